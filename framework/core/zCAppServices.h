@@ -1,0 +1,80 @@
+#pragma once
+// What the framework needs of the application object. The application shell's
+// CAppBase implements it; tests of the framework use a small fake. The framework
+// reaches the one application object through gApplication, which is null before the
+// application exists and after it is gone.
+
+#include <cstdint>
+
+class zCCmdTarget;
+
+class zCAppServices {
+public:
+    virtual ~zCAppServices() = default;
+
+    // Heartbeat flag: 1 while the 10 ms heartbeat runs its per-tick work.
+    virtual int32_t IsHeartbeatEnabled() const = 0;
+    virtual void StartHeartbeat() = 0;
+    virtual void StopHeartbeat() = 0;
+
+    // Cursors: the system arrow and the window's software-drawn widget cursor.
+    virtual int32_t IsSystemCursorShown() const = 0;
+    virtual void HideSystemCursor() = 0;
+    virtual void ShowSystemCursor() = 0;
+    virtual void HideAllCursors() = 0;
+    virtual void ShowWidgetCursor() = 0;
+    virtual int32_t IsWidgetCursorShown() const = 0;
+
+    // Offers a command to the application, its message hub, then the current
+    // window's root widget; the first non-zero answer, or 0.
+    virtual int32_t RouteCommand(uint32_t id, intptr_t p1, intptr_t p2) = 0;
+
+    // Serialises use of the shared 8-bit conversion buffer.
+    virtual void LockConversion() = 0;
+    virtual void UnlockConversion() = 0;
+
+    // The four-character signature given to files the application creates.
+    virtual uint32_t GetCreatorCode() const = 0;
+};
+
+extern zCAppServices* gApplication;
+
+// Scoped guards around modal work (alerts, dialogs). With no application object they
+// do nothing.
+
+// Hides both cursors; puts back whichever was showing.
+class CCursorStateGuard {
+public:
+    CCursorStateGuard();
+    ~CCursorStateGuard();
+    CCursorStateGuard(const CCursorStateGuard&) = delete;
+    CCursorStateGuard& operator=(const CCursorStateGuard&) = delete;
+
+private:
+    int32_t systemWasShown_ = 0;
+    int32_t widgetWasShown_ = 0;
+};
+
+// Shows the system arrow; hides it again if it was hidden.
+class CSystemCursorGuard {
+public:
+    CSystemCursorGuard();
+    ~CSystemCursorGuard();
+    CSystemCursorGuard(const CSystemCursorGuard&) = delete;
+    CSystemCursorGuard& operator=(const CSystemCursorGuard&) = delete;
+
+private:
+    int32_t wasShown_ = 0;
+};
+
+// Stops the heartbeat; restarts it if it was running.
+class CHeartbeatPause {
+public:
+    CHeartbeatPause();
+    ~CHeartbeatPause();
+    CHeartbeatPause(const CHeartbeatPause&) = delete;
+    CHeartbeatPause& operator=(const CHeartbeatPause&) = delete;
+
+private:
+    int32_t wasEnabled_ = 0;
+};

@@ -1,0 +1,32 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/host/alert.h"
+
+namespace host {
+
+// Records every alert instead of showing it. Installs itself for its lifetime.
+// `onShow` runs inside Show, while the alert would be up (for re-entry tests).
+class FakeAlert final : public Alert {
+public:
+    struct Shown {
+        std::string title;
+        std::string text;
+    };
+    FakeAlert() { SetAlert(this); }
+    ~FakeAlert() override { SetAlert(nullptr); }
+    FakeAlert(const FakeAlert&) = delete;
+    FakeAlert& operator=(const FakeAlert&) = delete;
+
+    void Show(const std::string& title, const std::string& text) override {
+        shown.push_back({title, text});
+        if (onShow) onShow();
+    }
+
+    std::vector<Shown> shown;
+    std::function<void()> onShow;
+};
+
+}  // namespace host

@@ -1,0 +1,28 @@
+#include "framework/platform/CAppBase.h"
+
+namespace {
+CAppBase* gAppBase = nullptr;
+}
+
+CAppBase::CAppBase() {
+    gApplication = this;
+    gAppBase = this;
+}
+
+CAppBase::~CAppBase() {
+    if (gAppBase == this) gAppBase = nullptr;
+    if (gApplication == this) gApplication = nullptr;
+}
+
+CAppBase* GetAppBase() { return gAppBase; }
+
+// No window exists yet, so there is no widget cursor: only the system arrow's flag.
+void CAppBase::HideSystemCursor() { systemCursorShown_ = 0; }
+void CAppBase::ShowSystemCursor() { systemCursorShown_ = 1; }
+void CAppBase::HideAllCursors() { HideSystemCursor(); }
+void CAppBase::ShowWidgetCursor() {}
+int32_t CAppBase::IsWidgetCursorShown() const { return 0; }
+
+int32_t CAppBase::RouteCommand(uint32_t id, intptr_t p1, intptr_t p2) { return OnCommand(id, p1, p2); }
+
+int32_t CAppBase::OnCommand(uint32_t, intptr_t, intptr_t) { return 0; }

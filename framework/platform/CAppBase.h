@@ -1,0 +1,46 @@
+#pragma once
+// The application base: the one application object of a running program. It owns the
+// services the framework reaches through gApplication.
+
+#include <cstdint>
+#include <mutex>
+
+#include "framework/core/zCAppServices.h"
+
+class CAppBase : public zCAppServices {
+public:
+    // Stores itself in gApplication. Only one may exist at a time.
+    CAppBase();
+    // Clears gApplication; from then on string conversions run without the lock.
+    ~CAppBase() override;
+    CAppBase(const CAppBase&) = delete;
+    CAppBase& operator=(const CAppBase&) = delete;
+
+    int32_t IsHeartbeatEnabled() const override { return heartbeatEnabled_; }
+    void StartHeartbeat() override { heartbeatEnabled_ = 1; }
+    void StopHeartbeat() override { heartbeatEnabled_ = 0; }
+
+    int32_t IsSystemCursorShown() const override { return systemCursorShown_; }
+    void HideSystemCursor() override;
+    void ShowSystemCursor() override;
+    void HideAllCursors() override;
+    void ShowWidgetCursor() override;
+    int32_t IsWidgetCursorShown() const override;
+
+    int32_t RouteCommand(uint32_t id, intptr_t p1, intptr_t p2) override;
+    // The application's own command handler, first in the routing; 0 = not taken.
+    virtual int32_t OnCommand(uint32_t id, intptr_t p1, intptr_t p2);
+
+    void LockConversion() override { conversionLock_.lock(); }
+    void UnlockConversion() override { conversionLock_.unlock(); }
+
+    uint32_t GetCreatorCode() const override { return 0x4B565247; }  // 'KVRG'
+
+private:
+    int32_t heartbeatEnabled_ = 1;
+    int32_t systemCursorShown_ = 1;
+    std::mutex conversionLock_;
+};
+
+// The application object as the shell knows it; null when there is none.
+CAppBase* GetAppBase();

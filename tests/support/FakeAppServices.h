@@ -1,0 +1,63 @@
+#pragma once
+// A stand-in application object for framework tests. Installs itself as gApplication
+// for its lifetime and records what the framework asked of it.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "framework/core/zCAppServices.h"
+
+class FakeAppServices : public zCAppServices {
+public:
+    struct Command {
+        uint32_t id;
+        intptr_t p1;
+        intptr_t p2;
+    };
+
+    FakeAppServices();
+    ~FakeAppServices() override;
+    FakeAppServices(const FakeAppServices&) = delete;
+    FakeAppServices& operator=(const FakeAppServices&) = delete;
+
+    int32_t IsHeartbeatEnabled() const override { return heartbeat; }
+    void StartHeartbeat() override { heartbeat = 1; }
+    void StopHeartbeat() override { heartbeat = 0; }
+
+    int32_t IsSystemCursorShown() const override { return systemCursor; }
+    void HideSystemCursor() override { systemCursor = 0; }
+    void ShowSystemCursor() override {
+        widgetCursor = 0;
+        systemCursor = 1;
+    }
+    void HideAllCursors() override {
+        systemCursor = 0;
+        widgetCursor = 0;
+    }
+    void ShowWidgetCursor() override {
+        systemCursor = 0;
+        widgetCursor = 1;
+    }
+    int32_t IsWidgetCursorShown() const override { return widgetCursor && !systemCursor; }
+
+    // Records the command; answers with `commandAnswer` (or its result when set).
+    int32_t RouteCommand(uint32_t id, intptr_t p1, intptr_t p2) override;
+
+    void LockConversion() override { ++conversionLocks; }
+    void UnlockConversion() override { ++conversionUnlocks; }
+
+    uint32_t GetCreatorCode() const override { return 0x4B565247; }  // 'KVRG'
+
+    int32_t heartbeat = 1;
+    int32_t systemCursor = 1;
+    int32_t widgetCursor = 0;
+    int conversionLocks = 0;
+    int conversionUnlocks = 0;
+    std::vector<Command> commands;
+    int32_t commandAnswer = 0;
+    std::function<int32_t(const Command&)> onCommand;
+
+private:
+    zCAppServices* previous_;
+};

@@ -1,0 +1,24 @@
+# Installs the Debian packages the build needs, skipping what is already there.
+# Sourced by ./test and ./run.
+
+ZORVIK_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libicu-dev libpng-dev
+)
+
+ensure_packages() {
+  local missing=()
+  local p
+  for p in "${ZORVIK_PACKAGES[@]}" "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
