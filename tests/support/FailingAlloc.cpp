@@ -1,0 +1,31 @@
+#include "tests/support/FailingAlloc.h"
+
+namespace {
+int gRemaining = 0;
+int gCalls = 0;
+
+void* FailAlloc(size_t bytes, unsigned flags) {
+    ++gCalls;
+    if (gRemaining <= 0) return nullptr;
+    --gRemaining;
+    return DefaultAlloc(bytes, flags);
+}
+
+void* FailRealloc(void* block, size_t bytes) {
+    ++gCalls;
+    if (gRemaining <= 0) return nullptr;
+    --gRemaining;
+    return DefaultRealloc(block, bytes);
+}
+}  // namespace
+
+FailingAlloc::FailingAlloc(int successes) {
+    gRemaining = successes;
+    gCalls = 0;
+    gAllocHook = FailAlloc;
+    gReallocHook = FailRealloc;
+}
+
+FailingAlloc::~FailingAlloc() { ResetAllocHooks(); }
+
+int FailingAlloc::Calls() { return gCalls; }
