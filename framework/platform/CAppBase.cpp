@@ -1,5 +1,7 @@
 #include "framework/platform/CAppBase.h"
 
+#include "framework/core/zMath.h"
+
 namespace {
 CAppBase* gAppBase = nullptr;
 }
@@ -7,6 +9,7 @@ CAppBase* gAppBase = nullptr;
 CAppBase::CAppBase() {
     gApplication = this;
     gAppBase = this;
+    InitSinCosTable();
 }
 
 CAppBase::~CAppBase() {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+
+#include "framework/core/zMath.h"
 
 namespace {
 
@@ -30,6 +33,14 @@ TEST(CAppBase, HeartbeatPauseStopsAndRestarts) {
         CHeartbeatPause pause;
     }
     EXPECT_EQ(app.IsHeartbeatEnabled(), 0);
+}
+
+TEST(CAppBase, FillsTheSineTableBeforeAnyoneReadsIt) {
+    std::memset(SinCosTable, 0, sizeof SinCosTable);
+    CAppBase app;
+    EXPECT_EQ(SinCosTable[0].cos, 1.0f);
+    EXPECT_NEAR(SinCosTable[7999 / 4].sin, 1.0f, 1e-6f);
+    EXPECT_NE(SinCosTable[8000].sin, 0.0f);
 }
 
 }  // namespace
