@@ -29,6 +29,13 @@ public:
     // window's root widget; the first non-zero answer, or 0.
     virtual int32_t RouteCommand(uint32_t id, intptr_t p1, intptr_t p2) = 0;
 
+    // The application's message hub: targets that hear routed commands without being
+    // in a window's widget tree. Adding gives 0 or kOutOfMemory; removing an absent
+    // target does nothing. Offering returns the hub's first non-zero answer, or 0.
+    virtual int32_t AddCommandTarget(zCCmdTarget* target) = 0;
+    virtual void RemoveCommandTarget(zCCmdTarget* target) = 0;
+    virtual int32_t OfferCommandToHub(uint32_t id, intptr_t p1, intptr_t p2) = 0;
+
     // Serialises use of the shared 8-bit conversion buffer.
     virtual void LockConversion() = 0;
     virtual void UnlockConversion() = 0;

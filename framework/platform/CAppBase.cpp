@@ -26,6 +26,16 @@ void CAppBase::HideAllCursors() { HideSystemCursor(); }
 void CAppBase::ShowWidgetCursor() {}
 int32_t CAppBase::IsWidgetCursorShown() const { return 0; }
 
-int32_t CAppBase::RouteCommand(uint32_t id, intptr_t p1, intptr_t p2) { return OnCommand(id, p1, p2); }
+// The application first, then the hub. The current window's root widget comes last
+// once windows exist; until then routing ends after the hub.
+int32_t CAppBase::RouteCommand(uint32_t id, intptr_t p1, intptr_t p2) {
+    int32_t answer = OnCommand(id, p1, p2);
+    if (answer == 0) answer = OfferCommandToHub(id, p1, p2);
+    return answer;
+}
+
+int32_t CAppBase::AddCommandTarget(zCCmdTarget* target) { return hub_.AddTarget(target); }
+void CAppBase::RemoveCommandTarget(zCCmdTarget* target) { hub_.RemoveTarget(target); }
+int32_t CAppBase::OfferCommandToHub(uint32_t id, intptr_t p1, intptr_t p2) { return hub_.OnCommand(id, p1, p2); }
 
 int32_t CAppBase::OnCommand(uint32_t, intptr_t, intptr_t) { return 0; }

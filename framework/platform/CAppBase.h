@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "framework/core/CMessageHub.h"
 #include "framework/core/zCAppServices.h"
 
 class CAppBase : public zCAppServices {
@@ -31,12 +32,17 @@ public:
     // The application's own command handler, first in the routing; 0 = not taken.
     virtual int32_t OnCommand(uint32_t id, intptr_t p1, intptr_t p2);
 
+    int32_t AddCommandTarget(zCCmdTarget* target) override;
+    void RemoveCommandTarget(zCCmdTarget* target) override;
+    int32_t OfferCommandToHub(uint32_t id, intptr_t p1, intptr_t p2) override;
+
     void LockConversion() override { conversionLock_.lock(); }
     void UnlockConversion() override { conversionLock_.unlock(); }
 
     uint32_t GetCreatorCode() const override { return 0x4B565247; }  // 'KVRG'
 
 private:
+    CMessageHub hub_;
     int32_t heartbeatEnabled_ = 1;
     int32_t systemCursorShown_ = 1;
     std::mutex conversionLock_;

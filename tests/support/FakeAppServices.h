@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "framework/core/CMessageHub.h"
 #include "framework/core/zCAppServices.h"
 
 class FakeAppServices : public zCAppServices {
@@ -44,6 +45,11 @@ public:
     // Records the command; answers with `commandAnswer` (or its result when set).
     int32_t RouteCommand(uint32_t id, intptr_t p1, intptr_t p2) override;
 
+    // A real hub, so that targets registering themselves can be offered commands.
+    int32_t AddCommandTarget(zCCmdTarget* target) override { return hub.AddTarget(target); }
+    void RemoveCommandTarget(zCCmdTarget* target) override { hub.RemoveTarget(target); }
+    int32_t OfferCommandToHub(uint32_t id, intptr_t p1, intptr_t p2) override { return hub.OnCommand(id, p1, p2); }
+
     void LockConversion() override { ++conversionLocks; }
     void UnlockConversion() override { ++conversionUnlocks; }
 
@@ -57,6 +63,7 @@ public:
     std::vector<Command> commands;
     int32_t commandAnswer = 0;
     std::function<int32_t(const Command&)> onCommand;
+    CMessageHub hub;
 
 private:
     zCAppServices* previous_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "framework/core/zMath.h"
 
@@ -40,6 +41,61 @@ TEST(CAppBase, FillsTheSineTableBeforeAnyoneReadsIt) {
     EXPECT_EQ(SinCosTable[0].cos, 1.0f);
     EXPECT_NEAR(SinCosTable[7999 / 4].sin, 1.0f, 1e-6f);
     EXPECT_NE(SinCosTable[8000].sin, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+class LoggingApp : public CAppBase {
+public:
+    int32_t OnCommand(uint32_t id, intptr_t, intptr_t) override {
+        log += "app";
+        return id == 1 ? 11 : 0;
+    }
+    std::string log;
+};
+
+class LoggingTarget : public zCCmdTarget {
+public:
+    LoggingTarget(std::string& log, int32_t answer) : log(log), answer(answer) {}
+    int32_t OnCommand(uint32_t, intptr_t p1, intptr_t p2) override {
+        log += "+hub";
+        lastP1 = p1;
+        lastP2 = p2;
+        return answer;
+    }
+    std::string& log;
+    int32_t answer;
+    intptr_t lastP1 = 0;
+    intptr_t lastP2 = 0;
+};
+
+TEST(CAppBase, RoutesCommandsToItselfThenToTheHub) {
+    LoggingApp app;
+    LoggingTarget quiet(app.log, 0);
+    LoggingTarget taker(app.log, 22);
+    ASSERT_EQ(app.AddCommandTarget(&quiet), kSuccess);
+    ASSERT_EQ(app.AddCommandTarget(&taker), kSuccess);
+    struct Case {
+        uint32_t id;
+        int32_t answer;
+        const char* log;
+    } cases[] = {{1, 11, "app"}, {2, 22, "app+hub+hub"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        app.log.clear();
+        EXPECT_EQ(gApplication->RouteCommand(c.id, 0, 0), c.answer);
+        EXPECT_EQ(app.log, c.log);
+    }
+    // Command parameters carry whole pointers.
+    EXPECT_EQ(app.OfferCommandToHub(3, reinterpret_cast<intptr_t>(&app), -1), 22);
+    EXPECT_EQ(taker.lastP1, reinterpret_cast<intptr_t>(&app));
+    EXPECT_EQ(taker.lastP2, -1);
+    app.RemoveCommandTarget(&taker);
+    app.log.clear();
+    EXPECT_EQ(app.RouteCommand(2, 0, 0), 0);
+    EXPECT_EQ(app.log, "app+hub");
 }
 
 }  // namespace
