@@ -6,7 +6,10 @@
 
 #include <cstdint>
 
+class CResourcePool;
 class zCCmdTarget;
+class zCResourceObject;
+class zCString;
 
 class zCAppServices {
 public:
@@ -35,6 +38,14 @@ public:
     virtual int32_t AddCommandTarget(zCCmdTarget* target) = 0;
     virtual void RemoveCommandTarget(zCCmdTarget* target) = 0;
     virtual int32_t OfferCommandToHub(uint32_t id, intptr_t p1, intptr_t p2) = 0;
+
+    // The pool of loaded resources of a kind (0 lists, 1 images, 2 to 4 unused, 5
+    // fonts); null for any other kind. Find-or-create paths register new objects here.
+    virtual CResourcePool* GetResourcePool(int32_t kind) = 0;
+    // A registered resource by kind and id or name: kind 0 to 5 searches that pool,
+    // kind -1 the pools of kinds 0 to 4 in order; null when none matches.
+    virtual zCResourceObject* FindResourceById(int32_t kind, uint32_t id) = 0;
+    virtual zCResourceObject* FindResourceByName(int32_t kind, const zCString& name) = 0;
 
     // Serialises use of the shared 8-bit conversion buffer.
     virtual void LockConversion() = 0;

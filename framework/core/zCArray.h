@@ -25,6 +25,9 @@ zResult zAssignElement(T& to, const T& from) {
     return kSuccess;
 }
 
+class zCString;
+zResult zAssignElement(zCString& to, const zCString& from);
+
 template <class T>
 class zCArray : public zCBaseObject {
 public:

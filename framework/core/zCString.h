@@ -22,6 +22,13 @@
 
 #include "framework/core/zResult.h"
 
+template <class T>
+class zCArray;
+struct zCFPoint;
+struct zCFRect;
+struct zCPoint;
+struct zCRect;
+
 class zCString {
 public:
     // ---- construction, assignment, release ----
@@ -160,6 +167,21 @@ public:
     // string is unallocated or empty (left and right untouched). Left and right may be
     // this very string.
     int32_t SplitAt(zCString& left, zCString& right, const zCString& separator) const;
+
+    // ---- splitting into an array, value lists (zCStringSplit.cpp) ----
+    // Appends the pieces between separators (a unit, or every member of a set) to the
+    // array, empty pieces included, as allocated strings; returns the array's size.
+    // Nothing happens, and 0 is returned, when this string is unallocated or empty.
+    // When memory runs out the array is put back as it was and -kOutOfMemory returned.
+    int32_t Split(zCArray<zCString>& pieces, char16_t separator) const;
+    int32_t Split(zCArray<zCString>& pieces, const zCString& separators) const;
+    // Comma-separated values in field order, each trimmed of "\t \n\r": integers by
+    // ToInt, floats by atof. Fewer values than fields give all zeros; extra ones are
+    // ignored.
+    zCPoint ToPoint() const;
+    zCRect ToRect() const;
+    zCFPoint ToFPoint() const;
+    zCFRect ToFRect() const;
 
     // ---- case and character filters ----
     // Unicode default case conversion (no language rules), then Normalization Form C.

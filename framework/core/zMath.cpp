@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
+#include "framework/core/zCString.h"
 #include "framework/host/clock.h"
 
 SinCosEntry SinCosTable[kSinCosEntries];
@@ -211,4 +213,29 @@ float EaseOvershoot(float t, float amount) {
     if (t < 0.8f) return smooth(t / 0.8f) * a;
     if (t < 0.92f) return a + smooth((t - 0.8f) / (0.92f - 0.8f)) * (b - a);
     return b + smooth((t - 0.92f) / (1.0f - 0.92f)) * (1.0f - b);
+}
+
+int32_t DaysSinceDate(const zCString& date) {
+    if (date.Length() < 11) return 0;
+    static const char kMonths[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    int32_t month = -1;
+    for (int32_t m = 0; m < 12 && month < 0; ++m) {
+        if (date[0] == kMonths[m][0] && date[1] == kMonths[m][1] && date[2] == kMonths[m][2]) month = m;
+    }
+    if (month < 0) return 0;
+
+    std::tm then{};
+    then.tm_hour = 12;
+    then.tm_mday = date.Mid(4, 2).ToInt();
+    then.tm_mon = month;
+    then.tm_year = date.Mid(7, 4).ToInt() - 1900;
+
+    // The C library decides whether daylight saving applies now; both moments are then
+    // compared as wall-clock times, so the length of the days between does not matter.
+    std::time_t nowSeconds = static_cast<std::time_t>(host::CalendarSeconds());
+    std::tm now{};
+    if (!localtime_r(&nowSeconds, &now)) return 0;
+    double d = std::difftime(timegm(&now), timegm(&then)) / 60 / 60 / 24;
+    return static_cast<int32_t>(d > 0 ? d + 0.5 : d - 0.5);
 }

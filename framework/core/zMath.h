@@ -8,6 +8,8 @@
 
 #include "framework/core/zCFPoint.h"
 
+class zCString;
+
 // Float to integer, half away from zero: 2.5 gives 3, -2.5 gives -3. Values beyond the
 // 32-bit range and NaN give INT32_MIN, as the hardware conversion does.
 inline int32_t RoundHalfAway(float v) {
@@ -126,3 +128,9 @@ void QuickSortSized(void* base, int32_t count, int32_t size, QuickSortAnyCompare
 // For t in 0..1: rises from 0 past 1 to 1 + 0.1 amount at t = 0.8, dips to
 // 1 - 0.05 amount at t = 0.92 and settles on 1.
 float EaseOvershoot(float t, float amount);
+
+// Whole days from noon of a date written "Mmm dd yyyy" (English month abbreviation,
+// case-sensitive) to now, rounded half away from zero; negative for a future date.
+// Days are counted on the local wall clock, so a day of 23 or 25 hours still counts
+// as one. 0 for a text that is too short or whose month is not recognised.
+int32_t DaysSinceDate(const zCString& date);

@@ -13,6 +13,8 @@ CAppBase::CAppBase() {
 }
 
 CAppBase::~CAppBase() {
+    // Pooled objects may still reach the application while they go.
+    for (CResourcePool& pool : pools_) pool.DeleteAll();
     if (gAppBase == this) gAppBase = nullptr;
     if (gApplication == this) gApplication = nullptr;
 }
@@ -37,5 +39,17 @@ int32_t CAppBase::RouteCommand(uint32_t id, intptr_t p1, intptr_t p2) {
 int32_t CAppBase::AddCommandTarget(zCCmdTarget* target) { return hub_.AddTarget(target); }
 void CAppBase::RemoveCommandTarget(zCCmdTarget* target) { hub_.RemoveTarget(target); }
 int32_t CAppBase::OfferCommandToHub(uint32_t id, intptr_t p1, intptr_t p2) { return hub_.OnCommand(id, p1, p2); }
+
+CResourcePool* CAppBase::GetResourcePool(int32_t kind) {
+    return kind >= 0 && kind < kResourcePoolKinds ? &pools_[kind] : nullptr;
+}
+
+zCResourceObject* CAppBase::FindResourceById(int32_t kind, uint32_t id) {
+    return FindPooledResourceById(pools_, kind, id);
+}
+
+zCResourceObject* CAppBase::FindResourceByName(int32_t kind, const zCString& name) {
+    return FindPooledResourceByName(pools_, kind, name);
+}
 
 int32_t CAppBase::OnCommand(uint32_t, intptr_t, intptr_t) { return 0; }

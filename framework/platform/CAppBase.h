@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "framework/core/CMessageHub.h"
+#include "framework/core/CResourcePool.h"
 #include "framework/core/zCAppServices.h"
 
 class CAppBase : public zCAppServices {
@@ -36,6 +37,10 @@ public:
     void RemoveCommandTarget(zCCmdTarget* target) override;
     int32_t OfferCommandToHub(uint32_t id, intptr_t p1, intptr_t p2) override;
 
+    CResourcePool* GetResourcePool(int32_t kind) override;
+    zCResourceObject* FindResourceById(int32_t kind, uint32_t id) override;
+    zCResourceObject* FindResourceByName(int32_t kind, const zCString& name) override;
+
     void LockConversion() override { conversionLock_.lock(); }
     void UnlockConversion() override { conversionLock_.unlock(); }
 
@@ -43,6 +48,7 @@ public:
 
 private:
     CMessageHub hub_;
+    CResourcePool pools_[kResourcePoolKinds];
     int32_t heartbeatEnabled_ = 1;
     int32_t systemCursorShown_ = 1;
     std::mutex conversionLock_;

@@ -2,7 +2,10 @@
 
 FakeAppServices::FakeAppServices() : previous_(gApplication) { gApplication = this; }
 
-FakeAppServices::~FakeAppServices() { gApplication = previous_; }
+FakeAppServices::~FakeAppServices() {
+    for (CResourcePool& pool : pools) pool.DeleteAll();
+    gApplication = previous_;
+}
 
 int32_t FakeAppServices::RouteCommand(uint32_t id, intptr_t p1, intptr_t p2) {
     commands.push_back({id, p1, p2});

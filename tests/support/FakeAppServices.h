@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/core/CMessageHub.h"
+#include "framework/core/CResourcePool.h"
 #include "framework/core/zCAppServices.h"
 
 class FakeAppServices : public zCAppServices {
@@ -50,6 +51,17 @@ public:
     void RemoveCommandTarget(zCCmdTarget* target) override { hub.RemoveTarget(target); }
     int32_t OfferCommandToHub(uint32_t id, intptr_t p1, intptr_t p2) override { return hub.OnCommand(id, p1, p2); }
 
+    // Real pools, searched as the application searches them.
+    CResourcePool* GetResourcePool(int32_t kind) override {
+        return kind >= 0 && kind < kResourcePoolKinds ? &pools[kind] : nullptr;
+    }
+    zCResourceObject* FindResourceById(int32_t kind, uint32_t id) override {
+        return FindPooledResourceById(pools, kind, id);
+    }
+    zCResourceObject* FindResourceByName(int32_t kind, const zCString& name) override {
+        return FindPooledResourceByName(pools, kind, name);
+    }
+
     void LockConversion() override { ++conversionLocks; }
     void UnlockConversion() override { ++conversionUnlocks; }
 
@@ -64,6 +76,7 @@ public:
     int32_t commandAnswer = 0;
     std::function<int32_t(const Command&)> onCommand;
     CMessageHub hub;
+    CResourcePool pools[kResourcePoolKinds];
 
 private:
     zCAppServices* previous_;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/core/zCResourceObject.h"
 #include "framework/core/zMath.h"
 
 namespace {
@@ -96,6 +97,39 @@ TEST(CAppBase, RoutesCommandsToItselfThenToTheHub) {
     app.log.clear();
     EXPECT_EQ(app.RouteCommand(2, 0, 0), 0);
     EXPECT_EQ(app.log, "app+hub");
+}
+
+}  // namespace
+
+namespace {
+
+class Pooled : public zCResourceObject {
+public:
+    Pooled(uint32_t id, int* deletions) : deletions(deletions) { resourceId = id; }
+    ~Pooled() override { ++*deletions; }
+    int* deletions;
+};
+
+TEST(CAppBase, OwnsSixResourcePoolsSearchedByKind) {
+    int deletions = 0;
+    {
+        CAppBase app;
+        EXPECT_EQ(app.GetResourcePool(-1), nullptr);
+        EXPECT_EQ(app.GetResourcePool(6), nullptr);
+        Pooled* image = new Pooled(3, &deletions);
+        Pooled* font = new Pooled(3, &deletions);
+        image->name = u"paper";
+        font->name = u"paper";
+        ASSERT_EQ(gApplication->GetResourcePool(1)->Add(image), kSuccess);
+        ASSERT_EQ(gApplication->GetResourcePool(5)->Add(font), kSuccess);
+        EXPECT_EQ(gApplication->FindResourceById(-1, 3), image);
+        EXPECT_EQ(gApplication->FindResourceById(5, 3), font);
+        EXPECT_EQ(gApplication->FindResourceById(0, 3), nullptr);
+        EXPECT_EQ(gApplication->FindResourceByName(-1, zCString(u"paper")), image);
+        EXPECT_EQ(gApplication->FindResourceByName(5, zCString(u"paper")), font);
+        EXPECT_EQ(gApplication->FindResourceByName(1, zCString(u"Paper")), nullptr);
+    }
+    EXPECT_EQ(deletions, 2);
 }
 
 }  // namespace
