@@ -7,13 +7,14 @@
 #include <cstdint>
 
 #include "framework/core/CTimer.h"
+#include "framework/core/zCResourceObject.h"
 #include "framework/core/zMath.h"
 
-class CTimeStep {
+class CTimeStep : public zCResourceObject {
 public:
     // Starts idle at `start` unless running is non-zero.
     CTimeStep(float start, float target, float interval, float step, int32_t running);
-    virtual ~CTimeStep() = default;
+    ~CTimeStep() override = default;
 
     // The value at this moment. Stops the move, with current set to the target
     // exactly, once the stepped value reaches or passes it.

@@ -6,14 +6,15 @@
 #include <cstdint>
 
 #include "framework/core/CTimer.h"
+#include "framework/core/zCResourceObject.h"
 #include "framework/core/zMath.h"
 
-class CTimeTrack {
+class CTimeTrack : public zCResourceObject {
 public:
     enum : int32_t { kOnce = 0, kRepeat = 1, kBackAndForth = 2 };
 
     CTimeTrack(float from, float to, float duration, float steps, int32_t loopMode, int32_t running);
-    virtual ~CTimeTrack() = default;
+    ~CTimeTrack() override = default;
 
     // The value at this moment. A single run clears running at its end; the value is
     // computed from the clock whether running is set or not.

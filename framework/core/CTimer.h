@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
-class CTimer {
+#include "framework/core/zCResourceObject.h"
+
+class CTimer : public zCResourceObject {
 public:
     // Stamps the clock.
     CTimer();
-    virtual ~CTimer() = default;
+    ~CTimer() override = default;
 
     // Stamps the clock again.
     void Start();

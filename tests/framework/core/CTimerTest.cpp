@@ -34,6 +34,19 @@ TEST(CTimer, ElapsedTimeDoesNotJumpWhereA32BitCounterWraps) {
     }
 }
 
+// Timers live in resource pools and are deleted through the base class.
+TEST(CTimer, AnimatedValuesAreResourceObjects) {
+    host::FakeClock clock;
+    zCResourceObject* objects[] = {new CTimer, new CTimeStep(0, 1, 10, 1, 1), new CTimeTrack(0, 1, 10, 0, 1, 1)};
+    for (zCResourceObject* o : objects) {
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->GetVersion(), 0.7f);
+        EXPECT_EQ(o->typeTag, 0u);
+        EXPECT_EQ(o->held, 0);
+        delete o;
+    }
+}
+
 class TimeStepTest : public ::testing::Test {
 protected:
     host::FakeClock clock_{1'000'000};
