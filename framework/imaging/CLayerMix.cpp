@@ -1,6 +1,6 @@
 #include "framework/imaging/CLayerMix.h"
 
-DissolveRandomState gDissolveRandom;
+RandomState gDissolveRandom;
 
 LayerMixFn GetBlendFunction(int32_t mode) {
     // Unsigned, so that negative modes fall outside too.

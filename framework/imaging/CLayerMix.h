@@ -18,17 +18,13 @@
 #include <cstdint>
 #include <utility>
 
+#include "framework/core/zMath.h"
 #include "framework/imaging/CPixel.h"
 #include "framework/imaging/PixelHelpers.h"
 
-// The Dissolve random state: two words of a multiply-with-carry generator, 0 at start-up
-// and never reseeded, shared by all three Dissolve forms.
-struct DissolveRandomState {
-    uint32_t s = 0;
-    uint32_t t = 0;
-};
-
-extern DissolveRandomState gDissolveRandom;
+// The Dissolve random state: 0 at start-up and never reseeded, shared by all three
+// Dissolve forms, each call drawing once.
+extern RandomState gDissolveRandom;
 
 class CLayerMix {
 public:
@@ -101,17 +97,17 @@ public:
     // Mode 4: at random either the destination or the source's colour on the
     // destination's alpha, the source winning with probability set by its alpha.
     static CPixel Dissolve(CPixel a, CPixel b) {
-        const uint32_t r = DissolveDraw() & 0xFF;
+        const uint32_t r = DrawRandom(gDissolveRandom) & 0xFF;
         if (r > (a >> 24)) return b;
         return (b & 0xFF000000) | (a & 0x00FFFFFF);
     }
     static CPixel64 Dissolve64(const CPixel64& a, const CPixel64& b) {
-        const uint32_t r = DissolveDraw() & 0xFFFF;
+        const uint32_t r = DrawRandom(gDissolveRandom) & 0xFFFF;
         if (r > a.alpha) return b;
         return CPixel64(b.alpha, a.red, a.green, a.blue);
     }
     static uint32_t DissolveMono(uint32_t a, uint32_t b) {
-        const uint32_t r = DissolveDraw() & 0xFFFF;
+        const uint32_t r = DrawRandom(gDissolveRandom) & 0xFFFF;
         if (r > (a >> 16)) return b;
         return (b & 0xFFFF0000) | (a & 0xFFFF);
     }
@@ -265,13 +261,6 @@ private:
         return std::clamp<typename D::Int>(v, 0, D::kFull);
     }
     static uint32_t Clamp16(int64_t v) { return static_cast<uint32_t>(Clamp<Depth16>(v)); }
-
-    static uint32_t DissolveDraw() {
-        DissolveRandomState& r = gDissolveRandom;
-        r.s = 36969u * (r.s & 0xFFFF) + (r.s >> 16) + 214013u;
-        r.t = 18000u * (r.t & 0xFFFF) + (r.t >> 16) + 0x9E3779B9u;
-        return r.s ^ r.t;
-    }
 
     // Moves the destination channel toward the full-strength value f by the source alpha.
     template <class D>

@@ -35,8 +35,8 @@ const char* const kModeNames[kLayerMixModeCount] = {
 
 // Keeps the reference's Dissolve state in step with the library's.
 void SyncDissolve(const LayerMixReference& ref) {
-    gDissolveRandom.s = ref.s;
-    gDissolveRandom.t = ref.t;
+    gDissolveRandom.w0 = ref.s;
+    gDissolveRandom.w1 = ref.t;
 }
 
 // Every mode, 8-bit form, on three pairs: translucent over translucent, opaque over
@@ -224,23 +224,23 @@ TEST(LayerMix, EdgeCasesOfTheChannelModes) {
 }
 
 TEST(LayerMix, DissolveDrawsFromOneSharedState) {
-    gDissolveRandom = DissolveRandomState{};
+    gDissolveRandom = RandomState{};
     // First draw: s = 214013, t = 0x9E3779B9, r = 68.
     EXPECT_EQ(Hex(CLayerMix::Dissolve(0x44FF0000, 0x800000FF)), Hex(0x80FF0000));
-    EXPECT_EQ(gDissolveRandom.s, 214013u);
-    EXPECT_EQ(gDissolveRandom.t, 0x9E3779B9u);
-    gDissolveRandom = DissolveRandomState{};
+    EXPECT_EQ(gDissolveRandom.w0, 214013u);
+    EXPECT_EQ(gDissolveRandom.w1, 0x9E3779B9u);
+    gDissolveRandom = RandomState{};
     EXPECT_EQ(Hex(CLayerMix::Dissolve(0x43FF0000, 0x800000FF)), Hex(0x800000FF));
 
     // Every form advances the same state once per call, whatever the outcome.
-    gDissolveRandom = DissolveRandomState{};
+    gDissolveRandom = RandomState{};
     LayerMixReference ref(Form::k8);
     for (int i = 0; i < 100; ++i) ref.Blend(4, Px{}, Px{});
     for (int i = 0; i < 50; ++i) CLayerMix::Dissolve(0, 0);
     for (int i = 0; i < 30; ++i) CLayerMix::Dissolve64(CPixel64(), CPixel64());
     for (int i = 0; i < 20; ++i) CLayerMix::DissolveMono(0, 0);
-    EXPECT_EQ(gDissolveRandom.s, ref.s);
-    EXPECT_EQ(gDissolveRandom.t, ref.t);
+    EXPECT_EQ(gDissolveRandom.w0, ref.s);
+    EXPECT_EQ(gDissolveRandom.w1, ref.t);
 
     // An opaque source always wins and keeps the destination's alpha.
     for (int i = 0; i < 1000; ++i) {
