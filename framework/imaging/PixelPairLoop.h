@@ -18,7 +18,9 @@ template <class Nav>
 struct NavPixels {
     const Nav* nav;
 
-    bool Valid() const { return nav && nav->valid; }
+    // A navigator of another pixel size (opened on an image of another depth) would
+    // be walked past its rows' ends, so it counts as not valid.
+    bool Valid() const { return nav && nav->valid && nav->bytesPerPixel == int32_t(sizeof(typename Nav::Pixel)); }
     void Clip(int32_t& width, int32_t& height) const {
         width = std::min(width, nav->width);
         height = std::min(height, nav->height);
@@ -41,9 +43,14 @@ struct ConstPixels {
 
 // kBadParameter when the destination or a navigator source is missing or not valid;
 // otherwise kSuccess, also for an empty common area.
+template <class DstNav, class Top, class Bottom>
+bool PixelPairValid(DstNav* dst, const Top& top, const Bottom& bottom) {
+    return NavPixels<DstNav>{dst}.Valid() && top.Valid() && bottom.Valid();
+}
+
 template <class DstNav, class Top, class Bottom, class PixelFn>
 zResult ForEachPixelPair(DstNav* dst, const Top& top, const Bottom& bottom, PixelFn pixel) {
-    if (!dst || !dst->valid || !top.Valid() || !bottom.Valid()) return kBadParameter;
+    if (!PixelPairValid(dst, top, bottom)) return kBadParameter;
     int32_t width = dst->width;
     int32_t height = dst->height;
     top.Clip(width, height);
