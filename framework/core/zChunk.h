@@ -8,6 +8,7 @@
 // of its writes; a failure after the tag leaves a partial chunk.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "framework/core/zResult.h"
 
@@ -51,12 +52,12 @@ zResult WritePatchedChunk(zCStream* stream, uint32_t tag,
                           const void* context);
 
 // The image encoded in the named file type ("PNG"). The saver is the image layer's
-// SaveImage(zCStream*, const Image&, const zCString&), found beside the image's class.
+// SaveImage(zCStream*, Image&, const zCString&), found beside the image's class.
 template <class Image>
-zResult WriteImageChunk(zCStream* stream, uint32_t tag, const Image& image,
+zResult WriteImageChunk(zCStream* stream, uint32_t tag, Image&& image,
                         const zCString& typeName) {
     struct Job {
-        const Image* image;
+        std::remove_reference_t<Image>* image;
         const zCString* typeName;
     } job{&image, &typeName};
     return WritePatchedChunk(
