@@ -1,6 +1,7 @@
 #include "framework/platform/CAppBase.h"
 
 #include "framework/core/zMath.h"
+#include "framework/imagefiles/ImageFileDecoders.h"
 
 namespace {
 CAppBase* gAppBase = nullptr;
@@ -10,6 +11,8 @@ CAppBase::CAppBase() {
     gApplication = this;
     gAppBase = this;
     InitSinCosTable();
+    // Image resources decode through the image-files layer.
+    InstallImageFileDecoders();
 }
 
 CAppBase::~CAppBase() {
