@@ -8,8 +8,12 @@
 #include "framework/core/CMemBlock.h"
 #include "framework/core/zCMemFile.h"
 #include "framework/imagefiles/ImageStreams.h"
+#include "framework/core/zCString.h"
 #include "framework/imaging/CImage.h"
+#include "framework/imaging/CImage8.h"
 #include "framework/imaging/ImageDecoders.h"
+#include "tests/support/BytesFile.h"
+#include "tests/support/RecordBytes.h"
 
 namespace {
 
@@ -60,6 +64,31 @@ TEST(ImageFileDecodersTest, InstallMakesTheLoadersTheResourceDecoders) {
     InstallImageFileDecoders();
     EXPECT_EQ(gImageDecoder, &LoadImageFromStream);
     EXPECT_EQ(gImage8Decoder, &LoadImage8FromStream);
+}
+
+// A picture saved by this layer, stored in an image record, loads at either depth.
+TEST(ImageFileDecodersTest, ImageRecordsHoldingPngPicturesLoad) {
+    InstallImageFileDecoders();
+    CImage saved(2, 1);
+    static_cast<CPixel*>(saved.pixels)[0] = 0xFF204060;
+    static_cast<CPixel*>(saved.pixels)[1] = 0x80FFFFFF;
+    zCMemFile png;
+    ASSERT_EQ(SaveImage(&png, saved, zCString(u"PNG")), kSuccess);
+    const auto* data = png.GetBlock()->data;
+    const std::vector<uint8_t> picture(data, data + png.GetSize());
+
+    BytesFile file(RecordBytes()
+                       .Record("imag", 1, u"Art\n\r", RecordBytes().I32(int32_t(picture.size())).Bytes(picture))
+                       .bytes());
+    CImage image;
+    ASSERT_EQ(image.GetFromRes(1, &file.file, nullptr), kSuccess);
+    ASSERT_EQ(image.width, 2);
+    EXPECT_EQ(static_cast<CPixel*>(image.pixels)[0], 0xFF204060u);
+    EXPECT_EQ(static_cast<CPixel*>(image.pixels)[1], 0x80FFFFFFu);
+    CImage8 grey;
+    ASSERT_EQ(grey.GetFromRes(zCString(u"Art"), &file.file, nullptr), kSuccess);
+    EXPECT_EQ(grey.width, 2);
+    EXPECT_EQ(static_cast<uint8_t*>(grey.pixels)[1], 0xFF);
 }
 
 }  // namespace
