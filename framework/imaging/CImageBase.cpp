@@ -179,6 +179,10 @@ zResult CImageBase::DrawToContext(host::Surface* context, const zCRect* source,
     return kSuccess;
 }
 
+zResult CImageBase::GetFromRes(uint32_t, zCStream*, zCResourceDirectory*) { return kNotImplemented; }
+
+zResult CImageBase::GetFromRes(const zCString&, zCStream*, zCResourceDirectory*) { return kNotImplemented; }
+
 zResult CImageBase::LoadFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory,
                                 PictureDecoder decode, const PictureMessages& messages) {
     zResourceSource source;

@@ -46,9 +46,11 @@ public:
     // Loads the 'imag' record of that id or name. A null stream, or the system
     // resource stream, stands for the system resource file with the application's
     // directory. kBadParameter without any resource stream; the scan's code (22 when
-    // absent) unreported; failures after the record was found are reported.
-    virtual zResult GetFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) = 0;
-    virtual zResult GetFromRes(const zCString& name, zCStream* stream, zCResourceDirectory* directory) = 0;
+    // absent) unreported; failures after the record was found are reported. Image
+    // classes without a resource form (working images of other depths) keep these,
+    // which load nothing and answer kNotImplemented.
+    virtual zResult GetFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory);
+    virtual zResult GetFromRes(const zCString& name, zCStream* stream, zCResourceDirectory* directory);
     virtual zResult LockPixels(void** out);
     virtual zResult UnlockPixels();
     // Zeroes every byte of the buffer, padding included; an image without a buffer is
