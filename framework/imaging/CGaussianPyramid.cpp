@@ -237,7 +237,7 @@ zResult CGaussianPyramid::Lock() {
         }
     }
     for (int32_t k = 0; k < levelCount; ++k) {
-        if (navigators[k] == nullptr || !navigators[k]->valid) {
+        if (navigators[k] == nullptr || !navigators[k]->valid || levels[k]->pixels == nullptr) {
             if (lockCount == 0) ReleaseNavigators();
             return kDamagedObject;
         }
