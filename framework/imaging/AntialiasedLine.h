@@ -8,7 +8,8 @@
 // (BlendPixelLerpAlpha); the Over forms composite the colour with its alpha scaled by
 // the coverage (BlendPixelOver). The Clipped forms first clip the segment to
 // [0, width - 1] x [0, height - 1]. No form ever writes outside the navigator; pixels
-// that fall outside are skipped, and non-finite end points draw nothing.
+// that fall outside are skipped. The unclipped forms draw nothing for end points that
+// are not finite or lie beyond 1e9.
 
 #include "framework/imaging/CPixel.h"
 
