@@ -5,14 +5,16 @@
 // The values outside a line are its two end values, read before the first pass of a
 // direction and kept for all its passes.
 //
-// Every pass is an exact convolution of its input although it runs in place: elements
-// are visited in chains i, i + s, i + 2s, ... and the previous element's value from
-// before the pass is carried along. Vertical passes walk a group of adjacent columns in
-// lockstep, which changes nothing in the results.
+// Every pass is an exact convolution of its input. Rows are blurred from a copy on the
+// stack; columns (and very long rows) in place, visiting the elements in chains i,
+// i + s, i + 2s, ... and carrying the previous element's value from before the pass.
+// Vertical passes walk a group of adjacent columns in lockstep, which changes nothing in
+// the results.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct BlurPlan {
     // 0 when the radius is too small to change anything.
@@ -187,19 +189,56 @@ inline void BlurColumns(Values values, const BlurPlan& plan, uint32_t* top, ptrd
     for (s >>= 1; s >= 1; s >>= 1) ColumnsPass<Values, false, G>(values, top, rowPixels, n, s, e0, e1);
 }
 
+// One pass along a row from a copy of it as it was before the pass; the middle loop
+// has no edge tests, so the compiler can run it several values at a time.
+template <class Values, bool kFirst>
+inline void RowPass(const Values& values, uint32_t* line, const uint32_t* old, int32_t n, int32_t s,
+                    uint32_t e0, uint32_t e1, uint32_t r) {
+    auto one = [&](uint32_t p, uint32_t v, uint32_t q) {
+        return kFirst ? values.First(p, v, q) : Values::Binomial(p, v, q, r);
+    };
+    const int32_t head = s < n ? s : n;
+    const int32_t tailStart = n - s > head ? n - s : head;
+    for (int32_t i = 0; i < head; ++i) line[i] = one(e0, old[i], i + s < n ? old[i + s] : e1);
+    for (int32_t i = head; i < tailStart; ++i) line[i] = one(old[i - s], old[i], old[i + s]);
+    for (int32_t i = tailStart; i < n; ++i) line[i] = one(old[i - s], old[i], e1);
+}
+
+// Rows up to this long are copied to the stack for each pass; longer ones run in chains.
+constexpr int32_t kRowCopy = 4096;
+
+template <class Values>
+inline void BlurRow(Values values, const BlurPlan& plan, uint32_t* line, int32_t n, uint32_t r) {
+    if (n <= 0) return;
+    if (n > kRowCopy) {
+        BlurLine(values, plan, line, 1, n, r);
+        return;
+    }
+    uint32_t old[kRowCopy];
+    const uint32_t e0 = line[0];
+    const uint32_t e1 = line[n - 1];
+    int32_t s = plan.FirstStep(n, values.w, values.wf);
+    std::memcpy(old, line, sizeof(uint32_t) * size_t(n));
+    RowPass<Values, true>(values, line, old, n, s, e0, e1, r);
+    for (s >>= 1; s >= 1; s >>= 1) {
+        std::memcpy(old, line, sizeof(uint32_t) * size_t(n));
+        RowPass<Values, false>(values, line, old, n, s, e0, e1, r);
+    }
+}
+
 // Blurs an area of width x height words, rows rowPixels apart, in place.
 template <class Values>
 inline void BlurAreaH(const BlurPlan& plan, uint32_t* first, ptrdiff_t rowPixels, int32_t width,
                       int32_t height) {
     if (width <= 0) return;
-    for (int32_t y = 0; y < height; ++y) BlurLine(Values{}, plan, first + rowPixels * y, 1, width, 2);
+    for (int32_t y = 0; y < height; ++y) BlurRow(Values{}, plan, first + rowPixels * y, width, 2);
 }
 
 template <class Values>
 inline void BlurAreaV(const BlurPlan& plan, uint32_t* first, ptrdiff_t rowPixels, int32_t width,
                       int32_t height) {
     if (height <= 0) return;
-    constexpr int kGroup = 16;
+    constexpr int kGroup = 32;
     int32_t x = 0;
     for (; x + kGroup <= width; x += kGroup) BlurColumns<Values, kGroup>(Values{}, plan, first + x, rowPixels, height);
     for (; x < width; ++x) BlurColumns<Values, 1>(Values{}, plan, first + x, rowPixels, height);

@@ -84,9 +84,9 @@ Plane Field(const std::vector<uint32_t>& words, int shift, uint32_t mask) {
 struct Size {
     int32_t width, height;
 };
-// Lines of one element, widths that leave columns over after groups of sixteen, lines
-// shorter than the top step.
-const Size kSizes[] = {{1, 1}, {1, 9}, {9, 1}, {5, 4}, {37, 21}, {20, 70}, {100, 3}};
+// Lines of one element, widths that leave columns over after the groups that vertical
+// passes walk together, lines shorter than the top step, rows too long to copy.
+const Size kSizes[] = {{1, 1}, {1, 9}, {9, 1}, {5, 4}, {77, 21}, {20, 70}, {100, 3}, {4099, 2}};
 const float kRadii[] = {0.3f, 0.5f, 1.0f, 1.7f, 4.0f, 40.0f};
 const char* kDirectionNames[] = {"H", "V", "both"};
 
