@@ -1,5 +1,7 @@
 #include "framework/imaging/CImage.h"
 
+#include "framework/core/zResourceFile.h"
+#include "framework/imaging/ImageDecoders.h"
 #include "framework/imaging/CImNav.h"
 #include "framework/imaging/PixelHelpers.h"
 
@@ -30,4 +32,38 @@ void CImage::SampleBilinear(CPixel& out, const CImNav* nav, int32_t x, int32_t y
         return nav->At(c, r);
     };
     out = BilinearBlendPixelsAlpha(at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1), fx, fy);
+}
+
+namespace {
+
+zResult Decode(zCStream* picture, CImageBase* image) {
+    return gImageDecoder ? gImageDecoder(picture, static_cast<CImage*>(image)) : kNotImplemented;
+}
+
+const CImageBase::PictureMessages kMessages = {"Image load size failed.", "Image failed to load from resources."};
+
+}  // namespace
+
+zResult CImage::GetFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) {
+    return LoadFromRes(id, stream, directory, Decode, kMessages);
+}
+
+zResult CImage::GetFromRes(const zCString& name, zCStream* stream, zCResourceDirectory* directory) {
+    return LoadFromRes(name, stream, directory, Decode, kMessages);
+}
+
+CImage* CImage::CreateFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) {
+    return CreateLoadedResource<CImage>(id, stream, directory);
+}
+
+CImage* CImage::CreateFromResByName(const zCString& name, zCStream* stream, zCResourceDirectory* directory) {
+    return CreateLoadedResource<CImage>(name, stream, directory);
+}
+
+CImage* CImage::FindOrCreateFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) {
+    return FindOrCreatePooledResource<CImage>(kImagePoolKind, id, stream, directory);
+}
+
+CImage* CImage::FindOrCreateFromResByName(const zCString& name, zCStream* stream, zCResourceDirectory* directory) {
+    return FindOrCreatePooledResource<CImage>(kImagePoolKind, name, stream, directory);
 }
