@@ -1,0 +1,453 @@
+#include "framework/imaging/ImageScale.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "framework/core/zAlloc.h"
+#include "framework/imaging/CRLE8Sampler.h"
+#include "framework/imaging/CRLESampler.h"
+#include "framework/imaging/ImageBlocks.h"
+#include "framework/imaging/ImageForms.h"
+#include "framework/imaging/NavAccess.h"
+
+namespace {
+
+constexpr int64_t kOne = 0x10000;
+// A step of two source pixels per destination pixel or more is a reduction by 2.
+constexpr int64_t kHalving = 0x20000;
+// Positions stay 32-bit in the bilinear form, whose negative start is told apart from
+// a far column only below this size.
+constexpr int32_t kMaxBilinearSource = 32766;
+
+// 16.16 step along one axis, and the phase of the bilinear family: with a step of half
+// a pixel or more the first sample falls at step - 1 and the last on the last source
+// pixel; enlarging beyond 2x starts at -0.5.
+struct Axis {
+    int64_t step;
+    int64_t offset;
+};
+
+Axis AxisFor(int32_t srcSize, int32_t dstSize) {
+    const int64_t step = (int64_t(srcSize) << 16) / dstSize;
+    return Axis{step, step >= 0x8000 ? kOne - step : 0x8000};
+}
+
+// The bilinear neighbours along one axis of position p. Before the first pixel and at
+// the last one a single pixel serves (single set).
+struct Tap {
+    int32_t first;
+    int32_t second;
+    uint32_t weight;
+    bool single;
+};
+
+inline Tap TapAt(int64_t p, int32_t size) {
+    const uint32_t weight = uint32_t(p >> 8) & 255;
+    if (p < 0) return Tap{0, 0, weight, true};
+    const int64_t n = p >> 16;
+    if (n < size - 1) return Tap{int32_t(n), int32_t(n) + 1, weight, false};
+    const int32_t last = int32_t(std::min<int64_t>(n, size - 1));
+    return Tap{last, last, weight, true};
+}
+
+// Box range of destination index i: [start, end) in source pixels.
+inline int64_t BoxEdge(int64_t i, int64_t step) { return (i * step) >> 16; }
+
+// Channel lerps on 8-bit values: L and L1 (which reaches 255 from 255 at f = 255).
+inline int32_t Lerp(int32_t a, int32_t b, uint32_t f) { return a + ((b - a) * int32_t(f) >> 8); }
+inline int32_t Lerp1(int32_t a, int32_t b, uint32_t f) {
+    return a + ((b - a + 1) * int32_t(f) >> 8);
+}
+
+zResult ScaleChecks(const CImNavBase* dst, const CImNavBase* src) {
+    if (!NavUsable(dst) || !NavUsable(src)) return kBadParameter;
+    if (NavEmpty(*dst)) return kSuccess;
+    // Steps divide by the destination and positions index the source.
+    if (NavEmpty(*src)) return kBadParameter;
+    return kCheckedGoOn;
+}
+
+// The bilinear walk shared by ScaleNav, ScaleNavOver and ScaleNavAlpha. inner gets the
+// four neighbours, edge the two pixels of the single column at the right edge (and
+// before the first one).
+template <class D, class S, class Inner, class Edge>
+void BilinearRows(CImNavBase& dst, const CImNavBase& src, Inner inner, Edge edge) {
+    const Axis ax = AxisFor(src.width, dst.width);
+    const Axis ay = AxisFor(src.height, dst.height);
+    for (int32_t y = 0; y < dst.height; ++y) {
+        const Tap ty = TapAt(int64_t(y) * ay.step - ay.offset, src.height);
+        const S* row0 = NavRow<S>(src, ty.first);
+        const S* row1 = NavRow<S>(src, ty.second);
+        D* out = NavRow<D>(dst, y);
+        int64_t p = -ax.offset;
+        for (int32_t x = 0; x < dst.width; ++x, p += ax.step) {
+            const Tap tx = TapAt(p, src.width);
+            if (!tx.single) {
+                inner(out[x], row0[tx.first], row0[tx.second], row1[tx.first], row1[tx.second],
+                      tx.weight, ty.weight);
+            } else {
+                edge(out[x], row0[tx.first], row1[tx.first], ty.weight);
+            }
+        }
+    }
+}
+
+template <class D, class S>
+void ScaleBilinear(CImNavBase& dst, const CImNavBase& src) {
+    if constexpr (std::is_same_v<S, CPixel>) {
+        BilinearRows<D, S>(
+            dst, src,
+            [](D& out, CPixel a, CPixel b, CPixel c, CPixel d, uint32_t fx, uint32_t fy) {
+                StorePixel(out, BilinearBlendPixels(a, b, c, d, fx, fy));
+            },
+            [](D& out, CPixel top, CPixel bottom, uint32_t fy) {
+                CPixel v;
+                LerpPixels(v, top, bottom, fy);
+                StorePixel(out, v);
+            });
+    } else {
+        BilinearRows<D, S>(
+            dst, src,
+            [](D& out, uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint32_t fx, uint32_t fy) {
+                const int32_t top = Lerp(a, b, fx);
+                const int32_t bottom = Lerp(c, d, fx);
+                StorePixel(out, uint8_t(Lerp(top, bottom, fy)));
+            },
+            [](D& out, uint8_t top, uint8_t bottom, uint32_t fy) {
+                StorePixel(out, uint8_t(Lerp1(top, bottom, fy)));
+            });
+    }
+}
+
+// Sample that lends no colour from transparent pixels; at the edge column the plain
+// vertical lerp.
+template <class Write>
+void ScaleAlphaAware(CImNavBase& dst, const CImNavBase& src, Write write) {
+    BilinearRows<CPixel, CPixel>(
+        dst, src,
+        [&](CPixel& out, CPixel a, CPixel b, CPixel c, CPixel d, uint32_t fx, uint32_t fy) {
+            write(out, BilinearBlendPixelsAlpha(a, b, c, d, fx, fy));
+        },
+        [&](CPixel& out, CPixel top, CPixel bottom, uint32_t fy) {
+            CPixel v;
+            LerpPixels(v, top, bottom, fy);
+            write(out, v);
+        });
+}
+
+// Sums over a box. 64-bit, so that boxes of any size add up without overflow.
+struct BoxSums {
+    uint64_t alpha = 0;
+    uint64_t red = 0;
+    uint64_t green = 0;
+    uint64_t blue = 0;
+
+    void Add(CPixel p) {
+        alpha += p >> 24;
+        red += (p >> 16) & 0xFF;
+        green += (p >> 8) & 0xFF;
+        blue += p & 0xFF;
+    }
+    // An 8-bit value counts as blue.
+    void Add(uint8_t v) { blue += v; }
+    // Colour weighted by alpha, for the alpha-aware boxes.
+    void AddWeighted(CPixel p) {
+        const uint32_t a = p >> 24;
+        alpha += a;
+        red += ((p >> 16) & 0xFF) * a;
+        green += ((p >> 8) & 0xFF) * a;
+        blue += (p & 0xFF) * a;
+    }
+};
+
+inline uint32_t DivideDown(uint64_t sum, uint64_t count) {
+    if ((sum | count) >> 32 == 0) return uint32_t(sum) / uint32_t(count);
+    return uint32_t(sum / count);
+}
+
+// The plain mean of a box, written at the destination's depth.
+template <class D, class S>
+void StoreMean(D& out, const BoxSums& s, uint64_t count) {
+    if constexpr (std::is_same_v<S, CPixel>) {
+        if constexpr (std::is_same_v<D, CPixel>) {
+            out = (DivideDown(s.alpha, count) << 24) | (DivideDown(s.red, count) << 16) |
+                  (DivideDown(s.green, count) << 8) | DivideDown(s.blue, count);
+        } else {
+            out = uint8_t(DivideDown(s.red + s.green + s.blue, 3 * count));
+        }
+    } else {
+        StorePixel(out, uint8_t(DivideDown(s.blue, count)));
+    }
+}
+
+// The alpha-weighted mean of a box whose alpha sum is not 0.
+inline CPixel WeightedMean(const BoxSums& s, uint64_t count) {
+    return (DivideDown(s.alpha, count) << 24) | ((DivideDown(s.red, s.alpha) & 0xFF) << 16) |
+           ((DivideDown(s.green, s.alpha) & 0xFF) << 8) | (DivideDown(s.blue, s.alpha) & 0xFF);
+}
+
+// Walks the destination's boxes; finish(out, sums, count) for every box that holds at
+// least one pixel. With atLeastOne each box reaches one pixel on each axis.
+template <class D, class S, bool kWeighted, class Finish>
+void BoxRows(CImNavBase& dst, const CImNavBase& src, bool atLeastOne, Finish finish) {
+    const int64_t stepX = (int64_t(src.width) << 16) / dst.width;
+    const int64_t stepY = (int64_t(src.height) << 16) / dst.height;
+    for (int32_t y = 0; y < dst.height; ++y) {
+        const int64_t y0 = BoxEdge(y, stepY);
+        int64_t y1 = BoxEdge(y + 1, stepY);
+        if (atLeastOne) y1 = std::max(y1, y0 + 1);
+        D* out = NavRow<D>(dst, y);
+        for (int32_t x = 0; x < dst.width; ++x) {
+            const int64_t x0 = BoxEdge(x, stepX);
+            int64_t x1 = BoxEdge(x + 1, stepX);
+            if (atLeastOne) x1 = std::max(x1, x0 + 1);
+            const uint64_t count = uint64_t(x1 - x0) * uint64_t(y1 - y0);
+            if (count == 0) continue;
+            BoxSums sums;
+            for (int64_t r = y0; r < y1; ++r) {
+                const S* in = NavRow<S>(src, int32_t(r));
+                for (int64_t c = x0; c < x1; ++c) {
+                    if constexpr (kWeighted) {
+                        sums.AddWeighted(in[c]);
+                    } else {
+                        sums.Add(in[c]);
+                    }
+                }
+            }
+            finish(out[x], sums, count);
+        }
+    }
+}
+
+template <class D, class S>
+void ScaleNearest(CImNavBase& dst, const CImNavBase& src) {
+    const int64_t stepX = (int64_t(src.width) << 16) / dst.width;
+    const int64_t stepY = (int64_t(src.height) << 16) / dst.height;
+    for (int32_t y = 0; y < dst.height; ++y) {
+        const S* in = NavRow<S>(src, int32_t(BoxEdge(y, stepY)));
+        D* out = NavRow<D>(dst, y);
+        int64_t column = -1;
+        D value{};
+        for (int32_t x = 0; x < dst.width; ++x) {
+            const int64_t c = BoxEdge(x, stepX);
+            if (c != column) {
+                column = c;
+                StorePixel(value, in[c]);
+            }
+            out[x] = value;
+        }
+    }
+}
+
+bool BothPixels32(const CImNavBase& dst, const CImNavBase& src) {
+    return dst.bytesPerPixel == 4 && src.bytesPerPixel == 4;
+}
+
+// Checks shared by the from-coded forms; the block is handed to f.
+template <class F>
+zResult WithCodedSource(CImNavBase* dst, CImageBase* srcImage, F&& f) {
+    if (!srcImage || !NavUsable(dst) || !srcImage->valid) return kBadParameter;
+    if (NavEmpty(*dst)) return kSuccess;
+    zResult result = kSuccess;
+    const bool coded = WithImageBlock(srcImage, [&](auto& block) { result = f(block); });
+    return coded ? result : kBadParameter;
+}
+
+template <class Block>
+using BlockValue = typename std::remove_reference_t<Block>::Value;
+
+}  // namespace
+
+zResult ScaleNavBox(CImNavBase* dst, const CImNavBase* src) {
+    const zResult checked = ScaleChecks(dst, src);
+    if (checked != kCheckedGoOn) return checked;
+    ForDepthPair(dst->bytesPerPixel, src->bytesPerPixel, [&](auto d, auto s) {
+        using D = decltype(d);
+        using S = decltype(s);
+        BoxRows<D, S, false>(*dst, *src, false, [](D& out, const BoxSums& sums, uint64_t count) {
+            StoreMean<D, S>(out, sums, count);
+        });
+    });
+    return kSuccess;
+}
+
+zResult ScaleNav(CImNavBase* dst, const CImNavBase* src, int32_t allowBox) {
+    const zResult checked = ScaleChecks(dst, src);
+    if (checked != kCheckedGoOn) return checked;
+    if (src->width > kMaxBilinearSource || src->height > kMaxBilinearSource) return kBadParameter;
+    const Axis ax = AxisFor(src->width, dst->width);
+    const Axis ay = AxisFor(src->height, dst->height);
+    if (allowBox && ax.step >= kHalving && ay.step >= kHalving) return ScaleNavBox(dst, src);
+    ForDepthPair(dst->bytesPerPixel, src->bytesPerPixel, [&](auto d, auto s) {
+        ScaleBilinear<decltype(d), decltype(s)>(*dst, *src);
+    });
+    return kSuccess;
+}
+
+zResult ScaleNavNearest(CImNavBase* dst, const CImNavBase* src) {
+    const zResult checked = ScaleChecks(dst, src);
+    if (checked != kCheckedGoOn) return checked;
+    ForDepthPair(dst->bytesPerPixel, src->bytesPerPixel, [&](auto d, auto s) {
+        ScaleNearest<decltype(d), decltype(s)>(*dst, *src);
+    });
+    return kSuccess;
+}
+
+zResult ScaleNavOver(CImNavBase* dst, const CImNavBase* src) {
+    const zResult checked = ScaleChecks(dst, src);
+    if (checked != kCheckedGoOn) return checked;
+    if (!BothPixels32(*dst, *src)) return kSuccess;
+    const Axis ax = AxisFor(src->width, dst->width);
+    const Axis ay = AxisFor(src->height, dst->height);
+    if (ax.step >= kHalving && ay.step >= kHalving) {
+        BoxRows<CPixel, CPixel, true>(*dst, *src, false,
+                                      [](CPixel& out, const BoxSums& sums, uint64_t count) {
+                                          if (sums.alpha == 0) return;
+                                          BlendPixelOver(out, WeightedMean(sums, count));
+                                      });
+        return kSuccess;
+    }
+    ScaleAlphaAware(*dst, *src, [](CPixel& out, CPixel sample) {
+        if (sample >> 24) BlendPixelOver(out, sample);
+    });
+    return kSuccess;
+}
+
+zResult ScaleNavAlpha(CImNavBase* dst, const CImNavBase* src) {
+    const zResult checked = ScaleChecks(dst, src);
+    if (checked != kCheckedGoOn) return checked;
+    if (!BothPixels32(*dst, *src)) return kSuccess;
+    const Axis ax = AxisFor(src->width, dst->width);
+    const Axis ay = AxisFor(src->height, dst->height);
+    if (ax.step >= kHalving || ay.step >= kHalving) {
+        BoxRows<CPixel, CPixel, true>(*dst, *src, true,
+                                      [](CPixel& out, const BoxSums& sums, uint64_t count) {
+                                          out = sums.alpha == 0 ? 0 : WeightedMean(sums, count);
+                                      });
+        return kSuccess;
+    }
+    ScaleAlphaAware(*dst, *src, [](CPixel& out, CPixel sample) { out = sample; });
+    return kSuccess;
+}
+
+zResult ScaleNavBoxFromCoded(CImNavBase* dst, CImageBase* srcImage) {
+    return WithCodedSource(dst, srcImage, [&](auto& block) -> zResult {
+        using S = BlockValue<decltype(block)>;
+        const int32_t width = dst->width;
+        const int64_t stepX = (int64_t(block.width) << 16) / width;
+        const int64_t stepY = (int64_t(block.height) << 16) / dst->height;
+        // One row of sums, filled a whole source row at a time so that each box row is
+        // read with one seek and the cursor's steps.
+        auto* sums = static_cast<BoxSums*>(gAllocHook(sizeof(BoxSums) * size_t(width), 0));
+        if (!sums) return kOutOfMemory;
+        ForDepthPair(dst->bytesPerPixel, int32_t(sizeof(S)), [&](auto d, auto) {
+            using D = decltype(d);
+            for (int32_t y = 0; y < dst->height; ++y) {
+                const int64_t y0 = BoxEdge(y, stepY);
+                const int64_t y1 = BoxEdge(y + 1, stepY);
+                std::fill(sums, sums + width, BoxSums{});
+                for (int64_t r = y0; r < y1; ++r) {
+                    block.Seek(0, int32_t(r));
+                    int64_t column = 0;
+                    for (int32_t x = 0; x < width; ++x) {
+                        const int64_t end = BoxEdge(x + 1, stepX);
+                        for (; column < end; ++column) sums[x].Add(block.Next());
+                    }
+                }
+                D* out = NavRow<D>(*dst, y);
+                for (int32_t x = 0; x < width; ++x) {
+                    const uint64_t count =
+                        uint64_t(BoxEdge(x + 1, stepX) - BoxEdge(x, stepX)) * uint64_t(y1 - y0);
+                    if (count != 0) StoreMean<D, S>(out[x], sums[x], count);
+                }
+            }
+        });
+        gFreeHook(sums);
+        return kSuccess;
+    });
+}
+
+zResult ScaleNavNearestFromCoded(CImNavBase* dst, CImageBase* srcImage) {
+    return WithCodedSource(dst, srcImage, [&](auto& block) -> zResult {
+        using S = BlockValue<decltype(block)>;
+        const int64_t stepX = (int64_t(block.width) << 16) / dst->width;
+        const int64_t stepY = (int64_t(block.height) << 16) / dst->height;
+        ForDepthPair(dst->bytesPerPixel, int32_t(sizeof(S)), [&](auto d, auto) {
+            using D = decltype(d);
+            for (int32_t y = 0; y < dst->height; ++y) {
+                block.Seek(0, int32_t(BoxEdge(y, stepY)));
+                D* out = NavRow<D>(*dst, y);
+                // Columns not yet read; the cursor stands on the first of them.
+                int64_t unread = 0;
+                D value{};
+                for (int32_t x = 0; x < dst->width; ++x) {
+                    const int64_t c = BoxEdge(x, stepX);
+                    if (c >= unread) {
+                        for (; unread < c; ++unread) block.Next();
+                        StorePixel(value, block.Next());
+                        ++unread;
+                    }
+                    out[x] = value;
+                }
+            }
+        });
+        return kSuccess;
+    });
+}
+
+zResult ScaleNavFromCoded(CImNavBase* dst, CImageBase* srcImage, int32_t allowBox) {
+    return WithCodedSource(dst, srcImage, [&](auto& block) -> zResult {
+        using Block = std::remove_reference_t<decltype(block)>;
+        using S = typename Block::Value;
+        const Axis ax = AxisFor(block.width, dst->width);
+        const Axis ay = AxisFor(block.height, dst->height);
+        if (allowBox && ax.step >= kHalving && ay.step >= kHalving) {
+            return ScaleNavBoxFromCoded(dst, srcImage);
+        }
+        CRLESamplerT<Block> sampler;
+        sampler.block = &block;
+        ForDepthPair(dst->bytesPerPixel, int32_t(sizeof(S)), [&](auto d, auto) {
+            using D = decltype(d);
+            for (int32_t y = 0; y < dst->height; ++y) {
+                const int64_t py = int64_t(y) * ay.step - ay.offset;
+                const uint32_t wy = uint32_t(py >> 8) & 255;
+                const int32_t row = int32_t(py >> 16);
+                sampler.SetRows(-1, row, row + 1);
+                D* out = NavRow<D>(*dst, y);
+                int64_t px = -ax.offset;
+                for (int32_t x = 0; x < dst->width; ++x, px += ax.step) {
+                    StorePixel(out[x],
+                               sampler.Sample(int32_t(px >> 16), uint32_t(px >> 8) & 255, wy));
+                }
+            }
+        });
+        return kSuccess;
+    });
+}
+
+zResult ScaleImage(CImageBase* dst, CImageBase* src, int32_t allowBox) {
+    return RunImageForm(
+        dst, src, nullptr,
+        [&](CImNavBase* d, const CImNavBase* s) { return ScaleNav(d, s, allowBox); },
+        [&](CImNavBase* d, CImageBase* s) { return ScaleNavFromCoded(d, s, allowBox); });
+}
+
+zResult ScaleImageNearest(CImageBase* dst, CImageBase* src) {
+    return RunImageForm(
+        dst, src, nullptr, [](CImNavBase* d, const CImNavBase* s) { return ScaleNavNearest(d, s); },
+        [](CImNavBase* d, CImageBase* s) { return ScaleNavNearestFromCoded(d, s); });
+}
+
+zResult ScaleImageOver(CImageBase* dst, CImageBase* src) {
+    if (!dst || !src || src->IsCompressed()) return kBadParameter;
+    return RunImageForm(
+        dst, src, nullptr, [](CImNavBase* d, const CImNavBase* s) { return ScaleNavOver(d, s); },
+        [](CImNavBase*, CImageBase*) { return zResult(kBadParameter); });
+}
+
+zResult ScaleImageAlpha(CImageBase* dst, CImageBase* src) {
+    if (!dst || !src || src->IsCompressed()) return kBadParameter;
+    return RunImageForm(
+        dst, src, nullptr, [](CImNavBase* d, const CImNavBase* s) { return ScaleNavAlpha(d, s); },
+        [](CImNavBase*, CImageBase*) { return zResult(kBadParameter); });
+}
