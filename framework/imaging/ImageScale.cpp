@@ -74,21 +74,35 @@ template <class D, class S, class Inner, class Edge>
 void BilinearRows(CImNavBase& dst, const CImNavBase& src, Inner inner, Edge edge) {
     const Axis ax = AxisFor(src.width, dst.width);
     const Axis ay = AxisFor(src.height, dst.height);
+    // The columns split into a leading and a trailing run of single-column taps and the
+    // two-column run between them; finding the split once keeps the tap tests out of
+    // the inner loop.
+    int32_t middleStart = 0;
+    while (middleStart < dst.width && middleStart * ax.step - ax.offset < 0) {
+        ++middleStart;
+    }
+    int32_t middleEnd = middleStart;
+    while (middleEnd < dst.width && !TapAt(middleEnd * ax.step - ax.offset, src.width).single) {
+        ++middleEnd;
+    }
     for (int32_t y = 0; y < dst.height; ++y) {
         const Tap ty = TapAt(int64_t(y) * ay.step - ay.offset, src.height);
         const S* row0 = NavRow<S>(src, ty.first);
         const S* row1 = NavRow<S>(src, ty.second);
         D* out = NavRow<D>(dst, y);
-        int64_t p = -ax.offset;
-        for (int32_t x = 0; x < dst.width; ++x, p += ax.step) {
-            const Tap tx = TapAt(p, src.width);
-            if (!tx.single) {
-                inner(out[x], row0[tx.first], row0[tx.second], row1[tx.first], row1[tx.second],
-                      tx.weight, ty.weight);
-            } else {
-                edge(out[x], row0[tx.first], row1[tx.first], ty.weight);
-            }
+        const uint32_t wy = ty.weight;
+        auto single = [&](int32_t x) {
+            const Tap tx = TapAt(x * ax.step - ax.offset, src.width);
+            edge(out[x], row0[tx.first], row1[tx.first], wy);
+        };
+        for (int32_t x = 0; x < middleStart; ++x) single(x);
+        int64_t p = middleStart * ax.step - ax.offset;
+        for (int32_t x = middleStart; x < middleEnd; ++x, p += ax.step) {
+            const size_t n = size_t(p >> 16);
+            const uint32_t wx = uint32_t(p >> 8) & 255;
+            inner(out[x], row0[n], row0[n + 1], row1[n], row1[n + 1], wx, wy);
         }
+        for (int32_t x = middleEnd; x < dst.width; ++x) single(x);
     }
 }
 
