@@ -67,6 +67,24 @@ zResult ScaleChecks(const CImNavBase* dst, const CImNavBase* src) {
     return kCheckedGoOn;
 }
 
+// The columns split into a leading and a trailing run of single-column taps and the
+// run of two-column taps between them, [start, end). Finding the split once keeps the
+// tap tests out of the inner loops.
+struct ColumnSplit {
+    int32_t start;
+    int32_t end;
+};
+
+ColumnSplit SplitColumns(const Axis& ax, int32_t srcWidth, int32_t dstWidth) {
+    ColumnSplit split{0, 0};
+    while (split.start < dstWidth && split.start * ax.step - ax.offset < 0) ++split.start;
+    split.end = split.start;
+    while (split.end < dstWidth && !TapAt(split.end * ax.step - ax.offset, srcWidth).single) {
+        ++split.end;
+    }
+    return split;
+}
+
 // The bilinear walk shared by ScaleNav, ScaleNavOver and ScaleNavAlpha. inner gets the
 // four neighbours, edge the two pixels of the single column at the right edge (and
 // before the first one).
@@ -74,17 +92,7 @@ template <class D, class S, class Inner, class Edge>
 void BilinearRows(CImNavBase& dst, const CImNavBase& src, Inner inner, Edge edge) {
     const Axis ax = AxisFor(src.width, dst.width);
     const Axis ay = AxisFor(src.height, dst.height);
-    // The columns split into a leading and a trailing run of single-column taps and the
-    // two-column run between them; finding the split once keeps the tap tests out of
-    // the inner loop.
-    int32_t middleStart = 0;
-    while (middleStart < dst.width && middleStart * ax.step - ax.offset < 0) {
-        ++middleStart;
-    }
-    int32_t middleEnd = middleStart;
-    while (middleEnd < dst.width && !TapAt(middleEnd * ax.step - ax.offset, src.width).single) {
-        ++middleEnd;
-    }
+    const ColumnSplit split = SplitColumns(ax, src.width, dst.width);
     for (int32_t y = 0; y < dst.height; ++y) {
         const Tap ty = TapAt(int64_t(y) * ay.step - ay.offset, src.height);
         const S* row0 = NavRow<S>(src, ty.first);
@@ -95,42 +103,88 @@ void BilinearRows(CImNavBase& dst, const CImNavBase& src, Inner inner, Edge edge
             const Tap tx = TapAt(x * ax.step - ax.offset, src.width);
             edge(out[x], row0[tx.first], row1[tx.first], wy);
         };
-        for (int32_t x = 0; x < middleStart; ++x) single(x);
-        int64_t p = middleStart * ax.step - ax.offset;
-        for (int32_t x = middleStart; x < middleEnd; ++x, p += ax.step) {
+        for (int32_t x = 0; x < split.start; ++x) single(x);
+        int64_t p = split.start * ax.step - ax.offset;
+        for (int32_t x = split.start; x < split.end; ++x, p += ax.step) {
             const size_t n = size_t(p >> 16);
             const uint32_t wx = uint32_t(p >> 8) & 255;
             inner(out[x], row0[n], row0[n + 1], row1[n], row1[n + 1], wx, wy);
         }
-        for (int32_t x = middleEnd; x < dst.width; ++x) single(x);
+        for (int32_t x = split.end; x < dst.width; ++x) single(x);
     }
+}
+
+// The lerps of plain bilinear: L on every channel; the single edge column of 8-bit
+// sources takes L1.
+inline CPixel LerpValue(CPixel a, CPixel b, uint32_t f) {
+    CPixel v;
+    LerpPixels(v, a, b, f);
+    return v;
+}
+inline uint8_t LerpValue(uint8_t a, uint8_t b, uint32_t f) { return uint8_t(Lerp(a, b, f)); }
+inline CPixel EdgeLerp(CPixel a, CPixel b, uint32_t f) { return LerpValue(a, b, f); }
+inline uint8_t EdgeLerp(uint8_t a, uint8_t b, uint32_t f) { return uint8_t(Lerp1(a, b, f)); }
+
+// Plain bilinear computed as its formula reads, horizontal lerps first: each source
+// row's horizontal lerps are kept while consecutive destination rows share the row, so
+// enlarging does them once per source row. Needs two rows of scratch; answers false
+// when they cannot be had.
+template <class D, class S>
+bool ScaleBilinearByRows(CImNavBase& dst, const CImNavBase& src) {
+    const Axis ax = AxisFor(src.width, dst.width);
+    const Axis ay = AxisFor(src.height, dst.height);
+    const ColumnSplit split = SplitColumns(ax, src.width, dst.width);
+    const size_t span = size_t(split.end - split.start);
+    if (span == 0) return false;
+    auto* scratch = static_cast<S*>(gAllocHook(2 * span * sizeof(S), 0));
+    if (!scratch) return false;
+    S* slots[2] = {scratch, scratch + span};
+    int32_t held[2] = {-1, -1};
+    // The horizontal lerps of source row r, computed into the slot not holding `keep`.
+    auto across = [&](int32_t r, int32_t keep) -> const S* {
+        for (int i = 0; i < 2; ++i)
+            if (held[i] == r) return slots[i];
+        const int i = held[0] == keep ? 1 : 0;
+        const S* row = NavRow<S>(src, r);
+        S* out = slots[i];
+        int64_t p = split.start * ax.step - ax.offset;
+        for (size_t k = 0; k < span; ++k, p += ax.step) {
+            const size_t n = size_t(p >> 16);
+            out[k] = LerpValue(row[n], row[n + 1], uint32_t(p >> 8) & 255);
+        }
+        held[i] = r;
+        return out;
+    };
+    for (int32_t y = 0; y < dst.height; ++y) {
+        const Tap ty = TapAt(int64_t(y) * ay.step - ay.offset, src.height);
+        const S* top = across(ty.first, ty.second);
+        const S* bottom = across(ty.second, ty.first);
+        const S* row0 = NavRow<S>(src, ty.first);
+        const S* row1 = NavRow<S>(src, ty.second);
+        D* out = NavRow<D>(dst, y);
+        const uint32_t wy = ty.weight;
+        auto single = [&](int32_t x) {
+            const Tap tx = TapAt(x * ax.step - ax.offset, src.width);
+            StorePixel(out[x], EdgeLerp(row0[tx.first], row1[tx.first], wy));
+        };
+        for (int32_t x = 0; x < split.start; ++x) single(x);
+        D* middle = out + split.start;
+        for (size_t k = 0; k < span; ++k) StorePixel(middle[k], LerpValue(top[k], bottom[k], wy));
+        for (int32_t x = split.end; x < dst.width; ++x) single(x);
+    }
+    gFreeHook(scratch);
+    return true;
 }
 
 template <class D, class S>
 void ScaleBilinear(CImNavBase& dst, const CImNavBase& src) {
-    if constexpr (std::is_same_v<S, CPixel>) {
-        BilinearRows<D, S>(
-            dst, src,
-            [](D& out, CPixel a, CPixel b, CPixel c, CPixel d, uint32_t fx, uint32_t fy) {
-                StorePixel(out, BilinearBlendPixels(a, b, c, d, fx, fy));
-            },
-            [](D& out, CPixel top, CPixel bottom, uint32_t fy) {
-                CPixel v;
-                LerpPixels(v, top, bottom, fy);
-                StorePixel(out, v);
-            });
-    } else {
-        BilinearRows<D, S>(
-            dst, src,
-            [](D& out, uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint32_t fx, uint32_t fy) {
-                const int32_t top = Lerp(a, b, fx);
-                const int32_t bottom = Lerp(c, d, fx);
-                StorePixel(out, uint8_t(Lerp(top, bottom, fy)));
-            },
-            [](D& out, uint8_t top, uint8_t bottom, uint32_t fy) {
-                StorePixel(out, uint8_t(Lerp1(top, bottom, fy)));
-            });
-    }
+    if (ScaleBilinearByRows<D, S>(dst, src)) return;
+    BilinearRows<D, S>(
+        dst, src,
+        [](D& out, S a, S b, S c, S d, uint32_t fx, uint32_t fy) {
+            StorePixel(out, LerpValue(LerpValue(a, b, fx), LerpValue(c, d, fx), fy));
+        },
+        [](D& out, S top, S bottom, uint32_t fy) { StorePixel(out, EdgeLerp(top, bottom, fy)); });
 }
 
 // Sample that lends no colour from transparent pixels; at the edge column the plain

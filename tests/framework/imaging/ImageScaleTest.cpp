@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/imaging/PixelHelpers.h"
 #include "tests/framework/imaging/ImageFixtures.h"
 #include "tests/framework/imaging/PixelTestSupport.h"
+#include "tests/support/FailingAlloc.h"
 
 namespace {
 
@@ -156,7 +158,8 @@ TEST(ScaleNav, MatchesThePhaseAndRoundingRulesAtEveryDepth) {
     for (const Size& s : kSizes) {
         for (int32_t sd : {4, 1}) {
             for (int32_t dd : {4, 1}) {
-                for (int32_t allowBox : {0, 1}) {
+                for (int32_t allowBox : {0, 1, 2}) {
+                    // 2: no scratch memory, so the rows are not shared between samples.
                     SCOPED_TRACE(s.Name() + " depths " + std::to_string(dd) + "/" + std::to_string(sd) +
                                  " box " + std::to_string(allowBox));
                     const Grid src = RandomGrid(s.sw, s.sh, sd, uint32_t(s.sw * 7 + sd));
@@ -166,9 +169,11 @@ TEST(ScaleNav, MatchesThePhaseAndRoundingRulesAtEveryDepth) {
                     {
                         CImNav dst(dstImage.get(), nullptr);
                         CImNav from(srcImage.get(), nullptr);
-                        ASSERT_EQ(ScaleNav(&dst, &from, allowBox), kSuccess);
+                        std::optional<FailingAlloc> noMemory;
+                        if (allowBox == 2) noMemory.emplace(0);
+                        ASSERT_EQ(ScaleNav(&dst, &from, allowBox == 1), kSuccess);
                     }
-                    const bool box = allowBox && Step(s.sw, s.dw) >= 0x20000 && Step(s.sh, s.dh) >= 0x20000;
+                    const bool box = allowBox == 1 && Step(s.sw, s.dw) >= 0x20000 && Step(s.sh, s.dh) >= 0x20000;
                     const Grid want = box ? RefBox(src, before) : RefBilinear(src, s.dw, s.dh, dd);
                     ASSERT_EQ(FromImage(dstImage.get()).px, want.px);
                 }
