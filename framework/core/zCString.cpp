@@ -102,6 +102,7 @@ zResult zCString::Assign(const zCString& other) { return Assign(other.data_); }
 
 void zCString::Fill(char16_t unit, int32_t count) {
     if (count < 0) count = 0;
+    if (count >= INT32_MAX / 2) return;  // more than any buffer can hold
     if (Reserve(count + 1) != kSuccess) return;
     for (int32_t i = 0; i < count; ++i) data_[i] = unit;
     data_[count] = 0;

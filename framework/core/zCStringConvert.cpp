@@ -281,17 +281,25 @@ const char* zCString::ToSystemCString(zResult* result) const {
         r = kOutOfMemory;
         limit = gSharedSize - 1;
     }
+    // Locals: stores through the char buffer would otherwise reload every member.
+    char* dest = gShared;
+    const char16_t* units = data_;
+    const int32_t count = length_;
     int64_t out = 0;
-    for (int32_t i = 0; i < length_ && out < limit; ++i) {
+    for (int32_t i = 0; i < count && out < limit; ++i) {
         uint8_t byte;
-        char16_t u = data_[i];
+        char16_t u = units[i];
+        if (u < 0x80) {  // ASCII is most text: skip the table
+            dest[out++] = static_cast<char>(u);
+            continue;
+        }
         if (host::UnicodeToMacRoman(u, &byte)) {
-            gShared[out++] = static_cast<char>(byte);
+            dest[out++] = static_cast<char>(byte);
             continue;
         }
         // One '?' per character: a surrogate pair is one.
-        if (IsHighSurrogate(u) && i + 1 < length_ && IsLowSurrogate(data_[i + 1])) ++i;
-        gShared[out++] = '?';
+        if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(units[i + 1])) ++i;
+        dest[out++] = '?';
         if (r == kSuccess) r = kOutOfRange;
     }
     gShared[out] = 0;

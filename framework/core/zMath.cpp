@@ -215,6 +215,24 @@ float EaseOvershoot(float t, float amount) {
     return b + smooth((t - 0.92f) / (1.0f - 0.92f)) * (1.0f - b);
 }
 
+float ApplyEasing(int32_t easing, float parameter, float t) {
+    switch (easing) {
+        case kEaseSmoothstep:
+            return t * t * (3.0f - 2.0f * t);
+        case kEaseOvershoot:
+            return EaseOvershoot(t, parameter);
+        case kEaseBias:
+            return t / ((1.0f / parameter - 2.0f) * (1.0f - t) + 1.0f);
+        case kEaseGain: {
+            const float g = 1.0f / parameter - 2.0f;
+            if (t < 0.5f) return t / (g * (1.0f - 2.0f * t) + 1.0f);
+            return (g * (1.0f - 2.0f * t) - t) / (g * (1.0f - 2.0f * t) - 1.0f);
+        }
+        default:
+            return t;
+    }
+}
+
 int32_t DaysSinceDate(const zCString& date) {
     if (date.Length() < 11) return 0;
     static const char kMonths[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

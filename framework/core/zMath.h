@@ -125,6 +125,19 @@ void QuickSortSized(void* base, int32_t count, int32_t size, QuickSortAnyCompare
 
 // --- Easing and dates ------------------------------------------------------------
 
+// The easing curves of the animated values.
+enum : int32_t {
+    kEaseLinear = 0,
+    kEaseSmoothstep = 1,
+    kEaseOvershoot = 2,
+    kEaseBias = 3,
+    kEaseGain = 4,
+};
+
+// Eases t in 0..1 by one of the curves above; `parameter` is the overshoot amount or
+// the bias or gain value. Unknown curves are linear.
+float ApplyEasing(int32_t easing, float parameter, float t);
+
 // For t in 0..1: rises from 0 past 1 to 1 + 0.1 amount at t = 0.8, dips to
 // 1 - 0.05 amount at t = 0.92 and settles on 1.
 float EaseOvershoot(float t, float amount);

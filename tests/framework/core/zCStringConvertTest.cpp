@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -28,6 +29,16 @@ TEST(zCStringEightBit, AssignRows) {
     EXPECT_EQ(Text(u), u"abc");
     EXPECT_EQ(u.Assign("ab\0cd", 5), kSuccess);  // stops at a zero byte
     EXPECT_EQ(Text(u), u"ab");
+}
+
+TEST(zCStringEightBit, OutOfMemoryKeepsTheOldText) {
+    zCString s(u"abc");
+    FailingAlloc fail(0);
+    EXPECT_EQ(s.Assign("a text that needs a larger buffer"), kOutOfMemory);
+    s.FromInt(123456789);  // needs 27 units: more than the 16 it has
+    s.AppendInt(5);
+    EXPECT_EQ(Text(s), u"abc");
+    EXPECT_EQ(s.Capacity(), 16);
 }
 
 TEST(zCStringEightBit, MacRomanBothWays) {
@@ -182,22 +193,35 @@ TEST(zCStringNumbers, ToText) {
     }
 }
 
+// Sets a process locale whose decimal separator is a comma; builds one into a private
+// folder when none is installed. False when that cannot be done.
+bool SetCommaLocale(std::string* folder) {
+    auto tryLocale = [] {
+        return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && std::localeconv()->decimal_point[0] == ',';
+    };
+    if (tryLocale()) return true;
+    char pattern[] = "/tmp/zorvik-locale-XXXXXX";
+    if (!mkdtemp(pattern)) return false;
+    *folder = pattern;
+    std::string command = "localedef -i de_DE -f UTF-8 " + *folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return false;
+    setenv("LOCPATH", folder->c_str(), 1);
+    return tryLocale();
+}
+
 TEST(zCStringNumbers, IgnoreTheProcessLocale) {
-    bool comma = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
-        if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point[0] == ',') {
-            comma = true;
-            break;
-        }
-    }
-    if (!comma) {
-        std::setlocale(LC_NUMERIC, "C");
-        GTEST_SKIP() << "no locale with a decimal comma installed";
-    }
+    std::string folder;
+    bool comma = SetCommaLocale(&folder);
     zCString s(2.5f);
+    zCString d;
+    d.FromFloatDecimals(0.25f, 2);
     float parsed = zCString(u"2.5").ToFloat();
     std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+    if (!folder.empty()) std::system(("rm -rf " + folder).c_str());
+    if (!comma) GTEST_SKIP() << "no locale with a decimal comma could be set";
     EXPECT_EQ(Text(s), u"2.5");
+    EXPECT_EQ(Text(d), u"0.25");
     EXPECT_FLOAT_EQ(parsed, 2.5f);
 }
 

@@ -106,6 +106,8 @@ TEST(zCStringStorage, ReserveSetsTheLengthForTheCaller) {
 TEST(zCStringStorage, FillAndUnitConstructor) {
     EXPECT_EQ(Text(zCString(u'-', 3)), u"---");
     zCString s(u"abc");
+    s.Fill(u'x', INT32_MAX);
+    EXPECT_EQ(Text(s), u"abc");
     s.Fill(u'x', 0);
     EXPECT_TRUE(s.IsAllocated());
     EXPECT_EQ(s.Length(), 0);

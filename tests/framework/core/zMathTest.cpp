@@ -319,4 +319,26 @@ TEST(EaseOvershoot, PassesItsMarks) {
     EXPECT_GT(EaseOvershoot(0.85f, 1.0f), EaseOvershoot(0.92f, 1.0f));
 }
 
+TEST(ApplyEasing, Curves) {
+    struct Row {
+        const char* name;
+        int32_t easing;
+        float parameter, t, expected;
+    } rows[] = {
+        {"linear", kEaseLinear, 0.75f, 0.3f, 0.3f},
+        {"unknown is linear", 9, 0.75f, 0.3f, 0.3f},
+        {"smoothstep", kEaseSmoothstep, 0.75f, 0.25f, 0.15625f},
+        {"overshoot", kEaseOvershoot, 0.5f, 0.8f, 1.05f},
+        {"bias", kEaseBias, 0.75f, 0.5f, 0.75f},
+        {"bias of one half is linear", kEaseBias, 0.5f, 0.3f, 0.3f},
+        {"gain, first half", kEaseGain, 0.75f, 0.25f, 0.375f},
+        {"gain, second half", kEaseGain, 0.75f, 0.75f, 0.625f},
+        {"gain, ends", kEaseGain, 0.75f, 1.0f, 1.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_FLOAT_EQ(ApplyEasing(r.easing, r.parameter, r.t), r.expected);
+    }
+}
+
 }  // namespace

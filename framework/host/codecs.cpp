@@ -1,0 +1,79 @@
+#include "framework/host/codecs.h"
+
+
+#include "framework/host/png/PngCodec.h"
+
+namespace host {
+namespace {
+
+const PngCodec kPng;
+
+// The codecs compiled in, in the order their signatures are tried.
+const ImageCodec* const kCodecs[] = {&kPng};
+
+constexpr size_t kMaxSignature = 16;
+
+bool SameNameNoCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        char ca = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
+        char cb = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
+        if (ca != cb) return false;
+        if (!ca) return true;
+    }
+}
+
+// Reads the longest signature any codec needs and finds the codec it names.
+const ImageCodec* Identify(ByteSource& source, uint8_t* head) {
+    size_t need = 0;
+    for (const ImageCodec* c : kCodecs) need = c->SignatureSize() > need ? c->SignatureSize() : need;
+    size_t got = 0;
+    while (got < need) {
+        size_t n = source.Read(head + got, need - got);
+        if (n == 0) break;
+        got += n;
+    }
+    for (const ImageCodec* c : kCodecs) {
+        if (c->SignatureSize() <= got && c->Sniff(head)) return c;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const ImageCodec* FindEncoder(const char* typeName) {
+    if (!typeName) return nullptr;
+    for (const ImageCodec* c : kCodecs) {
+        if (SameNameNoCase(c->Name(), typeName)) return c;
+    }
+    return nullptr;
+}
+
+CodecStatus EncodeArgb(const char* typeName, const uint32_t* pixels, int32_t width,
+                       int32_t height, ptrdiff_t rowWords, ByteSink& sink) {
+    const ImageCodec* codec = FindEncoder(typeName);
+    if (!codec) return CodecStatus::kUnsupportedType;
+    return codec->EncodeArgb(pixels, width, height, rowWords, sink);
+}
+
+CodecStatus EncodeGrey(const char* typeName, const uint8_t* pixels, int32_t width,
+                       int32_t height, ptrdiff_t rowBytes, ByteSink& sink) {
+    const ImageCodec* codec = FindEncoder(typeName);
+    if (!codec) return CodecStatus::kUnsupportedType;
+    return codec->EncodeGrey(pixels, width, height, rowBytes, sink);
+}
+
+CodecStatus DecodeArgb(ByteSource& source, PixelTarget& target) {
+    uint8_t head[kMaxSignature];
+    const ImageCodec* codec = Identify(source, head);
+    if (!codec) return CodecStatus::kUnsupportedType;
+    return codec->DecodeArgb(head, source, target);
+}
+
+CodecStatus DecodeGrey(ByteSource& source, PixelTarget& target) {
+    uint8_t head[kMaxSignature];
+    const ImageCodec* codec = Identify(source, head);
+    if (!codec) return CodecStatus::kUnsupportedType;
+    return codec->DecodeGrey(head, source, target);
+}
+
+}  // namespace host

@@ -1,0 +1,88 @@
+#pragma once
+// Picture file codecs: whole picture files encoded from, and decoded into, plain pixel
+// buffers. Pixels are either 32-bit words 0xAARRGGBB in host byte order (straight
+// alpha) or 8-bit grey levels. Encoded bytes travel through a sink and a source so
+// that callers can stream them to and from their own storage.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace host {
+
+enum class CodecStatus {
+    kOk,
+    kUnsupportedType,  // no codec for the named type, or the bytes are of no known type
+    kBadData,          // corrupt or truncated picture data
+    kTooLarge,         // the picture's size exceeds what the caller or the codec accepts
+    kOutOfMemory,
+    kWriteFailed,      // the sink refused bytes
+};
+
+// Receives encoded bytes in order.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    // Takes count bytes; false stops the encoding with kWriteFailed.
+    virtual bool Write(const void* data, size_t count) = 0;
+};
+
+// Supplies encoded bytes in order.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Copies up to count bytes into buffer and returns how many; fewer than asked only at
+    // the end of the data (or on an error), 0 when nothing is left.
+    virtual size_t Read(void* buffer, size_t count) = 0;
+};
+
+// Where decoded pixels go. The decoder learns the picture's size first and asks the
+// target for storage before it decodes a single row.
+class PixelTarget {
+public:
+    virtual ~PixelTarget() = default;
+    // Returns the first of height rows of width pixels, rows rowBytes apart (rowBytes
+    // at least width x pixel size), or null to refuse the picture (kTooLarge).
+    virtual void* Prepare(int32_t width, int32_t height, ptrdiff_t* rowBytes) = 0;
+};
+
+// One picture file type.
+class ImageCodec {
+public:
+    virtual ~ImageCodec() = default;
+    // The file type's name as callers give it ("PNG").
+    virtual const char* Name() const = 0;
+    // Bytes at the start of a file that identify the type; Sniff reads no more.
+    virtual size_t SignatureSize() const = 0;
+    // True when the first SignatureSize() bytes are this type's.
+    virtual bool Sniff(const uint8_t* head) const = 0;
+    // Encodes width x height words, rows rowWords words apart.
+    virtual CodecStatus EncodeArgb(const uint32_t* pixels, int32_t width, int32_t height,
+                                   ptrdiff_t rowWords, ByteSink& sink) const = 0;
+    // Encodes width x height grey bytes, rows rowBytes apart.
+    virtual CodecStatus EncodeGrey(const uint8_t* pixels, int32_t width, int32_t height,
+                                   ptrdiff_t rowBytes, ByteSink& sink) const = 0;
+    // Decodes a whole file into 0xAARRGGBB words; the signature bytes are passed in
+    // because the caller has already taken them from the source.
+    virtual CodecStatus DecodeArgb(const uint8_t* head, ByteSource& rest,
+                                   PixelTarget& target) const = 0;
+    // Decodes a whole file into 8-bit grey levels (colour is reduced to its luminance,
+    // alpha is dropped).
+    virtual CodecStatus DecodeGrey(const uint8_t* head, ByteSource& rest,
+                                   PixelTarget& target) const = 0;
+};
+
+// The codec that writes the named type (compared without regard to ASCII case), or null.
+const ImageCodec* FindEncoder(const char* typeName);
+
+// Encodes through the codec of the named type.
+CodecStatus EncodeArgb(const char* typeName, const uint32_t* pixels, int32_t width,
+                       int32_t height, ptrdiff_t rowWords, ByteSink& sink);
+CodecStatus EncodeGrey(const char* typeName, const uint8_t* pixels, int32_t width,
+                       int32_t height, ptrdiff_t rowBytes, ByteSink& sink);
+
+// Reads the start of the source, picks the codec whose signature matches and decodes
+// the rest; kUnsupportedType when none matches (including an empty or short source).
+CodecStatus DecodeArgb(ByteSource& source, PixelTarget& target);
+CodecStatus DecodeGrey(ByteSource& source, PixelTarget& target);
+
+}  // namespace host

@@ -1,0 +1,23 @@
+#pragma once
+#include "framework/host/codecs.h"
+
+namespace host {
+
+// PNG through libpng. Writes 8-bit RGBA or 8-bit grey; reads every PNG colour type and
+// depth, interlaced or not, without gamma correction (the stored values are the pixels).
+class PngCodec final : public ImageCodec {
+public:
+    const char* Name() const override { return "PNG"; }
+    size_t SignatureSize() const override { return 8; }
+    bool Sniff(const uint8_t* head) const override;
+    CodecStatus EncodeArgb(const uint32_t* pixels, int32_t width, int32_t height,
+                           ptrdiff_t rowWords, ByteSink& sink) const override;
+    CodecStatus EncodeGrey(const uint8_t* pixels, int32_t width, int32_t height,
+                           ptrdiff_t rowBytes, ByteSink& sink) const override;
+    CodecStatus DecodeArgb(const uint8_t* head, ByteSource& rest,
+                           PixelTarget& target) const override;
+    CodecStatus DecodeGrey(const uint8_t* head, ByteSource& rest,
+                           PixelTarget& target) const override;
+};
+
+}  // namespace host

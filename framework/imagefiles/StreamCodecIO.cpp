@@ -1,0 +1,44 @@
+#include "framework/imagefiles/StreamCodecIO.h"
+
+#include <cstdint>
+
+#include "framework/core/zCStream.h"
+
+namespace {
+
+constexpr size_t kMaxPiece = 1 << 30;
+
+}  // namespace
+
+bool StreamByteSink::Write(const void* data, size_t count) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (count > 0 && failure_ == kSuccess) {
+        size_t piece = count < kMaxPiece ? count : kMaxPiece;
+        failure_ = stream_->WriteBytes(p, static_cast<int32_t>(piece));
+        p += piece;
+        count -= piece;
+    }
+    return failure_ == kSuccess;
+}
+
+size_t StreamByteSource::Read(void* buffer, size_t count) {
+    auto* p = static_cast<uint8_t*>(buffer);
+    size_t total = 0;
+    while (total < count && !stream_->IsAtEnd()) {
+        size_t piece = count - total < kMaxPiece ? count - total : kMaxPiece;
+        int64_t before = stream_->Tell();
+        if (before < 0 || stream_->ReadBytes(p + total, static_cast<int32_t>(piece)) != kSuccess) break;
+        int64_t after = stream_->Tell();
+        if (after <= before) break;
+        total += static_cast<size_t>(after - before);
+    }
+    return total;
+}
+
+zResult CodecResult(host::CodecStatus status) {
+    switch (status) {
+        case host::CodecStatus::kOk: return kSuccess;
+        case host::CodecStatus::kOutOfMemory: return kOutOfMemory;
+        default: return kStreamError;
+    }
+}
