@@ -114,47 +114,69 @@ public:
 
     // Modes 5-23 work on each channel alone; see the channel operations below.
     static CPixel Multiply(CPixel a, CPixel b) { return Channels<MultiplyOp>(a, b); }
-    static CPixel64 Multiply64(const CPixel64& a, const CPixel64& b) { return Channels64<MultiplyOp>(a, b); }
+    static CPixel64 Multiply64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<MultiplyOp>(a, b);
+    }
     static uint32_t MultiplyMono(uint32_t a, uint32_t b) { return ChannelMono<MultiplyOp>(a, b); }
 
     static CPixel MultiplyNorm(CPixel a, CPixel b) { return Channels<MultiplyNormOp>(a, b); }
-    static CPixel64 MultiplyNorm64(const CPixel64& a, const CPixel64& b) { return Channels64<MultiplyNormOp>(a, b); }
-    static uint32_t MultiplyNormMono(uint32_t a, uint32_t b) { return ChannelMono<MultiplyNormOp>(a, b); }
+    static CPixel64 MultiplyNorm64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<MultiplyNormOp>(a, b);
+    }
+    static uint32_t MultiplyNormMono(uint32_t a, uint32_t b) {
+        return ChannelMono<MultiplyNormOp>(a, b);
+    }
 
     static CPixel Screen(CPixel a, CPixel b) { return Channels<ScreenOp>(a, b); }
-    static CPixel64 Screen64(const CPixel64& a, const CPixel64& b) { return Channels64<ScreenOp>(a, b); }
+    static CPixel64 Screen64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<ScreenOp>(a, b);
+    }
     static uint32_t ScreenMono(uint32_t a, uint32_t b) { return ChannelMono<ScreenOp>(a, b); }
 
     static CPixel ScreenNorm(CPixel a, CPixel b) { return Channels<ScreenNormOp>(a, b); }
-    static CPixel64 ScreenNorm64(const CPixel64& a, const CPixel64& b) { return Channels64<ScreenNormOp>(a, b); }
-    static uint32_t ScreenNormMono(uint32_t a, uint32_t b) { return ChannelMono<ScreenNormOp>(a, b); }
+    static CPixel64 ScreenNorm64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<ScreenNormOp>(a, b);
+    }
+    static uint32_t ScreenNormMono(uint32_t a, uint32_t b) {
+        return ChannelMono<ScreenNormOp>(a, b);
+    }
 
     static CPixel Lighten(CPixel a, CPixel b) { return Channels<LightenOp>(a, b); }
-    static CPixel64 Lighten64(const CPixel64& a, const CPixel64& b) { return Channels64<LightenOp>(a, b); }
+    static CPixel64 Lighten64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<LightenOp>(a, b);
+    }
     static uint32_t LightenMono(uint32_t a, uint32_t b) { return ChannelMono<LightenOp>(a, b); }
 
     static CPixel Darken(CPixel a, CPixel b) { return Channels<DarkenOp>(a, b); }
-    static CPixel64 Darken64(const CPixel64& a, const CPixel64& b) { return Channels64<DarkenOp>(a, b); }
+    static CPixel64 Darken64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<DarkenOp>(a, b);
+    }
     static uint32_t DarkenMono(uint32_t a, uint32_t b) { return ChannelMono<DarkenOp>(a, b); }
 
     // Dodge and Burn: the 8-bit forms divide and give an opaque result; the 16-bit and
     // mono forms multiply instead and keep the destination's alpha.
     static CPixel Dodge(CPixel a, CPixel b) { return Channels<DodgeOp, kOpaqueResult>(a, b); }
-    static CPixel64 Dodge64(const CPixel64& a, const CPixel64& b) { return Channels64<DodgeOp>(a, b); }
+    static CPixel64 Dodge64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<DodgeOp>(a, b);
+    }
     static uint32_t DodgeMono(uint32_t a, uint32_t b) {
         const int64_t aA = a >> 16, aL = a & 0xFFFF, bL = b & 0xFFFF;
         return (b & 0xFFFF0000) | Word16(bL + ((aA * (((65536 - bL) * (aL + 1)) >> 16)) >> 16));
     }
 
     static CPixel Burn(CPixel a, CPixel b) { return Channels<BurnOp, kOpaqueResult>(a, b); }
-    static CPixel64 Burn64(const CPixel64& a, const CPixel64& b) { return Channels64<BurnOp>(a, b); }
+    static CPixel64 Burn64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<BurnOp>(a, b);
+    }
     static uint32_t BurnMono(uint32_t a, uint32_t b) {
         const int64_t aA = a >> 16, aL = a & 0xFFFF, bL = b & 0xFFFF;
         return (b & 0xFFFF0000) | Word16(bL - ((aA * (((65536 - aL) * bL) >> 16)) >> 16));
     }
 
     static CPixel SoftLight(CPixel a, CPixel b) { return Channels<SoftLightOp>(a, b); }
-    static CPixel64 SoftLight64(const CPixel64& a, const CPixel64& b) { return Channels64<SoftLightOp>(a, b); }
+    static CPixel64 SoftLight64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<SoftLightOp>(a, b);
+    }
     static uint32_t SoftLightMono(uint32_t a, uint32_t b) {
         const int64_t aA = a >> 16, aL = a & 0xFFFF, bL = b & 0xFFFF;
         const int64_t k = (((aA + 1) * (16384 - (aL >> 1))) >> 16) + 1;
@@ -163,23 +185,39 @@ public:
     }
 
     static CPixel HardLight(CPixel a, CPixel b) { return Channels<HardLightOp>(a, b); }
-    static CPixel64 HardLight64(const CPixel64& a, const CPixel64& b) { return Channels64<HardLightOp>(a, b); }
+    static CPixel64 HardLight64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<HardLightOp>(a, b);
+    }
     static uint32_t HardLightMono(uint32_t a, uint32_t b) { return ChannelMono<HardLightOp>(a, b); }
 
     static CPixel Procedural(CPixel a, CPixel b) { return Channels<ProceduralOp>(a, b); }
-    static CPixel64 Procedural64(const CPixel64& a, const CPixel64& b) { return Channels64<ProceduralOp>(a, b); }
-    static uint32_t ProceduralMono(uint32_t a, uint32_t b) { return ChannelMono<ProceduralOp>(a, b); }
+    static CPixel64 Procedural64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<ProceduralOp>(a, b);
+    }
+    static uint32_t ProceduralMono(uint32_t a, uint32_t b) {
+        return ChannelMono<ProceduralOp>(a, b);
+    }
 
     static CPixel ProceduralInv(CPixel a, CPixel b) { return Channels<ProceduralInvOp>(a, b); }
-    static CPixel64 ProceduralInv64(const CPixel64& a, const CPixel64& b) { return Channels64<ProceduralInvOp>(a, b); }
-    static uint32_t ProceduralInvMono(uint32_t a, uint32_t b) { return ChannelMono<ProceduralInvOp>(a, b); }
+    static CPixel64 ProceduralInv64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<ProceduralInvOp>(a, b);
+    }
+    static uint32_t ProceduralInvMono(uint32_t a, uint32_t b) {
+        return ChannelMono<ProceduralInvOp>(a, b);
+    }
 
     static CPixel Extrapolate(CPixel a, CPixel b) { return Channels<ExtrapolateOp>(a, b); }
-    static CPixel64 Extrapolate64(const CPixel64& a, const CPixel64& b) { return Channels64<ExtrapolateOp>(a, b); }
-    static uint32_t ExtrapolateMono(uint32_t a, uint32_t b) { return ChannelMono<ExtrapolateOp>(a, b); }
+    static CPixel64 Extrapolate64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<ExtrapolateOp>(a, b);
+    }
+    static uint32_t ExtrapolateMono(uint32_t a, uint32_t b) {
+        return ChannelMono<ExtrapolateOp>(a, b);
+    }
 
     static CPixel ExtrapolateInv(CPixel a, CPixel b) { return Channels<ExtrapolateInvOp>(a, b); }
-    static CPixel64 ExtrapolateInv64(const CPixel64& a, const CPixel64& b) { return Channels64<ExtrapolateInvOp>(a, b); }
+    static CPixel64 ExtrapolateInv64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<ExtrapolateInvOp>(a, b);
+    }
     // The mono form weighs by half the alpha, like Extrapolate.
     static uint32_t ExtrapolateInvMono(uint32_t a, uint32_t b) {
         const int64_t aA = a >> 16, aL = a & 0xFFFF, bL = b & 0xFFFF;
@@ -187,24 +225,42 @@ public:
     }
 
     static CPixel Overlay(CPixel a, CPixel b) { return Channels<OverlayOp>(a, b); }
-    static CPixel64 Overlay64(const CPixel64& a, const CPixel64& b) { return Channels64<OverlayOp>(a, b); }
+    static CPixel64 Overlay64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<OverlayOp>(a, b);
+    }
     static uint32_t OverlayMono(uint32_t a, uint32_t b) { return ChannelMono<OverlayOp>(a, b); }
 
     static CPixel Difference(CPixel a, CPixel b) { return Channels<DifferenceOp>(a, b); }
-    static CPixel64 Difference64(const CPixel64& a, const CPixel64& b) { return Channels64<DifferenceOp>(a, b); }
-    static uint32_t DifferenceMono(uint32_t a, uint32_t b) { return ChannelMono<DifferenceOp>(a, b); }
+    static CPixel64 Difference64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<DifferenceOp>(a, b);
+    }
+    static uint32_t DifferenceMono(uint32_t a, uint32_t b) {
+        return ChannelMono<DifferenceOp>(a, b);
+    }
 
     static CPixel DifferenceInv(CPixel a, CPixel b) { return Channels<DifferenceInvOp>(a, b); }
-    static CPixel64 DifferenceInv64(const CPixel64& a, const CPixel64& b) { return Channels64<DifferenceInvOp>(a, b); }
-    static uint32_t DifferenceInvMono(uint32_t a, uint32_t b) { return ChannelMono<DifferenceInvOp>(a, b); }
+    static CPixel64 DifferenceInv64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<DifferenceInvOp>(a, b);
+    }
+    static uint32_t DifferenceInvMono(uint32_t a, uint32_t b) {
+        return ChannelMono<DifferenceInvOp>(a, b);
+    }
 
     static CPixel Similarity(CPixel a, CPixel b) { return Channels<SimilarityOp>(a, b); }
-    static CPixel64 Similarity64(const CPixel64& a, const CPixel64& b) { return Channels64<SimilarityOp>(a, b); }
-    static uint32_t SimilarityMono(uint32_t a, uint32_t b) { return ChannelMono<SimilarityOp>(a, b); }
+    static CPixel64 Similarity64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<SimilarityOp>(a, b);
+    }
+    static uint32_t SimilarityMono(uint32_t a, uint32_t b) {
+        return ChannelMono<SimilarityOp>(a, b);
+    }
 
     static CPixel SimilarityInv(CPixel a, CPixel b) { return Channels<SimilarityInvOp>(a, b); }
-    static CPixel64 SimilarityInv64(const CPixel64& a, const CPixel64& b) { return Channels64<SimilarityInvOp>(a, b); }
-    static uint32_t SimilarityInvMono(uint32_t a, uint32_t b) { return ChannelMono<SimilarityInvOp>(a, b); }
+    static CPixel64 SimilarityInv64(const CPixel64& a, const CPixel64& b) {
+        return Channels64<SimilarityInvOp>(a, b);
+    }
+    static uint32_t SimilarityInvMono(uint32_t a, uint32_t b) {
+        return ChannelMono<SimilarityInvOp>(a, b);
+    }
 
     // Modes 24-27 look at all three channels: value V is the largest channel, chroma C
     // the largest minus the smallest. The 8-bit forms give an opaque result; all forms
@@ -218,14 +274,18 @@ public:
 
     // Mode 25: the destination's colour rescaled to the source's chroma.
     static CPixel Saturation(CPixel a, CPixel b) { return ValueMode<SaturationOp, Depth8>(a, b); }
-    static CPixel64 Saturation64(const CPixel64& a, const CPixel64& b) { return ValueMode64<SaturationOp>(a, b); }
+    static CPixel64 Saturation64(const CPixel64& a, const CPixel64& b) {
+        return ValueMode64<SaturationOp>(a, b);
+    }
     static uint32_t SaturationMono(uint32_t a, uint32_t b) { return OverMono(a, b); }
 
     // Mode 26: the destination shifted so that its value equals the source's. A partial
     // source alpha acts through aA/256 in the 8-bit form and ⌊aA/2⌋/32768 in the
     // 16-bit forms.
     static CPixel Brightness(CPixel a, CPixel b) { return ValueMode<BrightnessOp, Depth8>(a, b); }
-    static CPixel64 Brightness64(const CPixel64& a, const CPixel64& b) { return ValueMode64<BrightnessOp>(a, b); }
+    static CPixel64 Brightness64(const CPixel64& a, const CPixel64& b) {
+        return ValueMode64<BrightnessOp>(a, b);
+    }
     static uint32_t BrightnessMono(uint32_t a, uint32_t b) {
         const int64_t aA = a >> 16, aL = a & 0xFFFF, bL = b & 0xFFFF;
         if (aA == 65535) return (b & 0xFFFF0000) | Word16(aL);
@@ -234,7 +294,9 @@ public:
 
     // Mode 27: the source's colour shifted so that its value equals the destination's.
     static CPixel Colour(CPixel a, CPixel b) { return ValueMode<ColourOp, Depth8>(a, b); }
-    static CPixel64 Colour64(const CPixel64& a, const CPixel64& b) { return ValueMode64<ColourOp>(a, b); }
+    static CPixel64 Colour64(const CPixel64& a, const CPixel64& b) {
+        return ValueMode64<ColourOp>(a, b);
+    }
     static uint32_t ColourMono(uint32_t a, uint32_t b) { return OverMono(a, b); }
 
 private:
@@ -454,9 +516,13 @@ private:
     using Rgb = typename D::Int[3];
 
     template <class D>
-    static typename D::Int MaxOf(const Rgb<D>& c) { return std::max({c[0], c[1], c[2]}); }
+    static typename D::Int MaxOf(const Rgb<D>& c) {
+        return std::max({c[0], c[1], c[2]});
+    }
     template <class D>
-    static typename D::Int MinOf(const Rgb<D>& c) { return std::min({c[0], c[1], c[2]}); }
+    static typename D::Int MinOf(const Rgb<D>& c) {
+        return std::min({c[0], c[1], c[2]});
+    }
 
     struct HueOp {
         template <class D>
@@ -544,31 +610,94 @@ constexpr int32_t kLayerMixModeCount = 28;
 
 // The three forms of each mode, by mode number.
 inline constexpr LayerMixFn kLayerMixFunctions[kLayerMixModeCount] = {
-    CLayerMix::Over,       CLayerMix::Under,        CLayerMix::Into,          CLayerMix::Replace,
-    CLayerMix::Dissolve,   CLayerMix::Multiply,     CLayerMix::MultiplyNorm,  CLayerMix::Screen,
-    CLayerMix::ScreenNorm, CLayerMix::Lighten,      CLayerMix::Darken,        CLayerMix::Dodge,
-    CLayerMix::Burn,       CLayerMix::SoftLight,    CLayerMix::HardLight,     CLayerMix::Procedural,
-    CLayerMix::ProceduralInv, CLayerMix::Extrapolate, CLayerMix::ExtrapolateInv, CLayerMix::Overlay,
-    CLayerMix::Difference, CLayerMix::DifferenceInv, CLayerMix::Similarity,   CLayerMix::SimilarityInv,
-    CLayerMix::Hue,        CLayerMix::Saturation,   CLayerMix::Brightness,    CLayerMix::Colour,
+    CLayerMix::Over,
+    CLayerMix::Under,
+    CLayerMix::Into,
+    CLayerMix::Replace,
+    CLayerMix::Dissolve,
+    CLayerMix::Multiply,
+    CLayerMix::MultiplyNorm,
+    CLayerMix::Screen,
+    CLayerMix::ScreenNorm,
+    CLayerMix::Lighten,
+    CLayerMix::Darken,
+    CLayerMix::Dodge,
+    CLayerMix::Burn,
+    CLayerMix::SoftLight,
+    CLayerMix::HardLight,
+    CLayerMix::Procedural,
+    CLayerMix::ProceduralInv,
+    CLayerMix::Extrapolate,
+    CLayerMix::ExtrapolateInv,
+    CLayerMix::Overlay,
+    CLayerMix::Difference,
+    CLayerMix::DifferenceInv,
+    CLayerMix::Similarity,
+    CLayerMix::SimilarityInv,
+    CLayerMix::Hue,
+    CLayerMix::Saturation,
+    CLayerMix::Brightness,
+    CLayerMix::Colour,
 };
 inline constexpr LayerMix64Fn kLayerMix64Functions[kLayerMixModeCount] = {
-    CLayerMix::Over64,       CLayerMix::Under64,        CLayerMix::Into64,          CLayerMix::Replace64,
-    CLayerMix::Dissolve64,   CLayerMix::Multiply64,     CLayerMix::MultiplyNorm64,  CLayerMix::Screen64,
-    CLayerMix::ScreenNorm64, CLayerMix::Lighten64,      CLayerMix::Darken64,        CLayerMix::Dodge64,
-    CLayerMix::Burn64,       CLayerMix::SoftLight64,    CLayerMix::HardLight64,     CLayerMix::Procedural64,
-    CLayerMix::ProceduralInv64, CLayerMix::Extrapolate64, CLayerMix::ExtrapolateInv64, CLayerMix::Overlay64,
-    CLayerMix::Difference64, CLayerMix::DifferenceInv64, CLayerMix::Similarity64,   CLayerMix::SimilarityInv64,
-    CLayerMix::Hue64,        CLayerMix::Saturation64,   CLayerMix::Brightness64,    CLayerMix::Colour64,
+    CLayerMix::Over64,
+    CLayerMix::Under64,
+    CLayerMix::Into64,
+    CLayerMix::Replace64,
+    CLayerMix::Dissolve64,
+    CLayerMix::Multiply64,
+    CLayerMix::MultiplyNorm64,
+    CLayerMix::Screen64,
+    CLayerMix::ScreenNorm64,
+    CLayerMix::Lighten64,
+    CLayerMix::Darken64,
+    CLayerMix::Dodge64,
+    CLayerMix::Burn64,
+    CLayerMix::SoftLight64,
+    CLayerMix::HardLight64,
+    CLayerMix::Procedural64,
+    CLayerMix::ProceduralInv64,
+    CLayerMix::Extrapolate64,
+    CLayerMix::ExtrapolateInv64,
+    CLayerMix::Overlay64,
+    CLayerMix::Difference64,
+    CLayerMix::DifferenceInv64,
+    CLayerMix::Similarity64,
+    CLayerMix::SimilarityInv64,
+    CLayerMix::Hue64,
+    CLayerMix::Saturation64,
+    CLayerMix::Brightness64,
+    CLayerMix::Colour64,
 };
 inline constexpr LayerMixMonoFn kLayerMixMonoFunctions[kLayerMixModeCount] = {
-    CLayerMix::OverMono,       CLayerMix::UnderMono,        CLayerMix::IntoMono,          CLayerMix::ReplaceMono,
-    CLayerMix::DissolveMono,   CLayerMix::MultiplyMono,     CLayerMix::MultiplyNormMono,  CLayerMix::ScreenMono,
-    CLayerMix::ScreenNormMono, CLayerMix::LightenMono,      CLayerMix::DarkenMono,        CLayerMix::DodgeMono,
-    CLayerMix::BurnMono,       CLayerMix::SoftLightMono,    CLayerMix::HardLightMono,     CLayerMix::ProceduralMono,
-    CLayerMix::ProceduralInvMono, CLayerMix::ExtrapolateMono, CLayerMix::ExtrapolateInvMono, CLayerMix::OverlayMono,
-    CLayerMix::DifferenceMono, CLayerMix::DifferenceInvMono, CLayerMix::SimilarityMono,   CLayerMix::SimilarityInvMono,
-    CLayerMix::HueMono,        CLayerMix::SaturationMono,   CLayerMix::BrightnessMono,    CLayerMix::ColourMono,
+    CLayerMix::OverMono,
+    CLayerMix::UnderMono,
+    CLayerMix::IntoMono,
+    CLayerMix::ReplaceMono,
+    CLayerMix::DissolveMono,
+    CLayerMix::MultiplyMono,
+    CLayerMix::MultiplyNormMono,
+    CLayerMix::ScreenMono,
+    CLayerMix::ScreenNormMono,
+    CLayerMix::LightenMono,
+    CLayerMix::DarkenMono,
+    CLayerMix::DodgeMono,
+    CLayerMix::BurnMono,
+    CLayerMix::SoftLightMono,
+    CLayerMix::HardLightMono,
+    CLayerMix::ProceduralMono,
+    CLayerMix::ProceduralInvMono,
+    CLayerMix::ExtrapolateMono,
+    CLayerMix::ExtrapolateInvMono,
+    CLayerMix::OverlayMono,
+    CLayerMix::DifferenceMono,
+    CLayerMix::DifferenceInvMono,
+    CLayerMix::SimilarityMono,
+    CLayerMix::SimilarityInvMono,
+    CLayerMix::HueMono,
+    CLayerMix::SaturationMono,
+    CLayerMix::BrightnessMono,
+    CLayerMix::ColourMono,
 };
 
 // The CPixel function of a mode, or null for a mode outside 0..27; callers that get

@@ -76,6 +76,47 @@ TEST_F(GammaTables, BlendsInLinearLight) {
     }
 }
 
+// Straight from the formulas, one channel at a time.
+CPixel RefGammaInto(CPixel dst, CPixel src, const CGammaTables& t) {
+    const int64_t as = Ch(src, 0) * 257;
+    if (as == 0) return dst;
+    if (as == 65535) return src;
+    int64_t c[4] = {255, 0, 0, 0};
+    for (int i = 1; i < 4; ++i) {
+        const int64_t fd = t.forward[Ch(dst, i)], fs = t.forward[Ch(src, i)];
+        c[i] = t.inverse[fd + FloorDiv((fs - fd) * as, 65536)];
+    }
+    return Make(c[0], c[1], c[2], c[3]);
+}
+
+CPixel RefGammaOver(CPixel dst, CPixel src, const CGammaTables& t) {
+    const int64_t as = Ch(src, 0) * 257, ad = Ch(dst, 0) * 257;
+    if (as == 0) return dst;
+    if (as == 65535 || ad == 0) return src;
+    if (ad == 65535) return RefGammaInto(dst, src, t);
+    const int64_t aout = 65535 - FloorDiv((65535 - ad) * (65535 - as), 65536);
+    const int64_t w = FloorDiv(ad * (65536 - as), 65536);
+    int64_t c[4] = {FloorDiv(aout, 256), 0, 0, 0};
+    for (int i = 1; i < 4; ++i) {
+        const int64_t index = FloorDiv(t.forward[Ch(src, i)] * as + t.forward[Ch(dst, i)] * w, aout);
+        EXPECT_LE(index, 4095);
+        c[i] = t.inverse[index];
+    }
+    return Make(c[0], c[1], c[2], c[3]);
+}
+
+TEST_F(GammaTables, MatchesTheFormulasOnManyPixels) {
+    Pixels gen(9);
+    for (int i = 0; i < 20000; ++i) {
+        const CPixel dst = gen.Next(), src = gen.Next();
+        CPixel out;
+        GammaBlendIntoOpaqueTo(out, dst, src, tables_);
+        ASSERT_EQ(Hex(out), Hex(RefGammaInto(dst, src, tables_))) << Hex(dst) << " " << Hex(src);
+        GammaBlendPixelOverTo(out, dst, src, tables_);
+        ASSERT_EQ(Hex(out), Hex(RefGammaOver(dst, src, tables_))) << Hex(dst) << " " << Hex(src);
+    }
+}
+
 // The inverse-table index F·As + F·W over Aout must stay within the table for every
 // alpha pair, also with the brightest channels.
 TEST_F(GammaTables, OverStaysWithinTheTableForEveryAlphaPair) {
