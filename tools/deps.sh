@@ -5,6 +5,7 @@ ZORVIK_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libpng-dev
+  libpixman-1-dev
 )
 
 ensure_packages() {

@@ -6,10 +6,16 @@
 
 #include <cstdint>
 
+#include "framework/core/zResult.h"
+
 class CResourcePool;
 class zCCmdTarget;
+class zCFile;
+class zCResourceDirectory;
 class zCResourceObject;
+class zCStream;
 class zCString;
+class zCStringTable;
 
 class zCAppServices {
 public:
@@ -46,6 +52,18 @@ public:
     // kind -1 the pools of kinds 0 to 4 in order; null when none matches.
     virtual zCResourceObject* FindResourceById(int32_t kind, uint32_t id) = 0;
     virtual zCResourceObject* FindResourceByName(int32_t kind, const zCString& name) = 0;
+
+    // The stream of the system resource file ("system.zrf"), which a null stream stands
+    // for in every resource lookup, and the directory built for it; the directory may
+    // be empty. Null stream when there is none.
+    virtual zCStream* GetSystemResourceStream() = 0;
+    virtual zCResourceDirectory* GetSystemResourceDirectory() = 0;
+    // The application's string table of user-interface texts (keys not kept).
+    virtual zCStringTable* GetStringTable() = 0;
+    // Opens a file named relative to a base folder (0: the application's resources
+    // folder) with a zCFile access mode; 6 for an empty path or an unknown base, else
+    // the open's result.
+    virtual zResult OpenRelativeFile(zCFile& file, const zCString& relativePath, int32_t mode, int32_t base) = 0;
 
     // Serialises use of the shared 8-bit conversion buffer.
     virtual void LockConversion() = 0;

@@ -1,12 +1,42 @@
 #include "framework/platform/CAppBase.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "framework/core/zCBasePath.h"
 #include "framework/core/zMath.h"
 
 namespace {
 CAppBase* gAppBase = nullptr;
+
+// A file named by its UTF-8 path text.
+class PlainPath : public zCBasePath {
+public:
+    explicit PlainPath(std::string utf8) : utf8_(std::move(utf8)) {}
+    int32_t IsValid() const override { return !utf8_.empty(); }
+    zCString GetPathString() const override {
+        zCString text;
+        text.AssignCFString(utf8_);
+        return text;
+    }
+
+private:
+    std::string utf8_;
+};
+
+std::string DefaultResourcesFolder() {
+    if (const char* folder = std::getenv("ZORVIK_RESOURCES"); folder && *folder) return folder;
+    char exe[4096];
+    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0) return "Resources";
+    std::string path(exe, static_cast<size_t>(length));
+    return path.substr(0, path.rfind('/') + 1) + "Resources";
 }
 
-CAppBase::CAppBase() {
+}  // namespace
+
+CAppBase::CAppBase() : resourcesFolder_(DefaultResourcesFolder()) {
     gApplication = this;
     gAppBase = this;
     InitSinCosTable();
@@ -15,6 +45,7 @@ CAppBase::CAppBase() {
 CAppBase::~CAppBase() {
     // Pooled objects may still reach the application while they go.
     for (CResourcePool& pool : pools_) pool.DeleteAll();
+    stringTable_.Clear();
     if (gAppBase == this) gAppBase = nullptr;
     if (gApplication == this) gApplication = nullptr;
 }
@@ -53,3 +84,22 @@ zCResourceObject* CAppBase::FindResourceByName(int32_t kind, const zCString& nam
 }
 
 int32_t CAppBase::OnCommand(uint32_t, intptr_t, intptr_t) { return 0; }
+
+zResult CAppBase::OpenRelativeFile(zCFile& file, const zCString& relativePath, int32_t mode, int32_t base) {
+    if (base != 0 || relativePath.Length() == 0) return kBadParameter;
+    return file.Open(PlainPath(resourcesFolder_ + "/" + relativePath.ToUTF8()), mode);
+}
+
+zResult CAppBase::LoadSystemResources(const zCString& secondResourceFile) {
+    zResult first = kSuccess;
+    auto note = [&first](zResult result) {
+        if (first == kSuccess) first = result;
+        return result;
+    };
+    if (note(OpenRelativeFile(systemFile_, zCString(u"system.zrf"), zCFile::kReadOnly, 0)) == kSuccess)
+        note(systemDirectory_.Build(&systemFile_));
+    if (note(OpenRelativeFile(secondFile_, secondResourceFile, zCFile::kReadOnly, 0)) == kSuccess)
+        note(secondDirectory_.Build(&secondFile_));
+    note(stringTable_.LoadFromFile(zCString(u"system.zsf")));
+    return first;
+}

@@ -4,10 +4,15 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "framework/core/CMessageHub.h"
 #include "framework/core/CResourcePool.h"
 #include "framework/core/zCAppServices.h"
+#include "framework/core/zCFile.h"
+#include "framework/core/zCResourceDirectory.h"
+#include "framework/core/zCString.h"
+#include "framework/core/zCStringTable.h"
 
 class CAppBase : public zCAppServices {
 public:
@@ -41,6 +46,22 @@ public:
     zCResourceObject* FindResourceById(int32_t kind, uint32_t id) override;
     zCResourceObject* FindResourceByName(int32_t kind, const zCString& name) override;
 
+    // Opens "system.zrf" and the second resource file read-only from the resources
+    // folder, builds a directory for each and loads the string table "system.zsf".
+    // Every step is tried; the first failure is returned. A file that cannot be opened
+    // stays closed and its directory empty.
+    zResult LoadSystemResources(const zCString& secondResourceFile = zCString(u"system.zrf"));
+    zCStream* GetSystemResourceStream() override { return &systemFile_; }
+    zCResourceDirectory* GetSystemResourceDirectory() override { return &systemDirectory_; }
+    zCFile& GetSecondResourceFile() { return secondFile_; }
+    zCResourceDirectory& GetSecondResourceDirectory() { return secondDirectory_; }
+    zCStringTable* GetStringTable() override { return &stringTable_; }
+    zResult OpenRelativeFile(zCFile& file, const zCString& relativePath, int32_t mode, int32_t base) override;
+    // The folder of the shipped resource files: $ZORVIK_RESOURCES when set, else the
+    // "Resources" folder beside the executable.
+    const std::string& GetResourcesFolder() const { return resourcesFolder_; }
+    void SetResourcesFolder(const std::string& folder) { resourcesFolder_ = folder; }
+
     void LockConversion() override { conversionLock_.lock(); }
     void UnlockConversion() override { conversionLock_.unlock(); }
 
@@ -49,6 +70,12 @@ public:
 private:
     CMessageHub hub_;
     CResourcePool pools_[kResourcePoolKinds];
+    zCFile systemFile_;
+    zCFile secondFile_;
+    zCResourceDirectory systemDirectory_;
+    zCResourceDirectory secondDirectory_;
+    zCStringTable stringTable_;
+    std::string resourcesFolder_;
     int32_t heartbeatEnabled_ = 1;
     int32_t systemCursorShown_ = 1;
     std::mutex conversionLock_;

@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "framework/core/CMessageHub.h"
 #include "framework/core/CResourcePool.h"
 #include "framework/core/zCAppServices.h"
+#include "framework/core/zCResourceDirectory.h"
+#include "framework/core/zCStringTable.h"
 
 class FakeAppServices : public zCAppServices {
 public:
@@ -62,6 +65,14 @@ public:
         return FindPooledResourceByName(pools, kind, name);
     }
 
+    // The system resource stream is whatever the test sets; the directory and the
+    // string table are real ones the test fills.
+    zCStream* GetSystemResourceStream() override { return systemStream; }
+    zCResourceDirectory* GetSystemResourceDirectory() override { return &directory; }
+    zCStringTable* GetStringTable() override { return &stringTable; }
+    // Opens resourcesFolder + "/" + the path; base 0 only.
+    zResult OpenRelativeFile(zCFile& file, const zCString& relativePath, int32_t mode, int32_t base) override;
+
     void LockConversion() override { ++conversionLocks; }
     void UnlockConversion() override { ++conversionUnlocks; }
 
@@ -77,6 +88,10 @@ public:
     std::function<int32_t(const Command&)> onCommand;
     CMessageHub hub;
     CResourcePool pools[kResourcePoolKinds];
+    zCStream* systemStream = nullptr;
+    zCResourceDirectory directory;
+    zCStringTable stringTable;
+    std::string resourcesFolder;
 
 private:
     zCAppServices* previous_;

@@ -5,8 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "framework/core/CTextList.h"
 #include "framework/core/zCResourceObject.h"
 #include "framework/core/zMath.h"
+#include "tests/support/RecordBytes.h"
+#include "tests/support/StreamBytes.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -130,6 +134,42 @@ TEST(CAppBase, OwnsSixResourcePoolsSearchedByKind) {
         EXPECT_EQ(gApplication->FindResourceByName(1, zCString(u"Paper")), nullptr);
     }
     EXPECT_EQ(deletions, 2);
+}
+
+TEST(CAppBase, LoadsTheSystemResourcesFromItsResourcesFolder) {
+    TempFolder folder;
+    WriteWholeFile(folder.File("system.zrf"),
+                   RecordBytes()
+                       .Version(2)
+                       .Record("txlt", 7, u"Menu\n\r", RecordBytes().I32(0).I32(1).Line(u"Open").I32(70))
+                       .bytes());
+    WriteWholeFile(folder.File("other.zrf"), RecordBytes().Record("text", 1, u"A\n\r").Record("text", 2, u"B\n\r").bytes());
+    WriteWholeFile(folder.File("system.zsf"), RecordBytes().StringRecord(5, u"", u"Five|5").bytes());
+
+    CAppBase app;
+    app.SetResourcesFolder(folder.Path());
+    ASSERT_EQ(app.LoadSystemResources(zCString(u"other.zrf")), kSuccess);
+    EXPECT_EQ(app.GetSystemResourceDirectory()->version, 2u);
+    EXPECT_EQ(app.GetSystemResourceDirectory()->entries.size, 1);
+    EXPECT_EQ(app.GetSecondResourceDirectory().entries.size, 2);
+    EXPECT_EQ(app.GetSecondResourceDirectory().version, 1u);
+    EXPECT_EQ(TextOf(app.GetStringTable()->GetStringField(5, 1)), u"5");
+
+    // A null stream reads the system resource file through its directory.
+    CTextList* list = CTextList::FindOrCreateFromRes(7, nullptr, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(TextOf(list->GetTextById(70)), u"Open");
+    EXPECT_EQ(app.FindResourceById(0, 7), list);
+}
+
+TEST(CAppBase, TriesEveryResourceFileAndAnswersTheFirstFailure) {
+    TempFolder folder;
+    WriteWholeFile(folder.File("system.zsf"), RecordBytes().StringRecord(5, u"", u"Five").bytes());
+    CAppBase app;
+    app.SetResourcesFolder(folder.Path());
+    EXPECT_EQ(app.LoadSystemResources(), kInvalidFile);
+    EXPECT_EQ(app.GetSystemResourceDirectory()->entries.size, 0);
+    EXPECT_EQ(TextOf(app.GetStringTable()->GetString(5)), u"Five");
 }
 
 }  // namespace

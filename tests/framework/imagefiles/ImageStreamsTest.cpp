@@ -1,0 +1,164 @@
+#include "framework/imagefiles/ImageStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "framework/core/CMemBlock.h"
+#include "framework/core/zCFile.h"
+#include "framework/core/zCMemFile.h"
+#include "framework/core/zCString.h"
+#include "framework/core/zChunk.h"
+#include "framework/imaging/CImage.h"
+#include "framework/imaging/CImage8.h"
+
+namespace {
+
+// A 3 x 2 RGBA picture written by another program (Python's zlib and struct):
+// red, half-transparent green, fully transparent blue; 0x40102030, 0xFFC86432, white.
+const uint8_t kForeignPng[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x9D, 0x74, 0x66,
+    0x1A, 0x00, 0x00, 0x00, 0x1C, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0xF8, 0xCF, 0xC0, 0xF0,
+    0x1F, 0x08, 0x1B, 0x40, 0x14, 0x83, 0x80, 0x82, 0x81, 0xC3, 0x89, 0x14, 0xA3, 0xFF, 0x20, 0x00,
+    0x00, 0x7A, 0x21, 0x0B, 0x76, 0x3F, 0xD8, 0x89, 0x13, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E,
+    0x44, 0xAE, 0x42, 0x60, 0x82};
+const std::vector<uint32_t> kForeignPixels = {0xFFFF0000, 0x8000FF00, 0x000000FF,
+                                              0x40102030, 0xFFC86432, 0xFFFFFFFF};
+
+const zCString kPng(u"PNG");
+
+template <class Pixel>
+std::vector<Pixel> PixelsOf(CImageBase& image) {
+    std::vector<Pixel> out;
+    void* p = nullptr;
+    if (image.LockPixels(&p) != kSuccess || !p) return out;
+    for (int32_t y = 0; y < image.height; ++y) {
+        const auto* row = reinterpret_cast<const Pixel*>(static_cast<const uint8_t*>(p) + y * image.rowBytes);
+        out.insert(out.end(), row, row + image.width);
+    }
+    image.UnlockPixels();
+    return out;
+}
+
+template <class Pixel>
+void Fill(CImageBase& image, const std::vector<Pixel>& pixels) {
+    void* p = nullptr;
+    ASSERT_EQ(image.LockPixels(&p), kSuccess);
+    for (int32_t y = 0; y < image.height; ++y) {
+        std::memcpy(static_cast<uint8_t*>(p) + y * image.rowBytes, pixels.data() + y * image.width,
+                    sizeof(Pixel) * image.width);
+    }
+    image.UnlockPixels();
+}
+
+// A stream over a copy of the bytes.
+struct BytesStream {
+    BytesStream(const uint8_t* bytes, size_t count) : block(static_cast<uint32_t>(count)), stream(&block) {
+        block.CopyFrom(bytes, count);
+    }
+    CMemBlock block;
+    zCMemFile stream;
+};
+
+TEST(ImageStreamsTest, ForeignPngLoadsWithItsPixels) {
+    BytesStream in(kForeignPng, sizeof kForeignPng);
+    CImage image;
+    ASSERT_EQ(LoadImageFromStream(&in.stream, &image), kSuccess);
+    EXPECT_EQ(image.width, 3);
+    EXPECT_EQ(image.height, 2);
+    EXPECT_EQ(PixelsOf<uint32_t>(image), kForeignPixels);
+    EXPECT_EQ(in.stream.IsAtEnd(), 1);
+}
+
+TEST(ImageStreamsTest, SavedImageLoadsBackIdentically) {
+    for (bool aligned : {false, true}) {
+        SCOPED_TRACE(aligned);
+        CImage image(5, 3, aligned);
+        std::vector<uint32_t> pixels;
+        for (uint32_t i = 0; i < 15; ++i) pixels.push_back(i * 0x11223345u);
+        Fill(image, pixels);
+        zCMemFile s;
+        ASSERT_EQ(SaveImage(&s, image, kPng), kSuccess);
+        ASSERT_EQ(s.Rewind(), kSuccess);
+        CImage back;
+        ASSERT_EQ(LoadImageFromStream(&s, &back), kSuccess);
+        EXPECT_EQ(back.width, 5);
+        EXPECT_EQ(back.height, 3);
+        EXPECT_EQ(PixelsOf<uint32_t>(back), pixels);
+    }
+}
+
+TEST(ImageStreamsTest, GreyImagesRoundTripAndColourLoadsAsGrey) {
+    CImage8 image(4, 2);
+    const std::vector<uint8_t> levels = {0, 1, 127, 128, 200, 254, 255, 9};
+    Fill(image, levels);
+    zCMemFile s;
+    ASSERT_EQ(SaveImage(&s, image, kPng), kSuccess);
+    ASSERT_EQ(s.Rewind(), kSuccess);
+    CImage8 back;
+    ASSERT_EQ(LoadImage8FromStream(&s, &back), kSuccess);
+    EXPECT_EQ(PixelsOf<uint8_t>(back), levels);
+
+    BytesStream in(kForeignPng, sizeof kForeignPng);
+    CImage8 grey;
+    ASSERT_EQ(LoadImage8FromStream(&in.stream, &grey), kSuccess);
+    EXPECT_EQ(grey.width, 3);
+    EXPECT_EQ(PixelsOf<uint8_t>(grey)[5], 255) << "white stays white";
+}
+
+TEST(ImageStreamsTest, ImageChunkHoldsTheEncodedPicture) {
+    CImage image(2, 2);
+    Fill(image, std::vector<uint32_t>{0xFF000000, 0xFF123456, 0x00000000, 0x80FFFFFF});
+    zCMemFile s;
+    ASSERT_EQ(WriteImageChunk(&s, 0xFF003020, image, kPng), kSuccess);
+    const int64_t end = s.Tell();
+    ASSERT_EQ(s.Rewind(), kSuccess);
+    uint32_t tag = 0;
+    int64_t size = 0;
+    ASSERT_EQ(s.ReadU32(&tag), kSuccess);
+    ASSERT_EQ(s.ReadI64(&size), kSuccess);
+    EXPECT_EQ(tag, 0xFF003020u);
+    EXPECT_EQ(size, end - 12);
+    CImage back;
+    ASSERT_EQ(LoadImageFromStream(&s, &back), kSuccess);
+    EXPECT_EQ(s.Tell(), end);
+    EXPECT_EQ(PixelsOf<uint32_t>(back), PixelsOf<uint32_t>(image));
+}
+
+TEST(ImageStreamsTest, BadInputGivesResultCodes) {
+    CImage image;
+    zCMemFile empty;
+    EXPECT_EQ(LoadImageFromStream(&empty, nullptr), kBadParameter);
+    EXPECT_EQ(LoadImage8FromStream(&empty, nullptr), kBadParameter);
+    EXPECT_EQ(LoadImageFromStream(nullptr, &image), kStreamError);
+    EXPECT_EQ(LoadImageFromStream(&empty, &image), kStreamError);
+    const uint8_t text[] = "not a picture at all";
+    BytesStream garbage(text, sizeof text);
+    EXPECT_EQ(LoadImageFromStream(&garbage.stream, &image), kStreamError);
+    for (size_t n : {9u, 20u, 33u, 50u, 84u}) {
+        SCOPED_TRACE(n);
+        BytesStream cut(kForeignPng, n);
+        CImage partial;
+        EXPECT_EQ(LoadImageFromStream(&cut.stream, &partial), kStreamError);
+        CImage8 partial8;
+        BytesStream cut8(kForeignPng, n);
+        EXPECT_EQ(LoadImage8FromStream(&cut8.stream, &partial8), kStreamError);
+    }
+}
+
+TEST(ImageStreamsTest, SaveFailures) {
+    CImage image(1, 1);
+    CImage emptyImage;
+    zCMemFile s;
+    EXPECT_EQ(SaveImage(nullptr, image, kPng), kBadParameter);
+    EXPECT_EQ(SaveImage(&s, image, zCString(u"XYZ")), kBadParameter);
+    EXPECT_EQ(SaveImage(&s, emptyImage, kPng), kStreamError);
+    zCMemFile none(nullptr);
+    EXPECT_EQ(SaveImage(&none, image, kPng), kInvalidFile);
+    zCFile closed;
+    EXPECT_EQ(SaveImage(&closed, image, kPng), kInvalidFile);
+}
+
+}  // namespace

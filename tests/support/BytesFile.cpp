@@ -1,0 +1,9 @@
+#include "tests/support/BytesFile.h"
+
+#include "tests/support/StreamBytes.h"
+
+BytesFile::BytesFile(const std::vector<uint8_t>& bytes) {
+    if (folder.Path().empty()) return;
+    WriteWholeFile(folder.File("data.bin"), bytes);
+    file.Open(TextPath(folder.File("data.bin")), zCFile::kReadOnly);
+}
