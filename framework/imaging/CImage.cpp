@@ -1,9 +1,10 @@
 #include "framework/imaging/CImage.h"
 
+#include "framework/core/zResourceFile.h"
+#include "framework/imaging/CImNav.h"
 #include "framework/imaging/CRLE.h"
 #include "framework/imaging/ImageCoding.h"
-
-#include "framework/imaging/CImNav.h"
+#include "framework/imaging/ImageDecoders.h"
 #include "framework/imaging/PixelHelpers.h"
 
 CImage::CImage(bool aligned) : CImageBase(false) {
@@ -48,3 +49,36 @@ zResult CImage::Compress() { return CompressImage(*this, block); }
 int32_t CImage::IsCompressed() { return ImageIsCoded(block); }
 
 zResult CImage::Decompress() { return DecompressImage(*this, block); }
+namespace {
+
+zResult Decode(zCStream* picture, CImageBase* image) {
+    return gImageDecoder ? gImageDecoder(picture, static_cast<CImage*>(image)) : kNotImplemented;
+}
+
+const CImageBase::PictureMessages kMessages = {"Image load size failed.", "Image failed to load from resources."};
+
+}  // namespace
+
+zResult CImage::GetFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) {
+    return LoadFromRes(id, stream, directory, Decode, kMessages);
+}
+
+zResult CImage::GetFromRes(const zCString& name, zCStream* stream, zCResourceDirectory* directory) {
+    return LoadFromRes(name, stream, directory, Decode, kMessages);
+}
+
+CImage* CImage::CreateFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) {
+    return CreateLoadedResource<CImage>(id, stream, directory);
+}
+
+CImage* CImage::CreateFromResByName(const zCString& name, zCStream* stream, zCResourceDirectory* directory) {
+    return CreateLoadedResource<CImage>(name, stream, directory);
+}
+
+CImage* CImage::FindOrCreateFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) {
+    return FindOrCreatePooledResource<CImage>(kImagePoolKind, id, stream, directory);
+}
+
+CImage* CImage::FindOrCreateFromResByName(const zCString& name, zCStream* stream, zCResourceDirectory* directory) {
+    return FindOrCreatePooledResource<CImage>(kImagePoolKind, name, stream, directory);
+}

@@ -27,6 +27,19 @@ public:
     // Decodes the block back into a buffer of packed rows.
     zResult Decompress() override;
 
+    zResult GetFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) override;
+    zResult GetFromRes(const zCString& name, zCStream* stream, zCResourceDirectory* directory) override;
+
+    // A new image loaded from the resource record; null when it cannot be made or
+    // loaded. A null stream stands for the system resource file.
+    static CImage* CreateFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory);
+    static CImage* CreateFromResByName(const zCString& name, zCStream* stream, zCResourceDirectory* directory);
+    // The image registered in the application's image pool under the id or name, else a
+    // new one loaded and registered there (the pool then owns it). Null when loading or
+    // registering fails, and when the image registered there is of another depth.
+    static CImage* FindOrCreateFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory);
+    static CImage* FindOrCreateFromResByName(const zCString& name, zCStream* stream, zCResourceDirectory* directory);
+
     // A bilinear sample at (x, y), 16.16 fixed point, in the navigator's area; outside
     // the area pixels read as transparent black, so the edge fades out within one pixel
     // while keeping its colour.

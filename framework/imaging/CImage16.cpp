@@ -1,5 +1,7 @@
 #include "framework/imaging/CImage16.h"
 
+#include "framework/core/zError.h"
+
 CImage16::CImage16(bool aligned) : CImageBase(false) {
     bitsPerPixel = 16;
     alignedRows = aligned;
@@ -11,4 +13,14 @@ CImage16::CImage16(int32_t w, int32_t h, bool aligned) : CImage16(aligned) {
     } else {
         Create(w, h);
     }
+}
+
+zResult CImage16::GetFromRes(uint32_t, zCStream*, zCResourceDirectory*) {
+    ReportError(kNotImplemented, "CImage16::GetFromRes");
+    return kNotImplemented;
+}
+
+zResult CImage16::GetFromRes(const zCString&, zCStream*, zCResourceDirectory*) {
+    ReportError(kNotImplemented, "CImage16::GetFromRes");
+    return kNotImplemented;
 }

@@ -12,4 +12,8 @@ public:
     // callers test valid.
     CImage16(int32_t width, int32_t height, bool alignedRows = false);
     ~CImage16() override = default;
+
+    // 16-bit images are never stored as resources: both report kNotImplemented.
+    zResult GetFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) override;
+    zResult GetFromRes(const zCString& name, zCStream* stream, zCResourceDirectory* directory) override;
 };

@@ -1,7 +1,9 @@
 #include "framework/imaging/CImage8.h"
 
+#include "framework/core/zResourceFile.h"
 #include "framework/imaging/CRLE8.h"
 #include "framework/imaging/ImageCoding.h"
+#include "framework/imaging/ImageDecoders.h"
 
 CImage8::CImage8() : CImageBase(false) { bitsPerPixel = 8; }
 
@@ -20,3 +22,36 @@ zResult CImage8::Compress() { return CompressImage(*this, block); }
 int32_t CImage8::IsCompressed() { return ImageIsCoded(block); }
 
 zResult CImage8::Decompress() { return DecompressImage(*this, block); }
+namespace {
+
+zResult Decode(zCStream* picture, CImageBase* image) {
+    return gImage8Decoder ? gImage8Decoder(picture, static_cast<CImage8*>(image)) : kNotImplemented;
+}
+
+const CImageBase::PictureMessages kMessages = {"Image8 load size failed.", "Image8 failed to load from resources."};
+
+}  // namespace
+
+zResult CImage8::GetFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) {
+    return LoadFromRes(id, stream, directory, Decode, kMessages);
+}
+
+zResult CImage8::GetFromRes(const zCString& name, zCStream* stream, zCResourceDirectory* directory) {
+    return LoadFromRes(name, stream, directory, Decode, kMessages);
+}
+
+CImage8* CImage8::CreateFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) {
+    return CreateLoadedResource<CImage8>(id, stream, directory);
+}
+
+CImage8* CImage8::CreateFromResByName(const zCString& name, zCStream* stream, zCResourceDirectory* directory) {
+    return CreateLoadedResource<CImage8>(name, stream, directory);
+}
+
+CImage8* CImage8::FindOrCreateFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) {
+    return FindOrCreatePooledResource<CImage8>(kImagePoolKind, id, stream, directory);
+}
+
+CImage8* CImage8::FindOrCreateFromResByName(const zCString& name, zCStream* stream, zCResourceDirectory* directory) {
+    return FindOrCreatePooledResource<CImage8>(kImagePoolKind, name, stream, directory);
+}

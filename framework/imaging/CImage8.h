@@ -25,5 +25,19 @@ public:
     zResult Decompress() override;
 
     // The pixels while they are kept coded, else null.
+    zResult GetFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) override;
+    zResult GetFromRes(const zCString& name, zCStream* stream, zCResourceDirectory* directory) override;
+
+    // A new image loaded from the resource record; null when it cannot be made or
+    // loaded. A null stream stands for the system resource file.
+    static CImage8* CreateFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory);
+    static CImage8* CreateFromResByName(const zCString& name, zCStream* stream, zCResourceDirectory* directory);
+    // The image registered in the application's image pool under the id or name, else a
+    // new one loaded and registered there (the pool then owns it). Null when loading or
+    // registering fails, and when the image registered there is of another depth.
+    static CImage8* FindOrCreateFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory);
+    static CImage8* FindOrCreateFromResByName(const zCString& name, zCStream* stream, zCResourceDirectory* directory);
+
+    // The pixels while they are kept coded, else null.
     CRLE8* block = nullptr;
 };

@@ -4,7 +4,12 @@
 #include <climits>
 #include <cstring>
 
+#include "framework/core/CMemBlock.h"
 #include "framework/core/zAlloc.h"
+#include "framework/core/zCMemFile.h"
+#include "framework/core/zCStream.h"
+#include "framework/core/zError.h"
+#include "framework/core/zResourceFile.h"
 #include "framework/host/surface.h"
 
 CImageBase::CImageBase(bool aligned) : zCResourceObject(kImageResourceType), alignedRows(aligned) {}
@@ -171,5 +176,53 @@ zResult CImageBase::DrawToContext(host::Surface* context, const zCRect* source,
         }
     }
     UnlockPixels(&at);
+    return kSuccess;
+}
+
+zResult CImageBase::GetFromRes(uint32_t, zCStream*, zCResourceDirectory*) { return kNotImplemented; }
+
+zResult CImageBase::GetFromRes(const zCString&, zCStream*, zCResourceDirectory*) { return kNotImplemented; }
+
+zResult CImageBase::LoadFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory,
+                                PictureDecoder decode, const PictureMessages& messages) {
+    zResourceSource source;
+    zResourceRecord record;
+    const zResult result = LocateResource(this, kImageResourceType, id, stream, directory, &source, &record);
+    return result == kSuccess ? ReadPicture(source.stream, record, decode, messages) : result;
+}
+
+zResult CImageBase::LoadFromRes(const zCString& name, zCStream* stream, zCResourceDirectory* directory,
+                                PictureDecoder decode, const PictureMessages& messages) {
+    zResourceSource source;
+    zResourceRecord record;
+    const zResult result = LocateResource(this, kImageResourceType, name, stream, directory, &source, &record);
+    return result == kSuccess ? ReadPicture(source.stream, record, decode, messages) : result;
+}
+
+zResult CImageBase::ReadPicture(zCStream* stream, const zResourceRecord& record, PictureDecoder decode,
+                                const PictureMessages& messages) {
+    int32_t word = 0;
+    zResult result = ReadRecordI32(stream, record, &word);
+    // The picture must fit in what is left of the record: a count from a damaged
+    // record never sizes a buffer or reads past the record.
+    const int64_t count = static_cast<uint32_t>(word);
+    if (result == kSuccess && count > record.end - stream->Tell()) result = kResourceReadError;
+    if (result != kSuccess) {
+        ReportError(kResourceReadError, messages.size);
+        return result;
+    }
+    zCMemFile picture;
+    result = picture.Extend(static_cast<int32_t>(count));
+    if (result == kSuccess && count > 0) {
+        const int64_t before = stream->Tell();
+        result = stream->ReadBytes(picture.GetBlock()->data, static_cast<int32_t>(count));
+        if (result == kSuccess && stream->Tell() - before != count) result = kResourceReadError;
+    }
+    if (result == kSuccess) result = picture.Rewind();
+    if (result == kSuccess) result = decode(&picture, this);
+    if (result != kSuccess) {
+        ReportError(kResourceReadError, messages.load);
+        return result;
+    }
     return kSuccess;
 }

@@ -21,9 +21,15 @@
 namespace host {
 class Surface;
 }
+class zCResourceDirectory;
+class zCStream;
+class zCString;
+struct zResourceRecord;
 
 // 'imag', the resource type of images.
 constexpr uint32_t kImageResourceType = 0x696D6167;
+// The application's resource pool that holds loaded images of every depth.
+constexpr int32_t kImagePoolKind = 1;
 
 class CImageBase : public zCResourceObject {
 public:
@@ -37,6 +43,14 @@ public:
     // With the current size and a buffer the pixels are only zeroed; otherwise Create.
     virtual zResult SetSize(int32_t newWidth, int32_t newHeight);
     virtual zResult SetSize(const zCPoint& size);
+    // Loads the 'imag' record of that id or name. A null stream, or the system
+    // resource stream, stands for the system resource file with the application's
+    // directory. kBadParameter without any resource stream; the scan's code (22 when
+    // absent) unreported; failures after the record was found are reported. Image
+    // classes without a resource form (working images of other depths) keep these,
+    // which load nothing and answer kNotImplemented.
+    virtual zResult GetFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory);
+    virtual zResult GetFromRes(const zCString& name, zCStream* stream, zCResourceDirectory* directory);
     virtual zResult LockPixels(void** out);
     virtual zResult UnlockPixels();
     // Zeroes every byte of the buffer, padding included; an image without a buffer is
@@ -85,7 +99,25 @@ public:
     int32_t rowPixels = 0;
     int32_t bytesPerPixel = 0;
 
+    // Decodes a picture held in a memory stream into the image.
+    using PictureDecoder = zResult (*)(zCStream* picture, CImageBase* image);
+    // What the loading of one depth reports on failure.
+    struct PictureMessages {
+        const char* size;
+        const char* load;
+    };
+
+protected:
+    // Finds the record and decodes its picture: a u32 byte count, then the picture
+    // file, which must lie within the record.
+    zResult LoadFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory,
+                        PictureDecoder decode, const PictureMessages& messages);
+    zResult LoadFromRes(const zCString& name, zCStream* stream, zCResourceDirectory* directory,
+                        PictureDecoder decode, const PictureMessages& messages);
+
 private:
+    zResult ReadPicture(zCStream* stream, const zResourceRecord& record, PictureDecoder decode,
+                        const PictureMessages& messages);
     zResult Allocate(int32_t newWidth, int32_t newHeight, bool aligned);
     void ReleaseBuffer();
 };

@@ -6,6 +6,7 @@
 
 #include "framework/core/zCBasePath.h"
 #include "framework/core/zMath.h"
+#include "framework/imagefiles/ImageFileDecoders.h"
 
 namespace {
 CAppBase* gAppBase = nullptr;
@@ -40,6 +41,8 @@ CAppBase::CAppBase() : resourcesFolder_(DefaultResourcesFolder()) {
     gApplication = this;
     gAppBase = this;
     InitSinCosTable();
+    // Image resources decode through the image-files layer.
+    InstallImageFileDecoders();
 }
 
 CAppBase::~CAppBase() {

@@ -1,0 +1,9 @@
+#include "framework/imagefiles/ImageFileDecoders.h"
+
+#include "framework/imagefiles/ImageStreams.h"
+#include "framework/imaging/ImageDecoders.h"
+
+void InstallImageFileDecoders() {
+    gImageDecoder = LoadImageFromStream;
+    gImage8Decoder = LoadImage8FromStream;
+}
