@@ -1,0 +1,39 @@
+// Feeds a resource file through a memory stream to the directory build and the scans.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/core/CText.h"
+#include "framework/core/CTextList.h"
+#include "framework/core/zCMemFile.h"
+#include "framework/core/zCResourceDirectory.h"
+#include "framework/core/zCResourceObject.h"
+#include "framework/core/zResourceFile.h"
+
+namespace {
+class Probe : public zCResourceObject {};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    zCMemFile stream;
+    if (size > 0 && stream.WriteBytes(data, static_cast<int32_t>(size)) != kSuccess) return 0;
+    zCResourceDirectory directory;
+    directory.Build(&stream);
+    Probe probe;
+    const int32_t count = directory.entries.size < 16 ? directory.entries.size : 16;
+    for (int32_t i = 0; i < count; ++i) {
+        const zCResourceEntry* entry = directory.entries.data[i];
+        for (uint32_t type : {kTextListTag, kTextTag, kVersionTag}) {
+            stream.Seek(directory.FindOffsetById(entry->id));
+            FindResourceByID(&probe, type, entry->id, &stream);
+            stream.Seek(directory.FindOffsetByName(entry->name));
+            FindResourceByName(&probe, type, entry->name, &stream);
+        }
+    }
+    // Scans that start inside a record and wrap.
+    stream.Seek(static_cast<int64_t>(size / 2));
+    FindResourceByID(&probe, kTextListTag, 0xFFFFFFFF, &stream);
+    stream.Seek(static_cast<int64_t>(size / 3));
+    FindResourceByName(&probe, kTextListTag, zCString(u"Menu"), &stream);
+    return 0;
+}
