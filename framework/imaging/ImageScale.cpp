@@ -15,8 +15,8 @@ namespace {
 constexpr int64_t kOne = 0x10000;
 // A step of two source pixels per destination pixel or more is a reduction by 2.
 constexpr int64_t kHalving = 0x20000;
-// Positions stay 32-bit in the bilinear form, whose negative start is told apart from
-// a far column only below this size.
+// ScaleNav takes sources up to this size on either side; larger ones give 6 (the other
+// forms take any size).
 constexpr int32_t kMaxBilinearSource = 32766;
 
 // 16.16 step along one axis, and the phase of the bilinear family: with a step of half
