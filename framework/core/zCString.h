@@ -217,6 +217,9 @@ public:
     // Assigns host text normalised to Normalization Form C; an empty text leaves the
     // string unchanged. Malformed UTF-8 reads as U+FFFD.
     void AssignCFString(std::string_view utf8);
+    // Assigns host text exactly as given, not normalised: for paths, whose names on
+    // disk must be matched unit for unit. An empty text leaves the string unchanged.
+    void AssignUTF8(std::string_view utf8);
     // The text as UTF-8, for paths and everything handed to the host. An unpaired
     // surrogate becomes U+FFFD.
     std::string ToUTF8() const;

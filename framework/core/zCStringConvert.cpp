@@ -316,6 +316,12 @@ void zCString::AssignCFString(std::string_view utf8) {
         Assign(static_cast<const char16_t*>(nullptr));
 }
 
+void zCString::AssignUTF8(std::string_view utf8) {
+    if (utf8.empty()) return;
+    if (utf8.size() > INT32_MAX / 4 || !AssignDecoded(*this, utf8.data(), static_cast<int32_t>(utf8.size()), false))
+        Assign(static_cast<const char16_t*>(nullptr));
+}
+
 std::string zCString::ToUTF8() const {
     std::string out;
     out.reserve(static_cast<size_t>(length_));

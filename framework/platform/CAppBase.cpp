@@ -18,7 +18,7 @@ public:
     int32_t IsValid() const override { return !utf8_.empty(); }
     zCString GetPathString() const override {
         zCString text;
-        text.AssignCFString(utf8_);
+        text.AssignUTF8(utf8_);
         return text;
     }
 

@@ -166,6 +166,18 @@ TEST(zCStringHostText, AssignCFStringNormalises) {
     EXPECT_FALSE(none.IsAllocated());
 }
 
+TEST(zCStringHostText, AssignUTF8KeepsPathsAsTheyAre) {
+    // A decomposed file name must reach the OS byte for byte, or it is not found.
+    const std::string decomposed = "/tmp/e\xCC\x81t\xC3\xA9";
+    zCString s;
+    s.AssignUTF8(decomposed);
+    EXPECT_EQ(Text(s), u"/tmp/e\u0301t\u00E9");
+    EXPECT_EQ(s.ToUTF8(), decomposed);
+    zCString kept(u"kept");
+    kept.AssignUTF8("");
+    EXPECT_EQ(Text(kept), u"kept");
+}
+
 TEST(zCStringHostText, ToUTF8RoundTrips) {
     EXPECT_EQ(zCString(u"/home/\u00E9t\u00E9/\u4E2D\U0001F600").ToUTF8(),
               "/home/\xC3\xA9t\xC3\xA9/\xE4\xB8\xAD\xF0\x9F\x98\x80");
