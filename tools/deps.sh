@@ -6,6 +6,7 @@ ZORVIK_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libpng-dev
   libpixman-1-dev
+  libvips-dev
 )
 
 ensure_packages() {

@@ -38,6 +38,10 @@ int64_t zCMemFile::GetSize() {
 }
 
 zResult zCMemFile::Extend(int32_t count) {
+    return Grow(count);
+}
+
+zResult zCMemFile::Grow(int64_t count) {
     if (!HasData() || count < 0) return kBadParameter;
     int64_t needed = length_ + count;
     if (needed >= block_->count) {
@@ -143,9 +147,8 @@ int64_t zCMemFile::Tell() {
 
 zResult zCMemFile::Seek(int64_t position) {
     if (position < 0 || !HasData()) return kBadParameter;
-    while (position > length_) {
-        int64_t step = position - length_;
-        zResult result = Extend(step > INT32_MAX ? INT32_MAX : static_cast<int32_t>(step));
+    if (position > length_) {
+        zResult result = Grow(position - length_);
         if (result) return result;
     }
     position_ = position;

@@ -80,6 +80,8 @@ private:
     // Takes the length down to the block's capacity (the block may have been changed
     // behind the stream's back) and answers whether there is data storage at all.
     bool HasData();
+    // Extend for any count the block can hold.
+    zResult Grow(int64_t count);
     zResult ReadValue(void* value, int32_t width);
     zResult WriteValue(const void* value, int32_t width);
 

@@ -26,14 +26,25 @@ private:
     zCString text_;
 };
 
-// One private file for the whole run, rewritten for each input.
+// One private folder for the whole run, removed at exit; its file is rewritten for
+// each input.
+std::string gFolder;
+std::string gFile;
+
+void RemoveScratch() {
+    std::remove(gFile.c_str());
+    rmdir(gFolder.c_str());
+}
+
 const std::string& ScratchFile() {
-    static const std::string name = [] {
+    if (gFile.empty()) {
         char folder[] = "/tmp/zorvik-fuzz-XXXXXX";
-        std::string made = mkdtemp(folder) ? folder : "/tmp";
-        return made + "/lines.txt";
-    }();
-    return name;
+        if (!mkdtemp(folder)) std::abort();
+        gFolder = folder;
+        gFile = gFolder + "/lines.txt";
+        std::atexit(RemoveScratch);
+    }
+    return gFile;
 }
 
 void ReadAll(zCStream& s, zResult (zCStream::*read)(zCString&)) {

@@ -65,6 +65,8 @@ TEST(MemFileTest, SeekPastTheEndLengthens) {
     EXPECT_EQ(s.Tell(), 5000);
     EXPECT_EQ(s.Seek(-1), kBadParameter);
     EXPECT_EQ(s.Tell(), 5000);
+    EXPECT_EQ(s.Seek(int64_t{1} << 40), kOutOfMemory) << "beyond what a block can hold";
+    EXPECT_EQ(s.GetSize(), 5000);
     EXPECT_EQ(s.Seek(10), kSuccess);
     EXPECT_EQ(s.GetSize(), 5000) << "seeking back does not shorten";
     EXPECT_EQ(s.SeekToEnd(), kSuccess);

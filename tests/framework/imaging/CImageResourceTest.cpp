@@ -9,7 +9,7 @@
 #include "framework/imaging/CImage.h"
 #include "framework/imaging/CImage16.h"
 #include "framework/imaging/CImage8.h"
-#include "framework/imaging/ImageDecoders.h"
+#include "tests/framework/imaging/TestPictures.h"
 #include "tests/support/BytesFile.h"
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppServices.h"
@@ -17,54 +17,10 @@
 
 namespace {
 
-// A stand-in picture format, so that these tests see exactly what the loader hands
-// on: i32 width, i32 height, then the pixels row by row.
-int64_t gPictureLength = -1;
-
-template <class Image>
-zResult DecodeTestPicture(zCStream* s, Image* image) {
-    gPictureLength = s->GetLength64();
-    int32_t w = 0;
-    int32_t h = 0;
-    if (s->ReadI32(&w) != kSuccess || s->ReadI32(&h) != kSuccess) return kStreamError;
-    zResult result = image->SetSize(w, h);
-    if (result != kSuccess) return result;
-    const int32_t bytes = w * h * image->bytesPerPixel;
-    if (s->GetLength64() - s->Tell() < bytes) return kStreamError;
-    return s->ReadBytes(image->pixels, bytes);
-}
-
-RecordBytes Picture32(int32_t w, int32_t h, uint32_t first) {
-    RecordBytes picture;
-    picture.I32(w).I32(h);
-    for (int32_t i = 0; i < w * h; ++i) picture.U32(first + uint32_t(i));
-    return picture;
-}
-
-RecordBytes Picture8(int32_t w, int32_t h, uint8_t first) {
-    RecordBytes picture;
-    picture.I32(w).I32(h);
-    std::vector<uint8_t> levels;
-    for (int32_t i = 0; i < w * h; ++i) levels.push_back(uint8_t(first + i));
-    return picture.Bytes(levels);
-}
-
-// The type data of an image record: the byte count, then the picture.
-RecordBytes ImageData(const RecordBytes& picture) {
-    return RecordBytes().I32(picture.size()).Append(picture);
-}
+using namespace testpictures;
 
 class ImageResourceTest : public ::testing::Test {
 protected:
-    ImageResourceTest() {
-        gImageDecoder = DecodeTestPicture<CImage>;
-        gImage8Decoder = DecodeTestPicture<CImage8>;
-    }
-    ~ImageResourceTest() override {
-        gImageDecoder = nullptr;
-        gImage8Decoder = nullptr;
-    }
-
     zCStream* Open(const RecordBytes& records) {
         file = std::make_unique<BytesFile>(records.bytes());
         return &file->file;
@@ -79,6 +35,7 @@ protected:
         return text.substr(text.find('\n') + 1);
     }
 
+    TestPictureDecoders decoders;
     FakeAppServices app;
     host::FakeAlert alerts;
     std::unique_ptr<BytesFile> file;
