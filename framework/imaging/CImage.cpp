@@ -1,8 +1,10 @@
 #include "framework/imaging/CImage.h"
 
 #include "framework/core/zResourceFile.h"
-#include "framework/imaging/ImageDecoders.h"
 #include "framework/imaging/CImNav.h"
+#include "framework/imaging/CRLE.h"
+#include "framework/imaging/ImageCoding.h"
+#include "framework/imaging/ImageDecoders.h"
 #include "framework/imaging/PixelHelpers.h"
 
 CImage::CImage(bool aligned) : CImageBase(false) {
@@ -34,6 +36,19 @@ void CImage::SampleBilinear(CPixel& out, const CImNav* nav, int32_t x, int32_t y
     out = BilinearBlendPixelsAlpha(at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1), fx, fy);
 }
 
+CImage::~CImage() { delete block; }
+
+void CImage::FreeBits() {
+    delete block;
+    block = nullptr;
+    CImageBase::FreeBits();
+}
+
+zResult CImage::Compress() { return CompressImage(*this, block); }
+
+int32_t CImage::IsCompressed() { return ImageIsCoded(block); }
+
+zResult CImage::Decompress() { return DecompressImage(*this, block); }
 namespace {
 
 zResult Decode(zCStream* picture, CImageBase* image) {

@@ -7,6 +7,7 @@
 #include "framework/imaging/CPixel.h"
 
 class CImNav;
+class CRLE;
 
 class CImage : public CImageBase {
 public:
@@ -14,7 +15,17 @@ public:
     // Creates the pixels (aligned rows when asked); on failure the image is empty, so
     // callers test valid.
     CImage(int32_t width, int32_t height, bool alignedRows = false);
-    ~CImage() override = default;
+    // Deletes the block, then the base frees the buffer.
+    ~CImage() override;
+
+    // Deletes the block too.
+    void FreeBits() override;
+    // Keeps the pixels coded in the block when that saves at least a fifth (never for
+    // aligned rows); the buffer is then freed and navigators find no pixels.
+    zResult Compress() override;
+    int32_t IsCompressed() override;
+    // Decodes the block back into a buffer of packed rows.
+    zResult Decompress() override;
 
     zResult GetFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) override;
     zResult GetFromRes(const zCString& name, zCStream* stream, zCResourceDirectory* directory) override;
@@ -33,4 +44,7 @@ public:
     // the area pixels read as transparent black, so the edge fades out within one pixel
     // while keeping its colour.
     static void SampleBilinear(CPixel& out, const CImNav* nav, int32_t x, int32_t y);
+
+    // The pixels while they are kept coded, else null.
+    CRLE* block = nullptr;
 };

@@ -1,0 +1,79 @@
+#pragma once
+// Small images filled from tables and read back as plain vectors, for the tests of the
+// copy, scale and run-length code.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/imaging/CImNav.h"
+#include "framework/imaging/CImNav8.h"
+#include "framework/imaging/CImage.h"
+#include "framework/imaging/CImage8.h"
+
+namespace imagetest {
+
+inline std::unique_ptr<CImage> MakeImage(int32_t w, int32_t h, const std::vector<CPixel>& pixels) {
+    auto image = std::make_unique<CImage>(w, h);
+    CImNav nav(image.get(), nullptr);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) nav.At(x, y) = pixels[size_t(y) * w + x];
+    return image;
+}
+
+inline std::unique_ptr<CImage8> MakeImage8(int32_t w, int32_t h, const std::vector<uint8_t>& values) {
+    auto image = std::make_unique<CImage8>(w, h);
+    CImNav8 nav(image.get(), nullptr);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) nav.At(x, y) = values[size_t(y) * w + x];
+    return image;
+}
+
+// Every pixel of a plain image, row after row.
+inline std::vector<CPixel> Pixels(CImageBase* image) {
+    std::vector<CPixel> out;
+    CImNav nav(image, nullptr);
+    for (int32_t y = 0; y < nav.height; ++y)
+        for (int32_t x = 0; x < nav.width; ++x) out.push_back(nav.At(x, y));
+    return out;
+}
+
+inline std::vector<uint8_t> Pixels8(CImageBase* image) {
+    std::vector<uint8_t> out;
+    CImNav8 nav(image, nullptr);
+    for (int32_t y = 0; y < nav.height; ++y)
+        for (int32_t x = 0; x < nav.width; ++x) out.push_back(nav.At(x, y));
+    return out;
+}
+
+// A repeatable pattern with runs of many lengths, literals between them and (for
+// 32-bit) transparent pixels of varied colours.
+inline std::vector<uint8_t> RunPattern8(int32_t w, int32_t h, uint32_t seed) {
+    std::vector<uint8_t> out;
+    uint32_t state = seed;
+    uint8_t value = 0;
+    int32_t left = 0;
+    for (int64_t i = 0; i < int64_t(w) * h; ++i) {
+        if (left == 0) {
+            state = state * 1664525u + 1013904223u;
+            left = 1 + int32_t((state >> 24) % ((state >> 8) & 1 ? 3 : 200));
+            value = uint8_t(state >> 13);
+        }
+        out.push_back(value);
+        --left;
+    }
+    return out;
+}
+
+inline std::vector<CPixel> RunPattern32(int32_t w, int32_t h, uint32_t seed) {
+    std::vector<CPixel> out;
+    uint32_t state = seed;
+    for (uint8_t v : RunPattern8(w, h, seed)) {
+        state = state * 1664525u + 1013904223u;
+        // Every fourth value is transparent with a colour that changes per pixel.
+        out.push_back((v & 3) == 0 ? (state & 0x00FFFFFFu) : (0x40000000u | v * 0x010203u | (v << 24)));
+    }
+    return out;
+}
+
+}  // namespace imagetest
