@@ -35,8 +35,12 @@ zResult DrawRotatedImage(CImage* dst, CImage* src, float angle, float scale, flo
     const float ey = std::max(std::fabs(c * hh + s * hw), std::fabs(c * hh - s * hw));
     const float px = cx * dstWidth;
     const float py = cy * dstHeight;
-    const zCRect box(RoundHalfAway(std::max(0.0f, px - ex - 2)), RoundHalfAway(std::max(0.0f, py - ey - 2)),
-                     RoundHalfAway(std::min(dstWidth, px + ex + 2)), RoundHalfAway(std::min(dstHeight, py + ey + 2)));
+    // Each edge is also held to the destination's far side, so that a centre far away
+    // gives an empty box rather than a rounding overflow.
+    const zCRect box(RoundHalfAway(std::min(dstWidth, std::max(0.0f, px - ex - 2))),
+                     RoundHalfAway(std::min(dstHeight, std::max(0.0f, py - ey - 2))),
+                     RoundHalfAway(std::max(0.0f, std::min(dstWidth, px + ex + 2))),
+                     RoundHalfAway(std::max(0.0f, std::min(dstHeight, py + ey + 2))));
     if (box.IsEmpty()) return kSuccess;
     outRect = box;
 

@@ -362,6 +362,17 @@ TEST(BlurTest, HalfCopiesMoveOneHalfOntoTheOther) {
         EXPECT_EQ(c.copy(nullptr), kOutOfMemory);
     }
 
+    // Pixels held run-length coded are not touched.
+    CImage coded(16, 16);
+    Fill(coded, std::vector<uint32_t>(256, 0x12345678u));
+    ASSERT_EQ(coded.Compress(), kSuccess);
+    ASSERT_TRUE(coded.IsCompressed());
+    EXPECT_EQ(CopyHighHalfToLow(&coded), kOutOfMemory);
+    EXPECT_EQ(CopyLowHalfToHigh(&coded), kOutOfMemory);
+    EXPECT_EQ(BlurPair(&coded, 3.0f), 0);
+    ASSERT_EQ(coded.Decompress(), kSuccess);
+    EXPECT_EQ(Read(coded), std::vector<uint32_t>(256, 0x12345678u));
+
     // The navigator forms stay inside their area.
     CImage image(2, 2);
     Fill(image, words);

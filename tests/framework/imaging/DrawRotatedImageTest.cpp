@@ -98,6 +98,13 @@ TEST(DrawRotatedImageTest, NothingOutsideTheDestination) {
     EXPECT_EQ(out, zCRect(0, 0, 0, 0));
     EXPECT_EQ(Read(dst), background);
 
+    for (float far : {1.0e12f, -1.0e12f}) {
+        SCOPED_TRACE(far);
+        EXPECT_EQ(DrawRotatedImage(&dst, &src, 0.3f, 1.0f, far, far, out, 0), kSuccess);
+        EXPECT_EQ(out, zCRect(0, 0, 0, 0));
+        EXPECT_EQ(Read(dst), background);
+    }
+
     EXPECT_EQ(DrawRotatedImageOver(&dst, nullptr, 0.3f, 1.0f, 0.5f, 0.5f, out), kOutOfMemory);
     CImage empty;
     EXPECT_EQ(DrawRotatedImage(&dst, &empty, 0.3f, 1.0f, 0.5f, 0.5f, out, 0), kOutOfMemory);
