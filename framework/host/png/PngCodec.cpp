@@ -15,8 +15,10 @@
 namespace host {
 namespace {
 
-// Largest side that we let libpng accept; the caller's target decides on the total.
-constexpr png_uint_32 kMaxSide = 0x7FFFFFFF;
+// Largest side that we let libpng accept (libpng's own default limit). libpng sizes
+// its row buffers from the header before the caller's target can refuse the total, so
+// a wider claim would cost gigabytes before the first row is read.
+constexpr png_uint_32 kMaxSide = 1000000;
 
 struct IoState {
     ByteSink* sink = nullptr;
@@ -141,8 +143,12 @@ CodecStatus StartDecode(DecodeState& st, IoState& io, DecodeAs as) {
     if (setjmp(png_jmpbuf(st.png))) return io.failure;
     png_set_read_fn(st.png, &io, ReadBytes);
     png_set_sig_bytes(st.png, 8);
-    png_set_user_limits(st.png, kMaxSide, kMaxSide);
+    // Checked by hand below so that an oversized header reads as too large, not as bad data.
+    png_set_user_limits(st.png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_read_info(st.png, st.info);
+    if (png_get_image_width(st.png, st.info) > kMaxSide || png_get_image_height(st.png, st.info) > kMaxSide) {
+        return CodecStatus::kTooLarge;
+    }
 
     int colorType = png_get_color_type(st.png, st.info);
     int depth = png_get_bit_depth(st.png, st.info);

@@ -330,4 +330,18 @@ TEST(CodecsTest, TargetRefusingTheSizeIsTooLarge) {
     EXPECT_TRUE(t.pixels.empty());
 }
 
+TEST(CodecsTest, SidesBeyondTheLimitAreTooLargeBeforeAnyRowBuffer) {
+    // A header claiming the widest possible row would make libpng allocate and clear
+    // gigabytes for its row buffers; it is refused from the header alone.
+    const PngSpec specs[] = {{0x7FFFFFFF, 1, 8, 6, {0, 1, 2, 3, 4}, {}, {}},
+                             {1, 0x7FFFFFFF, 8, 0, {0, 1}, {}, {}}};
+    for (const PngSpec& spec : specs) {
+        Bytes png = MakePng(spec);
+        VectorSource src(png);
+        BufferTarget<uint32_t> t;
+        EXPECT_EQ(host::DecodeArgb(src, t), CodecStatus::kTooLarge);
+        EXPECT_TRUE(t.pixels.empty());
+    }
+}
+
 }  // namespace
