@@ -440,50 +440,37 @@ zResult zCString::Pad(int32_t width, char16_t unit, bool atEnd) {
 
 // ---- trimming ----
 
+// Measures the leading run (from position 0 forward) and the trailing run (from the
+// end backward) of units `removable` accepts and keeps what lies between them.
+template <class Removable>
+void zCString::TrimRuns(bool left, bool right, Removable removable) {
+    if (!data_) return;
+    int32_t begin = 0;
+    int32_t end = length_;
+    if (left)
+        while (begin < end && removable(data_[begin])) ++begin;
+    if (right)
+        while (end > begin && removable(data_[end - 1])) --end;
+    KeepRange(begin, end - begin);
+}
+
 namespace {
 
-// Lengths of the leading and trailing runs of removable units.
-template <typename Removable>
-void MeasureRuns(const zCString& s, bool left, bool right, Removable removable, int32_t* lead, int32_t* keep) {
-    int32_t begin = 0;
-    int32_t end = s.Length();
-    if (left)
-        while (begin < end && removable(s[begin])) ++begin;
-    if (right)
-        while (end > begin && removable(s[end - 1])) --end;
-    *lead = begin;
-    *keep = end - begin;
+auto EqualTo(char16_t unit) {
+    return [unit](char16_t u) { return u == unit; };
+}
+
+// A set with no members removes nothing.
+auto MemberOf(const zCString& set) {
+    return [&set](char16_t u) { return IsMember(set, u); };
 }
 
 }  // namespace
 
-void zCString::Trim(char16_t unit) {
-    if (!data_) return;
-    int32_t lead, keep;
-    MeasureRuns(*this, true, true, [unit](char16_t u) { return u == unit; }, &lead, &keep);
-    KeepRange(lead, keep);
-}
-
-void zCString::Trim(const zCString& set) {
-    if (!data_ || set.length_ == 0) return;
-    int32_t lead, keep;
-    MeasureRuns(*this, true, true, [&set](char16_t u) { return IsMember(set, u); }, &lead, &keep);
-    KeepRange(lead, keep);
-}
-
-void zCString::TrimLeft(const zCString& set) {
-    if (!data_ || set.length_ == 0) return;
-    int32_t lead, keep;
-    MeasureRuns(*this, true, false, [&set](char16_t u) { return IsMember(set, u); }, &lead, &keep);
-    KeepRange(lead, keep);
-}
-
-void zCString::TrimRight(const zCString& set) {
-    if (!data_ || set.length_ == 0) return;
-    int32_t lead, keep;
-    MeasureRuns(*this, false, true, [&set](char16_t u) { return IsMember(set, u); }, &lead, &keep);
-    KeepRange(lead, keep);
-}
+void zCString::Trim(char16_t unit) { TrimRuns(true, true, EqualTo(unit)); }
+void zCString::Trim(const zCString& set) { TrimRuns(true, true, MemberOf(set)); }
+void zCString::TrimLeft(const zCString& set) { TrimRuns(true, false, MemberOf(set)); }
+void zCString::TrimRight(const zCString& set) { TrimRuns(false, true, MemberOf(set)); }
 
 zCString zCString::Trimmed(const zCString& set) const {
     zCString s(*this);
@@ -511,19 +498,13 @@ zCString zCString::Trimmed(char16_t unit) const {
 
 zCString zCString::TrimmedLeft(char16_t unit) const {
     zCString s(*this);
-    if (!s.data_) return s;
-    int32_t lead, keep;
-    MeasureRuns(s, true, false, [unit](char16_t u) { return u == unit; }, &lead, &keep);
-    s.KeepRange(lead, keep);
+    s.TrimRuns(true, false, EqualTo(unit));
     return s;
 }
 
 zCString zCString::TrimmedRight(char16_t unit) const {
     zCString s(*this);
-    if (!s.data_) return s;
-    int32_t lead, keep;
-    MeasureRuns(s, false, true, [unit](char16_t u) { return u == unit; }, &lead, &keep);
-    s.KeepRange(lead, keep);
+    s.TrimRuns(false, true, EqualTo(unit));
     return s;
 }
 

@@ -250,6 +250,9 @@ private:
     zResult SetUnits(const char16_t* units, int32_t count);
     // Removes `lead` units in front and keeps `keep` units after them.
     void KeepRange(int32_t lead, int32_t keep);
+    // Removes the leading and/or trailing units that `removable` accepts.
+    template <class Removable>
+    void TrimRuns(bool left, bool right, Removable removable);
     enum class CaseMap { kLower, kUpper, kTitle };
     void MapCase(CaseMap map);
 

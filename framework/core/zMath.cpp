@@ -18,19 +18,26 @@ void InitSinCosTable() {
     }
 }
 
+namespace {
+
+// The four lattice values around (i, j) blended with 16-bit weights, first along y,
+// then along x; only the low 16 bits of each sum remain.
+uint32_t BlendLattice(uint32_t seed, uint32_t i, uint32_t j, uint32_t wx, uint32_t wy) {
+    uint32_t v00 = NoiseLatticeValue(seed, i, j);
+    uint32_t v01 = NoiseLatticeValue(seed, i, j + 1);
+    uint32_t v10 = NoiseLatticeValue(seed, i + 1, j);
+    uint32_t v11 = NoiseLatticeValue(seed, i + 1, j + 1);
+    uint32_t r0 = (v00 + ((wy * (v01 - v00)) >> 16)) & 0xFFFF;
+    uint32_t r1 = (v10 + ((wy * (v11 - v10)) >> 16)) & 0xFFFF;
+    return (r0 + ((wx * (r1 - r0)) >> 16)) & 0xFFFF;
+}
+
+}  // namespace
+
 uint32_t ValueNoise2D(const uint32_t* seed, int32_t x, int32_t y) {
-    const uint32_t s = *seed;
-    const uint32_t ix = static_cast<uint32_t>(x >> 16);
-    const uint32_t iy = static_cast<uint32_t>(y >> 16);
     const uint32_t sx = NoiseSmoothWeight(static_cast<uint32_t>(x) & 0xFFFF);
     const uint32_t sy = NoiseSmoothWeight(static_cast<uint32_t>(y) & 0xFFFF);
-    uint32_t v00 = NoiseLatticeValue(s, ix, iy);
-    uint32_t v01 = NoiseLatticeValue(s, ix, iy + 1);
-    uint32_t v10 = NoiseLatticeValue(s, ix + 1, iy);
-    uint32_t v11 = NoiseLatticeValue(s, ix + 1, iy + 1);
-    uint32_t r0 = (v00 + ((sy * (v01 - v00)) >> 16)) & 0xFFFF;
-    uint32_t r1 = (v10 + ((sy * (v11 - v10)) >> 16)) & 0xFFFF;
-    return (r0 + ((sx * (r1 - r0)) >> 16)) & 0xFFFF;
+    return BlendLattice(*seed, static_cast<uint32_t>(x >> 16), static_cast<uint32_t>(y >> 16), sx, sy);
 }
 
 namespace {
@@ -64,18 +71,11 @@ uint32_t FractalValueNoiseCurve(const uint32_t* seed, int32_t x, int32_t y) {
 
 uint32_t FractalValueNoiseLinear(const uint32_t* seed, int32_t x, int32_t y) {
     const uint32_t s = *seed;
+    // Its lattice sits on the unsigned upper 16 bits, with linear weights.
     uint32_t sum = OctaveSum(x, y, [s](int32_t ox, int32_t oy) {
-        const uint32_t i = static_cast<uint32_t>(ox) >> 16;
-        const uint32_t j = static_cast<uint32_t>(oy) >> 16;
-        const uint32_t fx = static_cast<uint32_t>(ox) & 0xFFFF;
-        const uint32_t fy = static_cast<uint32_t>(oy) & 0xFFFF;
-        uint32_t v00 = NoiseLatticeValue(s, i, j);
-        uint32_t v01 = NoiseLatticeValue(s, i, j + 1);
-        uint32_t v10 = NoiseLatticeValue(s, i + 1, j);
-        uint32_t v11 = NoiseLatticeValue(s, i + 1, j + 1);
-        uint32_t r0 = (v00 + (((v01 - v00) * fy) >> 16)) & 0xFFFF;
-        uint32_t r1 = (v10 + (((v11 - v10) * fy) >> 16)) & 0xFFFF;
-        return (r0 + (((r1 - r0) * fx) >> 16)) & 0xFFFF;
+        const auto ux = static_cast<uint32_t>(ox);
+        const auto uy = static_cast<uint32_t>(oy);
+        return BlendLattice(s, ux >> 16, uy >> 16, ux & 0xFFFF, uy & 0xFFFF);
     });
     return (sum * 17) >> 9;
 }
