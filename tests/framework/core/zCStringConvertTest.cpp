@@ -8,10 +8,9 @@
 #include "framework/core/zCString.h"
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppServices.h"
+#include "tests/support/StringUnits.h"
 
 namespace {
-
-std::u16string Text(const zCString& s) { return s.Data() ? std::u16string(s.Data(), s.Length()) : u"<unallocated>"; }
 
 TEST(zCStringEightBit, AssignRows) {
     zCString s;
@@ -26,9 +25,9 @@ TEST(zCStringEightBit, AssignRows) {
     EXPECT_EQ(u.Capacity(), 32);  // room for three units a byte
     EXPECT_EQ(u.Length(), 10);
     EXPECT_EQ(u.Assign("abcdef", 3), kSuccess);
-    EXPECT_EQ(Text(u), u"abc");
+    EXPECT_EQ(UnitsOf(u), u"abc");
     EXPECT_EQ(u.Assign("ab\0cd", 5), kSuccess);  // stops at a zero byte
-    EXPECT_EQ(Text(u), u"ab");
+    EXPECT_EQ(UnitsOf(u), u"ab");
 }
 
 TEST(zCStringEightBit, OutOfMemoryKeepsTheOldText) {
@@ -37,13 +36,13 @@ TEST(zCStringEightBit, OutOfMemoryKeepsTheOldText) {
     EXPECT_EQ(s.Assign("a text that needs a larger buffer"), kOutOfMemory);
     s.FromInt(123456789);  // needs 27 units: more than the 16 it has
     s.AppendInt(5);
-    EXPECT_EQ(Text(s), u"abc");
+    EXPECT_EQ(UnitsOf(s), u"abc");
     EXPECT_EQ(s.Capacity(), 16);
 }
 
 TEST(zCStringEightBit, MacRomanBothWays) {
     zCString s("caf\x8E \xDB\xF0\xA5");
-    EXPECT_EQ(Text(s), u"caf\u00E9 \u20AC\uF8FF\u2022");
+    EXPECT_EQ(UnitsOf(s), u"caf\u00E9 \u20AC\uF8FF\u2022");
     zResult r = -1;
     EXPECT_STREQ(s.ToSystemCString(&r), "caf\x8E \xDB\xF0\xA5");
     EXPECT_EQ(r, kSuccess);
@@ -125,12 +124,12 @@ TEST(zCStringEightBit, AppendAndOperators) {
     s += 'b';
     s += '\x8E';
     s += '\0';
-    EXPECT_EQ(Text(s), u"ab\u00E9");
-    EXPECT_EQ(Text("x" + zCString(u"y")), u"xy");
-    EXPECT_EQ(Text(zCString(u"n=") + -12), u"n=-12");
+    EXPECT_EQ(UnitsOf(s), u"ab\u00E9");
+    EXPECT_EQ(UnitsOf("x" + zCString(u"y")), u"xy");
+    EXPECT_EQ(UnitsOf(zCString(u"n=") + -12), u"n=-12");
     zCString none;
     none.AppendInt(5);
-    EXPECT_EQ(Text(none), u"5");
+    EXPECT_EQ(UnitsOf(none), u"5");
 }
 
 TEST(zCStringEightBit, EqualsAndDiffersFrom) {
@@ -152,15 +151,15 @@ TEST(zCStringEightBit, EqualsAndDiffersFrom) {
 TEST(zCStringHostText, AssignCFStringNormalises) {
     zCString s(u"abc");
     s.AssignCFString("");
-    EXPECT_EQ(Text(s), u"abc");
+    EXPECT_EQ(UnitsOf(s), u"abc");
     s.AssignCFString("e\xCC\x81");  // e + combining acute
-    EXPECT_EQ(Text(s), u"\u00E9");
+    EXPECT_EQ(UnitsOf(s), u"\u00E9");
     s.AssignCFString("\xF0\x9F\x98\x80/\xE4\xB8\xAD");
-    EXPECT_EQ(Text(s), u"\U0001F600/\u4E2D");
+    EXPECT_EQ(UnitsOf(s), u"\U0001F600/\u4E2D");
     s.AssignCFString("a\xFF" "b\xC3");  // malformed bytes
-    EXPECT_EQ(Text(s), u"a\uFFFDb\uFFFD");
+    EXPECT_EQ(UnitsOf(s), u"a\uFFFDb\uFFFD");
     s.AssignCFString(std::string_view("x\0y", 3));
-    EXPECT_EQ(Text(s), u"x");
+    EXPECT_EQ(UnitsOf(s), u"x");
     zCString none;
     none.AssignCFString("");
     EXPECT_FALSE(none.IsAllocated());
@@ -201,7 +200,7 @@ TEST(zCStringNumbers, ToText) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Text(row.result), row.expected);
+        EXPECT_EQ(UnitsOf(row.result), row.expected);
     }
 }
 
@@ -232,17 +231,17 @@ TEST(zCStringNumbers, IgnoreTheProcessLocale) {
     unsetenv("LOCPATH");
     if (!folder.empty()) std::system(("rm -rf " + folder).c_str());
     if (!comma) GTEST_SKIP() << "no locale with a decimal comma could be set";
-    EXPECT_EQ(Text(s), u"2.5");
-    EXPECT_EQ(Text(d), u"0.25");
+    EXPECT_EQ(UnitsOf(s), u"2.5");
+    EXPECT_EQ(UnitsOf(d), u"0.25");
     EXPECT_FLOAT_EQ(parsed, 2.5f);
 }
 
 TEST(zCStringNumbers, Format) {
     zCString s(u"old");
     s.Format(u"%d of %ld: %s %.1f", 3, int32_t(-40), "\xC3\xA9t\xC3\xA9", 0.25);
-    EXPECT_EQ(Text(s), u"3 of -40: \u00E9t\u00E9 0.2");
+    EXPECT_EQ(UnitsOf(s), u"3 of -40: \u00E9t\u00E9 0.2");
     s.Format(u"%lld%%", static_cast<long long>(1) << 40);
-    EXPECT_EQ(Text(s), u"1099511627776%");
+    EXPECT_EQ(UnitsOf(s), u"1099511627776%");
     s.Format(nullptr);
     EXPECT_TRUE(s.IsAllocated());
     EXPECT_EQ(s.Length(), 0);

@@ -10,15 +10,13 @@
 #include "framework/core/zCRect.h"
 #include "framework/core/zCString.h"
 #include "tests/support/FailingAlloc.h"
+#include "tests/support/StringUnits.h"
 
 namespace {
 
 std::vector<std::u16string> Texts(const zCArray<zCString>& a) {
     std::vector<std::u16string> out;
-    for (int32_t i = 0; i < a.size; ++i) {
-        const zCString& s = a.data[i];
-        out.push_back(s.IsAllocated() ? std::u16string(s.Data(), size_t(s.Length())) : u"<unallocated>");
-    }
+    for (int32_t i = 0; i < a.size; ++i) out.push_back(UnitsOf(a.data[i]));
     return out;
 }
 
@@ -161,13 +159,13 @@ TEST(StringArray, NewSlotsAreEmptyAndCutStringsAreFreed) {
     zCArray<zCString> a;
     Fill(a, {u"a", u"b"});
     ASSERT_EQ(a.InsertAt(5, zCString(u"x")), kSuccess);
-    EXPECT_EQ(Texts(a), (std::vector<std::u16string>{u"a", u"b", u"<unallocated>", u"<unallocated>",
-                                                      u"<unallocated>", u"x"}));
+    EXPECT_EQ(Texts(a), (std::vector<std::u16string>{u"a", u"b", kUnallocated, kUnallocated,
+                                                      kUnallocated, u"x"}));
     ASSERT_EQ(a.InsertAt(0, zCString(u"y")), kSuccess);
     EXPECT_EQ(Texts(a)[0], u"y");
     EXPECT_EQ(Texts(a)[1], u"a");
     a.RemoveAt(1, 2);
-    EXPECT_EQ(Texts(a)[1], u"<unallocated>");
+    EXPECT_EQ(Texts(a)[1], kUnallocated);
     ASSERT_EQ(a.SetSize(1), kSuccess);  // ASan reports the cut strings if they leak
     EXPECT_EQ(Texts(a), (std::vector<std::u16string>{u"y"}));
 }

@@ -5,10 +5,9 @@
 #include <string>
 
 #include "tests/support/FailingAlloc.h"
+#include "tests/support/StringUnits.h"
 
 namespace {
-
-std::u16string Text(const zCString& s) { return s.Data() ? std::u16string(s.Data(), s.Length()) : u"<unallocated>"; }
 
 // Checks the invariants every operation must keep.
 void ExpectWellFormed(const zCString& s) {
@@ -87,7 +86,7 @@ TEST(zCStringStorage, FailedGrowthLeavesTheStringAlone) {
         zCString fill(u'z', 3);
         EXPECT_FALSE(fill.IsAllocated());
     }
-    EXPECT_EQ(Text(s), u"x0123456789abcd");
+    EXPECT_EQ(UnitsOf(s), u"x0123456789abcd");
     EXPECT_EQ(s.Capacity(), 16);
     ExpectWellFormed(s);
 }
@@ -100,14 +99,14 @@ TEST(zCStringStorage, ReserveSetsTheLengthForTheCaller) {
     s.Data()[1] = u'b';
     s.Data()[2] = u'c';
     s.Data()[3] = 0;
-    EXPECT_EQ(Text(s), u"abc");
+    EXPECT_EQ(UnitsOf(s), u"abc");
 }
 
 TEST(zCStringStorage, FillAndUnitConstructor) {
-    EXPECT_EQ(Text(zCString(u'-', 3)), u"---");
+    EXPECT_EQ(UnitsOf(zCString(u'-', 3)), u"---");
     zCString s(u"abc");
     s.Fill(u'x', INT32_MAX);
-    EXPECT_EQ(Text(s), u"abc");
+    EXPECT_EQ(UnitsOf(s), u"abc");
     s.Fill(u'x', 0);
     EXPECT_TRUE(s.IsAllocated());
     EXPECT_EQ(s.Length(), 0);
@@ -117,13 +116,13 @@ TEST(zCStringStorage, CopiesAreDeepAndSelfAssignmentIsHarmless) {
     zCString a(u"hello");
     zCString b(a);
     b.Data()[0] = u'j';
-    EXPECT_EQ(Text(a), u"hello");
+    EXPECT_EQ(UnitsOf(a), u"hello");
     a = a;
-    EXPECT_EQ(Text(a), u"hello");
+    EXPECT_EQ(UnitsOf(a), u"hello");
     a.Assign(a.Data() + 2);
-    EXPECT_EQ(Text(a), u"llo");
+    EXPECT_EQ(UnitsOf(a), u"llo");
     zCString moved(static_cast<zCString&&>(b));
-    EXPECT_EQ(Text(moved), u"jello");
+    EXPECT_EQ(UnitsOf(moved), u"jello");
     EXPECT_FALSE(b.IsAllocated());
 }
 
@@ -141,22 +140,22 @@ TEST(zCStringAppend, UnallocatedAssignsAndEmptyArgumentsChangeNothing) {
     u.Append(u"cd");
     u.Append(zCString(u"ef"));
     u += u'g';
-    EXPECT_EQ(Text(u), u"abcdefg");
+    EXPECT_EQ(UnitsOf(u), u"abcdefg");
 }
 
 TEST(zCStringAppend, SelfAppendSurvivesReallocation) {
     zCString s(u"0123456789");
     s.Append(s);
-    EXPECT_EQ(Text(s), u"01234567890123456789");
+    EXPECT_EQ(UnitsOf(s), u"01234567890123456789");
     s.Append(s.Data() + 15);
-    EXPECT_EQ(Text(s), u"0123456789012345678956789");
+    EXPECT_EQ(UnitsOf(s), u"0123456789012345678956789");
     ExpectWellFormed(s);
 }
 
 TEST(zCStringAppend, Operators) {
-    EXPECT_EQ(Text(zCString(u"ab") + zCString(u"cd")), u"abcd");
-    EXPECT_EQ(Text(u"ab" + zCString(u"cd")), u"abcd");
-    EXPECT_EQ(Text(zCString() + zCString()), u"");
+    EXPECT_EQ(UnitsOf(zCString(u"ab") + zCString(u"cd")), u"abcd");
+    EXPECT_EQ(UnitsOf(u"ab" + zCString(u"cd")), u"abcd");
+    EXPECT_EQ(UnitsOf(zCString() + zCString()), u"");
 }
 
 TEST(zCStringCompare, CompareNoCase) {
@@ -230,10 +229,10 @@ TEST(zCStringSubstrings, ClampingRows) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Text(row.result), row.expected);
+        EXPECT_EQ(UnitsOf(row.result), row.expected);
         ExpectWellFormed(row.result);
     }
-    EXPECT_EQ(Text(abc), u"abc");
+    EXPECT_EQ(UnitsOf(abc), u"abc");
 }
 
 TEST(zCStringSubstrings, UnallocatedSourceGivesAllocatedEmpty) {
@@ -272,7 +271,7 @@ TEST(zCStringEdit, DeleteAndKeepRows) {
         SCOPED_TRACE(row.name);
         zCString s(u"abc");
         row.edit(s);
-        EXPECT_EQ(Text(s), row.expected);
+        EXPECT_EQ(UnitsOf(s), row.expected);
         ExpectWellFormed(s);
     }
 }
@@ -280,11 +279,11 @@ TEST(zCStringEdit, DeleteAndKeepRows) {
 TEST(zCStringEdit, InsertIntoUnallocated) {
     zCString s;
     EXPECT_EQ(s.InsertChar(u'x', 5), kSuccess);
-    EXPECT_EQ(Text(s), u"x");
+    EXPECT_EQ(UnitsOf(s), u"x");
     EXPECT_EQ(s.Capacity(), 16);
     zCString t;
     EXPECT_EQ(t.Insert(zCString(u"ab"), 7), kSuccess);
-    EXPECT_EQ(Text(t), u"ab");
+    EXPECT_EQ(UnitsOf(t), u"ab");
     zCString u;
     u.Delete(0, 1);
     u.KeepRight(0);
@@ -295,7 +294,7 @@ TEST(zCStringEdit, InsertIntoUnallocated) {
 TEST(zCStringEdit, ReplaceChar) {
     zCString s(u"a.b.c");
     EXPECT_EQ(s.ReplaceChar(u'.', u'/'), 2);
-    EXPECT_EQ(Text(s), u"a/b/c");
+    EXPECT_EQ(UnitsOf(s), u"a/b/c");
     EXPECT_EQ(zCString().ReplaceChar(u'a', u'b'), 0);
 }
 
@@ -316,12 +315,12 @@ TEST(zCStringEdit, ReplaceRows) {
         SCOPED_TRACE(std::string(row.text, row.text + std::char_traits<char16_t>::length(row.text)));
         zCString s(row.text);
         EXPECT_EQ(s.Replace(zCString(row.find), zCString(row.with)), row.count);
-        EXPECT_EQ(Text(s), row.expected);
+        EXPECT_EQ(UnitsOf(s), row.expected);
         ExpectWellFormed(s);
     }
     zCString s(u"abc");
     EXPECT_EQ(s.Replace(zCString(u"b"), zCString()), 1);  // an unallocated with counts as empty
-    EXPECT_EQ(Text(s), u"ac");
+    EXPECT_EQ(UnitsOf(s), u"ac");
     EXPECT_EQ(s.Replace(zCString(), zCString(u"x")), 0);
 }
 
@@ -331,18 +330,18 @@ TEST(zCStringEdit, ReplaceOutOfMemoryChangesNothing) {
     zCString with(std::u16string(20, u'b').c_str());
     FailingAlloc fail(0);
     EXPECT_EQ(s.Replace(find, with), 0);
-    EXPECT_EQ(Text(s), u"aaaa");
+    EXPECT_EQ(UnitsOf(s), u"aaaa");
 }
 
 TEST(zCStringEdit, Pad) {
     zCString s(u"42");
     EXPECT_EQ(s.Pad(5, u'0', false), kSuccess);
-    EXPECT_EQ(Text(s), u"00042");
+    EXPECT_EQ(UnitsOf(s), u"00042");
     zCString t(u"42");
     EXPECT_EQ(t.Pad(1, u'0', true), 1);
-    EXPECT_EQ(Text(t), u"42");
+    EXPECT_EQ(UnitsOf(t), u"42");
     EXPECT_EQ(t.Pad(4, u'.', true), kSuccess);
-    EXPECT_EQ(Text(t), u"42..");
+    EXPECT_EQ(UnitsOf(t), u"42..");
 }
 
 TEST(zCStringTrim, Rows) {
@@ -363,20 +362,20 @@ TEST(zCStringTrim, Rows) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Text(row.result), row.expected);
+        EXPECT_EQ(UnitsOf(row.result), row.expected);
         EXPECT_TRUE(row.result.IsAllocated());
         ExpectWellFormed(row.result);
     }
     zCString s(u"  ab");
     s.TrimLeft(kWhite);
-    EXPECT_EQ(Text(s), u"ab");
+    EXPECT_EQ(UnitsOf(s), u"ab");
     EXPECT_EQ(s.Length(), 2);
     s = u"ab\r\n";
     s.TrimRight(kWhite);
-    EXPECT_EQ(Text(s), u"ab");
+    EXPECT_EQ(UnitsOf(s), u"ab");
     s = u"\tx ";
     s.Trim(kWhite);
-    EXPECT_EQ(Text(s), u"x");
+    EXPECT_EQ(UnitsOf(s), u"x");
     zCString none;
     none.Trim(kWhite);
     none.Trim(u' ');
@@ -399,8 +398,8 @@ TEST(zCStringSplit, Rows) {
         SCOPED_TRACE(std::string(row.text, row.text + std::char_traits<char16_t>::length(row.text)));
         zCString left(u"old"), right(u"old");
         EXPECT_EQ(zCString(row.text).SplitAt(left, right, zCString(u"=")), row.result);
-        EXPECT_EQ(Text(left), row.left);
-        EXPECT_EQ(Text(right), row.right);
+        EXPECT_EQ(UnitsOf(left), row.left);
+        EXPECT_EQ(UnitsOf(right), row.right);
     }
     zCString left, right;
     EXPECT_EQ(zCString().SplitAt(left, right, zCString(u"=")), 1);
@@ -413,13 +412,13 @@ TEST(zCStringSplit, InPlace) {
     zCString s(u"key=value");
     zCString right;
     EXPECT_EQ(s.SplitAt(s, right, zCString(u"=")), 0);
-    EXPECT_EQ(Text(s), u"key");
-    EXPECT_EQ(Text(right), u"value");
+    EXPECT_EQ(UnitsOf(s), u"key");
+    EXPECT_EQ(UnitsOf(right), u"value");
     zCString t(u"key=value");
     zCString left;
     EXPECT_EQ(t.SplitAt(left, t, zCString(u"=")), 0);
-    EXPECT_EQ(Text(left), u"key");
-    EXPECT_EQ(Text(t), u"value");
+    EXPECT_EQ(UnitsOf(left), u"key");
+    EXPECT_EQ(UnitsOf(t), u"value");
 }
 
 TEST(zCStringCase, Rows) {
@@ -445,7 +444,7 @@ TEST(zCStringCase, Rows) {
         SCOPED_TRACE(row.name);
         zCString s(row.text);
         row.map(s);
-        EXPECT_EQ(Text(s), row.expected);
+        EXPECT_EQ(UnitsOf(s), row.expected);
         ExpectWellFormed(s);
     }
     zCString empty(u"");
@@ -461,17 +460,17 @@ TEST(zCStringCase, OutOfMemoryLeavesTheText) {
     zCString s(u"Hello");
     FailingAlloc fail(0);
     s.MakeLower();
-    EXPECT_EQ(Text(s), u"Hello");
+    EXPECT_EQ(UnitsOf(s), u"Hello");
 }
 
 TEST(zCStringCase, LetterFilters) {
     zCString s(u"a1-b2\u00E9");
-    EXPECT_EQ(Text(s.LettersUpper()), u"AB");
-    EXPECT_EQ(Text(s.AlphaNumUpper()), u"A1B2");
+    EXPECT_EQ(UnitsOf(s.LettersUpper()), u"AB");
+    EXPECT_EQ(UnitsOf(s.AlphaNumUpper()), u"A1B2");
     s.MakeAlphaNumUpper();
-    EXPECT_EQ(Text(s), u"A1B2");
+    EXPECT_EQ(UnitsOf(s), u"A1B2");
     s.MakeLettersUpper();
-    EXPECT_EQ(Text(s), u"AB");
+    EXPECT_EQ(UnitsOf(s), u"AB");
     EXPECT_TRUE(zCString().LettersUpper().IsAllocated());
 }
 
