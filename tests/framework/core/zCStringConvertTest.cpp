@@ -170,11 +170,11 @@ TEST(zCStringHostText, AssignUTF8KeepsPathsAsTheyAre) {
     const std::string decomposed = "/tmp/e\xCC\x81t\xC3\xA9";
     zCString s;
     s.AssignUTF8(decomposed);
-    EXPECT_EQ(Text(s), u"/tmp/e\u0301t\u00E9");
+    EXPECT_EQ(UnitsOf(s), u"/tmp/e\u0301t\u00E9");
     EXPECT_EQ(s.ToUTF8(), decomposed);
     zCString kept(u"kept");
     kept.AssignUTF8("");
-    EXPECT_EQ(Text(kept), u"kept");
+    EXPECT_EQ(UnitsOf(kept), u"kept");
 }
 
 TEST(zCStringHostText, ToUTF8RoundTrips) {
