@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/core/zCArray.h"
-#include "framework/core/zCDictionary.h"
+#include "framework/core/containers/zCArray.h"
+#include "framework/core/containers/zCDictionary.h"
 
 // Appending to the growable array beside std::vector (doubling growth), for lists of
 // the sizes the application keeps: a handful of panes up to long tile lists.

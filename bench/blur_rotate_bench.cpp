@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/imaging/Blur.h"
-#include "framework/imaging/CImNav.h"
-#include "framework/imaging/CImage.h"
-#include "framework/imaging/CRotaterer.h"
-#include "framework/imaging/DrawRotatedImage.h"
+#include "framework/imaging/filter/Blur.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/transform/CRotaterer.h"
+#include "framework/imaging/transform/DrawRotatedImage.h"
 
 // Blur and rotated drawing beside libvips doing the same job on the same pixels, and
 // beside a memcpy of the image. Every iteration runs all three; the reported time is

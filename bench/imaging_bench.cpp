@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/imaging/CLayerMix.h"
+#include "framework/imaging/blend/CLayerMix.h"
 
 // A row of pixels blended by one mode, the mode resolved once per row: through the
 // function pointer of GetBlendFunction, beside the compile-time dispatch that lets the

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "framework/core/zMath.h"
+#include "framework/core/math/zMath.h"
 
 // Noise is computed once per pixel by texture generators and tools: a row of 1024
 // pixels, beside std::sin over the same row as the yardstick.

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/imaging/CImNav.h"
-#include "framework/imaging/CImNav64.h"
-#include "framework/imaging/CImage.h"
-#include "framework/imaging/CLayerMix.h"
-#include "framework/imaging/MixOperations.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImNav64.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/blend/CLayerMix.h"
+#include "framework/imaging/blend/MixOperations.h"
 
 // The image-wide mix operations on 4096 x 4096 images. Each iteration also times two
 // yardsticks on the same data: memcpy of the destination's bytes (the bottom image into

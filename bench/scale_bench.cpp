@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/imaging/CImNav.h"
-#include "framework/imaging/CImage.h"
-#include "framework/imaging/CRLE.h"
-#include "framework/imaging/ImageScale.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/rle/CRLE.h"
+#include "framework/imaging/transform/ImageScale.h"
 
 // Redraw paths at 4096 x 4096, each timed beside memcpy of a 4096 x 4096 image's bytes
 // in the same iterations; the counter vs_memcpy is the ratio of the two times.

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/core/zCMemFile.h"
-#include "framework/core/zChunk.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/core/stream/zChunk.h"
 
 // Writing a stream of 32-bit values the way the formats do (one typed write each)
 // beside copying the same bytes into a growing std::vector.

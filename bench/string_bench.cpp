@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/core/zCString.h"
+#include "framework/core/text/zCString.h"
 
 // Appending short pieces: zCString grows in 16-unit steps, std::u16string doubles.
 static void BM_zCStringAppend(benchmark::State& state) {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "framework/core/zCBasePath.h"
-#include "framework/core/zCString.h"
+#include "framework/core/stream/zCBasePath.h"
+#include "framework/core/text/zCString.h"
 
 class zCFPath : public zCBasePath {
 public:

@@ -1,7 +1,7 @@
 #include "framework/imagefiles/ImageFileDecoders.h"
 
 #include "framework/imagefiles/ImageStreams.h"
-#include "framework/imaging/ImageDecoders.h"
+#include "framework/imaging/image/ImageDecoders.h"
 
 void InstallImageFileDecoders() {
     gImageDecoder = LoadImageFromStream;

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "framework/core/zCString.h"
+#include "framework/core/text/zCString.h"
 #include "framework/imagefiles/StreamCodecIO.h"
-#include "framework/imaging/CImage.h"
-#include "framework/imaging/CImage8.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/image/CImage8.h"
 
 namespace {
 

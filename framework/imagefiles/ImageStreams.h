@@ -2,7 +2,7 @@
 // Images to and from picture files held in streams, through the host's codecs. The
 // stream is read or written at its position and left just after the picture.
 
-#include "framework/core/zResult.h"
+#include "framework/core/base/zResult.h"
 
 class CImage;
 class CImage8;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "framework/core/zCStream.h"
+#include "framework/core/stream/zCStream.h"
 
 namespace {
 

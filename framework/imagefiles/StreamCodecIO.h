@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "framework/core/zResult.h"
+#include "framework/core/base/zResult.h"
 #include "framework/host/codecs.h"
 
 class zCStream;

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "framework/core/zCBasePath.h"
-#include "framework/core/zMath.h"
+#include "framework/core/stream/zCBasePath.h"
+#include "framework/core/math/zMath.h"
 #include "framework/imagefiles/ImageFileDecoders.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <mutex>
 #include <string>
 
-#include "framework/core/CMessageHub.h"
-#include "framework/core/CResourcePool.h"
-#include "framework/core/zCAppServices.h"
-#include "framework/core/zCFile.h"
-#include "framework/core/zCResourceDirectory.h"
-#include "framework/core/zCString.h"
-#include "framework/core/zCStringTable.h"
+#include "framework/core/app/CMessageHub.h"
+#include "framework/core/resource/CResourcePool.h"
+#include "framework/core/app/zCAppServices.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/core/resource/zCResourceDirectory.h"
+#include "framework/core/text/zCString.h"
+#include "framework/core/text/zCStringTable.h"
 
 class CAppBase : public zCAppServices {
 public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/zCFile.h"
+#include "framework/core/stream/zCFile.h"
 #include "tests/support/TempFolder.h"
 
 class BytesFile {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "framework/core/zAlloc.h"
+#include "framework/core/base/zAlloc.h"
 
 class FailingAlloc {
 public:

@@ -1,6 +1,6 @@
 #include "tests/support/FakeAppServices.h"
 
-#include "framework/core/zCFile.h"
+#include "framework/core/stream/zCFile.h"
 #include "tests/support/StreamBytes.h"
 
 FakeAppServices::FakeAppServices() : previous_(gApplication) { gApplication = this; }

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/CMessageHub.h"
-#include "framework/core/CResourcePool.h"
-#include "framework/core/zCAppServices.h"
-#include "framework/core/zCResourceDirectory.h"
-#include "framework/core/zCStringTable.h"
+#include "framework/core/app/CMessageHub.h"
+#include "framework/core/resource/CResourcePool.h"
+#include "framework/core/app/zCAppServices.h"
+#include "framework/core/resource/zCResourceDirectory.h"
+#include "framework/core/text/zCStringTable.h"
 
 class FakeAppServices : public zCAppServices {
 public:

@@ -1,6 +1,6 @@
 #include "tests/support/RecordBytes.h"
 
-#include "framework/core/zCString.h"
+#include "framework/core/text/zCString.h"
 #include "tests/support/StreamBytes.h"
 
 std::u16string TextOf(const zCString& text) {

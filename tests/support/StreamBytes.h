@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/zCBasePath.h"
-#include "framework/core/zCString.h"
+#include "framework/core/stream/zCBasePath.h"
+#include "framework/core/text/zCString.h"
 
 using ByteVector = std::vector<uint8_t>;
 

@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/core/CText.h"
-#include "framework/core/CTextList.h"
-#include "framework/core/zCMemFile.h"
-#include "framework/core/zCResourceDirectory.h"
-#include "framework/core/zCResourceObject.h"
-#include "framework/core/zResourceFile.h"
+#include "framework/core/text/CText.h"
+#include "framework/core/text/CTextList.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/core/resource/zCResourceDirectory.h"
+#include "framework/core/resource/zCResourceObject.h"
+#include "framework/core/resource/zResourceFile.h"
 
 namespace {
 class Probe : public zCResourceObject {};

@@ -8,11 +8,11 @@
 
 #include <unistd.h>
 
-#include "framework/core/CMemBlock.h"
-#include "framework/core/zCBasePath.h"
-#include "framework/core/zCFile.h"
-#include "framework/core/zCMemFile.h"
-#include "framework/core/zCString.h"
+#include "framework/core/base/CMemBlock.h"
+#include "framework/core/stream/zCBasePath.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/core/text/zCString.h"
 
 namespace {
 

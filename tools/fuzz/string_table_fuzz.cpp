@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/core/zCMemFile.h"
-#include "framework/core/zCStringTable.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/core/text/zCStringTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zCMemFile stream;

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/core/CResourcePool.h"
-#include "framework/core/CText.h"
-#include "framework/core/CTextList.h"
-#include "framework/core/zCMemFile.h"
-#include "framework/core/zCResourceDirectory.h"
+#include "framework/core/resource/CResourcePool.h"
+#include "framework/core/text/CText.h"
+#include "framework/core/text/CTextList.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/core/resource/zCResourceDirectory.h"
 #include "framework/host/alert.h"
 #include "framework/platform/CAppBase.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "framework/FileIO/zCFRef.h"
-#include "framework/core/zCFile.h"
+#include "framework/core/stream/zCFile.h"
 #include "framework/host/fake/FakeAlert.h"
 #include "tests/support/TempFolder.h"
 

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/core/CMemBlock.h"
-#include "framework/core/zCMemFile.h"
+#include "framework/core/base/CMemBlock.h"
+#include "framework/core/stream/zCMemFile.h"
 #include "framework/imagefiles/ImageStreams.h"
-#include "framework/core/zCString.h"
-#include "framework/imaging/CImage.h"
-#include "framework/imaging/CImage8.h"
-#include "framework/imaging/ImageDecoders.h"
+#include "framework/core/text/zCString.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/image/CImage8.h"
+#include "framework/imaging/image/ImageDecoders.h"
 #include "tests/support/BytesFile.h"
 #include "tests/support/RecordBytes.h"
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/core/CMemBlock.h"
-#include "framework/core/zCFile.h"
-#include "framework/core/zCMemFile.h"
-#include "framework/core/zCString.h"
-#include "framework/core/zChunk.h"
-#include "framework/imaging/CImage.h"
-#include "framework/imaging/CImage8.h"
+#include "framework/core/base/CMemBlock.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/core/text/zCString.h"
+#include "framework/core/stream/zChunk.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/image/CImage8.h"
 
 namespace {
 

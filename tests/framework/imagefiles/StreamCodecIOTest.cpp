@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "framework/core/CMemBlock.h"
-#include "framework/core/zCMemFile.h"
+#include "framework/core/base/CMemBlock.h"
+#include "framework/core/stream/zCMemFile.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/imaging/CImNav.h"
-#include "framework/imaging/CImage.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImage.h"
 
 namespace imagetest {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "framework/imaging/CImNav.h"
-#include "framework/imaging/CImNav8.h"
-#include "framework/imaging/CImage.h"
-#include "framework/imaging/CImage8.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImNav8.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/image/CImage8.h"
 
 namespace imagetest {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/imaging/CPixel.h"
+#include "framework/imaging/pixel/CPixel.h"
 
 namespace pixeltest {
 

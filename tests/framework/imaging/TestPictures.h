@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/core/zCStream.h"
-#include "framework/imaging/CImage.h"
-#include "framework/imaging/CImage8.h"
-#include "framework/imaging/ImageDecoders.h"
+#include "framework/core/stream/zCStream.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/image/CImage8.h"
+#include "framework/imaging/image/ImageDecoders.h"
 #include "tests/support/RecordBytes.h"
 
 namespace testpictures {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "framework/core/CTextList.h"
-#include "framework/core/zCResourceObject.h"
-#include "framework/core/zMath.h"
+#include "framework/core/text/CTextList.h"
+#include "framework/core/resource/zCResourceObject.h"
+#include "framework/core/math/zMath.h"
 #include "tests/support/RecordBytes.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TempFolder.h"

@@ -1,0 +1,38 @@
+#include "framework/core/app/zCAppServices.h"
+
+zCAppServices* gApplication = nullptr;
+
+CCursorStateGuard::CCursorStateGuard() {
+    if (!gApplication) return;
+    systemWasShown_ = gApplication->IsSystemCursorShown();
+    widgetWasShown_ = gApplication->IsWidgetCursorShown();
+    gApplication->HideAllCursors();
+}
+
+CCursorStateGuard::~CCursorStateGuard() {
+    if (!gApplication) return;
+    if (systemWasShown_)
+        gApplication->ShowSystemCursor();
+    else if (widgetWasShown_)
+        gApplication->ShowWidgetCursor();
+}
+
+CSystemCursorGuard::CSystemCursorGuard() {
+    if (!gApplication) return;
+    wasShown_ = gApplication->IsSystemCursorShown();
+    gApplication->ShowSystemCursor();
+}
+
+CSystemCursorGuard::~CSystemCursorGuard() {
+    if (gApplication && !wasShown_) gApplication->HideSystemCursor();
+}
+
+CHeartbeatPause::CHeartbeatPause() {
+    if (!gApplication) return;
+    wasEnabled_ = gApplication->IsHeartbeatEnabled();
+    gApplication->StopHeartbeat();
+}
+
+CHeartbeatPause::~CHeartbeatPause() {
+    if (gApplication && wasEnabled_) gApplication->StartHeartbeat();
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The error reporter and the texts of the result codes.
+
+#include <cstdint>
+
+#include "framework/core/base/zResult.h"
+
+class zCString;
+
+// 1 while ReportError shows its alert, else 0. Reports made meanwhile are dropped.
+extern int32_t gReportingError;
+
+// Assigns the code's message to *text (codes above 31, and negative ones, read as
+// code 1) and returns that assignment's result; with a null `text` returns `code`
+// and does nothing.
+zResult GetErrorText(zResult code, zCString* text);
+
+// Shows a plain alert titled "Error." whose text is the code's message, followed on
+// the next line by `message` (Mac OS Roman, may be null) when there is one. The
+// cursors and the heartbeat are held still while it is up and put back afterwards.
+void ReportError(zResult code, const char* message);
+
+// "Debug Assert: File:  <file>   Line: <line>\n" as a length-prefixed string in one
+// static buffer shared by all calls; cut at 255 bytes, the most a length byte counts.
+unsigned char* FormatAssertText(const char* file, int32_t line);

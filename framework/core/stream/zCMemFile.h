@@ -1,0 +1,92 @@
+#pragma once
+// A stream over a growable memory block. Values are laid out exactly as in a file, so
+// a memory image of a stream can be written to disk byte for byte. Unlike a file,
+// WriteCString and WriteString end their text with a zero, and ReadCString and
+// ReadString read up to that zero rather than a line end.
+
+#include "framework/core/stream/zCStream.h"
+
+class CMemBlock;
+
+class zCMemFile : public zCStream {
+public:
+    // An empty stream over a new block of 2048 bytes that it owns.
+    zCMemFile();
+    // A stream whose data is the caller's whole block, positioned at 0; the block is
+    // grown when written past its end and must outlive the stream.
+    explicit zCMemFile(CMemBlock* block);
+    ~zCMemFile() override;
+    zCMemFile(const zCMemFile&) = delete;
+    zCMemFile& operator=(const zCMemFile&) = delete;
+
+    zResult ReadI32(int32_t* value) override;
+    zResult ReadI8(int8_t* value) override;
+    zResult ReadI16(int16_t* value) override;
+    zResult ReadI64(int64_t* value) override;
+    zResult ReadU8(uint8_t* value) override;
+    zResult ReadU16(uint16_t* value) override;
+    zResult ReadU32(uint32_t* value) override;
+    zResult ReadU64(uint64_t* value) override;
+    zResult ReadFloat(float* value) override;
+    zResult ReadDouble(double* value) override;
+    zResult ReadBool(int32_t* value) override;
+    // Mac OS Roman bytes up to a zero byte. Without a zero before the end of the data
+    // the text read is kept, the position is left one byte before the end and the
+    // result is 16.
+    zResult ReadCString(zCString& text) override;
+    // UTF-16 units up to a zero unit, taken as they are; the same rule at the end.
+    zResult ReadString(zCString& text) override;
+    zResult ReadStringToCR(zCString& text) override;
+    zResult ReadBytes(void* buffer, int32_t count) override;
+
+    zResult WriteI32(int32_t value) override;
+    zResult WriteI8(int8_t value) override;
+    zResult WriteI16(int16_t value) override;
+    zResult WriteI64(int64_t value) override;
+    zResult WriteU8(uint8_t value) override;
+    zResult WriteU16(uint16_t value) override;
+    zResult WriteU32(uint32_t value) override;
+    zResult WriteU64(uint64_t value) override;
+    zResult WriteFloat(float value) override;
+    zResult WriteDouble(double value) override;
+    zResult WriteBool(int32_t value) override;
+    zResult WriteCString(const zCString& text, int32_t newline) override;
+    zResult WriteString(const zCString& text, int32_t newline) override;
+    zResult WriteBytes(const void* data, int32_t count) override;
+
+    zResult Rewind() override;
+    zResult SeekToEnd() override;
+    zResult GetPosition(uint32_t* position) override;
+    zResult GetPosition64(int64_t* position) override;
+    int64_t Tell() override;
+    // A position past the end lengthens the data to it first.
+    zResult Seek(int64_t position) override;
+    int32_t IsAtEnd() override;
+    int64_t GetLength64() override;
+
+    // The length of the data.
+    int64_t GetSize();
+    // Lengthens the data by count bytes, growing the block to 2048 bytes beyond the new
+    // length when it would fill it; the added bytes are not cleared. 6 without a block
+    // (or for a negative count), 5 when the block cannot grow.
+    zResult Extend(int32_t count);
+
+    CMemBlock* GetBlock() const { return block_; }
+
+protected:
+    zResult ReadAvailable(void* buffer, int32_t count, int32_t* done) override;
+
+private:
+    // Takes the length down to the block's capacity (the block may have been changed
+    // behind the stream's back) and answers whether there is data storage at all.
+    bool HasData();
+    // Extend for any count the block can hold.
+    zResult Grow(int64_t count);
+    zResult ReadValue(void* value, int32_t width);
+    zResult WriteValue(const void* value, int32_t width);
+
+    int64_t length_ = 0;
+    int64_t position_ = 0;
+    int32_t ownsBlock_ = 0;
+    CMemBlock* block_ = nullptr;
+};

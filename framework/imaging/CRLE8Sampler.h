@@ -1,7 +1,0 @@
-#pragma once
-// Bilinear sampling of a CRLE8 block without decoding it.
-
-#include "framework/imaging/CRLE8.h"
-#include "framework/imaging/CRLESamplerT.h"
-
-using CRLE8Sampler = CRLESamplerT<CRLE8>;

@@ -1,8 +1,0 @@
-#pragma once
-// Bilinear sampling of a CRLE block without decoding it; colour and alpha are
-// interpolated together, two channels per multiplication.
-
-#include "framework/imaging/CRLE.h"
-#include "framework/imaging/CRLESamplerT.h"
-
-using CRLESampler = CRLESamplerT<CRLE>;

@@ -1,0 +1,17 @@
+#pragma once
+// The two process-wide pixel-blend hooks through which widget drawing blends one source
+// pixel into one destination pixel. They start as the lerp blends, which move an opaque
+// destination toward the source and keep its alpha. A drawing pass into an image that
+// keeps its own alpha saves both, sets gBlendPixel = BlendPixelOver and
+// gBlendPixelAlpha = BlendPixelOverAlpha, and restores the saved values afterwards, also
+// when drawing fails. Callers pass a pointer to a copy of the source pixel.
+
+#include <cstdint>
+
+#include "framework/imaging/pixel/CPixel.h"
+
+using zBlendPixelFn = void (*)(CPixel* dst, const CPixel* src);
+using zBlendPixelAlphaFn = void (*)(CPixel* dst, uint32_t alpha, const CPixel* src);
+
+extern zBlendPixelFn gBlendPixel;
+extern zBlendPixelAlphaFn gBlendPixelAlpha;

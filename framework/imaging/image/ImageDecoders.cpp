@@ -1,0 +1,4 @@
+#include "framework/imaging/image/ImageDecoders.h"
+
+zImageDecodeFn gImageDecoder = nullptr;
+zImage8DecodeFn gImage8Decoder = nullptr;
