@@ -20,7 +20,11 @@ ensure_packages() {
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # One installer at a time: several builds may start together on one machine.
+    (
+      flock 9
+      apt-get update -qq
+      apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    ) 9>/tmp/zorvik-apt.lock
   fi
 }
