@@ -175,11 +175,11 @@ CPixel CGradient::GetColourAt(int32_t value, int32_t range) {
 
 CPixel CGradient::InterpolateTable(int32_t position) {
     if (dirty) BuildTable();
-    int32_t i = position >> 8;
+    // Kept inside the table, so that entry i + 1 exists.
+    if (position < 0) position = 0;
+    if (position > kLastEntry * 256) position = kLastEntry * 256;
+    const int32_t i = position >> 8;
     const auto w = static_cast<uint32_t>(position & 255);
-    // Kept inside the table so that entry i + 1 exists.
-    if (i < 0) i = 0;
-    if (i > kLastEntry) i = kLastEntry;
     const uint32_t c0 = table[i];
     const uint32_t c1 = table[i + 1];
     if (!mono) {
