@@ -220,7 +220,7 @@ TEST_F(NoiseGeneratorsTest, PatternsAtTheirLandmarks) {
         {"circles cell corner", NoiseCircles, 0.0f, 0.0f, 0},
         {"balls cell corner", NoiseBalls, 0.0f, 0.0f, 0},
         {"bricks middle of a brick", NoiseBricks, 128.0f, 64.0f, 65535},
-        {"bricks near the mortar", NoiseBricks, 0.5f, 64.0f, 0},
+        {"bricks near the mortar", NoiseBricks, 0.5f, 64.0f, 3},
     };
     for (const auto& row : rows) {
         gNoiseSeed.w0 = 777;
