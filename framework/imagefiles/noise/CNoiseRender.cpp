@@ -72,13 +72,14 @@ zResult CNoise::Render(CImage16& image, float zoom, float width, float height, f
     const NoiseBlendFunc blend = replace ? NoiseBlendReplace : blendFunc;
     const uint32_t amount = replace ? 65536 : static_cast<uint32_t>(RoundHalfAway(65536.0f * blendAmount));
 
+    const int32_t w = image.width > 0 ? image.width : 0;
+    const int32_t h = image.height > 0 ? image.height : 0;
     CImNav16 nav(&image, nullptr);
-    const int32_t w = nav.valid ? nav.width : 0;
-    const int32_t h = nav.valid ? nav.height : 0;
+    if (w > 0 && h > 0 && (!nav.valid || !nav.first)) return kOutOfMemory;
     const NoiseGenerator gen = generator;
 
     if (refract || displace) {
-        if (w <= 0) return kOutOfMemory;
+        if (w == 0) return kOutOfMemory;
         auto* rows = static_cast<uint16_t*>(gAllocHook(sizeof(uint16_t) * 2 * size_t(w), 0));
         if (!rows) return kOutOfMemory;
         uint16_t* prev = rows;
