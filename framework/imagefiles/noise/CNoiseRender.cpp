@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "framework/core/base/zAlloc.h"
 #include "framework/core/math/zMath.h"
@@ -36,6 +37,27 @@ struct Walk {
     float stepXx, stepXy;  // along a row
     float stepYx, stepYy;  // from one row's start to the next
 };
+
+// Visits the pixels row by row: visit(row, j, i, x, y) with the pixel's generator
+// point, then endRow() after each row. Points advance by the steps, in single precision.
+template <class Visit, class EndRow>
+void WalkPixels(const Walk& walk, const CImNav16& nav, int32_t w, int32_t h, Visit visit, EndRow endRow) {
+    float rowX = walk.x0;
+    float rowY = walk.y0;
+    for (int32_t j = 0; j < h; ++j) {
+        uint16_t* row = nav.Row(j);
+        float x = rowX;
+        float y = rowY;
+        for (int32_t i = 0; i < w; ++i) {
+            visit(row, j, i, x, y);
+            x += walk.stepXx;
+            y += walk.stepXy;
+        }
+        endRow();
+        rowX += walk.stepYx;
+        rowY += walk.stepYy;
+    }
+}
 
 inline void MixNormal(uint16_t* pixel, uint32_t value, uint32_t amount) {
     *pixel = static_cast<uint16_t>((*pixel * (65536 - amount) + value * amount) >> 16);
@@ -89,85 +111,66 @@ zResult CNoise::Render(CImage16& image, float zoom, float width, float height, f
             std::memcpy(cur, nav.Row(0), sizeof(uint16_t) * size_t(w));
         }
         const float m = 0.005f * blendAmount;
-        float rowX = walk.x0;
-        float rowY = walk.y0;
-        for (int32_t j = 0; j < h; ++j) {
-            uint16_t* pixel = nav.Row(j);
-            float x = rowX;
-            float y = rowY;
-            if (displace) {
-                for (int32_t i = 0; i < w; ++i) {
-                    const float o = static_cast<float>(pixel[i]) * m;
-                    MixNormal(&pixel[i], map(gen(x + o, y + o)), amount);
-                    x += walk.stepXx;
-                    y += walk.stepXy;
-                }
-            } else {
-                const uint16_t* next = j + 1 < h ? nav.Row(j + 1) : cur;
-                for (int32_t i = 0; i < w; ++i) {
-                    const int32_t dy = int32_t(next[i]) - int32_t(prev[i]);
-                    int32_t dx = 0;
-                    // A row one pixel wide has no horizontal slope.
-                    if (w > 1) {
-                        if (i == 0) {
-                            dx = int32_t(cur[0]) - int32_t(cur[1]);
-                        } else if (i == w - 1) {
-                            dx = int32_t(cur[w - 2]) - int32_t(cur[w - 1]);
-                        } else {
-                            dx = int32_t(cur[i - 1]) - int32_t(cur[i + 1]);
-                        }
+        if (displace) {
+            WalkPixels(
+                walk, nav, w, h,
+                [&](uint16_t* row, int32_t, int32_t i, float x, float y) {
+                    const float o = static_cast<float>(row[i]) * m;
+                    MixNormal(&row[i], map(gen(x + o, y + o)), amount);
+                },
+                [] {});
+        } else {
+            const uint16_t* next = nullptr;
+            auto refracted = [&](uint16_t* row, int32_t j, int32_t i, float x, float y) {
+                if (i == 0) next = j + 1 < h ? nav.Row(j + 1) : cur;
+                const int32_t dy = int32_t(next[i]) - int32_t(prev[i]);
+                int32_t dx = 0;
+                // A row one pixel wide has no horizontal slope.
+                if (w > 1) {
+                    if (i == 0) {
+                        dx = int32_t(cur[0]) - int32_t(cur[1]);
+                    } else if (i == w - 1) {
+                        dx = int32_t(cur[w - 2]) - int32_t(cur[w - 1]);
+                    } else {
+                        dx = int32_t(cur[i - 1]) - int32_t(cur[i + 1]);
                     }
-                    prev[i] = next[i];
-                    float offX = 0.0f;
-                    float offY = 0.0f;
-                    if (dx != 0 || dy != 0) {
-                        const float ox = static_cast<float>(dx) * m;
-                        const float oy = static_cast<float>(dy) * m;
-                        const float length = std::sqrt(ox * ox + oy * oy + 2.5e7f);
-                        const float f = 16383.0f / length;
-                        offX = ox * f;
-                        offY = oy * f;
-                    }
-                    MixNormal(&pixel[i], map(gen(x + offX, y + offY)), amount);
-                    x += walk.stepXx;
-                    y += walk.stepXy;
                 }
-                uint16_t* swap = prev;
-                prev = cur;
-                cur = swap;
-            }
-            rowX += walk.stepYx;
-            rowY += walk.stepYy;
+                prev[i] = next[i];
+                float offX = 0.0f;
+                float offY = 0.0f;
+                if (dx != 0 || dy != 0) {
+                    const float ox = static_cast<float>(dx) * m;
+                    const float oy = static_cast<float>(dy) * m;
+                    const float f = 16383.0f / std::sqrt(ox * ox + oy * oy + 2.5e7f);
+                    offX = ox * f;
+                    offY = oy * f;
+                }
+                MixNormal(&row[i], map(gen(x + offX, y + offY)), amount);
+            };
+            // After a row prev holds it and cur the next one, both as before drawing.
+            WalkPixels(walk, nav, w, h, refracted, [&] { std::swap(prev, cur); });
         }
         gFreeHook(rows);
         return kSuccess;
     }
 
-    float rowX = walk.x0;
-    float rowY = walk.y0;
-    for (int32_t j = 0; j < h; ++j) {
-        uint16_t* pixel = nav.Row(j);
-        float x = rowX;
-        float y = rowY;
-        if (masked) {
-            for (int32_t i = 0; i < w; ++i) {
-                const uint32_t mv = maskGenerator(x, y) & 0xFFFF;
-                if (mv > 0x7000) {
-                    const uint32_t am = mv <= 0x8FFF ? ((mv - 0x7000) * amount) >> 13 : amount;
-                    if (am != 0) MixNormal(&pixel[i], map(gen(x, y)), am);
-                }
-                x += walk.stepXx;
-                y += walk.stepXy;
-            }
-        } else {
-            for (int32_t i = 0; i < w; ++i) {
-                blend(&pixel[i], map(gen(x, y)), amount);
-                x += walk.stepXx;
-                y += walk.stepXy;
-            }
-        }
-        rowX += walk.stepYx;
-        rowY += walk.stepYy;
+    if (masked) {
+        const NoiseGenerator mask = maskGenerator;
+        WalkPixels(
+            walk, nav, w, h,
+            [&](uint16_t* row, int32_t, int32_t i, float x, float y) {
+                const uint32_t mv = mask(x, y) & 0xFFFF;
+                if (mv <= 0x7000) return;
+                // A soft edge 0x2000 wide above the threshold.
+                const uint32_t am = mv <= 0x8FFF ? ((mv - 0x7000) * amount) >> 13 : amount;
+                if (am != 0) MixNormal(&row[i], map(gen(x, y)), am);
+            },
+            [] {});
+    } else {
+        WalkPixels(
+            walk, nav, w, h,
+            [&](uint16_t* row, int32_t, int32_t i, float x, float y) { blend(&row[i], map(gen(x, y)), amount); },
+            [] {});
     }
     return kSuccess;
 }

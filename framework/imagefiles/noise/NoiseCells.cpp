@@ -96,6 +96,22 @@ BombObject ObjectAt(const Frame& frame, int32_t di, int32_t dj, uint32_t m) {
 uint32_t HashCount(uint32_t a, uint32_t b) { return NoiseLatticeValue(Seed(), 28672 * a, 28672 * b) >> 12; }
 uint32_t SmoothCount(uint32_t a, uint32_t b, int32_t shift) { return V(S(28672 * a), S(28672 * b)) >> shift; }
 
+// The bombs counted by the lattice hash: objects in cells whose count is below 3.
+int32_t SparseHashCount(uint32_t a, uint32_t b) {
+    const uint32_t n = HashCount(a, b);
+    return n < 3 ? S(n) : -1;
+}
+
+// A cell's object radius: 4096 plus its 16-bit hash shifted right.
+int32_t CellRadius(const Frame& frame, int32_t di, int32_t dj, int32_t shift) {
+    return S(NoiseLatticeValue(Seed(), frame.KeyA(di), frame.KeyB(dj)) >> shift) + 4096;
+}
+
+// The squared distance over the squared radius on a 16-bit scale.
+int32_t RadiusFraction(int32_t d2, int32_t r2) {
+    return RoundHalfAway(static_cast<float>(d2) / static_cast<float>(r2) * 65536.0f);
+}
+
 // Visits every object of every qualifying cell in scan order B; `count` gives a cell's
 // count n or -1 when it has no objects, and each of its n + 1 objects is visited.
 template <class Count, class Visit>
@@ -300,37 +316,30 @@ uint32_t NoiseTendrilBomb(float x, float y) {
 uint32_t NoiseCorpuscles(float x, float y) {
     const Frame frame(x, y, 0.005f, 0.005f);
     int32_t acc = 0;
-    ForEachBomb(
-        frame, [](uint32_t a, uint32_t b) { const uint32_t n = HashCount(a, b); return n < 3 ? S(n) : -1; },
-        [&](const BombObject& o, int32_t m, int32_t di, int32_t dj) {
-            const int32_t r = S(NoiseLatticeValue(Seed(), frame.KeyA(di), frame.KeyB(dj)) >> 4) + 4096;
-            const int32_t r2 = r * r;
-            if (o.d2 >= r2) return;
-            const int32_t t =
-                RoundHalfAway(static_cast<float>(o.d2) / static_cast<float>(r2) * 65536.0f);
-            const int32_t c = ((65536 - t) * t) >> ((m & 1) ? 18 : 17);
-            acc = acc + ((c * (65535 - acc)) >> 16);
-        });
+    ForEachBomb(frame, SparseHashCount, [&](const BombObject& o, int32_t m, int32_t di, int32_t dj) {
+        const int32_t r = CellRadius(frame, di, dj, 4);
+        if (o.d2 >= r * r) return;
+        const int32_t t = RadiusFraction(o.d2, r * r);
+        const int32_t c = ((65536 - t) * t) >> ((m & 1) ? 18 : 17);
+        acc = acc + ((c * (65535 - acc)) >> 16);
+    });
     return U(acc) & 0xFFFF;
 }
 
 uint32_t NoiseRainBomb(float x, float y) {
     const Frame frame(x, y, 0.005f, 0.005f);
     int32_t acc = 0;
-    ForEachBomb(
-        frame, [](uint32_t a, uint32_t b) { const uint32_t n = HashCount(a, b); return n < 3 ? S(n) : -1; },
-        [&](const BombObject& o, int32_t, int32_t di, int32_t dj) {
-            const int32_t r = S(NoiseLatticeValue(Seed(), frame.KeyA(di), frame.KeyB(dj)) >> 3) + 4096;
-            const int32_t r2 = r * r;
-            if (o.d2 >= r2) return;
-            const double ripple = std::sin((static_cast<double>(r) -
-                                            static_cast<double>(std::sqrt(static_cast<float>(o.d2)))) *
-                                           0.00390625) *
-                                  134213632.0 / static_cast<double>(r);
-            const int32_t t = RoundHalfAway(static_cast<float>(o.d2) / static_cast<float>(r2) * 65536.0f);
-            const int32_t w = S(U(65536 - t) * U(65536 - t)) >> 16;
-            const int32_t inner = MulWrap(MulWrap(RoundHalfAwayDouble(ripple), t) >> 16, w) >> 16;
-            acc = AddWrap(acc, MulWrap(w, inner) >> 15);
-        });
+    ForEachBomb(frame, SparseHashCount, [&](const BombObject& o, int32_t, int32_t di, int32_t dj) {
+        const int32_t r = CellRadius(frame, di, dj, 3);
+        if (o.d2 >= r * r) return;
+        const double ripple = std::sin((static_cast<double>(r) -
+                                        static_cast<double>(std::sqrt(static_cast<float>(o.d2)))) *
+                                       0.00390625) *
+                              134213632.0 / static_cast<double>(r);
+        const int32_t t = RadiusFraction(o.d2, r * r);
+        const int32_t w = S(U(65536 - t) * U(65536 - t)) >> 16;
+        const int32_t inner = MulWrap(MulWrap(RoundHalfAwayDouble(ripple), t) >> 16, w) >> 16;
+        acc = AddWrap(acc, MulWrap(w, inner) >> 15);
+    });
     return U(acc + 32767) & 0xFFFF;
 }
