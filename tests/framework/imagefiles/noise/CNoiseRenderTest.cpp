@@ -51,6 +51,14 @@ protected:
         }
         return out;
     }
+    // Where the generator is called when the pattern is drawn undisplaced.
+    std::vector<Call> PlainPoints(CImage16& image) {
+        gCalls.clear();
+        EXPECT_EQ(Draw(image, true), kSuccess);
+        std::vector<Call> points = gCalls;
+        gCalls.clear();
+        return points;
+    }
     zResult Draw(CImage16& image, bool replace = false) {
         return noise.Render(image, 1.0f, static_cast<float>(image.width), static_cast<float>(image.height), 0.0f,
                             0.0f, replace);
@@ -173,10 +181,7 @@ TEST_F(CNoiseRenderTest, RandomMaskShowsThePatternAboveItsThreshold) {
 TEST_F(CNoiseRenderTest, RefractFollowsTheImagesSlopes) {
     // A flat image draws the pattern where the plain blend would.
     CImage16 image(3, 3);
-    Fill(image, 500);
-    ASSERT_EQ(Draw(image, true), kSuccess);
-    const std::vector<Call> plain = gCalls;
-    gCalls.clear();
+    const std::vector<Call> plain = PlainPoints(image);
     Fill(image, 500);
     noise.SetBlendMode(10);
     ASSERT_EQ(Draw(image), kSuccess);
@@ -222,10 +227,7 @@ TEST_F(CNoiseRenderTest, RefractFollowsTheImagesSlopes) {
 
 TEST_F(CNoiseRenderTest, DisplaceOffsetsByThePixel) {
     CImage16 image(2, 1);
-    Fill(image, 0);
-    ASSERT_EQ(Draw(image, true), kSuccess);
-    const std::vector<Call> plain = gCalls;
-    gCalls.clear();
+    const std::vector<Call> plain = PlainPoints(image);
     Fill(image, 1000);
     noise.SetBlendMode(12);
     noise.blendAmount = 1.0f;
