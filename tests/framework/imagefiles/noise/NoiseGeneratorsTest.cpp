@@ -188,6 +188,15 @@ TEST_F(NoiseGeneratorsTest, ValuesAtFixedPointsFollowTheFormulas) {
         {"RainBomb", NoiseRainBomb, 0x3039u, -57.25f, 113.5f, 32452},
         {"RainBomb", NoiseRainBomb, 0xDEADBEEFu, 1234.5f, 987.25f, 31408},
         {"RainBomb", NoiseRainBomb, 0x0u, -3000.3f, -2000.7f, 32767},
+        {"CircularWave", NoiseCircularWave, 0x0u, -2000.0f, 1500.0f, 58912},
+        {"SineWave", NoiseSineWave, 0x0u, -2000.0f, 1500.0f, 8352},
+        {"PerlinMarbleStripe", NoisePerlinMarbleStripe, 0x0u, -2000.0f, 1500.0f, 13403},
+        {"PerlinMarbleStripe", NoisePerlinMarbleStripe, 0x3039u, -2000.0f, 1500.0f, 23598},
+        {"Spirals", NoiseSpirals, 0x0u, -2000.0f, 1500.0f, 32859},
+        {"Spirals", NoiseSpirals, 0x3039u, -2000.0f, 1500.0f, 33199},
+        {"Crackles", NoiseCrackles, 0x0u, -592.39990234375f, 399.60009765625f, 19733},
+        {"Crackles", NoiseCrackles, 0x3039u, 2340.10009765625f, -1892.89990234375f, 20635},
+        {"Fissures", NoiseFissures, 0xDEADBEEFu, -5.89990234375f, -58.89990234375f, 65535},
     };
     for (const auto& row : rows) {
         gNoiseSeed.w0 = row.seed;
