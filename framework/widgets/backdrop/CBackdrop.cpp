@@ -115,7 +115,8 @@ zResult CBackdrop::Present() {
         ReportError(result, nullptr);
     } else if (CWidgetShell* shell = GetWidgetShell()) {
         host::Surface* surface = window ? shell->GetWindowSurface(window) : nullptr;
-        if (surface && surface->BeginDrawing()) {
+        const bool work = windowCopies.size > 0 || dirtyRegion.rects.size > 0;
+        if (surface && work && surface->BeginDrawing()) {
             // Moves first: where a moved rectangle and a dirty one overlap, the freshly
             // rendered pixels win.
             for (int32_t i = 0; i < windowCopies.size; ++i) {
