@@ -58,11 +58,7 @@ private:
 class Tinted : public CWidget {
 public:
     Tinted(int32_t x, int32_t y, int32_t w, int32_t h, CPixel colour, int32_t alpha) : colour_(colour) {
-        CWidgetLayoutSpec* spec = GetLayoutSpec();
-        spec->x = float(x);
-        spec->y = float(y);
-        spec->width = float(w);
-        spec->height = float(h);
+        *GetLayoutSpec() = {.x = float(x), .y = float(y), .width = float(w), .height = float(h)};
         visible = 1;
         opacity = alpha;
     }

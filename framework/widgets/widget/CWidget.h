@@ -459,6 +459,8 @@ private:
     enum class PointerKind { MouseMove, LeftDown, LeftUp, MiddleDown, MiddleUp, RightDown, RightUp, Wheel };
     int32_t DispatchPointer(PointerKind kind, zHandledCell* handled, zCPoint* point, zCPoint* delta);
     int32_t DispatchKey(bool down, zHandledCell* handled, int32_t key);
+    // UpdateLayout without redraw, then Invalidate, then Present when asked.
+    zResult ResizeToSpec(int32_t redraw);
     zResult WalkTree(const zCRect& clip, CImage* target, int32_t parentOpacity, bool prepare);
     void StoreCallback(int32_t slot, WidgetCallback fn, uint32_t userData, uint32_t bit);
     // The invalidation a change of visibility, opacity or order causes.

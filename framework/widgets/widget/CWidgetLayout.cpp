@@ -165,11 +165,7 @@ zResult CWidget::SetSize(int32_t width, int32_t height, int32_t redraw) {
     layout.height = float(height);
     layout.widthRelative = layout.heightRelative = 0;
     layout.widthFromFarEdge = layout.heightFromFarEdge = 0;
-    zResult result = UpdateLayout(0);
-    if (result != kSuccess) return result;
-    Invalidate(0);
-    if (redraw) Present();
-    return kSuccess;
+    return ResizeToSpec(redraw);
 }
 
 zResult CWidget::SetSize(const zCPoint& size, int32_t redraw) { return SetSize(size.x, size.y, redraw); }
@@ -178,17 +174,17 @@ zResult CWidget::SetWidth(int32_t width, int32_t redraw) {
     layout.width = float(width);
     layout.widthRelative = 0;
     layout.widthFromFarEdge = 0;
-    zResult result = UpdateLayout(0);
-    if (result != kSuccess) return result;
-    Invalidate(0);
-    if (redraw) Present();
-    return kSuccess;
+    return ResizeToSpec(redraw);
 }
 
 zResult CWidget::SetHeight(int32_t height, int32_t redraw) {
     layout.height = float(height);
     layout.heightRelative = 0;
     layout.heightFromFarEdge = 0;
+    return ResizeToSpec(redraw);
+}
+
+zResult CWidget::ResizeToSpec(int32_t redraw) {
     zResult result = UpdateLayout(0);
     if (result != kSuccess) return result;
     Invalidate(0);
@@ -203,6 +199,8 @@ void CWidget::RectToParent(zCRect& r) { r += TopLeft(); }
 void CWidget::PointFromParent(zCPoint& p) { p = p - TopLeft(); }
 void CWidget::RectFromParent(zCRect& r) { r -= TopLeft(); }
 
+// The walks up the tree: the parent's conversion first, then this widget's step; a
+// widget without a parent changes nothing.
 void CWidget::PointFromWindow(zCPoint& p) {
     if (!parent) return;
     parent->PointFromWindow(p);

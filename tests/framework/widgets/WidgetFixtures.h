@@ -12,15 +12,16 @@
 
 namespace widget_test {
 
+// Plain position and size values, no flags.
+inline void Place(CWidget* widget, int32_t x, int32_t y, int32_t w, int32_t h) {
+    *widget->GetLayoutSpec() = {.x = float(x), .y = float(y), .width = float(w), .height = float(h)};
+}
+
 // A visible widget with plain position and size values, labelled by its id.
 inline CWidget* Make(uint32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
     auto* widget = new CWidget;
     widget->resourceId = id;
-    CWidgetLayoutSpec* spec = widget->GetLayoutSpec();
-    spec->x = float(x);
-    spec->y = float(y);
-    spec->width = float(w);
-    spec->height = float(h);
+    Place(widget, x, y, w, h);
     widget->visible = 1;
     return widget;
 }
@@ -103,11 +104,7 @@ class Painted : public CWidget {
 public:
     Painted(uint32_t id, int32_t x, int32_t y, int32_t w, int32_t h, CPixel colour) {
         resourceId = id;
-        CWidgetLayoutSpec* spec = GetLayoutSpec();
-        spec->x = float(x);
-        spec->y = float(y);
-        spec->width = float(w);
-        spec->height = float(h);
+        Place(this, x, y, w, h);
         visible = 1;
         userValues[0] = colour;
     }
