@@ -65,7 +65,7 @@ void CBackdrop::SetFocusPath(CWidget* child, CWidget* target, int32_t announce) 
 
 zResult CBackdrop::SetSize(int32_t width, int32_t height, int32_t redraw) {
     if (!offscreen) {
-        offscreen = new CImage(width, height);
+        offscreen = new CImage(width, height, true);
         if (!offscreen) return kOutOfMemory;
         // An image made without pixels stays, so that the next size resizes it.
         if (!offscreen->valid) return kOutOfMemory;
