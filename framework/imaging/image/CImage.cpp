@@ -4,7 +4,7 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/rle/CRLE.h"
 #include "framework/imaging/image/ImageCoding.h"
-#include "framework/imaging/image/ImageDecoders.h"
+#include "framework/imaging/image/zCImageDecoder.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 
 CImage::CImage(bool aligned) : CImageBase(false) {
@@ -52,7 +52,7 @@ zResult CImage::Decompress() { return DecompressImage(*this, block); }
 namespace {
 
 zResult Decode(zCStream* picture, CImageBase* image) {
-    return gImageDecoder ? gImageDecoder(picture, static_cast<CImage*>(image)) : kNotImplemented;
+    return gImageDecoder ? gImageDecoder->DecodeImage(picture, static_cast<CImage*>(image)) : kNotImplemented;
 }
 
 const CImageBase::PictureMessages kMessages = {"Image load size failed.", "Image failed to load from resources."};

@@ -3,7 +3,7 @@
 #include "framework/core/resource/zResourceFile.h"
 #include "framework/imaging/rle/CRLE8.h"
 #include "framework/imaging/image/ImageCoding.h"
-#include "framework/imaging/image/ImageDecoders.h"
+#include "framework/imaging/image/zCImageDecoder.h"
 
 CImage8::CImage8() : CImageBase(false) { bitsPerPixel = 8; }
 
@@ -25,7 +25,7 @@ zResult CImage8::Decompress() { return DecompressImage(*this, block); }
 namespace {
 
 zResult Decode(zCStream* picture, CImageBase* image) {
-    return gImage8Decoder ? gImage8Decoder(picture, static_cast<CImage8*>(image)) : kNotImplemented;
+    return gImageDecoder ? gImageDecoder->DecodeImage8(picture, static_cast<CImage8*>(image)) : kNotImplemented;
 }
 
 const CImageBase::PictureMessages kMessages = {"Image8 load size failed.", "Image8 failed to load from resources."};

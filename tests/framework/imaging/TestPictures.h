@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/core/base/zCValueRestore.h"
 #include "framework/core/stream/zCStream.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
-#include "framework/imaging/image/ImageDecoders.h"
+#include "framework/imaging/image/zCImageDecoder.h"
 #include "tests/support/RecordBytes.h"
 
 namespace testpictures {
@@ -30,15 +31,11 @@ zResult Decode(zCStream* s, Image* image) {
     return s->ReadBytes(image->pixels, bytes);
 }
 
-struct TestPictureDecoders {
-    TestPictureDecoders() {
-        gImageDecoder = Decode<CImage>;
-        gImage8Decoder = Decode<CImage8>;
-    }
-    ~TestPictureDecoders() {
-        gImageDecoder = nullptr;
-        gImage8Decoder = nullptr;
-    }
+struct TestPictureDecoders final : zCImageDecoder {
+    zResult DecodeImage(zCStream* s, CImage* image) override { return Decode(s, image); }
+    zResult DecodeImage8(zCStream* s, CImage8* image) override { return Decode(s, image); }
+
+    zCValueRestore<zCImageDecoder*> installed{&gImageDecoder, this};
 };
 
 // Pixels first, first + 1, ...

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/core/base/zCValueRestore.h"
 #include "framework/imaging/blend/BlendPixelHooks.h"
 #include "tests/framework/imaging/PixelTestSupport.h"
 
@@ -327,18 +328,18 @@ TEST(BlendPixelHooks, StartAsLerpAndSwitchToOver) {
     gBlendPixelAlpha(&dst, 0x80, &src);
     EXPECT_EQ(Hex(dst), Hex(0x80808080));
 
-    const zBlendPixelFn savedPixel = gBlendPixel;
-    const zBlendPixelAlphaFn savedAlpha = gBlendPixelAlpha;
-    gBlendPixel = BlendPixelOver;
-    gBlendPixelAlpha = BlendPixelOverAlpha;
-    dst = 0x80000000;
-    gBlendPixel(&dst, &src);
-    EXPECT_EQ(Hex(dst), Hex(0xC0AAAAAA));
-    dst = 0x80000000;
-    gBlendPixelAlpha(&dst, 0x80, &src);
-    EXPECT_EQ(Hex(dst), Hex(0xC0AAAAAA));
-    gBlendPixel = savedPixel;
-    gBlendPixelAlpha = savedAlpha;
+    {
+        zCValueRestore<zBlendPixelFn> over(&gBlendPixel, BlendPixelOver);
+        zCValueRestore<zBlendPixelAlphaFn> overAlpha(&gBlendPixelAlpha, BlendPixelOverAlpha);
+        dst = 0x80000000;
+        gBlendPixel(&dst, &src);
+        EXPECT_EQ(Hex(dst), Hex(0xC0AAAAAA));
+        dst = 0x80000000;
+        gBlendPixelAlpha(&dst, 0x80, &src);
+        EXPECT_EQ(Hex(dst), Hex(0xC0AAAAAA));
+    }
+    EXPECT_EQ(gBlendPixel, static_cast<zBlendPixelFn>(BlendPixelLerp));
+    EXPECT_EQ(gBlendPixelAlpha, static_cast<zBlendPixelAlphaFn>(BlendPixelLerpAlpha));
 }
 
 }  // namespace
