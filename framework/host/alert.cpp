@@ -1,24 +1,15 @@
 #include "framework/host/alert.h"
 
+#include "framework/host/BackendSlot.h"
 #include "framework/host/posix/PosixAlert.h"
 
 namespace host {
 
 namespace {
-Alert* gAlert = nullptr;
-
-Alert& DefaultAlert() {
-    static PosixAlert alert;
-    return alert;
-}
+BackendSlot<Alert, PosixAlert> gAlert;
 }  // namespace
 
-Alert& GetAlert() { return gAlert ? *gAlert : DefaultAlert(); }
-
-Alert* SetAlert(Alert* alert) {
-    Alert* previous = gAlert;
-    gAlert = alert;
-    return previous;
-}
+Alert& GetAlert() { return gAlert.Get(); }
+Alert* SetAlert(Alert* alert) { return gAlert.Set(alert); }
 
 }  // namespace host

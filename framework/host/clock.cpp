@@ -1,26 +1,17 @@
 #include "framework/host/clock.h"
 
+#include "framework/host/BackendSlot.h"
 #include "framework/host/posix/PosixClock.h"
 
 namespace host {
 
 namespace {
-Clock* gClock = nullptr;
-
-// Made on first use, which is therefore the system clock's origin.
-Clock& SystemClock() {
-    static PosixClock clock;
-    return clock;
-}
+// The system clock is made on first use, which is therefore its origin.
+BackendSlot<Clock, PosixClock> gClock;
 }  // namespace
 
-Clock& GetClock() { return gClock ? *gClock : SystemClock(); }
-
-Clock* SetClock(Clock* clock) {
-    Clock* previous = gClock;
-    gClock = clock;
-    return previous;
-}
+Clock& GetClock() { return gClock.Get(); }
+Clock* SetClock(Clock* clock) { return gClock.Set(clock); }
 
 uint64_t Microseconds() { return GetClock().Microseconds(); }
 uint64_t Ticks() { return GetClock().Microseconds() * 60u / 1000000u; }

@@ -3,17 +3,13 @@
 #include <memory>
 #include <new>
 
+#include "framework/host/BackendSlot.h"
 #include "framework/host/icu/IcuTextCase.h"
 
 namespace host {
 
 namespace {
-TextCase* gTextCase = nullptr;
-
-TextCase& DefaultTextCase() {
-    static IcuTextCase textCase;
-    return textCase;
-}
+BackendSlot<TextCase, IcuTextCase> gTextCase;
 
 // First unit of NFC(upper(unit)); the unit itself when that cannot be had.
 char16_t UpperFirstUnit(char16_t unit) {
@@ -27,13 +23,8 @@ char16_t UpperFirstUnit(char16_t unit) {
 }
 }  // namespace
 
-TextCase& GetTextCase() { return gTextCase ? *gTextCase : DefaultTextCase(); }
-
-TextCase* SetTextCase(TextCase* textCase) {
-    TextCase* previous = gTextCase;
-    gTextCase = textCase;
-    return previous;
-}
+TextCase& GetTextCase() { return gTextCase.Get(); }
+TextCase* SetTextCase(TextCase* textCase) { return gTextCase.Set(textCase); }
 
 int32_t LowerCase(const char16_t* text, int32_t length, char16_t* out, int32_t capacity) {
     return GetTextCase().LowerCase(text, length, out, capacity);
