@@ -1,6 +1,5 @@
 #pragma once
-// Small images filled from tables and read back as plain vectors, for the tests of the
-// copy, scale and run-length code.
+// Small images filled from tables and read back as plain vectors.
 
 #include <cstdint>
 #include <memory>
@@ -13,11 +12,16 @@
 
 namespace imagetest {
 
+// Stores the pixels row after row into an image of that many.
+inline void Fill(CImage& image, const std::vector<CPixel>& pixels) {
+    CImNav nav(&image, nullptr);
+    for (int32_t y = 0; y < nav.height; ++y)
+        for (int32_t x = 0; x < nav.width; ++x) nav.At(x, y) = pixels[size_t(y) * nav.width + x];
+}
+
 inline std::unique_ptr<CImage> MakeImage(int32_t w, int32_t h, const std::vector<CPixel>& pixels) {
     auto image = std::make_unique<CImage>(w, h);
-    CImNav nav(image.get(), nullptr);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) nav.At(x, y) = pixels[size_t(y) * w + x];
+    Fill(*image, pixels);
     return image;
 }
 
@@ -44,6 +48,17 @@ inline std::vector<uint8_t> Pixels8(CImageBase* image) {
     for (int32_t y = 0; y < nav.height; ++y)
         for (int32_t x = 0; x < nav.width; ++x) out.push_back(nav.At(x, y));
     return out;
+}
+
+// Repeatable pseudo-random words.
+inline std::vector<uint32_t> Noise(size_t count, uint32_t seed) {
+    std::vector<uint32_t> words(count);
+    uint32_t state = seed;
+    for (uint32_t& w : words) {
+        state = state * 1664525u + 1013904223u;
+        w = state ^ (state >> 13);
+    }
+    return words;
 }
 
 // A repeatable pattern with runs of many lengths, literals between them and (for

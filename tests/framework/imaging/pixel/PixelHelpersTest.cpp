@@ -13,12 +13,6 @@ namespace {
 
 using namespace pixeltest;
 
-std::string Hex(CPixel p) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", p);
-    return text;
-}
-
 // References written from the channel formulas, one channel at a time.
 CPixel RefLerpPixels(CPixel a, CPixel b, int64_t t) {
     return Make(L(Ch(a, 0), Ch(b, 0), t), L(Ch(a, 1), Ch(b, 1), t), L(Ch(a, 2), Ch(b, 2), t),
