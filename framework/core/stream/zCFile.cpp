@@ -166,18 +166,6 @@ zResult zCFile::GetPosition64(int64_t* position) {
     return kSuccess;
 }
 
-zResult zCFile::GetPosition(uint32_t* position) {
-    int64_t at = 0;
-    zResult result = GetPosition64(&at);
-    if (result == kSuccess) *position = static_cast<uint32_t>(at);
-    return result;
-}
-
-int64_t zCFile::Tell() {
-    int64_t at = 0;
-    return GetPosition64(&at) == kSuccess ? at : -1;
-}
-
 zResult zCFile::Seek(int64_t position) {
     if (fd_ < 0) return kInvalidFile;
     if (position < 0) return kStreamError;

@@ -111,16 +111,6 @@ zResult zCMemFile::GetPosition64(int64_t* position) {
     return kSuccess;
 }
 
-zResult zCMemFile::GetPosition(uint32_t* position) {
-    if (!HasData()) return kInvalidFile;
-    *position = static_cast<uint32_t>(position_);
-    return kSuccess;
-}
-
-int64_t zCMemFile::Tell() {
-    return HasData() ? position_ : -1;
-}
-
 zResult zCMemFile::Seek(int64_t position) {
     if (position < 0 || !HasData()) return kBadParameter;
     if (position > length_) {

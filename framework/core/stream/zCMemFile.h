@@ -34,9 +34,7 @@ public:
 
     zResult Rewind() override;
     zResult SeekToEnd() override;
-    zResult GetPosition(uint32_t* position) override;
     zResult GetPosition64(int64_t* position) override;
-    int64_t Tell() override;
     // A position past the end lengthens the data to it first.
     zResult Seek(int64_t position) override;
     int32_t IsAtEnd() override;

@@ -27,6 +27,18 @@ zResult zCStream::WriteFloat(float value) { return WriteValue(&value, 4); }
 zResult zCStream::WriteDouble(double value) { return WriteValue(&value, 8); }
 zResult zCStream::WriteBool(int32_t value) { return WriteValue(&value, 4); }
 
+zResult zCStream::GetPosition(uint32_t* position) {
+    int64_t at = 0;
+    zResult result = GetPosition64(&at);
+    if (result == kSuccess) *position = static_cast<uint32_t>(at);
+    return result;
+}
+
+int64_t zCStream::Tell() {
+    int64_t at = 0;
+    return GetPosition64(&at) == kSuccess ? at : -1;
+}
+
 zResult zCStream::WriteBOM() {
     return WriteU16(0xFEFF);
 }

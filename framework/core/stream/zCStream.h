@@ -65,11 +65,12 @@ public:
     virtual zResult Rewind() = 0;
     // Moves to the end of the data; returns the result of that move.
     virtual zResult SeekToEnd() = 0;
-    // Stores the position's low 32 bits.
-    virtual zResult GetPosition(uint32_t* position) = 0;
     virtual zResult GetPosition64(int64_t* position) = 0;
-    // The position, or -1 when the stream has none (not open, or the query failed).
-    virtual int64_t Tell() = 0;
+    // Stores the low 32 bits of GetPosition64's answer.
+    virtual zResult GetPosition(uint32_t* position);
+    // GetPosition64's answer, or -1 when the stream has none (not open, or the query
+    // failed).
+    virtual int64_t Tell();
     // Moves to an absolute position from the start.
     virtual zResult Seek(int64_t position) = 0;
     // 1 when the position is at or past the end, and when the stream holds no data.
