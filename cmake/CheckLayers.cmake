@@ -13,7 +13,9 @@
 #     tests/support;
 #   - a library built from backends (the host) shows only the headers at its root:
 #     no one else includes a backend's header, except tests, which may include the
-#     fakes in its fake/ folder.
+#     fakes in its fake/ folder;
+#   - the third-party headers a library declares private (PRIVATE_HEADERS) are
+#     included by its own sources only.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -22,14 +24,21 @@ if(NOT MAP OR NOT ROOT)
 endif()
 file(STRINGS "${MAP}" entries)
 
-# Library folders and their targets.
+# Library folders and their targets; the private third-party headers.
 set(library_folders "")
+set(private_headers "")
 foreach(entry IN LISTS entries)
   string(REPLACE " " ";" fields "${entry}")
   list(GET fields 0 kind)
   list(GET fields 1 folder)
   list(GET fields 2 target)
-  if(NOT kind STREQUAL "tests")
+  if(kind STREQUAL "private-headers")
+    list(SUBLIST fields 3 -1 prefixes)
+    foreach(prefix IN LISTS prefixes)
+      list(APPEND private_headers "${prefix}")
+      set(private_owner_${prefix} ${folder})
+    endforeach()
+  elseif(NOT kind STREQUAL "tests")
     list(APPEND library_folders ${folder})
     set(folder_of_${target} ${folder})
     set(kind_of_${folder} ${kind})
@@ -57,6 +66,9 @@ foreach(entry IN LISTS entries)
   list(GET fields 0 kind)
   list(GET fields 1 folder)
   list(GET fields 2 target)
+  if(kind STREQUAL "private-headers")
+    continue()
+  endif()
   set(reach "")
   list(LENGTH fields field_count)
   if(field_count GREATER 3)
@@ -82,6 +94,20 @@ foreach(entry IN LISTS entries)
        "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.cc")
   foreach(file IN LISTS files)
     file(RELATIVE_PATH relative "${ROOT}" "${file}")
+    if(private_headers)
+      file(STRINGS "${file}" system_lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+      foreach(line IN LISTS system_lines)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>.*$" "\\1" header "${line}")
+        foreach(prefix IN LISTS private_headers)
+          string(LENGTH "${prefix}" length)
+          string(SUBSTRING "${header}" 0 ${length} head)
+          if(head STREQUAL prefix AND NOT private_owner_${prefix} STREQUAL own_library)
+            list(APPEND failures
+                 "${relative}: #include <${header}>: only ${private_owner_${prefix}} includes it")
+          endif()
+        endforeach()
+      endforeach()
+    endif()
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"(framework|app|tests)/")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" header "${line}")

@@ -2,11 +2,14 @@
 # adding a class means adding its files; CONFIGURE_DEPENDS re-globs on build.
 #
 #   zorvik_library(<target> <folder> [DEPS <targets>...] [PRIVATE_DEPS <targets>...]
-#                  [BACKENDS <sub-folders>...] [EXCLUDE <regex>])
+#                  [PRIVATE_HEADERS <header prefixes>...] [BACKENDS <sub-folders>...]
+#                  [EXCLUDE <regex>])
 #
 # DEPS are the layers below (and what their public headers need): whoever links this
 # library links them too. PRIVATE_DEPS are used by this library's sources only (the
-# host's third-party libraries), so no layer above can reach them.
+# host's third-party libraries), so no layer above can reach them. PRIVATE_HEADERS
+# names their headers as included (`unicode/`, `png.h`): the layering test fails when
+# a source outside this library includes one.
 #
 # BACKENDS marks a library whose sub-folders are interchangeable backends rather than
 # concerns (the host): only the sources at the folder's root and in the named
@@ -17,7 +20,7 @@
 # Every call also records the library's folder and every library it reaches through
 # DEPS; the layering test checks each source's includes against that record.
 function(zorvik_library target folder)
-  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS;PRIVATE_DEPS;BACKENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS;PRIVATE_DEPS;PRIVATE_HEADERS;BACKENDS" ${ARGN})
   if(DEFINED ARG_BACKENDS)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
     foreach(backend IN LISTS ARG_BACKENDS)
@@ -53,6 +56,9 @@ function(zorvik_library target folder)
     set(kind backends)
   endif()
   _zorvik_record_layer("${kind} ${folder} ${target} ${reach}")
+  if(ARG_PRIVATE_HEADERS)
+    _zorvik_record_layer("private-headers ${folder} ${target} ${ARG_PRIVATE_HEADERS}")
+  endif()
 endfunction()
 
 # The libraries made by zorvik_library that the given targets are or reach.
@@ -70,7 +76,8 @@ function(_zorvik_reach out)
 endfunction()
 
 # Rewrites the layer map (one line per library or test folder: kind, folder, target,
-# the libraries it reaches) with one more line.
+# the libraries it reaches; or "private-headers", folder, target, the header prefixes
+# only that library includes) with one more line.
 function(_zorvik_record_layer line)
   string(REPLACE ";" " " line "${line}")
   string(STRIP "${line}" line)
