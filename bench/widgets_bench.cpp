@@ -87,7 +87,7 @@ struct Scene {
     CBackdrop root;
 
     Scene() {
-        SetWidgetShell(&shell);
+        previous = SetWidgetShell(&shell);
         root.window = shell.Window();
         root.SetSize(kWidth, kHeight, 0);
         root.EnablePresent();
@@ -104,7 +104,8 @@ struct Scene {
         }
         root.Present();
     }
-    ~Scene() { SetWidgetShell(nullptr); }
+    ~Scene() { SetWidgetShell(previous); }
+    CWidgetShell* previous = nullptr;
 };
 
 void Run(benchmark::State& state, const zCRect& dirty) {

@@ -18,7 +18,7 @@ public:
         intptr_t p2;
     };
 
-    FakeWidgetShell() : previous_(GetWidgetShell()) { SetWidgetShell(this); }
+    FakeWidgetShell() : previous_(SetWidgetShell(this)) {}
     // Puts the previously installed shell back.
     ~FakeWidgetShell() override { SetWidgetShell(previous_); }
     FakeWidgetShell(const FakeWidgetShell&) = delete;

@@ -6,7 +6,11 @@ CWidgetShell* gShell = nullptr;
 
 CWidgetShell* GetWidgetShell() { return gShell; }
 
-void SetWidgetShell(CWidgetShell* shell) { gShell = shell; }
+CWidgetShell* SetWidgetShell(CWidgetShell* shell) {
+    CWidgetShell* previous = gShell;
+    gShell = shell;
+    return previous;
+}
 
 CWindowBase* GetCurrentWindow() { return gShell ? gShell->GetCurrentWindow() : nullptr; }
 

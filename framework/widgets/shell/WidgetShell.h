@@ -33,8 +33,9 @@ public:
 
 // The installed shell, or null.
 CWidgetShell* GetWidgetShell();
-// Installs a shell (the application's, or a test's fake); null removes it.
-void SetWidgetShell(CWidgetShell* shell);
+// Installs a shell (the application's, or a test's fake); null removes it. Returns the
+// shell replaced, so that whoever installs one for a while can put it back.
+CWidgetShell* SetWidgetShell(CWidgetShell* shell);
 
 // Shorthands on the installed shell that answer null or 0 without one.
 CWindowBase* GetCurrentWindow();
