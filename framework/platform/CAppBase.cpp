@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "framework/core/stream/zCBasePath.h"
 #include "framework/core/math/zMath.h"
 #include "framework/imagefiles/ImageFileDecoders.h"
@@ -49,6 +50,7 @@ CAppBase::~CAppBase() {
     // Pooled objects may still reach the application while they go.
     for (CResourcePool& pool : pools_) pool.DeleteAll();
     stringTable_.Clear();
+    ClearFileTypeRegistry();
     if (gAppBase == this) gAppBase = nullptr;
     if (gApplication == this) gApplication = nullptr;
 }
@@ -99,6 +101,9 @@ zResult CAppBase::LoadSystemResources(const zCString& secondResourceFile) {
         if (first == kSuccess) first = result;
         return result;
     };
+    // First of all, so that every type list, dialog and image operation sees the codec
+    // types; a registry short of a type is no reason to stop.
+    BuildFileTypeRegistry();
     if (note(OpenRelativeFile(systemFile_, zCString(u"system.zrf"), zCFile::kReadOnly, 0)) == kSuccess)
         note(systemDirectory_.Build(&systemFile_));
     if (note(OpenRelativeFile(secondFile_, secondResourceFile, zCFile::kReadOnly, 0)) == kSuccess)

@@ -46,8 +46,9 @@ public:
     zCResourceObject* FindResourceById(int32_t kind, uint32_t id) override;
     zCResourceObject* FindResourceByName(int32_t kind, const zCString& name) override;
 
-    // Opens "system.zrf" and the second resource file read-only from the resources
-    // folder, builds a directory for each and loads the string table "system.zsf".
+    // Builds the file-type registry from the codecs; then opens "system.zrf" and the
+    // second resource file read-only from the resources folder, builds a directory for
+    // each and loads the string table "system.zsf".
     // Every step is tried; the first failure is returned. A file that cannot be opened
     // stays closed and its directory empty.
     zResult LoadSystemResources(const zCString& secondResourceFile = zCString(u"system.zrf"));

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "framework/FileIO/types/zFileTypeLookup.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/core/resource/zCResourceObject.h"
 #include "framework/core/math/zMath.h"
 #include "tests/support/RecordBytes.h"
 #include "tests/support/StreamBytes.h"
+#include "tests/support/StringUnits.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -170,6 +172,19 @@ TEST(CAppBase, TriesEveryResourceFileAndAnswersTheFirstFailure) {
     EXPECT_EQ(app.LoadSystemResources(), kInvalidFile);
     EXPECT_EQ(app.GetSystemResourceDirectory()->entries.size, 0);
     EXPECT_EQ(TextOf(app.GetStringTable()->GetString(5)), u"Five");
+}
+
+TEST(CAppBase, BuildsTheFileTypeRegistryAndClearsItWhenItGoes) {
+    TempFolder folder;
+    {
+        CAppBase app;
+        app.SetResourcesFolder(folder.Path());
+        app.LoadSystemResources();
+        zCFileTypeRecord png;
+        EXPECT_EQ(FindExportTypeByName(zCString(u"PNG"), png), kSuccess);
+        EXPECT_EQ(UnitsOf(png.mimeTypes), u"image/png");
+    }
+    EXPECT_EQ(gImporterTypes.size + gExporterTypes.size + gReadWriteTypes.size, 0);
 }
 
 }  // namespace
