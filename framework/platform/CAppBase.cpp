@@ -36,11 +36,28 @@ std::string DefaultResourcesFolder() {
     return path.substr(0, path.rfind('/') + 1) + "Resources";
 }
 
+// The executable's folder and the folder above it, each ending in '/', as system text.
+void ExecutableFolders(zCString* contents, zCString* location) {
+    contents->Assign(u"");
+    location->Assign(u"");
+    char exe[4096];
+    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0) return;
+    std::string folder(exe, static_cast<size_t>(length));
+    folder.erase(folder.rfind('/') + 1);
+    contents->AssignUTF8(folder);
+    std::string above = folder.substr(0, folder.size() - 1);
+    above.erase(above.rfind('/') + 1);
+    location->AssignUTF8(above.empty() ? std::string("/") : above);
+}
+
 }  // namespace
 
 CAppBase::CAppBase() : resourcesFolder_(DefaultResourcesFolder()) {
     gApplication = this;
     gAppBase = this;
+    ExecutableFolders(&contentsPath_, &locationPath_);
+    gAppFolders = this;
     InitSinCosTable();
     // Image resources decode through the image-files layer.
     InstallImageFileDecoders();
@@ -51,6 +68,7 @@ CAppBase::~CAppBase() {
     for (CResourcePool& pool : pools_) pool.DeleteAll();
     stringTable_.Clear();
     ClearFileTypeRegistry();
+    if (gAppFolders == this) gAppFolders = nullptr;
     if (gAppBase == this) gAppBase = nullptr;
     if (gApplication == this) gApplication = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "framework/FileIO/zAppFolders.h"
 #include "framework/core/app/CMessageHub.h"
 #include "framework/core/resource/CResourcePool.h"
 #include "framework/core/app/zCAppServices.h"
@@ -14,7 +15,7 @@
 #include "framework/core/text/zCString.h"
 #include "framework/core/text/zCStringTable.h"
 
-class CAppBase : public zCAppServices {
+class CAppBase : public zCAppServices, public zCAppFolders {
 public:
     // Stores itself in gApplication. Only one may exist at a time.
     CAppBase();
@@ -68,6 +69,18 @@ public:
 
     uint32_t GetCreatorCode() const override { return 0x4B565247; }  // 'KVRG'
 
+    // The application base folders, fixed from the executable's place at construction:
+    // the contents folder is the executable's own folder (the resources lie beside it),
+    // the location the folder that holds that one. Both end in '/'; both are empty
+    // when the executable's place cannot be read.
+    zCString GetContentsPath() const override { return zCString(contentsPath_); }
+    zCString GetLocationPath() const override { return zCString(locationPath_); }
+    // Replaces both base folders (tests place the application where they like).
+    void SetAppBaseFolders(const zCString& contents, const zCString& location) {
+        contentsPath_.Assign(contents);
+        locationPath_.Assign(location);
+    }
+
 private:
     CMessageHub hub_;
     CResourcePool pools_[kResourcePoolKinds];
@@ -77,6 +90,8 @@ private:
     zCResourceDirectory secondDirectory_;
     zCStringTable stringTable_;
     std::string resourcesFolder_;
+    zCString contentsPath_;
+    zCString locationPath_;
     int32_t heartbeatEnabled_ = 1;
     int32_t systemCursorShown_ = 1;
     std::mutex conversionLock_;

@@ -351,11 +351,11 @@ zResult BuildMatchTable(const zCFTypeList& list, zCArray<MatchEntry>& table) {
 // The first entry that passes the extension test, else the first that passes the
 // type-code test; -1 when none does.
 int32_t MatchingEntry(const zCArray<MatchEntry>& table, const zCFPath& path) {
-    const zCString extension = path.GetExtension();
+    const zCString extension = GetPathExtension(path);
     for (int32_t i = 0; i < table.size; ++i) {
         if (table.data[i].usable && SameTextNoCase(table.data[i].extension, extension)) return i;
     }
-    const uint32_t code = path.GetFileTypeCode();
+    const uint32_t code = path.typeCode;
     for (int32_t i = 0; i < table.size; ++i) {
         if (table.data[i].usable && table.data[i].code == code) return i;
     }

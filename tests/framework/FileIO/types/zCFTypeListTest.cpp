@@ -285,7 +285,7 @@ TEST_F(TypeListTest, FileMatchers) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(Narrow(row.path));
-        zCFPath path(zCString(row.path.c_str()), row.code);
+        zCFPath path(zCString(row.path.c_str()), zCBasePath::kPlainPath, row.code);
         EXPECT_EQ(list.FindEntryForFile(&path), row.entry);
         bool matched = !(row.entry >= 0);
         EXPECT_EQ(list.MatchesFile(&path, matched), kSuccess);
@@ -294,7 +294,7 @@ TEST_F(TypeListTest, FileMatchers) {
     EXPECT_EQ(list.FindEntryForFile(nullptr), -1);
 
     zCFTypeList empty;
-    zCFPath any(zCString(u"/x/any.bin"), 0);
+    zCFPath any(zCString(u"/x/any.bin"));
     bool matched = false;
     EXPECT_EQ(empty.MatchesFile(&any, matched), kSuccess);
     EXPECT_TRUE(matched);
@@ -306,12 +306,12 @@ TEST_F(TypeListTest, FilterFiles) {
     BuildFileTypeList(list, 8, eLastTypeIndex);
     list.AddRecord(eNoFileType, zCString(u"Preset"), zCString(u".pre"), C("PRST"));
     zCArray<zCFPath*> in;
-    for (const char16_t* name : {u"/a.psd", u"/b.txt", u"/c.PRE", u"/d"}) in.Add(new zCFPath(zCString(name), 0));
-    in.data[3]->SetFileTypeCode(C("PRST"));
+    for (const char16_t* name : {u"/a.psd", u"/b.txt", u"/c.PRE", u"/d"}) in.Add(new zCFPath(zCString(name)));
+    in.data[3]->typeCode = C("PRST");
     in.Add(nullptr);
 
     zCArray<zCFPath*> out;
-    zCFPath kept(zCString(u"/kept"), 0);
+    zCFPath kept(zCString(u"/kept"));
     out.Add(&kept);
     ASSERT_EQ(list.FilterFiles(in, out, false), kSuccess);
     ASSERT_EQ(out.size, 4);
