@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
 #include "framework/FileIO/types/zFileTypeLookup.h"
+#include "framework/FileIO/zCFRelative.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/core/resource/zCResourceObject.h"
 #include "framework/core/math/zMath.h"
@@ -185,6 +188,28 @@ TEST(CAppBase, BuildsTheFileTypeRegistryAndClearsItWhenItGoes) {
         EXPECT_EQ(UnitsOf(png.mimeTypes), u"image/png");
     }
     EXPECT_EQ(gImporterTypes.size + gExporterTypes.size + gReadWriteTypes.size, 0);
+}
+
+TEST(CAppBase, BaseFoldersComeFromTheExecutablesPlace) {
+    char exe[4096];
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(length, 0);
+    std::string folder(exe, size_t(length));
+    folder.erase(folder.rfind('/') + 1);
+    std::string above = folder.substr(0, folder.size() - 1);
+    above.erase(above.rfind('/') + 1);
+
+    CAppBase app;
+    zCString contents;
+    zCString location;
+    GetAppContentsPath(contents);
+    GetAppLocationPath(location);
+    EXPECT_EQ(contents.ToUTF8(), folder);
+    EXPECT_EQ(location.ToUTF8(), above);
+
+    app.SetAppBaseFolders(zCString(u"/opt/z/"), zCString(u"/opt/"));
+    zCFRelative relative(zCString(u"Resources:a.zsf"), 0);
+    EXPECT_EQ(UnitsOf(relative.GetPath()), u"/opt/z/Resources/a.zsf");
 }
 
 }  // namespace
