@@ -7,10 +7,8 @@
 #include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "framework/core/stream/zCBasePath.h"
 #include "framework/core/math/zMath.h"
-#include "framework/imagefiles/ImageFileDecoders.h"
 
 namespace {
-CAppBase* gAppBase = nullptr;
 
 // A file named by its UTF-8 path text.
 class PlainPath : public zCBasePath {
@@ -53,14 +51,13 @@ void ExecutableFolders(zCString* contents, zCString* location) {
 
 }  // namespace
 
-CAppBase::CAppBase() : resourcesFolder_(DefaultResourcesFolder()) {
+CAppBase::CAppBase()
+    : imageDecoderInstalled_(&gImageDecoder, &imageDecoder_),
+      resourcesFolder_(DefaultResourcesFolder()) {
     gApplication = this;
-    gAppBase = this;
     ExecutableFolders(&contentsPath_, &locationPath_);
     gAppFolders = this;
     InitSinCosTable();
-    // Image resources decode through the image-files layer.
-    InstallImageFileDecoders();
 }
 
 CAppBase::~CAppBase() {
@@ -69,11 +66,8 @@ CAppBase::~CAppBase() {
     stringTable_.Clear();
     ClearFileTypeRegistry();
     if (gAppFolders == this) gAppFolders = nullptr;
-    if (gAppBase == this) gAppBase = nullptr;
     if (gApplication == this) gApplication = nullptr;
 }
-
-CAppBase* GetAppBase() { return gAppBase; }
 
 // No window exists yet, so there is no widget cursor: only the system arrow's flag.
 void CAppBase::HideSystemCursor() { systemCursorShown_ = 0; }

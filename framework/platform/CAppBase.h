@@ -1,6 +1,7 @@
 #pragma once
 // The application base: the one application object of a running program. It owns the
-// services the framework reaches through gApplication.
+// services the framework reaches through gApplication, and installs the image-files
+// layer's decoder of image resources (gImageDecoder) for its lifetime.
 
 #include <cstdint>
 #include <mutex>
@@ -8,6 +9,8 @@
 
 #include "framework/FileIO/zAppFolders.h"
 #include "framework/core/app/CMessageHub.h"
+#include "framework/core/base/zCValueRestore.h"
+#include "framework/imagefiles/zCImageFileDecoder.h"
 #include "framework/core/resource/CResourcePool.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/stream/zCFile.h"
@@ -82,6 +85,8 @@ public:
     }
 
 private:
+    zCImageFileDecoder imageDecoder_;
+    zCValueRestore<zCImageDecoder*> imageDecoderInstalled_;
     CMessageHub hub_;
     CResourcePool pools_[kResourcePoolKinds];
     zCFile systemFile_;
@@ -96,6 +101,3 @@ private:
     int32_t systemCursorShown_ = 1;
     std::mutex conversionLock_;
 };
-
-// The application object as the shell knows it; null when there is none.
-CAppBase* GetAppBase();
