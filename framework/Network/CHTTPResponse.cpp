@@ -57,11 +57,8 @@ zResult CHTTPSession::OnData(int32_t) {
     }
     result = ParseResponse();
     if (result != kSuccess && !done) {
-        done = 1;
-        stopReading = 1;
-        headParsed = 1;
-        ReleaseQuietly();
-        zResult reported = ReportFailure();
+        // No status could be judged: as if the peer had closed before answering.
+        zResult reported = Reject(kFailed);
         if (reported != kSuccess) result = reported;
     }
     return result;
@@ -252,9 +249,8 @@ zResult CHTTPSession::OnDisconnectEvent(int32_t) {
     done = 1;
     if (!clientMode) return kSuccess;
     if (stopReading) {
-        // Ended already (rejected, failed or timed out): only a close before any status
-        // was judged still has to be told.
-        if (state == kConnected || state == kConnecting) ChangeState(kFailed);
+        // Ended already (rejected, failed or timed out): the close does not change the verdict.
+        if (endState && state != endState) ChangeState(endState);
         return kSuccess;
     }
     if (!responseAccepted) {

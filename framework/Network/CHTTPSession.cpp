@@ -207,7 +207,14 @@ zResult CHTTPSession::Reject(int32_t newState) {
     stopReading = 1;
     headParsed = 1;
     if (newState) ChangeState(newState);
+    endState = state;
+    // Nothing more is read or sent: the connection goes at once, so a peer still
+    // sending learns it instead of waiting on us.
     ReleaseQuietly();
+    if (endpoint >= 0) {
+        host::GetNet().Close(endpoint);
+        endpoint = -1;
+    }
     return newState == kError && responseAccepted ? ReportSessionError() : ReportFailure();
 }
 

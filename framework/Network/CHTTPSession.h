@@ -186,6 +186,7 @@ protected:
     int32_t failureReported = 0;
     int32_t errorReported = 0;
     int32_t stopReading = 0;
+    int32_t endState = 0;  // the state a rejection left, kept when the peer closes later
     int32_t closeAfterSend = 0;
     uint64_t startedAt = 0;
     uint64_t lastActivity = 0;
