@@ -11,6 +11,7 @@
 #include "framework/core/stream/zCFile.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/host/fake/FakeClock.h"
+#include "framework/host/fake/FakeNetLookups.h"
 #include "tests/framework/Network/NetTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -436,17 +437,24 @@ TEST(HTTPDeadlines, QuietServerTimesOut) {
 
 TEST(HTTPDeadlines, UnansweredLookupTimesOut) {
     host::FakeClock clock(1000000);
+    host::FakeNetLookups net;
     CHTTPSession s;
     Owner owner;
     owner.InstallOn(s);
-    // A name under .invalid never resolves; the lookup stays pending until the deadline.
-    ASSERT_EQ(s.Get(1, zCString("slow.invalid:8080"), zCString("/"), zCString(""), zCString(""), 0), kSuccess);
+    ASSERT_EQ(s.Get(1, zCString("slow.test:8080"), zCString("/"), zCString(""), zCString(""), 0), kSuccess);
     EXPECT_EQ(s.port, 8080);
     s.Poll();
+    EXPECT_EQ(s.done, 0);
     clock.AdvanceMilliseconds(30001);
-    PollUntil([&] { return s.done != 0; }, {&s});
+    s.Poll();
+    EXPECT_EQ(s.done, 1);
     EXPECT_EQ(s.state, CTCPSocket::kFailed);
-    EXPECT_EQ(owner.failures + (s.timedOut ? 0 : 1), 1);
+    EXPECT_EQ(owner.failures, 1);
+    EXPECT_EQ(net.Cancelled(), 1);
+    // A late answer reaches nobody.
+    net.Answer("slow.test", {kLoopback});
+    s.Poll();
+    EXPECT_EQ(s.state, CTCPSocket::kFailed);
 }
 
 TEST(HTTPPeers, AgainstTheScriptedServer) {

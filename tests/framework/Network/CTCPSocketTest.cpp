@@ -283,10 +283,18 @@ TEST(Resolver, DestroyedSocketIsNeverCalledBack) {
     EXPECT_TRUE(log.calls.empty());
 }
 
-TEST(Resolver, RealLookupOfLocalhost) {
-    uint32_t address = 0;
-    ASSERT_EQ(ResolveHostSync(zCString("localhost"), &address), kSuccess);
-    EXPECT_EQ(address >> 24, 127u);
+TEST(Resolver, WorkerAnswersThroughTake) {
+    // A numeric text still goes through the system's lookup on the worker, without any
+    // name service.
+    host::Net& net = host::GetNet();
+    uint64_t id = net.StartLookup("127.0.0.1");
+    std::vector<uint32_t> addresses;
+    ASSERT_TRUE(PollUntil([&] { return net.TakeLookup(id, &addresses) == host::kLookupDone; }, {}));
+    EXPECT_EQ(addresses, std::vector<uint32_t>{kLoopback});
+    uint64_t cancelled = net.StartLookup("127.0.0.2");
+    net.CancelLookup(cancelled);
+    EXPECT_EQ(net.TakeLookup(cancelled, &addresses), host::kLookupDone);
+    EXPECT_TRUE(addresses.empty());
 }
 
 }  // namespace
