@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "framework/Network/zCSaveOrChoose.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/FileIO/zCFRef.h"
+#include "framework/host/fake/FakeAlert.h"
 #include "framework/host/fake/FakeClock.h"
 #include "framework/host/fake/FakeNetLookups.h"
 #include "tests/framework/Network/NetTestSupport.h"
@@ -525,6 +527,45 @@ TEST(HTTPPeers, AgainstPythonHttpServer) {
         EXPECT_EQ(owner.complete, 1) << rangeStart;
         EXPECT_EQ(ReadWholeFile(downloads.File("data.bin")), content) << rangeStart;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HTTPSessionReports, FailingCallbacksAreReportedToTheUser) {
+    host::FakeAlert alert;
+    Exchange x;
+    x.session.stateChangeProc = [](CHTTPSession*) { return zResult(9); };
+    x.session.finishedProc = [](CHTTPSession*, const zCString&, const zCString&, int32_t, uint32_t, void*) {
+        return zResult(12);
+    };
+    x.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    x.Close();
+    EXPECT_EQ(x.session.state, CTCPSocket::kClosed);
+    std::vector<std::string> texts;
+    for (const auto& shown : alert.shown) texts.push_back(shown.text.substr(shown.text.find('\n') + 1));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "HTTP session failed state change callback - CHTTPSession::ChangeState"),
+              texts.end());
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Download finished callback failed."), 1);
+}
+
+TEST(HTTPSessionReports, RefusedConnectionFailsOnce) {
+    uint16_t port = 0;
+    {
+        CTCPSocket probe;
+        probe.Open(0);
+        probe.Bind(0, 0);
+        port = probe.boundAddress.port;
+    }
+    CHTTPSession s;
+    Owner owner;
+    owner.InstallOn(s);
+    ASSERT_EQ(s.GetByAddress(1, kLoopback, port, zCString("/"), zCString(""), zCString(""), 0), kSuccess);
+    ASSERT_TRUE(PollUntil([&] { return s.done != 0; }, {&s}));
+    EXPECT_EQ(s.state, CTCPSocket::kFailed);
+    EXPECT_EQ(owner.failures, 1);
+    EXPECT_EQ(s.RemoteAddressText().ToUTF8(), "127.0.0.1:" + std::to_string(port));
 }
 
 }  // namespace
