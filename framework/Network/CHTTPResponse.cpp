@@ -111,6 +111,8 @@ zResult CHTTPSession::ParseResponse() {
     } else {
         result = OpenOwnOutput(head);
         if (result != kSuccess) {
+            // Nowhere to put the body: the transfer ends here, reported as a failure.
+            ChangeState(kError);
             Reject(0);
             return result;
         }

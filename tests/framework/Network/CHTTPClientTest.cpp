@@ -15,6 +15,7 @@
 #include "framework/host/fake/FakeClock.h"
 #include "framework/host/fake/FakeNetLookups.h"
 #include "tests/framework/Network/NetTestSupport.h"
+#include "tests/support/FakeSaveOrChoose.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -358,35 +359,27 @@ TEST(HTTPDownload, ResumeAndRestart) {
     }
 }
 
-// Records what the download asked for and opens a file of the test's choosing instead.
-class RecordingSaveOrChoose final : public zCSaveOrChoose {
-public:
-    explicit RecordingSaveOrChoose(std::string chosen) : chosen_(std::move(chosen)) { previous_ = SetSaveOrChoose(this); }
-    ~RecordingSaveOrChoose() override { SetSaveOrChoose(previous_); }
-    zResult SaveOrChooseFile(zCFile& stream, zCFRef& file, int32_t access) override {
-        asked.push_back(file.GetPathString().ToUTF8());
-        accesses.push_back(access);
-        zCString path;
-        path.AssignUTF8(chosen_);
-        return stream.Open(zCFRef(path), access);
-    }
-    std::vector<std::string> asked;
-    std::vector<int32_t> accesses;
-
-private:
-    std::string chosen_;
-    zCSaveOrChoose* previous_ = nullptr;
-};
-
 TEST(HTTPDownload, OutputGoesThroughSaveOrChoose) {
     TempFolder folder;
-    RecordingSaveOrChoose chooser(folder.File("chosen.bin"));
+    FakeSaveOrChoose chooser(folder.File("chosen.bin"));
     Exchange x(0, "up:date?.bin", 0, "Downloads:Updates");
     x.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi");
     x.Close();
     EXPECT_EQ(chooser.asked, std::vector<std::string>{"Downloads/Updates/up_date_.bin"});
     EXPECT_EQ(chooser.accesses, std::vector<int32_t>{zCFile::kWriteTruncate});
     EXPECT_EQ(ReadWholeFile(folder.File("chosen.bin")), "hi");
+}
+
+TEST(HTTPDownload, CancelledChoiceFailsOnceAndKeepsNothing) {
+    FakeSaveOrChoose chooser("");
+    Exchange x(0, "file.bin", 0, "");
+    x.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi");
+    x.Send("more");
+    EXPECT_EQ(chooser.asked.size(), 1u);
+    EXPECT_EQ(x.owner.failures, 1);
+    EXPECT_EQ(x.session.done, 1);
+    EXPECT_EQ(x.session.state, CTCPSocket::kError);
+    EXPECT_EQ(BodyOf(x.session), "");
 }
 
 TEST(HTTPDownload, OpenOutputProcSuppliesTheStream) {
