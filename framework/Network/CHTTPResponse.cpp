@@ -13,7 +13,6 @@
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/base/zError.h"
 #include "framework/core/stream/zCFile.h"
-#include "framework/host/clock.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ zResult CHTTPSession::OnData(int32_t) {
     zResult result = Receive(count, block);
     if (result != kSuccess) return result;
     if (count > kReadPiece) count = 0;
-    lastActivity = host::Microseconds();
+    lastActivity = Stamp();
     if (dataTapProc) dataTapProc(this, block, count);
     if (!clientMode) {
         // A request is read once; what a client sends after it is not looked at.

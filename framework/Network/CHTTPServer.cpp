@@ -8,7 +8,6 @@
 #include "framework/Network/http/CHTTPRequestHead.h"
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/stream/zCStream.h"
-#include "framework/host/clock.h"
 
 namespace {
 
@@ -72,7 +71,7 @@ zResult CHTTPSession::OnAccepted(CHTTPSession* session, CHTTPSession* listener) 
     session->replyHeadersProc = listener->replyHeadersProc;
     session->replyHeadersContext = listener->replyHeadersContext;
     session->requestTimeout = listener->requestTimeout;
-    session->startedAt = host::Microseconds();
+    session->startedAt = Stamp();
     return session->GetByAddress(0, session->remoteAddress, session->remotePort, zCString(""), zCString(""),
                                  zCString(""), 0);
 }

@@ -36,6 +36,8 @@ bool Expired(uint64_t since, uint64_t limit, uint64_t now) { return limit && sin
 
 }  // namespace
 
+uint64_t CHTTPSession::Stamp() { return host::Microseconds() + 1; }
+
 CHTTPSession::CHTTPSession() { httpVersion.Assign("1.1"); }
 
 CHTTPSession::~CHTTPSession() {
@@ -69,7 +71,7 @@ zResult CHTTPSession::Get(int32_t client, const zCString& hostAndPort, const zCS
         // The request is checked before any connection starts, so a refused one sends nothing.
         if (result == kSuccess) result = SendRequest(path, folder, fileName, rangeStart);
         if (result != kSuccess) return result;
-        startedAt = lastActivity = host::Microseconds();
+        startedAt = lastActivity = Stamp();
         result = ConnectToHost(name, target);
         if (result != kSuccess) return result;
         port = target;
@@ -89,7 +91,7 @@ zResult CHTTPSession::GetByAddress(int32_t client, uint32_t address, uint16_t po
         zResult result = Open(portNumber);
         if (result == kSuccess) result = SendRequest(path, folder, fileName, rangeStart);
         if (result != kSuccess) return result;
-        startedAt = lastActivity = host::Microseconds();
+        startedAt = lastActivity = Stamp();
         result = Connect(address, portNumber);
         if (result != kSuccess) return result;
         port = portNumber;
@@ -187,7 +189,7 @@ void CHTTPSession::ReleaseQuietly() {
     if (endpoint >= 0 && !localReleased) host::GetNet().Shutdown(endpoint);
     localReleased = 1;
     moreData = 0;
-    if (!releasedAt) releasedAt = host::Microseconds();
+    if (!releasedAt) releasedAt = Stamp();
 }
 
 zResult CHTTPSession::ReportFailure() {
@@ -220,7 +222,7 @@ zResult CHTTPSession::Reject(int32_t newState) {
 
 void CHTTPSession::CheckDeadlines() {
     if (done || timedOut) return;
-    uint64_t now = host::Microseconds();
+    uint64_t now = Stamp();
     bool expired = false;
     if (clientMode) {
         bool waitingForConnection = state == kIdle || state == kConnecting;
@@ -285,7 +287,7 @@ CTCPSocket* CHTTPSession::CreateNew() { return new CHTTPSession; }
 int32_t CHTTPSession::IsFinished() {
     if (CTCPSocket::IsFinished()) return 1;
     // A served client that never closes is let go after the request time.
-    return !clientMode && releasedAt && Expired(releasedAt, requestTimeout, host::Microseconds());
+    return !clientMode && releasedAt && Expired(releasedAt, requestTimeout, Stamp());
 }
 
 zResult CHTTPSession::OnConnectEvent(int32_t) {
@@ -293,7 +295,7 @@ zResult CHTTPSession::OnConnectEvent(int32_t) {
         done = 1;
         return ReportFailure();
     }
-    lastActivity = host::Microseconds();
+    lastActivity = Stamp();
     return kSuccess;
 }
 

@@ -180,6 +180,9 @@ protected:
     // Releases the connection without raising the disconnect event.
     void ReleaseQuietly();
     void CheckDeadlines();
+    // The host clock's time plus one, so that a stamp of 0 always means "not yet", even
+    // at the clock's first moment.
+    static uint64_t Stamp();
     zResult OpenOwnOutput(const class CHTTPResponseHead& head);
 
     CChunkedReader chunkReader;

@@ -418,7 +418,8 @@ TEST(HTTPDeadlines, QuietServerTimesOut) {
         {"still within the idle time", "", 59000, CTCPSocket::kConnected, 0, 0},
     };
     for (const Case& c : cases) {
-        host::FakeClock clock(1000000);
+        // From the clock's very first moment: a start at time 0 still counts.
+        host::FakeClock clock(0);
         Exchange x;
         if (!c.sent.empty()) x.Send(c.sent);
         clock.AdvanceMilliseconds(c.advanceMs);
