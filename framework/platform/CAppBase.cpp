@@ -7,6 +7,7 @@
 #include "framework/core/stream/zCBasePath.h"
 #include "framework/core/math/zMath.h"
 #include "framework/imagefiles/ImageFileDecoders.h"
+#include "framework/imaging/pixel/CGammaTables.h"
 
 namespace {
 CAppBase* gAppBase = nullptr;
@@ -41,6 +42,7 @@ CAppBase::CAppBase() : resourcesFolder_(DefaultResourcesFolder()) {
     gApplication = this;
     gAppBase = this;
     InitSinCosTable();
+    InitGammaTables();
     // Image resources decode through the image-files layer.
     InstallImageFileDecoders();
 }
