@@ -22,6 +22,8 @@
 class CImNav8;
 class CPaintCellNav;
 class CRegion;
+class zCMemFile;
+class zCStream;
 
 class CPaintCellMap : public zCBaseObject {
 public:
@@ -81,6 +83,41 @@ public:
                                    CImNav8* mask);
     // Adds the square of every existing tile to the region.
     void AddTileRects(CRegion& region) const;
+
+    // Stored planes: one field of every cell, as a record of a 16-byte header (width,
+    // height, plane, run-length flag) and rows either raw or run-length coded.
+    // Planes: 0 colour (u32), 1 amount, 2 wetness (u16), 3 gloss, 4 sheen (u8).
+    static constexpr int32_t kPlaneCount = 5;
+    // The largest side a plane record may give; the reader refuses larger ones, so that
+    // a record can never make a map beyond 16384 x 16384 cells.
+    static constexpr int32_t kMaxPlaneSide = 16384;
+
+    // The byte size of the plane's record as WritePlane would write it, header included;
+    // runLength says whether its rows would be run-length coded.
+    int64_t MeasurePlane(int32_t plane, int32_t& runLength);
+    // Writes the plane's record, raw rows when raw is non-zero.
+    zResult WritePlane(zCStream* stream, int32_t plane, int32_t raw);
+    // Reads one plane record into the map; with resize the map takes the record's size,
+    // else the sizes must agree. 16 for a malformed, foreign or truncated record.
+    zResult ReadPlane(zCStream* stream, int32_t plane, int32_t resize);
+    // Codes rows firstRow .. firstRow + rows - 1 of the navigator into the stream.
+    virtual zResult WritePlanes(zCStream* stream, CPaintCellNav& nav, int32_t plane, int32_t width,
+                                int32_t firstRow, int32_t rows, int32_t raw);
+    // Reads `rows` raw rows from the stream through the memory stream into the cells.
+    virtual zResult ReadPlanesRaw(zCStream* stream, zCMemFile& memory, CPaintCellNav& nav,
+                                  int32_t plane, int32_t width, int32_t firstRow, int32_t rows);
+    // Decodes the whole run-length rows the memory stream holds from its position,
+    // starting at `row`; a row cut off at the end of the data is left for the next
+    // window. On return `row` is the first row not decoded and `consumed` the position
+    // after the last whole row. 16 for a run that overflows its row or the map.
+    virtual zResult ReadPlanes(zCMemFile& memory, CPaintCellNav& nav, int32_t plane, int32_t& row,
+                               int64_t& consumed);
+    // The length (at least 1) of the run of cells equal to the cell at x, the navigator
+    // positioned at x; reading moves the navigator.
+    static int32_t CountRepeatRun(CPaintCellNav& nav, int32_t x, int32_t width, int32_t plane);
+    // The length of the literal run from x: it ends with the first cell of the first
+    // pair of equal neighbours, or at the row end.
+    static int32_t CountLiteralRun(CPaintCellNav& nav, int32_t x, int32_t width, int32_t plane);
 
     int32_t Width() const { return bounds.right - bounds.left; }
     int32_t Height() const { return bounds.bottom - bounds.top; }
