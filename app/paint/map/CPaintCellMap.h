@@ -20,6 +20,7 @@
 #include "framework/imaging/image/CImageBase.h"
 
 class CImNav8;
+struct CLayerTransform;
 class CPaintCellNav;
 class CRegion;
 class zCMemFile;
@@ -119,6 +120,25 @@ public:
     // pair of equal neighbours, or at the row end.
     static int32_t CountLiteralRun(CPaintCellNav& nav, int32_t x, int32_t width, int32_t plane);
 
+    // What Resize is given: eight 32-bit words.
+    struct ResizeParams {
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t unused[2] = {0, 0};
+        int32_t scale = 0;    // non-zero: scale the paint; 0: keep its size and move it
+        int32_t offsetX = 0;  // where the old top-left cell lands when not scaling
+        int32_t offsetY = 0;
+        int32_t filter = 0;   // 1 linear interpolation, anything else smooth
+    };
+
+    // The map takes the new size, its paint scaled or moved into it. 6 for a negative
+    // size, 5 when memory runs out (the map unchanged, unless its own grid could not be
+    // re-sized at the end: it is then unsized without tiles).
+    zResult Resize(const ResizeParams& params);
+    // The map becomes width x height cells of the transformed paint. 5 when memory runs
+    // out (the map unchanged).
+    zResult Transform(const CLayerTransform& transform, int32_t width, int32_t height);
+
     int32_t Width() const { return bounds.right - bounds.left; }
     int32_t Height() const { return bounds.bottom - bounds.top; }
     int32_t Columns() const { return (Width() >> kTileShift) + 1; }
@@ -131,5 +151,7 @@ public:
 
 private:
     CPaintCellTile* MakeTile(int32_t index);
+    // Gives this map the other map's size and tiles; the other is left without tiles.
+    void TakeTilesFrom(CPaintCellMap& other);
     void DeleteTile(int32_t index);
 };
