@@ -128,6 +128,25 @@ public:
         if (cell) *cell++ = v;
     }
 
+    // Span access for loops that handle a tile row at a time. SpanInTile: the cells
+    // from the current position to the end of its tile row (128 when the next step
+    // enters the next tile). NextSpan(n, noCreate), n at most SpanInTile: what n calls
+    // of Next would return, as one pointer to n contiguous cells (null in a missing
+    // tile). HeldSpan: the cells of the current tile row that can be written directly
+    // (0 when no cell is held); SkipHeld(n) steps past n of them.
+    int32_t SpanInTile() const { return remaining < 0 ? 128 : remaining + 1; }
+    CPaintCell* NextSpan(int32_t n, int32_t noCreate) {
+        CPaintCell* first = Next(noCreate);
+        if (cell) cell += n - 1;
+        remaining -= n - 1;
+        return first;
+    }
+    int32_t HeldSpan() const { return cell && remaining >= 0 ? remaining + 1 : 0; }
+    void SkipHeld(int32_t n) {
+        cell += n;
+        remaining -= n;
+    }
+
     // The cell of this map at the place of the cell the other navigator's Next returned
     // last; both maps have the same grid.
     CPaintCell* SyncWith(const CPaintCellNav& other, int32_t noCreate);

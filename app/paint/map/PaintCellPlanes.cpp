@@ -2,6 +2,7 @@
 // run-length coded, moved through a memory window of a few rows at a time.
 
 #include <algorithm>
+#include <type_traits>
 
 #include "app/paint/map/CPaintCellMap.h"
 #include "app/paint/map/CPaintCellNav.h"
@@ -17,32 +18,103 @@ constexpr int32_t kHeaderBytes = 16;
 
 bool ValidPlane(int32_t plane) { return plane >= 0 && plane < CPaintCellMap::kPlaneCount; }
 
-const CPaintCell kEmptyCell{};
+// One field of a cell, fixed at compile time so that the row loops carry no choice.
+template <int32_t P>
+struct Plane;
+template <>
+struct Plane<0> {
+    static uint32_t Get(const CPaintCell& c) { return c.colour; }
+    static void Set(CPaintCell& c, uint32_t v) { c.colour = v; }
+    // Every transparent colour equals every other.
+    static bool Same(uint32_t earlier, uint32_t later) {
+        return (earlier >> 24) != 0 ? earlier == later : (later >> 24) == 0;
+    }
+};
+template <>
+struct Plane<1> {
+    static uint32_t Get(const CPaintCell& c) { return c.amount; }
+    static void Set(CPaintCell& c, uint32_t v) { c.amount = static_cast<uint16_t>(v); }
+    static bool Same(uint32_t a, uint32_t b) { return a == b; }
+};
+template <>
+struct Plane<2> {
+    static uint32_t Get(const CPaintCell& c) { return c.wetness; }
+    static void Set(CPaintCell& c, uint32_t v) { c.wetness = static_cast<uint16_t>(v); }
+    static bool Same(uint32_t a, uint32_t b) { return a == b; }
+};
+template <>
+struct Plane<3> {
+    static uint32_t Get(const CPaintCell& c) { return c.gloss; }
+    static void Set(CPaintCell& c, uint32_t v) { c.gloss = static_cast<uint8_t>(v); }
+    static bool Same(uint32_t a, uint32_t b) { return a == b; }
+};
+template <>
+struct Plane<4> {
+    static uint32_t Get(const CPaintCell& c) { return c.sheen; }
+    static void Set(CPaintCell& c, uint32_t v) { c.sheen = static_cast<uint8_t>(v); }
+    static bool Same(uint32_t a, uint32_t b) { return a == b; }
+};
 
-const CPaintCell& OrEmpty(const CPaintCell* cell) { return cell ? *cell : kEmptyCell; }
-
-uint32_t Element(const CPaintCell& c, int32_t plane) {
+// Calls f with the plane as a compile-time constant; the plane must be valid.
+template <class F>
+auto WithPlane(int32_t plane, F f) {
     switch (plane) {
-        case 0: return c.colour;
-        case 1: return c.amount;
-        case 2: return c.wetness;
-        case 3: return c.gloss;
-        default: return c.sheen;
+        case 0: return f(std::integral_constant<int32_t, 0>{});
+        case 1: return f(std::integral_constant<int32_t, 1>{});
+        case 2: return f(std::integral_constant<int32_t, 2>{});
+        case 3: return f(std::integral_constant<int32_t, 3>{});
+        default: return f(std::integral_constant<int32_t, 4>{});
     }
 }
 
-// Equality of the coder: every transparent colour equals every other.
-bool SameElement(const CPaintCell& earlier, const CPaintCell& later, int32_t plane) {
-    if (plane == 0) {
-        return (earlier.colour >> 24) != 0 ? earlier.colour == later.colour : (later.colour >> 24) == 0;
-    }
-    return Element(earlier, plane) == Element(later, plane);
+// The element of a cell the navigator hands out (a missing cell is empty: 0).
+template <int32_t P>
+uint32_t ElementOf(const CPaintCell* cell) {
+    return cell ? Plane<P>::Get(*cell) : 0;
 }
 
 uint32_t LoadElement(const uint8_t* p, int32_t bytes) {
     uint32_t v = 0;
     for (int32_t i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
     return v;
+}
+
+template <int32_t P>
+int32_t CountRepeat(CPaintCellNav& nav, int32_t x, int32_t width) {
+    if (x == width - 1) return 1;
+    const uint32_t first = ElementOf<P>(nav.Next(1));
+    int32_t count = 1;
+    while (x + count < width) {
+        const int32_t n = std::min(nav.SpanInTile(), width - x - count);
+        const CPaintCell* cells = nav.NextSpan(n, 1);
+        int32_t same = 0;
+        if (cells) {
+            while (same < n && Plane<P>::Same(first, Plane<P>::Get(cells[same]))) ++same;
+        } else if (Plane<P>::Same(first, 0)) {
+            same = n;
+        }
+        count += same;
+        if (same < n) break;
+    }
+    return count;
+}
+
+template <int32_t P>
+int32_t CountLiteral(CPaintCellNav& nav, int32_t x, int32_t width) {
+    int32_t count = 1;
+    uint32_t previous = ElementOf<P>(nav.Next(1));
+    while (x < width - 1) {
+        const int32_t n = std::min(nav.SpanInTile(), width - 1 - x);
+        const CPaintCell* cells = nav.NextSpan(n, 1);
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t next = cells ? Plane<P>::Get(cells[i]) : 0;
+            if (Plane<P>::Same(previous, next)) return count;
+            ++count;
+            ++x;
+            previous = next;
+        }
+    }
+    return count;
 }
 
 // Gathers little-endian values and hands them to the stream in blocks.
@@ -70,28 +142,83 @@ private:
     uint8_t buffer_[kSize];
 };
 
+// The elements of the next `count` cells of the navigator's row.
+template <int32_t P>
+void PutElements(CPaintCellNav& nav, int32_t count, ByteSink& sink) {
+    constexpr int32_t e = kElementBytes[P];
+    while (count > 0) {
+        const int32_t n = std::min(nav.SpanInTile(), count);
+        const CPaintCell* cells = nav.NextSpan(n, 1);
+        for (int32_t i = 0; i < n; ++i) sink.Put(cells ? Plane<P>::Get(cells[i]) : 0, e);
+        count -= n;
+    }
+}
+
 // Walks one row's runs as the writer codes them: visit.Repeat(count, element) for a
 // repeat run, visit.Literal(nav, count) for a literal run with the navigator on its
 // first cell. A visitor answering false stops the walk, which then answers false.
-template <class Visitor>
-bool CodeRow(CPaintCellNav& nav, int32_t plane, int32_t width, int32_t row, Visitor& visit) {
+template <int32_t P, class Visitor>
+bool CodeRow(CPaintCellNav& nav, int32_t width, int32_t row, Visitor& visit) {
     int32_t x = 0;
     while (x < width) {
         nav.MoveTo(x, row);
-        const uint32_t first = Element(OrEmpty(nav.GetCell()), plane);
-        const int32_t n = CPaintCellMap::CountRepeatRun(nav, x, width, plane);
+        const uint32_t first = ElementOf<P>(nav.GetCell());
+        const int32_t n = CountRepeat<P>(nav, x, width);
         if (n >= 2) {
             if (!visit.Repeat(n, first)) return false;
             x += n;
             continue;
         }
         nav.MoveTo(x, row);
-        const int32_t m = CPaintCellMap::CountLiteralRun(nav, x, width, plane);
+        const int32_t m = CountLiteral<P>(nav, x, width);
         nav.MoveTo(x, row);
         if (!visit.Literal(nav, m)) return false;
         x += m;
     }
     return true;
+}
+
+// Writes `count` elements read from p into the next cells, as WriteField would, a
+// tile row at a time where the cells are held.
+template <int32_t P>
+void WriteElements(CPaintCellNav& nav, const uint8_t* p, int32_t count) {
+    constexpr int32_t e = kElementBytes[P];
+    while (count > 0) {
+        const int32_t held = std::min(nav.HeldSpan(), count);
+        if (held > 0) {
+            CPaintCell* cells = nav.GetCell();
+            for (int32_t i = 0; i < held; ++i, p += e) Plane<P>::Set(cells[i], LoadElement(p, e));
+            nav.SkipHeld(held);
+            count -= held;
+        } else {
+            nav.WriteField(LoadElement(p, e), P);
+            p += e;
+            --count;
+        }
+    }
+}
+
+// `count` WriteField calls of one value, a tile row at a time where the cells are held;
+// a value that makes no tile passes over the rest of a missing tile's row at once.
+template <int32_t P>
+void WriteRepeat(CPaintCellNav& nav, uint32_t value, uint32_t count) {
+    const bool makesTiles = value != 0 && (P != 0 || (value >> 24) != 0);
+    while (count > 0) {
+        const uint32_t held = std::min<uint32_t>(static_cast<uint32_t>(nav.HeldSpan()), count);
+        if (held > 0) {
+            CPaintCell* cells = nav.GetCell();
+            for (uint32_t i = 0; i < held; ++i) Plane<P>::Set(cells[i], value);
+            nav.SkipHeld(static_cast<int32_t>(held));
+            count -= held;
+        } else if (!makesTiles && nav.remaining >= 0) {
+            const uint32_t missing = std::min<uint32_t>(static_cast<uint32_t>(nav.remaining) + 1, count);
+            nav.NextSpan(static_cast<int32_t>(missing), 1);
+            count -= missing;
+        } else {
+            nav.WriteField(value, P);
+            --count;
+        }
+    }
 }
 
 // The window rows move through: 48 bytes per column (8 rows at a time), else 24 (4
@@ -115,24 +242,13 @@ zResult PrepareWindow(CMemBlock& window, int32_t width, int32_t& rowsPerPass) {
 }  // namespace
 
 int32_t CPaintCellMap::CountRepeatRun(CPaintCellNav& nav, int32_t x, int32_t width, int32_t plane) {
-    if (x == width - 1) return 1;
-    const CPaintCell first = OrEmpty(nav.Next(1));
-    int32_t count = 1;
-    while (x + count < width && SameElement(first, OrEmpty(nav.Next(1)), plane)) ++count;
-    return count;
+    if (!ValidPlane(plane)) return 1;
+    return WithPlane(plane, [&](auto p) { return CountRepeat<p()>(nav, x, width); });
 }
 
 int32_t CPaintCellMap::CountLiteralRun(CPaintCellNav& nav, int32_t x, int32_t width, int32_t plane) {
-    int32_t count = 1;
-    CPaintCell previous = OrEmpty(nav.Next(1));
-    while (x < width - 1) {
-        const CPaintCell next = OrEmpty(nav.Next(1));
-        if (SameElement(previous, next, plane)) break;
-        ++count;
-        ++x;
-        previous = next;
-    }
-    return count;
+    if (!ValidPlane(plane)) return 1;
+    return WithPlane(plane, [&](auto p) { return CountLiteral<p()>(nav, x, width); });
 }
 
 int64_t CPaintCellMap::MeasurePlane(int32_t plane, int32_t& runLength) {
@@ -160,7 +276,8 @@ int64_t CPaintCellMap::MeasurePlane(int32_t plane, int32_t& runLength) {
     CPaintCellNav nav(this);
     for (int32_t row = 0; row < height; ++row) {
         if (measure.size >= raw - e) return raw + kHeaderBytes;
-        if (!CodeRow(nav, plane, width, row, measure)) return raw + kHeaderBytes;
+        const bool whole = WithPlane(plane, [&](auto p) { return CodeRow<p()>(nav, width, row, measure); });
+        if (!whole) return raw + kHeaderBytes;
     }
     if (measure.size >= raw - 10) return raw + kHeaderBytes;
     runLength = 1;
@@ -170,32 +287,32 @@ int64_t CPaintCellMap::MeasurePlane(int32_t plane, int32_t& runLength) {
 zResult CPaintCellMap::WritePlanes(zCStream* stream, CPaintCellNav& nav, int32_t plane, int32_t width,
                                    int32_t firstRow, int32_t rows, int32_t raw) {
     if (!stream || !ValidPlane(plane)) return kBadParameter;
-    const int32_t e = kElementBytes[plane];
     ByteSink sink(stream);
-
-    struct Writer {
-        ByteSink& sink;
-        int32_t plane, e;
-        bool Repeat(int32_t n, uint32_t element) {
-            sink.Put(static_cast<uint32_t>(n), 4);
-            sink.Put(element, e);
-            return true;
+    WithPlane(plane, [&](auto p) {
+        constexpr int32_t P = p();
+        struct Writer {
+            ByteSink& sink;
+            bool Repeat(int32_t n, uint32_t element) {
+                sink.Put(static_cast<uint32_t>(n), 4);
+                sink.Put(element, kElementBytes[P]);
+                return true;
+            }
+            bool Literal(CPaintCellNav& at, int32_t m) {
+                sink.Put(static_cast<uint32_t>(m) | kLiteralFlag, 4);
+                PutElements<P>(at, m, sink);
+                return true;
+            }
+        } writer{sink};
+        for (int32_t row = firstRow; row < firstRow + rows; ++row) {
+            if (raw) {
+                nav.MoveTo(0, row);
+                PutElements<P>(nav, width, sink);
+            } else {
+                CodeRow<P>(nav, width, row, writer);
+            }
         }
-        bool Literal(CPaintCellNav& at, int32_t m) {
-            sink.Put(static_cast<uint32_t>(m) | kLiteralFlag, 4);
-            for (int32_t i = 0; i < m; ++i) sink.Put(Element(OrEmpty(at.Next(1)), plane), e);
-            return true;
-        }
-    } writer{sink, plane, e};
-
-    for (int32_t row = firstRow; row < firstRow + rows; ++row) {
-        if (raw) {
-            nav.MoveTo(0, row);
-            for (int32_t x = 0; x < width; ++x) sink.Put(Element(OrEmpty(nav.Next(1)), plane), e);
-        } else {
-            CodeRow(nav, plane, width, row, writer);
-        }
-    }
+        return 0;
+    });
     return sink.Flush();
 }
 
@@ -246,11 +363,14 @@ zResult CPaintCellMap::ReadPlanesRaw(zCStream* stream, zCMemFile& memory, CPaint
     if (result != kSuccess) return result;
     // A record cut short is refused, not taken with rows left as they were.
     if (stream->Tell() - before != bytes) return kStreamError;
-    const uint8_t* p = block.data;
-    for (int32_t row = firstRow; row < firstRow + rows; ++row) {
-        nav.MoveTo(0, row);
-        for (int32_t x = 0; x < width; ++x, p += e) nav.WriteField(LoadElement(p, e), plane);
-    }
+    const uint8_t* bytesAt = block.data;
+    WithPlane(plane, [&](auto p) {
+        for (int32_t row = firstRow; row < firstRow + rows; ++row, bytesAt += int64_t{width} * e) {
+            nav.MoveTo(0, row);
+            WriteElements<p()>(nav, bytesAt, width);
+        }
+        return 0;
+    });
     return kSuccess;
 }
 
@@ -268,39 +388,43 @@ zResult CPaintCellMap::ReadPlanes(zCMemFile& memory, CPaintCellNav& nav, int32_t
     int64_t total = 0;
     // A row whose runs or elements run past the end of the data is left undecoded;
     // the caller reads it again from the next window.
-    while (row < nav.height) {
-        consumed = at;
-        nav.MoveTo(0, row);
-        int64_t x = 0;
-        while (x < width) {
-            if (end - at < 4) return kSuccess;
-            const uint32_t count = LoadElement(data + at, 4);
-            at += 4;
-            if ((count & kLiteralFlag) == 0) {
-                total += count;
-                if (total > limit || x + count > width) return kStreamError;
-                x += count;
-                if (end - at < e) return kSuccess;
-                const uint32_t element = LoadElement(data + at, e);
-                at += e;
-                for (uint32_t i = 0; i < count; ++i) nav.WriteField(element, plane);
-            } else {
-                const uint32_t m = count & ~kLiteralFlag;
-                total += m;
-                if (total > limit) return kStreamError;
-                x += m;
-                if (x > width) return kStreamError;
-                for (uint32_t i = 0; i < m; ++i) {
-                    if (end - at < e) return kSuccess;
-                    nav.WriteField(LoadElement(data + at, e), plane);
+    const bool rowsDone = WithPlane(plane, [&](auto p) {
+        constexpr int32_t P = p();
+        while (row < nav.height) {
+            consumed = at;
+            nav.MoveTo(0, row);
+            int64_t x = 0;
+            while (x < width) {
+                if (end - at < 4) return true;
+                const uint32_t count = LoadElement(data + at, 4);
+                at += 4;
+                if ((count & kLiteralFlag) == 0) {
+                    total += count;
+                    if (total > limit || x + count > width) return false;
+                    x += count;
+                    if (end - at < e) return true;
+                    const uint32_t element = LoadElement(data + at, e);
                     at += e;
+                    WriteRepeat<P>(nav, element, count);
+                } else {
+                    const int64_t m = count & ~kLiteralFlag;
+                    total += m;
+                    if (total > limit) return false;
+                    x += m;
+                    if (x > width) return false;
+                    const int64_t present = std::min(m, (end - at) / e);
+                    WriteElements<P>(nav, data + at, static_cast<int32_t>(present));
+                    at += present * e;
+                    if (present < m) return true;
                 }
             }
+            ++row;
         }
-        ++row;
-    }
-    consumed = at;
-    memory.Seek(at);
+        consumed = at;
+        return true;
+    });
+    if (!rowsDone) return kStreamError;
+    memory.Seek(consumed);
     return kSuccess;
 }
 
