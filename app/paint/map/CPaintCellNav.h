@@ -34,11 +34,9 @@ public:
     CPaintCellNav(const CPaintCellNav&) = delete;
     CPaintCellNav& operator=(const CPaintCellNav&) = delete;
 
-    // Unlocks the current tile and forgets the cell.
-    virtual void Release() {
-        if (cell) tile->UnlockPixels();
-        cell = nullptr;
-    }
+    // Forgets the cell. Tile locks are not counted and unlocking a tile does nothing,
+    // so there is nothing to undo.
+    virtual void Release() { cell = nullptr; }
 
     // Positions on (x, y); never makes a tile. Coordinates are not checked.
     void MoveTo(int32_t x, int32_t y) {
@@ -78,7 +76,6 @@ public:
         Locate(x, y);
         const int32_t offset = rowStart + (127 - remaining);
         if (tileIndex != before) {
-            if (cell) tile->UnlockPixels();
             cell = nullptr;
             tile = map->GetTile(tileIndex, 1);
             cell = Lock(tile, offset);
@@ -174,10 +171,11 @@ public:
     CPaintCell* cell = nullptr;
 
 private:
+    // A tile's lock only reports its cells' address (none for a tile whose cells could
+    // not be allocated); reading it directly keeps tile crossings cheap.
     static CPaintCell* Lock(CPaintCellTile* t, int32_t offset) {
-        void* bits = nullptr;
-        if (!t || t->LockPixels(&bits) != kSuccess || !bits) return nullptr;
-        return static_cast<CPaintCell*>(bits) + offset;
+        if (!t || !t->pixels) return nullptr;
+        return static_cast<CPaintCell*>(t->pixels) + offset;
     }
 
     static void SetField(CPaintCell& c, uint32_t value, int32_t plane) {
