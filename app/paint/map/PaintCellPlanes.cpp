@@ -254,9 +254,11 @@ int32_t CPaintCellMap::CountLiteralRun(CPaintCellNav& nav, int32_t x, int32_t wi
 int64_t CPaintCellMap::MeasurePlane(int32_t plane, int32_t& runLength) {
     const int32_t width = Width();
     const int32_t height = Height();
-    const int64_t e = kElementBytes[ValidPlane(plane) ? plane : 0];
-    const int64_t raw = int64_t{width} * height * e;
     runLength = 0;
+    // No record is written for a plane that does not exist.
+    if (!ValidPlane(plane)) return 0;
+    const int64_t e = kElementBytes[plane];
+    const int64_t raw = int64_t{width} * height * e;
     if (width <= 8 || height <= 8 || raw <= kHeaderBytes) return raw + kHeaderBytes;
 
     struct Measure {
