@@ -7,6 +7,7 @@ ZORVIK_PACKAGES=(
   libicu-dev libpng-dev
   libpixman-1-dev
   libvips-dev
+  python3 curl
 )
 
 ensure_packages() {
