@@ -6,6 +6,7 @@
 #include "framework/imagefiles/zCImageFileDecoder.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage8.h"
+#include "tests/support/FakeAppServices.h"
 #include "tests/support/StreamBytes.h"
 
 namespace {
@@ -28,6 +29,24 @@ TEST(LightMapResource, GeneratedRecordLoadsAsImageTen) {
                 ASSERT_EQ(nav.At(x, y), LightMapLevel(x, y, kLightMapSize)) << x << "," << y;
     }
     delete map;
+}
+
+// The renderer's default light map comes from the application's resources once and is
+// shared from the image pool afterwards; without the resource there is none.
+TEST(LightMapResource, DefaultLightMapIsFoundThroughTheApplication) {
+    zCImageFileDecoder decoder;
+    zCValueRestore<zCImageDecoder*> installed(&gImageDecoder, &decoder);
+    FakeAppServices app;
+    EXPECT_EQ(FindDefaultLightMap(), nullptr) << "no system resources";
+
+    zCFile file;
+    ASSERT_EQ(file.Open(TextPath(ZORVIK_LIGHTMAP_RESOURCE), zCFile::kReadOnly), kSuccess);
+    app.systemStream = &file;
+    CImage8* first = FindDefaultLightMap();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(FindDefaultLightMap(), first);
+    CImNav8 nav(first, nullptr);
+    EXPECT_EQ(nav.width, kLightMapSize);
 }
 
 }  // namespace
