@@ -8,7 +8,8 @@ CCanvasRenderer* gCanvasRenderer = nullptr;
 CStencilService* gStencilService = nullptr;
 
 // The view widget's callbacks carry 32 bits of user data, too few for a pointer: each
-// canvas that hooks a widget takes a slot here and passes slot + 1.
+// canvas that hooks a widget takes a slot here and passes slot + 1; its destructor
+// empties the slot.
 zCArray<CCanvas*> gCanvasSlots;
 
 CCanvas* CanvasFromHandle(uint32_t handle) {
@@ -67,12 +68,8 @@ CCanvasRenderer* CCanvas::GetRenderer() { return GetCanvasRenderer(); }
 
 uint32_t CCanvas::CallbackHandle() {
     if (handle_ != 0) return handle_;
-    for (int32_t i = 0; i < gCanvasSlots.size; ++i) {
-        if (!gCanvasSlots.data[i]) {
-            gCanvasSlots.data[i] = this;
-            return handle_ = static_cast<uint32_t>(i + 1);
-        }
-    }
+    // Slots are never reused: a widget still holding a gone canvas's handle reaches
+    // nothing rather than another canvas.
     if (gCanvasSlots.Add(this) != kSuccess) return 0;
     return handle_ = static_cast<uint32_t>(gCanvasSlots.size);
 }

@@ -459,6 +459,39 @@ TEST_F(CanvasViewTest, SetViewAttachesHooksAndRenders) {
     canvas.displayImage = nullptr;
 }
 
+// A canvas that answers the view widget's events, to see where the callbacks lead.
+class AnsweringCanvas : public CCanvas {
+public:
+    int32_t OnLeftMouseDown(CWidget* widget, intptr_t*, zCPoint* point) override {
+        events.push_back("left " + std::to_string(point->x));
+        return widget ? 1 : 0;
+    }
+    int32_t OnWheel(CWidget*, intptr_t*, zCPoint*, zCPoint* delta) override {
+        events.push_back("wheel " + std::to_string(delta->y));
+        return 1;
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(CanvasViewTest, ViewCallbacksReachTheirCanvasOnlyWhileItLives) {
+    auto* answering = new AnsweringCanvas;
+    ASSERT_EQ(answering->SetView(view), kSuccess);
+    const CWidget::CallbackPair left = view->callbacks[kCallbackLeftDown];
+    const CWidget::CallbackPair wheel = view->callbacks[kCallbackWheel];
+    zHandledCell handled = 0;
+    zCPoint point(12, 0), delta(0, -3);
+    EXPECT_EQ(reinterpret_cast<WidgetPointCallback>(left.fn)(left.userData, view, &handled, &point), 1);
+    EXPECT_EQ(reinterpret_cast<WidgetWheelCallback>(wheel.fn)(wheel.userData, view, &handled, &point, &delta), 1);
+    EXPECT_EQ(answering->events, (std::vector<std::string>{"left 12", "wheel -3"}));
+    delete answering;
+    AnsweringCanvas successor;
+    ASSERT_EQ(successor.SetView(view), kSuccess);
+    successor.viewWidget = nullptr;
+    EXPECT_EQ(reinterpret_cast<WidgetPointCallback>(left.fn)(left.userData, view, &handled, &point), 0)
+        << "a gone canvas's handle reaches no other canvas";
+    EXPECT_TRUE(successor.events.empty());
+}
+
 TEST_F(CanvasViewTest, SetViewFailures) {
     {
         CCanvas lonely;
