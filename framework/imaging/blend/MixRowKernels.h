@@ -10,9 +10,14 @@
 // namespace, and no function shared with other units is used here, so that no
 // out-of-line copy compiled for wider instructions can be picked by the linker.
 
+#include <immintrin.h>
+
 #include <cstdint>
 
 #include "framework/imaging/blend/MixRows.h"
+
+// Every step is forced inline: a call would pass whole vectors through memory.
+#define ZV_INLINE [[gnu::always_inline]] inline
 
 namespace {
 
@@ -20,38 +25,51 @@ template <int N>
 struct Lanes {
     typedef int32_t S __attribute__((vector_size(4 * N)));
     typedef uint32_t U __attribute__((vector_size(4 * N)));
-    typedef double D __attribute__((vector_size(8 * N)));
+    typedef float F __attribute__((vector_size(4 * N)));
 };
 
 template <int N>
 struct MixRowKernels {
     using S = typename Lanes<N>::S;
     using U = typename Lanes<N>::U;
-    using D = typename Lanes<N>::D;
+    using F = typename Lanes<N>::F;
 
-    static U Load(const uint32_t* p) {
+    ZV_INLINE static U Load(const uint32_t* p) {
         U v;
         __builtin_memcpy(&v, p, sizeof v);
         return v;
     }
-    static void Store(uint32_t* p, U v) { __builtin_memcpy(p, &v, sizeof v); }
+    ZV_INLINE static void Store(uint32_t* p, U v) { __builtin_memcpy(p, &v, sizeof v); }
 
     // mask lanes are all ones or all zeros.
-    static S Pick(S mask, S yes, S no) { return (mask & yes) | (~mask & no); }
-    static U PickU(S mask, U yes, U no) { return U(Pick(mask, S(yes), S(no))); }
-    static S Min(S a, S b) { return Pick(a < b, a, b); }
-    static S Max(S a, S b) { return Pick(a > b, a, b); }
-    static S Abs(S a) { return Pick(a < 0, -a, a); }
-    static S Clamp255(S v) { return Min(Max(v, S{} + 0), S{} + 255); }
-    // ⌊n / d⌋ for 0 <= n < 2^31 and 0 < d: exact, as the double quotient never rounds
-    // across an integer for operands this small.
-    static S Divide(S n, S d) {
-        const D quotient = __builtin_convertvector(n, D) / __builtin_convertvector(d, D);
-        return __builtin_convertvector(quotient, S);
+    ZV_INLINE static S Pick(S mask, S yes, S no) { return (mask & yes) | (~mask & no); }
+    ZV_INLINE static U PickU(S mask, U yes, U no) { return U(Pick(mask, S(yes), S(no))); }
+    ZV_INLINE static S Min(S a, S b) { return Pick(a < b, a, b); }
+    ZV_INLINE static S Max(S a, S b) { return Pick(a > b, a, b); }
+    ZV_INLINE static S Abs(S a) { return Pick(a < 0, -a, a); }
+    ZV_INLINE static S Clamp255(S v) { return Min(Max(v, S{} + 0), S{} + 255); }
+    // ⌊n / d⌋ for 0 <= n < 2^25 and 0 < d < 2^16. The single-precision quotient is
+    // within one of the true one; one step each way makes it exact.
+    ZV_INLINE static S Divide(S n, S d) {
+        const F quotient = __builtin_convertvector(n, F) / __builtin_convertvector(d, F);
+        S q = __builtin_convertvector(quotient, S);
+        const S r = n - q * d;
+        // Comparisons give -1 where true.
+        return q - (r >= d) + (r < 0);
     }
 
-    static S Channel(U p, int shift) { return S((p >> shift) & 0xFF); }
-    static U Pack(U alpha, S r, S g, S b) { return alpha | (U(r) << 16) | (U(g) << 8) | U(b); }
+    // True when every lane of the mask is set.
+    ZV_INLINE static bool All(S mask) {
+        if constexpr (N == 8) {
+            return _mm256_movemask_epi8(reinterpret_cast<__m256i>(mask)) == -1;
+        } else {
+            static_assert(N == 4);
+            return _mm_movemask_epi8(reinterpret_cast<__m128i>(mask)) == 0xFFFF;
+        }
+    }
+
+    ZV_INLINE static S Channel(U p, int shift) { return S((p >> shift) & 0xFF); }
+    ZV_INLINE static U Pack(U alpha, S r, S g, S b) { return alpha | (U(r) << 16) | (U(g) << 8) | U(b); }
 
     template <class Body>
     static void Row(uint32_t* dst, const uint32_t* top, const uint32_t* bottom, int32_t count) {
@@ -68,8 +86,25 @@ struct MixRowKernels {
     }
 
     // ---- Straight-alpha over (CLayerMix::Over = BlendPixelOver(bottom, top)).
-    static U Over(U t, U b) {
+    ZV_INLINE static U Over(U t, U b) {
         const U ta = t >> 24, da = b >> 24;
+        const S sa = S(ta);
+        // A step whose tops are all opaque or all clear, or whose bottoms are all opaque,
+        // needs only part of the arithmetic; the tests are per step, never per pixel, and
+        // give what the masks below would.
+        if (All(sa == 255)) return t;
+        if (All(sa == 0)) return b;
+        // An opaque bottom: the colour lerp with the +1 correction, alpha kept.
+        const auto lerp = [&](int shift) {
+            const S tc = Channel(t, shift), bc = Channel(b, shift);
+            return bc + (((tc - bc + 1) * sa) >> 8);
+        };
+        const U lerped = Pack(b & 0xFF000000u, lerp(16), lerp(8), lerp(0));
+        const auto finish = [&](U out) {
+            out = PickU((S(da) == 0) | (sa == 255), t, out);
+            return PickU(sa == 0, b, out);
+        };
+        if (All(S(da) == 255)) return finish(lerped);
         const U as = ta * 257, ad = da * 257;
         const U aout = 65535 - (((65535 - ad) * (65535 - as)) >> 16);
         const U w = ((65535 - as) * ad) >> 16;
@@ -77,39 +112,31 @@ struct MixRowKernels {
         const auto weighted = [&](int shift) {
             return S(((((t >> shift) & 0xFF) * as + ((b >> shift) & 0xFF) * w) * k) >> 24);
         };
-        U out = Pack((aout >> 8) << 24, weighted(16), weighted(8), weighted(0));
-        // An opaque bottom: the colour lerp with the +1 correction, alpha kept.
-        const S sa = S(ta);
-        const auto lerp = [&](int shift) {
-            const S tc = Channel(t, shift), bc = Channel(b, shift);
-            return bc + (((tc - bc + 1) * sa) >> 8);
-        };
-        out = PickU(S(da) == 255, Pack(b & 0xFF000000u, lerp(16), lerp(8), lerp(0)), out);
-        out = PickU((S(da) == 0) | (sa == 255), t, out);
-        return PickU(sa == 0, b, out);
+        const U general = Pack((aout >> 8) << 24, weighted(16), weighted(8), weighted(0));
+        return finish(PickU(S(da) == 255, lerped, general));
     }
     struct OverBody {
-        static U Pixels(U t, U b) { return Over(t, b); }
+        ZV_INLINE static U Pixels(U t, U b) { return Over(t, b); }
     };
     struct UnderBody {
-        static U Pixels(U t, U b) { return Over(b, t); }
+        ZV_INLINE static U Pixels(U t, U b) { return Over(b, t); }
     };
     struct IntoBody {
-        static U Pixels(U t, U b) {
+        ZV_INLINE static U Pixels(U t, U b) {
             const U alpha = ((t >> 8) * ((b >> 24) + 1)) >> 24;
             return Over((alpha << 24) | (t & 0x00FFFFFFu), b);
         }
     };
     struct ReplaceBody {
-        static U Pixels(U t, U) { return t; }
+        ZV_INLINE static U Pixels(U t, U) { return t; }
     };
 
     // ---- The channel modes: Op::Channel(source alpha, source, destination).
-    static S MixBy(S aA, S f, S b) { return Pick(aA == 255, f, b + ((aA * (f - b)) >> 8)); }
+    ZV_INLINE static S MixBy(S aA, S f, S b) { return Pick(aA == 255, f, b + ((aA * (f - b)) >> 8)); }
 
     template <class Op, bool kOpaque = false>
     struct Channels {
-        static U Pixels(U t, U b) {
+        ZV_INLINE static U Pixels(U t, U b) {
             const S aA = S(t >> 24);
             const auto channel = [&](int shift) { return Op::Channel(aA, Channel(t, shift), Channel(b, shift)); };
             const U alpha = kOpaque ? U{} + 0xFF000000u : (b & 0xFF000000u);
@@ -119,102 +146,102 @@ struct MixRowKernels {
     };
 
     struct MultiplyOp {
-        static S Channel(S aA, S a, S b) { return MixBy(aA, (a * b) >> 8, b); }
+        ZV_INLINE static S Channel(S aA, S a, S b) { return MixBy(aA, (a * b) >> 8, b); }
     };
     struct MultiplyNormOp {
-        static S Channel(S aA, S a, S b) {
+        ZV_INLINE static S Channel(S aA, S a, S b) {
             const S f = (a * b) >> 7;
             return Pick(aA == 255, Min(f, S{} + 255), Min(b + (((aA >> 1) * (f - b)) >> 7), S{} + 255));
         }
     };
     struct ScreenOp {
-        static S Channel(S aA, S a, S b) { return MixBy(aA, 255 - (((255 - a) * (255 - b)) >> 8), b); }
+        ZV_INLINE static S Channel(S aA, S a, S b) { return MixBy(aA, 255 - (((255 - a) * (255 - b)) >> 8), b); }
     };
     struct ScreenNormOp {
-        static S Channel(S aA, S a, S b) {
+        ZV_INLINE static S Channel(S aA, S a, S b) {
             const S f = 256 - (((255 - a) * (255 - b)) >> 7);
             return Max(S{} + 0, b + (((aA >> 1) * (f - b)) >> 7));
         }
     };
     struct LightenOp {
-        static S Channel(S aA, S a, S b) { return MixBy(aA, Max(a, b), b); }
+        ZV_INLINE static S Channel(S aA, S a, S b) { return MixBy(aA, Max(a, b), b); }
     };
     struct DarkenOp {
-        static S Channel(S aA, S a, S b) { return MixBy(aA, Min(a, b), b); }
+        ZV_INLINE static S Channel(S aA, S a, S b) { return MixBy(aA, Min(a, b), b); }
     };
     struct DodgeOp {
-        static S Channel(S aA, S a, S b) {
+        ZV_INLINE static S Channel(S aA, S a, S b) {
             const S quotient = Divide(256 * b, Max(255 - a, S{} + 1));
             return MixBy(aA, Pick(a == 255, S{} + 255, Min(quotient, S{} + 255)), b);
         }
     };
     struct BurnOp {
-        static S Channel(S aA, S a, S b) {
+        ZV_INLINE static S Channel(S aA, S a, S b) {
             const S quotient = Divide(256 * (255 - b), Max(a, S{} + 1));
             return MixBy(aA, Pick(a == 0, S{} + 0, Max(255 - quotient, S{} + 0)), b);
         }
     };
     struct SoftLightOp {
-        static S Channel(S aA, S a, S b) {
+        ZV_INLINE static S Channel(S aA, S a, S b) {
             const S g = b - (((b + 1) * b) >> 8);
             const S k = (128 - a) * (aA + 1) + 1;
             return b - ((k * g) >> 15);
         }
     };
     struct HardLightOp {
-        static S Channel(S aA, S a, S b) {
+        ZV_INLINE static S Channel(S aA, S a, S b) {
             const S f = Pick(a > 127, 255 - (((256 - a) * (255 - b)) >> 7), (b * (a + 1)) >> 7);
             return MixBy(aA, f, b);
         }
     };
     struct ProceduralOp {
-        static S Channel(S aA, S a, S b) {
+        ZV_INLINE static S Channel(S aA, S a, S b) {
             const S f = Pick(b > 127, 255 - (((255 - a) * (255 - b)) >> 7), (a * b) >> 7);
             return MixBy(aA, f, b);
         }
     };
     struct ProceduralInvOp {
-        static S Channel(S aA, S a, S b) {
+        ZV_INLINE static S Channel(S aA, S a, S b) {
             const S f = Pick(a > 127, 255 - (((255 - a) * (255 - b)) >> 7), (a * b) >> 7);
             return MixBy(aA, f, b);
         }
     };
     struct ExtrapolateOp {
-        static S Channel(S aA, S a, S b) { return Clamp255(b - (((a - b) * (aA >> 1)) >> 7)); }
+        ZV_INLINE static S Channel(S aA, S a, S b) { return Clamp255(b - (((a - b) * (aA >> 1)) >> 7)); }
     };
     struct ExtrapolateInvOp {
-        static S Channel(S aA, S a, S b) { return Clamp255(b + ((2 * (a - b) * aA) >> 8)); }
+        ZV_INLINE static S Channel(S aA, S a, S b) { return Clamp255(b + ((2 * (a - b) * aA) >> 8)); }
     };
     struct OverlayOp {
-        static S Channel(S aA, S a, S b) {
+        ZV_INLINE static S Channel(S aA, S a, S b) {
             const S f = Pick(b > 127, 255 - (((256 - a) * (255 - b)) >> 7), (b * (a + 1)) >> 7);
             return MixBy(aA, f, b);
         }
     };
     struct DifferenceOp {
-        static S Channel(S aA, S a, S b) { return MixBy(aA, Abs(a - b), b); }
+        ZV_INLINE static S Channel(S aA, S a, S b) { return MixBy(aA, Abs(a - b), b); }
     };
     struct DifferenceInvOp {
-        static S Channel(S aA, S a, S b) { return MixBy(aA, 255 - Abs(a - b), b); }
+        ZV_INLINE static S Channel(S aA, S a, S b) { return MixBy(aA, 255 - Abs(a - b), b); }
     };
     struct SimilarityOp {
-        static S Channel(S aA, S a, S b) { return MixBy(aA, Abs(a + b - 255), b); }
+        ZV_INLINE static S Channel(S aA, S a, S b) { return MixBy(aA, Abs(a + b - 255), b); }
     };
     struct SimilarityInvOp {
-        static S Channel(S aA, S a, S b) { return MixBy(aA, 255 - Abs(a + b - 255), b); }
+        ZV_INLINE static S Channel(S aA, S a, S b) { return MixBy(aA, 255 - Abs(a + b - 255), b); }
     };
 
     // ---- The composite modes: the bottom's alpha is kept, the top's alpha weighs.
     template <class Op>
     struct Composite {
-        static U Pixels(U t, U b) {
+        ZV_INLINE static U Pixels(U t, U b) {
             const S a = S(t >> 24);
             const auto channel = [&](int shift) { return Op::Channel(Channel(t, shift), Channel(b, shift), a); };
             return Pack(b & 0xFF000000u, channel(16), channel(8), channel(0));
         }
     };
     struct CompositeOverBody {
-        static U Pixels(U t, U b) {
+        ZV_INLINE static U Pixels(U t, U b) {
             const S a = S(t >> 24);
             const auto lerp = [&](int shift) {
                 const S tc = Channel(t, shift), bc = Channel(b, shift);
@@ -225,32 +252,32 @@ struct MixRowKernels {
         }
     };
     struct TintOp {
-        static S Channel(S t, S c, S a) {
+        ZV_INLINE static S Channel(S t, S c, S a) {
             const S m = ((t + 1) * c) >> 8;
             return Pick(a == 255, m, c + (((m - c) * a) >> 8));
         }
     };
     struct ScreenCompositeOp {
-        static S Channel(S t, S c, S a) {
+        ZV_INLINE static S Channel(S t, S c, S a) {
             const S i = 255 - c;
             const S m = ((256 - t) * i) >> 8;
             return Pick(a == 255, 255 - (((256 - t) * (255 - c)) >> 8), 255 - (i + (((m - i) * a) >> 8)));
         }
     };
     struct OverlayCompositeOp {
-        static S Channel(S t, S c, S a) {
+        ZV_INLINE static S Channel(S t, S c, S a) {
             const S m = Pick(c <= 127, (c * (t + 1)) >> 7, 255 - (((256 - t) * (255 - c)) >> 7));
             return Pick(a == 255, m, c + (((m - c) * a) >> 8));
         }
     };
     struct ScreenWeightedOp {
-        static S Channel(S t, S c, S a) { return (c * 65536 + (256 - c) * (t + 1) * a) >> 16; }
+        ZV_INLINE static S Channel(S t, S c, S a) { return (c * 65536 + (256 - c) * (t + 1) * a) >> 16; }
     };
     struct MultiplyWeightedOp {
-        static S Channel(S t, S c, S a) { return (c * 65536 - c * (256 - t) * a) >> 16; }
+        ZV_INLINE static S Channel(S t, S c, S a) { return (c * 65536 - c * (256 - t) * a) >> 16; }
     };
     struct SoftLightCompositeOp {
-        static S Channel(S t, S c, S a) {
+        ZV_INLINE static S Channel(S t, S c, S a) {
             const S d = c - ((c * (c + 1)) >> 8);
             const S w = (128 - t) * (a + 1) + 1;
             return c - ((w * d) >> 15);
@@ -259,7 +286,7 @@ struct MixRowKernels {
     // Modes that leave the bottom whole under a transparent top.
     template <class Op>
     struct KeepUnderClear {
-        static U Pixels(U t, U b) { return PickU(S(t >> 24) == 0, b, Composite<Op>::Pixels(t, b)); }
+        ZV_INLINE static U Pixels(U t, U b) { return PickU(S(t >> 24) == 0, b, Composite<Op>::Pixels(t, b)); }
     };
 
     // The tables, by mode number; null where the mode has no row form.
@@ -307,3 +334,5 @@ struct MixRowKernels {
 };
 
 }  // namespace
+
+#undef ZV_INLINE
