@@ -43,7 +43,9 @@ std::vector<CPixel> RandomPixels(std::mt19937& random, size_t n) {
 }
 
 // Every pair of alphas (top, bottom), with colours that vary along the row, followed by
-// random pixels; the count leaves a partial step at the end for every lane width.
+// random pixels, then runs where one side is all opaque or all clear (which some modes
+// take whole steps at a time); the count leaves a partial step at the end for every
+// lane width.
 struct RowCase {
     std::vector<CPixel> top, bottom;
 };
@@ -59,6 +61,16 @@ RowCase AlphaPairsAndRandom() {
     for (int32_t i = 0; i < 4099; ++i) {
         c.top.push_back(RandomPixel(random));
         c.bottom.push_back(RandomPixel(random));
+    }
+    for (uint32_t alpha : {0x00000000u, 0xFF000000u}) {
+        for (int32_t i = 0; i < 64; ++i) {
+            c.top.push_back(RandomPixel(random));
+            c.bottom.push_back(alpha | (random() & 0x00FFFFFFu));
+        }
+        for (int32_t i = 0; i < 64; ++i) {
+            c.top.push_back(alpha | (random() & 0x00FFFFFFu));
+            c.bottom.push_back(RandomPixel(random));
+        }
     }
     return c;
 }
