@@ -6,44 +6,25 @@
 // all lanes and picked by a mask. Shifts of signed lanes are arithmetic (floor division),
 // as in the scalar code.
 //
-// Only this header's own code may go into those units: everything is in an unnamed
-// namespace, and no function shared with other units is used here, so that no
-// out-of-line copy compiled for wider instructions can be picked by the linker.
-
-#include <immintrin.h>
+// Only such headers' own code may go into those units (see VectorLanes.h).
 
 #include <cstdint>
 
 #include "framework/imaging/blend/MixRows.h"
-
-// Every step is forced inline: a call would pass whole vectors through memory.
-#define ZV_INLINE [[gnu::always_inline]] inline
+#include "framework/imaging/pixel/VectorLanes.h"
 
 namespace {
 
 template <int N>
-struct Lanes {
-    typedef int32_t S __attribute__((vector_size(4 * N)));
-    typedef uint32_t U __attribute__((vector_size(4 * N)));
-    typedef float F __attribute__((vector_size(4 * N)));
-};
-
-template <int N>
-struct MixRowKernels {
-    using S = typename Lanes<N>::S;
-    using U = typename Lanes<N>::U;
-    using F = typename Lanes<N>::F;
-
-    ZV_INLINE static U Load(const uint32_t* p) {
-        U v;
-        __builtin_memcpy(&v, p, sizeof v);
-        return v;
-    }
-    ZV_INLINE static void Store(uint32_t* p, U v) { __builtin_memcpy(p, &v, sizeof v); }
-
-    // mask lanes are all ones or all zeros.
-    ZV_INLINE static S Pick(S mask, S yes, S no) { return (mask & yes) | (~mask & no); }
-    ZV_INLINE static U PickU(S mask, U yes, U no) { return U(Pick(mask, S(yes), S(no))); }
+struct MixRowKernels : VectorLanes<N> {
+    using typename VectorLanes<N>::S;
+    using typename VectorLanes<N>::U;
+    using typename VectorLanes<N>::F;
+    using VectorLanes<N>::Load;
+    using VectorLanes<N>::Store;
+    using VectorLanes<N>::Pick;
+    using VectorLanes<N>::PickU;
+    using VectorLanes<N>::All;
     ZV_INLINE static S Min(S a, S b) { return Pick(a < b, a, b); }
     ZV_INLINE static S Max(S a, S b) { return Pick(a > b, a, b); }
     ZV_INLINE static S Abs(S a) { return Pick(a < 0, -a, a); }
@@ -56,16 +37,6 @@ struct MixRowKernels {
         const S r = n - q * d;
         // Comparisons give -1 where true.
         return q - (r >= d) + (r < 0);
-    }
-
-    // True when every lane of the mask is set.
-    ZV_INLINE static bool All(S mask) {
-        if constexpr (N == 8) {
-            return _mm256_movemask_epi8(reinterpret_cast<__m256i>(mask)) == -1;
-        } else {
-            static_assert(N == 4);
-            return _mm_movemask_epi8(reinterpret_cast<__m128i>(mask)) == 0xFFFF;
-        }
     }
 
     ZV_INLINE static S Channel(U p, int shift) { return S((p >> shift) & 0xFF); }
@@ -334,5 +305,3 @@ struct MixRowKernels {
 };
 
 }  // namespace
-
-#undef ZV_INLINE

@@ -10,6 +10,7 @@
 #include "framework/imaging/image/ImageForms.h"
 #include "framework/imaging/image/NavAccess.h"
 #include "framework/imaging/pixel/SimdLevel.h"
+#include "framework/imaging/transform/ScaleRows.h"
 
 namespace {
 
@@ -140,6 +141,9 @@ bool ScaleBilinearByRows(CImNavBase& dst, const CImNavBase& src) {
     auto* scratch = static_cast<S*>(gAllocHook(2 * span * sizeof(S), 0));
     if (!scratch) return false;
     S* slots[2] = {scratch, scratch + span};
+    // The vector lerps, for 32-bit sources at a vector level; positions then stay below
+    // 2^31 as sources are at most kMaxBilinearSource wide.
+    const ScaleRowFns* rows = FindScaleRows(ActiveSimdLevel());
     int32_t held[2] = {-1, -1};
     // The horizontal lerps of source row r, computed into the slot not holding `keep`.
     auto across = [&](int32_t r, int32_t keep) -> const S* {
@@ -149,11 +153,17 @@ bool ScaleBilinearByRows(CImNavBase& dst, const CImNavBase& src) {
         const S* row = NavRow<S>(src, r);
         S* out = slots[i];
         int64_t p = split.start * ax.step - ax.offset;
+        held[i] = r;
+        if constexpr (std::is_same_v<S, CPixel>) {
+            if (rows) {
+                rows->lerpAcross(out, row, int32_t(p), int32_t(ax.step), int32_t(span));
+                return out;
+            }
+        }
         for (size_t k = 0; k < span; ++k, p += ax.step) {
             const size_t n = size_t(p >> 16);
             out[k] = LerpValue(row[n], row[n + 1], uint32_t(p >> 8) & 255);
         }
-        held[i] = r;
         return out;
     };
     for (int32_t y = 0; y < dst.height; ++y) {
@@ -170,7 +180,14 @@ bool ScaleBilinearByRows(CImNavBase& dst, const CImNavBase& src) {
         };
         for (int32_t x = 0; x < split.start; ++x) single(x);
         D* middle = out + split.start;
-        for (size_t k = 0; k < span; ++k) StorePixel(middle[k], LerpValue(top[k], bottom[k], wy));
+        bool vertical = false;
+        if constexpr (std::is_same_v<D, CPixel> && std::is_same_v<S, CPixel>) {
+            if (rows) rows->lerp(middle, top, bottom, wy, int32_t(span));
+            vertical = rows != nullptr;
+        }
+        if (!vertical) {
+            for (size_t k = 0; k < span; ++k) StorePixel(middle[k], LerpValue(top[k], bottom[k], wy));
+        }
         for (int32_t x = split.end; x < dst.width; ++x) single(x);
     }
     gFreeHook(scratch);

@@ -1,0 +1,49 @@
+#pragma once
+// Lanes for the vector pixel loops, over the lane count N: 4 for SSE2, 8 for AVX2. The
+// loops are written once with these and compiled by one translation unit per
+// instruction set (the *Avx2.cpp units alone get -mavx2), then chosen at run time by
+// SimdLevel.
+//
+// Headers built on this one go only into those units. Everything in them is in an
+// unnamed namespace and uses no inline function shared with other units, so that no
+// out-of-line copy compiled for wider instructions can be picked by the linker for a
+// unit that runs on any machine.
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+// Every step is forced inline: a call would pass whole vectors through memory.
+#define ZV_INLINE [[gnu::always_inline]] inline
+
+namespace {
+
+template <int N>
+struct VectorLanes {
+    typedef int32_t S __attribute__((vector_size(4 * N)));
+    typedef uint32_t U __attribute__((vector_size(4 * N)));
+    typedef float F __attribute__((vector_size(4 * N)));
+
+    ZV_INLINE static U Load(const uint32_t* p) {
+        U v;
+        __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    }
+    ZV_INLINE static void Store(uint32_t* p, U v) { __builtin_memcpy(p, &v, sizeof v); }
+
+    // mask lanes are all ones or all zeros.
+    ZV_INLINE static S Pick(S mask, S yes, S no) { return (mask & yes) | (~mask & no); }
+    ZV_INLINE static U PickU(S mask, U yes, U no) { return U(Pick(mask, S(yes), S(no))); }
+
+    // True when every lane of the mask is set.
+    ZV_INLINE static bool All(S mask) {
+        if constexpr (N == 8) {
+            return _mm256_movemask_epi8(reinterpret_cast<__m256i>(mask)) == -1;
+        } else {
+            static_assert(N == 4);
+            return _mm_movemask_epi8(reinterpret_cast<__m128i>(mask)) == 0xFFFF;
+        }
+    }
+};
+
+}  // namespace
