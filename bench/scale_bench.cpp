@@ -85,8 +85,9 @@ void RunBeside(benchmark::State& state, Op op, CImage* source = nullptr, const s
 
 }  // namespace
 
-// Decoding a coded 32-bit image row by row through the cursor, as CopyImage does.
-static void BM_CodedRowDecode(benchmark::State& state) {
+// Decoding a coded 32-bit image row by row through the cursor, as CopyImage does
+// (whole runs at a time), and pixel by pixel as the samplers do.
+static void CodedRowDecode(benchmark::State& state, bool byRuns) {
     CImage image(kSide, kSide);
     FillArt(image);
     CRLE block;
@@ -99,13 +100,21 @@ static void BM_CodedRowDecode(benchmark::State& state) {
         CPixel* p = out.data();
         for (int32_t y = 0; y < kSide; ++y) {
             block.Seek(0, y);
-            for (int32_t x = 0; x < kSide; ++x) *p++ = block.Next();
+            if (byRuns) {
+                block.NextRun(p, kSide);
+                p += kSide;
+            } else {
+                for (int32_t x = 0; x < kSide; ++x) *p++ = block.Next();
+            }
         }
         benchmark::DoNotOptimize(out.data());
     });
     state.counters["coded_fraction"] = double(block.count) / (double(kSide) * kSide);
 }
+static void BM_CodedRowDecode(benchmark::State& state) { CodedRowDecode(state, true); }
 BENCHMARK(BM_CodedRowDecode)->UseManualTime()->Unit(benchmark::kMillisecond);
+static void BM_CodedRowDecodeByPixel(benchmark::State& state) { CodedRowDecode(state, false); }
+BENCHMARK(BM_CodedRowDecodeByPixel)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ScaleNav (bilinear) or ScaleNavBox between two sizes, beside libvips' resize with its
 // linear kernel; a reduction also beside its reduce with that kernel, and a box
