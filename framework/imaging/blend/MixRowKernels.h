@@ -4,7 +4,8 @@
 // channel as an int32 and repeats the scalar integer formula, in its order, so every
 // lane's result is the scalar one; a case the scalar code branches to is computed for
 // all lanes and picked by a mask. Shifts of signed lanes are arithmetic (floor division),
-// as in the scalar code.
+// as in the scalar code. Products of two small factors (the 8-bit channel formulas')
+// use Mul, a 16-bit multiply; the wider ones stay 32-bit.
 //
 // Only such headers' own code may go into those units (see VectorLanes.h).
 
@@ -25,6 +26,7 @@ struct MixRowKernels : VectorLanes<N> {
     using VectorLanes<N>::Pick;
     using VectorLanes<N>::PickU;
     using VectorLanes<N>::All;
+    using VectorLanes<N>::Mul;
     ZV_INLINE static S Min(S a, S b) { return Pick(a < b, a, b); }
     ZV_INLINE static S Max(S a, S b) { return Pick(a > b, a, b); }
     ZV_INLINE static S Abs(S a) { return Pick(a < 0, -a, a); }
@@ -68,7 +70,7 @@ struct MixRowKernels : VectorLanes<N> {
         // An opaque bottom: the colour lerp with the +1 correction, alpha kept.
         const auto lerp = [&](int shift) {
             const S tc = Channel(t, shift), bc = Channel(b, shift);
-            return bc + (((tc - bc + 1) * sa) >> 8);
+            return bc + (Mul(tc - bc + 1, sa) >> 8);
         };
         const U lerped = Pack(b & 0xFF000000u, lerp(16), lerp(8), lerp(0));
         const auto finish = [&](U out) {
@@ -103,7 +105,7 @@ struct MixRowKernels : VectorLanes<N> {
     };
 
     // ---- The channel modes: Op::Channel(source alpha, source, destination).
-    ZV_INLINE static S MixBy(S aA, S f, S b) { return Pick(aA == 255, f, b + ((aA * (f - b)) >> 8)); }
+    ZV_INLINE static S MixBy(S aA, S f, S b) { return Pick(aA == 255, f, b + (Mul(f - b, aA) >> 8)); }
 
     template <class Op, bool kOpaque = false>
     struct Channels {
@@ -117,21 +119,21 @@ struct MixRowKernels : VectorLanes<N> {
     };
 
     struct MultiplyOp {
-        ZV_INLINE static S Channel(S aA, S a, S b) { return MixBy(aA, (a * b) >> 8, b); }
+        ZV_INLINE static S Channel(S aA, S a, S b) { return MixBy(aA, Mul(a, b) >> 8, b); }
     };
     struct MultiplyNormOp {
         ZV_INLINE static S Channel(S aA, S a, S b) {
-            const S f = (a * b) >> 7;
-            return Pick(aA == 255, Min(f, S{} + 255), Min(b + (((aA >> 1) * (f - b)) >> 7), S{} + 255));
+            const S f = Mul(a, b) >> 7;
+            return Pick(aA == 255, Min(f, S{} + 255), Min(b + (Mul(f - b, aA >> 1) >> 7), S{} + 255));
         }
     };
     struct ScreenOp {
-        ZV_INLINE static S Channel(S aA, S a, S b) { return MixBy(aA, 255 - (((255 - a) * (255 - b)) >> 8), b); }
+        ZV_INLINE static S Channel(S aA, S a, S b) { return MixBy(aA, 255 - (Mul(255 - a, 255 - b) >> 8), b); }
     };
     struct ScreenNormOp {
         ZV_INLINE static S Channel(S aA, S a, S b) {
-            const S f = 256 - (((255 - a) * (255 - b)) >> 7);
-            return Max(S{} + 0, b + (((aA >> 1) * (f - b)) >> 7));
+            const S f = 256 - (Mul(255 - a, 255 - b) >> 7);
+            return Max(S{} + 0, b + (Mul(f - b, aA >> 1) >> 7));
         }
     };
     struct LightenOp {
@@ -154,38 +156,38 @@ struct MixRowKernels : VectorLanes<N> {
     };
     struct SoftLightOp {
         ZV_INLINE static S Channel(S aA, S a, S b) {
-            const S g = b - (((b + 1) * b) >> 8);
-            const S k = (128 - a) * (aA + 1) + 1;
+            const S g = b - (Mul(b + 1, b) >> 8);
+            const S k = Mul(128 - a, aA + 1) + 1;
             return b - ((k * g) >> 15);
         }
     };
     struct HardLightOp {
         ZV_INLINE static S Channel(S aA, S a, S b) {
-            const S f = Pick(a > 127, 255 - (((256 - a) * (255 - b)) >> 7), (b * (a + 1)) >> 7);
+            const S f = Pick(a > 127, 255 - (Mul(256 - a, 255 - b) >> 7), Mul(b, a + 1) >> 7);
             return MixBy(aA, f, b);
         }
     };
     struct ProceduralOp {
         ZV_INLINE static S Channel(S aA, S a, S b) {
-            const S f = Pick(b > 127, 255 - (((255 - a) * (255 - b)) >> 7), (a * b) >> 7);
+            const S f = Pick(b > 127, 255 - (Mul(255 - a, 255 - b) >> 7), Mul(a, b) >> 7);
             return MixBy(aA, f, b);
         }
     };
     struct ProceduralInvOp {
         ZV_INLINE static S Channel(S aA, S a, S b) {
-            const S f = Pick(a > 127, 255 - (((255 - a) * (255 - b)) >> 7), (a * b) >> 7);
+            const S f = Pick(a > 127, 255 - (Mul(255 - a, 255 - b) >> 7), Mul(a, b) >> 7);
             return MixBy(aA, f, b);
         }
     };
     struct ExtrapolateOp {
-        ZV_INLINE static S Channel(S aA, S a, S b) { return Clamp255(b - (((a - b) * (aA >> 1)) >> 7)); }
+        ZV_INLINE static S Channel(S aA, S a, S b) { return Clamp255(b - (Mul(a - b, aA >> 1) >> 7)); }
     };
     struct ExtrapolateInvOp {
-        ZV_INLINE static S Channel(S aA, S a, S b) { return Clamp255(b + ((2 * (a - b) * aA) >> 8)); }
+        ZV_INLINE static S Channel(S aA, S a, S b) { return Clamp255(b + (Mul(2 * (a - b), aA) >> 8)); }
     };
     struct OverlayOp {
         ZV_INLINE static S Channel(S aA, S a, S b) {
-            const S f = Pick(b > 127, 255 - (((256 - a) * (255 - b)) >> 7), (b * (a + 1)) >> 7);
+            const S f = Pick(b > 127, 255 - (Mul(256 - a, 255 - b) >> 7), Mul(b, a + 1) >> 7);
             return MixBy(aA, f, b);
         }
     };
@@ -216,7 +218,7 @@ struct MixRowKernels : VectorLanes<N> {
             const S a = S(t >> 24);
             const auto lerp = [&](int shift) {
                 const S tc = Channel(t, shift), bc = Channel(b, shift);
-                return bc + (((tc - bc + 1) * a) >> 8);
+                return bc + (Mul(tc - bc + 1, a) >> 8);
             };
             const U out = Pack(b & 0xFF000000u, lerp(16), lerp(8), lerp(0));
             return PickU(a == 255, (b & 0xFF000000u) | (t & 0x00FFFFFFu), PickU(a == 0, b, out));
@@ -224,33 +226,33 @@ struct MixRowKernels : VectorLanes<N> {
     };
     struct TintOp {
         ZV_INLINE static S Channel(S t, S c, S a) {
-            const S m = ((t + 1) * c) >> 8;
-            return Pick(a == 255, m, c + (((m - c) * a) >> 8));
+            const S m = Mul(t + 1, c) >> 8;
+            return Pick(a == 255, m, c + (Mul(m - c, a) >> 8));
         }
     };
     struct ScreenCompositeOp {
         ZV_INLINE static S Channel(S t, S c, S a) {
             const S i = 255 - c;
-            const S m = ((256 - t) * i) >> 8;
-            return Pick(a == 255, 255 - (((256 - t) * (255 - c)) >> 8), 255 - (i + (((m - i) * a) >> 8)));
+            const S m = Mul(256 - t, i) >> 8;
+            return Pick(a == 255, 255 - (Mul(256 - t, 255 - c) >> 8), 255 - (i + (Mul(m - i, a) >> 8)));
         }
     };
     struct OverlayCompositeOp {
         ZV_INLINE static S Channel(S t, S c, S a) {
-            const S m = Pick(c <= 127, (c * (t + 1)) >> 7, 255 - (((256 - t) * (255 - c)) >> 7));
-            return Pick(a == 255, m, c + (((m - c) * a) >> 8));
+            const S m = Pick(c <= 127, Mul(c, t + 1) >> 7, 255 - (Mul(256 - t, 255 - c) >> 7));
+            return Pick(a == 255, m, c + (Mul(m - c, a) >> 8));
         }
     };
     struct ScreenWeightedOp {
-        ZV_INLINE static S Channel(S t, S c, S a) { return (c * 65536 + (256 - c) * (t + 1) * a) >> 16; }
+        ZV_INLINE static S Channel(S t, S c, S a) { return (c * 65536 + Mul(256 - c, t + 1) * a) >> 16; }
     };
     struct MultiplyWeightedOp {
-        ZV_INLINE static S Channel(S t, S c, S a) { return (c * 65536 - c * (256 - t) * a) >> 16; }
+        ZV_INLINE static S Channel(S t, S c, S a) { return (c * 65536 - Mul(c, 256 - t) * a) >> 16; }
     };
     struct SoftLightCompositeOp {
         ZV_INLINE static S Channel(S t, S c, S a) {
-            const S d = c - ((c * (c + 1)) >> 8);
-            const S w = (128 - t) * (a + 1) + 1;
+            const S d = c - (Mul(c, c + 1) >> 8);
+            const S w = Mul(128 - t, a + 1) + 1;
             return c - ((w * d) >> 15);
         }
     };

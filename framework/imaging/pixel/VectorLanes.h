@@ -35,6 +35,16 @@ struct VectorLanes {
     ZV_INLINE static S Pick(S mask, S yes, S no) { return (mask & yes) | (~mask & no); }
     ZV_INLINE static U PickU(S mask, U yes, U no) { return U(Pick(mask, S(yes), S(no))); }
 
+    // x · y exactly, for x in -32768..32767 and y in 0..32767: one 16-bit multiply-add per
+    // lane (y's high half is 0, so only the low halves' product counts).
+    ZV_INLINE static S Mul(S x, S y) {
+        if constexpr (N == 8) {
+            return S(_mm256_madd_epi16(reinterpret_cast<__m256i>(x), reinterpret_cast<__m256i>(y)));
+        } else {
+            return S(_mm_madd_epi16(reinterpret_cast<__m128i>(x), reinterpret_cast<__m128i>(y)));
+        }
+    }
+
     // True when every lane of the mask is set.
     ZV_INLINE static bool All(S mask) {
         if constexpr (N == 8) {
