@@ -10,6 +10,7 @@
 // Only such headers' own code may go into those units (see VectorLanes.h).
 
 #include <cstdint>
+#include <type_traits>
 
 #include "framework/imaging/blend/MixRows.h"
 #include "framework/imaging/pixel/VectorLanes.h"
@@ -26,6 +27,7 @@ struct MixRowKernels : VectorLanes<N> {
     using VectorLanes<N>::Pick;
     using VectorLanes<N>::PickU;
     using VectorLanes<N>::All;
+    using VectorLanes<N>::Prefetch;
     using VectorLanes<N>::Mul;
     ZV_INLINE static S Min(S a, S b) { return Pick(a < b, a, b); }
     ZV_INLINE static S Max(S a, S b) { return Pick(a > b, a, b); }
@@ -47,7 +49,14 @@ struct MixRowKernels : VectorLanes<N> {
     template <class Body>
     static void Row(uint32_t* dst, const uint32_t* top, const uint32_t* bottom, int32_t count) {
         int32_t i = 0;
-        for (; i + N <= count; i += N) Store(dst + i, Body::Pixels(Load(top + i), Load(bottom + i)));
+        for (; i + N <= count; i += N) {
+            // A plain copy streams fast enough by itself; prefetching only slows it.
+            if constexpr (!std::is_same_v<Body, ReplaceBody>) {
+                Prefetch(top + i);
+                Prefetch(bottom + i);
+            }
+            Store(dst + i, Body::Pixels(Load(top + i), Load(bottom + i)));
+        }
         if (i == count) return;
         // The last few pixels go through the same lanes, so they get the same results.
         uint32_t t[N] = {}, b[N] = {}, d[N];

@@ -31,6 +31,13 @@ struct VectorLanes {
     }
     ZV_INLINE static void Store(uint32_t* p, U v) { __builtin_memcpy(p, &v, sizeof v); }
 
+    // Asks for the memory 2 KB past p: the hardware's own prefetch stops at each 4 KB
+    // page, and the loops here run through rows of many pages. Never faults, so p + 2 KB
+    // may lie past the row (the address is formed as an integer).
+    ZV_INLINE static void Prefetch(const uint32_t* p) {
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + 2048));
+    }
+
     // mask lanes are all ones or all zeros.
     ZV_INLINE static S Pick(S mask, S yes, S no) { return (mask & yes) | (~mask & no); }
     ZV_INLINE static U PickU(S mask, U yes, U no) { return U(Pick(mask, S(yes), S(no))); }

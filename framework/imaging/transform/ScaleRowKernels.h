@@ -18,6 +18,7 @@ struct ScaleRowKernels : VectorLanes<N> {
     using VectorLanes<N>::Store;
     using VectorLanes<N>::Pick;
     using VectorLanes<N>::PickU;
+    using VectorLanes<N>::Prefetch;
 
     // a + ⌊(b − a)·f / 256⌋ on the two lanes at bits 0-7 and 16-23 of each word.
     ZV_INLINE static U LerpLanes(U a, U b, U f) { return (a + (((b - a) * f) >> 8)) & 0x00FF00FFu; }
@@ -41,14 +42,15 @@ struct ScaleRowKernels : VectorLanes<N> {
     }
 
     // The pixels at columns n and n + 1 of each lane; no column past `last` is read.
-    // Lanes' columns never fall from one lane to the next. With AVX2, lanes whose
+    // Lanes' columns never fall from one lane to the next: n0 is the first lane's and
+    // nLast the last lane's. With AVX2, lanes whose
     // columns lie within 16 of the first lane's come from two plain loads and permutes
     // (hardware gathers are slow where gather data sampling is mitigated); others are
     // gathered.
-    ZV_INLINE static void Gather(const uint32_t* row, S n, int32_t last, U& left, U& right) {
+    ZV_INLINE static void Gather(const uint32_t* row, S n, int32_t n0, int32_t nLast, int32_t last, U& left,
+                                 U& right) {
         if constexpr (N == 8) {
-            const int32_t n0 = n[0];
-            if (n[7] - n0 <= 14 && n0 + 15 <= last) {
+            if (nLast - n0 <= 14 && n0 + 15 <= last) {
                 const S at = n - n0, next = at + 1;
                 const U low = Load(row + n0), high = Load(row + n0 + 8);
                 const auto pick = [&](S index) {
@@ -65,6 +67,8 @@ struct ScaleRowKernels : VectorLanes<N> {
             left = U(_mm256_i32gather_epi32(base, reinterpret_cast<__m256i>(n), 4));
             right = U(_mm256_i32gather_epi32(base + 1, reinterpret_cast<__m256i>(n), 4));
         } else {
+            (void)n0;
+            (void)nLast;
             (void)last;
             uint32_t l[N], r[N];
             for (int i = 0; i < N; ++i) {
@@ -89,7 +93,10 @@ struct ScaleRowKernels : VectorLanes<N> {
         U left, right;
         for (; k + N <= count; k += N) {
             const S p = at(k);
-            Gather(row, p >> 16, last, left, right);
+            const uint32_t p0 = uint32_t(first) + uint32_t(k) * uint32_t(step);
+            Prefetch(row + (p0 >> 16));
+            Gather(row, p >> 16, int32_t(p0 >> 16), int32_t((p0 + uint32_t(N - 1) * uint32_t(step)) >> 16), last, left,
+                   right);
             Store(out + k, LerpPixels(left, right, U(p >> 8) & 255));
         }
         if (k == count) return;
@@ -98,7 +105,7 @@ struct ScaleRowKernels : VectorLanes<N> {
         const int32_t rest = count - k;
         const S p0 = at(k);
         const S p = Pick(lane < rest, p0, S{} + p0[rest - 1]);
-        Gather(row, p >> 16, last, left, right);
+        Gather(row, p >> 16, p0[0] >> 16, p0[rest - 1] >> 16, last, left, right);
         uint32_t po[N];
         Store(po, LerpPixels(left, right, U(p >> 8) & 255));
         __builtin_memcpy(out + k, po, sizeof(uint32_t) * rest);
