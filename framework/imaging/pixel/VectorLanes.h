@@ -52,6 +52,21 @@ struct VectorLanes {
         }
     }
 
+    // x · f mod 2^32 for f below 2^16, given f in both 16-bit halves of its lanes: the
+    // low half's product, plus the high half's and the low half's carry-out times 2^16.
+    // Three 16-bit multiplies' worth, where SSE2 has no 32-bit multiply.
+    ZV_INLINE static U MulWord(U x, U fTwice) {
+        if constexpr (N == 8) {
+            const __m256i xv = reinterpret_cast<__m256i>(x), fv = reinterpret_cast<__m256i>(fTwice);
+            const __m256i low = _mm256_mullo_epi16(xv, fv), carry = _mm256_mulhi_epu16(xv, fv);
+            return U(_mm256_add_epi32(low, _mm256_slli_epi32(carry, 16)));
+        } else {
+            const __m128i xv = reinterpret_cast<__m128i>(x), fv = reinterpret_cast<__m128i>(fTwice);
+            const __m128i low = _mm_mullo_epi16(xv, fv), carry = _mm_mulhi_epu16(xv, fv);
+            return U(_mm_add_epi32(low, _mm_slli_epi32(carry, 16)));
+        }
+    }
+
     // True when every lane of the mask is set.
     ZV_INLINE static bool All(S mask) {
         if constexpr (N == 8) {

@@ -19,12 +19,16 @@ struct ScaleRowKernels : VectorLanes<N> {
     using VectorLanes<N>::Pick;
     using VectorLanes<N>::PickU;
     using VectorLanes<N>::Prefetch;
+    using VectorLanes<N>::MulWord;
 
-    // a + ⌊(b − a)·f / 256⌋ on the two lanes at bits 0-7 and 16-23 of each word.
-    ZV_INLINE static U LerpLanes(U a, U b, U f) { return (a + (((b - a) * f) >> 8)) & 0x00FF00FFu; }
+    // a + ⌊(b − a)·f / 256⌋ on the two lanes at bits 0-7 and 16-23 of each word, the
+    // word product taken mod 2^32 as in the scalar code.
+    ZV_INLINE static U LerpLanes(U a, U b, U fTwice) { return (a + (MulWord(b - a, fTwice) >> 8)) & 0x00FF00FFu; }
+    // f (0..256) in each lane.
     ZV_INLINE static U LerpPixels(U a, U b, U f) {
-        const U rb = LerpLanes(a & 0x00FF00FFu, b & 0x00FF00FFu, f);
-        const U ag = LerpLanes((a >> 8) & 0x00FF00FFu, (b >> 8) & 0x00FF00FFu, f);
+        const U fTwice = f | (f << 16);
+        const U rb = LerpLanes(a & 0x00FF00FFu, b & 0x00FF00FFu, fTwice);
+        const U ag = LerpLanes((a >> 8) & 0x00FF00FFu, (b >> 8) & 0x00FF00FFu, fTwice);
         return rb | (ag << 8);
     }
 
