@@ -7,6 +7,7 @@ ZORVIK_PACKAGES=(
   libicu-dev libpng-dev
   libpixman-1-dev
   libvips-dev
+  libasound2-dev sox python3
 )
 
 ensure_packages() {
