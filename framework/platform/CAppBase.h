@@ -13,6 +13,7 @@
 #include "framework/core/resource/zCResourceDirectory.h"
 #include "framework/core/text/zCString.h"
 #include "framework/core/text/zCStringTable.h"
+#include "framework/platform/sound/CPlatformAudioManager.h"
 
 class CAppBase : public zCAppServices {
 public:
@@ -67,9 +68,19 @@ public:
 
     uint32_t GetCreatorCode() const override { return 0x4B565247; }  // 'KVRG'
 
+    // The application's sound playback.
+    CPlatformAudioManager* GetAudioManager() { return &audioManager_; }
+    // The heartbeat's sound bookkeeping: counts one tick and, when the low byte of the
+    // count wraps to 0 (every 256th tick), disposes of the playbacks that have finished.
+    void CountHeartbeatTick();
+    uint32_t GetHeartbeatTicks() const { return heartbeatTicks_; }
+
 private:
     CMessageHub hub_;
     CResourcePool pools_[kResourcePoolKinds];
+    // Still alive while the destructor empties the pools, whose sounds stop their playbacks.
+    CPlatformAudioManager audioManager_;
+    uint32_t heartbeatTicks_ = 0;
     zCFile systemFile_;
     zCFile secondFile_;
     zCResourceDirectory systemDirectory_;
