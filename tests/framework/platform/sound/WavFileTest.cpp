@@ -14,6 +14,7 @@
 #include "framework/platform/sound/CSound.h"
 #include "tests/support/RecordBytes.h"
 #include "tests/support/StreamBytes.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WavBytes.h"
 
 namespace {
@@ -376,6 +377,28 @@ TEST_F(SoundRecords, FailuresOfTheRecord) {
             EXPECT_NE(alert.shown[0].text.find("Sound load size failed."), std::string::npos);
         }
     }
+}
+
+TEST_F(SoundRecords, ANullFileIsTheSystemResourceFile) {
+    TempFolder folder;
+    const RecordBytes file = RecordBytes()
+                                 .Version(2)
+                                 .Record("audi", 90003, u"Pop\n\r", RecordBytes().I32(0).Bytes(Stereo16().Build()))
+                                 .Record("audi", 90000, u"Ding\n\r", RecordBytes().I32(0).Bytes(Mono8().Build()));
+    WriteWholeFile(folder.File("system.zrf"), file.bytes());
+    app.SetResourcesFolder(folder.Path());
+    app.LoadSystemResources();  // no string file here: only the resource file matters
+    ASSERT_GT(app.GetSystemResourceDirectory()->entries.size, 0);
+    for (uint32_t id : {90000u, 90003u, 90000u}) {
+        SCOPED_TRACE(id);
+        CSound* sound = CSound::CreateFromRes(id, nullptr, nullptr);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(SamplesOf(*sound), id == 90000 ? Mono8().samples : Stereo16().samples);
+        delete sound;
+    }
+    CSound sound;
+    EXPECT_EQ(sound.LoadFromResByName(zCString(u"Pop"), app.GetSystemResourceStream(), nullptr), kSuccess);
+    EXPECT_EQ(sound.resourceId, 90003u);
 }
 
 TEST(SoundRecordsWithoutApplication, AreNotLoaded) {
