@@ -115,9 +115,10 @@ int32_t CPlatformAudioManager::CPlaybackInstance::FillBuffer(uint8_t* buffer) {
             const double end = std::min(start + static_cast<float>(freeFrames) * ratio, static_cast<double>(span));
             frames = static_cast<int32_t>(std::lround((end - start) / ratio));
             position = std::min(end / static_cast<double>(span), 1.0);
-            // Less than one frame of the whole sound at this pitch: nothing will ever
-            // come of it, however often it loops.
-            if (frames == 0 && start == 0.0) break;
+            // No frame and no end reached: the pitch is too low to move the position
+            // any more, or the whole sound is less than one frame at this pitch.
+            // Either way nothing more will come of it, however often it loops.
+            if (frames == 0 && (position < 1.0 || start == 0.0)) break;
         } else if (!stream) {
             break;
         } else {

@@ -86,7 +86,7 @@ zResult ParseHeader(const WavSource& source, CSound* sound, int32_t* dataSize) {
     uint16_t bits = in.U16();
     if (in.result != kSuccess) return in.result;
     if (bits == 0 && blockAlign == 1) bits = 8;
-    if (blockAlign == 0 || blockAlign != channels * bits / 8) return kInvalidFile;
+    if (blockAlign == 0 || blockAlign != uint32_t(channels) * bits / 8) return kInvalidFile;
     // A sound holds only these; the frame sizes of any other layout would not fit it.
     if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16)) return kInvalidFile;
     in.Skip(fmtSize - kFmtBytesRead);
