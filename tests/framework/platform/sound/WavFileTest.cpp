@@ -40,6 +40,12 @@ WavBytes Stereo16(std::vector<int16_t> samples = {-1, 1, 300, -300}) {
     return wav;
 }
 
+// The base file with one change made.
+std::vector<uint8_t> Changed(WavBytes base, const std::function<void(WavBytes&)>& change) {
+    change(base);
+    return base.Build();
+}
+
 struct Format {
     int32_t is16Bit;
     int32_t stereo;
@@ -68,10 +74,8 @@ TEST(WavRead, LoadsTheLayoutsItAccepts) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        WavBytes wav = row.base;
-        row.change(wav);
         zCMemFile stream;
-        LoadMemoryStream(stream, wav.Build());
+        LoadMemoryStream(stream, Changed(row.base, row.change));
         CSound sound;
         ASSERT_EQ(LoadWav(&stream, &sound), kSuccess);
         EXPECT_EQ(sound.is16Bit, row.expected.is16Bit);
@@ -111,10 +115,8 @@ TEST(WavRead, RefusesMalformedAndUnsupportedLayouts) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        WavBytes wav = row.base;
-        row.change(wav);
         zCMemFile stream;
-        LoadMemoryStream(stream, wav.Build());
+        LoadMemoryStream(stream, Changed(row.base, row.change));
         CSound sound;
         EXPECT_EQ(LoadWav(&stream, &sound), kInvalidFile);
         stream.Rewind();
