@@ -64,6 +64,9 @@ protected:
             samples += n * frameBytes;
             left -= static_cast<snd_pcm_uframes_t>(n);
         }
+        // The device starts by itself only once its buffer is full: a sound shorter
+        // than that would wait in it unheard.
+        if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
         return 0;
     }
 
