@@ -56,8 +56,7 @@ CPlatformAudioManager::CPlaybackInstance::CPlaybackInstance(CSound* sound, int32
     // refill back until both buffers have taken their frames.
     std::lock_guard<std::mutex> lock(fillLock_);
     channel_ = host::GetAudio().OpenChannel(format, this);
-    int32_t frames = 0;
-    if (!channel_ || FillAndQueue(0, &frames) != 0 || (position < 1.0 && FillAndQueue(1, &frames) != 0)) Fail();
+    if (!channel_ || FillAndQueue(0) != 0 || (position < 1.0 && FillAndQueue(1) != 0)) Fail();
 }
 
 CPlatformAudioManager::CPlaybackInstance::~CPlaybackInstance() {
@@ -74,11 +73,10 @@ void CPlatformAudioManager::CPlaybackInstance::Fail() {
     serial = -1;
 }
 
-int32_t CPlatformAudioManager::CPlaybackInstance::FillAndQueue(int32_t tag, int32_t* frames) {
+int32_t CPlatformAudioManager::CPlaybackInstance::FillAndQueue(int32_t tag) {
     uint8_t* buffer = tag == 0 ? bufferA : bufferB;
     const int32_t frameBytes = sound->bytesPerFrame;
-    *frames = FillBuffer(buffer) / frameBytes;
-    return channel_->Queue(buffer, *frames * frameBytes, tag);
+    return channel_->Queue(buffer, FillBuffer(buffer) / frameBytes * frameBytes, tag);
 }
 
 void CPlatformAudioManager::CPlaybackInstance::BufferPlayed(int32_t tag) {

@@ -53,9 +53,9 @@ public:
 
     private:
         void BufferPlayed(int32_t tag) override;
-        // Fills the buffer of that tag and queues its whole frames; 0 or the channel's
-        // refusal. `frames` receives the frame count.
-        int32_t FillAndQueue(int32_t tag, int32_t* frames);
+        // Fills the buffer of that tag and queues its whole frames, even none; 0 or
+        // the channel's refusal.
+        int32_t FillAndQueue(int32_t tag);
         void Fail();
 
         std::mutex fillLock_;
