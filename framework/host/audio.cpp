@@ -1,22 +1,35 @@
 #include "framework/host/audio.h"
 
-#include "framework/host/alsa/AlsaAudio.h"
+#include "framework/host/BackendSlot.h"
 #include "framework/host/null/NullAudio.h"
+#if ZORVIK_HOST_ALSA
+#include "framework/host/alsa/AlsaAudio.h"
+#endif
 
 namespace host {
 
 namespace {
 
-Audio* gInstalled = nullptr;
+// The system's output, chosen once when first used.
+class SystemAudio final : public Audio {
+public:
+    SystemAudio() : chosen_(Choose()) {}
+    std::unique_ptr<AudioChannel> OpenChannel(const AudioFormat& format, AudioClient* client) override {
+        return chosen_->OpenChannel(format, client);
+    }
 
-// Chosen once: the default sound device when it opens now, else silence in real time.
-Audio& DefaultAudio() {
-    static std::unique_ptr<Audio> chosen = []() -> std::unique_ptr<Audio> {
+private:
+    static std::unique_ptr<Audio> Choose() {
+#if ZORVIK_HOST_ALSA
         if (AlsaAudio::DeviceOpens(AlsaAudio::kDefaultDevice)) return std::make_unique<AlsaAudio>();
+#endif
         return std::make_unique<NullAudio>();
-    }();
-    return *chosen;
-}
+    }
+
+    const std::unique_ptr<Audio> chosen_;
+};
+
+BackendSlot<Audio, SystemAudio> gAudio;
 
 }  // namespace
 
@@ -25,12 +38,11 @@ bool IsPlayableFormat(const AudioFormat& format) {
            (format.bitsPerSample == 8 || format.bitsPerSample == 16) && format.rate > 0;
 }
 
-Audio& GetAudio() { return gInstalled ? *gInstalled : DefaultAudio(); }
+Audio& GetAudio() { return gAudio.Get(); }
+Audio* SetAudio(Audio* audio) { return gAudio.Set(audio); }
 
-Audio* SetAudio(Audio* audio) {
-    Audio* previous = gInstalled;
-    gInstalled = audio;
-    return previous;
+std::unique_ptr<Audio> MakeNullAudio(double speed, AudioTap tap) {
+    return std::make_unique<NullAudio>(speed, std::move(tap));
 }
 
 }  // namespace host

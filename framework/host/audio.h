@@ -5,6 +5,7 @@
 // without a sound; opening a channel is never refused for want of a device.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace host {
@@ -53,11 +54,17 @@ public:
     virtual std::unique_ptr<AudioChannel> OpenChannel(const AudioFormat& format, AudioClient* client) = 0;
 };
 
-// The backend in use: the one installed, else the sound device when one opens, else
-// the null backend. Never fails.
+// The backend in use: the one last installed, else the system's output, chosen at
+// first use: the default sound device when it opens, else the null backend. Never fails.
 Audio& GetAudio();
-// Installs a backend (a test's); null goes back to the default. Returns the one
-// installed before, so that the caller can put it back.
+// Installs a backend (a test's) and returns the one it replaces, null for the default;
+// null restores the default.
 Audio* SetAudio(Audio* audio);
+
+// Sees each buffer the null backend consumes, on the channel's thread.
+using AudioTap = std::function<void(const AudioFormat& format, const uint8_t* samples, int32_t bytes)>;
+// A null backend of its own: it consumes each buffer after the time the buffer takes to
+// play, `speed` times faster (0: at once), and shows it to `tap` when one is given.
+std::unique_ptr<Audio> MakeNullAudio(double speed = 1.0, AudioTap tap = AudioTap());
 
 }  // namespace host

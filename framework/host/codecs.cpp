@@ -1,15 +1,25 @@
 #include "framework/host/codecs.h"
 
+#include <span>
 
-#include "framework/host/png/PngCodec.h"
+#if ZORVIK_HOST_PNG
+#include "framework/host/png/PngCodecs.h"
+#endif
 
 namespace host {
 namespace {
 
+#if ZORVIK_HOST_PNG
 const PngCodec kPng;
+#endif
 
-// The codecs compiled in, in the order their signatures are tried.
-const ImageCodec* const kCodecs[] = {&kPng};
+// The codecs the build chose to compile in, in the order their signatures are tried.
+const ImageCodec* const kCompiledIn[] = {
+#if ZORVIK_HOST_PNG
+    &kPng,
+#endif
+    nullptr};
+const std::span<const ImageCodec* const> kCodecs(kCompiledIn, std::size(kCompiledIn) - 1);
 
 constexpr size_t kMaxSignature = 16;
 

@@ -2,6 +2,10 @@
 // A place that images are drawn to for display: a window's drawing area, or an
 // off-screen stand-in. Coordinates are pixels with the origin at the top-left and y
 // growing downward.
+//
+// Unlike the other units there is no one surface in use to choose or replace: there is
+// one per window, and the window backend hands them out; callers pass the one they draw
+// to. Tests draw to fake/FakeSurface.
 
 #include <cstddef>
 #include <cstdint>

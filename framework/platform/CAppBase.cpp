@@ -6,10 +6,8 @@
 
 #include "framework/core/stream/zCBasePath.h"
 #include "framework/core/math/zMath.h"
-#include "framework/imagefiles/ImageFileDecoders.h"
 
 namespace {
-CAppBase* gAppBase = nullptr;
 
 // A file named by its UTF-8 path text.
 class PlainPath : public zCBasePath {
@@ -37,23 +35,19 @@ std::string DefaultResourcesFolder() {
 
 }  // namespace
 
-CAppBase::CAppBase() : resourcesFolder_(DefaultResourcesFolder()) {
+CAppBase::CAppBase()
+    : imageDecoderInstalled_(&gImageDecoder, &imageDecoder_),
+      resourcesFolder_(DefaultResourcesFolder()) {
     gApplication = this;
-    gAppBase = this;
     InitSinCosTable();
-    // Image resources decode through the image-files layer.
-    InstallImageFileDecoders();
 }
 
 CAppBase::~CAppBase() {
     // Pooled objects may still reach the application while they go.
     for (CResourcePool& pool : pools_) pool.DeleteAll();
     stringTable_.Clear();
-    if (gAppBase == this) gAppBase = nullptr;
     if (gApplication == this) gApplication = nullptr;
 }
-
-CAppBase* GetAppBase() { return gAppBase; }
 
 // No window exists yet, so there is no widget cursor: only the system arrow's flag.
 void CAppBase::HideSystemCursor() { systemCursorShown_ = 0; }

@@ -1,12 +1,15 @@
 #pragma once
 // The application base: the one application object of a running program. It owns the
-// services the framework reaches through gApplication.
+// services the framework reaches through gApplication, and installs the image-files
+// layer's decoder of image resources (gImageDecoder) for its lifetime.
 
 #include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "framework/core/app/CMessageHub.h"
+#include "framework/core/base/zCValueRestore.h"
+#include "framework/imagefiles/zCImageFileDecoder.h"
 #include "framework/core/resource/CResourcePool.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/stream/zCFile.h"
@@ -76,6 +79,8 @@ public:
     uint32_t GetHeartbeatTicks() const { return heartbeatTicks_; }
 
 private:
+    zCImageFileDecoder imageDecoder_;
+    zCValueRestore<zCImageDecoder*> imageDecoderInstalled_;
     CMessageHub hub_;
     CResourcePool pools_[kResourcePoolKinds];
     // Still alive while the destructor empties the pools, whose sounds stop their playbacks.
@@ -91,6 +96,3 @@ private:
     int32_t systemCursorShown_ = 1;
     std::mutex conversionLock_;
 };
-
-// The application object as the shell knows it; null when there is none.
-CAppBase* GetAppBase();

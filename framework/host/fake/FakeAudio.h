@@ -10,7 +10,7 @@ namespace host {
 
 // Sound output that plays only when the test says so, on the test's own thread, and
 // keeps every byte played. Installs itself for its lifetime and then puts back the
-// backend that was installed before.
+// backend it replaced.
 class FakeAudio final : public Audio {
 public:
     struct Queued {

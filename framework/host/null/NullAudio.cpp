@@ -11,7 +11,7 @@ namespace {
 
 class NullChannel final : public QueuedAudioChannel {
 public:
-    NullChannel(const AudioFormat& format, AudioClient* client, double speed, const NullAudio::Tap& tap)
+    NullChannel(const AudioFormat& format, AudioClient* client, double speed, const AudioTap& tap)
         : QueuedAudioChannel(format, client), speed_(speed), tap_(tap) {}
     ~NullChannel() override { StopThread(); }
 
@@ -32,7 +32,7 @@ protected:
 
 private:
     const double speed_;
-    const NullAudio::Tap tap_;
+    const AudioTap tap_;
 };
 
 }  // namespace

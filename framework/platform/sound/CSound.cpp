@@ -18,8 +18,10 @@ std::atomic<uint32_t> gSoundSerial{0};
 // The widest sound a 32-bit data size can describe.
 constexpr int64_t kMaxDataBytes = INT32_MAX;
 
+// The application object's manager; none without an application (or with services
+// that are not an application object).
 CPlatformAudioManager* AudioManager() {
-    CAppBase* app = GetAppBase();
+    CAppBase* app = dynamic_cast<CAppBase*>(gApplication);
     return app ? app->GetAudioManager() : nullptr;
 }
 

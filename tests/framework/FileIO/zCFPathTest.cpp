@@ -8,12 +8,9 @@
 #include "framework/core/stream/zCFile.h"
 #include "framework/host/fake/FakeAlert.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/StringUnits.h"
 
 namespace {
-
-std::u16string Text(const zCString& s) {
-    return s.Data() ? std::u16string(s.Data(), static_cast<size_t>(s.Length())) : std::u16string();
-}
 
 zCString Utf8(const std::string& text) {
     zCString s;
@@ -36,11 +33,11 @@ TEST(FPathTest, Components) {
         SCOPED_TRACE(std::string(row.path.begin(), row.path.end()));
         zCFPath path(zCString(row.path.c_str()), 0x54455854);
         EXPECT_EQ(path.IsValid(), 1);
-        EXPECT_EQ(Text(path.GetPathString()), row.path);
-        EXPECT_EQ(Text(path.GetFolderPath()), row.folder);
-        EXPECT_EQ(Text(path.GetFileName()), row.name);
-        EXPECT_EQ(Text(path.GetNameWithoutExtension()), row.stem);
-        EXPECT_EQ(Text(path.GetExtension()), row.extension);
+        EXPECT_EQ(TextOf(path.GetPathString()), row.path);
+        EXPECT_EQ(TextOf(path.GetFolderPath()), row.folder);
+        EXPECT_EQ(TextOf(path.GetFileName()), row.name);
+        EXPECT_EQ(TextOf(path.GetNameWithoutExtension()), row.stem);
+        EXPECT_EQ(TextOf(path.GetExtension()), row.extension);
         EXPECT_EQ(path.GetFileTypeCode(), 0x54455854u);
     }
 }

@@ -8,9 +8,11 @@
 #include "framework/core/text/CTextList.h"
 #include "framework/core/resource/zCResourceObject.h"
 #include "framework/core/math/zMath.h"
+#include "framework/imagefiles/zCImageFileDecoder.h"
 #include "tests/support/RecordBytes.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/StringUnits.h"
 
 namespace {
 
@@ -19,11 +21,19 @@ TEST(CAppBase, IsTheApplicationGlobalForItsLifetime) {
     {
         CAppBase app;
         EXPECT_EQ(gApplication, &app);
-        EXPECT_EQ(GetAppBase(), &app);
         EXPECT_EQ(app.GetCreatorCode(), 0x4B565247u);
     }
     EXPECT_EQ(gApplication, nullptr);
-    EXPECT_EQ(GetAppBase(), nullptr);
+}
+
+// Image resources decode through the image-files layer while the application lives.
+TEST(CAppBase, InstallsTheImageFileDecoderForItsLifetime) {
+    ASSERT_EQ(gImageDecoder, nullptr);
+    {
+        CAppBase app;
+        EXPECT_NE(dynamic_cast<zCImageFileDecoder*>(gImageDecoder), nullptr);
+    }
+    EXPECT_EQ(gImageDecoder, nullptr);
 }
 
 TEST(CAppBase, HeartbeatPauseStopsAndRestarts) {

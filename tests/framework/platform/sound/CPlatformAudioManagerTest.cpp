@@ -5,13 +5,14 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/host/fake/FakeAudio.h"
-#include "framework/host/null/NullAudio.h"
+#include "framework/host/audio.h"
 #include "framework/platform/CAppBase.h"
 #include "framework/platform/sound/CSound.h"
 #include "framework/platform/sound/WavFile.h"
@@ -360,12 +361,12 @@ TEST(PlaybackWithoutApplication, FailsAtOnce) {
 // The real threaded output: the null backend consumes buffers on its own thread.
 class NullOutput : public testing::Test {
 protected:
-    NullOutput() : null_(0.0, [this](const host::AudioFormat&, const uint8_t* samples, int32_t bytes) {
-                       std::lock_guard<std::mutex> lock(mutex_);
-                       heard_.insert(heard_.end(), samples, samples + bytes);
-                   }) {
-        previous_ = host::SetAudio(&null_);
-    }
+    NullOutput()
+        : null_(host::MakeNullAudio(0.0, [this](const host::AudioFormat&, const uint8_t* samples, int32_t bytes) {
+              std::lock_guard<std::mutex> lock(mutex_);
+              heard_.insert(heard_.end(), samples, samples + bytes);
+          })),
+          previous_(host::SetAudio(null_.get())) {}
     ~NullOutput() override { host::SetAudio(previous_); }
 
     Bytes Heard() {
@@ -383,8 +384,8 @@ protected:
 private:
     std::mutex mutex_;
     Bytes heard_;
-    host::NullAudio null_;
-    host::Audio* previous_ = nullptr;
+    std::unique_ptr<host::Audio> null_;
+    host::Audio* previous_;
 };
 
 TEST_F(NullOutput, PlaysTheExpectedFrames) {

@@ -14,6 +14,7 @@
 #include "framework/platform/sound/CSound.h"
 #include "tests/support/RecordBytes.h"
 #include "tests/support/StreamBytes.h"
+#include "tests/support/StringUnits.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WavBytes.h"
 

@@ -1,4 +1,4 @@
-#include "framework/imagefiles/ImageFileDecoders.h"
+#include "framework/imagefiles/zCImageFileDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "framework/core/base/CMemBlock.h"
+#include "framework/core/base/zCValueRestore.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/core/text/zCString.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
-#include "framework/imaging/image/ImageDecoders.h"
+#include "framework/imaging/image/zCImageDecoder.h"
 #include "tests/support/BytesFile.h"
 #include "tests/support/RecordBytes.h"
 
@@ -47,7 +48,7 @@ std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height) {
 }
 
 // Sizes from the file are checked before anything is allocated for the pixels.
-TEST(ImageFileDecodersTest, PictureTooLargeForMemoryIsRefused) {
+TEST(zCImageFileDecoderTest, PictureTooLargeForMemoryIsRefused) {
     const std::vector<uint8_t> bytes = PngHeader(60000, 60000);
     CMemBlock block(uint32_t(bytes.size()));
     block.CopyFrom(bytes.data(), block.count);
@@ -58,17 +59,10 @@ TEST(ImageFileDecodersTest, PictureTooLargeForMemoryIsRefused) {
     EXPECT_EQ(image.pixels, nullptr);
 }
 
-TEST(ImageFileDecodersTest, InstallMakesTheLoadersTheResourceDecoders) {
-    gImageDecoder = nullptr;
-    gImage8Decoder = nullptr;
-    InstallImageFileDecoders();
-    EXPECT_EQ(gImageDecoder, &LoadImageFromStream);
-    EXPECT_EQ(gImage8Decoder, &LoadImage8FromStream);
-}
-
 // A picture saved by this layer, stored in an image record, loads at either depth.
-TEST(ImageFileDecodersTest, ImageRecordsHoldingPngPicturesLoad) {
-    InstallImageFileDecoders();
+TEST(zCImageFileDecoderTest, ImageRecordsHoldingPngPicturesLoad) {
+    zCImageFileDecoder decoder;
+    zCValueRestore<zCImageDecoder*> installed(&gImageDecoder, &decoder);
     CImage saved(2, 1);
     static_cast<CPixel*>(saved.pixels)[0] = 0xFF204060;
     static_cast<CPixel*>(saved.pixels)[1] = 0x80FFFFFF;

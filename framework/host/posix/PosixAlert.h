@@ -5,7 +5,7 @@ namespace host {
 
 // Writes the alert to standard error and returns at once: usable before any window
 // exists and in CI, where nothing may block.
-class StderrAlert final : public Alert {
+class PosixAlert final : public Alert {
 public:
     void Show(const std::string& title, const std::string& text) override;
 };

@@ -1,4 +1,4 @@
-#include "framework/host/png/PngCodec.h"
+#include "framework/host/png/PngCodecs.h"
 
 #include <png.h>
 
