@@ -25,6 +25,10 @@ public:
     // read before the call returns.
     virtual void DrawPixels(int32_t x, int32_t y, int32_t width, int32_t height,
                             const uint32_t* pixels, ptrdiff_t rowWords) = 0;
+    // Moves the pixels already shown in the width x height rectangle at (x, y) by (dx,
+    // dy), as a plain copy that is right also when source and destination overlap;
+    // what would come from or go outside the surface is dropped. Only inside a pass.
+    virtual void CopyPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t dx, int32_t dy) = 0;
     // Closes the pass opened by BeginDrawing.
     virtual void EndDrawing() = 0;
 };
