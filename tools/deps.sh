@@ -7,7 +7,9 @@ ZORVIK_PACKAGES=(
   libicu-dev libpng-dev
   libpixman-1-dev
   libvips-dev
-  libasound2-dev sox python3
+  python3 curl
+  libnoise-dev
+  libasound2-dev sox
 )
 
 ensure_packages() {
