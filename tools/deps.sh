@@ -9,6 +9,7 @@ ZORVIK_PACKAGES=(
   libvips-dev
   python3 curl
   libnoise-dev
+  libasound2-dev sox
 )
 
 ensure_packages() {
