@@ -95,7 +95,8 @@ zResult Open(const std::string& target) {
 }
 
 zResult LaunchAt(const zCString& path, bool osText) {
-    if (path.Length() > 0 && path[0] == u'-') return kFileNotFound;
+    // No text names no file (the conversion would take it for the root folder).
+    if (path.Length() == 0 || path[0] == u'-') return kFileNotFound;
     zFSRef ref;
     if (PathToFSRef(path, &ref, osText) != 0) return kFileNotFound;
     return Open(ref.path);

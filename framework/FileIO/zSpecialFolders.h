@@ -31,7 +31,7 @@ zResult ChooseFolder(zCFolderRef& folder);
 zResult SplitFSRefPath(const zFSRef* ref, zCString& volume, zCString& folder, zCString& name);
 
 // Opens what is at the path with the desktop's program for it: 0, or 9 when nothing is
-// there, the text begins with '-', or no program could be started.
+// there, the text is empty or begins with '-', or no program could be started.
 zResult LaunchPath(const zCString& path);
 // Opens the path object's file, or its folder when the file is missing: 0 or 9.
 zResult LaunchFileRef(zCFPath& file);
