@@ -48,8 +48,10 @@ std::string zCFileDlg::StartFolder() const {
     const zFSRef* ref = start.GetFSRef();
     if (!ref || ref->path.empty()) return std::string();
     std::error_code error;
-    if (std::filesystem::is_directory(ref->path, error)) return ref->path;
-    return std::filesystem::path(ref->path).parent_path().string();
+    std::string folder = ref->path;
+    if (!std::filesystem::is_directory(folder, error)) folder = std::filesystem::path(folder).parent_path().string();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
 }
 
 eFileType zCFileDlg::ItemType(int32_t index) const {
