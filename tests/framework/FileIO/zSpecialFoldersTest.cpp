@@ -262,3 +262,28 @@ TEST(LaunchTest, OpenURLTakesOnlyAbsoluteURLs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The system's own text is taken as it stands, so a name that an opener would read as
+// an option must be refused here.
+TEST(LaunchTest, ATextThatLooksLikeAnOptionOpensNothing) {
+    TempFolder folder;
+    std::ofstream(folder.File("-rf")) << "x";
+    std::ofstream(folder.File("ok")) << "x";
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.Path());
+    host::FakeLauncher launcher;
+    zCFRef option;
+    option.SetOSPath(Utf8("-rf"));
+    zCFRef plain;
+    plain.SetOSPath(Utf8("ok"));
+    const zResult optionResult = LaunchFile(option);
+    const zResult plainResult = LaunchFile(plain);
+    fs::current_path(before);
+    EXPECT_EQ(optionResult, kFileNotFound);
+    EXPECT_EQ(plainResult, kSuccess);
+    EXPECT_EQ(launcher.opened, std::vector<std::string>{"ok"});
+}
+
+}  // namespace
