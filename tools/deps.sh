@@ -9,6 +9,7 @@ ZORVIK_PACKAGES=(
   libvips-dev
   qt6-base-dev
   python3 curl
+  libnoise-dev
 )
 
 ensure_packages() {

@@ -7,6 +7,7 @@
 #include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "framework/core/stream/zCBasePath.h"
 #include "framework/core/math/zMath.h"
+#include "framework/imaging/pixel/CGammaTables.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ CAppBase::CAppBase()
     ExecutableFolders(&contentsPath_, &locationPath_);
     gAppFolders = this;
     InitSinCosTable();
+    InitGammaTables();
 }
 
 CAppBase::~CAppBase() {
