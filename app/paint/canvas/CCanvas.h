@@ -73,8 +73,8 @@ public:
     CCanvas(const CCanvas&) = delete;
     CCanvas& operator=(const CCanvas&) = delete;
 
-    int32_t IsProxy() const { return proxy; }
-    void SetProxy(int32_t value) { proxy = value; }
+    virtual int32_t IsProxy() { return proxy; }
+    virtual void SetProxy(int32_t value) { proxy = value; }
 
     // The renderer the backbone keeps, or null.
     virtual CCanvasRenderer* GetRenderer();
@@ -125,8 +125,8 @@ public:
     // just p. 5 when the array cannot grow.
     zResult ConstrainStrokeToStencil(const zCFPoint& p, zCArray<zCFPoint>& points);
 
-    // Each shadow-profile entry at i: the Gaussian weight of the shadow's fall-off.
-    // Exposed for the drawing, which reads the profiles.
+    // The page shadow as UpdateShadow left it; the drawing takes each shadow pixel's
+    // alpha from the two profiles.
     const CPageShadow& Shadow() const { return shadow; }
 
     // ---- fields ----

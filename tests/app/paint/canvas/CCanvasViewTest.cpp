@@ -9,6 +9,7 @@
 #include "framework/imaging/draw/CRegion.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/widgets/widget/CWidget.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeStencilService.h"
 #include "tests/support/FakeWidgetShell.h"
 #include "tests/support/RecordingTarget.h"
@@ -329,6 +330,19 @@ TEST_F(CanvasViewTest, ShadowRampsShortenOnSmallPagesAndTurnWithTheView) {
     canvas.UpdateShadow(0);
     // The offset (2, 2) turned against a quarter turn is (2, -2).
     EXPECT_EQ(Show(canvas.Shadow().rect), Show(zCRect(93, 89, 311, 207)));
+}
+
+TEST_F(CanvasViewTest, ShadowWithoutMemoryFallsBackToThePage) {
+    Attach(zCRect(100, 100, 300, 200));
+    {
+        FailingAlloc noMemory(0);
+        canvas.UpdateShadow(0);
+    }
+    EXPECT_EQ(Show(canvas.Shadow().rect), Show(zCRect(100, 100, 300, 200))) << "no shadow drawn";
+    EXPECT_EQ(canvas.Shadow().profilesDirty, 1) << "tried again next time";
+    EXPECT_TRUE(view->invalidated.empty());
+    canvas.UpdateShadow(0);
+    EXPECT_EQ(canvas.Shadow().horizontal.size, 218);
 }
 
 TEST_F(CanvasViewTest, InvalidateViewRectMirrorsClipsAndTurns) {
