@@ -225,6 +225,8 @@ int32_t CToolBase::NextStep(CStrokeCanvas* canvas) {
                     carriedDistance += Length(q - prev);
                     prev = q;
                     if (carriedDistance >= s) {
+                        // The curve resumes from here at the next call.
+                        queuePosition = static_cast<float>(i) + u;
                         dab = true;
                         break;
                     }

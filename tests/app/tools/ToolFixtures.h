@@ -3,6 +3,7 @@
 // b = 2i, and stamps that only record where the stroke put them.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "app/tools/base/CToolBase.h"
@@ -11,8 +12,10 @@ namespace tooltest {
 
 struct Stamp {
     char kind;  // 'F' first, 'S' segment, 'L' last
-    CStrokeSample sample;
-    zCFPoint direction;
+    CStrokeSample sample;   // the current track's sample
+    zCFPoint direction;     // the current track's direction
+    CStrokeSample newest;   // the newest step sample
+    int32_t queueSize;
 };
 
 class TestTool : public CToolBase {
@@ -52,12 +55,15 @@ public:
     int32_t stampRect = 0;  // non-zero: every stamp reports a 3x3 rectangle at its sample
     std::vector<Stamp> stamps;
     std::vector<int32_t> toolBlockLengths;
+    std::function<void()> onStamp;
 
 private:
     zResult Record(char kind, zCRect& rect) {
         if (stampFailure != kSuccess) return stampFailure;
-        stamps.push_back(Stamp{kind, currentTrack.sample, currentTrack.direction});
+        stamps.push_back(Stamp{kind, currentTrack.sample, currentTrack.direction, step[2], queue.size});
         stamps.back().sample.corner = currentTrack.sample.corner;
+        stamps.back().newest.corner = step[2].corner;
+        if (onStamp) onStamp();
         if (stampRect) {
             const auto x = static_cast<int32_t>(currentTrack.sample.x);
             const auto y = static_cast<int32_t>(currentTrack.sample.y);
