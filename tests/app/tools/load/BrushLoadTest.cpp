@@ -4,16 +4,29 @@
 
 #include "app/paint/map/CPaintCellMap.h"
 #include "app/paint/map/CPaintCellNav.h"
-#include "tests/app/paint/PaintCellFixtures.h"
 #include "tests/app/tools/ToolFixtures.h"
 #include "tests/support/FakeStrokeCanvas.h"
 #include "tests/support/FakeToolHost.h"
 
 namespace {
 
-using painttest::Cell;
-using painttest::CellAt;
 using tooltest::TestTool;
+
+CPaintCell Cell(uint32_t colour, uint16_t amount = 0, uint16_t wetness = 0, uint8_t gloss = 0) {
+    CPaintCell c{};
+    c.colour = colour;
+    c.amount = amount;
+    c.wetness = wetness;
+    c.gloss = gloss;
+    return c;
+}
+
+// The cell at (x, y), its tile made when missing.
+CPaintCell& CellAt(CPaintCellMap& map, int32_t x, int32_t y) {
+    CPaintCellNav nav(&map);
+    nav.MoveTo(x, y);
+    return *nav.Next(0);
+}
 
 // Records what pick-up hands to the tool's law.
 class PickUpTool : public TestTool {
