@@ -86,5 +86,9 @@ inline uint32_t NoiseSmoothLerp(uint32_t a, uint32_t b, uint32_t t) {
 // The seed record of the noise: the noise reads the first word only.
 using NoiseSeed = RandomState;
 
+// The framework's noise on a seed record; x and y are 16.16 fixed point.
+inline uint32_t ValueNoise1D(const NoiseSeed& seed, int32_t x) { return ValueNoise1D(&seed.w0, x); }
+inline uint32_t ValueNoise2D(const NoiseSeed& seed, int32_t x, int32_t y) { return ValueNoise2D(&seed.w0, x, y); }
+
 // First word from three draws of the C library's rand(), second word 0.
 void InitRandomState(NoiseSeed& seed);

@@ -88,6 +88,7 @@ TEST(ValueNoise, OneDimensionalMeetsItsLatticeAndBlendsSmoothly) {
         EXPECT_EQ(ValueNoise1D(&s.w0, -3 << 16), ColumnValue(seed, static_cast<uint32_t>(-3))) << seed;
         const double mean = (ColumnValue(seed, 5) + ColumnValue(seed, 6)) / 2.0;
         EXPECT_NEAR(ValueNoise1D(&s.w0, (5 << 16) + 0x8000), mean, 1.0) << seed;
+        EXPECT_EQ(ValueNoise1D(s, 0x12345), ValueNoise1D(&s.w0, 0x12345)) << "the record reads its first word";
     }
 }
 
