@@ -11,6 +11,7 @@ ZORVIK_PACKAGES=(
   python3 curl
   libnoise-dev
   libasound2-dev sox
+  libmypaint-dev
 )
 
 ensure_packages() {
