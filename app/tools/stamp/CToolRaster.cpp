@@ -69,8 +69,9 @@ zResult CToolBase::RasteriseSegment(CPaintTarget* target, int32_t mode, zCFPoint
     const bool bottomFlat = (s0.y == 0 && B0.y > B1.y) || (s1.y == 0 && B1.y > B0.y);
     float ys[4] = {A0.y, A1.y, B0.y, B1.y};
     std::sort(ys, ys + 4);
-    int32_t firstRow = topFlat ? RoundHalfAway(ys[0]) : RoundHalfAway(ys[0] + 0.5f);
-    int32_t endRow = bottomFlat ? RoundHalfAway(ys[3] + 1) : RoundHalfAway(ys[3] + 0.5f);
+    // A flat side's own row belongs to the neighbouring stamp, so it is left out here.
+    int32_t firstRow = topFlat ? RoundHalfAway(ys[0] + 0.5f) : RoundHalfAway(ys[0]);
+    int32_t endRow = bottomFlat ? RoundHalfAway(ys[3] + 0.5f) : RoundHalfAway(ys[3] + 1);
     firstRow = std::max(firstRow, 0);
     endRow = std::min(endRow, H);
     if (firstRow >= endRow) return kSuccess;

@@ -132,7 +132,8 @@ zResult CToolBase::StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target,
         const float s = std::sin(a);
         const float c = std::cos(a);
         dabKind = 4;
-        SetEdges(currentTrack, cc, zCFPoint(-s, c), r);
+        // (s, c) is the direction the tap sweeps along; its cross line is square to it.
+        SetEdges(currentTrack, cc, zCFPoint(-c, s), r);
         const zCFPoint o = Scaled(zCFPoint(s, c), GetTapLength() * r);
         currentTrack.edge0 = currentTrack.edge0 + o;
         currentTrack.edge1 = currentTrack.edge1 + o;
