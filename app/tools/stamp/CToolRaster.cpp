@@ -175,9 +175,11 @@ zResult CToolBase::RasteriseSegment(CPaintTarget* target, int32_t mode, zCFPoint
         fs = clip(fs);
         fe = clip(fe);
         re = clip(re);
-        if (fs > fe) fs = fe;
-        if (ls > fs) ls = fs;
-        if (re < fe) re = fe;
+        // The ramps of a short row may overlap: the row keeps its ends, the full run
+        // shrinks to nothing, and the right ramp takes over where the left one stops.
+        if (re < ls) re = ls;
+        fs = std::clamp(fs, ls, re);
+        fe = std::clamp(fe, fs, re);
         if (ls >= re) {
             gy = paper_grain::Advance(gy, target->grainStep, grain.height);
             continue;
