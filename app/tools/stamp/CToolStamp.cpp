@@ -187,13 +187,16 @@ zResult CToolBase::StampDab(CStrokeCanvas* canvas, CPaintTarget* target, zCRect&
         const int32_t y1 = std::min(H, RoundHalfAway(maxY + 1));
         const int32_t x0 = std::max(0, RoundHalfAway(minX - 1));
         const int32_t x1 = std::min(W, RoundHalfAway(maxX + 1));
-        for (int32_t y = y0; y < y1; ++y) {
+        const CImNav8& grain = *target->grain;
+        uint32_t gy = paper_grain::Wrap(y0, target->grainStep, grain.height);
+        for (int32_t y = y0; y < y1; ++y, gy = paper_grain::Advance(gy, target->grainStep, grain.height)) {
             const float dy = (static_cast<float>(y) - c.y) * s;
-            for (int32_t x = x0; x < x1; ++x) {
+            uint32_t gx = paper_grain::Wrap(x0, target->grainStep, grain.width);
+            for (int32_t x = x0; x < x1; ++x, gx = paper_grain::Advance(gx, target->grainStep, grain.width)) {
                 const float dx = (static_cast<float>(x) - c.x) * s;
                 const int32_t k = RoundHalfAway(dx * dx + dy * dy);
                 if (k >= kFalloffEntries) continue;
-                const int32_t gv = paper_grain::At(*target, x, y);
+                const int32_t gv = paper_grain::Scale(target->grainStrength, paper_grain::Sample(grain, gx, gy));
                 const int32_t weight = RoundHalfAway(256 * gFalloffTable[k]);
                 if (gMax == 0)
                     gMin = gMax = gv;

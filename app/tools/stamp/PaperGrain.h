@@ -45,9 +45,13 @@ inline uint32_t Wrap(int64_t i, int32_t step, int32_t texels) {
 inline uint32_t Advance(uint32_t v, int32_t step, int32_t texels) {
     if (texels <= 0) return 0;
     const int64_t period = int64_t{texels} << 16;
-    int64_t n = (int64_t{v} + step) % period;
-    if (n < 0) n += period;
-    return static_cast<uint32_t>(n);
+    const int64_t n = int64_t{v} + step;
+    // A step of less than a period (the usual case) wraps without a division.
+    if (n >= 0 && n < period) return static_cast<uint32_t>(n);
+    if (n >= period && n - period < period) return static_cast<uint32_t>(n - period);
+    int64_t m = n % period;
+    if (m < 0) m += period;
+    return static_cast<uint32_t>(m);
 }
 
 // The law's grain argument at cell (x, y) of the target.
