@@ -191,8 +191,15 @@ zResult CToolBase::StampDab(CStrokeCanvas* canvas, CPaintTarget* target, zCRect&
         uint32_t gy = paper_grain::Wrap(y0, target->grainStep, grain.height);
         for (int32_t y = y0; y < y1; ++y, gy = paper_grain::Advance(gy, target->grainStep, grain.height)) {
             const float dy = (static_cast<float>(y) - c.y) * s;
-            uint32_t gx = paper_grain::Wrap(x0, target->grainStep, grain.width);
-            for (int32_t x = x0; x < x1; ++x, gx = paper_grain::Advance(gx, target->grainStep, grain.width)) {
+            // Only cells inside the falloff's circle count: visit its chord (one cell
+            // wider on each side; the exact test stays below).
+            const float room = 9999.5f - dy * dy;
+            if (room <= 0) continue;
+            const float half = std::sqrt(room) / s;
+            const int32_t xs = std::max(x0, static_cast<int32_t>(std::floor(c.x - half)) - 1);
+            const int32_t xe = std::min(x1, static_cast<int32_t>(std::floor(c.x + half)) + 2);
+            uint32_t gx = paper_grain::Wrap(xs, target->grainStep, grain.width);
+            for (int32_t x = xs; x < xe; ++x, gx = paper_grain::Advance(gx, target->grainStep, grain.width)) {
                 const float dx = (static_cast<float>(x) - c.x) * s;
                 const int32_t k = RoundHalfAway(dx * dx + dy * dy);
                 if (k >= kFalloffEntries) continue;
