@@ -1,18 +1,90 @@
 # One static library per source folder. Sources are picked up by glob so that
 # adding a class means adding its files; CONFIGURE_DEPENDS re-globs on build.
 #
-#   zorvik_library(<target> <folder> [DEPS <targets>...] [EXCLUDE <regex>])
+#   zorvik_library(<target> <folder> [DEPS <targets>...] [PRIVATE_DEPS <targets>...]
+#                  [PRIVATE_HEADERS <header prefixes>...] [BACKENDS <sub-folders>...]
+#                  [EXCLUDE <regex>])
+#
+# DEPS are the layers below (and what their public headers need): whoever links this
+# library links them too. PRIVATE_DEPS are used by this library's sources only (the
+# host's third-party libraries), so no layer above can reach them. PRIVATE_HEADERS
+# names their headers as included (`unicode/`, `png.h`): the layering test fails when
+# a source outside this library includes one.
+#
+# BACKENDS marks a library whose sub-folders are interchangeable backends rather than
+# concerns (the host): only the sources at the folder's root and in the named
+# sub-folders are compiled, and each named one defines <TARGET>_<BACKEND>=1 for the
+# library's sources, so a unit can list what was compiled in. Other sub-folders (the
+# test fakes, backends of other systems) are left out.
+#
+# Every call also records the library's folder and every library it reaches through
+# DEPS; the layering test checks each source's includes against that record.
 function(zorvik_library target folder)
-  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS;PRIVATE_DEPS;PRIVATE_HEADERS;BACKENDS" ${ARGN})
+  if(DEFINED ARG_BACKENDS)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+    foreach(backend IN LISTS ARG_BACKENDS)
+      file(GLOB backend_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/${backend}/*.cpp)
+      if(NOT backend_sources)
+        message(FATAL_ERROR "${target}: backend folder ${folder}/${backend} has no sources")
+      endif()
+      list(APPEND sources ${backend_sources})
+    endforeach()
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  endif()
   if(ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
   endif()
   add_library(${target} STATIC ${sources})
-  # Includes are written from the repository root: #include "framework/core/zCString.h"
+  # Includes are written from the repository root: #include "framework/core/text/zCString.h"
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  if(ARG_PRIVATE_DEPS)
+    target_link_libraries(${target} PRIVATE ${ARG_PRIVATE_DEPS})
+  endif()
+  foreach(backend IN LISTS ARG_BACKENDS)
+    string(TOUPPER "${target}_${backend}" flag)
+    target_compile_definitions(${target} PRIVATE ${flag}=1)
+  endforeach()
+
+  _zorvik_reach(reach ${ARG_DEPS})
+  set_property(GLOBAL PROPERTY ZORVIK_REACH_${target} ${reach})
+  set_property(GLOBAL PROPERTY ZORVIK_FOLDER_${target} ${folder})
+  set(kind library)
+  if(DEFINED ARG_BACKENDS)
+    set(kind backends)
+  endif()
+  _zorvik_record_layer("${kind} ${folder} ${target} ${reach}")
+  if(ARG_PRIVATE_HEADERS)
+    _zorvik_record_layer("private-headers ${folder} ${target} ${ARG_PRIVATE_HEADERS}")
+  endif()
+endfunction()
+
+# The libraries made by zorvik_library that the given targets are or reach.
+function(_zorvik_reach out)
+  set(reach "")
+  foreach(dep IN LISTS ARGN)
+    get_property(known GLOBAL PROPERTY ZORVIK_FOLDER_${dep} SET)
+    if(known)
+      get_property(below GLOBAL PROPERTY ZORVIK_REACH_${dep})
+      list(APPEND reach ${dep} ${below})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES reach)
+  set(${out} "${reach}" PARENT_SCOPE)
+endfunction()
+
+# Rewrites the layer map (one line per library or test folder: kind, folder, target,
+# the libraries it reaches; or "private-headers", folder, target, the header prefixes
+# only that library includes) with one more line.
+function(_zorvik_record_layer line)
+  string(REPLACE ";" " " line "${line}")
+  string(STRIP "${line}" line)
+  set_property(GLOBAL APPEND PROPERTY ZORVIK_LAYER_LINES "${line}")
+  get_property(lines GLOBAL PROPERTY ZORVIK_LAYER_LINES)
+  string(REPLACE ";" "\n" text "${lines}")
+  file(WRITE ${CMAKE_BINARY_DIR}/zorvik_layers.txt "${text}\n")
 endfunction()
 
 # One test executable per library, from every *.cpp under tests/<folder>.
@@ -26,6 +98,8 @@ function(zorvik_tests target folder)
     return()
   endif()
   add_executable(${target} ${sources})
+  _zorvik_reach(reach ${ARG_DEPS})
+  _zorvik_record_layer("tests tests/${folder} ${target} ${reach}")
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} zorvik_testsupport GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60

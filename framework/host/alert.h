@@ -13,9 +13,10 @@ public:
     virtual void Show(const std::string& title, const std::string& text) = 0;
 };
 
-// The backend in use. Defaults to the standard-error backend; never null.
+// The backend in use: the one last installed, else the standard-error backend; never null.
 Alert& GetAlert();
-// Installs a backend (the window shell's, or a test's fake); null restores the default.
-void SetAlert(Alert* alert);
+// Installs a backend (the window shell's, or a test's fake) and returns the one it
+// replaces, null for the default; null restores the default.
+Alert* SetAlert(Alert* alert);
 
 }  // namespace host

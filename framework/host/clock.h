@@ -9,20 +9,22 @@ namespace host {
 class Clock {
 public:
     virtual ~Clock() = default;
-    // Microseconds since a fixed moment (process start for the real clock); never decreases.
+    // Microseconds since the clock's origin (for the system clock, the moment it was
+    // first used); never decreases.
     virtual uint64_t Microseconds() = 0;
     // Seconds since 1970-01-01 UTC, as the C library's time() counts them.
     virtual int64_t CalendarSeconds() = 0;
 };
 
-// The clock in use (the monotonic system clock unless a test installed another).
+// The clock in use: the one last installed, else the monotonic system clock; never null.
 Clock& GetClock();
-// Installs a clock; null restores the system clock.
-void SetClock(Clock* clock);
+// Installs a clock and returns the one it replaces, null for the system clock; null
+// restores the system clock.
+Clock* SetClock(Clock* clock);
 
 // Shorthands on the clock in use.
 uint64_t Microseconds();
-// Sixtieths of a second since the clock's fixed moment.
+// Sixtieths of a second since the clock's origin.
 uint64_t Ticks();
 int64_t CalendarSeconds();
 

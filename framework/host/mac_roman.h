@@ -7,9 +7,23 @@
 
 namespace host {
 
-// The UTF-16 unit for a byte; every byte has one.
+class MacRoman {
+public:
+    virtual ~MacRoman() = default;
+    // The UTF-16 unit for a byte; every byte has one.
+    virtual char16_t ToUnicode(uint8_t byte) = 0;
+    // The byte for a unit; false (and *byte untouched) when Mac OS Roman has none.
+    virtual bool FromUnicode(char16_t unit, uint8_t* byte) = 0;
+};
+
+// The backend in use: the one last installed, else the built-in table; never null.
+MacRoman& GetMacRoman();
+// Installs a backend and returns the one it replaces, null for the default; null
+// restores the default.
+MacRoman* SetMacRoman(MacRoman* macRoman);
+
+// Shorthands on the backend in use.
 char16_t MacRomanToUnicode(uint8_t byte);
-// The byte for a unit; false (and *byte untouched) when Mac OS Roman has none.
 bool UnicodeToMacRoman(char16_t unit, uint8_t* byte);
 
 }  // namespace host

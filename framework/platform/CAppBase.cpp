@@ -4,13 +4,13 @@
 
 #include <cstdlib>
 
+#include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "framework/core/stream/zCBasePath.h"
 #include "framework/core/math/zMath.h"
 #include "framework/imagefiles/ImageFileDecoders.h"
 #include "framework/imaging/pixel/CGammaTables.h"
 
 namespace {
-CAppBase* gAppBase = nullptr;
 
 // A file named by its UTF-8 path text.
 class PlainPath : public zCBasePath {
@@ -36,11 +36,29 @@ std::string DefaultResourcesFolder() {
     return path.substr(0, path.rfind('/') + 1) + "Resources";
 }
 
+// The executable's folder and the folder above it, each ending in '/', as system text.
+void ExecutableFolders(zCString* contents, zCString* location) {
+    contents->Assign(u"");
+    location->Assign(u"");
+    char exe[4096];
+    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0) return;
+    std::string folder(exe, static_cast<size_t>(length));
+    folder.erase(folder.rfind('/') + 1);
+    contents->AssignUTF8(folder);
+    std::string above = folder.substr(0, folder.size() - 1);
+    above.erase(above.rfind('/') + 1);
+    location->AssignUTF8(above.empty() ? std::string("/") : above);
+}
+
 }  // namespace
 
-CAppBase::CAppBase() : resourcesFolder_(DefaultResourcesFolder()) {
+CAppBase::CAppBase()
+    : imageDecoderInstalled_(&gImageDecoder, &imageDecoder_),
+      resourcesFolder_(DefaultResourcesFolder()) {
     gApplication = this;
-    gAppBase = this;
+    ExecutableFolders(&contentsPath_, &locationPath_);
+    gAppFolders = this;
     InitSinCosTable();
     InitGammaTables();
     // Image resources decode through the image-files layer.
@@ -51,11 +69,10 @@ CAppBase::~CAppBase() {
     // Pooled objects may still reach the application while they go.
     for (CResourcePool& pool : pools_) pool.DeleteAll();
     stringTable_.Clear();
-    if (gAppBase == this) gAppBase = nullptr;
+    ClearFileTypeRegistry();
+    if (gAppFolders == this) gAppFolders = nullptr;
     if (gApplication == this) gApplication = nullptr;
 }
-
-CAppBase* GetAppBase() { return gAppBase; }
 
 // No window exists yet, so there is no widget cursor: only the system arrow's flag.
 void CAppBase::HideSystemCursor() { systemCursorShown_ = 0; }
@@ -101,6 +118,9 @@ zResult CAppBase::LoadSystemResources(const zCString& secondResourceFile) {
         if (first == kSuccess) first = result;
         return result;
     };
+    // First of all, so that every type list, dialog and image operation sees the codec
+    // types; a registry short of a type is no reason to stop.
+    BuildFileTypeRegistry();
     if (note(OpenRelativeFile(systemFile_, zCString(u"system.zrf"), zCFile::kReadOnly, 0)) == kSuccess)
         note(systemDirectory_.Build(&systemFile_));
     if (note(OpenRelativeFile(secondFile_, secondResourceFile, zCFile::kReadOnly, 0)) == kSuccess)

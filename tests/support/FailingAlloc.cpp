@@ -19,13 +19,10 @@ void* FailRealloc(void* block, size_t bytes) {
 }
 }  // namespace
 
-FailingAlloc::FailingAlloc(int successes) {
+FailingAlloc::FailingAlloc(int successes)
+    : alloc_(&gAllocHook, FailAlloc), realloc_(&gReallocHook, FailRealloc) {
     gRemaining = successes;
     gCalls = 0;
-    gAllocHook = FailAlloc;
-    gReallocHook = FailRealloc;
 }
-
-FailingAlloc::~FailingAlloc() { ResetAllocHooks(); }
 
 int FailingAlloc::Calls() { return gCalls; }

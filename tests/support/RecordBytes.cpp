@@ -3,10 +3,6 @@
 #include "framework/core/text/zCString.h"
 #include "tests/support/StreamBytes.h"
 
-std::u16string TextOf(const zCString& text) {
-    return text.Data() ? std::u16string(text.Data(), size_t(text.Length())) : std::u16string();
-}
-
 uint32_t FourCC(const char* code) {
     return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
            (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));

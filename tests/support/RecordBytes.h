@@ -44,6 +44,3 @@ private:
 // The 32-bit value of a four-character code ('txlt' -> 0x74786C74).
 uint32_t FourCC(const char* code);
 
-class zCString;
-// The string's units, for comparisons in tests (empty when unallocated).
-std::u16string TextOf(const zCString& text);

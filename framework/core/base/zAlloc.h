@@ -1,8 +1,8 @@
 #pragma once
 // The allocation hooks: all memory of the framework and the application is obtained,
 // resized and released through these three pointers. A null result always means that
-// memory ran out (requests of 0 bytes are raised to 1). Tests may install failing
-// hooks and must put the defaults back with ResetAllocHooks.
+// memory ran out (requests of 0 bytes are raised to 1). Tests that install failing or
+// recording hooks swap them through zCValueRestore, so the previous ones come back.
 
 #include <cstddef>
 

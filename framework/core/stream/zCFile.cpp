@@ -142,30 +142,8 @@ zResult zCFile::WriteValue(const void* data, int32_t count) {
     return kSuccess;
 }
 
-zResult zCFile::ReadI32(int32_t* value) { return ReadValue(value, 4); }
-zResult zCFile::ReadI8(int8_t* value) { return ReadValue(value, 1); }
-zResult zCFile::ReadI16(int16_t* value) { return ReadValue(value, 2); }
-zResult zCFile::ReadI64(int64_t* value) { return ReadValue(value, 8); }
-zResult zCFile::ReadU8(uint8_t* value) { return ReadValue(value, 1); }
-zResult zCFile::ReadU16(uint16_t* value) { return ReadValue(value, 2); }
-zResult zCFile::ReadU32(uint32_t* value) { return ReadValue(value, 4); }
-zResult zCFile::ReadU64(uint64_t* value) { return ReadValue(value, 8); }
-zResult zCFile::ReadFloat(float* value) { return ReadValue(value, 4); }
-zResult zCFile::ReadDouble(double* value) { return ReadValue(value, 8); }
-zResult zCFile::ReadBool(int32_t* value) { return ReadValue(value, 4); }
 zResult zCFile::ReadBytes(void* buffer, int32_t count) { return ReadValue(buffer, count); }
 
-zResult zCFile::WriteI32(int32_t value) { return WriteValue(&value, 4); }
-zResult zCFile::WriteI8(int8_t value) { return WriteValue(&value, 1); }
-zResult zCFile::WriteI16(int16_t value) { return WriteValue(&value, 2); }
-zResult zCFile::WriteI64(int64_t value) { return WriteValue(&value, 8); }
-zResult zCFile::WriteU8(uint8_t value) { return WriteValue(&value, 1); }
-zResult zCFile::WriteU16(uint16_t value) { return WriteValue(&value, 2); }
-zResult zCFile::WriteU32(uint32_t value) { return WriteValue(&value, 4); }
-zResult zCFile::WriteU64(uint64_t value) { return WriteValue(&value, 8); }
-zResult zCFile::WriteFloat(float value) { return WriteValue(&value, 4); }
-zResult zCFile::WriteDouble(double value) { return WriteValue(&value, 8); }
-zResult zCFile::WriteBool(int32_t value) { return WriteValue(&value, 4); }
 zResult zCFile::WriteBytes(const void* data, int32_t count) { return WriteValue(data, count); }
 
 zResult zCFile::Rewind() {
@@ -186,18 +164,6 @@ zResult zCFile::GetPosition64(int64_t* position) {
     if (at < 0) return kStreamError;
     *position = at;
     return kSuccess;
-}
-
-zResult zCFile::GetPosition(uint32_t* position) {
-    int64_t at = 0;
-    zResult result = GetPosition64(&at);
-    if (result == kSuccess) *position = static_cast<uint32_t>(at);
-    return result;
-}
-
-int64_t zCFile::Tell() {
-    int64_t at = 0;
-    return GetPosition64(&at) == kSuccess ? at : -1;
 }
 
 zResult zCFile::Seek(int64_t position) {

@@ -44,17 +44,6 @@ public:
     // As ReadRaw, storing the bytes actually read in done, also on failure.
     zResult ReadCounted(void* buffer, int32_t count, uint32_t* done);
 
-    zResult ReadI32(int32_t* value) override;
-    zResult ReadI8(int8_t* value) override;
-    zResult ReadI16(int16_t* value) override;
-    zResult ReadI64(int64_t* value) override;
-    zResult ReadU8(uint8_t* value) override;
-    zResult ReadU16(uint16_t* value) override;
-    zResult ReadU32(uint32_t* value) override;
-    zResult ReadU64(uint64_t* value) override;
-    zResult ReadFloat(float* value) override;
-    zResult ReadDouble(double* value) override;
-    zResult ReadBool(int32_t* value) override;
     // A line ends at LF, CR, LF CR, CR LF or a zero byte; the first byte of a two-byte
     // end (or the single LF or CR) stays in the text, a zero byte does not.
     zResult ReadCString(zCString& text) override;
@@ -64,17 +53,6 @@ public:
     zResult ReadStringToCR(zCString& text) override;
     zResult ReadBytes(void* buffer, int32_t count) override;
 
-    zResult WriteI32(int32_t value) override;
-    zResult WriteI8(int8_t value) override;
-    zResult WriteI16(int16_t value) override;
-    zResult WriteI64(int64_t value) override;
-    zResult WriteU8(uint8_t value) override;
-    zResult WriteU16(uint16_t value) override;
-    zResult WriteU32(uint32_t value) override;
-    zResult WriteU64(uint64_t value) override;
-    zResult WriteFloat(float value) override;
-    zResult WriteDouble(double value) override;
-    zResult WriteBool(int32_t value) override;
     // Mac OS Roman bytes (at most 4095, line end included), no terminating zero.
     zResult WriteCString(const zCString& text, int32_t newline) override;
     // UTF-16 units little-endian, no byte-order mark, no terminating zero.
@@ -83,9 +61,7 @@ public:
 
     zResult Rewind() override;
     zResult SeekToEnd() override;
-    zResult GetPosition(uint32_t* position) override;
     zResult GetPosition64(int64_t* position) override;
-    int64_t Tell() override;
     // A position past the end is allowed; writing there fills the gap with zero bytes.
     zResult Seek(int64_t position) override;
     int32_t IsAtEnd() override;
@@ -93,10 +69,10 @@ public:
 
 protected:
     zResult ReadAvailable(void* buffer, int32_t count, int32_t* done) override;
+    zResult ReadValue(void* value, int32_t width) override;
+    zResult WriteValue(const void* value, int32_t width) override;
 
 private:
-    zResult ReadValue(void* value, int32_t width);
-    zResult WriteValue(const void* value, int32_t width);
     // Reads a line of 8-bit (unitBytes 1) or UTF-16 (unitBytes 2) text.
     zResult ReadLine(zCString& text, int32_t unitBytes);
 

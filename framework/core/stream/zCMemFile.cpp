@@ -93,30 +93,6 @@ zResult zCMemFile::WriteValue(const void* value, int32_t width) {
     return WriteBytes(value, width);
 }
 
-zResult zCMemFile::ReadI32(int32_t* value) { return ReadValue(value, 4); }
-zResult zCMemFile::ReadI8(int8_t* value) { return ReadValue(value, 1); }
-zResult zCMemFile::ReadI16(int16_t* value) { return ReadValue(value, 2); }
-zResult zCMemFile::ReadI64(int64_t* value) { return ReadValue(value, 8); }
-zResult zCMemFile::ReadU8(uint8_t* value) { return ReadValue(value, 1); }
-zResult zCMemFile::ReadU16(uint16_t* value) { return ReadValue(value, 2); }
-zResult zCMemFile::ReadU32(uint32_t* value) { return ReadValue(value, 4); }
-zResult zCMemFile::ReadU64(uint64_t* value) { return ReadValue(value, 8); }
-zResult zCMemFile::ReadFloat(float* value) { return ReadValue(value, 4); }
-zResult zCMemFile::ReadDouble(double* value) { return ReadValue(value, 8); }
-zResult zCMemFile::ReadBool(int32_t* value) { return ReadValue(value, 4); }
-
-zResult zCMemFile::WriteI32(int32_t value) { return WriteValue(&value, 4); }
-zResult zCMemFile::WriteI8(int8_t value) { return WriteValue(&value, 1); }
-zResult zCMemFile::WriteI16(int16_t value) { return WriteValue(&value, 2); }
-zResult zCMemFile::WriteI64(int64_t value) { return WriteValue(&value, 8); }
-zResult zCMemFile::WriteU8(uint8_t value) { return WriteValue(&value, 1); }
-zResult zCMemFile::WriteU16(uint16_t value) { return WriteValue(&value, 2); }
-zResult zCMemFile::WriteU32(uint32_t value) { return WriteValue(&value, 4); }
-zResult zCMemFile::WriteU64(uint64_t value) { return WriteValue(&value, 8); }
-zResult zCMemFile::WriteFloat(float value) { return WriteValue(&value, 4); }
-zResult zCMemFile::WriteDouble(double value) { return WriteValue(&value, 8); }
-zResult zCMemFile::WriteBool(int32_t value) { return WriteValue(&value, 4); }
-
 zResult zCMemFile::Rewind() {
     if (!HasData()) return kInvalidFile;
     position_ = 0;
@@ -133,16 +109,6 @@ zResult zCMemFile::GetPosition64(int64_t* position) {
     if (!HasData()) return kInvalidFile;
     *position = position_;
     return kSuccess;
-}
-
-zResult zCMemFile::GetPosition(uint32_t* position) {
-    if (!HasData()) return kInvalidFile;
-    *position = static_cast<uint32_t>(position_);
-    return kSuccess;
-}
-
-int64_t zCMemFile::Tell() {
-    return HasData() ? position_ : -1;
 }
 
 zResult zCMemFile::Seek(int64_t position) {

@@ -19,17 +19,6 @@ public:
     zCMemFile(const zCMemFile&) = delete;
     zCMemFile& operator=(const zCMemFile&) = delete;
 
-    zResult ReadI32(int32_t* value) override;
-    zResult ReadI8(int8_t* value) override;
-    zResult ReadI16(int16_t* value) override;
-    zResult ReadI64(int64_t* value) override;
-    zResult ReadU8(uint8_t* value) override;
-    zResult ReadU16(uint16_t* value) override;
-    zResult ReadU32(uint32_t* value) override;
-    zResult ReadU64(uint64_t* value) override;
-    zResult ReadFloat(float* value) override;
-    zResult ReadDouble(double* value) override;
-    zResult ReadBool(int32_t* value) override;
     // Mac OS Roman bytes up to a zero byte. Without a zero before the end of the data
     // the text read is kept, the position is left one byte before the end and the
     // result is 16.
@@ -39,26 +28,13 @@ public:
     zResult ReadStringToCR(zCString& text) override;
     zResult ReadBytes(void* buffer, int32_t count) override;
 
-    zResult WriteI32(int32_t value) override;
-    zResult WriteI8(int8_t value) override;
-    zResult WriteI16(int16_t value) override;
-    zResult WriteI64(int64_t value) override;
-    zResult WriteU8(uint8_t value) override;
-    zResult WriteU16(uint16_t value) override;
-    zResult WriteU32(uint32_t value) override;
-    zResult WriteU64(uint64_t value) override;
-    zResult WriteFloat(float value) override;
-    zResult WriteDouble(double value) override;
-    zResult WriteBool(int32_t value) override;
     zResult WriteCString(const zCString& text, int32_t newline) override;
     zResult WriteString(const zCString& text, int32_t newline) override;
     zResult WriteBytes(const void* data, int32_t count) override;
 
     zResult Rewind() override;
     zResult SeekToEnd() override;
-    zResult GetPosition(uint32_t* position) override;
     zResult GetPosition64(int64_t* position) override;
-    int64_t Tell() override;
     // A position past the end lengthens the data to it first.
     zResult Seek(int64_t position) override;
     int32_t IsAtEnd() override;
@@ -75,6 +51,8 @@ public:
 
 protected:
     zResult ReadAvailable(void* buffer, int32_t count, int32_t* done) override;
+    zResult ReadValue(void* value, int32_t width) override;
+    zResult WriteValue(const void* value, int32_t width) override;
 
 private:
     // Takes the length down to the block's capacity (the block may have been changed
@@ -82,8 +60,6 @@ private:
     bool HasData();
     // Extend for any count the block can hold.
     zResult Grow(int64_t count);
-    zResult ReadValue(void* value, int32_t width);
-    zResult WriteValue(const void* value, int32_t width);
 
     int64_t length_ = 0;
     int64_t position_ = 0;

@@ -3,6 +3,42 @@
 #include "framework/core/text/zCString.h"
 #include "framework/core/stream/zStreamText.h"
 
+zResult zCStream::ReadI32(int32_t* value) { return ReadValue(value, 4); }
+zResult zCStream::ReadI8(int8_t* value) { return ReadValue(value, 1); }
+zResult zCStream::ReadI16(int16_t* value) { return ReadValue(value, 2); }
+zResult zCStream::ReadI64(int64_t* value) { return ReadValue(value, 8); }
+zResult zCStream::ReadU8(uint8_t* value) { return ReadValue(value, 1); }
+zResult zCStream::ReadU16(uint16_t* value) { return ReadValue(value, 2); }
+zResult zCStream::ReadU32(uint32_t* value) { return ReadValue(value, 4); }
+zResult zCStream::ReadU64(uint64_t* value) { return ReadValue(value, 8); }
+zResult zCStream::ReadFloat(float* value) { return ReadValue(value, 4); }
+zResult zCStream::ReadDouble(double* value) { return ReadValue(value, 8); }
+zResult zCStream::ReadBool(int32_t* value) { return ReadValue(value, 4); }
+
+zResult zCStream::WriteI32(int32_t value) { return WriteValue(&value, 4); }
+zResult zCStream::WriteI8(int8_t value) { return WriteValue(&value, 1); }
+zResult zCStream::WriteI16(int16_t value) { return WriteValue(&value, 2); }
+zResult zCStream::WriteI64(int64_t value) { return WriteValue(&value, 8); }
+zResult zCStream::WriteU8(uint8_t value) { return WriteValue(&value, 1); }
+zResult zCStream::WriteU16(uint16_t value) { return WriteValue(&value, 2); }
+zResult zCStream::WriteU32(uint32_t value) { return WriteValue(&value, 4); }
+zResult zCStream::WriteU64(uint64_t value) { return WriteValue(&value, 8); }
+zResult zCStream::WriteFloat(float value) { return WriteValue(&value, 4); }
+zResult zCStream::WriteDouble(double value) { return WriteValue(&value, 8); }
+zResult zCStream::WriteBool(int32_t value) { return WriteValue(&value, 4); }
+
+zResult zCStream::GetPosition(uint32_t* position) {
+    int64_t at = 0;
+    zResult result = GetPosition64(&at);
+    if (result == kSuccess) *position = static_cast<uint32_t>(at);
+    return result;
+}
+
+int64_t zCStream::Tell() {
+    int64_t at = 0;
+    return GetPosition64(&at) == kSuccess ? at : -1;
+}
+
 zResult zCStream::WriteBOM() {
     return WriteU16(0xFEFF);
 }

@@ -18,21 +18,22 @@ public:
 
     virtual ~zCStream() = default;
 
+    // Typed reads and writes move the value's bytes through ReadValue and WriteValue.
     // Typed reads: 17 when the stream holds no data, 16 at the end before reading. A
     // read cut short by the end gives 0 and leaves the caller's remaining bytes as they
     // were; the next read then gives 16.
-    virtual zResult ReadI32(int32_t* value) = 0;
-    virtual zResult ReadI8(int8_t* value) = 0;
-    virtual zResult ReadI16(int16_t* value) = 0;
-    virtual zResult ReadI64(int64_t* value) = 0;
-    virtual zResult ReadU8(uint8_t* value) = 0;
-    virtual zResult ReadU16(uint16_t* value) = 0;
-    virtual zResult ReadU32(uint32_t* value) = 0;
-    virtual zResult ReadU64(uint64_t* value) = 0;
-    virtual zResult ReadFloat(float* value) = 0;
-    virtual zResult ReadDouble(double* value) = 0;
+    virtual zResult ReadI32(int32_t* value);
+    virtual zResult ReadI8(int8_t* value);
+    virtual zResult ReadI16(int16_t* value);
+    virtual zResult ReadI64(int64_t* value);
+    virtual zResult ReadU8(uint8_t* value);
+    virtual zResult ReadU16(uint16_t* value);
+    virtual zResult ReadU32(uint32_t* value);
+    virtual zResult ReadU64(uint64_t* value);
+    virtual zResult ReadFloat(float* value);
+    virtual zResult ReadDouble(double* value);
     // Four bytes; non-zero means true.
-    virtual zResult ReadBool(int32_t* value) = 0;
+    virtual zResult ReadBool(int32_t* value);
     // One line of 8-bit Mac OS Roman text.
     virtual zResult ReadCString(zCString& text) = 0;
     // One line of UTF-16 text.
@@ -41,18 +42,18 @@ public:
     virtual zResult ReadStringToCR(zCString& text) = 0;
     virtual zResult ReadBytes(void* buffer, int32_t count) = 0;
 
-    virtual zResult WriteI32(int32_t value) = 0;
-    virtual zResult WriteI8(int8_t value) = 0;
-    virtual zResult WriteI16(int16_t value) = 0;
-    virtual zResult WriteI64(int64_t value) = 0;
-    virtual zResult WriteU8(uint8_t value) = 0;
-    virtual zResult WriteU16(uint16_t value) = 0;
-    virtual zResult WriteU32(uint32_t value) = 0;
-    virtual zResult WriteU64(uint64_t value) = 0;
-    virtual zResult WriteFloat(float value) = 0;
-    virtual zResult WriteDouble(double value) = 0;
+    virtual zResult WriteI32(int32_t value);
+    virtual zResult WriteI8(int8_t value);
+    virtual zResult WriteI16(int16_t value);
+    virtual zResult WriteI64(int64_t value);
+    virtual zResult WriteU8(uint8_t value);
+    virtual zResult WriteU16(uint16_t value);
+    virtual zResult WriteU32(uint32_t value);
+    virtual zResult WriteU64(uint64_t value);
+    virtual zResult WriteFloat(float value);
+    virtual zResult WriteDouble(double value);
     // Writes the four-byte value as given (callers pass 0 or 1).
-    virtual zResult WriteBool(int32_t value) = 0;
+    virtual zResult WriteBool(int32_t value);
     // The text as 8-bit Mac OS Roman, followed by LF CR when newline is set.
     virtual zResult WriteCString(const zCString& text, int32_t newline) = 0;
     // The text as UTF-16, followed by LF CR when newline is set.
@@ -64,11 +65,12 @@ public:
     virtual zResult Rewind() = 0;
     // Moves to the end of the data; returns the result of that move.
     virtual zResult SeekToEnd() = 0;
-    // Stores the position's low 32 bits.
-    virtual zResult GetPosition(uint32_t* position) = 0;
     virtual zResult GetPosition64(int64_t* position) = 0;
-    // The position, or -1 when the stream has none (not open, or the query failed).
-    virtual int64_t Tell() = 0;
+    // Stores the low 32 bits of GetPosition64's answer.
+    virtual zResult GetPosition(uint32_t* position);
+    // GetPosition64's answer, or -1 when the stream has none (not open, or the query
+    // failed).
+    virtual int64_t Tell();
     // Moves to an absolute position from the start.
     virtual zResult Seek(int64_t position) = 0;
     // 1 when the position is at or past the end, and when the stream holds no data.
@@ -94,6 +96,11 @@ protected:
     // Reads up to count bytes at the position, stores how many were read in done and
     // advances by them; fewer than count only at the end of the data.
     virtual zResult ReadAvailable(void* buffer, int32_t count, int32_t* done) = 0;
+
+    // Reads or writes the width bytes of one typed value, with the typed operations'
+    // results.
+    virtual zResult ReadValue(void* value, int32_t width) = 0;
+    virtual zResult WriteValue(const void* value, int32_t width) = 0;
 
     // The body of ReadStringToCR once the caller has checked that there is data to read:
     // UTF-16 units up to a CR or zero unit, which is consumed but not kept. A byte-order

@@ -7,7 +7,8 @@
 
 namespace host {
 
-// Records every alert instead of showing it. Installs itself for its lifetime.
+// Records every alert instead of showing it. Installs itself for its lifetime and then
+// puts back the backend it replaced.
 // `onShow` runs inside Show, while the alert would be up (for re-entry tests).
 class FakeAlert final : public Alert {
 public:
@@ -15,8 +16,8 @@ public:
         std::string title;
         std::string text;
     };
-    FakeAlert() { SetAlert(this); }
-    ~FakeAlert() override { SetAlert(nullptr); }
+    FakeAlert() : previous_(SetAlert(this)) {}
+    ~FakeAlert() override { SetAlert(previous_); }
     FakeAlert(const FakeAlert&) = delete;
     FakeAlert& operator=(const FakeAlert&) = delete;
 
@@ -27,6 +28,9 @@ public:
 
     std::vector<Shown> shown;
     std::function<void()> onShow;
+
+private:
+    Alert* previous_;
 };
 
 }  // namespace host

@@ -5,13 +5,13 @@
 
 namespace host {
 
-// A clock that moves only when told. Installs itself for its lifetime.
+// A clock that moves only when told. Installs itself for its lifetime and then puts
+// back the clock it replaced.
 class FakeClock final : public Clock {
 public:
-    explicit FakeClock(uint64_t micros = 0, int64_t calendar = 0) : micros_(micros), calendar_(calendar) {
-        SetClock(this);
-    }
-    ~FakeClock() override { SetClock(nullptr); }
+    explicit FakeClock(uint64_t micros = 0, int64_t calendar = 0)
+        : micros_(micros), calendar_(calendar), previous_(SetClock(this)) {}
+    ~FakeClock() override { SetClock(previous_); }
     FakeClock(const FakeClock&) = delete;
     FakeClock& operator=(const FakeClock&) = delete;
 
@@ -26,6 +26,7 @@ public:
 private:
     uint64_t micros_;
     int64_t calendar_;
+    Clock* previous_;
 };
 
 }  // namespace host

@@ -17,6 +17,16 @@ public:
         int32_t width;
         int32_t height;
         std::vector<uint32_t> pixels;  // width x height, packed
+        int step = 0;                  // the order among draws and copies
+    };
+    struct Copied {
+        int32_t x;
+        int32_t y;
+        int32_t width;
+        int32_t height;
+        int32_t dx;
+        int32_t dy;
+        int step = 0;
     };
 
     bool BeginDrawing() override {
@@ -27,13 +37,17 @@ public:
     }
     void DrawPixels(int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* pixels,
                     ptrdiff_t rowWords) override {
-        Drawn d{x, y, width, height, {}};
+        Drawn d{x, y, width, height, {}, steps++};
         for (int32_t row = 0; row < height; ++row) {
             const uint32_t* p = pixels + row * rowWords;
             d.pixels.insert(d.pixels.end(), p, p + width);
         }
         drawnOutsidePass += openPasses == 0;
         drawn.push_back(std::move(d));
+    }
+    void CopyPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t dx, int32_t dy) override {
+        drawnOutsidePass += openPasses == 0;
+        copied.push_back(Copied{x, y, width, height, dx, dy, steps++});
     }
     void EndDrawing() override { --openPasses; }
 
@@ -42,6 +56,8 @@ public:
     int openPasses = 0;
     int drawnOutsidePass = 0;
     std::vector<Drawn> drawn;
+    std::vector<Copied> copied;
+    int steps = 0;
 };
 
 }  // namespace host

@@ -2,9 +2,10 @@
 // The two process-wide pixel-blend hooks through which widget drawing blends one source
 // pixel into one destination pixel. They start as the lerp blends, which move an opaque
 // destination toward the source and keep its alpha. A drawing pass into an image that
-// keeps its own alpha saves both, sets gBlendPixel = BlendPixelOver and
-// gBlendPixelAlpha = BlendPixelOverAlpha, and restores the saved values afterwards, also
-// when drawing fails. Callers pass a pointer to a copy of the source pixel.
+// keeps its own alpha swaps in gBlendPixel = BlendPixelOver and
+// gBlendPixelAlpha = BlendPixelOverAlpha through zCValueRestore, so the previous blends
+// come back on every way out, also when drawing fails. Callers pass a pointer to a copy
+// of the source pixel.
 
 #include <cstdint>
 

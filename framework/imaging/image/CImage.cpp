@@ -1,13 +1,9 @@
 #include "framework/imaging/image/CImage.h"
 
-#include "framework/core/resource/zResourceFile.h"
 #include "framework/imaging/image/CImNav.h"
-#include "framework/imaging/rle/CRLE.h"
-#include "framework/imaging/image/ImageCoding.h"
-#include "framework/imaging/image/ImageDecoders.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 
-CImage::CImage(bool aligned) : CImageBase(false) {
+CImage::CImage(bool aligned) {
     bitsPerPixel = 32;
     alignedRows = aligned;
 }
@@ -34,51 +30,4 @@ void CImage::SampleBilinear(CPixel& out, const CImNav* nav, int32_t x, int32_t y
         return nav->At(c, r);
     };
     out = BilinearBlendPixelsAlpha(at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1), fx, fy);
-}
-
-CImage::~CImage() { delete block; }
-
-void CImage::FreeBits() {
-    delete block;
-    block = nullptr;
-    CImageBase::FreeBits();
-}
-
-zResult CImage::Compress() { return CompressImage(*this, block); }
-
-int32_t CImage::IsCompressed() { return ImageIsCoded(block); }
-
-zResult CImage::Decompress() { return DecompressImage(*this, block); }
-namespace {
-
-zResult Decode(zCStream* picture, CImageBase* image) {
-    return gImageDecoder ? gImageDecoder(picture, static_cast<CImage*>(image)) : kNotImplemented;
-}
-
-const CImageBase::PictureMessages kMessages = {"Image load size failed.", "Image failed to load from resources."};
-
-}  // namespace
-
-zResult CImage::GetFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) {
-    return LoadFromRes(id, stream, directory, Decode, kMessages);
-}
-
-zResult CImage::GetFromRes(const zCString& name, zCStream* stream, zCResourceDirectory* directory) {
-    return LoadFromRes(name, stream, directory, Decode, kMessages);
-}
-
-CImage* CImage::CreateFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) {
-    return CreateLoadedResource<CImage>(id, stream, directory);
-}
-
-CImage* CImage::CreateFromResByName(const zCString& name, zCStream* stream, zCResourceDirectory* directory) {
-    return CreateLoadedResource<CImage>(name, stream, directory);
-}
-
-CImage* CImage::FindOrCreateFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) {
-    return FindOrCreatePooledResource<CImage>(kImagePoolKind, id, stream, directory);
-}
-
-CImage* CImage::FindOrCreateFromResByName(const zCString& name, zCStream* stream, zCResourceDirectory* directory) {
-    return FindOrCreatePooledResource<CImage>(kImagePoolKind, name, stream, directory);
 }

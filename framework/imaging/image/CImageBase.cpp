@@ -11,6 +11,7 @@
 #include "framework/core/base/zError.h"
 #include "framework/core/resource/zResourceFile.h"
 #include "framework/host/surface.h"
+#include "framework/imaging/pixel/PixelHelpers.h"
 
 CImageBase::CImageBase(bool aligned) : zCResourceObject(kImageResourceType), alignedRows(aligned) {}
 
@@ -142,7 +143,7 @@ uint32_t* GreyAsArgb(const unsigned char* bits, int32_t rowBytes, int32_t w, int
                 std::memcpy(&level, row + 2 * x, 2);
                 v = level >> 8;
             }
-            to[x] = 0xFF000000u + v * 0x010101u;
+            to[x] = GreyPixel(v);
         }
     }
     return out;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/core/base/zResult.h"
 #include "framework/imaging/image/CImNavBase.h"
 #include "framework/imaging/pixel/CPixel.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
@@ -16,16 +17,20 @@ inline P* NavRow(const CImNavBase& nav, int32_t y) {
     return reinterpret_cast<P*>(static_cast<unsigned char*>(nav.first) + ptrdiff_t(y) * nav.rowBytes);
 }
 
-// What the shared argument checks answer when the operation should go on.
-constexpr int32_t kCheckedGoOn = -1;
+// What the shared argument checks answer: go on with the operation, or stop now with
+// result (which may be success: an empty destination needs no work).
+struct NavCheck {
+    bool goOn;
+    zResult result;
+};
+inline NavCheck NavGoOn() { return {true, kSuccess}; }
+inline NavCheck NavStop(zResult result) { return {false, result}; }
 
 inline bool NavUsable(const CImNavBase* nav) { return nav && nav->valid; }
 inline bool NavEmpty(const CImNavBase& nav) { return nav.width <= 0 || nav.height <= 0; }
 inline bool NavSameSize(const CImNavBase& a, const CImNavBase& b) {
     return a.width == b.width && a.height == b.height;
 }
-
-inline CPixel GreyPixel(uint32_t v) { return 0xFF000000u + v * 0x010101u; }
 
 inline void StorePixel(CPixel& dst, CPixel src) { dst = src; }
 inline void StorePixel(uint8_t& dst, CPixel src) { dst = uint8_t(GreyLevel(src)); }

@@ -50,6 +50,9 @@ inline uint32_t GreyLevel(CPixel p) {
     return (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
 }
 
+// The opaque grey of level v (0 to 255): 0xFF000000 + v·0x010101.
+inline CPixel GreyPixel(uint32_t v) { return 0xFF000000u + v * 0x010101u; }
+
 // Alpha-weighted mean: transparent pixels lend no colour; alpha is half the sum.
 inline void AveragePixel64(CPixel64& out, const CPixel64& a, const CPixel64& b) {
     const uint64_t wa = a.alpha;

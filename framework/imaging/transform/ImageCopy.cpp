@@ -10,17 +10,17 @@
 namespace {
 
 // The checks every copy form makes first.
-zResult CopyChecks(const CImNavBase* dst, const CImNavBase* src) {
-    if (!NavUsable(dst) || !NavUsable(src)) return kBadParameter;
-    if (NavEmpty(*dst)) return kSuccess;
-    if (!NavSameSize(*dst, *src)) return kBadParameter;
-    return kCheckedGoOn;
+NavCheck CopyChecks(const CImNavBase* dst, const CImNavBase* src) {
+    if (!NavUsable(dst) || !NavUsable(src)) return NavStop(kBadParameter);
+    if (NavEmpty(*dst)) return NavStop(kSuccess);
+    if (!NavSameSize(*dst, *src)) return NavStop(kBadParameter);
+    return NavGoOn();
 }
 
 template <class D, class S>
 zResult ConvertRows(CImNavBase* dst, const CImNavBase* src, int32_t dstDepth, int32_t srcDepth) {
-    const zResult checked = CopyChecks(dst, src);
-    if (checked != kCheckedGoOn) return checked;
+    const NavCheck checked = CopyChecks(dst, src);
+    if (!checked.goOn) return checked.result;
     if (dst->bytesPerPixel != dstDepth || src->bytesPerPixel != srcDepth) return kBadParameter;
     for (int32_t y = 0; y < dst->height; ++y) {
         D* out = NavRow<D>(*dst, y);
@@ -47,8 +47,8 @@ zResult CopyNavRows(CImNavBase* dst, const CImNavBase* src) {
 }
 
 zResult CopyNav(CImNavBase* dst, const CImNavBase* src) {
-    const zResult checked = CopyChecks(dst, src);
-    if (checked != kCheckedGoOn) return checked;
+    const NavCheck checked = CopyChecks(dst, src);
+    if (!checked.goOn) return checked.result;
     if (dst->bytesPerPixel != src->bytesPerPixel) {
         if (dst->bytesPerPixel == 4 && src->bytesPerPixel == 1) return CopyNav8To32(dst, src);
         if (dst->bytesPerPixel == 1 && src->bytesPerPixel == 4) return CopyNav32To8(dst, src);

@@ -59,12 +59,12 @@ inline int32_t Lerp1(int32_t a, int32_t b, uint32_t f) {
     return a + ((b - a + 1) * int32_t(f) >> 8);
 }
 
-zResult ScaleChecks(const CImNavBase* dst, const CImNavBase* src) {
-    if (!NavUsable(dst) || !NavUsable(src)) return kBadParameter;
-    if (NavEmpty(*dst)) return kSuccess;
+NavCheck ScaleChecks(const CImNavBase* dst, const CImNavBase* src) {
+    if (!NavUsable(dst) || !NavUsable(src)) return NavStop(kBadParameter);
+    if (NavEmpty(*dst)) return NavStop(kSuccess);
     // Steps divide by the destination and positions index the source.
-    if (NavEmpty(*src)) return kBadParameter;
-    return kCheckedGoOn;
+    if (NavEmpty(*src)) return NavStop(kBadParameter);
+    return NavGoOn();
 }
 
 // The columns split into a leading and a trailing run of single-column taps and the
@@ -327,8 +327,8 @@ using BlockValue = typename std::remove_reference_t<Block>::Value;
 }  // namespace
 
 zResult ScaleNavBox(CImNavBase* dst, const CImNavBase* src) {
-    const zResult checked = ScaleChecks(dst, src);
-    if (checked != kCheckedGoOn) return checked;
+    const NavCheck checked = ScaleChecks(dst, src);
+    if (!checked.goOn) return checked.result;
     ForDepthPair(dst->bytesPerPixel, src->bytesPerPixel, [&](auto d, auto s) {
         using D = decltype(d);
         using S = decltype(s);
@@ -340,8 +340,8 @@ zResult ScaleNavBox(CImNavBase* dst, const CImNavBase* src) {
 }
 
 zResult ScaleNav(CImNavBase* dst, const CImNavBase* src, int32_t allowBox) {
-    const zResult checked = ScaleChecks(dst, src);
-    if (checked != kCheckedGoOn) return checked;
+    const NavCheck checked = ScaleChecks(dst, src);
+    if (!checked.goOn) return checked.result;
     if (src->width > kMaxBilinearSource || src->height > kMaxBilinearSource) return kBadParameter;
     const Axis ax = AxisFor(src->width, dst->width);
     const Axis ay = AxisFor(src->height, dst->height);
@@ -353,8 +353,8 @@ zResult ScaleNav(CImNavBase* dst, const CImNavBase* src, int32_t allowBox) {
 }
 
 zResult ScaleNavNearest(CImNavBase* dst, const CImNavBase* src) {
-    const zResult checked = ScaleChecks(dst, src);
-    if (checked != kCheckedGoOn) return checked;
+    const NavCheck checked = ScaleChecks(dst, src);
+    if (!checked.goOn) return checked.result;
     ForDepthPair(dst->bytesPerPixel, src->bytesPerPixel, [&](auto d, auto s) {
         ScaleNearest<decltype(d), decltype(s)>(*dst, *src);
     });
@@ -362,8 +362,8 @@ zResult ScaleNavNearest(CImNavBase* dst, const CImNavBase* src) {
 }
 
 zResult ScaleNavOver(CImNavBase* dst, const CImNavBase* src) {
-    const zResult checked = ScaleChecks(dst, src);
-    if (checked != kCheckedGoOn) return checked;
+    const NavCheck checked = ScaleChecks(dst, src);
+    if (!checked.goOn) return checked.result;
     if (!BothPixels32(*dst, *src)) return kSuccess;
     const Axis ax = AxisFor(src->width, dst->width);
     const Axis ay = AxisFor(src->height, dst->height);
@@ -382,8 +382,8 @@ zResult ScaleNavOver(CImNavBase* dst, const CImNavBase* src) {
 }
 
 zResult ScaleNavAlpha(CImNavBase* dst, const CImNavBase* src) {
-    const zResult checked = ScaleChecks(dst, src);
-    if (checked != kCheckedGoOn) return checked;
+    const NavCheck checked = ScaleChecks(dst, src);
+    if (!checked.goOn) return checked.result;
     if (!BothPixels32(*dst, *src)) return kSuccess;
     const Axis ax = AxisFor(src->width, dst->width);
     const Axis ay = AxisFor(src->height, dst->height);

@@ -19,4 +19,20 @@ TEST(Alert, FakeCapturesWhileInstalled) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("to stderr"), std::string::npos);
 }
 
+TEST(Alert, FakesPutBackTheAlertTheyReplaced) {
+    host::Alert* standard = &host::GetAlert();
+    {
+        host::FakeAlert outer;
+        {
+            host::FakeAlert inner;
+            host::GetAlert().Show("inner", "");
+            EXPECT_EQ(inner.shown.size(), 1u);
+        }
+        EXPECT_EQ(&host::GetAlert(), &outer);
+        host::GetAlert().Show("outer", "");
+        EXPECT_EQ(outer.shown.size(), 1u);
+    }
+    EXPECT_EQ(&host::GetAlert(), standard);
+}
+
 }  // namespace

@@ -29,9 +29,19 @@ TEST(Clock, TicksAreSixtiethsOfTheFakeTime) {
     }
 }
 
-TEST(Clock, FakeUninstallsItself) {
-    { host::FakeClock clock(5); EXPECT_EQ(host::Microseconds(), 5u); }
-    EXPECT_NE(&host::GetClock(), nullptr);
+TEST(Clock, FakesPutBackTheClockTheyReplaced) {
+    host::Clock* system = &host::GetClock();
+    {
+        host::FakeClock outer(5);
+        EXPECT_EQ(&host::GetClock(), &outer);
+        {
+            host::FakeClock inner(7);
+            EXPECT_EQ(host::Microseconds(), 7u);
+        }
+        EXPECT_EQ(&host::GetClock(), &outer);
+        EXPECT_EQ(host::Microseconds(), 5u);
+    }
+    EXPECT_EQ(&host::GetClock(), system);
 }
 
 }  // namespace

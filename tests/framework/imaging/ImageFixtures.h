@@ -1,6 +1,5 @@
 #pragma once
-// Small images filled from tables and read back as plain vectors, for the tests of the
-// copy, scale and run-length code.
+// Small images filled from tables and read back as plain vectors.
 
 #include <cstdint>
 #include <memory>
@@ -13,37 +12,51 @@
 
 namespace imagetest {
 
+// Stores the values row after row into an image of that many, through a navigator
+// of the image's depth.
+template <class Nav, class Value>
+void FillAs(CImageBase& image, const std::vector<Value>& values) {
+    Nav nav(&image, nullptr);
+    for (int32_t y = 0; y < nav.height; ++y)
+        for (int32_t x = 0; x < nav.width; ++x) nav.At(x, y) = values[size_t(y) * nav.width + x];
+}
+
+// Every value of a plain image, row after row.
+template <class Nav, class Value>
+std::vector<Value> ReadAs(CImageBase* image) {
+    std::vector<Value> out;
+    Nav nav(image, nullptr);
+    for (int32_t y = 0; y < nav.height; ++y)
+        for (int32_t x = 0; x < nav.width; ++x) out.push_back(nav.At(x, y));
+    return out;
+}
+
+inline void Fill(CImage& image, const std::vector<CPixel>& pixels) { FillAs<CImNav>(image, pixels); }
+
 inline std::unique_ptr<CImage> MakeImage(int32_t w, int32_t h, const std::vector<CPixel>& pixels) {
     auto image = std::make_unique<CImage>(w, h);
-    CImNav nav(image.get(), nullptr);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) nav.At(x, y) = pixels[size_t(y) * w + x];
+    FillAs<CImNav>(*image, pixels);
     return image;
 }
 
 inline std::unique_ptr<CImage8> MakeImage8(int32_t w, int32_t h, const std::vector<uint8_t>& values) {
     auto image = std::make_unique<CImage8>(w, h);
-    CImNav8 nav(image.get(), nullptr);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) nav.At(x, y) = values[size_t(y) * w + x];
+    FillAs<CImNav8>(*image, values);
     return image;
 }
 
-// Every pixel of a plain image, row after row.
-inline std::vector<CPixel> Pixels(CImageBase* image) {
-    std::vector<CPixel> out;
-    CImNav nav(image, nullptr);
-    for (int32_t y = 0; y < nav.height; ++y)
-        for (int32_t x = 0; x < nav.width; ++x) out.push_back(nav.At(x, y));
-    return out;
-}
+inline std::vector<CPixel> Pixels(CImageBase* image) { return ReadAs<CImNav, CPixel>(image); }
+inline std::vector<uint8_t> Pixels8(CImageBase* image) { return ReadAs<CImNav8, uint8_t>(image); }
 
-inline std::vector<uint8_t> Pixels8(CImageBase* image) {
-    std::vector<uint8_t> out;
-    CImNav8 nav(image, nullptr);
-    for (int32_t y = 0; y < nav.height; ++y)
-        for (int32_t x = 0; x < nav.width; ++x) out.push_back(nav.At(x, y));
-    return out;
+// Repeatable pseudo-random words.
+inline std::vector<uint32_t> Noise(size_t count, uint32_t seed) {
+    std::vector<uint32_t> words(count);
+    uint32_t state = seed;
+    for (uint32_t& w : words) {
+        state = state * 1664525u + 1013904223u;
+        w = state ^ (state >> 13);
+    }
+    return words;
 }
 
 // A repeatable pattern with runs of many lengths, literals between them and (for

@@ -3,11 +3,20 @@
 // 64-bit values and channel access by name, deliberately without lane tricks or shifts.
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "framework/imaging/pixel/CPixel.h"
 
 namespace pixeltest {
+
+// "0xAARRGGBB", so that a failing comparison shows the channels.
+inline std::string Hex(CPixel p) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", p);
+    return text;
+}
 
 inline int64_t FloorDiv(int64_t x, int64_t y) {
     int64_t q = x / y;

@@ -3,13 +3,20 @@
 // the loader hands on: i32 width, i32 height, then the pixels row by row. While a
 // TestPictureDecoders lives, image resources decode this format.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "framework/core/base/zCValueRestore.h"
 #include "framework/core/stream/zCStream.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
-#include "framework/imaging/image/ImageDecoders.h"
+#include "framework/imaging/image/zCImageDecoder.h"
+#include "framework/host/fake/FakeAlert.h"
+#include "tests/support/BytesFile.h"
+#include "tests/support/FakeAppServices.h"
 #include "tests/support/RecordBytes.h"
 
 namespace testpictures {
@@ -30,15 +37,31 @@ zResult Decode(zCStream* s, Image* image) {
     return s->ReadBytes(image->pixels, bytes);
 }
 
-struct TestPictureDecoders {
-    TestPictureDecoders() {
-        gImageDecoder = Decode<CImage>;
-        gImage8Decoder = Decode<CImage8>;
+struct TestPictureDecoders final : zCImageDecoder {
+    zResult DecodeImage(zCStream* s, CImage* image) override { return Decode(s, image); }
+    zResult DecodeImage8(zCStream* s, CImage8* image) override { return Decode(s, image); }
+
+    zCValueRestore<zCImageDecoder*> installed{&gImageDecoder, this};
+};
+
+// Image resources read from record bytes, with the test pictures' decoders, a fake
+// application and the alerts recorded.
+class ImageResourceFixture : public ::testing::Test {
+protected:
+    zCStream* Open(const RecordBytes& records) {
+        file = std::make_unique<BytesFile>(records.bytes());
+        return &file->file;
     }
-    ~TestPictureDecoders() {
-        gImageDecoder = nullptr;
-        gImage8Decoder = nullptr;
+    // The records become the application's system resource file.
+    void UseSystemFile(const RecordBytes& records) {
+        app.systemStream = Open(records);
+        ASSERT_EQ(app.directory.Build(app.systemStream), kSuccess);
     }
+
+    TestPictureDecoders decoders;
+    FakeAppServices app;
+    host::FakeAlert alerts;
+    std::unique_ptr<BytesFile> file;
 };
 
 // Pixels first, first + 1, ...

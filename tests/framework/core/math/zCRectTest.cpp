@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <ostream>
 
@@ -162,11 +163,20 @@ TEST_F(RotatedBounds, InvertedRectangleComesBackOrdered) {
     EXPECT_EQ(out, zCRect(0, 0, 10, 10));
 }
 
+// A non-finite angle reads the first table entry (never outside the table); its sine
+// and cosine are then not numbers, every corner rounds to INT32_MIN, and the box runs
+// from there to the centre.
 TEST_F(RotatedBounds, NonFiniteAngleStaysInsideTheTable) {
-    zCRect out;
-    GetRotatedBounds(out, zCRect(0, 0, 10, 4), std::nanf(""));
-    GetRotatedBounds(out, zCRect(0, 0, 10, 4), INFINITY);
-    SUCCEED();
+    const struct {
+        const char* name;
+        float angle;
+    } cases[] = {{"NaN", std::nanf("")}, {"+infinity", INFINITY}, {"-infinity", -INFINITY}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zCRect out;
+        GetRotatedBounds(out, zCRect(0, 0, 10, 4), c.angle);
+        EXPECT_EQ(out, zCRect(INT32_MIN + 5, INT32_MIN + 2, 5, 2));
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/RecordBytes.h"
+#include "tests/support/StringUnits.h"
 
 namespace {
 

@@ -12,12 +12,9 @@
 #include "framework/host/fake/FakeAlert.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/StringUnits.h"
 
 namespace {
-
-std::u16string Text(const zCString& s) {
-    return s.Data() ? std::u16string(s.Data(), static_cast<size_t>(s.Length())) : std::u16string();
-}
 
 class FileTest : public ::testing::Test {
 protected:
@@ -274,7 +271,7 @@ std::vector<std::u16string> ReadLines(zCStream& s, zResult (zCStream::*read)(zCS
     zCString line;
     for (int guard = 0; guard < 1000 && !s.IsAtEnd(); ++guard) {
         EXPECT_EQ((s.*read)(line), kSuccess);
-        lines.push_back(Text(line));
+        lines.push_back(TextOf(line));
     }
     return lines;
 }
@@ -306,12 +303,12 @@ TEST_F(FileTest, BigEndianTextIsSwappedUnitForUnit) {
               0x00, 'b', 0x00, 0x0A, 0xFF, 0xFE, 'c', 0x00});
     zCString line;
     ASSERT_EQ(file.ReadString(line), kSuccess);
-    EXPECT_EQ(Text(line), u"a\u00FF\uFF21\n");
+    EXPECT_EQ(TextOf(line), u"a\u00FF\uFF21\n");
     EXPECT_EQ(file.IsSwappingUTF16(), 1);
     ASSERT_EQ(file.ReadString(line), kSuccess);
-    EXPECT_EQ(Text(line), u"b\n") << "the flag holds for later lines";
+    EXPECT_EQ(TextOf(line), u"b\n") << "the flag holds for later lines";
     ASSERT_EQ(file.ReadString(line), kSuccess);
-    EXPECT_EQ(Text(line), u"c");
+    EXPECT_EQ(TextOf(line), u"c");
     EXPECT_EQ(file.IsSwappingUTF16(), 0);
 }
 
@@ -361,19 +358,19 @@ TEST_F(FileTest, TextModeEightHandsOverToEightBitText) {
     EXPECT_EQ(file.IsTextMode8(), 1) << "survives Close and Open";
     zCString line;
     ASSERT_EQ(file.ReadString(line), kSuccess);
-    EXPECT_EQ(Text(line), u"\u00E4b\n");
+    EXPECT_EQ(TextOf(line), u"\u00E4b\n");
 }
 
 TEST_F(FileTest, ReadStringToCR) {
     OpenWith(LittleEndianUnits(u"\uFEFFab\r\ncd\nx\r\ne"));
     zCString text;
     ASSERT_EQ(file.ReadStringToCR(text), kSuccess);
-    EXPECT_EQ(Text(text), u"ab");
+    EXPECT_EQ(TextOf(text), u"ab");
     EXPECT_EQ(file.Tell(), 8);
     ASSERT_EQ(file.ReadStringToCR(text), kSuccess);
-    EXPECT_EQ(Text(text), u"cd\nx") << "the LF left by the pair is skipped, later ones kept";
+    EXPECT_EQ(TextOf(text), u"cd\nx") << "the LF left by the pair is skipped, later ones kept";
     ASSERT_EQ(file.ReadStringToCR(text), kSuccess);
-    EXPECT_EQ(Text(text), u"e");
+    EXPECT_EQ(TextOf(text), u"e");
     EXPECT_EQ(file.IsAtEnd(), 1);
     EXPECT_EQ(file.ReadStringToCR(text), kStreamError);
 }
@@ -399,7 +396,7 @@ TEST_F(FileTest, WritesText) {
         zResult result = row.eightBit ? file.WriteCString(text, row.newline)
                                       : file.WriteString(text, row.newline);
         EXPECT_EQ(result, kSuccess);
-        EXPECT_EQ(Text(text), row.text) << "the caller's text is untouched";
+        EXPECT_EQ(TextOf(text), row.text) << "the caller's text is untouched";
         EXPECT_EQ(Written(), row.bytes);
     }
 }

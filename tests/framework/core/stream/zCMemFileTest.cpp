@@ -11,12 +11,9 @@
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/StringUnits.h"
 
 namespace {
-
-std::u16string Text(const zCString& s) {
-    return s.Data() ? std::u16string(s.Data(), static_cast<size_t>(s.Length())) : std::u16string();
-}
 
 ByteVector Content(zCMemFile& s) {
     const CMemBlock* b = s.GetBlock();
@@ -83,10 +80,10 @@ TEST(MemFileTest, ZeroTerminatedText) {
     ASSERT_EQ(s.Rewind(), kSuccess);
     zCString text;
     ASSERT_EQ(s.ReadString(text), kSuccess);
-    EXPECT_EQ(Text(text), u"ab\n\r");
+    EXPECT_EQ(TextOf(text), u"ab\n\r");
     EXPECT_EQ(s.Tell(), 10);
     ASSERT_EQ(s.ReadCString(text), kSuccess);
-    EXPECT_EQ(Text(text), u"\u00E4");
+    EXPECT_EQ(TextOf(text), u"\u00E4");
     EXPECT_EQ(s.Tell(), 12);
 }
 
@@ -95,7 +92,7 @@ TEST(MemFileTest, ReadStringTakesUnitsAsTheyAre) {
     zCMemFile s(&b.block);
     zCString text;
     ASSERT_EQ(s.ReadString(text), kSuccess);
-    EXPECT_EQ(Text(text), u"\uFFFEx\r\n");
+    EXPECT_EQ(TextOf(text), u"\uFFFEx\r\n");
     EXPECT_EQ(s.IsSwappingUTF16(), 0);
 }
 
@@ -105,7 +102,7 @@ TEST(MemFileTest, TextWithoutTerminatorGives16) {
         zCMemFile s(&b.block);
         zCString text;
         EXPECT_EQ(s.ReadCString(text), kStreamError);
-        EXPECT_EQ(Text(text), u"abc");
+        EXPECT_EQ(TextOf(text), u"abc");
         EXPECT_EQ(s.Tell(), 2);
     }
     {
@@ -113,7 +110,7 @@ TEST(MemFileTest, TextWithoutTerminatorGives16) {
         zCMemFile s(&b.block);
         zCString text;
         EXPECT_EQ(s.ReadString(text), kStreamError);
-        EXPECT_EQ(Text(text), u"ab");
+        EXPECT_EQ(TextOf(text), u"ab");
         EXPECT_EQ(s.Tell(), 4);
     }
 }
@@ -123,10 +120,10 @@ TEST(MemFileTest, ReadStringToCRSwapsBigEndianText) {
     zCMemFile s(&b.block);
     zCString text;
     ASSERT_EQ(s.ReadStringToCR(text), kSuccess);
-    EXPECT_EQ(Text(text), u"\u00FFa");
+    EXPECT_EQ(TextOf(text), u"\u00FFa");
     EXPECT_EQ(s.Tell(), 8);
     ASSERT_EQ(s.ReadStringToCR(text), kSuccess);
-    EXPECT_EQ(Text(text), u"z");
+    EXPECT_EQ(TextOf(text), u"z");
     EXPECT_EQ(s.IsAtEnd(), 1);
 }
 

@@ -12,6 +12,7 @@
 #include "tests/support/BytesFile.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/RecordBytes.h"
+#include "tests/support/StringUnits.h"
 
 namespace {
 

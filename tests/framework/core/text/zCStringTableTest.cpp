@@ -12,6 +12,7 @@
 #include "tests/support/RecordBytes.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/StringUnits.h"
 
 namespace {
 

@@ -13,12 +13,6 @@ namespace {
 
 using namespace pixeltest;
 
-std::string Hex(CPixel p) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", p);
-    return text;
-}
-
 std::string Hex64(const CPixel64& p) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(p.Value()));

@@ -9,7 +9,7 @@
 #include "framework/imaging/draw/AntialiasedLine.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
-#include "tests/framework/imaging/ImageFixture.h"
+#include "tests/framework/imaging/ImageFixtures.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ Coverage Draw(DrawFn draw, float x0, float y0, float x1, float y1, CPixel colour
         draw(x0, y0, x1, y1, colour, nav);
     }
     Coverage coverage;
-    const std::vector<uint32_t> pixels = imagetest::Read(image);
+    const std::vector<uint32_t> pixels = imagetest::Pixels(&image);
     for (int32_t i = 0; i < 100; ++i) {
         const uint32_t p = pixels[i];
         EXPECT_EQ(p, kBlack | (p & 0xFF) * 0x010101u) << "pixel " << i << " is not an even grey";
@@ -76,7 +76,7 @@ TEST(AntialiasedLineTest, FullCoverageReplacesThePixelAlphaIncluded) {
     CImNav nav(&image, nullptr);
     DrawAntialiasedLine(0, 0, 3, 0, 0x80FF8000u, nav);
     // Column 0 gets 254: colour moves, alpha stays; the walk replaces whole pixels.
-    EXPECT_EQ(imagetest::Read(image), (std::vector<uint32_t>{0x10FE8001u, 0x80FF8000u, 0x80FF8000u, 0x80FF8000u}));
+    EXPECT_EQ(imagetest::Pixels(&image), (std::vector<uint32_t>{0x10FE8001u, 0x80FF8000u, 0x80FF8000u, 0x80FF8000u}));
 }
 
 TEST(AntialiasedLineTest, OverScalesTheColourAlphaByCoverage) {
@@ -136,7 +136,7 @@ TEST(AntialiasedLineTest, NoFormWritesOutsideTheNavigator) {
                 CImNav nav(&image, &area);
                 draw(x0, y0, x1, y1, 0xC0FFFFFFu, nav);
             }
-            const std::vector<uint32_t> pixels = imagetest::Read(image);
+            const std::vector<uint32_t> pixels = imagetest::Pixels(&image);
             for (int32_t i = 0; i < 144; ++i) {
                 const int32_t x = i % 12;
                 const int32_t y = i / 12;

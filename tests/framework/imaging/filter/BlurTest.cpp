@@ -9,14 +9,14 @@
 #include "framework/imaging/filter/BlurPlan.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
-#include "tests/framework/imaging/ImageFixture.h"
+#include "tests/framework/imaging/ImageFixtures.h"
 #include "tests/support/FailingAlloc.h"
 
 namespace {
 
 using imagetest::Fill;
 using imagetest::Noise;
-using imagetest::Read;
+using imagetest::Pixels;
 using Plane = std::vector<int64_t>;
 
 // A plain model of the line blur: every pass reads a copy of the line as it was before
@@ -153,7 +153,7 @@ TEST(BlurTest, PairBlursBothHalvesAsSeparateLines) {
         ASSERT_EQ(blur(&image, radius), 1);
         const Plane hi = ModelPlane(Field(words, 16, 0xFFFF), size.width, size.height, radius, d, Kind::kInteger);
         const Plane lo = ModelPlane(Field(words, 0, 0xFFFF), size.width, size.height, radius, d, Kind::kInteger);
-        const std::vector<uint32_t> got = Read(image);
+        const std::vector<uint32_t> got = Pixels(&image);
         for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], uint32_t(hi[i] << 16 | lo[i])) << "pixel " << i;
     });
 }
@@ -168,7 +168,7 @@ TEST(BlurTest, HalfBlursOneHalfAndKeepsTheOther) {
             ASSERT_EQ(blur(&image, radius, high), 1);
             const int shift = high ? 16 : 0;
             const Plane half = ModelPlane(Field(words, shift, 0xFFFF), size.width, size.height, radius, d, Kind::kInteger);
-            const std::vector<uint32_t> got = Read(image);
+            const std::vector<uint32_t> got = Pixels(&image);
             for (size_t i = 0; i < got.size(); ++i) {
                 const uint32_t kept = words[i] & (high ? 0x0000FFFFu : 0xFFFF0000u);
                 ASSERT_EQ(got[i], kept | uint32_t(half[i] << shift)) << "pixel " << i;
@@ -199,7 +199,7 @@ TEST(BlurTest, ColourAndArgbBlurEachChannelOnItsOwn) {
             Plane expected[4];
             for (int c = 0; c < 4; ++c) expected[c] = Channel(pixels, 24 - 8 * c, size.width, size.height, radius, d);
             if (!withAlpha) expected[0] = Field(pixels, 24, 0xFF);
-            const std::vector<uint32_t> got = Read(image);
+            const std::vector<uint32_t> got = Pixels(&image);
             for (size_t i = 0; i < got.size(); ++i) {
                 const uint32_t want = uint32_t(expected[0][i] << 24 | expected[1][i] << 16 | expected[2][i] << 8 |
                                                expected[3][i]);
@@ -217,7 +217,7 @@ TEST(BlurTest, WordsTakeAFloatFirstPass) {
         const auto blur = d == kH ? BlurWordsH : d == kV ? BlurWordsV : BlurWords;
         ASSERT_EQ(blur(&image, radius), 1);
         const Plane expected = ModelPlane(Field(words, 0, 0xFFFFFFFF), size.width, size.height, radius, d, Kind::kFloat);
-        const std::vector<uint32_t> got = Read(image);
+        const std::vector<uint32_t> got = Pixels(&image);
         for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], uint32_t(expected[i])) << "pixel " << i;
     });
 }
@@ -238,7 +238,7 @@ TEST(BlurTest, HorizontalPassesRoundAndVerticalOnesTruncate) {
         CImage image(c.width, c.height);
         Fill(image, {0, 1, 0});
         ASSERT_EQ(c.blur(&image, 1.0f, false), 1);
-        EXPECT_EQ(Read(image), c.expected);
+        EXPECT_EQ(Pixels(&image), c.expected);
     }
 }
 
@@ -255,7 +255,7 @@ TEST(BlurTest, ConstantAreasStayConstant) {
             const std::vector<uint32_t> words(23 * 17, 0xFEDCBA98u);
             Fill(image, words);
             ASSERT_EQ(members[m](&image, radius), 1);
-            EXPECT_EQ(Read(image), words);
+            EXPECT_EQ(Pixels(&image), words);
         }
     }
 }
@@ -279,9 +279,9 @@ TEST(BlurTest, RectangleLimitsTheColourBlur) {
     CImage alone(aw, ah);
     Fill(alone, inner);
     ASSERT_EQ(BlurArgb(&alone, 2.5f, nullptr), 1);
-    const std::vector<uint32_t> blurredInner = Read(alone);
+    const std::vector<uint32_t> blurredInner = Pixels(&alone);
 
-    const std::vector<uint32_t> got = Read(image);
+    const std::vector<uint32_t> got = Pixels(&image);
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             const bool inside = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
@@ -300,7 +300,7 @@ TEST(BlurTest, VerticalColourBlurKeepsColumnsApartAndAlphaAsItWas) {
     }
     Fill(image, pixels);
     ASSERT_EQ(BlurColourV(&image, 40.0f, nullptr), 1);
-    const std::vector<uint32_t> got = Read(image);
+    const std::vector<uint32_t> got = Pixels(&image);
     for (size_t i = 0; i < got.size(); ++i) {
         if ((i % 4) % 2) {
             EXPECT_EQ(got[i], 0x10FFFFFFu);
@@ -325,7 +325,7 @@ TEST(BlurTest, FailuresAnswerZeroAndChangeNothing) {
         EXPECT_EQ(BlurColour(&image, 3.0f, nullptr), 0);
         EXPECT_EQ(BlurArgbV(&image, 3.0f, nullptr), 0);
     }
-    EXPECT_EQ(Read(image), pixels);
+    EXPECT_EQ(Pixels(&image), pixels);
 
     // A radius too small to count changes nothing and succeeds; the navigator forms and
     // the word blurs test it before anything else.
@@ -333,12 +333,12 @@ TEST(BlurTest, FailuresAnswerZeroAndChangeNothing) {
     EXPECT_EQ(BlurColour(&image, -1.0f, nullptr), 1);
     EXPECT_EQ(BlurPairNav(nullptr, 0.0000001f), 1);
     EXPECT_EQ(BlurWords(nullptr, 0.0f), 1);
-    EXPECT_EQ(Read(image), pixels);
+    EXPECT_EQ(Pixels(&image), pixels);
 
     // An area with no columns is left alone.
     const zCRect none(2, 1, 2, 4);
     EXPECT_EQ(BlurColour(&image, 3.0f, &none), 1);
-    EXPECT_EQ(Read(image), pixels);
+    EXPECT_EQ(Pixels(&image), pixels);
 }
 
 TEST(BlurTest, HalfCopiesMoveOneHalfOntoTheOther) {
@@ -356,7 +356,7 @@ TEST(BlurTest, HalfCopiesMoveOneHalfOntoTheOther) {
         CImage image(2, 2);
         Fill(image, words);
         EXPECT_EQ(c.copy(&image), kSuccess);
-        EXPECT_EQ(Read(image), c.expected);
+        EXPECT_EQ(Pixels(&image), c.expected);
         CImage empty;
         EXPECT_EQ(c.copy(&empty), kOutOfMemory);
         EXPECT_EQ(c.copy(nullptr), kOutOfMemory);
@@ -371,7 +371,7 @@ TEST(BlurTest, HalfCopiesMoveOneHalfOntoTheOther) {
     EXPECT_EQ(CopyLowHalfToHigh(&coded), kOutOfMemory);
     EXPECT_EQ(BlurPair(&coded, 3.0f), 0);
     ASSERT_EQ(coded.Decompress(), kSuccess);
-    EXPECT_EQ(Read(coded), std::vector<uint32_t>(256, 0x12345678u));
+    EXPECT_EQ(Pixels(&coded), std::vector<uint32_t>(256, 0x12345678u));
 
     // The navigator forms stay inside their area.
     CImage image(2, 2);
@@ -379,9 +379,9 @@ TEST(BlurTest, HalfCopiesMoveOneHalfOntoTheOther) {
     const zCRect firstColumn(0, 0, 1, 2);
     CImNav nav(&image, &firstColumn);
     EXPECT_EQ(CopyHighHalfToLowNav(&nav), kSuccess);
-    EXPECT_EQ(Read(image), (std::vector<uint32_t>{0x12341234u, 0xFFFF0000u, 0, 0}));
+    EXPECT_EQ(Pixels(&image), (std::vector<uint32_t>{0x12341234u, 0xFFFF0000u, 0, 0}));
     EXPECT_EQ(CopyLowHalfToHighNav(&nav), kSuccess);
-    EXPECT_EQ(Read(image), (std::vector<uint32_t>{0x12341234u, 0xFFFF0000u, 0, 0}));
+    EXPECT_EQ(Pixels(&image), (std::vector<uint32_t>{0x12341234u, 0xFFFF0000u, 0, 0}));
 }
 
 }  // namespace

@@ -14,31 +14,19 @@
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/RecordBytes.h"
+#include "tests/support/StringUnits.h"
 
 namespace {
 
 using namespace testpictures;
 
-class ImageResourceTest : public ::testing::Test {
+class ImageResourceTest : public ImageResourceFixture {
 protected:
-    zCStream* Open(const RecordBytes& records) {
-        file = std::make_unique<BytesFile>(records.bytes());
-        return &file->file;
-    }
-    void UseSystemFile(const RecordBytes& records) {
-        app.systemStream = Open(records);
-        ASSERT_EQ(app.directory.Build(app.systemStream), kSuccess);
-    }
     static std::string Reported(const host::FakeAlert& alerts) {
         if (alerts.shown.size() != 1) return "(" + std::to_string(alerts.shown.size()) + " alerts)";
         const std::string& text = alerts.shown[0].text;
         return text.substr(text.find('\n') + 1);
     }
-
-    TestPictureDecoders decoders;
-    FakeAppServices app;
-    host::FakeAlert alerts;
-    std::unique_ptr<BytesFile> file;
 };
 
 RecordBytes SampleFile() {
@@ -145,7 +133,7 @@ TEST_F(ImageResourceTest, MissingRecordsAndDecodersGiveCodes) {
     EXPECT_EQ(image.GetFromRes(zCString(u"Nothing"), stream, nullptr), kResourceNotFound);
     EXPECT_TRUE(alerts.shown.empty());
 
-    gImageDecoder = nullptr;
+    zCValueRestore<zCImageDecoder*> noDecoder(&gImageDecoder, nullptr);
     EXPECT_EQ(image.GetFromRes(5, stream, nullptr), kNotImplemented);
     EXPECT_EQ(Reported(alerts), "Image failed to load from resources.");
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/core/base/zAlloc.h"
+#include "framework/core/base/zCValueRestore.h"
 #include "framework/host/fake/FakeSurface.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage16.h"
@@ -20,11 +21,8 @@ void* RecordingAlloc(size_t bytes, unsigned flags) {
     return DefaultAlloc(bytes, flags);
 }
 struct RecordAllocations {
-    RecordAllocations() {
-        gRequests.clear();
-        gAllocHook = RecordingAlloc;
-    }
-    ~RecordAllocations() { ResetAllocHooks(); }
+    RecordAllocations() { gRequests.clear(); }
+    zCValueRestore<zAllocFn> recording{&gAllocHook, RecordingAlloc};
 };
 
 std::unique_ptr<CImageBase> MakeImage(int bits) {
@@ -84,7 +82,7 @@ TEST(CImageTest, CreateSizesTheBufferByRowLayout) {
         RecordAllocations record;
         const zResult r = c.aligned ? image->CreateAligned(c.width, c.height)
                                     : image->Create(c.width, c.height);
-        ResetAllocHooks();
+        record.recording.Restore();
         ASSERT_EQ(r, kSuccess);
         ASSERT_EQ(gRequests.size(), 1u);
         EXPECT_EQ(gRequests[0], c.bytes);

@@ -13,6 +13,7 @@
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/RecordBytes.h"
+#include "tests/support/StringUnits.h"
 
 namespace {
 
@@ -36,27 +37,14 @@ RecordBytes WithImages(RecordBytes records) {
 
 uint32_t PixelOf(const CImage* image) { return *static_cast<const CPixel*>(image->pixels); }
 
-class ImageListTest : public ::testing::Test {
+class ImageListTest : public ImageResourceFixture {
 protected:
-    zCStream* Open(const RecordBytes& records) {
-        file = std::make_unique<BytesFile>(records.bytes());
-        return &file->file;
-    }
-    void UseSystemFile(const RecordBytes& records) {
-        app.systemStream = Open(records);
-        ASSERT_EQ(app.directory.Build(app.systemStream), kSuccess);
-    }
     // The caller's message of each alert, after the code's own text.
     std::vector<std::string> Messages() const {
         std::vector<std::string> messages;
         for (const auto& shown : alerts.shown) messages.push_back(shown.text.substr(shown.text.find('\n') + 1));
         return messages;
     }
-
-    TestPictureDecoders decoders;
-    FakeAppServices app;
-    host::FakeAlert alerts;
-    std::unique_ptr<BytesFile> file;
 };
 
 TEST_F(ImageListTest, ExclusiveListOwnsSeparateImages) {

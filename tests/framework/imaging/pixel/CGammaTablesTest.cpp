@@ -13,12 +13,6 @@ namespace {
 
 using namespace pixeltest;
 
-std::string Hex(CPixel p) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", p);
-    return text;
-}
-
 class GammaTables : public ::testing::Test {
 protected:
     void SetUp() override { BuildGammaTables(tables_, 2.2); }

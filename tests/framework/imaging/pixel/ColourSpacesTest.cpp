@@ -5,13 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/framework/imaging/PixelTestSupport.h"
+
 namespace {
 
-std::string Hex(CPixel p) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", p);
-    return text;
-}
+using pixeltest::Hex;
 
 TEST(HSL, PixelToHSL) {
     struct Row { CPixel p; float h, l, s; } rows[] = {

@@ -5,18 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/core/base/zCValueRestore.h"
 #include "framework/imaging/blend/BlendPixelHooks.h"
 #include "tests/framework/imaging/PixelTestSupport.h"
 
 namespace {
 
 using namespace pixeltest;
-
-std::string Hex(CPixel p) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", p);
-    return text;
-}
 
 // References written from the channel formulas, one channel at a time.
 CPixel RefLerpPixels(CPixel a, CPixel b, int64_t t) {
@@ -327,18 +322,18 @@ TEST(BlendPixelHooks, StartAsLerpAndSwitchToOver) {
     gBlendPixelAlpha(&dst, 0x80, &src);
     EXPECT_EQ(Hex(dst), Hex(0x80808080));
 
-    const zBlendPixelFn savedPixel = gBlendPixel;
-    const zBlendPixelAlphaFn savedAlpha = gBlendPixelAlpha;
-    gBlendPixel = BlendPixelOver;
-    gBlendPixelAlpha = BlendPixelOverAlpha;
-    dst = 0x80000000;
-    gBlendPixel(&dst, &src);
-    EXPECT_EQ(Hex(dst), Hex(0xC0AAAAAA));
-    dst = 0x80000000;
-    gBlendPixelAlpha(&dst, 0x80, &src);
-    EXPECT_EQ(Hex(dst), Hex(0xC0AAAAAA));
-    gBlendPixel = savedPixel;
-    gBlendPixelAlpha = savedAlpha;
+    {
+        zCValueRestore<zBlendPixelFn> over(&gBlendPixel, BlendPixelOver);
+        zCValueRestore<zBlendPixelAlphaFn> overAlpha(&gBlendPixelAlpha, BlendPixelOverAlpha);
+        dst = 0x80000000;
+        gBlendPixel(&dst, &src);
+        EXPECT_EQ(Hex(dst), Hex(0xC0AAAAAA));
+        dst = 0x80000000;
+        gBlendPixelAlpha(&dst, 0x80, &src);
+        EXPECT_EQ(Hex(dst), Hex(0xC0AAAAAA));
+    }
+    EXPECT_EQ(gBlendPixel, static_cast<zBlendPixelFn>(BlendPixelLerp));
+    EXPECT_EQ(gBlendPixelAlpha, static_cast<zBlendPixelAlphaFn>(BlendPixelLerpAlpha));
 }
 
 }  // namespace

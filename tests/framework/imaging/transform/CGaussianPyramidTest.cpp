@@ -7,14 +7,14 @@
 #include "framework/imaging/transform/CGaussianPyramid.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
-#include "tests/framework/imaging/ImageFixture.h"
+#include "tests/framework/imaging/ImageFixtures.h"
 #include "tests/support/FailingAlloc.h"
 
 namespace {
 
 using imagetest::Fill;
 using imagetest::Noise;
-using imagetest::Read;
+using imagetest::Pixels;
 using P = CGaussianPyramid;
 
 TEST(CGaussianPyramidTest, KernelsSumToTheirUnits) {
@@ -105,7 +105,7 @@ zResult ReduceInto(CGaussianPyramid& pyramid, const std::vector<uint32_t>& pixel
     CImage dst((w + 1) / 2, (h + 1) / 2);
     CImage work(w + 1, h + 1);
     const zResult r = pyramid.Reduce(&src, &dst, &work);
-    result = Read(dst);
+    result = Pixels(&dst);
     return r;
 }
 
@@ -205,7 +205,7 @@ TEST(CGaussianPyramidTest, UniformImagesStayUniformAtEveryLevel) {
     ASSERT_EQ(pyramid.levelCount, 5);
     for (int32_t k = 0; k < pyramid.levelCount; ++k) {
         SCOPED_TRACE(k);
-        for (uint32_t p : Read(*pyramid.levels[k])) ASSERT_EQ(p, 0x80C01F7Eu);
+        for (uint32_t p : Pixels(pyramid.levels[k])) ASSERT_EQ(p, 0x80C01F7Eu);
     }
 }
 
@@ -220,7 +220,7 @@ TEST(CGaussianPyramidTest, EachLevelIsTheOneBeforeReduced) {
     int32_t h = 5;
     for (int32_t k = 0; k < pyramid.levelCount; ++k) {
         SCOPED_TRACE(k);
-        ASSERT_EQ(Read(*pyramid.levels[k]), expected);
+        ASSERT_EQ(Pixels(pyramid.levels[k]), expected);
         expected = ModelReduce(expected, w, h, pyramid);
         w = (w + 1) / 2;
         h = (h + 1) / 2;

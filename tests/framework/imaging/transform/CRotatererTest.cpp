@@ -8,13 +8,13 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/transform/CRotaterer.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
-#include "tests/framework/imaging/ImageFixture.h"
+#include "tests/framework/imaging/ImageFixtures.h"
 
 namespace {
 
 using imagetest::Fill;
 using imagetest::Noise;
-using imagetest::Read;
+using imagetest::Pixels;
 
 // A source owned by the test, not by the rotaterer.
 CImage* Held(CImage& image) {
@@ -53,7 +53,7 @@ TEST(CRotatererTest, TilesTheSourceSeamlesslyAboutTheCentre) {
         ASSERT_EQ(r.SetImage(Held(src)), kSuccess);
         CImage dst(6, 4);
         ASSERT_EQ(r.Draw(&dst, 0, 6, 4, c.offX, c.offY, nullptr), kSuccess);
-        const std::vector<uint32_t> got = Read(dst);
+        const std::vector<uint32_t> got = Pixels(&dst);
         for (int32_t y = 0; y < 4; ++y) {
             for (int32_t x = 0; x < 6; ++x) {
                 const float u = c.w / 2.0f + (x + c.offX - 3);
@@ -91,7 +91,7 @@ TEST(CRotatererTest, InversionMovesColoursTowardTheirInverse) {
         ASSERT_EQ(r.DrawImage(&dst, 0, nullptr), kSuccess);
         CPixel expected = 0x80204060u;
         if (c.inversion == 0.5f) BlendPixelLerpAlpha(expected, 128, 0x80204060u ^ 0x00FFFFFFu);
-        for (uint32_t p : Read(dst)) ASSERT_EQ(p, c.inversion == 0.5f ? expected : c.expected);
+        for (uint32_t p : Pixels(&dst)) ASSERT_EQ(p, c.inversion == 0.5f ? expected : c.expected);
     }
 }
 
@@ -119,7 +119,7 @@ TEST(CRotatererTest, StepsLargerThanTheTileStillWrapInside) {
         r.y = -1.7f;
         CImage dst(17, 13);
         ASSERT_EQ(r.DrawImage(&dst, 0, nullptr), kSuccess);
-        for (uint32_t p : Read(dst)) ASSERT_EQ(p, 0xFF336699u);
+        for (uint32_t p : Pixels(&dst)) ASSERT_EQ(p, 0xFF336699u);
     }
 }
 
@@ -131,7 +131,7 @@ TEST(CRotatererTest, ClipLimitsTheFill) {
     CImage dst(5, 5);
     const zCRect clip(1, 2, 3, 4);
     ASSERT_EQ(r.DrawImage(&dst, 0, &clip), kSuccess);
-    const std::vector<uint32_t> got = Read(dst);
+    const std::vector<uint32_t> got = Pixels(&dst);
     for (int32_t i = 0; i < 25; ++i) {
         const bool inside = clip.Contains(zCPoint(i % 5, i / 5)) && i % 5 < 3 && i / 5 < 4;
         EXPECT_EQ(got[i], inside ? 0xFF102030u : 0u) << i;
@@ -168,7 +168,7 @@ TEST(CRotatererTest, DrawScaledCompositesAboutThePosition) {
     ASSERT_EQ(r.DrawScaled(&dst, 0, 10, 10, -5, -5), kSuccess);
     EXPECT_EQ(r.lastRect, zCRect(4, 4, 7, 7));
     CImNav from(&src, nullptr);
-    const std::vector<uint32_t> got = Read(dst);
+    const std::vector<uint32_t> got = Pixels(&dst);
     for (int32_t y = 0; y < 10; ++y) {
         for (int32_t x = 0; x < 10; ++x) {
             CPixel want = background[y * 10 + x];
@@ -184,7 +184,7 @@ TEST(CRotatererTest, DrawScaledCompositesAboutThePosition) {
     // Off the destination: nothing touched, an empty last rect.
     ASSERT_EQ(r.DrawScaled(&dst, 0, 10, 10, 50, 50), kSuccess);
     EXPECT_TRUE(r.lastRect.IsEmpty());
-    EXPECT_EQ(Read(dst), got);
+    EXPECT_EQ(Pixels(&dst), got);
 }
 
 TEST(CRotatererTest, SetImageKeepsHeldImagesAlive) {

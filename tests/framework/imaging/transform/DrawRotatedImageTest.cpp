@@ -8,13 +8,13 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/transform/DrawRotatedImage.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
-#include "tests/framework/imaging/ImageFixture.h"
+#include "tests/framework/imaging/ImageFixtures.h"
 
 namespace {
 
 using imagetest::Fill;
 using imagetest::Noise;
-using imagetest::Read;
+using imagetest::Pixels;
 
 std::vector<uint32_t> Opaque(std::vector<uint32_t> pixels) {
     for (uint32_t& p : pixels) p |= 0xFF000000u;
@@ -30,7 +30,7 @@ TEST(DrawRotatedImageTest, UnrotatedUnscaledCopyIsOffsetByHalfAPixel) {
     ASSERT_EQ(DrawRotatedImage(&dst, &src, 0.0f, 1.0f, 0.5f, 0.5f, out, 0), kSuccess);
     EXPECT_EQ(out, zCRect(0, 0, 5, 4));
     CImNav from(&src, nullptr);
-    const std::vector<uint32_t> got = Read(dst);
+    const std::vector<uint32_t> got = Pixels(&dst);
     for (int32_t y = 0; y < 4; ++y) {
         for (int32_t x = 0; x < 5; ++x) {
             CPixel want;
@@ -69,7 +69,7 @@ TEST(DrawRotatedImageTest, QuarterTurnsMovePixelsExactly) {
             EXPECT_LE(out.top, 1);
             EXPECT_EQ(out.right, 8);
             EXPECT_EQ(out.bottom, 8);
-            const std::vector<uint32_t> got = Read(dst);
+            const std::vector<uint32_t> got = Pixels(&dst);
             for (int32_t y = 0; y < 8; ++y) {
                 for (int32_t x = 0; x < 8; ++x) {
                     const auto [u, v] = c.source(x, y);
@@ -96,20 +96,20 @@ TEST(DrawRotatedImageTest, NothingOutsideTheDestination) {
     zCRect out(1, 2, 3, 4);
     EXPECT_EQ(DrawRotatedImage(&dst, &src, 0.3f, 1.0f, 3.0f, 0.5f, out, 0), kSuccess);
     EXPECT_EQ(out, zCRect(0, 0, 0, 0));
-    EXPECT_EQ(Read(dst), background);
+    EXPECT_EQ(Pixels(&dst), background);
 
     for (float far : {1.0e12f, -1.0e12f}) {
         SCOPED_TRACE(far);
         EXPECT_EQ(DrawRotatedImage(&dst, &src, 0.3f, 1.0f, far, far, out, 0), kSuccess);
         EXPECT_EQ(out, zCRect(0, 0, 0, 0));
-        EXPECT_EQ(Read(dst), background);
+        EXPECT_EQ(Pixels(&dst), background);
     }
 
     EXPECT_EQ(DrawRotatedImageOver(&dst, nullptr, 0.3f, 1.0f, 0.5f, 0.5f, out), kOutOfMemory);
     CImage empty;
     EXPECT_EQ(DrawRotatedImage(&dst, &empty, 0.3f, 1.0f, 0.5f, 0.5f, out, 0), kOutOfMemory);
     EXPECT_EQ(DrawRotatedImage(&dst, &src, 0.3f, 0.0f, 0.5f, 0.5f, out, 0), kBadParameter);
-    EXPECT_EQ(Read(dst), background);
+    EXPECT_EQ(Pixels(&dst), background);
 }
 
 TEST(DrawRotatedImageTest, TinyScalesAndFarCentresStaySafe) {

@@ -1,0 +1,252 @@
+#include "framework/host/png/PngCodecs.h"
+
+#include <png.h>
+
+#include <bit>
+#include <csetjmp>
+#include <cstring>
+#include <new>
+#include <vector>
+
+// libpng reports errors by longjmp. Every function below that calls setjmp keeps only
+// plain values in its frame, so no destructor is ever skipped; the C++ work (buffers,
+// calls into the caller's target) happens in the functions around them.
+
+namespace host {
+namespace {
+
+// Largest side that we let libpng accept (libpng's own default limit). libpng sizes
+// its row buffers from the header before the caller's target can refuse the total, so
+// a wider claim would cost gigabytes before the first row is read.
+constexpr png_uint_32 kMaxSide = 1000000;
+
+struct IoState {
+    ByteSink* sink = nullptr;
+    ByteSource* source = nullptr;
+    CodecStatus failure = CodecStatus::kBadData;
+};
+
+void OnError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void WriteBytes(png_structp png, png_bytep data, size_t count) {
+    auto* io = static_cast<IoState*>(png_get_io_ptr(png));
+    if (!io->sink->Write(data, count)) {
+        io->failure = CodecStatus::kWriteFailed;
+        png_error(png, "write failed");
+    }
+}
+
+void FlushBytes(png_structp) {}
+
+void ReadBytes(png_structp png, png_bytep data, size_t count) {
+    auto* io = static_cast<IoState*>(png_get_io_ptr(png));
+    if (io->source->Read(data, count) != count) {
+        io->failure = CodecStatus::kBadData;
+        png_error(png, "truncated");
+    }
+}
+
+// Rows of 8-bit samples in libpng's order, one row at a time from a callback-free loop.
+struct EncodeJob {
+    int32_t width;
+    int32_t height;
+    int colorType;
+    // Fills one row of libpng samples for row y.
+    void (*fillRow)(const void* pixels, ptrdiff_t stride, int32_t y, int32_t width,
+                    png_bytep out);
+    const void* pixels;
+    ptrdiff_t stride;
+    png_bytep row;  // scratch row owned by the caller
+};
+
+CodecStatus RunEncode(const EncodeJob& job, IoState& io) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError,
+                                              OnWarning);
+    if (!png) return CodecStatus::kOutOfMemory;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return CodecStatus::kOutOfMemory;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return io.failure;
+    }
+    io.failure = CodecStatus::kOutOfMemory;  // libpng's own failures while writing
+    png_set_write_fn(png, &io, WriteBytes, FlushBytes);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(job.width),
+                 static_cast<png_uint_32>(job.height), 8, job.colorType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int32_t y = 0; y < job.height; ++y) {
+        job.fillRow(job.pixels, job.stride, y, job.width, job.row);
+        png_write_row(png, job.row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return CodecStatus::kOk;
+}
+
+CodecStatus Encode(EncodeJob job, size_t bytesPerPixel, ByteSink& sink) {
+    if (!job.pixels || job.width <= 0 || job.height <= 0) return CodecStatus::kBadData;
+    std::vector<png_byte> row;
+    try {
+        row.resize(static_cast<size_t>(job.width) * bytesPerPixel);
+    } catch (const std::bad_alloc&) {
+        return CodecStatus::kOutOfMemory;
+    }
+    job.row = row.data();
+    IoState io;
+    io.sink = &sink;
+    return RunEncode(job, io);
+}
+
+void FillRgbaRow(const void* pixels, ptrdiff_t stride, int32_t y, int32_t width,
+                 png_bytep out) {
+    const uint32_t* in = static_cast<const uint32_t*>(pixels) + y * stride;
+    for (int32_t x = 0; x < width; ++x) {
+        uint32_t p = in[x];
+        out[0] = static_cast<png_byte>(p >> 16);
+        out[1] = static_cast<png_byte>(p >> 8);
+        out[2] = static_cast<png_byte>(p);
+        out[3] = static_cast<png_byte>(p >> 24);
+        out += 4;
+    }
+}
+
+void FillGreyRow(const void* pixels, ptrdiff_t stride, int32_t y, int32_t width,
+                 png_bytep out) {
+    std::memcpy(out, static_cast<const uint8_t*>(pixels) + y * stride,
+                static_cast<size_t>(width));
+}
+
+enum class DecodeAs { kArgb, kGrey };
+
+struct DecodeState {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+};
+
+// Reads the header and sets the transformations that give 8-bit samples in the order
+// of the wanted pixels.
+CodecStatus StartDecode(DecodeState& st, IoState& io, DecodeAs as) {
+    st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    if (!st.png) return CodecStatus::kOutOfMemory;
+    st.info = png_create_info_struct(st.png);
+    if (!st.info) return CodecStatus::kOutOfMemory;
+    if (setjmp(png_jmpbuf(st.png))) return io.failure;
+    png_set_read_fn(st.png, &io, ReadBytes);
+    png_set_sig_bytes(st.png, 8);
+    // Checked by hand below so that an oversized header reads as too large, not as bad data.
+    png_set_user_limits(st.png, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_read_info(st.png, st.info);
+    if (png_get_image_width(st.png, st.info) > kMaxSide || png_get_image_height(st.png, st.info) > kMaxSide) {
+        return CodecStatus::kTooLarge;
+    }
+
+    int colorType = png_get_color_type(st.png, st.info);
+    int depth = png_get_bit_depth(st.png, st.info);
+    if (depth == 16) png_set_scale_16(st.png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(st.png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(st.png);
+    bool hasColour = (colorType & PNG_COLOR_MASK_COLOR) != 0;
+    if (as == DecodeAs::kArgb) {
+        if (png_get_valid(st.png, st.info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(st.png);
+        if (!hasColour) png_set_gray_to_rgb(st.png);
+        // Fill a missing alpha with opaque; the samples then lie in memory as the host
+        // word 0xAARRGGBB does.
+        if constexpr (std::endian::native == std::endian::little) {
+            png_set_bgr(st.png);
+            png_set_filler(st.png, 0xFF, PNG_FILLER_AFTER);
+        } else {
+            png_set_filler(st.png, 0xFF, PNG_FILLER_BEFORE);
+            png_set_swap_alpha(st.png);
+        }
+    } else {
+        png_set_strip_alpha(st.png);
+        if (hasColour) png_set_rgb_to_gray_fixed(st.png, 1, -1, -1);
+    }
+    png_set_interlace_handling(st.png);
+    png_read_update_info(st.png, st.info);
+    st.width = png_get_image_width(st.png, st.info);
+    st.height = png_get_image_height(st.png, st.info);
+    return CodecStatus::kOk;
+}
+
+CodecStatus FinishDecode(DecodeState& st, IoState& io, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(st.png))) return io.failure;
+    png_read_image(st.png, rows);
+    png_read_end(st.png, nullptr);
+    return CodecStatus::kOk;
+}
+
+// The signature has been taken from the source by the caller's sniffing; libpng is
+// told to skip it.
+CodecStatus Decode(ByteSource& rest, PixelTarget& target, DecodeAs as) {
+    IoState io;
+    io.source = &rest;
+    DecodeState st;
+    CodecStatus status = StartDecode(st, io, as);
+    if (status == CodecStatus::kOk) {
+        size_t pixelBytes = as == DecodeAs::kArgb ? 4 : 1;
+        if (png_get_rowbytes(st.png, st.info) != st.width * pixelBytes) {
+            status = CodecStatus::kBadData;  // a transformation we did not expect
+        }
+    }
+    std::vector<png_bytep> rows;
+    if (status == CodecStatus::kOk) {
+        ptrdiff_t rowBytes = 0;
+        auto* first = static_cast<png_bytep>(target.Prepare(
+            static_cast<int32_t>(st.width), static_cast<int32_t>(st.height), &rowBytes));
+        if (!first) {
+            status = CodecStatus::kTooLarge;
+        } else {
+            try {
+                rows.resize(st.height);
+                for (png_uint_32 y = 0; y < st.height; ++y) rows[y] = first + y * rowBytes;
+            } catch (const std::bad_alloc&) {
+                status = CodecStatus::kOutOfMemory;
+            }
+        }
+    }
+    if (status == CodecStatus::kOk) status = FinishDecode(st, io, rows.data());
+    png_destroy_read_struct(st.png ? &st.png : nullptr, st.info ? &st.info : nullptr, nullptr);
+    return status;
+}
+
+}  // namespace
+
+bool PngCodec::Sniff(const uint8_t* head) const {
+    return png_sig_cmp(head, 0, 8) == 0;
+}
+
+CodecStatus PngCodec::EncodeArgb(const uint32_t* pixels, int32_t width, int32_t height,
+                                 ptrdiff_t rowWords, ByteSink& sink) const {
+    return Encode({width, height, PNG_COLOR_TYPE_RGB_ALPHA, FillRgbaRow, pixels, rowWords,
+                   nullptr},
+                  4, sink);
+}
+
+CodecStatus PngCodec::EncodeGrey(const uint8_t* pixels, int32_t width, int32_t height,
+                                 ptrdiff_t rowBytes, ByteSink& sink) const {
+    return Encode({width, height, PNG_COLOR_TYPE_GRAY, FillGreyRow, pixels, rowBytes, nullptr},
+                  1, sink);
+}
+
+CodecStatus PngCodec::DecodeArgb(const uint8_t*, ByteSource& rest,
+                                 PixelTarget& target) const {
+    return Decode(rest, target, DecodeAs::kArgb);
+}
+
+CodecStatus PngCodec::DecodeGrey(const uint8_t*, ByteSource& rest,
+                                 PixelTarget& target) const {
+    return Decode(rest, target, DecodeAs::kGrey);
+}
+
+}  // namespace host

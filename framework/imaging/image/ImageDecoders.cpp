@@ -1,4 +1,0 @@
-#include "framework/imaging/image/ImageDecoders.h"
-
-zImageDecodeFn gImageDecoder = nullptr;
-zImage8DecodeFn gImage8Decoder = nullptr;

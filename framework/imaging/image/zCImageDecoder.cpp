@@ -1,0 +1,3 @@
+#include "framework/imaging/image/zCImageDecoder.h"
+
+zCImageDecoder* gImageDecoder = nullptr;

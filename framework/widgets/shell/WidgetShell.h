@@ -1,0 +1,42 @@
+#pragma once
+// What the widget toolkit needs of the application shell, which is built above it:
+// the current window and its root widget, command routing, the heartbeat pass for
+// loops that wait inside an event handler, and the surface a window's content is
+// shown on. The shell installs its implementation at start-up; with none installed
+// there is no current window, routing answers 0 and idle passes do nothing.
+
+#include <cstdint>
+
+class CWidget;
+class CWindowBase;  // the shell's window; the toolkit only passes it back
+
+namespace host {
+class Surface;
+}
+
+class CWidgetShell {
+public:
+    virtual ~CWidgetShell() = default;
+    // The current window, or null when there is none or no application object.
+    virtual CWindowBase* GetCurrentWindow() = 0;
+    // The window's root widget (its backdrop); null for a null window.
+    virtual CWidget* GetWindowRoot(CWindowBase* window) = 0;
+    // Offers the command to the application, its message hub, then the current
+    // window's root widget; the first non-zero answer, or 0.
+    virtual int32_t RouteMessage(uint32_t id, intptr_t p1, intptr_t p2) = 0;
+    // One pass of the application's heartbeat (timers, animations, widget heartbeats);
+    // its result with 2 read as 0.
+    virtual int32_t IdlePass() = 0;
+    // Where the window's content is shown; null when the window has nowhere to show it.
+    virtual host::Surface* GetWindowSurface(CWindowBase* window) = 0;
+};
+
+// The installed shell, or null.
+CWidgetShell* GetWidgetShell();
+// Installs a shell (the application's, or a test's fake); null removes it. Returns the
+// shell replaced, so that whoever installs one for a while can put it back.
+CWidgetShell* SetWidgetShell(CWidgetShell* shell);
+
+// Shorthands on the installed shell that answer null or 0 without one.
+CWindowBase* GetCurrentWindow();
+int32_t RouteMessage(uint32_t id, intptr_t p1, intptr_t p2);

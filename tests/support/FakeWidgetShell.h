@@ -1,0 +1,54 @@
+#pragma once
+// A stand-in application shell for widget tests. Installs itself for its lifetime,
+// records the commands routed through it and hands out one window whose surface is a
+// recording fake. Header-only, so that only the widget tests link the toolkit.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "framework/host/fake/FakeSurface.h"
+#include "framework/widgets/shell/WidgetShell.h"
+
+class FakeWidgetShell : public CWidgetShell {
+public:
+    struct Routed {
+        uint32_t id;
+        intptr_t p1;
+        intptr_t p2;
+    };
+
+    FakeWidgetShell() : previous_(SetWidgetShell(this)) {}
+    // Puts the previously installed shell back.
+    ~FakeWidgetShell() override { SetWidgetShell(previous_); }
+    FakeWidgetShell(const FakeWidgetShell&) = delete;
+    FakeWidgetShell& operator=(const FakeWidgetShell&) = delete;
+
+    CWindowBase* GetCurrentWindow() override { return currentWindow; }
+    CWidget* GetWindowRoot(CWindowBase* window) override { return window && window == currentWindow ? root : nullptr; }
+    int32_t RouteMessage(uint32_t id, intptr_t p1, intptr_t p2) override {
+        routed.push_back(Routed{id, p1, p2});
+        return routeAnswer;
+    }
+    int32_t IdlePass() override {
+        ++idlePasses;
+        return 0;
+    }
+    host::Surface* GetWindowSurface(CWindowBase* window) override {
+        return window && window == TheWindow() ? &surface : nullptr;
+    }
+
+    // The one window this shell knows; any distinct address will do.
+    CWindowBase* TheWindow() { return reinterpret_cast<CWindowBase*>(&windowTag_); }
+
+    CWindowBase* currentWindow = TheWindow();
+    CWidget* root = nullptr;
+    std::vector<Routed> routed;
+    int32_t routeAnswer = 0;
+    int idlePasses = 0;
+    host::FakeSurface surface;
+
+private:
+    CWidgetShell* previous_;
+    int windowTag_ = 0;
+};
