@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "app/paint/paper/PresetSaveDialog.h"
+#include "framework/FileIO/types/zCFileTypeRecord.h"
 #include "framework/FileIO/zCFPath.h"
 #include "framework/FileIO/zCFRef.h"
+#include "framework/FileIO/zCFRelative.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/base/zCAutoDelete.h"
 #include "framework/core/base/CMemBlock.h"
@@ -23,14 +25,6 @@
 CPresetSaveDialog* gPresetSaveDialog = nullptr;
 
 namespace {
-
-bool SameUnits(const zCString& a, const zCString& b) {
-    if (a.Length() != b.Length()) return false;
-    for (int32_t i = 0; i < a.Length(); ++i) {
-        if (a[i] != b[i]) return false;
-    }
-    return true;
-}
 
 bool IsLineEnd(char16_t unit) { return unit == u'\n' || unit == u'\r'; }
 
@@ -215,14 +209,16 @@ CImage* CCanvasInfo::CreateGrainImage() const {
     if (CImage* image = CImage::CreateFromResByName(grainName, nullptr, nullptr)) return image;
 
     zCFile file;
-    if (file.Open(zCFPath(grainName), zCFile::kReadOnly) == kSuccess) return LoadImageFile(file);
-
-    if (!gApplication) return nullptr;
-    zCString relative = PresetStringField(kGrainFolderStringId);
-    relative.Append(zCFPath(grainName).GetFileName());
-    if (gApplication->OpenRelativeFile(file, relative, zCFile::kReadOnly, 0) == kSuccess) {
+    const zCFRef path(grainName);
+    if (path.Exists()) {
+        if (file.Open(path, zCFile::kReadOnly) != kSuccess) return nullptr;
         return LoadImageFile(file);
     }
+
+    zCString relativeText = PresetStringField(kGrainFolderStringId);
+    relativeText.Append(path.GetFileName());
+    const zCFRelative relative(relativeText, 0);
+    if (relative.Exists() && file.Open(relative, zCFile::kReadOnly) == kSuccess) return LoadImageFile(file);
     return nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "tests/framework/imaging/ImageFixtures.h"
+#include "tests/support/FakeAppFolders.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/FakePresetSaveDialog.h"
 #include "tests/support/RecordBytes.h"
@@ -45,7 +46,6 @@ class CanvasPreset : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(folder.Path().empty());
-        app.resourcesFolder = folder.Path();
         ASSERT_EQ(app.stringTable.AddString(kPresetHeaderStringId, zCString(u"Zorvik paper|v1"), zCString()), kSuccess);
         ASSERT_EQ(app.stringTable.AddString(kGrainFolderStringId, zCString(u"Grains/"), zCString()), kSuccess);
     }
@@ -276,6 +276,10 @@ TEST_F(CanvasPreset, GrainImageByPathThenInTheGrainFolder) {
     EXPECT_EQ(Pixels8(byPath.get()), (std::vector<uint8_t>{85, 85}));
 
     ASSERT_EQ(mkdir(folder.File("Grains").c_str(), 0700), 0);
+    zCString contents;
+    contents.AssignUTF8(folder.Path() + "/");
+    FakeAppFolders folders(u"", u"");
+    folders.contents = contents;
     savePng(folder.File("Grains/linen.png"));
     info.grainName = zCString("/nowhere/else/linen.png");
     std::unique_ptr<CImage> inFolder(info.CreateGrainImage());
