@@ -7,7 +7,6 @@
 #include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "framework/core/stream/zCBasePath.h"
 #include "framework/core/math/zMath.h"
-#include "framework/imagefiles/ImageFileDecoders.h"
 #include "framework/imaging/pixel/CGammaTables.h"
 
 namespace {
@@ -61,8 +60,6 @@ CAppBase::CAppBase()
     gAppFolders = this;
     InitSinCosTable();
     InitGammaTables();
-    // Image resources decode through the image-files layer.
-    InstallImageFileDecoders();
 }
 
 CAppBase::~CAppBase() {
