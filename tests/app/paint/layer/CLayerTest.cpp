@@ -10,15 +10,12 @@
 #include "framework/core/base/zCValueRestore.h"
 #include "framework/imaging/draw/CRegion.h"
 #include "tests/app/paint/PaintCellFixtures.h"
-#include "tests/framework/imaging/ImageFixtures.h"
 #include "tests/support/RecordingBackbone.h"
 #include "tests/support/StringUnits.h"
 
 namespace {
 
 using namespace painttest;
-using imagetest::MakeImage8;
-using imagetest::Pixels8;
 
 int64_t Param(const void* p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); }
 
@@ -78,7 +75,7 @@ TEST(PaintLayer, PaperSettersMarkLayersChanged) {
 
 TEST(PaintLayer, GrainImageAnnouncedUnlessHeld) {
     RecordingBackbone backbone;
-    CImage8* held = MakeImage8(2, 2, {1, 2, 3, 4}).release();
+    CImage8* held = MakeGrey(2, 2, {1, 2, 3, 4}).release();
     held->held = 1;
     {
         CLayer layer;
@@ -86,11 +83,11 @@ TEST(PaintLayer, GrainImageAnnouncedUnlessHeld) {
         EXPECT_TRUE(backbone.messages.empty());
         EXPECT_EQ(layer.GetGrainImage(), held);
     }
-    EXPECT_EQ(Pixels8(held), (std::vector<uint8_t>{1, 2, 3, 4})) << "a held image outlives the layer";
+    EXPECT_EQ(GreyOf(held), (std::vector<uint8_t>{1, 2, 3, 4})) << "a held image outlives the layer";
     delete held;
 
     CLayer layer;
-    CImage8* owned = MakeImage8(1, 1, {9}).release();
+    CImage8* owned = MakeGrey(1, 1, {9}).release();
     ASSERT_EQ(layer.SetGrainImage(owned), kSuccess);
     const auto taken = backbone.With(kMsgGrainImageTaken);
     ASSERT_EQ(taken.size(), 1u);
@@ -109,7 +106,7 @@ TEST(PaintLayer, GrainImageAnnouncedUnlessHeld) {
 // double delete or a leak).
 TEST(PaintLayer, CopyFromSharesTheGrainImage) {
     RecordingBackbone backbone;
-    CImage8* grain = MakeImage8(2, 1, {10, 20}).release();
+    CImage8* grain = MakeGrey(2, 1, {10, 20}).release();
     auto first = std::make_unique<CLayer>();
     ASSERT_EQ(first->SetSize(200, 10), kSuccess);
     ASSERT_EQ(first->SetGrainImage(grain), kSuccess);
@@ -152,7 +149,7 @@ TEST(PaintLayer, CopyFromSharesTheGrainImage) {
     EXPECT_EQ(GrainImageReferences(grain), 2);
 
     first.reset();
-    EXPECT_EQ(Pixels8(grain), (std::vector<uint8_t>{10, 20}));
+    EXPECT_EQ(GreyOf(grain), (std::vector<uint8_t>{10, 20}));
     EXPECT_EQ(GrainImageReferences(grain), 1);
     // A copy from a layer without grain lets go of the image: the last reference.
     CLayer plain;
@@ -215,7 +212,7 @@ TEST(PaintLayer, PrimeSurfaceOnlyOnFullyOpaqueLayers) {
             CLayer layer;
             layer.SetSize(3, 2);
             PaintAll(layer, Cell(0xFF808080, 5, 0, 1, 2));
-            if (withGrain) layer.SetGrainImage(MakeImage8(1, 1, {100}).release());
+            if (withGrain) layer.SetGrainImage(MakeGrey(1, 1, {100}).release());
             CPaintCell* hole = &CellAt(layer.cells, 2, 1);
             if (row.leaveHole) {
                 layer.cells.ClearTiles();
@@ -259,7 +256,7 @@ TEST(PaintLayer, PrimeSurfaceRaisesAmountsByTheGrain) {
         PaintAll(layer, Cell(0xFF000000, 50));
         layer.grainScale = 0.5f;
         layer.grainDepth = row.depth;
-        layer.SetGrainImage(MakeImage8(2, 1, {0, 200}).release());
+        layer.SetGrainImage(MakeGrey(2, 1, {0, 200}).release());
         ASSERT_EQ(layer.PrimeSurface(100), kSuccess);
         for (int32_t y = 0; y < 2; ++y) {
             for (int32_t x = 0; x < 3; ++x) {
@@ -282,7 +279,7 @@ TEST(PaintLayer, AlphaMaskOfThePaintedCells) {
     EXPECT_EQ(origin, zCPoint(8, 18));
     std::vector<uint8_t> expected(25, 0);
     expected[12] = 200;
-    EXPECT_EQ(Pixels8(mask.get()), expected);
+    EXPECT_EQ(GreyOf(mask.get()), expected);
 
     CellAt(layer.cells, 150, 21) = Cell(0x05000000);
     mask.reset(layer.MakeAlphaMask(0, origin));
@@ -290,7 +287,7 @@ TEST(PaintLayer, AlphaMaskOfThePaintedCells) {
     EXPECT_EQ(origin, zCPoint(10, 20));
     EXPECT_EQ(mask->width, 141);
     EXPECT_EQ(mask->height, 2);
-    const std::vector<uint8_t> pixels = Pixels8(mask.get());
+    const std::vector<uint8_t> pixels = GreyOf(mask.get());
     EXPECT_EQ(pixels[0], 200);
     EXPECT_EQ(pixels[141 + 140], 5);
 }
@@ -344,7 +341,7 @@ TEST(PaintLayer, PaperSettingsMessage) {
     EXPECT_EQ(layer.HandleMessage(0xFF001007, nullptr, Param(&record), 1), 0);
 
     // The record's own grain image: the layer takes a copy of it.
-    std::unique_ptr<CImage8> presetGrain = MakeImage8(2, 2, {1, 2, 3, 4});
+    std::unique_ptr<CImage8> presetGrain = MakeGrey(2, 2, {1, 2, 3, 4});
     record.paperColour = 0xFF203040;
     record.paperAmount = 51;
     record.grainScale = 0.75f;
@@ -368,7 +365,7 @@ TEST(PaintLayer, PaperSettingsMessage) {
     EXPECT_EQ(layer.grainName.Length(), 0);
     ASSERT_NE(layer.grainImage, nullptr);
     EXPECT_NE(layer.grainImage, presetGrain.get());
-    EXPECT_EQ(Pixels8(layer.grainImage), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(GreyOf(layer.grainImage), (std::vector<uint8_t>{1, 2, 3, 4}));
     ASSERT_EQ(backbone.messages.size(), 2u);
     EXPECT_EQ(backbone.messages[0].id, kMsgGrainImageTaken);
     EXPECT_EQ(backbone.messages[1].id, kMsgRefreshCanvas);

@@ -12,7 +12,7 @@
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imagefiles/ImageStreams.h"
-#include "tests/framework/imaging/ImageFixtures.h"
+#include "tests/app/paint/PaintCellFixtures.h"
 #include "tests/support/FakeAppFolders.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/FakePresetSaveDialog.h"
@@ -23,10 +23,8 @@
 
 namespace {
 
-using imagetest::MakeImage;
-using imagetest::MakeImage8;
-using imagetest::Pixels;
-using imagetest::Pixels8;
+using namespace painttest;
+
 
 uint32_t FloatBits(float f) {
     uint32_t bits;
@@ -250,19 +248,19 @@ TEST_F(CanvasPreset, GrainImageFromThePresetsOwnImage) {
     CCanvasInfo info;
     EXPECT_EQ(info.CreateGrainImage(), nullptr);
     EXPECT_EQ(info.CreateGrainImage8(), nullptr);
-    std::unique_ptr<CImage8> grain = MakeImage8(2, 1, {0, 200});
+    std::unique_ptr<CImage8> grain = MakeGrey(2, 1, {0, 200});
     info.grainImage = grain.get();
     std::unique_ptr<CImage> colour(info.CreateGrainImage());
     ASSERT_NE(colour, nullptr);
-    EXPECT_EQ(Pixels(colour.get()), (std::vector<CPixel>{0xFF000000, 0xFFC8C8C8}));
+    EXPECT_EQ(PictureOf(colour.get()), (std::vector<CPixel>{0xFF000000, 0xFFC8C8C8}));
     std::unique_ptr<CImage8> grey(info.CreateGrainImage8());
     ASSERT_NE(grey, nullptr);
     EXPECT_NE(grey.get(), grain.get());
-    EXPECT_EQ(Pixels8(grey.get()), (std::vector<uint8_t>{0, 200}));
+    EXPECT_EQ(GreyOf(grey.get()), (std::vector<uint8_t>{0, 200}));
 }
 
 TEST_F(CanvasPreset, GrainImageByPathThenInTheGrainFolder) {
-    std::unique_ptr<CImage> red = MakeImage(2, 1, {0xFFFF0000, 0xFF00FF00});
+    std::unique_ptr<CImage> red = MakePicture(2, 1, {0xFFFF0000, 0xFF00FF00});
     auto savePng = [&](const std::string& path) {
         zCFile file;
         ASSERT_EQ(file.Open(TextPath(path), zCFile::kWriteTruncate), kSuccess);
@@ -273,7 +271,7 @@ TEST_F(CanvasPreset, GrainImageByPathThenInTheGrainFolder) {
     info.grainName = zCString(folder.File("red.png").c_str());
     std::unique_ptr<CImage8> byPath(info.CreateGrainImage8());
     ASSERT_NE(byPath, nullptr);
-    EXPECT_EQ(Pixels8(byPath.get()), (std::vector<uint8_t>{85, 85}));
+    EXPECT_EQ(GreyOf(byPath.get()), (std::vector<uint8_t>{85, 85}));
 
     ASSERT_EQ(mkdir(folder.File("Grains").c_str(), 0700), 0);
     zCString contents;
@@ -284,7 +282,7 @@ TEST_F(CanvasPreset, GrainImageByPathThenInTheGrainFolder) {
     info.grainName = zCString("/nowhere/else/linen.png");
     std::unique_ptr<CImage> inFolder(info.CreateGrainImage());
     ASSERT_NE(inFolder, nullptr);
-    EXPECT_EQ(Pixels(inFolder.get()), (std::vector<CPixel>{0xFFFF0000, 0xFF00FF00}));
+    EXPECT_EQ(PictureOf(inFolder.get()), (std::vector<CPixel>{0xFFFF0000, 0xFF00FF00}));
 
     info.grainName = zCString("missing.png");
     EXPECT_EQ(info.CreateGrainImage(), nullptr);
@@ -295,7 +293,7 @@ TEST_F(CanvasPreset, GrainImageByPathThenInTheGrainFolder) {
 }
 
 TEST_F(CanvasPreset, CopyTakesEveryValueAndTheImageReference) {
-    std::unique_ptr<CImage8> grain = MakeImage8(1, 1, {3});
+    std::unique_ptr<CImage8> grain = MakeGrey(1, 1, {3});
     CCanvasInfo info;
     info.name = zCString(u"A");
     info.grainName = zCString(u"B");
