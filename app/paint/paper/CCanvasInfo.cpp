@@ -1,12 +1,18 @@
 #include "app/paint/paper/CCanvasInfo.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "app/paint/paper/PresetSaveDialog.h"
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
 #include "framework/FileIO/types/zCFileTypeRecord.h"
 #include "framework/FileIO/zCFPath.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/FileIO/zCFRelative.h"
+#include "framework/FileIO/zFileHelpers.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/base/zCAutoDelete.h"
 #include "framework/core/base/CMemBlock.h"
@@ -21,8 +27,6 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/imaging/transform/ImageCopy.h"
-
-CPresetSaveDialog* gPresetSaveDialog = nullptr;
 
 namespace {
 
@@ -174,22 +178,34 @@ zResult CCanvasInfo::Write(zCStream* stream) {
 
 zResult CCanvasInfo::Save(zCFRef& file) {
     if (!file.IsValid()) {
-        if (!gPresetSaveDialog) return kBadParameter;
-        if (zResult result = gPresetSaveDialog->ChooseSaveFile(file)) return result;
-        if (!file.IsValid()) return kBadParameter;
+        if (zResult result = ChooseSaveFile(file, nullptr)) return result;
     }
-    const zCString target = file.GetPathString();
-    zCString temporary = target;
-    temporary.Append(u".saving");
+    const std::string target = file.GetPathString().ToUTF8();
+    if (target.empty() || target.find('\0') != std::string::npos) return kBadParameter;
+    // The preset goes to a new file beside the target, which replaces it once complete.
+    std::string temporary = std::filesystem::path(target).parent_path().string();
+    temporary += temporary.empty() ? ".zorvik-preset-XXXXXX" : "/.zorvik-preset-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kInvalidFile : kStreamError;
+    struct stat info {};
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &info) == 0) {
+        mode = info.st_mode & 07777;
+    } else {
+        mode = ::umask(0);
+        ::umask(mode);
+        mode = 0666 & ~mode;
+    }
+    const bool prepared = ::fchmod(fd, mode) == 0;
+    ::close(fd);
+    zCString temporaryText;
+    temporaryText.AssignUTF8(temporary);
     zCFile out;
-    if (zResult result = out.Open(zCFPath(temporary), zCFile::kWriteTruncate)) return result;
-    zResult result = Write(&out);
-    const zResult closed = out.Close();
-    if (!result && closed) result = kStreamError;
-    if (!result && std::rename(temporary.ToUTF8().c_str(), target.ToUTF8().c_str()) != 0) {
-        result = kStreamError;
-    }
-    if (result) std::remove(temporary.ToUTF8().c_str());
+    zResult result = prepared ? out.Open(zCFPath(temporaryText), zCFile::kWriteTruncate) : kStreamError;
+    if (!result) result = Write(&out);
+    if (out.Close() && !result) result = kStreamError;
+    if (!result && ::rename(temporary.c_str(), target.c_str()) != 0) result = kStreamError;
+    if (result) ::unlink(temporary.c_str());
     return result;
 }
 

@@ -60,8 +60,9 @@ public:
     // else the first stream error.
     zResult Write(zCStream* stream);
     // Writes the preset into the file (created or replaced; an empty reference first
-    // asks the save dialog for one, 6 without a dialog). The file is written beside the
-    // target and moved over it only once complete, so a failed save keeps the old file.
+    // asks the save dialog for one: its 2 when the user cancels). The file is written
+    // beside the target and moved over it only once complete, so a failed save keeps the
+    // old file.
     zResult Save(zCFRef& file);
 
     // The grain image as a new 32-bit image owned by the caller, or null: the preset's

@@ -5,17 +5,18 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "framework/FileIO/zCFPath.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/stream/zCMemFile.h"
+#include "framework/host/fake/FakeDialogs.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "tests/app/paint/PaintCellFixtures.h"
 #include "tests/support/FakeAppFolders.h"
 #include "tests/support/FakeAppServices.h"
-#include "tests/support/FakePresetSaveDialog.h"
 #include "tests/support/RecordBytes.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/StringUnits.h"
@@ -225,23 +226,24 @@ TEST_F(CanvasPreset, SaveReplacesTheFileOnlyWhenComplete) {
     info.paperAmount = 1;
     EXPECT_EQ(info.Save(ref), kCreateObjectError);
     EXPECT_EQ(ReadWholeFile(folder.File("a.paper")), before);
-    EXPECT_TRUE(ReadWholeFile(folder.File("a.paper.saving")).empty());
+    int32_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1) << "a failed save leaves nothing of its own behind";
 }
 
 TEST_F(CanvasPreset, SaveWithoutAFileAsksTheDialog) {
+    host::FakeDialogs dialogs;
     CCanvasInfo info;
     zCFRef empty;
-    EXPECT_EQ(info.Save(empty), kBadParameter) << "no dialog";
-    FakePresetSaveDialog dialog;
-    dialog.cancel = true;
-    EXPECT_EQ(info.Save(empty), kUserCancelled);
-    dialog.cancel = false;
-    dialog.chosen = folder.File("chosen.paper");
+    EXPECT_EQ(info.Save(empty), kHandledResult) << "the user cancels";
+    EXPECT_EQ(empty.IsValid(), 0);
+    dialogs.script.push_back({host::DialogAnswer::kChosen, folder.Path(), "chosen.paper", {}, {}});
     ASSERT_EQ(info.Save(empty), kSuccess);
-    EXPECT_EQ(dialog.asked, 2);
-    EXPECT_EQ(UnitsOf(empty.GetPathString()), UnitsOf(zCString(dialog.chosen.c_str())));
+    EXPECT_EQ(empty.GetPathString().ToUTF8(), folder.File("chosen.paper"));
     CCanvasInfo back;
-    EXPECT_EQ(ReadPath(back, dialog.chosen), kSuccess);
+    EXPECT_EQ(ReadPath(back, folder.File("chosen.paper")), kSuccess);
+    zCFRef missingFolder(zCString(folder.File("no/such/folder.paper").c_str()));
+    EXPECT_EQ(info.Save(missingFolder), kInvalidFile);
 }
 
 TEST_F(CanvasPreset, GrainImageFromThePresetsOwnImage) {
