@@ -18,14 +18,22 @@ zResult DecodePicture(zCStream* picture, CImage8* image) {
     return gImageDecoder ? gImageDecoder->DecodeImage8(picture, image) : kNotImplemented;
 }
 
-}  // namespace
+// The texts of the load failures reported for each depth. Overloads rather than
+// specialised static members: those would follow the extern instantiations that the
+// headers declare, which not every compiler accepts.
+const CImageBase::PictureMessages& MessagesFor(CImage*) {
+    static const CImageBase::PictureMessages messages = {"Image load size failed.",
+                                                         "Image failed to load from resources."};
+    return messages;
+}
 
-template <>
-const CImageBase::PictureMessages CImageT<CImage, CRLE>::kMessages = {
-    "Image load size failed.", "Image failed to load from resources."};
-template <>
-const CImageBase::PictureMessages CImageT<CImage8, CRLE8>::kMessages = {
-    "Image8 load size failed.", "Image8 failed to load from resources."};
+const CImageBase::PictureMessages& MessagesFor(CImage8*) {
+    static const CImageBase::PictureMessages messages = {"Image8 load size failed.",
+                                                         "Image8 failed to load from resources."};
+    return messages;
+}
+
+}  // namespace
 
 template <class Image, class Block>
 CImageT<Image, Block>::~CImageT() {
@@ -61,13 +69,13 @@ zResult CImageT<Image, Block>::Decode(zCStream* picture, CImageBase* image) {
 
 template <class Image, class Block>
 zResult CImageT<Image, Block>::GetFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) {
-    return LoadFromRes(id, stream, directory, Decode, kMessages);
+    return LoadFromRes(id, stream, directory, Decode, MessagesFor(static_cast<Image*>(nullptr)));
 }
 
 template <class Image, class Block>
 zResult CImageT<Image, Block>::GetFromRes(const zCString& name, zCStream* stream,
                                           zCResourceDirectory* directory) {
-    return LoadFromRes(name, stream, directory, Decode, kMessages);
+    return LoadFromRes(name, stream, directory, Decode, MessagesFor(static_cast<Image*>(nullptr)));
 }
 
 template <class Image, class Block>
