@@ -7,6 +7,8 @@ ZORVIK_PACKAGES=(
   libicu-dev libpng-dev
   libpixman-1-dev
   libvips-dev
+  python3 curl
+  libnoise-dev
 )
 
 ensure_packages() {

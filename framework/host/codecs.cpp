@@ -23,6 +23,22 @@ const std::span<const ImageCodec* const> kCodecs(kCompiledIn, std::size(kCompile
 
 constexpr size_t kMaxSignature = 16;
 
+constexpr uint32_t Code(const char (&c)[5]) {
+    return uint32_t(uint8_t(c[0])) << 24 | uint32_t(uint8_t(c[1])) << 16 | uint32_t(uint8_t(c[2])) << 8 |
+           uint32_t(uint8_t(c[3]));
+}
+
+// The build's codec set. Each codec that joins the build describes itself here, so that
+// the file-type registry, the dialogs' type lists and image load and save all see it.
+const CodecTypeInfo kCodecTypes[] = {
+    {Code("PNGf"), "PNG", "image/png", "png", Code("png "), true, true},
+    {Code("JPEG"), "JPEG", "image/jpeg", "jpg,jpeg,jpe", Code("jpg "), true, true},
+    {Code("TIFF"), "TIFF", "image/tiff", "tif,tiff", Code("tif "), true, true},
+    {Code("jp2 "), "JPEG 2000", "image/jp2", "jp2", Code("jp2 "), true, true},
+    {Code("WEBP"), "WebP", "image/webp", "webp", Code("webp"), true, true},
+    {Code("BMPf"), "BMP", "image/bmp", "bmp", Code("bmp "), true, true},
+};
+
 bool SameNameNoCase(const char* a, const char* b) {
     for (;; ++a, ++b) {
         char ca = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
@@ -49,6 +65,8 @@ const ImageCodec* Identify(ByteSource& source, uint8_t* head) {
 }
 
 }  // namespace
+
+std::span<const CodecTypeInfo> CodecTypes() { return kCodecTypes; }
 
 const ImageCodec* FindEncoder(const char* typeName) {
     if (!typeName) return nullptr;

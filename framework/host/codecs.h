@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace host {
 
@@ -70,6 +71,22 @@ public:
     virtual CodecStatus DecodeGrey(const uint8_t* head, ByteSource& rest,
                                    PixelTarget& target) const = 0;
 };
+
+// What the file-type registry is told about one picture file type this build reads or
+// writes. A codec that reads offers its entry as an importer, one that writes as an
+// exporter; both sides share the codec's subtype.
+struct CodecTypeInfo {
+    uint32_t subtype;           // four-character code naming the codec, 'PNGf'
+    const char* description;    // display text, "PNG"; null when the codec gives none
+    const char* mimeType;       // "image/png"; null when the codec gives none
+    const char* extensions;     // what the reader lists, "png" or "jpg,jpeg"; null for none
+    uint32_t defaultExtension;  // the writer's extension as a code, 'png '; 0 for none
+    bool reads;
+    bool writes;
+};
+
+// The picture file types of this build's codecs, in the order they are offered.
+std::span<const CodecTypeInfo> CodecTypes();
 
 // The codec that writes the named type (compared without regard to ASCII case), or null.
 const ImageCodec* FindEncoder(const char* typeName);

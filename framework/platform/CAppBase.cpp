@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 
+#include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "framework/core/stream/zCBasePath.h"
 #include "framework/core/math/zMath.h"
+#include "framework/imaging/pixel/CGammaTables.h"
 
 namespace {
 
@@ -33,19 +35,39 @@ std::string DefaultResourcesFolder() {
     return path.substr(0, path.rfind('/') + 1) + "Resources";
 }
 
+// The executable's folder and the folder above it, each ending in '/', as system text.
+void ExecutableFolders(zCString* contents, zCString* location) {
+    contents->Assign(u"");
+    location->Assign(u"");
+    char exe[4096];
+    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0) return;
+    std::string folder(exe, static_cast<size_t>(length));
+    folder.erase(folder.rfind('/') + 1);
+    contents->AssignUTF8(folder);
+    std::string above = folder.substr(0, folder.size() - 1);
+    above.erase(above.rfind('/') + 1);
+    location->AssignUTF8(above.empty() ? std::string("/") : above);
+}
+
 }  // namespace
 
 CAppBase::CAppBase()
     : imageDecoderInstalled_(&gImageDecoder, &imageDecoder_),
       resourcesFolder_(DefaultResourcesFolder()) {
     gApplication = this;
+    ExecutableFolders(&contentsPath_, &locationPath_);
+    gAppFolders = this;
     InitSinCosTable();
+    InitGammaTables();
 }
 
 CAppBase::~CAppBase() {
     // Pooled objects may still reach the application while they go.
     for (CResourcePool& pool : pools_) pool.DeleteAll();
     stringTable_.Clear();
+    ClearFileTypeRegistry();
+    if (gAppFolders == this) gAppFolders = nullptr;
     if (gApplication == this) gApplication = nullptr;
 }
 
@@ -93,6 +115,9 @@ zResult CAppBase::LoadSystemResources(const zCString& secondResourceFile) {
         if (first == kSuccess) first = result;
         return result;
     };
+    // First of all, so that every type list, dialog and image operation sees the codec
+    // types; a registry short of a type is no reason to stop.
+    BuildFileTypeRegistry();
     if (note(OpenRelativeFile(systemFile_, zCString(u"system.zrf"), zCFile::kReadOnly, 0)) == kSuccess)
         note(systemDirectory_.Build(&systemFile_));
     if (note(OpenRelativeFile(secondFile_, secondResourceFile, zCFile::kReadOnly, 0)) == kSuccess)

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "framework/FileIO/zAppFolders.h"
 #include "framework/core/app/CMessageHub.h"
 #include "framework/core/base/zCValueRestore.h"
 #include "framework/imagefiles/zCImageFileDecoder.h"
@@ -17,7 +18,7 @@
 #include "framework/core/text/zCString.h"
 #include "framework/core/text/zCStringTable.h"
 
-class CAppBase : public zCAppServices {
+class CAppBase : public zCAppServices, public zCAppFolders {
 public:
     // Stores itself in gApplication. Only one may exist at a time.
     CAppBase();
@@ -49,8 +50,9 @@ public:
     zCResourceObject* FindResourceById(int32_t kind, uint32_t id) override;
     zCResourceObject* FindResourceByName(int32_t kind, const zCString& name) override;
 
-    // Opens "system.zrf" and the second resource file read-only from the resources
-    // folder, builds a directory for each and loads the string table "system.zsf".
+    // Builds the file-type registry from the codecs; then opens "system.zrf" and the
+    // second resource file read-only from the resources folder, builds a directory for
+    // each and loads the string table "system.zsf".
     // Every step is tried; the first failure is returned. A file that cannot be opened
     // stays closed and its directory empty.
     zResult LoadSystemResources(const zCString& secondResourceFile = zCString(u"system.zrf"));
@@ -70,6 +72,18 @@ public:
 
     uint32_t GetCreatorCode() const override { return 0x4B565247; }  // 'KVRG'
 
+    // The application base folders, fixed from the executable's place at construction:
+    // the contents folder is the executable's own folder (the resources lie beside it),
+    // the location the folder that holds that one. Both end in '/'; both are empty
+    // when the executable's place cannot be read.
+    zCString GetContentsPath() const override { return zCString(contentsPath_); }
+    zCString GetLocationPath() const override { return zCString(locationPath_); }
+    // Replaces both base folders (tests place the application where they like).
+    void SetAppBaseFolders(const zCString& contents, const zCString& location) {
+        contentsPath_.Assign(contents);
+        locationPath_.Assign(location);
+    }
+
 private:
     zCImageFileDecoder imageDecoder_;
     zCValueRestore<zCImageDecoder*> imageDecoderInstalled_;
@@ -81,6 +95,8 @@ private:
     zCResourceDirectory secondDirectory_;
     zCStringTable stringTable_;
     std::string resourcesFolder_;
+    zCString contentsPath_;
+    zCString locationPath_;
     int32_t heartbeatEnabled_ = 1;
     int32_t systemCursorShown_ = 1;
     std::mutex conversionLock_;

@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
+#include "framework/FileIO/types/zFileTypeLookup.h"
+#include "framework/FileIO/zCFRelative.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/core/resource/zCResourceObject.h"
 #include "framework/core/math/zMath.h"
 #include "framework/imagefiles/zCImageFileDecoder.h"
 #include "tests/support/RecordBytes.h"
 #include "tests/support/StreamBytes.h"
+#include "tests/support/StringUnits.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/StringUnits.h"
 
@@ -180,6 +185,41 @@ TEST(CAppBase, TriesEveryResourceFileAndAnswersTheFirstFailure) {
     EXPECT_EQ(app.LoadSystemResources(), kInvalidFile);
     EXPECT_EQ(app.GetSystemResourceDirectory()->entries.size, 0);
     EXPECT_EQ(TextOf(app.GetStringTable()->GetString(5)), u"Five");
+}
+
+TEST(CAppBase, BuildsTheFileTypeRegistryAndClearsItWhenItGoes) {
+    TempFolder folder;
+    {
+        CAppBase app;
+        app.SetResourcesFolder(folder.Path());
+        app.LoadSystemResources();
+        zCFileTypeRecord png;
+        EXPECT_EQ(FindExportTypeByName(zCString(u"PNG"), png), kSuccess);
+        EXPECT_EQ(UnitsOf(png.mimeTypes), u"image/png");
+    }
+    EXPECT_EQ(gImporterTypes.size + gExporterTypes.size + gReadWriteTypes.size, 0);
+}
+
+TEST(CAppBase, BaseFoldersComeFromTheExecutablesPlace) {
+    char exe[4096];
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(length, 0);
+    std::string folder(exe, size_t(length));
+    folder.erase(folder.rfind('/') + 1);
+    std::string above = folder.substr(0, folder.size() - 1);
+    above.erase(above.rfind('/') + 1);
+
+    CAppBase app;
+    zCString contents;
+    zCString location;
+    GetAppContentsPath(contents);
+    GetAppLocationPath(location);
+    EXPECT_EQ(contents.ToUTF8(), folder);
+    EXPECT_EQ(location.ToUTF8(), above);
+
+    app.SetAppBaseFolders(zCString(u"/opt/z/"), zCString(u"/opt/"));
+    zCFRelative relative(zCString(u"Resources:a.zsf"), 0);
+    EXPECT_EQ(UnitsOf(relative.GetPath()), u"/opt/z/Resources/a.zsf");
 }
 
 }  // namespace

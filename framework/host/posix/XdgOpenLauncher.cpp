@@ -1,0 +1,51 @@
+#include "framework/host/posix/XdgOpenLauncher.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace host {
+
+bool XdgOpenLauncher::Open(const std::string& target) {
+    // An empty target, or one the opener would read as an option, opens nothing.
+    if (target.empty() || target[0] == '-' || std::memchr(target.data(), 0, target.size())) return false;
+    std::string program = "xdg-open";
+    std::string argument = target;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    // The exec's outcome comes back through a pipe that closes on a successful exec.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return false;
+    // Started through an intermediate child that exits at once, so the opener (which may
+    // run the viewer in the foreground) neither blocks the caller nor stays a zombie.
+    pid_t child = fork();
+    if (child == 0) {
+        pid_t opener = fork();
+        if (opener == 0) {
+            setsid();
+            execvp(argv[0], argv);
+            int error = errno;
+            (void)!write(report[1], &error, sizeof error);
+            _exit(127);
+        }
+        _exit(opener > 0 ? 0 : 1);
+    }
+    close(report[1]);
+    bool started = false;
+    if (child > 0) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        int error = 0;
+        ssize_t got;
+        while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+        }
+        started = WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+    }
+    close(report[0]);
+    return started;
+}
+
+}  // namespace host
