@@ -226,12 +226,13 @@ zResult ParseUserValue(CWidget* widget, zCMemFile* stream) {
     const zCString bar(u"|");
     zCString indexText;
     zCString rest;
-    if ((result = text.SplitAt(indexText, rest, bar)) != kSuccess) return Failed("Widget usrd.", result);
+    // A text without the separator (or an empty one) does not split: result 1.
+    if (text.SplitAt(indexText, rest, bar) != kSuccess) return Failed("Widget usrd.", kGenericFailure);
     const int32_t index = indexText.ToInt();
     if (index >= 8) return Failed("Widget usrd index too high.", kBadParameter);
     zCString type;
     zCString value;
-    if ((result = rest.SplitAt(type, value, bar)) != kSuccess) return Failed("Widget usrd.", result);
+    if (rest.SplitAt(type, value, bar) != kSuccess) return Failed("Widget usrd.", kGenericFailure);
     const char* number = value.ToSystemCString();
     const double parsed = number ? std::atof(number) : 0.0;
     uint32_t stored = 0;
