@@ -382,6 +382,15 @@ private:
             body.insert(body.end(), bytes.begin(), bytes.end());
             return;
         }
+        if (tag == Tag("grad")) {
+            std::optional<float> position =
+                tokens.size() == 3 && !tokens[2].quoted ? ParseFloat(tokens[2].word) : std::nullopt;
+            if (head != "point" || !integer(1) || !position)
+                return Error(line, "expected: point <colour 0xAARRGGBB> <position>");
+            ++entries_;
+            PutU32(body, *integer(1));
+            return PutFloat(body, *position);
+        }
         // Records of other types are written field by field.
         if (tokens.size() != 2) return Error(line, "expected: i32, f32, line, text or data with one value");
         if (head == "i32" && integer(1)) return PutU32(body, *integer(1));
@@ -419,6 +428,11 @@ private:
         } else if (tag == Tag("txlt") || tag == Tag("imlt") || tag == Tag("iml8")) {
             std::vector<uint8_t> body;
             PutU32(body, exclusive_.value_or(0));
+            PutU32(body, entries_);
+            body.insert(body.end(), open_->body.begin(), open_->body.end());
+            open_->body = std::move(body);
+        } else if (tag == Tag("grad")) {
+            std::vector<uint8_t> body;
             PutU32(body, entries_);
             body.insert(body.end(), open_->body.begin(), open_->body.end());
             open_->body = std::move(body);
@@ -629,6 +643,8 @@ private:
             ok = ListLines(tag, body, version, &lines);
         else if (tag == Tag("imag") || tag == Tag("font"))
             ok = FileLines(tag, body, index, &lines);
+        else if (tag == Tag("grad"))
+            ok = GradientLines(body, &lines);
         else
             ok = DataLines(body, &lines);
         if (!ok) return Fail(where + " (" + TagText(tag) + " " + UnitsToUtf8(name) + "): its data has no script form"), false;
@@ -730,6 +746,21 @@ private:
         file.write(reinterpret_cast<const char*>(bytes_.data() + from), std::streamsize(count));
         if (!file) return false;
         *lines += std::string("  file \"") + name + "\"\n";
+        return true;
+    }
+
+    bool GradientLines(Reader body, std::string* lines) {
+        uint32_t count = 0;
+        if (!body.U32(&count) || body.left() / 8 != count || body.left() % 8) return false;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t colour = 0;
+            float position = 0;
+            body.U32(&colour);
+            body.Float(&position);
+            char text[16];
+            std::snprintf(text, sizeof text, "0x%08X", colour);
+            *lines += std::string("  point ") + text + " " + FloatText(position) + "\n";
+        }
         return true;
     }
 

@@ -40,7 +40,8 @@ TEST(ZrfPack, WritesTheVersionFirstThenEachRecordInScriptOrder) {
         .Record("wdgt", 11, u"C\n", RecordBytes().I32(8).Tag("autt").I32(0))
         .Record("text", 1, u"Hi\n", RecordBytes().Units(u"Hello\n"))
         .Record("txlt", 2, u"L\n", RecordBytes().I32(1).I32(1).I32(40).I32(2))
-        .Record("grad", 3, u"G\n", RecordBytes().I32(7).F32(0.25f).Units(u"x\n").Bytes({0xAB, 0x01}));
+        .Record("grad", 3, u"G\n", RecordBytes().I32(2).U32(0xFF102030).F32(0).U32(0x80FFFFFF).F32(0.75f))
+        .Record("othr", 4, u"O\n", RecordBytes().I32(7).F32(0.25f).Units(u"x\n").Bytes({0xAB, 0x01}));
     const std::string script = R"(# a comment line
 version 3
 record wdgt 9 "A"   # trailing comment
@@ -65,6 +66,10 @@ record txlt 2 "L"
   entry 40 2
 end
 record grad 3 "G"
+  point 0xFF102030 0
+  point 0x80FFFFFF 0.75
+end
+record othr 4 "O"
   i32 7
   f32 0.25
   line "x"
@@ -137,7 +142,8 @@ record font 9 "Face"
 end
 
 record grad 10 "Sky"
-  data "0102"
+  point 0xFF000000 0
+  point 0xFFFFFFFF 1
 end
 
 record zzzz 11 ""
@@ -219,6 +225,7 @@ TEST(ZrfPack, RefusesWhatTheReadersWouldRefuse) {
         {"an image list of a missing image", "record imlt 1 \"L\"\n  image \"Nope\"\nend\n",
          "t.zrs:2: no record is named \"Nope\""},
         {"an image that is no PNG", "record imag 1 \"P\"\n  data \"0102\"\nend\n", "t.zrs:2: not a PNG file"},
+        {"a gradient point", "record grad 1 \"G\"\n  point 0xFF000000\nend\n", "t.zrs:2: expected: point"},
         {"a font that is no font", "record font 1 \"F\"\n  data \"0102\"\nend\n", "t.zrs:2: not a font file"},
         {"a missing file", "record imag 1 \"P\"\n  file \"nowhere.png\"\nend\n", "t.zrs:2: cannot read nowhere.png"},
         {"a record without end", child + "record wdgt 3 \"X\"\n  vsbl 1\n", "t.zrs:4: record without end"},
