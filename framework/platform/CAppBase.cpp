@@ -102,6 +102,10 @@ zCResourceObject* CAppBase::FindResourceByName(int32_t kind, const zCString& nam
     return FindPooledResourceByName(pools_, kind, name);
 }
 
+void CAppBase::CountHeartbeatTick() {
+    if ((++heartbeatTicks_ & 0xFF) == 0) audioManager_.DisposeFinished();
+}
+
 int32_t CAppBase::OnCommand(uint32_t, intptr_t, intptr_t) { return 0; }
 
 zResult CAppBase::OpenRelativeFile(zCFile& file, const zCString& relativePath, int32_t mode, int32_t base) {
