@@ -18,22 +18,14 @@ zResult DecodePicture(zCStream* picture, CImage8* image) {
     return gImageDecoder ? gImageDecoder->DecodeImage8(picture, image) : kNotImplemented;
 }
 
-// The texts of the load failures reported for each depth. Overloads rather than
-// specialised static members: those would follow the extern instantiations that the
-// headers declare, which not every compiler accepts.
-const CImageBase::PictureMessages& MessagesFor(CImage*) {
-    static const CImageBase::PictureMessages messages = {"Image load size failed.",
-                                                         "Image failed to load from resources."};
-    return messages;
-}
-
-const CImageBase::PictureMessages& MessagesFor(CImage8*) {
-    static const CImageBase::PictureMessages messages = {"Image8 load size failed.",
-                                                         "Image8 failed to load from resources."};
-    return messages;
-}
-
 }  // namespace
+
+template <>
+const CImageBase::PictureMessages CImageT<CImage, CRLE>::kMessages = {
+    "Image load size failed.", "Image failed to load from resources."};
+template <>
+const CImageBase::PictureMessages CImageT<CImage8, CRLE8>::kMessages = {
+    "Image8 load size failed.", "Image8 failed to load from resources."};
 
 template <class Image, class Block>
 CImageT<Image, Block>::~CImageT() {
@@ -69,13 +61,13 @@ zResult CImageT<Image, Block>::Decode(zCStream* picture, CImageBase* image) {
 
 template <class Image, class Block>
 zResult CImageT<Image, Block>::GetFromRes(uint32_t id, zCStream* stream, zCResourceDirectory* directory) {
-    return LoadFromRes(id, stream, directory, Decode, MessagesFor(static_cast<Image*>(nullptr)));
+    return LoadFromRes(id, stream, directory, Decode, kMessages);
 }
 
 template <class Image, class Block>
 zResult CImageT<Image, Block>::GetFromRes(const zCString& name, zCStream* stream,
                                           zCResourceDirectory* directory) {
-    return LoadFromRes(name, stream, directory, Decode, MessagesFor(static_cast<Image*>(nullptr)));
+    return LoadFromRes(name, stream, directory, Decode, kMessages);
 }
 
 template <class Image, class Block>

@@ -46,4 +46,6 @@ private:
     // Hands the picture to the installed decoder for this depth; kNotImplemented when
     // none is installed.
     static zResult Decode(zCStream* picture, CImageBase* image);
+    // The texts of the load failures reported for this depth.
+    static const PictureMessages kMessages;
 };
