@@ -9,6 +9,7 @@ ZORVIK_PACKAGES=(
   libvips-dev
   python3 curl
   libnoise-dev
+  imagemagick python3-pil
 )
 
 ensure_packages() {

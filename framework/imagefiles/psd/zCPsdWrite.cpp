@@ -1,0 +1,310 @@
+#include <algorithm>
+#include <cmath>
+
+#include "framework/core/base/CMemBlock.h"
+#include "framework/core/base/CMemBlockT.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/imagefiles/ImageStreams.h"
+#include "framework/imagefiles/psd/PsdBytes.h"
+#include "framework/imagefiles/psd/zCPsdIO.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImNav8.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/transform/ImageScale.h"
+
+using namespace psd;
+
+namespace {
+
+zResult SaveThumbnailAsJpeg(zCStream* stream, CImage& thumbnail) {
+    return SaveImage(stream, thumbnail, zCString(u"JPG"));
+}
+
+constexpr int32_t kLargestCount = 65535;
+constexpr int32_t kThumbnailSide = 112;
+// The merged image data's channel order: red, green, blue, alpha.
+constexpr int32_t kMergedShift[4] = {16, 8, 0, 24};
+
+// Writes the value at an earlier position and comes back.
+zResult FillIn(zCStream* stream, int64_t at, uint32_t value) {
+    int64_t here = 0;
+    zResult result = stream->GetPosition64(&here);
+    if (result || (result = stream->Seek(at)) || (result = WriteBE32(stream, value))) return result;
+    return stream->Seek(here);
+}
+
+zResult WriteMemStream(zCStream* stream, zCMemFile& mem, int64_t size) {
+    if (size == 0) return kSuccess;
+    return stream->WriteBytes(mem.GetBlock()->data, int32_t(size));
+}
+
+// The merged image data: k channels over `rows` rows, each row given by row(c, y) and
+// measured and packed by the two functions. Packed when every row fits its count and
+// the packed data is smaller than the raw; otherwise raw.
+template <class RowOf, class Size, class Pack, class Raw>
+zResult WriteImageData(zCStream* stream, int32_t k, int32_t width, int32_t height, RowOf rowOf,
+                       Size size, Pack pack, Raw raw) {
+    const int64_t entries = int64_t(k) * height;
+    CMemBlockT<int32_t> sizes{uint32_t(std::max<int64_t>(entries, 1))};
+    if (!sizes.data) return kOutOfMemory;
+    int64_t total = 0;
+    int32_t largest = 0;
+    for (int32_t c = 0; c < k; ++c) {
+        for (int32_t y = 0; y < height; ++y) {
+            const int32_t s = size(rowOf(y), c);
+            sizes.data[int64_t(c) * height + y] = s;
+            total += s;
+            largest = std::max(largest, s);
+        }
+    }
+    const bool packed = largest <= kLargestCount && total + 2 * entries < int64_t(width) * height * k;
+    zResult result = WriteBE16(stream, packed ? 1 : 0);
+    if (result) return result;
+    if (packed) {
+        CMemBlock counts{uint32_t(entries * 2)};
+        if (entries && !counts.data) return kOutOfMemory;
+        for (int64_t i = 0; i < entries; ++i) {
+            counts.data[2 * i] = uint8_t(sizes.data[i] >> 8);
+            counts.data[2 * i + 1] = uint8_t(sizes.data[i]);
+        }
+        if (entries && (result = stream->WriteBytes(counts.data, int32_t(entries * 2)))) return result;
+        CMemBlock row{uint32_t(std::max(largest, 1))};
+        if (!row.data) return kOutOfMemory;
+        for (int32_t c = 0; c < k; ++c) {
+            for (int32_t y = 0; y < height; ++y) {
+                const int32_t s = sizes.data[int64_t(c) * height + y];
+                pack(rowOf(y), c, row.data, s);
+                if ((result = stream->WriteBytes(row.data, s))) return result;
+            }
+        }
+        return kSuccess;
+    }
+    if (width == 0) return kSuccess;
+    CMemBlock row{uint32_t(width)};
+    if (!row.data) return kOutOfMemory;
+    for (int32_t c = 0; c < k; ++c) {
+        for (int32_t y = 0; y < height; ++y) {
+            raw(rowOf(y), c, row.data);
+            if ((result = stream->WriteBytes(row.data, width))) return result;
+        }
+    }
+    return kSuccess;
+}
+
+// Resource 1036: a JPEG of the image scaled to fit 112 x 112, after its 28-byte header.
+zResult WriteThumbnail(zCStream* data, CImageBase* image) {
+    const float scale = std::min(float(kThumbnailSide) / float(image->width),
+                                 float(kThumbnailSide) / float(image->height));
+    // A side never comes out below one pixel, however long and thin the image.
+    const int32_t width = std::max<int32_t>(1, int32_t(std::lround(scale * float(image->width))));
+    const int32_t height = std::max<int32_t>(1, int32_t(std::lround(scale * float(image->height))));
+    CImage thumbnail(width, height);
+    if (!thumbnail.valid || !thumbnail.pixels) return kOutOfMemory;
+    zResult result = ScaleImage(&thumbnail, image, 1);
+    if (result) return result;
+    zCMemFile jpeg;
+    if ((result = gPsdThumbnailEncoder(&jpeg, thumbnail))) return result;
+    const int64_t jpegSize = jpeg.GetSize();
+    const uint32_t rowBytes = uint32_t((24 * width + 31) / 32 * 4);
+    if ((result = WriteBE32(data, 1)) || (result = WriteBE32(data, uint32_t(width))) ||
+        (result = WriteBE32(data, uint32_t(height))) || (result = WriteBE32(data, rowBytes)) ||
+        (result = WriteBE32(data, rowBytes * uint32_t(height))) ||
+        (result = WriteBE32(data, uint32_t(jpegSize))) || (result = WriteBE16(data, 24)) ||
+        (result = WriteBE16(data, 1))) {
+        return result;
+    }
+    return WriteMemStream(data, jpeg, jpegSize);
+}
+
+}  // namespace
+
+PsdThumbnailEncoder gPsdThumbnailEncoder = SaveThumbnailAsJpeg;
+
+zResult zCPsdIO::WriteImageResource(zCStream* stream, uint16_t id, CImageBase* image) {
+    zResult result;
+    if ((result = WriteBE32(stream, Code("8BIM"))) || (result = WriteBE16(stream, id)) ||
+        (result = WriteBE16(stream, 0))) {
+        return result;
+    }
+    zCMemFile data;
+    switch (id) {
+        case 1005: {
+            const PsdResolutionInfo& r = gPsdResolution;
+            if ((result = WriteBE32(&data, r.hRes)) || (result = WriteBE16(&data, r.hResUnit)) ||
+                (result = WriteBE16(&data, r.widthUnit)) || (result = WriteBE32(&data, r.vRes)) ||
+                (result = WriteBE16(&data, r.vResUnit)) || (result = WriteBE16(&data, r.heightUnit))) {
+                return result;
+            }
+            break;
+        }
+        case 1011:
+            if ((result = WriteBE32(&data, 0)) || (result = WriteBE32(&data, 0))) return result;
+            break;
+        case 1034:
+            if ((result = WriteU8(&data, 0))) return result;
+            break;
+        case 1036:
+            if (image && image->pixels && (result = WriteThumbnail(&data, image))) return result;
+            break;
+        case 1037:
+            if ((result = WriteBE32(&data, 30))) return result;
+            break;
+        case 1044:
+            if ((result = WriteBE32(&data, 0))) return result;
+            break;
+        case 10000:
+            if ((result = WriteBE16(&data, 1)) || (result = WriteU8(&data, 0)) ||
+                (result = WriteU8(&data, 0)) || (result = WriteBE32(&data, 0)) ||
+                (result = WriteBE16(&data, 2))) {
+                return result;
+            }
+            break;
+        default:
+            break;
+    }
+    int64_t length = data.GetSize();
+    if (length & 1) {
+        if ((result = WriteU8(&data, 0))) return result;
+        ++length;
+    }
+    if ((result = WriteBE32(stream, uint32_t(length)))) return result;
+    return WriteMemStream(stream, data, length);
+}
+
+zResult zCPsdIO::WriteLayerRecord(zCStream* stream, CImageBase* image, PsdLayerRecord& record) {
+    zResult result = record.channels.SetSize(4);
+    if (result) return kOutOfMemory;
+    const int32_t width = image->width;
+    const int32_t height = image->height;
+    record.bounds.Set(0, 0, width, height);
+    if ((result = WriteBE32(stream, 0)) || (result = WriteBE32(stream, 0)) ||
+        (result = WriteBE32(stream, uint32_t(height))) || (result = WriteBE32(stream, uint32_t(width))) ||
+        (result = WriteBE16(stream, 4))) {
+        return result;
+    }
+    for (int32_t i = 0; i < 4; ++i) {
+        PsdChannelInfo& channel = record.channels.data[i];
+        channel.id = int16_t(i - 1);
+        channel.length = 0;
+        int64_t at = 0;
+        if ((result = WriteBE16(stream, uint16_t(channel.id))) || (result = stream->GetPosition64(&at))) {
+            return result;
+        }
+        channel.lengthPos = uint64_t(at);
+        if ((result = WriteBE32(stream, 0))) return result;
+    }
+    static const uint8_t kName[12] = {11, 'B', 'a', 'c', 'k', 'g', 'r', 'o', 'u', 'n', 'd', ' '};
+    if ((result = WriteBE32(stream, Code("8BIM"))) || (result = WriteBE32(stream, Code("norm"))) ||
+        (result = WriteU8(stream, 255)) || (result = WriteU8(stream, 0)) || (result = WriteU8(stream, 8)) ||
+        (result = WriteU8(stream, 0)) || (result = WriteBE32(stream, 20)) || (result = WriteBE32(stream, 0)) ||
+        (result = WriteBE32(stream, 0))) {
+        return result;
+    }
+    return stream->WriteBytes(kName, 12);
+}
+
+zResult zCPsdIO::WriteLayerChannelData(zCStream* stream, CImageBase* image, PsdLayerRecord& record) {
+    CImNav nav(image, nullptr);
+    if (!nav.valid || record.channels.size < 4) return kOutOfMemory;
+    const int64_t raw = int64_t(nav.width) * nav.height;
+    for (int32_t i = 0; i < 4; ++i) {
+        const uint32_t packedSize = CalcPackBitsChannelSize(nav, i);
+        const bool packed = int64_t(packedSize) < raw;
+        const int64_t length = (packed ? int64_t(packedSize) : raw) + 2;
+        record.channels.data[i].length = uint32_t(length);
+        zResult result = FillIn(stream, int64_t(record.channels.data[i].lengthPos), uint32_t(length));
+        if (result || (result = WriteBE16(stream, packed ? 1 : 0)) ||
+            (result = WritePackBitsChannel(stream, nav, i, packed))) {
+            return result;
+        }
+    }
+    return kSuccess;
+}
+
+zResult zCPsdIO::Write(zCStream* stream, CImageBase* image) {
+    if (!image || !image->pixels) return kSuccess;
+    if (image->width > kPsdMaxSide || image->height > kPsdMaxSide) return kBadParameter;
+    if (!stream) return kInvalidFile;
+    const bool wide = image->bytesPerPixel == 4;
+    bool transparent = false;
+    if (wide) {
+        CImNav nav(image, nullptr);
+        if (!nav.valid) return kOutOfMemory;
+        transparent = nav.HasTransparency() != 0;
+    }
+    const uint16_t colourMode = wide ? 3 : 1;
+    const uint16_t channels = wide ? (transparent ? 4 : 3) : 1;
+    static const uint8_t kReserved[6] = {};
+    zResult result;
+    if ((result = WriteBE32(stream, Code("8BPS"))) || (result = WriteBE16(stream, 1)) ||
+        (result = stream->WriteBytes(kReserved, 6)) || (result = WriteBE16(stream, channels)) ||
+        (result = WriteBE32(stream, uint32_t(image->height))) ||
+        (result = WriteBE32(stream, uint32_t(image->width))) || (result = WriteBE16(stream, 8)) ||
+        (result = WriteBE16(stream, colourMode)) || (result = WriteBE32(stream, 0))) {
+        return result;
+    }
+
+    zCMemFile resources;
+    for (uint16_t id : {uint16_t(1005), uint16_t(1037), uint16_t(1034), uint16_t(1036)}) {
+        if ((result = WriteImageResource(&resources, id, image))) return result;
+    }
+    const int64_t resourceBytes = resources.GetSize();
+    if ((result = WriteBE32(stream, uint32_t(resourceBytes))) ||
+        (result = WriteMemStream(stream, resources, resourceBytes))) {
+        return result;
+    }
+
+    int64_t layerStart = 0;
+    if ((result = stream->GetPosition64(&layerStart)) || (result = WriteBE32(stream, 0))) return result;
+    if (transparent) {
+        int64_t infoStart = 0;
+        if ((result = stream->GetPosition64(&infoStart)) || (result = WriteBE32(stream, 0)) ||
+            (result = WriteBE16(stream, 0xFFFF))) {
+            return result;
+        }
+        {
+            PsdLayerRecord record;
+            if ((result = WriteLayerRecord(stream, image, record)) ||
+                (result = WriteLayerChannelData(stream, image, record))) {
+                return result;
+            }
+        }
+        int64_t infoEnd = 0;
+        if ((result = stream->GetPosition64(&infoEnd)) ||
+            (result = FillIn(stream, infoStart, uint32_t(infoEnd - infoStart - 4))) ||
+            (result = WriteBE32(stream, 0))) {
+            return result;
+        }
+        int64_t layerEnd = 0;
+        if ((result = stream->GetPosition64(&layerEnd)) ||
+            (result = FillIn(stream, layerStart, uint32_t(layerEnd - layerStart - 4)))) {
+            return result;
+        }
+    }
+
+    if (wide) {
+        CImNav nav(image, nullptr);
+        if (!nav.valid) return kOutOfMemory;
+        const int32_t n = nav.width;
+        return WriteImageData(
+            stream, channels, nav.width, nav.height, [&](int32_t y) { return nav.Row(y); },
+            [&](const CPixel* row, int32_t c) { return PackBitsRowSize(row, n, kMergedShift[c]); },
+            [&](const CPixel* row, int32_t c, uint8_t* out, int32_t capacity) {
+                PackBitsEncodeRow(row, n, kMergedShift[c], out, capacity);
+            },
+            [&](const CPixel* row, int32_t c, uint8_t* out) {
+                const int32_t shift = kMergedShift[c];
+                for (int32_t x = 0; x < n; ++x) out[x] = uint8_t(row[x] >> shift);
+            });
+    }
+    CImNav8 nav(image, nullptr);
+    if (!nav.valid) return kOutOfMemory;
+    const int32_t n = nav.width;
+    return WriteImageData(
+        stream, 1, nav.width, nav.height, [&](int32_t y) { return nav.Row(y); },
+        [&](const uint8_t* row, int32_t) { return PackBitsByteRowSize(row, n); },
+        [&](const uint8_t* row, int32_t, uint8_t* out, int32_t capacity) {
+            PackBitsEncodeBytes(row, n, out, capacity);
+        },
+        [&](const uint8_t* row, int32_t, uint8_t* out) { std::copy(row, row + n, out); });
+}
