@@ -7,6 +7,8 @@ ZORVIK_PACKAGES=(
   libicu-dev libpng-dev
   libpixman-1-dev
   libvips-dev
+  libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libwebp-dev
+  imagemagick
 )
 
 ensure_packages() {
