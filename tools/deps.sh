@@ -9,6 +9,7 @@ ZORVIK_PACKAGES=(
   libvips-dev
   python3 curl
   libnoise-dev
+  libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libwebp-dev
   imagemagick python3-pil
 )
 

@@ -5,6 +5,21 @@
 #if ZORVIK_HOST_PNG
 #include "framework/host/png/PngCodecs.h"
 #endif
+#if ZORVIK_HOST_JPEG
+#include "framework/host/jpeg/JpegCodecs.h"
+#endif
+#if ZORVIK_HOST_TIFF
+#include "framework/host/tiff/TiffCodecs.h"
+#endif
+#if ZORVIK_HOST_OPENJPEG
+#include "framework/host/openjpeg/Jp2Codecs.h"
+#endif
+#if ZORVIK_HOST_WEBP
+#include "framework/host/webp/WebpCodecs.h"
+#endif
+#if ZORVIK_HOST_BMP
+#include "framework/host/bmp/BmpCodecs.h"
+#endif
 
 namespace host {
 namespace {
@@ -12,11 +27,41 @@ namespace {
 #if ZORVIK_HOST_PNG
 const PngCodec kPng;
 #endif
+#if ZORVIK_HOST_JPEG
+const JpegCodec kJpeg;
+#endif
+#if ZORVIK_HOST_TIFF
+const TiffCodec kTiff;
+#endif
+#if ZORVIK_HOST_OPENJPEG
+const Jp2Codec kJp2;
+#endif
+#if ZORVIK_HOST_WEBP
+const WebpCodec kWebp;
+#endif
+#if ZORVIK_HOST_BMP
+const BmpCodec kBmp;
+#endif
 
 // The codecs the build chose to compile in, in the order their signatures are tried.
 const ImageCodec* const kCompiledIn[] = {
 #if ZORVIK_HOST_PNG
     &kPng,
+#endif
+#if ZORVIK_HOST_JPEG
+    &kJpeg,
+#endif
+#if ZORVIK_HOST_TIFF
+    &kTiff,
+#endif
+#if ZORVIK_HOST_OPENJPEG
+    &kJp2,
+#endif
+#if ZORVIK_HOST_WEBP
+    &kWebp,
+#endif
+#if ZORVIK_HOST_BMP
+    &kBmp,
 #endif
     nullptr};
 const std::span<const ImageCodec* const> kCodecs(kCompiledIn, std::size(kCompiledIn) - 1);
@@ -50,21 +95,25 @@ bool SameNameNoCase(const char* a, const char* b) {
 
 // Reads the longest signature any codec needs and finds the codec it names.
 const ImageCodec* Identify(ByteSource& source, uint8_t* head) {
-    size_t need = 0;
-    for (const ImageCodec* c : kCodecs) need = c->SignatureSize() > need ? c->SignatureSize() : need;
+    size_t need = MaxSignatureSize();
     size_t got = 0;
     while (got < need) {
         size_t n = source.Read(head + got, need - got);
         if (n == 0) break;
         got += n;
     }
-    for (const ImageCodec* c : kCodecs) {
-        if (c->SignatureSize() <= got && c->Sniff(head)) return c;
-    }
-    return nullptr;
+    return IdentifyCodec(head, got);
 }
 
 }  // namespace
+
+CodecStatus CheckPictureSize(int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0) return CodecStatus::kBadData;
+    if (width > kMaxPictureSide || height > kMaxPictureSide) return CodecStatus::kTooLarge;
+    // Both sides are at most 10^6 here, so the product fits in 64 bits.
+    if (width * height > kMaxPicturePixels) return CodecStatus::kTooLarge;
+    return CodecStatus::kOk;
+}
 
 std::span<const CodecTypeInfo> CodecTypes() { return kCodecTypes; }
 
@@ -76,18 +125,48 @@ const ImageCodec* FindEncoder(const char* typeName) {
     return nullptr;
 }
 
+const ImageCodec* FindCodec(uint32_t subtype) {
+    for (const ImageCodec* c : kCodecs) {
+        if (c->Subtype() == subtype) return c;
+    }
+    return nullptr;
+}
+
+const CodecTypeInfo* TypeInfoFor(const ImageCodec& codec) {
+    for (const CodecTypeInfo& info : kCodecTypes) {
+        if (info.subtype == codec.Subtype()) return &info;
+    }
+    return nullptr;
+}
+
+size_t MaxSignatureSize() {
+    size_t need = 0;
+    for (const ImageCodec* c : kCodecs) need = c->SignatureSize() > need ? c->SignatureSize() : need;
+    return need < kMaxSignature ? need : kMaxSignature;
+}
+
+const ImageCodec* IdentifyCodec(const uint8_t* head, size_t size) {
+    if (!head) return nullptr;
+    for (const ImageCodec* c : kCodecs) {
+        if (c->SignatureSize() <= size && c->SignatureSize() <= kMaxSignature && c->Sniff(head)) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
 CodecStatus EncodeArgb(const char* typeName, const uint32_t* pixels, int32_t width,
-                       int32_t height, ptrdiff_t rowWords, ByteSink& sink) {
+                       int32_t height, ptrdiff_t rowWords, ByteSink& sink, int32_t quality) {
     const ImageCodec* codec = FindEncoder(typeName);
     if (!codec) return CodecStatus::kUnsupportedType;
-    return codec->EncodeArgb(pixels, width, height, rowWords, sink);
+    return codec->EncodeArgb(pixels, width, height, rowWords, quality, sink);
 }
 
 CodecStatus EncodeGrey(const char* typeName, const uint8_t* pixels, int32_t width,
-                       int32_t height, ptrdiff_t rowBytes, ByteSink& sink) {
+                       int32_t height, ptrdiff_t rowBytes, ByteSink& sink, int32_t quality) {
     const ImageCodec* codec = FindEncoder(typeName);
     if (!codec) return CodecStatus::kUnsupportedType;
-    return codec->EncodeGrey(pixels, width, height, rowBytes, sink);
+    return codec->EncodeGrey(pixels, width, height, rowBytes, quality, sink);
 }
 
 CodecStatus DecodeArgb(ByteSource& source, PixelTarget& target) {

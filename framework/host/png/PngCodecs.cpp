@@ -15,11 +15,6 @@
 namespace host {
 namespace {
 
-// Largest side that we let libpng accept (libpng's own default limit). libpng sizes
-// its row buffers from the header before the caller's target can refuse the total, so
-// a wider claim would cost gigabytes before the first row is read.
-constexpr png_uint_32 kMaxSide = 1000000;
-
 struct IoState {
     ByteSink* sink = nullptr;
     ByteSource* source = nullptr;
@@ -146,9 +141,9 @@ CodecStatus StartDecode(DecodeState& st, IoState& io, DecodeAs as) {
     // Checked by hand below so that an oversized header reads as too large, not as bad data.
     png_set_user_limits(st.png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_read_info(st.png, st.info);
-    if (png_get_image_width(st.png, st.info) > kMaxSide || png_get_image_height(st.png, st.info) > kMaxSide) {
-        return CodecStatus::kTooLarge;
-    }
+    CodecStatus size = CheckPictureSize(png_get_image_width(st.png, st.info),
+                                        png_get_image_height(st.png, st.info));
+    if (size != CodecStatus::kOk) return size;
 
     int colorType = png_get_color_type(st.png, st.info);
     int depth = png_get_bit_depth(st.png, st.info);
@@ -227,14 +222,14 @@ bool PngCodec::Sniff(const uint8_t* head) const {
 }
 
 CodecStatus PngCodec::EncodeArgb(const uint32_t* pixels, int32_t width, int32_t height,
-                                 ptrdiff_t rowWords, ByteSink& sink) const {
+                                 ptrdiff_t rowWords, int32_t, ByteSink& sink) const {
     return Encode({width, height, PNG_COLOR_TYPE_RGB_ALPHA, FillRgbaRow, pixels, rowWords,
                    nullptr},
                   4, sink);
 }
 
 CodecStatus PngCodec::EncodeGrey(const uint8_t* pixels, int32_t width, int32_t height,
-                                 ptrdiff_t rowBytes, ByteSink& sink) const {
+                                 ptrdiff_t rowBytes, int32_t, ByteSink& sink) const {
     return Encode({width, height, PNG_COLOR_TYPE_GRAY, FillGreyRow, pixels, rowBytes, nullptr},
                   1, sink);
 }

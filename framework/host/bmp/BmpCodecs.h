@@ -1,0 +1,22 @@
+#pragma once
+#include "framework/host/codecs.h"
+
+namespace host {
+
+class BmpCodec final : public ImageCodec {
+public:
+    const char* Name() const override { return "BMP"; }
+    uint32_t Subtype() const override { return 0x424D5066; }  // 'BMPf'
+    size_t SignatureSize() const override { return 2; }
+    bool Sniff(const uint8_t* head) const override;
+    CodecStatus EncodeArgb(const uint32_t* pixels, int32_t width, int32_t height,
+                           ptrdiff_t rowWords, int32_t quality, ByteSink& sink) const override;
+    CodecStatus EncodeGrey(const uint8_t* pixels, int32_t width, int32_t height,
+                           ptrdiff_t rowBytes, int32_t quality, ByteSink& sink) const override;
+    CodecStatus DecodeArgb(const uint8_t* head, ByteSource& rest,
+                           PixelTarget& target) const override;
+    CodecStatus DecodeGrey(const uint8_t* head, ByteSource& rest,
+                           PixelTarget& target) const override;
+};
+
+}  // namespace host
