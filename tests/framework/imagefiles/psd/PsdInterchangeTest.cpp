@@ -58,6 +58,21 @@ const char* kPillowDump =
     "im.load()\n"
     "sys.stdout.buffer.write(im.convert(sys.argv[2]).tobytes())\n";
 
+// Prints the size stated by the thumbnail resource and the size of its JPEG.
+const char* kPillowThumbnail =
+    "import io, struct, sys\n"
+    "from PIL import Image\n"
+    "d = open(sys.argv[1], 'rb').read()\n"
+    "end = 34 + struct.unpack('>I', d[30:34])[0]\n"
+    "p = 34\n"
+    "while p < end:\n"
+    "    key, length = struct.unpack('>H', d[p + 4:p + 6])[0], struct.unpack('>I', d[p + 8:p + 12])[0]\n"
+    "    if key == 1036:\n"
+    "        w, h, j = struct.unpack('>I', d[p + 16:p + 20])[0], struct.unpack('>I', d[p + 20:p + 24])[0], struct.unpack('>I', d[p + 32:p + 36])[0]\n"
+    "        im = Image.open(io.BytesIO(d[p + 40:p + 40 + j]))\n"
+    "        print(w, h, im.format, im.size[0], im.size[1], end='')\n"
+    "    p += 12 + length\n";
+
 // Every pixel as R G B A bytes.
 Bytes RgbaOf(CImage& image) {
     Bytes out;
@@ -93,7 +108,9 @@ protected:
         magick_ = Magick();
         ASSERT_FALSE(magick_.empty()) << "ImageMagick's convert is not installed";
         ASSERT_FALSE(folder_.Path().empty());
-        WriteWholeFile(folder_.File("dump.py"), Bytes(kPillowDump, kPillowDump + std::string(kPillowDump).size()));
+        for (auto [name, text] : {std::pair{"dump.py", kPillowDump}, std::pair{"thumbnail.py", kPillowThumbnail}}) {
+            WriteWholeFile(folder_.File(name), Bytes(text, text + std::string(text).size()));
+        }
     }
 
     std::string Write(const std::string& name, CImageBase* image) {
@@ -168,6 +185,13 @@ TEST_F(PsdInterchange, OurColourFilesReadPixelExact) {
         const std::string which = c.translucent ? "[1]" : "[0]";
         EXPECT_EQ(ImageMagick(path + which, "rgba"), expected) << c.name << " by ImageMagick";
     }
+    // The thumbnail is a JPEG of the size its resource states.
+    CImage image(61, 17);
+    const std::string path = Write("thumbnail.psd", &image);
+    const std::string out = path + ".txt";
+    ASSERT_TRUE(RunProgram({"/usr/bin/python3", folder_.File("thumbnail.py"), path}, out));
+    const Bytes text = ReadWholeFile(out);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "112 31 JPEG 112 31");
 }
 
 TEST_F(PsdInterchange, OurGreyFilesReadPixelExact) {
