@@ -1,5 +1,6 @@
 #include "framework/host/codecs.h"
 
+#include <cstring>
 #include <span>
 
 #if ZORVIK_HOST_PNG
@@ -93,16 +94,48 @@ bool SameNameNoCase(const char* a, const char* b) {
     }
 }
 
-// Reads the longest signature any codec needs and finds the codec it names.
-const ImageCodec* Identify(ByteSource& source, uint8_t* head) {
-    size_t need = MaxSignatureSize();
-    size_t got = 0;
-    while (got < need) {
-        size_t n = source.Read(head + got, need - got);
-        if (n == 0) break;
-        got += n;
+// The bytes read past a codec's own signature while identifying it, then the rest.
+class Replay final : public ByteSource {
+public:
+    Replay(const uint8_t* held, size_t count, ByteSource& rest) : held_(held), left_(count), rest_(rest) {}
+    size_t Read(void* buffer, size_t count) override {
+        if (left_ == 0) return rest_.Read(buffer, count);
+        size_t n = count < left_ ? count : left_;
+        std::memcpy(buffer, held_, n);
+        held_ += n;
+        left_ -= n;
+        // Fewer than asked only at the end of the data.
+        if (n < count) n += rest_.Read(static_cast<uint8_t*>(buffer) + n, count - n);
+        return n;
     }
-    return IdentifyCodec(head, got);
+
+private:
+    const uint8_t* held_;
+    size_t left_;
+    ByteSource& rest_;
+};
+
+// Reads the longest signature any codec needs and finds the codec it names.
+const ImageCodec* Identify(ByteSource& source, uint8_t* head, size_t* got) {
+    size_t need = MaxSignatureSize();
+    *got = 0;
+    while (*got < need) {
+        size_t n = source.Read(head + *got, need - *got);
+        if (n == 0) break;
+        *got += n;
+    }
+    return IdentifyCodec(head, *got);
+}
+
+template <class Decode>
+CodecStatus DecodeWith(ByteSource& source, Decode decode) {
+    uint8_t head[kMaxSignature];
+    size_t got = 0;
+    const ImageCodec* codec = Identify(source, head, &got);
+    if (!codec) return CodecStatus::kUnsupportedType;
+    const size_t own = codec->SignatureSize();
+    Replay rest(head + own, got - own, source);
+    return decode(*codec, head, rest);
 }
 
 }  // namespace
@@ -170,17 +203,15 @@ CodecStatus EncodeGrey(const char* typeName, const uint8_t* pixels, int32_t widt
 }
 
 CodecStatus DecodeArgb(ByteSource& source, PixelTarget& target) {
-    uint8_t head[kMaxSignature];
-    const ImageCodec* codec = Identify(source, head);
-    if (!codec) return CodecStatus::kUnsupportedType;
-    return codec->DecodeArgb(head, source, target);
+    return DecodeWith(source, [&target](const ImageCodec& codec, const uint8_t* head, ByteSource& rest) {
+        return codec.DecodeArgb(head, rest, target);
+    });
 }
 
 CodecStatus DecodeGrey(ByteSource& source, PixelTarget& target) {
-    uint8_t head[kMaxSignature];
-    const ImageCodec* codec = Identify(source, head);
-    if (!codec) return CodecStatus::kUnsupportedType;
-    return codec->DecodeGrey(head, source, target);
+    return DecodeWith(source, [&target](const ImageCodec& codec, const uint8_t* head, ByteSource& rest) {
+        return codec.DecodeGrey(head, rest, target);
+    });
 }
 
 }  // namespace host
