@@ -60,7 +60,7 @@ extern PsdResolutionInfo gPsdResolution;
 
 // Encodes the thumbnail as a JPEG file into the stream at its position; the resource
 // takes the stream's size afterwards as the encoded length. The default saves it as
-// "JPG" through the image codecs; tests install their own.
+// "JPG" (SaveImageToMemFile); tests install their own.
 using PsdThumbnailEncoder = zResult (*)(zCStream* stream, CImage& thumbnail);
 extern PsdThumbnailEncoder gPsdThumbnailEncoder;
 

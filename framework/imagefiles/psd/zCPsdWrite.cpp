@@ -17,7 +17,7 @@ using namespace psd;
 namespace {
 
 zResult SaveThumbnailAsJpeg(zCStream* stream, CImage& thumbnail) {
-    return SaveImage(stream, thumbnail, zCString(u"JPEG"));
+    return SaveImageToMemFile(stream, thumbnail, zCString(u"JPG"));
 }
 
 constexpr int32_t kLargestCount = 65535;
