@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/core/base/CMemBlock.h"
+#include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imagefiles/psd/zCPsdIO.h"
 #include "framework/imaging/image/CImNav.h"
@@ -95,6 +96,8 @@ bool ReadAndWrite(const std::string& from, const std::string& to) {
 }
 
 void BM_PsdReadWriteRgbaRle(benchmark::State& state) {
+    // The thumbnail is saved as "JPG", found through the registry the application builds.
+    BuildFileTypeRegistry();
     const char* magick = "/usr/bin/convert-im6.q16";
     char folder[] = "/tmp/psd-bench-XXXXXX";
     if (access(magick, X_OK) != 0 || !mkdtemp(folder)) {
@@ -131,6 +134,7 @@ void BM_PsdReadWriteRgbaRle(benchmark::State& state) {
     std::remove(ours.c_str());
     std::remove(theirs.c_str());
     rmdir(folder);
+    ClearFileTypeRegistry();
 }
 BENCHMARK(BM_PsdReadWriteRgbaRle)->Unit(benchmark::kMillisecond)->Iterations(3);
 

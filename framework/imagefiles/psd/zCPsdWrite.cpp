@@ -6,6 +6,7 @@
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imagefiles/psd/PsdBytes.h"
+#include "framework/imagefiles/psd/PsdChannels.h"
 #include "framework/imagefiles/psd/zCPsdIO.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImNav8.h"
@@ -20,10 +21,7 @@ zResult SaveThumbnailAsJpeg(zCStream* stream, CImage& thumbnail) {
     return SaveImageToMemFile(stream, thumbnail, zCString(u"JPG"));
 }
 
-constexpr int32_t kLargestCount = 65535;
 constexpr int32_t kThumbnailSide = 112;
-// The merged image data's channel order: red, green, blue, alpha.
-constexpr int32_t kMergedShift[4] = {16, 8, 0, 24};
 
 // Writes the value at an earlier position and comes back.
 zResult FillIn(zCStream* stream, int64_t at, uint32_t value) {
@@ -38,55 +36,92 @@ zResult WriteMemStream(zCStream* stream, zCMemFile& mem, int64_t size) {
     return stream->WriteBytes(mem.GetBlock()->data, int32_t(size));
 }
 
-// The merged image data: k channels over `rows` rows, each row given by row(c, y) and
-// measured and packed by the two functions. Packed when every row fits its count and
-// the packed data is smaller than the raw; otherwise raw.
-template <class RowOf, class Size, class Pack, class Raw>
-zResult WriteImageData(zCStream* stream, int32_t k, int32_t width, int32_t height, RowOf rowOf,
-                       Size size, Pack pack, Raw raw) {
-    const int64_t entries = int64_t(k) * height;
-    CMemBlockT<int32_t> sizes{uint32_t(std::max<int64_t>(entries, 1))};
-    if (!sizes.data) return kOutOfMemory;
+// Packed when every row fits its count and the packed data is smaller than the raw.
+bool PackedIsSmaller(int64_t packedRows, int64_t rowCount, int32_t largest, int64_t rawBytes) {
+    return largest <= kLargestCount && packedRows + 2 * rowCount < rawBytes;
+}
+
+// The merged data of a colour image: the channels red, green, blue (and alpha), measured
+// already in sizes (by channel index: alpha, red, green, blue).
+zResult WriteMergedColour(zCStream* stream, CImNav& nav, int32_t k, const ChannelSizes* sizes) {
+    static constexpr int32_t kOrder[4] = {1, 2, 3, 0};
     int64_t total = 0;
     int32_t largest = 0;
     for (int32_t c = 0; c < k; ++c) {
-        for (int32_t y = 0; y < height; ++y) {
-            const int32_t s = size(rowOf(y), c);
-            sizes.data[int64_t(c) * height + y] = s;
-            total += s;
-            largest = std::max(largest, s);
-        }
+        total += sizes[kOrder[c]].total;
+        largest = std::max(largest, sizes[kOrder[c]].largest);
     }
-    const bool packed = largest <= kLargestCount && total + 2 * entries < int64_t(width) * height * k;
+    const int64_t rows = int64_t(k) * nav.height;
+    const bool packed = PackedIsSmaller(total, rows, largest, rows * nav.width);
     zResult result = WriteBE16(stream, packed ? 1 : 0);
-    if (result) return result;
-    if (packed) {
-        CMemBlock counts{uint32_t(entries * 2)};
-        if (entries && !counts.data) return kOutOfMemory;
-        for (int64_t i = 0; i < entries; ++i) {
-            counts.data[2 * i] = uint8_t(sizes.data[i] >> 8);
-            counts.data[2 * i + 1] = uint8_t(sizes.data[i]);
-        }
-        if (entries && (result = stream->WriteBytes(counts.data, int32_t(entries * 2)))) return result;
-        CMemBlock row{uint32_t(std::max(largest, 1))};
-        if (!row.data) return kOutOfMemory;
-        for (int32_t c = 0; c < k; ++c) {
-            for (int32_t y = 0; y < height; ++y) {
-                const int32_t s = sizes.data[int64_t(c) * height + y];
-                pack(rowOf(y), c, row.data, s);
-                if ((result = stream->WriteBytes(row.data, s))) return result;
-            }
-        }
-        return kSuccess;
+    for (int32_t c = 0; c < k && !result && packed; ++c) result = WriteRowCounts(stream, sizes[kOrder[c]], nav.height);
+    for (int32_t c = 0; c < k && !result; ++c) {
+        const int32_t shift = kChannelShift[kOrder[c]];
+        result = packed ? WritePackedRows(stream, nav, shift, sizes[kOrder[c]]) : WriteRawChannel(stream, nav, shift);
     }
-    if (width == 0) return kSuccess;
-    CMemBlock row{uint32_t(width)};
-    if (!row.data) return kOutOfMemory;
-    for (int32_t c = 0; c < k; ++c) {
-        for (int32_t y = 0; y < height; ++y) {
-            raw(rowOf(y), c, row.data);
-            if ((result = stream->WriteBytes(row.data, width))) return result;
+    return result;
+}
+
+// The merged data of a greyscale image.
+zResult WriteMergedGrey(zCStream* stream, CImNav8& nav) {
+    CMemBlockT<int32_t> sizes{uint32_t(std::max(nav.height, 1))};
+    if (!sizes.data) return kOutOfMemory;
+    int64_t total = 0;
+    int32_t largest = 0;
+    for (int32_t y = 0; y < nav.height; ++y) {
+        sizes.data[y] = PackBitsByteRowSize(nav.Row(y), nav.width);
+        total += sizes.data[y];
+        largest = std::max(largest, sizes.data[y]);
+    }
+    const bool packed = PackedIsSmaller(total, nav.height, largest, int64_t(nav.height) * nav.width);
+    zResult result = WriteBE16(stream, packed ? 1 : 0);
+    if (result || nav.width == 0 || nav.height == 0) return result;
+    if (!packed) {
+        for (int32_t y = 0; y < nav.height && !result; ++y) result = stream->WriteBytes(nav.Row(y), nav.width);
+        return result;
+    }
+    CMemBlock counts{uint32_t(nav.height) * 2};
+    CMemBlock row{uint32_t(std::max(largest, 1))};
+    if (!counts.data || !row.data) return kOutOfMemory;
+    for (int32_t y = 0; y < nav.height; ++y) {
+        counts.data[2 * y] = uint8_t(sizes.data[y] >> 8);
+        counts.data[2 * y + 1] = uint8_t(sizes.data[y]);
+    }
+    if ((result = stream->WriteBytes(counts.data, int32_t(counts.count)))) return result;
+    for (int32_t y = 0; y < nav.height && !result; ++y) {
+        PackBitsEncodeBytes(nav.Row(y), nav.width, row.data, sizes.data[y]);
+        result = stream->WriteBytes(row.data, sizes.data[y]);
+    }
+    return result;
+}
+
+// The layer's four channel blocks, measured already in sizes.
+zResult WriteLayerChannels(zCStream* stream, CImNav& nav, PsdLayerRecord& record, const ChannelSizes* sizes) {
+    if (record.channels.size < 4) return kOutOfMemory;
+    const int64_t raw = int64_t(nav.width) * nav.height;
+    for (int32_t i = 0; i < 4; ++i) {
+        const bool packed = PackedIsSmaller(sizes[i].total, nav.height, sizes[i].largest, raw);
+        const int64_t length = (packed ? 2 * int64_t(nav.height) + sizes[i].total : raw) + 2;
+        record.channels.data[i].length = uint32_t(length);
+        zResult result = FillIn(stream, int64_t(record.channels.data[i].lengthPos), uint32_t(length));
+        if (result || (result = WriteBE16(stream, packed ? 1 : 0))) return result;
+        if (packed) {
+            if ((result = WriteRowCounts(stream, sizes[i], nav.height)) ||
+                (result = WritePackedRows(stream, nav, kChannelShift[i], sizes[i]))) {
+                return result;
+            }
+        } else if ((result = WriteRawChannel(stream, nav, kChannelShift[i]))) {
+            return result;
         }
+    }
+    return kSuccess;
+}
+
+// Measures the channels from index `from` to 3.
+zResult MeasureChannels(CImNav& nav, int32_t from, ChannelSizes* sizes) {
+    for (int32_t i = from; i < 4; ++i) {
+        zResult result = MeasureChannel(nav, kChannelShift[i], sizes[i]);
+        if (result) return result;
     }
     return kSuccess;
 }
@@ -205,20 +240,11 @@ zResult zCPsdIO::WriteLayerRecord(zCStream* stream, CImageBase* image, PsdLayerR
 
 zResult zCPsdIO::WriteLayerChannelData(zCStream* stream, CImageBase* image, PsdLayerRecord& record) {
     CImNav nav(image, nullptr);
-    if (!nav.valid || record.channels.size < 4) return kOutOfMemory;
-    const int64_t raw = int64_t(nav.width) * nav.height;
-    for (int32_t i = 0; i < 4; ++i) {
-        const uint32_t packedSize = CalcPackBitsChannelSize(nav, i);
-        const bool packed = int64_t(packedSize) < raw;
-        const int64_t length = (packed ? int64_t(packedSize) : raw) + 2;
-        record.channels.data[i].length = uint32_t(length);
-        zResult result = FillIn(stream, int64_t(record.channels.data[i].lengthPos), uint32_t(length));
-        if (result || (result = WriteBE16(stream, packed ? 1 : 0)) ||
-            (result = WritePackBitsChannel(stream, nav, i, packed))) {
-            return result;
-        }
-    }
-    return kSuccess;
+    if (!nav.valid) return kOutOfMemory;
+    ChannelSizes sizes[4];
+    zResult result = MeasureChannels(nav, 0, sizes);
+    if (result) return result;
+    return WriteLayerChannels(stream, nav, record, sizes);
 }
 
 zResult zCPsdIO::Write(zCStream* stream, CImageBase* image) {
@@ -227,8 +253,8 @@ zResult zCPsdIO::Write(zCStream* stream, CImageBase* image) {
     if (!stream) return kInvalidFile;
     const bool wide = image->bytesPerPixel == 4;
     bool transparent = false;
+    CImNav nav(wide ? image : nullptr, nullptr);
     if (wide) {
-        CImNav nav(image, nullptr);
         if (!nav.valid) return kOutOfMemory;
         transparent = nav.HasTransparency() != 0;
     }
@@ -254,6 +280,10 @@ zResult zCPsdIO::Write(zCStream* stream, CImageBase* image) {
         return result;
     }
 
+    // The layer and the merged data hold the same rows: each channel is measured once.
+    ChannelSizes sizes[4];
+    if (wide && (result = MeasureChannels(nav, transparent ? 0 : 1, sizes))) return result;
+
     int64_t layerStart = 0;
     if ((result = stream->GetPosition64(&layerStart)) || (result = WriteBE32(stream, 0))) return result;
     if (transparent) {
@@ -265,7 +295,7 @@ zResult zCPsdIO::Write(zCStream* stream, CImageBase* image) {
         {
             PsdLayerRecord record;
             if ((result = WriteLayerRecord(stream, image, record)) ||
-                (result = WriteLayerChannelData(stream, image, record))) {
+                (result = WriteLayerChannels(stream, nav, record, sizes))) {
                 return result;
             }
         }
@@ -282,29 +312,8 @@ zResult zCPsdIO::Write(zCStream* stream, CImageBase* image) {
         }
     }
 
-    if (wide) {
-        CImNav nav(image, nullptr);
-        if (!nav.valid) return kOutOfMemory;
-        const int32_t n = nav.width;
-        return WriteImageData(
-            stream, channels, nav.width, nav.height, [&](int32_t y) { return nav.Row(y); },
-            [&](const CPixel* row, int32_t c) { return PackBitsRowSize(row, n, kMergedShift[c]); },
-            [&](const CPixel* row, int32_t c, uint8_t* out, int32_t capacity) {
-                PackBitsEncodeRow(row, n, kMergedShift[c], out, capacity);
-            },
-            [&](const CPixel* row, int32_t c, uint8_t* out) {
-                const int32_t shift = kMergedShift[c];
-                for (int32_t x = 0; x < n; ++x) out[x] = uint8_t(row[x] >> shift);
-            });
-    }
-    CImNav8 nav(image, nullptr);
-    if (!nav.valid) return kOutOfMemory;
-    const int32_t n = nav.width;
-    return WriteImageData(
-        stream, 1, nav.width, nav.height, [&](int32_t y) { return nav.Row(y); },
-        [&](const uint8_t* row, int32_t) { return PackBitsByteRowSize(row, n); },
-        [&](const uint8_t* row, int32_t, uint8_t* out, int32_t capacity) {
-            PackBitsEncodeBytes(row, n, out, capacity);
-        },
-        [&](const uint8_t* row, int32_t, uint8_t* out) { std::copy(row, row + n, out); });
+    if (wide) return WriteMergedColour(stream, nav, channels, sizes);
+    CImNav8 grey(image, nullptr);
+    if (!grey.valid) return kOutOfMemory;
+    return WriteMergedGrey(stream, grey);
 }
