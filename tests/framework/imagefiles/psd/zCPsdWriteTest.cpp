@@ -90,6 +90,15 @@ TEST(PsdWrite, TransparentImageHasOneBackgroundLayer) {
     BigEndian info;
     info.U16(0xFFFF).Append(record);
     info.U16(0).U8(0xFF).U8(0xFE).U16(0).U8(0x10).U8(0x40).U16(0).U8(0x20).U8(0x50).U16(0).U8(0x30).U8(0x60);
+    // The layer pieces on their own give the same bytes.
+    zCMemFile pieces;
+    PsdLayerRecord layer;
+    ASSERT_EQ(zCPsdIO().WriteLayerRecord(&pieces, &image, layer), 0);
+    ASSERT_EQ(zCPsdIO().WriteLayerChannelData(&pieces, &image, layer), 0);
+    EXPECT_EQ(Bytes(pieces.GetBlock()->data, pieces.GetBlock()->data + pieces.GetSize()),
+              Bytes(info.bytes.begin() + 2, info.bytes.end()));
+    EXPECT_EQ(layer.channels.data[0].lengthPos, 20u);
+    EXPECT_EQ(layer.channels.data[3].lengthPos, 38u);
     BigEndian layers;
     layers.Section(info).U32(0);
     BigEndian expected = Header(4, 1, 2, 3);
