@@ -232,7 +232,9 @@ TEST(ImageFilesTest, DetectionReadsFromThePositionAndKeepsIt) {
         if (!c.bytes.empty()) std::memcpy(block.data, c.bytes.data(), c.bytes.size());
         zCMemFile m(&block);
         EXPECT_EQ(DetectImageFileType(&m), c.want) << c.bytes.size();
-        if (!c.bytes.empty()) EXPECT_EQ(m.Tell(), 0);
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(m.Tell(), 0);
+        }
     }
     EXPECT_EQ(DetectImageFileType(nullptr), eNoFileType);
 }
