@@ -11,6 +11,7 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/transform/CRotaterer.h"
 #include "framework/imaging/transform/DrawRotatedImage.h"
+#include "bench/VipsSupport.h"
 
 // Blur and rotated drawing beside libvips doing the same job on the same pixels, and
 // beside a memcpy of the image. Every iteration runs all three; the reported time is
@@ -19,16 +20,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void StartVips() {
-    static bool started = [] {
-        if (VIPS_INIT("zorvik_bench_blur_rotate") != 0) return false;
-        vips_concurrency_set(1);
-        vips_cache_set_max(0);
-        return true;
-    }();
-    if (!started) vips_error_exit("libvips did not start");
-}
 
 void FillNoise(CImage& image) {
     CImNav nav(&image, nullptr);
@@ -64,21 +55,6 @@ void Compare(benchmark::State& state, size_t bytes, Ours ours, Theirs theirs) {
     state.counters["vs_libvips"] = oursSeconds / vipsSeconds;
     state.counters["vs_memcpy"] = oursSeconds / copySeconds;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
-}
-
-// Wraps the pixels without copying and writes the result of make(in) into memory.
-template <class Make>
-void RunVips(CImage& image, Make make) {
-    CImNav nav(&image, nullptr);
-    VipsImage* in = vips_image_new_from_memory(nav.first, size_t(nav.rowBytes) * nav.height, nav.width, nav.height,
-                                               4, VIPS_FORMAT_UCHAR);
-    VipsImage* out = nullptr;
-    if (in == nullptr || make(in, &out) != 0) vips_error_exit("libvips failed");
-    VipsImage* memory = vips_image_new_memory();
-    if (vips_image_write(out, memory) != 0) vips_error_exit("libvips failed");
-    g_object_unref(memory);
-    g_object_unref(out);
-    g_object_unref(in);
 }
 
 constexpr int32_t kBlurSide = 2048;

@@ -7,6 +7,10 @@ ZORVIK_PACKAGES=(
   libicu-dev libpng-dev
   libpixman-1-dev
   libvips-dev
+  qt6-base-dev
+  python3 curl
+  libnoise-dev
+  libasound2-dev sox
   libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libwebp-dev
   imagemagick
 )

@@ -7,6 +7,7 @@
 #include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "framework/core/stream/zCBasePath.h"
 #include "framework/core/math/zMath.h"
+#include "framework/imaging/pixel/CGammaTables.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ CAppBase::CAppBase()
     ExecutableFolders(&contentsPath_, &locationPath_);
     gAppFolders = this;
     InitSinCosTable();
+    InitGammaTables();
 }
 
 CAppBase::~CAppBase() {
@@ -98,6 +100,10 @@ zCResourceObject* CAppBase::FindResourceById(int32_t kind, uint32_t id) {
 
 zCResourceObject* CAppBase::FindResourceByName(int32_t kind, const zCString& name) {
     return FindPooledResourceByName(pools_, kind, name);
+}
+
+void CAppBase::CountHeartbeatTick() {
+    if ((++heartbeatTicks_ & 0xFF) == 0) audioManager_.DisposeFinished();
 }
 
 int32_t CAppBase::OnCommand(uint32_t, intptr_t, intptr_t) { return 0; }

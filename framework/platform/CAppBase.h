@@ -17,6 +17,7 @@
 #include "framework/core/resource/zCResourceDirectory.h"
 #include "framework/core/text/zCString.h"
 #include "framework/core/text/zCStringTable.h"
+#include "framework/platform/sound/CPlatformAudioManager.h"
 
 class CAppBase : public zCAppServices, public zCAppFolders {
 public:
@@ -84,11 +85,21 @@ public:
         locationPath_.Assign(location);
     }
 
+    // The application's sound playback.
+    CPlatformAudioManager* GetAudioManager() { return &audioManager_; }
+    // The heartbeat's sound bookkeeping: counts one tick and, when the low byte of the
+    // count wraps to 0 (every 256th tick), disposes of the playbacks that have finished.
+    void CountHeartbeatTick();
+    uint32_t GetHeartbeatTicks() const { return heartbeatTicks_; }
+
 private:
     zCImageFileDecoder imageDecoder_;
     zCValueRestore<zCImageDecoder*> imageDecoderInstalled_;
     CMessageHub hub_;
     CResourcePool pools_[kResourcePoolKinds];
+    // Still alive while the destructor empties the pools, whose sounds stop their playbacks.
+    CPlatformAudioManager audioManager_;
+    uint32_t heartbeatTicks_ = 0;
     zCFile systemFile_;
     zCFile secondFile_;
     zCResourceDirectory systemDirectory_;

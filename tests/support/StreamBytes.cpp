@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/core/stream/zCMemFile.h"
+
 ByteVector ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -26,4 +28,9 @@ zCString TextPath::GetPathString() const {
     zCString text;
     text.AssignCFString(utf8_);
     return text;
+}
+
+void LoadMemoryStream(zCMemFile& stream, const ByteVector& bytes) {
+    if (!bytes.empty()) stream.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+    stream.Rewind();
 }

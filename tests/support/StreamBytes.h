@@ -14,6 +14,9 @@ using ByteVector = std::vector<uint8_t>;
 ByteVector ReadWholeFile(const std::string& path);
 // Replaces a file's content.
 void WriteWholeFile(const std::string& path, const ByteVector& bytes);
+// Fills an empty memory stream with the bytes and rewinds it.
+class zCMemFile;
+void LoadMemoryStream(zCMemFile& stream, const ByteVector& bytes);
 // UTF-16 units as little-endian bytes.
 ByteVector LittleEndianUnits(const std::u16string& units);
 

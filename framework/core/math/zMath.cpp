@@ -40,6 +40,13 @@ uint32_t ValueNoise2D(const uint32_t* seed, int32_t x, int32_t y) {
     return BlendLattice(*seed, static_cast<uint32_t>(x >> 16), static_cast<uint32_t>(y >> 16), sx, sy);
 }
 
+uint32_t ValueNoise1D(const uint32_t* seed, int32_t x) {
+    const auto i = static_cast<uint32_t>(x >> 16);
+    const uint32_t v0 = NoiseLatticeValue1(*seed, i);
+    const uint32_t v1 = NoiseLatticeValue1(*seed, i + 1);
+    return (v0 + (((v1 - v0) * NoiseSmoothWeight(static_cast<uint32_t>(x) & 0xFFFF)) >> 16)) & 0xFFFF;
+}
+
 namespace {
 
 // 16 n4 + 8 n3 + 4 n2 + 2 n1 + n0 for the octaves n_k = octave(x >> k, y >> k).

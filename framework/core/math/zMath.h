@@ -10,13 +10,19 @@
 
 class zCString;
 
-// Float to integer, half away from zero: 2.5 gives 3, -2.5 gives -3. Values beyond the
-// 32-bit range and NaN give INT32_MIN, as the hardware conversion does.
-inline int32_t RoundHalfAway(float v) {
-    float r = v > 0 ? v + 0.5f : v - 0.5f;
-    if (!(r > -2147483648.0f && r < 2147483648.0f)) return INT32_MIN;
-    return static_cast<int32_t>(r);
+// Float to integer toward zero. Values beyond the 32-bit range and NaN give INT32_MIN,
+// as the hardware conversion does; every conversion that may leave the range goes
+// through here, so none is undefined.
+inline int32_t TruncToInt32(double v) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(v);
 }
+
+// Float to integer, half away from zero: 2.5 gives 3, -2.5 gives -3. The half is added
+// in single precision. Out of range as TruncToInt32.
+inline int32_t RoundHalfAway(float v) { return TruncToInt32(v > 0 ? v + 0.5f : v - 0.5f); }
+// The same with the half added in double precision.
+inline int32_t RoundHalfAwayDouble(double v) { return TruncToInt32(v > 0 ? v + 0.5 : v - 0.5); }
 
 // The sine and cosine of the angles i * 2pi / 7999 for i = 0..8000. The divisor is
 // 7999, not 8000: entry 7999 is the full turn and entry 8000 one step past it, so a
@@ -47,15 +53,28 @@ inline void LookupSinCos(float angle, float& s, float& c) {
 // Coordinates are 16.16 fixed point. All arithmetic is unsigned 32-bit with
 // wrap-around; shifts of coordinates are arithmetic, shifts of products logical.
 
+// The hash of lattice column i for a seed, and its fold to 16 bits.
+inline uint32_t NoiseHash1(uint32_t seed, uint32_t i) {
+    return ((214013u * i + seed) * 0xD5B132B9u + 0x41C618B1u) * (i + 0x9E3779B9u);
+}
+inline uint32_t NoiseFold16(uint32_t h) { return (h ^ (h >> 16)) & 0xFFFF; }
+
 // The 16-bit lattice value at (i, j) for a seed.
 inline uint32_t NoiseLatticeValue(uint32_t seed, uint32_t i, uint32_t j) {
-    uint32_t a = ((214013u * i + seed) * 0xD5B132B9u + 0x41C618B1u) * (i + 0x9E3779B9u);
+    uint32_t a = NoiseHash1(seed, i);
     uint32_t h = (a * (214013u * j + 0x9E3779B9u) * (j + 0x9E3779B9u)) ^ a;
-    return (h ^ (h >> 16)) & 0xFFFF;
+    return NoiseFold16(h);
 }
 
 // 3t^2 - 2t^3 in 16-bit fixed point, for t in 0..0xFFFF.
 inline uint32_t NoiseSmoothWeight(uint32_t t) { return (((t * t) >> 16) * (0x30000u - 2 * t)) >> 16; }
+
+// The 16-bit value of lattice cell i of the one-argument hash.
+inline uint32_t NoiseLatticeValue1(uint32_t seed, uint32_t i) { return NoiseFold16(NoiseHash1(seed, i)); }
+
+// One-dimensional value noise: cells x >> 16 and the next blended by the smooth weight
+// of x & 0xFFFF. Reads *seed only. 0..65535.
+uint32_t ValueNoise1D(const uint32_t* seed, int32_t x);
 
 // Single-octave value noise: the four lattice values around (x, y) blended with the
 // smooth weights, first along y, then along x. Reads *seed only. 0..65535.

@@ -9,12 +9,16 @@
 
 namespace host {
 
-bool XdgOpenLauncher::Open(const std::string& target) {
+std::vector<std::string> XdgOpenLauncher::Arguments(const std::string& target) {
     // An empty target, or one the opener would read as an option, opens nothing.
-    if (target.empty() || target[0] == '-' || std::memchr(target.data(), 0, target.size())) return false;
-    std::string program = "xdg-open";
-    std::string argument = target;
-    char* argv[] = {program.data(), argument.data(), nullptr};
+    if (target.empty() || target[0] == '-' || std::memchr(target.data(), 0, target.size())) return {};
+    return {"xdg-open", target};
+}
+
+bool XdgOpenLauncher::Open(const std::string& target) {
+    std::vector<std::string> arguments = Arguments(target);
+    if (arguments.size() != 2) return false;
+    char* argv[] = {arguments[0].data(), arguments[1].data(), nullptr};
     // The exec's outcome comes back through a pipe that closes on a successful exec.
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return false;

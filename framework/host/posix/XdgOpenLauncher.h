@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "framework/host/launch.h"
 
 namespace host {
@@ -7,6 +10,9 @@ namespace host {
 class XdgOpenLauncher final : public Launcher {
 public:
     bool Open(const std::string& target) override;
+    // The program and its arguments started for the target; empty for a target that is
+    // refused (empty, an option, or holding a zero byte).
+    static std::vector<std::string> Arguments(const std::string& target);
 };
 
 }  // namespace host

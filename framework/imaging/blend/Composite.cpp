@@ -1,5 +1,6 @@
 #include "framework/imaging/blend/Composite.h"
 
+#include "framework/imaging/blend/MixRows.h"
 #include "framework/imaging/pixel/PixelPairLoop.h"
 
 namespace {
@@ -7,9 +8,12 @@ namespace {
 using Navs = NavPixels<CImNav>;
 using Colour = ConstPixels<CPixel>;
 
+// Runs of pixels go through the mode's vector form at the level in use, if any.
 template <class Mode, class Top, class Bottom>
 zResult Run(CImNav* dst, const Top& top, const Bottom& bottom) {
-    return ForEachPixelPair(dst, top, bottom, [](CPixel t, CPixel b) { return Mode::Pixel(t, b); });
+    const auto pixel = [](CPixel t, CPixel b) { return Mode::Pixel(t, b); };
+    const PixelRowFn row = FindCompositeRow(Mode::kMode, ActiveSimdLevel());
+    return row ? ForEachPixelRun(dst, top, bottom, row, pixel) : ForEachPixelPair(dst, top, bottom, pixel);
 }
 
 template <class Mode>

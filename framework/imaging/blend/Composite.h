@@ -44,6 +44,7 @@ inline CPixel EachChannel(CPixel top, CPixel bottom, Channel channel) {
 }  // namespace composite_detail
 
 struct CompositeOverPixel {
+    static constexpr int32_t kMode = kCompositeOver;
     // The lerp with the +1 correction; an opaque top keeps the bottom's alpha.
     static CPixel Pixel(CPixel top, CPixel bottom) {
         CPixel out;
@@ -53,6 +54,7 @@ struct CompositeOverPixel {
 };
 
 struct CompositeMultiplyPixel {
+    static constexpr int32_t kMode = kCompositeMultiply;
     // The top pixel tints the bottom one.
     static CPixel Pixel(CPixel top, CPixel bottom) {
         CPixel out;
@@ -62,6 +64,7 @@ struct CompositeMultiplyPixel {
 };
 
 struct CompositeScreenPixel {
+    static constexpr int32_t kMode = kCompositeScreen;
     static CPixel Pixel(CPixel top, CPixel bottom) {
         if ((top >> 24) == 0) return bottom;
         return composite_detail::EachChannel(top, bottom, [](int32_t t, int32_t c, int32_t a) {
@@ -74,6 +77,7 @@ struct CompositeScreenPixel {
 };
 
 struct CompositeOverlayPixel {
+    static constexpr int32_t kMode = kCompositeOverlay;
     static CPixel Pixel(CPixel top, CPixel bottom) {
         if ((top >> 24) == 0) return bottom;
         return composite_detail::EachChannel(top, bottom, [](int32_t t, int32_t c, int32_t a) {
@@ -85,6 +89,7 @@ struct CompositeOverlayPixel {
 };
 
 struct CompositeScreenWeightedPixel {
+    static constexpr int32_t kMode = kCompositeScreenWeighted;
     // The alpha is folded into one product with a 16-bit scale.
     static CPixel Pixel(CPixel top, CPixel bottom) {
         if ((top >> 24) == 0) return bottom;
@@ -95,6 +100,7 @@ struct CompositeScreenWeightedPixel {
 };
 
 struct CompositeMultiplyWeightedPixel {
+    static constexpr int32_t kMode = kCompositeMultiplyWeighted;
     static CPixel Pixel(CPixel top, CPixel bottom) {
         if ((top >> 24) == 0) return bottom;
         return composite_detail::EachChannel(top, bottom, [](int32_t t, int32_t c, int32_t a) {
@@ -104,6 +110,7 @@ struct CompositeMultiplyWeightedPixel {
 };
 
 struct CompositeSoftLightPixel {
+    static constexpr int32_t kMode = kCompositeSoftLight;
     // Weighted by alpha + 1, so even a transparent top moves a channel by up to one step.
     static CPixel Pixel(CPixel top, CPixel bottom) {
         return composite_detail::EachChannel(top, bottom, [](int32_t t, int32_t c, int32_t a) {

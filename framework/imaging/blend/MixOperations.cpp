@@ -1,13 +1,15 @@
 #include "framework/imaging/blend/MixOperations.h"
 
 #include "framework/imaging/blend/CLayerMix.h"
+#include "framework/imaging/blend/MixRows.h"
 #include "framework/imaging/pixel/PixelPairLoop.h"
 
 namespace {
 
 enum class Form { k32, k64, kMono };
 
-// Resolves the mode once; the loop is compiled per mode with its pixel function inlined.
+// Resolves the mode once; the loop is compiled per mode with its pixel function inlined,
+// and CPixel images go a run at a time through the mode's vector form where it has one.
 template <Form kForm, class DstNav, class Top, class Bottom>
 zResult Mix(DstNav* dst, const Top& top, const Bottom& bottom, int32_t mode) {
     if (!PixelPairValid(dst, top, bottom)) return kBadParameter;
@@ -15,7 +17,9 @@ zResult Mix(DstNav* dst, const Top& top, const Bottom& bottom, int32_t mode) {
     WithLayerMixMode(mode, [&](auto m) {
         using M = decltype(m);
         if constexpr (kForm == Form::k32) {
-            result = ForEachPixelPair(dst, top, bottom, [](CPixel t, CPixel b) { return M::Pixel(t, b); });
+            const auto pixel = [](CPixel t, CPixel b) { return M::Pixel(t, b); };
+            const PixelRowFn row = FindLayerMixRow(M::kMode, ActiveSimdLevel());
+            result = row ? ForEachPixelRun(dst, top, bottom, row, pixel) : ForEachPixelPair(dst, top, bottom, pixel);
         } else if constexpr (kForm == Form::k64) {
             result = ForEachPixelPair(dst, top, bottom,
                                       [](const CPixel64& t, const CPixel64& b) { return M::Pixel64(t, b); });

@@ -9,12 +9,16 @@
 // stack; columns (and very long rows) in place, visiting the elements in chains i,
 // i + s, i + 2s, ... and carrying the previous element's value from before the pass.
 // Vertical passes walk a group of adjacent columns in lockstep, which changes nothing in
-// the results.
+// the results. Pair and half values go through the vector forms of BlurRows.h at the
+// SimdLevel in use, with the same results.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+
+#include "framework/imaging/filter/BlurRows.h"
 
 struct BlurPlan {
     // 0 when the radius is too small to change anything.
@@ -64,6 +68,7 @@ struct BlurPlan {
 namespace blur_detail {
 
 struct PairValues {
+    static constexpr int32_t kRowKind = kBlurRowPairs;
     uint32_t w = 0;
     float wf = 0.0f;
     uint32_t First(uint32_t p, uint32_t v, uint32_t q) const {
@@ -83,6 +88,7 @@ template <bool kHigh>
 struct HalfValues {
     static constexpr uint32_t kShift = kHigh ? 16 : 0;
     static constexpr uint32_t kKeep = kHigh ? 0x0000FFFFu : 0xFFFF0000u;
+    static constexpr int32_t kRowKind = kHigh ? kBlurRowHighHalves : kBlurRowLowHalves;
     uint32_t w = 0;
     float wf = 0.0f;
     static uint32_t Get(uint32_t x) { return (x >> kShift) & 0xFFFF; }
@@ -98,6 +104,8 @@ struct HalfValues {
 
 // Whole words with a float first pass; the sums hold for values below 2^30.
 struct WordValues {
+    // No vector form: the float first pass stays per value.
+    static constexpr int32_t kRowKind = -1;
     uint32_t w = 0;
     float wf = 0.0f;
     uint32_t First(uint32_t p, uint32_t v, uint32_t q) const {
@@ -190,17 +198,21 @@ inline void BlurColumns(Values values, const BlurPlan& plan, uint32_t* top, ptrd
 }
 
 // One pass along a row from a copy of it as it was before the pass; the middle loop
-// has no edge tests, so the compiler can run it several values at a time.
+// has no edge tests, so it runs through the pass's vector form where there is one.
 template <class Values, bool kFirst>
 inline void RowPass(const Values& values, uint32_t* line, const uint32_t* old, int32_t n, int32_t s,
-                    uint32_t e0, uint32_t e1, uint32_t r) {
+                    uint32_t e0, uint32_t e1, uint32_t r, BlurRowFn middle) {
     auto one = [&](uint32_t p, uint32_t v, uint32_t q) {
         return kFirst ? values.First(p, v, q) : Values::Binomial(p, v, q, r);
     };
     const int32_t head = s < n ? s : n;
     const int32_t tailStart = n - s > head ? n - s : head;
     for (int32_t i = 0; i < head; ++i) line[i] = one(e0, old[i], i + s < n ? old[i + s] : e1);
-    for (int32_t i = head; i < tailStart; ++i) line[i] = one(old[i - s], old[i], old[i + s]);
+    if (middle && tailStart > head) {
+        middle(line + head, old + head - s, old + head, old + head + s, tailStart - head, values.w, r);
+    } else {
+        for (int32_t i = head; i < tailStart; ++i) line[i] = one(old[i - s], old[i], old[i + s]);
+    }
     for (int32_t i = tailStart; i < n; ++i) line[i] = one(old[i - s], old[i], e1);
 }
 
@@ -217,12 +229,14 @@ inline void BlurRow(Values values, const BlurPlan& plan, uint32_t* line, int32_t
     uint32_t old[kRowCopy];
     const uint32_t e0 = line[0];
     const uint32_t e1 = line[n - 1];
+    const SimdLevel level = ActiveSimdLevel();
     int32_t s = plan.FirstStep(n, values.w, values.wf);
     std::memcpy(old, line, sizeof(uint32_t) * size_t(n));
-    RowPass<Values, true>(values, line, old, n, s, e0, e1, r);
+    RowPass<Values, true>(values, line, old, n, s, e0, e1, r, FindBlurRow(Values::kRowKind, true, level));
+    const BlurRowFn binomial = FindBlurRow(Values::kRowKind, false, level);
     for (s >>= 1; s >= 1; s >>= 1) {
         std::memcpy(old, line, sizeof(uint32_t) * size_t(n));
-        RowPass<Values, false>(values, line, old, n, s, e0, e1, r);
+        RowPass<Values, false>(values, line, old, n, s, e0, e1, r, binomial);
     }
 }
 
@@ -234,10 +248,58 @@ inline void BlurAreaH(const BlurPlan& plan, uint32_t* first, ptrdiff_t rowPixels
     for (int32_t y = 0; y < height; ++y) BlurRow(Values{}, plan, first + rowPixels * y, width, 2);
 }
 
+// The vector form of ColumnsPass: each chain steps down whole runs of up to kRunColumns
+// adjacent columns at once, carrying the previous elements in a row of their own.
+constexpr int32_t kRunColumns = 512;
+
+template <class Values>
+inline void RunColumnsPass(BlurRowFn pass, const Values& values, uint32_t* top, ptrdiff_t rowPixels, int32_t width,
+                           int32_t n, int32_t s, const uint32_t* e0, const uint32_t* e1) {
+    const ptrdiff_t step = rowPixels * s;
+    const size_t bytes = sizeof(uint32_t) * size_t(width);
+    uint32_t rows[2][kRunColumns];
+    for (int32_t start = 0; start < s && start < n; ++start) {
+        uint32_t* prev = rows[0];
+        uint32_t* cur = rows[1];
+        std::memcpy(prev, e0, bytes);
+        uint32_t* at = top + rowPixels * start;
+        int32_t i = start;
+        for (; i + s < n; i += s, at += step) {
+            std::memcpy(cur, at, bytes);
+            pass(at, prev, at, at + step, width, values.w, 0);
+            std::swap(prev, cur);
+        }
+        pass(at, prev, at, e1, width, values.w, 0);
+    }
+}
+
+template <class Values>
+inline void RunColumns(BlurRowFn firstPass, BlurRowFn binomial, Values values, const BlurPlan& plan, uint32_t* top,
+                       ptrdiff_t rowPixels, int32_t width, int32_t n) {
+    uint32_t e0[kRunColumns];
+    uint32_t e1[kRunColumns];
+    const size_t bytes = sizeof(uint32_t) * size_t(width);
+    std::memcpy(e0, top, bytes);
+    std::memcpy(e1, top + rowPixels * (n - 1), bytes);
+    int32_t s = plan.FirstStep(n, values.w, values.wf);
+    RunColumnsPass(firstPass, values, top, rowPixels, width, n, s, e0, e1);
+    for (s >>= 1; s >= 1; s >>= 1) RunColumnsPass(binomial, values, top, rowPixels, width, n, s, e0, e1);
+}
+
 template <class Values>
 inline void BlurAreaV(const BlurPlan& plan, uint32_t* first, ptrdiff_t rowPixels, int32_t width,
                       int32_t height) {
     if (height <= 0) return;
+    const SimdLevel level = ActiveSimdLevel();
+    const BlurRowFn firstPass = FindBlurRow(Values::kRowKind, true, level);
+    const BlurRowFn binomial = FindBlurRow(Values::kRowKind, false, level);
+    if (firstPass && binomial) {
+        for (int32_t x = 0; x < width; x += kRunColumns) {
+            const int32_t run = width - x < kRunColumns ? width - x : kRunColumns;
+            RunColumns(firstPass, binomial, Values{}, plan, first + x, rowPixels, run, height);
+        }
+        return;
+    }
     constexpr int kGroup = 32;
     int32_t x = 0;
     for (; x + kGroup <= width; x += kGroup) BlurColumns<Values, kGroup>(Values{}, plan, first + x, rowPixels, height);

@@ -22,5 +22,8 @@ public:
     static void SampleBilinear(CPixel& out, const CImNav* nav, int32_t x, int32_t y);
 };
 
-// Made once, in CImageT.cpp.
+// Made once, in CImageT.cpp; its messages are declared before that, as the
+// instantiation needs them.
+template <>
+const CImageBase::PictureMessages CImageT<CImage, CRLE>::kMessages;
 extern template class CImageT<CImage, CRLE>;

@@ -14,5 +14,8 @@ public:
     CImage8(int32_t width, int32_t height);
 };
 
-// Made once, in CImageT.cpp.
+// Made once, in CImageT.cpp; its messages are declared before that, as the
+// instantiation needs them.
+template <>
+const CImageBase::PictureMessages CImageT<CImage8, CRLE8>::kMessages;
 extern template class CImageT<CImage8, CRLE8>;

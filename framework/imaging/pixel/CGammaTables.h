@@ -27,6 +27,12 @@ using CompositeStepFn = void (*)(CPixel& out, CPixel dst, CPixel src,
 // within their ranges.
 void BuildGammaTables(CGammaTables& tables, double gamma);
 
+// The one pair the painting tools and the renderer share, built with kPaintGamma by
+// InitGammaTables; the application object's constructor calls it before any reader.
+constexpr double kPaintGamma = 1.7;
+extern CGammaTables gGammaTables;
+void InitGammaTables();
+
 // Lerp in linear light by the source alpha onto a destination treated as opaque.
 inline void GammaBlendIntoOpaqueTo(CPixel& out, CPixel dst, CPixel src,
                                    const CGammaTables& tables) {

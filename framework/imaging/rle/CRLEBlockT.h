@@ -89,6 +89,43 @@ public:
         return value;
     }
 
+    // The next n pixels into out, exactly as n calls of Next would give them, leaving
+    // the cursor where those calls would; runs are copied or filled whole.
+    void NextRun(T* out, int32_t n) {
+        if (!coded) {
+            if (n > 0) std::memcpy(out, cursor, sizeof(T) * size_t(n));
+            cursor += n > 0 ? n : 0;
+            return;
+        }
+        while (n > 0) {
+            // Past the row's last run only Next knows what to do.
+            if (remaining <= 0) {
+                for (; n > 0; --n) *out++ = Next();
+                return;
+            }
+            const int32_t k = n < remaining ? n : remaining;
+            if (literal) {
+                std::memcpy(out, cursor, sizeof(T) * size_t(k));
+            } else {
+                const T value = *cursor;
+                for (int32_t i = 0; i < k; ++i) out[i] = value;
+            }
+            out += k;
+            n -= k;
+            if (k < remaining) {
+                remaining -= k;
+                if (literal) cursor += k;
+            } else {
+                // The run's last unit, after which its next control unit follows.
+                T* at = literal ? cursor + (k - 1) : cursor;
+                const uint32_t c = uint32_t(at[1]);
+                remaining = int32_t(c & ~kLiteralBit);
+                literal = (c & kLiteralBit) ? 1 : 0;
+                cursor = at + 2;
+            }
+        }
+    }
+
     int32_t width = 0;
     int32_t height = 0;
     int32_t coded = 0;

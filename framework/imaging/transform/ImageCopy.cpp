@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "framework/imaging/image/ImageBlocks.h"
 #include "framework/imaging/image/ImageForms.h"
@@ -92,10 +93,16 @@ zResult CopyNavFromCoded(CImNavBase* dst, CImageBase* srcImage) {
         }
         ForDepthPair(dst->bytesPerPixel, int32_t(sizeof(block.Next())), [&](auto d, auto) {
             using D = decltype(d);
+            using S = std::remove_reference_t<decltype(block.Next())>;
             for (int32_t y = 0; y < dst->height; ++y) {
                 D* out = NavRow<D>(*dst, y);
                 block.Seek(0, y);
-                for (int32_t x = 0; x < dst->width; ++x) StorePixel(out[x], block.Next());
+                // The same depth takes whole runs at a time.
+                if constexpr (std::is_same_v<D, S>) {
+                    block.NextRun(out, dst->width);
+                } else {
+                    for (int32_t x = 0; x < dst->width; ++x) StorePixel(out[x], block.Next());
+                }
             }
         });
     });

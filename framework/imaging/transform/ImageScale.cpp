@@ -9,6 +9,8 @@
 #include "framework/imaging/image/ImageBlocks.h"
 #include "framework/imaging/image/ImageForms.h"
 #include "framework/imaging/image/NavAccess.h"
+#include "framework/imaging/pixel/SimdLevel.h"
+#include "framework/imaging/transform/ScaleRows.h"
 
 namespace {
 
@@ -139,6 +141,9 @@ bool ScaleBilinearByRows(CImNavBase& dst, const CImNavBase& src) {
     auto* scratch = static_cast<S*>(gAllocHook(2 * span * sizeof(S), 0));
     if (!scratch) return false;
     S* slots[2] = {scratch, scratch + span};
+    // The vector lerps, for 32-bit sources at a vector level; positions then stay below
+    // 2^31 as sources are at most kMaxBilinearSource wide.
+    const ScaleRowFns* rows = FindScaleRows(ActiveSimdLevel());
     int32_t held[2] = {-1, -1};
     // The horizontal lerps of source row r, computed into the slot not holding `keep`.
     auto across = [&](int32_t r, int32_t keep) -> const S* {
@@ -148,11 +153,17 @@ bool ScaleBilinearByRows(CImNavBase& dst, const CImNavBase& src) {
         const S* row = NavRow<S>(src, r);
         S* out = slots[i];
         int64_t p = split.start * ax.step - ax.offset;
+        held[i] = r;
+        if constexpr (std::is_same_v<S, CPixel>) {
+            if (rows) {
+                rows->lerpAcross(out, row, int32_t(p), int32_t(ax.step), int32_t(span));
+                return out;
+            }
+        }
         for (size_t k = 0; k < span; ++k, p += ax.step) {
             const size_t n = size_t(p >> 16);
             out[k] = LerpValue(row[n], row[n + 1], uint32_t(p >> 8) & 255);
         }
-        held[i] = r;
         return out;
     };
     for (int32_t y = 0; y < dst.height; ++y) {
@@ -169,7 +180,14 @@ bool ScaleBilinearByRows(CImNavBase& dst, const CImNavBase& src) {
         };
         for (int32_t x = 0; x < split.start; ++x) single(x);
         D* middle = out + split.start;
-        for (size_t k = 0; k < span; ++k) StorePixel(middle[k], LerpValue(top[k], bottom[k], wy));
+        bool vertical = false;
+        if constexpr (std::is_same_v<D, CPixel> && std::is_same_v<S, CPixel>) {
+            if (rows) rows->lerp(middle, top, bottom, wy, int32_t(span));
+            vertical = rows != nullptr;
+        }
+        if (!vertical) {
+            for (size_t k = 0; k < span; ++k) StorePixel(middle[k], LerpValue(top[k], bottom[k], wy));
+        }
         for (int32_t x = split.end; x < dst.width; ++x) single(x);
     }
     gFreeHook(scratch);
@@ -287,6 +305,65 @@ void BoxRows(CImNavBase& dst, const CImNavBase& src, bool atLeastOne, Finish fin
     }
 }
 
+// ⌊sum / count⌋ by one multiplication: for count < 2^32 and sums below 2^40 the double
+// product lies within a quarter of 1/count of the true quotient, so adding half of 1/count
+// and truncating gives the floor exactly (a quotient that is not whole lies at least
+// 1/count below the next integer). The reciprocal is found once per box size.
+class MeanDivider {
+public:
+    void SetCount(uint64_t n) {
+        if (n == count) return;
+        count = n;
+        inverse = 1.0 / double(n);
+        half = 0.5 / double(n);
+    }
+    uint32_t operator()(uint32_t sum) const { return uint32_t(double(sum) * inverse + half); }
+
+private:
+    uint64_t count = 0;
+    double inverse = 0, half = 0;
+};
+
+// The plain box means of 32-bit pixels: BoxRows with StoreMean, for boxes of at most 257
+// pixels. Red and blue, and alpha and green, are summed two to a 32-bit word, whose
+// 16-bit halves then hold at most 257 · 255 = 65535 each.
+constexpr uint64_t kMaxPackedBox = 257;
+
+void BoxMeans32(CImNavBase& dst, const CImNavBase& src) {
+    const int64_t stepX = (int64_t(src.width) << 16) / dst.width;
+    const int64_t stepY = (int64_t(src.height) << 16) / dst.height;
+    MeanDivider mean;
+    for (int32_t y = 0; y < dst.height; ++y) {
+        const int64_t y0 = BoxEdge(y, stepY);
+        const int64_t y1 = BoxEdge(y + 1, stepY);
+        CPixel* out = NavRow<CPixel>(dst, y);
+        for (int32_t x = 0; x < dst.width; ++x) {
+            const int64_t x0 = BoxEdge(x, stepX);
+            const int64_t x1 = BoxEdge(x + 1, stepX);
+            const uint64_t count = uint64_t(x1 - x0) * uint64_t(y1 - y0);
+            if (count == 0) continue;
+            uint32_t redBlue = 0, alphaGreen = 0;
+            for (int64_t r = y0; r < y1; ++r) {
+                const CPixel* in = NavRow<CPixel>(src, int32_t(r));
+                for (int64_t c = x0; c < x1; ++c) {
+                    redBlue += in[c] & 0x00FF00FFu;
+                    alphaGreen += (in[c] >> 8) & 0x00FF00FFu;
+                }
+            }
+            mean.SetCount(count);
+            out[x] = (mean(alphaGreen >> 16) << 24) | (mean(redBlue >> 16) << 16) | (mean(alphaGreen & 0xFFFF) << 8) |
+                     mean(redBlue & 0xFFFF);
+        }
+    }
+}
+
+// True when every box of the reduction holds at most kMaxPackedBox pixels.
+bool BoxesFitPacked(const CImNavBase& dst, const CImNavBase& src) {
+    const uint64_t across = (uint64_t(src.width) + uint64_t(dst.width) - 1) / uint64_t(dst.width) + 1;
+    const uint64_t down = (uint64_t(src.height) + uint64_t(dst.height) - 1) / uint64_t(dst.height) + 1;
+    return across * down <= kMaxPackedBox;
+}
+
 template <class D, class S>
 void ScaleNearest(CImNavBase& dst, const CImNavBase& src) {
     const int64_t stepX = (int64_t(src.width) << 16) / dst.width;
@@ -332,6 +409,12 @@ zResult ScaleNavBox(CImNavBase* dst, const CImNavBase* src) {
     ForDepthPair(dst->bytesPerPixel, src->bytesPerPixel, [&](auto d, auto s) {
         using D = decltype(d);
         using S = decltype(s);
+        if constexpr (std::is_same_v<D, CPixel> && std::is_same_v<S, CPixel>) {
+            if (ActiveSimdLevel() != SimdLevel::kScalar && BoxesFitPacked(*dst, *src)) {
+                BoxMeans32(*dst, *src);
+                return;
+            }
+        }
         BoxRows<D, S, false>(*dst, *src, false, [](D& out, const BoxSums& sums, uint64_t count) {
             StoreMean<D, S>(out, sums, count);
         });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "framework/host/fake/FakeLauncher.h"
 #include "framework/host/posix/XdgOpenLauncher.h"
@@ -16,6 +17,15 @@ TEST(LaunchTest, RefusesTargetsThatAreNoPathOrURL) {
     for (const std::string& target : {std::string(), std::string("--help"), std::string("/a\0b", 4)}) {
         EXPECT_FALSE(launcher.Open(target)) << target;
     }
+}
+
+// The text reaches the opener whole, as its one argument: blanks, quotes and shell
+// characters are never interpreted.
+TEST(LaunchTest, StartsTheOpenerWithTheTargetAsItsOneArgument) {
+    for (const std::string target : {"/a b/c's.png", "https://example.org/?q=1&r=$(x);y", "file:///tmp/`z`"}) {
+        EXPECT_EQ(host::XdgOpenLauncher::Arguments(target), (std::vector<std::string>{"xdg-open", target})) << target;
+    }
+    EXPECT_TRUE(host::XdgOpenLauncher::Arguments("-x").empty());
 }
 
 TEST(LaunchTest, FakeReplacesTheBackendForItsLifetime) {

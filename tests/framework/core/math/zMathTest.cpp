@@ -1,6 +1,8 @@
 #include "framework/core/math/zMath.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <pthread.h>
 
 #include <algorithm>
@@ -342,3 +344,48 @@ TEST(ApplyEasing, Curves) {
 }
 
 }  // namespace
+
+TEST(FloatToInt, OutOfRangeGivesTheHardwareValue) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        double value;
+        int32_t trunc;
+        int32_t roundDouble;
+    } rows[] = {
+        {"zero", 0.0, 0, 0},
+        {"half", 2.5, 2, 3},
+        {"negative half", -2.5, -2, -3},
+        {"just below half", 0.49999999999, 0, 0},
+        {"largest", 2147483647.0, 2147483647, 2147483647},
+        {"largest after rounding", 2147483647.5, 2147483647, INT32_MIN},
+        {"smallest", -2147483648.0, INT32_MIN, INT32_MIN},
+        {"just past the smallest", -2147483648.75, INT32_MIN, INT32_MIN},
+        {"too large", 3e9, INT32_MIN, INT32_MIN},
+        {"too small", -3e9, INT32_MIN, INT32_MIN},
+        {"infinite", std::numeric_limits<double>::infinity(), INT32_MIN, INT32_MIN},
+        {"not a number", static_cast<double>(nan), INT32_MIN, INT32_MIN},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(TruncToInt32(row.value), row.trunc) << row.name;
+        EXPECT_EQ(RoundHalfAwayDouble(row.value), row.roundDouble) << row.name;
+    }
+    // The single-precision form adds its half in single precision: 0.49999997f + 0.5f
+    // rounds up to 1.
+    EXPECT_EQ(RoundHalfAway(0.49999997f), 1);
+    EXPECT_EQ(RoundHalfAwayDouble(0.49999997), 0);
+    EXPECT_EQ(RoundHalfAway(-1.5f), -2);
+    EXPECT_EQ(RoundHalfAway(3e9f), INT32_MIN);
+    EXPECT_EQ(RoundHalfAway(nan), INT32_MIN);
+}
+
+TEST(ValueNoise, OneDimensionalBlendsNeighbouringCells) {
+    const uint32_t seed = 12345;
+    const struct {
+        int32_t x;
+        uint32_t expected;
+    } rows[] = {{0, 20421}, {0x8000, 20803}, {0x18000, 26556}, {-0x8000, 30083}, {0x7FFFFFFF, 38444}};
+    for (const auto& row : rows) EXPECT_EQ(ValueNoise1D(&seed, row.x), row.expected) << std::hex << row.x;
+    // A cell's own value is the fold of its column hash.
+    EXPECT_EQ(ValueNoise1D(&seed, 0x10000), NoiseLatticeValue1(seed, 1));
+}

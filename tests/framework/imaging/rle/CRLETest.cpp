@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -271,6 +272,57 @@ TEST(CRLEDecode, ReproducesTheImage) {
             EXPECT_EQ(block8.coded, 1);
             EXPECT_EQ(block.coded, 1);
         }
+    }
+}
+
+// NextRun gives what as many Next calls give, and leaves the cursor as they would, for
+// pieces of rows that start and end inside runs and across them, coded and raw.
+template <class Block, class V>
+void ExpectRunsMatchNext(Block& block, int32_t w, int32_t h) {
+    Block twin;
+    ASSERT_TRUE(twin.Resize(block.count, 1));
+    std::memcpy(twin.data, block.data, sizeof(V) * block.count);
+    twin.width = block.width;
+    twin.height = block.height;
+    twin.coded = block.coded;
+    for (int32_t piece : {1, 2, 3, 7, 64, w}) {
+        for (int32_t y = 0; y < h; ++y) {
+            SCOPED_TRACE(testing::Message() << "pieces of " << piece << " on row " << y);
+            const int32_t x0 = (y * 5) % w;
+            block.Seek(x0, y);
+            twin.Seek(x0, y);
+            for (int32_t x = x0; x < w; x += piece) {
+                const int32_t n = std::min(piece, w - x);
+                std::vector<V> runs(size_t(n) + 1, V(0x5A)), pixels(size_t(n) + 1, V(0x5A));
+                block.NextRun(runs.data(), n);
+                for (int32_t i = 0; i < n; ++i) pixels[size_t(i)] = twin.Next();
+                ASSERT_EQ(runs, pixels) << "from " << x;
+                ASSERT_EQ(block.cursor - block.data, twin.cursor - twin.data) << "from " << x;
+                ASSERT_EQ(block.remaining, twin.remaining);
+                ASSERT_EQ(block.literal, twin.literal);
+            }
+        }
+    }
+}
+
+TEST(CRLEDecode, RunsAtATimeMatchPixelsAtATime) {
+    for (int32_t w : {9, 37, 300}) {
+        SCOPED_TRACE(w);
+        const int32_t h = 11;
+        CRLE8 block8;
+        ASSERT_EQ(block8.EncodeImage(MakeImage8(w, h, RunPattern8(w, h, uint32_t(w))).get()), kSuccess);
+        ExpectRunsMatchNext<CRLE8, uint8_t>(block8, w, h);
+        CRLE block;
+        ASSERT_EQ(block.EncodeImage(MakeImage(w, h, RunPattern32(w, h, uint32_t(w + 1))).get()), kSuccess);
+        EXPECT_EQ(block.coded, 1);
+        ExpectRunsMatchNext<CRLE, CPixel>(block, w, h);
+        // Noise does not pay to code: the raw form.
+        std::vector<CPixel> noise(size_t(w) * h);
+        for (size_t i = 0; i < noise.size(); ++i) noise[i] = CPixel(i * 2654435761u) | 0xFF000000u;
+        CRLE raw;
+        ASSERT_EQ(raw.EncodeImage(MakeImage(w, h, noise).get()), kSuccess);
+        EXPECT_EQ(raw.coded, 0);
+        ExpectRunsMatchNext<CRLE, CPixel>(raw, w, h);
     }
 }
 

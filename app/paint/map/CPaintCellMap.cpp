@@ -1,0 +1,150 @@
+#include "app/paint/map/CPaintCellMap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/imaging/draw/CRegion.h"
+#include "framework/imaging/image/CImLocker.h"
+#include "framework/imaging/image/CImNav8.h"
+
+CPaintCellMap::CPaintCellTile::CPaintCellTile() : CImageBase(false) {
+    bitsPerPixel = 80;
+    Create(kTileSide, kTileSide);
+}
+
+CPaintCellMap::CPaintCellTile::~CPaintCellTile() = default;
+
+CPaintCellMap::CPaintCellMap(int32_t width, int32_t height) { SetSize(width, height); }
+
+CPaintCellMap::~CPaintCellMap() { ClearTiles(); }
+
+void CPaintCellMap::DeleteTile(int32_t index) {
+    delete tiles.data[index];
+    tiles.data[index] = nullptr;
+}
+
+CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTile(int32_t index) {
+    // A tile whose pixels could not be had is kept all the same: it reads as no cell.
+    CPaintCellTile* tile = new CPaintCellTile;
+    tiles.data[index] = tile;
+    return tile;
+}
+
+zResult CPaintCellMap::SetSize(int32_t width, int32_t height) {
+    if (sized && width == Width() && height == Height()) return kSuccess;
+    sized = 0;
+    ClearTiles();
+    if (width < 0 || height < 0) {
+        tiles.Resize(0, 0);
+        return kBadParameter;
+    }
+    // In 64 bits: the grid of a huge size is refused, never wrapped into a small one.
+    const int64_t count = ((int64_t{width} >> kTileShift) + 1) * ((int64_t{height} >> kTileShift) + 1);
+    if (count > kMaxTiles || !tiles.Resize(static_cast<uint32_t>(count), 1)) {
+        tiles.Resize(0, 0);
+        return kOutOfMemory;
+    }
+    bounds = zCRect(0, 0, width, height);
+    sized = 1;
+    return kSuccess;
+}
+
+void CPaintCellMap::ClearTiles() {
+    for (uint32_t i = 0; i < tiles.count; ++i) {
+        if (tiles.data[i]) DeleteTile(static_cast<int32_t>(i));
+    }
+}
+
+namespace {
+
+bool TileIsEmpty(CPaintCellMap::CPaintCellTile* tile) {
+    CPaintCellMap::CPaintCellTileNav nav(tile);
+    if (!nav.valid) return false;
+    for (int32_t y = 0; y < nav.height; ++y) {
+        const CPaintCell* cell = nav.Row(y);
+        for (int32_t x = 0; x < nav.width; ++x) {
+            if (!cell[x].IsEmpty()) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void CPaintCellMap::FreeEmptyTiles() {
+    for (uint32_t i = 0; i < tiles.count; ++i) {
+        CPaintCellTile* tile = tiles.data[i];
+        if (tile && tile->pixels && TileIsEmpty(tile)) DeleteTile(static_cast<int32_t>(i));
+    }
+}
+
+zResult CPaintCellMap::CopyTile(int32_t index, CPaintCellTile* source) {
+    if (index < 0 || index >= Count()) return kBadParameter;
+    if (!source || !source->pixels) return kSuccess;
+    CPaintCellTile* tile = GetTile(index, 0);
+    if (!tile || !tile->pixels) return kSuccess;
+    void* from = nullptr;
+    void* to = nullptr;
+    CImLocker lockSource(source, &from);
+    CImLocker lockTile(tile, &to);
+    if (lockSource.locked && lockTile.locked && from && to && from != to) {
+        const int64_t bytes = std::min(int64_t{source->rowBytes} * source->height,
+                                       int64_t{tile->rowBytes} * tile->height);
+        std::memcpy(to, from, static_cast<size_t>(bytes));
+    }
+    return kSuccess;
+}
+
+zResult CPaintCellMap::CopyFrom(const CPaintCellMap& source) {
+    // Copying a map onto itself would first drop the very tiles to be copied.
+    if (&source == this) return kSuccess;
+    ClearTiles();
+    const zResult sizing = SetSize(source.Width(), source.Height());
+    if (sizing != kSuccess) return sizing;
+    for (uint32_t i = 0; i < tiles.count && i < source.tiles.count; ++i) {
+        CPaintCellTile* from = source.tiles.data[i];
+        if (!from || !from->pixels || TileIsEmpty(from)) continue;
+        CPaintCellTile* tile = MakeTile(static_cast<int32_t>(i));
+        if (!tile || !tile->pixels) return kOutOfMemory;
+        void* fromBits = nullptr;
+        void* toBits = nullptr;
+        CImLocker lockSource(from, &fromBits);
+        CImLocker lockTile(tile, &toBits);
+        if (fromBits && toBits) {
+            std::memcpy(toBits, fromBits, size_t(from->rowBytes) * size_t(from->height));
+        }
+    }
+    return kSuccess;
+}
+
+zResult CPaintCellMap::BlendTileMasked(CPaintCellTile* destination, CPaintCellTile* source,
+                                       CImNav8* mask) {
+    if (!mask || !mask->valid || !source) return kSuccess;
+    const int32_t w = std::min(mask->width, kTileSide);
+    const int32_t h = std::min(mask->height, kTileSide);
+    CPaintCellTileNav to(destination);
+    CPaintCellTileNav from(source);
+    if (!to.valid || !from.valid) return kOutOfMemory;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* m = mask->Row(y);
+        CPaintCell* d = to.Row(y);
+        const CPaintCell* s = from.Row(y);
+        for (int32_t x = 0; x < w; ++x) {
+            if (m[x] != 0) d[x].LerpTo(s[x], m[x]);
+        }
+    }
+    return kSuccess;
+}
+
+void CPaintCellMap::AddTileRects(CRegion& region) const {
+    const int32_t columns = Columns();
+    for (uint32_t i = 0; i < tiles.count; ++i) {
+        if (!tiles.data[i]) continue;
+        // The last square of a grid near the 32-bit limit ends at INT32_MAX.
+        const auto edge = [](int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); };
+        const int64_t col = int64_t{i} % columns;
+        const int64_t row = int64_t{i} / columns;
+        region.Add(zCRect(edge(col * kTileSide), edge(row * kTileSide),
+                          edge(col * kTileSide + kTileSide), edge(row * kTileSide + kTileSide)));
+    }
+}

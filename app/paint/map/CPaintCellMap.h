@@ -1,0 +1,157 @@
+#pragma once
+// The paint cells of one layer, kept as a grid of 128 x 128-cell tiles that exist only
+// where something has been painted. A missing tile reads as empty cells. Cell access
+// goes through CPaintCellNav; the stored planes and the resampling operations are
+// declared here and live in their own files.
+//
+// Grid: (width >> 7) + 1 columns and (height >> 7) + 1 rows, so a side that is a
+// multiple of 128 gets one spare column or row. Cell (x, y) is cell (x & 127, y & 127)
+// of tile (y >> 7) * columns + (x >> 7). Edge tiles also hold cells beyond the bounds;
+// those are stored, copied and freed with the tile but never addressed.
+
+#include <cstdint>
+
+#include "app/paint/cell/CPaintCell.h"
+#include "framework/core/base/CMemBlockT.h"
+#include "framework/core/base/zCBaseObject.h"
+#include "framework/core/base/zResult.h"
+#include "framework/core/math/zCRect.h"
+#include "framework/imaging/image/CImNavBase.h"
+#include "framework/imaging/image/CImageBase.h"
+
+class CImNav8;
+struct CLayerTransform;
+class CPaintCellNav;
+class CRegion;
+class zCMemFile;
+class zCStream;
+
+class CPaintCellMap : public zCBaseObject {
+public:
+    static constexpr int32_t kTileSide = 128;
+    static constexpr int32_t kTileShift = 7;
+    // The most tile entries a grid may have: tile indexes are 32-bit.
+    static constexpr int64_t kMaxTiles = INT32_MAX;
+
+    // 128 x 128 cells of 10 bytes, rows unpadded, zero-filled on creation. A tile whose
+    // pixels could not be allocated has none: its lock reports 1.
+    class CPaintCellTile : public CImageBase {
+    public:
+        CPaintCellTile();
+        ~CPaintCellTile() override;
+    };
+
+    // Over one whole tile.
+    class CPaintCellTileNav : public CImNavOf<CPaintCell> {
+    public:
+        explicit CPaintCellTileNav(CPaintCellTile* tile) : CImNavOf(tile, nullptr) {}
+        ~CPaintCellTileNav() override = default;
+    };
+
+    CPaintCellMap() = default;
+    // As the default, then SetSize; a failure leaves the map unsized.
+    CPaintCellMap(int32_t width, int32_t height);
+    virtual ~CPaintCellMap();
+    CPaintCellMap(const CPaintCellMap&) = delete;
+    CPaintCellMap& operator=(const CPaintCellMap&) = delete;
+
+    // The current size keeps everything; any other size drops every tile. 5 when the
+    // grid cannot be held (the map is then unsized with no grid), 6 for a negative size.
+    zResult SetSize(int32_t width, int32_t height);
+
+    // The tile at the index, made when missing unless noCreate. Null for a missing tile
+    // with noCreate, when a tile cannot be made, and for any index outside the grid.
+    CPaintCellTile* GetTile(int32_t index, int32_t noCreate) {
+        if (static_cast<uint32_t>(index) >= tiles.count) return nullptr;
+        CPaintCellTile* tile = tiles.data[index];
+        if (tile || noCreate) return tile;
+        return MakeTile(index);
+    }
+
+    // Deletes every tile; size and grid stay.
+    void ClearTiles();
+    // Deletes every tile whose cells are all empty.
+    void FreeEmptyTiles();
+    // Copies the source tile's cells over the tile at the index (made when missing).
+    // 6 for an index outside the grid; a missing source copies nothing.
+    zResult CopyTile(int32_t index, CPaintCellTile* source);
+    // This map becomes a copy of the source: same size, a tile wherever the source has
+    // one that is not empty. 5 when a tile cannot be made (tiles copied so far stay).
+    zResult CopyFrom(const CPaintCellMap& source);
+    // Moves each destination cell toward the source cell by the mask value there
+    // (255 copies the whole cell), over the mask's area up to one tile.
+    static zResult BlendTileMasked(CPaintCellTile* destination, CPaintCellTile* source,
+                                   CImNav8* mask);
+    // Adds the square of every existing tile to the region.
+    void AddTileRects(CRegion& region) const;
+
+    // Stored planes: one field of every cell, as a record of a 16-byte header (width,
+    // height, plane, run-length flag) and rows either raw or run-length coded.
+    // Planes: 0 colour (u32), 1 amount, 2 wetness (u16), 3 gloss, 4 sheen (u8).
+    static constexpr int32_t kPlaneCount = 5;
+    // The largest side a plane record may give; the reader refuses larger ones, so that
+    // a record can never make a map beyond 16384 x 16384 cells.
+    static constexpr int32_t kMaxPlaneSide = 16384;
+
+    // The byte size of the plane's record as WritePlane would write it, header included;
+    // runLength says whether its rows would be run-length coded.
+    int64_t MeasurePlane(int32_t plane, int32_t& runLength);
+    // Writes the plane's record, raw rows when raw is non-zero.
+    zResult WritePlane(zCStream* stream, int32_t plane, int32_t raw);
+    // Reads one plane record into the map; with resize the map takes the record's size,
+    // else the sizes must agree. 16 for a malformed, foreign or truncated record.
+    zResult ReadPlane(zCStream* stream, int32_t plane, int32_t resize);
+    // Codes rows firstRow .. firstRow + rows - 1 of the navigator into the stream.
+    virtual zResult WritePlanes(zCStream* stream, CPaintCellNav& nav, int32_t plane, int32_t width,
+                                int32_t firstRow, int32_t rows, int32_t raw);
+    // Reads `rows` raw rows from the stream through the memory stream into the cells.
+    virtual zResult ReadPlanesRaw(zCStream* stream, zCMemFile& memory, CPaintCellNav& nav,
+                                  int32_t plane, int32_t width, int32_t firstRow, int32_t rows);
+    // Decodes the whole run-length rows the memory stream holds from its position,
+    // starting at `row`; a row cut off at the end of the data is left for the next
+    // window. On return `row` is the first row not decoded and `consumed` the position
+    // after the last whole row. 16 for a run that overflows its row or the map.
+    virtual zResult ReadPlanes(zCMemFile& memory, CPaintCellNav& nav, int32_t plane, int32_t& row,
+                               int64_t& consumed);
+    // The length (at least 1) of the run of cells equal to the cell at x, the navigator
+    // positioned at x; reading moves the navigator.
+    static int32_t CountRepeatRun(CPaintCellNav& nav, int32_t x, int32_t width, int32_t plane);
+    // The length of the literal run from x: it ends with the first cell of the first
+    // pair of equal neighbours, or at the row end.
+    static int32_t CountLiteralRun(CPaintCellNav& nav, int32_t x, int32_t width, int32_t plane);
+
+    // What Resize is given: eight 32-bit words.
+    struct ResizeParams {
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t unused[2] = {0, 0};
+        int32_t scale = 0;    // non-zero: scale the paint; 0: keep its size and move it
+        int32_t offsetX = 0;  // where the old top-left cell lands when not scaling
+        int32_t offsetY = 0;
+        int32_t filter = 0;   // 1 linear interpolation, anything else smooth
+    };
+
+    // The map takes the new size, its paint scaled or moved into it. 6 for a negative
+    // size, 5 when memory runs out (the map unchanged, unless its own grid could not be
+    // re-sized at the end: it is then unsized without tiles).
+    zResult Resize(const ResizeParams& params);
+    // The map becomes width x height cells of the transformed paint. 5 when memory runs
+    // out (the map unchanged).
+    zResult Transform(const CLayerTransform& transform, int32_t width, int32_t height);
+
+    int32_t Width() const { return bounds.right - bounds.left; }
+    int32_t Height() const { return bounds.bottom - bounds.top; }
+    int32_t Columns() const { return (Width() >> kTileShift) + 1; }
+    int32_t Count() const { return static_cast<int32_t>(tiles.count); }
+
+    // One entry per grid position, row-major; null where the tile does not exist.
+    CMemBlockT<CPaintCellTile*> tiles;
+    int32_t sized = 0;
+    zCRect bounds;
+
+private:
+    CPaintCellTile* MakeTile(int32_t index);
+    // Gives this map the other map's size and tiles; the other is left without tiles.
+    void TakeTilesFrom(CPaintCellMap& other);
+    void DeleteTile(int32_t index);
+};

@@ -1,0 +1,416 @@
+#include "app/paint/resample/PaintCellResample.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/imaging/image/CImNav.h"
+
+namespace {
+
+const CPaintCell kEmptyCell{};
+
+CPaintCell CellOf(CPixel pixel) {
+    CPaintCell c{};
+    c.colour = pixel;
+    return c;
+}
+
+// Half away from zero, as every float-to-integer conversion here.
+int64_t Round(float v) { return std::llround(static_cast<double>(v)); }
+
+// 3t^2 - 2t^3 of a 16-bit fraction as an 8-bit weight (0 -> 0, 32768 -> 128,
+// 65535 -> 255); the product just fits 32 bits.
+uint32_t SmoothStep(uint32_t t) { return ((196608u - 2 * t) * ((t * t) >> 16)) >> 24; }
+
+// The cells at columns c and c + 1 of a row (right is left again when alone); missing
+// tiles give empty cells.
+void ReadPair(CPaintCellNav& nav, int32_t c, int32_t row, bool alone, CPaintCell& left, CPaintCell& right) {
+    const CPaintCell* cell = nav.Seek(c, row);
+    left = cell ? *cell : kEmptyCell;
+    if (alone) {
+        right = left;
+    } else if (nav.remaining > 0) {
+        right = cell ? cell[1] : kEmptyCell;
+    } else {
+        const CPaintCell* next = nav.Seek(c + 1, row);
+        right = next ? *next : kEmptyCell;
+    }
+}
+
+// The source box [x0, x1) x [y0, y1), clamped to the source by the caller, averaged
+// over `area` cells: colour weighted by alpha, the other fields plain means; missing
+// cells count as empty.
+CPaintCell BoxAverage(CPaintCellNav& source, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint64_t area) {
+    uint64_t sa = 0, sr = 0, sg = 0, sb = 0, amount = 0, wetness = 0, gloss = 0, sheen = 0;
+    for (int32_t y = y0; y < y1; ++y) {
+        source.MoveTo(x0, y);
+        for (int32_t x = x0; x < x1; ++x) {
+            const CPaintCell* c = source.Next(1);
+            if (!c) continue;
+            const uint64_t a = c->colour >> 24;
+            sa += a;
+            sr += a * ((c->colour >> 16) & 0xFF);
+            sg += a * ((c->colour >> 8) & 0xFF);
+            sb += a * (c->colour & 0xFF);
+            amount += c->amount;
+            wetness += c->wetness;
+            gloss += c->gloss;
+            sheen += c->sheen;
+        }
+    }
+    CPaintCell out{};
+    if (sa != 0) {
+        out.colour = static_cast<uint32_t>(((sa / area) << 24) | ((sr / sa) << 16) | ((sg / sa) << 8) | (sb / sa));
+    }
+    out.amount = static_cast<uint16_t>(amount / area);
+    out.wetness = static_cast<uint16_t>(wetness / area);
+    out.gloss = static_cast<uint8_t>(gloss / area);
+    out.sheen = static_cast<uint8_t>(sheen / area);
+    return out;
+}
+
+// The first sample position of a scale and its step: a shrink starts half a step in,
+// an enlargement half a source cell before the first cell.
+int64_t ScaleStart(int64_t step) { return step > 32767 ? 65536 - step : 32768; }
+
+void WriteSample(CPaintCellNav& nav, const CPaintCell& tl, const CPaintCell& tr, const CPaintCell& bl,
+                 const CPaintCell& br, uint32_t fx, uint32_t fy) {
+    if (tl.IsEmpty() && tr.IsEmpty() && bl.IsEmpty() && br.IsEmpty()) {
+        nav.WriteCell(nullptr);
+        return;
+    }
+    CPaintCell out;
+    BilinearBlendPaintCells(out, tl, tr, bl, br, fx, fy);
+    nav.WriteCell(&out);
+}
+
+}  // namespace
+
+zResult CopyPaintCells(CPaintCellNav& destination, CPaintCellNav& source) {
+    const int32_t w = std::min(destination.width, source.width);
+    const int32_t h = std::min(destination.height, source.height);
+    if (w <= 0 || h <= 0) return kSuccess;
+    for (int32_t y = 0; y < h; ++y) {
+        destination.MoveTo(0, y);
+        source.MoveTo(0, y);
+        for (int32_t x = 0; x < w; ++x) destination.WriteCell(source.Next(1));
+    }
+    return kSuccess;
+}
+
+void FillPaintCells(CPaintCellNav& nav, const CPaintCell* cell) {
+    for (int32_t y = 0; y < nav.height; ++y) {
+        nav.MoveTo(0, y);
+        for (int32_t x = 0; x < nav.width; ++x) nav.WriteCell(cell);
+    }
+}
+
+zResult CopyImageIntoCells(CPaintCellNav& nav, CImNav& image) {
+    if (!image.valid || image.width <= 0 || image.height <= 0) return kSuccess;
+    const int32_t w = std::min(nav.width, image.width);
+    const int32_t h = std::min(nav.height, image.height);
+    for (int32_t y = 0; y < h; ++y) {
+        nav.MoveTo(0, y);
+        const CPixel* row = image.Row(y);
+        for (int32_t x = 0; x < w; ++x) {
+            const CPaintCell c = CellOf(row[x]);
+            nav.WriteCell(&c);
+        }
+    }
+    return kSuccess;
+}
+
+zResult TileImageIntoCells(CPaintCellNav& nav, CImNav& image, int32_t anchor) {
+    if (anchor < 0 || anchor > 4) return kBadParameter;
+    const int32_t iw = image.width;
+    const int32_t ih = image.height;
+    if (!image.valid || iw <= 0 || ih <= 0) return kSuccess;
+    const int32_t W = nav.width;
+    const int32_t H = nav.height;
+    int32_t sx = 0;
+    int32_t sy = 0;
+    if (anchor == 1 || anchor == 3) sx = iw - (W % iw) - 1;
+    if (anchor == 2 || anchor == 3) sy = ih - (H % ih) - 1;
+    if (anchor == 4) {
+        sx = iw - (((W - iw) / 2) % iw) - 1;
+        sy = ih - (((H - ih) / 2) % ih) - 1;
+    }
+    sx %= iw;
+    if (sx < 0) sx += iw;
+    sy %= ih;
+    if (sy < 0) sy += ih;
+    int32_t row = sy;
+    for (int32_t y = 0; y < H; ++y) {
+        nav.MoveTo(0, y);
+        const CPixel* pixels = image.Row(row);
+        int32_t column = sx;
+        for (int32_t x = 0; x < W; ++x) {
+            const CPaintCell c = CellOf(pixels[column]);
+            nav.WriteCell(&c);
+            if (++column == iw) column = 0;
+        }
+        if (++row == ih) row = 0;
+    }
+    return kSuccess;
+}
+
+zResult ScaleImageIntoCells(CPaintCellNav& nav, CImNav& image) {
+    const int64_t iw = image.width;
+    const int64_t ih = image.height;
+    if (!image.valid || iw <= 0 || ih <= 0) return kSuccess;
+    const int32_t W = nav.width;
+    const int32_t H = nav.height;
+    // An empty navigator has nothing to fill (and no step to divide by).
+    if (W <= 0 || H <= 0) return kSuccess;
+    const int64_t sx = (iw << 16) / W;
+    const int64_t sy = (ih << 16) / H;
+
+    if (sx < 0x20000 && sy < 0x20000) {
+        const int64_t ox = ScaleStart(sx);
+        const int64_t oy = ScaleStart(sy);
+        for (int32_t y = 0; y < H; ++y) {
+            const int64_t Y = y * sy - oy;
+            const uint32_t fy = static_cast<uint32_t>(Y >> 8) & 255;
+            const int64_t r = Y < 0 ? 0 : std::min<int64_t>(Y >> 16, ih - 1);
+            const CPixel* top = image.Row(static_cast<int32_t>(r));
+            const CPixel* bottom = (Y < 0 || r >= ih - 1) ? top : image.Row(static_cast<int32_t>(r + 1));
+            nav.MoveTo(0, y);
+            for (int32_t x = 0; x < W; ++x) {
+                const int64_t X = x * sx - ox;
+                const uint32_t fx = static_cast<uint32_t>(X >> 8) & 255;
+                const int64_t c = X < 0 ? 0 : std::min<int64_t>(X >> 16, iw - 1);
+                CPixel pixel;
+                if (X < 0 || c >= iw - 1) {
+                    LerpPixels(pixel, top[c], bottom[c], fy);
+                } else {
+                    pixel = BilinearBlendPixelsAlpha(top[c], top[c + 1], bottom[c], bottom[c + 1], fx, fy);
+                }
+                const CPaintCell cell = CellOf(pixel);
+                nav.WriteCell(&cell);
+            }
+        }
+        return kSuccess;
+    }
+
+    for (int32_t y = 0; y < H; ++y) {
+        const int64_t y0 = (y * sy) >> 16;
+        const int64_t y1 = std::max(y0 + 1, ((y + 1) * sy) >> 16);
+        nav.MoveTo(0, y);
+        for (int32_t x = 0; x < W; ++x) {
+            const int64_t x0 = (x * sx) >> 16;
+            const int64_t x1 = std::max(x0 + 1, ((x + 1) * sx) >> 16);
+            const uint64_t area = static_cast<uint64_t>((x1 - x0) * (y1 - y0));
+            uint64_t sa = 0, sr = 0, sg = 0, sb = 0;
+            for (int64_t yy = y0; yy < std::min(y1, ih); ++yy) {
+                const CPixel* row = image.Row(static_cast<int32_t>(yy));
+                for (int64_t xx = x0; xx < std::min(x1, iw); ++xx) {
+                    const uint64_t a = row[xx] >> 24;
+                    sa += a;
+                    sr += a * ((row[xx] >> 16) & 0xFF);
+                    sg += a * ((row[xx] >> 8) & 0xFF);
+                    sb += a * (row[xx] & 0xFF);
+                }
+            }
+            CPixel pixel = 0;
+            if (sa != 0) {
+                pixel = static_cast<CPixel>(((sa / area) << 24) | ((sr / sa) << 16) | ((sg / sa) << 8) | (sb / sa));
+            }
+            const CPaintCell cell = CellOf(pixel);
+            nav.WriteCell(&cell);
+        }
+    }
+    return kSuccess;
+}
+
+zResult ScalePaintCells(CPaintCellNav& destination, CPaintCellNav& source, int32_t linear) {
+    const int64_t sw = source.width;
+    const int64_t sh = source.height;
+    if (sw <= 0 || sh <= 0) return kSuccess;
+    const int32_t dw = destination.width;
+    const int32_t dh = destination.height;
+    // An empty destination has nothing to fill (and no step to divide by).
+    if (dw <= 0 || dh <= 0) return kSuccess;
+    const int64_t sx = (sw << 16) / dw;
+    const int64_t sy = (sh << 16) / dh;
+
+    if (sx < 0x20000 && sy < 0x20000) {
+        const int64_t ox = ScaleStart(sx);
+        const int64_t oy = ScaleStart(sy);
+        const auto weight = [linear](int64_t position) {
+            return linear ? static_cast<uint32_t>(position >> 8) & 255
+                          : SmoothStep(static_cast<uint32_t>(position) & 0xFFFF);
+        };
+        CPaintCell tl, tr, bl, br;
+        for (int32_t y = 0; y < dh; ++y) {
+            const int64_t Y = y * sy - oy;
+            const uint32_t fy = weight(Y);
+            const int32_t r = static_cast<int32_t>(Y < 0 ? 0 : std::min<int64_t>(Y >> 16, sh - 1));
+            const bool oneRow = Y < 0 || r >= sh - 1;
+            destination.MoveTo(0, y);
+            for (int32_t x = 0; x < dw; ++x) {
+                const int64_t X = x * sx - ox;
+                const uint32_t fx = weight(X);
+                const int32_t c = static_cast<int32_t>(X < 0 ? 0 : std::min<int64_t>(X >> 16, sw - 1));
+                const bool oneColumn = X < 0 || c >= sw - 1;
+                ReadPair(source, c, r, oneColumn, tl, tr);
+                if (oneRow) {
+                    bl = tl;
+                    br = tr;
+                } else {
+                    ReadPair(source, c, r + 1, oneColumn, bl, br);
+                }
+                WriteSample(destination, tl, tr, bl, br, fx, fy);
+            }
+        }
+        return kSuccess;
+    }
+
+    for (int32_t y = 0; y < dh; ++y) {
+        const int64_t y0 = (y * sy) >> 16;
+        const int64_t y1 = std::max(y0 + 1, ((y + 1) * sy) >> 16);
+        destination.MoveTo(0, y);
+        for (int32_t x = 0; x < dw; ++x) {
+            const int64_t x0 = (x * sx) >> 16;
+            const int64_t x1 = std::max(x0 + 1, ((x + 1) * sx) >> 16);
+            const uint64_t area = static_cast<uint64_t>((x1 - x0) * (y1 - y0));
+            const CPaintCell cell =
+                BoxAverage(source, static_cast<int32_t>(x0), static_cast<int32_t>(std::min(x1, sw)),
+                           static_cast<int32_t>(y0), static_cast<int32_t>(std::min(y1, sh)), area);
+            destination.WriteCell(&cell);
+        }
+    }
+    return kSuccess;
+}
+
+namespace {
+
+// The translation path: each destination cell mixes the four source cells around a
+// position a whole number of cells plus a constant fraction away.
+void TranslatePaintCells(CPaintCellNav& destination, CPaintCellNav& source, float cxd, float cyd, float cxs,
+                         float cys, const zCFPoint& offset) {
+    const int64_t X0 = Round(256.0f * (cxs - cxd) - static_cast<float>(Round(256.0f * offset.x)));
+    const int64_t Y0 = Round(256.0f * (cys - cyd) - static_cast<float>(Round(256.0f * offset.y)));
+    const uint32_t fx = static_cast<uint32_t>(X0) & 255;
+    const uint32_t fy = static_cast<uint32_t>(Y0) & 255;
+    const int64_t sx0 = X0 >> 8;
+    const int64_t sy0 = Y0 >> 8;
+    const int64_t sw = source.width;
+    const int64_t sh = source.height;
+    // Two navigators over the source, one per corner row, so that neither loses its
+    // tile to the other.
+    CPaintCellNav lower(source.map, &source.rect);
+    const auto read = [sw](CPaintCellNav& nav, int64_t column, int64_t row, bool rowInside) {
+        if (!rowInside || column < 0 || column >= sw) return kEmptyCell;
+        const CPaintCell* c = nav.Seek(static_cast<int32_t>(column), static_cast<int32_t>(row));
+        return c ? *c : kEmptyCell;
+    };
+    for (int32_t y = 0; y < destination.height; ++y) {
+        destination.MoveTo(0, y);
+        const int64_t upperRow = sy0 + y;
+        if (upperRow < 0 || upperRow >= sh) {
+            for (int32_t x = 0; x < destination.width; ++x) destination.WriteCell(nullptr);
+            continue;
+        }
+        const bool lowerInside = upperRow + 1 < sh;
+        CPaintCell tl = read(source, sx0, upperRow, true);
+        CPaintCell bl = read(lower, sx0, upperRow + 1, lowerInside);
+        for (int32_t x = 0; x < destination.width; ++x) {
+            const int64_t column = sx0 + x + 1;
+            const CPaintCell tr = read(source, column, upperRow, true);
+            const CPaintCell br = read(lower, column, upperRow + 1, lowerInside);
+            WriteSample(destination, tl, tr, bl, br, fx, fy);
+            tl = tr;
+            bl = br;
+        }
+    }
+}
+
+}  // namespace
+
+zResult TransformPaintCells(CPaintCellNav& destination, CPaintCellNav& source, const CLayerTransform& t) {
+    const float cxd = static_cast<float>(destination.map->Width()) / 2;
+    const float cyd = static_cast<float>(destination.map->Height()) / 2;
+    const float cxs = static_cast<float>(source.map->Width()) / 2;
+    const float cys = static_cast<float>(source.map->Height()) / 2;
+
+    if (t.rotation == 0.0f && t.scale == 1.0f && !t.mirrorH && !t.mirrorV) {
+        TranslatePaintCells(destination, source, cxd, cyd, cxs, cys, t.offset);
+        return kSuccess;
+    }
+
+    const float s = 1.0f / t.scale;
+    // A layer shrunk to nothing (scale 0, or steps beyond any map) shows nothing.
+    if (!std::isfinite(s) || std::fabs(s) > 65536.0f) {
+        FillPaintCells(destination, nullptr);
+        return kSuccess;
+    }
+    const float theta = t.rotation * 6.2831855f;
+    const float S = std::sin(theta);
+    const float C = std::cos(theta);
+    const float ox = t.mirrorH ? -t.offset.x : t.offset.x;
+    const float oy = t.mirrorV ? -t.offset.y : t.offset.y;
+    const float u = cxd - static_cast<float>(destination.rect.left);
+    const float v = cyd - static_cast<float>(destination.rect.top);
+    float ax = (C * u - S * v) * s;
+    float ay = (S * u + C * v) * s;
+    if (t.mirrorH) ax = -ax;
+    if (t.mirrorV) ay = -ay;
+    float X0 = cxs - ax;
+    float Y0 = cys - ay;
+    if ((t.mirrorH != 0) == (t.mirrorV != 0)) {
+        X0 -= (C * ox - S * oy) * s;
+        Y0 -= (S * ox + C * oy) * s;
+    } else {
+        X0 -= (C * ox + S * oy) * s;
+        Y0 -= (-S * ox + C * oy) * s;
+    }
+    int64_t dX = Round(65536.0f * (C * s));
+    int64_t dY = Round(65536.0f * (S * s));
+    int64_t eX = Round(65536.0f * (-S * s));
+    int64_t eY = Round(65536.0f * (C * s));
+    if (t.mirrorH) {
+        dX = -dX;
+        eX = -eX;
+    }
+    if (t.mirrorV) {
+        dY = -dY;
+        eY = -eY;
+    }
+    int64_t rowX = Round(X0 * 65536.0f);
+    int64_t rowY = Round(Y0 * 65536.0f);
+    const int64_t k = Round(65536.0f * s);
+    const int64_t sw = source.width;
+    const int64_t sh = source.height;
+
+    for (int32_t y = 0; y < destination.height; ++y, rowX += eX, rowY += eY) {
+        destination.MoveTo(0, y);
+        int64_t X = rowX;
+        int64_t Y = rowY;
+        for (int32_t x = 0; x < destination.width; ++x, X += dX, Y += dY) {
+            if (k > 0x1FFFF) {
+                const int64_t x1 = std::min((X + k) >> 16, sw);
+                const int64_t y1 = std::min((Y + k) >> 16, sh);
+                const int64_t x0 = std::clamp<int64_t>(X >> 16, 0, sw);
+                const int64_t y0 = std::clamp<int64_t>(Y >> 16, 0, sh);
+                const int64_t area = (((X + k) >> 16) - (X >> 16)) * (((Y + k) >> 16) - (Y >> 16));
+                if (x1 <= 0 || y1 <= 0 || area <= 0) {
+                    destination.WriteCell(nullptr);
+                    continue;
+                }
+                const CPaintCell cell =
+                    BoxAverage(source, static_cast<int32_t>(x0), static_cast<int32_t>(x1), static_cast<int32_t>(y0),
+                               static_cast<int32_t>(y1), static_cast<uint64_t>(area));
+                destination.WriteCell(&cell);
+                continue;
+            }
+            CPaintCell cell;
+            if (X < INT32_MIN || X > INT32_MAX || Y < INT32_MIN || Y > INT32_MAX) {
+                cell = kEmptyCell;
+            } else {
+                source.SampleCell(cell, static_cast<int32_t>(X), static_cast<int32_t>(Y));
+            }
+            destination.WriteCell(cell.IsEmpty() ? nullptr : &cell);
+        }
+    }
+    return kSuccess;
+}

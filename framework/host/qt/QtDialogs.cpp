@@ -1,0 +1,142 @@
+#include "framework/host/qt/QtDialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
+
+#include <cstdlib>
+#include <utility>
+
+namespace host {
+
+namespace {
+
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// The widget application every dialog needs; null when there can be none.
+QApplication* WidgetApplication() {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
+    if (QCoreApplication::instance()) return nullptr;
+    // Without a display the toolkit would end the process instead of failing.
+    if (!IsSet("QT_QPA_PLATFORM") && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) return nullptr;
+    static int argc = 1;
+    static char name[] = "zorvik";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);  // kept for the rest of the process
+}
+
+QString FromUTF8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+std::string ToUTF8(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+// A dialog of the toolkit's own kind over the active window, opening in `folder`.
+void Prepare(QFileDialog& dialog, const std::string& folder) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (!folder.empty()) dialog.setDirectory(FromUTF8(folder));
+}
+
+// The first selected path of an accepted dialog; empty when cancelled or nothing chosen.
+QString Answer(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+// Offers the folders and the files the caller's test lets through.
+class FileFilter final : public QSortFilterProxyModel {
+public:
+    FileFilter(std::function<bool(const std::string&)> show, QObject* parent)
+        : QSortFilterProxyModel(parent), show_(std::move(show)) {}
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!files) return true;
+        const QModelIndex index = files->index(row, 0, parent);
+        return files->isDir(index) || show_(ToUTF8(files->filePath(index)));
+    }
+
+private:
+    std::function<bool(const std::string&)> show_;
+};
+
+// Popup items match every file: the popup picks the type to save, not what to show.
+QString PopupItem(const QString& text) { return text + QStringLiteral(" (*)"); }
+
+}  // namespace
+
+DialogAnswer QtDialogs::Open(const OpenDialogRequest& request, std::string& path) {
+    if (!WidgetApplication()) return DialogAnswer::kFailed;
+    QFileDialog dialog(QApplication::activeWindow());
+    Prepare(dialog, request.startFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (request.showFile) dialog.setProxyModel(new FileFilter(request.showFile, &dialog));
+    const QString chosen = Answer(dialog);
+    if (chosen.isEmpty()) return DialogAnswer::kCancelled;
+    path = ToUTF8(chosen);
+    return DialogAnswer::kChosen;
+}
+
+DialogAnswer QtDialogs::Save(const SaveDialogRequest& request, std::string& folder, std::string& name) {
+    if (!WidgetApplication()) return DialogAnswer::kFailed;
+    QFileDialog dialog(QApplication::activeWindow());
+    Prepare(dialog, request.startFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!request.types.empty()) {
+        QStringList items;
+        for (const std::string& type : request.types) items << PopupItem(FromUTF8(type));
+        if (request.allFilesItem) items << PopupItem(QStringLiteral("All Files"));
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setNameFilters(items);
+        if (request.selectedType >= 0 && request.selectedType < items.size()) {
+            dialog.selectNameFilter(items.at(request.selectedType));
+        }
+    }
+    dialog.selectFile(FromUTF8(request.name));
+    // The popup is told apart by its index, so items of the same text stay distinct.
+    auto* popup = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (popup && !request.types.empty()) {
+        if (request.selectedType >= 0 && request.selectedType < popup->count()) {
+            popup->setCurrentIndex(request.selectedType);
+        }
+        QObject::connect(popup, &QComboBox::currentIndexChanged, &dialog, [&dialog, &request](int index) {
+            if (index < 0 || !request.typeChanged) return;
+            auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!field) return;
+            field->setText(FromUTF8(request.typeChanged(index, ToUTF8(field->text()))));
+        });
+    }
+    const QString chosen = Answer(dialog);
+    if (chosen.isEmpty()) return DialogAnswer::kCancelled;
+    const QFileInfo file(chosen);
+    folder = ToUTF8(file.absolutePath());
+    name = ToUTF8(file.fileName());
+    return DialogAnswer::kChosen;
+}
+
+DialogAnswer QtDialogs::ChooseFolder(const std::string& startFolder, std::string& folder) {
+    if (!WidgetApplication()) return DialogAnswer::kFailed;
+    QFileDialog dialog(QApplication::activeWindow());
+    Prepare(dialog, startFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    const QString chosen = Answer(dialog);
+    if (chosen.isEmpty()) return DialogAnswer::kCancelled;
+    folder = ToUTF8(chosen);
+    return DialogAnswer::kChosen;
+}
+
+}  // namespace host

@@ -1,0 +1,22 @@
+#pragma once
+// Which vector instructions the pixel loops use. The machine's best level is found once;
+// gSimdLimit caps it, so tests (through zCValueRestore) can force the narrower paths on
+// a machine that has the wider ones. Every level gives the same results, bit for bit:
+// the scalar loops are the reference that the vector ones are held against.
+
+#include <cstdint>
+
+enum class SimdLevel : int32_t {
+    kScalar = 0,  // the plain per-pixel loops
+    kSse2 = 1,    // 4 pixels per step, on every x86-64 machine
+    kAvx2 = 2,    // 8 pixels per step, where the processor has AVX2
+};
+
+// The highest level the processor supports.
+SimdLevel MachineSimdLevel();
+
+// The highest level the loops may use; kAvx2 unless lowered.
+extern SimdLevel gSimdLimit;
+
+// The level the loops use now: the lower of the machine's and the limit.
+SimdLevel ActiveSimdLevel();

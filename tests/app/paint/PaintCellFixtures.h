@@ -1,0 +1,71 @@
+#pragma once
+// Small helpers for paint-cell tests: cells from fields, direct access to a map's cells
+// beside the navigator, and printing of cells for failing rows.
+
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "app/paint/cell/CPaintCell.h"
+#include "app/paint/map/CPaintCellMap.h"
+
+namespace painttest {
+
+inline CPaintCell Cell(uint32_t colour, uint16_t amount = 0, uint16_t wetness = 0, uint8_t gloss = 0,
+                       uint8_t sheen = 0) {
+    CPaintCell c;
+    c.colour = colour;
+    c.amount = amount;
+    c.wetness = wetness;
+    c.gloss = gloss;
+    c.sheen = sheen;
+    return c;
+}
+
+inline bool SameCell(const CPaintCell& a, const CPaintCell& b) {
+    return a.colour == b.colour && a.amount == b.amount && a.wetness == b.wetness &&
+           a.gloss == b.gloss && a.sheen == b.sheen;
+}
+
+inline std::string Describe(const CPaintCell& c) {
+    char text[96];
+    std::snprintf(text, sizeof text, "{0x%08X, %u, %u, %u, %u}", c.colour, c.amount, c.wetness,
+                  c.gloss, c.sheen);
+    return text;
+}
+
+inline int32_t TileIndexOf(const CPaintCellMap& map, int32_t x, int32_t y) {
+    return (y >> 7) * map.Columns() + (x >> 7);
+}
+
+// The cell at (x, y), its tile made when missing.
+inline CPaintCell& CellAt(CPaintCellMap& map, int32_t x, int32_t y) {
+    CPaintCellMap::CPaintCellTile* tile = map.GetTile(TileIndexOf(map, x, y), 0);
+    return static_cast<CPaintCell*>(tile->pixels)[(y & 127) * 128 + (x & 127)];
+}
+
+// The cell at (x, y), or null when its tile is missing; makes nothing.
+inline const CPaintCell* PeekCell(CPaintCellMap& map, int32_t x, int32_t y) {
+    CPaintCellMap::CPaintCellTile* tile = map.GetTile(TileIndexOf(map, x, y), 1);
+    if (!tile || !tile->pixels) return nullptr;
+    return static_cast<const CPaintCell*>(tile->pixels) + (y & 127) * 128 + (x & 127);
+}
+
+// The cell at (x, y), empty when its tile is missing.
+inline CPaintCell ReadCell(CPaintCellMap& map, int32_t x, int32_t y) {
+    const CPaintCell* c = PeekCell(map, x, y);
+    return c ? *c : CPaintCell{};
+}
+
+inline int32_t TileCount(const CPaintCellMap& map) {
+    int32_t n = 0;
+    for (uint32_t i = 0; i < map.tiles.count; ++i) n += map.tiles.data[i] != nullptr;
+    return n;
+}
+
+}  // namespace painttest
+
+inline std::ostream& operator<<(std::ostream& out, const CPaintCell& c) {
+    return out << painttest::Describe(c);
+}

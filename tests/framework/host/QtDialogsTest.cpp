@@ -1,0 +1,138 @@
+#include "framework/host/qt/QtDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/host/fake/FakeDialogs.h"
+#include "tests/support/TempFolder.h"
+
+// The toolkit's font lookup keeps its font configuration until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+// The widget application the dialogs run in, on the headless platform.
+void NeedApplication() {
+    if (QCoreApplication::instance()) return;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "dialogs_test";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+// Acts on the next file dialog from inside its modal loop, as the user would.
+void WhenDialogShows(std::function<void(QFileDialog&)> act) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        act(*dialog);
+    });
+    timer->start(5);
+}
+
+QLineEdit* NameField(QFileDialog& dialog) { return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+class QtDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NeedApplication();
+        std::ofstream(folder.File("a.png")) << "png";
+        std::filesystem::create_directory(folder.File("sub"));
+    }
+    TempFolder folder;
+    host::QtDialogs dialogs;
+};
+
+TEST_F(QtDialogsTest, OpenAnswersTheChosenFile) {
+    WhenDialogShows([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(dialog.directory().absolutePath().toStdString(), folder.Path());
+        dialog.selectFile(QString::fromStdString(folder.File("a.png")));
+        static_cast<QDialog&>(dialog).accept();
+    });
+    std::string path;
+    host::OpenDialogRequest request{folder.Path(), [](const std::string&) { return true; }};
+    EXPECT_EQ(dialogs.Open(request, path), host::DialogAnswer::kChosen);
+    EXPECT_EQ(path, folder.File("a.png"));
+}
+
+TEST_F(QtDialogsTest, RejectedDialogsAreCancelled) {
+    std::string path = "unchanged";
+    std::string name;
+    WhenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(dialogs.Open({folder.Path(), {}}, path), host::DialogAnswer::kCancelled);
+    WhenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(dialogs.Save({folder.Path(), "x.png", {}, 0, false, {}}, path, name), host::DialogAnswer::kCancelled);
+    WhenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(dialogs.ChooseFolder(folder.Path(), path), host::DialogAnswer::kCancelled);
+    EXPECT_EQ(path, "unchanged");
+}
+
+TEST_F(QtDialogsTest, SavePopupRenamesThroughTheCallerAndAnswersFolderAndName) {
+    std::vector<std::pair<int32_t, std::string>> asked;
+    host::SaveDialogRequest request{folder.Path(), "bild.psd", {"PNG (*.png)", "Photoshop ü"}, 1, true,
+                                    [&](int32_t index, const std::string& name) {
+                                        asked.emplace_back(index, name);
+                                        return name.substr(0, name.size() - 4) + ".png";
+                                    }};
+    WhenDialogShows([&](QFileDialog& dialog) {
+        auto* popup = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->count(), 3);  // the two types and all files
+        EXPECT_EQ(popup->currentIndex(), 1);
+        EXPECT_TRUE(popup->itemText(1).startsWith(QString::fromUtf8("Photoshop ü")));
+        ASSERT_NE(NameField(dialog), nullptr);
+        EXPECT_EQ(NameField(dialog)->text().toStdString(), "bild.psd");
+        popup->setCurrentIndex(0);
+        EXPECT_EQ(NameField(dialog)->text().toStdString(), "bild.png");
+        static_cast<QDialog&>(dialog).accept();
+    });
+    std::string chosenFolder, name;
+    EXPECT_EQ(dialogs.Save(request, chosenFolder, name), host::DialogAnswer::kChosen);
+    EXPECT_EQ(chosenFolder, folder.Path());
+    EXPECT_EQ(name, "bild.png");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::make_pair(int32_t(0), std::string("bild.psd")));
+}
+
+TEST_F(QtDialogsTest, ChooseFolderAnswersTheFolder) {
+    WhenDialogShows([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+        dialog.selectFile(QString::fromStdString(folder.File("sub")));
+        static_cast<QDialog&>(dialog).accept();
+    });
+    std::string chosen;
+    EXPECT_EQ(dialogs.ChooseFolder(folder.Path(), chosen), host::DialogAnswer::kChosen);
+    EXPECT_EQ(chosen, folder.File("sub"));
+}
+
+TEST(DialogsTest, ScriptReplacesTheBackendForItsLifetime) {
+    host::Dialogs* before = &host::GetDialogs();
+    {
+        host::FakeDialogs fake;
+        EXPECT_EQ(&host::GetDialogs(), &fake);
+        std::string folder;
+        EXPECT_EQ(host::GetDialogs().ChooseFolder("/s", folder), host::DialogAnswer::kCancelled);
+        EXPECT_EQ(fake.folderStarts, std::vector<std::string>{"/s"});
+    }
+    EXPECT_EQ(&host::GetDialogs(), before);
+}
+
+}  // namespace
