@@ -1,19 +1,5 @@
 #include "framework/imaging/image/CImageT.h"
 
-class CImage;
-class CImage8;
-class CRLE;
-class CRLE8;
-
-// Defined before CImage.h and CImage8.h declare the explicit instantiations, which
-// must come after any specialization of their members.
-template <>
-const CImageBase::PictureMessages CImageT<CImage, CRLE>::kMessages = {
-    "Image load size failed.", "Image failed to load from resources."};
-template <>
-const CImageBase::PictureMessages CImageT<CImage8, CRLE8>::kMessages = {
-    "Image8 load size failed.", "Image8 failed to load from resources."};
-
 #include "framework/core/resource/zResourceFile.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
@@ -34,6 +20,12 @@ zResult DecodePicture(zCStream* picture, CImage8* image) {
 
 }  // namespace
 
+template <>
+const CImageBase::PictureMessages CImageT<CImage, CRLE>::kMessages = {
+    "Image load size failed.", "Image failed to load from resources."};
+template <>
+const CImageBase::PictureMessages CImageT<CImage8, CRLE8>::kMessages = {
+    "Image8 load size failed.", "Image8 failed to load from resources."};
 
 template <class Image, class Block>
 CImageT<Image, Block>::~CImageT() {
