@@ -83,7 +83,7 @@ const Type kTypes[] = {
      }},
     {u"JPEG 2000", [](VipsImage* in, void** b, size_t* n) { return vips_jp2ksave_buffer(in, b, n, "Q", 75, nullptr); }},
     {u"WebP", [](VipsImage* in, void** b, size_t* n) {
-         return vips_webpsave_buffer(in, b, n, "lossless", TRUE, "effort", 1, "Q", 25, "exact", TRUE, nullptr);
+         return vips_webpsave_buffer(in, b, n, "lossless", TRUE, "effort", 1, "Q", 25, nullptr);
      }},
     {u"BMP", [](VipsImage* in, void** b, size_t* n) {
          return vips_magicksave_buffer(in, b, n, "format", "bmp", nullptr);
