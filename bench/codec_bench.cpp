@@ -69,7 +69,10 @@ struct Type {
 };
 
 const Type kTypes[] = {
-    {u"PNG", [](VipsImage* in, void** b, size_t* n) { return vips_pngsave_buffer(in, b, n, "compression", 6, nullptr); }},
+    {u"PNG", [](VipsImage* in, void** b, size_t* n) {
+         // libpng's default, as ours: every row filter tried, zlib level 6.
+         return vips_pngsave_buffer(in, b, n, "compression", 6, "filter", VIPS_FOREIGN_PNG_FILTER_ALL, nullptr);
+     }},
     {u"JPEG", [](VipsImage* in, void** b, size_t* n) {
          VipsImage* rgb = nullptr;
          int r = vips_extract_band(in, &rgb, 0, "n", 3, nullptr);
