@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/host/codecs.h"
+#include "tests/support/CodecBuffers.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -94,30 +95,6 @@ Bytes ReadFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-class VectorSink final : public host::ByteSink {
-public:
-    bool Write(const void* data, size_t count) override {
-        auto* p = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), p, p + count);
-        return true;
-    }
-    Bytes bytes;
-};
-
-class VectorSource final : public host::ByteSource {
-public:
-    explicit VectorSource(const Bytes& b) : bytes_(b) {}
-    size_t Read(void* buffer, size_t count) override {
-        size_t n = count < bytes_.size() - pos_ ? count : bytes_.size() - pos_;
-        if (n) std::memcpy(buffer, bytes_.data() + pos_, n);
-        pos_ += n;
-        return n;
-    }
-
-private:
-    const Bytes& bytes_;
-    size_t pos_ = 0;
-};
 
 class PictureTarget final : public host::PixelTarget {
 public:
