@@ -164,6 +164,26 @@ TEST(ImageMagickInterchangeTest, TheirFilesLoadWithTheRightPixels) {
     }
 }
 
+// Written without an alpha channel, every format loads opaque.
+TEST(ImageMagickInterchangeTest, TheirFilesWithoutAlphaLoadOpaque) {
+    if (!HaveConvert()) GTEST_SKIP() << "ImageMagick is not installed";
+    TempFolder folder;
+    const Picture source = Sample(false);
+    const std::string pam = folder.File("source.pam");
+    ASSERT_TRUE(WritePam(pam, source));
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.extension);
+        const std::string file = folder.File(std::string("opaque.") + f.extension);
+        ASSERT_TRUE(Convert(pam, std::string("-alpha off ") + f.options, file));
+        const Bytes bytes = ReadFile(file);
+        VectorSource src(bytes);
+        Picture loaded;
+        PictureTarget target(loaded);
+        ASSERT_EQ(host::DecodeArgb(src, target), CodecStatus::kOk);
+        ExpectSame(loaded, source, f.tolerance);
+    }
+}
+
 TEST(ImageMagickInterchangeTest, OurFilesLoadInTheirs) {
     if (!HaveConvert()) GTEST_SKIP() << "ImageMagick is not installed";
     TempFolder folder;

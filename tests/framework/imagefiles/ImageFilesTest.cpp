@@ -113,6 +113,28 @@ TEST(ImageFilesTest, JpegAndJpeg2000FollowTheExportQuality) {
     }
 }
 
+// Only a MIME text of exactly "image/jpeg" takes the export quality: with more text the
+// writer keeps its own default (75, the same as the default export quality's 768).
+TEST(ImageFilesTest, QualityNeedsTheExactMimeText) {
+    CImage image;
+    Paint(image);
+    auto save = [&image](const char16_t* mime, int32_t quality) {
+        zCValueRestore<int32_t> restore(&gImageExportQuality, quality);
+        zCFileTypeRecord record;
+        record.fileType = eFileType(0x20001);
+        record.osType = zFourCharCode("JPEG");
+        record.mimeTypes = zCString(mime);
+        zCMemFile s;
+        EXPECT_EQ(SaveImageForRecord(&s, image, record), kSuccess);
+        const uint8_t* data = s.GetBlock()->data;
+        return std::vector<uint8_t>(data, data + s.GetSize());
+    };
+    const std::vector<uint8_t> exact75 = save(u"image/jpeg", 75);
+    EXPECT_NE(save(u"image/jpeg", 5), exact75);
+    EXPECT_EQ(save(u"image/jpeg, image/pjpeg", 5), exact75);
+    EXPECT_EQ(save(u"IMAGE/JPEG", 5), exact75);
+}
+
 TEST(ImageFilesTest, GreyImagesSaveAsGreyAndLoadAsGrey) {
     zCValueRestore<int32_t> best(&gImageExportQuality, 100);
     CImage8 grey(7, 2);
@@ -274,6 +296,24 @@ TEST(ImageFilesTest, FileEntryPoints) {
         EXPECT_EQ(LoadImage8FromFileRef(zCFRef(Utf8(path)), &grey), kSuccess);
         EXPECT_EQ(LoadImage8FromPath(zCFPath(Utf8(path)), &grey), kSuccess);
         EXPECT_EQ(LoadImage8FromRelativePath(Utf8(path.substr(folder.Path().size() + 1)), &grey), kSuccess);
+    }
+
+    // A file stream positioned inside its data: detection and loading start there.
+    {
+        std::vector<uint8_t> bytes = {'l', 'e', 'a', 'd'};
+        const std::vector<uint8_t> picture = FileBytes(a);
+        bytes.insert(bytes.end(), picture.begin(), picture.end());
+        const std::string led = folder.File("led.bin");
+        std::ofstream(led, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   std::streamsize(bytes.size()));
+        zCFile file;
+        ASSERT_EQ(file.Open(zCFPath(Utf8(led)), zCFile::kReadOnly), kSuccess);
+        EXPECT_EQ(IsImageFile(&file), 0);
+        ASSERT_EQ(file.Seek(4), kSuccess);
+        EXPECT_EQ(DetectImageFileType(&file), ImporterId(".png"));
+        CImage back;
+        ASSERT_EQ(LoadImageFromStream(&file, &back), kSuccess);
+        EXPECT_EQ(PixelsOf(back), PixelsOf(image));
     }
 
     // Empty references and paths touch no file; open errors come back unchanged.
