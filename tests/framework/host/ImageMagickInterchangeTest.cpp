@@ -129,6 +129,26 @@ const Format kFormats[] = {
     {"bmp", "BMP", "", true, 0},
 };
 
+// The other layouts their writers choose on request, each read by another path of ours.
+const Format kVariants[] = {
+    {"jpg", "JPEG", "-interlace plane -quality 92", false, 24},        // progressive
+    {"jpg", "JPEG", "-colorspace gray -quality 92", false, 24},        // grey
+    {"jpg", "JPEG", "-colorspace cmyk -quality 95", false, 24},        // Adobe CMYK
+    {"tif", "TIFF", "-type palette", false, 0},                        // 8-bit palette
+    {"tif", "TIFF", "-depth 16 -compress zip", true, 0},               // 16-bit samples
+    {"tif", "TIFF", "-define tiff:tile-geometry=16x16", true, 0},      // tiles
+    {"tif", "TIFF", "-endian MSB", true, 0},                           // big-endian
+    {"tif", "TIFF", "-colorspace gray", false, 0},                     // grey
+    {"jp2", "JPEG 2000", "-depth 16 -quality 100", true, 0},           // 16-bit components
+    {"j2k", "JPEG 2000", "-quality 100", true, 0},                     // bare codestream
+    {"webp", "WebP", "-quality 90", false, 24},                        // lossy
+    {"bmp", "BMP", "-type palette", false, 0},                         // 8-bit palette
+    {"bmp", "BMP", "-type palette -compress rle", false, 0},           // RLE8
+    {"bmp", "BMP", "-define bmp:format=bmp3 -alpha off", false, 0},    // 40-byte header, 24-bit
+    {"bmp", "BMP", "-define bmp:format=bmp2 -alpha off", false, 0},    // OS/2 core header
+    {"bmp", "BMP", "-define bmp:subtype=RGB565 -alpha off", false, 8}, // 5 and 6 bits a channel
+};
+
 // Same picture: alpha equal, and colour equal wherever the pixel is not transparent
 // (a writer may drop colour that nothing shows).
 void ExpectSame(const Picture& got, const Picture& want, int tolerance) {
@@ -153,6 +173,31 @@ TEST(ImageMagickInterchangeTest, TheirFilesLoadWithTheRightPixels) {
         const Picture source = Sample(f.alpha);
         const std::string pam = folder.File(std::string("source-") + f.extension + ".pam");
         const std::string file = folder.File(std::string("theirs.") + f.extension);
+        ASSERT_TRUE(WritePam(pam, source));
+        ASSERT_TRUE(Convert(pam, f.options, file));
+        const Bytes bytes = ReadFile(file);
+        VectorSource src(bytes);
+        Picture loaded;
+        PictureTarget target(loaded);
+        ASSERT_EQ(host::DecodeArgb(src, target), CodecStatus::kOk);
+        ExpectSame(loaded, source, f.tolerance);
+    }
+}
+
+TEST(ImageMagickInterchangeTest, TheirOtherLayoutsLoadWithTheRightPixels) {
+    if (!HaveConvert()) GTEST_SKIP() << "ImageMagick is not installed";
+    TempFolder folder;
+    int n = 0;
+    for (const Format& f : kVariants) {
+        SCOPED_TRACE(std::string(f.extension) + " " + f.options);
+        Picture source = Sample(f.alpha);
+        const bool grey = std::strstr(f.options, "gray") != nullptr;
+        if (grey) {
+            // Their grey is the luminance; a grey picture stays itself.
+            for (uint32_t& v : source.argb) v = (v & 0xFF000000u) | ((v >> 8) & 0xFF) * 0x010101u;
+        }
+        const std::string pam = folder.File("variant" + std::to_string(n) + ".pam");
+        const std::string file = folder.File("variant" + std::to_string(n++) + "." + f.extension);
         ASSERT_TRUE(WritePam(pam, source));
         ASSERT_TRUE(Convert(pam, f.options, file));
         const Bytes bytes = ReadFile(file);
