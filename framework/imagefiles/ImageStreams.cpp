@@ -17,6 +17,8 @@ int32_t gImageExportQuality = 75;
 
 namespace {
 
+constexpr uint32_t kFirstBlockBytes = 2048;
+
 // Sizes the image to the picture and hands its pixels to the decoder.
 class ImageTarget final : public host::PixelTarget {
 public:
@@ -73,6 +75,14 @@ zResult WithBlock(CMemBlock* block, Operation operation) {
     if (!block) return kBadParameter;
     zCMemFile stream(block);
     return operation(&stream);
+}
+
+// A memory stream cannot write into a block without storage: an empty block is given
+// some first, as the writes would grow it anyway.
+template <class Operation>
+zResult WithWritableBlock(CMemBlock* block, Operation operation) {
+    if (block && !block->data && !block->Resize(kFirstBlockBytes, 0)) return kOutOfMemory;
+    return WithBlock(block, operation);
 }
 
 }  // namespace
@@ -185,8 +195,9 @@ zResult SaveImageToMemFile(zCStream* stream, CImageBase& image, const zCString& 
 }
 
 zResult SaveImageToMemBlock(CMemBlock* block, CImageBase& image, const zCString& typeName) {
-    return WithBlock(block, [&](zCStream* s) { return SaveImage(s, image, typeName); });
+    return WithWritableBlock(block, [&](zCStream* s) { return SaveImage(s, image, typeName); });
 }
+
 
 zResult SaveImageToFile(const zCFRef& file, CImageBase& image, const zCString& typeName) {
     return WithFile(file, zCFile::kWriteTruncate, [&](zCStream* s) { return SaveImage(s, image, typeName); });
@@ -205,7 +216,7 @@ zResult SaveImageByTypeToStream(zCStream* stream, CImageBase& image, eFileType t
 }
 
 zResult SaveImageByTypeToMemBlock(CMemBlock* block, CImageBase& image, eFileType type) {
-    return WithBlock(block, [&](zCStream* s) { return SaveImageByType(s, image, type); });
+    return WithWritableBlock(block, [&](zCStream* s) { return SaveImageByType(s, image, type); });
 }
 
 zResult SaveImageByTypeToFile(const zCFRef& file, CImageBase& image, eFileType type) {

@@ -3,6 +3,9 @@
 
 namespace host {
 
+// Windows bitmaps, our own. Writes 32-bit pixels with bit fields for each channel of
+// the 0xAARRGGBB word, or 8-bit grey; reads the usual depths, palettes and run-length
+// codings.
 class BmpCodec final : public ImageCodec {
 public:
     const char* Name() const override { return "BMP"; }

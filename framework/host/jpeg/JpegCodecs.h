@@ -3,6 +3,9 @@
 
 namespace host {
 
+// JPEG through libjpeg-turbo, streamed through the source and sink. Writes baseline
+// YCbCr from the colour of each word (alpha dropped) or grey; reads grey, YCbCr, RGB and
+// CMYK files, baseline or progressive, into opaque pixels.
 class JpegCodec final : public ImageCodec {
 public:
     const char* Name() const override { return "JPEG"; }

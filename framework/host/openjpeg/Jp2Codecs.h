@@ -3,6 +3,8 @@
 
 namespace host {
 
+// JPEG 2000 through OpenJPEG. Writes JP2 files (lossless at the best quality or with
+// no quality given); reads JP2 files and codestreams of one to four components.
 class Jp2Codec final : public ImageCodec {
 public:
     const char* Name() const override { return "JPEG 2000"; }

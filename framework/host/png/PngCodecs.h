@@ -3,8 +3,9 @@
 
 namespace host {
 
-// PNG through libpng. Writes 8-bit RGBA or 8-bit grey; reads every PNG colour type and
-// depth, interlaced or not, without gamma correction (the stored values are the pixels).
+// PNG through libpng. Writes 8-bit RGBA (from the caller's rows as they are) or 8-bit
+// grey; reads every PNG colour type and depth, interlaced or not, without gamma
+// correction (the stored values are the pixels).
 class PngCodec final : public ImageCodec {
 public:
     const char* Name() const override { return "PNG"; }

@@ -115,10 +115,10 @@ Layout ReadLayout(TIFF* tif) {
     return l;
 }
 
-// 8-bit grey or RGB, with or without alpha, in strips of interleaved samples: the rows
-// are read one by one and converted into the target.
-bool IsPlain(TIFF* tif, const Layout& l) {
-    if (TIFFIsTiled(tif) || l.bits != 8 || l.planar != PLANARCONFIG_CONTIG) return false;
+// 8- or 16-bit grey or RGB, with or without alpha, of interleaved samples in strips or
+// tiles: read as stored and converted into the target, so straight alpha stays exact.
+bool IsPlain(const Layout& l) {
+    if ((l.bits != 8 && l.bits != 16) || l.planar != PLANARCONFIG_CONTIG) return false;
     const uint16_t colour = l.photometric == PHOTOMETRIC_RGB ? 3 : 1;
     if (l.photometric != PHOTOMETRIC_RGB && l.photometric != PHOTOMETRIC_MINISBLACK &&
         l.photometric != PHOTOMETRIC_MINISWHITE) {
@@ -127,39 +127,93 @@ bool IsPlain(TIFF* tif, const Layout& l) {
     return l.samples == colour || l.samples == colour + 1;
 }
 
-CodecStatus DecodePlain(TIFF* tif, const Layout& l, uint8_t* first, ptrdiff_t rowBytes, DecodeAs as) {
-    const tmsize_t lineSize = TIFFScanlineSize(tif);
-    const size_t samples = l.samples;
-    if (lineSize < static_cast<tmsize_t>(samples * l.width)) return CodecStatus::kBadData;
-    std::vector<uint8_t> line;
-    try {
-        line.resize(static_cast<size_t>(lineSize));
-    } catch (const std::bad_alloc&) {
-        return CodecStatus::kOutOfMemory;
-    }
-    const bool rgb = l.photometric == PHOTOMETRIC_RGB;
-    const bool invert = l.photometric == PHOTOMETRIC_MINISWHITE;
-    const bool alpha = l.alpha && samples == (rgb ? 4u : 2u);
-    for (uint32_t y = 0; y < l.height; ++y) {
-        if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return CodecStatus::kBadData;
-        uint8_t* out = first + static_cast<ptrdiff_t>(y) * rowBytes;
-        const uint8_t* in = line.data();
-        for (size_t x = 0; x < l.width; ++x, in += samples) {
-            uint32_t r = in[0], g = in[0], b = in[0];
-            if (rgb) {
-                g = in[1];
-                b = in[2];
-            } else if (invert) {
-                r = g = b = 255u - in[0];
+// Converts count pixels of interleaved samples into the target row from column x.
+class PlainPixels {
+public:
+    PlainPixels(const Layout& l, DecodeAs as)
+        : l_(l), as_(as), rgb_(l.photometric == PHOTOMETRIC_RGB),
+          invert_(l.photometric == PHOTOMETRIC_MINISWHITE),
+          alpha_(l.alpha && l.samples == (rgb_ ? 4u : 2u)) {}
+
+    size_t PixelBytes() const { return size_t{l_.samples} * (l_.bits / 8); }
+
+    void Convert(const uint8_t* in, size_t count, uint8_t* out, size_t x) const {
+        for (size_t i = 0; i < count; ++i, in += PixelBytes()) {
+            uint32_t r = Sample(in, 0), g = r, b = r;
+            if (rgb_) {
+                g = Sample(in, 1);
+                b = Sample(in, 2);
+            } else if (invert_) {
+                r = g = b = 255u - r;
             }
-            uint32_t a = alpha ? in[samples - 1] : 255;
-            if (alpha && l.associated) {
+            uint32_t a = alpha_ ? Sample(in, l_.samples - 1u) : 255;
+            if (alpha_ && l_.associated) {
                 r = Unpremultiply(r, a);
                 g = Unpremultiply(g, a);
                 b = Unpremultiply(b, a);
             }
-            Store(out, x, a, r, g, b, as);
+            Store(out, x + i, a, r, g, b, as_);
         }
+    }
+
+private:
+    // Sample s of a pixel as 8 bits (16-bit samples are in host order, rounded down to 8).
+    uint32_t Sample(const uint8_t* pixel, uint32_t s) const {
+        if (l_.bits == 8) return pixel[s];
+        uint16_t v;
+        std::memcpy(&v, pixel + s * 2, 2);
+        return (uint32_t{v} * 255 + 32767) / 65535;
+    }
+
+    const Layout& l_;
+    DecodeAs as_;
+    bool rgb_, invert_, alpha_;
+};
+
+CodecStatus DecodePlain(TIFF* tif, const Layout& l, uint8_t* first, ptrdiff_t rowBytes, DecodeAs as) {
+    const PlainPixels convert(l, as);
+    std::vector<uint8_t> buffer;
+    if (!TIFFIsTiled(tif)) {
+        const tmsize_t lineSize = TIFFScanlineSize(tif);
+        if (lineSize < static_cast<tmsize_t>(convert.PixelBytes() * l.width)) return CodecStatus::kBadData;
+        try {
+            buffer.resize(static_cast<size_t>(lineSize));
+        } catch (const std::bad_alloc&) {
+            return CodecStatus::kOutOfMemory;
+        }
+        for (uint32_t y = 0; y < l.height; ++y) {
+            if (TIFFReadScanline(tif, buffer.data(), y, 0) < 0) return CodecStatus::kBadData;
+            convert.Convert(buffer.data(), l.width, first + static_cast<ptrdiff_t>(y) * rowBytes, 0);
+        }
+        return CodecStatus::kOk;
+    }
+    uint32_t tileWidth = 0, tileLength = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+    const tmsize_t tileSize = TIFFTileSize(tif);
+    if (tileWidth == 0 || tileLength == 0 ||
+        tileSize < static_cast<tmsize_t>(convert.PixelBytes() * tileWidth * uint64_t{tileLength})) {
+        return CodecStatus::kBadData;
+    }
+    if (tileSize > kMaxLibraryAllocation) return CodecStatus::kTooLarge;
+    try {
+        buffer.resize(static_cast<size_t>(tileSize));
+    } catch (const std::bad_alloc&) {
+        return CodecStatus::kOutOfMemory;
+    }
+    const size_t tileRow = convert.PixelBytes() * tileWidth;
+    for (uint32_t ty = 0; ty < l.height; ty += tileLength) {
+        for (uint32_t tx = 0; tx < l.width; tx += tileWidth) {
+            if (TIFFReadTile(tif, buffer.data(), tx, ty, 0, 0) < 0) return CodecStatus::kBadData;
+            const uint32_t across = l.width - tx < tileWidth ? l.width - tx : tileWidth;
+            const uint32_t down = l.height - ty < tileLength ? l.height - ty : tileLength;
+            for (uint32_t y = 0; y < down; ++y) {
+                convert.Convert(buffer.data() + y * tileRow, across,
+                                first + static_cast<ptrdiff_t>(ty + y) * rowBytes, tx);
+            }
+            if (tileWidth > l.width - tx) break;  // the last tile of the row
+        }
+        if (tileLength > l.height - ty) break;
     }
     return CodecStatus::kOk;
 }
@@ -211,7 +265,7 @@ CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, Pixel
                                                            static_cast<int32_t>(l.height), &rowBytes));
         if (!first) {
             status = CodecStatus::kTooLarge;
-        } else if (IsPlain(tif, l)) {
+        } else if (IsPlain(l)) {
             status = DecodePlain(tif, l, first, rowBytes, as);
         } else {
             status = DecodeAny(tif, l, first, rowBytes, as);

@@ -3,6 +3,8 @@
 
 namespace host {
 
+// TIFF through libtiff. Writes 8-bit RGBA with straight alpha, or 8-bit grey, LZW
+// compressed; reads the first picture of any file libtiff can turn into RGBA.
 class TiffCodec final : public ImageCodec {
 public:
     const char* Name() const override { return "TIFF"; }

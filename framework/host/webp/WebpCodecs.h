@@ -3,6 +3,8 @@
 
 namespace host {
 
+// WebP through libwebp. Writes lossless files that keep every pixel exactly; reads
+// still pictures, lossy or lossless, with or without alpha.
 class WebpCodec final : public ImageCodec {
 public:
     const char* Name() const override { return "WebP"; }

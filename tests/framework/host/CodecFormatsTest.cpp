@@ -9,38 +9,13 @@
 #include <vector>
 
 #include "framework/host/codecs.h"
+#include "tests/support/CodecBuffers.h"
 
 namespace {
 
 using host::CodecStatus;
 using Bytes = std::vector<uint8_t>;
 
-class VectorSink final : public host::ByteSink {
-public:
-    bool Write(const void* data, size_t count) override {
-        auto* p = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), p, p + count);
-        return true;
-    }
-    Bytes bytes;
-};
-
-// Hands out its bytes in small pieces, as a stream might.
-class PieceSource final : public host::ByteSource {
-public:
-    explicit PieceSource(const Bytes& b, size_t end = SIZE_MAX) : bytes_(b), end_(end < b.size() ? end : b.size()) {}
-    size_t Read(void* buffer, size_t count) override {
-        size_t n = count < end_ - pos_ ? count : end_ - pos_;
-        if (n) std::memcpy(buffer, bytes_.data() + pos_, n);
-        pos_ += n;
-        return n;
-    }
-
-private:
-    const Bytes& bytes_;
-    size_t end_;
-    size_t pos_ = 0;
-};
 
 // Rows with padding after each, so that a decoder writing past a row's width shows.
 template <class Pixel>
@@ -135,7 +110,7 @@ TEST(CodecFormatsTest, ArgbPicturesLoadBack) {
         const std::vector<uint32_t> before = picture;
         const Bytes file = Encode(f.name, picture);
         EXPECT_EQ(picture, before) << "the encoder left the caller's pixels alone";
-        PieceSource source(file);
+        VectorSource source(file);
         Target<uint32_t> target;
         ASSERT_EQ(host::DecodeArgb(source, target), CodecStatus::kOk);
         ASSERT_EQ(target.width, kW);
@@ -161,7 +136,7 @@ TEST(CodecFormatsTest, JpegKeepsTheColourUnderTransparentPixelsAndLoadsOpaque) {
     std::vector<uint32_t> picture = SmoothPicture();
     for (uint32_t& p : picture) p &= 0x00FFFFFF;
     const Bytes file = Encode("JPEG", picture);
-    PieceSource source(file);
+    VectorSource source(file);
     Target<uint32_t> target;
     ASSERT_EQ(host::DecodeArgb(source, target), CodecStatus::kOk);
     const std::vector<uint32_t> back = target.Packed();
@@ -177,7 +152,7 @@ TEST(CodecFormatsTest, GreyPicturesLoadBackAndColourLoadsAsGrey) {
         SCOPED_TRACE(f.name);
         VectorSink sink;
         ASSERT_EQ(host::EncodeGrey(f.name, grey.data(), kW, kH, kW + 5, sink), CodecStatus::kOk);
-        PieceSource source(sink.bytes);
+        VectorSource source(sink.bytes);
         Target<uint8_t> target;
         ASSERT_EQ(host::DecodeGrey(source, target), CodecStatus::kOk);
         ASSERT_EQ(target.width, kW);
@@ -190,7 +165,7 @@ TEST(CodecFormatsTest, GreyPicturesLoadBackAndColourLoadsAsGrey) {
                     << "at " << x << "," << y;
 
         // The same grey file loads into 32-bit pixels as opaque grey.
-        PieceSource again(sink.bytes);
+        VectorSource again(sink.bytes);
         Target<uint32_t> argb;
         ASSERT_EQ(host::DecodeArgb(again, argb), CodecStatus::kOk);
         const uint32_t first = argb.Packed()[0];
@@ -203,7 +178,7 @@ TEST(CodecFormatsTest, GreyPicturesLoadBackAndColourLoadsAsGrey) {
         const std::vector<uint32_t> colours = {0xFFFFFFFF, 0xFF000000, 0xFF00FF00, 0xFF0000FF};
         VectorSink sink;
         ASSERT_EQ(host::EncodeArgb(f.name, colours.data(), 4, 1, 4, sink), CodecStatus::kOk);
-        PieceSource source(sink.bytes);
+        VectorSource source(sink.bytes);
         Target<uint8_t> target;
         ASSERT_EQ(host::DecodeGrey(source, target), CodecStatus::kOk);
         const std::vector<uint8_t> back = target.Packed();
@@ -221,7 +196,7 @@ TEST(CodecFormatsTest, TruncatedFilesAreBadData) {
         const Bytes file = Encode(f.name, f.lossless ? TestPicture() : SmoothPicture());
         for (size_t cut : {size_t(0), size_t(5), size_t(14), size_t(30), file.size() / 2, file.size() - 3}) {
             SCOPED_TRACE(cut);
-            PieceSource source(file, cut);
+            VectorSource source(file, cut);
             Target<uint32_t> target;
             const CodecStatus status = host::DecodeArgb(source, target);
             EXPECT_TRUE(status == CodecStatus::kBadData || status == CodecStatus::kUnsupportedType)
@@ -259,7 +234,7 @@ TEST(CodecFormatsTest, OversizedHeadersAreRefusedBeforeAnyStorage) {
         VectorSink sink;
         ASSERT_EQ(host::EncodeArgb(c.name, one.data(), 1, 1, 1, sink), CodecStatus::kOk);
         c.patch(sink.bytes);
-        PieceSource source(sink.bytes);
+        VectorSource source(sink.bytes);
         Target<uint32_t> target;
         const CodecStatus status = host::DecodeArgb(source, target);
         EXPECT_TRUE(status == CodecStatus::kTooLarge || status == CodecStatus::kBadData) << int(status);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/host/codecs.h"
+#include "tests/support/CodecBuffers.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -94,30 +95,6 @@ Bytes ReadFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-class VectorSink final : public host::ByteSink {
-public:
-    bool Write(const void* data, size_t count) override {
-        auto* p = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), p, p + count);
-        return true;
-    }
-    Bytes bytes;
-};
-
-class VectorSource final : public host::ByteSource {
-public:
-    explicit VectorSource(const Bytes& b) : bytes_(b) {}
-    size_t Read(void* buffer, size_t count) override {
-        size_t n = count < bytes_.size() - pos_ ? count : bytes_.size() - pos_;
-        if (n) std::memcpy(buffer, bytes_.data() + pos_, n);
-        pos_ += n;
-        return n;
-    }
-
-private:
-    const Bytes& bytes_;
-    size_t pos_ = 0;
-};
 
 class PictureTarget final : public host::PixelTarget {
 public:
@@ -152,6 +129,26 @@ const Format kFormats[] = {
     {"bmp", "BMP", "", true, 0},
 };
 
+// The other layouts their writers choose on request, each read by another path of ours.
+const Format kVariants[] = {
+    {"jpg", "JPEG", "-interlace plane -quality 92", false, 24},        // progressive
+    {"jpg", "JPEG", "-colorspace gray -quality 92", false, 24},        // grey
+    {"jpg", "JPEG", "-colorspace cmyk -quality 95", false, 24},        // Adobe CMYK
+    {"tif", "TIFF", "-type palette", false, 0},                        // 8-bit palette
+    {"tif", "TIFF", "-depth 16 -compress zip", true, 0},               // 16-bit samples
+    {"tif", "TIFF", "-define tiff:tile-geometry=16x16", true, 0},      // tiles
+    {"tif", "TIFF", "-endian MSB", true, 0},                           // big-endian
+    {"tif", "TIFF", "-colorspace gray", false, 0},                     // grey
+    {"jp2", "JPEG 2000", "-depth 16 -quality 100", true, 0},           // 16-bit components
+    {"j2k", "JPEG 2000", "-quality 100", true, 0},                     // bare codestream
+    {"webp", "WebP", "-quality 90", false, 24},                        // lossy
+    {"bmp", "BMP", "-type palette", false, 0},                         // 8-bit palette
+    {"bmp", "BMP", "-type palette -compress rle", false, 0},           // RLE8
+    {"bmp", "BMP", "-define bmp:format=bmp3 -alpha off", false, 0},    // 40-byte header, 24-bit
+    {"bmp", "BMP", "-define bmp:format=bmp2 -alpha off", false, 0},    // OS/2 core header
+    {"bmp", "BMP", "-define bmp:subtype=RGB565 -alpha off", false, 8}, // 5 and 6 bits a channel
+};
+
 // Same picture: alpha equal, and colour equal wherever the pixel is not transparent
 // (a writer may drop colour that nothing shows).
 void ExpectSame(const Picture& got, const Picture& want, int tolerance) {
@@ -178,6 +175,51 @@ TEST(ImageMagickInterchangeTest, TheirFilesLoadWithTheRightPixels) {
         const std::string file = folder.File(std::string("theirs.") + f.extension);
         ASSERT_TRUE(WritePam(pam, source));
         ASSERT_TRUE(Convert(pam, f.options, file));
+        const Bytes bytes = ReadFile(file);
+        VectorSource src(bytes);
+        Picture loaded;
+        PictureTarget target(loaded);
+        ASSERT_EQ(host::DecodeArgb(src, target), CodecStatus::kOk);
+        ExpectSame(loaded, source, f.tolerance);
+    }
+}
+
+TEST(ImageMagickInterchangeTest, TheirOtherLayoutsLoadWithTheRightPixels) {
+    if (!HaveConvert()) GTEST_SKIP() << "ImageMagick is not installed";
+    TempFolder folder;
+    int n = 0;
+    for (const Format& f : kVariants) {
+        SCOPED_TRACE(std::string(f.extension) + " " + f.options);
+        Picture source = Sample(f.alpha);
+        const bool grey = std::strstr(f.options, "gray") != nullptr;
+        if (grey) {
+            // Their grey is the luminance; a grey picture stays itself.
+            for (uint32_t& v : source.argb) v = (v & 0xFF000000u) | ((v >> 8) & 0xFF) * 0x010101u;
+        }
+        const std::string pam = folder.File("variant" + std::to_string(n) + ".pam");
+        const std::string file = folder.File("variant" + std::to_string(n++) + "." + f.extension);
+        ASSERT_TRUE(WritePam(pam, source));
+        ASSERT_TRUE(Convert(pam, f.options, file));
+        const Bytes bytes = ReadFile(file);
+        VectorSource src(bytes);
+        Picture loaded;
+        PictureTarget target(loaded);
+        ASSERT_EQ(host::DecodeArgb(src, target), CodecStatus::kOk);
+        ExpectSame(loaded, source, f.tolerance);
+    }
+}
+
+// Written without an alpha channel, every format loads opaque.
+TEST(ImageMagickInterchangeTest, TheirFilesWithoutAlphaLoadOpaque) {
+    if (!HaveConvert()) GTEST_SKIP() << "ImageMagick is not installed";
+    TempFolder folder;
+    const Picture source = Sample(false);
+    const std::string pam = folder.File("source.pam");
+    ASSERT_TRUE(WritePam(pam, source));
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.extension);
+        const std::string file = folder.File(std::string("opaque.") + f.extension);
+        ASSERT_TRUE(Convert(pam, std::string("-alpha off ") + f.options, file));
         const Bytes bytes = ReadFile(file);
         VectorSource src(bytes);
         Picture loaded;
