@@ -10,6 +10,7 @@
 
 #include "framework/FileIO/zCFPath.h"
 #include "framework/FileIO/zCFRef.h"
+#include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/host/fake/FakeDialogs.h"
@@ -47,7 +48,10 @@ protected:
         ASSERT_FALSE(folder.Path().empty());
         ASSERT_EQ(app.stringTable.AddString(kPresetHeaderStringId, zCString(u"Zorvik paper|v1"), zCString()), kSuccess);
         ASSERT_EQ(app.stringTable.AddString(kGrainFolderStringId, zCString(u"Grains/"), zCString()), kSuccess);
+        // Images are saved by type name, which the registry resolves as at start-up.
+        ASSERT_EQ(BuildFileTypeRegistry(), kSuccess);
     }
+    void TearDown() override { ClearFileTypeRegistry(); }
 
     std::string WriteFile(const std::string& name, const RecordBytes& bytes) {
         const std::string path = folder.File(name);
