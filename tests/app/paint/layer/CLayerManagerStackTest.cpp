@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/app/paint/layer/LayerManagerFixture.h"
+#include "tests/support/FailingAlloc.h"
 
 namespace {
 
@@ -306,6 +307,80 @@ TEST(LayerStackConvention, RootFirstThenUndoBeforeTheChangeThenRefresh) {
         EXPECT_TRUE(replay.undo.steps.empty());
         EXPECT_EQ(replay.Shape(), f.Shape());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `run` with the n-th allocation and every later one failing, for every n until
+// the operation completes without meeting a failure.
+void SweepAllocationFailures(const std::function<bool(int successes)>& run) {
+    for (int successes = 0; successes < 400; ++successes) {
+        if (run(successes)) return;
+    }
+    ADD_FAILURE() << "the operation never completed";
+}
+
+TEST(LayerStackFailures, DuplicateWithoutMemoryLeavesTheListWholeAndStillRefreshes) {
+    SweepAllocationFailures([](int successes) -> bool {
+        LayerManagerFixture f;
+        f.Build("a b");
+        f.manager.layers.data[1]->SetOpacity(0.25f);
+        bool done = false;
+        {
+            FailingAlloc failing(successes);
+            CLayerIndexPair pair{1, 2};
+            f.manager.DuplicateLayer(pair, 0);
+            done = FailingAlloc::Calls() <= successes;
+        }
+        SCOPED_TRACE(successes);
+        // Either no copy, or a whole one (its name may be lost to the failure).
+        const std::string shape = f.Shape();
+        EXPECT_TRUE(shape == "a|b" || shape == "a|b|b copy" || shape == "a|b|_") << shape;
+        if (f.manager.layers.size == 3) {
+            EXPECT_FLOAT_EQ(f.manager.layers.data[2]->GetOpacity(), 0.25f);
+        }
+        EXPECT_EQ(f.log.empty() ? "" : f.log.back(), "refresh 1");
+        return done;
+    });
+}
+
+TEST(LayerStackFailures, AddWithoutMemoryChangesNothing) {
+    SweepAllocationFailures([](int successes) -> bool {
+        LayerManagerFixture f;
+        f.Build("a b");
+        zResult result = kSuccess;
+        bool done = false;
+        {
+            FailingAlloc failing(successes);
+            result = f.manager.AddLayer(1, 1, kLayerKindPaint, 1);
+            done = FailingAlloc::Calls() <= successes;
+        }
+        SCOPED_TRACE(successes);
+        if (result != kSuccess) {
+            EXPECT_EQ(f.Shape(), "a|b");
+            EXPECT_TRUE(f.undo.steps.empty());
+        }
+        return done;
+    });
+}
+
+TEST(LayerStackFailures, FlattenWithoutMemoryKeepsTheLayers) {
+    SweepAllocationFailures([](int successes) -> bool {
+        LayerManagerFixture f;
+        f.Build("a E b S:g");
+        bool done = false;
+        {
+            FailingAlloc failing(successes);
+            f.manager.Flatten(1);
+            done = FailingAlloc::Calls() <= successes;
+        }
+        SCOPED_TRACE(successes);
+        const std::string shape = f.Shape();
+        EXPECT_TRUE(shape == "a|E|b|S:g" || f.manager.layers.size == 1) << shape;
+        return done;
+    });
 }
 
 }  // namespace

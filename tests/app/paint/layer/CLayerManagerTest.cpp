@@ -4,6 +4,11 @@
 #include <vector>
 
 #include "app/paint/paper/CCanvasInfo.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/imagefiles/ImageStreams.h"
+#include "tests/app/paint/PaintCellFixtures.h"
+#include "tests/support/StreamBytes.h"
+#include "tests/support/TempFolder.h"
 #include "framework/imaging/image/CImage8.h"
 #include "tests/app/paint/layer/LayerManagerFixture.h"
 
@@ -433,6 +438,33 @@ TEST(LayerDocument, ResetGivesOneLayerWithThePresetsPaper) {
     ASSERT_NE(f.manager.scratchLayer, nullptr);
     EXPECT_EQ(f.manager.scratchLayer->GetWidth(), 6);
     EXPECT_EQ(f.manager.scratchLayer->GetHeight(), 5);
+}
+
+TEST(LayerDocument, PreviewCanvasKeepsItsGrainFromTheRegistry) {
+    TempFolder folder;
+    const std::string path = folder.File("grain.png");
+    {
+        std::unique_ptr<CImage> picture = painttest::MakePicture(2, 1, {0xFFFF0000, 0xFF00FF00});
+        zCFile file;
+        ASSERT_EQ(file.Open(TextPath(path), zCFile::kWriteTruncate), kSuccess);
+        ASSERT_EQ(SaveImage(&file, *picture, zCString(u"PNG")), kSuccess);
+    }
+    for (const int32_t proxy : {0, 1}) {
+        SCOPED_TRACE(proxy ? "preview canvas" : "main canvas");
+        LayerManagerFixture f;
+        f.canvas.proxy = proxy;
+        CCanvasInfo preset;
+        preset.grainName = Text(path.c_str());
+        ASSERT_EQ(f.manager.ResetForDocument(4, 4, &preset), kSuccess);
+        const CLayer* layer = static_cast<const CLayer*>(f.manager.layers.data[0]);
+        ASSERT_NE(layer->GetGrainImage(), nullptr);
+        EXPECT_EQ(layer->GetGrainImage()->held, 0);
+        bool announced = false;
+        for (const RecordingTarget::Message& m : f.backbone.messages) {
+            if (m.id == kMsgGrainImageTaken) announced = true;
+        }
+        EXPECT_EQ(announced, proxy == 0);
+    }
 }
 
 TEST(LayerDocument, ScratchLayerOfTheSameSizeIsKeptAndEmptied) {
