@@ -10,7 +10,6 @@
 
 #include "framework/FileIO/zCFPath.h"
 #include "framework/FileIO/zCFRef.h"
-#include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/host/fake/FakeDialogs.h"
@@ -18,6 +17,7 @@
 #include "tests/app/paint/PaintCellFixtures.h"
 #include "tests/support/FakeAppFolders.h"
 #include "tests/support/FakeAppServices.h"
+#include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/RecordBytes.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/StringUnits.h"
@@ -48,10 +48,8 @@ protected:
         ASSERT_FALSE(folder.Path().empty());
         ASSERT_EQ(app.stringTable.AddString(kPresetHeaderStringId, zCString(u"Zorvik paper|v1"), zCString()), kSuccess);
         ASSERT_EQ(app.stringTable.AddString(kGrainFolderStringId, zCString(u"Grains/"), zCString()), kSuccess);
-        // Images are saved by type name, which the registry resolves as at start-up.
-        ASSERT_EQ(BuildFileTypeRegistry(), kSuccess);
+        ASSERT_EQ(registry.result, kSuccess);
     }
-    void TearDown() override { ClearFileTypeRegistry(); }
 
     std::string WriteFile(const std::string& name, const RecordBytes& bytes) {
         const std::string path = folder.File(name);
@@ -69,6 +67,7 @@ protected:
 
     FakeAppServices app;
     TempFolder folder;
+    FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
 };
 
 TEST_F(CanvasPreset, Defaults) {
