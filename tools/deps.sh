@@ -14,6 +14,7 @@ ZORVIK_PACKAGES=(
   libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libwebp-dev
   imagemagick python3-pil
   libmypaint-dev
+  libfreetype-dev libfontconfig-dev fonts-liberation
 )
 
 ensure_packages() {

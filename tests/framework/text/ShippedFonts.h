@@ -1,0 +1,24 @@
+#pragma once
+// A fake application whose system resource file is the packed resources/fonts/fonts.zrs,
+// with the font engine started; tests use only the faces shipped there.
+
+#include <string>
+
+#include "framework/core/stream/zCFile.h"
+#include "framework/text/font/zCFont.h"
+#include "tests/support/FakeAppServices.h"
+#include "tests/support/StreamBytes.h"
+
+struct ShippedFonts {
+    ShippedFonts() {
+        zCFont::InitFreeType();
+        file.Open(TextPath(std::string(ZORVIK_RESOURCES_DIR) + "/fonts/fonts.zrf"), zCFile::kReadOnly);
+        app.systemStream = &file;
+    }
+    ~ShippedFonts() {
+        app.pools[kFontPoolKind].DeleteAll();
+        zCFont::DoneFreeType();
+    }
+    zCFile file;
+    FakeAppServices app;
+};
