@@ -8,6 +8,7 @@
 
 #include "framework/host/fonts.h"
 #include "framework/imaging/image/CImNavBase.h"
+#include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/text/font/zGlyphCache.h"
 #include "tests/framework/text/ShippedFonts.h"
@@ -195,6 +196,43 @@ TEST_F(TextFixture, BoldItalicTakesItsShippedFace) {
     host::FontFace* face = Face();
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(renderer.font->name.ToUTF8(), "Helvetica Bold Italic");
+}
+
+TEST_F(TextFixture, BlendKeepsOpaqueAlpha) {
+    CImage image(40, 30);
+    CImNavBase nav(&image, nullptr);
+    for (int32_t y = 0; y < nav.height; ++y)
+        for (int32_t x = 0; x < nav.width; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(nav.first) + y * nav.rowBytes)[x] = 0xFFFFFFFF;
+    renderer.colour = 0xFF0000FF;
+    ASSERT_EQ(renderer.DrawText(zCString(u"AW"), &image, zCFPoint{2, 2}, 0), kSuccess);
+    bool changed = false;
+    for (int32_t y = 0; y < nav.height; ++y)
+        for (int32_t x = 0; x < nav.width; ++x) {
+            const uint32_t p = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(nav.first) + y * nav.rowBytes)[x];
+            EXPECT_EQ(p >> 24, 0xFFu);
+            changed |= p != 0xFFFFFFFF;
+        }
+    EXPECT_TRUE(changed);
+}
+
+TEST_F(TextFixture, UnderlineStartsAtThePen) {
+    renderer.underline = 1;
+    CImage8 image(100, 30);
+    image.Clear();
+    ASSERT_EQ(renderer.DrawText(zCString(u"a b"), &image, zCFPoint{40, 0}, 0), kSuccess);
+    CImNavBase nav(&image, nullptr);
+    int32_t row = -1;
+    for (int32_t y = 0; y < nav.height && row < 0; ++y) {
+        const uint8_t* line = static_cast<uint8_t*>(nav.first) + y * nav.rowBytes;
+        if (line[40] == 255 && line[41] == 255 && line[45] == 255) row = y;
+    }
+    ASSERT_GE(row, 0);
+    const uint8_t* line = static_cast<uint8_t*>(nav.first) + row * nav.rowBytes;
+    for (int32_t x = 0; x < 40; ++x) EXPECT_EQ(line[x], 0) << x;
+    int32_t last = 40;
+    while (last + 1 < 100 && line[last + 1] == 255) ++last;
+    EXPECT_NEAR(last, 40 + renderer.GetTextWidth(u"a b") - 1, 2);
 }
 
 }  // namespace
