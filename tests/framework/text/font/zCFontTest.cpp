@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "framework/core/base/zCValueRestore.h"
 #include "framework/host/fake/FakeAlert.h"
-#include "framework/host/freetype/FreeTypeFonts.h"
+#include "framework/host/fonts.h"
 #include "framework/text/font/zGlyphCache.h"
 #include "tests/framework/text/ShippedFonts.h"
 #include "tests/support/BytesFile.h"
@@ -14,18 +15,40 @@
 
 namespace {
 
-// The real engine, with the sizes asked for recorded and, when set, a fixed x scale.
-class RecordingFonts : public host::FreeTypeFonts {
+// Passes everything to the engine in use, recording the sizes asked for and, when set,
+// answering a fixed x scale.
+class RecordingFonts : public host::Fonts {
 public:
-    RecordingFonts() : previous_(host::SetFonts(this)) {}
+    RecordingFonts() : inner_(host::GetFonts()), previous_(host::SetFonts(this)) {}
     ~RecordingFonts() override { host::SetFonts(previous_); }
+    int32_t Start() override { return inner_.Start(); }
+    void Stop() override { inner_.Stop(); }
+    host::FontFace* OpenMemory(const uint8_t* data, size_t size) override { return inner_.OpenMemory(data, size); }
+    host::FontFace* OpenFile(const std::string& path, int32_t index) override { return inner_.OpenFile(path, index); }
+    void Close(host::FontFace* face) override { inner_.Close(face); }
     int32_t SetCharSize(host::FontFace* face, int64_t w, int64_t h, int32_t dpi) override {
         charSizes.push_back({w, h, dpi});
-        return FreeTypeFonts::SetCharSize(face, w, h, dpi);
+        return inner_.SetCharSize(face, w, h, dpi);
     }
+    int32_t SetPixelSizes(host::FontFace* face, int32_t w, int32_t h) override { return inner_.SetPixelSizes(face, w, h); }
+    void SelectFirstCharMap(host::FontFace* face) override { inner_.SelectFirstCharMap(face); }
     void GetMetrics(host::FontFace* face, host::FontMetrics* m) override {
-        FreeTypeFonts::GetMetrics(face, m);
+        inner_.GetMetrics(face, m);
         if (xScale) m->xScale = xScale;
+    }
+    uint32_t GlyphIndex(host::FontFace* face, uint32_t code) override { return inner_.GlyphIndex(face, code); }
+    int32_t GlyphAdvance(host::FontFace* face, uint32_t glyph, int64_t* advance) override {
+        return inner_.GlyphAdvance(face, glyph, advance);
+    }
+    int64_t Kerning(host::FontFace* face, uint32_t l, uint32_t r, int32_t unfitted) override {
+        return inner_.Kerning(face, l, r, unfitted);
+    }
+    int32_t RenderGlyph(host::FontFace* face, uint32_t glyph, int64_t x26, int64_t y26,
+                        host::GlyphBitmap* bitmap) override {
+        return inner_.RenderGlyph(face, glyph, x26, y26, bitmap);
+    }
+    int32_t FindFamily(const std::string& family, std::string* path, int32_t* index) override {
+        return inner_.FindFamily(family, path, index);
     }
     struct Size {
         int64_t w, h;
@@ -35,6 +58,7 @@ public:
     int64_t xScale = 0;
 
 private:
+    host::Fonts& inner_;
     host::Fonts* previous_;
 };
 
