@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/paint/paper/CCanvasInfo.h"
+#include "framework/core/base/zCValueRestore.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "tests/app/paint/PaintCellFixtures.h"
@@ -493,6 +494,22 @@ TEST(LayerDocument, SetSizeAllResizesEveryLayerAndTheScratchLayer) {
         EXPECT_EQ(f.manager.layers.data[i]->GetHeight(), 5);
     }
     EXPECT_EQ(f.manager.scratchLayer->GetWidth(), 6);
+}
+
+TEST(LayerDocument, PreviewSizeGoesToEveryPaintLayer) {
+    LayerManagerFixture f;
+    f.Build("a E b S:g");
+    zCValueRestore<zCPoint> size(&gLayerPreviewSize, zCPoint(0, 0));
+    zCValueRestore<int32_t> changed(&gLayersChanged, 1);
+    ASSERT_EQ(f.manager.SetPreviewSizeAll(zCPoint(5, 3)), kSuccess);
+    EXPECT_EQ(gLayerPreviewSize.x, 5);
+    EXPECT_EQ(gLayerPreviewSize.y, 3);
+    EXPECT_EQ(gLayersChanged, 0);
+    for (const int32_t i : {0, 2}) {
+        CImage* preview = static_cast<CLayer*>(f.manager.layers.data[i])->GetPreview();
+        EXPECT_EQ(preview->width, 5);
+        EXPECT_EQ(preview->height, 3);
+    }
 }
 
 TEST(LayerDocument, SettingsUndoNamesAClampedIndex) {
