@@ -277,6 +277,7 @@ private:
     // current size (24 when one cannot be made), then the spans (5).
     zResult MakeDocumentImages();
     void DeleteDocumentImages();
+    int32_t DirtyRowCount() const;
     // Shadow step 1: the shadow rectangle from the view rectangle, the offset turned
     // against the view.
     void PlaceShadowRect();

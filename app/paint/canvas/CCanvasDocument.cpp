@@ -135,9 +135,12 @@ zResult CCanvas::Resize(const CLayerResize& size, int32_t recordUndo) {
     return kSuccess;
 }
 
+// Rows both span blocks hold: after a failed growth they may be shorter than the canvas.
+int32_t CCanvas::DirtyRowCount() const { return std::min({height, dirtyFirst.size, dirtyLast.size}); }
+
 void CCanvas::WidenDirtyArea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     top = std::max(top, 0);
-    bottom = std::min(bottom, std::min(height, dirtyFirst.size) - 1);
+    bottom = std::min(bottom, DirtyRowCount() - 1);
     if (top > bottom || left > right) return;
     for (int32_t y = top; y <= bottom; ++y) {
         dirtyFirst.data[y] = std::min(dirtyFirst.data[y], left);
@@ -150,7 +153,7 @@ void CCanvas::WidenDirtyArea(int32_t left, int32_t top, int32_t right, int32_t b
 }
 
 void CCanvas::ClearDirtyRegion() {
-    const int32_t last = std::min(lastDirtyRow, dirtyFirst.size - 1);
+    const int32_t last = std::min(lastDirtyRow, std::min(dirtyFirst.size, dirtyLast.size) - 1);
     for (int32_t y = std::max(firstDirtyRow, 0); y <= last; ++y) {
         dirtyFirst.data[y] = kNoDirt;
         dirtyLast.data[y] = -1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "app/paint/stroke/CPaintTarget.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/imaging/image/CImage.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/FakeWidgetShell.h"
 #include "tests/support/RecordingCanvasView.h"
@@ -217,6 +219,29 @@ TEST_F(CanvasDocumentTest, SetSizeRefusesEitherSideBelowOneAndNeedsAView) {
     CCanvas unviewed;
     EXPECT_EQ(unviewed.SetSize(10, 10), kBadParameter);
     EXPECT_EQ(unviewed.displayImage, nullptr);
+}
+
+TEST_F(CanvasDocumentTest, SetSizeWithoutMemoryFailsCleanlyAndTheNextCallRecovers) {
+    Open(20, 10);
+    std::vector<zResult> results;
+    for (int successes = 0; successes < 200; ++successes) {
+        zResult result;
+        {
+            FailingAlloc limit(successes);
+            result = canvas.SetSize(60, 40);
+        }
+        results.push_back(result);
+        if (result == kSuccess) break;
+        EXPECT_TRUE(result == kCreateObjectError || result == kOutOfMemory) << successes << ": " << result;
+        // The spans stay usable whatever was left behind.
+        canvas.WidenDirtyArea(0, 0, 59, 39);
+        canvas.ClearDirtyRegion();
+    }
+    ASSERT_EQ(results.back(), kSuccess);
+    EXPECT_EQ(results.front(), kCreateObjectError);
+    EXPECT_NE(std::find(results.begin(), results.end(), kOutOfMemory), results.end()) << "span growth failing";
+    EXPECT_EQ(canvas.displayImage->width, 60);
+    EXPECT_EQ(canvas.dirtyFirst.size, 40);
 }
 
 TEST_F(CanvasDocumentTest, ResizeRecordsAnnouncesAndResizesEveryLayer) {
