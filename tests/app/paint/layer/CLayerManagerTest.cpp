@@ -8,6 +8,7 @@
 #include "framework/core/stream/zCFile.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "tests/app/paint/PaintCellFixtures.h"
+#include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TempFolder.h"
 #include "framework/imaging/image/CImage8.h"
@@ -442,6 +443,8 @@ TEST(LayerDocument, ResetGivesOneLayerWithThePresetsPaper) {
 }
 
 TEST(LayerDocument, PreviewCanvasKeepsItsGrainFromTheRegistry) {
+    FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
+    ASSERT_EQ(registry.result, kSuccess);
     TempFolder folder;
     const std::string path = folder.File("grain.png");
     {
