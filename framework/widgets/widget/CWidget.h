@@ -24,6 +24,9 @@ class CImage;
 class CImage8;
 class CWidget;
 class CWidgetEffectBase;
+class zCMemFile;
+class zCResourceDirectory;
+class zCStream;
 
 // Four-character class tags.
 constexpr uint32_t kWidgetClassTag = 0x77646774;    // 'wdgt', the plain container
@@ -67,14 +70,14 @@ enum : int32_t {
 using zHandledCell = intptr_t;
 
 // Callbacks: plain functions given the slot's user data and the widget; a result code.
-using WidgetKeyCallback = int32_t (*)(uint32_t userData, CWidget* widget, zHandledCell* handled, int32_t key);
-using WidgetTimerCallback = int32_t (*)(uint32_t userData, CWidget* widget, zHandledCell* handled, int32_t value);
-using WidgetHeartbeatCallback = int32_t (*)(uint32_t userData, CWidget* widget);
-using WidgetPointCallback = int32_t (*)(uint32_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point);
-using WidgetWheelCallback = int32_t (*)(uint32_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point,
+using WidgetKeyCallback = int32_t (*)(uintptr_t userData, CWidget* widget, zHandledCell* handled, int32_t key);
+using WidgetTimerCallback = int32_t (*)(uintptr_t userData, CWidget* widget, zHandledCell* handled, int32_t value);
+using WidgetHeartbeatCallback = int32_t (*)(uintptr_t userData, CWidget* widget);
+using WidgetPointCallback = int32_t (*)(uintptr_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point);
+using WidgetWheelCallback = int32_t (*)(uintptr_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point,
                                         zCPoint* delta);
-using WidgetCommandCallback = int32_t (*)(uint32_t userData, CWidget* widget, uint32_t id, intptr_t p1, intptr_t p2);
-using WidgetRenderCallback = int32_t (*)(uint32_t userData, CWidget* widget, const zCRect& area, CImage* target,
+using WidgetCommandCallback = int32_t (*)(uintptr_t userData, CWidget* widget, uint32_t id, intptr_t p1, intptr_t p2);
+using WidgetRenderCallback = int32_t (*)(uintptr_t userData, CWidget* widget, const zCRect& area, CImage* target,
                                          int32_t opacity);
 // A slot's function as stored; GetCallback hands it back in this form.
 using WidgetCallback = void (*)();
@@ -105,12 +108,43 @@ public:
     static constexpr int32_t kUserSlots = 8;
     static constexpr int32_t kEffectPlaces = 4;
 
+    // What one read of a data block collects to apply after its chunk loop: the
+    // hierarchy entries, in file order. Classes derive their own for values they apply
+    // once the whole block is read.
+    struct CWidgetDataHolder {
+        virtual ~CWidgetDataHolder() = default;
+        zCArray<uint32_t> types;
+        zCArray<zCString> names;
+    };
+    // A class's chunk parser: applies the chunk whose tag was just read, leaving the
+    // stream after its payload; tags it does not know go to its base class's parser.
+    using ChunkParser = zResult (*)(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+
     CWidget();
     // Deletes the subtree, the effects and the user objects. It neither leaves the
     // parent's child array nor invalidates anything: use DeleteChildAt on the parent.
     ~CWidget() override;
     CWidget(const CWidget&) = delete;
     CWidget& operator=(const CWidget&) = delete;
+
+    // ---- loading from the resource file ----
+    // Finds the record of the widget's class tag with the id (or name) and reads it. A
+    // null file, or the system resource file, reads the system file with the
+    // application's directory (6 without an application); 22 when no record matches;
+    // else ReadData's result.
+    virtual zResult LoadFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
+    virtual zResult LoadFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
+    // Reads the data block at the stream's position and builds the children. Each
+    // failure is reported with its message and its code returned.
+    virtual zResult ReadData(zCStream* stream);
+    // The chunks of CWidget itself; anything else ends the read with 6.
+    static zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    // Builds each hierarchy entry from its record of the file, in order, and adds it;
+    // 23 after the first that cannot be built (those built so far stay).
+    virtual zResult CreateChildren(CWidgetDataHolder* holder, zCStream* file);
+    // A new CWidget loaded from its record; null when loading fails.
+    static CWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
+    static CWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 
     // ---- class handlers (0 here: not taken) ----
     virtual int32_t OnKeyDown(zHandledCell* handled, int32_t key);
@@ -131,39 +165,39 @@ public:
     virtual int32_t DispatchCommand(uint32_t id, intptr_t p1, intptr_t p2);
 
     // ---- callbacks: store the pair and enable the kind's mask bit ----
-    virtual void SetKeyDownCallback(WidgetKeyCallback fn, uint32_t userData);
-    virtual void SetKeyUpCallback(WidgetKeyCallback fn, uint32_t userData);
-    virtual void SetTimerCallback(WidgetTimerCallback fn, uint32_t userData);
-    virtual void SetHeartbeatCallback(WidgetHeartbeatCallback fn, uint32_t userData);
-    virtual void SetMouseMoveCallback(WidgetPointCallback fn, uint32_t userData);
-    virtual void SetLeftDownCallback(WidgetPointCallback fn, uint32_t userData);
-    virtual void SetLeftUpCallback(WidgetPointCallback fn, uint32_t userData);
-    virtual void SetMiddleDownCallback(WidgetPointCallback fn, uint32_t userData);
-    virtual void SetMiddleUpCallback(WidgetPointCallback fn, uint32_t userData);
-    virtual void SetRightDownCallback(WidgetPointCallback fn, uint32_t userData);
-    virtual void SetRightUpCallback(WidgetPointCallback fn, uint32_t userData);
-    virtual void SetCommandCallback(WidgetCommandCallback fn, uint32_t userData);
+    virtual void SetKeyDownCallback(WidgetKeyCallback fn, uintptr_t userData);
+    virtual void SetKeyUpCallback(WidgetKeyCallback fn, uintptr_t userData);
+    virtual void SetTimerCallback(WidgetTimerCallback fn, uintptr_t userData);
+    virtual void SetHeartbeatCallback(WidgetHeartbeatCallback fn, uintptr_t userData);
+    virtual void SetMouseMoveCallback(WidgetPointCallback fn, uintptr_t userData);
+    virtual void SetLeftDownCallback(WidgetPointCallback fn, uintptr_t userData);
+    virtual void SetLeftUpCallback(WidgetPointCallback fn, uintptr_t userData);
+    virtual void SetMiddleDownCallback(WidgetPointCallback fn, uintptr_t userData);
+    virtual void SetMiddleUpCallback(WidgetPointCallback fn, uintptr_t userData);
+    virtual void SetRightDownCallback(WidgetPointCallback fn, uintptr_t userData);
+    virtual void SetRightUpCallback(WidgetPointCallback fn, uintptr_t userData);
+    virtual void SetCommandCallback(WidgetCommandCallback fn, uintptr_t userData);
     // Only stores: rendering has no mask bit.
-    virtual void SetRenderCallback(WidgetRenderCallback fn, uint32_t userData);
-    virtual void SetWheelCallback(WidgetWheelCallback fn, uint32_t userData);
+    virtual void SetRenderCallback(WidgetRenderCallback fn, uintptr_t userData);
+    virtual void SetWheelCallback(WidgetWheelCallback fn, uintptr_t userData);
     // The slot's function; null for a slot outside 0..13.
     virtual WidgetCallback GetCallback(int32_t index);
 
     // ---- subtree setters: the setter on this widget (unless skipSelf) and on every
     // child; a widget without the kind's mask bit ends the walk below it ----
-    virtual void SetTreeKeyDownCallback(WidgetKeyCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeKeyUpCallback(WidgetKeyCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeTimerCallback(WidgetTimerCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeHeartbeatCallback(WidgetHeartbeatCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeMouseMoveCallback(WidgetPointCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeLeftDownCallback(WidgetPointCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeLeftUpCallback(WidgetPointCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeMiddleDownCallback(WidgetPointCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeMiddleUpCallback(WidgetPointCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeRightDownCallback(WidgetPointCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeRightUpCallback(WidgetPointCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeCommandCallback(WidgetCommandCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeWheelCallback(WidgetWheelCallback fn, uint32_t userData, int32_t skipSelf);
+    virtual void SetTreeKeyDownCallback(WidgetKeyCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeKeyUpCallback(WidgetKeyCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeTimerCallback(WidgetTimerCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeHeartbeatCallback(WidgetHeartbeatCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeMouseMoveCallback(WidgetPointCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeLeftDownCallback(WidgetPointCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeLeftUpCallback(WidgetPointCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeMiddleDownCallback(WidgetPointCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeMiddleUpCallback(WidgetPointCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeRightDownCallback(WidgetPointCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeRightUpCallback(WidgetPointCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeCommandCallback(WidgetCommandCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeWheelCallback(WidgetWheelCallback fn, uintptr_t userData, int32_t skipSelf);
 
     // Sets the bits; with propagate, in every ancestor too.
     virtual void EnableEvents(uint32_t bits, int32_t propagate);
@@ -420,7 +454,7 @@ public:
 
     struct CallbackPair {
         WidgetCallback fn = nullptr;
-        uint32_t userData = 0;
+        uintptr_t userData = 0;
     };
 
     uint32_t userValues[kUserSlots] = {};
@@ -449,8 +483,16 @@ public:
     CRegion opaqueArea;
     CRegion seeThroughArea;
     int32_t redrawGuard = 0;
+    // While a record is being read: the offset where it ends, so that no block is read
+    // past it; -1 otherwise (the stream's end bounds the block).
+    int64_t recordEnd = -1;
 
 protected:
+    // The framing every class reads its block with: the chunk loop with the class's
+    // holder and parser (ReadChunks), then the children (ReadDataBlock).
+    zResult ReadChunks(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser);
+    zResult ReadDataBlock(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser);
+
     // A widget of the subtree under `gone` leaves the tree: drop every reference the
     // root keeps to it. Nothing in a plain widget; the backdrop clears its records.
     virtual void ForgetSubtree(CWidget* gone);
@@ -462,7 +504,7 @@ private:
     // UpdateLayout without redraw, then Invalidate, then Present when asked.
     zResult ResizeToSpec(int32_t redraw);
     zResult WalkTree(const zCRect& clip, CImage* target, int32_t parentOpacity, bool prepare);
-    void StoreCallback(int32_t slot, WidgetCallback fn, uint32_t userData, uint32_t bit);
+    void StoreCallback(int32_t slot, WidgetCallback fn, uintptr_t userData, uint32_t bit);
     // The invalidation a change of visibility, opacity or order causes.
     zResult InvalidateOwnArea();
     void InvalidateMovedChild(CWidget* child, int32_t redraw);
