@@ -16,6 +16,7 @@
 #include "framework/imaging/image/CImage8.h"
 #include "tests/app/paint/PaintCellFixtures.h"
 #include "tests/support/ChunkBytes.h"
+#include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/RecordingBackbone.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TempFolder.h"
@@ -147,6 +148,9 @@ TEST(LayerChunks, EmptyPaintLayerWritesItsExactChunks) {
 }
 
 TEST(LayerChunks, PaintLayerRoundTripKeepsEveryField) {
+    // The grain picture is written as PNG, found through the registry.
+    FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
+    ASSERT_EQ(registry.result, kSuccess);
     RecordingBackbone backbone;
     CLayer layer;
     ASSERT_EQ(layer.SetSize(130, 3), kSuccess);
