@@ -10,8 +10,12 @@
 #include "app/paint/layer/CLayerBase.h"
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/stream/zCMemFile.h"
+#include "framework/FileIO/types/zFileTypeRegistry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Grain pictures are written as PNG, found through the registry the application builds.
+    static const zResult registry = BuildFileTypeRegistry();
+    if (registry != kSuccess) __builtin_trap();
     // Plane records may fill a map of up to 16384 x 16384 cells from a few bytes a row;
     // small inputs keep the fuzzer within its memory.
     if (size < 2 || size > 8192) return 0;

@@ -127,7 +127,7 @@ TEST(LayerMove, KeepsGroupStructureAfterTheMove) {
 
 // ---- merges ----
 
-TEST(StackMergeLayers, NeighboursLeaveTheUpperLayerInTheLowersPlace) {
+TEST(LayerMerge, NeighboursLeaveTheUpperLayerInTheLowersPlace) {
     const PairCase cases[] = {
         {"lower first", "a b c", 1, 2, nullptr, 1, 2},
         {"upper first", "a b c", 2, 1, nullptr, 1, 2},
@@ -153,7 +153,7 @@ TEST(StackMergeLayers, NeighboursLeaveTheUpperLayerInTheLowersPlace) {
     }
 }
 
-TEST(StackMergeLayers, PairsThatAreNotTwoNeighbouringPaintLayersChangeNothing) {
+TEST(LayerMerge, PairsThatAreNotTwoNeighbouringPaintLayersChangeNothing) {
     const PairCase cases[] = {
         {"not neighbours", "a b c", 0, 2, nullptr, 0, 0},
         {"same layer", "a b c", 1, 1, nullptr, 0, 0},
@@ -182,13 +182,13 @@ TEST(LayerMergeGroup, ReplacesTheGroupByItsFirstPaintLayerWithTheGroupsSettings)
     marker->SetHeightCombineMode(2);
     CLayerBase* first = f.manager.layers.data[2];
     f.manager.MergeGroup(4, 1);
-    EXPECT_EQ(f.Shape(), "x|g|y") << "the merge names the result after the group";
+    // The merged layer is named after the group.
+    EXPECT_EQ(f.Shape(), "x|g|y");
     EXPECT_EQ(f.manager.layers.data[1], first);
     EXPECT_EQ(f.manager.currentIndex, 1);
     EXPECT_EQ(first->GetVisible(), 0);
     EXPECT_FLOAT_EQ(first->GetOpacity(), 0.5f);
     EXPECT_EQ(first->GetHeightCombineMode(), 2);
-    // The merge itself tells the root widget again before it bakes.
     EXPECT_EQ(f.log, Strings({"start", "RecordGroupMerged 4 1", "start", "refresh 1"}));
     EXPECT_EQ(f.listAtStep[0], "x|E|m|n|S:g|y");
 }
@@ -268,6 +268,8 @@ struct ConventionCase {
     Strings expected;
 };
 
+// The merges announce the change to the root a second time: the layer merge itself does
+// before it bakes the run.
 TEST(LayerStackConvention, RootFirstThenUndoBeforeTheChangeThenRefresh) {
     const ConventionCase cases[] = {
         {"duplicate", "a b",
@@ -292,7 +294,6 @@ TEST(LayerStackConvention, RootFirstThenUndoBeforeTheChangeThenRefresh) {
          {"start", "RecordGroupMerged 3 1", "start", "refresh 1"}},
         {"flatten", "a b", [](CLayerManager& m, int32_t u) { m.Flatten(u); }, {"start", "RecordFlatten 2 0", "start", "refresh 1"}},
     };
-    // Merges and flatten: the layer merge tells the root widget once more before it bakes.
     for (const ConventionCase& c : cases) {
         SCOPED_TRACE(c.name);
         LayerManagerFixture f;

@@ -148,6 +148,7 @@ TEST(LayerChunks, EmptyPaintLayerWritesItsExactChunks) {
 }
 
 TEST(LayerChunks, PaintLayerRoundTripKeepsEveryField) {
+    // The grain picture is written as PNG, found through the registry.
     FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
     ASSERT_EQ(registry.result, kSuccess);
     RecordingBackbone backbone;

@@ -55,7 +55,7 @@ private:
     std::vector<std::unique_ptr<CLayerBase>> owned_;
 };
 
-class LayerMerge : public ::testing::Test {
+class MergeLayers : public ::testing::Test {
 protected:
     void SetUp() override {
         InitGammaTables();
@@ -67,7 +67,7 @@ protected:
     CLayer target;
 };
 
-TEST_F(LayerMerge, TwoLayersOfOneModeKeepItWithoutTheBackdrop) {
+TEST_F(MergeLayers, TwoLayersOfOneModeKeepItWithoutTheBackdrop) {
     Stack s;
     s.Paint(3, 1, 1.0f)->paperColour = 0xFF808080;  // backdrop, not in the run
     CLayer* lower = s.Paint();
@@ -85,7 +85,7 @@ TEST_F(LayerMerge, TwoLayersOfOneModeKeepItWithoutTheBackdrop) {
     EXPECT_EQ(target.paperAmount, 0.0f);
 }
 
-TEST_F(LayerMerge, MultiplyOverABackdropIsBakedIn) {
+TEST_F(MergeLayers, MultiplyOverABackdropIsBakedIn) {
     Stack s;
     s.Paint(3, 1, 1.0f)->paperColour = 0xFF808080;
     s.Paint();
@@ -98,7 +98,7 @@ TEST_F(LayerMerge, MultiplyOverABackdropIsBakedIn) {
     EXPECT_EQ(Hex(ColourAt(1)), Hex(0));
 }
 
-TEST_F(LayerMerge, SimpleMergeKeepsTheBottomPaper) {
+TEST_F(MergeLayers, SimpleMergeKeepsTheBottomPaper) {
     Stack s;
     CLayer* bottom = s.Paint(3, 1, 0.6f);
     bottom->paperColour = 0xFF112233;
@@ -137,7 +137,7 @@ TEST_F(LayerMerge, SimpleMergeKeepsTheBottomPaper) {
     bottom->SetGrainImage(nullptr);
 }
 
-TEST_F(LayerMerge, WholeGroupTakesItsNameAndMode) {
+TEST_F(MergeLayers, WholeGroupTakesItsNameAndMode) {
     struct Row {
         const char* name;
         int32_t kind, mode, expectedMode;
@@ -164,7 +164,7 @@ TEST_F(LayerMerge, WholeGroupTakesItsNameAndMode) {
     }
 }
 
-TEST_F(LayerMerge, GroupOpacityReachesItsMembers) {
+TEST_F(MergeLayers, GroupOpacityReachesItsMembers) {
     struct Row {
         const char* name;
         int32_t mode;
@@ -187,7 +187,7 @@ TEST_F(LayerMerge, GroupOpacityReachesItsMembers) {
 
 // A pass-through group's start marker inside a merge draws nothing, whatever its row
 // buffer holds; a start marker whose end marker is not in the run draws nothing either.
-TEST_F(LayerMerge, StartMarkersWithoutAWrittenRowDrawNothing) {
+TEST_F(MergeLayers, StartMarkersWithoutAWrittenRowDrawNothing) {
     std::vector<CPixel> stale(3, 0xFFFF0000);
     struct Row {
         const char* name;
@@ -222,7 +222,7 @@ TEST_F(LayerMerge, StartMarkersWithoutAWrittenRowDrawNothing) {
     }
 }
 
-TEST_F(LayerMerge, HiddenLayersLeaveNothing) {
+TEST_F(MergeLayers, HiddenLayersLeaveNothing) {
     struct Row {
         const char* name;
         int32_t visible;
@@ -245,7 +245,7 @@ TEST_F(LayerMerge, HiddenLayersLeaveNothing) {
     }
 }
 
-TEST_F(LayerMerge, HeightCombineDecidesHowAmountsMeet) {
+TEST_F(MergeLayers, HeightCombineDecidesHowAmountsMeet) {
     struct Row {
         const char* name;
         int32_t mode;
@@ -276,7 +276,7 @@ TEST_F(LayerMerge, HeightCombineDecidesHowAmountsMeet) {
 }
 
 // Bare paper of a merged layer lends its grain relief and gloss to the cells.
-TEST_F(LayerMerge, PaperReliefEntersTheCells) {
+TEST_F(MergeLayers, PaperReliefEntersTheCells) {
     Stack s;
     CLayer* lower = s.Paint(3, 1, 1.0f);
     auto grain = MakeGrey(2, 1, {0, 200});
@@ -291,7 +291,7 @@ TEST_F(LayerMerge, PaperReliefEntersTheCells) {
     lower->SetGrainImage(nullptr);
 }
 
-TEST_F(LayerMerge, LayersOfAnotherSizeAreReadOnlyWhereTheyOverlap) {
+TEST_F(MergeLayers, LayersOfAnotherSizeAreReadOnlyWhereTheyOverlap) {
     Stack s;
     CLayer* narrow = s.Paint(2, 1);
     CLayer* wide = s.Paint(5, 3, 1.0f);
@@ -303,7 +303,7 @@ TEST_F(LayerMerge, LayersOfAnotherSizeAreReadOnlyWhereTheyOverlap) {
     EXPECT_NE(ColourAt(2) >> 24, 0u);
 }
 
-TEST_F(LayerMerge, RefusesInconsistentGroups) {
+TEST_F(MergeLayers, RefusesInconsistentGroups) {
     struct Row {
         const char* name;
         int32_t topGroupStart;  // of the run's top layer (index 1)
@@ -343,7 +343,7 @@ TEST_F(LayerMerge, RefusesInconsistentGroups) {
     }
 }
 
-TEST_F(LayerMerge, NothingToMerge) {
+TEST_F(MergeLayers, NothingToMerge) {
     Stack one;
     CLayer* only = one.Paint();
     CellAt(only->cells, 0, 0) = Cell(0xFF0000FF);
