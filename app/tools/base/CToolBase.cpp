@@ -1,0 +1,229 @@
+#include "app/tools/base/CToolBase.h"
+
+#include "app/tools/base/ToolHost.h"
+#include "framework/core/stream/zCStream.h"
+
+CToolBase::CToolBase() {
+    previousTrack.grainMin = -1;
+    previousTrack.grainMax = -1;
+}
+
+CToolBase::~CToolBase() = default;
+
+void CToolBase::ResetSettings() {
+    pressureSetting = 0.5f;
+    DeriveSettings();
+}
+
+CToolBase* CToolBase::ClearStrokeCount() {
+    strokeCount = 0;
+    return this;
+}
+
+void CToolBase::Activate() {
+    settingsChanged = 1;
+    DeriveSettings();
+}
+
+int32_t CToolBase::GetToolId() { return toolId; }
+
+void CToolBase::SetSize(float value) {
+    size = value < 0.01f ? 0.01f : (value > 10 ? 10 : value);
+    Activate();
+}
+
+float CToolBase::GetSize() { return size; }
+
+float CToolBase::GetBrushSize(float) { return GetMinSize() + (GetMaxSize() - GetMinSize()) * size; }
+
+void CToolBase::OnStrokeBegin() {
+    const CPixel colour = GetCurrentColour();
+    for (CWidePaintCell& c : currentTrack.load) c = CWidePaintCell{colour, 5, 0, 0};
+}
+
+float CToolBase::GetPressure() { return pressureSetting; }
+void CToolBase::SetPressure(float pressure) { pressureSetting = pressure; }
+int32_t CToolBase::UsesBrushLoad() { return 0; }
+int32_t CToolBase::GetOptionFlag() { return optionFlag; }
+
+void CToolBase::SetOptionFlag(int32_t on) {
+    optionFlag = on;
+    if (on != 0) settingsChanged = 1;
+}
+
+float CToolBase::GetTapLength() { return 1.0f; }
+
+int32_t CToolBase::SetStrokeCount(int32_t count) {
+    strokeCount = count;
+    return 0;
+}
+
+int32_t CToolBase::GetStrokeCount() { return strokeCount; }
+int32_t CToolBase::GetDabCount() { return dabCount; }
+int32_t CToolBase::GetFlip() { return flip; }
+void CToolBase::SetFlip(int32_t value) { flip = value; }
+int32_t CToolBase::IsContinuous() { return 0; }
+int32_t CToolBase::IsStillSilent() { return 0; }
+float CToolBase::GetCornerCapLength() { return 1.0f; }
+float CToolBase::GetEndCapLength() { return 1.0f; }
+float CToolBase::GetStartCapLength() { return 1.0f; }
+
+CPixel CToolBase::GetCurrentColour() {
+    CToolHost* host = GetToolHost();
+    return host ? host->GetCurrentColour() : 0;
+}
+
+float CToolBase::GetCurrentSheen() {
+    CToolHost* host = GetToolHost();
+    return host ? host->GetCurrentSheen() : 0;
+}
+
+void CToolBase::SampleCurvePair(float& a, float& b, float x, float width) {
+    ::SampleCurvePair(curves, curves + 1, 2, a, b, x, width);
+}
+
+float CToolBase::SampleCurve(const float* curve, float x, float width) { return ::SampleCurve(curve, x, width); }
+
+float CToolBase::GetDirectionWeight() { return 3.0f; }
+
+zResult CToolBase::GetPropertyList(zCArray<CToolProperty*>*) { return kSuccess; }
+zResult CToolBase::SetProperty(uint32_t, float) { return kSuccess; }
+float CToolBase::GetProperty(uint32_t) { return 0.0f; }
+
+CToolBase* CToolBase::SetTexturePhase(int32_t phase) {
+    texturePhase = phase;
+    return this;
+}
+
+int32_t CToolBase::GetTexturePhase() { return texturePhase; }
+
+void CToolBase::AddProperty(zCArray<CToolProperty*>* list, uint32_t stringId, int32_t kind) {
+    auto* property = new CToolProperty(stringId, kind);
+    if (!property) return;
+    if (list->Add(property) != kSuccess) delete property;
+}
+
+void CToolBase::MarkDirty(CStrokeCanvas* canvas, const zCRect& rect) {
+    const int32_t w = canvas->GetWidth();
+    const int32_t h = canvas->GetHeight();
+    const auto clamp = [](int32_t v, int32_t hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
+    canvas->WidenDirtyArea(clamp(rect.left, w - 1), clamp(rect.top, h - 1), clamp(rect.right, w - 1),
+                           clamp(rect.bottom, h - 1));
+}
+
+// --- Messages ---------------------------------------------------------------------
+
+int32_t CToolBase::HandleMessage(uint32_t id, zCCmdTarget*, int64_t param, int32_t set) {
+    // Every parameter but that of the colour message points to the value.
+    void* p = reinterpret_cast<void*>(static_cast<intptr_t>(param));
+    switch (id) {
+    case kMsgToolSize:
+        if (!p) return 0;
+        if (set)
+            SetSize(*static_cast<float*>(p));
+        else
+            *static_cast<float*>(p) = GetSize();
+        return 0;
+    case kMsgToolMinSize:
+        if (p) *static_cast<float*>(p) = GetMinSize();
+        return 0;
+    case kMsgToolMaxSize:
+        if (p) *static_cast<float*>(p) = GetMaxSize();
+        return 0;
+    case kMsgToolPropertyList:
+        if (!p) return 0;
+        return GetPropertyList(static_cast<zCArray<CToolProperty*>*>(p));
+    case kMsgToolProperty: {
+        if (!p) return 0;
+        auto* value = static_cast<CToolPropertyValue*>(p);
+        if (set) return SetProperty(value->stringId, value->value);
+        value->value = GetProperty(value->stringId);
+        return 0;
+    }
+    case kMsgToolReset:
+        ResetSettings();
+        return 0;
+    case kMsgCurrentColour:
+        settingsChanged = 1;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// --- Settings record --------------------------------------------------------------
+
+namespace {
+
+// Writes `length` as the 32-bit count of the bytes between the word at `at` and the
+// stream's present position, and returns to that position.
+zResult PatchLength(zCStream* stream, int64_t at) {
+    const int64_t end = stream->Tell();
+    zResult r = stream->Seek(at);
+    if (r != kSuccess) return r;
+    r = stream->WriteI32(static_cast<int32_t>(end - at - 4));
+    if (r != kSuccess) return r;
+    return stream->Seek(end);
+}
+
+}  // namespace
+
+zResult CToolBase::WriteSettings(zCStream* stream) {
+    zResult r = stream->WriteI32(toolId);
+    if (r != kSuccess) return r;
+    const int64_t p0 = stream->Tell();
+    if ((r = stream->WriteI32(0)) != kSuccess) return r;
+    if ((r = stream->WriteI32(strokeCount)) != kSuccess) return r;
+    if ((r = stream->WriteFloat(size)) != kSuccess) return r;
+    if ((r = stream->WriteBool(flip)) != kSuccess) return r;
+    if ((r = stream->WriteI32(texturePhase)) != kSuccess) return r;
+    if ((r = stream->WriteFloat(pressureSetting)) != kSuccess) return r;
+    if ((r = stream->WriteBool(optionFlag)) != kSuccess) return r;
+    if ((r = PatchLength(stream, p0)) != kSuccess) return r;
+    const int64_t p1 = stream->Tell();
+    if ((r = stream->WriteI32(0)) != kSuccess) return r;
+    if ((r = WriteToolSettings(stream)) != kSuccess) return r;
+    return PatchLength(stream, p1);
+}
+
+zResult CToolBase::WriteToolSettings(zCStream*) { return kSuccess; }
+
+zResult CToolBase::ReadToolSettings(zCStream*, int32_t) { return kSuccess; }
+
+zResult CToolBase::ReadSettings(zCStream* stream) {
+    int32_t id = 0;
+    zResult r = stream->ReadI32(&id);
+    if (r != kSuccess) return r;
+    if (id != toolId) return kStreamError;
+    int32_t baseLength = 0;
+    if ((r = stream->ReadI32(&baseLength)) != kSuccess) return r;
+    const int64_t start = stream->Tell();
+    // A block length that runs past the stream's end is a damaged record.
+    if (baseLength < 0 || start < 0 || baseLength > stream->GetLength64() - start) return kInvalidFile;
+    if ((r = stream->ReadI32(&strokeCount)) != kSuccess) return r;
+    const auto more = [&] { return stream->Tell() - start < baseLength; };
+    if (more()) {
+        float v = 0;
+        if ((r = stream->ReadFloat(&v)) != kSuccess) return r;
+        size = !(v > 0) ? 0 : (v >= 10 ? 10 : v);
+    }
+    if (more() && (r = stream->ReadBool(&flip)) != kSuccess) return r;
+    if (more() && (r = stream->ReadI32(&texturePhase)) != kSuccess) return r;
+    if (more()) {
+        float v = 0;
+        if ((r = stream->ReadFloat(&v)) != kSuccess) return r;
+        pressureSetting = !(v > 0) ? 0 : (v >= 1 ? 1 : v);
+    }
+    if (more()) {
+        int32_t v = 0;
+        if ((r = stream->ReadBool(&v)) != kSuccess) return r;
+        optionFlag = v != 0 ? 1 : 0;
+    }
+    if ((r = stream->Seek(start + baseLength)) != kSuccess) return r;
+    const int64_t toolStart = stream->Tell();
+    int32_t toolLength = 0;
+    if ((r = stream->ReadI32(&toolLength)) != kSuccess) return r;
+    if (toolLength < 0 || toolLength > stream->GetLength64() - toolStart - 4) return kInvalidFile;
+    if (toolLength != 0 && (r = ReadToolSettings(stream, toolLength)) != kSuccess) return r;
+    return stream->Seek(toolStart + 4 + toolLength);
+}
