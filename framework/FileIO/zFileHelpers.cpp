@@ -145,9 +145,9 @@ zResult SaveMemFileToPath(zCMemFile& memory, const zCBasePath& path) {
         exists = ::stat(target.c_str(), &info) == 0;
     }
     if (exists && !S_ISREG(info.st_mode)) return kInvalidFile;
-    std::string folder = std::filesystem::path(target).parent_path().string();
-    if (folder.empty()) folder = ".";
-    std::string temporary = folder + "/.zorvik-save-XXXXXX";
+    const std::filesystem::path parent = std::filesystem::path(target).parent_path();
+    std::string temporary = parent.empty() ? std::string(".") : parent.string();
+    temporary += "/.zorvik-save-XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? kInvalidFile : kStreamError;
     mode_t mode = 0;

@@ -38,6 +38,11 @@ public:
         return window && window == TheWindow() ? &surface : nullptr;
     }
 
+    zCPoint GetWindowContentOrigin(CWindowBase* window) override {
+        return window == TheWindow() ? contentOrigin : zCPoint(0, 0);
+    }
+    zCPoint GetMouseGlobal() override { return mouse; }
+
     // The one window this shell knows; any distinct address will do.
     CWindowBase* TheWindow() { return reinterpret_cast<CWindowBase*>(&windowTag_); }
 
@@ -47,6 +52,9 @@ public:
     int32_t routeAnswer = 0;
     int idlePasses = 0;
     host::FakeSurface surface;
+    // Where the window's content starts on the screen, and the mouse (screen).
+    zCPoint contentOrigin;
+    zCPoint mouse;
 
 private:
     CWidgetShell* previous_;

@@ -1,5 +1,7 @@
 #include "tests/support/RecordBytes.h"
 
+#include <cstring>
+
 #include "framework/core/text/zCString.h"
 #include "tests/support/StreamBytes.h"
 
@@ -11,6 +13,12 @@ uint32_t FourCC(const char* code) {
 RecordBytes& RecordBytes::U32(uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(uint8_t(value >> shift));
     return *this;
+}
+
+RecordBytes& RecordBytes::F32(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return U32(bits);
 }
 
 RecordBytes& RecordBytes::Tag(const char* code) { return U32(FourCC(code)); }

@@ -13,6 +13,7 @@ class RecordBytes {
 public:
     RecordBytes& U32(uint32_t value);
     RecordBytes& I32(int32_t value) { return U32(static_cast<uint32_t>(value)); }
+    RecordBytes& F32(float value);
     // A four-character code as the value whose high byte is the first character.
     RecordBytes& Tag(const char* code);
     // The units exactly as given.

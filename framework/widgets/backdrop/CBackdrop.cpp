@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/core/app/zCAppServices.h"
 #include "framework/core/base/zError.h"
 #include "framework/host/surface.h"
 #include "framework/imaging/image/CImNav.h"
@@ -59,6 +60,200 @@ void CBackdrop::SetFocusPath(CWidget* child, CWidget* target, int32_t announce) 
     focusedWidget = target;
     RouteMessage(kCmdWidget0001, reinterpret_cast<intptr_t>(previous), 0);
     if (announce) RouteMessage(kCmdWidget0000, reinterpret_cast<intptr_t>(target), 0);
+}
+
+// ---- dispatch ----
+
+zCPoint CBackdrop::ToCapturedParent(CWidget* captured, const zCPoint& point) {
+    zCPoint local = point;
+    if (captured->parent) captured->parent->PointFromWindow(local);
+    return local;
+}
+
+int32_t CBackdrop::RouteCaptured(int32_t (CWidget::*dispatch)(zHandledCell*, zCPoint*), zHandledCell* handled,
+                                 zCPoint* point, uint32_t command) {
+    CWidget* captured = CapturedWidget();
+    zCPoint local = ToCapturedParent(captured, *point);
+    const int32_t result = (captured->*dispatch)(handled, &local);
+    if (result != 0 || !command || *handled != 0) return result;
+    return captured->DispatchCommand(command, reinterpret_cast<intptr_t>(this), reinterpret_cast<intptr_t>(&local));
+}
+
+int32_t CBackdrop::DispatchKeyDown(zHandledCell* handled, int32_t key) {
+    if (CWidget* captured = CapturedWidget()) return captured->DispatchKeyDown(handled, key);
+    return CWidget::DispatchKeyDown(handled, key);
+}
+
+int32_t CBackdrop::DispatchKeyUp(zHandledCell* handled, int32_t key) {
+    if (CWidget* captured = CapturedWidget()) return captured->DispatchKeyUp(handled, key);
+    return CWidget::DispatchKeyUp(handled, key);
+}
+
+int32_t CBackdrop::DispatchTimer(zHandledCell* handled, int32_t value) {
+    if (CWidget* captured = CapturedWidget()) return captured->DispatchTimer(handled, value);
+    return CWidget::DispatchTimer(handled, value);
+}
+
+int32_t CBackdrop::DispatchHeartbeat() {
+    CWidget* captured = CapturedWidget();
+    if (captured && !captured->modal) return captured->DispatchHeartbeat();
+    return CWidget::DispatchHeartbeat();
+}
+
+int32_t CBackdrop::DispatchMouseMove(zHandledCell* handled, zCPoint* point) {
+    if (!CapturedWidget()) return CWidget::DispatchMouseMove(handled, point);
+    return RouteCaptured(&CWidget::DispatchMouseMove, handled, point, 0);
+}
+
+int32_t CBackdrop::DispatchLeftDown(zHandledCell* handled, zCPoint* point) {
+    if (!CapturedWidget()) return CWidget::DispatchLeftDown(handled, point);
+    return RouteCaptured(&CWidget::DispatchLeftDown, handled, point, kCmdWidget0005);
+}
+
+int32_t CBackdrop::DispatchLeftUp(zHandledCell* handled, zCPoint* point) {
+    if (!CapturedWidget()) return CWidget::DispatchLeftUp(handled, point);
+    return RouteCaptured(&CWidget::DispatchLeftUp, handled, point, 0);
+}
+
+int32_t CBackdrop::DispatchMiddleDown(zHandledCell* handled, zCPoint* point) {
+    if (!CapturedWidget()) return CWidget::DispatchMiddleDown(handled, point);
+    return RouteCaptured(&CWidget::DispatchMiddleDown, handled, point, kCmdWidget0006);
+}
+
+int32_t CBackdrop::DispatchMiddleUp(zHandledCell* handled, zCPoint* point) {
+    if (!CapturedWidget()) return CWidget::DispatchMiddleUp(handled, point);
+    return RouteCaptured(&CWidget::DispatchMiddleUp, handled, point, 0);
+}
+
+int32_t CBackdrop::DispatchRightDown(zHandledCell* handled, zCPoint* point) {
+    if (!CapturedWidget()) return CWidget::DispatchRightDown(handled, point);
+    return RouteCaptured(&CWidget::DispatchRightDown, handled, point, kCmdWidget0007);
+}
+
+int32_t CBackdrop::DispatchRightUp(zHandledCell* handled, zCPoint* point) {
+    if (!CapturedWidget()) return CWidget::DispatchRightUp(handled, point);
+    return RouteCaptured(&CWidget::DispatchRightUp, handled, point, 0);
+}
+
+int32_t CBackdrop::DispatchWheel(zHandledCell* handled, zCPoint* delta, zCPoint* point) {
+    CWidget* captured = CapturedWidget();
+    if (!captured) return CWidget::DispatchWheel(handled, delta, point);
+    zCPoint local = ToCapturedParent(captured, *point);
+    zCPoint turn = *delta;
+    return captured->DispatchWheel(handled, &turn, &local);
+}
+
+int32_t CBackdrop::DispatchCommand(uint32_t id, intptr_t p1, intptr_t p2) {
+    if (CWidget* captured = CapturedWidget()) return captured->DispatchCommand(id, p1, p2);
+    return CWidget::DispatchCommand(id, p1, p2);
+}
+
+// ---- screen coordinates ----
+
+zCPoint CBackdrop::WindowOrigin() {
+    CWidgetShell* shell = GetWidgetShell();
+    return shell && window ? shell->GetWindowContentOrigin(window) : zCPoint(0, 0);
+}
+
+void CBackdrop::PointFromGlobal(zCPoint& p) { p = p - WindowOrigin(); }
+
+void CBackdrop::PointToGlobal(zCPoint& p) { p += WindowOrigin(); }
+
+void CBackdrop::RectFromGlobal(zCRect& r) { r -= WindowOrigin(); }
+
+void CBackdrop::RectToGlobal(zCRect& r) { r += WindowOrigin(); }
+
+// ---- software cursor ----
+
+zResult CBackdrop::AddCursor(CWidget* widget, const zCPoint& hotSpot) {
+    widget->held = 1;
+    return cursorList.Add(CursorEntry{widget, hotSpot});
+}
+
+void CBackdrop::SetCursorWidget(CWidget* widget, const zCPoint& hotSpot) {
+    if (CWidget* current = cursorWidget) {
+        // A replaced cursor is always left visible, and its area repainted.
+        if (!current->IsVisible())
+            current->SetVisible(1, 0);
+        else
+            current->Invalidate(0);
+        if (!current->held) delete current;
+        cursorWidget = nullptr;
+    }
+    if (!widget) {
+        if (gApplication) gApplication->ShowSystemCursor();
+        return;
+    }
+    if (gApplication) gApplication->HideSystemCursor();
+    cursorWidget = widget;
+    // The cursor hangs from the backdrop without being one of its children.
+    widget->SetParent(this);
+    cursorHotSpot = hotSpot;
+    widget->Invalidate(0);
+    MoveCursorToMouse();
+}
+
+zResult CBackdrop::SelectCursor(int32_t index) {
+    if (index < 0 || index >= cursorList.size) return kBadParameter;
+    const CursorEntry entry = cursorList.data[index];
+    SetCursorWidget(entry.widget, entry.hotSpot);
+    return kSuccess;
+}
+
+zResult CBackdrop::SelectCursorById(uint32_t id) {
+    for (int32_t i = 0; i < cursorList.size; ++i)
+        if (cursorList.data[i].widget->resourceId == id) return SelectCursor(i);
+    return kBadParameter;
+}
+
+zResult CBackdrop::SelectCursorByName(const zCString& name) {
+    for (int32_t i = 0; i < cursorList.size; ++i)
+        if (WidgetNamesMatch(cursorList.data[i].widget->name, name)) return SelectCursor(i);
+    return kBadParameter;
+}
+
+zResult CBackdrop::MoveCursorToMouse() {
+    CWidgetShell* shell = GetWidgetShell();
+    if (!window || !cursorWidget || !shell) return kSuccess;
+    zCPoint p = shell->GetMouseGlobal();
+    PointFromGlobal(p);
+    p = p - cursorHotSpot;
+    return cursorWidget->SetPosition(p, 1);
+}
+
+void CBackdrop::HideCursor() {
+    if (cursorWidget)
+        cursorWidget->SetVisible(0, 1);
+    else if (gApplication)
+        gApplication->HideSystemCursor();
+}
+
+void CBackdrop::ShowCursor() {
+    if (cursorWidget)
+        cursorWidget->SetVisible(1, 1);
+    else if (gApplication)
+        gApplication->ShowSystemCursor();
+}
+
+int32_t CBackdrop::IsCursorVisible() {
+    if (cursorWidget) return cursorWidget->IsVisible();
+    return gApplication ? gApplication->IsSystemCursorShown() : 0;
+}
+
+// ---- rollover ----
+
+void CBackdrop::TrackRollover() {
+    if (!rolloverSwitch) return;
+    rolloverWidget = nullptr;
+    CWidgetShell* shell = GetWidgetShell();
+    zCPoint p = shell ? shell->GetMouseGlobal() : zCPoint(0, 0);
+    PointFromGlobal(p);
+    if (CWidget* captured = CapturedWidget()) {
+        zCPoint local = ToCapturedParent(captured, p);
+        captured->FindRolloverWidget(&rolloverWidget, &local);
+    } else {
+        FindRolloverWidget(&rolloverWidget, &p);
+    }
 }
 
 // ---- size and rendering ----

@@ -17,6 +17,11 @@ class CWindowBase;
 // Focus announcements, routed through the application.
 constexpr uint32_t kCmdWidget0000 = 0xF0000000;  // p1: the widget that gained the focus
 constexpr uint32_t kCmdWidget0001 = 0xF0000001;  // p1: the widget that held it before
+// A button press that the captured widget's subtree left alone, sent to that widget:
+// p1 the backdrop, p2 the press point (zCPoint*) in the widget's parent coordinates.
+constexpr uint32_t kCmdWidget0005 = 0xF0000005;  // left button
+constexpr uint32_t kCmdWidget0006 = 0xF0000006;  // middle button
+constexpr uint32_t kCmdWidget0007 = 0xF0000007;  // right button
 
 class CBackdrop : public CWidget {
 public:
@@ -54,10 +59,66 @@ public:
     // Records the focused widget and announces a change of holder.
     void SetFocusPath(CWidget* child, CWidget* target, int32_t announce) override;
 
-    // Capture stack: the top (last) widget takes the events alone.
+    // Capture stack: the top (last) widget takes the events alone. Pushing clears (or,
+    // modal, sets) the widget's modal mark, even when the stack cannot grow (5). The
+    // stack does not notice a widget's deletion: a captured widget pops itself first.
     virtual zResult PushCapture(CWidget* widget);
     virtual zResult PushCaptureModal(CWidget* widget);
+    // Removes the top entry, if any; the widget is not told.
     virtual void PopCapture();
+
+    // ---- dispatch: with a captured widget on top of the stack it alone (with its
+    // subtree) takes the event; points arrive in window coordinates ----
+    int32_t DispatchKeyDown(zHandledCell* handled, int32_t key) override;
+    int32_t DispatchKeyUp(zHandledCell* handled, int32_t key) override;
+    int32_t DispatchTimer(zHandledCell* handled, int32_t value) override;
+    // A modal capture lets the heartbeat reach the whole tree.
+    int32_t DispatchHeartbeat() override;
+    int32_t DispatchMouseMove(zHandledCell* handled, zCPoint* point) override;
+    // A press the captured subtree leaves unhandled becomes kCmdWidget0005 (0006,
+    // 0007) to the captured widget.
+    int32_t DispatchLeftDown(zHandledCell* handled, zCPoint* point) override;
+    int32_t DispatchLeftUp(zHandledCell* handled, zCPoint* point) override;
+    int32_t DispatchMiddleDown(zHandledCell* handled, zCPoint* point) override;
+    int32_t DispatchMiddleUp(zHandledCell* handled, zCPoint* point) override;
+    int32_t DispatchWheel(zHandledCell* handled, zCPoint* delta, zCPoint* point) override;
+    int32_t DispatchRightDown(zHandledCell* handled, zCPoint* point) override;
+    int32_t DispatchRightUp(zHandledCell* handled, zCPoint* point) override;
+    int32_t DispatchCommand(uint32_t id, intptr_t p1, intptr_t p2) override;
+
+    // ---- screen coordinates: the window's content origin on the screen, as the shell
+    // reports it ((0, 0) without a shell or a window) ----
+    void PointFromGlobal(zCPoint& p) override;
+    void PointToGlobal(zCPoint& p) override;
+    void RectFromGlobal(zCRect& r) override;
+    void RectToGlobal(zCRect& r) override;
+
+    // ---- software cursor: a widget drawn over the tree that follows the mouse ----
+    // Marks the widget shared and lists it with its hot spot; the list owns it. 5 when
+    // the list cannot grow (the mark is set anyway).
+    virtual zResult AddCursor(CWidget* widget, const zCPoint& hotSpot);
+    // Replaces the current cursor (left visible; deleted unless shared); null goes back
+    // to the system cursor.
+    virtual void SetCursorWidget(CWidget* widget, const zCPoint& hotSpot);
+    // 6 for an index outside the list, or no entry with that id (exact name).
+    virtual zResult SelectCursor(int32_t index);
+    virtual zResult SelectCursorById(uint32_t id);
+    virtual zResult SelectCursorByName(const zCString& name);
+    // Puts the cursor's hot spot on the mouse; 0 without a window or a cursor.
+    virtual zResult MoveCursorToMouse();
+    // The cursor widget, or without one the system cursor.
+    virtual void HideCursor();
+    virtual void ShowCursor();
+    virtual int32_t IsCursorVisible();
+
+    // ---- heartbeat and rollover ----
+    virtual zResult RunHeartbeat() { return DispatchHeartbeat(); }
+    // Finds the widget under the mouse, from the captured widget when there is one;
+    // nothing while the rollover switch is off.
+    virtual void TrackRollover();
+    virtual CWidget* GetRolloverWidgetGlobal() { return nullptr; }
+    // A query subclasses may answer.
+    virtual int32_t QueryHook() { return 0; }
 
     // Renders the dirty region without showing it; the region stays dirty.
     virtual void RenderDirtyArea();
@@ -107,6 +168,14 @@ protected:
 private:
     // Prepare and render every dirty rectangle; the first failure.
     zResult RenderDirtyRects();
+    CWidget* CapturedWidget() { return captureStack.size > 0 ? captureStack.data[captureStack.size - 1] : nullptr; }
+    // The point copied into the captured widget's parent coordinates.
+    zCPoint ToCapturedParent(CWidget* captured, const zCPoint& point);
+    // A pointer event for the captured widget; `command` (0: none) when a press is left
+    // unhandled.
+    int32_t RouteCaptured(int32_t (CWidget::*dispatch)(zHandledCell*, zCPoint*), zHandledCell* handled,
+                          zCPoint* point, uint32_t command);
+    zCPoint WindowOrigin();
 };
 
 // Suspends presenting on a backdrop for its lifetime; guards nest.

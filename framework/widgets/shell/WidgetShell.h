@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "framework/core/math/zCPoint.h"
+
 class CWidget;
 class CWindowBase;  // the shell's window; the toolkit only passes it back
 
@@ -29,6 +31,11 @@ public:
     virtual int32_t IdlePass() = 0;
     // Where the window's content is shown; null when the window has nowhere to show it.
     virtual host::Surface* GetWindowSurface(CWindowBase* window) = 0;
+    // The top-left corner of the window's content area on the screen; (0, 0) for a
+    // shell that does not place windows on a screen.
+    virtual zCPoint GetWindowContentOrigin(CWindowBase*) { return zCPoint(0, 0); }
+    // The mouse position on the screen; (0, 0) for a shell without a pointer.
+    virtual zCPoint GetMouseGlobal() { return zCPoint(0, 0); }
 };
 
 // The installed shell, or null.

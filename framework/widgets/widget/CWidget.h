@@ -24,6 +24,9 @@ class CImage;
 class CImage8;
 class CWidget;
 class CWidgetEffectBase;
+class zCMemFile;
+class zCResourceDirectory;
+class zCStream;
 
 // Four-character class tags.
 constexpr uint32_t kWidgetClassTag = 0x77646774;    // 'wdgt', the plain container
@@ -105,12 +108,43 @@ public:
     static constexpr int32_t kUserSlots = 8;
     static constexpr int32_t kEffectPlaces = 4;
 
+    // What one read of a data block collects to apply after its chunk loop: the
+    // hierarchy entries, in file order. Classes derive their own for values they apply
+    // once the whole block is read.
+    struct CWidgetDataHolder {
+        virtual ~CWidgetDataHolder() = default;
+        zCArray<uint32_t> types;
+        zCArray<zCString> names;
+    };
+    // A class's chunk parser: applies the chunk whose tag was just read, leaving the
+    // stream after its payload; tags it does not know go to its base class's parser.
+    using ChunkParser = zResult (*)(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+
     CWidget();
     // Deletes the subtree, the effects and the user objects. It neither leaves the
     // parent's child array nor invalidates anything: use DeleteChildAt on the parent.
     ~CWidget() override;
     CWidget(const CWidget&) = delete;
     CWidget& operator=(const CWidget&) = delete;
+
+    // ---- loading from the resource file ----
+    // Finds the record of the widget's class tag with the id (or name) and reads it. A
+    // null file, or the system resource file, reads the system file with the
+    // application's directory (6 without an application); 22 when no record matches;
+    // else ReadData's result.
+    virtual zResult LoadFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
+    virtual zResult LoadFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
+    // Reads the data block at the stream's position and builds the children. Each
+    // failure is reported with its message and its code returned.
+    virtual zResult ReadData(zCStream* stream);
+    // The chunks of CWidget itself; anything else ends the read with 6.
+    static zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    // Builds each hierarchy entry from its record of the file, in order, and adds it;
+    // 23 after the first that cannot be built (those built so far stay).
+    virtual zResult CreateChildren(CWidgetDataHolder* holder, zCStream* file);
+    // A new CWidget loaded from its record; null when loading fails.
+    static CWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
+    static CWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 
     // ---- class handlers (0 here: not taken) ----
     virtual int32_t OnKeyDown(zHandledCell* handled, int32_t key);
@@ -449,8 +483,16 @@ public:
     CRegion opaqueArea;
     CRegion seeThroughArea;
     int32_t redrawGuard = 0;
+    // While a record is being read: the offset where it ends, so that no block is read
+    // past it; -1 otherwise (the stream's end bounds the block).
+    int64_t recordEnd = -1;
 
 protected:
+    // The framing every class reads its block with: the chunk loop with the class's
+    // holder and parser (ReadChunks), then the children (ReadDataBlock).
+    zResult ReadChunks(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser);
+    zResult ReadDataBlock(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser);
+
     // A widget of the subtree under `gone` leaves the tree: drop every reference the
     // root keeps to it. Nothing in a plain widget; the backdrop clears its records.
     virtual void ForgetSubtree(CWidget* gone);

@@ -44,7 +44,8 @@ bool AnyFlag(const CWidgetLayoutSpec& s) {
 
 // The shift that brings [low, high) inside [0, extent): the left edge wins when the
 // widget is wider than its parent.
-int32_t StayShift(int32_t low, int32_t high, int32_t extent) {
+// Taken in 64 bits: a widget placed at the far end of the range moves without wrapping.
+int64_t StayShift(int64_t low, int64_t high, int64_t extent) {
     if (low < 0) return -low;
     if (high > extent) return extent - high;
     return 0;
@@ -71,9 +72,10 @@ zResult CWidget::UpdateLayout(int32_t redraw) {
     if (h < 0) h = 0;
     zCRect next(x, y, Clamp32(int64_t(x) + w), Clamp32(int64_t(y) + h));
     if (parent && stayInParent) {
-        zCPoint shift(s.xCentred ? 0 : StayShift(next.left, next.right, pw),
-                      s.yCentred ? 0 : StayShift(next.top, next.bottom, ph));
-        next += shift;
+        const int64_t dx = s.xCentred ? 0 : StayShift(next.left, next.right, pw);
+        const int64_t dy = s.yCentred ? 0 : StayShift(next.top, next.bottom, ph);
+        next = zCRect(Clamp32(next.left + dx), Clamp32(next.top + dy), Clamp32(next.right + dx),
+                      Clamp32(next.bottom + dy));
     }
     if (next == bounds) return redraw ? Present() : kSuccess;
 

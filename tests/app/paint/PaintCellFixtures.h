@@ -1,14 +1,19 @@
 #pragma once
 // Small helpers for paint-cell tests: cells from fields, direct access to a map's cells
-// beside the navigator, and printing of cells for failing rows.
+// beside the navigator, printing of cells for failing rows, and small images.
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/paint/cell/CPaintCell.h"
 #include "app/paint/map/CPaintCellMap.h"
+#include "framework/imaging/image/CImNavBase.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/image/CImage8.h"
 
 namespace painttest {
 
@@ -69,3 +74,39 @@ inline int32_t TileCount(const CPaintCellMap& map) {
 inline std::ostream& operator<<(std::ostream& out, const CPaintCell& c) {
     return out << painttest::Describe(c);
 }
+
+namespace painttest {
+
+// Images filled row by row from a table (grain images, masks and pictures of the paper
+// tests), and their pixels read back the same way.
+template <class Image, class Value>
+std::unique_ptr<Image> ImageOf(int32_t w, int32_t h, const std::vector<Value>& values) {
+    auto image = std::make_unique<Image>(w, h);
+    CImNavOf<Value> nav(image.get(), nullptr);
+    for (int32_t y = 0; y < nav.height; ++y) {
+        for (int32_t x = 0; x < nav.width; ++x) nav.Row(y)[x] = values[size_t(y) * w + x];
+    }
+    return image;
+}
+
+template <class Value>
+std::vector<Value> ValuesOf(CImageBase* image) {
+    std::vector<Value> out;
+    CImNavOf<Value> nav(image, nullptr);
+    for (int32_t y = 0; y < nav.height; ++y) {
+        const Value* row = nav.Row(y);
+        out.insert(out.end(), row, row + nav.width);
+    }
+    return out;
+}
+
+inline std::unique_ptr<CImage8> MakeGrey(int32_t w, int32_t h, const std::vector<uint8_t>& values) {
+    return ImageOf<CImage8>(w, h, values);
+}
+inline std::unique_ptr<CImage> MakePicture(int32_t w, int32_t h, const std::vector<CPixel>& values) {
+    return ImageOf<CImage>(w, h, values);
+}
+inline std::vector<uint8_t> GreyOf(CImageBase* image) { return ValuesOf<uint8_t>(image); }
+inline std::vector<CPixel> PictureOf(CImageBase* image) { return ValuesOf<CPixel>(image); }
+
+}  // namespace painttest

@@ -60,6 +60,8 @@ TEST(WidgetLayout, ResolvesTheSpecAgainstTheParent) {
         {"stay in parent from the right", 400, 100, {.x = 380, .width = 50, .height = 10}, 1, "350,0,400,10"},
         {"stay in parent, wider than the parent", 400, 100, {.x = -5, .width = 500, .height = 10}, 1, "0,0,500,10"},
         {"stay in parent from the bottom", 400, 100, {.y = 95, .width = 10, .height = 10}, 1, "0,90,10,100"},
+        {"stay in parent from the far end of the range", 400, 100, {.x = -3e9f, .width = 3e9f, .height = 10}, 1,
+         "0,0,2147483647,10"},
         {"stay in parent leaves a centred axis",
          400,
          100,

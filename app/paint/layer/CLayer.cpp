@@ -1,0 +1,373 @@
+#include "app/paint/layer/CLayer.h"
+
+#include <algorithm>
+
+#include "app/paint/layer/GrainImageShare.h"
+#include "app/paint/layer/LayerBlend.h"
+#include "app/paint/map/CPaintCellNav.h"
+#include "app/paint/paper/CCanvasInfo.h"
+#include "app/paint/resample/PaintCellResample.h"
+#include "framework/core/base/zCValueRestore.h"
+#include "framework/imaging/image/CImNav8.h"
+#include "framework/imaging/image/CImage8.h"
+
+zCPoint gLayerPreviewSize(0, 0);
+
+namespace {
+
+int32_t RoundHalfAway(float v) {
+    return v > 0 ? static_cast<int32_t>(v + 0.5f) : static_cast<int32_t>(v - 0.5f);
+}
+
+bool IsEmptyCell(const CPaintCell& c) {
+    return ((c.colour >> 24) | c.amount | c.wetness | c.gloss | c.sheen) == 0;
+}
+
+// Calls visit(cell) for every existing cell of the map, row by row.
+template <class Visit>
+void ForEachCell(CPaintCellMap& map, Visit visit) {
+    CPaintCellNav nav(&map);
+    for (int32_t y = 0; y < nav.height; ++y) {
+        nav.MoveTo(0, y);
+        for (int32_t x = 0; x < nav.width;) {
+            const int32_t n = std::min(nav.SpanInTile(), nav.width - x);
+            CPaintCell* span = nav.NextSpan(n, 1);
+            if (span) {
+                for (int32_t i = 0; i < n; ++i) visit(x + i, y, span[i]);
+            }
+            x += n;
+        }
+    }
+}
+
+// Every position of the map holds a cell of alpha 253 or more.
+bool IsOpaqueEverywhere(CPaintCellMap& map) {
+    CPaintCellNav nav(&map);
+    for (int32_t y = 0; y < nav.height; ++y) {
+        nav.MoveTo(0, y);
+        for (int32_t x = 0; x < nav.width;) {
+            const int32_t n = std::min(nav.SpanInTile(), nav.width - x);
+            const CPaintCell* span = nav.NextSpan(n, 1);
+            if (!span) return false;
+            for (int32_t i = 0; i < n; ++i) {
+                if ((span[i].colour >> 24) < 253) return false;
+            }
+            x += n;
+        }
+    }
+    return true;
+}
+
+// The bilinear grain value at 16.16 grain coordinates (u, v) inside the image.
+int32_t GrainAt(const uint8_t* first, int32_t stride, int32_t gw, int32_t gh, int64_t u, int64_t v) {
+    const int32_t r0 = static_cast<int32_t>(v >> 16);
+    const int32_t r1 = r0 + 1 < gh ? r0 + 1 : 0;
+    const int32_t fy = static_cast<int32_t>((v >> 8) & 255);
+    const int32_t c0 = static_cast<int32_t>(u >> 16);
+    const int32_t c1 = c0 + 1 < gw ? c0 + 1 : 0;
+    const int32_t fx = static_cast<int32_t>((u >> 8) & 255);
+    const auto p = [&](int32_t r, int32_t c) { return int32_t{first[int64_t{r} * stride + c]}; };
+    const int32_t t = p(r0, c0) + (((p(r0, c1) - p(r0, c0)) * fx) >> 8);
+    const int32_t b = p(r1, c0) + (((p(r1, c1) - p(r1, c0)) * fx) >> 8);
+    return (t + (((b - t) * fy) >> 8)) & 255;
+}
+
+}  // namespace
+
+CLayer::CLayer() {
+    kind = kLayerKindPaint;
+    visible = 1;
+    blendMode = 0;
+    grainName = zCString(u"");
+}
+
+CLayer::~CLayer() { ReleaseGrainImage(grainImage); }
+
+int32_t CLayer::HandleMessage(uint32_t id, zCCmdTarget* /*sender*/, int64_t param, int32_t set) {
+    if (id != kMsgPaperSettings) return 0;
+    return PaperSettings(reinterpret_cast<CCanvasInfo*>(static_cast<intptr_t>(param)), set);
+}
+
+zResult CLayer::Resize(const CLayerResize& size) { return cells.Resize(size); }
+
+zResult CLayer::SetSize(int32_t width, int32_t newHeight) {
+    if (zResult result = cells.SetSize(width, newHeight)) return result;
+    if (gLayerPreviewSize.x > 0 && gLayerPreviewSize.y > 0) {
+        return SetPreviewSize(gLayerPreviewSize.x, gLayerPreviewSize.y);
+    }
+    return kSuccess;
+}
+
+zResult CLayer::SetPreviewSize(int32_t width, int32_t newHeight) {
+    const zResult result = preview.SetSize(width, newHeight);
+    ResetContentRect();
+    return result;
+}
+
+zResult CLayer::CopyFrom(CLayerBase* other) {
+    CLayer* source = dynamic_cast<CLayer*>(other);
+    if (GetKind() != kLayerKindPaint || !source || source->GetKind() != GetKind()) return kBadParameter;
+    if (zResult result = SetSize(source->GetWidth(), source->GetHeight())) return result;
+    paperColour = source->paperColour;
+    paperGloss = source->paperGloss;
+    grainDepth = source->grainDepth;
+    paperSheen = source->paperSheen;
+    grainScale = source->grainScale;
+    paperExtra = source->paperExtra;
+    opacity = source->opacity;
+    visible = source->visible;
+    paperAmount = source->paperAmount;
+    paperFlag = source->paperFlag;
+    blendMode = source->blendMode;
+    heightCombineMode = source->heightCombineMode;
+    if (zResult result = SetGrainImage(source->grainImage)) return result;
+    if (zResult result = cells.CopyFrom(source->cells)) return result;
+    ResetContentRect();
+    UpdatePreview(GetSize());
+    return kSuccess;
+}
+
+void CLayer::SetPaperColour(const CPixel& value) {
+    paperColour = value;
+    gLayersChanged = 1;
+}
+
+void CLayer::SetPaperAmount(float value) {
+    paperAmount = value;
+    gLayersChanged = 1;
+}
+
+zResult CLayer::SetGrainImage(CImage8* image) {
+    // Naming the image the layer already holds changes nothing (releasing it first
+    // could delete it).
+    if (image == grainImage) return kSuccess;
+    if (zResult result = RetainGrainImage(image)) return result;
+    CImage8* previous = grainImage;
+    grainImage = image;
+    ReleaseGrainImage(previous);
+    if (image && image->held == 0) {
+        SendToBackbone(kMsgGrainImageTaken, this, static_cast<int64_t>(reinterpret_cast<intptr_t>(image)));
+    }
+    return kSuccess;
+}
+
+void CLayer::AddTileRegion(CRegion& region) { cells.AddTileRects(region); }
+
+void CLayer::ClearPaint() {
+    cells.ClearTiles();
+    UpdatePreview(GetSize());
+}
+
+void CLayer::DryCells() {
+    ForEachCell(cells, [](int32_t, int32_t, CPaintCell& c) { c.wetness = 0; });
+}
+
+void CLayer::WetPaintedCells() {
+    ForEachCell(cells, [](int32_t, int32_t, CPaintCell& c) {
+        if (!IsEmptyCell(c)) c.wetness = 65535;
+    });
+}
+
+zResult CLayer::PrimeSurface(int32_t baseAmount) {
+    const bool complete = IsOpaqueEverywhere(cells);
+    if (!complete) return kSuccess;
+
+    CImNav8 grain(grainImage, nullptr);
+    const uint8_t* first = grainImage ? grain.First() : nullptr;
+    if (first && grain.width > 0 && grain.height > 0) {
+        const float p = grainScale * grainScale;
+        const float z = p >= 0.25f ? (p - 0.25f) / 0.75f * 3.0f + 1.0f : 2.0f * p + 0.5f;
+        const int64_t step = RoundHalfAway(65536.0f / z);
+        const int32_t depth = RoundHalfAway(grainDepth * 512.0f);
+        const int32_t gw = grain.width;
+        const int32_t gh = grain.height;
+        const int32_t stride = grain.rowPixels;
+        int32_t largest = 0;
+        if (depth >= 0) {
+            for (int32_t y = 0; y < gh; ++y) {
+                const uint8_t* row = first + int64_t{y} * stride;
+                largest = std::max(largest, int32_t{*std::max_element(row, row + gw)});
+            }
+        }
+        const int32_t top = ((depth * largest) >> 8) + baseAmount;
+        const int64_t wrapU = int64_t{gw} * 65536;
+        const int64_t wrapV = int64_t{gh} * 65536;
+        ForEachCell(cells, [&](int32_t x, int32_t y, CPaintCell& c) {
+            const int64_t v = (int64_t{y} * step) % wrapV;
+            const int64_t u = (int64_t{x} * step) % wrapU;
+            const int32_t g = GrainAt(first, stride, gw, gh, u, v);
+            const int32_t h = depth >= 0 ? (depth * g) >> 8 : (depth * (255 - g)) >> 8;
+            const uint32_t alpha = c.colour >> 24;
+            if (alpha >= 253) {
+                c.amount = std::max(c.amount, static_cast<uint16_t>(top - h));
+                c.gloss = 250;
+            } else {
+                c.gloss = static_cast<uint8_t>((alpha * 125) >> 7);
+            }
+            c.sheen = 0;
+            c.wetness = 65535;
+        });
+        return kSuccess;
+    }
+    ForEachCell(cells, [&](int32_t, int32_t, CPaintCell& c) {
+        const uint32_t alpha = c.colour >> 24;
+        if (alpha >= 253) {
+            c.amount = static_cast<uint16_t>(std::max(int32_t{c.amount}, baseAmount));
+            c.gloss = 250;
+        } else {
+            c.gloss = static_cast<uint8_t>((alpha * 125) >> 7);
+        }
+        c.sheen = 0;
+        c.wetness = 65535;
+    });
+    return kSuccess;
+}
+
+CImage8* CLayer::MakeAlphaMask(int32_t margin, zCPoint& originOut) {
+    if (!cells.sized) return nullptr;
+    int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;
+    ForEachCell(cells, [&](int32_t x, int32_t y, CPaintCell& c) {
+        if ((c.colour >> 24) == 0) return;
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    });
+    if (maxX < 0) return nullptr;
+    originOut = zCPoint(minX - margin, minY - margin);
+    const int64_t w = int64_t{maxX} - minX + 1 + 2 * int64_t{margin};
+    const int64_t h = int64_t{maxY} - minY + 1 + 2 * int64_t{margin};
+    if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return nullptr;
+    CImage8* mask = new CImage8(static_cast<int32_t>(w), static_cast<int32_t>(h));
+    if (!mask) return nullptr;
+    CImNav8 nav(mask, nullptr);
+    uint8_t* first = nav.First();
+    if (!first) {
+        delete mask;
+        return nullptr;
+    }
+    const zCRect box(minX, minY, maxX + 1, maxY + 1);
+    ForEachCell(cells, [&](int32_t x, int32_t y, CPaintCell& c) {
+        const uint32_t alpha = c.colour >> 24;
+        if (alpha == 0 || x < box.left || x >= box.right || y < box.top || y >= box.bottom) return;
+        const int64_t mx = int64_t{margin} + x - minX;
+        const int64_t my = int64_t{margin} + y - minY;
+        // A negative margin crops the box: cells outside the image are left out.
+        if (mx < 0 || my < 0 || mx >= w || my >= h) return;
+        first[my * nav.rowPixels + mx] = static_cast<uint8_t>(alpha);
+    });
+    return mask;
+}
+
+zResult CLayer::TransformCells(const CLayerTransform& transform, const zCPoint& newSize) {
+    if (zResult result = cells.Transform(transform, newSize.x, newSize.y)) return result;
+    ResetContentRect();
+    cells.FreeEmptyTiles();
+    UpdatePreview(GetSize());
+    return kSuccess;
+}
+
+void CLayer::CompositeRow(int32_t layerIndex, int32_t row, CPixel* destRow, float multiplier,
+                          int32_t rowWidth) {
+    if (GetKind() != kLayerKindPaint) return;
+    const int32_t op = LayerAlphaScale(opacity, multiplier);
+    if (op == 0 || !visible) return;
+    const int32_t width = GetWidth();
+    const uint32_t seedRow = DissolveSeedRow(width, row, layerIndex);
+    if (!effectiveVisibility || effectiveOpacity == 0.0f) return;
+    SelectLayerBlend(blendMode, kOverBaseFull);
+    // Only the overlap of the layer and the destination row is drawn.
+    if (!destRow || row < 0 || row >= GetHeight()) return;
+    const int32_t count = rowWidth < 0 ? width : std::min(width, rowWidth);
+
+    const uint32_t paperAlpha = ((paperColour >> 8) *
+                                 static_cast<uint32_t>(RoundHalfAway(paperAmount * 255.0f) + 1)) >> 24;
+    const CPixel paper = (paperColour & 0x00FFFFFFu) | (paperAlpha << 24);
+    const LayerBlendFn blend = gLayerBlend.blend;
+    const CGammaTables& tables = gGammaTables;
+    const bool dissolve = blendMode == kLayerBlendDissolve;
+
+    CPaintCellNav nav(&cells);
+    nav.MoveTo(0, row);
+    for (int32_t x = 0; x < count;) {
+        const int32_t n = std::min(nav.SpanInTile(), count - x);
+        const CPaintCell* span = nav.NextSpan(n, 1);
+        for (int32_t i = 0; i < n; ++i) {
+            CPixel t = paper;
+            if (span) GammaBlendPixelOver(t, span[i].colour, tables);
+            t = ScalePixelAlpha(t, op);
+            if ((t >> 24) == 0) continue;
+            CPixel& d = destRow[x + i];
+            if (dissolve) gLayerBlend.dissolveSeed = seedRow + static_cast<uint32_t>(x + i);
+            blend(d, d, t, tables);
+        }
+        x += n;
+    }
+}
+
+void CLayer::ExtendContentRect(const zCRect& rect) {
+    const bool empty = contentRect.right - contentRect.left == 0 || contentRect.bottom - contentRect.top == 0;
+    if (empty) {
+        contentRect = rect;
+        return;
+    }
+    contentRect.left = std::min(contentRect.left, rect.left);
+    contentRect.top = std::min(contentRect.top, rect.top);
+    contentRect.right = std::max(contentRect.right, rect.right);
+    contentRect.bottom = std::max(contentRect.bottom, rect.bottom);
+}
+
+zResult CLayer::UpdatePreview(const zCPoint& canvasSize) {
+    return RenderPreview(zCRect(0, 0, preview.width, preview.height), zCFPoint(canvasSize), nullptr, nullptr);
+}
+
+zResult CLayer::RenderPreview(const zCRect& /*rect*/, const zCFPoint& /*canvasSize*/, CImage8* /*mask*/,
+                              CLayer* /*otherLayer*/) {
+    // The preview's pixels are drawn by the preview code, which is not built yet.
+    return kSuccess;
+}
+
+zResult CLayer::ApplyPaperRecord(CCanvasInfo* record) {
+    grainScale = record->grainScale;
+    if (record->paperColour != paperColour) SetPaperColour(record->paperColour);
+    paperGloss = record->paperGloss;
+    paperSheen = record->paperSheen;
+    paperExtra = record->paperExtra;
+    grainDepth = record->grainDepth;
+    const float amount = static_cast<float>(record->paperAmount) / 255.0f;
+    if (amount != paperAmount) SetPaperAmount(amount);
+    CImage8* image = record->CreateGrainImage8();
+    zResult result;
+    if (image && record->quiet) {
+        // Held while it is taken, so that it is not announced for registration.
+        zCValueRestore<int32_t> quietly(&image->held, 1);
+        result = SetGrainImage(image);
+    } else {
+        result = SetGrainImage(image);
+    }
+    if (result) {
+        delete image;
+        return result;
+    }
+    grainName = record->grainName;
+    return kSuccess;
+}
+
+zResult CLayer::PaperSettings(CCanvasInfo* record, int32_t set) {
+    if (!record) return kSuccess;
+    if (set) {
+        if (zResult result = ApplyPaperRecord(record)) return result;
+        UpdatePreview(GetSize());
+        return SendToBackbone(kMsgRefreshCanvas, this, 0);
+    }
+    record->paperColour = paperColour;
+    record->paperAmount = RoundHalfAway(255.0f * paperAmount);
+    record->grainScale = grainScale;
+    record->paperExtra = paperExtra;
+    record->grainDepth = grainDepth;
+    record->paperGloss = paperGloss;
+    record->paperSheen = paperSheen;
+    record->grainName = grainName;
+    record->grainImage = grainImage;
+    return kSuccess;
+}

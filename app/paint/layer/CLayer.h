@@ -1,0 +1,144 @@
+#pragma once
+// A paint layer: its paint cells in a tiled map, and its paper: a colour laid under the
+// paint, an 8-bit grain image giving the paper its relief, and the gloss and sheen bare
+// paper lends the cells. It keeps a small preview image for the layer panes.
+//
+// The grain image is shared: any number of layers may name one image. Every layer that
+// names it holds a reference (GrainImageShare.h); the last reference to go deletes it
+// unless the image's held flag says a registry owns it.
+
+#include <cstdint>
+
+#include "app/paint/layer/CLayerBase.h"
+#include "app/paint/map/CPaintCellMap.h"
+#include "framework/core/math/zCFPoint.h"
+#include "framework/core/math/zCPoint.h"
+#include "framework/core/math/zCRect.h"
+#include "framework/core/text/zCString.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/pixel/CPixel.h"
+
+class CCanvasInfo;
+class CImage8;
+class CRegion;
+struct CLayerTransform;
+
+// The size every layer's preview takes in SetSize while both numbers are above 0; the
+// layer manager sets it.
+extern zCPoint gLayerPreviewSize;
+
+// Messages a paint layer sends to the backbone.
+constexpr uint32_t kMsgGrainImageTaken = 0xFF001024;
+constexpr uint32_t kMsgRefreshCanvas = 0xFF001001;
+// The message that hands a layer a canvas-preset record (and a set flag).
+constexpr uint32_t kMsgPaperSettings = 0xFF001006;
+
+class CLayer : public CLayerBase {
+public:
+    CLayer();
+    // Releases the grain image, then the preview, the grain name and the cells go.
+    ~CLayer() override;
+
+    // kMsgPaperSettings: PaperSettings with the parameter as the record and the set
+    // flag; 0 for every other message.
+    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
+    // The map takes the new size, its paint scaled or moved as the record says.
+    zResult Resize(const CLayerResize& size) override;
+    int32_t GetWidth() const override { return cells.Width(); }
+    int32_t GetHeight() const override { return cells.Height(); }
+    zCPoint GetSize() const override { return zCPoint(cells.Width(), cells.Height()); }
+    // The map's SetSize, then the preview's when the process-wide preview size is set.
+    zResult SetSize(int32_t width, int32_t newHeight) override;
+    // The preview's SetSize (an unchanged size only clears it); content rect = bounds.
+    zResult SetPreviewSize(int32_t width, int32_t newHeight) override;
+    // 6 unless both are paint layers (nothing changed). Copies the paper, opacity,
+    // visibility and modes, names the other's grain image (or none), copies the map.
+    // Failures of SetSize or of the map copy are returned; what was copied stays.
+    zResult CopyFrom(CLayerBase* other) override;
+
+    // The paper colour and amount setters mark the layers changed.
+    virtual void SetPaperColour(const CPixel& value);
+    virtual CPixel GetPaperColour() const { return paperColour; }
+    virtual void SetPaperGloss(float value) { paperGloss = value; }
+    virtual float GetPaperGloss() const { return paperGloss; }
+    virtual void SetPaperSheen(float value) { paperSheen = value; }
+    virtual float GetPaperSheen() const { return paperSheen; }
+    virtual void SetGrainDepth(float value) { grainDepth = value; }
+    virtual float GetGrainDepth() const { return grainDepth; }
+    virtual void SetGrainScale(float value) { grainScale = value; }
+    virtual float GetGrainScale() const { return grainScale; }
+    virtual void SetPaperExtra(float value) { paperExtra = value; }
+    virtual float GetPaperExtra() const { return paperExtra; }
+    virtual void SetPaperFlag(int32_t value) { paperFlag = value; }
+    virtual int32_t GetPaperFlag() const { return paperFlag; }
+    virtual void SetPaperAmount(float value);
+    virtual float GetPaperAmount() const { return paperAmount; }
+    virtual zCString GetGrainName() const { return grainName; }
+    virtual void SetGrainName(const zCString& value) { grainName = value; }
+    virtual CPaintCellMap* GetCells() { return &cells; }
+    virtual const CPaintCellMap* GetCells() const { return &cells; }
+    virtual CImage* GetPreview() { return &preview; }
+    // Releases the current grain image and names the new one (null: none). A new image
+    // whose held flag is 0 is announced to the backbone (kMsgGrainImageTaken, this layer
+    // and the image) so that a registry can take it. 5 when the image's reference
+    // cannot be recorded: the layer is then unchanged and the caller keeps the image.
+    virtual zResult SetGrainImage(CImage8* image);
+    virtual CImage8* GetGrainImage() const { return grainImage; }
+    // Adds the square of every existing tile.
+    virtual void AddTileRegion(CRegion& region);
+    // Deletes every tile, then redraws the preview.
+    virtual void ClearPaint();
+    // Wetness 0 in every existing cell.
+    virtual void DryCells();
+    // Wetness 65535 in every existing cell that is not empty.
+    virtual void WetPaintedCells();
+    // Readies a fully opaque layer (every cell alpha 253 or more) for painting on
+    // paper: raises amounts to the grain relief above baseAmount, sets gloss, clears
+    // sheen, wets every cell. Any other layer is left as it is. Returns 0.
+    virtual zResult PrimeSurface(int32_t baseAmount);
+    // A new 8-bit image of the painted cells' alpha over their bounding box widened by
+    // margin on each side, its top-left in canvas coordinates stored in originOut; null
+    // when nothing is painted or the image cannot be made. The caller owns it.
+    virtual CImage8* MakeAlphaMask(int32_t margin, zCPoint& originOut);
+    // The map transformed into newSize; then content rect = bounds, empty tiles freed,
+    // preview redrawn.
+    virtual zResult TransformCells(const CLayerTransform& transform, const zCPoint& newSize);
+    // Draws row `row` of the layer (its paint over its paper) onto destRow with the
+    // layer's blend mode and opacity times multiplier. rowWidth is the destination row's
+    // width in pixels (negative: the layer's width): only the overlap of the layer and
+    // the row is touched, and rows outside the layer draw nothing.
+    virtual void CompositeRow(int32_t layerIndex, int32_t row, CPixel* destRow, float multiplier,
+                              int32_t rowWidth = -1);
+    // content rect = rect when it is empty, else the union of both.
+    virtual void ExtendContentRect(const zCRect& rect);
+    // RenderPreview over the whole preview.
+    virtual zResult UpdatePreview(const zCPoint& canvasSize);
+    // Takes the record's paper values and makes the grain image from it (CCanvasInfo::
+    // CreateGrainImage8); a quiet record takes it without announcing it. Returns 0.
+    virtual zResult ApplyPaperRecord(CCanvasInfo* record);
+    // Redraws the preview pixels of rect (preview coordinates).
+    virtual zResult RenderPreview(const zCRect& rect, const zCFPoint& canvasSize, CImage8* mask,
+                                  CLayer* otherLayer);
+    // set non-zero: ApplyPaperRecord, redraw the preview and ask the backbone for a
+    // canvas refresh (its answer returned). set 0: fill the record from the layer. A
+    // null record: 0, nothing done.
+    virtual zResult PaperSettings(CCanvasInfo* record, int32_t set);
+
+    CPaintCellMap cells;
+    CPixel paperColour = 0xFFFFFFFA;
+    float paperGloss = 0.2f;
+    float grainDepth = 0.5f;
+    float paperSheen = 0.0f;
+    float grainScale = 0.5f;
+    float paperExtra = 0.0f;
+    CImage8* grainImage = nullptr;
+    float paperAmount = 1.0f;
+    int32_t paperFlag = 1;
+    zCString grainName;
+    CImage preview;
+    // The area whose preview is out of date.
+    zCRect contentRect;
+
+private:
+    void ResetContentRect() { contentRect = cells.bounds; }
+};

@@ -1,0 +1,121 @@
+#pragma once
+// The common base of every entry of a painting's layer list: opacity, visibility, blend
+// and height-combine modes, name, kind, and the group state the layer manager computes
+// over the whole list. Plain CLayerBase objects are the group markers: a group is an
+// end marker (kind 3) below its members and a start marker (kind 1 or 2) above them,
+// and a marker keeps one row of pixels in which a group with its own blend mode
+// composites its members.
+
+#include <cstdint>
+
+#include "app/paint/map/CPaintCellMap.h"
+#include "framework/core/app/zCCmdTarget.h"
+#include "framework/core/base/CMemBlockT.h"
+#include "framework/core/base/zResult.h"
+#include "framework/core/containers/zCArray.h"
+#include "framework/core/math/zCPoint.h"
+#include "framework/core/text/zCString.h"
+#include "framework/imaging/pixel/CPixel.h"
+
+// Set to 1 by the setters of what a layer shows (opacity, visibility, paper colour and
+// amount); the application clears it after opening a painting.
+extern int32_t gLayersChanged;
+
+enum : int32_t {
+    kLayerKindPaint = 0,
+    kLayerKindGroupOpen = 1,
+    kLayerKindGroupClosed = 2,
+    kLayerKindGroupEnd = 3,
+};
+
+// Words exchanged by GetGroupState and SetGroupState; word 0 is touched by neither.
+struct CLayerGroupState {
+    int32_t unused = 0;
+    int32_t kind = -1;
+    int32_t depth = 0;
+    int32_t groupStart = -1;
+    float effectiveOpacity = 1.0f;
+    int32_t listed = 1;
+    int32_t effectiveVisibility = 1;
+};
+
+// What a layer's Resize is given: the new size first (all a marker uses), then how a
+// paint layer carries its paint into it.
+using CLayerResize = CPaintCellMap::ResizeParams;
+
+class CLayerBase : public zCCmdTarget {
+public:
+    CLayerBase();
+    ~CLayerBase() override;
+    CLayerBase(const CLayerBase&) = delete;
+    CLayerBase& operator=(const CLayerBase&) = delete;
+
+    // Answers 0 for every message.
+    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
+
+    virtual int32_t GetKind() const { return kind; }
+    virtual void SetKind(int32_t value) { kind = value; }
+    // SetSize with the record's width and height.
+    virtual zResult Resize(const CLayerResize& size);
+    // Fills words 1..6 of the record.
+    virtual void GetGroupState(CLayerGroupState& record) const;
+    // Takes words 2..6 (never the kind).
+    virtual void SetGroupState(const CLayerGroupState& record);
+    virtual int32_t GetGroupStart() const { return groupStart; }
+    virtual int32_t GetEffectiveVisibility() const { return effectiveVisibility; }
+    virtual float GetEffectiveOpacity() const { return effectiveOpacity; }
+    // Setters store what they are given; only the chunk reader clamps.
+    virtual void SetOpacity(float value);
+    virtual float GetOpacity() const { return opacity; }
+    virtual void SetVisible(int32_t value);
+    virtual int32_t GetVisible() const { return visible; }
+    virtual void SetBlendMode(int32_t value) { blendMode = value; }
+    virtual int32_t GetBlendMode() const { return blendMode; }
+    virtual void SetName(const zCString& value) { name = value; }
+    virtual zCString GetName() const { return name; }
+    virtual void SetHeightCombineMode(int32_t value) { heightCombineMode = value; }
+    virtual int32_t GetHeightCombineMode() const { return heightCombineMode; }
+    // A marker's width is its row buffer's entry count.
+    virtual int32_t GetWidth() const { return static_cast<int32_t>(rowBuffer.count); }
+    virtual int32_t GetHeight() const { return height; }
+    virtual zCPoint GetSize() const { return zCPoint(0, 0); }
+    // Stores the height, then resizes the row buffer to width zeroed entries; 5 when
+    // that fails (the height stays stored), 6 for a negative width.
+    virtual zResult SetSize(int32_t width, int32_t newHeight);
+    // Markers have no preview.
+    virtual zResult SetPreviewSize(int32_t width, int32_t newHeight);
+    // 6 when the kinds differ (nothing changed); else SetSize to the other's size (its
+    // failure returned), then opacity, visible, blend and height-combine modes.
+    virtual zResult CopyFrom(CLayerBase* other);
+    virtual void SetSavedMultiplier(float value) { savedMultiplier = value; }
+    virtual float GetSavedMultiplier() const { return savedMultiplier; }
+    virtual void SetSavedOuterRow(CPixel* row) { savedOuterRow = row; }
+    virtual CPixel* GetSavedOuterRow() const { return savedOuterRow; }
+    // The row buffer's first pixel; null when it is empty.
+    virtual CPixel* GetRowBuffer() const { return rowBuffer.data; }
+    // The group marker's step of one row of a compositing pass. An end marker opens the
+    // group: a pass-through group scales the running multiplier by the group's opacity,
+    // any other makes the start marker's cleared row buffer the current row. The start
+    // marker closes it: it restores the multiplier, or blends its buffer onto the outer
+    // row with its own mode and opacity and makes that row current again.
+    virtual void CompositeGroupRow(zCArray<CLayerBase*>& layers, int32_t layerIndex, int32_t row,
+                                   CPixel*& destRow, float& multiplier);
+
+    float opacity = 1.0f;
+    int32_t visible = 1;
+    int32_t blendMode = 0;
+    int32_t heightCombineMode = 0;
+    zCString name;
+    int32_t kind = -1;
+    // Group state, computed by the layer manager.
+    int32_t depth = 0;
+    int32_t groupStart = -1;
+    float effectiveOpacity = 1.0f;
+    int32_t listed = 1;
+    int32_t effectiveVisibility = 1;
+    // One row of pixels, reused for every row of every pass.
+    CMemBlockT<CPixel> rowBuffer;
+    int32_t height = 0;
+    CPixel* savedOuterRow = nullptr;
+    float savedMultiplier = 1.0f;
+};

@@ -1,0 +1,139 @@
+#pragma once
+// The layer blend rules: how a layer's pixel is drawn onto what lies below it, for the
+// 27 layer blend modes (0..26), and how paint amounts of stacked layers combine.
+//
+// Pixels are straight-alpha ARGB words; s is a channel of the source (the upper layer),
+// d the same channel of the destination. Every mode but normal, pass-through and
+// dissolve goes through one frame:
+//   1. source alpha 0: the destination; 2. destination alpha 0: the source;
+//   3. B = the mode's rule per channel, with the source's alpha;
+//   4. a destination alpha below 255 moves B's colour toward the source's by
+//      (256 - destination alpha) / 256;
+//   5. the current over-base lays B onto the destination.
+//
+// The selection is process-wide and unguarded: one event-loop thread selects and then
+// blends a layer's pixels before the next selection. It is chosen once per layer and
+// row, so the per-pixel cost is one indirect call.
+
+#include <cstdint>
+
+#include "framework/imaging/pixel/CGammaTables.h"
+#include "framework/imaging/pixel/CPixel.h"
+
+// (result, destination, source, gamma tables); result may be the destination.
+using LayerBlendFn = void (*)(CPixel& result, CPixel dst, CPixel src, const CGammaTables& tables);
+// (base, value, weight) on 16-bit paint amounts held in ints.
+using HeightCombineFn = int32_t (*)(int32_t base, int32_t value, int32_t weight);
+
+// Layer blend mode numbers; 23, 24 and 25 compute as screen, linear burn and multiply.
+enum : int32_t {
+    kLayerBlendNormal = 0,
+    kLayerBlendDarken = 1,
+    kLayerBlendLighten = 2,
+    kLayerBlendHue = 3,
+    kLayerBlendSaturation = 4,
+    kLayerBlendColour = 5,
+    kLayerBlendLuminosity = 6,
+    kLayerBlendMultiply = 7,
+    kLayerBlendScreen = 8,
+    kLayerBlendDissolve = 9,
+    kLayerBlendOverlay = 10,
+    kLayerBlendHardLight = 11,
+    kLayerBlendSoftLight = 12,
+    kLayerBlendDifference = 13,
+    kLayerBlendExclusion = 14,
+    kLayerBlendColourDodge = 15,
+    kLayerBlendColourBurn = 16,
+    kLayerBlendLinearBurn = 17,
+    kLayerBlendLinearDodge = 18,
+    kLayerBlendVividLight = 19,
+    kLayerBlendLinearLight = 20,
+    kLayerBlendPinLight = 21,
+    kLayerBlendHardMix = 22,
+    kLayerBlendScreen2 = 23,
+    kLayerBlendLinearBurn2 = 24,
+    kLayerBlendMultiply2 = 25,
+    kLayerBlendPassThrough = 26,
+};
+
+// Over-base numbers: the result is the source unchanged; the source laid over in linear
+// light with an opaque result; Porter-Duff over in linear light with both alphas.
+enum : int32_t { kOverBaseCopy = 0, kOverBaseOpaque = 1, kOverBaseFull = 2 };
+
+// The current selection. dissolveSeed is set by the row loops before every dissolved
+// pixel, to (seed row + x).
+struct LayerBlendState {
+    int32_t overBaseNumber = kOverBaseFull;
+    CompositeStepFn overBase = GammaBlendPixelOverTo;
+    LayerBlendFn blend = GammaBlendPixelOverTo;
+    HeightCombineFn heightCombine = nullptr;
+    uint32_t dissolveSeed = 0;
+};
+extern LayerBlendState gLayerBlend;
+
+// Over-base from overBase (0..2; any other number keeps the current one), then the
+// blend function: the mode's for 1..25, the over-base named by overBase for 0, 26 and
+// unknown modes (kept as it is when overBase is outside 0..2 too).
+void SelectLayerBlend(int32_t mode, int32_t overBase);
+// 1 linear mix, 2 sum, anything else the maximum.
+void SelectHeightCombine(int32_t mode);
+
+// The current selection applied to one pixel.
+inline void BlendLayerPixel(CPixel& result, CPixel dst, CPixel src) {
+    gLayerBlend.blend(result, dst, src, gGammaTables);
+}
+
+// The per-pixel seed of a row: width x row + layerIndex x 0x9E3779B9, modulo 2^32.
+inline uint32_t DissolveSeedRow(int32_t width, int32_t row, int32_t layerIndex) {
+    return static_cast<uint32_t>(width) * static_cast<uint32_t>(row) +
+           static_cast<uint32_t>(layerIndex) * 0x9E3779B9u;
+}
+
+// The keep-or-drop byte of a dissolved pixel for a seed: kept when n + alpha > 255.
+inline uint32_t DissolveNoise(uint32_t seed) {
+    const uint32_t h = (seed * 0x28908BD5u + 0x41C618B1u) * (seed + 0x9E3779B9u);
+    return (h ^ (h >> 16)) & 255;
+}
+
+// An opacity (times a group's running multiplier) as the integer alpha scale op:
+// round(opacity x 256 x multiplier), half away from zero.
+inline int32_t LayerAlphaScale(float opacity, float multiplier) {
+    const float v = opacity * 256.0f * multiplier;
+    return v > 0 ? static_cast<int32_t>(v + 0.5f) : static_cast<int32_t>(v - 0.5f);
+}
+
+// The pixel with alpha ((c >> 8) x op) >> 24 on 32-bit unsigned words, colour kept.
+inline CPixel ScalePixelAlpha(CPixel c, int32_t op) {
+    const uint32_t alpha = ((c >> 8) * static_cast<uint32_t>(op)) >> 24;
+    return (c & 0x00FFFFFFu) | (alpha << 24);
+}
+
+// The blend functions, each the common frame with its mode's rule and the over-base
+// current at the call. Dissolve never calls the over-base.
+void BlendDarken(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendLighten(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendHue(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendSaturation(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendColour(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendLuminosity(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendMultiply(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendScreen(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendDissolve(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendOverlay(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendHardLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendSoftLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendDifference(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendExclusion(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendColourDodge(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendColourBurn(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendLinearBurn(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendLinearDodge(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendVividLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendLinearLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendPinLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+void BlendHardMix(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+
+// The height-combine functions.
+int32_t HeightCombineMax(int32_t base, int32_t value, int32_t weight);
+int32_t HeightCombineMix(int32_t base, int32_t value, int32_t weight);
+int32_t HeightCombineSum(int32_t base, int32_t value, int32_t weight);

@@ -1,0 +1,93 @@
+#include "tools/zrf/ZrfTables.h"
+
+#include <vector>
+
+namespace zrf {
+
+namespace {
+
+struct ClassSpec {
+    const char* tag;
+    const char* base;  // nullptr at the root of the chain
+    std::vector<ChunkSpec> chunks;
+};
+
+const std::vector<ClassSpec>& Classes() {
+    static const std::vector<ClassSpec> classes = {
+        {"wdgt",
+         nullptr,
+         {
+             {"actv", Payload::Flag},      {"focs", Payload::Flag},      {"vsbl", Payload::Flag},
+             {"sipr", Payload::Flag},      {"prop", Payload::Flag},      {"oblt", Payload::Flag},
+             {"opac", Payload::Integer},   {"opct", Payload::Integer},   {"xpos", Payload::Float},
+             {"ypos", Payload::Float},     {"xsiz", Payload::Float},     {"ysiz", Payload::Float},
+             {"xpsr", Payload::Flag},      {"ypsr", Payload::Flag},      {"xpsd", Payload::Flag},
+             {"ypsd", Payload::Flag},      {"xszr", Payload::Integer},   {"yszr", Payload::Integer},
+             {"xgrd", Payload::Flag},      {"ygrd", Payload::Flag},      {"xcnt", Payload::Flag},
+             {"ycnt", Payload::Flag},      {"kydn", Payload::Flag},      {"kyup", Payload::Flag},
+             {"timr", Payload::Flag},      {"hrtb", Payload::Flag},      {"msmv", Payload::Flag},
+             {"lbdn", Payload::Flag},      {"lbup", Payload::Flag},      {"mbdn", Payload::Flag},
+             {"mbup", Payload::Flag},      {"rbdn", Payload::Flag},      {"rbup", Payload::Flag},
+             {"mswh", Payload::Flag},      {"usrd", Payload::UserValue}, {"hier", Payload::Hierarchy},
+             {"autt", Payload::Ignored},   {"tfpt", Payload::Ignored},   {"ttrg", Payload::Ignored},
+             {"ttrt", Payload::Ignored},
+         }},
+        {"bkdp",
+         "wdgt",
+         {
+             {"colr", Payload::Integer},
+             {"grop", Payload::Integer},
+             {"gran", Payload::Float},
+             {"grcx", Payload::Float},
+             {"grcy", Payload::Float},
+             {"grac", Payload::Integer},
+             {"whsb", Payload::Integer},
+             {"fscr", Payload::Integer},
+             {"grad", Payload::Text, "grad"},
+             {"imag", Payload::Text, "imag"},
+             {"dcur", Payload::Text, "curs"},
+             {"curs", Payload::Cursor, nullptr},
+         }},
+    };
+    return classes;
+}
+
+const ClassSpec* FindClass(uint32_t tag) {
+    for (const ClassSpec& spec : Classes())
+        if (Tag(spec.tag) == tag) return &spec;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string TagText(uint32_t tag) {
+    std::string text(4, ' ');
+    for (int i = 0; i < 4; ++i) text[i] = char(tag >> (24 - 8 * i));
+    return text;
+}
+
+bool IsPrintableTag(uint32_t tag) {
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t c = uint8_t(tag >> (24 - 8 * i));
+        if (c <= ' ' || c >= 127 || c == '"' || c == '#') return false;
+    }
+    return true;
+}
+
+const ChunkSpec* FindChunk(uint32_t classTag, uint32_t chunkTag) {
+    for (const ClassSpec* spec = FindClass(classTag); spec; spec = spec->base ? FindClass(Tag(spec->base)) : nullptr) {
+        for (const ChunkSpec& chunk : spec->chunks)
+            if (Tag(chunk.tag) == chunkTag) return &chunk;
+    }
+    return nullptr;
+}
+
+bool IsWidgetClass(uint32_t tag) { return FindClass(tag) != nullptr; }
+
+bool FactoryMakes(uint32_t tag) {
+    for (const char* code : {"wdgt", "bkdp", "cowg", "imwg", "mkwg", "txwg", "tewg", "rrwg", "fmwg", "shwg"})
+        if (Tag(code) == tag) return true;
+    return false;
+}
+
+}  // namespace zrf
