@@ -12,7 +12,8 @@ ZORVIK_PACKAGES=(
   libnoise-dev
   libasound2-dev sox
   libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libwebp-dev
-  imagemagick
+  imagemagick python3-pil
+  libmypaint-dev
 )
 
 ensure_packages() {

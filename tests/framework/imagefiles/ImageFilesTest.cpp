@@ -171,8 +171,9 @@ TEST(ImageFilesTest, SaveRefusals) {
     EXPECT_EQ(SaveImage(nullptr, image, zCString(u"PNG")), kBadParameter);
     // A built-in type that no codec writes.
     EXPECT_EQ(SaveImageByType(&s, image, eTextFile), kStreamError);
-    // Photoshop goes to its own writer, which this build lacks.
-    EXPECT_EQ(SaveImage(&s, image, zCString(u"PSD")), kStreamError);
+    // Photoshop goes to its own writer, which refuses a side above 30000.
+    CImage8 wide(30001, 1);
+    EXPECT_EQ(SaveImage(&s, wide, zCString(u"PSD")), kBadParameter);
     // Run-length coded images are never saved.
     CImage flat(40, 40);
     ASSERT_EQ(flat.Compress(), kSuccess);

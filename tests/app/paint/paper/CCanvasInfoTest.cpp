@@ -48,6 +48,7 @@ protected:
         ASSERT_FALSE(folder.Path().empty());
         ASSERT_EQ(app.stringTable.AddString(kPresetHeaderStringId, zCString(u"Zorvik paper|v1"), zCString()), kSuccess);
         ASSERT_EQ(app.stringTable.AddString(kGrainFolderStringId, zCString(u"Grains/"), zCString()), kSuccess);
+        ASSERT_EQ(registry.result, kSuccess);
     }
 
     std::string WriteFile(const std::string& name, const RecordBytes& bytes) {
@@ -66,6 +67,7 @@ protected:
 
     FakeAppServices app;
     TempFolder folder;
+    FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
 };
 
 TEST_F(CanvasPreset, Defaults) {
