@@ -374,6 +374,9 @@ public:
     virtual CWidgetEffectBase* GetFrontEffect(int32_t place);
     // This widget's lists, then the ancestors'.
     virtual CWidgetEffectBase* FindEffect(uint32_t type);
+    // Empties the place (list 0 under, 1 over, 2 front) when it holds that effect,
+    // without deleting it: the caller takes the effect back.
+    void ReleaseEffect(int32_t list, int32_t place, CWidgetEffectBase* effect);
 
     // ---- ancestors (the widget itself never counts) ----
     virtual int32_t HasAncestorNamed(const zCString& name);
