@@ -96,7 +96,7 @@ zResult CBackdrop::Draw(const zCRect& area, CImage* target, int32_t) {
             if (circular) {
                 const double ddx = double(x - cx);
                 const double ddy = double(y - cy);
-                c = gradient->table[ClampIndex(int64_t(std::sqrt(ddx * ddx + ddy * ddy) * scale))];
+                c = gradient->table[ClampIndex(std::llround(std::sqrt(ddx * ddx + ddy * ddy) * double(scale)))];
             } else if (!vertical) {
                 const int64_t position = int64_t(dy) * y + int64_t(dx) * x + linearBase;
                 c = gradient->table[ClampIndex(position >> 16)];
