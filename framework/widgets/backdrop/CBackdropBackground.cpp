@@ -79,7 +79,9 @@ zResult CBackdrop::Draw(const zCRect& area, CImage* target, int32_t) {
             if (ty < 0) ty += tile->height;
             tileRow = tile->Row(ty);
         }
-        const CPixel rowColour = useGradient && vertical ? gradient->GetColourAt(y, h) : 0;
+        // Rows outside the bounds take the nearer end.
+        const int32_t gradientRow = y < 0 ? 0 : y >= h ? h - 1 : y;
+        const CPixel rowColour = useGradient && vertical ? gradient->GetColourAt(gradientRow, h) : 0;
         for (int32_t col = 0; col < nav.width; ++col) {
             const int32_t x = left + col;
             CPixel s = base;

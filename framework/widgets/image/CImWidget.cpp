@@ -3,10 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "framework/core/app/zCAppServices.h"
-#include "framework/core/base/zError.h"
-#include "framework/core/resource/CResourcePool.h"
-#include "framework/core/stream/zCMemFile.h"
 #include "framework/imaging/blend/BlendPixelHooks.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImNav8.h"
@@ -16,32 +12,29 @@
 #include "framework/imaging/rle/CRLE.h"
 #include "framework/imaging/transform/ImageScale.h"
 #include "framework/widgets/effects/CWidgetEffectBase.h"
-#include "framework/widgets/widget/WidgetData.h"
+#include "framework/widgets/image/ImageWidgetSupport.h"
 
 namespace {
 
+using image_widget::ReleaseHeld;
 
-template <class T>
-void ReleaseHeld(T*& object) {
-    if (object && object->held == 0) delete object;
-    object = nullptr;
-}
-
-// Reads n pixels of an image's row starting at x, from its runs when it is coded.
 bool ReadImageRow(CImage* image, int32_t x, int32_t y, int32_t n, CPixel* out) {
-    if (image->IsCompressed()) {
-        if (!image->block) return false;
-        image->block->Seek(x, y);
-        image->block->NextRun(out, n);
-        return true;
-    }
-    const zCRect rect(x - image->originX, y - image->originY, x - image->originX + n, y - image->originY + 1);
-    CImNav nav(image, &rect);
-    if (!nav.valid || !nav.first || nav.width != n) return false;
-    const CPixel* row = nav.Row(0);
-    for (int32_t i = 0; i < n; ++i) out[i] = row[i];
-    return true;
+    return image_widget::ReadRow<CImNav>(image, x, y, n, out);
 }
+
+const image_widget::Messages kMessages = {
+    "ImWidget imag.",
+    "ImWidget imls.",
+    "ImWidget imlx.",
+    "ImWidget imsh.",
+    "ImWidget stim.",
+    "ImWidget image load.",
+    "ImWidget image load failed!",
+    "ImWidget assign image failed.",
+    "ImWidget image list load failed!",
+    "ImWidget assign image list failed.",
+    "ImWidget change image idx failed.",
+};
 
 }  // namespace
 
@@ -286,102 +279,15 @@ zResult CImWidget::CrossFadeCells(int32_t indexA, int32_t indexB, float t, int32
 
 // ---- data block ----
 
-namespace {
-
-struct ImageChunkMessages {
-    const char* imag;
-    const char* imls;
-    const char* imlx;
-    const char* imsh;
-    const char* stim;
-};
-
-}  // namespace
-
-template <class Holder>
-static zResult ParseImageChunks(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidget::CWidgetDataHolder* base,
-                                const ImageChunkMessages& messages) {
-    auto* holder = static_cast<Holder*>(base);
-    zResult result = kSuccess;
-    const char* message = nullptr;
-    if (tag == WidgetTag("imag")) {
-        message = messages.imag;
-        result = ReadChunkText(stream, &holder->imageName);
-    } else if (tag == WidgetTag("imls")) {
-        message = messages.imls;
-        result = ReadChunkText(stream, &holder->listName);
-    } else if (tag == WidgetTag("imlx")) {
-        message = messages.imlx;
-        result = ReadChunkI32(stream, &holder->listIndex);
-    } else if (tag == WidgetTag("imsh")) {
-        message = messages.imsh;
-        result = ReadChunkFlag(stream, &holder->shared);
-    } else if (tag == WidgetTag("stim")) {
-        message = messages.stim;
-        result = ReadChunkFlag(stream, &holder->sizeToImage);
-    } else if (tag == WidgetTag("imcm")) {
-        int32_t ignored = 0;
-        message = "ImWidget imcm.";
-        result = ReadChunkI32(stream, &ignored);
-    } else {
-        return CCoWidget::ParseChunk(widget, tag, stream, base);
-    }
-    if (result != kSuccess) ReportError(kResourceReadError, message);
-    return result;
-}
-
 zResult CImWidget::ParseImageChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder) {
-    static const ImageChunkMessages kMessages = {"ImWidget imag.", "ImWidget imls.", "ImWidget imlx.",
-                                                 "ImWidget imsh.", "ImWidget stim."};
-    return ParseImageChunks<CImWidgetDataHolder>(widget, tag, stream, holder, kMessages);
+    return image_widget::ParseChunk<CImWidgetDataHolder>(widget, tag, stream, holder, kMessages);
 }
 
 zResult CImWidget::ReadData(zCStream* stream) {
     CImWidgetDataHolder holder;
-    zResult result = ReadDataBlock(stream, &holder, &CImWidget::ParseImageChunk);
+    const zResult result = ReadDataBlock(stream, &holder, &CImWidget::ParseImageChunk);
     if (result != kSuccess) return result;
-    if (holder.imageName.Length() > 0) {
-        CImage* loaded = nullptr;
-        if (holder.shared) {
-            if (gApplication)
-                loaded = dynamic_cast<CImage*>(gApplication->FindResourceByName(kImagePoolKind, holder.imageName));
-            if (!loaded) {
-                loaded = CImage::CreateFromResByName(holder.imageName, stream, nullptr);
-                if (!loaded) {
-                    ReportError(kResourceNotFound, "ImWidget image load.");
-                    return kResourceReadError;
-                }
-                CResourcePool* pool = gApplication ? gApplication->GetResourcePool(kImagePoolKind) : nullptr;
-                if (pool) pool->Add(loaded);
-            }
-        } else if (!(loaded = CImage::CreateFromResByName(holder.imageName, stream, nullptr))) {
-            ReportError(kCreateObjectError, "ImWidget image load failed!");
-            return kResourceReadError;
-        }
-        if ((result = SetImage(loaded, 0, 0)) != kSuccess) {
-            ReportError(kCreateObjectError, "ImWidget assign image failed.");
-            if (loaded != image && loaded->held == 0) delete loaded;
-            return result;
-        }
-        if (holder.sizeToImage) SizeToImage(0);
-    } else if (holder.listName.Length() > 0) {
-        zCImageList* loaded = zCImageList::CreateFromResByName(holder.listName, stream, nullptr);
-        if (!loaded) {
-            ReportError(kCreateObjectError, "ImWidget image list load failed!");
-            return kResourceReadError;
-        }
-        if ((result = SetImageList(loaded)) != kSuccess) {
-            ReportError(kCreateObjectError, "ImWidget assign image list failed.");
-            delete loaded;
-            return result;
-        }
-        if ((result = SetImageIndex(holder.listIndex, 0, 0)) != kSuccess) {
-            ReportError(kCreateObjectError, "ImWidget change image idx failed.");
-            return result;
-        }
-        if (holder.sizeToImage) SizeToImage(0);
-    }
-    return kSuccess;
+    return image_widget::LoadNamed<CImage, zCImageList>(this, holder, stream, kMessages);
 }
 
 CImWidget* CImWidget::CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory) {
