@@ -68,6 +68,16 @@ const std::vector<ClassSpec>& Classes() {
              {"stim", Payload::Flag},
              {"imcm", Payload::Ignored},
          }},
+        {"mkwg",
+         "cowg",
+         {
+             {"imag", Payload::Text, "imag"},
+             {"imls", Payload::Text, "iml8"},
+             {"imlx", Payload::Integer},
+             {"imsh", Payload::Flag},
+             {"stim", Payload::Flag},
+             {"imcm", Payload::Ignored},
+         }},
     };
     return classes;
 }

@@ -11,6 +11,7 @@
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/coloured/CCoWidget.h"
 #include "framework/widgets/image/CImWidget.h"
+#include "framework/widgets/mask/CMaskWidget.h"
 #include "framework/widgets/widget/CWidget.h"
 #include "framework/widgets/widget/WidgetData.h"
 
@@ -45,7 +46,7 @@ FactoryClass gClasses[] = {
     {WidgetTag("bkdp"), "backdrop", kCreatorsOf<CBackdrop>},
     {WidgetTag("cowg"), "cowidget", kCreatorsOf<CCoWidget>},
     {WidgetTag("imwg"), "imwidget", kCreatorsOf<CImWidget>},
-    {WidgetTag("mkwg"), "maskwidget", {}},
+    {WidgetTag("mkwg"), "maskwidget", kCreatorsOf<CMaskWidget>},
     {WidgetTag("txwg"), "txwidget", {}},
     {WidgetTag("tewg"), "txedwidget", {}},
     {WidgetTag("rrwg"), "rorectwidget", {}},

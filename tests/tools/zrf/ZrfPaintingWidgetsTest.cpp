@@ -45,6 +45,24 @@ record imlt 4 "Icons"
   image "Pic"
 end
 
+record mkwg 6 "Glyph"
+  imls "Masks"
+  imlx 0
+  stim 0
+  imsh 0
+  imcm 1
+  colr 255
+  shad 3 0 1 0 0 255 0 1
+end
+
+record mkwg 7 "Mark"
+  imag "Pic"
+end
+
+record iml8 8 "Masks"
+  exclusive 0
+end
+
 record imag 5 "Pic"
   data "89504e470d0a1a0a0000"
 end
