@@ -200,8 +200,13 @@ zResult CBackdrop::ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, 
 }
 
 zResult CBackdrop::ReadData(zCStream* stream) {
+    static const BlockMessages kMessages = {
+        "Error reading backdrop data block size.",  "Error setting backdrop memfile size",
+        "Error reading backdrop data block.",       "Error rewinding backdrop data block.",
+        "Error reading backdrop data chunk type.",  "Error parsing backdrop data chunk type.",
+    };
     CBWidgetDataHolder holder;
-    zResult result = ReadChunks(stream, &holder, &CBackdrop::ParseChunk);
+    zResult result = ReadChunks(stream, &holder, &CBackdrop::ParseChunk, kMessages);
     if (result != kSuccess) return result;
     if ((result = CreateChildren(&holder, stream)) != kSuccess) {
         ReportError(kCreateObjectError, "Error constructing backdrop hierarchy.");

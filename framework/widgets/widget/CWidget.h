@@ -493,7 +493,18 @@ public:
 protected:
     // The framing every class reads its block with: the chunk loop with the class's
     // holder and parser (ReadChunks), then the children (ReadDataBlock).
-    zResult ReadChunks(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser);
+    // The framing's failure messages; a class with its own names them.
+    struct BlockMessages {
+        const char* size;
+        const char* memFile;
+        const char* block;
+        const char* rewind;
+        const char* chunkType;
+        const char* parse;
+    };
+    static const BlockMessages kWidgetBlockMessages;
+    zResult ReadChunks(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser,
+                       const BlockMessages& messages = kWidgetBlockMessages);
     zResult ReadDataBlock(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser);
 
     // A widget of the subtree under `gone` leaves the tree: drop every reference the
