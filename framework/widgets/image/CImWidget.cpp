@@ -68,9 +68,13 @@ zResult CImWidget::SetImage(CImage* newImage, int32_t sizeToImage, int32_t redra
         if (newImage != image && newImage->held == 0) delete newImage;
         return kOutOfMemory;
     }
-    CImNav dst(image, nullptr);
-    CImNav src(newImage, nullptr);
-    const zResult result = ScaleNav(&dst, &src, 0);
+    zResult result = kSuccess;
+    {
+        // The navigators let go of both images before the given one may be deleted.
+        CImNav dst(image, nullptr);
+        CImNav src(newImage, nullptr);
+        result = ScaleNav(&dst, &src, 0);
+    }
     if (newImage->held == 0) delete newImage;
     if (result != kSuccess) return result;
     return ShowNewImage(redraw);

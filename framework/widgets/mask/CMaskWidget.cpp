@@ -64,9 +64,13 @@ zResult CMaskWidget::SetImage(CImage8* newMask, int32_t sizeToImage, int32_t red
         ReleaseHeld(newMask);
         return kOutOfMemory;
     }
-    CImNav8 dst(mask, nullptr);
-    CImNav8 src(newMask, nullptr);
-    const zResult result = ScaleNav(&dst, &src, 0);
+    zResult result = kSuccess;
+    {
+        // The navigators let go of both images before the given one may be deleted.
+        CImNav8 dst(mask, nullptr);
+        CImNav8 src(newMask, nullptr);
+        result = ScaleNav(&dst, &src, 0);
+    }
     ReleaseHeld(newMask);
     if (result != kSuccess) return result;
     return ShowNewMask(redraw);

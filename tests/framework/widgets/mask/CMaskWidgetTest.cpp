@@ -4,6 +4,7 @@
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
+#include "framework/imaging/image/zCImageList.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "framework/widgets/mask/CMaskWidget.h"
 
@@ -149,6 +150,82 @@ TEST(CImWidget, WithoutImageLayoutPaintsTheOpaqueColour) {
     CImage target(40, 20);
     ASSERT_EQ(widget.Draw(zCRect(0, 0, 40, 20), &target, 255), kSuccess);
     EXPECT_EQ(At(target, 39, 19), 0xFF102030u);
+}
+
+}  // namespace
+
+namespace {
+
+zCImageList* ListOfSizes(std::initializer_list<int32_t> widths) {
+    auto* list = new zCImageList(1);
+    for (int32_t width : widths) EXPECT_EQ(list->Add(new CImage(width, 1)), kSuccess);
+    return list;
+}
+
+TEST(CImWidget, ListCellsChooseTheImageAndWrap) {
+    CImWidget widget;
+    ASSERT_EQ(widget.SetImageList(ListOfSizes({1, 2, 3})), kSuccess);
+    struct Row {
+        const char* name;
+        int32_t index;
+        zResult result;
+        int32_t width;  // of the image shown afterwards (0: none)
+    };
+    const Row rows[] = {
+        {"below the list", -1, kBadParameter, 0},
+        {"last cell", 2, kSuccess, 3},
+        {"at the count", 3, kBadParameter, 3},
+        {"first cell", 0, kSuccess, 1},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(widget.SetImageIndex(row.index, 0, 0), row.result) << row.name;
+        EXPECT_EQ(widget.GetImage() ? widget.GetImage()->width : 0, row.width) << row.name;
+    }
+    ASSERT_EQ(widget.SetImageIndex(2, 0, 0), kSuccess);
+    ASSERT_EQ(widget.NextImage(0, 0), kSuccess);
+    EXPECT_EQ(widget.GetImageIndex(), 0) << "the last cell wraps to the first";
+    EXPECT_EQ(widget.GetImage()->width, 1);
+}
+
+TEST(CImWidget, ScaleToWidgetStoresACopyAtTheWidgetSize) {
+    CImWidget widget;
+    widget.bounds = zCRect(0, 0, 6, 4);
+    widget.SetScaleToWidget(1);
+    auto* source = new CImage(2, 2);
+    CImNav(source, nullptr).Fill(0xFF336699u);
+    ASSERT_EQ(widget.SetImage(source, 0, 0), kSuccess);
+    ASSERT_NE(widget.GetImage(), nullptr);
+    EXPECT_EQ(widget.GetImage()->width, 6);
+    EXPECT_EQ(widget.GetImage()->height, 4);
+    EXPECT_EQ(CImNav(widget.GetImage(), nullptr).At(3, 2), 0xFF336699u);
+}
+
+TEST(CImWidget, HeldImagesOutliveTheWidget) {
+    CImage shared(2, 2);
+    shared.held = 1;
+    {
+        CImWidget a, b;
+        ASSERT_EQ(a.SetImage(&shared, 0, 0), kSuccess);
+        ASSERT_EQ(b.SetImage(&shared, 0, 0), kSuccess);
+        EXPECT_EQ(a.GetImage(), b.GetImage());
+    }
+    EXPECT_TRUE(shared.valid);
+}
+
+TEST(CImWidget, CrossFadeWritesIntoTheOwnImage) {
+    CImWidget widget;
+    ASSERT_EQ(widget.SetImage(new CImage(2, 1), 0, 0), kSuccess);
+    CImage a(2, 1), b(3, 1);
+    CImNav(&a, nullptr).Fill(0xFF000000u);
+    CImNav(&b, nullptr).Fill(0xFFFFFFFFu);
+    struct Row {
+        float t;
+        CPixel expected;
+    };
+    for (const Row& row : {Row{0.0f, 0xFF000000u}, Row{1.0f, 0xFFFFFFFFu}, Row{0.5f, CrossFadePixel(0xFF000000u, 0xFFFFFFFFu, 128)}}) {
+        ASSERT_EQ(widget.CrossFade(&a, &b, row.t, 0, 0), kSuccess);
+        EXPECT_EQ(CImNav(widget.GetImage(), nullptr).At(1, 0), row.expected) << row.t;
+    }
 }
 
 }  // namespace
