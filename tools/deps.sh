@@ -11,6 +11,8 @@ ZORVIK_PACKAGES=(
   python3 curl
   libnoise-dev
   libasound2-dev sox
+  libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libwebp-dev
+  imagemagick python3-pil
 )
 
 ensure_packages() {

@@ -1,9 +1,25 @@
 #include "framework/host/codecs.h"
 
+#include <cstring>
 #include <span>
 
 #if ZORVIK_HOST_PNG
 #include "framework/host/png/PngCodecs.h"
+#endif
+#if ZORVIK_HOST_JPEG
+#include "framework/host/jpeg/JpegCodecs.h"
+#endif
+#if ZORVIK_HOST_TIFF
+#include "framework/host/tiff/TiffCodecs.h"
+#endif
+#if ZORVIK_HOST_OPENJPEG
+#include "framework/host/openjpeg/Jp2Codecs.h"
+#endif
+#if ZORVIK_HOST_WEBP
+#include "framework/host/webp/WebpCodecs.h"
+#endif
+#if ZORVIK_HOST_BMP
+#include "framework/host/bmp/BmpCodecs.h"
 #endif
 
 namespace host {
@@ -12,11 +28,41 @@ namespace {
 #if ZORVIK_HOST_PNG
 const PngCodec kPng;
 #endif
+#if ZORVIK_HOST_JPEG
+const JpegCodec kJpeg;
+#endif
+#if ZORVIK_HOST_TIFF
+const TiffCodec kTiff;
+#endif
+#if ZORVIK_HOST_OPENJPEG
+const Jp2Codec kJp2;
+#endif
+#if ZORVIK_HOST_WEBP
+const WebpCodec kWebp;
+#endif
+#if ZORVIK_HOST_BMP
+const BmpCodec kBmp;
+#endif
 
 // The codecs the build chose to compile in, in the order their signatures are tried.
 const ImageCodec* const kCompiledIn[] = {
 #if ZORVIK_HOST_PNG
     &kPng,
+#endif
+#if ZORVIK_HOST_JPEG
+    &kJpeg,
+#endif
+#if ZORVIK_HOST_TIFF
+    &kTiff,
+#endif
+#if ZORVIK_HOST_OPENJPEG
+    &kJp2,
+#endif
+#if ZORVIK_HOST_WEBP
+    &kWebp,
+#endif
+#if ZORVIK_HOST_BMP
+    &kBmp,
 #endif
     nullptr};
 const std::span<const ImageCodec* const> kCodecs(kCompiledIn, std::size(kCompiledIn) - 1);
@@ -48,23 +94,59 @@ bool SameNameNoCase(const char* a, const char* b) {
     }
 }
 
+// The bytes read past a codec's own signature while identifying it, then the rest.
+class Replay final : public ByteSource {
+public:
+    Replay(const uint8_t* held, size_t count, ByteSource& rest) : held_(held), left_(count), rest_(rest) {}
+    size_t Read(void* buffer, size_t count) override {
+        if (left_ == 0) return rest_.Read(buffer, count);
+        size_t n = count < left_ ? count : left_;
+        std::memcpy(buffer, held_, n);
+        held_ += n;
+        left_ -= n;
+        // Fewer than asked only at the end of the data.
+        if (n < count) n += rest_.Read(static_cast<uint8_t*>(buffer) + n, count - n);
+        return n;
+    }
+
+private:
+    const uint8_t* held_;
+    size_t left_;
+    ByteSource& rest_;
+};
+
 // Reads the longest signature any codec needs and finds the codec it names.
-const ImageCodec* Identify(ByteSource& source, uint8_t* head) {
-    size_t need = 0;
-    for (const ImageCodec* c : kCodecs) need = c->SignatureSize() > need ? c->SignatureSize() : need;
-    size_t got = 0;
-    while (got < need) {
-        size_t n = source.Read(head + got, need - got);
+const ImageCodec* Identify(ByteSource& source, uint8_t* head, size_t* got) {
+    size_t need = MaxSignatureSize();
+    *got = 0;
+    while (*got < need) {
+        size_t n = source.Read(head + *got, need - *got);
         if (n == 0) break;
-        got += n;
+        *got += n;
     }
-    for (const ImageCodec* c : kCodecs) {
-        if (c->SignatureSize() <= got && c->Sniff(head)) return c;
-    }
-    return nullptr;
+    return IdentifyCodec(head, *got);
+}
+
+template <class Decode>
+CodecStatus DecodeWith(ByteSource& source, Decode decode) {
+    uint8_t head[kMaxSignature];
+    size_t got = 0;
+    const ImageCodec* codec = Identify(source, head, &got);
+    if (!codec) return CodecStatus::kUnsupportedType;
+    const size_t own = codec->SignatureSize();
+    Replay rest(head + own, got - own, source);
+    return decode(*codec, head, rest);
 }
 
 }  // namespace
+
+CodecStatus CheckPictureSize(int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0) return CodecStatus::kBadData;
+    if (width > kMaxPictureSide || height > kMaxPictureSide) return CodecStatus::kTooLarge;
+    // Both sides are at most 10^6 here, so the product fits in 64 bits.
+    if (width * height > kMaxPicturePixels) return CodecStatus::kTooLarge;
+    return CodecStatus::kOk;
+}
 
 std::span<const CodecTypeInfo> CodecTypes() { return kCodecTypes; }
 
@@ -76,32 +158,60 @@ const ImageCodec* FindEncoder(const char* typeName) {
     return nullptr;
 }
 
+const ImageCodec* FindCodec(uint32_t subtype) {
+    for (const ImageCodec* c : kCodecs) {
+        if (c->Subtype() == subtype) return c;
+    }
+    return nullptr;
+}
+
+const CodecTypeInfo* TypeInfoFor(const ImageCodec& codec) {
+    for (const CodecTypeInfo& info : kCodecTypes) {
+        if (info.subtype == codec.Subtype()) return &info;
+    }
+    return nullptr;
+}
+
+size_t MaxSignatureSize() {
+    size_t need = 0;
+    for (const ImageCodec* c : kCodecs) need = c->SignatureSize() > need ? c->SignatureSize() : need;
+    return need < kMaxSignature ? need : kMaxSignature;
+}
+
+const ImageCodec* IdentifyCodec(const uint8_t* head, size_t size) {
+    if (!head) return nullptr;
+    for (const ImageCodec* c : kCodecs) {
+        if (c->SignatureSize() <= size && c->SignatureSize() <= kMaxSignature && c->Sniff(head)) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
 CodecStatus EncodeArgb(const char* typeName, const uint32_t* pixels, int32_t width,
-                       int32_t height, ptrdiff_t rowWords, ByteSink& sink) {
+                       int32_t height, ptrdiff_t rowWords, ByteSink& sink, int32_t quality) {
     const ImageCodec* codec = FindEncoder(typeName);
     if (!codec) return CodecStatus::kUnsupportedType;
-    return codec->EncodeArgb(pixels, width, height, rowWords, sink);
+    return codec->EncodeArgb(pixels, width, height, rowWords, quality, sink);
 }
 
 CodecStatus EncodeGrey(const char* typeName, const uint8_t* pixels, int32_t width,
-                       int32_t height, ptrdiff_t rowBytes, ByteSink& sink) {
+                       int32_t height, ptrdiff_t rowBytes, ByteSink& sink, int32_t quality) {
     const ImageCodec* codec = FindEncoder(typeName);
     if (!codec) return CodecStatus::kUnsupportedType;
-    return codec->EncodeGrey(pixels, width, height, rowBytes, sink);
+    return codec->EncodeGrey(pixels, width, height, rowBytes, quality, sink);
 }
 
 CodecStatus DecodeArgb(ByteSource& source, PixelTarget& target) {
-    uint8_t head[kMaxSignature];
-    const ImageCodec* codec = Identify(source, head);
-    if (!codec) return CodecStatus::kUnsupportedType;
-    return codec->DecodeArgb(head, source, target);
+    return DecodeWith(source, [&target](const ImageCodec& codec, const uint8_t* head, ByteSource& rest) {
+        return codec.DecodeArgb(head, rest, target);
+    });
 }
 
 CodecStatus DecodeGrey(ByteSource& source, PixelTarget& target) {
-    uint8_t head[kMaxSignature];
-    const ImageCodec* codec = Identify(source, head);
-    if (!codec) return CodecStatus::kUnsupportedType;
-    return codec->DecodeGrey(head, source, target);
+    return DecodeWith(source, [&target](const ImageCodec& codec, const uint8_t* head, ByteSource& rest) {
+        return codec.DecodeGrey(head, rest, target);
+    });
 }
 
 }  // namespace host

@@ -19,6 +19,20 @@ enum class CodecStatus {
     kWriteFailed,      // the sink refused bytes
 };
 
+// The largest picture any decoder accepts, checked from the file's header before
+// anything is allocated for it: each side at most kMaxPictureSide pixels, and at most
+// kMaxPicturePixels pixels in all (1 GiB of 32-bit pixels).
+constexpr int64_t kMaxPictureSide = 1000000;
+constexpr int64_t kMaxPicturePixels = int64_t{1} << 28;
+// kOk for a picture within those limits, kBadData for a side of 0 or less, kTooLarge
+// otherwise.
+CodecStatus CheckPictureSize(int64_t width, int64_t height);
+
+// Compression quality of lossy encoders, 0..1024; kDefaultQuality leaves each codec
+// to its own setting (lossless where the codec can be).
+constexpr int32_t kDefaultQuality = -1;
+constexpr int32_t kBestQuality = 1024;
+
 // Receives encoded bytes in order.
 class ByteSink {
 public:
@@ -52,16 +66,21 @@ public:
     virtual ~ImageCodec() = default;
     // The file type's name as callers give it ("PNG").
     virtual const char* Name() const = 0;
+    // The four-character code of the type's row in CodecTypes(), 'PNGf'.
+    virtual uint32_t Subtype() const = 0;
     // Bytes at the start of a file that identify the type; Sniff reads no more.
     virtual size_t SignatureSize() const = 0;
     // True when the first SignatureSize() bytes are this type's.
     virtual bool Sniff(const uint8_t* head) const = 0;
-    // Encodes width x height words, rows rowWords words apart.
+    // Encodes width x height words, rows rowWords words apart, at quality (0..1024 or
+    // kDefaultQuality; codecs without a quality setting ignore it).
     virtual CodecStatus EncodeArgb(const uint32_t* pixels, int32_t width, int32_t height,
-                                   ptrdiff_t rowWords, ByteSink& sink) const = 0;
+                                   ptrdiff_t rowWords, int32_t quality,
+                                   ByteSink& sink) const = 0;
     // Encodes width x height grey bytes, rows rowBytes apart.
     virtual CodecStatus EncodeGrey(const uint8_t* pixels, int32_t width, int32_t height,
-                                   ptrdiff_t rowBytes, ByteSink& sink) const = 0;
+                                   ptrdiff_t rowBytes, int32_t quality,
+                                   ByteSink& sink) const = 0;
     // Decodes a whole file into 0xAARRGGBB words; the signature bytes are passed in
     // because the caller has already taken them from the source.
     virtual CodecStatus DecodeArgb(const uint8_t* head, ByteSource& rest,
@@ -90,12 +109,23 @@ std::span<const CodecTypeInfo> CodecTypes();
 
 // The codec that writes the named type (compared without regard to ASCII case), or null.
 const ImageCodec* FindEncoder(const char* typeName);
+// The codec of the CodecTypes() row with that subtype, or null.
+const ImageCodec* FindCodec(uint32_t subtype);
+// The CodecTypes() row of the codec.
+const CodecTypeInfo* TypeInfoFor(const ImageCodec& codec);
+
+// The longest signature of any codec: the bytes IdentifyCodec wants to see.
+size_t MaxSignatureSize();
+// The codec whose signature starts the size bytes at head, or null.
+const ImageCodec* IdentifyCodec(const uint8_t* head, size_t size);
 
 // Encodes through the codec of the named type.
 CodecStatus EncodeArgb(const char* typeName, const uint32_t* pixels, int32_t width,
-                       int32_t height, ptrdiff_t rowWords, ByteSink& sink);
+                       int32_t height, ptrdiff_t rowWords, ByteSink& sink,
+                       int32_t quality = kDefaultQuality);
 CodecStatus EncodeGrey(const char* typeName, const uint8_t* pixels, int32_t width,
-                       int32_t height, ptrdiff_t rowBytes, ByteSink& sink);
+                       int32_t height, ptrdiff_t rowBytes, ByteSink& sink,
+                       int32_t quality = kDefaultQuality);
 
 // Reads the start of the source, picks the codec whose signature matches and decodes
 // the rest; kUnsupportedType when none matches (including an empty or short source).

@@ -1,13 +1,23 @@
 #include "framework/imagefiles/ImageStreams.h"
 
-#include <string>
-
+#include "framework/FileIO/types/zFileTypeLookup.h"
+#include "framework/FileIO/zCFPath.h"
+#include "framework/FileIO/zCFRef.h"
+#include "framework/FileIO/zCFRelative.h"
+#include "framework/core/base/CMemBlock.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/core/stream/zCMemFile.h"
 #include "framework/core/text/zCString.h"
+#include "framework/imagefiles/PsdImageIO.h"
 #include "framework/imagefiles/StreamCodecIO.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
 
+int32_t gImageExportQuality = 75;
+
 namespace {
+
+constexpr uint32_t kFirstBlockBytes = 2048;
 
 // Sizes the image to the picture and hands its pixels to the decoder.
 class ImageTarget final : public host::PixelTarget {
@@ -18,85 +28,241 @@ public:
     }
 
     void* Prepare(int32_t width, int32_t height, ptrdiff_t* rowBytes) override {
-        failure_ = image_->SetSize(width, height);
-        if (failure_ != kSuccess) return nullptr;
+        if (image_->SetSize(width, height) != kSuccess) return nullptr;
         void* pixels = nullptr;
-        if (image_->LockPixels(&pixels) != kSuccess || !pixels) {
-            failure_ = kStreamError;
-            return nullptr;
-        }
+        if (image_->LockPixels(&pixels) != kSuccess || !pixels) return nullptr;
         locked_ = true;
         *rowBytes = image_->rowBytes;
         return pixels;
     }
-    // What stopped Prepare, or 0.
-    zResult Failure() const { return failure_; }
 
 private:
     CImageBase* image_;
     bool locked_ = false;
-    zResult failure_ = kSuccess;
 };
 
-using Decoder = host::CodecStatus (*)(host::ByteSource&, host::PixelTarget&);
-
-zResult Load(zCStream* stream, CImageBase* image, Decoder decode) {
-    if (!image) return kBadParameter;
-    if (!stream) return kStreamError;
-    StreamByteSource source(stream);
-    ImageTarget target(image);
-    host::CodecStatus status = decode(source, target);
-    if (status == host::CodecStatus::kTooLarge && target.Failure() != kSuccess) {
-        return target.Failure();
-    }
-    return CodecResult(status);
+// Leaves no half-decoded picture behind.
+void Empty(CImageBase& image) {
+    image.FreeBits();
+    image.width = 0;
+    image.height = 0;
 }
 
-// Encodes the image's locked pixels with encode(pixels, rowBytes, sink).
-template <class Encode>
-zResult Save(zCStream* stream, CImageBase& image, const zCString& typeName, Encode encode) {
-    if (!stream) return kBadParameter;
-    const std::string type = typeName.ToUTF8();
-    if (!host::FindEncoder(type.c_str())) return kBadParameter;
-    const bool wasCompressed = image.IsCompressed() != 0;
-    if (wasCompressed) {
-        zResult result = image.Decompress();
-        if (result) return result;
+bool IsCoded(CImageBase& image) { return image.IsCompressed() != 0; }
+
+int32_t QualityFor(const zCFileTypeRecord& record) {
+    const zCString& mime = record.mimeTypes;
+    if (SameUnits(mime, zCString(u"image/jpeg")) || SameUnits(mime, zCString(u"image/jp2"))) {
+        return static_cast<int32_t>(int64_t{gImageExportQuality} * 1024 / 100);
     }
-    void* pixels = nullptr;
-    host::CodecStatus status = host::CodecStatus::kBadData;
-    StreamByteSink sink(stream);
-    if (image.LockPixels(&pixels) == kSuccess && pixels) {
-        status = encode(type.c_str(), pixels, image.rowBytes, sink);
-        image.UnlockPixels();
-    }
-    if (wasCompressed) image.Compress();
-    if (sink.Failure() != kSuccess) return sink.Failure();
-    return CodecResult(status);
+    return host::kDefaultQuality;
+}
+
+// Opens the file, runs the operation on it and closes it again.
+template <class Operation>
+zResult WithFile(const zCBasePath& path, int32_t mode, Operation operation) {
+    if (!path.IsValid()) return kBadParameter;
+    zCFile file;
+    zResult result = file.Open(path, mode);
+    if (result != kSuccess) return result;
+    result = operation(&file);
+    zResult closed = file.Close();
+    return result != kSuccess ? result : closed;
+}
+
+template <class Operation>
+zResult WithBlock(CMemBlock* block, Operation operation) {
+    if (!block) return kBadParameter;
+    zCMemFile stream(block);
+    return operation(&stream);
+}
+
+// A memory stream cannot write into a block without storage: an empty block is given
+// some first, as the writes would grow it anyway.
+template <class Operation>
+zResult WithWritableBlock(CMemBlock* block, Operation operation) {
+    if (block && !block->data && !block->Resize(kFirstBlockBytes, 0)) return kOutOfMemory;
+    return WithBlock(block, operation);
 }
 
 }  // namespace
 
-zResult SaveImage(zCStream* stream, CImage& image, const zCString& typeName) {
-    return Save(stream, image, typeName,
-                [&image](const char* type, void* pixels, int32_t rowBytes, host::ByteSink& sink) {
-                    return host::EncodeArgb(type, static_cast<const uint32_t*>(pixels), image.width,
-                                            image.height, rowBytes / 4, sink);
-                });
+// ---- Core operations ----
+
+zResult SaveImage(zCStream* stream, CImageBase& image, const zCString& typeName) {
+    if (!stream || IsCoded(image)) return kBadParameter;
+    zCFileTypeRecord record;
+    zResult result = FindExportTypeByName(typeName, record);
+    if (result != kSuccess) return result;
+    return SaveImageForRecord(stream, image, record);
 }
 
-zResult SaveImage(zCStream* stream, CImage8& image, const zCString& typeName) {
-    return Save(stream, image, typeName,
-                [&image](const char* type, void* pixels, int32_t rowBytes, host::ByteSink& sink) {
-                    return host::EncodeGrey(type, static_cast<const uint8_t*>(pixels), image.width,
-                                            image.height, rowBytes, sink);
-                });
+zResult SaveImageByType(zCStream* stream, CImageBase& image, eFileType type) {
+    if (!stream || IsCoded(image)) return kBadParameter;
+    zCFileTypeRecord record;
+    if (GetFileTypeRecord(type, record) != kSuccess) return kBadParameter;
+    return SaveImageForRecord(stream, image, record);
 }
 
-zResult LoadImageFromStream(zCStream* stream, CImage* image) {
-    return Load(stream, image, host::DecodeArgb);
+zResult SaveImageForRecord(zCStream* stream, CImageBase& image, const zCFileTypeRecord& record) {
+    if (!stream) return kBadParameter;
+    if (record.fileType == ePhotoshopFile) return WritePsdImage(stream, image);
+    if (image.bitsPerPixel != 32 && image.bitsPerPixel != 8) return kStreamError;
+    void* pixels = nullptr;
+    if (image.LockPixels(&pixels) != kSuccess || !pixels) {
+        // An 8-bit image is reached through a navigator, a 32-bit one through a picture
+        // over its pixels: each fails in its own way.
+        if (pixels) image.UnlockPixels();
+        return image.bitsPerPixel == 8 ? kOutOfMemory : kStreamError;
+    }
+    zExportImage picture;
+    picture.pixels = pixels;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.rowBytes = image.rowBytes;
+    picture.bitsPerPixel = image.bitsPerPixel;
+    zResult result = ExportCGImage(stream, &picture, record);
+    image.UnlockPixels();
+    return result;
 }
 
-zResult LoadImage8FromStream(zCStream* stream, CImage8* image) {
-    return Load(stream, image, host::DecodeGrey);
+zResult ExportCGImage(zCStream* stream, const zExportImage* image, const zCFileTypeRecord& record) {
+    if (!stream || !image || !image->pixels) return kStreamError;
+    const host::ImageCodec* codec = host::FindCodec(record.osType);
+    if (!codec) return kStreamError;
+    StreamByteSink sink(stream);
+    const int32_t quality = QualityFor(record);
+    host::CodecStatus status;
+    if (image->bitsPerPixel == 8) {
+        status = codec->EncodeGrey(static_cast<const uint8_t*>(image->pixels), image->width, image->height,
+                                   image->rowBytes, quality, sink);
+    } else {
+        status = codec->EncodeArgb(static_cast<const uint32_t*>(image->pixels), image->width, image->height,
+                                   image->rowBytes / 4, quality, sink);
+    }
+    return status == host::CodecStatus::kOk ? kSuccess : kStreamError;
+}
+
+zResult LoadImage(zCStream* stream, CImageBase* image) {
+    if (!image) return kBadParameter;
+    if (IsPsdStream(stream)) return ReadPsdImage(stream, image);
+    if (!stream || (image->bitsPerPixel != 32 && image->bitsPerPixel != 8)) {
+        Empty(*image);
+        return kStreamError;
+    }
+    StreamByteSource source(stream);
+    ImageTarget target(image);
+    const host::CodecStatus status = image->bitsPerPixel == 32 ? host::DecodeArgb(source, target)
+                                                               : host::DecodeGrey(source, target);
+    if (status == host::CodecStatus::kOk) return kSuccess;
+    Empty(*image);
+    return kStreamError;
+}
+
+eFileType DetectImageFileType(zCStream* stream) {
+    if (!stream) return eNoFileType;
+    if (IsPsdStream(stream)) return ePhotoshopFile;
+    const int64_t at = stream->Tell();
+    if (at < 0) return eNoFileType;
+    uint8_t head[32];
+    const size_t need = host::MaxSignatureSize() < sizeof head ? host::MaxSignatureSize() : sizeof head;
+    StreamByteSource source(stream);
+    size_t got = 0;
+    while (got < need) {
+        size_t n = source.Read(head + got, need - got);
+        if (n == 0) break;
+        got += n;
+    }
+    stream->Seek(at);
+    const host::ImageCodec* codec = host::IdentifyCodec(head, got);
+    const host::CodecTypeInfo* info = codec ? host::TypeInfoFor(*codec) : nullptr;
+    if (!info || !info->mimeType) return eNoFileType;
+    zCFileTypeRecord record;
+    if (FindFileTypeByImporterMime(zCString(info->mimeType), record) != kSuccess) return eNoFileType;
+    return record.fileType;
+}
+
+int32_t IsImageFile(zCStream* stream) { return DetectImageFileType(stream) != eNoFileType ? 1 : 0; }
+
+// ---- Entry points ----
+
+zResult SaveImageToStream(zCStream* stream, CImageBase& image, const zCString& typeName) {
+    return SaveImage(stream, image, typeName);
+}
+
+zResult SaveImageToMemFile(zCStream* stream, CImageBase& image, const zCString& typeName) {
+    return SaveImage(stream, image, typeName);
+}
+
+zResult SaveImageToMemBlock(CMemBlock* block, CImageBase& image, const zCString& typeName) {
+    return WithWritableBlock(block, [&](zCStream* s) { return SaveImage(s, image, typeName); });
+}
+
+
+zResult SaveImageToFile(const zCFRef& file, CImageBase& image, const zCString& typeName) {
+    return WithFile(file, zCFile::kWriteTruncate, [&](zCStream* s) { return SaveImage(s, image, typeName); });
+}
+
+zResult SaveImageToPath(const zCFPath& path, CImageBase& image, const zCString& typeName) {
+    return WithFile(path, zCFile::kWriteTruncate, [&](zCStream* s) { return SaveImage(s, image, typeName); });
+}
+
+zResult SaveImageToPathString(const zCString& path, CImageBase& image, const zCString& typeName) {
+    return SaveImageToFile(zCFRef(path), image, typeName);
+}
+
+zResult SaveImageByTypeToStream(zCStream* stream, CImageBase& image, eFileType type) {
+    return SaveImageByType(stream, image, type);
+}
+
+zResult SaveImageByTypeToMemBlock(CMemBlock* block, CImageBase& image, eFileType type) {
+    return WithWritableBlock(block, [&](zCStream* s) { return SaveImageByType(s, image, type); });
+}
+
+zResult SaveImageByTypeToFile(const zCFRef& file, CImageBase& image, eFileType type) {
+    return WithFile(file, zCFile::kWriteTruncate, [&](zCStream* s) { return SaveImageByType(s, image, type); });
+}
+
+zResult SaveImageByTypeToPath(const zCFPath& path, CImageBase& image, eFileType type) {
+    return WithFile(path, zCFile::kWriteTruncate, [&](zCStream* s) { return SaveImageByType(s, image, type); });
+}
+
+zResult SaveImageByTypeToPathString(const zCString& path, CImageBase& image, eFileType type) {
+    return SaveImageByTypeToFile(zCFRef(path), image, type);
+}
+
+zResult LoadImageFromStream(zCStream* stream, CImage* image) { return LoadImage(stream, image); }
+
+zResult LoadImage8FromStream(zCStream* stream, CImage8* image) { return LoadImage(stream, image); }
+
+zResult LoadImageFromMemBlock(CMemBlock* block, CImage* image) {
+    return WithBlock(block, [&](zCStream* s) { return LoadImage(s, image); });
+}
+
+zResult LoadImage8FromMemBlock(CMemBlock* block, CImage8* image) {
+    return WithBlock(block, [&](zCStream* s) { return LoadImage(s, image); });
+}
+
+zResult LoadImageFromFileRef(const zCFRef& file, CImage* image) {
+    return WithFile(file, zCFile::kReadOnly, [&](zCStream* s) { return LoadImage(s, image); });
+}
+
+zResult LoadImage8FromFileRef(const zCFRef& file, CImage8* image) {
+    return WithFile(file, zCFile::kReadOnly, [&](zCStream* s) { return LoadImage(s, image); });
+}
+
+zResult LoadImageFromPath(const zCFPath& path, CImage* image) {
+    return WithFile(path, zCFile::kReadOnly, [&](zCStream* s) { return LoadImage(s, image); });
+}
+
+zResult LoadImage8FromPath(const zCFPath& path, CImage8* image) {
+    return WithFile(path, zCFile::kReadOnly, [&](zCStream* s) { return LoadImage(s, image); });
+}
+
+zResult LoadImageFromRelativePath(const zCString& path, CImage* image) {
+    return LoadImageFromPath(zCFRelative(path, 0), image);
+}
+
+zResult LoadImage8FromRelativePath(const zCString& path, CImage8* image) {
+    return LoadImage8FromPath(zCFRelative(path, 0), image);
 }

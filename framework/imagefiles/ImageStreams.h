@@ -1,24 +1,94 @@
 #pragma once
-// Images to and from picture files held in streams, through the host's codecs. The
-// stream is read or written at its position and left just after the picture.
+// Images to and from picture files: the single door between images in memory and
+// image files. Photoshop files go through the Photoshop reader and writer; every other
+// registered type through the host's codecs. A save writes from the stream's position;
+// a load reads from the stream's position to its end.
 
+#include <cstdint>
+
+#include "framework/FileIO/types/zCFileTypeRecord.h"
 #include "framework/core/base/zResult.h"
 
 class CImage;
 class CImage8;
+class CImageBase;
+class CMemBlock;
+class zCFPath;
+class zCFRef;
 class zCStream;
 class zCString;
 
-// Encodes the image in the named file type ("PNG") into the stream. 6 for a null
-// stream or a type no codec writes; the stream's own failure when it refuses bytes;
-// 16 when the image cannot be encoded (an empty image); 5 when memory runs out.
-zResult SaveImage(zCStream* stream, CImage& image, const zCString& typeName);
-zResult SaveImage(zCStream* stream, CImage8& image, const zCString& typeName);
+// Export quality in per cent, applied to the JPEG and JPEG 2000 writers only. 75.
+extern int32_t gImageExportQuality;
 
-// Decodes a whole picture file into the image, sized to the picture through SetSize,
-// every pixel a CPixel 0xAARRGGBB. 6 for a null image, 16 when the picture cannot be
-// opened or decoded (no stream, an unknown type, corrupt or truncated data), or the
-// failure of SetSize.
+// Pixels handed to a codec writer: 32-bit 0xAARRGGBB words with straight alpha, or
+// 8-bit grey levels, height rows rowBytes apart.
+struct zExportImage {
+    const void* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t rowBytes = 0;
+    int32_t bitsPerPixel = 32;
+};
+
+// ---- Core operations ----
+
+// 6 for a null stream, a run-length coded image or a name FindExportTypeByName does
+// not know; otherwise SaveImageForRecord with its record.
+zResult SaveImage(zCStream* stream, CImageBase& image, const zCString& typeName);
+// 6 for a null stream, a run-length coded image or an id without a record.
+zResult SaveImageByType(zCStream* stream, CImageBase& image, eFileType type);
+// Photoshop (id 8) through the Photoshop writer, whose result is returned; anything
+// else through ExportCGImage. 5 when the image's pixels cannot be had (an empty 8-bit
+// image), 16 when the export fails.
+zResult SaveImageForRecord(zCStream* stream, CImageBase& image, const zCFileTypeRecord& record);
+// Encodes with the codec whose subtype is the record's osType (JPEG and JPEG 2000 at
+// gImageExportQuality x 1024 / 100 when the record's MIME text is exactly "image/jpeg"
+// or "image/jp2") and writes the bytes to the stream: 0, or 16 for a null image, no
+// codec, a failed encoding or a failed write.
+zResult ExportCGImage(zCStream* stream, const zExportImage* image, const zCFileTypeRecord& record);
+
+// 6 for a null image. A Photoshop stream goes to the Photoshop reader; anything else is
+// decoded by the codec its first bytes name into the image, sized through SetSize: a
+// 32-bit image gets 0xAARRGGBB words (opaque where the file has no alpha), an 8-bit one
+// grey levels. 16 for a null stream, an unknown type, a picture over the decoders' size
+// limit, a failed SetSize or corrupt or truncated data; the image is then empty.
+zResult LoadImage(zCStream* stream, CImageBase* image);
+// The registered type of the picture at the stream's position: 8 for the Photoshop
+// signature, else the type the registry finds for the MIME type of the codec whose
+// signature starts the data, else 0. The position is unchanged.
+eFileType DetectImageFileType(zCStream* stream);
+// 1 when DetectImageFileType is not 0.
+int32_t IsImageFile(zCStream* stream);
+
+// ---- Entry points by destination and source ----
+// File forms: 6 for an invalid reference or path (an empty path string touches no
+// file), the open error unchanged, else the core operation's result; the file is open
+// for writing (created or emptied) or read-only during the call only.
+
+zResult SaveImageToStream(zCStream* stream, CImageBase& image, const zCString& typeName);
+zResult SaveImageToMemFile(zCStream* stream, CImageBase& image, const zCString& typeName);
+// Into the caller's block from its start, growing it as needed. 6 for a null block.
+zResult SaveImageToMemBlock(CMemBlock* block, CImageBase& image, const zCString& typeName);
+zResult SaveImageToFile(const zCFRef& file, CImageBase& image, const zCString& typeName);
+zResult SaveImageToPath(const zCFPath& path, CImageBase& image, const zCString& typeName);
+zResult SaveImageToPathString(const zCString& path, CImageBase& image, const zCString& typeName);
+
+zResult SaveImageByTypeToStream(zCStream* stream, CImageBase& image, eFileType type);
+zResult SaveImageByTypeToMemBlock(CMemBlock* block, CImageBase& image, eFileType type);
+zResult SaveImageByTypeToFile(const zCFRef& file, CImageBase& image, eFileType type);
+zResult SaveImageByTypeToPath(const zCFPath& path, CImageBase& image, eFileType type);
+zResult SaveImageByTypeToPathString(const zCString& path, CImageBase& image, eFileType type);
+
 zResult LoadImageFromStream(zCStream* stream, CImage* image);
-// The same into an 8-bit image: every byte the picture's grey level.
 zResult LoadImage8FromStream(zCStream* stream, CImage8* image);
+// From the whole of the caller's block. 6 for a null block.
+zResult LoadImageFromMemBlock(CMemBlock* block, CImage* image);
+zResult LoadImage8FromMemBlock(CMemBlock* block, CImage8* image);
+zResult LoadImageFromFileRef(const zCFRef& file, CImage* image);
+zResult LoadImage8FromFileRef(const zCFRef& file, CImage8* image);
+zResult LoadImageFromPath(const zCFPath& path, CImage* image);
+zResult LoadImage8FromPath(const zCFPath& path, CImage8* image);
+// The path is relative to the application's contents folder.
+zResult LoadImageFromRelativePath(const zCString& path, CImage* image);
+zResult LoadImage8FromRelativePath(const zCString& path, CImage8* image);

@@ -1,57 +1,16 @@
 // Decodes the input as a picture file, into 32-bit and 8-bit pixels.
 
-#include <cstdint>
-#include <cstring>
-#include <vector>
-
-#include "framework/host/codecs.h"
-
-namespace {
-
-class Source final : public host::ByteSource {
-public:
-    Source(const uint8_t* data, size_t size) : data_(data), left_(size) {}
-    size_t Read(void* buffer, size_t count) override {
-        size_t n = count < left_ ? count : left_;
-        if (n) std::memcpy(buffer, data_, n);
-        data_ += n;
-        left_ -= n;
-        return n;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t left_;
-};
-
-// Refuses pictures over a few million pixels, as an image's SetSize would refuse
-// what memory cannot hold.
-class Target final : public host::PixelTarget {
-public:
-    explicit Target(size_t pixelBytes) : pixelBytes_(pixelBytes) {}
-    void* Prepare(int32_t width, int32_t height, ptrdiff_t* rowBytes) override {
-        if (width <= 0 || height <= 0 || int64_t{width} * height > (1 << 22)) return nullptr;
-        buffer_.assign(size_t(width) * size_t(height) * pixelBytes_, 0);
-        *rowBytes = ptrdiff_t(width) * ptrdiff_t(pixelBytes_);
-        return buffer_.data();
-    }
-
-private:
-    size_t pixelBytes_;
-    std::vector<uint8_t> buffer_;
-};
-
-}  // namespace
+#include "tools/fuzz/codec_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
-        Source source(data, size);
-        Target target(4);
+        fuzz::Source source(data, size);
+        fuzz::Target target(4);
         host::DecodeArgb(source, target);
     }
     {
-        Source source(data, size);
-        Target target(1);
+        fuzz::Source source(data, size);
+        fuzz::Target target(1);
         host::DecodeGrey(source, target);
     }
     return 0;

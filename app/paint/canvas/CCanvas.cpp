@@ -7,37 +7,37 @@ namespace {
 CCanvasRenderer* gCanvasRenderer = nullptr;
 CStencilService* gStencilService = nullptr;
 
-// The view widget's callbacks carry 32 bits of user data, too few for a pointer: each
-// canvas that hooks a widget takes a slot here and passes slot + 1; its destructor
-// empties the slot.
+// A canvas hooks its view widget's callbacks with a slot number, not its own address:
+// each canvas that hooks a widget takes a slot here and passes slot + 1, and its
+// destructor empties the slot, so a widget that outlives its canvas calls nothing.
 zCArray<CCanvas*> gCanvasSlots;
 
-CCanvas* CanvasFromHandle(uint32_t handle) {
-    if (handle == 0 || handle > static_cast<uint32_t>(gCanvasSlots.size)) return nullptr;
+CCanvas* CanvasFromHandle(uintptr_t handle) {
+    if (handle == 0 || handle > static_cast<uintptr_t>(gCanvasSlots.size)) return nullptr;
     return gCanvasSlots.data[handle - 1];
 }
 
-int32_t LeftDownThunk(uint32_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point) {
+int32_t LeftDownThunk(uintptr_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point) {
     CCanvas* canvas = CanvasFromHandle(userData);
     return canvas ? canvas->OnLeftMouseDown(widget, handled, point) : 0;
 }
 
-int32_t RightDownThunk(uint32_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point) {
+int32_t RightDownThunk(uintptr_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point) {
     CCanvas* canvas = CanvasFromHandle(userData);
     return canvas ? canvas->OnRightMouseDown(widget, handled, point) : 0;
 }
 
-int32_t MouseMoveThunk(uint32_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point) {
+int32_t MouseMoveThunk(uintptr_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point) {
     CCanvas* canvas = CanvasFromHandle(userData);
     return canvas ? canvas->OnMouseMove(widget, handled, point) : 0;
 }
 
-int32_t WheelThunk(uint32_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point, zCPoint* delta) {
+int32_t WheelThunk(uintptr_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point, zCPoint* delta) {
     CCanvas* canvas = CanvasFromHandle(userData);
     return canvas ? canvas->OnWheel(widget, handled, point, delta) : 0;
 }
 
-int32_t DrawThunk(uint32_t userData, CWidget* widget, const zCRect& area, CImage* target, int32_t flag) {
+int32_t DrawThunk(uintptr_t userData, CWidget* widget, const zCRect& area, CImage* target, int32_t flag) {
     CCanvas* canvas = CanvasFromHandle(userData);
     return canvas ? canvas->Draw(widget, area, target, flag) : 0;
 }

@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <csetjmp>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -14,11 +13,6 @@
 
 namespace host {
 namespace {
-
-// Largest side that we let libpng accept (libpng's own default limit). libpng sizes
-// its row buffers from the header before the caller's target can refuse the total, so
-// a wider claim would cost gigabytes before the first row is read.
-constexpr png_uint_32 kMaxSide = 1000000;
 
 struct IoState {
     ByteSink* sink = nullptr;
@@ -50,17 +44,14 @@ void ReadBytes(png_structp png, png_bytep data, size_t count) {
     }
 }
 
-// Rows of 8-bit samples in libpng's order, one row at a time from a callback-free loop.
+// Rows handed to libpng as they lie in the caller's memory: libpng copies each row
+// before its transformations, so 0xAARRGGBB words need no pass of our own.
 struct EncodeJob {
     int32_t width;
     int32_t height;
     int colorType;
-    // Fills one row of libpng samples for row y.
-    void (*fillRow)(const void* pixels, ptrdiff_t stride, int32_t y, int32_t width,
-                    png_bytep out);
-    const void* pixels;
-    ptrdiff_t stride;
-    png_bytep row;  // scratch row owned by the caller
+    const uint8_t* pixels;
+    ptrdiff_t rowBytes;
 };
 
 CodecStatus RunEncode(const EncodeJob& job, IoState& io) {
@@ -82,46 +73,26 @@ CodecStatus RunEncode(const EncodeJob& job, IoState& io) {
                  static_cast<png_uint_32>(job.height), 8, job.colorType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int32_t y = 0; y < job.height; ++y) {
-        job.fillRow(job.pixels, job.stride, y, job.width, job.row);
-        png_write_row(png, job.row);
+    if (job.colorType == PNG_COLOR_TYPE_RGB_ALPHA) {
+        // The word's bytes in memory, B G R A (A R G B on a big-endian host), become the
+        // file's R G B A.
+        if constexpr (std::endian::native == std::endian::little) {
+            png_set_bgr(png);
+        } else {
+            png_set_swap_alpha(png);
+        }
     }
+    for (int32_t y = 0; y < job.height; ++y) png_write_row(png, job.pixels + y * job.rowBytes);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return CodecStatus::kOk;
 }
 
-CodecStatus Encode(EncodeJob job, size_t bytesPerPixel, ByteSink& sink) {
+CodecStatus Encode(const EncodeJob& job, ByteSink& sink) {
     if (!job.pixels || job.width <= 0 || job.height <= 0) return CodecStatus::kBadData;
-    std::vector<png_byte> row;
-    try {
-        row.resize(static_cast<size_t>(job.width) * bytesPerPixel);
-    } catch (const std::bad_alloc&) {
-        return CodecStatus::kOutOfMemory;
-    }
-    job.row = row.data();
     IoState io;
     io.sink = &sink;
     return RunEncode(job, io);
-}
-
-void FillRgbaRow(const void* pixels, ptrdiff_t stride, int32_t y, int32_t width,
-                 png_bytep out) {
-    const uint32_t* in = static_cast<const uint32_t*>(pixels) + y * stride;
-    for (int32_t x = 0; x < width; ++x) {
-        uint32_t p = in[x];
-        out[0] = static_cast<png_byte>(p >> 16);
-        out[1] = static_cast<png_byte>(p >> 8);
-        out[2] = static_cast<png_byte>(p);
-        out[3] = static_cast<png_byte>(p >> 24);
-        out += 4;
-    }
-}
-
-void FillGreyRow(const void* pixels, ptrdiff_t stride, int32_t y, int32_t width,
-                 png_bytep out) {
-    std::memcpy(out, static_cast<const uint8_t*>(pixels) + y * stride,
-                static_cast<size_t>(width));
 }
 
 enum class DecodeAs { kArgb, kGrey };
@@ -146,9 +117,9 @@ CodecStatus StartDecode(DecodeState& st, IoState& io, DecodeAs as) {
     // Checked by hand below so that an oversized header reads as too large, not as bad data.
     png_set_user_limits(st.png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_read_info(st.png, st.info);
-    if (png_get_image_width(st.png, st.info) > kMaxSide || png_get_image_height(st.png, st.info) > kMaxSide) {
-        return CodecStatus::kTooLarge;
-    }
+    CodecStatus size = CheckPictureSize(png_get_image_width(st.png, st.info),
+                                        png_get_image_height(st.png, st.info));
+    if (size != CodecStatus::kOk) return size;
 
     int colorType = png_get_color_type(st.png, st.info);
     int depth = png_get_bit_depth(st.png, st.info);
@@ -227,16 +198,15 @@ bool PngCodec::Sniff(const uint8_t* head) const {
 }
 
 CodecStatus PngCodec::EncodeArgb(const uint32_t* pixels, int32_t width, int32_t height,
-                                 ptrdiff_t rowWords, ByteSink& sink) const {
-    return Encode({width, height, PNG_COLOR_TYPE_RGB_ALPHA, FillRgbaRow, pixels, rowWords,
-                   nullptr},
-                  4, sink);
+                                 ptrdiff_t rowWords, int32_t, ByteSink& sink) const {
+    return Encode({width, height, PNG_COLOR_TYPE_RGB_ALPHA, reinterpret_cast<const uint8_t*>(pixels),
+                   rowWords * 4},
+                  sink);
 }
 
 CodecStatus PngCodec::EncodeGrey(const uint8_t* pixels, int32_t width, int32_t height,
-                                 ptrdiff_t rowBytes, ByteSink& sink) const {
-    return Encode({width, height, PNG_COLOR_TYPE_GRAY, FillGreyRow, pixels, rowBytes, nullptr},
-                  1, sink);
+                                 ptrdiff_t rowBytes, int32_t, ByteSink& sink) const {
+    return Encode({width, height, PNG_COLOR_TYPE_GRAY, pixels, rowBytes}, sink);
 }
 
 CodecStatus PngCodec::DecodeArgb(const uint8_t*, ByteSource& rest,

@@ -3,17 +3,19 @@
 
 namespace host {
 
-// PNG through libpng. Writes 8-bit RGBA or 8-bit grey; reads every PNG colour type and
-// depth, interlaced or not, without gamma correction (the stored values are the pixels).
+// PNG through libpng. Writes 8-bit RGBA (from the caller's rows as they are) or 8-bit
+// grey; reads every PNG colour type and depth, interlaced or not, without gamma
+// correction (the stored values are the pixels).
 class PngCodec final : public ImageCodec {
 public:
     const char* Name() const override { return "PNG"; }
+    uint32_t Subtype() const override { return 0x504E4766; }  // 'PNGf' 
     size_t SignatureSize() const override { return 8; }
     bool Sniff(const uint8_t* head) const override;
     CodecStatus EncodeArgb(const uint32_t* pixels, int32_t width, int32_t height,
-                           ptrdiff_t rowWords, ByteSink& sink) const override;
+                           ptrdiff_t rowWords, int32_t quality, ByteSink& sink) const override;
     CodecStatus EncodeGrey(const uint8_t* pixels, int32_t width, int32_t height,
-                           ptrdiff_t rowBytes, ByteSink& sink) const override;
+                           ptrdiff_t rowBytes, int32_t quality, ByteSink& sink) const override;
     CodecStatus DecodeArgb(const uint8_t* head, ByteSource& rest,
                            PixelTarget& target) const override;
     CodecStatus DecodeGrey(const uint8_t* head, ByteSource& rest,

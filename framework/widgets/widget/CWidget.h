@@ -70,14 +70,14 @@ enum : int32_t {
 using zHandledCell = intptr_t;
 
 // Callbacks: plain functions given the slot's user data and the widget; a result code.
-using WidgetKeyCallback = int32_t (*)(uint32_t userData, CWidget* widget, zHandledCell* handled, int32_t key);
-using WidgetTimerCallback = int32_t (*)(uint32_t userData, CWidget* widget, zHandledCell* handled, int32_t value);
-using WidgetHeartbeatCallback = int32_t (*)(uint32_t userData, CWidget* widget);
-using WidgetPointCallback = int32_t (*)(uint32_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point);
-using WidgetWheelCallback = int32_t (*)(uint32_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point,
+using WidgetKeyCallback = int32_t (*)(uintptr_t userData, CWidget* widget, zHandledCell* handled, int32_t key);
+using WidgetTimerCallback = int32_t (*)(uintptr_t userData, CWidget* widget, zHandledCell* handled, int32_t value);
+using WidgetHeartbeatCallback = int32_t (*)(uintptr_t userData, CWidget* widget);
+using WidgetPointCallback = int32_t (*)(uintptr_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point);
+using WidgetWheelCallback = int32_t (*)(uintptr_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point,
                                         zCPoint* delta);
-using WidgetCommandCallback = int32_t (*)(uint32_t userData, CWidget* widget, uint32_t id, intptr_t p1, intptr_t p2);
-using WidgetRenderCallback = int32_t (*)(uint32_t userData, CWidget* widget, const zCRect& area, CImage* target,
+using WidgetCommandCallback = int32_t (*)(uintptr_t userData, CWidget* widget, uint32_t id, intptr_t p1, intptr_t p2);
+using WidgetRenderCallback = int32_t (*)(uintptr_t userData, CWidget* widget, const zCRect& area, CImage* target,
                                          int32_t opacity);
 // A slot's function as stored; GetCallback hands it back in this form.
 using WidgetCallback = void (*)();
@@ -165,39 +165,39 @@ public:
     virtual int32_t DispatchCommand(uint32_t id, intptr_t p1, intptr_t p2);
 
     // ---- callbacks: store the pair and enable the kind's mask bit ----
-    virtual void SetKeyDownCallback(WidgetKeyCallback fn, uint32_t userData);
-    virtual void SetKeyUpCallback(WidgetKeyCallback fn, uint32_t userData);
-    virtual void SetTimerCallback(WidgetTimerCallback fn, uint32_t userData);
-    virtual void SetHeartbeatCallback(WidgetHeartbeatCallback fn, uint32_t userData);
-    virtual void SetMouseMoveCallback(WidgetPointCallback fn, uint32_t userData);
-    virtual void SetLeftDownCallback(WidgetPointCallback fn, uint32_t userData);
-    virtual void SetLeftUpCallback(WidgetPointCallback fn, uint32_t userData);
-    virtual void SetMiddleDownCallback(WidgetPointCallback fn, uint32_t userData);
-    virtual void SetMiddleUpCallback(WidgetPointCallback fn, uint32_t userData);
-    virtual void SetRightDownCallback(WidgetPointCallback fn, uint32_t userData);
-    virtual void SetRightUpCallback(WidgetPointCallback fn, uint32_t userData);
-    virtual void SetCommandCallback(WidgetCommandCallback fn, uint32_t userData);
+    virtual void SetKeyDownCallback(WidgetKeyCallback fn, uintptr_t userData);
+    virtual void SetKeyUpCallback(WidgetKeyCallback fn, uintptr_t userData);
+    virtual void SetTimerCallback(WidgetTimerCallback fn, uintptr_t userData);
+    virtual void SetHeartbeatCallback(WidgetHeartbeatCallback fn, uintptr_t userData);
+    virtual void SetMouseMoveCallback(WidgetPointCallback fn, uintptr_t userData);
+    virtual void SetLeftDownCallback(WidgetPointCallback fn, uintptr_t userData);
+    virtual void SetLeftUpCallback(WidgetPointCallback fn, uintptr_t userData);
+    virtual void SetMiddleDownCallback(WidgetPointCallback fn, uintptr_t userData);
+    virtual void SetMiddleUpCallback(WidgetPointCallback fn, uintptr_t userData);
+    virtual void SetRightDownCallback(WidgetPointCallback fn, uintptr_t userData);
+    virtual void SetRightUpCallback(WidgetPointCallback fn, uintptr_t userData);
+    virtual void SetCommandCallback(WidgetCommandCallback fn, uintptr_t userData);
     // Only stores: rendering has no mask bit.
-    virtual void SetRenderCallback(WidgetRenderCallback fn, uint32_t userData);
-    virtual void SetWheelCallback(WidgetWheelCallback fn, uint32_t userData);
+    virtual void SetRenderCallback(WidgetRenderCallback fn, uintptr_t userData);
+    virtual void SetWheelCallback(WidgetWheelCallback fn, uintptr_t userData);
     // The slot's function; null for a slot outside 0..13.
     virtual WidgetCallback GetCallback(int32_t index);
 
     // ---- subtree setters: the setter on this widget (unless skipSelf) and on every
     // child; a widget without the kind's mask bit ends the walk below it ----
-    virtual void SetTreeKeyDownCallback(WidgetKeyCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeKeyUpCallback(WidgetKeyCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeTimerCallback(WidgetTimerCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeHeartbeatCallback(WidgetHeartbeatCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeMouseMoveCallback(WidgetPointCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeLeftDownCallback(WidgetPointCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeLeftUpCallback(WidgetPointCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeMiddleDownCallback(WidgetPointCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeMiddleUpCallback(WidgetPointCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeRightDownCallback(WidgetPointCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeRightUpCallback(WidgetPointCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeCommandCallback(WidgetCommandCallback fn, uint32_t userData, int32_t skipSelf);
-    virtual void SetTreeWheelCallback(WidgetWheelCallback fn, uint32_t userData, int32_t skipSelf);
+    virtual void SetTreeKeyDownCallback(WidgetKeyCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeKeyUpCallback(WidgetKeyCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeTimerCallback(WidgetTimerCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeHeartbeatCallback(WidgetHeartbeatCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeMouseMoveCallback(WidgetPointCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeLeftDownCallback(WidgetPointCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeLeftUpCallback(WidgetPointCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeMiddleDownCallback(WidgetPointCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeMiddleUpCallback(WidgetPointCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeRightDownCallback(WidgetPointCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeRightUpCallback(WidgetPointCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeCommandCallback(WidgetCommandCallback fn, uintptr_t userData, int32_t skipSelf);
+    virtual void SetTreeWheelCallback(WidgetWheelCallback fn, uintptr_t userData, int32_t skipSelf);
 
     // Sets the bits; with propagate, in every ancestor too.
     virtual void EnableEvents(uint32_t bits, int32_t propagate);
@@ -457,7 +457,7 @@ public:
 
     struct CallbackPair {
         WidgetCallback fn = nullptr;
-        uint32_t userData = 0;
+        uintptr_t userData = 0;
     };
 
     uint32_t userValues[kUserSlots] = {};
@@ -518,7 +518,7 @@ private:
     // UpdateLayout without redraw, then Invalidate, then Present when asked.
     zResult ResizeToSpec(int32_t redraw);
     zResult WalkTree(const zCRect& clip, CImage* target, int32_t parentOpacity, bool prepare);
-    void StoreCallback(int32_t slot, WidgetCallback fn, uint32_t userData, uint32_t bit);
+    void StoreCallback(int32_t slot, WidgetCallback fn, uintptr_t userData, uint32_t bit);
     // The invalidation a change of visibility, opacity or order causes.
     zResult InvalidateOwnArea();
     void InvalidateMovedChild(CWidget* child, int32_t redraw);

@@ -33,52 +33,52 @@ int32_t CWidget::OnRightUp(zHandledCell*, zCPoint*) { return 0; }
 
 // ---- callbacks and the mask ----
 
-void CWidget::StoreCallback(int32_t slot, WidgetCallback fn, uint32_t userData, uint32_t bit) {
+void CWidget::StoreCallback(int32_t slot, WidgetCallback fn, uintptr_t userData, uint32_t bit) {
     callbacks[slot].fn = fn;
     callbacks[slot].userData = userData;
     if (bit) EnableEvents(bit, 0);
 }
 
-void CWidget::SetKeyDownCallback(WidgetKeyCallback fn, uint32_t u) {
+void CWidget::SetKeyDownCallback(WidgetKeyCallback fn, uintptr_t u) {
     StoreCallback(kCallbackKeyDown, Erase(fn), u, kEventKeys);
 }
-void CWidget::SetKeyUpCallback(WidgetKeyCallback fn, uint32_t u) {
+void CWidget::SetKeyUpCallback(WidgetKeyCallback fn, uintptr_t u) {
     StoreCallback(kCallbackKeyUp, Erase(fn), u, kEventKeys);
 }
-void CWidget::SetTimerCallback(WidgetTimerCallback fn, uint32_t u) {
+void CWidget::SetTimerCallback(WidgetTimerCallback fn, uintptr_t u) {
     StoreCallback(kCallbackTimer, Erase(fn), u, kEventTimer);
 }
-void CWidget::SetHeartbeatCallback(WidgetHeartbeatCallback fn, uint32_t u) {
+void CWidget::SetHeartbeatCallback(WidgetHeartbeatCallback fn, uintptr_t u) {
     StoreCallback(kCallbackHeartbeat, Erase(fn), u, kEventHeartbeat);
 }
-void CWidget::SetMouseMoveCallback(WidgetPointCallback fn, uint32_t u) {
+void CWidget::SetMouseMoveCallback(WidgetPointCallback fn, uintptr_t u) {
     StoreCallback(kCallbackMouseMove, Erase(fn), u, kEventMouseMove);
 }
-void CWidget::SetLeftDownCallback(WidgetPointCallback fn, uint32_t u) {
+void CWidget::SetLeftDownCallback(WidgetPointCallback fn, uintptr_t u) {
     StoreCallback(kCallbackLeftDown, Erase(fn), u, kEventLeftButton);
 }
-void CWidget::SetLeftUpCallback(WidgetPointCallback fn, uint32_t u) {
+void CWidget::SetLeftUpCallback(WidgetPointCallback fn, uintptr_t u) {
     StoreCallback(kCallbackLeftUp, Erase(fn), u, kEventLeftButton);
 }
-void CWidget::SetMiddleDownCallback(WidgetPointCallback fn, uint32_t u) {
+void CWidget::SetMiddleDownCallback(WidgetPointCallback fn, uintptr_t u) {
     StoreCallback(kCallbackMiddleDown, Erase(fn), u, kEventMiddleButton);
 }
-void CWidget::SetMiddleUpCallback(WidgetPointCallback fn, uint32_t u) {
+void CWidget::SetMiddleUpCallback(WidgetPointCallback fn, uintptr_t u) {
     StoreCallback(kCallbackMiddleUp, Erase(fn), u, kEventMiddleButton);
 }
-void CWidget::SetRightDownCallback(WidgetPointCallback fn, uint32_t u) {
+void CWidget::SetRightDownCallback(WidgetPointCallback fn, uintptr_t u) {
     StoreCallback(kCallbackRightDown, Erase(fn), u, kEventRightButton);
 }
-void CWidget::SetRightUpCallback(WidgetPointCallback fn, uint32_t u) {
+void CWidget::SetRightUpCallback(WidgetPointCallback fn, uintptr_t u) {
     StoreCallback(kCallbackRightUp, Erase(fn), u, kEventRightButton);
 }
-void CWidget::SetCommandCallback(WidgetCommandCallback fn, uint32_t u) {
+void CWidget::SetCommandCallback(WidgetCommandCallback fn, uintptr_t u) {
     StoreCallback(kCallbackCommand, Erase(fn), u, kEventCommands);
 }
-void CWidget::SetRenderCallback(WidgetRenderCallback fn, uint32_t u) {
+void CWidget::SetRenderCallback(WidgetRenderCallback fn, uintptr_t u) {
     StoreCallback(kCallbackRender, Erase(fn), u, 0);
 }
-void CWidget::SetWheelCallback(WidgetWheelCallback fn, uint32_t u) {
+void CWidget::SetWheelCallback(WidgetWheelCallback fn, uintptr_t u) {
     StoreCallback(kCallbackWheel, Erase(fn), u, kEventWheel);
 }
 
@@ -91,8 +91,8 @@ namespace {
 
 // The walk of the subtree setters: a widget without the bit ends it below itself.
 template <class Fn>
-void SetTree(CWidget* w, uint32_t bit, void (CWidget::*setter)(Fn, uint32_t),
-             void (CWidget::*tree)(Fn, uint32_t, int32_t), Fn fn, uint32_t userData, int32_t skipSelf) {
+void SetTree(CWidget* w, uint32_t bit, void (CWidget::*setter)(Fn, uintptr_t),
+             void (CWidget::*tree)(Fn, uintptr_t, int32_t), Fn fn, uintptr_t userData, int32_t skipSelf) {
     if (!(w->GetEventMask() & bit)) return;
     if (!skipSelf) (w->*setter)(fn, userData);
     for (int32_t i = 0; i < w->GetChildCount(); ++i) (w->GetChildAt(i)->*tree)(fn, userData, 0);
@@ -101,7 +101,7 @@ void SetTree(CWidget* w, uint32_t bit, void (CWidget::*setter)(Fn, uint32_t),
 }  // namespace
 
 #define ZORVIK_TREE_SETTER(Kind, FnType, Bit)                                                                      \
-    void CWidget::SetTree##Kind##Callback(FnType fn, uint32_t userData, int32_t skipSelf) {                        \
+    void CWidget::SetTree##Kind##Callback(FnType fn, uintptr_t userData, int32_t skipSelf) {                        \
         SetTree<FnType>(this, Bit, &CWidget::Set##Kind##Callback, &CWidget::SetTree##Kind##Callback, fn, userData, \
                         skipSelf);                                                                                 \
     }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CodecBuffers.h"
+
 // PNG files here are built byte by byte (stored deflate blocks, our own CRC and Adler
 // sums), so the decoder is checked against files that its own encoder did not make.
 
@@ -14,30 +16,6 @@ namespace {
 using host::CodecStatus;
 using Bytes = std::vector<uint8_t>;
 
-class VectorSink final : public host::ByteSink {
-public:
-    bool Write(const void* data, size_t count) override {
-        if (failAfter >= 0 && bytes.size() + count > static_cast<size_t>(failAfter)) return false;
-        auto* p = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), p, p + count);
-        return true;
-    }
-    Bytes bytes;
-    long failAfter = -1;
-};
-
-class VectorSource final : public host::ByteSource {
-public:
-    explicit VectorSource(const Bytes& b) : bytes(b) {}
-    size_t Read(void* buffer, size_t count) override {
-        size_t n = count < bytes.size() - pos ? count : bytes.size() - pos;
-        if (n) std::memcpy(buffer, bytes.data() + pos, n);
-        pos += n;
-        return n;
-    }
-    const Bytes& bytes;
-    size_t pos = 0;
-};
 
 // Hands out a buffer of the picture's size, with padding at each row's end to show
 // that the decoder keeps to rowBytes; refuses pictures over maxPixels.

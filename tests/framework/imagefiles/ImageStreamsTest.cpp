@@ -155,10 +155,11 @@ TEST(ImageStreamsTest, SaveFailures) {
     EXPECT_EQ(SaveImage(nullptr, image, kPng), kBadParameter);
     EXPECT_EQ(SaveImage(&s, image, zCString(u"XYZ")), kBadParameter);
     EXPECT_EQ(SaveImage(&s, emptyImage, kPng), kStreamError);
+    // A stream that refuses the encoded bytes: the save failed.
     zCMemFile none(nullptr);
-    EXPECT_EQ(SaveImage(&none, image, kPng), kInvalidFile);
+    EXPECT_EQ(SaveImage(&none, image, kPng), kStreamError);
     zCFile closed;
-    EXPECT_EQ(SaveImage(&closed, image, kPng), kInvalidFile);
+    EXPECT_EQ(SaveImage(&closed, image, kPng), kStreamError);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(zCImageFileDecoderTest, PictureTooLargeForMemoryIsRefused) {
     block.CopyFrom(bytes.data(), block.count);
     zCMemFile s(&block);
     CImage image(2, 2);
-    EXPECT_EQ(LoadImageFromStream(&s, &image), kOutOfMemory);
+    EXPECT_EQ(LoadImageFromStream(&s, &image), kStreamError);
     EXPECT_EQ(image.valid, 0);
     EXPECT_EQ(image.pixels, nullptr);
 }

@@ -69,11 +69,11 @@ struct Script {
 
 inline Script gScript;
 
-inline int32_t RecordKey(uint32_t, CWidget* w, zHandledCell* h, int32_t) { return gScript.Take(w, h); }
-inline int32_t RecordTimer(uint32_t, CWidget* w, zHandledCell* h, int32_t) { return gScript.Take(w, h); }
-inline int32_t RecordHeartbeat(uint32_t, CWidget* w) { return gScript.Take(w, nullptr); }
-inline int32_t RecordPoint(uint32_t, CWidget* w, zHandledCell* h, zCPoint*) { return gScript.Take(w, h); }
-inline int32_t RecordCommand(uint32_t, CWidget* w, uint32_t, intptr_t, intptr_t) { return gScript.Take(w, nullptr); }
+inline int32_t RecordKey(uintptr_t, CWidget* w, zHandledCell* h, int32_t) { return gScript.Take(w, h); }
+inline int32_t RecordTimer(uintptr_t, CWidget* w, zHandledCell* h, int32_t) { return gScript.Take(w, h); }
+inline int32_t RecordHeartbeat(uintptr_t, CWidget* w) { return gScript.Take(w, nullptr); }
+inline int32_t RecordPoint(uintptr_t, CWidget* w, zHandledCell* h, zCPoint*) { return gScript.Take(w, h); }
+inline int32_t RecordCommand(uintptr_t, CWidget* w, uint32_t, intptr_t, intptr_t) { return gScript.Take(w, nullptr); }
 
 // What drawing did, in order: "<id>" for a widget's content, "<id>u", "<id>o", "<id>f"
 // for its under, over and front effects, "<id>p" for a Prepare; each with the opacity

@@ -204,7 +204,7 @@ TEST(BackdropCapture, HeartbeatReachesTheWholeTreeOnlyUnderAModalCapture) {
 TEST(BackdropCapture, AnswersComeBackAsTheyAre) {
     Screen s;
     s.root.PushCapture(s.pane);
-    s.pane->SetLeftDownCallback([](uint32_t, CWidget*, zHandledCell*, zCPoint*) -> int32_t { return 9; }, 0);
+    s.pane->SetLeftDownCallback([](uintptr_t, CWidget*, zHandledCell*, zCPoint*) -> int32_t { return 9; }, 0);
     zHandledCell handled = 0;
     zCPoint point(12, 12);
     EXPECT_EQ(s.root.DispatchLeftDown(&handled, &point), 9);

@@ -96,7 +96,7 @@ TEST(WidgetDispatch, PointsArriveInEachWidgetsOwnCoordinates) {
     Tree t;
     static zCPoint seen;
     t.a1->SetRightUpCallback(
-        [](uint32_t, CWidget*, zHandledCell*, zCPoint* p) -> int32_t {
+        [](uintptr_t, CWidget*, zHandledCell*, zCPoint* p) -> int32_t {
             seen = *p;
             return 0;
         },
@@ -224,7 +224,7 @@ TEST(WidgetDispatch, EachChildGetsItsOwnWheelDelta) {
     Tree t;
     static std::string seen;
     seen.clear();
-    auto wheel = [](uint32_t, CWidget* w, zHandledCell*, zCPoint* p, zCPoint* d) -> int32_t {
+    auto wheel = [](uintptr_t, CWidget* w, zHandledCell*, zCPoint* p, zCPoint* d) -> int32_t {
         seen += std::to_string(w->resourceId) + ":" + std::to_string(p->x) + "/" + std::to_string(d->y) + " ";
         d->y += 100;
         return 0;

@@ -1,0 +1,66 @@
+#include "framework/host/codec_support.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace host {
+
+CodecStatus ReadWhole(const uint8_t* head, size_t size, ByteSource& rest,
+                      std::vector<uint8_t>& out) {
+    constexpr size_t kPiece = 1 << 16;
+    try {
+        out.assign(head, head + size);
+        for (;;) {
+            if (out.size() > kMaxEncodedBytes) return CodecStatus::kTooLarge;
+            size_t had = out.size();
+            out.resize(had + kPiece);
+            size_t got = rest.Read(out.data() + had, kPiece);
+            out.resize(had + got);
+            if (got == 0) break;
+        }
+    } catch (const std::bad_alloc&) {
+        return CodecStatus::kOutOfMemory;
+    }
+    return CodecStatus::kOk;
+}
+
+bool MemoryFile::Write(const void* data, size_t count) {
+    if (failed_) return false;
+    if (count == 0) return true;
+    try {
+        if (position_ + count > bytes_.size()) {
+            if (bytes_.capacity() < position_ + count) {
+                bytes_.reserve(std::max(position_ + count, bytes_.capacity() * 2));
+            }
+            bytes_.resize(position_ + count);
+        }
+    } catch (const std::bad_alloc&) {
+        failed_ = true;
+        return false;
+    }
+    std::memcpy(bytes_.data() + position_, data, count);
+    position_ += count;
+    return true;
+}
+
+size_t MemoryFile::Read(void* buffer, size_t count) {
+    if (position_ >= bytes_.size()) return 0;
+    size_t n = std::min(count, bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+}
+
+bool MemoryFile::Seek(int64_t position) {
+    if (position < 0 || static_cast<uint64_t>(position) > kMaxEncodedBytes * 4ull) return false;
+    position_ = static_cast<size_t>(position);
+    return true;
+}
+
+CodecStatus MemoryFile::CopyTo(ByteSink& sink) const {
+    if (failed_) return CodecStatus::kOutOfMemory;
+    return sink.Write(bytes_.data(), bytes_.size()) ? CodecStatus::kOk : CodecStatus::kWriteFailed;
+}
+
+}  // namespace host

@@ -1,0 +1,161 @@
+#include "framework/host/webp/WebpCodecs.h"
+
+#include <webp/decode.h>
+#include <webp/encode.h>
+
+#include <bit>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "framework/host/codec_support.h"
+
+// WebP through libwebp. Writing is lossless and exact (colour under transparent pixels
+// is kept), so what is saved loads back bit for bit; reading takes lossy and lossless
+// files, with or without alpha, but not animations.
+
+namespace host {
+namespace {
+
+int WriteToSink(const uint8_t* data, size_t size, const WebPPicture* picture) {
+    auto* sink = static_cast<ByteSink*>(picture->custom_ptr);
+    return sink->Write(data, size) ? 1 : 0;
+}
+
+CodecStatus StatusOf(const WebPPicture& picture) {
+    switch (picture.error_code) {
+        case VP8_ENC_OK: return CodecStatus::kOk;
+        case VP8_ENC_ERROR_OUT_OF_MEMORY:
+        case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY: return CodecStatus::kOutOfMemory;
+        case VP8_ENC_ERROR_BAD_WRITE: return CodecStatus::kWriteFailed;
+        case VP8_ENC_ERROR_BAD_DIMENSION: return CodecStatus::kTooLarge;
+        default: return CodecStatus::kBadData;
+    }
+}
+
+// Encodes the picture once its pixels are in place.
+CodecStatus Encode(WebPPicture& picture, ByteSink& sink) {
+    WebPConfig config;
+    if (!WebPConfigInit(&config)) return CodecStatus::kBadData;
+    config.lossless = 1;
+    config.exact = 1;
+    config.method = 1;
+    config.quality = 25;  // lossless effort: fast, a little larger than the slowest
+    picture.writer = WriteToSink;
+    picture.custom_ptr = &sink;
+    const int ok = WebPEncode(&config, &picture);
+    CodecStatus status = ok ? CodecStatus::kOk : StatusOf(picture);
+    if (!ok && status == CodecStatus::kOk) status = CodecStatus::kBadData;
+    WebPPictureFree(&picture);
+    return status;
+}
+
+bool Fits(int32_t width, int32_t height) {
+    return width <= WEBP_MAX_DIMENSION && height <= WEBP_MAX_DIMENSION;
+}
+
+enum class DecodeAs { kArgb, kGrey };
+
+CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, PixelTarget& target,
+                   DecodeAs as) {
+    std::vector<uint8_t> file;
+    CodecStatus status = ReadWhole(head, headSize, rest, file);
+    if (status != CodecStatus::kOk) return status;
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(file.data(), file.size(), &features) != VP8_STATUS_OK) return CodecStatus::kBadData;
+    if (features.has_animation) return CodecStatus::kBadData;
+    status = CheckPictureSize(features.width, features.height);
+    if (status != CodecStatus::kOk) return status;
+
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return CodecStatus::kBadData;
+    std::vector<uint8_t> rgb;
+    ptrdiff_t rowBytes = 0;
+    auto* first = static_cast<uint8_t*>(target.Prepare(features.width, features.height, &rowBytes));
+    if (!first) return CodecStatus::kTooLarge;
+    const size_t width = static_cast<size_t>(features.width);
+    const size_t height = static_cast<size_t>(features.height);
+    config.output.is_external_memory = 1;
+    if (as == DecodeAs::kArgb) {
+        // Decoded straight into the target as the bytes of 0xAARRGGBB words; a file
+        // without alpha gives opaque pixels.
+        config.output.colorspace = std::endian::native == std::endian::little ? MODE_BGRA : MODE_ARGB;
+        config.output.u.RGBA.rgba = first;
+        config.output.u.RGBA.stride = static_cast<int>(rowBytes);
+        config.output.u.RGBA.size = static_cast<size_t>(rowBytes) * (height - 1) + width * 4;
+    } else {
+        try {
+            rgb.resize(width * height * 3);
+        } catch (const std::bad_alloc&) {
+            return CodecStatus::kOutOfMemory;
+        }
+        config.output.colorspace = MODE_RGB;
+        config.output.u.RGBA.rgba = rgb.data();
+        config.output.u.RGBA.stride = static_cast<int>(width * 3);
+        config.output.u.RGBA.size = rgb.size();
+    }
+    const VP8StatusCode code = WebPDecode(file.data(), file.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (code == VP8_STATUS_OUT_OF_MEMORY) return CodecStatus::kOutOfMemory;
+    if (code != VP8_STATUS_OK) return CodecStatus::kBadData;
+    if (as == DecodeAs::kGrey) {
+        for (size_t y = 0; y < height; ++y) {
+            const uint8_t* in = rgb.data() + y * width * 3;
+            uint8_t* out = first + static_cast<ptrdiff_t>(y) * rowBytes;
+            for (size_t x = 0; x < width; ++x) out[x] = GreyLevel(in[x * 3], in[x * 3 + 1], in[x * 3 + 2]);
+        }
+    }
+    return CodecStatus::kOk;
+}
+
+}  // namespace
+
+bool WebpCodec::Sniff(const uint8_t* head) const {
+    return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0;
+}
+
+CodecStatus WebpCodec::EncodeArgb(const uint32_t* pixels, int32_t width, int32_t height,
+                                  ptrdiff_t rowWords, int32_t, ByteSink& sink) const {
+    if (!pixels || width <= 0 || height <= 0) return CodecStatus::kBadData;
+    if (!Fits(width, height) || rowWords > INT32_MAX) return CodecStatus::kTooLarge;
+    WebPPicture picture;
+    if (!WebPPictureInit(&picture)) return CodecStatus::kBadData;
+    picture.use_argb = 1;
+    picture.width = width;
+    picture.height = height;
+    // libwebp's own pixel form is the 0xAARRGGBB word with straight alpha: the encoder
+    // reads the caller's rows in place (exact mode leaves them untouched).
+    picture.argb = const_cast<uint32_t*>(pixels);
+    picture.argb_stride = static_cast<int>(rowWords);
+    return Encode(picture, sink);
+}
+
+CodecStatus WebpCodec::EncodeGrey(const uint8_t* pixels, int32_t width, int32_t height,
+                                  ptrdiff_t rowBytes, int32_t, ByteSink& sink) const {
+    if (!pixels || width <= 0 || height <= 0) return CodecStatus::kBadData;
+    if (!Fits(width, height)) return CodecStatus::kTooLarge;
+    WebPPicture picture;
+    if (!WebPPictureInit(&picture)) return CodecStatus::kBadData;
+    picture.use_argb = 1;
+    picture.width = width;
+    picture.height = height;
+    if (!WebPPictureAlloc(&picture)) return CodecStatus::kOutOfMemory;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* in = pixels + y * rowBytes;
+        uint32_t* out = picture.argb + static_cast<ptrdiff_t>(y) * picture.argb_stride;
+        for (int32_t x = 0; x < width; ++x) out[x] = 0xFF000000u | in[x] * 0x010101u;
+    }
+    return Encode(picture, sink);
+}
+
+CodecStatus WebpCodec::DecodeArgb(const uint8_t* head, ByteSource& rest,
+                                  PixelTarget& target) const {
+    return Decode(head, SignatureSize(), rest, target, DecodeAs::kArgb);
+}
+
+CodecStatus WebpCodec::DecodeGrey(const uint8_t* head, ByteSource& rest,
+                                  PixelTarget& target) const {
+    return Decode(head, SignatureSize(), rest, target, DecodeAs::kGrey);
+}
+
+}  // namespace host

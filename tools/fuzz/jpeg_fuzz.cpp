@@ -1,0 +1,8 @@
+// Decodes the input as one of the JPEG files, into 32-bit and 8-bit pixels.
+
+#include "tools/fuzz/codec_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::DecodeWith(0x4a504547, data, size);  // 'JPEG'
+    return 0;
+}
