@@ -13,6 +13,7 @@ ZORVIK_PACKAGES=(
   libasound2-dev sox
   libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev libwebp-dev
   imagemagick python3-pil
+  libmypaint-dev
 )
 
 ensure_packages() {

@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in for the canvas a tool strokes on: a settable zoom, size and stencil state,
 // a point list the stencil constraint answers with, and a record of the dirty area,
-// the renders and the clears. Header-only.
+// the undo areas, the renders and the clears. Header-only.
 
 #include <cstdint>
 #include <vector>
@@ -28,6 +28,7 @@ public:
     void WidenDirtyArea(int32_t left, int32_t top, int32_t right, int32_t bottom) override {
         widened.push_back(zCRect(left, top, right, bottom));
     }
+    void SaveUndoArea(CPaintTarget*, const zCRect& rect) override { undoAreas.push_back(rect); }
     void ClearDirtyRegion() override { ++clears; }
     zResult RenderDirty(zCRect& rect, int32_t) override {
         renders.push_back(rect);
@@ -45,5 +46,6 @@ public:
     zResult renderFailure = kSuccess;
     std::vector<zCRect> widened;
     std::vector<zCRect> renders;
+    std::vector<zCRect> undoAreas;
     int32_t clears = 0;
 };

@@ -9,6 +9,8 @@
 #include "framework/core/math/zCFPoint.h"
 #include "framework/core/math/zCRect.h"
 
+struct CPaintTarget;
+
 class CStrokeCanvas {
 public:
     virtual ~CStrokeCanvas() = default;
@@ -30,6 +32,9 @@ public:
     // Widens the dirty area: rows top..bottom each to include columns left..right, the
     // dirty rows and columns to include them (all inclusive, already inside the canvas).
     virtual void WidenDirtyArea(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+    // Called before the cells under `rect` change, so the open undo step can save them
+    // first. A canvas that keeps no undo (a preview) does nothing.
+    virtual void SaveUndoArea(CPaintTarget* target, const zCRect& rect) = 0;
     // Forgets the dirty area.
     virtual void ClearDirtyRegion() = 0;
     // Redraws the dirty area and shows `rect` (which it may widen). 0, or the

@@ -112,9 +112,14 @@ public:
     virtual void OnPickUpCell(const CPaintCell* cell, CWidePaintCell& loadCell, int32_t index);
 
     // --- Stamping ---
-    virtual zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) = 0;
-    virtual zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) = 0;
-    virtual zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) = 0;
+    // The stamps of one stroke step; `rect` receives the union of what they changed.
+    // The first stamp starts a start cap behind the first sample.
+    virtual zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
+    // One stamp, two around a moderate turn, four around a sharp one, or a cap on each
+    // side of a corner.
+    virtual zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
+    // The end cap, or the whole tap when the stroke made no dab.
+    virtual zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
     // The tool's law for one covered cell.
     virtual void ApplyToCell(CPaintCell* cell, int32_t grain, zCFPoint* position, float width,
                              int32_t coverage) = 0;
@@ -131,8 +136,14 @@ public:
     // Curves a and b (callers pass both as 0) and one curve of 120 points.
     virtual void SampleCurvePair(float& a, float& b, float x, float width);
     virtual float SampleCurve(const float* curve, float x, float width);
-    virtual zResult StampDab(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) = 0;
-    virtual zResult RasteriseSegment(CPaintTarget* target, int32_t mode, zCFPoint& pivot) = 0;
+    // Paints the quadrilateral between the previous and the current edge points and
+    // moves the previous edges to the current ones; `rect` receives what it changed
+    // (nothing for a radius of 0 or a dab off the canvas).
+    virtual zResult StampDab(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
+    // Hands every covered cell to ApplyToCell: mode -1 the quadrilateral A0 A1 B1 B0,
+    // 5 the triangle pivot A1 B1 and 6 the triangle pivot A0 B0 (crossed cross lines).
+    // 5 without cells or grain.
+    virtual zResult RasteriseSegment(CPaintTarget* target, int32_t mode, zCFPoint& pivot);
 
     // --- Stroke machinery ---
     // 1 when a new dab position is ready in the newest step sample.
@@ -190,6 +201,8 @@ protected:
     static void AddProperty(zCArray<CToolProperty*>* list, uint32_t stringId, int32_t kind);
 
 private:
+    // LoadBrush, then StampDab; its rectangle is united into `rect`.
+    zResult LoadAndStamp(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
     void UniteDirty(CStrokeCanvas* canvas, const zCRect& r, zCRect& into);
     void TrackAirbrush(CStrokeCanvas* canvas, CStrokeSample& sample);
     void SetDirections();

@@ -1,0 +1,70 @@
+#pragma once
+// Tools that do not paint: the colour sampler and the move, rotate and zoom tools. The
+// canvas runs their drags itself and reads their settings through GetProperty; the
+// objects hold the settings and answer the painting operations harmlessly.
+
+#include <cstdint>
+
+#include "app/tools/base/CToolBase.h"
+
+constexpr uint32_t kSamplerCurrentLayerProperty = 3000000171u;
+constexpr uint32_t kSamplerLightingProperty = 3000000172u;
+constexpr uint32_t kSamplerResetProperty = 3000000168u;
+constexpr uint32_t kLayerUnderTransformProperty = 3000000354u;
+
+// The layer the view tools move, turn or zoom: -2 the view itself, -1 all layers, 0 or
+// more one layer. Shared by the three view tools for the life of the process.
+extern int32_t gLayerUnderTransform;
+
+class CSampleTool : public CToolBase {
+public:
+    CSampleTool();
+    ~CSampleTool() override = default;
+
+    void ResetSettings() override;
+    zResult WriteToolSettings(zCStream* stream) override;
+    // A block of length 0 keeps both flags.
+    zResult ReadToolSettings(zCStream* stream, int32_t length) override;
+    void DeriveSettings() override {}
+    float GetMinSize() override { return 1.0f; }
+    float GetMaxSize() override { return 1.0f; }
+    float GetSpacingForSize(float) override { return 1.0f; }
+    void ApplyToCell(CPaintCell*, int32_t, zCFPoint*, float, int32_t) override {}
+    zResult GetPropertyList(zCArray<CToolProperty*>* list) override;
+    zResult SetProperty(uint32_t stringId, float value) override;
+    float GetProperty(uint32_t stringId) override;
+
+    int32_t currentLayerOnly = 0;  // sample the current layer, not the displayed painting
+    int32_t withLighting = 1;      // sample the displayed value with its lighting
+};
+
+class CTransToolBase : public CToolBase {
+public:
+    CTransToolBase() = default;
+    ~CTransToolBase() override = default;
+
+    // Also sends the layer under transform back to the view itself.
+    void ResetSettings() override;
+    void DeriveSettings() override {}
+    float GetMinSize() override { return 1.0f; }
+    float GetMaxSize() override { return 1.0f; }
+    float GetSpacingForSize(float) override { return 1.0f; }
+    void ApplyToCell(CPaintCell*, int32_t, zCFPoint*, float, int32_t) override {}
+    zResult SetProperty(uint32_t stringId, float value) override;
+    float GetProperty(uint32_t stringId) override;
+};
+
+class CMoveTool : public CTransToolBase {
+public:
+    CMoveTool() { toolId = kToolMove; }
+};
+
+class CRotateTool : public CTransToolBase {
+public:
+    CRotateTool() { toolId = kToolRotate; }
+};
+
+class CZoomTool : public CTransToolBase {
+public:
+    CZoomTool() { toolId = kToolZoom; }
+};

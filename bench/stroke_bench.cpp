@@ -1,0 +1,206 @@
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <mypaint-fixed-tiled-surface.h>
+#include <mypaint-surface.h>
+}
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/paint/map/CPaintCellMap.h"
+#include "app/paint/map/CPaintCellNav.h"
+#include "app/tools/eraser/CEraserNew.h"
+#include "app/tools/tube/CTubeNew.h"
+#include "framework/core/math/zMath.h"
+#include "framework/imaging/image/CImNav8.h"
+#include "framework/imaging/image/CImage8.h"
+#include "framework/imaging/pixel/CGammaTables.h"
+
+// Whole strokes through the stroke machinery, stamping and rasteriser: a scripted
+// 2000-sample curve with a pressure ramp played on a 2048 x 2048 layer, empty or fully
+// painted, per tool and size. Reported: dabs/s, cells/s (cells handed to the law) and
+// ms per ContinueStroke. The canvas here keeps no undo and renders nothing (there is
+// no renderer to call yet), so the figures are the tool's work alone. Beside it,
+// libmypaint draws round dabs of radius 5, 25 and 60 on its fixed tiled surface (one
+// thread); vs_libmypaint is our cells/s over its cells/s (pi r^2 per dab) for the
+// matching size (0.05 / 0.3 / 1.0).
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int32_t kSide = 2048;
+constexpr int32_t kSamples = 2000;
+
+class BenchCanvas : public CStrokeCanvas {
+public:
+    float GetZoom() override { return 1.0f; }
+    int32_t GetWidth() override { return kSide; }
+    int32_t GetHeight() override { return kSide; }
+    int32_t StencilsEnabled() override { return 0; }
+    int32_t IsProxy() override { return 1; }
+    void ConstrainPointToStencil(zCFPoint&) override {}
+    zResult ConstrainStrokeToStencil(const zCFPoint& point, zCArray<zCFPoint>& points) override {
+        points.RemoveAll();
+        return points.Add(point);
+    }
+    void WidenDirtyArea(int32_t, int32_t, int32_t, int32_t) override {}
+    void SaveUndoArea(CPaintTarget*, const zCRect&) override {}
+    void ClearDirtyRegion() override {}
+    zResult RenderDirty(zCRect&, int32_t) override { return kSuccess; }
+};
+
+// Counts the dabs and the cells a tool's law receives.
+template <class Tool>
+class Counted : public Tool {
+public:
+    void ApplyToCell(CPaintCell* cell, int32_t grain, zCFPoint* position, float width, int32_t coverage) override {
+        ++cells;
+        Tool::ApplyToCell(cell, grain, position, width, coverage);
+    }
+    zResult RasteriseSegment(CPaintTarget* target, int32_t mode, zCFPoint& pivot) override {
+        ++dabs;
+        return Tool::RasteriseSegment(target, mode, pivot);
+    }
+    int64_t cells = 0;
+    int64_t dabs = 0;
+};
+
+std::vector<CStrokeSample> Curve() {
+    std::vector<CStrokeSample> out;
+    for (int32_t i = 0; i < kSamples; ++i) {
+        const float t = static_cast<float>(i) / (kSamples - 1);
+        const float x = 150 + 1700 * t;
+        const float y = 1024 + 600 * std::sin(t * 9.0f) * std::cos(t * 2.0f);
+        out.emplace_back(x, y, 0.1f + 0.9f * t, 0.85f, 0.2f, 1);
+    }
+    return out;
+}
+
+std::unique_ptr<CPaintCellMap> PaintedMap() {
+    auto map = std::make_unique<CPaintCellMap>(kSide, kSide);
+    CPaintCellNav nav(map.get());
+    uint32_t state = 12345;
+    for (int32_t y = 0; y < kSide; ++y) {
+        nav.MoveTo(0, y);
+        for (int32_t x = 0; x < kSide; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const CPaintCell c{0xFF000000u | (state >> 8), static_cast<uint16_t>(200 + ((state >> 4) & 4095)), 20000,
+                               static_cast<uint8_t>(state >> 12), static_cast<uint8_t>(state >> 3)};
+            nav.WriteCell(&c);
+        }
+    }
+    return map;
+}
+
+const CPaintCellMap& PaintedTemplate() {
+    static std::unique_ptr<CPaintCellMap> map = PaintedMap();
+    return *map;
+}
+
+void Prepare() {
+    static bool done = [] {
+        BuildFalloffTable();
+        InitGammaTables();
+        InitSinCosTable();
+        return true;
+    }();
+    (void)done;
+}
+
+// libmypaint's cells per second for round dabs of one radius along a line.
+double MyPaintCellsPerSecond(float radius) {
+    static std::map<float, double> cache;
+    if (auto it = cache.find(radius); it != cache.end()) return it->second;
+    setenv("OMP_NUM_THREADS", "1", 1);
+    MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(kSide, kSide);
+    MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(fixed);
+    const int32_t dabs = radius < 10 ? 40000 : (radius < 40 ? 6000 : 1500);
+    const auto start = Clock::now();
+    for (int32_t i = 0; i < dabs; i += 100) {
+        mypaint_surface_begin_atomic(surface);
+        for (int32_t k = i; k < i + 100 && k < dabs; ++k) {
+            const float t = static_cast<float>(k) / static_cast<float>(dabs);
+            const float x = 150 + 1700 * t;
+            const float y = 1024 + 600 * std::sin(t * 9.0f) * std::cos(t * 2.0f);
+            mypaint_surface_draw_dab(surface, x, y, radius, 0.2f, 0.6f, 0.3f, 1.0f, 0.8f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+        }
+        MyPaintRectangle roi;
+        mypaint_surface_end_atomic(surface, &roi);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    mypaint_surface_unref(surface);
+    const double cells = static_cast<double>(dabs) * 3.14159265 * radius * radius;
+    return cache[radius] = cells / seconds;
+}
+
+template <class Tool>
+void BM_Stroke(benchmark::State& state) {
+    Prepare();
+    const float size = static_cast<float>(state.range(0)) / 100;
+    const bool painted = state.range(1) != 0;
+    const float radius = state.range(0) == 5 ? 5.0f : (state.range(0) == 30 ? 25.0f : 60.0f);
+    const double theirs = MyPaintCellsPerSecond(radius);
+    const std::vector<CStrokeSample> curve = Curve();
+    CImage8 grainImage(256, 256);
+    CImNav8 grain(&grainImage, nullptr);
+    uint32_t seed = 99;
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x) grain.At(x, y) = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    BenchCanvas canvas;
+    int64_t dabs = 0, cells = 0, continues = 0;
+    double continueSeconds = 0;
+    double strokeSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CPaintCellMap map(kSide, kSide);
+        if (painted) map.CopyFrom(PaintedTemplate());
+        CPaintCellNav nav(&map);
+        CPaintTarget target;
+        target.cells = &nav;
+        target.grain = &grain;
+        target.grainStrength = 256;
+        target.grainStep = 65536;
+        Counted<Tool> tool;
+        tool.SetSize(size);
+        state.ResumeTiming();
+
+        const auto strokeStart = Clock::now();
+        CStrokeSample first = curve.front();
+        tool.BeginStroke(&canvas, &target, first);
+        for (size_t i = 1; i < curve.size(); ++i) {
+            CStrokeSample sample = curve[i];
+            const auto t0 = Clock::now();
+            tool.ContinueStroke(&canvas, &target, sample, 0);
+            continueSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+            ++continues;
+        }
+        CStrokeSample last = curve.back();
+        tool.EndStroke(&canvas, &target, last);
+        strokeSeconds += std::chrono::duration<double>(Clock::now() - strokeStart).count();
+        dabs += tool.dabs;
+        cells += tool.cells;
+        benchmark::DoNotOptimize(map.GetTile(0, 1));
+    }
+    state.counters["dabs/s"] = benchmark::Counter(static_cast<double>(dabs), benchmark::Counter::kIsRate);
+    state.counters["cells/s"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsRate);
+    state.counters["ms/continue"] = continues ? 1000 * continueSeconds / static_cast<double>(continues) : 0;
+    state.counters["mypaint_cells/s"] = theirs;
+    state.counters["vs_libmypaint"] = strokeSeconds > 0 ? static_cast<double>(cells) / strokeSeconds / theirs : 0;
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int64_t size : {5, 30, 100})
+        for (int64_t painted : {0, 1}) b->Args({size, painted});
+    b->ArgNames({"size%", "painted"})->Unit(benchmark::kMillisecond)->Iterations(2);
+}
+
+BENCHMARK(BM_Stroke<CEraserNew>)->Apply(Sizes)->Name("Stroke/eraser");
+BENCHMARK(BM_Stroke<CTubeNew>)->Apply(Sizes)->Name("Stroke/tube");
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/tools/eraser/CEraserNew.h"
+#include "app/tools/tube/CTubeNew.h"
+#include "framework/host/fake/FakeClock.h"
+#include "framework/imaging/pixel/CGammaTables.h"
+#include "tests/app/tools/stamp/StampFixtures.h"
+#include "tests/support/FakeToolHost.h"
+
+namespace {
+
+using stamptest::Surface;
+
+// A pen curve across the map with the pressure rising from 0.2 to 1.
+std::vector<CStrokeSample> Curve(int32_t n) {
+    std::vector<CStrokeSample> out;
+    for (int32_t i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(n - 1);
+        out.emplace_back(20 + 100 * t, 60 + 30 * std::sin(t * 5), 0.2f + 0.8f * t, 0.9f, 0.1f, 1);
+    }
+    return out;
+}
+
+void Play(CToolBase& tool, Surface& s, const std::vector<CStrokeSample>& samples, host::FakeClock& clock) {
+    CStrokeSample first = samples.front();
+    ASSERT_EQ(tool.BeginStroke(&s.canvas, &s.target, first), 0);
+    for (size_t i = 1; i < samples.size(); ++i) {
+        clock.AdvanceMilliseconds(8);
+        CStrokeSample sample = samples[i];
+        ASSERT_EQ(tool.ContinueStroke(&s.canvas, &s.target, sample, 1), 0);
+    }
+    CStrokeSample last = samples.back();
+    ASSERT_EQ(tool.EndStroke(&s.canvas, &s.target, last), 0);
+}
+
+void PaintBlock(CPaintCellMap& map, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    CPaintCellNav nav(&map);
+    for (int32_t y = y0; y < y1; ++y) {
+        nav.MoveTo(x0, y);
+        for (int32_t x = x0; x < x1; ++x) {
+            CPaintCell* c = nav.Next(0);
+            c->colour = 0xFF2050A0;
+            c->amount = static_cast<uint16_t>(500 + 20 * x);
+            c->wetness = 30000;
+            c->gloss = 90;
+            c->sheen = 40;
+        }
+    }
+}
+
+// Every cell of the map, row by row (missing tiles as empty cells).
+std::vector<CPaintCell> Cells(CPaintCellMap& map) {
+    std::vector<CPaintCell> out;
+    CPaintCellNav nav(&map);
+    for (int32_t y = 0; y < map.Height(); ++y) {
+        nav.MoveTo(0, y);
+        for (int32_t x = 0; x < map.Width(); ++x) {
+            const CPaintCell* c = nav.Next(1);
+            out.push_back(c ? *c : CPaintCell{});
+        }
+    }
+    return out;
+}
+
+bool SameCells(const std::vector<CPaintCell>& a, const std::vector<CPaintCell>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(CPaintCell)) == 0;
+}
+
+struct Replay {
+    host::FakeClock clock{1000000};
+    FakeToolHost host;
+    Replay() {
+        BuildFalloffTable();
+        BuildGammaTables(gGammaTables, kPaintGamma);
+        InitSinCosTable();
+        host.colour = 0xFF30A040;
+        host.sheen = 0.4f;
+    }
+
+    // Plays the curve with a fresh tool on a fresh surface; the cells afterwards.
+    std::vector<CPaintCell> Run(const std::function<std::unique_ptr<CToolBase>()>& make, bool painted,
+                                std::vector<CPaintCell>* before = nullptr) {
+        Surface s(150, 130, 8, 8);
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 8; ++x) s.grainNav->At(x, y) = static_cast<uint8_t>((x * 37 + y * 91) & 255);
+        s.target.grainStrength = 512 / 4;
+        s.target.grainStep = 40000;
+        if (painted) PaintBlock(s.map, 10, 30, 140, 100);
+        if (before) *before = Cells(s.map);
+        std::unique_ptr<CToolBase> tool = make();
+        tool->SetSize(0.3f);
+        Play(*tool, s, Curve(60), clock);
+        EXPECT_FALSE(s.canvas.undoAreas.empty());
+        EXPECT_FALSE(s.canvas.renders.empty());
+        return Cells(s.map);
+    }
+};
+
+TEST(StrokeReplay, EraserStrokeReplaysIdentically) {
+    Replay r;
+    const auto make = [] { return std::unique_ptr<CToolBase>(new CEraserNew()); };
+    std::vector<CPaintCell> before;
+    const auto first = r.Run(make, true, &before);
+    const auto second = r.Run(make, true);
+    EXPECT_TRUE(SameCells(first, second));
+    int32_t thinned = 0;
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_LE(first[i].amount, before[i].amount);
+        EXPECT_LE(first[i].colour >> 24, before[i].colour >> 24);
+        if (first[i].amount < before[i].amount) ++thinned;
+    }
+    EXPECT_GT(thinned, 500);
+}
+
+TEST(StrokeReplay, TubeStrokeReplaysIdentically) {
+    Replay r;
+    const auto make = [] { return std::unique_ptr<CToolBase>(new CTubeNew()); };
+    const auto first = r.Run(make, false);
+    const auto second = r.Run(make, false);
+    EXPECT_TRUE(SameCells(first, second));
+    int32_t painted = 0;
+    for (const CPaintCell& c : first) {
+        if ((c.colour >> 24) == 0) continue;
+        ++painted;
+        EXPECT_EQ(c.wetness, 65535);
+        EXPECT_EQ(c.colour & 0x00FFFFFF, 0x30A040u);
+    }
+    EXPECT_GT(painted, 500);
+    // Over paint it replays identically too.
+    EXPECT_TRUE(SameCells(r.Run(make, true), r.Run(make, true)));
+}
+
+}  // namespace
