@@ -13,6 +13,7 @@
 #include "app/paint/render/CKV3Renderer.h"
 #include "app/paint/shading/ReliefShading.h"
 #include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 #include "tests/support/FakeAppServices.h"
@@ -218,4 +219,111 @@ TEST_F(RendererTest, CheckerboardShowsUnderTransparentPixelsOnlyWithIndexMinusOn
     ASSERT_EQ(RenderAll(-2), kSuccess);
     EXPECT_EQ(ShownAt(1, 0), 0u);
     EXPECT_EQ(ShownAt(9, 9), 0x80FF0000u);
+}
+
+TEST_F(RendererTest, SingleLayerModeCopiesTheLayerAndBringsItOutOfItsGroups) {
+    struct Case {
+        const char* name;
+        int32_t groupMode;
+        int32_t withBelow;
+        int32_t op;  // the alpha scale the shown cells carry
+    };
+    const Case cases[] = {
+        {"own-mode group, alone", kLayerBlendDifference, 0, 256},
+        {"own-mode group, with layers below", kLayerBlendDifference, 1, 128},
+        {"pass-through group, alone", kLayerBlendPassThrough, 0, 256},
+        {"pass-through group, with layers below", kLayerBlendPassThrough, 1, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(6, 4);  // layer 0 keeps its opaque paper: it must never show
+        Insert(1, kLayerKindGroupEnd);
+        Insert(2, kLayerKindPaint);
+        Insert(3, kLayerKindGroupOpen);
+        Manager().GetLayer(3)->SetBlendMode(c.groupMode);
+        Manager().GetLayer(3)->SetOpacity(0.5f);
+        Manager().GetLayer(2)->SetVisible(0);  // single-layer mode shows it anyway
+        Manager().GetLayer(2)->SetBlendMode(kLayerBlendMultiply);
+        Manager().UpdateGroupStates();
+        Put(Paint(2), 1, 1, 0xFF336699);
+        Put(Paint(2), 2, 1, 0x40FF8000);
+        ASSERT_EQ(RenderAll(2, c.withBelow), kSuccess);
+        EXPECT_EQ(ShownAt(1, 1), ScalePixelAlpha(0xFF336699, c.op));
+        EXPECT_EQ(ShownAt(2, 1), ScalePixelAlpha(0x40FF8000, c.op));
+        EXPECT_EQ(ShownAt(0, 0), 0u);
+        EXPECT_EQ(ShownAt(5, 3), 0u);
+    }
+}
+
+TEST_F(RendererTest, PartlyProtectedCellsOfTheCurrentLayerMixInTheScratchCell) {
+    Open(4, 2);
+    Paint(0)->SetPaperAmount(0.0f);
+    Insert(1, kLayerKindPaint);
+    Manager().UpdateGroupStates();
+    canvas.stencilMaskPresent = 1;
+    CImNav8 mask(canvas.stencilMask, nullptr);
+    const uint8_t values[] = {0, 255, 128, 1};
+    for (int32_t x = 0; x < 4; ++x) {
+        mask.Row(0)[x] = values[x];
+        Put(Paint(1), x, 0, 0xFF2040C0);
+        Put(Manager().scratchLayer, x, 0, 0x80E0A000);
+    }
+    struct Case {
+        int32_t current;
+        bool mixed;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.current);
+        Manager().currentIndex = c.current;
+        ASSERT_EQ(RenderAll(), kSuccess);
+        for (int32_t x = 0; x < 4; ++x) {
+            CPixel want = 0xFF2040C0;
+            if (c.mixed && values[x] >= 1 && values[x] <= 254) LerpPixelsAlpha(want, 0xFF2040C0, 0x80E0A000, values[x]);
+            EXPECT_EQ(ShownAt(x, 0), want) << "stencil " << int(values[x]);
+        }
+    }
+}
+
+TEST_F(RendererTest, LayersOfAnotherSizeShowOverTheOverlapOnly) {
+    struct Case {
+        int32_t w, h;
+    };
+    for (const Case c : {Case{3, 2}, Case{20, 15}, Case{1, 9}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        Open(8, 6);
+        Paint(0)->SetPaperAmount(0.3f);
+        Insert(1, kLayerKindPaint);
+        Manager().UpdateGroupStates();
+        ASSERT_EQ(Paint(1)->GetCells()->SetSize(c.w, c.h), kSuccess);
+        Paint(5u);
+        renderer.lighting = 0;
+        ASSERT_EQ(RenderAll(), kSuccess);
+        EXPECT_EQ(Diff(Expected(), Shown(), canvas.width), "");
+        renderer.lighting = 1;
+        EXPECT_EQ(RenderAll(), kSuccess);  // relief reads stay inside the layer
+    }
+}
+
+TEST_F(RendererTest, ACanvasOnePixelWideOrHighIsLitFacingTheViewerAtItsCentre) {
+    CImage8 map(4, 4);
+    CImNav8(&map, nullptr).Fill(200);
+    struct Case {
+        int32_t w, h, x, y;
+    };
+    for (const Case c : {Case{1, 1, 0, 0}, Case{1, 3, 0, 1}, Case{3, 1, 1, 0}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        Open(c.w, c.h);
+        ASSERT_EQ(renderer.SetDefaultLighting(), kSuccess);
+        renderer.SetLightMap(&map, 0);
+        renderer.lighting = 1;
+        Paint(0)->SetPaperAmount(0.0f);
+        for (int32_t y = 0; y < c.h; ++y)
+            for (int32_t x = 0; x < c.w; ++x) Put(Paint(0), x, y, 0xFF806040, 5000, 100, 50);
+        ASSERT_EQ(RenderAll(), kSuccess);
+        CImNav8 lightMap(&map, nullptr);
+        const CPixel want = ShadePixel(renderer.lights, NormalFromGradient(0, 0), 0xFF806040, &lightMap,
+                                       100, 51, nullptr);
+        EXPECT_EQ(ShownAt(c.x, c.y), want);
+    }
+    renderer.SetLightMap(nullptr, 0);
 }
