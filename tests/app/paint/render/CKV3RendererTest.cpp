@@ -327,3 +327,36 @@ TEST_F(RendererTest, ACanvasOnePixelWideOrHighIsLitFacingTheViewerAtItsCentre) {
     }
     renderer.SetLightMap(nullptr, 0);
 }
+
+TEST_F(RendererTest, SampleCellReadsTheComposedSheenAndLeavesTheDisplayAlone) {
+    struct Case {
+        const char* name;
+        float opacity;
+        bool cell;
+        uint8_t sheen;
+    };
+    const Case cases[] = {
+        {"opaque cell", 1.0f, true, 200},
+        {"cell at half opacity", 0.5f, true, 100},
+        {"paper alone", 1.0f, false, 101},  // (round(0.4 x 255) x 255) >> 8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(5, 5);
+        CLayer* layer = Paint(0);
+        layer->SetPaperSheen(0.4f);
+        layer->SetOpacity(c.opacity);
+        if (c.cell) {
+            layer->SetPaperAmount(0.0f);
+            Put(layer, 2, 2, 0xFF102030, 0, 0, 200);
+        }
+        Manager().UpdateGroupStates();
+        CImNav(canvas.displayImage, nullptr).Fill(0x01020304u);
+        renderer.lighting = 1;  // put back after the unlit sample
+        const CPaintCell got = renderer.SampleCell(canvas.displayImage, &canvas, zCFPoint(2.2f, 1.6f), 0, 0);
+        EXPECT_EQ(got.sheen, c.sheen);
+        EXPECT_NE(got.colour >> 24, 0u);
+        EXPECT_EQ(renderer.lighting, 1);
+        for (const CPixel p : Shown()) EXPECT_EQ(p, 0x01020304u);
+    }
+}
