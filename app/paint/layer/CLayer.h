@@ -178,10 +178,6 @@ public:
     // canvas refresh (its answer returned). set 0: fill the record from the layer. A
     // null record: 0, nothing done.
     virtual zResult PaperSettings(CCanvasInfo* record, int32_t set);
-    // Bakes the run of the list between from and to (inclusive, either order) into this
-    // layer, so that it drawn normally looks as the run did. The caller replaces the run.
-    zResult MergeLayers(zCArray<CLayerBase*>& layers, int32_t from, int32_t to, zCProgress* progress);
-
     // Bakes the layers from..to (either order) of the list into this layer, colours and
     // cell values, so that it drawn normally over what lies below looks as the run did.
     // 0 also when there is nothing to merge; 1 when the groups around the run do not
