@@ -15,6 +15,7 @@
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage8.h"
 #include "tests/app/paint/PaintCellFixtures.h"
+#include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/ChunkBytes.h"
 #include "tests/support/RecordingBackbone.h"
 #include "tests/support/StreamBytes.h"
@@ -147,6 +148,8 @@ TEST(LayerChunks, EmptyPaintLayerWritesItsExactChunks) {
 }
 
 TEST(LayerChunks, PaintLayerRoundTripKeepsEveryField) {
+    FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
+    ASSERT_EQ(registry.result, kSuccess);
     RecordingBackbone backbone;
     CLayer layer;
     ASSERT_EQ(layer.SetSize(130, 3), kSuccess);
