@@ -127,7 +127,7 @@ TEST(LayerMove, KeepsGroupStructureAfterTheMove) {
 
 // ---- merges ----
 
-TEST(LayerMerge, NeighboursLeaveTheUpperLayerInTheLowersPlace) {
+TEST(LayerStackMerge, NeighboursLeaveTheUpperLayerInTheLowersPlace) {
     const PairCase cases[] = {
         {"lower first", "a b c", 1, 2, nullptr, 1, 2},
         {"upper first", "a b c", 2, 1, nullptr, 1, 2},
@@ -153,7 +153,7 @@ TEST(LayerMerge, NeighboursLeaveTheUpperLayerInTheLowersPlace) {
     }
 }
 
-TEST(LayerMerge, PairsThatAreNotTwoNeighbouringPaintLayersChangeNothing) {
+TEST(LayerStackMerge, PairsThatAreNotTwoNeighbouringPaintLayersChangeNothing) {
     const PairCase cases[] = {
         {"not neighbours", "a b c", 0, 2, nullptr, 0, 0},
         {"same layer", "a b c", 1, 1, nullptr, 0, 0},
