@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/paint/map/CPaintCellNav.h"
+#include "app/tools/shape/DabEnds.h"
 #include "framework/core/math/zMath.h"
 #include "framework/core/stream/zCStream.h"
 #include "framework/imaging/image/CImNav8.h"
@@ -12,11 +13,6 @@
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-
-float Gauss(float x) {
-    const float t = 3.5f * x;
-    return std::exp(-0.5f * t * t);
-}
 
 // Settings read from a painting or the preferences stay in 0..1; NaN takes the default.
 float Unit(float v, float fallback) {
@@ -240,30 +236,13 @@ void CPencilNew::ApplyToCell(CPaintCell* cell, int32_t h, zCFPoint* position, fl
     const float x = flip != 0 ? 1 - v : v;
     float L = 0, unused = 0;
     SampleCurvePair(L, unused, x, w);
-    if (dabKind != -1) {
-        float F = 0, lo = 0, hi = 0.3f;
-        if (dabKind == 4) {
-            L = 0;
-            unused = 0;
-            SampleCurvePair(L, unused, 0.4f - std::sqrt((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f)), w);
-            F = Gauss(u - 0.5f) * Gauss(v - 0.5f);
-            lo = 0.3f;
-            hi = 0.63f;
-        } else if (dabKind == 0) {
-            F = Gauss(v - 0.5f) * Gauss(std::clamp(1.35f - 1.5f * u, 0.0f, 1.0f));
-        } else if (dabKind == 1) {
-            const float y = 1.5f * u - 0.35f;
-            F = y > 0 ? Gauss(v - 0.5f) * Gauss(y) : 0;
-        } else if (dabKind == 3) {
-            F = Gauss(v - 0.5f) * Gauss(1 - u);
-        } else {
-            F = Gauss(v - 0.5f) * Gauss(u);
-        }
-        if (F <= lo)
-            L = 0;
-        else if (F < hi)
-            L = L * (F - lo) / (hi - lo);
+    if (dabKind == 4) {
+        // A tap reads the profile by the distance from the dab's centre.
+        L = 0;
+        unused = 0;
+        SampleCurvePair(L, unused, 0.4f - std::sqrt((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f)), w);
     }
+    L = ShapeDabEnds(dabKind, u, v, L);
     const auto a = static_cast<float>(coverage);
     const int32_t D = RoundHalfAway(static_cast<float>(c >> 24) * L * a) >> 8;
 

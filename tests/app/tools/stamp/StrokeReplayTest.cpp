@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/tools/eraser/CEraserNew.h"
+#include "app/tools/pen/CPenNew.h"
 #include "app/tools/pencil/CPencilNew.h"
 #include "app/tools/tube/CTubeNew.h"
 #include "framework/host/fake/FakeClock.h"
@@ -195,6 +196,30 @@ TEST(StrokeReplay, TiltedPencilLaysItsEdgeAlongTheAzimuth) {
     Play(upright, s2, samples, r.clock);
     EXPECT_EQ(upright.tilt.x, 0.0f);
     EXPECT_EQ(upright.tilt.y, 0.0f);
+}
+
+// Plays `make` twice on an empty and twice on a painted map: each pair must match and
+// the empty map must receive paint.
+void ExpectReplays(Replay& r, const std::function<std::unique_ptr<CToolBase>()>& make, const char* name) {
+    const auto first = r.Run(make, false);
+    EXPECT_TRUE(SameCells(first, r.Run(make, false))) << name;
+    EXPECT_GT(PaintedCells(first), 100) << name;
+    EXPECT_TRUE(SameCells(r.Run(make, true), r.Run(make, true))) << name;
+}
+
+TEST(StrokeReplay, InkPenStrokesReplayIdentically) {
+    Replay r;
+    for (const int32_t opaque : {0, 1}) {
+        ExpectReplays(
+            r,
+            [opaque] {
+                auto* pen = new CPenNew();
+                pen->opaque = opaque;
+                pen->DeriveSettings();
+                return std::unique_ptr<CToolBase>(pen);
+            },
+            opaque ? "opaque pen" : "dye pen");
+    }
 }
 
 }  // namespace
