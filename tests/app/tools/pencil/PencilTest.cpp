@@ -32,6 +32,10 @@ struct Law {
         for (int32_t i = 0; i < kCurvePoints; ++i) tool.curves[i * 2] = 1;
         tool.previousTrack.sample.pressure = pressure;
         tool.currentTrack.sample.pressure = pressure;
+        tool.previousTrack.grainMin = 0;  // a flat relief unless a case sets a range
+        tool.currentTrack.grainMin = 0;
+        tool.previousTrack.grainMax = 0;
+        tool.currentTrack.grainMax = 0;
         tool.dabKind = -1;
     }
     CPaintCell Apply(CPaintCell c, int32_t grain, float along = 0.5f) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/tools/crayon/CCrayonNew.h"
 #include "app/tools/eraser/CEraserNew.h"
 #include "app/tools/pen/CPenNew.h"
 #include "app/tools/pencil/CPencilNew.h"
@@ -220,6 +221,12 @@ TEST(StrokeReplay, InkPenStrokesReplayIdentically) {
             },
             opaque ? "opaque pen" : "dye pen");
     }
+}
+
+TEST(StrokeReplay, CrayonAndChalkStrokesReplayIdentically) {
+    Replay r;
+    ExpectReplays(r, [] { return std::unique_ptr<CToolBase>(new CCrayonNew()); }, "crayon");
+    ExpectReplays(r, [] { return std::unique_ptr<CToolBase>(new CChalkNew()); }, "chalk");
 }
 
 }  // namespace
