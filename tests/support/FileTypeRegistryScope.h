@@ -1,6 +1,7 @@
 #pragma once
-// Empties the file-type registry for a test and again when the test ends, optionally
-// filling it from the test's own codec list in between.
+// Empties the file-type registry for a test and again when the test ends, filling it in
+// between from the test's own codec list, or from this build's codecs as the application
+// does at start-up (saving and loading images by type name need that).
 
 #include <initializer_list>
 #include <vector>
@@ -9,7 +10,14 @@
 
 class FileTypeRegistryScope {
 public:
+    struct BuildCodecs {};
+    static constexpr BuildCodecs kBuildCodecs{};
+
     FileTypeRegistryScope() { ClearFileTypeRegistry(); }
+    explicit FileTypeRegistryScope(BuildCodecs) {
+        ClearFileTypeRegistry();
+        result = BuildFileTypeRegistry();
+    }
     explicit FileTypeRegistryScope(std::initializer_list<host::CodecTypeInfo> codecs) : codecs_(codecs) {
         ClearFileTypeRegistry();
         result = BuildFileTypeRegistry(codecs_);

@@ -21,6 +21,7 @@
 class CCanvasInfo;
 class CImage8;
 class CRegion;
+class zCProgress;
 struct CLayerTransform;
 
 // The size every layer's preview takes in SetSize while both numbers are above 0; the
@@ -123,6 +124,9 @@ public:
     // canvas refresh (its answer returned). set 0: fill the record from the layer. A
     // null record: 0, nothing done.
     virtual zResult PaperSettings(CCanvasInfo* record, int32_t set);
+    // Bakes the run of the list between from and to (inclusive, either order) into this
+    // layer, so that it drawn normally looks as the run did. The caller replaces the run.
+    zResult MergeLayers(zCArray<CLayerBase*>& layers, int32_t from, int32_t to, zCProgress* progress);
 
     CPaintCellMap cells;
     CPixel paperColour = 0xFFFFFFFA;

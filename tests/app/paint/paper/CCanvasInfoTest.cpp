@@ -17,6 +17,7 @@
 #include "tests/app/paint/PaintCellFixtures.h"
 #include "tests/support/FakeAppFolders.h"
 #include "tests/support/FakeAppServices.h"
+#include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/RecordBytes.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/StringUnits.h"
@@ -47,6 +48,7 @@ protected:
         ASSERT_FALSE(folder.Path().empty());
         ASSERT_EQ(app.stringTable.AddString(kPresetHeaderStringId, zCString(u"Zorvik paper|v1"), zCString()), kSuccess);
         ASSERT_EQ(app.stringTable.AddString(kGrainFolderStringId, zCString(u"Grains/"), zCString()), kSuccess);
+        ASSERT_EQ(registry.result, kSuccess);
     }
 
     std::string WriteFile(const std::string& name, const RecordBytes& bytes) {
@@ -65,6 +67,7 @@ protected:
 
     FakeAppServices app;
     TempFolder folder;
+    FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
 };
 
 TEST_F(CanvasPreset, Defaults) {

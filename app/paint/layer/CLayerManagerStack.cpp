@@ -1,0 +1,239 @@
+// The layer manager's operations on the list as a whole: duplicate, move, merge two
+// layers, merge a group, flatten.
+
+#include "app/paint/layer/CLayerManager.h"
+#include "app/paint/paper/CCanvasInfo.h"
+#include "framework/core/app/zCProgress.h"
+
+namespace {
+
+const char16_t kNameBlanks[] = u"\t \n\r";
+
+bool HasName(const CLayerBase* layer) { return layer->GetName().Trimmed(zCString(kNameBlanks)).Length() > 0; }
+
+}  // namespace
+
+void CLayerManager::DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo) {
+    zCProgress progress(100, zCString(u""), 1);
+    pair.first = Clamp(pair.first);
+    SendToRoot(kMsgLayerOpStart, this, 0);
+    CLayerBase* source = GetLayer(pair.first);
+    CPaintUndo* undo = recordUndo ? GetPaintUndo() : nullptr;
+    const int32_t count = layers.size;
+
+    if (source && source->GetKind() == kLayerKindPaint) {
+        if (pair.second < 0) pair.second = 0;
+        if (pair.second > count) pair.second = count;
+        if (undo) undo->RecordLayerDuplicated(pair, &progress);
+        CLayer* copy = new CLayer();
+        bool inserted = copy && layers.InsertAt(pair.second, copy) == kSuccess;
+        if (inserted && copy->CopyFrom(source) != kSuccess) {
+            // A copy without the source's paint would pass for a duplicate.
+            layers.RemoveAt(pair.second, 1);
+            inserted = false;
+        }
+        if (inserted) {
+            copy->SetName(HasName(source) ? MakeUniqueLayerName(source->GetName(), 1) : zCString(u""));
+            currentIndex = pair.second;
+        } else {
+            delete copy;
+        }
+        static_cast<CLayer*>(source)->ExtendContentRect(zCRect(0, 0, source->GetWidth(), source->GetHeight()));
+    } else if (IsGroupStart(source)) {
+        const int32_t end = FindGroupEndBelow(pair.first);
+        const int32_t n = end >= 0 ? pair.first - end + 1 : pair.first + 1;
+        const int32_t limit = count + n - 1;
+        auto limitSecond = [&]() {
+            if (pair.second < 0) pair.second = 0;
+            if (pair.second > limit) pair.second = limit;
+        };
+        limitSecond();
+        int32_t at = 0;
+        if (pair.second >= pair.first) {
+            at = pair.second - n + 1 > pair.first + 1 ? pair.second - n + 1 : pair.first + 1;
+        } else {
+            at = pair.first - n + 1 < pair.second ? pair.first - n + 1 : pair.second;
+            if (at <= 0) at = 0;
+        }
+        pair.second = at + n - 1;
+        limitSecond();
+        if (undo) undo->RecordLayerDuplicated(pair, &progress);
+
+        // Every copy goes in at the same index, so each pushes the earlier ones up and the
+        // copy keeps the group's order.
+        for (int32_t k = 0; k < n; ++k) {
+            CLayerBase* layer = GetLayer(pair.first - k);
+            if (!layer) continue;
+            const int32_t kind = layer->GetKind();
+            CLayerBase* copy = kind == kLayerKindPaint ? new CLayer() : new CLayerBase();
+            if (!copy) continue;
+            if (layers.InsertAt(at, copy) != kSuccess) {
+                delete copy;
+                continue;
+            }
+            if (kind != kLayerKindPaint) copy->SetKind(kind);
+            copy->CopyFrom(layer);
+            zCString name(u"");
+            if (HasName(layer)) {
+                if (kind == kLayerKindGroupEnd) {
+                    name = layer->GetName();
+                } else {
+                    name = MakeUniqueLayerName(layer->GetName(), kind != kLayerKindPaint && k == 0 ? 1 : 0);
+                }
+            }
+            copy->SetName(name);
+            if (at < pair.first) ++pair.first;
+        }
+    }
+
+    UpdateGroupStates();
+    Refresh(1);
+}
+
+void CLayerManager::MoveLayer(CLayerIndexPair& pair, int32_t recordUndo) {
+    SendToRoot(kMsgLayerOpStart, this, 0);
+    zCProgress progress(100, zCString(u""), 1);
+    if (layers.size > 0) {
+        pair.first = Clamp(pair.first);
+        CLayerBase* layer = layers.data[pair.first];
+        // The destination is where the layer, or the whole group, fits.
+        int32_t n = 1;
+        int32_t end = pair.first;
+        if (IsGroupStart(layer)) {
+            end = FindGroupEndBelow(pair.first);
+            if (end < 0) end = 0;
+            n = pair.first - end + 1;
+        }
+        if (pair.second > layers.size - 1) pair.second = layers.size - 1;
+        if (pair.second < n - 1) pair.second = n - 1;
+        if (recordUndo) {
+            if (CPaintUndo* undo = GetPaintUndo()) undo->RecordLayerMoved(pair, &progress);
+        }
+
+        const int32_t start = pair.first;
+        const int32_t target = pair.second;
+        const bool down = target < start;
+        int32_t d = down ? target - (start - end) : target;
+        int32_t i = start;
+        for (int32_t moved = 0; moved < n && i >= 0; ++moved) {
+            CLayerBase* entry = layers.data[i];
+            layers.RemoveAt(i, 1);
+            // The entry came out of the list, so its slot is there for the insertion.
+            layers.InsertAt(d, entry);
+            if (!down) {
+                --d;
+                --i;
+            }
+        }
+    }
+    UpdateGroupStates();
+    Refresh(1);
+}
+
+void CLayerManager::MergeLayers(CLayerIndexPair& pair, int32_t recordUndo) {
+    SendToRoot(kMsgLayerOpStart, this, 0);
+    if (layers.size == 0) return;
+    pair.first = Clamp(pair.first);
+    pair.second = Clamp(pair.second);
+    if (pair.first == pair.second) return;
+    if (pair.first > pair.second) {
+        const int32_t t = pair.first;
+        pair.first = pair.second;
+        pair.second = t;
+    }
+    // Only neighbours: merging across other layers would draw the ones between twice.
+    if (pair.second - pair.first != 1) return;
+    CLayerBase* upper = layers.data[pair.second];
+    CLayerBase* lower = layers.data[pair.first];
+    if (!upper || !lower || upper->GetKind() != kLayerKindPaint || lower->GetKind() != kLayerKindPaint) return;
+
+    zCProgress progress(lower->GetHeight() * 11 / 10, PresetStringField(kMergeLayersTitleStringId), 0);
+    if (recordUndo) {
+        if (CPaintUndo* undo = GetPaintUndo()) {
+            undo->RecordLayersMerged(pair, static_cast<CLayer*>(upper), static_cast<CLayer*>(lower), &progress);
+        }
+    }
+    if (static_cast<CLayer*>(upper)->MergeLayers(layers, pair.second, pair.first, &progress) == kSuccess) {
+        DeleteEntry(pair.first);
+        currentIndex = pair.second - 1;
+    }
+    progress.Advance(1);
+    UpdateGroupStates();
+    Refresh(1);
+}
+
+void CLayerManager::MergeGroup(int32_t index, int32_t recordUndo) {
+    if (layers.size < 2) return;
+    const int32_t start = Clamp(index);
+    CLayerBase* marker = layers.data[start];
+    if (!IsGroupStart(marker)) return;
+    int32_t end = -1;
+    for (int32_t i = 0; i < start && end < 0; ++i) {
+        const CLayerBase* l = layers.data[i];
+        if (l && l->GetKind() == kLayerKindGroupEnd && l->GetGroupStart() == start) end = i;
+    }
+    if (end < 0) return;
+
+    SendToRoot(kMsgLayerOpStart, this, 0);
+    zCProgress progress(CanvasHeight() * 11 / 10, PresetStringField(kMergeGroupTitleStringId), 0);
+    if (recordUndo) {
+        if (CPaintUndo* undo = GetPaintUndo()) undo->RecordGroupMerged(CLayerIndexPair{start, end}, layers, &progress);
+    }
+    // The group is baked as if fully shown; the result takes the group's settings.
+    const int32_t heightCombine = marker->GetHeightCombineMode();
+    const int32_t visible = marker->GetVisible();
+    const float opacity = marker->GetOpacity();
+    marker->SetVisible(1);
+    marker->SetOpacity(1.0f);
+
+    CLayer* paint = nullptr;
+    for (int32_t i = end + 1; i < start && !paint; ++i) {
+        if (layers.data[i] && layers.data[i]->GetKind() == kLayerKindPaint) paint = static_cast<CLayer*>(layers.data[i]);
+    }
+    if (paint) {
+        if (paint->MergeLayers(layers, end, start, &progress) == kSuccess) {
+            for (int32_t i = start; i >= end; --i) {
+                if (layers.data[i] != paint) DeleteEntry(i);
+            }
+            currentIndex = end;
+            paint->SetHeightCombineMode(heightCombine);
+            paint->SetVisible(visible);
+            paint->SetOpacity(opacity);
+        }
+    } else {
+        for (int32_t i = start; i >= end; --i) DeleteEntry(i);
+        InsertLayer(end, kLayerKindPaint);
+        currentIndex = end;
+    }
+    progress.Advance(1);
+    UpdateGroupStates();
+    Refresh(1);
+}
+
+void CLayerManager::Flatten(int32_t recordUndo) {
+    if (layers.size < 2) return;
+    CLayer* flat = new CLayer();
+    if (!flat) return;
+    if (flat->SetSize(CanvasWidth(), CanvasHeight()) != kSuccess) {
+        delete flat;
+        return;
+    }
+    SendToRoot(kMsgLayerOpStart, this, 0);
+    zCProgress progress(CanvasHeight() * 11 / 10, PresetStringField(kFlattenTitleStringId), 0);
+    if (recordUndo) {
+        if (CPaintUndo* undo = GetPaintUndo()) undo->RecordFlatten(layers, &progress);
+    }
+    if (flat->MergeLayers(layers, 0, layers.size - 1, &progress) == kSuccess) {
+        for (int32_t i = 0; i < layers.size; ++i) delete layers.data[i];
+        // Shrinking keeps the list's memory, so the one entry needs none.
+        layers.SetSize(1);
+        layers.data[0] = flat;
+        currentIndex = 0;
+        progress.Advance(1);
+    } else {
+        delete flat;
+    }
+    progress.Advance(1);
+    UpdateGroupStates();
+    Refresh(1);
+}
