@@ -8,6 +8,7 @@
 
 #include "app/tools/crayon/CCrayonNew.h"
 #include "app/tools/eraser/CEraserNew.h"
+#include "app/tools/oil/COilPaintNew.h"
 #include "app/tools/pen/CPenNew.h"
 #include "app/tools/pencil/CPencilNew.h"
 #include "app/tools/tube/CTubeNew.h"
@@ -227,6 +228,51 @@ TEST(StrokeReplay, CrayonAndChalkStrokesReplayIdentically) {
     Replay r;
     ExpectReplays(r, [] { return std::unique_ptr<CToolBase>(new CCrayonNew()); }, "crayon");
     ExpectReplays(r, [] { return std::unique_ptr<CToolBase>(new CChalkNew()); }, "chalk");
+}
+
+TEST(StrokeReplay, OilStrokesReplayIdentically) {
+    Replay r;
+    const struct {
+        const char* name;
+        float loading, thinning;
+        int32_t dry;
+    } cases[] = {{"loaded", 0.5f, 0.25f, 0}, {"thinned", 1.0f, 0.9f, 0}, {"dry", 0.5f, 0.25f, 1}};
+    for (const auto& c : cases) {
+        ExpectReplays(
+            r,
+            [&c] {
+                auto* oil = new COilPaintNew();
+                oil->loading = c.loading;
+                oil->thinning = c.thinning;
+                oil->dry = c.dry;
+                oil->DeriveSettings();
+                return std::unique_ptr<CToolBase>(oil);
+            },
+            c.name);
+    }
+}
+
+TEST(StrokeReplay, EmptyOilBrushPicksUpPaintFromThePaintedMap) {
+    Replay r;
+    COilPaintNew oil;
+    oil.loading = 0;
+    oil.SetSize(0.3f);
+    Surface s(150, 130, 8, 8);
+    PaintBlock(s.map, 10, 30, 140, 100);
+    const auto before = Cells(s.map);
+    Play(oil, s, Curve(60), r.clock);
+    int32_t picked = 0;
+    for (const CWidePaintCell& e : oil.currentTrack.load)
+        if ((e.colour >> 24) != 0 && (e.colour & 0xFFFFFF) == 0x2050A0) ++picked;
+    EXPECT_GT(picked, 10);
+    // What it smears is the block's own paint: no cell takes another colour.
+    const auto after = Cells(s.map);
+    int32_t changed = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if ((after[i].colour >> 24) == 0) continue;
+        if (std::memcmp(&after[i], &before[i], sizeof(CPaintCell)) != 0) ++changed;
+    }
+    EXPECT_GT(changed, 100);
 }
 
 }  // namespace
