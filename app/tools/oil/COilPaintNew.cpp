@@ -202,7 +202,7 @@ void COilPaintNew::OnPickUpCell(const CPaintCell* cell, CWidePaintCell& E, int32
             c = WithAlpha(c, static_cast<uint32_t>(std::clamp(
                                  RoundHalfAway(static_cast<float>(ea) * 0.93f + static_cast<float>(a1) * 0.07f), 0, 255)));
         } else if (a2 >= ac) {
-            if (c == 0) c = src & 0x00FFFFFF;
+            if (ac == 0) c = src & 0x00FFFFFF;
             c = WithAlpha(c, static_cast<uint32_t>(std::clamp(
                                  ac + RoundHalfAway(static_cast<float>(a2 - ac) * thinning), 0, 255)));
         }
