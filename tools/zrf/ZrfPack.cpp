@@ -492,7 +492,9 @@ private:
             for (const Reference& ref : record.references) {
                 auto found = byName.find(ref.name);
                 const Record* target = found == byName.end() ? nullptr : found->second;
-                const std::string quoted = "\"" + UnitsToUtf8(ref.name) + "\"";
+                std::string quoted(1, '"');
+                quoted += UnitsToUtf8(ref.name);
+                quoted += '"';
                 if (ref.child && !FactoryMakes(ref.tag)) {
                     Error(ref.line, "the factory cannot make class '" + TagText(ref.tag) + "'");
                 } else if (ref.name.empty()) {
