@@ -15,7 +15,11 @@ extern "C" {
 
 #include "app/paint/map/CPaintCellMap.h"
 #include "app/paint/map/CPaintCellNav.h"
+#include "app/tools/crayon/CCrayonNew.h"
 #include "app/tools/eraser/CEraserNew.h"
+#include "app/tools/oil/COilPaintNew.h"
+#include "app/tools/pen/CPenNew.h"
+#include "app/tools/pencil/CPencilNew.h"
 #include "app/tools/tube/CTubeNew.h"
 #include "framework/core/math/zMath.h"
 #include "framework/imaging/image/CImNav8.h"
@@ -202,5 +206,10 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Stroke<CEraserNew>)->Apply(Sizes)->Name("Stroke/eraser");
 BENCHMARK(BM_Stroke<CTubeNew>)->Apply(Sizes)->Name("Stroke/tube");
+BENCHMARK(BM_Stroke<COilPaintNew>)->Apply(Sizes)->Name("Stroke/oil");
+BENCHMARK(BM_Stroke<CPencilNew>)->Apply(Sizes)->Name("Stroke/pencil");
+BENCHMARK(BM_Stroke<CPenNew>)->Apply(Sizes)->Name("Stroke/inkpen");
+BENCHMARK(BM_Stroke<CCrayonNew>)->Apply(Sizes)->Name("Stroke/crayon");
+BENCHMARK(BM_Stroke<CChalkNew>)->Apply(Sizes)->Name("Stroke/chalk");
 
 }  // namespace

@@ -109,10 +109,11 @@ zResult SaveImageForRecord(zCStream* stream, CImageBase& image, const zCFileType
     if (record.fileType == ePhotoshopFile) return WritePsdImage(stream, image);
     if (image.bitsPerPixel != 32 && image.bitsPerPixel != 8) return kStreamError;
     void* pixels = nullptr;
-    if (image.LockPixels(&pixels) != kSuccess || !pixels) {
+    const zResult locked = image.LockPixels(&pixels);
+    if (locked != kSuccess || !pixels) {
+        if (locked == kSuccess) image.UnlockPixels();
         // An 8-bit image is reached through a navigator, a 32-bit one through a picture
         // over its pixels: each fails in its own way.
-        if (pixels) image.UnlockPixels();
         return image.bitsPerPixel == 8 ? kOutOfMemory : kStreamError;
     }
     zExportImage picture;

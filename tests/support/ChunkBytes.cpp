@@ -41,6 +41,28 @@ ChunkBytes& ChunkBytes::ChunkWithSize(const char* tag, int64_t size, const Chunk
     return Append(payload);
 }
 
+ChunkBytes& ChunkBytes::Chunk(uint32_t tag, const ChunkBytes& payload) {
+    return ChunkWithSize(tag, static_cast<int64_t>(payload.bytes_.size()), payload);
+}
+
+ChunkBytes& ChunkBytes::ChunkWithSize(uint32_t tag, int64_t size, const ChunkBytes& payload) {
+    U32(tag).I64(size);
+    return Append(payload);
+}
+
+ChunkBytes& ChunkBytes::Units(const char16_t* text) {
+    for (; *text; ++text) {
+        bytes_.push_back(static_cast<uint8_t>(*text & 0xFF));
+        bytes_.push_back(static_cast<uint8_t>(*text >> 8));
+    }
+    return *this;
+}
+
+ChunkBytes& ChunkBytes::Fill(uint8_t value, size_t count) {
+    bytes_.insert(bytes_.end(), count, value);
+    return *this;
+}
+
 void ChunkBytes::LoadInto(zCMemFile& stream) const {
     if (!bytes_.empty()) stream.WriteBytes(bytes_.data(), static_cast<int32_t>(bytes_.size()));
     stream.Rewind();

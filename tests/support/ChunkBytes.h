@@ -4,6 +4,7 @@
 //   ChunkBytes().Chunk("nois", ChunkBytes().Chunk("type", ChunkBytes().I32(12)))
 // and loads it into a memory stream positioned at its start.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,13 @@ public:
     ChunkBytes& Chunk(const char* tag, const ChunkBytes& payload);
     // A chunk with a size of the caller's choosing, followed by the payload.
     ChunkBytes& ChunkWithSize(const char* tag, int64_t size, const ChunkBytes& payload = ChunkBytes());
+    // The same with a numeric tag.
+    ChunkBytes& Chunk(uint32_t tag, const ChunkBytes& payload);
+    ChunkBytes& ChunkWithSize(uint32_t tag, int64_t size, const ChunkBytes& payload = ChunkBytes());
+    // UTF-16 little-endian units of the text.
+    ChunkBytes& Units(const char16_t* text);
+    // count bytes of the value.
+    ChunkBytes& Fill(uint8_t value, size_t count);
 
     // Writes the bytes into the stream and rewinds it.
     void LoadInto(zCMemFile& stream) const;

@@ -225,6 +225,37 @@ private:
             chunks_.push_back(std::move(chunk));
             return;
         }
+        if (spec->payload == Payload::Effect) {
+            // Items in order; a point count is followed by that many (colour, location) pairs.
+            size_t at = 1;
+            auto putItem = [&](char kind) {
+                if (at >= tokens.size() || tokens[at].quoted) return false;
+                if (kind == 'f') {
+                    std::optional<float> number = ParseFloat(tokens[at].word);
+                    if (!number) return false;
+                    PutFloat(chunk.bytes, *number);
+                } else {
+                    std::optional<uint32_t> number = ParseInteger(tokens[at].word);
+                    if (!number) return false;
+                    PutU32(chunk.bytes, *number);
+                }
+                ++at;
+                return true;
+            };
+            for (const char* item = spec->items; *item; ++item) {
+                if (*item != 'n') {
+                    if (!putItem(*item)) return Error(line, "chunk '" + head.word + "' takes the items " + spec->items);
+                    continue;
+                }
+                std::optional<uint32_t> count = at < tokens.size() && !tokens[at].quoted ? ParseInteger(tokens[at].word) : std::nullopt;
+                if (!count || !putItem('i')) return Error(line, "chunk '" + head.word + "' takes a point count");
+                for (uint32_t i = 0; i < *count && int32_t(*count) > 0; ++i)
+                    if (!putItem('i') || !putItem('f')) return Error(line, "chunk '" + head.word + "' lacks a point");
+            }
+            if (at != tokens.size()) return Error(line, "chunk '" + head.word + "' has too many items");
+            chunks_.push_back(std::move(chunk));
+            return;
+        }
         if (tokens.size() != 2) {
             Error(line, "chunk '" + head.word + "' takes one value");
             return;
@@ -256,6 +287,7 @@ private:
                 PutUnits(chunk.bytes, value.units + kDroppedUnit + u'\0');
                 break;
             case Payload::Hierarchy:
+            case Payload::Effect:
                 break;
         }
         chunks_.push_back(std::move(chunk));
@@ -460,7 +492,9 @@ private:
             for (const Reference& ref : record.references) {
                 auto found = byName.find(ref.name);
                 const Record* target = found == byName.end() ? nullptr : found->second;
-                const std::string quoted = "\"" + UnitsToUtf8(ref.name) + "\"";
+                std::string quoted(1, '"');
+                quoted += UnitsToUtf8(ref.name);
+                quoted += '"';
                 if (ref.child && !FactoryMakes(ref.tag)) {
                     Error(ref.line, "the factory cannot make class '" + TagText(ref.tag) + "'");
                 } else if (ref.name.empty()) {
@@ -680,6 +714,23 @@ private:
                 case Payload::Cursor:
                     if (!body.Text(&units)) return false;
                     line += " " + QuoteUnits(units);
+                    break;
+                case Payload::Effect:
+                    for (const char* item = spec->items; *item; ++item) {
+                        if (*item == 'f') {
+                            if (!body.Float(&real)) return false;
+                            line += " " + FloatText(real);
+                            continue;
+                        }
+                        if (!body.U32(&value)) return false;
+                        line += " " + std::to_string(int32_t(value));
+                        if (*item != 'n') continue;
+                        for (int32_t i = 0; i < int32_t(value); ++i) {
+                            uint32_t colour = 0;
+                            if (!body.U32(&colour) || !body.Float(&real)) return false;
+                            line += " " + std::to_string(int32_t(colour)) + " " + FloatText(real);
+                        }
+                    }
                     break;
                 case Payload::Hierarchy: {
                     uint32_t count = 0;

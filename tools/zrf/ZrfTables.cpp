@@ -48,6 +48,36 @@ const std::vector<ClassSpec>& Classes() {
              {"dcur", Payload::Text, "curs"},
              {"curs", Payload::Cursor, nullptr},
          }},
+        {"cowg",
+         "wdgt",
+         {
+             {"colr", Payload::Integer},
+             {"shad", Payload::Effect, "", "iifiiiii"},
+             {"glow", Payload::Effect, "", "iifiiiii"},
+             {"ctot", Payload::Effect, "", "iifiiii"},
+             {"grdf", Payload::Effect, "", "ifiiffnii"},
+             {"brde", Payload::Effect, "", "iiiiiiiiiifii"},
+         }},
+        {"imwg",
+         "cowg",
+         {
+             {"imag", Payload::Text, "imag"},
+             {"imls", Payload::Text, "imlt"},
+             {"imlx", Payload::Integer},
+             {"imsh", Payload::Flag},
+             {"stim", Payload::Flag},
+             {"imcm", Payload::Ignored},
+         }},
+        {"mkwg",
+         "cowg",
+         {
+             {"imag", Payload::Text, "imag"},
+             {"imls", Payload::Text, "iml8"},
+             {"imlx", Payload::Integer},
+             {"imsh", Payload::Flag},
+             {"stim", Payload::Flag},
+             {"imcm", Payload::Ignored},
+         }},
     };
     return classes;
 }

@@ -29,6 +29,8 @@ enum class Payload {
     Hierarchy,  // count, then (text name, class tag) pairs
     Cursor,     // text "record name|x,y"
     Ignored,    // 32-bit integer the reader only consumes
+    Effect,     // an effect's items: 32-bit integers ('i') and floats ('f') in the
+                // order of `items`; 'n' is a count of (integer, float) pairs that follow
 };
 
 struct ChunkSpec {
@@ -37,6 +39,8 @@ struct ChunkSpec {
     // For a text naming a record: the record's type tag (nullptr: any widget class,
     // "" : not a reference); for the default cursor, "curs".
     const char* names = "";
+    // For an effect: its items, e.g. "ififi".
+    const char* items = "";
 };
 
 // The chunk of that tag in the class's chain; null when its reader would refuse it.

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         else if (input.empty() && arg.rfind('-', 0) != 0)
             input = arg;
         else
-            input = "-";
+            input.assign(1, '-');
     }
     if (input.empty() || input == "-") {
         std::fprintf(stderr, "usage: zrfdump [-f <files folder>] <file.zrf>\n");

@@ -1,5 +1,6 @@
 #include "app/paint/canvas/CCanvas.h"
 
+#include "framework/imaging/image/CImage.h"
 #include "framework/widgets/widget/CWidget.h"
 
 namespace {
@@ -62,6 +63,9 @@ CStencilService* SetStencilService(CStencilService* service) {
 
 CCanvas::~CCanvas() {
     if (handle_ != 0) gCanvasSlots.data[handle_ - 1] = nullptr;
+    DeleteDocumentImages();
+    if (tracingImage && !tracingImage->held) delete tracingImage;
+    tracingImage = nullptr;
 }
 
 CCanvasRenderer* CCanvas::GetRenderer() { return GetCanvasRenderer(); }

@@ -11,23 +11,51 @@
 
 #include <cstdint>
 
+#include "app/paint/layer/CLayerManager.h"
+#include "app/paint/stroke/CStrokeCanvas.h"
 #include "framework/core/app/zCCmdTarget.h"
 #include "framework/core/base/zResult.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/math/zCFPoint.h"
 #include "framework/core/math/zCPoint.h"
 #include "framework/core/math/zCRect.h"
+#include "framework/imaging/image/CImage8.h"
 
 class CCanvas;
 class CImage;
+class CLayer;
+class CProjectInfo;
 class CRegion;
+class CToolBase;
 class CWidget;
 struct CPaintCell;
+struct CPaintTarget;
 
 // Messages the view sends to the backbone.
 constexpr uint32_t kMsgViewChangeBracket = 0xFF001079;  // 0 before a view change, 1 after
 constexpr uint32_t kMsgSetZoom = 0xFF001048;            // parameter: float* zoom
 constexpr uint32_t kMsgMoveView = 0xFF003023;           // parameter: zCPoint* top-left
+
+// Refresh: a full render and redraw (to the canvas itself or the backbone); to the root
+// widget after a layer's paint changed.
+constexpr uint32_t kMsgRefresh = 0xFF001001;
+// To the backbone: load the tracing image from a file (parameter zCFRef*), show (1) or
+// hide (0) it, and clear it.
+constexpr uint32_t kMsgLoadTracingImage = 0xFF000029;
+constexpr uint32_t kMsgShowTracingImage = 0xFF00002B;
+constexpr uint32_t kMsgClearTracingImage = 0xFF00002E;
+// To the root widget before the canvas takes a new size; parameter the CLayerResize*.
+constexpr uint32_t kMsgCanvasResizing = 0xFF00107D;
+
+// Units of the size conversions.
+enum : int32_t { kUnitPixels = 0, kUnitInches = 1, kUnitMillimetres = 2, kUnitCentimetres = 3 };
+
+// RenderLayerInto's request: one layer alone, in full, into `destination`.
+struct CLayerRenderRequest {
+    int32_t layerIndex = 0;
+    CImage* destination = nullptr;
+    int32_t fullPaper = 0;  // non-zero: a paint layer's paper shows at full amount
+};
 
 // The id of the canvas view widget among the main window's root widget's children.
 constexpr uint32_t kCanvasViewWidgetId = 5;
@@ -60,7 +88,7 @@ struct CPageShadow {
     zCRect rect;
 };
 
-class CCanvas : public zCCmdTarget {
+class CCanvas : public zCCmdTarget, public CStrokeCanvas, public CLayerCanvas {
 public:
     // Zoom steps of NextZoom, smallest first; gestures keep the zoom within the ends.
     static constexpr float kZoomLevels[] = {0.05f, 0.1f, 0.25f, 0.5f, 0.75f, 1.0f, 2.0f,
@@ -69,15 +97,79 @@ public:
     static constexpr float kMaxZoom = 8.0f;
 
     CCanvas() = default;
+    // Deletes the owned images (the tracing image unless something else holds it).
     ~CCanvas() override;
     CCanvas(const CCanvas&) = delete;
     CCanvas& operator=(const CCanvas&) = delete;
 
-    virtual int32_t IsProxy() { return proxy; }
-    virtual void SetProxy(int32_t value) { proxy = value; }
+    // kMsgRefresh: with a display image, a view widget and a renderer, a full render and
+    // a redraw. Every message then goes on to the layer manager.
+    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
 
+    // ---- document ----
+    // Gives the layer manager its canvas and sizes the default grain; 0.
+    virtual zResult Init();
+    virtual void SetEraserTool(CToolBase* tool) { eraserTool = tool; }
     // The renderer the backbone keeps, or null.
     virtual CCanvasRenderer* GetRenderer();
+    // A new painting of the description's size: page placed in the view, one empty
+    // layer, new images and dirty spans, the tracing image loaded or cleared, a full
+    // refresh. 6 for a width or a height below 1 (nothing allocated), 24 when an image
+    // cannot be made, 5 when the spans cannot grow, else the first failure.
+    virtual zResult SetupDocument(const CProjectInfo& info);
+    // Takes the size with the view fitted to it and new images and spans; the layers
+    // are not touched. Needs the view widget (6 without). 6 for a width or a height
+    // below 1, 24 or 5 as SetupDocument.
+    zResult SetSize(int32_t newWidth, int32_t newHeight);
+    // Resizes the canvas and every layer, recording the undo step when asked; 0 at once
+    // without layers; the first failure.
+    zResult Resize(const CLayerResize& size, int32_t recordUndo);
+
+    // ---- dirty area and rendering ----
+    // Rows top..bottom each widen to columns left..right; the dirty rows and columns
+    // widen to include them (columns kept inside the canvas). Rows outside the canvas
+    // are skipped.
+    void WidenDirtyArea(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    void ClearDirtyRegion() override;
+    // The renderer redraws the dirty area; rect (a canvas rectangle) grows by one at its
+    // right and bottom and is invalidated in the view; the current paint layer's
+    // content rectangle grows by it. The renderer's failure, else 0.
+    zResult RenderDirty(zCRect& rect, int32_t updateNow) override;
+    // layerIndex < 0: all layers in full (-1 over the checkerboard, -2 without); else
+    // that layer, made visible and opaque for the render, with or without those below.
+    virtual zResult RenderFull(int32_t layerIndex, int32_t withLayersBelow);
+    // The request's layer (clamped) alone, in full, into its destination; 6 without
+    // layers or destination.
+    virtual zResult RenderLayerInto(const CLayerRenderRequest& request);
+    // After a layer's paint changed: with paper showing a refresh through the backbone,
+    // else a render of each of its tiles; then its content rectangle covers it.
+    virtual zResult LayerChanged(CLayer* layer);
+
+    // ---- undo ----
+    // Saves the blocks under rect of the target's layer into the open paint step.
+    virtual void SaveUndoArea(CPaintTarget* target, const zCRect& rect);
+    // Opens a paint step for the current layer.
+    virtual void BeginLayerUndo();
+    virtual void EndUndo();
+    // The settings of the layer at the index (clamped) as an undo step; nothing
+    // without layers.
+    virtual void RecordLayerStateUndo(int32_t index);
+
+    int32_t IsProxy() override { return proxy; }
+    virtual void SetProxy(int32_t value) { proxy = value; }
+
+    // ---- what strokes and the layer manager read ----
+    float GetZoom() override { return zoom; }
+    int32_t GetWidth() override { return width; }
+    int32_t GetHeight() override { return height; }
+    int32_t StencilsEnabled() override { return stencilsEnabled; }
+    CImage8* GetStencilMask() override { return stencilMask; }
+
+    // ---- sizes for the new-painting and resize panes ----
+    // Unit 0 pixels, 1 inches, 2 millimetres, 3 centimetres; any other unit gives 0.
+    static float ConvertPixelsToUnits(int32_t pixels, float resolution, int32_t unit);
+    // Rounded half away from zero; any other unit gives 0.
+    static int32_t ConvertUnitsToPixels(float value, float resolution, int32_t unit);
 
     // ---- view ----
     // Attaches the view widget (null: the main window's child 5; 6 when there is none),
@@ -120,10 +212,10 @@ public:
     // ---- stencils ----
     // Moves a point on a protected stencil pixel to the nearest free one, while stencils
     // are enabled and a view exists.
-    void ConstrainPointToStencil(zCFPoint& p);
+    void ConstrainPointToStencil(zCFPoint& p) override;
     // Fills points with the stroke points that avoid protected areas; without stencils
     // just p. 5 when the array cannot grow.
-    zResult ConstrainStrokeToStencil(const zCFPoint& p, zCArray<zCFPoint>& points);
+    zResult ConstrainStrokeToStencil(const zCFPoint& p, zCArray<zCFPoint>& points) override;
 
     // The page shadow as UpdateShadow left it; the drawing takes each shadow pixel's
     // alpha from the two profiles.
@@ -132,19 +224,47 @@ public:
     // ---- fields ----
     int32_t proxy = 0;
     CWidget* viewWidget = nullptr;
+    CToolBase* currentTool = nullptr;  // not owned
+    CToolBase* eraserTool = nullptr;   // not owned
+    float lastPressure = 0.0f;
     int32_t width = 0;
     int32_t height = 0;
     float zoom = 1.0f;
     float rotation = 0.0f;
-    CImage* displayImage = nullptr;
+    CImage* displayImage = nullptr;    // width x height
+    CImage* highlightImage = nullptr;  // (width / 2 + 2) x (height / 2 + 2), for the renderer
+    CImage* glowImage = nullptr;       // as the highlight image
+    CImage8* stencilMask = nullptr;    // width x height, 255 fully protected
+    int32_t strokeActive = 0;
+    // Dirty area: per row the first and last dirty column (kNoDirt and -1 when clean),
+    // the dirty rows and the dirty columns over all rows (the same when none).
+    static constexpr int32_t kNoDirt = 0x7FFFFFFF;
+    zCArray<int32_t> dirtyFirst;
+    zCArray<int32_t> dirtyLast;
+    int32_t firstDirtyRow = kNoDirt;
+    int32_t lastDirtyRow = -1;
+    int32_t firstDirtyColumn = kNoDirt;
+    int32_t lastDirtyColumn = -1;
+    // Tracing image: owned unless its held flag says something else keeps it.
+    CImage* tracingImage = nullptr;
+    int32_t tracingShown = 0;
+    int32_t tracingColourPick = 1;
+    int32_t tracingFitMode = 1;
+    float tracingOpacity = 0.4f;
+    float tracingValue = 0.0f;
+    float tracingScale = 0.5f;
+    zCPoint tracingOffset;
+    int32_t pointerInteraction = 1;
     zCRect viewRect;
     zCRect pageAndShadowRect;
     int32_t viewDrag = 0;
     int32_t horizontalMirror = 0;
     int32_t verticalMirror = 0;
     CPageShadow shadow;
+    CImage8 defaultGrain;  // sized by Init
     int32_t stencilMaskPresent = 0;
     int32_t stencilsEnabled = 0;
+    CLayerManager layerManager;
 
 protected:
     // The update-now rule: the window's root widget presents its invalid area.
@@ -153,6 +273,11 @@ protected:
     static CWidget* WindowRoot();
 
 private:
+    // Deletes the display, highlight, glow and stencil images, then makes them for the
+    // current size (24 when one cannot be made), then the spans (5).
+    zResult MakeDocumentImages();
+    void DeleteDocumentImages();
+    int32_t DirtyRowCount() const;
     // Shadow step 1: the shadow rectangle from the view rectangle, the offset turned
     // against the view.
     void PlaceShadowRect();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/paint/layer/GrainImageShare.h"
+#include "app/paint/layer/GrainSample.h"
 #include "app/paint/layer/LayerBlend.h"
 #include "app/paint/map/CPaintCellNav.h"
 #include "app/paint/paper/CCanvasInfo.h"
@@ -56,20 +57,6 @@ bool IsOpaqueEverywhere(CPaintCellMap& map) {
         }
     }
     return true;
-}
-
-// The bilinear grain value at 16.16 grain coordinates (u, v) inside the image.
-int32_t GrainAt(const uint8_t* first, int32_t stride, int32_t gw, int32_t gh, int64_t u, int64_t v) {
-    const int32_t r0 = static_cast<int32_t>(v >> 16);
-    const int32_t r1 = r0 + 1 < gh ? r0 + 1 : 0;
-    const int32_t fy = static_cast<int32_t>((v >> 8) & 255);
-    const int32_t c0 = static_cast<int32_t>(u >> 16);
-    const int32_t c1 = c0 + 1 < gw ? c0 + 1 : 0;
-    const int32_t fx = static_cast<int32_t>((u >> 8) & 255);
-    const auto p = [&](int32_t r, int32_t c) { return int32_t{first[int64_t{r} * stride + c]}; };
-    const int32_t t = p(r0, c0) + (((p(r0, c1) - p(r0, c0)) * fx) >> 8);
-    const int32_t b = p(r1, c0) + (((p(r1, c1) - p(r1, c0)) * fx) >> 8);
-    return (t + (((b - t) * fy) >> 8)) & 255;
 }
 
 }  // namespace
@@ -175,9 +162,7 @@ zResult CLayer::PrimeSurface(int32_t baseAmount) {
     CImNav8 grain(grainImage, nullptr);
     const uint8_t* first = grainImage ? grain.First() : nullptr;
     if (first && grain.width > 0 && grain.height > 0) {
-        const float p = grainScale * grainScale;
-        const float z = p >= 0.25f ? (p - 0.25f) / 0.75f * 3.0f + 1.0f : 2.0f * p + 0.5f;
-        const int64_t step = RoundHalfAway(65536.0f / z);
+        const int64_t step = GrainStep(grainScale);
         const int32_t depth = RoundHalfAway(grainDepth * 512.0f);
         const int32_t gw = grain.width;
         const int32_t gh = grain.height;
@@ -319,12 +304,6 @@ void CLayer::ExtendContentRect(const zCRect& rect) {
 
 zResult CLayer::UpdatePreview(const zCPoint& canvasSize) {
     return RenderPreview(zCRect(0, 0, preview.width, preview.height), zCFPoint(canvasSize), nullptr, nullptr);
-}
-
-zResult CLayer::RenderPreview(const zCRect& /*rect*/, const zCFPoint& /*canvasSize*/, CImage8* /*mask*/,
-                              CLayer* /*otherLayer*/) {
-    // The preview's pixels are drawn by the preview code, which is not built yet.
-    return kSuccess;
 }
 
 zResult CLayer::ApplyPaperRecord(CCanvasInfo* record) {

@@ -33,6 +33,45 @@ constexpr uint32_t kMsgGrainImageTaken = 0xFF001024;
 constexpr uint32_t kMsgRefreshCanvas = 0xFF001001;
 // The message that hands a layer a canvas-preset record (and a set flag).
 constexpr uint32_t kMsgPaperSettings = 0xFF001006;
+// Asks the backbone whether a grain image identity read from an in-memory layer record
+// names an image it keeps; the parameter is a CGrainImageQuery.
+constexpr uint32_t kMsgGrainImageKnown = 0xFF001025;
+// Sent to the root widget before a merge changes the layers.
+constexpr uint32_t kMsgLayersWillChange = 0xFF001089;
+
+// The record of kMsgGrainImageKnown: the identity asked about, and the answer the
+// handler writes (non-zero: the identity names a kept image).
+struct CGrainImageQuery {
+    int64_t identity = 0;
+    int32_t answer = 0;
+};
+
+// What a paint layer needs of a thumbnail widget of the layer panes: its 32-bit image,
+// and a redraw of a rectangle of it.
+class CLayerThumbnailView {
+public:
+    virtual ~CLayerThumbnailView() = default;
+    // The image that shows the preview; null when there is none.
+    virtual CImage* ThumbnailImage() = 0;
+    // Redraws rect (image coordinates) of the widget.
+    virtual void InvalidateThumbnail(const zCRect& rect) = 0;
+};
+
+// The record a layer pane passes to RefreshThumbnail, in its order: the widget, a word
+// not used here, the copy-only flag, an optional second layer and an optional mask.
+struct CLayerThumbnail {
+    CLayerThumbnailView* widget = nullptr;
+    intptr_t unused = 0;
+    int32_t copyOnly = 0;
+    class CLayer* secondLayer = nullptr;
+    CImage8* mask = nullptr;
+};
+
+// The checkerboard behind previews: light and dark colours and the side of a square in
+// preview pixels.
+extern CPixel gPreviewCheckerLight;
+extern CPixel gPreviewCheckerDark;
+extern int32_t gPreviewCheckerSize;
 
 class CLayer : public CLayerBase {
 public:
@@ -56,6 +95,15 @@ public:
     // visibility and modes, names the other's grain image (or none), copies the map.
     // Failures of SetSize or of the map copy are returned; what was copied stays.
     zResult CopyFrom(CLayerBase* other) override;
+    // The data chunk (paper record, grain PNG, the five planes, the negative-depth
+    // mark), then the header chunk. progress advances by 1 once the plane sizes are
+    // known and by 4, 2, 2, 1, 1 after planes 0..4.
+    zResult Write(zCStream* stream, int32_t flag, zCProgress* progress) override;
+    // The settings alone for in-memory records: the paper record with the depth's sign,
+    // the grain image's identity (valid in this process only), the fixed-size header.
+    zResult WriteState(zCStream* stream) override;
+    // The data tags; any other goes to the base.
+    zResult ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgress* progress) override;
 
     // The paper colour and amount setters mark the layers changed.
     virtual void SetPaperColour(const CPixel& value);
@@ -110,10 +158,16 @@ public:
     // the row is touched, and rows outside the layer draw nothing.
     virtual void CompositeRow(int32_t layerIndex, int32_t row, CPixel* destRow, float multiplier,
                               int32_t rowWidth = -1);
+    // Brings the preview up to date where needed and copies the changed part into the
+    // thumbnail's image, which is asked to redraw it. Returns 0 or the copy's failure.
+    virtual zResult RefreshThumbnail(const CLayerThumbnail* thumbnail, const zCPoint& canvasSize);
     // content rect = rect when it is empty, else the union of both.
     virtual void ExtendContentRect(const zCRect& rect);
     // RenderPreview over the whole preview.
     virtual zResult UpdatePreview(const zCPoint& canvasSize);
+    // The 40-byte paper record: colour, gloss, depth (sign cleared with absoluteDepth),
+    // sheen, scale, extra, opacity, amount, visible, paper flag.
+    virtual zResult WritePaperSettings(zCStream* stream, int32_t absoluteDepth);
     // Takes the record's paper values and makes the grain image from it (CCanvasInfo::
     // CreateGrainImage8); a quiet record takes it without announcing it. Returns 0.
     virtual zResult ApplyPaperRecord(CCanvasInfo* record);
@@ -124,8 +178,11 @@ public:
     // canvas refresh (its answer returned). set 0: fill the record from the layer. A
     // null record: 0, nothing done.
     virtual zResult PaperSettings(CCanvasInfo* record, int32_t set);
-    // Bakes the run of the list between from and to (inclusive, either order) into this
-    // layer, so that it drawn normally looks as the run did. The caller replaces the run.
+
+    // Bakes the layers from..to (either order) of the list into this layer, colours and
+    // cell values, so that it drawn normally over what lies below looks as the run did.
+    // 0 also when there is nothing to merge; 1 when the groups around the run do not
+    // fit; 5 when working storage or a grain image's pixels cannot be had.
     zResult MergeLayers(zCArray<CLayerBase*>& layers, int32_t from, int32_t to, zCProgress* progress);
 
     CPaintCellMap cells;

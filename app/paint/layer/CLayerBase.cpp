@@ -93,6 +93,8 @@ void CLayerBase::CompositeGroupRow(zCArray<CLayerBase*>& layers, int32_t layerIn
     CPixel* outer = savedOuterRow;
     if (!outer) return;
     destRow = outer;
+    // Used once: in a later row without its end marker the row is no longer there.
+    savedOuterRow = nullptr;
     const int32_t op = LayerAlphaScale(opacity, multiplier);
     if (op == 0 || !visible) return;
     const CPixel* buffer = rowBuffer.data;

@@ -17,9 +17,35 @@
 #include "framework/core/text/zCString.h"
 #include "framework/imaging/pixel/CPixel.h"
 
+class zCProgress;
+class zCStream;
+
 // Set to 1 by the setters of what a layer shows (opacity, visibility, paper colour and
 // amount); the application clears it after opening a painting.
 extern int32_t gLayersChanged;
+
+// Tags of the layer chunks.
+enum : uint32_t {
+    kTagLayerHeaderMarker = 0xFF003301,
+    kTagLayerHeaderPaint = 0xFF003302,
+    kTagLayerName = 0xFF003300,
+    kTagLayerNamePadding = 0xFF003309,
+    kTagLayerBlendMode = 0xFF003201,
+    kTagLayerHeightCombine = 0xFF003304,
+    kTagLayerVisible = 0xFF003307,
+    kTagLayerOpacity = 0xFF003308,
+    kTagLayerKind = 0xFF003303,
+    kTagLayerData = 0xFF003086,
+    kTagLayerPaper = 0xFF003087,
+    kTagLayerGrainPng = 0xFF003088,
+    kTagLayerPlaneCount = 0xFF003089,
+    kTagLayerPlane = 0xFF00308A,
+    kTagLayerNegativeDepth = 0xFF003200,
+    kTagLayerGrainIdentity = 0xFF00330A,
+};
+
+// The longest name a layer stores.
+constexpr int32_t kLayerNameMax = 250;
 
 enum : int32_t {
     kLayerKindPaint = 0,
@@ -87,6 +113,17 @@ public:
     // 6 when the kinds differ (nothing changed); else SetSize to the other's size (its
     // failure returned), then opacity, visible, blend and height-combine modes.
     virtual zResult CopyFrom(CLayerBase* other);
+    // The header chunk (name, modes, visibility, opacity, kind); flag and progress are
+    // not used. A name beyond 250 characters is cut first. 16 when the bytes written
+    // differ from the size announced.
+    virtual zResult Write(zCStream* stream, int32_t flag, zCProgress* progress);
+    // Reads chunks until byteCount bytes (headers included) are consumed or the stream
+    // ends; the header and data chunks are opened and their nested chunks read. The
+    // blend mode starts at 0. 17 for a chunk whose size is 0 or below or beyond the
+    // stream, or whose content does not fit this layer; read errors are returned.
+    virtual zResult ReadChunks(zCStream* stream, int64_t byteCount, zCProgress* progress);
+    // The header chunk in its fixed-size form, whose length does not depend on the name.
+    virtual zResult WriteState(zCStream* stream);
     virtual void SetSavedMultiplier(float value) { savedMultiplier = value; }
     virtual float GetSavedMultiplier() const { return savedMultiplier; }
     virtual void SetSavedOuterRow(CPixel* row) { savedOuterRow = row; }
@@ -100,6 +137,9 @@ public:
     // row with its own mode and opacity and makes that row current again.
     virtual void CompositeGroupRow(zCArray<CLayerBase*>& layers, int32_t layerIndex, int32_t row,
                                    CPixel*& destRow, float& multiplier);
+    // Applies one chunk whose tag and size were read; the stream stands at its payload.
+    // size may grow to cover what the handler read beyond the payload.
+    virtual zResult ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgress* progress);
 
     float opacity = 1.0f;
     int32_t visible = 1;
@@ -118,4 +158,8 @@ public:
     int32_t height = 0;
     CPixel* savedOuterRow = nullptr;
     float savedMultiplier = 1.0f;
+
+protected:
+    // The header chunk; fixed non-zero pads the name to its longest form.
+    zResult WriteHeader(zCStream* stream, int32_t fixed);
 };

@@ -302,5 +302,7 @@ int32_t HeightCombineMix(int32_t base, int32_t value, int32_t weight) {
 }
 
 int32_t HeightCombineSum(int32_t base, int32_t value, int32_t /*weight*/) {
-    return static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(value));
+    // Amounts are 16-bit: a sum beyond them saturates rather than wrapping to a dent.
+    const int64_t sum = int64_t{base} + value;
+    return sum > 65535 ? 65535 : static_cast<int32_t>(sum);
 }

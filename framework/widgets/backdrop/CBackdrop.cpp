@@ -5,6 +5,7 @@
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/base/zError.h"
 #include "framework/host/surface.h"
+#include "framework/imagefiles/gradient/CGradient.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage.h"
@@ -15,6 +16,8 @@ CBackdrop::CBackdrop() { eventMask = 0xFFFFFFFFu; }
 
 CBackdrop::~CBackdrop() {
     delete offscreen;
+    if (backgroundImage && !backgroundImage->held) delete backgroundImage;
+    if (gradient && !gradient->held) delete gradient;
     if (cursorWidget && !cursorWidget->held) {
         // A cursor from the list is deleted with the list below.
         bool listed = false;

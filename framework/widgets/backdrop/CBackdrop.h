@@ -13,6 +13,7 @@
 #include "framework/widgets/widget/CWidget.h"
 
 class CWindowBase;
+class CGradient;
 
 // Focus announcements, routed through the application.
 constexpr uint32_t kCmdWidget0000 = 0xF0000000;  // p1: the widget that gained the focus
@@ -120,6 +121,21 @@ public:
     // A query subclasses may answer.
     virtual int32_t QueryHook() { return 0; }
 
+    // ---- background (colour, tiled image, gradient) and data block ----
+    struct CBWidgetDataHolder : CWidgetDataHolder {
+        zCArray<zCString> cursorNames;
+        zCArray<zCPoint> cursorHotSpots;
+        zCString defaultCursorName;
+        zCString imageName;
+        int32_t fullScreen = 0;
+        zCString gradientName;
+    };
+    // Paints the background into the area; the opacity plays no part.
+    zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
+    zResult ReadData(zCStream* stream) override;
+    static zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    virtual zResult SetBackgroundColour(const CPixel& colour, int32_t redraw);
+
     // Renders the dirty region without showing it; the region stays dirty.
     virtual void RenderDirtyArea();
     virtual zResult OnAttachedToWindow() { return kSuccess; }
@@ -153,6 +169,14 @@ public:
     int32_t presentSuspended = 0;
     CWindowBase* window = nullptr;
     int32_t whsb = 1;
+    CPixel backgroundColour = 0xFF303050u;
+    CImage* backgroundImage = nullptr;
+    CGradient* gradient = nullptr;
+    int32_t gradientOpacity = 200;
+    float gradientAngle = 0.0f;
+    int32_t circular = 0;
+    float gradientCentreX = 0.5f;
+    float gradientCentreY = 0.5f;
     CWidget* cursorWidget = nullptr;
     zCPoint cursorHotSpot;
     zCArray<CursorEntry> cursorList;

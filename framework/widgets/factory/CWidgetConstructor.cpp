@@ -8,10 +8,32 @@
 #include "framework/core/resource/zResourceFile.h"
 #include "framework/core/stream/zCStream.h"
 #include "framework/core/text/zCString.h"
+#include "framework/widgets/backdrop/CBackdrop.h"
+#include "framework/widgets/coloured/CCoWidget.h"
+#include "framework/widgets/image/CImWidget.h"
+#include "framework/widgets/mask/CMaskWidget.h"
 #include "framework/widgets/widget/CWidget.h"
 #include "framework/widgets/widget/WidgetData.h"
 
 namespace {
+
+// A widget of class W loaded from its record, or null.
+template <class W>
+CWidget* MakeFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory) {
+    auto* widget = new W;
+    if (widget->LoadFromRes(id, file, directory) == kSuccess) return widget;
+    delete widget;
+    return nullptr;
+}
+template <class W>
+CWidget* MakeFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory) {
+    auto* widget = new W;
+    if (widget->LoadFromResByName(name, file, directory) == kSuccess) return widget;
+    delete widget;
+    return nullptr;
+}
+template <class W>
+constexpr CWidgetCreators kCreatorsOf = {&MakeFromRes<W>, &MakeFromResByName<W>};
 
 struct FactoryClass {
     uint32_t tag;
@@ -21,10 +43,10 @@ struct FactoryClass {
 
 FactoryClass gClasses[] = {
     {WidgetTag("wdgt"), "widget", {&CWidget::CreateFromRes, &CWidget::CreateFromResByName}},
-    {WidgetTag("bkdp"), "backdrop", {}},
-    {WidgetTag("cowg"), "cowidget", {}},
-    {WidgetTag("imwg"), "imwidget", {}},
-    {WidgetTag("mkwg"), "maskwidget", {}},
+    {WidgetTag("bkdp"), "backdrop", kCreatorsOf<CBackdrop>},
+    {WidgetTag("cowg"), "cowidget", kCreatorsOf<CCoWidget>},
+    {WidgetTag("imwg"), "imwidget", kCreatorsOf<CImWidget>},
+    {WidgetTag("mkwg"), "maskwidget", kCreatorsOf<CMaskWidget>},
     {WidgetTag("txwg"), "txwidget", {}},
     {WidgetTag("tewg"), "txedwidget", {}},
     {WidgetTag("rrwg"), "rorectwidget", {}},

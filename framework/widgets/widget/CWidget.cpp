@@ -298,6 +298,12 @@ zResult CWidget::SetFrontEffect(CWidgetEffectBase* effect, int32_t place, int32_
     return SetEffect(2, effect, place, redraw);
 }
 
+void CWidget::ReleaseEffect(int32_t list, int32_t place, CWidgetEffectBase* effect) {
+    if (list < 0 || list > 2 || place < 0 || place >= kEffectPlaces) return;
+    CWidgetEffectBase*& slot = EffectList(list)[place];
+    if (slot == effect) slot = nullptr;
+}
+
 void CWidget::DeleteUnderEffect(int32_t place) { DeleteEffect(0, place); }
 void CWidget::DeleteOverEffect(int32_t place) { DeleteEffect(1, place); }
 void CWidget::DeleteFrontEffect(int32_t place) { DeleteEffect(2, place); }

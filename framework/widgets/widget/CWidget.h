@@ -374,6 +374,9 @@ public:
     virtual CWidgetEffectBase* GetFrontEffect(int32_t place);
     // This widget's lists, then the ancestors'.
     virtual CWidgetEffectBase* FindEffect(uint32_t type);
+    // Empties the place (list 0 under, 1 over, 2 front) when it holds that effect,
+    // without deleting it: the caller takes the effect back.
+    void ReleaseEffect(int32_t list, int32_t place, CWidgetEffectBase* effect);
 
     // ---- ancestors (the widget itself never counts) ----
     virtual int32_t HasAncestorNamed(const zCString& name);
@@ -490,7 +493,18 @@ public:
 protected:
     // The framing every class reads its block with: the chunk loop with the class's
     // holder and parser (ReadChunks), then the children (ReadDataBlock).
-    zResult ReadChunks(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser);
+    // The framing's failure messages; a class with its own names them.
+    struct BlockMessages {
+        const char* size;
+        const char* memFile;
+        const char* block;
+        const char* rewind;
+        const char* chunkType;
+        const char* parse;
+    };
+    static const BlockMessages kWidgetBlockMessages;
+    zResult ReadChunks(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser,
+                       const BlockMessages& messages = kWidgetBlockMessages);
     zResult ReadDataBlock(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser);
 
     // A widget of the subtree under `gone` leaves the tree: drop every reference the

@@ -95,44 +95,51 @@ zResult CWidget::ReadData(zCStream* stream) {
     return ReadDataBlock(stream, &holder, &CWidget::ParseChunk);
 }
 
-zResult CWidget::ReadChunks(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser) {
+const CWidget::BlockMessages CWidget::kWidgetBlockMessages = {
+    "Error reading widget data block size.",  "Error setting widget memfile size",
+    "Error reading widget data block.",       "Error rewinding widget data block.",
+    "Error reading widget data chunk type.",  "Error parsing widget data chunk type.",
+};
+
+zResult CWidget::ReadChunks(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser,
+                            const BlockMessages& messages) {
     // Neither the size nor the block may run past the record (or the stream): a block
     // larger than what is left is refused before anything is allocated for it.
     const int64_t end = recordEnd >= 0 ? recordEnd : stream->GetLength64();
     uint32_t size = 0;
     zResult result = end - stream->Tell() < 4 ? kStreamError : stream->ReadU32(&size);
     if (result != kSuccess) {
-        ReportError(kResourceReadError, "Error reading widget data block size.");
+        ReportError(kResourceReadError, messages.size);
         return result;
     }
     if (int64_t(size) > end - stream->Tell()) {
-        ReportError(kResourceReadError, "Error reading widget data block.");
+        ReportError(kResourceReadError, messages.block);
         return kStreamError;
     }
     zCMemFile block;
     if ((result = block.Extend(static_cast<int32_t>(size))) != kSuccess) {
-        ReportError(kResourceReadError, "Error setting widget memfile size");
+        ReportError(kResourceReadError, messages.memFile);
         return result;
     }
     CMemBlock* bytes = block.GetBlock();
     if (size > 0 && (result = stream->ReadBytes(bytes->data, static_cast<int32_t>(size))) != kSuccess) {
-        ReportError(kResourceReadError, "Error reading widget data block.");
+        ReportError(kResourceReadError, messages.block);
         return result;
     }
     if (!bytes || !bytes->data || block.Rewind() != kSuccess) {
-        ReportError(kResourceReadError, "Error rewinding widget data block.");
+        ReportError(kResourceReadError, messages.rewind);
         return kInvalidFile;
     }
     for (;;) {
         uint32_t tag = 0;
         if ((result = ReadChunkU32(&block, &tag)) != kSuccess) {
-            ReportError(kResourceReadError, "Error reading widget data chunk type.");
+            ReportError(kResourceReadError, messages.chunkType);
             return result;
         }
         // A tag that ends the block exactly is read but not parsed.
         if (block.Tell() >= int64_t(size)) break;
         if ((result = parser(this, tag, &block, holder)) != kSuccess) {
-            ReportError(kResourceReadError, "Error parsing widget data chunk type.");
+            ReportError(kResourceReadError, messages.parse);
             return result;
         }
         if (block.Tell() >= int64_t(size)) break;

@@ -165,22 +165,28 @@ void ExpectSame(const Picture& got, const Picture& want, int tolerance) {
     }
 }
 
+// Has ImageMagick write the source with the options into a file named stem.extension in
+// the folder, loads that file with ours and compares.
+void CheckTheirFile(const TempFolder& folder, const std::string& stem, const Picture& source,
+                    const std::string& options, const Format& f) {
+    const std::string pam = folder.File(stem + ".pam");
+    const std::string file = folder.File(stem + "." + f.extension);
+    ASSERT_TRUE(WritePam(pam, source));
+    ASSERT_TRUE(Convert(pam, options, file));
+    const Bytes bytes = ReadFile(file);
+    VectorSource src(bytes);
+    Picture loaded;
+    PictureTarget target(loaded);
+    ASSERT_EQ(host::DecodeArgb(src, target), CodecStatus::kOk);
+    ExpectSame(loaded, source, f.tolerance);
+}
+
 TEST(ImageMagickInterchangeTest, TheirFilesLoadWithTheRightPixels) {
     if (!HaveConvert()) GTEST_SKIP() << "ImageMagick is not installed";
     TempFolder folder;
     for (const Format& f : kFormats) {
         SCOPED_TRACE(f.extension);
-        const Picture source = Sample(f.alpha);
-        const std::string pam = folder.File(std::string("source-") + f.extension + ".pam");
-        const std::string file = folder.File(std::string("theirs.") + f.extension);
-        ASSERT_TRUE(WritePam(pam, source));
-        ASSERT_TRUE(Convert(pam, f.options, file));
-        const Bytes bytes = ReadFile(file);
-        VectorSource src(bytes);
-        Picture loaded;
-        PictureTarget target(loaded);
-        ASSERT_EQ(host::DecodeArgb(src, target), CodecStatus::kOk);
-        ExpectSame(loaded, source, f.tolerance);
+        CheckTheirFile(folder, "theirs", Sample(f.alpha), f.options, f);
     }
 }
 
@@ -191,21 +197,11 @@ TEST(ImageMagickInterchangeTest, TheirOtherLayoutsLoadWithTheRightPixels) {
     for (const Format& f : kVariants) {
         SCOPED_TRACE(std::string(f.extension) + " " + f.options);
         Picture source = Sample(f.alpha);
-        const bool grey = std::strstr(f.options, "gray") != nullptr;
-        if (grey) {
+        if (std::strstr(f.options, "gray")) {
             // Their grey is the luminance; a grey picture stays itself.
             for (uint32_t& v : source.argb) v = (v & 0xFF000000u) | ((v >> 8) & 0xFF) * 0x010101u;
         }
-        const std::string pam = folder.File("variant" + std::to_string(n) + ".pam");
-        const std::string file = folder.File("variant" + std::to_string(n++) + "." + f.extension);
-        ASSERT_TRUE(WritePam(pam, source));
-        ASSERT_TRUE(Convert(pam, f.options, file));
-        const Bytes bytes = ReadFile(file);
-        VectorSource src(bytes);
-        Picture loaded;
-        PictureTarget target(loaded);
-        ASSERT_EQ(host::DecodeArgb(src, target), CodecStatus::kOk);
-        ExpectSame(loaded, source, f.tolerance);
+        CheckTheirFile(folder, "variant" + std::to_string(n++), source, f.options, f);
     }
 }
 
@@ -213,19 +209,9 @@ TEST(ImageMagickInterchangeTest, TheirOtherLayoutsLoadWithTheRightPixels) {
 TEST(ImageMagickInterchangeTest, TheirFilesWithoutAlphaLoadOpaque) {
     if (!HaveConvert()) GTEST_SKIP() << "ImageMagick is not installed";
     TempFolder folder;
-    const Picture source = Sample(false);
-    const std::string pam = folder.File("source.pam");
-    ASSERT_TRUE(WritePam(pam, source));
     for (const Format& f : kFormats) {
         SCOPED_TRACE(f.extension);
-        const std::string file = folder.File(std::string("opaque.") + f.extension);
-        ASSERT_TRUE(Convert(pam, std::string("-alpha off ") + f.options, file));
-        const Bytes bytes = ReadFile(file);
-        VectorSource src(bytes);
-        Picture loaded;
-        PictureTarget target(loaded);
-        ASSERT_EQ(host::DecodeArgb(src, target), CodecStatus::kOk);
-        ExpectSame(loaded, source, f.tolerance);
+        CheckTheirFile(folder, "opaque", Sample(false), std::string("-alpha off ") + f.options, f);
     }
 }
 

@@ -141,7 +141,8 @@ private:
     int32_t margin_;
 };
 
-// Every pixel a character: '.' for 0, else the letter whose colour it holds.
+// Every pixel a character: '.' for 0 or the backdrop's default background, else the
+// letter whose colour it holds.
 inline std::string Pixels(CImage* image, const std::string& letters, const CPixel* colours) {
     std::string out;
     CImNav nav(image, nullptr);
@@ -149,7 +150,7 @@ inline std::string Pixels(CImage* image, const std::string& letters, const CPixe
         for (int32_t x = 0; x < nav.width; ++x) {
             CPixel p = nav.At(x, y);
             char c = '?';
-            if (p == 0) c = '.';
+            if (p == 0 || p == 0xFF303050u) c = '.';
             for (size_t i = 0; i < letters.size(); ++i)
                 if (colours[i] == p) c = letters[i];
             out += c;

@@ -12,51 +12,12 @@
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeStencilService.h"
 #include "tests/support/FakeWidgetShell.h"
+#include "tests/support/RecordingCanvasView.h"
 #include "tests/support/RecordingTarget.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// A view widget that records what the canvas asks of it instead of reaching a backdrop.
-class RecordingView : public CWidget {
-public:
-    zResult InvalidateRect(const zCRect& r, int32_t) override {
-        invalidated.push_back(r);
-        return kSuccess;
-    }
-    zResult ScrollRegion(const CRegion& area, const zCPoint& offset) override {
-        for (int32_t i = 0; i < area.rects.size; ++i) scrolled.push_back(area.rects.data[i]);
-        scrollOffset = offset;
-        return kSuccess;
-    }
-    zResult Present() override {
-        ++presents;
-        return kSuccess;
-    }
-
-    std::vector<zCRect> invalidated;
-    std::vector<zCRect> scrolled;
-    zCPoint scrollOffset;
-    int presents = 0;
-};
-
-class FakeRenderer : public CCanvasRenderer {
-public:
-    FakeRenderer() : previous_(SetCanvasRenderer(this)) {}
-    ~FakeRenderer() override { SetCanvasRenderer(previous_); }
-    zResult Render(CImage* display, CCanvas*, int32_t full, int32_t layerIndex, CPaintCell*, int32_t) override {
-        calls.push_back({full, layerIndex});
-        lastDisplay = display;
-        return answer;
-    }
-    std::vector<std::pair<int32_t, int32_t>> calls;
-    CImage* lastDisplay = nullptr;
-    zResult answer = kSuccess;
-
-private:
-    CCanvasRenderer* previous_;
-};
 
 std::string Show(const zCRect& r) {
     return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
@@ -457,7 +418,7 @@ TEST_F(CanvasViewTest, ScrollViewMovesPixelsAndRedrawsOnlyTheFrameAround) {
 }
 
 TEST_F(CanvasViewTest, SetViewAttachesHooksAndRenders) {
-    FakeRenderer renderer;
+    RecordingRenderer renderer;
     CImage display;
     ASSERT_EQ(display.SetSize(200, 100), kSuccess);
     canvas.displayImage = &display;
@@ -516,7 +477,7 @@ TEST_F(CanvasViewTest, SetViewFailures) {
         EXPECT_EQ(lonely.SetView(nullptr), kBadParameter) << "no child 5";
         view->resourceId = kCanvasViewWidgetId;
     }
-    FakeRenderer renderer;
+    RecordingRenderer renderer;
     renderer.answer = kOutOfMemory;
     CImage display;
     ASSERT_EQ(display.SetSize(200, 100), kSuccess);

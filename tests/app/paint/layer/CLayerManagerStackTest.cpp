@@ -127,7 +127,7 @@ TEST(LayerMove, KeepsGroupStructureAfterTheMove) {
 
 // ---- merges ----
 
-TEST(LayerMerge, NeighboursLeaveTheUpperLayerInTheLowersPlace) {
+TEST(LayerStackMerge, NeighboursLeaveTheUpperLayerInTheLowersPlace) {
     const PairCase cases[] = {
         {"lower first", "a b c", 1, 2, nullptr, 1, 2},
         {"upper first", "a b c", 2, 1, nullptr, 1, 2},
@@ -153,7 +153,7 @@ TEST(LayerMerge, NeighboursLeaveTheUpperLayerInTheLowersPlace) {
     }
 }
 
-TEST(LayerMerge, PairsThatAreNotTwoNeighbouringPaintLayersChangeNothing) {
+TEST(LayerStackMerge, PairsThatAreNotTwoNeighbouringPaintLayersChangeNothing) {
     const PairCase cases[] = {
         {"not neighbours", "a b c", 0, 2, nullptr, 0, 0},
         {"same layer", "a b c", 1, 1, nullptr, 0, 0},
@@ -182,13 +182,14 @@ TEST(LayerMergeGroup, ReplacesTheGroupByItsFirstPaintLayerWithTheGroupsSettings)
     marker->SetHeightCombineMode(2);
     CLayerBase* first = f.manager.layers.data[2];
     f.manager.MergeGroup(4, 1);
-    EXPECT_EQ(f.Shape(), "x|m|y");
+    // The merged layer is named after the group.
+    EXPECT_EQ(f.Shape(), "x|g|y");
     EXPECT_EQ(f.manager.layers.data[1], first);
     EXPECT_EQ(f.manager.currentIndex, 1);
     EXPECT_EQ(first->GetVisible(), 0);
     EXPECT_FLOAT_EQ(first->GetOpacity(), 0.5f);
     EXPECT_EQ(first->GetHeightCombineMode(), 2);
-    EXPECT_EQ(f.log, Strings({"start", "RecordGroupMerged 4 1", "refresh 1"}));
+    EXPECT_EQ(f.log, Strings({"start", "RecordGroupMerged 4 1", "start", "refresh 1"}));
     EXPECT_EQ(f.listAtStep[0], "x|E|m|n|S:g|y");
 }
 
@@ -245,7 +246,7 @@ TEST(LayerFlatten, LeavesOnePaintLayerAtTheBottom) {
     EXPECT_EQ(f.manager.layers.data[0]->GetWidth(), f.canvas.width);
     EXPECT_EQ(f.manager.layers.data[0]->GetHeight(), f.canvas.height);
     EXPECT_EQ(f.manager.currentIndex, 0);
-    EXPECT_EQ(f.log, Strings({"start", "RecordFlatten 5 0", "refresh 1"}));
+    EXPECT_EQ(f.log, Strings({"start", "RecordFlatten 5 0", "start", "refresh 1"}));
     EXPECT_EQ(f.listAtStep[0], "a|E|b|S:g|c");
 }
 
@@ -267,6 +268,8 @@ struct ConventionCase {
     Strings expected;
 };
 
+// The merges announce the change to the root a second time: the layer merge itself does
+// before it bakes the run.
 TEST(LayerStackConvention, RootFirstThenUndoBeforeTheChangeThenRefresh) {
     const ConventionCase cases[] = {
         {"duplicate", "a b",
@@ -286,10 +289,10 @@ TEST(LayerStackConvention, RootFirstThenUndoBeforeTheChangeThenRefresh) {
              CLayerIndexPair p{1, 0};
              m.MergeLayers(p, u);
          },
-         {"start", "RecordLayersMerged 0 1", "refresh 1"}},
+         {"start", "RecordLayersMerged 0 1", "start", "refresh 1"}},
         {"merge group", "x E m S:g", [](CLayerManager& m, int32_t u) { m.MergeGroup(3, u); },
-         {"start", "RecordGroupMerged 3 1", "refresh 1"}},
-        {"flatten", "a b", [](CLayerManager& m, int32_t u) { m.Flatten(u); }, {"start", "RecordFlatten 2 0", "refresh 1"}},
+         {"start", "RecordGroupMerged 3 1", "start", "refresh 1"}},
+        {"flatten", "a b", [](CLayerManager& m, int32_t u) { m.Flatten(u); }, {"start", "RecordFlatten 2 0", "start", "refresh 1"}},
     };
     for (const ConventionCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -242,4 +242,21 @@ TEST_F(LayerComposite, GroupMarkersThatDrawNothing) {
     }
 }
 
+// The outer row a start marker saved belongs to the pass that saved it: met again
+// without its end marker, the start marker draws nothing and keeps the current row.
+TEST_F(LayerComposite, StartMarkerDoesNotReuseAnOldRow) {
+    Group g(kLayerBlendNormal, 1.0f);
+    std::vector<CPixel> first(2, 0xFFFFFFFF);
+    CompositeStack(g.layers, 0, first.data());
+    ASSERT_EQ(Hex(first[0]), Hex(0xFF0000FF));
+    first[0] = 0xFFFFFFFF;
+    std::vector<CPixel> second(2, 0xFFFFFFFF);
+    CPixel* current = second.data();
+    float multiplier = 1.0f;
+    g.start.CompositeGroupRow(g.layers, 3, 0, current, multiplier);
+    EXPECT_EQ(current, second.data());
+    EXPECT_EQ(Hex(first[0]), Hex(0xFFFFFFFF));
+    EXPECT_EQ(Hex(second[0]), Hex(0xFFFFFFFF));
+}
+
 }  // namespace

@@ -265,6 +265,9 @@ TEST_F(CanvasPreset, GrainImageFromThePresetsOwnImage) {
 }
 
 TEST_F(CanvasPreset, GrainImageByPathThenInTheGrainFolder) {
+    // Saving by type name looks the type up in the registry the application builds.
+    FileTypeRegistryScope registry;
+    ASSERT_EQ(BuildFileTypeRegistry(), kSuccess);
     std::unique_ptr<CImage> red = MakePicture(2, 1, {0xFFFF0000, 0xFF00FF00});
     auto savePng = [&](const std::string& path) {
         zCFile file;

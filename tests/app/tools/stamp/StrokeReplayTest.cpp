@@ -6,7 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "app/tools/crayon/CCrayonNew.h"
 #include "app/tools/eraser/CEraserNew.h"
+#include "app/tools/oil/COilPaintNew.h"
+#include "app/tools/pen/CPenNew.h"
+#include "app/tools/pencil/CPencilNew.h"
 #include "app/tools/tube/CTubeNew.h"
 #include "framework/host/fake/FakeClock.h"
 #include "framework/imaging/pixel/CGammaTables.h"
@@ -134,6 +138,141 @@ TEST(StrokeReplay, TubeStrokeReplaysIdentically) {
     EXPECT_GT(painted, 500);
     // Over paint it replays identically too.
     EXPECT_TRUE(SameCells(r.Run(make, true), r.Run(make, true)));
+}
+
+// Painted cells of a map (alpha above 0).
+int32_t PaintedCells(const std::vector<CPaintCell>& cells) {
+    int32_t n = 0;
+    for (const CPaintCell& c : cells) n += (c.colour >> 24) != 0 ? 1 : 0;
+    return n;
+}
+
+TEST(StrokeReplay, PencilStrokesReplayIdentically) {
+    Replay r;
+    const struct {
+        const char* name;
+        float slant;
+        int32_t dot;
+    } cases[] = {{"segments", 0, 0}, {"tilted edge", 0.5f, 0}, {"dots", 0, 1}};
+    for (const auto& c : cases) {
+        const auto make = [&c] {
+            auto* pencil = new CPencilNew();
+            pencil->slant = c.slant;
+            pencil->dot = c.dot;
+            pencil->DeriveSettings();
+            return std::unique_ptr<CToolBase>(pencil);
+        };
+        const auto first = r.Run(make, false);
+        EXPECT_TRUE(SameCells(first, r.Run(make, false))) << c.name;
+        EXPECT_GT(PaintedCells(first), 100) << c.name;
+        std::vector<CPaintCell> before;
+        const auto over = r.Run(make, true, &before);
+        EXPECT_TRUE(SameCells(over, r.Run(make, true))) << c.name;
+        if (c.dot == 0) {
+            // The pencil scrapes paint amount and dries what it touches.
+            for (size_t i = 0; i < over.size(); ++i) EXPECT_LE(over[i].amount, before[i].amount) << c.name;
+        }
+    }
+}
+
+TEST(StrokeReplay, TiltedPencilLaysItsEdgeAlongTheAzimuth) {
+    Replay r;
+    CPencilNew pencil;
+    pencil.slant = 0.5f;
+    stamptest::Surface s(150, 130, 8, 8);
+    pencil.SetSize(0.3f);
+    Play(pencil, s, Curve(20), r.clock);
+    // Azimuth 0.1 turns: x = 1.4 x 2 pi.
+    EXPECT_NEAR(pencil.tilt.x, std::sin(1.4f * 2 * 3.14159265f), 1e-5);
+    EXPECT_NEAR(pencil.tilt.y, std::cos(1.4f * 2 * 3.14159265f), 1e-5);
+    // The stroke's own perpendiculars are restored after each stamp.
+    EXPECT_GT(std::fabs(pencil.currentTrack.perpendicular.x - pencil.tilt.x) +
+                  std::fabs(pencil.currentTrack.perpendicular.y - pencil.tilt.y),
+              1e-3);
+    // An upright pen leaves the edges across the stroke.
+    CPencilNew upright;
+    upright.slant = 0.5f;
+    std::vector<CStrokeSample> samples = Curve(20);
+    for (CStrokeSample& sample : samples) sample.altitude = 1.0f;
+    stamptest::Surface s2(150, 130, 8, 8);
+    Play(upright, s2, samples, r.clock);
+    EXPECT_EQ(upright.tilt.x, 0.0f);
+    EXPECT_EQ(upright.tilt.y, 0.0f);
+}
+
+// Plays `make` twice on an empty and twice on a painted map: each pair must match and
+// the empty map must receive paint.
+void ExpectReplays(Replay& r, const std::function<std::unique_ptr<CToolBase>()>& make, const char* name) {
+    const auto first = r.Run(make, false);
+    EXPECT_TRUE(SameCells(first, r.Run(make, false))) << name;
+    EXPECT_GT(PaintedCells(first), 100) << name;
+    EXPECT_TRUE(SameCells(r.Run(make, true), r.Run(make, true))) << name;
+}
+
+TEST(StrokeReplay, InkPenStrokesReplayIdentically) {
+    Replay r;
+    for (const int32_t opaque : {0, 1}) {
+        ExpectReplays(
+            r,
+            [opaque] {
+                auto* pen = new CPenNew();
+                pen->opaque = opaque;
+                pen->DeriveSettings();
+                return std::unique_ptr<CToolBase>(pen);
+            },
+            opaque ? "opaque pen" : "dye pen");
+    }
+}
+
+TEST(StrokeReplay, CrayonAndChalkStrokesReplayIdentically) {
+    Replay r;
+    ExpectReplays(r, [] { return std::unique_ptr<CToolBase>(new CCrayonNew()); }, "crayon");
+    ExpectReplays(r, [] { return std::unique_ptr<CToolBase>(new CChalkNew()); }, "chalk");
+}
+
+TEST(StrokeReplay, OilStrokesReplayIdentically) {
+    Replay r;
+    const struct {
+        const char* name;
+        float loading, thinning;
+        int32_t dry;
+    } cases[] = {{"loaded", 0.5f, 0.25f, 0}, {"thinned", 1.0f, 0.9f, 0}, {"dry", 0.5f, 0.25f, 1}};
+    for (const auto& c : cases) {
+        ExpectReplays(
+            r,
+            [&c] {
+                auto* oil = new COilPaintNew();
+                oil->loading = c.loading;
+                oil->thinning = c.thinning;
+                oil->dry = c.dry;
+                oil->DeriveSettings();
+                return std::unique_ptr<CToolBase>(oil);
+            },
+            c.name);
+    }
+}
+
+TEST(StrokeReplay, EmptyOilBrushPicksUpPaintFromThePaintedMap) {
+    Replay r;
+    COilPaintNew oil;
+    oil.loading = 0;
+    oil.SetSize(0.3f);
+    Surface s(150, 130, 8, 8);
+    PaintBlock(s.map, 10, 30, 140, 100);
+    const auto before = Cells(s.map);
+    Play(oil, s, Curve(60), r.clock);
+    int32_t picked = 0;
+    for (const CWidePaintCell& e : oil.currentTrack.load)
+        if ((e.colour >> 24) != 0 && (e.colour & 0xFFFFFF) == 0x2050A0) ++picked;
+    EXPECT_GT(picked, 10);
+    // What it smears is the block's own paint: no cell takes another colour.
+    const auto after = Cells(s.map);
+    int32_t changed = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if ((after[i].colour >> 24) == 0) continue;
+        if (std::memcmp(&after[i], &before[i], sizeof(CPaintCell)) != 0) ++changed;
+    }
+    EXPECT_GT(changed, 100);
 }
 
 }  // namespace

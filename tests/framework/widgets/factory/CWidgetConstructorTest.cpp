@@ -103,7 +103,7 @@ TEST_F(WidgetConstructorTest, FailuresAreReportedOnce) {
     } rows[] = {
         {"a table is built by code", u"Table", "tbwg", {"Unrecognised type in widget constructor."}},
         {"a tag of no class", u"Plain", "zzzz", {"Unrecognised type in widget constructor."}},
-        {"a class not installed", u"Plain", "imwg", {"Unrecognised type in widget constructor."}},
+        {"a class not installed", u"Plain", "txwg", {"Unrecognised type in widget constructor."}},
         {"empty name", u"", "wdgt", {"No res name in widget constructor."}},
         {"the record has another tag", u"Plain", "cowg", {"Widget Constructor cowidget create failed."}},
         {"no such record", u"Nothing", "wdgt", {"Widget Constructor widget create failed."}},
@@ -190,14 +190,14 @@ TEST(WidgetConstructorClasses, OnlyTheTenTagsTakeCreators) {
     CWidgetCreators replaced;
     EXPECT_EQ(CWidgetConstructor::SetCreators(WidgetTag("tbwg"), {}, &replaced), kBadParameter);
     EXPECT_EQ(CWidgetConstructor::CanCreate(WidgetTag("wdgt")), 1);
-    EXPECT_EQ(CWidgetConstructor::CanCreate(WidgetTag("bkdp")), 0);
+    EXPECT_EQ(CWidgetConstructor::CanCreate(WidgetTag("txwg")), 0);
     EXPECT_STREQ(CWidgetConstructor::KindName(WidgetTag("rrwg")), "rorectwidget");
     EXPECT_EQ(CWidgetConstructor::KindName(WidgetTag("tbwg")), nullptr);
     {
         InstalledCoWidget installed;
         EXPECT_EQ(CWidgetConstructor::CanCreate(WidgetTag("cowg")), 1);
     }
-    EXPECT_EQ(CWidgetConstructor::CanCreate(WidgetTag("cowg")), 0);
+    EXPECT_EQ(CWidgetConstructor::CanCreate(WidgetTag("cowg")), 1) << "the coloured widget's own creators come back";
 }
 
 }  // namespace

@@ -1,0 +1,276 @@
+// The document side of the canvas: set-up and size, the dirty spans, render requests,
+// layer changes, undo hooks and the unit conversions.
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/canvas/CProjectInfo.h"
+#include "app/paint/layer/CLayer.h"
+#include "app/paint/undo/CPaintUndo.h"
+#include "framework/FileIO/zCFRef.h"
+#include "framework/core/app/zCProgress.h"
+#include "framework/core/math/zMath.h"
+#include "framework/imaging/draw/CRegion.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/widgets/widget/CWidget.h"
+
+int32_t CCanvas::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
+    if (id == kMsgRefresh) {
+        CCanvasRenderer* renderer = GetRenderer();
+        if (displayImage && viewWidget && renderer) {
+            if (zResult result = renderer->Render(displayImage, this, 1, -1, nullptr, 0)) return result;
+            Redraw(1);
+        }
+    }
+    return layerManager.HandleMessage(id, sender, param, set);
+}
+
+zResult CCanvas::Init() {
+    layerManager.canvas = this;
+    return defaultGrain.Create(4, 4) == kSuccess && defaultGrain.valid ? kSuccess : kOutOfMemory;
+}
+
+void CCanvas::DeleteDocumentImages() {
+    delete displayImage;
+    delete stencilMask;
+    delete highlightImage;
+    delete glowImage;
+    displayImage = nullptr;
+    stencilMask = nullptr;
+    highlightImage = nullptr;
+    glowImage = nullptr;
+}
+
+namespace {
+
+template <typename Image>
+bool MakeImage(Image*& out, int32_t w, int32_t h) {
+    out = new Image(w, h);
+    return out && out->valid && out->pixels;
+}
+
+}  // namespace
+
+zResult CCanvas::MakeDocumentImages() {
+    DeleteDocumentImages();
+    const int32_t halfWidth = width / 2 + 2;
+    const int32_t halfHeight = height / 2 + 2;
+    if (!MakeImage(displayImage, width, height) || !MakeImage(stencilMask, width, height) ||
+        !MakeImage(highlightImage, halfWidth, halfHeight) || !MakeImage(glowImage, halfWidth, halfHeight)) {
+        return kCreateObjectError;
+    }
+    if (dirtyFirst.SetSize(height) != kSuccess || dirtyLast.SetSize(height) != kSuccess) return kOutOfMemory;
+    for (int32_t y = 0; y < height; ++y) {
+        dirtyFirst.data[y] = kNoDirt;
+        dirtyLast.data[y] = -1;
+    }
+    firstDirtyRow = kNoDirt;
+    lastDirtyRow = -1;
+    firstDirtyColumn = kNoDirt;
+    lastDirtyColumn = -1;
+    return kSuccess;
+}
+
+zResult CCanvas::SetupDocument(const CProjectInfo& info) {
+    UpdateShadow(0);
+    viewRect = zCRect(0, 0, info.width, info.height);
+    CWidget* root = WindowRoot();
+    if (CWidget* view = root ? root->FindById(kCanvasViewWidgetId) : nullptr) {
+        viewRect += zCPoint(view->GetWidth() / 2 - info.width / 2, view->GetHeight() / 2 - info.height / 2);
+    }
+    shadow.profilesDirty = 1;
+    UpdateShadow(0);
+    zoom = 1.0f;
+    rotation = 0.0f;
+    // Either side below 1 would leave an image without pixels and divide by zero later.
+    if (info.width < 1 || info.height < 1) return kBadParameter;
+    width = info.width;
+    height = info.height;
+    if (zResult result = layerManager.ResetForDocument(width, height, nullptr)) return result;
+    if (zResult result = MakeDocumentImages()) return result;
+    if (!proxy) {
+        tracingFitMode = 1;
+        if (info.file.IsValid()) {
+            zCFRef ref(info.file);
+            if (zResult result = SendToBackbone(kMsgLoadTracingImage, this, reinterpret_cast<intptr_t>(&ref))) {
+                return result;
+            }
+            if (zResult result = SendToBackbone(kMsgShowTracingImage, this, 1)) return result;
+        } else if (zResult result = SendToBackbone(kMsgClearTracingImage, this, 0)) {
+            return result;
+        }
+    }
+    return HandleMessage(kMsgRefresh, this, 0, 0);
+}
+
+zResult CCanvas::SetSize(int32_t newWidth, int32_t newHeight) {
+    if (!viewWidget) return kBadParameter;
+    viewWidget->Invalidate(0);
+    if (newWidth < 1 || newHeight < 1) return kBadParameter;
+    width = newWidth;
+    height = newHeight;
+    rotation = 0.0f;
+    const float fit = std::min({static_cast<float>(viewWidget->GetWidth()) / static_cast<float>(width),
+                                static_cast<float>(viewWidget->GetHeight()) / static_cast<float>(height), 1.0f});
+    SetZoom(fit, 0);
+    return MakeDocumentImages();
+}
+
+zResult CCanvas::Resize(const CLayerResize& size, int32_t recordUndo) {
+    if (layerManager.CountAll() == 0) return kSuccess;
+    zCProgress progress(100, zCString(), 0);
+    if (recordUndo) {
+        if (CPaintUndo* undo = GetPaintUndo()) {
+            undo->RecordCanvasResize(&layerManager, zCPoint(size.width, size.height), &progress);
+        }
+    }
+    // The listeners' answers to the announcements are not failures of the resize.
+    SendToBackbone(kMsgViewChangeBracket, this, 0);
+    SendToRoot(kMsgCanvasResizing, this, reinterpret_cast<intptr_t>(&size));
+    if (zResult result = SetSize(size.width, size.height)) return result;
+    if (zResult result = layerManager.SetSizeAll(size)) return result;
+    SendToBackbone(kMsgViewChangeBracket, this, 1);
+    SendToBackbone(kMsgRefresh, this, 1);
+    return kSuccess;
+}
+
+// Rows both span blocks hold: after a failed growth they may be shorter than the canvas.
+int32_t CCanvas::DirtyRowCount() const { return std::min({height, dirtyFirst.size, dirtyLast.size}); }
+
+void CCanvas::WidenDirtyArea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, DirtyRowCount() - 1);
+    if (top > bottom || left > right) return;
+    for (int32_t y = top; y <= bottom; ++y) {
+        dirtyFirst.data[y] = std::min(dirtyFirst.data[y], left);
+        dirtyLast.data[y] = std::max(dirtyLast.data[y], right);
+    }
+    firstDirtyRow = std::min(firstDirtyRow, top);
+    lastDirtyRow = std::max(lastDirtyRow, bottom);
+    firstDirtyColumn = std::min(firstDirtyColumn, std::max(left, 0));
+    lastDirtyColumn = std::max(lastDirtyColumn, std::min(right, width - 1));
+}
+
+void CCanvas::ClearDirtyRegion() {
+    const int32_t last = std::min(lastDirtyRow, std::min(dirtyFirst.size, dirtyLast.size) - 1);
+    for (int32_t y = std::max(firstDirtyRow, 0); y <= last; ++y) {
+        dirtyFirst.data[y] = kNoDirt;
+        dirtyLast.data[y] = -1;
+    }
+    firstDirtyRow = kNoDirt;
+    lastDirtyRow = -1;
+    firstDirtyColumn = kNoDirt;
+    lastDirtyColumn = -1;
+}
+
+zResult CCanvas::RenderDirty(zCRect& rect, int32_t updateNow) {
+    CCanvasRenderer* renderer = GetRenderer();
+    if (renderer) {
+        if (zResult result = renderer->Render(displayImage, this, 0, -1, nullptr, 0)) return result;
+    }
+    rect.right += 1;
+    rect.bottom += 1;
+    // Outward, so that a fractional zoom still covers every view pixel the change touches.
+    const zCRect scaled(static_cast<int32_t>(std::floor(static_cast<float>(rect.left) * zoom)),
+                        static_cast<int32_t>(std::floor(static_cast<float>(rect.top) * zoom)),
+                        static_cast<int32_t>(std::ceil(static_cast<float>(rect.right) * zoom)),
+                        static_cast<int32_t>(std::ceil(static_cast<float>(rect.bottom) * zoom)));
+    InvalidateViewRect(scaled, updateNow);
+    CLayerBase* current = layerManager.GetLayer(layerManager.currentIndex);
+    if (current && current->GetKind() == kLayerKindPaint) static_cast<CLayer*>(current)->ExtendContentRect(rect);
+    return kSuccess;
+}
+
+zResult CCanvas::RenderFull(int32_t layerIndex, int32_t withLayersBelow) {
+    CCanvasRenderer* renderer = GetRenderer();
+    if (!renderer) return kSuccess;
+    if (layerIndex < 0) return renderer->Render(displayImage, this, 1, layerIndex, nullptr, 0);
+    CLayerBase* layer = layerManager.GetLayer(layerIndex);
+    if (!layer) return kBadParameter;
+    const float opacity = layer->GetOpacity();
+    const int32_t visible = layer->GetVisible();
+    layer->SetOpacity(1.0f);
+    layer->SetVisible(1);
+    const zResult result = renderer->Render(displayImage, this, 1, layerIndex, nullptr, withLayersBelow);
+    layer->SetOpacity(opacity);
+    layer->SetVisible(visible);
+    return result;
+}
+
+zResult CCanvas::RenderLayerInto(const CLayerRenderRequest& request) {
+    const int32_t count = layerManager.CountAll();
+    if (count == 0 || !request.destination) return kBadParameter;
+    const int32_t index = std::clamp(request.layerIndex, 0, count - 1);
+    CLayerBase* layer = layerManager.GetLayer(index);
+    CCanvasRenderer* renderer = GetRenderer();
+    if (!layer || !renderer) return kSuccess;
+    CLayer* paint = layer->GetKind() == kLayerKindPaint ? static_cast<CLayer*>(layer) : nullptr;
+    const int32_t visible = layer->GetVisible();
+    const float opacity = layer->GetOpacity();
+    const float paperAmount = paint ? paint->GetPaperAmount() : 0.0f;
+    if (paint && request.fullPaper) paint->SetPaperAmount(1.0f);
+    layer->SetOpacity(1.0f);
+    layer->SetVisible(1);
+    const zResult result = renderer->Render(request.destination, this, 1, index, nullptr, 0);
+    layer->SetVisible(visible);
+    if (paint) paint->SetPaperAmount(paperAmount);
+    layer->SetOpacity(opacity);
+    return result;
+}
+
+zResult CCanvas::LayerChanged(CLayer* layer) {
+    if (!layer) return kBadParameter;
+    if (layer->GetPaperAmount() > 0.0f) {
+        SendToBackbone(kMsgRefresh, this, 0);
+    } else {
+        CRegion region;
+        layer->AddTileRegion(region);
+        const zCRect bounds(0, 0, width, height);
+        for (int32_t i = 0; i < region.rects.size; ++i) {
+            zCRect r = region.rects.data[i];
+            if (!r.Intersect(bounds)) continue;
+            ClearDirtyRegion();
+            WidenDirtyArea(r.left, r.top, r.right - 1, r.bottom - 1);
+            if (zResult result = RenderDirty(r, 0)) return result;
+        }
+        SendToRoot(kMsgRefresh, this, 0);
+    }
+    layer->ExtendContentRect(zCRect(0, 0, layer->GetWidth(), layer->GetHeight()));
+    return kSuccess;
+}
+
+void CCanvas::SaveUndoArea(CPaintTarget* target, const zCRect& rect) {
+    if (CPaintUndo* undo = GetPaintUndo()) undo->SavePaintRect(rect, target);
+}
+
+void CCanvas::BeginLayerUndo() {
+    if (CPaintUndo* undo = GetPaintUndo()) undo->BeginPaintStep(0, layerManager.currentIndex);
+}
+
+void CCanvas::EndUndo() {
+    if (CPaintUndo* undo = GetPaintUndo()) undo->EndPaintStep();
+}
+
+void CCanvas::RecordLayerStateUndo(int32_t index) { layerManager.RecordSettingsUndo(index); }
+
+float CCanvas::ConvertPixelsToUnits(int32_t pixels, float resolution, int32_t unit) {
+    const float p = static_cast<float>(pixels);
+    switch (unit) {
+        case kUnitPixels: return p;
+        case kUnitInches: return p / resolution;
+        case kUnitMillimetres: return p / resolution * 25.4f;
+        case kUnitCentimetres: return p / resolution * 2.54f;
+        default: return 0.0f;
+    }
+}
+
+int32_t CCanvas::ConvertUnitsToPixels(float value, float resolution, int32_t unit) {
+    switch (unit) {
+        case kUnitPixels: return RoundHalfAway(value);
+        case kUnitInches: return RoundHalfAway(value * resolution);
+        case kUnitMillimetres: return RoundHalfAway(value / 10.0f * (resolution / 2.54f));
+        case kUnitCentimetres: return RoundHalfAway(value * (resolution / 2.54f));
+        default: return 0;
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The renderer: composites a canvas's layer stack into display pixels, row by row over
+// the dirty area (or the whole canvas), with the layers' blend modes, opacities, groups
+// and paper. With lighting on it also builds a relief height field from the paint
+// amounts and the paper grain, in a ring of three rows, and lights each pixel from its
+// slope; it draws a checkerboard under transparent pixels and previews soft stencil
+// edges on the layer being painted by mixing in the state before the stroke.
+//
+// One renderer exists; only the event-loop thread renders (the blend selection it uses
+// is process-wide).
+
+#include <cstdint>
+
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/cell/CPaintCell.h"
+#include "framework/core/app/zCCmdTarget.h"
+#include "framework/core/base/CMemBlockT.h"
+#include "framework/core/base/zResult.h"
+#include "framework/core/containers/zCArray.h"
+#include "framework/core/math/CLightSetup.h"
+#include "framework/core/math/zCFPoint.h"
+#include "framework/imaging/image/CImage8.h"
+
+class CImage;
+
+class CKV3Renderer : public zCCmdTarget, public CCanvasRenderer {
+public:
+    static constexpr CPixel kCheckerDark = 0xFFE0E0E0u;
+    static constexpr CPixel kCheckerLight = 0xFFF0F0F0u;
+
+    CKV3Renderer() = default;
+    // Deletes the light map when owned.
+    ~CKV3Renderer() override;
+    CKV3Renderer(const CKV3Renderer&) = delete;
+    CKV3Renderer& operator=(const CKV3Renderer&) = delete;
+
+    // The two default lights and the shared light-map resource (not owned; none when
+    // the resource is missing). An append failure is returned at once.
+    zResult SetDefaultLighting();
+    // Stores the image (deleting an owned previous one); 0.
+    zResult SetLightMap(CImage8* image, int32_t owned);
+
+    // full: the whole canvas, else its dirty area. layerIndex -1: every layer over the
+    // checkerboard; any other value outside the layers: every layer without it; a layer
+    // index: that layer alone (copied), the layers below it adding relief, sheen and
+    // group routing when withLayersBelow is set. outCell, with lighting off, gets the
+    // colour and sheen at each drawn row's first span column. 5 when a needed image,
+    // the scratch layer or a grain image has no pixels.
+    zResult Render(CImage* display, CCanvas* canvas, int32_t full, int32_t layerIndex, CPaintCell* outCell,
+                   int32_t withLayersBelow) override;
+
+    // The displayed value at a canvas point, leaving the display's pixels as they were:
+    // rendered (lit or not) from every layer or the current one only; without lighting
+    // and current layer only, the current layer's own cell. The zero cell when the
+    // display cannot be read.
+    CPaintCell SampleCell(CImage* display, CCanvas* canvas, const zCFPoint& point, int32_t currentLayerOnly,
+                          int32_t withLighting);
+
+    int32_t suspended = 0;
+    int32_t lighting = 1;
+    zCArray<CLightSetup> lights;
+    int32_t lightMapOwned = 1;
+    CImage8* lightMap = nullptr;
+    // Three rows of the relief ring each (paint heights, grain heights), and the
+    // gloss-and-sheen row ((gloss << 16) | sheen); reliefWidth pixels per row.
+    CMemBlockT<int32_t> paintRelief;
+    CMemBlockT<int32_t> grainRelief;
+    CMemBlockT<uint32_t> sheenRow;
+    int32_t reliefWidth = 0;
+
+    // Layer transform state for the transform preview.
+    float transformRotation = 0.0f;
+    float transformScale = 1.0f;
+    zCFPoint transformOffset;
+    int32_t transformMirrorH = 0;
+    int32_t transformMirrorV = 0;
+    int32_t transformTarget = -2;
+    int32_t transformTargetFlag = 0;
+
+private:
+    // Widths of the rows group buffers stand in for, per group start layer.
+    CMemBlockT<int32_t> outerWidths_;
+};

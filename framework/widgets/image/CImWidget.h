@@ -1,0 +1,79 @@
+#pragma once
+// The coloured widget that shows a 32-bit image, unscaled at its top-left corner: from
+// the resource file, from the application's shared images, or as one cell of an image
+// list. It can also paint its own image, cross-fade two images into it and keep it
+// run-length coded. An image or list whose held mark is set belongs to a pool or list
+// and is never deleted here; any other is deleted when replaced and with the widget.
+
+#include <cstdint>
+
+#include "framework/core/text/zCString.h"
+#include "framework/widgets/coloured/CCoWidget.h"
+
+class zCImageList;
+
+// 'imwg'
+constexpr uint32_t kImWidgetClassTag = 0x696D7767;
+
+class CImWidget : public CCoWidget {
+public:
+    struct CImWidgetDataHolder : CWidgetDataHolder {
+        int32_t listIndex = 0;
+        zCString imageName;
+        zCString listName;
+        int32_t shared = 0;
+        int32_t sizeToImage = 0;
+    };
+
+    CImWidget() = default;
+    ~CImWidget() override;
+
+    uint32_t GetClassTag() override { return kImWidgetClassTag; }
+
+    virtual zResult SizeToImage(int32_t redraw);
+    // 6 for a null or invalid image; else the image replaces the current one (copied at
+    // the widget's size when scale-to-widget is set).
+    virtual zResult SetImage(CImage* image, int32_t sizeToImage, int32_t redraw);
+    virtual zResult SetImageList(zCImageList* list);
+    virtual zResult SetImageIndex(int32_t index, int32_t sizeToImage, int32_t redraw);
+    virtual zResult NextImage(int32_t sizeToImage, int32_t redraw);
+    // Fills the image with the opaque colour; subclasses render their own content.
+    virtual zResult RenderContent();
+    virtual zResult CompressImage();
+    virtual zResult DecompressImage();
+    // Mixes a and b at t (0 gives a, 1 gives b) into the widget's own image.
+    virtual zResult CrossFade(CImage* a, CImage* b, float t, int32_t refresh, int32_t redraw);
+    virtual zResult CrossFadeCells(int32_t indexA, int32_t indexB, float t, int32_t refresh, int32_t redraw);
+    virtual CImage* GetImage() { return image; }
+    virtual int32_t GetImageIndex() { return list ? cellIndex : 0; }
+    virtual zCImageList* GetImageList() { return list; }
+    virtual int32_t GetScaleToWidget() { return scaleToWidget; }
+    virtual void SetScaleToWidget(int32_t flag) { scaleToWidget = flag; }
+    virtual int32_t IsImageCompressed();
+    virtual zResult RefreshEffects(int32_t redraw);
+
+    zResult SetSize(int32_t width, int32_t height, int32_t redraw) override;
+    zResult SetSize(const zCPoint& size, int32_t redraw) override { return SetSize(size.x, size.y, redraw); }
+    zResult SizeImageToWidget() override;
+    zResult ApplyEffect(CWidgetEffectBase* effect, int32_t redraw) override;
+    zResult RenderAlphaMask(CImage8* target) override;
+    int32_t HitTest(zCPoint* point) override;
+    zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
+    zResult ReadData(zCStream* stream) override;
+
+    static zResult ParseImageChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    static CImWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
+    static CImWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
+
+    CImage* image = nullptr;
+    zCImageList* list = nullptr;
+    int32_t cellIndex = 0;
+    int32_t scaleToWidget = 0;
+
+private:
+    void ReleaseImage();
+    zResult ShowNewImage(int32_t redraw);
+};
+
+// The coverage mix of two straight-alpha pixels at weight k (0..255) of b.
+CPixel CrossFadePixel(CPixel a, CPixel b, int32_t k);

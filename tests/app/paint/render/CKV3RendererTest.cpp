@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/canvas/CProjectInfo.h"
+#include "app/paint/layer/CLayer.h"
+#include "app/paint/layer/LayerBlend.h"
+#include "app/paint/map/CPaintCellNav.h"
+#include "app/paint/render/CKV3Renderer.h"
+#include "app/paint/shading/ReliefShading.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImNav8.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/pixel/PixelHelpers.h"
+#include "tests/support/FakeAppServices.h"
+#include "tests/support/RecordingTarget.h"
+
+namespace {
+
+// A painting of w x h whose layers the cases build; renders go through the renderer
+// into the canvas's display image.
+class RendererTest : public ::testing::Test {
+protected:
+    void Open(int32_t w, int32_t h) {
+        ASSERT_EQ(canvas.Init(), kSuccess);
+        CProjectInfo info(w, h, zCString(u"p"), zCString(u""), 0);
+        ASSERT_EQ(canvas.SetupDocument(info), kSuccess);
+        renderer.lighting = 0;
+    }
+    CLayerManager& Manager() { return canvas.layerManager; }
+    CLayer* Paint(int32_t index) { return dynamic_cast<CLayer*>(Manager().GetLayer(index)); }
+    // Inserts a layer of the kind at the index; paint layers start without paper.
+    void Insert(int32_t index, int32_t kind) {
+        ASSERT_EQ(Manager().InsertLayer(index, kind), kSuccess);
+        if (kind == kLayerKindPaint) Paint(index)->SetPaperAmount(0.0f);
+    }
+    static void Put(CLayer* layer, int32_t x, int32_t y, CPixel colour, uint16_t amount = 0, uint8_t gloss = 0,
+                    uint8_t sheen = 0) {
+        CPaintCellNav nav(layer->GetCells());
+        nav.MoveTo(x, y);
+        const CPaintCell cell{colour, amount, 0, gloss, sheen};
+        nav.WriteCell(&cell);
+    }
+    // Fills every layer with a pattern of its own so each pixel mixes differently.
+    void Paint(uint32_t salt) {
+        for (int32_t i = 0; i < Manager().CountAll(); ++i) {
+            CLayer* layer = Paint(i);
+            if (!layer || layer->GetKind() != kLayerKindPaint) continue;
+            for (int32_t y = 0; y < canvas.height; ++y)
+                for (int32_t x = 0; x < canvas.width; ++x) {
+                    const uint32_t v = (static_cast<uint32_t>(x * 37 + y * 91 + i * 53) + salt) * 2654435761u;
+                    if ((v >> 29) == 0) continue;  // some cells stay empty
+                    const CPixel c = (((v >> 8) & 0xFF) << 24) | (v & 0x00FFFFFF);
+                    Put(layer, x, y, c, static_cast<uint16_t>(v >> 16), static_cast<uint8_t>(v >> 3),
+                        static_cast<uint8_t>(v >> 11));
+                }
+        }
+    }
+    // The stack composited row by row with the layers' own blend rules.
+    std::vector<CPixel> Expected() {
+        std::vector<CPixel> out(static_cast<size_t>(canvas.width * canvas.height), 0);
+        zCArray<CLayerBase*>& layers = Manager().layers;
+        for (int32_t y = 0; y < canvas.height; ++y) {
+            CPixel* row = &out[static_cast<size_t>(y * canvas.width)];
+            float multiplier = 1.0f;
+            for (int32_t i = 0; i < layers.size; ++i) {
+                CLayerBase* layer = layers.data[i];
+                if (!layer->GetEffectiveVisibility() || layer->GetEffectiveOpacity() == 0.0f) continue;
+                if (layer->GetKind() == kLayerKindPaint)
+                    static_cast<CLayer*>(layer)->CompositeRow(i, y, row, multiplier, canvas.width);
+                else
+                    layer->CompositeGroupRow(layers, i, y, row, multiplier);
+            }
+        }
+        return out;
+    }
+    std::vector<CPixel> Shown() {
+        std::vector<CPixel> out;
+        CImNav nav(canvas.displayImage, nullptr);
+        for (int32_t y = 0; y < nav.height; ++y)
+            for (int32_t x = 0; x < nav.width; ++x) out.push_back(nav.Row(y)[x]);
+        return out;
+    }
+    CPixel ShownAt(int32_t x, int32_t y) {
+        CImNav nav(canvas.displayImage, nullptr);
+        return nav.Row(y)[x];
+    }
+    zResult RenderAll(int32_t layerIndex = -2, int32_t withBelow = 0) {
+        return renderer.Render(canvas.displayImage, &canvas, 1, layerIndex, nullptr, withBelow);
+    }
+
+    FakeAppServices app;
+    RecordingTarget backbone;
+    BackboneScope backboneScope{&backbone};
+    CCanvas canvas;
+    CKV3Renderer renderer;
+};
+
+std::string Diff(const std::vector<CPixel>& want, const std::vector<CPixel>& got, int32_t width) {
+    for (size_t i = 0; i < want.size() && i < got.size(); ++i)
+        if (want[i] != got[i]) {
+            char text[96];
+            std::snprintf(text, sizeof text, "first difference at (%d, %d): want %08X got %08X",
+                          static_cast<int>(i % static_cast<size_t>(width)), static_cast<int>(i / static_cast<size_t>(width)),
+                          want[i], got[i]);
+            return text;
+        }
+    return want.size() == got.size() ? "" : "sizes differ";
+}
+
+}  // namespace
+
+TEST_F(RendererTest, FullRenderMatchesTheBlendRulesCellByCell) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> kinds;  // inserted above the document's layer, bottom first
+        void (*adjust)(CLayerManager& m);
+    };
+    const Case cases[] = {
+        {"multiply at half opacity", {0},
+         [](CLayerManager& m) {
+             m.GetLayer(1)->SetBlendMode(kLayerBlendMultiply);
+             m.GetLayer(1)->SetOpacity(0.5f);
+         }},
+        {"hidden middle layer", {0, 0},
+         [](CLayerManager& m) {
+             m.GetLayer(1)->SetVisible(0);
+             m.GetLayer(2)->SetBlendMode(kLayerBlendScreen);
+         }},
+        {"dissolve", {0}, [](CLayerManager& m) { m.GetLayer(1)->SetBlendMode(kLayerBlendDissolve); }},
+        {"pass-through group", {kLayerKindGroupEnd, 0, 0, kLayerKindGroupOpen},
+         [](CLayerManager& m) {
+             m.GetLayer(4)->SetBlendMode(kLayerBlendPassThrough);
+             m.GetLayer(4)->SetOpacity(0.5f);
+             m.GetLayer(3)->SetBlendMode(kLayerBlendOverlay);
+         }},
+        {"group with its own mode", {kLayerKindGroupEnd, 0, 0, kLayerKindGroupOpen},
+         [](CLayerManager& m) {
+             m.GetLayer(4)->SetBlendMode(kLayerBlendDifference);
+             m.GetLayer(4)->SetOpacity(0.75f);
+         }},
+        {"hidden group", {kLayerKindGroupEnd, 0, kLayerKindGroupOpen},
+         [](CLayerManager& m) { m.GetLayer(3)->SetVisible(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(9, 7);
+        for (size_t k = 0; k < c.kinds.size(); ++k) Insert(static_cast<int32_t>(k) + 1, c.kinds[k]);
+        c.adjust(Manager());
+        Manager().UpdateGroupStates();
+        Paint(7u);
+        ASSERT_EQ(RenderAll(), kSuccess);
+        const std::vector<CPixel> want = Expected();
+        EXPECT_GT(std::count_if(want.begin(), want.end(), [](CPixel p) { return (p >> 24) != 0; }), 20);
+        EXPECT_EQ(Diff(want, Shown(), canvas.width), "");
+    }
+}
+
+TEST_F(RendererTest, DirtyRenderRedrawsOnlyTheSpansAndMatchesAFullRender) {
+    Open(12, 10);
+    ASSERT_EQ(renderer.SetDefaultLighting(), kSuccess);
+    Insert(1, 0);
+    Manager().GetLayer(1)->SetBlendMode(kLayerBlendHardLight);
+    Paint(0)->SetPaperAmount(0.6f);
+    Manager().UpdateGroupStates();
+    Paint(3u);
+    for (int32_t lit = 0; lit <= 1; ++lit) {
+        SCOPED_TRACE(lit ? "lit" : "unlit");
+        renderer.lighting = lit;
+        Put(Paint(1), 5, 4, 0xFF405060, 30000, 100, 64);
+        ASSERT_EQ(RenderAll(), kSuccess);
+        // The paint changes inside the dirty area; a full render says what must show.
+        Put(Paint(1), 5, 4, 0xFF102030, 60000, 200, 250);
+        Put(Paint(0), 6, 5, 0x80FF0000, 1000, 10, 20);
+        ASSERT_EQ(RenderAll(), kSuccess);
+        const std::vector<CPixel> whole = Shown();
+        CImNav(canvas.displayImage, nullptr).Fill(0x12345678u);
+        canvas.ClearDirtyRegion();
+        canvas.WidenDirtyArea(4, 3, 7, 6);
+        ASSERT_EQ(renderer.Render(canvas.displayImage, &canvas, 0, -2, nullptr, 0), kSuccess);
+        const std::vector<CPixel> dirty = Shown();
+        for (int32_t y = 0; y < canvas.height; ++y)
+            for (int32_t x = 0; x < canvas.width; ++x) {
+                const size_t i = static_cast<size_t>(y * canvas.width + x);
+                const bool inside = x >= 4 && x <= 7 && y >= 3 && y <= 6;
+                EXPECT_EQ(dirty[i], inside ? whole[i] : 0x12345678u) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(RendererTest, CheckerboardShowsUnderTransparentPixelsOnlyWithIndexMinusOne) {
+    Open(20, 20);
+    CLayer* layer = Paint(0);
+    layer->SetPaperAmount(0.0f);
+    Put(layer, 0, 0, 0xFF123456);
+    Put(layer, 9, 9, 0x80FF0000);
+    ASSERT_EQ(RenderAll(-1), kSuccess);
+    // Cells of 8 anchored at the centre (10, 10): bit 3 of (10 + y) ^ (10 + x).
+    CPixel half = CKV3Renderer::kCheckerDark;  // (19 ^ 19) & 8 == 0
+    BlendPixelLerpAlpha(half, 0x80, 0x80FF0000);
+    struct Case {
+        int32_t x, y;
+        CPixel want;
+    };
+    const Case cases[] = {
+        {0, 0, 0xFF123456},                    // opaque: stays
+        {9, 9, half},                          // half transparent: over the checker
+        {1, 0, CKV3Renderer::kCheckerDark},    // (10 ^ 11) & 8 == 0
+        {6, 1, CKV3Renderer::kCheckerLight},   // (11 ^ 16) & 8 == 8
+        {19, 0, CKV3Renderer::kCheckerDark},   // (10 ^ 29) & 8 == 0
+        {2, 6, CKV3Renderer::kCheckerLight},   // (16 ^ 12) & 8 == 8
+        {19, 19, CKV3Renderer::kCheckerDark},  // (29 ^ 29) & 8 == 0
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShownAt(c.x, c.y), c.want) << c.x << "," << c.y;
+    ASSERT_EQ(RenderAll(-2), kSuccess);
+    EXPECT_EQ(ShownAt(1, 0), 0u);
+    EXPECT_EQ(ShownAt(9, 9), 0x80FF0000u);
+}
+
+TEST_F(RendererTest, SingleLayerModeCopiesTheLayerAndBringsItOutOfItsGroups) {
+    struct Case {
+        const char* name;
+        int32_t groupMode;
+        int32_t withBelow;
+        int32_t op;  // the alpha scale the shown cells carry
+    };
+    const Case cases[] = {
+        {"own-mode group, alone", kLayerBlendDifference, 0, 256},
+        {"own-mode group, with layers below", kLayerBlendDifference, 1, 128},
+        {"pass-through group, alone", kLayerBlendPassThrough, 0, 256},
+        {"pass-through group, with layers below", kLayerBlendPassThrough, 1, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(6, 4);  // layer 0 keeps its opaque paper: it must never show
+        Insert(1, kLayerKindGroupEnd);
+        Insert(2, kLayerKindPaint);
+        Insert(3, kLayerKindGroupOpen);
+        Manager().GetLayer(3)->SetBlendMode(c.groupMode);
+        Manager().GetLayer(3)->SetOpacity(0.5f);
+        Manager().GetLayer(2)->SetVisible(0);  // single-layer mode shows it anyway
+        Manager().GetLayer(2)->SetBlendMode(kLayerBlendMultiply);
+        Manager().UpdateGroupStates();
+        Put(Paint(2), 1, 1, 0xFF336699);
+        Put(Paint(2), 2, 1, 0x40FF8000);
+        ASSERT_EQ(RenderAll(2, c.withBelow), kSuccess);
+        EXPECT_EQ(ShownAt(1, 1), ScalePixelAlpha(0xFF336699, c.op));
+        EXPECT_EQ(ShownAt(2, 1), ScalePixelAlpha(0x40FF8000, c.op));
+        EXPECT_EQ(ShownAt(0, 0), 0u);
+        EXPECT_EQ(ShownAt(5, 3), 0u);
+    }
+}
+
+TEST_F(RendererTest, PartlyProtectedCellsOfTheCurrentLayerMixInTheScratchCell) {
+    Open(4, 2);
+    Paint(0)->SetPaperAmount(0.0f);
+    Insert(1, kLayerKindPaint);
+    Manager().UpdateGroupStates();
+    canvas.stencilMaskPresent = 1;
+    CImNav8 mask(canvas.stencilMask, nullptr);
+    const uint8_t values[] = {0, 255, 128, 1};
+    for (int32_t x = 0; x < 4; ++x) {
+        mask.Row(0)[x] = values[x];
+        Put(Paint(1), x, 0, 0xFF2040C0);
+        Put(Manager().scratchLayer, x, 0, 0x80E0A000);
+    }
+    struct Case {
+        int32_t current;
+        bool mixed;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.current);
+        Manager().currentIndex = c.current;
+        ASSERT_EQ(RenderAll(), kSuccess);
+        for (int32_t x = 0; x < 4; ++x) {
+            CPixel want = 0xFF2040C0;
+            if (c.mixed && values[x] >= 1 && values[x] <= 254) LerpPixelsAlpha(want, 0xFF2040C0, 0x80E0A000, values[x]);
+            EXPECT_EQ(ShownAt(x, 0), want) << "stencil " << int(values[x]);
+        }
+    }
+}
+
+TEST_F(RendererTest, LayersOfAnotherSizeShowOverTheOverlapOnly) {
+    struct Case {
+        int32_t w, h;
+    };
+    for (const Case c : {Case{3, 2}, Case{20, 15}, Case{1, 9}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        Open(8, 6);
+        Paint(0)->SetPaperAmount(0.3f);
+        Insert(1, kLayerKindPaint);
+        Manager().UpdateGroupStates();
+        ASSERT_EQ(Paint(1)->GetCells()->SetSize(c.w, c.h), kSuccess);
+        Paint(5u);
+        renderer.lighting = 0;
+        ASSERT_EQ(RenderAll(), kSuccess);
+        EXPECT_EQ(Diff(Expected(), Shown(), canvas.width), "");
+        renderer.lighting = 1;
+        EXPECT_EQ(RenderAll(), kSuccess);  // relief reads stay inside the layer
+    }
+}
+
+TEST_F(RendererTest, ACanvasOnePixelWideOrHighIsLitFacingTheViewerAtItsCentre) {
+    CImage8 map(4, 4);
+    CImNav8(&map, nullptr).Fill(200);
+    struct Case {
+        int32_t w, h, x, y;
+    };
+    for (const Case c : {Case{1, 1, 0, 0}, Case{1, 3, 0, 1}, Case{3, 1, 1, 0}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        Open(c.w, c.h);
+        ASSERT_EQ(renderer.SetDefaultLighting(), kSuccess);
+        renderer.SetLightMap(&map, 0);
+        renderer.lighting = 1;
+        Paint(0)->SetPaperAmount(0.0f);
+        for (int32_t y = 0; y < c.h; ++y)
+            for (int32_t x = 0; x < c.w; ++x) Put(Paint(0), x, y, 0xFF806040, 5000, 100, 50);
+        ASSERT_EQ(RenderAll(), kSuccess);
+        CImNav8 lightMap(&map, nullptr);
+        const CPixel want = ShadePixel(renderer.lights, NormalFromGradient(0, 0), 0xFF806040, &lightMap,
+                                       100, 51, nullptr);
+        EXPECT_EQ(ShownAt(c.x, c.y), want);
+    }
+    renderer.SetLightMap(nullptr, 0);
+}
+
+TEST_F(RendererTest, SampleCellReadsTheComposedSheenAndLeavesTheDisplayAlone) {
+    struct Case {
+        const char* name;
+        float opacity;
+        bool cell;
+        uint8_t sheen;
+    };
+    const Case cases[] = {
+        {"opaque cell", 1.0f, true, 200},
+        {"cell at half opacity", 0.5f, true, 100},
+        {"paper alone", 1.0f, false, 101},  // (round(0.4 x 255) x 255) >> 8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(5, 5);
+        CLayer* layer = Paint(0);
+        layer->SetPaperSheen(0.4f);
+        layer->SetOpacity(c.opacity);
+        if (c.cell) {
+            layer->SetPaperAmount(0.0f);
+            Put(layer, 2, 2, 0xFF102030, 0, 0, 200);
+        }
+        Manager().UpdateGroupStates();
+        CImNav(canvas.displayImage, nullptr).Fill(0x01020304u);
+        renderer.lighting = 1;  // put back after the unlit sample
+        const CPaintCell got = renderer.SampleCell(canvas.displayImage, &canvas, zCFPoint(2.2f, 1.6f), 0, 0);
+        EXPECT_EQ(got.sheen, c.sheen);
+        EXPECT_NE(got.colour >> 24, 0u);
+        EXPECT_EQ(renderer.lighting, 1);
+        for (const CPixel p : Shown()) EXPECT_EQ(p, 0x01020304u);
+    }
+}
