@@ -6,18 +6,11 @@
 #include "app/tools/eraser/CEraserNew.h"
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/stream/zCMemFile.h"
+#include "tests/app/tools/ToolCells.h"
 
 namespace {
 
-CPaintCell Cell(uint32_t colour, uint16_t amount, uint16_t wetness, uint8_t gloss, uint8_t sheen) {
-    CPaintCell c{};
-    c.colour = colour;
-    c.amount = amount;
-    c.wetness = wetness;
-    c.gloss = gloss;
-    c.sheen = sheen;
-    return c;
-}
+using tooltest::Cell;
 
 bool Same(const CPaintCell& a, const CPaintCell& b) {
     return a.colour == b.colour && a.amount == b.amount && a.wetness == b.wetness && a.gloss == b.gloss &&

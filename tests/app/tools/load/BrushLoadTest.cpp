@@ -7,19 +7,13 @@
 #include "tests/app/tools/ToolFixtures.h"
 #include "tests/support/FakeStrokeCanvas.h"
 #include "tests/support/FakeToolHost.h"
+#include "tests/app/tools/ToolCells.h"
 
 namespace {
 
 using tooltest::TestTool;
 
-CPaintCell Cell(uint32_t colour, uint16_t amount = 0, uint16_t wetness = 0, uint8_t gloss = 0) {
-    CPaintCell c{};
-    c.colour = colour;
-    c.amount = amount;
-    c.wetness = wetness;
-    c.gloss = gloss;
-    return c;
-}
+using tooltest::Cell;
 
 // The cell at (x, y), its tile made when missing.
 CPaintCell& CellAt(CPaintCellMap& map, int32_t x, int32_t y) {

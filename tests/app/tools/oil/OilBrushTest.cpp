@@ -9,16 +9,11 @@
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imaging/pixel/CGammaTables.h"
 #include "tests/support/FakeToolHost.h"
+#include "tests/app/tools/ToolCells.h"
 
 namespace {
 
-CPaintCell Cell(uint32_t colour, uint16_t amount, uint16_t wetness) {
-    CPaintCell c{};
-    c.colour = colour;
-    c.amount = amount;
-    c.wetness = wetness;
-    return c;
-}
+using tooltest::Cell;
 
 // An oil brush with a flat profile (L = 1), a flat relief and one paint on the whole load.
 struct Law {
