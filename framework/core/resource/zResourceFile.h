@@ -66,17 +66,23 @@ zResult LocateResource(zCResourceObject* object, uint32_t typeTag, const zCStrin
 // record remain.
 zResult ReadRecordI32(zCStream* stream, const zResourceRecord& record, int32_t* value);
 
-// A new T loaded with T::GetFromRes(key, stream, directory); null when it cannot be
-// made or loaded.
-template <class T, class Key>
-T* CreateLoadedResource(const Key& key, zCStream* stream, zCResourceDirectory* directory) {
+// A new T on which load(T&) succeeded; null when it cannot be made or loaded.
+template <class T, class Load>
+T* CreateLoadedWith(Load&& load) {
     T* object = new T;
     if (!object) return nullptr;
-    if (object->GetFromRes(key, stream, directory) != kSuccess) {
+    if (load(*object) != kSuccess) {
         delete object;
         return nullptr;
     }
     return object;
+}
+
+// A new T loaded with T::GetFromRes(key, stream, directory); null when it cannot be
+// made or loaded.
+template <class T, class Key>
+T* CreateLoadedResource(const Key& key, zCStream* stream, zCResourceDirectory* directory) {
+    return CreateLoadedWith<T>([&](T& object) { return object.GetFromRes(key, stream, directory); });
 }
 
 // The registered object of the application's pool of that kind under the id (or

@@ -75,21 +75,11 @@ zResult CSound::LoadRecord(zResult located, zCStream* stream, const zResourceRec
 }
 
 CSound* CSound::CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory) {
-    CSound* sound = new CSound;
-    if (sound && sound->LoadFromRes(id, file, directory) != kSuccess) {
-        delete sound;
-        return nullptr;
-    }
-    return sound;
+    return CreateLoadedWith<CSound>([&](CSound& loaded) { return loaded.LoadFromRes(id, file, directory); });
 }
 
 CSound* CSound::CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory) {
-    CSound* sound = new CSound;
-    if (sound && sound->LoadFromResByName(name, file, directory) != kSuccess) {
-        delete sound;
-        return nullptr;
-    }
-    return sound;
+    return CreateLoadedWith<CSound>([&](CSound& loaded) { return loaded.LoadFromResByName(name, file, directory); });
 }
 
 zResult CSound::SetFormat(int32_t bits, int32_t stereo, int32_t rate, int32_t frames) {

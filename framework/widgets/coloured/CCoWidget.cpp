@@ -10,6 +10,7 @@
 #include "framework/imaging/image/CImage8.h"
 #include "framework/widgets/effects/CreateWidgetEffect.h"
 #include "framework/widgets/widget/WidgetData.h"
+#include "framework/core/resource/zResourceFile.h"
 
 CCoWidget::CCoWidget() = default;
 
@@ -124,19 +125,9 @@ zResult CCoWidget::ReadData(zCStream* stream) {
 }
 
 CCoWidget* CCoWidget::CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory) {
-    auto* widget = new CCoWidget;
-    if (widget->LoadFromRes(id, file, directory) != kSuccess) {
-        delete widget;
-        return nullptr;
-    }
-    return widget;
+    return CreateLoadedWith<CCoWidget>([&](CCoWidget& loaded) { return loaded.LoadFromRes(id, file, directory); });
 }
 
 CCoWidget* CCoWidget::CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory) {
-    auto* widget = new CCoWidget;
-    if (widget->LoadFromResByName(name, file, directory) != kSuccess) {
-        delete widget;
-        return nullptr;
-    }
-    return widget;
+    return CreateLoadedWith<CCoWidget>([&](CCoWidget& loaded) { return loaded.LoadFromResByName(name, file, directory); });
 }

@@ -13,6 +13,7 @@
 #include "framework/imaging/transform/ImageScale.h"
 #include "framework/widgets/effects/CWidgetEffectBase.h"
 #include "framework/widgets/image/ImageWidgetSupport.h"
+#include "framework/core/resource/zResourceFile.h"
 
 namespace {
 
@@ -295,19 +296,9 @@ zResult CImWidget::ReadData(zCStream* stream) {
 }
 
 CImWidget* CImWidget::CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory) {
-    auto* widget = new CImWidget;
-    if (widget->LoadFromRes(id, file, directory) != kSuccess) {
-        delete widget;
-        return nullptr;
-    }
-    return widget;
+    return CreateLoadedWith<CImWidget>([&](CImWidget& loaded) { return loaded.LoadFromRes(id, file, directory); });
 }
 
 CImWidget* CImWidget::CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory) {
-    auto* widget = new CImWidget;
-    if (widget->LoadFromResByName(name, file, directory) != kSuccess) {
-        delete widget;
-        return nullptr;
-    }
-    return widget;
+    return CreateLoadedWith<CImWidget>([&](CImWidget& loaded) { return loaded.LoadFromResByName(name, file, directory); });
 }

@@ -12,6 +12,7 @@
 #include "framework/imaging/transform/ImageScale.h"
 #include "framework/widgets/effects/CWidgetEffectBase.h"
 #include "framework/widgets/image/ImageWidgetSupport.h"
+#include "framework/core/resource/zResourceFile.h"
 
 namespace {
 
@@ -222,19 +223,9 @@ zResult CMaskWidget::ReadData(zCStream* stream) {
 }
 
 CMaskWidget* CMaskWidget::CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory) {
-    auto* widget = new CMaskWidget;
-    if (widget->LoadFromRes(id, file, directory) != kSuccess) {
-        delete widget;
-        return nullptr;
-    }
-    return widget;
+    return CreateLoadedWith<CMaskWidget>([&](CMaskWidget& loaded) { return loaded.LoadFromRes(id, file, directory); });
 }
 
 CMaskWidget* CMaskWidget::CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory) {
-    auto* widget = new CMaskWidget;
-    if (widget->LoadFromResByName(name, file, directory) != kSuccess) {
-        delete widget;
-        return nullptr;
-    }
-    return widget;
+    return CreateLoadedWith<CMaskWidget>([&](CMaskWidget& loaded) { return loaded.LoadFromResByName(name, file, directory); });
 }

@@ -376,21 +376,9 @@ zResult CWidget::CreateChildren(CWidgetDataHolder* holder, zCStream* file) {
 }
 
 CWidget* CWidget::CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory) {
-    CWidget* widget = new CWidget;
-    if (!widget) return nullptr;
-    if (widget->LoadFromRes(id, file, directory) != kSuccess) {
-        delete widget;
-        return nullptr;
-    }
-    return widget;
+    return CreateLoadedWith<CWidget>([&](CWidget& loaded) { return loaded.LoadFromRes(id, file, directory); });
 }
 
 CWidget* CWidget::CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory) {
-    CWidget* widget = new CWidget;
-    if (!widget) return nullptr;
-    if (widget->LoadFromResByName(name, file, directory) != kSuccess) {
-        delete widget;
-        return nullptr;
-    }
-    return widget;
+    return CreateLoadedWith<CWidget>([&](CWidget& loaded) { return loaded.LoadFromResByName(name, file, directory); });
 }
