@@ -125,16 +125,11 @@ zResult CSubPixImWidget::SetImage(CImage* newImage, int32_t sizeToImage, int32_t
 }
 
 zResult CSubPixImWidget::SizeImageToWidget() {
-    const int32_t width = GetWidth();
-    const int32_t height = GetHeight();
-    if (width < 1 || height < 1) return kSuccess;
-    if (!image) {
-        image = new CImage(width, height);
-        if (!image->valid) return kOutOfMemory;
-    } else if (image->width != width || image->height != height) {
-        const zResult result = image->SetSize(width, height);
-        if (result != kSuccess) return result;
-    }
+    if (GetWidth() < 1 || GetHeight() < 1) return kSuccess;
+    // The picture is rendered again also at an unchanged size: the fraction may have moved.
+    bool changed = false;
+    const zResult result = FitOwnImage(&changed);
+    if (result != kSuccess) return result;
     return RenderContent();
 }
 

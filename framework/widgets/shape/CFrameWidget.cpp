@@ -1,11 +1,11 @@
 #include "framework/widgets/shape/CFrameWidget.h"
 
-#include "framework/core/base/zError.h"
 #include "framework/core/resource/zResourceFile.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imaging/blend/BlendPixelHooks.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
+#include "framework/widgets/shape/ShapeChunks.h"
 #include "framework/widgets/widget/WidgetData.h"
 
 zResult CFrameWidget::SetFrameColour(const CPixel& value, int32_t redraw) {
@@ -13,21 +13,17 @@ zResult CFrameWidget::SetFrameColour(const CPixel& value, int32_t redraw) {
     return InvalidateBounds(redraw);
 }
 
-zResult CFrameWidget::AddFrameRect(const zCRect& r, int32_t redraw) {
-    zResult result = interior.Subtract(r);
-    if (result == kSuccess) result = frame.Add(r);
+zResult CFrameWidget::MoveRect(CRegion& from, CRegion& to, const zCRect& r, int32_t redraw) {
+    zResult result = from.Subtract(r);
+    if (result == kSuccess) result = to.Add(r);
     if (result != kSuccess) return result;
     InvalidateRectInBounds(r, redraw);
     return kSuccess;
 }
 
-zResult CFrameWidget::RemoveFrameRect(const zCRect& r, int32_t redraw) {
-    zResult result = frame.Subtract(r);
-    if (result == kSuccess) result = interior.Add(r);
-    if (result != kSuccess) return result;
-    InvalidateRectInBounds(r, redraw);
-    return kSuccess;
-}
+zResult CFrameWidget::AddFrameRect(const zCRect& r, int32_t redraw) { return MoveRect(interior, frame, r, redraw); }
+
+zResult CFrameWidget::RemoveFrameRect(const zCRect& r, int32_t redraw) { return MoveRect(frame, interior, r, redraw); }
 
 zResult CFrameWidget::ResetInterior() {
     interior.MakeEmpty();
@@ -94,13 +90,10 @@ zResult CFrameWidget::Draw(const zCRect& area, CImage* target, int32_t opacity) 
 zResult CFrameWidget::ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder) {
     if (tag != WidgetTag("frcl")) return CCoWidget::ParseChunk(widget, tag, stream, holder);
     uint32_t value = 0;
-    const zResult result = ReadChunkU32(stream, &value);
-    if (result != kSuccess) {
-        ReportError(kResourceReadError, "FrameWidget frcl.");
-        return result;
-    }
-    static_cast<CFrameWidget*>(widget)->frameColour = value;
-    return kSuccess;
+    const zResult result = shape_chunks::ReadReported(stream, &value, "FrameWidget frcl.");
+    // Stored directly: nothing to invalidate while loading.
+    if (result == kSuccess) static_cast<CFrameWidget*>(widget)->frameColour = value;
+    return result;
 }
 
 zResult CFrameWidget::ReadData(zCStream* stream) {

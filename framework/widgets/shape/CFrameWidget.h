@@ -48,4 +48,7 @@ public:
 
 private:
     zResult ResetInterior();
+    // Takes the rectangle out of one region and into the other, then invalidates it; a
+    // failure leaves it taken out of the first.
+    zResult MoveRect(CRegion& from, CRegion& to, const zCRect& r, int32_t redraw);
 };

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "framework/core/base/zError.h"
 #include "framework/core/resource/zResourceFile.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
+#include "framework/widgets/shape/ShapeChunks.h"
 #include "framework/widgets/widget/WidgetData.h"
 
 int32_t CoverageOf(float f) {
@@ -232,13 +232,7 @@ zResult CRoRectWidget::RenderContent() {
 
 namespace {
 
-struct CornerChunk {
-    uint32_t tag;
-    uint32_t bit;
-    const char* message;
-};
-
-constexpr CornerChunk kCornerChunks[] = {
+constexpr shape_chunks::BitChunk kCornerChunks[] = {
     {WidgetTag("rctl"), kCornerTopLeft, "RoRectWidget rctl."},
     {WidgetTag("rctr"), kCornerTopRight, "RoRectWidget rctr."},
     {WidgetTag("rcbl"), kCornerBottomLeft, "RoRectWidget rcbl."},
@@ -261,41 +255,24 @@ constexpr FloatChunk kFloatChunks[] = {
 
 zResult CRoRectWidget::ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder) {
     auto* self = static_cast<CRoRectWidget*>(widget);
+    zResult result = kSuccess;
     // Loading only stores: the first layout renders.
     for (const FloatChunk& chunk : kFloatChunks) {
         if (chunk.tag != tag) continue;
         float value = 0;
-        const zResult result = ReadChunkFloat(stream, &value);
-        if (result != kSuccess) {
-            ReportError(kResourceReadError, chunk.message);
-            return result;
-        }
-        (self->*chunk.set)(value, 0, 0);
-        return kSuccess;
+        if ((result = shape_chunks::ReadReported(stream, &value, chunk.message)) == kSuccess)
+            (self->*chunk.set)(value, 0, 0);
+        return result;
     }
-    for (const CornerChunk& chunk : kCornerChunks) {
-        if (chunk.tag != tag) continue;
-        uint32_t value = 0;
-        const zResult result = ReadChunkU32(stream, &value);
-        if (result != kSuccess) {
-            ReportError(kResourceReadError, chunk.message);
-            return result;
-        }
-        if (value == 1)
-            self->AddCorners(chunk.bit, 0, 0);
-        else
-            self->RemoveCorners(chunk.bit, 0, 0);
-        return kSuccess;
-    }
+    const auto setCorner = [self](uint32_t bit, bool on) {
+        on ? self->AddCorners(bit, 0, 0) : self->RemoveCorners(bit, 0, 0);
+    };
+    if (shape_chunks::ParseBitChunk(kCornerChunks, tag, stream, &result, setCorner)) return result;
     if (tag == WidgetTag("rbcl")) {
         uint32_t value = 0;
-        const zResult result = ReadChunkU32(stream, &value);
-        if (result != kSuccess) {
-            ReportError(kResourceReadError, "RoRectWidget rbcl.");
-            return result;
-        }
-        self->SetBorderColour(value, 0, 0);
-        return kSuccess;
+        if ((result = shape_chunks::ReadReported(stream, &value, "RoRectWidget rbcl.")) == kSuccess)
+            self->SetBorderColour(value, 0, 0);
+        return result;
     }
     return CCoWidget::ParseChunk(widget, tag, stream, holder);
 }

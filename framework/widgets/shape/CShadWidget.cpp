@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "framework/core/base/zError.h"
 #include "framework/core/resource/zResourceFile.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imaging/blend/BlendPixelHooks.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/pixel/FixedPoint.h"
+#include "framework/widgets/shape/ShapeChunks.h"
 #include "framework/widgets/widget/WidgetData.h"
 
 CShadWidget::CShadWidget() { colour = 0xFF000000u; }
@@ -137,13 +137,7 @@ zResult CShadWidget::Draw(const zCRect& area, CImage* target, int32_t opacity) {
 
 namespace {
 
-struct SideChunk {
-    uint32_t tag;
-    uint32_t bit;
-    const char* message;
-};
-
-constexpr SideChunk kSideChunks[] = {
+constexpr shape_chunks::BitChunk kSideChunks[] = {
     {WidgetTag("swst"), kShadowTop, "ShadWidget swst."},
     {WidgetTag("swsb"), kShadowBottom, "ShadWidget swsb."},
     {WidgetTag("swsl"), kShadowLeft, "ShadWidget swsl."},
@@ -154,30 +148,15 @@ constexpr SideChunk kSideChunks[] = {
 
 zResult CShadWidget::ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder) {
     auto* self = static_cast<CShadWidget*>(widget);
+    zResult result = kSuccess;
     if (tag == WidgetTag("swrd")) {
         float value = 0;
-        const zResult result = ReadChunkFloat(stream, &value);
-        if (result != kSuccess) {
-            ReportError(kResourceReadError, "ShadWidget swrd.");
-            return result;
-        }
-        self->SetRadius(value, 1);
-        return kSuccess;
+        if ((result = shape_chunks::ReadReported(stream, &value, "ShadWidget swrd.")) == kSuccess)
+            self->SetRadius(value, 1);
+        return result;
     }
-    for (const SideChunk& chunk : kSideChunks) {
-        if (chunk.tag != tag) continue;
-        uint32_t value = 0;
-        const zResult result = ReadChunkU32(stream, &value);
-        if (result != kSuccess) {
-            ReportError(kResourceReadError, chunk.message);
-            return result;
-        }
-        if (value == 1)
-            self->AddSides(chunk.bit, 0);
-        else
-            self->RemoveSides(chunk.bit, 0);
-        return kSuccess;
-    }
+    const auto setSide = [self](uint32_t bit, bool on) { on ? self->AddSides(bit, 0) : self->RemoveSides(bit, 0); };
+    if (shape_chunks::ParseBitChunk(kSideChunks, tag, stream, &result, setSide)) return result;
     return CCoWidget::ParseChunk(widget, tag, stream, holder);
 }
 

@@ -1,17 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "tools/zrf/ZrfPack.h"
+#include "tests/tools/zrf/ZrfRoundTrip.h"
 
 namespace {
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines) out += line + "\n";
-    return out;
-}
 
 TEST(ZrfShapeWidgets, EveryChunkRoundTripsThroughDumpAndPack) {
     const std::string script = R"(version 1
@@ -46,11 +39,7 @@ record fmwg 3 "Frame"
   colr -1
 end
 )";
-    const zrf::PackOutput packed = zrf::Pack(script, "t.zrs", "");
-    ASSERT_EQ(Joined(packed.errors), "");
-    const zrf::DumpOutput dumped = zrf::Dump(packed.bytes, "");
-    EXPECT_EQ(Joined(dumped.errors), "");
-    EXPECT_EQ(dumped.script, script);
+    zrf_test::ExpectRoundTrip(script);
 }
 
 TEST(ZrfShapeWidgets, RefusesChunksTheReadersRefuse) {
@@ -66,7 +55,7 @@ TEST(ZrfShapeWidgets, RefusesChunksTheReadersRefuse) {
     };
     for (const Row& row : rows) {
         const std::string script = std::string("record ") + row.tag + " 1 \"W\"\n  " + row.chunk + "\nend\n";
-        EXPECT_FALSE(zrf::Pack(script, "t.zrs", "").errors.empty()) << row.name;
+        EXPECT_TRUE(zrf_test::PackRefuses(script)) << row.name;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "framework/widgets/shape/CRoRectWidget.h"
 #include "framework/widgets/shape/CShadWidget.h"
 #include "framework/widgets/widget/WidgetData.h"
+#include "tests/framework/widgets/WidgetAlerts.h"
 #include "tests/framework/widgets/WidgetRecords.h"
 #include "tests/support/BytesFile.h"
 
@@ -28,14 +29,7 @@ protected:
         file = std::make_unique<BytesFile>(WidgetRecord(tag, 1, u"W", chunks).bytes());
         return widget.LoadFromRes(1, &file->file, nullptr);
     }
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> lines;
-        for (const auto& shown : alerts.shown) {
-            const size_t cut = shown.text.find('\n');
-            lines.push_back(cut == std::string::npos ? "" : shown.text.substr(cut + 1));
-        }
-        return lines;
-    }
+    std::vector<std::string> Messages() const { return widget_test::ReportedMessages(alerts); }
 
     host::FakeAlert alerts;
     std::unique_ptr<BytesFile> file;
