@@ -45,16 +45,16 @@ zResult CRotaterWidget::RebuildPyramid(int32_t redraw) {
     return kSuccess;
 }
 
-zResult CRotaterWidget::SetAngle(float radians) {
+zResult CRotaterWidget::SetAngle(float radians, int32_t redraw) {
     angle = radians;
     dirty = 1;
-    return InvalidateBounds(1);
+    return InvalidateBounds(redraw);
 }
 
-zResult CRotaterWidget::SetScale(float factor) {
+zResult CRotaterWidget::SetScale(float factor, int32_t redraw) {
     scale = factor;
     dirty = 1;
-    return InvalidateBounds(1);
+    return InvalidateBounds(redraw);
 }
 
 zResult CRotaterWidget::Draw(const zCRect& area, CImage* target, int32_t opacity) {

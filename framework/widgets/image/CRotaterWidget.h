@@ -25,9 +25,10 @@ public:
     zResult SetSourceImage(CImage* image, int32_t redraw);
     // After the source's pixels changed.
     zResult RebuildPyramid(int32_t redraw);
-    // Radians; positive angles turn the picture clockwise on screen.
-    zResult SetAngle(float radians);
-    zResult SetScale(float factor);
+    // Radians; positive angles turn the picture clockwise on screen. Both mark the
+    // widget for rendering and invalidate its bounds, presenting unless told not to.
+    zResult SetAngle(float radians, int32_t redraw = 1);
+    zResult SetScale(float factor, int32_t redraw = 1);
     float GetAngle() const { return angle; }
     float GetScale() const { return scale; }
     CImage* GetSourceImage() const { return source; }
