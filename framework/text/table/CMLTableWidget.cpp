@@ -324,7 +324,7 @@ zResult CMLTableWidget::DrawCell(int32_t row, int32_t column, const zCRect* clip
 zResult CMLTableWidget::DrawCellShadow(int32_t column, const zCRect& target, int32_t cellLeft, int32_t cellTop,
                                        CImage* cell) {
     if (!HasColumn(column) || !cell) return kBadParameter;
-    CImage scratch(std::max(GetColumnWidth(column), 1), cell->height);
+    CImage scratch(std::max(EffectiveWidth(column), 1), cell->height);
     if (!scratch.valid) return kOutOfMemory;
     return ComposeShadow(cell, &scratch, target, cellLeft, cellTop, ContentPlacement(column));
 }
