@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -132,6 +133,20 @@ TEST_F(MLTable, ColumnWidthChangeRemeasuresAndKeepsTheTopRow) {
     EXPECT_GT(table.GetRowTextHeight(0), before);
     EXPECT_EQ(table.GetRowAt(0), 3);
     EXPECT_EQ(table.GetRowTop(3), 0);
+}
+
+TEST_F(MLTable, NarrowingALoneColumnRewrapsItsRows) {
+    CMLTableWidget table;
+    Prepare(table, 300, 100, 2);
+    const char16_t* text = u"alpha beta gamma delta epsilon";
+    table.SetCellText(0, 0, zCString(text), 0);
+    ASSERT_EQ(table.GetRowTextHeight(0), std::max(16, Lines(table, text, 300 - 8)));
+    listener.events.clear();
+    ASSERT_EQ(table.SetSize(70, 100, 0), kSuccess);
+    EXPECT_EQ(table.GetRowTextHeight(0), Lines(table, text, 70 - 8));
+    EXPECT_GT(table.GetRowTextHeight(0), 2 * Lines(table, u"alpha", 1000) - 2);
+    EXPECT_EQ(table.textAreaImages.data[0]->width, 62);
+    EXPECT_EQ(listener.Ids(), "3 1 1 2");  // the top row kept in view, rows measured, size
 }
 
 TEST_F(MLTable, TextColourRedrawsTheRowAtOnce) {
