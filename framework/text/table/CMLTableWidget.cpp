@@ -361,21 +361,7 @@ zResult CMLTableWidget::Draw(const zCRect& area, CImage* target, int32_t o) {
         } else {
             b = below;
         }
-        CPixel* out = to.Row(line);
-        const CPixel* cells = from.Row(line);
-        if ((b >> 24) == 255) {
-            for (int32_t x = 0; x < width; ++x) {
-                CPixel pixel = b;
-                BlendPixelLerp(pixel, EffectiveColour(cells[x], o));
-                out[x] = pixel;
-            }
-        } else {
-            for (int32_t x = 0; x < width; ++x) {
-                const CPixel c = EffectiveColour(cells[x], o);
-                gBlendPixel(&out[x], &b);
-                gBlendPixel(&out[x], &c);
-            }
-        }
+        DrawLine(to.Row(line), from.Row(line), width, b, o);
         if (left-- == 1) {
             ++row;
             left = HasRow(row) ? GetRowHeightOf(row) : GetHeight();

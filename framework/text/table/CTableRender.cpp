@@ -275,6 +275,31 @@ zResult CTableWidget::SizeImageToWidget() {
     return result;
 }
 
+void CTableWidget::DrawLine(CPixel* out, const CPixel* cells, int32_t width, CPixel b, int32_t o) {
+    if ((b >> 24) == 255) {
+        // At full opacity the cells need no scaling; clear and opaque cells need no blend.
+        for (int32_t x = 0; x < width; ++x) {
+            const CPixel c = o == 255 ? cells[x] : EffectiveColour(cells[x], o);
+            const uint32_t a = c >> 24;
+            if (a == 0) {
+                out[x] = b;
+            } else if (a == 255) {
+                out[x] = c;
+            } else {
+                CPixel pixel = b;
+                BlendPixelLerp(pixel, c);
+                out[x] = pixel;
+            }
+        }
+        return;
+    }
+    for (int32_t x = 0; x < width; ++x) {
+        const CPixel c = EffectiveColour(cells[x], o);
+        gBlendPixel(&out[x], &b);
+        gBlendPixel(&out[x], &c);
+    }
+}
+
 zResult CTableWidget::Draw(const zCRect& area, CImage* target, int32_t o) {
     if (o == 0) return kSuccess;
     CPixel odd = EffectiveColour(colour, o), even = EffectiveColour(evenRowColour, o);
@@ -304,21 +329,7 @@ zResult CTableWidget::Draw(const zCRect& area, CImage* target, int32_t o) {
             if (hoverHighlight && row == hoverRow && row < rows.size) b = hover;
         }
         if (gridLines && left == 1) b = grid;
-        CPixel* out = to.Row(line);
-        const CPixel* cells = from.Row(line);
-        if ((b >> 24) == 255) {
-            for (int32_t x = 0; x < width; ++x) {
-                CPixel pixel = b;
-                BlendPixelLerp(pixel, EffectiveColour(cells[x], o));
-                out[x] = pixel;
-            }
-        } else {
-            for (int32_t x = 0; x < width; ++x) {
-                const CPixel c = EffectiveColour(cells[x], o);
-                gBlendPixel(&out[x], &b);
-                gBlendPixel(&out[x], &c);
-            }
-        }
+        DrawLine(to.Row(line), from.Row(line), width, b, o);
     }
     return kSuccess;
 }

@@ -324,6 +324,9 @@ protected:
     }
     // 1 while the application says the Command key is held.
     static int32_t IsCommandDown();
+    // One line of the drawing: background b under the cells scaled by the opacity; an
+    // opaque b is blended in place, any other through the process-wide blend hook.
+    static void DrawLine(CPixel* out, const CPixel* cells, int32_t width, CPixel b, int32_t o);
     // The row under the mouse when the backdrop's rollover widget is this table, else none.
     int32_t RowUnderMouse();
 };
