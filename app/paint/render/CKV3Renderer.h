@@ -13,12 +13,14 @@
 
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/cell/CPaintCell.h"
+#include "app/paint/resample/PaintCellResample.h"
 #include "framework/core/app/zCCmdTarget.h"
 #include "framework/core/base/CMemBlockT.h"
 #include "framework/core/base/zResult.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/math/CLightSetup.h"
 #include "framework/core/math/zCFPoint.h"
+#include "framework/core/math/zCRect.h"
 #include "framework/imaging/image/CImage8.h"
 
 class CImage;
@@ -56,6 +58,20 @@ public:
     CPaintCell SampleCell(CImage* display, CCanvas* canvas, const zCFPoint& point, int32_t currentLayerOnly,
                           int32_t withLighting);
 
+    // ---- layer transform preview ----
+    // No transform: rotation 0, scale 1, offset (0, 0), no mirror, no target (-2).
+    void ResetTransform();
+    // Rotation, scale, offset and mirrors from the record; the target is kept.
+    void SetTransform(const CLayerTransform& transform);
+    CLayerTransform GetTransform() const;
+    // Records the target (layer index: -1 every paint layer, a group's start index all
+    // its members, a paint layer's index that layer; targetFlag 1 pivots on the
+    // target's map centre, 0 on the display's) and redraws rect of the display flat
+    // (no relief, light, stencil or glow) with the target drawn through the transform.
+    // rect is clipped to the display in place; 0 for an empty one, 5 when the display
+    // has no pixels. Pixels outside rect are left alone.
+    zResult RenderLayers(CImage* display, CCanvas* canvas, zCRect& rect, int32_t layerIndex, int32_t targetFlag);
+
     int32_t suspended = 0;
     int32_t lighting = 1;
     zCArray<CLightSetup> lights;
@@ -80,4 +96,6 @@ public:
 private:
     // Widths of the rows group buffers stand in for, per group start layer.
     CMemBlockT<int32_t> outerWidths_;
+    // The row the transform preview composites before its columns reach the display.
+    CMemBlockT<CPixel> previewRow_;
 };
