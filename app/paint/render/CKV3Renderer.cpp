@@ -342,6 +342,27 @@ void PutCheckerboard(CPixel* display, int32_t y, int32_t first, int32_t last, in
 
 }  // namespace
 
+zResult SetUpRenderer(CKV3Renderer*& renderer) {
+    CKV3Renderer* previous = renderer;
+    renderer = new CKV3Renderer;
+    const zResult result = renderer->SetDefaultLighting();
+    SetCanvasRenderer(renderer);
+    delete previous;
+    SendToBackbone(kMsgRefresh, renderer, 0);
+    return result;
+}
+
+int32_t HandleLightingMessage(CKV3Renderer& renderer, int64_t param, int32_t set) {
+    if (!set) return renderer.lighting;
+    // A previewed transform draws flat; the switch waits until it is applied or dropped.
+    if (renderer.transformTarget != -2) return 0;
+    renderer.lighting = static_cast<int32_t>(param);
+    SendToBackbone(kMsgRefresh, &renderer, 0);
+    return 1;
+}
+
+CKV3Renderer* GetInstalledRenderer() { return dynamic_cast<CKV3Renderer*>(GetCanvasRenderer()); }
+
 CKV3Renderer::~CKV3Renderer() {
     if (lightMapOwned) delete lightMap;
     lightMap = nullptr;

@@ -24,6 +24,23 @@
 #include "framework/imaging/image/CImage8.h"
 
 class CImage;
+class CKV3Renderer;
+
+// To the renderer's owner (the backbone): set: the lighting flag takes the parameter
+// unless a layer transform is being previewed, then the canvas is refreshed; query:
+// the flag.
+constexpr uint32_t kMsgLighting = 0xFF001091;
+
+// The owner's renderer set-up: a new renderer with the default lighting replaces
+// `renderer` (deleted) as the canvas renderer, and the backbone is asked for a
+// refresh. The lighting's failure is returned; the new renderer is kept either way.
+zResult SetUpRenderer(CKV3Renderer*& renderer);
+// The owner's answer to kMsgLighting: the flag for a query; for a set 1 when taken,
+// 0 when ignored.
+int32_t HandleLightingMessage(CKV3Renderer& renderer, int64_t param, int32_t set);
+// The installed canvas renderer when it is this renderer (the transform tools and the
+// layer manager reach its transform state through it), else null.
+CKV3Renderer* GetInstalledRenderer();
 
 class CKV3Renderer : public zCCmdTarget, public CCanvasRenderer {
 public:

@@ -17,6 +17,7 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 #include "tests/support/FakeAppServices.h"
+#include "tests/support/InstalledRenderer.h"
 #include "tests/support/RecordingTarget.h"
 
 namespace {
@@ -500,8 +501,9 @@ TEST_F(TransformPreviewTest, RotationsMirrorsAndFractionsMapTheLayerAsTheMapping
         for (int32_t y = 0; y < 6; ++y)
             for (int32_t x = 0; x < 6; ++x) {
                 const zCPoint s = t.source(x, y);
-                if (s.x >= 0 && s.y >= 0 && s.x < 6 && s.y < 6)
+                if (s.x >= 0 && s.y >= 0 && s.x < 6 && s.y < 6) {
                     EXPECT_EQ(ShownAt(x, y), cellColour(s.x, s.y)) << x << "," << y;
+                }
             }
         EXPECT_EQ(ShownAt(0, 0), CKV3Renderer::kCheckerDark);
     }
@@ -668,4 +670,66 @@ TEST_F(TransformPreviewTest, SettingTheTransformKeepsTheTargetAndResetForgetsBot
     EXPECT_EQ(reset.mirrorH, 0);
     EXPECT_EQ(renderer.transformTarget, -2);
     EXPECT_EQ(renderer.transformTargetFlag, 0);
+}
+
+TEST(RendererSetUp, ANewLitRendererReplacesTheOldOneAndTheCanvasIsRefreshed) {
+    FakeAppServices app;
+    RecordingTarget backbone;
+    BackboneScope scope(&backbone);
+    InstalledRenderer installed;
+    ASSERT_EQ(installed.result, kSuccess);
+    CKV3Renderer* first = installed.renderer;
+    EXPECT_EQ(GetCanvasRenderer(), first);
+    EXPECT_EQ(GetInstalledRenderer(), first);
+    EXPECT_EQ(first->lighting, 1);
+    EXPECT_EQ(first->lights.size, 2);
+    EXPECT_EQ(first->transformTarget, -2);
+    EXPECT_EQ(backbone.Ids(), std::vector<uint32_t>{kMsgRefresh});
+
+    // Set up again: the old renderer is deleted (ASan would report a leak or a use)
+    // and no longer reachable.
+    ASSERT_EQ(SetUpRenderer(installed.renderer), kSuccess);
+    EXPECT_EQ(GetCanvasRenderer(), installed.renderer);
+    EXPECT_EQ(backbone.Ids(), (std::vector<uint32_t>{kMsgRefresh, kMsgRefresh}));
+
+    // The canvas renders through it.
+    InitGammaTables();
+    CCanvas canvas;
+    ASSERT_EQ(canvas.Init(), kSuccess);
+    ASSERT_EQ(canvas.SetupDocument(CProjectInfo(4, 3, zCString(u"p"), zCString(u""), 0)), kSuccess);
+    installed.renderer->lighting = 0;
+    CImNav(canvas.displayImage, nullptr).Fill(0x12345678u);
+    ASSERT_EQ(canvas.RenderFull(-2, 0), kSuccess);
+    CPixel want = 0;
+    dynamic_cast<CLayer*>(canvas.layerManager.GetLayer(0))->CompositeRow(0, 1, &want, 1.0f, 1);
+    EXPECT_EQ(CImNav(canvas.displayImage, nullptr).Row(1)[0], want);
+}
+
+TEST(RendererSetUp, TheLightingSwitchWaitsWhileATransformIsPreviewed) {
+    struct Case {
+        const char* name;
+        int32_t target;
+        int32_t set;
+        int64_t param;
+        int32_t answer;
+        int32_t lighting;  // afterwards
+        bool refresh;
+    };
+    const Case cases[] = {
+        {"switch off", -2, 1, 0, 1, 0, true},
+        {"switch off while previewing", 3, 1, 0, 0, 1, false},
+        {"switch off while previewing every layer", -1, 1, 0, 0, 1, false},
+        {"query", -2, 0, 0, 1, 1, false},
+        {"query while previewing", 3, 0, 0, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingTarget backbone;
+        BackboneScope scope(&backbone);
+        CKV3Renderer renderer;
+        renderer.transformTarget = c.target;
+        EXPECT_EQ(HandleLightingMessage(renderer, c.param, c.set), c.answer);
+        EXPECT_EQ(renderer.lighting, c.lighting);
+        EXPECT_EQ(backbone.Ids(), c.refresh ? std::vector<uint32_t>{kMsgRefresh} : std::vector<uint32_t>{});
+    }
 }
