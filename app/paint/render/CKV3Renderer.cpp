@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/CLayerBase.h"
@@ -81,6 +82,22 @@ void DrawGroupBuffer(CPixel* outer, const CPixel* buffer, int32_t first, int32_t
 // The group's row buffer width, capped by the row it stands in for.
 int32_t BufferWidth(const CLayerBase* start) { return start->GetWidth(); }
 
+// Asks the memory for the cells of columns first..last of row y.
+void PrefetchRow(CPaintCellMap* map, int32_t first, int32_t last, int32_t y) {
+    CPaintCellNav nav(map);
+    nav.MoveTo(first, y);
+    for (int32_t x = first; x <= last;) {
+        const int32_t count = std::min(nav.SpanInTile(), last - x + 1);
+        if (const CPaintCell* span = nav.NextSpan(count, 1)) {
+            const char* begin = reinterpret_cast<const char*>(span);
+            const char* end = reinterpret_cast<const char*>(span + count);
+            for (const char* p = begin; p < end; p += 64) __builtin_prefetch(p);
+            __builtin_prefetch(end - 1);
+        }
+        x += count;
+    }
+}
+
 // Relief of row y + 1 and colour of row y for one paint layer.
 zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int32_t index, uint32_t seedBase) {
     CPaintCellMap* map = layer->GetCells();
@@ -119,7 +136,19 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
         int32_t* G = row.grainNext;
         CPaintCellNav nav(map);
         nav.MoveTo(row.reliefFirst, ny);
-        if (g == 0) {
+        if (g == 0 && !mask) {
+            // No stencil: whole tile runs at a time.
+            for (int32_t x = row.reliefFirst; x <= last;) {
+                const int32_t count = std::min(nav.SpanInTile(), last - x + 1);
+                const CPaintCell* span = nav.NextSpan(count, 1);
+                for (int32_t i = 0; i < count; ++i) {
+                    const CPaintCell* cell = span ? span + i : nullptr;
+                    const int32_t e = cell ? (static_cast<int32_t>(cell->colour >> 24) * opA) >> 8 : 0;
+                    H[x + i] = combine(H[x + i], cell ? cell->amount * e : 0, e);
+                }
+                x += count;
+            }
+        } else if (g == 0) {
             for (int32_t x = row.reliefFirst; x <= last; ++x) {
                 const CPaintCell* cell = nav.Next(1);
                 const uint32_t m = mask && x < row.stencilWidth ? mask[x] : 0;
@@ -193,6 +222,11 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
         }
     }
 
+    // The row after is read by the next pass row: asking for it now hides the memory
+    // latency the hardware's prefetch does not, with a new row of every layer per row.
+    if (row.reliefRow && ny + 1 < mapHeight && row.reliefFirst < mapWidth)
+        PrefetchRow(map, row.reliefFirst, std::min(row.reliefLast, mapWidth - 1), ny + 1);
+
     // Colour of this row, over the overlap of the span and the layer.
     if (!row.drawRow || row.y >= mapHeight || row.spanFirst >= mapWidth) return kSuccess;
     const int32_t last = std::min({row.spanLast, mapWidth - 1});
@@ -204,13 +238,12 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
     uint32_t* S = row.sheen;
     CPixel* out = row.current;
     const int32_t outWidth = row.currentWidth;
-    CPaintCellNav nav(map);
-    nav.MoveTo(row.spanFirst, row.y);
-    for (int32_t x = row.spanFirst; x <= last; ++x) {
-        const CPaintCell* cell = nav.Next(1);
+    const bool copy = pass.single;
+    // One pixel: its paint over the paper, the sheen row, then the row. Normal layers
+    // (the over-base itself as blend function) blend inline.
+    auto pixel = [&](int32_t x, const CPaintCell* cell, uint32_t m, auto normal) {
         CPixel t = paper;
         if (cell) {
-            const uint32_t m = mask && x < row.stencilWidth ? mask[x] : 0;
             const CPaintCell* s = IsPartial(m) ? ScratchCell(*pass.scratch, x, row.y) : nullptr;
             CPixel c = cell->colour;
             int32_t gloss = cell->gloss;
@@ -231,16 +264,42 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
         } else if ((paper >> 24) != 0) {
             S[x] = (S[x] + (((paperPair - S[x]) * static_cast<uint32_t>(k1)) >> 8)) & 0xFF00FFu;
         }
-        if (!colourHere || !out || x >= outWidth) continue;
+        if (!colourHere || !out || x >= outWidth) return;
         t = ScalePixelAlpha(t, opA);
-        if ((t >> 24) == 0) continue;
-        if (pass.single) {
+        if ((t >> 24) == 0) return;
+        if (copy) {
             out[x] = t;
-            continue;
+            return;
         }
-        if (dissolve) gLayerBlend.dissolveSeed = seedRow + static_cast<uint32_t>(x);
-        blend(out[x], out[x], t, tables);
-    }
+        if constexpr (decltype(normal)::value) {
+            GammaBlendPixelOver(out[x], t, tables);
+        } else {
+            if (dissolve) gLayerBlend.dissolveSeed = seedRow + static_cast<uint32_t>(x);
+            blend(out[x], out[x], t, tables);
+        }
+    };
+    auto walk = [&](auto normal) {
+        CPaintCellNav nav(map);
+        nav.MoveTo(row.spanFirst, row.y);
+        if (!mask) {
+            // No stencil: whole tile runs at a time.
+            for (int32_t x = row.spanFirst; x <= last;) {
+                const int32_t count = std::min(nav.SpanInTile(), last - x + 1);
+                const CPaintCell* span = nav.NextSpan(count, 1);
+                for (int32_t i = 0; i < count; ++i) pixel(x + i, span ? span + i : nullptr, 0, normal);
+                x += count;
+            }
+            return;
+        }
+        for (int32_t x = row.spanFirst; x <= last; ++x) {
+            const CPaintCell* cell = nav.Next(1);
+            pixel(x, cell, cell && x < row.stencilWidth ? mask[x] : 0, normal);
+        }
+    };
+    if (blend == &GammaBlendPixelOverTo && !dissolve)
+        walk(std::true_type{});
+    else
+        walk(std::false_type{});
     return kSuccess;
 }
 
