@@ -82,6 +82,11 @@ void DrawGroupBuffer(CPixel* outer, const CPixel* buffer, int32_t first, int32_t
 // The group's row buffer width, capped by the row it stands in for.
 int32_t BufferWidth(const CLayerBase* start) { return start->GetWidth(); }
 
+// base + value in wrapping 32-bit arithmetic.
+int32_t SumHeights(int32_t base, int32_t value, int32_t /*weight*/) {
+    return static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(value));
+}
+
 // Asks the memory for the cells of columns first..last of row y.
 void PrefetchRow(CPaintCellMap* map, int32_t first, int32_t last, int32_t y) {
     CPaintCellNav nav(map);
@@ -123,7 +128,10 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
                                 << 16) |
                                static_cast<uint32_t>(RoundHalfAway(layer->GetPaperSheen() * static_cast<float>(g)));
     SelectHeightCombine(layer->GetHeightCombineMode());
-    const HeightCombineFn combine = gLayerBlend.heightCombine;
+    // Relief heights are amount x alpha (up to 24 bits): the sum's 16-bit cap, meant for
+    // merged amounts, would make summed paint flatter than one layer of it.
+    const HeightCombineFn combine =
+        gLayerBlend.heightCombine == &HeightCombineSum ? &SumHeights : gLayerBlend.heightCombine;
     const bool stencilApplies = index == pass.currentLayer;
     const bool colourHere = !pass.single || index == pass.top;
 

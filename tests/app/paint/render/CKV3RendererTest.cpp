@@ -733,3 +733,42 @@ TEST(RendererSetUp, TheLightingSwitchWaitsWhileATransformIsPreviewed) {
         EXPECT_EQ(backbone.Ids(), c.refresh ? std::vector<uint32_t>{kMsgRefresh} : std::vector<uint32_t>{});
     }
 }
+
+TEST_F(RendererTest, ReliefHeightsCombineTheLayersAmountsByTheirModes) {
+    struct Case {
+        const char* name;
+        int32_t mode;
+        float opacity;
+        int32_t visible;
+        bool topCell;
+        int32_t height;  // at the painted pixel
+    };
+    // Bottom: alpha 255, amount 1000 (height 255 x 1000); top: alpha 128, amount 3000
+    // (weight 128 at full opacity, value 128 x 3000).
+    const Case cases[] = {
+        {"maximum", 0, 1.0f, 1, true, 384000},
+        {"sum", 2, 1.0f, 1, true, 639000},
+        {"mix", 1, 1.0f, 1, true, 255000 + ((384000 - 255000 + 1) * 128 >> 8)},
+        {"sum at half opacity", 2, 0.5f, 1, true, 255000 + 64 * 3000},
+        {"hidden top", 2, 1.0f, 0, true, 255000},
+        {"top without a cell", 1, 1.0f, 1, false, 255000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(2, 3);
+        renderer.lighting = 1;
+        Paint(0)->SetPaperAmount(0.0f);
+        Insert(1, kLayerKindPaint);
+        Manager().GetLayer(1)->SetHeightCombineMode(c.mode);
+        Manager().GetLayer(1)->SetOpacity(c.opacity);
+        Manager().GetLayer(1)->SetVisible(c.visible);
+        Manager().UpdateGroupStates();
+        Put(Paint(0), 0, 1, 0xFF808080u, 1000);
+        if (c.topCell) Put(Paint(1), 0, 1, 0x80808080u, 3000);
+        ASSERT_EQ(RenderAll(), kSuccess);
+        // On a three-row canvas the ring holds rows 0, 1 and 2 in order.
+        EXPECT_EQ(renderer.paintRelief.data[1 * 2 + 0], c.height);
+        EXPECT_EQ(renderer.paintRelief.data[1 * 2 + 1], 0);
+        EXPECT_EQ(renderer.paintRelief.data[0 * 2 + 0], 0);
+    }
+}
