@@ -143,7 +143,7 @@ public:
     virtual zResult RenderLayerInto(const CLayerRenderRequest& request);
     // After a layer's paint changed: with paper showing a refresh through the backbone,
     // else a render of each of its tiles; then its content rectangle covers it.
-    virtual zResult LayerChanged(CLayer* layer);
+    zResult LayerChanged(CLayer* layer) override;
 
     // ---- undo ----
     // Saves the blocks under rect of the target's layer into the open paint step.
@@ -164,6 +164,7 @@ public:
     int32_t GetHeight() override { return height; }
     int32_t StencilsEnabled() override { return stencilsEnabled; }
     CImage8* GetStencilMask() override { return stencilMask; }
+    CImage8* GetCanvasGrain() override { return &defaultGrain; }
 
     // ---- sizes for the new-painting and resize panes ----
     // Unit 0 pixels, 1 inches, 2 millimetres, 3 centimetres; any other unit gives 0.

@@ -64,14 +64,6 @@ CLayerManager::~CLayerManager() {
     images.DeleteAll();
 }
 
-int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget*, int64_t param, int32_t set) {
-    if (id == kMsgSelectLayer && set && param) {
-        SelectLayer(*reinterpret_cast<const int32_t*>(static_cast<intptr_t>(param)));
-        return 0;
-    }
-    return 0;
-}
-
 int32_t CLayerManager::Clamp(int32_t index) const {
     if (index > layers.size - 1) index = layers.size - 1;
     return index < 0 ? 0 : index;
