@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/imaging/image/CImage8.h"
+#include "tests/app/paint/PaintCellFixtures.h"
 #include "tests/app/paint/layer/LayerManagerFixture.h"
 #include "tests/support/RecordingLayerServices.h"
 
@@ -310,6 +311,113 @@ TEST(LayerMessages, PreviewSizeIsSetOnEveryPaintLayerAndAnswered) {
     EXPECT_EQ(answer.x, 6);
     EXPECT_EQ(answer.y, 3);
     gLayerPreviewSize = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// Rows that change the list or its content: "modified" goes to the backbone before
+// anything else, then the operation runs.
+TEST(LayerMessages, ListAndContentRowsMarkTheDocumentModifiedFirst) {
+    struct Case {
+        const char* name;
+        uint32_t id;
+        std::function<int64_t(LayerManagerFixture&)> param;
+        std::function<std::string(LayerManagerFixture&)> effect;
+        std::string expected;
+    };
+    auto index = [](int64_t i) { return [i](LayerManagerFixture&) { return i; }; };
+    static CLayerIndexPair pair;
+    auto pairOf = [](int32_t first, int32_t second) {
+        return [first, second](LayerManagerFixture&) {
+            pair.first = first;
+            pair.second = second;
+            return Address(&pair);
+        };
+    };
+    auto shape = [](LayerManagerFixture& f) { return f.Shape(); };
+    auto wetness = [](LayerManagerFixture& f) {
+        std::string out;
+        for (int32_t i = 0; i < f.manager.layers.size; ++i) {
+            if (f.manager.layers.data[i]->GetKind() != kLayerKindPaint) continue;
+            out += std::to_string(painttest::ReadCell(*static_cast<CLayer*>(f.manager.layers.data[i])->GetCells(), 1, 1).wetness) + " ";
+        }
+        return out;
+    };
+    const Case cases[] = {
+        {"dry one", kMsgDryLayers, index(1), wetness, "300 0 "},
+        {"dry all", kMsgDryLayers, index(-1), wetness, "0 0 "},
+        {"wet all", kMsgWetLayers, index(-1), wetness, "65535 65535 "},
+        {"clear", kMsgClearLayer, index(0),
+         [](LayerManagerFixture& f) {
+             return std::to_string(painttest::TileCount(*static_cast<CLayer*>(f.manager.layers.data[0])->GetCells()));
+         },
+         "0"},
+        {"merge", kMsgMergeLayers, pairOf(1, 0), shape, "a|E|S:g"},
+        {"move", kMsgMoveLayer, pairOf(0, 1), shape, "b|a|E|S:g"},
+        {"duplicate", kMsgDuplicateLayer, pairOf(0, 1), shape, "a|a copy|b|E|S:g"},
+        {"flatten", kMsgFlatten, index(0), [](LayerManagerFixture& f) { return std::to_string(f.manager.CountAll()); },
+         "1"},
+        {"merge group", kMsgMergeGroup, index(3), shape, "a|b|_"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerManagerFixture f;
+        f.Build("a b E S:g");
+        for (int32_t i : {0, 1}) {
+            painttest::CellAt(*static_cast<CLayer*>(f.manager.layers.data[i])->GetCells(), 1, 1) =
+                painttest::Cell(0xFF0000FF, 10, 300);
+        }
+        Send(f, c.id, c.param(f));
+        EXPECT_EQ(FirstBackboneId(f), kMsgDocumentModified);
+        EXPECT_EQ(c.effect(f), c.expected);
+    }
+}
+
+TEST(LayerMessages, RefreshClearsTheLayersChangedFlag) {
+    LayerManagerFixture f;
+    f.Build("a");
+    gLayersChanged = 1;
+    EXPECT_EQ(Send(f, kMsgRefreshCanvas, 0), 0);
+    EXPECT_EQ(gLayersChanged, 0);
+}
+
+class ThumbnailView : public CLayerThumbnailView {
+public:
+    CImage* ThumbnailImage() override { return &image; }
+    void InvalidateThumbnail(const zCRect&) override {}
+    CImage image{4, 2};
+};
+
+TEST(LayerMessages, ThumbnailOfTheCurrentLayerShowsTheStrokeThroughTheStencil) {
+    LayerManagerFixture f;
+    f.Build("a b E S:g");
+    ASSERT_EQ(f.manager.PrepareScratchLayer(8, 4), kSuccess);
+    CImage8 mask(8, 4);
+    f.canvas.stencilMask = &mask;
+    f.manager.currentIndex = 1;
+    ThumbnailView view;
+    const struct {
+        const char* name;
+        intptr_t layer;
+        bool withMask;
+    } cases[] = {
+        {"current layer by -1", -1, true},
+        {"the current layer by index", 1, true},
+        {"another paint layer", 0, false},
+        {"a marker", 3, false},
+        {"outside the list", 7, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLayerThumbnail record;
+        record.widget = &view;
+        record.layerIndex = c.layer;
+        EXPECT_EQ(Send(f, kMsgLayerThumbnail, Address(&record)), 0);
+        EXPECT_EQ(record.mask == &mask, c.withMask);
+        EXPECT_EQ(record.secondLayer == f.manager.scratchLayer, c.withMask);
+    }
 }
 
 }  // namespace
