@@ -159,9 +159,10 @@ int32_t CCanvas::HandleTracingMessage(uint32_t id, int64_t param, int32_t set, i
         case kMsgTracingValue:
         case kMsgTracingOffset: {
             if (!param) return 0;
+            // The scale is stored before the document is marked modified, the others after.
+            if (id == kMsgTracingScale) Exchange(param, set, tracingScale);
             if (set) SendToBackbone(kMsgDocumentModified, this, 0);
             if (id == kMsgTracingOpacity) Exchange(param, set, tracingOpacity);
-            if (id == kMsgTracingScale) Exchange(param, set, tracingScale);
             if (id == kMsgTracingValue) Exchange(param, set, tracingValue);
             if (id == kMsgTracingOffset) Exchange(param, set, tracingOffset);
             if (set && withImageAndView && tracingShown) Redraw(1);
