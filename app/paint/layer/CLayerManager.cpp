@@ -485,7 +485,7 @@ zResult CLayerManager::SetPreviewSizeAll(const zCPoint& size) {
         CLayerBase* layer = layers.data[i];
         if (!layer || layer->GetKind() != kLayerKindPaint) continue;
         if (zResult result = layer->SetPreviewSize(size.x, size.y)) return result;
-        static_cast<CLayer*>(layer)->UpdatePreview(layer->GetSize());
+        if (zResult result = static_cast<CLayer*>(layer)->UpdatePreview(layer->GetSize())) return result;
     }
     gLayersChanged = 0;
     return kSuccess;
