@@ -209,6 +209,16 @@ public:
     // The 32-bit user data with which the view widget's callbacks find this canvas.
     uint32_t CallbackHandle();
 
+    // ---- tracing image ----
+    // Replaces the tracing image (null clears it), deleting the previous one unless
+    // something else holds it, and redraws at once; 0.
+    zResult SetTracingImage(CImage* image);
+    // Deletes the tracing image (unless held), stores none and redraws; 0.
+    zResult ClearTracingImage(int32_t updateNow);
+    // The tracing image's colour under a view point, or 0 (transparent) without an
+    // image, with colour picking off, or where the placement puts no image.
+    uint32_t GetTracingColourAt(const zCPoint& viewPoint);
+
     // ---- stencils ----
     // Moves a point on a protected stencil pixel to the nearest free one, while stencils
     // are enabled and a view exists.
