@@ -218,6 +218,8 @@ public:
     // The tracing image's colour under a view point, or 0 (transparent) without an
     // image, with colour picking off, or where the placement puts no image.
     uint32_t GetTracingColourAt(const zCPoint& viewPoint);
+    // The same under a canvas cell: its place in the view, rounded.
+    uint32_t GetTracingColourAtCell(int32_t x, int32_t y) override;
 
     // ---- stencils ----
     // Moves a point on a protected stencil pixel to the nearest free one, while stencils
