@@ -15,11 +15,15 @@ extern "C" {
 
 #include "app/paint/map/CPaintCellMap.h"
 #include "app/paint/map/CPaintCellNav.h"
+#include "app/tools/airbrush/CAirBrushNew.h"
 #include "app/tools/crayon/CCrayonNew.h"
 #include "app/tools/eraser/CEraserNew.h"
+#include "app/tools/glitter/CGlitterGun.h"
 #include "app/tools/oil/COilPaintNew.h"
 #include "app/tools/pen/CPenNew.h"
 #include "app/tools/pencil/CPencilNew.h"
+#include "app/tools/roller/CPaintRoller.h"
+#include "app/tools/smudge/CPaletteKnifeNew.h"
 #include "app/tools/tube/CTubeNew.h"
 #include "framework/core/math/zMath.h"
 #include "framework/imaging/image/CImNav8.h"
@@ -54,7 +58,13 @@ public:
         return points.Add(point);
     }
     void WidenDirtyArea(int32_t, int32_t, int32_t, int32_t) override {}
-    void SaveUndoArea(CPaintTarget*, const zCRect&) override {}
+    // Counts the cells a step announces, for the tools that change cells by their
+    // own routine instead of a per-cell law.
+    void SaveUndoArea(CPaintTarget*, const zCRect& rect) override {
+        zCRect r(rect);
+        if (r.Intersect(zCRect(0, 0, kSide, kSide))) announced += int64_t{r.right - r.left} * (r.bottom - r.top);
+    }
+    int64_t announced = 0;
     void ClearDirtyRegion() override {}
     zResult RenderDirty(zCRect&, int32_t) override { return kSuccess; }
 };
@@ -71,8 +81,13 @@ public:
         ++dabs;
         return Tool::RasteriseSegment(target, mode, pivot);
     }
+    zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override {
+        ++steps;
+        return Tool::StampSegment(canvas, target, rect);
+    }
     int64_t cells = 0;
     int64_t dabs = 0;
+    int64_t steps = 0;
 };
 
 std::vector<CStrokeSample> Curve() {
@@ -187,8 +202,12 @@ void BM_Stroke(benchmark::State& state) {
         CStrokeSample last = curve.back();
         tool.EndStroke(&canvas, &target, last);
         strokeSeconds += std::chrono::duration<double>(Clock::now() - strokeStart).count();
-        dabs += tool.dabs;
-        cells += tool.cells;
+        // The smudge, airbrush and glitter gun paint without the per-cell law: their
+        // dabs are steps and their cells the areas the steps announce.
+        const bool own = tool.cells == 0;
+        dabs += own ? tool.steps : tool.dabs;
+        cells += own ? canvas.announced : tool.cells;
+        canvas.announced = 0;
         benchmark::DoNotOptimize(map.GetTile(0, 1));
     }
     state.counters["dabs/s"] = benchmark::Counter(static_cast<double>(dabs), benchmark::Counter::kIsRate);
@@ -211,5 +230,11 @@ BENCHMARK(BM_Stroke<CPencilNew>)->Apply(Sizes)->Name("Stroke/pencil");
 BENCHMARK(BM_Stroke<CPenNew>)->Apply(Sizes)->Name("Stroke/inkpen");
 BENCHMARK(BM_Stroke<CCrayonNew>)->Apply(Sizes)->Name("Stroke/crayon");
 BENCHMARK(BM_Stroke<CChalkNew>)->Apply(Sizes)->Name("Stroke/chalk");
+BENCHMARK(BM_Stroke<CPaletteKnifeNew>)->Apply(Sizes)->Name("Stroke/knife");
+// Size 100% is the smudge's 150-cell dab.
+BENCHMARK(BM_Stroke<CSmudgeNew>)->Apply(Sizes)->Name("Stroke/smudge");
+BENCHMARK(BM_Stroke<CPaintRoller>)->Apply(Sizes)->Name("Stroke/roller");
+BENCHMARK(BM_Stroke<CAirBrushNew>)->Apply(Sizes)->Name("Stroke/airbrush");
+BENCHMARK(BM_Stroke<CGlitterGun>)->Apply(Sizes)->Name("Stroke/glitter");
 
 }  // namespace
