@@ -58,13 +58,7 @@ public:
         return points.Add(point);
     }
     void WidenDirtyArea(int32_t, int32_t, int32_t, int32_t) override {}
-    // Counts the cells a step announces, for the tools that change cells by their
-    // own routine instead of a per-cell law.
-    void SaveUndoArea(CPaintTarget*, const zCRect& rect) override {
-        zCRect r(rect);
-        if (r.Intersect(zCRect(0, 0, kSide, kSide))) announced += int64_t{r.right - r.left} * (r.bottom - r.top);
-    }
-    int64_t announced = 0;
+    void SaveUndoArea(CPaintTarget*, const zCRect&) override {}
     void ClearDirtyRegion() override {}
     zResult RenderDirty(zCRect&, int32_t) override { return kSuccess; }
 };
@@ -81,13 +75,29 @@ public:
         ++dabs;
         return Tool::RasteriseSegment(target, mode, pivot);
     }
+    // The smudge, airbrush and glitter gun paint by their own routine, not the per-cell
+    // law: each step counts as a dab and the cells of the rectangle it changed as cells.
     zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override {
-        ++steps;
-        return Tool::StampSegment(canvas, target, rect);
+        const zResult r = Tool::StampSegment(canvas, target, rect);
+        CountOwnStep(rect);
+        return r;
+    }
+    zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override {
+        const zResult r = Tool::StampLastSegment(canvas, target, rect);
+        CountOwnStep(rect);
+        return r;
     }
     int64_t cells = 0;
     int64_t dabs = 0;
-    int64_t steps = 0;
+
+private:
+    void CountOwnStep(const zCRect& rect) {
+        const int32_t id = this->toolId;
+        if (id != kToolSmudge && id != kToolAirbrush && id != kToolGlitter) return;
+        ++dabs;
+        zCRect r(rect);
+        if (r.Intersect(zCRect(0, 0, kSide, kSide))) cells += int64_t{r.right - r.left} * (r.bottom - r.top);
+    }
 };
 
 std::vector<CStrokeSample> Curve() {
@@ -202,12 +212,8 @@ void BM_Stroke(benchmark::State& state) {
         CStrokeSample last = curve.back();
         tool.EndStroke(&canvas, &target, last);
         strokeSeconds += std::chrono::duration<double>(Clock::now() - strokeStart).count();
-        // The smudge, airbrush and glitter gun paint without the per-cell law: their
-        // dabs are steps and their cells the areas the steps announce.
-        const bool own = tool.cells == 0;
-        dabs += own ? tool.steps : tool.dabs;
-        cells += own ? canvas.announced : tool.cells;
-        canvas.announced = 0;
+        dabs += tool.dabs;
+        cells += tool.cells;
         benchmark::DoNotOptimize(map.GetTile(0, 1));
     }
     state.counters["dabs/s"] = benchmark::Counter(static_cast<double>(dabs), benchmark::Counter::kIsRate);
