@@ -78,6 +78,17 @@ const std::vector<ClassSpec>& Classes() {
              {"stim", Payload::Flag},
              {"imcm", Payload::Ignored},
          }},
+        // Tables take the coloured widget's colour and three of its effects, not glow or
+        // border; the multi-line table reads the same block.
+        {"tbwg",
+         "wdgt",
+         {
+             {"colr", Payload::Integer},
+             {"shad", Payload::Effect, "", "iifiiiii"},
+             {"ctot", Payload::Effect, "", "iifiiii"},
+             {"grdf", Payload::Effect, "", "ifiiffnii"},
+         }},
+        {"mltb", "tbwg", {}},
     };
     return classes;
 }
