@@ -121,11 +121,13 @@ zResult CGlitterGun::StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, z
 
     const zCRect I = spray::TurnedBounds(-R, -R / std::sqrt(t), R, t * R, S, C, P);
     const int32_t grow = RoundHalfAway(1.5f * s + 3);
-    const int32_t W = canvas->GetWidth();
-    const int32_t H = canvas->GetHeight();
+    // The canvas and its layer have one size; both bound the flakes all the same.
+    const bool hasCells = target && target->cells && target->cells->map;
+    const int32_t W = hasCells ? std::min(canvas->GetWidth(), target->cells->map->Width()) : 0;
+    const int32_t H = hasCells ? std::min(canvas->GetHeight(), target->cells->map->Height()) : 0;
     zCRect G(I.left - grow, I.top - grow, I.right + grow, I.bottom + grow);
     G.Intersect(zCRect(0, 0, W, H));
-    if (!G.IsEmpty() && target && target->cells && target->cells->map) {
+    if (!G.IsEmpty()) {
         CPaintCellNav& cells = *target->cells;
         CPaintCellNav nav(cells.map, &G);
         const CImNav8* mask = stencil_keep::Mask(*target);

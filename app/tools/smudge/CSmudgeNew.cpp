@@ -95,8 +95,9 @@ void CSmudgeNew::SmudgeDab(CStrokeCanvas* canvas, CPaintTarget* target, const zC
     dab.bottom += 1;
     dab.left = std::max(dab.left, 0);
     dab.top = std::max(dab.top, 0);
-    dab.right = std::min(dab.right, canvas->GetWidth());
-    dab.bottom = std::min(dab.bottom, canvas->GetHeight());
+    // The canvas and its layer have one size; both bound the dab all the same.
+    dab.right = std::min({dab.right, canvas->GetWidth(), mapW});
+    dab.bottom = std::min({dab.bottom, canvas->GetHeight(), mapH});
     if (dab.right <= dab.left || dab.bottom <= dab.top) return;
     // The buffers hold the widest dab the size setting allows; this only guards them.
     const int32_t W = std::min(dab.right - dab.left, kSmudgeRowCells);
