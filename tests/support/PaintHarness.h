@@ -393,22 +393,11 @@ public:
         if (base && base->GetKind() != kLayerKindPaint) base = canvas.layerManager.GetNearestPaintLayer(CurrentIndex());
         if (!base || base->GetKind() != kLayerKindPaint) return kBadParameter;
         CLayer* layer = static_cast<CLayer*>(base);
+        const CImage8* grainImage = GrainImageFor(CurrentIndex());
+        if (!grainImage->pixels || !canvas.stencilMask || !canvas.stencilMask->pixels) return kOutOfMemory;
 
-        CPaintCellNav cells(layer->GetCells());
-        std::unique_ptr<CPaintCellNav> scratch;
-        if (canvas.stencilMaskPresent && canvas.layerManager.scratchLayer)
-            scratch = std::make_unique<CPaintCellNav>(canvas.layerManager.scratchLayer->GetCells());
-        CImNav8 grainNav(GrainImageFor(CurrentIndex()), nullptr);
-        CImNav8 maskNav(canvas.stencilMask, nullptr);
-        CPaintTarget target;
-        target.cells = &cells;
-        target.scratchCells = scratch.get();
-        target.grain = &grainNav;
-        target.stencilMask = canvas.stencilMaskPresent ? &maskNav : nullptr;
-        target.grainStrength = RoundHalfAway(layer->GetGrainDepth() * 512.0f);
-        const float p = layer->GetGrainScale() * layer->GetGrainScale();
-        const float z = p < 0.25f ? 2 * p + 0.5f : (p - 0.25f) / 0.75f * 3 + 1;
-        target.grainStep = RoundHalfAway(65536.0f / z);
+        const std::unique_ptr<StrokeTarget> made = MakeTarget(layer, CurrentIndex());
+        CPaintTarget& target = made->target;
         lastTarget = target;
 
         canvas.strokeActive = 1;
@@ -435,6 +424,45 @@ public:
         canvas.strokeActive = 0;
         if (r == kSuccess) ::SendToBackbone(kMsgStrokeDone, &canvas, -1);
         return r;
+    }
+
+    // The pointer hovering over the canvas between strokes: the current tool tracks it
+    // (nothing while a stroke runs or without a tool).
+    zResult Track(const CStrokeSample& sample) {
+        if (!current || canvas.strokeActive) return kSuccess;
+        CStrokeSample moved = sample;
+        return current->TrackPointer(&canvas, moved);
+    }
+
+    // What a stroke paints through, with the navigators it points to.
+    struct StrokeTarget {
+        std::unique_ptr<CPaintCellNav> cells;
+        std::unique_ptr<CPaintCellNav> scratch;
+        std::unique_ptr<CImNav8> grain;
+        std::unique_ptr<CImNav8> mask;
+        CPaintTarget target;
+    };
+    // The paint target the canvas builds for a stroke on the paint layer at the index:
+    // its cells, the scratch layer and the stencil mask while a mask is present, the
+    // grain of the nearest layer at or below it that has one, the grain strength from
+    // the layer's grain depth and the grain step from its grain scale.
+    std::unique_ptr<StrokeTarget> MakeTarget(CLayer* layer, int32_t index) {
+        auto made = std::make_unique<StrokeTarget>();
+        made->cells = std::make_unique<CPaintCellNav>(layer->GetCells());
+        if (canvas.stencilMaskPresent && canvas.layerManager.scratchLayer)
+            made->scratch = std::make_unique<CPaintCellNav>(canvas.layerManager.scratchLayer->GetCells());
+        made->grain = std::make_unique<CImNav8>(GrainImageFor(index), nullptr);
+        made->mask = std::make_unique<CImNav8>(canvas.stencilMask, nullptr);
+        CPaintTarget& target = made->target;
+        target.cells = made->cells.get();
+        target.scratchCells = made->scratch.get();
+        target.grain = made->grain.get();
+        target.stencilMask = canvas.stencilMaskPresent ? made->mask.get() : nullptr;
+        target.grainStrength = RoundHalfAway(layer->GetGrainDepth() * 512.0f);
+        const float p = layer->GetGrainScale() * layer->GetGrainScale();
+        const float z = p < 0.25f ? 2 * p + 0.5f : (p - 0.25f) / 0.75f * 3 + 1;
+        target.grainStep = RoundHalfAway(65536.0f / z);
+        return made;
     }
 
     // The grain image of the nearest paint layer at or below the index that has one,
