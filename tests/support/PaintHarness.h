@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -55,9 +54,10 @@
 namespace paintharness {
 
 // Tool ids in the order the application creates its tools.
-inline constexpr int32_t kToolOrder[] = {kToolOilBrush,   kToolPencil, kToolCrayon,    kToolChalk,    kToolInkPen,
-                                         kToolPaletteKnife, kToolEraser, kToolGlitter, kToolPaintTube, kToolMove,
-                                         kToolRotate,     kToolZoom,   kToolSampler,   kToolAirbrush, kToolPaintRoller};
+inline constexpr int32_t kToolOrder[] = {
+    kToolOilBrush,  kToolPencil, kToolCrayon, kToolChalk, kToolInkPen,  kToolPaletteKnife, kToolEraser,     kToolGlitter,
+    kToolPaintTube, kToolMove,   kToolRotate, kToolZoom,  kToolSampler, kToolAirbrush,     kToolPaintRoller,
+};
 
 // The application's tool factory: the object for an id, or null for the smudge tool
 // (never made on its own) and for ids whose class is not built yet.
@@ -122,8 +122,8 @@ inline bool SameCell(const CPaintCell& a, const CPaintCell& b) {
 }
 
 // The undo manager's part in a paint step: the 16 x 16 blocks each dab is about to
-// change are read through the stroke's cell navigator the first time the open step
-// meets them. The layer operations are only recorded.
+// change are read from the stroke's cell map the first time the open step meets them.
+// The layer operations are only recorded.
 class BlockUndo : public RecordingPaintUndo {
 public:
     static constexpr int32_t kBlock = 16;
