@@ -1,8 +1,9 @@
 #pragma once
 // A headless stand-in for the application around the paint engine: it plays the
 // backbone (current colour and sheen, the tools made in the application's order, the
-// message routing to the canvas, the renderer and the current tool), the tool host and
-// the canvas's pointer input, and keeps the undo blocks a stroke saves. A test opens a
+// current tool, the renderer set-up, the message routing to the canvas, the renderer and
+// the current tool), the tool host, the canvas host and the canvas's pointer input, and
+// keeps the undo blocks a stroke saves. A test opens a
 // painting, picks a tool, sets it up through the same messages the panes send, plays
 // scripted pen samples and reads back the cells.
 //
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "app/paint/canvas/CCanvas.h"
+#include "app/paint/canvas/CCanvasHost.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/map/CPaintCellMap.h"
@@ -203,22 +205,19 @@ public:
     std::vector<zCRect> rendered;  // as the tools passed them (inclusive)
 };
 
-class PaintHarness : public zCCmdTarget, public CToolHost {
+class PaintHarness : public zCCmdTarget, public CToolHost, public CCanvasHost {
 public:
     // A painting of width x height with `paintLayers` paint layers (the top one current),
     // every tool created and activated, the renderer installed unless `render` is 0.
     PaintHarness(int32_t width, int32_t height, int32_t paintLayers = 1, int32_t render = 1)
-        : backbone_(this), previousHost_(SetToolHost(this)) {
+        : backbone_(this), previousHost_(SetToolHost(this)), previousCanvasHost_(SetCanvasHost(this)) {
         BuildFalloffTable();
         BuildGammaTables(gGammaTables, kPaintGamma);
         InitSinCosTable();
         previousRoot_ = GetGlobalRootWidget();
         SetGlobalRootWidget(&root);
-        if (render) {
-            renderer = std::make_unique<CKV3Renderer>();
-            renderer->SetDefaultLighting();
-            previousRenderer_ = SetCanvasRenderer(renderer.get());
-        }
+        previousRenderer_ = GetCanvasRenderer();
+        if (render) SetUpRenderer(renderer);
         SetGrain(16, 16, [](int32_t x, int32_t y) { return static_cast<uint8_t>((x * 37 + y * 91) & 255); });
         result = canvas.Init();
         for (int32_t id : kToolOrder) {
@@ -230,7 +229,8 @@ public:
         }
         if (result == kSuccess) {
             CProjectInfo info(width, height, zCString(u"harness"), zCString(u""), 0);
-            result = canvas.SetupDocument(info);
+            result = ::SendToBackbone(kMsgDocumentSetup, nullptr, Pointer(&info));
+            if (result == kSuccess && canvas.width != width) result = kBadParameter;
         }
         for (int32_t i = 1; i < paintLayers && result == kSuccess; ++i)
             result = canvas.layerManager.AddLayer(1, 0, kLayerKindPaint, canvas.layerManager.CountAll());
@@ -246,21 +246,33 @@ public:
 
     ~PaintHarness() override {
         SetToolHost(previousHost_);
+        SetCanvasHost(previousCanvasHost_);
         SetGlobalRootWidget(previousRoot_);
-        if (renderer) SetCanvasRenderer(previousRenderer_);
+        SetCanvasRenderer(previousRenderer_);
+        delete renderer;
     }
     PaintHarness(const PaintHarness&) = delete;
     PaintHarness& operator=(const PaintHarness&) = delete;
 
     // ---- the backbone ----
-    // Colour and sheen are kept here; everything else goes on to the canvas (and through
-    // it the layer manager), the renderer and the current tool. The first non-zero
-    // answer is returned.
+    // Colour, sheen, the current tool's id and the renderer's lighting switch are
+    // answered here; a new document clears every tool's stroke count and turns the
+    // lighting on. Everything else goes on to the canvas (and through it the layer
+    // manager), the renderer and the current tool. The first non-zero answer is returned.
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
         received.push_back(id);
         if (id == kMsgCurrentColour && set) {
             colour = static_cast<CPixel>(param);
             return current ? current->HandleMessage(id, sender, param, set) : 0;
+        }
+        if (id == kMsgCurrentToolId && !set && param) {
+            *reinterpret_cast<int32_t*>(static_cast<intptr_t>(param)) = current ? current->GetToolId() : 0;
+            return 0;
+        }
+        if (id == kMsgLighting && renderer) return HandleLightingMessage(*renderer, param, set);
+        if (id == kMsgDocumentSetup) {
+            for (auto& tool : tools) tool->ClearStrokeCount();
+            if (renderer) renderer->lighting = 1;
         }
         if (id == kMsgCurrentSheen && param) {
             float* value = reinterpret_cast<float*>(static_cast<intptr_t>(param));
@@ -284,6 +296,11 @@ public:
     void IdlePass() override { ++idlePasses; }
     void UpdateToolOutline(CToolBase*, const CStrokeSample&, int32_t) override {}
 
+    // ---- the canvas host ----
+    CToolBase* CurrentTool() override { return current; }
+    void TrackPointer(CCanvas&) override { ++pointerTracks; }
+    void ShowLayerTransformPanel(int32_t layerIndex) override { transformPanels.push_back(layerIndex); }
+
     // ---- set-up, as the panes do it ----
     // The tool made for the id, or null.
     CToolBase* Tool(int32_t id) {
@@ -291,10 +308,11 @@ public:
             if (tool->GetToolId() == id) return tool.get();
         return nullptr;
     }
-    // Makes the tool current (the canvas caches it); false when there is none for the id.
+    // Makes the tool current and tells the canvas, which caches it; false when there is
+    // none for the id.
     bool SelectTool(int32_t id) {
         current = Tool(id);
-        canvas.currentTool = current;
+        ::SendToBackbone(current ? kMsgToolChanged : kMsgNoTool, nullptr, 0);
         return current != nullptr;
     }
     void SetToolSize(float size) { ::SendToBackbone(kMsgToolSize, nullptr, Pointer(&size)); }
@@ -484,7 +502,7 @@ public:
     host::FakeClock clock{1000000};
     BlockUndo undo;
     RecordingTarget root;  // the main window's root widget
-    std::unique_ptr<CKV3Renderer> renderer;
+    CKV3Renderer* renderer = nullptr;  // owned; null without rendering
     HarnessCanvas canvas;
     std::vector<std::unique_ptr<CToolBase>> tools;  // in creation order
     CToolBase* current = nullptr;
@@ -494,6 +512,8 @@ public:
     int32_t shiftDown = 0;
     int32_t buttonDown = 0;
     int32_t idlePasses = 0;
+    int32_t pointerTracks = 0;
+    std::vector<int32_t> transformPanels;
     uint64_t sampleMs = 8;
     CPaintTarget lastTarget;  // the last stroke's (its navigators are gone)
     std::vector<uint32_t> received;  // message ids the backbone was sent
@@ -504,6 +524,7 @@ private:
 
     BackboneScope backbone_;
     CToolHost* previousHost_;
+    CCanvasHost* previousCanvasHost_;
     zCCmdTarget* previousRoot_ = nullptr;
     CCanvasRenderer* previousRenderer_ = nullptr;
 };

@@ -241,8 +241,10 @@ TEST(PaintingEndToEnd, ToolsAreMadeInTheApplicationsOrderAndReachedByMessage) {
     EXPECT_EQ(ids, expected);
     EXPECT_EQ(h.canvas.eraserTool, h.Tool(kToolEraser));
 
-    // Size and colour messages reach the current tool and no other.
+    // The canvas learns of the current tool by message; size and colour messages reach
+    // the current tool and no other.
     ASSERT_TRUE(h.SelectTool(kToolPencil));
+    EXPECT_EQ(h.canvas.currentTool, h.Tool(kToolPencil));
     const float chalkSize = h.Tool(kToolChalk)->GetSize();
     h.SetToolSize(0.7f);
     EXPECT_FLOAT_EQ(h.ToolSize(), 0.7f);
