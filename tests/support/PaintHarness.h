@@ -217,6 +217,7 @@ public:
         previousRoot_ = GetGlobalRootWidget();
         SetGlobalRootWidget(&root);
         previousRenderer_ = GetCanvasRenderer();
+        previousPreview_ = GetLayerTransformPreview();
         if (render) SetUpRenderer(renderer);
         SetGrain(16, 16, [](int32_t x, int32_t y) { return static_cast<uint8_t>((x * 37 + y * 91) & 255); });
         result = canvas.Init();
@@ -229,8 +230,12 @@ public:
         }
         if (result == kSuccess) {
             CProjectInfo info(width, height, zCString(u"harness"), zCString(u""), 0);
-            result = ::SendToBackbone(kMsgDocumentSetup, nullptr, Pointer(&info));
-            if (result == kSuccess && canvas.width != width) result = kBadParameter;
+            // The backbone's part of a new document, then the canvas's set-up itself: the
+            // document message would also attach the view widget, which a headless
+            // painting has not.
+            for (auto& tool : tools) tool->ClearStrokeCount();
+            if (renderer) renderer->lighting = 1;
+            result = canvas.SetupDocument(info);
         }
         for (int32_t i = 1; i < paintLayers && result == kSuccess; ++i)
             result = canvas.layerManager.AddLayer(1, 0, kLayerKindPaint, canvas.layerManager.CountAll());
@@ -249,6 +254,7 @@ public:
         SetCanvasHost(previousCanvasHost_);
         SetGlobalRootWidget(previousRoot_);
         SetCanvasRenderer(previousRenderer_);
+        SetLayerTransformPreview(previousPreview_);
         delete renderer;
     }
     PaintHarness(const PaintHarness&) = delete;
@@ -256,8 +262,7 @@ public:
 
     // ---- the backbone ----
     // Colour, sheen, the current tool's id and the renderer's lighting switch are
-    // answered here; a new document clears every tool's stroke count and turns the
-    // lighting on. Everything else goes on to the canvas (and through it the layer
+    // answered here. Everything else goes on to the canvas (and through it the layer
     // manager), the renderer and the current tool. The first non-zero answer is returned.
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
         received.push_back(id);
@@ -270,10 +275,6 @@ public:
             return 0;
         }
         if (id == kMsgLighting && renderer) return HandleLightingMessage(*renderer, param, set);
-        if (id == kMsgDocumentSetup) {
-            for (auto& tool : tools) tool->ClearStrokeCount();
-            if (renderer) renderer->lighting = 1;
-        }
         if (id == kMsgCurrentSheen && param) {
             float* value = reinterpret_cast<float*>(static_cast<intptr_t>(param));
             if (set)
@@ -527,6 +528,7 @@ private:
     CCanvasHost* previousCanvasHost_;
     zCCmdTarget* previousRoot_ = nullptr;
     CCanvasRenderer* previousRenderer_ = nullptr;
+    CLayerTransformPreview* previousPreview_ = nullptr;
 };
 
 }  // namespace paintharness
