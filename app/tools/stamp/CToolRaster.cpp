@@ -181,12 +181,13 @@ zResult CToolBase::RasteriseSegment(CPaintTarget* target, int32_t mode, zCFPoint
         const float dAcross = span > 0 ? (right->across - left->across) / span : 0;
         float along = left->along + dAlong * (static_cast<float>(ls) - xl);
         float across = left->across + dAcross * (static_cast<float>(ls) - xl);
+        const paper_grain::GrainRows rows = paper_grain::RowsAt(grain, gy);
         uint32_t gx = paper_grain::Wrap(ls, target->grainStep, grain.width);
         const uint8_t* maskRow = mask && y < mask->height ? mask->Row(y) : nullptr;
         nav.MoveTo(ls, y);
         for (int32_t cx = ls; cx < re; ++cx) {
             CPaintCell* cell = nav.Next(0);
-            const int32_t g = paper_grain::Sample(grain, gx, gy);
+            const int32_t g = paper_grain::SampleRows(rows, gx);
             gx = paper_grain::Advance(gx, target->grainStep, grain.width);
             const float a = along;
             const float b = across;
