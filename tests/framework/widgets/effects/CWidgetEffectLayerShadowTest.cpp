@@ -4,7 +4,9 @@
 
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage8.h"
+#include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/effects/CWidgetEffectLayerShadow.h"
+#include "tests/support/FakeWidgetShell.h"
 #include "tests/framework/widgets/WidgetFixtures.h"
 #include "tests/framework/widgets/effects/EffectFixtures.h"
 
@@ -134,6 +136,45 @@ TEST(LayerShadow, UnderTheOwnerItDrawsTheGatheredShadowOnce) {
     // A change of the child's area reaches the layer shadow as a dirty area.
     ASSERT_EQ(tracked->OnAreaChanged(child, child->bounds), kSuccess);
     EXPECT_EQ(layer->dirtyArea.bounds, zCRect(6, 6, 24, 24));
+}
+
+TEST(LayerShadow, ListedShadowsDrawThroughTheMaskOnlyInAStampedFrame) {
+    struct Row {
+        const char* name;
+        int32_t stamp;
+        bool drawn;
+    } rows[] = {
+        {"the window's present count", 3, true},
+        {"an older frame", 2, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeWidgetShell shell;
+        CBackdrop root;
+        root.bounds = zCRect(0, 0, 40, 40);
+        root.visible = 1;
+        root.presentCount = 3;
+        shell.root = &root;
+        CWidget* group = Add(&root, Make(5, 0, 0, 40, 40));
+        CWidget* item = Add(group, Make(6, 10, 10, 10, 10));
+        auto* layer = new CWidgetEffectLayerShadow;
+        ASSERT_EQ(group->SetOverEffect(layer, 0, 0), kSuccess);
+        // Only the group's left half lets shadows through.
+        const zCRect left(0, 0, 20, 40);
+        CImNav8(layer->GetLayerMask(), &left).Fill(255);
+        auto* shadow = new CWidgetEffectShadow;
+        shadow->radius = 1.0f;
+        shadow->SetOffset(zCPoint(0, 0), 0);
+        shadow->AddMaskAncestor(5, 0);
+        shadow->AddMaskAncestor(77, 0);
+        item->SetUnderEffect(shadow, 0, 0);
+        shadow->SetFrameStamp(row.stamp);
+        auto target = Canvas(40, 40, 0xFFFFFFFFu, -10, -10);
+        ASSERT_EQ(shadow->Render(shadow->effectRect, target.get(), 255), kSuccess);
+        EXPECT_EQ(At(*target, 5, 5) != 0xFFFFFFFFu, row.drawn) << "group pixel (15, 15)";
+        EXPECT_EQ(At(*target, 11, 5), 0xFFFFFFFFu) << "group pixel (21, 15): the mask is 0 there";
+        EXPECT_EQ(layer->GetLayerMask()->originX, 0);
+    }
 }
 
 }  // namespace
