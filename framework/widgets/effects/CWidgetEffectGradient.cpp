@@ -126,21 +126,18 @@ zResult CWidgetEffectGradient::ApplyImage(CImage* image) {
     if (w <= 0 || h <= 0) return kSuccess;
     effectRect = zCRect(0, 0, w, h);
     // A new cache on a size change, so that a failure keeps the previous one.
-    CImage* cache = cachedImage;
-    if (cache && cache->width == w && cache->height == h && cache->SetSize(w, h) == kSuccess) {
-        cache = cachedImage;
-    } else {
-        cache = new CImage(w, h);
-        if (!cache->valid) {
-            delete cache;
+    if (!cachedImage || cachedImage->width != w || cachedImage->height != h) {
+        auto* fresh = new CImage(w, h);
+        if (!fresh->valid) {
+            delete fresh;
             return kOutOfMemory;
         }
-    }
-    if (cache != cachedImage) {
         delete cachedImage;
-        cachedImage = cache;
+        cachedImage = fresh;
+    } else if (cachedImage->SetSize(w, h) != kSuccess) {
+        return kOutOfMemory;
     }
-    CImNav nav(cache, nullptr);
+    CImNav nav(cachedImage, nullptr);
     const SourceAlpha source(image, w, h);
     if (!nav.valid || !nav.first) return kOutOfMemory;
     if (gradient.dirty) gradient.BuildTable();

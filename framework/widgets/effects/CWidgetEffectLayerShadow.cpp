@@ -161,7 +161,7 @@ zResult CWidgetEffectLayerShadow::GatherWalk(CWidget* widget, const zCRect& r, C
 
 zResult CWidgetEffectLayerShadow::Prepare(const zCRect& clip, CImage*, int32_t opacity) {
     if (listIndex == 0) {
-        if (!reducedShadow || !layerMask || dirtyArea.IsEmpty()) {
+        if (!owner || !reducedShadow || !layerMask || dirtyArea.IsEmpty()) {
             dirtyArea.MakeEmpty();
             return kSuccess;
         }
