@@ -132,25 +132,29 @@ TEST(ShadowDrawing, ProfileAlphaIsTheProductOfTheTwoProfiles) {
 }
 
 TEST(ShadowDrawing, KnockOutLeavesTheOwnerUntouched) {
+    for (bool glow : {false, true})
     for (bool image : {false, true}) {
-        SCOPED_TRACE(image ? "image shadow" : "rectangle shadow");
+        SCOPED_TRACE(std::string(glow ? "glow " : "shadow ") + (image ? "of an image" : "of the rectangle"));
         auto owner = Owner(12, 8);
-        auto* shadow = new CWidgetEffectShadow;
+        CWidgetEffectShadow* shadow = glow ? new CWidgetEffectGlow : new CWidgetEffectShadow;
         shadow->radius = 2.0f;
         shadow->knockOut = 1;
         shadow->SetOffset(zCPoint(0, 0), 0);
         owner->SetUnderEffect(shadow, 0, 0);
+        // Half transparent: a stored mask alone would not keep the glow off the owner.
         auto shape = Shape(12, 8, zCRect(0, 0, 12, 8));
+        CImNav(shape.get(), nullptr).Fill(0x80000000u);
         if (image) {
             ASSERT_EQ(shadow->ApplyImage(shape.get()), kSuccess);
         }
-        auto target = Canvas(20, 16, 0xFFFFFFFFu, -4, -4);
+        const CPixel ground = glow ? 0xFF000000u : 0xFFFFFFFFu;
+        auto target = Canvas(20, 16, ground, -4, -4);
         ASSERT_EQ(shadow->Render(shadow->effectRect, target.get(), 255), kSuccess);
         int32_t touched = 0;
         for (int32_t y = 0; y < 8; ++y)
-            for (int32_t x = 0; x < 12; ++x) touched += At(*target, x, y) != 0xFFFFFFFFu;
-        EXPECT_EQ(touched, 0);
-        EXPECT_NE(At(*target, -1, 4), 0xFFFFFFFFu) << "the shadow still shows around the owner";
+            for (int32_t x = 0; x < 12; ++x) touched += At(*target, x, y) != ground;
+        EXPECT_EQ(touched, image && !glow ? 96 : 0) << "a shadow's stored mask keeps what its alpha lets through";
+        EXPECT_NE(At(*target, -1, 4), ground) << "the effect still shows around the owner";
     }
 }
 
