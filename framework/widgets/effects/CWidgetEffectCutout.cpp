@@ -23,7 +23,7 @@ void CWidgetEffectCutout::TakeItems(CWidgetEffectBase* effect, const CWidgetEffe
     auto* cutout = static_cast<CWidgetEffectCutout*>(effect);
     cutout->colour = (cutout->colour & 0xFF000000u) | (items.colour & 0x00FFFFFFu);
     cutout->radius = items.radius;
-    cutout->SetOffset(zCPoint(items.xOffset, items.yOffset), 0);
+    cutout->SetOffset(UsableOffset(items.xOffset, items.yOffset), 0);
 }
 
 zResult CWidgetEffectCutout::KeepShape(CImage8* shape) {
@@ -37,6 +37,7 @@ zResult CWidgetEffectCutout::Apply() {
     const int32_t w = owner->GetWidth();
     const int32_t h = owner->GetHeight();
     if (w <= 0 || h <= 0) return kSuccess;
+    if (!EffectAreaFits(w, h)) return kOutOfMemory;
     effectRect = zCRect(0, 0, w, h);
     CImage8 shape(w, h);
     if (!shape.valid) return kOutOfMemory;
@@ -52,6 +53,7 @@ zResult CWidgetEffectCutout::ApplyImage(CImage* image) {
     const int32_t h = owner->GetHeight();
     if (w <= 0 || h <= 0) return kSuccess;
     effectRect = zCRect(0, 0, w, h);
+    if (!EffectAreaFits(w, h)) return kOutOfMemory;
     // The shape always has the owner's size, whatever the image's.
     CImage8 shape(w, h);
     if (!shape.valid) return kOutOfMemory;
@@ -78,6 +80,7 @@ zResult CWidgetEffectCutout::BuildCutout() {
     const int32_t w = shapeMask->width;
     const int32_t h = shapeMask->height;
     const int32_t m = ShadowMargin(radius);
+    if (!EffectAreaFits(int64_t(w) + 2 * m, int64_t(h) + 2 * m)) return kOutOfMemory;
     CImage work(w + 2 * m, h + 2 * m);
     CImage8 inner(w, h);
     if (!work.valid || !inner.valid) return kOutOfMemory;
@@ -96,7 +99,7 @@ zResult CWidgetEffectCutout::BuildCutout() {
             }
         }
     }
-    if (!BlurHalf(&work, radius, false)) return kOutOfMemory;
+    if (!BlurHalf(&work, UsableRadius(radius), false)) return kOutOfMemory;
     {
         CImNav workNav(&work, nullptr);
         CImNav8 innerNav(&inner, nullptr);

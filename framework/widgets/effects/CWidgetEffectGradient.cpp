@@ -17,6 +17,15 @@ constexpr int32_t kLastEntry = kGradientTableSize - 1;
 
 int32_t ClampEntry(int64_t index) { return index < 0 ? 0 : index > kLastEntry ? kLastEntry : int32_t(index); }
 
+// Rounded half away from zero; centres far outside the rectangle (or not numbers, from
+// damaged items) are held within 2^29 so that distances stay within 64 bits.
+int32_t Nearest(float v) {
+    constexpr float kFar = float(1 << 29);
+    if (!(v > -kFar)) return -(1 << 29);
+    if (!(v < kFar)) return 1 << 29;
+    return int32_t(std::lround(v));
+}
+
 }  // namespace
 
 CWidgetEffectGradient::CWidgetEffectGradient() = default;
@@ -50,8 +59,8 @@ CWidgetEffectGradient::Walk CWidgetEffectGradient::Plan(int32_t w, int32_t h) {
         walk.start = int32_t(-(int64_t(walk.dx) * w) / 2 - (int64_t(walk.dy) * h) / 2 + 4095 * 32768);
         return walk;
     }
-    walk.cx = int32_t(std::lround(W * centreX));
-    walk.cy = int32_t(std::lround(H * centreY));
+    walk.cx = Nearest(W * centreX);
+    walk.cy = Nearest(H * centreY);
     if (type == kRadial) {
         const float fx = centreX > 0.5f ? centreX : 1.0f - centreX;
         const float fy = centreY > 0.5f ? centreY : 1.0f - centreY;
@@ -74,9 +83,10 @@ int32_t CWidgetEffectGradient::IndexWith(const Walk& walk, int32_t, int32_t, int
         case kLinear:
             return ClampEntry((int64_t(walk.start) + int64_t(walk.dx) * x + int64_t(walk.dy) * y) >> 16);
         case kRadial: {
-            const int64_t dx = x - walk.cx;
-            const int64_t dy = y - walk.cy;
-            const float squares = float(dx * dx + dy * dy);
+            const int64_t dx = int64_t(x) - walk.cx;
+            const int64_t dy = int64_t(y) - walk.cy;
+            // Unsigned: a centre far outside (from damaged items) must not overflow.
+            const float squares = float(uint64_t(dx * dx) + uint64_t(dy * dy));
             return ClampEntry(std::llround(std::sqrt(double(squares)) * double(walk.scale)));
         }
         case kAngular: {
@@ -124,6 +134,7 @@ zResult CWidgetEffectGradient::ApplyImage(CImage* image) {
     const int32_t w = owner->GetWidth();
     const int32_t h = owner->GetHeight();
     if (w <= 0 || h <= 0) return kSuccess;
+    if (!EffectAreaFits(w, h)) return kOutOfMemory;
     effectRect = zCRect(0, 0, w, h);
     // A new cache on a size change, so that a failure keeps the previous one.
     if (!cachedImage || cachedImage->width != w || cachedImage->height != h) {

@@ -43,6 +43,7 @@ zResult CWidgetEffectLayerShadow::Apply() {
     if (w <= 0 || h <= 0) return kSuccess;
     const int32_t m = ShadowMargin(radius);
     const int32_t f = spread + 1;
+    if (!EffectAreaFits(int64_t(w) + 2 * m, int64_t(h) + 2 * m)) return kOutOfMemory;
     const zCRect grown(-m, -m, w + m, h + m);
     const int32_t width = grown.right - grown.left;
     const int32_t height = grown.bottom - grown.top;
@@ -235,7 +236,7 @@ zResult CWidgetEffectLayerShadow::RebuildReduced(const zCRect& dirty) {
             }
         }
     }
-    if (!BlurHalf(&work, radius / float(f), false)) return kOutOfMemory;
+    if (!BlurHalf(&work, UsableRadius(radius) / float(f), false)) return kOutOfMemory;
     const zCRect target = reduced & zCRect(0, 0, reducedShadow->width, reducedShadow->height);
     if (target.IsEmpty()) return kSuccess;
     const OriginSwap origin(reducedShadow, zCPoint(0, 0));

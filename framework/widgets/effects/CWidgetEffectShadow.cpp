@@ -16,7 +16,17 @@
 #include "framework/widgets/shell/WidgetShell.h"
 #include "framework/widgets/widget/CWidget.h"
 
-int32_t ShadowMargin(float radius) { return int32_t(2.2f * radius); }
+float UsableRadius(float radius) {
+    return radius > 0.0f ? (radius < kMaxEffectRadius ? radius : kMaxEffectRadius) : 0.0f;
+}
+
+zCPoint UsableOffset(int32_t x, int32_t y) {
+    constexpr int32_t kFar = 1 << 24;
+    auto held = [](int32_t v) { return v < -kFar ? -kFar : v > kFar ? kFar : v; };
+    return zCPoint(held(x), held(y));
+}
+
+int32_t ShadowMargin(float radius) { return int32_t(2.2f * UsableRadius(radius)); }
 
 CWidgetEffectShadow::CWidgetEffectShadow() { opacity = 200; }
 
@@ -31,7 +41,7 @@ void CWidgetEffectShadow::TakeItems(CWidgetEffectBase* effect, const CWidgetEffe
     auto* shadow = static_cast<CWidgetEffectShadow*>(effect);
     shadow->colour = (shadow->colour & 0xFF000000u) | (items.colour & 0x00FFFFFFu);
     shadow->radius = items.radius;
-    shadow->SetOffset(zCPoint(items.xOffset, items.yOffset), 0);
+    shadow->SetOffset(UsableOffset(items.xOffset, items.yOffset), 0);
     switch (items.clipToWidget) {
         case 0:
             shadow->clipToWidget = 0;
@@ -61,7 +71,8 @@ zResult CWidgetEffectShadow::BuildProfile(int32_t width, int32_t height) {
     if (width < 1 || height < 1) return kSuccess;
     if (!horizontalProfile.Resize(uint32_t(width), 0) || !verticalProfile.Resize(uint32_t(height), 0))
         return kOutOfMemory;
-    const float s = 3.5f * radius;
+    if (!EffectAreaFits(width, 1) || !EffectAreaFits(height, 1)) return kOutOfMemory;
+    const float s = 3.5f * UsableRadius(radius);
     const float step = s > 0.5f ? 3.5f / s : 7.0f;
     for (CMemBlockT<float>* profile : {&horizontalProfile, &verticalProfile}) {
         const int32_t length = int32_t(profile->count);
@@ -86,6 +97,7 @@ zResult CWidgetEffectShadow::Apply() {
     const int32_t h = owner->GetHeight();
     if (w <= 0 || h <= 0) return kSuccess;
     const int32_t m = ShadowMargin(radius);
+    if (!EffectAreaFits(int64_t(w) + 2 * m, int64_t(h) + 2 * m)) return kOutOfMemory;
     effectRect = zCRect(-m, -m, w + m, h + m);
     if (KeepsShape()) {
         CImage8 shape(w, h);
@@ -115,6 +127,7 @@ zResult CWidgetEffectShadow::ApplyImage(CImage* image) {
     const int32_t h = owner->GetHeight();
     if (w <= 0 || h <= 0) return kSuccess;
     const int32_t m = ShadowMargin(radius);
+    if (!EffectAreaFits(int64_t(w) + 2 * m, int64_t(h) + 2 * m)) return kOutOfMemory;
     effectRect = zCRect(-m, -m, w + m, h + m);
     CImage work(w + 2 * m, h + 2 * m);
     if (!work.valid) return kOutOfMemory;
@@ -138,7 +151,7 @@ zResult CWidgetEffectShadow::ApplyImage(CImage* image) {
         delete shapeMask;
         shapeMask = nullptr;
     }
-    if (!BlurHalf(&work, radius, false)) return kOutOfMemory;
+    if (!BlurHalf(&work, UsableRadius(radius), false)) return kOutOfMemory;
     if (knockOut) {
         // Where the owner lies once the shadow is moved: the owner's own alpha cuts it.
         zCRect owned = zCRect(m, m, m + w, m + h) - offset;
@@ -194,7 +207,7 @@ CRLE8* CWidgetEffectShadow::GetShapeMask() {
     if (!KeepsShape() || shapeMask || !owner) return shapeMask;
     const int32_t w = owner->GetWidth();
     const int32_t h = owner->GetHeight();
-    if (w <= 0 || h <= 0) return shapeMask;
+    if (w <= 0 || h <= 0 || !EffectAreaFits(w, h)) return shapeMask;
     CImage8 alpha(w, h);
     if (!alpha.valid) return nullptr;
     if (owner->RenderAlphaMask(&alpha) != kSuccess) return nullptr;

@@ -22,6 +22,14 @@ constexpr uint32_t kEffectTypeShadow = 0x73686678;       // 'shfx'
 constexpr uint32_t kEffectTypeGlow = 0x676C6678;         // 'glfx'
 constexpr uint32_t kEffectTypeLayerShadow = 0x6C736678;  // 'lsfx'
 
+// The largest radius an effect spreads by. Larger radii, and radii that are not positive
+// numbers (which act as 0), come only from damaged data and would make margins and blurs
+// huge.
+constexpr float kMaxEffectRadius = 256.0f;
+float UsableRadius(float radius);
+// An offset item of a record, held within 2^24 pixels so that rectangles moved by it
+// stay within 32 bits.
+zCPoint UsableOffset(int32_t x, int32_t y);
 // How far a shadow of this radius reaches beyond its owner: trunc(2.2 x radius).
 int32_t ShadowMargin(float radius);
 

@@ -22,6 +22,7 @@ zResult CWidgetEffectTexture::ApplyImage(CImage* image) {
     const int32_t w = owner->GetWidth();
     const int32_t h = owner->GetHeight();
     if (w <= 0 || h <= 0) return kSuccess;
+    if (!EffectAreaFits(w, h)) return kOutOfMemory;
     effectRect = zCRect(0, 0, w, h);
     if (!textureImage) textureImage = new CImage;
     if (textureImage->SetSize(w, h) != kSuccess || !textureImage->valid) return kOutOfMemory;
