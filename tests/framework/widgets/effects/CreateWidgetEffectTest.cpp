@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "framework/core/stream/zCMemFile.h"
@@ -220,6 +221,60 @@ TEST(EffectsFromChunks, WithoutAStreamTheDefaultsStay) {
         EXPECT_EQ(effect->GetEffectType(), row.type);
         EXPECT_EQ(effect->GetOpacity(), row.opacity);
         EXPECT_EQ(effect->owner, nullptr);
+    }
+}
+
+TEST(EffectsFromChunks, DamagedItemsStayWithinBounds) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row {
+        const char* name;
+        const char* tag;
+        int32_t ownerSide;
+        float radius;
+        int32_t x;
+        bool made;
+        zCRect rect;  // the shadow's or cut-out's rectangle
+    } rows[] = {
+        {"radius not a number", "shad", 20, nan, 2, true, zCRect(2, 2, 22, 22)},
+        {"negative radius", "shad", 20, -5.0f, 2, true, zCRect(2, 2, 22, 22)},
+        {"radius beyond the limit", "glow", 20, 1e30f, 0, true, zCRect(-563, -561, 583, 585)},
+        {"offset far out", "shad", 20, 0.0f, std::numeric_limits<int32_t>::max(), true,
+         zCRect(1 << 24, 2, (1 << 24) + 20, 22)},
+        {"owner too large for its shadow", "shad", 100000, 1.0f, 0, false, zCRect()},
+        {"owner too large for its cut-out", "ctot", 100000, 1.0f, 0, false, zCRect()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto owner = Owner(row.ownerSide, row.ownerSide);
+        zCMemFile file;
+        if (std::string(row.tag) == "ctot")
+            Write(file, {I(0), I(0), F(row.radius), I(row.x), I(2), I(255), I(0)});
+        else
+            Write(file, {I(0), I(0), F(row.radius), I(row.x), I(2), I(255), I(0), I(0)});
+        CWidgetEffectBase* effect = CreateWidgetEffect(TagOf(row.tag), owner.get(), &file);
+        EXPECT_EQ(effect != nullptr, row.made);
+        if (!effect) {
+            EXPECT_EQ(owner->GetUnderEffect(0), nullptr);
+            continue;
+        }
+        EXPECT_EQ(effect->effectRect, row.rect);
+        auto target = Canvas(8, 8, 0xFF000000u);
+        EXPECT_EQ(effect->Render(effect->effectRect, target.get(), 255), kSuccess);
+    }
+}
+
+TEST(EffectsFromChunks, GradientItemsThatAreNotNumbersAreSafeToDraw) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int32_t type : {0, 1, 2}) {
+        SCOPED_TRACE(type);
+        auto owner = Owner(16, 9);
+        zCMemFile file;
+        Write(file, {I(0), F(nan), I(0), I(type), F(nan), F(1e30f), I(0), I(255), I(0)});
+        CWidgetEffectBase* effect = CreateWidgetEffect(TagOf("grdf"), owner.get(), &file);
+        ASSERT_NE(effect, nullptr);
+        auto target = Canvas(16, 9, 0x00000000u);
+        ASSERT_EQ(effect->Render(effect->effectRect, target.get(), 255), kSuccess);
+        EXPECT_EQ(At(*target, 15, 8) >> 24, 0u) << "the target keeps its alpha";
     }
 }
 
