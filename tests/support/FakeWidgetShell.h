@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "framework/host/fake/FakeSurface.h"
@@ -42,6 +43,7 @@ public:
         return window == TheWindow() ? contentOrigin : zCPoint(0, 0);
     }
     zCPoint GetMouseGlobal() override { return mouse; }
+    int32_t IsKeyDown(int32_t code) override { return keysDown.count(code) ? 1 : 0; }
 
     // The one window this shell knows; any distinct address will do.
     CWindowBase* TheWindow() { return reinterpret_cast<CWindowBase*>(&windowTag_); }
@@ -55,6 +57,8 @@ public:
     // Where the window's content starts on the screen, and the mouse (screen).
     zCPoint contentOrigin;
     zCPoint mouse;
+    // The keys and modifiers held down.
+    std::set<int32_t> keysDown;
 
 private:
     CWidgetShell* previous_;

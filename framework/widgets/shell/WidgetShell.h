@@ -36,6 +36,9 @@ public:
     virtual zCPoint GetWindowContentOrigin(CWindowBase*) { return zCPoint(0, 0); }
     // The mouse position on the screen; (0, 0) for a shell without a pointer.
     virtual zCPoint GetMouseGlobal() { return zCPoint(0, 0); }
+    // Non-zero while the key or modifier (WidgetKeys.h codes) is down; 0 for a shell
+    // without a keyboard.
+    virtual int32_t IsKeyDown(int32_t) { return 0; }
 };
 
 // The installed shell, or null.
