@@ -1,6 +1,7 @@
 // The widget's data, tree, lookups, z-order and effect lists.
 #include "framework/widgets/widget/CWidget.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "framework/core/app/zCCmdTarget.h"
@@ -260,6 +261,17 @@ void CWidget::PlaceBehind(CWidget* reference, int32_t redraw) {
 
 // ---- effect lists ----
 
+namespace {
+
+// A widget placed near the ends of the 32-bit range (a damaged record) keeps its areas
+// there instead of wrapping around.
+zCRect MovedSaturating(const zCRect& r, int64_t dx, int64_t dy) {
+    auto held = [](int64_t v) { return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); };
+    return zCRect(held(r.left + dx), held(r.top + dy), held(r.right + dx), held(r.bottom + dy));
+}
+
+}  // namespace
+
 CWidgetEffectBase** CWidget::EffectList(int32_t list) {
     return list == 0 ? underEffects : list == 1 ? overEffects : frontEffects;
 }
@@ -359,7 +371,7 @@ zResult CWidget::NotifyAreaChanged(CWidget* changed, const zCRect& area) {
             if (result != kSuccess) return result;
         }
     }
-    const zCRect local = area - TopLeft();
+    const zCRect local = MovedSaturating(area, -int64_t(bounds.left), -int64_t(bounds.top));
     for (int32_t i = 0; i < children.size; ++i) children.data[i]->NotifyAreaChanged(changed, local);
     for (CWidgetEffectBase* effect : frontEffects) {
         if (!effect) continue;
@@ -383,5 +395,5 @@ void CWidget::UpdateOuterBounds() {
                 united.Union(effect->effectRect);
         }
     outerBounds = bounds;
-    if (!united.IsEmpty()) outerBounds.Union(united + TopLeft());
+    if (!united.IsEmpty()) outerBounds.Union(MovedSaturating(united, bounds.left, bounds.top));
 }
