@@ -101,6 +101,14 @@ TEST(ShadowPlacement, EffectRectangleAndOuterBounds) {
     }
 }
 
+TEST(ShadowPlacement, OuterBoundsSaturateAtTheEndsOfTheRange) {
+    auto owner = Owner(40, 20, INT32_MIN, INT32_MAX - 20);
+    auto* shadow = new CWidgetEffectShadow;
+    shadow->radius = 1.0f;
+    ASSERT_EQ(owner->SetUnderEffect(shadow, 0, 0), kSuccess);
+    EXPECT_EQ(owner->outerBounds, zCRect(INT32_MIN, INT32_MAX - 20, INT32_MIN + 50, INT32_MAX));
+}
+
 TEST(ShadowPlacement, SetOffsetMovesTheRectangleByTheChange) {
     auto owner = Owner(20, 10);
     auto* shadow = new CWidgetEffectShadow;
