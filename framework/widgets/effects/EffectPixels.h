@@ -13,8 +13,8 @@
 #include "framework/imaging/pixel/CPixel.h"
 
 // Records from outside could ask an effect for gigabytes: scratch images, caches and
-// profiles of more than 2^26 pixels (8192 x 8192) are refused as out of memory.
-constexpr int64_t kMaxEffectPixels = int64_t(1) << 26;
+// profiles of more than 2^24 pixels (4096 x 4096) are refused as out of memory.
+constexpr int64_t kMaxEffectPixels = int64_t(1) << 24;
 inline bool EffectAreaFits(int64_t w, int64_t h) { return w >= 0 && h >= 0 && w * h <= kMaxEffectPixels; }
 
 // The image's pixels in the coordinates a navigator is opened with (the origin moves
