@@ -69,7 +69,14 @@ zResult CWidget::AddChild(CWidget* child, int32_t redraw) {
     if (result != kSuccess) return result;
     child->SetParent(this);
     result = child->UpdateLayout(0);
-    if (result != kSuccess) return result;
+    if (result != kSuccess) {
+        // A child that cannot be laid out (an effect it cannot build) is not kept: whoever
+        // added it deletes it on this answer.
+        const int32_t at = IndexOfChild(child);
+        if (at >= 0) children.RemoveAt(at, 1);
+        child->SetParent(nullptr);
+        return result;
+    }
     InvalidateMovedChild(child, redraw);
     return kSuccess;
 }
