@@ -256,15 +256,15 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
     CPixel* out = row.current;
     const int32_t outWidth = row.currentWidth;
     const bool copy = pass.single;
-    // The sheen row at a pixel of paint colour c, given its paint over the paper t.
-    auto sheenOver = [&](int32_t x, CPixel c, int32_t gloss, int32_t sheen, CPixel t) {
+    // The sheen row's value s after a pixel of paint colour c, gloss and sheen R
+    // (gloss << 16 | sheen), whose paint over the paper is t.
+    auto sheenOver = [paperPair, opA](uint32_t s, CPixel c, uint32_t R, CPixel t) -> uint32_t {
         const uint32_t ca = c >> 24;
         const uint32_t a2 = (ca * 257 + (ca >> 1)) >> 8;
         const uint32_t ta = t >> 24;
         const uint32_t tw = ((ta * 257 + (ta >> 1)) * static_cast<uint32_t>(opA)) >> 16;
-        const uint32_t R = (static_cast<uint32_t>(gloss) << 16) | static_cast<uint32_t>(sheen);
         const uint32_t q = (paperPair + (((R - paperPair) * a2) >> 8)) & 0xFF00FFu;
-        S[x] = (S[x] + (((q - S[x]) * tw) >> 8)) & 0xFF00FFu;
+        return (s + (((q - s) * tw) >> 8)) & 0xFF00FFu;
     };
     // The paint over the paper t into the row at x. Normal layers (the over-base itself
     // as blend function) blend inline.
@@ -297,7 +297,7 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
                 sheen += ((s->sheen - sheen) * static_cast<int32_t>(m + 1)) >> 8;
             }
             GammaBlendPixelOver(t, c, tables);
-            sheenOver(x, c, gloss, sheen, t);
+            S[x] = sheenOver(S[x], c, (static_cast<uint32_t>(gloss) << 16) | static_cast<uint32_t>(sheen), t);
         } else if ((paper >> 24) != 0) {
             S[x] = (S[x] + (((paperPair - S[x]) * static_cast<uint32_t>(k1)) >> 8)) & 0xFF00FFu;
         }
@@ -309,6 +309,7 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
         constexpr int32_t kBatch = 64;
         CPixel colours[kBatch];
         CPixel over[kBatch];
+        uint32_t pairs[kBatch];
         for (int32_t done = 0; done < n; done += kBatch) {
             const int32_t count = std::min(kBatch, n - done);
             const CPaintCell* batch = cells + done;
@@ -316,9 +317,12 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
             for (int32_t i = 0; i < count; ++i) {
                 colours[i] = batch[i].colour;
                 over[i] = paper;
+                pairs[i] = (uint32_t{batch[i].gloss} << 16) | batch[i].sheen;
             }
             GammaBlendPixelOverRow(over, colours, count, tables);
-            for (int32_t i = 0; i < count; ++i) sheenOver(x + i, colours[i], batch[i].gloss, batch[i].sheen, over[i]);
+            // Over plain arrays, so the compiler can do several pixels at a time.
+            uint32_t* sheenRow = S + x;
+            for (int32_t i = 0; i < count; ++i) sheenRow[i] = sheenOver(sheenRow[i], colours[i], pairs[i], over[i]);
             if (decltype(normal)::value && !copy && colourHere && out) {
                 const int32_t inRow = std::min(count, outWidth - x);
                 for (int32_t i = 0; i < inRow; ++i) colours[i] = ScalePixelAlpha(over[i], opA);
