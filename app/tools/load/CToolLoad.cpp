@@ -20,15 +20,33 @@ CPixel NarrowPixel(const CPixel64& p) {
            (static_cast<uint32_t>(p.green >> 8) << 8) | static_cast<uint32_t>(p.blue >> 8);
 }
 
+// a / b for a below 2^34 and b below 2^18 with a quotient below 2^16: the double
+// division is exact to well within the gap to the next integer, and several of them
+// pipeline where 64-bit integer divisions queue.
+uint16_t Quotient(uint64_t a, uint64_t b) {
+    return static_cast<uint16_t>(static_cast<double>(a) / static_cast<double>(b));
+}
+
+// AveragePixel64 with its divisions done as Quotient: the same results.
+CPixel64 Average(const CPixel64& a, const CPixel64& b) {
+    const uint64_t wa = a.alpha;
+    const uint64_t wb = b.alpha;
+    if (wa > 0 && wb > 0) {
+        const uint64_t sum = wa + wb;
+        return CPixel64(static_cast<uint16_t>(sum / 2), Quotient(wa * a.red + wb * b.red, sum),
+                        Quotient(wa * a.green + wb * b.green, sum), Quotient(wa * a.blue + wb * b.blue, sum));
+    }
+    if (wa > 0) return CPixel64(static_cast<uint16_t>(wa / 2), a.red, a.green, a.blue);
+    if (wb > 0) return CPixel64(static_cast<uint16_t>(wb / 2), b.red, b.green, b.blue);
+    return CPixel64();
+}
+
 // The alpha-weighted mean of a cell and the mean of its neighbours, in 16 bits a
 // channel, narrowed back. Three equal colours come out as they went in (a transparent
 // one as 0).
 CPixel SmoothColour(CPixel prev, CPixel cur, CPixel next) {
     if (prev == cur && cur == next) return (cur >> 24) != 0 ? cur : 0;
-    CPixel64 sides, mean;
-    AveragePixel64(sides, CPixel64(next), CPixel64(prev));
-    AveragePixel64(mean, CPixel64(cur), sides);
-    return NarrowPixel(mean);
+    return NarrowPixel(Average(CPixel64(cur), Average(CPixel64(next), CPixel64(prev))));
 }
 
 }  // namespace
