@@ -136,34 +136,6 @@ inline void RoundColourComponents(const float in[4], int32_t out[4]) {
     for (int i = 0; i < 4; ++i) out[i] = paint_detail::RoundHalfAwayFloat(in[i]);
 }
 
-// What CPaintCellAccum::AddWide adds for one wide cell, worked out beforehand: all 0
-// for a transparent cell (adding 0 leaves a sum as it was).
-struct CWideCellTerms {
-    float weight = 0;
-    float red = 0;
-    float green = 0;
-    float blue = 0;
-    float amount = 0;
-    float gloss = 0;
-    float sheen = 0;
-};
-
-inline CWideCellTerms WideCellTerms(const CWidePaintCell& c) {
-    CWideCellTerms t;
-    const uint32_t a = c.colour >> 24;
-    if (a != 0) {
-        const float af = static_cast<float>(a);
-        t.weight = af;
-        t.red = static_cast<float>((c.colour >> 16) & 0xFF) * af;
-        t.green = static_cast<float>((c.colour >> 8) & 0xFF) * af;
-        t.blue = static_cast<float>(c.colour & 0xFF) * af;
-        t.amount = static_cast<float>(c.amount & 0xFFFF) * af;
-        t.gloss = static_cast<float>(c.gloss);
-        t.sheen = static_cast<float>(c.sheen);
-    }
-    return t;
-}
-
 // Sums of weighted cells, then (after Normalise) their averages: colour and amount
 // weighted by alpha, alpha, gloss and sheen by the plain weights.
 struct CPaintCellAccum {
@@ -204,18 +176,6 @@ struct CPaintCellAccum {
             gloss += static_cast<float>(c.gloss);
             sheen += static_cast<float>(c.sheen);
         }
-        count += 1;
-    }
-
-    // AddWide of the cell the terms were worked out from: the same sums, no branch.
-    void AddTerms(const CWideCellTerms& t) {
-        weight += t.weight;
-        red += t.red;
-        green += t.green;
-        blue += t.blue;
-        amount += t.amount;
-        gloss += t.gloss;
-        sheen += t.sheen;
         count += 1;
     }
 

@@ -201,14 +201,6 @@ protected:
     static void AddProperty(zCArray<CToolProperty*>* list, uint32_t stringId, int32_t kind);
 
 private:
-    friend class LoadTermsScope;
-    // While a segment is rasterised the loads stand still (ApplyToCell never changes
-    // them), so MixBrushLoad works out each load cell's sums once for the segment:
-    // 0 outside the rasteriser, 1 not yet worked out, 2 ready.
-    int32_t loadTermsState = 0;
-    CWideCellTerms currentTerms[kBrushLoadCells];
-    CWideCellTerms previousTerms[kBrushLoadCells];
-
     // LoadBrush, then StampDab; its rectangle is united into `rect`.
     zResult LoadAndStamp(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
     void UniteDirty(CStrokeCanvas* canvas, const zCRect& r, zCRect& into);

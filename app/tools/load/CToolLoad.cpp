@@ -182,25 +182,14 @@ void CToolBase::MixBrushLoad(CPaintCell& out, float& amount, float along, float 
     const float w = 120 / width;
     if (w > 1) {
         CPaintCellAccum current, previous;
-        if (loadTermsState == 1) {
-            for (int32_t k = 0; k < kBrushLoadCells; ++k) {
-                currentTerms[k] = WideCellTerms(currentTrack.load[k]);
-                previousTerms[k] = WideCellTerms(previousTrack.load[k]);
-            }
-            loadTermsState = 2;
-        }
-        const bool terms = loadTermsState == 2;
         brush_detail::SumCurveWindow(p, w, [&](int32_t m, float weight, bool whole) {
             amount += weight * curves[m * 2];
-            if (!whole) {
-                current.Add(currentTrack.load[m], weight);
-                previous.Add(previousTrack.load[m], weight);
-            } else if (terms) {
-                current.AddTerms(currentTerms[m]);
-                previous.AddTerms(previousTerms[m]);
-            } else {
+            if (whole) {
                 current.AddWide(currentTrack.load[m]);
                 previous.AddWide(previousTrack.load[m]);
+            } else {
+                current.Add(currentTrack.load[m], weight);
+                previous.Add(previousTrack.load[m], weight);
             }
         });
         amount /= w;

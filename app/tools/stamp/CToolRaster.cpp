@@ -45,21 +45,8 @@ void KeepTileForStencil(const CPaintTarget& target, int32_t x, int32_t y) {
 
 }  // namespace
 
-// The loads' sums are worked out afresh for each segment and not used outside one.
-class LoadTermsScope {
-public:
-    explicit LoadTermsScope(CToolBase& tool) : tool_(tool) { tool_.loadTermsState = 1; }
-    ~LoadTermsScope() { tool_.loadTermsState = 0; }
-    LoadTermsScope(const LoadTermsScope&) = delete;
-    LoadTermsScope& operator=(const LoadTermsScope&) = delete;
-
-private:
-    CToolBase& tool_;
-};
-
 zResult CToolBase::RasteriseSegment(CPaintTarget* target, int32_t mode, zCFPoint& pivot) {
     if (!target || !target->cells || !target->grain) return kOutOfMemory;
-    const LoadTermsScope terms(*this);
     CPaintCellNav& nav = *target->cells;
     const int32_t W = nav.map->Width();
     const int32_t H = nav.map->Height();
