@@ -15,11 +15,15 @@ extern "C" {
 
 #include "app/paint/map/CPaintCellMap.h"
 #include "app/paint/map/CPaintCellNav.h"
+#include "app/tools/airbrush/CAirBrushNew.h"
 #include "app/tools/crayon/CCrayonNew.h"
 #include "app/tools/eraser/CEraserNew.h"
+#include "app/tools/glitter/CGlitterGun.h"
 #include "app/tools/oil/COilPaintNew.h"
 #include "app/tools/pen/CPenNew.h"
 #include "app/tools/pencil/CPencilNew.h"
+#include "app/tools/roller/CPaintRoller.h"
+#include "app/tools/smudge/CPaletteKnifeNew.h"
 #include "app/tools/tube/CTubeNew.h"
 #include "framework/core/math/zMath.h"
 #include "framework/imaging/image/CImNav8.h"
@@ -74,8 +78,29 @@ public:
         ++dabs;
         return Tool::RasteriseSegment(target, mode, pivot);
     }
+    // The smudge, airbrush and glitter gun paint by their own routine, not the per-cell
+    // law: each step counts as a dab and the cells of the rectangle it changed as cells.
+    zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override {
+        const zResult r = Tool::StampSegment(canvas, target, rect);
+        CountOwnStep(rect);
+        return r;
+    }
+    zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override {
+        const zResult r = Tool::StampLastSegment(canvas, target, rect);
+        CountOwnStep(rect);
+        return r;
+    }
     int64_t cells = 0;
     int64_t dabs = 0;
+
+private:
+    void CountOwnStep(const zCRect& rect) {
+        const int32_t id = this->toolId;
+        if (id != kToolSmudge && id != kToolAirbrush && id != kToolGlitter) return;
+        ++dabs;
+        zCRect r(rect);
+        if (r.Intersect(zCRect(0, 0, kSide, kSide))) cells += int64_t{r.right - r.left} * (r.bottom - r.top);
+    }
 };
 
 std::vector<CStrokeSample> Curve() {
@@ -234,5 +259,11 @@ BENCHMARK(BM_Stroke<CPencilNew>)->Apply(Sizes)->Name("Stroke/pencil");
 BENCHMARK(BM_Stroke<CPenNew>)->Apply(Sizes)->Name("Stroke/inkpen");
 BENCHMARK(BM_Stroke<CCrayonNew>)->Apply(Sizes)->Name("Stroke/crayon");
 BENCHMARK(BM_Stroke<CChalkNew>)->Apply(Sizes)->Name("Stroke/chalk");
+BENCHMARK(BM_Stroke<CPaletteKnifeNew>)->Apply(Sizes)->Name("Stroke/knife");
+// Size 100% is the smudge's 150-cell dab.
+BENCHMARK(BM_Stroke<CSmudgeNew>)->Apply(Sizes)->Name("Stroke/smudge");
+BENCHMARK(BM_Stroke<CPaintRoller>)->Apply(Sizes)->Name("Stroke/roller");
+BENCHMARK(BM_Stroke<CAirBrushNew>)->Apply(Sizes)->Name("Stroke/airbrush");
+BENCHMARK(BM_Stroke<CGlitterGun>)->Apply(Sizes)->Name("Stroke/glitter");
 
 }  // namespace

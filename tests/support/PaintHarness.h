@@ -35,12 +35,16 @@
 #include "app/paint/stroke/CPaintTarget.h"
 #include "app/tools/base/CToolBase.h"
 #include "app/tools/base/ToolHost.h"
+#include "app/tools/airbrush/CAirBrushNew.h"
 #include "app/tools/crayon/CCrayonNew.h"
 #include "app/tools/eraser/CEraserNew.h"
+#include "app/tools/glitter/CGlitterGun.h"
 #include "app/tools/oil/COilPaintNew.h"
 #include "app/tools/pen/CPenNew.h"
 #include "app/tools/pencil/CPencilNew.h"
+#include "app/tools/roller/CPaintRoller.h"
 #include "app/tools/shape/BrushShape.h"
+#include "app/tools/smudge/CPaletteKnifeNew.h"
 #include "app/tools/tube/CTubeNew.h"
 #include "app/tools/view/CViewTools.h"
 #include "framework/core/math/zMath.h"
@@ -62,7 +66,7 @@ inline constexpr int32_t kToolOrder[] = {
 };
 
 // The application's tool factory: the object for an id, or null for the smudge tool
-// (never made on its own) and for ids whose class is not built yet.
+// (never made on its own; it is the palette knife's third mode) and unknown ids.
 inline CToolBase* MakeTool(int32_t id) {
     switch (id) {
         case kToolOilBrush: return new COilPaintNew();
@@ -70,12 +74,16 @@ inline CToolBase* MakeTool(int32_t id) {
         case kToolCrayon: return new CCrayonNew();
         case kToolChalk: return new CChalkNew();
         case kToolInkPen: return new CPenNew();
+        case kToolPaletteKnife: return new CPaletteKnifeNew();
         case kToolEraser: return new CEraserNew();
+        case kToolGlitter: return new CGlitterGun();
         case kToolPaintTube: return new CTubeNew();
         case kToolMove: return new CMoveTool();
         case kToolRotate: return new CRotateTool();
         case kToolZoom: return new CZoomTool();
         case kToolSampler: return new CSampleTool();
+        case kToolAirbrush: return new CAirBrushNew();
+        case kToolPaintRoller: return new CPaintRoller();
         default: return nullptr;
     }
 }

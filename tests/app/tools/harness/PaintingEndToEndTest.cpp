@@ -64,6 +64,19 @@ std::vector<ToolCase> Cases() {
         {"thinned oil over paint", kToolOilBrush, true,
          [](PaintHarness& h) { h.SetToolProperty(kOilThinningProperty, 0.9f); }},
         {"dry oil over paint", kToolOilBrush, true, [](PaintHarness& h) { h.SetToolProperty(kOilDryProperty, 1); }},
+        {"palette knife over paint", kToolPaletteKnife, true, [](PaintHarness&) {}},
+        {"one-sided knife over paint", kToolPaletteKnife, true,
+         [](PaintHarness& h) { h.SetToolProperty(kKnifeModeProperty, 1); }},
+        {"smudge over paint", kToolPaletteKnife, true,
+         [](PaintHarness& h) { h.SetToolProperty(kKnifeModeProperty, 2); }},
+        {"roller", kToolPaintRoller, false, [](PaintHarness&) {}},
+        {"roller over paint", kToolPaintRoller, true, [](PaintHarness&) {}},
+        {"airbrush", kToolAirbrush, false, [](PaintHarness&) {}},
+        {"leaning airbrush over paint", kToolAirbrush, true,
+         [](PaintHarness& h) { h.SetToolProperty(kAirForcedTiltProperty, 1); }},
+        {"glitter gun", kToolGlitter, false, [](PaintHarness&) {}},
+        {"glitter gun of every shape over paint", kToolGlitter, true,
+         [](PaintHarness& h) { h.SetToolProperty(kGlitterShapeProperty, 4); }},
     };
 }
 
@@ -212,6 +225,50 @@ TEST(PaintingEndToEnd, LoadedOilBrushMixesThePaintItCrosses) {
     ASSERT_NE(afterBlock.colour >> 24, 0u);
     EXPECT_GT(afterBlock.colour & 0xFF, beforeBlock.colour & 0xFF);
     EXPECT_LT((afterBlock.colour >> 16) & 0xFF, (beforeBlock.colour >> 16) & 0xFF);
+}
+
+TEST(PaintingEndToEnd, SmudgeDragsPaintOutOfAPaintedArea) {
+    PaintHarness h(kWidth, kHeight);
+    ASSERT_TRUE(h.SelectTool(kToolPaletteKnife));
+    ASSERT_EQ(h.SetToolProperty(kKnifeModeProperty, 2), kSuccess);
+    h.SetToolSize(0.1f);
+    h.SetColour(0xFFC03020);
+    h.Fill(0, zCRect(0, 40, 70, 80), Painted);
+    ASSERT_EQ(h.Stroke(paintharness::Line(40, 60, 120, 60, 40, 0.9f, 0.9f)), kSuccess);
+    // Past the block the cells were empty: the smudge carried the block's own paint
+    // there, and never the current colour.
+    int32_t carried = 0;
+    for (int32_t x = 72; x < 110; ++x) {
+        const CPaintCell cell = h.Cell(x, 60);
+        if ((cell.colour >> 24) == 0) continue;
+        ++carried;
+        EXPECT_EQ(cell.colour & 0xFFFFFF, 0x2050A0u) << x;
+    }
+    EXPECT_GT(carried, 10);
+    // Beyond the dab at the stroke's end nothing arrives.
+    EXPECT_EQ(h.Cell(135, 60).colour >> 24, 0u);
+}
+
+TEST(PaintingEndToEnd, GlitterFlakesTakeTheTracingImagesColour) {
+    PaintHarness h(kWidth, kHeight);
+    ASSERT_TRUE(h.SelectTool(kToolGlitter));
+    h.SetToolSize(0.3f);
+    h.SetColour(0xFFC03020);
+    auto* image = new CImage(16, 16);
+    CImNav nav(image, nullptr);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) nav.At(x, y) = 0xFF10E020;
+    h.canvas.tracingImage = image;  // the canvas deletes it
+    h.canvas.tracingFitMode = 0;
+    h.canvas.tracingColourPick = 1;
+    ASSERT_EQ(h.Stroke(Path()), kSuccess);
+    int32_t flaked = 0;
+    for (const CPaintCell& cell : h.Cells()) {
+        if ((cell.colour >> 24) == 0) continue;
+        ++flaked;
+        EXPECT_EQ(cell.colour & 0xFFFFFF, 0x10E020u);
+    }
+    EXPECT_GT(flaked, 100);
 }
 
 TEST(PaintingEndToEnd, EraserEndPaintsWithTheEraserWhateverToolIsCurrent) {
