@@ -151,7 +151,7 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
         case kMsgHasOtherPaintLayer:
             return HandleLayerSetting(id, param, set);
         case kMsgPlaceImage:
-            if (!set) return 0;
+            if (!set || !param) return 0;
             MarkModified(this);
             return PlaceImage(Record<CImage>(param), kPlaceStretch, 1);
         case kMsgRefreshCanvas:

@@ -288,7 +288,8 @@ TEST(LayerMessages, RecordMessagesIgnoreAMissingRecord) {
                             kMsgLayerOpacity,       kMsgLayerVisibility, kMsgLayerBlendMode, kMsgLayerHeightCombine,
                             kMsgLayerName,          kMsgMergeLayers,    kMsgMoveLayer,     kMsgDuplicateLayer,
                             kMsgGroupOpenState,     kMsgCanPasteLayer,  kMsgHasOtherPaintLayer, kMsgPreviewSize,
-                            kMsgLayerThumbnail,     kMsgGetGrainImage,  kMsgGrainImageKnown, kMsgLayerPreviewImage};
+                            kMsgLayerThumbnail,     kMsgGetGrainImage,  kMsgGrainImageKnown, kMsgLayerPreviewImage,
+                            kMsgPlaceImage,         kMsgGrainImageTaken};
     for (uint32_t id : ids) {
         SCOPED_TRACE(id);
         LayerManagerFixture f;
@@ -296,6 +297,8 @@ TEST(LayerMessages, RecordMessagesIgnoreAMissingRecord) {
         for (int32_t set = 0; set < 2; ++set) EXPECT_EQ(Send(f, id, 0, set), 0);
         EXPECT_EQ(f.Shape(), "a|b");
         EXPECT_TRUE(f.undo.steps.empty());
+        EXPECT_TRUE(f.backbone.messages.empty());  // not even "modified"
+        EXPECT_TRUE(f.root.messages.empty());
     }
 }
 

@@ -725,6 +725,17 @@ TEST(RendererSetUp, ANewLitRendererReplacesTheOldOneAndTheCanvasIsRefreshed) {
     EXPECT_EQ(CImNav(canvas.displayImage, nullptr).Row(1)[0], want);
 }
 
+TEST(RendererSetUp, ShadePixelLightsWithTheRenderersOwnLights) {
+    CKV3Renderer lit;
+    ASSERT_EQ(SetDefaultLights(lit.lights), kSuccess);
+    CKV3Renderer unlit;
+    const CVector3 leaning = NormalFromGradient(0.4, -0.3);
+    const CPixel grey = 0xFF808080u;
+    // Without a light map all the light comes from the list the renderer holds.
+    EXPECT_NE(ShadePixel(lit, leaning, grey, nullptr, 255, 1, nullptr),
+              ShadePixel(unlit, leaning, grey, nullptr, 255, 1, nullptr));
+}
+
 TEST(RendererSetUp, TheLightingSwitchWaitsWhileATransformIsPreviewed) {
     struct Case {
         const char* name;
