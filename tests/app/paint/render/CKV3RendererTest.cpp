@@ -307,6 +307,23 @@ TEST_F(RendererTest, LayersOfAnotherSizeShowOverTheOverlapOnly) {
     }
 }
 
+TEST_F(RendererTest, ADisplayWithoutPixelsIsRefusedAndAnEmptyPreviewDrawsNothing) {
+    Open(4, 4);
+    CImage empty;
+    const struct {
+        const char* name;
+        CImage* display;
+    } cases[] = {{"no image", nullptr}, {"an image without pixels", &empty}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(renderer.Render(c.display, &canvas, 1, -1, nullptr, 0), kOutOfMemory);
+        // The preview's rectangle, clipped to a display of no size, is empty.
+        zCRect rect(0, 0, 4, 4);
+        EXPECT_EQ(renderer.RenderLayers(c.display, &canvas, rect, -1, 0), kSuccess);
+        EXPECT_TRUE(rect.IsEmpty());
+    }
+}
+
 TEST_F(RendererTest, ACanvasOnePixelWideOrHighIsLitFacingTheViewerAtItsCentre) {
     CImage8 map(4, 4);
     CImNav8(&map, nullptr).Fill(200);
