@@ -288,6 +288,9 @@ zResult CGlitterGun::StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, z
                             const float d2 = lx * lx + ly * ly;
                             if (d2 >= s * s) continue;
                             a = d2 < (s - 1) * (s - 1) ? 1 : Clamp01(s - std::sqrt(d2));
+                            // Only covered cells are raised; a dome then scales the
+                            // coverage, and a scale of 0 still levels the cell to fl.
+                            if (!(a > 0)) continue;
                             if (dome) {
                                 Hh = (std::max(RoundHalfAway((s * s - d2) * 15) + base - term, 0)) & 0xFFFF;
                                 fl = cell->amount - std::min<int32_t>(cell->amount, 40);
@@ -302,7 +305,7 @@ zResult CGlitterGun::StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, z
                             const int32_t bottom = h[3] + (((h[2] - h[3]) * iu) >> 8);
                             Hh = std::max(top + (((bottom - top) * iv) >> 8) - term, 0) & 0xFFFF;
                         }
-                        if (!(a > 0)) continue;
+                        if (!dome && !(a > 0)) continue;
                         const int32_t A = RoundHalfAway(a * 255);
                         const uint32_t alpha = (((colour >> 8) * static_cast<uint32_t>(A + 1)) >> 24) & 255;
                         GammaBlendPaintCell(*cell, (alpha << 24) | (colour & 0x00FFFFFF), 255, o, gGammaTables);
