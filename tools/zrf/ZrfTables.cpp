@@ -78,6 +78,23 @@ const std::vector<ClassSpec>& Classes() {
              {"stim", Payload::Flag},
              {"imcm", Payload::Ignored},
          }},
+        {"txwg",
+         "mkwg",
+         {
+             {"font", Payload::Text},
+             {"fsiz", Payload::Float},
+             {"fpsz", Payload::Float},
+             {"fjst", Payload::Text},
+             {"fbld", Payload::Flag},
+             {"fita", Payload::Flag},
+             {"fudl", Payload::Flag},
+             {"txsz", Payload::Flag},
+             {"txwr", Payload::Flag},
+             {"txlx", Payload::Integer},
+             {"txls", Payload::Text, "txlt"},
+             {"text", Payload::Text},
+             {"tex+", Payload::Effect, "", "ii"},  // string-table id, field number
+         }},
     };
     return classes;
 }
