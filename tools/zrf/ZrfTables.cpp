@@ -95,6 +95,28 @@ const std::vector<ClassSpec>& Classes() {
              {"text", Payload::Text},
              {"tex+", Payload::Effect, "", "ii"},  // string-table id, field number
          }},
+        // Made by code only, and the base of 'tewg'.
+        {"tiwg",
+         "imwg",
+         {
+             {"font", Payload::Text},
+             {"fsiz", Payload::Float},
+             {"fpsz", Payload::Float},
+             {"fjst", Payload::Text},
+             {"fbld", Payload::Flag},
+             {"fita", Payload::Flag},
+             {"fudl", Payload::Flag},
+             {"txsz", Payload::Flag},
+             {"txlx", Payload::Integer},
+             {"txls", Payload::Text, "txlt"},
+             {"text", Payload::Text},
+             {"tex+", Payload::Effect, "", "ii"},
+         }},
+        {"tewg",
+         "tiwg",
+         {
+             {"txcl", Payload::Integer},
+         }},
     };
     return classes;
 }

@@ -1,5 +1,6 @@
 #include "framework/text/startup/CTextLayerHooks.h"
 
+#include "framework/text/edit/CTxEdWidget.h"
 #include "framework/text/font/zCFont.h"
 #include "framework/text/render/CTextRenderer.h"
 #include "framework/text/widgets/CTxWidget.h"
@@ -24,9 +25,12 @@ void CTextLayerHooks::Start() {
     BuildTextGammaTables(kTextGamma);
     CWidgetConstructor::SetCreators(WidgetTag("txwg"), {&MakeFromRes<CTxWidget>, &MakeFromResByName<CTxWidget>},
                                     &replacedText_);
+    CWidgetConstructor::SetCreators(WidgetTag("tewg"),
+                                    {&MakeFromRes<CTxEdWidget>, &MakeFromResByName<CTxEdWidget>}, &replacedEdit_);
 }
 
 void CTextLayerHooks::Stop() {
+    CWidgetConstructor::SetCreators(WidgetTag("tewg"), replacedEdit_);
     CWidgetConstructor::SetCreators(WidgetTag("txwg"), replacedText_);
     zCFont::DoneFreeType();
 }

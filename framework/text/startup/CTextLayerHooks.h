@@ -1,6 +1,6 @@
 #pragma once
 // What the text layer needs started with the application object: the font engine, the
-// text gamma tables (1.3) and the widget factory's text widget class ('txwg'). The
+// text gamma tables (1.3) and the widget factory's text classes ('txwg', 'tewg'). The
 // application installs these hooks (gAppLayerHooks) before it makes its application
 // object; the object's destructor stops the engine and takes the classes back out.
 
@@ -17,6 +17,7 @@ public:
 
 private:
     CWidgetCreators replacedText_;
+    CWidgetCreators replacedEdit_;
 };
 
 // The one set of hooks the application installs.
