@@ -3,39 +3,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "framework/core/resource/zCResourceDirectory.h"
 #include "framework/core/stream/zCMemFile.h"
-#include "framework/host/alert.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/platform/CAppBase.h"
 #include "framework/text/font/zCFont.h"
 #include "framework/text/render/CTextRenderer.h"
 #include "framework/text/startup/CTextLayerHooks.h"
-
-namespace {
-
-// Read errors are reported; here they are expected and go nowhere.
-class QuietAlert : public host::Alert {
-public:
-    void Show(const std::string&, const std::string&) override {}
-};
-
-CAppBase& App() {
-    static QuietAlert alert;
-    static CAppBase* app = [] {
-        host::SetAlert(&alert);
-        gAppLayerHooks = GetTextLayerHooks();
-        return new CAppBase;
-    }();
-    return *app;
-}
-
-}  // namespace
+#include "tools/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    CAppBase& app = App();
+    CAppBase& app = fuzz::AppWithTextLayer();
     zCMemFile stream;
     if (size > 0 && stream.WriteBytes(data, static_cast<int32_t>(size)) != kSuccess) return 0;
     zCResourceDirectory directory;

@@ -12,6 +12,20 @@ struct ClassSpec {
     std::vector<ChunkSpec> chunks;
 };
 
+// The text chunks of the text widget ('txwg') and of the text-image widget, which reads
+// them alike except the wrap flag.
+std::vector<ChunkSpec> TextChunks(bool wrap) {
+    std::vector<ChunkSpec> chunks = {
+        {"font", Payload::Text},    {"fsiz", Payload::Float},   {"fpsz", Payload::Float},
+        {"fjst", Payload::Text},    {"fbld", Payload::Flag},    {"fita", Payload::Flag},
+        {"fudl", Payload::Flag},    {"txsz", Payload::Flag},    {"txlx", Payload::Integer},
+        {"txls", Payload::Text, "txlt"}, {"text", Payload::Text},
+        {"tex+", Payload::Effect, "", "ii"},  // string-table id, field number
+    };
+    if (wrap) chunks.push_back({"txwr", Payload::Flag});
+    return chunks;
+}
+
 const std::vector<ClassSpec>& Classes() {
     static const std::vector<ClassSpec> classes = {
         {"wdgt",
@@ -78,40 +92,9 @@ const std::vector<ClassSpec>& Classes() {
              {"stim", Payload::Flag},
              {"imcm", Payload::Ignored},
          }},
-        {"txwg",
-         "mkwg",
-         {
-             {"font", Payload::Text},
-             {"fsiz", Payload::Float},
-             {"fpsz", Payload::Float},
-             {"fjst", Payload::Text},
-             {"fbld", Payload::Flag},
-             {"fita", Payload::Flag},
-             {"fudl", Payload::Flag},
-             {"txsz", Payload::Flag},
-             {"txwr", Payload::Flag},
-             {"txlx", Payload::Integer},
-             {"txls", Payload::Text, "txlt"},
-             {"text", Payload::Text},
-             {"tex+", Payload::Effect, "", "ii"},  // string-table id, field number
-         }},
+        {"txwg", "mkwg", TextChunks(true)},
         // Made by code only, and the base of 'tewg'.
-        {"tiwg",
-         "imwg",
-         {
-             {"font", Payload::Text},
-             {"fsiz", Payload::Float},
-             {"fpsz", Payload::Float},
-             {"fjst", Payload::Text},
-             {"fbld", Payload::Flag},
-             {"fita", Payload::Flag},
-             {"fudl", Payload::Flag},
-             {"txsz", Payload::Flag},
-             {"txlx", Payload::Integer},
-             {"txls", Payload::Text, "txlt"},
-             {"text", Payload::Text},
-             {"tex+", Payload::Effect, "", "ii"},
-         }},
+        {"tiwg", "imwg", TextChunks(false)},
         {"tewg",
          "tiwg",
          {

@@ -119,9 +119,9 @@ int32_t CTxEdWidget::OnKeyDown(zHandledCell* handled, int32_t key) {
 zResult CTxEdWidget::MoveCaret(int32_t key) {
     const int32_t n = positions.size;
     if (!GetTextObject() || n == 0) return kSuccess;
-    const zCString text = CurrentText();
-    const int32_t length = text.Length();
-    auto isSpace = [&](int32_t i) { return i >= 0 && i < length && text.Data()[i] == u' '; };
+    const zCString value = CurrentText();
+    const int32_t length = value.Length();
+    auto isSpace = [&](int32_t i) { return i >= 0 && i < length && value.Data()[i] == u' '; };
     const bool command = IsCommandDown() != 0;
     // Command+Left: to the start of the word the caret is in, or of the one before.
     auto wordLeft = [&] {
@@ -135,33 +135,20 @@ zResult CTxEdWidget::MoveCaret(int32_t key) {
     };
     const bool leftward = key == kKeyLeftArrow || key == kKeyUpArrow;
     const bool rightward = key == kKeyRightArrow || key == kKeyDownArrow;
-    if (!IsShiftDown()) {
-        if (leftward) {
-            if (caret > anchor)
-                caret = anchor;
-            else if (caret == anchor && caret > 0)
-                --caret;
-            if (command) wordLeft();
-        } else if (rightward) {
-            if (caret < anchor)
-                caret = anchor;
-            else if (caret == anchor && caret < n - 1)
-                ++caret;
-            if (command) wordRight();
-        } else if (key == kKeyHome || key == kKeyPageUp) {
-            caret = 0;
-        } else if (key == kKeyEnd || key == kKeyPageDown) {
-            caret = n - 1;
-        }
-        ScrollToChar(caret);
-        anchor = caret;
-        return kSuccess;
-    }
+    // Without Shift the selection collapses: an arrow first goes to the selection's end
+    // on its side, and moves one place only when there is no selection.
+    const bool shift = IsShiftDown() != 0;
     if (leftward) {
-        if (caret > 0) --caret;
+        if (!shift && caret > anchor)
+            caret = anchor;
+        else if ((shift || caret == anchor) && caret > 0)
+            --caret;
         if (command) wordLeft();
     } else if (rightward) {
-        if (caret < n - 1) ++caret;
+        if (!shift && caret < anchor)
+            caret = anchor;
+        else if ((shift || caret == anchor) && caret < n - 1)
+            ++caret;
         if (command) wordRight();
     } else if (key == kKeyHome || key == kKeyPageUp) {
         caret = 0;
@@ -169,6 +156,7 @@ zResult CTxEdWidget::MoveCaret(int32_t key) {
         caret = n - 1;
     }
     ScrollToChar(caret);
+    if (!shift) anchor = caret;
     return kSuccess;
 }
 
@@ -194,9 +182,9 @@ zResult CTxEdWidget::ComposeText(char16_t character, zCString* out, int32_t upda
 }
 
 zResult CTxEdWidget::InsertChar(char16_t character) {
-    zCString text;
-    zResult result = ComposeText(character, &text, 1);
-    if (result == kSuccess) result = CTxImWidget::SetText(text, 1, 0);
+    zCString typed;
+    zResult result = ComposeText(character, &typed, 1);
+    if (result == kSuccess) result = CTxImWidget::SetText(typed, 1, 0);
     if (result == kSuccess) result = RebuildCharPositions();
     if (result == kSuccess) result = ScrollToChar(caret);
     return result;
@@ -204,23 +192,23 @@ zResult CTxEdWidget::InsertChar(char16_t character) {
 
 zResult CTxEdWidget::DeleteChar(int32_t backwards) {
     if (!GetTextObject()) return kSuccess;
-    zCString text = CurrentText();
+    zCString rest = CurrentText();
     if (caret != anchor) {
         const int32_t start = caret < anchor ? caret : anchor;
-        text.Delete(start, caret > anchor ? caret - anchor : anchor - caret);
+        rest.Delete(start, caret > anchor ? caret - anchor : anchor - caret);
         caret = start;
-    } else if (text.Length() < 1) {
+    } else if (rest.Length() < 1) {
         caret = anchor = 0;
         return kSuccess;
     } else if (backwards) {
         if (caret == 0) return kSuccess;
         --caret;
-        text.Delete(caret, 1);
-    } else if (caret < text.Length()) {
-        text.Delete(caret, 1);
+        rest.Delete(caret, 1);
+    } else if (caret < rest.Length()) {
+        rest.Delete(caret, 1);
     }
     anchor = caret;
-    zResult result = CTxImWidget::SetText(text, 1, 0);
+    zResult result = CTxImWidget::SetText(rest, 1, 0);
     if (result == kSuccess) result = RebuildCharPositions();
     if (result == kSuccess) result = ScrollToChar(caret);
     return result;
@@ -231,7 +219,7 @@ zResult CTxEdWidget::DeleteChar(int32_t backwards) {
 zResult CTxEdWidget::SetText(const zCString& value, int32_t layout, int32_t redraw) {
     zResult result = RefreshCaret(0);
     if (result != kSuccess) return result;
-    zCString text(value);
+    zCString accepted(value);
     if (numeric) {
         if (!allowReals && !value.IsInteger()) {
             if (!value.IsNumber()) return kHandledResult;
@@ -241,13 +229,13 @@ zResult CTxEdWidget::SetText(const zCString& value, int32_t layout, int32_t redr
             const double rounded = number > 0 ? double(number) + 0.5 : double(number) - 0.5;
             char digits[16];
             std::snprintf(digits, sizeof digits, "%d", int(ClampToInt32(rounded)));
-            text.Assign(digits);
+            accepted.Assign(digits);
         } else if (!PassesNumeric(value)) {
             return kHandledResult;
         }
     }
-    if (maxLength != -1 && text.Length() > maxLength) return kHandledResult;
-    if ((result = CTxImWidget::SetText(text, layout, 0)) != kSuccess) return result;
+    if (maxLength != -1 && accepted.Length() > maxLength) return kHandledResult;
+    if ((result = CTxImWidget::SetText(accepted, layout, 0)) != kSuccess) return result;
     caret = anchor = 0;
     result = SelectAll(redraw);
     const zResult scrolled = ScrollToChar(0);

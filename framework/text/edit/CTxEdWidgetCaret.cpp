@@ -5,31 +5,12 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/text/edit/CTxEdWidget.h"
+#include "framework/widgets/widget/OriginShift.h"
 
 namespace {
 
 // Half away from zero, then toward zero.
 int32_t RoundHalfAway(double value) { return int32_t(value > 0 ? value + 0.5 : value - 0.5); }
-
-// Moves the target's drawing origin for the scope and puts it back on every way out.
-class OriginShift {
-public:
-    OriginShift(CImage* target, const zCPoint& by) : target_(target), x_(target->originX), y_(target->originY) {
-        target->originX += by.x;
-        target->originY += by.y;
-    }
-    ~OriginShift() {
-        target_->originX = x_;
-        target_->originY = y_;
-    }
-    OriginShift(const OriginShift&) = delete;
-    OriginShift& operator=(const OriginShift&) = delete;
-
-private:
-    CImage* target_;
-    int32_t x_;
-    int32_t y_;
-};
 
 }  // namespace
 

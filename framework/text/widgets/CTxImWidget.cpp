@@ -132,18 +132,15 @@ zResult CTxImWidget::SetUnderline(int32_t flag, int32_t layout, int32_t redraw) 
 }
 
 zResult CTxImWidget::SetAdvanceScale(float value, int32_t fit, int32_t redraw) {
-    text.renderer.advanceScale = value;
-    return text.RenderText(fit, redraw);
+    return Rerender(text.renderer.advanceScale, value, fit, redraw);
 }
 
 zResult CTxImWidget::SetLineSpacing(float value, int32_t fit, int32_t redraw) {
-    text.renderer.lineSpacing = value;
-    return text.RenderText(fit, redraw);
+    return Rerender(text.renderer.lineSpacing, value, fit, redraw);
 }
 
 zResult CTxImWidget::SetGlyphWidthScale(float value, int32_t fit, int32_t redraw) {
-    text.renderer.glyphWidthScale = value;
-    return text.RenderText(fit, redraw);
+    return Rerender(text.renderer.glyphWidthScale, value, fit, redraw);
 }
 
 // ---- data block ----

@@ -81,6 +81,11 @@ public:
 protected:
     // After the text widget's setter: the layout step or the present the caller asked for.
     zResult Settle(zResult result, int32_t layout, int32_t redraw);
+    // Stores a renderer value and renders the text widget again.
+    zResult Rerender(float& field, float value, int32_t fit, int32_t redraw) {
+        field = value;
+        return text.RenderText(fit, redraw);
+    }
     // The chunk loop and what follows it, with the holder and parser of the class.
     zResult ReadTextImageData(zCStream* stream, CTxImWidgetDataHolder* holder, ChunkParser parser);
 };

@@ -32,8 +32,7 @@ zCString CTxWidget::GetText() { return text ? text->text : zCString(); }
 
 zResult CTxWidget::SetText(const zCString& value, int32_t fit, int32_t redraw) {
     auto* made = new CText;
-    made->text.Assign(value);
-    if (value.Length() > 0 && made->text.Length() != value.Length()) {
+    if (made->text.Assign(value) != kSuccess) {
         delete made;
         return kOutOfMemory;
     }
@@ -88,67 +87,51 @@ zResult CTxWidget::SetFontName(const char16_t* name, int32_t fit, int32_t redraw
 }
 
 zResult CTxWidget::SetPixelSize(int32_t pixels, int32_t fit, int32_t redraw) {
-    renderer.pixelSize = pixels;
     renderer.pointSize = 0;
-    return RenderText(fit, redraw);
+    return Restyle(renderer.pixelSize, pixels, fit, redraw);
 }
 
 zResult CTxWidget::SetPointSize(float points, int32_t fit, int32_t redraw) {
     renderer.pixelSize = 0;
-    renderer.pointSize = points;
-    return RenderText(fit, redraw);
+    return Restyle(renderer.pointSize, points, fit, redraw);
 }
 
 zResult CTxWidget::SetJustification(int32_t mode, int32_t fit, int32_t redraw) {
-    renderer.justification = mode;
-    return RenderText(fit, redraw);
+    return Restyle(renderer.justification, mode, fit, redraw);
 }
 
 zResult CTxWidget::SetStyle(int32_t bold, int32_t italic, int32_t underline, int32_t fit, int32_t redraw) {
     renderer.bold = bold;
     renderer.italic = italic;
-    renderer.underline = underline;
-    return RenderText(fit, redraw);
+    return Restyle(renderer.underline, underline, fit, redraw);
 }
 
-zResult CTxWidget::SetBold(int32_t flag, int32_t fit, int32_t redraw) {
-    renderer.bold = flag;
-    return RenderText(fit, redraw);
-}
+zResult CTxWidget::SetBold(int32_t flag, int32_t fit, int32_t redraw) { return Restyle(renderer.bold, flag, fit, redraw); }
 
 zResult CTxWidget::SetItalic(int32_t flag, int32_t fit, int32_t redraw) {
-    renderer.italic = flag;
-    return RenderText(fit, redraw);
+    return Restyle(renderer.italic, flag, fit, redraw);
 }
 
 zResult CTxWidget::SetUnderline(int32_t flag, int32_t fit, int32_t redraw) {
-    renderer.underline = flag;
-    return RenderText(fit, redraw);
+    return Restyle(renderer.underline, flag, fit, redraw);
 }
 
-zResult CTxWidget::SetWrap(int32_t flag, int32_t fit, int32_t redraw) {
-    renderer.wrap = flag;
-    return RenderText(fit, redraw);
-}
+zResult CTxWidget::SetWrap(int32_t flag, int32_t fit, int32_t redraw) { return Restyle(renderer.wrap, flag, fit, redraw); }
 
 zResult CTxWidget::SetRotation(int32_t value, int32_t fit, int32_t redraw) {
-    rotation = value;
-    return RenderText(fit, redraw);
+    return Restyle(rotation, value, fit, redraw);
 }
 
 zResult CTxWidget::SetAdvanceScale(float value, int32_t fit, int32_t redraw) {
-    renderer.advanceScale = value;
-    return RenderText(fit, redraw);
+    return Restyle(renderer.advanceScale, value, fit, redraw);
 }
 
 zResult CTxWidget::SetLineSpacing(float value, int32_t fit, int32_t redraw) {
-    renderer.lineSpacing = value;
-    return RenderText(fit, redraw);
+    return Restyle(renderer.lineSpacing, value, fit, redraw);
 }
 
 zResult CTxWidget::SetGlyphWidthScale(float value, int32_t fit, int32_t redraw) {
-    renderer.glyphWidthScale = value;
-    return RenderText(fit, redraw);
+    return Restyle(renderer.glyphWidthScale, value, fit, redraw);
 }
 
 zResult CTxWidget::SetColour(const CPixel& value, int32_t redraw) {

@@ -108,6 +108,12 @@ public:
 
 private:
     zResult RenderTurned();
+    // Stores a style value and renders again.
+    template <class T>
+    zResult Restyle(T& field, T value, int32_t fit, int32_t redraw) {
+        field = value;
+        return RenderText(fit, redraw);
+    }
 };
 
 // The data-block chunks every text widget reads the same way (font, sizes, style flags,

@@ -6,7 +6,6 @@
 
 #include "framework/core/base/zCValueRestore.h"
 #include "framework/core/text/CTextList.h"
-#include "framework/host/fake/FakeAlert.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/text/edit/CTxEdWidget.h"
@@ -15,7 +14,8 @@
 #include "framework/widgets/factory/CWidgetConstructor.h"
 #include "framework/widgets/widget/WidgetData.h"
 #include "tests/framework/text/ShippedFonts.h"
-#include "tests/framework/widgets/WidgetRecords.h"
+#include "tests/framework/text/TextRecordFile.h"
+#include "tests/support/WidgetRecords.h"
 #include "tests/support/BytesFile.h"
 #include "tests/support/FakeWidgetShell.h"
 
@@ -102,24 +102,7 @@ TEST(CTxImWidget, ColourAndStyleReachTheText) {
 
 // ---- data blocks of the text-image and edit widgets ----
 
-struct Records : ShippedFonts {
-    template <class W>
-    zResult Load(W& widget, const char* tag, const Chunks& chunks) {
-        alerts.shown.clear();
-        file = std::make_unique<BytesFile>(WidgetRecord(tag, 1, u"T", chunks).bytes());
-        return widget.LoadFromRes(1, &file->file, nullptr);
-    }
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> lines;
-        for (const auto& shown : alerts.shown) {
-            const size_t cut = shown.text.find('\n');
-            lines.push_back(cut == std::string::npos ? shown.text : shown.text.substr(cut + 1));
-        }
-        return lines;
-    }
-    host::FakeAlert alerts;
-    std::unique_ptr<BytesFile> file;
-};
+using Records = TextRecordFile;
 
 TEST(CTxImWidgetData, TextChunksRenderAtOnce) {
     Records f;

@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/core/text/CText.h"
 #include "framework/core/text/CTextList.h"
-#include "framework/host/fake/FakeAlert.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "tests/framework/text/ShippedFonts.h"
-#include "tests/framework/widgets/WidgetRecords.h"
-#include "tests/support/BytesFile.h"
+#include "tests/framework/text/TextRecordFile.h"
+#include "tests/support/WidgetRecords.h"
 
 namespace {
 
@@ -164,22 +162,9 @@ TEST(CTxWidget, SetTextObjectWithoutMaskSizesTheWidget) {
 
 // ---- the data block ----
 
-struct TextRecords : ShippedFonts {
-    zResult Load(const Chunks& chunks) {
-        alerts.shown.clear();
-        file = std::make_unique<BytesFile>(WidgetRecord("txwg", 1, u"T", chunks).bytes());
-        return widget.LoadFromRes(1, &file->file, nullptr);
-    }
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> lines;
-        for (const auto& shown : alerts.shown) {
-            const size_t cut = shown.text.find('\n');
-            lines.push_back(cut == std::string::npos ? shown.text : shown.text.substr(cut + 1));
-        }
-        return lines;
-    }
-    host::FakeAlert alerts;
-    std::unique_ptr<BytesFile> file;
+// A text widget read from its record.
+struct TextRecords : TextRecordFile {
+    zResult Load(const Chunks& chunks) { return TextRecordFile::Load(widget, "txwg", chunks); }
     CTxWidget widget;
 };
 
