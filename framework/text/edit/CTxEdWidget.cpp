@@ -10,6 +10,9 @@
 #include "framework/widgets/shell/WidgetShell.h"
 #include "framework/widgets/widget/WidgetData.h"
 
+namespace {
+
+// 1 when the shell says the key is held; Command is Ctrl here.
 int32_t IsShiftDown() {
     CWidgetShell* shell = GetWidgetShell();
     return shell && shell->IsKeyDown(kKeyShift) ? 1 : 0;
@@ -19,8 +22,6 @@ int32_t IsCommandDown() {
     CWidgetShell* shell = GetWidgetShell();
     return shell && shell->IsKeyDown(kKeyCommand) ? 1 : 0;
 }
-
-namespace {
 
 bool IsNavigationKey(int32_t key) { return key >= kKeyLeftArrow && key <= kKeyPageDown; }
 

@@ -142,7 +142,3 @@ private:
     zResult SelectWordAtCaret();
     zResult DragCaret();
 };
-
-// 1 when the shell says Shift, or Command (Ctrl here), is held.
-int32_t IsShiftDown();
-int32_t IsCommandDown();
