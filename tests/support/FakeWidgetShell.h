@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "framework/host/fake/FakeSurface.h"
@@ -43,12 +44,8 @@ public:
         return window == TheWindow() ? contentOrigin : zCPoint(0, 0);
     }
     zCPoint GetMouseGlobal() override { return mouse; }
+    int32_t IsKeyDown(int32_t code) override { return keysDown.count(code) ? 1 : 0; }
 
-    int32_t IsKeyDown(int32_t code) override {
-        for (int32_t key : keysDown)
-            if (key == code) return 1;
-        return 0;
-    }
     // Held for as many questions as `leftHeldFor` says, then released.
     int32_t IsLeftButtonHeld() override { return leftHeldFor > 0 ? (--leftHeldFor, 1) : 0; }
     void SetPenInputFlag48(int32_t value) override { penFlag48 = value; }
@@ -67,7 +64,8 @@ public:
     // Where the window's content starts on the screen, and the mouse (screen).
     zCPoint contentOrigin;
     zCPoint mouse;
-    std::vector<int32_t> keysDown;
+    // The keys and modifiers held down.
+    std::set<int32_t> keysDown;
     int leftHeldFor = 0;
     int32_t penFlag48 = -1;
 

@@ -36,7 +36,8 @@ public:
     virtual zCPoint GetWindowContentOrigin(CWindowBase*) { return zCPoint(0, 0); }
     // The mouse position on the screen; (0, 0) for a shell without a pointer.
     virtual zCPoint GetMouseGlobal() { return zCPoint(0, 0); }
-    // Non-zero while the key or modifier (WidgetKeys.h) is down; Command is Ctrl here.
+    // Non-zero while the key or modifier (WidgetKeys.h codes) is down; 0 for a shell
+    // without a keyboard. Command is Ctrl here.
     virtual int32_t IsKeyDown(int32_t) { return 0; }
     // 1 while the primary mouse button is down and Control is not held; drag loops end
     // when it turns 0.

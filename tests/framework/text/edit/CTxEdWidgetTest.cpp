@@ -108,7 +108,7 @@ TEST(CTxEdWidget, CaretMoves) {
     for (const Row& row : rows) {
         Field f;
         f.Start(u"abc def", row.caret, row.anchor);
-        f.shell.keysDown = row.modifiers;
+        f.shell.keysDown = {row.modifiers.begin(), row.modifiers.end()};
         EXPECT_EQ(f.edit->MoveCaret(row.key), kSuccess) << row.name;
         EXPECT_EQ(f.edit->caret, row.caretAfter) << row.name;
         EXPECT_EQ(f.edit->anchor, row.anchorAfter) << row.name;
@@ -130,7 +130,7 @@ TEST(CTxEdWidget, NavigationKeysAreTaken) {
     for (const Row& row : rows) {
         Field f;
         f.Start(u"abc", 2, 2);
-        f.shell.keysDown = row.modifiers;
+        f.shell.keysDown = {row.modifiers.begin(), row.modifiers.end()};
         EXPECT_EQ(f.Keys({row.key}), 0);
         EXPECT_EQ(f.handled != 0, row.taken) << row.key;
         EXPECT_EQ(f.edit->caret, row.caretAfter) << row.key;
@@ -539,7 +539,7 @@ TEST(CTxEdWidget, ClickHitRule) {
         f.clock.AdvanceMilliseconds(1000);
         f.edit->SetCaret(0, 0, 0);
         f.edit->SetCaret(3, 1, 0);
-        f.shell.keysDown = row.modifiers;
+        f.shell.keysDown = {row.modifiers.begin(), row.modifiers.end()};
         f.Click(row.x);
         EXPECT_EQ(f.edit->caret, row.caret) << row.name;
         EXPECT_EQ(f.edit->anchor, row.caret) << row.name << ": the selection collapses";
