@@ -5,10 +5,13 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "framework/core/stream/zCBasePath.h"
+#include "framework/core/stream/zCFile.h"
 #include "framework/core/text/zCString.h"
 #include "framework/host/alert.h"
 #include "framework/platform/CAppBase.h"
@@ -36,7 +39,18 @@ private:
 };
 
 // A file name private to this process for the target's input.
-inline std::string InputFileFor(const char* target) { return "/tmp/" + std::string(target) + "." + std::to_string(getpid()); }
+inline std::string InputFileFor(const char* target) {
+    return "/tmp/" + std::string(target) + "." + std::to_string(getpid());
+}
+
+// Writes the input to the file and opens it read-only; false when either fails.
+inline bool OpenInputAsFile(const std::string& path, const uint8_t* data, size_t size, zCFile* file) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    std::fwrite(data, 1, size, out);
+    std::fclose(out);
+    return file->Open(InputPath(path), zCFile::kReadOnly) == kSuccess;
+}
 
 // The one application object of a text target, made on first use with the text layer
 // started (font engine, text tables, text widget classes) and alerts kept quiet.

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "framework/core/resource/zCResourceDirectory.h"
@@ -27,13 +26,8 @@ const std::string& InputFile() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CAppBase& app = fuzz::AppWithTextLayer();
-    FILE* out = std::fopen(InputFile().c_str(), "wb");
-    if (!out) return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
-
     zCFile file;
-    if (file.Open(fuzz::InputPath(InputFile()), zCFile::kReadOnly) != kSuccess) return 0;
+    if (!fuzz::OpenInputAsFile(InputFile(), data, size, &file)) return 0;
     zCResourceDirectory directory;
     directory.Build(&file);
     CWidgetConstructor factory;
