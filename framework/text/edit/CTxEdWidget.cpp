@@ -389,7 +389,7 @@ int32_t CTxEdWidget::OnLeftDown(zHandledCell* handled, zCPoint* point) {
         caret = TextLength();
         if ((result = RefreshCaret(1)) != kSuccess) return result;
     } else if (clickCount == 0) {
-        ScrollToChar(caret);
+        if ((result = ScrollToChar(caret)) != kSuccess) return result;
         if ((result = DragCaret()) != kSuccess) return result;
     }
     return RefreshCaret(1);
