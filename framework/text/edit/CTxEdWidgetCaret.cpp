@@ -6,11 +6,12 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/text/edit/CTxEdWidget.h"
 #include "framework/widgets/widget/OriginShift.h"
+#include "framework/widgets/widget/WidgetData.h"
 
 namespace {
 
-// Half away from zero, then toward zero.
-int32_t RoundHalfAway(double value) { return int32_t(value > 0 ? value + 0.5 : value - 0.5); }
+// Half away from zero, then toward zero, held to the 32-bit range.
+int32_t RoundHalfAway(double value) { return ClampToInt32(value > 0 ? value + 0.5 : value - 0.5); }
 
 }  // namespace
 

@@ -199,8 +199,9 @@ zResult CTxWidget::RenderText(int32_t fit, int32_t redraw) {
 
 namespace {
 
-// The size values are rounded half away from zero.
-int32_t RoundHalfAway(float value) { return int32_t(value > 0 ? value + 0.5f : value - 0.5f); }
+// The size values are rounded half away from zero; values beyond the 32-bit range are
+// held to it (NaN gives 0).
+int32_t RoundHalfAway(float value) { return ClampToInt32(value > 0 ? double(value) + 0.5 : double(value) - 0.5); }
 
 bool IsWord(const zCString& text, std::u16string_view word) {
     return std::u16string_view(text.Length() ? text.Data() : u"", size_t(text.Length())) == word;

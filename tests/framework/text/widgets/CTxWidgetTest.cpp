@@ -179,6 +179,7 @@ TEST(CTxWidgetData, SizeChunksRoundAndClearTheOtherSize) {
         {"11.5 rounds up", Chunks().Float("fsiz", 11.5f), 12, 0},
         {"11.49 rounds down", Chunks().Float("fsiz", 11.49f), 11, 0},
         {"-2.5 away from zero", Chunks().Float("fsiz", -2.5f), -3, 0},
+        {"beyond the range is held to it", Chunks().Float("fsiz", 7.9e31f), 2147483647, 0},
         {"points clear pixels", Chunks().Float("fsiz", 9).Float("fpsz", 10.5f), 0, 10.5f},
     };
     for (const Row& row : rows) {
