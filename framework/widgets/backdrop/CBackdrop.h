@@ -157,6 +157,11 @@ public:
     }
     virtual int32_t IsWidgetRollover() { return rolloverSwitch; }
     virtual CWidget* GetRolloverWidget() { return rolloverWidget; }
+    // A developer's aid: with Command and Shift held, blinks a block over the rollover
+    // widget while the left button is down, and with Option held at the release opens
+    // the debugging panel for it. 0 when not asked for or a panel is already open, 2
+    // once it has acted or refused (with an alert).
+    virtual int32_t InspectWidget();
     virtual CWidget* GetCursorWidget() { return cursorWidget; }
 
     // The off-screen pixel at the point; 0 outside the backdrop or without pixels.

@@ -39,6 +39,11 @@ public:
     // Non-zero while the key or modifier (WidgetKeys.h codes) is down; 0 for a shell
     // without a keyboard.
     virtual int32_t IsKeyDown(int32_t) { return 0; }
+    // Non-zero while the primary button is down and Control is not held; 0 for a shell
+    // without a pointer.
+    virtual int32_t IsLeftButtonHeld() { return 0; }
+    // Non-zero while the application's heartbeat is enabled.
+    virtual int32_t IsHeartbeatEnabled() { return 0; }
 };
 
 // The installed shell, or null.

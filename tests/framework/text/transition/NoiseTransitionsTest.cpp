@@ -217,6 +217,7 @@ TEST(TransitionBurn, APictureReachingPastTheMapReadsNoiseZeroThere) {
                                  zCPoint());
     ASSERT_EQ(widget->SetPhase(0.0f, 0), kSuccess);
     const auto map = MapOf(widget.get());
+    bool sawUntouched = false;
     for (int32_t x = 0; x < 9; ++x) {
         const int32_t source = x + 4;
         const CPixel p = PixelAt(widget->image, x, 0);
@@ -224,8 +225,10 @@ TEST(TransitionBurn, APictureReachingPastTheMapReadsNoiseZeroThere) {
             EXPECT_EQ(p >> 24, 0u) << x;
         } else if (map[0][size_t(source)] >= 12256) {  // past the band and the glow: untouched
             EXPECT_EQ(p, 0xFFFF0000u) << x;
+            sawUntouched = true;
         }
     }
+    EXPECT_TRUE(sawUntouched) << "the map should leave some pixel of the picture whole at 0";
     EXPECT_EQ(widget->lastFrame, zCRect(0, 0, 9, 1));
 }
 
