@@ -136,12 +136,9 @@ TEST(BackdropInspect, BlinksOverTheWidgetWhileTheButtonIsHeld) {
         return w.clock.Microseconds() < 600000 ? 1 : 0;
     };
     EXPECT_EQ(w.root.InspectWidget(), 2);
-    // The first colour shows at once, then a change about every 250 ms and one more
-    // at the release (seen here only as the removal).
-    ASSERT_EQ(changes.size(), 3u);
-    EXPECT_EQ(changes[0], "0");
-    EXPECT_EQ(changes[1], "250");
-    EXPECT_EQ(changes[2], "500");
+    // The first colour shows at once, then a change every 250 ms and one more at the
+    // release (seen by the poll that finds the button up).
+    EXPECT_EQ(changes, (std::vector<std::string>{"0", "250", "500", "600"}));
     EXPECT_EQ(w.root.GetChildCount(), 1);
     EXPECT_EQ(w.root.GetChildAt(0), w.pane);
 }
