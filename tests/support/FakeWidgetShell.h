@@ -44,8 +44,6 @@ public:
     }
     zCPoint GetMouseGlobal() override { return mouse; }
     int32_t IsKeyDown(int32_t code) override { return keysDown.count(code) ? 1 : 0; }
-    int32_t IsLeftButtonHeld() override { return leftButton ? leftButton() : 0; }
-    int32_t IsHeartbeatEnabled() override { return heartbeatEnabled; }
 
     // The one window this shell knows; any distinct address will do.
     CWindowBase* TheWindow() { return reinterpret_cast<CWindowBase*>(&windowTag_); }
@@ -61,10 +59,6 @@ public:
     zCPoint mouse;
     // The keys and modifiers held down.
     std::set<int32_t> keysDown;
-    // Asked on every poll of the left button (a script may move a fake clock); none
-    // means the button is up.
-    std::function<int32_t()> leftButton;
-    int32_t heartbeatEnabled = 1;
 
 private:
     CWidgetShell* previous_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,20 @@ private:
     CInspectorPanelMaker* previous_;
 };
 
+// The shell with a scripted left button and heartbeat switch.
+class InspectShell : public FakeWidgetShell {
+public:
+    int32_t IsLeftButtonHeld() override { return leftButton ? leftButton() : 0; }
+    int32_t IsHeartbeatEnabled() override { return heartbeatEnabled; }
+    // Asked on every poll (a script may move the clock); none means the button is up.
+    std::function<int32_t()> leftButton;
+    int32_t heartbeatEnabled = 1;
+};
+
 // A 1000 x 800 window with a pane 2 at (100, 50) holding a button 3 at (10, 20); the
 // mouse is over the button and Command and Shift are held.
 struct Window {
-    FakeWidgetShell shell;
+    InspectShell shell;
     FakeAppServices app;
     host::FakeAlert alerts;
     host::FakeClock clock;
@@ -78,7 +89,7 @@ struct Window {
 TEST(BackdropInspect, RefusesOrDoesNothingWhenItCannotWork) {
     struct Case {
         const char* name;
-        std::set<int32_t> keys;
+        std::vector<int32_t> keys;
         int32_t rollover;
         int32_t heartbeat;
         bool mouseOverNothing;
@@ -94,7 +105,7 @@ TEST(BackdropInspect, RefusesOrDoesNothingWhenItCannotWork) {
     };
     for (const Case& c : cases) {
         Window w;
-        w.shell.keysDown = c.keys;
+        w.shell.keysDown = {c.keys.begin(), c.keys.end()};
         w.shell.heartbeatEnabled = c.heartbeat;
         if (c.mouseOverNothing) w.root.rolloverWidget = nullptr;
         if (!c.rollover) w.root.SetWidgetRollover(0);
@@ -146,7 +157,7 @@ TEST(BackdropInspect, BlinksOverTheWidgetWhileTheButtonIsHeld) {
 TEST(BackdropInspect, OptionAtTheReleaseOpensThePanelForTheWidget) {
     Window w;
     RecordingMaker maker;
-    w.shell.keysDown.insert(kKeyOption);
+    w.shell.keysDown.insert(w.shell.keysDown.end(), kKeyOption);
     EXPECT_EQ(w.root.InspectWidget(), 2);
     ASSERT_NE(maker.made, nullptr);
     EXPECT_EQ(w.root.GetChildAt(0), maker.made);
@@ -184,7 +195,7 @@ TEST(BackdropInspect, APanelThatCannotBeMadeOrBuiltIsReportedAndLeavesNothing) {
             maker->makes = c.makes;
             maker->buildResult = c.build;
         }
-        w.shell.keysDown.insert(kKeyOption);
+        w.shell.keysDown.insert(w.shell.keysDown.end(), kKeyOption);
         EXPECT_EQ(w.root.InspectWidget(), 2) << c.name;
         ASSERT_EQ(w.alerts.shown.size(), 1u) << c.name;
         EXPECT_EQ(w.alerts.shown[0].text, c.alert) << c.name;
