@@ -205,3 +205,69 @@ TEST(BackdropInspect, APanelThatCannotBeMadeOrBuiltIsReportedAndLeavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Closes itself from inside its own key handler, as a panel does on Escape.
+class SelfClosing : public CWidget {
+public:
+    explicit SelfClosing(bool* gone) : gone_(gone) {
+        Place(this, 0, 0, 10, 10);
+        visible = 1;
+        eventMask = 0xFFFFFFFFu;
+    }
+    ~SelfClosing() override { *gone_ = true; }
+    int32_t OnKeyDown(zHandledCell* handled, int32_t) override {
+        auto* root = static_cast<CBackdrop*>(GetRoot());
+        root->PopCapture();
+        closeResult = root->DeleteChildAfterDispatch(this, 1);
+        // Still ours to touch: the deletion waits.
+        *handled = reinterpret_cast<zHandledCell>(this);
+        return 0;
+    }
+    zResult closeResult = -1;
+
+private:
+    bool* gone_;
+};
+
+TEST(BackdropDeferredDelete, AWidgetClosingInItsHandlerIsDeletedAtTheNextHeartbeat) {
+    FakeWidgetShell shell;
+    FakeAppServices app;
+    CBackdrop root;
+    root.window = shell.TheWindow();
+    root.SetSize(50, 50, 0);
+    bool gone = false;
+    auto* panel = new SelfClosing(&gone);
+    root.AddChild(panel, 0);
+    root.PushCapture(panel);
+    zHandledCell handled = 0;
+    root.DispatchKeyDown(&handled, 27);
+    EXPECT_EQ(panel->closeResult, kSuccess);
+    EXPECT_EQ(handled, reinterpret_cast<zHandledCell>(panel));
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(root.GetChildCount(), 0);
+    EXPECT_EQ(root.captureStack.size, 0);
+    root.DispatchHeartbeat();
+    EXPECT_TRUE(gone);
+}
+
+TEST(BackdropDeferredDelete, RefusesWidgetsOutsideItsTreeAndDeletesWhatWaitsWithItself) {
+    bool gone = false;
+    {
+        CBackdrop root;
+        CWidget elsewhere;
+        auto* stranger = new SelfClosing(&gone);
+        elsewhere.AddChild(stranger, 0);
+        EXPECT_EQ(root.DeleteChildAfterDispatch(stranger, 0), kBadParameter);
+        EXPECT_EQ(root.DeleteChildAfterDispatch(nullptr, 0), kBadParameter);
+        EXPECT_EQ(elsewhere.GetChildCount(), 1);
+        elsewhere.DetachChild(stranger, 0);
+        root.AddChild(stranger, 0);
+        EXPECT_EQ(root.DeleteChildAfterDispatch(stranger, 0), kSuccess);
+        EXPECT_FALSE(gone);
+    }
+    EXPECT_TRUE(gone);
+}
+
+}  // namespace
