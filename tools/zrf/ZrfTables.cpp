@@ -89,6 +89,29 @@ const std::vector<ClassSpec>& Classes() {
              {"grdf", Payload::Effect, "", "ifiiffnii"},
          }},
         {"mltb", "tbwg", {}},
+        // The shape widgets read the coloured widget's chunks, not the image widget's.
+        {"rrwg",
+         "cowg",
+         {
+             {"rrad", Payload::Float},
+             {"rbwd", Payload::Float},
+             {"rtbh", Payload::Float},
+             {"rbcl", Payload::Integer},
+             {"rctl", Payload::Flag},
+             {"rctr", Payload::Flag},
+             {"rcbl", Payload::Flag},
+             {"rcbr", Payload::Flag},
+         }},
+        {"shwg",
+         "cowg",
+         {
+             {"swrd", Payload::Float},
+             {"swst", Payload::Flag},
+             {"swsb", Payload::Flag},
+             {"swsl", Payload::Flag},
+             {"swsr", Payload::Flag},
+         }},
+        {"fmwg", "cowg", {{"frcl", Payload::Integer}}},
     };
     return classes;
 }

@@ -1,4 +1,5 @@
 #include "app/paint/canvas/CCanvas.h"
+#include "app/paint/canvas/CCanvasHost.h"
 
 #include "framework/imaging/image/CImage.h"
 #include "framework/widgets/widget/CWidget.h"
@@ -7,6 +8,7 @@ namespace {
 
 CCanvasRenderer* gCanvasRenderer = nullptr;
 CStencilService* gStencilService = nullptr;
+CCanvasHost* gCanvasHost = nullptr;
 
 // A canvas hooks its view widget's callbacks with a slot number, not its own address:
 // each canvas that hooks a widget takes a slot here and passes slot + 1, and its
@@ -50,6 +52,14 @@ CCanvasRenderer* GetCanvasRenderer() { return gCanvasRenderer; }
 CCanvasRenderer* SetCanvasRenderer(CCanvasRenderer* renderer) {
     CCanvasRenderer* previous = gCanvasRenderer;
     gCanvasRenderer = renderer;
+    return previous;
+}
+
+CCanvasHost* GetCanvasHost() { return gCanvasHost; }
+
+CCanvasHost* SetCanvasHost(CCanvasHost* host) {
+    CCanvasHost* previous = gCanvasHost;
+    gCanvasHost = host;
     return previous;
 }
 

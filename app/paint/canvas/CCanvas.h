@@ -28,6 +28,8 @@ class CProjectInfo;
 class CRegion;
 class CToolBase;
 class CWidget;
+class zCFRef;
+class zCStream;
 struct CPaintCell;
 struct CPaintTarget;
 
@@ -46,6 +48,44 @@ constexpr uint32_t kMsgShowTracingImage = 0xFF00002B;
 constexpr uint32_t kMsgClearTracingImage = 0xFF00002E;
 // To the root widget before the canvas takes a new size; parameter the CLayerResize*.
 constexpr uint32_t kMsgCanvasResizing = 0xFF00107D;
+
+// The canvas's own messages.
+enum : uint32_t {
+    kMsgDocumentSetup = 0xFF000002,      // CProjectInfo*
+    kMsgZoomOut = 0xFF000023,            // the next zoom step down
+    kMsgZoomIn = 0xFF000024,             // the next zoom step up
+    kMsgSetTracingImage = 0xFF00002A,    // CImage*
+    kMsgTracingColourPick = 0xFF00002C,  // int*
+    kMsgTracingImage = 0xFF00002D,       // CImage** (query)
+    kMsgTracingFitMode = 0xFF00002F,     // int*
+    kMsgTracingOpacity = 0xFF000030,     // float*
+    kMsgTracingScale = 0xFF000031,       // float*
+    kMsgTracingValue = 0xFF000032,       // float*, kept and answered only
+    kMsgTracingOffset = 0xFF000033,      // zCPoint*
+    kMsgToolChanged = 0xFF000034,        // the backbone's current tool changed
+    kMsgNoTool = 0xFF000035,             // no current tool
+    kMsgCurrentToolId = 0xFF000036,      // to the backbone: int* (query)
+    kMsgTracingToLayer = 0xFF000038,     // paints the tracing image into the current layer
+    kMsgRenderLayerImage = 0xFF001016,   // CLayerRenderRequest*; the image is made here
+    kMsgExportLayerMaps = 0xFF001017,    // CLayerMapsRequest*
+    kMsgPasteAsTransform = 0xFF001018,   // CImage*: a new layer shown under a transform
+    kMsgScaleDisplayInto = 0xFF001037,   // CImage*
+    kMsgTrackPointer = 0xFF001047,       // the current tool tracks the pointer once more
+    kMsgRotation = 0xFF001049,           // float* turns
+    kMsgViewToCanvas = 0xFF00104A,       // zCFPoint* in and out
+    kMsgMirrorHorizontal = 0xFF00104B,   // int*
+    kMsgMirrorVertical = 0xFF00104C,     // int*
+    kMsgHalfTurn = 0xFF00104D,           // turns the view by half a turn
+    kMsgFitPage = 0xFF00104E,            // fits the page into the view
+};
+
+// Tools that keep a pending layer transform while they are current (move, rotate, zoom).
+constexpr int32_t kFirstTransformToolId = 4910;
+constexpr int32_t kLastTransformToolId = 4912;
+// Shown with the failure when a new document cannot be made.
+constexpr uint32_t kDocumentSetupFailedStringId = 3000000305u;
+// The title of the export's progress.
+constexpr uint32_t kExportProgressStringId = 3000000262u;
 
 // Units of the size conversions.
 enum : int32_t { kUnitPixels = 0, kUnitInches = 1, kUnitMillimetres = 2, kUnitCentimetres = 3 };
@@ -102,8 +142,9 @@ public:
     CCanvas(const CCanvas&) = delete;
     CCanvas& operator=(const CCanvas&) = delete;
 
-    // kMsgRefresh: with a display image, a view widget and a renderer, a full render and
-    // a redraw. Every message then goes on to the layer manager.
+    // The view, tracing, document and image messages (ids below); most take the address
+    // of a value (set reads it, query writes it). Every message not answered by an early
+    // return then goes on to the layer manager, whose result is returned.
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
 
     // ---- document ----
@@ -143,7 +184,7 @@ public:
     virtual zResult RenderLayerInto(const CLayerRenderRequest& request);
     // After a layer's paint changed: with paper showing a refresh through the backbone,
     // else a render of each of its tiles; then its content rectangle covers it.
-    virtual zResult LayerChanged(CLayer* layer);
+    zResult LayerChanged(CLayer* layer) override;
 
     // ---- undo ----
     // Saves the blocks under rect of the target's layer into the open paint step.
@@ -164,6 +205,7 @@ public:
     int32_t GetHeight() override { return height; }
     int32_t StencilsEnabled() override { return stencilsEnabled; }
     CImage8* GetStencilMask() override { return stencilMask; }
+    CImage8* GetCanvasGrain() override { return &defaultGrain; }
 
     // ---- sizes for the new-painting and resize panes ----
     // Unit 0 pixels, 1 inches, 2 millimetres, 3 centimetres; any other unit gives 0.
@@ -208,6 +250,31 @@ public:
     virtual int32_t Draw(CWidget* widget, const zCRect& area, CImage* target, int32_t flag);
     // The 32-bit user data with which the view widget's callbacks find this canvas.
     uint32_t CallbackHandle();
+
+    // ---- image requests ----
+    // Adds the image as a new layer above the current one, shows it under the layer
+    // transform preview and opens the transform panel; the current layer stays current.
+    zResult OpenPastedLayerTransform(CImage* image);
+    // Fits the page into the view unrotated and unmirrored (through the backbone); only
+    // with a view widget that has a parent.
+    void FitPage();
+    // The painting as one flat image file of the type: with transparency for types that
+    // keep alpha, else with the bottom visible layer made opaque for the moment.
+    zResult ExportImage(zCStream* stream, int32_t fileType);
+
+    // ---- tracing image ----
+    // Replaces the tracing image (null clears it), deleting the previous one unless
+    // something else holds it, and redraws at once; 0.
+    zResult SetTracingImage(CImage* image);
+    // Deletes the tracing image (unless held), stores none and redraws; 0.
+    zResult ClearTracingImage(int32_t updateNow);
+    // The tracing image's colour under a view point, or 0 (transparent) without an
+    // image, with colour picking off, or where the placement puts no image.
+    uint32_t GetTracingColourAt(const zCPoint& viewPoint);
+    // Reads the image file (an empty reference lets the user choose) and makes it the
+    // tracing image through the backbone. 16 when no file opens or it holds no image
+    // (the previous image stays), 5 out of memory, else the backbone's answer.
+    zResult LoadTracingImage(const zCFRef& file);
 
     // ---- stencils ----
     // Moves a point on a protected stencil pixel to the nearest free one, while stencils
@@ -273,6 +340,15 @@ protected:
     static CWidget* WindowRoot();
 
 private:
+    // The rows of HandleMessage for the tracing image; `answered` set when the row
+    // returns without going on to the layer manager.
+    int32_t HandleTracingMessage(uint32_t id, int64_t param, int32_t set, int32_t& answered);
+    // The rows for the view state.
+    void HandleViewMessage(uint32_t id, int64_t param, int32_t set);
+    // Document setup with the one retry at 800 x 600; `answered` as above.
+    int32_t HandleDocumentSetup(int64_t param, int32_t& answered);
+    void HandleLayerImageRequest(CLayerRenderRequest* request);
+
     // Deletes the display, highlight, glow and stencil images, then makes them for the
     // current size (24 when one cannot be made), then the spans (5).
     zResult MakeDocumentImages();

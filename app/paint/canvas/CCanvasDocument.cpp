@@ -15,17 +15,6 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/widgets/widget/CWidget.h"
 
-int32_t CCanvas::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
-    if (id == kMsgRefresh) {
-        CCanvasRenderer* renderer = GetRenderer();
-        if (displayImage && viewWidget && renderer) {
-            if (zResult result = renderer->Render(displayImage, this, 1, -1, nullptr, 0)) return result;
-            Redraw(1);
-        }
-    }
-    return layerManager.HandleMessage(id, sender, param, set);
-}
-
 zResult CCanvas::Init() {
     layerManager.canvas = this;
     return defaultGrain.Create(4, 4) == kSuccess && defaultGrain.valid ? kSuccess : kOutOfMemory;

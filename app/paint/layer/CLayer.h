@@ -33,18 +33,11 @@ constexpr uint32_t kMsgGrainImageTaken = 0xFF001024;
 constexpr uint32_t kMsgRefreshCanvas = 0xFF001001;
 // The message that hands a layer a canvas-preset record (and a set flag).
 constexpr uint32_t kMsgPaperSettings = 0xFF001006;
-// Asks the backbone whether a grain image identity read from an in-memory layer record
-// names an image it keeps; the parameter is a CGrainImageQuery.
+// Asks the backbone whether an image (parameter) is one it keeps: the sender argument
+// is the address of an int that the layer manager sets to 1 or 0.
 constexpr uint32_t kMsgGrainImageKnown = 0xFF001025;
 // Sent to the root widget before a merge changes the layers.
 constexpr uint32_t kMsgLayersWillChange = 0xFF001089;
-
-// The record of kMsgGrainImageKnown: the identity asked about, and the answer the
-// handler writes (non-zero: the identity names a kept image).
-struct CGrainImageQuery {
-    int64_t identity = 0;
-    int32_t answer = 0;
-};
 
 // What a paint layer needs of a thumbnail widget of the layer panes: its 32-bit image,
 // and a redraw of a rectangle of it.
@@ -57,11 +50,12 @@ public:
     virtual void InvalidateThumbnail(const zCRect& rect) = 0;
 };
 
-// The record a layer pane passes to RefreshThumbnail, in its order: the widget, a word
-// not used here, the copy-only flag, an optional second layer and an optional mask.
+// The record a layer pane passes to RefreshThumbnail, in its order: the widget, the
+// layer's index for the manager's message (-1 the current layer), the copy-only flag,
+// an optional second layer and an optional mask.
 struct CLayerThumbnail {
     CLayerThumbnailView* widget = nullptr;
-    intptr_t unused = 0;
+    intptr_t layerIndex = -1;
     int32_t copyOnly = 0;
     class CLayer* secondLayer = nullptr;
     CImage8* mask = nullptr;

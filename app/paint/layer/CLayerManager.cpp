@@ -64,14 +64,6 @@ CLayerManager::~CLayerManager() {
     images.DeleteAll();
 }
 
-int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget*, int64_t param, int32_t set) {
-    if (id == kMsgSelectLayer && set && param) {
-        SelectLayer(*reinterpret_cast<const int32_t*>(static_cast<intptr_t>(param)));
-        return 0;
-    }
-    return 0;
-}
-
 int32_t CLayerManager::Clamp(int32_t index) const {
     if (index > layers.size - 1) index = layers.size - 1;
     return index < 0 ? 0 : index;
@@ -493,7 +485,7 @@ zResult CLayerManager::SetPreviewSizeAll(const zCPoint& size) {
         CLayerBase* layer = layers.data[i];
         if (!layer || layer->GetKind() != kLayerKindPaint) continue;
         if (zResult result = layer->SetPreviewSize(size.x, size.y)) return result;
-        static_cast<CLayer*>(layer)->UpdatePreview(layer->GetSize());
+        if (zResult result = static_cast<CLayer*>(layer)->UpdatePreview(layer->GetSize())) return result;
     }
     gLayersChanged = 0;
     return kSuccess;

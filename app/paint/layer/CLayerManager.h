@@ -12,6 +12,7 @@
 
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/CLayerBase.h"
+#include "app/paint/layer/CLayerServices.h"
 #include "app/paint/undo/CPaintUndo.h"
 #include "framework/core/app/zCCmdTarget.h"
 #include "framework/core/base/zResult.h"
@@ -21,14 +22,95 @@
 #include "framework/core/text/zCString.h"
 
 class CCanvasInfo;
+class CImage;
 class CImage8;
 
 // Sent to the root widget before the list or a layer changes; no receiver needs answer.
 constexpr uint32_t kMsgLayerOpStart = 0xFF001089;
+// To the backbone before a user's change: the document is modified.
+constexpr uint32_t kMsgDocumentModified = 0xFF00000D;
 // Selection: to the backbone with a pointer to the index (set); the manager selects.
 constexpr uint32_t kMsgSelectLayer = 0xFF001004;
 // To the root widget after the selection changed; parameter the new current index.
 constexpr uint32_t kMsgCurrentLayerChanged = 0xFF001005;
+
+// The messages the manager's handler answers (set flag 1 orders, 0 queries). Records
+// are passed by address; see HandleMessage.
+enum : uint32_t {
+    kMsgPlaceImage = 0xFF000037,          // an image, stretched over the current layer
+    kMsgLayerCount = 0xFF001002,          // int*
+    kMsgCountLayers = 0xFF001003,         // CLayerCountQuery*
+    kMsgDryLayers = 0xFF001008,           // index, -1 every paint layer
+    kMsgWetLayers = 0xFF001009,           // index, -1 every paint layer
+    kMsgGetGrainImage = 0xFF00100A,       // index (negative: current); sender: CImage8**
+    kMsgGetGroupState = 0xFF00100B,       // CLayerGroupState*, word 0 the index
+    kMsgLayerOpacity = 0xFF00100C,        // CLayerValue* {index, float}
+    kMsgLayerVisibility = 0xFF00100D,     // CLayerValue* {index, float}; -1.0 solo
+    kMsgNewLayer = 0xFF00100E,            // 0 paint layer, 1 open group, 2 closed group
+    kMsgDeleteLayer = 0xFF00100F,         // index
+    kMsgClearLayer = 0xFF001010,          // index
+    kMsgMergeLayers = 0xFF001011,         // CLayerIndexPair*
+    kMsgMoveLayer = 0xFF001012,           // CLayerIndexPair*
+    kMsgDuplicateLayer = 0xFF001013,      // CLayerIndexPair*
+    kMsgFlatten = 0xFF001014,             // none
+    kMsgMergeGroup = 0xFF001015,          // index
+    kMsgLayerBlendMode = 0xFF001019,      // CLayerValue* {index, blend-mode string id}
+    kMsgLayerHeightCombine = 0xFF00101A,  // CLayerValue* {index, height-combine string id}
+    kMsgLayerName = 0xFF00101B,           // CLayerNameValue*
+    kMsgCopyLayer = 0xFF00101C,           // index
+    kMsgPasteLayer = 0xFF00101D,          // none
+    kMsgFinishTransform = 0xFF00101F,     // non-zero commit, 0 cancel
+    kMsgGroupOpenState = 0xFF001020,      // CLayerValue* {index, 1 open / else closed}
+    kMsgCanPasteLayer = 0xFF001021,       // int*
+    kMsgHasOtherPaintLayer = 0xFF001022,  // CLayerValue* {index, out}
+    kMsgRevealLayer = 0xFF001023,         // index
+    kMsgPreviewSize = 0xFF001033,         // zCPoint*
+    kMsgLayerThumbnail = 0xFF001034,      // CLayerThumbnail*
+    kMsgLayerPreviewImage = 0xFF001035,   // index; sender: CImage**
+};
+
+// The value record of the layer messages: the layer's index and a float, an int, a
+// string id or a zCString pointer, as the message says.
+struct CLayerValue {
+    int32_t index = 0;
+    union {
+        float f;
+        int32_t i;
+        uint32_t id;
+    };
+    CLayerValue() : i(0) {}
+};
+
+
+// The value record of kMsgLayerName: the layer's index and the text to set or fill.
+struct CLayerNameValue {
+    int32_t index = 0;
+    zCString* name = nullptr;
+};
+
+// Blend modes and height-combine modes travel to the panes as the string ids of their
+// names: blend modes 0..25 are kBlendModeIdBase + mode, 26 (pass-through) its own id.
+constexpr uint32_t kBlendModeIdBase = 0xB2D05ECC;
+constexpr uint32_t kPassThroughModeId = 0xB2D05F6B;
+constexpr uint32_t kHeightCombineIdBase = 0xB2D05F6D;
+// The mode named by an id; an unknown id gives 0.
+int32_t BlendModeFromId(uint32_t id);
+int32_t HeightCombineModeFromId(uint32_t id);
+// The id of a mode; a mode outside the table answers the id of mode 0.
+uint32_t BlendModeId(int32_t mode);
+uint32_t HeightCombineModeId(int32_t mode);
+
+// ExportLayerMaps' request: a layer and four images the export sizes and fills, the
+// colour as 32-bit pixels and relief, gloss and sheen one byte per pixel. fullPaper
+// non-zero takes the paper at full amount.
+struct CLayerMapsRequest {
+    int32_t layerIndex = 0;
+    CImage* colour = nullptr;
+    CImage8* relief = nullptr;
+    CImage8* gloss = nullptr;
+    CImage8* sheen = nullptr;
+    int32_t fullPaper = 0;
+};
 
 // String ids of the texts the manager uses.
 constexpr uint32_t kGroupBaseNameStringId = 53047;
@@ -50,6 +132,10 @@ public:
     virtual int32_t IsProxy() = 0;
     // The stencil mask (one 8-bit pixel per canvas pixel), or null.
     virtual CImage8* GetStencilMask() = 0;
+    // After a layer's paint or settings changed: the canvas redraws what it shows of it.
+    virtual zResult LayerChanged(CLayer* layer) = 0;
+    // The 8-bit grain of a layer without a grain image of its own.
+    virtual CImage8* GetCanvasGrain() = 0;
 };
 
 // CountLayers' record: group -1 for the whole list, else a start marker's index;
@@ -70,7 +156,9 @@ public:
     CLayerManager(const CLayerManager&) = delete;
     CLayerManager& operator=(const CLayerManager&) = delete;
 
-    // kMsgSelectLayer (set, parameter a pointer to the index): SelectLayer.
+    // The layer panes' messages (ids above). A message needing a record does nothing
+    // for a parameter of 0; indices are clamped; operation failures are returned, and
+    // every other message answers 0.
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
 
     // ---- the list ----
@@ -129,6 +217,35 @@ public:
     // 1 when the image is registered here or is one of the application's images.
     int32_t IsKnownImage(const CImage8* image) const;
 
+    // ---- content operations (each a result code) ----
+    // Empties a paint layer with an undo step and a refresh; 6 for a marker.
+    zResult ClearLayer(int32_t index);
+    // Dries (wets the painted cells of) the paint layer at the clamped index, or of
+    // every paint layer for -1; a marker gives 0. No refresh.
+    zResult DryLayers(int32_t index);
+    zResult WetLayers(int32_t index);
+    // The current paint layer's cells become the image placed by mode (0 stretch, 1 fit,
+    // 2 fill, 3 centred 1:1, 4 tiled from the centre), primed for painting when asked.
+    // 6 for a marker, 5 for an image without pixels; no image or an unsized layer: 0.
+    zResult PlaceImage(CImage* image, int32_t mode, int32_t prime);
+    // A new paint layer of the image's size above the current one, holding the image
+    // 1:1; an image not held elsewhere is deleted. 6 without an image or pixels.
+    zResult AddLayerFromImage(CImage* image);
+    // Paints the image over the current paint layer as wet paint, placed by mode with
+    // the scale setting (0..1) and offset of modes 3 and 4.
+    zResult ApplyTracingImage(CImage* image, int32_t mode, float scale, const zCPoint& offset);
+    // Bakes the renderer's pending transform into its target layers and consumes it.
+    zResult ApplyLayerTransform();
+    // Commits (non-zero) or cancels the pending transform, with its undo step.
+    void FinishLayerTransform(int32_t commit);
+    // Fills the request's four images from the paint layer at its clamped index.
+    zResult ExportLayerMaps(CLayerMapsRequest& request);
+
+    // ---- clipboard (through the installed layer clipboard; none installed: 0) ----
+    zResult CopyLayerToClipboard(int32_t index);
+    zResult PasteLayer();
+    int32_t CanPasteLayer();
+
     // ---- stack operations (failures are not reported; each ends with a refresh) ----
     // Copies a layer or a group: first = source, second = where the copy goes.
     void DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo);
@@ -150,6 +267,19 @@ public:
     CResourcePool images;
 
 private:
+    // The message handler's rows that read or write a layer's settings.
+    int32_t HandleLayerSetting(uint32_t id, int64_t param, int32_t set);
+    // The handler's rows that change the list or its content.
+    int32_t HandleListMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, int32_t& handled);
+    // Tells the canvas that a paint layer changed, or has the backbone refresh for a
+    // marker; the canvas's answer.
+    zResult SettingChanged(CLayerBase* layer);
+    // Records the cells of the layer at the index under rect as one paint step.
+    void RecordPaintStep(int32_t index, CLayer* layer, const zCRect& rect);
+    // The current layer as a paint layer with a sized map, or the content operations'
+    // early result in `early` (0 or 6) and null.
+    CLayer* CurrentPaintLayer(zResult& early);
+
     int32_t Clamp(int32_t index) const;
     int32_t CanvasWidth() const;
     int32_t CanvasHeight() const;

@@ -340,13 +340,13 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
         return kSuccess;
     }
     case kTagLayerGrainIdentity: {
-        CGrainImageQuery query;
-        if (stream->ReadI64(&query.identity)) query.identity = 0;
-        const int32_t asked = QueryBackbone(kMsgGrainImageKnown, this,
-                                            static_cast<int64_t>(reinterpret_cast<intptr_t>(&query)));
-        if (asked != 0 && query.answer != 0 && query.identity != 0) {
-            SetGrainImage(reinterpret_cast<CImage8*>(static_cast<intptr_t>(query.identity)));
-        }
+        int64_t identity = 0;
+        if (stream->ReadI64(&identity)) identity = 0;
+        // The identity is only compared with the images the application keeps; it is
+        // used as an image only when one of them has that address.
+        int32_t known = 0;
+        if (identity != 0) QueryBackbone(kMsgGrainImageKnown, reinterpret_cast<zCCmdTarget*>(&known), identity);
+        if (known != 0) SetGrainImage(reinterpret_cast<CImage8*>(static_cast<intptr_t>(identity)));
         return kSuccess;
     }
     default:

@@ -1,7 +1,9 @@
 #include "app/paint/render/CKV3Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/CLayerBase.h"
@@ -80,6 +82,27 @@ void DrawGroupBuffer(CPixel* outer, const CPixel* buffer, int32_t first, int32_t
 // The group's row buffer width, capped by the row it stands in for.
 int32_t BufferWidth(const CLayerBase* start) { return start->GetWidth(); }
 
+// base + value in wrapping 32-bit arithmetic.
+int32_t SumHeights(int32_t base, int32_t value, int32_t /*weight*/) {
+    return static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(value));
+}
+
+// Asks the memory for the cells of columns first..last of row y.
+void PrefetchRow(CPaintCellMap* map, int32_t first, int32_t last, int32_t y) {
+    CPaintCellNav nav(map);
+    nav.MoveTo(first, y);
+    for (int32_t x = first; x <= last;) {
+        const int32_t count = std::min(nav.SpanInTile(), last - x + 1);
+        if (const CPaintCell* span = nav.NextSpan(count, 1)) {
+            const char* begin = reinterpret_cast<const char*>(span);
+            const char* end = reinterpret_cast<const char*>(span + count);
+            for (const char* p = begin; p < end; p += 64) __builtin_prefetch(p);
+            __builtin_prefetch(end - 1);
+        }
+        x += count;
+    }
+}
+
 // Relief of row y + 1 and colour of row y for one paint layer.
 zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int32_t index, uint32_t seedBase) {
     CPaintCellMap* map = layer->GetCells();
@@ -105,7 +128,10 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
                                 << 16) |
                                static_cast<uint32_t>(RoundHalfAway(layer->GetPaperSheen() * static_cast<float>(g)));
     SelectHeightCombine(layer->GetHeightCombineMode());
-    const HeightCombineFn combine = gLayerBlend.heightCombine;
+    // Relief heights are amount x alpha (up to 24 bits): the sum's 16-bit cap, meant for
+    // merged amounts, would make summed paint flatter than one layer of it.
+    const HeightCombineFn combine =
+        gLayerBlend.heightCombine == &HeightCombineSum ? &SumHeights : gLayerBlend.heightCombine;
     const bool stencilApplies = index == pass.currentLayer;
     const bool colourHere = !pass.single || index == pass.top;
 
@@ -118,7 +144,19 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
         int32_t* G = row.grainNext;
         CPaintCellNav nav(map);
         nav.MoveTo(row.reliefFirst, ny);
-        if (g == 0) {
+        if (g == 0 && !mask) {
+            // No stencil: whole tile runs at a time.
+            for (int32_t x = row.reliefFirst; x <= last;) {
+                const int32_t count = std::min(nav.SpanInTile(), last - x + 1);
+                const CPaintCell* span = nav.NextSpan(count, 1);
+                for (int32_t i = 0; i < count; ++i) {
+                    const CPaintCell* cell = span ? span + i : nullptr;
+                    const int32_t e = cell ? (static_cast<int32_t>(cell->colour >> 24) * opA) >> 8 : 0;
+                    H[x + i] = combine(H[x + i], cell ? cell->amount * e : 0, e);
+                }
+                x += count;
+            }
+        } else if (g == 0) {
             for (int32_t x = row.reliefFirst; x <= last; ++x) {
                 const CPaintCell* cell = nav.Next(1);
                 const uint32_t m = mask && x < row.stencilWidth ? mask[x] : 0;
@@ -192,6 +230,11 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
         }
     }
 
+    // The row after is read by the next pass row: asking for it now hides the memory
+    // latency the hardware's prefetch does not, with a new row of every layer per row.
+    if (row.reliefRow && ny + 1 < mapHeight && row.reliefFirst < mapWidth)
+        PrefetchRow(map, row.reliefFirst, std::min(row.reliefLast, mapWidth - 1), ny + 1);
+
     // Colour of this row, over the overlap of the span and the layer.
     if (!row.drawRow || row.y >= mapHeight || row.spanFirst >= mapWidth) return kSuccess;
     const int32_t last = std::min({row.spanLast, mapWidth - 1});
@@ -203,13 +246,12 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
     uint32_t* S = row.sheen;
     CPixel* out = row.current;
     const int32_t outWidth = row.currentWidth;
-    CPaintCellNav nav(map);
-    nav.MoveTo(row.spanFirst, row.y);
-    for (int32_t x = row.spanFirst; x <= last; ++x) {
-        const CPaintCell* cell = nav.Next(1);
+    const bool copy = pass.single;
+    // One pixel: its paint over the paper, the sheen row, then the row. Normal layers
+    // (the over-base itself as blend function) blend inline.
+    auto pixel = [&](int32_t x, const CPaintCell* cell, uint32_t m, auto normal) {
         CPixel t = paper;
         if (cell) {
-            const uint32_t m = mask && x < row.stencilWidth ? mask[x] : 0;
             const CPaintCell* s = IsPartial(m) ? ScratchCell(*pass.scratch, x, row.y) : nullptr;
             CPixel c = cell->colour;
             int32_t gloss = cell->gloss;
@@ -230,16 +272,42 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
         } else if ((paper >> 24) != 0) {
             S[x] = (S[x] + (((paperPair - S[x]) * static_cast<uint32_t>(k1)) >> 8)) & 0xFF00FFu;
         }
-        if (!colourHere || !out || x >= outWidth) continue;
+        if (!colourHere || !out || x >= outWidth) return;
         t = ScalePixelAlpha(t, opA);
-        if ((t >> 24) == 0) continue;
-        if (pass.single) {
+        if ((t >> 24) == 0) return;
+        if (copy) {
             out[x] = t;
-            continue;
+            return;
         }
-        if (dissolve) gLayerBlend.dissolveSeed = seedRow + static_cast<uint32_t>(x);
-        blend(out[x], out[x], t, tables);
-    }
+        if constexpr (decltype(normal)::value) {
+            GammaBlendPixelOver(out[x], t, tables);
+        } else {
+            if (dissolve) gLayerBlend.dissolveSeed = seedRow + static_cast<uint32_t>(x);
+            blend(out[x], out[x], t, tables);
+        }
+    };
+    auto walk = [&](auto normal) {
+        CPaintCellNav nav(map);
+        nav.MoveTo(row.spanFirst, row.y);
+        if (!mask) {
+            // No stencil: whole tile runs at a time.
+            for (int32_t x = row.spanFirst; x <= last;) {
+                const int32_t count = std::min(nav.SpanInTile(), last - x + 1);
+                const CPaintCell* span = nav.NextSpan(count, 1);
+                for (int32_t i = 0; i < count; ++i) pixel(x + i, span ? span + i : nullptr, 0, normal);
+                x += count;
+            }
+            return;
+        }
+        for (int32_t x = row.spanFirst; x <= last; ++x) {
+            const CPaintCell* cell = nav.Next(1);
+            pixel(x, cell, cell && x < row.stencilWidth ? mask[x] : 0, normal);
+        }
+    };
+    if (blend == &GammaBlendPixelOverTo && !dissolve)
+        walk(std::true_type{});
+    else
+        walk(std::false_type{});
     return kSuccess;
 }
 
@@ -340,6 +408,27 @@ void PutCheckerboard(CPixel* display, int32_t y, int32_t first, int32_t last, in
 }
 
 }  // namespace
+
+zResult SetUpRenderer(CKV3Renderer*& renderer) {
+    CKV3Renderer* previous = renderer;
+    renderer = new CKV3Renderer;
+    const zResult result = renderer->SetDefaultLighting();
+    SetCanvasRenderer(renderer);
+    delete previous;
+    SendToBackbone(kMsgRefresh, renderer, 0);
+    return result;
+}
+
+int32_t HandleLightingMessage(CKV3Renderer& renderer, int64_t param, int32_t set) {
+    if (!set) return renderer.lighting;
+    // A previewed transform draws flat; the switch waits until it is applied or dropped.
+    if (renderer.transformTarget != -2) return 0;
+    renderer.lighting = static_cast<int32_t>(param);
+    SendToBackbone(kMsgRefresh, &renderer, 0);
+    return 1;
+}
+
+CKV3Renderer* GetInstalledRenderer() { return dynamic_cast<CKV3Renderer*>(GetCanvasRenderer()); }
 
 CKV3Renderer::~CKV3Renderer() {
     if (lightMapOwned) delete lightMap;
@@ -583,4 +672,245 @@ CPaintCell CKV3Renderer::SampleCell(CImage* display, CCanvas* canvas, const zCFP
     for (int32_t r = top; r <= bottom; ++r)
         for (int32_t c = left; c <= right; ++c) nav.Row(r)[c] = saved[r - top][c - left];
     return result;
+}
+
+// ---- layer transform preview ----
+
+namespace {
+
+// Colours of one map row read left to right from a start column; columns and rows
+// outside the map are transparent.
+class PreviewRowReader {
+public:
+    PreviewRowReader(CPaintCellMap* map, int32_t row, int32_t firstColumn) : nav_(map), column_(firstColumn) {
+        width_ = map->Width();
+        inside_ = row >= 0 && row < map->Height() && width_ > 0;
+        if (inside_ && column_ < width_) nav_.MoveTo(std::max(column_, 0), row);
+    }
+    CPixel Next() {
+        const int32_t c = column_++;
+        if (!inside_ || c < 0 || c >= width_) return 0;
+        const CPaintCell* cell = nav_.Next(1);
+        return cell ? cell->colour : 0;
+    }
+
+private:
+    CPaintCellNav nav_;
+    int32_t column_;
+    int32_t width_ = 0;
+    bool inside_ = false;
+};
+
+// The index of the group end marker whose start marker is at `start`, or -1.
+int32_t GroupEndOf(zCArray<CLayerBase*>& layers, int32_t start) {
+    for (int32_t i = start - 1; i >= 0; --i) {
+        CLayerBase* layer = layers.GetAt(i);
+        if (layer && layer->GetKind() == kLayerKindGroupEnd && layer->GetGroupStart() == start) return i;
+    }
+    return -1;
+}
+
+// The width of a row the group markers may make current: the preview row or a group
+// start's row buffer.
+int32_t PreviewRowWidth(zCArray<CLayerBase*>& layers, const CPixel* row, const CPixel* previewRow,
+                        int32_t previewWidth) {
+    if (!row) return 0;
+    if (row == previewRow) return previewWidth;
+    for (int32_t i = 0; i < layers.size; ++i) {
+        const CLayerBase* layer = layers.data[i];
+        if (layer && IsGroupStart(layer->GetKind()) && layer->GetRowBuffer() == row) return layer->GetWidth();
+    }
+    return 0;
+}
+
+}  // namespace
+
+void CKV3Renderer::ResetTransform() {
+    transformRotation = 0.0f;
+    transformScale = 1.0f;
+    transformOffset = zCFPoint(0.0f, 0.0f);
+    transformMirrorH = 0;
+    transformMirrorV = 0;
+    transformTarget = -2;
+    transformTargetFlag = 0;
+}
+
+void CKV3Renderer::SetTransform(const CLayerTransform& transform) {
+    transformRotation = transform.rotation;
+    transformScale = transform.scale;
+    transformOffset = transform.offset;
+    transformMirrorH = transform.mirrorH;
+    transformMirrorV = transform.mirrorV;
+}
+
+CLayerTransform CKV3Renderer::GetTransform() const {
+    CLayerTransform t;
+    t.rotation = transformRotation;
+    t.scale = transformScale;
+    t.offset = transformOffset;
+    t.mirrorH = transformMirrorH;
+    t.mirrorV = transformMirrorV;
+    return t;
+}
+
+zResult CKV3Renderer::RenderLayers(CImage* display, CCanvas* canvas, zCRect& rect, int32_t layerIndex,
+                                   int32_t targetFlag) {
+    transformTarget = layerIndex;
+    transformTargetFlag = targetFlag;
+    if (!display || !canvas) return kBadParameter;
+    CImNav dnav(display, nullptr);
+    const int32_t Wd = dnav.width;
+    const int32_t Hd = dnav.height;
+    rect.left = std::max(rect.left, 0);
+    rect.top = std::max(rect.top, 0);
+    rect.right = std::min(rect.right, Wd);
+    rect.bottom = std::min(rect.bottom, Hd);
+    if (rect.IsEmpty()) return kSuccess;
+    if (!dnav.valid || !dnav.first) return kOutOfMemory;
+
+    zCArray<CLayerBase*>& layers = canvas->layerManager.layers;
+    const int32_t n = layers.size;
+    const int32_t W = canvas->width;
+    const int32_t H = canvas->height;
+
+    // The composited row is as wide as the display and every layer, so the group
+    // markers' whole-row steps stay inside it; only rect's columns reach the display.
+    int32_t rowWidth = Wd;
+    for (int32_t i = 0; i < n; ++i)
+        if (const CLayerBase* layer = layers.GetAt(i)) rowWidth = std::max(rowWidth, layer->GetWidth());
+    if (!previewRow_.Resize(static_cast<uint32_t>(rowWidth), 1)) return kOutOfMemory;
+    CPixel* const previewRow = previewRow_.data;
+
+    const float theta = 6.2831855f * transformRotation;
+    const float sn = std::sin(theta) / transformScale;
+    const float cs = std::cos(theta) / transformScale;
+    const zCFPoint cD(static_cast<float>(Wd) * 0.5f, static_cast<float>(Hd) * 0.5f);
+    const zCFPoint o(transformMirrorH ? -transformOffset.x : transformOffset.x,
+                     transformMirrorV ? -transformOffset.y : transformOffset.y);
+    const float Mh = transformMirrorH ? -1.0f : 1.0f;
+    const float Mv = transformMirrorV ? -1.0f : 1.0f;
+    const bool identity = transformRotation == 0.0f && transformScale == 1.0f && !transformMirrorH && !transformMirrorV;
+
+    zCFPoint cL = cD;
+    CLayerBase* pivotLayer = nullptr;
+    if (layerIndex >= 0 && targetFlag && n > 0) pivotLayer = layers.GetAt(std::min(layerIndex, n - 1));
+    if (pivotLayer)
+        cL = zCFPoint(static_cast<float>(pivotLayer->GetWidth()) * 0.5f,
+                      static_cast<float>(pivotLayer->GetHeight()) * 0.5f);
+
+    // Translation only, 24.8 fixed point.
+    int32_t sx = 256 * rect.left - RoundHalfAway(256.0f * o.x);
+    int32_t sy = 256 * rect.top - RoundHalfAway(256.0f * o.y);
+    if (pivotLayer) {
+        sx = RoundHalfAwayDouble(128.0 * pivotLayer->GetWidth() + sx - 256.0 * static_cast<double>(cD.x));
+        sy = RoundHalfAwayDouble(128.0 * pivotLayer->GetHeight() + sy - 256.0 * static_cast<double>(cD.y));
+    }
+    const int32_t ix = sx >> 8;
+    const int32_t iy = sy >> 8;
+    const uint32_t fx = static_cast<uint32_t>(sx & 255);
+    const uint32_t fy = static_cast<uint32_t>(sy & 255);
+
+    // General mapping: the offset seen through the rotation and the mirrors.
+    const bool sameMirrors = (transformMirrorH != 0) == (transformMirrorV != 0);
+    const float Ou = sameMirrors ? cs * o.x - sn * o.y : cs * o.x + sn * o.y;
+    const float Ov = sameMirrors ? sn * o.x + cs * o.y : cs * o.y - sn * o.x;
+    // A layer scaled to nothing shows no paint.
+    const bool mappable = std::isfinite(sn) && std::isfinite(cs) && std::fabs(cs) < 16384.0f &&
+                          std::fabs(sn) < 16384.0f;
+    const int64_t du = mappable ? RoundHalfAway(Mh * 65536.0f * cs) : 0;
+    const int64_t dv = mappable ? RoundHalfAway(Mv * 65536.0f * sn) : 0;
+
+    // The transform runs from the target's first layer in render order to the target.
+    int32_t transformFirst = layerIndex;
+    if (layerIndex >= 0 && layerIndex < n && layers.GetAt(layerIndex) &&
+        IsGroupStart(layers.GetAt(layerIndex)->GetKind())) {
+        const int32_t end = GroupEndOf(layers, layerIndex);
+        if (end >= 0) transformFirst = end;
+    }
+    auto transformed = [&](int32_t i) {
+        return layerIndex == -1 || (layerIndex >= 0 && i >= transformFirst && i <= layerIndex);
+    };
+
+    const CGammaTables& tables = gGammaTables;
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+        std::fill(previewRow, previewRow + rowWidth, CPixel{0});
+        CPixel* current = previewRow;
+        int32_t currentWidth = rowWidth;
+        float multiplier = 1.0f;
+        uint32_t seedBase = 0;
+        for (int32_t i = 0; i < n; ++i, seedBase += kSeedStep) {
+            CLayerBase* layer = layers.GetAt(i);
+            if (!layer) continue;
+            if (!layer->GetEffectiveVisibility() || layer->GetEffectiveOpacity() == 0.0f) {
+                if (i == 0)
+                    for (int32_t x = rect.left; x < rect.right; ++x)
+                        current[x] = ((H / 2 + y) ^ (W / 2 + x)) & 8 ? kCheckerLight : kCheckerDark;
+                continue;
+            }
+            SelectLayerBlend(layer->GetBlendMode(), kOverBaseFull);
+            const uint32_t seedRow = static_cast<uint32_t>(layer->GetWidth()) * static_cast<uint32_t>(y) + seedBase;
+            auto* paint = layer->GetKind() == kLayerKindPaint ? dynamic_cast<CLayer*>(layer) : nullptr;
+            if (!paint) {
+                layer->CompositeGroupRow(layers, i, y, current, multiplier);
+                currentWidth = PreviewRowWidth(layers, current, previewRow, rowWidth);
+                continue;
+            }
+            if (!transformed(i)) {
+                paint->CompositeRow(i, y, current, multiplier, currentWidth);
+                continue;
+            }
+            if (!current) continue;
+            const int32_t opA = LayerAlphaScale(paint->GetOpacity(), multiplier);
+            const CPixel paperColour = paint->GetPaperColour();
+            const uint32_t g1 = static_cast<uint32_t>(RoundHalfAway(paint->GetPaperAmount() * 255.0f) + 1);
+            const CPixel paper = (paperColour & 0x00FFFFFFu) | ((((paperColour >> 8) * g1) >> 24) << 24);
+            const bool dissolve = paint->GetBlendMode() == kLayerBlendDissolve;
+            const LayerBlendFn blend = gLayerBlend.blend;
+            const int32_t last = std::min(rect.right, currentWidth) - 1;
+            CPaintCellMap* map = paint->GetCells();
+
+            // Source colour of the next pixel along the row.
+            auto put = [&](int32_t x, CPixel c) {
+                CPixel t = paper;
+                GammaBlendPixelOver(t, c, tables);
+                t = ScalePixelAlpha(t, opA);
+                if ((t >> 24) == 0) return;
+                if (dissolve) gLayerBlend.dissolveSeed = seedRow + static_cast<uint32_t>(x);
+                blend(current[x], current[x], t, tables);
+            };
+            if (identity) {
+                const int32_t k = y - rect.top;
+                PreviewRowReader upper(map, iy + k, ix);
+                PreviewRowReader lower(map, iy + k + 1, ix);
+                CPixel tl = upper.Next();
+                CPixel bl = lower.Next();
+                for (int32_t x = rect.left; x <= last; ++x) {
+                    const CPixel tr = upper.Next();
+                    const CPixel br = lower.Next();
+                    put(x, BilinearBlendPixelsAlpha(tl, tr, bl, br, fx, fy));
+                    tl = tr;
+                    bl = br;
+                }
+            } else {
+                CPaintCellNav nav(map);
+                const float dx = static_cast<float>(rect.left) - cD.x;
+                const float dy = static_cast<float>(y) - cD.y;
+                const float u0 = cL.x + Mh * (cs * dx - sn * dy) - Ou;
+                const float v0 = cL.y + Mv * (sn * dx + cs * dy) - Ov;
+                int64_t u = mappable ? RoundHalfAway(u0 * 65536.0f) : 0;
+                int64_t v = mappable ? RoundHalfAway(v0 * 65536.0f) : 0;
+                for (int32_t x = rect.left; x <= last; ++x, u += du, v += dv) {
+                    CPixel c = 0;
+                    // Beyond a cell outside the map everything is transparent.
+                    if (mappable && u > -0x20000 && v > -0x20000 && u < (int64_t{nav.width} << 16) &&
+                        v < (int64_t{nav.height} << 16))
+                        nav.SampleColour(c, static_cast<int32_t>(u), static_cast<int32_t>(v));
+                    put(x, c);
+                }
+            }
+        }
+        PutCheckerboard(previewRow, y, rect.left, rect.right - 1, W, H);
+        std::copy(previewRow + rect.left, previewRow + rect.right, dnav.Row(y) + rect.left);
+    }
+    return kSuccess;
 }

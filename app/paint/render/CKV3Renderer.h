@@ -13,15 +13,34 @@
 
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/cell/CPaintCell.h"
+#include "app/paint/resample/PaintCellResample.h"
 #include "framework/core/app/zCCmdTarget.h"
 #include "framework/core/base/CMemBlockT.h"
 #include "framework/core/base/zResult.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/math/CLightSetup.h"
 #include "framework/core/math/zCFPoint.h"
+#include "framework/core/math/zCRect.h"
 #include "framework/imaging/image/CImage8.h"
 
 class CImage;
+class CKV3Renderer;
+
+// To the renderer's owner (the backbone): set: the lighting flag takes the parameter
+// unless a layer transform is being previewed, then the canvas is refreshed; query:
+// the flag.
+constexpr uint32_t kMsgLighting = 0xFF001091;
+
+// The owner's renderer set-up: a new renderer with the default lighting replaces
+// `renderer` (deleted) as the canvas renderer, and the backbone is asked for a
+// refresh. The lighting's failure is returned; the new renderer is kept either way.
+zResult SetUpRenderer(CKV3Renderer*& renderer);
+// The owner's answer to kMsgLighting: the flag for a query; for a set 1 when taken,
+// 0 when ignored.
+int32_t HandleLightingMessage(CKV3Renderer& renderer, int64_t param, int32_t set);
+// The installed canvas renderer when it is this renderer (the transform tools and the
+// layer manager reach its transform state through it), else null.
+CKV3Renderer* GetInstalledRenderer();
 
 class CKV3Renderer : public zCCmdTarget, public CCanvasRenderer {
 public:
@@ -56,6 +75,20 @@ public:
     CPaintCell SampleCell(CImage* display, CCanvas* canvas, const zCFPoint& point, int32_t currentLayerOnly,
                           int32_t withLighting);
 
+    // ---- layer transform preview ----
+    // No transform: rotation 0, scale 1, offset (0, 0), no mirror, no target (-2).
+    void ResetTransform();
+    // Rotation, scale, offset and mirrors from the record; the target is kept.
+    void SetTransform(const CLayerTransform& transform);
+    CLayerTransform GetTransform() const;
+    // Records the target (layer index: -1 every paint layer, a group's start index all
+    // its members, a paint layer's index that layer; targetFlag 1 pivots on the
+    // target's map centre, 0 on the display's) and redraws rect of the display flat
+    // (no relief, light, stencil or glow) with the target drawn through the transform.
+    // rect is clipped to the display in place; 0 for an empty one, 5 when the display
+    // has no pixels. Pixels outside rect are left alone.
+    zResult RenderLayers(CImage* display, CCanvas* canvas, zCRect& rect, int32_t layerIndex, int32_t targetFlag);
+
     int32_t suspended = 0;
     int32_t lighting = 1;
     zCArray<CLightSetup> lights;
@@ -80,4 +113,6 @@ public:
 private:
     // Widths of the rows group buffers stand in for, per group start layer.
     CMemBlockT<int32_t> outerWidths_;
+    // The row the transform preview composites before its columns reach the display.
+    CMemBlockT<CPixel> previewRow_;
 };

@@ -12,6 +12,9 @@
 #include "framework/widgets/coloured/CCoWidget.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "framework/widgets/mask/CMaskWidget.h"
+#include "framework/widgets/shape/CFrameWidget.h"
+#include "framework/widgets/shape/CRoRectWidget.h"
+#include "framework/widgets/shape/CShadWidget.h"
 #include "framework/widgets/widget/CWidget.h"
 #include "framework/widgets/widget/WidgetData.h"
 
@@ -49,9 +52,9 @@ FactoryClass gClasses[] = {
     {WidgetTag("mkwg"), "maskwidget", kCreatorsOf<CMaskWidget>},
     {WidgetTag("txwg"), "txwidget", {}},
     {WidgetTag("tewg"), "txedwidget", {}},
-    {WidgetTag("rrwg"), "rorectwidget", {}},
-    {WidgetTag("fmwg"), "framewidget", {}},
-    {WidgetTag("shwg"), "shadwidget", {}},
+    {WidgetTag("rrwg"), "rorectwidget", kCreatorsOf<CRoRectWidget>},
+    {WidgetTag("fmwg"), "framewidget", kCreatorsOf<CFrameWidget>},
+    {WidgetTag("shwg"), "shadwidget", kCreatorsOf<CShadWidget>},
 };
 
 FactoryClass* FindClass(uint32_t tag) {

@@ -126,18 +126,26 @@ zResult CImWidget::SetSize(int32_t width, int32_t height, int32_t redraw) {
     return SizeImageToWidget();
 }
 
-zResult CImWidget::SizeImageToWidget() {
+zResult CImWidget::FitOwnImage(bool* changed) {
     const int32_t width = GetWidth();
     const int32_t height = GetHeight();
-    if (width < 1 || height < 1) return kSuccess;
+    *changed = true;
     if (!image) {
         image = new CImage(width, height);
-        if (!image->valid) return kOutOfMemory;
-        return RenderContent();
+        return image->valid ? kSuccess : kOutOfMemory;
     }
-    if (image->width == width && image->height == height) return kSuccess;
-    const zResult result = image->SetSize(width, height);
-    if (result != kSuccess) return result;
+    if (image->width == width && image->height == height) {
+        *changed = false;
+        return kSuccess;
+    }
+    return image->SetSize(width, height);
+}
+
+zResult CImWidget::SizeImageToWidget() {
+    if (GetWidth() < 1 || GetHeight() < 1) return kSuccess;
+    bool changed = false;
+    const zResult result = FitOwnImage(&changed);
+    if (result != kSuccess || !changed) return result;
     return RenderContent();
 }
 

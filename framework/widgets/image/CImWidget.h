@@ -70,6 +70,11 @@ public:
     int32_t cellIndex = 0;
     int32_t scaleToWidget = 0;
 
+protected:
+    // Gives the widget an own image of its size (made, or resized with its content
+    // lost); `changed` tells whether it was. 5 when the pixels cannot be had.
+    zResult FitOwnImage(bool* changed);
+
 private:
     void ReleaseImage();
     zResult ShowNewImage(int32_t redraw);

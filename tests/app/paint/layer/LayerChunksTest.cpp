@@ -358,11 +358,10 @@ TEST(LayerChunks, StateRecordNamesTheGrainImageByIdentity) {
     EXPECT_EQ(identity, static_cast<int64_t>(reinterpret_cast<intptr_t>(grain.get())));
 
     struct Known : zCCmdTarget {
-        int32_t HandleMessage(uint32_t id, zCCmdTarget*, int64_t param, int32_t set) override {
+        int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
             if (id != kMsgGrainImageKnown || set) return 0;
-            auto* query = reinterpret_cast<CGrainImageQuery*>(static_cast<intptr_t>(param));
-            query->answer = query->identity == known;
-            return 1;
+            *reinterpret_cast<int32_t*>(sender) = param == known;
+            return 0;
         }
         int64_t known = 0;
     } manager;

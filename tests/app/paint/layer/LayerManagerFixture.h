@@ -19,11 +19,20 @@ public:
     int32_t GetWidth() override { return width; }
     int32_t GetHeight() override { return height; }
     int32_t IsProxy() override { return proxy; }
-    CImage8* GetStencilMask() override { return nullptr; }
+    CImage8* GetStencilMask() override { return stencilMask; }
+    zResult LayerChanged(CLayer* layer) override {
+        changed.push_back(layer);
+        return changedAnswer;
+    }
+    CImage8* GetCanvasGrain() override { return grain; }
 
     int32_t width = 8;
     int32_t height = 4;
     int32_t proxy = 0;
+    CImage8* stencilMask = nullptr;
+    CImage8* grain = nullptr;
+    std::vector<CLayer*> changed;
+    zResult changedAnswer = 0;
 };
 
 class LayerManagerFixture {

@@ -17,6 +17,7 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 #include "tests/support/FakeAppServices.h"
+#include "tests/support/InstalledRenderer.h"
 #include "tests/support/RecordingTarget.h"
 
 namespace {
@@ -25,6 +26,8 @@ namespace {
 // into the canvas's display image.
 class RendererTest : public ::testing::Test {
 protected:
+    // The gamma tables the application object builds at start-up.
+    void SetUp() override { InitGammaTables(); }
     void Open(int32_t w, int32_t h) {
         ASSERT_EQ(canvas.Init(), kSuccess);
         CProjectInfo info(w, h, zCString(u"p"), zCString(u""), 0);
@@ -358,5 +361,414 @@ TEST_F(RendererTest, SampleCellReadsTheComposedSheenAndLeavesTheDisplayAlone) {
         EXPECT_NE(got.colour >> 24, 0u);
         EXPECT_EQ(renderer.lighting, 1);
         for (const CPixel p : Shown()) EXPECT_EQ(p, 0x01020304u);
+    }
+}
+
+namespace {
+
+// The transform preview of the fixture's painting, over the whole display.
+class TransformPreviewTest : public RendererTest {
+protected:
+    zResult Preview(int32_t target, int32_t flag = 0) {
+        zCRect all(0, 0, canvas.width, canvas.height);
+        return renderer.RenderLayers(canvas.displayImage, &canvas, all, target, flag);
+    }
+    void Move(float dx, float dy, float rotation = 0.0f, int32_t mirrorH = 0, int32_t mirrorV = 0) {
+        renderer.SetTransform(CLayerTransform{rotation, 1.0f, zCFPoint(dx, dy), mirrorH, mirrorV});
+    }
+    // The layer's cells moved by (dx, dy): what leaves the map is lost, what enters
+    // is empty.
+    static void ShiftCells(CLayer* layer, int32_t dx, int32_t dy) {
+        CPaintCellMap* map = layer->GetCells();
+        const int32_t w = map->Width();
+        const int32_t h = map->Height();
+        std::vector<CPaintCell> old(static_cast<size_t>(w * h));
+        CPaintCellNav nav(map);
+        for (int32_t y = 0; y < h; ++y) {
+            nav.MoveTo(0, y);
+            for (int32_t x = 0; x < w; ++x)
+                if (const CPaintCell* c = nav.Next(1)) old[static_cast<size_t>(y * w + x)] = *c;
+        }
+        map->ClearTiles();
+        for (int32_t y = 0; y < h; ++y) {
+            nav.MoveTo(0, y);
+            for (int32_t x = 0; x < w; ++x) {
+                const int32_t sx = x - dx;
+                const int32_t sy = y - dy;
+                const bool inside = sx >= 0 && sy >= 0 && sx < w && sy < h;
+                nav.WriteCell(inside ? &old[static_cast<size_t>(sy * w + sx)] : nullptr);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(TransformPreviewTest, WithoutATargetItShowsWhatAFullUnlitRenderShows) {
+    const int32_t groupModes[] = {kLayerBlendMultiply, kLayerBlendPassThrough};
+    for (const int32_t mode : groupModes) {
+        SCOPED_TRACE(mode);
+        Open(9, 7);
+        Paint(0)->SetPaperAmount(0.4f);
+        Insert(1, kLayerKindGroupEnd);
+        Insert(2, kLayerKindPaint);
+        Insert(3, kLayerKindPaint);
+        Insert(4, kLayerKindGroupOpen);
+        Insert(5, kLayerKindPaint);
+        Manager().GetLayer(4)->SetBlendMode(mode);
+        Manager().GetLayer(4)->SetOpacity(0.5f);
+        Manager().GetLayer(3)->SetBlendMode(kLayerBlendDissolve);
+        Manager().GetLayer(5)->SetVisible(0);
+        Manager().UpdateGroupStates();
+        Paint(11u);
+        ASSERT_EQ(RenderAll(-1), kSuccess);
+        const std::vector<CPixel> want = Shown();
+        CImNav(canvas.displayImage, nullptr).Fill(0x12345678u);
+        ASSERT_EQ(Preview(-2), kSuccess);
+        EXPECT_EQ(Diff(want, Shown(), canvas.width), "");
+    }
+}
+
+TEST_F(TransformPreviewTest, AMovedTargetShowsItsCellsMovedWhileItsPaperStays) {
+    struct Case {
+        const char* name;
+        int32_t target;
+        int32_t flag;
+        int32_t groupMode;
+        std::vector<int32_t> moved;  // the paint layers the offset moves
+    };
+    const Case cases[] = {
+        {"every paint layer", -1, 0, kLayerBlendMultiply, {0, 2, 3, 5}},
+        {"a group with its own mode", 4, 1, kLayerBlendMultiply, {2, 3}},
+        {"a pass-through group", 4, 0, kLayerBlendPassThrough, {2, 3}},
+        {"one layer in a group", 3, 1, kLayerBlendMultiply, {3}},
+        {"the top layer", 5, 0, kLayerBlendMultiply, {5}},
+        {"the bottom layer with its paper", 0, 1, kLayerBlendMultiply, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(9, 7);
+        Paint(0)->SetPaperAmount(0.6f);
+        Paint(0)->SetPaperColour(0xFF80C0E0u);
+        Insert(1, kLayerKindGroupEnd);
+        Insert(2, kLayerKindPaint);
+        Insert(3, kLayerKindPaint);
+        Insert(4, kLayerKindGroupOpen);
+        Insert(5, kLayerKindPaint);
+        Manager().GetLayer(4)->SetBlendMode(c.groupMode);
+        Manager().GetLayer(4)->SetOpacity(0.75f);
+        Manager().GetLayer(3)->SetBlendMode(kLayerBlendScreen);
+        Manager().UpdateGroupStates();
+        Paint(23u);
+        Move(2.0f, -1.0f);
+        ASSERT_EQ(Preview(c.target, c.flag), kSuccess);
+        EXPECT_EQ(renderer.transformTarget, c.target);
+        EXPECT_EQ(renderer.transformTargetFlag, c.flag);
+        const std::vector<CPixel> moved = Shown();
+        for (const int32_t i : c.moved) ShiftCells(Paint(i), 2, -1);
+        ASSERT_EQ(Preview(-2), kSuccess);
+        EXPECT_EQ(Diff(Shown(), moved, canvas.width), "");
+    }
+}
+
+TEST_F(TransformPreviewTest, RotationsMirrorsAndFractionsMapTheLayerAsTheMappingSays) {
+    // One layer without paper whose cells all differ, on a 6 x 6 canvas.
+    auto cellColour = [](int32_t x, int32_t y) { return 0xFF000000u | static_cast<uint32_t>(x * 40 << 16 | y * 40); };
+    auto open = [&] {
+        Open(6, 6);
+        Paint(0)->SetPaperAmount(0.0f);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 6; ++x) Put(Paint(0), x, y, cellColour(x, y));
+    };
+
+    // Quarter turns: the cell each display pixel shows; (0, 0) reads outside the layer
+    // and shows the checkerboard.
+    struct Turn {
+        const char* name;
+        CLayerTransform transform;
+        zCPoint (*source)(int32_t x, int32_t y);
+    };
+    const Turn turns[] = {
+        {"quarter turn", {0.25f, 1.0f, zCFPoint(), 0, 0}, [](int32_t x, int32_t y) { return zCPoint(6 - y, x); }},
+        {"quarter turn, mirrored, moved right", {0.25f, 1.0f, zCFPoint(1.0f, 0.0f), 1, 0},
+         [](int32_t x, int32_t y) { return zCPoint(y, x - 1); }},
+    };
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.name);
+        open();
+        renderer.SetTransform(t.transform);
+        ASSERT_EQ(Preview(0), kSuccess);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 6; ++x) {
+                const zCPoint s = t.source(x, y);
+                if (s.x >= 0 && s.y >= 0 && s.x < 6 && s.y < 6) {
+                    EXPECT_EQ(ShownAt(x, y), cellColour(s.x, s.y)) << x << "," << y;
+                }
+            }
+        EXPECT_EQ(ShownAt(0, 0), CKV3Renderer::kCheckerDark);
+    }
+
+    // Pictures that two transforms must give alike: the general mapping against the
+    // translation-only one.
+    struct Pair {
+        const char* name;
+        CLayerTransform general;
+        zCFPoint offset;
+    };
+    const Pair pairs[] = {
+        {"half turn with both mirrors", {0.5f, 1.0f, zCFPoint(1.0f, 2.0f), 1, 1}, zCFPoint(1.0f, 2.0f)},
+        {"full turn, fractional offset", {1.0f, 1.0f, zCFPoint(0.25f, -0.5f), 0, 0}, zCFPoint(0.25f, -0.5f)},
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.name);
+        open();
+        renderer.SetTransform(p.general);
+        ASSERT_EQ(Preview(0, 1), kSuccess);
+        const std::vector<CPixel> general = Shown();
+        Move(p.offset.x, p.offset.y);
+        ASSERT_EQ(Preview(0, 1), kSuccess);
+        EXPECT_EQ(Diff(Shown(), general, canvas.width), "");
+    }
+}
+
+TEST_F(TransformPreviewTest, AHalfPixelOffsetMixesNeighboursOverOnePixel) {
+    Open(8, 2);
+    CLayer* paper = Paint(0);
+    paper->SetPaperAmount(1.0f);
+    paper->SetPaperColour(0xFFFFFFFFu);
+    Insert(1, kLayerKindPaint);
+    Manager().UpdateGroupStates();
+    Put(Paint(1), 2, 0, 0xFF000000u);
+    Put(Paint(1), 3, 0, 0xFF0000FEu);
+    Put(Paint(1), 2, 1, 0xFF000000u);
+    Put(Paint(1), 3, 1, 0xFF0000FEu);
+    Move(0.5f, 0.0f);
+    ASSERT_EQ(Preview(1), kSuccess);
+    CPixel mid;
+    LerpPixels(mid, 0xFF000000u, 0xFF0000FEu, 128);
+    EXPECT_EQ(ShownAt(3, 0), mid);
+    EXPECT_EQ(ShownAt(1, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(ShownAt(5, 0), 0xFFFFFFFFu);
+    // The edges fade over one pixel: neither paper nor the cell's own colour.
+    EXPECT_NE(ShownAt(2, 0), 0xFFFFFFFFu);
+    EXPECT_NE(ShownAt(2, 0), 0xFF000000u);
+    EXPECT_NE(ShownAt(4, 0), 0xFFFFFFFFu);
+}
+
+TEST_F(TransformPreviewTest, TheTargetFlagPivotsOnTheLayersOwnCentre) {
+    struct Case {
+        const char* name;
+        int32_t flag;
+        CLayerTransform transform;
+        zCPoint where;  // where the layer's cell (0, 0) shows
+    };
+    const Case cases[] = {
+        {"display centre", 0, {}, zCPoint(0, 0)},
+        {"layer centre", 1, {}, zCPoint(2, 2)},
+        {"layer centre, mirrored half turn", 1, {0.5f, 1.0f, zCFPoint(), 1, 1}, zCPoint(2, 2)},
+        {"layer centre, moved", 1, {0.0f, 1.0f, zCFPoint(3.0f, -1.0f), 0, 0}, zCPoint(5, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(8, 8);
+        Paint(0)->SetPaperAmount(0.0f);
+        Insert(1, kLayerKindPaint);
+        Manager().UpdateGroupStates();
+        ASSERT_EQ(Paint(1)->GetCells()->SetSize(4, 4), kSuccess);
+        Put(Paint(1), 0, 0, 0xFFC00000u);
+        renderer.SetTransform(c.transform);
+        ASSERT_EQ(Preview(1, c.flag), kSuccess);
+        int32_t shown = 0;
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 8; ++x)
+                if (ShownAt(x, y) == 0xFFC00000u) {
+                    ++shown;
+                    EXPECT_EQ(zCPoint(x, y), c.where);
+                }
+        EXPECT_EQ(shown, 1);
+    }
+}
+
+TEST_F(TransformPreviewTest, AHiddenBottomLayerStartsEachRowWithTheCheckerboard) {
+    struct Case {
+        int32_t bottomVisible;
+        CPixel empty;  // where nothing is painted above
+    };
+    for (const Case c : {Case{1, 0xFF204060u}, Case{0, CKV3Renderer::kCheckerDark}}) {
+        SCOPED_TRACE(c.bottomVisible);
+        Open(16, 16);
+        Paint(0)->SetPaperAmount(1.0f);
+        Paint(0)->SetPaperColour(0xFF204060u);
+        Paint(0)->SetVisible(c.bottomVisible);
+        Insert(1, kLayerKindPaint);
+        Manager().UpdateGroupStates();
+        Put(Paint(1), 3, 3, 0xFF112233u);
+        Move(1.0f, 1.0f);
+        ASSERT_EQ(Preview(1), kSuccess);
+        EXPECT_EQ(ShownAt(4, 4), 0xFF112233u);
+        EXPECT_EQ(ShownAt(3, 3), c.empty);  // (11 ^ 11) & 8 == 0: the dark checker
+    }
+}
+
+TEST_F(TransformPreviewTest, OnlyTheClippedRectangleIsRedrawn) {
+    Open(6, 5);
+    Paint(0)->SetPaperAmount(0.5f);
+    Manager().UpdateGroupStates();
+    Paint(3u);
+    Move(1.0f, 0.0f);
+    ASSERT_EQ(Preview(0), kSuccess);
+    const std::vector<CPixel> whole = Shown();
+    struct Case {
+        const char* name;
+        zCRect rect;
+        zCRect clipped;
+    };
+    const Case cases[] = {
+        {"inside", zCRect(2, 1, 5, 4), zCRect(2, 1, 5, 4)},
+        {"over the edges", zCRect(-3, 3, 9, 8), zCRect(0, 3, 6, 5)},
+        {"outside", zCRect(7, 0, 9, 5), zCRect(7, 0, 6, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImNav(canvas.displayImage, nullptr).Fill(0x12345678u);
+        zCRect rect = c.rect;
+        ASSERT_EQ(renderer.RenderLayers(canvas.displayImage, &canvas, rect, 0, 0), kSuccess);
+        EXPECT_EQ(rect, c.clipped);
+        for (int32_t y = 0; y < canvas.height; ++y)
+            for (int32_t x = 0; x < canvas.width; ++x) {
+                const bool inside = x >= c.clipped.left && x < c.clipped.right && y >= c.clipped.top &&
+                                    y < c.clipped.bottom;
+                EXPECT_EQ(ShownAt(x, y), inside ? whole[static_cast<size_t>(y * canvas.width + x)] : 0x12345678u)
+                    << x << "," << y;
+            }
+    }
+    CImage empty;
+    zCRect rect(0, 0, 6, 5);
+    EXPECT_EQ(renderer.RenderLayers(&empty, &canvas, rect, 0, 0), kSuccess);  // clipped to nothing
+}
+
+TEST_F(TransformPreviewTest, SettingTheTransformKeepsTheTargetAndResetForgetsBoth) {
+    Open(4, 4);
+    zCRect all(0, 0, 4, 4);
+    ASSERT_EQ(renderer.RenderLayers(canvas.displayImage, &canvas, all, 0, 1), kSuccess);
+    const CLayerTransform t{0.125f, 2.0f, zCFPoint(3.5f, -1.0f), 1, 0};
+    renderer.SetTransform(t);
+    const CLayerTransform got = renderer.GetTransform();
+    EXPECT_EQ(got.rotation, t.rotation);
+    EXPECT_EQ(got.scale, t.scale);
+    EXPECT_EQ(got.offset.x, t.offset.x);
+    EXPECT_EQ(got.offset.y, t.offset.y);
+    EXPECT_EQ(got.mirrorH, 1);
+    EXPECT_EQ(got.mirrorV, 0);
+    EXPECT_EQ(renderer.transformTarget, 0);
+    EXPECT_EQ(renderer.transformTargetFlag, 1);
+    renderer.ResetTransform();
+    const CLayerTransform reset = renderer.GetTransform();
+    EXPECT_EQ(reset.rotation, 0.0f);
+    EXPECT_EQ(reset.scale, 1.0f);
+    EXPECT_EQ(reset.offset.x, 0.0f);
+    EXPECT_EQ(reset.mirrorH, 0);
+    EXPECT_EQ(renderer.transformTarget, -2);
+    EXPECT_EQ(renderer.transformTargetFlag, 0);
+}
+
+TEST(RendererSetUp, ANewLitRendererReplacesTheOldOneAndTheCanvasIsRefreshed) {
+    FakeAppServices app;
+    RecordingTarget backbone;
+    BackboneScope scope(&backbone);
+    InstalledRenderer installed;
+    ASSERT_EQ(installed.result, kSuccess);
+    CKV3Renderer* first = installed.renderer;
+    EXPECT_EQ(GetCanvasRenderer(), first);
+    EXPECT_EQ(GetInstalledRenderer(), first);
+    EXPECT_EQ(first->lighting, 1);
+    EXPECT_EQ(first->lights.size, 2);
+    EXPECT_EQ(first->transformTarget, -2);
+    EXPECT_EQ(backbone.Ids(), std::vector<uint32_t>{kMsgRefresh});
+
+    // Set up again: the old renderer is deleted (ASan would report a leak or a use)
+    // and no longer reachable.
+    ASSERT_EQ(SetUpRenderer(installed.renderer), kSuccess);
+    EXPECT_EQ(GetCanvasRenderer(), installed.renderer);
+    EXPECT_EQ(backbone.Ids(), (std::vector<uint32_t>{kMsgRefresh, kMsgRefresh}));
+
+    // The canvas renders through it.
+    InitGammaTables();
+    CCanvas canvas;
+    ASSERT_EQ(canvas.Init(), kSuccess);
+    ASSERT_EQ(canvas.SetupDocument(CProjectInfo(4, 3, zCString(u"p"), zCString(u""), 0)), kSuccess);
+    installed.renderer->lighting = 0;
+    CImNav(canvas.displayImage, nullptr).Fill(0x12345678u);
+    ASSERT_EQ(canvas.RenderFull(-2, 0), kSuccess);
+    CPixel want = 0;
+    dynamic_cast<CLayer*>(canvas.layerManager.GetLayer(0))->CompositeRow(0, 1, &want, 1.0f, 1);
+    EXPECT_EQ(CImNav(canvas.displayImage, nullptr).Row(1)[0], want);
+}
+
+TEST(RendererSetUp, TheLightingSwitchWaitsWhileATransformIsPreviewed) {
+    struct Case {
+        const char* name;
+        int32_t target;
+        int32_t set;
+        int64_t param;
+        int32_t answer;
+        int32_t lighting;  // afterwards
+        bool refresh;
+    };
+    const Case cases[] = {
+        {"switch off", -2, 1, 0, 1, 0, true},
+        {"switch off while previewing", 3, 1, 0, 0, 1, false},
+        {"switch off while previewing every layer", -1, 1, 0, 0, 1, false},
+        {"query", -2, 0, 0, 1, 1, false},
+        {"query while previewing", 3, 0, 0, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingTarget backbone;
+        BackboneScope scope(&backbone);
+        CKV3Renderer renderer;
+        renderer.transformTarget = c.target;
+        EXPECT_EQ(HandleLightingMessage(renderer, c.param, c.set), c.answer);
+        EXPECT_EQ(renderer.lighting, c.lighting);
+        EXPECT_EQ(backbone.Ids(), c.refresh ? std::vector<uint32_t>{kMsgRefresh} : std::vector<uint32_t>{});
+    }
+}
+
+TEST_F(RendererTest, ReliefHeightsCombineTheLayersAmountsByTheirModes) {
+    struct Case {
+        const char* name;
+        int32_t mode;
+        float opacity;
+        int32_t visible;
+        bool topCell;
+        int32_t height;  // at the painted pixel
+    };
+    // Bottom: alpha 255, amount 1000 (height 255 x 1000); top: alpha 128, amount 3000
+    // (weight 128 at full opacity, value 128 x 3000).
+    const Case cases[] = {
+        {"maximum", 0, 1.0f, 1, true, 384000},
+        {"sum", 2, 1.0f, 1, true, 639000},
+        {"mix", 1, 1.0f, 1, true, 255000 + ((384000 - 255000 + 1) * 128 >> 8)},
+        {"sum at half opacity", 2, 0.5f, 1, true, 255000 + 64 * 3000},
+        {"hidden top", 2, 1.0f, 0, true, 255000},
+        {"top without a cell", 1, 1.0f, 1, false, 255000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(2, 3);
+        renderer.lighting = 1;
+        Paint(0)->SetPaperAmount(0.0f);
+        Insert(1, kLayerKindPaint);
+        Manager().GetLayer(1)->SetHeightCombineMode(c.mode);
+        Manager().GetLayer(1)->SetOpacity(c.opacity);
+        Manager().GetLayer(1)->SetVisible(c.visible);
+        Manager().UpdateGroupStates();
+        Put(Paint(0), 0, 1, 0xFF808080u, 1000);
+        if (c.topCell) Put(Paint(1), 0, 1, 0x80808080u, 3000);
+        ASSERT_EQ(RenderAll(), kSuccess);
+        // On a three-row canvas the ring holds rows 0, 1 and 2 in order.
+        EXPECT_EQ(renderer.paintRelief.data[1 * 2 + 0], c.height);
+        EXPECT_EQ(renderer.paintRelief.data[1 * 2 + 1], 0);
+        EXPECT_EQ(renderer.paintRelief.data[0 * 2 + 0], 0);
     }
 }

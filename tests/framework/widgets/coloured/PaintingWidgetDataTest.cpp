@@ -14,6 +14,7 @@
 #include "framework/widgets/image/CImWidget.h"
 #include "framework/widgets/mask/CMaskWidget.h"
 #include "framework/widgets/widget/WidgetData.h"
+#include "tests/framework/widgets/WidgetAlerts.h"
 #include "tests/framework/widgets/WidgetRecords.h"
 #include "tests/support/BytesFile.h"
 #include "tests/support/FakeAppServices.h"
@@ -50,14 +51,7 @@ protected:
         file = std::make_unique<BytesFile>(WidgetRecord(tag, 1, u"W", chunks).bytes());
         return widget.LoadFromRes(1, &file->file, nullptr);
     }
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> lines;
-        for (const auto& shown : alerts.shown) {
-            const size_t cut = shown.text.find('\n');
-            lines.push_back(cut == std::string::npos ? "" : shown.text.substr(cut + 1));
-        }
-        return lines;
-    }
+    std::vector<std::string> Messages() const { return widget_test::ReportedMessages(alerts); }
     static Chunks ShadowItems(Chunks chunks, int32_t layer, int32_t overlay) {
         chunks.bytes.Tag("shad").I32(layer).I32(0x00112233).F32(3.5f).I32(2).I32(2).I32(90).I32(1).I32(overlay);
         return chunks;

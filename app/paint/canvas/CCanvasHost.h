@@ -1,0 +1,26 @@
+#pragma once
+// What the canvas asks of the application parts built with the windows: the
+// backbone's current tool object, the stroke input's pointer tracking and the main
+// backdrop's layer transform panel. The application installs it; while none is
+// installed the canvas has no current tool and the other two do nothing.
+
+#include <cstdint>
+
+class CCanvas;
+class CToolBase;
+
+class CCanvasHost {
+public:
+    virtual ~CCanvasHost() = default;
+    // The backbone's current tool, or null.
+    virtual CToolBase* CurrentTool() = 0;
+    // With a pen input state: the current tool tracks the pointer once more at the
+    // current mouse position, as after a mouse move over the canvas.
+    virtual void TrackPointer(CCanvas& canvas) = 0;
+    // Opens the layer transform panel for the layer at the index.
+    virtual void ShowLayerTransformPanel(int32_t layerIndex) = 0;
+};
+
+CCanvasHost* GetCanvasHost();
+// Installs the host (null removes it); returns the one replaced.
+CCanvasHost* SetCanvasHost(CCanvasHost* host);

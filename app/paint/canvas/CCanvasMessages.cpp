@@ -1,0 +1,317 @@
+// The canvas's message handler: view state, tracing image, document setup, refreshes
+// and image requests; everything it does not answer goes on to the layer manager.
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/canvas/CCanvasHost.h"
+#include "app/paint/canvas/CProjectInfo.h"
+#include "app/paint/paper/CCanvasInfo.h"
+#include "framework/FileIO/zCFRef.h"
+#include "framework/core/base/zError.h"
+#include "framework/core/math/zMath.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/transform/ImageScale.h"
+#include "framework/widgets/backdrop/CBackdrop.h"
+#include "framework/widgets/widget/CWidget.h"
+
+namespace {
+
+template <typename T>
+T* Record(int64_t param) {
+    return reinterpret_cast<T*>(static_cast<intptr_t>(param));
+}
+
+int64_t Param(const void* address) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(address)); }
+
+// Reads (set) or writes (query) the value at the parameter's address; false for none.
+template <typename T>
+bool Exchange(int64_t param, int32_t set, T& field) {
+    T* value = Record<T>(param);
+    if (!value) return false;
+    if (set) {
+        field = *value;
+    } else {
+        *value = field;
+    }
+    return true;
+}
+
+bool HasPixels(CImage* image) {
+    if (!image) return false;
+    CImNav nav(image, nullptr);
+    return nav.valid && nav.First() != nullptr;
+}
+
+}  // namespace
+
+int32_t CCanvas::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
+    int32_t answered = 0;
+    const int32_t tracing = HandleTracingMessage(id, param, set, answered);
+    if (answered) return tracing;
+
+    switch (id) {
+        case kMsgDocumentSetup: {
+            const int32_t result = HandleDocumentSetup(param, answered);
+            if (answered) return result;
+            break;
+        }
+        case kMsgZoomOut:
+        case kMsgZoomIn:
+            NextZoom(id == kMsgZoomIn ? 1 : 0);
+            break;
+        case kMsgToolChanged: {
+            int32_t toolId = 0;
+            QueryBackbone(kMsgCurrentToolId, this, Param(&toolId));
+            if (toolId < kFirstTransformToolId || toolId > kLastTransformToolId) layerManager.ApplyLayerTransform();
+            CCanvasHost* host = GetCanvasHost();
+            currentTool = host ? host->CurrentTool() : nullptr;
+            break;
+        }
+        case kMsgNoTool:
+            currentTool = nullptr;
+            break;
+        case kMsgRefresh: {
+            CCanvasRenderer* renderer = GetRenderer();
+            if (displayImage && viewWidget && renderer) {
+                if (zResult result = renderer->Render(displayImage, this, 1, -1, nullptr, 0)) return result;
+                Redraw(1);
+            }
+            break;
+        }
+        case kMsgRenderLayerImage:
+            if (auto* request = Record<CLayerRenderRequest>(param)) HandleLayerImageRequest(request);
+            break;
+        case kMsgExportLayerMaps:
+            if (auto* request = Record<CLayerMapsRequest>(param)) {
+                if (zResult result = layerManager.ExportLayerMaps(*request)) return result;
+            }
+            break;
+        case kMsgPasteAsTransform:
+            SendToBackbone(kMsgDocumentModified, this, 0);
+            if (zResult result = OpenPastedLayerTransform(Record<CImage>(param))) return result;
+            break;
+        case kMsgScaleDisplayInto: {
+            auto* image = Record<CImage>(param);
+            if (HasPixels(image) && displayImage) {
+                if (zResult result = ScaleImage(image, displayImage, 1)) return result;
+            }
+            break;
+        }
+        case kMsgTrackPointer:
+            if (CCanvasHost* host = GetCanvasHost(); host && viewWidget) host->TrackPointer(*this);
+            break;
+        default:
+            HandleViewMessage(id, param, set);
+            break;
+    }
+    return layerManager.HandleMessage(id, sender, param, set);
+}
+
+int32_t CCanvas::HandleTracingMessage(uint32_t id, int64_t param, int32_t set, int32_t& answered) {
+    const bool withImageAndView = tracingImage && viewWidget;
+    switch (id) {
+        case kMsgLoadTracingImage: {
+            answered = 1;
+            const zCFRef* file = Record<zCFRef>(param);
+            return LoadTracingImage(file ? *file : zCFRef());
+        }
+        case kMsgSetTracingImage:
+            answered = 1;
+            return SetTracingImage(Record<CImage>(param));
+        case kMsgClearTracingImage:
+            answered = 1;
+            return SetTracingImage(nullptr);
+        case kMsgShowTracingImage:
+            if (!set) {
+                if (auto* value = Record<int32_t>(param)) *value = tracingShown != 0;
+                return 0;
+            }
+            if (param == 2) {
+                // The toggle goes round the backbone so that the panes hear the new state.
+                answered = 1;
+                return SendToBackbone(kMsgShowTracingImage, this, tracingShown ? 0 : 1);
+            }
+            if ((param == 1 && !tracingShown) || (param == 0 && tracingShown)) {
+                tracingShown = param == 1 ? 1 : 0;
+                if (withImageAndView) Redraw(1);
+            }
+            return 0;
+        case kMsgTracingColourPick:
+            Exchange(param, set, tracingColourPick);
+            return 0;
+        case kMsgTracingImage:
+            if (set) {
+                answered = 1;
+                return 0;
+            }
+            if (auto* image = Record<CImage*>(param)) *image = tracingImage;
+            return 0;
+        case kMsgTracingFitMode:
+            if (set && param) SendToBackbone(kMsgDocumentModified, this, 0);
+            if (Exchange(param, set, tracingFitMode) && set && withImageAndView) Redraw(1);
+            return 0;
+        case kMsgTracingOpacity:
+        case kMsgTracingScale:
+        case kMsgTracingValue:
+        case kMsgTracingOffset: {
+            if (!param) return 0;
+            // The scale is stored before the document is marked modified, the others after.
+            if (id == kMsgTracingScale) Exchange(param, set, tracingScale);
+            if (set) SendToBackbone(kMsgDocumentModified, this, 0);
+            if (id == kMsgTracingOpacity) Exchange(param, set, tracingOpacity);
+            if (id == kMsgTracingValue) Exchange(param, set, tracingValue);
+            if (id == kMsgTracingOffset) Exchange(param, set, tracingOffset);
+            if (set && withImageAndView && tracingShown) Redraw(1);
+            return 0;
+        }
+        case kMsgTracingToLayer:
+            if (set && tracingImage) {
+                SendToBackbone(kMsgDocumentModified, this, 0);
+                const zResult result =
+                    layerManager.ApplyTracingImage(tracingImage, tracingFitMode, tracingScale, tracingOffset);
+                if (result != kSuccess) {
+                    answered = 1;
+                    return result;
+                }
+                SendToBackbone(kMsgRefresh, this, 0);
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void CCanvas::HandleViewMessage(uint32_t id, int64_t param, int32_t set) {
+    switch (id) {
+        case kMsgSetZoom:
+            if (auto* value = Record<float>(param)) {
+                if (set) {
+                    SetZoom(*value, 0);
+                } else {
+                    *value = zoom;
+                }
+            }
+            return;
+        case kMsgRotation:
+            if (auto* value = Record<float>(param)) {
+                if (set) {
+                    UpdateShadow(0);
+                    SetRotation(*value, 0);
+                } else {
+                    *value = rotation;
+                }
+            }
+            return;
+        case kMsgViewToCanvas:
+            if (auto* point = Record<zCFPoint>(param)) ViewToCanvas(*point);
+            return;
+        case kMsgMirrorHorizontal:
+            if (Exchange(param, set, horizontalMirror) && set) Redraw(1);
+            return;
+        case kMsgMirrorVertical:
+            if (Exchange(param, set, verticalMirror) && set) Redraw(1);
+            return;
+        case kMsgHalfTurn: {
+            if (!set) return;
+            float turned = rotation + 0.5f;
+            if (turned >= 1.0f) turned -= 1.0f;
+            SendToBackbone(kMsgViewChangeBracket, this, 0);
+            UpdateShadow(0);
+            SetRotation(turned, 1);
+            SendToBackbone(kMsgViewChangeBracket, this, 1);
+            return;
+        }
+        case kMsgFitPage:
+            if (set) FitPage();
+            return;
+        case kMsgMoveView:
+            if (auto* point = Record<zCPoint>(param)) {
+                if (!set) {
+                    *point = zCPoint(viewRect.left, viewRect.top);
+                    return;
+                }
+                UpdateShadow(0);
+                viewRect += zCPoint(point->x - viewRect.left, point->y - viewRect.top);
+                ClampView(0);
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+int32_t CCanvas::HandleDocumentSetup(int64_t param, int32_t& answered) {
+    auto* info = Record<CProjectInfo>(param);
+    if (!info) return 0;
+    const zResult result = SetupDocument(*info);
+    if (result != kSuccess) {
+        answered = 1;
+        ReportError(result, PresetStringField(kDocumentSetupFailedStringId).ToSystemCString());
+        // A painting too large for memory is tried once more at a size that fits.
+        if ((result == kOutOfMemory || result == kCreateObjectError) && (info->width > 800 || info->height > 600)) {
+            info->width = 800;
+            info->height = 600;
+            return SendToBackbone(kMsgDocumentSetup, this, param);
+        }
+        return result;
+    }
+    if (zResult viewResult = SetView(nullptr)) {
+        answered = 1;
+        return viewResult;
+    }
+    return 0;
+}
+
+void CCanvas::HandleLayerImageRequest(CLayerRenderRequest* request) {
+    auto* image = new CImage(width, height);
+    request->destination = image;
+    if (HasPixels(image) && RenderLayerInto(*request) == kSuccess) {
+        if (displayImage) WidenDirtyArea(0, 0, displayImage->width - 1, displayImage->height - 1);
+        return;
+    }
+    delete image;
+    request->destination = nullptr;
+}
+
+zResult CCanvas::OpenPastedLayerTransform(CImage* image) {
+    const int32_t previous = layerManager.currentIndex;
+    if (zResult result = layerManager.AddLayerFromImage(image)) return result;
+    if (CLayerTransformPreview* preview = GetLayerTransformPreview(); preview && displayImage) {
+        zCRect whole(0, 0, displayImage->width, displayImage->height);
+        if (zResult result = preview->RenderLayers(displayImage, this, whole, layerManager.currentIndex, 1)) {
+            return result;
+        }
+    }
+    InvalidateViewRect(zCRect(0, 0, width, height) * zoom, 1);
+    if (CCanvasHost* host = GetCanvasHost()) host->ShowLayerTransformPanel(layerManager.currentIndex);
+    layerManager.currentIndex = previous;
+    return kSuccess;
+}
+
+void CCanvas::FitPage() {
+    if (!viewWidget || !viewWidget->parent || width < 1 || height < 1) return;
+    auto* backdrop = dynamic_cast<CBackdrop*>(WindowRoot());
+    std::optional<CBackdropStateGuard> guard;
+    if (backdrop) guard.emplace(backdrop);
+    SendToBackbone(kMsgViewChangeBracket, this, 0);
+    UpdateShadow(0);
+    float fit = std::min(static_cast<float>(viewWidget->GetWidth()) / static_cast<float>(width),
+                         static_cast<float>(viewWidget->GetHeight()) / static_cast<float>(height));
+    fit = std::min(fit, 1.0f);
+    SetRotation(0.0f, 0);
+    CWidget* parent = viewWidget->parent;
+    const zCPoint centre(parent->GetWidth() >> 1, parent->GetHeight() >> 1);
+    zCPoint origin(centre.x - RoundHalfAway(static_cast<float>(width) * fit * 0.5f),
+                   centre.y - RoundHalfAway(static_cast<float>(height) * fit * 0.5f));
+    SendToBackbone(kMsgSetZoom, this, Param(&fit));
+    SendToBackbone(kMsgMoveView, this, Param(&origin));
+    horizontalMirror = 0;
+    verticalMirror = 0;
+    if (guard) guard->Restore();
+    SendToBackbone(kMsgViewChangeBracket, this, 1);
+    viewWidget->Present();
+}

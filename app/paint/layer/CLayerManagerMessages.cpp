@@ -1,0 +1,309 @@
+// The layer manager's message handler: the layer panes, the menus and the layers
+// themselves drive the list through it.
+
+
+#include "app/paint/layer/CLayerManager.h"
+#include "app/paint/resample/ImageGrid.h"
+#include "framework/imaging/image/CImage8.h"
+
+namespace {
+
+template <typename T>
+T* Record(int64_t param) {
+    return reinterpret_cast<T*>(static_cast<intptr_t>(param));
+}
+
+// A message's index parameter: -1 (the whole value) names every layer; anything else
+// is read from the low word.
+int32_t IndexParam(int64_t param) { return param == -1 ? -1 : static_cast<int32_t>(param); }
+
+constexpr int32_t kBlendModeCount = 27;
+constexpr int32_t kHeightCombineCount = 3;
+
+void MarkModified(zCCmdTarget* sender) { SendToBackbone(kMsgDocumentModified, sender, 0); }
+
+}  // namespace
+
+int32_t BlendModeFromId(uint32_t id) {
+    for (int32_t mode = 0; mode < kBlendModeCount; ++mode) {
+        if (BlendModeId(mode) == id) return mode;
+    }
+    return 0;
+}
+
+uint32_t BlendModeId(int32_t mode) {
+    if (mode == kBlendModeCount - 1) return kPassThroughModeId;
+    return mode >= 0 && mode < kBlendModeCount ? kBlendModeIdBase + static_cast<uint32_t>(mode) : kBlendModeIdBase;
+}
+
+int32_t HeightCombineModeFromId(uint32_t id) {
+    return id >= kHeightCombineIdBase && id < kHeightCombineIdBase + kHeightCombineCount
+               ? static_cast<int32_t>(id - kHeightCombineIdBase)
+               : 0;
+}
+
+uint32_t HeightCombineModeId(int32_t mode) {
+    return mode >= 0 && mode < kHeightCombineCount ? kHeightCombineIdBase + static_cast<uint32_t>(mode)
+                                                   : kHeightCombineIdBase;
+}
+
+zResult CLayerManager::SettingChanged(CLayerBase* layer) {
+    if (layer->GetKind() == kLayerKindPaint) return canvas ? canvas->LayerChanged(static_cast<CLayer*>(layer)) : kSuccess;
+    SendToBackbone(kMsgRefreshCanvas, this, 0);
+    return kSuccess;
+}
+
+int32_t CLayerManager::HandleLayerSetting(uint32_t id, int64_t param, int32_t set) {
+    auto* record = Record<CLayerValue>(param);
+    if (!record || layers.size == 0) return 0;
+    const int32_t index = Clamp(record->index);
+    CLayerBase* layer = layers.data[index];
+    if (!layer) return 0;
+    CPaintUndo* undo = GetPaintUndo();
+    switch (id) {
+        case kMsgLayerOpacity:
+            if (!set) {
+                record->f = layer->GetOpacity();
+                return 0;
+            }
+            RecordSettingsUndo(index);
+            MarkModified(this);
+            layer->SetOpacity(record->f);
+            UpdateGroupStates();
+            return SettingChanged(layer);
+        case kMsgLayerVisibility:
+            if (!set) {
+                record->f = layer->GetVisible() ? 1.0f : 0.0f;
+                return 0;
+            }
+            MarkModified(this);
+            if (record->f == -1.0f) {
+                // Solo: hide every other layer, or show them all when they are all hidden.
+                if (undo) undo->RecordVisibility(-1, layers);
+                int32_t othersVisible = 0;
+                for (int32_t i = 0; i < layers.size; ++i) {
+                    if (i != index && layers.data[i] && layers.data[i]->GetVisible()) othersVisible = 1;
+                }
+                for (int32_t i = 0; i < layers.size; ++i) {
+                    if (i != index && layers.data[i]) layers.data[i]->SetVisible(othersVisible ? 0 : 1);
+                }
+                UpdateGroupStates();
+                SendToBackbone(kMsgRefreshCanvas, this, 0);
+                return 0;
+            }
+            if (undo) undo->RecordVisibility(index, layers);
+            layer->SetVisible(record->f != 0.0f ? 1 : 0);
+            UpdateGroupStates();
+            return SettingChanged(layer);
+        case kMsgLayerBlendMode:
+        case kMsgLayerHeightCombine: {
+            const bool blend = id == kMsgLayerBlendMode;
+            if (!set) {
+                record->id = blend ? BlendModeId(layer->GetBlendMode()) : HeightCombineModeId(layer->GetHeightCombineMode());
+                return 0;
+            }
+            RecordSettingsUndo(index);
+            MarkModified(this);
+            if (blend) {
+                layer->SetBlendMode(BlendModeFromId(record->id));
+            } else {
+                layer->SetHeightCombineMode(HeightCombineModeFromId(record->id));
+            }
+            return SettingChanged(layer);
+        }
+        case kMsgLayerName: {
+            zCString* name = Record<CLayerNameValue>(param)->name;
+            if (!name) return 0;
+            if (!set) {
+                *name = layer->GetName();
+                return 0;
+            }
+            RecordSettingsUndo(index);
+            MarkModified(this);
+            layer->SetName(*name);
+            return 0;
+        }
+        case kMsgGroupOpenState:
+            if (!IsGroupStart(layer)) return 0;
+            if (!set) {
+                record->i = layer->GetKind();
+                return 0;
+            }
+            layer->SetKind(record->i == 1 ? kLayerKindGroupOpen : kLayerKindGroupClosed);
+            UpdateGroupStates();
+            return 0;
+        case kMsgHasOtherPaintLayer:
+            record->i = HasOtherPaintLayer(record->index);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
+    switch (id) {
+        case kMsgLayerOpacity:
+        case kMsgLayerVisibility:
+        case kMsgLayerBlendMode:
+        case kMsgLayerHeightCombine:
+        case kMsgLayerName:
+        case kMsgGroupOpenState:
+        case kMsgHasOtherPaintLayer:
+            return HandleLayerSetting(id, param, set);
+        case kMsgPlaceImage:
+            if (!set) return 0;
+            MarkModified(this);
+            return PlaceImage(Record<CImage>(param), kPlaceStretch, 1);
+        case kMsgRefreshCanvas:
+            gLayersChanged = 0;
+            return 0;
+        case kMsgLayerCount:
+            if (auto* count = Record<int32_t>(param)) *count = layers.size;
+            return 0;
+        case kMsgCountLayers:
+            if (auto* query = Record<CLayerCountQuery>(param)) CountLayers(*query);
+            return 0;
+        case kMsgSelectLayer:
+            if (auto* index = Record<int32_t>(param)) {
+                if (set) {
+                    SelectLayer(*index);
+                } else {
+                    *index = currentIndex;
+                }
+            }
+            return 0;
+        case kMsgDryLayers:
+        case kMsgWetLayers:
+            MarkModified(this);
+            return id == kMsgDryLayers ? DryLayers(IndexParam(param)) : WetLayers(IndexParam(param));
+        case kMsgGetGrainImage: {
+            if (set || !sender || layers.size == 0) return 0;
+            CLayerBase* layer = layers.data[Clamp(param < 0 ? currentIndex : static_cast<int32_t>(param))];
+            if (layer && layer->GetKind() == kLayerKindPaint) {
+                *reinterpret_cast<CImage8**>(sender) = static_cast<CLayer*>(layer)->GetGrainImage();
+            }
+            return 0;
+        }
+        case kMsgGetGroupState: {
+            auto* record = Record<CLayerGroupState>(param);
+            if (set || !record || layers.size == 0) return 0;
+            if (CLayerBase* layer = layers.data[Clamp(record->unused)]) layer->GetGroupState(*record);
+            return 0;
+        }
+        case kMsgNewLayer: {
+            MarkModified(this);
+            SendToRoot(kMsgLayerOpStart, this, 0);
+            zResult result = kSuccess;
+            if (param == kLayerKindPaint) {
+                result = AddLayer(1, 1, kLayerKindPaint, currentIndex + 1);
+                CLayerBase* added = GetLayer(currentIndex);
+                if (result == kSuccess && added && added->GetKind() == kLayerKindPaint &&
+                    static_cast<CLayer*>(added)->GetPaperAmount() > 0.0f) {
+                    SendToBackbone(kMsgRefreshCanvas, this, 1);
+                } else if (result == kSuccess) {
+                    SendToRoot(kMsgRefreshCanvas, this, 1);
+                    gLayersChanged = 0;
+                }
+            } else if (param == kLayerKindGroupOpen || param == kLayerKindGroupClosed) {
+                // An empty group above the current layer: its end marker, then its start.
+                result = AddLayer(0, 0, kLayerKindGroupEnd, currentIndex + 1);
+                if (result == kSuccess) result = AddLayer(0, 1, static_cast<int32_t>(param), currentIndex + 2);
+                if (result == kSuccess) SendToRoot(kMsgRefreshCanvas, this, 1);
+            }
+            UpdateGroupStates();
+            return result;
+        }
+        case kMsgDeleteLayer:
+            if (layers.size > 1 && HasOtherPaintLayer(IndexParam(param))) {
+                MarkModified(this);
+                return DeleteLayer(IndexParam(param));
+            }
+            return 0;
+        case kMsgClearLayer:
+            MarkModified(this);
+            return ClearLayer(IndexParam(param));
+        case kMsgMergeLayers:
+        case kMsgMoveLayer:
+        case kMsgDuplicateLayer: {
+            auto* pair = Record<CLayerIndexPair>(param);
+            if (!pair) return 0;
+            MarkModified(this);
+            if (id == kMsgMergeLayers) {
+                MergeLayers(*pair, 1);
+            } else if (id == kMsgMoveLayer) {
+                MoveLayer(*pair, 1);
+            } else {
+                DuplicateLayer(*pair, 1);
+            }
+            return 0;
+        }
+        case kMsgFlatten:
+            MarkModified(this);
+            Flatten(1);
+            return 0;
+        case kMsgMergeGroup:
+            MarkModified(this);
+            MergeGroup(IndexParam(param), 1);
+            return 0;
+        case kMsgCopyLayer:
+            return CopyLayerToClipboard(IndexParam(param));
+        case kMsgPasteLayer:
+            return PasteLayer();
+        case kMsgFinishTransform:
+            FinishLayerTransform(param != 0 ? 1 : 0);
+            return 0;
+        case kMsgCanPasteLayer:
+            if (auto* answer = Record<int32_t>(param)) *answer = CanPasteLayer();
+            return 0;
+        case kMsgRevealLayer: {
+            if (!set || layers.size == 0) return 0;
+            const CLayerBase* layer = layers.data[Clamp(IndexParam(param))];
+            int32_t group = layer ? layer->GetGroupStart() : -1;
+            // Bounded, so that a damaged group chain cannot loop.
+            for (int32_t steps = 0; group >= 0 && steps <= layers.size; ++steps) {
+                CLayerBase* start = layers.data[Clamp(group)];
+                if (!IsGroupStart(start)) break;
+                if (start->GetKind() == kLayerKindGroupClosed) start->SetKind(kLayerKindGroupOpen);
+                group = start->GetGroupStart();
+            }
+            UpdateGroupStates();
+            return 0;
+        }
+        case kMsgGrainImageTaken:
+            RegisterGrainImage(Record<CImage8>(param));
+            return 0;
+        case kMsgGrainImageKnown:
+            if (sender && param) *reinterpret_cast<int32_t*>(sender) = IsKnownImage(Record<CImage8>(param));
+            return 0;
+        case kMsgPreviewSize: {
+            auto* size = Record<zCPoint>(param);
+            if (!size) return 0;
+            if (set) return SetPreviewSizeAll(*size);
+            *size = gLayerPreviewSize;
+            return 0;
+        }
+        case kMsgLayerThumbnail: {
+            auto* thumbnail = Record<CLayerThumbnail>(param);
+            if (!thumbnail) return 0;
+            const int32_t index = thumbnail->layerIndex == -1 ? currentIndex : static_cast<int32_t>(thumbnail->layerIndex);
+            CLayerBase* layer = GetLayer(index);
+            if (!layer || layer->GetKind() != kLayerKindPaint) return 0;
+            if (index == currentIndex && canvas && canvas->GetStencilMask()) {
+                // The thumbnail then shows the stroke as the stencil lets it through.
+                thumbnail->secondLayer = scratchLayer;
+                thumbnail->mask = canvas->GetStencilMask();
+            }
+            return static_cast<CLayer*>(layer)->RefreshThumbnail(thumbnail, zCPoint(CanvasWidth(), CanvasHeight()));
+        }
+        case kMsgLayerPreviewImage: {
+            if (!sender) return 0;
+            auto** preview = reinterpret_cast<CImage**>(sender);
+            *preview = nullptr;
+            CLayerBase* layer = GetLayer(static_cast<int32_t>(param));
+            if (layer && layer->GetKind() == kLayerKindPaint) *preview = static_cast<CLayer*>(layer)->GetPreview();
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}
