@@ -204,8 +204,7 @@ zResult TransitionZoom(uintptr_t, CTransitionWidget* widget, float t) {
         widget->InvalidateFrame(frame);
         return kSuccess;
     }
-    const LonePicture lone = PlaceLonePicture(widget->startImage, widget->startOffset, widget->endImage,
-                                              widget->endOffset, image->width, image->height);
+    const LonePicture lone = PlaceLonePicture(widget);
     const float v = lone.isEnd ? t : 1.0f - t;
     const zCRect scaled = Recentred(ScaledAboutCentre(lone.picture->width, lone.picture->height, v),
                                     (lone.placed.left + lone.placed.right) >> 1,
@@ -251,8 +250,7 @@ zResult TransitionCrossFade(uintptr_t, CTransitionWidget* widget, float t) {
         widget->InvalidateFrame(area);
         return kSuccess;
     }
-    const LonePicture lone = PlaceLonePicture(widget->startImage, widget->startOffset, widget->endImage,
-                                              widget->endOffset, image->width, image->height);
+    const LonePicture lone = PlaceLonePicture(widget);
     if (lone.clipped.IsEmpty()) return kSuccess;
     const PictureReader picture(lone.picture, lone.offset);
     if (target.valid && target.first && picture.Usable()) {

@@ -190,6 +190,20 @@ CPixel FadeEnd(CPixel e, CPixel colour, int32_t endTint, int32_t a) {
     return ScaleAlpha(Tint(e, colour, endTint), uint32_t(a + 1));
 }
 
+// A pixel of the two-picture area at switch level a: the tinted pictures mixed where
+// both lie, each alone fading, transparent where neither lies.
+CPixel SwitchPixel(const PictureReader& start, const PictureReader& end, int32_t x, int32_t y, CPixel colour,
+                   int32_t startTint, int32_t endTint, int32_t a) {
+    CPixel s = 0;
+    CPixel e = 0;
+    const bool hasS = start.At(x, y, s);
+    const bool hasE = end.At(x, y, e);
+    if (hasS && hasE) return Mix(Tint(s, colour, startTint), Tint(e, colour, endTint), a);
+    if (hasS) return FadeStart(s, colour, startTint, a);
+    if (hasE) return FadeEnd(e, colour, endTint, a);
+    return 0;
+}
+
 }  // namespace
 
 TransitionNoiseState& GetTransitionNoiseState() { return gNoiseState; }
@@ -228,24 +242,12 @@ zResult TransitionWipe(uintptr_t, CTransitionWidget* widget, float t) {
                 const int32_t a = Clamp255(int32_t(level < -1 ? -1 : level > 256 ? 256 : level));
                 const int32_t startTint = ((a + 1) * ca) >> 8;
                 const int32_t endTint = ((256 - a) * ca) >> 8;
-                CPixel s = 0;
-                CPixel e = 0;
-                const bool hasS = start.At(area.left + x, area.top + y, s);
-                const bool hasE = end.At(area.left + x, area.top + y, e);
-                CPixel& out = row[area.left + x];
-                if (hasS && hasE)
-                    out = Mix(Tint(s, colour, startTint), Tint(e, colour, endTint), a);
-                else if (hasS)
-                    out = FadeStart(s, colour, startTint, a);
-                else if (hasE)
-                    out = FadeEnd(e, colour, endTint, a);
-                else
-                    out = 0;
+                row[area.left + x] =
+                    SwitchPixel(start, end, area.left + x, area.top + y, colour, startTint, endTint, a);
             }
         }
     } else {
-        const LonePicture lone = PlaceLonePicture(widget->startImage, widget->startOffset, widget->endImage,
-                                                  widget->endOffset, image->width, image->height);
+        const LonePicture lone = PlaceLonePicture(widget);
         area = lone.clipped;
         if (area.IsEmpty()) return kSuccess;
         const PictureReader picture(lone.picture, lone.offset);
@@ -366,26 +368,13 @@ zResult TransitionBurn(uintptr_t, CTransitionWidget* widget, float t) {
                 const int32_t a = 255 - level(n - bigT);
                 const int32_t ms = ((256 - level(n - 4096 - bigT)) * ca) >> 8;
                 const int32_t me = ((level(n + 4096 - bigT) + 1) * ca) >> 8;
-                CPixel s = 0;
-                CPixel e = 0;
-                const bool hasS = start.At(area.left + x, area.top + y, s);
-                const bool hasE = end.At(area.left + x, area.top + y, e);
-                CPixel& out = row[area.left + x];
-                if (hasS && hasE)
-                    out = Mix(Tint(s, colour, ms), Tint(e, colour, me), a);
-                else if (hasS)
-                    out = FadeStart(s, colour, ms, a);
-                else if (hasE)
-                    out = FadeEnd(e, colour, me, a);
-                else
-                    out = 0;
+                row[area.left + x] = SwitchPixel(start, end, area.left + x, area.top + y, colour, ms, me, a);
             }
         }
         widget->InvalidateFrame(area);
         return kSuccess;
     }
-    const LonePicture lone = PlaceLonePicture(widget->startImage, widget->startOffset, widget->endImage,
-                                              widget->endOffset, image->width, image->height);
+    const LonePicture lone = PlaceLonePicture(widget);
     if (lone.clipped.IsEmpty()) return kSuccess;
     const PictureReader picture(lone.picture, lone.offset);
     const float tp = lone.isEnd ? 1.0f - t : t;

@@ -9,6 +9,7 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/pixel/CPixel.h"
+#include "framework/text/transition/CTransitionWidget.h"
 #include "framework/widgets/image/CImWidget.h"
 
 namespace transition {
@@ -80,19 +81,18 @@ struct LonePicture {
     zCRect source;
 };
 
-inline LonePicture PlaceLonePicture(CImage* start, const zCPoint& startOffset, CImage* end,
-                                    const zCPoint& endOffset, int32_t imageWidth, int32_t imageHeight) {
+inline LonePicture PlaceLonePicture(CTransitionWidget* widget) {
     LonePicture lone;
-    lone.isEnd = end != nullptr;
-    lone.picture = end ? end : start;
-    lone.offset = end ? endOffset : startOffset;
+    lone.isEnd = widget->endImage != nullptr;
+    lone.picture = lone.isEnd ? widget->endImage : widget->startImage;
+    lone.offset = lone.isEnd ? widget->endOffset : widget->startOffset;
     if (!lone.picture) return lone;
     const int32_t w = lone.picture->width;
     const int32_t h = lone.picture->height;
     lone.placed = zCRect(lone.offset.x, lone.offset.y, lone.offset.x + w, lone.offset.y + h);
     lone.source = zCRect(lone.offset.x < 0 ? -lone.offset.x : 0, lone.offset.y < 0 ? -lone.offset.y : 0, w, h);
     lone.clipped = lone.placed;
-    lone.clipped.Intersect(zCRect(0, 0, imageWidth, imageHeight));
+    lone.clipped.Intersect(zCRect(0, 0, widget->image->width, widget->image->height));
     return lone;
 }
 
