@@ -15,22 +15,29 @@ extern "C" {
 
 #include "app/paint/map/CPaintCellMap.h"
 #include "app/paint/map/CPaintCellNav.h"
+#include "app/tools/airbrush/CAirBrushNew.h"
 #include "app/tools/crayon/CCrayonNew.h"
 #include "app/tools/eraser/CEraserNew.h"
+#include "app/tools/glitter/CGlitterGun.h"
 #include "app/tools/oil/COilPaintNew.h"
 #include "app/tools/pen/CPenNew.h"
 #include "app/tools/pencil/CPencilNew.h"
+#include "app/tools/roller/CPaintRoller.h"
+#include "app/tools/smudge/CPaletteKnifeNew.h"
 #include "app/tools/tube/CTubeNew.h"
 #include "framework/core/math/zMath.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/imaging/pixel/CGammaTables.h"
+#include "tests/support/PaintHarness.h"
 
 // Whole strokes through the stroke machinery, stamping and rasteriser: a scripted
 // 2000-sample curve with a pressure ramp played on a 2048 x 2048 layer, empty or fully
 // painted, per tool and size. Reported: dabs/s, cells/s (cells handed to the law) and
-// ms per ContinueStroke. The canvas here keeps no undo and renders nothing (there is
-// no renderer to call yet), so the figures are the tool's work alone. Beside it,
+// ms per ContinueStroke. Rows with render=0 stroke on a canvas that renders nothing
+// (the tool's work alone); rows with render=1 stroke on the real canvas with the real
+// renderer, lighting on, so every ContinueStroke ends with RenderDirty of what it
+// changed. Neither keeps undo. Beside it,
 // libmypaint draws round dabs of radius 5, 25 and 60 on its fixed tiled surface (one
 // thread); vs_libmypaint is our cells/s over its cells/s (pi r^2 per dab) for the
 // matching size (0.05 / 0.3 / 1.0).
@@ -71,8 +78,29 @@ public:
         ++dabs;
         return Tool::RasteriseSegment(target, mode, pivot);
     }
+    // The smudge, airbrush and glitter gun paint by their own routine, not the per-cell
+    // law: each step counts as a dab and the cells of the rectangle it changed as cells.
+    zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override {
+        const zResult r = Tool::StampSegment(canvas, target, rect);
+        CountOwnStep(rect);
+        return r;
+    }
+    zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override {
+        const zResult r = Tool::StampLastSegment(canvas, target, rect);
+        CountOwnStep(rect);
+        return r;
+    }
     int64_t cells = 0;
     int64_t dabs = 0;
+
+private:
+    void CountOwnStep(const zCRect& rect) {
+        const int32_t id = this->toolId;
+        if (id != kToolSmudge && id != kToolAirbrush && id != kToolGlitter) return;
+        ++dabs;
+        zCRect r(rect);
+        if (r.Intersect(zCRect(0, 0, kSide, kSide))) cells += int64_t{r.right - r.left} * (r.bottom - r.top);
+    }
 };
 
 std::vector<CStrokeSample> Curve() {
@@ -148,6 +176,7 @@ void BM_Stroke(benchmark::State& state) {
     Prepare();
     const float size = static_cast<float>(state.range(0)) / 100;
     const bool painted = state.range(1) != 0;
+    const bool render = state.range(2) != 0;
     const float radius = state.range(0) == 5 ? 5.0f : (state.range(0) == 30 ? 25.0f : 60.0f);
     const double theirs = MyPaintCellsPerSecond(radius);
     const std::vector<CStrokeSample> curve = Curve();
@@ -156,36 +185,54 @@ void BM_Stroke(benchmark::State& state) {
     uint32_t seed = 99;
     for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 256; ++x) grain.At(x, y) = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
-    BenchCanvas canvas;
+    BenchCanvas plain;
+    std::unique_ptr<paintharness::PaintHarness> harness;
+    if (render) {
+        harness = std::make_unique<paintharness::PaintHarness>(kSide, kSide, 1, 1);
+        harness->SetGrain(256, 256, [&grain](int32_t x, int32_t y) { return grain.At(x, y); });
+        harness->SetColour(0xFF3060C0);
+        // Undo is left out on both kinds of row, so the difference is the rendering.
+        SetPaintUndo(nullptr);
+    }
+    CStrokeCanvas* canvas = render ? static_cast<CStrokeCanvas*>(&harness->canvas) : &plain;
     int64_t dabs = 0, cells = 0, continues = 0;
     double continueSeconds = 0;
     double strokeSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        CPaintCellMap map(kSide, kSide);
-        if (painted) map.CopyFrom(PaintedTemplate());
+        CPaintCellMap ownMap(render ? 1 : kSide, render ? 1 : kSide);
+        CPaintCellMap& map = render ? *harness->Layer(0)->GetCells() : ownMap;
+        if (painted)
+            map.CopyFrom(PaintedTemplate());
+        else
+            map.ClearTiles();
         CPaintCellNav nav(&map);
         CPaintTarget target;
         target.cells = &nav;
         target.grain = &grain;
         target.grainStrength = 256;
         target.grainStep = 65536;
+        if (render) {
+            // The renderer starts from a display that shows the layer as it now is.
+            harness->RenderAll();
+            harness->canvas.ClearDirtyRegion();
+        }
         Counted<Tool> tool;
         tool.SetSize(size);
         state.ResumeTiming();
 
         const auto strokeStart = Clock::now();
         CStrokeSample first = curve.front();
-        tool.BeginStroke(&canvas, &target, first);
+        tool.BeginStroke(canvas, &target, first);
         for (size_t i = 1; i < curve.size(); ++i) {
             CStrokeSample sample = curve[i];
             const auto t0 = Clock::now();
-            tool.ContinueStroke(&canvas, &target, sample, 0);
+            tool.ContinueStroke(canvas, &target, sample, 0);
             continueSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
             ++continues;
         }
         CStrokeSample last = curve.back();
-        tool.EndStroke(&canvas, &target, last);
+        tool.EndStroke(canvas, &target, last);
         strokeSeconds += std::chrono::duration<double>(Clock::now() - strokeStart).count();
         dabs += tool.dabs;
         cells += tool.cells;
@@ -200,8 +247,9 @@ void BM_Stroke(benchmark::State& state) {
 
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int64_t size : {5, 30, 100})
-        for (int64_t painted : {0, 1}) b->Args({size, painted});
-    b->ArgNames({"size%", "painted"})->Unit(benchmark::kMillisecond)->Iterations(2);
+        for (int64_t painted : {0, 1})
+            for (int64_t render : {0, 1}) b->Args({size, painted, render});
+    b->ArgNames({"size%", "painted", "render"})->Unit(benchmark::kMillisecond)->Iterations(2);
 }
 
 BENCHMARK(BM_Stroke<CEraserNew>)->Apply(Sizes)->Name("Stroke/eraser");
@@ -211,5 +259,11 @@ BENCHMARK(BM_Stroke<CPencilNew>)->Apply(Sizes)->Name("Stroke/pencil");
 BENCHMARK(BM_Stroke<CPenNew>)->Apply(Sizes)->Name("Stroke/inkpen");
 BENCHMARK(BM_Stroke<CCrayonNew>)->Apply(Sizes)->Name("Stroke/crayon");
 BENCHMARK(BM_Stroke<CChalkNew>)->Apply(Sizes)->Name("Stroke/chalk");
+BENCHMARK(BM_Stroke<CPaletteKnifeNew>)->Apply(Sizes)->Name("Stroke/knife");
+// Size 100% is the smudge's 150-cell dab.
+BENCHMARK(BM_Stroke<CSmudgeNew>)->Apply(Sizes)->Name("Stroke/smudge");
+BENCHMARK(BM_Stroke<CPaintRoller>)->Apply(Sizes)->Name("Stroke/roller");
+BENCHMARK(BM_Stroke<CAirBrushNew>)->Apply(Sizes)->Name("Stroke/airbrush");
+BENCHMARK(BM_Stroke<CGlitterGun>)->Apply(Sizes)->Name("Stroke/glitter");
 
 }  // namespace

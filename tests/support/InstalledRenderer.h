@@ -1,7 +1,7 @@
 #pragma once
 // Plays the backbone's renderer set-up for a test: the application's renderer, made
-// with its default lighting, is installed as the canvas renderer for the scope; the
-// previous one is put back and the renderer deleted at the end. The set-up sends a
+// with its default lighting, is installed as the canvas renderer and the layer
+// transform preview for the scope; the previous ones are put back and the renderer deleted at the end. The set-up sends a
 // refresh to the backbone, so install a recording backbone first.
 
 #include "app/paint/canvas/CCanvas.h"
@@ -9,9 +9,12 @@
 
 class InstalledRenderer {
 public:
-    InstalledRenderer() : previous_(GetCanvasRenderer()) { result = SetUpRenderer(renderer); }
+    InstalledRenderer() : previous_(GetCanvasRenderer()), previousPreview_(GetLayerTransformPreview()) {
+        result = SetUpRenderer(renderer);
+    }
     ~InstalledRenderer() {
         SetCanvasRenderer(previous_);
+        SetLayerTransformPreview(previousPreview_);
         delete renderer;
     }
     InstalledRenderer(const InstalledRenderer&) = delete;
@@ -22,4 +25,5 @@ public:
 
 private:
     CCanvasRenderer* previous_;
+    CLayerTransformPreview* previousPreview_;
 };

@@ -46,7 +46,7 @@ public:
     FakeLayerTransformPreview(const FakeLayerTransformPreview&) = delete;
     FakeLayerTransformPreview& operator=(const FakeLayerTransformPreview&) = delete;
 
-    CLayerTransform GetTransform() override { return transform; }
+    CLayerTransform GetTransform() const override { return transform; }
     void ResetTransform() override {
         calls.push_back("reset");
         transform = CLayerTransform();

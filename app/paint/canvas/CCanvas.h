@@ -271,6 +271,8 @@ public:
     // The tracing image's colour under a view point, or 0 (transparent) without an
     // image, with colour picking off, or where the placement puts no image.
     uint32_t GetTracingColourAt(const zCPoint& viewPoint);
+    // The same under a canvas cell: its place in the view, rounded.
+    uint32_t GetTracingColourAtCell(int32_t x, int32_t y) override;
     // Reads the image file (an empty reference lets the user choose) and makes it the
     // tracing image through the backbone. 16 when no file opens or it holds no image
     // (the previous image stays), 5 out of memory, else the backbone's answer.

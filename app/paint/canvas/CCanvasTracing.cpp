@@ -19,6 +19,7 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
+#include "framework/widgets/widget/CWidget.h"
 
 zResult CCanvas::SetTracingImage(CImage* image) {
     if (tracingImage != image && tracingImage && !tracingImage->held) delete tracingImage;
@@ -65,6 +66,17 @@ uint32_t CCanvas::GetTracingColourAt(const zCPoint& viewPoint) {
         return 0;
     }
     return BilinearBlendPixelsAlpha(nav.At(ix, iy), nav.At(ix1, iy), nav.At(ix, iy1), nav.At(ix1, iy1), fx, fy);
+}
+
+uint32_t CCanvas::GetTracingColourAtCell(int32_t x, int32_t y) {
+    if (!tracingImage || !tracingColourPick) return 0;
+    zCFPoint p(static_cast<float>(x), static_cast<float>(y));
+    CanvasToView(p);
+    // The view point as the view widget's events give it, so the colour is read back
+    // under the same cell wherever the widget sits in its window.
+    zCPoint origin(0, 0);
+    if (viewWidget) viewWidget->PointToWindow(origin);
+    return GetTracingColourAt(zCPoint(RoundHalfAway(p.x) + origin.x, RoundHalfAway(p.y) + origin.y));
 }
 
 zResult CCanvas::LoadTracingImage(const zCFRef& file) {

@@ -35,7 +35,7 @@ class CLayerTransformPreview {
 public:
     virtual ~CLayerTransformPreview() = default;
     // The pending rotation, scale, offset and mirror flags.
-    virtual CLayerTransform GetTransform() = 0;
+    virtual CLayerTransform GetTransform() const = 0;
     // No transform pending: the identity, target -2, target flag 0.
     virtual void ResetTransform() = 0;
     // -2 no transform pending, -1 every paint layer, else the targeted layer's index.

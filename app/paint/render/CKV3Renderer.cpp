@@ -414,6 +414,7 @@ zResult SetUpRenderer(CKV3Renderer*& renderer) {
     renderer = new CKV3Renderer;
     const zResult result = renderer->SetDefaultLighting();
     SetCanvasRenderer(renderer);
+    SetLayerTransformPreview(renderer);
     delete previous;
     SendToBackbone(kMsgRefresh, renderer, 0);
     return result;
@@ -431,6 +432,9 @@ int32_t HandleLightingMessage(CKV3Renderer& renderer, int64_t param, int32_t set
 CKV3Renderer* GetInstalledRenderer() { return dynamic_cast<CKV3Renderer*>(GetCanvasRenderer()); }
 
 CKV3Renderer::~CKV3Renderer() {
+    // Nothing may reach a deleted renderer through the installed services.
+    if (GetCanvasRenderer() == this) SetCanvasRenderer(nullptr);
+    if (GetLayerTransformPreview() == this) SetLayerTransformPreview(nullptr);
     if (lightMapOwned) delete lightMap;
     lightMap = nullptr;
 }

@@ -13,6 +13,7 @@
 
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/cell/CPaintCell.h"
+#include "app/paint/layer/CLayerServices.h"
 #include "app/paint/resample/PaintCellResample.h"
 #include "framework/core/app/zCCmdTarget.h"
 #include "framework/core/base/CMemBlockT.h"
@@ -32,8 +33,8 @@ class CKV3Renderer;
 constexpr uint32_t kMsgLighting = 0xFF001091;
 
 // The owner's renderer set-up: a new renderer with the default lighting replaces
-// `renderer` (deleted) as the canvas renderer, and the backbone is asked for a
-// refresh. The lighting's failure is returned; the new renderer is kept either way.
+// `renderer` (deleted) as the canvas renderer and the layer transform preview, and the
+// backbone is asked for a refresh. The lighting's failure is returned; the new renderer is kept either way.
 zResult SetUpRenderer(CKV3Renderer*& renderer);
 // The owner's answer to kMsgLighting: the flag for a query; for a set 1 when taken,
 // 0 when ignored.
@@ -42,7 +43,7 @@ int32_t HandleLightingMessage(CKV3Renderer& renderer, int64_t param, int32_t set
 // layer manager reach its transform state through it), else null.
 CKV3Renderer* GetInstalledRenderer();
 
-class CKV3Renderer : public zCCmdTarget, public CCanvasRenderer {
+class CKV3Renderer : public zCCmdTarget, public CCanvasRenderer, public CLayerTransformPreview {
 public:
     static constexpr CPixel kCheckerDark = 0xFFE0E0E0u;
     static constexpr CPixel kCheckerLight = 0xFFF0F0F0u;
@@ -77,17 +78,20 @@ public:
 
     // ---- layer transform preview ----
     // No transform: rotation 0, scale 1, offset (0, 0), no mirror, no target (-2).
-    void ResetTransform();
+    void ResetTransform() override;
     // Rotation, scale, offset and mirrors from the record; the target is kept.
     void SetTransform(const CLayerTransform& transform);
-    CLayerTransform GetTransform() const;
+    CLayerTransform GetTransform() const override;
+    int32_t GetTransformTarget() override { return transformTarget; }
+    int32_t GetTransformTargetFlag() override { return transformTargetFlag; }
     // Records the target (layer index: -1 every paint layer, a group's start index all
     // its members, a paint layer's index that layer; targetFlag 1 pivots on the
     // target's map centre, 0 on the display's) and redraws rect of the display flat
     // (no relief, light, stencil or glow) with the target drawn through the transform.
     // rect is clipped to the display in place; 0 for an empty one, 5 when the display
     // has no pixels. Pixels outside rect are left alone.
-    zResult RenderLayers(CImage* display, CCanvas* canvas, zCRect& rect, int32_t layerIndex, int32_t targetFlag);
+    zResult RenderLayers(CImage* display, CCanvas* canvas, zCRect& rect, int32_t layerIndex,
+                         int32_t targetFlag) override;
 
     int32_t suspended = 0;
     int32_t lighting = 1;

@@ -40,4 +40,11 @@ public:
     // Redraws the dirty area and shows `rect` (which it may widen). 0, or the
     // renderer's failure.
     virtual zResult RenderDirty(zCRect& rect, int32_t updateNow) = 0;
+    // The tracing image's colour (0xAARRGGBB) shown under a canvas cell while its
+    // colour picking is on; 0 (transparent) otherwise, and for a canvas without one.
+    virtual uint32_t GetTracingColourAtCell(int32_t x, int32_t y) {
+        (void)x;
+        (void)y;
+        return 0;
+    }
 };

@@ -30,6 +30,10 @@ void CToolBase::PickUpFromCanvas(CStrokeCanvas* canvas, CPaintTarget* target) {
     const int32_t width = canvas->GetWidth();
     const int32_t height = canvas->GetHeight();
     CPaintCellNav* nav = target ? target->cells : nullptr;
+    // Neighbouring load cells often fall on the same four canvas cells (always on a
+    // narrow brush); the canvas does not change during the pick-up, so they are read once.
+    CPaintCell corner[4] = {};
+    int32_t cornerX = -1, cornerY = -1;
     for (int32_t k = 0; k < kBrushLoadCells; ++k) {
         const int32_t j = flip != 0 ? kBrushLoadCells - 1 - k : k;
         const float t = static_cast<float>(k) / kBrushLoadCells;
@@ -40,13 +44,16 @@ void CToolBase::PickUpFromCanvas(CStrokeCanvas* canvas, CPaintTarget* target) {
             OnPickUpCell(nullptr, currentTrack.load[j], j);
             continue;
         }
-        CPaintCell corner[4] = {};
-        for (int32_t row = 0; row < 2; ++row) {
-            nav->MoveTo(ix, iy + row);
-            for (int32_t col = 0; col < 2; ++col) {
-                const CPaintCell* c = nav->Next(1);
-                if (c) corner[row * 2 + col] = *c;
+        if (ix != cornerX || iy != cornerY) {
+            for (int32_t row = 0; row < 2; ++row) {
+                nav->MoveTo(ix, iy + row);
+                for (int32_t col = 0; col < 2; ++col) {
+                    const CPaintCell* c = nav->Next(1);
+                    corner[row * 2 + col] = c ? *c : CPaintCell{};
+                }
             }
+            cornerX = ix;
+            cornerY = iy;
         }
         CPaintCell mixed;
         const auto fx = static_cast<uint32_t>(TruncToInt32(p.x * 256) & 255);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 float gFalloffTable[kFalloffEntries];
+int32_t gFalloffWeights[kFalloffEntries];
 
 float SampleCurve(const float* curve, float x, float width, int32_t stride) {
     const float p = 119 * x;
@@ -49,6 +50,7 @@ void BuildFalloffTable() {
     for (int32_t i = 0; i < kFalloffEntries; ++i) {
         const float g = GaussianFalloff(120, std::sqrt(static_cast<float>(i)));
         gFalloffTable[i] = (g - g0) / (1 - g0);
+        gFalloffWeights[i] = RoundHalfAway(256 * gFalloffTable[i]);
     }
 }
 

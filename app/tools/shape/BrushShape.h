@@ -76,6 +76,9 @@ float GaussianFalloff(float r, float d);
 // Indexed by the squared normalised distance (100 d / radius)^2, rounded; 1 at the
 // centre, 0 at the rim. Filled once by BuildFalloffTable before any tool paints.
 extern float gFalloffTable[kFalloffEntries];
+// The same as 8-bit weights, rnd(256 x falloff), which the dab's grain statistics use.
+extern int32_t gFalloffWeights[kFalloffEntries];
+// Fills both tables.
 void BuildFalloffTable();
 
 // a + S(t) (b - a) on 16-bit values, S the smooth step of ValueNoise1D.

@@ -9,6 +9,7 @@
 #include "app/paint/map/CPaintCellNav.h"
 #include "app/tools/base/CToolBase.h"
 #include "app/tools/stamp/PaperGrain.h"
+#include "app/tools/stamp/StencilKeep.h"
 #include "framework/core/math/zMath.h"
 
 namespace {
@@ -30,17 +31,6 @@ float Distance(const zCFPoint& a, const zCFPoint& b) {
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
     return std::sqrt(dx * dx + dy * dy);
-}
-
-// Copies the layer's tile under a partly covered cell into the scratch map the first
-// time only, so the stencil can later blend the stroke back by its mask.
-void KeepTileForStencil(const CPaintTarget& target, int32_t x, int32_t y) {
-    if (!target.scratchCells) return;
-    CPaintCellMap* layer = target.cells->map;
-    CPaintCellMap* scratch = target.scratchCells->map;
-    const int32_t index = static_cast<int32_t>(int64_t{y >> 7} * layer->Columns() + (x >> 7));
-    if (scratch->GetTile(index, 1)) return;
-    scratch->CopyTile(index, layer->GetTile(index, 1));
 }
 
 }  // namespace
@@ -191,12 +181,13 @@ zResult CToolBase::RasteriseSegment(CPaintTarget* target, int32_t mode, zCFPoint
         const float dAcross = span > 0 ? (right->across - left->across) / span : 0;
         float along = left->along + dAlong * (static_cast<float>(ls) - xl);
         float across = left->across + dAcross * (static_cast<float>(ls) - xl);
+        const paper_grain::GrainRows rows = paper_grain::RowsAt(grain, gy);
         uint32_t gx = paper_grain::Wrap(ls, target->grainStep, grain.width);
         const uint8_t* maskRow = mask && y < mask->height ? mask->Row(y) : nullptr;
         nav.MoveTo(ls, y);
         for (int32_t cx = ls; cx < re; ++cx) {
             CPaintCell* cell = nav.Next(0);
-            const int32_t g = paper_grain::Sample(grain, gx, gy);
+            const int32_t g = paper_grain::SampleRows(rows, gx);
             gx = paper_grain::Advance(gx, target->grainStep, grain.width);
             const float a = along;
             const float b = across;
@@ -206,7 +197,7 @@ zResult CToolBase::RasteriseSegment(CPaintTarget* target, int32_t mode, zCFPoint
             if (maskRow && cx < mask->width) {
                 const uint8_t m = maskRow[cx];
                 if (m > 254) continue;
-                if (m > 0) KeepTileForStencil(*target, cx, y);
+                if (m > 0) stencil_keep::KeepTile(*target, cx, y);
             }
             int32_t coverage = 256;
             if (cx < fs)

@@ -188,6 +188,8 @@ zResult CToolBase::StampDab(CStrokeCanvas* canvas, CPaintTarget* target, zCRect&
         const int32_t x0 = std::max(0, RoundHalfAway(minX - 1));
         const int32_t x1 = std::min(W, RoundHalfAway(maxX + 1));
         const CImNav8& grain = *target->grain;
+        // A step of whole texels never leaves a fraction: every sample is a texel itself.
+        const bool wholeTexels = (target->grainStep & 0xFFFF) == 0 && grain.width > 0 && grain.height > 0;
         uint32_t gy = paper_grain::Wrap(y0, target->grainStep, grain.height);
         for (int32_t y = y0; y < y1; ++y, gy = paper_grain::Advance(gy, target->grainStep, grain.height)) {
             const float dy = (static_cast<float>(y) - c.y) * s;
@@ -198,13 +200,15 @@ zResult CToolBase::StampDab(CStrokeCanvas* canvas, CPaintTarget* target, zCRect&
             const float half = std::sqrt(room) / s;
             const int32_t xs = std::max(x0, static_cast<int32_t>(std::floor(c.x - half)) - 1);
             const int32_t xe = std::min(x1, static_cast<int32_t>(std::floor(c.x + half)) + 2);
+            const paper_grain::GrainRows rows = paper_grain::RowsAt(grain, gy);
             uint32_t gx = paper_grain::Wrap(xs, target->grainStep, grain.width);
             for (int32_t x = xs; x < xe; ++x, gx = paper_grain::Advance(gx, target->grainStep, grain.width)) {
                 const float dx = (static_cast<float>(x) - c.x) * s;
                 const int32_t k = RoundHalfAway(dx * dx + dy * dy);
                 if (k >= kFalloffEntries) continue;
-                const int32_t gv = paper_grain::Scale(target->grainStrength, paper_grain::Sample(grain, gx, gy));
-                const int32_t weight = RoundHalfAway(256 * gFalloffTable[k]);
+                const int32_t g = wholeTexels ? rows.r0[gx >> 16] : paper_grain::SampleRows(rows, gx);
+                const int32_t gv = paper_grain::Scale(target->grainStrength, g);
+                const int32_t weight = gFalloffWeights[k];
                 if (gMax == 0)
                     gMin = gMax = gv;
                 else if (gv > gMax)

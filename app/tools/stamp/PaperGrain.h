@@ -10,23 +10,41 @@
 
 namespace paper_grain {
 
+// The two grain rows a 16.16 row position gy (already wrapped) blends, and its fraction.
+struct GrainRows {
+    const uint8_t* r0 = nullptr;
+    const uint8_t* r1 = nullptr;
+    int32_t fy = 0;
+    int32_t width = 0;  // 0: an empty image, every sample 0
+};
+
+inline GrainRows RowsAt(const CImNav8& grain, uint32_t gy) {
+    GrainRows rows;
+    if (grain.width <= 0 || grain.height <= 0) return rows;
+    const int32_t ty = static_cast<int32_t>(gy >> 16);
+    rows.r0 = grain.Row(ty);
+    rows.r1 = grain.Row(ty + 1 >= grain.height ? 0 : ty + 1);
+    rows.fy = static_cast<int32_t>((gy >> 8) & 255);
+    rows.width = grain.width;
+    return rows;
+}
+
+// Bilinear grain value 0..255 at 16.16 column position gx (already wrapped) between the
+// rows; the last column blends with texel 0.
+inline int32_t SampleRows(const GrainRows& rows, uint32_t gx) {
+    if (rows.width <= 0) return 0;
+    const int32_t tx = static_cast<int32_t>(gx >> 16);
+    const int32_t tx1 = tx + 1 >= rows.width ? 0 : tx + 1;
+    const int32_t fx = static_cast<int32_t>((gx >> 8) & 255);
+    const auto lerp = [](int32_t a, int32_t b, int32_t f) { return (a + (((b - a) * f) >> 8)) & 255; };
+    const int32_t top = lerp(rows.r0[tx], rows.r0[tx1], fx);
+    const int32_t bottom = lerp(rows.r1[tx], rows.r1[tx1], fx);
+    return lerp(top, bottom, rows.fy);
+}
+
 // Bilinear grain value 0..255 at 16.16 texel position (gx, gy), both already wrapped
 // into the image; the last column and row blend with texel 0. 0 for an empty image.
-inline int32_t Sample(const CImNav8& grain, uint32_t gx, uint32_t gy) {
-    if (grain.width <= 0 || grain.height <= 0) return 0;
-    const int32_t tx = static_cast<int32_t>(gx >> 16);
-    const int32_t ty = static_cast<int32_t>(gy >> 16);
-    const int32_t tx1 = tx + 1 >= grain.width ? 0 : tx + 1;
-    const int32_t ty1 = ty + 1 >= grain.height ? 0 : ty + 1;
-    const int32_t fx = static_cast<int32_t>((gx >> 8) & 255);
-    const int32_t fy = static_cast<int32_t>((gy >> 8) & 255);
-    const uint8_t* r0 = grain.Row(ty);
-    const uint8_t* r1 = grain.Row(ty1);
-    const auto lerp = [](int32_t a, int32_t b, int32_t f) { return (a + (((b - a) * f) >> 8)) & 255; };
-    const int32_t top = lerp(r0[tx], r0[tx1], fx);
-    const int32_t bottom = lerp(r1[tx], r1[tx1], fx);
-    return lerp(top, bottom, fy);
-}
+inline int32_t Sample(const CImNav8& grain, uint32_t gx, uint32_t gy) { return SampleRows(RowsAt(grain, gy), gx); }
 
 // The law's grain argument for a grain value: (strength x g) >> 8, g lowered by 255
 // first for a negative strength (so bright paper marks there).

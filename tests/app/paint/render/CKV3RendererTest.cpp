@@ -647,6 +647,24 @@ TEST_F(TransformPreviewTest, OnlyTheClippedRectangleIsRedrawn) {
     EXPECT_EQ(renderer.RenderLayers(&empty, &canvas, rect, 0, 0), kSuccess);  // clipped to nothing
 }
 
+TEST_F(TransformPreviewTest, ApplyingThePreviewedMoveCommitsWhatThePreviewShowed) {
+    Open(9, 7);
+    Insert(1, kLayerKindPaint);
+    Insert(2, kLayerKindPaint);
+    Manager().GetLayer(2)->SetBlendMode(kLayerBlendMultiply);
+    Paint(31u);
+    Move(3.0f, 2.0f);
+    ASSERT_EQ(Preview(2), kSuccess);
+    const std::vector<CPixel> previewed = Shown();
+    CLayerTransformPreview* previous = SetLayerTransformPreview(&renderer);
+    const zResult applied = Manager().ApplyLayerTransform();
+    SetLayerTransformPreview(previous);
+    ASSERT_EQ(applied, kSuccess);
+    EXPECT_EQ(renderer.transformTarget, -2);
+    ASSERT_EQ(Preview(-2), kSuccess);
+    EXPECT_EQ(Diff(Shown(), previewed, canvas.width), "");
+}
+
 TEST_F(TransformPreviewTest, SettingTheTransformKeepsTheTargetAndResetForgetsBoth) {
     Open(4, 4);
     zCRect all(0, 0, 4, 4);
@@ -681,6 +699,7 @@ TEST(RendererSetUp, ANewLitRendererReplacesTheOldOneAndTheCanvasIsRefreshed) {
     CKV3Renderer* first = installed.renderer;
     EXPECT_EQ(GetCanvasRenderer(), first);
     EXPECT_EQ(GetInstalledRenderer(), first);
+    EXPECT_EQ(GetLayerTransformPreview(), first);
     EXPECT_EQ(first->lighting, 1);
     EXPECT_EQ(first->lights.size, 2);
     EXPECT_EQ(first->transformTarget, -2);
@@ -690,6 +709,7 @@ TEST(RendererSetUp, ANewLitRendererReplacesTheOldOneAndTheCanvasIsRefreshed) {
     // and no longer reachable.
     ASSERT_EQ(SetUpRenderer(installed.renderer), kSuccess);
     EXPECT_EQ(GetCanvasRenderer(), installed.renderer);
+    EXPECT_EQ(GetLayerTransformPreview(), installed.renderer);
     EXPECT_EQ(backbone.Ids(), (std::vector<uint32_t>{kMsgRefresh, kMsgRefresh}));
 
     // The canvas renders through it.

@@ -1,0 +1,52 @@
+#pragma once
+// The airbrush: a fine, speckled veil of the current colour. Every step sprays each
+// cell of an area that follows the pen's tilt, with a chance bent by the tilt and a
+// random speckle per cell; it changes colour, gloss and sheen only, never a cell's
+// amount or wetness. Its size can taper off along the stroke, and it can go on
+// spraying while the pen rests.
+
+#include <cstdint>
+
+#include "app/tools/base/CToolBase.h"
+
+constexpr uint32_t kAirPressureProperty = 3000000154u;
+constexpr uint32_t kAirForcedTiltProperty = 3000000160u;
+constexpr uint32_t kAirTaperProperty = 3000000161u;
+constexpr uint32_t kAirSprayAtRestProperty = 3000000162u;
+constexpr uint32_t kAirResetProperty = 3000000168u;
+
+class CAirBrushNew : public CToolBase {
+public:
+    CAirBrushNew();
+    ~CAirBrushNew() override = default;
+
+    void ResetSettings() override;
+    // Pressure is not used. With a taper the size falls to 0 along the stroke.
+    float GetBrushSize(float pressure) override;
+    void OnStrokeBegin() override {}
+    zResult WriteToolSettings(zCStream* stream) override;
+    // The floats are kept to 0..1 (NaN gives 0), the flag to 0 or 1.
+    zResult ReadToolSettings(zCStream* stream, int32_t length) override;
+    void DeriveSettings() override {}
+    float GetMinSize() override { return 1.0f; }
+    float GetMaxSize() override { return 150.0f; }
+    float GetSpacingForSize(float s) override { return 0.0625f * s + 1.0f; }
+    int32_t IsContinuous() override { return 1; }
+    int32_t IsStillSilent() override { return silentAtRest; }
+    zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    // The spray step.
+    zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    void ApplyToCell(CPaintCell*, int32_t, zCFPoint*, float, int32_t) override {}
+    zResult GetPropertyList(zCArray<CToolProperty*>* list) override;
+    zResult SetProperty(uint32_t stringId, float value) override;
+    float GetProperty(uint32_t stringId) override;
+
+    float taper = 0;
+    float forcedTilt = 0;
+    int32_t silentAtRest = 0;
+    float cachedSize = 0;
+
+private:
+    zResult Spray(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
+};

@@ -1,0 +1,48 @@
+#pragma once
+// The glitter gun: sprays small flakes onto the layer. Each step scatters a
+// pressure-dependent number of flakes over an area that follows the pen's tilt, keeps
+// each with a chance from the brush falloff, and draws every kept flake as a small
+// turned square, disc or dome of one colour that raises the paint under it into a
+// shiny facet. The same input always throws the same flakes: the generator starts
+// every stroke from the stroke count.
+
+#include <cstdint>
+
+#include "app/tools/base/CToolBase.h"
+
+constexpr uint32_t kGlitterPressureProperty = 3000000154u;
+constexpr uint32_t kGlitterFlakeSizeProperty = 3000000163u;
+constexpr uint32_t kGlitterShapeProperty = 3000000164u;
+constexpr uint32_t kGlitterVariationProperty = 3000000165u;
+constexpr uint32_t kGlitterResetProperty = 3000000168u;
+
+class CGlitterGun : public CToolBase {
+public:
+    CGlitterGun();
+    ~CGlitterGun() override = default;
+
+    void ResetSettings() override;
+    float GetBrushSize(float pressure) override;
+    void OnStrokeBegin() override {}
+    zResult WriteToolSettings(zCStream* stream) override;
+    // The floats are kept to 0..1; an older block without the shape keeps the shape.
+    zResult ReadToolSettings(zCStream* stream, int32_t length) override;
+    void DeriveSettings() override {}
+    float GetMinSize() override { return 5.0f; }
+    float GetMaxSize() override { return 140.0f; }
+    float GetSpacingForSize(float s) override { return 0.0625f * s + 1.0f; }
+    int32_t IsContinuous() override { return 1; }
+    zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    // The flake step.
+    zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    void ApplyToCell(CPaintCell*, int32_t, zCFPoint*, float, int32_t) override {}
+    zResult GetPropertyList(zCArray<CToolProperty*>* list) override;
+    zResult SetProperty(uint32_t stringId, float value) override;
+    float GetProperty(uint32_t stringId) override;
+
+    float spareValue = 0;
+    float flakeSize = 0.25f;
+    float colourVariation = 0;
+    int32_t flakeShape = 0;  // 0 square, 1 disc, 2 dome, 3 ragged dome, 4 any of them
+};

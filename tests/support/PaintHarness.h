@@ -1,0 +1,542 @@
+#pragma once
+// A headless stand-in for the application around the paint engine: it plays the
+// backbone (current colour and sheen, the tools made in the application's order, the
+// current tool, the renderer set-up, the message routing to the canvas, the renderer and
+// the current tool), the tool host, the canvas host and the canvas's pointer input, and
+// keeps the undo blocks a stroke saves. A test opens a
+// painting, picks a tool, sets it up through the same messages the panes send, plays
+// scripted pen samples and reads back the cells.
+//
+// The canvas, its layer manager, the renderer and the tools are the real ones; the
+// window, the pen driver and the undo manager are what is stood in for. Header-only, so
+// only the tests and benchmarks that paint need the tools.
+//
+//   paintharness::PaintHarness h(160, 120, 2);  // two paint layers, the top one current
+//   h.SelectTool(kToolPencil);
+//   h.SetToolSize(0.3f);
+//   h.SetColour(0xFF2040C0);
+//   h.Stroke(paintharness::Line(10, 10, 150, 100, 40, 0.2f, 1.0f));
+//   uint64_t hash = h.MapHash();
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/canvas/CCanvasHost.h"
+#include "app/paint/canvas/CProjectInfo.h"
+#include "app/paint/layer/CLayer.h"
+#include "app/paint/map/CPaintCellMap.h"
+#include "app/paint/map/CPaintCellNav.h"
+#include "app/paint/render/CKV3Renderer.h"
+#include "app/paint/stroke/CPaintTarget.h"
+#include "app/tools/base/CToolBase.h"
+#include "app/tools/base/ToolHost.h"
+#include "app/tools/airbrush/CAirBrushNew.h"
+#include "app/tools/crayon/CCrayonNew.h"
+#include "app/tools/eraser/CEraserNew.h"
+#include "app/tools/glitter/CGlitterGun.h"
+#include "app/tools/oil/COilPaintNew.h"
+#include "app/tools/pen/CPenNew.h"
+#include "app/tools/pencil/CPencilNew.h"
+#include "app/tools/roller/CPaintRoller.h"
+#include "app/tools/shape/BrushShape.h"
+#include "app/tools/smudge/CPaletteKnifeNew.h"
+#include "app/tools/tube/CTubeNew.h"
+#include "app/tools/view/CViewTools.h"
+#include "framework/core/math/zMath.h"
+#include "framework/host/fake/FakeClock.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImNav8.h"
+#include "framework/imaging/image/CImage8.h"
+#include "framework/imaging/pixel/CGammaTables.h"
+#include "tests/support/FakeAppServices.h"
+#include "tests/support/RecordingPaintUndo.h"
+#include "tests/support/RecordingTarget.h"
+
+namespace paintharness {
+
+// Tool ids in the order the application creates its tools.
+inline constexpr int32_t kToolOrder[] = {
+    kToolOilBrush,  kToolPencil, kToolCrayon, kToolChalk, kToolInkPen,  kToolPaletteKnife, kToolEraser,     kToolGlitter,
+    kToolPaintTube, kToolMove,   kToolRotate, kToolZoom,  kToolSampler, kToolAirbrush,     kToolPaintRoller,
+};
+
+// The application's tool factory: the object for an id, or null for the smudge tool
+// (never made on its own; it is the palette knife's third mode) and unknown ids.
+inline CToolBase* MakeTool(int32_t id) {
+    switch (id) {
+        case kToolOilBrush: return new COilPaintNew();
+        case kToolPencil: return new CPencilNew();
+        case kToolCrayon: return new CCrayonNew();
+        case kToolChalk: return new CChalkNew();
+        case kToolInkPen: return new CPenNew();
+        case kToolPaletteKnife: return new CPaletteKnifeNew();
+        case kToolEraser: return new CEraserNew();
+        case kToolGlitter: return new CGlitterGun();
+        case kToolPaintTube: return new CTubeNew();
+        case kToolMove: return new CMoveTool();
+        case kToolRotate: return new CRotateTool();
+        case kToolZoom: return new CZoomTool();
+        case kToolSampler: return new CSampleTool();
+        case kToolAirbrush: return new CAirBrushNew();
+        case kToolPaintRoller: return new CPaintRoller();
+        default: return nullptr;
+    }
+}
+
+// A tablet stroke of n samples from (x0, y0) to (x1, y1), the pressure ramping from p0
+// to p1, the pen at altitude 0.9 and azimuth 0.1 turns.
+inline std::vector<CStrokeSample> Line(float x0, float y0, float x1, float y1, int32_t n, float p0, float p1) {
+    std::vector<CStrokeSample> out;
+    for (int32_t i = 0; i < n; ++i) {
+        const float t = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
+        out.emplace_back(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, p0 + (p1 - p0) * t, 0.9f, 0.1f, 1);
+    }
+    return out;
+}
+
+// A tablet stroke of n samples: x from x0 to x1, y waving `amplitude` about y0 over
+// `waves` periods, the pressure ramping from p0 to p1.
+inline std::vector<CStrokeSample> Wave(float x0, float x1, float y0, float amplitude, float waves, int32_t n, float p0,
+                                       float p1) {
+    std::vector<CStrokeSample> out;
+    for (int32_t i = 0; i < n; ++i) {
+        const float t = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
+        out.emplace_back(x0 + (x1 - x0) * t, y0 + amplitude * std::sin(t * waves * 6.2831853f), p0 + (p1 - p0) * t,
+                         0.9f, 0.1f, 1);
+    }
+    return out;
+}
+
+// FNV-1a over the bytes of a cell sequence.
+inline uint64_t HashCells(const std::vector<CPaintCell>& cells) {
+    uint64_t h = 1469598103934665603ull;
+    for (const CPaintCell& c : cells) {
+        const uint8_t bytes[10] = {static_cast<uint8_t>(c.colour),       static_cast<uint8_t>(c.colour >> 8),
+                                   static_cast<uint8_t>(c.colour >> 16), static_cast<uint8_t>(c.colour >> 24),
+                                   static_cast<uint8_t>(c.amount),       static_cast<uint8_t>(c.amount >> 8),
+                                   static_cast<uint8_t>(c.wetness),      static_cast<uint8_t>(c.wetness >> 8),
+                                   c.gloss,                              c.sheen};
+        for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    }
+    return h;
+}
+
+inline bool SameCell(const CPaintCell& a, const CPaintCell& b) {
+    return a.colour == b.colour && a.amount == b.amount && a.wetness == b.wetness && a.gloss == b.gloss &&
+           a.sheen == b.sheen;
+}
+
+// The undo manager's part in a paint step: the 16 x 16 blocks each dab is about to
+// change are read from the stroke's cell map the first time the open step meets them.
+// The layer operations are only recorded.
+class BlockUndo : public RecordingPaintUndo {
+public:
+    static constexpr int32_t kBlock = 16;
+    using Block = std::vector<CPaintCell>;  // kBlock x kBlock, row by row
+
+    void BeginPaintStep(int32_t kind, int32_t layerIndex) override {
+        RecordingPaintUndo::BeginPaintStep(kind, layerIndex);
+        open = 1;
+        saved.clear();
+    }
+    void EndPaintStep() override {
+        RecordingPaintUndo::EndPaintStep();
+        open = 0;
+        if (!saved.empty()) lastStep = saved;
+        saved.clear();
+    }
+    // rect is inclusive, as the dab reports it.
+    void SavePaintRect(const zCRect& rect, CPaintTarget* target) override {
+        RecordingPaintUndo::SavePaintRect(rect, target);
+        if (!open || !target || !target->cells || !target->cells->map) return;
+        CPaintCellMap* map = target->cells->map;
+        // A navigator of its own, so the stroke's stays where the rasteriser left it.
+        CPaintCellNav nav(map);
+        const int32_t left = std::max(rect.left, 0), top = std::max(rect.top, 0);
+        const int32_t right = std::min(rect.right, map->Width() - 1), bottom = std::min(rect.bottom, map->Height() - 1);
+        for (int32_t by = top / kBlock; by <= bottom / kBlock && top <= bottom; ++by)
+            for (int32_t bx = left / kBlock; bx <= right / kBlock && left <= right; ++bx) {
+                const std::pair<int32_t, int32_t> key{bx, by};
+                if (saved.count(key)) continue;
+                Block block(kBlock * kBlock);
+                for (int32_t y = 0; y < kBlock; ++y) {
+                    const int32_t cy = by * kBlock + y;
+                    if (cy >= map->Height()) break;
+                    for (int32_t x = 0; x < kBlock; ++x) {
+                        const int32_t cx = bx * kBlock + x;
+                        if (cx >= map->Width()) break;
+                        nav.MoveTo(cx, cy);
+                        const CPaintCell* c = nav.GetCell();
+                        block[static_cast<size_t>(y * kBlock + x)] = c ? *c : CPaintCell{};
+                    }
+                }
+                saved.emplace(key, std::move(block));
+            }
+    }
+
+    // The saved cell at (x, y) of the last closed step, or null when its block was not saved.
+    const CPaintCell* SavedCell(int32_t x, int32_t y) const {
+        const auto it = lastStep.find({x / kBlock, y / kBlock});
+        if (it == lastStep.end()) return nullptr;
+        return &it->second[static_cast<size_t>((y % kBlock) * kBlock + x % kBlock)];
+    }
+    // Writes the last closed step's blocks back into the map: the undo of the stroke.
+    void Restore(CPaintCellMap* map) const {
+        CPaintCellNav nav(map);
+        for (const auto& [key, block] : lastStep)
+            for (int32_t y = 0; y < kBlock; ++y)
+                for (int32_t x = 0; x < kBlock; ++x) {
+                    const int32_t cx = key.first * kBlock + x, cy = key.second * kBlock + y;
+                    if (cx >= map->Width() || cy >= map->Height()) continue;
+                    nav.MoveTo(cx, cy);
+                    nav.WriteCell(&block[static_cast<size_t>(y * kBlock + x)]);
+                }
+    }
+
+    int32_t open = 0;
+    std::map<std::pair<int32_t, int32_t>, Block> saved;
+    std::map<std::pair<int32_t, int32_t>, Block> lastStep;
+};
+
+// The real canvas, recording the rectangles the tools hand to RenderDirty.
+class HarnessCanvas : public CCanvas {
+public:
+    zResult RenderDirty(zCRect& rect, int32_t updateNow) override {
+        rendered.push_back(rect);
+        return CCanvas::RenderDirty(rect, updateNow);
+    }
+    std::vector<zCRect> rendered;  // as the tools passed them (inclusive)
+};
+
+class PaintHarness : public zCCmdTarget, public CToolHost, public CCanvasHost {
+public:
+    // A painting of width x height with `paintLayers` paint layers (the top one current),
+    // every tool created and activated, the renderer installed unless `render` is 0.
+    PaintHarness(int32_t width, int32_t height, int32_t paintLayers = 1, int32_t render = 1)
+        : backbone_(this), previousHost_(SetToolHost(this)), previousCanvasHost_(SetCanvasHost(this)) {
+        BuildFalloffTable();
+        BuildGammaTables(gGammaTables, kPaintGamma);
+        InitSinCosTable();
+        previousRoot_ = GetGlobalRootWidget();
+        SetGlobalRootWidget(&root);
+        previousRenderer_ = GetCanvasRenderer();
+        previousPreview_ = GetLayerTransformPreview();
+        if (render) SetUpRenderer(renderer);
+        SetGrain(16, 16, [](int32_t x, int32_t y) { return static_cast<uint8_t>((x * 37 + y * 91) & 255); });
+        result = canvas.Init();
+        for (int32_t id : kToolOrder) {
+            CToolBase* tool = MakeTool(id);
+            if (!tool) continue;
+            tools.emplace_back(tool);
+            tool->Activate();
+            if (id == kToolEraser) canvas.SetEraserTool(tool);
+        }
+        if (result == kSuccess) {
+            CProjectInfo info(width, height, zCString(u"harness"), zCString(u""), 0);
+            // The backbone's part of a new document, then the canvas's set-up itself: the
+            // document message would also attach the view widget, which a headless
+            // painting has not.
+            for (auto& tool : tools) tool->ClearStrokeCount();
+            if (renderer) renderer->lighting = 1;
+            result = canvas.SetupDocument(info);
+        }
+        for (int32_t i = 1; i < paintLayers && result == kSuccess; ++i)
+            result = canvas.layerManager.AddLayer(1, 0, kLayerKindPaint, canvas.layerManager.CountAll());
+        for (int32_t i = 0; i < canvas.layerManager.CountAll(); ++i) {
+            if (CLayer* layer = Layer(i)) {
+                layer->SetGrainImage(&grain);
+                layer->SetPaperAmount(0.0f);
+            }
+        }
+        if (result == kSuccess) result = RenderAll();
+        canvas.rendered.clear();
+    }
+
+    ~PaintHarness() override {
+        SetToolHost(previousHost_);
+        SetCanvasHost(previousCanvasHost_);
+        SetGlobalRootWidget(previousRoot_);
+        SetCanvasRenderer(previousRenderer_);
+        SetLayerTransformPreview(previousPreview_);
+        delete renderer;
+    }
+    PaintHarness(const PaintHarness&) = delete;
+    PaintHarness& operator=(const PaintHarness&) = delete;
+
+    // ---- the backbone ----
+    // Colour, sheen, the current tool's id and the renderer's lighting switch are
+    // answered here. Everything else goes on to the canvas (and through it the layer
+    // manager), the renderer and the current tool. The first non-zero answer is returned.
+    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
+        received.push_back(id);
+        if (id == kMsgCurrentColour && set) {
+            colour = static_cast<CPixel>(param);
+            return current ? current->HandleMessage(id, sender, param, set) : 0;
+        }
+        if (id == kMsgCurrentToolId && !set && param) {
+            *reinterpret_cast<int32_t*>(static_cast<intptr_t>(param)) = current ? current->GetToolId() : 0;
+            return 0;
+        }
+        if (id == kMsgLighting && renderer) return HandleLightingMessage(*renderer, param, set);
+        if (id == kMsgCurrentSheen && param) {
+            float* value = reinterpret_cast<float*>(static_cast<intptr_t>(param));
+            if (set)
+                sheen = *value;
+            else
+                *value = sheen;
+            return 0;
+        }
+        int32_t answer = canvas.HandleMessage(id, sender, param, set);
+        if (renderer && answer == 0) answer = renderer->HandleMessage(id, sender, param, set);
+        if (current && answer == 0) answer = current->HandleMessage(id, sender, param, set);
+        return answer;
+    }
+
+    // ---- the tool host ----
+    CPixel GetCurrentColour() override { return colour; }
+    float GetCurrentSheen() override { return sheen; }
+    int32_t IsKeyDown(int32_t code) override { return code == kShiftKey ? shiftDown : 0; }
+    int32_t IsLeftButtonDown() override { return buttonDown; }
+    void IdlePass() override { ++idlePasses; }
+    void UpdateToolOutline(CToolBase*, const CStrokeSample&, int32_t) override {}
+
+    // ---- the canvas host ----
+    CToolBase* CurrentTool() override { return current; }
+    void TrackPointer(CCanvas&) override { ++pointerTracks; }
+    void ShowLayerTransformPanel(int32_t layerIndex) override { transformPanels.push_back(layerIndex); }
+
+    // ---- set-up, as the panes do it ----
+    // The tool made for the id, or null.
+    CToolBase* Tool(int32_t id) {
+        for (auto& tool : tools)
+            if (tool->GetToolId() == id) return tool.get();
+        return nullptr;
+    }
+    // Makes the tool current and tells the canvas, which caches it; false when there is
+    // none for the id.
+    bool SelectTool(int32_t id) {
+        current = Tool(id);
+        ::SendToBackbone(current ? kMsgToolChanged : kMsgNoTool, nullptr, 0);
+        return current != nullptr;
+    }
+    void SetToolSize(float size) { ::SendToBackbone(kMsgToolSize, nullptr, Pointer(&size)); }
+    float ToolSize() {
+        float size = 0;
+        ::QueryBackbone(kMsgToolSize, nullptr, Pointer(&size));
+        return size;
+    }
+    zResult SetToolProperty(uint32_t stringId, float value) {
+        CToolPropertyValue property{stringId, value};
+        return ::SendToBackbone(kMsgToolProperty, nullptr, Pointer(&property));
+    }
+    void SetColour(CPixel value) { ::SendToBackbone(kMsgCurrentColour, nullptr, static_cast<int64_t>(value)); }
+    void SetSheen(float value) { ::SendToBackbone(kMsgCurrentSheen, nullptr, Pointer(&value)); }
+    void SelectLayer(int32_t index) { ::SendToBackbone(kMsgSelectLayer, nullptr, Pointer(&index)); }
+
+    // Replaces the grain every paint layer shares with a w x h image of `value` (x, y).
+    template <typename F>
+    void SetGrain(int32_t w, int32_t h, F value) {
+        grain.Create(w, h);
+        grain.held = 1;
+        CImNav8 nav(&grain, nullptr);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) nav.At(x, y) = value(x, y);
+    }
+
+    // ---- cells ----
+    // The paint layer at the index, or null.
+    CLayer* Layer(int32_t index) {
+        CLayerBase* layer = canvas.layerManager.GetLayer(index);
+        return layer && layer->GetKind() == kLayerKindPaint ? static_cast<CLayer*>(layer) : nullptr;
+    }
+    int32_t CurrentIndex() const { return canvas.layerManager.currentIndex; }
+    // Fills the rectangle (exclusive right and bottom) of a layer with `cell(x, y)`.
+    template <typename F>
+    void Fill(int32_t layerIndex, const zCRect& r, F cell) {
+        CLayer* layer = Layer(layerIndex);
+        if (!layer) return;
+        CPaintCellNav nav(layer->GetCells());
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x) {
+                const CPaintCell c = cell(x, y);
+                nav.MoveTo(x, y);
+                nav.WriteCell(&c);
+            }
+    }
+    // Every cell of the layer (the current one for -1), row by row; missing tiles read
+    // as empty cells.
+    std::vector<CPaintCell> Cells(int32_t layerIndex = -1) {
+        std::vector<CPaintCell> out;
+        CLayer* layer = Layer(layerIndex < 0 ? CurrentIndex() : layerIndex);
+        if (!layer) return out;
+        CPaintCellNav nav(layer->GetCells());
+        for (int32_t y = 0; y < layer->GetHeight(); ++y) {
+            nav.MoveTo(0, y);
+            for (int32_t x = 0; x < layer->GetWidth(); ++x) {
+                const CPaintCell* c = nav.Next(1);
+                out.push_back(c ? *c : CPaintCell{});
+            }
+        }
+        return out;
+    }
+    CPaintCell Cell(int32_t x, int32_t y, int32_t layerIndex = -1) {
+        CLayer* layer = Layer(layerIndex < 0 ? CurrentIndex() : layerIndex);
+        if (!layer) return CPaintCell{};
+        CPaintCellNav nav(layer->GetCells());
+        nav.MoveTo(x, y);
+        const CPaintCell* c = nav.GetCell();
+        return c ? *c : CPaintCell{};
+    }
+    uint64_t MapHash(int32_t layerIndex = -1) { return HashCells(Cells(layerIndex)); }
+
+    // ---- rendering ----
+    // A full render of every layer into the display image (0 without a renderer).
+    zResult RenderAll() { return canvas.RenderFull(-1, 0); }
+    // The display image's pixels, row by row.
+    std::vector<CPixel> Display() {
+        std::vector<CPixel> out;
+        if (!canvas.displayImage) return out;
+        CImNav nav(canvas.displayImage, nullptr);
+        for (int32_t y = 0; y < nav.height; ++y)
+            for (int32_t x = 0; x < nav.width; ++x) out.push_back(nav.Row(y)[x]);
+        return out;
+    }
+
+    // ---- the pointer ----
+    // Plays one drag as the canvas's left press does for a painting tool: the paint
+    // target of the current paint layer, an undo step around the stroke, BeginStroke
+    // with the first sample, ContinueStroke with every later one (the clock moving
+    // `sampleMs` before each, one heartbeat after each), EndStroke with the last. The
+    // samples are in canvas coordinates. The tool's failure, or 0.
+    zResult Stroke(const std::vector<CStrokeSample>& samples) {
+        CToolBase* tool = eraserEnd && canvas.eraserTool ? canvas.eraserTool : current;
+        if (!tool || samples.empty()) return kBadParameter;
+        CLayerBase* base = canvas.layerManager.GetLayer(CurrentIndex());
+        if (base && base->GetKind() != kLayerKindPaint) base = canvas.layerManager.GetNearestPaintLayer(CurrentIndex());
+        if (!base || base->GetKind() != kLayerKindPaint) return kBadParameter;
+        CLayer* layer = static_cast<CLayer*>(base);
+        const CImage8* grainImage = GrainImageFor(CurrentIndex());
+        if (!grainImage->pixels || !canvas.stencilMask || !canvas.stencilMask->pixels) return kOutOfMemory;
+
+        const std::unique_ptr<StrokeTarget> made = MakeTarget(layer, CurrentIndex());
+        CPaintTarget& target = made->target;
+        lastTarget = target;
+
+        canvas.strokeActive = 1;
+        if (tool->GetToolId() == kToolPencil) tool->SetOptionFlag(0);
+        buttonDown = 1;
+        canvas.BeginLayerUndo();
+        CStrokeSample first = samples.front();
+        canvas.lastPressure = first.pressure;
+        zResult r = tool->BeginStroke(&canvas, &target, first);
+        for (size_t i = 1; r == kSuccess && i < samples.size(); ++i) {
+            clock.AdvanceMilliseconds(sampleMs);
+            CStrokeSample sample = samples[i];
+            canvas.lastPressure = sample.pressure;
+            r = tool->ContinueStroke(&canvas, &target, sample, 1);
+            IdlePass();
+        }
+        if (r == kSuccess) {
+            buttonDown = 0;
+            CStrokeSample release = samples.back();
+            r = tool->EndStroke(&canvas, &target, release);
+        }
+        buttonDown = 0;
+        canvas.EndUndo();
+        canvas.strokeActive = 0;
+        if (r == kSuccess) ::SendToBackbone(kMsgStrokeDone, &canvas, -1);
+        return r;
+    }
+
+    // The pointer hovering over the canvas between strokes: the current tool tracks it
+    // (nothing while a stroke runs or without a tool).
+    zResult Track(const CStrokeSample& sample) {
+        if (!current || canvas.strokeActive) return kSuccess;
+        CStrokeSample moved = sample;
+        return current->TrackPointer(&canvas, moved);
+    }
+
+    // What a stroke paints through, with the navigators it points to.
+    struct StrokeTarget {
+        std::unique_ptr<CPaintCellNav> cells;
+        std::unique_ptr<CPaintCellNav> scratch;
+        std::unique_ptr<CImNav8> grain;
+        std::unique_ptr<CImNav8> mask;
+        CPaintTarget target;
+    };
+    // The paint target the canvas builds for a stroke on the paint layer at the index:
+    // its cells, the scratch layer and the stencil mask while a mask is present, the
+    // grain of the nearest layer at or below it that has one, the grain strength from
+    // the layer's grain depth and the grain step from its grain scale.
+    std::unique_ptr<StrokeTarget> MakeTarget(CLayer* layer, int32_t index) {
+        auto made = std::make_unique<StrokeTarget>();
+        made->cells = std::make_unique<CPaintCellNav>(layer->GetCells());
+        if (canvas.stencilMaskPresent && canvas.layerManager.scratchLayer)
+            made->scratch = std::make_unique<CPaintCellNav>(canvas.layerManager.scratchLayer->GetCells());
+        made->grain = std::make_unique<CImNav8>(GrainImageFor(index), nullptr);
+        made->mask = std::make_unique<CImNav8>(canvas.stencilMask, nullptr);
+        CPaintTarget& target = made->target;
+        target.cells = made->cells.get();
+        target.scratchCells = made->scratch.get();
+        target.grain = made->grain.get();
+        target.stencilMask = canvas.stencilMaskPresent ? made->mask.get() : nullptr;
+        target.grainStrength = RoundHalfAway(layer->GetGrainDepth() * 512.0f);
+        const float p = layer->GetGrainScale() * layer->GetGrainScale();
+        const float z = p < 0.25f ? 2 * p + 0.5f : (p - 0.25f) / 0.75f * 3 + 1;
+        target.grainStep = RoundHalfAway(65536.0f / z);
+        return made;
+    }
+
+    // The grain image of the nearest paint layer at or below the index that has one,
+    // else the canvas's default grain.
+    CImage8* GrainImageFor(int32_t index) {
+        for (int32_t i = index; i >= 0; --i)
+            if (CLayer* layer = Layer(i))
+                if (layer->GetGrainImage()) return layer->GetGrainImage();
+        return &canvas.defaultGrain;
+    }
+
+    static constexpr uint32_t kMsgCurrentSheen = 0xFF001055;
+    static constexpr uint32_t kMsgStrokeDone = 0xFF000011;
+    static constexpr int32_t kShiftKey = 129;
+
+    // Declared first so that it outlives everything that may name it.
+    CImage8 grain;
+    FakeAppServices app;
+    host::FakeClock clock{1000000};
+    BlockUndo undo;
+    RecordingTarget root;  // the main window's root widget
+    CKV3Renderer* renderer = nullptr;  // owned; null without rendering
+    HarnessCanvas canvas;
+    std::vector<std::unique_ptr<CToolBase>> tools;  // in creation order
+    CToolBase* current = nullptr;
+    CPixel colour = 0xFF000000;
+    float sheen = 0;
+    int32_t eraserEnd = 0;
+    int32_t shiftDown = 0;
+    int32_t buttonDown = 0;
+    int32_t idlePasses = 0;
+    int32_t pointerTracks = 0;
+    std::vector<int32_t> transformPanels;
+    uint64_t sampleMs = 8;
+    CPaintTarget lastTarget;  // the last stroke's (its navigators are gone)
+    std::vector<uint32_t> received;  // message ids the backbone was sent
+    zResult result = kSuccess;       // of the set-up
+
+private:
+    static int64_t Pointer(void* p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); }
+
+    BackboneScope backbone_;
+    CToolHost* previousHost_;
+    CCanvasHost* previousCanvasHost_;
+    zCCmdTarget* previousRoot_ = nullptr;
+    CCanvasRenderer* previousRenderer_ = nullptr;
+    CLayerTransformPreview* previousPreview_ = nullptr;
+};
+
+}  // namespace paintharness
