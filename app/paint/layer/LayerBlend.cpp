@@ -289,20 +289,3 @@ void BlendVividLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { Cal
 void BlendLinearLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(20, r, d, s, t); }
 void BlendPinLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(21, r, d, s, t); }
 void BlendHardMix(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(22, r, d, s, t); }
-
-int32_t HeightCombineMax(int32_t base, int32_t value, int32_t /*weight*/) {
-    return std::max(base, value);
-}
-
-// Wrapping 32-bit arithmetic, the product's shift rounding toward minus infinity.
-int32_t HeightCombineMix(int32_t base, int32_t value, int32_t weight) {
-    const uint32_t delta = static_cast<uint32_t>(value) - static_cast<uint32_t>(base) + 1u;
-    const int32_t scaled = static_cast<int32_t>(delta * static_cast<uint32_t>(weight)) >> 8;
-    return static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(scaled));
-}
-
-int32_t HeightCombineSum(int32_t base, int32_t value, int32_t /*weight*/) {
-    // Amounts are 16-bit: a sum beyond them saturates rather than wrapping to a dent.
-    const int64_t sum = int64_t{base} + value;
-    return sum > 65535 ? 65535 : static_cast<int32_t>(sum);
-}

@@ -15,6 +15,7 @@
 // blends a layer's pixels before the next selection. It is chosen once per layer and
 // row, so the per-pixel cost is one indirect call.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "framework/imaging/pixel/CGammaTables.h"
@@ -133,7 +134,20 @@ void BlendLinearLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
 void BlendPinLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
 void BlendHardMix(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
 
-// The height-combine functions.
-int32_t HeightCombineMax(int32_t base, int32_t value, int32_t weight);
-int32_t HeightCombineMix(int32_t base, int32_t value, int32_t weight);
-int32_t HeightCombineSum(int32_t base, int32_t value, int32_t weight);
+// The height-combine functions; inline so that row loops can call them directly.
+inline int32_t HeightCombineMax(int32_t base, int32_t value, int32_t /*weight*/) {
+    return std::max(base, value);
+}
+
+// Wrapping 32-bit arithmetic, the product's shift rounding toward minus infinity.
+inline int32_t HeightCombineMix(int32_t base, int32_t value, int32_t weight) {
+    const uint32_t delta = static_cast<uint32_t>(value) - static_cast<uint32_t>(base) + 1u;
+    const int32_t scaled = static_cast<int32_t>(delta * static_cast<uint32_t>(weight)) >> 8;
+    return static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(scaled));
+}
+
+inline int32_t HeightCombineSum(int32_t base, int32_t value, int32_t /*weight*/) {
+    // Amounts are 16-bit: a sum beyond them saturates rather than wrapping to a dent.
+    const int64_t sum = int64_t{base} + value;
+    return sum > 65535 ? 65535 : static_cast<int32_t>(sum);
+}

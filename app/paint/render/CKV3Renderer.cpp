@@ -149,10 +149,18 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
             for (int32_t x = row.reliefFirst; x <= last;) {
                 const int32_t count = std::min(nav.SpanInTile(), last - x + 1);
                 const CPaintCell* span = nav.NextSpan(count, 1);
-                for (int32_t i = 0; i < count; ++i) {
-                    const CPaintCell* cell = span ? span + i : nullptr;
-                    const int32_t e = cell ? (static_cast<int32_t>(cell->colour >> 24) * opA) >> 8 : 0;
-                    H[x + i] = combine(H[x + i], cell ? cell->amount * e : 0, e);
+                if (span && combine == &HeightCombineMax) {
+                    // The usual combine, called directly.
+                    for (int32_t i = 0; i < count; ++i) {
+                        const int32_t e = (static_cast<int32_t>(span[i].colour >> 24) * opA) >> 8;
+                        H[x + i] = HeightCombineMax(H[x + i], span[i].amount * e, e);
+                    }
+                } else {
+                    for (int32_t i = 0; i < count; ++i) {
+                        const CPaintCell* cell = span ? span + i : nullptr;
+                        const int32_t e = cell ? (static_cast<int32_t>(cell->colour >> 24) * opA) >> 8 : 0;
+                        H[x + i] = combine(H[x + i], cell ? cell->amount * e : 0, e);
+                    }
                 }
                 x += count;
             }

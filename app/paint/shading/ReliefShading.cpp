@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "framework/core/math/zMath.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
@@ -125,41 +127,15 @@ CVector3 NormalFromGradient(double dx, double dy) {
     return n;
 }
 
-void SpreadOverflow(int64_t& r, int64_t& g, int64_t& b, int64_t max) {
-    if (r > max) {
-        const int64_t e = (r - max) >> 1;
-        g += e;
-        b += e;
-        r = max;
-    }
-    if (g > max) {
-        int64_t e = (g - max) >> 1;
-        r += e;
-        if (r > max) {
-            e += r - max;
-            r = max;
-        }
-        b += e;
-        g = max;
-    }
-    if (b > max) {
-        const int64_t e = (b - max) >> 1;
-        r += e;
-        if (r > max) {
-            g += r - max;
-            r = max;
-        }
-        g += e;
-        if (g > max) {
-            r = std::min(r + g - max, max);
-            g = max;
-        }
-        b = max;
-    }
-}
+namespace {
 
-CPixel ShadePixel(const zCArray<CLightSetup>& lights, const CVector3& n, CPixel c, const CImNav8* lightMap,
-                  uint32_t gloss, uint32_t weight, CPixel* highlight) {
+// ShadePixel with each light's specular and diffuse weights for n, gloss and weight
+// (the terms scaled and rounded) supplied by specular(i) and diffuse(i), so that a span
+// can work them out for many pixels at once.
+template <class Specular, class Diffuse>
+inline CPixel ShadeWithTerms(const zCArray<CLightSetup>& lights, const CVector3& n, CPixel c,
+                             const CImNav8* lightMap, uint32_t gloss, uint32_t weight, CPixel* highlight,
+                             Specular specular, Diffuse diffuse) {
     if ((c >> 24) == 0) return 0;
     const int64_t r = Red(c), g = Green(c), b = Blue(c);
     const auto w = static_cast<int64_t>(weight);
@@ -180,26 +156,26 @@ CPixel ShadePixel(const zCArray<CLightSetup>& lights, const CVector3& n, CPixel 
         }
     }
 
-    const bool sparkle = gloss == 255 && weight == 256;
-    const CPixel sparkleColour = SparkleColour(static_cast<uint32_t>(r), static_cast<uint32_t>(g),
-                                               static_cast<uint32_t>(b));
+    const bool sparkle = gloss == 255 && weight == 256 && highlight;
     for (int32_t i = 0; i < lights.size; ++i) {
         const CLightSetup& light = lights.data[i];
         if (gloss != 0 && light.setting2 != 0) {
-            const int64_t k = RoundHalfAway(light.Specular(n) * static_cast<float>(gloss + 1));
+            const int64_t k = specular(i);
             if (k >= 1) {
                 R += (r + 768) * k;
                 G += (g + 768) * k;
                 B += (b + 768) * k;
-                if (sparkle && highlight) {
+                if (sparkle) {
                     // Strong highlights exceed the 8-bit weight; they copy the colour.
                     const int64_t amount = ((k * k * 3) >> 16) - 256;
-                    if (amount >= 1) BlendPixelLerpAlpha(*highlight, static_cast<uint32_t>(std::min<int64_t>(amount, 255)),
-                                                         sparkleColour);
+                    if (amount >= 1)
+                        BlendPixelLerpAlpha(*highlight, static_cast<uint32_t>(std::min<int64_t>(amount, 255)),
+                                            SparkleColour(static_cast<uint32_t>(r), static_cast<uint32_t>(g),
+                                                          static_cast<uint32_t>(b)));
                 }
             }
         }
-        const int64_t k2 = RoundHalfAway(light.Diffuse(n) * static_cast<float>(256 - weight));
+        const int64_t k2 = diffuse(i);
         if (k2 != 0) {
             R += r * k2;
             G += g * k2;
@@ -210,6 +186,99 @@ CPixel ShadePixel(const zCArray<CLightSetup>& lights, const CVector3& n, CPixel 
     SpreadOverflow(R, G, B, kChannelMax);
     return (c & 0xFF000000u) | (static_cast<uint32_t>(R >> 16) << 16) | (static_cast<uint32_t>(G >> 16) << 8) |
            static_cast<uint32_t>(B >> 16);
+}
+
+// Pixels a span works out together: their normals and the lights' terms sit in small
+// arrays on the stack.
+constexpr int32_t kBatch = 64;
+// Spans lit by more lights take the pixel-by-pixel path.
+constexpr int32_t kBatchLights = 4;
+
+// The normals of count gradients (NormalFromGradient), two at a time: the vector square
+// root and divisions round each lane as the scalar ones do.
+void NormalsFromGradients(const double* dx, const double* dy, int32_t count, float* nx, float* ny, float* nz) {
+    const __m128d depthSquared = _mm_set1_pd(kReliefDepth * kReliefDepth);
+    const __m128d minusDepth = _mm_set1_pd(-kReliefDepth);
+    int32_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const __m128d x = _mm_loadu_pd(dx + i);
+        const __m128d y = _mm_loadu_pd(dy + i);
+        const __m128d length =
+            _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), depthSquared));
+        float out[3][4];
+        _mm_storeu_ps(out[0], _mm_cvtpd_ps(_mm_div_pd(x, length)));
+        _mm_storeu_ps(out[1], _mm_cvtpd_ps(_mm_div_pd(y, length)));
+        _mm_storeu_ps(out[2], _mm_cvtpd_ps(_mm_div_pd(minusDepth, length)));
+        for (int32_t j = 0; j < 2; ++j) {
+            const bool flat = dx[i + j] == 0 && dy[i + j] == 0;
+            nx[i + j] = flat ? 0.0f : out[0][j];
+            ny[i + j] = flat ? 0.0f : out[1][j];
+            nz[i + j] = flat ? -1.0f : out[2][j];
+        }
+    }
+    for (; i < count; ++i) {
+        const CVector3 n = NormalFromGradient(dx[i], dy[i]);
+        nx[i] = n.x;
+        ny[i] = n.y;
+        nz[i] = n.z;
+    }
+}
+
+// RoundHalfAway of four lanes: the half added in single precision, then truncated (the
+// conversion gives INT32_MIN out of range and for NaN, as TruncToInt32 does).
+__m128i RoundHalfAwayLanes(__m128 v) {
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 positive = _mm_cmpgt_ps(v, _mm_setzero_ps());
+    const __m128 up = _mm_add_ps(v, half);
+    const __m128 down = _mm_sub_ps(v, half);
+    return _mm_cvttps_epi32(_mm_or_ps(_mm_and_ps(positive, up), _mm_andnot_ps(positive, down)));
+}
+
+// For one light and count normals, four at a time: RoundHalfAway(Specular(n) x
+// glossScale) and RoundHalfAway(Diffuse(n) x diffuseScale), each lane rounded as the
+// scalar arithmetic is (no fused steps on this target).
+void LightTerms(const CLightSetup& light, const float* nx, const float* ny, const float* nz,
+                const float* glossScale, const float* diffuseScale, int32_t count, int32_t* specular,
+                int32_t* diffuse) {
+    const __m128 hx = _mm_set1_ps(light.half.x), hy = _mm_set1_ps(light.half.y), hz = _mm_set1_ps(light.half.z);
+    const __m128 lx = _mm_set1_ps(light.direction.x), ly = _mm_set1_ps(light.direction.y),
+                 lz = _mm_set1_ps(light.direction.z);
+    const __m128 k = _mm_set1_ps(light.k);
+    const __m128 strength = _mm_set1_ps(light.strength);
+    const __m128 intensity = _mm_set1_ps(static_cast<float>(light.colour >> 24));
+    const __m128 zero = _mm_setzero_ps();
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128 x = _mm_loadu_ps(nx + i), y = _mm_loadu_ps(ny + i), z = _mm_loadu_ps(nz + i);
+        const __m128 s = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(hx, x), _mm_mul_ps(hy, y)), _mm_mul_ps(hz, z));
+        // Lanes facing away (s <= 0) are masked to 0; their quotient is never used.
+        const __m128 term =
+            _mm_mul_ps(_mm_div_ps(s, _mm_add_ps(_mm_sub_ps(k, _mm_mul_ps(s, k)), s)), strength);
+        const __m128 facing = _mm_and_ps(_mm_cmpnle_ps(s, zero), term);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(specular + i),
+                         RoundHalfAwayLanes(_mm_mul_ps(facing, _mm_loadu_ps(glossScale + i))));
+        const __m128 d =
+            _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(_mm_mul_ps(lx, x), _mm_mul_ps(ly, y)), _mm_mul_ps(lz, z)), intensity);
+        const __m128 lit = _mm_and_ps(_mm_cmpgt_ps(d, zero), d);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(diffuse + i),
+                         RoundHalfAwayLanes(_mm_mul_ps(lit, _mm_loadu_ps(diffuseScale + i))));
+    }
+    for (; i < count; ++i) {
+        CVector3 n;
+        n.Set(nx[i], ny[i], nz[i]);
+        specular[i] = RoundHalfAway(light.Specular(n) * glossScale[i]);
+        diffuse[i] = RoundHalfAway(light.Diffuse(n) * diffuseScale[i]);
+    }
+}
+
+}  // namespace
+
+CPixel ShadePixel(const zCArray<CLightSetup>& lights, const CVector3& n, CPixel c, const CImNav8* lightMap,
+                  uint32_t gloss, uint32_t weight, CPixel* highlight) {
+    return ShadeWithTerms(
+        lights, n, c, lightMap, gloss, weight, highlight,
+        [&](int32_t i) { return RoundHalfAway(lights.data[i].Specular(n) * static_cast<float>(gloss + 1)); },
+        [&](int32_t i) { return RoundHalfAway(lights.data[i].Diffuse(n) * static_cast<float>(256 - weight)); });
 }
 
 void SetCanvasTilt(CShadingSetup& setup, bool withLightMap) {
@@ -229,20 +298,46 @@ void ShadeSpan(const CShadingSetup& setup, const CShadingRow& row, int32_t y, in
     const int32_t* hn = y < setup.canvasHeight - 1 ? row.paintNext : hm;
     const int32_t* gn = y < setup.canvasHeight - 1 ? row.grainNext : gm;
     const double dy0 = static_cast<double>(y - setup.canvasHeight / 2) * setup.tiltY;
-    for (int32_t x = first; x <= last; ++x) {
-        int32_t hx = 0;
-        if (w >= 2) {
-            const int32_t left = x == 0 ? 0 : (x == w - 1 ? w - 2 : x - 1);
-            const int32_t right = x == 0 ? 1 : (x == w - 1 ? w - 1 : x + 1);
-            hx = (hm[left] - hm[right]) + (gm[left] - gm[right]);
+    const zCArray<CLightSetup>& lights = *setup.lights;
+    const int32_t lightCount = lights.size;
+    const bool batched = lightCount <= kBatchLights;
+    double dx[kBatch], dy[kBatch];
+    float nx[kBatch], ny[kBatch], nz[kBatch];
+    float glossScale[kBatch], diffuseScale[kBatch];
+    int32_t specular[kBatchLights][kBatch], diffuse[kBatchLights][kBatch];
+    for (int32_t start = first; start <= last; start += kBatch) {
+        const int32_t count = std::min(kBatch, last - start + 1);
+        for (int32_t j = 0; j < count; ++j) {
+            const int32_t x = start + j;
+            int32_t hx = 0;
+            if (w >= 2) {
+                const int32_t left = x == 0 ? 0 : (x == w - 1 ? w - 2 : x - 1);
+                const int32_t right = x == 0 ? 1 : (x == w - 1 ? w - 1 : x + 1);
+                hx = (hm[left] - hm[right]) + (gm[left] - gm[right]);
+            }
+            const int32_t hy = (hp[x] - hn[x]) + (gp[x] - gn[x]);
+            dx[j] = static_cast<double>(hx) - static_cast<double>(x - setup.canvasWidth / 2) * setup.tiltX;
+            dy[j] = static_cast<double>(hy) - dy0;
+            const uint32_t s = row.sheen[x];
+            glossScale[j] = static_cast<float>((s >> 16) + 1);
+            diffuseScale[j] = static_cast<float>(256 - ((s & 255) + 1));
         }
-        const int32_t hy = (hp[x] - hn[x]) + (gp[x] - gn[x]);
-        const double dx = static_cast<double>(hx) - static_cast<double>(x - setup.canvasWidth / 2) * setup.tiltX;
-        const double dy = static_cast<double>(hy) - dy0;
-        const CVector3 n = NormalFromGradient(dx, dy);
-        const uint32_t s = row.sheen[x];
-        row.display[x] = ShadePixel(*setup.lights, n, row.display[x], setup.lightMap, s >> 16, (s & 255) + 1,
-                                    row.highlight ? &row.highlight[x >> 1] : nullptr);
+        NormalsFromGradients(dx, dy, count, nx, ny, nz);
+        if (batched)
+            for (int32_t i = 0; i < lightCount; ++i)
+                LightTerms(lights.data[i], nx, ny, nz, glossScale, diffuseScale, count, specular[i], diffuse[i]);
+        for (int32_t j = 0; j < count; ++j) {
+            const int32_t x = start + j;
+            CVector3 n;
+            n.Set(nx[j], ny[j], nz[j]);
+            const uint32_t s = row.sheen[x];
+            CPixel* highlight = row.highlight ? &row.highlight[x >> 1] : nullptr;
+            row.display[x] =
+                batched ? ShadeWithTerms(
+                              lights, n, row.display[x], setup.lightMap, s >> 16, (s & 255) + 1, highlight,
+                              [&](int32_t i) { return specular[i][j]; }, [&](int32_t i) { return diffuse[i][j]; })
+                        : ShadePixel(lights, n, row.display[x], setup.lightMap, s >> 16, (s & 255) + 1, highlight);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 // Accumulators are 8.16 fixed point per channel (level x 65536); only the normal and
 // the two terms of each light are floating point.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "framework/core/base/zResult.h"
@@ -28,7 +29,39 @@ CVector3 NormalFromGradient(double dx, double dy);
 
 // Spills the excess of each channel above max half into each of the other two, so an
 // over-bright colour whitens instead of changing hue. Channels must be >= 0.
-void SpreadOverflow(int64_t& r, int64_t& g, int64_t& b, int64_t max);
+// Inline: the shading of every pixel ends with it.
+inline void SpreadOverflow(int64_t& r, int64_t& g, int64_t& b, int64_t max) {
+    if (r > max) {
+        const int64_t e = (r - max) >> 1;
+        g += e;
+        b += e;
+        r = max;
+    }
+    if (g > max) {
+        int64_t e = (g - max) >> 1;
+        r += e;
+        if (r > max) {
+            e += r - max;
+            r = max;
+        }
+        b += e;
+        g = max;
+    }
+    if (b > max) {
+        const int64_t e = (b - max) >> 1;
+        r += e;
+        if (r > max) {
+            g += r - max;
+            r = max;
+        }
+        g += e;
+        if (g > max) {
+            r = std::min(r + g - max, max);
+            g = max;
+        }
+        b = max;
+    }
+}
 
 // Lights one pixel: colour c seen with normal n under the lights and the light map
 // (null: none), gloss 0..255 scaling every highlight and weight 1..256 splitting the

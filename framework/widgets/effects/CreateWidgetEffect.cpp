@@ -3,6 +3,11 @@
 #include "framework/core/base/zError.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/widgets/effects/CWidgetEffectBase.h"
+#include "framework/widgets/effects/CWidgetEffectBorder.h"
+#include "framework/widgets/effects/CWidgetEffectCutout.h"
+#include "framework/widgets/effects/CWidgetEffectGradient.h"
+#include "framework/widgets/effects/CWidgetEffectShadow.h"
+#include "framework/widgets/effects/CWidgetEffectTexture.h"
 #include "framework/widgets/widget/CWidget.h"
 #include "framework/widgets/widget/WidgetData.h"
 
@@ -29,34 +34,34 @@ EffectKind gKinds[] = {
      "lcrxyokz",
      {"Shadow layer.", "Shadow colour.", "Shadow Radius.", "Shadow XOff.", "Shadow YOff.", "Shadow Opacity.",
       "Shadow Clip to Widget.", "Shadow Overlay."},
-     {}},
+     {&CWidgetEffectShadow::Create, &CWidgetEffectShadow::TakeItems}},
     {WidgetTag("glow"),
      "Widget Glow effect.",
      "lcrxyokz",
      {"Glow layer.", "Glow colour.", "Glow Radius.", "Glow XOff.", "Glow YOff.", "Glow Opacity.",
       "Glow Clip to Widget.", "Glow Overlay."},
-     {}},
+     {&CWidgetEffectGlow::Create, &CWidgetEffectShadow::TakeItems}},
     {WidgetTag("ctot"),
      "Widget cutout effect.",
      "lcrxyoz",
      {"Cutout layer.", "Cutout colour.", "Cutout Radius.", "Cutout XOff.", "Cutout YOff.", "Cutout Opacity.",
       "Cutout Overlay."},
-     {}},
+     {&CWidgetEffectCutout::Create, &CWidgetEffectCutout::TakeItems}},
     {WidgetTag("grdf"),
      "Widget gradient effect.",
      "labthvnoz",
      {"Gradient layer.", "Gradient Effect angle.", "Gradient Effect blend.", "Gradient Effect type.",
       "Gradient Effect centre x.", "Gradient Effect centre y.", "Gradient Effect Num Points.",
       "Gradient Effect Point colour.", "Gradient Effect Point loc.", "Gradient Opacity.", "Gradient Overlay."},
-     {}},
+     {&CWidgetEffectGradient::Create, &CWidgetEffectGradient::TakeItems}},
     {WidgetTag("brde"),
      "Widget border effect.",
      "lsedwoz",
      {"Border layer.", "Border top colour.", "Border left colour.", "Border right colour.", "Border bottom colour.",
       "Border top edge active.", "Border left edge active.", "Border right edge active.",
       "Border bottom edge active.", "Border edge style.", "Border Width.", "Border Opacity.", "Border Overlay."},
-     {}},
-    {WidgetTag("txtr"), "Widget texture effect.", "", {}, {}},
+     {&CWidgetEffectBorder::Create, &CWidgetEffectBorder::TakeItems}},
+    {WidgetTag("txtr"), "Widget texture effect.", "", {}, {&CWidgetEffectTexture::Create, nullptr}},
 };
 
 EffectKind* FindKind(uint32_t tag) {

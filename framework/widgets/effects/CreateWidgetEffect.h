@@ -1,7 +1,8 @@
 #pragma once
 // The effect factory: builds the effect a data-block chunk names, reads the chunk's
-// items and puts the effect into its owner's lists. Each effect class installs a maker
-// for its tag: how to allocate one, and how to take the items read for it.
+// items and puts the effect into its owner's lists. Each tag has a maker: how to
+// allocate its effect and how to give it the items read for it. The six effect classes'
+// makers are there from the start; tests may put others in their place.
 
 #include <cstdint>
 

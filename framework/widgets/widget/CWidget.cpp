@@ -1,6 +1,7 @@
 // The widget's data, tree, lookups, z-order and effect lists.
 #include "framework/widgets/widget/CWidget.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "framework/core/app/zCCmdTarget.h"
@@ -68,7 +69,14 @@ zResult CWidget::AddChild(CWidget* child, int32_t redraw) {
     if (result != kSuccess) return result;
     child->SetParent(this);
     result = child->UpdateLayout(0);
-    if (result != kSuccess) return result;
+    if (result != kSuccess) {
+        // A child that cannot be laid out (an effect it cannot build) is not kept: whoever
+        // added it deletes it on this answer.
+        const int32_t at = IndexOfChild(child);
+        if (at >= 0) children.RemoveAt(at, 1);
+        child->SetParent(nullptr);
+        return result;
+    }
     InvalidateMovedChild(child, redraw);
     return kSuccess;
 }
@@ -260,6 +268,17 @@ void CWidget::PlaceBehind(CWidget* reference, int32_t redraw) {
 
 // ---- effect lists ----
 
+namespace {
+
+// A widget placed near the ends of the 32-bit range (a damaged record) keeps its areas
+// there instead of wrapping around.
+zCRect MovedSaturating(const zCRect& r, int64_t dx, int64_t dy) {
+    auto held = [](int64_t v) { return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); };
+    return zCRect(held(r.left + dx), held(r.top + dy), held(r.right + dx), held(r.bottom + dy));
+}
+
+}  // namespace
+
 CWidgetEffectBase** CWidget::EffectList(int32_t list) {
     return list == 0 ? underEffects : list == 1 ? overEffects : frontEffects;
 }
@@ -359,7 +378,7 @@ zResult CWidget::NotifyAreaChanged(CWidget* changed, const zCRect& area) {
             if (result != kSuccess) return result;
         }
     }
-    const zCRect local = area - TopLeft();
+    const zCRect local = MovedSaturating(area, -int64_t(bounds.left), -int64_t(bounds.top));
     for (int32_t i = 0; i < children.size; ++i) children.data[i]->NotifyAreaChanged(changed, local);
     for (CWidgetEffectBase* effect : frontEffects) {
         if (!effect) continue;
@@ -383,5 +402,5 @@ void CWidget::UpdateOuterBounds() {
                 united.Union(effect->effectRect);
         }
     outerBounds = bounds;
-    if (!united.IsEmpty()) outerBounds.Union(united + TopLeft());
+    if (!united.IsEmpty()) outerBounds.Union(MovedSaturating(united, bounds.left, bounds.top));
 }

@@ -272,7 +272,8 @@ public:
 
     // ---- tree ----
     // Inserts the child at the top (index 0) and lays it out; 5 when the array cannot
-    // grow (nothing changed).
+    // grow (nothing changed). A child whose layout fails is taken out again and its
+    // code returned.
     virtual zResult AddChild(CWidget* child, int32_t redraw);
     // Depth first, this widget before its children; null when none. Widgets without a
     // name never match a name.

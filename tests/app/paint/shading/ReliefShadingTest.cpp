@@ -291,6 +291,105 @@ TEST(ReliefShading, ShadeSpanTakesDifferencesWithEdgeRules) {
     }
 }
 
+// A span is shaded many pixels at a time; every pixel must come out as NormalFromGradient
+// and ShadePixel give it, over steep and gentle slopes, flat spots, every gloss and
+// sheen, with and without tilt and light map, and for light lists short and long.
+TEST(ReliefShading, ShadeSpanMatchesPixelByPixelShading) {
+    constexpr int32_t kWidth = 301;  // not a multiple of any batch
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed ^ (seed >> 15);
+    };
+    // Heights spanning flat, gentle and steep ground; one in eight equals its
+    // neighbours so that some gradients are exactly zero.
+    auto heights = [&](std::vector<int32_t>& row) {
+        row.resize(kWidth);
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const uint32_t r = next();
+            const int32_t scale = 1 << (r % 25);
+            row[x] = (r >> 8) % 8 == 0 ? 1000 : static_cast<int32_t>(next() % static_cast<uint32_t>(scale)) - scale / 2;
+        }
+    };
+    CImage8 lightMapImage;
+    ASSERT_EQ(FillLightMap(&lightMapImage, 64), kSuccess);
+    CImNav8 lightMap(&lightMapImage, nullptr);
+
+    struct Case {
+        const char* name;
+        int32_t lights;  // 0: the default pair
+        bool withLightMap;
+    } cases[] = {
+        {"default lights", 0, false},
+        {"default lights, light map and tilt", 0, true},
+        {"one light", 1, false},
+        {"four lights", 4, true},
+        {"six lights", 6, false},
+    };
+    for (const Case& c : cases) {
+        zCArray<CLightSetup> lights;
+        if (c.lights == 0) {
+            ASSERT_EQ(SetDefaultLights(lights), kSuccess);
+        } else {
+            for (int32_t i = 0; i < c.lights; ++i) {
+                CLightSetup light = FrontLight(0x40FFFFFF + 0x20000000u * static_cast<uint32_t>(i), 30 + i,
+                                               10.0f + static_cast<float>(i) * 7.5f, 4.0f + static_cast<float>(i) * 50);
+                light.SetDirection(static_cast<float>(i * 20 - 50), static_cast<float>(40 - i * 15), 60);
+                lights.Add(light);
+            }
+            lights.data[0].setting2 = 0;  // a light without highlights
+        }
+        CShadingSetup setup;
+        setup.canvasWidth = kWidth;
+        setup.canvasHeight = 40;
+        setup.displayWidth = kWidth;
+        setup.lights = &lights;
+        setup.lightMap = c.withLightMap ? &lightMap : nullptr;
+        SetCanvasTilt(setup, c.withLightMap);
+        for (int32_t y = 0; y < setup.canvasHeight; y += 3) {
+            std::vector<int32_t> hp, hm, hn, gp, gm, gn;
+            heights(hp), heights(hm), heights(hn), heights(gp), heights(gm), heights(gn);
+            std::vector<uint32_t> sheen(kWidth);
+            std::vector<CPixel> display(kWidth), highlight(kWidth / 2 + 1);
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const uint32_t r = next();
+                // Full gloss and sheen often, so that sparkles reach the highlight row.
+                const uint32_t gloss = r % 4 == 0 ? 255 : (r >> 2) & 255;
+                const uint32_t sheenLevel = r % 3 == 0 ? 255 : (r >> 10) & 255;
+                sheen[x] = (gloss << 16) | sheenLevel;
+                display[x] = (r >> 20) % 16 == 0 ? next() & 0x00FFFFFF : next() | 0x10000000u;
+            }
+            for (size_t i = 0; i < highlight.size(); ++i) highlight[i] = 0xFF000000u | (next() & 0xFFFFFF);
+            std::vector<CPixel> wantDisplay = display, wantHighlight = highlight;
+
+            const int32_t first = static_cast<int32_t>(next() % 5);
+            const int32_t last = kWidth - 1 - static_cast<int32_t>(next() % 5);
+            const CShadingRow row{hp.data(), hm.data(), hn.data(), gp.data(),       gm.data(),
+                                  gn.data(), sheen.data(), display.data(), highlight.data()};
+            ShadeSpan(setup, row, y, first, last);
+
+            const int32_t* p = y > 0 ? hp.data() : hm.data();
+            const int32_t* pg = y > 0 ? gp.data() : gm.data();
+            const int32_t* n = y < setup.canvasHeight - 1 ? hn.data() : hm.data();
+            const int32_t* ng = y < setup.canvasHeight - 1 ? gn.data() : gm.data();
+            for (int32_t x = first; x <= last; ++x) {
+                const int32_t l = x == 0 ? 0 : (x == kWidth - 1 ? kWidth - 2 : x - 1);
+                const int32_t r = x == 0 ? 1 : (x == kWidth - 1 ? kWidth - 1 : x + 1);
+                const int32_t hx = (hm[l] - hm[r]) + (gm[l] - gm[r]);
+                const int32_t hy = (p[x] - n[x]) + (pg[x] - ng[x]);
+                const double dx = hx - static_cast<double>(x - kWidth / 2) * setup.tiltX;
+                const double dy = hy - static_cast<double>(y - setup.canvasHeight / 2) * setup.tiltY;
+                wantDisplay[x] = ShadePixel(lights, NormalFromGradient(dx, dy), wantDisplay[x], setup.lightMap,
+                                            sheen[x] >> 16, (sheen[x] & 255) + 1, &wantHighlight[x >> 1]);
+            }
+            for (int32_t x = 0; x < kWidth; ++x)
+                ASSERT_EQ(Hex(display[x]), Hex(wantDisplay[x])) << c.name << ", row " << y << ", column " << x;
+            for (size_t i = 0; i < highlight.size(); ++i)
+                ASSERT_EQ(Hex(highlight[i]), Hex(wantHighlight[i])) << c.name << ", row " << y << ", highlight " << i;
+        }
+    }
+}
+
 TEST(ReliefShading, CanvasTiltLeansNormalsOnlyWithALightMap) {
     CShadingSetup setup;
     setup.canvasWidth = 1000;

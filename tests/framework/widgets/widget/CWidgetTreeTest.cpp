@@ -123,6 +123,23 @@ TEST(WidgetTree, AddChildThatCannotGrowChangesNothing) {
     EXPECT_EQ(child->parent, nullptr);
 }
 
+// An effect whose apply fails, as one does that cannot build its images.
+struct RefusingEffect : CWidgetEffectBase {
+    zResult Render(const zCRect&, CImage*, int32_t) override { return kSuccess; }
+    zResult Apply() override { return kOutOfMemory; }
+    zResult ApplyImage(CImage*) override { return kOutOfMemory; }
+};
+
+TEST(WidgetTree, AChildWhoseLayoutFailsIsNotKept) {
+    std::unique_ptr<CWidget> root(Make(1, 0, 0, 100, 100));
+    root->AddChild(Make(3, 0, 0, 5, 5), 0);
+    std::unique_ptr<CWidget> child(Make(2, 0, 0, 10, 10));
+    child->SetUnderEffect(new RefusingEffect, 0, 0);
+    EXPECT_EQ(root->AddChild(child.get(), 0), kOutOfMemory);
+    EXPECT_EQ(Order(root.get()), "3");
+    EXPECT_EQ(child->parent, nullptr);
+}
+
 TEST(WidgetTree, ReordersChildren) {
     struct Row {
         const char* name;
