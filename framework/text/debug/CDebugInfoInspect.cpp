@@ -9,6 +9,7 @@
 #include "framework/text/table/CTableWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/shell/WidgetShell.h"
+#include "framework/widgets/widget/WidgetData.h"
 
 namespace {
 
@@ -89,10 +90,8 @@ zCString DebugRowText(CWidget* widget, const zCString& indent) {
 zResult CDebugInfoWidget::ShowWidgetInfo(CWidget* w) {
     shownWidget = w;
     if (!w) return kSuccess;
-    auto set = [this](const char* id, const zCString& text) -> zResult {
-        const uint32_t tag = uint32_t(uint8_t(id[0])) << 24 | uint32_t(uint8_t(id[1])) << 16 |
-                             uint32_t(uint8_t(id[2])) << 8 | uint32_t(uint8_t(id[3]));
-        auto* field = dynamic_cast<CTxWidget*>(FindById(tag));
+    auto set = [this](uint32_t id, const zCString& text) -> zResult {
+        auto* field = dynamic_cast<CTxWidget*>(FindById(id));
         return field ? field->SetText(text, 1, 0) : kSuccess;
     };
     zCString name(" ");
@@ -127,32 +126,32 @@ zResult CDebugInfoWidget::ShowWidgetInfo(CWidget* w) {
     Add(render, Mark(w, kCallbackRender));
 
     const struct {
-        const char* id;
+        uint32_t id;
         zCString text;
     } fields[] = {
-        {"name", name},
-        {"rsid", DebugIdText(w->resourceId)},
-        {"wgty", type},
-        {"evky", EventField(w, kEventKeys, kCallbackKeyDown, kCallbackKeyUp)},
-        {"evtm", EventField(w, kEventTimer, kCallbackTimer, -1)},
-        {"evhb", EventField(w, kEventHeartbeat, kCallbackHeartbeat, -1)},
-        {"evbl", EventField(w, kEventLeftButton, kCallbackLeftDown, kCallbackLeftUp)},
-        {"evbm", EventField(w, kEventMiddleButton, kCallbackMiddleDown, kCallbackMiddleUp)},
-        {"evbr", EventField(w, kEventRightButton, kCallbackRightDown, kCallbackRightUp)},
-        {"evmm", EventField(w, kEventMouseMove, kCallbackMouseMove, -1)},
-        {"evms", EventField(w, kEventCommands, kCallbackCommand, -1)},
-        {"rend", render},
-        {"flvs", zCString(FlagTruth(w->IsVisible()))},
-        {"flip", zCString(FlagTruth(w->GetStayInParent()))},
-        {"flgf", zCString(FlagTruth(w->CanFocus()))},
-        {"flac", zCString(FlagTruth(w->IsActive()))},
-        {"flpo", zCString(FlagTruth(w->GetInheritOpacity()))},
-        {"flob", zCString(FlagTruth(w->IsOpaque()))},
-        {"inop", Printed(" %d", w->GetOpacity())},
-        {"inot", Printed(" %d", w->GetHitThreshold())},
-        {"fldb", scroll},
-        {"crpr", client},
-        {"crbk", area},
+        {WidgetTag("name"), name},
+        {WidgetTag("rsid"), DebugIdText(w->resourceId)},
+        {WidgetTag("wgty"), type},
+        {WidgetTag("evky"), EventField(w, kEventKeys, kCallbackKeyDown, kCallbackKeyUp)},
+        {WidgetTag("evtm"), EventField(w, kEventTimer, kCallbackTimer, -1)},
+        {WidgetTag("evhb"), EventField(w, kEventHeartbeat, kCallbackHeartbeat, -1)},
+        {WidgetTag("evbl"), EventField(w, kEventLeftButton, kCallbackLeftDown, kCallbackLeftUp)},
+        {WidgetTag("evbm"), EventField(w, kEventMiddleButton, kCallbackMiddleDown, kCallbackMiddleUp)},
+        {WidgetTag("evbr"), EventField(w, kEventRightButton, kCallbackRightDown, kCallbackRightUp)},
+        {WidgetTag("evmm"), EventField(w, kEventMouseMove, kCallbackMouseMove, -1)},
+        {WidgetTag("evms"), EventField(w, kEventCommands, kCallbackCommand, -1)},
+        {WidgetTag("rend"), render},
+        {WidgetTag("flvs"), zCString(FlagTruth(w->IsVisible()))},
+        {WidgetTag("flip"), zCString(FlagTruth(w->GetStayInParent()))},
+        {WidgetTag("flgf"), zCString(FlagTruth(w->CanFocus()))},
+        {WidgetTag("flac"), zCString(FlagTruth(w->IsActive()))},
+        {WidgetTag("flpo"), zCString(FlagTruth(w->GetInheritOpacity()))},
+        {WidgetTag("flob"), zCString(FlagTruth(w->IsOpaque()))},
+        {WidgetTag("inop"), Printed(" %d", w->GetOpacity())},
+        {WidgetTag("inot"), Printed(" %d", w->GetHitThreshold())},
+        {WidgetTag("fldb"), scroll},
+        {WidgetTag("crpr"), client},
+        {WidgetTag("crbk"), area},
     };
     for (const auto& f : fields) {
         const zResult result = set(f.id, f.text);

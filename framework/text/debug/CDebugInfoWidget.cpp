@@ -12,6 +12,7 @@
 #include "framework/widgets/effects/CWidgetEffectShadow.h"
 #include "framework/widgets/shell/WidgetKeys.h"
 #include "framework/widgets/shell/WidgetShell.h"
+#include "framework/widgets/widget/WidgetData.h"
 
 namespace {
 
@@ -146,39 +147,37 @@ zResult CDebugInfoWidget::BuildControls(CWidget* widget) {
         if ((result = AddButton(b.id, b.label, b.x, 30, 50, 15)) != kSuccess) return result;
 
     struct Field {
-        const char* id;
+        uint32_t id;
         const char* label;
         int32_t labelX, valueX, y, valueRight;
     };
     const Field fields[] = {
-        {"name", "Resource Name:", 10, 130, 55, w - 10},
-        {"rsid", "Resource ID:", 10, 130, 72, half + 60},
-        {"wgty", "Widget Type:", half + 120, w - 84, 72, w - 10},
-        {"evky", "E Key:", 10, third - 94, 97, third - 20},
-        {"evtm", "E Timer:", third + 20, two3 - 94, 97, two3 - 20},
-        {"evhb", "E Heart:", two3 + 20, w - 84, 97, w - 10},
-        {"evbl", "E L Button:", 10, third - 94, 114, third - 20},
-        {"evbm", "E M Button:", third + 20, two3 - 94, 114, two3 - 20},
-        {"evbr", "E R Button:", two3 + 20, w - 84, 114, w - 10},
-        {"evmm", "E Mouse Move:", 10, third - 94, 131, third - 20},
-        {"evms", "E Message:", third + 20, two3 - 94, 131, two3 - 20},
-        {"rend", "RenderProc:", two3 + 20, w - 84, 131, w - 10},
-        {"flvs", "Visible:", 10, third - 94, 156, third - 20},
-        {"flip", "Stay In Parent:", third + 20, two3 - 94, 156, two3 - 20},
-        {"flgf", "Can Get Focus:", two3 + 20, w - 84, 156, w - 10},
-        {"flac", "Active:", 10, third - 94, 173, third - 20},
-        {"flpo", "Prop Opacity:", third + 20, two3 - 94, 173, two3 - 20},
-        {"flob", "Opaque Blit:", two3 + 20, w - 84, 173, w - 10},
-        {"inop", "Opacity:", 10, third - 94, 190, third - 20},
-        {"inot", "Opac Thresh:", third + 20, two3 - 94, 190, two3 - 20},
-        {"fldb", "Direct Blit:", two3 + 20, w - 84, 190, w - 10},
-        {"crpr", "Client Area:", 10, 90, 215, half - 20},
-        {"crbk", "Area Backdrop:", half + 10, half + 100, 215, w - 10},
+        {WidgetTag("name"), "Resource Name:", 10, 130, 55, w - 10},
+        {WidgetTag("rsid"), "Resource ID:", 10, 130, 72, half + 60},
+        {WidgetTag("wgty"), "Widget Type:", half + 120, w - 84, 72, w - 10},
+        {WidgetTag("evky"), "E Key:", 10, third - 94, 97, third - 20},
+        {WidgetTag("evtm"), "E Timer:", third + 20, two3 - 94, 97, two3 - 20},
+        {WidgetTag("evhb"), "E Heart:", two3 + 20, w - 84, 97, w - 10},
+        {WidgetTag("evbl"), "E L Button:", 10, third - 94, 114, third - 20},
+        {WidgetTag("evbm"), "E M Button:", third + 20, two3 - 94, 114, two3 - 20},
+        {WidgetTag("evbr"), "E R Button:", two3 + 20, w - 84, 114, w - 10},
+        {WidgetTag("evmm"), "E Mouse Move:", 10, third - 94, 131, third - 20},
+        {WidgetTag("evms"), "E Message:", third + 20, two3 - 94, 131, two3 - 20},
+        {WidgetTag("rend"), "RenderProc:", two3 + 20, w - 84, 131, w - 10},
+        {WidgetTag("flvs"), "Visible:", 10, third - 94, 156, third - 20},
+        {WidgetTag("flip"), "Stay In Parent:", third + 20, two3 - 94, 156, two3 - 20},
+        {WidgetTag("flgf"), "Can Get Focus:", two3 + 20, w - 84, 156, w - 10},
+        {WidgetTag("flac"), "Active:", 10, third - 94, 173, third - 20},
+        {WidgetTag("flpo"), "Prop Opacity:", third + 20, two3 - 94, 173, two3 - 20},
+        {WidgetTag("flob"), "Opaque Blit:", two3 + 20, w - 84, 173, w - 10},
+        {WidgetTag("inop"), "Opacity:", 10, third - 94, 190, third - 20},
+        {WidgetTag("inot"), "Opac Thresh:", third + 20, two3 - 94, 190, two3 - 20},
+        {WidgetTag("fldb"), "Direct Blit:", two3 + 20, w - 84, 190, w - 10},
+        {WidgetTag("crpr"), "Client Area:", 10, 90, 215, half - 20},
+        {WidgetTag("crbk"), "Area Backdrop:", half + 10, half + 100, 215, w - 10},
     };
     for (const Field& f : fields) {
-        const uint32_t id = uint32_t(uint8_t(f.id[0])) << 24 | uint32_t(uint8_t(f.id[1])) << 16 |
-                            uint32_t(uint8_t(f.id[2])) << 8 | uint32_t(uint8_t(f.id[3]));
-        if ((result = AddField(id, f.label, f.labelX, f.valueX, f.y, f.valueRight)) != kSuccess) return result;
+        if ((result = AddField(f.id, f.label, f.labelX, f.valueX, f.y, f.valueRight)) != kSuccess) return result;
     }
 
     auto* note = new CTxWidget;
