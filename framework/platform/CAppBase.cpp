@@ -52,6 +52,8 @@ void ExecutableFolders(zCString* contents, zCString* location) {
 
 }  // namespace
 
+CAppLayerHooks* gAppLayerHooks = nullptr;
+
 CAppBase::CAppBase()
     : imageDecoderInstalled_(&gImageDecoder, &imageDecoder_),
       resourcesFolder_(DefaultResourcesFolder()) {
@@ -60,11 +62,15 @@ CAppBase::CAppBase()
     gAppFolders = this;
     InitSinCosTable();
     InitGammaTables();
+    startedHooks_ = gAppLayerHooks;
+    if (startedHooks_) startedHooks_->Start();
 }
 
 CAppBase::~CAppBase() {
-    // Pooled objects may still reach the application while they go.
+    // Pooled objects may still reach the application while they go; pooled fonts need
+    // the font engine, which the hooks stop after them.
     for (CResourcePool& pool : pools_) pool.DeleteAll();
+    if (startedHooks_) startedHooks_->Stop();
     stringTable_.Clear();
     ClearFileTypeRegistry();
     if (gAppFolders == this) gAppFolders = nullptr;

@@ -19,6 +19,18 @@
 #include "framework/core/text/zCStringTable.h"
 #include "framework/platform/sound/CPlatformAudioManager.h"
 
+// Start-up and shut-down of the layers built above the application base (the text
+// layer's font engine and tables, for one). The application installs its hooks in
+// gAppLayerHooks before it makes the application object, whose constructor runs Start
+// last and whose destructor runs Stop once the resource pools are empty.
+class CAppLayerHooks {
+public:
+    virtual ~CAppLayerHooks() = default;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+};
+extern CAppLayerHooks* gAppLayerHooks;
+
 class CAppBase : public zCAppServices, public zCAppFolders {
 public:
     // Stores itself in gApplication. Only one may exist at a time.
@@ -108,6 +120,8 @@ private:
     std::string resourcesFolder_;
     zCString contentsPath_;
     zCString locationPath_;
+    // The hooks the constructor started, stopped by the destructor.
+    CAppLayerHooks* startedHooks_ = nullptr;
     int32_t heartbeatEnabled_ = 1;
     int32_t systemCursorShown_ = 1;
     std::mutex conversionLock_;

@@ -33,6 +33,7 @@ public:
     }
     int32_t IdlePass() override {
         ++idlePasses;
+        if (onIdle) onIdle();
         return 0;
     }
     host::Surface* GetWindowSurface(CWindowBase* window) override {
@@ -45,6 +46,10 @@ public:
     zCPoint GetMouseGlobal() override { return mouse; }
     int32_t IsKeyDown(int32_t code) override { return keysDown.count(code) ? 1 : 0; }
 
+    // Held for as many questions as `leftHeldFor` says, then released.
+    int32_t IsLeftButtonHeld() override { return leftHeldFor > 0 ? (--leftHeldFor, 1) : 0; }
+    void SetPenInputFlag48(int32_t value) override { penFlag48 = value; }
+
     // The one window this shell knows; any distinct address will do.
     CWindowBase* TheWindow() { return reinterpret_cast<CWindowBase*>(&windowTag_); }
 
@@ -53,12 +58,16 @@ public:
     std::vector<Routed> routed;
     int32_t routeAnswer = 0;
     int idlePasses = 0;
+    // Runs inside every idle pass (a drag test moves the mouse here).
+    std::function<void()> onIdle;
     host::FakeSurface surface;
     // Where the window's content starts on the screen, and the mouse (screen).
     zCPoint contentOrigin;
     zCPoint mouse;
     // The keys and modifiers held down.
     std::set<int32_t> keysDown;
+    int leftHeldFor = 0;
+    int32_t penFlag48 = -1;
 
 private:
     CWidgetShell* previous_;

@@ -1,60 +1,30 @@
 // Feeds a resource file to the widget factory: every widget record is built by id and
 // by name, with its data block, chunks and hierarchy of children read from the file.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "framework/core/resource/zCResourceDirectory.h"
-#include "framework/core/stream/zCBasePath.h"
 #include "framework/core/stream/zCFile.h"
-#include "framework/host/alert.h"
 #include "framework/widgets/factory/CWidgetConstructor.h"
 #include "framework/widgets/widget/CWidget.h"
+#include "tools/fuzz/fuzz_support.h"
 
 namespace {
 
-// Names are lines, read as a file reads them: the input goes through a real file.
-class InputPath : public zCBasePath {
-public:
-    explicit InputPath(std::string utf8) : utf8_(std::move(utf8)) {}
-    int32_t IsValid() const override { return 1; }
-    zCString GetPathString() const override {
-        zCString text;
-        text.AssignUTF8(utf8_);
-        return text;
-    }
-
-private:
-    std::string utf8_;
-};
-
-// Reports are many and expected: keep them off the terminal.
-class SilentAlert : public host::Alert {
-public:
-    void Show(const std::string&, const std::string&) override {}
-};
-
 const std::string& InputFile() {
-    static const std::string path = "/tmp/widget_data_fuzz." + std::to_string(getpid());
+    static const std::string path = fuzz::InputFileFor("widget_data_fuzz");
     return path;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static SilentAlert silent;
+    static fuzz::QuietAlert silent;
     host::SetAlert(&silent);
-    FILE* out = std::fopen(InputFile().c_str(), "wb");
-    if (!out) return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
-
     zCFile file;
-    if (file.Open(InputPath(InputFile()), zCFile::kReadOnly) != kSuccess) return 0;
+    if (!fuzz::OpenInputAsFile(InputFile(), data, size, &file)) return 0;
     zCResourceDirectory directory;
     directory.Build(&file);
     CWidgetConstructor factory;

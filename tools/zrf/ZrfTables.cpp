@@ -12,6 +12,20 @@ struct ClassSpec {
     std::vector<ChunkSpec> chunks;
 };
 
+// The text chunks of the text widget ('txwg') and of the text-image widget, which reads
+// them alike except the wrap flag.
+std::vector<ChunkSpec> TextChunks(bool wrap) {
+    std::vector<ChunkSpec> chunks = {
+        {"font", Payload::Text},    {"fsiz", Payload::Float},   {"fpsz", Payload::Float},
+        {"fjst", Payload::Text},    {"fbld", Payload::Flag},    {"fita", Payload::Flag},
+        {"fudl", Payload::Flag},    {"txsz", Payload::Flag},    {"txlx", Payload::Integer},
+        {"txls", Payload::Text, "txlt"}, {"text", Payload::Text},
+        {"tex+", Payload::Effect, "", "ii"},  // string-table id, field number
+    };
+    if (wrap) chunks.push_back({"txwr", Payload::Flag});
+    return chunks;
+}
+
 const std::vector<ClassSpec>& Classes() {
     static const std::vector<ClassSpec> classes = {
         {"wdgt",
@@ -77,6 +91,14 @@ const std::vector<ClassSpec>& Classes() {
              {"imsh", Payload::Flag},
              {"stim", Payload::Flag},
              {"imcm", Payload::Ignored},
+         }},
+        {"txwg", "mkwg", TextChunks(true)},
+        // Made by code only, and the base of 'tewg'.
+        {"tiwg", "imwg", TextChunks(false)},
+        {"tewg",
+         "tiwg",
+         {
+             {"txcl", Payload::Integer},
          }},
         // Tables take the coloured widget's colour and three of its effects, not glow or
         // border; the multi-line table reads the same block.

@@ -132,9 +132,6 @@ int32_t CLayerManager::HandleLayerSetting(uint32_t id, int64_t param, int32_t se
             layer->SetKind(record->i == 1 ? kLayerKindGroupOpen : kLayerKindGroupClosed);
             UpdateGroupStates();
             return 0;
-        case kMsgHasOtherPaintLayer:
-            record->i = HasOtherPaintLayer(record->index);
-            return 0;
         default:
             return 0;
     }
@@ -148,10 +145,13 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
         case kMsgLayerHeightCombine:
         case kMsgLayerName:
         case kMsgGroupOpenState:
-        case kMsgHasOtherPaintLayer:
             return HandleLayerSetting(id, param, set);
+        case kMsgHasOtherPaintLayer:
+            // Answered for an empty list too (0).
+            if (auto* record = Record<CLayerValue>(param)) record->i = HasOtherPaintLayer(record->index);
+            return 0;
         case kMsgPlaceImage:
-            if (!set) return 0;
+            if (!set || !param) return 0;
             MarkModified(this);
             return PlaceImage(Record<CImage>(param), kPlaceStretch, 1);
         case kMsgRefreshCanvas:

@@ -466,7 +466,7 @@ zResult CKV3Renderer::SetLightMap(CImage8* image, int32_t owned) {
 zResult CKV3Renderer::Render(CImage* display, CCanvas* canvas, int32_t full, int32_t layerIndex, CPaintCell* outCell,
                              int32_t withLayersBelow) {
     if (suspended) return kSuccess;
-    if (!display || !canvas) return kBadParameter;
+    if (!canvas) return kBadParameter;
     const int32_t W = canvas->width;
     const int32_t Hc = canvas->height;
     if (reliefWidth < W) {
@@ -769,7 +769,7 @@ zResult CKV3Renderer::RenderLayers(CImage* display, CCanvas* canvas, zCRect& rec
                                    int32_t targetFlag) {
     transformTarget = layerIndex;
     transformTargetFlag = targetFlag;
-    if (!display || !canvas) return kBadParameter;
+    if (!canvas) return kBadParameter;
     CImNav dnav(display, nullptr);
     const int32_t Wd = dnav.width;
     const int32_t Hd = dnav.height;

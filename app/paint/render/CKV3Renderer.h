@@ -15,6 +15,7 @@
 #include "app/paint/cell/CPaintCell.h"
 #include "app/paint/layer/CLayerServices.h"
 #include "app/paint/resample/PaintCellResample.h"
+#include "app/paint/shading/ReliefShading.h"
 #include "framework/core/app/zCCmdTarget.h"
 #include "framework/core/base/CMemBlockT.h"
 #include "framework/core/base/zResult.h"
@@ -120,3 +121,9 @@ private:
     // The row the transform preview composites before its columns reach the display.
     CMemBlockT<CPixel> previewRow_;
 };
+
+// Lights one pixel with the renderer's lights (the tool outlines light their bands so).
+inline CPixel ShadePixel(const CKV3Renderer& renderer, const CVector3& n, CPixel c, const CImNav8* lightMap,
+                         uint32_t gloss, uint32_t weight, CPixel* highlight) {
+    return ShadePixel(renderer.lights, n, c, lightMap, gloss, weight, highlight);
+}

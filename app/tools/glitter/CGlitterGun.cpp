@@ -44,6 +44,23 @@ int32_t NoiseCoordinate(uint32_t a) { return static_cast<int32_t>(a * 200000u); 
 
 }  // namespace
 
+void glitter::PaintFlakeCell(CPaintCell& cell, float a, int32_t H, bool dome, CPixel colour, uint32_t sheen) {
+    int32_t fl = 0;
+    if (dome) {
+        fl = cell.amount - std::min<int32_t>(cell.amount, 40);
+        if (H < fl) return;
+        // A dome fades out just above its floor fl; a coverage scaled to 0 still levels the cell.
+        if (H - fl < 80 && fl != 0) a *= static_cast<float>(H - fl) / 80;
+    }
+    const int32_t A = RoundHalfAway(a * 255);
+    const uint32_t alpha = (((colour >> 8) * static_cast<uint32_t>(A + 1)) >> 24) & 255;
+    GammaBlendPaintCell(cell, (alpha << 24) | (colour & 0x00FFFFFF), 255, sheen, gGammaTables);
+    cell.wetness = static_cast<uint16_t>(((256 - A) * cell.wetness) >> 8);
+    const int32_t amount = cell.amount;
+    const int32_t next = dome ? fl + ((A * (H - fl + 1)) >> 8) : amount + ((A * (H - amount + 1)) >> 8);
+    cell.amount = static_cast<uint16_t>(std::clamp(next, 0, 65535));
+}
+
 CGlitterGun::CGlitterGun() {
     toolId = kToolGlitter;
     DeriveSettings();
@@ -280,7 +297,6 @@ zResult CGlitterGun::StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, z
                         const int32_t term = GrainAtTexel(*target, x + G.left, y + G.top);
                         float a = 0;
                         int32_t Hh = 0;
-                        int32_t fl = 0;
                         const bool dome = shape == 2 || shape == 3;
                         if (shape == 0 || shape > 4 || shape < 0) {
                             a = Edge(lx, s) * Edge(ly, s);
@@ -288,13 +304,9 @@ zResult CGlitterGun::StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, z
                             const float d2 = lx * lx + ly * ly;
                             if (d2 >= s * s) continue;
                             a = d2 < (s - 1) * (s - 1) ? 1 : Clamp01(s - std::sqrt(d2));
-                            if (dome) {
-                                Hh = (std::max(RoundHalfAway((s * s - d2) * 15) + base - term, 0)) & 0xFFFF;
-                                fl = cell->amount - std::min<int32_t>(cell->amount, 40);
-                                if (Hh < fl) continue;
-                                if (Hh - fl < 80 && fl != 0) a *= static_cast<float>(Hh - fl) / 80;
-                            }
+                            if (dome) Hh = (std::max(RoundHalfAway((s * s - d2) * 15) + base - term, 0)) & 0xFFFF;
                         }
+                        if (!(a > 0)) continue;
                         if (!dome) {
                             const int32_t iu = RoundHalfAway((lx / s + 1) * 127.5f);
                             const int32_t iv = RoundHalfAway((ly / s + 1) * 127.5f);
@@ -302,15 +314,7 @@ zResult CGlitterGun::StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, z
                             const int32_t bottom = h[3] + (((h[2] - h[3]) * iu) >> 8);
                             Hh = std::max(top + (((bottom - top) * iv) >> 8) - term, 0) & 0xFFFF;
                         }
-                        if (!(a > 0)) continue;
-                        const int32_t A = RoundHalfAway(a * 255);
-                        const uint32_t alpha = (((colour >> 8) * static_cast<uint32_t>(A + 1)) >> 24) & 255;
-                        GammaBlendPaintCell(*cell, (alpha << 24) | (colour & 0x00FFFFFF), 255, o, gGammaTables);
-                        cell->wetness = static_cast<uint16_t>(((256 - A) * cell->wetness) >> 8);
-                        const int32_t amount = cell->amount;
-                        const int32_t next = dome ? fl + ((A * (Hh - fl + 1)) >> 8)
-                                                  : amount + ((A * (Hh - amount + 1)) >> 8);
-                        cell->amount = static_cast<uint16_t>(std::clamp(next, 0, 65535));
+                        glitter::PaintFlakeCell(*cell, a, Hh, dome, colour, o);
                     }
                 }
             }

@@ -16,6 +16,14 @@ constexpr uint32_t kGlitterShapeProperty = 3000000164u;
 constexpr uint32_t kGlitterVariationProperty = 3000000165u;
 constexpr uint32_t kGlitterResetProperty = 3000000168u;
 
+namespace glitter {
+// Paints one cell a flake covers (coverage a above 0): the colour at round(a x 255) with
+// full gloss and the given sheen, the wetness thinned by it, and the amount raised toward
+// the height H. A dome works from the cell's floor (its amount less up to 40): a height
+// below the floor leaves the cell alone, and within 80 above it the coverage fades.
+void PaintFlakeCell(CPaintCell& cell, float a, int32_t H, bool dome, CPixel colour, uint32_t sheen);
+}  // namespace glitter
+
 class CGlitterGun : public CToolBase {
 public:
     CGlitterGun();

@@ -73,8 +73,10 @@ zResult CSmudgeNew::SmudgeStep(CStrokeCanvas* canvas, CPaintTarget* target, zCRe
             SmudgeDab(canvas, target, P, u, R, strength, D.y > 0);
         } else {
             for (int32_t i = n - 1; i >= 0; --i) {
-                const float k = static_cast<float>(i) / static_cast<float>(n);
-                SmudgeDab(canvas, target, zCFPoint(P.x - D.x * k, P.y - D.y * k), u, R, strength, D.y > 0);
+                const auto fi = static_cast<float>(i);
+                const auto fn = static_cast<float>(n);
+                SmudgeDab(canvas, target, zCFPoint(P.x - fi * D.x / fn, P.y - fi * D.y / fn), u, R, strength,
+                          D.y > 0);
             }
         }
     }

@@ -4,7 +4,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_BITMAP_H
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -15,7 +18,17 @@ class FreeTypeFace : public FontFace {
 public:
     FT_Face face = nullptr;
     FT_Glyph rendered = nullptr;  // the last rendered glyph, kept while its bitmap is read
+    FT_Bitmap converted{};        // its 8-bit copy when its pixels came in another form
+    bool hasConverted = false;
 };
+
+// Drops what the last rendering kept.
+void ReleaseRendered(FT_Library library, FreeTypeFace* held) {
+    if (held->rendered) FT_Done_Glyph(held->rendered);
+    held->rendered = nullptr;
+    if (held->hasConverted) FT_Bitmap_Done(library, &held->converted);
+    held->hasConverted = false;
+}
 
 FT_Face Face(FontFace* face) { return static_cast<FreeTypeFace*>(face)->face; }
 
@@ -60,7 +73,7 @@ FontFace* FreeTypeFonts::OpenFile(const std::string& path, int32_t index) {
 void FreeTypeFonts::Close(FontFace* face) {
     if (!face) return;
     auto* held = static_cast<FreeTypeFace*>(face);
-    if (held->rendered) FT_Done_Glyph(held->rendered);
+    ReleaseRendered(static_cast<FT_Library>(library_), held);
     FT_Done_Face(held->face);
     delete held;
 }
@@ -114,10 +127,8 @@ int64_t FreeTypeFonts::Kerning(FontFace* face, uint32_t left, uint32_t right, in
 
 int32_t FreeTypeFonts::RenderGlyph(FontFace* face, uint32_t glyph, int64_t x26, int64_t y26, GlyphBitmap* bitmap) {
     auto* held = static_cast<FreeTypeFace*>(face);
-    if (held->rendered) {
-        FT_Done_Glyph(held->rendered);
-        held->rendered = nullptr;
-    }
+    auto library = static_cast<FT_Library>(library_);
+    ReleaseRendered(library, held);
     if (FT_Load_Glyph(held->face, glyph, FT_LOAD_DEFAULT) != 0) return 1;
     FT_Glyph copy = nullptr;
     if (FT_Get_Glyph(held->face->glyph, &copy) != 0) return 1;
@@ -128,13 +139,33 @@ int32_t FreeTypeFonts::RenderGlyph(FontFace* face, uint32_t glyph, int64_t x26, 
     }
     held->rendered = copy;
     auto* b = reinterpret_cast<FT_BitmapGlyph>(copy);
+    const FT_Bitmap* pixels = &b->bitmap;
+    *bitmap = GlyphBitmap{};
     bitmap->left = b->left;
     bitmap->top = b->top;
-    bitmap->width = int32_t(b->bitmap.width);
-    bitmap->rows = int32_t(b->bitmap.rows);
-    bitmap->pitch = b->bitmap.pitch;
-    bitmap->grey = b->bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? 0 : 1;
-    bitmap->buffer = b->bitmap.buffer;
+    // A damaged face may name pixels it does not have: such a glyph draws nothing.
+    if (pixels->width == 0 || pixels->rows == 0 || !pixels->buffer) return 0;
+    const bool plain = pixels->pixel_mode == FT_PIXEL_MODE_MONO ||
+                       (pixels->pixel_mode == FT_PIXEL_MODE_GRAY && pixels->num_grays == 256);
+    if (!plain) {
+        // Bitmap faces may hold 2- or 4-bit grey (or colour): made 8-bit coverage here, so
+        // that callers read one byte per pixel.
+        FT_Bitmap_Init(&held->converted);
+        held->hasConverted = true;
+        if (FT_Bitmap_Convert(library, pixels, &held->converted, 1) != 0 || !held->converted.buffer) return 1;
+        const uint32_t levels = held->converted.num_grays > 1 ? held->converted.num_grays - 1 : 1;
+        const size_t bytes = size_t(held->converted.rows) * size_t(std::abs(held->converted.pitch));
+        for (size_t i = 0; i < bytes; ++i)
+            held->converted.buffer[i] = uint8_t(std::min<uint32_t>(255, held->converted.buffer[i] * 255u / levels));
+        pixels = &held->converted;
+    }
+    bitmap->width = int32_t(pixels->width);
+    bitmap->rows = int32_t(pixels->rows);
+    bitmap->pitch = pixels->pitch;
+    bitmap->grey = pixels->pixel_mode == FT_PIXEL_MODE_MONO ? 0 : 1;
+    // Rows flowing upwards start with the bottom row: point at the top one.
+    bitmap->buffer = pixels->pitch >= 0 ? pixels->buffer
+                                        : pixels->buffer + ptrdiff_t(pixels->rows - 1) * -pixels->pitch;
     return 0;
 }
 

@@ -2,30 +2,7 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/widgets/effects/CWidgetEffectBase.h"
 #include "framework/widgets/widget/CWidget.h"
-
-namespace {
-
-// Moves the target's drawing origin for the scope and puts it back on every way out.
-class OriginShift {
-public:
-    OriginShift(CImage* target, const zCPoint& by) : target_(target), x_(target->originX), y_(target->originY) {
-        target->originX += by.x;
-        target->originY += by.y;
-    }
-    ~OriginShift() {
-        target_->originX = x_;
-        target_->originY = y_;
-    }
-    OriginShift(const OriginShift&) = delete;
-    OriginShift& operator=(const OriginShift&) = delete;
-
-private:
-    CImage* target_;
-    int32_t x_;
-    int32_t y_;
-};
-
-}  // namespace
+#include "framework/widgets/widget/OriginShift.h"
 
 zResult CWidget::Draw(const zCRect&, CImage*, int32_t) { return kSuccess; }
 

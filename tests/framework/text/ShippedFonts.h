@@ -1,17 +1,21 @@
 #pragma once
 // A fake application whose system resource file is the packed resources/fonts/fonts.zrs,
-// with the font engine started; tests use only the faces shipped there.
+// with the font engine started and the text gamma tables built; tests use only the faces
+// shipped there.
 
 #include <string>
 
 #include "framework/core/stream/zCFile.h"
 #include "framework/text/font/zCFont.h"
+#include "framework/text/render/CTextRenderer.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/StreamBytes.h"
 
 struct ShippedFonts {
     ShippedFonts() {
         zCFont::InitFreeType();
+        // As the application object builds them at start-up.
+        BuildTextGammaTables(1.3f);
         file.Open(TextPath(std::string(ZORVIK_RESOURCES_DIR) + "/fonts/fonts.zrf"), zCFile::kReadOnly);
         app.systemStream = &file;
     }

@@ -166,6 +166,29 @@ TEST(LayerMessages, ListQueries) {
     EXPECT_EQ(other.i, 1);
 }
 
+TEST(LayerMessages, OtherPaintLayerIsAnsweredForEveryList) {
+    const struct {
+        const char* name;
+        const char* list;
+        int32_t index;
+        int32_t expected;
+    } cases[] = {
+        {"another paint layer remains", "a b E S:g", 0, 1},
+        {"the only paint layer", "a E S:g", 0, 0},
+        {"an empty list", "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerManagerFixture f;
+        f.Build(c.list);
+        CLayerValue answer;
+        answer.index = c.index;
+        answer.i = 7;
+        EXPECT_EQ(Send(f, kMsgHasOtherPaintLayer, Address(&answer), 0), 0);
+        EXPECT_EQ(answer.i, c.expected);
+    }
+}
+
 TEST(LayerMessages, SelectionClampsAndSkipsTheCurrentLayer) {
     LayerManagerFixture f;
     f.Build("a b c d e");
@@ -288,7 +311,8 @@ TEST(LayerMessages, RecordMessagesIgnoreAMissingRecord) {
                             kMsgLayerOpacity,       kMsgLayerVisibility, kMsgLayerBlendMode, kMsgLayerHeightCombine,
                             kMsgLayerName,          kMsgMergeLayers,    kMsgMoveLayer,     kMsgDuplicateLayer,
                             kMsgGroupOpenState,     kMsgCanPasteLayer,  kMsgHasOtherPaintLayer, kMsgPreviewSize,
-                            kMsgLayerThumbnail,     kMsgGetGrainImage,  kMsgGrainImageKnown, kMsgLayerPreviewImage};
+                            kMsgLayerThumbnail,     kMsgGetGrainImage,  kMsgGrainImageKnown, kMsgLayerPreviewImage,
+                            kMsgPlaceImage,         kMsgGrainImageTaken};
     for (uint32_t id : ids) {
         SCOPED_TRACE(id);
         LayerManagerFixture f;
@@ -296,6 +320,8 @@ TEST(LayerMessages, RecordMessagesIgnoreAMissingRecord) {
         for (int32_t set = 0; set < 2; ++set) EXPECT_EQ(Send(f, id, 0, set), 0);
         EXPECT_EQ(f.Shape(), "a|b");
         EXPECT_TRUE(f.undo.steps.empty());
+        EXPECT_TRUE(f.backbone.messages.empty());  // not even "modified"
+        EXPECT_TRUE(f.root.messages.empty());
     }
 }
 

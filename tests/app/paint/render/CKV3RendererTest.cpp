@@ -307,6 +307,23 @@ TEST_F(RendererTest, LayersOfAnotherSizeShowOverTheOverlapOnly) {
     }
 }
 
+TEST_F(RendererTest, ADisplayWithoutPixelsIsRefusedAndAnEmptyPreviewDrawsNothing) {
+    Open(4, 4);
+    CImage empty;
+    const struct {
+        const char* name;
+        CImage* display;
+    } cases[] = {{"no image", nullptr}, {"an image without pixels", &empty}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(renderer.Render(c.display, &canvas, 1, -1, nullptr, 0), kOutOfMemory);
+        // The preview's rectangle, clipped to a display of no size, is empty.
+        zCRect rect(0, 0, 4, 4);
+        EXPECT_EQ(renderer.RenderLayers(c.display, &canvas, rect, -1, 0), kSuccess);
+        EXPECT_TRUE(rect.IsEmpty());
+    }
+}
+
 TEST_F(RendererTest, ACanvasOnePixelWideOrHighIsLitFacingTheViewerAtItsCentre) {
     CImage8 map(4, 4);
     CImNav8(&map, nullptr).Fill(200);
@@ -723,6 +740,17 @@ TEST(RendererSetUp, ANewLitRendererReplacesTheOldOneAndTheCanvasIsRefreshed) {
     CPixel want = 0;
     dynamic_cast<CLayer*>(canvas.layerManager.GetLayer(0))->CompositeRow(0, 1, &want, 1.0f, 1);
     EXPECT_EQ(CImNav(canvas.displayImage, nullptr).Row(1)[0], want);
+}
+
+TEST(RendererSetUp, ShadePixelLightsWithTheRenderersOwnLights) {
+    CKV3Renderer lit;
+    ASSERT_EQ(SetDefaultLights(lit.lights), kSuccess);
+    CKV3Renderer unlit;
+    const CVector3 leaning = NormalFromGradient(0.4, -0.3);
+    const CPixel grey = 0xFF808080u;
+    // Without a light map all the light comes from the list the renderer holds.
+    EXPECT_NE(ShadePixel(lit, leaning, grey, nullptr, 255, 1, nullptr),
+              ShadePixel(unlit, leaning, grey, nullptr, 255, 1, nullptr));
 }
 
 TEST(RendererSetUp, TheLightingSwitchWaitsWhileATransformIsPreviewed) {

@@ -209,6 +209,41 @@ TEST(GlitterGun, ZeroPressureStillThrowsAFewFlakes) {
     EXPECT_GT(Play(rig, full, 0, 1.0f).undoAreas.size(), 20 * got.undoAreas.size());
 }
 
+TEST(GlitterFlake, PaintsACoveredCellTowardItsHeight) {
+    BuildGammaTables(gGammaTables, kPaintGamma);
+    const CPixel colour = 0xFFC08040;
+    // Transparent cells take the deposit whole, so colours can be read off exactly.
+    const CPaintCell thick = tooltest::Cell(0, 100, 1000, 10, 20);
+    const CPaintCell thin = tooltest::Cell(0, 30, 1000, 10, 20);
+    const struct {
+        const char* name;
+        CPaintCell before;
+        float coverage;
+        int32_t height;
+        bool dome;
+        CPaintCell after;
+    } cases[] = {
+        // Floor 100 - 40 = 60; at the floor the coverage fades to 0, yet the cell is levelled.
+        {"dome at its floor", thick, 1, 60, true, tooltest::Cell(0, 60, 1000, 10, 20)},
+        {"dome below its floor", thick, 1, 59, true, thick},
+        // 40 above the floor: coverage halved, A = 128, amount 60 + (128 x 41 >> 8).
+        {"dome fading above its floor", thick, 1, 100, true, tooltest::Cell(0x80C08040, 80, 500, 255, 77)},
+        // No floor (amount 30): no fading; 255 x 11 >> 8.
+        {"dome without a floor", thin, 1, 10, true, tooltest::Cell(0xFFC08040, 10, 3, 255, 77)},
+        {"square raising the cell", thick, 1, 300, false, tooltest::Cell(0xFFC08040, 300, 3, 255, 77)},
+        {"square lowering the cell", thick, 1, 50, false, tooltest::Cell(0xFFC08040, 51, 3, 255, 77)},
+    };
+    for (const auto& c : cases) {
+        CPaintCell got = c.before;
+        glitter::PaintFlakeCell(got, c.coverage, c.height, c.dome, colour, 77);
+        EXPECT_EQ(got.colour, c.after.colour) << c.name << " " << std::hex << got.colour;
+        EXPECT_EQ(got.amount, c.after.amount) << c.name;
+        EXPECT_EQ(got.wetness, c.after.wetness) << c.name;
+        EXPECT_EQ(got.gloss, c.after.gloss) << c.name;
+        EXPECT_EQ(got.sheen, c.after.sheen) << c.name;
+    }
+}
+
 TEST(GlitterGun, SettingsAndProperties) {
     CGlitterGun gun;
     EXPECT_EQ(gun.GetToolId(), 4913);

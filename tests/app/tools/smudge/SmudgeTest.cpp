@@ -173,6 +173,8 @@ TEST(Smudge, StepReadsOnlyCellsAsTheyWereBeforeIt) {
         {"right", {9.5f, 11.0f}, {10.9f, 11.2f}, 1}, {"left", {14.2f, 11.0f}, {13.1f, 11.0f}, 1},
         {"three dabs down", {11.0f, 7.0f}, {12.0f, 10.25f}, 3}, {"three dabs up left", {14.0f, 14.0f}, {11.0f, 12.5f}, 3},
         {"at the top left edge", {1.5f, 1.2f}, {0.5f, 0.4f}, 1}, {"at the bottom right edge", {22.5f, 21.0f}, {23.0f, 22.2f}, 1},
+        // i x D / n and i / n x D differ in the last bit here, enough to move a falloff index.
+        {"three dabs placed at i D / n", {8.63f, 11.0f}, {11.9050007f, 12.225f}, 3},
     };
     for (const auto& c : cases) {
         SmudgeRig rig;
@@ -188,8 +190,10 @@ TEST(Smudge, StepReadsOnlyCellsAsTheyWereBeforeIt) {
         const float R = v * 0.5f;
         const float strength = 80 / v;
         for (int32_t i = c.dabs - 1; i >= 0; --i) {
-            const float k = c.dabs < 2 ? 0 : static_cast<float>(i) / static_cast<float>(c.dabs);
-            ReferenceDab(expected, 24, 24, zCFPoint(c.to.x - D.x * k, c.to.y - D.y * k), u, R, strength);
+            // Dab i lies i / n of the step back from its end: P - i D / n.
+            const float fi = c.dabs < 2 ? 0 : static_cast<float>(i);
+            const auto fn = static_cast<float>(c.dabs);
+            ReferenceDab(expected, 24, 24, zCFPoint(c.to.x - fi * D.x / fn, c.to.y - fi * D.y / fn), u, R, strength);
         }
         const zCRect rect = rig.Step(s, c.from, c.to);
         EXPECT_TRUE(Same(Snapshot(s.map), expected)) << c.name;
