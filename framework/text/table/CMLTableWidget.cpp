@@ -230,7 +230,8 @@ zResult CMLTableWidget::ScrollToThumb(int32_t trackLength, int32_t thumbLength, 
                                       int32_t redraw) {
     if (GetContentHeight(-1) > GetHeight() && thumbPosition.y > 0) {
         const int32_t travel = trackLength - thumbLength;
-        const float fraction = travel > 0 ? float(thumbPosition.y) / float(travel) : 1.0f;
+        // A thumb as long as its track reads as the end; a longer one as the top.
+        const float fraction = travel != 0 ? float(thumbPosition.y) / float(travel) : 1.0f;
         return ScrollToFraction(std::min(LimitFraction(fraction), 1.0f), redraw);
     }
     return ScrollTo(0, redraw);

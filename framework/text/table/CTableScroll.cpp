@@ -130,7 +130,8 @@ zResult CTableWidget::ScrollToThumb(int32_t trackLength, int32_t thumbLength, co
     const int64_t content = int64_t(rows.size) * rowHeight;
     if (content > GetHeight() && thumbPosition.y > 0) {
         const int32_t travel = trackLength - thumbLength;
-        const float fraction = travel > 0 ? float(thumbPosition.y) / float(travel) : 1.0f;
+        // A thumb as long as its track reads as the end; a longer one as the top.
+        const float fraction = travel != 0 ? float(thumbPosition.y) / float(travel) : 1.0f;
         return SetScrollFraction(std::min(LimitFraction(fraction), 1.0f), -1, redraw);
     }
     return ScrollTo(0, redraw);

@@ -75,6 +75,7 @@ TEST_F(MLTable, ScrollingUsesTheMeasuredContent) {
         {"fraction past the end", [](CMLTableWidget& t) { return t.ScrollToFraction(3.0f, 0); }, 36},
         {"thumb at the end", [](CMLTableWidget& t) { return t.ScrollToThumb(100, 73, zCPoint(0, 27), 0); }, 36},
         {"thumb at the top", [](CMLTableWidget& t) { return t.ScrollToThumb(100, 73, zCPoint(0, 0), 0); }, 0},
+        {"thumb longer than its track", [](CMLTableWidget& t) { return t.ScrollToThumb(8, 10, zCPoint(0, 3), 0); }, 0},
         {"last row into view", [](CMLTableWidget& t) { return t.EnsureRowVisible(4, 0); }, 36},
         {"tall row into view", [](CMLTableWidget& t) { return t.EnsureRowVisible(3, 0); }, 12},
     };

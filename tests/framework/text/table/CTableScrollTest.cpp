@@ -38,6 +38,8 @@ TEST_F(TableScroll, OffsetStaysWithinTheContent) {
         {"thumb half way", 10, [](CTableWidget& t) { return t.ScrollToThumb(100, 62, zCPoint(0, 19), 0); }, 30},
         {"thumb at the end", 10, [](CTableWidget& t) { return t.ScrollToThumb(100, 62, zCPoint(0, 38), 0); }, 60},
         {"thumb past the end", 10, [](CTableWidget& t) { return t.ScrollToThumb(100, 62, zCPoint(0, 90), 0); }, 60},
+        {"thumb as long as its track", 10, [](CTableWidget& t) { return t.ScrollToThumb(10, 10, zCPoint(0, 3), 0); }, 60},
+        {"thumb longer than its track", 10, [](CTableWidget& t) { return t.ScrollToThumb(8, 10, zCPoint(0, 3), 0); }, 0},
         {"rows that fit", 5, [](CTableWidget& t) { return t.ScrollTo(40, 0); }, 0},
         {"rows that fit, bottom", 5, [](CTableWidget& t) { return t.ScrollToBottom(); }, 0},
         {"rows that fit, page", 5, [](CTableWidget& t) { return t.ScrollDownPage(0); }, 0},
