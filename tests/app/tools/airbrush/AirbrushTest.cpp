@@ -232,16 +232,8 @@ TEST(Airbrush, SettingsAndProperties) {
     truncated.Rewind();
     EXPECT_NE(CAirBrushNew().ReadToolSettings(&truncated, 12), 0);
 
-    zCArray<CToolProperty*> list;
-    ASSERT_EQ(tool.GetPropertyList(&list), 0);
-    const uint32_t ids[] = {3000000154u, 3000000160u, 3000000161u, 3000000162u, 3000000168u};
-    const int32_t kinds[] = {0, 0, 0, 2, 3};
-    ASSERT_EQ(list.size, 5);
-    for (int32_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(list.data[i]->stringId, ids[i]);
-        EXPECT_EQ(list.data[i]->kind, kinds[i]);
-        delete list.data[i];
-    }
+    EXPECT_EQ(tooltest::PropertyIdsAndKinds(tool),
+              (tooltest::IdKinds{{3000000154u, 0}, {3000000160u, 0}, {3000000161u, 0}, {3000000162u, 2}, {3000000168u, 3}}));
     tool.SetProperty(kAirForcedTiltProperty, 0.75f);
     EXPECT_FLOAT_EQ(tool.GetProperty(kAirForcedTiltProperty), 0.75f);
     tool.ResetSettings();

@@ -167,16 +167,8 @@ TEST(OilBrush, SettingsAndProperties) {
     truncated.Rewind();
     EXPECT_NE(COilPaintNew().ReadToolSettings(&truncated, 8), 0);
 
-    zCArray<CToolProperty*> list;
-    ASSERT_EQ(tool.GetPropertyList(&list), 0);
-    const uint32_t ids[] = {3000000154u, 3000000155u, 3000000156u, 3000000167u, 3000000166u, 3000000168u};
-    const int32_t kinds[] = {0, 0, 0, 2, 2, 3};
-    ASSERT_EQ(list.size, 6);
-    for (int32_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(list.data[i]->stringId, ids[i]);
-        EXPECT_EQ(list.data[i]->kind, kinds[i]);
-        delete list.data[i];
-    }
+    EXPECT_EQ(tooltest::PropertyIdsAndKinds(tool),
+              (tooltest::IdKinds{{3000000154u, 0}, {3000000155u, 0}, {3000000156u, 0}, {3000000167u, 2}, {3000000166u, 2}, {3000000168u, 3}}));
     tool.SetProperty(3000000167u, 2.0f);
     EXPECT_FLOAT_EQ(tool.GetProperty(3000000167u), 1.0f);
     tool.SetProperty(3000000166u, 0.0f);

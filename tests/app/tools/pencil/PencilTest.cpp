@@ -194,16 +194,8 @@ TEST(Pencil, SettingsBlock) {
 
 TEST(Pencil, Properties) {
     CPencilNew tool;
-    zCArray<CToolProperty*> list;
-    ASSERT_EQ(tool.GetPropertyList(&list), 0);
-    const uint32_t ids[] = {3000000154u, 3000000157u, 3000000160u, 3000000311u, 3000000168u};
-    const int32_t kinds[] = {0, 0, 0, 2, 3};
-    ASSERT_EQ(list.size, 5);
-    for (int32_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(list.data[i]->stringId, ids[i]);
-        EXPECT_EQ(list.data[i]->kind, kinds[i]);
-        delete list.data[i];
-    }
+    EXPECT_EQ(tooltest::PropertyIdsAndKinds(tool),
+              (tooltest::IdKinds{{3000000154u, 0}, {3000000157u, 0}, {3000000160u, 0}, {3000000311u, 2}, {3000000168u, 3}}));
     tool.SetProperty(3000000160u, 1.0f);
     EXPECT_NEAR(tool.curves[12 * 2], 0.6f, 1e-5);  // derived again
     tool.SetProperty(3000000311u, 0.5f);
