@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "tests/app/tools/stamp/StampFixtures.h"
@@ -24,29 +25,42 @@ TEST(SegmentRaster, NeedsCellsAndGrain) {
     EXPECT_TRUE(tool.calls.empty());
 }
 
-// A step to the right: both sides are rows, both ends are cross lines, so every cell
-// is fully covered and the flat top side's own row is left to the stamp above.
+// Steps along a row: both sides are rows, both ends are cross lines, so every cell is
+// fully covered; the flat top side's own row is left to the stamp above, whichever
+// side (0 or 1) is on top.
 TEST(SegmentRaster, AxisStepCoversItsRowsFully) {
-    Surface s(40, 40);
-    RecordingTool tool(&s.map);
-    SetQuad(tool, {10, 5}, {10, 15}, {20, 5}, {20, 15});
-    zCFPoint pivot;
-    ASSERT_EQ(tool.RasteriseSegment(&s.target, -1, pivot), 0);
-    const auto covered = Surface::Covered(tool.calls);
-    std::set<int32_t> rows;
-    for (const auto& [pos, coverage] : covered) {
-        rows.insert(pos.second);
-        EXPECT_GE(pos.first, 10);
-        EXPECT_LE(pos.first, 19);
-        EXPECT_EQ(coverage, 256) << pos.first << "," << pos.second;
-    }
-    EXPECT_EQ(*rows.begin(), 6);
-    EXPECT_EQ(*rows.rbegin(), 15);
-    EXPECT_EQ(covered.size(), 10u * 10u);
-    for (const auto& c : tool.calls) {
-        EXPECT_FLOAT_EQ(c.position.x, (c.x - 10) / 10.0f);
-        EXPECT_FLOAT_EQ(c.position.y, (c.y - 5) / 10.0f);
-        EXPECT_FLOAT_EQ(c.width, 10.0f);
+    const struct {
+        const char* name;
+        zCFPoint a0, a1, b0, b1;
+        int32_t firstRow, lastRow;
+    } cases[] = {
+        {"right, side 0 on top", {10, 5}, {10, 15}, {20, 5}, {20, 15}, 6, 15},
+        {"left, side 1 on top", {20, 15}, {20, 5}, {10, 15}, {10, 5}, 6, 15},
+        {"sides between rows", {10, 5.3f}, {10, 15.3f}, {20, 5.3f}, {20, 15.3f}, 6, 15},
+    };
+    for (const auto& c : cases) {
+        Surface s(40, 40);
+        RecordingTool tool(&s.map);
+        SetQuad(tool, c.a0, c.a1, c.b0, c.b1);
+        zCFPoint pivot;
+        ASSERT_EQ(tool.RasteriseSegment(&s.target, -1, pivot), 0) << c.name;
+        const auto covered = Surface::Covered(tool.calls);
+        std::set<int32_t> rows;
+        for (const auto& [pos, coverage] : covered) {
+            rows.insert(pos.second);
+            EXPECT_GE(pos.first, 10) << c.name;
+            EXPECT_LE(pos.first, 19) << c.name;
+            EXPECT_EQ(coverage, 256) << c.name << " " << pos.first << "," << pos.second;
+        }
+        ASSERT_FALSE(rows.empty()) << c.name;
+        EXPECT_EQ(*rows.begin(), c.firstRow) << c.name;
+        EXPECT_EQ(*rows.rbegin(), c.lastRow) << c.name;
+        EXPECT_EQ(covered.size(), 10u * static_cast<size_t>(c.lastRow - c.firstRow + 1)) << c.name;
+        for (const auto& call : tool.calls) {
+            EXPECT_NEAR(call.position.x, std::fabs(static_cast<float>(call.x) - c.a0.x) / 10, 1e-5) << c.name;
+            EXPECT_NEAR(call.position.y, (static_cast<float>(call.y) - c.a0.y) / (c.a1.y - c.a0.y), 1e-5) << c.name;
+            EXPECT_FLOAT_EQ(call.width, 10.0f) << c.name;
+        }
     }
 }
 
