@@ -82,7 +82,11 @@ void CCrayonNew::OnPickUpCell(const CPaintCell* cell, CWidePaintCell& E, int32_t
     if (!cell) return;
     const float p = currentTrack.sample.pressure;
     const int32_t k = RoundHalfAway((dabKind == 0 ? 200.0f : 128.0f) * p);
-    const int32_t m = std::clamp(RoundHalfAway(std::pow(p, 5.0f) * 255 * curves[index * 2]), 3, 255);
+    if (!(p == powPressure)) {
+        powPressure = p;
+        powScale = std::pow(p, 5.0f) * 255;
+    }
+    const int32_t m = std::clamp(RoundHalfAway(powScale * curves[index * 2]), 3, 255);
     const CPixel current = GetCurrentColour();
     CPixel c = E.colour;
     GammaBlendPixelOver(c, WithAlpha(cell->colour, ((cell->colour >> 24) * static_cast<uint32_t>(k + 1)) >> 8),

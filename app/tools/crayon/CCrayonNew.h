@@ -3,6 +3,7 @@
 // keeps a tint of what it crossed, so strokes smear into wet or coloured paint.
 
 #include <cstdint>
+#include <limits>
 
 #include "app/tools/base/CToolBase.h"
 
@@ -38,6 +39,12 @@ public:
     virtual int32_t CrayonExtra() { return 0; }
 
     float softness = 0.5f;  // caps the deposit at softness x 25 + 230
+
+private:
+    // pressure^5 x 255 of the last pick-up's pressure: every load cell of a pick-up
+    // needs it.
+    float powPressure = std::numeric_limits<float>::quiet_NaN();
+    float powScale = 0;
 };
 
 // The chalk: powdery colour straight from the current colour with a random gloss.

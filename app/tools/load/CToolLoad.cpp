@@ -8,6 +8,49 @@
 #include "framework/core/math/zMath.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 
+namespace {
+
+bool SameCell(const CPaintCell& a, const CPaintCell& b) {
+    return a.colour == b.colour && a.amount == b.amount && a.wetness == b.wetness && a.gloss == b.gloss &&
+           a.sheen == b.sheen;
+}
+
+CPixel NarrowPixel(const CPixel64& p) {
+    return (static_cast<uint32_t>(p.alpha >> 8) << 24) | (static_cast<uint32_t>(p.red >> 8) << 16) |
+           (static_cast<uint32_t>(p.green >> 8) << 8) | static_cast<uint32_t>(p.blue >> 8);
+}
+
+// a / b for a below 2^34 and b below 2^18 with a quotient below 2^16: the double
+// division is exact to well within the gap to the next integer, and several of them
+// pipeline where 64-bit integer divisions queue.
+uint16_t Quotient(uint64_t a, uint64_t b) {
+    return static_cast<uint16_t>(static_cast<double>(a) / static_cast<double>(b));
+}
+
+// AveragePixel64 with its divisions done as Quotient: the same results.
+CPixel64 Average(const CPixel64& a, const CPixel64& b) {
+    const uint64_t wa = a.alpha;
+    const uint64_t wb = b.alpha;
+    if (wa > 0 && wb > 0) {
+        const uint64_t sum = wa + wb;
+        return CPixel64(static_cast<uint16_t>(sum / 2), Quotient(wa * a.red + wb * b.red, sum),
+                        Quotient(wa * a.green + wb * b.green, sum), Quotient(wa * a.blue + wb * b.blue, sum));
+    }
+    if (wa > 0) return CPixel64(static_cast<uint16_t>(wa / 2), a.red, a.green, a.blue);
+    if (wb > 0) return CPixel64(static_cast<uint16_t>(wb / 2), b.red, b.green, b.blue);
+    return CPixel64();
+}
+
+// The alpha-weighted mean of a cell and the mean of its neighbours, in 16 bits a
+// channel, narrowed back. Three equal colours come out as they went in (a transparent
+// one as 0).
+CPixel SmoothColour(CPixel prev, CPixel cur, CPixel next) {
+    if (prev == cur && cur == next) return (cur >> 24) != 0 ? cur : 0;
+    return NarrowPixel(Average(CPixel64(cur), Average(CPixel64(next), CPixel64(prev))));
+}
+
+}  // namespace
+
 int32_t CToolBase::PicksUpPaint() { return 0; }
 
 void CToolBase::OnPickUpCell(const CPaintCell*, CWidePaintCell&, int32_t) {}
@@ -33,6 +76,8 @@ void CToolBase::PickUpFromCanvas(CStrokeCanvas* canvas, CPaintTarget* target) {
     // Neighbouring load cells often fall on the same four canvas cells (always on a
     // narrow brush); the canvas does not change during the pick-up, so they are read once.
     CPaintCell corner[4] = {};
+    CPaintCell uniformCell{};
+    bool uniform = false;
     int32_t cornerX = -1, cornerY = -1;
     for (int32_t k = 0; k < kBrushLoadCells; ++k) {
         const int32_t j = flip != 0 ? kBrushLoadCells - 1 - k : k;
@@ -54,6 +99,17 @@ void CToolBase::PickUpFromCanvas(CStrokeCanvas* canvas, CPaintTarget* target) {
             }
             cornerX = ix;
             cornerY = iy;
+            // Four equal corners (empty canvas, an even wash) blend to themselves at any
+            // fraction, a transparent colour to 0.
+            uniform = SameCell(corner[0], corner[1]) && SameCell(corner[0], corner[2]) && SameCell(corner[0], corner[3]);
+            if (uniform) {
+                uniformCell = corner[0];
+                if ((uniformCell.colour >> 24) == 0) uniformCell.colour = 0;
+            }
+        }
+        if (uniform) {
+            OnPickUpCell(&uniformCell, currentTrack.load[j], j);
+            continue;
         }
         CPaintCell mixed;
         const auto fx = static_cast<uint32_t>(TruncToInt32(p.x * 256) & 255);
@@ -63,28 +119,16 @@ void CToolBase::PickUpFromCanvas(CStrokeCanvas* canvas, CPaintTarget* target) {
     }
 }
 
-namespace {
-
-CPixel NarrowPixel(const CPixel64& p) {
-    return (static_cast<uint32_t>(p.alpha >> 8) << 24) | (static_cast<uint32_t>(p.red >> 8) << 16) |
-           (static_cast<uint32_t>(p.green >> 8) << 8) | static_cast<uint32_t>(p.blue >> 8);
-}
-
-}  // namespace
 
 void CToolBase::SmoothBrushLoad() {
-    CWidePaintCell old[kBrushLoadCells];
-    for (int32_t k = 0; k < kBrushLoadCells; ++k) old[k] = currentTrack.load[k];
+    // Each cell reads its neighbours as they were before smoothing: the two cells it
+    // needs are carried along instead of copying the whole load.
+    CWidePaintCell prev = currentTrack.load[0];
+    CWidePaintCell cur = currentTrack.load[0];
     for (int32_t k = 0; k < kBrushLoadCells; ++k) {
-        const CWidePaintCell& prev = old[k > 0 ? k - 1 : 0];
-        const CWidePaintCell& cur = old[k];
-        const CWidePaintCell& next = old[k < kBrushLoadCells - 1 ? k + 1 : k];
+        const CWidePaintCell next = currentTrack.load[k < kBrushLoadCells - 1 ? k + 1 : k];
         CWidePaintCell& out = currentTrack.load[k];
-
-        CPixel64 sides, mean;
-        AveragePixel64(sides, CPixel64(next.colour), CPixel64(prev.colour));
-        AveragePixel64(mean, CPixel64(cur.colour), sides);
-        out.colour = NarrowPixel(mean);
+        out.colour = SmoothColour(prev.colour, cur.colour, next.colour);
 
         // The first cell and its left neighbour count as transparent, as does the left
         // neighbour of the second cell.
@@ -94,7 +138,8 @@ void CToolBase::SmoothBrushLoad() {
         const uint32_t rp = prev.amount >> 16;
         const uint32_t rc = cur.amount >> 16;
         const uint32_t rn = next.amount >> 16;
-        uint32_t reserve, gloss, sheen;
+        uint32_t reserve = 0, gloss = 0, sheen = 0;
+        bool mixed = true;
         if (!c && !p && n) {
             reserve = rn / 2;
             gloss = next.gloss;
@@ -120,11 +165,15 @@ void CToolBase::SmoothBrushLoad() {
             gloss = (prev.gloss + 2 * cur.gloss + next.gloss) / 4;
             sheen = (prev.sheen + 2 * cur.sheen + next.sheen) / 4;
         } else {
-            continue;  // alone, or nothing around: unchanged
+            mixed = false;  // alone, or nothing around: unchanged
         }
-        out.amount = (cur.amount & 0xFFFF) | (reserve << 16);
-        out.gloss = gloss;
-        out.sheen = sheen;
+        if (mixed) {
+            out.amount = (cur.amount & 0xFFFF) | (reserve << 16);
+            out.gloss = gloss;
+            out.sheen = sheen;
+        }
+        prev = cur;
+        cur = next;
     }
 }
 

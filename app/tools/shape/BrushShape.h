@@ -15,9 +15,11 @@ namespace brush_detail {
 // Visits the points under one cell of a narrow brush, w points to the cell, centred on
 // point p: add(index, weight, whole) for the two end points with the fraction of them
 // the window covers, then for every whole point between with weight 1. At the far
-// edge the last point is visited both as an end and as a whole point.
+// edge the last point is visited both as an end and as a whole point. A window wholly
+// off the curve (a tap's reading beyond its rim) covers no point.
 template <typename Add>
 void SumCurveWindow(float p, float w, Add add) {
+    if (p + w / 2 <= 0 || p - w / 2 >= 120) return;
     float lo = p - w / 2;
     float pa;
     if (lo > 0) {

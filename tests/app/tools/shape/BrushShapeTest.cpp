@@ -34,6 +34,8 @@ TEST(SampleCurve, InterpolatesOnWideBrushesAndAveragesUnderNarrowOnes) {
         {"w 120, x 0.5: last point weighs half", 0.5f, 1, (c[0] + q.Sum(1, 118) + 0.5f * c[119]) / 120},
         {"w 120, x 1: last point counted twice", 1.0f, 1, (c[59] + c[119] + q.Sum(60, 119)) / 120},
         {"w 10, x 0: window clipped at the first point", 0.0f, 12, (c[0] + c[5] * 0.0f + q.Sum(1, 4)) / 10},
+        {"w 10, window wholly before the first point", -0.3f, 12, 0},
+        {"w 10, window wholly past the last point", 1.3f, 12, 0},
     };
     for (const Row& r : rows) {
         EXPECT_NEAR(SampleCurve(c, r.x, r.width), r.expected, 1e-3f * (1 + r.expected)) << r.name;
