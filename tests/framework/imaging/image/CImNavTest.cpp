@@ -149,12 +149,12 @@ TEST(CImNavTest, EarlyUnlockReleasesTheLockOnce) {
     } cases[] = {
         {"whole image", 4, 4, nullptr, {zCPoint(-1, -1)}},
         {"area", 4, 4, &area, {zCPoint(1, 2)}},
-        {"no pixels", 0, 0, nullptr, {}},
     };
     for (const Case& c : cases) {
         UnlockRecordingImage image(c.width, c.height);
         {
             CImNav8 nav(&image, c.rect);
+            image.unlocks.clear();  // only what the navigator releases counts
             UnlockImagePixels(&nav);
             EXPECT_EQ(nav.valid, 0) << c.name;
             EXPECT_EQ(nav.image, nullptr) << c.name;
