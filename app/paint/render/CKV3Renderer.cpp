@@ -15,6 +15,7 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage.h"
+#include "framework/imaging/pixel/GammaRows.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 
 namespace {
@@ -255,31 +256,19 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
     CPixel* out = row.current;
     const int32_t outWidth = row.currentWidth;
     const bool copy = pass.single;
-    // One pixel: its paint over the paper, the sheen row, then the row. Normal layers
-    // (the over-base itself as blend function) blend inline.
-    auto pixel = [&](int32_t x, const CPaintCell* cell, uint32_t m, auto normal) {
-        CPixel t = paper;
-        if (cell) {
-            const CPaintCell* s = IsPartial(m) ? ScratchCell(*pass.scratch, x, row.y) : nullptr;
-            CPixel c = cell->colour;
-            int32_t gloss = cell->gloss;
-            int32_t sheen = cell->sheen;
-            if (s) {
-                LerpPixelsAlpha(c, cell->colour, s->colour, m);
-                gloss += ((s->gloss - gloss) * static_cast<int32_t>(m + 1)) >> 8;
-                sheen += ((s->sheen - sheen) * static_cast<int32_t>(m + 1)) >> 8;
-            }
-            GammaBlendPixelOver(t, c, tables);
-            const uint32_t ca = c >> 24;
-            const uint32_t a2 = (ca * 257 + (ca >> 1)) >> 8;
-            const uint32_t ta = t >> 24;
-            const uint32_t tw = ((ta * 257 + (ta >> 1)) * static_cast<uint32_t>(opA)) >> 16;
-            const uint32_t R = (static_cast<uint32_t>(gloss) << 16) | static_cast<uint32_t>(sheen);
-            const uint32_t q = (paperPair + (((R - paperPair) * a2) >> 8)) & 0xFF00FFu;
-            S[x] = (S[x] + (((q - S[x]) * tw) >> 8)) & 0xFF00FFu;
-        } else if ((paper >> 24) != 0) {
-            S[x] = (S[x] + (((paperPair - S[x]) * static_cast<uint32_t>(k1)) >> 8)) & 0xFF00FFu;
-        }
+    // The sheen row's value s after a pixel of paint colour c, gloss and sheen R
+    // (gloss << 16 | sheen), whose paint over the paper is t.
+    auto sheenOver = [paperPair, opA](uint32_t s, CPixel c, uint32_t R, CPixel t) -> uint32_t {
+        const uint32_t ca = c >> 24;
+        const uint32_t a2 = (ca * 257 + (ca >> 1)) >> 8;
+        const uint32_t ta = t >> 24;
+        const uint32_t tw = ((ta * 257 + (ta >> 1)) * static_cast<uint32_t>(opA)) >> 16;
+        const uint32_t q = (paperPair + (((R - paperPair) * a2) >> 8)) & 0xFF00FFu;
+        return (s + (((q - s) * tw) >> 8)) & 0xFF00FFu;
+    };
+    // The paint over the paper t into the row at x. Normal layers (the over-base itself
+    // as blend function) blend inline.
+    auto place = [&](int32_t x, CPixel t, auto normal) {
         if (!colourHere || !out || x >= outWidth) return;
         t = ScalePixelAlpha(t, opA);
         if ((t >> 24) == 0) return;
@@ -294,6 +283,55 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
             blend(out[x], out[x], t, tables);
         }
     };
+    // One pixel: its paint over the paper, the sheen row, then the row.
+    auto pixel = [&](int32_t x, const CPaintCell* cell, uint32_t m, auto normal) {
+        CPixel t = paper;
+        if (cell) {
+            const CPaintCell* s = IsPartial(m) ? ScratchCell(*pass.scratch, x, row.y) : nullptr;
+            CPixel c = cell->colour;
+            int32_t gloss = cell->gloss;
+            int32_t sheen = cell->sheen;
+            if (s) {
+                LerpPixelsAlpha(c, cell->colour, s->colour, m);
+                gloss += ((s->gloss - gloss) * static_cast<int32_t>(m + 1)) >> 8;
+                sheen += ((s->sheen - sheen) * static_cast<int32_t>(m + 1)) >> 8;
+            }
+            GammaBlendPixelOver(t, c, tables);
+            S[x] = sheenOver(S[x], c, (static_cast<uint32_t>(gloss) << 16) | static_cast<uint32_t>(sheen), t);
+        } else if ((paper >> 24) != 0) {
+            S[x] = (S[x] + (((paperPair - S[x]) * static_cast<uint32_t>(k1)) >> 8)) & 0xFF00FFu;
+        }
+        place(x, t, normal);
+    };
+    // A run of painted cells without a stencil, as pixel() would do them one by one: the
+    // blends over the paper and into the row a batch at a time, through the row blends.
+    auto run = [&](int32_t x0, const CPaintCell* cells, int32_t n, auto normal) {
+        constexpr int32_t kBatch = 64;
+        CPixel colours[kBatch];
+        CPixel over[kBatch];
+        uint32_t pairs[kBatch];
+        for (int32_t done = 0; done < n; done += kBatch) {
+            const int32_t count = std::min(kBatch, n - done);
+            const CPaintCell* batch = cells + done;
+            const int32_t x = x0 + done;
+            for (int32_t i = 0; i < count; ++i) {
+                colours[i] = batch[i].colour;
+                over[i] = paper;
+                pairs[i] = (uint32_t{batch[i].gloss} << 16) | batch[i].sheen;
+            }
+            GammaBlendPixelOverRow(over, colours, count, tables);
+            // Over plain arrays, so the compiler can do several pixels at a time.
+            uint32_t* sheenRow = S + x;
+            for (int32_t i = 0; i < count; ++i) sheenRow[i] = sheenOver(sheenRow[i], colours[i], pairs[i], over[i]);
+            if (decltype(normal)::value && !copy && colourHere && out) {
+                const int32_t inRow = std::min(count, outWidth - x);
+                for (int32_t i = 0; i < inRow; ++i) colours[i] = ScalePixelAlpha(over[i], opA);
+                if (inRow > 0) GammaBlendPixelOverRow(out + x, colours, inRow, tables);
+            } else {
+                for (int32_t i = 0; i < count; ++i) place(x + i, over[i], normal);
+            }
+        }
+    };
     auto walk = [&](auto normal) {
         CPaintCellNav nav(map);
         nav.MoveTo(row.spanFirst, row.y);
@@ -301,8 +339,10 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
             // No stencil: whole tile runs at a time.
             for (int32_t x = row.spanFirst; x <= last;) {
                 const int32_t count = std::min(nav.SpanInTile(), last - x + 1);
-                const CPaintCell* span = nav.NextSpan(count, 1);
-                for (int32_t i = 0; i < count; ++i) pixel(x + i, span ? span + i : nullptr, 0, normal);
+                if (const CPaintCell* span = nav.NextSpan(count, 1))
+                    run(x, span, count, normal);
+                else
+                    for (int32_t i = 0; i < count; ++i) pixel(x + i, nullptr, 0, normal);
                 x += count;
             }
             return;

@@ -1,9 +1,11 @@
 #include "framework/text/startup/CTextLayerHooks.h"
 
+#include "framework/text/debug/CDebugInfoWidget.h"
 #include "framework/text/edit/CTxEdWidget.h"
 #include "framework/text/font/zCFont.h"
 #include "framework/text/render/CTextRenderer.h"
 #include "framework/text/widgets/CTxWidget.h"
+#include "framework/widgets/backdrop/InspectorPanel.h"
 #include "framework/widgets/widget/WidgetData.h"
 
 namespace {
@@ -27,9 +29,11 @@ void CTextLayerHooks::Start() {
                                     &replacedText_);
     CWidgetConstructor::SetCreators(WidgetTag("tewg"),
                                     {&MakeFromRes<CTxEdWidget>, &MakeFromResByName<CTxEdWidget>}, &replacedEdit_);
+    replacedPanel_ = InstallDebugPanel();
 }
 
 void CTextLayerHooks::Stop() {
+    SetInspectorPanelMaker(replacedPanel_);
     CWidgetConstructor::SetCreators(WidgetTag("tewg"), replacedEdit_);
     CWidgetConstructor::SetCreators(WidgetTag("txwg"), replacedText_);
     zCFont::DoneFreeType();

@@ -15,6 +15,7 @@
 CBackdrop::CBackdrop() { eventMask = 0xFFFFFFFFu; }
 
 CBackdrop::~CBackdrop() {
+    DeletePending();
     delete offscreen;
     if (backgroundImage && !backgroundImage->held) delete backgroundImage;
     if (gradient && !gradient->held) delete gradient;
@@ -97,7 +98,24 @@ int32_t CBackdrop::DispatchTimer(zHandledCell* handled, int32_t value) {
     return CWidget::DispatchTimer(handled, value);
 }
 
+zResult CBackdrop::DeleteChildAfterDispatch(CWidget* child, int32_t redraw) {
+    CWidget* owner = child ? child->parent : nullptr;
+    if (!owner || owner->IndexOfChild(child) < 0 || child->GetRoot() != this) return kBadParameter;
+    // Room first, so that a child taken out is never lost.
+    zResult result = pendingDeletes.Add(child);
+    if (result != kSuccess) return result;
+    result = owner->DetachChild(child, redraw);
+    if (result != kSuccess) pendingDeletes.RemoveAt(pendingDeletes.size - 1, 1);
+    return result;
+}
+
+void CBackdrop::DeletePending() {
+    for (int32_t i = 0; i < pendingDeletes.size; ++i) delete pendingDeletes.data[i];
+    pendingDeletes.RemoveAll();
+}
+
 int32_t CBackdrop::DispatchHeartbeat() {
+    DeletePending();
     CWidget* captured = CapturedWidget();
     if (captured && !captured->modal) return captured->DispatchHeartbeat();
     return CWidget::DispatchHeartbeat();

@@ -157,6 +157,15 @@ public:
     }
     virtual int32_t IsWidgetRollover() { return rolloverSwitch; }
     virtual CWidget* GetRolloverWidget() { return rolloverWidget; }
+    // A developer's aid: with Command and Shift held, blinks a block over the rollover
+    // widget while the left button is down, and with Option held at the release opens
+    // the debugging panel for it. 0 when not asked for or a panel is already open, 2
+    // once it has acted or refused (with an alert).
+    virtual int32_t InspectWidget();
+    // Takes the child out of the tree now (as DetachChild) and deletes it at the next
+    // heartbeat or with the backdrop: for a widget that closes itself from inside its
+    // own handler, which the dispatch that called it may still use on the way out.
+    virtual zResult DeleteChildAfterDispatch(CWidget* child, int32_t redraw);
     virtual CWidget* GetCursorWidget() { return cursorWidget; }
 
     // The off-screen pixel at the point; 0 outside the backdrop or without pixels.
@@ -185,11 +194,14 @@ public:
     CWidget* rolloverWidget = nullptr;
     uint32_t presentCount = 0;
     zCArray<WindowCopy> windowCopies;
+    // Widgets taken out by DeleteChildAfterDispatch, waiting to be deleted.
+    zCArray<CWidget*> pendingDeletes;
 
 protected:
     void ForgetSubtree(CWidget* gone) override;
 
 private:
+    void DeletePending();
     // Prepare and render every dirty rectangle; the first failure.
     zResult RenderDirtyRects();
     CWidget* CapturedWidget() { return captureStack.size > 0 ? captureStack.data[captureStack.size - 1] : nullptr; }

@@ -45,6 +45,8 @@ public:
     // Stores the value in the pen input state's flag that a focused numeric field keeps
     // at 1; nothing before the pen input state exists.
     virtual void SetPenInputFlag48(int32_t) {}
+    // Non-zero while the application's heartbeat is enabled.
+    virtual int32_t IsHeartbeatEnabled() { return 0; }
 };
 
 // The installed shell, or null.

@@ -1,0 +1,88 @@
+// The row blends eight pixels per step, with the table look-ups as gathers.
+// This unit alone is compiled for AVX2 and is only reached where the processor has it.
+#include <immintrin.h>
+
+#include "framework/imaging/pixel/GammaRows.h"
+
+namespace {
+
+// F of one channel of eight pixels. F is 16-bit: each lane reads 4 bytes and keeps the
+// low two; the last entry's upper two bytes are G's first, inside the same block.
+inline __m256i Forward(const CGammaTables& tables, __m256i pixels, int shift) {
+    const __m256i index = _mm256_and_si256(_mm256_srli_epi32(pixels, shift), _mm256_set1_epi32(0xFF));
+    const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tables.forward), index, 2);
+    return _mm256_and_si256(v, _mm256_set1_epi32(0xFFFF));
+}
+
+// G at eight indices 0..4095. Each lane reads the 4 bytes ending at its entry, so no read
+// passes the end of the block (the first entries' lower bytes are F's last).
+inline __m256i Inverse(const CGammaTables& tables, __m256i index) {
+    const auto* base = reinterpret_cast<const int*>(tables.inverse - 3);
+    return _mm256_srli_epi32(_mm256_i32gather_epi32(base, index, 1), 24);
+}
+
+// Truncating unsigned division of values below 2^31: the double quotient of such
+// values never rounds up to the next whole number, so truncating it is exact.
+inline __m256i Divide(__m256i n, __m256i d) {
+    const __m128i nl = _mm256_castsi256_si128(n);
+    const __m128i nh = _mm256_extracti128_si256(n, 1);
+    const __m128i dl = _mm256_castsi256_si128(d);
+    const __m128i dh = _mm256_extracti128_si256(d, 1);
+    const __m128i ql = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(nl), _mm256_cvtepi32_pd(dl)));
+    const __m128i qh = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(nh), _mm256_cvtepi32_pd(dh)));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(ql), qh, 1);
+}
+
+}  // namespace
+
+int32_t gamma_rows_detail::GammaBlendPixelOverRowAvx2(CPixel* dst, const CPixel* src, int32_t count,
+                                                      const CGammaTables& tables) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi32(65535);
+    const __m256i top = _mm256_set1_epi32(255);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i as8 = _mm256_srli_epi32(s, 24);
+        const __m256i ad8 = _mm256_srli_epi32(d, 24);
+        // Lanes the destination keeps, lanes that take the source, lanes onto opaque.
+        const __m256i keep = _mm256_cmpeq_epi32(as8, zero);
+        const __m256i take = _mm256_andnot_si256(
+            keep, _mm256_or_si256(_mm256_cmpeq_epi32(as8, top), _mm256_cmpeq_epi32(ad8, zero)));
+        const __m256i settled = _mm256_or_si256(keep, take);
+        const int settledBits = _mm256_movemask_ps(_mm256_castsi256_ps(settled));
+        if (settledBits == 0xFF) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(s, d, keep));
+            continue;
+        }
+        const __m256i opaque = _mm256_cmpeq_epi32(ad8, top);
+        const __m256i as = _mm256_mullo_epi32(as8, _mm256_set1_epi32(257));
+        const __m256i ad = _mm256_mullo_epi32(ad8, _mm256_set1_epi32(257));
+        const __m256i aout = _mm256_sub_epi32(
+            full, _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(full, ad), _mm256_sub_epi32(full, as)), 16));
+        const __m256i w =
+            _mm256_srli_epi32(_mm256_mullo_epi32(ad, _mm256_sub_epi32(_mm256_set1_epi32(65536), as)), 16);
+        // Lanes neither settled nor onto opaque need the division.
+        const bool general =
+            (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(settled, opaque))) & 0xFF) != 0xFF;
+        __m256i colour = _mm256_slli_epi32(_mm256_srli_epi32(aout, 8), 24);
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const __m256i fs = Forward(tables, s, shift);
+            const __m256i fd = Forward(tables, d, shift);
+            // Onto opaque: F[dst] plus the step scaled by the source alpha, floored.
+            __m256i index = _mm256_add_epi32(fd, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(fs, fd), as), 16));
+            if (general) {
+                const __m256i n = _mm256_add_epi32(_mm256_mullo_epi32(fs, as), _mm256_mullo_epi32(fd, w));
+                index = _mm256_blendv_epi8(Divide(n, aout), index, opaque);
+            }
+            // Settled lanes look up G[0]; their result is replaced below.
+            index = _mm256_andnot_si256(settled, index);
+            colour = _mm256_or_si256(colour, _mm256_slli_epi32(Inverse(tables, index), shift));
+        }
+        colour = _mm256_blendv_epi8(colour, s, take);
+        colour = _mm256_blendv_epi8(colour, d, keep);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), colour);
+    }
+    return i;
+}
