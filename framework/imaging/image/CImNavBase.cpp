@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/imaging/image/CImageBase.h"
+#include "framework/imaging/image/UnlockImagePixels.h"
 
 CImNavBase::CImNavBase(CImageBase* img, const zCRect* r) {
     if (!img || !img->valid) return;
@@ -36,12 +37,17 @@ CImNavBase::CImNavBase(CImageBase* img, const zCRect* r) {
 }
 
 CImNavBase::~CImNavBase() {
-    if (valid && image) {
-        const zCPoint at(rect.left, rect.top);
-        image->UnlockPixels(lockPoint ? &at : nullptr);
-    }
-    image = nullptr;
+    UnlockImagePixels(this);
     first = nullptr;
-    lockPoint = nullptr;
-    valid = 0;
+}
+
+void UnlockImagePixels(CImNavBase* navigator) {
+    if (!navigator) return;
+    if (navigator->valid && navigator->image) {
+        const zCPoint at(navigator->rect.left, navigator->rect.top);
+        navigator->image->UnlockPixels(navigator->lockPoint ? &at : nullptr);
+    }
+    navigator->image = nullptr;
+    navigator->lockPoint = nullptr;
+    navigator->valid = 0;
 }

@@ -162,10 +162,11 @@ zResult CTxImWidget::ParseTextChunk(CWidget* widget, uint32_t tag, zCMemFile* st
             self->text.GetLayoutSpec()->x = 0;
         return kSuccess;
     }
-    // The text widget is not suspended here: each chunk renders the text at once.
+    // The text widget is not suspended here: each chunk renders the text at once, and the
+    // style flags go through this widget's style setters, which fit the text.
     int32_t taken = 0;
     const zResult result =
-        ParseCommonTextChunk(&self->text, tag, stream, &holder->textListIndex, &holder->textListName, &taken);
+        ParseCommonTextChunk(&self->text, tag, stream, &holder->textListIndex, &holder->textListName, &taken, 1);
     if (taken) return result;
     return CImWidget::ParseImageChunk(widget, tag, stream, base);
 }

@@ -230,7 +230,7 @@ zResult Failed(zResult result, const char* message) {
 }  // namespace
 
 zResult ParseCommonTextChunk(CTxWidget* target, uint32_t tag, zCMemFile* stream, int32_t* listIndex,
-                             zCString* listName, int32_t* taken) {
+                             zCString* listName, int32_t* taken, int32_t styleFits) {
     *taken = 1;
     zResult result = kSuccess;
     int32_t value = 0;
@@ -257,10 +257,10 @@ zResult ParseCommonTextChunk(CTxWidget* target, uint32_t tag, zCMemFile* stream,
                                                          : "TxWidget fudl.";
         if ((result = ReadChunkI32(stream, &value)) != kSuccess) return Failed(result, message);
         const int32_t on = value == 1 ? 1 : 0;
-        result = tag == WidgetTag("fbld")   ? target->SetBold(on, 0, 0)
-                 : tag == WidgetTag("fita") ? target->SetItalic(on, 0, 0)
-                                            : target->SetUnderline(on, 0, 0);
-        return Failed(result, message);
+        result = tag == WidgetTag("fbld")   ? target->SetBold(on, styleFits, styleFits)
+                 : tag == WidgetTag("fita") ? target->SetItalic(on, styleFits, styleFits)
+                                            : target->SetUnderline(on, styleFits, styleFits);
+        return styleFits ? kSuccess : Failed(result, message);
     }
     if (tag == WidgetTag("txsz")) {
         if ((result = ReadChunkI32(stream, &value)) != kSuccess) return Failed(result, "TxWidget txsz.");

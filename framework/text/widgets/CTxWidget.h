@@ -118,9 +118,11 @@ private:
 
 // The data-block chunks every text widget reads the same way (font, sizes, style flags,
 // auto size, text list, text), applied to the text widget with fit and redraw off.
+// With styleFits the style flags are set as the text-image widget's own style setters
+// set them: fit and redraw on, their results ignored.
 // taken is 0 for any other tag (nothing read); a failed chunk is reported with 23.
 zResult ParseCommonTextChunk(CTxWidget* target, uint32_t tag, zCMemFile* stream, int32_t* listIndex,
-                             zCString* listName, int32_t* taken);
+                             zCString* listName, int32_t* taken, int32_t styleFits = 0);
 
 // The light-text choice of a colour: its channel average above 126.
 int32_t IsLightTextColour(CPixel colour);

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImNav16.h"
@@ -10,6 +11,7 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage16.h"
 #include "framework/imaging/image/CImage8.h"
+#include "framework/imaging/image/UnlockImagePixels.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 
 namespace {
@@ -122,6 +124,47 @@ TEST(CImNavTest, SeveralNavigatorsOnOneImage) {
     for (int32_t y = 0; y < 4; ++y) {
         EXPECT_EQ(whole.At(1, y), 0xFF000001u);
         EXPECT_EQ(whole.At(2, y), 0xFF000002u);
+    }
+}
+
+// Records every unlock and the point it names.
+class UnlockRecordingImage : public CImage8 {
+public:
+    using CImage8::CImage8;
+    using CImage8::UnlockPixels;
+    zResult UnlockPixels(const zCPoint* at) override {
+        unlocks.push_back(at ? *at : zCPoint(-1, -1));
+        return CImage8::UnlockPixels(at);
+    }
+    std::vector<zCPoint> unlocks;
+};
+
+TEST(CImNavTest, EarlyUnlockReleasesTheLockOnce) {
+    const zCRect area(1, 2, 3, 4);
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        const zCRect* rect;
+        std::vector<zCPoint> unlocks;  // (-1, -1): unlocked without a point
+    } cases[] = {
+        {"whole image", 4, 4, nullptr, {zCPoint(-1, -1)}},
+        {"area", 4, 4, &area, {zCPoint(1, 2)}},
+    };
+    for (const Case& c : cases) {
+        UnlockRecordingImage image(c.width, c.height);
+        {
+            CImNav8 nav(&image, c.rect);
+            image.unlocks.clear();  // only what the navigator releases counts
+            UnlockImagePixels(&nav);
+            EXPECT_EQ(nav.valid, 0) << c.name;
+            EXPECT_EQ(nav.image, nullptr) << c.name;
+            EXPECT_EQ(nav.lockPoint, nullptr) << c.name;
+        }
+        ASSERT_EQ(image.unlocks.size(), c.unlocks.size()) << c.name << ": the destructor unlocks nothing more";
+        for (size_t i = 0; i < c.unlocks.size(); ++i) {
+            EXPECT_EQ(image.unlocks[i].x, c.unlocks[i].x) << c.name;
+            EXPECT_EQ(image.unlocks[i].y, c.unlocks[i].y) << c.name;
+        }
     }
 }
 

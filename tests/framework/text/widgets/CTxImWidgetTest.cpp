@@ -113,6 +113,21 @@ TEST(CTxImWidgetData, TextChunksRenderAtOnce) {
     EXPECT_EQ(widget.GetPixelSize(), 9);
 }
 
+// The style chunks go through the widget's own style setters, which fit the text child
+// to its rendered text; the other chunks leave the child's size to the layout.
+TEST(CTxImWidgetData, StyleChunksFitTheTextChild) {
+    for (const char* tag : {"fbld", "fita", "fudl"}) {
+        Records f;
+        CTxImWidget widget;
+        ASSERT_EQ(f.Load(widget, "tiwg", Chunks().Float("fsiz", 9).Text("text", u"Hi").Int(tag, 1)), kSuccess)
+            << tag;
+        ASSERT_NE(widget.text.mask, nullptr) << tag;
+        EXPECT_GT(widget.text.mask->width, 4) << tag;
+        EXPECT_EQ(widget.text.GetWidth(), widget.text.mask->width) << tag;
+        EXPECT_EQ(widget.text.GetHeight(), widget.text.mask->height) << tag;
+    }
+}
+
 TEST(CTxImWidgetData, WrapIsNoTextChunkHere) {
     Records f;
     CTxImWidget widget;
