@@ -23,8 +23,8 @@ inline float ShapeDabEnds(int32_t kind, float u, float v, float L) {
     } else if (kind == 0) {
         F = DabGauss(v - 0.5f) * DabGauss(std::clamp(1.35f - 1.5f * u, 0.0f, 1.0f));
     } else if (kind == 1) {
-        const float y = 1.5f * u - 0.35f;
-        F = y > 0 ? DabGauss(v - 0.5f) * DabGauss(y) : 0;
+        // Full where the cap joins the body (y kept at 0 there), fading toward the tip.
+        F = DabGauss(v - 0.5f) * DabGauss(std::max(1.5f * u - 0.35f, 0.0f));
     } else if (kind == 3) {
         F = DabGauss(v - 0.5f) * DabGauss(1 - u);
     } else {

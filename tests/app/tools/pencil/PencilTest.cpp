@@ -83,12 +83,27 @@ TEST(PencilLaw, DepositScrapeAndDrying) {
 
 TEST(PencilLaw, KindsShapeTheEndsAndDotModeLeavesCellsAlone) {
     Law law(0, 0.5f);
-    law.tool.dabKind = 0;
-    // First stamp at along 0: y = 1 clamps, F = g(1) = 0.0022, L = 1 x F / 0.3.
-    const CPaintCell start = law.Apply(Cell(0, 0, 0), 0, 0.0f);
-    EXPECT_EQ(start.colour >> 24, 0u);
-    law.tool.dabKind = 2;  // before a corner: F = g(u) is 1 at along 0
-    EXPECT_EQ(law.Apply(Cell(0, 0, 0), 0, 0.0f).colour, 0x40102030u);
+    const struct {
+        const char* name;
+        int32_t kind;
+        float along;
+        uint32_t colour;  // 0x40102030 is the full body deposit, 0 a faded end
+    } cases[] = {
+        // y = 1 clamps, F = g(1) = 0.0022, L = 1 x F / 0.3.
+        {"first stamp at its tip", 0, 0.0f, 0},
+        {"first stamp where it joins the body", 0, 0.9f, 0x40102030},
+        // y = 1.5 x 0 - 0.35 is not positive, so y is 0 and F = g(0) = 1.
+        {"end cap where it joins the body", 1, 0.0f, 0x40102030},
+        {"end cap at its tip", 1, 1.0f, 0},
+        {"before a corner at along 0", 2, 0.0f, 0x40102030},
+        {"after a corner at along 0", 3, 0.0f, 0},
+        {"after a corner at along 1", 3, 1.0f, 0x40102030},
+        {"tap at its centre", 4, 0.5f, 0x40102030},
+    };
+    for (const auto& c : cases) {
+        law.tool.dabKind = c.kind;
+        EXPECT_EQ(law.Apply(Cell(0, 0, 0), 0, c.along).colour, c.colour) << c.name;
+    }
     law.tool.dot = 1;
     law.tool.dabKind = -1;
     const CPaintCell untouched = law.Apply(Cell(0x80112233, 500, 600), 0);
