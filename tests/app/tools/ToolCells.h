@@ -2,6 +2,8 @@
 // A paint cell written field by field, for the tools' per-cell law tests, and a tool's
 // property list read as (string id, kind) pairs.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -21,6 +23,15 @@ inline CPaintCell Cell(uint32_t colour, uint16_t amount = 0, uint16_t wetness = 
     c.gloss = gloss;
     c.sheen = sheen;
     return c;
+}
+
+// Every field of a law's result against the expected cell; a failure names the case.
+inline void ExpectCell(const CPaintCell& got, const CPaintCell& want, const char* name) {
+    EXPECT_EQ(got.colour, want.colour) << name << " " << std::hex << got.colour;
+    EXPECT_EQ(got.amount, want.amount) << name;
+    EXPECT_EQ(got.wetness, want.wetness) << name;
+    EXPECT_EQ(got.gloss, want.gloss) << name;
+    EXPECT_EQ(got.sheen, want.sheen) << name;
 }
 
 using IdKinds = std::vector<std::pair<uint32_t, int32_t>>;

@@ -236,11 +236,7 @@ TEST(GlitterFlake, PaintsACoveredCellTowardItsHeight) {
     for (const auto& c : cases) {
         CPaintCell got = c.before;
         glitter::PaintFlakeCell(got, c.coverage, c.height, c.dome, colour, 77);
-        EXPECT_EQ(got.colour, c.after.colour) << c.name << " " << std::hex << got.colour;
-        EXPECT_EQ(got.amount, c.after.amount) << c.name;
-        EXPECT_EQ(got.wetness, c.after.wetness) << c.name;
-        EXPECT_EQ(got.gloss, c.after.gloss) << c.name;
-        EXPECT_EQ(got.sheen, c.after.sheen) << c.name;
+        tooltest::ExpectCell(got, c.after, c.name);
     }
 }
 

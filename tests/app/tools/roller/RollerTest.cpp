@@ -62,11 +62,7 @@ TEST(RollerLaw, PressesAndLays) {
     for (const auto& c : cases) {
         Roll roll(c.pressure);
         const CPaintCell got = roll.Apply(c.before);
-        EXPECT_EQ(got.colour, c.after.colour) << c.name << " " << std::hex << got.colour;
-        EXPECT_EQ(got.amount, c.after.amount) << c.name;
-        EXPECT_EQ(got.wetness, c.after.wetness) << c.name;
-        EXPECT_EQ(got.gloss, c.after.gloss) << c.name;
-        EXPECT_EQ(got.sheen, c.after.sheen) << c.name;
+        tooltest::ExpectCell(got, c.after, c.name);
     }
 }
 

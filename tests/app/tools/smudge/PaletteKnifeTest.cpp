@@ -60,11 +60,7 @@ TEST(PaletteKnifeLaw, ScrapesWetPaintAndLaysItFlat) {
     for (const auto& c : cases) {
         Blade blade(c.deposit);
         const CPaintCell got = blade.Apply(c.before);
-        EXPECT_EQ(got.colour, c.after.colour) << c.name << " " << std::hex << got.colour;
-        EXPECT_EQ(got.amount, c.after.amount) << c.name;
-        EXPECT_EQ(got.wetness, c.after.wetness) << c.name;
-        EXPECT_EQ(got.gloss, c.after.gloss) << c.name;
-        EXPECT_EQ(got.sheen, c.after.sheen) << c.name;
+        tooltest::ExpectCell(got, c.after, c.name);
     }
 }
 
