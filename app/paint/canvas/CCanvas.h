@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "app/paint/PaintMessages.h"
 #include "app/paint/layer/CLayerManager.h"
 #include "app/paint/stroke/CStrokeCanvas.h"
 #include "framework/core/app/zCCmdTarget.h"
@@ -32,52 +33,6 @@ class zCFRef;
 class zCStream;
 struct CPaintCell;
 struct CPaintTarget;
-
-// Messages the view sends to the backbone.
-constexpr uint32_t kMsgViewChangeBracket = 0xFF001079;  // 0 before a view change, 1 after
-constexpr uint32_t kMsgSetZoom = 0xFF001048;            // parameter: float* zoom
-constexpr uint32_t kMsgMoveView = 0xFF003023;           // parameter: zCPoint* top-left
-
-// Refresh: a full render and redraw (to the canvas itself or the backbone); to the root
-// widget after a layer's paint changed.
-constexpr uint32_t kMsgRefresh = 0xFF001001;
-// To the backbone: load the tracing image from a file (parameter zCFRef*), show (1) or
-// hide (0) it, and clear it.
-constexpr uint32_t kMsgLoadTracingImage = 0xFF000029;
-constexpr uint32_t kMsgShowTracingImage = 0xFF00002B;
-constexpr uint32_t kMsgClearTracingImage = 0xFF00002E;
-// To the root widget before the canvas takes a new size; parameter the CLayerResize*.
-constexpr uint32_t kMsgCanvasResizing = 0xFF00107D;
-
-// The canvas's own messages.
-enum : uint32_t {
-    kMsgDocumentSetup = 0xFF000002,      // CProjectInfo*
-    kMsgZoomOut = 0xFF000023,            // the next zoom step down
-    kMsgZoomIn = 0xFF000024,             // the next zoom step up
-    kMsgSetTracingImage = 0xFF00002A,    // CImage*
-    kMsgTracingColourPick = 0xFF00002C,  // int*
-    kMsgTracingImage = 0xFF00002D,       // CImage** (query)
-    kMsgTracingFitMode = 0xFF00002F,     // int*
-    kMsgTracingOpacity = 0xFF000030,     // float*
-    kMsgTracingScale = 0xFF000031,       // float*
-    kMsgTracingValue = 0xFF000032,       // float*, kept and answered only
-    kMsgTracingOffset = 0xFF000033,      // zCPoint*
-    kMsgToolChanged = 0xFF000034,        // the backbone's current tool changed
-    kMsgNoTool = 0xFF000035,             // no current tool
-    kMsgCurrentToolId = 0xFF000036,      // to the backbone: int* (query)
-    kMsgTracingToLayer = 0xFF000038,     // paints the tracing image into the current layer
-    kMsgRenderLayerImage = 0xFF001016,   // CLayerRenderRequest*; the image is made here
-    kMsgExportLayerMaps = 0xFF001017,    // CLayerMapsRequest*
-    kMsgPasteAsTransform = 0xFF001018,   // CImage*: a new layer shown under a transform
-    kMsgScaleDisplayInto = 0xFF001037,   // CImage*
-    kMsgTrackPointer = 0xFF001047,       // the current tool tracks the pointer once more
-    kMsgRotation = 0xFF001049,           // float* turns
-    kMsgViewToCanvas = 0xFF00104A,       // zCFPoint* in and out
-    kMsgMirrorHorizontal = 0xFF00104B,   // int*
-    kMsgMirrorVertical = 0xFF00104C,     // int*
-    kMsgHalfTurn = 0xFF00104D,           // turns the view by half a turn
-    kMsgFitPage = 0xFF00104E,            // fits the page into the view
-};
 
 // Tools that keep a pending layer transform while they are current (move, rotate, zoom).
 constexpr int32_t kFirstTransformToolId = 4910;

@@ -82,15 +82,15 @@ zResult CCanvas::SetupDocument(const CProjectInfo& info) {
         tracingFitMode = 1;
         if (info.file.IsValid()) {
             zCFRef ref(info.file);
-            if (zResult result = SendToBackbone(kMsgLoadTracingImage, this, reinterpret_cast<intptr_t>(&ref))) {
+            if (zResult result = Send(MsgTo::kBackbone, kMsgLoadTracingImage, this, &ref)) {
                 return result;
             }
-            if (zResult result = SendToBackbone(kMsgShowTracingImage, this, 1)) return result;
-        } else if (zResult result = SendToBackbone(kMsgClearTracingImage, this, 0)) {
+            if (zResult result = Send(MsgTo::kBackbone, kMsgShowTracingImage, this, 1)) return result;
+        } else if (zResult result = Send(MsgTo::kBackbone, kMsgClearTracingImage, this)) {
             return result;
         }
     }
-    return HandleMessage(kMsgRefresh, this, 0, 0);
+    return Query(*this, kMsgRefreshCanvas, this, 0);
 }
 
 zResult CCanvas::SetSize(int32_t newWidth, int32_t newHeight) {
@@ -115,12 +115,12 @@ zResult CCanvas::Resize(const CLayerResize& size, int32_t recordUndo) {
         }
     }
     // The listeners' answers to the announcements are not failures of the resize.
-    SendToBackbone(kMsgViewChangeBracket, this, 0);
-    SendToRoot(kMsgCanvasResizing, this, reinterpret_cast<intptr_t>(&size));
+    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
+    Send(MsgTo::kRoot, kMsgCanvasResizing, this, &size);
     if (zResult result = SetSize(size.width, size.height)) return result;
     if (zResult result = layerManager.SetSizeAll(size)) return result;
-    SendToBackbone(kMsgViewChangeBracket, this, 1);
-    SendToBackbone(kMsgRefresh, this, 1);
+    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
+    Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 1);
     return kSuccess;
 }
 
@@ -211,7 +211,7 @@ zResult CCanvas::RenderLayerInto(const CLayerRenderRequest& request) {
 zResult CCanvas::LayerChanged(CLayer* layer) {
     if (!layer) return kBadParameter;
     if (layer->GetPaperAmount() > 0.0f) {
-        SendToBackbone(kMsgRefresh, this, 0);
+        Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 0);
     } else {
         CRegion region;
         layer->AddTileRegion(region);
@@ -223,7 +223,7 @@ zResult CCanvas::LayerChanged(CLayer* layer) {
             WidenDirtyArea(r.left, r.top, r.right - 1, r.bottom - 1);
             if (zResult result = RenderDirty(r, 0)) return result;
         }
-        SendToRoot(kMsgRefresh, this, 0);
+        Send(MsgTo::kRoot, kMsgRefreshCanvas, this, 0);
     }
     layer->ExtendContentRect(zCRect(0, 0, layer->GetWidth(), layer->GetHeight()));
     return kSuccess;

@@ -20,17 +20,10 @@
 
 namespace {
 
-template <typename T>
-T* Record(int64_t param) {
-    return reinterpret_cast<T*>(static_cast<intptr_t>(param));
-}
-
-int64_t Param(const void* address) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(address)); }
-
 // Reads (set) or writes (query) the value at the parameter's address; false for none.
 template <typename T>
-bool Exchange(int64_t param, int32_t set, T& field) {
-    T* value = Record<T>(param);
+bool Exchange(MsgId<T*> msg, int64_t param, int32_t set, T& field) {
+    T* value = msg.Arg(param);
     if (!value) return false;
     if (set) {
         field = *value;
@@ -65,7 +58,7 @@ int32_t CCanvas::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, 
             break;
         case kMsgToolChanged: {
             int32_t toolId = 0;
-            QueryBackbone(kMsgCurrentToolId, this, Param(&toolId));
+            Query(MsgTo::kBackbone, kMsgCurrentToolId, this, &toolId);
             if (toolId < kFirstTransformToolId || toolId > kLastTransformToolId) layerManager.ApplyLayerTransform();
             CCanvasHost* host = GetCanvasHost();
             currentTool = host ? host->CurrentTool() : nullptr;
@@ -74,7 +67,7 @@ int32_t CCanvas::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, 
         case kMsgNoTool:
             currentTool = nullptr;
             break;
-        case kMsgRefresh: {
+        case kMsgRefreshCanvas: {
             CCanvasRenderer* renderer = GetRenderer();
             if (displayImage && viewWidget && renderer) {
                 if (zResult result = renderer->Render(displayImage, this, 1, -1, nullptr, 0)) return result;
@@ -83,19 +76,19 @@ int32_t CCanvas::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, 
             break;
         }
         case kMsgRenderLayerImage:
-            if (auto* request = Record<CLayerRenderRequest>(param)) HandleLayerImageRequest(request);
+            if (auto* request = kMsgRenderLayerImage.Arg(param)) HandleLayerImageRequest(request);
             break;
         case kMsgExportLayerMaps:
-            if (auto* request = Record<CLayerMapsRequest>(param)) {
+            if (auto* request = kMsgExportLayerMaps.Arg(param)) {
                 if (zResult result = layerManager.ExportLayerMaps(*request)) return result;
             }
             break;
         case kMsgPasteAsTransform:
-            SendToBackbone(kMsgDocumentModified, this, 0);
-            if (zResult result = OpenPastedLayerTransform(Record<CImage>(param))) return result;
+            Send(MsgTo::kBackbone, kMsgDocumentModified, this);
+            if (zResult result = OpenPastedLayerTransform(kMsgPasteAsTransform.Arg(param))) return result;
             break;
         case kMsgScaleDisplayInto: {
-            auto* image = Record<CImage>(param);
+            auto* image = kMsgScaleDisplayInto.Arg(param);
             if (HasPixels(image) && displayImage) {
                 if (zResult result = ScaleImage(image, displayImage, 1)) return result;
             }
@@ -116,24 +109,24 @@ int32_t CCanvas::HandleTracingMessage(uint32_t id, int64_t param, int32_t set, i
     switch (id) {
         case kMsgLoadTracingImage: {
             answered = 1;
-            const zCFRef* file = Record<zCFRef>(param);
+            const zCFRef* file = kMsgLoadTracingImage.Arg(param);
             return LoadTracingImage(file ? *file : zCFRef());
         }
         case kMsgSetTracingImage:
             answered = 1;
-            return SetTracingImage(Record<CImage>(param));
+            return SetTracingImage(kMsgSetTracingImage.Arg(param));
         case kMsgClearTracingImage:
             answered = 1;
             return SetTracingImage(nullptr);
         case kMsgShowTracingImage:
             if (!set) {
-                if (auto* value = Record<int32_t>(param)) *value = tracingShown != 0;
+                if (auto* value = kMsgShowTracingImage.QueryArg(param)) *value = tracingShown != 0;
                 return 0;
             }
             if (param == 2) {
                 // The toggle goes round the backbone so that the panes hear the new state.
                 answered = 1;
-                return SendToBackbone(kMsgShowTracingImage, this, tracingShown ? 0 : 1);
+                return Send(MsgTo::kBackbone, kMsgShowTracingImage, this, tracingShown ? 0 : 1);
             }
             if ((param == 1 && !tracingShown) || (param == 0 && tracingShown)) {
                 tracingShown = param == 1 ? 1 : 0;
@@ -141,18 +134,18 @@ int32_t CCanvas::HandleTracingMessage(uint32_t id, int64_t param, int32_t set, i
             }
             return 0;
         case kMsgTracingColourPick:
-            Exchange(param, set, tracingColourPick);
+            Exchange(kMsgTracingColourPick, param, set, tracingColourPick);
             return 0;
         case kMsgTracingImage:
             if (set) {
                 answered = 1;
                 return 0;
             }
-            if (auto* image = Record<CImage*>(param)) *image = tracingImage;
+            if (auto* image = kMsgTracingImage.Arg(param)) *image = tracingImage;
             return 0;
         case kMsgTracingFitMode:
-            if (set && param) SendToBackbone(kMsgDocumentModified, this, 0);
-            if (Exchange(param, set, tracingFitMode) && set && withImageAndView) Redraw(1);
+            if (set && param) Send(MsgTo::kBackbone, kMsgDocumentModified, this);
+            if (Exchange(kMsgTracingFitMode, param, set, tracingFitMode) && set && withImageAndView) Redraw(1);
             return 0;
         case kMsgTracingOpacity:
         case kMsgTracingScale:
@@ -160,24 +153,24 @@ int32_t CCanvas::HandleTracingMessage(uint32_t id, int64_t param, int32_t set, i
         case kMsgTracingOffset: {
             if (!param) return 0;
             // The scale is stored before the document is marked modified, the others after.
-            if (id == kMsgTracingScale) Exchange(param, set, tracingScale);
-            if (set) SendToBackbone(kMsgDocumentModified, this, 0);
-            if (id == kMsgTracingOpacity) Exchange(param, set, tracingOpacity);
-            if (id == kMsgTracingValue) Exchange(param, set, tracingValue);
-            if (id == kMsgTracingOffset) Exchange(param, set, tracingOffset);
+            if (id == kMsgTracingScale) Exchange(kMsgTracingScale, param, set, tracingScale);
+            if (set) Send(MsgTo::kBackbone, kMsgDocumentModified, this);
+            if (id == kMsgTracingOpacity) Exchange(kMsgTracingOpacity, param, set, tracingOpacity);
+            if (id == kMsgTracingValue) Exchange(kMsgTracingValue, param, set, tracingValue);
+            if (id == kMsgTracingOffset) Exchange(kMsgTracingOffset, param, set, tracingOffset);
             if (set && withImageAndView && tracingShown) Redraw(1);
             return 0;
         }
         case kMsgTracingToLayer:
             if (set && tracingImage) {
-                SendToBackbone(kMsgDocumentModified, this, 0);
+                Send(MsgTo::kBackbone, kMsgDocumentModified, this);
                 const zResult result =
                     layerManager.ApplyTracingImage(tracingImage, tracingFitMode, tracingScale, tracingOffset);
                 if (result != kSuccess) {
                     answered = 1;
                     return result;
                 }
-                SendToBackbone(kMsgRefresh, this, 0);
+                Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 0);
             }
             return 0;
         default:
@@ -188,7 +181,7 @@ int32_t CCanvas::HandleTracingMessage(uint32_t id, int64_t param, int32_t set, i
 void CCanvas::HandleViewMessage(uint32_t id, int64_t param, int32_t set) {
     switch (id) {
         case kMsgSetZoom:
-            if (auto* value = Record<float>(param)) {
+            if (auto* value = kMsgSetZoom.Arg(param)) {
                 if (set) {
                     SetZoom(*value, 0);
                 } else {
@@ -197,7 +190,7 @@ void CCanvas::HandleViewMessage(uint32_t id, int64_t param, int32_t set) {
             }
             return;
         case kMsgRotation:
-            if (auto* value = Record<float>(param)) {
+            if (auto* value = kMsgRotation.Arg(param)) {
                 if (set) {
                     UpdateShadow(0);
                     SetRotation(*value, 0);
@@ -207,29 +200,29 @@ void CCanvas::HandleViewMessage(uint32_t id, int64_t param, int32_t set) {
             }
             return;
         case kMsgViewToCanvas:
-            if (auto* point = Record<zCFPoint>(param)) ViewToCanvas(*point);
+            if (auto* point = kMsgViewToCanvas.Arg(param)) ViewToCanvas(*point);
             return;
         case kMsgMirrorHorizontal:
-            if (Exchange(param, set, horizontalMirror) && set) Redraw(1);
+            if (Exchange(kMsgMirrorHorizontal, param, set, horizontalMirror) && set) Redraw(1);
             return;
         case kMsgMirrorVertical:
-            if (Exchange(param, set, verticalMirror) && set) Redraw(1);
+            if (Exchange(kMsgMirrorVertical, param, set, verticalMirror) && set) Redraw(1);
             return;
         case kMsgHalfTurn: {
             if (!set) return;
             float turned = rotation + 0.5f;
             if (turned >= 1.0f) turned -= 1.0f;
-            SendToBackbone(kMsgViewChangeBracket, this, 0);
+            Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
             UpdateShadow(0);
             SetRotation(turned, 1);
-            SendToBackbone(kMsgViewChangeBracket, this, 1);
+            Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
             return;
         }
         case kMsgFitPage:
             if (set) FitPage();
             return;
         case kMsgMoveView:
-            if (auto* point = Record<zCPoint>(param)) {
+            if (auto* point = kMsgMoveView.Arg(param)) {
                 if (!set) {
                     *point = zCPoint(viewRect.left, viewRect.top);
                     return;
@@ -245,7 +238,7 @@ void CCanvas::HandleViewMessage(uint32_t id, int64_t param, int32_t set) {
 }
 
 int32_t CCanvas::HandleDocumentSetup(int64_t param, int32_t& answered) {
-    auto* info = Record<CProjectInfo>(param);
+    CProjectInfo* info = kMsgDocumentSetup.Arg(param);
     if (!info) return 0;
     const zResult result = SetupDocument(*info);
     if (result != kSuccess) {
@@ -255,7 +248,7 @@ int32_t CCanvas::HandleDocumentSetup(int64_t param, int32_t& answered) {
         if ((result == kOutOfMemory || result == kCreateObjectError) && (info->width > 800 || info->height > 600)) {
             info->width = 800;
             info->height = 600;
-            return SendToBackbone(kMsgDocumentSetup, this, param);
+            return Send(MsgTo::kBackbone, kMsgDocumentSetup, this, info);
         }
         return result;
     }
@@ -297,7 +290,7 @@ void CCanvas::FitPage() {
     auto* backdrop = dynamic_cast<CBackdrop*>(WindowRoot());
     std::optional<CBackdropStateGuard> guard;
     if (backdrop) guard.emplace(backdrop);
-    SendToBackbone(kMsgViewChangeBracket, this, 0);
+    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
     UpdateShadow(0);
     float fit = std::min(static_cast<float>(viewWidget->GetWidth()) / static_cast<float>(width),
                          static_cast<float>(viewWidget->GetHeight()) / static_cast<float>(height));
@@ -307,11 +300,11 @@ void CCanvas::FitPage() {
     const zCPoint centre(parent->GetWidth() >> 1, parent->GetHeight() >> 1);
     zCPoint origin(centre.x - RoundHalfAway(static_cast<float>(width) * fit * 0.5f),
                    centre.y - RoundHalfAway(static_cast<float>(height) * fit * 0.5f));
-    SendToBackbone(kMsgSetZoom, this, Param(&fit));
-    SendToBackbone(kMsgMoveView, this, Param(&origin));
+    Send(MsgTo::kBackbone, kMsgSetZoom, this, &fit);
+    Send(MsgTo::kBackbone, kMsgMoveView, this, &origin);
     horizontalMirror = 0;
     verticalMirror = 0;
     if (guard) guard->Restore();
-    SendToBackbone(kMsgViewChangeBracket, this, 1);
+    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
     viewWidget->Present();
 }

@@ -96,7 +96,7 @@ zResult CCanvas::LoadTracingImage(const zCFRef& file) {
     }
     progress.SetProgress(0.9f);
     CImage* loaded = image.release();
-    const zResult result = SendToBackbone(kMsgSetTracingImage, this, static_cast<int64_t>(reinterpret_cast<intptr_t>(loaded)));
+    const zResult result = Send(MsgTo::kBackbone, kMsgSetTracingImage, this, loaded);
     // A failure somewhere along the chain leaves the image to us unless the canvas took it.
     if (result != kSuccess && tracingImage != loaded) delete loaded;
     return result;

@@ -104,8 +104,8 @@ zResult CCanvas::FitView() {
     zCPoint origin(frame.x / 2 - width / 2, frame.y / 2 - height / 2);
     horizontalMirror = 0;
     verticalMirror = 0;
-    SendToBackbone(kMsgMoveView, this, static_cast<int64_t>(reinterpret_cast<intptr_t>(&origin)));
-    SendToBackbone(kMsgSetZoom, this, static_cast<int64_t>(reinterpret_cast<intptr_t>(&fit)));
+    Send(MsgTo::kBackbone, kMsgMoveView, this, &origin);
+    Send(MsgTo::kBackbone, kMsgSetZoom, this, &fit);
     return kSuccess;
 }
 
@@ -132,9 +132,9 @@ zResult CCanvas::NextZoom(int32_t up) {
         }
     }
     if (!found) return kSuccess;
-    SendToBackbone(kMsgViewChangeBracket, this, 0);
-    const int32_t result = SendToBackbone(kMsgSetZoom, this, static_cast<int64_t>(reinterpret_cast<intptr_t>(&next)));
-    SendToBackbone(kMsgViewChangeBracket, this, 1);
+    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
+    const int32_t result = Send(MsgTo::kBackbone, kMsgSetZoom, this, &next);
+    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
     return result;
 }
 

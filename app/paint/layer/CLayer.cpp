@@ -72,7 +72,7 @@ CLayer::~CLayer() { ReleaseGrainImage(grainImage); }
 
 int32_t CLayer::HandleMessage(uint32_t id, zCCmdTarget* /*sender*/, int64_t param, int32_t set) {
     if (id != kMsgPaperSettings) return 0;
-    return PaperSettings(reinterpret_cast<CCanvasInfo*>(static_cast<intptr_t>(param)), set);
+    return PaperSettings(kMsgPaperSettings.Arg(param), set);
 }
 
 zResult CLayer::Resize(const CLayerResize& size) { return cells.Resize(size); }
@@ -133,7 +133,7 @@ zResult CLayer::SetGrainImage(CImage8* image) {
     grainImage = image;
     ReleaseGrainImage(previous);
     if (image && image->held == 0) {
-        SendToBackbone(kMsgGrainImageTaken, this, static_cast<int64_t>(reinterpret_cast<intptr_t>(image)));
+        Send(MsgTo::kBackbone, kMsgGrainImageTaken, this, image);
     }
     return kSuccess;
 }
@@ -337,7 +337,7 @@ zResult CLayer::PaperSettings(CCanvasInfo* record, int32_t set) {
     if (set) {
         if (zResult result = ApplyPaperRecord(record)) return result;
         UpdatePreview(GetSize());
-        return SendToBackbone(kMsgRefreshCanvas, this, 0);
+        return Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 0);
     }
     record->paperColour = paperColour;
     record->paperAmount = RoundHalfAway(255.0f * paperAmount);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "app/paint/PaintMessages.h"
 #include "app/paint/layer/CLayerBase.h"
 #include "app/paint/map/CPaintCellMap.h"
 #include "framework/core/math/zCFPoint.h"
@@ -27,17 +28,6 @@ struct CLayerTransform;
 // The size every layer's preview takes in SetSize while both numbers are above 0; the
 // layer manager sets it.
 extern zCPoint gLayerPreviewSize;
-
-// Messages a paint layer sends to the backbone.
-constexpr uint32_t kMsgGrainImageTaken = 0xFF001024;
-constexpr uint32_t kMsgRefreshCanvas = 0xFF001001;
-// The message that hands a layer a canvas-preset record (and a set flag).
-constexpr uint32_t kMsgPaperSettings = 0xFF001006;
-// Asks the backbone whether an image (parameter) is one it keeps: the sender argument
-// is the address of an int that the layer manager sets to 1 or 0.
-constexpr uint32_t kMsgGrainImageKnown = 0xFF001025;
-// Sent to the root widget before a merge changes the layers.
-constexpr uint32_t kMsgLayersWillChange = 0xFF001089;
 
 // What a paint layer needs of a thumbnail widget of the layer panes: its 32-bit image,
 // and a redraw of a rectangle of it.

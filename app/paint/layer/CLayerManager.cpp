@@ -90,7 +90,7 @@ void CLayerManager::DeleteAllLayers() {
     layers.RemoveAll();
 }
 
-void CLayerManager::Refresh(int32_t listChanged) { SendToBackbone(kMsgRefreshCanvas, this, listChanged); }
+void CLayerManager::Refresh(int32_t listChanged) { Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, listChanged); }
 
 CLayerBase* CLayerManager::GetLayer(int32_t index) const {
     return index >= 0 && index < layers.size ? layers.data[index] : nullptr;
@@ -198,7 +198,7 @@ void CLayerManager::RemoveGroupAt(int32_t index) {
 
 zResult CLayerManager::DeleteLayer(int32_t index) {
     if (!HasOtherPaintLayer(index)) return kBadParameter;
-    SendToRoot(kMsgLayerOpStart, this, 0);
+    Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     index = Clamp(index);
     CLayerBase* layer = GetLayer(index);
     if (!layer) return kSuccess;
@@ -226,14 +226,14 @@ zResult CLayerManager::DeleteLayer(int32_t index) {
 
 void CLayerManager::SelectLayer(int32_t index) {
     if (index == currentIndex) return;
-    SendToRoot(kMsgLayerOpStart, this, 0);
+    Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     currentIndex = index < layers.size - 1 ? index : layers.size - 1;
     if (currentIndex <= 0) currentIndex = 0;
     CLayerBase* layer = GetLayer(currentIndex);
     if (layer && layer->GetKind() == kLayerKindPaint) {
         static_cast<CLayer*>(layer)->ExtendContentRect(zCRect(0, 0, layer->GetWidth(), layer->GetHeight()));
     }
-    SendToRoot(kMsgCurrentLayerChanged, this, currentIndex);
+    Send(MsgTo::kRoot, kMsgCurrentLayerChanged, this, currentIndex);
 }
 
 CLayerBase* CLayerManager::GetNearestPaintLayer(int32_t index) {
@@ -251,7 +251,7 @@ CLayerBase* CLayerManager::GetNearestPaintLayer(int32_t index) {
     CLayerBase* layer = layers.data[found];
     // The selection goes round the whole message chain so that every listener hears it.
     int32_t selected = found;
-    SendToBackbone(kMsgSelectLayer, this, static_cast<int64_t>(reinterpret_cast<intptr_t>(&selected)));
+    Send(MsgTo::kBackbone, kMsgSelectLayer, this, &selected);
     return layer;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "app/paint/PaintMessages.h"
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/CLayerBase.h"
 #include "app/paint/layer/CLayerServices.h"
@@ -24,50 +25,6 @@
 class CCanvasInfo;
 class CImage;
 class CImage8;
-
-// Sent to the root widget before the list or a layer changes; no receiver needs answer.
-constexpr uint32_t kMsgLayerOpStart = 0xFF001089;
-// To the backbone before a user's change: the document is modified.
-constexpr uint32_t kMsgDocumentModified = 0xFF00000D;
-// Selection: to the backbone with a pointer to the index (set); the manager selects.
-constexpr uint32_t kMsgSelectLayer = 0xFF001004;
-// To the root widget after the selection changed; parameter the new current index.
-constexpr uint32_t kMsgCurrentLayerChanged = 0xFF001005;
-
-// The messages the manager's handler answers (set flag 1 orders, 0 queries). Records
-// are passed by address; see HandleMessage.
-enum : uint32_t {
-    kMsgPlaceImage = 0xFF000037,          // an image, stretched over the current layer
-    kMsgLayerCount = 0xFF001002,          // int*
-    kMsgCountLayers = 0xFF001003,         // CLayerCountQuery*
-    kMsgDryLayers = 0xFF001008,           // index, -1 every paint layer
-    kMsgWetLayers = 0xFF001009,           // index, -1 every paint layer
-    kMsgGetGrainImage = 0xFF00100A,       // index (negative: current); sender: CImage8**
-    kMsgGetGroupState = 0xFF00100B,       // CLayerGroupState*, word 0 the index
-    kMsgLayerOpacity = 0xFF00100C,        // CLayerValue* {index, float}
-    kMsgLayerVisibility = 0xFF00100D,     // CLayerValue* {index, float}; -1.0 solo
-    kMsgNewLayer = 0xFF00100E,            // 0 paint layer, 1 open group, 2 closed group
-    kMsgDeleteLayer = 0xFF00100F,         // index
-    kMsgClearLayer = 0xFF001010,          // index
-    kMsgMergeLayers = 0xFF001011,         // CLayerIndexPair*
-    kMsgMoveLayer = 0xFF001012,           // CLayerIndexPair*
-    kMsgDuplicateLayer = 0xFF001013,      // CLayerIndexPair*
-    kMsgFlatten = 0xFF001014,             // none
-    kMsgMergeGroup = 0xFF001015,          // index
-    kMsgLayerBlendMode = 0xFF001019,      // CLayerValue* {index, blend-mode string id}
-    kMsgLayerHeightCombine = 0xFF00101A,  // CLayerValue* {index, height-combine string id}
-    kMsgLayerName = 0xFF00101B,           // CLayerNameValue*
-    kMsgCopyLayer = 0xFF00101C,           // index
-    kMsgPasteLayer = 0xFF00101D,          // none
-    kMsgFinishTransform = 0xFF00101F,     // non-zero commit, 0 cancel
-    kMsgGroupOpenState = 0xFF001020,      // CLayerValue* {index, 1 open / else closed}
-    kMsgCanPasteLayer = 0xFF001021,       // int*
-    kMsgHasOtherPaintLayer = 0xFF001022,  // CLayerValue* {index, out}
-    kMsgRevealLayer = 0xFF001023,         // index
-    kMsgPreviewSize = 0xFF001033,         // zCPoint*
-    kMsgLayerThumbnail = 0xFF001034,      // CLayerThumbnail*
-    kMsgLayerPreviewImage = 0xFF001035,   // index; sender: CImage**
-};
 
 // The value record of the layer messages: the layer's index and a float, an int, a
 // string id or a zCString pointer, as the message says.

@@ -85,15 +85,15 @@ zResult CLayerManager::ClearLayer(int32_t index) {
     if (!base) return kSuccess;
     if (!IsPaintLayer(base)) return kBadParameter;
     auto* layer = static_cast<CLayer*>(base);
-    SendToRoot(kMsgLayerOpStart, this, 0);
+    Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     RecordPaintStep(Clamp(index), layer, zCRect(0, 0, layer->GetWidth(), layer->GetHeight()));
     layer->ClearPaint();
-    SendToBackbone(kMsgRefreshCanvas, this, 0);
+    Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 0);
     return kSuccess;
 }
 
 zResult CLayerManager::DryLayers(int32_t index) {
-    SendToRoot(kMsgLayerOpStart, this, 0);
+    Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     for (int32_t i = 0; i < layers.size; ++i) {
         if ((index == -1 || i == Clamp(index)) && IsPaintLayer(layers.data[i])) static_cast<CLayer*>(layers.data[i])->DryCells();
     }
@@ -101,7 +101,7 @@ zResult CLayerManager::DryLayers(int32_t index) {
 }
 
 zResult CLayerManager::WetLayers(int32_t index) {
-    SendToRoot(kMsgLayerOpStart, this, 0);
+    Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     for (int32_t i = 0; i < layers.size; ++i) {
         if ((index == -1 || i == Clamp(index)) && IsPaintLayer(layers.data[i])) {
             static_cast<CLayer*>(layers.data[i])->WetPaintedCells();
@@ -122,7 +122,7 @@ zResult CLayerManager::PlaceImage(CImage* image, int32_t mode, int32_t prime) {
         CImNav imageNav(image, nullptr);
         CPaintCellNav cells(map);
         if (!imageNav.valid || !imageNav.First()) return kOutOfMemory;
-        SendToRoot(kMsgLayerOpStart, this, 0);
+        Send(MsgTo::kRoot, kMsgLayerOpStart, this);
         const int32_t w = imageNav.width;
         const int32_t h = imageNav.height;
         zResult result = kSuccess;
@@ -211,7 +211,7 @@ zResult CLayerManager::AddLayerFromImage(CImage* image) {
         CImNav nav(image, nullptr);
         if (!nav.valid || !nav.First()) return kBadParameter;
     }
-    SendToRoot(kMsgLayerOpStart, this, 0);
+    Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     const int32_t below = Clamp(currentIndex);
     const int32_t n = std::min(below + 1, layers.size);
     std::unique_ptr<CLayer> layer(new CLayer());
@@ -331,8 +331,8 @@ zResult CLayerManager::ApplyLayerTransform() {
             return result;
         }
     }
-    SendToBackbone(kMsgDocumentModified, this, 0);
-    SendToBackbone(kMsgRefreshCanvas, this, 1);
+    Send(MsgTo::kBackbone, kMsgDocumentModified, this);
+    Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 1);
     return kSuccess;
 }
 
@@ -386,7 +386,7 @@ void CLayerManager::FinishLayerTransform(int32_t commit) {
         }
     }
     preview->ResetTransform();
-    SendToBackbone(kMsgRefreshCanvas, this, 0);
+    Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 0);
 }
 
 zResult CLayerManager::ExportLayerMaps(CLayerMapsRequest& request) {

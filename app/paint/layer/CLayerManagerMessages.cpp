@@ -8,19 +8,10 @@
 
 namespace {
 
-template <typename T>
-T* Record(int64_t param) {
-    return reinterpret_cast<T*>(static_cast<intptr_t>(param));
-}
-
-// A message's index parameter: -1 (the whole value) names every layer; anything else
-// is read from the low word.
-int32_t IndexParam(int64_t param) { return param == -1 ? -1 : static_cast<int32_t>(param); }
-
 constexpr int32_t kBlendModeCount = 27;
 constexpr int32_t kHeightCombineCount = 3;
 
-void MarkModified(zCCmdTarget* sender) { SendToBackbone(kMsgDocumentModified, sender, 0); }
+void MarkModified(zCCmdTarget* sender) { Send(MsgTo::kBackbone, kMsgDocumentModified, sender); }
 
 }  // namespace
 
@@ -49,12 +40,14 @@ uint32_t HeightCombineModeId(int32_t mode) {
 
 zResult CLayerManager::SettingChanged(CLayerBase* layer) {
     if (layer->GetKind() == kLayerKindPaint) return canvas ? canvas->LayerChanged(static_cast<CLayer*>(layer)) : kSuccess;
-    SendToBackbone(kMsgRefreshCanvas, this, 0);
+    Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 0);
     return kSuccess;
 }
 
 int32_t CLayerManager::HandleLayerSetting(uint32_t id, int64_t param, int32_t set) {
-    auto* record = Record<CLayerValue>(param);
+    // Every setting's record starts with the layer's index; the name's goes on with a
+    // string where the others hold a value.
+    CLayerValue* record = kMsgLayerOpacity.Arg(param);
     if (!record || layers.size == 0) return 0;
     const int32_t index = Clamp(record->index);
     CLayerBase* layer = layers.data[index];
@@ -88,7 +81,7 @@ int32_t CLayerManager::HandleLayerSetting(uint32_t id, int64_t param, int32_t se
                     if (i != index && layers.data[i]) layers.data[i]->SetVisible(othersVisible ? 0 : 1);
                 }
                 UpdateGroupStates();
-                SendToBackbone(kMsgRefreshCanvas, this, 0);
+                Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 0);
                 return 0;
             }
             if (undo) undo->RecordVisibility(index, layers);
@@ -112,7 +105,7 @@ int32_t CLayerManager::HandleLayerSetting(uint32_t id, int64_t param, int32_t se
             return SettingChanged(layer);
         }
         case kMsgLayerName: {
-            zCString* name = Record<CLayerNameValue>(param)->name;
+            zCString* name = kMsgLayerName.Arg(param)->name;
             if (!name) return 0;
             if (!set) {
                 *name = layer->GetName();
@@ -148,23 +141,23 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
             return HandleLayerSetting(id, param, set);
         case kMsgHasOtherPaintLayer:
             // Answered for an empty list too (0).
-            if (auto* record = Record<CLayerValue>(param)) record->i = HasOtherPaintLayer(record->index);
+            if (CLayerValue* record = kMsgHasOtherPaintLayer.Arg(param)) record->i = HasOtherPaintLayer(record->index);
             return 0;
         case kMsgPlaceImage:
             if (!set || !param) return 0;
             MarkModified(this);
-            return PlaceImage(Record<CImage>(param), kPlaceStretch, 1);
+            return PlaceImage(kMsgPlaceImage.Arg(param), kPlaceStretch, 1);
         case kMsgRefreshCanvas:
             gLayersChanged = 0;
             return 0;
         case kMsgLayerCount:
-            if (auto* count = Record<int32_t>(param)) *count = layers.size;
+            if (int32_t* count = kMsgLayerCount.Arg(param)) *count = layers.size;
             return 0;
         case kMsgCountLayers:
-            if (auto* query = Record<CLayerCountQuery>(param)) CountLayers(*query);
+            if (CLayerCountQuery* query = kMsgCountLayers.Arg(param)) CountLayers(*query);
             return 0;
         case kMsgSelectLayer:
-            if (auto* index = Record<int32_t>(param)) {
+            if (int32_t* index = kMsgSelectLayer.Arg(param)) {
                 if (set) {
                     SelectLayer(*index);
                 } else {
@@ -175,57 +168,58 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
         case kMsgDryLayers:
         case kMsgWetLayers:
             MarkModified(this);
-            return id == kMsgDryLayers ? DryLayers(IndexParam(param)) : WetLayers(IndexParam(param));
+            return id == kMsgDryLayers ? DryLayers(kMsgDryLayers.Arg(param)) : WetLayers(kMsgWetLayers.Arg(param));
         case kMsgGetGrainImage: {
             if (set || !sender || layers.size == 0) return 0;
-            CLayerBase* layer = layers.data[Clamp(param < 0 ? currentIndex : static_cast<int32_t>(param))];
+            const int32_t index = param < 0 ? currentIndex : kMsgGetGrainImage.Arg(param);
+            CLayerBase* layer = layers.data[Clamp(index)];
             if (layer && layer->GetKind() == kLayerKindPaint) {
-                *reinterpret_cast<CImage8**>(sender) = static_cast<CLayer*>(layer)->GetGrainImage();
+                AnswerGrainImage(sender, static_cast<CLayer*>(layer)->GetGrainImage());
             }
             return 0;
         }
         case kMsgGetGroupState: {
-            auto* record = Record<CLayerGroupState>(param);
+            CLayerGroupState* record = kMsgGetGroupState.Arg(param);
             if (set || !record || layers.size == 0) return 0;
             if (CLayerBase* layer = layers.data[Clamp(record->unused)]) layer->GetGroupState(*record);
             return 0;
         }
         case kMsgNewLayer: {
             MarkModified(this);
-            SendToRoot(kMsgLayerOpStart, this, 0);
+            Send(MsgTo::kRoot, kMsgLayerOpStart, this);
             zResult result = kSuccess;
             if (param == kLayerKindPaint) {
                 result = AddLayer(1, 1, kLayerKindPaint, currentIndex + 1);
                 CLayerBase* added = GetLayer(currentIndex);
                 if (result == kSuccess && added && added->GetKind() == kLayerKindPaint &&
                     static_cast<CLayer*>(added)->GetPaperAmount() > 0.0f) {
-                    SendToBackbone(kMsgRefreshCanvas, this, 1);
+                    Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 1);
                 } else if (result == kSuccess) {
-                    SendToRoot(kMsgRefreshCanvas, this, 1);
+                    Send(MsgTo::kRoot, kMsgRefreshCanvas, this, 1);
                     gLayersChanged = 0;
                 }
             } else if (param == kLayerKindGroupOpen || param == kLayerKindGroupClosed) {
                 // An empty group above the current layer: its end marker, then its start.
                 result = AddLayer(0, 0, kLayerKindGroupEnd, currentIndex + 1);
-                if (result == kSuccess) result = AddLayer(0, 1, static_cast<int32_t>(param), currentIndex + 2);
-                if (result == kSuccess) SendToRoot(kMsgRefreshCanvas, this, 1);
+                if (result == kSuccess) result = AddLayer(0, 1, kMsgNewLayer.Arg(param), currentIndex + 2);
+                if (result == kSuccess) Send(MsgTo::kRoot, kMsgRefreshCanvas, this, 1);
             }
             UpdateGroupStates();
             return result;
         }
         case kMsgDeleteLayer:
-            if (layers.size > 1 && HasOtherPaintLayer(IndexParam(param))) {
+            if (layers.size > 1 && HasOtherPaintLayer(kMsgDeleteLayer.Arg(param))) {
                 MarkModified(this);
-                return DeleteLayer(IndexParam(param));
+                return DeleteLayer(kMsgDeleteLayer.Arg(param));
             }
             return 0;
         case kMsgClearLayer:
             MarkModified(this);
-            return ClearLayer(IndexParam(param));
+            return ClearLayer(kMsgClearLayer.Arg(param));
         case kMsgMergeLayers:
         case kMsgMoveLayer:
         case kMsgDuplicateLayer: {
-            auto* pair = Record<CLayerIndexPair>(param);
+            CLayerIndexPair* pair = kMsgMergeLayers.Arg(param);
             if (!pair) return 0;
             MarkModified(this);
             if (id == kMsgMergeLayers) {
@@ -243,21 +237,21 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
             return 0;
         case kMsgMergeGroup:
             MarkModified(this);
-            MergeGroup(IndexParam(param), 1);
+            MergeGroup(kMsgMergeGroup.Arg(param), 1);
             return 0;
         case kMsgCopyLayer:
-            return CopyLayerToClipboard(IndexParam(param));
+            return CopyLayerToClipboard(kMsgCopyLayer.Arg(param));
         case kMsgPasteLayer:
             return PasteLayer();
         case kMsgFinishTransform:
             FinishLayerTransform(param != 0 ? 1 : 0);
             return 0;
         case kMsgCanPasteLayer:
-            if (auto* answer = Record<int32_t>(param)) *answer = CanPasteLayer();
+            if (int32_t* answer = kMsgCanPasteLayer.Arg(param)) *answer = CanPasteLayer();
             return 0;
         case kMsgRevealLayer: {
             if (!set || layers.size == 0) return 0;
-            const CLayerBase* layer = layers.data[Clamp(IndexParam(param))];
+            const CLayerBase* layer = layers.data[Clamp(kMsgRevealLayer.Arg(param))];
             int32_t group = layer ? layer->GetGroupStart() : -1;
             // Bounded, so that a damaged group chain cannot loop.
             for (int32_t steps = 0; group >= 0 && steps <= layers.size; ++steps) {
@@ -270,20 +264,20 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
             return 0;
         }
         case kMsgGrainImageTaken:
-            RegisterGrainImage(Record<CImage8>(param));
+            RegisterGrainImage(kMsgGrainImageTaken.Arg(param));
             return 0;
         case kMsgGrainImageKnown:
-            if (sender && param) *reinterpret_cast<int32_t*>(sender) = IsKnownImage(Record<CImage8>(param));
+            if (param) AnswerGrainImageKnown(sender, IsKnownImage(kMsgGrainImageKnown.Arg(param)));
             return 0;
         case kMsgPreviewSize: {
-            auto* size = Record<zCPoint>(param);
+            zCPoint* size = kMsgPreviewSize.Arg(param);
             if (!size) return 0;
             if (set) return SetPreviewSizeAll(*size);
             *size = gLayerPreviewSize;
             return 0;
         }
         case kMsgLayerThumbnail: {
-            auto* thumbnail = Record<CLayerThumbnail>(param);
+            CLayerThumbnail* thumbnail = kMsgLayerThumbnail.Arg(param);
             if (!thumbnail) return 0;
             const int32_t index = thumbnail->layerIndex == -1 ? currentIndex : static_cast<int32_t>(thumbnail->layerIndex);
             CLayerBase* layer = GetLayer(index);
@@ -297,10 +291,10 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
         }
         case kMsgLayerPreviewImage: {
             if (!sender) return 0;
-            auto** preview = reinterpret_cast<CImage**>(sender);
-            *preview = nullptr;
-            CLayerBase* layer = GetLayer(static_cast<int32_t>(param));
-            if (layer && layer->GetKind() == kLayerKindPaint) *preview = static_cast<CLayer*>(layer)->GetPreview();
+            CLayerBase* layer = GetLayer(kMsgLayerPreviewImage.Arg(param));
+            AnswerLayerPreviewImage(sender, layer && layer->GetKind() == kLayerKindPaint
+                                                ? static_cast<CLayer*>(layer)->GetPreview()
+                                                : nullptr);
             return 0;
         }
         default:

@@ -16,7 +16,7 @@ bool HasName(const CLayerBase* layer) { return layer->GetName().Trimmed(zCString
 void CLayerManager::DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo) {
     zCProgress progress(100, zCString(u""), 1);
     pair.first = Clamp(pair.first);
-    SendToRoot(kMsgLayerOpStart, this, 0);
+    Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     CLayerBase* source = GetLayer(pair.first);
     CPaintUndo* undo = recordUndo ? GetPaintUndo() : nullptr;
     const int32_t count = layers.size;
@@ -91,7 +91,7 @@ void CLayerManager::DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo) {
 }
 
 void CLayerManager::MoveLayer(CLayerIndexPair& pair, int32_t recordUndo) {
-    SendToRoot(kMsgLayerOpStart, this, 0);
+    Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     zCProgress progress(100, zCString(u""), 1);
     if (layers.size > 0) {
         pair.first = Clamp(pair.first);
@@ -131,7 +131,7 @@ void CLayerManager::MoveLayer(CLayerIndexPair& pair, int32_t recordUndo) {
 }
 
 void CLayerManager::MergeLayers(CLayerIndexPair& pair, int32_t recordUndo) {
-    SendToRoot(kMsgLayerOpStart, this, 0);
+    Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     if (layers.size == 0) return;
     pair.first = Clamp(pair.first);
     pair.second = Clamp(pair.second);
@@ -174,7 +174,7 @@ void CLayerManager::MergeGroup(int32_t index, int32_t recordUndo) {
     }
     if (end < 0) return;
 
-    SendToRoot(kMsgLayerOpStart, this, 0);
+    Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     zCProgress progress(CanvasHeight() * 11 / 10, PresetStringField(kMergeGroupTitleStringId), 0);
     if (recordUndo) {
         if (CPaintUndo* undo = GetPaintUndo()) undo->RecordGroupMerged(CLayerIndexPair{start, end}, layers, &progress);
@@ -218,7 +218,7 @@ void CLayerManager::Flatten(int32_t recordUndo) {
         delete flat;
         return;
     }
-    SendToRoot(kMsgLayerOpStart, this, 0);
+    Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     zCProgress progress(CanvasHeight() * 11 / 10, PresetStringField(kFlattenTitleStringId), 0);
     if (recordUndo) {
         if (CPaintUndo* undo = GetPaintUndo()) undo->RecordFlatten(layers, &progress);

@@ -344,9 +344,8 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
         if (stream->ReadI64(&identity)) identity = 0;
         // The identity is only compared with the images the application keeps; it is
         // used as an image only when one of them has that address.
-        int32_t known = 0;
-        if (identity != 0) QueryBackbone(kMsgGrainImageKnown, reinterpret_cast<zCCmdTarget*>(&known), identity);
-        if (known != 0) SetGrainImage(reinterpret_cast<CImage8*>(static_cast<intptr_t>(identity)));
+        auto* image = reinterpret_cast<CImage8*>(static_cast<intptr_t>(identity));
+        if (identity != 0 && IsGrainImageKnown(image)) SetGrainImage(image);
         return kSuccess;
     }
     default:

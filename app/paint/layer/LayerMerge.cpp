@@ -266,7 +266,7 @@ zResult CLayer::MergeLayers(zCArray<CLayerBase*>& layers, int32_t from, int32_t 
     from = std::clamp(from, 0, count - 1);
     to = std::clamp(to, 0, count - 1);
     if (from == to) return kSuccess;
-    SendToRoot(kMsgLayersWillChange, nullptr, 0);
+    Send(MsgTo::kRoot, kMsgLayerOpStart, nullptr);
 
     CLayerBase* top = layers.GetAt(to);
     if (!top) return 1;

@@ -464,7 +464,7 @@ zResult SetUpRenderer(CKV3Renderer*& renderer) {
     SetCanvasRenderer(renderer);
     SetLayerTransformPreview(renderer);
     delete previous;
-    SendToBackbone(kMsgRefresh, renderer, 0);
+    Send(MsgTo::kBackbone, kMsgRefreshCanvas, renderer, 0);
     return result;
 }
 
@@ -472,8 +472,8 @@ int32_t HandleLightingMessage(CKV3Renderer& renderer, int64_t param, int32_t set
     if (!set) return renderer.lighting;
     // A previewed transform draws flat; the switch waits until it is applied or dropped.
     if (renderer.transformTarget != -2) return 0;
-    renderer.lighting = static_cast<int32_t>(param);
-    SendToBackbone(kMsgRefresh, &renderer, 0);
+    renderer.lighting = kMsgLighting.Arg(param);
+    Send(MsgTo::kBackbone, kMsgRefreshCanvas, &renderer, 0);
     return 1;
 }
 

@@ -28,11 +28,6 @@
 class CImage;
 class CKV3Renderer;
 
-// To the renderer's owner (the backbone): set: the lighting flag takes the parameter
-// unless a layer transform is being previewed, then the canvas is refreshed; query:
-// the flag.
-constexpr uint32_t kMsgLighting = 0xFF001091;
-
 // The owner's renderer set-up: a new renderer with the default lighting replaces
 // `renderer` (deleted) as the canvas renderer and the layer transform preview, and the
 // backbone is asked for a refresh. The lighting's failure is returned; the new renderer is kept either way.

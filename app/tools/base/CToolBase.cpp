@@ -114,28 +114,28 @@ void CToolBase::MarkDirty(CStrokeCanvas* canvas, const zCRect& rect) {
 // --- Messages ---------------------------------------------------------------------
 
 int32_t CToolBase::HandleMessage(uint32_t id, zCCmdTarget*, int64_t param, int32_t set) {
-    // Every parameter but that of the colour message points to the value.
-    void* p = reinterpret_cast<void*>(static_cast<intptr_t>(param));
     switch (id) {
     case kMsgToolSize:
-        if (!p) return 0;
-        if (set)
-            SetSize(*static_cast<float*>(p));
-        else
-            *static_cast<float*>(p) = GetSize();
+        if (float* size = kMsgToolSize.Arg(param)) {
+            if (set)
+                SetSize(*size);
+            else
+                *size = GetSize();
+        }
         return 0;
     case kMsgToolMinSize:
-        if (p) *static_cast<float*>(p) = GetMinSize();
+        if (float* size = kMsgToolMinSize.Arg(param)) *size = GetMinSize();
         return 0;
     case kMsgToolMaxSize:
-        if (p) *static_cast<float*>(p) = GetMaxSize();
+        if (float* size = kMsgToolMaxSize.Arg(param)) *size = GetMaxSize();
         return 0;
-    case kMsgToolPropertyList:
-        if (!p) return 0;
-        return GetPropertyList(static_cast<zCArray<CToolProperty*>*>(p));
+    case kMsgToolPropertyList: {
+        auto* list = kMsgToolPropertyList.Arg(param);
+        return list ? GetPropertyList(list) : 0;
+    }
     case kMsgToolProperty: {
-        if (!p) return 0;
-        auto* value = static_cast<CToolPropertyValue*>(p);
+        CToolPropertyValue* value = kMsgToolProperty.Arg(param);
+        if (!value) return 0;
         if (set) return SetProperty(value->stringId, value->value);
         value->value = GetProperty(value->stringId);
         return 0;

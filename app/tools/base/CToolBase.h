@@ -9,6 +9,7 @@
 #include "app/paint/cell/CPaintCell.h"
 #include "app/paint/stroke/CPaintTarget.h"
 #include "app/paint/stroke/CStrokeCanvas.h"
+#include "app/tools/ToolMessages.h"
 #include "app/tools/base/CStrokeSample.h"
 #include "app/tools/base/CToolProperty.h"
 #include "app/tools/shape/BrushShape.h"
@@ -39,15 +40,6 @@ enum : int32_t {
     kToolAirbrush = 4914,
     kToolPaintRoller = 4915,
 };
-
-// Messages the tools answer.
-constexpr uint32_t kMsgToolMinSize = 0xFF000015;
-constexpr uint32_t kMsgToolMaxSize = 0xFF000016;
-constexpr uint32_t kMsgToolSize = 0xFF000027;
-constexpr uint32_t kMsgToolPropertyList = 0xFF001050;
-constexpr uint32_t kMsgToolProperty = 0xFF001051;
-constexpr uint32_t kMsgToolReset = 0xFF001052;
-constexpr uint32_t kMsgCurrentColour = 0xF1000002;
 
 // The parameter of kMsgToolProperty.
 struct CToolPropertyValue {

@@ -454,7 +454,7 @@ TEST_F(CanvasDocumentTest, LayerChangedRendersEachTileInsideTheCanvas) {
     shown += zCPoint(canvas.viewRect.left, canvas.viewRect.top);
     shown.Intersect(canvas.viewRect);
     EXPECT_EQ(Show(view->invalidated[0]), Show(shown));
-    ASSERT_EQ(rootMessages.Ids(), std::vector<uint32_t>{kMsgRefresh});
+    ASSERT_EQ(rootMessages.Ids(), std::vector<uint32_t>{kMsgRefreshCanvas});
     EXPECT_TRUE(backbone.messages.empty());
     EXPECT_TRUE(layer->contentRect.Contains(zCRect(0, 0, 200, 100)));
 
@@ -472,7 +472,7 @@ TEST_F(CanvasDocumentTest, LayerChangedWithPaperAsksForAFullRefresh) {
     RecordingRenderer renderer;
     ASSERT_EQ(canvas.LayerChanged(layer), kSuccess);
     EXPECT_TRUE(renderer.calls.empty());
-    EXPECT_EQ(backbone.Ids(), std::vector<uint32_t>{kMsgRefresh});
+    EXPECT_EQ(backbone.Ids(), std::vector<uint32_t>{kMsgRefreshCanvas});
     EXPECT_TRUE(rootMessages.messages.empty());
 }
 

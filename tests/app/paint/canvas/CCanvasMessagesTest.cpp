@@ -345,7 +345,7 @@ TEST_F(CanvasMessagesTest, TracingImageToLayerPaintsAndRefreshes) {
     backbone.messages.clear();
     EXPECT_EQ(Send(kMsgTracingToLayer, 0), 0);
     EXPECT_EQ(painttest::ReadCell(*Layer(0)->GetCells(), 50, 40).colour, 0xFF00FF00u);
-    EXPECT_EQ(backbone.Ids(), (std::vector<uint32_t>{kMsgDocumentModified, kMsgRefresh}));
+    EXPECT_EQ(backbone.Ids(), (std::vector<uint32_t>{kMsgDocumentModified, kMsgRefreshCanvas}));
 }
 
 TEST_F(CanvasMessagesTest, LayerImageRequestMakesTheImageAndMarksTheCanvasDirty) {

@@ -720,14 +720,14 @@ TEST(RendererSetUp, ANewLitRendererReplacesTheOldOneAndTheCanvasIsRefreshed) {
     EXPECT_EQ(first->lighting, 1);
     EXPECT_EQ(first->lights.size, 2);
     EXPECT_EQ(first->transformTarget, -2);
-    EXPECT_EQ(backbone.Ids(), std::vector<uint32_t>{kMsgRefresh});
+    EXPECT_EQ(backbone.Ids(), std::vector<uint32_t>{kMsgRefreshCanvas});
 
     // Set up again: the old renderer is deleted (ASan would report a leak or a use)
     // and no longer reachable.
     ASSERT_EQ(SetUpRenderer(installed.renderer), kSuccess);
     EXPECT_EQ(GetCanvasRenderer(), installed.renderer);
     EXPECT_EQ(GetLayerTransformPreview(), installed.renderer);
-    EXPECT_EQ(backbone.Ids(), (std::vector<uint32_t>{kMsgRefresh, kMsgRefresh}));
+    EXPECT_EQ(backbone.Ids(), (std::vector<uint32_t>{kMsgRefreshCanvas, kMsgRefreshCanvas}));
 
     // The canvas renders through it.
     InitGammaTables();
@@ -778,7 +778,7 @@ TEST(RendererSetUp, TheLightingSwitchWaitsWhileATransformIsPreviewed) {
         renderer.transformTarget = c.target;
         EXPECT_EQ(HandleLightingMessage(renderer, c.param, c.set), c.answer);
         EXPECT_EQ(renderer.lighting, c.lighting);
-        EXPECT_EQ(backbone.Ids(), c.refresh ? std::vector<uint32_t>{kMsgRefresh} : std::vector<uint32_t>{});
+        EXPECT_EQ(backbone.Ids(), c.refresh ? std::vector<uint32_t>{kMsgRefreshCanvas} : std::vector<uint32_t>{});
     }
 }
 
