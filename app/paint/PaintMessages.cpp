@@ -15,21 +15,21 @@ zCCmdTarget* AsSender(T* slot) {
 
 }  // namespace
 
-CImage8* QueryGrainImage(zCCmdTarget& receiver, int32_t index) {
+CImage8* QueryGrainImage(zCCmdTarget* receiver, int32_t index) {
     CImage8* image = nullptr;
-    Query(receiver, kMsgGetGrainImage, AsSender(&image), index);
+    if (receiver) Query(*receiver, kMsgGetGrainImage, AsSender(&image), index);
     return image;
 }
 
-CImage* QueryLayerPreviewImage(zCCmdTarget& receiver, int32_t index) {
+CImage* QueryLayerPreviewImage(zCCmdTarget* receiver, int32_t index) {
     CImage* image = nullptr;
-    Query(receiver, kMsgLayerPreviewImage, AsSender(&image), index);
+    if (receiver) Query(*receiver, kMsgLayerPreviewImage, AsSender(&image), index);
     return image;
 }
 
-int32_t IsGrainImageKnown(const CImage8* image) {
+int32_t IsGrainImageKnown(zCCmdTarget* receiver, const CImage8* image) {
     int32_t known = 0;
-    Query(MsgTo::kBackbone, kMsgGrainImageKnown, AsSender(&known), image);
+    if (receiver) Query(*receiver, kMsgGrainImageKnown, AsSender(&known), image);
     return known;
 }
 

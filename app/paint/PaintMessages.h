@@ -50,7 +50,8 @@ constexpr MsgId<int32_t*> kMsgMirrorVertical{0xFF00104C};
 constexpr MsgId<void> kMsgHalfTurn{0xFF00104D};                       // turns the view by half a turn
 constexpr MsgId<void> kMsgFitPage{0xFF00104E};                        // fits the page into the view
 constexpr MsgId<int32_t> kMsgViewChangeBracket{0xFF001079};           // 0 before a view change, 1 after
-constexpr MsgId<const CPaintCellMap::ResizeParams*> kMsgCanvasResizing{0xFF00107D};  // before a new size
+// Before the canvas takes a new size; the new size.
+constexpr MsgId<const CPaintCellMap::ResizeParams*> kMsgCanvasResizing{0xFF00107D};
 constexpr MsgId<zCPoint*> kMsgMoveView{0xFF003023};                   // the view rectangle's top-left
 
 // ---- the tracing image ----
@@ -117,15 +118,16 @@ constexpr MsgId<const CImage8*> kMsgGrainImageKnown{0xFF001025};  // IsGrainImag
 constexpr MsgId<CCanvasInfo*> kMsgPaperSettings{0xFF001006};
 
 // Three queries answer through the sender argument, which then is the address of the
-// answer and not an object. These name both sides so the cast is written once.
-// The grain image of the paint layer at the index (negative: the current one) as the
-// receiver's layer manager answers it; null for none.
-CImage8* QueryGrainImage(zCCmdTarget& receiver, int32_t index);
+// answer and not an object. These name both sides so the cast is written once. The
+// receiver is the backbone, or the layer manager itself; none answers nothing.
+// The grain image of the paint layer at the index (negative: the current one); null
+// for none.
+CImage8* QueryGrainImage(zCCmdTarget* receiver, int32_t index);
 // The preview image of the paint layer at the index; null for none.
-CImage* QueryLayerPreviewImage(zCCmdTarget& receiver, int32_t index);
-// Non-zero when the backbone keeps this image. The address is only compared with the
-// images kept, so it may name none (a layer record's stored identity).
-int32_t IsGrainImageKnown(const CImage8* image);
+CImage* QueryLayerPreviewImage(zCCmdTarget* receiver, int32_t index);
+// Non-zero when the image is one the application keeps. The address is only compared
+// with the images kept, so it may name none (a layer record's stored identity).
+int32_t IsGrainImageKnown(zCCmdTarget* receiver, const CImage8* image);
 // The answering side: each writes the answer where the query's sender argument points
 // (nothing without one).
 void AnswerGrainImage(zCCmdTarget* sender, CImage8* image);

@@ -275,16 +275,16 @@ public:
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
         received.push_back(id);
         if (id == kMsgCurrentColour && set) {
-            colour = static_cast<CPixel>(param);
+            colour = kMsgCurrentColour.Arg(param);
             return current ? current->HandleMessage(id, sender, param, set) : 0;
         }
         if (id == kMsgCurrentToolId && !set && param) {
-            *reinterpret_cast<int32_t*>(static_cast<intptr_t>(param)) = current ? current->GetToolId() : 0;
+            *kMsgCurrentToolId.Arg(param) = current ? current->GetToolId() : 0;
             return 0;
         }
         if (id == kMsgLighting && renderer) return HandleLightingMessage(*renderer, param, set);
-        if (id == kMsgCurrentSheen && param) {
-            float* value = reinterpret_cast<float*>(static_cast<intptr_t>(param));
+        if (id == kMsgPane1055 && param) {
+            float* value = kMsgPane1055.Arg(param);
             if (set)
                 sheen = *value;
             else
@@ -321,22 +321,26 @@ public:
     // none for the id.
     bool SelectTool(int32_t id) {
         current = Tool(id);
-        ::SendToBackbone(current ? kMsgToolChanged : kMsgNoTool, nullptr, 0);
+        if (current) {
+            Send(MsgTo::kBackbone, kMsgToolChanged, nullptr, 0);
+        } else {
+            Send(MsgTo::kBackbone, kMsgNoTool, nullptr);
+        }
         return current != nullptr;
     }
-    void SetToolSize(float size) { ::SendToBackbone(kMsgToolSize, nullptr, Pointer(&size)); }
+    void SetToolSize(float size) { Send(MsgTo::kBackbone, kMsgToolSize, nullptr, &size); }
     float ToolSize() {
         float size = 0;
-        ::QueryBackbone(kMsgToolSize, nullptr, Pointer(&size));
+        Query(MsgTo::kBackbone, kMsgToolSize, nullptr, &size);
         return size;
     }
     zResult SetToolProperty(uint32_t stringId, float value) {
         CToolPropertyValue property{stringId, value};
-        return ::SendToBackbone(kMsgToolProperty, nullptr, Pointer(&property));
+        return Send(MsgTo::kBackbone, kMsgToolProperty, nullptr, &property);
     }
-    void SetColour(CPixel value) { ::SendToBackbone(kMsgCurrentColour, nullptr, static_cast<int64_t>(value)); }
-    void SetSheen(float value) { ::SendToBackbone(kMsgCurrentSheen, nullptr, Pointer(&value)); }
-    void SelectLayer(int32_t index) { ::SendToBackbone(kMsgSelectLayer, nullptr, Pointer(&index)); }
+    void SetColour(CPixel value) { Send(MsgTo::kBackbone, kMsgCurrentColour, nullptr, value); }
+    void SetSheen(float value) { Send(MsgTo::kBackbone, kMsgPane1055, nullptr, &value); }
+    void SelectLayer(int32_t index) { Send(MsgTo::kBackbone, kMsgSelectLayer, nullptr, &index); }
 
     // Replaces the grain every paint layer shares with a w x h image of `value` (x, y).
     template <typename F>
@@ -449,7 +453,7 @@ public:
         buttonDown = 0;
         canvas.EndUndo();
         canvas.strokeActive = 0;
-        if (r == kSuccess) ::SendToBackbone(kMsgStrokeDone, &canvas, -1);
+        if (r == kSuccess) Send(MsgTo::kBackbone, kMsgBackbone0011, &canvas, -1);
         return r;
     }
 
@@ -501,8 +505,6 @@ public:
         return &canvas.defaultGrain;
     }
 
-    static constexpr uint32_t kMsgCurrentSheen = 0xFF001055;
-    static constexpr uint32_t kMsgStrokeDone = 0xFF000011;
     static constexpr int32_t kShiftKey = 129;
 
     // Declared first so that it outlives everything that may name it.
@@ -529,8 +531,6 @@ public:
     zResult result = kSuccess;       // of the set-up
 
 private:
-    static int64_t Pointer(void* p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); }
-
     BackboneScope backbone_;
     CToolHost* previousHost_;
     CCanvasHost* previousCanvasHost_;

@@ -52,7 +52,7 @@ public:
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
         messages.push_back({id, param, set});
         if (id == kMsgCurrentToolId && !set) {
-            *reinterpret_cast<int32_t*>(static_cast<intptr_t>(param)) = toolId;
+            *kMsgCurrentToolId.Arg(param) = toolId;
             return 0;
         }
         if (!canvas || id == kMsgDocumentModified || id == kMsgViewChangeBracket) return 0;

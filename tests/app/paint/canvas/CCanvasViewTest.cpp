@@ -140,7 +140,7 @@ TEST_F(CanvasViewTest, NextZoomStepsThroughTheLevels) {
     BackboneScope scope(&backbone);
     float sent = 0;
     backbone.onMessage = [&](uint32_t id, int64_t param) {
-        if (id == kMsgSetZoom) sent = *reinterpret_cast<float*>(static_cast<intptr_t>(param));
+        if (id == kMsgSetZoom) sent = *kMsgSetZoom.Arg(param);
         return id == kMsgSetZoom ? 7 : 0;
     };
     struct Case {
@@ -493,8 +493,8 @@ TEST_F(CanvasViewTest, SetViewAgainFitsThePage) {
     zCPoint origin;
     float fit = 0;
     backbone.onMessage = [&](uint32_t id, int64_t param) {
-        if (id == kMsgMoveView) origin = *reinterpret_cast<zCPoint*>(static_cast<intptr_t>(param));
-        if (id == kMsgSetZoom) fit = *reinterpret_cast<float*>(static_cast<intptr_t>(param));
+        if (id == kMsgMoveView) origin = *kMsgMoveView.Arg(param);
+        if (id == kMsgSetZoom) fit = *kMsgSetZoom.Arg(param);
         return 0;
     };
     struct Case {

@@ -286,24 +286,16 @@ TEST(LayerMessages, ImagesAnsweredThroughTheSenderArgument) {
     f.manager.currentIndex = 0;
     auto* grain = new CImage8(4, 4);
     ASSERT_EQ(static_cast<CLayer*>(f.manager.layers.data[0])->SetGrainImage(grain), kSuccess);
-    CImage8* answer = nullptr;
-    Send(f, kMsgGetGrainImage, -1, 0, reinterpret_cast<zCCmdTarget*>(&answer));
-    EXPECT_EQ(answer, grain);
+    EXPECT_EQ(QueryGrainImage(&f.manager, -1), grain);
 
-    CImage* preview = reinterpret_cast<CImage*>(1);
-    Send(f, kMsgLayerPreviewImage, 0, 0, reinterpret_cast<zCCmdTarget*>(&preview));
-    EXPECT_EQ(preview, static_cast<CLayer*>(f.manager.layers.data[0])->GetPreview());
-    Send(f, kMsgLayerPreviewImage, 1, 0, reinterpret_cast<zCCmdTarget*>(&preview));
-    EXPECT_EQ(preview, nullptr);
+    EXPECT_EQ(QueryLayerPreviewImage(&f.manager, 0), static_cast<CLayer*>(f.manager.layers.data[0])->GetPreview());
+    EXPECT_EQ(QueryLayerPreviewImage(&f.manager, 1), nullptr);
 
     // The layer announced the image; the backbone hands the announcement on.
     Send(f, kMsgGrainImageTaken, Address(grain));
-    int32_t known = -1;
-    Send(f, kMsgGrainImageKnown, Address(grain), 0, reinterpret_cast<zCCmdTarget*>(&known));
-    EXPECT_EQ(known, 1);
+    EXPECT_EQ(IsGrainImageKnown(&f.manager, grain), 1);
     CImage8 stranger(2, 2);
-    Send(f, kMsgGrainImageKnown, Address(&stranger), 0, reinterpret_cast<zCCmdTarget*>(&known));
-    EXPECT_EQ(known, 0);
+    EXPECT_EQ(IsGrainImageKnown(&f.manager, &stranger), 0);
 }
 
 TEST(LayerMessages, RecordMessagesIgnoreAMissingRecord) {

@@ -360,7 +360,7 @@ TEST(LayerChunks, StateRecordNamesTheGrainImageByIdentity) {
     struct Known : zCCmdTarget {
         int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
             if (id != kMsgGrainImageKnown || set) return 0;
-            *reinterpret_cast<int32_t*>(sender) = param == known;
+            AnswerGrainImageKnown(sender, param == known);
             return 0;
         }
         int64_t known = 0;
