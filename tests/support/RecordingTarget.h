@@ -15,10 +15,11 @@ public:
         uint32_t id;
         int64_t param;
         int32_t set;
+        zCCmdTarget* sender = nullptr;
     };
 
-    int32_t HandleMessage(uint32_t id, zCCmdTarget*, int64_t param, int32_t set) override {
-        messages.push_back(Message{id, param, set});
+    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
+        messages.push_back(Message{id, param, set, sender});
         return onMessage ? onMessage(id, param) : 0;
     }
 

@@ -10,6 +10,7 @@
 // (id, name, parameter kind, set or query, where it is sent, who answers), which a test
 // walks to keep every id unique across the application.
 
+#include <concepts>
 #include <cstdint>
 #include <type_traits>
 
@@ -59,48 +60,38 @@ struct MsgId {
 // main window's root widget (see zCCmdTarget.h; none set: nothing is sent, 0).
 enum class MsgTo : uint8_t { kBackbone, kRoot };
 
+// Anything a message can be addressed to: MsgTo, or one receiver's handler directly.
+template <typename R>
+concept MsgReceiver =
+    std::same_as<std::remove_cvref_t<R>, MsgTo> || std::derived_from<std::remove_cvref_t<R>, zCCmdTarget>;
+
 inline int32_t DeliverMsg(MsgTo to, uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
     if (to == MsgTo::kBackbone) return set ? SendToBackbone(id, sender, param) : QueryBackbone(id, sender, param);
     return set ? SendToRoot(id, sender, param) : QueryRoot(id, sender, param);
 }
+inline int32_t DeliverMsg(zCCmdTarget& receiver, uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
+    return receiver.HandleMessage(id, sender, param, set);
+}
 
-// A set message (flag 1) to the backbone or the root widget; the receiver's answer.
-// A message without a parameter is sent without one (0).
-template <typename T, typename Q>
-int32_t Send(MsgTo to, MsgId<T, Q> msg, zCCmdTarget* sender, std::type_identity_t<T> value) {
+// A set message (flag 1); the receiver's answer. A message without a parameter is
+// sent without one (0).
+template <MsgReceiver R, typename T, typename Q>
+int32_t Send(R&& to, MsgId<T, Q> msg, zCCmdTarget* sender, std::type_identity_t<T> value) {
     return DeliverMsg(to, msg.id, sender, msg_detail::Pack<T>(value), 1);
 }
-template <typename Q>
-int32_t Send(MsgTo to, MsgId<void, Q> msg, zCCmdTarget* sender) {
+template <MsgReceiver R, typename Q>
+int32_t Send(R&& to, MsgId<void, Q> msg, zCCmdTarget* sender) {
     return DeliverMsg(to, msg.id, sender, 0, 1);
 }
 
 // A query (flag 0): a pointer parameter names the variable the answering handler fills.
-template <typename T, typename Q>
-int32_t Query(MsgTo to, MsgId<T, Q> msg, zCCmdTarget* sender, std::type_identity_t<Q> value) {
+template <MsgReceiver R, typename T, typename Q>
+int32_t Query(R&& to, MsgId<T, Q> msg, zCCmdTarget* sender, std::type_identity_t<Q> value) {
     return DeliverMsg(to, msg.id, sender, msg_detail::Pack<Q>(value), 0);
 }
-template <typename T>
-int32_t Query(MsgTo to, MsgId<T, void> msg, zCCmdTarget* sender) {
+template <MsgReceiver R, typename T>
+int32_t Query(R&& to, MsgId<T, void> msg, zCCmdTarget* sender) {
     return DeliverMsg(to, msg.id, sender, 0, 0);
-}
-
-// The same, handed straight to one receiver's handler.
-template <typename T, typename Q>
-int32_t Send(zCCmdTarget& receiver, MsgId<T, Q> msg, zCCmdTarget* sender, std::type_identity_t<T> value) {
-    return receiver.HandleMessage(msg.id, sender, msg_detail::Pack<T>(value), 1);
-}
-template <typename Q>
-int32_t Send(zCCmdTarget& receiver, MsgId<void, Q> msg, zCCmdTarget* sender) {
-    return receiver.HandleMessage(msg.id, sender, 0, 1);
-}
-template <typename T, typename Q>
-int32_t Query(zCCmdTarget& receiver, MsgId<T, Q> msg, zCCmdTarget* sender, std::type_identity_t<Q> value) {
-    return receiver.HandleMessage(msg.id, sender, msg_detail::Pack<Q>(value), 0);
-}
-template <typename T>
-int32_t Query(zCCmdTarget& receiver, MsgId<T, void> msg, zCCmdTarget* sender) {
-    return receiver.HandleMessage(msg.id, sender, 0, 0);
 }
 
 // ---- the tables ----

@@ -2,25 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "tests/support/RecordingTarget.h"
 
 namespace {
 
-struct Received {
-    uint32_t id;
-    zCCmdTarget* sender;
-    int64_t param;
-    int32_t set;
-};
-
-class Receiver : public zCCmdTarget {
-public:
-    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
-        received.push_back({id, sender, param, set});
-        return answer;
+// Answers 3 to everything, so a test sees the answer come back.
+struct Receiver : RecordingTarget {
+    Receiver() {
+        onMessage = [](uint32_t, int64_t) { return 3; };
     }
-    std::vector<Received> received;
-    int32_t answer = 3;
 };
 
 constexpr MsgId<void> kNothing{0xF1000020};
@@ -68,19 +58,19 @@ TEST_F(MsgIdTest, SendAndQueryReachTheirReceiverWithTheFlag) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (Receiver* r : {&backbone, &root, &direct}) r->received.clear();
+        for (Receiver* r : {&backbone, &root, &direct}) r->messages.clear();
         EXPECT_EQ(c.call(*this), 3);
-        const auto& received = (this->*c.receiver).received;
+        const auto& received = (this->*c.receiver).messages;
         ASSERT_EQ(received.size(), 1u);
         EXPECT_EQ(received[0].id, c.id);
         EXPECT_EQ(received[0].sender, &sender);
         EXPECT_EQ(received[0].set, c.set);
-        EXPECT_EQ(backbone.received.size() + root.received.size() + direct.received.size(), 1u);
+        EXPECT_EQ(backbone.messages.size() + root.messages.size() + direct.messages.size(), 1u);
     }
     // A pointer travels as its whole address, both ways.
     Send(MsgTo::kBackbone, kZoom, &sender, &zoom);
-    EXPECT_EQ(backbone.received.back().param, zoomParam);
-    EXPECT_EQ(kZoom.Arg(backbone.received.back().param), &zoom);
+    EXPECT_EQ(backbone.messages.back().param, zoomParam);
+    EXPECT_EQ(kZoom.Arg(backbone.messages.back().param), &zoom);
 }
 
 TEST_F(MsgIdTest, ValuesKeepTheirSignAndWidthThroughTheParameter) {
@@ -95,7 +85,7 @@ TEST_F(MsgIdTest, ValuesKeepTheirSignAndWidthThroughTheParameter) {
     };
     for (const auto& c : cases) {
         c.send();
-        EXPECT_EQ(backbone.received.back().param, c.expectedParam) << c.name;
+        EXPECT_EQ(backbone.messages.back().param, c.expectedParam) << c.name;
     }
     EXPECT_EQ(kIndex.Arg(-1), -1);
     EXPECT_EQ(kColour.Arg(0xFF102030), 0xFF102030u);
@@ -105,9 +95,9 @@ TEST_F(MsgIdTest, AQueryCarriesItsOwnType) {
     int32_t shown = 0;
     Send(MsgTo::kBackbone, kShown, nullptr, 2);
     Query(MsgTo::kBackbone, kShown, nullptr, &shown);
-    ASSERT_EQ(backbone.received.size(), 2u);
-    EXPECT_EQ(kShown.Arg(backbone.received[0].param), 2);
-    EXPECT_EQ(kShown.QueryArg(backbone.received[1].param), &shown);
+    ASSERT_EQ(backbone.messages.size(), 2u);
+    EXPECT_EQ(kShown.Arg(backbone.messages[0].param), 2);
+    EXPECT_EQ(kShown.QueryArg(backbone.messages[1].param), &shown);
 }
 
 TEST_F(MsgIdTest, NothingIsSentWithoutAReceiver) {
@@ -115,8 +105,8 @@ TEST_F(MsgIdTest, NothingIsSentWithoutAReceiver) {
     SetGlobalRootWidget(nullptr);
     EXPECT_EQ(Send(MsgTo::kBackbone, kIndex, nullptr, 1), 0);
     EXPECT_EQ(Query(MsgTo::kRoot, kIndex, nullptr, 1), 0);
-    EXPECT_TRUE(backbone.received.empty());
-    EXPECT_TRUE(root.received.empty());
+    EXPECT_TRUE(backbone.messages.empty());
+    EXPECT_TRUE(root.messages.empty());
 }
 
 TEST(MsgRow, TheParameterKindFollowsTheType) {
