@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,27 @@ TEST_F(CanvasViewTest, CoveredRegionOfATurnedPageCoversItAndTheInscribedOneStays
                 EXPECT_TRUE(onPage(c[0], c[1], 2.0)) << turn << " band " << Show(r) << " leaves the page";
         }
         EXPECT_GT(inscribed.rects.size, 0) << turn;
+    }
+}
+
+TEST_F(CanvasViewTest, UpdateNowPresentsTheViewsWindowAtOnce) {
+    Attach(zCRect(100, 100, 300, 200));
+    const struct {
+        const char* name;
+        std::function<void(CCanvas&, int32_t)> change;
+    } cases[] = {
+        {"redraw", [](CCanvas& c, int32_t now) { c.Redraw(now); }},
+        {"move", [](CCanvas& c, int32_t now) { c.MoveView(110, 105, now); }},
+        {"zoom", [](CCanvas& c, int32_t now) { c.SetZoom(1.5f, now); }},
+        {"turn", [](CCanvas& c, int32_t now) { c.SetRotation(0.25f, now); }},
+        {"invalidate", [](CCanvas& c, int32_t now) { c.InvalidateViewRect(zCRect(0, 0, 10, 10), now); }},
+    };
+    for (const auto& c : cases) {
+        for (int32_t now : {0, 1}) {
+            view.presents = 0;
+            c.change(canvas, now);
+            EXPECT_EQ(view.presents, now) << c.name << " update now " << now;
+        }
     }
 }
 
