@@ -10,8 +10,8 @@
 #include "framework/widgets/effects/CWidgetEffectBorder.h"
 #include "framework/widgets/effects/CWidgetEffectCutout.h"
 #include "framework/widgets/effects/CWidgetEffectShadow.h"
-#include "framework/widgets/shell/WidgetKeys.h"
 #include "framework/widgets/shell/TrackWhileHeld.h"
+#include "framework/widgets/shell/WidgetKeys.h"
 #include "framework/widgets/shell/WidgetShell.h"
 #include "framework/widgets/widget/WidgetData.h"
 

@@ -6,8 +6,8 @@
 #include "framework/core/app/zCCmdTarget.h"
 #include "framework/core/text/CText.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
-#include "framework/widgets/shell/WidgetKeys.h"
 #include "framework/widgets/shell/TrackWhileHeld.h"
+#include "framework/widgets/shell/WidgetKeys.h"
 #include "framework/widgets/shell/WidgetShell.h"
 #include "framework/widgets/widget/WidgetData.h"
 
