@@ -331,12 +331,12 @@ TEST_F(CanvasDocumentTest, RenderDirtyRendersWidensAndInvalidatesTheRectangle) {
     // rectangle and the layer's content keep to the area.
     canvas.zoom = 2.0f;
     renderer.margin = 1;
-    view->invalidated.clear();
+    view.invalidated.clear();
     zCRect lit(10, 5, 19, 9);
     ASSERT_EQ(canvas.RenderDirty(lit, 0), kSuccess);
     EXPECT_EQ(Show(lit), "(10,5,20,10)");
-    ASSERT_EQ(view->invalidated.size(), 1u);
-    EXPECT_EQ(Show(view->invalidated[0]), "(18,8,42,22)");
+    ASSERT_EQ(view.invalidated.size(), 1u);
+    EXPECT_EQ(Show(view.invalidated[0]), "(18,8,42,22)");
     renderer.margin = 0;
 
     renderer.answer = 5;
