@@ -90,11 +90,13 @@ public:
         if (onRender) onRender();
         return answer;
     }
+    int32_t DirtyMargin() override { return margin; }
 
     std::vector<std::pair<int32_t, int32_t>> calls;  // {full, layer index}
     std::vector<int32_t> below;                       // with-layers-below of each call
     CImage* lastDisplay = nullptr;
     zResult answer = kSuccess;
+    int32_t margin = 0;
     // Runs inside each render, to see the canvas as the renderer does.
     std::function<void()> onRender;
 

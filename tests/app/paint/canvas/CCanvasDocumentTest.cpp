@@ -327,6 +327,18 @@ TEST_F(CanvasDocumentTest, RenderDirtyRendersWidensAndInvalidatesTheRectangle) {
     ASSERT_EQ(view.invalidated.size(), 1u);
     EXPECT_EQ(Show(view.invalidated[0]), "(1,1,2,2)");
 
+    // A renderer that redraws a ring around the area has the ring shown too; the
+    // rectangle and the layer's content keep to the area.
+    canvas.zoom = 2.0f;
+    renderer.margin = 1;
+    view.invalidated.clear();
+    zCRect lit(10, 5, 19, 9);
+    ASSERT_EQ(canvas.RenderDirty(lit, 0), kSuccess);
+    EXPECT_EQ(Show(lit), "(10,5,20,10)");
+    ASSERT_EQ(view.invalidated.size(), 1u);
+    EXPECT_EQ(Show(view.invalidated[0]), "(18,8,42,22)");
+    renderer.margin = 0;
+
     renderer.answer = 5;
     view.invalidated.clear();
     zCRect failed(1, 1, 2, 2);
