@@ -6,10 +6,6 @@
 
 namespace {
 
-CCanvasRenderer* gCanvasRenderer = nullptr;
-CStencilService* gStencilService = nullptr;
-CCanvasHost* gCanvasHost = nullptr;
-
 // A canvas hooks its view widget's callbacks with a slot number, not its own address:
 // each canvas that hooks a widget takes a slot here and passes slot + 1, and its
 // destructor empties the slot, so a widget that outlives its canvas calls nothing.
@@ -47,29 +43,9 @@ int32_t DrawThunk(uintptr_t userData, CWidget* widget, const zCRect& area, CImag
 
 }  // namespace
 
-CCanvasRenderer* GetCanvasRenderer() { return gCanvasRenderer; }
-
-CCanvasRenderer* SetCanvasRenderer(CCanvasRenderer* renderer) {
-    CCanvasRenderer* previous = gCanvasRenderer;
-    gCanvasRenderer = renderer;
-    return previous;
-}
-
-CCanvasHost* GetCanvasHost() { return gCanvasHost; }
-
-CCanvasHost* SetCanvasHost(CCanvasHost* host) {
-    CCanvasHost* previous = gCanvasHost;
-    gCanvasHost = host;
-    return previous;
-}
-
-CStencilService* GetStencilService() { return gStencilService; }
-
-CStencilService* SetStencilService(CStencilService* service) {
-    CStencilService* previous = gStencilService;
-    gStencilService = service;
-    return previous;
-}
+constinit zCServiceSlot<CCanvasRenderer> gCanvasRenderer;
+constinit zCServiceSlot<CCanvasHost> gCanvasHost;
+constinit zCServiceSlot<CStencilService> gStencilService;
 
 CCanvas::~CCanvas() {
     if (handle_ != 0) gCanvasSlots.data[handle_ - 1] = nullptr;

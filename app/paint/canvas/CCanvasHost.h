@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "framework/core/base/zCServiceSlot.h"
+
 class CCanvas;
 class CToolBase;
 
@@ -21,6 +23,6 @@ public:
     virtual void ShowLayerTransformPanel(int32_t layerIndex) = 0;
 };
 
-CCanvasHost* GetCanvasHost();
-// Installs the host (null removes it); returns the one replaced.
-CCanvasHost* SetCanvasHost(CCanvasHost* host);
+// The host in use, or null.
+extern zCServiceSlot<CCanvasHost> gCanvasHost;
+inline CCanvasHost* GetCanvasHost() { return gCanvasHost.Get(); }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "framework/core/base/zCServiceSlot.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/math/zCPoint.h"
 #include "framework/core/math/zCRect.h"
@@ -64,6 +65,5 @@ public:
 };
 
 // The service in use, or null.
-CPaintUndo* GetPaintUndo();
-// Installs the service (null removes it); returns the one replaced.
-CPaintUndo* SetPaintUndo(CPaintUndo* service);
+extern zCServiceSlot<CPaintUndo> gPaintUndo;
+inline CPaintUndo* GetPaintUndo() { return gPaintUndo.Get(); }

@@ -51,11 +51,8 @@ protected:
         root.children.Add(view);
         view->parent = &root;
         shell.root = &root;
-        rootRestore_ = GetGlobalRootWidget();
-        SetGlobalRootWidget(&rootMessages);
         ASSERT_EQ(canvas.Init(), kSuccess);
     }
-    void TearDown() override { SetGlobalRootWidget(rootRestore_); }
 
     // A document of w x h with the view attached and nothing recorded yet.
     void Open(int32_t w, int32_t h) {
@@ -72,12 +69,12 @@ protected:
     CWidget root;
     RecordingView* view = nullptr;  // owned by root
     RecordingTarget backbone;
-    BackboneScope backboneScope{&backbone};
+    zCServiceScope<zCCmdTarget> backboneScope{gBackbone, &backbone};
     RecordingTarget rootMessages;
     CCanvas canvas;
 
 private:
-    zCCmdTarget* rootRestore_ = nullptr;
+    zCServiceScope<zCCmdTarget> rootInstalled_{gRootWidget, &rootMessages};
 };
 
 TEST_F(CanvasDocumentTest, InitGivesTheManagerItsCanvasAndSizesTheDefaultGrain) {

@@ -137,7 +137,7 @@ TEST_F(CanvasViewTest, CanvasToViewPlacesWorkedPoints) {
 
 TEST_F(CanvasViewTest, NextZoomStepsThroughTheLevels) {
     RecordingTarget backbone;
-    BackboneScope scope(&backbone);
+    zCServiceScope<zCCmdTarget> scope(gBackbone, &backbone);
     float sent = 0;
     backbone.onMessage = [&](uint32_t id, int64_t param) {
         if (id == kMsgSetZoom) sent = *reinterpret_cast<float*>(static_cast<intptr_t>(param));
@@ -489,7 +489,7 @@ TEST_F(CanvasViewTest, SetViewFailures) {
 TEST_F(CanvasViewTest, SetViewAgainFitsThePage) {
     Attach(zCRect(5, 5, 205, 105));
     RecordingTarget backbone;
-    BackboneScope scope(&backbone);
+    zCServiceScope<zCCmdTarget> scope(gBackbone, &backbone);
     zCPoint origin;
     float fit = 0;
     backbone.onMessage = [&](uint32_t id, int64_t param) {
