@@ -1,8 +1,8 @@
 #pragma once
 // What the paint engine asks of the application's undo service. The application core
 // keeps the undo steps; the engine only says what is about to change, before it changes
-// (an added layer right after its insertion). The core installs its service with
-// SetPaintUndo; while none is installed nothing is recorded.
+// (an added layer right after its insertion). The core installs its service in
+// gPaintUndo; while none is installed nothing is recorded.
 
 #include <cstdint>
 
