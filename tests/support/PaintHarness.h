@@ -234,8 +234,8 @@ public:
         if (result == kSuccess) {
             CProjectInfo info(width, height, zCString(u"harness"), zCString(u""), 0);
             // The backbone's part of a new document, then the canvas's set-up itself: the
-            // document message would also attach the view widget, which a headless
-            // painting has not.
+            // document message would also attach the view, which a headless painting
+            // has not.
             for (auto& tool : tools) tool->ClearStrokeCount();
             if (renderer) renderer->lighting = 1;
             result = canvas.SetupDocument(info);
@@ -297,6 +297,8 @@ public:
     CToolBase* CurrentTool() override { return current; }
     void TrackPointer(CCanvas&) override { ++pointerTracks; }
     void ShowLayerTransformPanel(int32_t layerIndex) override { transformPanels.push_back(layerIndex); }
+    // A headless painting has no window to show it in.
+    CCanvasPort* WindowView() override { return nullptr; }
 
     // ---- set-up, as the panes do it ----
     // The tool made for the id, or null.

@@ -70,8 +70,10 @@ public:
     void ShowLayerTransformPanel(int32_t layerIndex) override {
         calls.push_back("panel " + std::to_string(layerIndex));
     }
+    CCanvasPort* WindowView() override { return view; }
 
     CToolBase* tool = nullptr;
+    CCanvasPort* view = nullptr;  // the main window's canvas view
     std::vector<std::string> calls;
 
 private:

@@ -37,12 +37,18 @@ public:
     virtual zCPoint GetWindowContentOrigin(CWindowBase*) { return zCPoint(0, 0); }
     // The mouse position on the screen; (0, 0) for a shell without a pointer.
     virtual zCPoint GetMouseGlobal() { return zCPoint(0, 0); }
+    // ---- input state: the widgets' questions and the tools' (the application's tool
+    // host answers its key, button and idle questions from here, so one shell answers
+    // both) ----
     // Non-zero while the key or modifier (WidgetKeys.h codes) is down; 0 for a shell
     // without a keyboard. Command is Ctrl here.
     virtual int32_t IsKeyDown(int32_t) { return 0; }
     // 1 while the primary mouse button is down and Control is not held; drag loops end
     // when it turns 0.
     virtual int32_t IsLeftButtonHeld() { return 0; }
+    // Non-zero while the primary mouse button or the pen is down, whatever the
+    // modifiers; 0 for a shell without a pointer.
+    virtual int32_t IsLeftButtonDown() { return 0; }
     // Stores the value in the pen input state's flag that a focused numeric field keeps
     // at 1; nothing before the pen input state exists.
     virtual void SetPenInputFlag48(int32_t) {}
