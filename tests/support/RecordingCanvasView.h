@@ -77,11 +77,6 @@ struct CanvasWindow {
 
 class RecordingRenderer : public CCanvasRenderer {
 public:
-    RecordingRenderer() : previous_(SetCanvasRenderer(this)) {}
-    ~RecordingRenderer() override { SetCanvasRenderer(previous_); }
-    RecordingRenderer(const RecordingRenderer&) = delete;
-    RecordingRenderer& operator=(const RecordingRenderer&) = delete;
-
     zResult Render(CImage* display, CCanvas*, int32_t full, int32_t layerIndex, CPaintCell*,
                    int32_t withLayersBelow) override {
         calls.push_back({full, layerIndex});
@@ -101,5 +96,5 @@ public:
     std::function<void()> onRender;
 
 private:
-    CCanvasRenderer* previous_;
+    zCServiceScope<CCanvasRenderer> installed_{gCanvasRenderer, this};
 };

@@ -16,6 +16,7 @@
 #include "app/paint/layer/CLayerManager.h"
 #include "app/paint/stroke/CStrokeCanvas.h"
 #include "framework/core/app/zCCmdTarget.h"
+#include "framework/core/base/zCServiceSlot.h"
 #include "framework/core/base/zResult.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/math/zCFPoint.h"
@@ -67,9 +68,8 @@ public:
     virtual int32_t DirtyMargin() { return 0; }
 };
 
-CCanvasRenderer* GetCanvasRenderer();
-// Installs the renderer (null removes it); returns the one replaced.
-CCanvasRenderer* SetCanvasRenderer(CCanvasRenderer* renderer);
+extern zCServiceSlot<CCanvasRenderer> gCanvasRenderer;
+inline CCanvasRenderer* GetCanvasRenderer() { return gCanvasRenderer.Get(); }
 
 // The page's drop shadow: profiles of 16.16 weights across and along the page from
 // which the drawing takes each shadow pixel's alpha.
@@ -335,6 +335,6 @@ public:
     virtual zResult ConstrainStroke(const zCFPoint& p, zCArray<zCFPoint>& points) = 0;
 };
 
-CStencilService* GetStencilService();
-// Installs the stencil manager (null removes it); returns the one replaced.
-CStencilService* SetStencilService(CStencilService* service);
+// The stencil manager in use, or null.
+extern zCServiceSlot<CStencilService> gStencilService;
+inline CStencilService* GetStencilService() { return gStencilService.Get(); }

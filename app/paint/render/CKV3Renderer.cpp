@@ -484,8 +484,8 @@ zResult SetUpRenderer(CKV3Renderer*& renderer) {
     CKV3Renderer* previous = renderer;
     renderer = new CKV3Renderer;
     const zResult result = renderer->SetDefaultLighting();
-    SetCanvasRenderer(renderer);
-    SetLayerTransformPreview(renderer);
+    gCanvasRenderer.Install(renderer);
+    gLayerTransformPreview.Install(renderer);
     delete previous;
     Send(MsgTo::kBackbone, kMsgRefreshCanvas, renderer, 0);
     return result;
@@ -504,8 +504,8 @@ CKV3Renderer* GetInstalledRenderer() { return dynamic_cast<CKV3Renderer*>(GetCan
 
 CKV3Renderer::~CKV3Renderer() {
     // Nothing may reach a deleted renderer through the installed services.
-    if (GetCanvasRenderer() == this) SetCanvasRenderer(nullptr);
-    if (GetLayerTransformPreview() == this) SetLayerTransformPreview(nullptr);
+    if (gCanvasRenderer.Get() == this) gCanvasRenderer.Install(nullptr);
+    if (gLayerTransformPreview.Get() == this) gLayerTransformPreview.Install(nullptr);
     if (lightMapOwned) delete lightMap;
     lightMap = nullptr;
 }

@@ -39,12 +39,7 @@ std::string Spans(const CCanvas& c) {
 // the root widget's messages are recorded.
 class CanvasDocumentTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        rootRestore_ = GetGlobalRootWidget();
-        SetGlobalRootWidget(&rootMessages);
-        ASSERT_EQ(canvas.Init(), kSuccess);
-    }
-    void TearDown() override { SetGlobalRootWidget(rootRestore_); }
+    void SetUp() override { ASSERT_EQ(canvas.Init(), kSuccess); }
 
     // A document of w x h with the view attached and nothing recorded yet.
     void Open(int32_t w, int32_t h) {
@@ -60,12 +55,12 @@ protected:
     CanvasWindow window;
     RecordingView& view = window.view;
     RecordingTarget backbone;
-    BackboneScope backboneScope{&backbone};
+    zCServiceScope<zCCmdTarget> backboneScope{gBackbone, &backbone};
     RecordingTarget rootMessages;
     CCanvas canvas;
 
 private:
-    zCCmdTarget* rootRestore_ = nullptr;
+    zCServiceScope<zCCmdTarget> rootInstalled_{gRootWidget, &rootMessages};
 };
 
 TEST_F(CanvasDocumentTest, InitGivesTheManagerItsCanvasAndSizesTheDefaultGrain) {

@@ -98,7 +98,7 @@ protected:
 
     FakeAppServices app;
     RecordingTarget backbone;
-    BackboneScope backboneScope{&backbone};
+    zCServiceScope<zCCmdTarget> backboneScope{gBackbone, &backbone};
     CCanvas canvas;
     CKV3Renderer renderer;
 };
@@ -693,9 +693,11 @@ TEST_F(TransformPreviewTest, ApplyingThePreviewedMoveCommitsWhatThePreviewShowed
     Move(3.0f, 2.0f);
     ASSERT_EQ(Preview(2), kSuccess);
     const std::vector<CPixel> previewed = Shown();
-    CLayerTransformPreview* previous = SetLayerTransformPreview(&renderer);
-    const zResult applied = Manager().ApplyLayerTransform();
-    SetLayerTransformPreview(previous);
+    zResult applied;
+    {
+        zCServiceScope<CLayerTransformPreview> installed(gLayerTransformPreview, &renderer);
+        applied = Manager().ApplyLayerTransform();
+    }
     ASSERT_EQ(applied, kSuccess);
     EXPECT_EQ(renderer.transformTarget, -2);
     ASSERT_EQ(Preview(-2), kSuccess);
@@ -730,7 +732,7 @@ TEST_F(TransformPreviewTest, SettingTheTransformKeepsTheTargetAndResetForgetsBot
 TEST(RendererSetUp, ANewLitRendererReplacesTheOldOneAndTheCanvasIsRefreshed) {
     FakeAppServices app;
     RecordingTarget backbone;
-    BackboneScope scope(&backbone);
+    zCServiceScope<zCCmdTarget> scope(gBackbone, &backbone);
     InstalledRenderer installed;
     ASSERT_EQ(installed.result, kSuccess);
     CKV3Renderer* first = installed.renderer;
@@ -793,7 +795,7 @@ TEST(RendererSetUp, TheLightingSwitchWaitsWhileATransformIsPreviewed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingTarget backbone;
-        BackboneScope scope(&backbone);
+        zCServiceScope<zCCmdTarget> scope(gBackbone, &backbone);
         CKV3Renderer renderer;
         renderer.transformTarget = c.target;
         EXPECT_EQ(HandleLightingMessage(renderer, c.param, c.set), c.answer);

@@ -21,18 +21,12 @@ constexpr MsgId<int32_t, int32_t*> kShown{0xF1000024};
 
 class MsgIdTest : public ::testing::Test {
 public:
-    void SetUp() override {
-        SetGlobalBackbone(&backbone);
-        SetGlobalRootWidget(&root);
-    }
-    void TearDown() override {
-        SetGlobalBackbone(nullptr);
-        SetGlobalRootWidget(nullptr);
-    }
     Receiver backbone;
     Receiver root;
     Receiver direct;
     zCCmdTarget sender;
+    zCServiceScope<zCCmdTarget> backboneInstalled{gBackbone, &backbone};
+    zCServiceScope<zCCmdTarget> rootInstalled{gRootWidget, &root};
 };
 
 TEST_F(MsgIdTest, SendAndQueryReachTheirReceiverWithTheFlag) {
@@ -101,8 +95,8 @@ TEST_F(MsgIdTest, AQueryCarriesItsOwnType) {
 }
 
 TEST_F(MsgIdTest, NothingIsSentWithoutAReceiver) {
-    SetGlobalBackbone(nullptr);
-    SetGlobalRootWidget(nullptr);
+    zCServiceScope<zCCmdTarget> noBackbone(gBackbone, nullptr);
+    zCServiceScope<zCCmdTarget> noRoot(gRootWidget, nullptr);
     EXPECT_EQ(Send(MsgTo::kBackbone, kIndex, nullptr, 1), 0);
     EXPECT_EQ(Query(MsgTo::kRoot, kIndex, nullptr, 1), 0);
     EXPECT_TRUE(backbone.messages.empty());
