@@ -36,15 +36,13 @@ inline void ExpectCell(const CPaintCell& got, const CPaintCell& want, const char
 
 using IdKinds = std::vector<std::pair<uint32_t, int32_t>>;
 
-// The tool's property records in order, deleted once read; a failed call reads as no list.
+// The tool's property controls in order; a failed call reads as no list.
 inline IdKinds PropertyIdsAndKinds(CToolBase& tool) {
-    zCArray<CToolProperty*> list;
-    const bool listed = tool.GetPropertyList(&list) == 0;
+    zCArray<CToolProperty> list;
     IdKinds pairs;
-    for (int32_t i = 0; i < list.size; ++i) {
-        if (listed) pairs.emplace_back(list.data[i]->stringId, list.data[i]->kind);
-        delete list.data[i];
-    }
+    if (tool.GetPropertyList(&list) != 0) return pairs;
+    for (int32_t i = 0; i < list.size; ++i)
+        pairs.emplace_back(list.data[i].stringId, static_cast<int32_t>(list.data[i].kind));
     return pairs;
 }
 

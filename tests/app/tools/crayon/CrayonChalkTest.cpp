@@ -172,14 +172,13 @@ TEST(CrayonChalk, SizesCurvesSettingsAndProperties) {
     zCMemFile empty;
     EXPECT_NE(CCrayonNew().ReadToolSettings(&empty, 4), 0);
 
-    zCArray<CToolProperty*> list;
+    zCArray<CToolProperty> list;
     crayon.GetPropertyList(&list);
     chalk.GetPropertyList(&list);
     const uint32_t ids[] = {3000000154u, 3000000157u, 3000000168u, 3000000154u, 3000000168u};
     ASSERT_EQ(list.size, 5);
     for (int32_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(list.data[i]->stringId, ids[i]);
-        delete list.data[i];
+        EXPECT_EQ(list.data[i].stringId, ids[i]);
     }
     // Softness by property does not re-derive: the curves stay as they were.
     crayon.curves[0] = 7;

@@ -174,7 +174,7 @@ TEST(OilBrush, SettingsAndProperties) {
     tool.SetProperty(3000000166u, 0.0f);
     EXPECT_FLOAT_EQ(tool.GetProperty(3000000166u), 0.0f);
     tool.size = 1;
-    tool.SetProperty(12345u, 1.0f);  // unknown: nothing changes but the curves are derived again
+    tool.SetProperty(3000000155u, 0.25f);  // the thinning shapes the curves: derived again
     EXPECT_FLOAT_EQ(tool.noiseScale, 7100 + 28400);
     tool.ResetSettings();
     EXPECT_EQ(tool.dry, 0);

@@ -143,16 +143,15 @@ TEST(PaletteKnife, ModesChangeLimitsSpacingAndSettings) {
     zCMemFile empty;
     EXPECT_NE(CPaletteKnifeNew().ReadToolSettings(&empty, 4), 0);
 
-    zCArray<CToolProperty*> list;
+    zCArray<CToolProperty> list;
     ASSERT_EQ(knife.GetPropertyList(&list), 0);
     ASSERT_EQ(list.size, 3);
-    EXPECT_EQ(list.data[1]->stringId, 3000000355u);
-    EXPECT_EQ(list.data[1]->kind, 4);
-    EXPECT_EQ(list.data[1]->words[0], 3u);
-    EXPECT_EQ(list.data[1]->words[1], 50130u);
-    EXPECT_EQ(list.data[1]->words[2], 50135u);
-    EXPECT_EQ(list.data[2]->kind, 3);
-    for (int32_t i = 0; i < list.size; ++i) delete list.data[i];
+    EXPECT_EQ(list.data[1].stringId, 3000000355u);
+    EXPECT_EQ(list.data[1].kind, ToolPropertyKind::kChoice);
+    EXPECT_EQ(list.data[1].words[0], 3u);
+    EXPECT_EQ(list.data[1].words[1], 50130u);
+    EXPECT_EQ(list.data[1].words[2], 50135u);
+    EXPECT_EQ(list.data[2].kind, ToolPropertyKind::kButton);
     knife.ResetSettings();
     EXPECT_EQ(knife.knifeMode, 0);
 }
