@@ -46,39 +46,21 @@ struct CToolPropertyRow {
     float (*readReal)(float) = nullptr;
     int32_t (*readWhole)(int32_t) = nullptr;
 
-    constexpr CToolPropertyRow Saved(int32_t at) const {
-        CToolPropertyRow r = *this;
-        r.savedAt = at;
-        return r;
-    }
-    constexpr CToolPropertyRow Deriving() const {
-        CToolPropertyRow r = *this;
-        r.derives = true;
-        return r;
-    }
-    constexpr CToolPropertyRow Unlisted() const {
-        CToolPropertyRow r = *this;
-        r.listed = false;
-        return r;
-    }
-    constexpr CToolPropertyRow OnFrom(float threshold) const {
-        CToolPropertyRow r = *this;
-        r.onFrom = threshold;
-        return r;
-    }
-    constexpr CToolPropertyRow Inverted() const {
-        CToolPropertyRow r = *this;
-        r.inverted = true;
-        return r;
-    }
-    constexpr CToolPropertyRow ReadsAs(float (*rule)(float)) const {
-        CToolPropertyRow r = *this;
-        r.readReal = rule;
-        return r;
-    }
+    constexpr CToolPropertyRow Saved(int32_t at) const { return With(&CToolPropertyRow::savedAt, at); }
+    constexpr CToolPropertyRow Deriving() const { return With(&CToolPropertyRow::derives, true); }
+    constexpr CToolPropertyRow Unlisted() const { return With(&CToolPropertyRow::listed, false); }
+    constexpr CToolPropertyRow OnFrom(float threshold) const { return With(&CToolPropertyRow::onFrom, threshold); }
+    constexpr CToolPropertyRow Inverted() const { return With(&CToolPropertyRow::inverted, true); }
+    constexpr CToolPropertyRow ReadsAs(float (*rule)(float)) const { return With(&CToolPropertyRow::readReal, rule); }
     constexpr CToolPropertyRow ReadsAs(int32_t (*rule)(int32_t)) const {
+        return With(&CToolPropertyRow::readWhole, rule);
+    }
+
+private:
+    template <class T>
+    constexpr CToolPropertyRow With(T CToolPropertyRow::*field, T value) const {
         CToolPropertyRow r = *this;
-        r.readWhole = rule;
+        r.*field = value;
         return r;
     }
 };

@@ -30,10 +30,7 @@ void CTransToolBase::ResetSettings() {
 CToolPropertyTable CTransToolBase::GetPropertyTable() {
     // -2 the view itself up to the largest index a float holds exactly.
     constexpr auto kLayerIndex = [] {
-        CToolPropertyRow r;
-        r.stringId = kLayerUnderTransformProperty;
-        r.kind = ToolPropertyKind::kChoice;
-        r.listed = false;
+        CToolPropertyRow r = toolprop::Row(kLayerUnderTransformProperty, ToolPropertyKind::kChoice).Unlisted();
         r.get = [](CToolBase&) { return static_cast<float>(gLayerUnderTransform); };
         r.set = [](CToolBase&, float index) { gLayerUnderTransform = static_cast<int32_t>(index); };
         r.lo = -2;
