@@ -13,7 +13,7 @@ struct CToolPropertyValue;
 constexpr MsgId<float*> kMsgToolMinSize{0xFF000015};                          // query
 constexpr MsgId<float*> kMsgToolMaxSize{0xFF000016};                          // query
 constexpr MsgId<float*> kMsgToolSize{0xFF000027};
-constexpr MsgId<zCArray<CToolProperty*>*> kMsgToolPropertyList{0xFF001050};  // filled with the tool's properties
+constexpr MsgId<zCArray<CToolProperty>*> kMsgToolPropertyList{0xFF001050};  // filled with the tool's properties
 constexpr MsgId<CToolPropertyValue*> kMsgToolProperty{0xFF001051};
 constexpr MsgId<void> kMsgToolReset{0xFF001052};
 // The current colour changed; the backbone keeps it and passes it on to the tool.

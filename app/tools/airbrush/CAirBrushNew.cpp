@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "app/paint/map/CPaintCellNav.h"
+#include "app/tools/base/ToolPropertyRows.h"
 #include "app/tools/shape/DabEnds.h"
 #include "app/tools/spray/SprayGeometry.h"
 #include "app/tools/stamp/StencilKeep.h"
-#include "framework/core/stream/zCStream.h"
 #include "framework/imaging/pixel/CGammaTables.h"
 
 CAirBrushNew::CAirBrushNew() {
@@ -32,26 +32,6 @@ float CAirBrushNew::GetBrushSize(float) {
     const float v = GetMinSize() + (GetMaxSize() - GetMinSize()) * k * size;
     cachedSize = v;
     return v > 3 ? v : 3.0f;
-}
-
-zResult CAirBrushNew::WriteToolSettings(zCStream* stream) {
-    zResult r = stream->WriteFloat(forcedTilt);
-    if (r == kSuccess) r = stream->WriteFloat(taper);
-    if (r == kSuccess) r = stream->WriteBool(silentAtRest);
-    return r;
-}
-
-zResult CAirBrushNew::ReadToolSettings(zCStream* stream, int32_t) {
-    float v = 0;
-    zResult r = stream->ReadFloat(&v);
-    if (r != kSuccess) return r;
-    forcedTilt = ClampUnitSetting(v);
-    if ((r = stream->ReadFloat(&v)) != kSuccess) return r;
-    taper = ClampUnitSetting(v);
-    int32_t flag = 0;
-    if ((r = stream->ReadBool(&flag)) != kSuccess) return r;
-    silentAtRest = flag != 0 ? 1 : 0;
-    return kSuccess;
 }
 
 zResult CAirBrushNew::StampFirstSegment(CStrokeCanvas*, CPaintTarget*, zCRect& rect) {
@@ -136,31 +116,15 @@ zResult CAirBrushNew::Spray(CStrokeCanvas* canvas, CPaintTarget* target, zCRect&
     return kSuccess;
 }
 
-zResult CAirBrushNew::GetPropertyList(zCArray<CToolProperty*>* list) {
-    AddProperty(list, kAirPressureProperty, 0);
-    AddProperty(list, kAirForcedTiltProperty, 0);
-    AddProperty(list, kAirTaperProperty, 0);
-    AddProperty(list, kAirSprayAtRestProperty, 2);
-    AddProperty(list, kAirResetProperty, 3);
-    return kSuccess;
-}
-
-zResult CAirBrushNew::SetProperty(uint32_t stringId, float value) {
-    if (stringId == kAirPressureProperty)
-        SetPressure(value);
-    else if (stringId == kAirForcedTiltProperty)
-        forcedTilt = value;
-    else if (stringId == kAirTaperProperty)
-        taper = value;
-    else if (stringId == kAirSprayAtRestProperty)
-        silentAtRest = value == 1.0f ? 0 : 1;
-    return kSuccess;
-}
-
-float CAirBrushNew::GetProperty(uint32_t stringId) {
-    if (stringId == kAirForcedTiltProperty) return forcedTilt;
-    if (stringId == kAirTaperProperty) return taper;
-    if (stringId == kAirSprayAtRestProperty) return silentAtRest == 0 ? 1.0f : 0.0f;
-    if (stringId == kAirPressureProperty) return GetPressure();
-    return 0.0f;
+CToolPropertyTable CAirBrushNew::GetPropertyTable() {
+    using namespace toolprop;
+    // The control asks whether to spray at rest; the tool keeps whether to fall silent.
+    static constexpr CToolPropertyRow kRows[] = {
+        Pressure(kAirPressureProperty),
+        Value(kAirForcedTiltProperty, &CAirBrushNew::forcedTilt).Saved(0),
+        Value(kAirTaperProperty, &CAirBrushNew::taper).Saved(1),
+        CheckBox(kAirSprayAtRestProperty, &CAirBrushNew::silentAtRest).Saved(2).OnFrom(1).Inverted(),
+        Button(kAirResetProperty),
+    };
+    return kRows;
 }

@@ -24,9 +24,6 @@ public:
     // Pressure is not used. With a taper the size falls to 0 along the stroke.
     float GetBrushSize(float pressure) override;
     void OnStrokeBegin() override {}
-    zResult WriteToolSettings(zCStream* stream) override;
-    // The floats are kept to 0..1 (NaN gives 0), the flag to 0 or 1.
-    zResult ReadToolSettings(zCStream* stream, int32_t length) override;
     void DeriveSettings() override {}
     float GetMinSize() override { return 1.0f; }
     float GetMaxSize() override { return 150.0f; }
@@ -38,9 +35,7 @@ public:
     zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     void ApplyToCell(CPaintCell*, int32_t, zCFPoint*, float, int32_t) override {}
-    zResult GetPropertyList(zCArray<CToolProperty*>* list) override;
-    zResult SetProperty(uint32_t stringId, float value) override;
-    float GetProperty(uint32_t stringId) override;
+    CToolPropertyTable GetPropertyTable() override;
 
     float taper = 0;
     float forcedTilt = 0;

@@ -1,6 +1,10 @@
 #include "app/tools/base/CToolBase.h"
 
+#include <algorithm>
+#include <type_traits>
+
 #include "app/tools/base/ToolHost.h"
+#include "framework/core/math/zMath.h"
 #include "framework/core/stream/zCStream.h"
 
 CToolBase::CToolBase() {
@@ -86,22 +90,12 @@ float CToolBase::SampleCurve(const float* curve, float x, float width) { return 
 
 float CToolBase::GetDirectionWeight() { return 3.0f; }
 
-zResult CToolBase::GetPropertyList(zCArray<CToolProperty*>*) { return kSuccess; }
-zResult CToolBase::SetProperty(uint32_t, float) { return kSuccess; }
-float CToolBase::GetProperty(uint32_t) { return 0.0f; }
-
 CToolBase* CToolBase::SetTexturePhase(int32_t phase) {
     texturePhase = phase;
     return this;
 }
 
 int32_t CToolBase::GetTexturePhase() { return texturePhase; }
-
-void CToolBase::AddProperty(zCArray<CToolProperty*>* list, uint32_t stringId, int32_t kind) {
-    auto* property = new CToolProperty(stringId, kind);
-    if (!property) return;
-    if (list->Add(property) != kSuccess) delete property;
-}
 
 void CToolBase::MarkDirty(CStrokeCanvas* canvas, const zCRect& rect) {
     const int32_t w = canvas->GetWidth();
@@ -186,10 +180,6 @@ zResult CToolBase::WriteSettings(zCStream* stream) {
     return PatchLength(stream, p1);
 }
 
-zResult CToolBase::WriteToolSettings(zCStream*) { return kSuccess; }
-
-zResult CToolBase::ReadToolSettings(zCStream*, int32_t) { return kSuccess; }
-
 zResult CToolBase::ReadSettings(zCStream* stream) {
     int32_t id = 0;
     zResult r = stream->ReadI32(&id);
@@ -226,4 +216,153 @@ zResult CToolBase::ReadSettings(zCStream* stream) {
     if (toolLength < 0 || toolLength > stream->GetLength64() - toolStart - 4) return kInvalidFile;
     if (toolLength != 0 && (r = ReadToolSettings(stream, toolLength)) != kSuccess) return r;
     return stream->Seek(toolStart + 4 + toolLength);
+}
+
+// --- Properties -------------------------------------------------------------------
+
+namespace {
+
+const CToolPropertyRow* FindRow(CToolPropertyTable rows, uint32_t stringId) {
+    if (stringId == 0) return nullptr;
+    for (const CToolPropertyRow& row : rows)
+        if (row.stringId == stringId && row.kind != ToolPropertyKind::kButton) return &row;
+    return nullptr;
+}
+
+// The row's kept value as the property shows it, before a check box's inversion.
+float Held(const CToolPropertyRow& row, CToolBase& tool) {
+    if (row.get) return row.get(tool);
+    if (row.real) return tool.*row.real;
+    if (row.whole) return static_cast<float>(tool.*row.whole);
+    return 0.0f;
+}
+
+void Hold(const CToolPropertyRow& row, CToolBase& tool, float value) {
+    if (row.set)
+        row.set(tool, value);
+    else if (row.real)
+        tool.*row.real = value;
+    else if (row.whole)
+        tool.*row.whole = static_cast<int32_t>(value);
+}
+
+// NaN takes the lowest value.
+float Bounded(const CToolPropertyRow& row, float value) {
+    return !(value > row.lo) ? row.lo : (value >= row.hi ? row.hi : value);
+}
+
+// The value a property keeps for an input, by its kind.
+float Kept(const CToolPropertyRow& row, float value) {
+    switch (row.kind) {
+    case ToolPropertyKind::kCheckBox: {
+        const float v = Bounded(row, value);
+        const bool on = v > 0 && v >= row.onFrom;
+        return on != row.inverted ? 1.0f : 0.0f;
+    }
+    case ToolPropertyKind::kChoice:
+        return static_cast<float>(RoundHalfAway(Bounded(row, value)));
+    default:
+        return Bounded(row, value);
+    }
+}
+
+// The stored properties in block order; the rows are few, so each place is looked up.
+template <class Visit>
+zResult ForEachStored(CToolPropertyTable rows, Visit visit) {
+    for (int32_t at = 0;; ++at) {
+        const CToolPropertyRow* found = nullptr;
+        for (const CToolPropertyRow& row : rows)
+            if (row.savedAt == at) found = &row;
+        if (!found) return kSuccess;
+        const zResult r = visit(*found);
+        if (r != kSuccess) return r;
+    }
+}
+
+// The bytes of one tool block: a field is read only when all of it lies inside, so a
+// short block never reaches into the record that follows.
+class BlockView {
+public:
+    BlockView(zCStream* stream, int32_t length) : stream_(stream), left_(length) {}
+
+    // kSuccess with `*absent` set when the field does not fit in what is left.
+    template <class T>
+    zResult Read(T* value, bool* absent) {
+        *absent = left_ < static_cast<int64_t>(sizeof(T));
+        if (*absent) return kSuccess;
+        left_ -= static_cast<int64_t>(sizeof(T));
+        if constexpr (std::is_same_v<T, float>)
+            return stream_->ReadFloat(value);
+        else
+            return stream_->ReadI32(value);
+    }
+
+private:
+    zCStream* stream_;
+    int64_t left_;
+};
+
+}  // namespace
+
+CToolPropertyTable CToolBase::GetPropertyTable() { return {}; }
+
+zResult CToolBase::GetPropertyList(zCArray<CToolProperty>* list) {
+    for (const CToolPropertyRow& row : GetPropertyTable()) {
+        if (!row.listed) continue;
+        CToolProperty control{row.stringId, row.kind, {row.words[0], row.words[1], row.words[2]}};
+        (void)list->Add(control);
+    }
+    return kSuccess;
+}
+
+zResult CToolBase::SetProperty(uint32_t stringId, float value) {
+    const CToolPropertyRow* row = FindRow(GetPropertyTable(), stringId);
+    if (!row) return kSuccess;
+    Hold(*row, *this, Kept(*row, value));
+    if (row->derives) DeriveSettings();
+    return kSuccess;
+}
+
+float CToolBase::GetProperty(uint32_t stringId) {
+    const CToolPropertyRow* row = FindRow(GetPropertyTable(), stringId);
+    if (!row) return 0.0f;
+    const float held = Held(*row, *this);
+    if (row->kind == ToolPropertyKind::kCheckBox) return (held != 0) != row->inverted ? 1.0f : 0.0f;
+    return held;
+}
+
+zResult CToolBase::WriteToolSettings(zCStream* stream) {
+    return ForEachStored(GetPropertyTable(), [&](const CToolPropertyRow& row) -> zResult {
+        return row.real ? stream->WriteFloat(this->*row.real) : stream->WriteI32(this->*row.whole);
+    });
+}
+
+zResult CToolBase::ReadToolSettings(zCStream* stream, int32_t length) {
+    const CToolPropertyTable rows = GetPropertyTable();
+    BlockView block(stream, length);
+    bool derive = false;
+    bool absent = false;
+    const zResult r = ForEachStored(rows, [&](const CToolPropertyRow& row) -> zResult {
+        derive = derive || row.derives;
+        if (absent) return kSuccess;
+        if (row.real) {
+            float v = 0;
+            const zResult rr = block.Read(&v, &absent);
+            if (rr == kSuccess && !absent) this->*row.real = row.readReal ? row.readReal(v) : Bounded(row, v);
+            return rr;
+        }
+        int32_t v = 0;
+        const zResult rr = block.Read(&v, &absent);
+        if (rr != kSuccess || absent) return rr;
+        if (row.readWhole)
+            this->*row.whole = row.readWhole(v);
+        else if (row.kind == ToolPropertyKind::kCheckBox)
+            this->*row.whole = v != 0 ? 1 : 0;
+        else
+            this->*row.whole = std::clamp(v, static_cast<int32_t>(row.lo), static_cast<int32_t>(row.hi));
+        return rr;
+    });
+    if (r != kSuccess) return r;
+    if (derive) DeriveSettings();
+    return kSuccess;
 }

@@ -80,8 +80,11 @@ public:
     virtual int32_t GetFlip();
     virtual void SetFlip(int32_t flip);
     virtual zResult WriteSettings(zCStream* stream);
+    // The stored properties in their block order.
     virtual zResult WriteToolSettings(zCStream* stream);
     virtual zResult ReadSettings(zCStream* stream);
+    // Reads the stored properties that lie wholly inside the `length` bytes of the block;
+    // the others keep their values.
     virtual zResult ReadToolSettings(zCStream* stream, int32_t length);
     // Fills the response curves from the settings.
     virtual void DeriveSettings() = 0;
@@ -143,9 +146,16 @@ public:
     virtual float GetDirectionWeight();
 
     // --- Properties ---
-    // Appends one new record per property; the caller owns them. 0.
-    virtual zResult GetPropertyList(zCArray<CToolProperty*>* list);
+    // The tool's property rows; the four operations below and the settings block are
+    // built from them. None for the base.
+    virtual CToolPropertyTable GetPropertyTable();
+    // Appends one control per listed property, in the table's order; a failed growth
+    // drops that control. 0.
+    virtual zResult GetPropertyList(zCArray<CToolProperty>* list);
+    // Keeps the value to the property's range (NaN takes its lowest value); an id the
+    // tool does not answer changes nothing. 0.
     virtual zResult SetProperty(uint32_t stringId, float value);
+    // 0.0 for an id the tool does not answer.
     virtual float GetProperty(uint32_t stringId);
 
     virtual zResult BeginStroke(CStrokeCanvas* canvas, CPaintTarget* target, CStrokeSample& sample);
@@ -187,10 +197,6 @@ public:
     float lastSegmentLength = 0;
     zCFPoint previousDabMidpoint;
     zCFPoint currentDabMidpoint;
-
-protected:
-    // Appends a property record for GetPropertyList; a failed allocation or growth drops it.
-    static void AddProperty(zCArray<CToolProperty*>* list, uint32_t stringId, int32_t kind);
 
 private:
     // LoadBrush, then StampDab; its rectangle is united into `rect`.

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/tools/base/ToolPropertyRows.h"
 #include "app/tools/crayon/DryMedia.h"
 #include "app/tools/shape/DabEnds.h"
-#include "framework/core/stream/zCStream.h"
 #include "framework/imaging/pixel/CGammaTables.h"
 
 namespace {
@@ -59,16 +59,6 @@ void CCrayonNew::OnStrokeBegin() {
     }
 }
 
-zResult CCrayonNew::WriteToolSettings(zCStream* stream) { return stream->WriteFloat(softness); }
-
-zResult CCrayonNew::ReadToolSettings(zCStream* stream, int32_t) {
-    float v = 0;
-    const zResult r = stream->ReadFloat(&v);
-    if (r != kSuccess) return r;
-    softness = ClampUnitSetting(v);
-    return kSuccess;
-}
-
 void CCrayonNew::DeriveSettings() {
     const float k = size < 1 ? 0.12f * size : 0.12f;
     for (int32_t i = 0; i < kCurvePoints; ++i) {
@@ -113,27 +103,6 @@ void CCrayonNew::ApplyToCell(CPaintCell* cell, int32_t h, zCFPoint* position, fl
     DryMediaWear(*cell, d.wear);
 }
 
-zResult CCrayonNew::GetPropertyList(zCArray<CToolProperty*>* list) {
-    AddProperty(list, kDryPressureProperty, 0);
-    AddProperty(list, kCrayonSoftnessProperty, 0);
-    AddProperty(list, kDryResetProperty, 3);
-    return kSuccess;
-}
-
-zResult CCrayonNew::SetProperty(uint32_t stringId, float value) {
-    if (stringId == kDryPressureProperty)
-        SetPressure(value);
-    else if (stringId == kCrayonSoftnessProperty)
-        softness = value;
-    return kSuccess;
-}
-
-float CCrayonNew::GetProperty(uint32_t stringId) {
-    if (stringId == kDryPressureProperty) return GetPressure();
-    if (stringId == kCrayonSoftnessProperty) return softness;
-    return 0.0f;
-}
-
 CChalkNew::CChalkNew() {
     toolId = kToolChalk;
     DeriveSettings();
@@ -172,17 +141,18 @@ void CChalkNew::ApplyToCell(CPaintCell* cell, int32_t h, zCFPoint* position, flo
     DryMediaWear(*cell, d.wear);
 }
 
-zResult CChalkNew::GetPropertyList(zCArray<CToolProperty*>* list) {
-    AddProperty(list, kDryPressureProperty, 0);
-    AddProperty(list, kDryResetProperty, 3);
-    return kSuccess;
+CToolPropertyTable CCrayonNew::GetPropertyTable() {
+    using namespace toolprop;
+    static constexpr CToolPropertyRow kRows[] = {
+        Pressure(kDryPressureProperty),
+        Value(kCrayonSoftnessProperty, &CCrayonNew::softness).Saved(0),
+        Button(kDryResetProperty),
+    };
+    return kRows;
 }
 
-zResult CChalkNew::SetProperty(uint32_t stringId, float value) {
-    if (stringId == kDryPressureProperty) SetPressure(value);
-    return kSuccess;
-}
-
-float CChalkNew::GetProperty(uint32_t stringId) {
-    return stringId == kDryPressureProperty ? GetPressure() : 0.0f;
+CToolPropertyTable CChalkNew::GetPropertyTable() {
+    using namespace toolprop;
+    static constexpr CToolPropertyRow kRows[] = {Pressure(kDryPressureProperty), Button(kDryResetProperty)};
+    return kRows;
 }

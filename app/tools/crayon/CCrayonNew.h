@@ -20,9 +20,6 @@ public:
     float GetBrushSize(float pressure) override;
     // The old tip colour at 181/256 over the fresh colour.
     void OnStrokeBegin() override;
-    zResult WriteToolSettings(zCStream* stream) override;
-    // Softness clamped to 0..1; the curves do not depend on it.
-    zResult ReadToolSettings(zCStream* stream, int32_t length) override;
     void DeriveSettings() override;
     float GetMinSize() override { return 2.5f; }
     float GetMaxSize() override { return 75.0f; }
@@ -32,9 +29,7 @@ public:
     int32_t PicksUpPaint() override { return 1; }
     void OnPickUpCell(const CPaintCell* cell, CWidePaintCell& loadCell, int32_t index) override;
     void ApplyToCell(CPaintCell* cell, int32_t grain, zCFPoint* position, float width, int32_t coverage) override;
-    zResult GetPropertyList(zCArray<CToolProperty*>* list) override;
-    zResult SetProperty(uint32_t stringId, float value) override;
-    float GetProperty(uint32_t stringId) override;
+    CToolPropertyTable GetPropertyTable() override;
     // Nothing calls it; kept with the crayon's operations. 0.
     virtual int32_t CrayonExtra() { return 0; }
 
@@ -62,7 +57,5 @@ public:
     float GetEndCapLength() override { return 2.0f; }
     float GetStartCapLength() override { return 2.0f; }
     void ApplyToCell(CPaintCell* cell, int32_t grain, zCFPoint* position, float width, int32_t coverage) override;
-    zResult GetPropertyList(zCArray<CToolProperty*>* list) override;
-    zResult SetProperty(uint32_t stringId, float value) override;
-    float GetProperty(uint32_t stringId) override;
+    CToolPropertyTable GetPropertyTable() override;
 };

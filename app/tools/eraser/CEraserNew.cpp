@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "app/tools/base/ToolPropertyRows.h"
 #include "framework/core/math/zMath.h"
-#include "framework/core/stream/zCStream.h"
 
 namespace {
 
@@ -29,17 +29,6 @@ float CEraserNew::GetBrushSize(float p) {
     const float mx = GetMaxSize();
     const float k = (1 - softness) / 1.4f;
     return mn + (mx - mn) * (1 - k * std::sqrt(1 - p * p)) * (size + 0.01f);
-}
-
-zResult CEraserNew::WriteToolSettings(zCStream* stream) { return stream->WriteFloat(softness); }
-
-zResult CEraserNew::ReadToolSettings(zCStream* stream, int32_t) {
-    float v = 0;
-    const zResult r = stream->ReadFloat(&v);
-    if (r != kSuccess) return r;
-    softness = !(v > 0) ? 0 : (v >= 1 ? 1 : v);
-    DeriveSettings();
-    return kSuccess;
 }
 
 void CEraserNew::DeriveSettings() {
@@ -95,25 +84,12 @@ void CEraserNew::ApplyToCell(CPaintCell* cell, int32_t, zCFPoint* position, floa
     cell->sheen = static_cast<uint8_t>(less(cell->sheen));
 }
 
-zResult CEraserNew::GetPropertyList(zCArray<CToolProperty*>* list) {
-    AddProperty(list, kEraserPressureProperty, 0);
-    AddProperty(list, kEraserSoftnessProperty, 0);
-    AddProperty(list, kEraserResetProperty, 3);
-    return kSuccess;
-}
-
-zResult CEraserNew::SetProperty(uint32_t stringId, float value) {
-    if (stringId == kEraserPressureProperty) {
-        SetPressure(value);
-    } else if (stringId == kEraserSoftnessProperty) {
-        softness = value;
-        DeriveSettings();
-    }
-    return kSuccess;
-}
-
-float CEraserNew::GetProperty(uint32_t stringId) {
-    if (stringId == kEraserPressureProperty) return GetPressure();
-    if (stringId == kEraserSoftnessProperty) return softness;
-    return 0.0f;
+CToolPropertyTable CEraserNew::GetPropertyTable() {
+    using namespace toolprop;
+    static constexpr CToolPropertyRow kRows[] = {
+        Pressure(kEraserPressureProperty),
+        Value(kEraserSoftnessProperty, &CEraserNew::softness).Saved(0).Deriving(),
+        Button(kEraserResetProperty),
+    };
+    return kRows;
 }

@@ -20,17 +20,13 @@ public:
     void ResetSettings() override;
     // Softness 0 lets the size follow the pressure most; softness 1 ignores it.
     float GetBrushSize(float pressure) override;
-    zResult WriteToolSettings(zCStream* stream) override;
-    zResult ReadToolSettings(zCStream* stream, int32_t length) override;
     // Curve a: the Gaussian cross profile hardened by the softness; curve b: 0.
     void DeriveSettings() override;
     float GetMinSize() override { return 1.0f; }
     float GetMaxSize() override { return 100.0f; }
     float GetSpacingForSize(float s) override { return s / 12 + 1.0f; }
     void ApplyToCell(CPaintCell* cell, int32_t grain, zCFPoint* position, float width, int32_t coverage) override;
-    zResult GetPropertyList(zCArray<CToolProperty*>* list) override;
-    zResult SetProperty(uint32_t stringId, float value) override;
-    float GetProperty(uint32_t stringId) override;
+    CToolPropertyTable GetPropertyTable() override;
 
     float softness = 0.5f;  // 0 a hard flat edge .. 1 a Gaussian
 };

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "app/paint/map/CPaintCellNav.h"
+#include "app/tools/base/ToolPropertyRows.h"
 #include "app/tools/shape/DabEnds.h"
 #include "app/tools/spray/SprayGeometry.h"
 #include "app/tools/stamp/PaperGrain.h"
 #include "app/tools/stamp/StencilKeep.h"
-#include "framework/core/stream/zCStream.h"
 #include "framework/imaging/pixel/CGammaTables.h"
 #include "framework/imaging/pixel/ColourSpaces.h"
 
@@ -78,32 +78,6 @@ float CGlitterGun::GetBrushSize(float p) {
     const float mn = GetMinSize();
     const float mx = GetMaxSize();
     return ((1 - std::sqrt(std::max(1 - p * p, 0.0f))) * 20 + 30) / 50 * size * (mx - mn) + mn;
-}
-
-zResult CGlitterGun::WriteToolSettings(zCStream* stream) {
-    zResult r = stream->WriteFloat(spareValue);
-    if (r == kSuccess) r = stream->WriteFloat(flakeSize);
-    if (r == kSuccess) r = stream->WriteFloat(colourVariation);
-    if (r == kSuccess) r = stream->WriteI32(flakeShape);
-    return r;
-}
-
-zResult CGlitterGun::ReadToolSettings(zCStream* stream, int32_t length) {
-    const int64_t start = stream->Tell();
-    float* fields[3] = {&spareValue, &flakeSize, &colourVariation};
-    for (float* f : fields) {
-        float v = 0;
-        const zResult r = stream->ReadFloat(&v);
-        if (r != kSuccess) return r;
-        *f = ClampUnitSetting(v);
-    }
-    if (stream->Tell() - start < length) {
-        int32_t shape = 0;
-        const zResult r = stream->ReadI32(&shape);
-        if (r != kSuccess) return r;
-        flakeShape = std::clamp(shape, 0, 4);
-    }
-    return kSuccess;
 }
 
 zResult CGlitterGun::StampFirstSegment(CStrokeCanvas*, CPaintTarget*, zCRect& rect) {
@@ -329,37 +303,15 @@ zResult CGlitterGun::StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, z
     return kSuccess;
 }
 
-zResult CGlitterGun::GetPropertyList(zCArray<CToolProperty*>* list) {
-    AddProperty(list, kGlitterPressureProperty, 0);
-    AddProperty(list, kGlitterFlakeSizeProperty, 0);
-    AddProperty(list, kGlitterShapeProperty, 4);
-    if (list->size > 0 && list->data[list->size - 1]->stringId == kGlitterShapeProperty) {
-        CToolProperty* shape = list->data[list->size - 1];
-        shape->words[0] = 5;
-        shape->words[1] = 50100;
-        shape->words[2] = 50105;
-    }
-    AddProperty(list, kGlitterVariationProperty, 0);
-    AddProperty(list, kGlitterResetProperty, 3);
-    return kSuccess;
-}
-
-zResult CGlitterGun::SetProperty(uint32_t stringId, float value) {
-    if (stringId == kGlitterPressureProperty)
-        SetPressure(value);
-    else if (stringId == kGlitterFlakeSizeProperty)
-        flakeSize = value;
-    else if (stringId == kGlitterShapeProperty)
-        flakeShape = RoundHalfAway(value);
-    else if (stringId == kGlitterVariationProperty)
-        colourVariation = value;
-    return kSuccess;
-}
-
-float CGlitterGun::GetProperty(uint32_t stringId) {
-    if (stringId == kGlitterFlakeSizeProperty) return flakeSize;
-    if (stringId == kGlitterVariationProperty) return colourVariation;
-    if (stringId == kGlitterShapeProperty) return static_cast<float>(flakeShape);
-    if (stringId == kGlitterPressureProperty) return GetPressure();
-    return 0.0f;
+CToolPropertyTable CGlitterGun::GetPropertyTable() {
+    using namespace toolprop;
+    static constexpr CToolPropertyRow kRows[] = {
+        Pressure(kGlitterPressureProperty),
+        Value(kGlitterFlakeSizeProperty, &CGlitterGun::flakeSize).Saved(1),
+        Choice(kGlitterShapeProperty, &CGlitterGun::flakeShape, 5, 50100, 50105).Saved(3),
+        Value(kGlitterVariationProperty, &CGlitterGun::colourVariation).Saved(2),
+        Button(kGlitterResetProperty),
+        Value(0, &CGlitterGun::spareValue).Saved(0).Unlisted(),
+    };
+    return kRows;
 }

@@ -32,9 +32,6 @@ public:
     void ResetSettings() override;
     float GetBrushSize(float pressure) override;
     void OnStrokeBegin() override {}
-    zResult WriteToolSettings(zCStream* stream) override;
-    // The floats are kept to 0..1; an older block without the shape keeps the shape.
-    zResult ReadToolSettings(zCStream* stream, int32_t length) override;
     void DeriveSettings() override {}
     float GetMinSize() override { return 5.0f; }
     float GetMaxSize() override { return 140.0f; }
@@ -45,9 +42,7 @@ public:
     zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     void ApplyToCell(CPaintCell*, int32_t, zCFPoint*, float, int32_t) override {}
-    zResult GetPropertyList(zCArray<CToolProperty*>* list) override;
-    zResult SetProperty(uint32_t stringId, float value) override;
-    float GetProperty(uint32_t stringId) override;
+    CToolPropertyTable GetPropertyTable() override;
 
     float spareValue = 0;
     float flakeSize = 0.25f;

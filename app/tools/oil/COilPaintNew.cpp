@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/tools/base/ToolPropertyRows.h"
 #include "app/tools/shape/DabEnds.h"
 #include "framework/core/math/zMath.h"
-#include "framework/core/stream/zCStream.h"
 #include "framework/imaging/pixel/CGammaTables.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 
@@ -81,24 +81,6 @@ void COilPaintNew::OnStrokeBegin() {
         E.gloss = 250;
         E.sheen = sh;
     }
-}
-
-zResult COilPaintNew::WriteToolSettings(zCStream* stream) {
-    zResult r = stream->WriteFloat(thinning);
-    if (r == kSuccess) r = stream->WriteFloat(loading);
-    return r;
-}
-
-zResult COilPaintNew::ReadToolSettings(zCStream* stream, int32_t) {
-    float v = 0;
-    zResult r = stream->ReadFloat(&v);
-    if (r != kSuccess) return r;
-    thinning = ClampUnitSetting(v);
-    r = stream->ReadFloat(&v);
-    if (r != kSuccess) return r;
-    loading = ClampUnitSetting(v);
-    DeriveSettings();
-    return kSuccess;
 }
 
 void COilPaintNew::DeriveSettings() {
@@ -305,36 +287,15 @@ void COilPaintNew::ApplyToCell(CPaintCell* cell, int32_t h, zCFPoint* position, 
     if (D != 0) GammaBlendPaintCell(*cell, WithAlpha(P.colour, static_cast<uint32_t>(D)), P.gloss, P.sheen, gGammaTables);
 }
 
-zResult COilPaintNew::GetPropertyList(zCArray<CToolProperty*>* list) {
-    AddProperty(list, kOilPressureProperty, 0);
-    AddProperty(list, kOilThinningProperty, 0);
-    AddProperty(list, kOilLoadingProperty, 0);
-    AddProperty(list, kOilDryProperty, 2);
-    AddProperty(list, kOilOptionProperty, 2);
-    AddProperty(list, kOilResetProperty, 3);
-    return kSuccess;
-}
-
-zResult COilPaintNew::SetProperty(uint32_t stringId, float value) {
-    if (stringId == kOilPressureProperty)
-        SetPressure(value);
-    else if (stringId == kOilThinningProperty)
-        thinning = value;
-    else if (stringId == kOilLoadingProperty)
-        loading = value;
-    else if (stringId == kOilOptionProperty)
-        SetOptionFlag(value != 0 ? 1 : 0);
-    else if (stringId == kOilDryProperty)
-        dry = value != 0 ? 1 : 0;
-    DeriveSettings();
-    return kSuccess;
-}
-
-float COilPaintNew::GetProperty(uint32_t stringId) {
-    if (stringId == kOilPressureProperty) return GetPressure();
-    if (stringId == kOilThinningProperty) return thinning;
-    if (stringId == kOilLoadingProperty) return loading;
-    if (stringId == kOilOptionProperty) return GetOptionFlag() != 0 ? 1.0f : 0.0f;
-    if (stringId == kOilDryProperty) return dry != 0 ? 1.0f : 0.0f;
-    return 0.0f;
+CToolPropertyTable COilPaintNew::GetPropertyTable() {
+    using namespace toolprop;
+    static constexpr CToolPropertyRow kRows[] = {
+        Pressure(kOilPressureProperty),
+        Value(kOilThinningProperty, &COilPaintNew::thinning).Saved(0).Deriving(),
+        Value(kOilLoadingProperty, &COilPaintNew::loading).Saved(1),
+        CheckBox(kOilDryProperty, &COilPaintNew::dry),
+        OptionFlag(kOilOptionProperty),
+        Button(kOilResetProperty),
+    };
+    return kRows;
 }

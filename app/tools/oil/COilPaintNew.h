@@ -26,8 +26,6 @@ public:
     void OnStrokeBegin() override;
     int32_t UsesBrushLoad() override { return 1; }
     float GetTapLength() override { return 0.5f; }
-    zResult WriteToolSettings(zCStream* stream) override;
-    zResult ReadToolSettings(zCStream* stream, int32_t length) override;
     void DeriveSettings() override;
     float GetMinSize() override { return 1.6f; }
     float GetMaxSize() override { return 120.0f; }
@@ -36,9 +34,7 @@ public:
     void PickUpFromCanvas(CStrokeCanvas* canvas, CPaintTarget* target) override;
     void OnPickUpCell(const CPaintCell* cell, CWidePaintCell& loadCell, int32_t index) override;
     void ApplyToCell(CPaintCell* cell, int32_t grain, zCFPoint* position, float width, int32_t coverage) override;
-    zResult GetPropertyList(zCArray<CToolProperty*>* list) override;
-    zResult SetProperty(uint32_t stringId, float value) override;
-    float GetProperty(uint32_t stringId) override;
+    CToolPropertyTable GetPropertyTable() override;
 
     float loading = 0.5f;
     float thinning = 0.25f;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/tools/base/ToolPropertyRows.h"
 #include "app/tools/shape/DabEnds.h"
 #include "framework/core/math/zMath.h"
-#include "framework/core/stream/zCStream.h"
 #include "framework/imaging/pixel/CGammaTables.h"
 #include "framework/imaging/pixel/ColourSpaces.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
@@ -49,32 +49,6 @@ void CPenNew::OnStrokeBegin() {
         }
     }
     for (CWidePaintCell& c : currentTrack.load) c = CWidePaintCell{inkColour, 0, 0, 0};
-}
-
-zResult CPenNew::WriteToolSettings(zCStream* stream) {
-    zResult r = stream->WriteFloat(softness);
-    if (r == kSuccess) r = stream->WriteFloat(flow);
-    if (r == kSuccess) r = stream->WriteBool(opaque);
-    return r;
-}
-
-zResult CPenNew::ReadToolSettings(zCStream* stream, int32_t length) {
-    const int64_t start = stream->Tell();
-    float v = 0;
-    zResult r = stream->ReadFloat(&v);
-    if (r != kSuccess) return r;
-    softness = ClampUnitSetting(v);
-    r = stream->ReadFloat(&v);
-    if (r != kSuccess) return r;
-    flow = ClampUnitSetting(v);
-    if (stream->Tell() - start < length) {
-        int32_t flag = 0;
-        r = stream->ReadBool(&flag);
-        if (r != kSuccess) return r;
-        opaque = flag != 0 ? 1 : 0;
-    }
-    DeriveSettings();
-    return kSuccess;
 }
 
 void CPenNew::DeriveSettings() {
@@ -178,32 +152,14 @@ void CPenNew::ApplyToCell(CPaintCell* cell, int32_t h, zCFPoint* position, float
     GammaBlendPaintCell(*cell, out, 128, static_cast<uint32_t>(sh), gGammaTables);
 }
 
-zResult CPenNew::GetPropertyList(zCArray<CToolProperty*>* list) {
-    AddProperty(list, kPenPressureProperty, 0);
-    AddProperty(list, kPenSoftnessProperty, 0);
-    AddProperty(list, kPenFlowProperty, 0);
-    AddProperty(list, kPenOpaqueProperty, 2);
-    AddProperty(list, kPenResetProperty, 3);
-    return kSuccess;
-}
-
-zResult CPenNew::SetProperty(uint32_t stringId, float value) {
-    if (stringId == kPenPressureProperty)
-        SetPressure(value);
-    else if (stringId == kPenSoftnessProperty)
-        softness = value;
-    else if (stringId == kPenFlowProperty)
-        flow = value;
-    else if (stringId == kPenOpaqueProperty)
-        opaque = value != 0 ? 1 : 0;
-    DeriveSettings();
-    return kSuccess;
-}
-
-float CPenNew::GetProperty(uint32_t stringId) {
-    if (stringId == kPenPressureProperty) return GetPressure();
-    if (stringId == kPenSoftnessProperty) return softness;
-    if (stringId == kPenFlowProperty) return flow;
-    if (stringId == kPenOpaqueProperty) return opaque != 0 ? 1.0f : 0.0f;
-    return 0.0f;
+CToolPropertyTable CPenNew::GetPropertyTable() {
+    using namespace toolprop;
+    static constexpr CToolPropertyRow kRows[] = {
+        Pressure(kPenPressureProperty),
+        Value(kPenSoftnessProperty, &CPenNew::softness).Saved(0),
+        Value(kPenFlowProperty, &CPenNew::flow).Saved(1).Deriving(),
+        CheckBox(kPenOpaqueProperty, &CPenNew::opaque).Saved(2).Deriving(),
+        Button(kPenResetProperty),
+    };
+    return kRows;
 }

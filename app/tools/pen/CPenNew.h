@@ -24,8 +24,6 @@ public:
     float GetBrushSize(float pressure) override;
     // Light ink colours become a mid-lightness colour of lower opacity in the dye mode.
     void OnStrokeBegin() override;
-    zResult WriteToolSettings(zCStream* stream) override;
-    zResult ReadToolSettings(zCStream* stream, int32_t length) override;
     void DeriveSettings() override;
     float GetMinSize() override { return 0.0f; }
     float GetMaxSize() override { return 50.0f; }
@@ -35,9 +33,7 @@ public:
     int32_t PicksUpPaint() override { return 1; }
     void OnPickUpCell(const CPaintCell* cell, CWidePaintCell& loadCell, int32_t index) override;
     void ApplyToCell(CPaintCell* cell, int32_t grain, zCFPoint* position, float width, int32_t coverage) override;
-    zResult GetPropertyList(zCArray<CToolProperty*>* list) override;
-    zResult SetProperty(uint32_t stringId, float value) override;
-    float GetProperty(uint32_t stringId) override;
+    CToolPropertyTable GetPropertyTable() override;
 
     CPixel inkColour = 0;
     float flow = 0.5f;

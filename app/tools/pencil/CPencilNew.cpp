@@ -4,21 +4,15 @@
 #include <cmath>
 
 #include "app/paint/map/CPaintCellNav.h"
+#include "app/tools/base/ToolPropertyRows.h"
 #include "app/tools/shape/DabEnds.h"
 #include "framework/core/math/zMath.h"
-#include "framework/core/stream/zCStream.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/pixel/CGammaTables.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-
-// Settings read from a painting or the preferences stay in 0..1; NaN takes the default.
-float Unit(float v, float fallback) {
-    if (std::isnan(v)) return fallback;
-    return v < 0 ? 0 : (v > 1 ? 1 : v);
-}
 
 float Distance(const zCFPoint& a, const zCFPoint& b) {
     const float dx = a.x - b.x;
@@ -50,32 +44,6 @@ float CPencilNew::GetBrushSize(float p) {
     }
     const float r = (mx - mn) * std::max(size, 0.1f) + mn + 0.3f * p;
     return slant < 0.75f ? r * (1 + 2.6666667f * slant) : 3 * r;
-}
-
-zResult CPencilNew::WriteToolSettings(zCStream* stream) {
-    zResult r = stream->WriteFloat(slant);
-    if (r == kSuccess) r = stream->WriteFloat(softness);
-    if (r == kSuccess) r = stream->WriteBool(dot);
-    return r;
-}
-
-zResult CPencilNew::ReadToolSettings(zCStream* stream, int32_t length) {
-    const int64_t start = stream->Tell();
-    float v = 0;
-    zResult r = stream->ReadFloat(&v);
-    if (r != kSuccess) return r;
-    slant = Unit(v, 0.0f);
-    r = stream->ReadFloat(&v);
-    if (r != kSuccess) return r;
-    softness = Unit(v, 0.5f);
-    if (stream->Tell() - start < length) {
-        int32_t flag = 0;
-        r = stream->ReadBool(&flag);
-        if (r != kSuccess) return r;
-        dot = flag != 0 ? 1 : 0;
-    }
-    DeriveSettings();
-    return kSuccess;
 }
 
 void CPencilNew::DeriveSettings() {
@@ -280,32 +248,16 @@ void CPencilNew::ApplyToCell(CPaintCell* cell, int32_t h, zCFPoint* position, fl
                         static_cast<uint32_t>(((sh * 105) >> 8) + 150), static_cast<uint32_t>(sh), gGammaTables);
 }
 
-zResult CPencilNew::GetPropertyList(zCArray<CToolProperty*>* list) {
-    AddProperty(list, kPencilPressureProperty, 0);
-    AddProperty(list, kPencilSoftnessProperty, 0);
-    AddProperty(list, kPencilSlantProperty, 0);
-    AddProperty(list, kPencilDotProperty, 2);
-    AddProperty(list, kPencilResetProperty, 3);
-    return kSuccess;
-}
-
-zResult CPencilNew::SetProperty(uint32_t stringId, float value) {
-    if (stringId == kPencilPressureProperty)
-        SetPressure(value);
-    else if (stringId == kPencilSoftnessProperty)
-        softness = value;
-    else if (stringId == kPencilSlantProperty)
-        slant = value;
-    else if (stringId == kPencilDotProperty)
-        dot = value >= 0.5f ? 1 : 0;
-    DeriveSettings();
-    return kSuccess;
-}
-
-float CPencilNew::GetProperty(uint32_t stringId) {
-    if (stringId == kPencilPressureProperty) return GetPressure();
-    if (stringId == kPencilSoftnessProperty) return softness;
-    if (stringId == kPencilSlantProperty) return slant;
-    if (stringId == kPencilDotProperty) return dot != 0 ? 1.0f : 0.0f;
-    return 0.0f;
+CToolPropertyTable CPencilNew::GetPropertyTable() {
+    using namespace toolprop;
+    // A stored softness that is not a number takes the default.
+    constexpr auto kStoredSoftness = [](float v) { return std::isnan(v) ? 0.5f : (v < 0 ? 0 : (v > 1 ? 1 : v)); };
+    static constexpr CToolPropertyRow kRows[] = {
+        Pressure(kPencilPressureProperty),
+        Value(kPencilSoftnessProperty, &CPencilNew::softness).Saved(1).ReadsAs(+kStoredSoftness),
+        Value(kPencilSlantProperty, &CPencilNew::slant).Saved(0).Deriving(),
+        CheckBox(kPencilDotProperty, &CPencilNew::dot).Saved(2).OnFrom(0.5f),
+        Button(kPencilResetProperty),
+    };
+    return kRows;
 }

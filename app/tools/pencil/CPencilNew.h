@@ -21,10 +21,6 @@ public:
 
     void ResetSettings() override;
     float GetBrushSize(float pressure) override;
-    zResult WriteToolSettings(zCStream* stream) override;
-    // Slant and softness are kept to 0..1 (NaN takes the default); an older block
-    // without the dot flag leaves it unchanged.
-    zResult ReadToolSettings(zCStream* stream, int32_t length) override;
     // Curve a: a lopsided tent whose peak the slant moves to the edge.
     void DeriveSettings() override;
     float GetMinSize() override { return 2.0f; }
@@ -38,9 +34,7 @@ public:
     zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     void ApplyToCell(CPaintCell* cell, int32_t grain, zCFPoint* position, float width, int32_t coverage) override;
-    zResult GetPropertyList(zCArray<CToolProperty*>* list) override;
-    zResult SetProperty(uint32_t stringId, float value) override;
-    float GetProperty(uint32_t stringId) override;
+    CToolPropertyTable GetPropertyTable() override;
 
     float slant = 0.0f;
     float softness = 0.5f;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/tools/base/ToolPropertyRows.h"
 #include "app/tools/shape/DabEnds.h"
 #include "app/tools/spray/SprayGeometry.h"
 #include "framework/core/math/zMath.h"
-#include "framework/core/stream/zCStream.h"
 #include "framework/imaging/pixel/CGammaTables.h"
 
 namespace {
@@ -72,22 +72,6 @@ void CPaintRoller::OnStrokeBegin() {
         E.sheen = sh;
     }
     noiseSeed = spray::StoreRandom(random);
-}
-
-zResult CPaintRoller::WriteToolSettings(zCStream* stream) {
-    zResult r = stream->WriteFloat(thinning);
-    if (r == kSuccess) r = stream->WriteFloat(loading);
-    return r;
-}
-
-zResult CPaintRoller::ReadToolSettings(zCStream* stream, int32_t) {
-    float v = 0;
-    zResult r = stream->ReadFloat(&v);
-    if (r != kSuccess) return r;
-    thinning = ClampUnitSetting(v);
-    if ((r = stream->ReadFloat(&v)) != kSuccess) return r;
-    loading = ClampUnitSetting(v);
-    return kSuccess;
 }
 
 void CPaintRoller::OnPickUpCell(const CPaintCell* cell, CWidePaintCell& E, int32_t i) {
@@ -209,31 +193,14 @@ void CPaintRoller::ApplyToCell(CPaintCell* cell, int32_t h, zCFPoint* position, 
     if (D != 0) GammaBlendPaintCell(*cell, WithAlpha(P.colour, static_cast<uint32_t>(D)), P.gloss, P.sheen, gGammaTables);
 }
 
-zResult CPaintRoller::GetPropertyList(zCArray<CToolProperty*>* list) {
-    AddProperty(list, kRollerPressureProperty, 0);
-    AddProperty(list, kRollerThinningProperty, 0);
-    AddProperty(list, kRollerLoadingProperty, 0);
-    AddProperty(list, kRollerOptionProperty, 2);
-    AddProperty(list, kRollerResetProperty, 3);
-    return kSuccess;
-}
-
-zResult CPaintRoller::SetProperty(uint32_t stringId, float value) {
-    if (stringId == kRollerPressureProperty)
-        SetPressure(value);
-    else if (stringId == kRollerThinningProperty)
-        thinning = value;
-    else if (stringId == kRollerLoadingProperty)
-        loading = value;
-    else if (stringId == kRollerOptionProperty)
-        SetOptionFlag(value != 0 ? 1 : 0);
-    return kSuccess;
-}
-
-float CPaintRoller::GetProperty(uint32_t stringId) {
-    if (stringId == kRollerPressureProperty) return GetPressure();
-    if (stringId == kRollerThinningProperty) return thinning;
-    if (stringId == kRollerLoadingProperty) return loading;
-    if (stringId == kRollerOptionProperty) return GetOptionFlag() != 0 ? 1.0f : 0.0f;
-    return 0.0f;
+CToolPropertyTable CPaintRoller::GetPropertyTable() {
+    using namespace toolprop;
+    static constexpr CToolPropertyRow kRows[] = {
+        Pressure(kRollerPressureProperty),
+        Value(kRollerThinningProperty, &CPaintRoller::thinning).Saved(0),
+        Value(kRollerLoadingProperty, &CPaintRoller::loading).Saved(1),
+        OptionFlag(kRollerOptionProperty),
+        Button(kRollerResetProperty),
+    };
+    return kRows;
 }

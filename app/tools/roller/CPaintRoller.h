@@ -26,9 +26,6 @@ public:
     void OnStrokeBegin() override;
     int32_t UsesBrushLoad() override { return 1; }
     float GetTapLength() override { return 0.2f; }
-    zResult WriteToolSettings(zCStream* stream) override;
-    // Thinning and loading, kept to 0..1; the curves are not derived again.
-    zResult ReadToolSettings(zCStream* stream, int32_t length) override;
     void DeriveSettings() override;
     float GetMinSize() override { return 3.0f; }
     float GetMaxSize() override { return 400.0f; }
@@ -38,9 +35,7 @@ public:
     int32_t PicksUpPaint() override { return 1; }
     void OnPickUpCell(const CPaintCell* cell, CWidePaintCell& loadCell, int32_t index) override;
     void ApplyToCell(CPaintCell* cell, int32_t grain, zCFPoint* position, float width, int32_t coverage) override;
-    zResult GetPropertyList(zCArray<CToolProperty*>* list) override;
-    zResult SetProperty(uint32_t stringId, float value) override;
-    float GetProperty(uint32_t stringId) override;
+    CToolPropertyTable GetPropertyTable() override;
 
     float loading = 0.5f;
     float thinning = 0.5f;

@@ -35,5 +35,3 @@ inline float ShapeDabEnds(int32_t kind, float u, float v, float L) {
     return L;
 }
 
-// Settings read from a painting or the preferences stay in 0..1: not above 0 gives 0.
-inline float ClampUnitSetting(float v) { return !(v > 0) ? 0 : (v >= 1 ? 1 : v); }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/tools/base/ToolPropertyRows.h"
 #include "framework/core/math/zMath.h"
-#include "framework/core/stream/zCStream.h"
 #include "framework/imaging/pixel/CGammaTables.h"
 
 namespace {
@@ -45,17 +45,6 @@ float CPaletteKnifeNew::GetBrushSize(float p) {
 
 float CPaletteKnifeNew::GetSpacingForSize(float s) {
     return Smudging() ? CSmudgeNew::GetSpacingForSize(s) : s / 50 + 2;
-}
-
-zResult CPaletteKnifeNew::WriteToolSettings(zCStream* stream) { return stream->WriteI32(knifeMode); }
-
-zResult CPaletteKnifeNew::ReadToolSettings(zCStream* stream, int32_t) {
-    int32_t mode = 0;
-    const zResult r = stream->ReadI32(&mode);
-    if (r != kSuccess) return r;
-    knifeMode = mode < 0 ? 1 : mode;
-    DeriveSettings();
-    return kSuccess;
 }
 
 void CPaletteKnifeNew::DeriveSettings() {
@@ -224,30 +213,14 @@ void CPaletteKnifeNew::ApplyToCell(CPaintCell* c, int32_t g, zCFPoint* position,
     if (A != 0) GammaBlendPaintCell(*c, WithAlpha(W.colour, static_cast<uint32_t>(A)), W.gloss, W.sheen, gGammaTables);
 }
 
-zResult CPaletteKnifeNew::GetPropertyList(zCArray<CToolProperty*>* list) {
-    AddProperty(list, kKnifePressureProperty, 0);
-    AddProperty(list, kKnifeModeProperty, 4);
-    if (list->size > 0 && list->data[list->size - 1]->stringId == kKnifeModeProperty) {
-        CToolProperty* mode = list->data[list->size - 1];
-        mode->words[0] = 3;
-        mode->words[1] = 50130;
-        mode->words[2] = 50135;
-    }
-    AddProperty(list, kKnifeResetProperty, 3);
-    return kSuccess;
-}
-
-zResult CPaletteKnifeNew::SetProperty(uint32_t stringId, float value) {
-    if (stringId == kKnifePressureProperty)
-        SetPressure(value);
-    else if (stringId == kKnifeModeProperty)
-        knifeMode = RoundHalfAway(value);
-    DeriveSettings();
-    return kSuccess;
-}
-
-float CPaletteKnifeNew::GetProperty(uint32_t stringId) {
-    if (stringId == kKnifePressureProperty) return GetPressure();
-    if (stringId == kKnifeModeProperty) return static_cast<float>(knifeMode);
-    return 0.0f;
+CToolPropertyTable CPaletteKnifeNew::GetPropertyTable() {
+    using namespace toolprop;
+    // A stored negative mode reads as 1; a mode above 2 is kept and paints as mode 0.
+    constexpr auto kStoredMode = [](int32_t mode) { return mode < 0 ? 1 : mode; };
+    static constexpr CToolPropertyRow kRows[] = {
+        Pressure(kKnifePressureProperty),
+        Choice(kKnifeModeProperty, &CPaletteKnifeNew::knifeMode, 3, 50130, 50135).Saved(0).Deriving().ReadsAs(+kStoredMode),
+        Button(kKnifeResetProperty),
+    };
+    return kRows;
 }

@@ -19,9 +19,6 @@ public:
     void ResetSettings() override;
     float GetBrushSize(float pressure) override;
     float GetTapLength() override { return Smudging() ? 1.0f : 0.1f; }
-    zResult WriteToolSettings(zCStream* stream) override;
-    // A negative mode reads as 1; a mode above 2 is kept and paints as mode 0.
-    zResult ReadToolSettings(zCStream* stream, int32_t length) override;
     // The blade curves: curve a the load profile, curve b the transfer profile.
     void DeriveSettings() override;
     float GetMinSize() override { return Smudging() ? 3.0f : 4.0f; }
@@ -39,9 +36,7 @@ public:
     zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     void ApplyToCell(CPaintCell* cell, int32_t grain, zCFPoint* position, float width, int32_t coverage) override;
     float GetDirectionWeight() override { return Smudging() ? 3.0f : 5.0f; }
-    zResult GetPropertyList(zCArray<CToolProperty*>* list) override;
-    zResult SetProperty(uint32_t stringId, float value) override;
-    float GetProperty(uint32_t stringId) override;
+    CToolPropertyTable GetPropertyTable() override;
 
     int32_t knifeMode = 0;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/paint/map/CPaintCellNav.h"
+#include "app/tools/base/ToolPropertyRows.h"
 #include "app/tools/stamp/StencilKeep.h"
 #include "framework/core/math/zMath.h"
 
@@ -191,17 +192,8 @@ void CSmudgeNew::SmudgeDab(CStrokeCanvas* canvas, CPaintTarget* target, const zC
     }
 }
 
-zResult CSmudgeNew::GetPropertyList(zCArray<CToolProperty*>* list) {
-    AddProperty(list, kSmudgePressureProperty, 0);
-    AddProperty(list, kSmudgeResetProperty, 3);
-    return kSuccess;
-}
-
-zResult CSmudgeNew::SetProperty(uint32_t stringId, float value) {
-    if (stringId == kSmudgePressureProperty) SetPressure(value);
-    return kSuccess;
-}
-
-float CSmudgeNew::GetProperty(uint32_t stringId) {
-    return stringId == kSmudgePressureProperty ? GetPressure() : 0.0f;
+CToolPropertyTable CSmudgeNew::GetPropertyTable() {
+    using namespace toolprop;
+    static constexpr CToolPropertyRow kRows[] = {Pressure(kSmudgePressureProperty), Button(kSmudgeResetProperty)};
+    return kRows;
 }

@@ -26,8 +26,6 @@ public:
     // Pressure is not used; the size before the lower limit of 3 is kept in cachedSize.
     float GetBrushSize(float pressure) override;
     void OnStrokeBegin() override {}
-    zResult WriteToolSettings(zCStream*) override { return kSuccess; }
-    zResult ReadToolSettings(zCStream*, int32_t) override { return kSuccess; }
     void DeriveSettings() override {}
     float GetMinSize() override { return 3.0f; }
     float GetMaxSize() override { return 150.0f; }
@@ -39,9 +37,7 @@ public:
     zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     void ApplyToCell(CPaintCell*, int32_t, zCFPoint*, float, int32_t) override {}
-    zResult GetPropertyList(zCArray<CToolProperty*>* list) override;
-    zResult SetProperty(uint32_t stringId, float value) override;
-    float GetProperty(uint32_t stringId) override;
+    CToolPropertyTable GetPropertyTable() override;
 
     float cachedSize = 0;
     // Two dab rows in flight: a row is written back only after the next one has read

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/tools/base/ToolPropertyRows.h"
 #include "framework/core/math/zMath.h"
 #include "framework/imaging/pixel/CGammaTables.h"
 
@@ -202,17 +203,8 @@ void CTubeNew::ApplyToCell(CPaintCell* cell, int32_t grain, zCFPoint* position, 
                         static_cast<uint32_t>(std::clamp(sheen, 0, 255)), gGammaTables);
 }
 
-zResult CTubeNew::GetPropertyList(zCArray<CToolProperty*>* list) {
-    AddProperty(list, kTubePressureProperty, 0);
-    AddProperty(list, kTubeResetProperty, 3);
-    return kSuccess;
-}
-
-zResult CTubeNew::SetProperty(uint32_t stringId, float value) {
-    if (stringId == kTubePressureProperty) SetPressure(value);
-    return kSuccess;
-}
-
-float CTubeNew::GetProperty(uint32_t stringId) {
-    return stringId == kTubePressureProperty ? GetPressure() : 0.0f;
+CToolPropertyTable CTubeNew::GetPropertyTable() {
+    using namespace toolprop;
+    static constexpr CToolPropertyRow kRows[] = {Pressure(kTubePressureProperty), Button(kTubeResetProperty)};
+    return kRows;
 }

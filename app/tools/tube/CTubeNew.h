@@ -24,9 +24,7 @@ public:
     float GetMaxSize() override { return 75.0f; }
     float GetSpacingForSize(float s) override { return 0.125f * s + 1.6f; }
     void ApplyToCell(CPaintCell* cell, int32_t grain, zCFPoint* position, float width, int32_t coverage) override;
-    zResult GetPropertyList(zCArray<CToolProperty*>* list) override;
-    zResult SetProperty(uint32_t stringId, float value) override;
-    float GetProperty(uint32_t stringId) override;
+    CToolPropertyTable GetPropertyTable() override;
 
     float profile[kCurvePoints];  // 0 at both edges, 1 in the middle
 };

@@ -1,7 +1,6 @@
 #include "app/tools/view/CViewTools.h"
 
-#include "framework/core/math/zMath.h"
-#include "framework/core/stream/zCStream.h"
+#include "app/tools/base/ToolPropertyRows.h"
 
 int32_t gLayerUnderTransform = -2;
 
@@ -13,36 +12,14 @@ void CSampleTool::ResetSettings() {
     CToolBase::ResetSettings();
 }
 
-zResult CSampleTool::WriteToolSettings(zCStream* stream) {
-    const zResult r = stream->WriteBool(currentLayerOnly);
-    if (r != kSuccess) return r;
-    return stream->WriteBool(withLighting);
-}
-
-zResult CSampleTool::ReadToolSettings(zCStream* stream, int32_t length) {
-    if (length <= 0) return kSuccess;
-    zResult r = stream->ReadBool(&currentLayerOnly);
-    if (r != kSuccess) return r;
-    return stream->ReadBool(&withLighting);
-}
-
-zResult CSampleTool::GetPropertyList(zCArray<CToolProperty*>* list) {
-    AddProperty(list, kSamplerCurrentLayerProperty, 2);
-    AddProperty(list, kSamplerLightingProperty, 2);
-    AddProperty(list, kSamplerResetProperty, 3);
-    return kSuccess;
-}
-
-zResult CSampleTool::SetProperty(uint32_t stringId, float value) {
-    if (stringId == kSamplerCurrentLayerProperty) currentLayerOnly = value != 0 ? 1 : 0;
-    if (stringId == kSamplerLightingProperty) withLighting = value != 0 ? 1 : 0;
-    return kSuccess;
-}
-
-float CSampleTool::GetProperty(uint32_t stringId) {
-    if (stringId == kSamplerCurrentLayerProperty) return currentLayerOnly != 0 ? 1.0f : 0.0f;
-    if (stringId == kSamplerLightingProperty) return withLighting != 0 ? 1.0f : 0.0f;
-    return 0.0f;
+CToolPropertyTable CSampleTool::GetPropertyTable() {
+    using namespace toolprop;
+    static constexpr CToolPropertyRow kRows[] = {
+        CheckBox(kSamplerCurrentLayerProperty, &CSampleTool::currentLayerOnly).Saved(0),
+        CheckBox(kSamplerLightingProperty, &CSampleTool::withLighting).Saved(1),
+        Button(kSamplerResetProperty),
+    };
+    return kRows;
 }
 
 void CTransToolBase::ResetSettings() {
@@ -50,11 +27,16 @@ void CTransToolBase::ResetSettings() {
     CToolBase::ResetSettings();
 }
 
-zResult CTransToolBase::SetProperty(uint32_t stringId, float value) {
-    if (stringId == kLayerUnderTransformProperty) gLayerUnderTransform = RoundHalfAway(value);
-    return kSuccess;
-}
-
-float CTransToolBase::GetProperty(uint32_t stringId) {
-    return stringId == kLayerUnderTransformProperty ? static_cast<float>(gLayerUnderTransform) : 0.0f;
+CToolPropertyTable CTransToolBase::GetPropertyTable() {
+    // -2 the view itself up to the largest index a float holds exactly.
+    constexpr auto kLayerIndex = [] {
+        CToolPropertyRow r = toolprop::Row(kLayerUnderTransformProperty, ToolPropertyKind::kChoice).Unlisted();
+        r.get = [](CToolBase&) { return static_cast<float>(gLayerUnderTransform); };
+        r.set = [](CToolBase&, float index) { gLayerUnderTransform = static_cast<int32_t>(index); };
+        r.lo = -2;
+        r.hi = 16777216;
+        return r;
+    };
+    static constexpr CToolPropertyRow kRows[] = {kLayerIndex()};
+    return kRows;
 }

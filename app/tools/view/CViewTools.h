@@ -22,17 +22,12 @@ public:
     ~CSampleTool() override = default;
 
     void ResetSettings() override;
-    zResult WriteToolSettings(zCStream* stream) override;
-    // A block of length 0 keeps both flags.
-    zResult ReadToolSettings(zCStream* stream, int32_t length) override;
     void DeriveSettings() override {}
     float GetMinSize() override { return 1.0f; }
     float GetMaxSize() override { return 1.0f; }
     float GetSpacingForSize(float) override { return 1.0f; }
     void ApplyToCell(CPaintCell*, int32_t, zCFPoint*, float, int32_t) override {}
-    zResult GetPropertyList(zCArray<CToolProperty*>* list) override;
-    zResult SetProperty(uint32_t stringId, float value) override;
-    float GetProperty(uint32_t stringId) override;
+    CToolPropertyTable GetPropertyTable() override;
 
     int32_t currentLayerOnly = 0;  // sample the current layer, not the displayed painting
     int32_t withLighting = 1;      // sample the displayed value with its lighting
@@ -50,8 +45,8 @@ public:
     float GetMaxSize() override { return 1.0f; }
     float GetSpacingForSize(float) override { return 1.0f; }
     void ApplyToCell(CPaintCell*, int32_t, zCFPoint*, float, int32_t) override {}
-    zResult SetProperty(uint32_t stringId, float value) override;
-    float GetProperty(uint32_t stringId) override;
+    // The layer under transform, answered by id but not listed or stored.
+    CToolPropertyTable GetPropertyTable() override;
 };
 
 class CMoveTool : public CTransToolBase {

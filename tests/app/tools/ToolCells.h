@@ -1,6 +1,6 @@
 #pragma once
-// A paint cell written field by field, for the tools' per-cell law tests, and a tool's
-// property list read as (string id, kind) pairs.
+// A paint cell written field by field and a tool set up on a flat profile, for the
+// tools' per-cell law tests, and a tool's property list read as (string id, kind) pairs.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "app/paint/cell/CPaintCell.h"
 #include "app/tools/base/CToolBase.h"
 #include "app/tools/base/CToolProperty.h"
+#include "framework/imaging/pixel/CGammaTables.h"
 
 namespace tooltest {
 
@@ -34,17 +35,40 @@ inline void ExpectCell(const CPaintCell& got, const CPaintCell& want, const char
     EXPECT_EQ(got.sheen, want.sheen) << name;
 }
 
+// A tool whose law sees a flat profile (curve a = 1 everywhere), one paint in every load
+// cell of both tracks, one pressure and a relief from 0 to `grainMax`, away from the dab
+// ends, so a law's figures follow from the cell alone.
+template <class Tool>
+struct FlatLaw {
+    Tool tool;
+    FlatLaw(const CWidePaintCell& paint, float pressure, int32_t grainMax = 0) {
+        BuildGammaTables(gGammaTables, kPaintGamma);
+        for (int32_t i = 0; i < kCurvePoints; ++i) tool.curves[i * 2] = 1;
+        for (CStrokeTrack* t : {&tool.previousTrack, &tool.currentTrack}) {
+            for (CWidePaintCell& e : t->load) e = paint;
+            t->grainMin = 0;
+            t->grainMax = grainMax;
+            t->sample.pressure = pressure;
+        }
+        tool.dabKind = -1;
+    }
+    // The law on one cell in the middle of a full-width, fully covered dab.
+    CPaintCell Apply(CPaintCell c, int32_t grain = 0) {
+        zCFPoint position(0.5f, 0.5f);
+        tool.ApplyToCell(&c, grain, &position, 120, 256);
+        return c;
+    }
+};
+
 using IdKinds = std::vector<std::pair<uint32_t, int32_t>>;
 
-// The tool's property records in order, deleted once read; a failed call reads as no list.
+// The tool's property controls in order; a failed call reads as no list.
 inline IdKinds PropertyIdsAndKinds(CToolBase& tool) {
-    zCArray<CToolProperty*> list;
-    const bool listed = tool.GetPropertyList(&list) == 0;
+    zCArray<CToolProperty> list;
     IdKinds pairs;
-    for (int32_t i = 0; i < list.size; ++i) {
-        if (listed) pairs.emplace_back(list.data[i]->stringId, list.data[i]->kind);
-        delete list.data[i];
-    }
+    if (tool.GetPropertyList(&list) != 0) return pairs;
+    for (int32_t i = 0; i < list.size; ++i)
+        pairs.emplace_back(list.data[i].stringId, static_cast<int32_t>(list.data[i].kind));
     return pairs;
 }
 

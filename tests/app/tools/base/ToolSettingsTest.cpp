@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/tools/base/ToolPropertyRows.h"
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "tests/app/tools/ToolFixtures.h"
@@ -197,19 +198,14 @@ TEST(ToolSettings, ForeignOrDamagedRecordsAreRefused) {
 
 // --- Messages ---
 
-// A tool answering two kind-0 properties.
+// A tool answering a value and a button.
 class PropertyTool : public TestTool {
 public:
-    zResult GetPropertyList(zCArray<CToolProperty*>* list) override {
-        AddProperty(list, 3000000100u, 0);
-        AddProperty(list, 3000000101u, 3);
-        return kSuccess;
+    CToolPropertyTable GetPropertyTable() override {
+        static constexpr CToolPropertyRow kRows[] = {toolprop::Value(3000000100u, &PropertyTool::stored),
+                                                     toolprop::Button(3000000101u)};
+        return kRows;
     }
-    zResult SetProperty(uint32_t id, float value) override {
-        if (id == 3000000100u) stored = value;
-        return kSuccess;
-    }
-    float GetProperty(uint32_t id) override { return id == 3000000100u ? stored : 0.0f; }
     float stored = 0.25f;
 };
 
@@ -235,14 +231,13 @@ TEST(ToolMessages, SizeAndLimitsAnswerWhetherSetOrQueried) {
 
 TEST(ToolMessages, PropertiesAreListedReadAndWritten) {
     PropertyTool tool;
-    zCArray<CToolProperty*> list;
+    zCArray<CToolProperty> list;
     EXPECT_EQ(tool.HandleMessage(kMsgToolPropertyList, nullptr, P(&list), 0), 0);
     ASSERT_EQ(list.size, 2);
-    EXPECT_EQ(list.data[0]->stringId, 3000000100u);
-    EXPECT_EQ(list.data[0]->kind, 0);
-    EXPECT_EQ(list.data[1]->kind, 3);
-    EXPECT_EQ(list.data[1]->words[0] | list.data[1]->words[1] | list.data[1]->words[2], 0u);
-    for (int32_t i = 0; i < list.size; ++i) delete list.data[i];
+    EXPECT_EQ(list.data[0].stringId, 3000000100u);
+    EXPECT_EQ(list.data[0].kind, ToolPropertyKind::kValue);
+    EXPECT_EQ(list.data[1].kind, ToolPropertyKind::kButton);
+    EXPECT_EQ(list.data[1].words[0] | list.data[1].words[1] | list.data[1].words[2], 0u);
 
     CToolPropertyValue value{3000000100u, 0.8f};
     EXPECT_EQ(tool.HandleMessage(kMsgToolProperty, nullptr, P(&value), 1), 0);
@@ -257,7 +252,7 @@ TEST(ToolMessages, PropertiesAreListedReadAndWritten) {
 
 TEST(ToolMessages, FailedAllocationDropsAPropertySilently) {
     PropertyTool tool;
-    zCArray<CToolProperty*> list;
+    zCArray<CToolProperty> list;
     {
         FailingAlloc failing(0);
         EXPECT_EQ(tool.GetPropertyList(&list), kSuccess);

@@ -14,34 +14,10 @@
 namespace {
 
 using tooltest::Cell;
+using tooltest::FlatLaw;
 
-// A tool with a flat profile (L = 1), one pressure and a grain range 0..grainMax.
-template <class Tool>
-struct Law {
-    FakeToolHost host;
-    Tool tool;
-    Law(float pressure, int32_t grainMax) {
-        BuildGammaTables(gGammaTables, kPaintGamma);
-        host.colour = 0xFF102030;
-        for (int32_t i = 0; i < kCurvePoints; ++i) tool.curves[i * 2] = 1;
-        for (int32_t i = 0; i < kBrushLoadCells; ++i) {
-            tool.previousTrack.load[i] = CWidePaintCell{0xFF102030, 0, 77, 33};
-            tool.currentTrack.load[i] = CWidePaintCell{0xFF102030, 0, 77, 33};
-        }
-        tool.previousTrack.sample.pressure = pressure;
-        tool.currentTrack.sample.pressure = pressure;
-        tool.previousTrack.grainMin = 0;
-        tool.currentTrack.grainMin = 0;
-        tool.previousTrack.grainMax = grainMax;
-        tool.currentTrack.grainMax = grainMax;
-        tool.dabKind = -1;
-    }
-    CPaintCell Apply(CPaintCell c, int32_t grain) {
-        zCFPoint position(0.5f, 0.5f);
-        tool.ApplyToCell(&c, grain, &position, 120, 256);
-        return c;
-    }
-};
+// The tip's paint, also the current colour, in the law tests.
+const CWidePaintCell kTip{0xFF102030, 0, 77, 33};
 
 struct Row {
     const char* name;
@@ -54,6 +30,8 @@ struct Row {
 };
 
 TEST(CrayonLaw, DepositsOnTheHighPointsAndWears) {
+    FakeToolHost host;
+    host.colour = kTip.colour;
     const Row rows[] = {
         // D = 255, Q = 1, W = 0.8, F2 = 0.3, e = -0.05: dep = 1.15 x 255 / 0.3, capped at 242.5.
         {"flat relief", 0.5f, 1, 0, 0, 243, 20},
@@ -65,7 +43,7 @@ TEST(CrayonLaw, DepositsOnTheHighPointsAndWears) {
         {"peak", 0.5f, 0.5f, 100, 100, 170, 80},
     };
     for (const Row& r : rows) {
-        Law<CCrayonNew> law(r.pressure, r.grainMax);
+        FlatLaw<CCrayonNew> law(kTip, r.pressure, r.grainMax);
         law.tool.softness = r.softness;
         const CPaintCell got = law.Apply(Cell(0, 100, 1000), r.grain);
         EXPECT_EQ(got.colour >> 24, r.alpha) << r.name;
@@ -80,6 +58,8 @@ TEST(CrayonLaw, DepositsOnTheHighPointsAndWears) {
 }
 
 TEST(ChalkLaw, DepositsWithARandomGloss) {
+    FakeToolHost host;
+    host.colour = kTip.colour;
     const Row rows[] = {
         {"full pressure", 0, 1, 0, 0, 255, 20},
         // Q = 0.5, W = 0.4, F2 = 0.3, e = 0.45: 0.25 x 0.5 x 255 / 0.3.
@@ -87,7 +67,7 @@ TEST(ChalkLaw, DepositsWithARandomGloss) {
         {"no pressure", 0, 0, 0, 0, 0, 100},
     };
     for (const Row& r : rows) {
-        Law<CChalkNew> law(r.pressure, r.grainMax);
+        FlatLaw<CChalkNew> law(kTip, r.pressure, r.grainMax);
         const CPaintCell got = law.Apply(Cell(0, 100, 1000), r.grain);
         EXPECT_EQ(got.colour >> 24, r.alpha) << r.name;
         EXPECT_EQ(got.amount, r.amount) << r.name;
@@ -97,7 +77,7 @@ TEST(ChalkLaw, DepositsWithARandomGloss) {
             EXPECT_EQ(got.gloss, (r.alpha * 14916) >> 16) << r.name;
         }
     }
-    Law<CChalkNew> law(1, 0);
+    FlatLaw<CChalkNew> law(kTip, 1);
     const CPaintCell first = law.Apply(Cell(0, 0, 0), 0);
     const CPaintCell second = law.Apply(Cell(0, 0, 0), 0);
     EXPECT_NE(first.gloss, second.gloss);  // the seed advanced
@@ -172,14 +152,13 @@ TEST(CrayonChalk, SizesCurvesSettingsAndProperties) {
     zCMemFile empty;
     EXPECT_NE(CCrayonNew().ReadToolSettings(&empty, 4), 0);
 
-    zCArray<CToolProperty*> list;
+    zCArray<CToolProperty> list;
     crayon.GetPropertyList(&list);
     chalk.GetPropertyList(&list);
     const uint32_t ids[] = {3000000154u, 3000000157u, 3000000168u, 3000000154u, 3000000168u};
     ASSERT_EQ(list.size, 5);
     for (int32_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(list.data[i]->stringId, ids[i]);
-        delete list.data[i];
+        EXPECT_EQ(list.data[i].stringId, ids[i]);
     }
     // Softness by property does not re-derive: the curves stay as they were.
     crayon.curves[0] = 7;

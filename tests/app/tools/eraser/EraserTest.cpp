@@ -181,14 +181,13 @@ TEST(Eraser, SettingsBlockIsTheSoftness) {
 
 TEST(Eraser, Properties) {
     CEraserNew tool;
-    zCArray<CToolProperty*> list;
+    zCArray<CToolProperty> list;
     ASSERT_EQ(tool.GetPropertyList(&list), 0);
     ASSERT_EQ(list.size, 3);
-    EXPECT_EQ(list.data[0]->stringId, 3000000154u);
-    EXPECT_EQ(list.data[1]->stringId, 3000000157u);
-    EXPECT_EQ(list.data[2]->stringId, 3000000168u);
-    EXPECT_EQ(list.data[2]->kind, 3);
-    for (int32_t i = 0; i < list.size; ++i) delete list.data[i];
+    EXPECT_EQ(list.data[0].stringId, 3000000154u);
+    EXPECT_EQ(list.data[1].stringId, 3000000157u);
+    EXPECT_EQ(list.data[2].stringId, 3000000168u);
+    EXPECT_EQ(list.data[2].kind, ToolPropertyKind::kButton);
 
     EXPECT_EQ(tool.SetProperty(3000000157u, 1.0f), 0);
     EXPECT_FLOAT_EQ(tool.GetProperty(3000000157u), 1.0f);

@@ -280,19 +280,18 @@ TEST(GlitterGun, SettingsAndProperties) {
     truncated.Rewind();
     EXPECT_NE(CGlitterGun().ReadToolSettings(&truncated, 16), 0);
 
-    zCArray<CToolProperty*> list;
+    zCArray<CToolProperty> list;
     ASSERT_EQ(gun.GetPropertyList(&list), 0);
     const uint32_t ids[] = {3000000154u, 3000000163u, 3000000164u, 3000000165u, 3000000168u};
     const int32_t kinds[] = {0, 0, 4, 0, 3};
     ASSERT_EQ(list.size, 5);
     for (int32_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(list.data[i]->stringId, ids[i]);
-        EXPECT_EQ(list.data[i]->kind, kinds[i]);
+        EXPECT_EQ(list.data[i].stringId, ids[i]);
+        EXPECT_EQ(static_cast<int32_t>(list.data[i].kind), kinds[i]);
     }
-    EXPECT_EQ(list.data[2]->words[0], 5u);
-    EXPECT_EQ(list.data[2]->words[1], 50100u);
-    EXPECT_EQ(list.data[2]->words[2], 50105u);
-    for (int32_t i = 0; i < 5; ++i) delete list.data[i];
+    EXPECT_EQ(list.data[2].words[0], 5u);
+    EXPECT_EQ(list.data[2].words[1], 50100u);
+    EXPECT_EQ(list.data[2].words[2], 50105u);
     gun.SetProperty(kGlitterShapeProperty, 2.5f);
     EXPECT_EQ(gun.flakeShape, 3);
     EXPECT_FLOAT_EQ(gun.GetProperty(kGlitterShapeProperty), 3.0f);

@@ -15,32 +15,8 @@ namespace {
 
 using tooltest::Cell;
 
-// An oil brush with a flat profile (L = 1), a flat relief and one paint on the whole load.
-struct Law {
-    FakeToolHost host;
-    COilPaintNew tool;
-    Law(uint32_t paint, uint32_t amount) {
-        BuildGammaTables(gGammaTables, kPaintGamma);
-        for (int32_t i = 0; i < kCurvePoints; ++i) tool.curves[i * 2] = 1;
-        for (int32_t i = 0; i < kBrushLoadCells; ++i) {
-            tool.previousTrack.load[i] = CWidePaintCell{paint, amount, 250, 10};
-            tool.currentTrack.load[i] = CWidePaintCell{paint, amount, 250, 10};
-        }
-        for (CStrokeTrack* t : {&tool.previousTrack, &tool.currentTrack}) {
-            t->grainMin = 0;
-            t->grainMax = 0;
-            t->sample.pressure = 1;
-        }
-        tool.dabKind = -1;
-    }
-    CPaintCell Apply(CPaintCell c) {
-        zCFPoint position(0.5f, 0.5f);
-        tool.ApplyToCell(&c, 0, &position, 120, 256);
-        return c;
-    }
-};
-
 TEST(OilLaw, LoadedEmptyWetAndDryBrushes) {
+    FakeToolHost host;
     const struct {
         const char* name;
         uint32_t paint;
@@ -62,7 +38,7 @@ TEST(OilLaw, LoadedEmptyWetAndDryBrushes) {
         {"empty brush", 0x00000000, 0, 0, Cell(0xFF808080, 0, 700), Cell(0xFF808080, 0, 700)},
     };
     for (const auto& c : cases) {
-        Law law(c.paint, c.amount);
+        tooltest::FlatLaw<COilPaintNew> law({c.paint, c.amount, 250, 10}, 1);
         law.tool.dry = c.dry;
         const CPaintCell got = law.Apply(c.before);
         EXPECT_EQ(got.colour, c.after.colour) << c.name << " " << std::hex << got.colour;
@@ -174,7 +150,7 @@ TEST(OilBrush, SettingsAndProperties) {
     tool.SetProperty(3000000166u, 0.0f);
     EXPECT_FLOAT_EQ(tool.GetProperty(3000000166u), 0.0f);
     tool.size = 1;
-    tool.SetProperty(12345u, 1.0f);  // unknown: nothing changes but the curves are derived again
+    tool.SetProperty(3000000155u, 0.25f);  // the thinning shapes the curves: derived again
     EXPECT_FLOAT_EQ(tool.noiseScale, 7100 + 28400);
     tool.ResetSettings();
     EXPECT_EQ(tool.dry, 0);

@@ -18,30 +18,6 @@ namespace {
 
 using tooltest::Cell;
 
-// A roller with a flat profile (L = 1), a flat grain and one paint laying 100 per dab.
-struct Roll {
-    CPaintRoller tool;
-    explicit Roll(float pressure) {
-        BuildGammaTables(gGammaTables, kPaintGamma);
-        for (int32_t i = 0; i < kCurvePoints; ++i) tool.curves[i * 2] = 1;
-        for (int32_t i = 0; i < kBrushLoadCells; ++i) {
-            tool.previousTrack.load[i] = CWidePaintCell{0xFF102030, 100, 250, 10};
-            tool.currentTrack.load[i] = CWidePaintCell{0xFF102030, 100, 250, 10};
-        }
-        for (CStrokeTrack* t : {&tool.previousTrack, &tool.currentTrack}) {
-            t->grainMin = 0;
-            t->grainMax = 0;
-            t->sample.pressure = pressure;
-        }
-        tool.dabKind = -1;
-    }
-    CPaintCell Apply(CPaintCell c) {
-        zCFPoint position(0.5f, 0.5f);
-        tool.ApplyToCell(&c, 0, &position, 120, 256);
-        return c;
-    }
-};
-
 TEST(RollerLaw, PressesAndLays) {
     const struct {
         const char* name;
@@ -60,7 +36,8 @@ TEST(RollerLaw, PressesAndLays) {
         {"light pressure on dry paint", 0.2f, Cell(0xFF000000, 100, 0), Cell(0xFF102030, 10, 65535, 250, 10)},
     };
     for (const auto& c : cases) {
-        Roll roll(c.pressure);
+        // One paint laying 100 per dab.
+        tooltest::FlatLaw<CPaintRoller> roll({0xFF102030, 100, 250, 10}, c.pressure);
         const CPaintCell got = roll.Apply(c.before);
         tooltest::ExpectCell(got, c.after, c.name);
     }

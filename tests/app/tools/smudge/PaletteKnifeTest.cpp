@@ -17,30 +17,6 @@ namespace {
 
 using tooltest::Cell;
 
-// A knife with a flat load profile (a = 1), one paint on the whole blade, a flat grain.
-struct Blade {
-    CPaletteKnifeNew tool;
-    explicit Blade(uint32_t deposit) {
-        BuildGammaTables(gGammaTables, kPaintGamma);
-        for (int32_t i = 0; i < kCurvePoints; ++i) tool.curves[i * 2] = 1;
-        for (int32_t i = 0; i < kBrushLoadCells; ++i) {
-            tool.previousTrack.load[i] = CWidePaintCell{0xFF102030, deposit, 250, 10};
-            tool.currentTrack.load[i] = CWidePaintCell{0xFF102030, deposit, 250, 10};
-        }
-        for (CStrokeTrack* t : {&tool.previousTrack, &tool.currentTrack}) {
-            t->grainMin = 0;
-            t->grainMax = 0;
-            t->sample.pressure = 1;
-        }
-        tool.dabKind = -1;
-    }
-    CPaintCell Apply(CPaintCell c) {
-        zCFPoint position(0.5f, 0.5f);
-        tool.ApplyToCell(&c, 0, &position, 120, 256);
-        return c;
-    }
-};
-
 TEST(PaletteKnifeLaw, ScrapesWetPaintAndLaysItFlat) {
     const struct {
         const char* name;
@@ -58,7 +34,7 @@ TEST(PaletteKnifeLaw, ScrapesWetPaintAndLaysItFlat) {
         {"thin load", 20, Cell(0, 0, 0), Cell(0x9F102030, 1, 0, 250, 10)},
     };
     for (const auto& c : cases) {
-        Blade blade(c.deposit);
+        tooltest::FlatLaw<CPaletteKnifeNew> blade({0xFF102030, c.deposit, 250, 10}, 1);
         const CPaintCell got = blade.Apply(c.before);
         tooltest::ExpectCell(got, c.after, c.name);
     }
@@ -143,16 +119,15 @@ TEST(PaletteKnife, ModesChangeLimitsSpacingAndSettings) {
     zCMemFile empty;
     EXPECT_NE(CPaletteKnifeNew().ReadToolSettings(&empty, 4), 0);
 
-    zCArray<CToolProperty*> list;
+    zCArray<CToolProperty> list;
     ASSERT_EQ(knife.GetPropertyList(&list), 0);
     ASSERT_EQ(list.size, 3);
-    EXPECT_EQ(list.data[1]->stringId, 3000000355u);
-    EXPECT_EQ(list.data[1]->kind, 4);
-    EXPECT_EQ(list.data[1]->words[0], 3u);
-    EXPECT_EQ(list.data[1]->words[1], 50130u);
-    EXPECT_EQ(list.data[1]->words[2], 50135u);
-    EXPECT_EQ(list.data[2]->kind, 3);
-    for (int32_t i = 0; i < list.size; ++i) delete list.data[i];
+    EXPECT_EQ(list.data[1].stringId, 3000000355u);
+    EXPECT_EQ(list.data[1].kind, ToolPropertyKind::kChoice);
+    EXPECT_EQ(list.data[1].words[0], 3u);
+    EXPECT_EQ(list.data[1].words[1], 50130u);
+    EXPECT_EQ(list.data[1].words[2], 50135u);
+    EXPECT_EQ(list.data[2].kind, ToolPropertyKind::kButton);
     knife.ResetSettings();
     EXPECT_EQ(knife.knifeMode, 0);
 }

@@ -120,14 +120,13 @@ TEST(TubeLaw, TapDepositGrowsWithPressureAboveHalf) {
 
 TEST(Tube, Properties) {
     CTubeNew tool;
-    zCArray<CToolProperty*> list;
+    zCArray<CToolProperty> list;
     ASSERT_EQ(tool.GetPropertyList(&list), 0);
     ASSERT_EQ(list.size, 2);
-    EXPECT_EQ(list.data[0]->stringId, 0xB2D05E9Au);
-    EXPECT_EQ(list.data[0]->kind, 0);
-    EXPECT_EQ(list.data[1]->stringId, 0xB2D05EA8u);
-    EXPECT_EQ(list.data[1]->kind, 3);
-    for (int32_t i = 0; i < list.size; ++i) delete list.data[i];
+    EXPECT_EQ(list.data[0].stringId, 0xB2D05E9Au);
+    EXPECT_EQ(list.data[0].kind, ToolPropertyKind::kValue);
+    EXPECT_EQ(list.data[1].stringId, 0xB2D05EA8u);
+    EXPECT_EQ(list.data[1].kind, ToolPropertyKind::kButton);
     EXPECT_EQ(tool.SetProperty(0xB2D05E9Au, 0.9f), 0);
     EXPECT_FLOAT_EQ(tool.GetProperty(0xB2D05E9Au), 0.9f);
     EXPECT_FLOAT_EQ(tool.GetProperty(0xB2D05EA8u), 0.0f);

@@ -60,13 +60,12 @@ TEST(SampleTool, Properties) {
         EXPECT_FLOAT_EQ(tool.GetProperty(c.id), c.read) << c.id << " " << c.value;
     }
     CSampleTool tool;
-    zCArray<CToolProperty*> list;
+    zCArray<CToolProperty> list;
     ASSERT_EQ(tool.GetPropertyList(&list), 0);
     ASSERT_EQ(list.size, 3);
-    EXPECT_EQ(list.data[0]->kind, 2);
-    EXPECT_EQ(list.data[1]->stringId, 3000000172u);
-    EXPECT_EQ(list.data[2]->kind, 3);
-    for (int32_t i = 0; i < list.size; ++i) delete list.data[i];
+    EXPECT_EQ(list.data[0].kind, ToolPropertyKind::kCheckBox);
+    EXPECT_EQ(list.data[1].stringId, 3000000172u);
+    EXPECT_EQ(list.data[2].kind, ToolPropertyKind::kButton);
     tool.currentLayerOnly = 1;
     tool.withLighting = 0;
     tool.ResetSettings();
@@ -93,7 +92,7 @@ TEST(ViewTools, ShareTheLayerUnderTransform) {
     rotate.ResetSettings();
     EXPECT_FLOAT_EQ(move.GetProperty(3000000354u), -2.0f);
 
-    zCArray<CToolProperty*> list;
+    zCArray<CToolProperty> list;
     ASSERT_EQ(move.GetPropertyList(&list), 0);
     EXPECT_EQ(list.size, 0);
     EXPECT_TRUE(Block(move).empty());
