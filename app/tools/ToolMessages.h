@@ -7,7 +7,7 @@
 #include "framework/core/app/MsgId.h"
 #include "framework/core/containers/zCArray.h"
 
-class CToolProperty;
+struct CToolProperty;
 struct CToolPropertyValue;
 
 constexpr MsgId<float*> kMsgToolMinSize{0xFF000015};                          // query
