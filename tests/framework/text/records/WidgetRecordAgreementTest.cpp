@@ -21,7 +21,7 @@
 #include "framework/text/startup/CTextLayerHooks.h"
 #include "framework/text/table/CMLTableWidget.h"
 #include "framework/text/table/CTableWidget.h"
-#include "framework/text/transition/CTransitionWidget.h"
+#include "framework/widgets/transition/CTransitionWidget.h"
 #include "framework/text/widgets/CTxImWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
