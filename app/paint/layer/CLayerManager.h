@@ -69,8 +69,8 @@ enum : uint32_t {
     kMsgLayerPreviewImage = 0xFF001035,   // index; sender: CImage**
 };
 
-// The value record of the layer messages: the layer's index and a float, an int, a
-// string id or a zCString pointer, as the message says.
+// The value record of the layer messages: the layer's index and one value, a float, an
+// int, a string id or a zCString pointer; each message id always uses the same member.
 struct CLayerValue {
     int32_t index = 0;
     union {
