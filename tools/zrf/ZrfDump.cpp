@@ -12,6 +12,13 @@ namespace zrf {
 
 namespace {
 
+// Appends a space and the word, piece by piece: GCC 12's overlap check misreads
+// `line += " " + word` once inlined.
+void AddWord(std::string& line, const std::string& word) {
+    line += ' ';
+    line += word;
+}
+
 std::string HexText(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
     std::string out;
     char pair[3];
@@ -151,32 +158,33 @@ private:
                 case Payload::Integer:
                 case Payload::Ignored:
                     if (!body.U32(&value)) return false;
-                    line += " " + std::to_string(int32_t(value));
+                    AddWord(line, std::to_string(int32_t(value)));
                     break;
                 case Payload::Float:
                     if (!body.Float(&real)) return false;
-                    line += " " + FloatText(real);
+                    AddWord(line, FloatText(real));
                     break;
                 case Payload::Text:
                 case Payload::UserValue:
                 case Payload::Cursor:
                     if (!body.Text(&units)) return false;
-                    line += " " + QuoteUnits(units);
+                    AddWord(line, QuoteUnits(units));
                     break;
                 case Payload::Effect:
                     for (const char* item = spec->items; *item; ++item) {
                         if (*item == 'f') {
                             if (!body.Float(&real)) return false;
-                            line += " " + FloatText(real);
+                            AddWord(line, FloatText(real));
                             continue;
                         }
                         if (!body.U32(&value)) return false;
-                        line += " " + std::to_string(int32_t(value));
+                        AddWord(line, std::to_string(int32_t(value)));
                         if (*item != 'n') continue;
                         for (int32_t i = 0; i < int32_t(value); ++i) {
                             uint32_t colour = 0;
                             if (!body.U32(&colour) || !body.Float(&real)) return false;
-                            line += " " + std::to_string(int32_t(colour)) + " " + FloatText(real);
+                            AddWord(line, std::to_string(int32_t(colour)));
+                            AddWord(line, FloatText(real));
                         }
                     }
                     break;
@@ -223,7 +231,7 @@ private:
                 *lines += "  entry " + QuoteUnits(units);
                 if (version == 2) {
                     if (!body.U32(&a)) return false;
-                    *lines += " " + std::to_string(int32_t(a));
+                    AddWord(*lines, std::to_string(int32_t(a)));
                 }
                 *lines += "\n";
             }
