@@ -217,15 +217,10 @@ class PaintHarness : public zCCmdTarget, public CToolHost, public CCanvasHost {
 public:
     // A painting of width x height with `paintLayers` paint layers (the top one current),
     // every tool created and activated, the renderer installed unless `render` is 0.
-    PaintHarness(int32_t width, int32_t height, int32_t paintLayers = 1, int32_t render = 1)
-        : backbone_(this), previousHost_(SetToolHost(this)), previousCanvasHost_(SetCanvasHost(this)) {
+    PaintHarness(int32_t width, int32_t height, int32_t paintLayers = 1, int32_t render = 1) {
         BuildFalloffTable();
         BuildGammaTables(gGammaTables, kPaintGamma);
         InitSinCosTable();
-        previousRoot_ = GetGlobalRootWidget();
-        SetGlobalRootWidget(&root);
-        previousRenderer_ = GetCanvasRenderer();
-        previousPreview_ = GetLayerTransformPreview();
         if (render) SetUpRenderer(renderer);
         SetGrain(16, 16, [](int32_t x, int32_t y) { return static_cast<uint8_t>((x * 37 + y * 91) & 255); });
         result = canvas.Init();
@@ -257,14 +252,7 @@ public:
         canvas.rendered.clear();
     }
 
-    ~PaintHarness() override {
-        SetToolHost(previousHost_);
-        SetCanvasHost(previousCanvasHost_);
-        SetGlobalRootWidget(previousRoot_);
-        SetCanvasRenderer(previousRenderer_);
-        SetLayerTransformPreview(previousPreview_);
-        delete renderer;
-    }
+    ~PaintHarness() override { delete renderer; }
     PaintHarness(const PaintHarness&) = delete;
     PaintHarness& operator=(const PaintHarness&) = delete;
 
@@ -533,12 +521,13 @@ public:
 private:
     static int64_t Pointer(void* p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); }
 
-    BackboneScope backbone_;
-    CToolHost* previousHost_;
-    CCanvasHost* previousCanvasHost_;
-    zCCmdTarget* previousRoot_ = nullptr;
-    CCanvasRenderer* previousRenderer_ = nullptr;
-    CLayerTransformPreview* previousPreview_ = nullptr;
+    // Last, so the harness is whole while it is installed; the renderer installs itself.
+    zCServiceScope<zCCmdTarget> backbone_{gBackbone, this};
+    zCServiceScope<CToolHost> toolHost_{gToolHost, this};
+    zCServiceScope<CCanvasHost> canvasHost_{gCanvasHost, this};
+    zCServiceScope<zCCmdTarget> root_{gRootWidget, &root};
+    zCServiceScope<CCanvasRenderer> keptRenderer_{gCanvasRenderer};
+    zCServiceScope<CLayerTransformPreview> keptPreview_{gLayerTransformPreview};
 };
 
 }  // namespace paintharness

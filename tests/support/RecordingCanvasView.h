@@ -77,11 +77,6 @@ struct CanvasWindow {
 
 class RecordingRenderer : public CCanvasRenderer {
 public:
-    RecordingRenderer() : previous_(SetCanvasRenderer(this)) {}
-    ~RecordingRenderer() override { SetCanvasRenderer(previous_); }
-    RecordingRenderer(const RecordingRenderer&) = delete;
-    RecordingRenderer& operator=(const RecordingRenderer&) = delete;
-
     zResult Render(CImage* display, CCanvas*, int32_t full, int32_t layerIndex, CPaintCell*,
                    int32_t withLayersBelow) override {
         calls.push_back({full, layerIndex});
@@ -90,14 +85,16 @@ public:
         if (onRender) onRender();
         return answer;
     }
+    int32_t DirtyMargin() override { return margin; }
 
     std::vector<std::pair<int32_t, int32_t>> calls;  // {full, layer index}
     std::vector<int32_t> below;                       // with-layers-below of each call
     CImage* lastDisplay = nullptr;
     zResult answer = kSuccess;
+    int32_t margin = 0;
     // Runs inside each render, to see the canvas as the renderer does.
     std::function<void()> onRender;
 
 private:
-    CCanvasRenderer* previous_;
+    zCServiceScope<CCanvasRenderer> installed_{gCanvasRenderer, this};
 };

@@ -3,37 +3,9 @@
 
 #include "framework/imaging/image/CImage.h"
 
-namespace {
-
-CCanvasRenderer* gCanvasRenderer = nullptr;
-CStencilService* gStencilService = nullptr;
-CCanvasHost* gCanvasHost = nullptr;
-
-}  // namespace
-
-CCanvasRenderer* GetCanvasRenderer() { return gCanvasRenderer; }
-
-CCanvasRenderer* SetCanvasRenderer(CCanvasRenderer* renderer) {
-    CCanvasRenderer* previous = gCanvasRenderer;
-    gCanvasRenderer = renderer;
-    return previous;
-}
-
-CCanvasHost* GetCanvasHost() { return gCanvasHost; }
-
-CCanvasHost* SetCanvasHost(CCanvasHost* host) {
-    CCanvasHost* previous = gCanvasHost;
-    gCanvasHost = host;
-    return previous;
-}
-
-CStencilService* GetStencilService() { return gStencilService; }
-
-CStencilService* SetStencilService(CStencilService* service) {
-    CStencilService* previous = gStencilService;
-    gStencilService = service;
-    return previous;
-}
+constinit zCServiceSlot<CCanvasRenderer> gCanvasRenderer;
+constinit zCServiceSlot<CCanvasHost> gCanvasHost;
+constinit zCServiceSlot<CStencilService> gStencilService;
 
 CCanvas::~CCanvas() {
     // A view that outlives its canvas hands nothing more to it.

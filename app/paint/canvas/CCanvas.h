@@ -15,6 +15,7 @@
 #include "app/paint/layer/CLayerManager.h"
 #include "app/paint/stroke/CStrokeCanvas.h"
 #include "framework/core/app/zCCmdTarget.h"
+#include "framework/core/base/zCServiceSlot.h"
 #include "framework/core/base/zResult.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/math/zCFPoint.h"
@@ -107,11 +108,13 @@ public:
     // the checkerboard, -2 without it, 0..count-1 that layer alone.
     virtual zResult Render(CImage* display, CCanvas* canvas, int32_t full, int32_t layerIndex, CPaintCell* outCell,
                            int32_t withLayersBelow) = 0;
+    // The cells around the dirty area whose display a dirty render redraws as well
+    // (a lit pixel's normal reads its neighbours); 0 when only the area changes.
+    virtual int32_t DirtyMargin() { return 0; }
 };
 
-CCanvasRenderer* GetCanvasRenderer();
-// Installs the renderer (null removes it); returns the one replaced.
-CCanvasRenderer* SetCanvasRenderer(CCanvasRenderer* renderer);
+extern zCServiceSlot<CCanvasRenderer> gCanvasRenderer;
+inline CCanvasRenderer* GetCanvasRenderer() { return gCanvasRenderer.Get(); }
 
 // The page's drop shadow: profiles of 16.16 weights across and along the page from
 // which the drawing takes each shadow pixel's alpha.
@@ -171,8 +174,9 @@ public:
     void WidenDirtyArea(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     void ClearDirtyRegion() override;
     // The renderer redraws the dirty area; rect (a canvas rectangle) grows by one at its
-    // right and bottom and is invalidated in the view; the current paint layer's
-    // content rectangle grows by it. The renderer's failure, else 0.
+    // right and bottom and is invalidated in the view, widened by the renderer's dirty
+    // margin; the current paint layer's content rectangle grows by it. The renderer's
+    // failure, else 0.
     zResult RenderDirty(zCRect& rect, int32_t updateNow) override;
     // layerIndex < 0: all layers in full (-1 over the checkerboard, -2 without); else
     // that layer, made visible and opaque for the render, with or without those below.
@@ -377,6 +381,6 @@ public:
     virtual zResult ConstrainStroke(const zCFPoint& p, zCArray<zCFPoint>& points) = 0;
 };
 
-CStencilService* GetStencilService();
-// Installs the stencil manager (null removes it); returns the one replaced.
-CStencilService* SetStencilService(CStencilService* service);
+// The stencil manager in use, or null.
+extern zCServiceSlot<CStencilService> gStencilService;
+inline CStencilService* GetStencilService() { return gStencilService.Get(); }

@@ -160,11 +160,13 @@ zResult CCanvas::RenderDirty(zCRect& rect, int32_t updateNow) {
     }
     rect.right += 1;
     rect.bottom += 1;
+    const int32_t margin = renderer ? renderer->DirtyMargin() : 0;
+    const zCRect shown(rect.left - margin, rect.top - margin, rect.right + margin, rect.bottom + margin);
     // Outward, so that a fractional zoom still covers every view pixel the change touches.
-    const zCRect scaled(static_cast<int32_t>(std::floor(static_cast<float>(rect.left) * zoom)),
-                        static_cast<int32_t>(std::floor(static_cast<float>(rect.top) * zoom)),
-                        static_cast<int32_t>(std::ceil(static_cast<float>(rect.right) * zoom)),
-                        static_cast<int32_t>(std::ceil(static_cast<float>(rect.bottom) * zoom)));
+    const zCRect scaled(static_cast<int32_t>(std::floor(static_cast<float>(shown.left) * zoom)),
+                        static_cast<int32_t>(std::floor(static_cast<float>(shown.top) * zoom)),
+                        static_cast<int32_t>(std::ceil(static_cast<float>(shown.right) * zoom)),
+                        static_cast<int32_t>(std::ceil(static_cast<float>(shown.bottom) * zoom)));
     InvalidateViewRect(scaled, updateNow);
     CLayerBase* current = layerManager.GetLayer(layerManager.currentIndex);
     if (current && current->GetKind() == kLayerKindPaint) static_cast<CLayer*>(current)->ExtendContentRect(rect);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "framework/core/base/zCServiceSlot.h"
+
 class CCanvas;
 class CCanvasPort;
 class CToolBase;
@@ -29,6 +31,6 @@ public:
     virtual CCanvasPort* WindowView() = 0;
 };
 
-CCanvasHost* GetCanvasHost();
-// Installs the host (null removes it); returns the one replaced.
-CCanvasHost* SetCanvasHost(CCanvasHost* host);
+// The host in use, or null.
+extern zCServiceSlot<CCanvasHost> gCanvasHost;
+inline CCanvasHost* GetCanvasHost() { return gCanvasHost.Get(); }

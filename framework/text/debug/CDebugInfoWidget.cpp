@@ -70,7 +70,7 @@ public:
 
 CInspectorPanelMaker* InstallDebugPanel() {
     static DebugPanelMaker maker;
-    return SetInspectorPanelMaker(&maker);
+    return gInspectorPanelMaker.Install(&maker);
 }
 
 CDebugInfoWidget::CDebugInfoWidget() {

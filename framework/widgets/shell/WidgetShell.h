@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "framework/core/base/zCServiceSlot.h"
 #include "framework/core/math/zCPoint.h"
 
 class CWidget;
@@ -55,11 +56,9 @@ public:
     virtual int32_t IsHeartbeatEnabled() { return 0; }
 };
 
-// The installed shell, or null.
-CWidgetShell* GetWidgetShell();
-// Installs a shell (the application's, or a test's fake); null removes it. Returns the
-// shell replaced, so that whoever installs one for a while can put it back.
-CWidgetShell* SetWidgetShell(CWidgetShell* shell);
+// The installed shell (the application's, or a test's fake), or null.
+extern zCServiceSlot<CWidgetShell> gWidgetShell;
+inline CWidgetShell* GetWidgetShell() { return gWidgetShell.Get(); }
 
 // Shorthands on the installed shell that answer null or 0 without one.
 CWindowBase* GetCurrentWindow();

@@ -39,12 +39,7 @@ std::string Spans(const CCanvas& c) {
 // the root widget's messages are recorded.
 class CanvasDocumentTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        rootRestore_ = GetGlobalRootWidget();
-        SetGlobalRootWidget(&rootMessages);
-        ASSERT_EQ(canvas.Init(), kSuccess);
-    }
-    void TearDown() override { SetGlobalRootWidget(rootRestore_); }
+    void SetUp() override { ASSERT_EQ(canvas.Init(), kSuccess); }
 
     // A document of w x h with the view attached and nothing recorded yet.
     void Open(int32_t w, int32_t h) {
@@ -60,12 +55,12 @@ protected:
     CanvasWindow window;
     RecordingView& view = window.view;
     RecordingTarget backbone;
-    BackboneScope backboneScope{&backbone};
+    zCServiceScope<zCCmdTarget> backboneScope{gBackbone, &backbone};
     RecordingTarget rootMessages;
     CCanvas canvas;
 
 private:
-    zCCmdTarget* rootRestore_ = nullptr;
+    zCServiceScope<zCCmdTarget> rootInstalled_{gRootWidget, &rootMessages};
 };
 
 TEST_F(CanvasDocumentTest, InitGivesTheManagerItsCanvasAndSizesTheDefaultGrain) {
@@ -326,6 +321,18 @@ TEST_F(CanvasDocumentTest, RenderDirtyRendersWidensAndInvalidatesTheRectangle) {
     ASSERT_EQ(canvas.RenderDirty(odd, 0), kSuccess);
     ASSERT_EQ(view.invalidated.size(), 1u);
     EXPECT_EQ(Show(view.invalidated[0]), "(1,1,2,2)");
+
+    // A renderer that redraws a ring around the area has the ring shown too; the
+    // rectangle and the layer's content keep to the area.
+    canvas.zoom = 2.0f;
+    renderer.margin = 1;
+    view.invalidated.clear();
+    zCRect lit(10, 5, 19, 9);
+    ASSERT_EQ(canvas.RenderDirty(lit, 0), kSuccess);
+    EXPECT_EQ(Show(lit), "(10,5,20,10)");
+    ASSERT_EQ(view.invalidated.size(), 1u);
+    EXPECT_EQ(Show(view.invalidated[0]), "(18,8,42,22)");
+    renderer.margin = 0;
 
     renderer.answer = 5;
     view.invalidated.clear();

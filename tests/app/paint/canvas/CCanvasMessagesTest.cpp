@@ -75,19 +75,11 @@ public:
 
 protected:
     void SetUp() override {
-        rootRestore_ = GetGlobalRootWidget();
-        backboneRestore_ = GetGlobalBackbone();
-        SetGlobalRootWidget(&rootMessages);
-        SetGlobalBackbone(&backbone);
         ASSERT_EQ(canvas.Init(), kSuccess);
         backbone.canvas = &canvas;
         CProjectInfo info(100, 80, zCString(u"p"), zCString(u""), 0);
         ASSERT_EQ(canvas.HandleMessage(kMsgDocumentSetup, nullptr, Address(&info), 1), kSuccess);
         backbone.messages.clear();
-    }
-    void TearDown() override {
-        SetGlobalRootWidget(rootRestore_);
-        SetGlobalBackbone(backboneRestore_);
     }
 
     CLayer* Layer(int32_t index) { return static_cast<CLayer*>(canvas.layerManager.GetLayer(index)); }
@@ -100,8 +92,8 @@ protected:
     CCanvas canvas;
 
 private:
-    zCCmdTarget* rootRestore_ = nullptr;
-    zCCmdTarget* backboneRestore_ = nullptr;
+    zCServiceScope<zCCmdTarget> rootInstalled_{gRootWidget, &rootMessages};
+    zCServiceScope<zCCmdTarget> backboneInstalled_{gBackbone, &backbone};
 };
 
 TEST_F(CanvasMessagesTest, DocumentSetupAttachesTheView) {
@@ -445,7 +437,7 @@ TEST_F(TracingFilesTest, ExportKeepsTransparencyOnlyForTypesWithAlpha) {
     InitGammaTables();
     CKV3Renderer renderer;
     renderer.lighting = 0;
-    CCanvasRenderer* previous = SetCanvasRenderer(&renderer);
+    zCServiceScope<CCanvasRenderer> installed(gCanvasRenderer, &renderer);
     CLayer* layer = Layer(0);
     layer->SetPaperAmount(0.0f);
     layer->SetPaperColour(0xFFFFFFFF);
@@ -478,7 +470,6 @@ TEST_F(TracingFilesTest, ExportKeepsTransparencyOnlyForTypesWithAlpha) {
         EXPECT_EQ(layer->GetOpacity(), 1.0f);
         EXPECT_EQ(CImNav(canvas.displayImage, nullptr).At(50, 50) >> 24, 255u);
     }
-    SetCanvasRenderer(previous);
 }
 
 TEST_F(TracingFilesTest, ExportOfAnOpaquePaintingWritesTheDisplayWithoutRendering) {

@@ -121,7 +121,7 @@ TEST_F(CanvasViewTest, CanvasToViewPlacesWorkedPoints) {
 
 TEST_F(CanvasViewTest, NextZoomStepsThroughTheLevels) {
     RecordingTarget backbone;
-    BackboneScope scope(&backbone);
+    zCServiceScope<zCCmdTarget> scope(gBackbone, &backbone);
     float sent = 0;
     backbone.onMessage = [&](uint32_t id, int64_t param) {
         if (id == kMsgSetZoom) sent = *reinterpret_cast<float*>(static_cast<intptr_t>(param));
@@ -487,9 +487,10 @@ TEST_F(CanvasViewTest, AViewGoingFirstLeavesTheCanvasWithoutAView) {
 TEST_F(CanvasViewTest, SetViewFailures) {
     {
         CCanvas lonely;
-        CCanvasHost* installed = SetCanvasHost(nullptr);
-        EXPECT_EQ(lonely.SetView(nullptr), kBadParameter) << "no canvas host";
-        SetCanvasHost(installed);
+        {
+            zCServiceScope<CCanvasHost> noHost(gCanvasHost, nullptr);
+            EXPECT_EQ(lonely.SetView(nullptr), kBadParameter) << "no canvas host";
+        }
         window.host.view = nullptr;
         EXPECT_EQ(lonely.SetView(nullptr), kBadParameter) << "no view in the window";
         window.host.view = &view;
@@ -506,7 +507,7 @@ TEST_F(CanvasViewTest, SetViewFailures) {
 TEST_F(CanvasViewTest, SetViewAgainFitsThePage) {
     Attach(zCRect(5, 5, 205, 105));
     RecordingTarget backbone;
-    BackboneScope scope(&backbone);
+    zCServiceScope<zCCmdTarget> scope(gBackbone, &backbone);
     zCPoint origin;
     float fit = 0;
     backbone.onMessage = [&](uint32_t id, int64_t param) {
