@@ -66,7 +66,7 @@ public:
     // kMsgPaperSettings: PaperSettings with the parameter as the record and the set
     // flag; 0 for every other message.
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
-    // The map takes the new size, its paint scaled or moved as the record says.
+    // The map takes the new size, its paint scaled to it or moved by the offset.
     zResult Resize(const CLayerResize& size) override;
     int32_t GetWidth() const override { return cells.Width(); }
     int32_t GetHeight() const override { return cells.Height(); }
