@@ -13,8 +13,9 @@ class CCanvas;
 // Tool ids in the order the application creates its tools; the smudge tool has no
 // entry, being the palette knife's third mode.
 inline constexpr int32_t kToolCreationOrder[] = {
-    kToolOilBrush,  kToolPencil, kToolCrayon, kToolChalk, kToolInkPen,  kToolPaletteKnife, kToolEraser,     kToolGlitter,
-    kToolPaintTube, kToolMove,   kToolRotate, kToolZoom,  kToolSampler, kToolAirbrush,     kToolPaintRoller,
+    kToolOilBrush,     kToolPencil, kToolCrayon,  kToolChalk,     kToolInkPen,
+    kToolPaletteKnife, kToolEraser, kToolGlitter, kToolPaintTube, kToolMove,
+    kToolRotate,       kToolZoom,   kToolSampler, kToolAirbrush,  kToolPaintRoller,
 };
 
 // A new, activated tool of the class for the id; null for the smudge tool and any id

@@ -33,8 +33,8 @@ public:
         return Call("end", [&] { return TestTool::EndStroke(canvas, target, sample); });
     }
 
-    std::string calls;           // "begin continue ..." as called
-    bool alwaysInside = true;    // every call saw the stroke flag set and the undo step open
+    std::string calls;         // "begin continue ..." as called
+    bool alwaysInside = true;  // every call saw the stroke flag set and the undo step open
 
 private:
     template <typename F>
