@@ -382,13 +382,17 @@ public:
         buttonDown = 1;
         zResult r = input.Press(tool, samples.front());
         if (input.Target()) lastTarget = *input.Target();
+        // The pen's button stays down while samples remain.
         size_t next = 1;
+        const auto held = [&] {
+            buttonDown = next < samples.size() ? 1 : 0;
+            return buttonDown != 0;
+        };
         if (r == kSuccess)
-            r = RunWhileHeld([&] { return next < samples.size(); }, [&] { IdlePass(); }, [] { return true; },
-                             [&] {
-                                 clock.AdvanceMilliseconds(sampleMs);
-                                 return input.Drag(samples[next++]);
-                             });
+            r = RunWhileHeld(held, [&] { IdlePass(); }, [] { return true; }, [&] {
+                clock.AdvanceMilliseconds(sampleMs);
+                return input.Drag(samples[next++]);
+            });
         buttonDown = 0;
         if (r == kSuccess) r = input.Release(samples.back());
         return r;
