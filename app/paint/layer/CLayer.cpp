@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/paint/layer/GrainImageShare.h"
 #include "app/paint/layer/GrainSample.h"
 #include "app/paint/layer/LayerBlend.h"
 #include "app/paint/map/CPaintCellNav.h"
@@ -68,7 +67,9 @@ CLayer::CLayer() {
     grainName = zCString(u"");
 }
 
-CLayer::~CLayer() { ReleaseGrainImage(grainImage); }
+CLayer::~CLayer() {
+    if (grainImage) grainImage->Release();
+}
 
 int32_t CLayer::HandleMessage(uint32_t id, zCCmdTarget* /*sender*/, int64_t param, int32_t set) {
     if (id != kMsgPaperSettings) return 0;
@@ -128,10 +129,10 @@ zResult CLayer::SetGrainImage(CImage8* image) {
     // Naming the image the layer already holds changes nothing (releasing it first
     // could delete it).
     if (image == grainImage) return kSuccess;
-    if (zResult result = RetainGrainImage(image)) return result;
+    if (image) image->Retain();
     CImage8* previous = grainImage;
     grainImage = image;
-    ReleaseGrainImage(previous);
+    if (previous) previous->Release();
     if (image && image->held == 0) {
         SendToBackbone(kMsgGrainImageTaken, this, static_cast<int64_t>(reinterpret_cast<intptr_t>(image)));
     }
