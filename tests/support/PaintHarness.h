@@ -219,9 +219,6 @@ public:
     // every tool created and activated, the renderer installed unless `render` is 0.
     PaintHarness(int32_t width, int32_t height, int32_t paintLayers = 1, int32_t render = 1)
         : backbone_(this), previousHost_(SetToolHost(this)), previousCanvasHost_(SetCanvasHost(this)) {
-        BuildFalloffTable();
-        BuildGammaTables(gGammaTables, kPaintGamma);
-        InitSinCosTable();
         previousRoot_ = GetGlobalRootWidget();
         SetGlobalRootWidget(&root);
         previousRenderer_ = GetCanvasRenderer();

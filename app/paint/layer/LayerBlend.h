@@ -11,9 +11,10 @@
 //      (256 - destination alpha) / 256;
 //   5. the current over-base lays B onto the destination.
 //
-// The selection is process-wide and unguarded: one event-loop thread selects and then
-// blends a layer's pixels before the next selection. It is chosen once per layer and
-// row, so the per-pixel cost is one indirect call.
+// A selection is a value: each drawing pass resolves its own once per layer and row
+// and hands it to its row loops, so a thumbnail drawn inside a canvas render, a second
+// canvas or a worker thread never sees another's choice. The per-pixel cost is one
+// indirect call.
 
 #include <algorithm>
 #include <cstdint>
@@ -21,8 +22,10 @@
 #include "framework/imaging/pixel/CGammaTables.h"
 #include "framework/imaging/pixel/CPixel.h"
 
-// (result, destination, source, gamma tables); result may be the destination.
-using LayerBlendFn = void (*)(CPixel& result, CPixel dst, CPixel src, const CGammaTables& tables);
+// (result, destination, source, gamma tables, dissolve seed); result may be the
+// destination. Only dissolve reads the seed; row loops pass (seed row + x) always.
+using LayerBlendFn = void (*)(CPixel& result, CPixel dst, CPixel src, const CGammaTables& tables,
+                              uint32_t seed);
 // (base, value, weight) on 16-bit paint amounts held in ints.
 using HeightCombineFn = int32_t (*)(int32_t base, int32_t value, int32_t weight);
 
@@ -61,28 +64,34 @@ enum : int32_t {
 // light with an opaque result; Porter-Duff over in linear light with both alphas.
 enum : int32_t { kOverBaseCopy = 0, kOverBaseOpaque = 1, kOverBaseFull = 2 };
 
-// The current selection. dissolveSeed is set by the row loops before every dissolved
-// pixel, to (seed row + x).
-struct LayerBlendState {
+// The over-base itself as a blend function: what modes 0 and 26 draw with.
+template <int32_t Over>
+void OverBaseBlend(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t /*seed*/) {
+    if constexpr (Over == kOverBaseCopy) {
+        ReplacePixelTo(r, d, s, t);
+    } else if constexpr (Over == kOverBaseOpaque) {
+        GammaBlendIntoOpaqueTo(r, d, s, t);
+    } else {
+        GammaBlendPixelOverTo(r, d, s, t);
+    }
+}
+
+// One layer's blend: the over-base and the function that applies the mode with it.
+// plain: the function is the over-base itself, so a loop may lay pixels on with the
+// over-base directly.
+struct LayerBlendSelection {
     int32_t overBaseNumber = kOverBaseFull;
     CompositeStepFn overBase = GammaBlendPixelOverTo;
-    LayerBlendFn blend = GammaBlendPixelOverTo;
-    HeightCombineFn heightCombine = nullptr;
-    uint32_t dissolveSeed = 0;
+    LayerBlendFn blend = OverBaseBlend<kOverBaseFull>;
+    bool plain = true;
 };
-extern LayerBlendState gLayerBlend;
 
-// Over-base from overBase (0..2; any other number keeps the current one), then the
-// blend function: the mode's for 1..25, the over-base named by overBase for 0, 26 and
-// unknown modes (kept as it is when overBase is outside 0..2 too).
-void SelectLayerBlend(int32_t mode, int32_t overBase);
+// The selection for a mode: the over-base from overBase (0..2; any other number keeps
+// current's), then the blend function: the mode's for 1..25, the over-base named by
+// overBase for 0, 26 and unknown modes (current's when overBase is outside 0..2 too).
+LayerBlendSelection SelectLayerBlend(int32_t mode, int32_t overBase, const LayerBlendSelection& current = {});
 // 1 linear mix, 2 sum, anything else the maximum.
-void SelectHeightCombine(int32_t mode);
-
-// The current selection applied to one pixel.
-inline void BlendLayerPixel(CPixel& result, CPixel dst, CPixel src) {
-    gLayerBlend.blend(result, dst, src, gGammaTables);
-}
+HeightCombineFn SelectHeightCombine(int32_t mode);
 
 // The per-pixel seed of a row: width x row + layerIndex x 0x9E3779B9, modulo 2^32.
 inline uint32_t DissolveSeedRow(int32_t width, int32_t row, int32_t layerIndex) {
@@ -109,30 +118,31 @@ inline CPixel ScalePixelAlpha(CPixel c, int32_t op) {
     return (c & 0x00FFFFFFu) | (alpha << 24);
 }
 
-// The blend functions, each the common frame with its mode's rule and the over-base
-// current at the call. Dissolve never calls the over-base.
-void BlendDarken(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendLighten(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendHue(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendSaturation(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendColour(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendLuminosity(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendMultiply(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendScreen(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendDissolve(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendOverlay(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendHardLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendSoftLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendDifference(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendExclusion(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendColourDodge(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendColourBurn(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendLinearBurn(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendLinearDodge(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendVividLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendLinearLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendPinLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendHardMix(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+// The blend functions by name, each the common frame with its mode's rule laid on
+// with the full over-base, as layers are drawn; other over-bases come through
+// SelectLayerBlend. Dissolve never calls the over-base.
+void BlendDarken(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendLighten(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendHue(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendSaturation(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendColour(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendLuminosity(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendMultiply(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendScreen(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendDissolve(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendOverlay(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendHardLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendSoftLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendDifference(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendExclusion(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendColourDodge(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendColourBurn(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendLinearBurn(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendLinearDodge(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendVividLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendLinearLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendPinLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+void BlendHardMix(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
 
 // The height-combine functions; inline so that row loops can call them directly.
 inline int32_t HeightCombineMax(int32_t base, int32_t value, int32_t /*weight*/) {

@@ -337,7 +337,6 @@ TEST_F(CanvasMessagesTest, ToolChangeAppliesAPendingTransformUnlessATransformToo
 TEST_F(CanvasMessagesTest, TracingImageToLayerPaintsAndRefreshes) {
     Send(kMsgTracingToLayer, 0);
     EXPECT_TRUE(backbone.messages.empty());
-    InitGammaTables();
     auto* image = new CImage(10, 8);
     CImNav(image, nullptr).Fill(0xFF00FF00);
     Send(kMsgSetTracingImage, Address(image));
@@ -453,7 +452,6 @@ TEST_F(TracingFilesTest, LoadTracingImageTakesAnImageFileAndKeepsThePreviousOnFa
 }
 
 TEST_F(TracingFilesTest, ExportKeepsTransparencyOnlyForTypesWithAlpha) {
-    InitGammaTables();
     CKV3Renderer renderer;
     renderer.lighting = 0;
     CCanvasRenderer* previous = SetCanvasRenderer(&renderer);

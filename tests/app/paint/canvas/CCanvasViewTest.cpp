@@ -39,7 +39,6 @@ bool RegionHas(const CRegion& region, float x, float y) {
 class CanvasViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitSinCosTable();
         root.bounds = zCRect(0, 0, 400, 300);
         root.outerBounds = root.bounds;
         root.visible = 1;

@@ -21,7 +21,6 @@ struct Law {
     FakeToolHost host;
     Tool tool;
     Law(float pressure, int32_t grainMax) {
-        BuildGammaTables(gGammaTables, kPaintGamma);
         host.colour = 0xFF102030;
         for (int32_t i = 0; i < kCurvePoints; ++i) tool.curves[i * 2] = 1;
         for (int32_t i = 0; i < kBrushLoadCells; ++i) {
@@ -105,7 +104,6 @@ TEST(ChalkLaw, DepositsWithARandomGloss) {
 
 TEST(Crayon, StrokeStartKeepsATintOfTheOldTip) {
     FakeToolHost host;
-    BuildGammaTables(gGammaTables, kPaintGamma);
     host.colour = 0xFF0000FF;
     CCrayonNew crayon;
     for (CWidePaintCell& c : crayon.currentTrack.load) c = CWidePaintCell{0xFFFF0000, 1234, 0, 200};
@@ -121,7 +119,6 @@ TEST(Crayon, StrokeStartKeepsATintOfTheOldTip) {
 
 TEST(Crayon, PickUpMixesTheCanvasIntoTheLoad) {
     FakeToolHost host;
-    BuildGammaTables(gGammaTables, kPaintGamma);
     host.colour = 0xFF000000;
     CCrayonNew crayon;
     crayon.currentTrack.sample.pressure = 0;

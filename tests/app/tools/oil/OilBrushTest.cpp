@@ -20,7 +20,6 @@ struct Law {
     FakeToolHost host;
     COilPaintNew tool;
     Law(uint32_t paint, uint32_t amount) {
-        BuildGammaTables(gGammaTables, kPaintGamma);
         for (int32_t i = 0; i < kCurvePoints; ++i) tool.curves[i * 2] = 1;
         for (int32_t i = 0; i < kBrushLoadCells; ++i) {
             tool.previousTrack.load[i] = CWidePaintCell{paint, amount, 250, 10};
@@ -77,7 +76,6 @@ TEST(OilLaw, LoadedEmptyWetAndDryBrushes) {
 
 TEST(OilBrush, PicksUpWetPaintAndSpendsItsReserve) {
     FakeToolHost host;
-    BuildGammaTables(gGammaTables, kPaintGamma);
     COilPaintNew tool;
     tool.loading = 0;
     tool.currentTrack.sample.pressure = 1;

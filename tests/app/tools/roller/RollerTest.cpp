@@ -22,7 +22,6 @@ using tooltest::Cell;
 struct Roll {
     CPaintRoller tool;
     explicit Roll(float pressure) {
-        BuildGammaTables(gGammaTables, kPaintGamma);
         for (int32_t i = 0; i < kCurvePoints; ++i) tool.curves[i * 2] = 1;
         for (int32_t i = 0; i < kBrushLoadCells; ++i) {
             tool.previousTrack.load[i] = CWidePaintCell{0xFF102030, 100, 250, 10};
@@ -67,7 +66,6 @@ TEST(RollerLaw, PressesAndLays) {
 }
 
 TEST(Roller, PicksUpBeforeEachDab) {
-    BuildGammaTables(gGammaTables, kPaintGamma);
     const struct {
         const char* name;
         bool offCanvas;
@@ -111,7 +109,6 @@ TEST(Roller, PicksUpBeforeEachDab) {
 
 TEST(Roller, StrokeStartReinksAFifthAndDrawsItsAmounts) {
     FakeToolHost host;
-    BuildGammaTables(gGammaTables, kPaintGamma);
     host.colour = 0xFF0000FF;
     host.sheen = 0.2f;
     const struct {
@@ -210,8 +207,6 @@ std::vector<CPaintCell> Cells(CPaintCellMap& map) {
 }
 
 TEST(Roller, StrokesReplayExactly) {
-    BuildFalloffTable();
-    BuildGammaTables(gGammaTables, kPaintGamma);
     host::FakeClock clock(1000000);
     FakeToolHost host;
     host.colour = 0xFF30A040;

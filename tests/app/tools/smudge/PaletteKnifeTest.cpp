@@ -21,7 +21,6 @@ using tooltest::Cell;
 struct Blade {
     CPaletteKnifeNew tool;
     explicit Blade(uint32_t deposit) {
-        BuildGammaTables(gGammaTables, kPaintGamma);
         for (int32_t i = 0; i < kCurvePoints; ++i) tool.curves[i * 2] = 1;
         for (int32_t i = 0; i < kBrushLoadCells; ++i) {
             tool.previousTrack.load[i] = CWidePaintCell{0xFF102030, deposit, 250, 10};
@@ -65,7 +64,6 @@ TEST(PaletteKnifeLaw, ScrapesWetPaintAndLaysItFlat) {
 }
 
 TEST(PaletteKnife, PicksUpWetPaintAndALittleDryPaint) {
-    BuildGammaTables(gGammaTables, kPaintGamma);
     const struct {
         const char* name;
         bool offCanvas;
@@ -202,8 +200,6 @@ std::vector<CPaintCell> KnifeStroke(int32_t mode, host::FakeClock& clock, const 
 }
 
 TEST(PaletteKnife, StrokesReplayInEveryMode) {
-    BuildFalloffTable();
-    BuildGammaTables(gGammaTables, kPaintGamma);
     host::FakeClock clock(1000000);
     std::vector<CStrokeSample> curve;
     for (int32_t i = 0; i < 40; ++i) {
