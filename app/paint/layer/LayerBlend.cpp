@@ -227,11 +227,6 @@ LayerBlendFn ModeFunction(int32_t mode, int32_t over) {
     }
 }
 
-// The named function of a mode, laid on with the full over-base.
-void CallMode(int32_t mode, CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    kModeTable<kOverBaseFull>[mode](r, d, s, t, seed);
-}
-
 }  // namespace
 
 LayerBlendSelection SelectLayerBlend(int32_t mode, int32_t overBase, const LayerBlendSelection& current) {
@@ -259,69 +254,25 @@ HeightCombineFn SelectHeightCombine(int32_t mode) {
     }
 }
 
-void BlendDarken(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(1, r, d, s, t, seed);
-}
-void BlendLighten(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(2, r, d, s, t, seed);
-}
-void BlendHue(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(3, r, d, s, t, seed);
-}
-void BlendSaturation(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(4, r, d, s, t, seed);
-}
-void BlendColour(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(5, r, d, s, t, seed);
-}
-void BlendLuminosity(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(6, r, d, s, t, seed);
-}
-void BlendMultiply(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(7, r, d, s, t, seed);
-}
-void BlendScreen(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(8, r, d, s, t, seed);
-}
-void BlendDissolve(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(9, r, d, s, t, seed);
-}
-void BlendOverlay(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(10, r, d, s, t, seed);
-}
-void BlendHardLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(11, r, d, s, t, seed);
-}
-void BlendSoftLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(12, r, d, s, t, seed);
-}
-void BlendDifference(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(13, r, d, s, t, seed);
-}
-void BlendExclusion(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(14, r, d, s, t, seed);
-}
-void BlendColourDodge(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(15, r, d, s, t, seed);
-}
-void BlendColourBurn(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(16, r, d, s, t, seed);
-}
-void BlendLinearBurn(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(17, r, d, s, t, seed);
-}
-void BlendLinearDodge(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(18, r, d, s, t, seed);
-}
-void BlendVividLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(19, r, d, s, t, seed);
-}
-void BlendLinearLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(20, r, d, s, t, seed);
-}
-void BlendPinLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(21, r, d, s, t, seed);
-}
-void BlendHardMix(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed) {
-    CallMode(22, r, d, s, t, seed);
-}
+const LayerBlendFn BlendDarken = kModeTable<kOverBaseFull>[kLayerBlendDarken];
+const LayerBlendFn BlendLighten = kModeTable<kOverBaseFull>[kLayerBlendLighten];
+const LayerBlendFn BlendHue = kModeTable<kOverBaseFull>[kLayerBlendHue];
+const LayerBlendFn BlendSaturation = kModeTable<kOverBaseFull>[kLayerBlendSaturation];
+const LayerBlendFn BlendColour = kModeTable<kOverBaseFull>[kLayerBlendColour];
+const LayerBlendFn BlendLuminosity = kModeTable<kOverBaseFull>[kLayerBlendLuminosity];
+const LayerBlendFn BlendMultiply = kModeTable<kOverBaseFull>[kLayerBlendMultiply];
+const LayerBlendFn BlendScreen = kModeTable<kOverBaseFull>[kLayerBlendScreen];
+const LayerBlendFn BlendDissolve = kModeTable<kOverBaseFull>[kLayerBlendDissolve];
+const LayerBlendFn BlendOverlay = kModeTable<kOverBaseFull>[kLayerBlendOverlay];
+const LayerBlendFn BlendHardLight = kModeTable<kOverBaseFull>[kLayerBlendHardLight];
+const LayerBlendFn BlendSoftLight = kModeTable<kOverBaseFull>[kLayerBlendSoftLight];
+const LayerBlendFn BlendDifference = kModeTable<kOverBaseFull>[kLayerBlendDifference];
+const LayerBlendFn BlendExclusion = kModeTable<kOverBaseFull>[kLayerBlendExclusion];
+const LayerBlendFn BlendColourDodge = kModeTable<kOverBaseFull>[kLayerBlendColourDodge];
+const LayerBlendFn BlendColourBurn = kModeTable<kOverBaseFull>[kLayerBlendColourBurn];
+const LayerBlendFn BlendLinearBurn = kModeTable<kOverBaseFull>[kLayerBlendLinearBurn];
+const LayerBlendFn BlendLinearDodge = kModeTable<kOverBaseFull>[kLayerBlendLinearDodge];
+const LayerBlendFn BlendVividLight = kModeTable<kOverBaseFull>[kLayerBlendVividLight];
+const LayerBlendFn BlendLinearLight = kModeTable<kOverBaseFull>[kLayerBlendLinearLight];
+const LayerBlendFn BlendPinLight = kModeTable<kOverBaseFull>[kLayerBlendPinLight];
+const LayerBlendFn BlendHardMix = kModeTable<kOverBaseFull>[kLayerBlendHardMix];

@@ -64,9 +64,10 @@ enum : int32_t {
 // light with an opaque result; Porter-Duff over in linear light with both alphas.
 enum : int32_t { kOverBaseCopy = 0, kOverBaseOpaque = 1, kOverBaseFull = 2 };
 
-// The over-base itself as a blend function: what modes 0 and 26 draw with.
+// The over-base itself as a blend function: what modes 0 and 26 draw with. Inline, so
+// that the mode functions lay their result on without a further call.
 template <int32_t Over>
-void OverBaseBlend(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t /*seed*/) {
+inline void OverBaseBlend(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t /*seed*/) {
     if constexpr (Over == kOverBaseCopy) {
         ReplacePixelTo(r, d, s, t);
     } else if constexpr (Over == kOverBaseOpaque) {
@@ -118,31 +119,31 @@ inline CPixel ScalePixelAlpha(CPixel c, int32_t op) {
     return (c & 0x00FFFFFFu) | (alpha << 24);
 }
 
-// The blend functions by name, each the common frame with its mode's rule laid on
-// with the full over-base, as layers are drawn; other over-bases come through
-// SelectLayerBlend. Dissolve never calls the over-base.
-void BlendDarken(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendLighten(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendHue(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendSaturation(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendColour(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendLuminosity(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendMultiply(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendScreen(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendDissolve(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendOverlay(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendHardLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendSoftLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendDifference(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendExclusion(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendColourDodge(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendColourBurn(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendLinearBurn(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendLinearDodge(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendVividLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendLinearLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendPinLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
-void BlendHardMix(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t seed);
+// The blend functions by name: the mode table's entries for the full over-base, with
+// which layers are drawn, each the common frame with its mode's rule; other over-bases
+// come through SelectLayerBlend. Dissolve never calls the over-base.
+extern const LayerBlendFn BlendDarken;
+extern const LayerBlendFn BlendLighten;
+extern const LayerBlendFn BlendHue;
+extern const LayerBlendFn BlendSaturation;
+extern const LayerBlendFn BlendColour;
+extern const LayerBlendFn BlendLuminosity;
+extern const LayerBlendFn BlendMultiply;
+extern const LayerBlendFn BlendScreen;
+extern const LayerBlendFn BlendDissolve;
+extern const LayerBlendFn BlendOverlay;
+extern const LayerBlendFn BlendHardLight;
+extern const LayerBlendFn BlendSoftLight;
+extern const LayerBlendFn BlendDifference;
+extern const LayerBlendFn BlendExclusion;
+extern const LayerBlendFn BlendColourDodge;
+extern const LayerBlendFn BlendColourBurn;
+extern const LayerBlendFn BlendLinearBurn;
+extern const LayerBlendFn BlendLinearDodge;
+extern const LayerBlendFn BlendVividLight;
+extern const LayerBlendFn BlendLinearLight;
+extern const LayerBlendFn BlendPinLight;
+extern const LayerBlendFn BlendHardMix;
 
 // The height-combine functions; inline so that row loops can call them directly.
 inline int32_t HeightCombineMax(int32_t base, int32_t value, int32_t /*weight*/) {

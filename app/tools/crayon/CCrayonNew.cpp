@@ -88,11 +88,11 @@ void CCrayonNew::OnPickUpCell(const CPaintCell* cell, CWidePaintCell& E, int32_t
     }
     const int32_t m = std::clamp(RoundHalfAway(powScale * curves[index * 2]), 3, 255);
     const CPixel current = GetCurrentColour();
+    const CGammaTables& tables = PaintGammaTables();
     CPixel c = E.colour;
     GammaBlendPixelOver(c, WithAlpha(cell->colour, ((cell->colour >> 24) * static_cast<uint32_t>(k + 1)) >> 8),
-                        PaintGammaTables());
-    GammaBlendPixelOver(c, WithAlpha(current, ((current >> 24) * static_cast<uint32_t>(m + 1)) >> 8),
-                        PaintGammaTables());
+                        tables);
+    GammaBlendPixelOver(c, WithAlpha(current, ((current >> 24) * static_cast<uint32_t>(m + 1)) >> 8), tables);
     E.colour = c;
     const int32_t sh = RoundHalfAway(GetCurrentSheen() * 255);
     E.sheen = MoveByte(E.sheen, sh, m + 1);
