@@ -9,7 +9,7 @@
 //   3. B = the mode's rule per channel, with the source's alpha;
 //   4. a destination alpha below 255 moves B's colour toward the source's by
 //      (256 - destination alpha) / 256;
-//   5. the current over-base lays B onto the destination.
+//   5. the selection's over-base lays B onto the destination.
 //
 // A selection is a value: each drawing pass resolves its own once per layer and row
 // and hands it to its row loops, so a thumbnail drawn inside a canvas render, a second
