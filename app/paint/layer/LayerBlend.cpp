@@ -214,8 +214,6 @@ constexpr LayerBlendFn kModeTable[26] = {
     Frame<ChannelRule<MultiplyRule>, Over>,
 };
 
-constexpr CompositeStepFn kOverBases[3] = {ReplacePixelTo, GammaBlendIntoOpaqueTo,
-                                           GammaBlendPixelOverTo};
 constexpr LayerBlendFn kOverBaseBlends[3] = {OverBaseBlend<kOverBaseCopy>, OverBaseBlend<kOverBaseOpaque>,
                                              OverBaseBlend<kOverBaseFull>};
 
@@ -232,10 +230,7 @@ LayerBlendFn ModeFunction(int32_t mode, int32_t over) {
 LayerBlendSelection SelectLayerBlend(int32_t mode, int32_t overBase, const LayerBlendSelection& current) {
     LayerBlendSelection selection = current;
     const bool knownOverBase = overBase >= kOverBaseCopy && overBase <= kOverBaseFull;
-    if (knownOverBase) {
-        selection.overBaseNumber = overBase;
-        selection.overBase = kOverBases[overBase];
-    }
+    if (knownOverBase) selection.overBaseNumber = overBase;
     if (mode >= kLayerBlendDarken && mode <= kLayerBlendMultiply2) {
         selection.blend = ModeFunction(mode, selection.overBaseNumber);
         selection.plain = false;

@@ -77,12 +77,11 @@ inline void OverBaseBlend(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, 
     }
 }
 
-// One layer's blend: the over-base and the function that applies the mode with it.
-// plain: the function is the over-base itself, so a loop may lay pixels on with the
-// over-base directly.
+// One layer's blend: the over-base number and the function that applies the mode with
+// that over-base (dissolve's keep-or-drop rule included). plain: the function is the
+// over-base itself, so a loop may lay pixels on with the over-base directly.
 struct LayerBlendSelection {
     int32_t overBaseNumber = kOverBaseFull;
-    CompositeStepFn overBase = GammaBlendPixelOverTo;
     LayerBlendFn blend = OverBaseBlend<kOverBaseFull>;
     bool plain = true;
 };
