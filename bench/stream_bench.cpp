@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -69,3 +70,32 @@ static void BM_MemcpyReadU32(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * n * 4);
 }
 BENCHMARK(BM_MemcpyReadU32)->Arg(65536);
+
+// 100 MB written into a memory stream in pieces of the given size, beside one memcpy of
+// the same bytes in the same iteration. The reported time is the stream's; vs_memcpy
+// gives stream / memcpy.
+static void BM_MemFileWrite100MB(benchmark::State& state) {
+    constexpr size_t kTotal = size_t(100) << 20;
+    const int32_t piece = int32_t(state.range(0));
+    std::vector<uint8_t> from(kTotal, 1), to(kTotal);
+    double streamSeconds = 0, copySeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            zCMemFile s;
+            for (size_t at = 0; at < kTotal; at += size_t(piece)) s.WriteBytes(from.data() + at, piece);
+            benchmark::DoNotOptimize(s.GetSize());
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), from.data(), kTotal);
+        benchmark::DoNotOptimize(to.data());
+        const auto t2 = std::chrono::steady_clock::now();
+        const double mine = std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(mine);
+        streamSeconds += mine;
+        copySeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["vs_memcpy"] = streamSeconds / copySeconds;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
+}
+BENCHMARK(BM_MemFileWrite100MB)->Arg(4096)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -179,7 +179,7 @@ void BM_Stroke(benchmark::State& state) {
         harness->SetGrain(256, 256, [&grain](int32_t x, int32_t y) { return grain.At(x, y); });
         harness->SetColour(0xFF3060C0);
         // Undo is left out on both kinds of row, so the difference is the rendering.
-        SetPaintUndo(nullptr);
+        gPaintUndo.Install(nullptr);
     }
     CStrokeCanvas* canvas = render ? static_cast<CStrokeCanvas*>(&harness->canvas) : &plain;
     int64_t dabs = 0, cells = 0, continues = 0;

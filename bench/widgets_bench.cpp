@@ -87,7 +87,6 @@ struct Scene {
     CBackdrop root;
 
     Scene() {
-        previous = SetWidgetShell(&shell);
         root.window = shell.Window();
         root.SetSize(kWidth, kHeight, 0);
         root.EnablePresent();
@@ -104,8 +103,8 @@ struct Scene {
         }
         root.Present();
     }
-    ~Scene() { SetWidgetShell(previous); }
-    CWidgetShell* previous = nullptr;
+    // Last, so the root is made before the shell is installed and goes after it.
+    zCServiceScope<CWidgetShell> installed{gWidgetShell, &shell};
 };
 
 void Run(benchmark::State& state, const zCRect& dirty) {

@@ -1,6 +1,6 @@
 #include "framework/FileIO/zAppFolders.h"
 
-zCAppFolders* gAppFolders = nullptr;
+constinit zCServiceSlot<zCAppFolders> gAppFolders;
 
 zResult GetAppContentsPath(zCString& out) {
     out.Assign(gAppFolders ? gAppFolders->GetContentsPath() : zCString(u""));

@@ -5,6 +5,7 @@
 // installing itself here; until it does, both are empty and a relative path resolves to
 // its relative text alone.
 
+#include "framework/core/base/zCServiceSlot.h"
 #include "framework/core/base/zResult.h"
 #include "framework/core/text/zCString.h"
 
@@ -18,7 +19,7 @@ public:
 };
 
 // The installed supplier, or null.
-extern zCAppFolders* gAppFolders;
+extern zCServiceSlot<zCAppFolders> gAppFolders;
 
 // out = the contents folder text; 0.
 zResult GetAppContentsPath(zCString& out);

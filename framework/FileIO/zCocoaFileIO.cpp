@@ -45,6 +45,25 @@ bool Occupied(const fs::path& path) {
     return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
 }
 
+// The absolute path with the links on its existing part resolved and no final separator.
+fs::path Resolved(const fs::path& path) {
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(path, error);
+    if (error) resolved = fs::absolute(path, error).lexically_normal();
+    if (resolved.filename().empty() && resolved.has_relative_path()) resolved = resolved.parent_path();
+    return resolved;
+}
+
+// The path is the folder or lies beneath it.
+bool Inside(const fs::path& folder, const fs::path& path) {
+    const fs::path outer = Resolved(folder), inner = Resolved(path);
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (i == inner.end() || *i != *o) return false;
+    }
+    return true;
+}
+
 bool CopyTree(const fs::path& source, const fs::path& target) {
     std::error_code error;
     fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
@@ -75,7 +94,16 @@ int32_t CocoaCopyPath(const char16_t* source, int32_t sourceCount, const char16_
     fs::path from, to;
     if (!SystemPath(source, sourceCount, &from) || !SystemPath(target, targetCount, &to)) return 0;
     if (Occupied(to) || !Exists(from)) return 0;
+    // A folder copied into itself would copy its own copy without end.
+    if (Inside(from, to)) return 0;
     return CopyTree(from, to) ? 1 : 0;
+}
+
+int32_t CocoaPathInside(const char16_t* folder, int32_t folderCount, const char16_t* path, int32_t pathCount) {
+    fs::path outer, inner;
+    if (!SystemPath(folder, folderCount, &outer) || !SystemPath(path, pathCount, &inner)) return 0;
+    if (folderCount == 0 || pathCount == 0) return 0;
+    return Inside(outer, inner) ? 1 : 0;
 }
 
 int32_t CocoaCreateDirectory(const char16_t* path, int32_t count) {

@@ -21,11 +21,15 @@
 // Nothing to load on this system; answers 1.
 int32_t LoadCocoa();
 
-// Copies a file or a folder tree. 0 when the source is missing, or when the target
-// exists (with failIfExists set, and also without it: an existing target is never
-// replaced or merged into).
+// Copies a file or a folder tree. 0 when the source is missing, when the target lies
+// inside the source folder (nothing is written), or when the target exists (with
+// failIfExists set, and also without it: an existing target is never replaced or
+// merged into).
 int32_t CocoaCopyPath(const char16_t* source, int32_t sourceCount, const char16_t* target, int32_t targetCount,
                       bool failIfExists);
+// 1 when the path is the folder itself or lies beneath it, once the links on the way to
+// each are followed; the path need not exist.
+int32_t CocoaPathInside(const char16_t* folder, int32_t folderCount, const char16_t* path, int32_t pathCount);
 // Makes one folder (its parent must exist). 1 when something already has the path.
 int32_t CocoaCreateDirectory(const char16_t* path, int32_t count);
 // Removes a file, a link or a whole folder tree. 1 when nothing has the path.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framework/FileIO/zCFileDlg.h"
+#include "framework/FileIO/zCocoaFileIO.h"
 #include "framework/FileIO/zFileOperations.h"
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/base/zAlloc.h"
@@ -231,11 +232,11 @@ zResult CopyStream(zCStream& input, zCStream& output) {
     return result;
 }
 
-zResult CopyFolder(const zCFolderRef& source, const zCFolderRef& target, bool recurse) {
+namespace {
+
+zResult CopyFolderContents(const zCFolderRef& source, const zCFolderRef& target, bool recurse) {
     zCFile reader;
     zCFile writer;
-    if (!source.IsValid()) return kGenericFailure;
-    if (!source.Exists()) return kSuccess;
     ListedEntries listed;
     ListFolderContents(source, &listed.files, &listed.folders);
     for (int32_t i = 0; i < listed.files.size; ++i) {
@@ -255,9 +256,23 @@ zResult CopyFolder(const zCFolderRef& source, const zCFolderRef& target, bool re
         zCFolderRef* made = target.NewSubFolderRef(sub.GetName());
         if (!made) return kOutOfMemory;
         zResult result = CreateFolder(*made);
-        if (result == kSuccess) result = CopyFolder(sub, *made, recurse);
+        if (result == kSuccess) result = CopyFolderContents(sub, *made, recurse);
         delete made;
         if (result != kSuccess) return result;
     }
     return kSuccess;
+}
+
+}  // namespace
+
+zResult CopyFolder(const zCFolderRef& source, const zCFolderRef& target, bool recurse) {
+    if (!source.IsValid()) return kGenericFailure;
+    if (!source.Exists()) return kSuccess;
+    // Onto itself every file would be emptied before it is read; into a sub-folder the
+    // copy would meet its own copy at every level.
+    const zCString from = source.GetPathString(), to = target.GetPathString();
+    if (CocoaPathInside(from.Data(), from.Length(), to.Data(), to.Length()) &&
+        (recurse || CocoaPathInside(to.Data(), to.Length(), from.Data(), from.Length())))
+        return kBadParameter;
+    return CopyFolderContents(source, target, recurse);
 }

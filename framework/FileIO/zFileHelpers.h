@@ -65,5 +65,6 @@ zResult CopyStream(zCStream& input, zCStream& output);
 // Copies the source folder's files into the existing target folder (same names,
 // existing files replaced), then with `recurse` its sub-folders, created as needed.
 // Links to folders are not followed. 1 for an empty source reference; 0 when the source
-// is missing; else the first error.
+// is missing; 6, before anything is written, when the target is the source or, with
+// `recurse`, lies inside it; else the first error.
 zResult CopyFolder(const zCFolderRef& source, const zCFolderRef& target, bool recurse);

@@ -14,8 +14,8 @@
 // Removes a file, or a folder with everything in it: 0, also when nothing is there; 16
 // when the removal fails.
 zResult DeletePath(const zCString& path);
-// 0 when copied; 6 when the source is missing, the target exists, or the copy fails. An
-// existing target is never replaced.
+// 0 when copied; 6 when the source is missing, the target exists or lies inside the
+// source folder, or the copy fails. An existing target is never replaced.
 zResult CopyPath(const zCString& source, const zCString& target, bool failIfExists);
 // 0 when moved; 6 when the target exists, the source is missing or the move fails.
 zResult MovePath(const zCString& source, const zCString& target);

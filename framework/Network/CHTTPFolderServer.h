@@ -24,6 +24,16 @@ public:
     static zResult Serve(const zCString& name, void* context, CHTTPSession* session, zCStream** stream,
                          int32_t* text, int32_t* refuse, zCString* outText);
 
+    // Serve's two steps. Resolve: the folder's real path and the name's real path
+    // beneath it (every link followed); refuses a name that leads out or holds a byte
+    // that is not one. OpenResolved: opens that path from the folder one step at a
+    // time, following no link, so that a link put on the way after Resolve is refused
+    // rather than followed; anything but a regular file is not found.
+    static zResult Resolve(const std::string& folder, const zCString& name, std::string* root,
+                           std::string* relative, int32_t* refuse);
+    static zResult OpenResolved(const std::string& root, const std::string& relative, zCStream** stream,
+                                int32_t* refuse);
+
 private:
     std::string folder_;
 };

@@ -15,17 +15,11 @@ public:
     }
 };
 
-zCSaveOrChoose* gChooser = nullptr;
-
 }  // namespace
+
+constinit zCServiceSlot<zCSaveOrChoose> gSaveOrChoose;
 
 zCSaveOrChoose& GetSaveOrChoose() {
     static PlainSaveOrChoose plain;
-    return gChooser ? *gChooser : plain;
-}
-
-zCSaveOrChoose* SetSaveOrChoose(zCSaveOrChoose* chooser) {
-    zCSaveOrChoose* previous = gChooser;
-    gChooser = chooser;
-    return previous;
+    return gSaveOrChoose ? *gSaveOrChoose.Get() : plain;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "framework/core/base/zCServiceSlot.h"
 #include "framework/core/base/zResult.h"
 
 class zCFile;
@@ -20,7 +21,7 @@ public:
     virtual zResult SaveOrChooseFile(zCFile& stream, zCFRef& file, int32_t access) = 0;
 };
 
+// The form installed; while none is, the plain one serves.
+extern zCServiceSlot<zCSaveOrChoose> gSaveOrChoose;
 // The form in use; never null.
 zCSaveOrChoose& GetSaveOrChoose();
-// Installs a form and answers the one it replaces; null restores the plain one.
-zCSaveOrChoose* SetSaveOrChoose(zCSaveOrChoose* chooser);

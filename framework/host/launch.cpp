@@ -1,14 +1,15 @@
 #include "framework/host/launch.h"
 
+#include "framework/host/BackendSlot.h"
 #include "framework/host/posix/XdgOpenLauncher.h"
 
 namespace host {
+
 namespace {
-XdgOpenLauncher gXdgOpen;
-Launcher* gLauncher = nullptr;
+BackendSlot<Launcher, XdgOpenLauncher> gLauncher;
 }  // namespace
 
-Launcher& GetLauncher() { return gLauncher ? *gLauncher : gXdgOpen; }
-void SetLauncher(Launcher* launcher) { gLauncher = launcher; }
+Launcher& GetLauncher() { return gLauncher.Get(); }
+Launcher* SetLauncher(Launcher* launcher) { return gLauncher.Set(launcher); }
 
 }  // namespace host

@@ -15,7 +15,8 @@ public:
 
 // The backend in use: xdg-open unless replaced; never null.
 Launcher& GetLauncher();
-// Installs a backend (a test's fake); null restores the default.
-void SetLauncher(Launcher* launcher);
+// Installs a backend (a test's fake) and returns the one it replaces; null restores the
+// default.
+Launcher* SetLauncher(Launcher* launcher);
 
 }  // namespace host

@@ -1,23 +1,15 @@
 #include "framework/host/net.h"
 
+#include "framework/host/BackendSlot.h"
 #include "framework/host/posix/PosixNet.h"
 
 namespace host {
 
 namespace {
-Net* gNet = nullptr;
-}
+BackendSlot<Net, PosixNet> gNet;
+}  // namespace
 
-Net& GetNet() {
-    if (gNet) return *gNet;
-    static PosixNet system;
-    return system;
-}
-
-Net* SetNet(Net* net) {
-    Net* previous = gNet;
-    gNet = net;
-    return previous;
-}
+Net& GetNet() { return gNet.Get(); }
+Net* SetNet(Net* net) { return gNet.Set(net); }
 
 }  // namespace host

@@ -50,15 +50,15 @@ void ExecutableFolders(zCString* contents, zCString* location) {
 
 }  // namespace
 
-CAppLayerHooks* gAppLayerHooks = nullptr;
+constinit zCServiceSlot<CAppLayerHooks> gAppLayerHooks;
 
 CAppBase::CAppBase()
-    : imageDecoderInstalled_(&gImageDecoder, &imageDecoder_),
+    : imageDecoderInstalled_(gImageDecoder, &imageDecoder_),
       resourcesFolder_(DefaultResourcesFolder()) {
-    gApplication = this;
+    gApplication.Install(this);
     ExecutableFolders(&contentsPath_, &locationPath_);
-    gAppFolders = this;
-    startedHooks_ = gAppLayerHooks;
+    gAppFolders.Install(this);
+    startedHooks_ = gAppLayerHooks.Get();
     if (startedHooks_) startedHooks_->Start();
 }
 
@@ -69,8 +69,8 @@ CAppBase::~CAppBase() {
     if (startedHooks_) startedHooks_->Stop();
     stringTable_.Clear();
     ClearFileTypeRegistry();
-    if (gAppFolders == this) gAppFolders = nullptr;
-    if (gApplication == this) gApplication = nullptr;
+    if (gAppFolders.Get() == this) gAppFolders.Install(nullptr);
+    if (gApplication.Get() == this) gApplication.Install(nullptr);
 }
 
 // No window exists yet, so there is no widget cursor: only the system arrow's flag.

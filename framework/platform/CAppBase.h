@@ -9,7 +9,7 @@
 
 #include "framework/FileIO/zAppFolders.h"
 #include "framework/core/app/CMessageHub.h"
-#include "framework/core/base/zCValueRestore.h"
+#include "framework/core/base/zCServiceSlot.h"
 #include "framework/imagefiles/zCImageFileDecoder.h"
 #include "framework/core/resource/CResourcePool.h"
 #include "framework/core/app/zCAppServices.h"
@@ -29,7 +29,7 @@ public:
     virtual void Start() = 0;
     virtual void Stop() = 0;
 };
-extern CAppLayerHooks* gAppLayerHooks;
+extern zCServiceSlot<CAppLayerHooks> gAppLayerHooks;
 
 class CAppBase : public zCAppServices, public zCAppFolders {
 public:
@@ -106,7 +106,7 @@ public:
 
 private:
     zCImageFileDecoder imageDecoder_;
-    zCValueRestore<zCImageDecoder*> imageDecoderInstalled_;
+    zCServiceScope<zCImageDecoder> imageDecoderInstalled_;
     CMessageHub hub_;
     CResourcePool pools_[kResourcePoolKinds];
     // Still alive while the destructor empties the pools, whose sounds stop their playbacks.

@@ -3,14 +3,11 @@
 // was installed before.
 
 #include "framework/FileIO/zAppFolders.h"
-#include "framework/core/base/zCValueRestore.h"
 
 class FakeAppFolders final : public zCAppFolders {
 public:
     FakeAppFolders(const char16_t* contentsFolder, const char16_t* locationFolder)
-        : contents(contentsFolder), location(locationFolder), restore_(&gAppFolders, this) {}
-    FakeAppFolders(const FakeAppFolders&) = delete;
-    FakeAppFolders& operator=(const FakeAppFolders&) = delete;
+        : contents(contentsFolder), location(locationFolder) {}
 
     zCString GetContentsPath() const override { return zCString(contents); }
     zCString GetLocationPath() const override { return zCString(location); }
@@ -19,5 +16,5 @@ public:
     zCString location;
 
 private:
-    zCValueRestore<zCAppFolders*> restore_;
+    zCServiceScope<zCAppFolders> installed_{gAppFolders, this};
 };

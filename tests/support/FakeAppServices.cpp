@@ -3,11 +3,10 @@
 #include "framework/core/stream/zCFile.h"
 #include "tests/support/StreamBytes.h"
 
-FakeAppServices::FakeAppServices() : previous_(gApplication) { gApplication = this; }
+FakeAppServices::FakeAppServices() = default;
 
 FakeAppServices::~FakeAppServices() {
     for (CResourcePool& pool : pools) pool.DeleteAll();
-    gApplication = previous_;
 }
 
 int32_t FakeAppServices::RouteCommand(uint32_t id, intptr_t p1, intptr_t p2) {

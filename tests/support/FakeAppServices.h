@@ -23,8 +23,6 @@ public:
 
     FakeAppServices();
     ~FakeAppServices() override;
-    FakeAppServices(const FakeAppServices&) = delete;
-    FakeAppServices& operator=(const FakeAppServices&) = delete;
 
     int32_t IsHeartbeatEnabled() const override { return heartbeat; }
     void StartHeartbeat() override { heartbeat = 1; }
@@ -94,5 +92,5 @@ public:
     std::string resourcesFolder;
 
 private:
-    zCAppServices* previous_;
+    zCServiceScope<zCAppServices> installed_{gApplication, this};
 };

@@ -17,12 +17,7 @@ class FakeSaveOrChoose final : public zCSaveOrChoose {
 public:
     // Every call opens `chosen` (UTF-8 path); an empty one answers `result` instead.
     explicit FakeSaveOrChoose(std::string chosen, zResult result = kUserCancelled)
-        : chosen_(std::move(chosen)), result_(result) {
-        previous_ = SetSaveOrChoose(this);
-    }
-    ~FakeSaveOrChoose() override { SetSaveOrChoose(previous_); }
-    FakeSaveOrChoose(const FakeSaveOrChoose&) = delete;
-    FakeSaveOrChoose& operator=(const FakeSaveOrChoose&) = delete;
+        : chosen_(std::move(chosen)), result_(result) {}
 
     zResult SaveOrChooseFile(zCFile& stream, zCFRef& file, int32_t access) override {
         asked.push_back(file.GetPathString().ToUTF8());
@@ -39,5 +34,5 @@ public:
 private:
     std::string chosen_;
     zResult result_;
-    zCSaveOrChoose* previous_ = nullptr;
+    zCServiceScope<zCSaveOrChoose> installed_{gSaveOrChoose, this};
 };

@@ -10,11 +10,6 @@
 
 class FakeStencilService : public CStencilService {
 public:
-    FakeStencilService() : previous_(SetStencilService(this)) {}
-    ~FakeStencilService() override { SetStencilService(previous_); }
-    FakeStencilService(const FakeStencilService&) = delete;
-    FakeStencilService& operator=(const FakeStencilService&) = delete;
-
     void ConstrainPoint(zCFPoint& p) override {
         pointsAsked.push_back(p);
         p = movedTo;
@@ -33,5 +28,5 @@ public:
     zResult strokeResult = kSuccess;
 
 private:
-    CStencilService* previous_;
+    zCServiceScope<CStencilService> installed_{gStencilService, this};
 };

@@ -17,11 +17,6 @@ public:
         int32_t forced;
     };
 
-    FakeToolHost() : previous_(SetToolHost(this)) {}
-    ~FakeToolHost() override { SetToolHost(previous_); }
-    FakeToolHost(const FakeToolHost&) = delete;
-    FakeToolHost& operator=(const FakeToolHost&) = delete;
-
     CPixel GetCurrentColour() override { return colour; }
     float GetCurrentSheen() override { return sheen; }
     int32_t IsKeyDown(int32_t code) override { return keysDown.count(code) ? 1 : 0; }
@@ -43,5 +38,5 @@ public:
     std::vector<Outline> outlines;
 
 private:
-    CToolHost* previous_;
+    zCServiceScope<CToolHost> installed_{gToolHost, this};
 };

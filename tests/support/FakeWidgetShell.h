@@ -19,12 +19,6 @@ public:
         intptr_t p2;
     };
 
-    FakeWidgetShell() : previous_(SetWidgetShell(this)) {}
-    // Puts the previously installed shell back.
-    ~FakeWidgetShell() override { SetWidgetShell(previous_); }
-    FakeWidgetShell(const FakeWidgetShell&) = delete;
-    FakeWidgetShell& operator=(const FakeWidgetShell&) = delete;
-
     CWindowBase* GetCurrentWindow() override { return currentWindow; }
     CWidget* GetWindowRoot(CWindowBase* window) override { return window && window == currentWindow ? root : nullptr; }
     int32_t RouteMessage(uint32_t id, intptr_t p1, intptr_t p2) override {
@@ -70,6 +64,6 @@ public:
     int32_t penFlag48 = -1;
 
 private:
-    CWidgetShell* previous_;
     int windowTag_ = 0;
+    zCServiceScope<CWidgetShell> installed_{gWidgetShell, this};
 };

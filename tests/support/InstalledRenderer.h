@@ -9,21 +9,14 @@
 
 class InstalledRenderer {
 public:
-    InstalledRenderer() : previous_(GetCanvasRenderer()), previousPreview_(GetLayerTransformPreview()) {
-        result = SetUpRenderer(renderer);
-    }
-    ~InstalledRenderer() {
-        SetCanvasRenderer(previous_);
-        SetLayerTransformPreview(previousPreview_);
-        delete renderer;
-    }
-    InstalledRenderer(const InstalledRenderer&) = delete;
-    InstalledRenderer& operator=(const InstalledRenderer&) = delete;
+    InstalledRenderer() { result = SetUpRenderer(renderer); }
+    ~InstalledRenderer() { delete renderer; }
 
     CKV3Renderer* renderer = nullptr;
     zResult result = kSuccess;
 
 private:
-    CCanvasRenderer* previous_;
-    CLayerTransformPreview* previousPreview_;
+    // Declared after the renderer, so the services are put back only once it is deleted.
+    zCServiceScope<CCanvasRenderer> keptRenderer_{gCanvasRenderer};
+    zCServiceScope<CLayerTransformPreview> keptPreview_{gLayerTransformPreview};
 };

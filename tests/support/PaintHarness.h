@@ -217,12 +217,7 @@ class PaintHarness : public zCCmdTarget, public CToolHost, public CCanvasHost {
 public:
     // A painting of width x height with `paintLayers` paint layers (the top one current),
     // every tool created and activated, the renderer installed unless `render` is 0.
-    PaintHarness(int32_t width, int32_t height, int32_t paintLayers = 1, int32_t render = 1)
-        : backbone_(this), previousHost_(SetToolHost(this)), previousCanvasHost_(SetCanvasHost(this)) {
-        previousRoot_ = GetGlobalRootWidget();
-        SetGlobalRootWidget(&root);
-        previousRenderer_ = GetCanvasRenderer();
-        previousPreview_ = GetLayerTransformPreview();
+    PaintHarness(int32_t width, int32_t height, int32_t paintLayers = 1, int32_t render = 1) {
         if (render) SetUpRenderer(renderer);
         SetGrain(16, 16, [](int32_t x, int32_t y) { return static_cast<uint8_t>((x * 37 + y * 91) & 255); });
         result = canvas.Init();
@@ -236,8 +231,8 @@ public:
         if (result == kSuccess) {
             CProjectInfo info(width, height, zCString(u"harness"), zCString(u""), 0);
             // The backbone's part of a new document, then the canvas's set-up itself: the
-            // document message would also attach the view widget, which a headless
-            // painting has not.
+            // document message would also attach the view, which a headless painting
+            // has not.
             for (auto& tool : tools) tool->ClearStrokeCount();
             if (renderer) renderer->lighting = 1;
             result = canvas.SetupDocument(info);
@@ -254,14 +249,7 @@ public:
         canvas.rendered.clear();
     }
 
-    ~PaintHarness() override {
-        SetToolHost(previousHost_);
-        SetCanvasHost(previousCanvasHost_);
-        SetGlobalRootWidget(previousRoot_);
-        SetCanvasRenderer(previousRenderer_);
-        SetLayerTransformPreview(previousPreview_);
-        delete renderer;
-    }
+    ~PaintHarness() override { delete renderer; }
     PaintHarness(const PaintHarness&) = delete;
     PaintHarness& operator=(const PaintHarness&) = delete;
 
@@ -306,6 +294,8 @@ public:
     CToolBase* CurrentTool() override { return current; }
     void TrackPointer(CCanvas&) override { ++pointerTracks; }
     void ShowLayerTransformPanel(int32_t layerIndex) override { transformPanels.push_back(layerIndex); }
+    // A headless painting has no window to show it in.
+    CCanvasPort* WindowView() override { return nullptr; }
 
     // ---- set-up, as the panes do it ----
     // The tool made for the id, or null.
@@ -528,12 +518,13 @@ public:
 private:
     static int64_t Pointer(void* p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); }
 
-    BackboneScope backbone_;
-    CToolHost* previousHost_;
-    CCanvasHost* previousCanvasHost_;
-    zCCmdTarget* previousRoot_ = nullptr;
-    CCanvasRenderer* previousRenderer_ = nullptr;
-    CLayerTransformPreview* previousPreview_ = nullptr;
+    // Last, so the harness is whole while it is installed; the renderer installs itself.
+    zCServiceScope<zCCmdTarget> backbone_{gBackbone, this};
+    zCServiceScope<CToolHost> toolHost_{gToolHost, this};
+    zCServiceScope<CCanvasHost> canvasHost_{gCanvasHost, this};
+    zCServiceScope<zCCmdTarget> root_{gRootWidget, &root};
+    zCServiceScope<CCanvasRenderer> keptRenderer_{gCanvasRenderer};
+    zCServiceScope<CLayerTransformPreview> keptPreview_{gLayerTransformPreview};
 };
 
 }  // namespace paintharness

@@ -16,11 +16,6 @@ public:
         int32_t set;
     };
 
-    RecordingBackbone() : previous_(GetGlobalBackbone()) { SetGlobalBackbone(this); }
-    ~RecordingBackbone() override { SetGlobalBackbone(previous_); }
-    RecordingBackbone(const RecordingBackbone&) = delete;
-    RecordingBackbone& operator=(const RecordingBackbone&) = delete;
-
     // Records the message; answers `answer`.
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
         messages.push_back({id, sender, param, set});
@@ -40,5 +35,5 @@ public:
     int32_t answer = 0;
 
 private:
-    zCCmdTarget* previous_;
+    zCServiceScope<zCCmdTarget> installed_{gBackbone, this};
 };

@@ -1,7 +1,7 @@
 #pragma once
-// Stand-ins for the canvas's surroundings: a view widget that records what the canvas
-// asks of it instead of reaching a backdrop, and a renderer that records each render
-// request (installed for its lifetime). Header-only.
+// Stand-ins for the canvas's surroundings: a view that records what the canvas asks of
+// it instead of reaching a window, the main window around it, and a renderer that
+// records each render request (installed for its lifetime). Header-only.
 
 #include <cstdint>
 #include <functional>
@@ -10,37 +10,73 @@
 
 #include "app/paint/canvas/CCanvas.h"
 #include "framework/imaging/draw/CRegion.h"
-#include "framework/widgets/widget/CWidget.h"
+#include "tests/support/RecordingLayerServices.h"
 
-class RecordingView : public CWidget {
+// By default a 400 x 300 view filling a window of its size, at the window's origin.
+class RecordingView : public CCanvasPort {
 public:
-    zResult InvalidateRect(const zCRect& r, int32_t) override {
-        invalidated.push_back(r);
-        return kSuccess;
+    RecordingView() = default;
+    // Tells the attached canvas, as a view going away does.
+    ~RecordingView() override {
+        if (sink) sink->OnViewGone(this);
     }
-    zResult ScrollRegion(const CRegion& area, const zCPoint& offset) override {
+    RecordingView(const RecordingView&) = delete;
+    RecordingView& operator=(const RecordingView&) = delete;
+
+    zCPoint Size() override { return size; }
+    bool GetParentSize(zCPoint& out) override {
+        if (!withParent) return false;
+        out = parentSize;
+        return true;
+    }
+    zCPoint WindowSize() override { return windowSize; }
+    void Invalidate() override { ++wholeInvalidations; }
+    void InvalidateRect(const zCRect& r) override { invalidated.push_back(r); }
+    void ScrollRegion(const CRegion& area, const zCPoint& offset) override {
         for (int32_t i = 0; i < area.rects.size; ++i) scrolled.push_back(area.rects.data[i]);
         scrollOffset = offset;
-        return kSuccess;
     }
-    zResult Present() override {
-        ++presents;
-        return kSuccess;
+    void Present() override { ++presents; }
+    int32_t SetPresentHeld(int32_t value) override {
+        holds.push_back(value);
+        const int32_t previous = held;
+        held = value;
+        return previous;
+    }
+    void ToWindow(zCPoint& point) override { point += origin; }
+    void AttachInputSink(CCanvasInputSink* attached) override { sink = attached; }
+    void DetachInputSink(CCanvasInputSink* leaving) override {
+        if (sink == leaving) sink = nullptr;
     }
 
+    zCPoint size{400, 300};
+    zCPoint parentSize{400, 300};
+    int32_t withParent = 1;
+    zCPoint windowSize{400, 300};
+    zCPoint origin;  // the view's top-left in its window
+    CCanvasInputSink* sink = nullptr;
+
+    int wholeInvalidations = 0;
     std::vector<zCRect> invalidated;
     std::vector<zCRect> scrolled;
     zCPoint scrollOffset;
     int presents = 0;
+    int32_t held = 0;
+    std::vector<int32_t> holds;  // each SetPresentHeld value, in order
+};
+
+// The main window as the canvas finds it: the recording view, offered as the window's
+// canvas view by a canvas host installed for the window's lifetime. Declare it before
+// the canvas, so that the canvas leaves the view first.
+struct CanvasWindow {
+    CanvasWindow() { host.view = &view; }
+
+    RecordingView view;
+    RecordingCanvasHost host;
 };
 
 class RecordingRenderer : public CCanvasRenderer {
 public:
-    RecordingRenderer() : previous_(SetCanvasRenderer(this)) {}
-    ~RecordingRenderer() override { SetCanvasRenderer(previous_); }
-    RecordingRenderer(const RecordingRenderer&) = delete;
-    RecordingRenderer& operator=(const RecordingRenderer&) = delete;
-
     zResult Render(CImage* display, CCanvas*, int32_t full, int32_t layerIndex, CPaintCell*,
                    int32_t withLayersBelow) override {
         calls.push_back({full, layerIndex});
@@ -49,14 +85,16 @@ public:
         if (onRender) onRender();
         return answer;
     }
+    int32_t DirtyMargin() override { return margin; }
 
     std::vector<std::pair<int32_t, int32_t>> calls;  // {full, layer index}
     std::vector<int32_t> below;                       // with-layers-below of each call
     CImage* lastDisplay = nullptr;
     zResult answer = kSuccess;
+    int32_t margin = 0;
     // Runs inside each render, to see the canvas as the renderer does.
     std::function<void()> onRender;
 
 private:
-    CCanvasRenderer* previous_;
+    zCServiceScope<CCanvasRenderer> installed_{gCanvasRenderer, this};
 };

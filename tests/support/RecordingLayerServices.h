@@ -12,11 +12,6 @@
 
 class RecordingLayerClipboard : public CLayerClipboard {
 public:
-    RecordingLayerClipboard() : previous_(SetLayerClipboard(this)) {}
-    ~RecordingLayerClipboard() override { SetLayerClipboard(previous_); }
-    RecordingLayerClipboard(const RecordingLayerClipboard&) = delete;
-    RecordingLayerClipboard& operator=(const RecordingLayerClipboard&) = delete;
-
     zResult CopyLayerToClipboard(CLayerManager&, int32_t index) override {
         calls.push_back("copy " + std::to_string(index));
         return answer;
@@ -35,17 +30,12 @@ public:
     int32_t canPaste = 1;
 
 private:
-    CLayerClipboard* previous_;
+    zCServiceScope<CLayerClipboard> installed_{gLayerClipboard, this};
 };
 
 // Holds a pending transform as the renderer does; RenderLayers records its arguments.
 class FakeLayerTransformPreview : public CLayerTransformPreview {
 public:
-    FakeLayerTransformPreview() : previous_(SetLayerTransformPreview(this)) {}
-    ~FakeLayerTransformPreview() override { SetLayerTransformPreview(previous_); }
-    FakeLayerTransformPreview(const FakeLayerTransformPreview&) = delete;
-    FakeLayerTransformPreview& operator=(const FakeLayerTransformPreview&) = delete;
-
     CLayerTransform GetTransform() const override { return transform; }
     void ResetTransform() override {
         calls.push_back("reset");
@@ -70,25 +60,22 @@ public:
     std::vector<std::string> calls;
 
 private:
-    CLayerTransformPreview* previous_;
+    zCServiceScope<CLayerTransformPreview> installed_{gLayerTransformPreview, this};
 };
 
 class RecordingCanvasHost : public CCanvasHost {
 public:
-    RecordingCanvasHost() : previous_(SetCanvasHost(this)) {}
-    ~RecordingCanvasHost() override { SetCanvasHost(previous_); }
-    RecordingCanvasHost(const RecordingCanvasHost&) = delete;
-    RecordingCanvasHost& operator=(const RecordingCanvasHost&) = delete;
-
     CToolBase* CurrentTool() override { return tool; }
     void TrackPointer(CCanvas&) override { calls.push_back("track"); }
     void ShowLayerTransformPanel(int32_t layerIndex) override {
         calls.push_back("panel " + std::to_string(layerIndex));
     }
+    CCanvasPort* WindowView() override { return view; }
 
     CToolBase* tool = nullptr;
+    CCanvasPort* view = nullptr;  // the main window's canvas view
     std::vector<std::string> calls;
 
 private:
-    CCanvasHost* previous_;
+    zCServiceScope<CCanvasHost> installed_{gCanvasHost, this};
 };

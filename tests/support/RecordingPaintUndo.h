@@ -21,11 +21,6 @@ public:
         zCRect rect;
     };
 
-    RecordingPaintUndo() : previous_(SetPaintUndo(this)) {}
-    ~RecordingPaintUndo() override { SetPaintUndo(previous_); }
-    RecordingPaintUndo(const RecordingPaintUndo&) = delete;
-    RecordingPaintUndo& operator=(const RecordingPaintUndo&) = delete;
-
     void BeginPaintStep(int32_t kind, int32_t layerIndex) override { Record(MakeStep("BeginPaintStep", kind, layerIndex)); }
     void EndPaintStep() override { Record(MakeStep("EndPaintStep")); }
     void SavePaintRect(const zCRect& rect, CPaintTarget* target) override {
@@ -94,5 +89,5 @@ private:
         if (onStep) onStep(step);
     }
 
-    CPaintUndo* previous_;
+    zCServiceScope<CPaintUndo> installed_{gPaintUndo, this};
 };

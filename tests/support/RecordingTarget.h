@@ -31,15 +31,3 @@ public:
     std::vector<Message> messages;
     std::function<int32_t(uint32_t id, int64_t param)> onMessage;
 };
-
-// Installs a target as the backbone for a scope and puts back the previous one.
-class BackboneScope {
-public:
-    explicit BackboneScope(zCCmdTarget* target) : previous_(GetGlobalBackbone()) { SetGlobalBackbone(target); }
-    ~BackboneScope() { SetGlobalBackbone(previous_); }
-    BackboneScope(const BackboneScope&) = delete;
-    BackboneScope& operator=(const BackboneScope&) = delete;
-
-private:
-    zCCmdTarget* previous_;
-};

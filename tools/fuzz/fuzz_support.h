@@ -58,7 +58,7 @@ inline CAppBase& AppWithTextLayer() {
     static QuietAlert alert;
     static CAppBase* app = [] {
         host::SetAlert(&alert);
-        gAppLayerHooks = GetTextLayerHooks();
+        gAppLayerHooks.Install(GetTextLayerHooks());
         return new CAppBase;
     }();
     return *app;

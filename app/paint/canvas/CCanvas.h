@@ -1,19 +1,21 @@
 #pragma once
 // CCanvas: the painting's document-and-view object. This file holds the view state with
-// which the painting (the page) is shown in the canvas view widget: the zoom, the
+// which the painting (the page) is shown in the canvas view: the zoom, the
 // rotation in turns, the two mirror flags, the page's unrotated rectangle in the
-// widget, its drop shadow, and the mapping of points between the widget and the
+// view, its drop shadow, and the mapping of points between the view and the
 // painting. The document side (layers, dirty spans, render requests, undo) joins the
-// same class.
+// same class. The view is reached only through its port.
 //
 // Canvas coordinates are pixels of the painting, (0, 0) top-left, y down; view
-// coordinates are pixels of the view widget.
+// coordinates are pixels of the view.
 
 #include <cstdint>
 
+#include "app/paint/canvas/CCanvasPort.h"
 #include "app/paint/layer/CLayerManager.h"
 #include "app/paint/stroke/CStrokeCanvas.h"
 #include "framework/core/app/zCCmdTarget.h"
+#include "framework/core/base/zCServiceSlot.h"
 #include "framework/core/base/zResult.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/math/zCFPoint.h"
@@ -27,7 +29,6 @@ class CLayer;
 class CProjectInfo;
 class CRegion;
 class CToolBase;
-class CWidget;
 class zCFRef;
 class zCStream;
 struct CPaintCell;
@@ -97,9 +98,6 @@ struct CLayerRenderRequest {
     int32_t fullPaper = 0;  // non-zero: a paint layer's paper shows at full amount
 };
 
-// The id of the canvas view widget among the main window's root widget's children.
-constexpr uint32_t kCanvasViewWidgetId = 5;
-
 // What the canvas needs of the renderer that composites its layers into the display
 // image. The backbone owns the one renderer; the canvas reaches it through
 // GetCanvasRenderer, which answers null before there is one.
@@ -110,11 +108,13 @@ public:
     // the checkerboard, -2 without it, 0..count-1 that layer alone.
     virtual zResult Render(CImage* display, CCanvas* canvas, int32_t full, int32_t layerIndex, CPaintCell* outCell,
                            int32_t withLayersBelow) = 0;
+    // The cells around the dirty area whose display a dirty render redraws as well
+    // (a lit pixel's normal reads its neighbours); 0 when only the area changes.
+    virtual int32_t DirtyMargin() { return 0; }
 };
 
-CCanvasRenderer* GetCanvasRenderer();
-// Installs the renderer (null removes it); returns the one replaced.
-CCanvasRenderer* SetCanvasRenderer(CCanvasRenderer* renderer);
+extern zCServiceSlot<CCanvasRenderer> gCanvasRenderer;
+inline CCanvasRenderer* GetCanvasRenderer() { return gCanvasRenderer.Get(); }
 
 // The page's drop shadow: profiles of 16.16 weights across and along the page from
 // which the drawing takes each shadow pixel's alpha.
@@ -128,7 +128,7 @@ struct CPageShadow {
     zCRect rect;
 };
 
-class CCanvas : public zCCmdTarget, public CStrokeCanvas, public CLayerCanvas {
+class CCanvas : public zCCmdTarget, public CStrokeCanvas, public CLayerCanvas, public CCanvasInputSink {
 public:
     // Zoom steps of NextZoom, smallest first; gestures keep the zoom within the ends.
     static constexpr float kZoomLevels[] = {0.05f, 0.1f, 0.25f, 0.5f, 0.75f, 1.0f, 2.0f,
@@ -137,7 +137,8 @@ public:
     static constexpr float kMaxZoom = 8.0f;
 
     CCanvas() = default;
-    // Deletes the owned images (the tracing image unless something else holds it).
+    // Deletes the owned images (the tracing image unless something else holds it) and
+    // leaves the view.
     ~CCanvas() override;
     CCanvas(const CCanvas&) = delete;
     CCanvas& operator=(const CCanvas&) = delete;
@@ -159,7 +160,7 @@ public:
     // cannot be made, 5 when the spans cannot grow, else the first failure.
     virtual zResult SetupDocument(const CProjectInfo& info);
     // Takes the size with the view fitted to it and new images and spans; the layers
-    // are not touched. Needs the view widget (6 without). 6 for a width or a height
+    // are not touched. Needs the view (6 without). 6 for a width or a height
     // below 1, 24 or 5 as SetupDocument.
     zResult SetSize(int32_t newWidth, int32_t newHeight);
     // Resizes the canvas and every layer, recording the undo step when asked; 0 at once
@@ -173,8 +174,9 @@ public:
     void WidenDirtyArea(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     void ClearDirtyRegion() override;
     // The renderer redraws the dirty area; rect (a canvas rectangle) grows by one at its
-    // right and bottom and is invalidated in the view; the current paint layer's
-    // content rectangle grows by it. The renderer's failure, else 0.
+    // right and bottom and is invalidated in the view, widened by the renderer's dirty
+    // margin; the current paint layer's content rectangle grows by it. The renderer's
+    // failure, else 0.
     zResult RenderDirty(zCRect& rect, int32_t updateNow) override;
     // layerIndex < 0: all layers in full (-1 over the checkerboard, -2 without); else
     // that layer, made visible and opaque for the render, with or without those below.
@@ -214,10 +216,10 @@ public:
     static int32_t ConvertUnitsToPixels(float value, float resolution, int32_t unit);
 
     // ---- view ----
-    // Attaches the view widget (null: the main window's child 5; 6 when there is none),
-    // hooks its callbacks and renders; with a widget already attached, fits the page
-    // into it instead.
-    virtual zResult SetView(CWidget* widget);
+    // Attaches the view (null: the main window's canvas view; 6 when there is none),
+    // takes its events and renders; with a view already attached, fits the page into
+    // it instead.
+    virtual zResult SetView(CCanvasPort* port);
     // The next zoom step up (non-zero) or down, through the backbone; 0 when none.
     zResult NextZoom(int32_t up);
     void SetZoom(float newZoom, int32_t updateNow);
@@ -226,8 +228,8 @@ public:
     void ClampView(int32_t updateNow);
     void UpdateShadow(int32_t updateNow);
     // Window coordinates of the view to canvas coordinates, and canvas coordinates to
-    // view-widget coordinates (no window origin); each the other's inverse for a widget
-    // at the window's origin.
+    // view coordinates (no window origin); each the other's inverse for a view at the
+    // window's origin.
     void ViewToCanvas(zCFPoint& p) const;
     void CanvasToView(zCFPoint& p) const;
     // r: a canvas rectangle multiplied by the zoom.
@@ -240,23 +242,23 @@ public:
     // Moves the page to the top-left p (clamped), moving the pixels already shown.
     void ScrollView(const zCPoint& p);
 
-    // ---- view widget events (the callbacks SetView registers); 0 leaves an event to
-    // the widget ----
-    virtual int32_t OnLeftMouseDown(CWidget* widget, intptr_t* handled, zCPoint* point);
-    virtual int32_t OnRightMouseDown(CWidget* widget, intptr_t* handled, zCPoint* point);
-    virtual int32_t OnMouseMove(CWidget* widget, intptr_t* handled, zCPoint* point);
-    virtual int32_t OnWheel(CWidget* widget, intptr_t* handled, zCPoint* point, zCPoint* delta);
-    // The view widget's draw callback; 0 lets the widget draw itself.
-    virtual int32_t Draw(CWidget* widget, const zCRect& area, CImage* target, int32_t flag);
-    // The 32-bit user data with which the view widget's callbacks find this canvas.
-    uint32_t CallbackHandle();
+    // ---- what the view hands on (SetView attaches the canvas); 0 leaves an event to
+    // the view ----
+    int32_t OnLeftMouseDown(intptr_t* handled, zCPoint* point) override;
+    int32_t OnRightMouseDown(intptr_t* handled, zCPoint* point) override;
+    int32_t OnMouseMove(intptr_t* handled, zCPoint* point) override;
+    int32_t OnWheel(intptr_t* handled, zCPoint* point, zCPoint* delta) override;
+    // 0 lets the view draw itself.
+    int32_t Draw(const zCRect& area, CImage* target, int32_t flag) override;
+    // Forgets the view when it is the attached one.
+    void OnViewGone(CCanvasPort* port) override;
 
     // ---- image requests ----
     // Adds the image as a new layer above the current one, shows it under the layer
     // transform preview and opens the transform panel; the current layer stays current.
     zResult OpenPastedLayerTransform(CImage* image);
     // Fits the page into the view unrotated and unmirrored (through the backbone); only
-    // with a view widget that has a parent.
+    // with a view that has a parent.
     void FitPage();
     // The painting as one flat image file of the type: with transparency for types that
     // keep alpha, else with the bottom visible layer made opaque for the moment.
@@ -292,7 +294,7 @@ public:
 
     // ---- fields ----
     int32_t proxy = 0;
-    CWidget* viewWidget = nullptr;
+    CCanvasPort* viewPort = nullptr;  // not owned
     CToolBase* currentTool = nullptr;  // not owned
     CToolBase* eraserTool = nullptr;   // not owned
     float lastPressure = 0.0f;
@@ -336,10 +338,10 @@ public:
     CLayerManager layerManager;
 
 protected:
-    // The update-now rule: the window's root widget presents its invalid area.
-    static void PresentIfAsked(int32_t updateNow);
-    // The main window's root widget, or null.
-    static CWidget* WindowRoot();
+    // The update-now rule: the view's window presents its invalid area.
+    void PresentIfAsked(int32_t updateNow);
+    // The main window's canvas view as the canvas host offers it, or null.
+    static CCanvasPort* WindowView();
 
 private:
     // The rows of HandleMessage for the tracing image; `answered` set when the row
@@ -361,13 +363,10 @@ private:
     void PlaceShadowRect();
     // Shadow step 2; false when the profiles cannot be made (no invalidation follows).
     bool BuildShadowProfiles();
-    // The clamping rule against the view widget's parent; moves viewRect.
+    // The clamping rule against the view's parent; moves viewRect.
     void ClampViewRect();
     zResult FitView();
-    zResult AttachView(CWidget* widget);
     void InvalidateOnView(const zCRect& r);
-
-    uint32_t handle_ = 0;
 };
 
 // What the canvas needs of the stencil manager, which the main window embeds and
@@ -381,6 +380,6 @@ public:
     virtual zResult ConstrainStroke(const zCFPoint& p, zCArray<zCFPoint>& points) = 0;
 };
 
-CStencilService* GetStencilService();
-// Installs the stencil manager (null removes it); returns the one replaced.
-CStencilService* SetStencilService(CStencilService* service);
+// The stencil manager in use, or null.
+extern zCServiceSlot<CStencilService> gStencilService;
+inline CStencilService* GetStencilService() { return gStencilService.Get(); }

@@ -13,7 +13,6 @@
 #include "framework/core/math/zMath.h"
 #include "framework/imaging/draw/CRegion.h"
 #include "framework/imaging/image/CImage.h"
-#include "framework/widgets/widget/CWidget.h"
 
 zResult CCanvas::Init() {
     layerManager.canvas = this;
@@ -64,9 +63,9 @@ zResult CCanvas::MakeDocumentImages() {
 zResult CCanvas::SetupDocument(const CProjectInfo& info) {
     UpdateShadow(0);
     viewRect = zCRect(0, 0, info.width, info.height);
-    CWidget* root = WindowRoot();
-    if (CWidget* view = root ? root->FindById(kCanvasViewWidgetId) : nullptr) {
-        viewRect += zCPoint(view->GetWidth() / 2 - info.width / 2, view->GetHeight() / 2 - info.height / 2);
+    if (CCanvasPort* view = WindowView()) {
+        const zCPoint size = view->Size();
+        viewRect += zCPoint(size.x / 2 - info.width / 2, size.y / 2 - info.height / 2);
     }
     shadow.profilesDirty = 1;
     UpdateShadow(0);
@@ -94,14 +93,15 @@ zResult CCanvas::SetupDocument(const CProjectInfo& info) {
 }
 
 zResult CCanvas::SetSize(int32_t newWidth, int32_t newHeight) {
-    if (!viewWidget) return kBadParameter;
-    viewWidget->Invalidate(0);
+    if (!viewPort) return kBadParameter;
+    viewPort->Invalidate();
     if (newWidth < 1 || newHeight < 1) return kBadParameter;
     width = newWidth;
     height = newHeight;
     rotation = 0.0f;
-    const float fit = std::min({static_cast<float>(viewWidget->GetWidth()) / static_cast<float>(width),
-                                static_cast<float>(viewWidget->GetHeight()) / static_cast<float>(height), 1.0f});
+    const zCPoint size = viewPort->Size();
+    const float fit = std::min({static_cast<float>(size.x) / static_cast<float>(width),
+                                static_cast<float>(size.y) / static_cast<float>(height), 1.0f});
     SetZoom(fit, 0);
     return MakeDocumentImages();
 }
@@ -160,11 +160,13 @@ zResult CCanvas::RenderDirty(zCRect& rect, int32_t updateNow) {
     }
     rect.right += 1;
     rect.bottom += 1;
+    const int32_t margin = renderer ? renderer->DirtyMargin() : 0;
+    const zCRect shown(rect.left - margin, rect.top - margin, rect.right + margin, rect.bottom + margin);
     // Outward, so that a fractional zoom still covers every view pixel the change touches.
-    const zCRect scaled(static_cast<int32_t>(std::floor(static_cast<float>(rect.left) * zoom)),
-                        static_cast<int32_t>(std::floor(static_cast<float>(rect.top) * zoom)),
-                        static_cast<int32_t>(std::ceil(static_cast<float>(rect.right) * zoom)),
-                        static_cast<int32_t>(std::ceil(static_cast<float>(rect.bottom) * zoom)));
+    const zCRect scaled(static_cast<int32_t>(std::floor(static_cast<float>(shown.left) * zoom)),
+                        static_cast<int32_t>(std::floor(static_cast<float>(shown.top) * zoom)),
+                        static_cast<int32_t>(std::ceil(static_cast<float>(shown.right) * zoom)),
+                        static_cast<int32_t>(std::ceil(static_cast<float>(shown.bottom) * zoom)));
     InvalidateViewRect(scaled, updateNow);
     CLayerBase* current = layerManager.GetLayer(layerManager.currentIndex);
     if (current && current->GetKind() == kLayerKindPaint) static_cast<CLayer*>(current)->ExtendContentRect(rect);

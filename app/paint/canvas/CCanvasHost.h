@@ -1,13 +1,21 @@
 #pragma once
 // What the canvas asks of the application parts built with the windows: the
-// backbone's current tool object, the stroke input's pointer tracking and the main
-// backdrop's layer transform panel. The application installs it; while none is
-// installed the canvas has no current tool and the other two do nothing.
+// backbone's current tool object, the stroke input's pointer tracking, the main
+// backdrop's layer transform panel and the main window's canvas view. The application
+// installs it; while none is installed the canvas has no current tool, no window view,
+// and the other two do nothing.
 
 #include <cstdint>
 
+#include "framework/core/base/zCServiceSlot.h"
+
 class CCanvas;
+class CCanvasPort;
 class CToolBase;
+
+// The id of the canvas view widget among the main window's root widget's children,
+// by which the application finds the view it offers as WindowView.
+constexpr uint32_t kCanvasViewWidgetId = 5;
 
 class CCanvasHost {
 public:
@@ -19,8 +27,10 @@ public:
     virtual void TrackPointer(CCanvas& canvas) = 0;
     // Opens the layer transform panel for the layer at the index.
     virtual void ShowLayerTransformPanel(int32_t layerIndex) = 0;
+    // The main window's canvas view, or null while the window has none.
+    virtual CCanvasPort* WindowView() = 0;
 };
 
-CCanvasHost* GetCanvasHost();
-// Installs the host (null removes it); returns the one replaced.
-CCanvasHost* SetCanvasHost(CCanvasHost* host);
+// The host in use, or null.
+extern zCServiceSlot<CCanvasHost> gCanvasHost;
+inline CCanvasHost* GetCanvasHost() { return gCanvasHost.Get(); }

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CCanvasHost.h"
@@ -15,8 +14,6 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/transform/ImageScale.h"
-#include "framework/widgets/backdrop/CBackdrop.h"
-#include "framework/widgets/widget/CWidget.h"
 
 namespace {
 
@@ -76,7 +73,7 @@ int32_t CCanvas::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, 
             break;
         case kMsgRefresh: {
             CCanvasRenderer* renderer = GetRenderer();
-            if (displayImage && viewWidget && renderer) {
+            if (displayImage && viewPort && renderer) {
                 if (zResult result = renderer->Render(displayImage, this, 1, -1, nullptr, 0)) return result;
                 Redraw(1);
             }
@@ -102,7 +99,7 @@ int32_t CCanvas::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, 
             break;
         }
         case kMsgTrackPointer:
-            if (CCanvasHost* host = GetCanvasHost(); host && viewWidget) host->TrackPointer(*this);
+            if (CCanvasHost* host = GetCanvasHost(); host && viewPort) host->TrackPointer(*this);
             break;
         default:
             HandleViewMessage(id, param, set);
@@ -112,7 +109,7 @@ int32_t CCanvas::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, 
 }
 
 int32_t CCanvas::HandleTracingMessage(uint32_t id, int64_t param, int32_t set, int32_t& answered) {
-    const bool withImageAndView = tracingImage && viewWidget;
+    const bool withImageAndView = tracingImage && viewPort;
     switch (id) {
         case kMsgLoadTracingImage: {
             answered = 1;
@@ -293,25 +290,25 @@ zResult CCanvas::OpenPastedLayerTransform(CImage* image) {
 }
 
 void CCanvas::FitPage() {
-    if (!viewWidget || !viewWidget->parent || width < 1 || height < 1) return;
-    auto* backdrop = dynamic_cast<CBackdrop*>(WindowRoot());
-    std::optional<CBackdropStateGuard> guard;
-    if (backdrop) guard.emplace(backdrop);
+    zCPoint parent;
+    if (!viewPort || !viewPort->GetParentSize(parent) || width < 1 || height < 1) return;
+    // The window shows the fitted page at once, not the steps on the way.
+    const int32_t held = viewPort->SetPresentHeld(1);
     SendToBackbone(kMsgViewChangeBracket, this, 0);
     UpdateShadow(0);
-    float fit = std::min(static_cast<float>(viewWidget->GetWidth()) / static_cast<float>(width),
-                         static_cast<float>(viewWidget->GetHeight()) / static_cast<float>(height));
+    const zCPoint size = viewPort->Size();
+    float fit = std::min(static_cast<float>(size.x) / static_cast<float>(width),
+                         static_cast<float>(size.y) / static_cast<float>(height));
     fit = std::min(fit, 1.0f);
     SetRotation(0.0f, 0);
-    CWidget* parent = viewWidget->parent;
-    const zCPoint centre(parent->GetWidth() >> 1, parent->GetHeight() >> 1);
+    const zCPoint centre(parent.x >> 1, parent.y >> 1);
     zCPoint origin(centre.x - RoundHalfAway(static_cast<float>(width) * fit * 0.5f),
                    centre.y - RoundHalfAway(static_cast<float>(height) * fit * 0.5f));
     SendToBackbone(kMsgSetZoom, this, Param(&fit));
     SendToBackbone(kMsgMoveView, this, Param(&origin));
     horizontalMirror = 0;
     verticalMirror = 0;
-    if (guard) guard->Restore();
+    viewPort->SetPresentHeld(held);
     SendToBackbone(kMsgViewChangeBracket, this, 1);
-    viewWidget->Present();
+    viewPort->Present();
 }

@@ -19,7 +19,6 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
-#include "framework/widgets/widget/CWidget.h"
 
 zResult CCanvas::SetTracingImage(CImage* image) {
     if (tracingImage != image && tracingImage && !tracingImage->held) delete tracingImage;
@@ -72,11 +71,11 @@ uint32_t CCanvas::GetTracingColourAtCell(int32_t x, int32_t y) {
     if (!tracingImage || !tracingColourPick) return 0;
     zCFPoint p(static_cast<float>(x), static_cast<float>(y));
     CanvasToView(p);
-    // The view point as the view widget's events give it, so the colour is read back
-    // under the same cell wherever the widget sits in its window.
-    zCPoint origin(0, 0);
-    if (viewWidget) viewWidget->PointToWindow(origin);
-    return GetTracingColourAt(zCPoint(RoundHalfAway(p.x) + origin.x, RoundHalfAway(p.y) + origin.y));
+    // The view point as the view's events give it, so the colour is read back under the
+    // same cell wherever the view sits in its window.
+    zCPoint point(RoundHalfAway(p.x), RoundHalfAway(p.y));
+    if (viewPort) viewPort->ToWindow(point);
+    return GetTracingColourAt(point);
 }
 
 zResult CCanvas::LoadTracingImage(const zCFRef& file) {

@@ -6,10 +6,9 @@
 #include <limits>
 
 #include "app/paint/canvas/CCanvas.h"
+#include "app/paint/canvas/CCanvasHost.h"
 #include "framework/core/math/zMath.h"
 #include "framework/imaging/draw/CRegion.h"
-#include "framework/widgets/shell/WidgetShell.h"
-#include "framework/widgets/widget/CWidget.h"
 
 namespace {
 
@@ -22,11 +21,11 @@ void MoveTo(zCRect& r, const zCPoint& topLeft) {
     r += zCPoint(topLeft.x - r.left, topLeft.y - r.top);
 }
 
-// The size of what the page is placed in: the view widget's parent, or the widget
-// itself when it has none.
-zCPoint PlacementSize(CWidget* view) {
-    CWidget* frame = view->parent ? view->parent : view;
-    return zCPoint(frame->GetWidth(), frame->GetHeight());
+// The size of what the page is placed in: the view's parent, or the view itself when
+// it has none.
+zCPoint PlacementSize(CCanvasPort* view) {
+    zCPoint size;
+    return view->GetParentSize(size) ? size : view->Size();
 }
 
 float ClampFloat(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -60,47 +59,44 @@ void FillProfile(zCArray<uint32_t>& profile, int32_t count, int32_t ramp, double
 
 }  // namespace
 
-CWidget* CCanvas::WindowRoot() {
-    CWidgetShell* shell = GetWidgetShell();
-    return shell ? shell->GetWindowRoot(shell->GetCurrentWindow()) : nullptr;
+CCanvasPort* CCanvas::WindowView() {
+    CCanvasHost* host = GetCanvasHost();
+    return host ? host->WindowView() : nullptr;
 }
 
 void CCanvas::PresentIfAsked(int32_t updateNow) {
-    if (!updateNow) return;
-    if (CWidget* root = WindowRoot()) root->Present();
+    if (updateNow && viewPort) viewPort->Present();
 }
 
-zResult CCanvas::SetView(CWidget* widget) {
-    if (viewWidget) {
-        if (viewWidget->parent) return FitView();
+zResult CCanvas::SetView(CCanvasPort* port) {
+    if (viewPort) {
+        zCPoint parentSize;
+        if (viewPort->GetParentSize(parentSize)) return FitView();
         return kSuccess;
     }
-    if (!widget) {
-        CWidget* root = WindowRoot();
-        widget = root ? root->FindById(kCanvasViewWidgetId) : nullptr;
-        if (!widget) return kBadParameter;
-    }
-    zResult result = AttachView(widget);
-    if (result != kSuccess) return result;
+    if (!port) port = WindowView();
+    if (!port) return kBadParameter;
+    viewPort = port;
+    port->AttachInputSink(this);
     if (displayImage) {
         if (CCanvasRenderer* renderer = GetRenderer()) {
-            result = renderer->Render(displayImage, this, 1, -1, nullptr, 0);
-            if (result != kSuccess) return result;
+            if (zResult result = renderer->Render(displayImage, this, 1, -1, nullptr, 0)) return result;
         }
     }
-    viewWidget->Invalidate(0);
+    viewPort->Invalidate();
     return kSuccess;
 }
 
 zResult CCanvas::FitView() {
     float fit = 1.0f;
     if (width >= 1 && height >= 1) {
-        fit = std::min(static_cast<float>(viewWidget->GetHeight()) / static_cast<float>(height),
-                       static_cast<float>(viewWidget->GetWidth()) / static_cast<float>(width));
+        const zCPoint size = viewPort->Size();
+        fit = std::min(static_cast<float>(size.y) / static_cast<float>(height),
+                       static_cast<float>(size.x) / static_cast<float>(width));
         if (fit > 1.0f) fit = 1.0f;
     }
     SetRotation(0.0f, 0);
-    const zCPoint frame = PlacementSize(viewWidget);
+    const zCPoint frame = PlacementSize(viewPort);
     zCPoint origin(frame.x / 2 - width / 2, frame.y / 2 - height / 2);
     horizontalMirror = 0;
     verticalMirror = 0;
@@ -140,11 +136,11 @@ zResult CCanvas::NextZoom(int32_t up) {
 
 void CCanvas::SetZoom(float newZoom, int32_t updateNow) {
     zoom = newZoom;
-    if (viewWidget) {
+    if (viewPort) {
         const int32_t newWidth = RoundHalfAway(static_cast<float>(width) * zoom);
         const int32_t newHeight = RoundHalfAway(static_cast<float>(height) * zoom);
         UpdateShadow(0);
-        const zCPoint frame = PlacementSize(viewWidget);
+        const zCPoint frame = PlacementSize(viewPort);
         const zCPoint c(frame.x / 2, frame.y / 2);
         if (viewRect.Contains(c)) {
             // Zoom about the frame's centre: the page point under it stays there.
@@ -169,15 +165,15 @@ void CCanvas::SetZoom(float newZoom, int32_t updateNow) {
 }
 
 void CCanvas::SetRotation(float turns, int32_t updateNow) {
-    CWidget* root = WindowRoot();
-    if (viewDrag && root) {
+    if (viewDrag && viewPort) {
+        const zCPoint window = viewPort->WindowSize();
         const int32_t viewWidth = viewRect.right - viewRect.left;
         const int32_t viewHeight = viewRect.bottom - viewRect.top;
-        const bool roomy = root->GetWidth() >= (viewWidth * 10) / 9 && root->GetHeight() >= (viewHeight * 10) / 9;
+        const bool roomy = window.x >= (viewWidth * 10) / 9 && window.y >= (viewHeight * 10) / 9;
         if (!roomy) {
             // A page much larger than the window turns about the window's centre, so the
             // part being looked at stays in view.
-            const zCPoint rootCentre(root->GetWidth() / 2, root->GetHeight() / 2);
+            const zCPoint rootCentre(window.x / 2, window.y / 2);
             const zCPoint pageCentre = Centre(viewRect);
             const float dx = static_cast<float>(pageCentre.x - rootCentre.x);
             const float dy = static_cast<float>(pageCentre.y - rootCentre.y);
@@ -190,18 +186,18 @@ void CCanvas::SetRotation(float turns, int32_t updateNow) {
     }
     rotation = static_cast<float>(std::fmod(static_cast<double>(turns), 1.0));
     if (rotation < 0) rotation += 1.0f;
-    if (viewWidget) UpdateShadow(0);
+    if (viewPort) UpdateShadow(0);
     PresentIfAsked(updateNow);
 }
 
 void CCanvas::MoveView(int32_t x, int32_t y, int32_t updateNow) {
     MoveTo(viewRect, zCPoint(x, y));
-    if (viewWidget) UpdateShadow(0);
+    if (viewPort) UpdateShadow(0);
     PresentIfAsked(updateNow);
 }
 
 void CCanvas::ClampView(int32_t updateNow) {
-    if (viewWidget) {
+    if (viewPort) {
         ClampViewRect();
         UpdateShadow(0);
     }
@@ -211,7 +207,7 @@ void CCanvas::ClampView(int32_t updateNow) {
 void CCanvas::ClampViewRect() {
     zCRect b;
     GetRotatedBounds(b, viewRect, kTwoPi * rotation);
-    const zCPoint frame = PlacementSize(viewWidget);
+    const zCPoint frame = PlacementSize(viewPort);
     const int32_t pw = frame.x;
     const int32_t ph = frame.y;
     const int32_t bw = b.right - b.left;
@@ -274,8 +270,7 @@ void CCanvas::UpdateShadow(int32_t updateNow) {
 }
 
 void CCanvas::ViewToCanvas(zCFPoint& p) const {
-    zCPoint origin(0, 0);
-    if (viewWidget) viewWidget->PointToWindow(origin);
+    const zCPoint origin = viewPort ? viewPort->WindowOrigin() : zCPoint(0, 0);
     p.x -= static_cast<float>(origin.x + viewRect.left);
     p.y -= static_cast<float>(origin.y + viewRect.top);
     const zCPoint c = Centre(viewRect) - TopLeft(viewRect);
@@ -297,10 +292,10 @@ void CCanvas::CanvasToView(zCFPoint& p) const {
     p.y += static_cast<float>(viewRect.top);
 }
 
-void CCanvas::InvalidateOnView(const zCRect& r) { viewWidget->InvalidateRect(r, 0); }
+void CCanvas::InvalidateOnView(const zCRect& r) { viewPort->InvalidateRect(r); }
 
 void CCanvas::InvalidateViewRect(const zCRect& r, int32_t updateNow) {
-    if (!viewWidget || viewRect.IsEmpty()) return;
+    if (!viewPort || viewRect.IsEmpty()) return;
     zCRect q = r;
     if (horizontalMirror) {
         const int32_t viewWidth = viewRect.right - viewRect.left;
@@ -326,8 +321,9 @@ void CCanvas::InvalidateViewRect(const zCRect& r, int32_t updateNow) {
                 minY = std::min(minY, c.y);
                 maxY = std::max(maxY, c.y);
             }
-            const int32_t lastX = viewWidget->GetWidth() - 1;
-            const int32_t lastY = viewWidget->GetHeight() - 1;
+            const zCPoint size = viewPort->Size();
+            const int32_t lastX = size.x - 1;
+            const int32_t lastY = size.y - 1;
             InvalidateOnView(zCRect(std::clamp(TruncToInt32(minX - 0.5f), 0, std::max(lastX, 0)),
                                     std::clamp(TruncToInt32(minY - 0.5f), 0, std::max(lastY, 0)),
                                     std::clamp(TruncToInt32(maxX + 1.0f), 0, std::max(lastX, 0)),
@@ -339,7 +335,7 @@ void CCanvas::InvalidateViewRect(const zCRect& r, int32_t updateNow) {
 
 zResult CCanvas::BuildCoveredRegion(const zCRect& r, CRegion& region, int32_t covering) const {
     region.MakeEmpty();
-    if (!viewWidget) return kSuccess;
+    if (!viewPort) return kSuccess;
     if (rotation == 0) return region.Add(r);
 
     zCFPoint corners[4];
@@ -349,7 +345,7 @@ zResult CCanvas::BuildCoveredRegion(const zCRect& r, CRegion& region, int32_t co
         minY = std::min(minY, c.y);
         maxY = std::max(maxY, c.y);
     }
-    const float lastY = static_cast<float>(viewWidget->GetHeight() - 1);
+    const float lastY = static_cast<float>(viewPort->Size().y - 1);
     const float top = ClampFloat(minY - 0.5f, 0.0f, lastY);
     const float bottom = ClampFloat(maxY + 1.0f, 0.0f, lastY);
     const float span = bottom - top;
@@ -402,7 +398,7 @@ zResult CCanvas::BuildCoveredRegion(const zCRect& r, CRegion& region, int32_t co
 }
 
 void CCanvas::InvalidateCoveredRegion(const zCRect& r, int32_t updateNow) {
-    if (viewWidget) {
+    if (viewPort) {
         CRegion region;
         // A region failure leaves fewer rectangles; those built are still invalidated.
         BuildCoveredRegion(r, region, 1);
@@ -412,12 +408,12 @@ void CCanvas::InvalidateCoveredRegion(const zCRect& r, int32_t updateNow) {
 }
 
 void CCanvas::Redraw(int32_t updateNow) {
-    if (viewWidget && !viewRect.IsEmpty()) InvalidateCoveredRegion(viewRect, 0);
+    if (viewPort && !viewRect.IsEmpty()) InvalidateCoveredRegion(viewRect, 0);
     PresentIfAsked(updateNow);
 }
 
 void CCanvas::ScrollView(const zCPoint& p) {
-    if (!viewWidget) return;
+    if (!viewPort) return;
     PlaceShadowRect();
     pageAndShadowRect = viewRect | shadow.rect;
     CRegion stale;   // what the page and shadow cover before the move
@@ -431,12 +427,7 @@ void CCanvas::ScrollView(const zCPoint& p) {
         pageAndShadowRect += delta;
         shadow.rect += delta;
 
-        // The widget scrolls in its parent's coordinates.
-        CRegion moving;
-        if (moving.AddRegion(inside) == kSuccess) {
-            moving.Offset(viewWidget->TopLeft());
-            viewWidget->ScrollRegion(moving, delta);
-        }
+        viewPort->ScrollRegion(inside, delta);
         if (stale.SubtractRegion(inside) == kSuccess) {
             for (int32_t i = 0; i < stale.rects.size; ++i) {
                 InvalidateOnView(stale.rects.data[i]);
@@ -444,5 +435,5 @@ void CCanvas::ScrollView(const zCPoint& p) {
             }
         }
     }
-    viewWidget->Present();
+    viewPort->Present();
 }

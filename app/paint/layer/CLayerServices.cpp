@@ -1,24 +1,4 @@
 #include "app/paint/layer/CLayerServices.h"
 
-namespace {
-
-CLayerClipboard* gLayerClipboard = nullptr;
-CLayerTransformPreview* gLayerTransformPreview = nullptr;
-
-}  // namespace
-
-CLayerClipboard* GetLayerClipboard() { return gLayerClipboard; }
-
-CLayerClipboard* SetLayerClipboard(CLayerClipboard* clipboard) {
-    CLayerClipboard* previous = gLayerClipboard;
-    gLayerClipboard = clipboard;
-    return previous;
-}
-
-CLayerTransformPreview* GetLayerTransformPreview() { return gLayerTransformPreview; }
-
-CLayerTransformPreview* SetLayerTransformPreview(CLayerTransformPreview* preview) {
-    CLayerTransformPreview* previous = gLayerTransformPreview;
-    gLayerTransformPreview = preview;
-    return previous;
-}
+constinit zCServiceSlot<CLayerClipboard> gLayerClipboard;
+constinit zCServiceSlot<CLayerTransformPreview> gLayerTransformPreview;

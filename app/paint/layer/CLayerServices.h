@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/paint/resample/PaintCellResample.h"
+#include "framework/core/base/zCServiceSlot.h"
 #include "framework/core/base/zResult.h"
 #include "framework/core/math/zCRect.h"
 
@@ -25,9 +26,9 @@ public:
     virtual int32_t CanPasteLayer() = 0;
 };
 
-CLayerClipboard* GetLayerClipboard();
-// Installs the clipboard (null removes it); returns the one replaced.
-CLayerClipboard* SetLayerClipboard(CLayerClipboard* clipboard);
+// The clipboard in use, or null.
+extern zCServiceSlot<CLayerClipboard> gLayerClipboard;
+inline CLayerClipboard* GetLayerClipboard() { return gLayerClipboard.Get(); }
 
 // The renderer's pending layer transform, shown by its preview until the manager
 // applies or abandons it.
@@ -48,6 +49,6 @@ public:
                                  int32_t targetFlag) = 0;
 };
 
-CLayerTransformPreview* GetLayerTransformPreview();
-// Installs the preview (null removes it); returns the one replaced.
-CLayerTransformPreview* SetLayerTransformPreview(CLayerTransformPreview* preview);
+// The preview in use, or null.
+extern zCServiceSlot<CLayerTransformPreview> gLayerTransformPreview;
+inline CLayerTransformPreview* GetLayerTransformPreview() { return gLayerTransformPreview.Get(); }

@@ -453,14 +453,37 @@ void PutCheckerboard(CPixel* display, int32_t y, int32_t first, int32_t last, in
     }
 }
 
+// The spans of rows first..last grown by one cell every way: each row covers the dirty
+// spans of itself and its two neighbours, one column wider at both ends (within 0..DW-1).
+// An empty row gets first 1, last 0.
+zResult GrowSpans(const CCanvas* canvas, int32_t first, int32_t last, int32_t DW, CMemBlockT<int32_t>& grownFirst,
+                  CMemBlockT<int32_t>& grownLast) {
+    const uint32_t rows = static_cast<uint32_t>(last + 1);
+    if ((grownFirst.count < rows && !grownFirst.Resize(rows, 0)) || (grownLast.count < rows && !grownLast.Resize(rows, 0)))
+        return kOutOfMemory;
+    const int32_t known = std::min(canvas->dirtyFirst.size, canvas->dirtyLast.size);
+    for (int32_t y = first; y <= last; ++y) {
+        int32_t a = CCanvas::kNoDirt;
+        int32_t b = -1;
+        for (int32_t k = std::max(y - 1, 0); k <= std::min(y + 1, known - 1); ++k) {
+            if (canvas->dirtyFirst.data[k] > canvas->dirtyLast.data[k]) continue;
+            a = std::min(a, canvas->dirtyFirst.data[k]);
+            b = std::max(b, canvas->dirtyLast.data[k]);
+        }
+        grownFirst.data[y] = a <= b ? std::max(a - 1, 0) : 1;
+        grownLast.data[y] = a <= b ? std::min(b + 1, DW - 1) : 0;
+    }
+    return kSuccess;
+}
+
 }  // namespace
 
 zResult SetUpRenderer(CKV3Renderer*& renderer) {
     CKV3Renderer* previous = renderer;
     renderer = new CKV3Renderer;
     const zResult result = renderer->SetDefaultLighting();
-    SetCanvasRenderer(renderer);
-    SetLayerTransformPreview(renderer);
+    gCanvasRenderer.Install(renderer);
+    gLayerTransformPreview.Install(renderer);
     delete previous;
     SendToBackbone(kMsgRefresh, renderer, 0);
     return result;
@@ -479,8 +502,8 @@ CKV3Renderer* GetInstalledRenderer() { return dynamic_cast<CKV3Renderer*>(GetCan
 
 CKV3Renderer::~CKV3Renderer() {
     // Nothing may reach a deleted renderer through the installed services.
-    if (GetCanvasRenderer() == this) SetCanvasRenderer(nullptr);
-    if (GetLayerTransformPreview() == this) SetLayerTransformPreview(nullptr);
+    if (gCanvasRenderer.Get() == this) gCanvasRenderer.Install(nullptr);
+    if (gLayerTransformPreview.Get() == this) gLayerTransformPreview.Install(nullptr);
     if (lightMapOwned) delete lightMap;
     lightMap = nullptr;
 }
@@ -556,11 +579,21 @@ zResult CKV3Renderer::Render(CImage* display, CCanvas* canvas, int32_t full, int
     int32_t last = DH - 1;
     int32_t reliefFirst = 0;
     int32_t reliefLast = DW - 1;
+    const int32_t* spanFirsts = canvas->dirtyFirst.data;
+    const int32_t* spanLasts = canvas->dirtyLast.data;
+    int32_t spanRows = std::min(canvas->dirtyFirst.size, canvas->dirtyLast.size);
     if (!full) {
-        first = std::max(canvas->firstDirtyRow, 0);
-        last = std::min(canvas->lastDirtyRow, DH - 1);
-        reliefFirst = std::max(canvas->firstDirtyColumn - 1, 0);
-        reliefLast = std::min(canvas->lastDirtyColumn + 1, DW - 1);
+        const int32_t margin = DirtyMargin();
+        first = std::max(canvas->firstDirtyRow - margin, 0);
+        last = std::min(canvas->lastDirtyRow + margin, DH - 1);
+        reliefFirst = std::max(canvas->firstDirtyColumn - 1 - margin, 0);
+        reliefLast = std::min(canvas->lastDirtyColumn + 1 + margin, DW - 1);
+        if (margin > 0 && first <= last) {
+            if (const zResult r = GrowSpans(canvas, first, last, DW, litFirst_, litLast_)) return r;
+            spanFirsts = litFirst_.data;
+            spanLasts = litLast_.data;
+            spanRows = last + 1;
+        }
     }
     const bool anyRows = first <= last;
 
@@ -602,9 +635,9 @@ zResult CKV3Renderer::Render(CImage* display, CCanvas* canvas, int32_t full, int
             row.stencilNextRow = y + 1 < snav.height ? snav.Row(y + 1) : nullptr;
         }
         if (y >= first) {
-            const bool known = y < canvas->dirtyFirst.size && y < canvas->dirtyLast.size;
-            row.spanFirst = full ? 0 : (known ? std::max(canvas->dirtyFirst.data[y], 0) : 1);
-            row.spanLast = full ? DW - 1 : (known ? std::min(canvas->dirtyLast.data[y], DW - 1) : 0);
+            const bool known = y < spanRows;
+            row.spanFirst = full ? 0 : (known ? std::max(spanFirsts[y], 0) : 1);
+            row.spanLast = full ? DW - 1 : (known ? std::min(spanLasts[y], DW - 1) : 0);
             row.drawRow = row.spanFirst <= row.spanLast;
         }
         CPixel* displayRow = y >= 0 ? dnav.Row(y) : nullptr;
@@ -674,8 +707,8 @@ zResult CKV3Renderer::Render(CImage* display, CCanvas* canvas, int32_t full, int
     }
 
     if (lighting && !hrectEmpty) {
-        const int32_t* spanFirst = full ? nullptr : canvas->dirtyFirst.data;
-        const int32_t* spanLast = full ? nullptr : canvas->dirtyLast.data;
+        const int32_t* spanFirst = full ? nullptr : spanFirsts;
+        const int32_t* spanLast = full ? nullptr : spanLasts;
         return ApplyGlow(display, canvas->highlightImage, canvas->glowImage, hrect, first, last, spanFirst, spanLast);
     }
     return kSuccess;
@@ -693,9 +726,15 @@ CPaintCell CKV3Renderer::SampleCell(CImage* display, CCanvas* canvas, const zCFP
     const int32_t right = std::min(x + 3, nav.width - 1);
     const int32_t top = std::max(y - 3, 0);
     const int32_t bottom = std::min(y + 3, nav.height - 1);
-    CPixel saved[7][7];
-    for (int32_t r = top; r <= bottom; ++r)
-        for (int32_t c = left; c <= right; ++c) saved[r - top][c - left] = nav.Row(r)[c];
+    // A lit render redraws a ring around its dirty area too; the display keeps that as well.
+    const int32_t ring = withLighting ? 1 : 0;
+    const int32_t keptLeft = std::max(left - ring, 0);
+    const int32_t keptRight = std::min(right + ring, nav.width - 1);
+    const int32_t keptTop = std::max(top - ring, 0);
+    const int32_t keptBottom = std::min(bottom + ring, nav.height - 1);
+    CPixel saved[9][9];
+    for (int32_t r = keptTop; r <= keptBottom; ++r)
+        for (int32_t c = keptLeft; c <= keptRight; ++c) saved[r - keptTop][c - keptLeft] = nav.Row(r)[c];
 
     const int32_t keptLighting = lighting;
     lighting = withLighting;
@@ -719,8 +758,8 @@ CPaintCell CKV3Renderer::SampleCell(CImage* display, CCanvas* canvas, const zCFP
     }
     lighting = keptLighting;
 
-    for (int32_t r = top; r <= bottom; ++r)
-        for (int32_t c = left; c <= right; ++c) nav.Row(r)[c] = saved[r - top][c - left];
+    for (int32_t r = keptTop; r <= keptBottom; ++r)
+        for (int32_t c = keptLeft; c <= keptRight; ++c) nav.Row(r)[c] = saved[r - keptTop][c - keptLeft];
     return result;
 }
 

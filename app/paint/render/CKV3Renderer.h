@@ -69,6 +69,9 @@ public:
     // the scratch layer or a grain image has no pixels.
     zResult Render(CImage* display, CCanvas* canvas, int32_t full, int32_t layerIndex, CPaintCell* outCell,
                    int32_t withLayersBelow) override;
+    // Lit, a dirty render shades the ring of cells around the dirty area anew: their
+    // normals read the cells that changed.
+    int32_t DirtyMargin() override { return lighting ? 1 : 0; }
 
     // The displayed value at a canvas point, leaving the display's pixels as they were:
     // rendered (lit or not) from every layer or the current one only; without lighting
@@ -118,6 +121,9 @@ public:
 private:
     // Widths of the rows group buffers stand in for, per group start layer.
     CMemBlockT<int32_t> outerWidths_;
+    // A lit dirty render's spans per display row: the dirty spans grown by the margin.
+    CMemBlockT<int32_t> litFirst_;
+    CMemBlockT<int32_t> litLast_;
     // The row the transform preview composites before its columns reach the display.
     CMemBlockT<CPixel> previewRow_;
 };

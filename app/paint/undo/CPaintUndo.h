@@ -1,11 +1,12 @@
 #pragma once
 // What the paint engine asks of the application's undo service. The application core
 // keeps the undo steps; the engine only says what is about to change, before it changes
-// (an added layer right after its insertion). The core installs its service with
-// SetPaintUndo; while none is installed nothing is recorded.
+// (an added layer right after its insertion). The core installs its service in
+// gPaintUndo; while none is installed nothing is recorded.
 
 #include <cstdint>
 
+#include "framework/core/base/zCServiceSlot.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/math/zCPoint.h"
 #include "framework/core/math/zCRect.h"
@@ -64,6 +65,5 @@ public:
 };
 
 // The service in use, or null.
-CPaintUndo* GetPaintUndo();
-// Installs the service (null removes it); returns the one replaced.
-CPaintUndo* SetPaintUndo(CPaintUndo* service);
+extern zCServiceSlot<CPaintUndo> gPaintUndo;
+inline CPaintUndo* GetPaintUndo() { return gPaintUndo.Get(); }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "framework/core/base/zCServiceSlot.h"
 #include "framework/imaging/pixel/CPixel.h"
 
 struct CStrokeSample;
@@ -31,6 +32,5 @@ public:
 };
 
 // The host in use, or null.
-CToolHost* GetToolHost();
-// Installs a host and returns the one it replaces.
-CToolHost* SetToolHost(CToolHost* host);
+extern zCServiceSlot<CToolHost> gToolHost;
+inline CToolHost* GetToolHost() { return gToolHost.Get(); }

@@ -67,7 +67,9 @@ void CHTTPResponseHead::ApplyHeader(const zCString& name, const zCString& value)
 bool CHTTPResponseHead::IsAcceptable(uint64_t rangeStart) const {
     if (malformed) return false;
     if (code == 200) return true;
-    if (code != 206 || !hasRange || rangeFirst != rangeStart) return false;
+    // A partial answer is a resume only of a range that was asked for; the whole
+    // resource is asked for without a Range header.
+    if (code != 206 || rangeStart == 0 || !hasRange || rangeFirst != rangeStart) return false;
     if (hasLength && !chunked && contentLength != rangeLast - rangeFirst + 1) return false;
     return true;
 }

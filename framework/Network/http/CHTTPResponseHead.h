@@ -24,9 +24,9 @@ public:
     void ApplyHeader(const zCString& name, const zCString& value);
 
     // Whether the status and headers allow reading the body of an answer to a request
-    // for the bytes from `rangeStart` on (0 = the whole resource): 200, or 206 whose
-    // Content-Range starts at rangeStart and, when a length was also given, agrees
-    // with it. A malformed head is never acceptable.
+    // for the bytes from `rangeStart` on (0 = the whole resource): 200, or, for a range
+    // request, 206 whose Content-Range starts at rangeStart and, when a length was also
+    // given, agrees with it. A malformed head is never acceptable.
     bool IsAcceptable(uint64_t rangeStart) const;
 
     zCString firstLine;

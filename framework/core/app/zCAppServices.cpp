@@ -1,6 +1,6 @@
 #include "framework/core/app/zCAppServices.h"
 
-zCAppServices* gApplication = nullptr;
+constinit zCServiceSlot<zCAppServices> gApplication;
 
 CCursorStateGuard::CCursorStateGuard() {
     if (!gApplication) return;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "framework/core/base/zCServiceSlot.h"
 #include "framework/core/base/zResult.h"
 
 class CResourcePool;
@@ -73,7 +74,7 @@ public:
     virtual uint32_t GetCreatorCode() const = 0;
 };
 
-extern zCAppServices* gApplication;
+extern zCServiceSlot<zCAppServices> gApplication;
 
 // Scoped guards around modal work (alerts, dialogs). With no application object they
 // do nothing.

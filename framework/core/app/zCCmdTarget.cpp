@@ -1,23 +1,19 @@
 #include "framework/core/app/zCCmdTarget.h"
 
+constinit zCServiceSlot<zCCmdTarget> gBackbone;
+constinit zCServiceSlot<zCCmdTarget> gRootWidget;
+
 namespace {
-zCCmdTarget* gBackbone = nullptr;
-zCCmdTarget* gRootWidget = nullptr;
 
 int32_t Deliver(zCCmdTarget* receiver, uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
     return receiver ? receiver->HandleMessage(id, sender, param, set) : 0;
 }
 }  // namespace
 
-void SetGlobalBackbone(zCCmdTarget* backbone) { gBackbone = backbone; }
-void SetGlobalRootWidget(zCCmdTarget* rootWidget) { gRootWidget = rootWidget; }
-zCCmdTarget* GetGlobalBackbone() { return gBackbone; }
-zCCmdTarget* GetGlobalRootWidget() { return gRootWidget; }
-
-int32_t SendToRoot(uint32_t id, zCCmdTarget* sender, int64_t param) { return Deliver(gRootWidget, id, sender, param, 1); }
-int32_t SendToBackbone(uint32_t id, zCCmdTarget* sender, int64_t param) { return Deliver(gBackbone, id, sender, param, 1); }
-int32_t QueryRoot(uint32_t id, zCCmdTarget* sender, int64_t param) { return Deliver(gRootWidget, id, sender, param, 0); }
-int32_t QueryBackbone(uint32_t id, zCCmdTarget* sender, int64_t param) { return Deliver(gBackbone, id, sender, param, 0); }
+int32_t SendToRoot(uint32_t id, zCCmdTarget* sender, int64_t param) { return Deliver(gRootWidget.Get(), id, sender, param, 1); }
+int32_t SendToBackbone(uint32_t id, zCCmdTarget* sender, int64_t param) { return Deliver(gBackbone.Get(), id, sender, param, 1); }
+int32_t QueryRoot(uint32_t id, zCCmdTarget* sender, int64_t param) { return Deliver(gRootWidget.Get(), id, sender, param, 0); }
+int32_t QueryBackbone(uint32_t id, zCCmdTarget* sender, int64_t param) { return Deliver(gBackbone.Get(), id, sender, param, 0); }
 
 int32_t zCCmdTarget::OnCommand(uint32_t, intptr_t, intptr_t) { return 0; }
 

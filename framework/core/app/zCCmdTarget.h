@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "framework/core/base/zCBaseObject.h"
+#include "framework/core/base/zCServiceSlot.h"
 
 class zCCmdTarget : public zCBaseObject {
 public:
@@ -35,9 +36,10 @@ int32_t QueryRoot(uint32_t id, zCCmdTarget* sender, int64_t param);
 int32_t QueryBackbone(uint32_t id, zCCmdTarget* sender, int64_t param);
 
 // The two receivers of the sends: the application's backbone, set once at start-up,
-// and the main window's root widget, set at start-up and cleared when it goes.
-void SetGlobalBackbone(zCCmdTarget* backbone);
-void SetGlobalRootWidget(zCCmdTarget* rootWidget);
-zCCmdTarget* GetGlobalBackbone();
-zCCmdTarget* GetGlobalRootWidget();
+// and the main window's root widget, installed at start-up and removed when it goes.
+// A send to an empty slot answers 0.
+extern zCServiceSlot<zCCmdTarget> gBackbone;
+extern zCServiceSlot<zCCmdTarget> gRootWidget;
+inline zCCmdTarget* GetGlobalBackbone() { return gBackbone.Get(); }
+inline zCCmdTarget* GetGlobalRootWidget() { return gRootWidget.Get(); }
 

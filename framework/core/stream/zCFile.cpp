@@ -58,12 +58,20 @@ zResult zCFile::Open(const zCBasePath& path, int32_t mode) {
         fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return IsBadName(errno) ? kInvalidFile : kStreamError;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    zResult result = Adopt(fd);
+    if (result != kSuccess) return result;
+    if (mode == kWriteTruncate && GetLength64() != 0 && ftruncate(fd_, 0) != 0) {
+        Close();
         return kInvalidFile;
     }
-    if (mode == kWriteTruncate && info.st_size != 0 && ftruncate(fd, 0) != 0) {
+    return kSuccess;
+}
+
+zResult zCFile::Adopt(int fd) {
+    if (fd < 0) return kBadParameter;
+    Close();
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return kInvalidFile;
     }

@@ -28,6 +28,10 @@ public:
     // missing folder or a name that is not a file; 16 for any other failure. The stream
     // is closed after any failure.
     zResult Open(const zCBasePath& path, int32_t mode);
+    // Takes over a descriptor already open on a regular file, closing any file still
+    // open first; for files reached without a path that could change under the caller.
+    // 17 (and the descriptor closed) when it is not a regular file, 6 when negative.
+    zResult Adopt(int fd);
     // 0 when closed or closed now; 15 when the system reports an error (the file is
     // released all the same).
     zResult Close();

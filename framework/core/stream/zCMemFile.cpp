@@ -8,8 +8,8 @@
 
 namespace {
 
-// Room left beyond the data whenever the block grows, so that small writes do not
-// reallocate each time.
+// Room the block shows beyond the data whenever it grows. The storage beneath grows
+// geometrically (CMemBlock::Lengthen), so writing past the end is not a copy each time.
 constexpr int64_t kGrowthSlack = 2048;
 
 }  // namespace
@@ -47,7 +47,7 @@ zResult zCMemFile::Grow(int64_t count) {
     if (needed >= block_->count) {
         int64_t size = needed + kGrowthSlack;
         if (size > UINT32_MAX) return kOutOfMemory;
-        if (!block_->Resize(static_cast<uint32_t>(size), 0)) return kOutOfMemory;
+        if (!block_->Lengthen(static_cast<uint32_t>(size))) return kOutOfMemory;
         block_->data[block_->count - 1] = 0;
     }
     length_ = needed;

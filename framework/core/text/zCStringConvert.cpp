@@ -273,7 +273,7 @@ int32_t zCString::DiffersFrom(const char* text) const {
 // ---- 8-bit text out ----
 
 const char* zCString::ToSystemCString(zResult* result) const {
-    zCAppServices* app = gApplication;  // unlock the same object that was locked
+    zCAppServices* app = gApplication.Get();  // unlock the same object that was locked
     if (app) app->LockConversion();
     zResult r = kSuccess;
     int64_t limit = length_;

@@ -10,8 +10,8 @@ namespace host {
 // lifetime.
 class FakeLauncher final : public Launcher {
 public:
-    FakeLauncher() { SetLauncher(this); }
-    ~FakeLauncher() override { SetLauncher(nullptr); }
+    FakeLauncher() : previous_(SetLauncher(this)) {}
+    ~FakeLauncher() override { SetLauncher(previous_); }
     FakeLauncher(const FakeLauncher&) = delete;
     FakeLauncher& operator=(const FakeLauncher&) = delete;
 
@@ -22,6 +22,9 @@ public:
 
     std::vector<std::string> opened;
     bool result = true;
+
+private:
+    Launcher* previous_;
 };
 
 }  // namespace host

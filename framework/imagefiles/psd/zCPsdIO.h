@@ -75,7 +75,9 @@ public:
     virtual ~zCPsdIO() = default;
 
     // Loads the merged image of the file at the stream's position, resizing the image to
-    // it. 6 for a null image; 17 for a wrong signature or version, a side above 30000,
+    // it; a 32-bit image of a transparent file that is one full-canvas layer at full
+    // opacity, normal and visible, is read from that layer (its colours are straight
+    // where the merged image's may be matted against white). 6 for a null image; 17 for a wrong signature or version, a side above 30000,
     // more than 24 channels, fewer channels than the colour mode needs or a size that
     // does not fit the data; 10 for a colour mode other than grey and RGB, a depth other
     // than 8 and 16 or a side below 1; 5 for memory; the stream's errors (16 at the end).

@@ -26,7 +26,7 @@ constexpr int32_t kMaxLayerChannels = 1000;
 int64_t SmallestRow(int64_t n) { return std::min(n, 2 + 2 * ((n + 127) / 128)); }
 
 // Puts one channel's samples of row y into the pixels. Kind selects the pixel change.
-enum class Change { kRed, kRedOpaque, kGreen, kBlue, kAlpha, kGrey, kGreyMean2, kGreyMean3, kNone };
+enum class Change { kRed, kRedOpaque, kGreen, kBlue, kAlpha, kGrey, kGreyColour, kGreyMean2, kGreyMean3, kNone };
 
 Change ChangeFor(bool wide, int32_t colourMode, int32_t channel, bool packed) {
     if (wide) {
@@ -75,6 +75,9 @@ void ConvertRow32(CPixel* row, const uint8_t* in, int32_t width, Change change) 
             break;
         case Change::kGrey:
             ForSamples<Step>(in, width, [&](int32_t x, uint32_t v) { row[x] = 0xFF000000u | v * 0x010101u; });
+            break;
+        case Change::kGreyColour:
+            ForSamples<Step>(in, width, [&](int32_t x, uint32_t v) { row[x] = (row[x] & 0xFF000000u) | v * 0x010101u; });
             break;
         default:
             break;
@@ -130,6 +133,96 @@ private:
     int32_t colourMode_;
     int32_t step_;
 };
+
+// A layer's channels in a 32-bit image: the pixel change of a channel id.
+Change LayerChange(int16_t id) {
+    switch (id) {
+        case -1: return Change::kAlpha;
+        case 0: return Change::kRed;
+        case 1: return Change::kGreen;
+        case 2: return Change::kBlue;
+        case 3: return Change::kGreyColour;
+        default: return Change::kNone;
+    }
+}
+
+// Whether the records are one layer that shows exactly as the flat image: the whole
+// canvas, full opacity, normal mode, visible, no group divider, and its channels just
+// the transparency and each colour (no mask).
+bool IsFlatLayer(const zCArray<PsdLayerRecord>& records, int32_t width, int32_t height, int32_t colourMode) {
+    constexpr uint8_t kHidden = 0x02;
+    if (records.size != 1) return false;
+    const PsdLayerRecord& r = records.data[0];
+    if (r.bounds.left != 0 || r.bounds.top != 0 || r.bounds.right != width || r.bounds.bottom != height) return false;
+    if (r.opacity != 255 || r.blendKey != Code("norm") || (r.flags & kHidden) || r.sectionType != 0) return false;
+    // Bit id + 1 for each channel id -1..3; grey is stored as 3.
+    const uint32_t wanted = colourMode == 3 ? 0x0Fu : 0x11u;
+    uint32_t seen = 0;
+    for (int32_t c = 0; c < r.channels.size; ++c) {
+        const int16_t id = r.channels.data[c].id;
+        if (id < -1 || id > 3) return false;
+        seen |= 1u << (id + 1);
+    }
+    return seen == wanted && r.channels.size == (colourMode == 3 ? 4 : 2);
+}
+
+// Fills the 32-bit image from the flat layer's channel data, which starts at the
+// stream's position and ends at `end` but for the layer info's padding. Any result but
+// 0 means the layer cannot stand in for the merged image.
+zResult ReadFlatLayer(zCStream* stream, CImageBase* image, const PsdLayerRecord& record, int32_t bytesPerSample,
+                      int64_t end) {
+    int64_t at = stream->Tell();
+    int64_t total = 0;
+    for (int32_t c = 0; c < record.channels.size; ++c) total += record.channels.data[c].length;
+    // More bytes than padding left over means the records were not read to their end.
+    const int64_t slack = end - at - total;
+    if (at < 0 || slack < 0 || slack > 3) return kInvalidFile;
+    CImNav nav(image, nullptr);
+    if (!nav.valid) return kOutOfMemory;
+    const int32_t height = nav.height;
+    const int64_t rowBytes = int64_t(nav.width) * bytesPerSample;
+    CMemBlock row{uint32_t(rowBytes)};
+    CMemBlockT<uint16_t> counts{uint32_t(height)};
+    if (!row.data || !counts.data) return kOutOfMemory;
+    auto put = [&](int32_t y, Change change) {
+        if (bytesPerSample == 1) ConvertRow32<1>(nav.Row(y), row.data, nav.width, change);
+        else ConvertRow32<2>(nav.Row(y), row.data, nav.width, change);
+    };
+    for (int32_t c = 0; c < record.channels.size; ++c) {
+        const PsdChannelInfo& channel = record.channels.data[c];
+        const int64_t data = int64_t(channel.length) - 2;
+        const Change change = LayerChange(channel.id);
+        uint16_t compression = 0;
+        zResult result = data < 0 ? kInvalidFile : ReadBE16(stream, &compression);
+        if (result) return result;
+        if (compression == 0) {
+            if (rowBytes * height > data) return kInvalidFile;
+            for (int32_t y = 0; y < height; ++y) {
+                if ((result = ReadExact(stream, row.data, rowBytes))) return result;
+                put(y, change);
+            }
+        } else if (compression == 1) {
+            if (int64_t(height) * 2 > data) return kInvalidFile;
+            if ((result = ReadExact(stream, counts.data, int64_t(height) * 2))) return result;
+            int64_t packed = int64_t(height) * 2;
+            for (int32_t y = 0; y < height; ++y) {
+                const auto* b = reinterpret_cast<const uint8_t*>(counts.data + y);
+                counts.data[y] = uint16_t(b[0] << 8 | b[1]);
+                packed += counts.data[y];
+            }
+            if (packed > data) return kInvalidFile;
+            for (int32_t y = 0; y < height; ++y) {
+                if ((result = DecodePackBitsChannel(stream, row, bytesPerSample, counts.data[y]))) return result;
+                put(y, change);
+            }
+        } else {
+            return kNotImplemented;
+        }
+        at += channel.length;
+        if ((result = SeekWithin(stream, at))) return result;
+    }
+    return kSuccess;
+}
 
 }  // namespace
 
@@ -230,21 +323,29 @@ zResult zCPsdIO::Read(zCStream* stream, CImageBase* image) {
     if ((result = Position(stream, &layerStart))) return result;
     if (int64_t(layerLength) > Remaining(stream)) return kInvalidFile;
     uint32_t mergedAlpha = 0;
+    bool fromLayer = false;
     if (layerLength >= 4 && image->bitsPerPixel > 31) {
         uint32_t infoLength = 0;
         if ((result = ReadBE32(stream, &infoLength))) return result;
         if (infoLength > layerLength - 4) return kInvalidFile;
         if (infoLength != 0) {
             const int64_t infoStart = layerStart + 4;
-            {
-                zCArray<PsdLayerRecord> records;
-                result = ReadLayerRecords(stream, records, colourMode, &mergedAlpha);
+            zCArray<PsdLayerRecord> records;
+            if ((result = ReadLayerRecords(stream, records, colourMode, &mergedAlpha))) return result;
+            // Other editors keep the merged image matted against white where it is partly
+            // transparent, and only their layers straight: a file that is one plain
+            // layer is read from that layer.
+            if (mergedAlpha && channels > colourMode && IsFlatLayer(records, width, height, colourMode)) {
+                fromLayer = ReadFlatLayer(stream, image, records.data[0], bytesPerSample, infoStart + infoLength) ==
+                            kSuccess;
+                CImNav nav(image, nullptr);
+                if (!fromLayer && nav.valid) nav.Fill(0);
             }
-            if (result) return result;
             if ((result = SeekWithin(stream, infoStart + infoLength))) return result;
         }
     }
     if ((result = SeekWithin(stream, layerStart + layerLength))) return result;
+    if (fromLayer) return kSuccess;
     return ReadImageData(stream, image, colourMode, bytesPerSample, channels, mergedAlpha);
 }
 

@@ -1,3 +1,3 @@
 #include "framework/imaging/image/zCImageDecoder.h"
 
-zCImageDecoder* gImageDecoder = nullptr;
+constinit zCServiceSlot<zCImageDecoder> gImageDecoder;

@@ -4,6 +4,7 @@
 // the application object installs that decoder in gImageDecoder for its lifetime.
 // While none is installed, loading an image resource fails with kNotImplemented.
 
+#include "framework/core/base/zCServiceSlot.h"
 #include "framework/core/base/zResult.h"
 
 class CImage;
@@ -20,6 +21,5 @@ public:
     virtual zResult DecodeImage8(zCStream* stream, CImage8* image) = 0;
 };
 
-// The decoder in use; null until one is installed. Temporary swaps go through
-// zCValueRestore.
-extern zCImageDecoder* gImageDecoder;
+// The decoder in use; null until one is installed.
+extern zCServiceSlot<zCImageDecoder> gImageDecoder;

@@ -98,6 +98,8 @@ int32_t CPlatformAudioManager::CPlaybackInstance::FillBuffer(uint8_t* buffer) {
     const int32_t frameBytes = sound->bytesPerFrame;
     const int32_t channels = sound->stereo ? 2 : 1;
     zCStream* const stream = sound->streamSource;
+    std::unique_lock<std::mutex> streamGuard;
+    if (stream) streamGuard = std::unique_lock<std::mutex>(sound->streamLock);
     const uint8_t* const samples = stream ? nullptr : sound->sampleBlock.data;
     const int64_t total = (stream ? sound->dataSize : sound->MemoryBytes()) / frameBytes;
     const int64_t span = total - 2;

@@ -5,7 +5,8 @@
 //
 // Threads: the manager and its list belong to the event-loop thread. A refill runs on
 // the channel's thread under the playback's lock and only reads the sound and writes
-// the playback's own buffers, position, loop count and flags. Disposing of a playback
+// the playback's own buffers, position, loop count and flags; a sound read from a
+// stream is read under the sound's stream lock as well, taken after the playback's. Disposing of a playback
 // sets its stopped flag under that lock and then closes the channel, which waits for
 // any refill still running, so nothing refills a playback that is going away.
 

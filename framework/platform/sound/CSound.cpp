@@ -21,7 +21,7 @@ constexpr int64_t kMaxDataBytes = INT32_MAX;
 // The application object's manager; none without an application (or with services
 // that are not an application object).
 CPlatformAudioManager* AudioManager() {
-    CAppBase* app = dynamic_cast<CAppBase*>(gApplication);
+    CAppBase* app = dynamic_cast<CAppBase*>(gApplication.Get());
     return app ? app->GetAudioManager() : nullptr;
 }
 

@@ -7,6 +7,7 @@
 // first, so no refill ever reads samples that are changing or gone.
 
 #include <cstdint>
+#include <mutex>
 
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/base/zResult.h"
@@ -105,6 +106,9 @@ public:
     uint64_t streamDataOffset = 0;
     int32_t dataSize = 0;
     uint32_t serial;
+    // Held by a playback while it positions and reads the stream source: playbacks of
+    // one sound refill on their own channel threads and share the one stream.
+    std::mutex streamLock;
 
 private:
     zResult LoadRecord(zResult located, zCStream* stream, const zResourceRecord& record);

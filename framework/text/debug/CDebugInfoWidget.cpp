@@ -10,6 +10,7 @@
 #include "framework/widgets/effects/CWidgetEffectBorder.h"
 #include "framework/widgets/effects/CWidgetEffectCutout.h"
 #include "framework/widgets/effects/CWidgetEffectShadow.h"
+#include "framework/widgets/shell/TrackWhileHeld.h"
 #include "framework/widgets/shell/WidgetKeys.h"
 #include "framework/widgets/shell/WidgetShell.h"
 #include "framework/widgets/widget/WidgetData.h"
@@ -48,20 +49,10 @@ CBackdrop* CurrentRoot() {
     return dynamic_cast<CBackdrop*>(root);
 }
 
-zCPoint MouseInWindow() {
+// Drags only look at differences, so screen coordinates serve as well as the window's.
+zCPoint MouseGlobal() {
     CWidgetShell* shell = GetWidgetShell();
-    zCPoint p = shell ? shell->GetMouseGlobal() : zCPoint(0, 0);
-    if (CBackdrop* root = CurrentRoot()) root->PointFromGlobal(p);
-    return p;
-}
-
-int32_t LeftButtonHeld() {
-    CWidgetShell* shell = GetWidgetShell();
-    return shell ? shell->IsLeftButtonHeld() : 0;
-}
-
-void IdlePass() {
-    if (CWidgetShell* shell = GetWidgetShell()) shell->IdlePass();
+    return shell ? shell->GetMouseGlobal() : zCPoint(0, 0);
 }
 
 class DebugPanelMaker : public CInspectorPanelMaker {
@@ -79,7 +70,7 @@ public:
 
 CInspectorPanelMaker* InstallDebugPanel() {
     static DebugPanelMaker maker;
-    return SetInspectorPanelMaker(&maker);
+    return gInspectorPanelMaker.Install(&maker);
 }
 
 CDebugInfoWidget::CDebugInfoWidget() {
@@ -343,13 +334,12 @@ int32_t CDebugInfoWidget::OnKeyDown(zHandledCell* handled, int32_t key) {
 }
 
 int32_t CDebugInfoWidget::OnLeftDown(zHandledCell* handled, zCPoint*) {
-    zCPoint last = MouseInWindow();
-    while (LeftButtonHeld()) {
-        const zCPoint now = MouseInWindow();
+    zCPoint last = MouseGlobal();
+    TrackWhileHeld(this, [&](const zCPoint& now) {
         MoveBy(now.x - last.x, now.y - last.y, 1);
-        IdlePass();
         last = now;
-    }
+        return kSuccess;
+    });
     *handled = reinterpret_cast<zHandledCell>(this);
     return kSuccess;
 }
@@ -424,25 +414,22 @@ int32_t CDebugInfoWidget::OnButtonPressed(uintptr_t user, CWidget* button, zHand
 
 int32_t CDebugInfoWidget::OnThumbDrag(uintptr_t user, CWidget* thumb, zHandledCell* handled, zCPoint*) {
     auto* list = reinterpret_cast<CTableWidget*>(user);
+    // The list lives as long as the panel, which holds the thumb: while the thumb is in
+    // the tree, so is the list.
+    const CWidgetBinding watch(thumb);
     {
         CCursorStateGuard hidden;
-        const zCPoint first = MouseInWindow();
-        zCPoint last = first;
+        const zCPoint first = MouseGlobal();
         const zCPoint corner = thumb->TopLeft();
         CWidget* bar = thumb->parent;
         const int32_t track = bar ? bar->GetHeight() : thumb->GetHeight();
-        while (LeftButtonHeld()) {
-            const zCPoint now = MouseInWindow();
-            if (now.x != last.x || now.y != last.y) {
-                const zCPoint at(corner.x + (now.x - first.x), corner.y + (now.y - first.y));
-                const zResult result = list->ScrollToThumb(track, thumb->GetHeight(), at, 1);
-                if (result != kSuccess) return result;
-            }
-            IdlePass();
-            last = now;
-        }
+        const zResult result = TrackWhileHeld(thumb, [&](const zCPoint& now) {
+            const zCPoint at(corner.x + (now.x - first.x), corner.y + (now.y - first.y));
+            return list->ScrollToThumb(track, thumb->GetHeight(), at, 1);
+        });
+        if (result != kSuccess) return result;
     }
     *handled = reinterpret_cast<zHandledCell>(thumb);
-    list->TakeFocus(1);
+    if (watch.InTree()) list->TakeFocus(1);
     return kSuccess;
 }

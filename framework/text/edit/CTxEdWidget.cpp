@@ -6,6 +6,7 @@
 #include "framework/core/app/zCCmdTarget.h"
 #include "framework/core/text/CText.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
+#include "framework/widgets/shell/TrackWhileHeld.h"
 #include "framework/widgets/shell/WidgetKeys.h"
 #include "framework/widgets/shell/WidgetShell.h"
 #include "framework/widgets/widget/WidgetData.h"
@@ -350,24 +351,15 @@ zResult CTxEdWidget::SelectWordAtCaret() {
 }
 
 zResult CTxEdWidget::DragCaret() {
-    CWidgetShell* shell = GetWidgetShell();
-    if (!shell) return kSuccess;
-    zCPoint last = shell->GetMouseGlobal();
-    while (shell->IsLeftButtonHeld()) {
-        shell->IdlePass();
-        const zCPoint mouse = shell->GetMouseGlobal();
-        if (mouse.x == last.x && mouse.y == last.y) continue;
-        zCPoint local = mouse;
+    return TrackWhileHeld(this, [this](zCPoint local) {
         PointFromGlobal(local);
         text.PointFromParent(local);
         zResult result = RefreshCaret(0);
         if (result != kSuccess) return result;
         caret = HitPlace(local.x);
         if ((result = ScrollToChar(caret)) != kSuccess) return result;
-        if ((result = RefreshCaret(1)) != kSuccess) return result;
-        last = mouse;
-    }
-    return kSuccess;
+        return RefreshCaret(1);
+    });
 }
 
 int32_t CTxEdWidget::OnLeftDown(zHandledCell* handled, zCPoint* point) {
@@ -390,7 +382,10 @@ int32_t CTxEdWidget::OnLeftDown(zHandledCell* handled, zCPoint* point) {
         if ((result = RefreshCaret(1)) != kSuccess) return result;
     } else if (clickCount == 0) {
         if ((result = ScrollToChar(caret)) != kSuccess) return result;
+        const CWidgetBinding self(this);
         if ((result = DragCaret()) != kSuccess) return result;
+        // The drag's idle passes may have deleted the field.
+        if (!self.Widget()) return kSuccess;
     }
     return RefreshCaret(1);
 }

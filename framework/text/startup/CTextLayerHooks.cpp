@@ -33,7 +33,7 @@ void CTextLayerHooks::Start() {
 }
 
 void CTextLayerHooks::Stop() {
-    SetInspectorPanelMaker(replacedPanel_);
+    gInspectorPanelMaker.Install(replacedPanel_);
     CWidgetConstructor::SetCreators(WidgetTag("tewg"), replacedEdit_);
     CWidgetConstructor::SetCreators(WidgetTag("txwg"), replacedText_);
     zCFont::DoneFreeType();

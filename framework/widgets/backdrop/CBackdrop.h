@@ -40,6 +40,10 @@ public:
     // window has attached it.
     CBackdrop();
     ~CBackdrop() override;
+    // A new backdrop loaded from its 'bkdp' record, or null (the backdrop deleted) when
+    // loading fails.
+    static CBackdrop* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
+    static CBackdrop* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 
     uint32_t GetClassTag() override;
     // Creates or resizes the off-screen image (the first size also shows the

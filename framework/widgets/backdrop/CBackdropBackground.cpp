@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/core/base/zError.h"
+#include "framework/core/resource/zResourceFile.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imagefiles/gradient/CGradient.h"
 #include "framework/imaging/image/CImNav.h"
@@ -197,6 +198,15 @@ zResult CBackdrop::ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, 
     }
     if (result != kSuccess) ReportError(kResourceReadError, message);
     return result;
+}
+
+CBackdrop* CBackdrop::CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory) {
+    return CreateLoadedWith<CBackdrop>([&](CBackdrop& loaded) { return loaded.LoadFromRes(id, file, directory); });
+}
+
+CBackdrop* CBackdrop::CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory) {
+    return CreateLoadedWith<CBackdrop>(
+        [&](CBackdrop& loaded) { return loaded.LoadFromResByName(name, file, directory); });
 }
 
 zResult CBackdrop::ReadData(zCStream* stream) {

@@ -14,8 +14,6 @@
 
 namespace {
 
-CInspectorPanelMaker* gPanelMaker = nullptr;
-
 constexpr CPixel kFlashDark = 0xFF404030u;
 constexpr CPixel kFlashLight = 0xFFA0A0B8u;
 constexpr uint64_t kBlinkMs = 250;
@@ -27,13 +25,7 @@ int32_t Refuse(const char* text) {
 
 }  // namespace
 
-CInspectorPanelMaker* GetInspectorPanelMaker() { return gPanelMaker; }
-
-CInspectorPanelMaker* SetInspectorPanelMaker(CInspectorPanelMaker* maker) {
-    CInspectorPanelMaker* previous = gPanelMaker;
-    gPanelMaker = maker;
-    return previous;
-}
+constinit zCServiceSlot<CInspectorPanelMaker> gInspectorPanelMaker;
 
 int32_t CBackdrop::InspectWidget() {
     CWidgetShell* shell = GetWidgetShell();
@@ -72,7 +64,7 @@ int32_t CBackdrop::InspectWidget() {
     DeleteChildAt(0, 1);
 
     if (!shell->IsKeyDown(kKeyOption)) return kHandledResult;
-    CInspectorPanelMaker* maker = gPanelMaker;
+    CInspectorPanelMaker* maker = gInspectorPanelMaker.Get();
     CWidget* panel = maker ? maker->CreatePanel() : nullptr;
     if (!panel) return Refuse("Couldn't create pInfoBack widget");
     maker->SetFillColour(panel, kFlashLight);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "framework/core/base/zCServiceSlot.h"
 #include "framework/core/base/zResult.h"
 #include "framework/imaging/pixel/CPixel.h"
 
@@ -26,6 +27,5 @@ public:
 };
 
 // The installed maker, or null.
-CInspectorPanelMaker* GetInspectorPanelMaker();
-// Installs a maker (null removes it) and returns the one it replaces.
-CInspectorPanelMaker* SetInspectorPanelMaker(CInspectorPanelMaker* maker);
+extern zCServiceSlot<CInspectorPanelMaker> gInspectorPanelMaker;
+inline CInspectorPanelMaker* GetInspectorPanelMaker() { return gInspectorPanelMaker.Get(); }

@@ -23,7 +23,8 @@ enum : int32_t {
     kKeyF11 = -238,
 };
 
-// Modifier codes for the shell's key-state query.
+// Modifier codes, and the space bar the tools ask about, for the shell's key-state
+// query.
 enum : int32_t {
     kKeyShift = 129,
     kKeyControl = 130,
@@ -31,4 +32,5 @@ enum : int32_t {
     kKeyRightOption = 132,
     kKeyCommand = 133,
     kKeyCapsLock = 134,
+    kKeySpace = 143,
 };

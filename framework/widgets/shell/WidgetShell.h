@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "framework/core/base/zCServiceSlot.h"
 #include "framework/core/math/zCPoint.h"
 
 class CWidget;
@@ -36,12 +37,18 @@ public:
     virtual zCPoint GetWindowContentOrigin(CWindowBase*) { return zCPoint(0, 0); }
     // The mouse position on the screen; (0, 0) for a shell without a pointer.
     virtual zCPoint GetMouseGlobal() { return zCPoint(0, 0); }
+    // ---- input state: the widgets' questions and the tools' (the application's tool
+    // host answers its key, button and idle questions from here, so one shell answers
+    // both) ----
     // Non-zero while the key or modifier (WidgetKeys.h codes) is down; 0 for a shell
     // without a keyboard. Command is Ctrl here.
     virtual int32_t IsKeyDown(int32_t) { return 0; }
     // 1 while the primary mouse button is down and Control is not held; drag loops end
     // when it turns 0.
     virtual int32_t IsLeftButtonHeld() { return 0; }
+    // Non-zero while the primary mouse button or the pen is down, whatever the
+    // modifiers; 0 for a shell without a pointer.
+    virtual int32_t IsLeftButtonDown() { return 0; }
     // Stores the value in the pen input state's flag that a focused numeric field keeps
     // at 1; nothing before the pen input state exists.
     virtual void SetPenInputFlag48(int32_t) {}
@@ -49,11 +56,9 @@ public:
     virtual int32_t IsHeartbeatEnabled() { return 0; }
 };
 
-// The installed shell, or null.
-CWidgetShell* GetWidgetShell();
-// Installs a shell (the application's, or a test's fake); null removes it. Returns the
-// shell replaced, so that whoever installs one for a while can put it back.
-CWidgetShell* SetWidgetShell(CWidgetShell* shell);
+// The installed shell (the application's, or a test's fake), or null.
+extern zCServiceSlot<CWidgetShell> gWidgetShell;
+inline CWidgetShell* GetWidgetShell() { return gWidgetShell.Get(); }
 
 // Shorthands on the installed shell that answer null or 0 without one.
 CWindowBase* GetCurrentWindow();

@@ -7,6 +7,7 @@
 #include "framework/core/app/zCCmdTarget.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/effects/CWidgetEffectBase.h"
+#include "framework/widgets/widget/CWidgetBinding.h"
 
 bool WidgetNamesMatch(const zCString& a, const zCString& b) {
     if (!a.IsAllocated() || !b.IsAllocated()) return false;
@@ -17,6 +18,8 @@ bool WidgetNamesMatch(const zCString& a, const zCString& b) {
 CWidget::CWidget() : zCResourceObject(kWidgetClassTag) {}
 
 CWidget::~CWidget() {
+    // First, so that a user object deleted below that holds a binding finds it cut.
+    CWidgetBinding::WidgetDeleted(this);
     // The main window's backdrop must not keep a focus record of a widget that is gone.
     if (auto* mainRoot = dynamic_cast<CBackdrop*>(GetGlobalRootWidget())) {
         if (mainRoot->focusedWidget == this) mainRoot->focusedWidget = nullptr;
@@ -114,7 +117,10 @@ zResult CWidget::RemoveChildAt(int32_t index, int32_t redraw, bool destroy) {
     if (focusPath == child) focusPath = nullptr;
     GetRoot()->ForgetSubtree(child);
     children.RemoveAt(index, 1);
-    if (destroy) delete child;
+    if (destroy)
+        delete child;
+    else
+        CWidgetBinding::SubtreeLeftTree(child);
     if (wasVisible) return InvalidateRect(area, redraw);
     if (redraw) Present();
     return kSuccess;

@@ -23,6 +23,7 @@
 class CImage;
 class CImage8;
 class CWidget;
+class CWidgetBinding;
 class CWidgetEffectBase;
 class zCMemFile;
 class zCResourceDirectory;
@@ -464,6 +465,8 @@ public:
     uint32_t userValues[kUserSlots] = {};
     zCCmdTarget* userObjects[kUserSlots] = {};
     CallbackPair callbacks[kCallbackCount];
+    // The bindings that hold this widget (CWidgetBinding keeps the list).
+    CWidgetBinding* bindings = nullptr;
     uint32_t eventMask = kEventCommands;
     zCRect bounds;
     zCRect outerBounds;

@@ -147,6 +147,41 @@ TEST(CocoaFileIOTest, ExistsCreateAndDelete) {
     EXPECT_TRUE(fs::exists(folder.File("file")));
 }
 
+TEST(CocoaFileIOTest, PathInsideFollowsLinksAndWholeNames) {
+    TempFolder folder;
+    fs::create_directories(folder.File("tree/sub"));
+    fs::create_directories(folder.File("tree2"));
+    fs::create_directory_symlink(folder.File("tree"), folder.File("alias"));
+    struct Row {
+        const char* name;
+        const char* folder;
+        const char* path;
+        int32_t inside;
+    } rows[] = {
+        {"itself", "tree", "tree", 1},
+        {"itself with a final separator", "tree/", "tree", 1},
+        {"an existing sub-folder", "tree", "tree/sub", 1},
+        {"a place not made yet", "tree", "tree/sub/new/deeper", 1},
+        {"through a link to it", "tree", "alias/sub/new", 1},
+        {"through a dot-dot", "tree/sub", "tree/sub/../sub/x", 1},
+        {"a sibling sharing the name's start", "tree", "tree2/x", 0},
+        {"its parent", "tree/sub", "tree", 0},
+    };
+    for (const Row& row : rows) {
+        const Units outer(folder.File(row.folder)), inner(folder.File(row.path));
+        EXPECT_EQ(CocoaPathInside(outer.data(), outer.size(), inner.data(), inner.size()), row.inside) << row.name;
+    }
+}
+
+TEST(CocoaFileIOTest, CopyRefusesATargetInsideTheSourceFolder) {
+    TempFolder folder;
+    fs::create_directories(folder.File("tree/sub"));
+    Write(folder.File("tree/leaf"), "leaf");
+    const Units tree(folder.File("tree")), copy(folder.File("tree/sub/copy"));
+    EXPECT_EQ(CocoaCopyPath(tree.data(), tree.size(), copy.data(), copy.size(), true), 0);
+    EXPECT_FALSE(fs::exists(folder.File("tree/sub/copy")));
+}
+
 TEST(CocoaFileIOTest, CopyAndMoveNeverReplace) {
     TempFolder folder;
     Write(folder.File("a"), "alpha");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -280,6 +281,44 @@ TEST_F(FileHelpersTest, CopyFolderCopiesFilesThenSubFolders) {
     EXPECT_EQ(CopyFolder(Folder(folder.File("missing")), Folder(folder.File("dst")), true), kSuccess);
     EXPECT_EQ(CopyFolder(Folder(folder.File("src")), Folder(folder.File("nowhere")), false), kInvalidFile)
         << "the target folder must exist";
+}
+
+// Every file and folder beneath the root, relative to it, sorted, with the files' text.
+std::string TreeOf(const std::string& root) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string name = fs::relative(entry.path(), root).string();
+        entries.insert(entry.is_regular_file() ? name + "=" + Read(entry.path().string()) : name + "/");
+    }
+    std::string text;
+    for (const std::string& entry : entries) text += entry + " ";
+    return text;
+}
+
+TEST_F(FileHelpersTest, CopyFolderRefusesItselfAndItsOwnSubFolders) {
+    const std::string untouched = "a.png=a sub/ sub/b.txt=b sub/deeper/ ";
+    struct Row {
+        const char* name;
+        const char* target;
+        bool recurse;
+        zResult result;
+        std::string tree;
+    } rows[] = {
+        {"onto itself", "src", false, kBadParameter, untouched},
+        {"onto itself, recursing", "src", true, kBadParameter, untouched},
+        {"into a sub-folder, recursing", "src/sub", true, kBadParameter, untouched},
+        {"into a sub-folder's sub-folder, recursing", "src/sub/deeper", true, kBadParameter, untouched},
+        {"into a sub-folder, files only", "src/sub", false, kSuccess, "a.png=a sub/ sub/a.png=a sub/b.txt=b sub/deeper/ "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(folder.File("src"));
+        fs::create_directories(folder.File("src/sub/deeper"));
+        Write(folder.File("src/a.png"), "a");
+        Write(folder.File("src/sub/b.txt"), "b");
+        EXPECT_EQ(CopyFolder(Folder(folder.File("src")), Folder(folder.File(row.target)), row.recurse), row.result);
+        EXPECT_EQ(TreeOf(folder.File("src")), row.tree);
+    }
 }
 
 }  // namespace

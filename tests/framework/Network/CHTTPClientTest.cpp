@@ -333,24 +333,28 @@ TEST(HTTPDownload, SessionOpensTheNamedFile) {
 TEST(HTTPDownload, ResumeAndRestart) {
     struct Case {
         const char* name;
+        uint64_t start;
         std::string response;
         int32_t state;
         const char* file;
         int32_t complete;
     } cases[] = {
-        {"206 appends behind the first bytes",
+        {"206 appends behind the first bytes", 5,
          "HTTP/1.1 206 Partial\r\nContent-Range: bytes 5-9/10\r\nContent-Length: 5\r\n\r\n56789", CTCPSocket::kClosed,
          "0123456789", 1},
-        {"200 to a range request restarts the file", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nABCD",
+        {"200 to a range request restarts the file", 5, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nABCD",
          CTCPSocket::kClosed, "ABCD", 1},
-        {"206 starting elsewhere is refused",
+        {"206 starting elsewhere is refused", 5,
          "HTTP/1.1 206 Partial\r\nContent-Range: bytes 0-9/10\r\n\r\n0123456789", CTCPSocket::kError, "01234", -1},
+        // Taken as a resume, it would leave the old file's tail behind the new bytes.
+        {"206 to a request for the whole file is refused", 0,
+         "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2/3\r\n\r\nabc", CTCPSocket::kError, "01234", -1},
     };
     for (const Case& c : cases) {
         TempFolder folder;
         ASSERT_TRUE(WriteWholeFile(folder.File("part.bin"), "01234"));
-        Exchange x(0, "part.bin", 5, folder.Path());
-        EXPECT_NE(x.request.find("Range: bytes=5-\r\n"), std::string::npos) << c.name;
+        Exchange x(0, "part.bin", c.start, folder.Path());
+        EXPECT_EQ(x.request.find("Range: bytes=5-\r\n") != std::string::npos, c.start == 5) << c.name;
         x.Send(c.response);
         x.Close();
         EXPECT_EQ(x.session.state, c.state) << c.name;

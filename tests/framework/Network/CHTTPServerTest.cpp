@@ -158,6 +158,43 @@ TEST(HTTPServer, ServesOnlyBeneathItsFolder) {
     }
 }
 
+// A link swapped in between finding the file and opening it must not be followed out.
+TEST(HTTPServer, ALinkSwappedInAfterTheCheckIsRefused) {
+    struct Case {
+        const char* name;
+        const char* request;
+        const char* moved;  // replaced, once resolved, by a link to the same name outside
+    } cases[] = {
+        {"the file itself", "deep.txt", "deep.txt"},
+        {"a folder on the way", "sub/deep.txt", "sub"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string www = folder.Path() + "/www", outside = folder.Path() + "/outside";
+        for (const std::string& base : {www, outside}) {
+            ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+            ASSERT_EQ(mkdir((base + "/sub").c_str(), 0700), 0);
+            ASSERT_TRUE(WriteWholeFile(base + "/deep.txt", base == www ? "inside" : "keep out"));
+            ASSERT_TRUE(WriteWholeFile(base + "/sub/deep.txt", base == www ? "inside" : "keep out"));
+        }
+        std::string root, relative;
+        int32_t refuse = 0;
+        zCString name;
+        name.AssignUTF8(c.request);
+        ASSERT_EQ(CHTTPFolderServer::Resolve(www, name, &root, &relative, &refuse), kSuccess);
+        ASSERT_EQ(refuse, 0);
+        const std::string moved = www + "/" + c.moved;
+        ASSERT_EQ(rename(moved.c_str(), (moved + ".old").c_str()), 0);
+        ASSERT_EQ(symlink((outside + "/" + c.moved).c_str(), moved.c_str()), 0);
+        zCStream* stream = nullptr;
+        EXPECT_EQ(CHTTPFolderServer::OpenResolved(root, relative, &stream, &refuse), kSuccess);
+        EXPECT_EQ(refuse, 1);
+        EXPECT_EQ(stream, nullptr);
+        delete stream;
+    }
+}
+
 TEST(HTTPServer, InMemoryReply) {
     Server server;
     static std::vector<int32_t> progress;

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -54,7 +53,7 @@ int32_t PeerProcess::Wait(std::initializer_list<CTCPSocket*> sockets, int32_t li
     return status;
 }
 
-std::string PeersFolder() { return (std::filesystem::path(__FILE__).parent_path() / "peers").string(); }
+std::string PeersFolder() { return ZORVIK_NETWORK_PEERS_DIR; }
 
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

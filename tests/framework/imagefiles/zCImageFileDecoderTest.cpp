@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "framework/core/base/CMemBlock.h"
-#include "framework/core/base/zCValueRestore.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/core/text/zCString.h"
@@ -62,7 +61,7 @@ TEST(zCImageFileDecoderTest, PictureTooLargeForMemoryIsRefused) {
 // A picture saved by this layer, stored in an image record, loads at either depth.
 TEST(zCImageFileDecoderTest, ImageRecordsHoldingPngPicturesLoad) {
     zCImageFileDecoder decoder;
-    zCValueRestore<zCImageDecoder*> installed(&gImageDecoder, &decoder);
+    zCServiceScope<zCImageDecoder> installed(gImageDecoder, &decoder);
     CImage saved(2, 1);
     static_cast<CPixel*>(saved.pixels)[0] = 0xFF204060;
     static_cast<CPixel*>(saved.pixels)[1] = 0x80FFFFFF;

@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "framework/core/base/zCValueRestore.h"
 #include "framework/core/stream/zCStream.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
@@ -41,7 +40,7 @@ struct TestPictureDecoders final : zCImageDecoder {
     zResult DecodeImage(zCStream* s, CImage* image) override { return Decode(s, image); }
     zResult DecodeImage8(zCStream* s, CImage8* image) override { return Decode(s, image); }
 
-    zCValueRestore<zCImageDecoder*> installed{&gImageDecoder, this};
+    zCServiceScope<zCImageDecoder> installed{gImageDecoder, this};
 };
 
 // Image resources read from record bytes, with the test pictures' decoders, a fake

@@ -20,23 +20,23 @@
 namespace {
 
 TEST(CAppBase, IsTheApplicationGlobalForItsLifetime) {
-    ASSERT_EQ(gApplication, nullptr);
+    ASSERT_EQ(gApplication.Get(), nullptr);
     {
         CAppBase app;
-        EXPECT_EQ(gApplication, &app);
+        EXPECT_EQ(gApplication.Get(), &app);
         EXPECT_EQ(app.GetCreatorCode(), 0x4B565247u);
     }
-    EXPECT_EQ(gApplication, nullptr);
+    EXPECT_EQ(gApplication.Get(), nullptr);
 }
 
 // Image resources decode through the image-files layer while the application lives.
 TEST(CAppBase, InstallsTheImageFileDecoderForItsLifetime) {
-    ASSERT_EQ(gImageDecoder, nullptr);
+    ASSERT_EQ(gImageDecoder.Get(), nullptr);
     {
         CAppBase app;
-        EXPECT_NE(dynamic_cast<zCImageFileDecoder*>(gImageDecoder), nullptr);
+        EXPECT_NE(dynamic_cast<zCImageFileDecoder*>(gImageDecoder.Get()), nullptr);
     }
-    EXPECT_EQ(gImageDecoder, nullptr);
+    EXPECT_EQ(gImageDecoder.Get(), nullptr);
 }
 
 TEST(CAppBase, HeartbeatPauseStopsAndRestarts) {

@@ -12,7 +12,6 @@
 #include "framework/imaging/image/CImage.h"
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppServices.h"
-#include "tests/support/FakeWidgetShell.h"
 #include "tests/support/RecordingCanvasView.h"
 #include "tests/support/RecordingPaintUndo.h"
 #include "tests/support/RecordingTarget.h"
@@ -36,48 +35,32 @@ std::string Spans(const CCanvas& c) {
            std::to_string(c.firstDirtyColumn) + ".." + std::to_string(c.lastDirtyColumn);
 }
 
-// A main window whose root (400 x 300) holds the canvas view widget (id 5) of the same
-// size; the backbone and the root widget's messages are recorded.
+// The main window (400 x 300) with its canvas view of the same size; the backbone and
+// the root widget's messages are recorded.
 class CanvasDocumentTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root.bounds = zCRect(0, 0, 400, 300);
-        root.outerBounds = root.bounds;
-        root.visible = 1;
-        view = new RecordingView;
-        view->resourceId = kCanvasViewWidgetId;
-        view->bounds = root.bounds;
-        view->outerBounds = root.bounds;
-        root.children.Add(view);
-        view->parent = &root;
-        shell.root = &root;
-        rootRestore_ = GetGlobalRootWidget();
-        SetGlobalRootWidget(&rootMessages);
-        ASSERT_EQ(canvas.Init(), kSuccess);
-    }
-    void TearDown() override { SetGlobalRootWidget(rootRestore_); }
+    void SetUp() override { ASSERT_EQ(canvas.Init(), kSuccess); }
 
     // A document of w x h with the view attached and nothing recorded yet.
     void Open(int32_t w, int32_t h) {
         CProjectInfo info(w, h, zCString(u"p"), zCString(u""), 0);
         ASSERT_EQ(canvas.SetupDocument(info), kSuccess);
-        ASSERT_EQ(canvas.SetView(view), kSuccess);
+        ASSERT_EQ(canvas.SetView(&view), kSuccess);
         backbone.messages.clear();
         rootMessages.messages.clear();
-        view->invalidated.clear();
+        view.invalidated.clear();
     }
 
     FakeAppServices app;
-    FakeWidgetShell shell;
-    CWidget root;
-    RecordingView* view = nullptr;  // owned by root
+    CanvasWindow window;
+    RecordingView& view = window.view;
     RecordingTarget backbone;
-    BackboneScope backboneScope{&backbone};
+    zCServiceScope<zCCmdTarget> backboneScope{gBackbone, &backbone};
     RecordingTarget rootMessages;
     CCanvas canvas;
 
 private:
-    zCCmdTarget* rootRestore_ = nullptr;
+    zCServiceScope<zCCmdTarget> rootInstalled_{gRootWidget, &rootMessages};
 };
 
 TEST_F(CanvasDocumentTest, InitGivesTheManagerItsCanvasAndSizesTheDefaultGrain) {
@@ -175,9 +158,9 @@ TEST_F(CanvasDocumentTest, SetupDocumentEndsWithAFullRenderOnceAViewExists) {
     CProjectInfo info(30, 20, zCString(u"p"), zCString(u""), 0);
     ASSERT_EQ(canvas.SetupDocument(info), kSuccess);
     EXPECT_TRUE(renderer.calls.empty()) << "no view yet: nothing to show";
-    ASSERT_EQ(canvas.SetView(view), kSuccess);
+    ASSERT_EQ(canvas.SetView(&view), kSuccess);
     renderer.calls.clear();
-    view->presents = 0;
+    view.presents = 0;
     ASSERT_EQ(canvas.SetupDocument(info), kSuccess);
     ASSERT_EQ(renderer.calls.size(), 1u);
     EXPECT_EQ(renderer.calls[0], (std::pair<int32_t, int32_t>{1, -1}));
@@ -326,25 +309,37 @@ TEST_F(CanvasDocumentTest, RenderDirtyRendersWidensAndInvalidatesTheRectangle) {
     EXPECT_EQ(Show(r), "(10,5,20,10)");
     ASSERT_EQ(renderer.calls.size(), 1u);
     EXPECT_EQ(renderer.calls[0], (std::pair<int32_t, int32_t>{0, -1}));
-    ASSERT_EQ(view->invalidated.size(), 1u);
-    EXPECT_EQ(Show(view->invalidated[0]), "(20,10,40,20)");
+    ASSERT_EQ(view.invalidated.size(), 1u);
+    EXPECT_EQ(Show(view.invalidated[0]), "(20,10,40,20)");
     const CLayer* layer = static_cast<const CLayer*>(canvas.layerManager.GetLayer(0));
     EXPECT_TRUE(layer->contentRect.Contains(zCRect(10, 5, 20, 10))) << Show(layer->contentRect);
 
     // A fractional zoom invalidates every view pixel the cells touch.
     canvas.zoom = 0.5f;
-    view->invalidated.clear();
+    view.invalidated.clear();
     zCRect odd(3, 3, 3, 3);
     ASSERT_EQ(canvas.RenderDirty(odd, 0), kSuccess);
-    ASSERT_EQ(view->invalidated.size(), 1u);
-    EXPECT_EQ(Show(view->invalidated[0]), "(1,1,2,2)");
+    ASSERT_EQ(view.invalidated.size(), 1u);
+    EXPECT_EQ(Show(view.invalidated[0]), "(1,1,2,2)");
+
+    // A renderer that redraws a ring around the area has the ring shown too; the
+    // rectangle and the layer's content keep to the area.
+    canvas.zoom = 2.0f;
+    renderer.margin = 1;
+    view.invalidated.clear();
+    zCRect lit(10, 5, 19, 9);
+    ASSERT_EQ(canvas.RenderDirty(lit, 0), kSuccess);
+    EXPECT_EQ(Show(lit), "(10,5,20,10)");
+    ASSERT_EQ(view.invalidated.size(), 1u);
+    EXPECT_EQ(Show(view.invalidated[0]), "(18,8,42,22)");
+    renderer.margin = 0;
 
     renderer.answer = 5;
-    view->invalidated.clear();
+    view.invalidated.clear();
     zCRect failed(1, 1, 2, 2);
     EXPECT_EQ(canvas.RenderDirty(failed, 0), 5);
     EXPECT_EQ(Show(failed), "(1,1,2,2)");
-    EXPECT_TRUE(view->invalidated.empty());
+    EXPECT_TRUE(view.invalidated.empty());
 }
 
 TEST_F(CanvasDocumentTest, RenderDirtyWithoutAViewOnlyRenders) {
@@ -354,7 +349,7 @@ TEST_F(CanvasDocumentTest, RenderDirtyWithoutAViewOnlyRenders) {
     zCRect r(0, 0, 3, 3);
     EXPECT_EQ(canvas.RenderDirty(r, 1), kSuccess);
     EXPECT_EQ(renderer.calls.size(), 1u);
-    EXPECT_TRUE(view->invalidated.empty());
+    EXPECT_TRUE(view.invalidated.empty());
 }
 
 TEST_F(CanvasDocumentTest, RenderFullShowsOneLayerOpaqueAndPutsItsSettingsBack) {
@@ -448,12 +443,12 @@ TEST_F(CanvasDocumentTest, LayerChangedRendersEachTileInsideTheCanvas) {
     std::string expected;
     for (int32_t y = 0; y < 100; ++y) expected += std::to_string(y) + ":128-199 ";
     EXPECT_EQ(spansAtRender[0], expected + "rows 0..99 cols 128..199");
-    ASSERT_EQ(view->invalidated.size(), 1u);
+    ASSERT_EQ(view.invalidated.size(), 1u);
     // One more at the right and bottom, placed on the page and cut to it.
     zCRect shown(128, 0, 201, 101);
     shown += zCPoint(canvas.viewRect.left, canvas.viewRect.top);
     shown.Intersect(canvas.viewRect);
-    EXPECT_EQ(Show(view->invalidated[0]), Show(shown));
+    EXPECT_EQ(Show(view.invalidated[0]), Show(shown));
     ASSERT_EQ(rootMessages.Ids(), std::vector<uint32_t>{kMsgRefresh});
     EXPECT_TRUE(backbone.messages.empty());
     EXPECT_TRUE(layer->contentRect.Contains(zCRect(0, 0, 200, 100)));

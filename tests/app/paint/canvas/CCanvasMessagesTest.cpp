@@ -21,7 +21,6 @@
 #include "framework/imaging/pixel/CGammaTables.h"
 #include "tests/app/paint/PaintCellFixtures.h"
 #include "tests/support/FakeAppServices.h"
-#include "tests/support/FakeWidgetShell.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/RecordingCanvasView.h"
 #include "tests/support/RecordingLayerServices.h"
@@ -68,56 +67,37 @@ public:
     std::vector<Message> messages;
 };
 
-// A main window whose root (400 x 300) holds the canvas view widget (id 5) of the same
-// size, with a 100 x 80 painting open.
+// The main window (400 x 300) with its canvas view of the same size, with a 100 x 80
+// painting open.
 class CanvasMessagesTest : public ::testing::Test {
 public:
     int32_t Send(uint32_t id, int64_t param, int32_t set = 1) { return canvas.HandleMessage(id, nullptr, param, set); }
 
 protected:
     void SetUp() override {
-        root.bounds = zCRect(0, 0, 400, 300);
-        root.outerBounds = root.bounds;
-        root.visible = 1;
-        view = new RecordingView;
-        view->resourceId = kCanvasViewWidgetId;
-        view->bounds = root.bounds;
-        view->outerBounds = root.bounds;
-        root.children.Add(view);
-        view->parent = &root;
-        shell.root = &root;
-        rootRestore_ = GetGlobalRootWidget();
-        backboneRestore_ = GetGlobalBackbone();
-        SetGlobalRootWidget(&rootMessages);
-        SetGlobalBackbone(&backbone);
         ASSERT_EQ(canvas.Init(), kSuccess);
         backbone.canvas = &canvas;
         CProjectInfo info(100, 80, zCString(u"p"), zCString(u""), 0);
         ASSERT_EQ(canvas.HandleMessage(kMsgDocumentSetup, nullptr, Address(&info), 1), kSuccess);
         backbone.messages.clear();
     }
-    void TearDown() override {
-        SetGlobalRootWidget(rootRestore_);
-        SetGlobalBackbone(backboneRestore_);
-    }
 
     CLayer* Layer(int32_t index) { return static_cast<CLayer*>(canvas.layerManager.GetLayer(index)); }
 
     FakeAppServices app;
-    FakeWidgetShell shell;
-    CWidget root;
-    RecordingView* view = nullptr;  // owned by root
+    CanvasWindow window;
+    RecordingView& view = window.view;
     RoutingBackbone backbone;
     RecordingTarget rootMessages;
     CCanvas canvas;
 
 private:
-    zCCmdTarget* rootRestore_ = nullptr;
-    zCCmdTarget* backboneRestore_ = nullptr;
+    zCServiceScope<zCCmdTarget> rootInstalled_{gRootWidget, &rootMessages};
+    zCServiceScope<zCCmdTarget> backboneInstalled_{gBackbone, &backbone};
 };
 
 TEST_F(CanvasMessagesTest, DocumentSetupAttachesTheView) {
-    EXPECT_EQ(canvas.viewWidget, view);
+    EXPECT_EQ(canvas.viewPort, &view);
     EXPECT_EQ(canvas.width, 100);
     EXPECT_EQ(canvas.layerManager.CountAll(), 1);
 }
@@ -274,7 +254,8 @@ TEST_F(CanvasMessagesTest, FitPageCentresTheUnturnedPageAtAtMostFullSize) {
     EXPECT_EQ(canvas.rotation, 0.0f);
     EXPECT_EQ(canvas.horizontalMirror, 0);
     EXPECT_EQ(Text(zCPoint(canvas.viewRect.left, canvas.viewRect.top)), "150,110");
-    EXPECT_GT(view->presents, 0);
+    EXPECT_GT(view.presents, 0);
+    EXPECT_EQ(view.holds, (std::vector<int32_t>{1, 0})) << "presenting held while the page moves";
 }
 
 // A canvas whose set-up runs out of memory above a size, as a huge painting does.
@@ -454,7 +435,7 @@ TEST_F(TracingFilesTest, LoadTracingImageTakesAnImageFileAndKeepsThePreviousOnFa
 TEST_F(TracingFilesTest, ExportKeepsTransparencyOnlyForTypesWithAlpha) {
     CKV3Renderer renderer;
     renderer.lighting = 0;
-    CCanvasRenderer* previous = SetCanvasRenderer(&renderer);
+    zCServiceScope<CCanvasRenderer> installed(gCanvasRenderer, &renderer);
     CLayer* layer = Layer(0);
     layer->SetPaperAmount(0.0f);
     layer->SetPaperColour(0xFFFFFFFF);
@@ -487,7 +468,6 @@ TEST_F(TracingFilesTest, ExportKeepsTransparencyOnlyForTypesWithAlpha) {
         EXPECT_EQ(layer->GetOpacity(), 1.0f);
         EXPECT_EQ(CImNav(canvas.displayImage, nullptr).At(50, 50) >> 24, 255u);
     }
-    SetCanvasRenderer(previous);
 }
 
 TEST_F(TracingFilesTest, ExportOfAnOpaquePaintingWritesTheDisplayWithoutRendering) {

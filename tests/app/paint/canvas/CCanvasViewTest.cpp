@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,8 @@
 #include "framework/core/math/zMath.h"
 #include "framework/imaging/draw/CRegion.h"
 #include "framework/imaging/image/CImage.h"
-#include "framework/widgets/widget/CWidget.h"
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeStencilService.h"
-#include "tests/support/FakeWidgetShell.h"
 #include "tests/support/RecordingCanvasView.h"
 #include "tests/support/RecordingTarget.h"
 
@@ -34,39 +33,24 @@ bool RegionHas(const CRegion& region, float x, float y) {
     return false;
 }
 
-// A frame (the window's root, 400 x 300) holding the canvas view widget (id 5) at
-// `origin`, the size of the frame; the canvas is 200 x 100.
+// The main window (400 x 300) with its canvas view of the same size; the canvas is
+// 200 x 100.
 class CanvasViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root.bounds = zCRect(0, 0, 400, 300);
-        root.outerBounds = root.bounds;
-        root.visible = 1;
-        view = new RecordingView;
-        view->resourceId = kCanvasViewWidgetId;
-        PlaceView(zCPoint(0, 0));
-        root.children.Add(view);
-        view->parent = &root;
-        shell.root = &root;
         canvas.width = 200;
         canvas.height = 100;
     }
 
-    void PlaceView(const zCPoint& origin) {
-        view->bounds = zCRect(origin.x, origin.y, origin.x + 400, origin.y + 300);
-        view->outerBounds = view->bounds;
-    }
-
     // Attaches the view and puts the page at r, with nothing recorded yet.
     void Attach(const zCRect& r) {
-        ASSERT_EQ(canvas.SetView(view), kSuccess);
+        ASSERT_EQ(canvas.SetView(&view), kSuccess);
         canvas.viewRect = r;
-        view->invalidated.clear();
+        view.invalidated.clear();
     }
 
-    FakeWidgetShell shell;
-    CWidget root;
-    RecordingView* view = nullptr;  // owned by root
+    CanvasWindow window;
+    RecordingView& view = window.view;
     CCanvas canvas;
 };
 
@@ -96,7 +80,7 @@ TEST_F(CanvasViewTest, ViewAndCanvasMappingsInvertEachOther) {
 }
 
 TEST_F(CanvasViewTest, ViewToCanvasSubtractsTheWidgetOriginOnly) {
-    PlaceView(zCPoint(30, 40));
+    view.origin = zCPoint(30, 40);
     Attach(zCRect(100, 50, 300, 150));
     canvas.rotation = 0.3f;
     canvas.zoom = 2.0f;
@@ -136,7 +120,7 @@ TEST_F(CanvasViewTest, CanvasToViewPlacesWorkedPoints) {
 
 TEST_F(CanvasViewTest, NextZoomStepsThroughTheLevels) {
     RecordingTarget backbone;
-    BackboneScope scope(&backbone);
+    zCServiceScope<zCCmdTarget> scope(gBackbone, &backbone);
     float sent = 0;
     backbone.onMessage = [&](uint32_t id, int64_t param) {
         if (id == kMsgSetZoom) sent = *reinterpret_cast<float*>(static_cast<intptr_t>(param));
@@ -271,8 +255,8 @@ TEST_F(CanvasViewTest, ShadowProfilesFallOffOverThreeAndAHalfDeviations) {
     }
     EXPECT_EQ(s.profilesDirty, 0);
     // The old and new page-and-shadow area is what gets invalidated.
-    ASSERT_FALSE(view->invalidated.empty());
-    EXPECT_EQ(Show(view->invalidated.back()), Show(zCRect(93, 93, 311, 211)));
+    ASSERT_FALSE(view.invalidated.empty());
+    EXPECT_EQ(Show(view.invalidated.back()), Show(zCRect(93, 93, 311, 211)));
 }
 
 TEST_F(CanvasViewTest, ShadowRampsShortenOnSmallPagesAndTurnWithTheView) {
@@ -300,7 +284,7 @@ TEST_F(CanvasViewTest, ShadowWithoutMemoryFallsBackToThePage) {
     }
     EXPECT_EQ(Show(canvas.Shadow().rect), Show(zCRect(100, 100, 300, 200))) << "no shadow drawn";
     EXPECT_EQ(canvas.Shadow().profilesDirty, 1) << "tried again next time";
-    EXPECT_TRUE(view->invalidated.empty());
+    EXPECT_TRUE(view.invalidated.empty());
     canvas.UpdateShadow(0);
     EXPECT_EQ(canvas.Shadow().horizontal.size, 218);
 }
@@ -325,11 +309,11 @@ TEST_F(CanvasViewTest, InvalidateViewRectMirrorsClipsAndTurns) {
         canvas.rotation = c.turns;
         canvas.horizontalMirror = c.hMirror;
         canvas.verticalMirror = c.vMirror;
-        view->invalidated.clear();
+        view.invalidated.clear();
         canvas.InvalidateViewRect(c.given, 0);
-        ASSERT_EQ(view->invalidated.size(), c.expected.size()) << c.name;
+        ASSERT_EQ(view.invalidated.size(), c.expected.size()) << c.name;
         for (size_t i = 0; i < c.expected.size(); ++i)
-            EXPECT_EQ(Show(view->invalidated[i]), Show(c.expected[i])) << c.name;
+            EXPECT_EQ(Show(view.invalidated[i]), Show(c.expected[i])) << c.name;
     }
 }
 
@@ -386,34 +370,55 @@ TEST_F(CanvasViewTest, CoveredRegionOfATurnedPageCoversItAndTheInscribedOneStays
     }
 }
 
+TEST_F(CanvasViewTest, UpdateNowPresentsTheViewsWindowAtOnce) {
+    Attach(zCRect(100, 100, 300, 200));
+    const struct {
+        const char* name;
+        std::function<void(CCanvas&, int32_t)> change;
+    } cases[] = {
+        {"redraw", [](CCanvas& c, int32_t now) { c.Redraw(now); }},
+        {"move", [](CCanvas& c, int32_t now) { c.MoveView(110, 105, now); }},
+        {"zoom", [](CCanvas& c, int32_t now) { c.SetZoom(1.5f, now); }},
+        {"turn", [](CCanvas& c, int32_t now) { c.SetRotation(0.25f, now); }},
+        {"invalidate", [](CCanvas& c, int32_t now) { c.InvalidateViewRect(zCRect(0, 0, 10, 10), now); }},
+    };
+    for (const auto& c : cases) {
+        for (int32_t now : {0, 1}) {
+            view.presents = 0;
+            c.change(canvas, now);
+            EXPECT_EQ(view.presents, now) << c.name << " update now " << now;
+        }
+    }
+}
+
 TEST_F(CanvasViewTest, ScrollViewMovesPixelsAndRedrawsOnlyTheFrameAround) {
     Attach(zCRect(100, 100, 300, 200));
     canvas.UpdateShadow(0);
-    view->invalidated.clear();
-    const int presentsBefore = view->presents;
+    view.invalidated.clear();
+    const int presentsBefore = view.presents;
     canvas.ScrollView(zCPoint(120, 110));
     EXPECT_EQ(Show(canvas.viewRect), Show(zCRect(120, 110, 320, 210)));
     EXPECT_EQ(Show(canvas.Shadow().rect), Show(zCRect(113, 103, 331, 221)));
     EXPECT_EQ(Show(canvas.pageAndShadowRect), Show(zCRect(113, 103, 331, 221)));
-    ASSERT_EQ(view->scrolled.size(), 1u);
-    EXPECT_EQ(Show(view->scrolled[0]), Show(zCRect(100, 100, 300, 200)));
-    EXPECT_EQ(view->scrollOffset, zCPoint(20, 10));
+    ASSERT_EQ(view.scrolled.size(), 1u);
+    EXPECT_EQ(Show(view.scrolled[0]), Show(zCRect(100, 100, 300, 200)));
+    EXPECT_EQ(view.scrollOffset, zCPoint(20, 10));
     // Only the shadow frame is redrawn, at both places; what the page shows before and
     // after the move arrives by the scroll.
-    ASSERT_FALSE(view->invalidated.empty());
+    ASSERT_FALSE(view.invalidated.empty());
     CRegion drawn;
-    for (const zCRect& r : view->invalidated) {
+    for (const zCRect& r : view.invalidated) {
         EXPECT_FALSE(r.Intersects(zCRect(120, 110, 300, 200))) << Show(r);
         drawn.Add(r);
     }
     for (const zCPoint& p : {zCPoint(93, 93), zCPoint(310, 210), zCPoint(113, 103), zCPoint(330, 220)})
         EXPECT_TRUE(RegionHas(drawn, static_cast<float>(p.x), static_cast<float>(p.y))) << p.x << "," << p.y;
-    EXPECT_GT(view->presents, presentsBefore);
+    EXPECT_GT(view.presents, presentsBefore);
 
     // A scroll past the edge is clamped before anything moves.
     canvas.ScrollView(zCPoint(-500, 110));
     EXPECT_EQ(Show(canvas.viewRect), Show(zCRect(0, 110, 200, 210)));
-    EXPECT_EQ(view->scrollOffset, zCPoint(-120, 0));
+    EXPECT_EQ(view.scrollOffset, zCPoint(-120, 0));
 }
 
 TEST_F(CanvasViewTest, SetViewAttachesHooksAndRenders) {
@@ -422,73 +427,86 @@ TEST_F(CanvasViewTest, SetViewAttachesHooksAndRenders) {
     ASSERT_EQ(display.SetSize(200, 100), kSuccess);
     canvas.displayImage = &display;
     ASSERT_EQ(canvas.SetView(nullptr), kSuccess);
-    EXPECT_EQ(canvas.viewWidget, view) << "found as child 5 of the window's root";
-    EXPECT_TRUE(view->visible);
-    EXPECT_NE(view->eventMask & kEventLeftButton, 0u);
-    for (int32_t slot : {kCallbackLeftDown, kCallbackRightDown, kCallbackMouseMove, kCallbackRender, kCallbackWheel})
-        EXPECT_NE(view->GetCallback(slot), nullptr) << slot;
+    EXPECT_EQ(canvas.viewPort, &view) << "found as the main window's view";
+    EXPECT_EQ(view.sink, &canvas) << "the view hands its events to the canvas";
+    EXPECT_EQ(view.wholeInvalidations, 1);
     ASSERT_EQ(renderer.calls.size(), 1u);
     EXPECT_EQ(renderer.calls[0], (std::pair<int32_t, int32_t>{1, -1}));
     EXPECT_EQ(renderer.lastDisplay, &display);
     canvas.displayImage = nullptr;
 }
 
-// A canvas that answers the view widget's events, to see where the callbacks lead.
+// A canvas that answers the view's events, to see where they lead.
 class AnsweringCanvas : public CCanvas {
 public:
-    int32_t OnLeftMouseDown(CWidget* widget, intptr_t*, zCPoint* point) override {
+    int32_t OnLeftMouseDown(intptr_t*, zCPoint* point) override {
         events.push_back("left " + std::to_string(point->x));
-        return widget ? 1 : 0;
+        return 1;
     }
-    int32_t OnWheel(CWidget*, intptr_t*, zCPoint*, zCPoint* delta) override {
+    int32_t OnWheel(intptr_t*, zCPoint*, zCPoint* delta) override {
         events.push_back("wheel " + std::to_string(delta->y));
         return 1;
     }
     std::vector<std::string> events;
 };
 
-TEST_F(CanvasViewTest, ViewCallbacksReachTheirCanvasOnlyWhileItLives) {
-    auto* answering = new AnsweringCanvas;
-    ASSERT_EQ(answering->SetView(view), kSuccess);
-    const CWidget::CallbackPair left = view->callbacks[kCallbackLeftDown];
-    const CWidget::CallbackPair wheel = view->callbacks[kCallbackWheel];
-    zHandledCell handled = 0;
+TEST_F(CanvasViewTest, ViewEventsReachTheAttachedCanvasOnlyWhileItLives) {
+    auto* first = new AnsweringCanvas;
+    ASSERT_EQ(first->SetView(&view), kSuccess);
+    ASSERT_EQ(view.sink, first);
+    intptr_t handled = 0;
     zCPoint point(12, 0), delta(0, -3);
-    EXPECT_EQ(reinterpret_cast<WidgetPointCallback>(left.fn)(left.userData, view, &handled, &point), 1);
-    EXPECT_EQ(reinterpret_cast<WidgetWheelCallback>(wheel.fn)(wheel.userData, view, &handled, &point, &delta), 1);
-    EXPECT_EQ(answering->events, (std::vector<std::string>{"left 12", "wheel -3"}));
-    delete answering;
-    AnsweringCanvas successor;
-    ASSERT_EQ(successor.SetView(view), kSuccess);
-    successor.viewWidget = nullptr;
-    EXPECT_EQ(reinterpret_cast<WidgetPointCallback>(left.fn)(left.userData, view, &handled, &point), 0)
-        << "a gone canvas's handle reaches no other canvas";
-    EXPECT_TRUE(successor.events.empty());
+    EXPECT_EQ(view.sink->OnLeftMouseDown(&handled, &point), 1);
+    EXPECT_EQ(view.sink->OnWheel(&handled, &point, &delta), 1);
+    EXPECT_EQ(first->events, (std::vector<std::string>{"left 12", "wheel -3"}));
+
+    auto* successor = new AnsweringCanvas;
+    ASSERT_EQ(successor->SetView(&view), kSuccess);
+    delete first;
+    EXPECT_EQ(view.sink, successor) << "a canvas going leaves the one attached after it";
+    delete successor;
+    EXPECT_EQ(view.sink, nullptr) << "a gone canvas is handed nothing";
+}
+
+TEST_F(CanvasViewTest, AViewGoingFirstLeavesTheCanvasWithoutAView) {
+    auto* gone = new RecordingView;
+    ASSERT_EQ(canvas.SetView(gone), kSuccess);
+    canvas.viewRect = zCRect(100, 100, 300, 200);
+    RecordingView other;
+    canvas.OnViewGone(&other);
+    EXPECT_EQ(canvas.viewPort, gone) << "another view going changes nothing";
+    delete gone;
+    EXPECT_EQ(canvas.viewPort, nullptr);
+    // Nothing reaches the gone view.
+    canvas.Redraw(1);
+    canvas.ScrollView(zCPoint(120, 110));
+    EXPECT_EQ(Show(canvas.viewRect), Show(zCRect(100, 100, 300, 200)));
 }
 
 TEST_F(CanvasViewTest, SetViewFailures) {
     {
         CCanvas lonely;
-        shell.root = nullptr;
-        EXPECT_EQ(lonely.SetView(nullptr), kBadParameter) << "no window root";
-        shell.root = &root;
-        view->resourceId = 9;
-        EXPECT_EQ(lonely.SetView(nullptr), kBadParameter) << "no child 5";
-        view->resourceId = kCanvasViewWidgetId;
+        {
+            zCServiceScope<CCanvasHost> noHost(gCanvasHost, nullptr);
+            EXPECT_EQ(lonely.SetView(nullptr), kBadParameter) << "no canvas host";
+        }
+        window.host.view = nullptr;
+        EXPECT_EQ(lonely.SetView(nullptr), kBadParameter) << "no view in the window";
+        window.host.view = &view;
     }
     RecordingRenderer renderer;
     renderer.answer = kOutOfMemory;
     CImage display;
     ASSERT_EQ(display.SetSize(200, 100), kSuccess);
     canvas.displayImage = &display;
-    EXPECT_EQ(canvas.SetView(view), kOutOfMemory) << "a render failure is returned";
+    EXPECT_EQ(canvas.SetView(&view), kOutOfMemory) << "a render failure is returned";
     canvas.displayImage = nullptr;
 }
 
 TEST_F(CanvasViewTest, SetViewAgainFitsThePage) {
     Attach(zCRect(5, 5, 205, 105));
     RecordingTarget backbone;
-    BackboneScope scope(&backbone);
+    zCServiceScope<zCCmdTarget> scope(gBackbone, &backbone);
     zCPoint origin;
     float fit = 0;
     backbone.onMessage = [&](uint32_t id, int64_t param) {
@@ -508,7 +526,7 @@ TEST_F(CanvasViewTest, SetViewAgainFitsThePage) {
         canvas.horizontalMirror = 1;
         canvas.verticalMirror = 1;
         backbone.messages.clear();
-        ASSERT_EQ(canvas.SetView(view), kSuccess);
+        ASSERT_EQ(canvas.SetView(&view), kSuccess);
         EXPECT_EQ(backbone.Ids(), (std::vector<uint32_t>{kMsgMoveView, kMsgSetZoom})) << c.width;
         EXPECT_EQ(origin, c.origin) << c.width;
         EXPECT_FLOAT_EQ(fit, c.fit) << c.width;
@@ -533,7 +551,7 @@ TEST_F(CanvasViewTest, StencilCallsNeedEnabledStencilsAndAView) {
     for (const Case& c : cases) {
         CCanvas subject;
         subject.stencilsEnabled = c.enabled;
-        if (c.withView) subject.viewWidget = view;
+        if (c.withView) subject.viewPort = &view;
         stencils.pointsAsked.clear();
         zCFPoint p(3, 4);
         subject.ConstrainPointToStencil(p);

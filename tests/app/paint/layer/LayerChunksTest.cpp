@@ -365,19 +365,20 @@ TEST(LayerChunks, StateRecordNamesTheGrainImageByIdentity) {
         }
         int64_t known = 0;
     } manager;
-    SetGlobalBackbone(&manager);
-    manager.known = identity;
     CLayer back;
-    EXPECT_EQ(ReadInto(back, bytes), kSuccess);
-    EXPECT_EQ(back.grainImage, grain.get());
-    EXPECT_EQ(back.grainDepth, -0.25f);
-    EXPECT_EQ(back.GetName().Length(), 5);
-
-    manager.known = 0;
     CLayer unknown;
-    EXPECT_EQ(ReadInto(unknown, bytes), kSuccess);
-    EXPECT_EQ(unknown.grainImage, nullptr);
-    SetGlobalBackbone(&backbone);
+    {
+        zCServiceScope<zCCmdTarget> managerAnswers(gBackbone, &manager);
+        manager.known = identity;
+        EXPECT_EQ(ReadInto(back, bytes), kSuccess);
+        EXPECT_EQ(back.grainImage, grain.get());
+        EXPECT_EQ(back.grainDepth, -0.25f);
+        EXPECT_EQ(back.GetName().Length(), 5);
+
+        manager.known = 0;
+        EXPECT_EQ(ReadInto(unknown, bytes), kSuccess);
+        EXPECT_EQ(unknown.grainImage, nullptr);
+    }
     back.SetGrainImage(nullptr);
     layer.SetGrainImage(nullptr);
 }

@@ -37,9 +37,7 @@ public:
 
 class LayerManagerFixture {
 public:
-    LayerManagerFixture()
-        : backboneScope_(&backbone), rootRestore_(GetGlobalRootWidget()) {
-        SetGlobalRootWidget(&root);
+    LayerManagerFixture() {
         app.stringTable.AddString(kCopyWordStringId, zCString(u"copy"), zCString(u""));
         app.stringTable.AddString(kGroupBaseNameStringId, zCString(u"Group"), zCString(u""));
         manager.canvas = &canvas;
@@ -57,7 +55,6 @@ public:
             listAtStep.push_back(Shape());
         };
     }
-    ~LayerManagerFixture() { SetGlobalRootWidget(rootRestore_); }
 
     // Fills the list, bottom first, from blank-separated tokens: "E" an end marker,
     // "S:name" an open group start, "C:name" a closed one, "_" a paint layer without a
@@ -117,6 +114,6 @@ public:
     std::vector<std::string> listAtStep;
 
 private:
-    BackboneScope backboneScope_;
-    zCCmdTarget* rootRestore_;
+    zCServiceScope<zCCmdTarget> backboneInstalled_{gBackbone, &backbone};
+    zCServiceScope<zCCmdTarget> rootInstalled_{gRootWidget, &root};
 };

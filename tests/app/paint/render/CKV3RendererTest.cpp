@@ -96,7 +96,7 @@ protected:
 
     FakeAppServices app;
     RecordingTarget backbone;
-    BackboneScope backboneScope{&backbone};
+    zCServiceScope<zCCmdTarget> backboneScope{gBackbone, &backbone};
     CCanvas canvas;
     CKV3Renderer renderer;
 };
@@ -161,7 +161,9 @@ TEST_F(RendererTest, FullRenderMatchesTheBlendRulesCellByCell) {
     }
 }
 
-TEST_F(RendererTest, DirtyRenderRedrawsOnlyTheSpansAndMatchesAFullRender) {
+// Lit, the ring of cells around the spans is redrawn too: their normals read the cells
+// that changed, as a change at the area's corner shows.
+TEST_F(RendererTest, DirtyRenderRedrawsTheSpansLitWithTheirRingAndMatchesAFullRender) {
     Open(12, 10);
     ASSERT_EQ(renderer.SetDefaultLighting(), kSuccess);
     Insert(1, 0);
@@ -173,12 +175,19 @@ TEST_F(RendererTest, DirtyRenderRedrawsOnlyTheSpansAndMatchesAFullRender) {
         SCOPED_TRACE(lit ? "lit" : "unlit");
         renderer.lighting = lit;
         Put(Paint(1), 5, 4, 0xFF405060, 30000, 100, 64);
+        Put(Paint(1), 7, 6, 0xFF604020, 2000, 0, 0);
         ASSERT_EQ(RenderAll(), kSuccess);
+        const std::vector<CPixel> before = Shown();
         // The paint changes inside the dirty area; a full render says what must show.
         Put(Paint(1), 5, 4, 0xFF102030, 60000, 200, 250);
         Put(Paint(0), 6, 5, 0x80FF0000, 1000, 10, 20);
+        Put(Paint(1), 7, 6, 0xFF604020, 65000, 0, 0);
         ASSERT_EQ(RenderAll(), kSuccess);
         const std::vector<CPixel> whole = Shown();
+        const size_t besideCorner = static_cast<size_t>(6 * canvas.width + 8);
+        if (lit) {
+            EXPECT_NE(whole[besideCorner], before[besideCorner]) << "the ring's shading changed";
+        }
         CImNav(canvas.displayImage, nullptr).Fill(0x12345678u);
         canvas.ClearDirtyRegion();
         canvas.WidenDirtyArea(4, 3, 7, 6);
@@ -187,7 +196,7 @@ TEST_F(RendererTest, DirtyRenderRedrawsOnlyTheSpansAndMatchesAFullRender) {
         for (int32_t y = 0; y < canvas.height; ++y)
             for (int32_t x = 0; x < canvas.width; ++x) {
                 const size_t i = static_cast<size_t>(y * canvas.width + x);
-                const bool inside = x >= 4 && x <= 7 && y >= 3 && y <= 6;
+                const bool inside = x >= 4 - lit && x <= 7 + lit && y >= 3 - lit && y <= 6 + lit;
                 EXPECT_EQ(dirty[i], inside ? whole[i] : 0x12345678u) << x << "," << y;
             }
     }
@@ -377,6 +386,17 @@ TEST_F(RendererTest, SampleCellReadsTheComposedSheenAndLeavesTheDisplayAlone) {
         EXPECT_EQ(renderer.lighting, 1);
         for (const CPixel p : Shown()) EXPECT_EQ(p, 0x01020304u);
     }
+}
+
+TEST_F(RendererTest, ALitSampleLeavesTheDisplayAloneAroundItsRing) {
+    Open(12, 12);
+    ASSERT_EQ(renderer.SetDefaultLighting(), kSuccess);
+    Paint(0)->SetPaperAmount(0.0f);
+    Paint(5u);
+    CImNav(canvas.displayImage, nullptr).Fill(0x01020304u);
+    const CPaintCell got = renderer.SampleCell(canvas.displayImage, &canvas, zCFPoint(5.0f, 6.0f), 0, 1);
+    EXPECT_NE(got.colour, 0x01020304u) << "the sample was rendered";
+    for (const CPixel p : Shown()) EXPECT_EQ(p, 0x01020304u);
 }
 
 namespace {
@@ -671,9 +691,11 @@ TEST_F(TransformPreviewTest, ApplyingThePreviewedMoveCommitsWhatThePreviewShowed
     Move(3.0f, 2.0f);
     ASSERT_EQ(Preview(2), kSuccess);
     const std::vector<CPixel> previewed = Shown();
-    CLayerTransformPreview* previous = SetLayerTransformPreview(&renderer);
-    const zResult applied = Manager().ApplyLayerTransform();
-    SetLayerTransformPreview(previous);
+    zResult applied;
+    {
+        zCServiceScope<CLayerTransformPreview> installed(gLayerTransformPreview, &renderer);
+        applied = Manager().ApplyLayerTransform();
+    }
     ASSERT_EQ(applied, kSuccess);
     EXPECT_EQ(renderer.transformTarget, -2);
     ASSERT_EQ(Preview(-2), kSuccess);
@@ -708,7 +730,7 @@ TEST_F(TransformPreviewTest, SettingTheTransformKeepsTheTargetAndResetForgetsBot
 TEST(RendererSetUp, ANewLitRendererReplacesTheOldOneAndTheCanvasIsRefreshed) {
     FakeAppServices app;
     RecordingTarget backbone;
-    BackboneScope scope(&backbone);
+    zCServiceScope<zCCmdTarget> scope(gBackbone, &backbone);
     InstalledRenderer installed;
     ASSERT_EQ(installed.result, kSuccess);
     CKV3Renderer* first = installed.renderer;
@@ -770,7 +792,7 @@ TEST(RendererSetUp, TheLightingSwitchWaitsWhileATransformIsPreviewed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingTarget backbone;
-        BackboneScope scope(&backbone);
+        zCServiceScope<zCCmdTarget> scope(gBackbone, &backbone);
         CKV3Renderer renderer;
         renderer.transformTarget = c.target;
         EXPECT_EQ(HandleLightingMessage(renderer, c.param, c.set), c.answer);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "app/paint/shading/LightMap.h"
-#include "framework/core/base/zCValueRestore.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/imagefiles/zCImageFileDecoder.h"
 #include "framework/imaging/image/CImNav8.h"
@@ -15,7 +14,7 @@ namespace {
 // shading was written against.
 TEST(LightMapResource, GeneratedRecordLoadsAsImageTen) {
     zCImageFileDecoder decoder;
-    zCValueRestore<zCImageDecoder*> installed(&gImageDecoder, &decoder);
+    zCServiceScope<zCImageDecoder> installed(gImageDecoder, &decoder);
     zCFile file;
     ASSERT_EQ(file.Open(TextPath(ZORVIK_LIGHTMAP_RESOURCE), zCFile::kReadOnly), kSuccess);
     CImage8* map = CImage8::CreateFromRes(kLightMapResourceId, &file, nullptr);
@@ -35,7 +34,7 @@ TEST(LightMapResource, GeneratedRecordLoadsAsImageTen) {
 // shared from the image pool afterwards; without the resource there is none.
 TEST(LightMapResource, DefaultLightMapIsFoundThroughTheApplication) {
     zCImageFileDecoder decoder;
-    zCValueRestore<zCImageDecoder*> installed(&gImageDecoder, &decoder);
+    zCServiceScope<zCImageDecoder> installed(gImageDecoder, &decoder);
     FakeAppServices app;
     EXPECT_EQ(FindDefaultLightMap(), nullptr) << "no system resources";
 

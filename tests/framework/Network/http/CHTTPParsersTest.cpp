@@ -141,6 +141,7 @@ TEST(ResponseHead, AcceptsOnlyWhatMatchesTheRequest) {
         {"code with trailing junk", "HTTP/1.1 200x OK\r\n\r\n", 0, false},
         {"206 matching", "HTTP/1.1 206 P\r\nContent-Range: bytes 100-999/1000\r\nContent-Length: 900\r\n\r\n", 100, true},
         {"206 other start", "HTTP/1.1 206 P\r\nContent-Range: bytes 0-999/1000\r\n\r\n", 100, false},
+        {"206 to a whole request", "HTTP/1.1 206 P\r\nContent-Range: bytes 0-2/3\r\n\r\n", 0, false},
         {"206 without range", "HTTP/1.1 206 P\r\nContent-Length: 900\r\n\r\n", 100, false},
         {"206 length disagrees", "HTTP/1.1 206 P\r\nContent-Range: bytes 100-999/1000\r\nContent-Length: 5\r\n\r\n", 100,
          false},

@@ -44,14 +44,14 @@ TEST(ModalGuards, PutBackCursorsAndHeartbeatAsTheyWere) {
 // Without an application the guards must not reach through the null pointer (a
 // fault here crashes) nor install anything.
 TEST(ModalGuards, DoNothingWithoutAnApplication) {
-    ASSERT_EQ(gApplication, nullptr);
+    ASSERT_EQ(gApplication.Get(), nullptr);
     {
         CCursorStateGuard cursorState;
         CSystemCursorGuard arrow;
         CHeartbeatPause pause;
-        EXPECT_EQ(gApplication, nullptr);
+        EXPECT_EQ(gApplication.Get(), nullptr);
     }
-    EXPECT_EQ(gApplication, nullptr);
+    EXPECT_EQ(gApplication.Get(), nullptr);
 }
 
 }  // namespace

@@ -30,10 +30,6 @@ public:
 
 class MessageTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        SetGlobalBackbone(nullptr);
-        SetGlobalRootWidget(nullptr);
-    }
     zCCmdTarget sender;
 };
 
@@ -50,8 +46,8 @@ TEST_F(MessageTest, EachSendReachesItsReceiverWithItsFlag) {
     TestReceiver root;
     backbone.answer = 7;
     root.answer = 9;
-    SetGlobalBackbone(&backbone);
-    SetGlobalRootWidget(&root);
+    zCServiceScope<zCCmdTarget> backboneInstalled(gBackbone, &backbone);
+    zCServiceScope<zCCmdTarget> rootInstalled(gRootWidget, &root);
     const int64_t pointerParam = static_cast<int64_t>(reinterpret_cast<intptr_t>(&sender));
     struct Case {
         const char* name;
@@ -92,7 +88,7 @@ TEST_F(MessageTest, EachSendReachesItsReceiverWithItsFlag) {
 
 TEST_F(MessageTest, QueryFillsTheCallersVariableOnlyWhenAnswered) {
     TestReceiver root;
-    SetGlobalRootWidget(&root);
+    zCServiceScope<zCCmdTarget> rootInstalled(gRootWidget, &root);
     int32_t variable = 42;
     int64_t address = static_cast<int64_t>(reinterpret_cast<intptr_t>(&variable));
     EXPECT_EQ(QueryRoot(0xFF00103F, nullptr, address), 0);
@@ -109,7 +105,7 @@ TEST_F(MessageTest, ATargetThatOverridesNothingAnswersZero) {
     Plain plain;
     EXPECT_EQ(plain.HandleMessage(0xFF000001, nullptr, 1, 1), 0);
     EXPECT_EQ(plain.OnCommand(0xF1000300, 0, 0), 0);
-    SetGlobalBackbone(&plain);
+    zCServiceScope<zCCmdTarget> backboneInstalled(gBackbone, &plain);
     EXPECT_EQ(SendToBackbone(0xFF000001, nullptr, 1), 0);
 }
 

@@ -161,7 +161,7 @@ TEST_F(ProgressTest, ThrottleHoldsAcrossA32BitCounterWrap) {
 }
 
 TEST(Progress, WorksWithoutAnApplication) {
-    ASSERT_EQ(gApplication, nullptr);
+    ASSERT_EQ(gApplication.Get(), nullptr);
     host::FakeClock clock;
     zCProgress p(2, zCString(u"x"), 0);
     clock.AdvanceMilliseconds(300);

@@ -7,6 +7,7 @@
 
 #include "framework/core/base/CMemBlockT.h"
 #include "framework/core/base/zCOSMemBlock.h"
+#include "framework/core/base/zCValueRestore.h"
 #include "tests/support/FailingAlloc.h"
 
 namespace {
@@ -15,6 +16,12 @@ namespace {
 struct Cell10 {
     uint8_t bytes[10];
 };
+
+// A reallocation hook that refuses more than kRefuseAbove bytes.
+constexpr size_t kRefuseAbove = 120;
+void* ReallocUpToLimit(void* block, size_t bytes) {
+    return bytes > kRefuseAbove ? nullptr : DefaultRealloc(block, bytes);
+}
 
 bool AllZero(const void* p, size_t n) {
     std::vector<uint8_t> zero(n, 0);
@@ -113,6 +120,56 @@ TEST(MemBlock, OSBlockLendsMemoryWithoutOwningIt) {
     ASSERT_NE(heap, nullptr);
     delete heap;
     EXPECT_EQ(buffer[0], 0x5A);
+}
+
+TEST(MemBlock, LengthenKeepsTheContentAndReallocatesOnlyBeyondItsStorage) {
+    struct Step {
+        const char* name;
+        uint32_t count;
+        int32_t allocates;  // whether the step reaches the allocation hooks
+    };
+    const Step steps[] = {
+        {"beyond the storage", 10, 1},
+        {"within the room the last growth left", 15, 0},
+        {"past that room", 16, 1},
+        {"the same count", 16, 0},
+        {"shorter: exact, as a resize", 8, 1},
+        {"after a resize the storage is exact", 9, 1},
+    };
+    CMemBlock block(4);
+    for (uint8_t i = 0; i < 4; ++i) block.data[i] = uint8_t(i + 1);
+    for (const Step& s : steps) {
+        FailingAlloc counting(100);
+        ASSERT_EQ(block.Lengthen(s.count), 1) << s.name;
+        EXPECT_EQ(block.count, s.count) << s.name;
+        EXPECT_EQ(FailingAlloc::Calls(), s.allocates) << s.name;
+        EXPECT_EQ(std::vector<uint8_t>(block.data, block.data + 4), (std::vector<uint8_t>{1, 2, 3, 4})) << s.name;
+    }
+}
+
+TEST(MemBlock, LengthenWithoutMemory) {
+    CMemBlock block(4);
+    block.data[3] = 7;
+    {
+        // No room for half as much again: the exact size is taken.
+        zCValueRestore<zReallocFn> hook(&gReallocHook, ReallocUpToLimit);
+        ASSERT_EQ(block.Lengthen(100), 1);
+        EXPECT_EQ(block.count, 100u);
+        EXPECT_EQ(block.data[3], 7);
+    }
+    unsigned char* data = block.data;
+    {
+        FailingAlloc fail(0);
+        EXPECT_EQ(block.Lengthen(101), 0);
+    }
+    EXPECT_EQ(block.data, data);
+    EXPECT_EQ(block.count, 100u);
+    EXPECT_EQ(block.data[3], 7);
+
+    uint8_t buffer[8] = {};
+    zCOSMemBlock borrowed(buffer, sizeof buffer);
+    EXPECT_EQ(borrowed.Lengthen(9), 0) << "borrowed memory cannot grow";
+    EXPECT_EQ(borrowed.count, 8u);
 }
 
 }  // namespace

@@ -55,6 +55,25 @@ TEST(MemFileTest, GrowsWithTwoKilobytesToSpare) {
     EXPECT_EQ(s.GetBlock()->count, 5048u + 2048u) << "reaching the capacity grows";
 }
 
+// Many small writes: the block shows 2048 bytes to spare at every growth, as ever, while
+// its storage is copied only a logarithmic number of times.
+TEST(MemFileTest, SmallWritesReallocateRarely) {
+    zCMemFile s;
+    const uint8_t piece[16] = {};
+    FailingAlloc counting(1 << 30);
+    for (int32_t i = 0; i < 100000; ++i) {
+        const uint32_t before = s.GetBlock()->count;
+        ASSERT_EQ(s.WriteBytes(piece, 16), kSuccess);
+        const uint32_t after = s.GetBlock()->count;
+        if (after != before) {
+            ASSERT_EQ(after, s.GetSize() + 2048) << "write " << i;
+            ASSERT_EQ(s.GetBlock()->data[after - 1], 0) << "write " << i;
+        }
+    }
+    EXPECT_EQ(s.GetSize(), 1600000);
+    EXPECT_LE(FailingAlloc::Calls(), 40) << "1.6 MB in 16-byte pieces";
+}
+
 TEST(MemFileTest, SeekPastTheEndLengthens) {
     zCMemFile s;
     EXPECT_EQ(s.Seek(5000), kSuccess);

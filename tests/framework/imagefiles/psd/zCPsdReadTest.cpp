@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "framework/core/base/CMemBlock.h"
@@ -167,6 +168,101 @@ TEST(PsdRead, MergedAlphaFollowsTheLayerCount) {
         ASSERT_EQ(ReadPsd(PsdFile({c.channels, 1, 1, 8, 3}, layers, RawData(samples)), &image), 0) << c.name;
         EXPECT_EQ(PixelAt(image, 0, 0), c.expected) << c.name;
     }
+}
+
+// A transparent 2 x 1 file as other editors write it: layer records with straight
+// colours, the merged image matted against white. Pixel 0 is half transparent, pixel 1
+// fully transparent.
+struct MattedFile {
+    const char* name;
+    uint32_t colourMode = 3;
+    int16_t layerCount = -1;
+    int32_t right = 2;
+    const char* blend = "norm";
+    uint32_t opacity = 255;
+    uint32_t flags = 0;
+    std::vector<int16_t> ids = {-1, 0, 1, 2};
+    uint32_t compression = 0;
+    const char* signature = "8BIM";
+    int32_t padding = 0;
+};
+
+// Straight samples by channel id, for pixels 0 and 1; id 0 is grey in a grey file.
+Bytes LayerSamples(int16_t id, uint32_t colourMode) {
+    switch (id) {
+        case -1: return {0x80, 0x00};
+        case 0: return colourMode == 1 ? Bytes{0x40, 0x90} : Bytes{0x20, 0x90};
+        case 1: return {0x40, 0xA0};
+        case 2: return {0x60, 0xB0};
+        default: return {0x11, 0x22};
+    }
+}
+
+uint8_t Matte(uint8_t colour, uint8_t alpha) { return uint8_t((colour * alpha + 255 * (255 - alpha)) / 255); }
+
+Bytes MattedPsd(const MattedFile& f) {
+    BigEndian info;
+    info.U16(uint16_t(f.layerCount));
+    BigEndian channelData;
+    for (int16_t layer = 0; layer < std::abs(f.layerCount); ++layer) {
+        info.U32(0).U32(0).U32(1).U32(uint32_t(f.right)).U16(uint32_t(f.ids.size()));
+        for (int16_t id : f.ids) {
+            const Bytes samples = LayerSamples(id, f.colourMode);
+            BigEndian channel;
+            channel.U16(f.compression);
+            if (f.compression == 1) channel.U16(3).U8(0x01).Bytes(samples);
+            else channel.Bytes(samples);
+            info.U16(uint16_t(id)).U32(channel.size());
+            channelData.Append(channel);
+        }
+        info.Tag(f.signature).Tag(f.blend).U8(f.opacity).U8(0).U8(f.flags).U8(0);
+        info.Section(BigEndian().U32(0).U32(0).U32(0));
+    }
+    info.Append(channelData).Bytes(Bytes(size_t(f.padding), 0));
+    const Bytes alpha = LayerSamples(-1, f.colourMode);
+    Bytes merged;
+    const std::vector<int16_t> colours = f.colourMode == 1 ? std::vector<int16_t>{0} : std::vector<int16_t>{0, 1, 2};
+    for (int16_t id : colours) {
+        const Bytes straight = LayerSamples(id, f.colourMode);
+        merged.insert(merged.end(), {Matte(straight[0], alpha[0]), Matte(straight[1], alpha[1])});
+    }
+    merged.insert(merged.end(), alpha.begin(), alpha.end());
+    return PsdFile({f.colourMode + 1, 1, 2, 8, f.colourMode}, BigEndian().Section(info).U32(0), RawData(merged));
+}
+
+TEST(PsdRead, OnePlainLayerStandsInForAMattedMergedImage) {
+    const std::vector<CPixel> layer = {0x80204060, 0x0090A0B0};
+    const std::vector<CPixel> merged = {0x808F9FAF, 0x00FFFFFF};
+    struct Case {
+        MattedFile file;
+        std::vector<CPixel> expected;
+    };
+    const Case cases[] = {
+        {{"one plain layer"}, layer},
+        {{.name = "packed channels", .compression = 1}, layer},
+        {{.name = "channels in another order", .ids = {2, 1, 0, -1}}, layer},
+        {{.name = "padding after the channel data", .padding = 2}, layer},
+        {{.name = "grey", .colourMode = 1, .ids = {-1, 0}}, {0x80404040, 0x00909090}},
+        {{.name = "no merged transparency", .layerCount = 1}, {0xFF8F9FAF, 0xFFFFFFFF}},
+        {{.name = "two layers", .layerCount = -2}, merged},
+        {{.name = "not the whole canvas", .right = 1}, merged},
+        {{.name = "another blend mode", .blend = "mul "}, merged},
+        {{.name = "partly opaque", .opacity = 254}, merged},
+        {{.name = "hidden", .flags = 2}, merged},
+        {{.name = "with a mask", .ids = {-1, 0, 1, 2, -2}}, merged},
+        {{.name = "a colour missing", .ids = {-1, 0, 1}}, merged},
+        {{.name = "zip-compressed channels", .compression = 2}, merged},
+        {{.name = "a record cut short", .signature = "XXXX"}, merged},
+    };
+    for (const Case& c : cases) {
+        CImage image;
+        ASSERT_EQ(ReadPsd(MattedPsd(c.file), &image), 0) << c.file.name;
+        EXPECT_EQ(PixelAt(image, 0, 0), c.expected[0]) << c.file.name;
+        EXPECT_EQ(PixelAt(image, 1, 0), c.expected[1]) << c.file.name;
+    }
+    CImage8 grey;
+    ASSERT_EQ(ReadPsd(MattedPsd({.name = "grey", .colourMode = 1, .ids = {-1, 0}}), &grey), 0);
+    EXPECT_EQ(GreyAt(grey, 0, 0), 0x9F) << "an 8-bit image reads the merged grey";
 }
 
 TEST(PsdRead, PackBitsImageData) {

@@ -133,7 +133,7 @@ TEST_F(ImageResourceTest, MissingRecordsAndDecodersGiveCodes) {
     EXPECT_EQ(image.GetFromRes(zCString(u"Nothing"), stream, nullptr), kResourceNotFound);
     EXPECT_TRUE(alerts.shown.empty());
 
-    zCValueRestore<zCImageDecoder*> noDecoder(&gImageDecoder, nullptr);
+    zCServiceScope<zCImageDecoder> noDecoder(gImageDecoder, nullptr);
     EXPECT_EQ(image.GetFromRes(5, stream, nullptr), kNotImplemented);
     EXPECT_EQ(Reported(alerts), "Image failed to load from resources.");
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -320,6 +321,59 @@ TEST_F(Playback, StreamedSoundsReadTheirSamplesFromTheStream) {
     sound.Play(3);
     audio.PlayAll(1);
     EXPECT_TRUE(Channel(1).played.empty());
+    EXPECT_EQ(sound.IsPlaying(), 0);
+}
+
+// A memory stream that notes when two threads are inside it at once; each call lingers
+// a moment so that an unguarded second reader would meet the first.
+class WatchedStream : public zCMemFile {
+public:
+    zResult Seek(int64_t position) override {
+        Visit visit(this);
+        return zCMemFile::Seek(position);
+    }
+    zResult ReadBytes(void* buffer, int32_t count) override {
+        Visit visit(this);
+        return zCMemFile::ReadBytes(buffer, count);
+    }
+    std::atomic<bool> overlapped{false};
+
+private:
+    struct Visit {
+        explicit Visit(WatchedStream* stream) : stream(stream) {
+            if (stream->inside_.fetch_add(1) != 0) stream->overlapped = true;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ~Visit() { stream->inside_.fetch_sub(1); }
+        WatchedStream* stream;
+    };
+    std::atomic<int32_t> inside_{0};
+};
+
+TEST_F(Playback, TwoPlaybacksOfAStreamedSoundReadItInTurn) {
+    WavBytes wav;
+    wav.bits = 16;
+    for (int32_t k = 0; k < 40000; ++k) {
+        const Bytes two = Samples16({static_cast<int16_t>(k * 7)});
+        wav.samples.insert(wav.samples.end(), two.begin(), two.end());
+    }
+    WatchedStream stream;
+    LoadMemoryStream(stream, wav.Build());
+    CSound sound;
+    ASSERT_EQ(sound.OpenWavStream(&stream), kSuccess);
+    ASSERT_GT(sound.PlayLooped(2, 0), 0);
+    ASSERT_GT(sound.PlayLooped(2, 0), 0);
+    // Each channel is played on a thread of its own, as the output does.
+    std::thread first([&] { audio.PlayAll(0); });
+    std::thread second([&] { audio.PlayAll(1); });
+    first.join();
+    second.join();
+    EXPECT_FALSE(stream.overlapped);
+    Bytes twice(wav.samples.begin(), wav.samples.begin() + 39998 * 2);
+    twice.insert(twice.end(), wav.samples.begin(), wav.samples.begin() + 39998 * 2);
+    // Compared whole, not printed: a mix-up would fill the log.
+    EXPECT_TRUE(Channel(0).played == twice);
+    EXPECT_TRUE(Channel(1).played == twice);
     EXPECT_EQ(sound.IsPlaying(), 0);
 }
 

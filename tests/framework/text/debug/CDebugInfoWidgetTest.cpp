@@ -394,9 +394,11 @@ TEST(DebugPanelInspector, TheInspectorOpensThePanelForTheWidgetUnderTheMouse) {
     shell.keysDown = {kKeyCommand, kKeyShift, kKeyOption};
     root.SetWidgetRollover(1);
     root.TrackRollover();
-    CInspectorPanelMaker* previous = InstallDebugPanel();
-    EXPECT_EQ(root.InspectWidget(), 2);
-    SetInspectorPanelMaker(previous);
+    {
+        zCServiceScope<CInspectorPanelMaker> kept(gInspectorPanelMaker);
+        InstallDebugPanel();
+        EXPECT_EQ(root.InspectWidget(), 2);
+    }
     EXPECT_TRUE(alerts.shown.empty());
     auto* panel = dynamic_cast<CDebugInfoWidget*>(root.GetChildAt(0));
     ASSERT_NE(panel, nullptr);

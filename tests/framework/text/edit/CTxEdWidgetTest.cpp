@@ -562,6 +562,26 @@ TEST(CTxEdWidget, DragMovesTheCaretAlone) {
     EXPECT_EQ(f.edit->caret, 6);
 }
 
+TEST(CTxEdWidget, AFieldDeletedDuringItsDragIsLeftAlone) {
+    Field f;
+    f.Start(u"abc def", 0, 0);
+    f.shell.leftHeldFor = 3;
+    int step = 0;
+    f.shell.onIdle = [&] {
+        if (++step == 1) {
+            f.root.DeleteChild(f.edit, 0);
+            f.edit = nullptr;
+        }
+        f.shell.mouse.x += 5;
+    };
+    f.clock.AdvanceMilliseconds(1000);
+    zHandledCell cell = 0;
+    zCPoint point(12, 5);
+    CTxEdWidget* edit = f.edit;
+    EXPECT_EQ(edit->OnLeftDown(&cell, &point), kSuccess);
+    EXPECT_EQ(step, 1) << "the drag ends with the pass that deleted the field";
+}
+
 // ---- focus ----
 
 TEST(CTxEdWidget, FocusChanges) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "framework/core/base/zCValueRestore.h"
 #include "framework/platform/CAppBase.h"
 #include "framework/text/font/zCFont.h"
 #include "framework/text/render/CTextRenderer.h"
@@ -15,7 +14,7 @@
 namespace {
 
 TEST(CTextLayerHooks, TheApplicationObjectStartsAndStopsTheTextLayer) {
-    zCValueRestore<CAppLayerHooks*> installed(&gAppLayerHooks, GetTextLayerHooks());
+    zCServiceScope<CAppLayerHooks> installed(gAppLayerHooks, GetTextLayerHooks());
     std::fill(std::begin(gTextGammaDark), std::end(gTextGammaDark), uint8_t(0));
     std::vector<uint8_t> dark;
     {

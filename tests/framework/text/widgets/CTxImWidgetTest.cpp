@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/base/zCValueRestore.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
@@ -189,7 +188,7 @@ TEST(CTxEdWidgetData, TextListIsNotKept) {
 }
 
 TEST(CTxEdWidgetData, FactoryMakesEditFieldsOnceTheTextLayerStarts) {
-    zCValueRestore<CAppLayerHooks*> installed(&gAppLayerHooks, GetTextLayerHooks());
+    zCServiceScope<CAppLayerHooks> installed(gAppLayerHooks, GetTextLayerHooks());
     {
         CAppBase app;
         EXPECT_EQ(CWidgetConstructor::CanCreate(WidgetTag("tewg")), 1);

@@ -24,8 +24,6 @@ const char* const kRolloverText =
 // Makes plain coloured panels and records what the inspector asks of them.
 class RecordingMaker : public CInspectorPanelMaker {
 public:
-    RecordingMaker() : previous_(SetInspectorPanelMaker(this)) {}
-    ~RecordingMaker() override { SetInspectorPanelMaker(previous_); }
     CWidget* CreatePanel() override {
         if (!makes) return nullptr;
         auto* panel = new CCoWidget;
@@ -48,7 +46,7 @@ public:
     CWidget* built = nullptr;
 
 private:
-    CInspectorPanelMaker* previous_;
+    zCServiceScope<CInspectorPanelMaker> installed_{gInspectorPanelMaker, this};
 };
 
 // The shell with a scripted left button and heartbeat switch.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,38 @@ TEST_F(PaintingWidgetData, BackdropChunks) {
     EXPECT_EQ(backdrop.whsb, 1) << "any non-zero value sets it";
     EXPECT_EQ(backdrop.GetLayoutSpec()->width, 10000.0f);
     EXPECT_EQ(backdrop.GetLayoutSpec()->height, 10000.0f);
+}
+
+TEST_F(PaintingWidgetData, BackdropIsCreatedFromItsOwnRecordByIdAndName) {
+    // A plain widget's record under the same id and name must not be taken instead.
+    file = std::make_unique<BytesFile>(RecordBytes()
+                                           .Append(WidgetRecord("wdgt", 6, u"Back", Chunks().Int("opac", 1)))
+                                           .Append(WidgetRecord("bkdp", 6, u"Back", Chunks().Int("colr", 0x11223344)))
+                                           .Append(WidgetRecord("bkdp", 7, u"Bad", Chunks().Int("txtr", 1)))
+                                           .bytes());
+    struct Row {
+        const char* name;
+        std::function<CWidget*()> create;
+        bool made;
+    } rows[] = {
+        {"by id", [&] { return CBackdrop::CreateFromRes(6, &file->file, nullptr); }, true},
+        {"by name", [&] { return CBackdrop::CreateFromResByName(zCString(u"Back"), &file->file, nullptr); }, true},
+        {"failing record by id", [&] { return CBackdrop::CreateFromRes(7, &file->file, nullptr); }, false},
+        {"failing record by name", [&] { return CBackdrop::CreateFromResByName(zCString(u"Bad"), &file->file, nullptr); },
+         false},
+        {"no such record", [&] { return CBackdrop::CreateFromRes(8, &file->file, nullptr); }, false},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<CWidget> widget(row.create());
+        if (!row.made) {
+            EXPECT_EQ(widget, nullptr);
+            continue;
+        }
+        ASSERT_NE(widget, nullptr);
+        ASSERT_EQ(widget->GetClassTag(), kBackdropClassTag);
+        EXPECT_EQ(static_cast<CBackdrop*>(widget.get())->backgroundColour, 0x11223344u);
+    }
 }
 
 TEST_F(PaintingWidgetData, BackdropCursorsAndTheirFailures) {

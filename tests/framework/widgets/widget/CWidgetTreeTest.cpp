@@ -279,9 +279,10 @@ TEST(WidgetTree, DeletingTheMainRootsFocusedWidgetClearsTheRecord) {
     CBackdrop main;
     auto* w = new CWidget;
     main.focusedWidget = w;
-    SetGlobalRootWidget(&main);
-    delete w;
-    SetGlobalRootWidget(nullptr);
+    {
+        zCServiceScope<zCCmdTarget> installed(gRootWidget, &main);
+        delete w;
+    }
     EXPECT_EQ(main.focusedWidget, nullptr);
 }
 
