@@ -27,10 +27,8 @@ extern "C" {
 #include "app/tools/roller/CPaintRoller.h"
 #include "app/tools/smudge/CPaletteKnifeNew.h"
 #include "app/tools/tube/CTubeNew.h"
-#include "framework/core/math/zMath.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage8.h"
-#include "framework/imaging/pixel/CGammaTables.h"
 #include "tests/support/PaintHarness.h"
 
 // Whole strokes through the stroke machinery, stamping and rasteriser: a scripted
@@ -141,16 +139,6 @@ const CPaintCellMap& PaintedTemplate() {
     return *map;
 }
 
-void Prepare() {
-    static bool done = [] {
-        BuildFalloffTable();
-        InitGammaTables();
-        InitSinCosTable();
-        return true;
-    }();
-    (void)done;
-}
-
 // libmypaint's cells per second for round dabs of one radius along a line.
 double MyPaintCellsPerSecond(float radius) {
     static std::map<float, double> cache;
@@ -179,7 +167,6 @@ double MyPaintCellsPerSecond(float radius) {
 
 template <class Tool>
 void BM_Stroke(benchmark::State& state) {
-    Prepare();
     const float size = static_cast<float>(state.range(0)) / 100;
     const bool painted = state.range(1) != 0;
     const bool render = state.range(2) != 0;

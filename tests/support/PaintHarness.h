@@ -192,9 +192,6 @@ public:
     // A painting of width x height with `paintLayers` paint layers (the top one current),
     // every tool created and activated, the renderer installed unless `render` is 0.
     PaintHarness(int32_t width, int32_t height, int32_t paintLayers = 1, int32_t render = 1) {
-        BuildFalloffTable();
-        BuildGammaTables(gGammaTables, kPaintGamma);
-        InitSinCosTable();
         if (render) SetUpRenderer(renderer);
         SetGrain(16, 16, [](int32_t x, int32_t y) { return static_cast<uint8_t>((x * 37 + y * 91) & 255); });
         result = canvas.Init();
