@@ -11,7 +11,9 @@ set(ZORVIK_UNITY_SKIP
   tests/app/paint/layer/LayerPreviewTest.cpp
   tests/app/paint/shading/ReliefShadingTest.cpp
   tests/app/tools/eraser/EraserTest.cpp
+  tests/app/tools/factory/ToolFactoryTest.cpp
   tests/app/tools/glitter/GlitterGunTest.cpp
+  tests/app/tools/harness/PaintingEndToEndTest.cpp
   tests/app/tools/harness/StrokeCellsTest.cpp
   tests/app/tools/oil/OilBrushTest.cpp
   tests/app/tools/pen/PenTest.cpp
@@ -22,6 +24,7 @@ set(ZORVIK_UNITY_SKIP
   tests/app/tools/stamp/ExtremeSizesTest.cpp
   tests/app/tools/stamp/StrokeReplayTest.cpp
   tests/app/tools/tube/TubeTest.cpp
+  tests/app/tools/view/ViewToolsTest.cpp
   tests/framework/FileIO/types/zCFileTypeRecordTest.cpp
   tests/framework/FileIO/types/zFileTypeLookupTest.cpp
   tests/framework/FileIO/types/zFileTypeRegistryTest.cpp
