@@ -53,7 +53,7 @@ private:
 };
 
 // A widget that blends its colour over what lies behind it at its effective opacity,
-// the work a coloured panel does.
+// the work a coloured panel does, a row at a time.
 class Tinted : public CWidget {
 public:
     Tinted(int32_t x, int32_t y, int32_t w, int32_t h, CPixel colour, int32_t alpha) : colour_(colour) {
@@ -71,7 +71,7 @@ public:
             if (o >= 255) {
                 for (int32_t x = 0; x < nav.width; ++x) row[x] = source;
             } else {
-                for (int32_t x = 0; x < nav.width; ++x) gBlendPixelAlpha(&row[x], uint32_t(o), &source);
+                BlendPixelAlphaRow(row, nav.width, uint32_t(o), source);
             }
         }
         return kSuccess;

@@ -9,6 +9,7 @@
 
 #include "app/tools/base/CToolBase.h"
 #include "app/tools/smudge/CSmudgeAccum.h"
+#include "app/tools/smudge/SmudgeRows.h"
 
 constexpr uint32_t kSmudgePressureProperty = 3000000154u;
 constexpr uint32_t kSmudgeResetProperty = 3000000168u;
@@ -44,6 +45,10 @@ public:
     // its sources, so every source read sees the cells as they were.
     CSmudgeAccum rowBufferA[kSmudgeRowCells];
     CSmudgeAccum rowBufferB[kSmudgeRowCells];
+    // The same for the vector row form: the cells it reads, field by field, and the two
+    // rows of cells it made.
+    SmudgeCellRow sourceTop, sourceBottom, destRow;
+    SmudgeRowOut rowOutA, rowOutB;
 
 protected:
     zResult SmudgeStep(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
@@ -53,4 +58,7 @@ private:
     // vertical direction.
     void SmudgeDab(CStrokeCanvas* canvas, CPaintTarget* target, const zCFPoint& q, const zCFPoint& u, float r,
                    float strength, bool downward);
+    // The same dab through a vector row form.
+    void SmudgeDabRows(SmudgeRowFn rowFn, CPaintTarget* target, const zCRect& dab, const zCFPoint& q,
+                       const zCFPoint& u, float R, float strength, bool downward);
 };
