@@ -66,14 +66,11 @@ public:
         CImNav nav(target, &area);
         if (!nav.valid) return kOutOfMemory;
         const CPixel source = colour_;
-        for (int32_t y = 0; y < nav.height; ++y) {
-            CPixel* row = nav.Row(y);
-            if (o >= 255) {
-                for (int32_t x = 0; x < nav.width; ++x) row[x] = source;
-            } else {
-                BlendPixelAlphaRow(row, nav.width, uint32_t(o), source);
-            }
+        if (o >= 255) {
+            nav.Fill(source);
+            return kSuccess;
         }
+        for (int32_t y = 0; y < nav.height; ++y) BlendPixelAlphaRow(nav.Row(y), nav.width, uint32_t(o), source);
         return kSuccess;
     }
 
