@@ -58,14 +58,23 @@ CPaintCell BoxAverage(CPaintCellNav& source, int32_t x0, int32_t x1, int32_t y0,
             sheen += c->sheen;
         }
     }
+    // The same quotients as n / d: a shift for a power-of-two area (a halving's boxes),
+    // a 32-bit division where both fit, which costs a fraction of a 64-bit one.
+    const int32_t areaShift = (area & (area - 1)) == 0 ? __builtin_ctzll(area) : -1;
+    const auto quotient = [](uint64_t n, uint64_t d) -> uint64_t {
+        if (((n | d) >> 32) == 0) return static_cast<uint32_t>(n) / static_cast<uint32_t>(d);
+        return n / d;
+    };
+    const auto perArea = [&](uint64_t n) { return areaShift >= 0 ? n >> areaShift : quotient(n, area); };
     CPaintCell out{};
     if (sa != 0) {
-        out.colour = static_cast<uint32_t>(((sa / area) << 24) | ((sr / sa) << 16) | ((sg / sa) << 8) | (sb / sa));
+        out.colour = static_cast<uint32_t>((perArea(sa) << 24) | (quotient(sr, sa) << 16) | (quotient(sg, sa) << 8) |
+                                           quotient(sb, sa));
     }
-    out.amount = static_cast<uint16_t>(amount / area);
-    out.wetness = static_cast<uint16_t>(wetness / area);
-    out.gloss = static_cast<uint8_t>(gloss / area);
-    out.sheen = static_cast<uint8_t>(sheen / area);
+    out.amount = static_cast<uint16_t>(perArea(amount));
+    out.wetness = static_cast<uint16_t>(perArea(wetness));
+    out.gloss = static_cast<uint8_t>(perArea(gloss));
+    out.sheen = static_cast<uint8_t>(perArea(sheen));
     return out;
 }
 
