@@ -1,0 +1,34 @@
+// The program: its one application object, made before main runs, and main.
+
+#include "framework/shell/CApp.h"
+#include "framework/shell/CWindowBase.h"
+#include "framework/shell/ShellEntry.h"
+#include "framework/widgets/backdrop/CBackdrop.h"
+
+namespace {
+
+// The application until the painting application's own object takes its place: one
+// window of 1024 x 768, centred, around a plain backdrop.
+class CKelvranApp final : public CApp {
+public:
+    zResult CreateMainWindow(const zCString&) override {
+        auto* backdrop = new CBackdrop();
+        if (!backdrop) return kOutOfMemory;
+        backdrop->name.Assign(u"Kelvran");
+        const zResult result = CreateWindow(backdrop, -1, kWindowPlaceCentreX | kWindowPlaceCentreY,
+                                            zCFPoint(1024.0f, 768.0f), zCFPoint(-1.0f, -1.0f), nullptr, 1);
+        // A failed window hands the backdrop back.
+        if (result != kSuccess) {
+            delete backdrop;
+            return result;
+        }
+        HeartbeatOn();
+        return kSuccess;
+    }
+};
+
+CKelvranApp gKelvran;
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunApplicationMain(argc, argv); }
