@@ -24,7 +24,8 @@ public:
             HandleOpenApplication(app);
         else
             HandleOpenDocuments(app, documents_.data(), int32_t(documents_.size()));
-        if (app->GetStartState() != 2 && !app->IsQuitting()) {
+        // Without its main window the user could not even quit: the process ends.
+        if (app->GetStartState() != 2) {
             startFailed = true;
             app->Quit();
         }
