@@ -162,6 +162,8 @@ public:
             return;
         }
         window_->show();
+        // The off-screen display has no stacking or focus to ask for.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
         window_->raise();
         window_->requestActivate();
     }
