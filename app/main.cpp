@@ -27,8 +27,15 @@ public:
     }
 };
 
-CKelvranApp gKelvran;
+// Made by a static initializer, before main runs. It goes at the end of main rather
+// than among the static destructors: those of the framework's own tables (the file-type
+// registry, for one) may run before it, and it still empties them.
+CKelvranApp* const gKelvran = new CKelvranApp();
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunApplicationMain(argc, argv); }
+int main(int argc, char** argv) {
+    const int status = RunApplicationMain(argc, argv);
+    delete gKelvran;
+    return status;
+}
