@@ -1,5 +1,6 @@
 // The program: its one application object, made before main runs, and main.
 
+#include "framework/core/app/zCCmdTarget.h"
 #include "framework/shell/CApp.h"
 #include "framework/shell/CWindowBase.h"
 #include "framework/shell/ShellEntry.h"
@@ -15,10 +16,13 @@ public:
         auto* backdrop = new CBackdrop();
         if (!backdrop) return kOutOfMemory;
         backdrop->name.Assign(u"Kelvran");
+        // Messages to the root reach it from its set-up on.
+        gRootWidget.Install(backdrop);
         const zResult result = CreateWindow(backdrop, -1, kWindowPlaceCentreX | kWindowPlaceCentreY,
                                             zCFPoint(1024.0f, 768.0f), zCFPoint(-1.0f, -1.0f), nullptr, 1);
         // A failed window hands the backdrop back.
         if (result != kSuccess) {
+            gRootWidget.Install(nullptr);
             delete backdrop;
             return result;
         }

@@ -190,6 +190,30 @@ TEST_F(WindowPlacementTest, AResizedWindowResizesItsRoot) {
     EXPECT_EQ(root->GetHeight(), 200);
 }
 
+TEST_F(WindowPlacementTest, ARootThatCannotTakeTheSizeIsReportedAndQuits) {
+    root->sizeAnswer = kOutOfMemory;
+    app.log.clear();
+    window->SetSize(640, 480);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_NE(alerts.shown[0].text.find("Window SetSize failed. Offscreen buffer error."), std::string::npos);
+    EXPECT_EQ(app.log, (std::vector<std::string>{"quit", "close w1"}));
+}
+
+TEST_F(WindowPlacementTest, NoSizeGivenTakesTheRootsLayoutSize) {
+    auto* sized = new TestBackdrop();
+    sized->GetLayoutSpec()->width = 300.9f;
+    sized->GetLayoutSpec()->height = 200.2f;
+    ASSERT_EQ(app.CreateWindow(sized, -1, 0, 0, nullptr, 1), kSuccess);
+    CWindowBase* made = GetCurrentWindowGlobal();
+    EXPECT_EQ(made->GetBounds(), zCRect(490, 412, 790, 612));
+    EXPECT_EQ(sized->GetWidth(), 300);
+    EXPECT_EQ(made->IsSystemUIHidden(), 0);
+
+    ASSERT_EQ(app.CreateWindow(new TestBackdrop(), -1, 5000, 5000, nullptr, 0), kSuccess);
+    EXPECT_EQ(GetCurrentWindowGlobal()->GetBounds(), zCRect(0, 0, 1280, 1024));
+    EXPECT_EQ(GetCurrentWindowGlobal()->IsSystemUIHidden(), 1) << "keep system UI 0 hides it";
+}
+
 TEST_F(WindowPlacementTest, MinimisesAndRestoresTheCurrentWindow) {
     EXPECT_EQ(app.MinimizeWindow(), kSuccess);
     EXPECT_TRUE(host->minimised);

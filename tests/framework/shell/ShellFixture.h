@@ -42,6 +42,11 @@ public:
         if (deleted_) *deleted_ = true;
     }
     zResult OnAttachedToWindow() override { return setUpAnswer; }
+    using CBackdrop::SetSize;
+    zResult SetSize(int32_t width, int32_t height, int32_t redraw) override {
+        return sizeAnswer != kSuccess ? sizeAnswer : CBackdrop::SetSize(width, height, redraw);
+    }
+    zResult sizeAnswer = kSuccess;
     int32_t DispatchCommand(uint32_t id, intptr_t, intptr_t) override {
         commands.push_back(id);
         return commandAnswer;
