@@ -9,8 +9,6 @@
 #include "framework/FileIO/zFileHelpers.h"
 #include "framework/FileIO/zFileOperations.h"
 #include "framework/core/stream/zCBasePath.h"
-#include "framework/core/math/zMath.h"
-#include "framework/imaging/pixel/CGammaTables.h"
 
 namespace {
 
@@ -58,8 +56,6 @@ CAppBase::CAppBase(CAppLayerHooks* hooks)
     gApplication.Install(this);
     ExecutableFolders(&contentsPath_, &locationPath_);
     gAppFolders.Install(this);
-    InitSinCosTable();
-    InitGammaTables();
     startedHooks_ = hooks ? hooks : gAppLayerHooks.Get();
     if (startedHooks_) startedHooks_->Start();
 }
