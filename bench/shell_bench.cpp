@@ -1,10 +1,8 @@
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
+#include "bench/Beside.h"
 #include "framework/host/events.h"
 #include "framework/shell/CApp.h"
 #include "framework/shell/CWindowBase.h"
@@ -19,8 +17,6 @@
 // ratio of the two. Both must stay well inside the heartbeat's 10 ms.
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
@@ -51,24 +47,16 @@ void BM_HeartbeatAndFullPresent(benchmark::State& state) {
     }
     app.HeartbeatOn();
 
-    const size_t bytes = size_t(kWidth) * kHeight * 4;
-    std::vector<unsigned char> from(bytes, 1), to(bytes);
-    double ours = 0, copy = 0;
+    Beside beside(state);
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        root->InvalidateBounds(0);
-        benchmark::DoNotOptimize(app.Heartbeat(0));
-        root->Present();
-        const auto t1 = Clock::now();
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        const auto t2 = Clock::now();
-        const double mine = std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(mine);
-        ours += mine;
-        copy += std::chrono::duration<double>(t2 - t1).count();
+        beside.Ours([&] {
+            root->InvalidateBounds(0);
+            benchmark::DoNotOptimize(app.Heartbeat(0));
+            root->Present();
+        });
+        beside.Memcpy("vs_memcpy", size_t(kWidth) * kHeight * 4);
     }
-    state.counters["vs_memcpy"] = ours / copy;
+    beside.Report();
     state.counters["widgets"] = double(root->CountWidgets() - 1);
     app.Quit();
 }
