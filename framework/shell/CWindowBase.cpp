@@ -33,8 +33,6 @@ CWindowBase::CWindowBase() { RegisterWindow(this, 1); }
 CWindowBase::~CWindowBase() {
     RegisterWindow(this, 0);
     ReleaseRootWidget();
-    // A window gone without a root (detached by a failed creation) is current no more.
-    if (gCurrentWindow == this) gCurrentWindow = nullptr;
 }
 
 void CWindowBase::SetRootWidget(CWidget* widget, int32_t keepSize) {

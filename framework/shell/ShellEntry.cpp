@@ -15,7 +15,7 @@ namespace {
 // The loop's calls, turned into the application's events.
 class AppEvents final : public host::EventListener {
 public:
-    AppEvents(std::vector<zCString> documents) : documents_(std::move(documents)) {}
+    explicit AppEvents(std::vector<zCString> documents) : documents_(std::move(documents)) {}
 
     void OnFirstPass() override {
         CAppMac* app = GetShellApp();

@@ -77,12 +77,14 @@ TEST_F(ShellTest, AFailedWindowHandsItsRootBackUndeleted) {
     struct Case {
         const char* name;
         bool platformRefuses;
+        int32_t width;
         zResult setUp;
         zResult expected;
         size_t alertsShown;
     } cases[] = {
-        {"root set-up fails", false, kCreateObjectError, kCreateObjectError, 0},
-        {"platform window refused", true, kSuccess, kGenericFailure, 1},
+        {"root set-up fails", false, 400, kCreateObjectError, kCreateObjectError, 0},
+        {"platform window refused", true, 400, kSuccess, kGenericFailure, 1},
+        {"no size: the content size is refused", false, 0, kSuccess, kGenericFailure, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,7 +93,7 @@ TEST_F(ShellTest, AFailedWindowHandsItsRootBackUndeleted) {
         bool deleted = false;
         auto* root = new TestBackdrop(&deleted);
         root->setUpAnswer = c.setUp;
-        EXPECT_EQ(app.CreateWindow(root, -1, 400, 300, nullptr, 1), c.expected);
+        EXPECT_EQ(app.CreateWindow(root, -1, c.width, c.width ? 300 : 0, nullptr, 1), c.expected);
         CWindowBase* window = GetCurrentWindowGlobal();
         ASSERT_NE(window, nullptr) << "left current for the caller to close";
         EXPECT_EQ(window->GetRootWidget(), nullptr);
