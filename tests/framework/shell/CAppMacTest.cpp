@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/shell/ShellEntry.h"
+#include "framework/widgets/factory/CWidgetConstructor.h"
+#include "framework/widgets/widget/WidgetData.h"
 #include "tests/framework/shell/ShellFixture.h"
 
 namespace {
@@ -192,6 +194,24 @@ TEST_F(ShellTest, ClosingAWindowQuits) {
     HostOf(window)->listener->OnCloseRequest();
     EXPECT_EQ(app.log, (std::vector<std::string>{"on quit", "quit", "close w1"}));
     EXPECT_EQ(GetWindowList().size, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The text layer starts with the application object itself, whatever else is installed.
+TEST(CApp, StartsAndStopsTheTextLayerWithItself) {
+    ASSERT_EQ(gAppLayerHooks.Get(), nullptr);
+    EXPECT_EQ(CWidgetConstructor::CanCreate(WidgetTag("txwg")), 0);
+    {
+        CApp app;
+        EXPECT_EQ(CWidgetConstructor::CanCreate(WidgetTag("txwg")), 1);
+        EXPECT_EQ(CWidgetConstructor::CanCreate(WidgetTag("tewg")), 1);
+        EXPECT_EQ(GetWidgetShell()->GetCurrentWindow(), nullptr);
+    }
+    EXPECT_EQ(CWidgetConstructor::CanCreate(WidgetTag("txwg")), 0);
+    EXPECT_EQ(GetWidgetShell(), nullptr);
 }
 
 }  // namespace
