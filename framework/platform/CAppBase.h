@@ -110,7 +110,6 @@ public:
     void SetSystemResourceFileName(const zCString& name) { systemResourceFileName_.Assign(name); }
     void SetSystemStringFileName(const zCString& name) { systemStringFileName_.Assign(name); }
     void SetSecondResourceFileName(const zCString& name) { secondResourceFileName_.Assign(name); }
-    const zCString& GetSystemStringFileName() const { return systemStringFileName_; }
     zCStream* GetSystemResourceStream() override { return &systemFile_; }
     zCResourceDirectory* GetSystemResourceDirectory() override { return &systemDirectory_; }
     zCFile& GetSecondResourceFile() { return secondFile_; }
