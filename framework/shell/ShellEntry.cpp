@@ -73,7 +73,8 @@ int RunApplicationMain(int argc, char** argv) {
     }
     AppEvents events(std::move(documents));
     loop.Run(events);
-    if (CAppMac* still = GetShellApp(); still && !still->IsQuitting()) still->Quit();
+    // Whatever ended the loop, the application's quit runs at its end.
+    if (CAppMac* still = GetShellApp()) still->Quit();
     return events.startFailed ? 1 : 0;
 }
 

@@ -112,6 +112,9 @@ TEST_F(EntryTest, MainRunsTheLoopAndEndsWithAStatus) {
         EXPECT_EQ(app.GetStartState(), c.startState);
         EXPECT_EQ(alerts.shown.size(), c.status == 0 ? 0u : 1u);
         EXPECT_EQ(GetWindowList().size, 0);
+        if (c.status >= 0) {
+            EXPECT_EQ(app.log.back(), "quit") << "main quits once more after the loop";
+        }
     }
 }
 
