@@ -1,5 +1,7 @@
 # Sources that keep their own translation unit in a batched build: a file-local name of
-# theirs clashes with a neighbour's. Paths from the repository root.
+# theirs clashes with a neighbour's, or a test fixture of theirs in an anonymous
+# namespace draws GCC's warning about such types outside the main file. Paths from the
+# repository root.
 set(ZORVIK_UNITY_SKIP
   bench/paint_planes_bench.cpp
   tests/app/paint/canvas/CCanvasViewTest.cpp
@@ -9,6 +11,7 @@ set(ZORVIK_UNITY_SKIP
   tests/app/paint/layer/LayerCompositeTest.cpp
   tests/app/paint/layer/LayerMergeTest.cpp
   tests/app/paint/layer/LayerPreviewTest.cpp
+  tests/app/paint/render/CKV3RendererTest.cpp
   tests/app/paint/shading/ReliefShadingTest.cpp
   tests/app/tools/eraser/EraserTest.cpp
   tests/app/tools/factory/ToolFactoryTest.cpp
