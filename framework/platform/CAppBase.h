@@ -17,6 +17,7 @@
 #include "framework/core/resource/zCResourceDirectory.h"
 #include "framework/core/text/zCString.h"
 #include "framework/core/text/zCStringTable.h"
+#include "framework/platform/pipe/CAppPipe.h"
 #include "framework/platform/sound/CPlatformAudioManager.h"
 
 // Start-up and shut-down of the layers built above the application base (the text
@@ -31,7 +32,9 @@ public:
 };
 extern zCServiceSlot<CAppLayerHooks> gAppLayerHooks;
 
-class CAppBase : public zCAppServices, public zCAppFolders {
+// The instance pipe's fields and operations come from CAppPipe; the heartbeat polls it
+// while it is active.
+class CAppBase : public zCAppServices, public zCAppFolders, public CAppPipe {
 public:
     // Stores itself in gApplication. Only one may exist at a time.
     CAppBase();
