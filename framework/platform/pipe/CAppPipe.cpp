@@ -138,11 +138,14 @@ void CAppPipe::DeleteClosed(zCArray<CTCPAppSocket*>& list) {
 }
 
 void CAppPipe::PollPipe() {
+    if (polling_) return;
+    polling_ = 1;
     // By index: a poll may add connections (an accepted caller) behind the walk.
     for (int32_t i = 0; i < listeners_.size; ++i) listeners_.data[i]->Poll();
     for (int32_t i = 0; i < connections_.size; ++i) connections_.data[i]->Poll();
     DeleteClosed(listeners_);
     DeleteClosed(connections_);
+    polling_ = 0;
 }
 
 void CAppPipe::DeletePipeSockets() {

@@ -58,7 +58,8 @@ public:
     void ListAllConnections(zCArray<CPipeConnectionRecord>& out) const;
 
     // One heartbeat of the pipe: polls the listeners, then the connections, then
-    // deletes the closed ones.
+    // deletes the closed ones. A poll asked for from inside one (a handler that runs a
+    // nested heartbeat) does nothing, so no socket goes while its handler runs.
     void PollPipe();
     // Deletes every listener and every connection.
     void DeletePipeSockets();
@@ -89,4 +90,5 @@ private:
     zCArray<CTCPAppSocket*> listeners_;
     // Serials start at 1 and are never given twice by one application.
     uint32_t nextSerial_ = 1;
+    int32_t polling_ = 0;
 };

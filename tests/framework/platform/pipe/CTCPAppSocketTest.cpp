@@ -16,11 +16,6 @@ namespace {
 
 using namespace pipetest;
 
-// A memory stream holding the bytes.
-void Fill(zCMemFile& stream, const std::string& bytes) {
-    if (!bytes.empty()) stream.WriteBytes(bytes.data(), int32_t(bytes.size()));
-}
-
 // A socket connected through the fake stack, delivering to `owner`.
 struct FakeConnection {
     host::FakeNet net;

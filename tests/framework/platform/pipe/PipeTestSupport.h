@@ -2,11 +2,16 @@
 // What the pipe tests share: message frames built byte by byte, an application side
 // that records what it is handed, and a log of a socket's hooks.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "framework/core/stream/zCMemFile.h"
 #include "framework/core/stream/zCStream.h"
+#include "framework/platform/CAppBase.h"
 #include "framework/platform/pipe/CAppPipe.h"
 #include "framework/platform/pipe/CTCPAppSocket.h"
 
@@ -37,8 +42,10 @@ struct Message {
     bool operator==(const Message&) const = default;
 };
 
-// Records every message and connection; answers as told.
-class RecordingPipe : public CAppPipe {
+// Records every message and connection; answers as told. Over the pipe alone or over
+// the whole application base.
+template <class Base>
+class Recording : public Base {
 public:
     int32_t OnPipeMessage(const CPipeConnectionRecord& from, uint32_t type, zCStream& payload) override {
         std::string bytes(size_t(payload.GetLength64() > 0 ? payload.GetLength64() : 0), '\0');
@@ -58,6 +65,32 @@ public:
     int32_t messageAnswer = 0;
     int32_t connectionAnswer = 0;
 };
+using RecordingPipe = Recording<CAppPipe>;
+using RecordingApp = Recording<CAppBase>;
+
+// Polls the pipe about every millisecond until `done` holds or five seconds pass.
+inline bool PollPipeUntil(CAppPipe& pipe, const std::function<bool()>& done, int32_t limitMs = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+        pipe.PollPipe();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// A message stream holding the bytes, positioned at its start.
+inline void Fill(zCMemFile& stream, const std::string& bytes) {
+    if (!bytes.empty()) stream.WriteBytes(bytes.data(), int32_t(bytes.size()));
+    stream.Rewind();
+}
+
+// Queues a message with these payload bytes on the connection.
+inline zResult Queue(CTCPAppSocket& socket, uint32_t type, const std::string& payload) {
+    zCMemFile stream;
+    Fill(stream, payload);
+    return socket.QueueMessage(type, &stream);
+}
 
 // Notes every hook call as "name(value)"; each hook answers `answer`.
 struct HookLog {
