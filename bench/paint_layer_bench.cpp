@@ -50,7 +50,6 @@ struct Scene {
     pixman_image_t* pixDst = nullptr;
 
     Scene() {
-        InitGammaTables();
         layer.SetSize(kSide, kSide);
         layer.paperAmount = 0.0f;
         uint32_t x = 99;

@@ -8,8 +8,8 @@
 // pixels and previews soft stencil edges on the layer being painted by mixing in the
 // state before the stroke.
 //
-// One renderer exists; only the event-loop thread renders (the blend selection it uses
-// is process-wide).
+// One renderer exists; only the event-loop thread renders (a pass keeps its group rows
+// on the group markers of the layer list).
 
 #include <cstdint>
 
