@@ -66,6 +66,7 @@ CAppBase::~CAppBase() {
     for (CResourcePool& pool : pools_) pool.DeleteAll();
     if (startedHooks_) startedHooks_->Stop();
     stringTable_.Clear();
+    if (IsPipeActive()) DeletePipeSockets();
     ClearFileTypeRegistry();
     if (gAppFolders.Get() == this) gAppFolders.Install(nullptr);
     if (gApplication.Get() == this) gApplication.Install(nullptr);

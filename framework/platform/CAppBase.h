@@ -17,6 +17,7 @@
 #include "framework/core/resource/zCResourceDirectory.h"
 #include "framework/core/text/zCString.h"
 #include "framework/core/text/zCStringTable.h"
+#include "framework/platform/pipe/CAppPipe.h"
 #include "framework/platform/sound/CPlatformAudioManager.h"
 
 // Start-up and shut-down of the layers built above the application base (the text
@@ -32,7 +33,9 @@ public:
 };
 extern zCServiceSlot<CAppLayerHooks> gAppLayerHooks;
 
-class CAppBase : public zCAppServices, public zCAppFolders {
+// The instance pipe's fields and operations come from CAppPipe; the heartbeat polls it
+// while it is active.
+class CAppBase : public zCAppServices, public zCAppFolders, public CAppPipe {
 public:
     // Stores itself in gApplication. Only one may exist at a time. Starts `hooks`, or
     // without them those installed in gAppLayerHooks.
@@ -68,9 +71,6 @@ public:
     virtual zResult OnStartFailed() { return kSuccess; }
     // The application's work of every enabled heartbeat; a non-zero code stops the pass.
     virtual zResult PerTickWork() { return kSuccess; }
-    // The message pipe's poll, run by every heartbeat while the pipe is active.
-    virtual void PollPipe() {}
-    int32_t IsPipeActive() const { return pipeActive_; }
     // 0 not started, 1 starting (resources loaded, main window being made), 2 running.
     int32_t GetStartState() const { return startState_; }
     void SetStartState(int32_t state) { startState_ = state; }
@@ -175,7 +175,6 @@ private:
     int32_t heartbeatEnabled_ = 0;
     int32_t quitting_ = 0;
     int32_t startState_ = 0;
-    int32_t pipeActive_ = 0;
     int32_t systemCursorShown_ = 1;
     std::mutex conversionLock_;
 };
