@@ -86,9 +86,7 @@ struct MixRowKernels : VectorLanes<N> {
             out = PickU((S(da) == 0) | (sa == 255), t, out);
             return PickU(sa == 0, b, out);
         };
-        // Only a lane whose two alphas both lie strictly between 0 and 255 needs the
-        // general formula; finish settles every other lane from lerped.
-        if (All((S(da) == 255) | (S(da) == 0) | (sa == 0) | (sa == 255))) return finish(lerped);
+        if (All(S(da) == 255)) return finish(lerped);
         const U as = ta * 257, ad = da * 257;
         const U aout = 65535 - (((65535 - ad) * (65535 - as)) >> 16);
         const U w = ((65535 - as) * ad) >> 16;
