@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app/core/CoreMessages.h"
 #include "app/core/stencil/CStencilHandle.h"
@@ -20,6 +21,40 @@ namespace {
 
 // A changed area this large shows a progress while it is drawn.
 constexpr int64_t kProgressArea = 360000;
+
+// The rectangles joined into runs along each row of blocks, then runs of equal extent
+// in successive rows into one; the same area.
+std::vector<zCRect> JoinBlockRects(std::vector<zCRect>& rects) {
+    auto byRow = [](const zCRect& a, const zCRect& b) {
+        return a.top != b.top ? a.top < b.top : a.left < b.left;
+    };
+    std::sort(rects.begin(), rects.end(), byRow);
+    std::vector<zCRect> runs;
+    for (const zCRect& r : rects) {
+        if (!runs.empty() && runs.back().top == r.top && runs.back().bottom == r.bottom &&
+            runs.back().right >= r.left) {
+            runs.back().right = std::max(runs.back().right, r.right);
+        } else {
+            runs.push_back(r);
+        }
+    }
+    auto byColumn = [](const zCRect& a, const zCRect& b) {
+        if (a.left != b.left) return a.left < b.left;
+        if (a.right != b.right) return a.right < b.right;
+        return a.top < b.top;
+    };
+    std::sort(runs.begin(), runs.end(), byColumn);
+    std::vector<zCRect> joined;
+    for (const zCRect& r : runs) {
+        if (!joined.empty() && joined.back().left == r.left && joined.back().right == r.right &&
+            joined.back().bottom == r.top) {
+            joined.back().bottom = r.bottom;
+        } else {
+            joined.push_back(r);
+        }
+    }
+    return joined;
+}
 
 // Reads a value; false when the stream cannot give it.
 bool ReadWord(zCStream* stream, int32_t& value) { return stream->ReadI32(&value) == kSuccess; }
@@ -113,10 +148,14 @@ zResult CPGXUndoManager::ApplyCellRecord(CRegion& region, CPaintCellNav& cells, 
     int32_t count = 0;
     std::memcpy(&count, recordBuffer.data + 8, 4);
     const int64_t size = 2 * kHeaderBytes + int64_t{static_cast<uint32_t>(count)} * kBlockBytes;
+    std::vector<zCRect> rects;
     for (int64_t i = 0; i < static_cast<uint32_t>(count); ++i) {
         const zCRect r = SwapBlock(recordBuffer.data + kHeaderBytes + i * kBlockBytes, cells);
-        if (!r.IsEmpty()) region.Add(r);
+        if (!r.IsEmpty()) rects.push_back(r);
     }
+    // Blocks side by side join first, so the region takes a few long rectangles rather
+    // than one per block (its union costs grow with the number of rectangles).
+    for (const zCRect& r : JoinBlockRects(rects)) region.Add(r);
     fill = 0;
     // The record now holds the cells the layer had: written back, it serves the other way.
     if (file.Seek(position) || WriteAllBytes(&file, recordBuffer.data, size)) return kStreamError;
@@ -136,8 +175,24 @@ zCRect CPGXUndoManager::SwapBlock(uint8_t* block, CPaintCellNav& cells) {
     const zCRect rect(static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
                       static_cast<int32_t>(bottom));
     uint8_t* stored = block + 8;
+    const int32_t width = rect.right - rect.left;
+    const size_t rowBytes = sizeof(CPaintCell) * static_cast<size_t>(width);
+    CPaintCell row[kBlockSide];
     for (int32_t y = rect.top; y < rect.bottom; ++y) {
         cells.MoveTo(rect.left, y);
+        if (width <= kBlockSide && cells.SpanInTile() >= width) {
+            // The row lies inside one tile row. A missing tile is made only for stored
+            // paint; where the tile is, every cell is exchanged.
+            bool empty = true;
+            std::memcpy(row, stored, rowBytes);
+            for (int32_t x = 0; x < width && empty; ++x) empty = row[x].IsEmpty();
+            if (CPaintCell* span = cells.NextSpan(width, empty ? 1 : 0)) {
+                std::memcpy(stored, span, rowBytes);
+                std::memcpy(span, row, rowBytes);
+            }
+            stored += rowBytes;
+            continue;
+        }
         for (int32_t x = rect.left; x < rect.right; ++x, stored += sizeof(CPaintCell)) {
             CPaintCell kept;
             std::memcpy(&kept, stored, sizeof kept);

@@ -152,9 +152,22 @@ void CPGXUndoManager::SaveBlock(int32_t blockX, int32_t blockY, CPaintTarget* so
     if (source->scratchCells && source->scratchCells->map && mask)
         scratch = std::make_unique<CPaintCellNav>(source->scratchCells->map, &source->scratchCells->rect);
     const CPaintCell empty{};
+    const int32_t width = std::max(right - left, 0);
     for (int32_t y = top; y < bottom; ++y) {
         cells.MoveTo(left, y);
-        if (scratch) scratch->MoveTo(left, y);
+        if (scratch) {
+            scratch->MoveTo(left, y);
+        } else if (cells.SpanInTile() >= width) {
+            // A block row lies inside one tile row: copied whole, or empty for no tile.
+            const CPaintCell* span = cells.NextSpan(width, 1);
+            if (span) {
+                std::memcpy(out, span, sizeof(CPaintCell) * static_cast<size_t>(width));
+            } else {
+                std::memset(out, 0, sizeof(CPaintCell) * static_cast<size_t>(width));
+            }
+            out += sizeof(CPaintCell) * static_cast<size_t>(width);
+            continue;
+        }
         for (int32_t x = left; x < right; ++x) {
             const CPaintCell* layerCell = cells.Next(1);
             CPaintCell cell = layerCell ? *layerCell : empty;
