@@ -215,3 +215,77 @@ TEST(UndoRecords, ADamagedFileAnswersTwoAndDropsItsHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UndoLayerChunks, AChunkIsReadOnlyWithinItsRecordedLength) {
+    struct Case {
+        const char* name;
+        int32_t tag;
+        int64_t lengthChange;  // added to the recorded length
+        zResult expected;
+    };
+    const Case cases[] = {
+        {"as written", 19, 0, kSuccess},
+        {"length cut short: the layer finds its chunks cut", 19, -6, kInvalidFile},
+        {"length past the stream", 19, 100, kStreamError},
+        {"not a layer chunk", 18, 0, kStreamError},
+    };
+    for (const Case& c : cases) {
+        UndoFixture f;
+        zCMemFile written;
+        ASSERT_EQ(f.undo.WriteLayerChunk(f.Layers().GetLayer(1), &written, nullptr), kSuccess) << c.name;
+        written.Seek(0);
+        written.WriteI32(c.tag);
+        const int64_t length = written.GetSize() - 12;
+        written.WriteU64(static_cast<uint64_t>(length + c.lengthChange));
+        written.Seek(0);
+        CLayer layer;
+        layer.SetSize(UndoFixture::kWidth, UndoFixture::kHeight);
+        EXPECT_EQ(f.undo.ReadLayerChunk(&layer, &written, nullptr), c.expected) << c.name;
+        if (c.expected == kSuccess) {
+            EXPECT_EQ(written.Tell(), written.GetSize()) << c.name;
+            f.Layers().InsertLayer(0, kLayerKindPaint);
+            // The copy's cells are the layer's.
+            f.h.Layer(0)->cells.CopyFrom(layer.cells);
+            EXPECT_EQ(f.h.MapHash(0), f.h.MapHash(2)) << c.name;
+        }
+        EXPECT_LE(written.Tell(), written.GetSize()) << c.name;
+    }
+}
+
+TEST(UndoRecords, UnderTheStencilMaskABlockIsSavedMovedTowardTheScratchCells) {
+    UndoFixture f(32, 32, 1);
+    CLayer scratch;
+    scratch.SetSize(32, 32);
+    CPaintCell full{};
+    full.colour = 0xFF00FF00;
+    full.amount = 1000;
+    {
+        CPaintCellNav nav(&scratch.cells);
+        for (int32_t y = 0; y < 16; ++y) {
+            nav.MoveTo(0, y);
+            for (int32_t x = 0; x < 16; ++x) nav.WriteCell(&full);
+        }
+    }
+    CImage8 mask(32, 32);
+    CImNav8 maskNav(&mask, nullptr);
+    maskNav.Fill(0);
+    maskNav.At(1, 0) = 255;
+    maskNav.At(2, 0) = 128;
+    auto made = f.h.MakeTarget(f.h.Layer(0), 0);
+    CPaintCellNav scratchNav(&scratch.cells);
+    made->target.scratchCells = &scratchNav;
+    made->target.stencilMask = &maskNav;
+    f.undo.BeginCellRecord(0, 0);
+    f.undo.SaveBlock(0, 0, &made->target);
+    const CPaintCell* saved = reinterpret_cast<const CPaintCell*>(f.undo.recordBuffer.data + 12 + 8);
+    const CPaintCell layerCell = undotest::PaintAt(0, 0, 0);
+    EXPECT_EQ(std::memcmp(&saved[0], &layerCell, 10), 0) << "no mask: the layer's cell";
+    EXPECT_EQ(std::memcmp(&saved[1], &full, 10), 0) << "255: the scratch cell";
+    CPaintCell half = undotest::PaintAt(0, 2, 0);
+    half.LerpTo(full, 128);
+    EXPECT_EQ(std::memcmp(&saved[2], &half, 10), 0) << "128: between";
+}
+
+}  // namespace
