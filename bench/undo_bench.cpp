@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,19 +14,15 @@
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/map/CPaintCellNav.h"
 #include "app/paint/stroke/CPaintTarget.h"
+#include "bench/Beside.h"
 
 // The undo history's own work, without rendering: a stroke's cell record over 1024 x
 // 1024 cells, and the deletion of a fully painted layer of a 4096 x 4096 canvas, each
 // recorded, undone and redone. Beside them, in the same iterations, memcpy of the
 // record's bytes and a plain write and read of them in the history's own folder.
 // x_write_read is the history's time over the plain write and read; x_memcpy over memcpy.
+// The goal is x_write_read within 3.
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
 
 uint32_t NextRandom(uint32_t& x) {
     x = x * 1664525u + 1013904223u;
@@ -105,37 +100,16 @@ struct Painting {
     zCServiceScope<CPaintUndo> undoScope{gPaintUndo, &undo};
 };
 
-struct Yardstick {
-    double copy = 0;
-    double writeRead = 0;
-};
-
-// memcpy of the bytes, then a plain write and read of them in the folder.
-void TimeYardsticks(const std::string& folder, const std::vector<uint8_t>& from, Yardstick& y) {
-    std::vector<uint8_t> to(from.size());
-    const auto t0 = Clock::now();
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::ClobberMemory();
-    const auto t1 = Clock::now();
+// A plain write and read of the bytes in the folder, as a yardstick.
+void WriteAndRead(const std::string& folder, const std::vector<uint8_t>& bytes, std::vector<uint8_t>& back) {
+    back.resize(bytes.size());
     const std::string path = folder + "/plain.tmp";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    bool ok = fd >= 0 && ::pwrite(fd, from.data(), from.size(), 0) == static_cast<ssize_t>(from.size()) &&
-              ::pread(fd, to.data(), to.size(), 0) == static_cast<ssize_t>(to.size());
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool ok = fd >= 0 && ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) &&
+                    ::pread(fd, back.data(), back.size(), 0) == static_cast<ssize_t>(back.size());
     if (fd >= 0) ::close(fd);
     ::unlink(path.c_str());
-    const auto t2 = Clock::now();
     if (!ok) std::abort();
-    y.copy += Seconds(t0, t1);
-    y.writeRead += Seconds(t1, t2);
-}
-
-void Report(benchmark::State& state, double ours, const Yardstick& y) {
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ms"] = ours / n * 1000.0;
-    state.counters["memcpy_ms"] = y.copy / n * 1000.0;
-    state.counters["write_read_ms"] = y.writeRead / n * 1000.0;
-    state.counters["x_memcpy"] = ours / y.copy;
-    state.counters["x_write_read"] = ours / y.writeRead;
 }
 
 void BM_StrokeRecord(benchmark::State& state) {
@@ -145,51 +119,50 @@ void BM_StrokeRecord(benchmark::State& state) {
     CPaintCellNav cells(&layer->cells);
     CPaintTarget target;
     target.cells = &cells;
-    double ours = 0;
-    Yardstick yardstick;
+    Beside beside(state);
+    std::vector<uint8_t> back;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        painting.undo.BeginCellRecord(0, 1);
-        // Dabs of 32 x 32 cells sweeping the layer row by row, overlapping by half.
-        for (int32_t y = 0; y < kSide; y += 16)
-            for (int32_t x = 0; x < kSide; x += 16)
-                painting.undo.SavePaintRect(zCRect(x, y, x + 31, y + 31), &target);
-        const int64_t recordStart = painting.undo.position;
-        painting.undo.EndCellRecord();
-        const int64_t bytes = painting.undo.position - recordStart;
-        painting.undo.ApplyStep(1);
-        painting.undo.ApplyStep(0);
-        const auto t1 = Clock::now();
-        ours += Seconds(t0, t1);
-        state.SetIterationTime(Seconds(t0, t1));
-        TimeYardsticks(painting.undo.folder.Path(), std::vector<uint8_t>(static_cast<size_t>(bytes), 7), yardstick);
-        painting.undo.Reset();
+        const int64_t bytes = beside.Ours([&] {
+            painting.undo.BeginCellRecord(0, 1);
+            // Dabs of 32 x 32 cells sweeping the layer row by row, overlapping by half.
+            for (int32_t y = 0; y < kSide; y += 16)
+                for (int32_t x = 0; x < kSide; x += 16)
+                    painting.undo.SavePaintRect(zCRect(x, y, x + 31, y + 31), &target);
+            painting.undo.EndCellRecord();
+            const int64_t recorded = painting.undo.position;
+            painting.undo.ApplyStep(1);
+            painting.undo.ApplyStep(0);
+            return recorded;
+        });
+        const std::vector<uint8_t> record(static_cast<size_t>(bytes), 7);
+        beside.Memcpy("x_memcpy", record.size());
+        beside.Yardstick("x_write_read", [&] { WriteAndRead(painting.undo.folder.Path(), record, back); });
         painting.undo.Init(kSide, kSide, &painting.canvas);
     }
-    Report(state, ours, yardstick);
+    beside.Report();
 }
 
 void BM_LayerDeletion(benchmark::State& state) {
     constexpr int32_t kSide = 4096;
     Painting painting(kSide);
-    double ours = 0;
-    Yardstick yardstick;
+    Beside beside(state);
+    std::vector<uint8_t> back;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        painting.canvas.layerManager.DeleteLayer(1);
-        const int64_t bytes = painting.undo.position;
-        painting.undo.ApplyStep(1);
-        painting.undo.ApplyStep(0);
-        const auto t1 = Clock::now();
-        ours += Seconds(t0, t1);
-        state.SetIterationTime(Seconds(t0, t1));
-        TimeYardsticks(painting.undo.folder.Path(), std::vector<uint8_t>(static_cast<size_t>(bytes), 7), yardstick);
+        const int64_t bytes = beside.Ours([&] {
+            painting.canvas.layerManager.DeleteLayer(1);
+            const int64_t recorded = painting.undo.position;
+            painting.undo.ApplyStep(1);
+            painting.undo.ApplyStep(0);
+            return recorded;
+        });
+        const std::vector<uint8_t> record(static_cast<size_t>(bytes), 7);
+        beside.Memcpy("x_memcpy", record.size());
+        beside.Yardstick("x_write_read", [&] { WriteAndRead(painting.undo.folder.Path(), record, back); });
         painting.undo.ApplyStep(1);  // the layer back for the next iteration
-        painting.undo.Reset();
         painting.undo.Init(kSide, kSide, &painting.canvas);
         if (painting.canvas.layerManager.CountAll() != 2) state.SkipWithError("the layer did not come back");
     }
-    Report(state, ours, yardstick);
+    beside.Report();
 }
 
 BENCHMARK(BM_StrokeRecord)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/Beside.h"
 #include "framework/host/surface.h"
 #include "framework/imaging/blend/BlendPixelHooks.h"
 #include "framework/imaging/image/CImNav.h"
@@ -17,8 +18,6 @@
 // memcpy; the reported time is the present's, the counter the ratio of the two.
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
@@ -110,21 +109,12 @@ struct Scene {
 void Run(benchmark::State& state, const zCRect& dirty) {
     Scene scene;
     const size_t bytes = size_t(kWidth) * kHeight * 4;
-    std::vector<unsigned char> from(bytes, 1), to(bytes);
-    double ours = 0, copy = 0;
+    Beside beside(state);
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        scene.root.InvalidateRect(dirty, 1);
-        const auto t1 = Clock::now();
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        const auto t2 = Clock::now();
-        const double mine = std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(mine);
-        ours += mine;
-        copy += std::chrono::duration<double>(t2 - t1).count();
+        beside.Ours([&] { scene.root.InvalidateRect(dirty, 1); });
+        beside.Memcpy("vs_memcpy", bytes);
     }
-    state.counters["vs_memcpy"] = ours / copy;
+    beside.Report();
     state.counters["widgets"] = double(scene.root.CountWidgets() - 1);
 }
 

@@ -313,10 +313,11 @@ private:
     zResult MakeDocumentImages();
     void DeleteDocumentImages();
     int32_t DirtyRowCount() const;
-    // Shadow step 1: the shadow rectangle from the view rectangle, the offset turned
-    // against the view.
+    // Places the shadow rectangle: the view rectangle moved by the shadow offset turned
+    // against the view. Done before the profiles are built.
     void PlaceShadowRect();
-    // Shadow step 2; false when the profiles cannot be made (no invalidation follows).
+    // Builds the shadow's fade profiles for the placed rectangle; false when they cannot
+    // be made (no invalidation follows).
     bool BuildShadowProfiles();
     // The clamping rule against the view's parent; moves viewRect.
     void ClampViewRect();

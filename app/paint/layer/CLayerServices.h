@@ -1,7 +1,8 @@
 #pragma once
 // What the layer manager reaches of parts built with the windows: the layer clipboard
-// and the renderer's pending layer transform. The application installs them; while
-// none is installed the manager behaves as the operations' "none" rows say.
+// and the renderer's pending layer transform. The application installs them. Without a
+// clipboard, copying and pasting a layer succeed and do nothing and nothing can be
+// pasted; without a preview no transform is ever pending.
 
 #include <cstdint>
 

@@ -1,13 +1,15 @@
 #pragma once
-// The renderer: composites a canvas's layer stack into display pixels, row by row over
-// the dirty area (or the whole canvas), with the layers' blend modes, opacities, groups
-// and paper. With lighting on it also builds a relief height field from the paint
-// amounts and the paper grain, in a ring of three rows, and lights each pixel from its
-// slope; it draws a checkerboard under transparent pixels and previews soft stencil
-// edges on the layer being painted by mixing in the state before the stroke.
+// CKV3Renderer: the application's renderer (CKV3 and CKV2 mark the application's own
+// classes, as CPGX marks its project-level objects). It composites a canvas's layer
+// stack into display pixels, row by row over the dirty area (or the whole canvas), with
+// the layers' blend modes, opacities, groups and paper. With lighting on it also builds
+// a relief height field from the paint amounts and the paper grain, in a ring of three
+// rows, and lights each pixel from its slope; it draws a checkerboard under transparent
+// pixels and previews soft stencil edges on the layer being painted by mixing in the
+// state before the stroke.
 //
-// One renderer exists; only the event-loop thread renders (the blend selection it uses
-// is process-wide).
+// One renderer exists; only the event-loop thread renders (a pass keeps its group rows
+// on the group markers of the layer list).
 
 #include <cstdint>
 

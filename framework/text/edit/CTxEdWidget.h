@@ -110,7 +110,7 @@ public:
     // Sets the text child's horizontal layout flags for the placement mode.
     void PlaceTextChild(int32_t mode);
 
-    static zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
     static CTxEdWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CTxEdWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 

@@ -72,7 +72,7 @@ public:
     uint32_t GetClassTag() override { return kTableWidgetClassTag; }
     zResult ReadData(zCStream* stream) override;
     // 'colr' and the cut-out, gradient and shadow effects; the rest goes to CWidget's.
-    static zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
     static CTableWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CTableWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 

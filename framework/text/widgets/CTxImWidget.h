@@ -72,7 +72,7 @@ public:
     virtual float GetGlyphWidthScale() { return text.GetGlyphWidthScale(); }
     virtual zResult SetGlyphWidthScale(float value, int32_t fit, int32_t redraw);
 
-    static zResult ParseTextChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    static zResult ParseTextChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
     static CTxImWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CTxImWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 

@@ -95,7 +95,7 @@ public:
     // Redraws the mask from the text (nothing while loading, without a text or a mask).
     virtual zResult RenderText(int32_t fit, int32_t redraw);
 
-    static zResult ParseTextChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    static zResult ParseTextChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
     static CTxWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CTxWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 
@@ -121,7 +121,7 @@ private:
 // With styleFits the style flags are set as the text-image widget's own style setters
 // set them: fit and redraw on, their results ignored.
 // taken is 0 for any other tag (nothing read); a failed chunk is reported with 23.
-zResult ParseCommonTextChunk(CTxWidget* target, uint32_t tag, zCMemFile* stream, int32_t* listIndex,
+zResult ParseCommonTextChunk(CTxWidget* target, CChunkTag tag, zCMemFile* stream, int32_t* listIndex,
                              zCString* listName, int32_t* taken, int32_t styleFits = 0);
 
 // The light-text choice of a colour: its channel average above 126.

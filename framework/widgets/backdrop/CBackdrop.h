@@ -137,7 +137,7 @@ public:
     // Paints the background into the area; the opacity plays no part.
     zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
     zResult ReadData(zCStream* stream) override;
-    static zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
     virtual zResult SetBackgroundColour(const CPixel& colour, int32_t redraw);
 
     // Renders the dirty region without showing it; the region stays dirty.

@@ -61,7 +61,7 @@ public:
     zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
     zResult ReadData(zCStream* stream) override;
 
-    static zResult ParseImageChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    static zResult ParseImageChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
     static CImWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CImWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 

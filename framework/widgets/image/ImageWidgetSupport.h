@@ -60,7 +60,7 @@ struct Messages {
 
 // The image chunks into the holder; other tags go to the coloured widget's parser.
 template <class Holder>
-zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidget::CWidgetDataHolder* base,
+zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidget::CWidgetDataHolder* base,
                    const Messages& messages) {
     auto* holder = static_cast<Holder*>(base);
     zResult result = kSuccess;

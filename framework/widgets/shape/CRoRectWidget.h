@@ -60,7 +60,7 @@ public:
 
     // The shape chunks; others go to the coloured widget's parser, so image chunks are
     // refused.
-    static zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
     static CRoRectWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CRoRectWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 

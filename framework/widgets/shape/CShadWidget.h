@@ -43,7 +43,7 @@ public:
     zResult SizeImageToWidget() override;
     zResult ReadData(zCStream* stream) override;
 
-    static zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
     static CShadWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CShadWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 

@@ -19,6 +19,7 @@
 #include "framework/core/math/zCRect.h"
 #include "framework/core/resource/zCResourceObject.h"
 #include "framework/imaging/draw/CRegion.h"
+#include "framework/widgets/widget/CChunkTag.h"
 
 class CImage;
 class CImage8;
@@ -119,7 +120,7 @@ public:
     };
     // A class's chunk parser: applies the chunk whose tag was just read, leaving the
     // stream after its payload; tags it does not know go to its base class's parser.
-    using ChunkParser = zResult (*)(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    using ChunkParser = zResult (*)(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
 
     CWidget();
     // Deletes the subtree, the effects and the user objects. It neither leaves the
@@ -139,7 +140,7 @@ public:
     // failure is reported with its message and its code returned.
     virtual zResult ReadData(zCStream* stream);
     // The chunks of CWidget itself; anything else ends the read with 6.
-    static zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
     // Builds each hierarchy entry from its record of the file, in order, and adds it;
     // 23 after the first that cannot be built (those built so far stay).
     virtual zResult CreateChildren(CWidgetDataHolder* holder, zCStream* file);

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/core/undo/CPGXUndoManager.h"
+#include "app/paint/stroke/CStrokeTarget.h"
 #include "tests/support/FakeStencilManager.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/PaintHarness.h"
@@ -65,6 +67,13 @@ struct UndoFixture {
     }
 
     CLayerManager& Layers() { return h.canvas.layerManager; }
+
+    // A stroke's target on the paint layer at the index, as the canvas makes it.
+    std::unique_ptr<CStrokeTarget> Target(int32_t index) {
+        std::unique_ptr<CStrokeTarget> made;
+        MakeStrokeTarget(h.canvas, *h.Layer(index), made);
+        return made;
+    }
 
     // What undo must restore: the canvas size and every layer's kind, name, settings
     // and cells.

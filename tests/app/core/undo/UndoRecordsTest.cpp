@@ -77,7 +77,7 @@ TEST(UndoRecords, StepFilesAreMadePrivateAndGoAtReset) {
 
 TEST(UndoRecords, ABlockTouchedTwiceInAStrokeIsSavedOnce) {
     UndoFixture f;
-    auto made = f.h.MakeTarget(f.h.Layer(0), 0);
+    auto made = f.Target(0);
     f.undo.BeginCellRecord(0, 0);
     f.undo.RecordRegion(zCRect(0, 0, 20, 10), &made->target);   // blocks (0,0) and (1,0)
     f.undo.RecordRegion(zCRect(10, 5, 18, 20), &made->target);  // (0,0), (1,0) again, (0,1), (1,1)
@@ -95,7 +95,7 @@ TEST(UndoRecords, ABlockTouchedTwiceInAStrokeIsSavedOnce) {
 
 TEST(UndoRecords, ABlockOverTheCanvasEdgeKeepsOnlyItsCellsInside) {
     UndoFixture f(20, 20, 1);
-    auto made = f.h.MakeTarget(f.h.Layer(0), 0);
+    auto made = f.Target(0);
     f.undo.BeginCellRecord(0, 0);
     f.undo.SaveBlock(1, 1, &made->target);  // cells 16..19 of rows 16..19
     const CPaintCell* saved = reinterpret_cast<const CPaintCell*>(f.undo.recordBuffer.data + 12 + 8);
@@ -273,7 +273,7 @@ TEST(UndoRecords, UnderTheStencilMaskABlockIsSavedMovedTowardTheScratchCells) {
     maskNav.Fill(0);
     maskNav.At(1, 0) = 255;
     maskNav.At(2, 0) = 128;
-    auto made = f.h.MakeTarget(f.h.Layer(0), 0);
+    auto made = f.Target(0);
     CPaintCellNav scratchNav(&scratch.cells);
     made->target.scratchCells = &scratchNav;
     made->target.stencilMask = &maskNav;

@@ -26,8 +26,6 @@ namespace {
 // into the canvas's display image.
 class RendererTest : public ::testing::Test {
 protected:
-    // The gamma tables the application object builds at start-up.
-    void SetUp() override { InitGammaTables(); }
     void Open(int32_t w, int32_t h) {
         ASSERT_EQ(canvas.Init(), kSuccess);
         CProjectInfo info(w, h, zCString(u"p"), zCString(u""), 0);
@@ -752,7 +750,6 @@ TEST(RendererSetUp, ANewLitRendererReplacesTheOldOneAndTheCanvasIsRefreshed) {
     EXPECT_EQ(backbone.Ids(), (std::vector<uint32_t>{kMsgRefreshCanvas, kMsgRefreshCanvas}));
 
     // The canvas renders through it.
-    InitGammaTables();
     CCanvas canvas;
     ASSERT_EQ(canvas.Init(), kSuccess);
     ASSERT_EQ(canvas.SetupDocument(CProjectInfo(4, 3, zCString(u"p"), zCString(u""), 0)), kSuccess);
