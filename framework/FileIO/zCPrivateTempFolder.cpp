@@ -14,10 +14,11 @@
 
 namespace {
 
-// The folders alive now, removed at exit when their owners were never destroyed.
+// The folders alive now, removed at exit when their owners were never destroyed. Never
+// freed, so that it is still there for the exit handler and for owners destroyed late.
 std::set<zCPrivateTempFolder*>& LiveFolders() {
-    static std::set<zCPrivateTempFolder*> folders;
-    return folders;
+    static auto* folders = new std::set<zCPrivateTempFolder*>;
+    return *folders;
 }
 
 void RemoveLiveFolders() {
