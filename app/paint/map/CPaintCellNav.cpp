@@ -51,27 +51,12 @@ void ReadCornerRow(CPaintCellNav& nav, int32_t ix, int32_t row, CPaintCell& left
 
 }  // namespace
 
-void CPaintCellNav::SampleCell(CPaintCell& out, int32_t x, int32_t y) {
+void CPaintCellNav::SampleCellByRows(CPaintCell& out, int32_t x, int32_t y) {
     const int32_t ix = x >> 16;
     const int32_t iy = y >> 16;
     out = CPaintCell{};
     if (ix < -1 || iy < -1 || ix >= width || iy >= height) return;
     CPaintCell tl, tr, bl, br;
-    if (ix >= 0 && iy >= 0 && ix + 1 < width && iy + 1 < height) {
-        // Away from a tile's last column and row the four corners share one tile: one
-        // look-up reads them all (none in a missing tile).
-        const CPaintCell* c = Seek(ix, iy);
-        if (remaining > 0 && rowStart < 127 * 128) {
-            if (!c) return;
-            tl = c[0];
-            tr = c[1];
-            bl = c[128];
-            br = c[129];
-            if (tl.IsEmpty() && tr.IsEmpty() && bl.IsEmpty() && br.IsEmpty()) return;
-            BilinearBlendPaintCells(out, tl, tr, bl, br, (x >> 8) & 255, (y >> 8) & 255);
-            return;
-        }
-    }
     ReadCornerRow(*this, ix, iy, tl, tr);
     ReadCornerRow(*this, ix, iy + 1, bl, br);
     if (tl.IsEmpty() && tr.IsEmpty() && bl.IsEmpty() && br.IsEmpty()) return;
