@@ -42,20 +42,29 @@ void ReadPair(CPaintCellNav& nav, int32_t c, int32_t row, bool alone, CPaintCell
 // cells count as empty.
 CPaintCell BoxAverage(CPaintCellNav& source, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint64_t area) {
     uint64_t sa = 0, sr = 0, sg = 0, sb = 0, amount = 0, wetness = 0, gloss = 0, sheen = 0;
+    const auto add = [&](const CPaintCell* c) {
+        const uint64_t a = c->colour >> 24;
+        sa += a;
+        sr += a * ((c->colour >> 16) & 0xFF);
+        sg += a * ((c->colour >> 8) & 0xFF);
+        sb += a * (c->colour & 0xFF);
+        amount += c->amount;
+        wetness += c->wetness;
+        gloss += c->gloss;
+        sheen += c->sheen;
+    };
     for (int32_t y = y0; y < y1; ++y) {
+        // A row of the box inside one tile is read in place; Seek keeps the tile while
+        // the box stays in it, where MoveTo would look it up again.
+        const CPaintCell* first = source.Seek(x0, y);
+        if (x1 - x0 <= source.remaining + 1) {
+            if (first)
+                for (int32_t i = 0; i < x1 - x0; ++i) add(first + i);
+            continue;
+        }
         source.MoveTo(x0, y);
         for (int32_t x = x0; x < x1; ++x) {
-            const CPaintCell* c = source.Next(1);
-            if (!c) continue;
-            const uint64_t a = c->colour >> 24;
-            sa += a;
-            sr += a * ((c->colour >> 16) & 0xFF);
-            sg += a * ((c->colour >> 8) & 0xFF);
-            sb += a * (c->colour & 0xFF);
-            amount += c->amount;
-            wetness += c->wetness;
-            gloss += c->gloss;
-            sheen += c->sheen;
+            if (const CPaintCell* c = source.Next(1)) add(c);
         }
     }
     // The same quotients as n / d: a shift for a power-of-two area (a halving's boxes),
