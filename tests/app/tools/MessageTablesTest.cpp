@@ -10,6 +10,7 @@
 
 #include "app/paint/PaintMessages.h"
 #include "app/tools/ToolMessages.h"
+#include "framework/shell/ShellMessages.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ struct Table {
 const Table kTables[] = {
     {"paint", kPaintMessages},
     {"tools", kToolMessages},
+    {"shell", kShellMessages},
 };
 
 std::string Where(const Table& table, const MsgInfo& row) {
