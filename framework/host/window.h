@@ -99,6 +99,8 @@ public:
     virtual void OnPointer(const PointerEvent&) {}
     virtual void OnWheel(const WheelEvent&) {}
     virtual void OnKey(const KeyEvent&) {}
+    // The window lost the keyboard: keys let go of from now on are not reported to it.
+    virtual void OnFocusOut() {}
 };
 
 class Window {

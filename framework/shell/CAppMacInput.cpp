@@ -143,10 +143,7 @@ void CAppMac::DispatchDeferred() {
         DeferredEvent next = deferred_.front();
         deferred_.pop_front();
         // The window may have gone while its event waited.
-        bool live = false;
-        zCArray<CWindowBase*>& windows = GetWindowList();
-        for (int32_t i = 0; i < windows.size; ++i) live = live || windows.data[i] == next.window;
-        if (!live) continue;
+        if (!IsWindowListed(next.window)) continue;
         ++handlerDepth_;
         next.window->DispatchWindowEvent(next.event);
         --handlerDepth_;

@@ -68,6 +68,7 @@ private:
     void OnPointer(const host::PointerEvent& event) override;
     void OnWheel(const host::WheelEvent& event) override;
     void OnKey(const host::KeyEvent& event) override;
+    void OnFocusOut() override;
     // Notes the held input, then handles the event now or, while the application
     // tracks input, leaves its dispatch for later.
     void ReceiveEvent(const CWindowEvent& event);

@@ -68,6 +68,11 @@ void CMacWindow::OnKey(const host::KeyEvent& event) {
     ReceiveEvent(e);
 }
 
+// What is held can no longer be followed: its releases go elsewhere.
+void CMacWindow::OnFocusOut() {
+    if (CAppMac* app = GetShellApp()) app->ClearHeldInput();
+}
+
 void CMacWindow::ReceiveEvent(const CWindowEvent& event) {
     CAppMac* app = GetShellApp();
     if (!app) {
@@ -180,7 +185,11 @@ int32_t CMacWindow::DispatchKey(const host::KeyEvent& key) {
     if (text.empty() && command && key.key >= 'A' && key.key <= 'Z') text.push_back(char16_t(key.key - 'A' + 1));
     if (text.empty()) return kEventNotHandled;
     latch(command);
-    for (char16_t unit : text) KeyDown(int32_t(unit));
+    for (char16_t unit : text) {
+        KeyDown(int32_t(unit));
+        // A key may close the window; the rest of the text has nowhere to go.
+        if (!IsWindowListed(this)) break;
+    }
     latch(0);
     return kEventHandled;
 }

@@ -26,6 +26,14 @@ zResult RegisterWindow(CWindowBase* window, int32_t add) {
     return kSuccess;
 }
 
+bool IsWindowListed(const CWindowBase* window) {
+    zCArray<CWindowBase*>& windows = GetWindowList();
+    for (int32_t i = 0; i < windows.size; ++i) {
+        if (windows.data[i] == window) return true;
+    }
+    return false;
+}
+
 CWindowBase* GetCurrentWindowGlobal() { return gCurrentWindow; }
 void SetCurrentWindowGlobal(CWindowBase* window) { gCurrentWindow = window; }
 

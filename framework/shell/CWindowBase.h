@@ -139,6 +139,8 @@ zCArray<CWindowBase*>& GetWindowList();
 // Add appends the window (5 when the list cannot grow); remove takes out every entry
 // of it, keeping the order of the others, and answers 0.
 zResult RegisterWindow(CWindowBase* window, int32_t add);
+// Whether the window is still in the window list (it has not been deleted).
+bool IsWindowListed(const CWindowBase* window);
 // The current-window global (GetCurrentWindow reads it through the shell).
 CWindowBase* GetCurrentWindowGlobal();
 void SetCurrentWindowGlobal(CWindowBase* window);

@@ -11,11 +11,5 @@ zResult ShowPlainAlert(const zCString& explanation, const zCString& message) {
 CPortSaver::CPortSaver() : saved_(GetCurrentWindowGlobal()) {}
 
 CPortSaver::~CPortSaver() {
-    zCArray<CWindowBase*>& windows = GetWindowList();
-    for (int32_t i = 0; i < windows.size; ++i) {
-        if (windows.data[i] == saved_) {
-            SetCurrentWindowGlobal(saved_);
-            return;
-        }
-    }
+    if (saved_ && IsWindowListed(saved_)) SetCurrentWindowGlobal(saved_);
 }

@@ -52,6 +52,9 @@ public:
     void SendKey(const KeyEvent& event) {
         if (listener) listener->OnKey(event);
     }
+    void SendFocusOut() {
+        if (listener) listener->OnFocusOut();
+    }
     bool IsPointerOver() override { return pointerOver; }
     ScreenRect GetScreen() override;
     bool ReadShownPixels(int32_t&, int32_t&, std::vector<uint32_t>&) override { return false; }

@@ -227,6 +227,9 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override { SendKey(*event, true); }
     void keyReleaseEvent(QKeyEvent* event) override { SendKey(*event, false); }
+    void focusOutEvent(QFocusEvent*) override {
+        if (listener) listener->OnFocusOut();
+    }
     void closeEvent(QCloseEvent* event) override {
         // The owner decides, and closes the window itself when it agrees.
         event->ignore();

@@ -18,6 +18,7 @@ public:
         log.push_back("key " + std::to_string(key));
         if (CAppMac* app = GetShellApp()) latches.push_back(app->GetCommandLatch());
         if (takesKeys) *handled = reinterpret_cast<zHandledCell>(this);
+        if (closesOnKey && window) window->Close();  // deletes this backdrop too
         return kSuccess;
     }
     int32_t DispatchLeftDown(zHandledCell*, zCPoint* p) override { return Log("left down", *p); }
@@ -35,6 +36,7 @@ public:
     std::vector<std::string> log;
     std::vector<int32_t> latches;  // the command latch as each key arrived
     bool takesKeys = false;
+    bool closesOnKey = false;
 
 private:
     int32_t Log(const char* what, const zCPoint& p) {
@@ -153,6 +155,12 @@ TEST_F(WindowInputTest, PastedTextIsOneKeyDownPerUnitInOrder) {
     root->takesKeys = true;
     Key(host::kHostKeyUnknown, u"h\u00e9\U0001F600");
     EXPECT_EQ(root->log, (std::vector<std::string>{"key 104", "key 233", "key 55357", "key 56832"}));
+}
+
+TEST_F(WindowInputTest, AKeyThatClosesTheWindowEndsThePastedText) {
+    root->closesOnKey = true;
+    Key(host::kHostKeyUnknown, u"abc");
+    EXPECT_EQ(GetWindowList().size, 0);
 }
 
 TEST_F(WindowInputTest, CtrlCutCopyPasteGoToTheFocusedWidgetAsMessages) {
@@ -378,7 +386,7 @@ TEST_F(WindowInputTest, ButtonQueriesApplyTheControlClickRule) {
 TEST_F(WindowInputTest, LosingTheKeyboardForgetsWhatWasHeld) {
     Key('W', u"w");
     Mouse(1, 1, 5, 5);
-    app.ClearHeldInput();
+    host->SendFocusOut();
     EXPECT_EQ(app.IsKeyDown('W'), 0);
     EXPECT_EQ(app.IsLeftButtonDown(), 0);
 }
