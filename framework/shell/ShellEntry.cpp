@@ -48,7 +48,8 @@ public:
             app->OnSuspend();
         }
     }
-    void OnTabletProximity(bool, bool eraser) override { gEraserInProximity = eraser ? 1 : 0; }
+    // Only while the eraser end is near: one that leaves is no longer in proximity.
+    void OnTabletProximity(bool entering, bool eraser) override { gEraserInProximity = entering && eraser ? 1 : 0; }
 
     bool startFailed = false;
 
