@@ -28,17 +28,6 @@ set(ZORVIK_UNITY_SKIP
   tests/app/tools/stamp/StrokeReplayTest.cpp
   tests/app/tools/tube/TubeTest.cpp
   tests/app/tools/view/ViewToolsTest.cpp
-  tests/framework/FileIO/types/zCFileTypeRecordTest.cpp
-  tests/framework/FileIO/types/zFileTypeLookupTest.cpp
-  tests/framework/FileIO/types/zFileTypeRegistryTest.cpp
-  tests/framework/FileIO/zCFPathTest.cpp
-  tests/framework/FileIO/zCFRefTest.cpp
-  tests/framework/FileIO/zCFileDlgTest.cpp
-  tests/framework/FileIO/zCFolderRefTest.cpp
-  tests/framework/FileIO/zCocoaFileIOTest.cpp
-  tests/framework/FileIO/zFileHelpersTest.cpp
-  tests/framework/FileIO/zFileOperationsTest.cpp
-  tests/framework/FileIO/zSpecialFoldersTest.cpp
   tests/framework/core/containers/zCDictionaryTest.cpp
   tests/framework/core/stream/zChunkTest.cpp
   tests/framework/core/text/CTextListTest.cpp
