@@ -1,4 +1,5 @@
-// The window's own keys on a virtual display: F8 and F7 size the window on its screen.
+// The window's own keys on a virtual display: F8 and F7 size the window on its screen;
+// mouse, wheel and typing reach the program without harm.
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,13 @@ TEST(KelvranWindowKeys, F8SizesTheWindowTo80PercentAndF7FillsTheScreen) {
         EXPECT_TRUE(placed) << geometry.x << ", " << geometry.y << " " << geometry.width << " x " << geometry.height
                             << "\n" << session.Log();
     }
+
+    // A drag, a right click, the wheel and some typing go through the real event path.
+    ASSERT_EQ(session.Run({"xdotool", "mousemove", "200", "200", "mousedown", "1", "mousemove", "300", "320",
+                           "mouseup", "1", "click", "3", "click", "4", "click", "5", "type", "ab"}),
+              0)
+        << session.Log();
+    EXPECT_TRUE(session.IsRunning()) << session.Log();
 
     int status = -1;
     ASSERT_TRUE(session.Terminate(&status)) << session.Log();
