@@ -106,7 +106,8 @@ zResult CLayer::RenderPreview(const zCRect& area, const zCFPoint& canvasSize, CI
     CellReader other(second ? &second->cells : &cells);
 
     CPixel paper = 0;
-    if (paperFlag) paper = paperAmount < 1.0f ? PaperPixel(paperColour, RoundHalfAway(paperAmount * 255.0f)) : paperColour;
+    if (paperFlag)
+        paper = paperAmount < 1.0f ? PaperPixel(paperColour, RoundHalfAway(paperAmount * 255.0f)) : paperColour;
     const zCRect& b = cells.bounds;
     const int32_t offsetX = RoundHalfAway(static_cast<float>((b.left + b.right) / 2) - canvasSize.x / 2.0f);
     const int32_t offsetY = RoundHalfAway(static_cast<float>((b.top + b.bottom) / 2) - canvasSize.y / 2.0f);

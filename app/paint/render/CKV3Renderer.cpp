@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "app/paint/layer/BlendSpan.h"
 #include "app/paint/layer/CLayer.h"
-#include "app/paint/layer/GrainSample.h"
 #include "app/paint/layer/CLayerBase.h"
+#include "app/paint/layer/GrainSample.h"
 #include "app/paint/layer/LayerBlend.h"
 #include "app/paint/map/CPaintCellNav.h"
 #include "app/paint/shading/LightMap.h"
