@@ -10,25 +10,25 @@
 
 namespace {
 
-std::string Hex(CPixel p) {
+std::string PixelText(CPixel p) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", p);
     return text;
 }
 
-uint32_t NextRandom(uint32_t& x) {
+uint32_t NextSpanRandom(uint32_t& x) {
     x = x * 1664525u + 1013904223u;
     return x ^ (x >> 13);
 }
 
 // Pixels of every colour with the alphas that sit on the edges of the rules (none,
 // nearly none, half, nearly whole, whole) among random ones.
-std::vector<CPixel> Pixels(int32_t count, uint32_t salt) {
+std::vector<CPixel> EdgeAlphaPixels(int32_t count, uint32_t salt) {
     static const uint32_t kAlphas[] = {0, 1, 127, 128, 254, 255};
     std::vector<CPixel> out;
     uint32_t x = salt;
     for (int32_t i = 0; i < count; ++i) {
-        const uint32_t r = NextRandom(x);
+        const uint32_t r = NextSpanRandom(x);
         const uint32_t alpha = i % 3 == 0 ? (r >> 24) : kAlphas[(r >> 8) % 6];
         out.push_back((alpha << 24) | (r & 0x00FFFFFFu));
     }
@@ -62,7 +62,7 @@ TEST(BlendSpan, OnePixelScalesSkipsCopiesOrBlends) {
     for (const Case& c : cases) {
         CPixel d = c.d;
         BlendSpanPixel(d, c.s, 0, c.how, PaintGammaTables(), c.backdrop);
-        EXPECT_EQ(Hex(d), Hex(c.expected)) << c.name;
+        EXPECT_EQ(PixelText(d), PixelText(c.expected)) << c.name;
     }
 }
 
@@ -73,9 +73,9 @@ TEST(BlendSpan, EverySpanIsThePixelRuleColumnByColumn) {
     enum Lay { kBlend, kCopy, kOverBackdrop };
     static const char* const kLayNames[] = {"blend", "copy", "over backdrop"};
     constexpr int32_t kCount = 150;
-    const std::vector<CPixel> source = Pixels(kCount, 1);
-    const std::vector<CPixel> below = Pixels(kCount, 2);
-    const std::vector<CPixel> backdrop = Pixels(kCount, 3);
+    const std::vector<CPixel> source = EdgeAlphaPixels(kCount, 1);
+    const std::vector<CPixel> below = EdgeAlphaPixels(kCount, 2);
+    const std::vector<CPixel> backdrop = EdgeAlphaPixels(kCount, 3);
     for (int32_t mode = kLayerBlendNormal; mode <= kLayerBlendPassThrough; ++mode)
         for (int32_t overBase : {kOverBaseCopy, kOverBaseOpaque, kOverBaseFull})
             for (Lay lay : {kBlend, kCopy, kOverBackdrop})
@@ -93,8 +93,8 @@ TEST(BlendSpan, EverySpanIsThePixelRuleColumnByColumn) {
                             if (got[i] == want[i]) continue;
                             ADD_FAILURE() << "mode " << mode << ", over-base " << overBase << ", "
                                           << kLayNames[lay] << ", op " << op << ", seed " << seed
-                                          << ": column " << i << " is " << Hex(got[i]) << ", the pixel rule gives "
-                                          << Hex(want[i]);
+                                          << ": column " << i << " is " << PixelText(got[i]) << ", the pixel rule gives "
+                                          << PixelText(want[i]);
                             break;
                         }
                     }
@@ -105,11 +105,11 @@ TEST(BlendSpan, PaintOverPaperWhereThereAreCells) {
     const CPaintCell cells[3] = {{0xFF0000FF, 0, 0, 0, 0}, {0x00123456, 0, 0, 0, 0}, {0xFF00FF00, 0, 0, 0, 0}};
     CPixel over[3];
     CellsOverPaper(over, cells, 3, paper);
-    EXPECT_EQ(Hex(over[0]), Hex(0xFF0000FF)) << "opaque paint hides the paper";
-    EXPECT_EQ(Hex(over[1]), Hex(paper)) << "transparent paint shows it";
-    EXPECT_EQ(Hex(over[2]), Hex(0xFF00FF00));
+    EXPECT_EQ(PixelText(over[0]), PixelText(0xFF0000FF)) << "opaque paint hides the paper";
+    EXPECT_EQ(PixelText(over[1]), PixelText(paper)) << "transparent paint shows it";
+    EXPECT_EQ(PixelText(over[2]), PixelText(0xFF00FF00));
     CellsOverPaper(over, nullptr, 3, paper);
-    for (CPixel p : over) EXPECT_EQ(Hex(p), Hex(paper)) << "no cells: the paper alone";
+    for (CPixel p : over) EXPECT_EQ(PixelText(p), PixelText(paper)) << "no cells: the paper alone";
 }
 
 TEST(PaperPixel, TheAmountScalesThePapersAlpha) {
@@ -124,7 +124,7 @@ TEST(PaperPixel, TheAmountScalesThePapersAlpha) {
         {"half the amount, half the alpha", 0xFFFFFFFA, 128, 0x80FFFFFA},
         {"no amount, no paper", 0xFFFFFFFA, 0, 0x00FFFFFA},
     };
-    for (const Case& c : cases) EXPECT_EQ(Hex(PaperPixel(c.colour, c.amount)), Hex(c.expected)) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(PixelText(PaperPixel(c.colour, c.amount)), PixelText(c.expected)) << c.name;
 }
 
 }  // namespace
