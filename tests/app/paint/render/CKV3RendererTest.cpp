@@ -114,8 +114,6 @@ std::string Diff(const std::vector<CPixel>& want, const std::vector<CPixel>& got
     return want.size() == got.size() ? "" : "sizes differ";
 }
 
-}  // namespace
-
 TEST_F(RendererTest, FullRenderMatchesTheBlendRulesCellByCell) {
     struct Case {
         const char* name;
@@ -400,8 +398,6 @@ TEST_F(RendererTest, ALitSampleLeavesTheDisplayAloneAroundItsRing) {
     for (const CPixel p : Shown()) EXPECT_EQ(p, 0x01020304u);
 }
 
-namespace {
-
 // The transform preview of the fixture's painting, over the whole display.
 class TransformPreviewTest : public RendererTest {
 protected:
@@ -437,8 +433,6 @@ protected:
         }
     }
 };
-
-}  // namespace
 
 TEST_F(TransformPreviewTest, WithoutATargetItShowsWhatAFullUnlitRenderShows) {
     const int32_t groupModes[] = {kLayerBlendMultiply, kLayerBlendPassThrough};
@@ -870,3 +864,5 @@ TEST_F(RendererTest, TheGrainReliefStepsThroughTheGrainAtTheLayersScale) {
         for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(renderer.grainRelief.data[1 * 4 + x], c.relief[x]) << "column " << x;
     }
 }
+
+}  // namespace
