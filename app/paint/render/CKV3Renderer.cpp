@@ -1,7 +1,6 @@
 #include "app/paint/render/CKV3Renderer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "app/paint/layer/BlendSpan.h"
