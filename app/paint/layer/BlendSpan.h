@@ -10,7 +10,7 @@
 #include "framework/imaging/pixel/CGammaTables.h"
 #include "framework/imaging/pixel/CPixel.h"
 
-// The pixels a caller gathers on the stack at a time for a span.
+// The pixels gathered on the stack at a time for a row form.
 constexpr int32_t kSpanBatch = 64;
 
 // How one layer's pixels go onto the row below, resolved once per layer and row.
@@ -51,7 +51,7 @@ inline void BlendSpanPixel(CPixel& d, CPixel s, uint32_t seed, const SpanBlend& 
 // seed. The normal blend goes a row at a time.
 void BlendSpan(CPixel* row, const CPixel* source, int32_t count, uint32_t seed, const SpanBlend& how,
                const CPixel* backdrop = nullptr);
-
-// over[i] = cells[i]'s colour laid over the paper, for i < count; the paper alone where
-// cells is null (no cells there).
-void CellsOverPaper(CPixel* over, const CPaintCell* cells, int32_t count, CPixel paper);
+// The same with source[i] the colour of cells[i] laid over the paper (the paper alone
+// where cells is null: no cells there), each made as it is drawn.
+void BlendSpan(CPixel* row, const CPaintCell* cells, CPixel paper, int32_t count, uint32_t seed,
+               const SpanBlend& how, const CPixel* backdrop = nullptr);

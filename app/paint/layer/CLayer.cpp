@@ -270,14 +270,11 @@ void CLayer::CompositeRow(int32_t layerIndex, int32_t row, CPixel* destRow, floa
     const CPixel paper = PaperPixel(paperColour, RoundHalfAway(paperAmount * 255.0f));
     const SpanBlend how{op, selection, false};
 
-    CPixel over[kSpanBatch];
     CPaintCellNav nav(&cells);
     nav.MoveTo(0, row);
     for (int32_t x = 0; x < count;) {
-        const int32_t n = std::min({nav.SpanInTile(), count - x, kSpanBatch});
-        const CPaintCell* span = nav.NextSpan(n, 1);
-        CellsOverPaper(over, span, n, paper);
-        BlendSpan(destRow + x, over, n, seedRow + static_cast<uint32_t>(x), how);
+        const int32_t n = std::min(nav.SpanInTile(), count - x);
+        BlendSpan(destRow + x, nav.NextSpan(n, 1), paper, n, seedRow + static_cast<uint32_t>(x), how);
         x += n;
     }
 }

@@ -117,18 +117,18 @@ void MergeColours(MergeRow& m, CLayer* layer, int32_t index, int32_t op, bool in
     const uint32_t seedRow = DissolveSeedRow(layerWidth, m.y, index);
     const SpanBlend how{op, SelectLayerBlend(layer->GetBlendMode(), kOverBaseCopy), false};
     const int32_t n = std::min({layerWidth, m.currentWidth, m.width});
-    CPixel over[kSpanBatch];
     CPaintCellNav nav(&layer->cells);
     nav.MoveTo(0, m.y);
     for (int32_t x = 0; x < n;) {
-        const int32_t span = std::min({nav.SpanInTile(), n - x, kSpanBatch});
-        CellsOverPaper(over, nav.NextSpan(span, 1), span, inMerge ? paper : 0);
+        const int32_t span = std::min(nav.SpanInTile(), n - x);
+        const CPaintCell* cells = nav.NextSpan(span, 1);
         // Outside the merge the paper stays the layer's own: it is the backdrop wherever
-        // the layer's paint shows.
-        if (!inMerge)
+        // the layer's paint (over no paper, the cell's own alpha) shows.
+        if (!inMerge && cells)
             for (int32_t i = 0; i < span; ++i)
-                if ((ScalePixelAlpha(over[i], op) >> 24) != 0) m.backdrop[x + i] = paper;
-        BlendSpan(m.current + x, over, span, seedRow + static_cast<uint32_t>(x), how, m.backdrop + x);
+                if ((ScalePixelAlpha(cells[i].colour, op) >> 24) != 0) m.backdrop[x + i] = paper;
+        BlendSpan(m.current + x, cells, inMerge ? paper : 0, span, seedRow + static_cast<uint32_t>(x), how,
+                  m.backdrop + x);
         x += span;
     }
 }

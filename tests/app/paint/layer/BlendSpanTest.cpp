@@ -67,49 +67,65 @@ TEST(BlendSpan, OnePixelScalesSkipsCopiesOrBlends) {
 }
 
 // Every mode and over-base, drawn, copied and merged over a backdrop, at the opacity
-// edges and with seeds that wrap inside the span: the span gives what the pixel rule
-// gives each pixel with the seed of its column. 150 pixels cross the batches.
+// edges and with seeds that wrap inside the span, from pixels or from cells over a
+// paper: the span gives what the pixel rule gives each pixel with the seed of its
+// column. 150 pixels cross the batches.
 TEST(BlendSpan, EverySpanIsThePixelRuleColumnByColumn) {
     enum Lay { kBlend, kCopy, kOverBackdrop };
     static const char* const kLayNames[] = {"blend", "copy", "over backdrop"};
+    enum From { kPixels, kCells, kPaperAlone };
+    struct Source {
+        const char* name;
+        From from;
+        CPixel paper;
+    };
+    const Source sources[] = {
+        {"pixels", kPixels, 0},
+        {"cells over a paper", kCells, 0xC0F0E0D0},
+        {"cells over no paper", kCells, 0},
+        {"the paper alone", kPaperAlone, 0xC0F0E0D0},
+    };
     constexpr int32_t kCount = 150;
-    const std::vector<CPixel> source = EdgeAlphaPixels(kCount, 1);
+    const std::vector<CPixel> pixels = EdgeAlphaPixels(kCount, 1);
     const std::vector<CPixel> below = EdgeAlphaPixels(kCount, 2);
     const std::vector<CPixel> backdrop = EdgeAlphaPixels(kCount, 3);
-    for (int32_t mode = kLayerBlendNormal; mode <= kLayerBlendPassThrough; ++mode)
-        for (int32_t overBase : {kOverBaseCopy, kOverBaseOpaque, kOverBaseFull})
-            for (Lay lay : {kBlend, kCopy, kOverBackdrop})
-                for (int32_t op : {0, 1, 128, 256})
-                    for (uint32_t seed : {0u, 0xFFFFFFC0u}) {
-                        const SpanBlend how{op, SelectLayerBlend(mode, overBase), lay == kCopy};
-                        const CPixel* under = lay == kOverBackdrop ? backdrop.data() : nullptr;
-                        std::vector<CPixel> want = below;
-                        for (int32_t i = 0; i < kCount; ++i)
-                            BlendSpanPixel(want[i], source[i], seed + static_cast<uint32_t>(i), how,
-                                           PaintGammaTables(), under ? under + i : nullptr);
-                        std::vector<CPixel> got = below;
-                        BlendSpan(got.data(), source.data(), kCount, seed, how, under);
-                        for (int32_t i = 0; i < kCount; ++i) {
-                            if (got[i] == want[i]) continue;
-                            ADD_FAILURE() << "mode " << mode << ", over-base " << overBase << ", "
-                                          << kLayNames[lay] << ", op " << op << ", seed " << seed
-                                          << ": column " << i << " is " << PixelText(got[i]) << ", the pixel rule gives "
-                                          << PixelText(want[i]);
-                            break;
+    std::vector<CPaintCell> cells(kCount, CPaintCell{});
+    for (int32_t i = 0; i < kCount; ++i) cells[i].colour = pixels[i];
+    for (const Source& from : sources) {
+        // What the pixel rule is given for each column.
+        std::vector<CPixel> source = pixels;
+        if (from.from != kPixels)
+            for (int32_t i = 0; i < kCount; ++i) {
+                source[i] = from.paper;
+                if (from.from == kCells) GammaBlendPixelOver(source[i], pixels[i], PaintGammaTables());
+            }
+        for (int32_t mode = kLayerBlendNormal; mode <= kLayerBlendPassThrough; ++mode)
+            for (int32_t overBase : {kOverBaseCopy, kOverBaseOpaque, kOverBaseFull})
+                for (Lay lay : {kBlend, kCopy, kOverBackdrop})
+                    for (int32_t op : {0, 1, 128, 256})
+                        for (uint32_t seed : {0u, 0xFFFFFFC0u}) {
+                            const SpanBlend how{op, SelectLayerBlend(mode, overBase), lay == kCopy};
+                            const CPixel* under = lay == kOverBackdrop ? backdrop.data() : nullptr;
+                            std::vector<CPixel> want = below;
+                            for (int32_t i = 0; i < kCount; ++i)
+                                BlendSpanPixel(want[i], source[i], seed + static_cast<uint32_t>(i), how,
+                                               PaintGammaTables(), under ? under + i : nullptr);
+                            std::vector<CPixel> got = below;
+                            if (from.from == kPixels)
+                                BlendSpan(got.data(), pixels.data(), kCount, seed, how, under);
+                            else
+                                BlendSpan(got.data(), from.from == kCells ? cells.data() : nullptr, from.paper,
+                                          kCount, seed, how, under);
+                            for (int32_t i = 0; i < kCount; ++i) {
+                                if (got[i] == want[i]) continue;
+                                ADD_FAILURE() << from.name << ", mode " << mode << ", over-base " << overBase
+                                              << ", " << kLayNames[lay] << ", op " << op << ", seed " << seed
+                                              << ": column " << i << " is " << PixelText(got[i])
+                                              << ", the pixel rule gives " << PixelText(want[i]);
+                                break;
+                            }
                         }
-                    }
-}
-
-TEST(BlendSpan, PaintOverPaperWhereThereAreCells) {
-    const CPixel paper = 0x80FFFFFF;
-    const CPaintCell cells[3] = {{0xFF0000FF, 0, 0, 0, 0}, {0x00123456, 0, 0, 0, 0}, {0xFF00FF00, 0, 0, 0, 0}};
-    CPixel over[3];
-    CellsOverPaper(over, cells, 3, paper);
-    EXPECT_EQ(PixelText(over[0]), PixelText(0xFF0000FF)) << "opaque paint hides the paper";
-    EXPECT_EQ(PixelText(over[1]), PixelText(paper)) << "transparent paint shows it";
-    EXPECT_EQ(PixelText(over[2]), PixelText(0xFF00FF00));
-    CellsOverPaper(over, nullptr, 3, paper);
-    for (CPixel p : over) EXPECT_EQ(PixelText(p), PixelText(paper)) << "no cells: the paper alone";
+    }
 }
 
 TEST(PaperPixel, TheAmountScalesThePapersAlpha) {
