@@ -286,10 +286,16 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
     auto painted = [&](int32_t x, const CPaintCell* cells, int32_t n) {
         for (int32_t i = 0; i < n; ++i) {
             colours[i] = cells[i].colour;
-            over[i] = paper;
             pairs[i] = (uint32_t{cells[i].gloss} << 16) | cells[i].sheen;
         }
-        GammaBlendPixelOverRow(over, colours, n, tables);
+        if ((paper >> 24) == 0) {
+            // The blend onto a transparent paper takes the colour, or keeps the paper
+            // where the colour is transparent.
+            for (int32_t i = 0; i < n; ++i) over[i] = (colours[i] >> 24) == 0 ? paper : colours[i];
+        } else {
+            std::fill(over, over + n, paper);
+            GammaBlendPixelOverRow(over, colours, n, tables);
+        }
         // Over plain arrays, so the compiler can do several pixels at a time.
         uint32_t* sheenRow = S + x;
         for (int32_t i = 0; i < n; ++i) sheenRow[i] = sheenOver(sheenRow[i], colours[i], pairs[i], over[i]);
@@ -432,13 +438,14 @@ zResult GrowSpans(const CCanvas* canvas, int32_t first, int32_t last, int32_t DW
 
 void PutCheckerboard(CPixel* display, int32_t y, int32_t first, int32_t last, int32_t width, int32_t height) {
     for (int32_t x = first; x <= last; ++x) {
-        const int32_t k = ((height / 2 + y) ^ (width / 2 + x)) & 8;
-        const CPixel checker = k == 0 ? CKV3Renderer::kCheckerDark : CKV3Renderer::kCheckerLight;
         CPixel& d = display[x];
         const uint32_t a = d >> 24;
+        if (a == 255) continue;
+        const int32_t k = ((height / 2 + y) ^ (width / 2 + x)) & 8;
+        const CPixel checker = k == 0 ? CKV3Renderer::kCheckerDark : CKV3Renderer::kCheckerLight;
         if (a == 0) {
             d = checker;
-        } else if (a < 255) {
+        } else {
             CPixel under = checker;
             BlendPixelLerpAlpha(under, a, d);
             d = under;
