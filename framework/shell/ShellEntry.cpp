@@ -6,6 +6,7 @@
 #include "framework/FileIO/zCFRef.h"
 #include "framework/FileIO/zFileOperations.h"
 #include "framework/core/base/zError.h"
+#include "framework/host/clipboard.h"
 #include "framework/host/events.h"
 #include "framework/shell/CAppMac.h"
 #include "framework/shell/CWindowBase.h"
@@ -51,6 +52,14 @@ private:
     std::vector<zCString> documents_;
 };
 
+// The window system's clipboard replaces the in-process one, unless a backend of
+// someone else's is installed already.
+void InstallSystemClipboard() {
+    host::Clipboard* system = host::GetSystemClipboard();
+    if (!system) return;
+    if (host::Clipboard* previous = host::SetClipboard(system)) host::SetClipboard(previous);
+}
+
 }  // namespace
 
 int RunApplicationMain(int argc, char** argv) {
@@ -60,6 +69,7 @@ int RunApplicationMain(int argc, char** argv) {
         ReportError(kCreateObjectError, why.c_str());
         return -1;
     }
+    InstallSystemClipboard();
     CAppMac* app = GetShellApp();
     if (!app) {
         ReportError(kCreateObjectError, "Have you remembered to remove 'dead strip static init' from CodeWarrior's PPC Linker?");
