@@ -7,10 +7,29 @@
 
 #include "framework/core/base/zCOSMemBlock.h"
 #include "framework/core/stream/zCMemFile.h"
+#include "framework/host/codecs.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage.h"
 
 namespace {
+
+// Encoded bytes kept in the flavour; refuses what memory cannot hold.
+class ClipboardByteSink final : public host::ByteSink {
+public:
+    explicit ClipboardByteSink(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    bool Write(const void* data, size_t count) override {
+        const auto* p = static_cast<const uint8_t*>(data);
+        try {
+            bytes_.insert(bytes_.end(), p, p + count);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::vector<uint8_t>& bytes_;
+};
 
 std::vector<std::string> LoadedTypes() {
     return std::vector<std::string>(kClipboardLoadedTypes.begin(), kClipboardLoadedTypes.end());
@@ -70,18 +89,24 @@ int32_t IsClipboardImageType(const std::string& type) {
 }
 
 zResult MakeClipboardImageFlavour(CImage* image, host::ClipboardFlavour* flavour) {
-    if (!image || !image->pixels || image->IsCompressed()) return kHandledResult;
-    zCMemFile stream;
-    if (SaveImageToMemFile(&stream, *image, zCString(u"PNG")) != kSuccess) return kHandledResult;
-    const int64_t size = stream.GetSize();
-    CMemBlock* block = stream.GetBlock();
-    if (size < 0 || !block || (size > 0 && !block->data)) return kHandledResult;
-    try {
-        flavour->type = kClipboardPngType;
-        flavour->bytes.assign(block->data, block->data + size);
-    } catch (const std::bad_alloc&) {
+    if (!image || !image->pixels || image->IsCompressed() || image->width < 1 || image->height < 1)
+        return kHandledResult;
+    // The codec itself, not the file-type registry: the clipboard works whatever types
+    // the registry offers.
+    const host::ImageCodec* png = host::FindEncoder("PNG");
+    if (!png) return kHandledResult;
+    void* pixels = nullptr;
+    if (image->LockPixels(&pixels) != kSuccess || !pixels) return kHandledResult;
+    ClipboardByteSink sink(flavour->bytes);
+    flavour->bytes.clear();
+    const host::CodecStatus status = png->EncodeArgb(static_cast<const uint32_t*>(pixels), image->width,
+                                                     image->height, image->rowBytes / 4, host::kDefaultQuality, sink);
+    image->UnlockPixels();
+    if (status != host::CodecStatus::kOk) {
+        flavour->bytes.clear();
         return kHandledResult;
     }
+    flavour->type = kClipboardPngType;
     return kSuccess;
 }
 
