@@ -70,6 +70,19 @@ zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n
         return read != kSuccess ? read : kInvalidFile;
     }
     auto* paint = static_cast<CLayer*>(layer);
+    // A layer from a painting of another size takes this one's, its paint kept where it
+    // was from the top-left: every layer of a list has the canvas's size.
+    const zCPoint size = paint->GetSize();
+    if (manager.canvas && (size.x != manager.canvas->GetWidth() || size.y != manager.canvas->GetHeight())) {
+        CLayerResize fit;
+        fit.width = manager.canvas->GetWidth();
+        fit.height = manager.canvas->GetHeight();
+        if (zResult resized = paint->Resize(fit)) {
+            manager.RemoveLayerAt(n);
+            manager.UpdateGroupStates();
+            return resized;
+        }
+    }
     paint->SetPreviewSize(gLayerPreviewSize.x, gLayerPreviewSize.y);
     // Named afresh, so that the layer's own name does not count as a clash.
     const zCString readName = paint->GetName();
