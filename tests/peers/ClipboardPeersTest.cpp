@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -55,6 +58,18 @@ protected:
         return ReadWhole(output);
     }
 
+    // Our loop runs until the condition holds or 5 seconds pass: the news that another
+    // program took the clipboard arrives as an event.
+    static bool Eventually(const std::function<bool()>& condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            host::GetEventLoop().ProcessPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
     TempFolder folder;
     host::Clipboard* clipboard = nullptr;
 };
@@ -80,16 +95,16 @@ TEST_F(ClipboardPeersTest, WeReadTheTextAndPngXclipPuts) {
     Xclip({"-i", folder.File("text")}, &status);
     ASSERT_EQ(status, 0);
     std::u16string text;
-    ASSERT_EQ(clipboard->GetText(&text), 0);
-    EXPECT_TRUE(text == u"from xclip \u00e9");
+    EXPECT_TRUE(Eventually([&] { return clipboard->GetText(&text) == 0 && text == u"from xclip \u00e9"; }));
 
     const std::vector<uint8_t> png = SolidPicture("PNG", 0xFF204080u, 4, 4);
     WriteWhole(folder.File("picture.png"), AsText(png));
     Xclip({"-t", "image/png", "-i", folder.File("picture.png")}, &status);
     ASSERT_EQ(status, 0);
     std::vector<std::string> types;
-    ASSERT_EQ(clipboard->ListTypes(&types), 0);
-    EXPECT_NE(std::find(types.begin(), types.end(), "image/png"), types.end());
+    EXPECT_TRUE(Eventually([&] {
+        return clipboard->ListTypes(&types) == 0 && std::find(types.begin(), types.end(), "image/png") != types.end();
+    }));
     std::vector<uint8_t> bytes;
     ASSERT_EQ(clipboard->ReadFlavour("image/png", &bytes), 0);
     EXPECT_EQ(bytes, png);
