@@ -11,6 +11,7 @@
 #include "framework/platform/CPenInputState.h"
 #include "framework/shell/CAppMac.h"
 #include "framework/shell/CWindowBase.h"
+#include "framework/shell/WindowDrops.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ zResult StartApplication(CAppMac* app, const zCString& path) {
     result = app->CreateMainWindow(zCString(path));
     if (result == kSuccess) {
         app->SetStartState(2);
+        SetWindowDropsEnabled(true);
         return kSuccess;
     }
     ReportError(result, nullptr);
