@@ -270,6 +270,8 @@ public:
     void ShowLayerTransformPanel(int32_t layerIndex) override { transformPanels.push_back(layerIndex); }
     // A headless painting has no window to show it in.
     CCanvasPort* WindowView() override { return nullptr; }
+    CViewBackground GetViewBackground() override { return CViewBackground{}; }
+    void DrawToolOutline(const zCRect&, CImage*) override {}
 
     // ---- set-up, as the panes do it ----
     // The tool made for the id, or null.

@@ -71,7 +71,13 @@ public:
         calls.push_back("panel " + std::to_string(layerIndex));
     }
     CCanvasPort* WindowView() override { return view; }
+    CViewBackground GetViewBackground() override { return background; }
+    void DrawToolOutline(const zCRect& area, CImage*) override {
+        calls.push_back("outline " + std::to_string(area.left) + "," + std::to_string(area.top) + " " +
+                        std::to_string(area.right) + "," + std::to_string(area.bottom));
+    }
 
+    CViewBackground background;
     CToolBase* tool = nullptr;
     CCanvasPort* view = nullptr;  // the main window's canvas view
     std::vector<std::string> calls;
