@@ -37,6 +37,7 @@ private:
 class FakeLayerTransformPreview : public CLayerTransformPreview {
 public:
     CLayerTransform GetTransform() const override { return transform; }
+    void SetTransform(const CLayerTransform& value) override { transform = value; }
     void ResetTransform() override {
         calls.push_back("reset");
         transform = CLayerTransform();

@@ -66,6 +66,10 @@ public:
     // The cells around the dirty area whose display a dirty render redraws as well
     // (a lit pixel's normal reads its neighbours); 0 when only the area changes.
     virtual int32_t DirtyMargin() { return 0; }
+    // The cell under a canvas point as the painting shows it (every layer, or the
+    // current one only; lit or not). The empty cell when it cannot be read.
+    virtual CPaintCell SampleCell(CImage* display, CCanvas* canvas, const zCFPoint& point, int32_t currentLayerOnly,
+                                  int32_t withLighting) = 0;
 };
 
 extern zCServiceSlot<CCanvasRenderer> gCanvasRenderer;
