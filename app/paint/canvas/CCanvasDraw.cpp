@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "app/paint/canvas/CCanvas.h"
@@ -286,8 +287,14 @@ zResult CCanvas::DrawUnrotated(const zCRect& clip, CImage* destination) {
             CPixel* out = dst.Row(y + vt) + vl;
             if (sy < 0 || sy >= H) continue;
             const CPixel* in = page.Row(sy);
+            if (!horizontalMirror) {
+                const int32_t left = std::max(rp.left, 0);
+                const int32_t right = std::min(rp.right, W);
+                if (left < right) std::memcpy(out + left, in + left, sizeof(CPixel) * static_cast<size_t>(right - left));
+                continue;
+            }
             for (int32_t x = rp.left; x < rp.right; ++x) {
-                const int32_t sx = horizontalMirror ? W - 1 - x : x;
+                const int32_t sx = W - 1 - x;
                 if (sx >= 0 && sx < W) out[x] = in[sx];
             }
         }

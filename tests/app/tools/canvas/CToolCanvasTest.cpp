@@ -42,6 +42,16 @@ public:
     int32_t continued = 0;
 };
 
+// An oil brush that records the samples it is asked to track.
+class TrackingOilBrush : public COilPaintNew {
+public:
+    zResult TrackPointer(CStrokeCanvas*, CStrokeSample& sample) override {
+        tracked.push_back(sample);
+        return kSuccess;
+    }
+    std::vector<CStrokeSample> tracked;
+};
+
 }  // namespace toolcanvas
 
 using paintharness::Line;
@@ -449,4 +459,34 @@ TEST_F(ToolCanvasPressTest, SamplerPicksUnderThePointer) {
     ASSERT_EQ(Press(), kSuccess);
     EXPECT_EQ(h.colour, h.Display()[5 * 60 + 40] | 0xFF000000u);
     EXPECT_EQ(h.MapHash(), before);
+}
+
+TEST_F(ToolCanvasPressTest, TrackingMapsMouseAndTabletSamplesAlikeWhereverTheViewLies) {
+    toolcanvas::TrackingOilBrush tool;
+    canvas.currentTool = &tool;
+    ViewAttached();
+    view.origin = zCPoint(100, 50);  // the view's place in its window
+    canvas.viewRect = zCRect(0, 0, 60, 40);
+    // The same window point from the mouse and from the pen.
+    CStrokeSample mouse(130.0f, 62.0f, 0.7f, 1.0f, 0.0f, 0);
+    CStrokeSample pen(130.0f, 62.0f, 0.7f, 1.0f, 0.0f, 1);
+    host.samples = {mouse, pen};
+    intptr_t handled = 0;
+    zCPoint at(0, 0);
+    ASSERT_EQ(canvas.OnMouseMove(&handled, &at), kSuccess);
+    ASSERT_EQ(canvas.OnMouseMove(&handled, &at), kSuccess);
+    ASSERT_EQ(tool.tracked.size(), 2u);
+    EXPECT_FLOAT_EQ(tool.tracked[0].x, 30.0f);
+    EXPECT_FLOAT_EQ(tool.tracked[0].y, 12.0f);
+    EXPECT_FLOAT_EQ(tool.tracked[1].x, tool.tracked[0].x);
+    EXPECT_FLOAT_EQ(tool.tracked[1].y, tool.tracked[0].y);
+    EXPECT_FLOAT_EQ(tool.tracked[0].pressure, 0.0f);  // a hovering mouse presses nothing
+    EXPECT_FLOAT_EQ(tool.tracked[1].pressure, 0.7f);
+
+    // Nothing is tracked while a stroke runs.
+    canvas.strokeActive = 1;
+    ASSERT_EQ(canvas.OnMouseMove(&handled, &at), kSuccess);
+    EXPECT_EQ(tool.tracked.size(), 2u);
+    canvas.strokeActive = 0;
+    canvas.currentTool = nullptr;
 }
