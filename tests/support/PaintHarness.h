@@ -15,7 +15,8 @@
 //   h.SelectTool(kToolPencil);
 //   h.SetToolSize(0.3f);
 //   h.SetColour(0xFF2040C0);
-//   h.Stroke(paintharness::Line(10, 10, 150, 100, 40, 0.2f, 1.0f));
+//   h.Stroke(paintharness::Line(10, 10, 150, 100, 40, 0.2f, 1.0f));       // straight to the tool
+//   h.PressStroke(paintharness::Line(10, 10, 150, 100, 40, 0.2f, 1.0f));  // through the canvas's press
 //   uint64_t hash = h.MapHash();
 
 #include <algorithm>

@@ -256,6 +256,19 @@ TEST_F(ToolCanvasPressTest, PressesThatCannotPaint) {
     h.Layer(0)->SetVisible(1);
     h.canvas.layerManager.UpdateGroupStates();
 
+    // A display that does not match the canvas: the press does nothing.
+    const uint64_t unpainted = h.MapHash();
+    CImage* display = canvas.displayImage;
+    canvas.displayImage = new CImage(30, 40);
+    host.calls.clear();
+    h.root.messages.clear();
+    host.nextSample = 0;
+    EXPECT_EQ(Press(), kSuccess);
+    EXPECT_TRUE(RootIds().empty());
+    EXPECT_EQ(h.MapHash(), unpainted);
+    delete canvas.displayImage;
+    canvas.displayImage = display;
+
     // No paint layer at all: the user is told, nothing else happens.
     rootAnswer = 0;
     ASSERT_EQ(h.canvas.layerManager.AddLayer(1, 0, kLayerKindGroupOpen, 1), kSuccess);
