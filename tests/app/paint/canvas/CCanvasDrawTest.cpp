@@ -293,3 +293,31 @@ TEST_F(CanvasDrawTest, TracingVeilFollowsOpacityAndFitMode) {
         canvas.ClearTracingImage(0);
     }
 }
+
+TEST_F(CanvasDrawTest, TracingVeilOnATurnedPageCoversOnlyThePage) {
+    struct Case {
+        const char* name;
+        int32_t mode;
+        CPixel image;
+    };
+    // Transparent images leave only the white veil; an opaque tiled one tints it.
+    const Case cases[] = {{"fit, transparent", 1, 0x00000000}, {"tiled, transparent", 4, 0x00000000},
+                          {"tiled, red", 4, 0xFFFF0000}};
+    for (const Case& c : cases) {
+        Page(8, 8, zCRect(10, 10, 18, 18), [](int32_t, int32_t) { return 0xFF000000u; });
+        canvas.rotation = 0.25f;
+        canvas.tracingImage = MakeImage(4, 4, [&](int32_t, int32_t) { return c.image; });
+        canvas.tracingShown = 1;
+        canvas.tracingOpacity = 1.0f;
+        canvas.tracingFitMode = c.mode;
+        DrawAll();
+        const CPixel inside = Out(14, 14);
+        if (c.image >> 24) {
+            EXPECT_GT((inside >> 16) & 255, inside & 255) << c.name;
+        } else {
+            EXPECT_EQ(Hex(inside), Hex(0xFFDCDCDC)) << c.name;
+        }
+        EXPECT_EQ(Hex(Out(2, 2)), Hex(0xFF000000)) << c.name << ": off the page";
+        canvas.ClearTracingImage(0);
+    }
+}
