@@ -6,9 +6,12 @@
 #include "framework/FileIO/zCFRef.h"
 #include "framework/FileIO/zFileOperations.h"
 #include "framework/core/base/zError.h"
+#include "framework/host/clipboard.h"
 #include "framework/host/events.h"
+#include "framework/platform/CPenInputState.h"
 #include "framework/shell/CAppMac.h"
 #include "framework/shell/CWindowBase.h"
+#include "framework/shell/WindowDrops.h"
 
 namespace {
 
@@ -39,17 +42,30 @@ public:
     void OnActivation(bool active) override {
         CAppMac* app = GetShellApp();
         if (!app) return;
-        if (active)
+        if (active) {
             app->OnResume();
-        else
+        } else {
+            // Keys and buttons let go of elsewhere are never reported to us.
+            app->ClearHeldInput();
             app->OnSuspend();
+        }
     }
+    // Only while the eraser end is near: one that leaves is no longer in proximity.
+    void OnTabletProximity(bool entering, bool eraser) override { gEraserInProximity = entering && eraser ? 1 : 0; }
 
     bool startFailed = false;
 
 private:
     std::vector<zCString> documents_;
 };
+
+// The window system's clipboard replaces the in-process one, unless a backend of
+// someone else's is installed already.
+void InstallSystemClipboard() {
+    host::Clipboard* system = host::GetSystemClipboard();
+    if (!system) return;
+    if (host::Clipboard* previous = host::SetClipboard(system)) host::SetClipboard(previous);
+}
 
 }  // namespace
 
@@ -60,6 +76,7 @@ int RunApplicationMain(int argc, char** argv) {
         ReportError(kCreateObjectError, why.c_str());
         return -1;
     }
+    InstallSystemClipboard();
     CAppMac* app = GetShellApp();
     if (!app) {
         ReportError(kCreateObjectError, "Have you remembered to remove 'dead strip static init' from CodeWarrior's PPC Linker?");
@@ -93,6 +110,7 @@ zResult StartApplication(CAppMac* app, const zCString& path) {
     result = app->CreateMainWindow(zCString(path));
     if (result == kSuccess) {
         app->SetStartState(2);
+        SetWindowDropsEnabled(true);
         return kSuccess;
     }
     ReportError(result, nullptr);
@@ -118,7 +136,8 @@ void HandleOpenDocuments(CAppMac* app, const zCString* paths, int32_t count) {
 }
 
 void HeartbeatTimerProc(CAppMac* app) {
-    if (app->IsHeartbeatRunning()) return;
+    // Ticks that arrive while an idle pass pumps events are left out.
+    if (app->IsHeartbeatRunning() || app->IsTrackingInput()) return;
     app->SetHeartbeatRunning(1);
     app->Heartbeat(0);
     app->SetHeartbeatRunning(0);
