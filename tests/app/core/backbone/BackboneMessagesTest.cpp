@@ -5,6 +5,7 @@
 #include "app/tools/ToolMessages.h"
 #include "framework/platform/CAppBase.h"
 #include "tests/app/core/backbone/BackboneFixture.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/RecordingUpdateService.h"
 
 using backbonetest::Address;
@@ -280,4 +281,41 @@ TEST_F(BackboneMessages, WithoutATransferManagerTheUpdateRowsDoNothing) {
         EXPECT_EQ(SendToBackbone(id, nullptr, 0), 0) << std::hex << id;
         EXPECT_EQ(t.backbone.IsUpdateRunning(), 0) << std::hex << id;
     }
+}
+
+// One allocation failing at each point of a resize in turn: a failure after the resize
+// recorded its step is reported and undone, leaving the painting at its old size.
+TEST(BackboneResize, AFailedResizeIsRolledBack) {
+    int rolledBack = 0;
+    for (int successes = 0; successes < 4000; ++successes) {
+        Installed t;
+        ASSERT_EQ(t.backbone.CreateCanvas(), kSuccess);
+        ASSERT_EQ(t.NewDocument(64, 48), kSuccess);
+        t.root.messages.clear();
+        CCanvasResizeRequest request;
+        request.width = 80;
+        request.height = 40;
+        SetResizeResolution(request, 72.0f);
+        request.scale = 1;
+        request.filter = 1;
+        zResult r;
+        int calls = 0;
+        {
+            FailingAlloc failing(successes, 1);
+            r = Send(MsgTo::kBackbone, kMsgBackbone105D, nullptr, &request);
+            calls = FailingAlloc::Calls();
+        }
+        if (calls <= successes) break;  // the failure came after the resize
+        if (r == kSuccess || t.backbone.GetUndoManager().CanRedo() == 0) continue;
+        ++rolledBack;
+        CLayerBase* layer = t.backbone.GetCanvas()->layerManager.GetLayer(0);
+        ASSERT_NE(layer, nullptr) << successes;
+        EXPECT_EQ(t.backbone.GetProject().width, 64) << successes;
+        EXPECT_EQ(t.backbone.GetCanvas()->width, 64) << successes;
+        EXPECT_EQ(layer->GetWidth(), 64) << successes;
+        EXPECT_EQ(t.alert.shown.size(), 1u) << successes;
+        EXPECT_TRUE(t.RootGot(kMsgViewChangeBracket)) << successes;
+        EXPECT_EQ(t.backbone.GetUndoManager().CanUndo(), 0) << successes;
+    }
+    EXPECT_GT(rolledBack, 0);
 }
