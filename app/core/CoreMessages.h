@@ -3,8 +3,6 @@
 // parameter carries, and kCoreMessages, their table.
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "app/paint/map/CPaintCellMap.h"
 #include "framework/core/app/MsgId.h"
@@ -13,7 +11,6 @@
 class CCanvas;
 class CProjectInfo;
 class CStencilHandle;
-class CToolBase;
 class zCStream;
 
 // kMsgNotify1084's and kMsgNotify1085's record: a stencil's index or id, and the
@@ -74,8 +71,6 @@ constexpr MsgId<void> kMsgBackbone0013{0xFF000013};
 constexpr MsgId<uint32_t*> kMsgBackbone0014{0xFF000014};  // query: the colour
 constexpr MsgId<float*> kMsgBackbone0025{0xFF000025};     // the pressure-curve bias
 constexpr MsgId<float*> kMsgBackbone0026{0xFF000026};     // the current tool's auxiliary value
-// Query: the address of the backbone's tools, in creation order.
-constexpr MsgId<const std::vector<std::unique_ptr<CToolBase>>**> kMsgBackbone104F{0xFF00104F};
 // Query: 1 when the current tool offers the option flag.
 constexpr MsgId<int32_t*> kMsgNotify1053{0xFF001053};
 constexpr MsgId<int32_t*> kMsgBackbone1054{0xFF001054};  // the menu bar's switch
@@ -156,7 +151,6 @@ inline constexpr MsgInfo kCoreMessages[] = {
     ZORVIK_MSG_ROW(kMsgBackbone0014, kQuery,  kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone0025, kEither, kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone0026, kEither, kToBackbone, "backbone"),
-    ZORVIK_MSG_ROW(kMsgBackbone104F, kQuery,  kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgNotify1053,   kQuery,  kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone1054, kEither, kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone105D, kSet,    kToBackbone, "backbone"),

@@ -4,7 +4,9 @@
 #include "app/core/update/CUpdateService.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/render/CKV3Renderer.h"
+#include "app/paint/paper/CCanvasInfo.h"
 #include "app/tools/base/CToolBase.h"
+#include "app/tools/canvas/CToolCanvas.h"
 #include "app/tools/factory/ToolFactory.h"
 #include "app/tools/shape/BrushShape.h"
 #include "framework/core/app/zCAppServices.h"
@@ -44,24 +46,50 @@ void CBackboneToolHost::IdlePass() {
     if (CWidgetShell* shell = gWidgetShell.Get()) shell->IdlePass();
 }
 
+int32_t CBackboneToolHost::GetPressureSample(CStrokeSample& sample) {
+    CPenInputState* pen = backbone_.GetPenInputState();
+    if (!pen) {
+        sample = CStrokeSample();
+        return 1;
+    }
+    CPenSample read;
+    const int32_t mouse = pen->GetPressureSample(read);
+    sample = CStrokeSample(read.x, read.y, read.pressure, read.altitude, read.azimuth,
+                           static_cast<int32_t>(read.flag));
+    return mouse;
+}
+
+void CBackboneToolHost::SetTrackingPress(int32_t tracking) {
+    if (CPenInputState* pen = backbone_.GetPenInputState()) pen->SetTrackingPress(tracking);
+}
+
+zCPoint CBackboneToolHost::GetMousePosition() {
+    CWidgetShell* shell = gWidgetShell.Get();
+    if (!shell) return zCPoint(0, 0);
+    const zCPoint global = shell->GetMouseGlobal();
+    const zCPoint origin = shell->GetWindowContentOrigin(shell->GetCurrentWindow());
+    return zCPoint(global.x - origin.x, global.y - origin.y);
+}
+
+void CBackboneToolHost::FlushMouseEvents() { CPenInputState::FlushMouseEvents(); }
+void CBackboneToolHost::SetMousePressure(float pressure) { SetGlobalFactorClamped01(pressure); }
+float CBackboneToolHost::GetMousePressure() { return gMousePressure; }
+float CBackboneToolHost::GetPressureBias() { return gPressureCurveBias; }
+int32_t CBackboneToolHost::IsEraserEnd() { return gEraserInProximity; }
+
+void CBackboneToolHost::ReportError(zResult code, uint32_t stringId) {
+    if (stringId == 0) {
+        ::ReportError(code, nullptr);
+        return;
+    }
+    ::ReportError(code, PresetStringField(stringId).ToSystemCString());
+}
+
 CToolBase* CBackboneCanvasHost::CurrentTool() { return backbone_.GetCurrentTool(); }
 
 void CBackboneCanvasHost::TrackPointer(CCanvas& canvas) {
-    CPenInputState* pen = backbone_.GetPenInputState();
-    CToolBase* tool = backbone_.GetCurrentTool();
-    if (!pen || !tool || canvas.strokeActive) return;
-    CPenSample read;
-    pen->GetPressureSample(read);
-    // The pen's point is in window coordinates; the tool tracks canvas ones.
-    zCFPoint point(read.x, read.y);
-    if (canvas.viewPort) {
-        const zCPoint origin = canvas.viewPort->WindowOrigin();
-        point.x -= static_cast<float>(origin.x);
-        point.y -= static_cast<float>(origin.y);
-    }
-    canvas.ViewToCanvas(point);
-    CStrokeSample sample(point, read.pressure, read.altitude, read.azimuth, static_cast<int32_t>(read.flag));
-    tool->TrackPointer(&canvas, sample);
+    // The canvas reads the pen's sample itself, as for a mouse move over the view.
+    if (backbone_.GetPenInputState()) canvas.OnMouseMove(nullptr, nullptr);
 }
 
 // ---- the backbone ----
@@ -87,7 +115,7 @@ CPenInputState* CPGXBackbone::GetPenInputState() const {
     return app ? app->GetPenInputState() : nullptr;
 }
 
-CCanvas* CPGXBackbone::NewCanvas() { return new CCanvas; }
+CCanvas* CPGXBackbone::NewCanvas() { return new CToolCanvas; }
 
 CToolBase* CPGXBackbone::CreateTool(int32_t id) {
     std::unique_ptr<CToolBase> tool = MakeTool(id);

@@ -45,6 +45,33 @@ public:
     // The cursor manager draws the outline; none is reachable from here yet.
     void UpdateToolOutline(CToolBase*, const CStrokeSample&, int32_t) override {}
 
+    // ---- the pen input state of the application ----
+    int32_t GetPressureSample(CStrokeSample& sample) override;
+    void SetTrackingPress(int32_t tracking) override;
+    // The shell reports no secondary button.
+    int32_t IsSecondaryButtonDown() override { return 0; }
+    zCPoint GetMousePosition() override;
+    void FlushMouseEvents() override;
+    void CursorFollowStep() override {}
+    void SetMousePressure(float pressure) override;
+    float GetMousePressure() override;
+    float GetPressureBias() override;
+    int32_t IsEraserEnd() override;
+
+    // ---- the application and the main backdrop ----
+    void ReportError(zResult code, uint32_t stringId) override;
+    // GAP: the cursor, overlay, capture and rollover questions belong to the main
+    // backdrop; until it exists they answer 0 and do nothing.
+    int32_t CursorFlag() override { return 0; }
+    void SetStockCursor(int32_t) override {}
+    void RefreshCursor() override {}
+    int32_t IsOverlayRunning() override { return 0; }
+    void StopOverlay() override {}
+    void CapturePointer(int32_t) override {}
+    int32_t IsRolloverOnView() override { return 0; }
+    int32_t IsViewAt(const zCPoint&) override { return 0; }
+    CPixel ShownPixelAt(const zCPoint&) override { return 0; }
+
 private:
     CPGXBackbone& backbone_;
 };
@@ -58,6 +85,11 @@ public:
     // The layer transform panel belongs to the main backdrop.
     void ShowLayerTransformPanel(int32_t) override {}
     CCanvasPort* WindowView() override { return windowView; }
+    // GAP: the view background and the tool outline come from the main backdrop and
+    // its cursor manager; until it exists the background is the plain default and no
+    // outline is drawn.
+    CViewBackground GetViewBackground() override { return CViewBackground{}; }
+    void DrawToolOutline(const zCRect&, CImage*) override {}
 
     // The main window's canvas view, once there is one; not owned.
     CCanvasPort* windowView = nullptr;

@@ -301,9 +301,11 @@ int32_t CPGXBackbone::ToolMessage(uint32_t id, zCCmdTarget* sender, int64_t para
             if (int32_t* out = kMsgCurrentToolId.Arg(param); out && !set)
                 *out = currentTool_ ? currentTool_->GetToolId() : 0;
             return Forward(id, sender, param, set);
-        case kMsgBackbone104F:
+        case kMsgToolList:
             if (set) return 0;
-            if (auto* out = kMsgBackbone104F.Arg(param)) *out = &tools_;
+            if (zCArray<CToolBase*>* list = kMsgToolList.Arg(param))
+                for (const auto& tool : tools_)
+                    if (const zResult r = list->Add(tool.get())) return r;
             return Forward(id, sender, param, set);
         case kMsgToolReset:
             if (currentTool_) Send(*currentTool_, kMsgToolReset, this);

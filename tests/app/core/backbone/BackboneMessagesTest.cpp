@@ -38,8 +38,7 @@ TEST_F(BackboneMessages, TheRootHearsOnlySetsTheBackboneDoesNotKeep) {
         {"modified flag query", kMsgBackbone000E, 0, false},
         {"project info set", kMsgNotify0005, 1, false},
         {"project info query", kMsgNotify0005, 0, false},
-        {"tools set", kMsgBackbone104F, 1, false},
-        {"tools query", kMsgBackbone104F, 0, false},
+        {"tools set", kMsgToolList, 1, false},
         {"option offer set", kMsgNotify1053, 1, false},
         {"menu switch set", kMsgBackbone1054, 1, true},
         {"menu switch query", kMsgBackbone1054, 0, false},
@@ -180,9 +179,10 @@ TEST_F(BackboneMessages, ColourAndToolRowsReadAndWriteTheirValues) {
     Send(MsgTo::kBackbone, kMsgPane0012, nullptr, &flag);
     EXPECT_EQ(t.backbone.GetCurrentTool()->GetOptionFlag(), 0);
 
-    const std::vector<std::unique_ptr<CToolBase>>* tools = nullptr;
-    Query(MsgTo::kBackbone, kMsgBackbone104F, nullptr, &tools);
-    EXPECT_EQ(tools, &t.backbone.GetTools());
+    zCArray<CToolBase*> tools;
+    Query(MsgTo::kBackbone, kMsgToolList, nullptr, &tools);
+    ASSERT_EQ(tools.size, 15);
+    for (int32_t i = 0; i < tools.size; ++i) EXPECT_EQ(tools.data[i], t.backbone.GetTools()[i].get()) << i;
 }
 
 TEST_F(BackboneMessages, APaperRecordGoesToTheNamedLayerWithItsUndoStep) {
