@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/paint/PaintMessages.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/tools/ToolMessages.h"
+#include "app/tools/canvas/CToolCanvas.h"
 #include "framework/platform/CAppBase.h"
 #include "tests/app/core/backbone/BackboneFixture.h"
 #include "tests/support/FailingAlloc.h"
@@ -318,4 +321,42 @@ TEST(BackboneResize, AFailedResizeIsRolledBack) {
         EXPECT_EQ(t.backbone.GetUndoManager().CanUndo(), 0) << successes;
     }
     EXPECT_GT(rolledBack, 0);
+}
+
+// A canvas that records the messages the backbone passes on to it.
+class BackboneRecordingCanvas : public CToolCanvas {
+public:
+    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
+        heard.push_back(id);
+        return CToolCanvas::HandleMessage(id, sender, param, set);
+    }
+    std::vector<uint32_t> heard;
+};
+
+class BackboneWithRecordingCanvas : public CPGXBackbone {
+protected:
+    CCanvas* NewCanvas() override { return new BackboneRecordingCanvas; }
+};
+
+TEST(BackboneForwarding, AnIdTheBackboneDoesNotKeepReachesTheCanvasBothWaysAndTheRootOnlyAsASet) {
+    FakeAppServices app;
+    RecordingTarget root;
+    BackboneWithRecordingCanvas backbone;
+    zCServiceScope<zCCmdTarget> installed{gBackbone, &backbone};
+    zCServiceScope<zCCmdTarget> rootInstalled{gRootWidget, &root};
+    ASSERT_EQ(backbone.CreateCanvas(), kSuccess);
+    auto* canvas = static_cast<BackboneRecordingCanvas*>(backbone.GetCanvas());
+    const uint32_t unknown = 0xFF00ABCD;
+    const auto count = [](const std::vector<uint32_t>& ids, uint32_t id) {
+        return std::count(ids.begin(), ids.end(), id);
+    };
+    EXPECT_EQ(QueryBackbone(unknown, nullptr, 0), 0);
+    EXPECT_EQ(count(canvas->heard, unknown), 1);
+    EXPECT_EQ(count(root.Ids(), unknown), 0);
+    EXPECT_EQ(SendToBackbone(unknown, nullptr, 0), 0);
+    EXPECT_EQ(count(canvas->heard, unknown), 2);
+    EXPECT_EQ(count(root.Ids(), unknown), 1);
+    // The rows that end the dispatch reach neither.
+    SendToBackbone(kMsgDocumentModified, nullptr, 0);
+    EXPECT_EQ(count(canvas->heard, kMsgDocumentModified), 0);
 }

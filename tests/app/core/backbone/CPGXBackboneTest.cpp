@@ -2,6 +2,7 @@
 
 #include "app/paint/undo/CPaintUndo.h"
 #include "app/tools/ToolMessages.h"
+#include "app/tools/canvas/CToolCanvas.h"
 #include "tests/app/core/backbone/BackboneFixture.h"
 #include "tests/support/RecordingUpdateService.h"
 
@@ -74,6 +75,7 @@ TEST(CPGXBackbone, CreateCanvasMakesTheCanvasTheToolsAndTheRenderer) {
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0001, nullptr), kSuccess);
     CCanvas* canvas = t.backbone.GetCanvas();
     ASSERT_NE(canvas, nullptr);
+    EXPECT_NE(dynamic_cast<CToolCanvas*>(canvas), nullptr) << "the canvas takes the pointer's presses";
     EXPECT_EQ(t.ToolIds(), kBackboneToolOrder);
     EXPECT_EQ(canvas->eraserTool, t.backbone.FindTool(4906));
     ASSERT_NE(t.backbone.GetRenderer(), nullptr);
