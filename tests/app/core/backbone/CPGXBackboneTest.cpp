@@ -3,6 +3,8 @@
 #include "app/paint/undo/CPaintUndo.h"
 #include "app/tools/ToolMessages.h"
 #include "app/tools/canvas/CToolCanvas.h"
+#include "framework/platform/CAppBase.h"
+#include "framework/platform/CPenInputState.h"
 #include "tests/app/core/backbone/BackboneFixture.h"
 #include "tests/support/RecordingUpdateService.h"
 
@@ -132,4 +134,31 @@ TEST(CPGXBackbone, SelectRendererReplacesTheRenderer) {
     EXPECT_EQ(GetLayerTransformPreview(), static_cast<CLayerTransformPreview*>(t.backbone.GetRenderer()));
     // The canvas is asked to render again.
     EXPECT_TRUE(t.RootGot(kMsgRefreshCanvas));
+}
+
+TEST(CPGXBackbone, TheToolHostReadsTheApplicationsPen) {
+    Installed t;
+    CStrokeSample sample(5.0f, 5.0f, 0.5f, 0.5f, 0.5f, 1);
+    EXPECT_EQ(GetToolHost()->GetPressureSample(sample), 1) << "no pen input state: a mouse sample";
+    EXPECT_EQ(sample.x, 0.0f);
+
+    CAppBase app;
+    ASSERT_EQ(app.CreatePenInputState(), kSuccess);
+    CPenSample pen;
+    pen.x = 30.0f;
+    pen.y = 40.0f;
+    pen.pressure = 0.75f;
+    pen.flag = 1;
+    app.GetPenInputState()->SetSample(pen);
+    EXPECT_EQ(GetToolHost()->GetPressureSample(sample), 0) << "a tablet sample";
+    EXPECT_EQ(sample.x, 30.0f);
+    EXPECT_EQ(sample.y, 40.0f);
+    EXPECT_EQ(sample.tablet, 1);
+    GetToolHost()->SetTrackingPress(1);
+    EXPECT_EQ(app.GetPenInputState()->IsTrackingPress(), 1);
+
+    const float kept = gMousePressure;
+    GetToolHost()->SetMousePressure(3.0f);
+    EXPECT_EQ(GetToolHost()->GetMousePressure(), 1.0f);
+    SetGlobalFactorClamped01(kept);
 }
