@@ -74,6 +74,7 @@ constexpr MsgId<int32_t> kMsgRefreshCanvas{0xFF001001};
 constexpr MsgId<CLayerRenderRequest*> kMsgRenderLayerImage{0xFF001016};  // the image is made by the canvas
 constexpr MsgId<CLayerMapsRequest*> kMsgExportLayerMaps{0xFF001017};
 constexpr MsgId<CImage*> kMsgPasteAsTransform{0xFF001018};               // a new layer shown under a transform
+constexpr MsgId<int32_t> kMsgShowLayerTransformPanel{0xFF00101E};        // the pasted layer's index
 constexpr MsgId<CImage*> kMsgScaleDisplayInto{0xFF001037};
 
 // ---- the layer list ----
@@ -114,8 +115,15 @@ constexpr MsgId<int32_t> kMsgLayerPreviewImage{0xFF001035};        // QueryLayer
 // ---- a paint layer's ----
 constexpr MsgId<CImage8*> kMsgGrainImageTaken{0xFF001024};  // a layer took an image no registry holds
 constexpr MsgId<const CImage8*> kMsgGrainImageKnown{0xFF001025};  // IsGrainImageKnown
-// Routed by the backbone to the layer it names; a set applies the record, a query fills it.
+// A layer's own form: a set applies the record, a query fills it.
 constexpr MsgId<CCanvasInfo*> kMsgPaperSettings{0xFF001006};
+// The form sent to the backbone, which hands the record to the layer at the index
+// (negative: the current layer), recording the layer's settings for undo before a set.
+struct CLayerPaperRequest {
+    CCanvasInfo* record = nullptr;
+    int32_t index = -1;
+};
+constexpr MsgId<CLayerPaperRequest*> kMsgLayerCommand1006{0xFF001006};
 
 // Three queries answer through the sender argument, which then is the address of the
 // answer and not an object. These name both sides so the cast is written once. The
@@ -173,6 +181,7 @@ inline constexpr MsgInfo kPaintMessages[] = {
     ZORVIK_MSG_ROW(kMsgRenderLayerImage,    kSet,    kToBackbone,       "canvas"),
     ZORVIK_MSG_ROW(kMsgExportLayerMaps,     kSet,    kToBackbone,       "canvas"),
     ZORVIK_MSG_ROW(kMsgPasteAsTransform,    kSet,    kToBackbone,       "canvas"),
+    ZORVIK_MSG_ROW(kMsgShowLayerTransformPanel, kSet, kToRoot,           "main backdrop"),
     ZORVIK_MSG_ROW(kMsgScaleDisplayInto,    kSet,    kToBackbone,       "canvas"),
     ZORVIK_MSG_ROW(kMsgLayerOpStart,        kSet,    kToRoot,           "nobody"),
     ZORVIK_MSG_ROW(kMsgSelectLayer,         kEither, kToBackbone,       "layer manager"),
@@ -209,6 +218,6 @@ inline constexpr MsgInfo kPaintMessages[] = {
     ZORVIK_MSG_ROW(kMsgLayerPreviewImage,   kQuery,  kToBackbone,       "layer manager"),
     ZORVIK_MSG_ROW(kMsgGrainImageTaken,     kSet,    kToBackbone,       "layer manager"),
     ZORVIK_MSG_ROW(kMsgGrainImageKnown,     kQuery,  kToBackbone,       "layer manager"),
-    ZORVIK_MSG_ROW(kMsgPaperSettings,       kEither, kToHandler,        "layer"),
+    ZORVIK_MSG_ROW(kMsgLayerCommand1006,    kEither, kToBackbone,       "backbone, then the layer"),
 };
 // clang-format on
