@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchRequire.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/widgets/effects/CWidgetEffectGradient.h"
@@ -28,7 +29,7 @@ struct Scene {
     Scene(int32_t w, int32_t h, CWidgetEffectBase* made) : effect(made) {
         owner.bounds = zCRect(0, 0, w, h);
         owner.visible = 1;
-        owner.SetUnderEffect(effect, 0, 0);
+        Require(owner.SetUnderEffect(effect, 0, 0));
         const zCRect& r = effect->effectRect;
         target = std::make_unique<CImage>(r.right - r.left, r.bottom - r.top);
         CImNav(target.get(), nullptr).Fill(0xFF808080u);
@@ -47,7 +48,7 @@ struct Scene {
                 const int32_t dy = y < 40 ? 40 - y : y >= h - 40 ? y - (h - 41) : 0;
                 nav.At(x, y) = dx * dx + dy * dy <= 1600 ? 0xFF000000u : 0;
             }
-        effect->ApplyImage(&shape);
+        Require(effect->ApplyImage(&shape));
     }
 };
 
@@ -58,7 +59,7 @@ void Run(benchmark::State& state, Scene& scene) {
     double ours = 0, copy = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        scene.effect->Render(scene.effect->effectRect, &image, 255);
+        Require(scene.effect->Render(scene.effect->effectRect, &image, 255));
         benchmark::DoNotOptimize(image.pixels);
         const auto t1 = Clock::now();
         std::memcpy(to.data(), from.data(), bytes);

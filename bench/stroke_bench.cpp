@@ -25,6 +25,7 @@ extern "C" {
 #include "app/tools/roller/CPaintRoller.h"
 #include "app/tools/smudge/CPaletteKnifeNew.h"
 #include "app/tools/tube/CTubeNew.h"
+#include "bench/BenchRequire.h"
 #include "framework/core/math/zMath.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage8.h"
@@ -203,7 +204,7 @@ void BM_Stroke(benchmark::State& state) {
         CPaintCellMap ownMap(render ? 1 : kSide, render ? 1 : kSide);
         CPaintCellMap& map = render ? *harness->Layer(0)->GetCells() : ownMap;
         if (painted)
-            map.CopyFrom(PaintedTemplate());
+            Require(map.CopyFrom(PaintedTemplate()));
         else
             map.ClearTiles();
         CPaintCellNav nav(&map);
@@ -223,16 +224,16 @@ void BM_Stroke(benchmark::State& state) {
 
         const auto strokeStart = Clock::now();
         CStrokeSample first = curve.front();
-        tool.BeginStroke(canvas, &target, first);
+        Require(tool.BeginStroke(canvas, &target, first));
         for (size_t i = 1; i < curve.size(); ++i) {
             CStrokeSample sample = curve[i];
             const auto t0 = Clock::now();
-            tool.ContinueStroke(canvas, &target, sample, 0);
+            Require(tool.ContinueStroke(canvas, &target, sample, 0));
             continueSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
             ++continues;
         }
         CStrokeSample last = curve.back();
-        tool.EndStroke(canvas, &target, last);
+        Require(tool.EndStroke(canvas, &target, last));
         strokeSeconds += std::chrono::duration<double>(Clock::now() - strokeStart).count();
         dabs += tool.dabs;
         cells += tool.cells;

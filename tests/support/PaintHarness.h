@@ -221,9 +221,10 @@ public:
         BuildFalloffTable();
         BuildGammaTables(gGammaTables, kPaintGamma);
         InitSinCosTable();
-        if (render) SetUpRenderer(renderer);
+        result = render ? SetUpRenderer(renderer) : kSuccess;
         SetGrain(16, 16, [](int32_t x, int32_t y) { return static_cast<uint8_t>((x * 37 + y * 91) & 255); });
-        result = canvas.Init();
+        const zResult initialised = canvas.Init();
+        if (result == kSuccess) result = initialised;
         for (int32_t id : kToolOrder) {
             CToolBase* tool = MakeTool(id);
             if (!tool) continue;
@@ -244,7 +245,8 @@ public:
             result = canvas.layerManager.AddLayer(1, 0, kLayerKindPaint, canvas.layerManager.CountAll());
         for (int32_t i = 0; i < canvas.layerManager.CountAll(); ++i) {
             if (CLayer* layer = Layer(i)) {
-                layer->SetGrainImage(&grain);
+                const zResult taken = layer->SetGrainImage(&grain);
+                if (result == kSuccess) result = taken;
                 layer->SetPaperAmount(0.0f);
             }
         }

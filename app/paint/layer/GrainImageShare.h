@@ -12,7 +12,7 @@ class CImage8;
 
 // One more reference to the image; 5 when the count cannot be recorded (nothing
 // changed). A null image: 0.
-zResult RetainGrainImage(CImage8* image);
+[[nodiscard]] zResult RetainGrainImage(CImage8* image);
 // One reference fewer; at the last one the image is deleted while its held flag is 0.
 // A null image, or one never retained, is left alone.
 void ReleaseGrainImage(CImage8* image);

@@ -744,7 +744,8 @@ CPaintCell CKV3Renderer::SampleCell(CImage* display, CCanvas* canvas, const zCFP
     if (withLighting) {
         canvas->ClearDirtyRegion();
         for (int32_t r = top; r <= bottom; ++r) canvas->WidenDirtyArea(left, r, right, r);
-        Render(display, canvas, 0, currentLayerOnly ? manager.currentIndex : -2, nullptr, 0);
+        // A render that fails leaves the display as it was, and the sample reads that.
+        (void)Render(display, canvas, 0, currentLayerOnly ? manager.currentIndex : -2, nullptr, 0);
         result.colour = nav.Row(y)[x];
     } else if (currentLayerOnly) {
         CLayerBase* layer = manager.GetLayer(manager.currentIndex);
@@ -756,7 +757,8 @@ CPaintCell CKV3Renderer::SampleCell(CImage* display, CCanvas* canvas, const zCFP
     } else {
         canvas->ClearDirtyRegion();
         canvas->WidenDirtyArea(x, y, x, y);
-        Render(display, canvas, 0, -2, &result, 0);
+        // A render that fails before the cell leaves the sample empty.
+        (void)Render(display, canvas, 0, -2, &result, 0);
     }
     lighting = keptLighting;
 

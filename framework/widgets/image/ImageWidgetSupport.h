@@ -60,7 +60,7 @@ struct Messages {
 
 // The image chunks into the holder; other tags go to the coloured widget's parser.
 template <class Holder>
-zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidget::CWidgetDataHolder* base,
+[[nodiscard]] zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidget::CWidgetDataHolder* base,
                    const Messages& messages) {
     auto* holder = static_cast<Holder*>(base);
     zResult result = kSuccess;
@@ -95,7 +95,7 @@ zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidget::CW
 // After the chunks: the named image (shared through the image pool when the holder
 // says so) or the named list and its cell, then the size-to-image step.
 template <class Image, class List, class W, class Holder>
-zResult LoadNamed(W* widget, Holder& holder, zCStream* stream, const Messages& messages) {
+[[nodiscard]] zResult LoadNamed(W* widget, Holder& holder, zCStream* stream, const Messages& messages) {
     zResult result = kSuccess;
     if (holder.imageName.Length() > 0) {
         Image* loaded = nullptr;

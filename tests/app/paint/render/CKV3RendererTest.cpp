@@ -343,7 +343,7 @@ TEST_F(RendererTest, ACanvasOnePixelWideOrHighIsLitFacingTheViewerAtItsCentre) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         Open(c.w, c.h);
         ASSERT_EQ(renderer.SetDefaultLighting(), kSuccess);
-        renderer.SetLightMap(&map, 0);
+        ASSERT_EQ(renderer.SetLightMap(&map, 0), kSuccess);
         renderer.lighting = 1;
         Paint(0)->SetPaperAmount(0.0f);
         for (int32_t y = 0; y < c.h; ++y)
@@ -354,7 +354,7 @@ TEST_F(RendererTest, ACanvasOnePixelWideOrHighIsLitFacingTheViewerAtItsCentre) {
                                        100, 51, nullptr);
         EXPECT_EQ(ShownAt(c.x, c.y), want);
     }
-    renderer.SetLightMap(nullptr, 0);
+    ASSERT_EQ(renderer.SetLightMap(nullptr, 0), kSuccess);
 }
 
 TEST_F(RendererTest, SampleCellReadsTheComposedSheenAndLeavesTheDisplayAlone) {

@@ -33,7 +33,7 @@ CWidget* Plain(uint32_t id, const char* name, int32_t x, int32_t y, int32_t w, i
 }
 
 CWidget* Adopt(CWidget* parent, CWidget* child) {
-    parent->AddChild(child, 0);
+    EXPECT_EQ(parent->AddChild(child, 0), kSuccess);
     return child;
 }
 
@@ -57,7 +57,7 @@ struct Window {
         root.window = shell.TheWindow();
         shell.root = &root;
         root.name = zCString("Main Backdrop");
-        root.SetSize(1000, 800, 0);
+        EXPECT_EQ(root.SetSize(1000, 800, 0), kSuccess);
         tools = Adopt(&root, Plain(10, "Tools Pane", 10, 10, 200, 300));
         brush = Adopt(tools, Plain(20, "Brush Button", 5, 5, 40, 40));
         eraser = Adopt(tools, Plain(30, "Eraser Button", 50, 5, 40, 40));
@@ -66,15 +66,15 @@ struct Window {
     }
     void Open(CWidget* shown) {
         panel = new CDebugInfoWidget;
-        panel->SetFillColour(0xFFA0A0B8u, 1, 1);
-        panel->SetSize(600, 450, 1);
+        ASSERT_EQ(panel->SetFillColour(0xFFA0A0B8u, 1, 1), kSuccess);
+        ASSERT_EQ(panel->SetSize(600, 450, 1), kSuccess);
         panel->GetLayoutSpec()->xCentred = 1;
         panel->GetLayoutSpec()->yCentred = 1;
-        panel->SetVisible(1, 1);
+        ASSERT_EQ(panel->SetVisible(1, 1), kSuccess);
         panel->SetOpaque(1);
         ASSERT_EQ(root.AddChild(panel, 1), kSuccess);
         ASSERT_EQ(panel->BuildControls(shown), kSuccess);
-        root.PushCapture(panel);
+        ASSERT_EQ(root.PushCapture(panel), kSuccess);
     }
     std::string Field(const char* id) {
         auto* field = dynamic_cast<CTxWidget*>(panel->FindById(Tag(id)));
@@ -330,11 +330,11 @@ TEST(DebugPanelInput, TwoQuickClicksOnARowReRootTheList) {
         w.Open(w.tools);
         CTableWidget* list = w.List();
         const auto listParam = reinterpret_cast<intptr_t>(list);
-        list->SelectRow(3, 0);
+        ASSERT_EQ(list->SelectRow(3, 0), kSuccess);
         ASSERT_EQ(w.panel->OnCommand(kCmdTable0005, listParam, 0), kSuccess);
         EXPECT_EQ(w.panel->shownWidget, w.brush) << c.name;
         w.clock.AdvanceMilliseconds(c.gapMs);
-        list->SelectRow(c.secondRow, 0);
+        ASSERT_EQ(list->SelectRow(c.secondRow, 0), kSuccess);
         ASSERT_EQ(w.panel->OnCommand(kCmdTable0005, listParam, 0), kSuccess);
         // Re-rooted on the brush: the backdrop, the pane and the brush, selected.
         EXPECT_EQ(w.Rows().size() == 3, c.reRooted) << c.name;
@@ -388,7 +388,7 @@ TEST(DebugPanelInspector, TheInspectorOpensThePanelForTheWidgetUnderTheMouse) {
     CBackdrop root;
     root.window = shell.TheWindow();
     shell.root = &root;
-    root.SetSize(800, 600, 0);
+    ASSERT_EQ(root.SetSize(800, 600, 0), kSuccess);
     CWidget* button = Adopt(&root, Plain(7, "Button", 10, 10, 30, 30));
     shell.mouse = zCPoint(20, 20);
     shell.keysDown = {kKeyCommand, kKeyShift, kKeyOption};

@@ -40,10 +40,10 @@ public:
 class InstalledCoWidget {
 public:
     InstalledCoWidget() {
-        CWidgetConstructor::SetCreators(WidgetTag("cowg"), {&TestCoWidget::FromRes, &TestCoWidget::FromResByName},
-                                        &previous_);
+        EXPECT_EQ(CWidgetConstructor::SetCreators(WidgetTag("cowg"), {&TestCoWidget::FromRes, &TestCoWidget::FromResByName},
+                                        &previous_), kSuccess);
     }
-    ~InstalledCoWidget() { CWidgetConstructor::SetCreators(WidgetTag("cowg"), previous_); }
+    ~InstalledCoWidget() { EXPECT_EQ(CWidgetConstructor::SetCreators(WidgetTag("cowg"), previous_), kSuccess); }
 
 private:
     CWidgetCreators previous_;

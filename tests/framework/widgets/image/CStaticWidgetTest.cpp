@@ -62,7 +62,7 @@ TEST(CStaticWidget, ShowsWhatWasBehindItOpaqueAndFrozen) {
     const std::string behind = "rggr\nrggr\n";
     EXPECT_EQ(Shown(*window.still), behind) << "at any opacity";
     window.green->userValues[0] = kBlue;
-    window.root.RenderTreeArea(window.root.LocalBounds());
+    ASSERT_EQ(window.root.RenderTreeArea(window.root.LocalBounds()), kSuccess);
     EXPECT_EQ(Shown(*window.still), behind) << "later changes behind it do not show";
 }
 
