@@ -109,14 +109,15 @@ public:
     virtual void SetEraserTool(CToolBase* tool) { eraserTool = tool; }
     // The renderer the backbone keeps, or null.
     virtual CCanvasRenderer* GetRenderer();
-    // A new painting of the description's size: page placed in the view, one empty
-    // layer, new images and dirty spans, the tracing image loaded or cleared, a full
-    // refresh. 6 for a width or a height below 1 (nothing allocated), 24 when an image
-    // cannot be made, 5 when the spans cannot grow, else the first failure.
+    // A new painting of the description's size: page placed in the view, one empty layer,
+    // new images and dirty spans, the tracing image loaded or cleared, a full refresh.
+    // kBadParameter for a width or a height below 1 (nothing allocated),
+    // kCreateObjectError when an image cannot be made, kOutOfMemory when the spans cannot
+    // grow, else the first failure.
     [[nodiscard]] virtual zResult SetupDocument(const CProjectInfo& info);
-    // Takes the size with the view fitted to it and new images and spans; the layers
-    // are not touched. Needs the view (6 without). 6 for a width or a height
-    // below 1, 24 or 5 as SetupDocument.
+    // Takes the size with the view fitted to it and new images and spans; the layers are
+    // not touched. Needs the view (kBadParameter without). kBadParameter for a width or a
+    // height below 1, kCreateObjectError or kOutOfMemory as SetupDocument.
     [[nodiscard]] zResult SetSize(int32_t newWidth, int32_t newHeight);
     // Resizes the canvas and every layer, recording the undo step when asked; 0 at once
     // without layers; the first failure.
@@ -136,8 +137,8 @@ public:
     // layerIndex < 0: all layers in full (-1 over the checkerboard, -2 without); else
     // that layer, made visible and opaque for the render, with or without those below.
     [[nodiscard]] virtual zResult RenderFull(int32_t layerIndex, int32_t withLayersBelow);
-    // The request's layer (clamped) alone, in full, into its destination; 6 without
-    // layers or destination.
+    // The request's layer (clamped) alone, in full, into its destination; kBadParameter
+    // without layers or destination.
     [[nodiscard]] virtual zResult RenderLayerInto(const CLayerRenderRequest& request);
     // After a layer's paint changed: with paper showing a refresh through the backbone,
     // else a render of each of its tiles; then its content rectangle covers it.
@@ -171,9 +172,9 @@ public:
     static int32_t ConvertUnitsToPixels(float value, float resolution, int32_t unit);
 
     // ---- view ----
-    // Attaches the view (null: the main window's canvas view; 6 when there is none),
-    // takes its events and renders; with a view already attached, fits the page into
-    // it instead.
+    // Attaches the view (null: the main window's canvas view; kBadParameter when there is
+    // none), takes its events and renders; with a view already attached, fits the page
+    // into it instead.
     [[nodiscard]] virtual zResult SetView(CCanvasPort* port);
     // The next zoom step up (non-zero) or down, through the backbone; 0 when none.
     [[nodiscard]] zResult NextZoom(int32_t up);
@@ -231,8 +232,9 @@ public:
     // The same under a canvas cell: its place in the view, rounded.
     uint32_t GetTracingColourAtCell(int32_t x, int32_t y) override;
     // Reads the image file (an empty reference lets the user choose) and makes it the
-    // tracing image through the backbone. 16 when no file opens or it holds no image
-    // (the previous image stays), 5 out of memory, else the backbone's answer.
+    // tracing image through the backbone. kStreamError when no file opens or it holds no
+    // image (the previous image stays), kOutOfMemory out of memory, else the backbone's
+    // answer.
     [[nodiscard]] zResult LoadTracingImage(const zCFRef& file);
 
     // ---- stencils ----
@@ -240,7 +242,7 @@ public:
     // are enabled and a view exists.
     void ConstrainPointToStencil(zCFPoint& p) override;
     // Fills points with the stroke points that avoid protected areas; without stencils
-    // just p. 5 when the array cannot grow.
+    // just p. kOutOfMemory when the array cannot grow.
     [[nodiscard]] zResult ConstrainStrokeToStencil(const zCFPoint& p, zCArray<zCFPoint>& points) override;
 
     // The page shadow as UpdateShadow left it; the drawing takes each shadow pixel's
@@ -309,7 +311,8 @@ private:
     void HandleLayerImageRequest(CLayerRenderRequest* request);
 
     // Deletes the display, highlight, glow and stencil images, then makes them for the
-    // current size (24 when one cannot be made), then the spans (5).
+    // current size (kCreateObjectError when one cannot be made), then the spans
+    // (kOutOfMemory).
     [[nodiscard]] zResult MakeDocumentImages();
     void DeleteDocumentImages();
     int32_t DirtyRowCount() const;

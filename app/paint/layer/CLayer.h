@@ -113,8 +113,9 @@ public:
     virtual CImage* GetPreview() { return &preview; }
     // Releases the current grain image and names the new one (null: none). A new image
     // whose held flag is 0 is announced to the backbone (kMsgGrainImageTaken, this layer
-    // and the image) so that a registry can take it. 5 when the image's reference
-    // cannot be recorded: the layer is then unchanged and the caller keeps the image.
+    // and the image) so that a registry can take it. kOutOfMemory when the image's
+    // reference cannot be recorded: the layer is then unchanged and the caller keeps the
+    // image.
     [[nodiscard]] virtual zResult SetGrainImage(CImage8* image);
     virtual CImage8* GetGrainImage() const { return grainImage; }
     // Adds the square of every existing tile.
@@ -166,7 +167,7 @@ public:
     // Bakes the layers from..to (either order) of the list into this layer, colours and
     // cell values, so that it drawn normally over what lies below looks as the run did.
     // 0 also when there is nothing to merge; 1 when the groups around the run do not
-    // fit; 5 when working storage or a grain image's pixels cannot be had.
+    // fit; kOutOfMemory when working storage or a grain image's pixels cannot be had.
     [[nodiscard]] zResult MergeLayers(zCArray<CLayerBase*>& layers, int32_t from, int32_t to, zCProgress* progress);
 
     CPaintCellMap cells;

@@ -105,21 +105,22 @@ public:
     virtual int32_t GetWidth() const { return static_cast<int32_t>(rowBuffer.count); }
     virtual int32_t GetHeight() const { return height; }
     virtual zCPoint GetSize() const { return zCPoint(0, 0); }
-    // Stores the height, then resizes the row buffer to width zeroed entries; 5 when
-    // that fails (the height stays stored), 6 for a negative width.
+    // Stores the height, then resizes the row buffer to width zeroed entries;
+    // kOutOfMemory when that fails (the height stays stored), kBadParameter for a
+    // negative width.
     [[nodiscard]] virtual zResult SetSize(int32_t width, int32_t newHeight);
     // Markers have no preview.
     [[nodiscard]] virtual zResult SetPreviewSize(int32_t width, int32_t newHeight);
-    // 6 when the kinds differ (nothing changed); else SetSize to the other's size (its
-    // failure returned), then opacity, visible, blend and height-combine modes.
+    // kBadParameter when the kinds differ (nothing changed); else SetSize to the other's
+    // size (its failure returned), then opacity, visible, blend and height-combine modes.
     [[nodiscard]] virtual zResult CopyFrom(CLayerBase* other);
     // The header chunk (name, modes, visibility, opacity, kind); flag and progress are
-    // not used. A name beyond 250 characters is cut first. 16 when the bytes written
-    // differ from the size announced.
+    // not used. A name beyond 250 characters is cut first. kStreamError when the bytes
+    // written differ from the size announced.
     [[nodiscard]] virtual zResult Write(zCStream* stream, int32_t flag, zCProgress* progress);
     // Reads chunks until byteCount bytes (headers included) are consumed or the stream
-    // ends; the header and data chunks are opened and their nested chunks read. The
-    // blend mode starts at 0. 17 for a chunk whose size is 0 or below or beyond the
+    // ends; the header and data chunks are opened and their nested chunks read. The blend
+    // mode starts at 0. kInvalidFile for a chunk whose size is 0 or below or beyond the
     // stream, or whose content does not fit this layer; read errors are returned.
     [[nodiscard]] virtual zResult ReadChunks(zCStream* stream, int64_t byteCount, zCProgress* progress);
     // The header chunk in its fixed-size form, whose length does not depend on the name.

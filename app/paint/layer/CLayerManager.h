@@ -120,7 +120,8 @@ public:
 
     // ---- the list ----
     // A new layer of the kind (0 paint, 1/2 group start, 3 group end) of the canvas size
-    // at index (at or above the count appends). 5 when it cannot be made or inserted.
+    // at index (at or above the count appends). kOutOfMemory when it cannot be made or
+    // inserted.
     [[nodiscard]] zResult InsertLayer(int32_t index, int32_t kind);
     // InsertLayer at the clamped index (0..count), then naming and, for a paint layer,
     // the paper of the paint layer below; the undo step when asked, selection when asked.
@@ -130,8 +131,8 @@ public:
     void RemoveLayerAt(int32_t index);
     // Deletes the group whose start marker is at the clamped index; no undo, no refresh.
     void RemoveGroupAt(int32_t index);
-    // The user's delete: 6 when it would leave no paint layer (or for an end marker),
-    // else the undo step, the removal and a refresh; 0.
+    // The user's delete: kBadParameter when it would leave no paint layer (or for an end
+    // marker), else the undo step, the removal and a refresh; 0.
     [[nodiscard]] zResult DeleteLayer(int32_t index);
     // Makes the layer at the clamped index current and tells the root widget.
     void SelectLayer(int32_t index);
@@ -175,7 +176,7 @@ public:
     int32_t IsKnownImage(const CImage8* image) const;
 
     // ---- content operations (each a result code) ----
-    // Empties a paint layer with an undo step and a refresh; 6 for a marker.
+    // Empties a paint layer with an undo step and a refresh; kBadParameter for a marker.
     [[nodiscard]] zResult ClearLayer(int32_t index);
     // Dries (wets the painted cells of) the paint layer at the clamped index, or of
     // every paint layer for -1; a marker gives 0. No refresh.
@@ -183,10 +184,11 @@ public:
     [[nodiscard]] zResult WetLayers(int32_t index);
     // The current paint layer's cells become the image placed by mode (0 stretch, 1 fit,
     // 2 fill, 3 centred 1:1, 4 tiled from the centre), primed for painting when asked.
-    // 6 for a marker, 5 for an image without pixels; no image or an unsized layer: 0.
+    // kBadParameter for a marker, kOutOfMemory for an image without pixels; no image or
+    // an unsized layer: 0.
     [[nodiscard]] zResult PlaceImage(CImage* image, int32_t mode, int32_t prime);
-    // A new paint layer of the image's size above the current one, holding the image
-    // 1:1; an image not held elsewhere is deleted. 6 without an image or pixels.
+    // A new paint layer of the image's size above the current one, holding the image 1:1;
+    // an image not held elsewhere is deleted. kBadParameter without an image or pixels.
     [[nodiscard]] zResult AddLayerFromImage(CImage* image);
     // Paints the image over the current paint layer as wet paint, placed by mode with
     // the scale setting (0..1) and offset of modes 3 and 4.

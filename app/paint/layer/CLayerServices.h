@@ -43,8 +43,8 @@ public:
     virtual int32_t GetTransformTarget() = 0;
     // 1 when the target layer was made for this transform (an imported image).
     virtual int32_t GetTransformTargetFlag() = 0;
-    // Records the target and flag, then draws the layers with the target transformed
-    // into rect of the display (clipped to it); 5 when the display has no pixels.
+    // Records the target and flag, then draws the layers with the target transformed into
+    // rect of the display (clipped to it); kOutOfMemory when the display has no pixels.
     [[nodiscard]] virtual zResult RenderLayers(CImage* display, CCanvas* canvas, zCRect& rect, int32_t layerIndex,
                                  int32_t targetFlag) = 0;
 };

@@ -10,8 +10,8 @@
 
 class CImage8;
 
-// One more reference to the image; 5 when the count cannot be recorded (nothing
-// changed). A null image: 0.
+// One more reference to the image; kOutOfMemory when the count cannot be recorded
+// (nothing changed). A null image: 0.
 [[nodiscard]] zResult RetainGrainImage(CImage8* image);
 // One reference fewer; at the last one the image is deleted while its held flag is 0.
 // A null image, or one never retained, is left alone.

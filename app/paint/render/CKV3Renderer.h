@@ -60,8 +60,8 @@ public:
     // checkerboard; any other value outside the layers: every layer without it; a layer
     // index: that layer alone (copied), the layers below it adding relief, sheen and
     // group routing when withLayersBelow is set. outCell, with lighting off, gets the
-    // colour and sheen at each drawn row's first span column. 5 when a needed image,
-    // the scratch layer or a grain image has no pixels.
+    // colour and sheen at each drawn row's first span column. kOutOfMemory when a needed
+    // image, the scratch layer or a grain image has no pixels.
     [[nodiscard]] zResult Render(CImage* display, CCanvas* canvas, int32_t full, int32_t layerIndex, CPaintCell* outCell,
                    int32_t withLayersBelow) override;
     // Lit, a dirty render shades the ring of cells around the dirty area anew: their
@@ -84,10 +84,10 @@ public:
     int32_t GetTransformTarget() override { return transformTarget; }
     int32_t GetTransformTargetFlag() override { return transformTargetFlag; }
     // Records the target (layer index: -1 every paint layer, a group's start index all
-    // its members, a paint layer's index that layer; targetFlag 1 pivots on the
-    // target's map centre, 0 on the display's) and redraws rect of the display flat
-    // (no relief, light, stencil or glow) with the target drawn through the transform.
-    // rect is clipped to the display in place; 0 for an empty one, 5 when the display
+    // its members, a paint layer's index that layer; targetFlag 1 pivots on the target's
+    // map centre, 0 on the display's) and redraws rect of the display flat (no relief,
+    // light, stencil or glow) with the target drawn through the transform. rect is
+    // clipped to the display in place; 0 for an empty one, kOutOfMemory when the display
     // has no pixels. Pixels outside rect are left alone.
     [[nodiscard]] zResult RenderLayers(CImage* display, CCanvas* canvas, zCRect& rect, int32_t layerIndex,
                          int32_t targetFlag) override;

@@ -31,7 +31,7 @@ void FillPaintCells(CPaintCellNav& nav, const CPaintCell* cell);
 // The overlap of image and navigator from their top-left corners.
 [[nodiscard]] zResult CopyImageIntoCells(CPaintCellNav& nav, CImNav& image);
 // Repeats the image over the navigator, placed by anchor 0 top-left, 1 right,
-// 2 bottom, 3 bottom-right, 4 centre (6 for any other anchor).
+// 2 bottom, 3 bottom-right, 4 centre (kBadParameter for any other anchor).
 [[nodiscard]] zResult TileImageIntoCells(CPaintCellNav& nav, CImNav& image, int32_t anchor);
 // Bilinear below twice the navigator's size in both directions, else box averages.
 [[nodiscard]] zResult ScaleImageIntoCells(CPaintCellNav& nav, CImNav& image);

@@ -137,7 +137,7 @@ public:
     [[nodiscard]] virtual zResult StampDab(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
     // Hands every covered cell to ApplyToCell: mode -1 the quadrilateral A0 A1 B1 B0,
     // 5 the triangle pivot A1 B1 and 6 the triangle pivot A0 B0 (crossed cross lines).
-    // 5 without cells or grain.
+    // kOutOfMemory without cells or grain.
     [[nodiscard]] virtual zResult RasteriseSegment(CPaintTarget* target, int32_t mode, zCFPoint& pivot);
 
     // --- Stroke machinery ---

@@ -36,7 +36,8 @@ public:
     ~CDebugInfoWidget() override = default;
 
     // Creates the other controls for the panel's current size, fills the list for the
-    // widget and shows it. 5 when a control cannot be made; what was built stays.
+    // widget and shows it. kOutOfMemory when a control cannot be made; what was built
+    // stays.
     [[nodiscard]] zResult BuildControls(CWidget* widget);
     // A label and a value field with the id; the value is framed by a cut-out.
     [[nodiscard]] zResult AddField(uint32_t id, const char* label, int32_t labelX, int32_t valueX, int32_t y, int32_t valueRight);

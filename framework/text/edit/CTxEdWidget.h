@@ -8,7 +8,7 @@
 // caret in view.
 //
 // Refused input is no error: a refused key is swallowed (0), a refused SetText
-// answers 2 and a refused paste does nothing (0).
+// answers kHandledResult and a refused paste does nothing (0).
 
 #include <cstdint>
 
@@ -56,8 +56,9 @@ public:
     [[nodiscard]] zResult DrawTree(const zCRect& clip, CImage* target, int32_t parentOpacity) override;
     [[nodiscard]] zResult ReadData(zCStream* stream) override;
 
-    // Replaces the whole text, which ends wholly selected; 2 when refused (the numeric
-    // rule, or longer than the maximum). Integer fields round a decimal text.
+    // Replaces the whole text, which ends wholly selected; kHandledResult when refused
+    // (the numeric rule, or longer than the maximum). Integer fields round a decimal
+    // text.
     [[nodiscard]] zResult SetText(const zCString& text, int32_t layout, int32_t redraw) override;
     // Ignored: an edit field keeps no list.
     [[nodiscard]] zResult SetTextList(CTextList*) override { return kSuccess; }
@@ -72,7 +73,8 @@ public:
     [[nodiscard]] virtual zResult Cut();
     [[nodiscard]] virtual zResult Copy();
     [[nodiscard]] virtual zResult Paste();
-    // 2 for an index past the caret places; the anchor follows unless extend is set.
+    // kHandledResult for an index past the caret places; the anchor follows unless extend
+    // is set.
     [[nodiscard]] virtual zResult SetCaret(int32_t index, int32_t extend, int32_t redraw);
     // Stored only; the present text is not checked.
     virtual void SetNumeric(int32_t flag, int32_t reals) {
@@ -87,7 +89,7 @@ public:
     [[nodiscard]] virtual zResult DeleteChar(int32_t backwards);
     [[nodiscard]] virtual zResult RebuildCharPositions();
     // Inverts the selection, or the caret while its phase is 0, inside the area (parent
-    // coordinates); 5 when the target's pixels cannot be reached.
+    // coordinates); kOutOfMemory when the target's pixels cannot be reached.
     [[nodiscard]] virtual zResult DrawCaret(const zCRect& area, CImage* target, int32_t opacity);
     // Marks the caret (and the selection) dirty; restart restarts the blink and presents.
     [[nodiscard]] virtual zResult RefreshCaret(int32_t restart);

@@ -34,7 +34,7 @@ public:
     zCFont(const zCFont&) = delete;
     zCFont& operator=(const zCFont&) = delete;
 
-    // The process-wide engine: 0, or 24 when it cannot start.
+    // The process-wide engine: 0, or kCreateObjectError when it cannot start.
     [[nodiscard]] static zResult InitFreeType();
     static void DoneFreeType();
     static int32_t HasFreeType();
@@ -66,7 +66,8 @@ public:
 
     // The family when installed, else "Helvetica" when available, else empty.
     static zCString GetSystemFontName(const zCString& family);
-    // The path of an installed family's file (at most 255 bytes and a zero); 24 when absent.
+    // The path of an installed family's file (at most 255 bytes and a zero);
+    // kCreateObjectError when absent.
     [[nodiscard]] static zResult GetSystemFontPath(const char* family, char path[256]);
 
     host::FontFace** face = nullptr;

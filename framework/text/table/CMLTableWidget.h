@@ -26,7 +26,7 @@ public:
 
     uint32_t GetClassTag() override { return kMLTableWidgetClassTag; }
 
-    // 6 for a row outside the table or a height below 1.
+    // kBadParameter for a row outside the table or a height below 1.
     [[nodiscard]] virtual zResult SetRowTextHeight(int32_t row, int32_t height, int32_t redraw);
     [[nodiscard]] virtual zResult SetRowHeightOf(int32_t row, int32_t height);
     // 0 for a row outside the table.
@@ -72,7 +72,8 @@ protected:
     int32_t BandHeight(int32_t row) override { return GetRowHeightOf(row); }
     CTableRow* NewRow() override { return new CMLTableRow; }
     CMLTableRow* MLRow(int32_t row) { return HasRow(row) ? static_cast<CMLTableRow*>(rows.data[row]) : nullptr; }
-    // A new row at the index, initialised and measured; 5 when memory runs out.
+    // A new row at the index, initialised and measured; kOutOfMemory when memory runs
+    // out.
     [[nodiscard]] zResult AddRowAt(int32_t index);
     // Moves the cell image below a row's old bottom edge by the change of its height.
     [[nodiscard]] zResult MoveBelow(int32_t oldBottom, int32_t change);

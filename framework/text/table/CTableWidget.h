@@ -9,7 +9,7 @@
 // scroll bar from them and the thumb helpers.
 //
 // Indices are checked: an operation given a row or column outside the table changes
-// nothing and answers 6 (a getter null or 0), except SetRowTextColour and
+// nothing and answers kBadParameter (a getter null or 0), except SetRowTextColour and
 // GetRowTextColour, which answer 1, and RedrawCell, which only presents.
 
 #include <cstdint>
@@ -108,7 +108,7 @@ public:
     [[nodiscard]] virtual zResult GetRowTextColour(int32_t row, CPixel& out);
 
     // ---- rows ----
-    // 6 for a height below 1: row lookups divide by it.
+    // kBadParameter for a height below 1: row lookups divide by it.
     [[nodiscard]] virtual zResult SetRowHeight(int32_t height, int32_t redraw);
     virtual int32_t GetRowHeight() { return rowHeight; }
     virtual int32_t GetRowCount() { return rows.size; }
@@ -133,11 +133,12 @@ public:
     virtual int32_t FindRowById(uint32_t id);
 
     // ---- cells ----
-    // 6 on an image column; 5 when the copy cannot be had (the cell is then empty).
+    // kBadParameter on an image column; kOutOfMemory when the copy cannot be had (the
+    // cell is then empty).
     [[nodiscard]] virtual zResult SetCellText(int32_t row, int32_t column, const zCString& text, int32_t redraw);
     // The stored text (owned by the table), null for an empty cell or image column.
     virtual const char16_t* GetCellText(int32_t row, int32_t column);
-    // 6 on a text column; the table owns the image unless it is held.
+    // kBadParameter on a text column; the table owns the image unless it is held.
     [[nodiscard]] virtual zResult SetCellImage(int32_t row, int32_t column, CImage* image, int32_t redraw);
     virtual CImage* GetCellImage(int32_t row, int32_t column);
     virtual CTableRow* GetRow(int32_t row);

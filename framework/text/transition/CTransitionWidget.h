@@ -33,7 +33,7 @@ public:
 
     // Captures the widget, shown and with its effects, into the start (end 0) or end
     // (end 1) picture placed where it lies relative to this widget. A null widget only
-    // deletes that picture. 5 when the picture cannot be made.
+    // deletes that picture. kOutOfMemory when the picture cannot be made.
     [[nodiscard]] zResult SetEndImage(CWidget* source, int32_t end);
     // Sizes the image to the widget, renders the frame of t when a picture and a
     // function exist, presents with redraw and stores t. An error leaves the phase.

@@ -3,7 +3,7 @@
 // its one and only child, centred, sized to its text and visible. The text operations
 // are offered again here and forwarded to the text widget; this widget then lays itself
 // out or presents as the caller asks. No other child can be added, and the text child
-// can be neither deleted nor detached (6).
+// can be neither deleted nor detached (kBadParameter).
 //
 // Setters written (..., layout, redraw): the text widget's setter with fit = layout and
 // no redraw, then UpdateLayout(redraw) when layout is set, else Present when redraw is.
@@ -33,7 +33,7 @@ public:
     uint32_t GetClassTag() override { return kTxImWidgetClassTag; }
     // Adds nothing: the text is the only child.
     [[nodiscard]] zResult AddChild(CWidget*, int32_t) override { return kSuccess; }
-    // 6 for the text child; others as CWidget (there are none).
+    // kBadParameter for the text child; others as CWidget (there are none).
     [[nodiscard]] zResult DeleteChildAt(int32_t index, int32_t redraw) override;
     [[nodiscard]] zResult DetachChildAt(int32_t index, int32_t redraw) override;
     void DestroyChildren() override;

@@ -45,8 +45,8 @@ public:
     virtual CText* GetTextObject() { return text; }
     // A copy of the text; empty without a text object.
     virtual zCString GetText();
-    // Takes a copy (empty for null); 5 when it cannot be held. Makes a 4 x 4 mask when
-    // the widget has none yet.
+    // Takes a copy (empty for null); kOutOfMemory when it cannot be held. Makes a 4 x 4
+    // mask when the widget has none yet.
     [[nodiscard]] virtual zResult SetText(const char16_t* text, int32_t fit, int32_t redraw);
     [[nodiscard]] virtual zResult SetText(const zCString& text, int32_t fit, int32_t redraw);
     // Takes the object over (it is deleted with the widget unless shared).
@@ -56,11 +56,12 @@ public:
     virtual int32_t GetAutoSize() { return autoSize; }
     // A caller that changes the renderer directly calls RenderText afterwards.
     virtual CTextRenderer* GetRenderer() { return &renderer; }
-    // 6 for null; nothing is rendered.
+    // kBadParameter for null; nothing is rendered.
     [[nodiscard]] virtual zResult SetTextList(CTextList* list);
-    // 6 without a list or outside it.
+    // kBadParameter without a list or outside it.
     [[nodiscard]] virtual zResult SelectText(int32_t index, int32_t fit, int32_t redraw);
-    // The next entry, wrapping to 0; 6 without a list or with fewer than 2 entries.
+    // The next entry, wrapping to 0; kBadParameter without a list or with fewer than 2
+    // entries.
     [[nodiscard]] virtual zResult NextText(int32_t fit, int32_t redraw);
     // The list's current index, -1 without a list.
     virtual int32_t GetTextIndex();

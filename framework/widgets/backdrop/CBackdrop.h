@@ -46,9 +46,9 @@ public:
     static CBackdrop* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 
     uint32_t GetClassTag() override;
-    // Creates or resizes the off-screen image (the first size also shows the
-    // backdrop), forgets the dirty region, then lays the tree out again. 5 when the
-    // first image cannot be made.
+    // Creates or resizes the off-screen image (the first size also shows the backdrop),
+    // forgets the dirty region, then lays the tree out again. kOutOfMemory when the first
+    // image cannot be made.
     [[nodiscard]] zResult SetSize(int32_t width, int32_t height, int32_t redraw) override;
     [[nodiscard]] zResult SetSize(const zCPoint& size, int32_t redraw) override;
     // Adds the rectangle, clipped to the bounds, to the dirty region; with redraw,
@@ -65,8 +65,9 @@ public:
     void SetFocusPath(CWidget* child, CWidget* target, int32_t announce) override;
 
     // Capture stack: the top (last) widget takes the events alone. Pushing clears (or,
-    // modal, sets) the widget's modal mark, even when the stack cannot grow (5). The
-    // stack does not notice a widget's deletion: a captured widget pops itself first.
+    // modal, sets) the widget's modal mark, even when the stack cannot grow
+    // (kOutOfMemory). The stack does not notice a widget's deletion: a captured widget
+    // pops itself first.
     [[nodiscard]] virtual zResult PushCapture(CWidget* widget);
     [[nodiscard]] virtual zResult PushCaptureModal(CWidget* widget);
     // Removes the top entry, if any; the widget is not told.
@@ -99,13 +100,13 @@ public:
     void RectToGlobal(zCRect& r) override;
 
     // ---- software cursor: a widget drawn over the tree that follows the mouse ----
-    // Marks the widget shared and lists it with its hot spot; the list owns it. 5 when
-    // the list cannot grow (the mark is set anyway).
+    // Marks the widget shared and lists it with its hot spot; the list owns it.
+    // kOutOfMemory when the list cannot grow (the mark is set anyway).
     [[nodiscard]] virtual zResult AddCursor(CWidget* widget, const zCPoint& hotSpot);
     // Replaces the current cursor (left visible; deleted unless shared); null goes back
     // to the system cursor.
     virtual void SetCursorWidget(CWidget* widget, const zCPoint& hotSpot);
-    // 6 for an index outside the list, or no entry with that id (exact name).
+    // kBadParameter for an index outside the list, or no entry with that id (exact name).
     [[nodiscard]] virtual zResult SelectCursor(int32_t index);
     [[nodiscard]] virtual zResult SelectCursorById(uint32_t id);
     [[nodiscard]] virtual zResult SelectCursorByName(const zCString& name);
@@ -151,7 +152,8 @@ public:
     // Render passes ended.
     virtual uint32_t GetPresentCount() { return presentCount; }
     virtual void SpareHook() {}
-    // Queues a move of window pixels for the next Present; 5 when the queue cannot grow.
+    // Queues a move of window pixels for the next Present; kOutOfMemory when the queue
+    // cannot grow.
     [[nodiscard]] virtual zResult QueueWindowCopy(const zCRect& source, const zCPoint& offset);
     virtual void OnWindowClosing() {}
 

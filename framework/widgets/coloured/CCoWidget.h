@@ -51,7 +51,7 @@ public:
 };
 
 // Fills the area of the alpha target from (0, 0) to the smaller of each size with the
-// value; 5 when no pixel is reachable, 0 for an empty area.
+// value; kOutOfMemory when no pixel is reachable, 0 for an empty area.
 [[nodiscard]] zResult FillAlphaMask(CImage8* target, int32_t width, int32_t height, uint8_t value);
 // 1 for a target alpha masks may be written into: present, valid and not coded.
 bool IsUsableMaskTarget(CImage8* target);

@@ -45,7 +45,7 @@ public:
     // additive off, lets the shapes of widgets other than the owner carve the mask.
     [[nodiscard]] virtual zResult GatherShapesFront(CWidget* widget, const zCRect& r, CImage8* mask, int32_t opacity);
     // Draws, through the mask, the shadows that list the stop widget as mask ancestor,
-    // walking the tree until the stop widget (answer 2 when reached).
+    // walking the tree until the stop widget (answer kHandledResult when reached).
     [[nodiscard]] virtual zResult DrawMaskedShadows(CWidget* widget, const zCRect& r, CImage* target, CImage8* mask,
                                       int32_t opacity, CWidget* stop);
 

@@ -31,8 +31,8 @@ public:
     uint32_t GetClassTag() override { return kImWidgetClassTag; }
 
     [[nodiscard]] virtual zResult SizeToImage(int32_t redraw);
-    // 6 for a null or invalid image; else the image replaces the current one (copied at
-    // the widget's size when scale-to-widget is set).
+    // kBadParameter for a null or invalid image; else the image replaces the current one
+    // (copied at the widget's size when scale-to-widget is set).
     [[nodiscard]] virtual zResult SetImage(CImage* image, int32_t sizeToImage, int32_t redraw);
     [[nodiscard]] virtual zResult SetImageList(zCImageList* list);
     [[nodiscard]] virtual zResult SetImageIndex(int32_t index, int32_t sizeToImage, int32_t redraw);
@@ -72,7 +72,7 @@ public:
 
 protected:
     // Gives the widget an own image of its size (made, or resized with its content
-    // lost); `changed` tells whether it was. 5 when the pixels cannot be had.
+    // lost); `changed` tells whether it was. kOutOfMemory when the pixels cannot be had.
     [[nodiscard]] zResult FitOwnImage(bool* changed);
 
 private:

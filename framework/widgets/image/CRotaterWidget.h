@@ -21,7 +21,7 @@ public:
     uint32_t GetClassTag() override { return kRotaterWidgetClassTag; }
 
     // Takes the image as the source (the previous one is released unless it is the same
-    // or held), decoding it when coded, and builds its pyramid; 6 for null.
+    // or held), decoding it when coded, and builds its pyramid; kBadParameter for null.
     [[nodiscard]] zResult SetSourceImage(CImage* image, int32_t redraw);
     // After the source's pixels changed.
     [[nodiscard]] zResult RebuildPyramid(int32_t redraw);

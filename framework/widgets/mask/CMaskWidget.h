@@ -30,8 +30,8 @@ public:
     uint32_t GetClassTag() override { return kMaskWidgetClassTag; }
 
     [[nodiscard]] virtual zResult SizeToImage(int32_t redraw);
-    // 6 for a null or invalid mask; else it replaces the current one (copied at the
-    // widget's size when scale-to-widget is set).
+    // kBadParameter for a null or invalid mask; else it replaces the current one (copied
+    // at the widget's size when scale-to-widget is set).
     [[nodiscard]] virtual zResult SetImage(CImage8* mask, int32_t sizeToImage, int32_t redraw);
     [[nodiscard]] virtual zResult SetImageList(zCImageList8* list);
     [[nodiscard]] virtual zResult SetImageIndex(int32_t index, int32_t sizeToImage, int32_t redraw);

@@ -26,8 +26,8 @@ public:
     // When set (the default) a size change drops every frame rectangle; when clear
     // they keep their positions.
     virtual void SetClearOnResize(int32_t flag) { clearOnResize = flag; }
-    // Rectangles in the widget's own coordinates move between the two regions; 5 when
-    // a region runs out of memory.
+    // Rectangles in the widget's own coordinates move between the two regions;
+    // kOutOfMemory when a region runs out of memory.
     [[nodiscard]] virtual zResult AddFrameRect(const zCRect& r, int32_t redraw);
     [[nodiscard]] virtual zResult RemoveFrameRect(const zCRect& r, int32_t redraw);
     // The whole widget becomes interior.

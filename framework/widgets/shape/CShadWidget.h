@@ -35,8 +35,8 @@ public:
     virtual float GetRadius() { return radius; }
     // Below 0 the fade spans the whole width or height; else sigma is this many pixels.
     [[nodiscard]] virtual zResult SetRadius(float value, int32_t redraw);
-    // Both profiles for the current size; 0 and still stale below 1 × 1, 5 when a
-    // profile cannot be had.
+    // Both profiles for the current size; 0 and still stale below 1 × 1, kOutOfMemory
+    // when a profile cannot be had.
     [[nodiscard]] virtual zResult RebuildFalloff();
 
     [[nodiscard]] zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;

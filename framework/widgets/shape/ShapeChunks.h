@@ -1,6 +1,6 @@
 #pragma once
 // Reading the shape widgets' chunks: a payload that cannot be read is reported with the
-// chunk's message (23) and the stream's result is returned.
+// chunk's message (kResourceReadError) and the stream's result is returned.
 
 #include <cstddef>
 #include <cstdint>

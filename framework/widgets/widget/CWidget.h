@@ -131,8 +131,8 @@ public:
     // ---- loading from the resource file ----
     // Finds the record of the widget's class tag with the id (or name) and reads it. A
     // null file, or the system resource file, reads the system file with the
-    // application's directory (6 without an application); 22 when no record matches;
-    // else ReadData's result.
+    // application's directory (kBadParameter without an application); kResourceNotFound
+    // when no record matches; else ReadData's result.
     [[nodiscard]] virtual zResult LoadFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     [[nodiscard]] virtual zResult LoadFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
     // Reads the data block at the stream's position and builds the children. Each
@@ -141,7 +141,7 @@ public:
     // The chunks of CWidget itself; anything else ends the read with 6.
     [[nodiscard]] static zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
     // Builds each hierarchy entry from its record of the file, in order, and adds it;
-    // 23 after the first that cannot be built (those built so far stay).
+    // kResourceReadError after the first that cannot be built (those built so far stay).
     [[nodiscard]] virtual zResult CreateChildren(CWidgetDataHolder* holder, zCStream* file);
     // A new CWidget loaded from its record; null when loading fails.
     static CWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
@@ -272,9 +272,9 @@ public:
     [[nodiscard]] virtual zResult UpdateLayout(int32_t redraw);
 
     // ---- tree ----
-    // Inserts the child at the top (index 0) and lays it out; 5 when the array cannot
-    // grow (nothing changed). A child whose layout fails is taken out again and its
-    // code returned.
+    // Inserts the child at the top (index 0) and lays it out; kOutOfMemory when the array
+    // cannot grow (nothing changed). A child whose layout fails is taken out again and
+    // its code returned.
     [[nodiscard]] virtual zResult AddChild(CWidget* child, int32_t redraw);
     // Depth first, this widget before its children; null when none. Widgets without a
     // name never match a name.
@@ -293,9 +293,9 @@ public:
     virtual int32_t GetChildCount() { return children.size; }
     // Null for an index outside the array.
     virtual CWidget* GetChildAt(int32_t index);
-    // Deleting and detaching answer 6 for an index outside the array. Each clears the
-    // removed subtree from the root's capture, focus, cursor and rollover records and
-    // from this widget's focus path, then invalidates the child's outer area.
+    // Deleting and detaching answer kBadParameter for an index outside the array. Each
+    // clears the removed subtree from the root's capture, focus, cursor and rollover
+    // records and from this widget's focus path, then invalidates the child's outer area.
     [[nodiscard]] virtual zResult DeleteChild(CWidget* child, int32_t redraw);
     [[nodiscard]] virtual zResult DeleteChildAt(int32_t index, int32_t redraw);
     [[nodiscard]] virtual zResult DeleteChildByName(const zCString& name, int32_t redraw);
@@ -353,8 +353,8 @@ public:
     [[nodiscard]] virtual zResult CollectOccluders(CRegion& region, const zCPoint& offset);
 
     // ---- effects (places 0..3 of the under, over and front lists) ----
-    // Replaces (deleting) the effect in the place and applies the new one; 6 for a
-    // place outside 0..3 (the effect is then not taken).
+    // Replaces (deleting) the effect in the place and applies the new one; kBadParameter
+    // for a place outside 0..3 (the effect is then not taken).
     [[nodiscard]] virtual zResult SetUnderEffect(CWidgetEffectBase* effect, int32_t place, int32_t redraw);
     [[nodiscard]] virtual zResult SetOverEffect(CWidgetEffectBase* effect, int32_t place, int32_t redraw);
     [[nodiscard]] virtual zResult SetFrontEffect(CWidgetEffectBase* effect, int32_t place, int32_t redraw);

@@ -22,7 +22,7 @@ constexpr uint32_t WidgetTag(const char (&code)[5]) {
 // A flag counts as set only when it is exactly 1.
 [[nodiscard]] zResult ReadChunkFlag(zCMemFile* stream, int32_t* flag);
 // A zero-ended UTF-16 text whose last unit before the zero is dropped; the scan stops
-// at the block's end (16).
+// at the block's end (kStreamError).
 [[nodiscard]] zResult ReadChunkText(zCMemFile* stream, zCString* text);
 
 // A value from outside made a 32-bit integer: truncated toward zero, clamped to the
