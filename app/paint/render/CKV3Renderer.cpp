@@ -482,7 +482,10 @@ zResult GrowSpans(const CCanvas* canvas, int32_t first, int32_t last, int32_t DW
 
 zResult SetUpRenderer(CKV3Renderer*& renderer) {
     CKV3Renderer* previous = renderer;
-    renderer = new CKV3Renderer;
+    auto* made = new CKV3Renderer;
+    // Without memory for a new one the renderer in place stays.
+    if (!made) return kOutOfMemory;
+    renderer = made;
     const zResult result = renderer->SetDefaultLighting();
     gCanvasRenderer.Install(renderer);
     gLayerTransformPreview.Install(renderer);

@@ -38,7 +38,7 @@ zResult CTransitionWidget::SetEndImage(CWidget* source, int32_t end) {
 
     const zCRect r = source->outerBounds;
     auto* made = new CImage(r.right - r.left, r.bottom - r.top);
-    if (!made->valid) {
+    if (!made || !made->valid) {
         delete made;
         source->SetParent(oldParent);
         return kOutOfMemory;
@@ -72,7 +72,7 @@ zResult CTransitionWidget::SetPhase(float t, int32_t redraw) {
     const int32_t height = GetHeight();
     if (!image) {
         auto* made = new CImage(width, height);
-        if (!made->valid) {
+        if (!made || !made->valid) {
             delete made;
             return kOutOfMemory;
         }

@@ -32,7 +32,7 @@ zCString CTxWidget::GetText() { return text ? text->text : zCString(); }
 
 zResult CTxWidget::SetText(const zCString& value, int32_t fit, int32_t redraw) {
     auto* made = new CText;
-    if (made->text.Assign(value) != kSuccess) {
+    if (!made || made->text.Assign(value) != kSuccess) {
         delete made;
         return kOutOfMemory;
     }
@@ -40,7 +40,7 @@ zResult CTxWidget::SetText(const zCString& value, int32_t fit, int32_t redraw) {
     text = made;
     if (!mask) {
         mask = new CImage8(4, 4);
-        if (!mask->valid) return kOutOfMemory;
+        if (!mask || !mask->valid) return kOutOfMemory;
     }
     if (loading) return kSuccess;
     return RenderText(fit, redraw);

@@ -53,11 +53,11 @@ public:
     [[nodiscard]] zResult SetSize(const zCPoint& size, int32_t redraw) override;
     // Adds the rectangle, clipped to the bounds, to the dirty region; with redraw,
     // presents in any case and answers 0.
-    [[nodiscard]] zResult InvalidateRect(const zCRect& r, int32_t redraw) override;
+    zResult InvalidateRect(const zCRect& r, int32_t redraw) override;
     // Renders the dirty region into the off-screen image and shows it on the window's
     // surface; nothing while suspended or not enabled. Always 0; a render failure is
     // reported and the pass dropped.
-    [[nodiscard]] zResult Present() override;
+    zResult Present() override;
     int32_t HitTest(zCPoint* point) override;
     // The backdrop covers all of its area.
     [[nodiscard]] zResult RenderAlphaMask(CImage8* target) override;

@@ -120,7 +120,8 @@ template <class Image, class List, class W, class Holder>
             if (loaded != widget->GetImage()) ReleaseHeld(loaded);
             return result;
         }
-        if (holder.sizeToImage) widget->SizeToImage(0);
+        // A widget that cannot take the image's size keeps the size its data gave.
+        if (holder.sizeToImage) (void)widget->SizeToImage(0);
     } else if (holder.listName.Length() > 0) {
         List* loaded = List::CreateFromResByName(holder.listName, stream, nullptr);
         if (!loaded) {
@@ -136,7 +137,8 @@ template <class Image, class List, class W, class Holder>
             ReportError(kCreateObjectError, messages.listIndex);
             return result;
         }
-        if (holder.sizeToImage) widget->SizeToImage(0);
+        // As above, the data's size stays when the image's cannot be taken.
+        if (holder.sizeToImage) (void)widget->SizeToImage(0);
     }
     return kSuccess;
 }

@@ -332,14 +332,17 @@ public:
     [[nodiscard]] virtual zResult Prepare(const zCRect& area, CImage* target, int32_t opacity);
 
     // ---- invalidation ----
+    // Invalidating and presenting (here, NotifyAreaChanged and the contents forms below)
+    // answer a result that callers may drop: the change they follow is made either way,
+    // and a failure only leaves part of the screen stale until it is drawn again.
     // Marks a local rectangle dirty up the tree (clipped at each level).
-    [[nodiscard]] virtual zResult InvalidateRect(const zCRect& r, int32_t redraw);
-    [[nodiscard]] virtual zResult InvalidateParentRect(const zCRect& r, int32_t redraw);
-    [[nodiscard]] virtual zResult InvalidateRectInBounds(const zCRect& r, int32_t redraw);
-    [[nodiscard]] virtual zResult Invalidate(int32_t redraw);
-    [[nodiscard]] virtual zResult InvalidateBounds(int32_t redraw);
+    virtual zResult InvalidateRect(const zCRect& r, int32_t redraw);
+    virtual zResult InvalidateParentRect(const zCRect& r, int32_t redraw);
+    virtual zResult InvalidateRectInBounds(const zCRect& r, int32_t redraw);
+    virtual zResult Invalidate(int32_t redraw);
+    virtual zResult InvalidateBounds(int32_t redraw);
     // Draws and shows what is dirty; passed up to the root.
-    [[nodiscard]] virtual zResult Present();
+    virtual zResult Present();
     [[nodiscard]] virtual zResult ScrollMove(const zCRect& oldBounds, const zCRect& newBounds);
     [[nodiscard]] virtual zResult ScrollRegion(const CRegion& area, const zCPoint& offset);
     [[nodiscard]] virtual zResult ScrollPixels(const CRegion& area, const zCPoint& offset);
@@ -362,7 +365,7 @@ public:
     [[nodiscard]] virtual zResult ApplyAllEffects();
     // Tells the effects of the subtree that a widget's area changed (the rectangle in
     // this widget's parent's coordinates).
-    [[nodiscard]] virtual zResult NotifyAreaChanged(CWidget* changed, const zCRect& area);
+    virtual zResult NotifyAreaChanged(CWidget* changed, const zCRect& area);
     virtual void UpdateOuterBounds();
     virtual void DeleteAllEffects();
     virtual void DeleteUnderEffect(int32_t place);
@@ -411,10 +414,10 @@ public:
 
     [[nodiscard]] virtual zResult DrawEffectList(CWidgetEffectBase** list, const zCRect& clip, CImage* target, int32_t opacity);
     [[nodiscard]] virtual zResult PrepareEffectList(CWidgetEffectBase** list, const zCRect& clip, CImage* target, int32_t opacity);
-    [[nodiscard]] virtual zResult InvalidateContents(int32_t redraw);
+    virtual zResult InvalidateContents(int32_t redraw);
     // The invalidation of a widget that draws nothing itself: only what its children
     // and its opaque area occupy.
-    [[nodiscard]] virtual zResult InvalidateContainerRect(const zCRect& r, int32_t redraw);
+    virtual zResult InvalidateContainerRect(const zCRect& r, int32_t redraw);
     // Composes the area (the root's parent coordinates) of the root's tree into the
     // target, redrawing opaque widgets alone where they cover it.
     [[nodiscard]] virtual zResult RenderAreaInto(const zCRect& area, CWidget* root, CImage* target);
@@ -524,7 +527,7 @@ private:
     [[nodiscard]] zResult WalkTree(const zCRect& clip, CImage* target, int32_t parentOpacity, bool prepare);
     void StoreCallback(int32_t slot, WidgetCallback fn, uintptr_t userData, uint32_t bit);
     // The invalidation a change of visibility, opacity or order causes.
-    [[nodiscard]] zResult InvalidateOwnArea();
+    zResult InvalidateOwnArea();
     void InvalidateMovedChild(CWidget* child, int32_t redraw);
     // Takes the child at `from` out and puts it back at `to` (an index of the array
     // without it).

@@ -323,7 +323,7 @@ zResult CWidget::ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CW
             }
             case Field::Ignored:
                 // The value is only consumed, and even a failed read is not an error.
-                ReadChunkI32(stream, &value);
+                (void)ReadChunkI32(stream, &value);
                 return kSuccess;
         }
         return result == kSuccess ? kSuccess : Failed(rule.message, result);

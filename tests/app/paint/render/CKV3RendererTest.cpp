@@ -16,6 +16,7 @@
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/InstalledRenderer.h"
 #include "tests/support/RecordingTarget.h"
@@ -762,6 +763,24 @@ TEST(RendererSetUp, ANewLitRendererReplacesTheOldOneAndTheCanvasIsRefreshed) {
     CPixel want = 0;
     dynamic_cast<CLayer*>(canvas.layerManager.GetLayer(0))->CompositeRow(0, 1, &want, 1.0f, 1);
     EXPECT_EQ(CImNav(canvas.displayImage, nullptr).Row(1)[0], want);
+}
+
+TEST(RendererSetUp, WithoutMemoryForANewRendererTheOneInPlaceStays) {
+    FakeAppServices app;
+    RecordingTarget backbone;
+    zCServiceScope<zCCmdTarget> scope(gBackbone, &backbone);
+    InstalledRenderer installed;
+    ASSERT_EQ(installed.result, kSuccess);
+    CKV3Renderer* first = installed.renderer;
+    zResult result = kSuccess;
+    {
+        FailingAlloc failing(0);
+        result = SetUpRenderer(installed.renderer);
+    }
+    EXPECT_EQ(result, kOutOfMemory);
+    EXPECT_EQ(installed.renderer, first);
+    EXPECT_EQ(GetCanvasRenderer(), first);
+    EXPECT_EQ(GetLayerTransformPreview(), first);
 }
 
 TEST(RendererSetUp, ShadePixelLightsWithTheRenderersOwnLights) {

@@ -11,6 +11,7 @@
 #include "framework/widgets/coloured/CCoWidget.h"
 #include "framework/widgets/shell/WidgetKeys.h"
 #include "tests/framework/widgets/WidgetFixtures.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/FakeWidgetShell.h"
 
@@ -115,6 +116,19 @@ TEST(BackdropInspect, RefusesOrDoesNothingWhenItCannotWork) {
         }
         EXPECT_EQ(w.root.GetChildCount(), 1) << c.name;
     }
+}
+
+TEST(BackdropInspect, WithoutMemoryForTheFlashItRefuses) {
+    Window w;
+    int32_t result = kSuccess;
+    {
+        FailingAlloc failing(0);
+        result = w.root.InspectWidget();
+    }
+    EXPECT_EQ(result, kHandledResult);
+    ASSERT_EQ(w.alerts.shown.size(), 1u);
+    EXPECT_EQ(w.alerts.shown[0].text, "Couldn't add Flash widget");
+    EXPECT_EQ(w.root.GetChildCount(), 1);
 }
 
 TEST(BackdropInspect, WithoutAnApplicationItRefusesSilently) {

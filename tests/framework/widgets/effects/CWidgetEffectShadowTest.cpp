@@ -10,6 +10,7 @@
 #include "framework/widgets/coloured/CCoWidget.h"
 #include "framework/widgets/effects/CWidgetEffectShadow.h"
 #include "tests/framework/widgets/effects/EffectFixtures.h"
+#include "tests/support/FailingAlloc.h"
 
 namespace {
 
@@ -274,6 +275,31 @@ TEST(ShadowAncestors, ListingAnAncestorKeepsTheShapeMask) {
     ASSERT_EQ(shadow->RemoveMaskAncestor(3, 0), kSuccess);
     ASSERT_EQ(owner->ApplyEffect(shadow, 0), kSuccess);
     EXPECT_EQ(shadow->shapeMask, nullptr);
+}
+
+TEST(ShadowImage, WithoutMemoryTheMasksReportItAndKeepNothingHalfMade) {
+    // Every allocation from the n-th on fails, for each n until both builds complete.
+    bool completed = false;
+    for (int successes = 0; successes < 200 && !completed; ++successes) {
+        SCOPED_TRACE(successes);
+        auto owner = Owner(6, 4);
+        auto* shadow = new CWidgetEffectShadow;
+        ASSERT_EQ(owner->SetUnderEffect(shadow, 0, 0), kSuccess);
+        ASSERT_EQ(shadow->AddMaskAncestor(3, 0), kSuccess);
+        auto shape = Shape(6, 4, zCRect(0, 0, 6, 4));
+        zResult shaped = kSuccess;
+        zResult imaged = kSuccess;
+        {
+            FailingAlloc failing(successes);
+            shaped = owner->ApplyEffect(shadow, 0);
+            imaged = shadow->ApplyImage(shape.get());
+            completed = FailingAlloc::Calls() <= successes;
+        }
+        EXPECT_TRUE(shaped == kSuccess || shaped == kOutOfMemory) << shaped;
+        EXPECT_TRUE(imaged == kSuccess || imaged == kOutOfMemory) << imaged;
+        EXPECT_TRUE(imaged != kSuccess || shadow->shadowMask != nullptr);
+    }
+    EXPECT_TRUE(completed);
 }
 
 TEST(Glow, AddPixelSpillsTheExcessOfEachChannel) {

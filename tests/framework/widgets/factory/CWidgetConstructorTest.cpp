@@ -12,6 +12,7 @@
 #include "framework/widgets/widget/WidgetData.h"
 #include "tests/framework/widgets/WidgetRecords.h"
 #include "tests/support/BytesFile.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppServices.h"
 
 namespace {
@@ -123,6 +124,21 @@ TEST_F(WidgetConstructorTest, FailuresAreReportedOnce) {
     EXPECT_EQ(Messages(), std::vector<std::string>{"Widget Constructor widget create failed."});
     ASSERT_FALSE(alerts.shown.empty());
     EXPECT_EQ(alerts.shown[0].text.rfind("An error occurred on attempting to create an object.", 0), 0u);
+}
+
+TEST_F(WidgetConstructorTest, WithoutMemoryForTheWidgetNothingIsMade) {
+    Open(RecordBytes().Append(WidgetRecord("wdgt", 1, u"Plain", Chunks().Int("opac", 1))));
+    CWidget parent;
+    CWidget* byId = &parent;
+    CWidget* byName = &parent;
+    {
+        FailingAlloc failing(0);
+        byId = factory.CreateFromRes(1, WidgetTag("wdgt"), &parent, &file->file);
+        byName = factory.CreateFromResByName(zCString(u"Plain"), WidgetTag("wdgt"), &parent, &file->file);
+    }
+    EXPECT_EQ(byId, nullptr);
+    EXPECT_EQ(byName, nullptr);
+    EXPECT_EQ(parent.GetChildCount(), 0);
 }
 
 TEST_F(WidgetConstructorTest, AnEmptyHierarchyNameFailsTheParent) {

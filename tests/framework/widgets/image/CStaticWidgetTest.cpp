@@ -66,6 +66,18 @@ TEST(CStaticWidget, ShowsWhatWasBehindItOpaqueAndFrozen) {
     EXPECT_EQ(Shown(*window.still), behind) << "later changes behind it do not show";
 }
 
+TEST(CStaticWidget, ASnapshotWhoseDrawingFailsIsNotKept) {
+    Window window;
+    gDraw = DrawLog{};
+    gDraw.fails = 2;
+    gDraw.failure = kOutOfMemory;
+    EXPECT_EQ(window.still->RenderBehind(), kOutOfMemory);
+    EXPECT_EQ(window.still->captured, 0);
+    EXPECT_EQ(window.still->capturing, 0);
+    EXPECT_EQ(Shown(*window.still), "....\n....\n");
+    gDraw = DrawLog{};
+}
+
 TEST(CStaticWidget, WithoutAParentCapturesNothing) {
     CStaticWidget alone;
     ASSERT_EQ(alone.SetSize(4, 2, 0), kSuccess);
