@@ -126,19 +126,23 @@ TEST_F(WidgetConstructorTest, FailuresAreReportedOnce) {
     EXPECT_EQ(alerts.shown[0].text.rfind("An error occurred on attempting to create an object.", 0), 0u);
 }
 
-TEST_F(WidgetConstructorTest, WithoutMemoryForTheWidgetNothingIsMade) {
-    Open(RecordBytes().Append(WidgetRecord("wdgt", 1, u"Plain", Chunks().Int("opac", 1))));
-    CWidget parent;
-    CWidget* byId = &parent;
-    CWidget* byName = &parent;
-    {
-        FailingAlloc failing(0);
-        byId = factory.CreateFromRes(1, WidgetTag("wdgt"), &parent, &file->file);
-        byName = factory.CreateFromResByName(zCString(u"Plain"), WidgetTag("wdgt"), &parent, &file->file);
+TEST_F(WidgetConstructorTest, WithoutMemoryNothingOrAWholeWidgetIsMade) {
+    Open(RecordBytes().Append(WidgetRecord("cowg", 1, u"Coloured", Chunks().Int("opac", 1))));
+    // Every allocation from the n-th on fails, for each n until the widget is made.
+    bool completed = false;
+    for (int successes = 0; successes < 200 && !completed; ++successes) {
+        SCOPED_TRACE(successes);
+        CWidget parent;
+        CWidget* made = nullptr;
+        {
+            FailingAlloc failing(successes);
+            made = factory.CreateFromRes(1, WidgetTag("cowg"), &parent, &file->file);
+            completed = FailingAlloc::Calls() <= successes;
+        }
+        EXPECT_EQ(parent.GetChildCount(), made ? 1 : 0);
+        EXPECT_TRUE(!made || made->resourceId == 1u);
     }
-    EXPECT_EQ(byId, nullptr);
-    EXPECT_EQ(byName, nullptr);
-    EXPECT_EQ(parent.GetChildCount(), 0);
+    EXPECT_TRUE(completed);
 }
 
 TEST_F(WidgetConstructorTest, AnEmptyHierarchyNameFailsTheParent) {
