@@ -13,6 +13,7 @@
 #include "framework/widgets/backdrop/InspectorPanel.h"
 #include "framework/widgets/shell/WidgetKeys.h"
 #include "tests/framework/text/ShippedFonts.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeWidgetShell.h"
 
 namespace {
@@ -65,6 +66,12 @@ struct Window {
         size = Adopt(layers, Plain(20, "brush size", 5, 5, 40, 40));
     }
     void Open(CWidget* shown) {
+        Place();
+        ASSERT_EQ(panel->BuildControls(shown), kSuccess);
+        ASSERT_EQ(root.PushCapture(panel), kSuccess);
+    }
+    // The panel as the inspector places it, before its controls are built.
+    void Place() {
         panel = new CDebugInfoWidget;
         ASSERT_EQ(panel->SetFillColour(0xFFA0A0B8u, 1, 1), kSuccess);
         ASSERT_EQ(panel->SetSize(600, 450, 1), kSuccess);
@@ -73,8 +80,6 @@ struct Window {
         ASSERT_EQ(panel->SetVisible(1, 1), kSuccess);
         panel->SetOpaque(1);
         ASSERT_EQ(root.AddChild(panel, 1), kSuccess);
-        ASSERT_EQ(panel->BuildControls(shown), kSuccess);
-        ASSERT_EQ(root.PushCapture(panel), kSuccess);
     }
     std::string Field(const char* id) {
         auto* field = dynamic_cast<CTxWidget*>(panel->FindById(Tag(id)));
@@ -93,6 +98,24 @@ std::string RectOf(CWidget* w) {
     const zCRect& r = w->bounds;
     return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
            std::to_string(r.bottom - r.top);
+}
+
+TEST(DebugPanelLayout, WithoutMemoryTheControlsReportItInsteadOfStopping) {
+    Window w;
+    // Every allocation from the n-th on fails, for each n until the build completes.
+    bool completed = false;
+    for (int successes = 0; successes < 20000 && !completed; ++successes) {
+        w.Place();
+        zResult result = kSuccess;
+        {
+            FailingAlloc failing(successes);
+            result = w.panel->BuildControls(w.brush);
+            completed = FailingAlloc::Calls() <= successes;
+        }
+        EXPECT_TRUE(result == kSuccess || result == kOutOfMemory) << successes << ": " << result;
+        ASSERT_EQ(w.root.DeleteChild(w.panel, 0), kSuccess);
+    }
+    EXPECT_TRUE(completed);
 }
 
 TEST(DebugPanelLayout, ControlsSitWhereTheyBelongInA600By450Panel) {
