@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/Beside.h"
 #include "framework/imaging/filter/Blur.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
@@ -18,8 +19,6 @@
 // ours, the counters give ours / theirs. libvips runs on one thread, as ours does.
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 void FillNoise(CImage& image) {
     CImNav nav(&image, nullptr);
@@ -35,25 +34,13 @@ void FillNoise(CImage& image) {
 // Runs ours, then the libvips job, then a memcpy of bytes, once per iteration.
 template <class Ours, class Theirs>
 void Compare(benchmark::State& state, size_t bytes, Ours ours, Theirs theirs) {
-    std::vector<unsigned char> from(bytes, 1), to(bytes);
-    double oursSeconds = 0, vipsSeconds = 0, copySeconds = 0;
+    Beside beside(state);
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        ours();
-        const auto t1 = Clock::now();
-        theirs();
-        const auto t2 = Clock::now();
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        const auto t3 = Clock::now();
-        const double mine = std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(mine);
-        oursSeconds += mine;
-        vipsSeconds += std::chrono::duration<double>(t2 - t1).count();
-        copySeconds += std::chrono::duration<double>(t3 - t2).count();
+        beside.Ours(ours);
+        beside.Yardstick("vs_libvips", theirs);
+        beside.Memcpy("vs_memcpy", bytes);
     }
-    state.counters["vs_libvips"] = oursSeconds / vipsSeconds;
-    state.counters["vs_memcpy"] = oursSeconds / copySeconds;
+    beside.Report();
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/BenchRequire.h"
+#include "bench/Beside.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/widgets/effects/CWidgetEffectGradient.h"
@@ -18,8 +19,6 @@
 // the reported time is the render's, the counter the ratio of the two.
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Scene {
     CWidget owner;
@@ -55,22 +54,15 @@ struct Scene {
 void Run(benchmark::State& state, Scene& scene) {
     CImage& image = *scene.target;
     const size_t bytes = size_t(image.width) * size_t(image.height) * 4;
-    std::vector<unsigned char> from(bytes, 1), to(bytes);
-    double ours = 0, copy = 0;
+    Beside beside(state);
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        Require(scene.effect->Render(scene.effect->effectRect, &image, 255));
-        benchmark::DoNotOptimize(image.pixels);
-        const auto t1 = Clock::now();
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        const auto t2 = Clock::now();
-        const double mine = std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(mine);
-        ours += mine;
-        copy += std::chrono::duration<double>(t2 - t1).count();
+        beside.Ours([&] {
+            Require(scene.effect->Render(scene.effect->effectRect, &image, 255));
+            benchmark::DoNotOptimize(image.pixels);
+        });
+        beside.Memcpy("vs_memcpy", bytes);
     }
-    state.counters["vs_memcpy"] = ours / copy;
+    beside.Report();
     state.counters["pixels"] = double(image.width) * image.height;
 }
 
@@ -104,21 +96,12 @@ BENCHMARK(BM_GlowImage)->UseManualTime()->Unit(benchmark::kMicrosecond);
 void BM_ShadowImageApply(benchmark::State& state) {
     Scene scene(400, 300, new CWidgetEffectShadow);
     const size_t bytes = size_t(400) * 300 * 4;
-    std::vector<unsigned char> from(bytes, 1), to(bytes);
-    double ours = 0, copy = 0;
+    Beside beside(state);
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        scene.UseImage();
-        const auto t1 = Clock::now();
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        const auto t2 = Clock::now();
-        const double mine = std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(mine);
-        ours += mine;
-        copy += std::chrono::duration<double>(t2 - t1).count();
+        beside.Ours([&] { scene.UseImage(); });
+        beside.Memcpy("vs_memcpy", bytes);
     }
-    state.counters["vs_memcpy"] = ours / copy;
+    beside.Report();
 }
 BENCHMARK(BM_ShadowImageApply)->UseManualTime()->Unit(benchmark::kMillisecond);
 

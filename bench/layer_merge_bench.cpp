@@ -41,7 +41,6 @@ struct Stack {
     std::unique_ptr<CImage8> grain;
 
     explicit Stack(int32_t count) {
-        InitGammaTables();
         grain = std::make_unique<CImage8>(64, 64);
         grain->held = 1;
         CImNav8 g(grain.get(), nullptr);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/Beside.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImNav64.h"
 #include "framework/imaging/image/CImage.h"
@@ -20,12 +21,6 @@
 namespace {
 
 constexpr int32_t kSide = 4096;
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
 
 // The operator of each mode that computes the same kind of blend, or -1.
 int PixmanOperator(int32_t mode) {
@@ -136,27 +131,22 @@ template <class Mix>
 void RunBench(benchmark::State& state, Images32& im, pixman_image_t* pixSrc, int op, Mix mix) {
     const size_t bytes = size_t(kSide) * kSide * 4;
     const CPixel* bottom = im.BottomBits();
-    double mixTime = 0, copyTime = 0, pixmanTime = 0;
+    Beside beside(state);
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(mix());
-        const auto t1 = Clock::now();
-        std::memcpy(im.pixmanDst.data(), bottom, bytes);
-        benchmark::ClobberMemory();
-        const auto t2 = Clock::now();
-        if (op >= 0) {
+        beside.Ours([&] { benchmark::DoNotOptimize(mix()); });
+        // The copy also resets pixman's destination to the bottom image.
+        beside.Yardstick("x_memcpy", [&] {
+            std::memcpy(im.pixmanDst.data(), bottom, bytes);
+            benchmark::ClobberMemory();
+        });
+        if (op < 0) continue;
+        beside.Yardstick("x_pixman", [&] {
             pixman_image_composite32(static_cast<pixman_op_t>(op), pixSrc, nullptr, im.pixDst, 0, 0, 0, 0, 0, 0,
                                      kSide, kSide);
             benchmark::ClobberMemory();
-        }
-        const auto t3 = Clock::now();
-        state.SetIterationTime(Seconds(t0, t1));
-        mixTime += Seconds(t0, t1);
-        copyTime += Seconds(t1, t2);
-        pixmanTime += Seconds(t2, t3);
+        });
     }
-    state.counters["x_memcpy"] = mixTime / copyTime;
-    if (op >= 0) state.counters["x_pixman"] = mixTime / pixmanTime;
+    beside.Report();
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
@@ -226,19 +216,15 @@ void RunBench64(benchmark::State& state, Mix mix) {
     Images64& im = Images64::Get();
     const size_t bytes = size_t(kSide) * kSide * 8;
     const void* bottom = CImNav64(&im.bottom, nullptr).First();
-    double mixTime = 0, copyTime = 0;
+    Beside beside(state);
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(mix(im));
-        const auto t1 = Clock::now();
-        std::memcpy(im.scratch.data(), bottom, bytes);
-        benchmark::ClobberMemory();
-        const auto t2 = Clock::now();
-        state.SetIterationTime(Seconds(t0, t1));
-        mixTime += Seconds(t0, t1);
-        copyTime += Seconds(t1, t2);
+        beside.Ours([&] { benchmark::DoNotOptimize(mix(im)); });
+        beside.Yardstick("x_memcpy", [&] {
+            std::memcpy(im.scratch.data(), bottom, bytes);
+            benchmark::ClobberMemory();
+        });
     }
-    state.counters["x_memcpy"] = mixTime / copyTime;
+    beside.Report();
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 

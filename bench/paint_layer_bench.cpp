@@ -11,6 +11,7 @@
 #include "app/paint/layer/LayerBlend.h"
 #include "app/paint/map/CPaintCellNav.h"
 #include "bench/BenchRequire.h"
+#include "bench/Beside.h"
 
 // A paint layer's row step over every row of a fully painted 4096 x 4096 layer (no
 // paper, so the source pixels are the cells' colours), beside two yardsticks timed in
@@ -22,12 +23,6 @@ namespace {
 
 constexpr int32_t kSide = 4096;
 constexpr size_t kBytes = size_t(kSide) * kSide * 4;
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
 
 uint32_t NextRandom(uint32_t& x) {
     x = x * 1664525u + 1013904223u;
@@ -56,7 +51,6 @@ struct Scene {
     pixman_image_t* pixDst = nullptr;
 
     Scene() {
-        InitGammaTables();
         Require(layer.SetSize(kSide, kSide));
         layer.paperAmount = 0.0f;
         uint32_t x = 99;
@@ -91,26 +85,25 @@ void BM_CompositeRow(benchmark::State& state) {
     const int32_t mode = int32_t(state.range(0));
     const pixman_op_t op = static_cast<pixman_op_t>(state.range(1));
     s.layer.blendMode = mode;
-    double rowTime = 0, copyTime = 0, pixmanTime = 0;
+    Beside beside(state);
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        for (int32_t y = 0; y < kSide; ++y) s.layer.CompositeRow(0, y, s.dst.data() + size_t(y) * kSide, 1.0f, kSide);
-        benchmark::ClobberMemory();
-        const auto t1 = Clock::now();
-        std::memcpy(s.pixmanDst.data(), s.bottom.data(), kBytes);
-        benchmark::ClobberMemory();
-        const auto t2 = Clock::now();
-        pixman_image_composite32(op, s.pixSrc, nullptr, s.pixDst, 0, 0, 0, 0, 0, 0, kSide, kSide);
-        benchmark::ClobberMemory();
-        const auto t3 = Clock::now();
-        state.SetIterationTime(Seconds(t0, t1));
-        rowTime += Seconds(t0, t1);
-        copyTime += Seconds(t1, t2);
-        pixmanTime += Seconds(t2, t3);
+        beside.Ours([&] {
+            for (int32_t y = 0; y < kSide; ++y)
+                s.layer.CompositeRow(0, y, s.dst.data() + size_t(y) * kSide, 1.0f, kSide);
+            benchmark::ClobberMemory();
+        });
+        // The copy also resets pixman's destination to the bottom image.
+        beside.Yardstick("x_memcpy", [&] {
+            std::memcpy(s.pixmanDst.data(), s.bottom.data(), kBytes);
+            benchmark::ClobberMemory();
+        });
+        beside.Yardstick("x_pixman", [&] {
+            pixman_image_composite32(op, s.pixSrc, nullptr, s.pixDst, 0, 0, 0, 0, 0, 0, kSide, kSide);
+            benchmark::ClobberMemory();
+        });
     }
-    state.counters["x_memcpy"] = rowTime / copyTime;
-    state.counters["x_pixman"] = rowTime / pixmanTime;
-    state.counters["ms"] = rowTime * 1000.0 / double(state.iterations());
+    beside.Report();
+    state.counters["ms"] = beside.OursSeconds() * 1000.0 / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 

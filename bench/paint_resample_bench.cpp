@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/Beside.h"
 #include "app/paint/map/CPaintCellMap.h"
 #include "app/paint/map/CPaintCellNav.h"
 #include "app/paint/resample/PaintCellResample.h"
@@ -18,8 +19,6 @@
 // vs_memcpy give ours / theirs.
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 void StartVips() {
     static bool started = [] {
@@ -81,32 +80,20 @@ void RunVips(std::vector<uint32_t>& pixels, int32_t side, Make make) {
 template <class Ours, class Theirs>
 void Compare(benchmark::State& state, CPaintCellMap& original, size_t resultBytes, Ours ours, Theirs theirs) {
     CPaintCellMap layer;
-    std::vector<unsigned char> from(resultBytes, 1), to(resultBytes);
-    double oursSeconds = 0, vipsSeconds = 0, copySeconds = 0;
+    Beside beside(state);
     for (auto _ : state) {
         if (layer.CopyFrom(original) != kSuccess) {
             state.SkipWithError("copy failed");
             return;
         }
-        const auto t0 = Clock::now();
-        if (ours(layer) != kSuccess) {
+        if (beside.Ours([&] { return ours(layer); }) != kSuccess) {
             state.SkipWithError("ours failed");
             return;
         }
-        const auto t1 = Clock::now();
-        theirs();
-        const auto t2 = Clock::now();
-        std::memcpy(to.data(), from.data(), resultBytes);
-        benchmark::DoNotOptimize(to.data());
-        const auto t3 = Clock::now();
-        const double mine = std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(mine);
-        oursSeconds += mine;
-        vipsSeconds += std::chrono::duration<double>(t2 - t1).count();
-        copySeconds += std::chrono::duration<double>(t3 - t2).count();
+        beside.Yardstick("vs_libvips", theirs);
+        beside.Memcpy("vs_memcpy", resultBytes);
     }
-    state.counters["vs_libvips"] = oursSeconds / vipsSeconds;
-    state.counters["vs_memcpy"] = oursSeconds / copySeconds;
+    beside.Report();
 }
 
 constexpr int32_t kSide = 4096;

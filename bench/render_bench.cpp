@@ -72,7 +72,6 @@ struct Painting {
     CImage8 grain{64, 64};
 
     Painting(int32_t side, int32_t count, Variant variant, int32_t lighting) {
-        InitGammaTables();
         CImNav8 g(&grain, nullptr);
         uint32_t seed = 3;
         for (int32_t y = 0; y < g.height; ++y)
@@ -114,7 +113,9 @@ struct Painting {
         renderer.lighting = lighting;
     }
     ~Painting() {
-        if (auto* bottom = dynamic_cast<CLayer*>(canvas.layerManager.GetLayer(0))) Require(bottom->SetGrainImage(nullptr));
+        if (auto* bottom = dynamic_cast<CLayer*>(canvas.layerManager.GetLayer(0))) {
+            Require(bottom->SetGrainImage(nullptr));
+        }
     }
     bool ok = true;
 };

@@ -13,9 +13,11 @@ extern "C" {
 #include <memory>
 #include <vector>
 
+#include "app/paint/canvas/CCanvas.h"
 #include "app/paint/map/CPaintCellMap.h"
 #include "app/paint/map/CPaintCellNav.h"
 #include "app/tools/airbrush/CAirBrushNew.h"
+#include "app/tools/base/CStrokeInput.h"
 #include "app/tools/crayon/CCrayonNew.h"
 #include "app/tools/eraser/CEraserNew.h"
 #include "app/tools/glitter/CGlitterGun.h"
@@ -26,17 +28,16 @@ extern "C" {
 #include "app/tools/smudge/CPaletteKnifeNew.h"
 #include "app/tools/tube/CTubeNew.h"
 #include "bench/BenchRequire.h"
-#include "framework/core/math/zMath.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage8.h"
-#include "framework/imaging/pixel/CGammaTables.h"
 #include "tests/support/PaintHarness.h"
 
 // Whole strokes through the stroke machinery, stamping and rasteriser: a scripted
 // 2000-sample curve with a pressure ramp played on a 2048 x 2048 layer, empty or fully
 // painted, per tool and size. Reported: dabs/s, cells/s (cells handed to the law) and
-// ms per ContinueStroke. Rows with render=0 stroke on a canvas that renders nothing
-// (the tool's work alone); rows with render=1 stroke on the real canvas with the real
+// ms per ContinueStroke. Both kinds of row play the stroke through the canvas's stroke
+// input. Rows with render=0 stroke on a canvas that renders nothing (the tool's work
+// alone); rows with render=1 stroke the current layer of the real canvas with the real
 // renderer, lighting on, so every ContinueStroke ends with RenderDirty of what it
 // changed. Neither keeps undo. Beside it,
 // libmypaint draws round dabs of radius 5, 25 and 60 on its fixed tiled surface (one
@@ -49,7 +50,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int32_t kSide = 2048;
 constexpr int32_t kSamples = 2000;
 
-class BenchCanvas : public CStrokeCanvas {
+// A canvas that keeps nothing of a stroke but its cells: no dirty area, no undo, no
+// rendering, no stencils.
+class QuietCanvas : public CCanvas {
 public:
     float GetZoom() override { return 1.0f; }
     int32_t GetWidth() override { return kSide; }
@@ -65,6 +68,7 @@ public:
     void SaveUndoArea(CPaintTarget*, const zCRect&) override {}
     void ClearDirtyRegion() override {}
     zResult RenderDirty(zCRect&, int32_t) override { return kSuccess; }
+    uint32_t GetTracingColourAtCell(int32_t, int32_t) override { return 0; }
 };
 
 // Counts the dabs and the cells a tool's law receives.
@@ -136,16 +140,6 @@ const CPaintCellMap& PaintedTemplate() {
     return *map;
 }
 
-void Prepare() {
-    static bool done = [] {
-        BuildFalloffTable();
-        InitGammaTables();
-        InitSinCosTable();
-        return true;
-    }();
-    (void)done;
-}
-
 // libmypaint's cells per second for round dabs of one radius along a line.
 double MyPaintCellsPerSecond(float radius) {
     static std::map<float, double> cache;
@@ -174,7 +168,6 @@ double MyPaintCellsPerSecond(float radius) {
 
 template <class Tool>
 void BM_Stroke(benchmark::State& state) {
-    Prepare();
     const float size = static_cast<float>(state.range(0)) / 100;
     const bool painted = state.range(1) != 0;
     const bool render = state.range(2) != 0;
@@ -186,16 +179,19 @@ void BM_Stroke(benchmark::State& state) {
     uint32_t seed = 99;
     for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 256; ++x) grain.At(x, y) = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
-    BenchCanvas plain;
+    QuietCanvas quiet;
     std::unique_ptr<paintharness::PaintHarness> harness;
     if (render) {
         harness = std::make_unique<paintharness::PaintHarness>(kSide, kSide, 1, 1);
         harness->SetGrain(256, 256, [&grain](int32_t x, int32_t y) { return grain.At(x, y); });
         harness->SetColour(0xFF3060C0);
+        // One grain texel per cell at half strength, as the quiet rows' own target.
+        harness->Layer(0)->SetGrainDepth(0.5f);
+        harness->Layer(0)->SetGrainScale(0.5f);
         // Undo is left out on both kinds of row, so the difference is the rendering.
         gPaintUndo.Install(nullptr);
     }
-    CStrokeCanvas* canvas = render ? static_cast<CStrokeCanvas*>(&harness->canvas) : &plain;
+    CCanvas& canvas = render ? static_cast<CCanvas&>(harness->canvas) : quiet;
     int64_t dabs = 0, cells = 0, continues = 0;
     double continueSeconds = 0;
     double strokeSeconds = 0;
@@ -208,11 +204,11 @@ void BM_Stroke(benchmark::State& state) {
         else
             map.ClearTiles();
         CPaintCellNav nav(&map);
-        CPaintTarget target;
-        target.cells = &nav;
-        target.grain = &grain;
-        target.grainStrength = 256;
-        target.grainStep = 65536;
+        CPaintTarget quietTarget;
+        quietTarget.cells = &nav;
+        quietTarget.grain = &grain;
+        quietTarget.grainStrength = 256;
+        quietTarget.grainStep = 65536;
         if (render) {
             // The renderer starts from a display that shows the layer as it now is.
             harness->RenderAll();
@@ -220,20 +216,23 @@ void BM_Stroke(benchmark::State& state) {
         }
         Counted<Tool> tool;
         tool.SetSize(size);
+        CStrokeInput input(canvas);
+        // The samples carry no pen timing: every one goes in.
+        input.throttle = 0;
         state.ResumeTiming();
 
         const auto strokeStart = Clock::now();
-        CStrokeSample first = curve.front();
-        Require(tool.BeginStroke(canvas, &target, first));
+        if (render)
+            Require(input.Press(&tool, curve.front()));
+        else
+            Require(input.Press(&tool, quietTarget, curve.front()));
         for (size_t i = 1; i < curve.size(); ++i) {
-            CStrokeSample sample = curve[i];
             const auto t0 = Clock::now();
-            Require(tool.ContinueStroke(canvas, &target, sample, 0));
+            Require(input.Drag(curve[i]));
             continueSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
             ++continues;
         }
-        CStrokeSample last = curve.back();
-        Require(tool.EndStroke(canvas, &target, last));
+        Require(input.Release(curve.back()));
         strokeSeconds += std::chrono::duration<double>(Clock::now() - strokeStart).count();
         dabs += tool.dabs;
         cells += tool.cells;

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "bench/BenchRequire.h"
+#include "bench/Beside.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/text/table/CTableWidget.h"
 #include "tests/framework/text/ShippedFonts.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int32_t kWidth = 562, kHeight = 150, kRows = 200;
 
 struct Setup {
@@ -45,22 +45,13 @@ struct Setup {
 void Run(benchmark::State& state, const std::function<void(Setup&, int64_t)>& step) {
     Setup s;
     const size_t bytes = size_t(kWidth) * kHeight * 4;
-    std::vector<unsigned char> from(bytes, 1), to(bytes);
-    double ours = 0, copy = 0;
+    Beside beside(state);
     int64_t i = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        step(s, i++);
-        const auto t1 = Clock::now();
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        const auto t2 = Clock::now();
-        const double mine = std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(mine);
-        ours += mine;
-        copy += std::chrono::duration<double>(t2 - t1).count();
+        beside.Ours([&] { step(s, i++); });
+        beside.Memcpy("vs_memcpy", bytes);
     }
-    state.counters["vs_memcpy"] = ours / copy;
+    beside.Report();
 }
 
 void DrawView(Setup& s) {

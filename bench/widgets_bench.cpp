@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench/BenchRequire.h"
+#include "bench/Beside.h"
 #include "framework/host/surface.h"
 #include "framework/imaging/blend/BlendPixelHooks.h"
 #include "framework/imaging/image/CImNav.h"
@@ -18,8 +19,6 @@
 // memcpy; the reported time is the present's, the counter the ratio of the two.
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
@@ -100,9 +99,11 @@ struct Scene {
         for (int32_t p = 0; p < 3; ++p) {
             auto* pane = new Tinted(40 + p * 320, 100, 280, 600, 0xFF3060A0, 200);
             Require(root.AddChild(pane, 0));
-            for (int32_t c = 0; c < 3; ++c) Require(pane->AddChild(new Tinted(10, 10 + c * 190, 260, 180, 0xFFE0E0E0, 160), 0));
+            for (int32_t c = 0; c < 3; ++c) {
+                Require(pane->AddChild(new Tinted(10, 10 + c * 190, 260, 180, 0xFFE0E0E0, 160), 0));
+            }
         }
-        Require(root.Present());
+        root.Present();
     }
     // Last, so the root is made before the shell is installed and goes after it.
     zCServiceScope<CWidgetShell> installed{gWidgetShell, &shell};
@@ -111,21 +112,12 @@ struct Scene {
 void Run(benchmark::State& state, const zCRect& dirty) {
     Scene scene;
     const size_t bytes = size_t(kWidth) * kHeight * 4;
-    std::vector<unsigned char> from(bytes, 1), to(bytes);
-    double ours = 0, copy = 0;
+    Beside beside(state);
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        Require(scene.root.InvalidateRect(dirty, 1));
-        const auto t1 = Clock::now();
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        const auto t2 = Clock::now();
-        const double mine = std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(mine);
-        ours += mine;
-        copy += std::chrono::duration<double>(t2 - t1).count();
+        beside.Ours([&] { scene.root.InvalidateRect(dirty, 1); });
+        beside.Memcpy("vs_memcpy", bytes);
     }
-    state.counters["vs_memcpy"] = ours / copy;
+    beside.Report();
     state.counters["widgets"] = double(scene.root.CountWidgets() - 1);
 }
 

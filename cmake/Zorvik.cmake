@@ -98,18 +98,45 @@ function(zorvik_tests target folder)
     return()
   endif()
   add_executable(${target} ${sources})
+  zorvik_fast_test_build(${target} <gmock/gmock.h>)
   _zorvik_reach(reach ${ARG_DEPS})
   _zorvik_record_layer("tests tests/${folder} ${target} ${reach}")
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} zorvik_testsupport GTest::gtest_main GTest::gmock)
+  # A hung test fails after two minutes instead of holding the whole run.
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 endfunction()
 
 #   zorvik_bench(<target> <sources...> DEPS <targets>...)
 function(zorvik_bench target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
+  zorvik_fast_test_build(${target} <benchmark/benchmark.h>)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# Test and benchmark sources compile in batches (one translation unit per batch) over
+# a precompiled test-framework and standard-library header: under the sanitizers most
+# of a test file's time goes to generating again the code every file instantiates.
+# A source listed in cmake/UnitySkip.cmake keeps its own translation unit, because a
+# file-local name of its clashes with a neighbour's.
+option(ZORVIK_UNITY "Compile test and benchmark sources in batches" ON)
+include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
+function(zorvik_fast_test_build target framework_header)
+  target_precompile_headers(${target} PRIVATE ${framework_header}
+                            <algorithm> <array> <cmath> <cstdint> <cstring> <functional>
+                            <memory> <string> <vector>)
+  if(ZORVIK_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+      if(relative IN_LIST ZORVIK_UNITY_SKIP)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
 endfunction()

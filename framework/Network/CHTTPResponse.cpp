@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "framework/FileIO/zCFRef.h"
+#include "framework/FileIO/zFileHelpers.h"
 #include "framework/Network/CHTTPSession.h"
 #include "framework/Network/http/CHTTPHeaders.h"
 #include "framework/Network/http/CHTTPResponseHead.h"
-#include "framework/Network/zCSaveOrChoose.h"
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/base/zError.h"
 #include "framework/core/stream/zCFile.h"
@@ -148,8 +148,9 @@ zResult CHTTPSession::OpenOwnOutput(const CHTTPResponseHead& head) {
     if (path.Length() && path[path.Length() - 1] != '/') path.Append(zCString("/"));
     path.Append(localFileName);
     zCFRef reference(path);
-    zResult result = GetSaveOrChoose().SaveOrChooseFile(*file, reference, resume ? zCFile::kWriteExisting
-                                                                               : zCFile::kWriteTruncate);
+    // A reference that names no file would have the user pick one in the save dialog.
+    zResult result =
+        SaveOrChooseFile(*file, reference, nullptr, resume ? zCFile::kWriteExisting : zCFile::kWriteTruncate);
     if (result == kSuccess && resume) result = file->Seek(int64_t(head.rangeFirst));
     if (result != kSuccess) {
         delete file;

@@ -16,7 +16,9 @@
 class CHTTPSession;
 class zCStream;
 
-// The owner's callbacks. All but the last six take a context word, passed back last.
+// The owner's callbacks. Those installed with a context word get it back: the serve
+// callback as its second argument, the others as their last. The accept, notice,
+// request-sent and data-tap callbacks take none.
 using ServeRequestProc = zResult (*)(const zCString& name, void* context, CHTTPSession* session, zCStream** stream,
                                      int32_t* text, int32_t* refuse, zCString* outText);
 using RawRequestProc = zResult (*)(zCMemFile& receiveBuffer, CHTTPSession* session, int32_t* handled, void* context);

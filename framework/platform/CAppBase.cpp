@@ -6,8 +6,6 @@
 
 #include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "framework/core/stream/zCBasePath.h"
-#include "framework/core/math/zMath.h"
-#include "framework/imaging/pixel/CGammaTables.h"
 
 namespace {
 
@@ -60,8 +58,6 @@ CAppBase::CAppBase()
     gApplication.Install(this);
     ExecutableFolders(&contentsPath_, &locationPath_);
     gAppFolders.Install(this);
-    InitSinCosTable();
-    InitGammaTables();
     startedHooks_ = gAppLayerHooks.Get();
     if (startedHooks_) startedHooks_->Start();
 }

@@ -42,7 +42,7 @@ public:
 
     // Held for as many questions as `leftHeldFor` says, then released.
     int32_t IsLeftButtonHeld() override { return leftHeldFor > 0 ? (--leftHeldFor, 1) : 0; }
-    void SetPenInputFlag48(int32_t value) override { penFlag48 = value; }
+    void SetNumericFieldFocused(int32_t value) override { numericFieldFocused = value; }
 
     // The one window this shell knows; any distinct address will do.
     CWindowBase* TheWindow() { return reinterpret_cast<CWindowBase*>(&windowTag_); }
@@ -61,7 +61,7 @@ public:
     // The keys and modifiers held down.
     std::set<int32_t> keysDown;
     int leftHeldFor = 0;
-    int32_t penFlag48 = -1;
+    int32_t numericFieldFocused = -1;
 
 private:
     int windowTag_ = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // A headless stand-in for the application around the paint engine: it plays the
-// backbone (current colour and sheen, the tools made in the application's order, the
+// backbone (current colour and sheen, the tools of the application's factory, the
 // current tool, the renderer set-up, the message routing to the canvas, the renderer and
 // the current tool), the tool host, the canvas host and the canvas's pointer input, and
 // keeps the undo blocks a stroke saves. A test opens a
@@ -33,11 +33,13 @@
 #include "app/paint/map/CPaintCellNav.h"
 #include "app/paint/render/CKV3Renderer.h"
 #include "app/paint/stroke/CPaintTarget.h"
+#include "app/tools/base/CStrokeInput.h"
 #include "app/tools/base/CToolBase.h"
 #include "app/tools/base/ToolHost.h"
 #include "app/tools/airbrush/CAirBrushNew.h"
 #include "app/tools/crayon/CCrayonNew.h"
 #include "app/tools/eraser/CEraserNew.h"
+#include "app/tools/factory/ToolFactory.h"
 #include "app/tools/glitter/CGlitterGun.h"
 #include "app/tools/oil/COilPaintNew.h"
 #include "app/tools/pen/CPenNew.h"
@@ -47,6 +49,7 @@
 #include "app/tools/smudge/CPaletteKnifeNew.h"
 #include "app/tools/tube/CTubeNew.h"
 #include "app/tools/view/CViewTools.h"
+#include "framework/core/app/RunWhileHeld.h"
 #include "framework/core/math/zMath.h"
 #include "framework/host/fake/FakeClock.h"
 #include "framework/imaging/image/CImNav.h"
@@ -58,35 +61,6 @@
 #include "tests/support/RecordingTarget.h"
 
 namespace paintharness {
-
-// Tool ids in the order the application creates its tools.
-inline constexpr int32_t kToolOrder[] = {
-    kToolOilBrush,  kToolPencil, kToolCrayon, kToolChalk, kToolInkPen,  kToolPaletteKnife, kToolEraser,     kToolGlitter,
-    kToolPaintTube, kToolMove,   kToolRotate, kToolZoom,  kToolSampler, kToolAirbrush,     kToolPaintRoller,
-};
-
-// The application's tool factory: the object for an id, or null for the smudge tool
-// (never made on its own; it is the palette knife's third mode) and unknown ids.
-inline CToolBase* MakeTool(int32_t id) {
-    switch (id) {
-        case kToolOilBrush: return new COilPaintNew();
-        case kToolPencil: return new CPencilNew();
-        case kToolCrayon: return new CCrayonNew();
-        case kToolChalk: return new CChalkNew();
-        case kToolInkPen: return new CPenNew();
-        case kToolPaletteKnife: return new CPaletteKnifeNew();
-        case kToolEraser: return new CEraserNew();
-        case kToolGlitter: return new CGlitterGun();
-        case kToolPaintTube: return new CTubeNew();
-        case kToolMove: return new CMoveTool();
-        case kToolRotate: return new CRotateTool();
-        case kToolZoom: return new CZoomTool();
-        case kToolSampler: return new CSampleTool();
-        case kToolAirbrush: return new CAirBrushNew();
-        case kToolPaintRoller: return new CPaintRoller();
-        default: return nullptr;
-    }
-}
 
 // A tablet stroke of n samples from (x0, y0) to (x1, y1), the pressure ramping from p0
 // to p1, the pen at altitude 0.9 and azimuth 0.1 turns.
@@ -218,20 +192,11 @@ public:
     // A painting of width x height with `paintLayers` paint layers (the top one current),
     // every tool created and activated, the renderer installed unless `render` is 0.
     PaintHarness(int32_t width, int32_t height, int32_t paintLayers = 1, int32_t render = 1) {
-        BuildFalloffTable();
-        BuildGammaTables(gGammaTables, kPaintGamma);
-        InitSinCosTable();
         result = render ? SetUpRenderer(renderer) : kSuccess;
         SetGrain(16, 16, [](int32_t x, int32_t y) { return static_cast<uint8_t>((x * 37 + y * 91) & 255); });
         const zResult initialised = canvas.Init();
         if (result == kSuccess) result = initialised;
-        for (int32_t id : kToolOrder) {
-            CToolBase* tool = MakeTool(id);
-            if (!tool) continue;
-            tools.emplace_back(tool);
-            tool->Activate();
-            if (id == kToolEraser) canvas.SetEraserTool(tool);
-        }
+        MakeTools(canvas, tools);
         if (result == kSuccess) {
             CProjectInfo info(width, height, zCString(u"harness"), zCString(u""), 0);
             // The backbone's part of a new document, then the canvas's set-up itself: the
@@ -404,48 +369,31 @@ public:
     }
 
     // ---- the pointer ----
-    // Plays one drag as the canvas's left press does for a painting tool: the paint
-    // target of the current paint layer, an undo step around the stroke, BeginStroke
-    // with the first sample, ContinueStroke with every later one (the clock moving
-    // `sampleMs` before each, one heartbeat after each), EndStroke with the last. The
-    // samples are in canvas coordinates. The tool's failure, or 0.
+    // Plays one drag as the canvas's left press does for a painting tool (the eraser
+    // when the pen's eraser end is down): the press with the first sample, a drag with
+    // every later one (the clock moving `sampleMs` before each, after one idle pass),
+    // the release with the last. The samples are in canvas coordinates. The stroke's
+    // failure, or 0.
     zResult Stroke(const std::vector<CStrokeSample>& samples) {
         CToolBase* tool = eraserEnd && canvas.eraserTool ? canvas.eraserTool : current;
         if (!tool || samples.empty()) return kBadParameter;
-        CLayerBase* base = canvas.layerManager.GetLayer(CurrentIndex());
-        if (base && base->GetKind() != kLayerKindPaint) base = canvas.layerManager.GetNearestPaintLayer(CurrentIndex());
-        if (!base || base->GetKind() != kLayerKindPaint) return kBadParameter;
-        CLayer* layer = static_cast<CLayer*>(base);
-        const CImage8* grainImage = GrainImageFor(CurrentIndex());
-        if (!grainImage->pixels || !canvas.stencilMask || !canvas.stencilMask->pixels) return kOutOfMemory;
-
-        const std::unique_ptr<StrokeTarget> made = MakeTarget(layer, CurrentIndex());
-        CPaintTarget& target = made->target;
-        lastTarget = target;
-
-        canvas.strokeActive = 1;
-        if (tool->GetToolId() == kToolPencil) tool->SetOptionFlag(0);
+        CStrokeInput input(canvas);
         buttonDown = 1;
-        canvas.BeginLayerUndo();
-        CStrokeSample first = samples.front();
-        canvas.lastPressure = first.pressure;
-        zResult r = tool->BeginStroke(&canvas, &target, first);
-        for (size_t i = 1; r == kSuccess && i < samples.size(); ++i) {
-            clock.AdvanceMilliseconds(sampleMs);
-            CStrokeSample sample = samples[i];
-            canvas.lastPressure = sample.pressure;
-            r = tool->ContinueStroke(&canvas, &target, sample, 1);
-            IdlePass();
-        }
-        if (r == kSuccess) {
-            buttonDown = 0;
-            CStrokeSample release = samples.back();
-            r = tool->EndStroke(&canvas, &target, release);
-        }
+        zResult r = input.Press(tool, samples.front());
+        if (input.Target()) lastTarget = *input.Target();
+        // The pen's button stays down while samples remain.
+        size_t next = 1;
+        const auto held = [&] {
+            buttonDown = next < samples.size() ? 1 : 0;
+            return buttonDown != 0;
+        };
+        if (r == kSuccess)
+            r = RunWhileHeld(held, [&] { IdlePass(); }, [] { return true; }, [&] {
+                clock.AdvanceMilliseconds(sampleMs);
+                return input.Drag(samples[next++]);
+            });
         buttonDown = 0;
-        canvas.EndUndo();
-        canvas.strokeActive = 0;
-        if (r == kSuccess) Send(MsgTo::kBackbone, kMsgBackbone0011, &canvas, -1);
+        if (r == kSuccess) r = input.Release(samples.back());
         return r;
     }
 
@@ -455,46 +403,6 @@ public:
         if (!current || canvas.strokeActive) return kSuccess;
         CStrokeSample moved = sample;
         return current->TrackPointer(&canvas, moved);
-    }
-
-    // What a stroke paints through, with the navigators it points to.
-    struct StrokeTarget {
-        std::unique_ptr<CPaintCellNav> cells;
-        std::unique_ptr<CPaintCellNav> scratch;
-        std::unique_ptr<CImNav8> grain;
-        std::unique_ptr<CImNav8> mask;
-        CPaintTarget target;
-    };
-    // The paint target the canvas builds for a stroke on the paint layer at the index:
-    // its cells, the scratch layer and the stencil mask while a mask is present, the
-    // grain of the nearest layer at or below it that has one, the grain strength from
-    // the layer's grain depth and the grain step from its grain scale.
-    std::unique_ptr<StrokeTarget> MakeTarget(CLayer* layer, int32_t index) {
-        auto made = std::make_unique<StrokeTarget>();
-        made->cells = std::make_unique<CPaintCellNav>(layer->GetCells());
-        if (canvas.stencilMaskPresent && canvas.layerManager.scratchLayer)
-            made->scratch = std::make_unique<CPaintCellNav>(canvas.layerManager.scratchLayer->GetCells());
-        made->grain = std::make_unique<CImNav8>(GrainImageFor(index), nullptr);
-        made->mask = std::make_unique<CImNav8>(canvas.stencilMask, nullptr);
-        CPaintTarget& target = made->target;
-        target.cells = made->cells.get();
-        target.scratchCells = made->scratch.get();
-        target.grain = made->grain.get();
-        target.stencilMask = canvas.stencilMaskPresent ? made->mask.get() : nullptr;
-        target.grainStrength = RoundHalfAway(layer->GetGrainDepth() * 512.0f);
-        const float p = layer->GetGrainScale() * layer->GetGrainScale();
-        const float z = p < 0.25f ? 2 * p + 0.5f : (p - 0.25f) / 0.75f * 3 + 1;
-        target.grainStep = RoundHalfAway(65536.0f / z);
-        return made;
-    }
-
-    // The grain image of the nearest paint layer at or below the index that has one,
-    // else the canvas's default grain.
-    CImage8* GrainImageFor(int32_t index) {
-        for (int32_t i = index; i >= 0; --i)
-            if (CLayer* layer = Layer(i))
-                if (layer->GetGrainImage()) return layer->GetGrainImage();
-        return &canvas.defaultGrain;
     }
 
     static constexpr int32_t kShiftKey = 129;

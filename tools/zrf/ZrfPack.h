@@ -1,9 +1,8 @@
 #pragma once
-// The resource packer and dumper. A resource script (README.md in tools/zrfc) lists
-// records; packing checks them against what the application's readers accept and
-// writes the resource file: a 'vers' record, then the records in script order. The
-// output depends only on the script and the files it names. Dumping turns a resource
-// file back into a script that packs to the same bytes.
+// The resource packer. A resource script (README.md in tools/zrfc) lists records;
+// packing checks them against what the application's readers accept and writes the
+// resource file: a 'vers' record, then the records in script order. The output depends
+// only on the script and the files it names.
 
 #include <cstdint>
 #include <string>
@@ -19,14 +18,5 @@ struct PackOutput {
 
 // `files` is the folder that file paths in the script are relative to.
 PackOutput Pack(const std::string& script, const std::string& scriptName, const std::string& files);
-
-struct DumpOutput {
-    std::string script;
-    std::vector<std::string> errors;
-};
-
-// With `files` set, embedded picture and font files are written there and named in
-// the script; otherwise their bytes are printed.
-DumpOutput Dump(const std::vector<uint8_t>& bytes, const std::string& files);
 
 }  // namespace zrf

@@ -134,6 +134,12 @@ const std::vector<ClassSpec>& Classes() {
              {"swsr", Payload::Flag},
          }},
         {"fmwg", "cowg", {{"frcl", Payload::Integer}}},
+        // Made by code only: the static, rotating, sub-pixel and transition widgets read
+        // the image widget's chunks.
+        {"stwg", "imwg", {}},
+        {"rtwg", "imwg", {}},
+        {"sbwg", "imwg", {}},
+        {"xnwg", "imwg", {}},
     };
     return classes;
 }
@@ -143,6 +149,8 @@ const ClassSpec* FindClass(uint32_t tag) {
         if (Tag(spec.tag) == tag) return &spec;
     return nullptr;
 }
+
+const ClassSpec* BaseOf(const ClassSpec& spec) { return spec.base ? FindClass(Tag(spec.base)) : nullptr; }
 
 }  // namespace
 
@@ -161,7 +169,7 @@ bool IsPrintableTag(uint32_t tag) {
 }
 
 const ChunkSpec* FindChunk(uint32_t classTag, uint32_t chunkTag) {
-    for (const ClassSpec* spec = FindClass(classTag); spec; spec = spec->base ? FindClass(Tag(spec->base)) : nullptr) {
+    for (const ClassSpec* spec = FindClass(classTag); spec; spec = BaseOf(*spec)) {
         for (const ChunkSpec& chunk : spec->chunks)
             if (Tag(chunk.tag) == chunkTag) return &chunk;
     }
@@ -169,6 +177,21 @@ const ChunkSpec* FindChunk(uint32_t classTag, uint32_t chunkTag) {
 }
 
 bool IsWidgetClass(uint32_t tag) { return FindClass(tag) != nullptr; }
+
+std::vector<uint32_t> WidgetClasses() {
+    std::vector<uint32_t> tags;
+    for (const ClassSpec& spec : Classes()) tags.push_back(Tag(spec.tag));
+    return tags;
+}
+
+std::vector<const ChunkSpec*> ChunksOf(uint32_t classTag) {
+    std::vector<const ChunkSpec*> chunks;
+    for (const ClassSpec* spec = FindClass(classTag); spec; spec = BaseOf(*spec)) {
+        for (const ChunkSpec& chunk : spec->chunks)
+            if (FindChunk(classTag, Tag(chunk.tag)) == &chunk) chunks.push_back(&chunk);
+    }
+    return chunks;
+}
 
 bool FactoryMakes(uint32_t tag) {
     for (const char* code : {"wdgt", "bkdp", "cowg", "imwg", "mkwg", "txwg", "tewg", "rrwg", "fmwg", "shwg"})

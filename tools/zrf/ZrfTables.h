@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zrf {
 
@@ -47,6 +48,11 @@ struct ChunkSpec {
 const ChunkSpec* FindChunk(uint32_t classTag, uint32_t chunkTag);
 // 1 for a class tag the packer has a chunk table for.
 bool IsWidgetClass(uint32_t tag);
+// Those class tags, in table order.
+std::vector<uint32_t> WidgetClasses();
+// Every chunk a record of the class may hold, the class's own first; a tag that a base
+// names again appears once, as FindChunk finds it.
+std::vector<const ChunkSpec*> ChunksOf(uint32_t classTag);
 // 1 for the ten class tags the widget factory builds from records.
 bool FactoryMakes(uint32_t tag);
 

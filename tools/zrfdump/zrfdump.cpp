@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/zrf/ZrfPack.h"
+#include "tools/zrf/ZrfDump.h"
 
 int main(int argc, char** argv) {
     std::string files;

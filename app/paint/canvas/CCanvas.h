@@ -61,8 +61,8 @@ public:
     virtual ~CCanvasRenderer() = default;
     // full non-zero renders the whole canvas, else its dirty area; layerIndex -1 over
     // the checkerboard, -2 without it, 0..count-1 that layer alone.
-    [[nodiscard]] virtual zResult Render(CImage* display, CCanvas* canvas, int32_t full, int32_t layerIndex, CPaintCell* outCell,
-                           int32_t withLayersBelow) = 0;
+    [[nodiscard]] virtual zResult Render(CImage* display, CCanvas* canvas, int32_t full, int32_t layerIndex,
+                                         CPaintCell* outCell, int32_t withLayersBelow) = 0;
     // The cells around the dirty area whose display a dirty render redraws as well
     // (a lit pixel's normal reads its neighbours); 0 when only the area changes.
     virtual int32_t DirtyMargin() { return 0; }
@@ -316,10 +316,11 @@ private:
     [[nodiscard]] zResult MakeDocumentImages();
     void DeleteDocumentImages();
     int32_t DirtyRowCount() const;
-    // Shadow step 1: the shadow rectangle from the view rectangle, the offset turned
-    // against the view.
+    // Places the shadow rectangle: the view rectangle moved by the shadow offset turned
+    // against the view. Done before the profiles are built.
     void PlaceShadowRect();
-    // Shadow step 2; false when the profiles cannot be made (no invalidation follows).
+    // Builds the shadow's fade profiles for the placed rectangle; false when they cannot
+    // be made (no invalidation follows).
     bool BuildShadowProfiles();
     // The clamping rule against the view's parent; moves viewRect.
     void ClampViewRect();

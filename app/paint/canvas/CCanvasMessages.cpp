@@ -58,7 +58,8 @@ int32_t CCanvas::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, 
             int32_t toolId = 0;
             Query(MsgTo::kBackbone, kMsgCurrentToolId, this, &toolId);
             // The tool changes whether or not the pending transform could be baked in.
-            if (toolId < kFirstTransformToolId || toolId > kLastTransformToolId) (void)layerManager.ApplyLayerTransform();
+            if (toolId < kFirstTransformToolId || toolId > kLastTransformToolId)
+                (void)layerManager.ApplyLayerTransform();
             CCanvasHost* host = GetCanvasHost();
             currentTool = host ? host->CurrentTool() : nullptr;
             break;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/paint/layer/GrainImageShare.h"
 #include "app/paint/layer/GrainSample.h"
 #include "app/paint/layer/LayerBlend.h"
 #include "app/paint/map/CPaintCellNav.h"
@@ -68,7 +67,9 @@ CLayer::CLayer() {
     grainName = zCString(u"");
 }
 
-CLayer::~CLayer() { ReleaseGrainImage(grainImage); }
+CLayer::~CLayer() {
+    if (grainImage) grainImage->Release();
+}
 
 int32_t CLayer::HandleMessage(uint32_t id, zCCmdTarget* /*sender*/, int64_t param, int32_t set) {
     if (id != kMsgPaperSettings) return 0;
@@ -129,10 +130,10 @@ zResult CLayer::SetGrainImage(CImage8* image) {
     // Naming the image the layer already holds changes nothing (releasing it first
     // could delete it).
     if (image == grainImage) return kSuccess;
-    if (zResult result = RetainGrainImage(image)) return result;
+    if (image) image->Retain();
     CImage8* previous = grainImage;
     grainImage = image;
-    ReleaseGrainImage(previous);
+    if (previous) previous->Release();
     if (image && image->held == 0) {
         Send(MsgTo::kBackbone, kMsgGrainImageTaken, this, image);
     }
@@ -263,7 +264,7 @@ void CLayer::CompositeRow(int32_t layerIndex, int32_t row, CPixel* destRow, floa
     const int32_t width = GetWidth();
     const uint32_t seedRow = DissolveSeedRow(width, row, layerIndex);
     if (!effectiveVisibility || effectiveOpacity == 0.0f) return;
-    SelectLayerBlend(blendMode, kOverBaseFull);
+    const LayerBlendSelection selection = SelectLayerBlend(blendMode, kOverBaseFull);
     // Only the overlap of the layer and the destination row is drawn.
     if (!destRow || row < 0 || row >= GetHeight()) return;
     const int32_t count = rowWidth < 0 ? width : std::min(width, rowWidth);
@@ -271,9 +272,8 @@ void CLayer::CompositeRow(int32_t layerIndex, int32_t row, CPixel* destRow, floa
     const uint32_t paperAlpha = ((paperColour >> 8) *
                                  static_cast<uint32_t>(RoundHalfAway(paperAmount * 255.0f) + 1)) >> 24;
     const CPixel paper = (paperColour & 0x00FFFFFFu) | (paperAlpha << 24);
-    const LayerBlendFn blend = gLayerBlend.blend;
-    const CGammaTables& tables = gGammaTables;
-    const bool dissolve = blendMode == kLayerBlendDissolve;
+    const LayerBlendFn blend = selection.blend;
+    const CGammaTables& tables = PaintGammaTables();
 
     CPaintCellNav nav(&cells);
     nav.MoveTo(0, row);
@@ -286,8 +286,7 @@ void CLayer::CompositeRow(int32_t layerIndex, int32_t row, CPixel* destRow, floa
             t = ScalePixelAlpha(t, op);
             if ((t >> 24) == 0) continue;
             CPixel& d = destRow[x + i];
-            if (dissolve) gLayerBlend.dissolveSeed = seedRow + static_cast<uint32_t>(x + i);
-            blend(d, d, t, tables);
+            blend(d, d, t, tables, seedRow + static_cast<uint32_t>(x + i));
         }
         x += n;
     }
@@ -340,7 +339,7 @@ zResult CLayer::PaperSettings(CCanvasInfo* record, int32_t set) {
     if (set) {
         if (zResult result = ApplyPaperRecord(record)) return result;
         // A preview that cannot be drawn only leaves the thumbnail stale.
-    (void)UpdatePreview(GetSize());
+        (void)UpdatePreview(GetSize());
         return Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 0);
     }
     record->paperColour = paperColour;

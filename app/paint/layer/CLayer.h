@@ -4,8 +4,8 @@
 // paper lends the cells. It keeps a small preview image for the layer panes.
 //
 // The grain image is shared: any number of layers may name one image. Every layer that
-// names it holds a reference (GrainImageShare.h); the last reference to go deletes it
-// unless the image's held flag says a registry owns it.
+// names it holds a reference on the image (CImageBase::Retain); the last reference to go
+// deletes it unless the image's held flag says a registry owns it.
 
 #include <cstdint>
 
@@ -66,7 +66,7 @@ public:
     // kMsgPaperSettings: PaperSettings with the parameter as the record and the set
     // flag; 0 for every other message.
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
-    // The map takes the new size, its paint scaled or moved as the record says.
+    // The map takes the new size, its paint scaled to it or moved by the offset.
     [[nodiscard]] zResult Resize(const CLayerResize& size) override;
     int32_t GetWidth() const override { return cells.Width(); }
     int32_t GetHeight() const override { return cells.Height(); }
@@ -113,9 +113,7 @@ public:
     virtual CImage* GetPreview() { return &preview; }
     // Releases the current grain image and names the new one (null: none). A new image
     // whose held flag is 0 is announced to the backbone (kMsgGrainImageTaken, this layer
-    // and the image) so that a registry can take it. kOutOfMemory when the image's
-    // reference cannot be recorded: the layer is then unchanged and the caller keeps the
-    // image.
+    // and the image) so that a registry can take it. 0.
     [[nodiscard]] virtual zResult SetGrainImage(CImage8* image);
     virtual CImage8* GetGrainImage() const { return grainImage; }
     // Adds the square of every existing tile.
@@ -158,7 +156,7 @@ public:
     [[nodiscard]] virtual zResult ApplyPaperRecord(CCanvasInfo* record);
     // Redraws the preview pixels of rect (preview coordinates).
     [[nodiscard]] virtual zResult RenderPreview(const zCRect& rect, const zCFPoint& canvasSize, CImage8* mask,
-                                  CLayer* otherLayer);
+                                                CLayer* otherLayer);
     // set non-zero: ApplyPaperRecord, redraw the preview and ask the backbone for a
     // canvas refresh (its answer returned). set 0: fill the record from the layer. A
     // null record: 0, nothing done.

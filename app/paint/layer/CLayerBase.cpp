@@ -83,7 +83,7 @@ void CLayerBase::CompositeGroupRow(zCArray<CLayerBase*>& layers, int32_t layerIn
 
     const int32_t width = GetWidth();
     const uint32_t seedRow = DissolveSeedRow(width, row, layerIndex);
-    SelectLayerBlend(blendMode, kOverBaseFull);
+    const LayerBlendSelection selection = SelectLayerBlend(blendMode, kOverBaseFull);
     if (blendMode == kLayerBlendPassThrough) {
         multiplier = savedMultiplier;
         return;
@@ -98,11 +98,11 @@ void CLayerBase::CompositeGroupRow(zCArray<CLayerBase*>& layers, int32_t layerIn
     const int32_t op = LayerAlphaScale(opacity, multiplier);
     if (op == 0 || !visible) return;
     const CPixel* buffer = rowBuffer.data;
-    const bool dissolve = blendMode == kLayerBlendDissolve;
+    const LayerBlendFn blend = selection.blend;
+    const CGammaTables& tables = PaintGammaTables();
     for (int32_t x = 0; x < width; ++x) {
         const CPixel c = ScalePixelAlpha(buffer[x], op);
         if ((c >> 24) == 0) continue;
-        if (dissolve) gLayerBlend.dissolveSeed = seedRow + static_cast<uint32_t>(x);
-        BlendLayerPixel(outer[x], outer[x], c);
+        blend(outer[x], outer[x], c, tables, seedRow + static_cast<uint32_t>(x));
     }
 }

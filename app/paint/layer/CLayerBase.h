@@ -54,9 +54,10 @@ enum : int32_t {
     kLayerKindGroupEnd = 3,
 };
 
-// Words exchanged by GetGroupState and SetGroupState; word 0 is touched by neither.
+// Words exchanged by GetGroupState and SetGroupState. Word 0 is touched by neither:
+// it names the layer the layer manager's group-state query asks about.
 struct CLayerGroupState {
-    int32_t unused = 0;
+    int32_t layerIndex = 0;
     int32_t kind = -1;
     int32_t depth = 0;
     int32_t groupStart = -1;

@@ -287,7 +287,7 @@ zResult CLayerManager::ApplyTracingImage(CImage* image, int32_t mode, float scal
                 CPaintCell* cell = cells.Next(a == 0 ? 1 : 0);
                 if (!cell) continue;
                 CPixel colour = cell->colour;
-                GammaBlendPixelOver(colour, sample, gGammaTables);
+                GammaBlendPixelOver(colour, sample, PaintGammaTables());
                 cell->colour = colour;
                 cell->amount = static_cast<uint16_t>((uint32_t{cell->amount} * (256 - a)) >> 8);
                 cell->gloss = static_cast<uint8_t>((uint32_t{cell->gloss} * (256 - a)) >> 8);

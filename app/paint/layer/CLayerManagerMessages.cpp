@@ -181,7 +181,7 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
         case kMsgGetGroupState: {
             CLayerGroupState* record = kMsgGetGroupState.Arg(param);
             if (set || !record || layers.size == 0) return 0;
-            if (CLayerBase* layer = layers.data[Clamp(record->unused)]) layer->GetGroupState(*record);
+            if (CLayerBase* layer = layers.data[Clamp(record->layerIndex)]) layer->GetGroupState(*record);
             return 0;
         }
         case kMsgNewLayer: {

@@ -1,7 +1,8 @@
 #pragma once
 // What the layer manager reaches of parts built with the windows: the layer clipboard
-// and the renderer's pending layer transform. The application installs them; while
-// none is installed the manager behaves as the operations' "none" rows say.
+// and the renderer's pending layer transform. The application installs them. Without a
+// clipboard, copying and pasting a layer succeed and do nothing and nothing can be
+// pasted; without a preview no transform is ever pending.
 
 #include <cstdint>
 
@@ -46,7 +47,7 @@ public:
     // Records the target and flag, then draws the layers with the target transformed into
     // rect of the display (clipped to it); kOutOfMemory when the display has no pixels.
     [[nodiscard]] virtual zResult RenderLayers(CImage* display, CCanvas* canvas, zCRect& rect, int32_t layerIndex,
-                                 int32_t targetFlag) = 0;
+                                               int32_t targetFlag) = 0;
 };
 
 // The preview in use, or null.

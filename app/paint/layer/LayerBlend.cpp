@@ -5,9 +5,6 @@
 #include "framework/imaging/pixel/ColourSpaces.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 
-LayerBlendState gLayerBlend = {kOverBaseFull, GammaBlendPixelOverTo, GammaBlendPixelOverTo,
-                               HeightCombineMax, 0};
-
 namespace {
 
 // Per-channel rules, s and d in 0..255; the result lies in 0..255. Signed shifts round
@@ -150,19 +147,8 @@ struct LuminosityRule {
     }
 };
 
-template <int32_t Over>
-inline void ApplyOverBase(CPixel& r, CPixel d, CPixel b, const CGammaTables& t) {
-    if constexpr (Over == kOverBaseCopy) {
-        r = b;
-    } else if constexpr (Over == kOverBaseOpaque) {
-        GammaBlendIntoOpaqueTo(r, d, b, t);
-    } else {
-        GammaBlendPixelOverTo(r, d, b, t);
-    }
-}
-
 template <class Rule, int32_t Over>
-void Frame(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) {
+void Frame(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t /*seed*/) {
     if ((s >> 24) == 0) {
         r = d;
         return;
@@ -179,11 +165,11 @@ void Frame(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) {
     }
     // Over a partly transparent layer the blend fades toward the plain source colour.
     if (ad < 255) LerpPixelRGBTowards(b, s, 256 - ad);
-    ApplyOverBase<Over>(r, d, b, t);
+    OverBaseBlend<Over>(r, d, b, t, 0);
 }
 
 template <int32_t Over>
-void Dissolve(CPixel& r, CPixel d, CPixel s, const CGammaTables& /*t*/) {
+void Dissolve(CPixel& r, CPixel d, CPixel s, const CGammaTables& /*t*/, uint32_t seed) {
     const uint32_t a = s >> 24;
     if (a == 255) {
         r = s;
@@ -194,7 +180,7 @@ void Dissolve(CPixel& r, CPixel d, CPixel s, const CGammaTables& /*t*/) {
         r = dropped;
         return;
     }
-    r = DissolveNoise(gLayerBlend.dissolveSeed) + a > 255 ? (s | 0xFF000000u) : dropped;
+    r = DissolveNoise(seed) + a > 255 ? (s | 0xFF000000u) : dropped;
 }
 
 // One row of instances per over-base, in mode order; entry 0 unused.
@@ -228,8 +214,8 @@ constexpr LayerBlendFn kModeTable[26] = {
     Frame<ChannelRule<MultiplyRule>, Over>,
 };
 
-constexpr CompositeStepFn kOverBases[3] = {ReplacePixelTo, GammaBlendIntoOpaqueTo,
-                                           GammaBlendPixelOverTo};
+constexpr LayerBlendFn kOverBaseBlends[3] = {OverBaseBlend<kOverBaseCopy>, OverBaseBlend<kOverBaseOpaque>,
+                                             OverBaseBlend<kOverBaseFull>};
 
 LayerBlendFn ModeFunction(int32_t mode, int32_t over) {
     switch (over) {
@@ -239,53 +225,49 @@ LayerBlendFn ModeFunction(int32_t mode, int32_t over) {
     }
 }
 
-// The named function of a mode with the over-base current at the call.
-void CallMode(int32_t mode, CPixel& r, CPixel d, CPixel s, const CGammaTables& t) {
-    ModeFunction(mode, gLayerBlend.overBaseNumber)(r, d, s, t);
-}
-
 }  // namespace
 
-void SelectLayerBlend(int32_t mode, int32_t overBase) {
+LayerBlendSelection SelectLayerBlend(int32_t mode, int32_t overBase, const LayerBlendSelection& current) {
+    LayerBlendSelection selection = current;
     const bool knownOverBase = overBase >= kOverBaseCopy && overBase <= kOverBaseFull;
-    if (knownOverBase) {
-        gLayerBlend.overBaseNumber = overBase;
-        gLayerBlend.overBase = kOverBases[overBase];
-    }
+    if (knownOverBase) selection.overBaseNumber = overBase;
     if (mode >= kLayerBlendDarken && mode <= kLayerBlendMultiply2) {
-        gLayerBlend.blend = ModeFunction(mode, gLayerBlend.overBaseNumber);
+        selection.blend = ModeFunction(mode, selection.overBaseNumber);
+        selection.plain = false;
     } else if (knownOverBase) {
-        gLayerBlend.blend = kOverBases[overBase];
+        selection.blend = kOverBaseBlends[overBase];
+        selection.plain = true;
     }
+    return selection;
 }
 
-void SelectHeightCombine(int32_t mode) {
+HeightCombineFn SelectHeightCombine(int32_t mode) {
     switch (mode) {
-        case 1: gLayerBlend.heightCombine = HeightCombineMix; break;
-        case 2: gLayerBlend.heightCombine = HeightCombineSum; break;
-        default: gLayerBlend.heightCombine = HeightCombineMax; break;
+        case 1: return HeightCombineMix;
+        case 2: return HeightCombineSum;
+        default: return HeightCombineMax;
     }
 }
 
-void BlendDarken(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(1, r, d, s, t); }
-void BlendLighten(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(2, r, d, s, t); }
-void BlendHue(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(3, r, d, s, t); }
-void BlendSaturation(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(4, r, d, s, t); }
-void BlendColour(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(5, r, d, s, t); }
-void BlendLuminosity(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(6, r, d, s, t); }
-void BlendMultiply(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(7, r, d, s, t); }
-void BlendScreen(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(8, r, d, s, t); }
-void BlendDissolve(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(9, r, d, s, t); }
-void BlendOverlay(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(10, r, d, s, t); }
-void BlendHardLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(11, r, d, s, t); }
-void BlendSoftLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(12, r, d, s, t); }
-void BlendDifference(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(13, r, d, s, t); }
-void BlendExclusion(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(14, r, d, s, t); }
-void BlendColourDodge(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(15, r, d, s, t); }
-void BlendColourBurn(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(16, r, d, s, t); }
-void BlendLinearBurn(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(17, r, d, s, t); }
-void BlendLinearDodge(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(18, r, d, s, t); }
-void BlendVividLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(19, r, d, s, t); }
-void BlendLinearLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(20, r, d, s, t); }
-void BlendPinLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(21, r, d, s, t); }
-void BlendHardMix(CPixel& r, CPixel d, CPixel s, const CGammaTables& t) { CallMode(22, r, d, s, t); }
+const LayerBlendFn BlendDarken = kModeTable<kOverBaseFull>[kLayerBlendDarken];
+const LayerBlendFn BlendLighten = kModeTable<kOverBaseFull>[kLayerBlendLighten];
+const LayerBlendFn BlendHue = kModeTable<kOverBaseFull>[kLayerBlendHue];
+const LayerBlendFn BlendSaturation = kModeTable<kOverBaseFull>[kLayerBlendSaturation];
+const LayerBlendFn BlendColour = kModeTable<kOverBaseFull>[kLayerBlendColour];
+const LayerBlendFn BlendLuminosity = kModeTable<kOverBaseFull>[kLayerBlendLuminosity];
+const LayerBlendFn BlendMultiply = kModeTable<kOverBaseFull>[kLayerBlendMultiply];
+const LayerBlendFn BlendScreen = kModeTable<kOverBaseFull>[kLayerBlendScreen];
+const LayerBlendFn BlendDissolve = kModeTable<kOverBaseFull>[kLayerBlendDissolve];
+const LayerBlendFn BlendOverlay = kModeTable<kOverBaseFull>[kLayerBlendOverlay];
+const LayerBlendFn BlendHardLight = kModeTable<kOverBaseFull>[kLayerBlendHardLight];
+const LayerBlendFn BlendSoftLight = kModeTable<kOverBaseFull>[kLayerBlendSoftLight];
+const LayerBlendFn BlendDifference = kModeTable<kOverBaseFull>[kLayerBlendDifference];
+const LayerBlendFn BlendExclusion = kModeTable<kOverBaseFull>[kLayerBlendExclusion];
+const LayerBlendFn BlendColourDodge = kModeTable<kOverBaseFull>[kLayerBlendColourDodge];
+const LayerBlendFn BlendColourBurn = kModeTable<kOverBaseFull>[kLayerBlendColourBurn];
+const LayerBlendFn BlendLinearBurn = kModeTable<kOverBaseFull>[kLayerBlendLinearBurn];
+const LayerBlendFn BlendLinearDodge = kModeTable<kOverBaseFull>[kLayerBlendLinearDodge];
+const LayerBlendFn BlendVividLight = kModeTable<kOverBaseFull>[kLayerBlendVividLight];
+const LayerBlendFn BlendLinearLight = kModeTable<kOverBaseFull>[kLayerBlendLinearLight];
+const LayerBlendFn BlendPinLight = kModeTable<kOverBaseFull>[kLayerBlendPinLight];
+const LayerBlendFn BlendHardMix = kModeTable<kOverBaseFull>[kLayerBlendHardMix];

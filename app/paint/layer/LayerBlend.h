@@ -9,11 +9,12 @@
 //   3. B = the mode's rule per channel, with the source's alpha;
 //   4. a destination alpha below 255 moves B's colour toward the source's by
 //      (256 - destination alpha) / 256;
-//   5. the current over-base lays B onto the destination.
+//   5. the selection's over-base lays B onto the destination.
 //
-// The selection is process-wide and unguarded: one event-loop thread selects and then
-// blends a layer's pixels before the next selection. It is chosen once per layer and
-// row, so the per-pixel cost is one indirect call.
+// A selection is a value: each drawing pass resolves its own once per layer and row
+// and hands it to its row loops, so a thumbnail drawn inside a canvas render, a second
+// canvas or a worker thread never sees another's choice. The per-pixel cost is one
+// indirect call.
 
 #include <algorithm>
 #include <cstdint>
@@ -21,8 +22,10 @@
 #include "framework/imaging/pixel/CGammaTables.h"
 #include "framework/imaging/pixel/CPixel.h"
 
-// (result, destination, source, gamma tables); result may be the destination.
-using LayerBlendFn = void (*)(CPixel& result, CPixel dst, CPixel src, const CGammaTables& tables);
+// (result, destination, source, gamma tables, dissolve seed); result may be the
+// destination. Only dissolve reads the seed; row loops pass (seed row + x) always.
+using LayerBlendFn = void (*)(CPixel& result, CPixel dst, CPixel src, const CGammaTables& tables,
+                              uint32_t seed);
 // (base, value, weight) on 16-bit paint amounts held in ints.
 using HeightCombineFn = int32_t (*)(int32_t base, int32_t value, int32_t weight);
 
@@ -61,28 +64,34 @@ enum : int32_t {
 // light with an opaque result; Porter-Duff over in linear light with both alphas.
 enum : int32_t { kOverBaseCopy = 0, kOverBaseOpaque = 1, kOverBaseFull = 2 };
 
-// The current selection. dissolveSeed is set by the row loops before every dissolved
-// pixel, to (seed row + x).
-struct LayerBlendState {
-    int32_t overBaseNumber = kOverBaseFull;
-    CompositeStepFn overBase = GammaBlendPixelOverTo;
-    LayerBlendFn blend = GammaBlendPixelOverTo;
-    HeightCombineFn heightCombine = nullptr;
-    uint32_t dissolveSeed = 0;
-};
-extern LayerBlendState gLayerBlend;
-
-// Over-base from overBase (0..2; any other number keeps the current one), then the
-// blend function: the mode's for 1..25, the over-base named by overBase for 0, 26 and
-// unknown modes (kept as it is when overBase is outside 0..2 too).
-void SelectLayerBlend(int32_t mode, int32_t overBase);
-// 1 linear mix, 2 sum, anything else the maximum.
-void SelectHeightCombine(int32_t mode);
-
-// The current selection applied to one pixel.
-inline void BlendLayerPixel(CPixel& result, CPixel dst, CPixel src) {
-    gLayerBlend.blend(result, dst, src, gGammaTables);
+// The over-base itself as a blend function: what modes 0 and 26 draw with. Inline, so
+// that the mode functions lay their result on without a further call.
+template <int32_t Over>
+inline void OverBaseBlend(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, uint32_t /*seed*/) {
+    if constexpr (Over == kOverBaseCopy) {
+        ReplacePixelTo(r, d, s, t);
+    } else if constexpr (Over == kOverBaseOpaque) {
+        GammaBlendIntoOpaqueTo(r, d, s, t);
+    } else {
+        GammaBlendPixelOverTo(r, d, s, t);
+    }
 }
+
+// One layer's blend: the over-base number and the function that applies the mode with
+// that over-base (dissolve's keep-or-drop rule included). plain: the function is the
+// over-base itself, so a loop may lay pixels on with the over-base directly.
+struct LayerBlendSelection {
+    int32_t overBaseNumber = kOverBaseFull;
+    LayerBlendFn blend = OverBaseBlend<kOverBaseFull>;
+    bool plain = true;
+};
+
+// The selection for a mode: the over-base from overBase (0..2; any other number keeps
+// current's), then the blend function: the mode's for 1..25, the over-base named by
+// overBase for 0, 26 and unknown modes (current's when overBase is outside 0..2 too).
+LayerBlendSelection SelectLayerBlend(int32_t mode, int32_t overBase, const LayerBlendSelection& current = {});
+// 1 linear mix, 2 sum, anything else the maximum.
+HeightCombineFn SelectHeightCombine(int32_t mode);
 
 // The per-pixel seed of a row: width x row + layerIndex x 0x9E3779B9, modulo 2^32.
 inline uint32_t DissolveSeedRow(int32_t width, int32_t row, int32_t layerIndex) {
@@ -109,30 +118,31 @@ inline CPixel ScalePixelAlpha(CPixel c, int32_t op) {
     return (c & 0x00FFFFFFu) | (alpha << 24);
 }
 
-// The blend functions, each the common frame with its mode's rule and the over-base
-// current at the call. Dissolve never calls the over-base.
-void BlendDarken(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendLighten(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendHue(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendSaturation(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendColour(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendLuminosity(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendMultiply(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendScreen(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendDissolve(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendOverlay(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendHardLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendSoftLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendDifference(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendExclusion(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendColourDodge(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendColourBurn(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendLinearBurn(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendLinearDodge(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendVividLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendLinearLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendPinLight(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
-void BlendHardMix(CPixel& r, CPixel d, CPixel s, const CGammaTables& t);
+// The blend functions by name: the mode table's entries for the full over-base, with
+// which layers are drawn, each the common frame with its mode's rule; other over-bases
+// come through SelectLayerBlend. Dissolve never calls the over-base.
+extern const LayerBlendFn BlendDarken;
+extern const LayerBlendFn BlendLighten;
+extern const LayerBlendFn BlendHue;
+extern const LayerBlendFn BlendSaturation;
+extern const LayerBlendFn BlendColour;
+extern const LayerBlendFn BlendLuminosity;
+extern const LayerBlendFn BlendMultiply;
+extern const LayerBlendFn BlendScreen;
+extern const LayerBlendFn BlendDissolve;
+extern const LayerBlendFn BlendOverlay;
+extern const LayerBlendFn BlendHardLight;
+extern const LayerBlendFn BlendSoftLight;
+extern const LayerBlendFn BlendDifference;
+extern const LayerBlendFn BlendExclusion;
+extern const LayerBlendFn BlendColourDodge;
+extern const LayerBlendFn BlendColourBurn;
+extern const LayerBlendFn BlendLinearBurn;
+extern const LayerBlendFn BlendLinearDodge;
+extern const LayerBlendFn BlendVividLight;
+extern const LayerBlendFn BlendLinearLight;
+extern const LayerBlendFn BlendPinLight;
+extern const LayerBlendFn BlendHardMix;
 
 // The height-combine functions; inline so that row loops can call them directly.
 inline int32_t HeightCombineMax(int32_t base, int32_t value, int32_t /*weight*/) {

@@ -98,7 +98,6 @@ void OpenGroup(MergeRow& m, const CLayerBase* end, CPixel*& row, int32_t& rowWid
 // nothing (its saved row is not of this row), nor does a pass-through group. inRun: the
 // group's pixels are blended against the backdrop and collected over the row.
 void CloseGroup(MergeRow& m, CLayerBase* start, int32_t index, CPixel*& row, int32_t& rowWidth, bool inRun) {
-    SelectLayerBlend(start->GetBlendMode(), kOverBaseFull);
     if (!m.opened[index]) return;
     m.opened[index] = 0;
     if (start->GetBlendMode() == kLayerBlendPassThrough) {
@@ -112,35 +111,34 @@ void CloseGroup(MergeRow& m, CLayerBase* start, int32_t index, CPixel*& row, int
     const int32_t op = LayerAlphaScale(start->GetOpacity(), m.multiplier);
     if (op == 0 || !start->GetVisible() || !row || !buffer) return;
     const uint32_t seedRow = DissolveSeedRow(ownWidth, m.y, index);
-    const bool dissolve = start->GetBlendMode() == kLayerBlendDissolve;
-    const CGammaTables& tables = gGammaTables;
+    const LayerBlendFn blend = SelectLayerBlend(start->GetBlendMode(), kOverBaseFull).blend;
+    const CGammaTables& tables = PaintGammaTables();
     const int32_t n = std::min({ownWidth, rowWidth, m.width});
     for (int32_t x = 0; x < n; ++x) {
         const CPixel c = ScalePixelAlpha(buffer[x], op);
         if ((c >> 24) == 0) continue;
-        if (dissolve) gLayerBlend.dissolveSeed = seedRow + static_cast<uint32_t>(x);
+        const uint32_t seed = seedRow + static_cast<uint32_t>(x);
         if (!inRun) {
-            BlendLayerPixel(row[x], row[x], c);
+            blend(row[x], row[x], c, tables, seed);
             continue;
         }
         CPixel t = m.backdrop[x];
         GammaBlendPixelOver(t, row[x], tables);
         CPixel out;
-        BlendLayerPixel(out, t, c);
+        blend(out, t, c, tables, seed);
         GammaBlendPixelOver(row[x], out, tables);
     }
 }
 
 // The colour step of a paint layer of the run.
 void MergeColours(MergeRow& m, CLayer* layer, int32_t index, int32_t op, bool inMerge) {
-    SelectLayerBlend(layer->GetBlendMode(), kOverBaseCopy);
     const CPixel paper = PaperWithAlpha(layer->paperColour,
                                         static_cast<uint32_t>(RoundHalfAway(layer->paperAmount * 255.0f) + 1));
     const int32_t layerWidth = layer->GetWidth();
     if (m.y >= layer->GetHeight() || !m.current) return;
     const uint32_t seedRow = DissolveSeedRow(layerWidth, m.y, index);
-    const bool dissolve = layer->GetBlendMode() == kLayerBlendDissolve;
-    const CGammaTables& tables = gGammaTables;
+    const LayerBlendFn blend = SelectLayerBlend(layer->GetBlendMode(), kOverBaseCopy).blend;
+    const CGammaTables& tables = PaintGammaTables();
     const int32_t n = std::min({layerWidth, m.currentWidth, m.width});
     CPixel* current = m.current;
     CPaintCellNav nav(&layer->cells);
@@ -154,12 +152,11 @@ void MergeColours(MergeRow& m, CLayer* layer, int32_t index, int32_t op, bool in
             if (cells) GammaBlendPixelOver(c, cells[i].colour, tables);
             c = ScalePixelAlpha(c, op);
             if ((c >> 24) == 0) continue;
-            if (dissolve) gLayerBlend.dissolveSeed = seedRow + static_cast<uint32_t>(at);
             if (!inMerge) m.backdrop[at] = paper;
             CPixel t = m.backdrop[at];
             GammaBlendPixelOver(t, current[at], tables);
             CPixel out;
-            BlendLayerPixel(out, t, c);
+            blend(out, t, c, tables, seedRow + static_cast<uint32_t>(at));
             GammaBlendPixelOver(current[at], out, tables);
         }
         x += span;
@@ -179,12 +176,10 @@ zResult MergeCells(MergeRow& m, CLayer* layer, int32_t op, uint8_t grainMinimum,
     const int64_t step = GrainStep(layer->grainScale);
     const int32_t depth = RoundHalfAway(layer->grainDepth * 512.0f);
     const CPixel paper = PaperWithAlpha(layer->paperColour, static_cast<uint32_t>(g256));
-    SelectLayerBlend(layer->GetBlendMode(), kOverBaseFull);
-    SelectHeightCombine(layer->GetHeightCombineMode());
-    const HeightCombineFn combine = gLayerBlend.heightCombine;
+    const HeightCombineFn combine = SelectHeightCombine(layer->GetHeightCombineMode());
     const int32_t pp = (RoundHalfAway(layer->paperGloss * static_cast<float>(g255)) << 16) |
                        RoundHalfAway(layer->paperSheen * static_cast<float>(g255));
-    const CGammaTables& tables = gGammaTables;
+    const CGammaTables& tables = PaintGammaTables();
     if (m.y >= layer->GetHeight()) return kSuccess;
     const int32_t n = std::min(layer->GetWidth(), m.width);
     CPaintCellNav nav(&layer->cells);
@@ -347,7 +342,6 @@ zResult CLayer::MergeLayers(zCArray<CLayerBase*>& layers, int32_t from, int32_t 
         for (int32_t i = baseIndex; i <= to && !failure; ++i) {
             CLayerBase* layer = layers.GetAt(i);
             if (!layer) continue;
-            SelectLayerBlend(layer->GetBlendMode(), kOverBaseFull);
             const int32_t kind = layer->GetKind();
             CLayer* paint = AsPaintLayer(layer);
             if (i < from) {

@@ -82,8 +82,7 @@ public:
     [[nodiscard]] zResult CopyFrom(const CPaintCellMap& source);
     // Moves each destination cell toward the source cell by the mask value there
     // (255 copies the whole cell), over the mask's area up to one tile.
-    [[nodiscard]] static zResult BlendTileMasked(CPaintCellTile* destination, CPaintCellTile* source,
-                                   CImNav8* mask);
+    [[nodiscard]] static zResult BlendTileMasked(CPaintCellTile* destination, CPaintCellTile* source, CImNav8* mask);
     // Adds the square of every existing tile to the region.
     void AddTileRects(CRegion& region) const;
 
@@ -106,16 +105,16 @@ public:
     [[nodiscard]] zResult ReadPlane(zCStream* stream, int32_t plane, int32_t resize);
     // Codes rows firstRow .. firstRow + rows - 1 of the navigator into the stream.
     [[nodiscard]] virtual zResult WritePlanes(zCStream* stream, CPaintCellNav& nav, int32_t plane, int32_t width,
-                                int32_t firstRow, int32_t rows, int32_t raw);
+                                              int32_t firstRow, int32_t rows, int32_t raw);
     // Reads `rows` raw rows from the stream through the memory stream into the cells.
-    [[nodiscard]] virtual zResult ReadPlanesRaw(zCStream* stream, zCMemFile& memory, CPaintCellNav& nav,
-                                  int32_t plane, int32_t width, int32_t firstRow, int32_t rows);
+    [[nodiscard]] virtual zResult ReadPlanesRaw(zCStream* stream, zCMemFile& memory, CPaintCellNav& nav, int32_t plane,
+                                                int32_t width, int32_t firstRow, int32_t rows);
     // Decodes the whole run-length rows the memory stream holds from its position,
     // starting at `row`; a row cut off at the end of the data is left for the next
     // window. On return `row` is the first row not decoded and `consumed` the position
     // after the last whole row. kStreamError for a run that overflows its row or the map.
     [[nodiscard]] virtual zResult ReadPlanes(zCMemFile& memory, CPaintCellNav& nav, int32_t plane, int32_t& row,
-                               int64_t& consumed);
+                                             int64_t& consumed);
     // The length (at least 1) of the run of cells equal to the cell at x, the navigator
     // positioned at x; reading moves the navigator.
     static int32_t CountRepeatRun(CPaintCellNav& nav, int32_t x, int32_t width, int32_t plane);

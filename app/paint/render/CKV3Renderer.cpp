@@ -66,17 +66,18 @@ const CPaintCell* ScratchCell(CPaintCellNav& scratch, int32_t x, int32_t y) {
 }
 
 // Draws one group's row buffer onto its outer row: alpha scaled by op, alpha 0 skipped,
-// copied or blended with the current selection.
+// copied or blended with the group's selection.
 void DrawGroupBuffer(CPixel* outer, const CPixel* buffer, int32_t first, int32_t last, int32_t op, bool copy,
-                     bool dissolve, uint32_t seedRow) {
+                     const LayerBlendSelection& selection, uint32_t seedRow) {
+    const LayerBlendFn blend = selection.blend;
+    const CGammaTables& tables = PaintGammaTables();
     for (int32_t x = first; x <= last; ++x) {
         const CPixel c = ScalePixelAlpha(buffer[x], op);
         if ((c >> 24) == 0) continue;
-        if (dissolve) gLayerBlend.dissolveSeed = seedRow + static_cast<uint32_t>(x);
         if (copy)
             outer[x] = c;
         else
-            BlendLayerPixel(outer[x], outer[x], c);
+            blend(outer[x], outer[x], c, tables, seedRow + static_cast<uint32_t>(x));
     }
 }
 
@@ -105,7 +106,8 @@ void PrefetchRow(CPaintCellMap* map, int32_t first, int32_t last, int32_t y) {
 }
 
 // Relief of row y + 1 and colour of row y for one paint layer.
-zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int32_t index, uint32_t seedBase) {
+zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int32_t index, uint32_t seedBase,
+                       const LayerBlendSelection& selection) {
     CPaintCellMap* map = layer->GetCells();
     const int32_t mapWidth = map->Width();
     const int32_t mapHeight = map->Height();
@@ -128,11 +130,10 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
     const uint32_t paperPair = (static_cast<uint32_t>(RoundHalfAway(layer->GetPaperGloss() * static_cast<float>(g)))
                                 << 16) |
                                static_cast<uint32_t>(RoundHalfAway(layer->GetPaperSheen() * static_cast<float>(g)));
-    SelectHeightCombine(layer->GetHeightCombineMode());
+    const HeightCombineFn selected = SelectHeightCombine(layer->GetHeightCombineMode());
     // Relief heights are amount x alpha (up to 24 bits): the sum's 16-bit cap, meant for
     // merged amounts, would make summed paint flatter than one layer of it.
-    const HeightCombineFn combine =
-        gLayerBlend.heightCombine == &HeightCombineSum ? &SumHeights : gLayerBlend.heightCombine;
+    const HeightCombineFn combine = selected == &HeightCombineSum ? &SumHeights : selected;
     const bool stencilApplies = index == pass.currentLayer;
     const bool colourHere = !pass.single || index == pass.top;
 
@@ -248,10 +249,9 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
     if (!row.drawRow || row.y >= mapHeight || row.spanFirst >= mapWidth) return kSuccess;
     const int32_t last = std::min({row.spanLast, mapWidth - 1});
     const uint8_t* mask = stencilApplies ? row.stencilRow : nullptr;
-    const bool dissolve = layer->GetBlendMode() == kLayerBlendDissolve;
     const uint32_t seedRow = static_cast<uint32_t>(mapWidth) * static_cast<uint32_t>(row.y) + seedBase;
-    const LayerBlendFn blend = gLayerBlend.blend;
-    const CGammaTables& tables = gGammaTables;
+    const LayerBlendFn blend = selection.blend;
+    const CGammaTables& tables = PaintGammaTables();
     uint32_t* S = row.sheen;
     CPixel* out = row.current;
     const int32_t outWidth = row.currentWidth;
@@ -279,8 +279,7 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
         if constexpr (decltype(normal)::value) {
             GammaBlendPixelOver(out[x], t, tables);
         } else {
-            if (dissolve) gLayerBlend.dissolveSeed = seedRow + static_cast<uint32_t>(x);
-            blend(out[x], out[x], t, tables);
+            blend(out[x], out[x], t, tables, seedRow + static_cast<uint32_t>(x));
         }
     };
     // One pixel: its paint over the paper, the sheen row, then the row.
@@ -352,7 +351,7 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
             pixel(x, cell, cell && x < row.stencilWidth ? mask[x] : 0, normal);
         }
     };
-    if (blend == &GammaBlendPixelOverTo && !dissolve)
+    if (selection.plain && selection.overBaseNumber == kOverBaseFull)
         walk(std::true_type{});
     else
         walk(std::false_type{});
@@ -360,7 +359,8 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
 }
 
 // A group marker's step.
-void GroupStep(const PassState& pass, RowState& row, CLayerBase* layer, int32_t index, uint32_t seedBase) {
+void GroupStep(const PassState& pass, RowState& row, CLayerBase* layer, int32_t index, uint32_t seedBase,
+               const LayerBlendSelection& selection) {
     const int32_t kind = layer->GetKind();
     if (kind == kLayerKindGroupEnd) {
         const int32_t startIndex = layer->GetGroupStart();
@@ -403,8 +403,7 @@ void GroupStep(const PassState& pass, RowState& row, CLayerBase* layer, int32_t 
     const int32_t op = LayerAlphaScale(layer->GetOpacity(), row.multiplier);
     const int32_t last = std::min({row.spanLast, width - 1, bufferWidth - 1});
     const uint32_t seedRow = static_cast<uint32_t>(layer->GetWidth()) * static_cast<uint32_t>(row.y) + seedBase;
-    DrawGroupBuffer(outer, buffer, row.spanFirst, last, op, pass.single,
-                    layer->GetBlendMode() == kLayerBlendDissolve, seedRow);
+    DrawGroupBuffer(outer, buffer, row.spanFirst, last, op, pass.single, selection, seedRow);
 }
 
 // Single-layer mode, after the top layer: its enclosing groups bring the colour out.
@@ -425,13 +424,12 @@ void LeaveGroups(const PassState& pass, RowState& row, int32_t top) {
             row.current = outer;
             row.currentWidth = width;
             if (row.drawRow && buffer) {
-                SelectLayerBlend(start->GetBlendMode(), kOverBaseFull);
                 const int32_t op = LayerAlphaScale(start->GetOpacity(), row.multiplier);
                 const int32_t last = std::min({row.spanLast, width - 1, bufferWidth - 1});
                 const uint32_t seedRow = static_cast<uint32_t>(start->GetWidth()) * static_cast<uint32_t>(row.y) +
                                          static_cast<uint32_t>(g) * kSeedStep;
                 DrawGroupBuffer(outer, buffer, row.spanFirst, last, op, true,
-                                start->GetBlendMode() == kLayerBlendDissolve, seedRow);
+                                SelectLayerBlend(start->GetBlendMode(), kOverBaseFull), seedRow);
             }
         }
         g = start->GetGroupStart();
@@ -674,14 +672,14 @@ zResult CKV3Renderer::Render(CImage* display, CCanvas* canvas, int32_t full, int
             CLayerBase* layer = layers.GetAt(i);
             if (!layer) continue;
             if (!pass.single && (!layer->GetEffectiveVisibility() || layer->GetEffectiveOpacity() == 0.0f)) continue;
-            SelectLayerBlend(layer->GetBlendMode(), kOverBaseFull);
+            const LayerBlendSelection selection = SelectLayerBlend(layer->GetBlendMode(), kOverBaseFull);
             const int32_t kind = layer->GetKind();
             if (kind == kLayerKindPaint) {
                 auto* paint = dynamic_cast<CLayer*>(layer);
                 if (!paint) continue;
-                if (const zResult r = PaintLayerStep(pass, row, paint, i, seedBase)) return r;
+                if (const zResult r = PaintLayerStep(pass, row, paint, i, seedBase, selection)) return r;
             } else {
-                GroupStep(pass, row, layer, i, seedBase);
+                GroupStep(pass, row, layer, i, seedBase, selection);
             }
         }
         if (pass.single) LeaveGroups(pass, row, pass.top);
@@ -927,7 +925,7 @@ zResult CKV3Renderer::RenderLayers(CImage* display, CCanvas* canvas, zCRect& rec
         return layerIndex == -1 || (layerIndex >= 0 && i >= transformFirst && i <= layerIndex);
     };
 
-    const CGammaTables& tables = gGammaTables;
+    const CGammaTables& tables = PaintGammaTables();
     for (int32_t y = rect.top; y < rect.bottom; ++y) {
         std::fill(previewRow, previewRow + rowWidth, CPixel{0});
         CPixel* current = previewRow;
@@ -943,7 +941,6 @@ zResult CKV3Renderer::RenderLayers(CImage* display, CCanvas* canvas, zCRect& rec
                         current[x] = ((H / 2 + y) ^ (W / 2 + x)) & 8 ? kCheckerLight : kCheckerDark;
                 continue;
             }
-            SelectLayerBlend(layer->GetBlendMode(), kOverBaseFull);
             const uint32_t seedRow = static_cast<uint32_t>(layer->GetWidth()) * static_cast<uint32_t>(y) + seedBase;
             auto* paint = layer->GetKind() == kLayerKindPaint ? dynamic_cast<CLayer*>(layer) : nullptr;
             if (!paint) {
@@ -960,8 +957,7 @@ zResult CKV3Renderer::RenderLayers(CImage* display, CCanvas* canvas, zCRect& rec
             const CPixel paperColour = paint->GetPaperColour();
             const uint32_t g1 = static_cast<uint32_t>(RoundHalfAway(paint->GetPaperAmount() * 255.0f) + 1);
             const CPixel paper = (paperColour & 0x00FFFFFFu) | ((((paperColour >> 8) * g1) >> 24) << 24);
-            const bool dissolve = paint->GetBlendMode() == kLayerBlendDissolve;
-            const LayerBlendFn blend = gLayerBlend.blend;
+            const LayerBlendFn blend = SelectLayerBlend(paint->GetBlendMode(), kOverBaseFull).blend;
             const int32_t last = std::min(rect.right, currentWidth) - 1;
             CPaintCellMap* map = paint->GetCells();
 
@@ -971,8 +967,7 @@ zResult CKV3Renderer::RenderLayers(CImage* display, CCanvas* canvas, zCRect& rec
                 GammaBlendPixelOver(t, c, tables);
                 t = ScalePixelAlpha(t, opA);
                 if ((t >> 24) == 0) return;
-                if (dissolve) gLayerBlend.dissolveSeed = seedRow + static_cast<uint32_t>(x);
-                blend(current[x], current[x], t, tables);
+                blend(current[x], current[x], t, tables, seedRow + static_cast<uint32_t>(x));
             };
             if (identity) {
                 const int32_t k = y - rect.top;

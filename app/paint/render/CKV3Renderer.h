@@ -1,13 +1,15 @@
 #pragma once
-// The renderer: composites a canvas's layer stack into display pixels, row by row over
-// the dirty area (or the whole canvas), with the layers' blend modes, opacities, groups
-// and paper. With lighting on it also builds a relief height field from the paint
-// amounts and the paper grain, in a ring of three rows, and lights each pixel from its
-// slope; it draws a checkerboard under transparent pixels and previews soft stencil
-// edges on the layer being painted by mixing in the state before the stroke.
+// CKV3Renderer: the application's renderer (CKV3 and CKV2 mark the application's own
+// classes, as CPGX marks its project-level objects). It composites a canvas's layer
+// stack into display pixels, row by row over the dirty area (or the whole canvas), with
+// the layers' blend modes, opacities, groups and paper. With lighting on it also builds
+// a relief height field from the paint amounts and the paper grain, in a ring of three
+// rows, and lights each pixel from its slope; it draws a checkerboard under transparent
+// pixels and previews soft stencil edges on the layer being painted by mixing in the
+// state before the stroke.
 //
-// One renderer exists; only the event-loop thread renders (the blend selection it uses
-// is process-wide).
+// One renderer exists; only the event-loop thread renders (a pass keeps its group rows
+// on the group markers of the layer list).
 
 #include <cstdint>
 
@@ -62,8 +64,8 @@ public:
     // group routing when withLayersBelow is set. outCell, with lighting off, gets the
     // colour and sheen at each drawn row's first span column. kOutOfMemory when a needed
     // image, the scratch layer or a grain image has no pixels.
-    [[nodiscard]] zResult Render(CImage* display, CCanvas* canvas, int32_t full, int32_t layerIndex, CPaintCell* outCell,
-                   int32_t withLayersBelow) override;
+    [[nodiscard]] zResult Render(CImage* display, CCanvas* canvas, int32_t full, int32_t layerIndex,
+                                 CPaintCell* outCell, int32_t withLayersBelow) override;
     // Lit, a dirty render shades the ring of cells around the dirty area anew: their
     // normals read the cells that changed.
     int32_t DirtyMargin() override { return lighting ? 1 : 0; }
@@ -90,7 +92,7 @@ public:
     // clipped to the display in place; 0 for an empty one, kOutOfMemory when the display
     // has no pixels. Pixels outside rect are left alone.
     [[nodiscard]] zResult RenderLayers(CImage* display, CCanvas* canvas, zCRect& rect, int32_t layerIndex,
-                         int32_t targetFlag) override;
+                                       int32_t targetFlag) override;
 
     int32_t suspended = 0;
     int32_t lighting = 1;

@@ -42,4 +42,4 @@ void FillPaintCells(CPaintCellNav& nav, const CPaintCell* cell);
 // pure translation mixes the four neighbours, a shrink below one half averages boxes,
 // anything else samples bilinearly.
 [[nodiscard]] zResult TransformPaintCells(CPaintCellNav& destination, CPaintCellNav& source,
-                            const CLayerTransform& transform);
+                                          const CLayerTransform& transform);

@@ -118,7 +118,7 @@ int32_t BlurGlow(CImNav& dst, const CImNav& src, int32_t gated);
 // spanFirst[y]..spanLast[y] (null spans: whole rows; an empty span is skipped).
 // kOutOfMemory when a navigator cannot be opened.
 [[nodiscard]] zResult ApplyGlow(CImage* display, CImage* highlightImage, CImage* glowImage, const zCRect& highlightRect,
-                  int32_t first, int32_t last, const int32_t* spanFirst, const int32_t* spanLast);
+                                int32_t first, int32_t last, const int32_t* spanFirst, const int32_t* spanLast);
 
 // Empties the list and appends the two default lights: a white key light from the
 // upper left and a weaker fill from the right.

@@ -84,6 +84,8 @@ zResult CAirBrushNew::Spray(CStrokeCanvas* canvas, CPaintTarget* target, zCRect&
         const CImNav8* mask = stencil_keep::Mask(*target);
         RandomState random = spray::LoadRandom(noiseSeed);
         const uint32_t alpha = colour >> 24;
+        const float* falloff = FalloffTable();
+        const CGammaTables& tables = PaintGammaTables();
         for (int32_t y = 0; y < nav.height; ++y) {
             uint32_t r = spray::Draw(random);
             nav.MoveTo(0, y);
@@ -98,7 +100,7 @@ zResult CAirBrushNew::Spray(CStrokeCanvas* canvas, CPaintTarget* target, zCRect&
                     continue;
                 }
                 const float b = (0.5f - u / 200) * t2 + u / 200;
-                const float chance = b > 0 ? spray::Bias(gFalloffTable[q], b) * A0 : 0;
+                const float chance = b > 0 ? spray::Bias(falloff[q], b) * A0 : 0;
                 r = r * 214013u + 0x9E3779B9u;
                 const int32_t n = static_cast<int32_t>(r) >> 15;
                 const int64_t amt = int64_t{RoundHalfAway(chance)} + n - 65536;
@@ -106,7 +108,7 @@ zResult CAirBrushNew::Spray(CStrokeCanvas* canvas, CPaintTarget* target, zCRect&
                 if (amt <= 0 || !cell) continue;
                 const auto a = static_cast<uint32_t>(((alpha * amt) >> 24) & 255);
                 GammaBlendPaintCell(*cell, (a << 24) | (colour & 0x00FFFFFF), static_cast<uint32_t>(gl),
-                                    static_cast<uint32_t>(o), gGammaTables);
+                                    static_cast<uint32_t>(o), tables);
             }
         }
         noiseSeed = spray::StoreRandom(random);

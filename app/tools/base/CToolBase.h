@@ -160,7 +160,7 @@ public:
 
     [[nodiscard]] virtual zResult BeginStroke(CStrokeCanvas* canvas, CPaintTarget* target, CStrokeSample& sample);
     [[nodiscard]] virtual zResult ContinueStroke(CStrokeCanvas* canvas, CPaintTarget* target, CStrokeSample& sample,
-                                   int32_t throttle);
+                                                 int32_t throttle);
     [[nodiscard]] virtual zResult EndStroke(CStrokeCanvas* canvas, CPaintTarget* target, CStrokeSample& sample);
     // Keeps the pointer direction between strokes. 0.
     [[nodiscard]] virtual zResult TrackPointer(CStrokeCanvas* canvas, CStrokeSample& sample);

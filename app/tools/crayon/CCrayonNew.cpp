@@ -51,7 +51,7 @@ void CCrayonNew::OnStrokeBegin() {
     const int32_t gl = ((sh * 25) >> 8) + 230;
     for (CWidePaintCell& E : currentTrack.load) {
         CPixel out = c;
-        GammaBlendPixelOver(out, (((E.colour >> 8) * 181) & 0xFF000000) | (E.colour & 0x00FFFFFF), gGammaTables);
+        GammaBlendPixelOver(out, (((E.colour >> 8) * 181) & 0xFF000000) | (E.colour & 0x00FFFFFF), PaintGammaTables());
         E.colour = out;
         E.sheen = MoveByte(E.sheen, sh, 180);
         E.gloss = MoveByte(E.gloss, gl, 180);
@@ -78,10 +78,11 @@ void CCrayonNew::OnPickUpCell(const CPaintCell* cell, CWidePaintCell& E, int32_t
     }
     const int32_t m = std::clamp(RoundHalfAway(powScale * curves[index * 2]), 3, 255);
     const CPixel current = GetCurrentColour();
+    const CGammaTables& tables = PaintGammaTables();
     CPixel c = E.colour;
     GammaBlendPixelOver(c, WithAlpha(cell->colour, ((cell->colour >> 24) * static_cast<uint32_t>(k + 1)) >> 8),
-                        gGammaTables);
-    GammaBlendPixelOver(c, WithAlpha(current, ((current >> 24) * static_cast<uint32_t>(m + 1)) >> 8), gGammaTables);
+                        tables);
+    GammaBlendPixelOver(c, WithAlpha(current, ((current >> 24) * static_cast<uint32_t>(m + 1)) >> 8), tables);
     E.colour = c;
     const int32_t sh = RoundHalfAway(GetCurrentSheen() * 255);
     E.sheen = MoveByte(E.sheen, sh, m + 1);
@@ -99,7 +100,7 @@ void CCrayonNew::ApplyToCell(CPaintCell* cell, int32_t h, zCFPoint* position, fl
     const DryMediaDeposit d = DryMediaLaw(*this, *cell, h, u, L, P.colour >> 24, coverage, true, softness);
     if (d.alpha > 0)
         GammaBlendPaintCell(*cell, WithAlpha(P.colour, static_cast<uint32_t>(d.alpha)), P.gloss, P.sheen,
-                            gGammaTables);
+                            PaintGammaTables());
     DryMediaWear(*cell, d.wear);
 }
 
@@ -136,7 +137,7 @@ void CChalkNew::ApplyToCell(CPaintCell* cell, int32_t h, zCFPoint* position, flo
         const uint32_t z = (r0 ^ r1) & 0xFFFF;
         const auto a = static_cast<uint32_t>(d.alpha);
         const auto sheen = static_cast<uint32_t>(RoundHalfAway(GetCurrentSheen() * static_cast<float>(z))) >> 8;
-        GammaBlendPaintCell(*cell, WithAlpha(colour, a), (a * z) >> 16, sheen, gGammaTables);
+        GammaBlendPaintCell(*cell, WithAlpha(colour, a), (a * z) >> 16, sheen, PaintGammaTables());
     }
     DryMediaWear(*cell, d.wear);
 }

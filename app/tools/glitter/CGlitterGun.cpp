@@ -54,7 +54,7 @@ void glitter::PaintFlakeCell(CPaintCell& cell, float a, int32_t H, bool dome, CP
     }
     const int32_t A = RoundHalfAway(a * 255);
     const uint32_t alpha = (((colour >> 8) * static_cast<uint32_t>(A + 1)) >> 24) & 255;
-    GammaBlendPaintCell(cell, (alpha << 24) | (colour & 0x00FFFFFF), 255, sheen, gGammaTables);
+    GammaBlendPaintCell(cell, (alpha << 24) | (colour & 0x00FFFFFF), 255, sheen, PaintGammaTables());
     cell.wetness = static_cast<uint16_t>(((256 - A) * cell.wetness) >> 8);
     const int32_t amount = cell.amount;
     const int32_t next = dome ? fl + ((A * (H - fl + 1)) >> 8) : amount + ((A * (H - amount + 1)) >> 8);
@@ -131,6 +131,7 @@ zResult CGlitterGun::StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, z
         const float t2 = t * t;
         const float cornerX[4] = {-s, s, s, -s};
         const float cornerY[4] = {-s, -s, s, s};
+        const float* falloff = FalloffTable();
         const auto cellAt = [&cells](int32_t x, int32_t y) -> const CPaintCell* {
             cells.MoveTo(x, y);
             return cells.GetCell();
@@ -146,7 +147,7 @@ zResult CGlitterGun::StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, z
             const int32_t q = RoundHalfAway(v * v + t * u * u);
             if (q < 0 || q > 9999) continue;
             const float b = t2 * (0.5f - u / 200) + u / 200;
-            const int32_t keep = b > 0 ? std::max(RoundHalfAway(spray::Bias(gFalloffTable[q], b) * 65535), 0) : 0;
+            const int32_t keep = b > 0 ? std::max(RoundHalfAway(spray::Bias(falloff[q], b) * 65535), 0) : 0;
             if (static_cast<int32_t>(spray::Draw(random)) >= keep) continue;
 
             const float phi = static_cast<float>(spray::Draw(random)) * 6.2831855f / 65535;

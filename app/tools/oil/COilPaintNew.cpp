@@ -154,7 +154,7 @@ void COilPaintNew::OnPickUpCell(const CPaintCell* cell, CWidePaintCell& E, int32
             m = std::min(a1 - static_cast<int32_t>(static_cast<int64_t>(a1) * W / (L0 + W)) / 2, 255);
             if (L0 < W) m = a1 - static_cast<int32_t>(static_cast<int64_t>(a1) * L0 / W) / 2;
         }
-        GammaBlendPixelOver(E.colour, WithAlpha(src, static_cast<uint32_t>(std::clamp(m, 0, 255))), gGammaTables);
+        GammaBlendPixelOver(E.colour, WithAlpha(src, static_cast<uint32_t>(std::clamp(m, 0, 255))), PaintGammaTables());
         if (ea == 0) {
             E.gloss = cell->gloss;
             E.sheen = cell->sheen;
@@ -167,7 +167,7 @@ void COilPaintNew::OnPickUpCell(const CPaintCell* cell, CWidePaintCell& E, int32
         const int32_t m = RoundHalfAway(static_cast<float>(a1) * th);
         GammaBlendPixelOver(E.colour,
                             (((src >> 8) * static_cast<uint32_t>(256 - m)) & 0xFF000000) | (src & 0x00FFFFFF),
-                            gGammaTables);
+                            PaintGammaTables());
         if (ea == 0) {
             E.gloss = cell->gloss;
             E.sheen = cell->sheen;
@@ -284,7 +284,8 @@ void COilPaintNew::ApplyToCell(CPaintCell* cell, int32_t h, zCFPoint* position, 
         cell->colour = WithAlpha(cell->colour, static_cast<uint32_t>(std::clamp(alpha, 0, 255)));
     }
     D = std::clamp(D, 0, 255);
-    if (D != 0) GammaBlendPaintCell(*cell, WithAlpha(P.colour, static_cast<uint32_t>(D)), P.gloss, P.sheen, gGammaTables);
+    if (D != 0) GammaBlendPaintCell(*cell, WithAlpha(P.colour, static_cast<uint32_t>(D)), P.gloss, P.sheen,
+                                    PaintGammaTables());
 }
 
 CToolPropertyTable COilPaintNew::GetPropertyTable() {

@@ -149,7 +149,7 @@ void CPenNew::ApplyToCell(CPaintCell* cell, int32_t h, zCFPoint* position, float
         if (opaque != 0) channel += (std::max(xp - xm, 0) * lighten) >> 8;
         out |= static_cast<uint32_t>(channel) << shift;
     }
-    GammaBlendPaintCell(*cell, out, 128, static_cast<uint32_t>(sh), gGammaTables);
+    GammaBlendPaintCell(*cell, out, 128, static_cast<uint32_t>(sh), PaintGammaTables());
 }
 
 CToolPropertyTable CPenNew::GetPropertyTable() {

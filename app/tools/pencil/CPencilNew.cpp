@@ -186,7 +186,7 @@ zResult CPencilNew::StampDot(CStrokeCanvas* canvas, CPaintTarget* target, zCRect
                     if (wgt < 1) continue;
                     const auto alpha = static_cast<uint32_t>((wgt * static_cast<int64_t>(c >> 24)) >> 24);
                     GammaBlendPaintCell(*cell, (alpha << 24) | (c & 0x00FFFFFF), gloss, static_cast<uint32_t>(sh),
-                                        gGammaTables);
+                                        PaintGammaTables());
                 }
             }
         }
@@ -246,7 +246,7 @@ void CPencilNew::ApplyToCell(CPaintCell* cell, int32_t h, zCFPoint* position, fl
     const int32_t out = std::clamp(RoundHalfAway(dep), 0, 255);
     if (out == 0) return;
     GammaBlendPaintCell(*cell, (static_cast<uint32_t>(out) << 24) | (c & 0x00FFFFFF),
-                        static_cast<uint32_t>(((sh * 105) >> 8) + 150), static_cast<uint32_t>(sh), gGammaTables);
+                        static_cast<uint32_t>(((sh * 105) >> 8) + 150), static_cast<uint32_t>(sh), PaintGammaTables());
 }
 
 CToolPropertyTable CPencilNew::GetPropertyTable() {

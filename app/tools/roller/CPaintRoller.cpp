@@ -66,7 +66,7 @@ void CPaintRoller::OnStrokeBegin() {
     const auto r = static_cast<uint32_t>(RoundHalfAway((9550 - 6685 * std::min(size, 1.0f)) * loading * loading));
     RandomState random = spray::LoadRandom(noiseSeed);
     for (CWidePaintCell& E : currentTrack.load) {
-        GammaBlendPixelOver(E.colour, c, gGammaTables);
+        GammaBlendPixelOver(E.colour, c, PaintGammaTables());
         E.amount = ((r & 0xFFFF) << 16) | (DrawRandom(random) & 3);
         E.gloss = 250;
         E.sheen = sh;
@@ -103,7 +103,7 @@ void CPaintRoller::OnPickUpCell(const CPaintCell* cell, CWidePaintCell& E, int32
         } else {
             m = std::min(a1 - (a1 * W / (L0 + W)) / 2, 255);
         }
-        GammaBlendPixelOver(c, WithAlpha(cell->colour, static_cast<uint32_t>(std::max(m, 0))), gGammaTables);
+        GammaBlendPixelOver(c, WithAlpha(cell->colour, static_cast<uint32_t>(std::max(m, 0))), PaintGammaTables());
     }
     if (T < 1) {
         if (a1 < ea) {
@@ -190,7 +190,8 @@ void CPaintRoller::ApplyToCell(CPaintCell* cell, int32_t h, zCFPoint* position, 
         D = RoundHalfAway((z * e + q * e * (1 - z)) * static_cast<float>(D)) >> 8;
     }
     D = std::clamp(D, 0, 255);
-    if (D != 0) GammaBlendPaintCell(*cell, WithAlpha(P.colour, static_cast<uint32_t>(D)), P.gloss, P.sheen, gGammaTables);
+    if (D != 0) GammaBlendPaintCell(*cell, WithAlpha(P.colour, static_cast<uint32_t>(D)), P.gloss, P.sheen,
+                                    PaintGammaTables());
 }
 
 CToolPropertyTable CPaintRoller::GetPropertyTable() {

@@ -3,8 +3,28 @@
 #include <cmath>
 #include <cstdlib>
 
-float gFalloffTable[kFalloffEntries];
-int32_t gFalloffWeights[kFalloffEntries];
+namespace {
+
+struct FalloffTables {
+    float falloff[kFalloffEntries];
+    int32_t weights[kFalloffEntries];
+};
+
+const FalloffTables& SharedFalloffTables() {
+    static const FalloffTables tables = [] {
+        FalloffTables built{};
+        const float g0 = GaussianFalloff(120, 99.995f);
+        for (int32_t i = 0; i < kFalloffEntries; ++i) {
+            const float g = GaussianFalloff(120, std::sqrt(static_cast<float>(i)));
+            built.falloff[i] = (g - g0) / (1 - g0);
+            built.weights[i] = RoundHalfAway(256 * built.falloff[i]);
+        }
+        return built;
+    }();
+    return tables;
+}
+
+}  // namespace
 
 float SampleCurve(const float* curve, float x, float width, int32_t stride) {
     const float p = 119 * x;
@@ -45,14 +65,9 @@ float GaussianFalloff(float r, float d) {
     return std::exp(-(q * q) / 2);
 }
 
-void BuildFalloffTable() {
-    const float g0 = GaussianFalloff(120, 99.995f);
-    for (int32_t i = 0; i < kFalloffEntries; ++i) {
-        const float g = GaussianFalloff(120, std::sqrt(static_cast<float>(i)));
-        gFalloffTable[i] = (g - g0) / (1 - g0);
-        gFalloffWeights[i] = RoundHalfAway(256 * gFalloffTable[i]);
-    }
-}
+const float* FalloffTable() { return SharedFalloffTables().falloff; }
+
+const int32_t* FalloffWeights() { return SharedFalloffTables().weights; }
 
 void InitRandomState(NoiseSeed& seed) {
     const auto r1 = static_cast<uint32_t>(std::rand());

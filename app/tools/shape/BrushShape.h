@@ -75,13 +75,11 @@ void SampleCurvePair(const float* curveA, const float* curveB, int32_t stride, f
 // exp(-(3.5 d / r)^2 / 2).
 float GaussianFalloff(float r, float d);
 
-// Indexed by the squared normalised distance (100 d / radius)^2, rounded; 1 at the
-// centre, 0 at the rim. Filled once by BuildFalloffTable before any tool paints.
-extern float gFalloffTable[kFalloffEntries];
+// kFalloffEntries values indexed by the squared normalised distance (100 d / radius)^2,
+// rounded; 1 at the centre, 0 at the rim. Built on first use; safe from any thread.
+const float* FalloffTable();
 // The same as 8-bit weights, rnd(256 x falloff), which the dab's grain statistics use.
-extern int32_t gFalloffWeights[kFalloffEntries];
-// Fills both tables.
-void BuildFalloffTable();
+const int32_t* FalloffWeights();
 
 // a + S(t) (b - a) on 16-bit values, S the smooth step of ValueNoise1D.
 inline uint32_t NoiseSmoothLerp(uint32_t a, uint32_t b, uint32_t t) {

@@ -115,7 +115,7 @@ void CPaletteKnifeNew::OnPickUpCell(const CPaintCell* c, CWidePaintCell& e, int3
             e.gloss = c->gloss;
             e.sheen = c->sheen;
         } else {
-            GammaBlendPixelOver(e.colour, s, gGammaTables);
+            GammaBlendPixelOver(e.colour, s, PaintGammaTables());
             e.sheen = Toward(e.sheen, c->sheen, m);
             e.gloss = Toward(e.gloss, c->gloss, m);
         }
@@ -210,7 +210,8 @@ void CPaletteKnifeNew::ApplyToCell(CPaintCell* c, int32_t g, zCFPoint* position,
         c->wetness = 65535;
     }
     A = std::clamp(A, 0, 255);
-    if (A != 0) GammaBlendPaintCell(*c, WithAlpha(W.colour, static_cast<uint32_t>(A)), W.gloss, W.sheen, gGammaTables);
+    if (A != 0) GammaBlendPaintCell(*c, WithAlpha(W.colour, static_cast<uint32_t>(A)), W.gloss, W.sheen,
+                                    PaintGammaTables());
 }
 
 CToolPropertyTable CPaletteKnifeNew::GetPropertyTable() {

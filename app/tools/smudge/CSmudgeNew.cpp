@@ -115,8 +115,9 @@ void CSmudgeNew::SmudgeDab(CStrokeCanvas* canvas, CPaintTarget* target, const zC
     static constexpr CPaintCell kEmpty{};
 
     const auto rowOf = [&](int32_t r) { return downward ? H - 1 - r : r; };
-    const auto falloffAt = [](float d2) {
-        return gFalloffTable[std::min(RoundHalfAway(d2 * 10000), kFalloffEntries - 1)];
+    const float* falloff = FalloffTable();
+    const auto falloffAt = [falloff](float d2) {
+        return falloff[std::min(RoundHalfAway(d2 * 10000), kFalloffEntries - 1)];
     };
 
     for (int32_t r = 0; r <= H; ++r) {

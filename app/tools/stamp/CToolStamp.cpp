@@ -190,6 +190,7 @@ zResult CToolBase::StampDab(CStrokeCanvas* canvas, CPaintTarget* target, zCRect&
         const CImNav8& grain = *target->grain;
         // A step of whole texels never leaves a fraction: every sample is a texel itself.
         const bool wholeTexels = (target->grainStep & 0xFFFF) == 0 && grain.width > 0 && grain.height > 0;
+        const int32_t* weights = FalloffWeights();
         uint32_t gy = paper_grain::Wrap(y0, target->grainStep, grain.height);
         for (int32_t y = y0; y < y1; ++y, gy = paper_grain::Advance(gy, target->grainStep, grain.height)) {
             const float dy = (static_cast<float>(y) - c.y) * s;
@@ -208,7 +209,7 @@ zResult CToolBase::StampDab(CStrokeCanvas* canvas, CPaintTarget* target, zCRect&
                 if (k >= kFalloffEntries) continue;
                 const int32_t g = wholeTexels ? rows.r0[gx >> 16] : paper_grain::SampleRows(rows, gx);
                 const int32_t gv = paper_grain::Scale(target->grainStrength, g);
-                const int32_t weight = gFalloffWeights[k];
+                const int32_t weight = weights[k];
                 if (gMax == 0)
                     gMin = gMax = gv;
                 else if (gv > gMax)

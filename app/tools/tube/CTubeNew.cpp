@@ -200,7 +200,7 @@ void CTubeNew::ApplyToCell(CPaintCell* cell, int32_t grain, zCFPoint* position, 
     a = a < 0 ? 0 : (a > 255 ? 255 : a);
     if (a == 0) return;
     GammaBlendPaintCell(*cell, (static_cast<uint32_t>(a) << 24) | (colour & 0x00FFFFFF), 254,
-                        static_cast<uint32_t>(std::clamp(sheen, 0, 255)), gGammaTables);
+                        static_cast<uint32_t>(std::clamp(sheen, 0, 255)), PaintGammaTables());
 }
 
 CToolPropertyTable CTubeNew::GetPropertyTable() {

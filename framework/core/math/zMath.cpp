@@ -1,5 +1,6 @@
 #include "framework/core/math/zMath.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -9,13 +10,16 @@
 #include "framework/core/text/zCString.h"
 #include "framework/host/clock.h"
 
-SinCosEntry SinCosTable[kSinCosEntries];
-
-void InitSinCosTable() {
-    for (int32_t i = 0; i < kSinCosEntries; ++i) {
-        float angle = static_cast<float>(i) * 6.2831855f / 7999.0f;
-        SinCosTable[i] = {std::sin(angle), std::cos(angle)};
-    }
+const SinCosEntry* SinCosTable() {
+    static const std::array<SinCosEntry, kSinCosEntries> table = [] {
+        std::array<SinCosEntry, kSinCosEntries> entries{};
+        for (int32_t i = 0; i < kSinCosEntries; ++i) {
+            float angle = static_cast<float>(i) * 6.2831855f / 7999.0f;
+            entries[static_cast<size_t>(i)] = {std::sin(angle), std::cos(angle)};
+        }
+        return entries;
+    }();
+    return table.data();
 }
 
 namespace {

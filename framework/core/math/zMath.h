@@ -32,10 +32,8 @@ struct SinCosEntry {
     float cos;
 };
 constexpr int32_t kSinCosEntries = 8001;
-extern SinCosEntry SinCosTable[kSinCosEntries];
-
-// Fills SinCosTable; the application object's constructor calls it before any reader.
-void InitSinCosTable();
+// The kSinCosEntries entries, built on first use; safe to reach from any thread.
+const SinCosEntry* SinCosTable();
 
 // Sine and cosine of an angle in [0, 2pi] from the table, interpolated linearly
 // between neighbouring entries. Angles outside that range are clamped to its ends.
@@ -43,8 +41,9 @@ inline void LookupSinCos(float angle, float& s, float& c) {
     float t = angle * 63992.0f / 50.265484f;  // angle * 7999 / 2pi
     int32_t k = t > 0 ? static_cast<int32_t>(t < 7999.0f ? t : 7999.0f) : 0;
     float f = t - static_cast<float>(k);
-    const SinCosEntry& a = SinCosTable[k];
-    const SinCosEntry& b = SinCosTable[k + 1];
+    const SinCosEntry* table = SinCosTable();
+    const SinCosEntry& a = table[k];
+    const SinCosEntry& b = table[k + 1];
     s = a.sin + f * (b.sin - a.sin);
     c = a.cos + f * (b.cos - a.cos);
 }

@@ -15,6 +15,11 @@
 
 CImageBase::CImageBase(bool aligned) : zCResourceObject(kImageResourceType), alignedRows(aligned) {}
 
+void CImageBase::Release() {
+    if (references_ <= 0) return;
+    if (--references_ == 0 && held == 0) delete this;
+}
+
 CImageBase::~CImageBase() {
     ReleaseBuffer();
     valid = 0;

@@ -85,6 +85,14 @@ public:
     // 32 bits.
     static int64_t StrideFor(int32_t width, int32_t bytesPerPixel, bool aligned);
 
+    // Sharing among users that each name the image (paint layers and their grain): a
+    // user retains the image it takes and releases it once when it lets go. The last
+    // release deletes the image unless a container holds it (held non-zero); a release
+    // of an image never retained does nothing. Users share it on one thread.
+    void Retain() { ++references_; }
+    void Release();
+    int32_t References() const { return references_; }
+
     int32_t width = 0;
     int32_t height = 0;
     int32_t bitsPerPixel = 32;
@@ -116,6 +124,8 @@ protected:
                         PictureDecoder decode, const PictureMessages& messages);
 
 private:
+    int32_t references_ = 0;
+
     zResult ReadPicture(zCStream* stream, const zResourceRecord& record, PictureDecoder decode,
                         const PictureMessages& messages);
     zResult Allocate(int32_t newWidth, int32_t newHeight, bool aligned);

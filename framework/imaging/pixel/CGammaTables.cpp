@@ -23,7 +23,3 @@ void BuildGammaTables(CGammaTables& tables, double gamma) {
             RoundIntoRange(std::pow(j / 4095.0, 1.0 / gamma) * 255.0, 255));
     }
 }
-
-CGammaTables gGammaTables;
-
-void InitGammaTables() { BuildGammaTables(gGammaTables, kPaintGamma); }

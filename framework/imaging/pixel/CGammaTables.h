@@ -27,11 +27,17 @@ using CompositeStepFn = void (*)(CPixel& out, CPixel dst, CPixel src,
 // within their ranges.
 void BuildGammaTables(CGammaTables& tables, double gamma);
 
-// The one pair the painting tools and the renderer share, built with kPaintGamma by
-// InitGammaTables; the application object's constructor calls it before any reader.
+// The one pair the painting tools and the renderer share, built with kPaintGamma on
+// first use; safe to reach from any thread. Loops take the reference once, outside.
 constexpr double kPaintGamma = 1.7;
-extern CGammaTables gGammaTables;
-void InitGammaTables();
+inline const CGammaTables& PaintGammaTables() {
+    static const CGammaTables tables = [] {
+        CGammaTables built{};
+        BuildGammaTables(built, kPaintGamma);
+        return built;
+    }();
+    return tables;
+}
 
 // Lerp in linear light by the source alpha onto a destination treated as opaque.
 inline void GammaBlendIntoOpaqueTo(CPixel& out, CPixel dst, CPixel src,

@@ -40,8 +40,10 @@ public:
     // stays.
     [[nodiscard]] zResult BuildControls(CWidget* widget);
     // A label and a value field with the id; the value is framed by a cut-out.
-    [[nodiscard]] zResult AddField(uint32_t id, const char* label, int32_t labelX, int32_t valueX, int32_t y, int32_t valueRight);
-    [[nodiscard]] zResult AddButton(uint32_t id, const char* label, int32_t x, int32_t y, int32_t width, int32_t height);
+    [[nodiscard]] zResult AddField(uint32_t id, const char* label, int32_t labelX, int32_t valueX, int32_t y,
+                                   int32_t valueRight);
+    [[nodiscard]] zResult AddButton(uint32_t id, const char* label, int32_t x, int32_t y, int32_t width,
+                                    int32_t height);
 
     // Takes every key; Escape closes the panel.
     int32_t OnKeyDown(zHandledCell* handled, int32_t key) override;

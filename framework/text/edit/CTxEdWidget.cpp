@@ -293,9 +293,9 @@ int32_t CTxEdWidget::DispatchCommand(uint32_t id, intptr_t p1, intptr_t p2) {
             }
             caretPhase = 1;
             InvalidateBounds(1);
-            if (numeric && shell) shell->SetPenInputFlag48(0);
+            if (numeric && shell) shell->SetNumericFieldFocused(0);
         } else if (numeric && shell && IsWindowFocus()) {
-            shell->SetPenInputFlag48(1);
+            shell->SetNumericFieldFocused(1);
         }
     }
     return CTxImWidget::DispatchCommand(id, p1, p2);

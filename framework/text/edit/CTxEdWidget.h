@@ -52,7 +52,8 @@ public:
     int32_t DispatchCommand(uint32_t id, intptr_t p1, intptr_t p2) override;
     // Takes the focus and selects all the text (a click takes it without selecting).
     void RequestFocus(int32_t announce) override;
-    [[nodiscard]] zResult RedrawOpaqueArea(const zCRect& area, CImage* target, int32_t parentOpacity, zCRect& drawn) override;
+    [[nodiscard]] zResult RedrawOpaqueArea(const zCRect& area, CImage* target, int32_t parentOpacity,
+                                           zCRect& drawn) override;
     [[nodiscard]] zResult DrawTree(const zCRect& clip, CImage* target, int32_t parentOpacity) override;
     [[nodiscard]] zResult ReadData(zCStream* stream) override;
 
@@ -112,7 +113,8 @@ public:
     // Sets the text child's horizontal layout flags for the placement mode.
     void PlaceTextChild(int32_t mode);
 
-    [[nodiscard]] static zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                            CWidgetDataHolder* holder);
     static CTxEdWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CTxEdWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 

@@ -124,7 +124,7 @@ zResult CTxEdWidget::DeleteSelection(int32_t redraw) {
 
 // ---- data block ----
 
-zResult CTxEdWidget::ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* base) {
+zResult CTxEdWidget::ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* base) {
     if (tag != WidgetTag("txcl")) return CTxImWidget::ParseTextChunk(widget, tag, stream, base);
     const zResult result = ReadChunkU32(stream, &static_cast<CTxEdWidgetDataHolder*>(base)->textColour);
     if (result != kSuccess) ReportError(kResourceReadError, "TxEdWidget txcl.");

@@ -40,14 +40,17 @@ public:
     static int32_t HasFreeType();
 
     [[nodiscard]] virtual zResult LoadFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
-    [[nodiscard]] virtual zResult LoadFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
+    [[nodiscard]] virtual zResult LoadFromResByName(const zCString& name, zCStream* file,
+                                                    zCResourceDirectory* directory);
 
     // New pooled fonts; on failure nothing is pooled and the code is returned.
-    [[nodiscard]] static zResult CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory, zCFont** out = nullptr);
-    [[nodiscard]] static zResult CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory,
-                                       zCFont** out = nullptr);
+    [[nodiscard]] static zResult CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory,
+                                               zCFont** out = nullptr);
+    [[nodiscard]] static zResult CreateFromResByName(const zCString& name, zCStream* file,
+                                                     zCResourceDirectory* directory, zCFont** out = nullptr);
     [[nodiscard]] static zResult CreateFromSystem(const zCString& family, uint32_t id, zCFont** out = nullptr);
-    [[nodiscard]] static zResult CreateFromFile(const zCString& path, const zCString& fontName, uint32_t id, zCFont** out = nullptr);
+    [[nodiscard]] static zResult CreateFromFile(const zCString& path, const zCString& fontName, uint32_t id,
+                                                zCFont** out = nullptr);
     // The pooled font of that name: a 'font' record of the system resource file first,
     // then an installed family (Helvetica standing in for a missing one).
     [[nodiscard]] static zResult FindOrLoad(zCFont** out, const zCString& name);
@@ -79,5 +82,6 @@ public:
 
 private:
     [[nodiscard]] zResult LoadRecord(zResult located, zCStream* stream, int64_t end);
-    [[nodiscard]] static zResult Adopt(zCFont* font, host::FontFace* opened, const zCString& name, uint32_t id, zCFont** out);
+    [[nodiscard]] static zResult Adopt(zCFont* font, host::FontFace* opened, const zCString& name, uint32_t id,
+                                       zCFont** out);
 };

@@ -30,7 +30,8 @@ public:
 
     [[nodiscard]] virtual zResult DrawWrappedText(const zCString& text, CImageBase* target, int32_t fit);
     [[nodiscard]] virtual zResult DrawTextInImage(const zCString& text, CImageBase* target);
-    [[nodiscard]] virtual zResult DrawText(const zCString& text, CImageBase* target, const zCFPoint& point, int32_t width);
+    [[nodiscard]] virtual zResult DrawText(const zCString& text, CImageBase* target, const zCFPoint& point,
+                                           int32_t width);
     // positions: one entry more than the text has characters.
     [[nodiscard]] virtual zResult GetCharPositions(const char16_t* text, int32_t* positions, int32_t width);
     virtual int32_t GetTextWidth(const char16_t* text);
@@ -38,9 +39,10 @@ public:
     virtual int32_t FitLine(const char16_t* text, int32_t width);
     virtual int32_t MeasureHeight(host::FontFace* face, const char16_t* text, int32_t width);
     virtual int32_t MeasureWidth(host::FontFace* face, const char16_t* text, int32_t count);
-    [[nodiscard]] virtual zResult MeasurePositions(host::FontFace* face, const char16_t* text, int32_t* positions, int32_t width);
-    [[nodiscard]] virtual zResult RenderGlyphs(host::FontFace* face, const char16_t* text, CImageBase* target, float x, float y,
-                                 int32_t count, int32_t blend, int32_t width);
+    [[nodiscard]] virtual zResult MeasurePositions(host::FontFace* face, const char16_t* text, int32_t* positions,
+                                                   int32_t width);
+    [[nodiscard]] virtual zResult RenderGlyphs(host::FontFace* face, const char16_t* text, CImageBase* target, float x,
+                                               float y, int32_t count, int32_t blend, int32_t width);
     [[nodiscard]] virtual zResult GetFace(host::FontFace** face);
 
     zCString faceName;

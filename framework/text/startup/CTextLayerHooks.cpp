@@ -27,11 +27,10 @@ void CTextLayerHooks::Start() {
     (void)zCFont::InitFreeType();
     BuildTextGammaTables(kTextGamma);
     // Both tags are among those that take creators, so setting them cannot fail.
-    (void)CWidgetConstructor::SetCreators(WidgetTag("txwg"),
-                                          {&MakeFromRes<CTxWidget>, &MakeFromResByName<CTxWidget>}, &replacedText_);
+    (void)CWidgetConstructor::SetCreators(WidgetTag("txwg"), {&MakeFromRes<CTxWidget>, &MakeFromResByName<CTxWidget>},
+                                          &replacedText_);
     (void)CWidgetConstructor::SetCreators(WidgetTag("tewg"),
-                                          {&MakeFromRes<CTxEdWidget>, &MakeFromResByName<CTxEdWidget>},
-                                          &replacedEdit_);
+                                          {&MakeFromRes<CTxEdWidget>, &MakeFromResByName<CTxEdWidget>}, &replacedEdit_);
     replacedPanel_ = InstallDebugPanel();
 }
 

@@ -39,8 +39,8 @@ public:
     // Sum of the heights of the first n rows; n below 0 or above the row count: all.
     virtual int32_t GetContentHeight(int32_t n);
     [[nodiscard]] virtual zResult ScrollToFraction(float fraction, int32_t redraw);
-    [[nodiscard]] virtual zResult DrawCellShadow(int32_t column, const zCRect& target, int32_t cellLeft, int32_t cellTop,
-                                   CImage* cell);
+    [[nodiscard]] virtual zResult DrawCellShadow(int32_t column, const zCRect& target, int32_t cellLeft,
+                                                 int32_t cellTop, CImage* cell);
 
     // The thumb helpers over the measured content.
     int32_t GetThumbLength(int32_t trackLength);
@@ -62,7 +62,7 @@ public:
     [[nodiscard]] zResult SetColumnWidth(int32_t column, int32_t width, int32_t redraw) override;
     [[nodiscard]] zResult SetColumnType(int32_t column, int32_t type, int32_t redraw) override;
     [[nodiscard]] zResult ScrollToThumb(int32_t trackLength, int32_t thumbLength, const zCPoint& thumbPosition,
-                          int32_t redraw) override;
+                                        int32_t redraw) override;
     [[nodiscard]] zResult ScrollTo(int32_t offset, int32_t redraw) override;
     [[nodiscard]] zResult SetHoverHighlight(int32_t flag, int32_t redraw) override;
     [[nodiscard]] zResult DrawCell(int32_t row, int32_t column, const zCRect* clip) override;

@@ -36,7 +36,7 @@ CTableWidget::~CTableWidget() {
 
 // ---- data block ----
 
-zResult CTableWidget::ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder) {
+zResult CTableWidget::ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder) {
     if (tag == WidgetTag("colr")) {
         uint32_t value = 0;
         const zResult result = ReadChunkU32(stream, &value);
@@ -58,7 +58,7 @@ zResult CTableWidget::ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* strea
     };
     for (const EffectChunk& chunk : kEffects) {
         if (chunk.tag != tag) continue;
-        if (!CreateWidgetEffect(tag, widget, stream)) {
+        if (!CreateWidgetEffect(tag.Value(), widget, stream)) {
             ReportError(kCreateObjectError, chunk.message);
             return kResourceReadError;
         }

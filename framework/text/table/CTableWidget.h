@@ -72,7 +72,8 @@ public:
     uint32_t GetClassTag() override { return kTableWidgetClassTag; }
     [[nodiscard]] zResult ReadData(zCStream* stream) override;
     // 'colr' and the cut-out, gradient and shadow effects; the rest goes to CWidget's.
-    [[nodiscard]] static zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                            CWidgetDataHolder* holder);
     static CTableWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CTableWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 
@@ -176,7 +177,7 @@ public:
 
     // ---- scrolling ----
     [[nodiscard]] virtual zResult ScrollToThumb(int32_t trackLength, int32_t thumbLength, const zCPoint& thumbPosition,
-                                  int32_t redraw);
+                                                int32_t redraw);
     // rowCount -1: the table's rows.
     [[nodiscard]] virtual zResult SetScrollFraction(float fraction, int32_t rowCount, int32_t redraw);
     // Clamps to 0 .. content height - view height; sends kCmdTable0003 even when the
@@ -231,12 +232,15 @@ public:
     [[nodiscard]] virtual zResult DrawCell(int32_t row, int32_t column, const zCRect* clip);
     // Moves a band of the cell image by distance (positive: down) and fills what the
     // move uncovers, rendered or cleared.
-    [[nodiscard]] virtual zResult ScrollCellImage(int32_t top, int32_t height, int32_t distance, int32_t rerender, int32_t redraw);
-    [[nodiscard]] virtual zResult DrawCellShadow(int32_t column, const zCRect& target, int32_t cellLeft, int32_t cellTop);
+    [[nodiscard]] virtual zResult ScrollCellImage(int32_t top, int32_t height, int32_t distance, int32_t rerender,
+                                                  int32_t redraw);
+    [[nodiscard]] virtual zResult DrawCellShadow(int32_t column, const zCRect& target, int32_t cellLeft,
+                                                 int32_t cellTop);
 
     // ---- sorting ----
     [[nodiscard]] zResult SortRows(int32_t column, int32_t numeric, int32_t ascending, int32_t redraw);
-    [[nodiscard]] zResult SortRowsWith(int32_t column, RowCompare compare, uintptr_t context, int32_t ascending, int32_t redraw);
+    [[nodiscard]] zResult SortRowsWith(int32_t column, RowCompare compare, uintptr_t context, int32_t ascending,
+                                       int32_t redraw);
     // The comparators SortRows uses; the context is the table.
     static int32_t CompareTextCells(const CTableRow* a, const CTableRow* b, uintptr_t table);
     static int32_t CompareNumericCells(const CTableRow* a, const CTableRow* b, uintptr_t table);

@@ -153,7 +153,7 @@ zResult CTxImWidget::SetGlyphWidthScale(float value, int32_t fit, int32_t redraw
 
 // ---- data block ----
 
-zResult CTxImWidget::ParseTextChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* base) {
+zResult CTxImWidget::ParseTextChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* base) {
     auto* self = static_cast<CTxImWidget*>(widget);
     auto* holder = static_cast<CTxImWidgetDataHolder*>(base);
     if (tag == WidgetTag("fjst")) {

@@ -60,7 +60,8 @@ public:
     virtual int32_t GetJustification() { return text.GetJustification(); }
     [[nodiscard]] virtual zResult SetJustification(int32_t mode, int32_t layout, int32_t redraw);
     // The text widget's flags are set with fit and redraw on, their results ignored.
-    [[nodiscard]] virtual zResult SetStyle(int32_t bold, int32_t italic, int32_t underline, int32_t layout, int32_t redraw);
+    [[nodiscard]] virtual zResult SetStyle(int32_t bold, int32_t italic, int32_t underline, int32_t layout,
+                                           int32_t redraw);
     [[nodiscard]] virtual zResult SetBold(int32_t flag, int32_t layout, int32_t redraw);
     [[nodiscard]] virtual zResult SetItalic(int32_t flag, int32_t layout, int32_t redraw);
     [[nodiscard]] virtual zResult SetUnderline(int32_t flag, int32_t layout, int32_t redraw);
@@ -72,7 +73,8 @@ public:
     virtual float GetGlyphWidthScale() { return text.GetGlyphWidthScale(); }
     [[nodiscard]] virtual zResult SetGlyphWidthScale(float value, int32_t fit, int32_t redraw);
 
-    [[nodiscard]] static zResult ParseTextChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseTextChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                                CWidgetDataHolder* holder);
     static CTxImWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CTxImWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 

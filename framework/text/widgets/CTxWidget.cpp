@@ -230,7 +230,7 @@ zResult Failed(zResult result, const char* message) {
 
 }  // namespace
 
-zResult ParseCommonTextChunk(CTxWidget* target, uint32_t tag, zCMemFile* stream, int32_t* listIndex,
+zResult ParseCommonTextChunk(CTxWidget* target, CChunkTag tag, zCMemFile* stream, int32_t* listIndex,
                              zCString* listName, int32_t* taken, int32_t styleFits) {
     *taken = 1;
     zResult result = kSuccess;
@@ -284,7 +284,7 @@ zResult ParseCommonTextChunk(CTxWidget* target, uint32_t tag, zCMemFile* stream,
     return kSuccess;
 }
 
-zResult CTxWidget::ParseTextChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* base) {
+zResult CTxWidget::ParseTextChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* base) {
     auto* self = static_cast<CTxWidget*>(widget);
     auto* holder = static_cast<CTxWidgetDataHolder*>(base);
     zResult result = kSuccess;

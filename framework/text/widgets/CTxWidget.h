@@ -75,7 +75,8 @@ public:
     // 0 left, 1 right, 2 centre, 3 full.
     virtual int32_t GetJustification() { return renderer.justification; }
     [[nodiscard]] virtual zResult SetJustification(int32_t mode, int32_t fit, int32_t redraw);
-    [[nodiscard]] virtual zResult SetStyle(int32_t bold, int32_t italic, int32_t underline, int32_t fit, int32_t redraw);
+    [[nodiscard]] virtual zResult SetStyle(int32_t bold, int32_t italic, int32_t underline, int32_t fit,
+                                           int32_t redraw);
     [[nodiscard]] virtual zResult SetBold(int32_t flag, int32_t fit, int32_t redraw);
     [[nodiscard]] virtual zResult SetItalic(int32_t flag, int32_t fit, int32_t redraw);
     [[nodiscard]] virtual zResult SetUnderline(int32_t flag, int32_t fit, int32_t redraw);
@@ -96,7 +97,8 @@ public:
     // Redraws the mask from the text (nothing while loading, without a text or a mask).
     [[nodiscard]] virtual zResult RenderText(int32_t fit, int32_t redraw);
 
-    [[nodiscard]] static zResult ParseTextChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseTextChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                                CWidgetDataHolder* holder);
     static CTxWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CTxWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 
@@ -122,8 +124,8 @@ private:
 // With styleFits the style flags are set as the text-image widget's own style setters
 // set them: fit and redraw on, their results ignored.
 // taken is 0 for any other tag (nothing read); a failed chunk is reported with 23.
-[[nodiscard]] zResult ParseCommonTextChunk(CTxWidget* target, uint32_t tag, zCMemFile* stream, int32_t* listIndex,
-                             zCString* listName, int32_t* taken, int32_t styleFits = 0);
+[[nodiscard]] zResult ParseCommonTextChunk(CTxWidget* target, CChunkTag tag, zCMemFile* stream, int32_t* listIndex,
+                                           zCString* listName, int32_t* taken, int32_t styleFits = 0);
 
 // The light-text choice of a colour: its channel average above 126.
 int32_t IsLightTextColour(CPixel colour);

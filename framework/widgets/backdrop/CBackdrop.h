@@ -138,7 +138,8 @@ public:
     // Paints the background into the area; the opacity plays no part.
     [[nodiscard]] zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
     [[nodiscard]] zResult ReadData(zCStream* stream) override;
-    [[nodiscard]] static zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                            CWidgetDataHolder* holder);
     [[nodiscard]] virtual zResult SetBackgroundColour(const CPixel& colour, int32_t redraw);
 
     // Renders the dirty region without showing it; the region stays dirty.

@@ -149,7 +149,7 @@ zResult ParseCursor(zCMemFile* stream, CBackdrop::CBWidgetDataHolder* holder) {
 
 }  // namespace
 
-zResult CBackdrop::ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* base) {
+zResult CBackdrop::ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* base) {
     auto* self = static_cast<CBackdrop*>(widget);
     auto* holder = static_cast<CBWidgetDataHolder*>(base);
     zResult result = kSuccess;

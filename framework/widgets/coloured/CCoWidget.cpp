@@ -96,7 +96,7 @@ constexpr EffectChunk kEffectChunks[] = {
 
 }  // namespace
 
-zResult CCoWidget::ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder) {
+zResult CCoWidget::ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder) {
     auto* self = static_cast<CCoWidget*>(widget);
     if (tag == WidgetTag("colr")) {
         uint32_t value = 0;
@@ -110,7 +110,7 @@ zResult CCoWidget::ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, 
     }
     for (const EffectChunk& chunk : kEffectChunks) {
         if (chunk.tag != tag) continue;
-        if (!CreateWidgetEffect(tag, widget, stream)) {
+        if (!CreateWidgetEffect(tag.Value(), widget, stream)) {
             ReportError(kCreateObjectError, chunk.message);
             return kResourceReadError;
         }

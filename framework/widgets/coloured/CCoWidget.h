@@ -41,7 +41,8 @@ public:
     [[nodiscard]] zResult ReadData(zCStream* stream) override;
 
     // The colour and the five effect tags; others go to CWidget's parser.
-    [[nodiscard]] static zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                            CWidgetDataHolder* holder);
 
     static CCoWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CCoWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);

@@ -27,7 +27,8 @@ public:
     [[nodiscard]] zResult Apply() override;
     [[nodiscard]] zResult ApplyImage(CImage*) override { return Apply(); }
     // Draws the reduced shadow, scaled up bilinearly.
-    [[nodiscard]] zResult RenderShadow(const zCRect& clip, CImage* target, int32_t opacity, CImage8* layerMask) override;
+    [[nodiscard]] zResult RenderShadow(const zCRect& clip, CImage* target, int32_t opacity,
+                                       CImage8* layerMask) override;
 
     virtual CImage8* GetLayerMask() { return layerMask; }
     // The owner-local rectangle, grown by the margin, is rebuilt before the next draw.
@@ -47,7 +48,7 @@ public:
     // Draws, through the mask, the shadows that list the stop widget as mask ancestor,
     // walking the tree until the stop widget (answer kHandledResult when reached).
     [[nodiscard]] virtual zResult DrawMaskedShadows(CWidget* widget, const zCRect& r, CImage* target, CImage8* mask,
-                                      int32_t opacity, CWidget* stop);
+                                                    int32_t opacity, CWidget* stop);
 
     CImage8* layerMask = nullptr;
     CImage8* reducedShadow = nullptr;

@@ -292,7 +292,7 @@ zResult CImWidget::CrossFadeCells(int32_t indexA, int32_t indexB, float t, int32
 
 // ---- data block ----
 
-zResult CImWidget::ParseImageChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder) {
+zResult CImWidget::ParseImageChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder) {
     return image_widget::ParseChunk<CImWidgetDataHolder>(widget, tag, stream, holder, kMessages);
 }
 

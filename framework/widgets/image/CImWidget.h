@@ -43,7 +43,8 @@ public:
     [[nodiscard]] virtual zResult DecompressImage();
     // Mixes a and b at t (0 gives a, 1 gives b) into the widget's own image.
     [[nodiscard]] virtual zResult CrossFade(CImage* a, CImage* b, float t, int32_t refresh, int32_t redraw);
-    [[nodiscard]] virtual zResult CrossFadeCells(int32_t indexA, int32_t indexB, float t, int32_t refresh, int32_t redraw);
+    [[nodiscard]] virtual zResult CrossFadeCells(int32_t indexA, int32_t indexB, float t, int32_t refresh,
+                                                 int32_t redraw);
     virtual CImage* GetImage() { return image; }
     virtual int32_t GetImageIndex() { return list ? cellIndex : 0; }
     virtual zCImageList* GetImageList() { return list; }
@@ -53,7 +54,9 @@ public:
     [[nodiscard]] virtual zResult RefreshEffects(int32_t redraw);
 
     [[nodiscard]] zResult SetSize(int32_t width, int32_t height, int32_t redraw) override;
-    [[nodiscard]] zResult SetSize(const zCPoint& size, int32_t redraw) override { return SetSize(size.x, size.y, redraw); }
+    [[nodiscard]] zResult SetSize(const zCPoint& size, int32_t redraw) override {
+        return SetSize(size.x, size.y, redraw);
+    }
     [[nodiscard]] zResult SizeImageToWidget() override;
     [[nodiscard]] zResult ApplyEffect(CWidgetEffectBase* effect, int32_t redraw) override;
     [[nodiscard]] zResult RenderAlphaMask(CImage8* target) override;
@@ -61,7 +64,8 @@ public:
     [[nodiscard]] zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
     [[nodiscard]] zResult ReadData(zCStream* stream) override;
 
-    [[nodiscard]] static zResult ParseImageChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseImageChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                                 CWidgetDataHolder* holder);
     static CImWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CImWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 

@@ -60,8 +60,8 @@ struct Messages {
 
 // The image chunks into the holder; other tags go to the coloured widget's parser.
 template <class Holder>
-[[nodiscard]] zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidget::CWidgetDataHolder* base,
-                   const Messages& messages) {
+[[nodiscard]] zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidget::CWidgetDataHolder* base,
+                                 const Messages& messages) {
     auto* holder = static_cast<Holder*>(base);
     zResult result = kSuccess;
     const char* message = nullptr;

@@ -211,7 +211,7 @@ zResult CMaskWidget::Draw(const zCRect& area, CImage* target, int32_t opacity) {
     return kSuccess;
 }
 
-zResult CMaskWidget::ParseImageChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder) {
+zResult CMaskWidget::ParseImageChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder) {
     return image_widget::ParseChunk<CMaskWidgetDataHolder>(widget, tag, stream, holder, kMessages);
 }
 

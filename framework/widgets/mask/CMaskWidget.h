@@ -56,7 +56,8 @@ public:
     [[nodiscard]] zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
     [[nodiscard]] zResult ReadData(zCStream* stream) override;
 
-    [[nodiscard]] static zResult ParseImageChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseImageChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                                 CWidgetDataHolder* holder);
     static CMaskWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CMaskWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 

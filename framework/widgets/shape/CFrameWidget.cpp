@@ -87,7 +87,7 @@ zResult CFrameWidget::Draw(const zCRect& area, CImage* target, int32_t opacity) 
 
 // ---- data block ----
 
-zResult CFrameWidget::ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder) {
+zResult CFrameWidget::ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder) {
     if (tag != WidgetTag("frcl")) return CCoWidget::ParseChunk(widget, tag, stream, holder);
     uint32_t value = 0;
     const zResult result = shape_chunks::ReadReported(stream, &value, "FrameWidget frcl.");

@@ -37,7 +37,8 @@ public:
     [[nodiscard]] zResult SizeImageToWidget() override;
     [[nodiscard]] zResult ReadData(zCStream* stream) override;
 
-    [[nodiscard]] static zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                            CWidgetDataHolder* holder);
     static CFrameWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CFrameWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 

@@ -254,7 +254,7 @@ constexpr FloatChunk kFloatChunks[] = {
 
 }  // namespace
 
-zResult CRoRectWidget::ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder) {
+zResult CRoRectWidget::ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder) {
     auto* self = static_cast<CRoRectWidget*>(widget);
     zResult result = kSuccess;
     // Loading only stores: the first layout renders.

@@ -60,7 +60,8 @@ public:
 
     // The shape chunks; others go to the coloured widget's parser, so image chunks are
     // refused.
-    [[nodiscard]] static zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                            CWidgetDataHolder* holder);
     static CRoRectWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CRoRectWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 

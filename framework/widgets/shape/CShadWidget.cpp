@@ -146,7 +146,7 @@ constexpr shape_chunks::BitChunk kSideChunks[] = {
 
 }  // namespace
 
-zResult CShadWidget::ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder) {
+zResult CShadWidget::ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder) {
     auto* self = static_cast<CShadWidget*>(widget);
     zResult result = kSuccess;
     if (tag == WidgetTag("swrd")) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "framework/core/base/zError.h"
+#include "framework/widgets/widget/CChunkTag.h"
 #include "framework/widgets/widget/WidgetData.h"
 
 namespace shape_chunks {
@@ -30,7 +31,7 @@ struct BitChunk {
 // For a tag of the table: reads the value, calls set(bit, on) when it could be read,
 // leaves the read's result in *result and answers true. False for any other tag.
 template <size_t N, class Set>
-bool ParseBitChunk(const BitChunk (&table)[N], uint32_t tag, zCMemFile* stream, zResult* result, Set&& set) {
+bool ParseBitChunk(const BitChunk (&table)[N], CChunkTag tag, zCMemFile* stream, zResult* result, Set&& set) {
     for (const BitChunk& chunk : table) {
         if (chunk.tag != tag) continue;
         uint32_t value = 0;

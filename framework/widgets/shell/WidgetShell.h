@@ -49,9 +49,9 @@ public:
     // Non-zero while the primary mouse button or the pen is down, whatever the
     // modifiers; 0 for a shell without a pointer.
     virtual int32_t IsLeftButtonDown() { return 0; }
-    // Stores the value in the pen input state's flag that a focused numeric field keeps
-    // at 1; nothing before the pen input state exists.
-    virtual void SetPenInputFlag48(int32_t) {}
+    // 1 while a numeric text field holds the focus, 0 once it lost it; kept in the pen
+    // input state (nothing before that exists).
+    virtual void SetNumericFieldFocused(int32_t /*focused*/) {}
     // Non-zero while the application's heartbeat is enabled.
     virtual int32_t IsHeartbeatEnabled() { return 0; }
 };

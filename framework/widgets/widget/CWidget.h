@@ -19,6 +19,7 @@
 #include "framework/core/math/zCRect.h"
 #include "framework/core/resource/zCResourceObject.h"
 #include "framework/imaging/draw/CRegion.h"
+#include "framework/widgets/widget/CChunkTag.h"
 
 class CImage;
 class CImage8;
@@ -119,7 +120,7 @@ public:
     };
     // A class's chunk parser: applies the chunk whose tag was just read, leaving the
     // stream after its payload; tags it does not know go to its base class's parser.
-    using ChunkParser = zResult (*)(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    using ChunkParser = zResult (*)(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
 
     CWidget();
     // Deletes the subtree, the effects and the user objects. It neither leaves the
@@ -134,12 +135,14 @@ public:
     // application's directory (kBadParameter without an application); kResourceNotFound
     // when no record matches; else ReadData's result.
     [[nodiscard]] virtual zResult LoadFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
-    [[nodiscard]] virtual zResult LoadFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
+    [[nodiscard]] virtual zResult LoadFromResByName(const zCString& name, zCStream* file,
+                                                    zCResourceDirectory* directory);
     // Reads the data block at the stream's position and builds the children. Each
     // failure is reported with its message and its code returned.
     [[nodiscard]] virtual zResult ReadData(zCStream* stream);
     // The chunks of CWidget itself; anything else ends the read with 6.
-    [[nodiscard]] static zResult ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                            CWidgetDataHolder* holder);
     // Builds each hierarchy entry from its record of the file, in order, and adds it;
     // kResourceReadError after the first that cannot be built (those built so far stay).
     [[nodiscard]] virtual zResult CreateChildren(CWidgetDataHolder* holder, zCStream* file);
@@ -402,7 +405,8 @@ public:
     // ---- the opaque-area drawing path ----
     // Draws what an opaque widget of the subtree covers inside the area (parent
     // coordinates) and reports the part drawn, in local coordinates, in `drawn`.
-    [[nodiscard]] virtual zResult RedrawOpaqueArea(const zCRect& area, CImage* target, int32_t parentOpacity, zCRect& drawn);
+    [[nodiscard]] virtual zResult RedrawOpaqueArea(const zCRect& area, CImage* target, int32_t parentOpacity,
+                                                   zCRect& drawn);
     // Draws the widget and its subtree inside the clip (parent coordinates).
     [[nodiscard]] virtual zResult DrawTree(const zCRect& clip, CImage* target, int32_t parentOpacity);
     // The children from index down to 0, then the front effects.
@@ -412,8 +416,10 @@ public:
     [[nodiscard]] virtual zResult SizeImageToWidget();
     [[nodiscard]] virtual zResult OnBoundsChanged();
 
-    [[nodiscard]] virtual zResult DrawEffectList(CWidgetEffectBase** list, const zCRect& clip, CImage* target, int32_t opacity);
-    [[nodiscard]] virtual zResult PrepareEffectList(CWidgetEffectBase** list, const zCRect& clip, CImage* target, int32_t opacity);
+    [[nodiscard]] virtual zResult DrawEffectList(CWidgetEffectBase** list, const zCRect& clip, CImage* target,
+                                                 int32_t opacity);
+    [[nodiscard]] virtual zResult PrepareEffectList(CWidgetEffectBase** list, const zCRect& clip, CImage* target,
+                                                    int32_t opacity);
     virtual zResult InvalidateContents(int32_t redraw);
     // The invalidation of a widget that draws nothing itself: only what its children
     // and its opaque area occupy.
@@ -511,7 +517,7 @@ protected:
     };
     static const BlockMessages kWidgetBlockMessages;
     [[nodiscard]] zResult ReadChunks(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser,
-                       const BlockMessages& messages = kWidgetBlockMessages);
+                                     const BlockMessages& messages = kWidgetBlockMessages);
     [[nodiscard]] zResult ReadDataBlock(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser);
 
     // A widget of the subtree under `gone` leaves the tree: drop every reference the

@@ -53,6 +53,22 @@ int32_t ClampToInt32(double value) {
     return static_cast<int32_t>(value);
 }
 
+// ---- chunk tags ----
+
+namespace {
+
+thread_local CChunkTagTally* gTally = nullptr;
+
+}  // namespace
+
+void CChunkTag::NoteCompared(uint32_t known) {
+    if (gTally) gTally->compared.push_back(known);
+}
+
+CChunkTagTally::CChunkTagTally() : outer_(gTally) { gTally = this; }
+
+CChunkTagTally::~CChunkTagTally() { gTally = outer_; }
+
 // ---- loading ----
 
 namespace {
@@ -138,7 +154,7 @@ zResult CWidget::ReadChunks(zCStream* stream, CWidgetDataHolder* holder, ChunkPa
         }
         // A tag that ends the block exactly is read but not parsed.
         if (block.Tell() >= int64_t(size)) break;
-        if ((result = parser(this, tag, &block, holder)) != kSuccess) {
+        if ((result = parser(this, CChunkTag(tag), &block, holder)) != kSuccess) {
             ReportError(kResourceReadError, messages.parse);
             return result;
         }
@@ -278,7 +294,7 @@ zResult ParseHierarchy(zCMemFile* stream, CWidget::CWidgetDataHolder* holder) {
 
 }  // namespace
 
-zResult CWidget::ParseChunk(CWidget* widget, uint32_t tag, zCMemFile* stream, CWidgetDataHolder* holder) {
+zResult CWidget::ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder) {
     if (tag == WidgetTag("usrd")) return ParseUserValue(widget, stream);
     if (tag == WidgetTag("hier")) return ParseHierarchy(stream, holder);
     for (const ChunkRule& rule : kRules) {

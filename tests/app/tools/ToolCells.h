@@ -42,7 +42,6 @@ template <class Tool>
 struct FlatLaw {
     Tool tool;
     FlatLaw(const CWidePaintCell& paint, float pressure, int32_t grainMax = 0) {
-        BuildGammaTables(gGammaTables, kPaintGamma);
         for (int32_t i = 0; i < kCurvePoints; ++i) tool.curves[i * 2] = 1;
         for (CStrokeTrack* t : {&tool.previousTrack, &tool.currentTrack}) {
             for (CWidePaintCell& e : t->load) e = paint;

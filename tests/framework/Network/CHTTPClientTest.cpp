@@ -4,18 +4,17 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "framework/Network/CHTTPSession.h"
 #include "framework/Network/http/CHTTPHeaders.h"
 #include "framework/core/base/CMemBlock.h"
-#include "framework/Network/zCSaveOrChoose.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/host/fake/FakeAlert.h"
 #include "framework/host/fake/FakeClock.h"
 #include "framework/host/fake/FakeNetLookups.h"
 #include "tests/framework/Network/NetTestSupport.h"
-#include "tests/support/FakeSaveOrChoose.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -363,23 +362,21 @@ TEST(HTTPDownload, ResumeAndRestart) {
     }
 }
 
-TEST(HTTPDownload, OutputGoesThroughSaveOrChoose) {
+// The folder's colons become slashes and the name's unsafe characters underscores.
+TEST(HTTPDownload, OutputIsTheFolderAndTheCleanedName) {
     TempFolder folder;
-    FakeSaveOrChoose chooser(folder.File("chosen.bin"));
-    Exchange x(0, "up:date?.bin", 0, "Downloads:Updates");
+    ASSERT_EQ(mkdir(folder.File("Updates").c_str(), 0700), 0);
+    Exchange x(0, "up:date?.bin", 0, folder.Path() + ":Updates");
     x.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi");
     x.Close();
-    EXPECT_EQ(chooser.asked, std::vector<std::string>{"Downloads/Updates/up_date_.bin"});
-    EXPECT_EQ(chooser.accesses, std::vector<int32_t>{zCFile::kWriteTruncate});
-    EXPECT_EQ(ReadWholeFile(folder.File("chosen.bin")), "hi");
+    EXPECT_EQ(ReadWholeFile(folder.File("Updates/up_date_.bin")), "hi");
 }
 
-TEST(HTTPDownload, CancelledChoiceFailsOnceAndKeepsNothing) {
-    FakeSaveOrChoose chooser("");
-    Exchange x(0, "file.bin", 0, "");
+TEST(HTTPDownload, OutputThatCannotBeOpenedFailsOnceAndKeepsNothing) {
+    TempFolder folder;
+    Exchange x(0, "file.bin", 0, folder.File("missing"));
     x.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi");
     x.Send("more");
-    EXPECT_EQ(chooser.asked.size(), 1u);
     EXPECT_EQ(x.owner.failures, 1);
     EXPECT_EQ(x.session.done, 1);
     EXPECT_EQ(x.session.state, CTCPSocket::kError);

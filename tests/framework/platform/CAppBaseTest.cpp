@@ -4,14 +4,12 @@
 
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
 
 #include "framework/FileIO/types/zFileTypeLookup.h"
 #include "framework/FileIO/zCFRelative.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/core/resource/zCResourceObject.h"
-#include "framework/core/math/zMath.h"
 #include "framework/imagefiles/zCImageFileDecoder.h"
 #include "tests/support/RecordBytes.h"
 #include "tests/support/StreamBytes.h"
@@ -53,14 +51,6 @@ TEST(CAppBase, HeartbeatPauseStopsAndRestarts) {
         CHeartbeatPause pause;
     }
     EXPECT_EQ(app.IsHeartbeatEnabled(), 0);
-}
-
-TEST(CAppBase, FillsTheSineTableBeforeAnyoneReadsIt) {
-    std::memset(SinCosTable, 0, sizeof SinCosTable);
-    CAppBase app;
-    EXPECT_EQ(SinCosTable[0].cos, 1.0f);
-    EXPECT_NEAR(SinCosTable[7999 / 4].sin, 1.0f, 1e-6f);
-    EXPECT_NE(SinCosTable[8000].sin, 0.0f);
 }
 
 }  // namespace

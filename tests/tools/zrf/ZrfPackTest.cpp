@@ -1,3 +1,4 @@
+#include "tools/zrf/ZrfDump.h"
 #include "tools/zrf/ZrfPack.h"
 
 #include <gtest/gtest.h>
@@ -177,7 +178,7 @@ TEST(ZrfPack, RefusesWhatTheReadersWouldRefuse) {
     } rows[] = {
         {"a chunk of another class", "record wdgt 1 \"A\"\n  colr 1\nend\n",
          "t.zrs:2: chunk 'colr' is not read by class 'wdgt'"},
-        {"a class without a table", "record xnwg 1 \"A\"\n  vsbl 1\nend\n", "t.zrs:2: expected: i32"},
+        {"a class without a table", "record zzwg 1 \"A\"\n  vsbl 1\nend\n", "t.zrs:2: expected: i32"},
         {"an empty widget", "record wdgt 1 \"A\"\nend\n", "t.zrs:1: a widget record holds at least one chunk"},
         {"a missing child", "record wdgt 1 \"A\"\n  hier\n    child wdgt \"Nobody\"\nend\n",
          "t.zrs:3: no record is named \"Nobody\""},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/zrf/ZrfDump.h"
 #include "tools/zrf/ZrfPack.h"
 
 namespace zrf_test {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/zrf/ZrfDump.h"
 #include "tools/zrf/ZrfPack.h"
 
 namespace {

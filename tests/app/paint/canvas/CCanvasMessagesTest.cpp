@@ -318,7 +318,6 @@ TEST_F(CanvasMessagesTest, ToolChangeAppliesAPendingTransformUnlessATransformToo
 TEST_F(CanvasMessagesTest, TracingImageToLayerPaintsAndRefreshes) {
     Send(kMsgTracingToLayer, 0);
     EXPECT_TRUE(backbone.messages.empty());
-    InitGammaTables();
     auto* image = new CImage(10, 8);
     CImNav(image, nullptr).Fill(0xFF00FF00);
     Send(kMsgSetTracingImage, Address(image));
@@ -434,7 +433,6 @@ TEST_F(TracingFilesTest, LoadTracingImageTakesAnImageFileAndKeepsThePreviousOnFa
 }
 
 TEST_F(TracingFilesTest, ExportKeepsTransparencyOnlyForTypesWithAlpha) {
-    InitGammaTables();
     CKV3Renderer renderer;
     renderer.lighting = 0;
     zCServiceScope<CCanvasRenderer> installed(gCanvasRenderer, &renderer);

@@ -38,7 +38,6 @@ bool RegionHas(const CRegion& region, float x, float y) {
 class CanvasViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitSinCosTable();
         canvas.width = 200;
         canvas.height = 100;
     }

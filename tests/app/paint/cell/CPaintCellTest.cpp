@@ -304,11 +304,10 @@ TEST_F(GammaDeposit, IntoOpaqueMovesEachChannelInLinearLight) {
 }
 
 TEST(SharedGammaTables, AreTheTablePairOfThePaintGamma) {
-    InitGammaTables();
     CGammaTables expected;
     BuildGammaTables(expected, 1.7);
-    EXPECT_EQ(std::memcmp(&gGammaTables, &expected, sizeof expected), 0);
-    EXPECT_EQ(gGammaTables.forward[128], 1269);
+    EXPECT_EQ(std::memcmp(&PaintGammaTables(), &expected, sizeof expected), 0);
+    EXPECT_EQ(PaintGammaTables().forward[128], 1269);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(LayerBase, GroupStateRoundTripNeverChangesTheKind) {
     CLayerBase layer;
     layer.SetKind(kLayerKindGroupEnd);
     CLayerGroupState in;
-    in.unused = 77;
+    in.layerIndex = 77;
     in.kind = kLayerKindGroupOpen;
     in.depth = 2;
     in.groupStart = 9;
@@ -72,9 +72,9 @@ TEST(LayerBase, GroupStateRoundTripNeverChangesTheKind) {
     EXPECT_EQ(layer.GetKind(), kLayerKindGroupEnd);
 
     CLayerGroupState out;
-    out.unused = 5;
+    out.layerIndex = 5;
     layer.GetGroupState(out);
-    EXPECT_EQ(out.unused, 5);
+    EXPECT_EQ(out.layerIndex, 5);
     EXPECT_EQ(out.kind, kLayerKindGroupEnd);
     EXPECT_EQ(out.depth, 2);
     EXPECT_EQ(out.groupStart, 9);

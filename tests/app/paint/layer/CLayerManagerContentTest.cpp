@@ -269,7 +269,6 @@ TEST(LayerContent, AddLayerFromImageKeepsAHeldImageAndRefusesAnEmptyOne) {
 // ---- the tracing image as wet paint ----
 
 TEST(LayerContent, TracingImagePaintsWetPaintOverTheLayer) {
-    InitGammaTables();
     LayerManagerFixture f;
     OneLayer(f, 8, 4);
     CPaintCellMap& map = *PaintAt(f, 0)->GetCells();

@@ -156,7 +156,7 @@ TEST(LayerMessages, ListQueries) {
     Send(f, kMsgSelectLayer, Address(&current), 0);
     EXPECT_EQ(current, 1);
     CLayerGroupState group;
-    group.unused = 2;
+    group.layerIndex = 2;
     Send(f, kMsgGetGroupState, Address(&group), 0);
     EXPECT_EQ(group.kind, kLayerKindGroupEnd);
     EXPECT_EQ(group.groupStart, 3);

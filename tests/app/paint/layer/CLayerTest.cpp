@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "app/paint/layer/GrainImageShare.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/paint/resample/PaintCellResample.h"
 #include "framework/core/base/zCValueRestore.h"
@@ -18,6 +17,21 @@ namespace {
 using namespace painttest;
 
 int64_t Param(const void* p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); }
+
+// A grain image that says when it is deleted.
+struct WatchedGrain : CImage8 {
+    using CImage8::CImage8;
+    ~WatchedGrain() override {
+        if (gone) *gone = true;
+    }
+    bool* gone = nullptr;
+};
+
+WatchedGrain* NewWatchedGrain(bool& gone, int32_t w = 1, int32_t h = 1, const std::vector<uint8_t>& values = {9}) {
+    WatchedGrain* grain = ImageOf<WatchedGrain>(w, h, values).release();
+    grain->gone = &gone;
+    return grain;
+}
 
 TEST(PaintLayer, FreshLayer) {
     CLayer layer;
@@ -87,7 +101,8 @@ TEST(PaintLayer, GrainImageAnnouncedUnlessHeld) {
     delete held;
 
     CLayer layer;
-    CImage8* owned = MakeGrey(1, 1, {9}).release();
+    bool ownedGone = false;
+    CImage8* owned = NewWatchedGrain(ownedGone);
     ASSERT_EQ(layer.SetGrainImage(owned), kSuccess);
     const auto taken = backbone.With(kMsgGrainImageTaken);
     ASSERT_EQ(taken.size(), 1u);
@@ -97,16 +112,17 @@ TEST(PaintLayer, GrainImageAnnouncedUnlessHeld) {
     // Naming it again changes nothing and announces nothing.
     ASSERT_EQ(layer.SetGrainImage(owned), kSuccess);
     EXPECT_EQ(backbone.With(kMsgGrainImageTaken).size(), 1u);
-    EXPECT_EQ(GrainImageReferences(owned), 1);
+    EXPECT_EQ(owned->References(), 1);
     ASSERT_EQ(layer.SetGrainImage(nullptr), kSuccess);
-    EXPECT_EQ(GrainImageReferences(owned), 0);
+    EXPECT_TRUE(ownedGone) << "no reference is left";
 }
 
 // Two layers name one grain image; it goes with the last of them (ASan reports a
 // double delete or a leak).
 TEST(PaintLayer, CopyFromSharesTheGrainImage) {
     RecordingBackbone backbone;
-    CImage8* grain = MakeGrey(2, 1, {10, 20}).release();
+    bool grainGone = false;
+    CImage8* grain = NewWatchedGrain(grainGone, 2, 1, {10, 20});
     auto first = std::make_unique<CLayer>();
     ASSERT_EQ(first->SetSize(200, 10), kSuccess);
     ASSERT_EQ(first->SetGrainImage(grain), kSuccess);
@@ -146,16 +162,48 @@ TEST(PaintLayer, CopyFromSharesTheGrainImage) {
     EXPECT_TRUE(SameCell(ReadCell(second->cells, 150, 5), Cell(0xFF445566, 7, 8, 9, 10)));
     EXPECT_EQ(second->contentRect, zCRect(0, 0, 200, 10));
     EXPECT_EQ(second->GetGrainImage(), grain);
-    EXPECT_EQ(GrainImageReferences(grain), 2);
+    EXPECT_EQ(grain->References(), 2);
 
     first.reset();
     EXPECT_EQ(GreyOf(grain), (std::vector<uint8_t>{10, 20}));
-    EXPECT_EQ(GrainImageReferences(grain), 1);
+    EXPECT_EQ(grain->References(), 1);
     // A copy from a layer without grain lets go of the image: the last reference.
     CLayer plain;
     ASSERT_EQ(second->CopyFrom(&plain), kSuccess);
     EXPECT_EQ(second->GetGrainImage(), nullptr);
-    EXPECT_EQ(GrainImageReferences(grain), 0);
+    EXPECT_TRUE(grainGone) << "no reference is left";
+}
+
+// Every way a layer lets go of its grain image; the image goes with the last layer that
+// names it, and a replacement image stays with the layer that took it.
+TEST(PaintLayer, GrainImageGoesWithItsLastLayer) {
+    RecordingBackbone backbone;
+    struct Row {
+        const char* name;
+        void (*letGo)(std::unique_ptr<CLayer>& layer);
+    } rows[] = {
+        {"layer deleted", [](std::unique_ptr<CLayer>& layer) { layer.reset(); }},
+        {"grain cleared", [](std::unique_ptr<CLayer>& layer) { ASSERT_EQ(layer->SetGrainImage(nullptr), kSuccess); }},
+        {"another grain named",
+         [](std::unique_ptr<CLayer>& layer) { ASSERT_EQ(layer->SetGrainImage(new CImage8(1, 1)), kSuccess); }},
+        {"copied from a layer without grain",
+         [](std::unique_ptr<CLayer>& layer) {
+             CLayer plain;
+             ASSERT_EQ(layer->CopyFrom(&plain), kSuccess);
+         }},
+    };
+    for (const Row& row : rows) {
+        bool gone = false;
+        CImage8* grain = NewWatchedGrain(gone);
+        auto first = std::make_unique<CLayer>();
+        auto second = std::make_unique<CLayer>();
+        ASSERT_EQ(first->SetGrainImage(grain), kSuccess);
+        ASSERT_EQ(second->SetGrainImage(grain), kSuccess);
+        row.letGo(first);
+        EXPECT_FALSE(gone) << row.name << ": the second layer still names it";
+        row.letGo(second);
+        EXPECT_TRUE(gone) << row.name;
+    }
 }
 
 TEST(PaintLayer, CopyFromNeedsTwoPaintLayers) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -15,16 +16,17 @@ std::string Hex(CPixel p) {
 
 CPixel Grey(uint32_t alpha, uint32_t v) { return (alpha << 24) | (v * 0x010101u); }
 
+// One pixel through a selection.
+CPixel Apply(const LayerBlendSelection& selection, CPixel d, CPixel s, uint32_t seed = 0) {
+    CPixel r = 0x12345678;
+    selection.blend(r, d, s, PaintGammaTables(), seed);
+    return r;
+}
+
 class LayerBlend : public ::testing::Test {
 protected:
-    void SetUp() override { InitGammaTables(); }
-    void TearDown() override { SelectLayerBlend(kLayerBlendNormal, kOverBaseFull); }
-
-    static CPixel Blend(int32_t mode, int32_t overBase, CPixel d, CPixel s) {
-        SelectLayerBlend(mode, overBase);
-        CPixel r = 0x12345678;
-        BlendLayerPixel(r, d, s);
-        return r;
+    static CPixel Blend(int32_t mode, int32_t overBase, CPixel d, CPixel s, uint32_t seed = 0) {
+        return Apply(SelectLayerBlend(mode, overBase), d, s, seed);
     }
 };
 
@@ -112,7 +114,7 @@ TEST_F(LayerBlend, AliasModesAndPlainOverComputeAlike) {
                     << "mode " << p.mode << " d " << Hex(d) << " s " << Hex(s);
             }
             CPixel over;
-            GammaBlendPixelOverTo(over, d, s, gGammaTables);
+            GammaBlendPixelOverTo(over, d, s, PaintGammaTables());
             for (int32_t mode : {0, 26, 40, -1}) {
                 EXPECT_EQ(Hex(Blend(mode, kOverBaseFull, d, s)), Hex(over))
                     << "mode " << mode << " d " << Hex(d) << " s " << Hex(s);
@@ -148,40 +150,82 @@ TEST_F(LayerBlend, DissolveKeepsOrDropsBySeed) {
     for (const Row& row : rows) {
         EXPECT_EQ(DissolveNoise(row.seed), row.noise) << row.seed;
         for (uint32_t alpha : {1u, 100u, 204u, 205u, 254u}) {
-            gLayerBlend.dissolveSeed = row.seed;
             const CPixel s = (alpha << 24) | 0x102030;
             const bool kept = row.noise + alpha > 255;
-            EXPECT_EQ(Hex(Blend(kLayerBlendDissolve, kOverBaseFull, 0x80FFFFFF, s)),
+            EXPECT_EQ(Hex(Blend(kLayerBlendDissolve, kOverBaseFull, 0x80FFFFFF, s, row.seed)),
                       Hex(kept ? 0xFF102030 : 0x80FFFFFF))
                 << "seed " << row.seed << " alpha " << alpha;
-            gLayerBlend.dissolveSeed = row.seed;
-            EXPECT_EQ(Hex(Blend(kLayerBlendDissolve, kOverBaseCopy, 0x80FFFFFF, s)),
+            EXPECT_EQ(Hex(Blend(kLayerBlendDissolve, kOverBaseCopy, 0x80FFFFFF, s, row.seed)),
                       Hex(kept ? 0xFF102030 : 0))
                 << "copy, seed " << row.seed << " alpha " << alpha;
         }
     }
-    gLayerBlend.dissolveSeed = 7;
-    EXPECT_EQ(Blend(kLayerBlendDissolve, kOverBaseCopy, 0xFFFFFFFF, 0x00102030), 0u);
-    EXPECT_EQ(Blend(kLayerBlendDissolve, kOverBaseFull, 0x00FFFFFF, 0xFF102030), 0xFF102030u);
+    EXPECT_EQ(Blend(kLayerBlendDissolve, kOverBaseCopy, 0xFFFFFFFF, 0x00102030, 7), 0u);
+    EXPECT_EQ(Blend(kLayerBlendDissolve, kOverBaseFull, 0x00FFFFFF, 0xFF102030, 7), 0xFF102030u);
     EXPECT_EQ(DissolveSeedRow(100, 3, 2), 0x3C6EF49Eu);
 }
 
 TEST_F(LayerBlend, UnknownOverBaseKeepsTheCurrentOne) {
-    SelectLayerBlend(kLayerBlendMultiply, kOverBaseCopy);
-    SelectLayerBlend(kLayerBlendDarken, 7);
-    EXPECT_EQ(gLayerBlend.overBaseNumber, kOverBaseCopy);
+    const LayerBlendSelection multiplyCopy = SelectLayerBlend(kLayerBlendMultiply, kOverBaseCopy);
+    const LayerBlendSelection darken = SelectLayerBlend(kLayerBlendDarken, 7, multiplyCopy);
+    EXPECT_EQ(darken.overBaseNumber, kOverBaseCopy);
     // Darken with the copy over-base: the blended pixel replaces the destination.
-    CPixel r;
-    BlendLayerPixel(r, 0xFFFFFFFF, 0x80000000);
-    EXPECT_EQ(Hex(r), Hex(0x80000000));
+    EXPECT_EQ(Hex(Apply(darken, 0xFFFFFFFF, 0x80000000)), Hex(0x80000000));
     // Normal with an unknown over-base leaves the blend function as it was.
-    SelectLayerBlend(kLayerBlendNormal, 9);
-    BlendLayerPixel(r, 0xFFFFFFFF, 0x80000000);
-    EXPECT_EQ(Hex(r), Hex(0x80000000));
-    // The named functions use the over-base current at the call.
-    SelectLayerBlend(kLayerBlendNormal, kOverBaseFull);
-    BlendDarken(r, 0xFFFFFFFF, 0x80000000, gGammaTables);
+    const LayerBlendSelection normal = SelectLayerBlend(kLayerBlendNormal, 9, darken);
+    EXPECT_EQ(Hex(Apply(normal, 0xFFFFFFFF, 0x80000000)), Hex(0x80000000));
+    // The named functions lay their rule on with the full over-base.
+    CPixel r;
+    BlendDarken(r, 0xFFFFFFFF, 0x80000000, PaintGammaTables(), 0);
     EXPECT_EQ(Hex(r), Hex(0xFFA9A9A9));
+}
+
+// Columns first..last - 1 of src blended onto dst through a selection, as a row loop
+// does: the seed of column x is seedRow + x.
+void BlendColumns(const LayerBlendSelection& selection, std::vector<CPixel>& dst, const std::vector<CPixel>& src,
+                  uint32_t seedRow, size_t first, size_t last) {
+    for (size_t x = first; x < last; ++x)
+        selection.blend(dst[x], dst[x], src[x], PaintGammaTables(), seedRow + static_cast<uint32_t>(x));
+}
+
+// A thumbnail drawn in the middle of a canvas row: the canvas's selection and seeds
+// carry on after it as if it had never run, and the thumbnail's rows are its own.
+TEST_F(LayerBlend, InterleavedSelectionsGiveTheRowsOfEachAlone) {
+    const std::vector<CPixel> below = {0xFF808080, 0x80FF2040, 0xC0102030, 0xFFFFFFFF, 0x40000000, 0xFF00FF00,
+                                       0x00FFFFFF, 0xFF336699, 0x80808080, 0xE0A0B0C0, 0xFF000000, 0x20FFEEDD};
+    const std::vector<CPixel> above = {0x80FF0000, 0xFF204080, 0x40FFFFFF, 0xC0000000, 0xFF808080, 0x10203040,
+                                       0xFFFFFFFF, 0x7F00FF00, 0xCC123456, 0x00FFFFFF, 0xB0F0E0D0, 0xFF0000FF};
+    struct Side {
+        int32_t mode, overBase;
+        uint32_t seedRow;
+    };
+    struct Row {
+        const char* name;
+        Side canvas, thumbnail;
+    } rows[] = {
+        {"multiply under a dissolve copy", {kLayerBlendMultiply, kOverBaseFull, 0}, {kLayerBlendDissolve, kOverBaseCopy, 7}},
+        {"dissolve under dissolve", {kLayerBlendDissolve, kOverBaseFull, 100}, {kLayerBlendDissolve, kOverBaseCopy, 5}},
+        {"normal under a darken copy", {kLayerBlendNormal, kOverBaseFull, 0}, {kLayerBlendDarken, kOverBaseCopy, 0}},
+        {"hue under normal", {kLayerBlendHue, kOverBaseFull, 0}, {kLayerBlendNormal, kOverBaseCopy, 0}},
+    };
+    const size_t n = below.size();
+    for (const Row& row : rows) {
+        const LayerBlendSelection canvas = SelectLayerBlend(row.canvas.mode, row.canvas.overBase);
+        std::vector<CPixel> canvasAlone = below;
+        BlendColumns(canvas, canvasAlone, above, row.canvas.seedRow, 0, n);
+        const LayerBlendSelection thumbnail = SelectLayerBlend(row.thumbnail.mode, row.thumbnail.overBase);
+        std::vector<CPixel> thumbnailAlone = above;
+        BlendColumns(thumbnail, thumbnailAlone, below, row.thumbnail.seedRow, 0, n);
+
+        std::vector<CPixel> canvasRow = below;
+        std::vector<CPixel> thumbnailRow = above;
+        BlendColumns(canvas, canvasRow, above, row.canvas.seedRow, 0, n / 2);
+        const LayerBlendSelection inner = SelectLayerBlend(row.thumbnail.mode, row.thumbnail.overBase);
+        BlendColumns(inner, thumbnailRow, below, row.thumbnail.seedRow, 0, n);
+        BlendColumns(canvas, canvasRow, above, row.canvas.seedRow, n / 2, n);
+        EXPECT_EQ(canvasRow, canvasAlone) << row.name;
+        EXPECT_EQ(thumbnailRow, thumbnailAlone) << row.name;
+    }
 }
 
 TEST_F(LayerBlend, AlphaScaling) {
@@ -212,8 +256,7 @@ TEST(LayerHeightCombine, SelectedFunction) {
         {2, 100, 200, 0, 300}, {2, 65535, 65535, 0, 65535}, {2, 65000, 535, 0, 65535}, {2, 65000, 534, 0, 65534},
     };
     for (const Row& row : rows) {
-        SelectHeightCombine(row.mode);
-        EXPECT_EQ(gLayerBlend.heightCombine(row.base, row.value, row.weight), row.expected)
+        EXPECT_EQ(SelectHeightCombine(row.mode)(row.base, row.value, row.weight), row.expected)
             << "mode " << row.mode << " base " << row.base << " value " << row.value;
     }
 }

@@ -20,11 +20,7 @@ std::string Hex(CPixel p) {
     return text;
 }
 
-class LayerComposite : public ::testing::Test {
-protected:
-    void SetUp() override { InitGammaTables(); }
-    void TearDown() override { SelectLayerBlend(kLayerBlendNormal, kOverBaseFull); }
-};
+class LayerComposite : public ::testing::Test {};
 
 // A paint layer of the size, without paper unless asked.
 void SizeLayer(CLayer& layer, int32_t width, int32_t height, float paperAmount = 0.0f) {

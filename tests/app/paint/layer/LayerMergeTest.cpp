@@ -57,11 +57,7 @@ private:
 
 class MergeLayers : public ::testing::Test {
 protected:
-    void SetUp() override {
-        InitGammaTables();
-        ASSERT_EQ(target.SetSize(3, 1), kSuccess);
-    }
-    void TearDown() override { SelectLayerBlend(kLayerBlendNormal, kOverBaseFull); }
+    void SetUp() override { ASSERT_EQ(target.SetSize(3, 1), kSuccess); }
     CPixel ColourAt(int32_t x, int32_t y = 0) { return ReadCell(target.cells, x, y).colour; }
 
     CLayer target;

@@ -27,8 +27,6 @@ namespace {
 // into the canvas's display image.
 class RendererTest : public ::testing::Test {
 protected:
-    // The gamma tables the application object builds at start-up.
-    void SetUp() override { InitGammaTables(); }
     void Open(int32_t w, int32_t h) {
         ASSERT_EQ(canvas.Init(), kSuccess);
         CProjectInfo info(w, h, zCString(u"p"), zCString(u""), 0);
@@ -115,8 +113,6 @@ std::string Diff(const std::vector<CPixel>& want, const std::vector<CPixel>& got
         }
     return want.size() == got.size() ? "" : "sizes differ";
 }
-
-}  // namespace
 
 TEST_F(RendererTest, FullRenderMatchesTheBlendRulesCellByCell) {
     struct Case {
@@ -402,8 +398,6 @@ TEST_F(RendererTest, ALitSampleLeavesTheDisplayAloneAroundItsRing) {
     for (const CPixel p : Shown()) EXPECT_EQ(p, 0x01020304u);
 }
 
-namespace {
-
 // The transform preview of the fixture's painting, over the whole display.
 class TransformPreviewTest : public RendererTest {
 protected:
@@ -439,8 +433,6 @@ protected:
         }
     }
 };
-
-}  // namespace
 
 TEST_F(TransformPreviewTest, WithoutATargetItShowsWhatAFullUnlitRenderShows) {
     const int32_t groupModes[] = {kLayerBlendMultiply, kLayerBlendPassThrough};
@@ -753,7 +745,6 @@ TEST(RendererSetUp, ANewLitRendererReplacesTheOldOneAndTheCanvasIsRefreshed) {
     EXPECT_EQ(backbone.Ids(), (std::vector<uint32_t>{kMsgRefreshCanvas, kMsgRefreshCanvas}));
 
     // The canvas renders through it.
-    InitGammaTables();
     CCanvas canvas;
     ASSERT_EQ(canvas.Init(), kSuccess);
     ASSERT_EQ(canvas.SetupDocument(CProjectInfo(4, 3, zCString(u"p"), zCString(u""), 0)), kSuccess);
@@ -861,3 +852,5 @@ TEST_F(RendererTest, ReliefHeightsCombineTheLayersAmountsByTheirModes) {
         EXPECT_EQ(renderer.paintRelief.data[0 * 2 + 0], 0);
     }
 }
+
+}  // namespace

@@ -23,8 +23,6 @@ struct SprayRig {
     FakeToolHost host;
     CAirBrushNew tool;
     SprayRig() {
-        BuildFalloffTable();
-        BuildGammaTables(gGammaTables, kPaintGamma);
         host.colour = 0xFF3060C0;
         host.sheen = 0.5f;
         tool.size = 0.5f;  // R = 37.75
@@ -146,8 +144,6 @@ std::vector<CStrokeSample> Curve() {
 }
 
 TEST(Airbrush, StrokesReplayTheirSpeckleExactly) {
-    BuildFalloffTable();
-    BuildGammaTables(gGammaTables, kPaintGamma);
     host::FakeClock clock(1000000);
     FakeToolHost host;
     host.colour = 0xFF3060C0;
@@ -171,8 +167,6 @@ TEST(Airbrush, StrokesReplayTheirSpeckleExactly) {
 }
 
 TEST(Airbrush, SpraysOnWhileThePenRestsUnlessSilenced) {
-    BuildFalloffTable();
-    BuildGammaTables(gGammaTables, kPaintGamma);
     host::FakeClock clock(1000000);
     FakeToolHost host;
     for (const float atRest : {1.0f, 0.0f, 0.5f}) {

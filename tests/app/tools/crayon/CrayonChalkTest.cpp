@@ -85,7 +85,6 @@ TEST(ChalkLaw, DepositsWithARandomGloss) {
 
 TEST(Crayon, StrokeStartKeepsATintOfTheOldTip) {
     FakeToolHost host;
-    BuildGammaTables(gGammaTables, kPaintGamma);
     host.colour = 0xFF0000FF;
     CCrayonNew crayon;
     for (CWidePaintCell& c : crayon.currentTrack.load) c = CWidePaintCell{0xFFFF0000, 1234, 0, 200};
@@ -101,7 +100,6 @@ TEST(Crayon, StrokeStartKeepsATintOfTheOldTip) {
 
 TEST(Crayon, PickUpMixesTheCanvasIntoTheLoad) {
     FakeToolHost host;
-    BuildGammaTables(gGammaTables, kPaintGamma);
     host.colour = 0xFF000000;
     CCrayonNew crayon;
     crayon.currentTrack.sample.pressure = 0;

@@ -34,9 +34,6 @@ struct Rig {
     host::FakeClock clock{1000000};
     FakeToolHost host;
     Rig() {
-        BuildFalloffTable();
-        BuildGammaTables(gGammaTables, kPaintGamma);
-        InitSinCosTable();
         host.colour = 0xFFC08040;
         host.sheen = 0.5f;
     }
@@ -210,7 +207,6 @@ TEST(GlitterGun, ZeroPressureStillThrowsAFewFlakes) {
 }
 
 TEST(GlitterFlake, PaintsACoveredCellTowardItsHeight) {
-    BuildGammaTables(gGammaTables, kPaintGamma);
     const CPixel colour = 0xFFC08040;
     // Transparent cells take the deposit whole, so colours can be read off exactly.
     const CPaintCell thick = tooltest::Cell(0, 100, 1000, 10, 20);

@@ -293,8 +293,8 @@ TEST(PaintingEndToEnd, ToolsAreMadeInTheApplicationsOrderAndReachedByMessage) {
     std::vector<int32_t> ids;
     for (const auto& tool : h.tools) ids.push_back(tool->GetToolId());
     std::vector<int32_t> expected;
-    for (int32_t id : paintharness::kToolOrder)
-        if (std::unique_ptr<CToolBase> made{paintharness::MakeTool(id)}) expected.push_back(id);
+    for (int32_t id : kToolCreationOrder)
+        if (MakeTool(id)) expected.push_back(id);
     EXPECT_EQ(ids, expected);
     EXPECT_EQ(h.canvas.eraserTool, h.Tool(kToolEraser));
 

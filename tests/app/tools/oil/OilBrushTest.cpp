@@ -53,7 +53,6 @@ TEST(OilLaw, LoadedEmptyWetAndDryBrushes) {
 
 TEST(OilBrush, PicksUpWetPaintAndSpendsItsReserve) {
     FakeToolHost host;
-    BuildGammaTables(gGammaTables, kPaintGamma);
     COilPaintNew tool;
     tool.loading = 0;
     tool.currentTrack.sample.pressure = 1;

@@ -20,7 +20,6 @@ struct Law {
     FakeToolHost host;
     CPencilNew tool;
     Law(float softness, float pressure) {
-        BuildGammaTables(gGammaTables, kPaintGamma);
         host.colour = 0xFF102030;
         tool.softness = softness;
         // A flat profile (L = 1 everywhere), so the figures below follow the law alone.

@@ -44,7 +44,6 @@ TEST(RollerLaw, PressesAndLays) {
 }
 
 TEST(Roller, PicksUpBeforeEachDab) {
-    BuildGammaTables(gGammaTables, kPaintGamma);
     const struct {
         const char* name;
         bool offCanvas;
@@ -88,7 +87,6 @@ TEST(Roller, PicksUpBeforeEachDab) {
 
 TEST(Roller, StrokeStartReinksAFifthAndDrawsItsAmounts) {
     FakeToolHost host;
-    BuildGammaTables(gGammaTables, kPaintGamma);
     host.colour = 0xFF0000FF;
     host.sheen = 0.2f;
     const struct {
@@ -187,8 +185,6 @@ std::vector<CPaintCell> Cells(CPaintCellMap& map) {
 }
 
 TEST(Roller, StrokesReplayExactly) {
-    BuildFalloffTable();
-    BuildGammaTables(gGammaTables, kPaintGamma);
     host::FakeClock clock(1000000);
     FakeToolHost host;
     host.colour = 0xFF30A040;

@@ -66,13 +66,12 @@ TEST(SampleCurve, PairReadsInterleavedCurvesAndAddsToWhatTheOutputsHold) {
 TEST(Falloff, TableFollowsTheShiftedGaussian) {
     EXPECT_NEAR(GaussianFalloff(120, 99.995f), 0.0142208f, 1e-6f);
     EXPECT_NEAR(GaussianFalloff(10, 0), 1.0f, 0);
-    BuildFalloffTable();
     struct Row {
         int32_t i;
         float value;
     } rows[] = {{0, 1.0f}, {100, 0.957756f}, {2500, 0.335846f}, {5000, 0.106520f}, {7500, 0.027335f}, {9999, 0.0f}};
-    for (const Row& r : rows) EXPECT_NEAR(gFalloffTable[r.i], r.value, 2e-6f) << r.i;
-    for (int32_t i = 1; i < kFalloffEntries; ++i) ASSERT_LE(gFalloffTable[i], gFalloffTable[i - 1]) << i;
+    for (const Row& r : rows) EXPECT_NEAR(FalloffTable()[r.i], r.value, 2e-6f) << r.i;
+    for (int32_t i = 1; i < kFalloffEntries; ++i) ASSERT_LE(FalloffTable()[i], FalloffTable()[i - 1]) << i;
 }
 
 // The column hash and its fold, written out from the rule.

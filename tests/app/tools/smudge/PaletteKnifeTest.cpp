@@ -41,7 +41,6 @@ TEST(PaletteKnifeLaw, ScrapesWetPaintAndLaysItFlat) {
 }
 
 TEST(PaletteKnife, PicksUpWetPaintAndALittleDryPaint) {
-    BuildGammaTables(gGammaTables, kPaintGamma);
     const struct {
         const char* name;
         bool offCanvas;
@@ -177,8 +176,6 @@ std::vector<CPaintCell> KnifeStroke(int32_t mode, host::FakeClock& clock, const 
 }
 
 TEST(PaletteKnife, StrokesReplayInEveryMode) {
-    BuildFalloffTable();
-    BuildGammaTables(gGammaTables, kPaintGamma);
     host::FakeClock clock(1000000);
     std::vector<CStrokeSample> curve;
     for (int32_t i = 0; i < 40; ++i) {

@@ -121,7 +121,7 @@ void ReferenceDab(std::vector<CPaintCell>& cells, int32_t w, int32_t h, zCFPoint
             const auto sy = static_cast<int32_t>(std::floor(syf));
             if (sy < 0 || sy >= h || sx0 >= w) continue;
             const float fy = syf - static_cast<float>(sy);
-            const float wt = strength * gFalloffTable[std::min(RoundHalfAway(d2 * 10000), 9999)];
+            const float wt = strength * FalloffTable()[std::min(RoundHalfAway(d2 * 10000), 9999)];
             const int32_t x0 = std::clamp(sx, 0, w - 1);
             const int32_t x1 = std::clamp(sx + 1, 0, w - 1);
             const int32_t y1 = std::min(sy + 1, h - 1);
@@ -140,10 +140,6 @@ void ReferenceDab(std::vector<CPaintCell>& cells, int32_t w, int32_t h, zCFPoint
 struct SmudgeRig {
     FakeToolHost host;
     std::unique_ptr<CSmudgeNew> tool = std::make_unique<CSmudgeNew>();
-    SmudgeRig() {
-        BuildFalloffTable();
-        BuildGammaTables(gGammaTables, kPaintGamma);
-    }
     // Starts at `from` and makes one step to `to`.
     zCRect Step(Surface& s, zCFPoint from, zCFPoint to, float pressure = 1) {
         zCRect rect;

@@ -62,9 +62,6 @@ std::vector<CPaintCell> Stroke(const std::function<std::unique_ptr<CToolBase>()>
 }
 
 TEST(ExtremeSizes, ToolsStayInsideTheirMapsAndBuffers) {
-    BuildFalloffTable();
-    BuildGammaTables(gGammaTables, kPaintGamma);
-    InitSinCosTable();
     host::FakeClock clock(1000000);
     FakeToolHost host;
     host.colour = 0xFF30A040;

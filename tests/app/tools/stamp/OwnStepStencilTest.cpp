@@ -18,9 +18,6 @@ namespace {
 // rule too: wholly covered cells stay as they were, and a partly covered cell has its
 // tile kept in the scratch map.
 TEST(OwnStepStencil, CoveredCellsStayAndPartlyCoveredTilesAreKept) {
-    BuildFalloffTable();
-    BuildGammaTables(gGammaTables, kPaintGamma);
-    InitSinCosTable();
     FakeToolHost host;
     host.colour = 0xFF2080F0;
     const struct {

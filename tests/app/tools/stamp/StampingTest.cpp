@@ -22,7 +22,6 @@ struct StampSetup {
     RecordingTool tool{&s.map};
     FakeToolHost host;
 
-    StampSetup() { BuildFalloffTable(); }
 
     // The previous dab at (20, 40) heading right, the current one 10 cells on, turned.
     void Step(float turnDegrees, int32_t corner = 0) {

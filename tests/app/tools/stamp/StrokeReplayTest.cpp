@@ -80,9 +80,6 @@ struct Replay {
     host::FakeClock clock{1000000};
     FakeToolHost host;
     Replay() {
-        BuildFalloffTable();
-        BuildGammaTables(gGammaTables, kPaintGamma);
-        InitSinCosTable();
         host.colour = 0xFF30A040;
         host.sheen = 0.4f;
     }

@@ -44,8 +44,6 @@ struct Law {
     FakeToolHost host;
     CTubeNew tool;
     Law() {
-        BuildGammaTables(gGammaTables, kPaintGamma);
-        InitSinCosTable();
         host.colour = 0xFFC03020;
         host.sheen = 0.5f;
         tool.SetSize(0.3f);

@@ -127,10 +127,7 @@ TEST(SubtractRect, CoveredRectangleLeavesNothing) {
     for (const zCRect& r : out) EXPECT_EQ(r, sentinel);
 }
 
-class RotatedBounds : public ::testing::Test {
-protected:
-    void SetUp() override { InitSinCosTable(); }
-};
+class RotatedBounds : public ::testing::Test {};
 
 TEST_F(RotatedBounds, ZeroAngleGivesTheRectangle) {
     for (const zCRect& r : {zCRect(0, 0, 10, 4), zCRect(-7, 3, 12, 40), zCRect(5, 5, 5, 5), zCRect(-3, -9, -1, -2)}) {

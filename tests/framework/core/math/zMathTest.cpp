@@ -149,16 +149,22 @@ TEST(LineHelpers, IntersectSegments) {
     }
 }
 
+// No start-up call comes first: the first reader finds the table filled.
+TEST(SinCosTable, IsFilledForItsFirstReader) {
+    EXPECT_EQ(SinCosTable()[0].cos, 1.0f);
+    EXPECT_NEAR(SinCosTable()[7999 / 4].sin, 1.0f, 1e-6f);
+    EXPECT_NE(SinCosTable()[8000].sin, 0.0f);
+}
+
 TEST(SinCosTable, EntriesAndLookup) {
-    InitSinCosTable();
-    EXPECT_EQ(SinCosTable[0].sin, 0.0f);
-    EXPECT_EQ(SinCosTable[0].cos, 1.0f);
+    EXPECT_EQ(SinCosTable()[0].sin, 0.0f);
+    EXPECT_EQ(SinCosTable()[0].cos, 1.0f);
     const float step = 6.2831855f / 7999.0f;
-    EXPECT_NEAR(SinCosTable[7999].sin, 0.0f, 1e-6f);
-    EXPECT_NEAR(SinCosTable[8000].sin, std::sin(step), 1e-6f);
+    EXPECT_NEAR(SinCosTable()[7999].sin, 0.0f, 1e-6f);
+    EXPECT_NEAR(SinCosTable()[8000].sin, std::sin(step), 1e-6f);
     const float angle = 5000.0f * 6.2831855f / 7999.0f;
-    EXPECT_EQ(SinCosTable[5000].sin, std::sin(angle));
-    EXPECT_EQ(SinCosTable[5000].cos, std::cos(angle));
+    EXPECT_EQ(SinCosTable()[5000].sin, std::sin(angle));
+    EXPECT_EQ(SinCosTable()[5000].cos, std::cos(angle));
 
     for (float a : {0.0f, 0.3f, 1.0f, 2.5f, 4.0f, 6.0f, 6.2831855f}) {
         SCOPED_TRACE(a);

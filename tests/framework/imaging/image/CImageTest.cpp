@@ -224,6 +224,39 @@ TEST(CImageTest, SizedImagesAreDeletedThroughTheBase) {
     delete image;  // the sanitiser checks that the buffer went with it
 }
 
+// An image that says when it is deleted.
+struct WatchedImage : CImage8 {
+    explicit WatchedImage(bool& flag) : CImage8(2, 2), gone(flag) {}
+    ~WatchedImage() override { gone = true; }
+    bool& gone;
+};
+
+TEST(CImageTest, SharedImageGoesWithItsLastRelease) {
+    struct Row {
+        const char* name;
+        int32_t retains, releases, held;
+        int32_t referencesLeft;
+        bool deleted;
+    } rows[] = {
+        {"one user lets go", 1, 1, 0, 0, true},
+        {"two users, one lets go", 2, 1, 0, 1, false},
+        {"both users let go", 2, 2, 0, 0, true},
+        {"a held image stays with its container", 2, 2, 1, 0, false},
+        {"never retained: a release does nothing", 0, 1, 0, 0, false},
+    };
+    for (const Row& row : rows) {
+        bool gone = false;
+        auto* image = new WatchedImage(gone);
+        image->held = row.held;
+        for (int32_t i = 0; i < row.retains; ++i) image->Retain();
+        for (int32_t i = 0; i < row.releases; ++i) image->Release();
+        EXPECT_EQ(gone, row.deleted) << row.name;
+        if (gone) continue;
+        EXPECT_EQ(image->References(), row.referencesLeft) << row.name;
+        delete image;
+    }
+}
+
 // Drawing into a window.
 
 TEST(CImageDrawTest, DrawsTheClippedSourceAtTheDestination) {

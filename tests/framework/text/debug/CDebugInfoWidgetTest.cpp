@@ -1,5 +1,3 @@
-#include "framework/text/debug/CDebugInfoWidget.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "framework/host/fake/FakeAlert.h"
 #include "framework/host/fake/FakeClock.h"
+#include "framework/text/debug/CDebugInfoWidget.h"
 #include "framework/text/table/CTableWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/backdrop/CBackdrop.h"

@@ -589,11 +589,11 @@ TEST(CTxEdWidget, FocusChanges) {
     f.edit->SetNumeric(1, 1);
     f.Start(u"12", 2, 0);
     f.edit->DispatchCommand(kCmdWidget0001, 0, 0);
-    EXPECT_EQ(f.shell.penFlag48, 1) << "a focused numeric field";
+    EXPECT_EQ(f.shell.numericFieldFocused, 1) << "a focused numeric field";
     f.edit->DispatchCommand(kCmdWidget0001, reinterpret_cast<intptr_t>(f.edit), 0);
     EXPECT_EQ(f.edit->caret, f.edit->anchor) << "the selection goes";
     EXPECT_EQ(f.edit->caretPhase, 1) << "the caret stops showing";
-    EXPECT_EQ(f.shell.penFlag48, 0);
+    EXPECT_EQ(f.shell.numericFieldFocused, 0);
     f.edit->RequestFocus(0);
     EXPECT_EQ(f.edit->anchor, 0);
     EXPECT_EQ(f.edit->caret, 2) << "focusing by request selects all";

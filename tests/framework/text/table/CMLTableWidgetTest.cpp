@@ -203,7 +203,8 @@ TEST_F(MLTable, ChangedRowsMoveTheCellsBelow) {
     auto make = [&](CMLTableWidget& table) {
         Prepare(table, 90, 120, 5);
         for (int32_t i = 0; i < 5; ++i)
-            ASSERT_EQ(table.SetCellText(i, 0, zCString((u"Row " + std::u16string(1, char16_t(u'A' + i))).c_str()), 0), kSuccess);
+            ASSERT_EQ(table.SetCellText(i, 0, zCString((u"Row " + std::u16string(1, char16_t(u'A' + i))).c_str()), 0),
+                      kSuccess);
     };
     struct Case {
         const char* name;
@@ -211,11 +212,24 @@ TEST_F(MLTable, ChangedRowsMoveTheCellsBelow) {
         int32_t rendered;  // lines that must match
     };
     const Case cases[] = {
-        {"longer text", [](CMLTableWidget& t) { ASSERT_EQ(t.SetCellText(1, 0, zCString(u"a much longer text that wraps"), 0), kSuccess); },
+        {"longer text",
+         [](CMLTableWidget& t) {
+             ASSERT_EQ(t.SetCellText(1, 0, zCString(u"a much longer text that wraps"), 0), kSuccess);
+         },
          120 - 24},
         {"taller row", [](CMLTableWidget& t) { ASSERT_EQ(t.SetRowTextHeight(0, 30, 0), kSuccess); }, 120 - 14},
-        {"shorter row", [](CMLTableWidget& t) { ASSERT_EQ(t.SetRowTextHeight(2, 40, 0), kSuccess); ASSERT_EQ(t.SetRowTextHeight(2, 16, 0), kSuccess); }, 60},
-        {"inserted row", [](CMLTableWidget& t) { ASSERT_EQ(t.InsertRow(1, 0), kSuccess); ASSERT_EQ(t.SetCellText(1, 0, zCString(u"New"), 0), kSuccess); }, 120},
+        {"shorter row",
+         [](CMLTableWidget& t) {
+             ASSERT_EQ(t.SetRowTextHeight(2, 40, 0), kSuccess);
+             ASSERT_EQ(t.SetRowTextHeight(2, 16, 0), kSuccess);
+         },
+         60},
+        {"inserted row",
+         [](CMLTableWidget& t) {
+             ASSERT_EQ(t.InsertRow(1, 0), kSuccess);
+             ASSERT_EQ(t.SetCellText(1, 0, zCString(u"New"), 0), kSuccess);
+         },
+         120},
     };
     for (const Case& c : cases) {
         CMLTableWidget changed, fresh;

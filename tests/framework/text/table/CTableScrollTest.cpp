@@ -125,7 +125,10 @@ TEST_F(TableScroll, ScrolledCellsMatchAFreshRendering) {
     auto make = [&](CTableWidget& table) {
         Prepare(table, 90, 100, 30);
         ASSERT_EQ(table.AddColumn(40, 1, 0), kSuccess);
-        for (int32_t row = 0; row < 30; ++row) ASSERT_EQ(table.SetCellText(row, 0, zCString((u"Row " + std::u16string(1, char16_t(u'A' + row))).c_str()), 0), kSuccess);
+        for (int32_t row = 0; row < 30; ++row)
+            ASSERT_EQ(
+                table.SetCellText(row, 0, zCString((u"Row " + std::u16string(1, char16_t(u'A' + row))).c_str()), 0),
+                kSuccess);
     };
     struct Case {
         const char* name;
@@ -134,8 +137,16 @@ TEST_F(TableScroll, ScrolledCellsMatchAFreshRendering) {
     const Case cases[] = {
         {"a row down", [](CTableWidget& t) { ASSERT_EQ(t.ScrollDownRow(0), kSuccess); }},
         {"a page down", [](CTableWidget& t) { ASSERT_EQ(t.ScrollDownPage(0), kSuccess); }},
-        {"seven pixels down then three up", [](CTableWidget& t) { ASSERT_EQ(t.ScrollTo(7, 0), kSuccess); ASSERT_EQ(t.ScrollTo(4, 0), kSuccess); }},
-        {"to the bottom and a page up", [](CTableWidget& t) { ASSERT_EQ(t.ScrollToBottom(), kSuccess); ASSERT_EQ(t.ScrollUpPage(0), kSuccess); }},
+        {"seven pixels down then three up",
+         [](CTableWidget& t) {
+             ASSERT_EQ(t.ScrollTo(7, 0), kSuccess);
+             ASSERT_EQ(t.ScrollTo(4, 0), kSuccess);
+         }},
+        {"to the bottom and a page up",
+         [](CTableWidget& t) {
+             ASSERT_EQ(t.ScrollToBottom(), kSuccess);
+             ASSERT_EQ(t.ScrollUpPage(0), kSuccess);
+         }},
     };
     for (const Case& c : cases) {
         CTableWidget scrolled, fresh;
@@ -231,7 +242,8 @@ TEST_F(TableClicks, CommandClickTogglesOrKeepsTheRow) {
     shell.keysDown.insert(kKeyCommand);
     for (const Case& c : cases) {
         ASSERT_EQ(table.SetMultipleSelection(1, 0), kSuccess);
-        for (int32_t i = 0; i < 4; ++i) ASSERT_EQ(c.before[i] == '1' ? table.SelectRow(i, 0) : table.DeselectRow(i, 0), kSuccess);
+        for (int32_t i = 0; i < 4; ++i)
+            ASSERT_EQ(c.before[i] == '1' ? table.SelectRow(i, 0) : table.DeselectRow(i, 0), kSuccess);
         ASSERT_EQ(table.SetMultipleSelection(c.multiple, 0), kSuccess);
         listener.events.clear();
         ASSERT_EQ(Click(5, c.row * 16 + 3), kSuccess) << c.name;

@@ -202,7 +202,8 @@ TEST_F(TableModel, SortsRowsByTheirCells) {
         // "B.." and "a.." compare without case; 10 and 9 as numbers; row 3 is empty.
         FillTexts(table, {u"Bob 10", u"alice 9", u"Carol 9.5e0", nullptr});
         if (c.numeric) {
-            for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(table.SetCellText(i, 0, zCString(i == 0 ? u" +10" : i == 1 ? u"9x" : u"9.5e0"), 0), kSuccess);
+            for (int32_t i = 0; i < 3; ++i)
+                ASSERT_EQ(table.SetCellText(i, 0, zCString(i == 0 ? u" +10" : i == 1 ? u"9x" : u"9.5e0"), 0), kSuccess);
         }
         ASSERT_EQ(table.SortRows(0, c.numeric, c.ascending, 0), kSuccess) << c.name;
         EXPECT_EQ(IdOrder(table), c.order) << c.name;

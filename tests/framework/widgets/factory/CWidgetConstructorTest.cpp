@@ -1,5 +1,3 @@
-#include "framework/widgets/factory/CWidgetConstructor.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +6,7 @@
 
 #include "framework/core/text/zCString.h"
 #include "framework/host/fake/FakeAlert.h"
+#include "framework/widgets/factory/CWidgetConstructor.h"
 #include "framework/widgets/widget/CWidget.h"
 #include "framework/widgets/widget/WidgetData.h"
 #include "tests/framework/widgets/WidgetRecords.h"
@@ -41,8 +40,9 @@ public:
 class InstalledCoWidget {
 public:
     InstalledCoWidget() {
-        EXPECT_EQ(CWidgetConstructor::SetCreators(WidgetTag("cowg"), {&TestCoWidget::FromRes, &TestCoWidget::FromResByName},
-                                        &previous_), kSuccess);
+        EXPECT_EQ(CWidgetConstructor::SetCreators(WidgetTag("cowg"),
+                                                  {&TestCoWidget::FromRes, &TestCoWidget::FromResByName}, &previous_),
+                  kSuccess);
     }
     ~InstalledCoWidget() { EXPECT_EQ(CWidgetConstructor::SetCreators(WidgetTag("cowg"), previous_), kSuccess); }
 

@@ -63,11 +63,13 @@ TEST(TrackWhileHeld, AWidgetTakenOutDuringAnIdlePassEndsTheDragWithNoFurtherMove
     } rows[] = {
         {"deleted", [](Drag& d) { ASSERT_EQ(d.mid->DeleteChild(d.leaf, 0), kSuccess); }},
         {"deleted with its parent", [](Drag& d) { ASSERT_EQ(d.root->DeleteChild(d.mid, 0), kSuccess); }},
-        {"detached", [](Drag& d) {
+        {"detached",
+         [](Drag& d) {
              ASSERT_EQ(d.mid->DetachChild(d.leaf, 0), kSuccess);
              d.detached.reset(d.leaf);
          }},
-        {"detached with its parent", [](Drag& d) {
+        {"detached with its parent",
+         [](Drag& d) {
              ASSERT_EQ(d.root->DetachChild(d.mid, 0), kSuccess);
              d.detached.reset(d.mid);
          }},

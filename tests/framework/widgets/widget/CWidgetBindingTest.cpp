@@ -82,18 +82,24 @@ TEST(WidgetBinding, AWidgetThatGoesFirstIsLetGo) {
         {"stays", [](Tree&) {}, true, true},
         {"deleted by its parent", [](Tree& t) { ASSERT_EQ(t.mid->DeleteChild(t.leaf, 0), kSuccess); }, false, false},
         {"deleted with its parent", [](Tree& t) { ASSERT_EQ(t.root->DeleteChild(t.mid, 0), kSuccess); }, false, false},
-        {"deleted from outside a tree", [](Tree& t) {
+        {"deleted from outside a tree",
+         [](Tree& t) {
              ASSERT_EQ(t.mid->DetachChild(t.leaf, 0), kSuccess);
              delete t.leaf;
-         }, false, false},
-        {"detached", [](Tree& t) {
+         },
+         false, false},
+        {"detached",
+         [](Tree& t) {
              ASSERT_EQ(t.mid->DetachChild(t.leaf, 0), kSuccess);
              t.detached.reset(t.leaf);
-         }, true, false},
-        {"detached with its parent", [](Tree& t) {
+         },
+         true, false},
+        {"detached with its parent",
+         [](Tree& t) {
              ASSERT_EQ(t.root->DetachChild(t.mid, 0), kSuccess);
              t.detached.reset(t.mid);
-         }, true, false},
+         },
+         true, false},
     };
     for (const Row& row : rows) {
         Tree t;

@@ -45,14 +45,16 @@ TEST(WidgetDrawing, DrawsEffectsBodyAndChildrenInOrder) {
         {"effects around the body", {0, 0, 40, 40}, [](Tree& t) { t.EffectsOnA(); }, "1 2u 2 2o 2f 3"},
         {"effects alone in the margin", {8, 8, 9, 9}, [](Tree& t) { t.EffectsOnA(); }, "1 2u 2o 2f"},
         {"outside everything but the root", {0, 0, 5, 5}, [](Tree& t) { t.EffectsOnA(); }, "1"},
-        {"an invisible widget hides its subtree", {0, 0, 40, 40}, [](Tree& t) {
+        {"an invisible widget hides its subtree",
+         {0, 0, 40, 40},
+         [](Tree& t) {
              ASSERT_EQ(t.a->AddChild(new Painted(4, 0, 0, 5, 5, 0), 0), kSuccess);
              t.a->visible = 0;
          },
          "1 3"},
-        {"children are cut at the parent's bounds", {0, 0, 40, 40}, [](Tree& t) {
-             ASSERT_EQ(t.a->AddChild(new Painted(4, 30, 30, 5, 5, 0), 0), kSuccess);
-         },
+        {"children are cut at the parent's bounds",
+         {0, 0, 40, 40},
+         [](Tree& t) { ASSERT_EQ(t.a->AddChild(new Painted(4, 30, 30, 5, 5, 0), 0), kSuccess); },
          "1 2 3"},
         {"the first failure ends the walk", {0, 0, 40, 40}, [](Tree&) { gDraw.fails = 2; }, "1 2"},
     };
@@ -132,16 +134,24 @@ TEST(WidgetDrawing, OpaqueWidgetsRedrawWithoutWhatLiesBehind) {
         const char* log;
     } rows[] = {
         {"nothing opaque: one ordinary drawing", {0, 0, 40, 40}, nullptr, "1/100 2/255 3/255"},
-        {"opaque widget covering the area: itself and what is in front", {12, 12, 20, 20},
-         [](Tree& t) { t.a->SetOpaque(1); }, "2/255 3/255"},
-        {"opaque widget inside a larger area: the rest drawn around it", {0, 0, 40, 40},
-         [](Tree& t) { t.b->SetOpaque(1); }, "3/255 1/100 1/100 1/100 1/100"},
-        {"opaque rectangle covering the area", {12, 12, 14, 14},
-         [](Tree& t) { ASSERT_EQ(t.b->AddOpaqueRect(zCRect(0, 0, 10, 10)), kSuccess); }, "3/255"},
+        {"opaque widget covering the area: itself and what is in front",
+         {12, 12, 20, 20},
+         [](Tree& t) { t.a->SetOpaque(1); },
+         "2/255 3/255"},
+        {"opaque widget inside a larger area: the rest drawn around it",
+         {0, 0, 40, 40},
+         [](Tree& t) { t.b->SetOpaque(1); },
+         "3/255 1/100 1/100 1/100 1/100"},
+        {"opaque rectangle covering the area",
+         {12, 12, 14, 14},
+         [](Tree& t) { ASSERT_EQ(t.b->AddOpaqueRect(zCRect(0, 0, 10, 10)), kSuccess); },
+         "3/255"},
         // The see-through part is composed from the root with the widget's opaque path
         // switched off, so the widget is drawn there over what lies behind it.
-        {"opaque rectangle: see-through parts from the root", {10, 10, 30, 14},
-         [](Tree& t) { ASSERT_EQ(t.b->AddOpaqueRect(zCRect(0, 0, 10, 20)), kSuccess); }, "3/255 1/100 2/255 3/255"},
+        {"opaque rectangle: see-through parts from the root",
+         {10, 10, 30, 14},
+         [](Tree& t) { ASSERT_EQ(t.b->AddOpaqueRect(zCRect(0, 0, 10, 20)), kSuccess); },
+         "3/255 1/100 2/255 3/255"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

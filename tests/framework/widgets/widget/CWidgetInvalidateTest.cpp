@@ -53,11 +53,15 @@ TEST(WidgetInvalidation, ChangesMarkTheAreasTheyTouch) {
         std::function<void(Scene&)> change;
         std::vector<zCRect> dirty;
     } rows[] = {
-        {"move: old and new area", [](Scene& s) { ASSERT_EQ(s.w->SetPosition(50, 10, 0), kSuccess); },
+        {"move: old and new area",
+         [](Scene& s) { ASSERT_EQ(s.w->SetPosition(50, 10, 0), kSuccess); },
          {{10, 10, 30, 30}, {50, 10, 70, 30}}},
-        {"resize: old and new area", [](Scene& s) { ASSERT_EQ(s.w->SetSize(30, 25, 0), kSuccess); }, {{10, 10, 40, 35}}},
+        {"resize: old and new area",
+         [](Scene& s) { ASSERT_EQ(s.w->SetSize(30, 25, 0), kSuccess); },
+         {{10, 10, 40, 35}}},
         {"hide: the old area", [](Scene& s) { ASSERT_EQ(s.w->SetVisible(0, 0), kSuccess); }, {{10, 10, 30, 30}}},
-        {"show: the area", [](Scene& s) {
+        {"show: the area",
+         [](Scene& s) {
              s.w->visible = 0;
              ASSERT_EQ(s.w->SetVisible(1, 0), kSuccess);
          },
@@ -65,52 +69,62 @@ TEST(WidgetInvalidation, ChangesMarkTheAreasTheyTouch) {
         {"same visibility: nothing", [](Scene& s) { ASSERT_EQ(s.w->SetVisible(1, 0), kSuccess); }, {}},
         {"opacity: the area", [](Scene& s) { ASSERT_EQ(s.w->SetOpacity(100, 0), kSuccess); }, {{10, 10, 30, 30}}},
         {"same opacity: nothing", [](Scene& s) { ASSERT_EQ(s.w->SetOpacity(255, 0), kSuccess); }, {}},
-        {"opacity of a hidden widget: nothing", [](Scene& s) {
+        {"opacity of a hidden widget: nothing",
+         [](Scene& s) {
              s.w->visible = 0;
              ASSERT_EQ(s.w->SetOpacity(10, 0), kSuccess);
          },
          {}},
         {"layout without a change: nothing", [](Scene& s) { ASSERT_EQ(s.w->UpdateLayout(0), kSuccess); }, {}},
-        {"effect margin is part of the area", [](Scene& s) { ASSERT_EQ(s.w->SetOverEffect(new MarginEffect(3), 0, 0), kSuccess); },
+        {"effect margin is part of the area",
+         [](Scene& s) { ASSERT_EQ(s.w->SetOverEffect(new MarginEffect(3), 0, 0), kSuccess); },
          {{7, 7, 33, 33}}},
-        {"move with an effect: outer areas", [](Scene& s) {
+        {"move with an effect: outer areas",
+         [](Scene& s) {
              ASSERT_EQ(s.w->SetOverEffect(new MarginEffect(3), 0, 0), kSuccess);
              s.root.dirtyRegion.MakeEmpty();
              ASSERT_EQ(s.w->MoveBy(0, 40, 0), kSuccess);
          },
          {{7, 7, 33, 33}, {7, 47, 33, 73}}},
-        {"partly outside the parent: clipped", [](Scene& s) { ASSERT_EQ(s.w->SetPosition(190, 90, 0), kSuccess); },
+        {"partly outside the parent: clipped",
+         [](Scene& s) { ASSERT_EQ(s.w->SetPosition(190, 90, 0), kSuccess); },
          {{10, 10, 30, 30}, {190, 90, 200, 100}}},
         {"plain container without content: nothing", [](Scene& s) { ASSERT_EQ(s.plain->Invalidate(0), kSuccess); }, {}},
-        {"plain container with a child: the child only", [](Scene& s) {
+        {"plain container with a child: the child only",
+         [](Scene& s) {
              ASSERT_EQ(s.plain->AddChild(new Painted(4, 5, 5, 10, 10, 0xFF00FF00), 0), kSuccess);
              s.root.dirtyRegion.MakeEmpty();
              ASSERT_EQ(s.plain->Invalidate(0), kSuccess);
          },
          {{105, 15, 115, 25}}},
-        {"moving a plain container: its child's old and new areas", [](Scene& s) {
+        {"moving a plain container: its child's old and new areas",
+         [](Scene& s) {
              ASSERT_EQ(s.plain->AddChild(new Painted(4, 5, 5, 10, 10, 0xFF00FF00), 0), kSuccess);
              s.root.dirtyRegion.MakeEmpty();
              ASSERT_EQ(s.plain->SetPosition(120, 10, 0), kSuccess);
          },
          {{105, 15, 115, 25}, {125, 15, 135, 25}}},
-        {"plain container's opaque rectangle", [](Scene& s) {
+        {"plain container's opaque rectangle",
+         [](Scene& s) {
              ASSERT_EQ(s.plain->AddOpaqueRect(zCRect(0, 0, 5, 5)), kSuccess);
              ASSERT_EQ(s.plain->Invalidate(0), kSuccess);
          },
          {{100, 10, 105, 15}}},
-        {"opaque plain container: all of it", [](Scene& s) {
+        {"opaque plain container: all of it",
+         [](Scene& s) {
              s.plain->SetOpaque(1);
              ASSERT_EQ(s.plain->Invalidate(0), kSuccess);
          },
          {{100, 10, 150, 60}}},
-        {"plain container with an effect: all of it", [](Scene& s) {
+        {"plain container with an effect: all of it",
+         [](Scene& s) {
              ASSERT_EQ(s.plain->SetUnderEffect(new MarginEffect(0), 0, 0), kSuccess);
              s.root.dirtyRegion.MakeEmpty();
              ASSERT_EQ(s.plain->Invalidate(0), kSuccess);
          },
          {{100, 10, 150, 60}}},
-        {"invisible parent: nothing", [](Scene& s) {
+        {"invisible parent: nothing",
+         [](Scene& s) {
              auto* inner = new Painted(4, 5, 5, 10, 10, 0xFF00FF00);
              ASSERT_EQ(s.plain->AddChild(inner, 0), kSuccess);
              s.plain->visible = 0;
@@ -118,15 +132,18 @@ TEST(WidgetInvalidation, ChangesMarkTheAreasTheyTouch) {
              ASSERT_EQ(inner->Invalidate(0), kSuccess);
          },
          {}},
-        {"rectangle in bounds of a widget", [](Scene& s) { ASSERT_EQ(s.w->InvalidateRectInBounds(zCRect(-5, -5, 5, 5), 0), kSuccess); },
+        {"rectangle in bounds of a widget",
+         [](Scene& s) { ASSERT_EQ(s.w->InvalidateRectInBounds(zCRect(-5, -5, 5, 5), 0), kSuccess); },
          {{10, 10, 15, 15}}},
-        {"parent rectangle clipped to the parent", [](Scene& s) {
-             ASSERT_EQ(s.w->InvalidateParentRect(zCRect(-10, 95, 10, 120), 0), kSuccess);
-         },
+        {"parent rectangle clipped to the parent",
+         [](Scene& s) { ASSERT_EQ(s.w->InvalidateParentRect(zCRect(-10, 95, 10, 120), 0), kSuccess); },
          {{0, 95, 10, 100}}},
-        {"adding a visible child", [](Scene& s) { ASSERT_EQ(s.root.AddChild(new Painted(5, 1, 2, 3, 4, 0), 0), kSuccess); },
+        {"adding a visible child",
+         [](Scene& s) { ASSERT_EQ(s.root.AddChild(new Painted(5, 1, 2, 3, 4, 0), 0), kSuccess); },
          {{1, 2, 4, 6}}},
-        {"deleting a visible child", [](Scene& s) { ASSERT_EQ(s.root.DeleteChild(s.w, 0), kSuccess); }, {{10, 10, 30, 30}}},
+        {"deleting a visible child",
+         [](Scene& s) { ASSERT_EQ(s.root.DeleteChild(s.w, 0), kSuccess); },
+         {{10, 10, 30, 30}}},
         {"reordering a child", [](Scene& s) { s.w->BringToFront(0); }, {{10, 10, 30, 30}}},
         {"inherit opacity: the bounds", [](Scene& s) { s.w->SetInheritOpacity(0, 0); }, {{10, 10, 30, 30}}},
     };
@@ -144,11 +161,14 @@ TEST(WidgetInvalidation, RedrawFlagsPresentEvenWhenNothingIsMarked) {
         std::function<void(Scene&)> change;
         uint32_t presents;
     } rows[] = {
-        {"absent id with redraw only presents", [](Scene& s) { ASSERT_EQ(s.root.DeleteChildById(77, 1), kSuccess); }, 1},
-        {"present id with redraw deletes and presents", [](Scene& s) { ASSERT_EQ(s.root.DeleteChildById(2, 1), kSuccess); }, 1},
+        {"absent id with redraw only presents", [](Scene& s) { ASSERT_EQ(s.root.DeleteChildById(77, 1), kSuccess); },
+         1},
+        {"present id with redraw deletes and presents",
+         [](Scene& s) { ASSERT_EQ(s.root.DeleteChildById(2, 1), kSuccess); }, 1},
         {"unchanged visibility with redraw", [](Scene& s) { ASSERT_EQ(s.w->SetVisible(1, 1), kSuccess); }, 1},
         {"unchanged layout with redraw", [](Scene& s) { ASSERT_EQ(s.w->UpdateLayout(1), kSuccess); }, 1},
-        {"invisible parent with redraw", [](Scene& s) {
+        {"invisible parent with redraw",
+         [](Scene& s) {
              s.plain->visible = 0;
              auto* inner = new Painted(4, 5, 5, 10, 10, 0);
              ASSERT_EQ(s.plain->AddChild(inner, 0), kSuccess);

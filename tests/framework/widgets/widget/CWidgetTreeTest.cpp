@@ -234,9 +234,7 @@ TEST(WidgetTree, RemovingASubtreeClearsEveryRecordOfIt) {
             case kFocus:
                 holder->TakeFocus(0);
                 break;
-            case kCapture:
-                ASSERT_EQ(root.PushCaptureModal(holder), kSuccess);
-                break;
+            case kCapture: ASSERT_EQ(root.PushCaptureModal(holder), kSuccess); break;
             case kRollover:
                 root.rolloverWidget = holder;
                 break;

@@ -6,8 +6,8 @@
 
 #include "framework/imaging/image/CImNav16.h"
 #include "framework/imaging/image/CImage16.h"
-#include "framework/text/transition/CTransitionWidget.h"
-#include "tests/framework/text/transition/TransitionFixtures.h"
+#include "framework/widgets/transition/CTransitionWidget.h"
+#include "tests/framework/widgets/transition/TransitionFixtures.h"
 
 using namespace transition_test;
 

@@ -9,7 +9,7 @@
 
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
-#include "framework/text/transition/CTransitionWidget.h"
+#include "framework/widgets/transition/CTransitionWidget.h"
 
 namespace transition_test {
 

@@ -1,14 +1,14 @@
-#include "framework/text/transition/CTransitionWidget.h"
+#include "framework/widgets/transition/CTransitionWidget.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "framework/imaging/image/CImNav.h"
-#include "framework/text/transition/TransitionPixels.h"
+#include "framework/widgets/transition/TransitionPixels.h"
 #include "framework/widgets/coloured/CCoWidget.h"
 #include "framework/widgets/effects/CWidgetEffectBase.h"
-#include "tests/framework/text/transition/TransitionFixtures.h"
+#include "tests/framework/widgets/transition/TransitionFixtures.h"
 
 using namespace transition_test;
 

@@ -1,4 +1,4 @@
-#include "framework/text/transition/CTransitionWidget.h"
+#include "framework/widgets/transition/CTransitionWidget.h"
 
 #include <cmath>
 
@@ -10,7 +10,7 @@
 #include "framework/imaging/pixel/PixelHelpers.h"
 #include "framework/imaging/transform/DrawRotatedImage.h"
 #include "framework/imaging/transform/ImageScale.h"
-#include "framework/text/transition/TransitionPixels.h"
+#include "framework/widgets/transition/TransitionPixels.h"
 
 using namespace transition;
 

@@ -11,8 +11,8 @@
 #include "framework/imaging/image/CImNav16.h"
 #include "framework/imaging/image/CImage16.h"
 #include "framework/imaging/pixel/BilinearSample.h"
-#include "framework/text/transition/CTransitionWidget.h"
-#include "framework/text/transition/TransitionPixels.h"
+#include "framework/widgets/transition/CTransitionWidget.h"
+#include "framework/widgets/transition/TransitionPixels.h"
 
 using namespace transition;
 
