@@ -1,5 +1,7 @@
 # Sources that keep their own translation unit in a batched build: a file-local name of
-# theirs clashes with a neighbour's. Paths from the repository root.
+# theirs clashes with a neighbour's, or a test fixture of theirs in an anonymous
+# namespace draws GCC's warning about such types outside the main file. Paths from the
+# repository root.
 set(ZORVIK_UNITY_SKIP
   bench/paint_planes_bench.cpp
   tests/app/paint/canvas/CCanvasViewTest.cpp
@@ -9,6 +11,7 @@ set(ZORVIK_UNITY_SKIP
   tests/app/paint/layer/LayerCompositeTest.cpp
   tests/app/paint/layer/LayerMergeTest.cpp
   tests/app/paint/layer/LayerPreviewTest.cpp
+  tests/app/paint/render/CKV3RendererTest.cpp
   tests/app/paint/shading/ReliefShadingTest.cpp
   tests/app/tools/eraser/EraserTest.cpp
   tests/app/tools/factory/ToolFactoryTest.cpp
@@ -25,17 +28,6 @@ set(ZORVIK_UNITY_SKIP
   tests/app/tools/stamp/StrokeReplayTest.cpp
   tests/app/tools/tube/TubeTest.cpp
   tests/app/tools/view/ViewToolsTest.cpp
-  tests/framework/FileIO/types/zCFileTypeRecordTest.cpp
-  tests/framework/FileIO/types/zFileTypeLookupTest.cpp
-  tests/framework/FileIO/types/zFileTypeRegistryTest.cpp
-  tests/framework/FileIO/zCFPathTest.cpp
-  tests/framework/FileIO/zCFRefTest.cpp
-  tests/framework/FileIO/zCFileDlgTest.cpp
-  tests/framework/FileIO/zCFolderRefTest.cpp
-  tests/framework/FileIO/zCocoaFileIOTest.cpp
-  tests/framework/FileIO/zFileHelpersTest.cpp
-  tests/framework/FileIO/zFileOperationsTest.cpp
-  tests/framework/FileIO/zSpecialFoldersTest.cpp
   tests/framework/core/containers/zCDictionaryTest.cpp
   tests/framework/core/stream/zChunkTest.cpp
   tests/framework/core/text/CTextListTest.cpp

@@ -82,6 +82,17 @@ zResult CTCPSocket::Accept() {
     return kSuccess;
 }
 
+zResult CTCPSocket::ReleaseAccepted(CTCPSocket* child) {
+    for (int32_t i = 0; i < accepted.size; ++i) {
+        if (accepted.data[i] == child) {
+            accepted.RemoveAt(i, 1);
+            child->listener = nullptr;
+            return kSuccess;
+        }
+    }
+    return kBadParameter;
+}
+
 void CTCPSocket::AdoptConnection(int32_t handle, const zCInetAddress& peer, uint16_t port) {
     endpoint = handle;
     remoteAddress = peer.host;

@@ -116,6 +116,9 @@ public:
     void SetHandler(int32_t entry, TCPHandlerProc proc, void* context);
     // Calls an entry when it is set; 0 when it is not.
     int32_t CallHandler(int32_t entry, int64_t value1, int64_t value2);
+    // Hands a socket this listener accepted to the caller, who owns and polls it from
+    // now on; 0, or 6 when this listener does not hold it.
+    zResult ReleaseAccepted(CTCPSocket* child);
     int32_t GetEndpoint() const { return endpoint; }
     int32_t AcceptedCount() const { return accepted.size; }
     CTCPSocket* AcceptedAt(int32_t index) const { return index >= 0 && index < accepted.size ? accepted.data[index] : nullptr; }

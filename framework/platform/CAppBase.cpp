@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 #include "framework/FileIO/types/zFileTypeRegistry.h"
+#include "framework/FileIO/zCFRef.h"
+#include "framework/FileIO/zFileHelpers.h"
+#include "framework/FileIO/zFileOperations.h"
 #include "framework/core/stream/zCBasePath.h"
 
 namespace {
@@ -24,13 +27,9 @@ private:
     std::string utf8_;
 };
 
-std::string DefaultResourcesFolder() {
-    if (const char* folder = std::getenv("ZORVIK_RESOURCES"); folder && *folder) return folder;
-    char exe[4096];
-    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (length <= 0) return "Resources";
-    std::string path(exe, static_cast<size_t>(length));
-    return path.substr(0, path.rfind('/') + 1) + "Resources";
+std::string ResourcesOverrideFromEnvironment() {
+    const char* folder = std::getenv("ZORVIK_RESOURCES");
+    return folder && *folder ? std::string(folder) : std::string();
 }
 
 // The executable's folder and the folder above it, each ending in '/', as system text.
@@ -52,13 +51,12 @@ void ExecutableFolders(zCString* contents, zCString* location) {
 
 constinit zCServiceSlot<CAppLayerHooks> gAppLayerHooks;
 
-CAppBase::CAppBase()
-    : imageDecoderInstalled_(gImageDecoder, &imageDecoder_),
-      resourcesFolder_(DefaultResourcesFolder()) {
+CAppBase::CAppBase(CAppLayerHooks* hooks)
+    : imageDecoderInstalled_(gImageDecoder, &imageDecoder_), resourcesOverride_(ResourcesOverrideFromEnvironment()) {
     gApplication.Install(this);
     ExecutableFolders(&contentsPath_, &locationPath_);
     gAppFolders.Install(this);
-    startedHooks_ = gAppLayerHooks.Get();
+    startedHooks_ = hooks ? hooks : gAppLayerHooks.Get();
     if (startedHooks_) startedHooks_->Start();
 }
 
@@ -68,6 +66,7 @@ CAppBase::~CAppBase() {
     for (CResourcePool& pool : pools_) pool.DeleteAll();
     if (startedHooks_) startedHooks_->Stop();
     stringTable_.Clear();
+    if (IsPipeActive()) DeletePipeSockets();
     ClearFileTypeRegistry();
     if (gAppFolders.Get() == this) gAppFolders.Install(nullptr);
     if (gApplication.Get() == this) gApplication.Install(nullptr);
@@ -80,17 +79,17 @@ void CAppBase::HideAllCursors() { HideSystemCursor(); }
 void CAppBase::ShowWidgetCursor() {}
 int32_t CAppBase::IsWidgetCursorShown() const { return 0; }
 
-// The application first, then the hub. The current window's root widget comes last
-// once windows exist; until then routing ends after the hub.
-int32_t CAppBase::RouteCommand(uint32_t id, intptr_t p1, intptr_t p2) {
+// The application first, then the hub. The shell's application adds the current
+// window's root widget after them.
+int32_t CAppBase::RouteMessage(uint32_t id, intptr_t p1, intptr_t p2) {
     int32_t answer = OnCommand(id, p1, p2);
-    if (answer == 0) answer = OfferCommandToHub(id, p1, p2);
+    if (answer == 0) answer = DispatchToHub(id, p1, p2);
     return answer;
 }
 
 int32_t CAppBase::AddCommandTarget(zCCmdTarget* target) { return hub_.AddTarget(target); }
 void CAppBase::RemoveCommandTarget(zCCmdTarget* target) { hub_.RemoveTarget(target); }
-int32_t CAppBase::OfferCommandToHub(uint32_t id, intptr_t p1, intptr_t p2) { return hub_.OnCommand(id, p1, p2); }
+int32_t CAppBase::DispatchToHub(uint32_t id, intptr_t p1, intptr_t p2) { return hub_.OnCommand(id, p1, p2); }
 
 CResourcePool* CAppBase::GetResourcePool(int32_t kind) {
     return kind >= 0 && kind < kResourcePoolKinds ? &pools_[kind] : nullptr;
@@ -110,24 +109,55 @@ void CAppBase::CountHeartbeatTick() {
 
 int32_t CAppBase::OnCommand(uint32_t, intptr_t, intptr_t) { return 0; }
 
-zResult CAppBase::OpenRelativeFile(zCFile& file, const zCString& relativePath, int32_t mode, int32_t base) {
-    if (base != 0 || relativePath.Length() == 0) return kBadParameter;
-    return file.Open(PlainPath(resourcesFolder_ + "/" + relativePath.ToUTF8()), mode);
+std::string CAppBase::GetResourcesFolder() const {
+    if (!resourcesOverride_.empty()) return resourcesOverride_;
+    return contentsPath_.ToUTF8() + resourcesFolderName_.ToUTF8();
 }
 
-zResult CAppBase::LoadSystemResources(const zCString& secondResourceFile) {
-    zResult first = kSuccess;
-    auto note = [&first](zResult result) {
-        if (first == kSuccess) first = result;
-        return result;
-    };
+zResult CAppBase::OpenRelativeFile(zCFile& file, const zCString& relativePath, int32_t mode, int32_t base) {
+    if (base != 0 || relativePath.Length() == 0) return kBadParameter;
+    return file.Open(PlainPath(GetResourcesFolder() + "/" + relativePath.ToUTF8()), mode);
+}
+
+// Without a test's folder these are the application's relative paths
+// "Resources:<name>" on the contents folder.
+void CAppBase::OpenResourceFile(zCFile& file, const zCString& name) {
+    if (resourcesOverride_.empty()) {
+        zCString relative(resourcesFolderName_);
+        relative.Append(u':');
+        relative.Append(name);
+        ::OpenRelativeFile(file, relative, zCFile::kReadOnly, 0);
+    } else {
+        OpenRelativeFile(file, name, zCFile::kReadOnly, 0);
+    }
+}
+
+bool CAppBase::ResourceFileExists(const zCString& name) {
+    if (resourcesOverride_.empty()) {
+        zCString relative(resourcesFolderName_);
+        relative.Append(u':');
+        relative.Append(name);
+        return RelativeFileExists(relative, 0) != 0;
+    }
+    zCString path;
+    path.AssignUTF8(resourcesOverride_ + "/" + name.ToUTF8());
+    return FileExists(zCFRef(path)) != 0;
+}
+
+zResult CAppBase::LoadSystemResources() {
     // First of all, so that every type list, dialog and image operation sees the codec
     // types; a registry short of a type is no reason to stop.
     BuildFileTypeRegistry();
-    if (note(OpenRelativeFile(systemFile_, zCString(u"system.zrf"), zCFile::kReadOnly, 0)) == kSuccess)
-        note(systemDirectory_.Build(&systemFile_));
-    if (note(OpenRelativeFile(secondFile_, secondResourceFile, zCFile::kReadOnly, 0)) == kSuccess)
-        note(secondDirectory_.Build(&secondFile_));
-    note(stringTable_.LoadFromFile(zCString(u"system.zsf")));
-    return first;
+    OpenResourceFile(systemFile_, systemResourceFileName_);
+    if (!systemFile_.IsOpen()) return kSuccess;
+    zResult result = systemDirectory_.Build(&systemFile_);
+    if (result != kSuccess) return result;
+    if (ResourceFileExists(systemStringFileName_)) {
+        result = stringTable_.LoadFromFile(systemStringFileName_);
+        if (result != kSuccess) return result;
+    }
+    if (secondResourceFileName_.Length() == 0) secondResourceFileName_.Assign(systemResourceFileName_);
+    OpenResourceFile(secondFile_, secondResourceFileName_);
+    if (!secondFile_.IsOpen()) return kSuccess;
+    return secondDirectory_.Build(&secondFile_);
 }

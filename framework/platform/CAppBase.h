@@ -17,12 +17,14 @@
 #include "framework/core/resource/zCResourceDirectory.h"
 #include "framework/core/text/zCString.h"
 #include "framework/core/text/zCStringTable.h"
+#include "framework/platform/pipe/CAppPipe.h"
 #include "framework/platform/sound/CPlatformAudioManager.h"
 
 // Start-up and shut-down of the layers built above the application base (the text
-// layer's font engine and tables, for one). The application installs its hooks in
-// gAppLayerHooks before it makes the application object, whose constructor runs Start
-// last and whose destructor runs Stop once the resource pools are empty.
+// layer's font engine and tables, for one). The application hands its hooks to the
+// application object's constructor (or, for a bare application base, installs them in
+// gAppLayerHooks first); the constructor runs Start last and the destructor runs Stop
+// once the resource pools are empty.
 class CAppLayerHooks {
 public:
     virtual ~CAppLayerHooks() = default;
@@ -31,18 +33,47 @@ public:
 };
 extern zCServiceSlot<CAppLayerHooks> gAppLayerHooks;
 
-class CAppBase : public zCAppServices, public zCAppFolders {
+// The instance pipe's fields and operations come from CAppPipe; the heartbeat polls it
+// while it is active.
+class CAppBase : public zCAppServices, public zCAppFolders, public CAppPipe {
 public:
-    // Stores itself in gApplication. Only one may exist at a time.
-    CAppBase();
+    // Stores itself in gApplication. Only one may exist at a time. Starts `hooks`, or
+    // without them those installed in gAppLayerHooks.
+    explicit CAppBase(CAppLayerHooks* hooks = nullptr);
     // Clears gApplication; from then on string conversions run without the lock.
     ~CAppBase() override;
     CAppBase(const CAppBase&) = delete;
     CAppBase& operator=(const CAppBase&) = delete;
 
+    // The heartbeat runs its per-tick work only while enabled; off until the
+    // application's main window is complete.
     int32_t IsHeartbeatEnabled() const override { return heartbeatEnabled_; }
-    void StartHeartbeat() override { heartbeatEnabled_ = 1; }
-    void StopHeartbeat() override { heartbeatEnabled_ = 0; }
+    virtual void HeartbeatOn() { heartbeatEnabled_ = 1; }
+    virtual void HeartbeatOff() { heartbeatEnabled_ = 0; }
+    void StartHeartbeat() override { HeartbeatOn(); }
+    void StopHeartbeat() override { HeartbeatOff(); }
+
+    // ---- quitting and the start-up hooks the shell calls ----
+    // Called when a quit has been decided, before Quit.
+    virtual void OnQuit() {}
+    virtual int32_t IsQuitting() const { return quitting_; }
+    // Sets the quitting flag (never cleared); the shell also closes the windows.
+    virtual void Quit() { quitting_ = 1; }
+    // 2: the application may close.
+    virtual int32_t CloseRequest() { return 2; }
+    // Documents handed to the running application; 0 = taken.
+    virtual int32_t OpenDocuments(const zCString*, int32_t) { return 0; }
+    // The pen input state is made here before the main window; 0 or a code.
+    virtual zResult CreatePenInputState() { return kSuccess; }
+    // Makes the application's main window; `path` names a document to open, or is empty.
+    virtual zResult CreateMainWindow(const zCString&) { return kSuccess; }
+    // After a failed start; a non-zero code is reported.
+    virtual zResult OnStartFailed() { return kSuccess; }
+    // The application's work of every enabled heartbeat; a non-zero code stops the pass.
+    virtual zResult PerTickWork() { return kSuccess; }
+    // 0 not started, 1 starting (resources loaded, main window being made), 2 running.
+    int32_t GetStartState() const { return startState_; }
+    void SetStartState(int32_t state) { startState_ = state; }
 
     int32_t IsSystemCursorShown() const override { return systemCursorShown_; }
     void HideSystemCursor() override;
@@ -51,34 +82,44 @@ public:
     void ShowWidgetCursor() override;
     int32_t IsWidgetCursorShown() const override;
 
-    int32_t RouteCommand(uint32_t id, intptr_t p1, intptr_t p2) override;
+    // The application's command channel: its own handler, then the hub (the shell adds
+    // the current window's root widget); the first non-zero answer, or 0.
+    virtual int32_t RouteMessage(uint32_t id, intptr_t p1, intptr_t p2);
+    int32_t RouteCommand(uint32_t id, intptr_t p1, intptr_t p2) override { return RouteMessage(id, p1, p2); }
     // The application's own command handler, first in the routing; 0 = not taken.
     virtual int32_t OnCommand(uint32_t id, intptr_t p1, intptr_t p2);
 
     int32_t AddCommandTarget(zCCmdTarget* target) override;
     void RemoveCommandTarget(zCCmdTarget* target) override;
-    int32_t OfferCommandToHub(uint32_t id, intptr_t p1, intptr_t p2) override;
+    virtual int32_t DispatchToHub(uint32_t id, intptr_t p1, intptr_t p2);
+    int32_t OfferCommandToHub(uint32_t id, intptr_t p1, intptr_t p2) override { return DispatchToHub(id, p1, p2); }
 
     CResourcePool* GetResourcePool(int32_t kind) override;
     zCResourceObject* FindResourceById(int32_t kind, uint32_t id) override;
     zCResourceObject* FindResourceByName(int32_t kind, const zCString& name) override;
 
-    // Builds the file-type registry from the codecs; then opens "system.zrf" and the
-    // second resource file read-only from the resources folder, builds a directory for
-    // each and loads the string table "system.zsf".
-    // Every step is tried; the first failure is returned. A file that cannot be opened
-    // stays closed and its directory empty.
-    zResult LoadSystemResources(const zCString& secondResourceFile = zCString(u"system.zrf"));
+    // Builds the file-type registry from the codecs; then opens the system resource
+    // file read-only from the resources folder and builds its directory, loads the
+    // string file when it is there and opens the second resource file (the system one
+    // when no other is named) with its own directory. A resource file that cannot be
+    // opened is no error: loading stops there with 0. Otherwise the first failure of a
+    // directory or the string table.
+    virtual zResult LoadSystemResources();
+    // The names the loading uses; a subclass may change them before it runs.
+    void SetResourcesFolderName(const zCString& name) { resourcesFolderName_.Assign(name); }
+    void SetSystemResourceFileName(const zCString& name) { systemResourceFileName_.Assign(name); }
+    void SetSystemStringFileName(const zCString& name) { systemStringFileName_.Assign(name); }
+    void SetSecondResourceFileName(const zCString& name) { secondResourceFileName_.Assign(name); }
     zCStream* GetSystemResourceStream() override { return &systemFile_; }
     zCResourceDirectory* GetSystemResourceDirectory() override { return &systemDirectory_; }
     zCFile& GetSecondResourceFile() { return secondFile_; }
     zCResourceDirectory& GetSecondResourceDirectory() { return secondDirectory_; }
     zCStringTable* GetStringTable() override { return &stringTable_; }
     zResult OpenRelativeFile(zCFile& file, const zCString& relativePath, int32_t mode, int32_t base) override;
-    // The folder of the shipped resource files: $ZORVIK_RESOURCES when set, else the
-    // "Resources" folder beside the executable.
-    const std::string& GetResourcesFolder() const { return resourcesFolder_; }
-    void SetResourcesFolder(const std::string& folder) { resourcesFolder_ = folder; }
+    // The folder of the shipped resource files: $ZORVIK_RESOURCES or the folder a test
+    // set, else the resources folder name (at first "Resources") in the contents folder.
+    std::string GetResourcesFolder() const;
+    void SetResourcesFolder(const std::string& folder) { resourcesOverride_ = folder; }
 
     void LockConversion() override { conversionLock_.lock(); }
     void UnlockConversion() override { conversionLock_.unlock(); }
@@ -105,6 +146,11 @@ public:
     uint32_t GetHeartbeatTicks() const { return heartbeatTicks_; }
 
 private:
+    // Opens "<resources folder>:<name>" read-only; the stream stays closed when it cannot.
+    void OpenResourceFile(zCFile& file, const zCString& name);
+    // Whether that file exists.
+    bool ResourceFileExists(const zCString& name);
+
     zCImageFileDecoder imageDecoder_;
     zCServiceScope<zCImageDecoder> imageDecoderInstalled_;
     CMessageHub hub_;
@@ -117,12 +163,18 @@ private:
     zCResourceDirectory systemDirectory_;
     zCResourceDirectory secondDirectory_;
     zCStringTable stringTable_;
-    std::string resourcesFolder_;
+    std::string resourcesOverride_;
+    zCString resourcesFolderName_{u"Resources"};
+    zCString systemResourceFileName_{u"system.zrf"};
+    zCString systemStringFileName_{u"system.zsf"};
+    zCString secondResourceFileName_;
     zCString contentsPath_;
     zCString locationPath_;
     // The hooks the constructor started, stopped by the destructor.
     CAppLayerHooks* startedHooks_ = nullptr;
-    int32_t heartbeatEnabled_ = 1;
+    int32_t heartbeatEnabled_ = 0;
+    int32_t quitting_ = 0;
+    int32_t startState_ = 0;
     int32_t systemCursorShown_ = 1;
     std::mutex conversionLock_;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // A headless stand-in for the application around the paint engine: it plays the
 // backbone (current colour and sheen, the tools of the application's factory, the
-// current tool, the renderer set-up, the message routing to the canvas, the renderer and
-// the current tool), the tool host, the canvas host and the canvas's pointer input, and
+// current tool, its project information, the renderer set-up, the message routing to
+// the canvas, the renderer and the current tool), the tool host, the canvas host and the canvas's pointer input, and
 // keeps the undo blocks a stroke saves. A test opens a
 // painting, picks a tool, sets it up through the same messages the panes send, plays
 // scripted pen samples and reads back the cells.
@@ -199,6 +199,8 @@ public:
         MakeTools(canvas, tools);
         if (result == kSuccess) {
             CProjectInfo info(width, height, zCString(u"harness"), zCString(u""), 0);
+            project.width = width;
+            project.height = height;
             // The backbone's part of a new document, then the canvas's set-up itself: the
             // document message would also attach the view, which a headless painting
             // has not.
@@ -238,6 +240,10 @@ public:
             return 0;
         }
         if (id == kMsgLighting && renderer) return HandleLightingMessage(*renderer, param, set);
+        if (id == kProjectInfoQuery && !set && param) {
+            *reinterpret_cast<CProjectInfo**>(static_cast<intptr_t>(param)) = &project;
+            return 0;
+        }
         if (id == kMsgPane1055 && param) {
             float* value = kMsgPane1055.Arg(param);
             if (set)
@@ -406,6 +412,8 @@ public:
     }
 
     static constexpr int32_t kShiftKey = 129;
+    // The application core's query for the backbone's project information.
+    static constexpr uint32_t kProjectInfoQuery = 0xFF000005;
 
     // Declared first so that it outlives everything that may name it.
     CImage8 grain;
@@ -428,6 +436,7 @@ public:
     uint64_t sampleMs = 8;
     CPaintTarget lastTarget;  // the last stroke's (its navigators are gone)
     std::vector<uint32_t> received;  // message ids the backbone was sent
+    CProjectInfo project;            // the backbone's, answered to kProjectInfoQuery
     zResult result = kSuccess;       // of the set-up
 
 private:

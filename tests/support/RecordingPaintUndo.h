@@ -26,46 +26,48 @@ public:
     void SavePaintRect(const zCRect& rect, CPaintTarget* target) override {
         Record(MakeStep("SavePaintRect", 0, 0, target, nullptr, rect));
     }
-    void RecordLayerAdded(int32_t index, int32_t kind) override { Record(MakeStep("RecordLayerAdded", index, kind)); }
-    void RecordLayerCommitted(CLayerBase* layer, int32_t index) override {
-        Record(MakeStep("RecordLayerCommitted", index, 0, layer));
+    zResult RecordLayerAdded(int32_t index, int32_t kind) override {
+        return Record(MakeStep("RecordLayerAdded", index, kind));
     }
-    void RecordLayerDeleted(int32_t index, CLayerBase* layer, zCProgress*) override {
-        Record(MakeStep("RecordLayerDeleted", index, 0, layer));
+    zResult RecordLayerCommitted(CLayerBase* layer, int32_t index) override {
+        return Record(MakeStep("RecordLayerCommitted", index, 0, layer));
     }
-    void RecordLayerMoved(const CLayerIndexPair& pair, zCProgress*) override {
-        Record(MakeStep("RecordLayerMoved", pair.first, pair.second));
+    zResult RecordLayerDeleted(int32_t index, CLayerBase* layer, zCProgress*) override {
+        return Record(MakeStep("RecordLayerDeleted", index, 0, layer));
     }
-    void RecordLayersMerged(const CLayerIndexPair& pair, CLayer* upper, CLayer* lower, zCProgress*) override {
-        Record(MakeStep("RecordLayersMerged", pair.first, pair.second, upper, lower));
+    zResult RecordLayerMoved(const CLayerIndexPair& pair, zCProgress*) override {
+        return Record(MakeStep("RecordLayerMoved", pair.first, pair.second));
     }
-    void RecordLayerDuplicated(const CLayerIndexPair& pair, zCProgress*) override {
-        Record(MakeStep("RecordLayerDuplicated", pair.first, pair.second));
+    zResult RecordLayersMerged(const CLayerIndexPair& pair, CLayer* upper, CLayer* lower, zCProgress*) override {
+        return Record(MakeStep("RecordLayersMerged", pair.first, pair.second, upper, lower));
     }
-    void RecordFlatten(zCArray<CLayerBase*>& layers, zCProgress*) override {
-        Record(MakeStep("RecordFlatten", layers.size, 0, &layers));
+    zResult RecordLayerDuplicated(const CLayerIndexPair& pair, zCProgress*) override {
+        return Record(MakeStep("RecordLayerDuplicated", pair.first, pair.second));
     }
-    void RecordGroupMerged(const CLayerIndexPair& pair, zCArray<CLayerBase*>& layers, zCProgress*) override {
-        Record(MakeStep("RecordGroupMerged", pair.first, pair.second, &layers));
+    zResult RecordFlatten(zCArray<CLayerBase*>& layers, zCProgress*) override {
+        return Record(MakeStep("RecordFlatten", layers.size, 0, &layers));
     }
-    void RecordGroupTransform(zCArray<CLayerBase*>& layers, int32_t start, const CLayerTransform&,
+    zResult RecordGroupMerged(const CLayerIndexPair& pair, zCArray<CLayerBase*>& layers, zCProgress*) override {
+        return Record(MakeStep("RecordGroupMerged", pair.first, pair.second, &layers));
+    }
+    zResult RecordGroupTransform(zCArray<CLayerBase*>& layers, int32_t start, const CLayerTransform&,
                               zCProgress*) override {
-        Record(MakeStep("RecordGroupTransform", start, 0, &layers));
+        return Record(MakeStep("RecordGroupTransform", start, 0, &layers));
     }
-    void RecordGroupDeleted(int32_t start, int32_t end, zCArray<CLayerBase*>& layers, zCProgress*) override {
-        Record(MakeStep("RecordGroupDeleted", start, end, &layers));
+    zResult RecordGroupDeleted(int32_t start, int32_t end, zCArray<CLayerBase*>& layers, zCProgress*) override {
+        return Record(MakeStep("RecordGroupDeleted", start, end, &layers));
     }
-    void RecordAllTransform(zCArray<CLayerBase*>& layers, const CLayerTransform&, zCProgress*) override {
-        Record(MakeStep("RecordAllTransform", 0, 0, &layers));
+    zResult RecordAllTransform(zCArray<CLayerBase*>& layers, const CLayerTransform&, zCProgress*) override {
+        return Record(MakeStep("RecordAllTransform", 0, 0, &layers));
     }
-    void RecordCanvasResize(CLayerManager* manager, const zCPoint& size, zCProgress*) override {
-        Record(MakeStep("RecordCanvasResize", size.x, size.y, manager));
+    zResult RecordCanvasResize(CLayerManager* manager, const CLayerResize& size, zCProgress*) override {
+        return Record(MakeStep("RecordCanvasResize", size.width, size.height, manager));
     }
-    void RecordLayerSettings(int32_t index, zCArray<CLayerBase*>& layers) override {
-        Record(MakeStep("RecordLayerSettings", index, 0, &layers));
+    zResult RecordLayerSettings(int32_t index, zCArray<CLayerBase*>& layers) override {
+        return Record(MakeStep("RecordLayerSettings", index, 0, &layers));
     }
-    void RecordVisibility(int32_t index, zCArray<CLayerBase*>& layers) override {
-        Record(MakeStep("RecordVisibility", index, 0, &layers));
+    zResult RecordVisibility(int32_t index, zCArray<CLayerBase*>& layers) override {
+        return Record(MakeStep("RecordVisibility", index, 0, &layers));
     }
 
     std::vector<Step> steps;
@@ -84,9 +86,10 @@ private:
         return step;
     }
 
-    void Record(const Step& step) {
+    zResult Record(const Step& step) {
         steps.push_back(step);
         if (onStep) onStep(step);
+        return kSuccess;
     }
 
     zCServiceScope<CPaintUndo> installed_{gPaintUndo, this};

@@ -111,7 +111,7 @@ zResult CCanvas::Resize(const CLayerResize& size, int32_t recordUndo) {
     zCProgress progress(100, zCString(), 0);
     if (recordUndo) {
         if (CPaintUndo* undo = GetPaintUndo()) {
-            undo->RecordCanvasResize(&layerManager, zCPoint(size.width, size.height), &progress);
+            undo->RecordCanvasResize(&layerManager, size, &progress);
         }
     }
     // The listeners' answers to the announcements are not failures of the resize.

@@ -183,6 +183,11 @@ void CLayerManager::RemoveGroupAt(int32_t index) {
         if (i <= currentIndex) --currentIndex;
         if (end) break;
     }
+    // A start without its end marker takes every entry below it.
+    if (layers.size == 0) {
+        currentIndex = 0;
+        return;
+    }
 
     currentIndex = Clamp(currentIndex);
     int32_t found = -1;

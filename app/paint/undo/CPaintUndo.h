@@ -6,13 +6,14 @@
 
 #include <cstdint>
 
+#include "app/paint/layer/CLayerBase.h"
 #include "framework/core/base/zCServiceSlot.h"
+#include "framework/core/base/zResult.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/math/zCPoint.h"
 #include "framework/core/math/zCRect.h"
 
 class CLayer;
-class CLayerBase;
 class CLayerManager;
 class zCProgress;
 struct CLayerTransform;
@@ -25,6 +26,8 @@ struct CLayerIndexPair {
     int32_t second = 0;
 };
 
+// The record operations answer the service's result code; the engine goes on whatever
+// it is, as a change is never refused for its undo step.
 class CPaintUndo {
 public:
     virtual ~CPaintUndo() = default;
@@ -37,31 +40,32 @@ public:
     virtual void SavePaintRect(const zCRect& rect, CPaintTarget* target) = 0;
 
     // Kind 0: a paint layer added at the index; 1 and 2: a group start marker; 3 nothing.
-    virtual void RecordLayerAdded(int32_t index, int32_t kind) = 0;
+    virtual zResult RecordLayerAdded(int32_t index, int32_t kind) = 0;
     // The layer with its content, as added at the index.
-    virtual void RecordLayerCommitted(CLayerBase* layer, int32_t index) = 0;
+    virtual zResult RecordLayerCommitted(CLayerBase* layer, int32_t index) = 0;
     // The layer with its content, before it is deleted.
-    virtual void RecordLayerDeleted(int32_t index, CLayerBase* layer, zCProgress* progress) = 0;
-    virtual void RecordLayerMoved(const CLayerIndexPair& pair, zCProgress* progress) = 0;
-    virtual void RecordLayersMerged(const CLayerIndexPair& pair, CLayer* upper, CLayer* lower,
+    virtual zResult RecordLayerDeleted(int32_t index, CLayerBase* layer, zCProgress* progress) = 0;
+    virtual zResult RecordLayerMoved(const CLayerIndexPair& pair, zCProgress* progress) = 0;
+    virtual zResult RecordLayersMerged(const CLayerIndexPair& pair, CLayer* upper, CLayer* lower,
                                     zCProgress* progress) = 0;
-    virtual void RecordLayerDuplicated(const CLayerIndexPair& pair, zCProgress* progress) = 0;
-    virtual void RecordFlatten(zCArray<CLayerBase*>& layers, zCProgress* progress) = 0;
+    virtual zResult RecordLayerDuplicated(const CLayerIndexPair& pair, zCProgress* progress) = 0;
+    virtual zResult RecordFlatten(zCArray<CLayerBase*>& layers, zCProgress* progress) = 0;
     // pair: {start marker, end marker}.
-    virtual void RecordGroupMerged(const CLayerIndexPair& pair, zCArray<CLayerBase*>& layers,
+    virtual zResult RecordGroupMerged(const CLayerIndexPair& pair, zCArray<CLayerBase*>& layers,
                                    zCProgress* progress) = 0;
-    virtual void RecordGroupTransform(zCArray<CLayerBase*>& layers, int32_t start, const CLayerTransform& transform,
+    virtual zResult RecordGroupTransform(zCArray<CLayerBase*>& layers, int32_t start, const CLayerTransform& transform,
                                       zCProgress* progress) = 0;
-    virtual void RecordGroupDeleted(int32_t start, int32_t end, zCArray<CLayerBase*>& layers,
+    virtual zResult RecordGroupDeleted(int32_t start, int32_t end, zCArray<CLayerBase*>& layers,
                                     zCProgress* progress) = 0;
-    virtual void RecordAllTransform(zCArray<CLayerBase*>& layers, const CLayerTransform& transform,
+    virtual zResult RecordAllTransform(zCArray<CLayerBase*>& layers, const CLayerTransform& transform,
                                     zCProgress* progress) = 0;
-    // Every layer, before the canvas takes the new size.
-    virtual void RecordCanvasResize(CLayerManager* manager, const zCPoint& size, zCProgress* progress) = 0;
+    // Every layer, before the canvas takes the new size; `size` is the request as the
+    // canvas got it.
+    virtual zResult RecordCanvasResize(CLayerManager* manager, const CLayerResize& size, zCProgress* progress) = 0;
     // The settings of the layer at the index (clamped), or of every layer for -1.
-    virtual void RecordLayerSettings(int32_t index, zCArray<CLayerBase*>& layers) = 0;
+    virtual zResult RecordLayerSettings(int32_t index, zCArray<CLayerBase*>& layers) = 0;
     // A pending settings step for a visibility change of the layer (or of all for -1).
-    virtual void RecordVisibility(int32_t index, zCArray<CLayerBase*>& layers) = 0;
+    virtual zResult RecordVisibility(int32_t index, zCArray<CLayerBase*>& layers) = 0;
 };
 
 // The service in use, or null.

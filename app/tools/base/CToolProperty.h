@@ -46,6 +46,17 @@ struct CToolPropertyRow {
     float (*readReal)(float) = nullptr;
     int32_t (*readWhole)(int32_t) = nullptr;
 
+private:
+    // Defined before its callers: clang will not evaluate a constant expression through
+    // a member template defined later in the class.
+    template <class T>
+    constexpr CToolPropertyRow With(T CToolPropertyRow::*field, T value) const {
+        CToolPropertyRow r = *this;
+        r.*field = value;
+        return r;
+    }
+
+public:
     constexpr CToolPropertyRow Saved(int32_t at) const { return With(&CToolPropertyRow::savedAt, at); }
     constexpr CToolPropertyRow Deriving() const { return With(&CToolPropertyRow::derives, true); }
     constexpr CToolPropertyRow Unlisted() const { return With(&CToolPropertyRow::listed, false); }
@@ -54,14 +65,6 @@ struct CToolPropertyRow {
     constexpr CToolPropertyRow ReadsAs(float (*rule)(float)) const { return With(&CToolPropertyRow::readReal, rule); }
     constexpr CToolPropertyRow ReadsAs(int32_t (*rule)(int32_t)) const {
         return With(&CToolPropertyRow::readWhole, rule);
-    }
-
-private:
-    template <class T>
-    constexpr CToolPropertyRow With(T CToolPropertyRow::*field, T value) const {
-        CToolPropertyRow r = *this;
-        r.*field = value;
-        return r;
     }
 };
 

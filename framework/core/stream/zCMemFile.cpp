@@ -37,6 +37,12 @@ int64_t zCMemFile::GetSize() {
     return length_;
 }
 
+void zCMemFile::SetDataLength(int64_t length) {
+    int64_t room = block_ ? block_->count : 0;
+    length_ = length < 0 ? 0 : (length > room ? room : length);
+    if (position_ > length_) position_ = length_;
+}
+
 zResult zCMemFile::Extend(int32_t count) {
     return Grow(count);
 }

@@ -50,6 +50,10 @@ public:
     CMemBlock* GetBlock() const { return block_; }
 
 protected:
+    // For subclasses that resize the block themselves: the data length becomes `length`
+    // (within the block) and the position is held within it.
+    void SetDataLength(int64_t length);
+
     zResult ReadAvailable(void* buffer, int32_t count, int32_t* done) override;
     zResult ReadValue(void* value, int32_t width) override;
     zResult WriteValue(const void* value, int32_t width) override;

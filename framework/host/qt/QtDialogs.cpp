@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "framework/host/qt/QtAlert.h"
+
 namespace host {
 
 namespace {
@@ -38,10 +40,11 @@ std::string ToUTF8(const QString& text) {
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-// A dialog of the toolkit's own kind over the active window, opening in `folder`.
+// A dialog of the toolkit's own kind over the current window, opening in `folder`.
 void Prepare(QFileDialog& dialog, const std::string& folder) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::ApplicationModal);
+    StayAboveCurrentWindow(dialog);
     if (!folder.empty()) dialog.setDirectory(FromUTF8(folder));
 }
 

@@ -9,6 +9,7 @@
 #include "framework/FileIO/zCFRelative.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/host/fake/FakeAlert.h"
+#include "tests/framework/FileIO/FileIOText.h"
 #include "tests/support/FakeAppFolders.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/StringUnits.h"
@@ -16,15 +17,9 @@
 
 namespace {
 
-constexpr uint32_t C(const char (&c)[5]) { return zFourCharCode(c); }
-
-std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
-
-zCString Utf8(const std::string& text) {
-    zCString s(u"");
-    s.AssignUTF8(text);
-    return s;
-}
+using fileiotest::Utf8;
+using fileiotest::Narrow;
+using fileiotest::C;
 
 TEST(FPathTest, Parts) {
     const struct {

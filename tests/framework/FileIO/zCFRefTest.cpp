@@ -9,21 +9,16 @@
 #include "framework/FileIO/zCFRelative.h"
 #include "framework/FileIO/zCFolderRef.h"
 #include "framework/FileIO/zPathConversion.h"
+#include "tests/framework/FileIO/FileIOText.h"
 #include "tests/support/FakeAppFolders.h"
 #include "tests/support/StringUnits.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
-constexpr uint32_t C(const char (&c)[5]) { return zFourCharCode(c); }
-
-std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
-
-zCString Utf8(const std::string& text) {
-    zCString s(u"");
-    s.AssignUTF8(text);
-    return s;
-}
+using fileiotest::Utf8;
+using fileiotest::Narrow;
+using fileiotest::C;
 
 TEST(FRefTest, ReferencesKeepTextRelativePathsTakeSeparators) {
     zCFRef ref(zCString(u"Resources:a\\b.png"));

@@ -9,6 +9,7 @@
 
 #include "framework/FileIO/types/zCFTypeList.h"
 #include "framework/host/fake/FakeDialogs.h"
+#include "tests/framework/FileIO/FileIOText.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/TempFolder.h"
 
@@ -17,16 +18,12 @@ using host::DialogAnswer;
 
 namespace {
 
+using fileiotest::Utf8;
+
 constexpr eFileType kBrushType = eFileType(0x100);
 constexpr uint32_t kPngImporter = kFirstImporterType;
 constexpr uint32_t kJpegImporter = kFirstImporterType + 1;
 constexpr uint32_t kPngExporter = kFirstExporterType;
-
-zCString Utf8(const std::string& text) {
-    zCString s(u"");
-    s.AssignUTF8(text);
-    return s;
-}
 
 // A PNG codec that reads and writes and a JPEG codec that only reads.
 class FileDlgTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "framework/host/fake/FakeLauncher.h"
+#include "tests/framework/FileIO/FileIOText.h"
 #include "tests/support/FakeAppFolders.h"
 #include "tests/support/StringUnits.h"
 #include "tests/support/TempFolder.h"
@@ -19,13 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
-
-zCString Utf8(const std::string& text) {
-    zCString s(u"");
-    s.AssignUTF8(text);
-    return s;
-}
+using fileiotest::Utf8;
+using fileiotest::Narrow;
 
 zCFolderRef Folder(const char16_t* text) {
     zCFolderRef folder;

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/framework/FileIO/FileIOText.h"
 #include "tests/support/StringUnits.h"
 #include "tests/support/TempFolder.h"
 
@@ -17,7 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+using fileiotest::Narrow;
+using fileiotest::Read;
+using fileiotest::Write;
 
 // A path as the bridge's file operations take it.
 struct Units {
@@ -29,15 +32,6 @@ struct Units {
     int32_t size() const { return text.Length(); }
     zCString text;
 };
-
-void Write(const std::string& path, const std::string& content) { std::ofstream(path) << content; }
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 TEST(CocoaFileIOTest, PathTextOperations) {
     const struct {

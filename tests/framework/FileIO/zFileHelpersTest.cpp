@@ -16,6 +16,7 @@
 #include "framework/core/base/CMemBlock.h"
 #include "framework/host/fake/FakeAlert.h"
 #include "framework/host/fake/FakeDialogs.h"
+#include "tests/framework/FileIO/FileIOText.h"
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppFolders.h"
 #include "tests/support/StringUnits.h"
@@ -26,20 +27,10 @@ using host::DialogAnswer;
 
 namespace {
 
-zCString Utf8(const std::string& text) {
-    zCString s(u"");
-    s.AssignUTF8(text);
-    return s;
-}
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using fileiotest::Folder;
+using fileiotest::Read;
+using fileiotest::Utf8;
+using fileiotest::Write;
 
 std::string MemoryText(zCMemFile& memory) {
     const auto* data = reinterpret_cast<const char*>(memory.GetBlock()->data);
@@ -251,12 +242,6 @@ TEST_F(FileHelpersTest, CopyStreamCopiesInBoundedChunks) {
     FailingAlloc noMemory(0);
     EXPECT_EQ(CopyStream(input, starved), kOutOfMemory);
     EXPECT_TRUE(starved.sizes.empty());
-}
-
-zCFolderRef Folder(const std::string& path) {
-    zCFolderRef folder;
-    folder.SetOSPath(Utf8(path));
-    return folder;
 }
 
 TEST_F(FileHelpersTest, CopyFolderCopiesFilesThenSubFolders) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/framework/FileIO/FileIOText.h"
 #include "tests/support/FakeAppFolders.h"
 #include "tests/support/StringUnits.h"
 #include "tests/support/TempFolder.h"
@@ -17,28 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-zCString Utf8(const std::string& text) {
-    zCString s(u"");
-    s.AssignUTF8(text);
-    return s;
-}
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+using fileiotest::Folder;
+using fileiotest::Read;
+using fileiotest::Utf8;
+using fileiotest::Write;
 
 zCFRef Ref(const std::string& path) { return zCFRef(Utf8(path)); }
-
-zCFolderRef Folder(const std::string& path) {
-    zCFolderRef folder;
-    folder.SetOSPath(Utf8(path));
-    return folder;
-}
 
 class FileOperationsTest : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include "framework/FileIO/zCFRelative.h"
 #include "framework/host/fake/FakeDialogs.h"
 #include "framework/host/fake/FakeLauncher.h"
+#include "tests/framework/FileIO/FileIOText.h"
 #include "tests/support/FakeAppFolders.h"
 #include "tests/support/StringUnits.h"
 #include "tests/support/TempFolder.h"
@@ -20,11 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-zCString Utf8(const std::string& text) {
-    zCString s(u"");
-    s.AssignUTF8(text);
-    return s;
-}
+using fileiotest::Utf8;
 
 // Sets (or, with null, removes) an environment variable for its lifetime.
 class ScopedEnv {

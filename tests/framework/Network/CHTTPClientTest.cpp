@@ -480,7 +480,7 @@ TEST(HTTPPeers, AgainstTheScriptedServer) {
         s.readUntilClose = c.readUntilClose;
         ASSERT_EQ(s.Get(1, zCString(("127.0.0.1:" + port).c_str()), zCString("/x"), zCString(""), zCString(""), 0),
                   kSuccess);
-        server.Wait({&s});
+        server.Wait([&] { s.Poll(); });
         PollUntil([&] { return s.done && s.state != CTCPSocket::kConnected; }, {&s});
         EXPECT_EQ(s.state, c.state) << c.mode;
         EXPECT_EQ(BodyOf(s).size(), c.bodySize) << c.mode;

@@ -277,7 +277,7 @@ TEST(HTTPServerPeers, Curl) {
         args.push_back(base + c.path);
         PeerProcess curl;
         ASSERT_TRUE(curl.Start(args, server.folder.File("status")));
-        EXPECT_EQ(curl.Wait({&server.listener}), 0) << c.name;
+        EXPECT_EQ(curl.Wait([&] { server.listener.Poll(); }), 0) << c.name;
         EXPECT_EQ(ReadWholeFile(server.folder.File("status")), c.status) << c.name;
         EXPECT_EQ(ReadWholeFile(server.folder.File("body")), c.body) << c.name;
     }
@@ -299,7 +299,7 @@ TEST(HTTPServerPeers, PythonHttpClient) {
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         PeerProcess client;
         ASSERT_TRUE(client.Start(args, server.folder.File("out")));
-        EXPECT_EQ(client.Wait({&server.listener}), 0);
+        EXPECT_EQ(client.Wait([&] { server.listener.Poll(); }), 0);
         EXPECT_EQ(ReadWholeFile(server.folder.File("out")).rfind(c.line, 0), 0u) << ReadWholeFile(server.folder.File("out"));
     }
 }

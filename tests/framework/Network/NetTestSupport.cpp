@@ -1,57 +1,7 @@
 #include "tests/framework/Network/NetTestSupport.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
-#include <sstream>
-
-extern char** environ;
-
-PeerProcess::~PeerProcess() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-}
-
-bool PeerProcess::Start(const std::vector<std::string>& args, const std::string& outputFile) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    pid_ = pid;
-    return true;
-}
-
-bool PeerProcess::Ended(int32_t* status) {
-    if (pid_ <= 0) {
-        if (status) *status = status_;
-        return true;
-    }
-    int raw = 0;
-    if (waitpid(pid_, &raw, WNOHANG) != pid_) return false;
-    pid_ = -1;
-    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
-    if (status) *status = status_;
-    return true;
-}
-
-int32_t PeerProcess::Wait(std::initializer_list<CTCPSocket*> sockets, int32_t limitMs) {
-    int32_t status = -1;
-    if (!PollUntil([&] { return Ended(&status); }, sockets, limitMs)) return -1;
-    return status;
-}
 
 std::string PeersFolder() { return ZORVIK_NETWORK_PEERS_DIR; }
 
@@ -64,15 +14,4 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
     return bool(out);
-}
-
-std::string WaitForLine(const std::string& path, int32_t limitMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (std::chrono::steady_clock::now() < end) {
-        std::string text = ReadWholeFile(path);
-        size_t newline = text.find('\n');
-        if (newline != std::string::npos) return text.substr(0, newline);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return std::string();
 }

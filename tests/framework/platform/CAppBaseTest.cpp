@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -41,6 +42,8 @@ TEST(CAppBase, InstallsTheImageFileDecoderForItsLifetime) {
 
 TEST(CAppBase, HeartbeatPauseStopsAndRestarts) {
     CAppBase app;
+    EXPECT_EQ(app.IsHeartbeatEnabled(), 0) << "off until the main window is complete";
+    app.HeartbeatOn();
     {
         CHeartbeatPause pause;
         EXPECT_EQ(app.IsHeartbeatEnabled(), 0);
@@ -153,7 +156,8 @@ TEST(CAppBase, LoadsTheSystemResourcesFromItsResourcesFolder) {
 
     CAppBase app;
     app.SetResourcesFolder(folder.Path());
-    ASSERT_EQ(app.LoadSystemResources(zCString(u"other.zrf")), kSuccess);
+    app.SetSecondResourceFileName(zCString(u"other.zrf"));
+    ASSERT_EQ(app.LoadSystemResources(), kSuccess);
     EXPECT_EQ(app.GetSystemResourceDirectory()->version, 2u);
     EXPECT_EQ(app.GetSystemResourceDirectory()->entries.size, 1);
     EXPECT_EQ(app.GetSecondResourceDirectory().entries.size, 2);
@@ -167,13 +171,61 @@ TEST(CAppBase, LoadsTheSystemResourcesFromItsResourcesFolder) {
     EXPECT_EQ(app.FindResourceById(0, 7), list);
 }
 
-TEST(CAppBase, TriesEveryResourceFileAndAnswersTheFirstFailure) {
+TEST(CAppBase, MissingResourceFilesAreNoError) {
+    const ByteVector resources = RecordBytes().Record("text", 1, u"A\n\r").bytes();
+    const ByteVector strings = RecordBytes().StringRecord(5, u"", u"Five").bytes();
+    struct Case {
+        const char* name;
+        bool zrf;
+        bool zsf;
+        int32_t systemEntries;
+        int32_t secondEntries;
+        const char16_t* five;
+    } cases[] = {
+        {"neither: nothing loaded", false, false, 0, 0, u"%%String Table Error"},
+        {"no resource file: the string file is not read", false, true, 0, 0, u"%%String Table Error"},
+        {"no string file: both directories of system.zrf", true, false, 1, 1, u"%%String Table Error"},
+        {"both", true, true, 1, 1, u"Five"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        if (c.zrf) WriteWholeFile(folder.File("system.zrf"), resources);
+        if (c.zsf) WriteWholeFile(folder.File("system.zsf"), strings);
+        CAppBase app;
+        app.SetResourcesFolder(folder.Path());
+        EXPECT_EQ(app.LoadSystemResources(), kSuccess);
+        EXPECT_EQ(app.GetSystemResourceDirectory()->entries.size, c.systemEntries);
+        EXPECT_EQ(app.GetSecondResourceDirectory().entries.size, c.secondEntries);
+        EXPECT_EQ(TextOf(app.GetStringTable()->GetString(5)), c.five);
+    }
+}
+
+TEST(CAppBase, ADamagedResourceFileStopsTheLoading) {
     TempFolder folder;
+    WriteWholeFile(folder.File("system.zrf"), RecordBytes().RecordWithSize("text", 4000, 1, u"A\n\r").bytes());
     WriteWholeFile(folder.File("system.zsf"), RecordBytes().StringRecord(5, u"", u"Five").bytes());
     CAppBase app;
     app.SetResourcesFolder(folder.Path());
-    EXPECT_EQ(app.LoadSystemResources(), kInvalidFile);
-    EXPECT_EQ(app.GetSystemResourceDirectory()->entries.size, 0);
+    EXPECT_NE(app.LoadSystemResources(), kSuccess);
+    EXPECT_EQ(TextOf(app.GetStringTable()->GetString(5)), u"%%String Table Error");
+}
+
+TEST(CAppBase, FindsItsResourcesFolderInTheContentsFolderByName) {
+    TempFolder folder;
+    ASSERT_EQ(mkdir(folder.File("Stuff").c_str(), 0700), 0);
+    WriteWholeFile(folder.File("Stuff/base.zrf"), RecordBytes().Record("text", 1, u"A\n\r").bytes());
+    WriteWholeFile(folder.File("Stuff/base.zsf"), RecordBytes().StringRecord(5, u"", u"Five").bytes());
+    unsetenv("ZORVIK_RESOURCES");
+    CAppBase app;
+    app.SetAppBaseFolders(zCString((folder.Path() + "/").c_str()), zCString(u"/"));
+    app.SetResourcesFolderName(zCString(u"Stuff"));
+    app.SetSystemResourceFileName(zCString(u"base.zrf"));
+    app.SetSystemStringFileName(zCString(u"base.zsf"));
+    EXPECT_EQ(app.GetResourcesFolder(), folder.File("Stuff"));
+    EXPECT_EQ(app.LoadSystemResources(), kSuccess);
+    EXPECT_EQ(app.GetSystemResourceDirectory()->entries.size, 1);
+    EXPECT_EQ(app.GetSecondResourceDirectory().entries.size, 1);
     EXPECT_EQ(TextOf(app.GetStringTable()->GetString(5)), u"Five");
 }
 

@@ -306,6 +306,7 @@ TEST(LayerRemove, CurrentIndexAfterwards) {
         {"group: the lowest even when the current one was higher", "E c S:g a b", 1, 2, true, "a|b", 0},
         {"group: none below, the highest above", "E E c S:i S:o a b", 3, 3, true, "E|S:o|a|b", 3},
         {"group: not a start marker", "a E c S:g", 0, 1, true, "a|E|c|S:g", 0},
+        {"group: no end marker, the whole list goes", "a b S:g", 2, 2, true, "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "framework/FileIO/zCFPath.h"
+#include "tests/framework/FileIO/FileIOText.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/StringUnits.h"
 
 namespace {
 
-constexpr uint32_t C(const char (&c)[5]) { return zFourCharCode(c); }
-
-std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+using fileiotest::Narrow;
+using fileiotest::C;
 
 std::vector<int32_t> Ids(const zCFTypeList& list) {
     return std::vector<int32_t>(list.types.data, list.types.data + list.types.size);

@@ -4,14 +4,15 @@
 
 #include <string>
 
+#include "tests/framework/FileIO/FileIOText.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/StringUnits.h"
 
 namespace {
 
-const uint32_t kAnyCode = zFourCharCode("????");
+using fileiotest::Narrow;
 
-std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+const uint32_t kAnyCode = zFourCharCode("????");
 
 // Three importers of distinct codecs, each also an exporter.
 const host::CodecTypeInfo kThree[] = {

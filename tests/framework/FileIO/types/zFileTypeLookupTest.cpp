@@ -4,14 +4,14 @@
 
 #include <string>
 
+#include "tests/framework/FileIO/FileIOText.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/StringUnits.h"
 
 namespace {
 
-constexpr uint32_t C(const char (&c)[5]) { return zFourCharCode(c); }
-
-std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+using fileiotest::Narrow;
+using fileiotest::C;
 
 TEST(FileTypeLookupTest, NormaliseTypeName) {
     const struct {

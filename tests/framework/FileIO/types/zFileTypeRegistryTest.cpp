@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/framework/FileIO/FileIOText.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/StringUnits.h"
 
 namespace {
 
-constexpr uint32_t C(const char (&c)[5]) { return zFourCharCode(c); }
+using fileiotest::C;
 
 host::CodecTypeInfo Importer(uint32_t subtype, const char* description, const char* mime, const char* extensions) {
     return {subtype, description, mime, extensions, 0, true, false};

@@ -1,5 +1,6 @@
-// Every message table of the application, walked together: an id or a name given
-// twice would reach the wrong handler or hide one of two meanings.
+// Every message table of the application, walked together in the tests of the highest
+// library that has one: an id or a name given twice would reach the wrong handler or
+// hide one of two meanings.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "app/core/CoreMessages.h"
 #include "app/paint/PaintMessages.h"
 #include "app/tools/ToolMessages.h"
 
@@ -22,6 +24,7 @@ struct Table {
 const Table kTables[] = {
     {"paint", kPaintMessages},
     {"tools", kToolMessages},
+    {"core", kCoreMessages},
 };
 
 std::string Where(const Table& table, const MsgInfo& row) {

@@ -1,0 +1,685 @@
+#include "app/core/undo/CPGXUndoManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/core/CoreMessages.h"
+#include "app/core/stencil/CStencilHandle.h"
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/layer/CLayer.h"
+#include "app/paint/map/CPaintCellNav.h"
+#include "app/paint/resample/PaintCellResample.h"
+#include "app/paint/stroke/CPaintTarget.h"
+#include "framework/core/app/zCProgress.h"
+#include "framework/imaging/image/CImNav8.h"
+
+static_assert(sizeof(CLayerTransform) == 24, "a layer transform is recorded as 24 bytes");
+static_assert(sizeof(CLayerResize) == 32, "a resize request is recorded as 32 bytes");
+
+namespace {
+
+constexpr int32_t kChunkPiece = 1 << 30;
+
+}  // namespace
+
+zResult CPGXUndoManager::WriteAllBytes(zCStream* stream, const uint8_t* data, int64_t count) {
+    while (count > 0) {
+        const int32_t piece = static_cast<int32_t>(std::min<int64_t>(count, kChunkPiece));
+        if (zResult result = stream->WriteBytes(data, piece)) return result;
+        data += piece;
+        count -= piece;
+    }
+    return kSuccess;
+}
+
+zResult CPGXUndoManager::ReadAllBytes(zCStream* stream, uint8_t* data, int64_t count) {
+    while (count > 0) {
+        const int32_t piece = static_cast<int32_t>(std::min<int64_t>(count, kChunkPiece));
+        if (zResult result = stream->ReadBytes(data, piece)) return result;
+        data += piece;
+        count -= piece;
+    }
+    return kSuccess;
+}
+
+CPGXUndoManager::CPGXUndoManager() : pending(std::make_unique<zCMemFile>()) { recordBuffer.Resize(24, 1); }
+
+CPGXUndoManager::~CPGXUndoManager() {
+    Reset();
+    folder.Remove();
+}
+
+// ---- history ----
+
+zResult CPGXUndoManager::Init(int32_t width, int32_t height, CCanvas* target) {
+    canvas = target;
+    Reset();
+    return ResizeBlockMaps(width, height);
+}
+
+zResult CPGXUndoManager::ResizeBlockMaps(int32_t width, int32_t height) {
+    blockMap.Resize(0, 0);
+    blocksX = 0;
+    blocksY = 0;
+    bufferLimit = 2 * kHeaderBytes;
+    if (width < 1 || height < 1) return kSuccess;
+    const int64_t bx = (int64_t{width} + 15) / 16;
+    const int64_t by = (int64_t{height} + 15) / 16;
+    if (bx * by > UINT32_MAX) return kOutOfMemory;
+    if (!blockMap.Resize(static_cast<uint32_t>(bx * by), 1) || !blockMap.data) return kOutOfMemory;
+    blocksX = static_cast<int32_t>(bx);
+    blocksY = static_cast<int32_t>(by);
+    // The buffer grows as blocks are saved, up to a record covering the whole canvas.
+    bufferLimit = std::min(bx * by * kBlockBytes + 2 * kHeaderBytes, kMaxBufferBytes);
+    return kSuccess;
+}
+
+void CPGXUndoManager::Reset() {
+    blockMap.Resize(0, 0);
+    blocksX = 0;
+    blocksY = 0;
+    file.Close();
+    for (int32_t i = 0; i < fileNames.size; ++i) folder.DeleteFile(fileNames.data[i]);
+    fileNames.SetSize(0);
+    endOffsets.SetSize(0);
+    folder.Remove();
+    fill = 0;
+    recordOpen_ = 0;
+    position = 0;
+    fileIndex = -1;
+    pendingIndex = -2;
+    pending = std::make_unique<zCMemFile>();
+    SendHistoryChanged();
+}
+
+int32_t CPGXUndoManager::CanUndo() const { return position > 0 || fileIndex > 0 || pendingIndex != -2 ? 1 : 0; }
+
+int32_t CPGXUndoManager::CanRedo() const {
+    if (pendingIndex != -2 || fileIndex < 0 || fileIndex >= endOffsets.size) return 0;
+    return fileIndex < fileNames.size - 1 || position < endOffsets.data[fileIndex] ? 1 : 0;
+}
+
+int32_t CPGXUndoManager::SendHistoryChanged() { return Send(MsgTo::kRoot, kMsgPane1062, this); }
+
+bool CPGXUndoManager::ReserveBuffer(int64_t bytes) {
+    if (bytes > bufferLimit && bytes > 2 * kHeaderBytes) return false;
+    if (bytes <= recordBuffer.count) return true;
+    return recordBuffer.Lengthen(static_cast<uint32_t>(bytes)) != 0;
+}
+
+// ---- cell records ----
+
+void CPGXUndoManager::BeginCellRecord(int32_t type, int32_t param) {
+    FlushPending();
+    int32_t* words = HeaderWords();
+    words[0] = type;
+    words[1] = param;
+    words[2] = 0;
+    fill = kHeaderBytes;
+}
+
+void CPGXUndoManager::RecordRegion(const zCRect& rect, CPaintTarget* source) {
+    if (fill < kHeaderBytes || !blockMap.data) return;
+    const int32_t top = std::max(rect.top >> 4, 0);
+    const int32_t bottom = std::min((rect.bottom + 15) >> 4, blocksY);
+    const int32_t left = std::max(rect.left >> 4, 0);
+    const int32_t right = std::min((rect.right + 15) >> 4, blocksX);
+    for (int32_t y = top; y < bottom; ++y) {
+        for (int32_t x = left; x < right; ++x) {
+            uint8_t& saved = blockMap.data[static_cast<int64_t>(y) * blocksX + x];
+            if (saved) continue;
+            SaveBlock(x, y, source);
+            saved = 1;
+        }
+    }
+}
+
+void CPGXUndoManager::SaveBlock(int32_t blockX, int32_t blockY, CPaintTarget* source) {
+    if (!source || !source->cells || !source->cells->map) return;
+    if (!ReserveBuffer(fill + kBlockBytes + kHeaderBytes)) return;
+    uint8_t* out = recordBuffer.data + fill;
+    std::memcpy(out, &blockX, 4);
+    std::memcpy(out + 4, &blockY, 4);
+    out += 8;
+    // Navigators of our own, so that the stroke's stay where its rasteriser left them.
+    CPaintCellNav cells(source->cells->map, &source->cells->rect);
+    const zCRect block(blockX * kBlockSide, blockY * kBlockSide, (blockX + 1) * kBlockSide,
+                       (blockY + 1) * kBlockSide);
+    const int32_t left = std::max(block.left, 0), top = std::max(block.top, 0);
+    const int32_t right = std::min(block.right, cells.width), bottom = std::min(block.bottom, cells.height);
+    CImNav8* mask = source->stencilMask;
+    std::unique_ptr<CPaintCellNav> scratch;
+    if (source->scratchCells && source->scratchCells->map && mask)
+        scratch = std::make_unique<CPaintCellNav>(source->scratchCells->map, &source->scratchCells->rect);
+    const CPaintCell empty{};
+    const int32_t width = std::max(right - left, 0);
+    for (int32_t y = top; y < bottom; ++y) {
+        cells.MoveTo(left, y);
+        if (scratch) {
+            scratch->MoveTo(left, y);
+        } else if (cells.SpanInTile() >= width) {
+            // A block row lies inside one tile row: copied whole, or empty for no tile.
+            const CPaintCell* span = cells.NextSpan(width, 1);
+            if (span) {
+                std::memcpy(out, span, sizeof(CPaintCell) * static_cast<size_t>(width));
+            } else {
+                std::memset(out, 0, sizeof(CPaintCell) * static_cast<size_t>(width));
+            }
+            out += sizeof(CPaintCell) * static_cast<size_t>(width);
+            continue;
+        }
+        for (int32_t x = left; x < right; ++x) {
+            const CPaintCell* layerCell = cells.Next(1);
+            CPaintCell cell = layerCell ? *layerCell : empty;
+            if (scratch) {
+                const CPaintCell* other = scratch->Next(1);
+                const uint8_t amount = mask->first && x < mask->width && y < mask->height ? mask->At(x, y) : 0;
+                if (amount) cell.LerpTo(other ? *other : empty, amount);
+            }
+            std::memcpy(out, &cell, sizeof cell);
+            out += sizeof cell;
+        }
+    }
+    HeaderWords()[2] += 1;
+    fill += kBlockBytes;
+}
+
+zResult CPGXUndoManager::EndCellRecord() {
+    if (fill < kHeaderBytes) return kSuccess;
+    int32_t* words = HeaderWords();
+    if (words[0] == kUndoCells && words[2] < 1) return kSuccess;
+    TrimRedo();
+    if (file.IsOpen()) {
+        std::memcpy(recordBuffer.data + fill, words, kHeaderBytes);
+        const int64_t total = fill + kHeaderBytes;
+        zResult result = file.Seek(position);
+        if (result == kSuccess) result = WriteAllBytes(&file, recordBuffer.data, total);
+        if (result) {
+            fill = 0;
+            return result;
+        }
+        position = file.Tell();
+        endOffsets.data[fileIndex] = position;
+    }
+    fill = 0;
+    std::fill_n(blockMap.data, blockMap.count, uint8_t{0});
+    return SendHistoryChanged();
+}
+
+// ---- framed records ----
+
+zCStream* CPGXUndoManager::BeginRecord(int32_t type, int32_t param) {
+    FlushPending();
+    TrimRedo();
+    recordOpen_ = 0;
+    if (!file.IsOpen()) return nullptr;
+    int32_t* words = HeaderWords();
+    words[0] = type;
+    words[1] = param;
+    words[2] = 0;
+    const int64_t offset = file.Tell();
+    if (offset > position) {
+        if (file.Seek(position)) return nullptr;
+    } else if (offset < position) {
+        position = offset;
+    }
+    if (file.WriteBytes(words, kHeaderBytes)) return nullptr;
+    fill = 0;
+    recordOpen_ = 1;
+    return &file;
+}
+
+zResult CPGXUndoManager::EndRecord() {
+    if (!file.IsOpen() || !recordOpen_) return kStreamError;
+    recordOpen_ = 0;
+    const int64_t end = file.Tell();
+    const int64_t length = end - position - kHeaderBytes;
+    fill = 0;
+    if (length < 0 || length > UINT32_MAX) {
+        // The length field cannot say it: the record is dropped.
+        file.Seek(position);
+        endOffsets.data[fileIndex] = position;
+        return kStreamError;
+    }
+    int32_t* words = HeaderWords();
+    words[2] = static_cast<int32_t>(static_cast<uint32_t>(length));
+    zResult result = file.Seek(position + 8);
+    if (result == kSuccess) result = file.WriteU32(static_cast<uint32_t>(length));
+    if (result == kSuccess) result = file.Seek(end);
+    if (result == kSuccess) result = file.WriteBytes(words, kHeaderBytes);
+    if (result) {
+        file.Seek(position);
+        endOffsets.data[fileIndex] = position;
+        return result;
+    }
+    position = file.Tell();
+    endOffsets.data[fileIndex] = position;
+    SendHistoryChanged();
+    return kSuccess;
+}
+
+template <typename F>
+zResult CPGXUndoManager::Framed(int32_t type, int32_t param, F&& payload) {
+    zCStream* stream = BeginRecord(type, param);
+    // A payload that fails part-way still ends its record: the record holds what was written.
+    const zResult written = stream ? payload(stream) : kSuccess;
+    const zResult ended = EndRecord();
+    return written ? written : ended;
+}
+
+zResult CPGXUndoManager::RecordLayerAdded(int32_t index, int32_t kind) {
+    if (kind == kLayerKindPaint) {
+        BeginCellRecord(kUndoLayerAdded, index);
+        return EndCellRecord();
+    }
+    if (kind != kLayerKindGroupOpen && kind != kLayerKindGroupClosed) return kSuccess;
+    return Framed(kUndoGroupAdded, index, [&](zCStream* s) {
+        zResult result = s->WriteI32(index);
+        return result ? result : s->WriteI32(kind);
+    });
+}
+
+zResult CPGXUndoManager::RecordLayerAddedWithContent(CLayerBase* layer, int32_t index) {
+    zCProgress progress(100, zCString(), 0);
+    return Framed(kUndoLayerAddedWithContent, index,
+                  [&](zCStream* s) { return WriteLayerChunk(layer, s, &progress); });
+}
+
+zResult CPGXUndoManager::RecordLayerDeleted(int32_t index, CLayerBase* layer, zCProgress* progress) {
+    return Framed(kUndoLayerDeleted, index, [&](zCStream* s) { return WriteLayerChunk(layer, s, progress); });
+}
+
+zResult CPGXUndoManager::RecordLayerMoved(const CLayerIndexPair& pair, zCProgress*) {
+    return Framed(kUndoLayerMoved, pair.first, [&](zCStream* s) { return WritePair(s, pair); });
+}
+
+zResult CPGXUndoManager::RecordLayersMerged(const CLayerIndexPair& pair, CLayer* first, CLayer* second,
+                                            zCProgress* progress) {
+    return Framed(kUndoLayersMerged, pair.first, [&](zCStream* s) {
+        zResult result = WritePair(s, pair);
+        if (result == kSuccess) result = WriteLayerChunk(first, s, progress);
+        if (result == kSuccess) result = WriteLayerChunk(second, s, progress);
+        return result;
+    });
+}
+
+zResult CPGXUndoManager::RecordLayerDuplicated(const CLayerIndexPair& pair, zCProgress*) {
+    return Framed(kUndoLayerDuplicated, pair.first, [&](zCStream* s) { return WritePair(s, pair); });
+}
+
+zResult CPGXUndoManager::RecordFlatten(zCArray<CLayerBase*>& layers, zCProgress* progress) {
+    return Framed(kUndoFlatten, 0, [&](zCStream* s) { return WriteLayers(s, layers, 0, layers.size - 1, progress); });
+}
+
+zResult CPGXUndoManager::RecordGroupMerged(const CLayerIndexPair& pair, zCArray<CLayerBase*>& layers,
+                                           zCProgress* progress) {
+    const int32_t higher = std::max(pair.first, pair.second);
+    const int32_t lower = std::min(pair.first, pair.second);
+    return Framed(kUndoGroupMerged, higher, [&](zCStream* s) {
+        zResult result = WritePair(s, CLayerIndexPair{higher, lower});
+        return result ? result : WriteLayers(s, layers, lower, higher, progress);
+    });
+}
+
+zResult CPGXUndoManager::RecordGroupTransformed(zCArray<CLayerBase*>& layers, int32_t index,
+                                                const CLayerTransform& transform, zCProgress* progress) {
+    // The group's end marker: the first end below the start that no inner group claims.
+    int32_t end = 0;
+    for (int32_t k = index - 1, depth = 0; k >= 0 && k < layers.size; --k) {
+        const int32_t kind = layers.data[k]->GetKind();
+        if (kind == kLayerKindGroupEnd) {
+            if (depth == 0) {
+                end = k;
+                break;
+            }
+            --depth;
+        } else if (kind == kLayerKindGroupOpen || kind == kLayerKindGroupClosed) {
+            ++depth;
+        }
+    }
+    return Framed(kUndoGroupTransformed, index, [&](zCStream* s) {
+        zResult result = s->WriteBytes(&transform, sizeof transform);
+        return result ? result : WriteLayersDown(s, layers, index, end, progress);
+    });
+}
+
+zResult CPGXUndoManager::RecordGroupDeleted(int32_t higher, int32_t lower, zCArray<CLayerBase*>& layers,
+                                            zCProgress* progress) {
+    if (higher < lower) std::swap(higher, lower);
+    CLayerBase* top = higher >= 0 && higher < layers.size ? layers.data[higher] : nullptr;
+    return Framed(kUndoGroupDeleted, higher, [&](zCStream* s) {
+        zResult result = s->WriteI32(lower);
+        if (result == kSuccess) result = s->WriteI32(top ? top->GetKind() : -1);
+        return result ? result : WriteLayersDown(s, layers, higher, lower, progress);
+    });
+}
+
+zResult CPGXUndoManager::RecordCanvasResize(CLayerManager* manager, const CLayerResize& size, zCProgress* progress) {
+    return manager ? RecordCanvasResized(manager->layers, size, progress) : kBadParameter;
+}
+
+zResult CPGXUndoManager::RecordCanvasResized(zCArray<CLayerBase*>& layers, const CLayerResize& request,
+                                             zCProgress* progress) {
+    CLayerBase* first = layers.size > 0 ? layers.data[0] : nullptr;
+    return Framed(kUndoCanvasResized, 0, [&](zCStream* s) {
+        zResult result = s->WriteU32(static_cast<uint32_t>(first ? first->GetWidth() : 0));
+        if (result == kSuccess) result = s->WriteU32(static_cast<uint32_t>(first ? first->GetHeight() : 0));
+        if (result == kSuccess) result = s->WriteBytes(&request, sizeof request);
+        if (result == kSuccess) result = WriteLayers(s, layers, 0, layers.size - 1, progress);
+        if (result == kSuccess) result = WriteStencilList(s, 0, 0);
+        return result;
+    });
+}
+
+zResult CPGXUndoManager::RecordAllLayersTransformed(zCArray<CLayerBase*>& layers, const CLayerTransform& transform,
+                                                    zCProgress* progress) {
+    return Framed(kUndoAllLayersTransformed, 0, [&](zCStream* s) {
+        zResult result = s->WriteBytes(&transform, sizeof transform);
+        return result ? result : WriteLayers(s, layers, 0, layers.size - 1, progress);
+    });
+}
+
+zResult CPGXUndoManager::RecordLayerProperties(int32_t index, zCArray<CLayerBase*>& layers) {
+    return Framed(kUndoLayerProperties, 0, [&](zCStream* s) { return WriteProperties(s, index, layers); });
+}
+
+zResult CPGXUndoManager::RecordLayerPropertiesPending(int32_t index, zCArray<CLayerBase*>& layers) {
+    if (layers.size == 0) return kSuccess;
+    if (pendingIndex == index) {
+        // Twice for one layer: the second change takes the first back.
+        pendingIndex = -2;
+        pending = std::make_unique<zCMemFile>();
+        SendHistoryChanged();
+        return kSuccess;
+    }
+    FlushPending();
+    pendingIndex = index;
+    pending = std::make_unique<zCMemFile>();
+    return WriteProperties(pending.get(), index, layers);
+}
+
+zResult CPGXUndoManager::FlushPending() {
+    if (pendingIndex == -2) return kSuccess;
+    std::unique_ptr<zCMemFile> record = std::move(pending);
+    pending = std::make_unique<zCMemFile>();
+    pendingIndex = -2;
+    const int64_t length = record->GetSize();
+    return Framed(kUndoLayerProperties, 0, [&](zCStream* s) {
+        return WriteAllBytes(s, record->GetBlock()->data, length);
+    });
+}
+
+zResult CPGXUndoManager::RecordStencils(CStencilHandle* stencil, int32_t withImages) {
+    const int32_t type = withImages ? kUndoStencilsWithImages : kUndoStencils;
+    return Framed(type, 0, [&](zCStream* s) {
+        if (!stencil) return WriteStencilList(s, withImages, 1);
+        zResult result = s->WriteU32(1);
+        if (result == kSuccess) result = s->WriteI32(stencil->GetId());
+        return result ? result : stencil->Save(s, withImages);
+    });
+}
+
+zResult CPGXUndoManager::RecordStencilFromLayer(CStencilHandle* stencil, int32_t layerIndex) {
+    return Framed(kUndoStencilFromLayer, layerIndex,
+                  [&](zCStream* s) { return s->WriteI32(stencil ? stencil->GetId() : -1); });
+}
+
+zResult CPGXUndoManager::RecordStencilAdded(CStencilHandle* stencil) {
+    return Framed(kUndoStencilAdded, 0, [&](zCStream* s) {
+        zResult result = s->WriteU32(1);
+        if (result == kSuccess) result = s->WriteI32(stencil ? stencil->GetId() : -1);
+        if (result == kSuccess && stencil) result = stencil->Save(s, 1);
+        return result;
+    });
+}
+
+// ---- payload pieces ----
+
+zResult CPGXUndoManager::WritePair(zCStream* stream, const CLayerIndexPair& pair) {
+    zResult result = stream->WriteI32(pair.first);
+    return result ? result : stream->WriteI32(pair.second);
+}
+
+zResult CPGXUndoManager::WriteLayers(zCStream* stream, zCArray<CLayerBase*>& layers, int32_t from, int32_t to,
+                                     zCProgress* progress) {
+    from = std::max(from, 0);
+    to = std::min(to, layers.size - 1);
+    if (zResult result = stream->WriteI32(std::max(to - from + 1, 0))) return result;
+    for (int32_t i = from; i <= to; ++i) {
+        if (zResult result = WriteLayerChunk(layers.data[i], stream, progress)) return result;
+    }
+    return kSuccess;
+}
+
+zResult CPGXUndoManager::WriteLayersDown(zCStream* stream, zCArray<CLayerBase*>& layers, int32_t from, int32_t to,
+                                         zCProgress* progress) {
+    from = std::min(from, layers.size - 1);
+    to = std::max(to, 0);
+    if (zResult result = stream->WriteI32(std::max(from - to + 1, 0))) return result;
+    for (int32_t i = from; i >= to; --i) {
+        if (zResult result = WriteLayerChunk(layers.data[i], stream, progress)) return result;
+    }
+    return kSuccess;
+}
+
+zResult CPGXUndoManager::WriteProperties(zCStream* stream, int32_t index, zCArray<CLayerBase*>& layers) {
+    const int32_t count = layers.size;
+    zResult result = stream->WriteU32(static_cast<uint32_t>(count));
+    if (result == kSuccess) result = stream->WriteU32(static_cast<uint32_t>(index));
+    if (result || count == 0) return result;
+    // A layer's property record is made in memory, as the swap on undo makes it, so
+    // that both take the same length.
+    auto write = [stream](CLayerBase* layer) {
+        zCMemFile state;
+        zResult written = layer->WriteState(&state);
+        return written ? written : WriteAllBytes(stream, state.GetBlock()->data, state.GetSize());
+    };
+    if (index == -1) {
+        for (int32_t i = 0; i < count && result == kSuccess; ++i) result = write(layers.data[i]);
+        return result;
+    }
+    return write(layers.data[std::clamp(index, 0, count - 1)]);
+}
+
+zResult CPGXUndoManager::WriteStencilList(zCStream* stream, int32_t withImages, int32_t withId) {
+    const int32_t count = StencilCount();
+    zResult result = stream->WriteU32(static_cast<uint32_t>(count));
+    if (result == kSuccess && withId) result = stream->WriteI32(-1);
+    for (int32_t i = 0; i < count && result == kSuccess; ++i) {
+        CStencilQuery query;
+        query.key = i;
+        Query(MsgTo::kRoot, kMsgNotify1084, this, &query);
+        if (!query.stencil) return kBadParameter;
+        result = stream->WriteI32(query.stencil->GetId());
+        if (result == kSuccess) result = query.stencil->Save(stream, withImages);
+    }
+    return result;
+}
+
+zResult CPGXUndoManager::WriteLayerChunk(CLayerBase* layer, zCStream* stream, zCProgress* progress) {
+    if (!layer || !stream) return kBadParameter;
+    if (zResult result = stream->WriteI32(kLayerChunkTag)) return result;
+    const int64_t lengthAt = stream->Tell();
+    if (zResult result = stream->WriteU64(0)) return result;
+    const zResult written = layer->Write(stream, 1, progress);
+    const int64_t end = stream->Tell();
+    zResult result = stream->Seek(lengthAt);
+    if (result == kSuccess) result = stream->WriteU64(static_cast<uint64_t>(end - lengthAt - 8));
+    if (result == kSuccess) result = stream->Seek(end);
+    return written ? written : result;
+}
+
+zResult CPGXUndoManager::ReadBounded(zCStream* stream, int64_t length, CMemBlock& bytes) {
+    const int64_t at = stream->Tell();
+    const int64_t end = stream == &file ? payloadEnd_ : stream->GetLength64();
+    if (length < 0 || at < 0 || length > end - at || length > UINT32_MAX) return kStreamError;
+    if (!bytes.Resize(static_cast<uint32_t>(length), 0) || (length > 0 && !bytes.data)) return kOutOfMemory;
+    return ReadAllBytes(stream, bytes.data, length) ? kStreamError : kSuccess;
+}
+
+zResult CPGXUndoManager::ReadLayerChunk(CLayerBase* layer, zCStream* stream, zCProgress* progress) {
+    if (!layer || !stream) return kBadParameter;
+    int32_t tag = 0;
+    uint64_t length = 0;
+    if (stream->ReadI32(&tag) || tag != kLayerChunkTag) return kStreamError;
+    if (stream->ReadU64(&length) || length > INT64_MAX) return kStreamError;
+    // The layer reads from its own bytes, so a damaged chunk never reaches the next one.
+    CMemBlock bytes;
+    if (zResult result = ReadBounded(stream, static_cast<int64_t>(length), bytes)) return result;
+    zCMemFile view(&bytes);
+    if (zResult result = layer->ReadChunks(&view, static_cast<int64_t>(length), progress)) return result;
+    return view.Tell() == static_cast<int64_t>(length) ? kSuccess : kStreamError;
+}
+
+int32_t CPGXUndoManager::PeekLayerKind(zCStream* stream) {
+    if (!stream) return -1;
+    const int64_t at = stream->Tell();
+    int32_t tag = 0;
+    uint64_t length = 0;
+    uint32_t first = 0;
+    const bool read = !stream->ReadI32(&tag) && !stream->ReadU64(&length) && !stream->ReadU32(&first);
+    stream->Seek(at);
+    if (!read || tag != kLayerChunkTag) return -1;
+    if (first == kTagLayerHeaderPaint || first == kTagLayerData) return kLayerKindPaint;
+    if (first == kTagLayerHeaderMarker) return kLayerKindGroupClosed;
+    return -1;
+}
+
+// ---- step files ----
+
+void CPGXUndoManager::DeleteStepFilesAfter(int32_t index) {
+    const int32_t keep = std::max(index + 1, 0);
+    for (int32_t i = keep; i < fileNames.size; ++i) folder.DeleteFile(fileNames.data[i]);
+    if (fileNames.size > keep) fileNames.SetSize(keep);
+    if (endOffsets.size > keep) endOffsets.SetSize(keep);
+}
+
+zResult CPGXUndoManager::TrimRedo() {
+    DeleteStepFilesAfter(fileIndex);
+    if (!file.IsOpen()) return OpenStepFile(fileIndex + 1);
+    if (position > kFileLimit) {
+        file.Close();
+        return OpenStepFile(fileIndex + 1);
+    }
+    return kSuccess;
+}
+
+zResult CPGXUndoManager::OpenStepFile(int32_t index) {
+    file.Close();
+    position = 0;
+    if (index < 0) return kBadParameter;
+    if (index >= fileNames.size) {
+        const int32_t known = fileNames.size;
+        if (zResult result = fileNames.SetSize(index + 1)) return result;
+        if (endOffsets.SetSize(index + 1)) {
+            fileNames.SetSize(known);
+            return kOutOfMemory;
+        }
+        endOffsets.data[index] = 0;
+        zCString name;
+        if (zResult result = folder.CreateFile("KVU", ".tmp", file, name)) {
+            fileNames.SetSize(known);
+            endOffsets.SetSize(known);
+            return result;
+        }
+        fileNames.data[index] = name;
+    } else if (zResult result = folder.OpenFile(fileNames.data[index], file)) {
+        return result;
+    }
+    fileIndex = index;
+    position = endOffsets.data[index];
+    return kSuccess;
+}
+
+zResult CPGXUndoManager::SeekCurrent() { return file.IsOpen() ? file.Seek(position) : kStreamError; }
+
+zResult CPGXUndoManager::ReadStep(uint8_t*& header, zCStream*& stream, int32_t backwards) {
+    header = nullptr;
+    stream = nullptr;
+    if (backwards ? !CanUndo() : !CanRedo()) return kHandledResult;
+    int32_t words[3] = {0, 0, 0};
+    auto readWords = [&](int64_t at, int32_t* out) {
+        return file.IsOpen() && !file.Seek(at) && !file.ReadBytes(out, kHeaderBytes);
+    };
+    auto recordSize = [&](const int32_t* w) {
+        const int64_t n = static_cast<uint32_t>(w[2]);
+        return w[0] == kUndoCells ? 2 * kHeaderBytes + n * kBlockBytes : 2 * kHeaderBytes + n;
+    };
+    if (backwards) {
+        while (position < 2 * kHeaderBytes) {
+            if (fileIndex <= 0) {
+                position = 0;
+                return kHandledResult;
+            }
+            if (OpenStepFile(fileIndex - 1)) {
+                fileIndex = 0;
+                position = 0;
+                return kHandledResult;
+            }
+        }
+        if (!readWords(position - kHeaderBytes, words)) {
+            position = 0;
+            return kHandledResult;
+        }
+        const int64_t size = recordSize(words);
+        const int64_t start = position - size;
+        const bool cells = words[0] == kUndoCells;
+        bool whole = size <= position;
+        if (cells) whole = whole && words[2] > 0 && ReserveBuffer(size);
+        // The header must say what its trailer says.
+        int32_t head[3] = {0, 0, 0};
+        if (whole) whole = readWords(start, head) && std::memcmp(head, words, kHeaderBytes) == 0;
+        if (whole && cells) whole = !file.Seek(start) && !ReadAllBytes(&file, recordBuffer.data, size);
+        if (!whole) {
+            endOffsets.data[fileIndex] = 0;
+            position = 0;
+            return kHandledResult;
+        }
+        if (!cells) {
+            std::memcpy(recordBuffer.data, words, kHeaderBytes);
+            file.Seek(start + kHeaderBytes);
+        }
+        position = start;
+        payloadEnd_ = start + size - kHeaderBytes;
+        header = recordBuffer.data;
+        stream = &file;
+        return kSuccess;
+    }
+    while (position + kHeaderBytes > endOffsets.data[fileIndex]) {
+        if (fileIndex >= fileNames.size - 1) {
+            position = endOffsets.data[fileIndex];
+            return kHandledResult;
+        }
+        if (OpenStepFile(fileIndex + 1)) {
+            fileIndex = fileNames.size - 1;
+            position = endOffsets.data[fileIndex];
+            return kHandledResult;
+        }
+        position = 0;
+    }
+    if (!readWords(position, words)) {
+        position = 0;
+        return kHandledResult;
+    }
+    const int64_t end = endOffsets.data[fileIndex];
+    const int64_t size = recordSize(words);
+    const bool cells = words[0] == kUndoCells;
+    bool whole = size <= end - position;
+    if (cells) whole = whole && words[2] > 0 && ReserveBuffer(size);
+    int32_t trailer[3] = {0, 0, 0};
+    if (whole) whole = readWords(position + size - kHeaderBytes, trailer) && std::memcmp(trailer, words, kHeaderBytes) == 0;
+    if (whole && cells) whole = !file.Seek(position) && !ReadAllBytes(&file, recordBuffer.data, size);
+    if (!whole) {
+        position = end;
+        return kHandledResult;
+    }
+    payloadEnd_ = position + size - kHeaderBytes;
+    if (!cells) {
+        std::memcpy(recordBuffer.data, words, kHeaderBytes);
+        file.Seek(position + kHeaderBytes);
+        position += size;
+    }
+    header = recordBuffer.data;
+    stream = &file;
+    return kSuccess;
+}

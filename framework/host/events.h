@@ -1,0 +1,49 @@
+#pragma once
+// The window system's event loop: the one application of the toolkit, the loop that
+// runs it, a 10 ms heartbeat tick, quit requests (from the desktop or SIGTERM) and the
+// application's activation changes. Everything is delivered on the loop's thread.
+
+#include <string>
+
+namespace host {
+
+// What the loop tells the program. Each call runs on the loop's thread.
+class EventListener {
+public:
+    virtual ~EventListener() = default;
+    // Once, at the loop's first pass, before any tick.
+    virtual void OnFirstPass() = 0;
+    // Every 10 ms while the loop runs; a tick that falls due while one still runs is
+    // not queued behind it.
+    virtual void OnTick() = 0;
+    // The desktop or a SIGTERM asks the program to quit; the program decides (Quit).
+    virtual void OnQuitRequest() = 0;
+    // The program became the active one (true) or stopped being it (false).
+    virtual void OnActivation(bool active) = 0;
+};
+
+class EventLoop {
+public:
+    virtual ~EventLoop() = default;
+    // Makes the toolkit's application (once; later calls answer as the first). False
+    // when no display can be reached; nothing that shows anything works then, and why
+    // is in GetStartError.
+    virtual bool Start() = 0;
+    // A sentence for the user on why Start failed; empty after a successful start.
+    virtual std::string GetStartError() = 0;
+    // Runs the loop with the listener until Quit; SIGTERM becomes OnQuitRequest while
+    // it runs. Answers at once when Start has not succeeded.
+    virtual void Run(EventListener& listener) = 0;
+    // Handles the events pending now, once each, and returns (a modal wait's pass).
+    virtual void ProcessPending() = 0;
+    // Ends Run once the current event has been handled; nothing when not running.
+    virtual void Quit() = 0;
+};
+
+// The backend in use: the one last installed, else the toolkit's; never null.
+EventLoop& GetEventLoop();
+// Installs a backend (a test's fake) and returns the one it replaces, null for the
+// default; null restores the default.
+EventLoop* SetEventLoop(EventLoop* loop);
+
+}  // namespace host

@@ -1,0 +1,18 @@
+#pragma once
+#include "framework/host/alert.h"
+
+class QWidget;
+
+namespace host {
+
+// A modal message box of the toolkit above the current window. Installed when the
+// window system starts; needs the widget application the event loop made.
+class QtAlert final : public Alert {
+public:
+    void Show(const std::string& title, const std::string& text) override;
+};
+
+// Keeps a toolkit dialog above the current window (DialogParentWindow), when there is one.
+void StayAboveCurrentWindow(QWidget& dialog);
+
+}  // namespace host

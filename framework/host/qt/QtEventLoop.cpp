@@ -1,0 +1,152 @@
+#include "framework/host/qt/QtEventLoop.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <errno.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/host/qt/QtAlert.h"
+
+namespace host {
+
+namespace {
+
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// SIGTERM reaches the loop through a socket pair: the handler only writes a byte.
+int gSignalPair[2] = {-1, -1};
+
+void OnTerminate(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = write(gSignalPair[1], &byte, 1);
+    errno = saved;
+}
+
+// Turns the desktop's quit event into a request the program answers itself.
+class QuitFilter final : public QObject {
+public:
+    explicit QuitFilter(EventListener& listener) : listener_(listener) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+            listener_.OnQuitRequest();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    EventListener& listener_;
+};
+
+// From now on alerts are the toolkit's message boxes, unless standard error is asked for
+// (ZORVIK_ALERTS=stderr), nobody could dismiss them (the off-screen display), or a
+// backend other than the default is installed.
+void InstallAlert() {
+    const char* alerts = std::getenv("ZORVIK_ALERTS");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (alerts && std::strcmp(alerts, "stderr") == 0) return;
+    if (platform && std::strcmp(platform, "offscreen") == 0) return;
+    static QtAlert alert;
+    if (Alert* previous = SetAlert(&alert)) SetAlert(previous);
+}
+
+}  // namespace
+
+bool QtEventLoop::Start() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        startError_.clear();
+        return true;
+    }
+    if (QCoreApplication::instance()) {
+        startError_ = "The process already runs an application without windows.";
+        return false;
+    }
+    if (!IsSet("QT_QPA_PLATFORM") && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+        startError_ = "No display: neither DISPLAY nor WAYLAND_DISPLAY is set.";
+        return false;
+    }
+    static int argc = 1;
+    static char* argv[] = {program_invocation_short_name, nullptr};
+    new QApplication(argc, argv);  // kept for the rest of the process
+    // Closing a window is a request the program answers, not the end of the loop.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    InstallAlert();
+    startError_.clear();
+    return true;
+}
+
+void QtEventLoop::Run(EventListener& listener) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || running_) return;
+    running_ = true;
+
+    QuitFilter quitFilter(listener);
+    QCoreApplication::instance()->installEventFilter(&quitFilter);
+
+    QSocketNotifier* terminate = nullptr;
+    struct sigaction previous {};
+    bool signalInstalled = false;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gSignalPair) == 0) {
+        struct sigaction action {};
+        action.sa_handler = OnTerminate;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        signalInstalled = sigaction(SIGTERM, &action, &previous) == 0;
+        terminate = new QSocketNotifier(gSignalPair[0], QSocketNotifier::Read);
+        QObject::connect(terminate, &QSocketNotifier::activated, [&listener] {
+            char bytes[16];
+            while (read(gSignalPair[0], bytes, sizeof bytes) > 0) {
+            }
+            listener.OnQuitRequest();
+        });
+    }
+
+    QMetaObject::Connection activation = QObject::connect(
+        qGuiApp, &QGuiApplication::applicationStateChanged,
+        [&listener](Qt::ApplicationState state) { listener.OnActivation(state == Qt::ApplicationActive); });
+
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&listener] { listener.OnTick(); });
+    QTimer::singleShot(0, [&listener, &tick] {
+        // Ticking already, so that a wait inside the first pass keeps the heartbeat.
+        tick.start();
+        listener.OnFirstPass();
+    });
+
+    QCoreApplication::exec();
+
+    tick.stop();
+    QObject::disconnect(activation);
+    if (signalInstalled) sigaction(SIGTERM, &previous, nullptr);
+    delete terminate;
+    for (int& end : gSignalPair) {
+        if (end >= 0) close(end);
+        end = -1;
+    }
+    QCoreApplication::instance()->removeEventFilter(&quitFilter);
+    running_ = false;
+}
+
+void QtEventLoop::ProcessPending() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtEventLoop::Quit() {
+    if (running_) QCoreApplication::exit(0);
+}
+
+}  // namespace host

@@ -1,0 +1,275 @@
+#include "framework/host/qt/QtWindowSystem.h"
+
+#include <QBackingStore>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QRegion>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+ScreenRect ToScreenRect(const QRect& r) { return ScreenRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+class QtWindow;
+
+// Windows made and not yet gone, oldest first.
+std::vector<QtWindow*>& LiveWindows() {
+    static std::vector<QtWindow*> windows;
+    return windows;
+}
+
+// Draws into the window's backing store; a pass is flushed to the screen at its end.
+class BackingSurface final : public Surface {
+public:
+    BackingSurface(QWindow& window, QBackingStore& store) : window_(window), store_(store) {}
+
+    bool BeginDrawing() override {
+        if (!window_.isExposed() || open_) return false;
+        const QSize size = store_.size();
+        if (size.isEmpty()) return false;
+        store_.beginPaint(QRegion(0, 0, size.width(), size.height()));
+        open_ = true;
+        flushed_ = QRegion();
+        return true;
+    }
+
+    void DrawPixels(int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* pixels,
+                    ptrdiff_t rowWords) override {
+        if (!open_ || width <= 0 || height <= 0 || !pixels) return;
+        if (!painter_.isActive() && !painter_.begin(store_.paintDevice())) return;
+        painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        // Straight-alpha 0xAARRGGBB words are the toolkit's ARGB32 format as they stand.
+        const QImage source(reinterpret_cast<const uchar*>(pixels), width, height,
+                            qsizetype(rowWords * qsizetype(sizeof(uint32_t))), QImage::Format_ARGB32);
+        painter_.drawImage(QPoint(x, y), source);
+        flushed_ += QRect(x, y, width, height);
+    }
+
+    void CopyPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t dx, int32_t dy) override {
+        if (!open_) return;
+        if (painter_.isActive()) painter_.end();
+        QPaintDevice* device = store_.paintDevice();
+        if (!device || device->devType() != QInternal::Image) return;
+        QImage& image = *static_cast<QImage*>(device);
+        // Both rectangles clipped to the image; the source follows the clipped target.
+        const QRect bounds = image.rect();
+        const QRect target = QRect(x + dx, y + dy, width, height).intersected(bounds);
+        const QRect source = target.translated(-dx, -dy).intersected(bounds);
+        const QRect moved = source.translated(dx, dy);
+        if (source.isEmpty()) return;
+        const int bytesPerPixel = image.depth() / 8;
+        const qsizetype stride = image.bytesPerLine();
+        uchar* bits = image.bits();
+        const size_t rowBytes = size_t(source.width()) * size_t(bytesPerPixel);
+        auto copyRow = [&](int row) {
+            std::memmove(bits + (moved.top() + row) * stride + moved.left() * bytesPerPixel,
+                         bits + (source.top() + row) * stride + source.left() * bytesPerPixel, rowBytes);
+        };
+        // Rows are walked away from the side they move to, so none is read after it was
+        // overwritten.
+        if (dy > 0) {
+            for (int row = source.height() - 1; row >= 0; --row) copyRow(row);
+        } else {
+            for (int row = 0; row < source.height(); ++row) copyRow(row);
+        }
+        flushed_ += moved;
+    }
+
+    void EndDrawing() override {
+        if (!open_) return;
+        if (painter_.isActive()) painter_.end();
+        store_.endPaint();
+        open_ = false;
+        if (!flushed_.isEmpty()) store_.flush(flushed_);
+    }
+
+private:
+    QWindow& window_;
+    QBackingStore& store_;
+    QPainter painter_;
+    QRegion flushed_;
+    bool open_ = false;
+};
+
+class QtWindow final : public QWindow {
+public:
+    explicit QtWindow(const QSize& size) : store_(this), surface_(*this, store_) {
+        setSurfaceType(QSurface::RasterSurface);
+        resize(size);
+        store_.resize(size);
+        LiveWindows().push_back(this);
+    }
+    ~QtWindow() override {
+        auto& live = LiveWindows();
+        live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    }
+
+    WindowListener* listener = nullptr;
+    QBackingStore& Store() { return store_; }
+    Surface& GetSurface() { return surface_; }
+
+protected:
+    void exposeEvent(QExposeEvent*) override {
+        if (isExposed() && listener) listener->OnExposed();
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        store_.resize(event->size());
+        if (listener) listener->OnResized(event->size().width(), event->size().height());
+    }
+    void closeEvent(QCloseEvent* event) override {
+        // The owner decides, and closes the window itself when it agrees.
+        event->ignore();
+        if (listener) listener->OnCloseRequest();
+    }
+
+private:
+    QBackingStore store_;
+    BackingSurface surface_;
+};
+
+// The host's handle on a toolkit window. The window itself goes at the loop's next
+// pass, since its owner may let go of it from inside one of its own events.
+class QtWindowHandle final : public Window {
+public:
+    explicit QtWindowHandle(QtWindow* window) : window_(window) {}
+    ~QtWindowHandle() override {
+        if (!window_) return;
+        window_->listener = nullptr;
+        window_->hide();
+        auto& live = LiveWindows();
+        live.erase(std::remove(live.begin(), live.end(), window_.data()), live.end());
+        window_->deleteLater();
+    }
+
+    void SetListener(WindowListener* listener) override { window_->listener = listener; }
+    Surface& GetSurface() override { return window_->GetSurface(); }
+    void Show(bool show) override {
+        if (!show) {
+            window_->hide();
+            return;
+        }
+        window_->show();
+        // The off-screen display has no stacking or focus to ask for.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+        window_->raise();
+        window_->requestActivate();
+    }
+    void SetResizable(bool resizable) override {
+        resizable_ = resizable;
+        Fix(window_->size());
+    }
+    bool SetTitle(const std::u16string& title) override {
+        window_->setTitle(QString::fromUtf16(title.data(), qsizetype(title.size())));
+        return true;
+    }
+    std::u16string GetTitle() override {
+        const QString title = window_->title();
+        return std::u16string(reinterpret_cast<const char16_t*>(title.utf16()), size_t(title.size()));
+    }
+    void MoveTo(int32_t x, int32_t y) override { window_->setPosition(x, y); }
+    void Resize(int32_t width, int32_t height) override {
+        const QSize size(std::max(width, 1), std::max(height, 1));
+        Fix(size);
+        window_->resize(size);
+        window_->Store().resize(size);
+    }
+    ScreenRect GetContentRect() override { return ToScreenRect(window_->geometry()); }
+    void SetMinimised(bool minimised) override {
+        Qt::WindowStates states = window_->windowStates();
+        states.setFlag(Qt::WindowMinimized, minimised);
+        window_->setWindowStates(states);
+    }
+    void SetFullScreen(bool fullScreen) override {
+        Qt::WindowStates states = window_->windowStates();
+        states.setFlag(Qt::WindowFullScreen, fullScreen);
+        window_->setWindowStates(states);
+    }
+    bool IsPointerOver() override {
+        return window_->isVisible() && window_->geometry().contains(QCursor::pos(window_->screen()));
+    }
+    ScreenRect GetScreen() override {
+        const QRect frame = window_->frameGeometry();
+        QScreen* best = nullptr;
+        qint64 bestArea = 0;
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QRect common = screen->geometry().intersected(frame);
+            const qint64 area = qint64(common.width()) * common.height();
+            if (area > bestArea) {
+                best = screen;
+                bestArea = area;
+            }
+        }
+        if (!best) best = QGuiApplication::primaryScreen();
+        return best ? ToScreenRect(best->geometry()) : ScreenRect{};
+    }
+    bool ReadShownPixels(int32_t& width, int32_t& height, std::vector<uint32_t>& pixels) override {
+        QScreen* screen = window_->screen();
+        if (!screen || !window_->isExposed()) return false;
+        const QImage shown = screen->grabWindow(window_->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+        if (shown.isNull()) return false;
+        width = shown.width();
+        height = shown.height();
+        pixels.resize(size_t(width) * size_t(height));
+        for (int row = 0; row < height; ++row) {
+            std::memcpy(pixels.data() + size_t(row) * size_t(width), shown.constScanLine(row),
+                        size_t(width) * sizeof(uint32_t));
+        }
+        return true;
+    }
+
+private:
+    // A window the user may not resize keeps its size as both bounds.
+    void Fix(const QSize& size) {
+        if (resizable_) {
+            window_->setMinimumSize(QSize(1, 1));
+            window_->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        } else {
+            window_->setMinimumSize(size);
+            window_->setMaximumSize(size);
+        }
+    }
+
+    QPointer<QtWindow> window_;
+    bool resizable_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Window> QtWindowSystem::MakeWindow(int32_t width, int32_t height) {
+    if (!qGuiApp) return nullptr;
+    return std::make_unique<QtWindowHandle>(new QtWindow(QSize(std::max(width, 1), std::max(height, 1))));
+}
+
+ScreenRect QtWindowSystem::GetPrimaryScreen() {
+    QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    return screen ? ToScreenRect(screen->geometry()) : ScreenRect{};
+}
+
+void QtWindowSystem::GetPointer(int32_t& x, int32_t& y) {
+    const QPoint p = qGuiApp ? QCursor::pos() : QPoint(0, 0);
+    x = p.x();
+    y = p.y();
+}
+
+QWindow* DialogParentWindow() {
+    const auto& live = LiveWindows();
+    for (auto it = live.rbegin(); it != live.rend(); ++it) {
+        if ((*it)->isVisible()) return *it;
+    }
+    return nullptr;
+}
+
+}  // namespace host

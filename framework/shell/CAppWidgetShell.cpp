@@ -1,0 +1,37 @@
+#include "framework/shell/CAppWidgetShell.h"
+
+#include "framework/host/window.h"
+#include "framework/shell/CAppMac.h"
+#include "framework/shell/CWindowBase.h"
+
+CWindowBase* CAppWidgetShell::GetCurrentWindow() { return GetShellApp() ? GetCurrentWindowGlobal() : nullptr; }
+
+CWidget* CAppWidgetShell::GetWindowRoot(CWindowBase* window) { return window ? window->GetRootWidget() : nullptr; }
+
+int32_t CAppWidgetShell::RouteMessage(uint32_t id, intptr_t p1, intptr_t p2) {
+    CAppMac* app = GetShellApp();
+    return app ? app->RouteMessage(id, p1, p2) : 0;
+}
+
+int32_t CAppWidgetShell::IdlePass() {
+    CAppMac* app = GetShellApp();
+    return app ? app->IdlePass() : 0;
+}
+
+host::Surface* CAppWidgetShell::GetWindowSurface(CWindowBase* window) { return window ? window->GetSurface() : nullptr; }
+
+zCPoint CAppWidgetShell::GetWindowContentOrigin(CWindowBase* window) {
+    return window ? window->GetPosition() : zCPoint(0, 0);
+}
+
+zCPoint CAppWidgetShell::GetMouseGlobal() {
+    int32_t x = 0;
+    int32_t y = 0;
+    host::GetWindowSystem().GetPointer(x, y);
+    return zCPoint(x, y);
+}
+
+int32_t CAppWidgetShell::IsHeartbeatEnabled() {
+    CAppMac* app = GetShellApp();
+    return app ? app->IsHeartbeatEnabled() : 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The shell's answers to the widget toolkit: the current window and its root, command
+// routing and idle passes through the application, the window's surface and place on
+// the screen, and the pointer. The application object installs it for its lifetime.
+
+#include "framework/widgets/shell/WidgetShell.h"
+
+class CAppWidgetShell final : public CWidgetShell {
+public:
+    CWindowBase* GetCurrentWindow() override;
+    CWidget* GetWindowRoot(CWindowBase* window) override;
+    int32_t RouteMessage(uint32_t id, intptr_t p1, intptr_t p2) override;
+    int32_t IdlePass() override;
+    host::Surface* GetWindowSurface(CWindowBase* window) override;
+    zCPoint GetWindowContentOrigin(CWindowBase* window) override;
+    zCPoint GetMouseGlobal() override;
+    int32_t IsHeartbeatEnabled() override;
+};

@@ -1,0 +1,92 @@
+#include "framework/shell/CWindowBase.h"
+
+#include "framework/core/app/zCCmdTarget.h"
+#include "framework/core/base/zError.h"
+#include "framework/shell/CAppMac.h"
+#include "framework/widgets/backdrop/CBackdrop.h"
+
+namespace {
+
+CWindowBase* gCurrentWindow = nullptr;
+
+}  // namespace
+
+zCArray<CWindowBase*>& GetWindowList() {
+    static zCArray<CWindowBase*> windows;
+    return windows;
+}
+
+zResult RegisterWindow(CWindowBase* window, int32_t add) {
+    zCArray<CWindowBase*>& windows = GetWindowList();
+    if (add) return windows.Add(window);
+    for (int32_t i = windows.size - 1; i >= 0; --i) {
+        if (windows.data[i] == window) windows.RemoveAt(i, 1);
+    }
+    return kSuccess;
+}
+
+CWindowBase* GetCurrentWindowGlobal() { return gCurrentWindow; }
+void SetCurrentWindowGlobal(CWindowBase* window) { gCurrentWindow = window; }
+
+CWindowBase::CWindowBase() { RegisterWindow(this, 1); }
+
+CWindowBase::~CWindowBase() {
+    RegisterWindow(this, 0);
+    ReleaseRootWidget();
+}
+
+void CWindowBase::SetRootWidget(CWidget* widget, int32_t keepSize) {
+    if (rootWidget_ && keepSize) {
+        const int32_t width = rootWidget_->GetWidth();
+        const int32_t height = rootWidget_->GetHeight();
+        CWidget* old = rootWidget_;
+        rootWidget_ = nullptr;
+        if (gRootWidget.Get() == old) gRootWidget.Install(nullptr);
+        delete old;
+        rootWidget_ = widget;
+        if (widget) widget->SetSize(width, height, 1);
+    } else {
+        // A detached root must not reach back to this window once the caller keeps it.
+        if (auto* detached = dynamic_cast<CBackdrop*>(rootWidget_); detached && detached != widget)
+            detached->window = nullptr;
+        rootWidget_ = widget;
+    }
+    if (auto* backdrop = dynamic_cast<CBackdrop*>(widget)) backdrop->window = this;
+}
+
+void CWindowBase::SetFullScreen(int32_t hide) {
+    if (hideSystemUI_ == hide) return;
+    hideSystemUI_ = hide;
+    SetSystemUIHidden(hide);
+    if (fullScreenLayout_) SetPlacement(kWindowPlaceFullScreen, zCFPoint(-1.0f, -1.0f), zCFPoint(-1.0f, -1.0f));
+}
+
+zResult CWindowBase::Heartbeat() {
+    if (!rootWidget_) return kSuccess;
+    auto* backdrop = dynamic_cast<CBackdrop*>(rootWidget_);
+    if (!IsMouseOver()) {
+        if (backdrop) backdrop->rolloverWidget = nullptr;
+    } else if (backdrop) {
+        backdrop->TrackRollover();
+    }
+    return rootWidget_->DispatchHeartbeat();
+}
+
+void CWindowBase::SetSize(int32_t width, int32_t height) {
+    if (!rootWidget_ || width <= 7) return;
+    if (rootWidget_->GetWidth() == width && rootWidget_->GetHeight() == height) return;
+    const zResult result = rootWidget_->SetSize(width, height, 1);
+    if (result == kSuccess) return;
+    ReportError(result, "Window SetSize failed. Offscreen buffer error.");
+    if (CAppMac* app = GetShellApp()) app->Quit();
+}
+
+void CWindowBase::ReleaseRootWidget() {
+    if (CWidget* root = rootWidget_) {
+        if (auto* backdrop = dynamic_cast<CBackdrop*>(root)) backdrop->OnWindowClosing();
+        if (gRootWidget.Get() == root) gRootWidget.Install(nullptr);
+        rootWidget_ = nullptr;
+        delete root;
+    }
+    if (gCurrentWindow == this) gCurrentWindow = nullptr;
+}

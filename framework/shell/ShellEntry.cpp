@@ -1,0 +1,130 @@
+#include "framework/shell/ShellEntry.h"
+
+#include <string>
+#include <vector>
+
+#include "framework/FileIO/zCFRef.h"
+#include "framework/FileIO/zFileOperations.h"
+#include "framework/core/base/zError.h"
+#include "framework/host/events.h"
+#include "framework/shell/CAppMac.h"
+#include "framework/shell/CWindowBase.h"
+
+namespace {
+
+// The loop's calls, turned into the application's events.
+class AppEvents final : public host::EventListener {
+public:
+    explicit AppEvents(std::vector<zCString> documents) : documents_(std::move(documents)) {}
+
+    void OnFirstPass() override {
+        CAppMac* app = GetShellApp();
+        if (!app) return;
+        if (documents_.empty())
+            HandleOpenApplication(app);
+        else
+            HandleOpenDocuments(app, documents_.data(), int32_t(documents_.size()));
+        // Without its main window the user could not even quit: the process ends.
+        if (app->GetStartState() != 2) {
+            startFailed = true;
+            app->Quit();
+        }
+    }
+    void OnTick() override {
+        if (CAppMac* app = GetShellApp()) HeartbeatTimerProc(app);
+    }
+    void OnQuitRequest() override {
+        if (CAppMac* app = GetShellApp()) HandleQuitRequest(app);
+    }
+    void OnActivation(bool active) override {
+        CAppMac* app = GetShellApp();
+        if (!app) return;
+        if (active)
+            app->OnResume();
+        else
+            app->OnSuspend();
+    }
+
+    bool startFailed = false;
+
+private:
+    std::vector<zCString> documents_;
+};
+
+}  // namespace
+
+int RunApplicationMain(int argc, char** argv) {
+    host::EventLoop& loop = host::GetEventLoop();
+    if (!loop.Start()) {
+        const std::string why = "Zorvik internal error - Event handler install failed\n" + loop.GetStartError();
+        ReportError(kCreateObjectError, why.c_str());
+        return -1;
+    }
+    CAppMac* app = GetShellApp();
+    if (!app) {
+        ReportError(kCreateObjectError, "Have you remembered to remove 'dead strip static init' from CodeWarrior's PPC Linker?");
+        return -1;
+    }
+    std::vector<zCString> documents;
+    for (int i = 1; i < argc; ++i) {
+        zCString path;
+        path.AssignUTF8(argv[i]);
+        documents.push_back(path);
+    }
+    AppEvents events(std::move(documents));
+    loop.Run(events);
+    // Whatever ended the loop, the application's quit runs at its end.
+    if (CAppMac* still = GetShellApp()) still->Quit();
+    return events.startFailed ? 1 : 0;
+}
+
+zResult StartApplication(CAppMac* app, const zCString& path) {
+    zResult result = app->LoadSystemResources();
+    if (result != kSuccess) {
+        ReportError(result, nullptr);
+        return result;
+    }
+    result = app->CreatePenInputState();
+    if (result != kSuccess) {
+        ReportError(result, nullptr);
+        return result;
+    }
+    app->SetStartState(1);
+    result = app->CreateMainWindow(zCString(path));
+    if (result == kSuccess) {
+        app->SetStartState(2);
+        return kSuccess;
+    }
+    ReportError(result, nullptr);
+    if (CWindowBase* window = GetCurrentWindowGlobal()) {
+        window->Close();
+        SetCurrentWindowGlobal(nullptr);
+    }
+    const zResult failed = app->OnStartFailed();
+    if (failed != kSuccess) ReportError(failed, nullptr);
+    return failed;
+}
+
+void HandleOpenApplication(CAppMac* app) { StartApplication(app, zCString()); }
+
+void HandleOpenDocuments(CAppMac* app, const zCString* paths, int32_t count) {
+    zCString path;
+    if (count > 0 && FileExists(zCFRef(paths[0]))) path.Assign(paths[0]);
+    if (app->GetStartState() > 0) {
+        app->RouteMessage(kCmdOpenDocuments, reinterpret_cast<intptr_t>(app), reinterpret_cast<intptr_t>(&path));
+        return;
+    }
+    StartApplication(app, path);
+}
+
+void HeartbeatTimerProc(CAppMac* app) {
+    if (app->IsHeartbeatRunning()) return;
+    app->SetHeartbeatRunning(1);
+    app->Heartbeat(0);
+    app->SetHeartbeatRunning(0);
+}
+
+void HandleQuitRequest(CAppMac* app) {
+    app->OnQuit();
+    app->Quit();
+}

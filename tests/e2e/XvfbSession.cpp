@@ -1,0 +1,229 @@
+#include "tests/e2e/XvfbSession.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Trim(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+void MakeFolder(const std::string& path) { mkdir(path.c_str(), 0700); }
+
+// Runs argv with the extra environment, output to `outputFd` (or /dev/null), and
+// returns the child's id.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment, int outputFd,
+            int errorFd) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, 0);
+    dup2(outputFd >= 0 ? outputFd : devNull, 1);
+    dup2(errorFd >= 0 ? errorFd : devNull, 2);
+    // Its own process group, so that a stop reaches everything it started.
+    setpgid(0, 0);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// Waits for the child at most `seconds`; its exit status, or -1 (stopped) on time-out.
+int WaitChild(pid_t pid, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (done < 0) return -1;
+        if (Clock::now() >= deadline) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace
+
+XvfbSession::XvfbSession(std::string name, std::vector<std::string> args)
+    : name_(std::move(name)), args_(std::move(args)) {
+    char pattern[] = "/tmp/kelvran-e2e-XXXXXX";
+    if (mkdtemp(pattern)) folder_ = pattern;
+    MakeFolder(ZORVIK_E2E_LOGS_DIR);
+    MakeFolder(ZORVIK_SCREENSHOTS_DIR);
+    logPath_ = std::string(ZORVIK_E2E_LOGS_DIR) + "/" + name_ + ".log";
+}
+
+XvfbSession::~XvfbSession() {
+    if (IsRunning()) {
+        int status = 0;
+        if (!Terminate(&status, 5.0)) {
+            kill(-runner_, SIGKILL);
+            waitpid(runner_, nullptr, 0);
+        }
+    }
+    if (!folder_.empty()) {
+        const std::string command = "rm -rf '" + folder_ + "'";
+        [[maybe_unused]] int ignored = std::system(command.c_str());
+    }
+}
+
+bool XvfbSession::Start(std::string* why, double seconds) {
+    if (folder_.empty()) {
+        *why = "no temporary folder";
+        return false;
+    }
+    for (const char* sub : {"/home", "/config", "/data", "/cache", "/runtime"}) MakeFolder(folder_ + sub);
+    const std::string ready = folder_ + "/session";
+    // The script tells the test its display, its authority file and the program's id,
+    // then becomes the program.
+    const std::string script = "printf '%s\\n%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" \"$$\" > '" + ready +
+                               ".tmp' && mv '" + ready + ".tmp' '" + ready + "' && exec \"$0\" \"$@\"";
+    std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/bin/sh", "-c", script,
+                                     KELVRAN_EXECUTABLE};
+    argv.insert(argv.end(), args_.begin(), args_.end());
+    const std::vector<std::string> environment = {
+        "HOME=" + folder_ + "/home",
+        "XDG_CONFIG_HOME=" + folder_ + "/config",
+        "XDG_DATA_HOME=" + folder_ + "/data",
+        "XDG_CACHE_HOME=" + folder_ + "/cache",
+        "XDG_RUNTIME_DIR=" + folder_ + "/runtime",
+        "ZORVIK_ALERTS=stderr",
+        "QT_QPA_PLATFORM=xcb",
+        std::string("LSAN_OPTIONS=suppressions=") + ZORVIK_E2E_LSAN_SUPPRESSIONS + ":print_suppressions=0",
+    };
+    const int log = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    runner_ = Spawn(argv, environment, log, log);
+    if (log >= 0) close(log);
+    if (runner_ < 0) {
+        *why = "xvfb-run could not be started";
+        return false;
+    }
+    if (!WaitFor([&] { return access(ready.c_str(), R_OK) == 0 || !IsRunning(); }, seconds) || !IsRunning()) {
+        *why = "the program did not start on a virtual display:\n" + Log();
+        return false;
+    }
+    std::istringstream lines(ReadFile(ready));
+    std::string pid;
+    std::getline(lines, display_);
+    std::getline(lines, xauthority_);
+    std::getline(lines, pid);
+    program_ = pid.empty() ? -1 : pid_t(std::atoi(pid.c_str()));
+    if (display_.empty() || program_ <= 0) {
+        *why = "the session did not say its display";
+        return false;
+    }
+    return true;
+}
+
+bool XvfbSession::WaitFor(const std::function<bool()>& condition, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (condition()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+int XvfbSession::Run(const std::vector<std::string>& command, std::string* output, double seconds) {
+    const std::string outputPath = folder_ + "/command-output";
+    const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = open(logPath_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const pid_t pid = Spawn(command, {"DISPLAY=" + display_, "XAUTHORITY=" + xauthority_}, out, err);
+    if (out >= 0) close(out);
+    if (err >= 0) close(err);
+    if (pid < 0) return -1;
+    const int status = WaitChild(pid, seconds);
+    if (output) *output = ReadFile(outputPath);
+    return status;
+}
+
+std::string XvfbSession::FindWindow(const std::string& title) {
+    std::string found;
+    if (Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, &found) != 0) return std::string();
+    std::istringstream lines(found);
+    std::string first;
+    std::getline(lines, first);
+    return Trim(first);
+}
+
+bool XvfbSession::GetGeometry(const std::string& window, Geometry* geometry) {
+    std::string text;
+    if (Run({"xdotool", "getwindowgeometry", "--shell", window}, &text) != 0) return false;
+    std::istringstream lines(text);
+    std::string line;
+    int found = 0;
+    while (std::getline(lines, line)) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string key = line.substr(0, equals);
+        const int32_t value = std::atoi(line.c_str() + equals + 1);
+        if (key == "X") geometry->x = value, ++found;
+        if (key == "Y") geometry->y = value, ++found;
+        if (key == "WIDTH") geometry->width = value, ++found;
+        if (key == "HEIGHT") geometry->height = value, ++found;
+    }
+    return found == 4;
+}
+
+std::string XvfbSession::Screenshot(const std::string& shot) {
+    const std::string path = std::string(ZORVIK_SCREENSHOTS_DIR) + "/" + name_ + "-" + shot + ".png";
+    return Run({"import", "-window", "root", path}) == 0 ? path : std::string();
+}
+
+bool XvfbSession::PixelAt(const std::string& png, int32_t x, int32_t y, uint32_t* rgb) {
+    std::string text;
+    const std::string format = "%[hex:u.p{" + std::to_string(x) + "," + std::to_string(y) + "}]";
+    if (Run({"convert", png, "-format", format, "info:"}, &text) != 0) return false;
+    text = Trim(text);
+    // Six digits of RGB, or eight with alpha after them.
+    if (text.size() != 6 && text.size() != 8) return false;
+    *rgb = uint32_t(std::strtoul(text.substr(0, 6).c_str(), nullptr, 16));
+    return true;
+}
+
+bool XvfbSession::Terminate(int* status, double seconds) {
+    if (program_ > 0) kill(program_, SIGTERM);
+    const int result = WaitChild(runner_, seconds);
+    runner_ = -1;
+    exitStatus_ = result;
+    *status = result;
+    return result >= 0;
+}
+
+bool XvfbSession::IsRunning() {
+    if (runner_ <= 0) return false;
+    int status = 0;
+    const pid_t done = waitpid(runner_, &status, WNOHANG);
+    if (done == 0) return true;
+    if (done == runner_) exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    runner_ = -1;
+    return false;
+}
+
+std::string XvfbSession::Log() const { return ReadFile(logPath_); }
+
+std::string XvfbSession::ReadFile(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}

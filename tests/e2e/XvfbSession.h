@@ -1,0 +1,68 @@
+#pragma once
+// Runs the program end to end on a private virtual display: `kelvran` started under
+// xvfb-run (1280 x 1024 x 24) with HOME and the XDG folders in a temporary folder and
+// alerts on standard error, driven with xdotool, photographed with ImageMagick's import
+// into <build>/screenshots/. Every wait is bounded; the program's output is kept in
+// <build>/e2e-logs/<name>.log.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class XvfbSession {
+public:
+    // `name` names the log and the screenshots; `args` follow the program's name.
+    explicit XvfbSession(std::string name, std::vector<std::string> args = {});
+    // Ends a program still running (SIGTERM, then SIGKILL) and removes the temporary
+    // folder; the log stays.
+    ~XvfbSession();
+    XvfbSession(const XvfbSession&) = delete;
+    XvfbSession& operator=(const XvfbSession&) = delete;
+
+    // Starts the program and waits until its display answers; false with *why.
+    bool Start(std::string* why, double seconds = 20.0);
+    // Polls the condition every 50 ms until it holds (true) or the time is up (false).
+    static bool WaitFor(const std::function<bool()>& condition, double seconds);
+
+    // Runs a command on the session's display, at most `seconds`; its exit status (-1
+    // when it could not run or was stopped), its standard output in *output.
+    int Run(const std::vector<std::string>& command, std::string* output = nullptr, double seconds = 10.0);
+    // The first visible window with exactly this title, as xdotool names it; empty
+    // when there is none.
+    std::string FindWindow(const std::string& title);
+    struct Geometry {
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    // The window's place and size on the screen; false when it cannot be read.
+    bool GetGeometry(const std::string& window, Geometry* geometry);
+    // The whole screen as <build>/screenshots/<name>-<shot>.png; the path, or empty.
+    std::string Screenshot(const std::string& shot);
+    // The 0xRRGGBB colour at a point of a screenshot; false when it cannot be read.
+    bool PixelAt(const std::string& png, int32_t x, int32_t y, uint32_t* rgb);
+
+    // Sends SIGTERM and waits for the program to end; its exit status in *status.
+    bool Terminate(int* status, double seconds = 10.0);
+    // Whether the program still runs.
+    bool IsRunning();
+    // What the program wrote so far.
+    std::string Log() const;
+
+private:
+    std::string ReadFile(const std::string& path) const;
+
+    std::string name_;
+    std::vector<std::string> args_;
+    std::string folder_;
+    std::string logPath_;
+    std::string display_;
+    std::string xauthority_;
+    pid_t runner_ = -1;  // xvfb-run
+    pid_t program_ = -1;
+    int exitStatus_ = -1;
+};

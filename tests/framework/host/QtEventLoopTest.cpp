@@ -1,0 +1,85 @@
+#include "framework/host/events.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records the loop's calls; `onTick` acts on the given tick.
+class Recorder final : public host::EventListener {
+public:
+    void OnFirstPass() override { log.push_back("first pass after " + std::to_string(ticks) + " ticks"); }
+    void OnTick() override {
+        ++ticks;
+        if (onTick) onTick(ticks);
+    }
+    void OnQuitRequest() override {
+        log.push_back("quit request at tick " + std::to_string(ticks));
+        if (quitOnRequest) host::GetEventLoop().Quit();
+    }
+    void OnActivation(bool) override {}
+
+    std::vector<std::string> log;
+    int ticks = 0;
+    bool quitOnRequest = true;
+    std::function<void(int)> onTick;
+};
+
+bool StartOffscreen() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return host::GetEventLoop().Start();
+}
+
+TEST(QtEventLoop, QuitRequestsReachTheProgramWhichDecides) {
+    ASSERT_TRUE(StartOffscreen()) << host::GetEventLoop().GetStartError();
+    struct Case {
+        const char* name;
+        std::function<void()> request;
+    } cases[] = {
+        {"SIGTERM", [] { raise(SIGTERM); }},
+        {"the desktop's quit", [] { QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        // The first request is only noted: the loop goes on until the program quits.
+        recorder.quitOnRequest = false;
+        recorder.onTick = [&](int tick) {
+            if (tick == 3) c.request();
+            if (tick == 8) {
+                recorder.quitOnRequest = true;
+                c.request();
+            }
+        };
+        host::GetEventLoop().Run(recorder);
+        ASSERT_GE(recorder.log.size(), 3u);
+        EXPECT_EQ(recorder.log[0], "first pass after 0 ticks");
+        EXPECT_EQ(recorder.log.back(), "quit request at tick 8");
+        EXPECT_EQ(recorder.ticks, 8) << "the loop ends with the program's quit";
+    }
+    // SIGTERM is the loop's only while it runs.
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+TEST(QtEventLoop, QuitOutsideRunAndPendingPassesDoNothingHarmful) {
+    ASSERT_TRUE(StartOffscreen());
+    host::GetEventLoop().Quit();
+    host::GetEventLoop().ProcessPending();
+    Recorder recorder;
+    recorder.onTick = [](int) { host::GetEventLoop().Quit(); };
+    host::GetEventLoop().Run(recorder);
+    EXPECT_EQ(recorder.ticks, 1) << "an earlier Quit is not kept for the next Run";
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include "framework/shell/ShellEntry.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/framework/shell/ShellFixture.h"
+#include "tests/support/StreamBytes.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+class Opener : public zCCmdTarget {
+public:
+    int32_t OnCommand(uint32_t id, intptr_t, intptr_t p2) override {
+        if (id == kCmdOpenDocuments) paths.push_back(reinterpret_cast<const zCString*>(p2)->ToUTF8());
+        return 0;
+    }
+    std::vector<std::string> paths;
+};
+
+class EntryTest : public ShellTest {
+protected:
+    void SetUp() override {
+        WriteWholeFile(folder.File("a.kvr"), ByteVector{1});
+        WriteWholeFile(folder.File("b.kvr"), ByteVector{2});
+        app.SetResourcesFolder(folder.Path());
+    }
+    std::vector<zCString> Paths(std::initializer_list<std::string> names) {
+        std::vector<zCString> paths;
+        for (const std::string& name : names) {
+            zCString path;
+            path.AssignUTF8(name.empty() ? name : folder.File(name));
+            paths.push_back(path);
+        }
+        return paths;
+    }
+    TempFolder folder;
+};
+
+TEST_F(EntryTest, DocumentsBeforeTheStartOpenTheFirstOnly) {
+    struct Case {
+        const char* name;
+        std::initializer_list<std::string> files;
+        std::string opened;
+    } cases[] = {
+        {"three files", {"a.kvr", "b.kvr", "b.kvr"}, "a.kvr"},
+        {"the first is gone", {"gone.kvr", "a.kvr"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.SetStartState(0);
+        app.mainWindowPaths.clear();
+        const std::vector<zCString> paths = Paths(c.files);
+        HandleOpenDocuments(&app, paths.data(), int32_t(paths.size()));
+        ASSERT_EQ(app.mainWindowPaths.size(), 1u);
+        EXPECT_EQ(app.mainWindowPaths[0], c.opened.empty() ? "" : folder.File(c.opened));
+        EXPECT_EQ(app.GetStartState(), 2);
+        TearDown();
+    }
+}
+
+TEST_F(EntryTest, DocumentsWhileRunningAreRoutedOnce) {
+    Opener opener;
+    ASSERT_EQ(app.AddCommandTarget(&opener), kSuccess);
+    HandleOpenApplication(&app);
+    ASSERT_EQ(app.GetStartState(), 2);
+    const std::vector<zCString> present = Paths({"b.kvr", "a.kvr"});
+    HandleOpenDocuments(&app, present.data(), 2);
+    const std::vector<zCString> gone = Paths({"gone.kvr", "a.kvr"});
+    HandleOpenDocuments(&app, gone.data(), 2);
+    EXPECT_EQ(opener.paths, (std::vector<std::string>{folder.File("b.kvr"), ""}));
+    EXPECT_EQ(app.mainWindowPaths.size(), 1u);
+    app.RemoveCommandTarget(&opener);
+}
+
+TEST_F(EntryTest, AFailedMainWindowIsReportedAndClosed) {
+    app.mainWindowAnswer = kResourceNotFound;
+    // A window made before the failure is closed with it.
+    MakeWindow();
+    StartApplication(&app, zCString());
+    EXPECT_EQ(app.GetStartState(), 1);
+    EXPECT_EQ(GetWindowList().size, 0);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_NE(alerts.shown[0].text.find("A requested resource was not found."), std::string::npos);
+}
+
+TEST_F(EntryTest, MainRunsTheLoopAndEndsWithAStatus) {
+    struct Case {
+        const char* name;
+        bool display;
+        zResult mainWindow;
+        bool quitInLoop;
+        int status;
+        int32_t startState;
+    } cases[] = {
+        {"started, then quit", true, kSuccess, true, 0, 2},
+        {"failed start: reported, then ends", true, kFileNotFound, false, 1, 1},
+        {"no display", false, kSuccess, false, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.SetStartState(0);
+        alerts.shown.clear();
+        loop.canStart = c.display;
+        app.mainWindowAnswer = c.mainWindow;
+        loop.script = [&](host::EventListener& events) {
+            events.OnTick();
+            if (c.quitInLoop) events.OnQuitRequest();
+        };
+        char name[] = "kelvran";
+        char* argv[] = {name, nullptr};
+        EXPECT_EQ(RunApplicationMain(1, argv), c.status);
+        EXPECT_EQ(app.GetStartState(), c.startState);
+        EXPECT_EQ(alerts.shown.size(), c.status == 0 ? 0u : 1u);
+        EXPECT_EQ(GetWindowList().size, 0);
+        if (c.status >= 0) {
+            EXPECT_EQ(app.log.back(), "quit") << "main quits once more after the loop";
+        }
+    }
+}
+
+TEST_F(EntryTest, AQuitRequestRunsOnQuitBeforeQuit) {
+    HandleQuitRequest(&app);
+    EXPECT_EQ(app.log, (std::vector<std::string>{"on quit", "quit"}));
+    EXPECT_EQ(loop.quits, 1);
+}
+
+TEST_F(EntryTest, TheModalLoopRunsUntilTheApplicationQuits) {
+    int passes = 0;
+    loop.onProcess = [&] {
+        if (++passes == 3) app.Quit();
+    };
+    EXPECT_EQ(app.RunModalLoop(), kSuccess);
+    EXPECT_EQ(passes, 3);
+    EXPECT_EQ(app.log.back(), "on quit");
+}
+
+}  // namespace
