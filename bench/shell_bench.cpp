@@ -63,4 +63,34 @@ void BM_HeartbeatAndFullPresent(benchmark::State& state) {
 }
 BENCHMARK(BM_HeartbeatAndFullPresent)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// An idle pass with no event pending, as a drag loop gives one on every pass (it pumps
+// the toolkit's events first), beside a bare heartbeat pass of the same window with
+// nothing to redraw. The counter is the idle pass's time over the heartbeat's.
+void BM_IdlePassWithNothingPending(benchmark::State& state) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!host::GetEventLoop().Start()) {
+        state.SkipWithError("no window system");
+        return;
+    }
+    CApp app;
+    auto* root = new CBackdrop();
+    if (app.CreateWindow(root, -1, kWindowPlaceCentreX | kWindowPlaceCentreY, zCFPoint(kWidth, kHeight),
+                         zCFPoint(-1.0f, -1.0f), nullptr, 1) != kSuccess) {
+        delete root;
+        state.SkipWithError("no window");
+        return;
+    }
+    for (int pass = 0; pass < 10; ++pass) host::GetEventLoop().ProcessPending();
+    app.HeartbeatOn();
+
+    Beside beside(state);
+    for (auto _ : state) {
+        beside.Ours([&] { benchmark::DoNotOptimize(app.IdlePass()); });
+        beside.Yardstick("vs_heartbeat", [&] { benchmark::DoNotOptimize(app.Heartbeat(0)); });
+    }
+    beside.Report();
+    app.Quit();
+}
+BENCHMARK(BM_IdlePassWithNothingPending)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -20,6 +20,9 @@ public:
     virtual void OnQuitRequest() = 0;
     // The program became the active one (true) or stopped being it (false).
     virtual void OnActivation(bool active) = 0;
+    // A tablet tool came near the tablet (true) or left it; `eraser` for the pen's
+    // eraser end.
+    virtual void OnTabletProximity(bool /*entering*/, bool /*eraser*/) {}
 };
 
 class EventLoop {
@@ -38,6 +41,8 @@ public:
     virtual void ProcessPending() = 0;
     // Ends Run once the current event has been handled; nothing when not running.
     virtual void Quit() = 0;
+    // Whether the program is the active one now.
+    virtual bool IsActive() = 0;
 };
 
 // The backend in use: the one last installed, else the toolkit's; never null.

@@ -19,6 +19,72 @@ struct ScreenRect {
     int32_t bottom = 0;
 };
 
+// Keys the window system reports. Letters and digits are their upper-case ASCII codes
+// ('A'..'Z', '0'..'9'); the others have these codes; 0 is a key none of these names.
+enum : int32_t {
+    kHostKeyUnknown = 0,
+    kHostKeyEscape = 0x1000,
+    kHostKeyTab,
+    kHostKeyBackspace,
+    kHostKeyReturn,
+    kHostKeyEnter,  // the keypad's Enter
+    kHostKeyDelete,
+    kHostKeyHome,
+    kHostKeyEnd,
+    kHostKeyPageUp,
+    kHostKeyPageDown,
+    kHostKeyLeft,
+    kHostKeyRight,
+    kHostKeyUp,
+    kHostKeyDown,
+    kHostKeySpace,
+    kHostKeyClear,
+    kHostKeyHelp,
+    kHostKeyCapsLock,
+    kHostKeyShift,
+    kHostKeyCtrl,
+    kHostKeyAlt,
+    kHostKeySuper,
+    kHostKeyF1 = 0x1100,  // F1 .. F12 follow one another
+    kHostKeyF12 = kHostKeyF1 + 11,
+};
+
+// A mouse or pen event. Kinds: 1 press, 2 release, 5 move without a button, 6 move
+// with one. Buttons: 1 primary, 2 secondary, 3 middle (0 on moves).
+struct PointerEvent {
+    int32_t kind = 5;
+    int32_t button = 0;
+    uint32_t modifiers = 0;  // input.h's bits
+    // The position on the screen and in the window's content, with fractions for a pen.
+    double globalX = 0.0;
+    double globalY = 0.0;
+    double localX = 0.0;
+    double localY = 0.0;
+    // A pen point: pressure 0..1, tilt in degrees (-60..60; positive: right, toward
+    // the user).
+    bool tablet = false;
+    float pressure = 0.0f;
+    float xTilt = 0.0f;
+    float yTilt = 0.0f;
+};
+
+// A wheel turn: pixels where the device gives them, else eighths of a degree (120 a
+// notch); positive up and left.
+struct WheelEvent {
+    int32_t deltaX = 0;
+    int32_t deltaY = 0;
+    double localX = 0.0;
+    double localY = 0.0;
+};
+
+struct KeyEvent {
+    bool down = true;
+    bool autoRepeat = false;
+    int32_t key = kHostKeyUnknown;
+    uint32_t modifiers = 0;  // input.h's bits, kModKeypad for keypad keys
+    std::u16string text;     // what the key types, UTF-16; may be empty
+};
+
 // What a window tells its owner, on the loop's thread.
 class WindowListener {
 public:
@@ -29,6 +95,12 @@ public:
     virtual void OnResized(int32_t width, int32_t height) = 0;
     // The window became visible again: what it shows must be drawn afresh.
     virtual void OnExposed() = 0;
+    // Input over the window, or to it while it has the keyboard.
+    virtual void OnPointer(const PointerEvent&) {}
+    virtual void OnWheel(const WheelEvent&) {}
+    virtual void OnKey(const KeyEvent&) {}
+    // The window lost the keyboard: keys let go of from now on are not reported to it.
+    virtual void OnFocusOut() {}
 };
 
 class Window {
@@ -54,6 +126,8 @@ public:
     virtual ScreenRect GetContentRect() = 0;
     // Minimises the window, or brings it back.
     virtual void SetMinimised(bool minimised) = 0;
+    // Whether the window is minimised now.
+    virtual bool IsMinimised() = 0;
     // Full-screen state: the window covers its screen, the desktop's panels hidden.
     virtual void SetFullScreen(bool fullScreen) = 0;
     // Whether the pointer is over the window's content now.
@@ -74,8 +148,6 @@ public:
     virtual std::unique_ptr<Window> MakeWindow(int32_t width, int32_t height) = 0;
     // The whole rectangle of the primary screen; empty without one.
     virtual ScreenRect GetPrimaryScreen() = 0;
-    // The pointer on the screen.
-    virtual void GetPointer(int32_t& x, int32_t& y) = 0;
 };
 
 // The backend in use: the one last installed, else the toolkit's; never null.

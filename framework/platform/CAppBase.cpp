@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
 
 #include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "framework/FileIO/zCFRef.h"
@@ -70,6 +71,12 @@ CAppBase::~CAppBase() {
     ClearFileTypeRegistry();
     if (gAppFolders.Get() == this) gAppFolders.Install(nullptr);
     if (gApplication.Get() == this) gApplication.Install(nullptr);
+}
+
+zResult CAppBase::CreatePenInputState() {
+    if (penInputState_) return kSuccess;
+    penInputState_.reset(new (std::nothrow) CPenInputState());
+    return penInputState_ ? kSuccess : kOutOfMemory;
 }
 
 // No window exists yet, so there is no widget cursor: only the system arrow's flag.

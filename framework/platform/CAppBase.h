@@ -4,6 +4,7 @@
 // layer's decoder of image resources (gImageDecoder) for its lifetime.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "framework/core/resource/zCResourceDirectory.h"
 #include "framework/core/text/zCString.h"
 #include "framework/core/text/zCStringTable.h"
+#include "framework/platform/CPenInputState.h"
 #include "framework/platform/pipe/CAppPipe.h"
 #include "framework/platform/sound/CPlatformAudioManager.h"
 
@@ -63,8 +65,15 @@ public:
     virtual int32_t CloseRequest() { return 2; }
     // Documents handed to the running application; 0 = taken.
     virtual int32_t OpenDocuments(const zCString*, int32_t) { return 0; }
-    // The pen input state is made here before the main window; 0 or a code.
-    virtual zResult CreatePenInputState() { return kSuccess; }
+    // Makes the pen input state once, before the main window: 0 (also when it exists),
+    // 5 when it cannot be made.
+    virtual zResult CreatePenInputState();
+    // The pen input state; null before CreatePenInputState.
+    CPenInputState* GetPenInputState() { return penInputState_.get(); }
+    // The primary button without Control; the shell reads the buttons.
+    virtual int32_t IsLeftButtonDown() { return 0; }
+    // Drops the mouse events waiting to be handled; 0.
+    virtual zResult FlushMouseEvents() { return kSuccess; }
     // Makes the application's main window; `path` names a document to open, or is empty.
     virtual zResult CreateMainWindow(const zCString&) { return kSuccess; }
     // After a failed start; a non-zero code is reported.
@@ -145,12 +154,17 @@ public:
     void CountHeartbeatTick();
     uint32_t GetHeartbeatTicks() const { return heartbeatTicks_; }
 
+protected:
+    // The system-cursor-shown flag, as the shell's cursor operations leave it.
+    void SetSystemCursorFlag(int32_t shown) { systemCursorShown_ = shown; }
+
 private:
     // Opens "<resources folder>:<name>" read-only; the stream stays closed when it cannot.
     void OpenResourceFile(zCFile& file, const zCString& name);
     // Whether that file exists.
     bool ResourceFileExists(const zCString& name);
 
+    std::unique_ptr<CPenInputState> penInputState_;
     zCImageFileDecoder imageDecoder_;
     zCServiceScope<zCImageDecoder> imageDecoderInstalled_;
     CMessageHub hub_;

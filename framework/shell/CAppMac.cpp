@@ -54,11 +54,6 @@ zResult CAppMac::Heartbeat(int32_t) {
     return kSuccess;
 }
 
-zResult CAppMac::IdlePass() {
-    const zResult result = Heartbeat(0);
-    return result == kHandledResult ? kSuccess : result;
-}
-
 zResult CAppMac::ProcessEvents() {
     host::GetEventLoop().ProcessPending();
     return kSuccess;

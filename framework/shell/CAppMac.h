@@ -5,12 +5,26 @@
 // ending the event loop), the modal loop and presentation mode.
 
 #include <cstdint>
+#include <deque>
+#include <set>
 
 #include "framework/core/math/zCFPoint.h"
+#include "framework/core/math/zCPoint.h"
+#include "framework/host/window.h"
 #include "framework/platform/CAppBase.h"
 
+class CMacWindow;
 class CWidget;
 class CWindowBase;
+
+// A window's input event as the window system gave it.
+struct CWindowEvent {
+    enum class Kind : int32_t { Pointer, Wheel, Key };
+    Kind kind = Kind::Pointer;
+    host::PointerEvent pointer;
+    host::WheelEvent wheel;
+    host::KeyEvent key;
+};
 
 class CAppMac : public CAppBase {
 public:
@@ -26,7 +40,9 @@ public:
     // events, then (unless quitting) the pipe, and while enabled the per-tick work and
     // every window's heartbeat. 0, 2 while not enabled, or the first failure.
     virtual zResult Heartbeat(int32_t argument);
-    // One Heartbeat with 2 read as 0.
+    // The events pending now, pumped in tracking mode (they update the held keys and
+    // buttons and the pen sample; their dispatch waits until the outermost event
+    // handler returns), then one Heartbeat with 2 read as 0.
     virtual zResult IdlePass();
     // Handles the pending events once; 0.
     virtual zResult ProcessEvents();
@@ -54,11 +70,79 @@ public:
 
     virtual zResult MinimizeWindow();
     virtual zResult RestoreWindow();
+    // 1 while this program is the active one.
+    virtual int32_t IsFrontProcess();
 
     // Presentation mode: the current window on the whole screen.
     virtual int32_t EnterPresentationMode();
+    virtual int32_t LeavePresentationMode();
+    virtual void TogglePresentationMode();
     virtual int32_t IsPresentationMode() { return presentationMode_; }
     virtual void SetPresentationMode(int32_t flag) { presentationMode_ = flag; }
+    virtual int32_t GetSecondPresentationFlag() { return secondPresentationFlag_; }
+    // The desktop's panels show unless the current window is full screen; showing them
+    // takes the window out of full screen.
+    virtual int32_t IsMenuBarVisible();
+    virtual void ShowMenuBar();
+
+    // The first language the user prefers as an index (0 English, 1 French, 2 German,
+    // 3 Italian, 4 Spanish, 5 Dutch, 6 Russian, 7 Chinese, 8 traditional Chinese,
+    // 9 Japanese), -1 for any other or none.
+    virtual int32_t GetInterfaceLanguage();
+
+    // ---- buttons and keys, as held now (fed by the windows' events) ----
+    // The primary button without Control (Super here), which makes it the secondary.
+    int32_t IsLeftButtonDown() override;
+    virtual int32_t IsButtonDown() { return IsLeftButtonDown(); }
+    virtual int32_t IsControlClickDown();
+    virtual int32_t IsRightButtonDown();
+    virtual int32_t IsMiddleButtonDown() { return 0; }
+    virtual int32_t IsLastButtonDown() { return 0; }
+    // Bit 0 primary, bit 1 secondary (bit 2 middle in the raw state).
+    virtual uint32_t GetButtonState() { return heldButtons_ & 3u; }
+    virtual uint32_t GetRawButtonState() { return heldButtons_; }
+    // Framework key codes: 129 shift, 130 control (Super), 131 and 132 option (Alt),
+    // 133 command (Ctrl, or the key being dispatched held it), 134 caps lock, the
+    // keys' own codes; 'A' and every code without a key of its own: the A key.
+    virtual int32_t IsKeyDown(int32_t code);
+    virtual int32_t IsShiftDown() { return IsKeyDown(129); }
+    virtual int32_t IsCommandDown() { return IsKeyDown(133); }
+    virtual int32_t IsOptionDown() { return IsKeyDown(131); }
+    virtual int32_t IsControlDown() { return IsKeyDown(130); }
+    // The pointer in the current window's content coordinates (the screen's without one).
+    virtual zCPoint GetMousePosition();
+    // The pointer to the screen point; 0.
+    virtual zResult WarpMouse(const zCPoint& point);
+    // Set while a key event's keys are dispatched with the command key held.
+    int32_t GetCommandLatch() const { return commandLatch_; }
+    void SetCommandLatch(int32_t latch) { commandLatch_ = latch; }
+
+    // ---- cursors: the system arrow and the current window's software cursor, at most
+    // one meant to show ----
+    // Shows or hides the arrow over our windows, never nesting the hides.
+    virtual void SetSystemCursorVisible(int32_t show);
+    void HideSystemCursor() override { SetSystemCursorVisible(0); }
+    void ShowSystemCursor() override;
+    virtual void HideWidgetCursor();
+    void ShowWidgetCursor() override;
+    int32_t IsWidgetCursorShown() const override;
+    void HideAllCursors() override;
+
+    // ---- the windows' input events ----
+    // The held buttons and keys as the event leaves them (repeats change nothing).
+    void NoteHeldInput(const CWindowEvent& event);
+    // Forgets every held key and button (the program lost the keyboard).
+    void ClearHeldInput();
+    // 1 while IdlePass pumps events: input is noted and its dispatch waits.
+    int32_t IsTrackingInput() const { return trackingInput_; }
+    void DeferWindowEvent(CMacWindow* window, const CWindowEvent& event);
+    // Around a window's dispatch of an event; leaving the outermost one dispatches
+    // what waited.
+    void EnterEventHandler() { ++handlerDepth_; }
+    void LeaveEventHandler();
+    zResult FlushMouseEvents() override;
+    // How many events wait for their dispatch.
+    int32_t CountDeferredEvents() const { return int32_t(deferred_.size()); }
 
     // The cursors put aside while another program is in front, and back.
     virtual void OnSuspend();
@@ -69,6 +153,12 @@ public:
     void SetHeartbeatRunning(int32_t running) { heartbeatRunning_ = running; }
 
 private:
+    struct DeferredEvent {
+        CMacWindow* window;
+        CWindowEvent event;
+    };
+    void DispatchDeferred();
+
     // The shared steps of both window creations after the window is made.
     zResult FinishWindow(CWindowBase* window, CWidget* root, bool made);
 
@@ -78,6 +168,13 @@ private:
     int32_t savedSystemCursor_ = 1;
     int32_t savedWidgetCursor_ = 0;
     int32_t cursorFollow_ = 1;
+    int32_t secondPresentationFlag_ = 0;
+    int32_t commandLatch_ = 0;
+    uint32_t heldButtons_ = 0;
+    std::set<int32_t> heldKeys_;
+    int32_t trackingInput_ = 0;
+    int32_t handlerDepth_ = 0;
+    std::deque<DeferredEvent> deferred_;
 };
 
 // The application object as the shell's application; null before it exists.

@@ -1,6 +1,6 @@
 #include "framework/shell/CAppWidgetShell.h"
 
-#include "framework/host/window.h"
+#include "framework/host/input.h"
 #include "framework/shell/CAppMac.h"
 #include "framework/shell/CWindowBase.h"
 
@@ -27,11 +27,31 @@ zCPoint CAppWidgetShell::GetWindowContentOrigin(CWindowBase* window) {
 zCPoint CAppWidgetShell::GetMouseGlobal() {
     int32_t x = 0;
     int32_t y = 0;
-    host::GetWindowSystem().GetPointer(x, y);
+    host::GetInput().GetPointer(x, y);
     return zCPoint(x, y);
 }
 
 int32_t CAppWidgetShell::IsHeartbeatEnabled() {
     CAppMac* app = GetShellApp();
     return app ? app->IsHeartbeatEnabled() : 0;
+}
+
+int32_t CAppWidgetShell::IsKeyDown(int32_t code) {
+    CAppMac* app = GetShellApp();
+    return app ? app->IsKeyDown(code) : 0;
+}
+
+int32_t CAppWidgetShell::IsLeftButtonHeld() {
+    CAppMac* app = GetShellApp();
+    return app ? app->IsLeftButtonDown() : 0;
+}
+
+int32_t CAppWidgetShell::IsLeftButtonDown() {
+    CAppMac* app = GetShellApp();
+    return app && (app->GetButtonState() & 1u) ? 1 : 0;
+}
+
+void CAppWidgetShell::SetNumericFieldFocused(int32_t focused) {
+    CAppMac* app = GetShellApp();
+    if (app && app->GetPenInputState()) app->GetPenInputState()->SetKeyboardFree(focused ? 0 : 1);
 }

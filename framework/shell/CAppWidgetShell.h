@@ -15,4 +15,10 @@ public:
     zCPoint GetWindowContentOrigin(CWindowBase* window) override;
     zCPoint GetMouseGlobal() override;
     int32_t IsHeartbeatEnabled() override;
+    int32_t IsKeyDown(int32_t code) override;
+    int32_t IsLeftButtonHeld() override;
+    int32_t IsLeftButtonDown() override;
+    // Kept as the pen input state's keyboard-free word, which is 0 while a field holds
+    // the focus.
+    void SetNumericFieldFocused(int32_t focused) override;
 };

@@ -7,7 +7,13 @@
 #include <memory>
 
 #include "framework/host/window.h"
+#include "framework/shell/CAppMac.h"
 #include "framework/shell/CWindowBase.h"
+
+// What HandleWindowEvent answers: the event is consumed, or the window system's own
+// handling should see it too.
+constexpr int32_t kEventHandled = 0;
+constexpr int32_t kEventNotHandled = -9874;
 
 class CMacWindow : public CWindowBase, private host::WindowListener {
 public:
@@ -41,6 +47,14 @@ public:
     // The screen rectangle every size and position is computed on.
     zCRect GetScreenRect();
 
+    // An input event: the pen input state takes its sample, then the window's input
+    // operations hand it to the root widget. kEventHandled, or kEventNotHandled for a
+    // press the window system should see too (the window is not minimised) and for a
+    // key that types nothing.
+    int32_t HandleWindowEvent(const CWindowEvent& event);
+    // The second half alone: the event handed to the input operations.
+    int32_t DispatchWindowEvent(const CWindowEvent& event);
+
     // The menu bar's height; this system has none.
     static constexpr int32_t kMenuBarHeight = 0;
 
@@ -51,6 +65,14 @@ private:
     void OnCloseRequest() override;
     void OnResized(int32_t width, int32_t height) override;
     void OnExposed() override;
+    void OnPointer(const host::PointerEvent& event) override;
+    void OnWheel(const host::WheelEvent& event) override;
+    void OnKey(const host::KeyEvent& event) override;
+    void OnFocusOut() override;
+    // Notes the held input, then handles the event now or, while the application
+    // tracks input, leaves its dispatch for later.
+    void ReceiveEvent(const CWindowEvent& event);
+    int32_t DispatchKey(const host::KeyEvent& key);
 
     std::unique_ptr<host::Window> window_;
 };

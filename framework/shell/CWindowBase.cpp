@@ -4,6 +4,7 @@
 #include "framework/core/base/zError.h"
 #include "framework/shell/CAppMac.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
+#include "framework/widgets/shell/WidgetKeys.h"
 
 namespace {
 
@@ -23,6 +24,14 @@ zResult RegisterWindow(CWindowBase* window, int32_t add) {
         if (windows.data[i] == window) windows.RemoveAt(i, 1);
     }
     return kSuccess;
+}
+
+bool IsWindowListed(const CWindowBase* window) {
+    zCArray<CWindowBase*>& windows = GetWindowList();
+    for (int32_t i = 0; i < windows.size; ++i) {
+        if (windows.data[i] == window) return true;
+    }
+    return false;
 }
 
 CWindowBase* GetCurrentWindowGlobal() { return gCurrentWindow; }
@@ -71,6 +80,76 @@ zResult CWindowBase::Heartbeat() {
         backdrop->TrackRollover();
     }
     return rootWidget_->DispatchHeartbeat();
+}
+
+namespace {
+
+// The dispatcher's result, reported when it failed; the event still counts as taken.
+zResult Reported(zResult result) {
+    if (result != kSuccess) ReportError(result, nullptr);
+    return result;
+}
+
+// One pointer dispatcher of the root with a copy of the point (dispatchers may move it).
+template <class Dispatch>
+zResult DispatchPoint(CWidget* root, Dispatch dispatch, const zCPoint& point) {
+    if (!root) return kSuccess;
+    zHandledCell handled = 0;
+    zCPoint p = point;
+    return Reported((root->*dispatch)(&handled, &p));
+}
+
+}  // namespace
+
+zResult CWindowBase::KeyDown(int32_t key) {
+    if (!rootWidget_) return kSuccess;
+    zHandledCell handled = 0;
+    const zResult result = Reported(rootWidget_->DispatchKeyDown(&handled, key));
+    if (handled) return result;
+    switch (key) {
+        case kKeyF1 + 7:  // F8
+            return SetContentSizeFraction(0.8f, 0.8f, 1);
+        case kKeyF1 + 6:  // F7: the whole screen, which asks for presentation mode
+            return SetContentSize(5000, 5000, 1);
+        case kKeyF11:
+            if (CAppMac* app = GetShellApp()) {
+                if (app->IsHeartbeatEnabled())
+                    app->HeartbeatOff();
+                else
+                    app->HeartbeatOn();
+            }
+            return kSuccess;
+        default:
+            return kSuccess;
+    }
+}
+
+zResult CWindowBase::KeyUp(int32_t key) {
+    if (!rootWidget_) return kSuccess;
+    zHandledCell handled = 0;
+    return Reported(rootWidget_->DispatchKeyUp(&handled, key));
+}
+
+zResult CWindowBase::Timer(int32_t value) {
+    if (!rootWidget_) return kSuccess;
+    zHandledCell handled = 0;
+    return Reported(rootWidget_->DispatchTimer(&handled, value));
+}
+
+zResult CWindowBase::LeftDown(const zCPoint& p) { return DispatchPoint(rootWidget_, &CWidget::DispatchLeftDown, p); }
+zResult CWindowBase::LeftUp(const zCPoint& p) { return DispatchPoint(rootWidget_, &CWidget::DispatchLeftUp, p); }
+zResult CWindowBase::MiddleDown(const zCPoint& p) { return DispatchPoint(rootWidget_, &CWidget::DispatchMiddleDown, p); }
+zResult CWindowBase::MiddleUp(const zCPoint& p) { return DispatchPoint(rootWidget_, &CWidget::DispatchMiddleUp, p); }
+zResult CWindowBase::RightDown(const zCPoint& p) { return DispatchPoint(rootWidget_, &CWidget::DispatchRightDown, p); }
+zResult CWindowBase::RightUp(const zCPoint& p) { return DispatchPoint(rootWidget_, &CWidget::DispatchRightUp, p); }
+zResult CWindowBase::MouseMove(const zCPoint& p) { return DispatchPoint(rootWidget_, &CWidget::DispatchMouseMove, p); }
+
+zResult CWindowBase::Wheel(const zCPoint& delta, const zCPoint& point) {
+    if (!rootWidget_) return kSuccess;
+    zHandledCell handled = 0;
+    zCPoint d = delta;
+    zCPoint p = point;
+    return Reported(rootWidget_->DispatchWheel(&handled, &d, &p));
 }
 
 void CWindowBase::SetSize(int32_t width, int32_t height) {

@@ -93,6 +93,23 @@ public:
     // Resizes the root (and its off-screen image); nothing without a root, for a width
     // of 7 or less, or at the root's size. A failure is reported and quits.
     virtual void SetSize(int32_t width, int32_t height);
+    // ---- input: each hands its event to the root widget's dispatcher and answers the
+    // dispatcher's result, reported when it is not 0; nothing without a root ----
+    // A key the root declines may be one of the window's own: F8 sizes the window to
+    // 80 % of the screen, F7 fills the screen, F11 pauses or resumes the heartbeat.
+    virtual zResult KeyDown(int32_t key);
+    virtual zResult KeyUp(int32_t key);
+    virtual zResult Timer(int32_t value);
+    virtual zResult LeftDown(const zCPoint& point);
+    virtual zResult LeftUp(const zCPoint& point);
+    virtual zResult MiddleDown(const zCPoint& point);
+    virtual zResult MiddleUp(const zCPoint& point);
+    virtual zResult RightDown(const zCPoint& point);
+    virtual zResult RightUp(const zCPoint& point);
+    virtual zResult MouseMove(const zCPoint& point);
+    // delta: (horizontal, vertical).
+    virtual zResult Wheel(const zCPoint& delta, const zCPoint& point);
+
     // Classic update events ask nothing of these windows.
     virtual void UpdateEvent() {}
     // Tells the root it is leaving, deletes it and forgets it; a window that stops
@@ -122,6 +139,8 @@ zCArray<CWindowBase*>& GetWindowList();
 // Add appends the window (5 when the list cannot grow); remove takes out every entry
 // of it, keeping the order of the others, and answers 0.
 zResult RegisterWindow(CWindowBase* window, int32_t add);
+// Whether the window is still in the window list (it has not been deleted).
+bool IsWindowListed(const CWindowBase* window);
 // The current-window global (GetCurrentWindow reads it through the shell).
 CWindowBase* GetCurrentWindowGlobal();
 void SetCurrentWindowGlobal(CWindowBase* window);

@@ -7,6 +7,7 @@
 #include "framework/FileIO/zFileOperations.h"
 #include "framework/core/base/zError.h"
 #include "framework/host/events.h"
+#include "framework/platform/CPenInputState.h"
 #include "framework/shell/CAppMac.h"
 #include "framework/shell/CWindowBase.h"
 
@@ -39,11 +40,16 @@ public:
     void OnActivation(bool active) override {
         CAppMac* app = GetShellApp();
         if (!app) return;
-        if (active)
+        if (active) {
             app->OnResume();
-        else
+        } else {
+            // Keys and buttons let go of elsewhere are never reported to us.
+            app->ClearHeldInput();
             app->OnSuspend();
+        }
     }
+    // Only while the eraser end is near: one that leaves is no longer in proximity.
+    void OnTabletProximity(bool entering, bool eraser) override { gEraserInProximity = entering && eraser ? 1 : 0; }
 
     bool startFailed = false;
 
@@ -118,7 +124,8 @@ void HandleOpenDocuments(CAppMac* app, const zCString* paths, int32_t count) {
 }
 
 void HeartbeatTimerProc(CAppMac* app) {
-    if (app->IsHeartbeatRunning()) return;
+    // Ticks that arrive while an idle pass pumps events are left out.
+    if (app->IsHeartbeatRunning() || app->IsTrackingInput()) return;
     app->SetHeartbeatRunning(1);
     app->Heartbeat(0);
     app->SetHeartbeatRunning(0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/paint/layer/BlendSpan.h"
 #include "app/paint/layer/GrainSample.h"
 #include "app/paint/layer/LayerBlend.h"
 #include "app/paint/map/CPaintCellNav.h"
@@ -269,25 +270,14 @@ void CLayer::CompositeRow(int32_t layerIndex, int32_t row, CPixel* destRow, floa
     if (!destRow || row < 0 || row >= GetHeight()) return;
     const int32_t count = rowWidth < 0 ? width : std::min(width, rowWidth);
 
-    const uint32_t paperAlpha = ((paperColour >> 8) *
-                                 static_cast<uint32_t>(RoundHalfAway(paperAmount * 255.0f) + 1)) >> 24;
-    const CPixel paper = (paperColour & 0x00FFFFFFu) | (paperAlpha << 24);
-    const LayerBlendFn blend = selection.blend;
-    const CGammaTables& tables = PaintGammaTables();
+    const CPixel paper = PaperPixel(paperColour, RoundHalfAway(paperAmount * 255.0f));
+    const SpanBlend how{op, selection, false};
 
     CPaintCellNav nav(&cells);
     nav.MoveTo(0, row);
     for (int32_t x = 0; x < count;) {
         const int32_t n = std::min(nav.SpanInTile(), count - x);
-        const CPaintCell* span = nav.NextSpan(n, 1);
-        for (int32_t i = 0; i < n; ++i) {
-            CPixel t = paper;
-            if (span) GammaBlendPixelOver(t, span[i].colour, tables);
-            t = ScalePixelAlpha(t, op);
-            if ((t >> 24) == 0) continue;
-            CPixel& d = destRow[x + i];
-            blend(d, d, t, tables, seedRow + static_cast<uint32_t>(x + i));
-        }
+        BlendSpan(destRow + x, nav.NextSpan(n, 1), paper, n, seedRow + static_cast<uint32_t>(x), how);
         x += n;
     }
 }

@@ -1,5 +1,6 @@
 #include "app/paint/layer/CLayerBase.h"
 
+#include "app/paint/layer/BlendSpan.h"
 #include "app/paint/layer/LayerBlend.h"
 
 int32_t gLayersChanged = 0;
@@ -97,12 +98,5 @@ void CLayerBase::CompositeGroupRow(zCArray<CLayerBase*>& layers, int32_t layerIn
     savedOuterRow = nullptr;
     const int32_t op = LayerAlphaScale(opacity, multiplier);
     if (op == 0 || !visible) return;
-    const CPixel* buffer = rowBuffer.data;
-    const LayerBlendFn blend = selection.blend;
-    const CGammaTables& tables = PaintGammaTables();
-    for (int32_t x = 0; x < width; ++x) {
-        const CPixel c = ScalePixelAlpha(buffer[x], op);
-        if ((c >> 24) == 0) continue;
-        blend(outer[x], outer[x], c, tables, seedRow + static_cast<uint32_t>(x));
-    }
+    BlendSpan(outer, rowBuffer.data, width, seedRow, SpanBlend{op, selection, false});
 }

@@ -8,6 +8,7 @@
 
 #include "app/paint/layer/CLayerManager.h"
 #include "app/paint/layer/GrainSample.h"
+#include "app/paint/layer/LayerBlend.h"
 #include "app/paint/map/CPaintCellNav.h"
 #include "app/paint/resample/ImageGrid.h"
 #include "app/paint/resample/PaintCellResample.h"
@@ -428,8 +429,7 @@ zResult CLayerManager::ExportLayerMaps(CLayerMapsRequest& request) {
     const int64_t step = GrainStep(layer->GetGrainScale());
     const int32_t depth = RoundHalfAway(layer->GetGrainDepth() * 512.0f);
     const int32_t a = request.fullPaper ? 255 : RoundHalfAway(layer->GetPaperAmount() * 255.0f);
-    CPixel paper = layer->GetPaperColour();
-    paper = (paper & 0x00FFFFFFu) | ((((paper >> 8) * static_cast<uint32_t>(a + 1)) >> 24) << 24);
+    const CPixel paper = PaperPixel(layer->GetPaperColour(), a);
     const int32_t g0 = RoundHalfAway(layer->GetPaperGloss() * static_cast<float>(a));
     const int32_t s0 = RoundHalfAway(layer->GetPaperSheen() * static_cast<float>(a));
     const bool withGrain = a > 0 && hasGrain;

@@ -93,10 +93,13 @@ LayerBlendSelection SelectLayerBlend(int32_t mode, int32_t overBase, const Layer
 // 1 linear mix, 2 sum, anything else the maximum.
 HeightCombineFn SelectHeightCombine(int32_t mode);
 
-// The per-pixel seed of a row: width x row + layerIndex x 0x9E3779B9, modulo 2^32.
+// What each layer up the stack adds to the dissolve seeds.
+constexpr uint32_t kDissolveLayerStep = 0x9E3779B9u;
+
+// The per-pixel seed of a row: width x row + layerIndex x kDissolveLayerStep, modulo 2^32.
 inline uint32_t DissolveSeedRow(int32_t width, int32_t row, int32_t layerIndex) {
     return static_cast<uint32_t>(width) * static_cast<uint32_t>(row) +
-           static_cast<uint32_t>(layerIndex) * 0x9E3779B9u;
+           static_cast<uint32_t>(layerIndex) * kDissolveLayerStep;
 }
 
 // The keep-or-drop byte of a dissolved pixel for a seed: kept when n + alpha > 255.
@@ -117,6 +120,10 @@ inline CPixel ScalePixelAlpha(CPixel c, int32_t op) {
     const uint32_t alpha = ((c >> 8) * static_cast<uint32_t>(op)) >> 24;
     return (c & 0x00FFFFFFu) | (alpha << 24);
 }
+
+// The paper a layer's paint lies on, at a paper amount of 0..255: the paper colour with
+// its alpha scaled by amount + 1, so that the whole amount keeps the paper's own alpha.
+inline CPixel PaperPixel(CPixel paperColour, int32_t amount) { return ScalePixelAlpha(paperColour, amount + 1); }
 
 // The blend functions by name: the mode table's entries for the full over-base, with
 // which layers are drawn, each the common frame with its mode's rule; other over-bases

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/paint/layer/BlendSpan.h"
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/GrainSample.h"
 #include "app/paint/layer/LayerBlend.h"
@@ -17,8 +18,6 @@
 #include "framework/imaging/pixel/CGammaTables.h"
 
 namespace {
-
-constexpr uint32_t kSeedStep = 0x9E3779B9u;
 
 int32_t RoundHalfAway(float v) {
     return v > 0 ? static_cast<int32_t>(v + 0.5f) : static_cast<int32_t>(v - 0.5f);
@@ -46,11 +45,6 @@ uint8_t GrainMinimum(const CLayer* layer) {
         least = std::min(least, *std::min_element(row, row + nav.width));
     }
     return least == 255 ? 0 : least;
-}
-
-// The paper colour with alpha ((P >> 8) x scale) >> 24.
-CPixel PaperWithAlpha(CPixel paper, uint32_t scale) {
-    return (paper & 0x00FFFFFFu) | ((((paper >> 8) * scale) >> 24) << 24);
 }
 
 // One row of the merge: the working rows and the running state of the loop over the
@@ -110,55 +104,31 @@ void CloseGroup(MergeRow& m, CLayerBase* start, int32_t index, CPixel*& row, int
     rowWidth = m.outerWidth[index];
     const int32_t op = LayerAlphaScale(start->GetOpacity(), m.multiplier);
     if (op == 0 || !start->GetVisible() || !row || !buffer) return;
-    const uint32_t seedRow = DissolveSeedRow(ownWidth, m.y, index);
-    const LayerBlendFn blend = SelectLayerBlend(start->GetBlendMode(), kOverBaseFull).blend;
-    const CGammaTables& tables = PaintGammaTables();
+    const SpanBlend how{op, SelectLayerBlend(start->GetBlendMode(), kOverBaseFull), false};
     const int32_t n = std::min({ownWidth, rowWidth, m.width});
-    for (int32_t x = 0; x < n; ++x) {
-        const CPixel c = ScalePixelAlpha(buffer[x], op);
-        if ((c >> 24) == 0) continue;
-        const uint32_t seed = seedRow + static_cast<uint32_t>(x);
-        if (!inRun) {
-            blend(row[x], row[x], c, tables, seed);
-            continue;
-        }
-        CPixel t = m.backdrop[x];
-        GammaBlendPixelOver(t, row[x], tables);
-        CPixel out;
-        blend(out, t, c, tables, seed);
-        GammaBlendPixelOver(row[x], out, tables);
-    }
+    BlendSpan(row, buffer, n, DissolveSeedRow(ownWidth, m.y, index), how, inRun ? m.backdrop : nullptr);
 }
 
 // The colour step of a paint layer of the run.
 void MergeColours(MergeRow& m, CLayer* layer, int32_t index, int32_t op, bool inMerge) {
-    const CPixel paper = PaperWithAlpha(layer->paperColour,
-                                        static_cast<uint32_t>(RoundHalfAway(layer->paperAmount * 255.0f) + 1));
+    const CPixel paper = PaperPixel(layer->paperColour, RoundHalfAway(layer->paperAmount * 255.0f));
     const int32_t layerWidth = layer->GetWidth();
     if (m.y >= layer->GetHeight() || !m.current) return;
     const uint32_t seedRow = DissolveSeedRow(layerWidth, m.y, index);
-    const LayerBlendFn blend = SelectLayerBlend(layer->GetBlendMode(), kOverBaseCopy).blend;
-    const CGammaTables& tables = PaintGammaTables();
+    const SpanBlend how{op, SelectLayerBlend(layer->GetBlendMode(), kOverBaseCopy), false};
     const int32_t n = std::min({layerWidth, m.currentWidth, m.width});
-    CPixel* current = m.current;
     CPaintCellNav nav(&layer->cells);
     nav.MoveTo(0, m.y);
     for (int32_t x = 0; x < n;) {
         const int32_t span = std::min(nav.SpanInTile(), n - x);
         const CPaintCell* cells = nav.NextSpan(span, 1);
-        for (int32_t i = 0; i < span; ++i) {
-            const int32_t at = x + i;
-            CPixel c = inMerge ? paper : 0;
-            if (cells) GammaBlendPixelOver(c, cells[i].colour, tables);
-            c = ScalePixelAlpha(c, op);
-            if ((c >> 24) == 0) continue;
-            if (!inMerge) m.backdrop[at] = paper;
-            CPixel t = m.backdrop[at];
-            GammaBlendPixelOver(t, current[at], tables);
-            CPixel out;
-            blend(out, t, c, tables, seedRow + static_cast<uint32_t>(at));
-            GammaBlendPixelOver(current[at], out, tables);
-        }
+        // Outside the merge the paper stays the layer's own: it is the backdrop wherever
+        // the layer's paint (over no paper, the cell's own alpha) shows.
+        if (!inMerge && cells)
+            for (int32_t i = 0; i < span; ++i)
+                if ((ScalePixelAlpha(cells[i].colour, op) >> 24) != 0) m.backdrop[x + i] = paper;
+        BlendSpan(m.current + x, cells, inMerge ? paper : 0, span, seedRow + static_cast<uint32_t>(x), how,
+                  m.backdrop + x);
         x += span;
     }
 }
@@ -175,7 +145,8 @@ zResult MergeCells(MergeRow& m, CLayer* layer, int32_t op, uint8_t grainMinimum,
     const int32_t g256 = RoundHalfAway(layer->paperAmount * 256.0f);
     const int64_t step = GrainStep(layer->grainScale);
     const int32_t depth = RoundHalfAway(layer->grainDepth * 512.0f);
-    const CPixel paper = PaperWithAlpha(layer->paperColour, static_cast<uint32_t>(g256));
+    // Weighed in 256ths here: the alpha scale is g256 itself.
+    const CPixel paper = PaperPixel(layer->paperColour, g256 - 1);
     const HeightCombineFn combine = SelectHeightCombine(layer->GetHeightCombineMode());
     const int32_t pp = (RoundHalfAway(layer->paperGloss * static_cast<float>(g255)) << 16) |
                        RoundHalfAway(layer->paperSheen * static_cast<float>(g255));

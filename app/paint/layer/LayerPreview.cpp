@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/paint/layer/CLayer.h"
+#include "app/paint/layer/LayerBlend.h"
 #include "app/paint/map/CPaintCellNav.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImNav8.h"
@@ -105,13 +106,8 @@ zResult CLayer::RenderPreview(const zCRect& area, const zCFPoint& canvasSize, CI
     CellReader other(second ? &second->cells : &cells);
 
     CPixel paper = 0;
-    if (paperFlag) {
-        paper = paperColour;
-        if (paperAmount < 1.0f) {
-            const uint32_t scale = static_cast<uint32_t>(RoundHalfAway(paperAmount * 255.0f) + 1);
-            paper = (paper & 0x00FFFFFFu) | ((((paper >> 8) * scale) >> 24) << 24);
-        }
-    }
+    if (paperFlag)
+        paper = paperAmount < 1.0f ? PaperPixel(paperColour, RoundHalfAway(paperAmount * 255.0f)) : paperColour;
     const zCRect& b = cells.bounds;
     const int32_t offsetX = RoundHalfAway(static_cast<float>((b.left + b.right) / 2) - canvasSize.x / 2.0f);
     const int32_t offsetY = RoundHalfAway(static_cast<float>((b.top + b.bottom) / 2) - canvasSize.y / 2.0f);

@@ -1,12 +1,12 @@
 #include "app/paint/render/CKV3Renderer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <type_traits>
 
+#include "app/paint/layer/BlendSpan.h"
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/CLayerBase.h"
+#include "app/paint/layer/GrainSample.h"
 #include "app/paint/layer/LayerBlend.h"
 #include "app/paint/map/CPaintCellNav.h"
 #include "app/paint/shading/LightMap.h"
@@ -19,8 +19,6 @@
 #include "framework/imaging/pixel/PixelHelpers.h"
 
 namespace {
-
-constexpr uint32_t kSeedStep = 0x9E3779B9u;
 
 bool IsGroupStart(int32_t kind) { return kind == kLayerKindGroupOpen || kind == kLayerKindGroupClosed; }
 
@@ -65,20 +63,12 @@ const CPaintCell* ScratchCell(CPaintCellNav& scratch, int32_t x, int32_t y) {
     return scratch.Seek(x, y);
 }
 
-// Draws one group's row buffer onto its outer row: alpha scaled by op, alpha 0 skipped,
-// copied or blended with the group's selection.
-void DrawGroupBuffer(CPixel* outer, const CPixel* buffer, int32_t first, int32_t last, int32_t op, bool copy,
-                     const LayerBlendSelection& selection, uint32_t seedRow) {
-    const LayerBlendFn blend = selection.blend;
-    const CGammaTables& tables = PaintGammaTables();
-    for (int32_t x = first; x <= last; ++x) {
-        const CPixel c = ScalePixelAlpha(buffer[x], op);
-        if ((c >> 24) == 0) continue;
-        if (copy)
-            outer[x] = c;
-        else
-            blend(outer[x], outer[x], c, tables, seedRow + static_cast<uint32_t>(x));
-    }
+// Draws columns first..last of a group's row buffer onto its outer row; seedRow is
+// column 0's seed.
+void DrawGroupBuffer(CPixel* outer, const CPixel* buffer, int32_t first, int32_t last, uint32_t seedRow,
+                     const SpanBlend& how) {
+    if (last < first) return;
+    BlendSpan(outer + first, buffer + first, last - first + 1, seedRow + static_cast<uint32_t>(first), how);
 }
 
 // The group's row buffer width, capped by the row it stands in for.
@@ -114,16 +104,11 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
     const float opacity = layer->GetOpacity();
     const int32_t opA = LayerAlphaScale(opacity, row.multiplier);
 
-    const float scale = layer->GetGrainScale();
-    const float p = scale * scale;
-    const float z = p >= 0.25f ? (p - 0.25f) / 0.75f * 3.0f + 1.0f : 2.0f * p + 0.5f;
-    const int32_t step = RoundHalfAway(65536.0f / z);
+    const int64_t step = GrainStep(layer->GetGrainScale());
     const int32_t depth = RoundHalfAway(layer->GetGrainDepth() * 512.0f);
     const float paperAmount = layer->GetPaperAmount();
     const int32_t g = RoundHalfAway(paperAmount * 255.0f);
-    const CPixel paperColour = layer->GetPaperColour();
-    const CPixel paper =
-        (paperColour & 0x00FFFFFFu) | ((((paperColour >> 8) * static_cast<uint32_t>(g + 1)) >> 24) << 24);
+    const CPixel paper = PaperPixel(layer->GetPaperColour(), g);
     const int32_t gOp = RoundHalfAwayDouble(static_cast<double>(paperAmount) * 255.0 * static_cast<double>(opacity) *
                                             static_cast<double>(row.multiplier));
     const int32_t k1 = (opA * g) >> 8;
@@ -197,14 +182,14 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
             if (!gnav.valid || gnav.width < 1 || gnav.height < 1) return kOutOfMemory;
             const int64_t gw = gnav.width;
             const int64_t gh = gnav.height;
-            const int64_t v = (static_cast<int64_t>(step) * ny) % (gh * 65536);
+            const int64_t v = (step * ny) % (gh * 65536);
             const int32_t r0 = static_cast<int32_t>(v >> 16);
             const int32_t fy = static_cast<int32_t>((v >> 8) & 255);
             const int32_t r1 = r0 + 1 == gh ? 0 : r0 + 1;
             const uint8_t* row0 = gnav.Row(r0);
             const uint8_t* row1 = gnav.Row(r1);
             const int64_t wrap = gw * 65536;
-            int64_t u = (static_cast<int64_t>(row.reliefFirst) * step) % wrap;
+            int64_t u = (row.reliefFirst * step) % wrap;
             const int32_t kPaper = 256 - g;
             for (int32_t x = row.reliefFirst; x <= last; ++x) {
                 const int32_t c0 = static_cast<int32_t>(u >> 16);
@@ -250,12 +235,11 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
     const int32_t last = std::min({row.spanLast, mapWidth - 1});
     const uint8_t* mask = stencilApplies ? row.stencilRow : nullptr;
     const uint32_t seedRow = static_cast<uint32_t>(mapWidth) * static_cast<uint32_t>(row.y) + seedBase;
-    const LayerBlendFn blend = selection.blend;
+    const SpanBlend how{opA, selection, pass.single};
     const CGammaTables& tables = PaintGammaTables();
     uint32_t* S = row.sheen;
     CPixel* out = row.current;
     const int32_t outWidth = row.currentWidth;
-    const bool copy = pass.single;
     // The sheen row's value s after a pixel of paint colour c, gloss and sheen R
     // (gloss << 16 | sheen), whose paint over the paper is t.
     auto sheenOver = [paperPair, opA](uint32_t s, CPixel c, uint32_t R, CPixel t) -> uint32_t {
@@ -266,24 +250,20 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
         const uint32_t q = (paperPair + (((R - paperPair) * a2) >> 8)) & 0xFF00FFu;
         return (s + (((q - s) * tw) >> 8)) & 0xFF00FFu;
     };
-    // The paint over the paper t into the row at x. Normal layers (the over-base itself
-    // as blend function) blend inline.
-    auto place = [&](int32_t x, CPixel t, auto normal) {
-        if (!colourHere || !out || x >= outWidth) return;
-        t = ScalePixelAlpha(t, opA);
-        if ((t >> 24) == 0) return;
-        if (copy) {
-            out[x] = t;
-            return;
-        }
-        if constexpr (decltype(normal)::value) {
-            GammaBlendPixelOver(out[x], t, tables);
-        } else {
-            blend(out[x], out[x], t, tables, seedRow + static_cast<uint32_t>(x));
-        }
+    // The paper's own sheen where no paint lies on it.
+    auto sheenOfPaper = [&](int32_t x) {
+        S[x] = (S[x] + (((paperPair - S[x]) * static_cast<uint32_t>(k1)) >> 8)) & 0xFF00FFu;
     };
-    // One pixel: its paint over the paper, the sheen row, then the row.
-    auto pixel = [&](int32_t x, const CPaintCell* cell, uint32_t m, auto normal) {
+    // The paint over the paper of n columns from x into the row.
+    auto place = [&](int32_t x, const CPixel* over, int32_t n) {
+        if (!colourHere || !out) return;
+        BlendSpan(out + x, over, std::min(n, outWidth - x), seedRow + static_cast<uint32_t>(x), how);
+    };
+    CPixel colours[kSpanBatch];
+    CPixel over[kSpanBatch];
+    uint32_t pairs[kSpanBatch];
+    // One cell under a stencil: its paint over the paper, and the sheen row.
+    auto stencilled = [&](int32_t x, const CPaintCell* cell, uint32_t m) -> CPixel {
         CPixel t = paper;
         if (cell) {
             const CPaintCell* s = IsPartial(m) ? ScratchCell(*pass.scratch, x, row.y) : nullptr;
@@ -298,63 +278,52 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
             GammaBlendPixelOver(t, c, tables);
             S[x] = sheenOver(S[x], c, (static_cast<uint32_t>(gloss) << 16) | static_cast<uint32_t>(sheen), t);
         } else if ((paper >> 24) != 0) {
-            S[x] = (S[x] + (((paperPair - S[x]) * static_cast<uint32_t>(k1)) >> 8)) & 0xFF00FFu;
+            sheenOfPaper(x);
         }
-        place(x, t, normal);
+        return t;
     };
-    // A run of painted cells without a stencil, as pixel() would do them one by one: the
-    // blends over the paper and into the row a batch at a time, through the row blends.
-    auto run = [&](int32_t x0, const CPaintCell* cells, int32_t n, auto normal) {
-        constexpr int32_t kBatch = 64;
-        CPixel colours[kBatch];
-        CPixel over[kBatch];
-        uint32_t pairs[kBatch];
-        for (int32_t done = 0; done < n; done += kBatch) {
-            const int32_t count = std::min(kBatch, n - done);
-            const CPaintCell* batch = cells + done;
-            const int32_t x = x0 + done;
+    // A batch of painted cells without a stencil: the blends over the paper a batch at a time.
+    auto painted = [&](int32_t x, const CPaintCell* cells, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            colours[i] = cells[i].colour;
+            over[i] = paper;
+            pairs[i] = (uint32_t{cells[i].gloss} << 16) | cells[i].sheen;
+        }
+        GammaBlendPixelOverRow(over, colours, n, tables);
+        // Over plain arrays, so the compiler can do several pixels at a time.
+        uint32_t* sheenRow = S + x;
+        for (int32_t i = 0; i < n; ++i) sheenRow[i] = sheenOver(sheenRow[i], colours[i], pairs[i], over[i]);
+        place(x, over, n);
+    };
+    // A batch of columns without cells: the paper alone, when it shows.
+    auto bare = [&](int32_t x, int32_t n) {
+        if ((paper >> 24) == 0) return;
+        for (int32_t i = 0; i < n; ++i) sheenOfPaper(x + i);
+        std::fill(over, over + n, paper);
+        place(x, over, n);
+    };
+
+    CPaintCellNav nav(map);
+    nav.MoveTo(row.spanFirst, row.y);
+    for (int32_t x = row.spanFirst; x <= last;) {
+        const int32_t count = std::min(kSpanBatch, last - x + 1);
+        if (mask) {
             for (int32_t i = 0; i < count; ++i) {
-                colours[i] = batch[i].colour;
-                over[i] = paper;
-                pairs[i] = (uint32_t{batch[i].gloss} << 16) | batch[i].sheen;
+                const CPaintCell* cell = nav.Next(1);
+                over[i] = stencilled(x + i, cell, cell && x + i < row.stencilWidth ? mask[x + i] : 0);
             }
-            GammaBlendPixelOverRow(over, colours, count, tables);
-            // Over plain arrays, so the compiler can do several pixels at a time.
-            uint32_t* sheenRow = S + x;
-            for (int32_t i = 0; i < count; ++i) sheenRow[i] = sheenOver(sheenRow[i], colours[i], pairs[i], over[i]);
-            if (decltype(normal)::value && !copy && colourHere && out) {
-                const int32_t inRow = std::min(count, outWidth - x);
-                for (int32_t i = 0; i < inRow; ++i) colours[i] = ScalePixelAlpha(over[i], opA);
-                if (inRow > 0) GammaBlendPixelOverRow(out + x, colours, inRow, tables);
-            } else {
-                for (int32_t i = 0; i < count; ++i) place(x + i, over[i], normal);
-            }
+            place(x, over, count);
+            x += count;
+            continue;
         }
-    };
-    auto walk = [&](auto normal) {
-        CPaintCellNav nav(map);
-        nav.MoveTo(row.spanFirst, row.y);
-        if (!mask) {
-            // No stencil: whole tile runs at a time.
-            for (int32_t x = row.spanFirst; x <= last;) {
-                const int32_t count = std::min(nav.SpanInTile(), last - x + 1);
-                if (const CPaintCell* span = nav.NextSpan(count, 1))
-                    run(x, span, count, normal);
-                else
-                    for (int32_t i = 0; i < count; ++i) pixel(x + i, nullptr, 0, normal);
-                x += count;
-            }
-            return;
-        }
-        for (int32_t x = row.spanFirst; x <= last; ++x) {
-            const CPaintCell* cell = nav.Next(1);
-            pixel(x, cell, cell && x < row.stencilWidth ? mask[x] : 0, normal);
-        }
-    };
-    if (selection.plain && selection.overBaseNumber == kOverBaseFull)
-        walk(std::true_type{});
-    else
-        walk(std::false_type{});
+        // No stencil: whole tile runs at a time.
+        const int32_t run = std::min(nav.SpanInTile(), count);
+        if (const CPaintCell* span = nav.NextSpan(run, 1))
+            painted(x, span, run);
+        else
+            bare(x, run);
+        x += run;
+    }
     return kSuccess;
 }
 
@@ -403,7 +372,7 @@ void GroupStep(const PassState& pass, RowState& row, CLayerBase* layer, int32_t 
     const int32_t op = LayerAlphaScale(layer->GetOpacity(), row.multiplier);
     const int32_t last = std::min({row.spanLast, width - 1, bufferWidth - 1});
     const uint32_t seedRow = static_cast<uint32_t>(layer->GetWidth()) * static_cast<uint32_t>(row.y) + seedBase;
-    DrawGroupBuffer(outer, buffer, row.spanFirst, last, op, pass.single, selection, seedRow);
+    DrawGroupBuffer(outer, buffer, row.spanFirst, last, seedRow, SpanBlend{op, selection, pass.single});
 }
 
 // Single-layer mode, after the top layer: its enclosing groups bring the colour out.
@@ -427,29 +396,12 @@ void LeaveGroups(const PassState& pass, RowState& row, int32_t top) {
                 const int32_t op = LayerAlphaScale(start->GetOpacity(), row.multiplier);
                 const int32_t last = std::min({row.spanLast, width - 1, bufferWidth - 1});
                 const uint32_t seedRow = static_cast<uint32_t>(start->GetWidth()) * static_cast<uint32_t>(row.y) +
-                                         static_cast<uint32_t>(g) * kSeedStep;
-                DrawGroupBuffer(outer, buffer, row.spanFirst, last, op, true,
-                                SelectLayerBlend(start->GetBlendMode(), kOverBaseFull), seedRow);
+                                         static_cast<uint32_t>(g) * kDissolveLayerStep;
+                DrawGroupBuffer(outer, buffer, row.spanFirst, last, seedRow,
+                                SpanBlend{op, SelectLayerBlend(start->GetBlendMode(), kOverBaseFull), true});
             }
         }
         g = start->GetGroupStart();
-    }
-}
-
-// The checkerboard under the span: 8-pixel cells anchored at the canvas centre.
-void PutCheckerboard(CPixel* display, int32_t y, int32_t first, int32_t last, int32_t width, int32_t height) {
-    for (int32_t x = first; x <= last; ++x) {
-        const int32_t k = ((height / 2 + y) ^ (width / 2 + x)) & 8;
-        const CPixel checker = k == 0 ? CKV3Renderer::kCheckerDark : CKV3Renderer::kCheckerLight;
-        CPixel& d = display[x];
-        const uint32_t a = d >> 24;
-        if (a == 0) {
-            d = checker;
-        } else if (a < 255) {
-            CPixel under = checker;
-            BlendPixelLerpAlpha(under, a, d);
-            d = under;
-        }
     }
 }
 
@@ -477,6 +429,22 @@ zResult GrowSpans(const CCanvas* canvas, int32_t first, int32_t last, int32_t DW
 }
 
 }  // namespace
+
+void PutCheckerboard(CPixel* display, int32_t y, int32_t first, int32_t last, int32_t width, int32_t height) {
+    for (int32_t x = first; x <= last; ++x) {
+        const int32_t k = ((height / 2 + y) ^ (width / 2 + x)) & 8;
+        const CPixel checker = k == 0 ? CKV3Renderer::kCheckerDark : CKV3Renderer::kCheckerLight;
+        CPixel& d = display[x];
+        const uint32_t a = d >> 24;
+        if (a == 0) {
+            d = checker;
+        } else if (a < 255) {
+            CPixel under = checker;
+            BlendPixelLerpAlpha(under, a, d);
+            d = under;
+        }
+    }
+}
 
 zResult SetUpRenderer(CKV3Renderer*& renderer) {
     CKV3Renderer* previous = renderer;
@@ -667,8 +635,8 @@ zResult CKV3Renderer::Render(CImage* display, CCanvas* canvas, int32_t full, int
         row.current = displayRow;
         row.currentWidth = displayRow ? DW : 0;
 
-        uint32_t seedBase = static_cast<uint32_t>(pass.bottom) * kSeedStep;
-        for (int32_t i = pass.bottom; i <= pass.top; ++i, seedBase += kSeedStep) {
+        uint32_t seedBase = static_cast<uint32_t>(pass.bottom) * kDissolveLayerStep;
+        for (int32_t i = pass.bottom; i <= pass.top; ++i, seedBase += kDissolveLayerStep) {
             CLayerBase* layer = layers.GetAt(i);
             if (!layer) continue;
             if (!pass.single && (!layer->GetEffectiveVisibility() || layer->GetEffectiveOpacity() == 0.0f)) continue;
@@ -766,242 +734,4 @@ CPaintCell CKV3Renderer::SampleCell(CImage* display, CCanvas* canvas, const zCFP
     for (int32_t r = keptTop; r <= keptBottom; ++r)
         for (int32_t c = keptLeft; c <= keptRight; ++c) nav.Row(r)[c] = saved[r - keptTop][c - keptLeft];
     return result;
-}
-
-// ---- layer transform preview ----
-
-namespace {
-
-// Colours of one map row read left to right from a start column; columns and rows
-// outside the map are transparent.
-class PreviewRowReader {
-public:
-    PreviewRowReader(CPaintCellMap* map, int32_t row, int32_t firstColumn) : nav_(map), column_(firstColumn) {
-        width_ = map->Width();
-        inside_ = row >= 0 && row < map->Height() && width_ > 0;
-        if (inside_ && column_ < width_) nav_.MoveTo(std::max(column_, 0), row);
-    }
-    CPixel Next() {
-        const int32_t c = column_++;
-        if (!inside_ || c < 0 || c >= width_) return 0;
-        const CPaintCell* cell = nav_.Next(1);
-        return cell ? cell->colour : 0;
-    }
-
-private:
-    CPaintCellNav nav_;
-    int32_t column_;
-    int32_t width_ = 0;
-    bool inside_ = false;
-};
-
-// The index of the group end marker whose start marker is at `start`, or -1.
-int32_t GroupEndOf(zCArray<CLayerBase*>& layers, int32_t start) {
-    for (int32_t i = start - 1; i >= 0; --i) {
-        CLayerBase* layer = layers.GetAt(i);
-        if (layer && layer->GetKind() == kLayerKindGroupEnd && layer->GetGroupStart() == start) return i;
-    }
-    return -1;
-}
-
-// The width of a row the group markers may make current: the preview row or a group
-// start's row buffer.
-int32_t PreviewRowWidth(zCArray<CLayerBase*>& layers, const CPixel* row, const CPixel* previewRow,
-                        int32_t previewWidth) {
-    if (!row) return 0;
-    if (row == previewRow) return previewWidth;
-    for (int32_t i = 0; i < layers.size; ++i) {
-        const CLayerBase* layer = layers.data[i];
-        if (layer && IsGroupStart(layer->GetKind()) && layer->GetRowBuffer() == row) return layer->GetWidth();
-    }
-    return 0;
-}
-
-}  // namespace
-
-void CKV3Renderer::ResetTransform() {
-    transformRotation = 0.0f;
-    transformScale = 1.0f;
-    transformOffset = zCFPoint(0.0f, 0.0f);
-    transformMirrorH = 0;
-    transformMirrorV = 0;
-    transformTarget = -2;
-    transformTargetFlag = 0;
-}
-
-void CKV3Renderer::SetTransform(const CLayerTransform& transform) {
-    transformRotation = transform.rotation;
-    transformScale = transform.scale;
-    transformOffset = transform.offset;
-    transformMirrorH = transform.mirrorH;
-    transformMirrorV = transform.mirrorV;
-}
-
-CLayerTransform CKV3Renderer::GetTransform() const {
-    CLayerTransform t;
-    t.rotation = transformRotation;
-    t.scale = transformScale;
-    t.offset = transformOffset;
-    t.mirrorH = transformMirrorH;
-    t.mirrorV = transformMirrorV;
-    return t;
-}
-
-zResult CKV3Renderer::RenderLayers(CImage* display, CCanvas* canvas, zCRect& rect, int32_t layerIndex,
-                                   int32_t targetFlag) {
-    transformTarget = layerIndex;
-    transformTargetFlag = targetFlag;
-    if (!canvas) return kBadParameter;
-    CImNav dnav(display, nullptr);
-    const int32_t Wd = dnav.width;
-    const int32_t Hd = dnav.height;
-    rect.left = std::max(rect.left, 0);
-    rect.top = std::max(rect.top, 0);
-    rect.right = std::min(rect.right, Wd);
-    rect.bottom = std::min(rect.bottom, Hd);
-    if (rect.IsEmpty()) return kSuccess;
-    if (!dnav.valid || !dnav.first) return kOutOfMemory;
-
-    zCArray<CLayerBase*>& layers = canvas->layerManager.layers;
-    const int32_t n = layers.size;
-    const int32_t W = canvas->width;
-    const int32_t H = canvas->height;
-
-    // The composited row is as wide as the display and every layer, so the group
-    // markers' whole-row steps stay inside it; only rect's columns reach the display.
-    int32_t rowWidth = Wd;
-    for (int32_t i = 0; i < n; ++i)
-        if (const CLayerBase* layer = layers.GetAt(i)) rowWidth = std::max(rowWidth, layer->GetWidth());
-    if (!previewRow_.Resize(static_cast<uint32_t>(rowWidth), 1)) return kOutOfMemory;
-    CPixel* const previewRow = previewRow_.data;
-
-    const float theta = 6.2831855f * transformRotation;
-    const float sn = std::sin(theta) / transformScale;
-    const float cs = std::cos(theta) / transformScale;
-    const zCFPoint cD(static_cast<float>(Wd) * 0.5f, static_cast<float>(Hd) * 0.5f);
-    const zCFPoint o(transformMirrorH ? -transformOffset.x : transformOffset.x,
-                     transformMirrorV ? -transformOffset.y : transformOffset.y);
-    const float Mh = transformMirrorH ? -1.0f : 1.0f;
-    const float Mv = transformMirrorV ? -1.0f : 1.0f;
-    const bool identity = transformRotation == 0.0f && transformScale == 1.0f && !transformMirrorH && !transformMirrorV;
-
-    zCFPoint cL = cD;
-    CLayerBase* pivotLayer = nullptr;
-    if (layerIndex >= 0 && targetFlag && n > 0) pivotLayer = layers.GetAt(std::min(layerIndex, n - 1));
-    if (pivotLayer)
-        cL = zCFPoint(static_cast<float>(pivotLayer->GetWidth()) * 0.5f,
-                      static_cast<float>(pivotLayer->GetHeight()) * 0.5f);
-
-    // Translation only, 24.8 fixed point.
-    int32_t sx = 256 * rect.left - RoundHalfAway(256.0f * o.x);
-    int32_t sy = 256 * rect.top - RoundHalfAway(256.0f * o.y);
-    if (pivotLayer) {
-        sx = RoundHalfAwayDouble(128.0 * pivotLayer->GetWidth() + sx - 256.0 * static_cast<double>(cD.x));
-        sy = RoundHalfAwayDouble(128.0 * pivotLayer->GetHeight() + sy - 256.0 * static_cast<double>(cD.y));
-    }
-    const int32_t ix = sx >> 8;
-    const int32_t iy = sy >> 8;
-    const uint32_t fx = static_cast<uint32_t>(sx & 255);
-    const uint32_t fy = static_cast<uint32_t>(sy & 255);
-
-    // General mapping: the offset seen through the rotation and the mirrors.
-    const bool sameMirrors = (transformMirrorH != 0) == (transformMirrorV != 0);
-    const float Ou = sameMirrors ? cs * o.x - sn * o.y : cs * o.x + sn * o.y;
-    const float Ov = sameMirrors ? sn * o.x + cs * o.y : cs * o.y - sn * o.x;
-    // A layer scaled to nothing shows no paint.
-    const bool mappable = std::isfinite(sn) && std::isfinite(cs) && std::fabs(cs) < 16384.0f &&
-                          std::fabs(sn) < 16384.0f;
-    const int64_t du = mappable ? RoundHalfAway(Mh * 65536.0f * cs) : 0;
-    const int64_t dv = mappable ? RoundHalfAway(Mv * 65536.0f * sn) : 0;
-
-    // The transform runs from the target's first layer in render order to the target.
-    int32_t transformFirst = layerIndex;
-    if (layerIndex >= 0 && layerIndex < n && layers.GetAt(layerIndex) &&
-        IsGroupStart(layers.GetAt(layerIndex)->GetKind())) {
-        const int32_t end = GroupEndOf(layers, layerIndex);
-        if (end >= 0) transformFirst = end;
-    }
-    auto transformed = [&](int32_t i) {
-        return layerIndex == -1 || (layerIndex >= 0 && i >= transformFirst && i <= layerIndex);
-    };
-
-    const CGammaTables& tables = PaintGammaTables();
-    for (int32_t y = rect.top; y < rect.bottom; ++y) {
-        std::fill(previewRow, previewRow + rowWidth, CPixel{0});
-        CPixel* current = previewRow;
-        int32_t currentWidth = rowWidth;
-        float multiplier = 1.0f;
-        uint32_t seedBase = 0;
-        for (int32_t i = 0; i < n; ++i, seedBase += kSeedStep) {
-            CLayerBase* layer = layers.GetAt(i);
-            if (!layer) continue;
-            if (!layer->GetEffectiveVisibility() || layer->GetEffectiveOpacity() == 0.0f) {
-                if (i == 0)
-                    for (int32_t x = rect.left; x < rect.right; ++x)
-                        current[x] = ((H / 2 + y) ^ (W / 2 + x)) & 8 ? kCheckerLight : kCheckerDark;
-                continue;
-            }
-            const uint32_t seedRow = static_cast<uint32_t>(layer->GetWidth()) * static_cast<uint32_t>(y) + seedBase;
-            auto* paint = layer->GetKind() == kLayerKindPaint ? dynamic_cast<CLayer*>(layer) : nullptr;
-            if (!paint) {
-                layer->CompositeGroupRow(layers, i, y, current, multiplier);
-                currentWidth = PreviewRowWidth(layers, current, previewRow, rowWidth);
-                continue;
-            }
-            if (!transformed(i)) {
-                paint->CompositeRow(i, y, current, multiplier, currentWidth);
-                continue;
-            }
-            if (!current) continue;
-            const int32_t opA = LayerAlphaScale(paint->GetOpacity(), multiplier);
-            const CPixel paperColour = paint->GetPaperColour();
-            const uint32_t g1 = static_cast<uint32_t>(RoundHalfAway(paint->GetPaperAmount() * 255.0f) + 1);
-            const CPixel paper = (paperColour & 0x00FFFFFFu) | ((((paperColour >> 8) * g1) >> 24) << 24);
-            const LayerBlendFn blend = SelectLayerBlend(paint->GetBlendMode(), kOverBaseFull).blend;
-            const int32_t last = std::min(rect.right, currentWidth) - 1;
-            CPaintCellMap* map = paint->GetCells();
-
-            // Source colour of the next pixel along the row.
-            auto put = [&](int32_t x, CPixel c) {
-                CPixel t = paper;
-                GammaBlendPixelOver(t, c, tables);
-                t = ScalePixelAlpha(t, opA);
-                if ((t >> 24) == 0) return;
-                blend(current[x], current[x], t, tables, seedRow + static_cast<uint32_t>(x));
-            };
-            if (identity) {
-                const int32_t k = y - rect.top;
-                PreviewRowReader upper(map, iy + k, ix);
-                PreviewRowReader lower(map, iy + k + 1, ix);
-                CPixel tl = upper.Next();
-                CPixel bl = lower.Next();
-                for (int32_t x = rect.left; x <= last; ++x) {
-                    const CPixel tr = upper.Next();
-                    const CPixel br = lower.Next();
-                    put(x, BilinearBlendPixelsAlpha(tl, tr, bl, br, fx, fy));
-                    tl = tr;
-                    bl = br;
-                }
-            } else {
-                CPaintCellNav nav(map);
-                const float dx = static_cast<float>(rect.left) - cD.x;
-                const float dy = static_cast<float>(y) - cD.y;
-                const float u0 = cL.x + Mh * (cs * dx - sn * dy) - Ou;
-                const float v0 = cL.y + Mv * (sn * dx + cs * dy) - Ov;
-                int64_t u = mappable ? RoundHalfAway(u0 * 65536.0f) : 0;
-                int64_t v = mappable ? RoundHalfAway(v0 * 65536.0f) : 0;
-                for (int32_t x = rect.left; x <= last; ++x, u += du, v += dv) {
-                    CPixel c = 0;
-                    // Beyond a cell outside the map everything is transparent.
-                    if (mappable && u > -0x20000 && v > -0x20000 && u < (int64_t{nav.width} << 16) &&
-                        v < (int64_t{nav.height} << 16))
-                        nav.SampleColour(c, static_cast<int32_t>(u), static_cast<int32_t>(v));
-                    put(x, c);
-                }
-            }
-        }
-        PutCheckerboard(previewRow, y, rect.left, rect.right - 1, W, H);
-        std::copy(previewRow + rect.left, previewRow + rect.right, dnav.Row(y) + rect.left);
-    }
-    return kSuccess;
 }

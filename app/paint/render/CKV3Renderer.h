@@ -125,6 +125,10 @@ private:
     CMemBlockT<CPixel> previewRow_;
 };
 
+// Lays the checkerboard under columns first..last of display row y, seen through its
+// transparent pixels: 8-pixel cells anchored at the centre of a width x height canvas.
+void PutCheckerboard(CPixel* display, int32_t y, int32_t first, int32_t last, int32_t width, int32_t height);
+
 // Lights one pixel with the renderer's lights (the tool outlines light their bands so).
 inline CPixel ShadePixel(const CKV3Renderer& renderer, const CVector3& n, CPixel c, const CImNav8* lightMap,
                          uint32_t gloss, uint32_t weight, CPixel* highlight) {

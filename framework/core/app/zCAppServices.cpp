@@ -36,3 +36,13 @@ CHeartbeatPause::CHeartbeatPause() {
 CHeartbeatPause::~CHeartbeatPause() {
     if (gApplication && wasEnabled_) gApplication->StartHeartbeat();
 }
+
+CSystemCursorHider::CSystemCursorHider() {
+    if (!gApplication) return;
+    wasShown_ = gApplication->IsSystemCursorShown();
+    gApplication->HideSystemCursor();
+}
+
+CSystemCursorHider::~CSystemCursorHider() {
+    if (gApplication && wasShown_) gApplication->ShowSystemCursor();
+}

@@ -115,3 +115,15 @@ public:
 private:
     int32_t wasEnabled_ = 0;
 };
+
+// Hides the system arrow; shows it again if it was showing.
+class CSystemCursorHider {
+public:
+    CSystemCursorHider();
+    ~CSystemCursorHider();
+    CSystemCursorHider(const CSystemCursorHider&) = delete;
+    CSystemCursorHider& operator=(const CSystemCursorHider&) = delete;
+
+private:
+    int32_t wasShown_ = 0;
+};

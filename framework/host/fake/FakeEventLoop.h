@@ -36,8 +36,10 @@ public:
         ++quits;
         running = false;
     }
+    bool IsActive() override { return active; }
 
     bool canStart = true;
+    bool active = true;
     bool running = false;
     int starts = 0;
     int runs = 0;

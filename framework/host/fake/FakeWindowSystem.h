@@ -40,7 +40,21 @@ public:
     }
     ScreenRect GetContentRect() override { return content; }
     void SetMinimised(bool m) override { minimised = m; }
+    bool IsMinimised() override { return minimised; }
     void SetFullScreen(bool f) override { fullScreen = f; }
+    // Hands input to the window's owner as the window system would.
+    void SendPointer(const PointerEvent& event) {
+        if (listener) listener->OnPointer(event);
+    }
+    void SendWheel(const WheelEvent& event) {
+        if (listener) listener->OnWheel(event);
+    }
+    void SendKey(const KeyEvent& event) {
+        if (listener) listener->OnKey(event);
+    }
+    void SendFocusOut() {
+        if (listener) listener->OnFocusOut();
+    }
     bool IsPointerOver() override { return pointerOver; }
     ScreenRect GetScreen() override;
     bool ReadShownPixels(int32_t&, int32_t&, std::vector<uint32_t>&) override { return false; }
@@ -58,7 +72,7 @@ public:
     bool pointerOver = false;
 };
 
-// Screens and a pointer set by the test; windows are made unless `canMake` is false.
+// Screens set by the test; windows are made unless `canMake` is false.
 // Installs itself for its lifetime and then puts back the backend it replaced.
 class FakeWindowSystem final : public WindowSystem {
 public:
@@ -73,15 +87,9 @@ public:
         return std::make_unique<FakeWindow>(*this, width, height);
     }
     ScreenRect GetPrimaryScreen() override { return screens.empty() ? ScreenRect{} : screens.front(); }
-    void GetPointer(int32_t& x, int32_t& y) override {
-        x = pointerX;
-        y = pointerY;
-    }
 
     // The screens, the primary first.
     std::vector<ScreenRect> screens{ScreenRect{0, 0, 1280, 1024}};
-    int32_t pointerX = 0;
-    int32_t pointerY = 0;
     bool canMake = true;
     int makeCalls = 0;
     // The windows alive, oldest first.

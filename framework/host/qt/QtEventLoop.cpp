@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTabletEvent>
 #include <QTimer>
 
 #include <errno.h>
@@ -33,7 +34,8 @@ void OnTerminate(int) {
     errno = saved;
 }
 
-// Turns the desktop's quit event into a request the program answers itself.
+// Turns the desktop's quit event into a request the program answers itself, and passes
+// on the tablet's proximity events, which go to the application rather than a window.
 class QuitFilter final : public QObject {
 public:
     explicit QuitFilter(EventListener& listener) : listener_(listener) {}
@@ -42,6 +44,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
             listener_.OnQuitRequest();
+            return true;
+        }
+        if (watched == QCoreApplication::instance() &&
+            (event->type() == QEvent::TabletEnterProximity || event->type() == QEvent::TabletLeaveProximity)) {
+            const auto* tablet = static_cast<QTabletEvent*>(event);
+            listener_.OnTabletProximity(event->type() == QEvent::TabletEnterProximity,
+                                        tablet->pointerType() == QPointingDevice::PointerType::Eraser);
             return true;
         }
         return QObject::eventFilter(watched, event);
@@ -78,6 +87,11 @@ bool QtEventLoop::Start() {
         startError_ = "No display: neither DISPLAY nor WAYLAND_DISPLAY is set.";
         return false;
     }
+    // Pen events come as they are, each one: no mouse events made from them, none
+    // merged into the next.
+    QCoreApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTabletEvents, false);
+    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     static int argc = 1;
     static char* argv[] = {program_invocation_short_name, nullptr};
     new QApplication(argc, argv);  // kept for the rest of the process
@@ -143,6 +157,10 @@ void QtEventLoop::Run(EventListener& listener) {
 
 void QtEventLoop::ProcessPending() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool QtEventLoop::IsActive() {
+    return qGuiApp && QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
 void QtEventLoop::Quit() {

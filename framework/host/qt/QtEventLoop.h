@@ -13,6 +13,7 @@ public:
     void Run(EventListener& listener) override;
     void ProcessPending() override;
     void Quit() override;
+    bool IsActive() override;
 
 private:
     std::string startError_;

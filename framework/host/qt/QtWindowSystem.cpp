@@ -1,9 +1,15 @@
 #include "framework/host/qt/QtWindowSystem.h"
 
+#include "framework/host/input.h"
+
 #include <QBackingStore>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTabletEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -24,6 +30,59 @@ namespace {
 ScreenRect ToScreenRect(const QRect& r) { return ScreenRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
 class QtWindow;
+
+uint32_t ToModifiers(Qt::KeyboardModifiers held) {
+    uint32_t bits = 0;
+    if (held & Qt::ShiftModifier) bits |= kModShift;
+    if (held & Qt::ControlModifier) bits |= kModCtrl;
+    if (held & Qt::AltModifier) bits |= kModAlt;
+    if (held & Qt::MetaModifier) bits |= kModSuper;
+    if (held & Qt::KeypadModifier) bits |= kModKeypad;
+    return bits;
+}
+
+int32_t ToButton(Qt::MouseButton button) {
+    switch (button) {
+        case Qt::LeftButton: return 1;
+        case Qt::RightButton: return 2;
+        case Qt::NoButton: return 0;
+        default: return 3;
+    }
+}
+
+int32_t ToHostKey(int key) {
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return kHostKeyF1 + (key - Qt::Key_F1);
+    switch (key) {
+        case Qt::Key_Escape: return kHostKeyEscape;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: return kHostKeyTab;
+        case Qt::Key_Backspace: return kHostKeyBackspace;
+        case Qt::Key_Return: return kHostKeyReturn;
+        case Qt::Key_Enter: return kHostKeyEnter;
+        case Qt::Key_Delete: return kHostKeyDelete;
+        case Qt::Key_Home: return kHostKeyHome;
+        case Qt::Key_End: return kHostKeyEnd;
+        case Qt::Key_PageUp: return kHostKeyPageUp;
+        case Qt::Key_PageDown: return kHostKeyPageDown;
+        case Qt::Key_Left: return kHostKeyLeft;
+        case Qt::Key_Right: return kHostKeyRight;
+        case Qt::Key_Up: return kHostKeyUp;
+        case Qt::Key_Down: return kHostKeyDown;
+        case Qt::Key_Space: return kHostKeySpace;
+        case Qt::Key_Clear: return kHostKeyClear;
+        case Qt::Key_Help: return kHostKeyHelp;
+        case Qt::Key_CapsLock: return kHostKeyCapsLock;
+        case Qt::Key_Shift: return kHostKeyShift;
+        case Qt::Key_Control: return kHostKeyCtrl;
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr: return kHostKeyAlt;
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R: return kHostKeySuper;
+        default: return kHostKeyUnknown;
+    }
+}
 
 // Windows made and not yet gone, oldest first.
 std::vector<QtWindow*>& LiveWindows() {
@@ -129,6 +188,48 @@ protected:
         store_.resize(event->size());
         if (listener) listener->OnResized(event->size().width(), event->size().height());
     }
+    void mousePressEvent(QMouseEvent* event) override { SendMouse(*event, 1); }
+    void mouseReleaseEvent(QMouseEvent* event) override { SendMouse(*event, 2); }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        SendMouse(*event, event->buttons() == Qt::NoButton ? 5 : 6);
+    }
+    void tabletEvent(QTabletEvent* event) override {
+        // Taken here, so the toolkit makes no mouse event of it.
+        event->accept();
+        PointerEvent e;
+        switch (event->type()) {
+            case QEvent::TabletPress: e.kind = 1; break;
+            case QEvent::TabletRelease: e.kind = 2; break;
+            case QEvent::TabletMove: e.kind = 6; break;
+            default: return;
+        }
+        e.button = e.kind == 6 ? 0 : ToButton(event->button());
+        e.modifiers = ToModifiers(event->modifiers());
+        e.globalX = event->globalPosition().x();
+        e.globalY = event->globalPosition().y();
+        e.localX = event->position().x();
+        e.localY = event->position().y();
+        e.tablet = true;
+        e.pressure = float(event->pressure());
+        e.xTilt = float(event->xTilt());
+        e.yTilt = float(event->yTilt());
+        if (listener) listener->OnPointer(e);
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        event->accept();
+        WheelEvent e;
+        const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() : event->pixelDelta();
+        e.deltaX = delta.x();
+        e.deltaY = delta.y();
+        e.localX = event->position().x();
+        e.localY = event->position().y();
+        if (listener) listener->OnWheel(e);
+    }
+    void keyPressEvent(QKeyEvent* event) override { SendKey(*event, true); }
+    void keyReleaseEvent(QKeyEvent* event) override { SendKey(*event, false); }
+    void focusOutEvent(QFocusEvent*) override {
+        if (listener) listener->OnFocusOut();
+    }
     void closeEvent(QCloseEvent* event) override {
         // The owner decides, and closes the window itself when it agrees.
         event->ignore();
@@ -136,6 +237,30 @@ protected:
     }
 
 private:
+    void SendMouse(QMouseEvent& event, int32_t kind) {
+        event.accept();
+        PointerEvent e;
+        e.kind = kind;
+        e.button = kind == 5 || kind == 6 ? 0 : ToButton(event.button());
+        e.modifiers = ToModifiers(event.modifiers());
+        e.globalX = event.globalPosition().x();
+        e.globalY = event.globalPosition().y();
+        e.localX = event.position().x();
+        e.localY = event.position().y();
+        if (listener) listener->OnPointer(e);
+    }
+    void SendKey(QKeyEvent& event, bool down) {
+        event.accept();
+        KeyEvent e;
+        e.down = down;
+        e.autoRepeat = event.isAutoRepeat();
+        e.key = ToHostKey(event.key());
+        e.modifiers = ToModifiers(event.modifiers());
+        const QString text = event.text();
+        e.text.assign(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+        if (listener) listener->OnKey(e);
+    }
+
     QBackingStore store_;
     BackingSurface surface_;
 };
@@ -192,6 +317,7 @@ public:
         states.setFlag(Qt::WindowMinimized, minimised);
         window_->setWindowStates(states);
     }
+    bool IsMinimised() override { return (window_->windowStates() & Qt::WindowMinimized) != 0; }
     void SetFullScreen(bool fullScreen) override {
         Qt::WindowStates states = window_->windowStates();
         states.setFlag(Qt::WindowFullScreen, fullScreen);
@@ -256,12 +382,6 @@ std::unique_ptr<Window> QtWindowSystem::MakeWindow(int32_t width, int32_t height
 ScreenRect QtWindowSystem::GetPrimaryScreen() {
     QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
     return screen ? ToScreenRect(screen->geometry()) : ScreenRect{};
-}
-
-void QtWindowSystem::GetPointer(int32_t& x, int32_t& y) {
-    const QPoint p = qGuiApp ? QCursor::pos() : QPoint(0, 0);
-    x = p.x();
-    y = p.y();
 }
 
 QWindow* DialogParentWindow() {

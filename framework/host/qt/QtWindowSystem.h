@@ -10,7 +10,6 @@ class QtWindowSystem final : public WindowSystem {
 public:
     std::unique_ptr<Window> MakeWindow(int32_t width, int32_t height) override;
     ScreenRect GetPrimaryScreen() override;
-    void GetPointer(int32_t& x, int32_t& y) override;
 };
 
 // The window the toolkit's dialogs and alerts stay above: the newest window still open

@@ -12,6 +12,7 @@
 #include "app/core/CoreMessages.h"
 #include "app/paint/PaintMessages.h"
 #include "app/tools/ToolMessages.h"
+#include "framework/shell/ShellMessages.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct Table {
 const Table kTables[] = {
     {"paint", kPaintMessages},
     {"tools", kToolMessages},
+    {"shell", kShellMessages},
     {"core", kCoreMessages},
 };
 

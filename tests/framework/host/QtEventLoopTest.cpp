@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointingDevice>
+#include <QTabletEvent>
 
 #include <signal.h>
 
@@ -27,6 +29,9 @@ public:
         if (quitOnRequest) host::GetEventLoop().Quit();
     }
     void OnActivation(bool) override {}
+    void OnTabletProximity(bool entering, bool eraser) override {
+        log.push_back(std::string(entering ? "near" : "away") + (eraser ? " eraser" : " pen"));
+    }
 
     std::vector<std::string> log;
     int ticks = 0;
@@ -80,6 +85,29 @@ TEST(QtEventLoop, QuitOutsideRunAndPendingPassesDoNothingHarmful) {
     recorder.onTick = [](int) { host::GetEventLoop().Quit(); };
     host::GetEventLoop().Run(recorder);
     EXPECT_EQ(recorder.ticks, 1) << "an earlier Quit is not kept for the next Run";
+}
+
+TEST(QtEventLoop, TheTabletsProximityReachesTheProgram) {
+    ASSERT_TRUE(StartOffscreen());
+    QPointingDevice eraser(QStringLiteral("test eraser"), 4712, QInputDevice::DeviceType::Stylus,
+                           QPointingDevice::PointerType::Eraser, QInputDevice::Capability::Position, 1, 0);
+    QPointingDevice pen(QStringLiteral("test pen"), 4713, QInputDevice::DeviceType::Stylus,
+                        QPointingDevice::PointerType::Pen, QInputDevice::Capability::Position, 1, 0);
+    auto proximity = [](QEvent::Type type, const QPointingDevice& device) {
+        QTabletEvent event(type, &device, QPointF(), QPointF(), 0.0, 0.0f, 0.0f, 0.0f, 0.0, 0.0f, Qt::NoModifier,
+                           Qt::NoButton, Qt::NoButton);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &event);
+    };
+    Recorder recorder;
+    recorder.onTick = [&](int) {
+        proximity(QEvent::TabletEnterProximity, eraser);
+        proximity(QEvent::TabletLeaveProximity, eraser);
+        proximity(QEvent::TabletEnterProximity, pen);
+        host::GetEventLoop().Quit();
+    };
+    host::GetEventLoop().Run(recorder);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"first pass after 0 ticks", "near eraser", "away eraser",
+                                                      "near pen"}));
 }
 
 }  // namespace

@@ -177,8 +177,8 @@ TEST_F(ShellTest, AWindowsHeartbeatTracksTheRolloverOnlyWithThePointerOver) {
     LoggedWindow* window = MakeWindow(400, 300, &root);
     root->SetWidgetRollover(1);
     const host::ScreenRect content = HostOf(window)->content;
-    system.pointerX = content.left + 10;
-    system.pointerY = content.top + 10;
+    input.pointerX = content.left + 10;
+    input.pointerY = content.top + 10;
 
     HostOf(window)->pointerOver = true;
     EXPECT_EQ(window->Heartbeat(), kSuccess);

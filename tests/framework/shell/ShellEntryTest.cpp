@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/platform/CPenInputState.h"
 #include "tests/framework/shell/ShellFixture.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TempFolder.h"
@@ -116,6 +117,34 @@ TEST_F(EntryTest, MainRunsTheLoopAndEndsWithAStatus) {
             EXPECT_EQ(app.log.back(), "quit") << "main quits once more after the loop";
         }
     }
+}
+
+TEST_F(EntryTest, TheEraserIsInProximityOnlyBetweenItsArrivalAndItsLeaving) {
+    struct Case {
+        const char* name;
+        bool entering;
+        bool eraser;
+        int32_t flag;
+    } cases[] = {
+        {"the eraser arrives", true, true, 1},
+        {"the pen arrives", true, false, 0},
+        {"the eraser leaves", false, true, 0},
+        {"the pen leaves", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gEraserInProximity = c.flag ? 0 : 1;
+        app.SetStartState(0);
+        loop.script = [&](host::EventListener& events) {
+            events.OnTabletProximity(c.entering, c.eraser);
+            events.OnQuitRequest();
+        };
+        char name[] = "kelvran";
+        char* argv[] = {name, nullptr};
+        RunApplicationMain(1, argv);
+        EXPECT_EQ(gEraserInProximity, c.flag);
+    }
+    gEraserInProximity = 0;
 }
 
 TEST_F(EntryTest, AQuitRequestRunsOnQuitBeforeQuit) {

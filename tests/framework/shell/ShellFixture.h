@@ -10,6 +10,8 @@
 
 #include "framework/host/fake/FakeAlert.h"
 #include "framework/host/fake/FakeEventLoop.h"
+#include "framework/host/fake/FakeInput.h"
+#include "framework/host/fake/FakeTablet.h"
 #include "framework/host/fake/FakeWindowSystem.h"
 #include "framework/shell/CApp.h"
 #include "framework/shell/CAppWindow.h"
@@ -112,6 +114,8 @@ protected:
     }
 
     host::FakeAlert alerts;
+    host::FakeInput input;
+    host::FakeTablet tablets;
     host::FakeEventLoop loop;
     host::FakeWindowSystem system;
     TestApp app;

@@ -16,6 +16,7 @@
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
+#include "tests/app/paint/PaintCellFixtures.h"
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/InstalledRenderer.h"
@@ -850,6 +851,36 @@ TEST_F(RendererTest, ReliefHeightsCombineTheLayersAmountsByTheirModes) {
         EXPECT_EQ(renderer.paintRelief.data[1 * 2 + 0], c.height);
         EXPECT_EQ(renderer.paintRelief.data[1 * 2 + 1], 0);
         EXPECT_EQ(renderer.paintRelief.data[0 * 2 + 0], 0);
+    }
+}
+
+// Grain 4 x 1 of {0, 64, 128, 192} under a whole paper of depth 0.5 (256): the grain
+// relief of each column is 255/256 of 256 x the grain value there, so it shows how far
+// one cell steps through the grain: one grain pixel at scale 0.5, a quarter at scale 1,
+// two at scale 0.
+TEST_F(RendererTest, TheGrainReliefStepsThroughTheGrainAtTheLayersScale) {
+    struct Case {
+        const char* name;
+        float scale;
+        int32_t relief[4];  // grain values 0, 16, 32, 48, 64, 128, 192 give 0, 4080, 8160, 12240, 16320, 32640, 48960
+    };
+    const Case cases[] = {
+        {"one grain pixel a cell", 0.5f, {0, 16320, 32640, 48960}},
+        {"a quarter of one", 1.0f, {0, 4080, 8160, 12240}},
+        {"two, wrapping", 0.0f, {0, 32640, 0, 32640}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(4, 3);
+        renderer.lighting = 1;
+        CLayer* layer = Paint(0);
+        layer->SetPaperAmount(1.0f);
+        layer->SetGrainDepth(0.5f);
+        layer->SetGrainScale(c.scale);
+        ASSERT_EQ(layer->SetGrainImage(painttest::MakeGrey(4, 1, {0, 64, 128, 192}).release()), kSuccess);
+        ASSERT_EQ(RenderAll(), kSuccess);
+        // On a three-row canvas the ring holds rows 0, 1 and 2 in order.
+        for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(renderer.grainRelief.data[1 * 4 + x], c.relief[x]) << "column " << x;
     }
 }
 

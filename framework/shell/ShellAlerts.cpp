@@ -1,0 +1,15 @@
+#include "framework/shell/ShellAlerts.h"
+
+#include "framework/host/alert.h"
+#include "framework/shell/CWindowBase.h"
+
+zResult ShowPlainAlert(const zCString& explanation, const zCString& message) {
+    host::GetAlert().Show(message.ToUTF8(), explanation.ToUTF8());
+    return kSuccess;
+}
+
+CPortSaver::CPortSaver() : saved_(GetCurrentWindowGlobal()) {}
+
+CPortSaver::~CPortSaver() {
+    if (saved_ && IsWindowListed(saved_)) SetCurrentWindowGlobal(saved_);
+}
