@@ -1,5 +1,6 @@
 // The program: its one application object, made before main runs, and main.
 
+#include "app/paint/layer/CSystemLayerClipboard.h"
 #include "framework/core/app/zCCmdTarget.h"
 #include "framework/shell/CApp.h"
 #include "framework/shell/CWindowBase.h"
@@ -39,6 +40,9 @@ CKelvranApp* const gKelvran = new CKelvranApp();
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Layers are copied and pasted through the system clipboard.
+    CSystemLayerClipboard layerClipboard;
+    zCServiceScope<CLayerClipboard> installedLayerClipboard(gLayerClipboard, &layerClipboard);
     const int status = RunApplicationMain(argc, argv);
     delete gKelvran;
     return status;

@@ -74,6 +74,7 @@ constexpr MsgId<int32_t> kMsgRefreshCanvas{0xFF001001};
 constexpr MsgId<CLayerRenderRequest*> kMsgRenderLayerImage{0xFF001016};  // the image is made by the canvas
 constexpr MsgId<CLayerMapsRequest*> kMsgExportLayerMaps{0xFF001017};
 constexpr MsgId<CImage*> kMsgPasteAsTransform{0xFF001018};               // a new layer shown under a transform
+constexpr MsgId<int32_t> kMsgShowLayerTransformPanel{0xFF00101E};        // the pasted layer's index
 constexpr MsgId<CImage*> kMsgScaleDisplayInto{0xFF001037};
 
 // ---- the layer list ----
@@ -173,6 +174,7 @@ inline constexpr MsgInfo kPaintMessages[] = {
     ZORVIK_MSG_ROW(kMsgRenderLayerImage,    kSet,    kToBackbone,       "canvas"),
     ZORVIK_MSG_ROW(kMsgExportLayerMaps,     kSet,    kToBackbone,       "canvas"),
     ZORVIK_MSG_ROW(kMsgPasteAsTransform,    kSet,    kToBackbone,       "canvas"),
+    ZORVIK_MSG_ROW(kMsgShowLayerTransformPanel, kSet, kToRoot,           "main backdrop"),
     ZORVIK_MSG_ROW(kMsgScaleDisplayInto,    kSet,    kToBackbone,       "canvas"),
     ZORVIK_MSG_ROW(kMsgLayerOpStart,        kSet,    kToRoot,           "nobody"),
     ZORVIK_MSG_ROW(kMsgSelectLayer,         kEither, kToBackbone,       "layer manager"),

@@ -7,6 +7,8 @@
 #include "framework/core/app/MsgId.h"
 #include "framework/core/containers/zCArray.h"
 
+class CToolBase;
+struct CStrokeSample;
 struct CToolProperty;
 struct CToolPropertyValue;
 
@@ -18,6 +20,14 @@ constexpr MsgId<CToolPropertyValue*> kMsgToolProperty{0xFF001051};
 constexpr MsgId<void> kMsgToolReset{0xFF001052};
 // The current colour changed; the backbone keeps it and passes it on to the tool.
 constexpr MsgId<uint32_t> kMsgCurrentColour{0xF1000002};
+// query: the backbone's tools, in creation order.
+constexpr MsgId<zCArray<CToolBase*>*> kMsgToolList{0xFF00104F};
+
+// ---- what the canvas's presses tell the main backdrop ----
+constexpr MsgId<void> kMsgStrokeStarting{0xFF000010};             // non-zero refuses the stroke
+constexpr MsgId<const CStrokeSample*> kMsgStrokeSample{0xFF00000F};  // each sample, in window coordinates
+constexpr MsgId<void> kMsgViewClick{0xFF000018};                  // a right press released without a drag
+constexpr MsgId<void> kMsgHiddenLayer{0xFF001098};                // a stroke was refused on a hidden layer
 
 // clang-format off
 inline constexpr MsgInfo kToolMessages[] = {
@@ -28,5 +38,10 @@ inline constexpr MsgInfo kToolMessages[] = {
     ZORVIK_MSG_ROW(kMsgToolProperty,     kEither, kToBackbone, "tool"),
     ZORVIK_MSG_ROW(kMsgToolReset,        kSet,    kToBackbone, "tool"),
     ZORVIK_MSG_ROW(kMsgCurrentColour,    kSet,    kToBackbone, "backbone, tool"),
+    ZORVIK_MSG_ROW(kMsgToolList,         kQuery,  kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgStrokeStarting,   kSet,    kToRoot,     "main backdrop"),
+    ZORVIK_MSG_ROW(kMsgStrokeSample,     kSet,    kToRoot,     "main backdrop"),
+    ZORVIK_MSG_ROW(kMsgViewClick,        kSet,    kToRoot,     "main backdrop"),
+    ZORVIK_MSG_ROW(kMsgHiddenLayer,      kSet,    kToRoot,     "main backdrop"),
 };
 // clang-format on

@@ -3,6 +3,10 @@
 #include "framework/host/BackendSlot.h"
 #include "framework/host/null/NullClipboard.h"
 
+#if ZORVIK_HOST_QT
+#include "framework/host/qt/QtClipboard.h"
+#endif
+
 namespace host {
 
 namespace {
@@ -11,5 +15,14 @@ BackendSlot<Clipboard, NullClipboard> gClipboard;
 
 Clipboard& GetClipboard() { return gClipboard.Get(); }
 Clipboard* SetClipboard(Clipboard* clipboard) { return gClipboard.Set(clipboard); }
+
+Clipboard* GetSystemClipboard() {
+#if ZORVIK_HOST_QT
+    static QtClipboard system;
+    return &system;
+#else
+    return nullptr;
+#endif
+}
 
 }  // namespace host

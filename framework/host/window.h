@@ -101,6 +101,9 @@ public:
     virtual void OnKey(const KeyEvent&) {}
     // The window lost the keyboard: keys let go of from now on are not reported to it.
     virtual void OnFocusOut() {}
+    // Something was dropped on the window while it takes drops: the local files it
+    // names, as paths (UTF-8) in the drop's order; empty when it names no local file.
+    virtual void OnDrop(const std::vector<std::string>&) {}
 };
 
 class Window {
@@ -115,6 +118,8 @@ public:
     virtual void Show(bool show) = 0;
     // Whether the user may change the size.
     virtual void SetResizable(bool resizable) = 0;
+    // Whether the window takes drops of "text/uri-list" (lists of files); not at first.
+    virtual void AcceptDrops(bool accept) = 0;
     // The title, UTF-16; false when the window system refuses it.
     virtual bool SetTitle(const std::u16string& title) = 0;
     virtual std::u16string GetTitle() = 0;

@@ -13,6 +13,7 @@
 #include "framework/host/window.h"
 #include "framework/platform/CAppBase.h"
 
+class CImage;
 class CMacWindow;
 class CWidget;
 class CWindowBase;
@@ -147,6 +148,15 @@ public:
     // The cursors put aside while another program is in front, and back.
     virtual void OnSuspend();
     virtual void OnResume();
+
+    // The clipboard. Text: 0, or 5 when it cannot be put or memory runs out; a clipboard
+    // without text leaves `text` as it was, and text ends at its first zero unit.
+    // Images: a put gives 0 or 2; a read 0, 2 when there is no image to read (the image
+    // untouched), or the image loader's code.
+    virtual zResult PutClipboardText(const zCString& text);
+    virtual zResult GetClipboardText(zCString* text);
+    virtual zResult PutClipboardImage(CImage* image);
+    virtual zResult GetClipboardImage(CImage* image);
 
     // The heartbeat timer's re-entry guard.
     int32_t IsHeartbeatRunning() const { return heartbeatRunning_; }

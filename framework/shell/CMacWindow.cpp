@@ -6,6 +6,7 @@
 
 #include "framework/core/base/zError.h"
 #include "framework/shell/CAppMac.h"
+#include "framework/shell/WindowDrops.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 
 namespace {
@@ -17,6 +18,10 @@ int32_t RoundAway(float value) { return static_cast<int32_t>(std::lround(value))
 
 CMacWindow::~CMacWindow() {
     if (window_) window_->SetListener(nullptr);
+}
+
+void CMacWindow::OnDrop(const std::vector<std::string>& paths) {
+    if (AreWindowDropsEnabled()) HandleDroppedFiles(GetShellApp(), paths);
 }
 
 zCRect CMacWindow::GetScreenRect() {
@@ -33,6 +38,7 @@ bool CMacWindow::MakePlatformWindow(int32_t width, int32_t height, bool resizabl
     }
     window_->SetListener(this);
     window_->SetResizable(resizable);
+    window_->AcceptDrops(AreWindowDropsEnabled());
     SetTitle(title);
     if (!rootWidget_) SetRootWidget(new CBackdrop(), 0);
     return true;

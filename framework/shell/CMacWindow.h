@@ -5,6 +5,8 @@
 // events. The screen has no menu bar: its height is 0.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "framework/host/window.h"
 #include "framework/shell/CAppMac.h"
@@ -69,6 +71,8 @@ private:
     void OnWheel(const host::WheelEvent& event) override;
     void OnKey(const host::KeyEvent& event) override;
     void OnFocusOut() override;
+    // Files dropped on the window go to the application's OpenDocuments.
+    void OnDrop(const std::vector<std::string>& paths) override;
     // Notes the held input, then handles the event now or, while the application
     // tracks input, leaves its dispatch for later.
     void ReceiveEvent(const CWindowEvent& event);

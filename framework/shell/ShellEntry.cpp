@@ -6,10 +6,12 @@
 #include "framework/FileIO/zCFRef.h"
 #include "framework/FileIO/zFileOperations.h"
 #include "framework/core/base/zError.h"
+#include "framework/host/clipboard.h"
 #include "framework/host/events.h"
 #include "framework/platform/CPenInputState.h"
 #include "framework/shell/CAppMac.h"
 #include "framework/shell/CWindowBase.h"
+#include "framework/shell/WindowDrops.h"
 
 namespace {
 
@@ -57,6 +59,14 @@ private:
     std::vector<zCString> documents_;
 };
 
+// The window system's clipboard replaces the in-process one, unless a backend of
+// someone else's is installed already.
+void InstallSystemClipboard() {
+    host::Clipboard* system = host::GetSystemClipboard();
+    if (!system) return;
+    if (host::Clipboard* previous = host::SetClipboard(system)) host::SetClipboard(previous);
+}
+
 }  // namespace
 
 int RunApplicationMain(int argc, char** argv) {
@@ -66,6 +76,7 @@ int RunApplicationMain(int argc, char** argv) {
         ReportError(kCreateObjectError, why.c_str());
         return -1;
     }
+    InstallSystemClipboard();
     CAppMac* app = GetShellApp();
     if (!app) {
         ReportError(kCreateObjectError, "Have you remembered to remove 'dead strip static init' from CodeWarrior's PPC Linker?");
@@ -99,6 +110,7 @@ zResult StartApplication(CAppMac* app, const zCString& path) {
     result = app->CreateMainWindow(zCString(path));
     if (result == kSuccess) {
         app->SetStartState(2);
+        SetWindowDropsEnabled(true);
         return kSuccess;
     }
     ReportError(result, nullptr);

@@ -21,7 +21,7 @@ constexpr uint32_t kCmdOpenDocuments = 0xF1000304;
 int RunApplicationMain(int argc, char** argv);
 
 // Loads the resources, makes the pen input state and the main window (start state 1,
-// then 2). Every failure is reported; a failed main window is closed and the answer is
+// then 2), then lets the windows take dropped files. Every failure is reported; a failed main window is closed and the answer is
 // OnStartFailed's.
 zResult StartApplication(CAppMac* app, const zCString& path);
 // The loop's first pass without documents.

@@ -15,7 +15,8 @@
 //   h.SelectTool(kToolPencil);
 //   h.SetToolSize(0.3f);
 //   h.SetColour(0xFF2040C0);
-//   h.Stroke(paintharness::Line(10, 10, 150, 100, 40, 0.2f, 1.0f));
+//   h.Stroke(paintharness::Line(10, 10, 150, 100, 40, 0.2f, 1.0f));       // straight to the tool
+//   h.PressStroke(paintharness::Line(10, 10, 150, 100, 40, 0.2f, 1.0f));  // through the canvas's press
 //   uint64_t hash = h.MapHash();
 
 #include <algorithm>
@@ -34,6 +35,7 @@
 #include "app/paint/render/CKV3Renderer.h"
 #include "app/paint/stroke/CPaintTarget.h"
 #include "app/tools/base/CStrokeInput.h"
+#include "app/tools/canvas/CToolCanvas.h"
 #include "app/tools/base/CToolBase.h"
 #include "app/tools/base/ToolHost.h"
 #include "app/tools/airbrush/CAirBrushNew.h"
@@ -178,7 +180,7 @@ public:
 };
 
 // The real canvas, recording the rectangles the tools hand to RenderDirty.
-class HarnessCanvas : public CCanvas {
+class HarnessCanvas : public CToolCanvas {
 public:
     zResult RenderDirty(zCRect& rect, int32_t updateNow) override {
         rendered.push_back(rect);
@@ -240,6 +242,11 @@ public:
             return 0;
         }
         if (id == kMsgLighting && renderer) return HandleLightingMessage(*renderer, param, set);
+        if (id == kMsgToolList && !set && param) {
+            zCArray<CToolBase*>* list = kMsgToolList.Arg(param);
+            for (auto& tool : tools) list->Add(tool.get());
+            return 0;
+        }
         if (id == kProjectInfoQuery && !set && param) {
             *reinterpret_cast<CProjectInfo**>(static_cast<intptr_t>(param)) = &project;
             return 0;
@@ -265,6 +272,36 @@ public:
     int32_t IsLeftButtonDown() override { return buttonDown; }
     void IdlePass() override { ++idlePasses; }
     void UpdateToolOutline(CToolBase*, const CStrokeSample&, int32_t) override {}
+    // The pen plays `pressSamples`, the clock moving `sampleMs` before each after the
+    // first; the button rises once the last has been read.
+    int32_t GetPressureSample(CStrokeSample& sample) override {
+        if (pressSamples.empty()) return 1;
+        if (nextPress > 0 && nextPress < pressSamples.size()) clock.AdvanceMilliseconds(sampleMs);
+        sample = pressSamples[std::min(nextPress, pressSamples.size() - 1)];
+        ++nextPress;
+        buttonDown = nextPress < pressSamples.size() ? 1 : 0;
+        if (!sample.tablet) eraserEnd = 0;
+        return sample.tablet ? 0 : 1;
+    }
+    void SetTrackingPress(int32_t) override {}
+    int32_t IsSecondaryButtonDown() override { return 0; }
+    zCPoint GetMousePosition() override { return zCPoint(0, 0); }
+    void FlushMouseEvents() override {}
+    void CursorFollowStep() override {}
+    void SetMousePressure(float pressure) override { mousePressure = pressure; }
+    float GetMousePressure() override { return mousePressure; }
+    float GetPressureBias() override { return pressureBias; }
+    int32_t IsEraserEnd() override { return eraserEnd; }
+    void ReportError(zResult code, uint32_t) override { errors.push_back(code); }
+    int32_t CursorFlag() override { return 0; }
+    void SetStockCursor(int32_t) override {}
+    void RefreshCursor() override {}
+    int32_t IsOverlayRunning() override { return 0; }
+    void StopOverlay() override {}
+    void CapturePointer(int32_t) override {}
+    int32_t IsRolloverOnView() override { return 1; }
+    int32_t IsViewAt(const zCPoint&) override { return 1; }
+    CPixel ShownPixelAt(const zCPoint&) override { return 0xFF000000; }
 
     // ---- the canvas host ----
     CToolBase* CurrentTool() override { return current; }
@@ -272,6 +309,8 @@ public:
     void ShowLayerTransformPanel(int32_t layerIndex) override { transformPanels.push_back(layerIndex); }
     // A headless painting has no window to show it in.
     CCanvasPort* WindowView() override { return nullptr; }
+    CViewBackground GetViewBackground() override { return CViewBackground{}; }
+    void DrawToolOutline(const zCRect&, CImage*) override {}
 
     // ---- set-up, as the panes do it ----
     // The tool made for the id, or null.
@@ -403,6 +442,20 @@ public:
         return r;
     }
 
+    // Plays the samples (window coordinates; at zoom 1 with the view at the window's
+    // origin, canvas coordinates) through the canvas's own left press, as the pen
+    // would. The press's result.
+    zResult PressStroke(const std::vector<CStrokeSample>& samples) {
+        pressSamples = samples;
+        nextPress = 0;
+        buttonDown = 1;
+        intptr_t handled = 0;
+        zCPoint at(0, 0);
+        const zResult r = canvas.OnLeftMouseDown(&handled, &at);
+        buttonDown = 0;
+        return r;
+    }
+
     // The pointer hovering over the canvas between strokes: the current tool tracks it
     // (nothing while a stroke runs or without a tool).
     zResult Track(const CStrokeSample& sample) {
@@ -434,6 +487,11 @@ public:
     int32_t pointerTracks = 0;
     std::vector<int32_t> transformPanels;
     uint64_t sampleMs = 8;
+    std::vector<CStrokeSample> pressSamples;  // what the pen plays to PressStroke
+    size_t nextPress = 0;
+    float mousePressure = 0.5f;
+    float pressureBias = 0.5f;
+    std::vector<zResult> errors;  // reported
     CPaintTarget lastTarget;  // the last stroke's (its navigators are gone)
     std::vector<uint32_t> received;  // message ids the backbone was sent
     CProjectInfo project;            // the backbone's, answered to kProjectInfoQuery

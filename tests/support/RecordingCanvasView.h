@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/paint/canvas/CCanvas.h"
+#include "app/paint/cell/CPaintCell.h"
 #include "framework/imaging/draw/CRegion.h"
 #include "tests/support/RecordingLayerServices.h"
 
@@ -86,7 +87,20 @@ public:
         return answer;
     }
     int32_t DirtyMargin() override { return margin; }
+    // Answers `sampled` and records where it was asked.
+    CPaintCell SampleCell(CImage*, CCanvas*, const zCFPoint& point, int32_t currentLayerOnly,
+                          int32_t withLighting) override {
+        samples.push_back({point, currentLayerOnly, withLighting});
+        return sampled;
+    }
 
+    struct Sample {
+        zCFPoint point;
+        int32_t currentLayerOnly;
+        int32_t withLighting;
+    };
+    std::vector<Sample> samples;
+    CPaintCell sampled{};
     std::vector<std::pair<int32_t, int32_t>> calls;  // {full, layer index}
     std::vector<int32_t> below;                       // with-layers-below of each call
     CImage* lastDisplay = nullptr;

@@ -37,6 +37,7 @@ private:
 class FakeLayerTransformPreview : public CLayerTransformPreview {
 public:
     CLayerTransform GetTransform() const override { return transform; }
+    void SetTransform(const CLayerTransform& value) override { transform = value; }
     void ResetTransform() override {
         calls.push_back("reset");
         transform = CLayerTransform();
@@ -71,7 +72,13 @@ public:
         calls.push_back("panel " + std::to_string(layerIndex));
     }
     CCanvasPort* WindowView() override { return view; }
+    CViewBackground GetViewBackground() override { return background; }
+    void DrawToolOutline(const zCRect& area, CImage*) override {
+        calls.push_back("outline " + std::to_string(area.left) + "," + std::to_string(area.top) + " " +
+                        std::to_string(area.right) + "," + std::to_string(area.bottom));
+    }
 
+    CViewBackground background;
     CToolBase* tool = nullptr;
     CCanvasPort* view = nullptr;  // the main window's canvas view
     std::vector<std::string> calls;

@@ -21,13 +21,12 @@ void CCanvas::OnViewGone(CCanvasPort* port) {
     if (viewPort == port) viewPort = nullptr;
 }
 
-// Pointer input and drawing belong to the stroke-input and drawing code of the canvas;
+// Pointer input belongs to the stroke-input code above the canvas;
 // until a subclass answers, events stay with the view.
 int32_t CCanvas::OnLeftMouseDown(intptr_t*, zCPoint*) { return 0; }
 int32_t CCanvas::OnRightMouseDown(intptr_t*, zCPoint*) { return 0; }
 int32_t CCanvas::OnMouseMove(intptr_t*, zCPoint*) { return 0; }
 int32_t CCanvas::OnWheel(intptr_t*, zCPoint*, zCPoint*) { return 0; }
-int32_t CCanvas::Draw(const zCRect&, CImage*, int32_t) { return 0; }
 
 void CCanvas::ConstrainPointToStencil(zCFPoint& p) {
     CStencilService* stencils = GetStencilService();

@@ -66,6 +66,10 @@ public:
     // The cells around the dirty area whose display a dirty render redraws as well
     // (a lit pixel's normal reads its neighbours); 0 when only the area changes.
     virtual int32_t DirtyMargin() { return 0; }
+    // The cell under a canvas point as the painting shows it (every layer, or the
+    // current one only; lit or not). The empty cell when it cannot be read.
+    virtual CPaintCell SampleCell(CImage* display, CCanvas* canvas, const zCFPoint& point, int32_t currentLayerOnly,
+                                  int32_t withLighting) = 0;
 };
 
 extern zCServiceSlot<CCanvasRenderer> gCanvasRenderer;
@@ -204,8 +208,16 @@ public:
     int32_t OnRightMouseDown(intptr_t* handled, zCPoint* point) override;
     int32_t OnMouseMove(intptr_t* handled, zCPoint* point) override;
     int32_t OnWheel(intptr_t* handled, zCPoint* point, zCPoint* delta) override;
-    // 0 lets the view draw itself.
+    // Paints the view's area of target: background and page shadow, the page at the
+    // view's zoom, rotation and mirroring, the tracing veil, then the tool outline.
+    // Nothing without a display image; 0.
     int32_t Draw(const zCRect& area, CImage* target, int32_t flag) override;
+    // The two ways of drawing the page: an unrotated copy, box filter or smooth bilinear
+    // scaling, and the inverse map of a turned page with an anti-aliased edge. 0, or 5
+    // when the destination, display or tracing image offers no pixels (what was drawn
+    // stays).
+    zResult DrawUnrotated(const zCRect& clip, CImage* destination);
+    zResult DrawRotated(const zCRect& clip, CImage* destination);
     // Forgets the view when it is the attached one.
     void OnViewGone(CCanvasPort* port) override;
 

@@ -38,6 +38,8 @@ public:
     virtual ~CLayerTransformPreview() = default;
     // The pending rotation, scale, offset and mirror flags.
     virtual CLayerTransform GetTransform() const = 0;
+    // Rotation, scale, offset and mirrors from the record; the target is kept.
+    virtual void SetTransform(const CLayerTransform& transform) = 0;
     // No transform pending: the identity, target -2, target flag 0.
     virtual void ResetTransform() = 0;
     // -2 no transform pending, -1 every paint layer, else the targeted layer's index.

@@ -75,13 +75,13 @@ public:
     // and current layer only, the current layer's own cell. The zero cell when the
     // display cannot be read.
     CPaintCell SampleCell(CImage* display, CCanvas* canvas, const zCFPoint& point, int32_t currentLayerOnly,
-                          int32_t withLighting);
+                          int32_t withLighting) override;
 
     // ---- layer transform preview ----
     // No transform: rotation 0, scale 1, offset (0, 0), no mirror, no target (-2).
     void ResetTransform() override;
     // Rotation, scale, offset and mirrors from the record; the target is kept.
-    void SetTransform(const CLayerTransform& transform);
+    void SetTransform(const CLayerTransform& transform) override;
     CLayerTransform GetTransform() const override;
     int32_t GetTransformTarget() override { return transformTarget; }
     int32_t GetTransformTargetFlag() override { return transformTargetFlag; }

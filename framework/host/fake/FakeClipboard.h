@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -7,8 +8,10 @@
 
 namespace host {
 
-// A clipboard that holds `text`, records every text put on it and answers with the
-// codes a test sets. Installs itself for its lifetime and then puts back the backend it
+// A clipboard that holds `text` and `flavours` (a put of either empties the other, as
+// on the system's), records every put and answers with the codes a test sets. Its
+// toolkit decoding answers `converted` when `hasConverted` is set and some held type is
+// not skipped. Installs itself for its lifetime and then puts back the backend it
 // replaced.
 class FakeClipboard final : public Clipboard {
 public:
@@ -29,13 +32,55 @@ public:
     int32_t SetText(const std::u16string& value) override {
         if (setAnswer != 0) return setAnswer;
         text = value;
+        flavours.clear();
         puts.push_back(value);
         return 0;
     }
+    int32_t PutFlavours(const std::vector<ClipboardFlavour>& value) override {
+        if (setAnswer != 0) return setAnswer;
+        text.clear();
+        flavours = value;
+        flavourPuts.push_back(value);
+        return 0;
+    }
+    int32_t ListTypes(std::vector<std::string>* types) override {
+        types->clear();
+        if (getAnswer != 0) return getAnswer;
+        for (const ClipboardFlavour& flavour : flavours) types->push_back(flavour.type);
+        return 0;
+    }
+    int32_t ReadFlavour(const std::string& type, std::vector<uint8_t>* bytes) override {
+        bytes->clear();
+        if (getAnswer != 0) return getAnswer;
+        for (const ClipboardFlavour& flavour : flavours) {
+            if (flavour.type != type) continue;
+            *bytes = flavour.bytes;
+            ++flavourReads;
+            return 0;
+        }
+        return 2;
+    }
+    int32_t ReadConvertedImage(const std::vector<std::string>& skip, ClipboardImage* image) override {
+        if (getAnswer != 0) return getAnswer;
+        const bool other = std::any_of(flavours.begin(), flavours.end(), [&](const ClipboardFlavour& flavour) {
+            return std::find(skip.begin(), skip.end(), flavour.type) == skip.end();
+        });
+        if (!hasConverted || !other) return 2;
+        *image = converted;
+        return 0;
+    }
+
+    // Puts one flavour beside those held.
+    void Hold(const std::string& type, std::vector<uint8_t> bytes) { flavours.push_back({type, std::move(bytes)}); }
 
     std::u16string text;
+    std::vector<ClipboardFlavour> flavours;
     std::vector<std::u16string> puts;
+    std::vector<std::vector<ClipboardFlavour>> flavourPuts;
+    ClipboardImage converted;
+    bool hasConverted = false;
     int reads = 0;
+    int flavourReads = 0;
     int32_t getAnswer = 0;
     int32_t setAnswer = 0;
 

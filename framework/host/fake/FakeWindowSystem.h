@@ -24,6 +24,7 @@ public:
         ++showCalls;
     }
     void SetResizable(bool r) override { resizable = r; }
+    void AcceptDrops(bool accept) override { acceptsDrops = accept; }
     bool SetTitle(const std::u16string& t) override {
         title = t;
         return true;
@@ -52,6 +53,10 @@ public:
     void SendKey(const KeyEvent& event) {
         if (listener) listener->OnKey(event);
     }
+    // A drop of these paths, delivered only while the window takes drops.
+    void SendDrop(const std::vector<std::string>& paths) {
+        if (listener && acceptsDrops) listener->OnDrop(paths);
+    }
     void SendFocusOut() {
         if (listener) listener->OnFocusOut();
     }
@@ -67,6 +72,7 @@ public:
     bool shown = false;
     int showCalls = 0;
     bool resizable = true;
+    bool acceptsDrops = false;
     bool minimised = false;
     bool fullScreen = false;
     bool pointerOver = false;

@@ -4,6 +4,9 @@
 
 #include <QBackingStore>
 #include <QCursor>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace host {
@@ -177,10 +181,40 @@ public:
     }
 
     WindowListener* listener = nullptr;
+    bool acceptsDrops = false;
     QBackingStore& Store() { return store_; }
     Surface& GetSurface() { return surface_; }
 
 protected:
+    bool event(QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDropEvent*>(event);
+                if (TakesDrop(*drag))
+                    drag->acceptProposedAction();
+                else
+                    drag->ignore();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                if (!TakesDrop(*drop)) {
+                    drop->ignore();
+                    return true;
+                }
+                drop->acceptProposedAction();
+                // Only local files become paths; web links and the like name nothing to open.
+                std::vector<std::string> paths;
+                for (const QUrl& url : drop->mimeData()->urls()) {
+                    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+                }
+                if (listener) listener->OnDrop(paths);
+                return true;
+            }
+            default: return QWindow::event(event);
+        }
+    }
     void exposeEvent(QExposeEvent*) override {
         if (isExposed() && listener) listener->OnExposed();
     }
@@ -237,6 +271,9 @@ protected:
     }
 
 private:
+    bool TakesDrop(const QDropEvent& event) const {
+        return acceptsDrops && event.mimeData() && event.mimeData()->hasFormat(QStringLiteral("text/uri-list"));
+    }
     void SendMouse(QMouseEvent& event, int32_t kind) {
         event.accept();
         PointerEvent e;
@@ -292,6 +329,7 @@ public:
         window_->raise();
         window_->requestActivate();
     }
+    void AcceptDrops(bool accept) override { window_->acceptsDrops = accept; }
     void SetResizable(bool resizable) override {
         resizable_ = resizable;
         Fix(window_->size());

@@ -85,7 +85,16 @@ public:
         return CreateWindow(new TestBackdrop(), -1, 6, zCFPoint(1024.0f, 768.0f), zCFPoint(-1.0f, -1.0f), nullptr, 1);
     }
 
+    // Documents handed over, each call's paths as UTF-8; answered with openAnswer.
+    int32_t OpenDocuments(const zCString* paths, int32_t count) override {
+        std::vector<std::string>& call = opened.emplace_back();
+        for (int32_t i = 0; i < count; ++i) call.push_back(paths[i].ToUTF8());
+        return openAnswer;
+    }
+
     std::vector<std::string> log;
+    std::vector<std::vector<std::string>> opened;
+    int32_t openAnswer = 0;
     int windowsMade = 0;
     uint32_t appTakes = 0;
     zResult tickAnswer = kSuccess;

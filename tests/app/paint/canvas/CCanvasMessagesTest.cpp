@@ -9,11 +9,13 @@
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/layer/CLayer.h"
+#include "app/paint/layer/CSystemLayerClipboard.h"
 #include "app/paint/render/CKV3Renderer.h"
 #include "framework/FileIO/types/zFileTypeLookup.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/host/fake/FakeAlert.h"
+#include "framework/host/fake/FakeClipboard.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
@@ -488,6 +490,44 @@ TEST_F(TracingFilesTest, ExportOfAnOpaquePaintingWritesTheDisplayWithoutRenderin
     text.AssignUTF8(path);
     ASSERT_EQ(LoadImageFromPath(zCFPath(text), &back), kSuccess);
     EXPECT_EQ(CImNav(&back, nullptr).At(7, 7), 0xFF0A0B0Cu);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the layer clipboard on a real canvas ----
+
+TEST_F(CanvasMessagesTest, APastedLayerIsDrawnAndShownAtOnce) {
+    host::FakeClipboard clipboard;
+    CSystemLayerClipboard layers;
+    zCServiceScope<CLayerClipboard> installed(gLayerClipboard, &layers);
+    FakeLayerTransformPreview preview;
+    Layer(0)->SetName(zCString(u"Sky"));
+    ASSERT_EQ(Send(kMsgCopyLayer, 0), 0);
+    ASSERT_EQ(clipboard.flavours.size(), 2u);
+    view.invalidated.clear();
+    rootMessages.messages.clear();
+
+    ASSERT_EQ(Send(kMsgPasteLayer, 0), 0);
+    ASSERT_EQ(canvas.layerManager.CountAll(), 2);
+    EXPECT_EQ(Layer(1)->GetName().ToUTF8(), "Sky 1");
+    EXPECT_EQ(preview.calls, (std::vector<std::string>{"reset", "render 1 1 100x80"}));
+    EXPECT_FALSE(view.invalidated.empty());
+    const std::vector<uint32_t> toRoot = rootMessages.Ids();
+    EXPECT_EQ(toRoot, (std::vector<uint32_t>{kMsgLayerOpStart, kMsgShowLayerTransformPanel, kMsgRefreshCanvas}));
+}
+
+TEST_F(CanvasMessagesTest, APastedLayerThatCannotBeDrawnIsReportedWithoutARefresh) {
+    host::FakeClipboard clipboard;
+    CSystemLayerClipboard layers;
+    zCServiceScope<CLayerClipboard> installed(gLayerClipboard, &layers);
+    FakeLayerTransformPreview preview;
+    ASSERT_EQ(Send(kMsgCopyLayer, 0), 0);
+    rootMessages.messages.clear();
+    preview.renderAnswer = kOutOfMemory;
+    EXPECT_EQ(Send(kMsgPasteLayer, 0), kOutOfMemory);
+    EXPECT_EQ(rootMessages.Ids(), (std::vector<uint32_t>{kMsgLayerOpStart}));
 }
 
 }  // namespace

@@ -1,0 +1,170 @@
+#include "app/paint/layer/CSystemLayerClipboard.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/layer/CLayer.h"
+#include "app/paint/layer/CLayerManager.h"
+#include "framework/core/app/MsgId.h"
+#include "framework/core/app/zCProgress.h"
+#include "framework/core/base/zCOSMemBlock.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/host/clipboard.h"
+#include "framework/imagefiles/ClipboardImages.h"
+#include "framework/imaging/image/CImage.h"
+
+namespace {
+
+// The rendered layer with its paper as a PNG flavour; nothing when it cannot be had.
+void AddLayerImage(CLayerManager& manager, int32_t index, zCProgress& progress,
+                   std::vector<host::ClipboardFlavour>& flavours) {
+    CLayerRenderRequest request;
+    request.layerIndex = index;
+    request.fullPaper = 1;
+    Send(MsgTo::kBackbone, kMsgRenderLayerImage, &manager, &request);
+    std::unique_ptr<CImage> rendered(request.destination);
+    if (!rendered) return;
+    progress.Advance(1);
+    host::ClipboardFlavour flavour;
+    const zResult made = MakeClipboardImageFlavour(rendered.get(), &flavour);
+    progress.Advance(1);
+    if (made == kSuccess) flavours.push_back(std::move(flavour));
+}
+
+// A paint layer's own bytes as a flavour; nothing for a marker or a failed write.
+void AddLayerBytes(CLayerBase* layer, zCProgress& progress, std::vector<host::ClipboardFlavour>& flavours) {
+    if (!layer || layer->GetKind() != kLayerKindPaint) return;
+    zCMemFile stream;
+    if (layer->Write(&stream, 1, &progress) != kSuccess) return;
+    const int64_t size = stream.GetSize();
+    CMemBlock* block = stream.GetBlock();
+    if (size <= 0 || !block || !block->data) return;
+    try {
+        flavours.push_back({kLayerClipboardType, std::vector<uint8_t>(block->data, block->data + size)});
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// Reads the own flavour's bytes into a new paint layer at index n. On failure the layer
+// is gone again and the reader's code is returned.
+zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n) {
+    const int64_t count = static_cast<int64_t>(bytes.size());
+    // A memory block counts at most 32 bits of bytes; no layer that large is read.
+    if (count > INT32_MAX) return kInvalidFile;
+    zCProgress progress(static_cast<int32_t>(count), zCString(u""), 0);
+    zCOSMemBlock block(bytes.data(), static_cast<uint32_t>(count));
+    zCMemFile stream(&block);
+    Send(MsgTo::kBackbone, kMsgDocumentModified, &manager);
+    if (manager.InsertLayer(n, kLayerKindPaint) != kSuccess) return kHandledResult;
+    CLayerBase* layer = manager.GetLayer(n);
+    const zResult read = layer ? layer->ReadChunks(&stream, count, &progress) : kHandledResult;
+    if (read != kSuccess || !layer || layer->GetKind() != kLayerKindPaint) {
+        manager.RemoveLayerAt(n);
+        manager.UpdateGroupStates();
+        return read != kSuccess ? read : kInvalidFile;
+    }
+    auto* paint = static_cast<CLayer*>(layer);
+    // A layer from a painting of another size takes this one's, its paint kept where it
+    // was from the top-left: every layer of a list has the canvas's size.
+    const zCPoint size = paint->GetSize();
+    if (manager.canvas && (size.x != manager.canvas->GetWidth() || size.y != manager.canvas->GetHeight())) {
+        CLayerResize fit;
+        fit.width = manager.canvas->GetWidth();
+        fit.height = manager.canvas->GetHeight();
+        if (zResult resized = paint->Resize(fit)) {
+            manager.RemoveLayerAt(n);
+            manager.UpdateGroupStates();
+            return resized;
+        }
+    }
+    paint->SetPreviewSize(gLayerPreviewSize.x, gLayerPreviewSize.y);
+    // Named afresh, so that the layer's own name does not count as a clash.
+    const zCString readName = paint->GetName();
+    paint->SetName(zCString(u""));
+    paint->SetName(manager.MakeUniqueLayerName(readName, 0));
+    paint->UpdatePreview(paint->GetSize());
+    manager.UpdateGroupStates();
+    manager.currentIndex = n;
+    return kSuccess;
+}
+
+// Shows the pasted layer at once: the pending transform dropped, the layers drawn into
+// the canvas's display and the view invalidated.
+zResult ShowPastedLayer(CLayerManager& manager, int32_t n) {
+    auto* canvas = dynamic_cast<CCanvas*>(manager.canvas);
+    if (!canvas) return kSuccess;
+    if (CLayerTransformPreview* preview = GetLayerTransformPreview(); preview && canvas->displayImage) {
+        preview->ResetTransform();
+        zCRect whole(0, 0, canvas->displayImage->width, canvas->displayImage->height);
+        if (zResult result = preview->RenderLayers(canvas->displayImage, canvas, whole, n, 1)) return result;
+    }
+    if (canvas->displayImage) {
+        canvas->InvalidateViewRect(zCRect(0, 0, canvas->displayImage->width, canvas->displayImage->height) * canvas->zoom, 1);
+    }
+    return kSuccess;
+}
+
+// The clipboard's image as a new layer through the canvas; the reader's or the canvas's code.
+zResult PasteImage(CLayerManager& manager) {
+    auto image = std::make_unique<CImage>();
+    zCProgress progress(100, zCString(u""), 1);
+    if (zResult result = GetClipboardImage(image.get())) return result;
+    // The canvas takes the image over.
+    return Send(MsgTo::kBackbone, kMsgPasteAsTransform, &manager, image.release());
+}
+
+}  // namespace
+
+zResult CSystemLayerClipboard::CopyLayerToClipboard(CLayerManager& manager, int32_t index) {
+    Send(MsgTo::kRoot, kMsgLayerOpStart, &manager);
+    const int32_t count = manager.CountAll();
+    if (count == 0) return kSuccess;
+    zCProgress progress(kLayerCopySteps, zCString(u""), 0);
+    std::vector<host::ClipboardFlavour> flavours;
+    AddLayerImage(manager, index, progress, flavours);
+    progress.Advance(1);
+    AddLayerBytes(manager.GetLayer(std::clamp(index, 0, count - 1)), progress, flavours);
+    // Puts even nothing: the clipboard is emptied, as a copy always does.
+    const int32_t put = host::GetClipboard().PutFlavours(flavours);
+    return put == 0 && !flavours.empty() ? kSuccess : kHandledResult;
+}
+
+zResult CSystemLayerClipboard::PasteLayer(CLayerManager& manager) {
+    Send(MsgTo::kRoot, kMsgLayerOpStart, nullptr);
+    const int32_t n = std::clamp(manager.currentIndex, 0, std::max(manager.CountAll() - 1, 0)) + 1;
+    zResult result = kHandledResult;
+    {
+        std::vector<uint8_t> bytes;
+        if (host::GetClipboard().ReadFlavour(kLayerClipboardType, &bytes) == 0 &&
+            static_cast<int64_t>(bytes.size()) >= kLayerClipboardMinBytes) {
+            result = ReadLayer(manager, bytes, n);
+            // The layer stays even when it cannot be shown; the failure is the answer.
+            if (result == kSuccess) {
+                if (zResult shown = ShowPastedLayer(manager, n)) return shown;
+            }
+        }
+    }
+    if (result != kSuccess) {
+        // Without an image either, a damaged layer's own code says more than "nothing".
+        if (zResult pasted = PasteImage(manager)) return pasted == kHandledResult ? result : pasted;
+    } else {
+        Send(MsgTo::kRoot, kMsgShowLayerTransformPanel, &manager, n);
+    }
+    const int32_t refreshed = Send(MsgTo::kRoot, kMsgRefreshCanvas, &manager, 1);
+    return refreshed != 0 ? refreshed : kSuccess;
+}
+
+int32_t CSystemLayerClipboard::CanPasteLayer() {
+    std::vector<std::string> held;
+    if (host::GetClipboard().ListTypes(&held) != 0) return 0;
+    for (const std::string& type : held) {
+        if (type == kLayerClipboardType || IsClipboardImageType(type)) return 1;
+    }
+    return 0;
+}

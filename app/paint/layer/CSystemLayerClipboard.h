@@ -1,0 +1,30 @@
+#pragma once
+// The layer clipboard over the system clipboard. A copy puts the layer rendered with its
+// paper as "image/png" and, for a paint layer, the layer itself in the program's own
+// flavour: exactly the bytes CLayer::Write(stream, 1, progress) writes. A paste prefers
+// the own flavour and falls back to any image on the clipboard, which the canvas adds
+// as a new layer under a transform.
+
+#include <cstdint>
+
+#include "app/paint/layer/CLayerServices.h"
+
+// The own flavour's type name.
+inline constexpr const char* kLayerClipboardType = "com.Tessivar.Kelvran2.Layer";
+// Fewer bytes than this cannot hold a layer: the own flavour is then passed over.
+constexpr int64_t kLayerClipboardMinBytes = 17;
+// The progress of a copy counts this many steps.
+constexpr int32_t kLayerCopySteps = 12;
+
+class CSystemLayerClipboard final : public CLayerClipboard {
+public:
+    // 0 when at least one flavour was put, 2 when none was or the clipboard refused;
+    // 0 for an empty list.
+    zResult CopyLayerToClipboard(CLayerManager& manager, int32_t index) override;
+    // 0 for a layer or an image pasted. A layer that cannot be read is removed again and
+    // the image flavours are tried; when no image is held either, the layer reader's
+    // code (2 when there was no own flavour). Else the image reader's, the canvas's or
+    // the refresh's code. Nothing is added and no refresh is sent on a failure.
+    zResult PasteLayer(CLayerManager& manager) override;
+    int32_t CanPasteLayer() override;
+};

@@ -1,0 +1,136 @@
+#include "framework/imagefiles/ClipboardImages.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "framework/core/base/zCOSMemBlock.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/host/codecs.h"
+#include "framework/imagefiles/ImageStreams.h"
+#include "framework/imaging/image/CImage.h"
+
+namespace {
+
+// Encoded bytes kept in the flavour; refuses what memory cannot hold.
+class ClipboardByteSink final : public host::ByteSink {
+public:
+    explicit ClipboardByteSink(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    bool Write(const void* data, size_t count) override {
+        const auto* p = static_cast<const uint8_t*>(data);
+        try {
+            bytes_.insert(bytes_.end(), p, p + count);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::vector<uint8_t>& bytes_;
+};
+
+std::vector<std::string> LoadedTypes() {
+    return std::vector<std::string>(kClipboardLoadedTypes.begin(), kClipboardLoadedTypes.end());
+}
+
+// The first loaded type the clipboard holds, or none.
+const char* FirstLoadedType(const std::vector<std::string>& held) {
+    for (const char* type : kClipboardLoadedTypes) {
+        if (std::find(held.begin(), held.end(), type) != held.end()) return type;
+    }
+    return nullptr;
+}
+
+// The loader over the flavour's bytes, read in place.
+zResult LoadFlavour(std::vector<uint8_t>& bytes, CImage* image) {
+    // A memory block counts at most 32 bits of bytes; a larger picture is refused as
+    // the loader refuses what it cannot take.
+    if (bytes.size() > size_t{INT32_MAX}) return kStreamError;
+    zCOSMemBlock block(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    zCMemFile stream(&block);
+    return LoadImageFromStream(&stream, image);
+}
+
+zResult TakeConverted(host::ClipboardImage& converted, CImage* image) {
+    const int64_t count = int64_t{converted.width} * converted.height;
+    if (converted.width < 1 || converted.height < 1 || converted.pixels.size() != static_cast<size_t>(count))
+        return kHandledResult;
+    if (image->SetSize(converted.width, converted.height) != kSuccess || !image->pixels) return kHandledResult;
+    UnpremultiplyPixels(converted.pixels.data(), count);
+    auto* rows = static_cast<uint8_t*>(image->pixels);
+    for (int32_t y = 0; y < converted.height; ++y) {
+        std::memcpy(rows + static_cast<int64_t>(y) * image->rowBytes,
+                    converted.pixels.data() + static_cast<int64_t>(y) * converted.width,
+                    static_cast<size_t>(converted.width) * sizeof(uint32_t));
+    }
+    return kSuccess;
+}
+
+}  // namespace
+
+void UnpremultiplyPixels(uint32_t* pixels, int64_t count) {
+    for (int64_t i = 0; i < count; ++i) {
+        const uint32_t p = pixels[i];
+        const uint32_t a = p >> 24;
+        if (a == 0 || a == 255) continue;
+        // A colour above its alpha is not premultiplied data; it saturates rather than wraps.
+        const uint32_t r = std::min<uint32_t>(((p >> 16) & 0xFF) * 255 / a, 255);
+        const uint32_t g = std::min<uint32_t>(((p >> 8) & 0xFF) * 255 / a, 255);
+        const uint32_t b = std::min<uint32_t>((p & 0xFF) * 255 / a, 255);
+        pixels[i] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+}
+
+int32_t IsClipboardImageType(const std::string& type) {
+    // Any image type the toolkit may decode, and its own in-process image.
+    return type.rfind("image/", 0) == 0 || type == "application/x-qt-image" ? 1 : 0;
+}
+
+zResult MakeClipboardImageFlavour(CImage* image, host::ClipboardFlavour* flavour) {
+    if (!image || !image->pixels || image->IsCompressed() || image->width < 1 || image->height < 1)
+        return kHandledResult;
+    // The codec itself, not the file-type registry: the clipboard works whatever types
+    // the registry offers.
+    const host::ImageCodec* png = host::FindEncoder("PNG");
+    if (!png) return kHandledResult;
+    void* pixels = nullptr;
+    if (image->LockPixels(&pixels) != kSuccess || !pixels) return kHandledResult;
+    ClipboardByteSink sink(flavour->bytes);
+    flavour->bytes.clear();
+    const host::CodecStatus status = png->EncodeArgb(static_cast<const uint32_t*>(pixels), image->width,
+                                                     image->height, image->rowBytes / 4, host::kDefaultQuality, sink);
+    image->UnlockPixels();
+    if (status != host::CodecStatus::kOk) {
+        flavour->bytes.clear();
+        return kHandledResult;
+    }
+    flavour->type = kClipboardPngType;
+    return kSuccess;
+}
+
+zResult PutClipboardImage(CImage* image) {
+    std::vector<host::ClipboardFlavour> flavours(1);
+    if (MakeClipboardImageFlavour(image, &flavours[0]) != kSuccess) return kHandledResult;
+    return host::GetClipboard().PutFlavours(flavours) == 0 ? kSuccess : kHandledResult;
+}
+
+zResult GetClipboardImage(CImage* image) {
+    if (!image) return kHandledResult;
+    host::Clipboard& clipboard = host::GetClipboard();
+    std::vector<std::string> held;
+    if (clipboard.ListTypes(&held) != 0 || held.empty()) return kHandledResult;
+    zResult result = kHandledResult;
+    if (const char* type = FirstLoadedType(held)) {
+        std::vector<uint8_t> bytes;
+        if (clipboard.ReadFlavour(type, &bytes) == 0) {
+            result = LoadFlavour(bytes, image);
+            if (result == kSuccess) return kSuccess;
+        }
+    }
+    host::ClipboardImage converted;
+    if (clipboard.ReadConvertedImage(LoadedTypes(), &converted) == 0 && TakeConverted(converted, image) == kSuccess)
+        return kSuccess;
+    return result;
+}

@@ -1,0 +1,274 @@
+#include "app/paint/layer/CSystemLayerClipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/paint/canvas/CCanvas.h"
+#include "framework/core/base/CMemBlock.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/host/fake/FakeClipboard.h"
+#include "framework/imaging/image/CImage.h"
+#include "tests/app/paint/PaintCellFixtures.h"
+#include "tests/app/paint/layer/LayerManagerFixture.h"
+#include "tests/support/PictureBytes.h"
+
+namespace {
+
+// A layer manager whose backbone renders a requested layer as a plain image and takes
+// pasted images the way the canvas does, over a fake system clipboard. The log holds
+// "start", "modified", "render i paper", "paste image", "show i" and "refresh p" in order.
+struct LayerClipboardFixture : LayerManagerFixture {
+    LayerClipboardFixture() {
+        backbone.onMessage = [this](uint32_t id, int64_t param) {
+            if (id == kMsgDocumentModified) log.push_back("modified");
+            if (id == kMsgRefreshCanvas) log.push_back("backbone refresh " + std::to_string(param));
+            if (id == kMsgRenderLayerImage) {
+                CLayerRenderRequest* request = kMsgRenderLayerImage.Arg(param);
+                log.push_back("render " + std::to_string(request->layerIndex) + " " + std::to_string(request->fullPaper));
+                if (renders) {
+                    request->destination = new CImage(canvas.width, canvas.height);
+                    static_cast<uint32_t*>(request->destination->pixels)[0] = 0xFF123456u;
+                }
+            }
+            if (id == kMsgPasteAsTransform) {
+                log.push_back("paste image");
+                pasted.reset(kMsgPasteAsTransform.Arg(param));
+            }
+            return 0;
+        };
+        root.onMessage = [this](uint32_t id, int64_t param) {
+            if (id == kMsgLayerOpStart) log.push_back("start");
+            if (id == kMsgShowLayerTransformPanel) log.push_back("show " + std::to_string(param));
+            if (id == kMsgRefreshCanvas) log.push_back("refresh " + std::to_string(param));
+            return 0;
+        };
+    }
+
+    // The bytes a paint layer writes for the clipboard.
+    std::vector<uint8_t> OwnBytes(int32_t index) {
+        zCMemFile stream;
+        EXPECT_EQ(manager.layers.data[index]->Write(&stream, 1, nullptr), kSuccess);
+        return std::vector<uint8_t>(stream.GetBlock()->data, stream.GetBlock()->data + stream.GetSize());
+    }
+
+    std::string Joined() const {
+        std::string out;
+        for (const std::string& entry : log) out += (out.empty() ? "" : ", ") + entry;
+        return out;
+    }
+
+    host::FakeClipboard clipboard;
+    CSystemLayerClipboard layers;
+    std::unique_ptr<CImage> pasted;
+    bool renders = true;
+};
+
+std::vector<std::string> TypesOf(const std::vector<host::ClipboardFlavour>& flavours) {
+    std::vector<std::string> types;
+    for (const host::ClipboardFlavour& flavour : flavours) types.push_back(flavour.type);
+    return types;
+}
+
+TEST(SystemLayerClipboard, CopyPutsTheLayerImageAndForAPaintLayerItsOwnBytes) {
+    struct Row {
+        const char* name;
+        const char* list;
+        int32_t index;
+        bool renders;
+        zResult result;
+        std::vector<std::string> types;
+    };
+    const Row rows[] = {
+        {"paint layer", "a b", 1, true, kSuccess, {"image/png", "com.Tessivar.Kelvran2.Layer"}},
+        {"index clamped", "a b", 9, true, kSuccess, {"image/png", "com.Tessivar.Kelvran2.Layer"}},
+        {"group marker", "E a S:g", 2, true, kSuccess, {"image/png"}},
+        {"paint layer without a render", "a", 0, false, kSuccess, {"com.Tessivar.Kelvran2.Layer"}},
+        {"marker without a render", "E S:g", 1, false, kHandledResult, {}},
+    };
+    for (const Row& row : rows) {
+        LayerClipboardFixture f;
+        f.Build(row.list);
+        f.renders = row.renders;
+        EXPECT_EQ(f.layers.CopyLayerToClipboard(f.manager, row.index), row.result) << row.name;
+        ASSERT_EQ(f.clipboard.flavourPuts.size(), 1u) << row.name;
+        EXPECT_EQ(TypesOf(f.clipboard.flavours), row.types) << row.name;
+        EXPECT_EQ(f.log.front(), "start") << row.name;
+        EXPECT_EQ(f.log.at(1), "render " + std::to_string(row.index) + " 1") << row.name << ": with its paper";
+    }
+}
+
+TEST(SystemLayerClipboard, TheOwnFlavourIsExactlyTheLayersWrite) {
+    LayerClipboardFixture f;
+    f.Build("a Sky");
+    const std::vector<uint8_t> expected = f.OwnBytes(1);
+    ASSERT_EQ(f.layers.CopyLayerToClipboard(f.manager, 1), kSuccess);
+    std::vector<uint8_t> own;
+    ASSERT_EQ(f.clipboard.ReadFlavour(kLayerClipboardType, &own), 0);
+    EXPECT_EQ(own, expected);
+}
+
+TEST(SystemLayerClipboard, CopyingFromAnEmptyListPutsNothing) {
+    LayerClipboardFixture f;
+    EXPECT_EQ(f.layers.CopyLayerToClipboard(f.manager, 0), kSuccess);
+    EXPECT_TRUE(f.clipboard.flavourPuts.empty());
+}
+
+TEST(SystemLayerClipboard, AClipboardThatRefusesGivesTwo) {
+    LayerClipboardFixture f;
+    f.Build("a");
+    f.clipboard.setAnswer = 5;
+    EXPECT_EQ(f.layers.CopyLayerToClipboard(f.manager, 0), kHandledResult);
+}
+
+TEST(SystemLayerClipboard, PastingOwnBytesAddsTheLayerAboveTheCurrentOne) {
+    LayerClipboardFixture f;
+    f.Build("Sky a");
+    const std::vector<uint8_t> own = f.OwnBytes(0);
+    f.manager.currentIndex = 0;
+    f.clipboard.Hold(kLayerClipboardType, own);
+    f.clipboard.Hold("image/png", SolidPicture("PNG", 0xFF000000u));
+    ASSERT_EQ(f.layers.PasteLayer(f.manager), kSuccess);
+    EXPECT_EQ(f.Shape(), "Sky|Sky 1|a") << "a name that exists gets a counter";
+    EXPECT_EQ(f.manager.currentIndex, 1);
+    EXPECT_EQ(f.Joined(), "start, modified, show 1, refresh 1");
+    EXPECT_EQ(f.pasted, nullptr) << "the image flavour is not used";
+    std::vector<uint8_t> after;
+    ASSERT_EQ(f.clipboard.ReadFlavour(kLayerClipboardType, &after), 0);
+    EXPECT_EQ(after, own) << "the clipboard's bytes are read, never changed";
+}
+
+TEST(SystemLayerClipboard, ShortOrDamagedOwnBytesFallBackToTheImage) {
+    LayerClipboardFixture source;
+    source.Build("Sky");
+    const std::vector<uint8_t> whole = source.OwnBytes(0);
+    ASSERT_GT(whole.size(), 40u);
+    std::vector<uint8_t> damaged = whole;
+    for (size_t i = 4; i < 12; ++i) damaged[i] = 0xFF;  // the data chunk claims more than there is
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> own;
+    };
+    const Row rows[] = {
+        {"16 bytes", std::vector<uint8_t>(whole.begin(), whole.begin() + 16)},
+        {"17 bytes, cut short", std::vector<uint8_t>(whole.begin(), whole.begin() + 17)},
+        {"half a layer", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)},
+        {"a size past the end", damaged},
+        {"empty", {}},
+    };
+    for (const Row& row : rows) {
+        LayerClipboardFixture f;
+        f.Build("a");
+        f.clipboard.Hold(kLayerClipboardType, row.own);
+        f.clipboard.Hold("image/png", SolidPicture("PNG", 0xFF00FF00u, 3, 2));
+        ASSERT_EQ(f.layers.PasteLayer(f.manager), kSuccess) << row.name;
+        EXPECT_EQ(f.Shape(), "a") << row.name << ": no layer is left behind";
+        ASSERT_NE(f.pasted, nullptr) << row.name;
+        EXPECT_EQ(f.pasted->width, 3) << row.name;
+        EXPECT_EQ(f.log.back(), "refresh 1") << row.name;
+    }
+}
+
+TEST(SystemLayerClipboard, AFailedPasteAddsNothingAndRefreshesNothing) {
+    LayerClipboardFixture source;
+    source.Build("Sky");
+    const std::vector<uint8_t> whole = source.OwnBytes(0);
+    struct Row {
+        const char* name;
+        std::vector<host::ClipboardFlavour> held;
+        bool layerCode;  // the layer reader's failure rather than 2
+    };
+    const Row rows[] = {
+        {"empty clipboard", {}, false},
+        {"text only", {{"text/plain", {'h', 'i'}}}, false},
+        {"16 own bytes, no image", {{kLayerClipboardType, std::vector<uint8_t>(whole.begin(), whole.begin() + 16)}}, false},
+        {"damaged own bytes, no image",
+         {{kLayerClipboardType, std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() - 3)}}, true},
+    };
+    for (const Row& row : rows) {
+        LayerClipboardFixture f;
+        f.Build("a");
+        f.clipboard.flavours = row.held;
+        const zResult result = f.layers.PasteLayer(f.manager);
+        if (row.layerCode) {
+            EXPECT_NE(result, kSuccess) << row.name;
+            EXPECT_NE(result, kHandledResult) << row.name;
+        } else {
+            EXPECT_EQ(result, kHandledResult) << row.name;
+        }
+        EXPECT_EQ(f.Shape(), "a") << row.name;
+        EXPECT_EQ(f.pasted, nullptr) << row.name;
+        for (const std::string& entry : f.log) EXPECT_EQ(entry.find("refresh"), std::string::npos) << row.name;
+    }
+}
+
+TEST(SystemLayerClipboard, ADamagedImageGivesTheLoadersCode) {
+    LayerClipboardFixture f;
+    f.Build("a");
+    f.clipboard.Hold("image/png", {0x89, 'P', 'N', 'G', 1, 2, 3});
+    EXPECT_EQ(f.layers.PasteLayer(f.manager), kStreamError);
+    EXPECT_EQ(f.Shape(), "a");
+    EXPECT_EQ(f.Joined(), "start");
+}
+
+TEST(SystemLayerClipboard, ALayerFromAPaintingOfAnotherSizeTakesThisOnesSize) {
+    struct Row {
+        const char* name;
+        int32_t fromWidth, fromHeight, toWidth, toHeight;
+        int32_t x, y;  // a painted cell
+        bool kept;
+    };
+    const Row rows[] = {
+        {"larger, cell inside", 300, 200, 8, 4, 7, 3, true},
+        {"larger, cell cut off", 300, 200, 8, 4, 299, 199, false},
+        {"smaller", 5, 3, 140, 130, 4, 2, true},
+    };
+    for (const Row& row : rows) {
+        LayerClipboardFixture source;
+        source.canvas.width = row.fromWidth;
+        source.canvas.height = row.fromHeight;
+        source.Build("Sky");
+        auto* painted = static_cast<CLayer*>(source.manager.layers.data[0]);
+        painttest::CellAt(painted->cells, row.x, row.y) = painttest::Cell(0xFF336699u, 40);
+        ASSERT_EQ(source.layers.CopyLayerToClipboard(source.manager, 0), kSuccess) << row.name;
+
+        LayerClipboardFixture f;
+        f.canvas.width = row.toWidth;
+        f.canvas.height = row.toHeight;
+        f.Build("a");
+        f.clipboard.flavours = source.clipboard.flavours;
+        ASSERT_EQ(f.layers.PasteLayer(f.manager), kSuccess) << row.name;
+        ASSERT_EQ(f.Shape(), "a|Sky") << row.name;
+        auto* added = static_cast<CLayer*>(f.manager.layers.data[1]);
+        EXPECT_EQ(added->GetWidth(), row.toWidth) << row.name;
+        EXPECT_EQ(added->GetHeight(), row.toHeight) << row.name;
+        if (row.kept) {
+            EXPECT_EQ(painttest::ReadCell(added->cells, row.x, row.y).colour, 0xFF336699u) << row.name;
+        }
+    }
+}
+
+TEST(SystemLayerClipboard, CanPasteWhenALayerOrAnImageIsHeld) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> types;
+        int32_t expected;
+    };
+    const Row rows[] = {
+        {"empty", {}, 0},
+        {"text", {"text/plain", "UTF8_STRING"}, 0},
+        {"own flavour", {"com.Tessivar.Kelvran2.Layer"}, 1},
+        {"PNG", {"text/plain", "image/png"}, 1},
+        {"another image type", {"image/gif"}, 1},
+    };
+    for (const Row& row : rows) {
+        host::FakeClipboard clipboard;
+        for (const std::string& type : row.types) clipboard.Hold(type, {1});
+        CSystemLayerClipboard layers;
+        EXPECT_EQ(layers.CanPasteLayer(), row.expected) << row.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "framework/host/qt/QtClipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "framework/host/events.h"
+#include "tests/support/PictureBytes.h"
+
+namespace {
+
+// The toolkit's clipboard on the off-screen display; null when the loop cannot start.
+QClipboard* OffscreenClipboard() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!host::GetEventLoop().Start()) return nullptr;
+    return QGuiApplication::clipboard();
+}
+
+QByteArray Bytes(const std::vector<uint8_t>& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+TEST(QtClipboard, FlavoursPutAreReadBackThroughTheToolkit) {
+    QClipboard* toolkit = OffscreenClipboard();
+    ASSERT_NE(toolkit, nullptr);
+    host::QtClipboard clipboard;
+    const std::vector<uint8_t> own{0x86, 0x30, 0x00, 0xFF, 0, 1};
+    ASSERT_EQ(clipboard.PutFlavours({{"image/png", {1, 2}}, {"com.Tessivar.Kelvran2.Layer", own}}), 0);
+    const QMimeData* held = toolkit->mimeData();
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(held->hasFormat(QStringLiteral("com.Tessivar.Kelvran2.Layer"))) << "the name is kept as given";
+    EXPECT_EQ(held->data(QStringLiteral("com.Tessivar.Kelvran2.Layer")), Bytes(own));
+    EXPECT_EQ(held->data(QStringLiteral("image/png")), Bytes({1, 2}));
+
+    std::vector<uint8_t> read;
+    EXPECT_EQ(clipboard.ReadFlavour("com.Tessivar.Kelvran2.Layer", &read), 0);
+    EXPECT_EQ(read, own);
+    EXPECT_EQ(clipboard.ReadFlavour("image/tiff", &read), 2);
+    EXPECT_TRUE(read.empty());
+}
+
+TEST(QtClipboard, TextGoesThroughTheToolkitsPlainText) {
+    QClipboard* toolkit = OffscreenClipboard();
+    ASSERT_NE(toolkit, nullptr);
+    host::QtClipboard clipboard;
+    ASSERT_EQ(clipboard.SetText(u"na\u00efve \U0001F58C"), 0);
+    EXPECT_EQ(toolkit->text(), QString::fromUtf8("na\xC3\xAFve \xF0\x9F\x96\x8C"));
+    toolkit->setText(QStringLiteral("from the toolkit"));
+    std::u16string text;
+    ASSERT_EQ(clipboard.GetText(&text), 0);
+    EXPECT_TRUE(text == u"from the toolkit");
+    std::vector<std::string> types;
+    ASSERT_EQ(clipboard.ListTypes(&types), 0);
+    EXPECT_NE(std::find(types.begin(), types.end(), "text/plain"), types.end());
+}
+
+TEST(QtClipboard, OtherImagesArriveDecodedAndPremultiplied) {
+    QClipboard* toolkit = OffscreenClipboard();
+    ASSERT_NE(toolkit, nullptr);
+    host::QtClipboard clipboard;
+    const std::vector<uint8_t> png = SolidPicture("PNG", 0x80402010u, 2, 1);
+    ASSERT_FALSE(png.empty());
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), Bytes(png));
+    toolkit->setMimeData(data);
+
+    host::ClipboardImage image;
+    EXPECT_EQ(clipboard.ReadConvertedImage({"image/png"}, &image), 2) << "a skipped type is left to the caller";
+    ASSERT_EQ(clipboard.ReadConvertedImage({}, &image), 0);
+    ASSERT_EQ(image.width, 2);
+    ASSERT_EQ(image.height, 1);
+    ASSERT_EQ(image.pixels.size(), 2u);
+    const uint32_t p = image.pixels[0];
+    EXPECT_EQ(p >> 24, 0x80u);
+    EXPECT_LE((p >> 16) & 0xFF, 0x21u) << "red 0x40 at alpha 0x80 arrives premultiplied";
+
+    QImage own(1, 1, QImage::Format_ARGB32);
+    own.setPixel(0, 0, 0xFF112233u);
+    toolkit->setImage(own);
+    ASSERT_EQ(clipboard.ReadConvertedImage({"image/png"}, &image), 0) << "the toolkit's own image";
+    EXPECT_EQ(image.pixels.at(0), 0xFF112233u);
+}
+
+}  // namespace

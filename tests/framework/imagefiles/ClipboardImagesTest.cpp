@@ -1,0 +1,174 @@
+#include "framework/imagefiles/ClipboardImages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/host/fake/FakeClipboard.h"
+#include "framework/imaging/image/CImage.h"
+#include "tests/support/PictureBytes.h"
+
+namespace {
+
+uint32_t ClipboardPixelAt(const CImage& image, int32_t x, int32_t y) {
+    const auto* row = static_cast<const uint8_t*>(image.pixels) + static_cast<int64_t>(y) * image.rowBytes;
+    return reinterpret_cast<const uint32_t*>(row)[x];
+}
+
+TEST(ClipboardImages, UnpremultiplyRestoresStraightColour) {
+    struct Row {
+        const char* name;
+        uint32_t premultiplied;
+        uint32_t straight;
+    };
+    const Row rows[] = {
+        {"half alpha, red 64", 0x80400000u, 0x807F0000u},
+        {"every channel", 0x80204060u, 0x803F7FBFu},
+        {"alpha 0 keeps its colour bytes", 0x00123456u, 0x00123456u},
+        {"alpha 255 is left alone", 0xFF123456u, 0xFF123456u},
+        {"colour above alpha saturates", 0x80C80000u, 0x80FF0000u},
+        {"alpha 1", 0x01010000u, 0x01FF0000u},
+        {"alpha 254", 0xFE00FE7Fu, 0xFE00FF7Fu},
+    };
+    for (const Row& row : rows) {
+        uint32_t pixel = row.premultiplied;
+        UnpremultiplyPixels(&pixel, 1);
+        EXPECT_EQ(pixel, row.straight) << row.name;
+    }
+}
+
+TEST(ClipboardImages, TheFirstLoadedTypeHeldIsRead) {
+    const std::vector<uint8_t> png = SolidPicture("PNG", 0xFF00FF00u);
+    const std::vector<uint8_t> tiff = SolidPicture("TIFF", 0xFF0000FFu);
+    const std::vector<uint8_t> webp = SolidPicture("WEBP", 0xFFFF0000u);
+    const std::vector<uint8_t> bmp = SolidPicture("BMP", 0xFFFFFFFFu);
+    ASSERT_FALSE(png.empty() || tiff.empty() || webp.empty() || bmp.empty());
+    struct Row {
+        const char* name;
+        std::vector<host::ClipboardFlavour> held;
+        uint32_t colour;
+    };
+    const Row rows[] = {
+        {"PNG and TIFF give the TIFF", {{"image/png", png}, {"image/tiff", tiff}}, 0xFF0000FFu},
+        {"PNG alone", {{"text/plain", {'x'}}, {"image/png", png}}, 0xFF00FF00u},
+        {"WebP before BMP", {{"image/bmp", bmp}, {"image/webp", webp}}, 0xFFFF0000u},
+        {"BMP alone", {{"image/bmp", bmp}}, 0xFFFFFFFFu},
+    };
+    for (const Row& row : rows) {
+        host::FakeClipboard clipboard;
+        clipboard.flavours = row.held;
+        CImage image;
+        ASSERT_EQ(GetClipboardImage(&image), kSuccess) << row.name;
+        ASSERT_EQ(image.width, 1) << row.name;
+        EXPECT_EQ(ClipboardPixelAt(image, 0, 0), row.colour) << row.name;
+        EXPECT_EQ(clipboard.flavourReads, 1) << row.name << ": only one type is loaded";
+    }
+}
+
+TEST(ClipboardImages, NothingToReadLeavesTheImageUntouched) {
+    struct Row {
+        const char* name;
+        std::vector<host::ClipboardFlavour> held;
+        int32_t getAnswer;
+    };
+    const Row rows[] = {
+        {"empty clipboard", {}, 0},
+        {"text only", {{"text/plain", {'a'}}}, 0},
+        {"own layer only", {{"com.Tessivar.Kelvran2.Layer", std::vector<uint8_t>(40, 1)}}, 0},
+        {"clipboard cannot be read", {{"image/png", SolidPicture("PNG", 0xFF000000u)}}, 5},
+    };
+    for (const Row& row : rows) {
+        host::FakeClipboard clipboard;
+        clipboard.flavours = row.held;
+        clipboard.getAnswer = row.getAnswer;
+        CImage image(3, 2);
+        static_cast<uint32_t*>(image.pixels)[0] = 0xFFABCDEFu;
+        EXPECT_EQ(GetClipboardImage(&image), kHandledResult) << row.name;
+        EXPECT_EQ(image.width, 3) << row.name;
+        EXPECT_EQ(image.height, 2) << row.name;
+        EXPECT_EQ(ClipboardPixelAt(image, 0, 0), 0xFFABCDEFu) << row.name;
+    }
+    EXPECT_EQ(GetClipboardImage(nullptr), kHandledResult);
+}
+
+TEST(ClipboardImages, DamagedPicturesGiveTheLoadersCode) {
+    std::vector<uint8_t> truncated = SolidPicture("PNG", 0xFF102030u, 16, 16);
+    ASSERT_GT(truncated.size(), 40u);
+    truncated.resize(truncated.size() / 2);
+    std::vector<uint8_t> garbage(64, 0xA5);
+    struct Row {
+        const char* name;
+        std::vector<host::ClipboardFlavour> held;
+    };
+    const Row rows[] = {
+        {"truncated PNG", {{"image/png", truncated}}},
+        {"bytes of no picture", {{"image/jpeg", garbage}}},
+        {"empty TIFF", {{"image/tiff", {}}}},
+        {"a damaged TIFF hides a good PNG", {{"image/tiff", garbage}, {"image/png", SolidPicture("PNG", 0xFF000000u)}}},
+    };
+    for (const Row& row : rows) {
+        host::FakeClipboard clipboard;
+        clipboard.flavours = row.held;
+        CImage image;
+        EXPECT_EQ(GetClipboardImage(&image), kStreamError) << row.name;
+    }
+}
+
+TEST(ClipboardImages, TheToolkitsDecodingIsUnpremultiplied) {
+    struct Row {
+        const char* name;
+        std::vector<host::ClipboardFlavour> held;
+    };
+    const Row rows[] = {
+        {"another image type", {{"image/gif", {'G', 'I', 'F'}}}},
+        {"after a damaged loaded type", {{"image/png", {1, 2, 3}}, {"image/x-xpixmap", {'/', '*'}}}},
+    };
+    for (const Row& row : rows) {
+        host::FakeClipboard clipboard;
+        clipboard.flavours = row.held;
+        clipboard.hasConverted = true;
+        clipboard.converted = {2, 1, {0x80400000u, 0xFF00FF00u}};
+        CImage image;
+        ASSERT_EQ(GetClipboardImage(&image), kSuccess) << row.name;
+        ASSERT_EQ(image.width, 2) << row.name;
+        EXPECT_EQ(ClipboardPixelAt(image, 0, 0), 0x807F0000u) << row.name;
+        EXPECT_EQ(ClipboardPixelAt(image, 1, 0), 0xFF00FF00u) << row.name;
+    }
+}
+
+TEST(ClipboardImages, AToolkitImageOfTheWrongSizeIsRefused) {
+    host::FakeClipboard clipboard;
+    clipboard.Hold("image/gif", {'G'});
+    clipboard.hasConverted = true;
+    clipboard.converted = {4, 4, {0xFF000000u}};
+    CImage image;
+    EXPECT_EQ(GetClipboardImage(&image), kHandledResult);
+}
+
+TEST(ClipboardImages, AnImageIsPutAsStraightPng) {
+    host::FakeClipboard clipboard;
+    CImage image(2, 1);
+    ASSERT_NE(image.pixels, nullptr);
+    static_cast<uint32_t*>(image.pixels)[0] = 0x80402010u;
+    static_cast<uint32_t*>(image.pixels)[1] = 0x00000000u;
+    ASSERT_EQ(PutClipboardImage(&image), kSuccess);
+    ASSERT_EQ(clipboard.flavours.size(), 1u);
+    EXPECT_EQ(clipboard.flavours[0].type, "image/png");
+    CImage back;
+    ASSERT_EQ(GetClipboardImage(&back), kSuccess);
+    EXPECT_EQ(ClipboardPixelAt(back, 0, 0), 0x80402010u) << "no premultiplication on the way";
+}
+
+TEST(ClipboardImages, APutWithoutPixelsOrRefusedGivesTwo) {
+    host::FakeClipboard clipboard;
+    CImage empty;
+    EXPECT_EQ(PutClipboardImage(nullptr), kHandledResult);
+    EXPECT_EQ(PutClipboardImage(&empty), kHandledResult);
+    EXPECT_TRUE(clipboard.flavourPuts.empty());
+    CImage image(1, 1);
+    clipboard.setAnswer = 5;
+    EXPECT_EQ(PutClipboardImage(&image), kHandledResult);
+}
+
+}  // namespace
