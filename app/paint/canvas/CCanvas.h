@@ -216,8 +216,8 @@ public:
     // scaling, and the inverse map of a turned page with an anti-aliased edge. 0, or 5
     // when the destination, display or tracing image offers no pixels (what was drawn
     // stays).
-    zResult DrawUnrotated(const zCRect& clip, CImage* destination);
-    zResult DrawRotated(const zCRect& clip, CImage* destination);
+    [[nodiscard]] zResult DrawUnrotated(const zCRect& clip, CImage* destination);
+    [[nodiscard]] zResult DrawRotated(const zCRect& clip, CImage* destination);
     // Forgets the view when it is the attached one.
     void OnViewGone(CCanvasPort* port) override;
 
