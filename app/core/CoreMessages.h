@@ -4,8 +4,11 @@
 
 #include <cstdint>
 
+#include "app/paint/map/CPaintCellMap.h"
 #include "framework/core/app/MsgId.h"
+#include "framework/core/text/zCString.h"
 
+class CCanvas;
 class CProjectInfo;
 class CStencilHandle;
 class zCStream;
@@ -32,6 +35,79 @@ struct CStencilFromLayerRequest {
     CStencilHandle* result = nullptr;
     int32_t recordUndo = 0;
 };
+
+// kMsgBackbone1095's record: the entry of the recent-files list at the index, or the
+// empty string outside the list.
+struct CRecentFileQuery {
+    int32_t index = 0;
+    zCString path;
+};
+
+// The canvas resize request: the new size, resolution and units, then how the layers
+// take it (scale flag, the old content's offset, scaling option).
+using CCanvasResizeRequest = CPaintCellMap::ResizeParams;
+float ResizeResolution(const CCanvasResizeRequest& request);
+int32_t ResizeUnits(const CCanvasResizeRequest& request);
+void SetResizeResolution(CCanvasResizeRequest& request, float resolution);
+void SetResizeUnits(CCanvasResizeRequest& request, int32_t units);
+
+// kMsgNotify1068's record: the stencil made and the index of the layer it was made from.
+struct CStencilFromLayerUndo {
+    CStencilHandle* stencil = nullptr;
+    int32_t layerIndex = 0;
+};
+
+// ---- the backbone's ----
+// Creates the canvas, the tools and the renderer; sent once at start-up.
+constexpr MsgId<void> kMsgBackbone0001{0xFF000001};
+constexpr MsgId<void> kMsgNotify0007{0xFF000007};    // undo
+constexpr MsgId<void> kMsgBackbone0008{0xFF000008};  // redo
+// The project's modified flag.
+constexpr MsgId<int32_t*> kMsgBackbone000E{0xFF00000E};
+// The current tool's option flag.
+constexpr MsgId<int32_t*> kMsgPane0012{0xFF000012};
+// The current tool reloads the backbone's colour.
+constexpr MsgId<void> kMsgBackbone0013{0xFF000013};
+constexpr MsgId<uint32_t*> kMsgBackbone0014{0xFF000014};  // query: the colour
+constexpr MsgId<float*> kMsgBackbone0025{0xFF000025};     // the pressure-curve bias
+constexpr MsgId<float*> kMsgBackbone0026{0xFF000026};     // the current tool's auxiliary value
+// Query: 1 when the current tool offers the option flag.
+constexpr MsgId<int32_t*> kMsgNotify1053{0xFF001053};
+constexpr MsgId<int32_t*> kMsgBackbone1054{0xFF001054};  // the menu bar's switch
+constexpr MsgId<CCanvasResizeRequest*> kMsgBackbone105D{0xFF00105D};
+constexpr MsgId<float*> kMsgBackbone105E{0xFF00105E};    // the project resolution
+constexpr MsgId<int32_t*> kMsgStencil105F{0xFF00105F};   // the project units
+constexpr MsgId<int32_t*> kMsgBackbone1060{0xFF001060};  // query: something to undo
+constexpr MsgId<int32_t*> kMsgBackbone1061{0xFF001061};  // query: something to redo
+// Stencil undo records: one stencil or all (null), without and with their images, an
+// added stencil, and one made from the layer at the index (the sender is the stencil).
+constexpr MsgId<CStencilHandle*> kMsgBackbone1065{0xFF001065};
+constexpr MsgId<CStencilHandle*> kMsgNotify1066{0xFF001066};
+constexpr MsgId<CStencilHandle*> kMsgBackbone1067{0xFF001067};
+constexpr MsgId<const CStencilFromLayerUndo*> kMsgNotify1068{0xFF001068};
+// ---- the online update ----
+constexpr MsgId<void> kMsgBackbone1069{0xFF001069};     // send the update query
+constexpr MsgId<void> kMsgBackbone106D{0xFF00106D};     // stop a waiting query
+constexpr MsgId<void> kMsgNotify106F{0xFF00106F};       // request the update information
+constexpr MsgId<int32_t> kMsgBackbone1070{0xFF001070};  // run the update script; the quit flag
+constexpr MsgId<int32_t*> kMsgBackbone1076{0xFF001076};  // the automatic update check
+constexpr MsgId<void> kMsgUpdateReset{0xFF0F0000};
+constexpr MsgId<void> kMsgUpdateDone{0xFF0F0001};
+constexpr MsgId<int32_t> kMsgUpdateStatus{0xFF0F0014};  // cancels the transfer
+// ---- recent files ----
+constexpr MsgId<const zCString*> kMsgNotify1092{0xFF001092};    // add at the front
+constexpr MsgId<const zCString*> kMsgBackbone1093{0xFF001093};  // remove
+constexpr MsgId<int32_t*> kMsgNotify1094{0xFF001094};           // query: the count
+constexpr MsgId<CRecentFileQuery*> kMsgBackbone1095{0xFF001095};
+constexpr MsgId<int32_t*> kMsgNotify1096{0xFF001096};  // the maximum, 0..100
+constexpr MsgId<void> kMsgBackbone1097{0xFF001097};    // clear
+// ---- sent on by the backbone ----
+// The canvas the stencils and the cursor work on; null while there is none.
+constexpr MsgId<CCanvas*> kMsgStencil1007{0xFF001007};
+// The document was set up, saved or opened.
+constexpr MsgId<void> kMsgBackdrop1075{0xFF001075};
+// A new document was set up.
+constexpr MsgId<void> kMsgBackdrop108D{0xFF00108D};
 
 // Query: the backbone writes the address of its project information.
 constexpr MsgId<void, CProjectInfo**> kMsgNotify0005{0xFF000005};
@@ -66,5 +142,42 @@ inline constexpr MsgInfo kCoreMessages[] = {
     ZORVIK_MSG_ROW(kMsgNotify1086, kSet,   kToRoot,     "stencil manager"),
     ZORVIK_MSG_ROW(kMsgNotify1088, kSet,   kToRoot,     "stencil manager"),
     ZORVIK_MSG_ROW(kMsgPane107E,   kSet,   kToBackbone, "stencil picker"),
+    ZORVIK_MSG_ROW(kMsgBackbone0001, kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgNotify0007,   kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone0008, kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone000E, kEither, kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgPane0012,     kEither, kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone0013, kSet,    kToBackbone, "backbone, tool"),
+    ZORVIK_MSG_ROW(kMsgBackbone0014, kQuery,  kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone0025, kEither, kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone0026, kEither, kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgNotify1053,   kQuery,  kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone1054, kEither, kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone105D, kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone105E, kEither, kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgStencil105F,  kEither, kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone1060, kQuery,  kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone1061, kQuery,  kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone1065, kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgNotify1066,   kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone1067, kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgNotify1068,   kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone1069, kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone106D, kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgNotify106F,   kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone1070, kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone1076, kEither, kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgUpdateReset,  kSet,    kToBackbone, "backbone, update panes"),
+    ZORVIK_MSG_ROW(kMsgUpdateDone,   kSet,    kToBackbone, "backbone, update panes"),
+    ZORVIK_MSG_ROW(kMsgUpdateStatus, kSet,    kToBackbone, "backbone, update panes"),
+    ZORVIK_MSG_ROW(kMsgNotify1092,   kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone1093, kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgNotify1094,   kQuery,  kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone1095, kQuery,  kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgNotify1096,   kEither, kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone1097, kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgStencil1007,  kSet,    kToBackbone, "stencil manager, cursor manager"),
+    ZORVIK_MSG_ROW(kMsgBackdrop1075, kSet,    kToRoot,     "panes"),
+    ZORVIK_MSG_ROW(kMsgBackdrop108D, kSet,    kToRoot,     "panes"),
 };
 // clang-format on

@@ -115,8 +115,15 @@ constexpr MsgId<int32_t> kMsgLayerPreviewImage{0xFF001035};        // QueryLayer
 // ---- a paint layer's ----
 constexpr MsgId<CImage8*> kMsgGrainImageTaken{0xFF001024};  // a layer took an image no registry holds
 constexpr MsgId<const CImage8*> kMsgGrainImageKnown{0xFF001025};  // IsGrainImageKnown
-// Routed by the backbone to the layer it names; a set applies the record, a query fills it.
+// A layer's own form: a set applies the record, a query fills it.
 constexpr MsgId<CCanvasInfo*> kMsgPaperSettings{0xFF001006};
+// The form sent to the backbone, which hands the record to the layer at the index
+// (negative: the current layer), recording the layer's settings for undo before a set.
+struct CLayerPaperRequest {
+    CCanvasInfo* record = nullptr;
+    int32_t index = -1;
+};
+constexpr MsgId<CLayerPaperRequest*> kMsgLayerCommand1006{0xFF001006};
 
 // Three queries answer through the sender argument, which then is the address of the
 // answer and not an object. These name both sides so the cast is written once. The
@@ -211,6 +218,6 @@ inline constexpr MsgInfo kPaintMessages[] = {
     ZORVIK_MSG_ROW(kMsgLayerPreviewImage,   kQuery,  kToBackbone,       "layer manager"),
     ZORVIK_MSG_ROW(kMsgGrainImageTaken,     kSet,    kToBackbone,       "layer manager"),
     ZORVIK_MSG_ROW(kMsgGrainImageKnown,     kQuery,  kToBackbone,       "layer manager"),
-    ZORVIK_MSG_ROW(kMsgPaperSettings,       kEither, kToHandler,        "layer"),
+    ZORVIK_MSG_ROW(kMsgLayerCommand1006,    kEither, kToBackbone,       "backbone, then the layer"),
 };
 // clang-format on

@@ -10,8 +10,9 @@
 
 class FailingAlloc {
 public:
-    // `successes` calls succeed, every later one returns null.
-    explicit FailingAlloc(int successes);
+    // `successes` calls succeed, then `failures` calls return null (every later one for
+    // -1) and the rest succeed again.
+    explicit FailingAlloc(int successes, int failures = -1);
     FailingAlloc(const FailingAlloc&) = delete;
     FailingAlloc& operator=(const FailingAlloc&) = delete;
 

@@ -9,6 +9,7 @@
 #include "app/paint/layer/GrainSample.h"
 #include "app/paint/layer/LayerBlend.h"
 #include "app/paint/map/CPaintCellNav.h"
+#include "app/paint/render/SheenRow.h"
 #include "app/paint/shading/LightMap.h"
 #include "app/paint/shading/ReliefShading.h"
 #include "framework/core/math/zMath.h"
@@ -240,16 +241,6 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
     uint32_t* S = row.sheen;
     CPixel* out = row.current;
     const int32_t outWidth = row.currentWidth;
-    // The sheen row's value s after a pixel of paint colour c, gloss and sheen R
-    // (gloss << 16 | sheen), whose paint over the paper is t.
-    auto sheenOver = [paperPair, opA](uint32_t s, CPixel c, uint32_t R, CPixel t) -> uint32_t {
-        const uint32_t ca = c >> 24;
-        const uint32_t a2 = (ca * 257 + (ca >> 1)) >> 8;
-        const uint32_t ta = t >> 24;
-        const uint32_t tw = ((ta * 257 + (ta >> 1)) * static_cast<uint32_t>(opA)) >> 16;
-        const uint32_t q = (paperPair + (((R - paperPair) * a2) >> 8)) & 0xFF00FFu;
-        return (s + (((q - s) * tw) >> 8)) & 0xFF00FFu;
-    };
     // The paper's own sheen where no paint lies on it.
     auto sheenOfPaper = [&](int32_t x) {
         S[x] = (S[x] + (((paperPair - S[x]) * static_cast<uint32_t>(k1)) >> 8)) & 0xFF00FFu;
@@ -276,7 +267,8 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
                 sheen += ((s->sheen - sheen) * static_cast<int32_t>(m + 1)) >> 8;
             }
             GammaBlendPixelOver(t, c, tables);
-            S[x] = sheenOver(S[x], c, (static_cast<uint32_t>(gloss) << 16) | static_cast<uint32_t>(sheen), t);
+            S[x] = SheenOver(S[x], c, (static_cast<uint32_t>(gloss) << 16) | static_cast<uint32_t>(sheen), t, paperPair,
+                             opA);
         } else if ((paper >> 24) != 0) {
             sheenOfPaper(x);
         }
@@ -286,13 +278,17 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
     auto painted = [&](int32_t x, const CPaintCell* cells, int32_t n) {
         for (int32_t i = 0; i < n; ++i) {
             colours[i] = cells[i].colour;
-            over[i] = paper;
             pairs[i] = (uint32_t{cells[i].gloss} << 16) | cells[i].sheen;
         }
-        GammaBlendPixelOverRow(over, colours, n, tables);
-        // Over plain arrays, so the compiler can do several pixels at a time.
-        uint32_t* sheenRow = S + x;
-        for (int32_t i = 0; i < n; ++i) sheenRow[i] = sheenOver(sheenRow[i], colours[i], pairs[i], over[i]);
+        if ((paper >> 24) == 0) {
+            // The blend onto a transparent paper takes the colour, or keeps the paper
+            // where the colour is transparent.
+            for (int32_t i = 0; i < n; ++i) over[i] = (colours[i] >> 24) == 0 ? paper : colours[i];
+        } else {
+            std::fill(over, over + n, paper);
+            GammaBlendPixelOverRow(over, colours, n, tables);
+        }
+        SheenOverRow(S + x, colours, pairs, over, n, paperPair, opA);
         place(x, over, n);
     };
     // A batch of columns without cells: the paper alone, when it shows.
@@ -432,13 +428,14 @@ zResult GrowSpans(const CCanvas* canvas, int32_t first, int32_t last, int32_t DW
 
 void PutCheckerboard(CPixel* display, int32_t y, int32_t first, int32_t last, int32_t width, int32_t height) {
     for (int32_t x = first; x <= last; ++x) {
-        const int32_t k = ((height / 2 + y) ^ (width / 2 + x)) & 8;
-        const CPixel checker = k == 0 ? CKV3Renderer::kCheckerDark : CKV3Renderer::kCheckerLight;
         CPixel& d = display[x];
         const uint32_t a = d >> 24;
+        if (a == 255) continue;
+        const int32_t k = ((height / 2 + y) ^ (width / 2 + x)) & 8;
+        const CPixel checker = k == 0 ? CKV3Renderer::kCheckerDark : CKV3Renderer::kCheckerLight;
         if (a == 0) {
             d = checker;
-        } else if (a < 255) {
+        } else {
             CPixel under = checker;
             BlendPixelLerpAlpha(under, a, d);
             d = under;

@@ -122,7 +122,12 @@ TEST(Audio, ClientsQueueAgainFromInsideTheCallback) {
         ASSERT_TRUE(client.WaitFor(21));
         channel.reset();
         EXPECT_FALSE(client.requeueFailed);
-        for (size_t i = 0; i < client.tags.size(); ++i) EXPECT_EQ(client.tags[i], int32_t(i % 2)) << i;
+        // Buffer 0 may be played, and queued again, before buffer 1 is queued at all; from
+        // buffer 1's first turn on, the two take turns, each queued behind the other.
+        size_t first = 0;
+        while (first < client.tags.size() && client.tags[first] == 0) ++first;
+        ASSERT_LT(first, client.tags.size());
+        for (size_t i = first; i < client.tags.size(); ++i) EXPECT_EQ(client.tags[i], int32_t((i - first + 1) % 2)) << i;
     }
 }
 

@@ -1,0 +1,189 @@
+#include "app/core/backbone/CPGXBackbone.h"
+
+#include "app/core/CoreMessages.h"
+#include "app/core/update/CUpdateService.h"
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/render/CKV3Renderer.h"
+#include "app/paint/paper/CCanvasInfo.h"
+#include "app/tools/base/CToolBase.h"
+#include "app/tools/canvas/CToolCanvas.h"
+#include "app/tools/factory/ToolFactory.h"
+#include "app/tools/shape/BrushShape.h"
+#include "framework/core/app/zCAppServices.h"
+#include "framework/core/base/zError.h"
+#include "framework/core/text/zCStringTable.h"
+#include "framework/platform/CAppBase.h"
+#include "framework/platform/CPenInputState.h"
+#include "framework/widgets/shell/WidgetShell.h"
+
+namespace {
+
+// Field n of a string of the application's string table; empty without one.
+zCString StringField(uint32_t id, int32_t n) {
+    zCAppServices* app = gApplication.Get();
+    zCStringTable* table = app ? app->GetStringTable() : nullptr;
+    return table ? table->GetStringField(id, n) : zCString();
+}
+
+}  // namespace
+
+// ---- the hosts ----
+
+CPixel CBackboneToolHost::GetCurrentColour() { return backbone_.GetColour(); }
+float CBackboneToolHost::GetCurrentSheen() { return backbone_.GetColourParam(); }
+
+int32_t CBackboneToolHost::IsKeyDown(int32_t code) {
+    CWidgetShell* shell = gWidgetShell.Get();
+    return shell ? shell->IsKeyDown(code) : 0;
+}
+
+int32_t CBackboneToolHost::IsLeftButtonDown() {
+    CWidgetShell* shell = gWidgetShell.Get();
+    return shell ? shell->IsLeftButtonDown() : 0;
+}
+
+void CBackboneToolHost::IdlePass() {
+    if (CWidgetShell* shell = gWidgetShell.Get()) shell->IdlePass();
+}
+
+int32_t CBackboneToolHost::GetPressureSample(CStrokeSample& sample) {
+    CPenInputState* pen = backbone_.GetPenInputState();
+    if (!pen) {
+        sample = CStrokeSample();
+        return 1;
+    }
+    CPenSample read;
+    const int32_t mouse = pen->GetPressureSample(read);
+    sample = CStrokeSample(read.x, read.y, read.pressure, read.altitude, read.azimuth,
+                           static_cast<int32_t>(read.flag));
+    return mouse;
+}
+
+void CBackboneToolHost::SetTrackingPress(int32_t tracking) {
+    if (CPenInputState* pen = backbone_.GetPenInputState()) pen->SetTrackingPress(tracking);
+}
+
+zCPoint CBackboneToolHost::GetMousePosition() {
+    CWidgetShell* shell = gWidgetShell.Get();
+    if (!shell) return zCPoint(0, 0);
+    const zCPoint global = shell->GetMouseGlobal();
+    const zCPoint origin = shell->GetWindowContentOrigin(shell->GetCurrentWindow());
+    return zCPoint(global.x - origin.x, global.y - origin.y);
+}
+
+void CBackboneToolHost::FlushMouseEvents() { CPenInputState::FlushMouseEvents(); }
+void CBackboneToolHost::SetMousePressure(float pressure) { SetGlobalFactorClamped01(pressure); }
+float CBackboneToolHost::GetMousePressure() { return gMousePressure; }
+float CBackboneToolHost::GetPressureBias() { return gPressureCurveBias; }
+int32_t CBackboneToolHost::IsEraserEnd() { return gEraserInProximity; }
+
+void CBackboneToolHost::ReportError(zResult code, uint32_t stringId) {
+    if (stringId == 0) {
+        ::ReportError(code, nullptr);
+        return;
+    }
+    ::ReportError(code, PresetStringField(stringId).ToSystemCString());
+}
+
+CToolBase* CBackboneCanvasHost::CurrentTool() { return backbone_.GetCurrentTool(); }
+
+void CBackboneCanvasHost::TrackPointer(CCanvas& canvas) {
+    // The canvas reads the pen's sample itself, as for a mouse move over the view.
+    if (backbone_.GetPenInputState()) canvas.OnMouseMove(nullptr, nullptr);
+}
+
+// ---- the backbone ----
+
+CPGXBackbone::CPGXBackbone() {
+    colour_ = kDefaultColour;
+    colourParam_ = 0;
+    // The tools share one falloff table; making it here keeps the first stroke even.
+    FalloffTable();
+}
+
+CPGXBackbone::~CPGXBackbone() {
+    delete canvas_;
+    canvas_ = nullptr;
+    delete renderer_;
+    renderer_ = nullptr;
+    currentTool_ = nullptr;
+    tools_.clear();
+}
+
+CPenInputState* CPGXBackbone::GetPenInputState() const {
+    CAppBase* app = dynamic_cast<CAppBase*>(gApplication.Get());
+    return app ? app->GetPenInputState() : nullptr;
+}
+
+CCanvas* CPGXBackbone::NewCanvas() { return new CToolCanvas; }
+
+CToolBase* CPGXBackbone::CreateTool(int32_t id) {
+    std::unique_ptr<CToolBase> tool = MakeTool(id);
+    if (!tool) return nullptr;
+    CToolBase* made = tool.get();
+    tools_.push_back(std::move(tool));
+    return made;
+}
+
+CToolBase* CPGXBackbone::FindTool(int32_t id) const {
+    for (const auto& tool : tools_)
+        if (tool->GetToolId() == id) return tool.get();
+    return nullptr;
+}
+
+zResult CPGXBackbone::CreateCanvas() {
+    // GAP: the print manager's session starts here, its failure returned, once
+    // printing joins the backbone.
+    if (canvas_) {
+        delete canvas_;
+        canvas_ = nullptr;
+        undo_.canvas = nullptr;
+    }
+    Send(*this, kMsgStencil1007, this, nullptr);
+    canvas_ = NewCanvas();
+    if (!canvas_) {
+        ReportError(kCreateObjectError, "Failed to create the canvas object.");
+        return kCreateObjectError;
+    }
+    if (const zResult r = canvas_->Init()) {
+        ReportError(r, "Failed to initialise the canvas object.");
+        return r;
+    }
+    Send(*this, kMsgStencil1007, this, canvas_);
+    MakeTools(*canvas_, tools_);
+    if (const zResult r = SelectRenderer()) {
+        ReportError(r, "Failed to select the standard renderer.");
+        return kCreateObjectError;
+    }
+    CUpdateService* update = GetUpdateService();
+    return update ? update->InitNetworking() : kSuccess;
+}
+
+zResult CPGXBackbone::SelectRenderer() {
+    const zResult r = SetUpRenderer(renderer_);
+    if (r != kSuccess) {
+        delete renderer_;
+        renderer_ = nullptr;
+    }
+    return r;
+}
+
+zResult CPGXBackbone::BuildUpdateQuery() {
+    CUpdateService* update = GetUpdateService();
+    if (!update || update->GetState() == CUpdateService::kWaitingForAnswer) return kSuccess;
+    SetUpdateRunning(1);
+    CUpdateVersionInfo info;
+    if (const zResult r = update->GetVersionInfo(info)) return r;
+    zCString query = StringField(kUpdateServerStringId, 0);
+    query.Append(u"|");
+    query.Append(StringField(kUpdateServerStringId, 1));
+    query.Append(u"lang=");
+    query.Append(info.language);
+    query.Append(u"&version=");
+    query.Append(info.version);
+    query.Append(u"&buildtype=OSX&buildstring=");
+    query.Append(info.buildString);
+    query.Append(u"&platform=");
+    query.Append(info.platform);
+    return update->StartQuery(query);
+}

@@ -1,0 +1,249 @@
+#pragma once
+// CPGXBackbone: the application's central command target. It owns the document side of
+// the program (the canvas, the renderer, every tool and the current one, the current
+// colour, the project information, the recent files and the undo history) and every
+// part of the program reaches the document through its messages. While it lives it is
+// the engine's undo service, tool host and canvas host.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/core/undo/CPGXUndoManager.h"
+#include "app/paint/canvas/CCanvasHost.h"
+#include "app/paint/canvas/CProjectInfo.h"
+#include "app/tools/base/ToolHost.h"
+#include "framework/core/app/zCCmdTarget.h"
+#include "framework/core/base/zResult.h"
+#include "framework/core/containers/zCArray.h"
+#include "framework/core/text/zCString.h"
+#include "framework/imaging/pixel/CPixel.h"
+
+class CCanvas;
+class CKV3Renderer;
+class CPenInputState;
+class CPGXBackbone;
+class CStencilHandle;
+class CToolBase;
+class zCProgress;
+struct CLayerTransform;
+
+// Strings the backbone reports with or builds its update query from.
+constexpr uint32_t kUpdateServerStringId = 0xB2D05E3C;  // host|query path
+constexpr uint32_t kResizeFailedStringId = 0xB2D05F32;
+
+// The tool host the engine's tools ask: the backbone's colour and sheen, and the input
+// state of the installed widget shell.
+class CBackboneToolHost : public CToolHost {
+public:
+    explicit CBackboneToolHost(CPGXBackbone& backbone) : backbone_(backbone) {}
+    CPixel GetCurrentColour() override;
+    float GetCurrentSheen() override;
+    int32_t IsKeyDown(int32_t code) override;
+    int32_t IsLeftButtonDown() override;
+    void IdlePass() override;
+    // The cursor manager draws the outline; none is reachable from here yet.
+    void UpdateToolOutline(CToolBase*, const CStrokeSample&, int32_t) override {}
+
+    // ---- the pen input state of the application ----
+    int32_t GetPressureSample(CStrokeSample& sample) override;
+    void SetTrackingPress(int32_t tracking) override;
+    // The shell reports no secondary button.
+    int32_t IsSecondaryButtonDown() override { return 0; }
+    zCPoint GetMousePosition() override;
+    void FlushMouseEvents() override;
+    void CursorFollowStep() override {}
+    void SetMousePressure(float pressure) override;
+    float GetMousePressure() override;
+    float GetPressureBias() override;
+    int32_t IsEraserEnd() override;
+
+    // ---- the application and the main backdrop ----
+    void ReportError(zResult code, uint32_t stringId) override;
+    // GAP: the cursor, overlay, capture and rollover questions belong to the main
+    // backdrop; until it exists they answer 0 and do nothing.
+    int32_t CursorFlag() override { return 0; }
+    void SetStockCursor(int32_t) override {}
+    void RefreshCursor() override {}
+    int32_t IsOverlayRunning() override { return 0; }
+    void StopOverlay() override {}
+    void CapturePointer(int32_t) override {}
+    int32_t IsRolloverOnView() override { return 0; }
+    int32_t IsViewAt(const zCPoint&) override { return 0; }
+    CPixel ShownPixelAt(const zCPoint&) override { return 0; }
+
+private:
+    CPGXBackbone& backbone_;
+};
+
+// The canvas host: the backbone's current tool and the pointer tracking of its canvas.
+class CBackboneCanvasHost : public CCanvasHost {
+public:
+    explicit CBackboneCanvasHost(CPGXBackbone& backbone) : backbone_(backbone) {}
+    CToolBase* CurrentTool() override;
+    void TrackPointer(CCanvas& canvas) override;
+    // The layer transform panel belongs to the main backdrop.
+    void ShowLayerTransformPanel(int32_t) override {}
+    CCanvasPort* WindowView() override { return windowView; }
+    // GAP: the view background and the tool outline come from the main backdrop and
+    // its cursor manager; until it exists the background is the plain default and no
+    // outline is drawn.
+    CViewBackground GetViewBackground() override { return CViewBackground{}; }
+    void DrawToolOutline(const zCRect&, CImage*) override {}
+
+    // The main window's canvas view, once there is one; not owned.
+    CCanvasPort* windowView = nullptr;
+
+private:
+    CPGXBackbone& backbone_;
+};
+
+class CPGXBackbone : public zCCmdTarget {
+public:
+    static constexpr CPixel kDefaultColour = 0xFF6060FF;
+    static constexpr int32_t kDefaultRecentMaximum = 5;
+    static constexpr int32_t kMaxRecentMaximum = 100;
+    static constexpr int32_t kMaxCanvasSide = 32000;
+    static constexpr float kMinResolution = 10.0f;
+    static constexpr float kMaxResolution = 6000.0f;
+
+    CPGXBackbone();
+    // The canvas, the renderer and the tools go, then the rest.
+    ~CPGXBackbone() override;
+    CPGXBackbone(const CPGXBackbone&) = delete;
+    CPGXBackbone& operator=(const CPGXBackbone&) = delete;
+
+    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
+
+    // A new canvas with the full set of tools and a renderer; the network started last.
+    // 24 when the canvas cannot be made, its initialisation's code, 24 when the renderer
+    // fails, else the network start's code.
+    virtual zResult CreateCanvas();
+    CKV3Renderer* GetRenderer() const { return renderer_; }
+    CToolBase* GetCurrentTool() const { return currentTool_; }
+    // The application's pen input state, or null.
+    CPenInputState* GetPenInputState() const;
+    CPixel GetColour() const { return colour_; }
+    float GetColourParam() const { return colourParam_; }
+    // Stores both; nothing is sent.
+    void SetColour(const CPixel& colour, float param) {
+        colour_ = colour;
+        colourParam_ = param;
+    }
+
+    // ---- the undo history, forwarded to the undo manager ----
+    void BeginCellRecord(int32_t type, int32_t param) { undo_.BeginCellRecord(type, param); }
+    zResult EndCellRecord() { return undo_.EndCellRecord(); }
+    void RecordRegion(const zCRect& rect, CPaintTarget* source) { undo_.RecordRegion(rect, source); }
+    zResult RecordLayerAdded(int32_t index, int32_t kind) { return undo_.RecordLayerAdded(index, kind); }
+    zResult RecordLayerAddedWithContent(CLayerBase* layer, int32_t index) {
+        return undo_.RecordLayerAddedWithContent(layer, index);
+    }
+    zResult RecordLayerDeleted(int32_t index, CLayerBase* layer, zCProgress* progress) {
+        return undo_.RecordLayerDeleted(index, layer, progress);
+    }
+    zResult RecordLayerMoved(const CLayerIndexPair& pair, zCProgress* progress = nullptr) {
+        return undo_.RecordLayerMoved(pair, progress);
+    }
+    zResult RecordLayersMerged(const CLayerIndexPair& pair, CLayer* first, CLayer* second, zCProgress* progress) {
+        return undo_.RecordLayersMerged(pair, first, second, progress);
+    }
+    zResult RecordLayerDuplicated(const CLayerIndexPair& pair, zCProgress* progress = nullptr) {
+        return undo_.RecordLayerDuplicated(pair, progress);
+    }
+    zResult RecordFlatten(zCArray<CLayerBase*>& layers, zCProgress* progress) {
+        return undo_.RecordFlatten(layers, progress);
+    }
+    zResult RecordGroupMerged(const CLayerIndexPair& pair, zCArray<CLayerBase*>& layers, zCProgress* progress) {
+        return undo_.RecordGroupMerged(pair, layers, progress);
+    }
+    zResult RecordGroupTransformed(zCArray<CLayerBase*>& layers, int32_t index, const CLayerTransform& transform,
+                                   zCProgress* progress) {
+        return undo_.RecordGroupTransformed(layers, index, transform, progress);
+    }
+    zResult RecordGroupDeleted(int32_t higher, int32_t lower, zCArray<CLayerBase*>& layers, zCProgress* progress) {
+        return undo_.RecordGroupDeleted(higher, lower, layers, progress);
+    }
+    zResult RecordCanvasResized(zCArray<CLayerBase*>& layers, const CLayerResize& request, zCProgress* progress) {
+        return undo_.RecordCanvasResized(layers, request, progress);
+    }
+    zResult RecordAllLayersTransformed(zCArray<CLayerBase*>& layers, const CLayerTransform& transform,
+                                       zCProgress* progress) {
+        return undo_.RecordAllLayersTransformed(layers, transform, progress);
+    }
+    zResult RecordLayerProperties(int32_t index, zCArray<CLayerBase*>& layers) {
+        return undo_.RecordLayerProperties(index, layers);
+    }
+    zResult RecordLayerPropertiesPending(int32_t index, zCArray<CLayerBase*>& layers) {
+        return undo_.RecordLayerPropertiesPending(index, layers);
+    }
+
+    // A new, activated tool of the class for the id, kept in the tools; null for an id
+    // that names no tool. A tool the list cannot keep is still returned.
+    CToolBase* CreateTool(int32_t id);
+    // A new renderer with the default lighting, installed as the canvas's renderer and
+    // the layer transform preview; the lighting's failure deletes it again.
+    zResult SelectRenderer();
+    // The first tool made for the id, or null.
+    CToolBase* FindTool(int32_t id) const;
+    // Sends the update query unless one is waiting for its answer.
+    zResult BuildUpdateQuery();
+
+    // ---- state the messages read and write ----
+    CCanvas* GetCanvas() const { return canvas_; }
+    const std::vector<std::unique_ptr<CToolBase>>& GetTools() const { return tools_; }
+    CProjectInfo& GetProject() { return project_; }
+    CPGXUndoManager& GetUndoManager() { return undo_; }
+    const zCArray<zCString>& GetRecentFiles() const { return recentFiles_; }
+    int32_t GetRecentMaximum() const { return recentMaximum_; }
+    int32_t GetAutoUpdateCheck() const { return autoUpdateCheck_; }
+    int32_t GetMenuSwitch() const { return menuSwitch_; }
+    CBackboneCanvasHost& CanvasHost() { return canvasHost_; }
+    // The application's flag that an update transfer is running.
+    int32_t IsUpdateRunning() const { return updateRunning_; }
+    void SetUpdateRunning(int32_t running) { updateRunning_ = running; }
+
+protected:
+    // The canvas CreateCanvas makes.
+    virtual CCanvas* NewCanvas();
+
+private:
+    // The canvas, the renderer and the current tool in turn, then for a set the root
+    // widget; nothing while the application quits.
+    int32_t Forward(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set);
+    // The tables' rows: `handled` cleared when the id is none of that table's.
+    int32_t DocumentMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled);
+    int32_t UndoMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled);
+    int32_t ToolMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled);
+    int32_t RecentMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled);
+    int32_t UpdateMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled);
+    int32_t NewDocument(zCCmdTarget* sender, int64_t param, int32_t set);
+    int32_t ResizeCanvas(zCCmdTarget* sender, int64_t param, int32_t set);
+    // Undoes the failed resize's step and tells the panes the old size again.
+    int32_t RollBackResize(zResult code, bool recorded);
+    int32_t SelectTool(zCCmdTarget* sender, int64_t param, int32_t set);
+    int32_t SetModified();
+    int32_t ClearModified();
+    void TrimRecent();
+
+    uint32_t colour_ = 0;
+    float colourParam_ = 0;
+    CProjectInfo project_;
+    CKV3Renderer* renderer_ = nullptr;
+    CCanvas* canvas_ = nullptr;
+    CToolBase* currentTool_ = nullptr;
+    std::vector<std::unique_ptr<CToolBase>> tools_;
+    CPGXUndoManager undo_;
+    int32_t autoUpdateCheck_ = 1;
+    zCArray<zCString> recentFiles_;
+    int32_t recentMaximum_ = kDefaultRecentMaximum;
+    int32_t menuSwitch_ = 1;
+    int32_t updateRunning_ = 0;
+    CBackboneToolHost toolHost_{*this};
+    CBackboneCanvasHost canvasHost_{*this};
+
+    // Last, so the backbone is whole while they are installed.
+    zCServiceScope<CPaintUndo> undoService_{gPaintUndo, &undo_};
+    zCServiceScope<CToolHost> toolHostService_{gToolHost, &toolHost_};
+    zCServiceScope<CCanvasHost> canvasHostService_{gCanvasHost, &canvasHost_};
+};

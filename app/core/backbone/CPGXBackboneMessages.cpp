@@ -1,0 +1,454 @@
+// The backbone's message handler: the rows it answers itself, by table, and the
+// forwarding every other message takes.
+
+#include <bit>
+#include <cmath>
+
+#include "app/core/CoreMessages.h"
+#include "app/core/backbone/CPGXBackbone.h"
+#include "app/core/update/CUpdateService.h"
+#include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/paper/CCanvasInfo.h"
+#include "app/paint/render/CKV3Renderer.h"
+#include "app/tools/ToolMessages.h"
+#include "app/tools/base/CToolBase.h"
+#include "framework/core/app/zCAppServices.h"
+#include "framework/core/base/zError.h"
+#include "framework/platform/CAppBase.h"
+#include "framework/platform/CPenInputState.h"
+
+float ResizeResolution(const CCanvasResizeRequest& request) { return std::bit_cast<float>(request.unused[0]); }
+int32_t ResizeUnits(const CCanvasResizeRequest& request) { return request.unused[1]; }
+void SetResizeResolution(CCanvasResizeRequest& request, float resolution) {
+    request.unused[0] = std::bit_cast<int32_t>(resolution);
+}
+void SetResizeUnits(CCanvasResizeRequest& request, int32_t units) { request.unused[1] = units; }
+
+namespace {
+
+bool Quitting() {
+    CAppBase* app = dynamic_cast<CAppBase*>(gApplication.Get());
+    return app && app->IsQuitting();
+}
+
+// 10..6000 dpi; a value not above 10 (NaN too) gives 10.
+float ClampResolution(float value) {
+    if (!(value > CPGXBackbone::kMinResolution)) return CPGXBackbone::kMinResolution;
+    return value > CPGXBackbone::kMaxResolution ? CPGXBackbone::kMaxResolution : value;
+}
+
+// Equal ignoring letter case; an empty path equals only an empty one.
+bool SamePath(const zCString& a, const zCString& b) {
+    if (a.Length() != b.Length()) return false;
+    return a.Length() == 0 || a.CompareNoCase(b) == 0;
+}
+
+// Reads or writes the variable a query or a set names; nothing without one.
+template <typename T>
+void Exchange(T* variable, T& value, int32_t set) {
+    if (!variable) return;
+    if (set)
+        value = *variable;
+    else
+        *variable = value;
+}
+
+}  // namespace
+
+int32_t CPGXBackbone::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
+    using Table = int32_t (CPGXBackbone::*)(uint32_t, zCCmdTarget*, int64_t, int32_t, bool&);
+    static constexpr Table kTables[] = {&CPGXBackbone::DocumentMessage, &CPGXBackbone::UndoMessage,
+                                        &CPGXBackbone::ToolMessage, &CPGXBackbone::RecentMessage,
+                                        &CPGXBackbone::UpdateMessage};
+    for (Table table : kTables) {
+        bool handled = true;
+        const int32_t answer = (this->*table)(id, sender, param, set, handled);
+        if (handled) return answer;
+    }
+    // GAP: the swatch rows (0xFF001056-0xFF00105B), printing (0xFF000009) and the
+    // painting file's save, open and export (0xFF000003, 0xFF000004, 0xFF000006) join
+    // here with their owners.
+    return Forward(id, sender, param, set);
+}
+
+int32_t CPGXBackbone::Forward(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
+    if (Quitting()) return 0;
+    if (canvas_)
+        if (const int32_t r = canvas_->HandleMessage(id, sender, param, set)) return r;
+    if (renderer_)
+        if (const int32_t r = renderer_->HandleMessage(id, sender, param, set)) return r;
+    if (currentTool_)
+        if (const int32_t r = currentTool_->HandleMessage(id, sender, param, set)) return r;
+    if (!set) return 0;
+    return ::SendToRoot(id, sender, param);
+}
+
+int32_t CPGXBackbone::SetModified() { return Send(*this, kMsgDocumentModified, this); }
+
+int32_t CPGXBackbone::ClearModified() {
+    int32_t clear = 0;
+    return Send(*this, kMsgBackbone000E, this, &clear);
+}
+
+// ---- document and project ----
+
+int32_t CPGXBackbone::DocumentMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set,
+                                      bool& handled) {
+    switch (id) {
+        case kMsgBackbone0001:
+            if (const zResult r = CreateCanvas()) return r;
+            return Forward(id, sender, param, set);
+        case kMsgDocumentSetup:
+            return NewDocument(sender, param, set);
+        case kMsgNotify0005:
+            if (set) return 0;
+            if (CProjectInfo** out = kMsgNotify0005.QueryArg(param)) *out = &project_;
+            return Forward(id, sender, param, set);
+        case kMsgDocumentModified:
+            if (set) project_.modified = 1;
+            return 0;
+        case kMsgBackbone000E:
+            Exchange(kMsgBackbone000E.Arg(param), project_.modified, set);
+            return 0;
+        case kMsgSetTracingImage:
+        case kMsgTracingFitMode:
+            SetModified();
+            return Forward(id, sender, param, set);
+        case kMsgBackbone105D:
+            return ResizeCanvas(sender, param, set);
+        case kMsgBackbone105E:
+            if (float* value = kMsgBackbone105E.Arg(param)) {
+                if (set) {
+                    SetModified();
+                    project_.resolution = ClampResolution(*value);
+                } else {
+                    *value = project_.resolution;
+                }
+            }
+            return Forward(id, sender, param, set);
+        case kMsgStencil105F:
+            if (set && param) SetModified();
+            Exchange(kMsgStencil105F.Arg(param), project_.units, set);
+            return Forward(id, sender, param, set);
+        default:
+            handled = false;
+            return 0;
+    }
+}
+
+int32_t CPGXBackbone::NewDocument(zCCmdTarget* sender, int64_t param, int32_t set) {
+    CProjectInfo* info = kMsgDocumentSetup.Arg(param);
+    if (!info) return Forward(kMsgDocumentSetup, sender, param, set);
+    if (renderer_) renderer_->lighting = 1;
+    if (info->width > kMaxCanvasSide) info->width = kMaxCanvasSide;
+    if (info->height > kMaxCanvasSide) info->height = kMaxCanvasSide;
+    info->resolution = ClampResolution(info->resolution);
+    project_.width = info->width;
+    project_.height = info->height;
+    project_.name.Assign(info->name);
+    project_.file = info->file;
+    if (info->resolution != project_.resolution) {
+        float resolution = info->resolution;
+        Send(*this, kMsgBackbone105E, this, &resolution);
+        project_.resolution = resolution;
+    }
+    if (info->units != project_.units) {
+        int32_t units = info->units;
+        Send(*this, kMsgStencil105F, this, &units);
+        project_.units = units;
+    }
+    for (auto& tool : tools_) tool->ClearStrokeCount();
+    if (const zResult r = undo_.Init(project_.width, project_.height, canvas_)) return r;
+    Send(*this, kMsgBackbone0013, this);
+    Send(MsgTo::kRoot, kMsgBackdrop108D, this);
+    ClearModified();
+    Send(MsgTo::kRoot, kMsgBackdrop1075, this);
+    return Forward(kMsgDocumentSetup, sender, param, set);
+}
+
+int32_t CPGXBackbone::ResizeCanvas(zCCmdTarget* sender, int64_t param, int32_t set) {
+    CCanvasResizeRequest* request = kMsgBackbone105D.Arg(param);
+    if (!canvas_ || !request) return Forward(kMsgBackbone105D, sender, param, set);
+    // A size no canvas may take is refused before anything changes.
+    if (request->width < 1 || request->height < 1 || request->width > kMaxCanvasSide ||
+        request->height > kMaxCanvasSide)
+        return kBadParameter;
+    Send(MsgTo::kRoot, kMsgLayerOpStart, this);
+    const int32_t fileBefore = undo_.fileIndex;
+    const int64_t positionBefore = undo_.position;
+    const auto recorded = [&] { return undo_.fileIndex != fileBefore || undo_.position != positionBefore; };
+    if (const zResult r = canvas_->Resize(*request, 1)) return RollBackResize(r, recorded());
+    project_.width = request->width;
+    project_.height = request->height;
+    float resolution = ClampResolution(ResizeResolution(*request));
+    if (resolution != project_.resolution) {
+        Send(*this, kMsgBackbone105E, this, &resolution);
+        project_.resolution = resolution;
+    }
+    int32_t units = ResizeUnits(*request);
+    if (units != project_.units) {
+        Send(*this, kMsgStencil105F, this, &units);
+        project_.units = units;
+    }
+    if (const zResult r = undo_.ResizeBlockMaps(request->width, request->height))
+        return RollBackResize(r, recorded());
+    Send(MsgTo::kRoot, kMsgDocumentSetup, this, &project_);
+    Send(MsgTo::kRoot, kMsgNotify1086, this, nullptr);
+    SetModified();
+    return Forward(kMsgBackbone105D, sender, param, set);
+}
+
+int32_t CPGXBackbone::RollBackResize(zResult code, bool recorded) {
+    ReportError(code, PresetStringField(kResizeFailedStringId).ToSystemCString());
+    // Only the resize's own step is undone: a resize that failed before recording
+    // leaves the step before it alone.
+    if (recorded) undo_.ApplyStep(1);
+    Send(MsgTo::kRoot, kMsgDocumentSetup, this, &project_);
+    Send(MsgTo::kRoot, kMsgViewChangeBracket, this, 1);
+    return code;
+}
+
+// ---- undo ----
+
+int32_t CPGXBackbone::UndoMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled) {
+    switch (id) {
+        case kMsgNotify0007:
+        case kMsgBackbone0008:
+            undo_.ApplyStep(id == kMsgNotify0007 ? 1 : 0);
+            SetModified();
+            return Forward(id, sender, param, set);
+        case kMsgLayerCommand1006: {
+            const CLayerPaperRequest* request = kMsgLayerCommand1006.Arg(param);
+            if (!request || !canvas_) return 0;
+            const int32_t index = request->index < 0 ? canvas_->layerManager.currentIndex : request->index;
+            CLayerBase* layer = canvas_->layerManager.GetLayer(index);
+            if (!layer) return 0;
+            if (set) canvas_->RecordLayerStateUndo(index);
+            return layer->HandleMessage(kMsgPaperSettings, sender,
+                                        static_cast<int64_t>(reinterpret_cast<intptr_t>(request->record)), set);
+        }
+        case kMsgBackbone1060:
+        case kMsgBackbone1061:
+            if (!set)
+                if (int32_t* out = kMsgBackbone1060.Arg(param))
+                    *out = id == kMsgBackbone1060 ? undo_.CanUndo() : undo_.CanRedo();
+            return Forward(id, sender, param, set);
+        case kMsgBackbone1065:
+        case kMsgNotify1066:
+            undo_.RecordStencils(kMsgBackbone1065.Arg(param), id == kMsgNotify1066 ? 1 : 0);
+            return Forward(id, sender, param, set);
+        case kMsgBackbone1067:
+            undo_.RecordStencilAdded(kMsgBackbone1067.Arg(param));
+            return Forward(id, sender, param, set);
+        case kMsgNotify1068:
+            if (const CStencilFromLayerUndo* record = kMsgNotify1068.Arg(param))
+                undo_.RecordStencilFromLayer(record->stencil, record->layerIndex);
+            return Forward(id, sender, param, set);
+        default:
+            handled = false;
+            return 0;
+    }
+}
+
+// ---- tools and colour ----
+
+int32_t CPGXBackbone::ToolMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled) {
+    switch (id) {
+        case kMsgCurrentColour:
+            if (set) colour_ = kMsgCurrentColour.Arg(param);
+            return Forward(id, sender, param, set);
+        case kMsgBackbone0011:
+            if (currentTool_ && currentTool_->GetOptionFlag()) Send(*currentTool_, kMsgCurrentColour, this, colour_);
+            SetModified();
+            return Forward(id, sender, param, set);
+        case kMsgPane0012:
+            if (int32_t* flag = kMsgPane0012.Arg(param); flag && currentTool_) {
+                if (set)
+                    currentTool_->SetOptionFlag(*flag);
+                else
+                    *flag = currentTool_->GetOptionFlag();
+            }
+            return Forward(id, sender, param, set);
+        case kMsgBackbone0013:
+            if (currentTool_) return Send(*currentTool_, kMsgCurrentColour, this, colour_);
+            return Forward(id, sender, param, set);
+        case kMsgBackbone0014:
+            if (uint32_t* out = kMsgBackbone0014.Arg(param); out && !set) *out = colour_;
+            return Forward(id, sender, param, set);
+        case kMsgBackbone0025:
+            if (float* bias = kMsgBackbone0025.Arg(param)) {
+                if (set)
+                    SetPressureCurveBias(*bias);
+                else
+                    *bias = gPressureCurveBias;
+            }
+            return Forward(id, sender, param, set);
+        case kMsgBackbone0026:
+            if (float* value = kMsgBackbone0026.Arg(param); value && currentTool_) {
+                if (set)
+                    currentTool_->SetPressure(*value);
+                else
+                    *value = currentTool_->GetPressure();
+            }
+            return Forward(id, sender, param, set);
+        case kMsgToolChanged:
+            return SelectTool(sender, param, set);
+        case kMsgNoTool:
+            currentTool_ = nullptr;
+            return Forward(id, sender, param, set);
+        case kMsgCurrentToolId:
+            if (int32_t* out = kMsgCurrentToolId.Arg(param); out && !set)
+                *out = currentTool_ ? currentTool_->GetToolId() : 0;
+            return Forward(id, sender, param, set);
+        case kMsgToolList:
+            if (set) return 0;
+            if (zCArray<CToolBase*>* list = kMsgToolList.Arg(param))
+                for (const auto& tool : tools_)
+                    if (const zResult r = list->Add(tool.get())) return r;
+            return Forward(id, sender, param, set);
+        case kMsgToolReset:
+            if (currentTool_) Send(*currentTool_, kMsgToolReset, this);
+            return Forward(id, sender, param, set);
+        case kMsgNotify1053:
+            if (set) return 0;
+            if (int32_t* out = kMsgNotify1053.Arg(param); out && currentTool_) *out = currentTool_->UsesBrushLoad();
+            return Forward(id, sender, param, set);
+        case kMsgBackbone1054:
+            Exchange(kMsgBackbone1054.Arg(param), menuSwitch_, set);
+            return Forward(id, sender, param, set);
+        case kMsgPane1055:
+            Exchange(kMsgPane1055.Arg(param), colourParam_, set);
+            return Forward(id, sender, param, set);
+        case kMsgLighting:
+            if (!renderer_) return Forward(id, sender, param, set);
+            // A query is answered with the flag itself.
+            if (!set) return HandleLightingMessage(*renderer_, param, set);
+            HandleLightingMessage(*renderer_, param, set);
+            return Forward(id, sender, param, set);
+        default:
+            handled = false;
+            return 0;
+    }
+}
+
+int32_t CPGXBackbone::SelectTool(zCCmdTarget* sender, int64_t param, int32_t set) {
+    CStrokeSample carried(0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0);
+    if (currentTool_) carried = currentTool_->lastSample;
+    currentTool_ = FindTool(kMsgToolChanged.Arg(param));
+    if (!currentTool_) {
+        ReportError(kCreateObjectError, "Backbone failed to pick up the requested tool.");
+        return 0;
+    }
+    currentTool_->lastSample = carried;
+    currentTool_->lastSample.tablet = 0;
+    return Forward(kMsgToolChanged, sender, param, set);
+}
+
+// ---- recent files ----
+
+int32_t CPGXBackbone::RecentMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled) {
+    static const zCString kBlanks(u"\t \n\r");
+    switch (id) {
+        case kMsgNotify1092:
+        case kMsgBackbone1093:
+        case kMsgNotify1094:
+        case kMsgBackbone1095:
+        case kMsgNotify1096:
+            if (!param) return Forward(id, sender, param, set);
+            break;
+        case kMsgBackbone1097:
+            recentFiles_.RemoveAll();
+            return Forward(id, sender, param, set);
+        default:
+            handled = false;
+            return 0;
+    }
+    switch (id) {
+        case kMsgNotify1092: {
+            const zCString path = kMsgNotify1092.Arg(param)->Trimmed(kBlanks);
+            if (recentFiles_.InsertAt(0, path) == kSuccess) {
+                for (int32_t i = recentFiles_.size - 1; i >= 1; --i)
+                    if (SamePath(recentFiles_.data[i], recentFiles_.data[0])) recentFiles_.RemoveAt(i, 1);
+                TrimRecent();
+            }
+            break;
+        }
+        case kMsgBackbone1093: {
+            const zCString path = kMsgBackbone1093.Arg(param)->Trimmed(kBlanks);
+            for (int32_t i = recentFiles_.size - 1; i >= 0; --i)
+                if (SamePath(recentFiles_.data[i], path)) recentFiles_.RemoveAt(i, 1);
+            break;
+        }
+        case kMsgNotify1094:
+            if (!set) *kMsgNotify1094.Arg(param) = recentFiles_.size;
+            break;
+        case kMsgBackbone1095: {
+            CRecentFileQuery* query = kMsgBackbone1095.Arg(param);
+            if (query->index >= 0 && query->index < recentFiles_.size)
+                query->path.Assign(recentFiles_.data[query->index]);
+            else
+                query->path.Assign(u"");
+            break;
+        }
+        case kMsgNotify1096: {
+            int32_t* value = kMsgNotify1096.Arg(param);
+            if (set) {
+                recentMaximum_ = *value < 0 ? 0 : *value > kMaxRecentMaximum ? kMaxRecentMaximum : *value;
+                TrimRecent();
+            } else {
+                *value = recentMaximum_;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return Forward(id, sender, param, set);
+}
+
+void CPGXBackbone::TrimRecent() {
+    if (recentFiles_.size > recentMaximum_) recentFiles_.RemoveAt(recentMaximum_, recentFiles_.size - recentMaximum_);
+}
+
+// ---- the online update ----
+
+int32_t CPGXBackbone::UpdateMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled) {
+    CUpdateService* update = GetUpdateService();
+    zResult r = kSuccess;
+    switch (id) {
+        case kMsgBackbone1069:
+            r = BuildUpdateQuery();
+            break;
+        case kMsgBackbone106D:
+            if (update && update->GetState() == CUpdateService::kWaitingForAnswer) {
+                SetUpdateRunning(0);
+                r = update->Stop();
+            }
+            break;
+        case kMsgNotify106F:
+            if (update) {
+                SetUpdateRunning(1);
+                r = update->RequestUpdateInfo();
+            }
+            break;
+        case kMsgBackbone1070:
+            if (update) r = update->RunUpdateScript(kMsgBackbone1070.Arg(param));
+            break;
+        case kMsgBackbone1076:
+            Exchange(kMsgBackbone1076.Arg(param), autoUpdateCheck_, set);
+            break;
+        case kMsgUpdateReset:
+        case kMsgUpdateDone:
+            SetUpdateRunning(0);
+            break;
+        case kMsgUpdateStatus:
+            if (update) r = update->CancelTransfer();
+            break;
+        default:
+            handled = false;
+            return 0;
+    }
+    if (r != kSuccess) return r;
+    return Forward(id, sender, param, set);
+}

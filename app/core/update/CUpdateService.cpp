@@ -1,0 +1,3 @@
+#include "app/core/update/CUpdateService.h"
+
+constinit zCServiceSlot<CUpdateService> gUpdateService;

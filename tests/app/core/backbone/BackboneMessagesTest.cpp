@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/paint/PaintMessages.h"
+#include "app/paint/paper/CCanvasInfo.h"
+#include "app/tools/ToolMessages.h"
+#include "app/tools/canvas/CToolCanvas.h"
+#include "framework/platform/CAppBase.h"
+#include "tests/app/core/backbone/BackboneFixture.h"
+#include "tests/support/FailingAlloc.h"
+#include "tests/support/RecordingUpdateService.h"
+
+using backbonetest::Address;
+using backbonetest::Installed;
+
+// A backbone with its canvas, a painting of 64 x 48 and the pencil current.
+struct BackboneMessages : ::testing::Test {
+    void SetUp() override {
+        ASSERT_EQ(t.backbone.CreateCanvas(), kSuccess);
+        ASSERT_EQ(t.NewDocument(64, 48), kSuccess);
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgToolChanged, nullptr, 4901), kSuccess);
+        t.root.messages.clear();
+    }
+    Installed t;
+};
+
+TEST_F(BackboneMessages, TheRootHearsOnlySetsTheBackboneDoesNotKeep) {
+    struct Row {
+        const char* name;
+        uint32_t id;
+        int32_t set;
+        bool reachesRoot;
+    };
+    const Row rows[] = {
+        {"unknown set", 0xFF00ABCD, 1, true},
+        {"unknown query", 0xFF00ABCD, 0, false},
+        {"modified set", kMsgDocumentModified, 1, false},
+        {"modified query", kMsgDocumentModified, 0, false},
+        {"modified flag set", kMsgBackbone000E, 1, false},
+        {"modified flag query", kMsgBackbone000E, 0, false},
+        {"project info set", kMsgNotify0005, 1, false},
+        {"project info query", kMsgNotify0005, 0, false},
+        {"tools set", kMsgToolList, 1, false},
+        {"option offer set", kMsgNotify1053, 1, false},
+        {"menu switch set", kMsgBackbone1054, 1, true},
+        {"menu switch query", kMsgBackbone1054, 0, false},
+        {"colour query", kMsgBackbone0014, 0, false},
+        {"auto update set", kMsgBackbone1076, 1, true},
+        {"recent count query", kMsgNotify1094, 0, false},
+        {"recent clear", kMsgBackbone1097, 1, true},
+        {"units set", kMsgStencil105F, 1, true},
+    };
+    for (const Row& row : rows) {
+        t.root.messages.clear();
+        int64_t scratch[2] = {1, 0};
+        const int32_t answer = row.set ? SendToBackbone(row.id, nullptr, Address(scratch))
+                                       : QueryBackbone(row.id, nullptr, Address(scratch));
+        EXPECT_EQ(answer, 0) << row.name;
+        EXPECT_EQ(t.RootGot(row.id), row.reachesRoot) << row.name;
+    }
+}
+
+TEST_F(BackboneMessages, NothingGoesOnWhileTheApplicationQuits) {
+    CAppBase app;
+    app.Quit();
+    EXPECT_EQ(SendToBackbone(0xFF00ABCD, nullptr, 0), 0);
+    int32_t value = 0;
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1054, nullptr, &value), 0);
+    EXPECT_EQ(t.backbone.GetMenuSwitch(), 0) << "the backbone's own rows still run";
+    EXPECT_TRUE(t.root.messages.empty());
+}
+
+TEST_F(BackboneMessages, TheModifiedFlagIsSetOnlyBySets) {
+    EXPECT_EQ(t.backbone.GetProject().modified, 0);
+    Query(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
+    EXPECT_EQ(t.backbone.GetProject().modified, 0);
+    Send(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
+    EXPECT_EQ(t.backbone.GetProject().modified, 1);
+    int32_t flag = 7;
+    Query(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &flag);
+    EXPECT_EQ(flag, 1);
+    flag = 0;
+    Send(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &flag);
+    EXPECT_EQ(t.backbone.GetProject().modified, 0);
+    // Changes of the painting mark it.
+    Send(MsgTo::kBackbone, kMsgBackbone0011, nullptr, -1);
+    EXPECT_EQ(t.backbone.GetProject().modified, 1);
+}
+
+TEST_F(BackboneMessages, ANewDocumentIsClampedInTheSendersRecord) {
+    CProjectInfo info(40000, 10, zCString(u"wide"), zCString(u""), 0);
+    info.resolution = 5.0f;
+    info.units = 2;
+    Send(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &info), kSuccess);
+    EXPECT_EQ(info.width, 32000);
+    EXPECT_EQ(info.resolution, 10.0f);
+    const CProjectInfo& project = t.backbone.GetProject();
+    EXPECT_EQ(project.width, 32000);
+    EXPECT_EQ(project.height, 10);
+    EXPECT_EQ(project.resolution, 10.0f);
+    EXPECT_EQ(project.units, 2);
+    EXPECT_EQ(project.modified, 0);
+    EXPECT_EQ(t.backbone.GetCanvas()->width, 32000);
+    for (uint32_t id : {uint32_t(kMsgBackbone105E), uint32_t(kMsgStencil105F), uint32_t(kMsgBackdrop108D),
+                        uint32_t(kMsgBackdrop1075), uint32_t(kMsgDocumentSetup)})
+        EXPECT_TRUE(t.RootGot(id)) << std::hex << id;
+}
+
+TEST_F(BackboneMessages, ResolutionSetsAreClamped) {
+    const struct {
+        float in;
+        float stored;
+    } rows[] = {{5.0f, 10.0f}, {10.0f, 10.0f}, {300.0f, 300.0f}, {9000.0f, 6000.0f}, {-1.0f, 10.0f}};
+    for (const auto& row : rows) {
+        float value = row.in;
+        Send(MsgTo::kBackbone, kMsgBackbone105E, nullptr, &value);
+        float read = 0;
+        Query(MsgTo::kBackbone, kMsgBackbone105E, nullptr, &read);
+        EXPECT_EQ(read, row.stored) << row.in;
+    }
+}
+
+TEST_F(BackboneMessages, SelectingAToolThatIsMissingIsReportedAndAnswered0) {
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgToolChanged, nullptr, 4907), 0);
+    EXPECT_EQ(t.backbone.GetCurrentTool(), nullptr);
+    ASSERT_EQ(t.alert.shown.size(), 1u);
+    EXPECT_NE(t.alert.shown[0].text.find("Backbone failed to pick up the requested tool."), std::string::npos);
+    EXPECT_FALSE(t.RootGot(kMsgToolChanged));
+    int32_t id = -1;
+    Query(MsgTo::kBackbone, kMsgCurrentToolId, nullptr, &id);
+    EXPECT_EQ(id, 0);
+}
+
+TEST_F(BackboneMessages, ANewToolTakesTheLastSampleWithoutItsFlag) {
+    CToolBase* pencil = t.backbone.GetCurrentTool();
+    ASSERT_NE(pencil, nullptr);
+    pencil->lastSample = CStrokeSample(12.0f, 34.0f, 0.6f, 0.8f, 0.2f, 1);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgToolChanged, nullptr, 4902), kSuccess);
+    CToolBase* crayon = t.backbone.GetCurrentTool();
+    ASSERT_NE(crayon, nullptr);
+    EXPECT_EQ(crayon->GetToolId(), 4902);
+    EXPECT_EQ(crayon->lastSample.x, 12.0f);
+    EXPECT_EQ(crayon->lastSample.y, 34.0f);
+    EXPECT_EQ(crayon->lastSample.pressure, 0.6f);
+    EXPECT_EQ(crayon->lastSample.altitude, 0.8f);
+    EXPECT_EQ(crayon->lastSample.tablet, 0);
+    EXPECT_TRUE(t.RootGot(kMsgToolChanged));
+    // The canvas follows the backbone's current tool.
+    EXPECT_EQ(t.backbone.GetCanvas()->currentTool, crayon);
+
+    Send(MsgTo::kBackbone, kMsgNoTool, nullptr);
+    EXPECT_EQ(t.backbone.GetCurrentTool(), nullptr);
+}
+
+TEST_F(BackboneMessages, ColourAndToolRowsReadAndWriteTheirValues) {
+    Send(MsgTo::kBackbone, kMsgCurrentColour, nullptr, 0xFF112233u);
+    uint32_t colour = 0;
+    Query(MsgTo::kBackbone, kMsgBackbone0014, nullptr, &colour);
+    EXPECT_EQ(colour, 0xFF112233u);
+
+    float sheen = 0.4f;
+    Send(MsgTo::kBackbone, kMsgPane1055, nullptr, &sheen);
+    EXPECT_EQ(t.backbone.GetColourParam(), 0.4f);
+
+    float bias = 3.0f;
+    Send(MsgTo::kBackbone, kMsgBackbone0025, nullptr, &bias);
+    bias = 0;
+    Query(MsgTo::kBackbone, kMsgBackbone0025, nullptr, &bias);
+    EXPECT_EQ(bias, 1.0f);
+    SetPressureCurveBias(0.5f);
+
+    int32_t offers = -1;
+    Query(MsgTo::kBackbone, kMsgNotify1053, nullptr, &offers);
+    EXPECT_EQ(offers, 0) << "the pencil";
+    Send(MsgTo::kBackbone, kMsgToolChanged, nullptr, 4900);
+    Query(MsgTo::kBackbone, kMsgNotify1053, nullptr, &offers);
+    EXPECT_EQ(offers, 1) << "the oil brush";
+
+    int32_t flag = 0;
+    Send(MsgTo::kBackbone, kMsgPane0012, nullptr, &flag);
+    EXPECT_EQ(t.backbone.GetCurrentTool()->GetOptionFlag(), 0);
+
+    zCArray<CToolBase*> tools;
+    Query(MsgTo::kBackbone, kMsgToolList, nullptr, &tools);
+    ASSERT_EQ(tools.size, 15);
+    for (int32_t i = 0; i < tools.size; ++i) EXPECT_EQ(tools.data[i], t.backbone.GetTools()[i].get()) << i;
+}
+
+TEST_F(BackboneMessages, APaperRecordGoesToTheNamedLayerWithItsUndoStep) {
+    CCanvasInfo record;
+    CLayerPaperRequest missing{&record, 5};
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgLayerCommand1006, nullptr, &missing), 0);
+    EXPECT_EQ(t.backbone.GetUndoManager().CanUndo(), 0);
+    EXPECT_FALSE(t.RootGot(kMsgLayerCommand1006));
+
+    CLayerPaperRequest current{&record, -1};
+    EXPECT_EQ(Query(MsgTo::kBackbone, kMsgLayerCommand1006, nullptr, &current), 0);
+    EXPECT_EQ(t.backbone.GetUndoManager().CanUndo(), 0) << "a query records nothing";
+    Send(MsgTo::kBackbone, kMsgLayerCommand1006, nullptr, &current);
+    EXPECT_EQ(t.backbone.GetUndoManager().CanUndo(), 1);
+    EXPECT_FALSE(t.RootGot(kMsgLayerCommand1006));
+}
+
+TEST_F(BackboneMessages, ACanvasResizeTakesTheRequestsSizeResolutionAndUnits) {
+    CCanvasResizeRequest request;
+    request.width = 80;
+    request.height = 40;
+    SetResizeResolution(request, 300.0f);
+    SetResizeUnits(request, 1);
+    request.scale = 1;
+    request.filter = 1;
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone105D, nullptr, &request), kSuccess);
+    const CProjectInfo& project = t.backbone.GetProject();
+    EXPECT_EQ(project.width, 80);
+    EXPECT_EQ(project.height, 40);
+    EXPECT_EQ(project.resolution, 300.0f);
+    EXPECT_EQ(project.units, 1);
+    EXPECT_EQ(project.modified, 1);
+    EXPECT_EQ(t.backbone.GetCanvas()->width, 80);
+    EXPECT_EQ(t.backbone.GetUndoManager().CanUndo(), 1);
+    EXPECT_TRUE(t.RootGot(kMsgNotify1086));
+}
+
+TEST_F(BackboneMessages, AResizeNoCanvasMayTakeIsRefusedUnchanged) {
+    for (int32_t width : {0, -5, 40000}) {
+        CCanvasResizeRequest request;
+        request.width = width;
+        request.height = 40;
+        SetResizeResolution(request, 72.0f);
+        EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone105D, nullptr, &request), kBadParameter) << width;
+        EXPECT_EQ(t.backbone.GetProject().width, 64) << width;
+        EXPECT_EQ(t.backbone.GetUndoManager().CanUndo(), 0) << width;
+    }
+}
+
+// ---- the online update ----
+
+TEST_F(BackboneMessages, TheUpdateQueryJoinsTheServerTextAndTheVersionData) {
+    RecordingUpdateService update;
+    t.app.stringTable.AddString(kUpdateServerStringId, zCString(u"updates.example.org|/check.php?"), zCString());
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1069, nullptr), kSuccess);
+    EXPECT_EQ(update.query,
+              "updates.example.org|/check.php?lang=en&version=2.1&buildtype=OSX&buildstring=b7&platform=x64");
+    EXPECT_EQ(t.backbone.IsUpdateRunning(), 1);
+
+    // While a query waits for its answer nothing is sent.
+    update.state = CUpdateService::kWaitingForAnswer;
+    update.calls.clear();
+    EXPECT_EQ(t.backbone.BuildUpdateQuery(), kSuccess);
+    EXPECT_TRUE(update.calls.empty());
+}
+
+TEST_F(BackboneMessages, TheUpdateRowsCallTheTransferManagerAndReturnItsFailure) {
+    RecordingUpdateService update;
+    update.state = CUpdateService::kWaitingForAnswer;
+    update.answer = 28;
+    const struct {
+        uint32_t id;
+        int64_t param;
+        const char* call;
+    } rows[] = {
+        {kMsgBackbone106D, 0, "Stop"},
+        {kMsgNotify106F, 0, "RequestUpdateInfo"},
+        {kMsgBackbone1070, 1, "RunUpdateScript"},
+        {kMsgUpdateStatus, 0, "CancelTransfer"},
+    };
+    for (const auto& row : rows) {
+        update.calls.clear();
+        t.root.messages.clear();
+        EXPECT_EQ(SendToBackbone(row.id, nullptr, row.param), 28) << row.call;
+        EXPECT_EQ(update.calls, (std::vector<std::string>{row.call}));
+        EXPECT_FALSE(t.RootGot(row.id)) << row.call;
+    }
+    EXPECT_EQ(update.quitFlag, 1);
+    Send(MsgTo::kBackbone, kMsgUpdateDone, nullptr);
+    EXPECT_EQ(t.backbone.IsUpdateRunning(), 0);
+}
+
+TEST_F(BackboneMessages, WithoutATransferManagerTheUpdateRowsDoNothing) {
+    for (uint32_t id : {uint32_t(kMsgBackbone1069), uint32_t(kMsgBackbone106D), uint32_t(kMsgNotify106F),
+                        uint32_t(kMsgBackbone1070), uint32_t(kMsgUpdateStatus)}) {
+        EXPECT_EQ(SendToBackbone(id, nullptr, 0), 0) << std::hex << id;
+        EXPECT_EQ(t.backbone.IsUpdateRunning(), 0) << std::hex << id;
+    }
+}
+
+// One allocation failing at each point of a resize in turn: a failure after the resize
+// recorded its step is reported and undone, leaving the painting at its old size.
+TEST(BackboneResize, AFailedResizeIsRolledBack) {
+    int rolledBack = 0;
+    for (int successes = 0; successes < 4000; ++successes) {
+        Installed t;
+        ASSERT_EQ(t.backbone.CreateCanvas(), kSuccess);
+        ASSERT_EQ(t.NewDocument(64, 48), kSuccess);
+        t.root.messages.clear();
+        CCanvasResizeRequest request;
+        request.width = 80;
+        request.height = 40;
+        SetResizeResolution(request, 72.0f);
+        request.scale = 1;
+        request.filter = 1;
+        zResult r;
+        int calls = 0;
+        {
+            FailingAlloc failing(successes, 1);
+            r = Send(MsgTo::kBackbone, kMsgBackbone105D, nullptr, &request);
+            calls = FailingAlloc::Calls();
+        }
+        if (calls <= successes) break;  // the failure came after the resize
+        if (r == kSuccess || t.backbone.GetUndoManager().CanRedo() == 0) continue;
+        ++rolledBack;
+        CLayerBase* layer = t.backbone.GetCanvas()->layerManager.GetLayer(0);
+        ASSERT_NE(layer, nullptr) << successes;
+        EXPECT_EQ(t.backbone.GetProject().width, 64) << successes;
+        EXPECT_EQ(t.backbone.GetCanvas()->width, 64) << successes;
+        EXPECT_EQ(layer->GetWidth(), 64) << successes;
+        EXPECT_EQ(t.alert.shown.size(), 1u) << successes;
+        EXPECT_TRUE(t.RootGot(kMsgViewChangeBracket)) << successes;
+        EXPECT_EQ(t.backbone.GetUndoManager().CanUndo(), 0) << successes;
+    }
+    EXPECT_GT(rolledBack, 0);
+}
+
+// A canvas that records the messages the backbone passes on to it.
+class BackboneRecordingCanvas : public CToolCanvas {
+public:
+    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
+        heard.push_back(id);
+        return CToolCanvas::HandleMessage(id, sender, param, set);
+    }
+    std::vector<uint32_t> heard;
+};
+
+class BackboneWithRecordingCanvas : public CPGXBackbone {
+protected:
+    CCanvas* NewCanvas() override { return new BackboneRecordingCanvas; }
+};
+
+TEST(BackboneForwarding, AnIdTheBackboneDoesNotKeepReachesTheCanvasBothWaysAndTheRootOnlyAsASet) {
+    FakeAppServices app;
+    RecordingTarget root;
+    BackboneWithRecordingCanvas backbone;
+    zCServiceScope<zCCmdTarget> installed{gBackbone, &backbone};
+    zCServiceScope<zCCmdTarget> rootInstalled{gRootWidget, &root};
+    ASSERT_EQ(backbone.CreateCanvas(), kSuccess);
+    auto* canvas = static_cast<BackboneRecordingCanvas*>(backbone.GetCanvas());
+    const uint32_t unknown = 0xFF00ABCD;
+    const auto count = [](const std::vector<uint32_t>& ids, uint32_t id) {
+        return std::count(ids.begin(), ids.end(), id);
+    };
+    EXPECT_EQ(QueryBackbone(unknown, nullptr, 0), 0);
+    EXPECT_EQ(count(canvas->heard, unknown), 1);
+    EXPECT_EQ(count(root.Ids(), unknown), 0);
+    EXPECT_EQ(SendToBackbone(unknown, nullptr, 0), 0);
+    EXPECT_EQ(count(canvas->heard, unknown), 2);
+    EXPECT_EQ(count(root.Ids(), unknown), 1);
+    // The rows that end the dispatch reach neither.
+    SendToBackbone(kMsgDocumentModified, nullptr, 0);
+    EXPECT_EQ(count(canvas->heard, kMsgDocumentModified), 0);
+}
