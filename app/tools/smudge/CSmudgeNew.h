@@ -33,10 +33,10 @@ public:
     float GetSpacingForSize(float s) override;
     int32_t IsContinuous() override { return 1; }
     int32_t IsStillSilent() override { return 1; }
-    zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     // The smudge step from the previous dab position to the pen.
-    zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
-    zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     void ApplyToCell(CPaintCell*, int32_t, zCFPoint*, float, int32_t) override {}
     CToolPropertyTable GetPropertyTable() override;
 
@@ -51,7 +51,7 @@ public:
     SmudgeRowOut rowOutA, rowOutB;
 
 protected:
-    zResult SmudgeStep(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
+    [[nodiscard]] zResult SmudgeStep(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
 
 private:
     // One dab centred on q moving along the unit vector u; rows against the motion's
