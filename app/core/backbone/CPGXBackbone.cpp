@@ -132,7 +132,7 @@ CToolBase* CPGXBackbone::FindTool(int32_t id) const {
 }
 
 zResult CPGXBackbone::CreateCanvas() {
-    // GAP: the print manager's session starts here, its failure returned, once
+    // The print manager's session starts here, its failure returned, once
     // printing joins the backbone.
     if (canvas_) {
         delete canvas_;

@@ -60,7 +60,7 @@ public:
 
     // ---- the application and the main backdrop ----
     void ReportError(zResult code, uint32_t stringId) override;
-    // GAP: the cursor, overlay, capture and rollover questions belong to the main
+    // The cursor, overlay, capture and rollover questions belong to the main
     // backdrop; until it exists they answer 0 and do nothing.
     int32_t CursorFlag() override { return 0; }
     void SetStockCursor(int32_t) override {}
@@ -85,7 +85,7 @@ public:
     // The layer transform panel belongs to the main backdrop.
     void ShowLayerTransformPanel(int32_t) override {}
     CCanvasPort* WindowView() override { return windowView; }
-    // GAP: the view background and the tool outline come from the main backdrop and
+    // The view background and the tool outline come from the main backdrop and
     // its cursor manager; until it exists the background is the plain default and no
     // outline is drawn.
     CViewBackground GetViewBackground() override { return CViewBackground{}; }

@@ -66,7 +66,7 @@ int32_t CPGXBackbone::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
         const int32_t answer = (this->*table)(id, sender, param, set, handled);
         if (handled) return answer;
     }
-    // GAP: the swatch rows (0xFF001056-0xFF00105B), printing (0xFF000009) and the
+    // The swatch rows (0xFF001056-0xFF00105B), printing (0xFF000009) and the
     // painting file's save, open and export (0xFF000003, 0xFF000004, 0xFF000006) join
     // here with their owners.
     return Forward(id, sender, param, set);
