@@ -300,6 +300,7 @@ public:
     int32_t IsRolloverOnView() override { return 1; }
     int32_t IsViewAt(const zCPoint&) override { return 1; }
     CPixel ShownPixelAt(const zCPoint&) override { return 0xFF000000; }
+    int32_t DisplayMode() override { return 0; }
 
     // ---- the canvas host ----
     CToolBase* CurrentTool() override { return current; }

@@ -75,6 +75,8 @@ public:
     virtual int32_t IsViewAt(const zCPoint& rootPoint) = 0;
     // The pixel the main backdrop shows at a root point.
     virtual CPixel ShownPixelAt(const zCPoint& rootPoint) = 0;
+    // The backdrop's display mode: 0 off, 1 starting, 2 running.
+    virtual int32_t DisplayMode() = 0;
 };
 
 // The host in use, or null.
