@@ -27,6 +27,10 @@ public:
 
     CPixel GetCurrentColour() override { return colour; }
     float GetCurrentSheen() override { return sheen; }
+    void SetCurrentColour(CPixel c, float s) override {
+        colour = c;
+        sheen = s;
+    }
     int32_t IsKeyDown(int32_t code) override { return keysDown.count(code) ? 1 : 0; }
     int32_t IsLeftButtonDown() override {
         if (!buttonDown) return 0;

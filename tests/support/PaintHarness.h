@@ -266,6 +266,10 @@ public:
     // ---- the tool host ----
     CPixel GetCurrentColour() override { return colour; }
     float GetCurrentSheen() override { return sheen; }
+    void SetCurrentColour(CPixel c, float s) override {
+        colour = c;
+        sheen = s;
+    }
     int32_t IsKeyDown(int32_t code) override { return code == kShiftKey ? shiftDown : 0; }
     int32_t IsLeftButtonDown() override { return buttonDown; }
     void IdlePass() override { ++idlePasses; }

@@ -32,6 +32,7 @@ zCString StringField(uint32_t id, int32_t n) {
 
 CPixel CBackboneToolHost::GetCurrentColour() { return backbone_.GetColour(); }
 float CBackboneToolHost::GetCurrentSheen() { return backbone_.GetColourParam(); }
+void CBackboneToolHost::SetCurrentColour(CPixel colour, float sheen) { backbone_.SetColour(colour, sheen); }
 
 int32_t CBackboneToolHost::IsKeyDown(int32_t code) {
     CWidgetShell* shell = gWidgetShell.Get();

@@ -39,6 +39,7 @@ public:
     explicit CBackboneToolHost(CPGXBackbone& backbone) : backbone_(backbone) {}
     CPixel GetCurrentColour() override;
     float GetCurrentSheen() override;
+    void SetCurrentColour(CPixel colour, float sheen) override;
     int32_t IsKeyDown(int32_t code) override;
     int32_t IsLeftButtonDown() override;
     void IdlePass() override;
