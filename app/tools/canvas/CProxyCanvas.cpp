@@ -13,6 +13,9 @@
 #include "app/tools/ToolMessages.h"
 #include "app/tools/base/CToolBase.h"
 #include "app/tools/base/ToolHost.h"
+#include "app/tools/crayon/CCrayonNew.h"
+#include "app/paint/layer/GrainSample.h"
+#include "framework/imaging/image/CImNav.h"
 #include "framework/core/math/zMath.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 
@@ -37,6 +40,32 @@ CLayer* PreviewLayer(CCanvas& canvas) {
     CLayerBase* layer = canvas.layerManager.GetLayer(0);
     return layer && layer->GetKind() == kLayerKindPaint ? static_cast<CLayer*>(layer) : nullptr;
 }
+
+// What a preview borrows of the application for its stroke: the window's presenting is
+// held and the current colour and sheen replaced, until Restore puts both back.
+class PreviewSettings {
+public:
+    PreviewSettings(CCanvasPort* view, CPixel colour) : view_(view), host_(GetToolHost()) {
+        held_ = view_ ? view_->SetPresentHeld(1) : 0;
+        if (host_) {
+            colour_ = host_->GetCurrentColour();
+            sheen_ = host_->GetCurrentSheen();
+            host_->SetCurrentColour(colour, 0.0f);
+        }
+    }
+    void Restore() {
+        if (view_) view_->SetPresentHeld(held_);
+        if (host_) host_->SetCurrentColour(colour_, sheen_);
+    }
+    CPixel Colour() const { return colour_; }
+
+private:
+    CCanvasPort* view_;
+    CToolHost* host_;
+    int32_t held_ = 0;
+    CPixel colour_ = 0;
+    float sheen_ = 0;
+};
 
 }  // namespace
 
@@ -193,8 +222,6 @@ zResult CProxyCanvas::DrawToolPreview(int32_t flag) {
     q += 0.2f;
     const float response = std::clamp(tool.pressureSetting, 0.0f, 1.0f);
 
-    CToolHost* host = GetToolHost();
-    const int32_t held = viewPort ? viewPort->SetPresentHeld(1) : 0;
     const int32_t savedFlip = tool.flip;
     tool.flip = toolId == kToolPencil ? 1 : 0;
     tool.pointerTrackingStarted = 0;
@@ -203,10 +230,8 @@ zResult CProxyCanvas::DrawToolPreview(int32_t flag) {
     const int64_t savedSeed = tool.noiseSeed;
     tool.noiseSeed = 1;
     const CStrokeSample savedTrack = tool.currentTrack.sample;
-    const CPixel savedColour = host ? host->GetCurrentColour() : 0;
-    const float savedSheen = host ? host->GetCurrentSheen() : 0;
     const CPixel colour = toolId == kToolPencil ? 0xFF000000 : kPreviewTemplateColour;
-    if (host) host->SetCurrentColour(colour, 0.0f);
+    PreviewSettings settings(viewPort, colour);
     tool.HandleMessage(kMsgCurrentColour.id, this, static_cast<int64_t>(colour), 1);
 
     zResult result = kSuccess;
@@ -229,7 +254,7 @@ zResult CProxyCanvas::DrawToolPreview(int32_t flag) {
     if (result == kSuccess) {
         if (CCanvasRenderer* renderer = GetRenderer()) result = renderer->Render(displayImage, this, 0, -1, nullptr, 0);
     }
-    if (viewPort) viewPort->SetPresentHeld(held);
+    settings.Restore();
     if (result == kSuccess && viewPort) {
         if (flag)
             viewPort->Present();
@@ -237,7 +262,42 @@ zResult CProxyCanvas::DrawToolPreview(int32_t flag) {
     }
     if (toolId == kToolOilBrush) tool.SetTexturePhase(savedPhase);
     tool.noiseSeed = savedSeed;
-    if (host) host->SetCurrentColour(savedColour, savedSheen);
-    tool.HandleMessage(kMsgCurrentColour.id, this, static_cast<int64_t>(savedColour), 1);
+    tool.HandleMessage(kMsgCurrentColour.id, this, static_cast<int64_t>(settings.Colour()), 1);
     return result;
+}
+
+zResult CProxyCanvas::DrawCrayonPreview(const zCFPoint& start, CImage* target, CPixel colour) {
+    CLayer* layer = PreviewLayer(*this);
+    if (!layer) return kSuccess;
+    lastPressure = 0;
+    if (zResult r = PreparePreviewLayer()) return r;
+    auto crayon = std::make_unique<CCrayonNew>();
+    crayon->Activate();
+    const float q = std::min(crayon->pressureSetting * 2 * 0.75f, 1.0f);
+    const float response = std::clamp(crayon->pressureSetting, 0.0f, 1.0f);
+
+    std::unique_ptr<CStrokeTarget> made;
+    zResult result = MakeStrokeTarget(*this, *layer, made);
+    if (result != kSuccess) return result;
+    made->target.scratchCells = nullptr;
+    made->target.stencilMask = nullptr;
+    made->target.grainStep = static_cast<int32_t>(GrainStep(layer->GetGrainScale()));
+
+    PreviewSettings settings(viewPort, colour);
+    crayon->HandleMessage(kMsgCurrentColour.id, this, static_cast<int64_t>(colour), 1);
+    const float dy = (static_cast<float>(height) + 50 - start.y) / 100;
+    result = RunDemonstration(*crayon, made->target, start.x, start.y, -0.58f, dy, q, response, 0, 0.0f);
+    if (result == kSuccess) {
+        if (CCanvasRenderer* renderer = GetRenderer()) result = renderer->Render(displayImage, this, 1, -1, nullptr, 0);
+    }
+    settings.Restore();
+    if (result != kSuccess) return result;
+    if (!displayImage || !target) return kBadParameter;
+    const int32_t w = std::min(displayImage->width, target->width);
+    const int32_t h = std::min(displayImage->height, target->height);
+    CImNav from(displayImage, nullptr);
+    CImNav to(target, nullptr);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) to.At(x, y) = from.At(x, y);
+    return kSuccess;
 }

@@ -36,6 +36,9 @@ public:
     // Paints the demonstration stroke with the current tool; the tool's state and the
     // application's colour are the same afterwards whatever the outcome.
     zResult DrawToolPreview(int32_t flag);
+    // The demonstration stroke with a crayon of its own from `start` in `colour`; the
+    // rendered preview is copied into the overlapping top-left area of `target`.
+    zResult DrawCrayonPreview(const zCFPoint& start, CImage* target, CPixel colour);
     // The pressure a demonstration sample feeds the tool: p through the tablet curve of
     // the tool response `response` under the application's pressure bias.
     static float PreviewPressure(float p, float response, float bias);

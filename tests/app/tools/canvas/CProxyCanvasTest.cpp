@@ -10,6 +10,7 @@
 #include "app/tools/ToolMessages.h"
 #include "app/tools/base/CToolBase.h"
 #include "app/tools/canvas/CProxyCanvas.h"
+#include "framework/imaging/image/CImNav.h"
 #include "tests/support/FakeToolHost.h"
 #include "tests/support/RecordingCanvasView.h"
 #include "tests/support/RecordingLayerServices.h"
@@ -251,4 +252,25 @@ TEST_F(ProxyCanvasTest, ToolStateAndColourComeBackWhateverTheOutcome) {
         }
     }
     proxy.viewPort = nullptr;  // the view goes first
+}
+
+TEST_F(ProxyCanvasTest, CrayonPreviewPaintsAndCopiesTheDisplay) {
+    host.colour = 0xFF112233;
+    host.sheen = 0.25f;
+    CImNav(proxy.displayImage, nullptr).Fill(0xFF445566);
+    CImage target(150, 40);  // wider and lower than the 120 x 60 proxy
+    CImNav(&target, nullptr).Fill(0xFF000000);
+    ASSERT_EQ(proxy.DrawCrayonPreview(zCFPoint(60, 5), &target, 0xFFC03020), kSuccess);
+    // The crayon painted the given colour into layer 0.
+    int painted = 0;
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 120; ++x)
+            if ((Cell(x, y).colour >> 24) != 0) ++painted;
+    EXPECT_GT(painted, 0);
+    EXPECT_EQ(host.colour, 0xFF112233u);
+    EXPECT_FLOAT_EQ(host.sheen, 0.25f);
+    CImNav nav(&target, nullptr);
+    EXPECT_EQ(nav.At(0, 0), 0xFF445566u);
+    EXPECT_EQ(nav.At(119, 39), 0xFF445566u);
+    EXPECT_EQ(nav.At(120, 0), 0xFF000000u);  // beyond the proxy's width
 }
