@@ -274,3 +274,37 @@ TEST_F(ProxyCanvasTest, CrayonPreviewPaintsAndCopiesTheDisplay) {
     EXPECT_EQ(nav.At(119, 39), 0xFF445566u);
     EXPECT_EQ(nav.At(120, 0), 0xFF000000u);  // beyond the proxy's width
 }
+
+TEST_F(ProxyCanvasTest, RefreshAndRenderAndInvalidateReachTheView) {
+    RecordingRenderer renderer;
+    RecordingView view;
+    proxy.viewPort = &view;
+    struct Case {
+        const char* name;
+        zResult answer;
+        zResult expected;
+        int wholeInvalidations;
+    };
+    const Case cases[] = {{"rendered", kSuccess, kSuccess, 1}, {"render fails", kOutOfMemory, kOutOfMemory, 0}};
+    for (const Case& c : cases) {
+        renderer.answer = c.answer;
+        renderer.calls.clear();
+        view.wholeInvalidations = 0;
+        EXPECT_EQ(proxy.HandleMessage(kMsgRefreshCanvas.id, nullptr, 0, 1), c.expected) << c.name;
+        ASSERT_EQ(renderer.calls.size(), 1u) << c.name;
+        EXPECT_EQ(renderer.calls[0], (std::pair<int32_t, int32_t>{1, -1})) << c.name;
+        EXPECT_EQ(view.wholeInvalidations, c.wholeInvalidations) << c.name;
+
+        view.invalidated.clear();
+        EXPECT_EQ(proxy.RenderAndInvalidate(zCRect(3, 4, 10, 12)), c.expected) << c.name;
+        EXPECT_EQ(renderer.calls.back(), (std::pair<int32_t, int32_t>{0, -1})) << c.name;
+        if (c.answer == kSuccess) {
+            ASSERT_EQ(view.invalidated.size(), 1u);
+            EXPECT_EQ(view.invalidated[0].right, 11);
+            EXPECT_EQ(view.invalidated[0].bottom, 13);
+        } else {
+            EXPECT_TRUE(view.invalidated.empty()) << c.name;
+        }
+    }
+    proxy.viewPort = nullptr;
+}
