@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchRequire.h"
 #include "bench/Beside.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
@@ -27,7 +28,7 @@ struct Scene {
     Scene(int32_t w, int32_t h, CWidgetEffectBase* made) : effect(made) {
         owner.bounds = zCRect(0, 0, w, h);
         owner.visible = 1;
-        owner.SetUnderEffect(effect, 0, 0);
+        Require(owner.SetUnderEffect(effect, 0, 0));
         const zCRect& r = effect->effectRect;
         target = std::make_unique<CImage>(r.right - r.left, r.bottom - r.top);
         CImNav(target.get(), nullptr).Fill(0xFF808080u);
@@ -46,7 +47,7 @@ struct Scene {
                 const int32_t dy = y < 40 ? 40 - y : y >= h - 40 ? y - (h - 41) : 0;
                 nav.At(x, y) = dx * dx + dy * dy <= 1600 ? 0xFF000000u : 0;
             }
-        effect->ApplyImage(&shape);
+        Require(effect->ApplyImage(&shape));
     }
 };
 
@@ -56,7 +57,7 @@ void Run(benchmark::State& state, Scene& scene) {
     Beside beside(state);
     for (auto _ : state) {
         beside.Ours([&] {
-            scene.effect->Render(scene.effect->effectRect, &image, 255);
+            Require(scene.effect->Render(scene.effect->effectRect, &image, 255));
             benchmark::DoNotOptimize(image.pixels);
         });
         beside.Memcpy("vs_memcpy", bytes);

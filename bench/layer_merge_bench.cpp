@@ -9,6 +9,7 @@
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/LayerBlend.h"
 #include "app/paint/map/CPaintCellNav.h"
+#include "bench/BenchRequire.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage8.h"
@@ -49,9 +50,9 @@ struct Stack {
         }
         for (int32_t i = 0; i < count; ++i) {
             auto layer = std::make_unique<CLayer>();
-            layer->SetSize(kSide, kSide);
+            Require(layer->SetSize(kSide, kSide));
             layer->paperAmount = i == 0 ? 1.0f : 0.0f;
-            if (i == 0) layer->SetGrainImage(grain.get());
+            if (i == 0) Require(layer->SetGrainImage(grain.get()));
             layer->SetBlendMode(i % 2 ? kLayerBlendMultiply : kLayerBlendNormal);
             layer->SetOpacity(i == 0 ? 1.0f : 0.8f);
             CPaintCellNav nav(&layer->cells);
@@ -73,7 +74,7 @@ struct Stack {
         }
     }
     ~Stack() {
-        if (!layers.empty()) layers[0]->SetGrainImage(nullptr);
+        if (!layers.empty()) Require(layers[0]->SetGrainImage(nullptr));
     }
 };
 
@@ -87,7 +88,7 @@ void BM_MergeLayers(benchmark::State& state) {
     double copy = 0;
     for (auto _ : state) {
         CLayer target;
-        target.SetSize(kSide, kSide);
+        Require(target.SetSize(kSide, kSide));
         const auto t0 = Clock::now();
         const zResult result = target.MergeLayers(stack.list, 0, count - 1, nullptr);
         const auto t1 = Clock::now();
@@ -97,7 +98,7 @@ void BM_MergeLayers(benchmark::State& state) {
         }
         const auto t2 = Clock::now();
         if (result) state.SkipWithError("merge failed");
-        target.SetGrainImage(nullptr);
+        Require(target.SetGrainImage(nullptr));
         merge += Seconds(t0, t1);
         copy += Seconds(t1, t2);
         state.SetIterationTime(Seconds(t0, t1));

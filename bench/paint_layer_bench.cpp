@@ -7,10 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "bench/Beside.h"
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/LayerBlend.h"
 #include "app/paint/map/CPaintCellNav.h"
+#include "bench/BenchRequire.h"
+#include "bench/Beside.h"
 
 // A paint layer's row step over every row of a fully painted 4096 x 4096 layer (no
 // paper, so the source pixels are the cells' colours), beside two yardsticks timed in
@@ -50,7 +51,7 @@ struct Scene {
     pixman_image_t* pixDst = nullptr;
 
     Scene() {
-        layer.SetSize(kSide, kSide);
+        Require(layer.SetSize(kSide, kSide));
         layer.paperAmount = 0.0f;
         uint32_t x = 99;
         CPaintCellNav nav(&layer.cells);

@@ -13,6 +13,7 @@
 #include "app/paint/layer/LayerBlend.h"
 #include "app/paint/map/CPaintCellNav.h"
 #include "app/paint/render/CKV3Renderer.h"
+#include "bench/BenchRequire.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage8.h"
 
@@ -99,7 +100,7 @@ struct Painting {
             ok &= layer->GetCells()->CopyFrom(Template(side)) == kSuccess;
             if (i == 0) {
                 layer->SetPaperAmount(1.0f);
-                layer->SetGrainImage(&grain);
+                Require(layer->SetGrainImage(&grain));
                 grain.held = 1;
             } else {
                 layer->SetPaperAmount(0.0f);
@@ -112,7 +113,9 @@ struct Painting {
         renderer.lighting = lighting;
     }
     ~Painting() {
-        if (auto* bottom = dynamic_cast<CLayer*>(canvas.layerManager.GetLayer(0))) bottom->SetGrainImage(nullptr);
+        if (auto* bottom = dynamic_cast<CLayer*>(canvas.layerManager.GetLayer(0))) {
+            Require(bottom->SetGrainImage(nullptr));
+        }
     }
     bool ok = true;
 };

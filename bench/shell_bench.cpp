@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "bench/BenchRequire.h"
 #include "bench/Beside.h"
 #include "framework/host/events.h"
 #include "framework/shell/CApp.h"
@@ -38,12 +39,12 @@ void BM_HeartbeatAndFullPresent(benchmark::State& state) {
     host::GetEventLoop().ProcessPending();
     for (int32_t i = 0; i < 30; ++i) {
         auto* tile = new CCoWidget();
-        root->AddChild(tile, 0);
-        tile->SetSize(160, 140, 0);
-        tile->SetPosition(12 + (i % 6) * 168, 12 + (i / 6) * 150, 0);
-        tile->SetColour(CPixel(0xFF000000u | uint32_t(i * 0x081020)), 0);
-        tile->SetOpacity(i % 2 ? 160 : 255, 0);
-        tile->SetVisible(1, 0);
+        Require(root->AddChild(tile, 0));
+        Require(tile->SetSize(160, 140, 0));
+        Require(tile->SetPosition(12 + (i % 6) * 168, 12 + (i / 6) * 150, 0));
+        Require(tile->SetColour(CPixel(0xFF000000u | uint32_t(i * 0x081020)), 0));
+        Require(tile->SetOpacity(i % 2 ? 160 : 255, 0));
+        Require(tile->SetVisible(1, 0));
     }
     app.HeartbeatOn();
 

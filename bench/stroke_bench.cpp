@@ -16,8 +16,8 @@ extern "C" {
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/map/CPaintCellMap.h"
 #include "app/paint/map/CPaintCellNav.h"
-#include "app/tools/base/CStrokeInput.h"
 #include "app/tools/airbrush/CAirBrushNew.h"
+#include "app/tools/base/CStrokeInput.h"
 #include "app/tools/crayon/CCrayonNew.h"
 #include "app/tools/eraser/CEraserNew.h"
 #include "app/tools/glitter/CGlitterGun.h"
@@ -27,6 +27,7 @@ extern "C" {
 #include "app/tools/roller/CPaintRoller.h"
 #include "app/tools/smudge/CPaletteKnifeNew.h"
 #include "app/tools/tube/CTubeNew.h"
+#include "bench/BenchRequire.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage8.h"
 #include "tests/support/PaintHarness.h"
@@ -199,7 +200,7 @@ void BM_Stroke(benchmark::State& state) {
         CPaintCellMap ownMap(render ? 1 : kSide, render ? 1 : kSide);
         CPaintCellMap& map = render ? *harness->Layer(0)->GetCells() : ownMap;
         if (painted)
-            map.CopyFrom(PaintedTemplate());
+            Require(map.CopyFrom(PaintedTemplate()));
         else
             map.ClearTiles();
         CPaintCellNav nav(&map);
@@ -222,16 +223,16 @@ void BM_Stroke(benchmark::State& state) {
 
         const auto strokeStart = Clock::now();
         if (render)
-            input.Press(&tool, curve.front());
+            Require(input.Press(&tool, curve.front()));
         else
-            input.Press(&tool, quietTarget, curve.front());
+            Require(input.Press(&tool, quietTarget, curve.front()));
         for (size_t i = 1; i < curve.size(); ++i) {
             const auto t0 = Clock::now();
-            input.Drag(curve[i]);
+            Require(input.Drag(curve[i]));
             continueSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
             ++continues;
         }
-        input.Release(curve.back());
+        Require(input.Release(curve.back()));
         strokeSeconds += std::chrono::duration<double>(Clock::now() - strokeStart).count();
         dabs += tool.dabs;
         cells += tool.cells;

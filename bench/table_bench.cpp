@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRequire.h"
 #include "bench/Beside.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/text/table/CTableWidget.h"
@@ -22,17 +23,17 @@ constexpr int32_t kWidth = 562, kHeight = 150, kRows = 200;
 struct Setup {
     Setup() {
         BuildTextGammaTables(1.3f);
-        table.SetSize(kWidth, kHeight, 0);
-        table.AddColumn(200, 1, 0);
-        table.SetColumnWidth(0, 180, 0);
-        table.AddColumn(182, 1, 0);
-        table.SetColumnJustification(2, 1, 0);
+        Require(table.SetSize(kWidth, kHeight, 0));
+        Require(table.AddColumn(200, 1, 0));
+        Require(table.SetColumnWidth(0, 180, 0));
+        Require(table.AddColumn(182, 1, 0));
+        Require(table.SetColumnJustification(2, 1, 0));
         for (int32_t row = 0; row < kRows; ++row) {
-            table.AppendRow(0);
+            Require(table.AppendRow(0));
             const std::u16string n(1, char16_t(u'0' + row % 10));
-            table.SetCellText(row, 0, zCString((u"Widget " + n).c_str()), 0);
-            table.SetCellText(row, 1, zCString((u"Brush layer " + n + u" of the pane").c_str()), 0);
-            table.SetCellText(row, 2, zCString((u"12" + n + u".5 px").c_str()), 0);
+            Require(table.SetCellText(row, 0, zCString((u"Widget " + n).c_str()), 0));
+            Require(table.SetCellText(row, 1, zCString((u"Brush layer " + n + u" of the pane").c_str()), 0));
+            Require(table.SetCellText(row, 2, zCString((u"12" + n + u".5 px").c_str()), 0));
         }
     }
     ShippedFonts shipped;
@@ -54,7 +55,7 @@ void Run(benchmark::State& state, const std::function<void(Setup&, int64_t)>& st
 }
 
 void DrawView(Setup& s) {
-    s.table.Draw(s.table.LocalBounds(), &s.target, 255);
+    Require(s.table.Draw(s.table.LocalBounds(), &s.target, 255));
     benchmark::DoNotOptimize(s.target.pixels);
 }
 
@@ -67,9 +68,9 @@ BENCHMARK(BM_TableDraw)->UseManualTime()->Unit(benchmark::kMicrosecond);
 void BM_TableScrollRow(benchmark::State& state) {
     Run(state, [](Setup& s, int64_t i) {
         if (i % 2 == 0)
-            s.table.ScrollDownRow(0);
+            Require(s.table.ScrollDownRow(0));
         else
-            s.table.ScrollUpRow(0);
+            Require(s.table.ScrollUpRow(0));
         DrawView(s);
     });
 }
@@ -78,9 +79,9 @@ BENCHMARK(BM_TableScrollRow)->UseManualTime()->Unit(benchmark::kMicrosecond);
 void BM_TableScrollPage(benchmark::State& state) {
     Run(state, [](Setup& s, int64_t i) {
         if (i % 2 == 0)
-            s.table.ScrollDownPage(0);
+            Require(s.table.ScrollDownPage(0));
         else
-            s.table.ScrollUpPage(0);
+            Require(s.table.ScrollUpPage(0));
         DrawView(s);
     });
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/BenchRequire.h"
 #include "framework/host/fonts.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/text/render/CTextRenderer.h"
@@ -34,7 +35,7 @@ void BM_RendererWrappedParagraph(benchmark::State& state) {
     Setup s;
     CImage8 image(400, 10);
     for (auto _ : state) {
-        s.renderer.DrawWrappedText(zCString(s.text.c_str()), &image, 1);
+        Require(s.renderer.DrawWrappedText(zCString(s.text.c_str()), &image, 1));
         benchmark::DoNotOptimize(image.height);
     }
     state.counters["chars/s"] = benchmark::Counter(double(state.iterations()) * 1000, benchmark::Counter::kIsRate);
@@ -44,7 +45,7 @@ BENCHMARK(BM_RendererWrappedParagraph);
 void BM_EngineRendersSameGlyphs(benchmark::State& state) {
     Setup s;
     host::FontFace* face = nullptr;
-    s.renderer.GetFace(&face);
+    Require(s.renderer.GetFace(&face));
     host::Fonts& fonts = host::GetFonts();
     for (auto _ : state) {
         int64_t pen = 0;

@@ -14,6 +14,7 @@
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/map/CPaintCellNav.h"
 #include "app/paint/stroke/CPaintTarget.h"
+#include "bench/BenchRequire.h"
 #include "bench/Beside.h"
 
 // The undo history's own work, without rendering: a stroke's cell record over 1024 x
@@ -69,10 +70,10 @@ public:
 // A painting of two layers of the side, the top one painted with noise in every cell.
 struct Painting {
     explicit Painting(int32_t side) : backbone(canvas, side) {
-        canvas.Init();
-        canvas.SetupDocument(backbone.project);
+        Require(canvas.Init());
+        Require(canvas.SetupDocument(backbone.project));
         canvas.viewPort = &view;
-        canvas.layerManager.AddLayer(1, 0, kLayerKindPaint, 1);
+        Require(canvas.layerManager.AddLayer(1, 0, kLayerKindPaint, 1));
         CLayer* layer = static_cast<CLayer*>(canvas.layerManager.GetLayer(1));
         CPaintCellNav nav(&layer->cells);
         uint32_t seed = 11;
@@ -149,7 +150,7 @@ void BM_LayerDeletion(benchmark::State& state) {
     std::vector<uint8_t> back;
     for (auto _ : state) {
         const int64_t bytes = beside.Ours([&] {
-            painting.canvas.layerManager.DeleteLayer(1);
+            Require(painting.canvas.layerManager.DeleteLayer(1));
             const int64_t recorded = painting.undo.position;
             painting.undo.ApplyStep(1);
             painting.undo.ApplyStep(0);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchRequire.h"
 #include "bench/Beside.h"
 #include "framework/host/surface.h"
 #include "framework/imaging/blend/BlendPixelHooks.h"
@@ -53,7 +54,7 @@ private:
 };
 
 // A widget that blends its colour over what lies behind it at its effective opacity,
-// the work a coloured panel does.
+// the work a coloured panel does, a row at a time.
 class Tinted : public CWidget {
 public:
     Tinted(int32_t x, int32_t y, int32_t w, int32_t h, CPixel colour, int32_t alpha) : colour_(colour) {
@@ -66,14 +67,11 @@ public:
         CImNav nav(target, &area);
         if (!nav.valid) return kOutOfMemory;
         const CPixel source = colour_;
-        for (int32_t y = 0; y < nav.height; ++y) {
-            CPixel* row = nav.Row(y);
-            if (o >= 255) {
-                for (int32_t x = 0; x < nav.width; ++x) row[x] = source;
-            } else {
-                for (int32_t x = 0; x < nav.width; ++x) gBlendPixelAlpha(&row[x], uint32_t(o), &source);
-            }
+        if (o >= 255) {
+            nav.Fill(source);
+            return kSuccess;
         }
+        for (int32_t y = 0; y < nav.height; ++y) BlendPixelAlphaRow(nav.Row(y), nav.width, uint32_t(o), source);
         return kSuccess;
     }
 
@@ -87,18 +85,20 @@ struct Scene {
 
     Scene() {
         root.window = shell.Window();
-        root.SetSize(kWidth, kHeight, 0);
+        Require(root.SetSize(kWidth, kHeight, 0));
         root.EnablePresent();
-        root.AddChild(new Tinted(0, 0, kWidth, kHeight, 0xFF404040, 255), 0);
+        Require(root.AddChild(new Tinted(0, 0, kWidth, kHeight, 0xFF404040, 255), 0));
         // A toolbar of 16 buttons.
         auto* bar = new Tinted(0, 0, kWidth, 40, 0xFF202020, 255);
-        root.AddChild(bar, 0);
-        for (int32_t i = 0; i < 16; ++i) bar->AddChild(new Tinted(4 + i * 44, 4, 40, 32, 0xFF808080, 255), 0);
+        Require(root.AddChild(bar, 0));
+        for (int32_t i = 0; i < 16; ++i) Require(bar->AddChild(new Tinted(4 + i * 44, 4, 40, 32, 0xFF808080, 255), 0));
         // Three translucent panes with three children each.
         for (int32_t p = 0; p < 3; ++p) {
             auto* pane = new Tinted(40 + p * 320, 100, 280, 600, 0xFF3060A0, 200);
-            root.AddChild(pane, 0);
-            for (int32_t c = 0; c < 3; ++c) pane->AddChild(new Tinted(10, 10 + c * 190, 260, 180, 0xFFE0E0E0, 160), 0);
+            Require(root.AddChild(pane, 0));
+            for (int32_t c = 0; c < 3; ++c) {
+                Require(pane->AddChild(new Tinted(10, 10 + c * 190, 260, 180, 0xFFE0E0E0, 160), 0));
+            }
         }
         root.Present();
     }

@@ -28,7 +28,8 @@ int32_t CAppMac::RouteMessage(uint32_t id, intptr_t p1, intptr_t p2) {
 void CAppMac::UpdateWidgetCursor() {
     CWindowBase* window = GetCurrentWindowGlobal();
     if (!window || !cursorFollow_) return;
-    if (auto* backdrop = dynamic_cast<CBackdrop*>(window->GetRootWidget())) backdrop->MoveCursorToMouse();
+    // A cursor that cannot be placed now is placed at the next heartbeat.
+    if (auto* backdrop = dynamic_cast<CBackdrop*>(window->GetRootWidget())) (void)backdrop->MoveCursorToMouse();
 }
 
 zResult CAppMac::Heartbeat(int32_t) {

@@ -53,7 +53,8 @@ void CWindowBase::SetRootWidget(CWidget* widget, int32_t keepSize) {
         if (gRootWidget.Get() == old) gRootWidget.Install(nullptr);
         delete old;
         rootWidget_ = widget;
-        if (widget) widget->SetSize(width, height, 1);
+        // The new root is in place either way; one that cannot take the size keeps its own.
+        if (widget) (void)widget->SetSize(width, height, 1);
     } else {
         // A detached root must not reach back to this window once the caller keeps it.
         if (auto* detached = dynamic_cast<CBackdrop*>(rootWidget_); detached && detached != widget)

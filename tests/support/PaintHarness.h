@@ -194,9 +194,10 @@ public:
     // A painting of width x height with `paintLayers` paint layers (the top one current),
     // every tool created and activated, the renderer installed unless `render` is 0.
     PaintHarness(int32_t width, int32_t height, int32_t paintLayers = 1, int32_t render = 1) {
-        if (render) SetUpRenderer(renderer);
+        result = render ? SetUpRenderer(renderer) : kSuccess;
         SetGrain(16, 16, [](int32_t x, int32_t y) { return static_cast<uint8_t>((x * 37 + y * 91) & 255); });
-        result = canvas.Init();
+        const zResult initialised = canvas.Init();
+        if (result == kSuccess) result = initialised;
         MakeTools(canvas, tools);
         if (result == kSuccess) {
             CProjectInfo info(width, height, zCString(u"harness"), zCString(u""), 0);
@@ -213,7 +214,8 @@ public:
             result = canvas.layerManager.AddLayer(1, 0, kLayerKindPaint, canvas.layerManager.CountAll());
         for (int32_t i = 0; i < canvas.layerManager.CountAll(); ++i) {
             if (CLayer* layer = Layer(i)) {
-                layer->SetGrainImage(&grain);
+                const zResult taken = layer->SetGrainImage(&grain);
+                if (result == kSuccess) result = taken;
                 layer->SetPaperAmount(0.0f);
             }
         }

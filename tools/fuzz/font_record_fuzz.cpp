@@ -24,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const zCResourceEntry* entry = directory.entries.data[i];
         zCFont font;
         if (font.LoadFromRes(entry->id, &stream, &directory) == kSuccess) {
-            font.SetPixelSizes(9, 1.0f);
+            // Only crashes and overreads count here; whatever a loaded font answers is fine.
+            (void)font.SetPixelSizes(9, 1.0f);
             int32_t kern = 0;
-            font.GetKerning('A', 'g', &kern);
+            (void)font.GetKerning('A', 'g', &kern);
         }
         zCFont* pooled = nullptr;
         if (zCFont::CreateFromResByName(entry->name, &stream, &directory, &pooled) != kSuccess) continue;
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         renderer.wrap = 1;
         CImage8 target(24, 12);
         renderer.GetTextWidth(u"Ag gA");
-        renderer.DrawWrappedText(zCString(u"Ag\ngA A"), &target, 1);
+        (void)renderer.DrawWrappedText(zCString(u"Ag\ngA A"), &target, 1);
     }
     app.GetResourcePool(kFontPoolKind)->DeleteAll();
     return 0;

@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (paint.Write(&out, 0, nullptr) != kSuccess) __builtin_trap();
         }
     }
-    paint.SetGrainImage(nullptr);
+    // Only lets go of the grain image the chunks may have set; it cannot fail.
+    (void)paint.SetGrainImage(nullptr);
     return 0;
 }

@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     stream.Rewind();
     CPaintCellMap fixed(9, 9);
-    fixed.ReadPlane(&stream, plane, 0);
+    // A fixed-size map must survive any plane; whether the bytes were good does not matter.
+    (void)fixed.ReadPlane(&stream, plane, 0);
     return 0;
 }

@@ -105,10 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     canvas.viewPort = &view;
     CLayerManager& layers = canvas.layerManager;
     // 0 paint, 1 group end, 2 paint, 3 group start, 4 paint.
-    layers.AddLayer(0, 0, kLayerKindGroupEnd, 1);
-    layers.AddLayer(0, 0, kLayerKindPaint, 2);
-    layers.AddLayer(0, 0, kLayerKindGroupOpen, 3);
-    layers.AddLayer(0, 0, kLayerKindPaint, 4);
+    if (layers.AddLayer(0, 0, kLayerKindGroupEnd, 1) || layers.AddLayer(0, 0, kLayerKindPaint, 2) ||
+        layers.AddLayer(0, 0, kLayerKindGroupOpen, 3) || layers.AddLayer(0, 0, kLayerKindPaint, 4))
+        __builtin_trap();
     for (int32_t i = 0; i < layers.CountAll(); ++i) Paint(layers.GetLayer(i), static_cast<uint32_t>(i + 1));
     stencils.Add("circle", "disc");
     stencils.Add("ruler", "bar");

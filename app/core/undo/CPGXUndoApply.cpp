@@ -134,7 +134,8 @@ zResult CPGXUndoManager::ApplyCells(uint8_t* header, int32_t backwards) {
         canvas->WidenDirtyArea(shown.left, shown.top, shown.right, shown.bottom);
         const int32_t current = manager.currentIndex;
         manager.currentIndex = words[1];
-        canvas->RenderDirty(shown, 0);
+        // The cells are back either way; an area that cannot be drawn now is drawn by a later render.
+        (void)canvas->RenderDirty(shown, 0);
         manager.currentIndex = current;
         if (progress) progress->Advance(1);
     }
@@ -239,7 +240,8 @@ zResult CPGXUndoManager::ApplyLayerRecord(int32_t type, int32_t param, zCStream*
                 removeAndSelect(param);
             } else {
                 manager.currentIndex = std::clamp(param - 1, 0, count - 1);
-                manager.AddLayer(0, 0, kLayerKindPaint, param);
+                // A layer that cannot be made again leaves the list as it is; the refresh shows that.
+                (void)manager.AddLayer(0, 0, kLayerKindPaint, param);
                 Refresh();
             }
             return kSuccess;
@@ -347,7 +349,9 @@ zResult CPGXUndoManager::ApplyLayerRecord(int32_t type, int32_t param, zCStream*
             if (!backwards && all) {
                 for (int32_t i = 0; i < count; ++i) {
                     CLayerBase* layer = manager.GetLayer(i);
-                    if (layer->GetKind() == kLayerKindPaint) static_cast<CLayer*>(layer)->TransformCells(transform, size);
+                    // A layer that cannot be transformed again keeps its cells; the others still are.
+                    if (layer->GetKind() == kLayerKindPaint)
+                        (void)static_cast<CLayer*>(layer)->TransformCells(transform, size);
                     progress.SetStep(i + 1, count);
                 }
                 Refresh();
@@ -359,7 +363,8 @@ zResult CPGXUndoManager::ApplyLayerRecord(int32_t type, int32_t param, zCStream*
                 if (backwards) {
                     if (ReadLayerChunk(layer, stream, &progress)) break;
                 } else if (layer->GetKind() == kLayerKindPaint) {
-                    static_cast<CLayer*>(layer)->TransformCells(transform, size);
+                    // As above: a layer that cannot be transformed again keeps its cells.
+                    (void)static_cast<CLayer*>(layer)->TransformCells(transform, size);
                 }
             }
             Refresh();
@@ -378,9 +383,10 @@ zResult CPGXUndoManager::ApplyLayerRecord(int32_t type, int32_t param, zCStream*
             // The parameter is where the start marker was added, above its end marker:
             // both go back where they were, as the undo's RemoveGroupAt takes them.
             manager.currentIndex = std::clamp(param - 1, 0, count - 1);
-            manager.AddLayer(0, 0, kLayerKindGroupEnd, param - 1);
-            manager.AddLayer(0, 0, pair.second == kLayerKindGroupClosed ? kLayerKindGroupClosed : kLayerKindGroupOpen,
-                             param);
+            // As for a layer: markers that cannot be made again leave the list as it is.
+            (void)manager.AddLayer(0, 0, kLayerKindGroupEnd, param - 1);
+            (void)manager.AddLayer(
+                0, 0, pair.second == kLayerKindGroupClosed ? kLayerKindGroupClosed : kLayerKindGroupOpen, param);
             Refresh();
             return kSuccess;
         }
@@ -480,7 +486,8 @@ zResult CPGXUndoManager::ApplyResizeBack(zCStream* stream, CProjectInfo* project
     ResizeBlockMaps(width, height);
     Send(MsgTo::kRoot, kMsgDocumentSetup, this, project);
     Refresh();
-    manager.PrepareScratchLayer(width, height);
+    // The size is restored whatever the scratch layer gives; the stencils below come back too.
+    (void)manager.PrepareScratchLayer(width, height);
     uint32_t stencils = 0;
     if (stream->ReadU32(&stencils)) return kSuccess;
     const int32_t n = std::min<int64_t>(stencils, StencilCount());

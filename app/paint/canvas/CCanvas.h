@@ -62,8 +62,8 @@ public:
     virtual ~CCanvasRenderer() = default;
     // full non-zero renders the whole canvas, else its dirty area; layerIndex -1 over
     // the checkerboard, -2 without it, 0..count-1 that layer alone.
-    virtual zResult Render(CImage* display, CCanvas* canvas, int32_t full, int32_t layerIndex, CPaintCell* outCell,
-                           int32_t withLayersBelow) = 0;
+    [[nodiscard]] virtual zResult Render(CImage* display, CCanvas* canvas, int32_t full, int32_t layerIndex,
+                                         CPaintCell* outCell, int32_t withLayersBelow) = 0;
     // The cells around the dirty area whose display a dirty render redraws as well
     // (a lit pixel's normal reads its neighbours); 0 when only the area changes.
     virtual int32_t DirtyMargin() { return 0; }
@@ -116,22 +116,23 @@ public:
 
     // ---- document ----
     // Gives the layer manager its canvas and sizes the default grain; 0.
-    virtual zResult Init();
+    [[nodiscard]] virtual zResult Init();
     virtual void SetEraserTool(CToolBase* tool) { eraserTool = tool; }
     // The renderer the backbone keeps, or null.
     virtual CCanvasRenderer* GetRenderer();
-    // A new painting of the description's size: page placed in the view, one empty
-    // layer, new images and dirty spans, the tracing image loaded or cleared, a full
-    // refresh. 6 for a width or a height below 1 (nothing allocated), 24 when an image
-    // cannot be made, 5 when the spans cannot grow, else the first failure.
-    virtual zResult SetupDocument(const CProjectInfo& info);
-    // Takes the size with the view fitted to it and new images and spans; the layers
-    // are not touched. Needs the view (6 without). 6 for a width or a height
-    // below 1, 24 or 5 as SetupDocument.
-    zResult SetSize(int32_t newWidth, int32_t newHeight);
+    // A new painting of the description's size: page placed in the view, one empty layer,
+    // new images and dirty spans, the tracing image loaded or cleared, a full refresh.
+    // kBadParameter for a width or a height below 1 (nothing allocated),
+    // kCreateObjectError when an image cannot be made, kOutOfMemory when the spans cannot
+    // grow, else the first failure.
+    [[nodiscard]] virtual zResult SetupDocument(const CProjectInfo& info);
+    // Takes the size with the view fitted to it and new images and spans; the layers are
+    // not touched. Needs the view (kBadParameter without). kBadParameter for a width or a
+    // height below 1, kCreateObjectError or kOutOfMemory as SetupDocument.
+    [[nodiscard]] zResult SetSize(int32_t newWidth, int32_t newHeight);
     // Resizes the canvas and every layer, recording the undo step when asked; 0 at once
     // without layers; the first failure.
-    zResult Resize(const CLayerResize& size, int32_t recordUndo);
+    [[nodiscard]] zResult Resize(const CLayerResize& size, int32_t recordUndo);
 
     // ---- dirty area and rendering ----
     // Rows top..bottom each widen to columns left..right; the dirty rows and columns
@@ -143,16 +144,16 @@ public:
     // right and bottom and is invalidated in the view, widened by the renderer's dirty
     // margin; the current paint layer's content rectangle grows by it. The renderer's
     // failure, else 0.
-    zResult RenderDirty(zCRect& rect, int32_t updateNow) override;
+    [[nodiscard]] zResult RenderDirty(zCRect& rect, int32_t updateNow) override;
     // layerIndex < 0: all layers in full (-1 over the checkerboard, -2 without); else
     // that layer, made visible and opaque for the render, with or without those below.
-    virtual zResult RenderFull(int32_t layerIndex, int32_t withLayersBelow);
-    // The request's layer (clamped) alone, in full, into its destination; 6 without
-    // layers or destination.
-    virtual zResult RenderLayerInto(const CLayerRenderRequest& request);
+    [[nodiscard]] virtual zResult RenderFull(int32_t layerIndex, int32_t withLayersBelow);
+    // The request's layer (clamped) alone, in full, into its destination; kBadParameter
+    // without layers or destination.
+    [[nodiscard]] virtual zResult RenderLayerInto(const CLayerRenderRequest& request);
     // After a layer's paint changed: with paper showing a refresh through the backbone,
     // else a render of each of its tiles; then its content rectangle covers it.
-    zResult LayerChanged(CLayer* layer) override;
+    [[nodiscard]] zResult LayerChanged(CLayer* layer) override;
 
     // ---- undo ----
     // Saves the blocks under rect of the target's layer into the open paint step.
@@ -182,12 +183,12 @@ public:
     static int32_t ConvertUnitsToPixels(float value, float resolution, int32_t unit);
 
     // ---- view ----
-    // Attaches the view (null: the main window's canvas view; 6 when there is none),
-    // takes its events and renders; with a view already attached, fits the page into
-    // it instead.
-    virtual zResult SetView(CCanvasPort* port);
+    // Attaches the view (null: the main window's canvas view; kBadParameter when there is
+    // none), takes its events and renders; with a view already attached, fits the page
+    // into it instead.
+    [[nodiscard]] virtual zResult SetView(CCanvasPort* port);
     // The next zoom step up (non-zero) or down, through the backbone; 0 when none.
-    zResult NextZoom(int32_t up);
+    [[nodiscard]] zResult NextZoom(int32_t up);
     void SetZoom(float newZoom, int32_t updateNow);
     void SetRotation(float turns, int32_t updateNow);
     void MoveView(int32_t x, int32_t y, int32_t updateNow);
@@ -202,7 +203,7 @@ public:
     void InvalidateViewRect(const zCRect& r, int32_t updateNow);
     // The part of the view rectangle r that the rotated page covers, as bands: covering
     // (all of it, for invalidation) or inscribed (only what lies inside, for scrolling).
-    zResult BuildCoveredRegion(const zCRect& r, CRegion& region, int32_t covering) const;
+    [[nodiscard]] zResult BuildCoveredRegion(const zCRect& r, CRegion& region, int32_t covering) const;
     void InvalidateCoveredRegion(const zCRect& r, int32_t updateNow);
     void Redraw(int32_t updateNow);
     // Moves the page to the top-left p (clamped), moving the pixels already shown.
@@ -222,45 +223,46 @@ public:
     // scaling, and the inverse map of a turned page with an anti-aliased edge. 0, or 5
     // when the destination, display or tracing image offers no pixels (what was drawn
     // stays).
-    zResult DrawUnrotated(const zCRect& clip, CImage* destination);
-    zResult DrawRotated(const zCRect& clip, CImage* destination);
+    [[nodiscard]] zResult DrawUnrotated(const zCRect& clip, CImage* destination);
+    [[nodiscard]] zResult DrawRotated(const zCRect& clip, CImage* destination);
     // Forgets the view when it is the attached one.
     void OnViewGone(CCanvasPort* port) override;
 
     // ---- image requests ----
     // Adds the image as a new layer above the current one, shows it under the layer
     // transform preview and opens the transform panel; the current layer stays current.
-    zResult OpenPastedLayerTransform(CImage* image);
+    [[nodiscard]] zResult OpenPastedLayerTransform(CImage* image);
     // Fits the page into the view unrotated and unmirrored (through the backbone); only
     // with a view that has a parent.
     void FitPage();
     // The painting as one flat image file of the type: with transparency for types that
     // keep alpha, else with the bottom visible layer made opaque for the moment.
-    zResult ExportImage(zCStream* stream, int32_t fileType);
+    [[nodiscard]] zResult ExportImage(zCStream* stream, int32_t fileType);
 
     // ---- tracing image ----
     // Replaces the tracing image (null clears it), deleting the previous one unless
     // something else holds it, and redraws at once; 0.
-    zResult SetTracingImage(CImage* image);
+    [[nodiscard]] zResult SetTracingImage(CImage* image);
     // Deletes the tracing image (unless held), stores none and redraws; 0.
-    zResult ClearTracingImage(int32_t updateNow);
+    [[nodiscard]] zResult ClearTracingImage(int32_t updateNow);
     // The tracing image's colour under a view point, or 0 (transparent) without an
     // image, with colour picking off, or where the placement puts no image.
     uint32_t GetTracingColourAt(const zCPoint& viewPoint);
     // The same under a canvas cell: its place in the view, rounded.
     uint32_t GetTracingColourAtCell(int32_t x, int32_t y) override;
     // Reads the image file (an empty reference lets the user choose) and makes it the
-    // tracing image through the backbone. 16 when no file opens or it holds no image
-    // (the previous image stays), 5 out of memory, else the backbone's answer.
-    zResult LoadTracingImage(const zCFRef& file);
+    // tracing image through the backbone. kStreamError when no file opens or it holds no
+    // image (the previous image stays), kOutOfMemory out of memory, else the backbone's
+    // answer.
+    [[nodiscard]] zResult LoadTracingImage(const zCFRef& file);
 
     // ---- stencils ----
     // Moves a point on a protected stencil pixel to the nearest free one, while stencils
     // are enabled and a view exists.
     void ConstrainPointToStencil(zCFPoint& p) override;
     // Fills points with the stroke points that avoid protected areas; without stencils
-    // just p. 5 when the array cannot grow.
-    zResult ConstrainStrokeToStencil(const zCFPoint& p, zCArray<zCFPoint>& points) override;
+    // just p. kOutOfMemory when the array cannot grow.
+    [[nodiscard]] zResult ConstrainStrokeToStencil(const zCFPoint& p, zCArray<zCFPoint>& points) override;
 
     // The page shadow as UpdateShadow left it; the drawing takes each shadow pixel's
     // alpha from the two profiles.
@@ -328,8 +330,9 @@ private:
     void HandleLayerImageRequest(CLayerRenderRequest* request);
 
     // Deletes the display, highlight, glow and stencil images, then makes them for the
-    // current size (24 when one cannot be made), then the spans (5).
-    zResult MakeDocumentImages();
+    // current size (kCreateObjectError when one cannot be made), then the spans
+    // (kOutOfMemory).
+    [[nodiscard]] zResult MakeDocumentImages();
     void DeleteDocumentImages();
     int32_t DirtyRowCount() const;
     // Places the shadow rectangle: the view rectangle moved by the shadow offset turned
@@ -340,7 +343,7 @@ private:
     bool BuildShadowProfiles();
     // The clamping rule against the view's parent; moves viewRect.
     void ClampViewRect();
-    zResult FitView();
+    [[nodiscard]] zResult FitView();
     void InvalidateOnView(const zCRect& r);
 };
 
@@ -352,7 +355,7 @@ public:
     // Moves a point on a covered stencil pixel to the nearest uncovered pixel.
     virtual void ConstrainPoint(zCFPoint& p) = 0;
     // Fills points with the stroke points that avoid covered areas; a result code.
-    virtual zResult ConstrainStroke(const zCFPoint& p, zCArray<zCFPoint>& points) = 0;
+    [[nodiscard]] virtual zResult ConstrainStroke(const zCFPoint& p, zCArray<zCFPoint>& points) = 0;
 };
 
 // The stencil manager in use, or null.

@@ -229,10 +229,11 @@ CPixel RotatedBoxSample(const CImNav& page, int64_t u, int64_t v, int64_t step) 
 
 int32_t CCanvas::Draw(const zCRect& area, CImage* target, int32_t) {
     if (!displayImage || !target) return 0;
+    // The view's draw callback answers 0: a part it cannot draw stays as the target had it.
     if (rotation == 0.0f)
-        DrawUnrotated(area, target);
+        (void)DrawUnrotated(area, target);
     else
-        DrawRotated(area, target);
+        (void)DrawRotated(area, target);
     if (CCanvasHost* host = GetCanvasHost()) host->DrawToolOutline(area, target);
     return 0;
 }

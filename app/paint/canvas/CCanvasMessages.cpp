@@ -51,12 +51,15 @@ int32_t CCanvas::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, 
         }
         case kMsgZoomOut:
         case kMsgZoomIn:
-            NextZoom(id == kMsgZoomIn ? 1 : 0);
+            // The step's outcome is the zoom message's own; the message goes on down the chain.
+            (void)NextZoom(id == kMsgZoomIn ? 1 : 0);
             break;
         case kMsgToolChanged: {
             int32_t toolId = 0;
             Query(MsgTo::kBackbone, kMsgCurrentToolId, this, &toolId);
-            if (toolId < kFirstTransformToolId || toolId > kLastTransformToolId) layerManager.ApplyLayerTransform();
+            // The tool changes whether or not the pending transform could be baked in.
+            if (toolId < kFirstTransformToolId || toolId > kLastTransformToolId)
+                (void)layerManager.ApplyLayerTransform();
             CCanvasHost* host = GetCanvasHost();
             currentTool = host ? host->CurrentTool() : nullptr;
             break;

@@ -401,7 +401,7 @@ void CCanvas::InvalidateCoveredRegion(const zCRect& r, int32_t updateNow) {
     if (viewPort) {
         CRegion region;
         // A region failure leaves fewer rectangles; those built are still invalidated.
-        BuildCoveredRegion(r, region, 1);
+        (void)BuildCoveredRegion(r, region, 1);
         for (int32_t i = 0; i < region.rects.size; ++i) InvalidateOnView(region.rects.data[i]);
     }
     PresentIfAsked(updateNow);

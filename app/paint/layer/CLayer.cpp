@@ -112,7 +112,8 @@ zResult CLayer::CopyFrom(CLayerBase* other) {
     if (zResult result = SetGrainImage(source->grainImage)) return result;
     if (zResult result = cells.CopyFrom(source->cells)) return result;
     ResetContentRect();
-    UpdatePreview(GetSize());
+    // A preview that cannot be drawn only leaves the thumbnail stale.
+    (void)UpdatePreview(GetSize());
     return kSuccess;
 }
 
@@ -144,7 +145,8 @@ void CLayer::AddTileRegion(CRegion& region) { cells.AddTileRects(region); }
 
 void CLayer::ClearPaint() {
     cells.ClearTiles();
-    UpdatePreview(GetSize());
+    // A preview that cannot be drawn only leaves the thumbnail stale.
+    (void)UpdatePreview(GetSize());
 }
 
 void CLayer::DryCells() {
@@ -250,7 +252,8 @@ zResult CLayer::TransformCells(const CLayerTransform& transform, const zCPoint& 
     if (zResult result = cells.Transform(transform, newSize.x, newSize.y)) return result;
     ResetContentRect();
     cells.FreeEmptyTiles();
-    UpdatePreview(GetSize());
+    // A preview that cannot be drawn only leaves the thumbnail stale.
+    (void)UpdatePreview(GetSize());
     return kSuccess;
 }
 
@@ -325,7 +328,8 @@ zResult CLayer::PaperSettings(CCanvasInfo* record, int32_t set) {
     if (!record) return kSuccess;
     if (set) {
         if (zResult result = ApplyPaperRecord(record)) return result;
-        UpdatePreview(GetSize());
+        // A preview that cannot be drawn only leaves the thumbnail stale.
+        (void)UpdatePreview(GetSize());
         return Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 0);
     }
     record->paperColour = paperColour;

@@ -67,27 +67,27 @@ public:
     // flag; 0 for every other message.
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
     // The map takes the new size, its paint scaled to it or moved by the offset.
-    zResult Resize(const CLayerResize& size) override;
+    [[nodiscard]] zResult Resize(const CLayerResize& size) override;
     int32_t GetWidth() const override { return cells.Width(); }
     int32_t GetHeight() const override { return cells.Height(); }
     zCPoint GetSize() const override { return zCPoint(cells.Width(), cells.Height()); }
     // The map's SetSize, then the preview's when the process-wide preview size is set.
-    zResult SetSize(int32_t width, int32_t newHeight) override;
+    [[nodiscard]] zResult SetSize(int32_t width, int32_t newHeight) override;
     // The preview's SetSize (an unchanged size only clears it); content rect = bounds.
-    zResult SetPreviewSize(int32_t width, int32_t newHeight) override;
+    [[nodiscard]] zResult SetPreviewSize(int32_t width, int32_t newHeight) override;
     // 6 unless both are paint layers (nothing changed). Copies the paper, opacity,
     // visibility and modes, names the other's grain image (or none), copies the map.
     // Failures of SetSize or of the map copy are returned; what was copied stays.
-    zResult CopyFrom(CLayerBase* other) override;
+    [[nodiscard]] zResult CopyFrom(CLayerBase* other) override;
     // The data chunk (paper record, grain PNG, the five planes, the negative-depth
     // mark), then the header chunk. progress advances by 1 once the plane sizes are
     // known and by 4, 2, 2, 1, 1 after planes 0..4.
-    zResult Write(zCStream* stream, int32_t flag, zCProgress* progress) override;
+    [[nodiscard]] zResult Write(zCStream* stream, int32_t flag, zCProgress* progress) override;
     // The settings alone for in-memory records: the paper record with the depth's sign,
     // the grain image's identity (valid in this process only), the fixed-size header.
-    zResult WriteState(zCStream* stream) override;
+    [[nodiscard]] zResult WriteState(zCStream* stream) override;
     // The data tags; any other goes to the base.
-    zResult ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgress* progress) override;
+    [[nodiscard]] zResult ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgress* progress) override;
 
     // The paper colour and amount setters mark the layers changed.
     virtual void SetPaperColour(const CPixel& value);
@@ -114,7 +114,7 @@ public:
     // Releases the current grain image and names the new one (null: none). A new image
     // whose held flag is 0 is announced to the backbone (kMsgGrainImageTaken, this layer
     // and the image) so that a registry can take it. 0.
-    virtual zResult SetGrainImage(CImage8* image);
+    [[nodiscard]] virtual zResult SetGrainImage(CImage8* image);
     virtual CImage8* GetGrainImage() const { return grainImage; }
     // Adds the square of every existing tile.
     virtual void AddTileRegion(CRegion& region);
@@ -127,14 +127,14 @@ public:
     // Readies a fully opaque layer (every cell alpha 253 or more) for painting on
     // paper: raises amounts to the grain relief above baseAmount, sets gloss, clears
     // sheen, wets every cell. Any other layer is left as it is. Returns 0.
-    virtual zResult PrimeSurface(int32_t baseAmount);
+    [[nodiscard]] virtual zResult PrimeSurface(int32_t baseAmount);
     // A new 8-bit image of the painted cells' alpha over their bounding box widened by
     // margin on each side, its top-left in canvas coordinates stored in originOut; null
     // when nothing is painted or the image cannot be made. The caller owns it.
     virtual CImage8* MakeAlphaMask(int32_t margin, zCPoint& originOut);
     // The map transformed into newSize; then content rect = bounds, empty tiles freed,
     // preview redrawn.
-    virtual zResult TransformCells(const CLayerTransform& transform, const zCPoint& newSize);
+    [[nodiscard]] virtual zResult TransformCells(const CLayerTransform& transform, const zCPoint& newSize);
     // Draws row `row` of the layer (its paint over its paper) onto destRow with the
     // layer's blend mode and opacity times multiplier. rowWidth is the destination row's
     // width in pixels (negative: the layer's width): only the overlap of the layer and
@@ -143,30 +143,30 @@ public:
                               int32_t rowWidth = -1);
     // Brings the preview up to date where needed and copies the changed part into the
     // thumbnail's image, which is asked to redraw it. Returns 0 or the copy's failure.
-    virtual zResult RefreshThumbnail(const CLayerThumbnail* thumbnail, const zCPoint& canvasSize);
+    [[nodiscard]] virtual zResult RefreshThumbnail(const CLayerThumbnail* thumbnail, const zCPoint& canvasSize);
     // content rect = rect when it is empty, else the union of both.
     virtual void ExtendContentRect(const zCRect& rect);
     // RenderPreview over the whole preview.
-    virtual zResult UpdatePreview(const zCPoint& canvasSize);
+    [[nodiscard]] virtual zResult UpdatePreview(const zCPoint& canvasSize);
     // The 40-byte paper record: colour, gloss, depth (sign cleared with absoluteDepth),
     // sheen, scale, extra, opacity, amount, visible, paper flag.
-    virtual zResult WritePaperSettings(zCStream* stream, int32_t absoluteDepth);
+    [[nodiscard]] virtual zResult WritePaperSettings(zCStream* stream, int32_t absoluteDepth);
     // Takes the record's paper values and makes the grain image from it (CCanvasInfo::
     // CreateGrainImage8); a quiet record takes it without announcing it. Returns 0.
-    virtual zResult ApplyPaperRecord(CCanvasInfo* record);
+    [[nodiscard]] virtual zResult ApplyPaperRecord(CCanvasInfo* record);
     // Redraws the preview pixels of rect (preview coordinates).
-    virtual zResult RenderPreview(const zCRect& rect, const zCFPoint& canvasSize, CImage8* mask,
-                                  CLayer* otherLayer);
+    [[nodiscard]] virtual zResult RenderPreview(const zCRect& rect, const zCFPoint& canvasSize, CImage8* mask,
+                                                CLayer* otherLayer);
     // set non-zero: ApplyPaperRecord, redraw the preview and ask the backbone for a
     // canvas refresh (its answer returned). set 0: fill the record from the layer. A
     // null record: 0, nothing done.
-    virtual zResult PaperSettings(CCanvasInfo* record, int32_t set);
+    [[nodiscard]] virtual zResult PaperSettings(CCanvasInfo* record, int32_t set);
 
     // Bakes the layers from..to (either order) of the list into this layer, colours and
     // cell values, so that it drawn normally over what lies below looks as the run did.
     // 0 also when there is nothing to merge; 1 when the groups around the run do not
-    // fit; 5 when working storage or a grain image's pixels cannot be had.
-    zResult MergeLayers(zCArray<CLayerBase*>& layers, int32_t from, int32_t to, zCProgress* progress);
+    // fit; kOutOfMemory when working storage or a grain image's pixels cannot be had.
+    [[nodiscard]] zResult MergeLayers(zCArray<CLayerBase*>& layers, int32_t from, int32_t to, zCProgress* progress);
 
     CPaintCellMap cells;
     CPixel paperColour = 0xFFFFFFFA;

@@ -83,7 +83,7 @@ public:
     virtual int32_t GetKind() const { return kind; }
     virtual void SetKind(int32_t value) { kind = value; }
     // SetSize with the record's width and height.
-    virtual zResult Resize(const CLayerResize& size);
+    [[nodiscard]] virtual zResult Resize(const CLayerResize& size);
     // Fills words 1..6 of the record.
     virtual void GetGroupState(CLayerGroupState& record) const;
     // Takes words 2..6 (never the kind).
@@ -106,25 +106,26 @@ public:
     virtual int32_t GetWidth() const { return static_cast<int32_t>(rowBuffer.count); }
     virtual int32_t GetHeight() const { return height; }
     virtual zCPoint GetSize() const { return zCPoint(0, 0); }
-    // Stores the height, then resizes the row buffer to width zeroed entries; 5 when
-    // that fails (the height stays stored), 6 for a negative width.
-    virtual zResult SetSize(int32_t width, int32_t newHeight);
+    // Stores the height, then resizes the row buffer to width zeroed entries;
+    // kOutOfMemory when that fails (the height stays stored), kBadParameter for a
+    // negative width.
+    [[nodiscard]] virtual zResult SetSize(int32_t width, int32_t newHeight);
     // Markers have no preview.
-    virtual zResult SetPreviewSize(int32_t width, int32_t newHeight);
-    // 6 when the kinds differ (nothing changed); else SetSize to the other's size (its
-    // failure returned), then opacity, visible, blend and height-combine modes.
-    virtual zResult CopyFrom(CLayerBase* other);
+    [[nodiscard]] virtual zResult SetPreviewSize(int32_t width, int32_t newHeight);
+    // kBadParameter when the kinds differ (nothing changed); else SetSize to the other's
+    // size (its failure returned), then opacity, visible, blend and height-combine modes.
+    [[nodiscard]] virtual zResult CopyFrom(CLayerBase* other);
     // The header chunk (name, modes, visibility, opacity, kind); flag and progress are
-    // not used. A name beyond 250 characters is cut first. 16 when the bytes written
-    // differ from the size announced.
-    virtual zResult Write(zCStream* stream, int32_t flag, zCProgress* progress);
+    // not used. A name beyond 250 characters is cut first. kStreamError when the bytes
+    // written differ from the size announced.
+    [[nodiscard]] virtual zResult Write(zCStream* stream, int32_t flag, zCProgress* progress);
     // Reads chunks until byteCount bytes (headers included) are consumed or the stream
-    // ends; the header and data chunks are opened and their nested chunks read. The
-    // blend mode starts at 0. 17 for a chunk whose size is 0 or below or beyond the
+    // ends; the header and data chunks are opened and their nested chunks read. The blend
+    // mode starts at 0. kInvalidFile for a chunk whose size is 0 or below or beyond the
     // stream, or whose content does not fit this layer; read errors are returned.
-    virtual zResult ReadChunks(zCStream* stream, int64_t byteCount, zCProgress* progress);
+    [[nodiscard]] virtual zResult ReadChunks(zCStream* stream, int64_t byteCount, zCProgress* progress);
     // The header chunk in its fixed-size form, whose length does not depend on the name.
-    virtual zResult WriteState(zCStream* stream);
+    [[nodiscard]] virtual zResult WriteState(zCStream* stream);
     virtual void SetSavedMultiplier(float value) { savedMultiplier = value; }
     virtual float GetSavedMultiplier() const { return savedMultiplier; }
     virtual void SetSavedOuterRow(CPixel* row) { savedOuterRow = row; }
@@ -140,7 +141,7 @@ public:
                                    CPixel*& destRow, float& multiplier);
     // Applies one chunk whose tag and size were read; the stream stands at its payload.
     // size may grow to cover what the handler read beyond the payload.
-    virtual zResult ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgress* progress);
+    [[nodiscard]] virtual zResult ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgress* progress);
 
     float opacity = 1.0f;
     int32_t visible = 1;
@@ -162,5 +163,5 @@ public:
 
 protected:
     // The header chunk; fixed non-zero pads the name to its longest form.
-    zResult WriteHeader(zCStream* stream, int32_t fixed);
+    [[nodiscard]] zResult WriteHeader(zCStream* stream, int32_t fixed);
 };

@@ -131,7 +131,8 @@ zResult CLayerManager::AddLayer(int32_t select, int32_t recordUndo, int32_t kind
             if (layers.data[i] && layers.data[i]->GetKind() == kLayerKindPaint) below = static_cast<CLayer*>(layers.data[i]);
         }
         if (below && below->GetGrainImage()) {
-            layer->SetGrainImage(below->GetGrainImage());
+            // The layer below holds the image already, so sharing it cannot fail.
+            (void)layer->SetGrainImage(below->GetGrainImage());
             layer->SetPaperColour(below->GetPaperColour());
             layer->SetPaperGloss(below->GetPaperGloss());
             layer->SetPaperSheen(below->GetPaperSheen());
@@ -143,7 +144,8 @@ zResult CLayerManager::AddLayer(int32_t select, int32_t recordUndo, int32_t kind
         }
         // Only the first layer of a painting shows its paper.
         if (layers.size > 1) layer->SetPaperAmount(0.0f);
-        layer->UpdatePreview(layer->GetSize());
+        // A preview that cannot be drawn only leaves the thumbnail stale.
+        (void)layer->UpdatePreview(layer->GetSize());
     } else if (kind == kLayerKindGroupOpen || kind == kLayerKindGroupClosed) {
         added->SetName(MakeUniqueLayerName(PresetStringField(kGroupBaseNameStringId), 0));
     }
@@ -469,7 +471,8 @@ zResult CLayerManager::ResetForDocument(int32_t width, int32_t height, const CCa
         grain->held = held;
         if (taken != kSuccess && grain->held == 0) delete grain;
     }
-    layer->UpdatePreview(layer->GetSize());
+    // A preview that cannot be drawn only leaves the thumbnail stale.
+    (void)layer->UpdatePreview(layer->GetSize());
     return kSuccess;
 }
 

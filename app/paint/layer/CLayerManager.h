@@ -90,7 +90,7 @@ public:
     // The stencil mask (one 8-bit pixel per canvas pixel), or null.
     virtual CImage8* GetStencilMask() = 0;
     // After a layer's paint or settings changed: the canvas redraws what it shows of it.
-    virtual zResult LayerChanged(CLayer* layer) = 0;
+    [[nodiscard]] virtual zResult LayerChanged(CLayer* layer) = 0;
     // The 8-bit grain of a layer without a grain image of its own.
     virtual CImage8* GetCanvasGrain() = 0;
 };
@@ -120,19 +120,20 @@ public:
 
     // ---- the list ----
     // A new layer of the kind (0 paint, 1/2 group start, 3 group end) of the canvas size
-    // at index (at or above the count appends). 5 when it cannot be made or inserted.
-    zResult InsertLayer(int32_t index, int32_t kind);
+    // at index (at or above the count appends). kOutOfMemory when it cannot be made or
+    // inserted.
+    [[nodiscard]] zResult InsertLayer(int32_t index, int32_t kind);
     // InsertLayer at the clamped index (0..count), then naming and, for a paint layer,
     // the paper of the paint layer below; the undo step when asked, selection when asked.
-    zResult AddLayer(int32_t select, int32_t recordUndo, int32_t kind, int32_t index);
+    [[nodiscard]] zResult AddLayer(int32_t select, int32_t recordUndo, int32_t kind, int32_t index);
     // Deletes the layer at the clamped index (a start marker: its whole group); no undo
     // step, no refresh.
     void RemoveLayerAt(int32_t index);
     // Deletes the group whose start marker is at the clamped index; no undo, no refresh.
     void RemoveGroupAt(int32_t index);
-    // The user's delete: 6 when it would leave no paint layer (or for an end marker),
-    // else the undo step, the removal and a refresh; 0.
-    zResult DeleteLayer(int32_t index);
+    // The user's delete: kBadParameter when it would leave no paint layer (or for an end
+    // marker), else the undo step, the removal and a refresh; 0.
+    [[nodiscard]] zResult DeleteLayer(int32_t index);
     // Makes the layer at the clamped index current and tells the root widget.
     void SelectLayer(int32_t index);
     // The paint layer at the clamped index, or the nearest below it, or above it; a
@@ -153,12 +154,12 @@ public:
 
     // ---- document ----
     // Makes the scratch layer an empty paint layer of that size.
-    zResult PrepareScratchLayer(int32_t width, int32_t height);
+    [[nodiscard]] zResult PrepareScratchLayer(int32_t width, int32_t height);
     // Resize on every layer in list order (the first failure returned), then the scratch layer.
-    zResult SetSizeAll(const CLayerResize& size);
+    [[nodiscard]] zResult SetSizeAll(const CLayerResize& size);
     // One empty paint layer of the size with the preset's paper (a default preset when
     // null), a new scratch layer, an empty registry.
-    zResult ResetForDocument(int32_t width, int32_t height, const CCanvasInfo* preset);
+    [[nodiscard]] zResult ResetForDocument(int32_t width, int32_t height, const CCanvasInfo* preset);
     // The painted cells' alpha of the paint layer at the index as a new 8-bit image
     // owned by the caller; null for any other index or kind.
     CImage8* CreateLayerAlphaMask(int32_t index, int32_t margin, zCPoint& originOut);
@@ -166,41 +167,42 @@ public:
     void RecordSettingsUndo(int32_t index);
     // Every paint layer's preview takes the size (the process-wide one too) and is
     // redrawn; the first failure is returned.
-    zResult SetPreviewSizeAll(const zCPoint& size);
+    [[nodiscard]] zResult SetPreviewSizeAll(const zCPoint& size);
 
     // ---- grain image registry ----
     // Takes ownership of an image a layer announced; kBadParameter for null.
-    zResult RegisterGrainImage(CImage8* image);
+    [[nodiscard]] zResult RegisterGrainImage(CImage8* image);
     // 1 when the image is registered here or is one of the application's images.
     int32_t IsKnownImage(const CImage8* image) const;
 
     // ---- content operations (each a result code) ----
-    // Empties a paint layer with an undo step and a refresh; 6 for a marker.
-    zResult ClearLayer(int32_t index);
+    // Empties a paint layer with an undo step and a refresh; kBadParameter for a marker.
+    [[nodiscard]] zResult ClearLayer(int32_t index);
     // Dries (wets the painted cells of) the paint layer at the clamped index, or of
     // every paint layer for -1; a marker gives 0. No refresh.
-    zResult DryLayers(int32_t index);
-    zResult WetLayers(int32_t index);
+    [[nodiscard]] zResult DryLayers(int32_t index);
+    [[nodiscard]] zResult WetLayers(int32_t index);
     // The current paint layer's cells become the image placed by mode (0 stretch, 1 fit,
     // 2 fill, 3 centred 1:1, 4 tiled from the centre), primed for painting when asked.
-    // 6 for a marker, 5 for an image without pixels; no image or an unsized layer: 0.
-    zResult PlaceImage(CImage* image, int32_t mode, int32_t prime);
-    // A new paint layer of the image's size above the current one, holding the image
-    // 1:1; an image not held elsewhere is deleted. 6 without an image or pixels.
-    zResult AddLayerFromImage(CImage* image);
+    // kBadParameter for a marker, kOutOfMemory for an image without pixels; no image or
+    // an unsized layer: 0.
+    [[nodiscard]] zResult PlaceImage(CImage* image, int32_t mode, int32_t prime);
+    // A new paint layer of the image's size above the current one, holding the image 1:1;
+    // an image not held elsewhere is deleted. kBadParameter without an image or pixels.
+    [[nodiscard]] zResult AddLayerFromImage(CImage* image);
     // Paints the image over the current paint layer as wet paint, placed by mode with
     // the scale setting (0..1) and offset of modes 3 and 4.
-    zResult ApplyTracingImage(CImage* image, int32_t mode, float scale, const zCPoint& offset);
+    [[nodiscard]] zResult ApplyTracingImage(CImage* image, int32_t mode, float scale, const zCPoint& offset);
     // Bakes the renderer's pending transform into its target layers and consumes it.
-    zResult ApplyLayerTransform();
+    [[nodiscard]] zResult ApplyLayerTransform();
     // Commits (non-zero) or cancels the pending transform, with its undo step.
     void FinishLayerTransform(int32_t commit);
     // Fills the request's four images from the paint layer at its clamped index.
-    zResult ExportLayerMaps(CLayerMapsRequest& request);
+    [[nodiscard]] zResult ExportLayerMaps(CLayerMapsRequest& request);
 
     // ---- clipboard (through the installed layer clipboard; none installed: 0) ----
-    zResult CopyLayerToClipboard(int32_t index);
-    zResult PasteLayer();
+    [[nodiscard]] zResult CopyLayerToClipboard(int32_t index);
+    [[nodiscard]] zResult PasteLayer();
     int32_t CanPasteLayer();
 
     // ---- stack operations (failures are not reported; each ends with a refresh) ----
@@ -230,7 +232,7 @@ private:
     int32_t HandleListMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, int32_t& handled);
     // Tells the canvas that a paint layer changed, or has the backbone refresh for a
     // marker; the canvas's answer.
-    zResult SettingChanged(CLayerBase* layer);
+    [[nodiscard]] zResult SettingChanged(CLayerBase* layer);
     // Records the cells of the layer at the index under rect as one paint step.
     void RecordPaintStep(int32_t index, CLayer* layer, const zCRect& rect);
     // The current layer as a paint layer with a sized map, or the content operations'

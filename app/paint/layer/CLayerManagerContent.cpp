@@ -221,7 +221,8 @@ zResult CLayerManager::AddLayerFromImage(CImage* image) {
     layer->SetKind(kLayerKindPaint);
     if (CLayerBase* current = GetLayer(below); IsPaintLayer(current)) {
         auto* paper = static_cast<CLayer*>(current);
-        layer->SetGrainImage(paper->GetGrainImage());
+        // The current layer holds the image already, so sharing it cannot fail.
+        (void)layer->SetGrainImage(paper->GetGrainImage());
         layer->SetPaperColour(paper->GetPaperColour());
         layer->SetPaperGloss(paper->GetPaperGloss());
         layer->SetPaperSheen(paper->GetPaperSheen());
@@ -235,7 +236,8 @@ zResult CLayerManager::AddLayerFromImage(CImage* image) {
     const zResult inserted = n >= layers.size ? layers.Add(layer.get()) : layers.InsertAt(n, layer.get());
     if (inserted != kSuccess) return kOutOfMemory;
     CLayer* added = layer.release();
-    added->UpdatePreview(added->GetSize());
+    // A preview that cannot be drawn only leaves the thumbnail stale.
+    (void)added->UpdatePreview(added->GetSize());
     currentIndex = n;
     if (CLayerTransformPreview* preview = GetLayerTransformPreview()) preview->ResetTransform();
     return PlaceImage(image, kPlaceScaled, 0);
@@ -346,7 +348,8 @@ void CLayerManager::FinishLayerTransform(int32_t commit) {
     if (commit) {
         zCProgress progress(100, zCString(), 1);
         if (targetMade) {
-            ApplyLayerTransform();
+            // Finishing answers nothing: a bake that fails stops at the first layer it could not change.
+            (void)ApplyLayerTransform();
             if (target >= 0 && target < layers.size) {
                 currentIndex = Clamp(target);
                 CLayerBase* layer = layers.data[currentIndex];
@@ -370,7 +373,8 @@ void CLayerManager::FinishLayerTransform(int32_t commit) {
                 RecordPaintStep(target, static_cast<CLayer*>(layer), zCRect(0, 0, CanvasWidth(), CanvasHeight()));
             }
         }
-        ApplyLayerTransform();
+        // As above, a failed bake is not reported; the undo step is already recorded.
+        (void)ApplyLayerTransform();
         return;
     }
     if (targetMade) {

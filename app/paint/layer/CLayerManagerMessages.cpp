@@ -264,7 +264,8 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
             return 0;
         }
         case kMsgGrainImageTaken:
-            RegisterGrainImage(kMsgGrainImageTaken.Arg(param));
+            // An image the registry cannot take stays owned by the layer that announced it.
+            (void)RegisterGrainImage(kMsgGrainImageTaken.Arg(param));
             return 0;
         case kMsgGrainImageKnown:
             if (param) AnswerGrainImageKnown(sender, IsKnownImage(kMsgGrainImageKnown.Arg(param)));

@@ -72,7 +72,12 @@ void CLayerManager::DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo) {
                 continue;
             }
             if (kind != kLayerKindPaint) copy->SetKind(kind);
-            copy->CopyFrom(layer);
+            if (copy->CopyFrom(layer) != kSuccess) {
+                // A copy without the source's paint would pass for a duplicate.
+                layers.RemoveAt(at, 1);
+                delete copy;
+                continue;
+            }
             zCString name(u"");
             if (HasName(layer)) {
                 if (kind == kLayerKindGroupEnd) {
@@ -202,7 +207,8 @@ void CLayerManager::MergeGroup(int32_t index, int32_t recordUndo) {
         }
     } else {
         for (int32_t i = start; i >= end; --i) DeleteEntry(i);
-        InsertLayer(end, kLayerKindPaint);
+        // A merge answers nothing: without memory for the empty layer the group is gone all the same.
+        (void)InsertLayer(end, kLayerKindPaint);
         currentIndex = end;
     }
     progress.Advance(1);

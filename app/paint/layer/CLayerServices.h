@@ -20,9 +20,9 @@ class CLayerClipboard {
 public:
     virtual ~CLayerClipboard() = default;
     // Puts the layer at the index (clamped) on the clipboard; a result code.
-    virtual zResult CopyLayerToClipboard(CLayerManager& manager, int32_t index) = 0;
+    [[nodiscard]] virtual zResult CopyLayerToClipboard(CLayerManager& manager, int32_t index) = 0;
     // Adds the clipboard's layer to the manager's list; a result code.
-    virtual zResult PasteLayer(CLayerManager& manager) = 0;
+    [[nodiscard]] virtual zResult PasteLayer(CLayerManager& manager) = 0;
     // 1 when the clipboard holds something PasteLayer can add.
     virtual int32_t CanPasteLayer() = 0;
 };
@@ -46,10 +46,10 @@ public:
     virtual int32_t GetTransformTarget() = 0;
     // 1 when the target layer was made for this transform (an imported image).
     virtual int32_t GetTransformTargetFlag() = 0;
-    // Records the target and flag, then draws the layers with the target transformed
-    // into rect of the display (clipped to it); 5 when the display has no pixels.
-    virtual zResult RenderLayers(CImage* display, CCanvas* canvas, zCRect& rect, int32_t layerIndex,
-                                 int32_t targetFlag) = 0;
+    // Records the target and flag, then draws the layers with the target transformed into
+    // rect of the display (clipped to it); kOutOfMemory when the display has no pixels.
+    [[nodiscard]] virtual zResult RenderLayers(CImage* display, CCanvas* canvas, zCRect& rect, int32_t layerIndex,
+                                               int32_t targetFlag) = 0;
 };
 
 // The preview in use, or null.

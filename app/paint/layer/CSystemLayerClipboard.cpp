@@ -83,12 +83,13 @@ zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n
             return resized;
         }
     }
-    paint->SetPreviewSize(gLayerPreviewSize.x, gLayerPreviewSize.y);
+    // A preview that cannot be sized or drawn only leaves the thumbnail stale.
+    (void)paint->SetPreviewSize(gLayerPreviewSize.x, gLayerPreviewSize.y);
     // Named afresh, so that the layer's own name does not count as a clash.
     const zCString readName = paint->GetName();
     paint->SetName(zCString(u""));
     paint->SetName(manager.MakeUniqueLayerName(readName, 0));
-    paint->UpdatePreview(paint->GetSize());
+    (void)paint->UpdatePreview(paint->GetSize());
     manager.UpdateGroupStates();
     manager.currentIndex = n;
     return kSuccess;

@@ -20,11 +20,11 @@ class CSystemLayerClipboard final : public CLayerClipboard {
 public:
     // 0 when at least one flavour was put, 2 when none was or the clipboard refused;
     // 0 for an empty list.
-    zResult CopyLayerToClipboard(CLayerManager& manager, int32_t index) override;
+    [[nodiscard]] zResult CopyLayerToClipboard(CLayerManager& manager, int32_t index) override;
     // 0 for a layer or an image pasted. A layer that cannot be read is removed again and
     // the image flavours are tried; when no image is held either, the layer reader's
     // code (2 when there was no own flavour). Else the image reader's, the canvas's or
     // the refresh's code. Nothing is added and no refresh is sent on a failure.
-    zResult PasteLayer(CLayerManager& manager) override;
+    [[nodiscard]] zResult PasteLayer(CLayerManager& manager) override;
     int32_t CanPasteLayer() override;
 };

@@ -345,7 +345,8 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
         // The identity is only compared with the images the application keeps; it is
         // used as an image only when one of them has that address.
         auto* image = reinterpret_cast<CImage8*>(static_cast<intptr_t>(identity));
-        if (identity != 0 && IsGrainImageKnown(GetGlobalBackbone(), image)) SetGrainImage(image);
+        // An image that cannot be taken leaves the grain as it was.
+        if (identity != 0 && IsGrainImageKnown(GetGlobalBackbone(), image)) (void)SetGrainImage(image);
         return kSuccess;
     }
     default:

@@ -378,6 +378,7 @@ zResult CLayer::MergeLayers(zCArray<CLayerBase*>& layers, int32_t from, int32_t 
     SetOpacity(1.0f);
     ResetContentRect();
     cells.FreeEmptyTiles();
-    UpdatePreview(GetSize());
+    // A preview that cannot be drawn only leaves the thumbnail stale.
+    (void)UpdatePreview(GetSize());
     return kSuccess;
 }

@@ -14,7 +14,8 @@ CPaintCellMap::CPaintCellTile::CPaintCellTile() : CImageBase(false) {
 
 CPaintCellMap::CPaintCellTile::~CPaintCellTile() = default;
 
-CPaintCellMap::CPaintCellMap(int32_t width, int32_t height) { SetSize(width, height); }
+// A failed sizing leaves the map unsized, which its users test.
+CPaintCellMap::CPaintCellMap(int32_t width, int32_t height) { (void)SetSize(width, height); }
 
 CPaintCellMap::~CPaintCellMap() { ClearTiles(); }
 

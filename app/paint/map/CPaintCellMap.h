@@ -55,9 +55,10 @@ public:
     CPaintCellMap(const CPaintCellMap&) = delete;
     CPaintCellMap& operator=(const CPaintCellMap&) = delete;
 
-    // The current size keeps everything; any other size drops every tile. 5 when the
-    // grid cannot be held (the map is then unsized with no grid), 6 for a negative size.
-    zResult SetSize(int32_t width, int32_t height);
+    // The current size keeps everything; any other size drops every tile. kOutOfMemory
+    // when the grid cannot be held (the map is then unsized with no grid), kBadParameter
+    // for a negative size.
+    [[nodiscard]] zResult SetSize(int32_t width, int32_t height);
 
     // The tile at the index, made when missing unless noCreate. Null for a missing tile
     // with noCreate, when a tile cannot be made, and for any index outside the grid.
@@ -73,15 +74,15 @@ public:
     // Deletes every tile whose cells are all empty.
     void FreeEmptyTiles();
     // Copies the source tile's cells over the tile at the index (made when missing).
-    // 6 for an index outside the grid; a missing source copies nothing.
-    zResult CopyTile(int32_t index, CPaintCellTile* source);
+    // kBadParameter for an index outside the grid; a missing source copies nothing.
+    [[nodiscard]] zResult CopyTile(int32_t index, CPaintCellTile* source);
     // This map becomes a copy of the source: same size, a tile wherever the source has
-    // one that is not empty. 5 when a tile cannot be made (tiles copied so far stay).
-    zResult CopyFrom(const CPaintCellMap& source);
+    // one that is not empty. kOutOfMemory when a tile cannot be made (tiles copied so far
+    // stay).
+    [[nodiscard]] zResult CopyFrom(const CPaintCellMap& source);
     // Moves each destination cell toward the source cell by the mask value there
     // (255 copies the whole cell), over the mask's area up to one tile.
-    static zResult BlendTileMasked(CPaintCellTile* destination, CPaintCellTile* source,
-                                   CImNav8* mask);
+    [[nodiscard]] static zResult BlendTileMasked(CPaintCellTile* destination, CPaintCellTile* source, CImNav8* mask);
     // Adds the square of every existing tile to the region.
     void AddTileRects(CRegion& region) const;
 
@@ -97,22 +98,23 @@ public:
     // runLength says whether its rows would be run-length coded.
     int64_t MeasurePlane(int32_t plane, int32_t& runLength);
     // Writes the plane's record, raw rows when raw is non-zero.
-    zResult WritePlane(zCStream* stream, int32_t plane, int32_t raw);
+    [[nodiscard]] zResult WritePlane(zCStream* stream, int32_t plane, int32_t raw);
     // Reads one plane record into the map; with resize the map takes the record's size,
-    // else the sizes must agree. 16 for a malformed, foreign or truncated record.
-    zResult ReadPlane(zCStream* stream, int32_t plane, int32_t resize);
+    // else the sizes must agree. kStreamError for a malformed, foreign or truncated
+    // record.
+    [[nodiscard]] zResult ReadPlane(zCStream* stream, int32_t plane, int32_t resize);
     // Codes rows firstRow .. firstRow + rows - 1 of the navigator into the stream.
-    virtual zResult WritePlanes(zCStream* stream, CPaintCellNav& nav, int32_t plane, int32_t width,
-                                int32_t firstRow, int32_t rows, int32_t raw);
+    [[nodiscard]] virtual zResult WritePlanes(zCStream* stream, CPaintCellNav& nav, int32_t plane, int32_t width,
+                                              int32_t firstRow, int32_t rows, int32_t raw);
     // Reads `rows` raw rows from the stream through the memory stream into the cells.
-    virtual zResult ReadPlanesRaw(zCStream* stream, zCMemFile& memory, CPaintCellNav& nav,
-                                  int32_t plane, int32_t width, int32_t firstRow, int32_t rows);
+    [[nodiscard]] virtual zResult ReadPlanesRaw(zCStream* stream, zCMemFile& memory, CPaintCellNav& nav, int32_t plane,
+                                                int32_t width, int32_t firstRow, int32_t rows);
     // Decodes the whole run-length rows the memory stream holds from its position,
     // starting at `row`; a row cut off at the end of the data is left for the next
     // window. On return `row` is the first row not decoded and `consumed` the position
-    // after the last whole row. 16 for a run that overflows its row or the map.
-    virtual zResult ReadPlanes(zCMemFile& memory, CPaintCellNav& nav, int32_t plane, int32_t& row,
-                               int64_t& consumed);
+    // after the last whole row. kStreamError for a run that overflows its row or the map.
+    [[nodiscard]] virtual zResult ReadPlanes(zCMemFile& memory, CPaintCellNav& nav, int32_t plane, int32_t& row,
+                                             int64_t& consumed);
     // The length (at least 1) of the run of cells equal to the cell at x, the navigator
     // positioned at x; reading moves the navigator.
     static int32_t CountRepeatRun(CPaintCellNav& nav, int32_t x, int32_t width, int32_t plane);
@@ -131,13 +133,13 @@ public:
         int32_t filter = 0;   // 1 linear interpolation, anything else smooth
     };
 
-    // The map takes the new size, its paint scaled or moved into it. 6 for a negative
-    // size, 5 when memory runs out (the map unchanged, unless its own grid could not be
-    // re-sized at the end: it is then unsized without tiles).
-    zResult Resize(const ResizeParams& params);
-    // The map becomes width x height cells of the transformed paint. 5 when memory runs
-    // out (the map unchanged).
-    zResult Transform(const CLayerTransform& transform, int32_t width, int32_t height);
+    // The map takes the new size, its paint scaled or moved into it. kBadParameter for a
+    // negative size, kOutOfMemory when memory runs out (the map unchanged, unless its own
+    // grid could not be re-sized at the end: it is then unsized without tiles).
+    [[nodiscard]] zResult Resize(const ResizeParams& params);
+    // The map becomes width x height cells of the transformed paint. kOutOfMemory when
+    // memory runs out (the map unchanged).
+    [[nodiscard]] zResult Transform(const CLayerTransform& transform, int32_t width, int32_t height);
 
     int32_t Width() const { return bounds.right - bounds.left; }
     int32_t Height() const { return bounds.bottom - bounds.top; }

@@ -51,7 +51,7 @@ void ReadCornerRow(CPaintCellNav& nav, int32_t ix, int32_t row, CPaintCell& left
 
 }  // namespace
 
-void CPaintCellNav::SampleCell(CPaintCell& out, int32_t x, int32_t y) {
+void CPaintCellNav::SampleCellByRows(CPaintCell& out, int32_t x, int32_t y) {
     const int32_t ix = x >> 16;
     const int32_t iy = y >> 16;
     out = CPaintCell{};

@@ -150,7 +150,25 @@ public:
 
     // Bilinear samples at 16.16 positions relative to the rectangle. Corners outside it
     // or in missing tiles count as empty, so edges fade to transparent over one cell.
-    void SampleCell(CPaintCell& out, int32_t x, int32_t y);
+    void SampleCell(CPaintCell& out, int32_t x, int32_t y) {
+        const int32_t ix = x >> 16;
+        const int32_t iy = y >> 16;
+        if (ix >= 0 && iy >= 0 && ix + 1 < width && iy + 1 < height) {
+            // Away from a tile's last column and row the four corners share one tile:
+            // one look-up reads them all (none in a missing tile). Inline, so a loop of
+            // samples keeps it in its body.
+            const CPaintCell* c = Seek(ix, iy);
+            if (remaining > 0 && rowStart < 127 * 128) {
+                out = CPaintCell{};
+                if (!c) return;
+                const CPaintCell tl = c[0], tr = c[1], bl = c[128], br = c[129];
+                if (tl.IsEmpty() && tr.IsEmpty() && bl.IsEmpty() && br.IsEmpty()) return;
+                BilinearBlendPaintCells(out, tl, tr, bl, br, (x >> 8) & 255, (y >> 8) & 255);
+                return;
+            }
+        }
+        SampleCellByRows(out, x, y);
+    }
     void SampleColour(CPixel& out, int32_t x, int32_t y);
 
     // Sets the alpha byte of every cell of the rectangle; a non-zero alpha makes every
@@ -171,6 +189,9 @@ public:
     CPaintCell* cell = nullptr;
 
 private:
+    // SampleCell a corner row at a time: at tile borders and the edges.
+    void SampleCellByRows(CPaintCell& out, int32_t x, int32_t y);
+
     // A tile's lock only reports its cells' address (none for a tile whose cells could
     // not be allocated); reading it directly keeps tile crossings cheap.
     static CPaintCell* Lock(CPaintCellTile* t, int32_t offset) {

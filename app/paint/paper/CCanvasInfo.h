@@ -47,23 +47,24 @@ public:
 
     // Reads one field's value from the stream: field 0, 3, 4 a 32-bit integer, 1 and 2
     // a UTF-16 line (its line end dropped), 5..9 a float; taken as read. Unknown field
-    // numbers read nothing (0). 6 for no stream, else the stream's error.
-    zResult ReadField(zCStream* stream, int32_t field);
-    // Reads a preset file from its start. 6 for no stream or a header line that is not
-    // this application's preset header; 17 for a record whose size is not above 0 or
-    // does not fit in the file, or whose payload is too short for its field; or the
-    // stream's error. Unknown tags are skipped; every field is read within its record.
-    zResult Read(zCStream* stream);
-    zResult Load(zCStream* stream) { return Read(stream); }
+    // numbers read nothing (0). kBadParameter for no stream, else the stream's error.
+    [[nodiscard]] zResult ReadField(zCStream* stream, int32_t field);
+    // Reads a preset file from its start. kBadParameter for no stream or a header line
+    // that is not this application's preset header; kInvalidFile for a record whose size
+    // is not above 0 or does not fit in the file, or whose payload is too short for its
+    // field; or the stream's error. Unknown tags are skipped; every field is read within
+    // its record.
+    [[nodiscard]] zResult Read(zCStream* stream);
+    [[nodiscard]] zResult Load(zCStream* stream) { return Read(stream); }
     // Writes the preset file from the stream's start: the header line and records 0..9.
-    // 6 for no stream, 24 when the string table has no header text (nothing written),
-    // else the first stream error.
-    zResult Write(zCStream* stream);
-    // Writes the preset into the file (created or replaced; an empty reference first
-    // asks the save dialog for one: its 2 when the user cancels). The file is written
-    // beside the target and moved over it only once complete, so a failed save keeps the
-    // old file.
-    zResult Save(zCFRef& file);
+    // kBadParameter for no stream, kCreateObjectError when the string table has no header
+    // text (nothing written), else the first stream error.
+    [[nodiscard]] zResult Write(zCStream* stream);
+    // Writes the preset into the file (created or replaced; an empty reference first asks
+    // the save dialog for one: its kHandledResult when the user cancels). The file is
+    // written beside the target and moved over it only once complete, so a failed save
+    // keeps the old file.
+    [[nodiscard]] zResult Save(zCFRef& file);
 
     // The grain image as a new 32-bit image owned by the caller, or null: the preset's
     // own grain image when grainName is empty; else the image resource of that name, the
@@ -91,7 +92,7 @@ public:
 private:
     // A string field's payload of `size` bytes: UTF-16 units up to the first line end or
     // zero unit.
-    zResult ReadStringPayload(zCStream* stream, int64_t size, zCString& text);
+    [[nodiscard]] zResult ReadStringPayload(zCStream* stream, int64_t size, zCString& text);
 };
 
 // Field 0 of a string of the application's string table ("%%String Table Error" when

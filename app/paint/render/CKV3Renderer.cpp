@@ -445,7 +445,10 @@ void PutCheckerboard(CPixel* display, int32_t y, int32_t first, int32_t last, in
 
 zResult SetUpRenderer(CKV3Renderer*& renderer) {
     CKV3Renderer* previous = renderer;
-    renderer = new CKV3Renderer;
+    auto* made = new CKV3Renderer;
+    // Without memory for a new one the renderer in place stays.
+    if (!made) return kOutOfMemory;
+    renderer = made;
     const zResult result = renderer->SetDefaultLighting();
     gCanvasRenderer.Install(renderer);
     gLayerTransformPreview.Install(renderer);
@@ -707,7 +710,8 @@ CPaintCell CKV3Renderer::SampleCell(CImage* display, CCanvas* canvas, const zCFP
     if (withLighting) {
         canvas->ClearDirtyRegion();
         for (int32_t r = top; r <= bottom; ++r) canvas->WidenDirtyArea(left, r, right, r);
-        Render(display, canvas, 0, currentLayerOnly ? manager.currentIndex : -2, nullptr, 0);
+        // A render that fails leaves the display as it was, and the sample reads that.
+        (void)Render(display, canvas, 0, currentLayerOnly ? manager.currentIndex : -2, nullptr, 0);
         result.colour = nav.Row(y)[x];
     } else if (currentLayerOnly) {
         CLayerBase* layer = manager.GetLayer(manager.currentIndex);
@@ -719,7 +723,8 @@ CPaintCell CKV3Renderer::SampleCell(CImage* display, CCanvas* canvas, const zCFP
     } else {
         canvas->ClearDirtyRegion();
         canvas->WidenDirtyArea(x, y, x, y);
-        Render(display, canvas, 0, -2, &result, 0);
+        // A render that fails before the cell leaves the sample empty.
+        (void)Render(display, canvas, 0, -2, &result, 0);
     }
     lighting = keptLighting;
 

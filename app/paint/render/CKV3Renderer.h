@@ -33,7 +33,7 @@ class CKV3Renderer;
 // The owner's renderer set-up: a new renderer with the default lighting replaces
 // `renderer` (deleted) as the canvas renderer and the layer transform preview, and the
 // backbone is asked for a refresh. The lighting's failure is returned; the new renderer is kept either way.
-zResult SetUpRenderer(CKV3Renderer*& renderer);
+[[nodiscard]] zResult SetUpRenderer(CKV3Renderer*& renderer);
 // The owner's answer to kMsgLighting: the flag for a query; for a set 1 when taken,
 // 0 when ignored.
 int32_t HandleLightingMessage(CKV3Renderer& renderer, int64_t param, int32_t set);
@@ -54,18 +54,18 @@ public:
 
     // The two default lights and the shared light-map resource (not owned; none when
     // the resource is missing). An append failure is returned at once.
-    zResult SetDefaultLighting();
+    [[nodiscard]] zResult SetDefaultLighting();
     // Stores the image (deleting an owned previous one); 0.
-    zResult SetLightMap(CImage8* image, int32_t owned);
+    [[nodiscard]] zResult SetLightMap(CImage8* image, int32_t owned);
 
     // full: the whole canvas, else its dirty area. layerIndex -1: every layer over the
     // checkerboard; any other value outside the layers: every layer without it; a layer
     // index: that layer alone (copied), the layers below it adding relief, sheen and
     // group routing when withLayersBelow is set. outCell, with lighting off, gets the
-    // colour and sheen at each drawn row's first span column. 5 when a needed image,
-    // the scratch layer or a grain image has no pixels.
-    zResult Render(CImage* display, CCanvas* canvas, int32_t full, int32_t layerIndex, CPaintCell* outCell,
-                   int32_t withLayersBelow) override;
+    // colour and sheen at each drawn row's first span column. kOutOfMemory when a needed
+    // image, the scratch layer or a grain image has no pixels.
+    [[nodiscard]] zResult Render(CImage* display, CCanvas* canvas, int32_t full, int32_t layerIndex,
+                                 CPaintCell* outCell, int32_t withLayersBelow) override;
     // Lit, a dirty render shades the ring of cells around the dirty area anew: their
     // normals read the cells that changed.
     int32_t DirtyMargin() override { return lighting ? 1 : 0; }
@@ -88,13 +88,13 @@ public:
     int32_t GetTransformTarget() override { return transformTarget; }
     int32_t GetTransformTargetFlag() override { return transformTargetFlag; }
     // Records the target (layer index: -1 every paint layer, a group's start index all
-    // its members, a paint layer's index that layer; targetFlag 1 pivots on the
-    // target's map centre, 0 on the display's) and redraws rect of the display flat
-    // (no relief, light, stencil or glow) with the target drawn through the transform.
-    // rect is clipped to the display in place; 0 for an empty one, 5 when the display
+    // its members, a paint layer's index that layer; targetFlag 1 pivots on the target's
+    // map centre, 0 on the display's) and redraws rect of the display flat (no relief,
+    // light, stencil or glow) with the target drawn through the transform. rect is
+    // clipped to the display in place; 0 for an empty one, kOutOfMemory when the display
     // has no pixels. Pixels outside rect are left alone.
-    zResult RenderLayers(CImage* display, CCanvas* canvas, zCRect& rect, int32_t layerIndex,
-                         int32_t targetFlag) override;
+    [[nodiscard]] zResult RenderLayers(CImage* display, CCanvas* canvas, zCRect& rect, int32_t layerIndex,
+                                       int32_t targetFlag) override;
 
     int32_t suspended = 0;
     int32_t lighting = 1;

@@ -38,7 +38,7 @@ zResult CPaintCellMap::Resize(const ResizeParams& p) {
         // Scaling into no cells leaves an empty map of that size.
         CPaintCellNav to(fresh.get());
         CPaintCellNav from(this);
-        ScalePaintCells(to, from, p.filter == 1);
+        result = ScalePaintCells(to, from, p.filter == 1);
     } else {
         // The old map's cells land at the offset; what falls outside the new size is lost.
         int64_t targetLeft = p.offsetX;
@@ -64,9 +64,10 @@ zResult CPaintCellMap::Resize(const ResizeParams& p) {
                                 static_cast<int32_t>(sourceLeft + w), static_cast<int32_t>(sourceTop + h));
             CPaintCellNav to(fresh.get(), &target);
             CPaintCellNav from(this, &source);
-            CopyPaintCells(to, from);
+            result = CopyPaintCells(to, from);
         }
     }
+    if (result != kSuccess) return result;
     TakeTilesFrom(*fresh);
     return kSuccess;
 }

@@ -42,30 +42,48 @@ void ReadPair(CPaintCellNav& nav, int32_t c, int32_t row, bool alone, CPaintCell
 // cells count as empty.
 CPaintCell BoxAverage(CPaintCellNav& source, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint64_t area) {
     uint64_t sa = 0, sr = 0, sg = 0, sb = 0, amount = 0, wetness = 0, gloss = 0, sheen = 0;
+    const auto add = [&](const CPaintCell* c) {
+        const uint64_t a = c->colour >> 24;
+        sa += a;
+        sr += a * ((c->colour >> 16) & 0xFF);
+        sg += a * ((c->colour >> 8) & 0xFF);
+        sb += a * (c->colour & 0xFF);
+        amount += c->amount;
+        wetness += c->wetness;
+        gloss += c->gloss;
+        sheen += c->sheen;
+    };
     for (int32_t y = y0; y < y1; ++y) {
+        // A row of the box inside one tile is read in place; Seek keeps the tile while
+        // the box stays in it, where MoveTo would look it up again.
+        const CPaintCell* first = source.Seek(x0, y);
+        if (x1 - x0 <= source.remaining + 1) {
+            if (first)
+                for (int32_t i = 0; i < x1 - x0; ++i) add(first + i);
+            continue;
+        }
         source.MoveTo(x0, y);
         for (int32_t x = x0; x < x1; ++x) {
-            const CPaintCell* c = source.Next(1);
-            if (!c) continue;
-            const uint64_t a = c->colour >> 24;
-            sa += a;
-            sr += a * ((c->colour >> 16) & 0xFF);
-            sg += a * ((c->colour >> 8) & 0xFF);
-            sb += a * (c->colour & 0xFF);
-            amount += c->amount;
-            wetness += c->wetness;
-            gloss += c->gloss;
-            sheen += c->sheen;
+            if (const CPaintCell* c = source.Next(1)) add(c);
         }
     }
+    // The same quotients as n / d: a shift for a power-of-two area (a halving's boxes),
+    // a 32-bit division where both fit, which costs a fraction of a 64-bit one.
+    const int32_t areaShift = (area & (area - 1)) == 0 ? __builtin_ctzll(area) : -1;
+    const auto quotient = [](uint64_t n, uint64_t d) -> uint64_t {
+        if (((n | d) >> 32) == 0) return static_cast<uint32_t>(n) / static_cast<uint32_t>(d);
+        return n / d;
+    };
+    const auto perArea = [&](uint64_t n) { return areaShift >= 0 ? n >> areaShift : quotient(n, area); };
     CPaintCell out{};
     if (sa != 0) {
-        out.colour = static_cast<uint32_t>(((sa / area) << 24) | ((sr / sa) << 16) | ((sg / sa) << 8) | (sb / sa));
+        out.colour = static_cast<uint32_t>((perArea(sa) << 24) | (quotient(sr, sa) << 16) | (quotient(sg, sa) << 8) |
+                                           quotient(sb, sa));
     }
-    out.amount = static_cast<uint16_t>(amount / area);
-    out.wetness = static_cast<uint16_t>(wetness / area);
-    out.gloss = static_cast<uint8_t>(gloss / area);
-    out.sheen = static_cast<uint8_t>(sheen / area);
+    out.amount = static_cast<uint16_t>(perArea(amount));
+    out.wetness = static_cast<uint16_t>(perArea(wetness));
+    out.gloss = static_cast<uint8_t>(perArea(gloss));
+    out.sheen = static_cast<uint8_t>(perArea(sheen));
     return out;
 }
 

@@ -25,21 +25,21 @@ struct CLayerTransform {
 };
 
 // Over the smaller width and height; a missing source tile writes empty cells.
-zResult CopyPaintCells(CPaintCellNav& destination, CPaintCellNav& source);
+[[nodiscard]] zResult CopyPaintCells(CPaintCellNav& destination, CPaintCellNav& source);
 // Every cell of the navigator becomes the cell (null: the empty cell).
 void FillPaintCells(CPaintCellNav& nav, const CPaintCell* cell);
 // The overlap of image and navigator from their top-left corners.
-zResult CopyImageIntoCells(CPaintCellNav& nav, CImNav& image);
+[[nodiscard]] zResult CopyImageIntoCells(CPaintCellNav& nav, CImNav& image);
 // Repeats the image over the navigator, placed by anchor 0 top-left, 1 right,
-// 2 bottom, 3 bottom-right, 4 centre (6 for any other anchor).
-zResult TileImageIntoCells(CPaintCellNav& nav, CImNav& image, int32_t anchor);
+// 2 bottom, 3 bottom-right, 4 centre (kBadParameter for any other anchor).
+[[nodiscard]] zResult TileImageIntoCells(CPaintCellNav& nav, CImNav& image, int32_t anchor);
 // Bilinear below twice the navigator's size in both directions, else box averages.
-zResult ScaleImageIntoCells(CPaintCellNav& nav, CImNav& image);
+[[nodiscard]] zResult ScaleImageIntoCells(CPaintCellNav& nav, CImNav& image);
 // Interpolation (linear, or a smooth step of the fractions) below twice the
 // destination's size in both directions, else box averages.
-zResult ScalePaintCells(CPaintCellNav& destination, CPaintCellNav& source, int32_t linear);
+[[nodiscard]] zResult ScalePaintCells(CPaintCellNav& destination, CPaintCellNav& source, int32_t linear);
 // Each destination cell shows the source at the point the transform maps it to: a
 // pure translation mixes the four neighbours, a shrink below one half averages boxes,
 // anything else samples bilinearly.
-zResult TransformPaintCells(CPaintCellNav& destination, CPaintCellNav& source,
-                            const CLayerTransform& transform);
+[[nodiscard]] zResult TransformPaintCells(CPaintCellNav& destination, CPaintCellNav& source,
+                                          const CLayerTransform& transform);

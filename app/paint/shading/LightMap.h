@@ -20,7 +20,7 @@ constexpr int32_t kLightMapSize = 64;
 uint8_t LightMapLevel(int32_t column, int32_t row, int32_t size);
 
 // Sizes the image to size x size and fills it with LightMapLevel.
-zResult FillLightMap(CImage8* image, int32_t size);
+[[nodiscard]] zResult FillLightMap(CImage8* image, int32_t size);
 
 // The light map registered as image resource 10 (loaded on first use); null when the
 // resource is missing.

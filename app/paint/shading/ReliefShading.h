@@ -113,13 +113,13 @@ void ShadeSpan(const CShadingSetup& setup, const CShadingRow& row, int32_t y, in
 // the first direction and answers 0. Otherwise 1. src may be dst.
 int32_t BlurGlow(CImNav& dst, const CImNav& src, int32_t gated);
 
-// The glow step of a render pass: blurs the highlights inside highlightRect into the
-// glow image and adds the glow to display rows first..last, in each row columns
-// spanFirst[y]..spanLast[y] (null spans: whole rows; an empty span is skipped). 5 when a
-// navigator cannot be opened.
-zResult ApplyGlow(CImage* display, CImage* highlightImage, CImage* glowImage, const zCRect& highlightRect,
-                  int32_t first, int32_t last, const int32_t* spanFirst, const int32_t* spanLast);
+// The glow step of a render pass: blurs the highlights inside highlightRect into the glow
+// image and adds the glow to display rows first..last, in each row columns
+// spanFirst[y]..spanLast[y] (null spans: whole rows; an empty span is skipped).
+// kOutOfMemory when a navigator cannot be opened.
+[[nodiscard]] zResult ApplyGlow(CImage* display, CImage* highlightImage, CImage* glowImage, const zCRect& highlightRect,
+                                int32_t first, int32_t last, const int32_t* spanFirst, const int32_t* spanLast);
 
 // Empties the list and appends the two default lights: a white key light from the
 // upper left and a weaker fill from the right.
-zResult SetDefaultLights(zCArray<CLightSetup>& lights);
+[[nodiscard]] zResult SetDefaultLights(zCArray<CLightSetup>& lights);

@@ -28,7 +28,7 @@ public:
     virtual void ConstrainPointToStencil(zCFPoint& point) = 0;
     // Fills `points` with the points of the move to `point` that avoid covered areas;
     // without stencils, the point alone. 0, or the first failure.
-    virtual zResult ConstrainStrokeToStencil(const zCFPoint& point, zCArray<zCFPoint>& points) = 0;
+    [[nodiscard]] virtual zResult ConstrainStrokeToStencil(const zCFPoint& point, zCArray<zCFPoint>& points) = 0;
     // Widens the dirty area: rows top..bottom each to include columns left..right, the
     // dirty rows and columns to include them (all inclusive, already inside the canvas).
     virtual void WidenDirtyArea(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
@@ -39,7 +39,7 @@ public:
     virtual void ClearDirtyRegion() = 0;
     // Redraws the dirty area and shows `rect` (which it may widen). 0, or the
     // renderer's failure.
-    virtual zResult RenderDirty(zCRect& rect, int32_t updateNow) = 0;
+    [[nodiscard]] virtual zResult RenderDirty(zCRect& rect, int32_t updateNow) = 0;
     // The tracing image's colour (0xAARRGGBB) shown under a canvas cell while its
     // colour picking is on; 0 (transparent) otherwise, and for a canvas without one.
     virtual uint32_t GetTracingColourAtCell(int32_t x, int32_t y) {

@@ -41,4 +41,4 @@ CImage8* StrokeGrainImage(CCanvas& canvas, int32_t index);
 // while the mask is present; the grain at or below the current index; the grain
 // strength from the layer's grain depth and the grain step from its grain scale.
 // 5 when the grain image or the stencil mask has no pixels.
-zResult MakeStrokeTarget(CCanvas& canvas, CLayer& layer, std::unique_ptr<CStrokeTarget>& out);
+[[nodiscard]] zResult MakeStrokeTarget(CCanvas& canvas, CLayer& layer, std::unique_ptr<CStrokeTarget>& out);

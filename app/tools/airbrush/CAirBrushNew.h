@@ -30,10 +30,10 @@ public:
     float GetSpacingForSize(float s) override { return 0.0625f * s + 1.0f; }
     int32_t IsContinuous() override { return 1; }
     int32_t IsStillSilent() override { return silentAtRest; }
-    zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     // The spray step.
-    zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
-    zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     void ApplyToCell(CPaintCell*, int32_t, zCFPoint*, float, int32_t) override {}
     CToolPropertyTable GetPropertyTable() override;
 
@@ -43,5 +43,5 @@ public:
     float cachedSize = 0;
 
 private:
-    zResult Spray(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
+    [[nodiscard]] zResult Spray(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
 };

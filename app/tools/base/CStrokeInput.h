@@ -33,15 +33,15 @@ public:
     // Begins the tool's stroke on the canvas's stroke layer (StrokeLayer) through a
     // target made for it. 6 without a tool, with a stroke already open or without a
     // paint layer; MakeStrokeTarget's failure; else the tool's.
-    zResult Press(CToolBase* tool, const CStrokeSample& first);
+    [[nodiscard]] zResult Press(CToolBase* tool, const CStrokeSample& first);
     // The same through a target the caller made, which must outlive the stroke.
-    zResult Press(CToolBase* tool, CPaintTarget& target, const CStrokeSample& first);
+    [[nodiscard]] zResult Press(CToolBase* tool, CPaintTarget& target, const CStrokeSample& first);
     // Continues the stroke with a sample held down. 6 without an open stroke; else the
     // tool's result.
-    zResult Drag(const CStrokeSample& sample);
+    [[nodiscard]] zResult Drag(const CStrokeSample& sample);
     // Ends the stroke with the release sample and tells the backbone a stroke ended.
     // 6 without an open stroke; else the tool's result.
-    zResult Release(const CStrokeSample& sample);
+    [[nodiscard]] zResult Release(const CStrokeSample& sample);
 
     // Non-zero from a successful press until the release or the first failure, which
     // closes the undo step and clears the canvas's stroke-active flag.

@@ -79,13 +79,13 @@ public:
     virtual int32_t GetDabCount();
     virtual int32_t GetFlip();
     virtual void SetFlip(int32_t flip);
-    virtual zResult WriteSettings(zCStream* stream);
+    [[nodiscard]] virtual zResult WriteSettings(zCStream* stream);
     // The stored properties in their block order.
-    virtual zResult WriteToolSettings(zCStream* stream);
-    virtual zResult ReadSettings(zCStream* stream);
+    [[nodiscard]] virtual zResult WriteToolSettings(zCStream* stream);
+    [[nodiscard]] virtual zResult ReadSettings(zCStream* stream);
     // Reads the stored properties that lie wholly inside the `length` bytes of the block;
     // the others keep their values.
-    virtual zResult ReadToolSettings(zCStream* stream, int32_t length);
+    [[nodiscard]] virtual zResult ReadToolSettings(zCStream* stream, int32_t length);
     // Fills the response curves from the settings.
     virtual void DeriveSettings() = 0;
     virtual float GetMinSize() = 0;
@@ -109,12 +109,12 @@ public:
     // --- Stamping ---
     // The stamps of one stroke step; `rect` receives the union of what they changed.
     // The first stamp starts a start cap behind the first sample.
-    virtual zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
+    [[nodiscard]] virtual zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
     // One stamp, two around a moderate turn, four around a sharp one, or a cap on each
     // side of a corner.
-    virtual zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
+    [[nodiscard]] virtual zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
     // The end cap, or the whole tap when the stroke made no dab.
-    virtual zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
+    [[nodiscard]] virtual zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
     // The tool's law for one covered cell.
     virtual void ApplyToCell(CPaintCell* cell, int32_t grain, zCFPoint* position, float width,
                              int32_t coverage) = 0;
@@ -134,11 +134,11 @@ public:
     // Paints the quadrilateral between the previous and the current edge points and
     // moves the previous edges to the current ones; `rect` receives what it changed
     // (nothing for a radius of 0 or a dab off the canvas).
-    virtual zResult StampDab(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
+    [[nodiscard]] virtual zResult StampDab(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
     // Hands every covered cell to ApplyToCell: mode -1 the quadrilateral A0 A1 B1 B0,
     // 5 the triangle pivot A1 B1 and 6 the triangle pivot A0 B0 (crossed cross lines).
-    // 5 without cells or grain.
-    virtual zResult RasteriseSegment(CPaintTarget* target, int32_t mode, zCFPoint& pivot);
+    // kOutOfMemory without cells or grain.
+    [[nodiscard]] virtual zResult RasteriseSegment(CPaintTarget* target, int32_t mode, zCFPoint& pivot);
 
     // --- Stroke machinery ---
     // 1 when a new dab position is ready in the newest step sample.
@@ -151,19 +151,19 @@ public:
     virtual CToolPropertyTable GetPropertyTable();
     // Appends one control per listed property, in the table's order; a failed growth
     // drops that control. 0.
-    virtual zResult GetPropertyList(zCArray<CToolProperty>* list);
+    [[nodiscard]] virtual zResult GetPropertyList(zCArray<CToolProperty>* list);
     // Keeps the value to the property's range (NaN takes its lowest value); an id the
     // tool does not answer changes nothing. 0.
-    virtual zResult SetProperty(uint32_t stringId, float value);
+    [[nodiscard]] virtual zResult SetProperty(uint32_t stringId, float value);
     // 0.0 for an id the tool does not answer.
     virtual float GetProperty(uint32_t stringId);
 
-    virtual zResult BeginStroke(CStrokeCanvas* canvas, CPaintTarget* target, CStrokeSample& sample);
-    virtual zResult ContinueStroke(CStrokeCanvas* canvas, CPaintTarget* target, CStrokeSample& sample,
-                                   int32_t throttle);
-    virtual zResult EndStroke(CStrokeCanvas* canvas, CPaintTarget* target, CStrokeSample& sample);
+    [[nodiscard]] virtual zResult BeginStroke(CStrokeCanvas* canvas, CPaintTarget* target, CStrokeSample& sample);
+    [[nodiscard]] virtual zResult ContinueStroke(CStrokeCanvas* canvas, CPaintTarget* target, CStrokeSample& sample,
+                                                 int32_t throttle);
+    [[nodiscard]] virtual zResult EndStroke(CStrokeCanvas* canvas, CPaintTarget* target, CStrokeSample& sample);
     // Keeps the pointer direction between strokes. 0.
-    virtual zResult TrackPointer(CStrokeCanvas* canvas, CStrokeSample& sample);
+    [[nodiscard]] virtual zResult TrackPointer(CStrokeCanvas* canvas, CStrokeSample& sample);
     virtual CToolBase* SetTexturePhase(int32_t phase);
     virtual int32_t GetTexturePhase();
 
@@ -200,7 +200,7 @@ public:
 
 private:
     // LoadBrush, then StampDab; its rectangle is united into `rect`.
-    zResult LoadAndStamp(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
+    [[nodiscard]] zResult LoadAndStamp(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
     void UniteDirty(CStrokeCanvas* canvas, const zCRect& r, zCRect& into);
     void TrackAirbrush(CStrokeCanvas* canvas, CStrokeSample& sample);
     void SetDirections();

@@ -150,7 +150,8 @@ int32_t CToolCanvas::OnLeftMouseDown(intptr_t* handled, zCPoint* point) {
     std::unique_ptr<CStrokeTarget> made;
     if (zResult r = MakeStrokeTarget(*this, *layer, made)) return r;
 
-    PickTracingColour(point ? *point : zCPoint(0, 0));
+    // Always 0: it only picks up a colour when the tracing image shows one there.
+    (void)PickTracingColour(point ? *point : zCPoint(0, 0));
 
     host->SetTrackingPress(1);
     const int32_t toolId = tool ? tool->GetToolId() : 0;

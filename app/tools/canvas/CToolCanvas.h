@@ -34,22 +34,22 @@ public:
     int32_t OnWheel(intptr_t* handled, zCPoint* point, zCPoint* delta) override;
 
     // The sampler drag: the colour under the pointer becomes the current colour.
-    zResult SampleColour();
+    [[nodiscard]] zResult SampleColour();
     // The tracing image's colour under the view point, when it has any alpha, becomes
     // the current colour; 0.
-    zResult PickTracingColour(const zCPoint& viewPoint);
+    [[nodiscard]] zResult PickTracingColour(const zCPoint& viewPoint);
     // The drags of the move, rotate and zoom tools: the view, or the layer under
     // transform when the tool is the one for it.
-    zResult DragMoveTool(CToolBase* tool);
-    zResult DragRotateTool(CToolBase* tool);
-    zResult DragZoomTool(CToolBase* tool);
+    [[nodiscard]] zResult DragMoveTool(CToolBase* tool);
+    [[nodiscard]] zResult DragRotateTool(CToolBase* tool);
+    [[nodiscard]] zResult DragZoomTool(CToolBase* tool);
     // The pending layer transform takes the value and the layers are drawn with it.
-    zResult PreviewLayerRotation(int32_t target, float turns);
+    [[nodiscard]] zResult PreviewLayerRotation(int32_t target, float turns);
     // scale := start + (the view delta turned against the view, unzoomed).x / 1000,
     // kept within 0.05 .. 20.
-    zResult PreviewLayerScale(int32_t target, float startScale, const zCFPoint& delta);
+    [[nodiscard]] zResult PreviewLayerScale(int32_t target, float startScale, const zCFPoint& delta);
     // offset := start + the view delta turned against the view, unzoomed.
-    zResult PreviewLayerOffset(int32_t target, const zCFPoint& startOffset, const zCFPoint& delta);
+    [[nodiscard]] zResult PreviewLayerOffset(int32_t target, const zCFPoint& startOffset, const zCFPoint& delta);
 
     // The pressure that stands for a mouse sample: the tool's law over the biased mouse
     // pressure t; the first sample of a stroke uses other constants for most tools.
@@ -65,11 +65,11 @@ private:
     void ReadSample(CToolHost& host, CStrokeSample& sample, SampleUse use, int32_t toolId, bool map);
     // The common frame of the transform-tool drags; step runs for every new position.
     template <class Step>
-    zResult RunTransformDrag(CToolHost& host, zCPoint& start, Step&& step);
+    [[nodiscard]] zResult RunTransformDrag(CToolHost& host, zCPoint& start, Step&& step);
     // The rotation pivot in root coordinates: the page centre, or the window's centre
     // when the window is not roomy around the page and `windowCentreAllowed`.
     zCFPoint RotationPivot(bool windowCentreAllowed);
-    zResult RenderTransformPreview(int32_t target);
+    [[nodiscard]] zResult RenderTransformPreview(int32_t target);
     // The zoom a horizontal drag from `last` to `p` asks for, kept within the gesture
     // range; sent to the backbone when it differs.
     void DragZoom(const zCPoint& last, const zCPoint& p);

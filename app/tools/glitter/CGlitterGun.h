@@ -37,10 +37,10 @@ public:
     float GetMaxSize() override { return 140.0f; }
     float GetSpacingForSize(float s) override { return 0.0625f * s + 1.0f; }
     int32_t IsContinuous() override { return 1; }
-    zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     // The flake step.
-    zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
-    zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     void ApplyToCell(CPaintCell*, int32_t, zCFPoint*, float, int32_t) override {}
     CToolPropertyTable GetPropertyTable() override;
 

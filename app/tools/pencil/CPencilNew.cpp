@@ -171,7 +171,8 @@ zResult CPencilNew::StampDot(CStrokeCanvas* canvas, CPaintTarget* target, zCRect
                             CPaintCellMap* layer = nav.map;
                             CPaintCellMap* scratch = target->scratchCells->map;
                             const auto index = static_cast<int32_t>(int64_t{py >> 7} * layer->Columns() + (px >> 7));
-                            if (!scratch->GetTile(index, 1)) scratch->CopyTile(index, layer->GetTile(index, 1));
+                            // A tile that cannot be kept only leaves the stencil less to restore.
+                            if (!scratch->GetTile(index, 1)) (void)scratch->CopyTile(index, layer->GetTile(index, 1));
                         }
                     }
                     const float d = std::sqrt(q);

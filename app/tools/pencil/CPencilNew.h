@@ -29,10 +29,10 @@ public:
     int32_t IsContinuous() override { return dot; }
     int32_t IsStillSilent() override { return 1; }
     float GetEndCapLength() override { return 2.0f; }
-    zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     // In dot mode one round dot at the current sample.
-    zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
-    zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     void ApplyToCell(CPaintCell* cell, int32_t grain, zCFPoint* position, float width, int32_t coverage) override;
     CToolPropertyTable GetPropertyTable() override;
 
@@ -45,7 +45,7 @@ public:
 private:
     // Runs a base stamping operation with the edges laid along the azimuth of a tilted pen.
     // `which`: 0 the first, 1 a middle, 2 the last segment.
-    zResult Tilted(int32_t which, CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
-    zResult BaseStamp(int32_t which, CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
-    zResult StampDot(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
+    [[nodiscard]] zResult Tilted(int32_t which, CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
+    [[nodiscard]] zResult BaseStamp(int32_t which, CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
+    [[nodiscard]] zResult StampDot(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
 };

@@ -31,9 +31,9 @@ public:
     float GetStartCapLength() override { return Smudging() ? 1.0f : 0.1f; }
     int32_t PicksUpPaint() override { return Smudging() ? 0 : 1; }
     void OnPickUpCell(const CPaintCell* cell, CWidePaintCell& loadCell, int32_t index) override;
-    zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
-    zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
-    zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     void ApplyToCell(CPaintCell* cell, int32_t grain, zCFPoint* position, float width, int32_t coverage) override;
     float GetDirectionWeight() override { return Smudging() ? 3.0f : 5.0f; }
     CToolPropertyTable GetPropertyTable() override;

@@ -5,6 +5,7 @@
 
 #include "app/paint/map/CPaintCellNav.h"
 #include "app/tools/base/ToolPropertyRows.h"
+#include "app/tools/shape/BrushShape.h"
 #include "app/tools/stamp/StencilKeep.h"
 #include "framework/core/math/zMath.h"
 
@@ -102,6 +103,10 @@ void CSmudgeNew::SmudgeDab(CStrokeCanvas* canvas, CPaintTarget* target, const zC
     dab.right = std::min({dab.right, canvas->GetWidth(), mapW});
     dab.bottom = std::min({dab.bottom, canvas->GetHeight(), mapH});
     if (dab.right <= dab.left || dab.bottom <= dab.top) return;
+    if (const SmudgeRowFn rowFn = FindSmudgeRow()) {
+        SmudgeDabRows(rowFn, target, dab, q, u, R, strength, downward);
+        return;
+    }
     // The buffers hold the widest dab the size setting allows; this only guards them.
     const int32_t W = std::min(dab.right - dab.left, kSmudgeRowCells);
     const int32_t H = dab.bottom - dab.top;
@@ -188,6 +193,102 @@ void CSmudgeNew::SmudgeDab(CStrokeCanvas* canvas, CPaintTarget* target, const zC
                 // A missing tile already reads as an empty cell.
                 CPaintCell* cell = dest.Next(IsEmptyCell(out) ? 1 : 0);
                 if (cell) *cell = out;
+            }
+        }
+    }
+}
+
+void CSmudgeNew::SmudgeDabRows(SmudgeRowFn rowFn, CPaintTarget* target, const zCRect& dab, const zCFPoint& q,
+                               const zCFPoint& u, float R, float strength, bool downward) {
+    CPaintCellMap* map = target->cells->map;
+    const int32_t mapW = map->Width();
+    const int32_t mapH = map->Height();
+    const int32_t W = std::min(dab.right - dab.left, kSmudgeRowCells);
+    const int32_t H = dab.bottom - dab.top;
+    CPaintCellNav dest(map, &dab);
+    CPaintCellNav& rowA = *target->cells;
+    const CImNav8* mask = stencil_keep::Mask(*target);
+    // The map rows the source buffers hold (-1: none).
+    int32_t topY = -1;
+    int32_t bottomY = -1;
+    for (SmudgeCellRow* row : {&sourceTop, &sourceBottom, &destRow}) row->Reserve(W + 1);
+    rowOutA.Reserve(W);
+    rowOutB.Reserve(W);
+    const auto rowOf = [&](int32_t r) { return downward ? H - 1 - r : r; };
+
+    SmudgeRowJob job;
+    job.top = &sourceTop;
+    job.bottom = &sourceBottom;
+    job.dest = &destRow;
+    job.count = W;
+    job.x0 = static_cast<float>(dab.left) - q.x;
+    job.radius = R;
+    job.strength = strength;
+    job.falloff = FalloffTable();
+
+    for (int32_t r = 0; r <= H; ++r) {
+        if (r < H) {
+            const int32_t row = rowOf(r);
+            SmudgeRowOut& out = (r & 1) == 0 ? rowOutA : rowOutB;
+            const float sxf = static_cast<float>(dab.left) - u.x;
+            const float syf = static_cast<float>(dab.top + row) - u.y;
+            const auto sx = static_cast<int32_t>(std::floor(sxf));
+            const auto sy = static_cast<int32_t>(std::floor(syf));
+            const float fx = sxf - static_cast<float>(sx);
+            const float fy = syf - static_cast<float>(sy);
+            if (sy >= 0 && sy < mapH && sx < mapW) {
+                // Cell c's corners are entries c and c + 1 of the two source rows: past
+                // either edge of the map the nearest column repeats. A row read for an
+                // earlier row of this dab is kept until a write-back changes it.
+                const int32_t below = std::min(mapH - 1, sy + 1);
+                if (topY != sy && bottomY == sy) {
+                    std::swap(sourceTop, sourceBottom);
+                    std::swap(topY, bottomY);
+                }
+                if (topY != sy) sourceTop.ReadClamped(rowA, sx, sy, W + 1, mapW);
+                if (bottomY != below) sourceBottom.ReadClamped(rowA, sx, below, W + 1, mapW);
+                topY = sy;
+                bottomY = below;
+                dest.MoveTo(0, row);
+                for (int32_t c = 0; c < W;) {
+                    const int32_t span = std::min(W - c, dest.SpanInTile());
+                    destRow.SetSpan(c, dest.NextSpan(span, 1), span);
+                    c += span;
+                }
+                sourceTop.ClearFrom(W + 1);
+                sourceBottom.ClearFrom(W + 1);
+                destRow.ClearFrom(W);
+                job.dy = (static_cast<float>(row) + (static_cast<float>(dab.top) - q.y)) / R;
+                job.w00 = (1 - fx) * (1 - fy);
+                job.w10 = fx * (1 - fy);
+                job.w01 = (1 - fx) * fy;
+                job.w11 = fx * fy;
+                job.out = &out;
+                rowFn(job);
+            } else {
+                std::fill(out.write.begin(), out.write.begin() + W, 0u);
+            }
+        }
+        if (r > 0) {
+            // The row made in the previous pass: its sources have all been read.
+            const int32_t row = rowOf(r - 1);
+            const SmudgeRowOut& out = ((r - 1) & 1) == 0 ? rowOutA : rowOutB;
+            const int32_t y = dab.top + row;
+            if (topY == y) topY = -1;
+            if (bottomY == y) bottomY = -1;
+            dest.MoveTo(0, row);
+            for (int32_t c = 0; c < W; ++c) {
+                const auto k = static_cast<size_t>(c);
+                if (out.write[k] == 0 || !stencil_keep::LetThrough(*target, mask, dab.left + c, y)) {
+                    dest.Next(1);
+                    continue;
+                }
+                const CPaintCell made{out.colour[k], static_cast<uint16_t>(out.amount[k]),
+                                      static_cast<uint16_t>(out.wetness[k]), static_cast<uint8_t>(out.gloss[k]),
+                                      static_cast<uint8_t>(out.sheen[k])};
+                // A missing tile already reads as an empty cell.
+                CPaintCell* cell = dest.Next(IsEmptyCell(made) ? 1 : 0);
+                if (cell) *cell = made;
             }
         }
     }

@@ -9,6 +9,7 @@
 
 #include "app/tools/base/CToolBase.h"
 #include "app/tools/smudge/CSmudgeAccum.h"
+#include "app/tools/smudge/SmudgeRows.h"
 
 constexpr uint32_t kSmudgePressureProperty = 3000000154u;
 constexpr uint32_t kSmudgeResetProperty = 3000000168u;
@@ -32,10 +33,10 @@ public:
     float GetSpacingForSize(float s) override;
     int32_t IsContinuous() override { return 1; }
     int32_t IsStillSilent() override { return 1; }
-    zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampFirstSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     // The smudge step from the previous dab position to the pen.
-    zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
-    zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
+    [[nodiscard]] zResult StampLastSegment(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect) override;
     void ApplyToCell(CPaintCell*, int32_t, zCFPoint*, float, int32_t) override {}
     CToolPropertyTable GetPropertyTable() override;
 
@@ -44,13 +45,20 @@ public:
     // its sources, so every source read sees the cells as they were.
     CSmudgeAccum rowBufferA[kSmudgeRowCells];
     CSmudgeAccum rowBufferB[kSmudgeRowCells];
+    // The same for the vector row form: the cells it reads, field by field, and the two
+    // rows of cells it made.
+    SmudgeCellRow sourceTop, sourceBottom, destRow;
+    SmudgeRowOut rowOutA, rowOutB;
 
 protected:
-    zResult SmudgeStep(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
+    [[nodiscard]] zResult SmudgeStep(CStrokeCanvas* canvas, CPaintTarget* target, zCRect& rect);
 
 private:
     // One dab centred on q moving along the unit vector u; rows against the motion's
     // vertical direction.
     void SmudgeDab(CStrokeCanvas* canvas, CPaintTarget* target, const zCFPoint& q, const zCFPoint& u, float r,
                    float strength, bool downward);
+    // The same dab through a vector row form.
+    void SmudgeDabRows(SmudgeRowFn rowFn, CPaintTarget* target, const zCRect& dab, const zCFPoint& q,
+                       const zCFPoint& u, float R, float strength, bool downward);
 };

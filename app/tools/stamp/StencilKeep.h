@@ -19,7 +19,8 @@ inline void KeepTile(const CPaintTarget& target, int32_t x, int32_t y) {
     CPaintCellMap* scratch = target.scratchCells->map;
     const int32_t index = static_cast<int32_t>(int64_t{y >> 7} * layer->Columns() + (x >> 7));
     if (scratch->GetTile(index, 1)) return;
-    scratch->CopyTile(index, layer->GetTile(index, 1));
+    // A tile that cannot be kept only leaves the stencil less to restore; the stroke goes on.
+    (void)scratch->CopyTile(index, layer->GetTile(index, 1));
 }
 
 // The mask while the target paints through stencils, else null.

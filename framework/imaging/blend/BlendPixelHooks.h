@@ -16,3 +16,8 @@ using zBlendPixelAlphaFn = void (*)(CPixel* dst, uint32_t alpha, const CPixel* s
 
 extern zBlendPixelFn gBlendPixel;
 extern zBlendPixelAlphaFn gBlendPixelAlpha;
+
+// Row forms: the hook called on count pixels with one source pixel. The hook is looked
+// at once per row, so the blends it usually holds run inline; any other runs per pixel.
+void BlendPixelRow(CPixel* row, int32_t count, CPixel source);
+void BlendPixelAlphaRow(CPixel* row, int32_t count, uint32_t alpha, CPixel source);

@@ -229,12 +229,12 @@ zResult CDebugInfoWidget::AppendListRow(CTableWidget* list, const zCString& text
 
 zResult CDebugInfoWidget::FillTree(CTableWidget* list, CWidget* w) {
     if (!w || !list) return kSuccess;
-    list->DeleteAllRows(0);
+    zResult result = list->DeleteAllRows(0);
+    if (result != kSuccess) return result;
     rowWidgets.RemoveAll();
     bool tooDeep = false;
     zCArray<CWidget*> ancestors;
     Ancestors(w, ancestors, tooDeep);
-    zResult result = kSuccess;
     if (tooDeep && (result = AppendListRow(list, zCString(kRecursionText), nullptr, nullptr)) != kSuccess)
         return result;
     zCString indent("");
@@ -245,7 +245,7 @@ zResult CDebugInfoWidget::FillTree(CTableWidget* list, CWidget* w) {
     }
     int32_t row = 0;
     if ((result = AppendListRow(list, DebugRowText(w, indent), w, &row)) != kSuccess) return result;
-    list->SelectRow(row, 0);
+    if ((result = list->SelectRow(row, 0)) != kSuccess) return result;
     Add(indent, " : ");
     for (int32_t i = 0; i < w->GetChildCount(); ++i) {
         CWidget* child = w->GetChildAt(i);
@@ -313,7 +313,8 @@ zResult CDebugInfoWidget::Find(const zCString& text, const Walk& walk) {
         host::GetAlert().Show("Message", message.ToUTF8());
         return kSuccess;
     }
-    FillTree(dynamic_cast<CTableWidget*>(FindById(kDebugListId)), shownWidget);
+    if ((result = FillTree(dynamic_cast<CTableWidget*>(FindById(kDebugListId)), shownWidget)) != kSuccess)
+        return result;
     Present();
     return ShowWidgetInfo(shownWidget);
 }

@@ -32,14 +32,16 @@ CPixel Shade(CPixel colour, bool lighter) {
 
 CWidgetEffectCutout* MakeCutout(float radius) {
     auto* cutout = new CWidgetEffectCutout;
-    cutout->radius = radius;
+    if (cutout) cutout->radius = radius;
     return cutout;
 }
 
 // A cut-out in place 0 of the front list, set at the opacity.
 zResult AddCutout(CWidget* widget, float radius, int32_t opacity) {
     CWidgetEffectCutout* cutout = MakeCutout(radius);
-    cutout->SetOpacity(opacity, 1);
+    if (!cutout) return kOutOfMemory;
+    // Not yet attached, so the opacity is only stored.
+    (void)cutout->SetOpacity(opacity, 1);
     return widget->SetFrontEffect(cutout, 0, 0);
 }
 
@@ -77,22 +79,26 @@ CDebugInfoWidget::CDebugInfoWidget() {
     eventMask = 0xFFFFFFFFu;
     resourceId = kDebugPanelId;
     name = kDebugPanelName;
-    SetRadius(0.0f, 1, 1);
-    SetBorderColour(0xFF000000u, 1, 1);
-    SetBorderWidth(2.5f, 1, 1);
-    auto* title = new CTxWidget;
-    SetBarHeight(25.0f, 1, 1);
-    title->SetPointSize(18.0f, 1, 1);
-    title->SetVisible(1, 1);
-    title->SetColour(0xFFE0E0FFu, 1);
-    title->SetText(zCString("Debugging Information for CWidgets"), 1, 1);
-    title->GetLayoutSpec()->xCentred = 1;
-    title->GetLayoutSpec()->y = 1.0f;
-    if (AddChild(title, 1) != kSuccess) delete title;
-    auto* shadow = new CWidgetEffectShadow;
-    shadow->SetOpacity(100, 1);
-    shadow->SetOffset(zCPoint(5, 5), 1);
-    SetUnderEffect(shadow, 0, 1);
+    // A constructor cannot report: what cannot be set up leaves the panel plainer, and
+    // BuildControls reports the failures that matter.
+    (void)SetRadius(0.0f, 1, 1);
+    (void)SetBorderColour(0xFF000000u, 1, 1);
+    (void)SetBorderWidth(2.5f, 1, 1);
+    (void)SetBarHeight(25.0f, 1, 1);
+    if (auto* title = new CTxWidget) {
+        (void)title->SetPointSize(18.0f, 1, 1);
+        (void)title->SetVisible(1, 1);
+        (void)title->SetColour(0xFFE0E0FFu, 1);
+        (void)title->SetText(zCString("Debugging Information for CWidgets"), 1, 1);
+        title->GetLayoutSpec()->xCentred = 1;
+        title->GetLayoutSpec()->y = 1.0f;
+        if (AddChild(title, 1) != kSuccess) delete title;
+    }
+    if (auto* shadow = new CWidgetEffectShadow) {
+        (void)shadow->SetOpacity(100, 1);
+        (void)shadow->SetOffset(zCPoint(5, 5), 1);
+        (void)SetUnderEffect(shadow, 0, 1);
+    }
 }
 
 zResult CDebugInfoWidget::BuildControls(CWidget* widget) {
@@ -102,23 +108,27 @@ zResult CDebugInfoWidget::BuildControls(CWidget* widget) {
     const int32_t third = w / 3;
     const int32_t two3 = 2 * third;
     zResult result = kSuccess;
+    // Each control is set up before it is added: alone, its setters can only fail to
+    // draw, and adding it reports what matters.
 
     auto* find = new CTxWidget;
-    find->SetPointSize(12.0f, 1, 1);
-    find->SetVisible(1, 1);
-    find->SetText(zCString("Find Widget:"), 1, 1);
-    find->SetPosition(10, 30, 1);
+    if (!find) return kOutOfMemory;
+    (void)find->SetPointSize(12.0f, 1, 1);
+    (void)find->SetVisible(1, 1);
+    (void)find->SetText(zCString("Find Widget:"), 1, 1);
+    (void)find->SetPosition(10, 30, 1);
     if ((result = AddChild(find, 0)) != kSuccess) {
         delete find;
         return result;
     }
 
     auto* edit = new CTxEdWidget;
-    edit->SetVisible(1, 1);
-    edit->SetPointSize(12.0f, 1, 1);
-    edit->CCoWidget::SetColour(Shade(GetColour(), true), 1);
-    edit->SetPosition(100, 30, 1);
-    edit->SetSize(w - 310, 15, 1);
+    if (!edit) return kOutOfMemory;
+    (void)edit->SetVisible(1, 1);
+    (void)edit->SetPointSize(12.0f, 1, 1);
+    (void)edit->CCoWidget::SetColour(Shade(GetColour(), true), 1);
+    (void)edit->SetPosition(100, 30, 1);
+    (void)edit->SetSize(w - 310, 15, 1);
     edit->SetOpaque(1);
     edit->resourceId = kDebugEditId;
     if ((result = AddChild(edit, 0)) != kSuccess) {
@@ -172,13 +182,14 @@ zResult CDebugInfoWidget::BuildControls(CWidget* widget) {
     }
 
     auto* note = new CTxWidget;
-    note->SetVisible(1, 1);
-    note->SetPointSize(12.0f, 1, 1);
-    note->SetColour(0xFFFF0000u, 1);
-    note->SetWrap(1, 1, 1);
-    note->SetPosition(10, 240, 1);
+    if (!note) return kOutOfMemory;
+    (void)note->SetVisible(1, 1);
+    (void)note->SetPointSize(12.0f, 1, 1);
+    (void)note->SetColour(0xFFFF0000u, 1);
+    (void)note->SetWrap(1, 1, 1);
+    (void)note->SetPosition(10, 240, 1);
     note->SetAutoSize(0);
-    note->SetSize(w - 20, 45, 1);
+    (void)note->SetSize(w - 20, 45, 1);
     note->resourceId = kDebugNoteId;
     if ((result = AddChild(note, 0)) != kSuccess) {
         delete note;
@@ -192,10 +203,11 @@ zResult CDebugInfoWidget::BuildControls(CWidget* widget) {
 
     const int32_t track = h - 300;
     auto* bar = new CCoWidget;
-    bar->SetSize(16, track, 1);
-    bar->SetPosition(w - 26, 290, 1);
-    bar->SetVisible(1, 1);
-    bar->SetColour(0x50606080u, 1);
+    if (!bar) return kOutOfMemory;
+    (void)bar->SetSize(16, track, 1);
+    (void)bar->SetPosition(w - 26, 290, 1);
+    (void)bar->SetVisible(1, 1);
+    (void)bar->SetColour(0x50606080u, 1);
     bar->resourceId = kDebugScrollId;
     if ((result = AddCutout(bar, 2.0f, 180)) != kSuccess) {
         delete bar;
@@ -208,10 +220,11 @@ zResult CDebugInfoWidget::BuildControls(CWidget* widget) {
     bar->EnableEvents(kEventMouseMove | kEventLeftButton | kEventMiddleButton | kEventRightButton | kEventWheel, 0);
 
     auto* grip = new CCoWidget;
-    grip->SetSize(16, track, 1);
-    grip->SetPosition(0, 0, 1);
-    grip->SetVisible(1, 1);
-    grip->SetColour(0x706090FFu, 1);
+    if (!grip) return kOutOfMemory;
+    (void)grip->SetSize(16, track, 1);
+    (void)grip->SetPosition(0, 0, 1);
+    (void)grip->SetVisible(1, 1);
+    (void)grip->SetColour(0x706090FFu, 1);
     grip->resourceId = kDebugGripId;
     if ((result = bar->AddChild(grip, 0)) != kSuccess) {
         delete grip;
@@ -220,15 +233,16 @@ zResult CDebugInfoWidget::BuildControls(CWidget* widget) {
     grip->SetStayInParent(1);
 
     auto* list = new CTableWidget;
+    if (!list) return kOutOfMemory;
     list->normalRenderer.pixelSize = 0;
     list->normalRenderer.pointSize = 12.0f;
     list->selectedRenderer.pixelSize = 0;
     list->selectedRenderer.pointSize = 12.0f;
-    list->CCoWidget::SetColour(0xFF9898B8u, 1);
-    list->SetEvenRowColour(0xFF9898C0u, 1);
-    list->SetTextShadow(0);
+    (void)list->CCoWidget::SetColour(0xFF9898B8u, 1);
+    (void)list->SetEvenRowColour(0xFF9898C0u, 1);
+    (void)list->SetTextShadow(0);
     list->SetSelectable(1);
-    list->SetMultipleSelection(0, 0);
+    (void)list->SetMultipleSelection(0, 0);
     list->EnableEvents(0xFFFFFFFFu, 0);
     list->SetOpaque(1);
     list->resourceId = kDebugListId;
@@ -241,9 +255,10 @@ zResult CDebugInfoWidget::BuildControls(CWidget* widget) {
         return result;
     }
     list->listener = this;
-    list->SetSize(w - 38, track, 0);
-    list->SetPosition(10, 290, 0);
-    list->SetVisible(1, 0);
+    // Placed without drawing: filling and presenting below draw it.
+    (void)list->SetSize(w - 38, track, 0);
+    (void)list->SetPosition(10, 290, 0);
+    (void)list->SetVisible(1, 0);
 
     grip->SetLeftDownCallback(&CDebugInfoWidget::OnThumbDrag, reinterpret_cast<uintptr_t>(list));
 
@@ -254,22 +269,25 @@ zResult CDebugInfoWidget::BuildControls(CWidget* widget) {
 
 zResult CDebugInfoWidget::AddField(uint32_t id, const char* label, int32_t labelX, int32_t valueX, int32_t y,
                                    int32_t valueRight) {
+    // As in BuildControls, each control is set up before it is added.
     auto* text = new CTxWidget;
-    text->SetPointSize(12.0f, 1, 1);
-    text->SetVisible(1, 1);
-    text->SetText(zCString(label), 1, 1);
-    text->SetPosition(labelX, y, 1);
+    if (!text) return kOutOfMemory;
+    (void)text->SetPointSize(12.0f, 1, 1);
+    (void)text->SetVisible(1, 1);
+    (void)text->SetText(zCString(label), 1, 1);
+    (void)text->SetPosition(labelX, y, 1);
     zResult result = AddChild(text, 0);
     if (result != kSuccess) {
         delete text;
         return result;
     }
     auto* value = new CTxWidget;
-    value->SetVisible(1, 1);
-    value->SetPointSize(12.0f, 1, 1);
-    value->SetPosition(valueX, y, 1);
+    if (!value) return kOutOfMemory;
+    (void)value->SetVisible(1, 1);
+    (void)value->SetPointSize(12.0f, 1, 1);
+    (void)value->SetPosition(valueX, y, 1);
     value->SetAutoSize(0);
-    value->SetSize(valueRight - valueX, 15, 1);
+    (void)value->SetSize(valueRight - valueX, 15, 1);
     value->resourceId = id;
     if ((result = AddChild(value, 0)) != kSuccess) {
         delete value;
@@ -284,13 +302,14 @@ zResult CDebugInfoWidget::AddField(uint32_t id, const char* label, int32_t label
 zResult CDebugInfoWidget::AddButton(uint32_t id, const char* label, int32_t x, int32_t y, int32_t width,
                                     int32_t height) {
     auto* button = new CCoWidget;
+    if (!button) return kOutOfMemory;
     button->SetOpaque(1);
-    button->SetVisible(1, 1);
-    button->SetPosition(x, y, 1);
-    button->SetSize(width, height, 1);
+    (void)button->SetVisible(1, 1);
+    (void)button->SetPosition(x, y, 1);
+    (void)button->SetSize(width, height, 1);
     button->EnableEvents(kEventLeftButton, 0);
     button->SetLeftDownCallback(&CDebugInfoWidget::OnButtonPressed, reinterpret_cast<uintptr_t>(this));
-    button->SetColour(Shade(GetColour(), false), 1);
+    (void)button->SetColour(Shade(GetColour(), false), 1);
     button->resourceId = id;
     zResult result = AddChild(button, 0);
     if (result != kSuccess) {
@@ -298,22 +317,27 @@ zResult CDebugInfoWidget::AddButton(uint32_t id, const char* label, int32_t x, i
         return result;
     }
     auto* text = new CTxWidget;
-    text->SetPointSize(12.0f, 1, 1);
-    text->SetVisible(1, 1);
-    text->SetColour(0xFFFFFFFFu, 1);
+    if (!text) return kOutOfMemory;
+    (void)text->SetPointSize(12.0f, 1, 1);
+    (void)text->SetVisible(1, 1);
+    (void)text->SetColour(0xFFFFFFFFu, 1);
     text->SetActive(0);
-    text->SetText(zCString(label), 1, 1);
+    (void)text->SetText(zCString(label), 1, 1);
     text->GetLayoutSpec()->xCentred = 1;
     text->GetLayoutSpec()->y = 0.0f;
     if ((result = button->AddChild(text, 0)) != kSuccess) {
         delete text;
         return result;
     }
-    if ((result = button->SetFrontEffect(new CWidgetEffectBorder, 0, 0)) != kSuccess) return result;
+    auto* border = new CWidgetEffectBorder;
+    if (!border) return kOutOfMemory;
+    if ((result = button->SetFrontEffect(border, 0, 0)) != kSuccess) return result;
     auto* shadow = new CWidgetEffectShadow;
+    if (!shadow) return kOutOfMemory;
     shadow->radius = 2.0f;
-    shadow->SetOffset(zCPoint(2, 2), 1);
-    shadow->SetOpacity(160, 1);
+    // Not yet attached, so the offset and opacity are only stored.
+    (void)shadow->SetOffset(zCPoint(2, 2), 1);
+    (void)shadow->SetOpacity(160, 1);
     return button->SetUnderEffect(shadow, 0, 0);
 }
 
@@ -329,14 +353,16 @@ zResult CDebugInfoWidget::Close() {
 
 int32_t CDebugInfoWidget::OnKeyDown(zHandledCell* handled, int32_t key) {
     *handled = reinterpret_cast<zHandledCell>(this);
-    if (key == kKeyEscape) Close();
+    // The key is taken whether or not the panel could close.
+    if (key == kKeyEscape) (void)Close();
     return kSuccess;
 }
 
 int32_t CDebugInfoWidget::OnLeftDown(zHandledCell* handled, zCPoint*) {
     zCPoint last = MouseGlobal();
-    TrackWhileHeld(this, [&](const zCPoint& now) {
-        MoveBy(now.x - last.x, now.y - last.y, 1);
+    // Dragging answers nothing: a step that cannot move the panel leaves it where it was.
+    (void)TrackWhileHeld(this, [&](const zCPoint& now) {
+        (void)MoveBy(now.x - last.x, now.y - last.y, 1);
         last = now;
         return kSuccess;
     });
@@ -358,7 +384,8 @@ int32_t CDebugInfoWidget::OnCommand(uint32_t id, intptr_t p1, intptr_t p2) {
     if (list && p1 != reinterpret_cast<intptr_t>(list)) list = nullptr;
     switch (id) {
         case kCmdWidget0005:
-            Close();
+            // As with Escape: the command is taken whether or not the panel could close.
+            (void)Close();
             return kSuccess;
         case kCmdTable0001: {
             CWidget* bar = FindById(kDebugScrollId);
@@ -366,12 +393,14 @@ int32_t CDebugInfoWidget::OnCommand(uint32_t id, intptr_t p1, intptr_t p2) {
             if (!list || !bar || !grip) return kSuccess;
             int32_t k = list->GetThumbLength(bar->GetHeight());
             if (k < 10) k = 10;
-            grip->SetHeight(k, 0);
-            bar->SetOpacity(k >= bar->GetHeight() ? 80 : 255, 0);
+            // Sized without drawing; PositionThumb below draws and reports.
+            (void)grip->SetHeight(k, 0);
+            (void)bar->SetOpacity(k >= bar->GetHeight() ? 80 : 255, 0);
             return PositionThumb(list, int32_t(p2));
         }
         case kCmdTable0003:
-            if (list) PositionThumb(list, int32_t(p2));
+            // The thumb follows the next scroll if it cannot follow this one.
+            if (list) (void)PositionThumb(list, int32_t(p2));
             return kSuccess;
         case kCmdTable0005: {
             if (!list) return kSuccess;

@@ -36,11 +36,14 @@ public:
     ~CDebugInfoWidget() override = default;
 
     // Creates the other controls for the panel's current size, fills the list for the
-    // widget and shows it. 5 when a control cannot be made; what was built stays.
-    zResult BuildControls(CWidget* widget);
+    // widget and shows it. kOutOfMemory when a control cannot be made; what was built
+    // stays.
+    [[nodiscard]] zResult BuildControls(CWidget* widget);
     // A label and a value field with the id; the value is framed by a cut-out.
-    zResult AddField(uint32_t id, const char* label, int32_t labelX, int32_t valueX, int32_t y, int32_t valueRight);
-    zResult AddButton(uint32_t id, const char* label, int32_t x, int32_t y, int32_t width, int32_t height);
+    [[nodiscard]] zResult AddField(uint32_t id, const char* label, int32_t labelX, int32_t valueX, int32_t y,
+                                   int32_t valueRight);
+    [[nodiscard]] zResult AddButton(uint32_t id, const char* label, int32_t x, int32_t y, int32_t width,
+                                    int32_t height);
 
     // Takes every key; Escape closes the panel.
     int32_t OnKeyDown(zHandledCell* handled, int32_t key) override;
@@ -57,22 +60,22 @@ public:
     // ---- what the panel shows ----
     // Writes the value fields and the warnings for the widget, which becomes the shown
     // widget.
-    zResult ShowWidgetInfo(CWidget* widget);
+    [[nodiscard]] zResult ShowWidgetInfo(CWidget* widget);
     // Why the widget may not receive events, written into the note.
-    zResult ListWarnings(CWidget* widget);
+    [[nodiscard]] zResult ListWarnings(CWidget* widget);
     // Appends the ancestor's problems for the widget to the text.
-    zResult CheckAncestor(CWidget* widget, CWidget* ancestor, zCString& text);
+    [[nodiscard]] zResult CheckAncestor(CWidget* widget, CWidget* ancestor, zCString& text);
     // The list: the widget's ancestors from the root down, the widget selected, then
     // its subtree (the panel left out).
-    zResult FillTree(CTableWidget* list, CWidget* widget);
-    zResult AddSubtree(CWidget* widget, CTableWidget* list, zCString& indent, int32_t depth);
+    [[nodiscard]] zResult FillTree(CTableWidget* list, CWidget* widget);
+    [[nodiscard]] zResult AddSubtree(CWidget* widget, CTableWidget* list, zCString& indent, int32_t depth);
     // Searches the current window's tree, from the shown widget on and round to the
     // start, for the next widget with the id (the text's number) or whose name holds
     // the text in any letter case. An alert when none is found.
-    zResult FindWidgetById(zCString text);
-    zResult FindWidgetByName(zCString text);
-    zResult FindNextById(CWidget* widget, uint32_t id, int32_t depth);
-    zResult FindNextByName(CWidget* widget, const zCString& upperText, int32_t depth);
+    [[nodiscard]] zResult FindWidgetById(zCString text);
+    [[nodiscard]] zResult FindWidgetByName(zCString text);
+    [[nodiscard]] zResult FindNextById(CWidget* widget, uint32_t id, int32_t depth);
+    [[nodiscard]] zResult FindNextByName(CWidget* widget, const zCString& upperText, int32_t depth);
 
     // The widget a list row stands for; null for a row without one.
     CWidget* WidgetOfRow(CTableWidget* list, int32_t row);
@@ -86,13 +89,13 @@ public:
     zCArray<CWidget*> rowWidgets;
 
 private:
-    zResult Close();
-    zResult PositionThumb(CTableWidget* list, int32_t redraw);
-    zResult AppendListRow(CTableWidget* list, const zCString& text, CWidget* widget, int32_t* row);
+    [[nodiscard]] zResult Close();
+    [[nodiscard]] zResult PositionThumb(CTableWidget* list, int32_t redraw);
+    [[nodiscard]] zResult AppendListRow(CTableWidget* list, const zCString& text, CWidget* widget, int32_t* row);
     template <class Match>
-    zResult FindNext(CWidget* widget, int32_t depth, const Match& match);
+    [[nodiscard]] zResult FindNext(CWidget* widget, int32_t depth, const Match& match);
     template <class Walk>
-    zResult Find(const zCString& text, const Walk& walk);
+    [[nodiscard]] zResult Find(const zCString& text, const Walk& walk);
 };
 
 // The id text of a widget: " %d,  (0x0%X)".

@@ -68,10 +68,11 @@ int32_t CTxEdWidget::OnKeyDown(zHandledCell* handled, int32_t key) {
     if (IsCommandDown()) {
         if (key < 65 || key > 120) return 0;
         switch (key | 0x20) {
-            case 'a': SelectAll(1); break;
-            case 'c': Copy(); break;
-            case 'v': Paste(); break;
-            case 'x': Cut(); break;
+            // A shortcut is taken even when its edit fails; the text stays as the failure left it.
+            case 'a': (void)SelectAll(1); break;
+            case 'c': (void)Copy(); break;
+            case 'v': (void)Paste(); break;
+            case 'x': (void)Cut(); break;
             default: return 0;
         }
         *handled = self;
@@ -157,7 +158,8 @@ zResult CTxEdWidget::MoveCaret(int32_t key) {
     } else if (key == kKeyEnd || key == kKeyPageDown) {
         caret = n - 1;
     }
-    ScrollToChar(caret);
+    // Scrolling the caret into view only moves the view; the caret has moved either way.
+    (void)ScrollToChar(caret);
     if (!shift) anchor = caret;
     return kSuccess;
 }
@@ -251,7 +253,8 @@ zResult CTxEdWidget::SetCaret(int32_t index, int32_t extend, int32_t redraw) {
     if (uint32_t(index) >= uint32_t(positions.size)) return kHandledResult;
     caret = index;
     if (!extend) anchor = index;
-    ScrollToChar(index);
+    // As when moving: scrolling the new caret into view only moves the view.
+    (void)ScrollToChar(index);
     InvalidateBounds(redraw);
     return kSuccess;
 }
@@ -276,7 +279,8 @@ zResult CTxEdWidget::ClearSelection(int32_t redraw) {
 
 void CTxEdWidget::RequestFocus(int32_t announce) {
     TakeFocus(announce);
-    SelectAll(1);
+    // Focus is taken whether or not the text could be selected.
+    (void)SelectAll(1);
 }
 
 int32_t CTxEdWidget::DispatchCommand(uint32_t id, intptr_t p1, intptr_t p2) {

@@ -8,7 +8,7 @@
 // caret in view.
 //
 // Refused input is no error: a refused key is swallowed (0), a refused SetText
-// answers 2 and a refused paste does nothing (0).
+// answers kHandledResult and a refused paste does nothing (0).
 
 #include <cstdint>
 
@@ -52,28 +52,31 @@ public:
     int32_t DispatchCommand(uint32_t id, intptr_t p1, intptr_t p2) override;
     // Takes the focus and selects all the text (a click takes it without selecting).
     void RequestFocus(int32_t announce) override;
-    zResult RedrawOpaqueArea(const zCRect& area, CImage* target, int32_t parentOpacity, zCRect& drawn) override;
-    zResult DrawTree(const zCRect& clip, CImage* target, int32_t parentOpacity) override;
-    zResult ReadData(zCStream* stream) override;
+    [[nodiscard]] zResult RedrawOpaqueArea(const zCRect& area, CImage* target, int32_t parentOpacity,
+                                           zCRect& drawn) override;
+    [[nodiscard]] zResult DrawTree(const zCRect& clip, CImage* target, int32_t parentOpacity) override;
+    [[nodiscard]] zResult ReadData(zCStream* stream) override;
 
-    // Replaces the whole text, which ends wholly selected; 2 when refused (the numeric
-    // rule, or longer than the maximum). Integer fields round a decimal text.
-    zResult SetText(const zCString& text, int32_t layout, int32_t redraw) override;
+    // Replaces the whole text, which ends wholly selected; kHandledResult when refused
+    // (the numeric rule, or longer than the maximum). Integer fields round a decimal
+    // text.
+    [[nodiscard]] zResult SetText(const zCString& text, int32_t layout, int32_t redraw) override;
     // Ignored: an edit field keeps no list.
-    zResult SetTextList(CTextList*) override { return kSuccess; }
+    [[nodiscard]] zResult SetTextList(CTextList*) override { return kSuccess; }
     int32_t GetJustification() override { return justification; }
     // Places the text child: 0 left, 1 right, anything else centred.
-    zResult SetJustification(int32_t mode, int32_t layout, int32_t redraw) override;
+    [[nodiscard]] zResult SetJustification(int32_t mode, int32_t layout, int32_t redraw) override;
 
     virtual void SetBlinkPeriod(int32_t milliseconds) { blink.duration = float(milliseconds); }
     virtual int32_t GetBlinkPeriod() { return int32_t(blink.duration); }
-    virtual zResult SelectAll(int32_t redraw);
-    virtual zResult ClearSelection(int32_t redraw);
-    virtual zResult Cut();
-    virtual zResult Copy();
-    virtual zResult Paste();
-    // 2 for an index past the caret places; the anchor follows unless extend is set.
-    virtual zResult SetCaret(int32_t index, int32_t extend, int32_t redraw);
+    [[nodiscard]] virtual zResult SelectAll(int32_t redraw);
+    [[nodiscard]] virtual zResult ClearSelection(int32_t redraw);
+    [[nodiscard]] virtual zResult Cut();
+    [[nodiscard]] virtual zResult Copy();
+    [[nodiscard]] virtual zResult Paste();
+    // kHandledResult for an index past the caret places; the anchor follows unless extend
+    // is set.
+    [[nodiscard]] virtual zResult SetCaret(int32_t index, int32_t extend, int32_t redraw);
     // Stored only; the present text is not checked.
     virtual void SetNumeric(int32_t flag, int32_t reals) {
         numeric = flag;
@@ -81,26 +84,26 @@ public:
     }
     // The text that typing the character would give; with updateCaret the caret and
     // anchor move behind it.
-    virtual zResult ComposeText(char16_t character, zCString* out, int32_t updateCaret);
-    virtual zResult InsertChar(char16_t character);
+    [[nodiscard]] virtual zResult ComposeText(char16_t character, zCString* out, int32_t updateCaret);
+    [[nodiscard]] virtual zResult InsertChar(char16_t character);
     // Backspace when backwards is 1, forward delete when 0.
-    virtual zResult DeleteChar(int32_t backwards);
-    virtual zResult RebuildCharPositions();
+    [[nodiscard]] virtual zResult DeleteChar(int32_t backwards);
+    [[nodiscard]] virtual zResult RebuildCharPositions();
     // Inverts the selection, or the caret while its phase is 0, inside the area (parent
-    // coordinates); 5 when the target's pixels cannot be reached.
-    virtual zResult DrawCaret(const zCRect& area, CImage* target, int32_t opacity);
+    // coordinates); kOutOfMemory when the target's pixels cannot be reached.
+    [[nodiscard]] virtual zResult DrawCaret(const zCRect& area, CImage* target, int32_t opacity);
     // Marks the caret (and the selection) dirty; restart restarts the blink and presents.
-    virtual zResult RefreshCaret(int32_t restart);
+    [[nodiscard]] virtual zResult RefreshCaret(int32_t restart);
     // Slides the text child so that the caret place stays 2 pixels inside the field.
-    virtual zResult ScrollToChar(int32_t index);
+    [[nodiscard]] virtual zResult ScrollToChar(int32_t index);
     // The navigation keys: arrows, Home, End, Page Up and Page Down.
-    virtual zResult MoveCaret(int32_t key);
+    [[nodiscard]] virtual zResult MoveCaret(int32_t key);
 
     // The selected characters; without a selection the whole text when whole is set.
     zCString GetSelectedText(int32_t whole);
     // Replaces the selection by the text; a null text deletes the selection.
-    zResult InsertText(const zCString& text, int32_t redraw);
-    zResult DeleteSelection(int32_t redraw);
+    [[nodiscard]] zResult InsertText(const zCString& text, int32_t redraw);
+    [[nodiscard]] zResult DeleteSelection(int32_t redraw);
     // 1 when this widget is the focused widget of the current window's root widget.
     int32_t IsWindowFocus();
     // The caret and selection rectangles in the widget's coordinates.
@@ -110,7 +113,8 @@ public:
     // Sets the text child's horizontal layout flags for the placement mode.
     void PlaceTextChild(int32_t mode);
 
-    static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                            CWidgetDataHolder* holder);
     static CTxEdWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CTxEdWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 
@@ -138,7 +142,7 @@ private:
     int32_t Notify(uint32_t id);
     // The numeric rule for a whole text: integers only, or integers and decimals.
     int32_t PassesNumeric(const zCString& text);
-    zResult CopyOut(const char* failure);
-    zResult SelectWordAtCaret();
-    zResult DragCaret();
+    [[nodiscard]] zResult CopyOut(const char* failure);
+    [[nodiscard]] zResult SelectWordAtCaret();
+    [[nodiscard]] zResult DragCaret();
 };

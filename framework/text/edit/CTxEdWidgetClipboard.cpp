@@ -56,7 +56,8 @@ zResult CTxEdWidget::Cut() {
     if (GetSelectedText(0).Length() == 0) return kSuccess;
     const zResult result = CopyOut("Failed to cut the requested text.");
     if (result != kSuccess) return result;
-    DeleteSelection(1);
+    // The text is on the clipboard; a selection that cannot be deleted stays, as after a copy.
+    (void)DeleteSelection(1);
     return kSuccess;
 }
 
@@ -77,7 +78,8 @@ zResult CTxEdWidget::Paste() {
         const int32_t selected = caret > anchor ? caret - anchor : anchor - caret;
         if (TextLength() + clip.Length() - selected > maxLength) return kSuccess;
     }
-    InsertText(clip, 1);
+    // A paste that cannot be inserted leaves the text as it was.
+    (void)InsertText(clip, 1);
     return kSuccess;
 }
 
@@ -100,7 +102,8 @@ zResult CTxEdWidget::InsertText(const zCString& inserted, int32_t redraw) {
     }
     anchor = caret;
     if ((result = RebuildCharPositions()) != kSuccess) return result;
-    ScrollToChar(caret);
+    // The text is in; scrolling the caret into view only moves the view.
+    (void)ScrollToChar(caret);
     return kSuccess;
 }
 
@@ -132,7 +135,8 @@ zResult CTxEdWidget::ReadData(zCStream* stream) {
     CTxEdWidgetDataHolder holder;
     const zResult result = ReadTextImageData(stream, &holder, &CTxEdWidget::ParseChunk);
     if (result != kSuccess) return result;
-    text.SetColour(holder.textColour, 1);
+    // The colour is stored; its drawing is redone with the text.
+    (void)text.SetColour(holder.textColour, 1);
     return kSuccess;
 }
 

@@ -34,31 +34,34 @@ public:
     zCFont(const zCFont&) = delete;
     zCFont& operator=(const zCFont&) = delete;
 
-    // The process-wide engine: 0, or 24 when it cannot start.
-    static zResult InitFreeType();
+    // The process-wide engine: 0, or kCreateObjectError when it cannot start.
+    [[nodiscard]] static zResult InitFreeType();
     static void DoneFreeType();
     static int32_t HasFreeType();
 
-    virtual zResult LoadFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
-    virtual zResult LoadFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
+    [[nodiscard]] virtual zResult LoadFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
+    [[nodiscard]] virtual zResult LoadFromResByName(const zCString& name, zCStream* file,
+                                                    zCResourceDirectory* directory);
 
     // New pooled fonts; on failure nothing is pooled and the code is returned.
-    static zResult CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory, zCFont** out = nullptr);
-    static zResult CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory,
-                                       zCFont** out = nullptr);
-    static zResult CreateFromSystem(const zCString& family, uint32_t id, zCFont** out = nullptr);
-    static zResult CreateFromFile(const zCString& path, const zCString& fontName, uint32_t id, zCFont** out = nullptr);
+    [[nodiscard]] static zResult CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory,
+                                               zCFont** out = nullptr);
+    [[nodiscard]] static zResult CreateFromResByName(const zCString& name, zCStream* file,
+                                                     zCResourceDirectory* directory, zCFont** out = nullptr);
+    [[nodiscard]] static zResult CreateFromSystem(const zCString& family, uint32_t id, zCFont** out = nullptr);
+    [[nodiscard]] static zResult CreateFromFile(const zCString& path, const zCString& fontName, uint32_t id,
+                                                zCFont** out = nullptr);
     // The pooled font of that name: a 'font' record of the system resource file first,
     // then an installed family (Helvetica standing in for a missing one).
-    static zResult FindOrLoad(zCFont** out, const zCString& name);
+    [[nodiscard]] static zResult FindOrLoad(zCFont** out, const zCString& name);
 
-    zResult SetCharSize(float points, float scale);
-    zResult SetPixelSizes(int32_t pixels, float scale);
+    [[nodiscard]] zResult SetCharSize(float points, float scale);
+    [[nodiscard]] zResult SetPixelSizes(int32_t pixels, float scale);
 
     // A pair's kerning in whole pixels (26.6): 0 when found, 1 when absent.
-    zResult GetKerning(host::FontFace* face, int32_t left, int32_t right, int32_t* value) const;
-    zResult GetKerning(int32_t left, int32_t right, int32_t* value) const;
-    zResult AddKerning(int32_t left, int32_t right, int32_t value);
+    [[nodiscard]] zResult GetKerning(host::FontFace* face, int32_t left, int32_t right, int32_t* value) const;
+    [[nodiscard]] zResult GetKerning(int32_t left, int32_t right, int32_t* value) const;
+    [[nodiscard]] zResult AddKerning(int32_t left, int32_t right, int32_t value);
     static int32_t CompareKerning(CKerning* a, CKerning* b, void* context);
 
     void ReleaseGlyphCache();
@@ -66,8 +69,9 @@ public:
 
     // The family when installed, else "Helvetica" when available, else empty.
     static zCString GetSystemFontName(const zCString& family);
-    // The path of an installed family's file (at most 255 bytes and a zero); 24 when absent.
-    static zResult GetSystemFontPath(const char* family, char path[256]);
+    // The path of an installed family's file (at most 255 bytes and a zero);
+    // kCreateObjectError when absent.
+    [[nodiscard]] static zResult GetSystemFontPath(const char* family, char path[256]);
 
     host::FontFace** face = nullptr;
     CMemBlockT<unsigned char> fontData;
@@ -77,6 +81,7 @@ public:
     zCDictionary<CKerning*> kerning;
 
 private:
-    zResult LoadRecord(zResult located, zCStream* stream, int64_t end);
-    static zResult Adopt(zCFont* font, host::FontFace* opened, const zCString& name, uint32_t id, zCFont** out);
+    [[nodiscard]] zResult LoadRecord(zResult located, zCStream* stream, int64_t end);
+    [[nodiscard]] static zResult Adopt(zCFont* font, host::FontFace* opened, const zCString& name, uint32_t id,
+                                       zCFont** out);
 };

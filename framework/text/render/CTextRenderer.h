@@ -28,20 +28,22 @@ public:
 
     void Assign(const CTextRenderer& other);
 
-    virtual zResult DrawWrappedText(const zCString& text, CImageBase* target, int32_t fit);
-    virtual zResult DrawTextInImage(const zCString& text, CImageBase* target);
-    virtual zResult DrawText(const zCString& text, CImageBase* target, const zCFPoint& point, int32_t width);
+    [[nodiscard]] virtual zResult DrawWrappedText(const zCString& text, CImageBase* target, int32_t fit);
+    [[nodiscard]] virtual zResult DrawTextInImage(const zCString& text, CImageBase* target);
+    [[nodiscard]] virtual zResult DrawText(const zCString& text, CImageBase* target, const zCFPoint& point,
+                                           int32_t width);
     // positions: one entry more than the text has characters.
-    virtual zResult GetCharPositions(const char16_t* text, int32_t* positions, int32_t width);
+    [[nodiscard]] virtual zResult GetCharPositions(const char16_t* text, int32_t* positions, int32_t width);
     virtual int32_t GetTextWidth(const char16_t* text);
     virtual int32_t GetTextHeight(const char16_t* text, int32_t width);
     virtual int32_t FitLine(const char16_t* text, int32_t width);
     virtual int32_t MeasureHeight(host::FontFace* face, const char16_t* text, int32_t width);
     virtual int32_t MeasureWidth(host::FontFace* face, const char16_t* text, int32_t count);
-    virtual zResult MeasurePositions(host::FontFace* face, const char16_t* text, int32_t* positions, int32_t width);
-    virtual zResult RenderGlyphs(host::FontFace* face, const char16_t* text, CImageBase* target, float x, float y,
-                                 int32_t count, int32_t blend, int32_t width);
-    virtual zResult GetFace(host::FontFace** face);
+    [[nodiscard]] virtual zResult MeasurePositions(host::FontFace* face, const char16_t* text, int32_t* positions,
+                                                   int32_t width);
+    [[nodiscard]] virtual zResult RenderGlyphs(host::FontFace* face, const char16_t* text, CImageBase* target, float x,
+                                               float y, int32_t count, int32_t blend, int32_t width);
+    [[nodiscard]] virtual zResult GetFace(host::FontFace** face);
 
     zCString faceName;
     zCFont* font = nullptr;
@@ -72,5 +74,5 @@ private:
     // A glyph's advance (26.6), from the cache when it may be used; 0 on success.
     int32_t Advance(host::FontFace* face, char16_t c, uint32_t glyph, int64_t* advance);
     int32_t UsesCache(host::FontFace* face) const;
-    zResult DrawLines(const char16_t* text, CImageBase* target, int32_t wrapped);
+    [[nodiscard]] zResult DrawLines(const char16_t* text, CImageBase* target, int32_t wrapped);
 };

@@ -22,20 +22,22 @@ CWidget* MakeFromResByName(const zCString& name, zCStream* file, zCResourceDirec
 }  // namespace
 
 void CTextLayerHooks::Start() {
-    // A failed engine start shows later as font errors (24) on every text drawn.
-    zCFont::InitFreeType();
+    // A failed engine start shows later as font errors (kCreateObjectError) on every text
+    // drawn.
+    (void)zCFont::InitFreeType();
     BuildTextGammaTables(kTextGamma);
-    CWidgetConstructor::SetCreators(WidgetTag("txwg"), {&MakeFromRes<CTxWidget>, &MakeFromResByName<CTxWidget>},
-                                    &replacedText_);
-    CWidgetConstructor::SetCreators(WidgetTag("tewg"),
-                                    {&MakeFromRes<CTxEdWidget>, &MakeFromResByName<CTxEdWidget>}, &replacedEdit_);
+    // Both tags are among those that take creators, so setting them cannot fail.
+    (void)CWidgetConstructor::SetCreators(WidgetTag("txwg"), {&MakeFromRes<CTxWidget>, &MakeFromResByName<CTxWidget>},
+                                          &replacedText_);
+    (void)CWidgetConstructor::SetCreators(WidgetTag("tewg"),
+                                          {&MakeFromRes<CTxEdWidget>, &MakeFromResByName<CTxEdWidget>}, &replacedEdit_);
     replacedPanel_ = InstallDebugPanel();
 }
 
 void CTextLayerHooks::Stop() {
     gInspectorPanelMaker.Install(replacedPanel_);
-    CWidgetConstructor::SetCreators(WidgetTag("tewg"), replacedEdit_);
-    CWidgetConstructor::SetCreators(WidgetTag("txwg"), replacedText_);
+    (void)CWidgetConstructor::SetCreators(WidgetTag("tewg"), replacedEdit_);
+    (void)CWidgetConstructor::SetCreators(WidgetTag("txwg"), replacedText_);
     zCFont::DoneFreeType();
 }
 

@@ -142,7 +142,8 @@ zResult CMLTableWidget::SetRowHeight(int32_t minimum, int32_t redraw) {
     rowHeight = minimum;
     zResult first = kSuccess;
     if (rows.size > 0) {
-        MeasureRows(0, rows.size - 1);
+        // Rows that cannot be measured keep their heights; the render below reports what fails.
+        (void)MeasureRows(0, rows.size - 1);
         const int64_t largest = int64_t(GetContentHeight(-1)) - GetHeight();
         scrollOffset = Clamp32(std::max<int64_t>(0, std::min<int64_t>(GetContentHeight(top), largest)));
         first = RenderAll();
@@ -180,7 +181,8 @@ zResult CMLTableWidget::SetCellText(int32_t row, int32_t column, const zCString&
     char16_t* copy = CopyText(text);
     r->cells.data[column] = copy;
     const zResult stored = copy ? kSuccess : kOutOfMemory;
-    MeasureRows(row, -1);
+    // As in SetRowHeight: a row that cannot be measured keeps its height.
+    (void)MeasureRows(row, -1);
     if (GetWidth() < 1 || GetHeight() < 1) return stored;
     zResult first = MoveBelow(Clamp32(int64_t(GetRowTop(row)) + oldHeight), GetRowHeightOf(row) - oldHeight);
     KeepFirst(first, RedrawRow(row, 0));

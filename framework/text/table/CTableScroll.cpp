@@ -191,7 +191,8 @@ zResult CTableWidget::ScrollByWheel(zHandledCell* handled, int32_t delta) {
         if (over && over != this && over->CanFocus()) return kSuccess;
     }
     const int64_t step = int64_t(wheelStep) * rowHeight;
-    ScrollTo(Clamp32(delta > 0 ? scrollOffset - step : scrollOffset + step), 1);
+    // The wheel is taken even when the scroll cannot be drawn.
+    (void)ScrollTo(Clamp32(delta > 0 ? scrollOffset - step : scrollOffset + step), 1);
     if (handled) *handled = reinterpret_cast<zHandledCell>(this);
     return kSuccess;
 }
@@ -311,7 +312,8 @@ int32_t CTableWidget::OnLeftDown(zHandledCell* handled, zCPoint* point) {
     if (r == kHandledResult) return kSuccess;
     if (r != kSuccess) return r;
     if (!HasColumn(column) || !HasRow(row)) {
-        SelectAllRows(0, 1);
+        // A click outside the cells deselects; the event below is sent whatever that gives.
+        (void)SelectAllRows(0, 1);
         return SendTableEvent(kCmdTable0005, 0);
     }
     if (selectable) {

@@ -9,7 +9,7 @@
 // scroll bar from them and the thumb helpers.
 //
 // Indices are checked: an operation given a row or column outside the table changes
-// nothing and answers 6 (a getter null or 0), except SetRowTextColour and
+// nothing and answers kBadParameter (a getter null or 0), except SetRowTextColour and
 // GetRowTextColour, which answer 1, and RedrawCell, which only presents.
 
 #include <cstdint>
@@ -70,61 +70,62 @@ public:
     ~CTableWidget() override;
 
     uint32_t GetClassTag() override { return kTableWidgetClassTag; }
-    zResult ReadData(zCStream* stream) override;
+    [[nodiscard]] zResult ReadData(zCStream* stream) override;
     // 'colr' and the cut-out, gradient and shadow effects; the rest goes to CWidget's.
-    static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                            CWidgetDataHolder* holder);
     static CTableWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CTableWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 
     // ---- colours and styles ----
     // Every row's text colour becomes the colour, with applyToCells every cell colour
     // too; nothing is rendered again. 0.
-    virtual zResult SetTextColour(const CPixel& colour, int32_t applyToCells, int32_t redraw);
-    virtual zResult SetEvenRowColour(const CPixel& colour, int32_t redraw);
+    [[nodiscard]] virtual zResult SetTextColour(const CPixel& colour, int32_t applyToCells, int32_t redraw);
+    [[nodiscard]] virtual zResult SetEvenRowColour(const CPixel& colour, int32_t redraw);
     virtual CPixel GetEvenRowColour() { return evenRowColour; }
-    virtual zResult SetSelectionColour(const CPixel& colour, int32_t redraw);
+    [[nodiscard]] virtual zResult SetSelectionColour(const CPixel& colour, int32_t redraw);
     virtual CPixel GetSelectionColour() { return selectionColour; }
     virtual int32_t GetWheelStep() { return wheelStep; }
     virtual void SetWheelStep(int32_t rows) { wheelStep = rows; }
     virtual int32_t GetScrollOffset() { return scrollOffset; }
-    virtual zResult SetRenderer(const CTextRenderer& renderer, int32_t redraw);
+    [[nodiscard]] virtual zResult SetRenderer(const CTextRenderer& renderer, int32_t redraw);
     virtual void GetRenderer(CTextRenderer& out) { out.Assign(normalRenderer); }
-    virtual zResult SetSelectedRenderer(const CTextRenderer& renderer, int32_t redraw);
+    [[nodiscard]] virtual zResult SetSelectedRenderer(const CTextRenderer& renderer, int32_t redraw);
     virtual void GetSelectedRenderer(CTextRenderer& out) { out.Assign(selectedRenderer); }
-    virtual zResult SetImageShadow(int32_t flag);
+    [[nodiscard]] virtual zResult SetImageShadow(int32_t flag);
     virtual int32_t GetImageShadow() { return imageShadow; }
-    virtual zResult SetTextShadow(int32_t flag);
+    [[nodiscard]] virtual zResult SetTextShadow(int32_t flag);
     virtual int32_t GetTextShadow() { return textShadow; }
-    virtual zResult SetShadowOffset(const zCPoint& offset, int32_t redraw);
+    [[nodiscard]] virtual zResult SetShadowOffset(const zCPoint& offset, int32_t redraw);
     virtual zCPoint GetShadowOffset() { return shadowOffset; }
-    virtual zResult SetShadowColour(const CPixel& colour, int32_t redraw);
+    [[nodiscard]] virtual zResult SetShadowColour(const CPixel& colour, int32_t redraw);
     virtual CPixel GetShadowColour() { return shadowColour; }
-    virtual zResult SetShadowOpacity(int32_t value, int32_t redraw);
+    [[nodiscard]] virtual zResult SetShadowOpacity(int32_t value, int32_t redraw);
     virtual int32_t GetShadowOpacity() { return shadowOpacity; }
-    virtual zResult SetShadowBlur(float radius, int32_t redraw);
+    [[nodiscard]] virtual zResult SetShadowBlur(float radius, int32_t redraw);
     virtual float GetShadowBlur() { return shadowBlur; }
     // 1 for a row outside the table.
-    virtual zResult SetRowTextColour(int32_t row, const CPixel& colour, int32_t redraw);
-    virtual zResult GetRowTextColour(int32_t row, CPixel& out);
+    [[nodiscard]] virtual zResult SetRowTextColour(int32_t row, const CPixel& colour, int32_t redraw);
+    [[nodiscard]] virtual zResult GetRowTextColour(int32_t row, CPixel& out);
 
     // ---- rows ----
-    // 6 for a height below 1: row lookups divide by it.
-    virtual zResult SetRowHeight(int32_t height, int32_t redraw);
+    // kBadParameter for a height below 1: row lookups divide by it.
+    [[nodiscard]] virtual zResult SetRowHeight(int32_t height, int32_t redraw);
     virtual int32_t GetRowHeight() { return rowHeight; }
     virtual int32_t GetRowCount() { return rows.size; }
-    virtual zResult AppendRow(int32_t redraw);
+    [[nodiscard]] virtual zResult AppendRow(int32_t redraw);
     // 0 <= index <= row count.
-    virtual zResult InsertRow(int32_t index, int32_t redraw);
-    virtual zResult DeleteRow(int32_t index, int32_t redraw);
-    virtual zResult DeleteAllRows(int32_t redraw);
+    [[nodiscard]] virtual zResult InsertRow(int32_t index, int32_t redraw);
+    [[nodiscard]] virtual zResult DeleteRow(int32_t index, int32_t redraw);
+    [[nodiscard]] virtual zResult DeleteAllRows(int32_t redraw);
     virtual int32_t IsRowVisible(int32_t row);
-    virtual zResult EnsureRowVisible(int32_t row, int32_t redraw);
+    [[nodiscard]] virtual zResult EnsureRowVisible(int32_t row, int32_t redraw);
     // Widget coordinates; any row index, also beyond the rows.
     virtual int32_t GetRowTop(int32_t row);
     virtual int32_t GetRowBottom(int32_t row);
     virtual int32_t GetRowAt(int32_t y);
-    virtual zResult SetTopMargin(int32_t pixels, int32_t redraw);
-    virtual zResult SetBottomMargin(int32_t pixels, int32_t redraw);
+    [[nodiscard]] virtual zResult SetTopMargin(int32_t pixels, int32_t redraw);
+    [[nodiscard]] virtual zResult SetBottomMargin(int32_t pixels, int32_t redraw);
     virtual int32_t GetTopMargin() { return topMargin; }
     virtual int32_t GetBottomMargin() { return bottomMargin; }
     virtual void SetRowId(int32_t row, uint32_t id);
@@ -133,40 +134,41 @@ public:
     virtual int32_t FindRowById(uint32_t id);
 
     // ---- cells ----
-    // 6 on an image column; 5 when the copy cannot be had (the cell is then empty).
-    virtual zResult SetCellText(int32_t row, int32_t column, const zCString& text, int32_t redraw);
+    // kBadParameter on an image column; kOutOfMemory when the copy cannot be had (the
+    // cell is then empty).
+    [[nodiscard]] virtual zResult SetCellText(int32_t row, int32_t column, const zCString& text, int32_t redraw);
     // The stored text (owned by the table), null for an empty cell or image column.
     virtual const char16_t* GetCellText(int32_t row, int32_t column);
-    // 6 on a text column; the table owns the image unless it is held.
-    virtual zResult SetCellImage(int32_t row, int32_t column, CImage* image, int32_t redraw);
+    // kBadParameter on a text column; the table owns the image unless it is held.
+    [[nodiscard]] virtual zResult SetCellImage(int32_t row, int32_t column, CImage* image, int32_t redraw);
     virtual CImage* GetCellImage(int32_t row, int32_t column);
     virtual CTableRow* GetRow(int32_t row);
-    virtual zResult RedrawRow(int32_t row, int32_t redraw);
-    virtual zResult RedrawCell(int32_t row, int32_t column, int32_t redraw);
-    virtual zResult SetGridColour(const CPixel& colour, int32_t redraw);
+    [[nodiscard]] virtual zResult RedrawRow(int32_t row, int32_t redraw);
+    [[nodiscard]] virtual zResult RedrawCell(int32_t row, int32_t column, int32_t redraw);
+    [[nodiscard]] virtual zResult SetGridColour(const CPixel& colour, int32_t redraw);
     virtual CPixel GetGridColour() { return gridColour; }
-    virtual zResult SetGridLines(int32_t flag, int32_t redraw);
+    [[nodiscard]] virtual zResult SetGridLines(int32_t flag, int32_t redraw);
     virtual int32_t GetGridLines() { return gridLines; }
 
     // ---- columns ----
     virtual int32_t GetColumnCount() { return columns.size; }
-    virtual zResult AddColumn(int32_t width, int32_t textColumn, int32_t redraw);
-    virtual zResult SetColumnWidth(int32_t column, int32_t width, int32_t redraw);
+    [[nodiscard]] virtual zResult AddColumn(int32_t width, int32_t textColumn, int32_t redraw);
+    [[nodiscard]] virtual zResult SetColumnWidth(int32_t column, int32_t width, int32_t redraw);
     // The widget's width whenever the table has exactly one column.
     virtual int32_t GetColumnWidth(int32_t column);
-    virtual zResult SetColumnType(int32_t column, int32_t type, int32_t redraw);
+    [[nodiscard]] virtual zResult SetColumnType(int32_t column, int32_t type, int32_t redraw);
     virtual int32_t GetColumnType(int32_t column);
-    virtual zResult SetColumnLeftFade(int32_t column, int32_t pixels, int32_t redraw);
-    virtual zResult SetColumnRightFade(int32_t column, int32_t pixels, int32_t redraw);
+    [[nodiscard]] virtual zResult SetColumnLeftFade(int32_t column, int32_t pixels, int32_t redraw);
+    [[nodiscard]] virtual zResult SetColumnRightFade(int32_t column, int32_t pixels, int32_t redraw);
     virtual int32_t GetColumnLeftFade(int32_t column);
     virtual int32_t GetColumnRightFade(int32_t column);
     // The column under x (widget coordinates), or -1.
     virtual int32_t GetColumnAt(int32_t x);
     virtual int32_t GetColumnLeft(int32_t column);
-    virtual zResult SetColumnJustification(int32_t column, int32_t justification, int32_t redraw);
+    [[nodiscard]] virtual zResult SetColumnJustification(int32_t column, int32_t justification, int32_t redraw);
     virtual int32_t GetColumnJustification(int32_t column);
     // Values below 1 become 0.
-    virtual zResult SetCellMargin(int32_t pixels, int32_t redraw);
+    [[nodiscard]] virtual zResult SetCellMargin(int32_t pixels, int32_t redraw);
     virtual int32_t GetCellMargin() { return cellMargin; }
     virtual void SetCellValue(int32_t row, int32_t column, uint32_t value);
     virtual uint32_t GetCellValue(int32_t row, int32_t column);
@@ -174,22 +176,22 @@ public:
     virtual void SetColumnTextOffset(int32_t column, const zCFPoint& offset);
 
     // ---- scrolling ----
-    virtual zResult ScrollToThumb(int32_t trackLength, int32_t thumbLength, const zCPoint& thumbPosition,
-                                  int32_t redraw);
+    [[nodiscard]] virtual zResult ScrollToThumb(int32_t trackLength, int32_t thumbLength, const zCPoint& thumbPosition,
+                                                int32_t redraw);
     // rowCount -1: the table's rows.
-    virtual zResult SetScrollFraction(float fraction, int32_t rowCount, int32_t redraw);
+    [[nodiscard]] virtual zResult SetScrollFraction(float fraction, int32_t rowCount, int32_t redraw);
     // Clamps to 0 .. content height - view height; sends kCmdTable0003 even when the
     // offset stays.
-    virtual zResult ScrollTo(int32_t offset, int32_t redraw);
-    virtual zResult ScrollUpPixel(int32_t redraw);
-    virtual zResult ScrollDownPixel(int32_t redraw);
-    virtual zResult ScrollUpRow(int32_t redraw);
-    virtual zResult ScrollDownRow(int32_t redraw);
+    [[nodiscard]] virtual zResult ScrollTo(int32_t offset, int32_t redraw);
+    [[nodiscard]] virtual zResult ScrollUpPixel(int32_t redraw);
+    [[nodiscard]] virtual zResult ScrollDownPixel(int32_t redraw);
+    [[nodiscard]] virtual zResult ScrollUpRow(int32_t redraw);
+    [[nodiscard]] virtual zResult ScrollDownRow(int32_t redraw);
     // One row less than a screenful.
-    virtual zResult ScrollUpPage(int32_t redraw);
-    virtual zResult ScrollDownPage(int32_t redraw);
-    virtual zResult ScrollToTop();
-    virtual zResult ScrollToBottom();
+    [[nodiscard]] virtual zResult ScrollUpPage(int32_t redraw);
+    [[nodiscard]] virtual zResult ScrollDownPage(int32_t redraw);
+    [[nodiscard]] virtual zResult ScrollToTop();
+    [[nodiscard]] virtual zResult ScrollToBottom();
     // offset / (content - view) over the first rowCount rows (-1: all), 0.0 when they
     // fit the view.
     virtual float GetScrollFraction(int32_t rowCount);
@@ -200,42 +202,45 @@ public:
     int32_t GetThumbPosition(int32_t trackLength, int32_t thumbLength);
 
     // ---- selection (no events; only clicks send them) ----
-    virtual zResult SelectRow(int32_t row, int32_t redraw);
-    virtual zResult SelectOnlyRow(int32_t row, int32_t redraw);
-    virtual zResult DeselectRow(int32_t row, int32_t redraw);
-    virtual zResult SelectAllRows(int32_t select, int32_t redraw);
+    [[nodiscard]] virtual zResult SelectRow(int32_t row, int32_t redraw);
+    [[nodiscard]] virtual zResult SelectOnlyRow(int32_t row, int32_t redraw);
+    [[nodiscard]] virtual zResult DeselectRow(int32_t row, int32_t redraw);
+    [[nodiscard]] virtual zResult SelectAllRows(int32_t select, int32_t redraw);
     virtual int32_t CountSelectedRows();
     // The first selected row at or after from, or -1.
     virtual int32_t FindSelectedRow(int32_t from);
     virtual void SetSelectable(int32_t flag) { selectable = flag; }
     virtual int32_t IsSelectable() { return selectable; }
-    virtual zResult SetMultipleSelection(int32_t flag, int32_t redraw);
+    [[nodiscard]] virtual zResult SetMultipleSelection(int32_t flag, int32_t redraw);
     virtual int32_t GetMultipleSelection() { return multipleSelection; }
     virtual int32_t GetHoverHighlight() { return hoverHighlight; }
-    virtual zResult SetHoverHighlight(int32_t flag, int32_t redraw);
+    [[nodiscard]] virtual zResult SetHoverHighlight(int32_t flag, int32_t redraw);
     virtual CPixel GetHoverColour() { return hoverColour; }
-    virtual zResult SetHoverColour(const CPixel& colour, int32_t redraw);
+    [[nodiscard]] virtual zResult SetHoverColour(const CPixel& colour, int32_t redraw);
     // Scrolls by the wheel step unless another focusable widget is under the mouse.
-    virtual zResult ScrollByWheel(zHandledCell* handled, int32_t delta);
+    [[nodiscard]] virtual zResult ScrollByWheel(zHandledCell* handled, int32_t delta);
     // To the listener: a message with the message channel on, else a command; 0
     // without a listener.
-    virtual zResult SendTableEvent(uint32_t id, intptr_t param);
+    [[nodiscard]] virtual zResult SendTableEvent(uint32_t id, intptr_t param);
     virtual void FreeRow(CTableRow* row);
 
     // ---- rendering ----
-    virtual zResult RenderCells(const zCRect& area);
+    [[nodiscard]] virtual zResult RenderCells(const zCRect& area);
     virtual void FreeColumnImages();
-    virtual zResult BuildColumnImages();
+    [[nodiscard]] virtual zResult BuildColumnImages();
     // clip null: the widget's bounds.
-    virtual zResult DrawCell(int32_t row, int32_t column, const zCRect* clip);
+    [[nodiscard]] virtual zResult DrawCell(int32_t row, int32_t column, const zCRect* clip);
     // Moves a band of the cell image by distance (positive: down) and fills what the
     // move uncovers, rendered or cleared.
-    virtual zResult ScrollCellImage(int32_t top, int32_t height, int32_t distance, int32_t rerender, int32_t redraw);
-    virtual zResult DrawCellShadow(int32_t column, const zCRect& target, int32_t cellLeft, int32_t cellTop);
+    [[nodiscard]] virtual zResult ScrollCellImage(int32_t top, int32_t height, int32_t distance, int32_t rerender,
+                                                  int32_t redraw);
+    [[nodiscard]] virtual zResult DrawCellShadow(int32_t column, const zCRect& target, int32_t cellLeft,
+                                                 int32_t cellTop);
 
     // ---- sorting ----
-    zResult SortRows(int32_t column, int32_t numeric, int32_t ascending, int32_t redraw);
-    zResult SortRowsWith(int32_t column, RowCompare compare, uintptr_t context, int32_t ascending, int32_t redraw);
+    [[nodiscard]] zResult SortRows(int32_t column, int32_t numeric, int32_t ascending, int32_t redraw);
+    [[nodiscard]] zResult SortRowsWith(int32_t column, RowCompare compare, uintptr_t context, int32_t ascending,
+                                       int32_t redraw);
     // The comparators SortRows uses; the context is the table.
     static int32_t CompareTextCells(const CTableRow* a, const CTableRow* b, uintptr_t table);
     static int32_t CompareNumericCells(const CTableRow* a, const CTableRow* b, uintptr_t table);
@@ -243,13 +248,13 @@ public:
 
     // Row helpers: an empty cell at a column index of one row, and removing one
     // column index from a row (the cell freed by the given column type).
-    zResult InsertRowCell(CTableRow* row, int32_t column);
+    [[nodiscard]] zResult InsertRowCell(CTableRow* row, int32_t column);
     void RemoveRowCell(CTableRow* row, int32_t column, int32_t columnType);
 
     int32_t OnHeartbeat() override;
     int32_t OnLeftDown(zHandledCell* handled, zCPoint* point) override;
-    zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
-    zResult SizeImageToWidget() override;
+    [[nodiscard]] zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
+    [[nodiscard]] zResult SizeImageToWidget() override;
 
     // Written directly by the owner.
     int32_t messageChannel = 0;
@@ -297,16 +302,16 @@ protected:
     // A new row record of the table's kind, not yet in the table.
     virtual CTableRow* NewRow() { return new CTableRow; }
     // Gives the row one empty cell per column, each coloured with its row text colour.
-    zResult FillRowCells(CTableRow* row, int32_t withColoursAndValues);
+    [[nodiscard]] zResult FillRowCells(CTableRow* row, int32_t withColoursAndValues);
     // The stored width, or the widget's width for a lone column of width 0.
     int32_t EffectiveWidth(int32_t column);
     // Where a cell's content starts right of its column's left edge.
     int32_t ContentPlacement(int32_t column);
     // Renders the whole widget.
-    zResult RenderAll() { return RenderCells(LocalBounds()); }
+    [[nodiscard]] zResult RenderAll() { return RenderCells(LocalBounds()); }
     // Draws a picture into the area image fitted, placed by the column's justification
     // and centred vertically; the area is cleared first.
-    zResult DrawImageInArea(CImage* picture, CImage* area, int32_t justification);
+    [[nodiscard]] zResult DrawImageInArea(CImage* picture, CImage* area, int32_t justification);
     // The column's fades on every line of the area image.
     void ApplyFades(CImage* area, int32_t column);
     // Frees a cell's content by its column type.
@@ -315,7 +320,7 @@ protected:
     static char16_t* CopyText(const zCString& text);
     // Composites area A and its blurred shadow (through scratch B) into the cell image
     // rectangle t, for a cell whose top-left is (x0, y0); p is where A starts in the cell.
-    zResult ComposeShadow(CImage* a, CImage* b, const zCRect& t, int32_t x0, int32_t y0, int32_t p);
+    [[nodiscard]] zResult ComposeShadow(CImage* a, CImage* b, const zCRect& t, int32_t x0, int32_t y0, int32_t p);
     // Sorts the rows with a comparator of rows and its context.
     void SortWith(RowCompare compare, uintptr_t context);
     // The row's cell at the column, or null.

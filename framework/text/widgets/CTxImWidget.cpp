@@ -34,10 +34,12 @@ bool IsWord(const zCString& text, std::u16string_view word) {
 }  // namespace
 
 CTxImWidget::CTxImWidget() {
-    CWidget::AddChild(&text, 1);
+    // A constructor cannot report: a text child that cannot be added leaves the widget
+    // showing no text.
+    (void)CWidget::AddChild(&text, 1);
     text.GetLayoutSpec()->xCentred = 1;
     text.GetLayoutSpec()->yCentred = 1;
-    text.SetVisible(1, 0);
+    (void)text.SetVisible(1, 0);
 }
 
 CTxImWidget::~CTxImWidget() {
@@ -59,7 +61,8 @@ void CTxImWidget::DestroyChildren() {
     for (int32_t i = 0; i < children.size; ++i)
         if (children.data[i] != &text) delete children.data[i];
     children.RemoveAll();
-    CWidget::AddChild(&text, 0);
+    // As in the constructor, a member child that cannot go back leaves no text shown.
+    (void)CWidget::AddChild(&text, 0);
 }
 
 zResult CTxImWidget::Settle(zResult result, int32_t layout, int32_t redraw) {
@@ -89,7 +92,8 @@ zResult CTxImWidget::NextText(int32_t layout, int32_t redraw) {
 }
 
 zResult CTxImWidget::SetTextColour(const CPixel& colour, int32_t redraw) {
-    text.SetColour(colour, redraw);
+    // Always 0: the text stores the colour whatever its redraw gives.
+    (void)text.SetColour(colour, redraw);
     return kSuccess;
 }
 
@@ -110,24 +114,28 @@ zResult CTxImWidget::SetJustification(int32_t mode, int32_t layout, int32_t redr
 }
 
 zResult CTxImWidget::SetStyle(int32_t bold, int32_t italic, int32_t underline, int32_t layout, int32_t redraw) {
-    text.SetBold(bold, 1, 1);
-    text.SetItalic(italic, 1, 1);
-    text.SetUnderline(underline, 1, 1);
+    // The flags are stored either way; only the layout step's outcome is reported.
+    (void)text.SetBold(bold, 1, 1);
+    (void)text.SetItalic(italic, 1, 1);
+    (void)text.SetUnderline(underline, 1, 1);
     return Settle(kSuccess, layout, redraw);
 }
 
 zResult CTxImWidget::SetBold(int32_t flag, int32_t layout, int32_t redraw) {
-    text.SetBold(flag, 1, 1);
+    // As SetStyle: only the layout step's outcome is reported.
+    (void)text.SetBold(flag, 1, 1);
     return Settle(kSuccess, layout, redraw);
 }
 
 zResult CTxImWidget::SetItalic(int32_t flag, int32_t layout, int32_t redraw) {
-    text.SetItalic(flag, 1, 1);
+    // As SetStyle: only the layout step's outcome is reported.
+    (void)text.SetItalic(flag, 1, 1);
     return Settle(kSuccess, layout, redraw);
 }
 
 zResult CTxImWidget::SetUnderline(int32_t flag, int32_t layout, int32_t redraw) {
-    text.SetUnderline(flag, 1, 1);
+    // As SetStyle: only the layout step's outcome is reported.
+    (void)text.SetUnderline(flag, 1, 1);
     return Settle(kSuccess, layout, redraw);
 }
 
@@ -183,12 +191,14 @@ zResult CTxImWidget::ReadTextImageData(zCStream* stream, CTxImWidgetDataHolder* 
             return kSuccess;
         }
         // A class that keeps no list (the edit field) leaves it here to be deleted.
-        SetTextList(list);
+        // A list given cannot be refused; the class may still decline to keep it.
+        (void)SetTextList(list);
         if (text.textList != list) {
             delete list;
             return kSuccess;
         }
-        CTxImWidget::SelectText(holder->textListIndex, 0, 0);
+        // An index outside the list leaves the text as a record without one.
+        (void)CTxImWidget::SelectText(holder->textListIndex, 0, 0);
     }
     return kSuccess;
 }

@@ -32,7 +32,7 @@ zCString CTxWidget::GetText() { return text ? text->text : zCString(); }
 
 zResult CTxWidget::SetText(const zCString& value, int32_t fit, int32_t redraw) {
     auto* made = new CText;
-    if (made->text.Assign(value) != kSuccess) {
+    if (!made || made->text.Assign(value) != kSuccess) {
         delete made;
         return kOutOfMemory;
     }
@@ -40,7 +40,7 @@ zResult CTxWidget::SetText(const zCString& value, int32_t fit, int32_t redraw) {
     text = made;
     if (!mask) {
         mask = new CImage8(4, 4);
-        if (!mask->valid) return kOutOfMemory;
+        if (!mask || !mask->valid) return kOutOfMemory;
     }
     if (loading) return kSuccess;
     return RenderText(fit, redraw);
@@ -135,7 +135,8 @@ zResult CTxWidget::SetGlyphWidthScale(float value, int32_t fit, int32_t redraw) 
 }
 
 zResult CTxWidget::SetColour(const CPixel& value, int32_t redraw) {
-    CCoWidget::SetColour(value, 0);
+    // Only stores the colour; RenderText draws it.
+    (void)CCoWidget::SetColour(value, 0);
     return RenderText(1, redraw);
 }
 
@@ -290,14 +291,16 @@ zResult CTxWidget::ParseTextChunk(CWidget* widget, CChunkTag tag, zCMemFile* str
     if (tag == WidgetTag("fjst")) {
         zCString word;
         if ((result = ReadChunkText(stream, &word)) != kSuccess) return Failed(result, "TxWidget fjst.");
-        self->SetJustification(JustificationOf(word), 0, 0);
+        // While loading nothing is laid out or drawn, so the setter only stores.
+        (void)self->SetJustification(JustificationOf(word), 0, 0);
         return kSuccess;
     }
     if (tag == WidgetTag("txwr")) {
         // Its read failure has always been reported under the auto-size chunk's name.
         int32_t value = 0;
         if ((result = ReadChunkI32(stream, &value)) != kSuccess) return Failed(result, "TxWidget txsz.");
-        self->SetWrap(value != 0 ? 1 : 0, 1, 1);
+        // Loading holds the layout back, so the setter only stores.
+        (void)self->SetWrap(value != 0 ? 1 : 0, 1, 1);
         return kSuccess;
     }
     int32_t taken = 0;
@@ -318,8 +321,9 @@ zResult CTxWidget::ReadData(zCStream* stream) {
             ReportError(kCreateObjectError, "TxWidget text list failed.");
             return kSuccess;
         }
-        SetTextList(list);
-        SelectText(holder.textListIndex, 0, 0);
+        // A list given cannot be refused; an index outside it leaves the text as a record without one.
+        (void)SetTextList(list);
+        (void)SelectText(holder.textListIndex, 0, 0);
     }
     loading = 0;
     if ((result = UpdateLayout(0)) != kSuccess) return result;

@@ -33,69 +33,72 @@ public:
     uint32_t GetClassTag() override { return kTxWidgetClassTag; }
 
     // The mask is always the rendered text: these do nothing.
-    zResult SetImage(CImage8*, int32_t, int32_t) override { return kSuccess; }
-    zResult SetImageList(zCImageList8*) override { return kSuccess; }
-    zResult SetImageIndex(int32_t, int32_t, int32_t) override { return kSuccess; }
-    zResult NextImage(int32_t, int32_t) override { return kSuccess; }
+    [[nodiscard]] zResult SetImage(CImage8*, int32_t, int32_t) override { return kSuccess; }
+    [[nodiscard]] zResult SetImageList(zCImageList8*) override { return kSuccess; }
+    [[nodiscard]] zResult SetImageIndex(int32_t, int32_t, int32_t) override { return kSuccess; }
+    [[nodiscard]] zResult NextImage(int32_t, int32_t) override { return kSuccess; }
 
-    zResult SizeImageToWidget() override;
-    zResult SetColour(const CPixel& colour, int32_t redraw) override;
-    zResult ReadData(zCStream* stream) override;
+    [[nodiscard]] zResult SizeImageToWidget() override;
+    [[nodiscard]] zResult SetColour(const CPixel& colour, int32_t redraw) override;
+    [[nodiscard]] zResult ReadData(zCStream* stream) override;
 
     virtual CText* GetTextObject() { return text; }
     // A copy of the text; empty without a text object.
     virtual zCString GetText();
-    // Takes a copy (empty for null); 5 when it cannot be held. Makes a 4 x 4 mask when
-    // the widget has none yet.
-    virtual zResult SetText(const char16_t* text, int32_t fit, int32_t redraw);
-    virtual zResult SetText(const zCString& text, int32_t fit, int32_t redraw);
+    // Takes a copy (empty for null); kOutOfMemory when it cannot be held. Makes a 4 x 4
+    // mask when the widget has none yet.
+    [[nodiscard]] virtual zResult SetText(const char16_t* text, int32_t fit, int32_t redraw);
+    [[nodiscard]] virtual zResult SetText(const zCString& text, int32_t fit, int32_t redraw);
     // Takes the object over (it is deleted with the widget unless shared).
-    virtual zResult SetTextObject(CText* object, int32_t fit, int32_t redraw);
+    [[nodiscard]] virtual zResult SetTextObject(CText* object, int32_t fit, int32_t redraw);
     // Stored only: takes effect at the next rendering.
     virtual void SetAutoSize(int32_t flag) { autoSize = flag; }
     virtual int32_t GetAutoSize() { return autoSize; }
     // A caller that changes the renderer directly calls RenderText afterwards.
     virtual CTextRenderer* GetRenderer() { return &renderer; }
-    // 6 for null; nothing is rendered.
-    virtual zResult SetTextList(CTextList* list);
-    // 6 without a list or outside it.
-    virtual zResult SelectText(int32_t index, int32_t fit, int32_t redraw);
-    // The next entry, wrapping to 0; 6 without a list or with fewer than 2 entries.
-    virtual zResult NextText(int32_t fit, int32_t redraw);
+    // kBadParameter for null; nothing is rendered.
+    [[nodiscard]] virtual zResult SetTextList(CTextList* list);
+    // kBadParameter without a list or outside it.
+    [[nodiscard]] virtual zResult SelectText(int32_t index, int32_t fit, int32_t redraw);
+    // The next entry, wrapping to 0; kBadParameter without a list or with fewer than 2
+    // entries.
+    [[nodiscard]] virtual zResult NextText(int32_t fit, int32_t redraw);
     // The list's current index, -1 without a list.
     virtual int32_t GetTextIndex();
     virtual zCString GetFontName() { return renderer.faceName; }
-    virtual zResult SetFontName(const char16_t* name, int32_t fit, int32_t redraw);
+    [[nodiscard]] virtual zResult SetFontName(const char16_t* name, int32_t fit, int32_t redraw);
     virtual int32_t GetPixelSize() { return renderer.pixelSize; }
     // Pixel and point sizes exclude each other: setting one clears the other.
-    virtual zResult SetPixelSize(int32_t pixels, int32_t fit, int32_t redraw);
+    [[nodiscard]] virtual zResult SetPixelSize(int32_t pixels, int32_t fit, int32_t redraw);
     virtual float GetPointSize() { return renderer.pointSize; }
-    virtual zResult SetPointSize(float points, int32_t fit, int32_t redraw);
+    [[nodiscard]] virtual zResult SetPointSize(float points, int32_t fit, int32_t redraw);
     // 0 left, 1 right, 2 centre, 3 full.
     virtual int32_t GetJustification() { return renderer.justification; }
-    virtual zResult SetJustification(int32_t mode, int32_t fit, int32_t redraw);
-    virtual zResult SetStyle(int32_t bold, int32_t italic, int32_t underline, int32_t fit, int32_t redraw);
-    virtual zResult SetBold(int32_t flag, int32_t fit, int32_t redraw);
-    virtual zResult SetItalic(int32_t flag, int32_t fit, int32_t redraw);
-    virtual zResult SetUnderline(int32_t flag, int32_t fit, int32_t redraw);
+    [[nodiscard]] virtual zResult SetJustification(int32_t mode, int32_t fit, int32_t redraw);
+    [[nodiscard]] virtual zResult SetStyle(int32_t bold, int32_t italic, int32_t underline, int32_t fit,
+                                           int32_t redraw);
+    [[nodiscard]] virtual zResult SetBold(int32_t flag, int32_t fit, int32_t redraw);
+    [[nodiscard]] virtual zResult SetItalic(int32_t flag, int32_t fit, int32_t redraw);
+    [[nodiscard]] virtual zResult SetUnderline(int32_t flag, int32_t fit, int32_t redraw);
     virtual int32_t GetBold() { return renderer.bold; }
     virtual int32_t GetItalic() { return renderer.italic; }
     virtual int32_t GetUnderline() { return renderer.underline; }
-    virtual zResult SetWrap(int32_t flag, int32_t fit, int32_t redraw);
+    [[nodiscard]] virtual zResult SetWrap(int32_t flag, int32_t fit, int32_t redraw);
     virtual int32_t GetWrap() { return renderer.wrap; }
     // 0 none, 1 a quarter turn anticlockwise, 2 a half turn, 3 a quarter turn clockwise.
-    virtual zResult SetRotation(int32_t value, int32_t fit, int32_t redraw);
+    [[nodiscard]] virtual zResult SetRotation(int32_t value, int32_t fit, int32_t redraw);
     virtual int32_t GetRotation() { return rotation; }
     virtual float GetAdvanceScale() { return renderer.advanceScale; }
-    virtual zResult SetAdvanceScale(float value, int32_t fit, int32_t redraw);
+    [[nodiscard]] virtual zResult SetAdvanceScale(float value, int32_t fit, int32_t redraw);
     virtual float GetLineSpacing() { return renderer.lineSpacing; }
-    virtual zResult SetLineSpacing(float value, int32_t fit, int32_t redraw);
+    [[nodiscard]] virtual zResult SetLineSpacing(float value, int32_t fit, int32_t redraw);
     virtual float GetGlyphWidthScale() { return renderer.glyphWidthScale; }
-    virtual zResult SetGlyphWidthScale(float value, int32_t fit, int32_t redraw);
+    [[nodiscard]] virtual zResult SetGlyphWidthScale(float value, int32_t fit, int32_t redraw);
     // Redraws the mask from the text (nothing while loading, without a text or a mask).
-    virtual zResult RenderText(int32_t fit, int32_t redraw);
+    [[nodiscard]] virtual zResult RenderText(int32_t fit, int32_t redraw);
 
-    static zResult ParseTextChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseTextChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                                CWidgetDataHolder* holder);
     static CTxWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CTxWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 
@@ -107,10 +110,10 @@ public:
     int32_t loading = 0;
 
 private:
-    zResult RenderTurned();
+    [[nodiscard]] zResult RenderTurned();
     // Stores a style value and renders again.
     template <class T>
-    zResult Restyle(T& field, T value, int32_t fit, int32_t redraw) {
+    [[nodiscard]] zResult Restyle(T& field, T value, int32_t fit, int32_t redraw) {
         field = value;
         return RenderText(fit, redraw);
     }
@@ -121,8 +124,8 @@ private:
 // With styleFits the style flags are set as the text-image widget's own style setters
 // set them: fit and redraw on, their results ignored.
 // taken is 0 for any other tag (nothing read); a failed chunk is reported with 23.
-zResult ParseCommonTextChunk(CTxWidget* target, CChunkTag tag, zCMemFile* stream, int32_t* listIndex,
-                             zCString* listName, int32_t* taken, int32_t styleFits = 0);
+[[nodiscard]] zResult ParseCommonTextChunk(CTxWidget* target, CChunkTag tag, zCMemFile* stream, int32_t* listIndex,
+                                           zCString* listName, int32_t* taken, int32_t styleFits = 0);
 
 // The light-text choice of a colour: its channel average above 126.
 int32_t IsLightTextColour(CPixel colour);

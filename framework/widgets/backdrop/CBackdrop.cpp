@@ -193,9 +193,10 @@ zResult CBackdrop::AddCursor(CWidget* widget, const zCPoint& hotSpot) {
 
 void CBackdrop::SetCursorWidget(CWidget* widget, const zCPoint& hotSpot) {
     if (CWidget* current = cursorWidget) {
-        // A replaced cursor is always left visible, and its area repainted.
+        // A replaced cursor is always left visible, and its area repainted; showing it
+        // can only fail to mark that area.
         if (!current->IsVisible())
-            current->SetVisible(1, 0);
+            (void)current->SetVisible(1, 0);
         else
             current->Invalidate(0);
         if (!current->held) delete current;
@@ -211,7 +212,8 @@ void CBackdrop::SetCursorWidget(CWidget* widget, const zCPoint& hotSpot) {
     widget->SetParent(this);
     cursorHotSpot = hotSpot;
     widget->Invalidate(0);
-    MoveCursorToMouse();
+    // A cursor that cannot be placed now is placed by the next pointer move.
+    (void)MoveCursorToMouse();
 }
 
 zResult CBackdrop::SelectCursor(int32_t index) {
@@ -243,15 +245,16 @@ zResult CBackdrop::MoveCursorToMouse() {
 }
 
 void CBackdrop::HideCursor() {
+    // Hiding and showing the cursor can only fail to redraw it.
     if (cursorWidget)
-        cursorWidget->SetVisible(0, 1);
+        (void)cursorWidget->SetVisible(0, 1);
     else if (gApplication)
         gApplication->HideSystemCursor();
 }
 
 void CBackdrop::ShowCursor() {
     if (cursorWidget)
-        cursorWidget->SetVisible(1, 1);
+        (void)cursorWidget->SetVisible(1, 1);
     else if (gApplication)
         gApplication->ShowSystemCursor();
 }
@@ -285,7 +288,8 @@ zResult CBackdrop::SetSize(int32_t width, int32_t height, int32_t redraw) {
         if (!offscreen) return kOutOfMemory;
         // An image made without pixels stays, so that the next size resizes it.
         if (!offscreen->valid) return kOutOfMemory;
-        SetVisible(1, 1);
+        // The backdrop is sized either way; a first draw that fails is redone by the next.
+        (void)SetVisible(1, 1);
     } else {
         zResult result = offscreen->SetSize(width, height);
         if (result != kSuccess) return result;
@@ -318,7 +322,7 @@ zResult CBackdrop::RenderDirtyRects() {
         if (result == kSuccess) result = RenderTreeArea(r);
         if (result != kSuccess) return result;
         // The software cursor goes over the tree; a failure there only spoils the cursor.
-        if (cursorWidget) cursorWidget->DrawTree(r, offscreen, 255);
+        if (cursorWidget) (void)cursorWidget->DrawTree(r, offscreen, 255);
     }
     return kSuccess;
 }

@@ -46,11 +46,11 @@ public:
     static CBackdrop* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 
     uint32_t GetClassTag() override;
-    // Creates or resizes the off-screen image (the first size also shows the
-    // backdrop), forgets the dirty region, then lays the tree out again. 5 when the
-    // first image cannot be made.
-    zResult SetSize(int32_t width, int32_t height, int32_t redraw) override;
-    zResult SetSize(const zCPoint& size, int32_t redraw) override;
+    // Creates or resizes the off-screen image (the first size also shows the backdrop),
+    // forgets the dirty region, then lays the tree out again. kOutOfMemory when the first
+    // image cannot be made.
+    [[nodiscard]] zResult SetSize(int32_t width, int32_t height, int32_t redraw) override;
+    [[nodiscard]] zResult SetSize(const zCPoint& size, int32_t redraw) override;
     // Adds the rectangle, clipped to the bounds, to the dirty region; with redraw,
     // presents in any case and answers 0.
     zResult InvalidateRect(const zCRect& r, int32_t redraw) override;
@@ -60,15 +60,16 @@ public:
     zResult Present() override;
     int32_t HitTest(zCPoint* point) override;
     // The backdrop covers all of its area.
-    zResult RenderAlphaMask(CImage8* target) override;
+    [[nodiscard]] zResult RenderAlphaMask(CImage8* target) override;
     // Records the focused widget and announces a change of holder.
     void SetFocusPath(CWidget* child, CWidget* target, int32_t announce) override;
 
     // Capture stack: the top (last) widget takes the events alone. Pushing clears (or,
-    // modal, sets) the widget's modal mark, even when the stack cannot grow (5). The
-    // stack does not notice a widget's deletion: a captured widget pops itself first.
-    virtual zResult PushCapture(CWidget* widget);
-    virtual zResult PushCaptureModal(CWidget* widget);
+    // modal, sets) the widget's modal mark, even when the stack cannot grow
+    // (kOutOfMemory). The stack does not notice a widget's deletion: a captured widget
+    // pops itself first.
+    [[nodiscard]] virtual zResult PushCapture(CWidget* widget);
+    [[nodiscard]] virtual zResult PushCaptureModal(CWidget* widget);
     // Removes the top entry, if any; the widget is not told.
     virtual void PopCapture();
 
@@ -99,25 +100,25 @@ public:
     void RectToGlobal(zCRect& r) override;
 
     // ---- software cursor: a widget drawn over the tree that follows the mouse ----
-    // Marks the widget shared and lists it with its hot spot; the list owns it. 5 when
-    // the list cannot grow (the mark is set anyway).
-    virtual zResult AddCursor(CWidget* widget, const zCPoint& hotSpot);
+    // Marks the widget shared and lists it with its hot spot; the list owns it.
+    // kOutOfMemory when the list cannot grow (the mark is set anyway).
+    [[nodiscard]] virtual zResult AddCursor(CWidget* widget, const zCPoint& hotSpot);
     // Replaces the current cursor (left visible; deleted unless shared); null goes back
     // to the system cursor.
     virtual void SetCursorWidget(CWidget* widget, const zCPoint& hotSpot);
-    // 6 for an index outside the list, or no entry with that id (exact name).
-    virtual zResult SelectCursor(int32_t index);
-    virtual zResult SelectCursorById(uint32_t id);
-    virtual zResult SelectCursorByName(const zCString& name);
+    // kBadParameter for an index outside the list, or no entry with that id (exact name).
+    [[nodiscard]] virtual zResult SelectCursor(int32_t index);
+    [[nodiscard]] virtual zResult SelectCursorById(uint32_t id);
+    [[nodiscard]] virtual zResult SelectCursorByName(const zCString& name);
     // Puts the cursor's hot spot on the mouse; 0 without a window or a cursor.
-    virtual zResult MoveCursorToMouse();
+    [[nodiscard]] virtual zResult MoveCursorToMouse();
     // The cursor widget, or without one the system cursor.
     virtual void HideCursor();
     virtual void ShowCursor();
     virtual int32_t IsCursorVisible();
 
     // ---- heartbeat and rollover ----
-    virtual zResult RunHeartbeat() { return DispatchHeartbeat(); }
+    [[nodiscard]] virtual zResult RunHeartbeat() { return DispatchHeartbeat(); }
     // Finds the widget under the mouse, from the captured widget when there is one;
     // nothing while the rollover switch is off.
     virtual void TrackRollover();
@@ -135,24 +136,26 @@ public:
         zCString gradientName;
     };
     // Paints the background into the area; the opacity plays no part.
-    zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
-    zResult ReadData(zCStream* stream) override;
-    static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
-    virtual zResult SetBackgroundColour(const CPixel& colour, int32_t redraw);
+    [[nodiscard]] zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
+    [[nodiscard]] zResult ReadData(zCStream* stream) override;
+    [[nodiscard]] static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                            CWidgetDataHolder* holder);
+    [[nodiscard]] virtual zResult SetBackgroundColour(const CPixel& colour, int32_t redraw);
 
     // Renders the dirty region without showing it; the region stays dirty.
     virtual void RenderDirtyArea();
-    virtual zResult OnAttachedToWindow() { return kSuccess; }
+    [[nodiscard]] virtual zResult OnAttachedToWindow() { return kSuccess; }
     virtual void EnablePresent() { presentEnabled = 1; }
     virtual int32_t IsPresentSuspended() { return presentSuspended; }
     virtual void SetPresentSuspended(int32_t flag) { presentSuspended = flag; }
-    virtual zResult RenderTreeArea(const zCRect& r);
+    [[nodiscard]] virtual zResult RenderTreeArea(const zCRect& r);
     virtual int32_t IsPresentEnabled() { return presentEnabled; }
     // Render passes ended.
     virtual uint32_t GetPresentCount() { return presentCount; }
     virtual void SpareHook() {}
-    // Queues a move of window pixels for the next Present; 5 when the queue cannot grow.
-    virtual zResult QueueWindowCopy(const zCRect& source, const zCPoint& offset);
+    // Queues a move of window pixels for the next Present; kOutOfMemory when the queue
+    // cannot grow.
+    [[nodiscard]] virtual zResult QueueWindowCopy(const zCRect& source, const zCPoint& offset);
     virtual void OnWindowClosing() {}
 
     virtual void SetWidgetRollover(int32_t flag) {
@@ -169,7 +172,7 @@ public:
     // Takes the child out of the tree now (as DetachChild) and deletes it at the next
     // heartbeat or with the backdrop: for a widget that closes itself from inside its
     // own handler, which the dispatch that called it may still use on the way out.
-    virtual zResult DeleteChildAfterDispatch(CWidget* child, int32_t redraw);
+    [[nodiscard]] virtual zResult DeleteChildAfterDispatch(CWidget* child, int32_t redraw);
     virtual CWidget* GetCursorWidget() { return cursorWidget; }
 
     // The off-screen pixel at the point; 0 outside the backdrop or without pixels.
@@ -207,7 +210,7 @@ protected:
 private:
     void DeletePending();
     // Prepare and render every dirty rectangle; the first failure.
-    zResult RenderDirtyRects();
+    [[nodiscard]] zResult RenderDirtyRects();
     CWidget* CapturedWidget() { return captureStack.size > 0 ? captureStack.data[captureStack.size - 1] : nullptr; }
     // The point copied into the captured widget's parent coordinates.
     zCPoint ToCapturedParent(CWidget* captured, const zCPoint& point);

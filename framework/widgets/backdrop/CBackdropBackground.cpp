@@ -1,6 +1,7 @@
 // The backdrop's background (colour, tiled image and a linear, vertical or circular
 // gradient over them) and its data block.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -70,6 +71,11 @@ zResult CBackdrop::Draw(const zCRect& area, CImage* target, int32_t) {
         if (backgroundImage->width <= 0 || backgroundImage->height <= 0) return kSuccess;
         if (!tileNav.valid || !tileNav.first) return kOutOfMemory;
         tile = &tileNav;
+    }
+    if (!tile && !useGradient) {
+        // The plain background colour.
+        for (int32_t row = 0; row < nav.height; ++row) std::fill_n(nav.Row(row), nav.width, base);
+        return kSuccess;
     }
     for (int32_t row = 0; row < nav.height; ++row) {
         CPixel* out = nav.Row(row);

@@ -44,10 +44,12 @@ int32_t CBackdrop::InspectWidget() {
     inspected->RectToWindow(area);
 
     auto* flash = new CCoWidget;
-    flash->SetSize(area.right - area.left, area.bottom - area.top, 1);
-    flash->SetPosition(area.left, area.top, 1);
-    flash->SetVisible(1, 1);
-    flash->SetColour(kFlashDark, 1);
+    if (!flash) return Refuse("Couldn't add Flash widget");
+    // The flash is only a hint: one that cannot take its place or colour still blinks.
+    (void)flash->SetSize(area.right - area.left, area.bottom - area.top, 1);
+    (void)flash->SetPosition(area.left, area.top, 1);
+    (void)flash->SetVisible(1, 1);
+    (void)flash->SetColour(kFlashDark, 1);
     flash->SetOpaque(1);
     CTimer reference;
     if (AddChild(flash, 1) != kSuccess) {
@@ -58,29 +60,33 @@ int32_t CBackdrop::InspectWidget() {
     while (shell->IsLeftButtonHeld()) {
         while (reference.ElapsedMs() < kBlinkMs && shell->IsLeftButtonHeld()) {
         }
-        flash->SetColour(flash->GetColour() == kFlashLight ? kFlashDark : kFlashLight, 1);
+        (void)flash->SetColour(flash->GetColour() == kFlashLight ? kFlashDark : kFlashLight, 1);
         reference.Start();
     }
-    DeleteChildAt(0, 1);
+    // The flash went in at index 0; deleting it there cannot miss.
+    (void)DeleteChildAt(0, 1);
 
     if (!shell->IsKeyDown(kKeyOption)) return kHandledResult;
     CInspectorPanelMaker* maker = gInspectorPanelMaker.Get();
     CWidget* panel = maker ? maker->CreatePanel() : nullptr;
     if (!panel) return Refuse("Couldn't create pInfoBack widget");
-    maker->SetFillColour(panel, kFlashLight);
-    panel->SetSize(600, 450, 1);
+    // The panel's look is settled before it is added; a failure there only spoils its look.
+    (void)maker->SetFillColour(panel, kFlashLight);
+    (void)panel->SetSize(600, 450, 1);
     panel->GetLayoutSpec()->xCentred = 1;
     panel->GetLayoutSpec()->yCentred = 1;
-    panel->SetVisible(1, 1);
+    (void)panel->SetVisible(1, 1);
     panel->SetOpaque(1);
     if (AddChild(panel, 1) != kSuccess) {
         delete panel;
         return Refuse("Couldn't add pInfoBack widget");
     }
     if (maker->BuildControls(panel, inspected) != kSuccess) {
-        DeleteChild(panel, 1);
+        // Already refusing: the panel is found, since it was just added.
+        (void)DeleteChild(panel, 1);
         return Refuse("Couldn't setup information about widget");
     }
-    PushCapture(panel);
+    // A panel the capture stack cannot take still shows and closes by its own button.
+    (void)PushCapture(panel);
     return kHandledResult;
 }

@@ -21,9 +21,9 @@ public:
     // A new panel with its own look, not yet sized or added; null when it cannot be made.
     virtual CWidget* CreatePanel() = 0;
     // Fills the panel's background with the colour, presenting.
-    virtual zResult SetFillColour(CWidget* panel, CPixel colour) = 0;
+    [[nodiscard]] virtual zResult SetFillColour(CWidget* panel, CPixel colour) = 0;
     // Builds the panel's controls and shows the widget; non-zero when that failed.
-    virtual zResult BuildControls(CWidget* panel, CWidget* widget) = 0;
+    [[nodiscard]] virtual zResult BuildControls(CWidget* panel, CWidget* widget) = 0;
 };
 
 // The installed maker, or null.

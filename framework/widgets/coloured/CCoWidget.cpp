@@ -52,13 +52,7 @@ zResult CCoWidget::Draw(const zCRect& area, CImage* target, int32_t opacity) {
         return kSuccess;
     }
     if ((effective >> 24) == 0) return kSuccess;
-    for (int32_t y = 0; y < nav.height; ++y) {
-        CPixel* row = nav.Row(y);
-        for (int32_t x = 0; x < nav.width; ++x) {
-            const CPixel source = effective;
-            gBlendPixel(&row[x], &source);
-        }
-    }
+    for (int32_t y = 0; y < nav.height; ++y) BlendPixelRow(nav.Row(y), nav.width, effective);
     return kSuccess;
 }
 

@@ -27,21 +27,22 @@ public:
     uint32_t GetClassTag() override { return kCoWidgetClassTag; }
 
     // Stores a changed colour and marks the bounds dirty; presents when redraw is set.
-    virtual zResult SetColour(const CPixel& colour, int32_t redraw);
+    [[nodiscard]] virtual zResult SetColour(const CPixel& colour, int32_t redraw);
     virtual CPixel GetColour() { return colour; }
     virtual int32_t GetBlendMode() { return blendMode; }
     // The same for the blend mode (0 plain, 1..27 a layer mode), stored unchecked.
-    virtual zResult SetBlendMode(int32_t mode, int32_t redraw);
+    [[nodiscard]] virtual zResult SetBlendMode(int32_t mode, int32_t redraw);
 
-    zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
+    [[nodiscard]] zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
     // 1 when the opacity reaches the hit threshold, wherever the point is.
     int32_t HitTest(zCPoint* point) override;
     // The colour's alpha (255 when opaque) over the widget-sized top-left part.
-    zResult RenderAlphaMask(CImage8* target) override;
-    zResult ReadData(zCStream* stream) override;
+    [[nodiscard]] zResult RenderAlphaMask(CImage8* target) override;
+    [[nodiscard]] zResult ReadData(zCStream* stream) override;
 
     // The colour and the five effect tags; others go to CWidget's parser.
-    static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                            CWidgetDataHolder* holder);
 
     static CCoWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CCoWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
@@ -51,7 +52,7 @@ public:
 };
 
 // Fills the area of the alpha target from (0, 0) to the smaller of each size with the
-// value; 5 when no pixel is reachable, 0 for an empty area.
-zResult FillAlphaMask(CImage8* target, int32_t width, int32_t height, uint8_t value);
+// value; kOutOfMemory when no pixel is reachable, 0 for an empty area.
+[[nodiscard]] zResult FillAlphaMask(CImage8* target, int32_t width, int32_t height, uint8_t value);
 // 1 for a target alpha masks may be written into: present, valid and not coded.
 bool IsUsableMaskTarget(CImage8* target);

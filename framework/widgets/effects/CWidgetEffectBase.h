@@ -29,27 +29,27 @@ public:
     // Draws the effect inside clip (owner-local, inside the effect rectangle) into the
     // target, whose origin addresses owner-local coordinates; opacity already combined
     // with the widget's.
-    virtual zResult Render(const zCRect& clip, CImage* target, int32_t opacity) = 0;
+    [[nodiscard]] virtual zResult Render(const zCRect& clip, CImage* target, int32_t opacity) = 0;
     // Rebuilds cached pixels for the clip before a drawing pass; nothing in the base.
-    virtual zResult Prepare(const zCRect& clip, CImage* target, int32_t opacity);
+    [[nodiscard]] virtual zResult Prepare(const zCRect& clip, CImage* target, int32_t opacity);
     // Recomputes the effect rectangle for the owner's current size.
-    virtual zResult Apply() = 0;
+    [[nodiscard]] virtual zResult Apply() = 0;
     // The same from the alpha of an image the owner shows.
-    virtual zResult ApplyImage(CImage* image) = 0;
+    [[nodiscard]] virtual zResult ApplyImage(CImage* image) = 0;
     // A widget of the tree changed the area (in its parent's coordinates); 0 here.
-    virtual zResult OnAreaChanged(CWidget* changed, const zCRect& area);
+    [[nodiscard]] virtual zResult OnAreaChanged(CWidget* changed, const zCRect& area);
     // Which list of the owner holds it: 0 under, 1 over, 2 front.
     virtual void SetListIndex(int32_t number) { listIndex = number; }
     virtual int32_t GetListIndex() { return listIndex; }
-    virtual zResult ChangeOpacity(int32_t value, int32_t redraw) { return SetOpacity(value, redraw); }
+    [[nodiscard]] virtual zResult ChangeOpacity(int32_t value, int32_t redraw) { return SetOpacity(value, redraw); }
     // Stores the opacity and invalidates the owner.
-    virtual zResult SetOpacity(int32_t value, int32_t redraw);
+    [[nodiscard]] virtual zResult SetOpacity(int32_t value, int32_t redraw);
     virtual int32_t GetOpacity() { return opacity; }
 
     // The excluded area: owner-local rectangles the effect does not draw in. Adding or
     // removing invalidates that rectangle of the owner; clearing invalidates the owner.
-    zResult AddArea(const zCRect& r, int32_t present);
-    zResult RemoveArea(const zCRect& r, int32_t present);
+    [[nodiscard]] zResult AddArea(const zCRect& r, int32_t present);
+    [[nodiscard]] zResult RemoveArea(const zCRect& r, int32_t present);
     void ClearArea(int32_t redraw);
 
     CWidget* owner = nullptr;

@@ -13,9 +13,10 @@ void CWidgetEffectBorder::TakeItems(CWidgetEffectBase* effect, const CWidgetEffe
     auto* border = static_cast<CWidgetEffectBorder*>(effect);
     // The chunk's order: top, left, right, bottom.
     const int32_t sides[4] = {kBorderTop, kBorderLeft, kBorderRight, kBorderBottom};
-    for (int32_t i = 0; i < 4; ++i) border->SetSideColour(sides[i], items.sideColours[i], 0);
-    border->SetEdgePattern(items.activeSides, items.dashPattern, 0);
-    border->SetWidth(items.width, 0);
+    // A new effect has no owner yet, so its setters only store and cannot fail.
+    for (int32_t i = 0; i < 4; ++i) (void)border->SetSideColour(sides[i], items.sideColours[i], 0);
+    (void)border->SetEdgePattern(items.activeSides, items.dashPattern, 0);
+    (void)border->SetWidth(items.width, 0);
 }
 
 zResult CWidgetEffectBorder::Reapply(int32_t redraw) { return owner ? owner->ApplyEffect(this, redraw) : kSuccess; }

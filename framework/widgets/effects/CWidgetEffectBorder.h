@@ -22,21 +22,21 @@ public:
     uint32_t GetEffectType() override { return kEffectTypeBorder; }
     // Always one pixel wide and solid: in the order left, top, right, bottom, each side
     // the clip reaches gets its colour blended over at the opacity (corners twice).
-    zResult Render(const zCRect& clip, CImage* target, int32_t opacity) override;
+    [[nodiscard]] zResult Render(const zCRect& clip, CImage* target, int32_t opacity) override;
     // The rectangle becomes the owner's.
-    zResult Apply() override;
-    zResult ApplyImage(CImage*) override { return Apply(); }
+    [[nodiscard]] zResult Apply() override;
+    [[nodiscard]] zResult ApplyImage(CImage*) override { return Apply(); }
 
     // Each setter stores its value and reapplies the effect on its owner.
-    virtual zResult SetWidth(float value, int32_t redraw);
+    [[nodiscard]] virtual zResult SetWidth(float value, int32_t redraw);
     virtual float GetWidth() { return width; }
     // The dash pattern is kept for the sides of the mask; drawing does not use it.
-    virtual zResult SetEdgePattern(int32_t sides, uint32_t pattern, int32_t redraw);
-    virtual zResult SetSideColour(int32_t sides, CPixel colour, int32_t redraw);
-    virtual zResult SetTopLeftColour(CPixel colour, int32_t redraw) {
+    [[nodiscard]] virtual zResult SetEdgePattern(int32_t sides, uint32_t pattern, int32_t redraw);
+    [[nodiscard]] virtual zResult SetSideColour(int32_t sides, CPixel colour, int32_t redraw);
+    [[nodiscard]] virtual zResult SetTopLeftColour(CPixel colour, int32_t redraw) {
         return SetSideColour(kBorderTop | kBorderLeft, colour, redraw);
     }
-    virtual zResult SetBottomRightColour(CPixel colour, int32_t redraw) {
+    [[nodiscard]] virtual zResult SetBottomRightColour(CPixel colour, int32_t redraw) {
         return SetSideColour(kBorderBottom | kBorderRight, colour, redraw);
     }
 
@@ -56,5 +56,5 @@ public:
     uint32_t bottomPattern = 0xFFFFFFFFu;
 
 private:
-    zResult Reapply(int32_t redraw);
+    [[nodiscard]] zResult Reapply(int32_t redraw);
 };

@@ -23,11 +23,13 @@ void CWidgetEffectCutout::TakeItems(CWidgetEffectBase* effect, const CWidgetEffe
     auto* cutout = static_cast<CWidgetEffectCutout*>(effect);
     cutout->colour = (cutout->colour & 0xFF000000u) | (items.colour & 0x00FFFFFFu);
     cutout->radius = items.radius;
-    cutout->SetOffset(UsableOffset(items.xOffset, items.yOffset), 0);
+    // A new effect has no owner or shape yet, so setting the offset only stores it.
+    (void)cutout->SetOffset(UsableOffset(items.xOffset, items.yOffset), 0);
 }
 
 zResult CWidgetEffectCutout::KeepShape(CImage8* shape) {
     if (!shapeMask) shapeMask = new CRLE8;
+    if (!shapeMask) return kOutOfMemory;
     const zResult result = shapeMask->EncodeImage(shape);
     return result != kSuccess ? result : BuildCutout();
 }
@@ -117,6 +119,7 @@ zResult CWidgetEffectCutout::BuildCutout() {
         }
     }
     auto* fresh = new CRLE8;
+    if (!fresh) return kOutOfMemory;
     const zResult result = fresh->EncodeImage(&inner);
     if (result != kSuccess) {
         delete fresh;

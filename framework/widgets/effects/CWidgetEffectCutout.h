@@ -22,19 +22,19 @@ public:
     ~CWidgetEffectCutout() override;
 
     uint32_t GetEffectType() override { return kEffectTypeCutout; }
-    zResult Render(const zCRect& clip, CImage* target, int32_t opacity) override;
+    [[nodiscard]] zResult Render(const zCRect& clip, CImage* target, int32_t opacity) override;
     // The owner's whole rectangle as the shape.
-    zResult Apply() override;
+    [[nodiscard]] zResult Apply() override;
     // The image's alpha as the shape (transparent where the image does not reach);
     // Apply without an image or for an opaque owner.
-    zResult ApplyImage(CImage* image) override;
+    [[nodiscard]] zResult ApplyImage(CImage* image) override;
 
     // Stores the offset and rebuilds the inner shadow (only stored before the first
     // apply).
-    zResult SetOffset(const zCPoint& value, int32_t redraw);
+    [[nodiscard]] zResult SetOffset(const zCPoint& value, int32_t redraw);
     // Rebuilds the inner shadow from the shape mask; nothing without one. A failure
     // keeps the previous inner shadow.
-    zResult BuildCutout();
+    [[nodiscard]] zResult BuildCutout();
 
     // The effect factory's pair for 'ctot'.
     static CWidgetEffectBase* Create();
@@ -47,5 +47,5 @@ public:
     zCPoint offset{1, 1};
 
 private:
-    zResult KeepShape(CImage8* shape);
+    [[nodiscard]] zResult KeepShape(CImage8* shape);
 };

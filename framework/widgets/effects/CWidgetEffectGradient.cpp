@@ -139,7 +139,7 @@ zResult CWidgetEffectGradient::ApplyImage(CImage* image) {
     // A new cache on a size change, so that a failure keeps the previous one.
     if (!cachedImage || cachedImage->width != w || cachedImage->height != h) {
         auto* fresh = new CImage(w, h);
-        if (!fresh->valid) {
+        if (!fresh || !fresh->valid) {
             delete fresh;
             return kOutOfMemory;
         }

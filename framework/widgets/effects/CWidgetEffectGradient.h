@@ -22,12 +22,12 @@ public:
     ~CWidgetEffectGradient() override;
 
     uint32_t GetEffectType() override { return kEffectTypeGradient; }
-    zResult Render(const zCRect& clip, CImage* target, int32_t opacity) override;
+    [[nodiscard]] zResult Render(const zCRect& clip, CImage* target, int32_t opacity) override;
     // Drops the cache; the rectangle becomes the owner's.
-    zResult Apply() override;
+    [[nodiscard]] zResult Apply() override;
     // Pre-renders the gradient with the image's alpha (an image smaller than the owner
     // leaves the rest transparent); Apply without an image or for an opaque owner.
-    zResult ApplyImage(CImage* image) override;
+    [[nodiscard]] zResult ApplyImage(CImage* image) override;
 
     // Table colours of row y for the columns x0 .. x0 + n - 1 of a w x h rectangle, for
     // the effect's type (nothing for other types: answers 0). The table must be built.

@@ -51,7 +51,7 @@ zResult CWidgetEffectLayerShadow::Apply() {
     for (auto [image, iw, ih] : {std::tuple{&reducedShadow, width / f + f, height / f + f},
                                   std::tuple{&layerMask, width, height}}) {
         if (!*image) *image = new CImage8;
-        if ((*image)->SetSize(iw, ih) != kSuccess || !(*image)->valid) return kOutOfMemory;
+        if (!*image || (*image)->SetSize(iw, ih) != kSuccess || !(*image)->valid) return kOutOfMemory;
     }
     builtMargin = m;
     shadowArea = grown + offset;

@@ -41,7 +41,8 @@ void CWidgetEffectShadow::TakeItems(CWidgetEffectBase* effect, const CWidgetEffe
     auto* shadow = static_cast<CWidgetEffectShadow*>(effect);
     shadow->colour = (shadow->colour & 0xFF000000u) | (items.colour & 0x00FFFFFFu);
     shadow->radius = items.radius;
-    shadow->SetOffset(UsableOffset(items.xOffset, items.yOffset), 0);
+    // A new effect has no owner yet, so setting the offset only stores it.
+    (void)shadow->SetOffset(UsableOffset(items.xOffset, items.yOffset), 0);
     switch (items.clipToWidget) {
         case 0:
             shadow->clipToWidget = 0;
@@ -106,6 +107,7 @@ zResult CWidgetEffectShadow::Apply() {
         if (!nav.valid || !nav.first) return kOutOfMemory;
         nav.Fill(255);
         if (!shapeMask) shapeMask = new CRLE8;
+        if (!shapeMask) return kOutOfMemory;
         zResult result = shapeMask->Encode(nav);
         if (result == kSuccess) result = OnAreaChanged(owner, owner->bounds);
         if (result != kSuccess) return result;
@@ -144,6 +146,7 @@ zResult CWidgetEffectShadow::ApplyImage(CImage* image) {
         CImNav innerNav(&work, &inner);
         if (!innerNav.valid || !innerNav.first) return kOutOfMemory;
         if (!shapeMask) shapeMask = new CRLE8;
+        if (!shapeMask) return kOutOfMemory;
         zResult result = shapeMask->EncodeChannel(innerNav, 0);
         if (result == kSuccess) result = OnAreaChanged(owner, owner->bounds);
         if (result != kSuccess) return result;
@@ -169,6 +172,7 @@ zResult CWidgetEffectShadow::ApplyImage(CImage* image) {
         }
     }
     auto* fresh = new CRLE8;
+    if (!fresh) return kOutOfMemory;
     const zResult result = fresh->EncodeImageChannel(&work, 0);
     if (result != kSuccess) {
         delete fresh;
@@ -212,7 +216,7 @@ CRLE8* CWidgetEffectShadow::GetShapeMask() {
     if (!alpha.valid) return nullptr;
     if (owner->RenderAlphaMask(&alpha) != kSuccess) return nullptr;
     shapeMask = new CRLE8;
-    if (shapeMask->EncodeImage(&alpha) != kSuccess) {
+    if (shapeMask && shapeMask->EncodeImage(&alpha) != kSuccess) {
         delete shapeMask;
         shapeMask = nullptr;
     }

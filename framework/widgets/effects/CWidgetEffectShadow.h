@@ -41,33 +41,33 @@ public:
     uint32_t GetEffectType() override { return kEffectTypeShadow; }
     // Nothing at opacity 0 or while tracking the shape; with mask ancestors only in a
     // frame their layer shadows stamped, through their masks.
-    zResult Render(const zCRect& clip, CImage* target, int32_t opacity) override;
+    [[nodiscard]] zResult Render(const zCRect& clip, CImage* target, int32_t opacity) override;
     // The rectangle shadow of the owner's size: profiles, no stored mask.
-    zResult Apply() override;
+    [[nodiscard]] zResult Apply() override;
     // The blurred shadow of the image's alpha; the rectangle shadow without an image or
     // for an opaque owner. Parts of the owner the image does not cover count as
     // transparent.
-    zResult ApplyImage(CImage* image) override;
+    [[nodiscard]] zResult ApplyImage(CImage* image) override;
     // While tracking the shape, tells every layer shadow up the tree that the owner
     // changed the area.
-    zResult OnAreaChanged(CWidget* changed, const zCRect& area) override;
+    [[nodiscard]] zResult OnAreaChanged(CWidget* changed, const zCRect& area) override;
 
     // Draws the shadow inside clip, through the layer mask when one is given (an 8-bit
     // image placed by its origin in owner-local coordinates).
-    virtual zResult RenderShadow(const zCRect& clip, CImage* target, int32_t opacity, CImage8* layerMask);
-    virtual zResult AddMaskAncestor(uint32_t id, int32_t redraw);
+    [[nodiscard]] virtual zResult RenderShadow(const zCRect& clip, CImage* target, int32_t opacity, CImage8* layerMask);
+    [[nodiscard]] virtual zResult AddMaskAncestor(uint32_t id, int32_t redraw);
     // Removes every occurrence of the id.
-    virtual zResult RemoveMaskAncestor(uint32_t id, int32_t redraw);
+    [[nodiscard]] virtual zResult RemoveMaskAncestor(uint32_t id, int32_t redraw);
     virtual int32_t GetMaskAncestorCount() { return maskAncestors.size; }
     // The index must be below the count.
     virtual uint32_t GetMaskAncestor(int32_t index) { return maskAncestors.data[index]; }
     virtual void SetFrameStamp(int32_t number) { frameStamp = number; }
     // Gaussian falloff tables of these lengths, 1.0 in the middle; both at least 1.
-    virtual zResult BuildProfile(int32_t width, int32_t height);
+    [[nodiscard]] virtual zResult BuildProfile(int32_t width, int32_t height);
 
     // Moves the effect rectangle with the offset; the owner's outer bounds follow at
     // its next ApplyEffect.
-    zResult SetOffset(const zCPoint& offset, int32_t redraw);
+    [[nodiscard]] zResult SetOffset(const zCPoint& offset, int32_t redraw);
     // The owner's unblurred alpha while tracking the shape or listing ancestors (built
     // from the owner's alpha mask on first use); otherwise what is kept, normally null.
     CRLE8* GetShapeMask();
@@ -118,7 +118,7 @@ public:
     ~CWidgetEffectGlow() override = default;
     uint32_t GetEffectType() override { return kEffectTypeGlow; }
     // Ignores mask ancestors, the frame stamp, shape tracking and layer masks.
-    zResult Render(const zCRect& clip, CImage* target, int32_t opacity) override;
+    [[nodiscard]] zResult Render(const zCRect& clip, CImage* target, int32_t opacity) override;
 
     // The effect factory's pair for 'glow' (items as for 'shad').
     static CWidgetEffectBase* Create();

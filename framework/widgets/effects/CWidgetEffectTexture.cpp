@@ -25,7 +25,7 @@ zResult CWidgetEffectTexture::ApplyImage(CImage* image) {
     if (!EffectAreaFits(w, h)) return kOutOfMemory;
     effectRect = zCRect(0, 0, w, h);
     if (!textureImage) textureImage = new CImage;
-    if (textureImage->SetSize(w, h) != kSuccess || !textureImage->valid) return kOutOfMemory;
+    if (!textureImage || textureImage->SetSize(w, h) != kSuccess || !textureImage->valid) return kOutOfMemory;
     CImNav texture(textureImage, nullptr);
     CImNav given(image, nullptr);
     if (!texture.valid || !texture.first || !given.valid || !given.first) return kOutOfMemory;

@@ -18,11 +18,11 @@ public:
 
     uint32_t GetEffectType() override { return kEffectTypeTexture; }
     // Nothing without a texture image.
-    zResult Render(const zCRect& clip, CImage* target, int32_t opacity) override;
+    [[nodiscard]] zResult Render(const zCRect& clip, CImage* target, int32_t opacity) override;
     // Drops the texture image.
-    zResult Apply() override;
+    [[nodiscard]] zResult Apply() override;
     // Makes the (cleared) texture image of the owner's size.
-    zResult ApplyImage(CImage* image) override;
+    [[nodiscard]] zResult ApplyImage(CImage* image) override;
 
     // The effect factory's maker for 'txtr', which reads no items.
     static CWidgetEffectBase* Create();

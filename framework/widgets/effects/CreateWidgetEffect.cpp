@@ -215,7 +215,8 @@ CWidgetEffectBase* CreateWidgetEffect(uint32_t tag, CWidget* owner, zCMemFile* s
         }
         items.fromStream = 1;
         if (kind->maker.take) kind->maker.take(effect, items);
-        if (*kind->layout) effect->SetOpacity(opacity, 0);
+        // Not yet attached, so the opacity is only stored.
+        if (*kind->layout) (void)effect->SetOpacity(opacity, 0);
     }
     if (!owner) return effect;
     const int32_t list = items.overlay == 0 ? 0 : items.overlay == 1 ? 2 : 1;

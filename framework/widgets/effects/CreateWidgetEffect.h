@@ -55,8 +55,9 @@ struct CWidgetEffectMaker {
 };
 
 // Installs the maker of one of the six effect tags ('shad', 'glow', 'ctot', 'grdf',
-// 'brde', 'txtr') and hands back the one replaced; 6 for any other tag.
-zResult SetWidgetEffectMaker(uint32_t tag, const CWidgetEffectMaker& maker, CWidgetEffectMaker* replaced = nullptr);
+// 'brde', 'txtr') and hands back the one replaced; kBadParameter for any other tag.
+[[nodiscard]] zResult SetWidgetEffectMaker(uint32_t tag, const CWidgetEffectMaker& maker,
+                                           CWidgetEffectMaker* replaced = nullptr);
 
 // The border dash pattern of an edge style (0..4; any other value is solid).
 uint32_t BorderDashPattern(int32_t style);

@@ -23,17 +23,11 @@ namespace {
 // A widget of class W loaded from its record, or null.
 template <class W>
 CWidget* MakeFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory) {
-    auto* widget = new W;
-    if (widget->LoadFromRes(id, file, directory) == kSuccess) return widget;
-    delete widget;
-    return nullptr;
+    return CreateLoadedWith<W>([&](W& widget) { return widget.LoadFromRes(id, file, directory); });
 }
 template <class W>
 CWidget* MakeFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory) {
-    auto* widget = new W;
-    if (widget->LoadFromResByName(name, file, directory) == kSuccess) return widget;
-    delete widget;
-    return nullptr;
+    return CreateLoadedWith<W>([&](W& widget) { return widget.LoadFromResByName(name, file, directory); });
 }
 template <class W>
 constexpr CWidgetCreators kCreatorsOf = {&MakeFromRes<W>, &MakeFromResByName<W>};

@@ -32,8 +32,10 @@ public:
     CWidget* CreateByName(const zCString& name, zCStream* file);
 
     // Installs the creation functions of one of the ten tags and hands back the ones
-    // replaced (empty ones make the tag unmakeable again); 6 for any other tag.
-    static zResult SetCreators(uint32_t tag, const CWidgetCreators& creators, CWidgetCreators* replaced = nullptr);
+    // replaced (empty ones make the tag unmakeable again); kBadParameter for any other
+    // tag.
+    [[nodiscard]] static zResult SetCreators(uint32_t tag, const CWidgetCreators& creators,
+                                             CWidgetCreators* replaced = nullptr);
     // The tag's kind name in the factory's messages ("imwidget"); null for a tag the
     // factory does not know.
     static const char* KindName(uint32_t tag);

@@ -65,7 +65,7 @@ zResult CImWidget::SetImage(CImage* newImage, int32_t sizeToImage, int32_t redra
         return ShowNewImage(redraw);
     }
     image = new CImage(GetWidth(), GetHeight());
-    if (!image->valid) {
+    if (!image || !image->valid) {
         if (newImage != image && newImage->held == 0) delete newImage;
         return kOutOfMemory;
     }
@@ -132,7 +132,7 @@ zResult CImWidget::FitOwnImage(bool* changed) {
     *changed = true;
     if (!image) {
         image = new CImage(width, height);
-        return image->valid ? kSuccess : kOutOfMemory;
+        return image && image->valid ? kSuccess : kOutOfMemory;
     }
     if (image->width == width && image->height == height) {
         *changed = false;

@@ -133,7 +133,8 @@ zResult CRotaterWidget::RenderRotated() {
             rowY += rowStepY;
         }
     }
-    RefreshEffects(0);
+    // The turned image is made; effects that cannot follow keep their old images.
+    (void)RefreshEffects(0);
     return kSuccess;
 }
 

@@ -21,24 +21,24 @@ public:
     uint32_t GetClassTag() override { return kRotaterWidgetClassTag; }
 
     // Takes the image as the source (the previous one is released unless it is the same
-    // or held), decoding it when coded, and builds its pyramid; 6 for null.
-    zResult SetSourceImage(CImage* image, int32_t redraw);
+    // or held), decoding it when coded, and builds its pyramid; kBadParameter for null.
+    [[nodiscard]] zResult SetSourceImage(CImage* image, int32_t redraw);
     // After the source's pixels changed.
-    zResult RebuildPyramid(int32_t redraw);
+    [[nodiscard]] zResult RebuildPyramid(int32_t redraw);
     // Radians; positive angles turn the picture clockwise on screen. Both mark the
     // widget for rendering and invalidate its bounds, presenting unless told not to.
-    zResult SetAngle(float radians, int32_t redraw = 1);
-    zResult SetScale(float factor, int32_t redraw = 1);
+    [[nodiscard]] zResult SetAngle(float radians, int32_t redraw = 1);
+    [[nodiscard]] zResult SetScale(float factor, int32_t redraw = 1);
     float GetAngle() const { return angle; }
     float GetScale() const { return scale; }
     CImage* GetSourceImage() const { return source; }
 
     // Renders first when something changed since the last rendering.
-    zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
+    [[nodiscard]] zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
     // With an own image and a usable source, renders the turned picture and clears the
     // dirty flag; otherwise 0 and nothing changes.
-    zResult RenderContent() override;
-    zResult RenderRotated();
+    [[nodiscard]] zResult RenderContent() override;
+    [[nodiscard]] zResult RenderRotated();
 
     // The source pixel shown at a widget pixel, and the widget pixel where a source pixel
     // is shown; the point itself without an own image or a source.
@@ -55,5 +55,5 @@ private:
     // The fit of the source's width to the widget's, times the scale.
     float Fit() const;
     // Builds the pyramid; on success the widget renders again.
-    zResult SourceChanged();
+    [[nodiscard]] zResult SourceChanged();
 };

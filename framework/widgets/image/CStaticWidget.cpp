@@ -35,13 +35,14 @@ zResult CStaticWidget::RenderBehind() {
     }
     zCRect area = bounds;
     parent->RectToWindow(area);
-    const zResult result = root->PrepareArea(area, root->offscreen, 255);
+    zResult result = root->PrepareArea(area, root->offscreen, 255);
+    // Drawing back to front, this widget's turn copies everything already behind it; a
+    // drawing that fails leaves no snapshot to show.
+    if (result == kSuccess) result = root->RenderTreeArea(area);
     if (result != kSuccess) {
         capturing = 0;
         return result;
     }
-    // Drawing back to front, this widget's turn copies everything already behind it.
-    root->RenderTreeArea(area);
     SetOpaque(1);
     captured = 1;
     capturing = 0;

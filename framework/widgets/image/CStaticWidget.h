@@ -19,13 +19,13 @@ public:
 
     // Captured: the snapshot. While capturing: the target's pixels under the area are
     // copied into the widget's image. Otherwise nothing.
-    zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
+    [[nodiscard]] zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
 
     // Renders the window's tree under the widget into the root's off-screen image,
     // copying what lies behind the widget as it goes; the widget is then opaque and
     // shows that copy. It must have its final size first. 0 and nothing captured
     // without a parent or without a root that renders off screen.
-    zResult RenderBehind();
+    [[nodiscard]] zResult RenderBehind();
 
     int32_t captured = 0;
     int32_t capturing = 0;

@@ -107,7 +107,7 @@ zResult CSubPixImWidget::SetImage(CImage* newImage, int32_t sizeToImage, int32_t
         // A copy resampled to the widget's current size becomes the source; the widget
         // keeps its size.
         source = new CImage(GetWidth(), GetHeight());
-        if (!source->valid) {
+        if (!source || !source->valid) {
             if (newImage && newImage != source && newImage->held == 0) delete newImage;
             return kOutOfMemory;
         }

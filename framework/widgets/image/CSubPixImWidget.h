@@ -22,30 +22,30 @@ public:
 
     // Each stores the float position and re-renders the picture at its fraction, also
     // when the whole-pixel position stays.
-    virtual zResult SetPositionF(float x, float y, int32_t redraw);
-    virtual zResult SetPositionFP(const zCFPoint& p, int32_t redraw);
-    virtual zResult SetXF(float x, int32_t redraw);
-    virtual zResult SetYF(float y, int32_t redraw);
+    [[nodiscard]] virtual zResult SetPositionF(float x, float y, int32_t redraw);
+    [[nodiscard]] virtual zResult SetPositionFP(const zCFPoint& p, int32_t redraw);
+    [[nodiscard]] virtual zResult SetXF(float x, int32_t redraw);
+    [[nodiscard]] virtual zResult SetYF(float y, int32_t redraw);
     // Always presents.
-    virtual zResult MoveByF(float dx, float dy);
-    virtual zResult OffsetF(const zCFPoint& delta, int32_t redraw);
+    [[nodiscard]] virtual zResult MoveByF(float dx, float dy);
+    [[nodiscard]] virtual zResult OffsetF(const zCFPoint& delta, int32_t redraw);
 
     using CImWidget::MoveBy;
     using CImWidget::SetPosition;
     using CImWidget::SetSize;
-    zResult SetPosition(int32_t x, int32_t y, int32_t redraw) override;
-    zResult SetX(int32_t x, int32_t redraw) override;
-    zResult SetY(int32_t y, int32_t redraw) override;
+    [[nodiscard]] zResult SetPosition(int32_t x, int32_t y, int32_t redraw) override;
+    [[nodiscard]] zResult SetX(int32_t x, int32_t redraw) override;
+    [[nodiscard]] zResult SetY(int32_t y, int32_t redraw) override;
     // Moves by whole pixels and always presents, whatever the redraw flag.
-    zResult MoveBy(int32_t dx, int32_t dy, int32_t redraw) override;
+    [[nodiscard]] zResult MoveBy(int32_t dx, int32_t dy, int32_t redraw) override;
     // The picture's size: the widget takes one more pixel each way.
-    zResult SetSize(int32_t width, int32_t height, int32_t redraw) override;
-    zResult SizeToImage(int32_t redraw) override;
+    [[nodiscard]] zResult SetSize(int32_t width, int32_t height, int32_t redraw) override;
+    [[nodiscard]] zResult SizeToImage(int32_t redraw) override;
     // The image becomes the source (released later unless held); it is not checked.
-    zResult SetImage(CImage* image, int32_t sizeToImage, int32_t redraw) override;
-    zResult SizeImageToWidget() override;
+    [[nodiscard]] zResult SetImage(CImage* image, int32_t sizeToImage, int32_t redraw) override;
+    [[nodiscard]] zResult SizeImageToWidget() override;
     // Resamples the source into the own image at the position's fraction.
-    zResult RenderContent() override;
+    [[nodiscard]] zResult RenderContent() override;
 
     float GetXF() const { return xf; }
     float GetYF() const { return yf; }

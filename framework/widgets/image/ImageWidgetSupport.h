@@ -60,8 +60,8 @@ struct Messages {
 
 // The image chunks into the holder; other tags go to the coloured widget's parser.
 template <class Holder>
-zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidget::CWidgetDataHolder* base,
-                   const Messages& messages) {
+[[nodiscard]] zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidget::CWidgetDataHolder* base,
+                                 const Messages& messages) {
     auto* holder = static_cast<Holder*>(base);
     zResult result = kSuccess;
     const char* message = nullptr;
@@ -95,7 +95,7 @@ zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidget::C
 // After the chunks: the named image (shared through the image pool when the holder
 // says so) or the named list and its cell, then the size-to-image step.
 template <class Image, class List, class W, class Holder>
-zResult LoadNamed(W* widget, Holder& holder, zCStream* stream, const Messages& messages) {
+[[nodiscard]] zResult LoadNamed(W* widget, Holder& holder, zCStream* stream, const Messages& messages) {
     zResult result = kSuccess;
     if (holder.imageName.Length() > 0) {
         Image* loaded = nullptr;
@@ -120,7 +120,8 @@ zResult LoadNamed(W* widget, Holder& holder, zCStream* stream, const Messages& m
             if (loaded != widget->GetImage()) ReleaseHeld(loaded);
             return result;
         }
-        if (holder.sizeToImage) widget->SizeToImage(0);
+        // A widget that cannot take the image's size keeps the size its data gave.
+        if (holder.sizeToImage) (void)widget->SizeToImage(0);
     } else if (holder.listName.Length() > 0) {
         List* loaded = List::CreateFromResByName(holder.listName, stream, nullptr);
         if (!loaded) {
@@ -136,7 +137,8 @@ zResult LoadNamed(W* widget, Holder& holder, zCStream* stream, const Messages& m
             ReportError(kCreateObjectError, messages.listIndex);
             return result;
         }
-        if (holder.sizeToImage) widget->SizeToImage(0);
+        // As above, the data's size stays when the image's cannot be taken.
+        if (holder.sizeToImage) (void)widget->SizeToImage(0);
     }
     return kSuccess;
 }

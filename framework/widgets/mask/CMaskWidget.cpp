@@ -61,7 +61,7 @@ zResult CMaskWidget::SetImage(CImage8* newMask, int32_t sizeToImage, int32_t red
         return ShowNewMask(redraw);
     }
     mask = new CImage8(GetWidth(), GetHeight());
-    if (!mask->valid) {
+    if (!mask || !mask->valid) {
         ReleaseHeld(newMask);
         return kOutOfMemory;
     }
@@ -123,7 +123,7 @@ zResult CMaskWidget::SizeImageToWidget() {
     if (width < 1 || height < 1) return kSuccess;
     if (!mask) {
         mask = new CImage8(width, height);
-        if (!mask->valid) return kOutOfMemory;
+        if (!mask || !mask->valid) return kOutOfMemory;
         return RenderContent();
     }
     if (mask->width == width && mask->height == height) return kSuccess;

@@ -29,17 +29,17 @@ public:
 
     uint32_t GetClassTag() override { return kMaskWidgetClassTag; }
 
-    virtual zResult SizeToImage(int32_t redraw);
-    // 6 for a null or invalid mask; else it replaces the current one (copied at the
-    // widget's size when scale-to-widget is set).
-    virtual zResult SetImage(CImage8* mask, int32_t sizeToImage, int32_t redraw);
-    virtual zResult SetImageList(zCImageList8* list);
-    virtual zResult SetImageIndex(int32_t index, int32_t sizeToImage, int32_t redraw);
-    virtual zResult NextImage(int32_t sizeToImage, int32_t redraw);
+    [[nodiscard]] virtual zResult SizeToImage(int32_t redraw);
+    // kBadParameter for a null or invalid mask; else it replaces the current one (copied
+    // at the widget's size when scale-to-widget is set).
+    [[nodiscard]] virtual zResult SetImage(CImage8* mask, int32_t sizeToImage, int32_t redraw);
+    [[nodiscard]] virtual zResult SetImageList(zCImageList8* list);
+    [[nodiscard]] virtual zResult SetImageIndex(int32_t index, int32_t sizeToImage, int32_t redraw);
+    [[nodiscard]] virtual zResult NextImage(int32_t sizeToImage, int32_t redraw);
     // Fills the mask with the colour's alpha; the text widget renders text instead.
-    virtual zResult RenderContent();
-    virtual zResult CompressImage();
-    virtual zResult DecompressImage();
+    [[nodiscard]] virtual zResult RenderContent();
+    [[nodiscard]] virtual zResult CompressImage();
+    [[nodiscard]] virtual zResult DecompressImage();
     virtual CImage8* GetImage() { return mask; }
     // The list's current cell, 0 without a list.
     virtual int32_t GetImageIndex();
@@ -47,16 +47,17 @@ public:
     virtual int32_t GetScaleToWidget() { return scaleToWidget; }
     virtual void SetScaleToWidget(int32_t flag) { scaleToWidget = flag; }
     virtual int32_t IsImageCompressed();
-    virtual zResult RefreshEffects(int32_t redraw);
+    [[nodiscard]] virtual zResult RefreshEffects(int32_t redraw);
 
-    zResult SizeImageToWidget() override;
-    zResult ApplyEffect(CWidgetEffectBase* effect, int32_t redraw) override;
-    zResult RenderAlphaMask(CImage8* target) override;
+    [[nodiscard]] zResult SizeImageToWidget() override;
+    [[nodiscard]] zResult ApplyEffect(CWidgetEffectBase* effect, int32_t redraw) override;
+    [[nodiscard]] zResult RenderAlphaMask(CImage8* target) override;
     int32_t HitTest(zCPoint* point) override;
-    zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
-    zResult ReadData(zCStream* stream) override;
+    [[nodiscard]] zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
+    [[nodiscard]] zResult ReadData(zCStream* stream) override;
 
-    static zResult ParseImageChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseImageChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                                 CWidgetDataHolder* holder);
     static CMaskWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CMaskWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 
@@ -65,5 +66,5 @@ public:
     int32_t scaleToWidget = 0;
 
 private:
-    zResult ShowNewMask(int32_t redraw);
+    [[nodiscard]] zResult ShowNewMask(int32_t redraw);
 };

@@ -21,23 +21,24 @@ public:
     uint32_t GetClassTag() override { return kFrameWidgetClassTag; }
 
     // Stores the colour and invalidates the bounds (also when unchanged).
-    virtual zResult SetFrameColour(const CPixel& value, int32_t redraw);
+    [[nodiscard]] virtual zResult SetFrameColour(const CPixel& value, int32_t redraw);
     virtual CPixel GetFrameColour() { return frameColour; }
     // When set (the default) a size change drops every frame rectangle; when clear
     // they keep their positions.
     virtual void SetClearOnResize(int32_t flag) { clearOnResize = flag; }
-    // Rectangles in the widget's own coordinates move between the two regions; 5 when
-    // a region runs out of memory.
-    virtual zResult AddFrameRect(const zCRect& r, int32_t redraw);
-    virtual zResult RemoveFrameRect(const zCRect& r, int32_t redraw);
+    // Rectangles in the widget's own coordinates move between the two regions;
+    // kOutOfMemory when a region runs out of memory.
+    [[nodiscard]] virtual zResult AddFrameRect(const zCRect& r, int32_t redraw);
+    [[nodiscard]] virtual zResult RemoveFrameRect(const zCRect& r, int32_t redraw);
     // The whole widget becomes interior.
-    virtual zResult ClearFrame(int32_t redraw);
+    [[nodiscard]] virtual zResult ClearFrame(int32_t redraw);
 
-    zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
-    zResult SizeImageToWidget() override;
-    zResult ReadData(zCStream* stream) override;
+    [[nodiscard]] zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
+    [[nodiscard]] zResult SizeImageToWidget() override;
+    [[nodiscard]] zResult ReadData(zCStream* stream) override;
 
-    static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                            CWidgetDataHolder* holder);
     static CFrameWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CFrameWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 
@@ -47,8 +48,8 @@ public:
     int32_t clearOnResize = 1;
 
 private:
-    zResult ResetInterior();
+    [[nodiscard]] zResult ResetInterior();
     // Takes the rectangle out of one region and into the other, then invalidates it; a
     // failure leaves it taken out of the first.
-    zResult MoveRect(CRegion& from, CRegion& to, const zCRect& r, int32_t redraw);
+    [[nodiscard]] zResult MoveRect(CRegion& from, CRegion& to, const zCRect& r, int32_t redraw);
 };

@@ -53,7 +53,8 @@ zResult CRoRectWidget::RemoveCorners(uint32_t bits, int32_t rebuild, int32_t pre
 }
 
 zResult CRoRectWidget::SetFillColour(const CPixel& value, int32_t rebuild, int32_t present) {
-    SetColour(value, 0);
+    // Only stores the colour here; ApplyChange rebuilds and draws.
+    (void)SetColour(value, 0);
     return ApplyChange(rebuild, present);
 }
 
@@ -264,14 +265,15 @@ zResult CRoRectWidget::ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* str
             (self->*chunk.set)(value, 0, 0);
         return result;
     }
+    // While parsing nothing is rebuilt or drawn, so the setters only store.
     const auto setCorner = [self](uint32_t bit, bool on) {
-        on ? self->AddCorners(bit, 0, 0) : self->RemoveCorners(bit, 0, 0);
+        (void)(on ? self->AddCorners(bit, 0, 0) : self->RemoveCorners(bit, 0, 0));
     };
     if (shape_chunks::ParseBitChunk(kCornerChunks, tag, stream, &result, setCorner)) return result;
     if (tag == WidgetTag("rbcl")) {
         uint32_t value = 0;
         if ((result = shape_chunks::ReadReported(stream, &value, "RoRectWidget rbcl.")) == kSuccess)
-            self->SetBorderColour(value, 0, 0);
+            (void)self->SetBorderColour(value, 0, 0);
         return result;
     }
     return CCoWidget::ParseChunk(widget, tag, stream, holder);

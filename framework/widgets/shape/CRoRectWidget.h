@@ -29,38 +29,39 @@ public:
 
     virtual float GetRadius() { return radius; }
     // Each setter stores its value unchecked, then ApplyChange(rebuild, present).
-    virtual zResult SetRadius(float value, int32_t rebuild, int32_t present);
+    [[nodiscard]] virtual zResult SetRadius(float value, int32_t rebuild, int32_t present);
     virtual float GetBorderWidth() { return borderWidth; }
-    virtual zResult SetBorderWidth(float value, int32_t rebuild, int32_t present);
+    [[nodiscard]] virtual zResult SetBorderWidth(float value, int32_t rebuild, int32_t present);
     virtual float GetBarHeight() { return barHeight; }
-    virtual zResult SetBarHeight(float value, int32_t rebuild, int32_t present);
+    [[nodiscard]] virtual zResult SetBarHeight(float value, int32_t rebuild, int32_t present);
     virtual CPixel GetBorderColour() { return borderColour; }
-    virtual zResult SetBorderColour(const CPixel& value, int32_t rebuild, int32_t present);
+    [[nodiscard]] virtual zResult SetBorderColour(const CPixel& value, int32_t rebuild, int32_t present);
     virtual uint32_t GetCornerMask() { return cornerMask; }
-    virtual zResult SetCornerMask(uint32_t mask, int32_t rebuild, int32_t present);
-    virtual zResult AddCorners(uint32_t bits, int32_t rebuild, int32_t present);
-    virtual zResult RemoveCorners(uint32_t bits, int32_t rebuild, int32_t present);
+    [[nodiscard]] virtual zResult SetCornerMask(uint32_t mask, int32_t rebuild, int32_t present);
+    [[nodiscard]] virtual zResult AddCorners(uint32_t bits, int32_t rebuild, int32_t present);
+    [[nodiscard]] virtual zResult RemoveCorners(uint32_t bits, int32_t rebuild, int32_t present);
     // The widget colour through the coloured widget's setter, then ApplyChange.
-    virtual zResult SetFillColour(const CPixel& value, int32_t rebuild, int32_t present);
+    [[nodiscard]] virtual zResult SetFillColour(const CPixel& value, int32_t rebuild, int32_t present);
 
     // With rebuild, a fresh image of the widget's size is rendered and the effects are
     // applied again (the first failure is returned); then the bounds are marked dirty
     // and, with present, shown.
-    zResult ApplyChange(int32_t rebuild, int32_t present);
+    [[nodiscard]] zResult ApplyChange(int32_t rebuild, int32_t present);
 
     // The image is always the painted shape: these change nothing and answer 0.
-    zResult SetImage(CImage* image, int32_t sizeToImage, int32_t redraw) override;
-    zResult SetImageList(zCImageList* list) override;
-    zResult SetImageIndex(int32_t index, int32_t sizeToImage, int32_t redraw) override;
-    zResult NextImage(int32_t sizeToImage, int32_t redraw) override;
+    [[nodiscard]] zResult SetImage(CImage* image, int32_t sizeToImage, int32_t redraw) override;
+    [[nodiscard]] zResult SetImageList(zCImageList* list) override;
+    [[nodiscard]] zResult SetImageIndex(int32_t index, int32_t sizeToImage, int32_t redraw) override;
+    [[nodiscard]] zResult NextImage(int32_t sizeToImage, int32_t redraw) override;
     // Paints the shape into the image; with rounded corners the image is then kept
     // run-length coded.
-    zResult RenderContent() override;
-    zResult ReadData(zCStream* stream) override;
+    [[nodiscard]] zResult RenderContent() override;
+    [[nodiscard]] zResult ReadData(zCStream* stream) override;
 
     // The shape chunks; others go to the coloured widget's parser, so image chunks are
     // refused.
-    static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                            CWidgetDataHolder* holder);
     static CRoRectWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CRoRectWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 

@@ -152,10 +152,13 @@ zResult CShadWidget::ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* strea
     if (tag == WidgetTag("swrd")) {
         float value = 0;
         if ((result = shape_chunks::ReadReported(stream, &value, "ShadWidget swrd.")) == kSuccess)
-            self->SetRadius(value, 1);
+            // The radius is stored; redrawing it can only leave the widget stale.
+            (void)self->SetRadius(value, 1);
         return result;
     }
-    const auto setSide = [self](uint32_t bit, bool on) { on ? self->AddSides(bit, 0) : self->RemoveSides(bit, 0); };
+    const auto setSide = [self](uint32_t bit, bool on) {
+        (void)(on ? self->AddSides(bit, 0) : self->RemoveSides(bit, 0));
+    };
     if (shape_chunks::ParseBitChunk(kSideChunks, tag, stream, &result, setSide)) return result;
     return CCoWidget::ParseChunk(widget, tag, stream, holder);
 }

@@ -29,21 +29,22 @@ public:
 
     virtual uint32_t GetSides() { return sides; }
     // Each stores, marks the profiles stale and invalidates the bounds.
-    virtual zResult SetSides(uint32_t mask, int32_t redraw);
-    virtual zResult AddSides(uint32_t bits, int32_t redraw);
-    virtual zResult RemoveSides(uint32_t bits, int32_t redraw);
+    [[nodiscard]] virtual zResult SetSides(uint32_t mask, int32_t redraw);
+    [[nodiscard]] virtual zResult AddSides(uint32_t bits, int32_t redraw);
+    [[nodiscard]] virtual zResult RemoveSides(uint32_t bits, int32_t redraw);
     virtual float GetRadius() { return radius; }
     // Below 0 the fade spans the whole width or height; else sigma is this many pixels.
-    virtual zResult SetRadius(float value, int32_t redraw);
-    // Both profiles for the current size; 0 and still stale below 1 × 1, 5 when a
-    // profile cannot be had.
-    virtual zResult RebuildFalloff();
+    [[nodiscard]] virtual zResult SetRadius(float value, int32_t redraw);
+    // Both profiles for the current size; 0 and still stale below 1 × 1, kOutOfMemory
+    // when a profile cannot be had.
+    [[nodiscard]] virtual zResult RebuildFalloff();
 
-    zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
-    zResult SizeImageToWidget() override;
-    zResult ReadData(zCStream* stream) override;
+    [[nodiscard]] zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
+    [[nodiscard]] zResult SizeImageToWidget() override;
+    [[nodiscard]] zResult ReadData(zCStream* stream) override;
 
-    static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                            CWidgetDataHolder* holder);
     static CShadWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CShadWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
 
@@ -54,7 +55,7 @@ public:
     float radius = -1.0f;
 
 private:
-    zResult Invalidated(int32_t redraw);
+    [[nodiscard]] zResult Invalidated(int32_t redraw);
 };
 
 // One profile of n factors fading toward index 0 (near) and/or index n - 1 (far).

@@ -1,6 +1,6 @@
 #pragma once
 // Reading the shape widgets' chunks: a payload that cannot be read is reported with the
-// chunk's message (23) and the stream's result is returned.
+// chunk's message (kResourceReadError) and the stream's result is returned.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +11,11 @@
 
 namespace shape_chunks {
 
-inline zResult ReadPayload(zCMemFile* stream, uint32_t* value) { return ReadChunkU32(stream, value); }
-inline zResult ReadPayload(zCMemFile* stream, float* value) { return ReadChunkFloat(stream, value); }
+[[nodiscard]] inline zResult ReadPayload(zCMemFile* stream, uint32_t* value) { return ReadChunkU32(stream, value); }
+[[nodiscard]] inline zResult ReadPayload(zCMemFile* stream, float* value) { return ReadChunkFloat(stream, value); }
 
 template <class T>
-zResult ReadReported(zCMemFile* stream, T* value, const char* message) {
+[[nodiscard]] zResult ReadReported(zCMemFile* stream, T* value, const char* message) {
     const zResult result = ReadPayload(stream, value);
     if (result != kSuccess) ReportError(kResourceReadError, message);
     return result;

@@ -15,7 +15,7 @@
 #include "framework/widgets/widget/CWidgetBinding.h"
 
 template <class OnMove>
-zResult TrackWhileHeld(CWidget* widget, OnMove&& onMove) {
+[[nodiscard]] zResult TrackWhileHeld(CWidget* widget, OnMove&& onMove) {
     CWidgetShell* shell = GetWidgetShell();
     if (!shell || !widget) return kSuccess;
     const CWidgetBinding watch(widget);

@@ -38,7 +38,7 @@ zResult CTransitionWidget::SetEndImage(CWidget* source, int32_t end) {
 
     const zCRect r = source->outerBounds;
     auto* made = new CImage(r.right - r.left, r.bottom - r.top);
-    if (!made->valid) {
+    if (!made || !made->valid) {
         delete made;
         source->SetParent(oldParent);
         return kOutOfMemory;
@@ -49,7 +49,8 @@ zResult CTransitionWidget::SetEndImage(CWidget* source, int32_t end) {
     (end ? endOffset : startOffset) = offset;
 
     const int32_t wasVisible = source->IsVisible();
-    source->SetVisible(1, 1);
+    // Shown only for the picture, which is drawn below whatever showing it gave.
+    (void)source->SetVisible(1, 1);
     made->originX = -r.left;
     made->originY = -r.top;
     {
@@ -57,11 +58,12 @@ zResult CTransitionWidget::SetEndImage(CWidget* source, int32_t end) {
         zCValueRestore<zBlendPixelFn> over(&gBlendPixel, static_cast<zBlendPixelFn>(&BlendPixelOver));
         zCValueRestore<zBlendPixelAlphaFn> overAlpha(&gBlendPixelAlpha,
                                                      static_cast<zBlendPixelAlphaFn>(&BlendPixelOverAlpha));
-        RenderAreaInto(r, source, made);
+        // A picture drawn only in part still makes a transition; the source is never harmed.
+        (void)RenderAreaInto(r, source, made);
     }
     made->originX = 0;
     made->originY = 0;
-    if (!wasVisible) source->SetVisible(0, 0);
+    if (!wasVisible) (void)source->SetVisible(0, 0);
     source->SetParent(oldParent);
     phase = -1.0f;
     return kSuccess;
@@ -72,7 +74,7 @@ zResult CTransitionWidget::SetPhase(float t, int32_t redraw) {
     const int32_t height = GetHeight();
     if (!image) {
         auto* made = new CImage(width, height);
-        if (!made->valid) {
+        if (!made || !made->valid) {
             delete made;
             return kOutOfMemory;
         }

@@ -29,15 +29,15 @@ public:
 
     uint32_t GetClassTag() override { return kTransitionWidgetClassTag; }
     // Nothing: the frames are the content, so a resize never paints the colour.
-    zResult RenderContent() override { return kSuccess; }
+    [[nodiscard]] zResult RenderContent() override { return kSuccess; }
 
     // Captures the widget, shown and with its effects, into the start (end 0) or end
     // (end 1) picture placed where it lies relative to this widget. A null widget only
-    // deletes that picture. 5 when the picture cannot be made.
-    zResult SetEndImage(CWidget* source, int32_t end);
+    // deletes that picture. kOutOfMemory when the picture cannot be made.
+    [[nodiscard]] zResult SetEndImage(CWidget* source, int32_t end);
     // Sizes the image to the widget, renders the frame of t when a picture and a
     // function exist, presents with redraw and stores t. An error leaves the phase.
-    zResult SetPhase(float t, int32_t redraw);
+    [[nodiscard]] zResult SetPhase(float t, int32_t redraw);
     // Marks the changed rectangle of the image dirty together with the previous one.
     void InvalidateFrame(const zCRect& rect);
 
@@ -55,14 +55,14 @@ public:
 };
 
 // Spin, zoom and cross-fade: the pictures move, turn, scale or fade as wholes.
-zResult TransitionSpin(uintptr_t userData, CTransitionWidget* widget, float t);
-zResult TransitionZoom(uintptr_t userData, CTransitionWidget* widget, float t);
-zResult TransitionCrossFade(uintptr_t userData, CTransitionWidget* widget, float t);
+[[nodiscard]] zResult TransitionSpin(uintptr_t userData, CTransitionWidget* widget, float t);
+[[nodiscard]] zResult TransitionZoom(uintptr_t userData, CTransitionWidget* widget, float t);
+[[nodiscard]] zResult TransitionCrossFade(uintptr_t userData, CTransitionWidget* widget, float t);
 // Wipe, melt and burn: the pictures switch pixel by pixel, the last two in the order
 // of a noise map the size of the image, kept between frames.
-zResult TransitionWipe(uintptr_t userData, CTransitionWidget* widget, float t);
-zResult TransitionMelt(uintptr_t userData, CTransitionWidget* widget, float t);
-zResult TransitionBurn(uintptr_t userData, CTransitionWidget* widget, float t);
+[[nodiscard]] zResult TransitionWipe(uintptr_t userData, CTransitionWidget* widget, float t);
+[[nodiscard]] zResult TransitionMelt(uintptr_t userData, CTransitionWidget* widget, float t);
+[[nodiscard]] zResult TransitionBurn(uintptr_t userData, CTransitionWidget* widget, float t);
 
 // The generator states every noise map advances, shared by all transition widgets
 // (both 0 at start). Tests set them to replay a map.

@@ -120,7 +120,7 @@ zResult PrepareNoiseMap(CTransitionWidget* widget, bool burn) {
     const int32_t h = widget->image->height;
     if (!widget->noiseMap) {
         auto* map = new CImage16(w, h);
-        if (!map->valid) {
+        if (!map || !map->valid) {
             delete map;
             return kOutOfMemory;
         }

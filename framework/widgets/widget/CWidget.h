@@ -132,18 +132,20 @@ public:
     // ---- loading from the resource file ----
     // Finds the record of the widget's class tag with the id (or name) and reads it. A
     // null file, or the system resource file, reads the system file with the
-    // application's directory (6 without an application); 22 when no record matches;
-    // else ReadData's result.
-    virtual zResult LoadFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
-    virtual zResult LoadFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
+    // application's directory (kBadParameter without an application); kResourceNotFound
+    // when no record matches; else ReadData's result.
+    [[nodiscard]] virtual zResult LoadFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
+    [[nodiscard]] virtual zResult LoadFromResByName(const zCString& name, zCStream* file,
+                                                    zCResourceDirectory* directory);
     // Reads the data block at the stream's position and builds the children. Each
     // failure is reported with its message and its code returned.
-    virtual zResult ReadData(zCStream* stream);
+    [[nodiscard]] virtual zResult ReadData(zCStream* stream);
     // The chunks of CWidget itself; anything else ends the read with 6.
-    static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, CWidgetDataHolder* holder);
+    [[nodiscard]] static zResult ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
+                                            CWidgetDataHolder* holder);
     // Builds each hierarchy entry from its record of the file, in order, and adds it;
-    // 23 after the first that cannot be built (those built so far stay).
-    virtual zResult CreateChildren(CWidgetDataHolder* holder, zCStream* file);
+    // kResourceReadError after the first that cannot be built (those built so far stay).
+    [[nodiscard]] virtual zResult CreateChildren(CWidgetDataHolder* holder, zCStream* file);
     // A new CWidget loaded from its record; null when loading fails.
     static CWidget* CreateFromRes(uint32_t id, zCStream* file, zCResourceDirectory* directory);
     static CWidget* CreateFromResByName(const zCString& name, zCStream* file, zCResourceDirectory* directory);
@@ -211,7 +213,7 @@ public:
     virtual void SetInheritOpacity(int32_t flag, int32_t redraw);
     virtual int32_t GetInheritOpacity() { return inheritOpacity; }
     // The prepare pass: the drawing walk with Prepare and the effects' Prepare.
-    virtual zResult PrepareArea(const zCRect& clip, CImage* target, int32_t parentOpacity);
+    [[nodiscard]] virtual zResult PrepareArea(const zCRect& clip, CImage* target, int32_t parentOpacity);
     virtual uint32_t GetClassTag();
 
     // ---- user values and objects (slots 0..7; the index is unsigned) ----
@@ -225,15 +227,15 @@ public:
     virtual zCCmdTarget* GetUserObject(uint32_t index);
 
     // ---- size (the spec's size values become these integers) ----
-    virtual zResult SetSize(int32_t width, int32_t height, int32_t redraw);
-    virtual zResult SetSize(const zCPoint& size, int32_t redraw);
-    virtual zResult SetWidth(int32_t width, int32_t redraw);
-    virtual zResult SetHeight(int32_t height, int32_t redraw);
+    [[nodiscard]] virtual zResult SetSize(int32_t width, int32_t height, int32_t redraw);
+    [[nodiscard]] virtual zResult SetSize(const zCPoint& size, int32_t redraw);
+    [[nodiscard]] virtual zResult SetWidth(int32_t width, int32_t redraw);
+    [[nodiscard]] virtual zResult SetHeight(int32_t height, int32_t redraw);
 
     // ---- flags and values ----
-    virtual zResult SetVisible(int32_t visible, int32_t redraw);
+    [[nodiscard]] virtual zResult SetVisible(int32_t visible, int32_t redraw);
     virtual void SetActive(int32_t flag) { active = flag; }
-    virtual zResult SetOpacity(int32_t value, int32_t redraw);
+    [[nodiscard]] virtual zResult SetOpacity(int32_t value, int32_t redraw);
     virtual void SetStayInParent(int32_t flag) { stayInParent = flag; }
     virtual void SetHitThreshold(int32_t value) { hitThreshold = value; }
     virtual void SetOpaque(int32_t flag) { opaque = flag; }
@@ -256,27 +258,27 @@ public:
     virtual CWidget* GetRoot();
 
     // ---- opaque area (local rectangles the widget covers completely) ----
-    virtual zResult AddOpaqueRect(const zCRect& r);
-    virtual zResult RemoveOpaqueRect(const zCRect& r);
+    [[nodiscard]] virtual zResult AddOpaqueRect(const zCRect& r);
+    [[nodiscard]] virtual zResult RemoveOpaqueRect(const zCRect& r);
     virtual void ClearOpaqueArea();
 
     // ---- position and layout ----
-    virtual zResult SetPosition(int32_t x, int32_t y, int32_t redraw);
-    virtual zResult SetPosition(const zCPoint& p, int32_t redraw);
-    virtual zResult SetX(int32_t x, int32_t redraw);
-    virtual zResult SetY(int32_t y, int32_t redraw);
+    [[nodiscard]] virtual zResult SetPosition(int32_t x, int32_t y, int32_t redraw);
+    [[nodiscard]] virtual zResult SetPosition(const zCPoint& p, int32_t redraw);
+    [[nodiscard]] virtual zResult SetX(int32_t x, int32_t redraw);
+    [[nodiscard]] virtual zResult SetY(int32_t y, int32_t redraw);
     // From the current bounds; far-edge and anchored flags are kept.
-    virtual zResult MoveBy(int32_t dx, int32_t dy, int32_t redraw);
-    virtual zResult MoveBy(const zCPoint& delta, int32_t redraw);
+    [[nodiscard]] virtual zResult MoveBy(int32_t dx, int32_t dy, int32_t redraw);
+    [[nodiscard]] virtual zResult MoveBy(const zCPoint& delta, int32_t redraw);
     // Resolves the layout spec against the parent into bounds, repairs the outer
     // bounds, the effects and the children, and marks the old and new areas dirty.
-    virtual zResult UpdateLayout(int32_t redraw);
+    [[nodiscard]] virtual zResult UpdateLayout(int32_t redraw);
 
     // ---- tree ----
-    // Inserts the child at the top (index 0) and lays it out; 5 when the array cannot
-    // grow (nothing changed). A child whose layout fails is taken out again and its
-    // code returned.
-    virtual zResult AddChild(CWidget* child, int32_t redraw);
+    // Inserts the child at the top (index 0) and lays it out; kOutOfMemory when the array
+    // cannot grow (nothing changed). A child whose layout fails is taken out again and
+    // its code returned.
+    [[nodiscard]] virtual zResult AddChild(CWidget* child, int32_t redraw);
     // Depth first, this widget before its children; null when none. Widgets without a
     // name never match a name.
     virtual CWidget* FindByName(const zCString& name);
@@ -294,17 +296,17 @@ public:
     virtual int32_t GetChildCount() { return children.size; }
     // Null for an index outside the array.
     virtual CWidget* GetChildAt(int32_t index);
-    // Deleting and detaching answer 6 for an index outside the array. Each clears the
-    // removed subtree from the root's capture, focus, cursor and rollover records and
-    // from this widget's focus path, then invalidates the child's outer area.
-    virtual zResult DeleteChild(CWidget* child, int32_t redraw);
-    virtual zResult DeleteChildAt(int32_t index, int32_t redraw);
-    virtual zResult DeleteChildByName(const zCString& name, int32_t redraw);
-    virtual zResult DeleteChildById(uint32_t id, int32_t redraw);
-    virtual zResult DeleteAllChildren(int32_t redraw);
+    // Deleting and detaching answer kBadParameter for an index outside the array. Each
+    // clears the removed subtree from the root's capture, focus, cursor and rollover
+    // records and from this widget's focus path, then invalidates the child's outer area.
+    [[nodiscard]] virtual zResult DeleteChild(CWidget* child, int32_t redraw);
+    [[nodiscard]] virtual zResult DeleteChildAt(int32_t index, int32_t redraw);
+    [[nodiscard]] virtual zResult DeleteChildByName(const zCString& name, int32_t redraw);
+    [[nodiscard]] virtual zResult DeleteChildById(uint32_t id, int32_t redraw);
+    [[nodiscard]] virtual zResult DeleteAllChildren(int32_t redraw);
     // The caller takes the child over; its parent pointer keeps its value.
-    virtual zResult DetachChild(CWidget* child, int32_t redraw);
-    virtual zResult DetachChildAt(int32_t index, int32_t redraw);
+    [[nodiscard]] virtual zResult DetachChild(CWidget* child, int32_t redraw);
+    [[nodiscard]] virtual zResult DetachChildAt(int32_t index, int32_t redraw);
     // The deepest widget under the local point that takes points, or null.
     virtual CWidget* WidgetAt(zCPoint* point);
     // The widgets of the subtree, this one included.
@@ -328,11 +330,14 @@ public:
 
     // ---- drawing ----
     // The class's own content; nothing here.
-    virtual zResult Draw(const zCRect& area, CImage* target, int32_t opacity);
+    [[nodiscard]] virtual zResult Draw(const zCRect& area, CImage* target, int32_t opacity);
     // The class's hook in the prepare pass; nothing here.
-    virtual zResult Prepare(const zCRect& area, CImage* target, int32_t opacity);
+    [[nodiscard]] virtual zResult Prepare(const zCRect& area, CImage* target, int32_t opacity);
 
     // ---- invalidation ----
+    // Invalidating and presenting (here, NotifyAreaChanged and the contents forms below)
+    // answer a result that callers may drop: the change they follow is made either way,
+    // and a failure only leaves part of the screen stale until it is drawn again.
     // Marks a local rectangle dirty up the tree (clipped at each level).
     virtual zResult InvalidateRect(const zCRect& r, int32_t redraw);
     virtual zResult InvalidateParentRect(const zCRect& r, int32_t redraw);
@@ -341,37 +346,37 @@ public:
     virtual zResult InvalidateBounds(int32_t redraw);
     // Draws and shows what is dirty; passed up to the root.
     virtual zResult Present();
-    virtual zResult ScrollMove(const zCRect& oldBounds, const zCRect& newBounds);
-    virtual zResult ScrollRegion(const CRegion& area, const zCPoint& offset);
-    virtual zResult ScrollPixels(const CRegion& area, const zCPoint& offset);
+    [[nodiscard]] virtual zResult ScrollMove(const zCRect& oldBounds, const zCRect& newBounds);
+    [[nodiscard]] virtual zResult ScrollRegion(const CRegion& area, const zCPoint& offset);
+    [[nodiscard]] virtual zResult ScrollPixels(const CRegion& area, const zCPoint& offset);
 
     // 1 when the widget takes a pointer event at the local point: here when the hit
     // threshold is not 0.
     virtual int32_t HitTest(zCPoint* point);
     // The widget's coverage for shadow-like effects; nothing here.
-    virtual zResult RenderAlphaMask(CImage8* target);
+    [[nodiscard]] virtual zResult RenderAlphaMask(CImage8* target);
     // Adds the areas in front of this widget, moved by offset, to the region.
-    virtual zResult CollectOccluders(CRegion& region, const zCPoint& offset);
+    [[nodiscard]] virtual zResult CollectOccluders(CRegion& region, const zCPoint& offset);
 
     // ---- effects (places 0..3 of the under, over and front lists) ----
-    // Replaces (deleting) the effect in the place and applies the new one; 6 for a
-    // place outside 0..3 (the effect is then not taken).
-    virtual zResult SetUnderEffect(CWidgetEffectBase* effect, int32_t place, int32_t redraw);
-    virtual zResult SetOverEffect(CWidgetEffectBase* effect, int32_t place, int32_t redraw);
-    virtual zResult SetFrontEffect(CWidgetEffectBase* effect, int32_t place, int32_t redraw);
-    virtual zResult ApplyEffect(CWidgetEffectBase* effect, int32_t redraw);
-    virtual zResult ApplyAllEffects();
+    // Replaces (deleting) the effect in the place and applies the new one; kBadParameter
+    // for a place outside 0..3 (the effect is then not taken).
+    [[nodiscard]] virtual zResult SetUnderEffect(CWidgetEffectBase* effect, int32_t place, int32_t redraw);
+    [[nodiscard]] virtual zResult SetOverEffect(CWidgetEffectBase* effect, int32_t place, int32_t redraw);
+    [[nodiscard]] virtual zResult SetFrontEffect(CWidgetEffectBase* effect, int32_t place, int32_t redraw);
+    [[nodiscard]] virtual zResult ApplyEffect(CWidgetEffectBase* effect, int32_t redraw);
+    [[nodiscard]] virtual zResult ApplyAllEffects();
     // Tells the effects of the subtree that a widget's area changed (the rectangle in
     // this widget's parent's coordinates).
     virtual zResult NotifyAreaChanged(CWidget* changed, const zCRect& area);
     virtual void UpdateOuterBounds();
     virtual void DeleteAllEffects();
     virtual void DeleteUnderEffect(int32_t place);
-    virtual zResult DrawUnderEffects(const zCRect& clip, CImage* target, int32_t opacity);
+    [[nodiscard]] virtual zResult DrawUnderEffects(const zCRect& clip, CImage* target, int32_t opacity);
     virtual void DeleteOverEffect(int32_t place);
-    virtual zResult DrawOverEffects(const zCRect& clip, CImage* target, int32_t opacity);
+    [[nodiscard]] virtual zResult DrawOverEffects(const zCRect& clip, CImage* target, int32_t opacity);
     virtual void DeleteFrontEffect(int32_t place);
-    virtual zResult DrawFrontEffects(const zCRect& clip, CImage* target, int32_t opacity);
+    [[nodiscard]] virtual zResult DrawFrontEffects(const zCRect& clip, CImage* target, int32_t opacity);
     virtual CWidgetEffectBase* GetUnderEffect(int32_t place);
     virtual CWidgetEffectBase* GetOverEffect(int32_t place);
     virtual CWidgetEffectBase* GetFrontEffect(int32_t place);
@@ -400,25 +405,28 @@ public:
     // ---- the opaque-area drawing path ----
     // Draws what an opaque widget of the subtree covers inside the area (parent
     // coordinates) and reports the part drawn, in local coordinates, in `drawn`.
-    virtual zResult RedrawOpaqueArea(const zCRect& area, CImage* target, int32_t parentOpacity, zCRect& drawn);
+    [[nodiscard]] virtual zResult RedrawOpaqueArea(const zCRect& area, CImage* target, int32_t parentOpacity,
+                                                   zCRect& drawn);
     // Draws the widget and its subtree inside the clip (parent coordinates).
-    virtual zResult DrawTree(const zCRect& clip, CImage* target, int32_t parentOpacity);
+    [[nodiscard]] virtual zResult DrawTree(const zCRect& clip, CImage* target, int32_t parentOpacity);
     // The children from index down to 0, then the front effects.
-    virtual zResult DrawChildrenFrom(const zCRect& clip, CImage* target, int32_t opacity, int32_t index);
+    [[nodiscard]] virtual zResult DrawChildrenFrom(const zCRect& clip, CImage* target, int32_t opacity, int32_t index);
 
     // Hooks of UpdateLayout: after a size change, and after the bounds changed.
-    virtual zResult SizeImageToWidget();
-    virtual zResult OnBoundsChanged();
+    [[nodiscard]] virtual zResult SizeImageToWidget();
+    [[nodiscard]] virtual zResult OnBoundsChanged();
 
-    virtual zResult DrawEffectList(CWidgetEffectBase** list, const zCRect& clip, CImage* target, int32_t opacity);
-    virtual zResult PrepareEffectList(CWidgetEffectBase** list, const zCRect& clip, CImage* target, int32_t opacity);
+    [[nodiscard]] virtual zResult DrawEffectList(CWidgetEffectBase** list, const zCRect& clip, CImage* target,
+                                                 int32_t opacity);
+    [[nodiscard]] virtual zResult PrepareEffectList(CWidgetEffectBase** list, const zCRect& clip, CImage* target,
+                                                    int32_t opacity);
     virtual zResult InvalidateContents(int32_t redraw);
     // The invalidation of a widget that draws nothing itself: only what its children
     // and its opaque area occupy.
     virtual zResult InvalidateContainerRect(const zCRect& r, int32_t redraw);
     // Composes the area (the root's parent coordinates) of the root's tree into the
     // target, redrawing opaque widgets alone where they cover it.
-    virtual zResult RenderAreaInto(const zCRect& area, CWidget* root, CImage* target);
+    [[nodiscard]] virtual zResult RenderAreaInto(const zCRect& area, CWidget* root, CImage* target);
 
     // ---- dispatchers; points are in the parent's coordinates ----
     virtual int32_t DispatchKeyDown(zHandledCell* handled, int32_t key);
@@ -437,7 +445,7 @@ public:
     virtual void FindRolloverWidget(CWidget** cell, zCPoint* point);
 
     // The widget's own content: the render callback when set, else Draw.
-    virtual zResult Render(const zCRect& area, CImage* target, int32_t opacity);
+    [[nodiscard]] virtual zResult Render(const zCRect& area, CImage* target, int32_t opacity);
 
     // ---- z-order on the parent; indexes outside the array, null or foreign widgets do
     // nothing ----
@@ -508,9 +516,9 @@ protected:
         const char* parse;
     };
     static const BlockMessages kWidgetBlockMessages;
-    zResult ReadChunks(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser,
-                       const BlockMessages& messages = kWidgetBlockMessages);
-    zResult ReadDataBlock(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser);
+    [[nodiscard]] zResult ReadChunks(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser,
+                                     const BlockMessages& messages = kWidgetBlockMessages);
+    [[nodiscard]] zResult ReadDataBlock(zCStream* stream, CWidgetDataHolder* holder, ChunkParser parser);
 
     // A widget of the subtree under `gone` leaves the tree: drop every reference the
     // root keeps to it. Nothing in a plain widget; the backdrop clears its records.
@@ -521,8 +529,8 @@ private:
     int32_t DispatchPointer(PointerKind kind, zHandledCell* handled, zCPoint* point, zCPoint* delta);
     int32_t DispatchKey(bool down, zHandledCell* handled, int32_t key);
     // UpdateLayout without redraw, then Invalidate, then Present when asked.
-    zResult ResizeToSpec(int32_t redraw);
-    zResult WalkTree(const zCRect& clip, CImage* target, int32_t parentOpacity, bool prepare);
+    [[nodiscard]] zResult ResizeToSpec(int32_t redraw);
+    [[nodiscard]] zResult WalkTree(const zCRect& clip, CImage* target, int32_t parentOpacity, bool prepare);
     void StoreCallback(int32_t slot, WidgetCallback fn, uintptr_t userData, uint32_t bit);
     // The invalidation a change of visibility, opacity or order causes.
     zResult InvalidateOwnArea();
@@ -530,9 +538,9 @@ private:
     // Takes the child at `from` out and puts it back at `to` (an index of the array
     // without it).
     void ReorderChild(int32_t from, int32_t to, int32_t redraw);
-    zResult RemoveChildAt(int32_t index, int32_t redraw, bool destroy);
+    [[nodiscard]] zResult RemoveChildAt(int32_t index, int32_t redraw, bool destroy);
     CWidgetEffectBase** EffectList(int32_t list);
-    zResult SetEffect(int32_t list, CWidgetEffectBase* effect, int32_t place, int32_t redraw);
+    [[nodiscard]] zResult SetEffect(int32_t list, CWidgetEffectBase* effect, int32_t place, int32_t redraw);
     void DeleteEffect(int32_t list, int32_t place);
 };
 

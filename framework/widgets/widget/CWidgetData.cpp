@@ -339,7 +339,7 @@ zResult CWidget::ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream, C
             }
             case Field::Ignored:
                 // The value is only consumed, and even a failed read is not an error.
-                ReadChunkI32(stream, &value);
+                (void)ReadChunkI32(stream, &value);
                 return kSuccess;
         }
         return result == kSuccess ? kSuccess : Failed(rule.message, result);

@@ -16,14 +16,14 @@ constexpr uint32_t WidgetTag(const char (&code)[5]) {
            uint32_t(uint8_t(code[3]));
 }
 
-zResult ReadChunkI32(zCMemFile* stream, int32_t* value);
-zResult ReadChunkU32(zCMemFile* stream, uint32_t* value);
-zResult ReadChunkFloat(zCMemFile* stream, float* value);
+[[nodiscard]] zResult ReadChunkI32(zCMemFile* stream, int32_t* value);
+[[nodiscard]] zResult ReadChunkU32(zCMemFile* stream, uint32_t* value);
+[[nodiscard]] zResult ReadChunkFloat(zCMemFile* stream, float* value);
 // A flag counts as set only when it is exactly 1.
-zResult ReadChunkFlag(zCMemFile* stream, int32_t* flag);
+[[nodiscard]] zResult ReadChunkFlag(zCMemFile* stream, int32_t* flag);
 // A zero-ended UTF-16 text whose last unit before the zero is dropped; the scan stops
-// at the block's end (16).
-zResult ReadChunkText(zCMemFile* stream, zCString* text);
+// at the block's end (kStreamError).
+[[nodiscard]] zResult ReadChunkText(zCMemFile* stream, zCString* text);
 
 // A value from outside made a 32-bit integer: truncated toward zero, clamped to the
 // range, NaN as 0.

@@ -1,6 +1,6 @@
 #pragma once
 // A paint cell written field by field and a tool set up on a flat profile, for the
-// tools' per-cell law tests, and a tool's property list read as (string id, kind) pairs.
+// tools' per-cell law tests, a map's cells as a list, and a tool's property list read as (string id, kind) pairs.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/paint/cell/CPaintCell.h"
+#include "app/paint/map/CPaintCellMap.h"
+#include "app/paint/map/CPaintCellNav.h"
 #include "app/tools/base/CToolBase.h"
 #include "app/tools/base/CToolProperty.h"
 #include "framework/imaging/pixel/CGammaTables.h"
@@ -24,6 +26,20 @@ inline CPaintCell Cell(uint32_t colour, uint16_t amount = 0, uint16_t wetness = 
     c.gloss = gloss;
     c.sheen = sheen;
     return c;
+}
+
+// Every cell of a map, row by row; missing cells read as empty ones.
+inline std::vector<CPaintCell> MapCells(CPaintCellMap& map) {
+    std::vector<CPaintCell> out;
+    CPaintCellNav nav(&map);
+    for (int32_t y = 0; y < map.Height(); ++y) {
+        nav.MoveTo(0, y);
+        for (int32_t x = 0; x < map.Width(); ++x) {
+            const CPaintCell* c = nav.Next(1);
+            out.push_back(c ? *c : CPaintCell{});
+        }
+    }
+    return out;
 }
 
 // Every field of a law's result against the expected cell; a failure names the case.

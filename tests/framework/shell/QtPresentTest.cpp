@@ -16,10 +16,10 @@ namespace {
 CCoWidget* Block(CBackdrop* root, int32_t x, int32_t y, int32_t size, CPixel colour) {
     auto* block = new CCoWidget();
     EXPECT_EQ(root->AddChild(block, 0), kSuccess);
-    block->SetSize(size, size, 0);
-    block->SetPosition(x, y, 0);
-    block->SetColour(colour, 0);
-    block->SetVisible(1, 0);
+    EXPECT_EQ(block->SetSize(size, size, 0), kSuccess);
+    EXPECT_EQ(block->SetPosition(x, y, 0), kSuccess);
+    EXPECT_EQ(block->SetColour(colour, 0), kSuccess);
+    EXPECT_EQ(block->SetVisible(1, 0), kSuccess);
     return block;
 }
 
@@ -37,7 +37,7 @@ TEST(QtShell, PresentedPixelsEqualTheOffScreenImage) {
     root->InvalidateBounds(1);
     host::GetEventLoop().ProcessPending();
     // A second, partial present: only the moved block's areas are drawn again.
-    moving->SetPosition(150, 150, 1);
+    ASSERT_EQ(moving->SetPosition(150, 150, 1), kSuccess);
     host::GetEventLoop().ProcessPending();
 
     int32_t width = 0;

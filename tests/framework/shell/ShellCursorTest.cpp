@@ -19,7 +19,7 @@ protected:
         TestBackdrop* root = nullptr;
         MakeWindow(400, 300, &root);
         auto* cursor = new CWidget();
-        cursor->SetSize(8, 8, 0);
+        EXPECT_EQ(cursor->SetSize(8, 8, 0), kSuccess);
         root->SetCursorWidget(cursor, zCPoint(0, 0));
         return root;
     }

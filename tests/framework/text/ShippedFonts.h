@@ -13,7 +13,8 @@
 
 struct ShippedFonts {
     ShippedFonts() {
-        zCFont::InitFreeType();
+        // An engine that fails to start loads no face, which every test using one reports.
+        (void)zCFont::InitFreeType();
         // As the application object builds them at start-up.
         BuildTextGammaTables(1.3f);
         file.Open(TextPath(std::string(ZORVIK_RESOURCES_DIR) + "/fonts/fonts.zrf"), zCFile::kReadOnly);

@@ -28,7 +28,7 @@ inline CWidget* Make(uint32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
 
 // Adds the child on top of the parent's children and hands it back.
 inline CWidget* Add(CWidget* parent, CWidget* child) {
-    parent->AddChild(child, 0);
+    EXPECT_EQ(parent->AddChild(child, 0), kSuccess);
     return child;
 }
 

@@ -46,7 +46,7 @@ uint64_t BackboneStroke(const StrokeSetup& s, const std::vector<CStrokeSample>& 
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 16; ++x) nav.At(x, y) = BackboneStrokeGrain(x, y);
     auto* layer = static_cast<CLayer*>(canvas.layerManager.GetLayer(0));
-    layer->SetGrainImage(&grain);
+    EXPECT_EQ(layer->SetGrainImage(&grain), kSuccess);
     layer->SetPaperAmount(0.0f);
 
     EXPECT_EQ(Send(MsgTo::kBackbone, kMsgToolChanged, nullptr, s.tool), kSuccess);
@@ -72,7 +72,7 @@ uint64_t BackboneStroke(const StrokeSetup& s, const std::vector<CStrokeSample>& 
             cells.push_back(c ? *c : CPaintCell{});
         }
     }
-    layer->SetGrainImage(nullptr);
+    EXPECT_EQ(layer->SetGrainImage(nullptr), kSuccess);
     return paintharness::HashCells(cells);
 }
 

@@ -56,21 +56,22 @@ TEST(ApplyStep, EveryLayerOperationIsUndoneAndRedone) {
     };
     // Layers 0 paint, 1 group end, 2 paint, 3 group start, 4 paint.
     auto group = [](UndoFixture& f) {
-        f.Layers().InsertLayer(1, kLayerKindGroupEnd);
-        f.Layers().InsertLayer(3, kLayerKindGroupOpen);
+        ASSERT_EQ(f.Layers().InsertLayer(1, kLayerKindGroupEnd), kSuccess);
+        ASSERT_EQ(f.Layers().InsertLayer(3, kLayerKindGroupOpen), kSuccess);
     };
     CLayerTransform turn;
     turn.rotation = 0.25f;
     turn.offset = zCFPoint(3, 2);
     const Case cases[] = {
-        {"1 paint layer added", nullptr, [](UndoFixture& f) { f.Layers().AddLayer(1, 1, kLayerKindPaint, 2); }},
+        {"1 paint layer added", nullptr,
+         [](UndoFixture& f) { ASSERT_EQ(f.Layers().AddLayer(1, 1, kLayerKindPaint, 2), kSuccess); }},
         {"2 layer added with content", nullptr,
          [](UndoFixture& f) {
-             f.Layers().InsertLayer(1, kLayerKindPaint);
+             ASSERT_EQ(f.Layers().InsertLayer(1, kLayerKindPaint), kSuccess);
              f.h.Fill(1, zCRect(0, 0, 30, 30), [](int32_t x, int32_t y) { return undotest::PaintAt(7, x, y); });
              f.undo.RecordLayerCommitted(f.Layers().GetLayer(1), 1);
          }},
-        {"3 layer deleted", nullptr, [](UndoFixture& f) { f.Layers().DeleteLayer(1); }},
+        {"3 layer deleted", nullptr, [](UndoFixture& f) { ASSERT_EQ(f.Layers().DeleteLayer(1), kSuccess); }},
         {"4 layer moved", nullptr,
          [](UndoFixture& f) {
              CLayerIndexPair pair{0, 2};
@@ -94,7 +95,7 @@ TEST(ApplyStep, EveryLayerOperationIsUndoneAndRedone) {
              size.height = 40;
              size.scale = 1;
              size.filter = 1;
-             f.h.canvas.Resize(size, 1);
+             ASSERT_EQ(f.h.canvas.Resize(size, 1), kSuccess);
          }},
         {"9 group merged", group, [](UndoFixture& f) { f.Layers().MergeGroup(GroupStart(f.Layers()), 1); }},
         {"10 group transformed", group,
@@ -107,7 +108,9 @@ TEST(ApplyStep, EveryLayerOperationIsUndoneAndRedone) {
          [turn](UndoFixture& f) {
              f.undo.RecordAllTransform(f.Layers().layers, turn, nullptr);
              for (int32_t i = 0; i < f.Layers().CountAll(); ++i)
-                 if (CLayer* layer = f.h.Layer(i)) layer->TransformCells(turn, zCPoint(64, 48));
+                 if (CLayer* layer = f.h.Layer(i)) {
+                     ASSERT_EQ(layer->TransformCells(turn, zCPoint(64, 48)), kSuccess);
+                 }
          }},
         {"12 layer properties", nullptr,
          [](UndoFixture& f) {
@@ -118,10 +121,11 @@ TEST(ApplyStep, EveryLayerOperationIsUndoneAndRedone) {
         {"13 group added", nullptr,
          [](UndoFixture& f) {
              // As the layer pane makes a group: its end marker, then the recorded start.
-             f.Layers().AddLayer(0, 0, kLayerKindGroupEnd, 2);
-             f.Layers().AddLayer(1, 1, kLayerKindGroupOpen, 3);
+             ASSERT_EQ(f.Layers().AddLayer(0, 0, kLayerKindGroupEnd, 2), kSuccess);
+             ASSERT_EQ(f.Layers().AddLayer(1, 1, kLayerKindGroupOpen, 3), kSuccess);
          }},
-        {"14 group deleted", group, [](UndoFixture& f) { f.Layers().DeleteLayer(GroupStart(f.Layers())); }},
+        {"14 group deleted", group,
+         [](UndoFixture& f) { ASSERT_EQ(f.Layers().DeleteLayer(GroupStart(f.Layers())), kSuccess); }},
     };
     for (const Case& c : cases) {
         UndoFixture f;
@@ -143,12 +147,12 @@ TEST(ApplyStep, EveryLayerOperationIsUndoneAndRedone) {
 
 TEST(ApplyStep, ARecordAfterTwoUndosEndsRedo) {
     UndoFixture f;
-    f.Layers().AddLayer(1, 1, kLayerKindPaint, 3);
-    f.Layers().AddLayer(1, 1, kLayerKindPaint, 4);
+    ASSERT_EQ(f.Layers().AddLayer(1, 1, kLayerKindPaint, 3), kSuccess);
+    ASSERT_EQ(f.Layers().AddLayer(1, 1, kLayerKindPaint, 4), kSuccess);
     f.undo.ApplyStep(1);
     f.undo.ApplyStep(1);
     EXPECT_EQ(f.undo.CanRedo(), 1);
-    f.Layers().DeleteLayer(0);
+    ASSERT_EQ(f.Layers().DeleteLayer(0), kSuccess);
     EXPECT_EQ(f.undo.CanRedo(), 0);
     const std::string now = f.Snapshot();
     EXPECT_EQ(f.undo.ApplyStep(0), kSuccess);
@@ -180,10 +184,10 @@ TEST(ApplyStep, ACellRecordForALayerThatIsNoLongerPaintIsPassedOnRedo) {
     ASSERT_TRUE(f.h.SelectTool(kToolPencil));
     f.h.SelectLayer(0);
     ASSERT_EQ(f.h.Stroke(paintharness::Line(5, 5, 40, 30, 20, 0.5f, 1.0f)), kSuccess);
-    f.Layers().AddLayer(1, 1, kLayerKindGroupOpen, 0);  // layer 0 is now a group end
+    ASSERT_EQ(f.Layers().AddLayer(1, 1, kLayerKindGroupOpen, 0), kSuccess);  // layer 0 is now a group end
     f.undo.ApplyStep(1);                                // the group goes
     f.undo.ApplyStep(1);                                // the stroke goes
-    f.Layers().InsertLayer(0, kLayerKindGroupEnd);      // unrecorded: the index names a marker
+    ASSERT_EQ(f.Layers().InsertLayer(0, kLayerKindGroupEnd), kSuccess);  // unrecorded: the index names a marker
     ASSERT_EQ(f.undo.CanRedo(), 1);
     EXPECT_EQ(f.undo.ApplyStep(0), kSuccess);
     EXPECT_EQ(f.undo.ApplyStep(0), kSuccess);  // the group again

@@ -71,7 +71,7 @@ struct UndoFixture {
     // A stroke's target on the paint layer at the index, as the canvas makes it.
     std::unique_ptr<CStrokeTarget> Target(int32_t index) {
         std::unique_ptr<CStrokeTarget> made;
-        MakeStrokeTarget(h.canvas, *h.Layer(index), made);
+        EXPECT_EQ(MakeStrokeTarget(h.canvas, *h.Layer(index), made), kSuccess);
         return made;
     }
 

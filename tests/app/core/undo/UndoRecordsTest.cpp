@@ -241,13 +241,13 @@ TEST(UndoLayerChunks, AChunkIsReadOnlyWithinItsRecordedLength) {
         written.WriteU64(static_cast<uint64_t>(length + c.lengthChange));
         written.Seek(0);
         CLayer layer;
-        layer.SetSize(UndoFixture::kWidth, UndoFixture::kHeight);
+        ASSERT_EQ(layer.SetSize(UndoFixture::kWidth, UndoFixture::kHeight), kSuccess);
         EXPECT_EQ(f.undo.ReadLayerChunk(&layer, &written, nullptr), c.expected) << c.name;
         if (c.expected == kSuccess) {
             EXPECT_EQ(written.Tell(), written.GetSize()) << c.name;
-            f.Layers().InsertLayer(0, kLayerKindPaint);
+            ASSERT_EQ(f.Layers().InsertLayer(0, kLayerKindPaint), kSuccess);
             // The copy's cells are the layer's.
-            f.h.Layer(0)->cells.CopyFrom(layer.cells);
+            ASSERT_EQ(f.h.Layer(0)->cells.CopyFrom(layer.cells), kSuccess);
             EXPECT_EQ(f.h.MapHash(0), f.h.MapHash(2)) << c.name;
         }
         EXPECT_LE(written.Tell(), written.GetSize()) << c.name;
@@ -257,7 +257,7 @@ TEST(UndoLayerChunks, AChunkIsReadOnlyWithinItsRecordedLength) {
 TEST(UndoRecords, UnderTheStencilMaskABlockIsSavedMovedTowardTheScratchCells) {
     UndoFixture f(32, 32, 1);
     CLayer scratch;
-    scratch.SetSize(32, 32);
+    ASSERT_EQ(scratch.SetSize(32, 32), kSuccess);
     CPaintCell full{};
     full.colour = 0xFF00FF00;
     full.amount = 1000;

@@ -259,7 +259,7 @@ TEST_F(CanvasDrawTest, TracingVeilFollowsOpacityAndFitMode) {
         canvas.tracingOpacity = o.opacity;
         DrawAll();
         EXPECT_EQ(Hex(Out(20, 10)), Hex(o.expected)) << o.opacity;
-        canvas.ClearTracingImage(0);
+        ASSERT_EQ(canvas.ClearTracingImage(0), kSuccess);
     }
 
     // An opaque red 4 x 4 image (blue varying) over a black 40 x 20 page: left of the placed image
@@ -290,7 +290,7 @@ TEST_F(CanvasDrawTest, TracingVeilFollowsOpacityAndFitMode) {
             for (int32_t x = 0; x < 36; ++x)
                 EXPECT_EQ(Hex(Out(x, 3)), Hex(Out(x + 4, 3))) << "tiles repeat every 4 pixels at " << x;
         }
-        canvas.ClearTracingImage(0);
+        ASSERT_EQ(canvas.ClearTracingImage(0), kSuccess);
     }
 }
 
@@ -318,6 +318,6 @@ TEST_F(CanvasDrawTest, TracingVeilOnATurnedPageCoversOnlyThePage) {
             EXPECT_EQ(Hex(inside), Hex(0xFFDCDCDC)) << c.name;
         }
         EXPECT_EQ(Hex(Out(2, 2)), Hex(0xFF000000)) << c.name << ": off the page";
-        canvas.ClearTracingImage(0);
+        ASSERT_EQ(canvas.ClearTracingImage(0), kSuccess);
     }
 }

@@ -114,7 +114,7 @@ TEST(LayerBase, SettersStoreAsGivenAndMarkLayersChanged) {
 TEST(LayerBase, CopyFromTakesSettingsOfTheSameKindOnly) {
     CLayerBase from;
     from.SetKind(kLayerKindGroupOpen);
-    from.SetSize(12, 3);
+    ASSERT_EQ(from.SetSize(12, 3), kSuccess);
     from.opacity = 0.5f;
     from.visible = 0;
     from.blendMode = 7;

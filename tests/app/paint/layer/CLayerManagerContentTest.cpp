@@ -78,7 +78,7 @@ TEST(LayerContent, DryAndWetOneLayerOrEveryPaintLayer) {
         SCOPED_TRACE(c.name);
         LayerManagerFixture f;
         f.Build("a E S:g");
-        f.manager.InsertLayer(0, kLayerKindPaint);  // b below: "b a E S:g"
+        ASSERT_EQ(f.manager.InsertLayer(0, kLayerKindPaint), kSuccess);  // b below: "b a E S:g"
         f.manager.UpdateGroupStates();
         // Indices now: 0 b, 1 a, 2 E, 3 S.
         CellAt(*PaintAt(f, 0)->GetCells(), 1, 1) = Cell(0xFF0000FF, 10, 300);

@@ -349,6 +349,27 @@ TEST(LayerStackFailures, DuplicateWithoutMemoryLeavesTheListWholeAndStillRefresh
     });
 }
 
+TEST(LayerStackFailures, DuplicateGroupWithoutMemoryKeepsOnlyWholeCopies) {
+    SweepAllocationFailures([](int successes) -> bool {
+        LayerManagerFixture f;
+        f.Build("a E b c S:g");
+        for (int32_t i = 0; i < f.manager.layers.size; ++i) f.manager.layers.data[i]->SetOpacity(0.25f);
+        bool done = false;
+        {
+            FailingAlloc failing(successes);
+            CLayerIndexPair pair{4, 5};
+            f.manager.DuplicateLayer(pair, 0);
+            done = FailingAlloc::Calls() <= successes;
+        }
+        SCOPED_TRACE(successes);
+        // A copy that could not take its source's settings and paint is not kept.
+        for (int32_t i = 0; i < f.manager.layers.size; ++i) {
+            EXPECT_FLOAT_EQ(f.manager.layers.data[i]->GetOpacity(), 0.25f) << i << " in " << f.Shape();
+        }
+        return done;
+    });
+}
+
 TEST(LayerStackFailures, AddWithoutMemoryChangesNothing) {
     SweepAllocationFailures([](int successes) -> bool {
         LayerManagerFixture f;

@@ -213,7 +213,7 @@ TEST(PaintLayer, CopyFromNeedsTwoPaintLayers) {
     EXPECT_EQ(layer.CopyFrom(&marker), kBadParameter);
     EXPECT_EQ(marker.CopyFrom(&layer), kBadParameter);
     CLayer other;
-    other.SetSize(5, 5);
+    ASSERT_EQ(other.SetSize(5, 5), kSuccess);
     other.kind = kLayerKindGroupEnd;
     EXPECT_EQ(other.CopyFrom(&layer), kBadParameter);
     EXPECT_EQ(other.GetWidth(), 5);
@@ -222,7 +222,7 @@ TEST(PaintLayer, CopyFromNeedsTwoPaintLayers) {
 
 TEST(PaintLayer, DryAndWetOnlyTouchExistingCells) {
     CLayer layer;
-    layer.SetSize(300, 3);
+    ASSERT_EQ(layer.SetSize(300, 3), kSuccess);
     CellAt(layer.cells, 0, 0) = Cell(0xFF000000, 0, 100);
     CellAt(layer.cells, 1, 0) = Cell(0, 0, 0);
     CellAt(layer.cells, 2, 0) = Cell(0, 0, 0, 0, 5);
@@ -258,9 +258,11 @@ TEST(PaintLayer, PrimeSurfaceOnlyOnFullyOpaqueLayers) {
     for (const Row& row : rows) {
         for (bool withGrain : {false, true}) {
             CLayer layer;
-            layer.SetSize(3, 2);
+            ASSERT_EQ(layer.SetSize(3, 2), kSuccess);
             PaintAll(layer, Cell(0xFF808080, 5, 0, 1, 2));
-            if (withGrain) layer.SetGrainImage(MakeGrey(1, 1, {100}).release());
+            if (withGrain) {
+                ASSERT_EQ(layer.SetGrainImage(MakeGrey(1, 1, {100}).release()), kSuccess);
+            }
             CPaintCell* hole = &CellAt(layer.cells, 2, 1);
             if (row.leaveHole) {
                 layer.cells.ClearTiles();
@@ -277,7 +279,7 @@ TEST(PaintLayer, PrimeSurfaceOnlyOnFullyOpaqueLayers) {
 
 TEST(PaintLayer, PrimeSurfaceWithoutGrain) {
     CLayer layer;
-    layer.SetSize(2, 1);
+    ASSERT_EQ(layer.SetSize(2, 1), kSuccess);
     CellAt(layer.cells, 0, 0) = Cell(0xFD102030, 3000, 0, 1, 2);
     CellAt(layer.cells, 1, 0) = Cell(0xFF102030, 10, 0, 1, 2);
     ASSERT_EQ(layer.PrimeSurface(2000), kSuccess);
@@ -300,11 +302,11 @@ TEST(PaintLayer, PrimeSurfaceRaisesAmountsByTheGrain) {
     };
     for (const Row& row : rows) {
         CLayer layer;
-        layer.SetSize(3, 2);
+        ASSERT_EQ(layer.SetSize(3, 2), kSuccess);
         PaintAll(layer, Cell(0xFF000000, 50));
         layer.grainScale = 0.5f;
         layer.grainDepth = row.depth;
-        layer.SetGrainImage(MakeGrey(2, 1, {0, 200}).release());
+        ASSERT_EQ(layer.SetGrainImage(MakeGrey(2, 1, {0, 200}).release()), kSuccess);
         ASSERT_EQ(layer.PrimeSurface(100), kSuccess);
         for (int32_t y = 0; y < 2; ++y) {
             for (int32_t x = 0; x < 3; ++x) {
@@ -319,7 +321,7 @@ TEST(PaintLayer, AlphaMaskOfThePaintedCells) {
     CLayer layer;
     zCPoint origin(-1, -1);
     EXPECT_EQ(layer.MakeAlphaMask(2, origin), nullptr) << "no map";
-    layer.SetSize(200, 100);
+    ASSERT_EQ(layer.SetSize(200, 100), kSuccess);
     EXPECT_EQ(layer.MakeAlphaMask(2, origin), nullptr) << "nothing painted";
     CellAt(layer.cells, 10, 20) = Cell(0xC8000000);
     std::unique_ptr<CImage8> mask(layer.MakeAlphaMask(2, origin));
@@ -353,7 +355,7 @@ TEST(PaintLayer, ContentRectGrowsByUnion) {
 
 TEST(PaintLayer, ResizeAndTransformKeepThePaint) {
     CLayer layer;
-    layer.SetSize(10, 10);
+    ASSERT_EQ(layer.SetSize(10, 10), kSuccess);
     CellAt(layer.cells, 1, 1) = Cell(0xFF00FF00, 4);
     CLayerResize size;
     size.width = 20;
@@ -373,7 +375,7 @@ TEST(PaintLayer, ResizeAndTransformKeepThePaint) {
 TEST(PaintLayer, PaperSettingsMessage) {
     RecordingBackbone backbone;
     CLayer layer;
-    layer.SetSize(4, 4);
+    ASSERT_EQ(layer.SetSize(4, 4), kSuccess);
     layer.paperAmount = 0.5f;
     layer.grainName = zCString(u"Rough");
 
@@ -424,7 +426,7 @@ TEST(PaintLayer, PaperSettingsMessage) {
     // A quiet record's image is taken without the announcement, and stays the layer's.
     record.quiet = 1;
     backbone.messages.clear();
-    layer.PaperSettings(&record, 1);
+    EXPECT_EQ(layer.PaperSettings(&record, 1), 3) << "the refresh's answer";
     EXPECT_TRUE(backbone.With(kMsgGrainImageTaken).empty());
     ASSERT_NE(layer.grainImage, nullptr);
     EXPECT_EQ(layer.grainImage->held, 0);

@@ -379,8 +379,8 @@ TEST(LayerChunks, StateRecordNamesTheGrainImageByIdentity) {
         EXPECT_EQ(ReadInto(unknown, bytes), kSuccess);
         EXPECT_EQ(unknown.grainImage, nullptr);
     }
-    back.SetGrainImage(nullptr);
-    layer.SetGrainImage(nullptr);
+    ASSERT_EQ(back.SetGrainImage(nullptr), kSuccess);
+    ASSERT_EQ(layer.SetGrainImage(nullptr), kSuccess);
 }
 
 }  // namespace

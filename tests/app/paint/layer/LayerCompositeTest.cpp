@@ -176,16 +176,16 @@ struct Group {
 
     Group(int32_t startMode, float startOpacity) {
         for (CLayer* l : {&red, &blue}) {
-            l->SetSize(2, 1);
+            EXPECT_EQ(l->SetSize(2, 1), kSuccess);
             l->paperAmount = 0.0f;
         }
         CellAt(red.cells, 0, 0) = Cell(0xFFFF0000);
         CellAt(blue.cells, 0, 0) = Cell(0xFF0000FF);
         end.SetKind(kLayerKindGroupEnd);
-        end.SetSize(2, 1);
+        EXPECT_EQ(end.SetSize(2, 1), kSuccess);
         end.groupStart = 3;
         start.SetKind(kLayerKindGroupOpen);
-        start.SetSize(2, 1);
+        EXPECT_EQ(start.SetSize(2, 1), kSuccess);
         start.blendMode = startMode;
         start.opacity = startOpacity;
         layers.Add(&end);

@@ -73,7 +73,7 @@ public:
             } else if (token == "_") {
                 name.clear();
             }
-            manager.InsertLayer(manager.layers.size, kind);
+            ASSERT_EQ(manager.InsertLayer(manager.layers.size, kind), kSuccess);
             CLayerBase* layer = manager.layers.data[manager.layers.size - 1];
             if (kind != kLayerKindGroupEnd) {
                 zCString text;

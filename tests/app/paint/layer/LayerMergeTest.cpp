@@ -129,8 +129,8 @@ TEST_F(MergeLayers, SimpleMergeKeepsTheBottomPaper) {
     EXPECT_EQ(target.GetName().Length(), 6);
     EXPECT_EQ(target.GetOpacity(), 1.0f);
     EXPECT_EQ(target.GetVisible(), 1);
-    target.SetGrainImage(nullptr);
-    bottom->SetGrainImage(nullptr);
+    ASSERT_EQ(target.SetGrainImage(nullptr), kSuccess);
+    ASSERT_EQ(bottom->SetGrainImage(nullptr), kSuccess);
 }
 
 TEST_F(MergeLayers, WholeGroupTakesItsNameAndMode) {
@@ -284,7 +284,7 @@ TEST_F(MergeLayers, PaperReliefEntersTheCells) {
     EXPECT_PRED2(SameCell, ReadCell(target.cells, 0, 0), Cell(0xFFFFFFFA, 0, 0, 50, 0));
     EXPECT_PRED2(SameCell, ReadCell(target.cells, 1, 0), Cell(0xFFFFFFFA, 200, 0, 50, 0));
     EXPECT_PRED2(SameCell, ReadCell(target.cells, 2, 0), Cell(0xFFFFFFFA, 0, 0, 50, 0));
-    lower->SetGrainImage(nullptr);
+    ASSERT_EQ(lower->SetGrainImage(nullptr), kSuccess);
 }
 
 TEST_F(MergeLayers, LayersOfAnotherSizeAreReadOnlyWhereTheyOverlap) {

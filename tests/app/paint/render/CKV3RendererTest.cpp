@@ -17,6 +17,7 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 #include "tests/app/paint/PaintCellFixtures.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/InstalledRenderer.h"
 #include "tests/support/RecordingTarget.h"
@@ -340,7 +341,7 @@ TEST_F(RendererTest, ACanvasOnePixelWideOrHighIsLitFacingTheViewerAtItsCentre) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         Open(c.w, c.h);
         ASSERT_EQ(renderer.SetDefaultLighting(), kSuccess);
-        renderer.SetLightMap(&map, 0);
+        ASSERT_EQ(renderer.SetLightMap(&map, 0), kSuccess);
         renderer.lighting = 1;
         Paint(0)->SetPaperAmount(0.0f);
         for (int32_t y = 0; y < c.h; ++y)
@@ -351,7 +352,7 @@ TEST_F(RendererTest, ACanvasOnePixelWideOrHighIsLitFacingTheViewerAtItsCentre) {
                                        100, 51, nullptr);
         EXPECT_EQ(ShownAt(c.x, c.y), want);
     }
-    renderer.SetLightMap(nullptr, 0);
+    ASSERT_EQ(renderer.SetLightMap(nullptr, 0), kSuccess);
 }
 
 TEST_F(RendererTest, SampleCellReadsTheComposedSheenAndLeavesTheDisplayAlone) {
@@ -754,6 +755,24 @@ TEST(RendererSetUp, ANewLitRendererReplacesTheOldOneAndTheCanvasIsRefreshed) {
     CPixel want = 0;
     dynamic_cast<CLayer*>(canvas.layerManager.GetLayer(0))->CompositeRow(0, 1, &want, 1.0f, 1);
     EXPECT_EQ(CImNav(canvas.displayImage, nullptr).Row(1)[0], want);
+}
+
+TEST(RendererSetUp, WithoutMemoryForANewRendererTheOneInPlaceStays) {
+    FakeAppServices app;
+    RecordingTarget backbone;
+    zCServiceScope<zCCmdTarget> scope(gBackbone, &backbone);
+    InstalledRenderer installed;
+    ASSERT_EQ(installed.result, kSuccess);
+    CKV3Renderer* first = installed.renderer;
+    zResult result = kSuccess;
+    {
+        FailingAlloc failing(0);
+        result = SetUpRenderer(installed.renderer);
+    }
+    EXPECT_EQ(result, kOutOfMemory);
+    EXPECT_EQ(installed.renderer, first);
+    EXPECT_EQ(GetCanvasRenderer(), first);
+    EXPECT_EQ(GetLayerTransformPreview(), first);
 }
 
 TEST(RendererSetUp, ShadePixelLightsWithTheRenderersOwnLights) {

@@ -171,7 +171,7 @@ TEST(Airbrush, SpraysOnWhileThePenRestsUnlessSilenced) {
     FakeToolHost host;
     for (const float atRest : {1.0f, 0.0f, 0.5f}) {
         CAirBrushNew tool;
-        tool.SetProperty(kAirSprayAtRestProperty, atRest);
+        ASSERT_EQ(tool.SetProperty(kAirSprayAtRestProperty, atRest), kSuccess);
         Surface s(100, 100);
         std::vector<CStrokeSample> samples(12, CStrokeSample(50, 50, 0.8f, 1, 0, 1));
         Play(tool, s, samples, clock, 0);
@@ -228,7 +228,7 @@ TEST(Airbrush, SettingsAndProperties) {
 
     EXPECT_EQ(tooltest::PropertyIdsAndKinds(tool),
               (tooltest::IdKinds{{3000000154u, 0}, {3000000160u, 0}, {3000000161u, 0}, {3000000162u, 2}, {3000000168u, 3}}));
-    tool.SetProperty(kAirForcedTiltProperty, 0.75f);
+    ASSERT_EQ(tool.SetProperty(kAirForcedTiltProperty, 0.75f), kSuccess);
     EXPECT_FLOAT_EQ(tool.GetProperty(kAirForcedTiltProperty), 0.75f);
     tool.ResetSettings();
     EXPECT_EQ(tool.forcedTilt, 0.0f);

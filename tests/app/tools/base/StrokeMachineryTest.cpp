@@ -370,8 +370,8 @@ TEST(Stroke, StrokeCountSeedsNoiseAndCleaningEmptiesTheLoad) {
     CPaintTarget target;
     const auto stroke = [&] {
         CStrokeSample a = Pen(5, 5);
-        tool.BeginStroke(&canvas, &target, a);
-        tool.EndStroke(&canvas, &target, a);
+        ASSERT_EQ(tool.BeginStroke(&canvas, &target, a), kSuccess);
+        ASSERT_EQ(tool.EndStroke(&canvas, &target, a), kSuccess);
     };
     stroke();
     tool.currentTrack.load[7] = CWidePaintCell{0xFF112233, 9, 1, 2};
@@ -494,7 +494,7 @@ TEST(TrackPointer, HoverTurnsTheDirectionOnlyForVisibleMoves) {
         canvas.zoom = r.zoom;
         TestTool tool;
         CStrokeSample a = Pen(0, 0);
-        tool.TrackPointer(&canvas, a);
+        ASSERT_EQ(tool.TrackPointer(&canvas, a), kSuccess);
         CStrokeSample b = Pen(r.to.x, r.to.y);
         EXPECT_EQ(tool.TrackPointer(&canvas, b), kSuccess);
         EXPECT_NEAR(tool.currentTrack.direction.x, r.direction.x, 1e-6f) << r.name;
@@ -510,7 +510,7 @@ TEST(TrackPointer, AirbrushKeepsThreeSamplesBetweenStrokes) {
     TestTool tool(kToolAirbrush);
     for (int i = 0; i < 5; ++i) {
         CStrokeSample s = Pen(static_cast<float>(i) * 4, 0);
-        tool.TrackPointer(&canvas, s);
+        ASSERT_EQ(tool.TrackPointer(&canvas, s), kSuccess);
     }
     ASSERT_EQ(tool.queue.size, 3);
     EXPECT_EQ(tool.queue.data[0].x, 8.0f);
@@ -518,8 +518,8 @@ TEST(TrackPointer, AirbrushKeepsThreeSamplesBetweenStrokes) {
     EXPECT_EQ(tool.queue.data[2].x, 16.0f);
     EXPECT_NEAR(tool.currentTrack.direction.x, 1, 1e-6f);
     CStrokeSample tap = Pen(16, 0);
-    tool.BeginStroke(&canvas, &target, tap);
-    tool.EndStroke(&canvas, &target, tap);
+    ASSERT_EQ(tool.BeginStroke(&canvas, &target, tap), kSuccess);
+    ASSERT_EQ(tool.EndStroke(&canvas, &target, tap), kSuccess);
     EXPECT_GT(tool.queue.size, 0) << "the airbrush keeps its queue";
 }
 

@@ -151,8 +151,8 @@ TEST(CrayonChalk, SizesCurvesSettingsAndProperties) {
     EXPECT_NE(CCrayonNew().ReadToolSettings(&empty, 4), 0);
 
     zCArray<CToolProperty> list;
-    crayon.GetPropertyList(&list);
-    chalk.GetPropertyList(&list);
+    ASSERT_EQ(crayon.GetPropertyList(&list), kSuccess);
+    ASSERT_EQ(chalk.GetPropertyList(&list), kSuccess);
     const uint32_t ids[] = {3000000154u, 3000000157u, 3000000168u, 3000000154u, 3000000168u};
     ASSERT_EQ(list.size, 5);
     for (int32_t i = 0; i < 5; ++i) {
@@ -160,12 +160,12 @@ TEST(CrayonChalk, SizesCurvesSettingsAndProperties) {
     }
     // Softness by property does not re-derive: the curves stay as they were.
     crayon.curves[0] = 7;
-    crayon.SetProperty(3000000157u, 0.9f);
+    ASSERT_EQ(crayon.SetProperty(3000000157u, 0.9f), kSuccess);
     EXPECT_FLOAT_EQ(crayon.GetProperty(3000000157u), 0.9f);
     EXPECT_EQ(crayon.curves[0], 7.0f);
-    chalk.SetProperty(3000000157u, 0.9f);
+    ASSERT_EQ(chalk.SetProperty(3000000157u, 0.9f), kSuccess);
     EXPECT_EQ(chalk.GetProperty(3000000157u), 0.0f);
-    chalk.SetProperty(3000000154u, 0.8f);
+    ASSERT_EQ(chalk.SetProperty(3000000154u, 0.8f), kSuccess);
     EXPECT_FLOAT_EQ(chalk.GetProperty(3000000154u), 0.8f);
 }
 

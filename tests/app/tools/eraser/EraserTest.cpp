@@ -192,7 +192,7 @@ TEST(Eraser, Properties) {
     EXPECT_EQ(tool.SetProperty(3000000157u, 1.0f), 0);
     EXPECT_FLOAT_EQ(tool.GetProperty(3000000157u), 1.0f);
     EXPECT_NEAR(tool.curves[0], std::exp(-0.5f * 3.5f * 3.5f), 1e-6);  // derived again
-    tool.SetProperty(3000000154u, 0.8f);
+    ASSERT_EQ(tool.SetProperty(3000000154u, 0.8f), kSuccess);
     EXPECT_FLOAT_EQ(tool.GetPressure(), 0.8f);
     EXPECT_EQ(tool.SetProperty(3000000168u, 1.0f), 0);
     EXPECT_FLOAT_EQ(tool.GetProperty(3000000168u), 0.0f);

@@ -288,10 +288,10 @@ TEST(GlitterGun, SettingsAndProperties) {
     EXPECT_EQ(list.data[2].words[0], 5u);
     EXPECT_EQ(list.data[2].words[1], 50100u);
     EXPECT_EQ(list.data[2].words[2], 50105u);
-    gun.SetProperty(kGlitterShapeProperty, 2.5f);
+    ASSERT_EQ(gun.SetProperty(kGlitterShapeProperty, 2.5f), kSuccess);
     EXPECT_EQ(gun.flakeShape, 3);
     EXPECT_FLOAT_EQ(gun.GetProperty(kGlitterShapeProperty), 3.0f);
-    gun.SetProperty(kGlitterVariationProperty, 0.4f);
+    ASSERT_EQ(gun.SetProperty(kGlitterVariationProperty, 0.4f), kSuccess);
     EXPECT_FLOAT_EQ(gun.GetProperty(kGlitterVariationProperty), 0.4f);
     gun.ResetSettings();
     EXPECT_EQ(gun.flakeShape, 0);

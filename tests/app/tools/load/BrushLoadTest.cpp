@@ -50,7 +50,7 @@ struct PickUp {
     PickUpTool tool;
 
     PickUp() {
-        map.SetSize(300, 300);
+        EXPECT_EQ(map.SetSize(300, 300), kSuccess);
         canvas.width = 300;
         canvas.height = 300;
         nav = new CPaintCellNav(&map);

@@ -144,12 +144,12 @@ TEST(OilBrush, SettingsAndProperties) {
 
     EXPECT_EQ(tooltest::PropertyIdsAndKinds(tool),
               (tooltest::IdKinds{{3000000154u, 0}, {3000000155u, 0}, {3000000156u, 0}, {3000000167u, 2}, {3000000166u, 2}, {3000000168u, 3}}));
-    tool.SetProperty(3000000167u, 2.0f);
+    ASSERT_EQ(tool.SetProperty(3000000167u, 2.0f), kSuccess);
     EXPECT_FLOAT_EQ(tool.GetProperty(3000000167u), 1.0f);
-    tool.SetProperty(3000000166u, 0.0f);
+    ASSERT_EQ(tool.SetProperty(3000000166u, 0.0f), kSuccess);
     EXPECT_FLOAT_EQ(tool.GetProperty(3000000166u), 0.0f);
     tool.size = 1;
-    tool.SetProperty(3000000155u, 0.25f);  // the thinning shapes the curves: derived again
+    ASSERT_EQ(tool.SetProperty(3000000155u, 0.25f), kSuccess);  // the thinning shapes the curves: derived again
     EXPECT_FLOAT_EQ(tool.noiseScale, 7100 + 28400);
     tool.ResetSettings();
     EXPECT_EQ(tool.dry, 0);

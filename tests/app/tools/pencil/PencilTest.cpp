@@ -210,13 +210,13 @@ TEST(Pencil, Properties) {
     CPencilNew tool;
     EXPECT_EQ(tooltest::PropertyIdsAndKinds(tool),
               (tooltest::IdKinds{{3000000154u, 0}, {3000000157u, 0}, {3000000160u, 0}, {3000000311u, 2}, {3000000168u, 3}}));
-    tool.SetProperty(3000000160u, 1.0f);
+    ASSERT_EQ(tool.SetProperty(3000000160u, 1.0f), kSuccess);
     EXPECT_NEAR(tool.curves[12 * 2], 0.6f, 1e-5);  // derived again
-    tool.SetProperty(3000000311u, 0.5f);
+    ASSERT_EQ(tool.SetProperty(3000000311u, 0.5f), kSuccess);
     EXPECT_FLOAT_EQ(tool.GetProperty(3000000311u), 1.0f);
-    tool.SetProperty(3000000311u, 0.4f);
+    ASSERT_EQ(tool.SetProperty(3000000311u, 0.4f), kSuccess);
     EXPECT_FLOAT_EQ(tool.GetProperty(3000000311u), 0.0f);
-    tool.SetProperty(3000000157u, 0.2f);
+    ASSERT_EQ(tool.SetProperty(3000000157u, 0.2f), kSuccess);
     EXPECT_FLOAT_EQ(tool.GetProperty(3000000157u), 0.2f);
     tool.ResetSettings();
     EXPECT_FLOAT_EQ(tool.slant, 0.0f);

@@ -137,12 +137,12 @@ TEST(Roller, SettingsPropertiesAndLimits) {
     // Edges fade: point 0 lays nothing, point 60 the full profile.
     EXPECT_FLOAT_EQ(tool.curves[0], 0.0f);
     EXPECT_GT(tool.curves[60 * 2], tool.curves[2 * 2]);
-    tool.SetProperty(kRollerLoadingProperty, 0.9f);
-    tool.SetProperty(kRollerThinningProperty, 0.1f);
+    ASSERT_EQ(tool.SetProperty(kRollerLoadingProperty, 0.9f), kSuccess);
+    ASSERT_EQ(tool.SetProperty(kRollerThinningProperty, 0.1f), kSuccess);
     EXPECT_FLOAT_EQ(tool.curves[10 * 2 + 1], b10);
     EXPECT_FLOAT_EQ(tool.noiseScale, scale);
     EXPECT_FLOAT_EQ(tool.GetProperty(kRollerLoadingProperty), 0.9f);
-    tool.SetProperty(kRollerOptionProperty, 0.0f);
+    ASSERT_EQ(tool.SetProperty(kRollerOptionProperty, 0.0f), kSuccess);
     EXPECT_FLOAT_EQ(tool.GetProperty(kRollerOptionProperty), 0.0f);
 
     zCMemFile out;

@@ -84,7 +84,7 @@ TEST(PaletteKnife, ModesChangeLimitsSpacingAndSettings) {
     EXPECT_FLOAT_EQ(knife.GetSpacingForSize(50), 3.0f);
     EXPECT_EQ(knife.PicksUpPaint(), 1);
     EXPECT_EQ(knife.IsContinuous(), 0);
-    knife.SetProperty(kKnifeModeProperty, 1.6f);
+    ASSERT_EQ(knife.SetProperty(kKnifeModeProperty, 1.6f), kSuccess);
     EXPECT_EQ(knife.knifeMode, 2);
     EXPECT_FLOAT_EQ(knife.GetBrushSize(0.1f), 3 + 147 * 0.5f);
     EXPECT_FLOAT_EQ(knife.GetSpacingForSize(76.5f), 5.0f);
@@ -93,7 +93,7 @@ TEST(PaletteKnife, ModesChangeLimitsSpacingAndSettings) {
     EXPECT_FLOAT_EQ(knife.GetTapLength(), 1.0f);
     EXPECT_FLOAT_EQ(knife.GetDirectionWeight(), 3.0f);
 
-    knife.SetProperty(kKnifeModeProperty, 1.4f);
+    ASSERT_EQ(knife.SetProperty(kKnifeModeProperty, 1.4f), kSuccess);
     EXPECT_EQ(knife.knifeMode, 1);
     // The one-sided blade: b[0] = 0.95, a[0] = 0.
     EXPECT_FLOAT_EQ(knife.curves[1], 0.95f);
@@ -161,7 +161,7 @@ std::vector<CPaintCell> KnifeStroke(int32_t mode, host::FakeClock& clock, const 
     }
     if (before) *before = Cells(s.map);
     CPaletteKnifeNew knife;
-    knife.SetProperty(kKnifeModeProperty, static_cast<float>(mode));
+    EXPECT_EQ(knife.SetProperty(kKnifeModeProperty, static_cast<float>(mode)), kSuccess);
     knife.SetSize(0.2f);
     CStrokeSample first = samples.front();
     EXPECT_EQ(knife.BeginStroke(&s.canvas, &s.target, first), 0);

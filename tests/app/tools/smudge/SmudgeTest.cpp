@@ -144,7 +144,7 @@ struct SmudgeRig {
     zCRect Step(Surface& s, zCFPoint from, zCFPoint to, float pressure = 1) {
         zCRect rect;
         tool->currentTrack.sample = CStrokeSample(from, pressure, 1, 0, 0);
-        tool->StampFirstSegment(&s.canvas, &s.target, rect);
+        EXPECT_EQ(tool->StampFirstSegment(&s.canvas, &s.target, rect), kSuccess);
         tool->dabCount = 1;
         tool->previousTrack.sample = tool->currentTrack.sample;
         tool->currentTrack.sample = CStrokeSample(to, pressure, 1, 0, 0);

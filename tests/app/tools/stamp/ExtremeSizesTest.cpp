@@ -74,7 +74,7 @@ TEST(ExtremeSizes, ToolsStayInsideTheirMapsAndBuffers) {
         {"one-sided knife",
          [] {
              auto* knife = new CPaletteKnifeNew();
-             knife->SetProperty(kKnifeModeProperty, 1);
+             EXPECT_EQ(knife->SetProperty(kKnifeModeProperty, 1), kSuccess);
              return std::unique_ptr<CToolBase>(knife);
          }},
         {"roller", [] { return std::unique_ptr<CToolBase>(new CPaintRoller()); }},

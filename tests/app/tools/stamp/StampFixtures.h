@@ -87,7 +87,7 @@ struct Surface {
     FakeStrokeCanvas canvas;
 
     Surface(int32_t w, int32_t h, int32_t grainW = 4, int32_t grainH = 4) : grainImage(grainW, grainH) {
-        map.SetSize(w, h);
+        EXPECT_EQ(map.SetSize(w, h), kSuccess);
         nav = std::make_unique<CPaintCellNav>(&map);
         grainNav = std::make_unique<CImNav8>(&grainImage, nullptr);
         for (int32_t y = 0; y < grainH; ++y)

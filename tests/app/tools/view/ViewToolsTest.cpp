@@ -84,9 +84,9 @@ TEST(ViewTools, ShareTheLayerUnderTransform) {
 
     EXPECT_EQ(move.SetProperty(3000000354u, 2.5f), 0);
     EXPECT_FLOAT_EQ(zoom.GetProperty(3000000354u), 3.0f);
-    move.SetProperty(3000000354u, -1.0f);
+    ASSERT_EQ(move.SetProperty(3000000354u, -1.0f), kSuccess);
     EXPECT_FLOAT_EQ(rotate.GetProperty(3000000354u), -1.0f);
-    move.SetProperty(3000000171u, 7.0f);
+    ASSERT_EQ(move.SetProperty(3000000171u, 7.0f), kSuccess);
     EXPECT_EQ(gLayerUnderTransform, -1);
     // After a reset of the rotate tool the move tool moves the view again.
     rotate.ResetSettings();

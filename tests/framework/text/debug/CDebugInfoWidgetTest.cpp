@@ -1,5 +1,3 @@
-#include "framework/text/debug/CDebugInfoWidget.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,12 +5,14 @@
 
 #include "framework/host/fake/FakeAlert.h"
 #include "framework/host/fake/FakeClock.h"
+#include "framework/text/debug/CDebugInfoWidget.h"
 #include "framework/text/table/CTableWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/backdrop/InspectorPanel.h"
 #include "framework/widgets/shell/WidgetKeys.h"
 #include "tests/framework/text/ShippedFonts.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeWidgetShell.h"
 
 namespace {
@@ -33,7 +33,7 @@ CWidget* Plain(uint32_t id, const char* name, int32_t x, int32_t y, int32_t w, i
 }
 
 CWidget* Adopt(CWidget* parent, CWidget* child) {
-    parent->AddChild(child, 0);
+    EXPECT_EQ(parent->AddChild(child, 0), kSuccess);
     return child;
 }
 
@@ -57,7 +57,7 @@ struct Window {
         root.window = shell.TheWindow();
         shell.root = &root;
         root.name = zCString("Main Backdrop");
-        root.SetSize(1000, 800, 0);
+        EXPECT_EQ(root.SetSize(1000, 800, 0), kSuccess);
         tools = Adopt(&root, Plain(10, "Tools Pane", 10, 10, 200, 300));
         brush = Adopt(tools, Plain(20, "Brush Button", 5, 5, 40, 40));
         eraser = Adopt(tools, Plain(30, "Eraser Button", 50, 5, 40, 40));
@@ -65,16 +65,20 @@ struct Window {
         size = Adopt(layers, Plain(20, "brush size", 5, 5, 40, 40));
     }
     void Open(CWidget* shown) {
+        Place();
+        ASSERT_EQ(panel->BuildControls(shown), kSuccess);
+        ASSERT_EQ(root.PushCapture(panel), kSuccess);
+    }
+    // The panel as the inspector places it, before its controls are built.
+    void Place() {
         panel = new CDebugInfoWidget;
-        panel->SetFillColour(0xFFA0A0B8u, 1, 1);
-        panel->SetSize(600, 450, 1);
+        ASSERT_EQ(panel->SetFillColour(0xFFA0A0B8u, 1, 1), kSuccess);
+        ASSERT_EQ(panel->SetSize(600, 450, 1), kSuccess);
         panel->GetLayoutSpec()->xCentred = 1;
         panel->GetLayoutSpec()->yCentred = 1;
-        panel->SetVisible(1, 1);
+        ASSERT_EQ(panel->SetVisible(1, 1), kSuccess);
         panel->SetOpaque(1);
         ASSERT_EQ(root.AddChild(panel, 1), kSuccess);
-        ASSERT_EQ(panel->BuildControls(shown), kSuccess);
-        root.PushCapture(panel);
     }
     std::string Field(const char* id) {
         auto* field = dynamic_cast<CTxWidget*>(panel->FindById(Tag(id)));
@@ -93,6 +97,24 @@ std::string RectOf(CWidget* w) {
     const zCRect& r = w->bounds;
     return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
            std::to_string(r.bottom - r.top);
+}
+
+TEST(DebugPanelLayout, WithoutMemoryTheControlsReportItInsteadOfStopping) {
+    Window w;
+    // Every allocation from the n-th on fails, for each n until the build completes.
+    bool completed = false;
+    for (int successes = 0; successes < 20000 && !completed; ++successes) {
+        w.Place();
+        zResult result = kSuccess;
+        {
+            FailingAlloc failing(successes);
+            result = w.panel->BuildControls(w.brush);
+            completed = FailingAlloc::Calls() <= successes;
+        }
+        EXPECT_TRUE(result == kSuccess || result == kOutOfMemory) << successes << ": " << result;
+        ASSERT_EQ(w.root.DeleteChild(w.panel, 0), kSuccess);
+    }
+    EXPECT_TRUE(completed);
 }
 
 TEST(DebugPanelLayout, ControlsSitWhereTheyBelongInA600By450Panel) {
@@ -330,11 +352,11 @@ TEST(DebugPanelInput, TwoQuickClicksOnARowReRootTheList) {
         w.Open(w.tools);
         CTableWidget* list = w.List();
         const auto listParam = reinterpret_cast<intptr_t>(list);
-        list->SelectRow(3, 0);
+        ASSERT_EQ(list->SelectRow(3, 0), kSuccess);
         ASSERT_EQ(w.panel->OnCommand(kCmdTable0005, listParam, 0), kSuccess);
         EXPECT_EQ(w.panel->shownWidget, w.brush) << c.name;
         w.clock.AdvanceMilliseconds(c.gapMs);
-        list->SelectRow(c.secondRow, 0);
+        ASSERT_EQ(list->SelectRow(c.secondRow, 0), kSuccess);
         ASSERT_EQ(w.panel->OnCommand(kCmdTable0005, listParam, 0), kSuccess);
         // Re-rooted on the brush: the backdrop, the pane and the brush, selected.
         EXPECT_EQ(w.Rows().size() == 3, c.reRooted) << c.name;
@@ -388,7 +410,7 @@ TEST(DebugPanelInspector, TheInspectorOpensThePanelForTheWidgetUnderTheMouse) {
     CBackdrop root;
     root.window = shell.TheWindow();
     shell.root = &root;
-    root.SetSize(800, 600, 0);
+    ASSERT_EQ(root.SetSize(800, 600, 0), kSuccess);
     CWidget* button = Adopt(&root, Plain(7, "Button", 10, 10, 30, 30));
     shell.mouse = zCPoint(20, 20);
     shell.keysDown = {kKeyCommand, kKeyShift, kKeyOption};

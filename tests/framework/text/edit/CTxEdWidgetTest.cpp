@@ -24,21 +24,21 @@ struct Field : ShippedFonts {
     explicit Field(int32_t width = 200) {
         root.window = shell.TheWindow();
         root.visible = 1;
-        root.SetSize(400, 60, 0);
+        EXPECT_EQ(root.SetSize(400, 60, 0), kSuccess);
         shell.root = &root;
         edit = new CTxEdWidget;
         *edit->GetLayoutSpec() = {.x = 10, .y = 10, .width = float(width), .height = 20};
         edit->visible = 1;
-        edit->CTxImWidget::SetPixelSize(9, 0, 0);
-        edit->SetImage(new CImage(width, 20), 0, 0);
-        root.AddChild(edit, 0);
+        EXPECT_EQ(edit->CTxImWidget::SetPixelSize(9, 0, 0), kSuccess);
+        EXPECT_EQ(edit->SetImage(new CImage(width, 20), 0, 0), kSuccess);
+        EXPECT_EQ(root.AddChild(edit, 0), kSuccess);
         edit->TakeFocus(0);
     }
     // Puts the text in and the selection from anchor to caret.
     void Start(const char16_t* text, int32_t caret, int32_t anchor) {
-        edit->SetText(zCString(text), 1, 0);
-        edit->SetCaret(anchor, 0, 0);
-        edit->SetCaret(caret, 1, 0);
+        ASSERT_EQ(edit->SetText(zCString(text), 1, 0), kSuccess);
+        ASSERT_EQ(edit->SetCaret(anchor, 0, 0), kSuccess);
+        ASSERT_EQ(edit->SetCaret(caret, 1, 0), kSuccess);
     }
     // Types each code; the last key's result and handled cell.
     int32_t Keys(const std::vector<int32_t>& codes) {
@@ -241,7 +241,7 @@ TEST(CTxEdWidget, NumericFilterOnSetText) {
     };
     for (const Row& row : rows) {
         Field f;
-        f.edit->SetText(zCString(u"old"), 1, 0);
+        ASSERT_EQ(f.edit->SetText(zCString(u"old"), 1, 0), kSuccess);
         f.edit->SetNumeric(row.numeric, row.reals);
         EXPECT_EQ(f.edit->SetText(zCString(row.text), 1, 0), row.result) << row.name;
         EXPECT_EQ(f.Text(), row.after) << row.name;
@@ -295,12 +295,12 @@ TEST(CTxEdWidget, KeysNeedTheFocus) {
     f.Start(u"ab", 1, 1);
     CWidget other;
     other.visible = 1;
-    f.root.AddChild(&other, 0);
+    ASSERT_EQ(f.root.AddChild(&other, 0), kSuccess);
     other.TakeFocus(0);
     EXPECT_EQ(f.Keys({'x'}), 0);
     EXPECT_EQ(f.handled, 0);
     EXPECT_EQ(f.Text(), "ab");
-    f.root.DetachChild(&other, 0);
+    ASSERT_EQ(f.root.DetachChild(&other, 0), kSuccess);
 }
 
 // ---- clipboard ----
@@ -353,7 +353,7 @@ TEST(CTxEdWidget, EditMenuMessages) {
     EXPECT_TRUE(f.clipboard.text == u"abc");
     EXPECT_EQ(f.edit->HandleMessage(kCmdWidget000A, nullptr, 0, 1), kSuccess);
     EXPECT_EQ(f.Text(), " def");
-    f.edit->SetCaret(4, 0, 0);
+    ASSERT_EQ(f.edit->SetCaret(4, 0, 0), kSuccess);
     EXPECT_EQ(f.edit->HandleMessage(kCmdWidget000C, nullptr, 0, 1), kSuccess);
     EXPECT_EQ(f.Text(), " defabc");
     EXPECT_EQ(f.edit->HandleMessage(0xF000000D, nullptr, 0, 1), 0);
@@ -433,9 +433,9 @@ TEST(CTxEdWidget, CaretGeometry) {
     EXPECT_EQ(atStart.bottom, 17) << "round(16.5)";
     EXPECT_EQ(atStart.left, f.edit->text.bounds.left);
     EXPECT_EQ(atStart.right, f.edit->text.bounds.left + 2);
-    f.edit->SetCaret(2, 0, 0);
+    ASSERT_EQ(f.edit->SetCaret(2, 0, 0), kSuccess);
     EXPECT_EQ(f.edit->CaretRect().left, f.PlaceX(2) - 1);
-    f.edit->SetCaret(0, 1, 0);
+    ASSERT_EQ(f.edit->SetCaret(0, 1, 0), kSuccess);
     const zCRect selection = f.edit->SelectionRect();
     EXPECT_EQ(selection.left, f.PlaceX(0));
     EXPECT_EQ(selection.right, f.PlaceX(2));
@@ -480,7 +480,7 @@ TEST(CTxEdWidget, OpaqueFieldInvertsOnlyOnTheOpaquePath) {
         f.edit->opaque = opaque;
         CImage target(400, 60);
         CImNav(&target, nullptr).Fill(0xFF000000u);
-        f.edit->SetColour(0xFF000000u, 0);
+        ASSERT_EQ(f.edit->SetColour(0xFF000000u, 0), kSuccess);
         ASSERT_EQ(f.edit->DrawTree(zCRect(0, 0, 400, 60), &target, 255), kSuccess);
         zCRect drawn;
         ASSERT_EQ(f.edit->RedrawOpaqueArea(zCRect(0, 0, 400, 60), &target, 255, drawn), kSuccess);
@@ -537,8 +537,8 @@ TEST(CTxEdWidget, ClickHitRule) {
     };
     for (const Row& row : rows) {
         f.clock.AdvanceMilliseconds(1000);
-        f.edit->SetCaret(0, 0, 0);
-        f.edit->SetCaret(3, 1, 0);
+        ASSERT_EQ(f.edit->SetCaret(0, 0, 0), kSuccess);
+        ASSERT_EQ(f.edit->SetCaret(3, 1, 0), kSuccess);
         f.shell.keysDown = {row.modifiers.begin(), row.modifiers.end()};
         f.Click(row.x);
         EXPECT_EQ(f.edit->caret, row.caret) << row.name;
@@ -569,7 +569,7 @@ TEST(CTxEdWidget, AFieldDeletedDuringItsDragIsLeftAlone) {
     int step = 0;
     f.shell.onIdle = [&] {
         if (++step == 1) {
-            f.root.DeleteChild(f.edit, 0);
+            ASSERT_EQ(f.root.DeleteChild(f.edit, 0), kSuccess);
             f.edit = nullptr;
         }
         f.shell.mouse.x += 5;
@@ -616,7 +616,7 @@ TEST(CTxEdWidget, ScrollKeepsTheCaretInside) {
 
 TEST(CTxEdWidget, RightJustifiedTextSitsTwoPixelsFromTheRight) {
     Field f(100);
-    f.edit->SetJustification(1, 1, 0);
+    ASSERT_EQ(f.edit->SetJustification(1, 1, 0), kSuccess);
     f.Start(u"ab", 2, 2);
     f.Keys({'c'});
     EXPECT_EQ(f.edit->text.bounds.right, f.edit->GetWidth() - 2);

@@ -96,8 +96,8 @@ TEST(zCFontLookup, MissingFamilyGetsHelveticaUnderItsOwnName) {
     ASSERT_EQ(zCFont::FindOrLoad(&helvetica, zCString(u"Helvetica")), kSuccess);
     EXPECT_EQ(missing->name.ToUTF8(), "No Such Family Zq");
     EXPECT_NE(missing, helvetica);
-    missing->SetCharSize(16.0f, 1.0f);
-    helvetica->SetCharSize(16.0f, 1.0f);
+    ASSERT_EQ(missing->SetCharSize(16.0f, 1.0f), kSuccess);
+    ASSERT_EQ(helvetica->SetCharSize(16.0f, 1.0f), kSuccess);
     EXPECT_EQ(Advance(missing, u'W'), Advance(helvetica, u'W'));
     zCFont* again = nullptr;
     ASSERT_EQ(zCFont::FindOrLoad(&again, zCString(u"No Such Family Zq")), kSuccess);

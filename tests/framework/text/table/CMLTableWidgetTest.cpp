@@ -54,7 +54,7 @@ TEST_F(MLTable, RowGeometryFollowsMeasuredHeights) {
         EXPECT_EQ(table.GetRowAt(c.y), c.row) << "y " << c.y;
     EXPECT_EQ(table.GetRowTop(2), 64);
     EXPECT_EQ(table.GetRowTop(5), 136);
-    table.ScrollTo(1000, 0);
+    ASSERT_EQ(table.ScrollTo(1000, 0), kSuccess);
     EXPECT_EQ(table.GetScrollOffset(), 36);
     EXPECT_EQ(table.GetRowTop(2), 28);
     EXPECT_EQ(table.GetRowAt(0), 1);
@@ -89,15 +89,15 @@ TEST_F(MLTable, ScrollingUsesTheMeasuredContent) {
     }
     CMLTableWidget table;
     FiveRows(table);
-    table.ScrollTo(30, 0);
-    table.EnsureRowVisible(0, 0);
+    ASSERT_EQ(table.ScrollTo(30, 0), kSuccess);
+    ASSERT_EQ(table.EnsureRowVisible(0, 0), kSuccess);
     EXPECT_EQ(table.GetScrollOffset(), 0) << "row above the view";
 }
 
 TEST_F(MLTable, RowsAreAsTallAsTheirTallestText) {
     CMLTableWidget table;
     Prepare(table, 260, 200, 2);
-    table.AddColumn(60, 1, 0);  // column 0 becomes 260 wide, column 1 is 60
+    ASSERT_EQ(table.AddColumn(60, 1, 0), kSuccess);  // column 0 becomes 260 wide, column 1 is 60
     const char16_t* longText = u"one two three four five six seven";
     const int32_t wrapped = Lines(table, longText, 60 - 8);
     const int32_t single = Lines(table, u"one", 1000);
@@ -112,10 +112,10 @@ TEST_F(MLTable, RowsAreAsTallAsTheirTallestText) {
 TEST_F(MLTable, NewRowsAlternateTheirBackgrounds) {
     CMLTableWidget table;
     Prepare(table, 100, 100, 0);
-    table.SetColour(0xFF0000FFu, 0);
-    table.SetEvenRowColour(0xFFFF0000u, 0);
-    for (int32_t i = 0; i < 4; ++i) table.AppendRow(0);
-    table.InsertRow(1, 0);
+    ASSERT_EQ(table.SetColour(0xFF0000FFu, 0), kSuccess);
+    ASSERT_EQ(table.SetEvenRowColour(0xFFFF0000u, 0), kSuccess);
+    for (int32_t i = 0; i < 4; ++i) ASSERT_EQ(table.AppendRow(0), kSuccess);
+    ASSERT_EQ(table.InsertRow(1, 0), kSuccess);
     const CPixel expected[] = {0xFFFF0000u, 0xFF0000FFu, 0xFF0000FFu, 0xFFFF0000u, 0xFF0000FFu};
     for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(table.GetRowBackground(i), expected[i]) << "row " << i;
 }
@@ -123,11 +123,11 @@ TEST_F(MLTable, NewRowsAlternateTheirBackgrounds) {
 TEST_F(MLTable, ColumnWidthChangeRemeasuresAndKeepsTheTopRow) {
     CMLTableWidget table;
     Prepare(table, 200, 60, 6);
-    table.AddColumn(120, 1, 0);
+    ASSERT_EQ(table.AddColumn(120, 1, 0), kSuccess);
     const char16_t* text = u"alpha beta gamma delta epsilon";
-    for (int32_t i = 0; i < 6; ++i) table.SetCellText(i, 1, zCString(text), 0);
+    for (int32_t i = 0; i < 6; ++i) ASSERT_EQ(table.SetCellText(i, 1, zCString(text), 0), kSuccess);
     const int32_t before = table.GetRowTextHeight(0);
-    table.ScrollTo(table.GetContentHeight(3), 0);
+    ASSERT_EQ(table.ScrollTo(table.GetContentHeight(3), 0), kSuccess);
     ASSERT_EQ(table.GetRowAt(0), 3);
     ASSERT_EQ(table.SetColumnWidth(1, 40, 0), kSuccess);
     EXPECT_EQ(table.GetRowTextHeight(0), Lines(table, text, 40 - 8));
@@ -140,7 +140,7 @@ TEST_F(MLTable, NarrowingALoneColumnRewrapsItsRows) {
     CMLTableWidget table;
     Prepare(table, 300, 100, 2);
     const char16_t* text = u"alpha beta gamma delta epsilon";
-    table.SetCellText(0, 0, zCString(text), 0);
+    ASSERT_EQ(table.SetCellText(0, 0, zCString(text), 0), kSuccess);
     ASSERT_EQ(table.GetRowTextHeight(0), std::max(16, Lines(table, text, 300 - 8)));
     listener.events.clear();
     ASSERT_EQ(table.SetSize(70, 100, 0), kSuccess);
@@ -153,8 +153,8 @@ TEST_F(MLTable, NarrowingALoneColumnRewrapsItsRows) {
 TEST_F(MLTable, TextColourRedrawsTheRowAtOnce) {
     Recording<CMLTableWidget> table;
     Prepare(table, 80, 100, 2);
-    table.SetTextShadow(0);
-    table.SetCellText(0, 0, zCString(u"Hi"), 0);
+    ASSERT_EQ(table.SetTextShadow(0), kSuccess);
+    ASSERT_EQ(table.SetCellText(0, 0, zCString(u"Hi"), 0), kSuccess);
     table.dirty.clear();
     table.presents = 0;
     ASSERT_EQ(table.SetRowTextColour(0, 0xFFFF0000u, 1), kSuccess);
@@ -203,7 +203,8 @@ TEST_F(MLTable, ChangedRowsMoveTheCellsBelow) {
     auto make = [&](CMLTableWidget& table) {
         Prepare(table, 90, 120, 5);
         for (int32_t i = 0; i < 5; ++i)
-            table.SetCellText(i, 0, zCString((u"Row " + std::u16string(1, char16_t(u'A' + i))).c_str()), 0);
+            ASSERT_EQ(table.SetCellText(i, 0, zCString((u"Row " + std::u16string(1, char16_t(u'A' + i))).c_str()), 0),
+                      kSuccess);
     };
     struct Case {
         const char* name;
@@ -211,11 +212,24 @@ TEST_F(MLTable, ChangedRowsMoveTheCellsBelow) {
         int32_t rendered;  // lines that must match
     };
     const Case cases[] = {
-        {"longer text", [](CMLTableWidget& t) { t.SetCellText(1, 0, zCString(u"a much longer text that wraps"), 0); },
+        {"longer text",
+         [](CMLTableWidget& t) {
+             ASSERT_EQ(t.SetCellText(1, 0, zCString(u"a much longer text that wraps"), 0), kSuccess);
+         },
          120 - 24},
-        {"taller row", [](CMLTableWidget& t) { t.SetRowTextHeight(0, 30, 0); }, 120 - 14},
-        {"shorter row", [](CMLTableWidget& t) { t.SetRowTextHeight(2, 40, 0); t.SetRowTextHeight(2, 16, 0); }, 60},
-        {"inserted row", [](CMLTableWidget& t) { t.InsertRow(1, 0); t.SetCellText(1, 0, zCString(u"New"), 0); }, 120},
+        {"taller row", [](CMLTableWidget& t) { ASSERT_EQ(t.SetRowTextHeight(0, 30, 0), kSuccess); }, 120 - 14},
+        {"shorter row",
+         [](CMLTableWidget& t) {
+             ASSERT_EQ(t.SetRowTextHeight(2, 40, 0), kSuccess);
+             ASSERT_EQ(t.SetRowTextHeight(2, 16, 0), kSuccess);
+         },
+         60},
+        {"inserted row",
+         [](CMLTableWidget& t) {
+             ASSERT_EQ(t.InsertRow(1, 0), kSuccess);
+             ASSERT_EQ(t.SetCellText(1, 0, zCString(u"New"), 0), kSuccess);
+         },
+         120},
     };
     for (const Case& c : cases) {
         CMLTableWidget changed, fresh;
@@ -235,12 +249,12 @@ TEST_F(MLTable, ChangedRowsMoveTheCellsBelow) {
 TEST_F(MLTable, DrawsEachRowsOwnBackground) {
     CMLTableWidget table;
     Prepare(table, 20, 100, 3);
-    table.SetColour(0xFF0000FFu, 0);
-    table.SetGridColour(0xFF808080u, 0);
-    table.SetSelectionColour(0xFF00FF00u, 0);
-    table.SetRowBackground(0, 0xFFFF0000u, 0);
-    table.SetRowBackground(2, 0xFFFFFF00u, 0);
-    table.SelectRow(1, 0);
+    ASSERT_EQ(table.SetColour(0xFF0000FFu, 0), kSuccess);
+    ASSERT_EQ(table.SetGridColour(0xFF808080u, 0), kSuccess);
+    ASSERT_EQ(table.SetSelectionColour(0xFF00FF00u, 0), kSuccess);
+    ASSERT_EQ(table.SetRowBackground(0, 0xFFFF0000u, 0), kSuccess);
+    ASSERT_EQ(table.SetRowBackground(2, 0xFFFFFF00u, 0), kSuccess);
+    ASSERT_EQ(table.SelectRow(1, 0), kSuccess);
     CImage target(20, 100);
     ASSERT_EQ(table.Draw(table.LocalBounds(), &target, 255), kSuccess);
     struct Case {
@@ -257,7 +271,7 @@ TEST_F(MLTable, OpaqueTableDrawsTheGridOpaque) {
     CMLTableWidget table;
     Prepare(table, 20, 40, 1);
     table.SetOpaque(1);
-    table.SetRowBackground(0, 0x40FF0000u, 0);
+    ASSERT_EQ(table.SetRowBackground(0, 0x40FF0000u, 0), kSuccess);
     CImage target(20, 40);
     ASSERT_EQ(table.Draw(table.LocalBounds(), &target, 255), kSuccess);
     EXPECT_EQ(PixelAt(target, 3, 23), 0xFF808080u);
@@ -266,12 +280,12 @@ TEST_F(MLTable, OpaqueTableDrawsTheGridOpaque) {
 
 TEST_F(MLTable, HeartbeatMarksOnlyRowsThatExist) {
     CBackdrop backdrop;
-    backdrop.SetSize(200, 200, 0);
+    ASSERT_EQ(backdrop.SetSize(200, 200, 0), kSuccess);
     auto* table = new Recording<CMLTableWidget>;
     *table->GetLayoutSpec() = {.width = 100, .height = 100};
     table->visible = 1;
-    backdrop.AddChild(table, 0);
-    for (int32_t i = 0; i < 2; ++i) table->AppendRow(0);
+    ASSERT_EQ(backdrop.AddChild(table, 0), kSuccess);
+    for (int32_t i = 0; i < 2; ++i) ASSERT_EQ(table->AppendRow(0), kSuccess);
     backdrop.rolloverWidget = table;
     shell.mouse = zCPoint(5, 30);
     table->OnHeartbeat();

@@ -28,8 +28,8 @@ protected:
     }
     // An image column of the table's only column, fed a solid picture of w x h.
     void ImageCell(CTableWidget& table, int32_t w, int32_t h, CPixel colour, int32_t justification) {
-        table.SetColumnType(0, 1, 0);
-        table.SetColumnJustification(0, justification, 0);
+        ASSERT_EQ(table.SetColumnType(0, 1, 0), kSuccess);
+        ASSERT_EQ(table.SetColumnJustification(0, justification, 0), kSuccess);
         auto* picture = new CImage(w, h);
         CImNav(picture, nullptr).Fill(colour);
         ASSERT_EQ(table.SetCellImage(0, 0, picture, 0), kSuccess);
@@ -41,11 +41,11 @@ constexpr CPixel kEven = 0xFFFF0000u, kOdd = 0xFF0000FFu, kSelection = 0xFF00FF0
                  kGrid = 0xFF808080u;
 
 void Colour(CTableWidget& table) {
-    table.SetColour(kOdd, 0);
-    table.SetEvenRowColour(kEven, 0);
-    table.SetSelectionColour(kSelection, 0);
-    table.SetHoverColour(kHover, 0);
-    table.SetGridColour(kGrid, 0);
+    ASSERT_EQ(table.SetColour(kOdd, 0), kSuccess);
+    ASSERT_EQ(table.SetEvenRowColour(kEven, 0), kSuccess);
+    ASSERT_EQ(table.SetSelectionColour(kSelection, 0), kSuccess);
+    ASSERT_EQ(table.SetHoverColour(kHover, 0), kSuccess);
+    ASSERT_EQ(table.SetGridColour(kGrid, 0), kSuccess);
 }
 
 TEST_F(TableRender, EmptyTableAlternatesByLineRow) {
@@ -65,8 +65,8 @@ TEST_F(TableRender, SelectionHoverAndGridLines) {
     CTableWidget table;
     Prepare(table, 20, 80, 4);
     Colour(table);
-    table.SelectRow(1, 0);
-    table.SetHoverHighlight(1, 0);
+    ASSERT_EQ(table.SelectRow(1, 0), kSuccess);
+    ASSERT_EQ(table.SetHoverHighlight(1, 0), kSuccess);
     struct Case {
         const char* name;
         int32_t hover, y;
@@ -88,14 +88,14 @@ TEST_F(TableRender, SelectionHoverAndGridLines) {
         table.hoverRow = c.hover;
         EXPECT_EQ(PixelAt(DrawOver(table, 255), 3, c.y), c.colour) << c.name;
     }
-    table.SetGridLines(0, 0);
+    ASSERT_EQ(table.SetGridLines(0, 0), kSuccess);
     EXPECT_EQ(PixelAt(DrawOver(table, 255), 3, 15), kEven) << "grid lines off";
 }
 
 TEST_F(TableRender, OpacityScalesTheBackground) {
     CTableWidget table;
     Prepare(table, 10, 16, 0);
-    table.SetEvenRowColour(0xFF000000u, 0);
+    ASSERT_EQ(table.SetEvenRowColour(0xFF000000u, 0), kSuccess);
     struct Case {
         int32_t opacity;
         CPixel expected;
@@ -141,8 +141,8 @@ TEST_F(TableRender, FadesTurnTheEdgesTransparent) {
     Prepare(table, 40, 16, 1);
     NoShadows(table);
     ImageCell(table, 32, 16, 0xFF000000u, 0);
-    table.SetColumnLeftFade(0, 4, 0);
-    table.SetColumnRightFade(0, 4, 0);
+    ASSERT_EQ(table.SetColumnLeftFade(0, 4, 0), kSuccess);
+    ASSERT_EQ(table.SetColumnRightFade(0, 4, 0), kSuccess);
     struct Case {
         int32_t x, alpha;
     };
@@ -163,7 +163,7 @@ TEST_F(TableRender, ShadowFallsRightAndDown) {
     EXPECT_GT(PixelAt(table.cellImage, 10, 9) >> 24, PixelAt(table.cellImage, 7, 6) >> 24);
     EXPECT_EQ(PixelAt(table.cellImage, 30, 1), 0u);
 
-    table.SetImageShadow(0);
+    ASSERT_EQ(table.SetImageShadow(0), kSuccess);
     EXPECT_EQ(PixelAt(table.cellImage, 10, 9), 0u);
     for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(PixelAt(table.cellImage, x, 7), 0u) << "margin x " << x;
 }
@@ -181,7 +181,7 @@ TEST_F(TableRender, TextSitsInsideTheMarginByJustification) {
         CTableWidget table;
         Prepare(table, 60, 16, 1);
         NoShadows(table);
-        table.SetColumnJustification(0, c.justification, 0);
+        ASSERT_EQ(table.SetColumnJustification(0, c.justification, 0), kSuccess);
         ASSERT_EQ(table.SetCellText(0, 0, zCString(u"Hi"), 0), kSuccess);
         int32_t left = 60, right = -1;
         for (int32_t y = 0; y < 16; ++y)
@@ -204,7 +204,7 @@ TEST_F(TableRender, TextSitsInsideTheMarginByJustification) {
 TEST_F(TableRender, NarrowColumnKeepsAOnePixelTextArea) {
     CTableWidget table;
     Prepare(table, 60, 32, 1);
-    table.AddColumn(5, 1, 0);
+    ASSERT_EQ(table.AddColumn(5, 1, 0), kSuccess);
     ASSERT_EQ(table.textAreaImages.size, 2);
     EXPECT_EQ(table.textAreaImages.data[1]->width, 1);
     EXPECT_EQ(table.fullWidthImages.data[1]->width, 5);
@@ -215,7 +215,7 @@ TEST_F(TableRender, NarrowColumnKeepsAOnePixelTextArea) {
 TEST_F(TableRender, RowChangesRenderAndMarkTheirBand) {
     Recording<CTableWidget> table;
     Prepare(table, 50, 40, 4);
-    table.ScrollTo(8, 0);
+    ASSERT_EQ(table.ScrollTo(8, 0), kSuccess);
     struct Case {
         const char* name;
         std::function<zResult()> change;
@@ -237,7 +237,7 @@ TEST_F(TableRender, RowChangesRenderAndMarkTheirBand) {
         EXPECT_EQ(table.presents, c.presents) << c.name;
     }
     CPixel colour = 0;
-    table.GetRowTextColour(1, colour);
+    ASSERT_EQ(table.GetRowTextColour(1, colour), kSuccess);
     EXPECT_EQ(colour, 0xFF00FF00u);
 }
 
@@ -255,7 +255,7 @@ TEST_F(TableRender, ResizingSnapsTheOffsetToARow) {
 TEST_F(TableRender, RowHeightChangeKeepsTheTopRow) {
     CTableWidget table;
     Prepare(table, 120, 100, 10);
-    table.ScrollTo(32, 0);
+    ASSERT_EQ(table.ScrollTo(32, 0), kSuccess);
     listener.events.clear();
     ASSERT_EQ(table.SetRowHeight(20, 1), kSuccess);
     EXPECT_EQ(table.GetScrollOffset(), 40);

@@ -57,9 +57,9 @@ TEST_F(TableScroll, OffsetStaysWithinTheContent) {
 TEST_F(TableScroll, PagesMoveOneRowLessThanAScreenful) {
     CTableWidget table;
     Prepare(table, 120, 100, 20);
-    table.ScrollDownPage(0);
+    ASSERT_EQ(table.ScrollDownPage(0), kSuccess);
     EXPECT_EQ(table.GetScrollOffset(), 80);
-    table.ScrollUpPage(0);
+    ASSERT_EQ(table.ScrollUpPage(0), kSuccess);
     EXPECT_EQ(table.GetScrollOffset(), 0);
 }
 
@@ -71,7 +71,7 @@ TEST_F(TableScroll, ThumbFollowsTheOffset) {
         int32_t offset, position;
     };
     for (const Case& c : {Case{60, 38}, Case{30, 19}, Case{0, 0}}) {
-        table.ScrollTo(c.offset, 0);
+        ASSERT_EQ(table.ScrollTo(c.offset, 0), kSuccess);
         EXPECT_EQ(table.GetThumbPosition(100, 62), c.position) << "offset " << c.offset;
     }
     CTableWidget few;
@@ -80,7 +80,7 @@ TEST_F(TableScroll, ThumbFollowsTheOffset) {
     EXPECT_EQ(few.GetThumbPosition(100, 62), 0);
     EXPECT_EQ(few.GetVisibleFraction(-1), 1.0f);
     EXPECT_EQ(few.GetScrollFraction(-1), 0.0f);
-    table.ScrollTo(30, 0);
+    ASSERT_EQ(table.ScrollTo(30, 0), kSuccess);
     EXPECT_FLOAT_EQ(table.GetScrollFraction(-1), 0.5f);
     EXPECT_FLOAT_EQ(table.GetVisibleFraction(-1), 100.0f / 160.0f);
 }
@@ -99,8 +99,8 @@ TEST_F(TableScroll, EnsureRowVisibleScrollsTheLeastNeeded) {
     for (const Case& c : cases) {
         CTableWidget table;
         Prepare(table, 120, 100, 10);
-        table.ScrollTo(c.from, 0);
-        table.EnsureRowVisible(c.row, 0);
+        ASSERT_EQ(table.ScrollTo(c.from, 0), kSuccess);
+        ASSERT_EQ(table.EnsureRowVisible(c.row, 0), kSuccess);
         EXPECT_EQ(table.GetScrollOffset(), c.offset) << c.name;
     }
 }
@@ -108,7 +108,7 @@ TEST_F(TableScroll, EnsureRowVisibleScrollsTheLeastNeeded) {
 TEST_F(TableScroll, RowGeometryAtAnOffset) {
     CTableWidget table;
     Prepare(table, 120, 100, 10);
-    table.ScrollTo(20, 0);
+    ASSERT_EQ(table.ScrollTo(20, 0), kSuccess);
     EXPECT_EQ(table.GetRowTop(2), 12);
     EXPECT_EQ(table.GetRowBottom(2), 27);
     EXPECT_EQ(table.GetRowAt(0), 1);
@@ -124,18 +124,29 @@ TEST_F(TableScroll, RowGeometryAtAnOffset) {
 TEST_F(TableScroll, ScrolledCellsMatchAFreshRendering) {
     auto make = [&](CTableWidget& table) {
         Prepare(table, 90, 100, 30);
-        table.AddColumn(40, 1, 0);
-        for (int32_t row = 0; row < 30; ++row) table.SetCellText(row, 0, zCString((u"Row " + std::u16string(1, char16_t(u'A' + row))).c_str()), 0);
+        ASSERT_EQ(table.AddColumn(40, 1, 0), kSuccess);
+        for (int32_t row = 0; row < 30; ++row)
+            ASSERT_EQ(
+                table.SetCellText(row, 0, zCString((u"Row " + std::u16string(1, char16_t(u'A' + row))).c_str()), 0),
+                kSuccess);
     };
     struct Case {
         const char* name;
         std::function<void(CTableWidget&)> scroll;
     };
     const Case cases[] = {
-        {"a row down", [](CTableWidget& t) { t.ScrollDownRow(0); }},
-        {"a page down", [](CTableWidget& t) { t.ScrollDownPage(0); }},
-        {"seven pixels down then three up", [](CTableWidget& t) { t.ScrollTo(7, 0); t.ScrollTo(4, 0); }},
-        {"to the bottom and a page up", [](CTableWidget& t) { t.ScrollToBottom(); t.ScrollUpPage(0); }},
+        {"a row down", [](CTableWidget& t) { ASSERT_EQ(t.ScrollDownRow(0), kSuccess); }},
+        {"a page down", [](CTableWidget& t) { ASSERT_EQ(t.ScrollDownPage(0), kSuccess); }},
+        {"seven pixels down then three up",
+         [](CTableWidget& t) {
+             ASSERT_EQ(t.ScrollTo(7, 0), kSuccess);
+             ASSERT_EQ(t.ScrollTo(4, 0), kSuccess);
+         }},
+        {"to the bottom and a page up",
+         [](CTableWidget& t) {
+             ASSERT_EQ(t.ScrollToBottom(), kSuccess);
+             ASSERT_EQ(t.ScrollUpPage(0), kSuccess);
+         }},
     };
     for (const Case& c : cases) {
         CTableWidget scrolled, fresh;
@@ -156,7 +167,7 @@ TEST_F(TableScroll, ScrollMarksTheMovedBandDirty) {
     Recording<CTableWidget> table;
     Prepare(table, 120, 100, 10);
     table.dirty.clear();
-    table.ScrollTo(16, 0);
+    ASSERT_EQ(table.ScrollTo(16, 0), kSuccess);
     EXPECT_EQ(RectsText(table.dirty), "0,0,120,100");
 }
 
@@ -164,7 +175,7 @@ class TableClicks : public TableTest {
 protected:
     void SetUp() override {
         Prepare(table, 120, 100, 4);
-        table.AddColumn(60, 1, 0);  // column 0: 0..119, column 1: 120..179
+        ASSERT_EQ(table.AddColumn(60, 1, 0), kSuccess);  // column 0: 0..119, column 1: 120..179
         listener.events.clear();
     }
     int32_t Click(int32_t x, int32_t y) {
@@ -183,8 +194,8 @@ protected:
 };
 
 TEST_F(TableClicks, PlainClickSelectsOnlyTheRow) {
-    table.SelectRow(0, 0);
-    table.SelectRow(3, 0);
+    ASSERT_EQ(table.SelectRow(0, 0), kSuccess);
+    ASSERT_EQ(table.SelectRow(3, 0), kSuccess);
     ASSERT_EQ(Click(130, 20), kSuccess);
     EXPECT_EQ(Selected(), "0100");
     EXPECT_EQ(listener.Ids(), "6 5 7");
@@ -196,7 +207,7 @@ TEST_F(TableClicks, PlainClickSelectsOnlyTheRow) {
 }
 
 TEST_F(TableClicks, ClickBelowTheRowsClearsTheSelection) {
-    table.SelectRow(2, 0);
+    ASSERT_EQ(table.SelectRow(2, 0), kSuccess);
     ASSERT_EQ(Click(10, 80), kSuccess);
     EXPECT_EQ(Selected(), "0000");
     EXPECT_EQ(listener.Ids(), "6 5");
@@ -204,7 +215,7 @@ TEST_F(TableClicks, ClickBelowTheRowsClearsTheSelection) {
 }
 
 TEST_F(TableClicks, ListenerCanConsumeThePress) {
-    table.SelectRow(2, 0);
+    ASSERT_EQ(table.SelectRow(2, 0), kSuccess);
     listener.answers[kCmdTable0006] = kHandledResult;
     EXPECT_EQ(Click(10, 5), kSuccess);
     EXPECT_EQ(Selected(), "0010");
@@ -230,9 +241,10 @@ TEST_F(TableClicks, CommandClickTogglesOrKeepsTheRow) {
     };
     shell.keysDown.insert(kKeyCommand);
     for (const Case& c : cases) {
-        table.SetMultipleSelection(1, 0);
-        for (int32_t i = 0; i < 4; ++i) c.before[i] == '1' ? table.SelectRow(i, 0) : table.DeselectRow(i, 0);
-        table.SetMultipleSelection(c.multiple, 0);
+        ASSERT_EQ(table.SetMultipleSelection(1, 0), kSuccess);
+        for (int32_t i = 0; i < 4; ++i)
+            ASSERT_EQ(c.before[i] == '1' ? table.SelectRow(i, 0) : table.DeselectRow(i, 0), kSuccess);
+        ASSERT_EQ(table.SetMultipleSelection(c.multiple, 0), kSuccess);
         listener.events.clear();
         ASSERT_EQ(Click(5, c.row * 16 + 3), kSuccess) << c.name;
         EXPECT_EQ(Selected(), c.after) << c.name;
@@ -263,21 +275,21 @@ TEST_F(TableClicks, WorksWithoutAListener) {
 }
 
 TEST_F(TableClicks, SelectionRules) {
-    table.SetMultipleSelection(0, 0);
-    table.SelectAllRows(1, 0);
+    ASSERT_EQ(table.SetMultipleSelection(0, 0), kSuccess);
+    ASSERT_EQ(table.SelectAllRows(1, 0), kSuccess);
     EXPECT_EQ(Selected(), "0001") << "select all, single";
-    table.SetMultipleSelection(1, 0);
-    table.SelectAllRows(1, 0);
+    ASSERT_EQ(table.SetMultipleSelection(1, 0), kSuccess);
+    ASSERT_EQ(table.SelectAllRows(1, 0), kSuccess);
     EXPECT_EQ(Selected(), "1111") << "select all, multiple";
     EXPECT_EQ(table.CountSelectedRows(), 4);
-    table.SelectAllRows(0, 0);
-    table.SelectRow(1, 0);
-    table.SelectRow(3, 0);
+    ASSERT_EQ(table.SelectAllRows(0, 0), kSuccess);
+    ASSERT_EQ(table.SelectRow(1, 0), kSuccess);
+    ASSERT_EQ(table.SelectRow(3, 0), kSuccess);
     EXPECT_EQ(table.FindSelectedRow(2), 3);
     EXPECT_EQ(table.FindSelectedRow(4), -1);
-    table.SetMultipleSelection(0, 0);
+    ASSERT_EQ(table.SetMultipleSelection(0, 0), kSuccess);
     EXPECT_EQ(Selected(), "0100") << "multiple turned off";
-    table.SelectOnlyRow(2, 0);
+    ASSERT_EQ(table.SelectOnlyRow(2, 0), kSuccess);
     EXPECT_EQ(Selected(), "0010");
     EXPECT_EQ(listener.Ids(), "");
 }
@@ -285,13 +297,13 @@ TEST_F(TableClicks, SelectionRules) {
 class TableHover : public TableTest {
 protected:
     void SetUp() override {
-        backdrop.SetSize(300, 300, 0);
+        ASSERT_EQ(backdrop.SetSize(300, 300, 0), kSuccess);
         table = new Recording<CTableWidget>;
         *table->GetLayoutSpec() = {.x = 10, .y = 20, .width = 120, .height = 100};
         table->visible = 1;
-        backdrop.AddChild(table, 0);
-        table->AppendRow(0);
-        for (int32_t i = 0; i < 9; ++i) table->AppendRow(0);
+        ASSERT_EQ(backdrop.AddChild(table, 0), kSuccess);
+        ASSERT_EQ(table->AppendRow(0), kSuccess);
+        for (int32_t i = 0; i < 9; ++i) ASSERT_EQ(table->AppendRow(0), kSuccess);
         shell.root = &backdrop;
         backdrop.rolloverWidget = table;
     }
@@ -301,7 +313,7 @@ protected:
 };
 
 TEST_F(TableHover, HeartbeatMarksTheOldAndNewRowOnce) {
-    table->SetHoverHighlight(1, 0);
+    ASSERT_EQ(table->SetHoverHighlight(1, 0), kSuccess);
     MouseAtRow(3);
     table->OnHeartbeat();
     EXPECT_EQ(table->hoverRow, 3);
@@ -320,30 +332,30 @@ TEST_F(TableHover, NoHoverAwayFromTheTableOrWhenOff) {
     MouseAtRow(2);
     table->OnHeartbeat();
     EXPECT_EQ(table->hoverRow, kNoHoverRow) << "highlight off";
-    table->SetHoverHighlight(1, 0);
+    ASSERT_EQ(table->SetHoverHighlight(1, 0), kSuccess);
     backdrop.rolloverWidget = &backdrop;
     table->OnHeartbeat();
     EXPECT_EQ(table->hoverRow, kNoHoverRow) << "another rollover widget";
     backdrop.rolloverWidget = table;
     table->OnHeartbeat();
     EXPECT_EQ(table->hoverRow, 2);
-    table->SetHoverColour(0xFF00FF00u, 0);
+    ASSERT_EQ(table->SetHoverColour(0xFF00FF00u, 0), kSuccess);
     EXPECT_EQ(table->hoverRow, kNoHoverRow);
 }
 
 TEST_F(TableHover, WheelScrollsUnlessAnotherFocusableWidgetIsUnderTheMouse) {
     table->SetWheelStep(2);
     zHandledCell handled = 0;
-    table->ScrollByWheel(&handled, -1);
+    ASSERT_EQ(table->ScrollByWheel(&handled, -1), kSuccess);
     EXPECT_EQ(table->GetScrollOffset(), 32);
     EXPECT_EQ(handled, reinterpret_cast<zHandledCell>(table));
-    table->ScrollByWheel(&handled, 1);
+    ASSERT_EQ(table->ScrollByWheel(&handled, 1), kSuccess);
     EXPECT_EQ(table->GetScrollOffset(), 0);
     auto* other = new CWidget;
-    backdrop.AddChild(other, 0);
+    ASSERT_EQ(backdrop.AddChild(other, 0), kSuccess);
     backdrop.rolloverWidget = other;
     handled = 0;
-    table->ScrollByWheel(&handled, -1);
+    ASSERT_EQ(table->ScrollByWheel(&handled, -1), kSuccess);
     EXPECT_EQ(table->GetScrollOffset(), 0);
     EXPECT_EQ(handled, 0);
 }

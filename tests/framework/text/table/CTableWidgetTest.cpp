@@ -49,9 +49,9 @@ TEST_F(TableModel, ColumnPositionsFollowWidths) {
 TEST_F(TableModel, NewRowsTakeTheirTextColour) {
     CTableWidget table;
     Prepare(table, 200, 100, 0);
-    table.SetTextColour(0xFFFFFFFFu, 0, 0);
-    table.AppendRow(0);
-    table.InsertRow(0, 0);
+    ASSERT_EQ(table.SetTextColour(0xFFFFFFFFu, 0, 0), kSuccess);
+    ASSERT_EQ(table.AppendRow(0), kSuccess);
+    ASSERT_EQ(table.InsertRow(0, 0), kSuccess);
     CPixel colour = 0;
     ASSERT_EQ(table.GetRowTextColour(0, colour), kSuccess);
     EXPECT_EQ(colour, 0xFF000000u) << "inserted";
@@ -64,19 +64,19 @@ TEST_F(TableModel, TextColourReachesCellsOnlyWhenAsked) {
     CTableWidget table;
     Prepare(table, 200, 100, 1);
     CPixel colour = 0;
-    table.SetTextColour(0xFF00FF00u, 0, 0);
-    table.GetRowTextColour(0, colour);
+    ASSERT_EQ(table.SetTextColour(0xFF00FF00u, 0, 0), kSuccess);
+    ASSERT_EQ(table.GetRowTextColour(0, colour), kSuccess);
     EXPECT_EQ(colour, 0xFF000000u);
     EXPECT_EQ(table.GetRow(0)->rowTextColour, 0xFF00FF00u);
-    table.SetTextColour(0xFF0000FFu, 1, 0);
-    table.GetRowTextColour(0, colour);
+    ASSERT_EQ(table.SetTextColour(0xFF0000FFu, 1, 0), kSuccess);
+    ASSERT_EQ(table.GetRowTextColour(0, colour), kSuccess);
     EXPECT_EQ(colour, 0xFF0000FFu);
 }
 
 TEST_F(TableModel, CellsKeepTextsImagesAndValues) {
     CTableWidget table;
     Prepare(table, 200, 100, 2);
-    table.AddColumn(50, 0, 0);
+    ASSERT_EQ(table.AddColumn(50, 0, 0), kSuccess);
     ASSERT_EQ(table.SetCellText(0, 0, zCString(u""), 0), kSuccess);
     ASSERT_NE(table.GetCellText(0, 0), nullptr);
     EXPECT_EQ(table.GetCellText(0, 0)[0], u'\0');
@@ -96,14 +96,14 @@ TEST_F(TableModel, CellsKeepTextsImagesAndValues) {
     table.SetRowId(1, 9);
     EXPECT_EQ(table.FindRowById(9), 1);
     EXPECT_EQ(table.FindRowById(8), -1);
-    table.DeleteAllRows(0);  // must leave the held image alone
+    ASSERT_EQ(table.DeleteAllRows(0), kSuccess);  // must leave the held image alone
     EXPECT_EQ(shared.width, 3);
 }
 
 TEST_F(TableModel, RefusesIndicesOutsideTheTable) {
     CTableWidget table;
     Prepare(table, 200, 100, 2);
-    table.AddColumn(50, 0, 0);
+    ASSERT_EQ(table.AddColumn(50, 0, 0), kSuccess);
     CImage image(2, 2);
     image.held = 1;
     CPixel colour = 0;
@@ -149,16 +149,16 @@ TEST_F(TableModel, RefusesIndicesOutsideTheTable) {
 TEST_F(TableModel, CellMarginBelowOneIsZero) {
     CTableWidget table;
     Prepare(table, 200, 100, 0);
-    table.SetCellMargin(-5, 0);
+    ASSERT_EQ(table.SetCellMargin(-5, 0), kSuccess);
     EXPECT_EQ(table.GetCellMargin(), 0);
-    table.SetCellMargin(3, 0);
+    ASSERT_EQ(table.SetCellMargin(3, 0), kSuccess);
     EXPECT_EQ(table.GetCellMargin(), 3);
 }
 
 TEST_F(TableModel, ColumnTypeChangeEmptiesItsCells) {
     CTableWidget table;
     Prepare(table, 200, 100, 1);
-    table.SetCellText(0, 0, zCString(u"gone"), 0);
+    ASSERT_EQ(table.SetCellText(0, 0, zCString(u"gone"), 0), kSuccess);
     ASSERT_EQ(table.SetColumnType(0, 1, 0), kSuccess);
     EXPECT_EQ(table.GetCellImage(0, 0), nullptr);
     ASSERT_EQ(table.SetColumnType(0, 0, 0), kSuccess);
@@ -169,9 +169,11 @@ TEST_F(TableModel, ColumnTypeChangeEmptiesItsCells) {
 void FillTexts(CTableWidget& table, std::initializer_list<const char16_t*> texts) {
     int32_t row = 0;
     for (const char16_t* text : texts) {
-        table.AppendRow(0);
+        ASSERT_EQ(table.AppendRow(0), kSuccess);
         table.SetRowId(row, uint32_t(row));
-        if (text) table.SetCellText(row, 0, zCString(text), 0);
+        if (text) {
+            ASSERT_EQ(table.SetCellText(row, 0, zCString(text), 0), kSuccess);
+        }
         ++row;
     }
 }
@@ -200,7 +202,8 @@ TEST_F(TableModel, SortsRowsByTheirCells) {
         // "B.." and "a.." compare without case; 10 and 9 as numbers; row 3 is empty.
         FillTexts(table, {u"Bob 10", u"alice 9", u"Carol 9.5e0", nullptr});
         if (c.numeric) {
-            for (int32_t i = 0; i < 3; ++i) table.SetCellText(i, 0, zCString(i == 0 ? u" +10" : i == 1 ? u"9x" : u"9.5e0"), 0);
+            for (int32_t i = 0; i < 3; ++i)
+                ASSERT_EQ(table.SetCellText(i, 0, zCString(i == 0 ? u" +10" : i == 1 ? u"9x" : u"9.5e0"), 0), kSuccess);
         }
         ASSERT_EQ(table.SortRows(0, c.numeric, c.ascending, 0), kSuccess) << c.name;
         EXPECT_EQ(IdOrder(table), c.order) << c.name;
@@ -211,9 +214,9 @@ TEST_F(TableModel, SortingMovesWholeRows) {
     CTableWidget table;
     Prepare(table, 200, 100, 0);
     FillTexts(table, {u"b", u"a"});
-    table.SelectRow(0, 0);
+    ASSERT_EQ(table.SelectRow(0, 0), kSuccess);
     table.SetCellValue(0, 0, 5);
-    table.SortRows(0, 0, 1, 0);
+    ASSERT_EQ(table.SortRows(0, 0, 1, 0), kSuccess);
     EXPECT_EQ(IdOrder(table), "10");
     EXPECT_EQ(table.GetRow(1)->selected, 1);
     EXPECT_EQ(table.GetCellValue(1, 0), 5u);
@@ -237,17 +240,17 @@ TEST_F(TableModel, SortsWithTheCallersComparator) {
 TEST_F(TableModel, DeletingRowsPullsTheOffsetBack) {
     CTableWidget table;
     Prepare(table, 100, 100, 10);  // 160 pixels of rows
-    table.ScrollTo(60, 0);
+    ASSERT_EQ(table.ScrollTo(60, 0), kSuccess);
     ASSERT_EQ(table.DeleteRow(9, 0), kSuccess);
     EXPECT_EQ(table.GetScrollOffset(), 44);  // 9 rows end at the bottom
-    for (int32_t i = 0; i < 3; ++i) table.DeleteRow(0, 0);
+    for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(table.DeleteRow(0, 0), kSuccess);
     EXPECT_EQ(table.GetScrollOffset(), 0);
 }
 
 TEST_F(TableModel, DeletingAllRowsReportsRowsThenScroll) {
     CTableWidget table;
     Prepare(table, 100, 100, 3);
-    table.DeleteAllRows(1);
+    ASSERT_EQ(table.DeleteAllRows(1), kSuccess);
     EXPECT_EQ(listener.Ids(), "1 3");
     ASSERT_EQ(listener.events.size(), 2u);
     EXPECT_EQ(listener.events[1].param, 1);

@@ -94,15 +94,15 @@ protected:
     TableTest() { BuildTextGammaTables(1.3f); }
     template <class T>
     void Prepare(T& table, int32_t width, int32_t height, int32_t rows) {
-        table.SetSize(width, height, 0);
-        for (int32_t i = 0; i < rows; ++i) table.AppendRow(0);
+        ASSERT_EQ(table.SetSize(width, height, 0), kSuccess);
+        for (int32_t i = 0; i < rows; ++i) ASSERT_EQ(table.AppendRow(0), kSuccess);
         table.listener = &listener;
     }
     // A plain table whose cells draw no shadow (so cell pixels are the content alone).
     template <class T>
     void NoShadows(T& table) {
-        table.SetImageShadow(0);
-        table.SetTextShadow(0);
+        ASSERT_EQ(table.SetImageShadow(0), kSuccess);
+        ASSERT_EQ(table.SetTextShadow(0), kSuccess);
     }
 
     ShippedFonts fonts;

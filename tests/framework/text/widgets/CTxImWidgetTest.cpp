@@ -62,8 +62,8 @@ TEST(CTxImWidget, SettersLayOutOrPresentAsAsked) {
     CTxImWidget widget;
     widget.visible = 1;
     *widget.GetLayoutSpec() = {.width = 120, .height = 30};
-    widget.UpdateLayout(0);
-    widget.SetPixelSize(9, 0, 0);
+    ASSERT_EQ(widget.UpdateLayout(0), kSuccess);
+    ASSERT_EQ(widget.SetPixelSize(9, 0, 0), kSuccess);
     ASSERT_EQ(widget.SetText(zCString(u"Hi"), 0, 0), kSuccess);
     EXPECT_EQ(widget.text.GetWidth(), 0) << "without layout the text child is not sized";
     EXPECT_EQ(widget.text.mask->width, widget.text.renderer.GetTextWidth(u"Hi")) << "but it is rendered";
@@ -92,10 +92,10 @@ TEST(CTxImWidget, ColourAndStyleReachTheText) {
     CTxImWidget widget;
     EXPECT_EQ(widget.SetTextColour(0xFFFF0000u, 0), kSuccess);
     EXPECT_EQ(widget.GetTextColour(), 0xFFFF0000u);
-    widget.SetStyle(1, 1, 0, 0, 0);
+    ASSERT_EQ(widget.SetStyle(1, 1, 0, 0, 0), kSuccess);
     EXPECT_EQ(widget.text.GetBold(), 1);
     EXPECT_EQ(widget.text.GetItalic(), 1);
-    widget.SetLineSpacing(1.5f, 0, 0);
+    ASSERT_EQ(widget.SetLineSpacing(1.5f, 0, 0), kSuccess);
     EXPECT_EQ(widget.GetLineSpacing(), 1.5f);
 }
 

@@ -21,7 +21,7 @@ using widget_test::WidgetRecord;
 struct TextWidget : ShippedFonts {
     TextWidget() {
         widget.visible = 1;
-        widget.SetPixelSize(9, 0, 0);
+        EXPECT_EQ(widget.SetPixelSize(9, 0, 0), kSuccess);
     }
     std::vector<uint8_t> MaskBytes() {
         std::vector<uint8_t> bytes;
@@ -89,7 +89,7 @@ TEST(CTxWidget, RotationTurnsTheMask) {
     for (const Row& row : rows) {
         CTxWidget turned;
         turned.visible = 1;
-        turned.SetPixelSize(9, 0, 0);
+        ASSERT_EQ(turned.SetPixelSize(9, 0, 0), kSuccess);
         ASSERT_EQ(turned.SetRotation(row.rotation, 0, 0), kSuccess);
         ASSERT_EQ(turned.SetText(u"Tg", 1, 0), kSuccess) << row.name;
         const int32_t tw = turned.mask->width;

@@ -11,6 +11,7 @@
 #include "framework/widgets/coloured/CCoWidget.h"
 #include "framework/widgets/shell/WidgetKeys.h"
 #include "tests/framework/widgets/WidgetFixtures.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/FakeWidgetShell.h"
 
@@ -33,7 +34,7 @@ public:
         return panel;
     }
     zResult SetFillColour(CWidget* panel, CPixel colour) override {
-        static_cast<CCoWidget*>(panel)->SetColour(colour, 1);
+        EXPECT_EQ(static_cast<CCoWidget*>(panel)->SetColour(colour, 1), kSuccess);
         return kSuccess;
     }
     zResult BuildControls(CWidget*, CWidget* widget) override {
@@ -73,7 +74,7 @@ struct Window {
     Window() {
         root.window = shell.TheWindow();
         shell.root = &root;
-        root.SetSize(1000, 800, 0);
+        EXPECT_EQ(root.SetSize(1000, 800, 0), kSuccess);
         pane = Add(&root, Make(2, 100, 50, 300, 200));
         button = Add(pane, Make(3, 10, 20, 40, 30));
         button->hitThreshold = 1;
@@ -115,6 +116,19 @@ TEST(BackdropInspect, RefusesOrDoesNothingWhenItCannotWork) {
         }
         EXPECT_EQ(w.root.GetChildCount(), 1) << c.name;
     }
+}
+
+TEST(BackdropInspect, WithoutMemoryForTheFlashItRefuses) {
+    Window w;
+    int32_t result = kSuccess;
+    {
+        FailingAlloc failing(0);
+        result = w.root.InspectWidget();
+    }
+    EXPECT_EQ(result, kHandledResult);
+    ASSERT_EQ(w.alerts.shown.size(), 1u);
+    EXPECT_EQ(w.alerts.shown[0].text, "Couldn't add Flash widget");
+    EXPECT_EQ(w.root.GetChildCount(), 1);
 }
 
 TEST(BackdropInspect, WithoutAnApplicationItRefusesSilently) {
@@ -234,11 +248,11 @@ TEST(BackdropDeferredDelete, AWidgetClosingInItsHandlerIsDeletedAtTheNextHeartbe
     FakeAppServices app;
     CBackdrop root;
     root.window = shell.TheWindow();
-    root.SetSize(50, 50, 0);
+    ASSERT_EQ(root.SetSize(50, 50, 0), kSuccess);
     bool gone = false;
     auto* panel = new SelfClosing(&gone);
-    root.AddChild(panel, 0);
-    root.PushCapture(panel);
+    ASSERT_EQ(root.AddChild(panel, 0), kSuccess);
+    ASSERT_EQ(root.PushCapture(panel), kSuccess);
     zHandledCell handled = 0;
     root.DispatchKeyDown(&handled, 27);
     EXPECT_EQ(panel->closeResult, kSuccess);
@@ -256,12 +270,12 @@ TEST(BackdropDeferredDelete, RefusesWidgetsOutsideItsTreeAndDeletesWhatWaitsWith
         CBackdrop root;
         CWidget elsewhere;
         auto* stranger = new SelfClosing(&gone);
-        elsewhere.AddChild(stranger, 0);
+        ASSERT_EQ(elsewhere.AddChild(stranger, 0), kSuccess);
         EXPECT_EQ(root.DeleteChildAfterDispatch(stranger, 0), kBadParameter);
         EXPECT_EQ(root.DeleteChildAfterDispatch(nullptr, 0), kBadParameter);
         EXPECT_EQ(elsewhere.GetChildCount(), 1);
-        elsewhere.DetachChild(stranger, 0);
-        root.AddChild(stranger, 0);
+        ASSERT_EQ(elsewhere.DetachChild(stranger, 0), kSuccess);
+        ASSERT_EQ(root.AddChild(stranger, 0), kSuccess);
         EXPECT_EQ(root.DeleteChildAfterDispatch(stranger, 0), kSuccess);
         EXPECT_FALSE(gone);
     }

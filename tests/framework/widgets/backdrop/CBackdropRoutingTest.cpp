@@ -86,14 +86,14 @@ struct Screen {
         gLog.clear();
         root.resourceId = 1;
         root.window = shell.TheWindow();
-        root.SetSize(100, 100, 0);
+        EXPECT_EQ(root.SetSize(100, 100, 0), kSuccess);
         pane = Adopt(&root, new Probe(2, 10, 10, 50, 50));
         button = Adopt(pane, new Probe(3, 5, 5, 10, 10));
         other = Adopt(&root, new Probe(4, 60, 60, 30, 30));
     }
     Probe* Adopt(CWidget* parent, Probe* probe) {
         probe->backdrop = &root;
-        parent->AddChild(probe, 0);
+        EXPECT_EQ(parent->AddChild(probe, 0), kSuccess);
         return probe;
     }
 };
@@ -119,7 +119,7 @@ TEST(BackdropCapture, PointerEventsGoToTheCapturedSubtreeOnly) {
         SCOPED_TRACE(row.name);
         Screen s;
         s.button->takes = row.buttonTakes;
-        s.root.PushCapture(s.pane);
+        ASSERT_EQ(s.root.PushCapture(s.pane), kSuccess);
         zHandledCell handled = 0;
         zCPoint point = row.point;
         EXPECT_EQ((s.root.*row.dispatch)(&handled, &point), 0);
@@ -130,7 +130,7 @@ TEST(BackdropCapture, PointerEventsGoToTheCapturedSubtreeOnly) {
 TEST(BackdropCapture, TheCapturedWidgetGetsItsParentsCoordinates) {
     Screen s;
     // Captured inside the pane: the point arrives in the pane's coordinates.
-    s.root.PushCapture(s.button);
+    ASSERT_EQ(s.root.PushCapture(s.button), kSuccess);
     zHandledCell handled = 0;
     zCPoint point(40, 40);
     s.root.DispatchRightDown(&handled, &point);
@@ -140,8 +140,8 @@ TEST(BackdropCapture, TheCapturedWidgetGetsItsParentsCoordinates) {
     gLog.clear();
     Probe loose(9, 0, 0, 5, 5);
     loose.backdrop = &s.root;
-    loose.UpdateLayout(0);
-    s.root.PushCapture(&loose);
+    ASSERT_EQ(loose.UpdateLayout(0), kSuccess);
+    ASSERT_EQ(s.root.PushCapture(&loose), kSuccess);
     point = zCPoint(40, 40);
     s.root.DispatchLeftDown(&handled, &point);
     EXPECT_EQ(gLog, "9c5b@40,40");
@@ -149,7 +149,7 @@ TEST(BackdropCapture, TheCapturedWidgetGetsItsParentsCoordinates) {
 
 TEST(BackdropCapture, WheelGoesToTheCapturedSubtreeWithoutACommand) {
     Screen s;
-    s.root.PushCapture(s.other);
+    ASSERT_EQ(s.root.PushCapture(s.other), kSuccess);
     zHandledCell handled = 0;
     zCPoint delta(0, -3);
     zCPoint point(5, 5);
@@ -162,8 +162,8 @@ TEST(BackdropCapture, WheelGoesToTheCapturedSubtreeWithoutACommand) {
 
 TEST(BackdropCapture, OnlyTheTopOfTheStackHearsAndPoppingUncoversTheNext) {
     Screen s;
-    s.root.PushCapture(s.pane);
-    s.root.PushCapture(s.other);
+    ASSERT_EQ(s.root.PushCapture(s.pane), kSuccess);
+    ASSERT_EQ(s.root.PushCapture(s.other), kSuccess);
     zHandledCell handled = 0;
     s.root.DispatchKeyDown(&handled, 65);
     s.root.DispatchTimer(&handled, 1);
@@ -193,8 +193,12 @@ TEST(BackdropCapture, HeartbeatReachesTheWholeTreeOnlyUnderAModalCapture) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Screen s;
-        if (row.capture == 1) s.root.PushCapture(s.pane);
-        if (row.capture == 2) s.root.PushCaptureModal(s.pane);
+        if (row.capture == 1) {
+            ASSERT_EQ(s.root.PushCapture(s.pane), kSuccess);
+        }
+        if (row.capture == 2) {
+            ASSERT_EQ(s.root.PushCaptureModal(s.pane), kSuccess);
+        }
         EXPECT_EQ(s.root.RunHeartbeat(), 0);
         EXPECT_EQ(gLog, row.log);
         EXPECT_EQ(s.pane->modal, row.capture == 2 ? 1 : 0);
@@ -203,7 +207,7 @@ TEST(BackdropCapture, HeartbeatReachesTheWholeTreeOnlyUnderAModalCapture) {
 
 TEST(BackdropCapture, AnswersComeBackAsTheyAre) {
     Screen s;
-    s.root.PushCapture(s.pane);
+    ASSERT_EQ(s.root.PushCapture(s.pane), kSuccess);
     s.pane->SetLeftDownCallback([](uintptr_t, CWidget*, zHandledCell*, zCPoint*) -> int32_t { return 9; }, 0);
     zHandledCell handled = 0;
     zCPoint point(12, 12);
@@ -262,7 +266,9 @@ TEST(BackdropRollover, TracksTheWidgetUnderTheMouse) {
         s.shell.contentOrigin = zCPoint(100, 0);
         s.shell.mouse = row.mouse;
         s.root.SetWidgetRollover(1);
-        if (row.captured) s.root.PushCapture(row.captured(s));
+        if (row.captured) {
+            ASSERT_EQ(s.root.PushCapture(row.captured(s)), kSuccess);
+        }
         s.root.TrackRollover();
         CWidget* found = s.root.GetRolloverWidget();
         EXPECT_EQ(found ? found->resourceId : 0, row.expected);
@@ -338,7 +344,7 @@ TEST(BackdropCursor, ListCursorsStayAndDirectOnesAreDeleted) {
 TEST(BackdropCursor, SelectionsOutsideTheListFail) {
     Screen s;
     int deaths = 0;
-    s.root.AddCursor(new CursorProbe(&deaths, 7), zCPoint(0, 0));
+    ASSERT_EQ(s.root.AddCursor(new CursorProbe(&deaths, 7), zCPoint(0, 0)), kSuccess);
     struct Row {
         const char* name;
         zResult result;
@@ -360,8 +366,8 @@ TEST(BackdropCursor, MovingNeedsAWindowAndACursor) {
     Screen s;
     int deaths = 0;
     auto* cursor = new CursorProbe(&deaths);
-    s.root.AddCursor(cursor, zCPoint(2, 2));
-    s.root.SelectCursor(0);
+    ASSERT_EQ(s.root.AddCursor(cursor, zCPoint(2, 2)), kSuccess);
+    ASSERT_EQ(s.root.SelectCursor(0), kSuccess);
     s.shell.contentOrigin = zCPoint(10, 10);
     s.shell.mouse = zCPoint(30, 30);
     EXPECT_EQ(s.root.MoveCursorToMouse(), kSuccess);

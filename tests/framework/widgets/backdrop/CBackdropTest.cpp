@@ -47,7 +47,7 @@ TEST(BackdropSize, FirstSizeMakesTheImageAndShowsTheBackdrop) {
     EXPECT_EQ(root.IsVisible(), 1);
     EXPECT_EQ(RectText(root.bounds), "0,0,6,3");
 
-    root.InvalidateRect(zCRect(0, 0, 2, 2), 0);
+    ASSERT_EQ(root.InvalidateRect(zCRect(0, 0, 2, 2), 0), kSuccess);
     CImage* image = root.offscreen;
     EXPECT_EQ(root.SetSize(10, 5, 0), kSuccess);
     EXPECT_EQ(root.offscreen, image);
@@ -100,13 +100,13 @@ TEST(BackdropDirtyRegion, KeepsWhatLiesInsideTheBounds) {
 
 TEST(BackdropPresent, RendersTheTreeIntoTheImage) {
     Window w;
-    w.root.AddChild(new Painted(2, 0, 0, 5, 3, kRed), 0);
+    ASSERT_EQ(w.root.AddChild(new Painted(2, 0, 0, 5, 3, kRed), 0), kSuccess);
     auto* green = new Painted(3, 3, 1, 4, 3, kGreen);
-    w.root.AddChild(green, 0);
-    green->AddChild(new Painted(4, 2, 1, 9, 9, kBlue), 0);
+    ASSERT_EQ(w.root.AddChild(green, 0), kSuccess);
+    ASSERT_EQ(green->AddChild(new Painted(4, 2, 1, 9, 9, kBlue), 0), kSuccess);
     auto* hidden = new Painted(5, 0, 0, 8, 4, kBlue);
     hidden->visible = 0;
-    w.root.AddChild(hidden, 0);
+    ASSERT_EQ(w.root.AddChild(hidden, 0), kSuccess);
     EXPECT_EQ(w.root.Present(), kSuccess);
     EXPECT_EQ(w.Image(),
               "rrrrr...\n"
@@ -121,16 +121,16 @@ TEST(BackdropPresent, RendersTheTreeIntoTheImage) {
 
 TEST(BackdropPresent, SendsCopiesThenDirtyRectanglesToTheSurface) {
     Window w;
-    w.root.AddChild(new Painted(2, 0, 0, 8, 4, kRed), 0);
-    w.root.Present();
+    ASSERT_EQ(w.root.AddChild(new Painted(2, 0, 0, 8, 4, kRed), 0), kSuccess);
+    ASSERT_EQ(w.root.Present(), kSuccess);
     w.shell.surface.drawn.clear();
     w.shell.surface.steps = 0;
     w.shell.surface.passesAsked = 0;
 
-    w.root.QueueWindowCopy(zCRect(0, 0, 4, 2), zCPoint(1, 1));
-    w.root.QueueWindowCopy(zCRect(4, 0, 8, 2), zCPoint(-1, 0));
-    w.root.InvalidateRect(zCRect(1, 1, 3, 3), 0);
-    w.root.InvalidateRect(zCRect(2, 0, 6, 2), 0);
+    ASSERT_EQ(w.root.QueueWindowCopy(zCRect(0, 0, 4, 2), zCPoint(1, 1)), kSuccess);
+    ASSERT_EQ(w.root.QueueWindowCopy(zCRect(4, 0, 8, 2), zCPoint(-1, 0)), kSuccess);
+    ASSERT_EQ(w.root.InvalidateRect(zCRect(1, 1, 3, 3), 0), kSuccess);
+    ASSERT_EQ(w.root.InvalidateRect(zCRect(2, 0, 6, 2), 0), kSuccess);
     const uint32_t before = w.root.GetPresentCount();
     ASSERT_EQ(w.root.dirtyRegion.rects.size, 3);
     zCRect expected[3];
@@ -169,12 +169,12 @@ TEST(BackdropPresent, DoesNothingWhileSuspendedOrNotEnabled) {
         FakeWidgetShell shell;
         CBackdrop root;
         root.window = shell.TheWindow();
-        root.SetSize(8, 4, 0);
+        ASSERT_EQ(root.SetSize(8, 4, 0), kSuccess);
         if (suspended) {
             root.EnablePresent();
             root.SetPresentSuspended(1);
         }
-        root.InvalidateRect(zCRect(0, 0, 2, 2), 1);
+        ASSERT_EQ(root.InvalidateRect(zCRect(0, 0, 2, 2), 1), kSuccess);
         EXPECT_EQ(root.GetPresentCount(), 0u);
         EXPECT_EQ(RectText(root.dirtyRegion.bounds), "0,0,8,4");
         EXPECT_EQ(shell.surface.passesAsked, 0);
@@ -183,7 +183,7 @@ TEST(BackdropPresent, DoesNothingWhileSuspendedOrNotEnabled) {
 
 TEST(BackdropPresent, AnEmptyPassOnlyCounts) {
     Window w;
-    w.root.Present();
+    ASSERT_EQ(w.root.Present(), kSuccess);
     const int passes = w.shell.surface.passesAsked;
     const uint32_t before = w.root.GetPresentCount();
     EXPECT_EQ(w.root.Present(), kSuccess);
@@ -193,12 +193,12 @@ TEST(BackdropPresent, AnEmptyPassOnlyCounts) {
 
 TEST(BackdropPresent, ARenderFailureDropsThePass) {
     Window w;
-    w.root.AddChild(new Painted(2, 0, 0, 8, 4, kRed), 0);
+    ASSERT_EQ(w.root.AddChild(new Painted(2, 0, 0, 8, 4, kRed), 0), kSuccess);
     w.root.dirtyRegion.MakeEmpty();
-    w.root.InvalidateRect(zCRect(0, 0, 2, 4), 0);
-    w.root.InvalidateRect(zCRect(2, 0, 4, 4), 0);
-    w.root.InvalidateRect(zCRect(4, 0, 6, 4), 0);
-    w.root.QueueWindowCopy(zCRect(0, 0, 1, 1), zCPoint(1, 0));
+    ASSERT_EQ(w.root.InvalidateRect(zCRect(0, 0, 2, 4), 0), kSuccess);
+    ASSERT_EQ(w.root.InvalidateRect(zCRect(2, 0, 4, 4), 0), kSuccess);
+    ASSERT_EQ(w.root.InvalidateRect(zCRect(4, 0, 6, 4), 0), kSuccess);
+    ASSERT_EQ(w.root.QueueWindowCopy(zCRect(0, 0, 1, 1), zCPoint(1, 0)), kSuccess);
     gDraw.fails = 2;
     gDraw.failOn = 2;
     const uint32_t before = w.root.GetPresentCount();
@@ -218,7 +218,7 @@ TEST(BackdropPresent, ARenderFailureDropsThePass) {
 
 TEST(BackdropPresent, RenderDirtyAreaRendersWithoutShowing) {
     Window w;
-    w.root.AddChild(new Painted(2, 0, 0, 8, 4, kGreen), 0);
+    ASSERT_EQ(w.root.AddChild(new Painted(2, 0, 0, 8, 4, kGreen), 0), kSuccess);
     const uint32_t before = w.root.GetPresentCount();
     w.root.RenderDirtyArea();
     EXPECT_EQ(w.root.GetPresentCount(), before + 1);
@@ -234,12 +234,12 @@ TEST(BackdropPresent, RenderDirtyAreaRendersWithoutShowing) {
 
 TEST(BackdropPresent, DrawsTheSoftwareCursorOverTheTree) {
     Window w;
-    w.root.AddChild(new Painted(2, 0, 0, 8, 4, kRed), 0);
+    ASSERT_EQ(w.root.AddChild(new Painted(2, 0, 0, 8, 4, kRed), 0), kSuccess);
     auto* cursor = new Painted(9, 6, 2, 2, 2, kBlue);
     cursor->SetParent(&w.root);
-    cursor->UpdateLayout(0);
+    ASSERT_EQ(cursor->UpdateLayout(0), kSuccess);
     w.root.cursorWidget = cursor;
-    w.root.Present();
+    ASSERT_EQ(w.root.Present(), kSuccess);
     EXPECT_EQ(w.Image(),
               "rrrrrrrr\n"
               "rrrrrrrr\n"
@@ -251,8 +251,8 @@ TEST(BackdropPresent, ScrolledWidgetReachesTheWindowAsACopyAndAStrip) {
     Window w(20, 4);
     auto* strip = new Painted(2, 2, 0, 5, 4, kRed);
     strip->SetScrollOnMove(1);
-    w.root.AddChild(strip, 0);
-    w.root.Present();
+    ASSERT_EQ(w.root.AddChild(strip, 0), kSuccess);
+    ASSERT_EQ(w.root.Present(), kSuccess);
     w.shell.surface.drawn.clear();
     EXPECT_EQ(strip->MoveBy(3, 0, 1), kSuccess);
     const host::FakeSurface& s = w.shell.surface;
@@ -276,8 +276,8 @@ TEST(BackdropPixels, GetPixelAtAnswersZeroOutside) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Window w;
-        w.root.AddChild(new Painted(2, 0, 0, 8, 4, kGreen), 0);
-        w.root.Present();
+        ASSERT_EQ(w.root.AddChild(new Painted(2, 0, 0, 8, 4, kGreen), 0), kSuccess);
+        ASSERT_EQ(w.root.Present(), kSuccess);
         CPixel p = 1;
         w.root.GetPixelAt(p, row.point);
         EXPECT_EQ(p, row.expected);
@@ -317,7 +317,7 @@ TEST(BackdropStateGuard, NestsAndRestoresOnlyWithACurrentWindow) {
             EXPECT_EQ(w.root.IsPresentSuspended(), 1);
         }
         EXPECT_EQ(w.root.IsPresentSuspended(), 1);
-        w.root.InvalidateRect(zCRect(0, 0, 1, 1), 1);
+        ASSERT_EQ(w.root.InvalidateRect(zCRect(0, 0, 1, 1), 1), kSuccess);
         EXPECT_EQ(w.root.dirtyRegion.rects.size, 1);
     }
     EXPECT_EQ(w.root.IsPresentSuspended(), 0);
@@ -334,7 +334,7 @@ TEST(BackdropStateGuard, NestsAndRestoresOnlyWithACurrentWindow) {
 TEST(BackdropLifetime, OwnsItsCursorsAndImage) {
     FakeWidgetShell shell;
     auto* root = new CBackdrop;
-    root->SetSize(4, 4, 0);
+    ASSERT_EQ(root->SetSize(4, 4, 0), kSuccess);
     CBackdrop::CursorEntry entry;
     entry.widget = new Painted(7, 0, 0, 1, 1, kRed);
     root->cursorList.Add(entry);

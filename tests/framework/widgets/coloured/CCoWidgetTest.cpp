@@ -151,7 +151,7 @@ protected:
         CountingEffect::deleted = 0;
         CountingEffect::applyResult = kSuccess;
     }
-    void TearDown() override { SetWidgetEffectMaker(0x63746F74u, saved_); }
+    void TearDown() override { ASSERT_EQ(SetWidgetEffectMaker(0x63746F74u, saved_), kSuccess); }
     static void Items(zCMemFile& file, int32_t layer, int32_t overlay) {
         file.WriteI32(layer);
         file.WriteI32(0x00FF00);

@@ -42,9 +42,9 @@ protected:
             static_cast<StandInShadow*>(effect)->items.colour = items.colour;
             static_cast<StandInShadow*>(effect)->items.radius = items.radius;
         };
-        SetWidgetEffectMaker(WidgetTag("shad"), maker, &saved_);
+        ASSERT_EQ(SetWidgetEffectMaker(WidgetTag("shad"), maker, &saved_), kSuccess);
     }
-    void TearDown() override { SetWidgetEffectMaker(WidgetTag("shad"), saved_); }
+    void TearDown() override { ASSERT_EQ(SetWidgetEffectMaker(WidgetTag("shad"), saved_), kSuccess); }
 
     template <class W>
     zResult Load(W& widget, const char* tag, const Chunks& chunks) {

@@ -43,8 +43,8 @@ TEST(BorderDrawing, OnlySidesTheClipReaches) {
         SCOPED_TRACE(row.name);
         auto owner = Owner(10, 10);
         auto* border = new CWidgetEffectBorder;
-        border->SetSideColour(15, 0xFF000000u, 0);
-        owner->SetOverEffect(border, 0, 0);
+        ASSERT_EQ(border->SetSideColour(15, 0xFF000000u, 0), kSuccess);
+        ASSERT_EQ(owner->SetOverEffect(border, 0, 0), kSuccess);
         auto target = Canvas(10, 10, 0xFFFFFFFFu);
         ASSERT_EQ(border->Render(row.clip, target.get(), 255), kSuccess);
         int32_t changed = 0;
@@ -57,11 +57,11 @@ TEST(BorderDrawing, OnlySidesTheClipReaches) {
 TEST(BorderDrawing, OnePixelTakesLeftTopRightBottomInTurn) {
     auto owner = Owner(1, 1);
     auto* border = new CWidgetEffectBorder;
-    border->SetSideColour(kBorderLeft, 0xFFFF0000u, 0);
-    border->SetSideColour(kBorderTop, 0xFF00FF00u, 0);
-    border->SetSideColour(kBorderRight, 0xFF0000FFu, 0);
-    border->SetSideColour(kBorderBottom, 0x80000000u, 0);
-    owner->SetOverEffect(border, 0, 0);
+    ASSERT_EQ(border->SetSideColour(kBorderLeft, 0xFFFF0000u, 0), kSuccess);
+    ASSERT_EQ(border->SetSideColour(kBorderTop, 0xFF00FF00u, 0), kSuccess);
+    ASSERT_EQ(border->SetSideColour(kBorderRight, 0xFF0000FFu, 0), kSuccess);
+    ASSERT_EQ(border->SetSideColour(kBorderBottom, 0x80000000u, 0), kSuccess);
+    ASSERT_EQ(owner->SetOverEffect(border, 0, 0), kSuccess);
     auto target = Canvas(1, 1, 0xFFFFFFFFu);
     ASSERT_EQ(border->Render(zCRect(0, 0, 1, 1), target.get(), 255), kSuccess);
     EXPECT_EQ(At(*target, 0, 0), 0xFF000080u);
@@ -70,8 +70,8 @@ TEST(BorderDrawing, OnePixelTakesLeftTopRightBottomInTurn) {
 TEST(BorderDrawing, OpacityScalesEachSidesAlpha) {
     auto owner = Owner(4, 4);
     auto* border = new CWidgetEffectBorder;
-    border->SetSideColour(15, 0xFF000000u, 0);
-    owner->SetOverEffect(border, 0, 0);
+    ASSERT_EQ(border->SetSideColour(15, 0xFF000000u, 0), kSuccess);
+    ASSERT_EQ(owner->SetOverEffect(border, 0, 0), kSuccess);
     for (auto [opacity, expected] : {std::pair{0, 0xFFFFFFFFu}, std::pair{127, 0xFF808080u}}) {
         auto target = Canvas(4, 4, 0xFFFFFFFFu);
         ASSERT_EQ(border->Render(zCRect(0, 0, 4, 4), target.get(), opacity), kSuccess);
@@ -82,26 +82,26 @@ TEST(BorderDrawing, OpacityScalesEachSidesAlpha) {
 TEST(BorderSetters, SidesByMaskAndReapplied) {
     auto owner = Owner(6, 6);
     auto* border = new CWidgetEffectBorder;
-    owner->SetOverEffect(border, 0, 0);
-    border->SetTopLeftColour(0xFF111111u, 0);
+    ASSERT_EQ(owner->SetOverEffect(border, 0, 0), kSuccess);
+    ASSERT_EQ(border->SetTopLeftColour(0xFF111111u, 0), kSuccess);
     EXPECT_EQ(border->topColour, 0xFF111111u);
     EXPECT_EQ(border->leftColour, 0xFF111111u);
     EXPECT_EQ(border->bottomColour, 0x80000000u);
     EXPECT_EQ(border->rightColour, 0x80000000u);
-    border->SetBottomRightColour(0xFF222222u, 0);
+    ASSERT_EQ(border->SetBottomRightColour(0xFF222222u, 0), kSuccess);
     EXPECT_EQ(border->bottomColour, 0xFF222222u);
     EXPECT_EQ(border->rightColour, 0xFF222222u);
     EXPECT_EQ(border->topColour, 0xFF111111u);
-    border->SetSideColour(15, 0xFF333333u, 0);
+    ASSERT_EQ(border->SetSideColour(15, 0xFF333333u, 0), kSuccess);
     for (CPixel side : {border->topColour, border->leftColour, border->rightColour, border->bottomColour})
         EXPECT_EQ(side, 0xFF333333u);
-    border->SetEdgePattern(kBorderTop | kBorderRight, 0x55555555u, 0);
+    ASSERT_EQ(border->SetEdgePattern(kBorderTop | kBorderRight, 0x55555555u, 0), kSuccess);
     EXPECT_EQ(border->topPattern, 0x55555555u);
     EXPECT_EQ(border->rightPattern, 0x55555555u);
     EXPECT_EQ(border->leftPattern, 0xFFFFFFFFu);
     // Each setter reapplies: the rectangle follows a resized owner.
     owner->bounds = zCRect(0, 0, 9, 7);
-    border->SetWidth(2.5f, 0);
+    ASSERT_EQ(border->SetWidth(2.5f, 0), kSuccess);
     EXPECT_EQ(border->GetWidth(), 2.5f);
     EXPECT_EQ(border->effectRect, zCRect(0, 0, 9, 7));
 }

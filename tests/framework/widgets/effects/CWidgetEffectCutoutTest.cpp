@@ -15,7 +15,7 @@ struct Cutout {
     CWidgetEffectCutout* effect = new CWidgetEffectCutout;
 
     Cutout(int32_t w, int32_t h, zCPoint offset) : owner(Owner(w, h)) {
-        effect->SetOffset(offset, 0);
+        EXPECT_EQ(effect->SetOffset(offset, 0), kSuccess);
         EXPECT_EQ(owner->SetOverEffect(effect, 0, 0), kSuccess);
     }
     int32_t At(int32_t x, int32_t y) {
@@ -53,7 +53,7 @@ TEST(CutoutMask, SamplesBeyondTheMarginAreUncovered) {
 TEST(CutoutMask, AnImageShapeKeepsTheOwnersSize) {
     auto owner = Owner(12, 8);
     auto* effect = new CWidgetEffectCutout;
-    owner->SetOverEffect(effect, 0, 0);
+    ASSERT_EQ(owner->SetOverEffect(effect, 0, 0), kSuccess);
     // Smaller than the owner: beyond it the shape is empty, so nothing is cut there.
     auto image = Canvas(5, 4, 0xFF000000u);
     ASSERT_EQ(effect->ApplyImage(image.get()), kSuccess);

@@ -66,7 +66,7 @@ TEST(GradientDrawing, AngledGradientTakesItsTableEntries) {
     auto* effect = new CWidgetEffectGradient;
     effect->angle = 0.25f;
     effect->gradient.AddPoint(0xFFFF0000u, 0.5f);
-    owner->SetOverEffect(effect, 0, 0);
+    ASSERT_EQ(owner->SetOverEffect(effect, 0, 0), kSuccess);
     auto target = Canvas(100, 50, 0xFF000000u);
     // Drawn in two clips, as a dirty region would be.
     ASSERT_EQ(effect->Render(zCRect(0, 0, 60, 50), target.get(), 255), kSuccess);
@@ -118,7 +118,7 @@ TEST(GradientDrawing, BlendModesFollowTheirFormulas) {
                 effect->blend = mode;
                 effect->gradient.AddPoint(source, 0.0f);
                 effect->gradient.AddPoint(source, 1.0f);
-                owner->SetOverEffect(effect, 0, 0);
+                ASSERT_EQ(owner->SetOverEffect(effect, 0, 0), kSuccess);
                 auto target = Canvas(3, 1, 0);
                 for (int32_t x = 0; x < 3; ++x) Put(*target, x, 0, destinations[x]);
                 ASSERT_EQ(effect->Render(zCRect(0, 0, 3, 1), target.get(), opacity), kSuccess);
@@ -160,7 +160,7 @@ TEST(GradientDrawing, WhiteMultiplyAndUnknownTypesLeaveTheTarget) {
         effect->blend = row.blend;
         effect->gradient.AddPoint(row.colour, 0.0f);
         effect->gradient.AddPoint(row.colour, 1.0f);
-        owner->SetOverEffect(effect, 0, 0);
+        ASSERT_EQ(owner->SetOverEffect(effect, 0, 0), kSuccess);
         auto target = Canvas(8, 8, 0xC0A0B0D0u);
         Put(*target, 3, 4, 0xFF0000FFu);
         ASSERT_EQ(effect->Render(zCRect(0, 0, 8, 8), target.get(), 255), kSuccess);
@@ -174,7 +174,7 @@ TEST(GradientCache, ApplyImagePreRendersThroughTheImageAlpha) {
     auto* effect = new CWidgetEffectGradient;
     effect->gradient.AddPoint(0xFF204060u, 0.0f);
     effect->gradient.AddPoint(0xFF204060u, 1.0f);
-    owner->SetOverEffect(effect, 0, 0);
+    ASSERT_EQ(owner->SetOverEffect(effect, 0, 0), kSuccess);
     // Smaller than its owner: the rest counts as transparent.
     auto image = Canvas(4, 3, 0x80FFFFFFu);
     Put(*image, 0, 0, 0xFF000000u);

@@ -27,7 +27,7 @@ uint8_t MaskAt(CImage8& mask, int32_t x, int32_t y) {
 CWidgetEffectShadow* TrackShape(CWidget* widget) {
     auto* shadow = new CWidgetEffectShadow;
     shadow->shapeTracking = 1;
-    widget->SetUnderEffect(shadow, 0, 0);
+    EXPECT_EQ(widget->SetUnderEffect(shadow, 0, 0), kSuccess);
     return shadow;
 }
 
@@ -38,17 +38,17 @@ TEST(LayerShadow, SpreadIsLimitedToTen) {
     } rows[] = {{25, 10}, {-3, 0}, {4, 4}, {10, 10}};
     for (const Row& row : rows) {
         CWidgetEffectLayerShadow layer;
-        layer.SetSpread(row.value);
+        ASSERT_EQ(layer.SetSpread(row.value), kSuccess);
         EXPECT_EQ(layer.GetSpread(), row.stored) << row.value;
     }
 }
 
 TEST(LayerShadow, ApplySizesTheMaskAndTheReducedShadow) {
     std::unique_ptr<CWidget> owner(Make(1, 0, 0, 40, 20));
-    owner->UpdateLayout(0);
+    ASSERT_EQ(owner->UpdateLayout(0), kSuccess);
     auto* layer = new CWidgetEffectLayerShadow;
     layer->radius = 2.0f;
-    layer->SetSpread(2);
+    ASSERT_EQ(layer->SetSpread(2), kSuccess);
     ASSERT_EQ(owner->SetUnderEffect(layer, 0, 0), kSuccess);
     ASSERT_NE(layer->GetLayerMask(), nullptr);
     EXPECT_EQ(layer->GetLayerMask()->width, 48);
@@ -61,9 +61,9 @@ TEST(LayerShadow, ApplySizesTheMaskAndTheReducedShadow) {
 
 TEST(LayerShadow, InTheOverListItDrawsNothing) {
     std::unique_ptr<CWidget> owner(Make(1, 0, 0, 20, 20));
-    owner->UpdateLayout(0);
+    ASSERT_EQ(owner->UpdateLayout(0), kSuccess);
     auto* layer = new CWidgetEffectLayerShadow;
-    owner->SetOverEffect(layer, 0, 0);
+    ASSERT_EQ(owner->SetOverEffect(layer, 0, 0), kSuccess);
     CImNav8(layer->GetLayerMask(), nullptr).Fill(255);
     auto target = Canvas(60, 60, 0xFFFFFFFFu, -20, -20);
     ASSERT_EQ(layer->Render(layer->effectRect, target.get(), 255), kSuccess);
@@ -75,12 +75,12 @@ TEST(LayerShadow, FrontGatheringAddsOrCarvesTheChildrensShapes) {
     for (int32_t additive : {1, 0}) {
         SCOPED_TRACE(additive ? "additive" : "carving");
         std::unique_ptr<CWidget> owner(Make(1, 0, 0, 40, 40));
-        owner->UpdateLayout(0);
+        ASSERT_EQ(owner->UpdateLayout(0), kSuccess);
         CWidget* child = Add(owner.get(), Make(2, 10, 10, 10, 10));
         TrackShape(owner.get());
         TrackShape(child);
         auto* layer = new CWidgetEffectLayerShadow;
-        layer->SetAdditive(additive, 0);
+        ASSERT_EQ(layer->SetAdditive(additive, 0), kSuccess);
         ASSERT_EQ(owner->SetFrontEffect(layer, 0, 0), kSuccess);
         ASSERT_EQ(layer->Prepare(zCRect(0, 0, 40, 40), nullptr, 255), kSuccess);
         CImage8& mask = *layer->GetLayerMask();
@@ -92,7 +92,7 @@ TEST(LayerShadow, FrontGatheringAddsOrCarvesTheChildrensShapes) {
 
 TEST(LayerShadow, FrontDrawingStopsAtItsOwnWidget) {
     std::unique_ptr<CWidget> root(Make(9, 0, 0, 60, 60));
-    root->UpdateLayout(0);
+    ASSERT_EQ(root->UpdateLayout(0), kSuccess);
     // Added last means first in the child order: s1, then the owner, then s2.
     CWidget* s2 = Add(root.get(), Make(2, 35, 35, 10, 10));
     CWidget* owner = Add(root.get(), Make(5, 0, 0, 60, 60));
@@ -100,9 +100,9 @@ TEST(LayerShadow, FrontDrawingStopsAtItsOwnWidget) {
     for (CWidget* w : {s1, s2}) {
         auto* shadow = new CWidgetEffectShadow;
         shadow->radius = 1.0f;
-        shadow->SetOffset(zCPoint(0, 0), 0);
-        shadow->AddMaskAncestor(5, 0);
-        w->SetUnderEffect(shadow, 0, 0);
+        ASSERT_EQ(shadow->SetOffset(zCPoint(0, 0), 0), kSuccess);
+        ASSERT_EQ(shadow->AddMaskAncestor(5, 0), kSuccess);
+        ASSERT_EQ(w->SetUnderEffect(shadow, 0, 0), kSuccess);
     }
     auto* layer = new CWidgetEffectLayerShadow;
     layer->radius = 1.0f;
@@ -118,11 +118,11 @@ TEST(LayerShadow, FrontDrawingStopsAtItsOwnWidget) {
 
 TEST(LayerShadow, UnderTheOwnerItDrawsTheGatheredShadowOnce) {
     std::unique_ptr<CWidget> owner(Make(1, 0, 0, 40, 40));
-    owner->UpdateLayout(0);
+    ASSERT_EQ(owner->UpdateLayout(0), kSuccess);
     CWidget* child = Add(owner.get(), Make(2, 10, 10, 10, 10));
     auto* layer = new CWidgetEffectLayerShadow;
     layer->radius = 2.0f;
-    layer->SetOffset(zCPoint(3, 3), 0);
+    ASSERT_EQ(layer->SetOffset(zCPoint(3, 3), 0), kSuccess);
     ASSERT_EQ(owner->SetUnderEffect(layer, 0, 0), kSuccess);
     CWidgetEffectShadow* tracked = TrackShape(child);
     ASSERT_EQ(layer->Prepare(layer->effectRect, nullptr, 255), kSuccess);
@@ -164,10 +164,10 @@ TEST(LayerShadow, ListedShadowsDrawThroughTheMaskOnlyInAStampedFrame) {
         CImNav8(layer->GetLayerMask(), &left).Fill(255);
         auto* shadow = new CWidgetEffectShadow;
         shadow->radius = 1.0f;
-        shadow->SetOffset(zCPoint(0, 0), 0);
-        shadow->AddMaskAncestor(5, 0);
-        shadow->AddMaskAncestor(77, 0);
-        item->SetUnderEffect(shadow, 0, 0);
+        ASSERT_EQ(shadow->SetOffset(zCPoint(0, 0), 0), kSuccess);
+        ASSERT_EQ(shadow->AddMaskAncestor(5, 0), kSuccess);
+        ASSERT_EQ(shadow->AddMaskAncestor(77, 0), kSuccess);
+        ASSERT_EQ(item->SetUnderEffect(shadow, 0, 0), kSuccess);
         shadow->SetFrameStamp(row.stamp);
         auto target = Canvas(40, 40, 0xFFFFFFFFu, -10, -10);
         ASSERT_EQ(shadow->Render(shadow->effectRect, target.get(), 255), kSuccess);

@@ -10,6 +10,7 @@
 #include "framework/widgets/coloured/CCoWidget.h"
 #include "framework/widgets/effects/CWidgetEffectShadow.h"
 #include "tests/framework/widgets/effects/EffectFixtures.h"
+#include "tests/support/FailingAlloc.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(ShadowProfile, LengthsFalloffAndPlateau) {
         auto owner = Owner(row.w, row.h);
         auto* shadow = new CWidgetEffectShadow;
         shadow->radius = row.radius;
-        ASSERT_EQ(owner->SetUnderEffect(shadow, 0, 0), kSuccess);
+        EXPECT_EQ(owner->SetUnderEffect(shadow, 0, 0), kSuccess);
         EXPECT_EQ(ShadowMargin(row.radius), row.margin);
         ASSERT_EQ(int32_t(shadow->horizontalProfile.count), row.columns);
         ASSERT_EQ(int32_t(shadow->verticalProfile.count), row.rows);
@@ -94,8 +95,8 @@ TEST(ShadowPlacement, EffectRectangleAndOuterBounds) {
         auto* shadow = new CWidgetEffectShadow;
         shadow->radius = row.radius;
         shadow->clipToWidget = row.clip;
-        shadow->SetOffset(row.offset, 0);
-        ASSERT_EQ(owner->SetUnderEffect(shadow, 0, 0), kSuccess);
+        ASSERT_EQ(shadow->SetOffset(row.offset, 0), kSuccess);
+        EXPECT_EQ(owner->SetUnderEffect(shadow, 0, 0), kSuccess);
         EXPECT_EQ(Text(shadow->effectRect), row.rect);
         EXPECT_EQ(Text(owner->outerBounds), row.outer);
     }
@@ -113,9 +114,9 @@ TEST(ShadowPlacement, SetOffsetMovesTheRectangleByTheChange) {
     auto owner = Owner(20, 10);
     auto* shadow = new CWidgetEffectShadow;
     shadow->radius = 1.0f;
-    owner->SetUnderEffect(shadow, 0, 0);
+    ASSERT_EQ(owner->SetUnderEffect(shadow, 0, 0), kSuccess);
     EXPECT_EQ(Text(shadow->effectRect), "6,6,30,20");
-    shadow->SetOffset(zCPoint(2, -1), 0);
+    ASSERT_EQ(shadow->SetOffset(zCPoint(2, -1), 0), kSuccess);
     EXPECT_EQ(Text(shadow->effectRect), "0,-3,24,11");
     EXPECT_EQ(Text(owner->outerBounds), "0,0,30,20") << "outer bounds follow only the next apply";
 }
@@ -126,8 +127,8 @@ TEST(ShadowDrawing, ProfileAlphaIsTheProductOfTheTwoProfiles) {
     auto* shadow = new CWidgetEffectShadow;
     shadow->radius = 2.0f;
     shadow->colour = 0xFF102030u;
-    shadow->SetOffset(zCPoint(0, 0), 0);
-    owner->SetUnderEffect(shadow, 0, 0);
+    ASSERT_EQ(shadow->SetOffset(zCPoint(0, 0), 0), kSuccess);
+    ASSERT_EQ(owner->SetUnderEffect(shadow, 0, 0), kSuccess);
     const int32_t m = 4;
     auto target = Canvas(40 + 2 * m, 30 + 2 * m, 0, -m, -m);
     ASSERT_EQ(shadow->Render(shadow->effectRect, target.get(), 255), kSuccess);
@@ -147,8 +148,8 @@ TEST(ShadowDrawing, KnockOutLeavesTheOwnerUntouched) {
         CWidgetEffectShadow* shadow = glow ? new CWidgetEffectGlow : new CWidgetEffectShadow;
         shadow->radius = 2.0f;
         shadow->knockOut = 1;
-        shadow->SetOffset(zCPoint(0, 0), 0);
-        owner->SetUnderEffect(shadow, 0, 0);
+        ASSERT_EQ(shadow->SetOffset(zCPoint(0, 0), 0), kSuccess);
+        EXPECT_EQ(owner->SetUnderEffect(shadow, 0, 0), kSuccess);
         // Half transparent: a stored mask alone would not keep the glow off the owner.
         auto shape = Shape(12, 8, zCRect(0, 0, 12, 8));
         CImNav(shape.get(), nullptr).Fill(0x80000000u);
@@ -170,7 +171,7 @@ TEST(ShadowImage, BuildsAStoredMaskOfTheBlurredAlpha) {
     auto owner = Owner(10, 6);
     auto* shadow = new CWidgetEffectShadow;
     shadow->radius = 1.0f;
-    owner->SetUnderEffect(shadow, 0, 0);
+    ASSERT_EQ(owner->SetUnderEffect(shadow, 0, 0), kSuccess);
     auto shape = Shape(10, 6, zCRect(0, 0, 10, 6));
     ASSERT_EQ(shadow->ApplyImage(shape.get()), kSuccess);
     ASSERT_NE(shadow->shadowMask, nullptr);
@@ -197,7 +198,7 @@ TEST(ShadowImage, AnImageSmallerThanTheOwnerIsTransparentBeyondIt) {
         auto* shadow = new CWidgetEffectShadow;
         shadow->radius = 1.5f;
         shadow->knockOut = 1;
-        owner->SetUnderEffect(shadow, 0, 0);
+        EXPECT_EQ(owner->SetUnderEffect(shadow, 0, 0), kSuccess);
         EXPECT_EQ(shadow->ApplyImage(image), kSuccess);
         return shadow->shadowMask ? Bytes(*shadow->shadowMask) : std::vector<uint8_t>{};
     };
@@ -215,7 +216,7 @@ TEST(ShadowImage, AnOpaqueOwnerGetsTheRectangleShadow) {
     owner.bounds = zCRect(0, 0, 10, 10);
     owner.opaque = 1;
     auto* shadow = new CWidgetEffectShadow;
-    owner.SetUnderEffect(shadow, 0, 0);
+    ASSERT_EQ(owner.SetUnderEffect(shadow, 0, 0), kSuccess);
     auto shape = Shape(10, 10, zCRect(0, 0, 3, 3));
     ASSERT_EQ(shadow->ApplyImage(shape.get()), kSuccess);
     EXPECT_EQ(shadow->shadowMask, nullptr);
@@ -238,7 +239,7 @@ TEST(ShadowDrawing, NothingIsDrawnWhileTrackingShapesOrWaitingForAFrame) {
         auto owner = Owner(10, 10);
         auto* shadow = new CWidgetEffectShadow;
         shadow->shapeTracking = row.tracking;
-        owner->SetUnderEffect(shadow, 0, 0);
+        EXPECT_EQ(owner->SetUnderEffect(shadow, 0, 0), kSuccess);
         if (row.ancestor) {
             ASSERT_EQ(shadow->AddMaskAncestor(7, 0), kSuccess);
         }
@@ -257,7 +258,7 @@ TEST(ShadowAncestors, AddAndRemoveEveryOccurrence) {
     for (uint32_t id : {4u, 9u, 4u}) ASSERT_EQ(shadow.AddMaskAncestor(id, 0), kSuccess);
     ASSERT_EQ(shadow.GetMaskAncestorCount(), 3);
     EXPECT_EQ(shadow.GetMaskAncestor(1), 9u);
-    shadow.RemoveMaskAncestor(4, 0);
+    ASSERT_EQ(shadow.RemoveMaskAncestor(4, 0), kSuccess);
     ASSERT_EQ(shadow.GetMaskAncestorCount(), 1);
     EXPECT_EQ(shadow.GetMaskAncestor(0), 9u);
 }
@@ -265,15 +266,40 @@ TEST(ShadowAncestors, AddAndRemoveEveryOccurrence) {
 TEST(ShadowAncestors, ListingAnAncestorKeepsTheShapeMask) {
     auto owner = Owner(6, 4);
     auto* shadow = new CWidgetEffectShadow;
-    owner->SetUnderEffect(shadow, 0, 0);
+    ASSERT_EQ(owner->SetUnderEffect(shadow, 0, 0), kSuccess);
     EXPECT_EQ(shadow->GetShapeMask(), nullptr);
-    shadow->AddMaskAncestor(3, 0);
+    ASSERT_EQ(shadow->AddMaskAncestor(3, 0), kSuccess);
     ASSERT_EQ(owner->ApplyEffect(shadow, 0), kSuccess);
     ASSERT_NE(shadow->GetShapeMask(), nullptr);
     EXPECT_EQ(Bytes(*shadow->GetShapeMask()), std::vector<uint8_t>(24, 255));
-    shadow->RemoveMaskAncestor(3, 0);
+    ASSERT_EQ(shadow->RemoveMaskAncestor(3, 0), kSuccess);
     ASSERT_EQ(owner->ApplyEffect(shadow, 0), kSuccess);
     EXPECT_EQ(shadow->shapeMask, nullptr);
+}
+
+TEST(ShadowImage, WithoutMemoryTheMasksReportItAndKeepNothingHalfMade) {
+    // Every allocation from the n-th on fails, for each n until both builds complete.
+    bool completed = false;
+    for (int successes = 0; successes < 200 && !completed; ++successes) {
+        SCOPED_TRACE(successes);
+        auto owner = Owner(6, 4);
+        auto* shadow = new CWidgetEffectShadow;
+        ASSERT_EQ(owner->SetUnderEffect(shadow, 0, 0), kSuccess);
+        ASSERT_EQ(shadow->AddMaskAncestor(3, 0), kSuccess);
+        auto shape = Shape(6, 4, zCRect(0, 0, 6, 4));
+        zResult shaped = kSuccess;
+        zResult imaged = kSuccess;
+        {
+            FailingAlloc failing(successes);
+            shaped = owner->ApplyEffect(shadow, 0);
+            imaged = shadow->ApplyImage(shape.get());
+            completed = FailingAlloc::Calls() <= successes;
+        }
+        EXPECT_TRUE(shaped == kSuccess || shaped == kOutOfMemory) << shaped;
+        EXPECT_TRUE(imaged == kSuccess || imaged == kOutOfMemory) << imaged;
+        EXPECT_TRUE(imaged != kSuccess || shadow->shadowMask != nullptr);
+    }
+    EXPECT_TRUE(completed);
 }
 
 TEST(Glow, AddPixelSpillsTheExcessOfEachChannel) {

@@ -1,5 +1,3 @@
-#include "framework/widgets/factory/CWidgetConstructor.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,10 +6,12 @@
 
 #include "framework/core/text/zCString.h"
 #include "framework/host/fake/FakeAlert.h"
+#include "framework/widgets/factory/CWidgetConstructor.h"
 #include "framework/widgets/widget/CWidget.h"
 #include "framework/widgets/widget/WidgetData.h"
 #include "tests/framework/widgets/WidgetRecords.h"
 #include "tests/support/BytesFile.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppServices.h"
 
 namespace {
@@ -40,10 +40,11 @@ public:
 class InstalledCoWidget {
 public:
     InstalledCoWidget() {
-        CWidgetConstructor::SetCreators(WidgetTag("cowg"), {&TestCoWidget::FromRes, &TestCoWidget::FromResByName},
-                                        &previous_);
+        EXPECT_EQ(CWidgetConstructor::SetCreators(WidgetTag("cowg"),
+                                                  {&TestCoWidget::FromRes, &TestCoWidget::FromResByName}, &previous_),
+                  kSuccess);
     }
-    ~InstalledCoWidget() { CWidgetConstructor::SetCreators(WidgetTag("cowg"), previous_); }
+    ~InstalledCoWidget() { EXPECT_EQ(CWidgetConstructor::SetCreators(WidgetTag("cowg"), previous_), kSuccess); }
 
 private:
     CWidgetCreators previous_;
@@ -123,6 +124,25 @@ TEST_F(WidgetConstructorTest, FailuresAreReportedOnce) {
     EXPECT_EQ(Messages(), std::vector<std::string>{"Widget Constructor widget create failed."});
     ASSERT_FALSE(alerts.shown.empty());
     EXPECT_EQ(alerts.shown[0].text.rfind("An error occurred on attempting to create an object.", 0), 0u);
+}
+
+TEST_F(WidgetConstructorTest, WithoutMemoryNothingOrAWholeWidgetIsMade) {
+    Open(RecordBytes().Append(WidgetRecord("cowg", 1, u"Coloured", Chunks().Int("opac", 1))));
+    // Every allocation from the n-th on fails, for each n until the widget is made.
+    bool completed = false;
+    for (int successes = 0; successes < 200 && !completed; ++successes) {
+        SCOPED_TRACE(successes);
+        CWidget parent;
+        CWidget* made = nullptr;
+        {
+            FailingAlloc failing(successes);
+            made = factory.CreateFromRes(1, WidgetTag("cowg"), &parent, &file->file);
+            completed = FailingAlloc::Calls() <= successes;
+        }
+        EXPECT_EQ(parent.GetChildCount(), made ? 1 : 0);
+        EXPECT_TRUE(!made || made->resourceId == 1u);
+    }
+    EXPECT_TRUE(completed);
 }
 
 TEST_F(WidgetConstructorTest, AnEmptyHierarchyNameFailsTheParent) {

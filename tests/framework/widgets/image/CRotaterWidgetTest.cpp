@@ -35,8 +35,8 @@ void Show(CRotaterWidget& widget, int32_t width, int32_t height, CImage* source,
           float scale = 1.0f) {
     ASSERT_EQ(widget.SetSize(width, height, 0), kSuccess);
     ASSERT_EQ(widget.SetSourceImage(source, 0), kSuccess);
-    widget.SetAngle(angle);
-    widget.SetScale(scale);
+    ASSERT_EQ(widget.SetAngle(angle), kSuccess);
+    ASSERT_EQ(widget.SetScale(scale), kSuccess);
     ASSERT_EQ(widget.RenderContent(), kSuccess);
     EXPECT_EQ(widget.dirty, 0);
 }
@@ -74,7 +74,7 @@ TEST(CRotaterWidget, QuarterTurnIsClockwiseOnScreen) {
         EXPECT_EQ(At(widget, x, 2), kBlue) << x;
         EXPECT_EQ(At(widget, x, 6), kRed) << x;
     }
-    widget.SetAngle(0.0f);
+    ASSERT_EQ(widget.SetAngle(0.0f), kSuccess);
     ASSERT_EQ(widget.RenderContent(), kSuccess);
     EXPECT_EQ(At(widget, 2, 4), kBlue);
     EXPECT_EQ(At(widget, 6, 4), kRed);
@@ -97,7 +97,7 @@ TEST(CRotaterWidget, HalfSizeOrLessSamplesThePyramid) {
         ASSERT_EQ(widget.SetSourceImage(FilledSource(16, 16, kRed), 0), kSuccess);
         ASSERT_NE(widget.pyramid.levels[0], nullptr);
         CImNav(widget.pyramid.levels[0], nullptr).Fill(kGreen);
-        widget.SetScale(row.scale);
+        ASSERT_EQ(widget.SetScale(row.scale), kSuccess);
         ASSERT_EQ(widget.RenderContent(), kSuccess);
         EXPECT_EQ(At(widget, 4, 4), row.centre) << row.name;
     }
@@ -110,7 +110,7 @@ TEST(CRotaterWidget, PixelsOutsideTheTurnedBoxAreCleared) {
     ASSERT_EQ(widget.SetSize(20, 20, 0), kSuccess);
     CImNav(widget.GetImage(), nullptr).Fill(kGreen);
     ASSERT_EQ(widget.SetSourceImage(FilledSource(4, 4, kRed), 0), kSuccess);
-    widget.SetScale(0.2f);
+    ASSERT_EQ(widget.SetScale(0.2f), kSuccess);
     ASSERT_EQ(widget.RenderContent(), kSuccess);
     struct Row {
         int32_t x, y;
@@ -142,13 +142,13 @@ TEST(CRotaterWidget, MapsPointsBetweenWidgetAndSource) {
         {"a half turn", 3.1415927f, zCPoint(7, 5), zCPoint(6, 10), 1},
     };
     for (const Row& row : rows) {
-        widget.SetAngle(row.angle);
+        ASSERT_EQ(widget.SetAngle(row.angle), kSuccess);
         const zCPoint p = widget.SourceToWidgetPoint(row.source);
         EXPECT_LE(std::abs(p.x - row.widgetPoint.x), row.slack) << row.name << ": x " << p.x;
         EXPECT_LE(std::abs(p.y - row.widgetPoint.y), row.slack) << row.name << ": y " << p.y;
     }
     for (float angle : {0.0f, 0.3f, kQuarterTurn, 2.5f, -1.0f}) {
-        widget.SetAngle(angle);
+        ASSERT_EQ(widget.SetAngle(angle), kSuccess);
         for (const zCPoint& q : {zCPoint(0, 0), zCPoint(9, 2), zCPoint(4, 7)}) {
             const zCPoint back = widget.WidgetToSourcePoint(widget.SourceToWidgetPoint(q));
             EXPECT_LE(std::abs(back.x - q.x), 1) << angle;
@@ -169,7 +169,7 @@ TEST(CRotaterWidget, ChangesWaitForTheNextDrawing) {
     ASSERT_EQ(widget.Draw(zCRect(0, 0, 4, 4), &target, 255), kSuccess);
     EXPECT_EQ(widget.dirty, 0);
     EXPECT_EQ(CImNav(&target, nullptr).At(2, 2), kRed);
-    widget.SetAngle(1.0f);
+    ASSERT_EQ(widget.SetAngle(1.0f), kSuccess);
     EXPECT_EQ(widget.dirty, 1);
     EXPECT_EQ(widget.SetSourceImage(nullptr, 0), kBadParameter);
 }

@@ -62,8 +62,20 @@ TEST(CStaticWidget, ShowsWhatWasBehindItOpaqueAndFrozen) {
     const std::string behind = "rggr\nrggr\n";
     EXPECT_EQ(Shown(*window.still), behind) << "at any opacity";
     window.green->userValues[0] = kBlue;
-    window.root.RenderTreeArea(window.root.LocalBounds());
+    ASSERT_EQ(window.root.RenderTreeArea(window.root.LocalBounds()), kSuccess);
     EXPECT_EQ(Shown(*window.still), behind) << "later changes behind it do not show";
+}
+
+TEST(CStaticWidget, ASnapshotWhoseDrawingFailsIsNotKept) {
+    Window window;
+    gDraw = DrawLog{};
+    gDraw.fails = 2;
+    gDraw.failure = kOutOfMemory;
+    EXPECT_EQ(window.still->RenderBehind(), kOutOfMemory);
+    EXPECT_EQ(window.still->captured, 0);
+    EXPECT_EQ(window.still->capturing, 0);
+    EXPECT_EQ(Shown(*window.still), "....\n....\n");
+    gDraw = DrawLog{};
 }
 
 TEST(CStaticWidget, WithoutAParentCapturesNothing) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage.h"
@@ -7,6 +10,7 @@
 #include "framework/imaging/image/zCImageList.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "framework/widgets/mask/CMaskWidget.h"
+#include "tests/support/FailingAlloc.h"
 
 namespace {
 
@@ -198,6 +202,50 @@ TEST(CImWidget, ScaleToWidgetStoresACopyAtTheWidgetSize) {
     EXPECT_EQ(widget.GetImage()->width, 6);
     EXPECT_EQ(widget.GetImage()->height, 4);
     EXPECT_EQ(CImNav(widget.GetImage(), nullptr).At(3, 2), 0xFF336699u);
+}
+
+TEST(CImWidget, WithoutMemoryTheWidgetsOwnImagesReportIt) {
+    struct Case {
+        const char* name;
+        // Runs the operation on a widget of 6 x 4; the image it is given is made before.
+        std::function<zResult(CImWidget&, CImage* given)> run;
+    } cases[] = {
+        {"a scaled copy of the image",
+         [](CImWidget& w, CImage* given) {
+             w.SetScaleToWidget(1);
+             return w.SetImage(given, 0, 0);
+         }},
+        {"an image of its own size",
+         [](CImWidget& w, CImage* given) {
+             delete given;
+             return w.SizeImageToWidget();
+         }},
+        {"a mask of its own size",
+         [](CImWidget&, CImage* given) {
+             delete given;
+             CMaskWidget mask;
+             mask.bounds = zCRect(0, 0, 6, 4);
+             return mask.SizeImageToWidget();
+         }},
+    };
+    for (const Case& c : cases) {
+        // Every allocation from the n-th on fails, for each n until the operation completes.
+        bool completed = false;
+        for (int successes = 0; successes < 50 && !completed; ++successes) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(successes));
+            CImWidget widget;
+            widget.bounds = zCRect(0, 0, 6, 4);
+            auto* given = new CImage(2, 2);
+            zResult result = kSuccess;
+            {
+                FailingAlloc failing(successes);
+                result = c.run(widget, given);
+                completed = FailingAlloc::Calls() <= successes;
+            }
+            EXPECT_TRUE(result == kSuccess || result == kOutOfMemory) << result;
+        }
+        EXPECT_TRUE(completed) << c.name;
+    }
 }
 
 TEST(CImWidget, HeldImagesOutliveTheWidget) {

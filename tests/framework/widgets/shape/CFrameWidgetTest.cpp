@@ -87,7 +87,7 @@ TEST(CFrameWidget, ColoursFollowOpacityAndTheOpaqueFlag) {
     for (const Row& row : rows) {
         CFrameWidget widget;
         Lay(widget);
-        widget.SetFrameColour(row.frameColour, 0);
+        ASSERT_EQ(widget.SetFrameColour(row.frameColour, 0), kSuccess);
         widget.SetOpaque(row.opaque);
         ASSERT_EQ(widget.AddFrameRect(zCRect(0, 0, 1, 1), 0), kSuccess);
         CImage target(6, 4);

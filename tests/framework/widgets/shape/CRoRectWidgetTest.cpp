@@ -71,8 +71,8 @@ TEST(CRoRectWidget, SquareBorderBlendsItsFractionalEdge) {
     // Border 2.5 on a 10 x 8 widget: two black rows and columns, then the half-covered
     // ring at coverage 128 (grey 126), and grey 62 where the ring crosses itself.
     CRoRectWidget widget;
-    widget.SetCornerMask(0, 0, 0);
-    widget.SetBorderWidth(2.5f, 0, 0);
+    ASSERT_EQ(widget.SetCornerMask(0, 0, 0), kSuccess);
+    ASSERT_EQ(widget.SetBorderWidth(2.5f, 0, 0), kSuccess);
     ASSERT_EQ(widget.SetSize(10, 8, 0), kSuccess);
     EXPECT_EQ(widget.IsImageCompressed(), 0) << "square corners stay uncoded";
     const char* expected[] = {
@@ -93,8 +93,8 @@ TEST(CRoRectWidget, SquareBorderBlendsItsFractionalEdge) {
 TEST(CRoRectWidget, RoundedBorderRingAndCornerAlphas) {
     // Radius 6, border 2 (inner radius 4) on 20 x 16.
     CRoRectWidget widget;
-    widget.SetRadius(6.0f, 0, 0);
-    widget.SetBorderWidth(2.0f, 0, 0);
+    ASSERT_EQ(widget.SetRadius(6.0f, 0, 0), kSuccess);
+    ASSERT_EQ(widget.SetBorderWidth(2.0f, 0, 0), kSuccess);
     ASSERT_EQ(widget.SetSize(20, 16, 0), kSuccess);
     ExpectPixels(widget, {
                              {"outside r + 1", 0, 0, 0},
@@ -122,8 +122,8 @@ TEST(CRoRectWidget, CornerMaskPicksTheRoundedCorners) {
     };
     for (const Row& row : rows) {
         CRoRectWidget widget;
-        widget.SetRadius(4.0f, 0, 0);
-        widget.SetCornerMask(row.mask, 0, 0);
+        ASSERT_EQ(widget.SetRadius(4.0f, 0, 0), kSuccess);
+        ASSERT_EQ(widget.SetCornerMask(row.mask, 0, 0), kSuccess);
         ASSERT_EQ(widget.SetSize(12, 10, 0), kSuccess);
         Painted painted(widget);
         EXPECT_EQ(painted.At(0, 0), row.topLeft) << row.name;
@@ -136,9 +136,9 @@ TEST(CRoRectWidget, CornerMaskPicksTheRoundedCorners) {
 TEST(CRoRectWidget, TallBarPaintsTheTopRowsAndCornersInTheBorderColour) {
     const CPixel border = 0xFF102030u;
     CRoRectWidget widget;
-    widget.SetBorderColour(border, 0, 0);
-    widget.SetBorderWidth(2.5f, 0, 0);
-    widget.SetBarHeight(25.0f, 0, 0);
+    ASSERT_EQ(widget.SetBorderColour(border, 0, 0), kSuccess);
+    ASSERT_EQ(widget.SetBorderWidth(2.5f, 0, 0), kSuccess);
+    ASSERT_EQ(widget.SetBarHeight(25.0f, 0, 0), kSuccess);
     ASSERT_EQ(widget.SetSize(100, 60, 0), kSuccess);
     Painted painted(widget);
     for (int32_t y = 0; y < 25; ++y)
@@ -157,7 +157,7 @@ TEST(CRoRectWidget, TallBarPaintsTheTopRowsAndCornersInTheBorderColour) {
 TEST(CRoRectWidget, RebuildFlagDecidesWhenTheShapeChanges) {
     CRoRectWidget widget;
     ASSERT_EQ(widget.SetSize(30, 30, 0), kSuccess);
-    widget.SetRadius(0.0f, 0, 0);
+    ASSERT_EQ(widget.SetRadius(0.0f, 0, 0), kSuccess);
     EXPECT_EQ(Painted(widget).At(0, 0), 0u) << "without rebuild the old shape stays";
     ASSERT_EQ(widget.SetSize(31, 30, 0), kSuccess);
     EXPECT_EQ(Painted(widget).At(0, 0), kWhite) << "a resize renders the stored radius";
@@ -204,9 +204,9 @@ TEST(CRoRectWidget, NoSettingWritesOutsideTheImage) {
     };
     for (const Row& row : rows) {
         CRoRectWidget widget;
-        widget.SetBorderWidth(row.border, 0, 0);
-        widget.SetBarHeight(row.bar, 0, 0);
-        widget.SetRadius(row.radius, 0, 0);
+        ASSERT_EQ(widget.SetBorderWidth(row.border, 0, 0), kSuccess);
+        ASSERT_EQ(widget.SetBarHeight(row.bar, 0, 0), kSuccess);
+        ASSERT_EQ(widget.SetRadius(row.radius, 0, 0), kSuccess);
         EXPECT_EQ(widget.SetSize(row.width, row.height, 0), kSuccess) << row.name;
         ASSERT_NE(widget.image, nullptr) << row.name;
         EXPECT_EQ(widget.image->width, row.width) << row.name;

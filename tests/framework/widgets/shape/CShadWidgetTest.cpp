@@ -64,8 +64,8 @@ TEST(CShadWidget, RadiusSetsTheFadeLength) {
     };
     for (const Row& row : rows) {
         CShadWidget widget;
-        widget.SetSides(row.sides, 0);
-        widget.SetRadius(row.radius, 0);
+        ASSERT_EQ(widget.SetSides(row.sides, 0), kSuccess);
+        ASSERT_EQ(widget.SetRadius(row.radius, 0), kSuccess);
         Sized(&widget, 3, 50);
         EXPECT_EQ(Shadow(widget, 255).Alpha(row.x, row.y), row.alpha) << row.name;
     }
@@ -73,7 +73,7 @@ TEST(CShadWidget, RadiusSetsTheFadeLength) {
 
 TEST(CShadWidget, BothSidesMakeABell) {
     CShadWidget widget;
-    widget.SetSides(kShadowLeft | kShadowRight, 0);
+    ASSERT_EQ(widget.SetSides(kShadowLeft | kShadowRight, 0), kSuccess);
     Sized(&widget, 101, 2);
     Shadow shadow(widget, 255);
     struct Row {
@@ -124,7 +124,7 @@ TEST(CShadWidget, OneRowLongFadeKeepsFullStrength) {
     };
     for (const Row& row : rows) {
         CShadWidget widget;
-        widget.SetSides(row.sides, 0);
+        ASSERT_EQ(widget.SetSides(row.sides, 0), kSuccess);
         Sized(&widget, row.width, row.height);
         EXPECT_EQ(Shadow(widget, 255).Alpha(0, 0), 255u) << row.name;
     }
@@ -135,7 +135,7 @@ TEST(CShadWidget, ChangesMarkTheProfilesStale) {
     Sized(&widget, 2, 10);
     EXPECT_EQ(Shadow(widget, 255).Alpha(0, 9), 1u);
     EXPECT_EQ(widget.stale, 0);
-    widget.SetSides(kShadowTop, 0);
+    ASSERT_EQ(widget.SetSides(kShadowTop, 0), kSuccess);
     EXPECT_EQ(widget.stale, 1);
     EXPECT_EQ(Shadow(widget, 255).Alpha(0, 9), 255u) << "rebuilt for the new side";
     ASSERT_EQ(widget.SetSize(2, 20, 0), kSuccess);
@@ -146,7 +146,7 @@ TEST(CShadWidget, ChangesMarkTheProfilesStale) {
 
 TEST(CShadWidget, PaintsOnlyWhereItHasFactors) {
     CShadWidget widget;
-    widget.SetSides(0, 0);
+    ASSERT_EQ(widget.SetSides(0, 0), kSuccess);
     Sized(&widget, 3, 2);
     // An area wider than the widget: the pixels beyond it are left alone.
     CImage target(6, 4);

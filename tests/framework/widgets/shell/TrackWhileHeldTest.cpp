@@ -61,14 +61,16 @@ TEST(TrackWhileHeld, AWidgetTakenOutDuringAnIdlePassEndsTheDragWithNoFurtherMove
         const char* name;
         std::function<void(Drag&)> takeOut;
     } rows[] = {
-        {"deleted", [](Drag& d) { d.mid->DeleteChild(d.leaf, 0); }},
-        {"deleted with its parent", [](Drag& d) { d.root->DeleteChild(d.mid, 0); }},
-        {"detached", [](Drag& d) {
-             d.mid->DetachChild(d.leaf, 0);
+        {"deleted", [](Drag& d) { ASSERT_EQ(d.mid->DeleteChild(d.leaf, 0), kSuccess); }},
+        {"deleted with its parent", [](Drag& d) { ASSERT_EQ(d.root->DeleteChild(d.mid, 0), kSuccess); }},
+        {"detached",
+         [](Drag& d) {
+             ASSERT_EQ(d.mid->DetachChild(d.leaf, 0), kSuccess);
              d.detached.reset(d.leaf);
          }},
-        {"detached with its parent", [](Drag& d) {
-             d.root->DetachChild(d.mid, 0);
+        {"detached with its parent",
+         [](Drag& d) {
+             ASSERT_EQ(d.root->DetachChild(d.mid, 0), kSuccess);
              d.detached.reset(d.mid);
          }},
     };

@@ -51,7 +51,7 @@ zResult FailingFrame(uintptr_t, CTransitionWidget*, float) { return kBadParamete
 TEST(TransitionPhase, SizesTheImageRunsTheFunctionAndStoresThePhase) {
     gCalls = 0;
     CTransitionWidget widget;
-    widget.SetSize(5, 3, 0);
+    ASSERT_EQ(widget.SetSize(5, 3, 0), kSuccess);
     ASSERT_NE(widget.image, nullptr);
     EXPECT_EQ(widget.phase, -1.0f);
 
@@ -69,7 +69,7 @@ TEST(TransitionPhase, SizesTheImageRunsTheFunctionAndStoresThePhase) {
 
     // Resized between frames: the image follows the widget.
     widget.transition = CountingFrame;
-    widget.CWidget::SetSize(7, 2, 0);
+    ASSERT_EQ(widget.CWidget::SetSize(7, 2, 0), kSuccess);
     EXPECT_EQ(widget.SetPhase(0.75f, 0), kSuccess);
     EXPECT_EQ(gCalls, 1);
     EXPECT_EQ(widget.image->width, 7);
@@ -84,7 +84,7 @@ TEST(TransitionPhase, SizesTheImageRunsTheFunctionAndStoresThePhase) {
 TEST(TransitionPhase, MakesAnImageWhenItHasNone) {
     CTransitionWidget widget;
     *widget.GetLayoutSpec() = {.width = 4, .height = 2};
-    widget.CWidget::UpdateLayout(0);
+    ASSERT_EQ(widget.CWidget::UpdateLayout(0), kSuccess);
     delete widget.image;
     widget.image = nullptr;
     EXPECT_EQ(widget.SetPhase(0.0f, 0), kSuccess);
@@ -114,16 +114,16 @@ TEST(TransitionCapture, TakesAHiddenPaneWithItsEffectAsIfShown) {
     CWidget parent;
     *parent.GetLayoutSpec() = {.width = 20, .height = 20};
     parent.visible = 1;
-    parent.UpdateLayout(0);
+    ASSERT_EQ(parent.UpdateLayout(0), kSuccess);
     auto* pane = new CCoWidget;
     pane->colour = 0xFFFF0000u;
     *pane->GetLayoutSpec() = {.x = 5, .y = 6, .width = 4, .height = 3};
-    parent.AddChild(pane, 0);
-    pane->SetUnderEffect(new ShadowLikeEffect, 0, 0);
+    ASSERT_EQ(parent.AddChild(pane, 0), kSuccess);
+    ASSERT_EQ(pane->SetUnderEffect(new ShadowLikeEffect, 0, 0), kSuccess);
     pane->visible = 0;
     auto* transition = new CTransitionWidget;
     *transition->GetLayoutSpec() = {.x = 2, .y = 2, .width = 16, .height = 16};
-    parent.AddChild(transition, 0);
+    ASSERT_EQ(parent.AddChild(transition, 0), kSuccess);
 
     ASSERT_EQ(transition->SetEndImage(pane, 0), kSuccess);
     ASSERT_NE(transition->startImage, nullptr);

@@ -87,7 +87,7 @@ TEST(TransitionNoise, AMapIsMadeOnceAndAgainOnlyAfterAResize) {
     EXPECT_EQ(MapOf(replay.get()), firstMap);
     EXPECT_EQ(GetTransitionNoiseState().z, after.z);
 
-    first->CWidget::SetSize(11, 9, 0);
+    ASSERT_EQ(first->CWidget::SetSize(11, 9, 0), kSuccess);
     ASSERT_EQ(first->SetPhase(0.3f, 0), kSuccess);
     EXPECT_EQ(first->noiseMap->width, 11);
     EXPECT_NE(GetTransitionNoiseState().z, after.z);

@@ -77,7 +77,7 @@ inline std::unique_ptr<RecordingTransition> MakeTransition(int32_t w, int32_t h,
                                                            CImage* start, zCPoint startAt, CImage* end,
                                                            zCPoint endAt) {
     auto widget = std::make_unique<RecordingTransition>();
-    widget->SetSize(w, h, 0);
+    EXPECT_EQ(widget->SetSize(w, h, 0), kSuccess);
     widget->transition = fn;
     widget->startImage = start;
     widget->startOffset = startAt;

@@ -54,7 +54,7 @@ TEST(WidgetBinding, BindingStoresThroughTheSetterAndReleaseTakesOffOnlyItsOwn) {
 
 TEST(WidgetBinding, AListenerThatGoesTakesItsCallbacksWithIt) {
     std::unique_ptr<CWidget> w(Make(1, 0, 0, 20, 20));
-    w->UpdateLayout(0);
+    ASSERT_EQ(w->UpdateLayout(0), kSuccess);
     w->SetHitThreshold(1);
     auto listener = std::make_unique<Listener>();
     listener->Listen(w.get());
@@ -80,20 +80,26 @@ TEST(WidgetBinding, AWidgetThatGoesFirstIsLetGo) {
         bool inTree;
     } rows[] = {
         {"stays", [](Tree&) {}, true, true},
-        {"deleted by its parent", [](Tree& t) { t.mid->DeleteChild(t.leaf, 0); }, false, false},
-        {"deleted with its parent", [](Tree& t) { t.root->DeleteChild(t.mid, 0); }, false, false},
-        {"deleted from outside a tree", [](Tree& t) {
-             t.mid->DetachChild(t.leaf, 0);
+        {"deleted by its parent", [](Tree& t) { ASSERT_EQ(t.mid->DeleteChild(t.leaf, 0), kSuccess); }, false, false},
+        {"deleted with its parent", [](Tree& t) { ASSERT_EQ(t.root->DeleteChild(t.mid, 0), kSuccess); }, false, false},
+        {"deleted from outside a tree",
+         [](Tree& t) {
+             ASSERT_EQ(t.mid->DetachChild(t.leaf, 0), kSuccess);
              delete t.leaf;
-         }, false, false},
-        {"detached", [](Tree& t) {
-             t.mid->DetachChild(t.leaf, 0);
+         },
+         false, false},
+        {"detached",
+         [](Tree& t) {
+             ASSERT_EQ(t.mid->DetachChild(t.leaf, 0), kSuccess);
              t.detached.reset(t.leaf);
-         }, true, false},
-        {"detached with its parent", [](Tree& t) {
-             t.root->DetachChild(t.mid, 0);
+         },
+         true, false},
+        {"detached with its parent",
+         [](Tree& t) {
+             ASSERT_EQ(t.root->DetachChild(t.mid, 0), kSuccess);
              t.detached.reset(t.mid);
-         }, true, false},
+         },
+         true, false},
     };
     for (const Row& row : rows) {
         Tree t;

@@ -21,16 +21,16 @@ struct Tree {
 
     Tree() {
         gDraw = DrawLog{};
-        root->UpdateLayout(0);
+        EXPECT_EQ(root->UpdateLayout(0), kSuccess);
         a = new Painted(2, 10, 10, 20, 20, 0xFF000002);
-        root->AddChild(a, 0);
+        EXPECT_EQ(root->AddChild(a, 0), kSuccess);
         b = new Painted(3, 10, 10, 20, 20, 0xFF000003);
-        root->AddChild(b, 0);
+        EXPECT_EQ(root->AddChild(b, 0), kSuccess);
     }
     void EffectsOnA() {
-        a->SetUnderEffect(new MarginEffect(2), 0, 0);
-        a->SetOverEffect(new MarginEffect(2), 1, 0);
-        a->SetFrontEffect(new MarginEffect(2), 3, 0);
+        ASSERT_EQ(a->SetUnderEffect(new MarginEffect(2), 0, 0), kSuccess);
+        ASSERT_EQ(a->SetOverEffect(new MarginEffect(2), 1, 0), kSuccess);
+        ASSERT_EQ(a->SetFrontEffect(new MarginEffect(2), 3, 0), kSuccess);
     }
 };
 
@@ -45,14 +45,16 @@ TEST(WidgetDrawing, DrawsEffectsBodyAndChildrenInOrder) {
         {"effects around the body", {0, 0, 40, 40}, [](Tree& t) { t.EffectsOnA(); }, "1 2u 2 2o 2f 3"},
         {"effects alone in the margin", {8, 8, 9, 9}, [](Tree& t) { t.EffectsOnA(); }, "1 2u 2o 2f"},
         {"outside everything but the root", {0, 0, 5, 5}, [](Tree& t) { t.EffectsOnA(); }, "1"},
-        {"an invisible widget hides its subtree", {0, 0, 40, 40}, [](Tree& t) {
-             t.a->AddChild(new Painted(4, 0, 0, 5, 5, 0), 0);
+        {"an invisible widget hides its subtree",
+         {0, 0, 40, 40},
+         [](Tree& t) {
+             ASSERT_EQ(t.a->AddChild(new Painted(4, 0, 0, 5, 5, 0), 0), kSuccess);
              t.a->visible = 0;
          },
          "1 3"},
-        {"children are cut at the parent's bounds", {0, 0, 40, 40}, [](Tree& t) {
-             t.a->AddChild(new Painted(4, 30, 30, 5, 5, 0), 0);
-         },
+        {"children are cut at the parent's bounds",
+         {0, 0, 40, 40},
+         [](Tree& t) { ASSERT_EQ(t.a->AddChild(new Painted(4, 30, 30, 5, 5, 0), 0), kSuccess); },
          "1 2 3"},
         {"the first failure ends the walk", {0, 0, 40, 40}, [](Tree&) { gDraw.fails = 2; }, "1 2"},
     };
@@ -107,9 +109,9 @@ TEST(WidgetDrawing, OpacityScalesDownTheTree) {
 TEST(WidgetDrawing, EffectsDrawOutsideTheirExcludedAreaAtTheirOwnOpacity) {
     Tree t;
     auto* effect = new MarginEffect(2);
-    t.a->SetOverEffect(effect, 0, 0);
-    effect->SetOpacity(127, 0);
-    effect->AddArea(zCRect(-2, -2, 22, 22), 0);
+    ASSERT_EQ(t.a->SetOverEffect(effect, 0, 0), kSuccess);
+    ASSERT_EQ(effect->SetOpacity(127, 0), kSuccess);
+    ASSERT_EQ(effect->AddArea(zCRect(-2, -2, 22, 22), 0), kSuccess);
     gDraw.withOpacity = true;
     EXPECT_EQ(t.a->DrawChildrenFrom(zCRect(0, 0, 20, 20), &t.target, 255, 5), kSuccess);
     EXPECT_EQ(gDraw.text, "");
@@ -119,7 +121,7 @@ TEST(WidgetDrawing, EffectsDrawOutsideTheirExcludedAreaAtTheirOwnOpacity) {
     EXPECT_EQ(t.a->DrawOverEffects(zCRect(0, 0, 20, 20), &t.target, 255), kSuccess);
     EXPECT_EQ(gDraw.text, "2o/127");
     gDraw.text.clear();
-    t.a->SetFrontEffect(new MarginEffect(0), 0, 0);
+    ASSERT_EQ(t.a->SetFrontEffect(new MarginEffect(0), 0, 0), kSuccess);
     EXPECT_EQ(t.a->DrawChildrenFrom(zCRect(0, 0, 20, 20), &t.target, 255, -1), kSuccess);
     EXPECT_EQ(gDraw.text, "2f/255");
 }
@@ -132,16 +134,24 @@ TEST(WidgetDrawing, OpaqueWidgetsRedrawWithoutWhatLiesBehind) {
         const char* log;
     } rows[] = {
         {"nothing opaque: one ordinary drawing", {0, 0, 40, 40}, nullptr, "1/100 2/255 3/255"},
-        {"opaque widget covering the area: itself and what is in front", {12, 12, 20, 20},
-         [](Tree& t) { t.a->SetOpaque(1); }, "2/255 3/255"},
-        {"opaque widget inside a larger area: the rest drawn around it", {0, 0, 40, 40},
-         [](Tree& t) { t.b->SetOpaque(1); }, "3/255 1/100 1/100 1/100 1/100"},
-        {"opaque rectangle covering the area", {12, 12, 14, 14},
-         [](Tree& t) { t.b->AddOpaqueRect(zCRect(0, 0, 10, 10)); }, "3/255"},
+        {"opaque widget covering the area: itself and what is in front",
+         {12, 12, 20, 20},
+         [](Tree& t) { t.a->SetOpaque(1); },
+         "2/255 3/255"},
+        {"opaque widget inside a larger area: the rest drawn around it",
+         {0, 0, 40, 40},
+         [](Tree& t) { t.b->SetOpaque(1); },
+         "3/255 1/100 1/100 1/100 1/100"},
+        {"opaque rectangle covering the area",
+         {12, 12, 14, 14},
+         [](Tree& t) { ASSERT_EQ(t.b->AddOpaqueRect(zCRect(0, 0, 10, 10)), kSuccess); },
+         "3/255"},
         // The see-through part is composed from the root with the widget's opaque path
         // switched off, so the widget is drawn there over what lies behind it.
-        {"opaque rectangle: see-through parts from the root", {10, 10, 30, 14},
-         [](Tree& t) { t.b->AddOpaqueRect(zCRect(0, 0, 10, 20)); }, "3/255 1/100 2/255 3/255"},
+        {"opaque rectangle: see-through parts from the root",
+         {10, 10, 30, 14},
+         [](Tree& t) { ASSERT_EQ(t.b->AddOpaqueRect(zCRect(0, 0, 10, 20)), kSuccess); },
+         "3/255 1/100 2/255 3/255"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -161,13 +171,13 @@ TEST(WidgetDrawing, OpaqueWidgetsRedrawWithoutWhatLiesBehind) {
 
 TEST(WidgetDrawing, OpaqueAreaKeepsTheSeeThroughRest) {
     Tree t;
-    t.a->SetOverEffect(new MarginEffect(2), 0, 0);
+    ASSERT_EQ(t.a->SetOverEffect(new MarginEffect(2), 0, 0), kSuccess);
     EXPECT_EQ(t.a->AddOpaqueRect(zCRect(0, 0, 20, 10)), kSuccess);
     CRegion expected;
     expected.Add(zCRect(-2, -2, 22, 22));
     expected.Subtract(zCRect(0, 0, 20, 10));
     EXPECT_EQ(RectText(t.a->seeThroughArea.bounds), RectText(expected.bounds));
-    t.a->RemoveOpaqueRect(zCRect(0, 0, 20, 10));
+    ASSERT_EQ(t.a->RemoveOpaqueRect(zCRect(0, 0, 20, 10)), kSuccess);
     EXPECT_EQ(t.a->opaqueArea.rects.size, 0);
     EXPECT_EQ(RectText(t.a->seeThroughArea.bounds), "-2,-2,22,22");
     t.a->ClearOpaqueArea();

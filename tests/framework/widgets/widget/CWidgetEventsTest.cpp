@@ -22,7 +22,7 @@ struct Tree {
 
     Tree() {
         gScript = Script{};
-        root->UpdateLayout(0);
+        EXPECT_EQ(root->UpdateLayout(0), kSuccess);
         a = Add(root.get(), Make(2, 10, 10, 50, 50));
         a1 = Add(a, Make(4, 0, 0, 20, 20));
         b = Add(root.get(), Make(3, 40, 40, 50, 50));

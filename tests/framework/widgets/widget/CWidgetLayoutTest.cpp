@@ -104,7 +104,7 @@ TEST(WidgetLayout, ResolvesTheSpecAgainstTheParent) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::unique_ptr<CWidget> parent(Make(1, 0, 0, row.parentWidth, row.parentHeight));
-        parent->UpdateLayout(0);
+        ASSERT_EQ(parent->UpdateLayout(0), kSuccess);
         auto* child = new CWidget;
         *child->GetLayoutSpec() = row.spec;
         child->SetStayInParent(row.stayInParent);
@@ -139,10 +139,10 @@ TEST(WidgetLayout, RootIsLaidOutOnlyFromPlainValues) {
 
 TEST(WidgetLayout, ChildrenFollowTheirParentsSize) {
     std::unique_ptr<CWidget> root(Make(1, 0, 0, 400, 200));
-    root->UpdateLayout(0);
+    ASSERT_EQ(root->UpdateLayout(0), kSuccess);
     CWidget* panel = widget_test::Add(root.get(), new CWidget);
     *panel->GetLayoutSpec() = {.width = 0.5f, .height = 1, .widthRelative = 1, .heightRelative = 1};
-    panel->UpdateLayout(0);
+    ASSERT_EQ(panel->UpdateLayout(0), kSuccess);
     CWidget* button = widget_test::Add(panel, new CWidget);
     *button->GetLayoutSpec() = {.x = 10,
                                 .y = 10,
@@ -152,7 +152,7 @@ TEST(WidgetLayout, ChildrenFollowTheirParentsSize) {
                                 .height = 20,
                                 .xAnchoredFar = 1,
                                 .yAnchoredFar = 1};
-    button->UpdateLayout(0);
+    ASSERT_EQ(button->UpdateLayout(0), kSuccess);
     EXPECT_EQ(RectText(button->bounds), "160,170,190,190");
 
     EXPECT_EQ(root->SetSize(200, 100, 0), kSuccess);
@@ -162,7 +162,7 @@ TEST(WidgetLayout, ChildrenFollowTheirParentsSize) {
 
 TEST(WidgetLayout, SettersClearOnlyTheirFlags) {
     std::unique_ptr<CWidget> root(Make(1, 0, 0, 400, 100));
-    root->UpdateLayout(0);
+    ASSERT_EQ(root->UpdateLayout(0), kSuccess);
     CWidget* w = widget_test::Add(root.get(), new CWidget);
     *w->GetLayoutSpec() = {.x = 0.5f,
                            .xRelative = 1,
@@ -171,7 +171,7 @@ TEST(WidgetLayout, SettersClearOnlyTheirFlags) {
                            .height = 10,
                            .widthRelative = 1,
                            .xAnchoredFar = 1};
-    w->UpdateLayout(0);
+    ASSERT_EQ(w->UpdateLayout(0), kSuccess);
     EXPECT_EQ(RectText(w->bounds), "100,0,200,10");
 
     // Still measured from the far edge, anchored: 400 - 30 - 100.
@@ -197,7 +197,7 @@ TEST(WidgetLayout, SettersClearOnlyTheirFlags) {
 
 TEST(WidgetLayout, ConvertsBetweenLocalParentAndWindow) {
     std::unique_ptr<CWidget> root(Make(1, 0, 0, 400, 300));
-    root->UpdateLayout(0);
+    ASSERT_EQ(root->UpdateLayout(0), kSuccess);
     CWidget* a = widget_test::Add(root.get(), Make(2, 10, 20, 200, 200));
     CWidget* b = widget_test::Add(a, Make(3, 5, 7, 50, 50));
 
@@ -227,7 +227,7 @@ TEST(WidgetLayout, ConvertsBetweenLocalParentAndWindow) {
     EXPECT_EQ(p, zCPoint(1, 2));
 
     // The root's local coordinates are the window's, wherever its bounds say it is.
-    root->SetPosition(100, 100, 0);
+    ASSERT_EQ(root->SetPosition(100, 100, 0), kSuccess);
     zCPoint q(3, 3);
     root->PointToWindow(q);
     EXPECT_EQ(q, zCPoint(3, 3));

@@ -132,9 +132,10 @@ struct RefusingEffect : CWidgetEffectBase {
 
 TEST(WidgetTree, AChildWhoseLayoutFailsIsNotKept) {
     std::unique_ptr<CWidget> root(Make(1, 0, 0, 100, 100));
-    root->AddChild(Make(3, 0, 0, 5, 5), 0);
+    ASSERT_EQ(root->AddChild(Make(3, 0, 0, 5, 5), 0), kSuccess);
     std::unique_ptr<CWidget> child(Make(2, 0, 0, 10, 10));
-    child->SetUnderEffect(new RefusingEffect, 0, 0);
+    // The effect stays attached though its apply fails; adding the child meets that failure.
+    (void)child->SetUnderEffect(new RefusingEffect, 0, 0);
     EXPECT_EQ(root->AddChild(child.get(), 0), kOutOfMemory);
     EXPECT_EQ(Order(root.get()), "3");
     EXPECT_EQ(child->parent, nullptr);
@@ -222,20 +223,18 @@ TEST(WidgetTree, RemovingASubtreeClearsEveryRecordOfIt) {
         SCOPED_TRACE(row.name);
         FakeWidgetShell shell;
         CBackdrop root;
-        root.SetSize(100, 100, 0);
+        ASSERT_EQ(root.SetSize(100, 100, 0), kSuccess);
         root.EnablePresent();
         CWidget* keep = Add(&root, Make(5, 0, 0, 50, 50));
         CWidget* panel = Add(&root, Make(2, 0, 0, 50, 50));
         CWidget* leaf = Add(panel, Make(3, 0, 0, 10, 10));
         CWidget* holder = row.leafHoldsIt ? leaf : panel;
-        root.PushCapture(keep);
+        ASSERT_EQ(root.PushCapture(keep), kSuccess);
         switch (row.role) {
             case kFocus:
                 holder->TakeFocus(0);
                 break;
-            case kCapture:
-                root.PushCaptureModal(holder);
-                break;
+            case kCapture: ASSERT_EQ(root.PushCaptureModal(holder), kSuccess); break;
             case kRollover:
                 root.rolloverWidget = holder;
                 break;
@@ -257,7 +256,7 @@ TEST(WidgetTree, RemovingASubtreeClearsEveryRecordOfIt) {
         EXPECT_EQ(root.DispatchKeyDown(&handled, 'x'), 0);
         EXPECT_EQ(root.DispatchHeartbeat(), 0);
         EXPECT_EQ(keep->HasFocus(), 0);
-        root.Present();
+        ASSERT_EQ(root.Present(), kSuccess);
     }
 }
 
