@@ -11,6 +11,8 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "tests/support/FakeToolHost.h"
+#include "tests/support/InstalledRenderer.h"
+#include "tests/support/RecordingBackbone.h"
 #include "tests/support/RecordingCanvasView.h"
 
 namespace cursormanager {
@@ -422,6 +424,22 @@ TEST_F(CursorManagerTest, DrawPaintsTheRingBandWithWorkedPixels) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(PixelOf(image, c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
+TEST_F(CursorManagerTest, TheRenderersLightsShadeTheBandAcrossItsWidth) {
+    RecordingBackbone backbone;
+    InstalledRenderer lit;
+    ASSERT_EQ(lit.result, kSuccess);
+    tool.currentTrack.sample = CStrokeSample(30, 30, 0.5f, 1.0f, 0.0f, 0);
+    ASSERT_EQ(manager.RenderOutline(nullptr, 0), 0);
+    CImage image(60, 60);
+    CImNav(&image, nullptr).Fill(0xFF000000);
+    manager.Draw(zCRect(0, 0, 60, 60), &image);
+    // Lit, the band is no longer the flat tint, and its two sides (normals leaning
+    // toward and away from the light) differ.
+    EXPECT_NE(PixelOf(image, 48, 30), 0xFF787880u);
+    EXPECT_NE(PixelOf(image, 30, 11), PixelOf(image, 30, 49));
+    EXPECT_EQ(PixelOf(image, 30, 30), 0xFF000000u);
 }
 
 TEST_F(CursorManagerTest, DrawKeepsToTheUpdateRectangleAndTheImage) {
