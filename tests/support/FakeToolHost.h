@@ -27,6 +27,10 @@ public:
 
     CPixel GetCurrentColour() override { return colour; }
     float GetCurrentSheen() override { return sheen; }
+    void SetCurrentColour(CPixel c, float s) override {
+        colour = c;
+        sheen = s;
+    }
     int32_t IsKeyDown(int32_t code) override { return keysDown.count(code) ? 1 : 0; }
     int32_t IsLeftButtonDown() override {
         if (!buttonDown) return 0;
@@ -81,6 +85,7 @@ public:
     int32_t IsRolloverOnView() override { return rolloverOnView; }
     int32_t IsViewAt(const zCPoint& p) override { return viewAt ? viewAt(p) : 1; }
     CPixel ShownPixelAt(const zCPoint&) override { return shownPixel; }
+    int32_t DisplayMode() override { return displayMode; }
 
     CPixel colour = 0xFF000000;
     float sheen = 0;
@@ -105,6 +110,7 @@ public:
     int32_t rolloverOnView = 1;
     std::function<int32_t(const zCPoint&)> viewAt;  // null: the view everywhere
     CPixel shownPixel = 0xFF000000;
+    int32_t displayMode = 0;
     int32_t cursorFollows = 0;
     std::vector<std::string> calls;  // shell and backdrop calls, in order
 

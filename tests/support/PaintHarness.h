@@ -268,6 +268,10 @@ public:
     // ---- the tool host ----
     CPixel GetCurrentColour() override { return colour; }
     float GetCurrentSheen() override { return sheen; }
+    void SetCurrentColour(CPixel c, float s) override {
+        colour = c;
+        sheen = s;
+    }
     int32_t IsKeyDown(int32_t code) override { return code == kShiftKey ? shiftDown : 0; }
     int32_t IsLeftButtonDown() override { return buttonDown; }
     void IdlePass() override { ++idlePasses; }
@@ -302,6 +306,7 @@ public:
     int32_t IsRolloverOnView() override { return 1; }
     int32_t IsViewAt(const zCPoint&) override { return 1; }
     CPixel ShownPixelAt(const zCPoint&) override { return 0xFF000000; }
+    int32_t DisplayMode() override { return 0; }
 
     // ---- the canvas host ----
     CToolBase* CurrentTool() override { return current; }

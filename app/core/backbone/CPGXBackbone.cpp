@@ -7,6 +7,7 @@
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/tools/base/CToolBase.h"
 #include "app/tools/canvas/CToolCanvas.h"
+#include "app/tools/cursor/CKV2CursorManager.h"
 #include "app/tools/factory/ToolFactory.h"
 #include "app/tools/shape/BrushShape.h"
 #include "framework/core/app/zCAppServices.h"
@@ -31,6 +32,7 @@ zCString StringField(uint32_t id, int32_t n) {
 
 CPixel CBackboneToolHost::GetCurrentColour() { return backbone_.GetColour(); }
 float CBackboneToolHost::GetCurrentSheen() { return backbone_.GetColourParam(); }
+void CBackboneToolHost::SetCurrentColour(CPixel colour, float sheen) { backbone_.SetColour(colour, sheen); }
 
 int32_t CBackboneToolHost::IsKeyDown(int32_t code) {
     CWidgetShell* shell = gWidgetShell.Get();
@@ -40,6 +42,12 @@ int32_t CBackboneToolHost::IsKeyDown(int32_t code) {
 int32_t CBackboneToolHost::IsLeftButtonDown() {
     CWidgetShell* shell = gWidgetShell.Get();
     return shell ? shell->IsLeftButtonDown() : 0;
+}
+
+void CBackboneToolHost::UpdateToolOutline(CToolBase*, const CStrokeSample& sample, int32_t forced) {
+    CKV2CursorManager* cursors = GetCursorManager();
+    CCanvas* canvas = backbone_.GetCanvas();
+    if (cursors && canvas && canvas->viewPort) cursors->UpdateCursor(canvas->viewPort, &sample, forced);
 }
 
 void CBackboneToolHost::IdlePass() {
@@ -83,6 +91,10 @@ void CBackboneToolHost::ReportError(zResult code, uint32_t stringId) {
         return;
     }
     ::ReportError(code, PresetStringField(stringId).ToSystemCString());
+}
+
+void CBackboneCanvasHost::DrawToolOutline(const zCRect& area, CImage* target) {
+    if (CKV2CursorManager* cursors = GetCursorManager()) cursors->Draw(area, target);
 }
 
 CToolBase* CBackboneCanvasHost::CurrentTool() { return backbone_.GetCurrentTool(); }

@@ -39,11 +39,12 @@ public:
     explicit CBackboneToolHost(CPGXBackbone& backbone) : backbone_(backbone) {}
     CPixel GetCurrentColour() override;
     float GetCurrentSheen() override;
+    void SetCurrentColour(CPixel colour, float sheen) override;
     int32_t IsKeyDown(int32_t code) override;
     int32_t IsLeftButtonDown() override;
     void IdlePass() override;
-    // The cursor manager draws the outline; none is reachable from here yet.
-    void UpdateToolOutline(CToolBase*, const CStrokeSample&, int32_t) override {}
+    // The cursor manager the main backdrop installs moves the outline over the view.
+    void UpdateToolOutline(CToolBase* tool, const CStrokeSample& sample, int32_t forced) override;
 
     // ---- the pen input state of the application ----
     int32_t GetPressureSample(CStrokeSample& sample) override;
@@ -71,6 +72,7 @@ public:
     int32_t IsRolloverOnView() override { return 0; }
     int32_t IsViewAt(const zCPoint&) override { return 0; }
     CPixel ShownPixelAt(const zCPoint&) override { return 0; }
+    int32_t DisplayMode() override { return 0; }
 
 private:
     CPGXBackbone& backbone_;
@@ -85,11 +87,11 @@ public:
     // The layer transform panel belongs to the main backdrop.
     void ShowLayerTransformPanel(int32_t) override {}
     CCanvasPort* WindowView() override { return windowView; }
-    // The view background and the tool outline come from the main backdrop and
-    // its cursor manager; until it exists the background is the plain default and no
-    // outline is drawn.
+    // The view background comes from the main backdrop; until it exists the background
+    // is the plain default.
     CViewBackground GetViewBackground() override { return CViewBackground{}; }
-    void DrawToolOutline(const zCRect&, CImage*) override {}
+    // The installed cursor manager draws the outline.
+    void DrawToolOutline(const zCRect& area, CImage* target) override;
 
     // The main window's canvas view, once there is one; not owned.
     CCanvasPort* windowView = nullptr;

@@ -31,6 +31,7 @@ class CProjectInfo;
 class CRegion;
 class CToolBase;
 class zCFRef;
+struct CVector3;
 class zCStream;
 struct CPaintCell;
 struct CPaintTarget;
@@ -70,6 +71,12 @@ public:
     // current one only; lit or not). The empty cell when it cannot be read.
     virtual CPaintCell SampleCell(CImage* display, CCanvas* canvas, const zCFPoint& point, int32_t currentLayerOnly,
                                   int32_t withLighting) = 0;
+    // The colour lit as a glossy surface with the normal, for the tool outline; the
+    // colour itself when the renderer has no lights.
+    virtual CPixel ShadeOutlinePixel(const CVector3& n, CPixel c) {
+        (void)n;
+        return c;
+    }
 };
 
 extern zCServiceSlot<CCanvasRenderer> gCanvasRenderer;

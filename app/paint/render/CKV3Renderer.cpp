@@ -732,3 +732,8 @@ CPaintCell CKV3Renderer::SampleCell(CImage* display, CCanvas* canvas, const zCFP
         for (int32_t c = keptLeft; c <= keptRight; ++c) nav.Row(r)[c] = saved[r - keptTop][c - keptLeft];
     return result;
 }
+
+CPixel CKV3Renderer::ShadeOutlinePixel(const CVector3& n, CPixel c) {
+    CPixel highlight = 0;
+    return ShadePixel(lights, n, c, nullptr, 255, 0, &highlight);
+}

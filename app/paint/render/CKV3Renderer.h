@@ -76,6 +76,8 @@ public:
     // display cannot be read.
     CPaintCell SampleCell(CImage* display, CCanvas* canvas, const zCFPoint& point, int32_t currentLayerOnly,
                           int32_t withLighting) override;
+    // Lit under the lights with gloss 255 and no light map; the highlight is not kept.
+    CPixel ShadeOutlinePixel(const CVector3& n, CPixel c) override;
 
     // ---- layer transform preview ----
     // No transform: rotation 0, scale 1, offset (0, 0), no mirror, no target (-2).

@@ -23,6 +23,8 @@ public:
     virtual CPixel GetCurrentColour() = 0;
     // The current sheen, 0..1.
     virtual float GetCurrentSheen() = 0;
+    // Sets both the current colour and the current sheen.
+    virtual void SetCurrentColour(CPixel colour, float sheen) = 0;
     // Non-zero while the key is down (129 shift, 130 control, 131 and 132 option,
     // 133 command, 134 caps lock, 143 space).
     virtual int32_t IsKeyDown(int32_t code) = 0;
@@ -75,6 +77,8 @@ public:
     virtual int32_t IsViewAt(const zCPoint& rootPoint) = 0;
     // The pixel the main backdrop shows at a root point.
     virtual CPixel ShownPixelAt(const zCPoint& rootPoint) = 0;
+    // The backdrop's display mode: 0 off, 1 starting, 2 running.
+    virtual int32_t DisplayMode() = 0;
 };
 
 // The host in use, or null.

@@ -1,0 +1,50 @@
+#pragma once
+// CProxyCanvas: a small preview canvas of its own, for panes that show a sample of
+// painting. It keeps no undo and answers only the messages its pane forwards to it; the
+// tool picker's proxy (flag 1) follows the current tool and paints a short
+// demonstration stroke with it into layer 0.
+
+#include <cstdint>
+
+#include "app/paint/canvas/CCanvas.h"
+#include "app/tools/base/CStrokeSample.h"
+
+class CToolBase;
+struct CPaintTarget;
+
+// The cell every preview starts from.
+constexpr CPixel kPreviewTemplateColour = 0xFF6070A0;
+// The palette knife's property that chooses its preview's paint.
+constexpr uint32_t kKnifePreviewStringId = 0xB2D05F63;
+
+class CProxyCanvas : public CCanvas {
+public:
+    CProxyCanvas();
+
+    // 0xFF000002 sets up the document; 0xFF000034 / 0xFF000035 follow or drop the
+    // backbone's current tool while the proxy flag is 1; 0xFF001001 renders in full.
+    // Other ids: 0, nothing passed on.
+    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
+    // A preview keeps no undo.
+    void SaveUndoArea(CPaintTarget* target, const zCRect& rect) override;
+
+    // Renders the dirty area and invalidates the rectangle grown by one at its right and
+    // bottom.
+    zResult RenderAndInvalidate(const zCRect& rect);
+    // Empties layer 0 and lays the paint the current tool's preview starts from.
+    zResult PreparePreviewLayer();
+    // Paints the demonstration stroke with the current tool; the tool's state and the
+    // application's colour are the same afterwards whatever the outcome.
+    zResult DrawToolPreview(int32_t flag);
+    // The demonstration stroke with a crayon of its own from `start` in `colour`; the
+    // rendered preview is copied into the overlapping top-left area of `target`.
+    zResult DrawCrayonPreview(const zCFPoint& start, CImage* target, CPixel colour);
+    // The pressure a demonstration sample feeds the tool: p through the tablet curve of
+    // the tool response `response` under the application's pressure bias.
+    static float PreviewPressure(float p, float response, float bias);
+
+    // The demonstration stroke from (x0, y0) along (dx, dy) with base pressure q; a size
+    // above 1.0 runs it on past t = 100. The first failing call's code.
+    zResult RunDemonstration(CToolBase& tool, CPaintTarget& target, float x0, float y0, float dx, float dy,
+                             float q, float response, int32_t knifeStart, float size);
+};
