@@ -22,18 +22,6 @@ bool IsSet(const char* name) {
     return value && *value;
 }
 
-// The widget application every dialog needs; null when there can be none.
-QApplication* WidgetApplication() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
-    if (QCoreApplication::instance()) return nullptr;
-    // Without a display the toolkit would end the process instead of failing.
-    if (!IsSet("QT_QPA_PLATFORM") && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) return nullptr;
-    static int argc = 1;
-    static char name[] = "zorvik";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);  // kept for the rest of the process
-}
-
 QString FromUTF8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 std::string ToUTF8(const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -77,6 +65,17 @@ private:
 QString PopupItem(const QString& text) { return text + QStringLiteral(" (*)"); }
 
 }  // namespace
+
+QApplication* WidgetApplication() {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
+    if (QCoreApplication::instance()) return nullptr;
+    // Without a display the toolkit would end the process instead of failing.
+    if (!IsSet("QT_QPA_PLATFORM") && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) return nullptr;
+    static int argc = 1;
+    static char name[] = "zorvik";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);  // kept for the rest of the process
+}
 
 DialogAnswer QtDialogs::Open(const OpenDialogRequest& request, std::string& path) {
     if (!WidgetApplication()) return DialogAnswer::kFailed;

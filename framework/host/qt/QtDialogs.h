@@ -1,7 +1,14 @@
 #pragma once
 #include "framework/host/dialogs.h"
 
+class QApplication;
+
 namespace host {
+
+// The widget application every dialog needs, made when none exists yet and a display
+// can be reached; null when there can be none (no display, or the process already runs
+// a non-widget application).
+QApplication* WidgetApplication();
 
 // The toolkit's own (not the desktop's native) file dialogs, so that the file filter and
 // the type popup are ours. Makes the widget application when none exists yet and a

@@ -6,9 +6,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QTimer>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "framework/host/fake/FakeDialogs.h"
+#include "tests/framework/host/QtModal.h"
 #include "tests/support/TempFolder.h"
 
 // The toolkit's font lookup keeps its font configuration until the process ends.
@@ -24,35 +23,14 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-// The widget application the dialogs run in, on the headless platform.
-void NeedApplication() {
-    if (QCoreApplication::instance()) return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "dialogs_test";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
-// Acts on the next file dialog from inside its modal loop, as the user would.
-void WhenDialogShows(std::function<void(QFileDialog&)> act) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        timer->stop();
-        timer->deleteLater();
-        act(*dialog);
-    });
-    timer->start(5);
-}
+void WhenDialogShows(std::function<void(QFileDialog&)> act) { qtmodal::WhenShown<QFileDialog>(std::move(act)); }
 
 QLineEdit* NameField(QFileDialog& dialog) { return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
 
 class QtDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NeedApplication();
+        qtmodal::NeedWidgetApplication();
         std::ofstream(folder.File("a.png")) << "png";
         std::filesystem::create_directory(folder.File("sub"));
     }
