@@ -62,6 +62,8 @@ struct CStencilFromLayerUndo {
 constexpr MsgId<void> kMsgBackbone0001{0xFF000001};
 constexpr MsgId<void> kMsgNotify0007{0xFF000007};    // undo
 constexpr MsgId<void> kMsgBackbone0008{0xFF000008};  // redo
+// 0 prints the painting; non-zero runs the page setup.
+constexpr MsgId<int32_t> kMsgBackbone0009{0xFF000009};
 // The project's modified flag.
 constexpr MsgId<int32_t*> kMsgBackbone000E{0xFF00000E};
 // The current tool's option flag.
@@ -145,6 +147,7 @@ inline constexpr MsgInfo kCoreMessages[] = {
     ZORVIK_MSG_ROW(kMsgBackbone0001, kSet,    kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgNotify0007,   kSet,    kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone0008, kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone0009, kSet,    kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone000E, kEither, kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgPane0012,     kEither, kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone0013, kSet,    kToBackbone, "backbone, tool"),

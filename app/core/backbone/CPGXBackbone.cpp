@@ -144,8 +144,7 @@ CToolBase* CPGXBackbone::FindTool(int32_t id) const {
 }
 
 zResult CPGXBackbone::CreateCanvas() {
-    // The print manager's session starts here, its failure returned, once
-    // printing joins the backbone.
+    if (const zResult r = print_.Init()) return r;
     if (canvas_) {
         delete canvas_;
         canvas_ = nullptr;

@@ -1,14 +1,15 @@
 #pragma once
 // CPGXBackbone: the application's central command target. It owns the document side of
 // the program (the canvas, the renderer, every tool and the current one, the current
-// colour, the project information, the recent files and the undo history) and every
-// part of the program reaches the document through its messages. While it lives it is
-// the engine's undo service, tool host and canvas host.
+// colour, the project information, the recent files, the undo history and printing)
+// and every part of the program reaches the document through its messages. While it
+// lives it is the engine's undo service, tool host and canvas host.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "app/core/print/CPGXPrintManager.h"
 #include "app/core/undo/CPGXUndoManager.h"
 #include "app/paint/canvas/CCanvasHost.h"
 #include "app/paint/canvas/CProjectInfo.h"
@@ -117,9 +118,10 @@ public:
 
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
 
-    // A new canvas with the full set of tools and a renderer; the network started last.
-    // 24 when the canvas cannot be made, its initialisation's code, 24 when the renderer
-    // fails, else the network start's code.
+    // The print session, then a new canvas with the full set of tools and a renderer;
+    // the network started last. 24 when the print session or the canvas cannot be made,
+    // the canvas initialisation's code, 24 when the renderer fails, else the network
+    // start's code.
     virtual zResult CreateCanvas();
     CKV3Renderer* GetRenderer() const { return renderer_; }
     CToolBase* GetCurrentTool() const { return currentTool_; }
@@ -196,6 +198,7 @@ public:
     const std::vector<std::unique_ptr<CToolBase>>& GetTools() const { return tools_; }
     CProjectInfo& GetProject() { return project_; }
     CPGXUndoManager& GetUndoManager() { return undo_; }
+    CPGXPrintManager& GetPrintManager() { return print_; }
     const zCArray<zCString>& GetRecentFiles() const { return recentFiles_; }
     int32_t GetRecentMaximum() const { return recentMaximum_; }
     int32_t GetAutoUpdateCheck() const { return autoUpdateCheck_; }
@@ -224,6 +227,8 @@ private:
     // Undoes the failed resize's step and tells the panes the old size again.
     int32_t RollBackResize(zResult code, bool recorded);
     int32_t SelectTool(zCCmdTarget* sender, int64_t param, int32_t set);
+    // Page setup for a non-zero parameter, else the painting printed.
+    int32_t PrintMessage(zCCmdTarget* sender, int64_t param, int32_t set);
     int32_t SetModified();
     int32_t ClearModified();
     void TrimRecent();
@@ -235,6 +240,7 @@ private:
     CCanvas* canvas_ = nullptr;
     CToolBase* currentTool_ = nullptr;
     std::vector<std::unique_ptr<CToolBase>> tools_;
+    CPGXPrintManager print_;
     CPGXUndoManager undo_;
     int32_t autoUpdateCheck_ = 1;
     zCArray<zCString> recentFiles_;

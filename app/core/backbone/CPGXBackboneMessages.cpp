@@ -66,8 +66,7 @@ int32_t CPGXBackbone::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
         const int32_t answer = (this->*table)(id, sender, param, set, handled);
         if (handled) return answer;
     }
-    // The swatch rows (0xFF001056-0xFF00105B), printing (0xFF000009) and the
-    // painting file's save, open and export (0xFF000003, 0xFF000004, 0xFF000006) join
+    // The swatch rows (0xFF001056-0xFF00105B) and the painting file's save, open and export (0xFF000003, 0xFF000004, 0xFF000006) join
     // here with their owners.
     return Forward(id, sender, param, set);
 }
@@ -99,6 +98,8 @@ int32_t CPGXBackbone::DocumentMessage(uint32_t id, zCCmdTarget* sender, int64_t 
         case kMsgBackbone0001:
             if (const zResult r = CreateCanvas()) return r;
             return Forward(id, sender, param, set);
+        case kMsgBackbone0009:
+            return PrintMessage(sender, param, set);
         case kMsgDocumentSetup:
             return NewDocument(sender, param, set);
         case kMsgNotify0005:
@@ -165,6 +166,14 @@ int32_t CPGXBackbone::NewDocument(zCCmdTarget* sender, int64_t param, int32_t se
     ClearModified();
     Send(MsgTo::kRoot, kMsgBackdrop1075, this);
     return Forward(kMsgDocumentSetup, sender, param, set);
+}
+
+int32_t CPGXBackbone::PrintMessage(zCCmdTarget* sender, int64_t param, int32_t set) {
+    if (param) return print_.PageSetup();
+    if (!canvas_ || !canvas_->displayImage) return Forward(kMsgBackbone0009, sender, param, set);
+    print_.SetResolution(project_.resolution);
+    if (const zResult r = print_.Print(*canvas_->displayImage, project_.name)) return r;
+    return Forward(kMsgBackbone0009, sender, param, set);
 }
 
 int32_t CPGXBackbone::ResizeCanvas(zCCmdTarget* sender, int64_t param, int32_t set) {

@@ -1,6 +1,6 @@
 #pragma once
 // The real backbone installed as the application's backbone, with a recording root
-// widget, a recording canvas view for its canvas and a fake alert.
+// widget, a recording canvas view for its canvas, a fake alert and a fake printer.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +12,7 @@
 #include "app/paint/render/CKV3Renderer.h"
 #include "app/tools/base/CToolBase.h"
 #include "framework/host/fake/FakeAlert.h"
+#include "framework/host/fake/FakePrint.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/RecordingCanvasView.h"
 #include "tests/support/RecordingTarget.h"
@@ -23,6 +24,7 @@ inline int64_t Address(const void* p) { return static_cast<int64_t>(reinterpret_
 struct Installed {
     FakeAppServices app;
     host::FakeAlert alert;
+    host::FakePrint print;
     RecordingTarget root;
     RecordingView view;
     CPGXBackbone backbone;

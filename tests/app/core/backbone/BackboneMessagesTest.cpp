@@ -340,6 +340,7 @@ protected:
 
 TEST(BackboneForwarding, AnIdTheBackboneDoesNotKeepReachesTheCanvasBothWaysAndTheRootOnlyAsASet) {
     FakeAppServices app;
+    host::FakePrint print;
     RecordingTarget root;
     BackboneWithRecordingCanvas backbone;
     zCServiceScope<zCCmdTarget> installed{gBackbone, &backbone};

@@ -108,12 +108,29 @@ TEST(CPGXBackbone, ASecondCanvasAppendsASecondSetAndFindToolKeepsTheFirst) {
 TEST(CPGXBackbone, ACanvasThatCannotBeMadeIsReported) {
     FakeAppServices app;
     host::FakeAlert alert;
+    host::FakePrint print;
     BackboneWithoutCanvas backbone;
     EXPECT_EQ(backbone.CreateCanvas(), kCreateObjectError);
     EXPECT_EQ(backbone.GetCanvas(), nullptr);
     EXPECT_TRUE(backbone.GetTools().empty());
     ASSERT_EQ(alert.shown.size(), 1u);
     EXPECT_NE(alert.shown[0].text.find("Failed to create the canvas object."), std::string::npos);
+}
+
+TEST(CPGXBackbone, CreateCanvasStartsThePrintSessionFirstAndReturnsItsFailure) {
+    Installed t;
+    t.print.openResult = 1;
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0001, nullptr), kCreateObjectError);
+    EXPECT_EQ(t.backbone.GetCanvas(), nullptr) << "nothing else is made";
+    EXPECT_TRUE(t.backbone.GetTools().empty());
+    EXPECT_FALSE(t.RootGot(kMsgStencil1007));
+    EXPECT_EQ(t.backbone.GetPrintManager().IsValid(), 0);
+
+    t.print.openResult = 0;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0001, nullptr), kSuccess);
+    EXPECT_NE(t.backbone.GetCanvas(), nullptr);
+    EXPECT_EQ(t.backbone.GetPrintManager().IsValid(), 1);
+    EXPECT_EQ(t.print.openSessions, 1);
 }
 
 TEST(CPGXBackbone, CreateCanvasEndsWithTheNetworkStart) {
