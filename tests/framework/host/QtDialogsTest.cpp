@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "framework/host/fake/FakeDialogs.h"
-#include "tests/framework/host/QtModal.h"
+#include "tests/support/QtModal.h"
 #include "tests/support/TempFolder.h"
 
 // The toolkit's font lookup keeps its font configuration until the process ends.

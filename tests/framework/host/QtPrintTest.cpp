@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "framework/host/fake/FakePrint.h"
-#include "tests/framework/host/QtModal.h"
+#include "tests/support/QtModal.h"
 #include "tests/support/PdfPage.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // The toolkit's dialogs in tests: the widget application on the headless platform, and
-// acting on the next modal dialog from inside its loop, as the user would.
+// acting on the next modal dialog from inside its loop, as the user would. For the
+// tests that link the toolkit themselves.
 
 #include <QApplication>
 #include <QTimer>
@@ -15,7 +16,7 @@ inline void NeedWidgetApplication() {
     if (QCoreApplication::instance()) return;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
-    static char name[] = "host_test";
+    static char name[] = "zorvik_test";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
 }
