@@ -364,7 +364,8 @@ int32_t CPGXBackbone::SwatchMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
             if (int32_t* out = kMsgNotify105A.Arg(param); out && !set) {
                 *out = 0;
                 for (int32_t i = 0; i < swatches_.Count(); ++i)
-                    if (swatches_.At(i)->colour != CSwatchInfo::kEmptyColour) ++*out;
+                    if (const CSwatchInfo* swatch = swatches_.At(i); swatch && swatch->colour != CSwatchInfo::kEmptyColour)
+                        ++*out;
             }
             return Forward(id, sender, param, set);
         case kMsgBackbone105B: {
@@ -372,7 +373,7 @@ int32_t CPGXBackbone::SwatchMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
             if (index == -1)
                 swatches_.Clear();
             else if (index >= 0 && index < swatches_.Count())
-                swatches_.RemoveAt(static_cast<int32_t>(index));
+                swatches_.DeleteAt(static_cast<int32_t>(index));
             else
                 return kBadParameter;
             SetModified();
@@ -404,6 +405,12 @@ int32_t CPGXBackbone::SwatchAt(zCCmdTarget* sender, int64_t param, int32_t set) 
         return r;
     }
     CSwatchInfo* swatch = swatches_.At(record->index);
+    if (!swatch) {
+        // An empty slot gets a new swatch.
+        swatch = CSwatchInfo::Create(CSwatchInfo::kEmptyColour);
+        if (!swatch) return kCreateObjectError;
+        swatches_.data[record->index] = swatch;
+    }
     swatch->colour = record->colour;
     if (const zResult r = swatch->name.Assign(record->name)) return r;
     SetModified();

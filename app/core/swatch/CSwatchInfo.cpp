@@ -15,18 +15,18 @@ CSwatchInfo* CSwatchInfo::Create(uint32_t colour) {
     return swatch;
 }
 
-void CSwatchList::Clear() {
-    for (int32_t i = 0; i < swatches_.size; ++i) delete swatches_.data[i];
-    swatches_.RemoveAll();
+void DeleteSwatches(zCArray<CSwatchInfo*>& swatches) {
+    for (int32_t i = 0; i < swatches.size; ++i) delete swatches.data[i];
+    swatches.RemoveAll();
 }
 
 zResult CSwatchList::Append(CSwatchInfo* swatch) {
     if (!swatch) return kBadParameter;
-    return swatches_.Add(swatch);
+    return Add(swatch);
 }
 
 zResult CSwatchList::GrowTo(int32_t index) {
-    while (swatches_.size <= index) {
+    while (size <= index) {
         CSwatchInfo* swatch = CSwatchInfo::Create(CSwatchInfo::kEmptyColour);
         if (!swatch) return kCreateObjectError;
         if (const zResult r = Append(swatch)) {
@@ -37,8 +37,8 @@ zResult CSwatchList::GrowTo(int32_t index) {
     return kSuccess;
 }
 
-void CSwatchList::RemoveAt(int32_t index) {
-    if (index < 0 || index >= swatches_.size) return;
-    delete swatches_.data[index];
-    swatches_.RemoveAt(index, 1);
+void CSwatchList::DeleteAt(int32_t index) {
+    if (index < 0 || index >= size) return;
+    delete data[index];
+    RemoveAt(index, 1);
 }

@@ -31,19 +31,22 @@ public:
     zCString name;
 };
 
-// The ordered list of swatches, owning each one.
-class CSwatchList : public zCBaseObject {
+// Deletes every swatch of an array of swatches and empties it.
+void DeleteSwatches(zCArray<CSwatchInfo*>& swatches);
+
+// The ordered list of swatches: an array of swatch pointers that owns each one.
+class CSwatchList : public zCArray<CSwatchInfo*> {
 public:
     CSwatchList() = default;
     ~CSwatchList() { Clear(); }
     CSwatchList(const CSwatchList&) = delete;
     CSwatchList& operator=(const CSwatchList&) = delete;
 
-    int32_t Count() const { return swatches_.size; }
+    int32_t Count() const { return size; }
     // The swatch at the index, or null outside the list.
-    CSwatchInfo* At(int32_t index) const { return swatches_.GetAt(index); }
+    CSwatchInfo* At(int32_t index) const { return GetAt(index); }
     // Deletes every swatch.
-    void Clear();
+    void Clear() { DeleteSwatches(*this); }
     // Takes the swatch at the end: 0, or 5 when the list cannot grow (the caller keeps
     // the swatch then). 6 for null.
     zResult Append(CSwatchInfo* swatch);
@@ -51,8 +54,5 @@ public:
     // made, 5 when the list cannot grow; those made before stay.
     zResult GrowTo(int32_t index);
     // Deletes the swatch at the index and closes the gap; nothing outside the list.
-    void RemoveAt(int32_t index);
-
-private:
-    zCArray<CSwatchInfo*> swatches_;
+    void DeleteAt(int32_t index);
 };

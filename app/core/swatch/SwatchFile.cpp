@@ -55,16 +55,20 @@ int32_t FindVersion(zCStream& stream, int64_t p, uint32_t count) {
 
 }  // namespace
 
-zResult WriteSwatchChunk(const CSwatchList& list, zCStream* stream) {
-    if (!stream || list.Count() == 0) return kSuccess;
+zResult WriteSwatchChunk(const zCArray<CSwatchInfo*>& list, zCStream* stream) {
+    if (!stream || list.size == 0) return kSuccess;
     zCMemFile payload;
-    zResult r = payload.WriteU32(static_cast<uint32_t>(list.Count()));
-    for (int32_t i = 0; i < list.Count() && !r; ++i) r = payload.WriteU32(list.At(i)->colour);
+    zResult r = payload.WriteU32(static_cast<uint32_t>(list.size));
+    // A slot without a swatch goes down as an empty one.
+    for (int32_t i = 0; i < list.size && !r; ++i) {
+        const CSwatchInfo* swatch = list.GetAt(i);
+        r = payload.WriteU32(swatch ? swatch->colour : CSwatchInfo::kEmptyColour);
+    }
     if (!r) r = payload.WriteString(VersionText(), 0);
     const zCString unnamed(CSwatchInfo::UnnamedText());
-    for (int32_t i = 0; i < list.Count() && !r; ++i) {
-        const zCString& name = list.At(i)->name;
-        r = payload.WriteString(name.Length() > 0 ? name : unnamed, 0);
+    for (int32_t i = 0; i < list.size && !r; ++i) {
+        const CSwatchInfo* swatch = list.GetAt(i);
+        r = payload.WriteString(swatch && swatch->name.Length() > 0 ? swatch->name : unnamed, 0);
     }
     if (r) return r;
     const int64_t size = payload.GetSize();
@@ -72,7 +76,7 @@ zResult WriteSwatchChunk(const CSwatchList& list, zCStream* stream) {
     return WriteDataChunk(stream, kTag308F, payload.GetBlock()->data, static_cast<int32_t>(size));
 }
 
-zResult ReadSwatchList(CSwatchList& list, zCStream* stream) {
+zResult ReadSwatchList(zCArray<CSwatchInfo*>& list, zCStream* stream) {
     if (!stream) return kSuccess;
     const int64_t p = stream->Tell();
     if (stream->IsAtEnd()) return kSuccess;
@@ -82,7 +86,7 @@ zResult ReadSwatchList(CSwatchList& list, zCStream* stream) {
     const int32_t version = FindVersion(*stream, p, count);
 
     if (const zResult r = stream->Seek(p)) return r;
-    list.Clear();
+    DeleteSwatches(list);
     if (stream->IsAtEnd()) return kSuccess;
     if (const zResult r = ReadWholeU32(*stream, &count)) return r;
     for (uint32_t i = 0; i < count; ++i) {
@@ -91,7 +95,7 @@ zResult ReadSwatchList(CSwatchList& list, zCStream* stream) {
         if (const zResult r = ReadWholeU32(*stream, &colour)) return r;
         CSwatchInfo* swatch = CSwatchInfo::Create(colour);
         if (!swatch) return kCreateObjectError;
-        if (const zResult r = list.Append(swatch)) {
+        if (const zResult r = list.Add(swatch)) {
             delete swatch;
             return r;
         }
@@ -103,14 +107,15 @@ zResult ReadSwatchList(CSwatchList& list, zCStream* stream) {
     for (uint32_t i = 0; i < count; ++i) {
         if (stream->IsAtEnd()) return kSuccess;
         if (const zResult r = stream->ReadString(text)) return r;
-        if (i < static_cast<uint32_t>(list.Count()))
-            if (const zResult r = list.At(static_cast<int32_t>(i))->name.Assign(text)) return r;
+        CSwatchInfo* swatch = i < static_cast<uint32_t>(list.size) ? list.GetAt(static_cast<int32_t>(i)) : nullptr;
+        if (swatch)
+            if (const zResult r = swatch->name.Assign(text)) return r;
     }
     return kSuccess;
 }
 
-zResult SaveSwatchFile(const CSwatchList& list, zCStream* stream) {
-    if (!stream || list.Count() == 0) return kSuccess;
+zResult SaveSwatchFile(const zCArray<CSwatchInfo*>& list, zCStream* stream) {
+    if (!stream || list.size == 0) return kSuccess;
     if (const zResult r = stream->Rewind()) return r;
     const zCString header = PresetStringField(kSwatchFileHeaderStringId);
     if (header.Length() >= 2 && header[0] == u'%' && header[1] == u'%') return kCreateObjectError;
@@ -118,7 +123,7 @@ zResult SaveSwatchFile(const CSwatchList& list, zCStream* stream) {
     return WriteSwatchChunk(list, stream);
 }
 
-zResult LoadSwatchFile(CSwatchList& list, zCStream* stream) {
+zResult LoadSwatchFile(zCArray<CSwatchInfo*>& list, zCStream* stream) {
     if (!stream) return kSuccess;
     if (const zResult r = stream->Rewind()) return r;
     zCString line;
@@ -136,6 +141,6 @@ zResult LoadSwatchFile(CSwatchList& list, zCStream* stream) {
     uint64_t size = 0;
     if (const zResult r = stream->ReadU64(&size)) return r;
 
-    list.Clear();
+    DeleteSwatches(list);
     return ReadSwatchList(list, stream);
 }

@@ -10,8 +10,9 @@
 #include <cstdint>
 
 #include "framework/core/base/zResult.h"
+#include "framework/core/containers/zCArray.h"
 
-class CSwatchList;
+class CSwatchInfo;
 class zCStream;
 
 constexpr uint32_t kTag308F = 0xFF00308F;  // the swatch chunk
@@ -22,18 +23,19 @@ constexpr int32_t kSwatchPayloadVersion = 2;
 
 // Writes the list as one swatch chunk at the stream's position. Nothing is written,
 // and 0 returned, for a null stream or an empty list.
-zResult WriteSwatchChunk(const CSwatchList& list, zCStream* stream);
+zResult WriteSwatchChunk(const zCArray<CSwatchInfo*>& list, zCStream* stream);
 
 // Reads a payload that starts at the stream's position into the list, replacing its
-// swatches. 0 for a null stream, and with the list untouched at the end of the stream.
+// swatches (the list owns every swatch in it: those replaced are deleted). 0 for a
+// null stream, and with the list untouched at the end of the stream.
 // A payload cut short returns the stream's code (16) with the swatches read so far.
-zResult ReadSwatchList(CSwatchList& list, zCStream* stream);
+zResult ReadSwatchList(zCArray<CSwatchInfo*>& list, zCStream* stream);
 
 // Writes the swatch file from the stream's start: 0 without writing for a null stream
 // or an empty list, 24 when the header text is missing from the string table.
-zResult SaveSwatchFile(const CSwatchList& list, zCStream* stream);
+zResult SaveSwatchFile(const zCArray<CSwatchInfo*>& list, zCStream* stream);
 
 // Reads a swatch file from the stream's start into the list: 17 for a header line
 // other than the current language's header text or a chunk tag other than kTag308F,
 // the stream's code for a file cut short, else ReadSwatchList's result.
-zResult LoadSwatchFile(CSwatchList& list, zCStream* stream);
+zResult LoadSwatchFile(zCArray<CSwatchInfo*>& list, zCStream* stream);

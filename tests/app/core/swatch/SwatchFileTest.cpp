@@ -92,6 +92,19 @@ TEST_F(SwatchFile, ChunkHoldsCountColoursVersionAndNames) {
     EXPECT_EQ(StreamContent(stream), ChunkBytes().Chunk(kTag308F, Payload(kTwo)).bytes());
 }
 
+TEST_F(SwatchFile, PlainArrayTakesAnEmptySwatchForASlotWithout) {
+    zCArray<CSwatchInfo*> swatches;
+    CSwatchInfo rust;
+    rust.colour = 0x80112233;
+    rust.name.Assign(u"Rust");
+    ASSERT_EQ(swatches.Add(&rust), kSuccess);
+    ASSERT_EQ(swatches.Add(nullptr), kSuccess);
+    zCMemFile stream;
+    ASSERT_EQ(WriteSwatchChunk(swatches, &stream), kSuccess);
+    EXPECT_EQ(StreamContent(stream),
+              ChunkBytes().Chunk(kTag308F, Payload({{0x80112233, u"Rust"}, {0x00FFFFFF, u"%%"}})).bytes());
+}
+
 TEST_F(SwatchFile, NothingIsWrittenForAnEmptyListOrNoStream) {
     CSwatchList list;
     zCMemFile stream;
