@@ -16,6 +16,7 @@
 #include "app/tools/crayon/CCrayonNew.h"
 #include "app/paint/layer/GrainSample.h"
 #include "framework/imaging/image/CImNav.h"
+#include "framework/core/base/zError.h"
 #include "framework/core/math/zMath.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 
@@ -78,9 +79,7 @@ int32_t CProxyCanvas::HandleMessage(uint32_t id, zCCmdTarget*, int64_t param, in
         const CProjectInfo* info = reinterpret_cast<const CProjectInfo*>(param);
         if (!info) return kBadParameter;
         const zResult result = SetupDocument(*info);
-        if (result != kSuccess) {
-            if (CToolHost* host = GetToolHost()) host->ReportError(result, 0);
-        }
+        if (result != kSuccess) ReportError(result, "CProxyCanvas Failed to set up a new project.");
         return result;
     }
     if (id == kMsgToolChanged.id) {
@@ -296,9 +295,8 @@ zResult CProxyCanvas::DrawToolPreview(int32_t flag) {
     }
     settings.Restore();
     if (result == kSuccess && viewPort) {
-        if (flag)
-            viewPort->Present();
         viewPort->Invalidate();
+        if (flag) viewPort->Present();
     }
     if (toolId == kToolOilBrush) tool.SetTexturePhase(savedPhase);
     tool.noiseSeed = savedSeed;

@@ -10,6 +10,7 @@
 #include "app/tools/ToolMessages.h"
 #include "app/tools/base/CToolBase.h"
 #include "app/tools/canvas/CProxyCanvas.h"
+#include "framework/host/fake/FakeAlert.h"
 #include "framework/imaging/image/CImNav.h"
 #include "tests/support/FakeToolHost.h"
 #include "tests/support/RecordingCanvasView.h"
@@ -161,10 +162,34 @@ TEST_F(ProxyCanvasTest, KnifePaintStopsAtTheLayersLastRow) {
     ASSERT_EQ(low.SetupDocument(info), kSuccess);
     low.currentTool = &tool;
     tool.toolId = 4905;
-    for (float property : {1.0f, 2.0f}) {
-        tool.knifeProperty = property;
-        EXPECT_EQ(low.PreparePreviewLayer(), kSuccess) << property;
-    }
+    const auto cell = [&](int32_t x, int32_t y) {
+        CPaintCellNav nav(static_cast<CLayer*>(low.layerManager.GetLayer(0))->GetCells());
+        CPaintCell* c = nav.Seek(x, y);
+        return c ? *c : CPaintCell{};
+    };
+    // The ridge's rows 25 to 29 and the band's rows 25 to 39 lie below the layer.
+    tool.knifeProperty = 1.0f;
+    ASSERT_EQ(low.PreparePreviewLayer(), kSuccess);
+    EXPECT_EQ(cell(49, 24).amount, 9);  // rnd(sin(24 / 30 x pi) x 16)
+    EXPECT_EQ(cell(49, 24).wetness, 65535);
+    tool.knifeProperty = 2.0f;
+    ASSERT_EQ(low.PreparePreviewLayer(), kSuccess);
+    EXPECT_EQ(cell(0, 20).colour, 0x806070A0u);
+    EXPECT_EQ(cell(49, 24).colour, 0xFF6070A0u);
+    EXPECT_EQ(cell(10, 19).colour, 0u);
+}
+
+TEST_F(ProxyCanvasTest, DocumentSetupMessageReportsAFailure) {
+    host::FakeAlert alert;
+    CProjectInfo fits(80, 40, zCString(u""), zCString(u""), 0);
+    EXPECT_EQ(proxy.HandleMessage(kMsgDocumentSetup.id, nullptr, reinterpret_cast<int64_t>(&fits), 1), kSuccess);
+    EXPECT_EQ(proxy.width, 80);
+    EXPECT_TRUE(alert.shown.empty());
+    CProjectInfo empty(0, 40, zCString(u""), zCString(u""), 0);
+    EXPECT_EQ(proxy.HandleMessage(kMsgDocumentSetup.id, nullptr, reinterpret_cast<int64_t>(&empty), 1),
+              kBadParameter);
+    ASSERT_EQ(alert.shown.size(), 1u);
+    EXPECT_NE(alert.shown[0].text.find("CProxyCanvas Failed to set up a new project."), std::string::npos);
 }
 
 TEST(ProxyCanvasPressureTest, PreviewPressureFollowsTheBiasedResponse) {
@@ -433,5 +458,17 @@ TEST_F(ProxyCanvasTest, DrawProxyViewWithoutAnImage) {
     ASSERT_EQ(view.ownDraws.size(), 1u);
     EXPECT_EQ(view.ownDraws[0], zCRect(1, 2, 3, 4));
     bare.viewPort = nullptr;
+    proxy.viewPort = nullptr;
+}
+
+TEST_F(ProxyCanvasTest, ToolPreviewFlagBringsTheViewToTheScreen) {
+    RecordingView view;
+    proxy.viewPort = &view;
+    for (int32_t flag : {0, 1}) {
+        view.presents = 0;
+        ASSERT_EQ(proxy.DrawToolPreview(flag), kSuccess) << flag;
+        EXPECT_EQ(view.presents, flag) << flag;
+        EXPECT_EQ(view.held, 0) << flag;
+    }
     proxy.viewPort = nullptr;
 }
