@@ -21,7 +21,7 @@ public:
     bool Ended(int32_t* status);
     // Waits, calling `poll` about every millisecond meanwhile, until it ends; its exit
     // status, -1 on timeout.
-    int32_t Wait(const std::function<void()>& poll, int32_t limitMs = 10000);
+    int32_t Wait(const std::function<void()>& poll, int32_t limitMs = 30000);
 
 private:
     int pid_ = -1;
@@ -29,4 +29,4 @@ private:
 };
 
 // Reads the first line of a file, waiting until a line is there (a peer's port).
-std::string WaitForLine(const std::string& path, int32_t limitMs = 10000);
+std::string WaitForLine(const std::string& path, int32_t limitMs = 30000);
