@@ -112,7 +112,12 @@ zResult ApplyDocument(CPGXBackbone& backbone, zCStream* stream, int64_t size, bo
     CKV3Renderer* renderer = busyFlag ? backbone.GetRenderer() : nullptr;
     if (renderer) renderer->suspended = 1;
     Send(MsgTo::kRoot, kMsgNotify107C, &backbone);
+    // The set-up takes a project's file as a tracing image to load; the painting file
+    // is none, so the document is set up without it and gets it back afterwards.
+    const zCFRef file = project.file;
+    project.file = zCFRef();
     const zResult result = Send(MsgTo::kBackbone, kMsgDocumentSetup, &backbone, &project);
+    project.file = file;
     if (renderer) renderer->suspended = 0;
     return result;
 }
