@@ -3,8 +3,10 @@
 // values that are not numbers, and files of the earlier generation.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -147,6 +149,40 @@ TEST(PaintingFileReader, ASavedPaintingOpensWholeOnAFreshBackbone) {
     EXPECT_TRUE(t.root.Got(kMsgNotify107C));
     ASSERT_GT(t.backbone->GetRecentFiles().size, 0);
     EXPECT_EQ(t.backbone->GetRecentFiles().data[0].ToUTF8(), path);
+}
+
+TEST(PaintingFileReader, PillowDecodesTheCompositeChunkToTheDisplayPixels) {
+    Installed t;
+    BuildPainting(t);
+    const std::vector<uint32_t> pixels = DisplayPixels(t.Canvas());
+    ASSERT_EQ(pixels.size(), 96u * 80u);
+    const std::string path = t.folder.File("composite.paint");
+    ASSERT_EQ(t.Save(path), kSuccess);
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    std::vector<uint8_t> png;
+    for (const FileChunk& c : SavedChunks(bytes))
+        if (c.tag == kTag3B00) png.assign(bytes.begin() + static_cast<std::ptrdiff_t>(c.at),
+                                          bytes.begin() + static_cast<std::ptrdiff_t>(c.at + c.size));
+    ASSERT_FALSE(png.empty());
+    const std::string pngPath = WriteFile(t.folder, "composite.png", png);
+    const std::string rawPath = t.folder.File("composite.rgba");
+    // The system's Python, which has Pillow.
+    const std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    const std::string script = "import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                               "assert im.size == (96, 80), im.size; "
+                               "open(sys.argv[2], 'wb').write(im.convert('RGBA').tobytes())";
+    const std::string command = python + " -c \"" + script + "\" '" + pngPath + "' '" + rawPath + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<uint8_t> rgba = ReadFile(rawPath);
+    ASSERT_EQ(rgba.size(), pixels.size() * 4);
+    size_t differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t p = pixels[i];
+        const uint8_t expected[4] = {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
+                                     static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 24)};
+        if (std::memcmp(expected, rgba.data() + 4 * i, 4) != 0) ++differing;
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST(PaintingFileReader, RefusesWhatIsNoPaintingOfThisGeneration) {
