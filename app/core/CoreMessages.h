@@ -13,6 +13,7 @@ class CCanvas;
 class CProjectInfo;
 class zCFRef;
 class CStencilHandle;
+class CSwatchInfo;
 class zCStream;
 
 // kMsgNotify1084's and kMsgNotify1085's record: a stencil's index or id, and the
@@ -101,6 +102,19 @@ constexpr MsgId<CStencilHandle*> kMsgBackbone1065{0xFF001065};
 constexpr MsgId<CStencilHandle*> kMsgNotify1066{0xFF001066};
 constexpr MsgId<CStencilHandle*> kMsgBackbone1067{0xFF001067};
 constexpr MsgId<const CStencilFromLayerUndo*> kMsgNotify1068{0xFF001068};
+// ---- swatches ----
+// Writes the swatch list as a swatch file to the stream, or reads one into the list.
+constexpr MsgId<zCStream*> kMsgBackbone1056{0xFF001056};
+constexpr MsgId<zCStream*> kMsgBackbone1057{0xFF001057};
+// The swatch at the record's index: a query fills its colour and name, a set stores
+// them (index -1 appends and writes back the new index).
+constexpr MsgId<CSwatchInfo*> kMsgBackbone1058{0xFF001058};
+constexpr MsgId<int32_t*> kMsgBackbone1059{0xFF001059};  // query: the number of swatches
+constexpr MsgId<int32_t*> kMsgNotify105A{0xFF00105A};    // query: the swatches not empty
+// Deletes the swatch at the index, or every swatch for -1.
+constexpr MsgId<int64_t> kMsgBackbone105B{0xFF00105B};
+// The swatch list was replaced from a file.
+constexpr MsgId<void> kMsgPane105C{0xFF00105C};
 // ---- the online update ----
 constexpr MsgId<void> kMsgBackbone1069{0xFF001069};     // send the update query
 constexpr MsgId<void> kMsgBackbone106D{0xFF00106D};     // stop a waiting query
@@ -202,6 +216,13 @@ inline constexpr MsgInfo kCoreMessages[] = {
     ZORVIK_MSG_ROW(kMsgNotify1066,   kSet,    kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone1067, kSet,    kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgNotify1068,   kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone1056, kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone1057, kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone1058, kEither, kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone1059, kQuery,  kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgNotify105A,   kQuery,  kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone105B, kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgPane105C,     kSet,    kToRoot,     "swatch pane"),
     ZORVIK_MSG_ROW(kMsgBackbone1069, kSet,    kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone106D, kSet,    kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgNotify106F,   kSet,    kToBackbone, "backbone"),

@@ -44,6 +44,12 @@ def png(width, height, pixel):
             part(b'IDAT', zlib.compress(rows)) + part(b'IEND', b''))
 
 
+def swatches():
+    """Two swatches: count, colours, the version text, the names."""
+    text = lambda t: t.encode('utf-16-le') + b'\0\0'
+    return u32(2) + u32(0xFF112233) + u32(0xFF445566) + text('2') + text('dark') + text('%%')
+
+
 def legacy(line2, size=64):
     colour = png(size, size, lambda x, y: (x * 4, y * 4, 128, 255 if x < size // 2 else 0))
     alpha = png(size, size, lambda x, y: (0, 0, 0, (x + y) & 255))
@@ -69,7 +75,7 @@ def main():
         chunk(0xFF003400, u32(2)) + chunk(0xFF00308B, u32(7)) + chunk(0xFF00300F, u32(1)) +
         chunk(0xFF003090, f32(float('nan'))) + chunk(0xFF003093, u32(5) + u32(6)) +
         chunk(0xFF003500, b'reference') + chunk(0xFF003800, u32(4) + b'mask' + u32(0)) +
-        chunk(0xFF003600, u32(0)) + chunk(0xFF00ABCD, b'unknown'),
+        chunk(0xFF00308F, swatches()) + chunk(0xFF003600, u32(0)) + chunk(0xFF00ABCD, b'unknown'),
         'current_past_end.paint': header(LINE2) + document(60, 50) + chunk(0xFF003086, b'\0' * 16, size=4000),
         'current_second_document.paint': header(LINE2) + document(60, 50) + document(70, 70),
     }

@@ -1,15 +1,16 @@
 #pragma once
 // CPGXBackbone: the application's central command target. It owns the document side of
 // the program (the canvas, the renderer, every tool and the current one, the current
-// colour, the project information, the recent files and the undo history) and every
-// part of the program reaches the document through its messages. While it lives it is
-// the engine's undo service, tool host and canvas host.
+// colour, the project information, the swatches, the recent files and the undo
+// history) and every part of the program reaches the document through its messages.
+// While it lives it is the engine's undo service, tool host and canvas host.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "app/core/file/PaintingFile.h"
+#include "app/core/swatch/CSwatchInfo.h"
 #include "app/core/undo/CPGXUndoManager.h"
 #include "app/paint/canvas/CCanvasHost.h"
 #include "app/paint/canvas/CProjectInfo.h"
@@ -197,6 +198,7 @@ public:
     const std::vector<std::unique_ptr<CToolBase>>& GetTools() const { return tools_; }
     CProjectInfo& GetProject() { return project_; }
     CPGXUndoManager& GetUndoManager() { return undo_; }
+    CSwatchList& GetSwatches() { return swatches_; }
     const zCArray<zCString>& GetRecentFiles() const { return recentFiles_; }
     int32_t GetRecentMaximum() const { return recentMaximum_; }
     int32_t GetAutoUpdateCheck() const { return autoUpdateCheck_; }
@@ -220,6 +222,7 @@ private:
     int32_t DocumentMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled);
     int32_t UndoMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled);
     int32_t ToolMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled);
+    int32_t SwatchMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled);
     int32_t RecentMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled);
     int32_t UpdateMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled);
     int32_t PaintingFileMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled);
@@ -228,6 +231,8 @@ private:
     // Undoes the failed resize's step and tells the panes the old size again.
     int32_t RollBackResize(zResult code, bool recorded);
     int32_t SelectTool(zCCmdTarget* sender, int64_t param, int32_t set);
+    // 0xFF001058: a query fills the record from its swatch, a set stores the record.
+    int32_t SwatchAt(zCCmdTarget* sender, int64_t param, int32_t set);
     int32_t SetModified();
     int32_t ClearModified();
     void TrimRecent();
@@ -241,6 +246,7 @@ private:
     std::vector<std::unique_ptr<CToolBase>> tools_;
     CPGXUndoManager undo_;
     int32_t autoUpdateCheck_ = 1;
+    CSwatchList swatches_;
     zCArray<zCString> recentFiles_;
     int32_t recentMaximum_ = kDefaultRecentMaximum;
     int32_t menuSwitch_ = 1;

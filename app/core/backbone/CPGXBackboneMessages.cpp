@@ -6,6 +6,7 @@
 
 #include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
+#include "app/core/swatch/SwatchFile.h"
 #include "app/core/update/CUpdateService.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
@@ -59,15 +60,15 @@ void Exchange(T* variable, T& value, int32_t set) {
 int32_t CPGXBackbone::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
     using Table = int32_t (CPGXBackbone::*)(uint32_t, zCCmdTarget*, int64_t, int32_t, bool&);
     static constexpr Table kTables[] = {&CPGXBackbone::DocumentMessage, &CPGXBackbone::UndoMessage,
-                                        &CPGXBackbone::ToolMessage, &CPGXBackbone::RecentMessage,
-                                        &CPGXBackbone::UpdateMessage, &CPGXBackbone::PaintingFileMessage};
+                                        &CPGXBackbone::ToolMessage, &CPGXBackbone::SwatchMessage,
+                                        &CPGXBackbone::RecentMessage, &CPGXBackbone::UpdateMessage,
+                                        &CPGXBackbone::PaintingFileMessage};
     for (Table table : kTables) {
         bool handled = true;
         const int32_t answer = (this->*table)(id, sender, param, set, handled);
         if (handled) return answer;
     }
-    // The swatch rows (0xFF001056-0xFF00105B) and printing (0xFF000009) join here
-    // with their owners.
+    // Printing (0xFF000009) joins here with its owner.
     return Forward(id, sender, param, set);
 }
 
@@ -342,6 +343,71 @@ int32_t CPGXBackbone::SelectTool(zCCmdTarget* sender, int64_t param, int32_t set
     currentTool_->lastSample = carried;
     currentTool_->lastSample.tablet = 0;
     return Forward(kMsgToolChanged, sender, param, set);
+}
+
+// ---- swatches ----
+
+int32_t CPGXBackbone::SwatchMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set,
+                                    bool& handled) {
+    switch (id) {
+        case kMsgBackbone1056:
+            return SaveSwatchFile(swatches_, kMsgBackbone1056.Arg(param));
+        case kMsgBackbone1057:
+            if (const zResult r = LoadSwatchFile(swatches_, kMsgBackbone1057.Arg(param))) return r;
+            return Send(MsgTo::kRoot, kMsgPane105C, this);
+        case kMsgBackbone1058:
+            return SwatchAt(sender, param, set);
+        case kMsgBackbone1059:
+            if (int32_t* out = kMsgBackbone1059.Arg(param); out && !set) *out = swatches_.Count();
+            return Forward(id, sender, param, set);
+        case kMsgNotify105A:
+            if (int32_t* out = kMsgNotify105A.Arg(param); out && !set) {
+                *out = 0;
+                for (int32_t i = 0; i < swatches_.Count(); ++i)
+                    if (swatches_.At(i)->colour != CSwatchInfo::kEmptyColour) ++*out;
+            }
+            return Forward(id, sender, param, set);
+        case kMsgBackbone105B: {
+            const int64_t index = kMsgBackbone105B.Arg(param);
+            if (index == -1)
+                swatches_.Clear();
+            else if (index >= 0 && index < swatches_.Count())
+                swatches_.RemoveAt(static_cast<int32_t>(index));
+            else
+                return kBadParameter;
+            SetModified();
+            return Forward(id, sender, param, set);
+        }
+        default:
+            handled = false;
+            return 0;
+    }
+}
+
+int32_t CPGXBackbone::SwatchAt(zCCmdTarget* sender, int64_t param, int32_t set) {
+    CSwatchInfo* record = kMsgBackbone1058.Arg(param);
+    if (!record) return Forward(kMsgBackbone1058, sender, param, set);
+    // -1 names no swatch; any other index must lie in the list, except that a set may
+    // name one past its end.
+    if (record->index < -1 || (!set && record->index >= swatches_.Count())) return kBadParameter;
+    if (!set) {
+        const CSwatchInfo* swatch = swatches_.At(record->index);
+        record->colour = swatch ? swatch->colour : CSwatchInfo::kEmptyColour;
+        if (const zResult r = record->name.Assign(swatch ? swatch->name : zCString(CSwatchInfo::UnnamedText())))
+            return r;
+        return Forward(kMsgBackbone1058, sender, param, set);
+    }
+    if (record->index == -1) {
+        if (const zResult r = swatches_.GrowTo(swatches_.Count())) return r;
+        record->index = swatches_.Count() - 1;
+    } else if (const zResult r = swatches_.GrowTo(record->index)) {
+        return r;
+    }
+    CSwatchInfo* swatch = swatches_.At(record->index);
+    swatch->colour = record->colour;
+    if (const zResult r = swatch->name.Assign(record->name)) return r;
+    SetModified();
+    return Forward(kMsgBackbone1058, sender, param, set);
 }
 
 // ---- recent files ----

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "app/core/swatch/SwatchFile.h"
 #include "framework/core/base/zResult.h"
 #include "framework/core/text/zCString.h"
 
@@ -59,7 +60,7 @@ constexpr uint32_t kTag3093 = 0xFF003093;  // tracing offset x, y
 constexpr uint32_t kTag3011 = 0xFF003011;  // tracing image PNG
 constexpr uint32_t kTag3500 = 0xFF003500;  // a reference image pane's container
 constexpr uint32_t kTag3800 = 0xFF003800;  // a stencil's container
-constexpr uint32_t kTag308F = 0xFF00308F;  // the swatch list
+// kTag308F, the swatch list, comes with the swatch chunk's own code (SwatchFile.h).
 constexpr uint32_t kTag3600 = 0xFF003600;  // the renderer's lighting flag
 // Earlier generation only.
 constexpr uint32_t kTag3005 = 0xFF003005;  // tool size in percent

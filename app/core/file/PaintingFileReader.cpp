@@ -392,6 +392,13 @@ zResult ApplyPaintingChunk(CPGXBackbone& backbone, zCStream* stream, uint32_t ta
             Send(MsgTo::kRoot, kMsgNotify1088, &backbone, &request);
             return kSuccess;
         }
+        case kTag308F: {
+            CMemBlock payload;
+            if (CopyPayload(stream, size, payload) != kSuccess) return kSuccess;
+            zCMemFile record(&payload);
+            (void)ReadSwatchList(backbone.GetSwatches(), &record);
+            return kSuccess;
+        }
         case kTag3600:
             if (CKV3Renderer* renderer = backbone.GetRenderer())
                 if (stream->ReadU32(&u) == kSuccess) renderer->lighting = u != 0;

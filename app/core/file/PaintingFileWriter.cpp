@@ -13,6 +13,7 @@
 #include "app/core/backdrop/CBackdropPane.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/core/stencil/CStencilHandle.h"
+#include "app/core/swatch/CSwatchInfo.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/paper/CCanvasInfo.h"
@@ -154,6 +155,7 @@ public:
                 if (zResult written = query.stencil->Save(f, 1)) return written;
             progress_.Advance(1);
         }
+        if (zResult written = WriteSwatchChunk(backbone_.GetSwatches(), f)) return written;
         progress_.Advance(1);
         if (CKV3Renderer* renderer = backbone_.GetRenderer())
             if (zResult written = WriteU32Chunk(f, kTag3600, renderer->lighting != 0 ? 1u : 0u)) return written;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/swatch/CSwatchInfo.h"
 #include "app/paint/PaintMessages.h"
 #include "app/tools/ToolMessages.h"
 #include "framework/core/stream/zCMemFile.h"
@@ -85,6 +86,12 @@ void BuildPainting(Installed& t) {
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetTracingImage, nullptr, tracing), kSuccess);
     t.root.panes.push_back(std::make_unique<FakeReferencePane>("reference"));
     t.root.stencils.Add("mask", "picture");
+    for (uint32_t colour : {0xFF112233u, 0xFF445566u}) {
+        CSwatchInfo* swatch = CSwatchInfo::Create(colour);
+        ASSERT_NE(swatch, nullptr);
+        swatch->name.Assign(colour == 0xFF112233u ? u"dark" : u"slate");
+        ASSERT_EQ(t.backbone->GetSwatches().Append(swatch), kSuccess);
+    }
     Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1);
 }
 
@@ -118,6 +125,7 @@ TEST(PaintingFileReader, ASavedPaintingOpensWholeOnAFreshBackbone) {
     t.root.stencils.stencils.clear();
     t.Fresh();
     ASSERT_NE(t.backbone->FindTool(4901)->GetSize(), toolSize);
+    ASSERT_EQ(t.backbone->GetSwatches().Count(), 0);
     t.root.ids.clear();
     ASSERT_EQ(t.Open(path), kSuccess);
     Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1);
@@ -139,6 +147,9 @@ TEST(PaintingFileReader, ASavedPaintingOpensWholeOnAFreshBackbone) {
     EXPECT_EQ(DisplayPixels(t.Canvas()), pixelsBefore);
     EXPECT_EQ(t.backbone->FindTool(4901)->GetSize(), toolSize);
     EXPECT_EQ(t.backbone->GetColour(), 0xFF336699u);
+    ASSERT_EQ(t.backbone->GetSwatches().Count(), 2);
+    EXPECT_EQ(t.backbone->GetSwatches().At(0)->colour, 0xFF112233u);
+    EXPECT_EQ(t.backbone->GetSwatches().At(1)->name.ToUTF8(), "slate");
     ASSERT_NE(t.Canvas().tracingImage, nullptr);
     EXPECT_EQ(t.Canvas().tracingImage->width, 12);
     ASSERT_EQ(t.root.panes.size(), 1u);

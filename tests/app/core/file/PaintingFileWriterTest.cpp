@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/swatch/CSwatchInfo.h"
 #include "app/paint/PaintMessages.h"
 #include "framework/FileIO/zThumbnailCache.h"
 #include "tests/app/core/file/PaintingFileFixture.h"
@@ -85,6 +86,7 @@ TEST(PaintingFileWriter, GroupsPanesStencilsAndTheTracingImageTakeTheirPlaces) {
     t.root.panes.push_back(std::make_unique<FakeReferencePane>("first pane"));
     t.root.panes.push_back(std::make_unique<FakeReferencePane>("second"));
     t.root.stencils.Add("mask", "picture");
+    ASSERT_EQ(t.backbone->GetSwatches().Append(CSwatchInfo::Create(0xFF102030u)), kSuccess);
     auto* tracing = new CImage(10, 8);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetTracingImage, nullptr, tracing), kSuccess);
     const std::string path = t.folder.File("groups.paint");
@@ -109,9 +111,9 @@ TEST(PaintingFileWriter, GroupsPanesStencilsAndTheTracingImageTakeTheirPlaces) {
     }
     EXPECT_EQ(layerTags, expected);
     // After the tracing settings: the tracing image, the two panes, the stencil, the
-    // renderer's flag; no swatch chunk without swatches.
-    const std::vector<uint32_t> tail(tags.end() - 6, tags.end());
-    EXPECT_EQ(tail, (std::vector<uint32_t>{kTag3093, kTag3011, kTag3500, kTag3500, kTag3800, kTag3600}));
+    // swatches, the renderer's flag.
+    const std::vector<uint32_t> tail(tags.end() - 7, tags.end());
+    EXPECT_EQ(tail, (std::vector<uint32_t>{kTag3093, kTag3011, kTag3500, kTag3500, kTag3800, kTag308F, kTag3600}));
 }
 
 TEST(PaintingFileWriter, TheThumbnailKeepsTheLongerSideWithin200) {
