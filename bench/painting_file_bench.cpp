@@ -1,9 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,8 +27,7 @@
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/transform/ImageScale.h"
 #include "framework/platform/CAppBase.h"
-
-extern char** environ;
+#include "tests/support/QuietCanvasView.h"
 
 // Saving and opening a 4096 x 4096 painting of 10 paint layers (strokes and fills over
 // most tiles, some tiles left empty) through the painting file, beside memcpy of its cell
@@ -60,38 +57,10 @@ public:
     void Show(const std::string&, const std::string&) override {}
 };
 
-class QuietView : public CCanvasPort {
-public:
-    zCPoint Size() override { return zCPoint(1024, 768); }
-    bool GetParentSize(zCPoint& size) override {
-        size = Size();
-        return true;
-    }
-    zCPoint WindowSize() override { return Size(); }
-    void Invalidate() override {}
-    void InvalidateRect(const zCRect&) override {}
-    void ScrollRegion(const CRegion&, const zCPoint&) override {}
-    void Present() override {}
-    int32_t SetPresentHeld(int32_t held) override { return held; }
-    void ToWindow(zCPoint&) override {}
-    void AttachInputSink(CCanvasInputSink*) override {}
-    void DetachInputSink(CCanvasInputSink*) override {}
-};
-
 class QuietRoot : public zCCmdTarget {
 public:
     int32_t HandleMessage(uint32_t, zCCmdTarget*, int64_t, int32_t) override { return 0; }
 };
-
-bool Run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Layer i: a fill over a band of tiles and strokes of soft paint across it; the tiles of
 // one column in eight and one row in eight stay empty.
@@ -161,7 +130,7 @@ void BM_PaintingFileSaveOpen(benchmark::State& state) {
     static CAppBase* app = new CAppBase;
     (void)app;
     Require(BuildFileTypeRegistry());
-    QuietView view;
+    QuietCanvasView view{1024, 768};
     QuietRoot root;
     CPGXBackbone backbone;
     zCServiceScope<zCCmdTarget> backboneScope(gBackbone, &backbone);
@@ -173,6 +142,19 @@ void BM_PaintingFileSaveOpen(benchmark::State& state) {
     CCanvas& canvas = *backbone.GetCanvas();
     for (int32_t i = 1; i < kLayers; ++i) Require(canvas.layerManager.AddLayer(0, 0, kLayerKindPaint, i));
     const std::string base(folder);
+    // The system's policy keeps ImageMagick to 1 GiB of pixel cache, below 10 layers of
+    // this size: the folder's own policy lets it hold them.
+    if (FILE* policy = std::fopen((base + "/policy.xml").c_str(), "w")) {
+        std::fputs("<policymap>\n"
+                   "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
+                   "  <policy domain=\"resource\" name=\"map\" value=\"8GiB\"/>\n"
+                   "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n"
+                   "  <policy domain=\"resource\" name=\"disk\" value=\"16GiB\"/>\n"
+                   "</policymap>\n",
+                   policy);
+        std::fclose(policy);
+    }
+    ::setenv("MAGICK_CONFIGURE_PATH", folder, 1);
     std::vector<std::string> write = {magick};
     for (int32_t i = 0; i < kLayers; ++i) {
         auto* layer = static_cast<CLayer*>(canvas.layerManager.GetLayer(i));
@@ -197,14 +179,14 @@ void BM_PaintingFileSaveOpen(benchmark::State& state) {
         request.file = zCFRef(pathText);
         beside.Ours([&] { Require(SavePaintingFile(backbone, request)); });
         beside.Yardstick("x_write", [&] {
-            if (!Run(write)) std::abort();
+            if (!RunPeerProgram(write)) std::abort();
         });
         beside.Memcpy("x_memcpy_save", static_cast<size_t>(cellBytes));
         const auto start = Clock::now();
         Require(LoadPaintingFile(backbone, request));
         openSeconds += Since(start);
         beside.Yardstick("x_read", [&] {
-            if (!Run({magick, psd, "null:"})) std::abort();
+            if (!RunPeerProgram({magick, psd, "null:"})) std::abort();
         });
     }
     beside.Report();

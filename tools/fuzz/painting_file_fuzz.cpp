@@ -18,28 +18,11 @@
 #include "framework/platform/CAppBase.h"
 #include "tests/support/FakeStencilManager.h"
 #include "tools/fuzz/fuzz_support.h"
+#include "tests/support/QuietCanvasView.h"
 
 namespace {
 
 constexpr int32_t kMaxSide = 1024;
-
-class QuietView : public CCanvasPort {
-public:
-    zCPoint Size() override { return zCPoint(320, 240); }
-    bool GetParentSize(zCPoint& size) override {
-        size = Size();
-        return true;
-    }
-    zCPoint WindowSize() override { return Size(); }
-    void Invalidate() override {}
-    void InvalidateRect(const zCRect&) override {}
-    void ScrollRegion(const CRegion&, const zCPoint&) override {}
-    void Present() override {}
-    int32_t SetPresentHeld(int32_t held) override { return held; }
-    void ToWindow(zCPoint&) override {}
-    void AttachInputSink(CCanvasInputSink*) override {}
-    void DetachInputSink(CCanvasInputSink*) override {}
-};
 
 class SmallBackbone : public CPGXBackbone {
 public:
@@ -102,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::OpenInputAsFile(path, data, size, &input)) return 0;
     input.Close();
 
-    QuietView view;
+    QuietCanvasView view{320, 240};
     Root root;
     SmallBackbone backbone;
     zCServiceScope<zCCmdTarget> backboneScope(gBackbone, &backbone);

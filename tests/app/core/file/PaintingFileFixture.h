@@ -24,6 +24,7 @@
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/FakeStencilManager.h"
 #include "tests/support/FileTypeRegistryScope.h"
+#include "tests/support/PaintHarness.h"
 #include "tests/support/RecordingCanvasView.h"
 #include "tests/support/TempFolder.h"
 
@@ -241,19 +242,7 @@ inline void PaintBlock(CLayerBase* base, int32_t x0, int32_t y0, int32_t x1, int
 }
 
 // Every cell of the layer, row by row (missing tiles as empty cells).
-inline std::vector<CPaintCell> Cells(CLayerBase* base) {
-    std::vector<CPaintCell> out;
-    auto* layer = static_cast<CLayer*>(base);
-    CPaintCellNav nav(layer->GetCells());
-    for (int32_t y = 0; y < layer->GetHeight(); ++y) {
-        nav.MoveTo(0, y);
-        for (int32_t x = 0; x < layer->GetWidth(); ++x) {
-            const CPaintCell* c = nav.Next(1);
-            out.push_back(c ? *c : CPaintCell{});
-        }
-    }
-    return out;
-}
+inline std::vector<CPaintCell> Cells(CLayerBase* base) { return paintharness::LayerCells(static_cast<CLayer*>(base)); }
 
 inline bool SameCells(const std::vector<CPaintCell>& a, const std::vector<CPaintCell>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(CPaintCell)) == 0);
