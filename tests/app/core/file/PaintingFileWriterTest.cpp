@@ -14,6 +14,7 @@
 #include "app/core/swatch/CSwatchInfo.h"
 #include "app/paint/PaintMessages.h"
 #include "framework/FileIO/zThumbnailCache.h"
+#include "framework/imagefiles/ImageStreams.h"
 #include "tests/app/core/file/PaintingFileFixture.h"
 
 namespace paintingfiletest {
@@ -188,6 +189,24 @@ TEST(PaintingFileWriter, TheSavedThumbnailGoesToTheDesktopCache) {
         EXPECT_EQ(png.size(), static_cast<size_t>(c.size) + 2 * 12 + 11 + uri.size() + 13 +
                                   std::to_string(saved.st_mtime).size());
     }
+}
+
+TEST(PaintingFileWriter, ExportWritesOneImageOfTheExtensionsType) {
+    Installed t;
+    ASSERT_EQ(t.NewDocument(120, 90), kSuccess);
+    PaintBlock(t.Canvas().layerManager.GetLayer(0), 0, 0, 120, 90, 0xFF204080u, 300);
+    Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1);
+    const std::string path = t.folder.File("export.png");
+    const zCFRef file = Installed::Ref(path);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0006, nullptr, &file), kSuccess);
+    CImage image;
+    ASSERT_EQ(LoadImageFromPath(file, &image), kSuccess);
+    EXPECT_EQ(image.width, 120);
+    EXPECT_EQ(image.height, 90);
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(bytes[1], 'P') << "a PNG file, no painting header";
+    EXPECT_EQ(t.backbone->GetRecentFiles().size, 0) << "an export is no saved painting";
 }
 
 TEST(PaintingFileWriter, MD5AndURIFollowTheCacheRules) {
