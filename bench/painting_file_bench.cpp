@@ -36,7 +36,7 @@
 // x_write / x_read: our save / open over ImageMagick's write / read (goal: 1 or less);
 // x_memcpy_save / x_memcpy_open: over memcpy of the cell bytes. The part_* counters
 // split one save: the plane chunks, the PNG thumbnail and composite, and the sync before
-// the rename, in seconds.
+// the rename; part_open_render_s is the full render an open ends with; in seconds.
 namespace {
 
 constexpr int32_t kSide = 4096;
@@ -224,6 +224,10 @@ void BM_PaintingFileSaveOpen(benchmark::State& state) {
         Require(SaveImageToMemFile(&thumbPng, thumbnail, zCString(u"PNG")));
         Require(SaveImageToMemFile(&composite, *canvas.displayImage, zCString(u"PNG")));
         state.counters["part_png_s"] = Since(start);
+        // The open ends with a full render of the display.
+        start = Clock::now();
+        Require(Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1));
+        state.counters["part_open_render_s"] = Since(start);
     }
     std::string cleanup = "rm -rf '" + base + "'";
     if (std::system(cleanup.c_str()) != 0) state.SkipWithError("the folder stays");
