@@ -13,6 +13,8 @@
 //   beside.Report();
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstring>
@@ -92,3 +94,16 @@ private:
     std::vector<unsigned char> from_;
     std::vector<unsigned char> to_;
 };
+
+// Runs a peer program (the path first, then its arguments) and waits for it: true when
+// it exits with 0. For yardsticks that are programs of their own.
+inline bool RunPeerProgram(const std::vector<std::string>& args) {
+    extern char** environ;
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}

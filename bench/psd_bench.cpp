@@ -1,8 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,14 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/Beside.h"
 #include "framework/core/base/CMemBlock.h"
 #include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imagefiles/psd/zCPsdIO.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
-
-extern char** environ;
 
 // Reading and writing a 4000 x 3000 RGBA Photoshop file with PackBits data, file to
 // file, timed beside ImageMagick converting the same file in the same iterations; the
@@ -71,16 +68,6 @@ bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
     return std::fclose(f) == 0 && ok;
 }
 
-bool RunMagick(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Our read of the file and write of its image to another file.
 bool ReadAndWrite(const std::string& from, const std::string& to) {
     std::vector<uint8_t> bytes = ReadFile(from);
@@ -120,7 +107,7 @@ void BM_PsdReadWriteRgbaRle(benchmark::State& state) {
         const auto t0 = Clock::now();
         const bool ok = ReadAndWrite(source, ours);
         const auto t1 = Clock::now();
-        const bool magickOk = RunMagick({magick, source, "-compress", "RLE", theirs});
+        const bool magickOk = RunPeerProgram({magick, source, "-compress", "RLE", theirs});
         const auto t2 = Clock::now();
         if (!ok || !magickOk) {
             state.SkipWithError("a conversion failed");

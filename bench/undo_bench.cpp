@@ -16,6 +16,7 @@
 #include "app/paint/stroke/CPaintTarget.h"
 #include "bench/BenchRequire.h"
 #include "bench/Beside.h"
+#include "tests/support/QuietCanvasView.h"
 
 // The undo history's own work, without rendering: a stroke's cell record over 1024 x
 // 1024 cells, and the deletion of a fully painted layer of a 4096 x 4096 canvas, each
@@ -29,24 +30,6 @@ uint32_t NextRandom(uint32_t& x) {
     x = x * 1664525u + 1013904223u;
     return x ^ (x >> 13);
 }
-
-class QuietView : public CCanvasPort {
-public:
-    zCPoint Size() override { return zCPoint(1024, 768); }
-    bool GetParentSize(zCPoint& size) override {
-        size = Size();
-        return true;
-    }
-    zCPoint WindowSize() override { return Size(); }
-    void Invalidate() override {}
-    void InvalidateRect(const zCRect&) override {}
-    void ScrollRegion(const CRegion&, const zCPoint&) override {}
-    void Present() override {}
-    int32_t SetPresentHeld(int32_t held) override { return held; }
-    void ToWindow(zCPoint&) override {}
-    void AttachInputSink(CCanvasInputSink*) override {}
-    void DetachInputSink(CCanvasInputSink*) override {}
-};
 
 // The backbone: the project information; every other message to the canvas.
 class Backbone : public zCCmdTarget {
@@ -93,7 +76,7 @@ struct Painting {
         undo.Init(side, side, &canvas);
     }
 
-    QuietView view;
+    QuietCanvasView view{1024, 768};
     CCanvas canvas;
     Backbone backbone;
     CPGXUndoManager undo;

@@ -102,6 +102,21 @@ inline uint64_t HashCells(const std::vector<CPaintCell>& cells) {
     return h;
 }
 
+// Every cell of the layer, row by row; missing tiles read as empty cells.
+inline std::vector<CPaintCell> LayerCells(CLayer* layer) {
+    std::vector<CPaintCell> out;
+    if (!layer) return out;
+    CPaintCellNav nav(layer->GetCells());
+    for (int32_t y = 0; y < layer->GetHeight(); ++y) {
+        nav.MoveTo(0, y);
+        for (int32_t x = 0; x < layer->GetWidth(); ++x) {
+            const CPaintCell* c = nav.Next(1);
+            out.push_back(c ? *c : CPaintCell{});
+        }
+    }
+    return out;
+}
+
 inline bool SameCell(const CPaintCell& a, const CPaintCell& b) {
     return a.colour == b.colour && a.amount == b.amount && a.wetness == b.wetness && a.gloss == b.gloss &&
            a.sheen == b.sheen;
@@ -382,18 +397,7 @@ public:
     // Every cell of the layer (the current one for -1), row by row; missing tiles read
     // as empty cells.
     std::vector<CPaintCell> Cells(int32_t layerIndex = -1) {
-        std::vector<CPaintCell> out;
-        CLayer* layer = Layer(layerIndex < 0 ? CurrentIndex() : layerIndex);
-        if (!layer) return out;
-        CPaintCellNav nav(layer->GetCells());
-        for (int32_t y = 0; y < layer->GetHeight(); ++y) {
-            nav.MoveTo(0, y);
-            for (int32_t x = 0; x < layer->GetWidth(); ++x) {
-                const CPaintCell* c = nav.Next(1);
-                out.push_back(c ? *c : CPaintCell{});
-            }
-        }
-        return out;
+        return LayerCells(Layer(layerIndex < 0 ? CurrentIndex() : layerIndex));
     }
     CPaintCell Cell(int32_t x, int32_t y, int32_t layerIndex = -1) {
         CLayer* layer = Layer(layerIndex < 0 ? CurrentIndex() : layerIndex);

@@ -13,6 +13,7 @@
 #include "app/paint/map/CPaintCellNav.h"
 #include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "tests/support/FakeStencilManager.h"
+#include "tests/support/QuietCanvasView.h"
 
 namespace {
 
@@ -20,24 +21,6 @@ constexpr int32_t kWidth = 48;
 constexpr int32_t kHeight = 40;
 // Each walk stops after this many steps: a step file of this size holds fewer records.
 constexpr int32_t kMaxSteps = 512;
-
-class QuietView : public CCanvasPort {
-public:
-    zCPoint Size() override { return zCPoint(kWidth, kHeight); }
-    bool GetParentSize(zCPoint& size) override {
-        size = Size();
-        return true;
-    }
-    zCPoint WindowSize() override { return Size(); }
-    void Invalidate() override {}
-    void InvalidateRect(const zCRect&) override {}
-    void ScrollRegion(const CRegion&, const zCPoint&) override {}
-    void Present() override {}
-    int32_t SetPresentHeld(int32_t held) override { return held; }
-    void ToWindow(zCPoint&) override {}
-    void AttachInputSink(CCanvasInputSink*) override {}
-    void DetachInputSink(CCanvasInputSink*) override {}
-};
 
 // The backbone: the project information, the stencil picker, the canvas.
 class Backbone : public zCCmdTarget {
@@ -93,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (registry != kSuccess) __builtin_trap();
     if (size > (1u << 20)) return 0;
 
-    QuietView view;
+    QuietCanvasView view{kWidth, kHeight};
     CCanvas canvas;
     FakeStencilManager stencils;
     Backbone backbone(canvas, stencils);

@@ -2,6 +2,8 @@
 // This unit alone is compiled for AVX2 and is only reached where the processor has it.
 #include <immintrin.h>
 
+#include <cstddef>
+
 #include "framework/imaging/pixel/GammaRows.h"
 
 namespace {
@@ -15,9 +17,11 @@ inline __m256i Forward(const CGammaTables& tables, __m256i pixels, int shift) {
 }
 
 // G at eight indices 0..4095. Each lane reads the 4 bytes ending at its entry, so no read
-// passes the end of the block (the first entries' lower bytes are F's last).
+// passes the end of the block (the first entries' lower bytes are F's last). The base is
+// taken from the block itself: three bytes before G lie inside it, not before an array.
 inline __m256i Inverse(const CGammaTables& tables, __m256i index) {
-    const auto* base = reinterpret_cast<const int*>(tables.inverse - 3);
+    const auto* block = reinterpret_cast<const uint8_t*>(&tables);
+    const auto* base = reinterpret_cast<const int*>(block + offsetof(CGammaTables, inverse) - 3);
     return _mm256_srli_epi32(_mm256_i32gather_epi32(base, index, 1), 24);
 }
 

@@ -1,0 +1,238 @@
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/core/CoreMessages.h"
+#include "app/core/backbone/CPGXBackbone.h"
+#include "app/core/file/PaintingFile.h"
+#include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/layer/CLayer.h"
+#include "app/paint/map/CPaintCellNav.h"
+#include "bench/BenchRequire.h"
+#include "bench/Beside.h"
+#include "framework/FileIO/types/zFileTypeRegistry.h"
+#include "framework/FileIO/zCFRef.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/host/alert.h"
+#include "framework/imagefiles/ImageStreams.h"
+#include "framework/imaging/transform/ImageScale.h"
+#include "framework/platform/CAppBase.h"
+#include "tests/support/QuietCanvasView.h"
+
+// Saving and opening a 4096 x 4096 painting of 10 paint layers (strokes and fills over
+// most tiles, some tiles left empty) through the painting file, beside memcpy of its cell
+// bytes and, in the same iterations, ImageMagick writing the same 10 layers (rendered,
+// given as PNG files) as one layered Photoshop file and reading that file back.
+// x_write / x_read: our save / open over ImageMagick's write / read (goal: 1 or less);
+// x_memcpy_save / x_memcpy_open: over memcpy of the cell bytes. The part_* counters
+// split one save: the plane chunks, the PNG thumbnail and composite, and the sync before
+// the rename; part_open_render_s is the full render an open ends with; in seconds.
+namespace {
+
+constexpr int32_t kSide = 4096;
+constexpr int32_t kLayers = 10;
+constexpr int32_t kTile = 128;
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+uint32_t NextRandom(uint32_t& x) {
+    x = x * 1664525u + 1013904223u;
+    return x ^ (x >> 13);
+}
+
+class QuietAlert : public host::Alert {
+public:
+    void Show(const std::string&, const std::string&) override {}
+};
+
+class QuietRoot : public zCCmdTarget {
+public:
+    int32_t HandleMessage(uint32_t, zCCmdTarget*, int64_t, int32_t) override { return 0; }
+};
+
+// Layer i: a fill over a band of tiles and strokes of soft paint across it; the tiles of
+// one column in eight and one row in eight stay empty.
+void PaintLayer(CLayer& layer, int32_t i) {
+    CPaintCellNav nav(layer.GetCells());
+    uint32_t seed = 977u * static_cast<uint32_t>(i + 1);
+    const CPixel fill = 0xFF000000u | (NextRandom(seed) & 0xFFFFFF);
+    for (int32_t y = 0; y < kSide; ++y) {
+        if ((y / kTile) % 8 == i % 8) continue;
+        nav.MoveTo(0, y);
+        for (int32_t x = 0; x < kSide; ++x) {
+            if ((x / kTile) % 8 == (i + 3) % 8) {
+                nav.WriteCell(nullptr);
+                continue;
+            }
+            CPaintCell c{};
+            // Strokes: diagonal bands of varying colour and paint over the fill.
+            const int32_t band = ((x + y * (i + 1)) / 37) % 5;
+            c.colour = band == 0 ? fill : fill ^ (static_cast<uint32_t>(band * 0x102030 + x / 64) & 0xFFFFFF);
+            c.amount = static_cast<uint16_t>(band ? 600 + ((x * 7 + y * 3) & 1023) : 200);
+            c.wetness = static_cast<uint16_t>(band == 2 ? 30000 : 0);
+            c.gloss = static_cast<uint8_t>(band * 40);
+            c.sheen = static_cast<uint8_t>(band == 4 ? 90 : 0);
+            nav.WriteCell(&c);
+        }
+    }
+}
+
+// The layer's colours as a picture, as the layer would be handed to another program.
+zResult LayerPng(CLayer& layer, const std::string& path) {
+    CImage image(kSide, kSide);
+    if (!image.valid) return kOutOfMemory;
+    CPaintCellNav nav(layer.GetCells());
+    for (int32_t y = 0; y < kSide; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(image.pixels) + int64_t{y} * image.rowBytes);
+        nav.MoveTo(0, y);
+        for (int32_t x = 0; x < kSide; ++x) {
+            const CPaintCell* c = nav.Next(1);
+            row[x] = c ? c->colour : 0;
+        }
+    }
+    zCString text;
+    text.AssignUTF8(path);
+    return SaveImageToPathString(text, image, zCString(u"PNG"));
+}
+
+int64_t CellBytes(CCanvas& canvas) {
+    int64_t bytes = 0;
+    for (int32_t i = 0; i < canvas.layerManager.CountAll(); ++i) {
+        auto* layer = static_cast<CLayer*>(canvas.layerManager.GetLayer(i));
+        CPaintCellMap* cells = layer->GetCells();
+        for (uint32_t t = 0; t < cells->tiles.count; ++t)
+            if (cells->GetTile(static_cast<int32_t>(t), 1)) bytes += int64_t{kTile} * kTile * sizeof(CPaintCell);
+    }
+    return bytes;
+}
+
+void BM_PaintingFileSaveOpen(benchmark::State& state) {
+    const char* magick = "/usr/bin/convert-im6.q16";
+    char folder[] = "/tmp/painting-bench-XXXXXX";
+    if (access(magick, X_OK) != 0 || !mkdtemp(folder)) {
+        state.SkipWithError("ImageMagick's convert-im6.q16 or a temporary folder is missing");
+        return;
+    }
+    static QuietAlert alert;
+    host::SetAlert(&alert);
+    static CAppBase* app = new CAppBase;
+    (void)app;
+    Require(BuildFileTypeRegistry());
+    QuietCanvasView view{1024, 768};
+    QuietRoot root;
+    CPGXBackbone backbone;
+    zCServiceScope<zCCmdTarget> backboneScope(gBackbone, &backbone);
+    zCServiceScope<zCCmdTarget> rootScope(gRootWidget, &root);
+    backbone.CanvasHost().windowView = &view;
+    Require(Send(MsgTo::kBackbone, kMsgBackbone0001, nullptr));
+    CProjectInfo info(kSide, kSide, zCString(u"bench"), zCString(u""), 0);
+    Require(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &info));
+    CCanvas& canvas = *backbone.GetCanvas();
+    for (int32_t i = 1; i < kLayers; ++i) Require(canvas.layerManager.AddLayer(0, 0, kLayerKindPaint, i));
+    const std::string base(folder);
+    // The system's policy keeps ImageMagick to 1 GiB of pixel cache, below 10 layers of
+    // this size: the folder's own policy lets it hold them.
+    if (FILE* policy = std::fopen((base + "/policy.xml").c_str(), "w")) {
+        std::fputs("<policymap>\n"
+                   "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
+                   "  <policy domain=\"resource\" name=\"map\" value=\"8GiB\"/>\n"
+                   "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n"
+                   "  <policy domain=\"resource\" name=\"disk\" value=\"16GiB\"/>\n"
+                   "</policymap>\n",
+                   policy);
+        std::fclose(policy);
+    }
+    ::setenv("MAGICK_CONFIGURE_PATH", folder, 1);
+    std::vector<std::string> write = {magick};
+    for (int32_t i = 0; i < kLayers; ++i) {
+        auto* layer = static_cast<CLayer*>(canvas.layerManager.GetLayer(i));
+        PaintLayer(*layer, i);
+        const std::string png = base + "/layer" + std::to_string(i) + ".png";
+        Require(LayerPng(*layer, png));
+        write.push_back(png);
+    }
+    const std::string psd = base + "/layers.psd";
+    write.insert(write.end(), {"-adjoin", psd});
+    Require(Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1));
+    const int64_t cellBytes = CellBytes(canvas);
+
+    zCString pathText;
+    const std::string path = base + "/painting.paint";
+    pathText.AssignUTF8(path);
+    Beside beside(state);
+    double openSeconds = 0;
+    for (auto _ : state) {
+        CProjectInfo request;
+        request.name.Assign(u"bench");
+        request.file = zCFRef(pathText);
+        beside.Ours([&] { Require(SavePaintingFile(backbone, request)); });
+        beside.Yardstick("x_write", [&] {
+            if (!RunPeerProgram(write)) std::abort();
+        });
+        beside.Memcpy("x_memcpy_save", static_cast<size_t>(cellBytes));
+        const auto start = Clock::now();
+        Require(LoadPaintingFile(backbone, request));
+        openSeconds += Since(start);
+        beside.Yardstick("x_read", [&] {
+            if (!RunPeerProgram({magick, psd, "null:"})) std::abort();
+        });
+    }
+    beside.Report();
+    // The open's ratios: Report gives ours (the save) over each yardstick.
+    state.counters["x_read"] = openSeconds / beside.SecondsOf("x_read");
+    state.counters["x_memcpy_open"] = openSeconds / beside.SecondsOf("x_memcpy_save");
+    state.counters["open_s"] = openSeconds / static_cast<double>(state.iterations());
+    state.counters["save_s"] = beside.OursSeconds() / static_cast<double>(state.iterations());
+    state.counters["file_MB"] = static_cast<double>(zCFRef(pathText).GetFileSize()) / 1e6;
+
+    // One save taken apart.
+    {
+        zCFile planes;
+        zCFRef scratch(pathText);
+        Require(planes.Open(scratch, zCFile::kWriteTruncate));
+        auto start = Clock::now();
+        for (int32_t i = 0; i < canvas.layerManager.CountAll(); ++i)
+            Require(canvas.layerManager.GetLayer(i)->Write(&planes, 0, nullptr));
+        state.counters["part_planes_s"] = Since(start);
+        start = Clock::now();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+        state.counters["part_sync_s"] = Since(start);
+        start = Clock::now();
+        int32_t w = 0;
+        int32_t h = 0;
+        PaintingThumbnailSize(kSide, kSide, w, h);
+        CImage thumbnail(w, h);
+        zCMemFile thumbPng;
+        zCMemFile composite;
+        Require(ScaleImage(&thumbnail, canvas.displayImage, 1));
+        Require(SaveImageToMemFile(&thumbPng, thumbnail, zCString(u"PNG")));
+        Require(SaveImageToMemFile(&composite, *canvas.displayImage, zCString(u"PNG")));
+        state.counters["part_png_s"] = Since(start);
+        // The open ends with a full render of the display.
+        start = Clock::now();
+        Require(Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1));
+        state.counters["part_open_render_s"] = Since(start);
+    }
+    std::string cleanup = "rm -rf '" + base + "'";
+    if (std::system(cleanup.c_str()) != 0) state.SkipWithError("the folder stays");
+    ClearFileTypeRegistry();
+}
+BENCHMARK(BM_PaintingFileSaveOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+}  // namespace

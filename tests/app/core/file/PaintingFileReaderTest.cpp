@@ -1,0 +1,378 @@
+// Opening painting files: a saved painting comes back whole on a fresh backbone, the
+// reader's refusals, the order in which layer chunks fill the layers, damaged chunks,
+// values that are not numbers, and files of the earlier generation.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/core/swatch/CSwatchInfo.h"
+#include "app/paint/PaintMessages.h"
+#include "app/tools/ToolMessages.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/imagefiles/ImageStreams.h"
+#include "tests/app/core/file/PaintingFileFixture.h"
+
+namespace paintingfiletest {
+
+namespace {
+
+struct LayerState {
+    int32_t kind;
+    std::string name;
+    float opacity;
+    int32_t visible;
+    int32_t blend;
+    std::vector<CPaintCell> cells;
+};
+
+std::vector<LayerState> Layers(CCanvas& canvas) {
+    std::vector<LayerState> out;
+    CLayerManager& layers = canvas.layerManager;
+    for (int32_t i = 0; i < layers.CountAll(); ++i) {
+        CLayerBase* l = layers.GetLayer(i);
+        LayerState s{l->GetKind(), l->GetName().ToUTF8(), l->GetOpacity(), l->GetVisible(), l->GetBlendMode(), {}};
+        if (l->GetKind() == kLayerKindPaint) s.cells = Cells(l);
+        out.push_back(s);
+    }
+    return out;
+}
+
+std::vector<uint32_t> DisplayPixels(CCanvas& canvas) {
+    CImage* image = canvas.displayImage;
+    std::vector<uint32_t> out;
+    if (!image || !image->pixels) return out;
+    for (int32_t y = 0; y < image->height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(image->pixels) +
+                                                            static_cast<int64_t>(y) * image->rowBytes);
+        out.insert(out.end(), row, row + image->width);
+    }
+    return out;
+}
+
+// A painting of three paint layers and a group, changed tool, colour, tracing image,
+// a reference pane and a stencil.
+void BuildPainting(Installed& t) {
+    ASSERT_EQ(t.NewDocument(96, 80), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 1), kSuccess);
+    CLayerManager& layers = t.Canvas().layerManager;
+    int32_t painted = 0;
+    for (int32_t i = 0; i < layers.CountAll(); ++i) {
+        CLayerBase* l = layers.GetLayer(i);
+        if (l->GetKind() != kLayerKindPaint) continue;
+        PaintBlock(l, 5 + 10 * painted, 4 + 7 * painted, 60 + 10 * painted, 50 + 5 * painted,
+                   0xFF000000u | (0x30u << (8 * painted)) | 0x102030u, static_cast<uint16_t>(400 + 100 * painted));
+        l->SetName(zCString(painted == 0 ? u"bottom" : painted == 1 ? u"middle" : u"top"));
+        if (painted == 1) l->SetOpacity(0.5f);
+        if (painted == 2) l->SetBlendMode(3);
+        ++painted;
+    }
+    ASSERT_EQ(painted, 3);
+    t.backbone->FindTool(4901)->SetSize(3.25f);
+    Send(MsgTo::kBackbone, kMsgCurrentColour, nullptr, 0xFF336699u);
+    auto* tracing = new CImage(12, 9);
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 12; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(tracing->pixels) + y * tracing->rowBytes)[x] =
+                0xFF000000u | static_cast<uint32_t>(x * 20) << 8 | static_cast<uint32_t>(y * 25);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetTracingImage, nullptr, tracing), kSuccess);
+    t.root.panes.push_back(std::make_unique<FakeReferencePane>("reference"));
+    t.root.stencils.Add("mask", "picture");
+    for (uint32_t colour : {0xFF112233u, 0xFF445566u}) {
+        CSwatchInfo* swatch = CSwatchInfo::Create(colour);
+        ASSERT_NE(swatch, nullptr);
+        swatch->name.Assign(colour == 0xFF112233u ? u"dark" : u"slate");
+        ASSERT_EQ(t.backbone->GetSwatches().Append(swatch), kSuccess);
+    }
+    Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1);
+}
+
+std::vector<FileChunk> SavedChunks(const std::vector<uint8_t>& bytes) {
+    bool landed = false;
+    return Chunks(bytes, landed);
+}
+
+// The saved chunk's bytes, header included.
+ChunkBytes Raw(const std::vector<uint8_t>& bytes, const FileChunk& c) {
+    ChunkBytes b;
+    for (size_t i = c.at - 12; i < c.at + static_cast<size_t>(c.size); ++i) b.Fill(bytes[i], 1);
+    return b;
+}
+
+}  // namespace
+
+
+TEST(PaintingFileReader, ASavedPaintingOpensWholeOnAFreshBackbone) {
+    Installed t;
+    BuildPainting(t);
+    const std::vector<LayerState> layersBefore = Layers(t.Canvas());
+    const std::vector<uint32_t> pixelsBefore = DisplayPixels(t.Canvas());
+    const float toolSize = t.backbone->FindTool(4901)->GetSize();
+    const int32_t currentBefore = t.Canvas().layerManager.currentIndex;
+    ASSERT_FALSE(pixelsBefore.empty());
+    const std::string path = t.folder.File("whole.paint");
+    ASSERT_EQ(t.Save(path), kSuccess);
+
+    t.root.panes.clear();
+    t.root.stencils.stencils.clear();
+    t.Fresh();
+    ASSERT_NE(t.backbone->FindTool(4901)->GetSize(), toolSize);
+    ASSERT_EQ(t.backbone->GetSwatches().Count(), 0);
+    t.root.ids.clear();
+    ASSERT_EQ(t.Open(path), kSuccess);
+    Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1);
+
+    EXPECT_EQ(t.backbone->GetProject().width, 96);
+    EXPECT_EQ(t.backbone->GetProject().height, 80);
+    EXPECT_EQ(t.backbone->GetProject().name.ToUTF8(), "opened");
+    const std::vector<LayerState> layersAfter = Layers(t.Canvas());
+    ASSERT_EQ(layersAfter.size(), layersBefore.size());
+    for (size_t i = 0; i < layersBefore.size(); ++i) {
+        EXPECT_EQ(layersAfter[i].kind, layersBefore[i].kind) << i;
+        EXPECT_EQ(layersAfter[i].name, layersBefore[i].name) << i;
+        EXPECT_EQ(layersAfter[i].opacity, layersBefore[i].opacity) << i;
+        EXPECT_EQ(layersAfter[i].visible, layersBefore[i].visible) << i;
+        EXPECT_EQ(layersAfter[i].blend, layersBefore[i].blend) << i;
+        EXPECT_TRUE(SameCells(layersAfter[i].cells, layersBefore[i].cells)) << i;
+    }
+    EXPECT_EQ(t.Canvas().layerManager.currentIndex, currentBefore);
+    EXPECT_EQ(DisplayPixels(t.Canvas()), pixelsBefore);
+    EXPECT_EQ(t.backbone->FindTool(4901)->GetSize(), toolSize);
+    EXPECT_EQ(t.backbone->GetColour(), 0xFF336699u);
+    ASSERT_EQ(t.backbone->GetSwatches().Count(), 2);
+    EXPECT_EQ(t.backbone->GetSwatches().At(0)->colour, 0xFF112233u);
+    EXPECT_EQ(t.backbone->GetSwatches().At(1)->name.ToUTF8(), "slate");
+    ASSERT_NE(t.Canvas().tracingImage, nullptr);
+    EXPECT_EQ(t.Canvas().tracingImage->width, 12);
+    ASSERT_EQ(t.root.panes.size(), 1u);
+    EXPECT_EQ(t.root.panes[0]->text, "reference");
+    ASSERT_EQ(t.root.stencils.stencils.size(), 1u);
+    EXPECT_EQ(t.root.stencils.stencils[0]->state, "mask");
+    EXPECT_EQ(t.root.stencils.stencils[0]->image, "picture");
+    EXPECT_TRUE(t.root.Got(kMsgNotify107C));
+    ASSERT_GT(t.backbone->GetRecentFiles().size, 0);
+    EXPECT_EQ(t.backbone->GetRecentFiles().data[0].ToUTF8(), path);
+}
+
+TEST(PaintingFileReader, PillowDecodesTheCompositeChunkToTheDisplayPixels) {
+    Installed t;
+    BuildPainting(t);
+    const std::vector<uint32_t> pixels = DisplayPixels(t.Canvas());
+    ASSERT_EQ(pixels.size(), 96u * 80u);
+    const std::string path = t.folder.File("composite.paint");
+    ASSERT_EQ(t.Save(path), kSuccess);
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    std::vector<uint8_t> png;
+    for (const FileChunk& c : SavedChunks(bytes))
+        if (c.tag == kTag3B00) png.assign(bytes.begin() + static_cast<std::ptrdiff_t>(c.at),
+                                          bytes.begin() + static_cast<std::ptrdiff_t>(c.at + c.size));
+    ASSERT_FALSE(png.empty());
+    const std::string pngPath = WriteFile(t.folder, "composite.png", png);
+    const std::string rawPath = t.folder.File("composite.rgba");
+    // The system's Python, which has Pillow.
+    const std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    const std::string script = "import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                               "assert im.size == (96, 80), im.size; "
+                               "open(sys.argv[2], 'wb').write(im.convert('RGBA').tobytes())";
+    const std::string command = python + " -c \"" + script + "\" '" + pngPath + "' '" + rawPath + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<uint8_t> rgba = ReadFile(rawPath);
+    ASSERT_EQ(rgba.size(), pixels.size() * 4);
+    size_t differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t p = pixels[i];
+        const uint8_t expected[4] = {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
+                                     static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 24)};
+        if (std::memcmp(expected, rgba.data() + 4 * i, 4) != 0) ++differing;
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST(PaintingFileReader, RefusesWhatIsNoPaintingOfThisGeneration) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        zResult expected;
+        int32_t width;  // the document's width afterwards, 0 when none was set up
+    };
+    const auto doc = [](int32_t w, int32_t h) { return ChunkBytes().Chunk(kTag3002, DocumentRecord(w, h)); };
+    ChunkBytes pastEnd = Header().Append(doc(60, 60));
+    pastEnd.ChunkWithSize(kTag3003, 40, ChunkBytes().U32(0xFF00FF00));
+    const std::vector<Case> cases = {
+        {"empty file", {}, kGenericFailure, 0},
+        {"foreign line 1", ChunkBytes().Fill('x', 30).bytes(), kInvalidFile, 0},
+        {"another language's line 2", Header("Autre peinture").Append(doc(60, 60)).bytes(), kInvalidFile, 0},
+        {"second document chunk", Header().Append(doc(60, 60)).Append(doc(70, 70)).bytes(), kInvalidFile, 60},
+        {"width 49", Header().Append(doc(49, 60)).bytes(), kInvalidFile, 0},
+        {"width 32001", Header().Append(doc(32001, 60)).bytes(), kInvalidFile, 0},
+        {"width 50", Header().Append(doc(50, 60)).bytes(), kSuccess, 50},
+        {"width 32000", Header().Append(doc(32000, 50)).bytes(), kSuccess, 32000},
+        {"a size past the end", pastEnd.bytes(), kInvalidFile, 60},
+        {"size 0", Header().Append(doc(60, 60)).ChunkWithSize(kTag3003, 0).bytes(), kInvalidFile, 60},
+        {"a record cut short", Header().Chunk(kTag3002, ChunkBytes().Units(u"doc").Fill(0, 2).I32(60)).Append(
+                                   doc(70, 70)).bytes(), kStreamError, 0},
+    };
+    for (const Case& c : cases) {
+        Installed t;
+        const std::string path = WriteFile(t.folder, "refused.paint", c.bytes);
+        EXPECT_EQ(t.Open(path), c.expected) << c.name;
+        if (c.width) {
+            EXPECT_EQ(t.Canvas().width, c.width) << c.name;
+        }
+    }
+}
+
+TEST(PaintingFileReader, SkipsUnknownChunksAndKeepsWhatCameBeforeDamage) {
+    Installed t;
+    ChunkBytes file = Header().Chunk(kTag3002, DocumentRecord(60, 60));
+    file.Chunk(0xFF00ABCD, ChunkBytes().Fill(7, 21));
+    file.Chunk(kTag3003, ChunkBytes().U32(0x00123456));
+    file.ChunkWithSize(kTag3101, 400, ChunkBytes().F32(300.0f));
+    const std::string path = WriteFile(t.folder, "unknown.paint", file.bytes());
+    EXPECT_EQ(t.Open(path), kInvalidFile);
+    EXPECT_EQ(t.backbone->GetColour(), 0xFF123456u) << "the colour came before the damage";
+    EXPECT_EQ(t.backbone->GetProject().resolution, 72.0f);
+    EXPECT_EQ(t.Canvas().width, 60);
+}
+
+TEST(PaintingFileReader, ValuesThatAreNotNumbersAreNotApplied) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Installed t;
+    ChunkBytes file = Header().Chunk(kTag3002, DocumentRecord(60, 60));
+    file.Chunk(kTag308E, ChunkBytes().F32(nan));
+    file.Chunk(kTag3101, ChunkBytes().F32(inf));
+    file.Chunk(kTag3090, ChunkBytes().F32(nan));
+    file.Chunk(kTag3091, ChunkBytes().F32(-inf));
+    file.Chunk(kTag3092, ChunkBytes().F32(nan));
+    const std::string path = WriteFile(t.folder, "nan.paint", file.bytes());
+    ASSERT_EQ(t.Open(path), kSuccess);
+    EXPECT_EQ(t.backbone->GetColourParam(), 0.0f);
+    EXPECT_EQ(t.backbone->GetProject().resolution, 72.0f);
+    EXPECT_EQ(t.Canvas().tracingOpacity, 0.4f);
+    EXPECT_EQ(t.Canvas().tracingScale, 0.5f);
+    EXPECT_EQ(t.Canvas().tracingValue, 0.0f);
+
+    ChunkBytes numbers = Header().Chunk(kTag3002, DocumentRecord(60, 60));
+    numbers.Chunk(kTag308E, ChunkBytes().F32(0.25f));
+    numbers.Chunk(kTag3101, ChunkBytes().F32(300.0f));
+    numbers.Chunk(kTag3090, ChunkBytes().F32(0.75f));
+    t.Fresh();
+    ASSERT_EQ(t.Open(WriteFile(t.folder, "numbers.paint", numbers.bytes())), kSuccess);
+    EXPECT_EQ(t.backbone->GetColourParam(), 0.25f);
+    EXPECT_EQ(t.backbone->GetProject().resolution, 300.0f);
+    EXPECT_EQ(t.Canvas().tracingOpacity, 0.75f);
+}
+
+TEST(PaintingFileReader, LayerChunksFillTheDocumentsLayersFirstAndEarlyHeadersAreIgnored) {
+    Installed t;
+    BuildPainting(t);
+    const std::vector<LayerState> saved = Layers(t.Canvas());
+    const std::string path = t.folder.File("layers.paint");
+    ASSERT_EQ(t.Save(path), kSuccess);
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    const std::vector<FileChunk> chunks = SavedChunks(bytes);
+
+    // The document, then a paint header before any container, then every layer chunk.
+    ChunkBytes file = Header();
+    const FileChunk* firstHeader = nullptr;
+    for (const FileChunk& c : chunks)
+        if (c.tag == kTag3302 && !firstHeader) firstHeader = &c;
+    ASSERT_NE(firstHeader, nullptr);
+    file.Append(Raw(bytes, chunks.front()));
+    file.Append(Raw(bytes, *firstHeader));
+    for (const FileChunk& c : chunks)
+        if (c.tag == kTag3086 || c.tag == kTag3301 || c.tag == kTag3302) file.Append(Raw(bytes, c));
+
+    t.Fresh();
+    ASSERT_EQ(t.Open(WriteFile(t.folder, "ordered.paint", file.bytes())), kSuccess);
+    const std::vector<LayerState> opened = Layers(t.Canvas());
+    ASSERT_EQ(opened.size(), saved.size()) << "the new document's layer was filled, not added to";
+    for (size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(opened[i].kind, saved[i].kind) << i;
+        EXPECT_EQ(opened[i].name, saved[i].name) << i;
+        EXPECT_TRUE(SameCells(opened[i].cells, saved[i].cells)) << i;
+    }
+
+    // Markers first: the new document's paint layer is not taken for a marker.
+    ChunkBytes markersFirst = Header();
+    markersFirst.Append(Raw(bytes, chunks.front()));
+    std::vector<int32_t> kinds;
+    for (const FileChunk& c : chunks)
+        if (c.tag == kTag3301) markersFirst.Append(Raw(bytes, c));
+    for (size_t i = 0; i < saved.size(); ++i)
+        if (saved[i].kind != kLayerKindPaint) kinds.push_back(saved[i].kind);
+    for (const FileChunk& c : chunks)
+        if (c.tag == kTag3086 || c.tag == kTag3302) markersFirst.Append(Raw(bytes, c));
+    for (size_t i = 0; i < saved.size(); ++i)
+        if (saved[i].kind == kLayerKindPaint) kinds.push_back(saved[i].kind);
+    t.Fresh();
+    ASSERT_EQ(t.Open(WriteFile(t.folder, "markers.paint", markersFirst.bytes())), kSuccess);
+    std::vector<int32_t> openedKinds;
+    for (const LayerState& l : Layers(t.Canvas())) openedKinds.push_back(l.kind);
+    EXPECT_EQ(openedKinds, kinds);
+}
+
+TEST(PaintingFileReader, EarlierGenerationToolNumbersMapToToday) {
+    const std::vector<std::pair<uint32_t, int32_t>> cases = {{0, 4900}, {1, 4901}, {2, 4900}, {3, 4903},
+                                                             {4, 4902}, {5, 4906}, {6, 4905}, {7, 4904},
+                                                             {8, 4900}, {250, 4900}};
+    Installed t;
+    ASSERT_EQ(t.NewDocument(60, 60), kSuccess);
+    for (const auto& [number, id] : cases) {
+        zCMemFile payload;
+        ChunkBytes().U32(number).LoadInto(payload);
+        EXPECT_EQ(ApplyLegacyPaintingChunk(*t.backbone, &payload, kTag3004, 4), kSuccess) << number;
+        ASSERT_NE(t.backbone->GetCurrentTool(), nullptr);
+        EXPECT_EQ(t.backbone->GetCurrentTool()->GetToolId(), id) << number;
+    }
+}
+
+TEST(PaintingFileReader, OpensPaintingsOfTheEarlierGeneration) {
+    for (const char* line2 : {"Kelvran", "Pigmorra"}) {
+        Installed t;
+        // Three tiles across; only the first is painted.
+        CImage colours(300, 60);
+        for (int32_t y = 0; y < 60; ++y)
+            for (int32_t x = 0; x < 300; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(colours.pixels) + y * colours.rowBytes)[x] =
+                    x < 30 ? 0xFF204060u : 0u;
+        zCMemFile png;
+        ASSERT_EQ(SaveImageToMemFile(&png, colours, zCString(u"PNG")), kSuccess);
+        ChunkBytes image;
+        for (int64_t i = 0; i < png.GetSize(); ++i) image.Fill(png.GetBlock()->data[i], 1);
+
+        ChunkBytes file = Header(line2).Chunk(kTag3002, DocumentRecord(300, 60));
+        file.Chunk(kTag3003, ChunkBytes().U32(0x00ABCDEF));
+        file.Chunk(kTag3004, ChunkBytes().U32(3));
+        file.Chunk(kTag3005, ChunkBytes().U32(250));
+        file.Chunk(kTag3008, ChunkBytes().F32(2.0f));
+        file.Chunk(kTag300B, image);
+        // A damaged chunk ends the loop without failing the open.
+        file.ChunkWithSize(kTag3003, 1000, ChunkBytes().U32(0xFF000000));
+        const std::string path = WriteFile(t.folder, "earlier.paint", file.bytes());
+        ASSERT_EQ(t.Open(path), kSuccess) << line2;
+        EXPECT_EQ(t.backbone->GetColour(), 0xFFABCDEFu) << line2;
+        ASSERT_NE(t.backbone->GetCurrentTool(), nullptr);
+        EXPECT_EQ(t.backbone->GetCurrentTool()->GetToolId(), 4903) << line2;
+        EXPECT_EQ(t.backbone->GetCurrentTool()->GetSize(), 2.5f) << line2;
+        auto* layer = static_cast<CLayer*>(t.Canvas().layerManager.GetLayer(t.Canvas().layerManager.currentIndex));
+        ASSERT_EQ(layer->GetKind(), kLayerKindPaint);
+        EXPECT_EQ(layer->grainDepth, 1.0f);
+        const std::vector<CPaintCell> cells = Cells(layer);
+        EXPECT_EQ(cells[10].colour, 0xFF204060u) << line2;
+        EXPECT_EQ(cells[40].colour, 0u) << line2;
+        EXPECT_NE(layer->GetCells()->GetTile(0, 1), nullptr) << line2;
+        EXPECT_EQ(layer->GetCells()->GetTile(1, 1), nullptr) << "transparent pixels make no tiles";
+    }
+}
+
+}  // namespace paintingfiletest

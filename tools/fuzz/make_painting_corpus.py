@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Writes the hand-built seeds of the painting_file fuzz target: paintings of the
+earlier generation (one layer given as colour, alpha and amount pictures) and a few
+small files of this generation. Saved paintings, made by the writer itself, sit beside
+them in the corpus. Run once; the output is committed.
+"""
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, 'corpus', 'painting_file')
+LINE2 = b'Zorvik test painting'  # the tests' and the fuzz target's header line 2
+
+
+def u32(v):
+    return struct.pack('<I', v & 0xFFFFFFFF)
+
+
+def f32(v):
+    return struct.pack('<f', v)
+
+
+def chunk(tag, payload, size=None):
+    return u32(tag) + struct.pack('<q', len(payload) if size is None else size) + payload
+
+
+def header(line2):
+    return b'Tessivar Project file. \n\r' + line2 + b'\n\r' + u32(0x00020500)
+
+
+def document(width, height):
+    return chunk(0xFF003002, 'doc'.encode('utf-16-le') + b'\0\0' + u32(width) + u32(height))
+
+
+def png(width, height, pixel):
+    """An RGBA PNG whose pixel (x, y) is pixel(x, y) as (r, g, b, a)."""
+    rows = b''.join(b'\0' + b''.join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
+
+    def part(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+
+    return (b'\x89PNG\r\n\x1a\n' + part(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)) +
+            part(b'IDAT', zlib.compress(rows)) + part(b'IEND', b''))
+
+
+def swatches():
+    """Two swatches: count, colours, the version text, the names."""
+    text = lambda t: t.encode('utf-16-le') + b'\0\0'
+    return u32(2) + u32(0xFF112233) + u32(0xFF445566) + text('2') + text('dark') + text('%%')
+
+
+def legacy(line2, size=64):
+    colour = png(size, size, lambda x, y: (x * 4, y * 4, 128, 255 if x < size // 2 else 0))
+    alpha = png(size, size, lambda x, y: (0, 0, 0, (x + y) & 255))
+    amount = png(size, size, lambda x, y: (0, (x * 3) & 255, (y * 5) & 255, 255))
+    tracing = png(8, 6, lambda x, y: (x * 30, y * 40, 90, 255))
+    return (header(line2) + document(size, size) + chunk(0xFF003003, u32(0x00336699)) +
+            chunk(0xFF003004, u32(3)) + chunk(0xFF003005, u32(150)) + chunk(0xFF003006, u32(4)) +
+            chunk(0xFF003007, u32(0xFFFFFFFA)) + chunk(0xFF003008, f32(0.7)) + chunk(0xFF003009, f32(-1.0)) +
+            chunk(0xFF00300A, f32(2.0)) + chunk(0xFF00300B, colour) + chunk(0xFF00300D, alpha) +
+            chunk(0xFF00300C, amount) + chunk(0xFF00300E, u32(1)) + chunk(0xFF00300F, u32(1)) +
+            chunk(0xFF003010, u32(0)) + chunk(0xFF003012, u32(2)) + chunk(0xFF003011, tracing))
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    seeds = {
+        'legacy_kelvran.paint': legacy(b'Kelvran'),
+        'legacy_pigmorra.paint': legacy(b'Pigmorra', 40) + chunk(0xFF003004, u32(9), size=400),
+        'legacy_wrong_size_picture.paint': header(b'Kelvran') + document(64, 64) +
+        chunk(0xFF00300B, png(10, 10, lambda x, y: (1, 2, 3, 255))),
+        'current_values.paint': header(LINE2) + document(60, 50) + chunk(0xFF003003, u32(0x80102030)) +
+        chunk(0xFF00308E, f32(0.5)) + chunk(0xFF003004, u32(4903)) + chunk(0xFF003101, f32(300.0)) +
+        chunk(0xFF003400, u32(2)) + chunk(0xFF00308B, u32(7)) + chunk(0xFF00300F, u32(1)) +
+        chunk(0xFF003090, f32(float('nan'))) + chunk(0xFF003093, u32(5) + u32(6)) +
+        chunk(0xFF003500, b'reference') + chunk(0xFF003800, u32(4) + b'mask' + u32(0)) +
+        chunk(0xFF00308F, swatches()) + chunk(0xFF003600, u32(0)) + chunk(0xFF00ABCD, b'unknown'),
+        'current_past_end.paint': header(LINE2) + document(60, 50) + chunk(0xFF003086, b'\0' * 16, size=4000),
+        'current_second_document.paint': header(LINE2) + document(60, 50) + document(70, 70),
+    }
+    for name, data in seeds.items():
+        with open(os.path.join(OUT, name), 'wb') as f:
+            f.write(data)
+
+
+if __name__ == '__main__':
+    main()
