@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/zrf/ZrfText.h"
+
 namespace {
 
 struct Entry {
@@ -28,55 +30,6 @@ struct Entry {
     std::u16string key;
     std::u16string text;
 };
-
-// UTF-8 to UTF-16; false on a malformed sequence.
-bool AppendUtf8(const std::string& in, size_t& i, std::u16string& out) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(in[k]); };
-    unsigned char c = byte(i);
-    uint32_t cp = 0;
-    int more = 0;
-    if (c < 0x80) {
-        cp = c;
-    } else if ((c & 0xE0) == 0xC0) {
-        cp = c & 0x1F;
-        more = 1;
-    } else if ((c & 0xF0) == 0xE0) {
-        cp = c & 0x0F;
-        more = 2;
-    } else if ((c & 0xF8) == 0xF0) {
-        cp = c & 0x07;
-        more = 3;
-    } else {
-        return false;
-    }
-    if (more > 0 && i + more >= in.size()) return false;
-    for (int k = 1; k <= more; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return false;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    i += more + 1;
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(cp));
-    }
-    return true;
-}
-
-bool ParseNumber(const std::string& token, uint32_t& value) {
-    if (token.empty()) return false;
-    try {
-        size_t used = 0;
-        const unsigned long long v = std::stoull(token, &used, 0);
-        if (used != token.size() || v > 0xFFFFFFFFull) return false;
-        value = static_cast<uint32_t>(v);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 int Hex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -100,12 +53,12 @@ std::string ParseLine(const std::string& line, Entry& entry, bool& blank) {
     skipSpace();
     blank = i == line.size() || line[i] == '#';
     if (blank) return "";
-    if (!ParseNumber(word(), entry.id)) return "the id is no number";
+    const std::optional<uint32_t> id = zrf::ParseInteger(word());
+    if (!id) return "the id is no number";
+    entry.id = *id;
     skipSpace();
     if (i < line.size() && line[i] != '"') {
-        const std::string key = word();
-        for (size_t k = 0; k < key.size();)
-            if (!AppendUtf8(key, k, entry.key)) return "the key is no UTF-8";
+        if (!zrf::Utf8ToUnits(word(), &entry.key)) return "the key is no UTF-8";
         skipSpace();
     }
     if (i == line.size() || line[i] != '"') return "the text in double quotes is missing";
@@ -142,7 +95,13 @@ std::string ParseLine(const std::string& line, Entry& entry, bool& blank) {
             }
             continue;
         }
-        if (!AppendUtf8(line, i, entry.text)) return "the text is no UTF-8";
+        // A run of plain characters up to the next quote or escape.
+        size_t end = i;
+        while (end < line.size() && line[end] != '"' && line[end] != '\\') ++end;
+        std::u16string run;
+        if (!zrf::Utf8ToUnits(line.substr(i, end - i), &run)) return "the text is no UTF-8";
+        entry.text += run;
+        i = end;
     }
     if (!closed) return "the text has no closing quote";
     skipSpace();
@@ -181,9 +140,7 @@ std::string Pack(const std::vector<Entry>& entries) {
 
 std::u16string Widen(const std::string& text) {
     std::u16string out;
-    for (size_t i = 0; i < text.size();)
-        if (!AppendUtf8(text, i, out)) return u"";
-    return out;
+    return zrf::Utf8ToUnits(text, &out) ? out : std::u16string();
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
