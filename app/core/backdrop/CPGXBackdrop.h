@@ -55,8 +55,8 @@ public:
 
     // The window attached the backdrop: runs OnTreeLoaded.
     zResult OnAttachedToWindow() override;
-    // Its own message ids first (none yet), then the sound bridge, the panes, the
-    // stencil manager and the cursor manager in turn; 0.
+    // The save prompt and the interface sounds are its own; every other message goes
+    // to the docked panes, the stencil manager and the cursor manager in turn; 0.
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
 
     // The set-up after the tree is loaded, in its fixed order; the first failure's code
@@ -99,6 +99,9 @@ public:
     int32_t sizeUnit = 0;
     // Seconds since the epoch of the last automatic update check; 0 for none.
     int32_t lastUpdateCheck = 0;
+    // The backbone's answer whether there are unsaved changes, asked when the save
+    // prompt opens.
+    int32_t modifiedAnswer = 0;
     zCArray<zCString> stencilPaths;
     zCFileTypeRecord paintingType;
 
