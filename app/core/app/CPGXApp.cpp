@@ -3,8 +3,10 @@
 #include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/update/CUpdateService.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "framework/FileIO/zCFPath.h"
+#include "framework/FileIO/zCFRef.h"
 #include "framework/FileIO/zCFolderRef.h"
 #include "framework/FileIO/zCSaveBeside.h"
 #include "framework/FileIO/zSpecialFolders.h"
@@ -92,7 +94,7 @@ void CPGXApp::ChooseLanguage() {
     zCString path = folder;
     path.Append(u"/");
     path.Append(fileName);
-    if (!zCFPath(path).Exists()) {
+    if (!zCFRef(path).Exists()) {
         const int32_t language = GetInterfaceLanguage();
         const char16_t* word = language == 0 ? u"ENGLISH" : language == 1 ? u"FRENCH" : language == 2 ? u"GERMAN" : nullptr;
         if (word) WriteLanguageFile(path, word);
@@ -211,6 +213,12 @@ zResult CPGXApp::CreateMainWindow(const zCString& path) {
         Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project);
     }
     HeartbeatOn();
+    return kSuccess;
+}
+
+zResult CPGXApp::PerTickWork() {
+    if (backbone_ && backbone_->IsUpdateRunning())
+        if (CUpdateService* update = GetUpdateService()) update->Idle();
     return kSuccess;
 }
 

@@ -48,8 +48,8 @@ public:
     // Defers to the save prompt when there are unsaved changes; otherwise writes the
     // preferences and quits.
     void Quit() override;
-    zResult OnStartFailed() override { return kSuccess; }
-    zResult PerTickWork() override { return kSuccess; }
+    // While an update transfer runs, one idle pass of the transfer; 0.
+    zResult PerTickWork() override;
 
     // The string table's file name the language choice set.
     zCString ChosenStringFile() const;

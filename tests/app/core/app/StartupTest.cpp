@@ -12,6 +12,7 @@
 #include "framework/core/time/CTimeStep.h"
 #include "framework/platform/sound/CSound.h"
 #include "tests/app/core/app/StartupFixture.h"
+#include "tests/support/RecordingUpdateService.h"
 
 namespace startupflow {
 
@@ -254,4 +255,15 @@ TEST_F(StartupTest, ASoundThatDidNotLoadPlaysNothingAndTheOthersStillPlay) {
     EXPECT_EQ(audio.channels.size(), before);
     SendToRoot(kMsgPlaySound, nullptr, 3);
     EXPECT_EQ(audio.channels.size(), before + 1);
+}
+
+TEST_F(StartupTest, TheTickRunsTheUpdateTransferOnlyWhileOneRuns) {
+    RecordingUpdateService update;
+    ASSERT_EQ(Start(), kSuccess);
+    update.calls.clear();
+    EXPECT_EQ(app.PerTickWork(), kSuccess);
+    EXPECT_TRUE(update.calls.empty());
+    app.GetBackbone()->SetUpdateRunning(1);
+    EXPECT_EQ(app.PerTickWork(), kSuccess);
+    EXPECT_EQ(update.calls, std::vector<std::string>{"Idle"});
 }
