@@ -49,6 +49,11 @@ public:
     void DetachInputSink(CCanvasInputSink* leaving) override {
         if (sink == leaving) sink = nullptr;
     }
+    CImage* OwnImage() override { return ownImage; }
+    int32_t DrawOwn(const zCRect& area, CImage*, int32_t) override {
+        ownDraws.push_back(area);
+        return 0;
+    }
 
     zCPoint size{400, 300};
     zCPoint parentSize{400, 300};
@@ -56,6 +61,8 @@ public:
     zCPoint windowSize{400, 300};
     zCPoint origin;  // the view's top-left in its window
     CCanvasInputSink* sink = nullptr;
+    CImage* ownImage = nullptr;  // not owned
+    std::vector<zCRect> ownDraws;
 
     int wholeInvalidations = 0;
     std::vector<zCRect> invalidated;

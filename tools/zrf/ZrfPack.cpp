@@ -96,7 +96,8 @@ struct PendingChunk {
 
 class Packer {
 public:
-    Packer(const std::string& scriptName, const std::string& files) : scriptName_(scriptName), files_(files) {}
+    Packer(const std::string& scriptName, const std::vector<std::string>& folders)
+        : scriptName_(scriptName), folders_(folders) {}
 
     PackOutput Run(const std::string& script) {
         std::istringstream in(script);
@@ -428,11 +429,17 @@ private:
 
     bool ReadFile(const std::u16string& path, std::vector<uint8_t>* bytes) {
         const std::string relative = UnitsToUtf8(path);
-        const std::string full = relative.rfind('/', 0) == 0 || files_.empty() ? relative : files_ + "/" + relative;
-        std::ifstream in(full, std::ios::binary);
-        if (!in) return false;
-        bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return true;
+        std::vector<std::string> candidates;
+        for (const std::string& folder : folders_)
+            if (!folder.empty() && relative.rfind('/', 0) != 0) candidates.push_back(folder + "/" + relative);
+        if (candidates.empty()) candidates.push_back(relative);
+        for (const std::string& full : candidates) {
+            std::ifstream in(full, std::ios::binary);
+            if (!in) continue;
+            bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return true;
+        }
+        return false;
     }
 
     void Close() {
@@ -537,7 +544,7 @@ private:
     }
 
     std::string scriptName_;
-    std::string files_;
+    std::vector<std::string> folders_;
     std::vector<std::string> errors_;
     uint32_t version_ = 1;
     int versionLine_ = 0;
@@ -553,7 +560,11 @@ private:
 }  // namespace
 
 PackOutput Pack(const std::string& script, const std::string& scriptName, const std::string& files) {
-    return Packer(scriptName, files).Run(script);
+    return Packer(scriptName, std::vector<std::string>{files}).Run(script);
+}
+
+PackOutput Pack(const std::string& script, const std::string& scriptName, const std::vector<std::string>& folders) {
+    return Packer(scriptName, folders).Run(script);
 }
 
 }  // namespace zrf

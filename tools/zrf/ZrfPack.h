@@ -18,5 +18,8 @@ struct PackOutput {
 
 // `files` is the folder that file paths in the script are relative to.
 PackOutput Pack(const std::string& script, const std::string& scriptName, const std::string& files);
+// The same with several such folders: a relative path names the file in the first
+// folder that holds one.
+PackOutput Pack(const std::string& script, const std::string& scriptName, const std::vector<std::string>& folders);
 
 }  // namespace zrf

@@ -1,7 +1,8 @@
-// zrfc -o <output.zrf> [-f <files folder>] <script.zrs>
+// zrfc -o <output.zrf> [-f <files folder>]... <script.zrs>
 // Packs a resource script into a resource file. File paths in the script are relative
-// to the files folder, by default the script's own folder. Nothing is written when the
-// script has an error; every error is printed.
+// to the files folder, by default the script's own folder; with several, a path names
+// the file in the first folder that holds one. Nothing is written when the script has
+// an error; every error is printed.
 
 #include <cstdio>
 #include <fstream>
@@ -9,21 +10,20 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/zrf/ZrfPack.h"
 
 int main(int argc, char** argv) {
     std::string output;
-    std::string files;
+    std::vector<std::string> files;
     std::string script;
-    bool filesGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-o" && i + 1 < argc) {
             output = argv[++i];
         } else if (arg == "-f" && i + 1 < argc) {
-            files = argv[++i];
-            filesGiven = true;
+            files.push_back(argv[++i]);
         } else if (script.empty() && arg.rfind('-', 0) != 0) {
             script = arg;
         } else {
@@ -32,12 +32,12 @@ int main(int argc, char** argv) {
         }
     }
     if (script.empty() || output.empty()) {
-        std::fprintf(stderr, "usage: zrfc -o <output.zrf> [-f <files folder>] <script.zrs>\n");
+        std::fprintf(stderr, "usage: zrfc -o <output.zrf> [-f <files folder>]... <script.zrs>\n");
         return 2;
     }
-    if (!filesGiven) {
+    if (files.empty()) {
         const size_t slash = script.rfind('/');
-        files = slash == std::string::npos ? "." : script.substr(0, slash);
+        files.push_back(slash == std::string::npos ? "." : script.substr(0, slash));
     }
     std::ifstream in(script, std::ios::binary);
     if (!in) {

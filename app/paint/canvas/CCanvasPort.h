@@ -68,4 +68,14 @@ public:
     virtual void AttachInputSink(CCanvasInputSink* sink) = 0;
     // Detaches `sink` when it is the one attached; nothing otherwise.
     virtual void DetachInputSink(CCanvasInputSink* sink) = 0;
+
+    // An image view's own image (a preview's shape mask), or null for a view without one.
+    virtual CImage* OwnImage() { return nullptr; }
+    // Draws the view's area into target as the view draws itself without a sink; 0.
+    virtual int32_t DrawOwn(const zCRect& area, CImage* target, int32_t flag) {
+        (void)area;
+        (void)target;
+        (void)flag;
+        return 0;
+    }
 };

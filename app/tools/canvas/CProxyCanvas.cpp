@@ -16,6 +16,7 @@
 #include "app/tools/crayon/CCrayonNew.h"
 #include "app/paint/layer/GrainSample.h"
 #include "framework/imaging/image/CImNav.h"
+#include "framework/core/base/zError.h"
 #include "framework/core/math/zMath.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 
@@ -78,9 +79,7 @@ int32_t CProxyCanvas::HandleMessage(uint32_t id, zCCmdTarget*, int64_t param, in
         const CProjectInfo* info = reinterpret_cast<const CProjectInfo*>(param);
         if (!info) return kBadParameter;
         const zResult result = SetupDocument(*info);
-        if (result != kSuccess) {
-            if (CToolHost* host = GetToolHost()) host->ReportError(result, 0);
-        }
+        if (result != kSuccess) ReportError(result, "CProxyCanvas Failed to set up a new project.");
         return result;
     }
     if (id == kMsgToolChanged.id) {
@@ -103,6 +102,46 @@ int32_t CProxyCanvas::HandleMessage(uint32_t id, zCCmdTarget*, int64_t param, in
         return 0;
     }
     return 0;
+}
+
+zResult CProxyCanvas::SetView(CCanvasPort* port) {
+    if (!port) return kBadParameter;
+    const zCPoint size = port->Size();
+    const CProjectInfo info(size.x, size.y, zCString(), zCString(), 0);
+    // A preview that cannot be set up still shows its view.
+    (void)SetupDocument(info);
+    if (viewPort && viewPort != port) viewPort->DetachInputSink(this);
+    viewPort = port;
+    port->AttachInputSink(this);
+    if (displayImage) {
+        if (CCanvasRenderer* renderer = GetRenderer()) {
+            if (zResult result = renderer->Render(displayImage, this, 1, -1, nullptr, 0)) return result;
+        }
+    }
+    port->Invalidate();
+    return kSuccess;
+}
+
+zResult CProxyCanvas::DrawProxyView(const zCRect& rect, CImage* target, int32_t flag) {
+    if (!displayImage) return viewPort ? viewPort->DrawOwn(rect, target, flag) : kSuccess;
+    CImage* shapeImage = viewPort ? viewPort->OwnImage() : nullptr;
+    // Only where all three images have pixels, so that one place is read in each.
+    zCRect clip = rect;
+    for (const CImage* image : {target, displayImage, shapeImage}) {
+        if (!image) return kOutOfMemory;
+        if (!clip.Intersect(zCRect(0, 0, image->width, image->height))) clip = zCRect();
+    }
+    CImNav to(target, &clip);
+    CImNav from(displayImage, &clip);
+    CImNav mask(shapeImage, &clip);
+    if (!to.valid || !from.valid || !mask.valid) return kOutOfMemory;
+    for (int32_t y = 0; y < to.height; ++y) {
+        CPixel* out = to.Row(y);
+        const CPixel* in = from.Row(y);
+        const CPixel* shape = mask.Row(y);
+        for (int32_t x = 0; x < to.width; ++x) BlendPixelLerpAlpha(out[x], shape[x] >> 24, in[x]);
+    }
+    return kSuccess;
 }
 
 zResult CProxyCanvas::RenderAndInvalidate(const zCRect& rect) {
@@ -256,9 +295,8 @@ zResult CProxyCanvas::DrawToolPreview(int32_t flag) {
     }
     settings.Restore();
     if (result == kSuccess && viewPort) {
-        if (flag)
-            viewPort->Present();
         viewPort->Invalidate();
+        if (flag) viewPort->Present();
     }
     if (toolId == kToolOilBrush) tool.SetTexturePhase(savedPhase);
     tool.noiseSeed = savedSeed;

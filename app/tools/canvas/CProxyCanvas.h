@@ -28,6 +28,21 @@ public:
     // A preview keeps no undo.
     void SaveUndoArea(CPaintTarget* target, const zCRect& rect) override;
 
+    // Sets the document up at the view's size (a failure does not stop it), takes the
+    // view's draw requests, renders in full when it can and invalidates the view.
+    // kBadParameter without a view; a render failure.
+    [[nodiscard]] zResult SetView(CCanvasPort* port) override;
+    // The view's draw request: the display image laid over the target through the
+    // view's own image as the shape mask. Without a display image the view draws
+    // itself; kOutOfMemory when one of the three images offers no pixels.
+    [[nodiscard]] zResult DrawProxyView(const zCRect& rect, CImage* target, int32_t flag);
+    int32_t Draw(const zCRect& area, CImage* target, int32_t flag) override { return DrawProxyView(area, target, flag); }
+    // A preview takes no pointer input: every event stays with its view.
+    int32_t OnLeftMouseDown(intptr_t*, zCPoint*) override { return 0; }
+    int32_t OnRightMouseDown(intptr_t*, zCPoint*) override { return 0; }
+    int32_t OnMouseMove(intptr_t*, zCPoint*) override { return 0; }
+    int32_t OnWheel(intptr_t*, zCPoint*, zCPoint*) override { return 0; }
+
     // Renders the dirty area and invalidates the rectangle grown by one at its right and
     // bottom.
     zResult RenderAndInvalidate(const zCRect& rect);

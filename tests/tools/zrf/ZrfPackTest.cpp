@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -274,3 +275,28 @@ TEST(ZrfDump, RefusesFilesItCannotGiveAScriptFor) {
 }
 
 }  // namespace
+
+TEST(ZrfPack, FilesComeFromTheFirstFolderThatHoldsThem) {
+    TempFolder first;
+    TempFolder second;
+    const auto write = [](const std::string& path, uint8_t last) {
+        std::ofstream out(path, std::ios::binary);
+        const char bytes[] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                              static_cast<char>(last)};
+        out.write(bytes, sizeof bytes);
+    };
+    write(first.File("face.ttf"), 0x11);
+    write(second.File("face.ttf"), 0x22);
+    write(second.File("other.ttf"), 0x33);
+    const std::string script = "record font 1 \"A\"\n  file \"face.ttf\"\nend\n"
+                               "record font 2 \"B\"\n  file \"other.ttf\"\nend\n";
+    const zrf::PackOutput both = zrf::Pack(script, "t.zrs", std::vector<std::string>{first.Path(), second.Path()});
+    ASSERT_EQ(Joined(both.errors), "");
+    const std::string expected = "record font 1 \"A\"\n  data \"00010000000000000000000011\"\nend\n\n"
+                                 "record font 2 \"B\"\n  data \"00010000000000000000000033\"\nend\n";
+    EXPECT_NE(zrf::Dump(both.bytes, "").script.find(expected), std::string::npos) << zrf::Dump(both.bytes, "").script;
+    // A file in neither folder is an error.
+    const zrf::PackOutput one = zrf::Pack(script, "t.zrs", std::vector<std::string>{first.Path()});
+    ASSERT_FALSE(one.errors.empty());
+    EXPECT_EQ(one.errors[0], "t.zrs:5: cannot read other.ttf");
+}

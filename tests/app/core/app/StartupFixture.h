@@ -131,7 +131,7 @@ protected:
         fs::create_directories(resources);
         for (const char* name : {"system.zsf", "system_FR.zsf", "system_DE.zsf", "version.zsf"})
             fs::copy_file(std::string(ZORVIK_RESOURCES_DIR) + "/" + name, resources + "/" + name);
-        fs::copy_file(std::string(ZORVIK_RESOURCES_DIR) + "/system/system.zrf", resources + "/system.zrf");
+        fs::copy_file(ZORVIK_SYSTEM_RESOURCE, resources + "/system.zrf");
         app.SetResourcesFolder(resources);
     }
     void TearDown() override {

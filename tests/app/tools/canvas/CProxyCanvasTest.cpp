@@ -10,6 +10,7 @@
 #include "app/tools/ToolMessages.h"
 #include "app/tools/base/CToolBase.h"
 #include "app/tools/canvas/CProxyCanvas.h"
+#include "framework/host/fake/FakeAlert.h"
 #include "framework/imaging/image/CImNav.h"
 #include "tests/support/FakeToolHost.h"
 #include "tests/support/RecordingCanvasView.h"
@@ -161,10 +162,34 @@ TEST_F(ProxyCanvasTest, KnifePaintStopsAtTheLayersLastRow) {
     ASSERT_EQ(low.SetupDocument(info), kSuccess);
     low.currentTool = &tool;
     tool.toolId = 4905;
-    for (float property : {1.0f, 2.0f}) {
-        tool.knifeProperty = property;
-        EXPECT_EQ(low.PreparePreviewLayer(), kSuccess) << property;
-    }
+    const auto cell = [&](int32_t x, int32_t y) {
+        CPaintCellNav nav(static_cast<CLayer*>(low.layerManager.GetLayer(0))->GetCells());
+        CPaintCell* c = nav.Seek(x, y);
+        return c ? *c : CPaintCell{};
+    };
+    // The ridge's rows 25 to 29 and the band's rows 25 to 39 lie below the layer.
+    tool.knifeProperty = 1.0f;
+    ASSERT_EQ(low.PreparePreviewLayer(), kSuccess);
+    EXPECT_EQ(cell(49, 24).amount, 9);  // rnd(sin(24 / 30 x pi) x 16)
+    EXPECT_EQ(cell(49, 24).wetness, 65535);
+    tool.knifeProperty = 2.0f;
+    ASSERT_EQ(low.PreparePreviewLayer(), kSuccess);
+    EXPECT_EQ(cell(0, 20).colour, 0x806070A0u);
+    EXPECT_EQ(cell(49, 24).colour, 0xFF6070A0u);
+    EXPECT_EQ(cell(10, 19).colour, 0u);
+}
+
+TEST_F(ProxyCanvasTest, DocumentSetupMessageReportsAFailure) {
+    host::FakeAlert alert;
+    CProjectInfo fits(80, 40, zCString(u""), zCString(u""), 0);
+    EXPECT_EQ(proxy.HandleMessage(kMsgDocumentSetup.id, nullptr, reinterpret_cast<int64_t>(&fits), 1), kSuccess);
+    EXPECT_EQ(proxy.width, 80);
+    EXPECT_TRUE(alert.shown.empty());
+    CProjectInfo empty(0, 40, zCString(u""), zCString(u""), 0);
+    EXPECT_EQ(proxy.HandleMessage(kMsgDocumentSetup.id, nullptr, reinterpret_cast<int64_t>(&empty), 1),
+              kBadParameter);
+    ASSERT_EQ(alert.shown.size(), 1u);
+    EXPECT_NE(alert.shown[0].text.find("CProxyCanvas Failed to set up a new project."), std::string::npos);
 }
 
 TEST(ProxyCanvasPressureTest, PreviewPressureFollowsTheBiasedResponse) {
@@ -305,6 +330,145 @@ TEST_F(ProxyCanvasTest, RefreshAndRenderAndInvalidateReachTheView) {
         } else {
             EXPECT_TRUE(view.invalidated.empty()) << c.name;
         }
+    }
+    proxy.viewPort = nullptr;
+}
+
+TEST_F(ProxyCanvasTest, SetViewSetsUpAtTheViewsSizeAndTakesItsDrawing) {
+    EXPECT_EQ(proxy.SetView(nullptr), kBadParameter);
+
+    RecordingRenderer renderer;
+    struct Case {
+        const char* name;
+        zCPoint size;
+        zResult answer;
+        zResult expected;
+        int32_t width, height;  // the proxy's size afterwards
+        int wholeInvalidations;
+    };
+    const Case cases[] = {
+        {"rendered at the view's size", {90, 40}, kSuccess, kSuccess, 90, 40, 1},
+        {"a render failure is returned", {70, 30}, kOutOfMemory, kOutOfMemory, 70, 30, 0},
+        {"a failed setup does not stop it", {0, 30}, kSuccess, kSuccess, 120, 60, 1},
+    };
+    for (const Case& c : cases) {
+        CProxyCanvas fresh;
+        ASSERT_EQ(fresh.Init(), kSuccess);
+        CProjectInfo info(120, 60, zCString(u""), zCString(u""), 0);
+        ASSERT_EQ(fresh.SetupDocument(info), kSuccess) << c.name;
+        RecordingView view;
+        view.size = c.size;
+        renderer.answer = c.answer;
+        renderer.calls.clear();
+        EXPECT_EQ(fresh.SetView(&view), c.expected) << c.name;
+        EXPECT_EQ(fresh.width, c.width) << c.name;
+        EXPECT_EQ(fresh.height, c.height) << c.name;
+        EXPECT_EQ(fresh.viewPort, &view) << c.name;
+        EXPECT_EQ(view.sink, &fresh) << c.name;
+        ASSERT_FALSE(renderer.calls.empty()) << c.name;
+        EXPECT_EQ(renderer.calls.back(), (std::pair<int32_t, int32_t>{1, -1})) << c.name;
+        EXPECT_EQ(view.wholeInvalidations, c.wholeInvalidations) << c.name;
+        fresh.viewPort = nullptr;
+        view.sink = nullptr;
+    }
+}
+
+TEST_F(ProxyCanvasTest, SetViewMovesFromTheOldViewAndLeavesPointerEventsToIt) {
+    RecordingView first;
+    RecordingView second;
+    ASSERT_EQ(proxy.SetView(&first), kSuccess);
+    ASSERT_EQ(proxy.SetView(&second), kSuccess);
+    EXPECT_EQ(first.sink, nullptr);
+    EXPECT_EQ(second.sink, &proxy);
+    // A press in the preview paints nothing: the view keeps its events.
+    intptr_t handled = 0;
+    zCPoint point(10, 10);
+    zCPoint delta(0, 1);
+    EXPECT_EQ(second.sink->OnLeftMouseDown(&handled, &point), 0);
+    EXPECT_EQ(second.sink->OnRightMouseDown(&handled, &point), 0);
+    EXPECT_EQ(second.sink->OnMouseMove(&handled, &point), 0);
+    EXPECT_EQ(second.sink->OnWheel(&handled, &point, &delta), 0);
+    EXPECT_TRUE(tool.calls.empty());
+    proxy.viewPort = nullptr;
+    second.sink = nullptr;
+}
+
+TEST_F(ProxyCanvasTest, DrawProxyViewMasksTheDisplayByTheViewsImage) {
+    RecordingView view;
+    CImage shape(120, 60);
+    view.ownImage = &shape;
+    proxy.viewPort = &view;
+    CImNav(proxy.displayImage, nullptr).Fill(0xFF80C040);
+    struct Case {
+        const char* name;
+        CPixel mask;
+        CPixel target;
+        CPixel expected;
+    };
+    const Case cases[] = {
+        {"alpha 0 keeps the target", 0x00FFFFFF, 0xFF204060, 0xFF204060},
+        {"alpha 255 copies the display", 0xFF000000, 0x10204060, 0xFF80C040},
+        // ((s - d + 1) x 128) >> 8 per colour channel: 0x20 + 0x30, 0x40 + 0x40, 0x60 - 0x10.
+        {"alpha 128 moves half way", 0x80000000, 0xFF204060, 0xFF508050},
+    };
+    for (const Case& c : cases) {
+        CImNav(&shape, nullptr).Fill(c.mask);
+        CImage target(120, 60);
+        CImNav(&target, nullptr).Fill(c.target);
+        EXPECT_EQ(proxy.DrawProxyView(zCRect(10, 5, 30, 25), &target, 0), kSuccess) << c.name;
+        CImNav nav(&target, nullptr);
+        EXPECT_EQ(nav.At(10, 5), c.expected) << c.name;
+        EXPECT_EQ(nav.At(29, 24), c.expected) << c.name;
+        EXPECT_EQ(nav.At(30, 24), c.target) << c.name;  // outside the rectangle
+        EXPECT_EQ(nav.At(9, 5), c.target) << c.name;
+    }
+    proxy.viewPort = nullptr;
+}
+
+TEST_F(ProxyCanvasTest, DrawProxyViewClipsToAllThreeImages) {
+    RecordingView view;
+    CImage shape(50, 60);  // narrower than the 120 x 60 display
+    CImNav(&shape, nullptr).Fill(0xFF000000);
+    view.ownImage = &shape;
+    proxy.viewPort = &view;
+    CImNav(proxy.displayImage, nullptr).Fill(0xFF80C040);
+    CImage target(200, 20);
+    CImNav(&target, nullptr).Fill(0xFF000000);
+    EXPECT_EQ(proxy.DrawProxyView(zCRect(-10, -10, 300, 300), &target, 0), kSuccess);
+    CImNav nav(&target, nullptr);
+    EXPECT_EQ(nav.At(0, 0), 0xFF80C040u);
+    EXPECT_EQ(nav.At(49, 19), 0xFF80C040u);
+    EXPECT_EQ(nav.At(50, 0), 0xFF000000u);
+    proxy.viewPort = nullptr;
+}
+
+TEST_F(ProxyCanvasTest, DrawProxyViewWithoutAnImage) {
+    RecordingView view;
+    proxy.viewPort = &view;
+    CImage target(120, 60);
+    // No shape image: 5, the target untouched.
+    CImNav(&target, nullptr).Fill(0xFF000000);
+    EXPECT_EQ(proxy.DrawProxyView(zCRect(0, 0, 10, 10), &target, 0), kOutOfMemory);
+    EXPECT_EQ(CImNav(&target, nullptr).At(0, 0), 0xFF000000u);
+    EXPECT_EQ(proxy.DrawProxyView(zCRect(0, 0, 10, 10), nullptr, 0), kOutOfMemory);
+    // No display image: the view draws itself.
+    CProxyCanvas bare;
+    bare.viewPort = &view;
+    EXPECT_EQ(bare.DrawProxyView(zCRect(1, 2, 3, 4), &target, 0), kSuccess);
+    ASSERT_EQ(view.ownDraws.size(), 1u);
+    EXPECT_EQ(view.ownDraws[0], zCRect(1, 2, 3, 4));
+    bare.viewPort = nullptr;
+    proxy.viewPort = nullptr;
+}
+
+TEST_F(ProxyCanvasTest, ToolPreviewFlagBringsTheViewToTheScreen) {
+    RecordingView view;
+    proxy.viewPort = &view;
+    for (int32_t flag : {0, 1}) {
+        view.presents = 0;
+        ASSERT_EQ(proxy.DrawToolPreview(flag), kSuccess) << flag;
+        EXPECT_EQ(view.presents, flag) << flag;
+        EXPECT_EQ(view.held, 0) << flag;
     }
     proxy.viewPort = nullptr;
 }

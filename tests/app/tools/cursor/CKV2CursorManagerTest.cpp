@@ -183,6 +183,20 @@ TEST_F(CursorManagerTest, CursorQueryFollowsToolButtonsAndKeys) {
     }
 }
 
+TEST_F(CursorManagerTest, WithTheOutlineHiddenEveryPaintingToolShowsTheStockCursor) {
+    manager.SetOutlineHidden(1);
+    for (int32_t id : {4900, 4901, 4902, 4903, 4904, 4905, 4906, 4908, 4913, 4914, 4915}) {
+        Use(id);
+        for (int32_t alt : {0, 1}) {
+            manager.SetAltCursor(alt);
+            EXPECT_EQ(Query(), alt ? 41 : 34) << id;
+        }
+        manager.SetAltCursor(0);
+        Update();
+        EXPECT_EQ(manager.currentId, 34) << id;
+    }
+}
+
 TEST_F(CursorManagerTest, CursorQueryAnswersOnlyForTheCanvasView) {
     cursormanager::CursorView other;
     int32_t id = -1;
