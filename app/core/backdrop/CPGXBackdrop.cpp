@@ -4,6 +4,7 @@
 
 #include "app/core/CoreMessages.h"
 #include "app/core/app/CPGXApp.h"
+#include "app/core/backbone/CPGXBackbone.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/tools/ToolMessages.h"
 #include "framework/core/base/zError.h"
@@ -65,6 +66,8 @@ CPGXBackdrop::~CPGXBackdrop() {
     transientPanes.RemoveAll();
     if (stencilStore) stencilStore->FreeStencilImages();
     stencilInstalled_.reset();
+    if (auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get()))
+        if (backbone->CanvasHost().windowView == &canvasPort) backbone->CanvasHost().windowView = nullptr;
 }
 
 zResult CPGXBackdrop::OnAttachedToWindow() { return OnTreeLoaded(); }
@@ -135,6 +138,8 @@ zResult CPGXBackdrop::OnTreeLoaded() {
 
     canvasView = FindById(kCanvasViewId);
     if (!canvasView) return kResourceNotFound;
+    canvasPort.SetWidget(canvasView, this);
+    if (auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get())) backbone->CanvasHost().windowView = &canvasPort;
     if (stencilStore) stencilStore->AttachView(this);
     CWidgetLayoutSpec* spec = canvasView->GetLayoutSpec();
     spec->width = 1.0f;

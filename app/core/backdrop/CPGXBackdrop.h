@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/core/backdrop/CBackdropPane.h"
+#include "app/core/backdrop/CCanvasViewPort.h"
 #include "app/core/backdrop/CPaneFactory.h"
 #include "app/core/sound/CPGXSound.h"
 #include "app/tools/cursor/CKV2CursorManager.h"
@@ -115,6 +116,8 @@ public:
     // Open reference image panes; owned.
     zCArray<CBackdropPane*> transientPanes;
 
+    // The canvas view as the canvas's port.
+    CCanvasViewPort canvasPort;
     CKV2CursorManager cursorManager;
     CPGXSound sound;
     // Made by the pane factory; null while there is none.
