@@ -84,6 +84,8 @@ TEST_F(StartupTest, TheMainWindowHoldsTheBackdropTheBackboneAndANewPainting) {
     EXPECT_EQ(backdrop->paintingType.osType, 0x5047504Au);
     EXPECT_EQ(backdrop->paintingType.name.ToUTF8(), "Kelvran Painting");
     EXPECT_EQ(backdrop->sound.sounds.size, 5);
+    // Every cursor from 30 to 42 is in the resources.
+    EXPECT_EQ(backdrop->cursorList.size, 13);
     // No check recorded yet: the automatic update pane is made and shown.
     ASSERT_NE(backdrop->Pane(CPaneKind::kAutoUpdate), nullptr);
     EXPECT_NE(backdrop->lastUpdateCheck, 0);
