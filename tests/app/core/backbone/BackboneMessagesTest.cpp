@@ -301,7 +301,7 @@ TEST_F(BackboneMessages, TheUpdateRowsCallTheTransferManagerAndReturnItsFailure)
         {kMsgBackbone106D, 0, "Stop"},
         {kMsgNotify106F, 0, "RequestUpdateInfo"},
         {kMsgBackbone1070, 1, "RunUpdateScript"},
-        {kMsgUpdateStatus, 0, "CancelTransfer"},
+        {kMsgUpdateCancel, 0, "CancelTransfer"},
     };
     for (const auto& row : rows) {
         update.calls.clear();
@@ -317,7 +317,7 @@ TEST_F(BackboneMessages, TheUpdateRowsCallTheTransferManagerAndReturnItsFailure)
 
 TEST_F(BackboneMessages, WithoutATransferManagerTheUpdateRowsDoNothing) {
     for (uint32_t id : {uint32_t(kMsgBackbone1069), uint32_t(kMsgBackbone106D), uint32_t(kMsgNotify106F),
-                        uint32_t(kMsgBackbone1070), uint32_t(kMsgUpdateStatus)}) {
+                        uint32_t(kMsgBackbone1070), uint32_t(kMsgUpdateCancel)}) {
         EXPECT_EQ(SendToBackbone(id, nullptr, 0), 0) << std::hex << id;
         EXPECT_EQ(t.backbone.IsUpdateRunning(), 0) << std::hex << id;
     }
