@@ -311,7 +311,7 @@ TEST_F(BackboneMessages, TheUpdateRowsCallTheTransferManagerAndReturnItsFailure)
         EXPECT_FALSE(t.RootGot(row.id)) << row.call;
     }
     EXPECT_EQ(update.quitFlag, 1);
-    Send(MsgTo::kBackbone, kMsgUpdateDone, nullptr);
+    Send(MsgTo::kBackbone, kMsgUpdateDone, nullptr, 4);
     EXPECT_EQ(t.backbone.IsUpdateRunning(), 0);
 }
 
