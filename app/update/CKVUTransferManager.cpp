@@ -3,7 +3,7 @@
 
 #include "app/update/CKVUTransferManager.h"
 
-#include <new>
+#include <optional>
 
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/update/UpdateStatus.h"
@@ -142,8 +142,8 @@ zResult CKVUTransferManager::Idle() {
     if (state == kWaitingForNews && stopwatch.ElapsedMs() > kUpdateQueryTimeoutMs) {
         state = kFailed;
         {
-            CWidget* root = CurrentRoot();
-            CBackdropStateGuard guard(dynamic_cast<CBackdrop*>(root));
+            std::optional<CBackdropStateGuard> guard;
+            if (auto* backdrop = dynamic_cast<CBackdrop*>(CurrentRoot())) guard.emplace(backdrop);
             Send(MsgTo::kBackbone, kMsgUpdateDone, this, 0);
             if (session) session->Disconnect();
         }
