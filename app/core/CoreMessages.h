@@ -9,8 +9,10 @@
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/text/zCString.h"
 
+class CBackdropPane;
 class CCanvas;
 class CProjectInfo;
+class zCFRef;
 class CStencilHandle;
 class zCStream;
 
@@ -35,6 +37,20 @@ struct CStencilFromLayerRequest {
     int32_t work = 0;
     CStencilHandle* result = nullptr;
     int32_t recordUndo = 0;
+};
+
+// kMsgBackdrop108E's record: a transient pane's index and the pane found (null when
+// none).
+struct CBackdropPaneQuery {
+    int32_t index = 0;
+    CBackdropPane* pane = nullptr;
+};
+
+// kMsgBackdrop108F's record: the stream stands at a reference image's record of `size`
+// bytes (a painting file chunk's payload), from which the backdrop makes a new pane.
+struct CBackdropPaneLoadRequest {
+    zCStream* stream = nullptr;
+    int64_t size = 0;
 };
 
 // kMsgBackbone1095's record: the entry of the recent-files list at the index, or the
@@ -128,6 +144,23 @@ constexpr MsgId<void> kMsgBackdrop1075{0xFF001075};
 // A new document was set up.
 constexpr MsgId<void> kMsgBackdrop108D{0xFF00108D};
 
+// ---- painting files ----
+// Saves the painting as a painting file: the request's name and file (empty: the save
+// dialog first).
+constexpr MsgId<CProjectInfo*> kMsgNotify0003{0xFF000003};
+// Opens a painting file or a layered Photoshop file: the request's name and file.
+constexpr MsgId<CProjectInfo*> kMsgBackbone0004{0xFF000004};
+// Exports the painting as one image file (null: the save dialog of image types first).
+constexpr MsgId<const zCFRef*> kMsgBackbone0006{0xFF000006};
+// Sent to the root widget just before an opened painting sets up its document.
+constexpr MsgId<void> kMsgNotify107C{0xFF00107C};
+// Backdrop: the number of transient panes (query).
+constexpr MsgId<void, int32_t*> kMsgBackdrop108C{0xFF00108C};
+// Backdrop: the transient pane at an index (query).
+constexpr MsgId<void, CBackdropPaneQuery*> kMsgBackdrop108E{0xFF00108E};
+// Backdrop: a new reference image pane from its record in a painting file.
+constexpr MsgId<CBackdropPaneLoadRequest*> kMsgBackdrop108F{0xFF00108F};
+
 // Query: the backbone writes the address of its project information.
 constexpr MsgId<void, CProjectInfo**> kMsgNotify0005{0xFF000005};
 // The undo history changed: the menus update their undo and redo entries.
@@ -161,6 +194,13 @@ inline constexpr MsgInfo kCoreMessages[] = {
     ZORVIK_MSG_ROW(kMsgNotify1086, kSet,   kToRoot,     "stencil manager"),
     ZORVIK_MSG_ROW(kMsgNotify1088, kSet,   kToRoot,     "stencil manager"),
     ZORVIK_MSG_ROW(kMsgPane107E,   kSet,   kToBackbone, "stencil picker"),
+    ZORVIK_MSG_ROW(kMsgNotify0003,   kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone0004, kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgBackbone0006, kSet,    kToBackbone, "backbone"),
+    ZORVIK_MSG_ROW(kMsgNotify107C,   kSet,    kToRoot,     "panes"),
+    ZORVIK_MSG_ROW(kMsgBackdrop108C, kQuery,  kToRoot,     "backdrop"),
+    ZORVIK_MSG_ROW(kMsgBackdrop108E, kQuery,  kToRoot,     "backdrop"),
+    ZORVIK_MSG_ROW(kMsgBackdrop108F, kSet,    kToRoot,     "backdrop"),
     ZORVIK_MSG_ROW(kMsgBackbone0001, kSet,    kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgNotify0007,   kSet,    kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone0008, kSet,    kToBackbone, "backbone"),

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framework/FileIO/zCFileDlg.h"
+#include "framework/FileIO/zCSaveBeside.h"
 #include "framework/FileIO/zCocoaFileIO.h"
 #include "framework/FileIO/zFileOperations.h"
 #include "framework/core/base/CMemBlock.h"
@@ -21,18 +22,6 @@
 namespace {
 
 constexpr int32_t kCopyChunk = 0x40000;
-
-// Writes all bytes of a descriptor, through interruptions and short writes.
-bool WriteAll(int fd, const uint8_t* data, int64_t count) {
-    while (count > 0) {
-        const ssize_t done = ::write(fd, data, size_t(std::min<int64_t>(count, INT_MAX)));
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        data += done;
-        count -= done;
-    }
-    return true;
-}
 
 // The memory file's bytes: its block's data for its whole length.
 const uint8_t* MemoryData(zCMemFile& memory) {
@@ -131,44 +120,11 @@ zResult SaveMemFile(zCMemFile& memory, zCFile& stream) {
 }
 
 zResult SaveMemFileToPath(zCMemFile& memory, const zCBasePath& path) {
-    if (!path.IsValid()) return kBadParameter;
-    std::string target = path.GetPathString().ToUTF8();
-    if (target.empty() || target.find('\0') != std::string::npos) return kBadParameter;
-    struct stat info {};
-    bool exists = ::lstat(target.c_str(), &info) == 0;
-    if (exists && S_ISLNK(info.st_mode)) {
-        // Replacing the link itself would cut it off from the file it names.
-        char* real = ::realpath(target.c_str(), nullptr);
-        if (real) {
-            target = real;
-            std::free(real);
-        }
-        exists = ::stat(target.c_str(), &info) == 0;
-    }
-    if (exists && !S_ISREG(info.st_mode)) return kInvalidFile;
-    const std::filesystem::path parent = std::filesystem::path(target).parent_path();
-    std::string temporary = parent.empty() ? std::string(".") : parent.string();
-    temporary += "/.zorvik-save-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? kInvalidFile : kStreamError;
-    mode_t mode = 0;
-    if (exists) {
-        mode = info.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0;
-    ok = ok && WriteAll(fd, MemoryData(memory), MemoryData(memory) ? memory.GetSize() : 0);
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return kStreamError;
-    }
-    return kSuccess;
+    zCSaveBeside beside;
+    zCFile stream;
+    if (const zResult result = beside.Begin(path, stream)) return result;
+    if (SaveMemFile(memory, stream) != kSuccess) return kStreamError;
+    return beside.Commit(stream);
 }
 
 zResult SaveMemFileToRelative(zCMemFile& memory, const zCString& relative) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/core/file/PaintingFile.h"
 #include "app/core/undo/CPGXUndoManager.h"
 #include "app/paint/canvas/CCanvasHost.h"
 #include "app/paint/canvas/CProjectInfo.h"
@@ -204,6 +205,8 @@ public:
     int32_t GetAutoUpdateCheck() const { return autoUpdateCheck_; }
     int32_t GetMenuSwitch() const { return menuSwitch_; }
     CBackboneCanvasHost& CanvasHost() { return canvasHost_; }
+    // The painting file reader's values for the open under way.
+    CPaintingReadState& PaintingReadState() { return paintingRead_; }
     // The application's flag that an update transfer is running.
     int32_t IsUpdateRunning() const { return updateRunning_; }
     void SetUpdateRunning(int32_t running) { updateRunning_ = running; }
@@ -236,6 +239,7 @@ private:
     int32_t ToolMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled);
     int32_t RecentMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled);
     int32_t UpdateMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled);
+    int32_t PaintingFileMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled);
     int32_t NewDocument(zCCmdTarget* sender, int64_t param, int32_t set);
     int32_t ResizeCanvas(zCCmdTarget* sender, int64_t param, int32_t set);
     // Undoes the failed resize's step and tells the panes the old size again.
@@ -260,6 +264,7 @@ private:
     int32_t updateRunning_ = 0;
     zCString updateServer_;
     zCString updateKey_{kDefaultUpdateKey};
+    CPaintingReadState paintingRead_;
     CBackboneToolHost toolHost_{*this};
     CBackboneCanvasHost canvasHost_{*this};
 

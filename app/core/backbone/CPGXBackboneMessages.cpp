@@ -60,15 +60,14 @@ int32_t CPGXBackbone::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
     using Table = int32_t (CPGXBackbone::*)(uint32_t, zCCmdTarget*, int64_t, int32_t, bool&);
     static constexpr Table kTables[] = {&CPGXBackbone::DocumentMessage, &CPGXBackbone::UndoMessage,
                                         &CPGXBackbone::ToolMessage, &CPGXBackbone::RecentMessage,
-                                        &CPGXBackbone::UpdateMessage};
+                                        &CPGXBackbone::UpdateMessage, &CPGXBackbone::PaintingFileMessage};
     for (Table table : kTables) {
         bool handled = true;
         const int32_t answer = (this->*table)(id, sender, param, set, handled);
         if (handled) return answer;
     }
-    // The swatch rows (0xFF001056-0xFF00105B), printing (0xFF000009) and the
-    // painting file's save, open and export (0xFF000003, 0xFF000004, 0xFF000006) join
-    // here with their owners.
+    // The swatch rows (0xFF001056-0xFF00105B) and printing (0xFF000009) join here
+    // with their owners.
     return Forward(id, sender, param, set);
 }
 
@@ -409,6 +408,31 @@ int32_t CPGXBackbone::RecentMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
 
 void CPGXBackbone::TrimRecent() {
     if (recentFiles_.size > recentMaximum_) recentFiles_.RemoveAt(recentMaximum_, recentFiles_.size - recentMaximum_);
+}
+
+// ---- painting files ----
+
+int32_t CPGXBackbone::PaintingFileMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set,
+                                          bool& handled) {
+    switch (id) {
+        case kMsgNotify0003:
+        case kMsgBackbone0004: {
+            CProjectInfo* request = kMsgNotify0003.Arg(param);
+            if (!request) return Forward(id, sender, param, set);
+            const zResult r = id == kMsgNotify0003 ? SavePaintingFile(*this, *request) : LoadPaintingFile(*this, *request);
+            if (r != kSuccess) return r;
+            ClearModified();
+            Send(MsgTo::kRoot, kMsgBackdrop1075, this);
+            return Forward(id, sender, param, set);
+        }
+        case kMsgBackbone0006:
+            if (canvas_)
+                if (const zResult r = ExportCanvasImage(*canvas_, kMsgBackbone0006.Arg(param))) return r;
+            return Forward(id, sender, param, set);
+        default:
+            handled = false;
+            return 0;
+    }
 }
 
 // ---- the online update ----

@@ -1,6 +1,6 @@
 #pragma once
-// The texts of the online update as the application ships them, for the tests' string
-// table: id 3,000,000,000 + n and the text.
+// The texts of the online update as the shipped English table has them
+// (resources/strings/system.zss), for the tests' string table: id 3,000,000,000 + n.
 
 #include <cstdint>
 
@@ -13,7 +13,7 @@ struct UpdateTextRow {
 };
 
 inline constexpr UpdateTextRow kUpdateTexts[] = {
-    {37, u"en"},
+    {37, u"ENGLISH|English"},
     {60, u"updates.kelvran.invalid|/KVU/news_v5.php?"},
     {474, u"The update will be installed when you quit."},
     {475, u"The update server could not be found."},
@@ -26,9 +26,9 @@ inline constexpr UpdateTextRow kUpdateTexts[] = {
     {485, u"The update server refused the request:"},
     {486, u"Please try again later."},
     {487, u"The update server's answer could not be read:"},
-    {488, u"Please try again later."},
+    {488, u"Please try again later, or write to us:"},
     {489, u"Starting the download\u2026"},
-    {490, u"The answer was incomplete or not signed."},
+    {490, u"Mail support@kelvran.example"},
     {491, u"The update transfer is in an unknown state."},
     {492, u"The answer was ignored."},
 };

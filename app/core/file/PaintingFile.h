@@ -1,0 +1,114 @@
+#pragma once
+// The painting file: the application's own document format. Two header lines, a bare
+// version word, then tagged chunks (zChunk.h) to the end of the file, each chunk read
+// back by its recorded size. The writer emits the chunks in the order of the tags below;
+// the reader applies them to the running backbone, and also opens files of the earlier
+// generation, whose second header line is a fixed name.
+
+#include <cstdint>
+
+#include "framework/core/base/zResult.h"
+#include "framework/core/text/zCString.h"
+
+class CCanvas;
+class CPGXBackbone;
+class CProjectInfo;
+class zCFRef;
+class zCProgress;
+class zCStream;
+
+constexpr uint32_t kPaintingFileVersion = 0x00020500;
+// Header line 2 is this string's first field in the interface language.
+constexpr uint32_t kPaintingHeaderStringId = 0xB2D05E01;
+constexpr uint32_t kPaintingOpenProgressStringId = 0xB2D05F05;
+constexpr uint32_t kPaintingSaveProgressStringId = 0xB2D05F06;
+// Header line 1, the same in every language (the trailing blank belongs to it).
+inline constexpr char16_t kPaintingHeaderLine1[] = u"Tessivar Project file. ";
+// Second header lines of the earlier generation.
+inline constexpr char16_t kLegacyHeaderLines[2][9] = {u"Kelvran", u"Pigmorra"};
+// Documents are 50..32000 pixels on each side.
+constexpr int32_t kPaintingMinSide = 50;
+constexpr int32_t kPaintingMaxSide = 32000;
+// The thumbnail's longer side at most.
+constexpr int32_t kPaintingThumbnailSide = 200;
+
+// ---- chunk tags, in the order the writer emits them ----
+constexpr uint32_t kTag3002 = 0xFF003002;  // document: name (UTF-16, 0-terminated), i32 width, i32 height
+constexpr uint32_t kTag3081 = 0xFF003081;  // thumbnail PNG
+constexpr uint32_t kTag3B00 = 0xFF003B00;  // full-size composite PNG
+constexpr uint32_t kTag3082 = 0xFF003082;  // one tool's settings block, its id first
+constexpr uint32_t kTag3003 = 0xFF003003;  // current colour, alpha 0xFF
+constexpr uint32_t kTag308E = 0xFF00308E;  // the sheen kept beside the colour (float)
+constexpr uint32_t kTag3004 = 0xFF003004;  // the current tool's id
+constexpr uint32_t kTag3083 = 0xFF003083;  // canvas zoom (float)
+constexpr uint32_t kTag3084 = 0xFF003084;  // canvas rotation (float)
+constexpr uint32_t kTag3085 = 0xFF003085;  // view rectangle's left, top
+constexpr uint32_t kTag3101 = 0xFF003101;  // resolution (float)
+constexpr uint32_t kTag3400 = 0xFF003400;  // measurement units
+constexpr uint32_t kTag3086 = 0xFF003086;  // a paint layer's data container
+constexpr uint32_t kTag3301 = 0xFF003301;  // a group marker's header container
+constexpr uint32_t kTag3302 = 0xFF003302;  // a paint layer's header container
+constexpr uint32_t kTag308B = 0xFF00308B;  // current layer index
+constexpr uint32_t kTag300F = 0xFF00300F;  // tracing image shown
+constexpr uint32_t kTag3010 = 0xFF003010;  // tracing colour picking
+constexpr uint32_t kTag3012 = 0xFF003012;  // tracing fit mode
+constexpr uint32_t kTag3090 = 0xFF003090;  // tracing opacity (float)
+constexpr uint32_t kTag3091 = 0xFF003091;  // tracing scale (float)
+constexpr uint32_t kTag3092 = 0xFF003092;  // tracing value (float)
+constexpr uint32_t kTag3093 = 0xFF003093;  // tracing offset x, y
+constexpr uint32_t kTag3011 = 0xFF003011;  // tracing image PNG
+constexpr uint32_t kTag3500 = 0xFF003500;  // a reference image pane's container
+constexpr uint32_t kTag3800 = 0xFF003800;  // a stencil's container
+constexpr uint32_t kTag308F = 0xFF00308F;  // the swatch list
+constexpr uint32_t kTag3600 = 0xFF003600;  // the renderer's lighting flag
+// Earlier generation only.
+constexpr uint32_t kTag3005 = 0xFF003005;  // tool size in percent
+constexpr uint32_t kTag3006 = 0xFF003006;  // the tool's stroke count
+constexpr uint32_t kTag3007 = 0xFF003007;  // a layer setting this generation keeps no more
+constexpr uint32_t kTag3008 = 0xFF003008;  // grain depth 0..1
+constexpr uint32_t kTag3009 = 0xFF003009;  // paper gloss 0..1
+constexpr uint32_t kTag300A = 0xFF00300A;  // paper sheen 0..1
+constexpr uint32_t kTag300B = 0xFF00300B;  // colour image
+constexpr uint32_t kTag300C = 0xFF00300C;  // amount image
+constexpr uint32_t kTag300D = 0xFF00300D;  // alpha image
+constexpr uint32_t kTag300E = 0xFF00300E;  // ignored
+
+// The reader's values for the length of one open.
+struct CPaintingReadState {
+    uint32_t version = 0;
+    // The layer entry the next layer chunk fills.
+    int32_t layerCounter = 0;
+};
+
+// The thumbnail's size for a composite of width x height: scaled by
+// s = max(width, height) / 200 (1 when not above 1), rounded half away from zero.
+void PaintingThumbnailSize(int32_t width, int32_t height, int32_t& outWidth, int32_t& outHeight);
+// Header line 2 of the current interface language; empty without a string table.
+zCString PaintingHeaderLine2();
+
+// Writes the backbone's painting to the request's file (its name and file are copied
+// into the backbone's project first; an empty file asks with the save dialog). The file
+// is written beside the target and replaces it only once all of it is written, so a
+// failure leaves the previous file whole. 0 also without a canvas (nothing written).
+zResult SavePaintingFile(CPGXBackbone& backbone, CProjectInfo& request);
+// The painting as one image file of the type the file's extension names; a null file
+// asks with the save dialog first (a cancelled dialog gives 0).
+zResult ExportCanvasImage(CCanvas& canvas, const zCFRef* file);
+
+// Opens the request's file (an empty one asks with the open dialog) into the backbone:
+// a painting file of this generation or of the earlier one. 1 for an unreadable header
+// line, 17 for a foreign header; a damaged chunk ends the read with its code and keeps
+// what came before it.
+zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request);
+// The current generation: opens the file again, checks the header, applies the chunks.
+zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request);
+// Applies one chunk of this generation; the stream is the chunk's payload (position 0
+// its first byte, its length the chunk's size).
+zResult ApplyPaintingChunk(CPGXBackbone& backbone, zCStream* stream, uint32_t tag, int64_t size,
+                           zCProgress* progress);
+// Applies one chunk of the earlier generation, the stream as for ApplyPaintingChunk.
+zResult ApplyLegacyPaintingChunk(CPGXBackbone& backbone, zCStream* stream, uint32_t tag, int64_t size);
+
+// Gives the saved file its thumbnail (PNG bytes) where the desktop looks for it: the
+// thumbnail cache. Failures are silent.
+void SetFileCustomIcon(const zCFRef& file, const void* data, int64_t count);

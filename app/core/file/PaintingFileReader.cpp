@@ -1,0 +1,464 @@
+// Reading the painting file back into the running backbone. Every chunk is handed to
+// its handler as a view bounded by its payload, so no handler reads into the chunks
+// around it, and the next chunk is found by the recorded size whatever the handler
+// consumed.
+
+#include <cmath>
+#include <memory>
+
+#include "app/core/CoreMessages.h"
+#include "app/core/backbone/CPGXBackbone.h"
+#include "app/core/file/PaintingFile.h"
+#include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/layer/CLayer.h"
+#include "app/paint/map/CPaintCellNav.h"
+#include "app/paint/paper/CCanvasInfo.h"
+#include "app/paint/render/CKV3Renderer.h"
+#include "app/tools/ToolMessages.h"
+#include "app/tools/base/CToolBase.h"
+#include "framework/FileIO/zFileHelpers.h"
+#include "framework/core/app/zCProgress.h"
+#include "framework/core/base/CMemBlock.h"
+#include "framework/core/math/zCPoint.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/core/stream/zCStreamView.h"
+#include "framework/core/stream/zChunk.h"
+#include "framework/imagefiles/ImageStreams.h"
+
+namespace {
+
+bool SameText(const zCString& a, const char16_t* b) {
+    const zCString other(b);
+    if (a.Length() != other.Length()) return false;
+    for (int32_t i = 0; i < a.Length(); ++i)
+        if (a[i] != other[i]) return false;
+    return true;
+}
+
+bool SameText(const zCString& a, const zCString& b) {
+    if (a.Length() != b.Length()) return false;
+    for (int32_t i = 0; i < a.Length(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// One header line of 8-bit text without its line end; 1 when it cannot be read.
+zResult ReadHeaderLine(zCStream& stream, zCString& line) {
+    stream.SetTextMode8(1);
+    if (stream.ReadCString(line) != kSuccess) return kGenericFailure;
+    int32_t n = line.Length();
+    while (n > 0 && (line[n - 1] == u'\n' || line[n - 1] == u'\r')) --n;
+    line = line.Left(n);
+    return kSuccess;
+}
+
+enum class HeaderKind { kCurrent, kLegacy };
+
+// Both header lines: 1 unreadable, 17 foreign.
+zResult ReadHeader(zCStream& stream, HeaderKind& kind) {
+    zCString line;
+    if (zResult r = ReadHeaderLine(stream, line)) return r;
+    if (!SameText(line, kPaintingHeaderLine1)) return kInvalidFile;
+    if (zResult r = ReadHeaderLine(stream, line)) return r;
+    if (SameText(line, PaintingHeaderLine2())) {
+        kind = HeaderKind::kCurrent;
+        return kSuccess;
+    }
+    for (const char16_t* legacy : kLegacyHeaderLines) {
+        if (SameText(line, legacy)) {
+            kind = HeaderKind::kLegacy;
+            return kSuccess;
+        }
+    }
+    return kInvalidFile;
+}
+
+// The payload copied into memory, for records parsed from there.
+zResult CopyPayload(zCStream* stream, int64_t size, CMemBlock& block) {
+    if (size < 0 || size > INT32_MAX) return kOutOfMemory;
+    if (!block.Resize(static_cast<uint32_t>(size), 0) && size > 0) return kOutOfMemory;
+    if (size == 0) return kSuccess;
+    if (!block.data) return kOutOfMemory;
+    if (zResult r = stream->Seek(0)) return r;
+    const int64_t before = stream->Tell();
+    if (zResult r = stream->ReadBytes(block.data, static_cast<int32_t>(size))) return r;
+    return stream->Tell() - before == size ? kSuccess : kStreamError;
+}
+
+// A float from outside that is used only when it is a finite number.
+bool ReadFinite(zCStream* stream, float& value) { return stream->ReadFloat(&value) == kSuccess && std::isfinite(value); }
+
+// The document record: refused a second time and outside 50..32000.
+zResult ApplyDocument(CPGXBackbone& backbone, zCStream* stream, int64_t size, bool busyFlag) {
+    CProjectInfo& project = backbone.GetProject();
+    if (project.width != 0 || project.height != 0) return kInvalidFile;
+    CMemBlock payload;
+    if (zResult r = CopyPayload(stream, size, payload)) return r;
+    zCMemFile record(&payload);
+    zCString name;
+    int32_t width = 0;
+    int32_t height = 0;
+    // The name is read past and not used: the document keeps the request's name.
+    if (zResult r = record.ReadString(name)) return r;
+    if (zResult r = record.ReadI32(&width)) return r;
+    if (zResult r = record.ReadI32(&height)) return r;
+    project.width = width;
+    project.height = height;
+    if (width < kPaintingMinSide || width > kPaintingMaxSide || height < kPaintingMinSide ||
+        height > kPaintingMaxSide)
+        return kInvalidFile;
+    CKV3Renderer* renderer = busyFlag ? backbone.GetRenderer() : nullptr;
+    if (renderer) renderer->suspended = 1;
+    Send(MsgTo::kRoot, kMsgNotify107C, &backbone);
+    const zResult result = Send(MsgTo::kBackbone, kMsgDocumentSetup, &backbone, &project);
+    if (renderer) renderer->suspended = 0;
+    return result;
+}
+
+// The tracing image from a PNG payload. strict: every failure is returned; otherwise
+// the chunk's result is 0 whatever happened.
+zResult ApplyTracingImage(CPGXBackbone& backbone, zCStream* stream, int64_t size, bool strict) {
+    auto image = std::make_unique<CImage>();
+    CMemBlock payload;
+    if (zResult r = CopyPayload(stream, size, payload)) return strict ? r : kSuccess;
+    if (zResult r = LoadImageFromMemBlock(&payload, image.get())) return strict ? r : kSuccess;
+    CCanvas* canvas = backbone.GetCanvas();
+    CImage* handed = image.get();
+    const zResult r = Send(MsgTo::kBackbone, kMsgSetTracingImage, &backbone, handed);
+    // The canvas owns the image once it holds it.
+    if (canvas && canvas->tracingImage == handed) image.release();
+    return strict ? r : kSuccess;
+}
+
+// The layer entry at the index for a chunk of the kind (0 paint, 1 marker): a missing
+// entry is added at the end, and an entry of the other sort gets one of the right sort
+// inserted before it, so that a file's markers never land on a paint layer.
+CLayerBase* LayerEntryFor(CLayerManager& layers, int32_t index, int32_t kind, zResult& result) {
+    result = kSuccess;
+    CLayerBase* entry = layers.GetLayer(index);
+    const bool paint = kind == kLayerKindPaint;
+    if (entry && (entry->GetKind() == kLayerKindPaint) == paint) return entry;
+    result = layers.AddLayer(0, 0, kind, entry ? index : layers.CountAll());
+    if (result) return nullptr;
+    entry = layers.GetLayer(index);
+    if (!entry || (entry->GetKind() == kLayerKindPaint) != paint) result = kOutOfMemory;
+    return result ? nullptr : entry;
+}
+
+// The three earlier-format images of the current paint layer, cell by cell.
+enum class LegacyImage { kColour, kAlpha, kAmount };
+
+zResult ApplyLegacyImage(CLayer& layer, zCStream* stream, int64_t size, LegacyImage what) {
+    CImage image;
+    CMemBlock payload;
+    if (zResult r = CopyPayload(stream, size, payload)) return r;
+    if (zResult r = LoadImageFromMemBlock(&payload, &image)) return r;
+    CPaintCellMap* cells = layer.GetCells();
+    if (image.width != cells->Width() || image.height != cells->Height()) return kInvalidFile;
+    if (!image.pixels) return kOutOfMemory;
+    layer.contentRect = cells->bounds;
+    // Colours of alpha 0 and zero values make no missing tile.
+    CPaintCellNav nav(cells);
+    for (int32_t y = 0; y < image.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(image.pixels) +
+                                                            static_cast<int64_t>(y) * image.rowBytes);
+        nav.MoveTo(0, y);
+        for (int32_t x = 0; x < image.width; ++x) {
+            const uint32_t pixel = row[x];
+            switch (what) {
+                case LegacyImage::kColour:
+                    nav.WriteField(pixel, CPaintCellNav::kColourPlane);
+                    break;
+                case LegacyImage::kAlpha:
+                    nav.WriteField(pixel >> 24, CPaintCellNav::kGlossPlane);
+                    break;
+                case LegacyImage::kAmount: {
+                    const uint32_t v = pixel & 0xFFFF;
+                    nav.WriteField(((v * 43691u) >> 16) >> 1, CPaintCellNav::kAmountPlane);
+                    break;
+                }
+            }
+        }
+    }
+    return kSuccess;
+}
+
+// The earlier generation's tool numbers.
+int32_t LegacyToolId(uint32_t number) {
+    static constexpr int32_t kIds[8] = {4900, 4901, 4900, 4903, 4902, 4906, 4905, 4904};
+    return number < 8 ? kIds[number] : 4900;
+}
+
+// The file's chunks, one view each: p + 12 + size past the file's end is 17.
+struct ChunkHead {
+    int64_t position = 0;
+    uint32_t tag = 0;
+    int64_t size = 0;
+};
+
+zResult ReadChunkHead(zCFile& file, int64_t length, ChunkHead& head) {
+    if (zResult r = file.GetPosition64(&head.position)) return r;
+    if (zResult r = file.ReadU32(&head.tag)) return r;
+    if (zResult r = file.ReadI64(&head.size)) return r;
+    if (head.size <= 0 || head.size > length - head.position - kChunkHeaderSize) return kInvalidFile;
+    return kSuccess;
+}
+
+void ReportPosition(zCFile& file, zCProgress& progress, int64_t length) {
+    if (length > 0) progress.SetProgress(static_cast<float>(static_cast<double>(file.Tell()) / length));
+}
+
+// Colour, file in the recent list, group states, a re-render: the result of the last.
+zResult CloseOpen(CPGXBackbone& backbone) {
+    Send(MsgTo::kBackbone, kMsgCurrentColour, &backbone, backbone.GetColour());
+    const zCString path = backbone.GetProject().file.GetPathString();
+    Send(MsgTo::kBackbone, kMsgNotify1092, &backbone, &path);
+    if (CCanvas* canvas = backbone.GetCanvas()) canvas->layerManager.UpdateGroupStates();
+    return Send(MsgTo::kBackbone, kMsgRefreshCanvas, &backbone, 1);
+}
+
+// The request's file and name become the project's, its size 0 until the document chunk.
+void BeginOpen(CPGXBackbone& backbone, CProjectInfo& request) {
+    if (CCanvas* canvas = backbone.GetCanvas()) (void)canvas->ClearTracingImage(0);
+    CProjectInfo& project = backbone.GetProject();
+    if (&request != &project) {
+        project.file = request.file;
+        project.name.Assign(request.name);
+    }
+    project.width = 0;
+    project.height = 0;
+}
+
+zResult ReadLegacy(CPGXBackbone& backbone, zCFile& file, CProjectInfo& request) {
+    BeginOpen(backbone, request);
+    if (zResult r = file.ReadU32(&backbone.PaintingReadState().version)) return r;
+    zCProgress progress(100, PresetStringField(kPaintingOpenProgressStringId), 0);
+    const int64_t length = file.GetLength64();
+    while (!file.IsAtEnd()) {
+        ChunkHead head;
+        if (ReadChunkHead(file, length, head)) break;
+        zCStreamView payload(&file, head.position + kChunkHeaderSize, head.size);
+        if (ApplyLegacyPaintingChunk(backbone, &payload, head.tag, head.size)) break;
+        if (file.Seek(head.position + kChunkHeaderSize + head.size)) break;
+        ReportPosition(file, progress, length);
+    }
+    return CloseOpen(backbone);
+}
+
+}  // namespace
+
+zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request) {
+    zCFile file;
+    // A file that does not open fails at its first read.
+    (void)OpenOrChooseFile(file, request.file, nullptr, zCFile::kReadOnly);
+    const zCString path = request.file.GetPathString();
+    Send(MsgTo::kBackbone, kMsgBackbone1093, &backbone, &path);
+    HeaderKind kind = HeaderKind::kCurrent;
+    if (zResult r = ReadHeader(file, kind)) return r;
+    if (kind == HeaderKind::kLegacy) return ReadLegacy(backbone, file, request);
+    file.Close();
+    return ReadPaintingChunks(backbone, request);
+}
+
+zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {
+    zCFile file;
+    zCProgress progress(100, PresetStringField(kPaintingOpenProgressStringId), 0);
+    if (zResult r = OpenOrChooseFile(file, request.file, nullptr, zCFile::kReadOnly)) return r;
+    HeaderKind kind = HeaderKind::kCurrent;
+    if (zResult r = ReadHeader(file, kind)) return r;
+    if (kind != HeaderKind::kCurrent) return kInvalidFile;
+    BeginOpen(backbone, request);
+    CPaintingReadState& state = backbone.PaintingReadState();
+    if (zResult r = file.ReadU32(&state.version)) return r;
+    state.layerCounter = 0;
+    const int64_t length = file.GetLength64();
+    zResult result = kSuccess;
+    while (result == kSuccess && !file.IsAtEnd()) {
+        ChunkHead head;
+        result = ReadChunkHead(file, length, head);
+        if (result) break;
+        zCStreamView payload(&file, head.position + kChunkHeaderSize, head.size);
+        result = ApplyPaintingChunk(backbone, &payload, head.tag, head.size, &progress);
+        if (result == kSuccess) result = file.Seek(head.position + kChunkHeaderSize + head.size);
+        ReportPosition(file, progress, length);
+    }
+    Send(MsgTo::kBackbone, kMsgFitPage, &backbone);
+    CloseOpen(backbone);
+    return result;
+}
+
+zResult ApplyPaintingChunk(CPGXBackbone& backbone, zCStream* stream, uint32_t tag, int64_t size,
+                           zCProgress* progress) {
+    if (!stream) return kBadParameter;
+    CCanvas* canvas = backbone.GetCanvas();
+    CPaintingReadState& state = backbone.PaintingReadState();
+    uint32_t u = 0;
+    float f = 0;
+    switch (tag) {
+        case kTag3002:
+            return ApplyDocument(backbone, stream, size, true);
+        case kTag3003:
+            if (stream->ReadU32(&u) == kSuccess) backbone.SetColour(u | 0xFF000000u, backbone.GetColourParam());
+            return kSuccess;
+        case kTag308E:
+            if (ReadFinite(stream, f)) Send(MsgTo::kBackbone, kMsgPane1055, &backbone, &f);
+            return kSuccess;
+        case kTag3082: {
+            if (stream->ReadU32(&u) != kSuccess || stream->Seek(0) != kSuccess) return kSuccess;
+            if (CToolBase* tool = backbone.FindTool(static_cast<int32_t>(u))) (void)tool->ReadSettings(stream);
+            return kSuccess;
+        }
+        case kTag3004:
+            if (stream->ReadU32(&u) == kSuccess)
+                Send(MsgTo::kBackbone, kMsgToolChanged, &backbone, static_cast<int32_t>(u));
+            return kSuccess;
+        case kTag3101:
+            if (ReadFinite(stream, f)) Send(MsgTo::kBackbone, kMsgBackbone105E, &backbone, &f);
+            return kSuccess;
+        case kTag3400:
+            if (stream->ReadU32(&u) == kSuccess) {
+                int32_t units = static_cast<int32_t>(u);
+                Send(MsgTo::kBackbone, kMsgStencil105F, &backbone, &units);
+            }
+            return kSuccess;
+        case kTag3086:
+        case kTag3301: {
+            if (!canvas) return kSuccess;
+            zResult r = kSuccess;
+            CLayerBase* layer = LayerEntryFor(canvas->layerManager, state.layerCounter,
+                                              tag == kTag3086 ? kLayerKindPaint : kLayerKindGroupOpen, r);
+            if (!layer) return r;
+            if (zResult read = layer->ReadChunks(stream, size, progress)) return read;
+            ++state.layerCounter;
+            return kSuccess;
+        }
+        case kTag3302: {
+            if (!canvas || state.layerCounter == 0) return kSuccess;
+            CLayerBase* layer = canvas->layerManager.GetLayer(state.layerCounter - 1);
+            if (!layer || state.layerCounter - 1 >= canvas->layerManager.CountAll()) return kSuccess;
+            return layer->ReadChunks(stream, size, progress);
+        }
+        case kTag308B:
+            if (canvas && stream->ReadU32(&u) == kSuccess) {
+                const int32_t count = canvas->layerManager.CountAll();
+                int64_t index = u;
+                index = index > count - 1 ? count - 1 : index;
+                canvas->layerManager.currentIndex = static_cast<int32_t>(index < 0 ? 0 : index);
+            }
+            return kSuccess;
+        case kTag300F:
+            if (stream->ReadU32(&u) == kSuccess)
+                Send(MsgTo::kBackbone, kMsgShowTracingImage, &backbone, static_cast<int32_t>(u));
+            return kSuccess;
+        case kTag3010:
+        case kTag3012:
+            if (stream->ReadU32(&u) == kSuccess) {
+                int32_t value = static_cast<int32_t>(u);
+                Send(MsgTo::kBackbone, tag == kTag3010 ? kMsgTracingColourPick : kMsgTracingFitMode, &backbone, &value);
+            }
+            return kSuccess;
+        case kTag3090:
+        case kTag3091:
+        case kTag3092:
+            if (ReadFinite(stream, f)) {
+                const MsgId<float*> msg = tag == kTag3090   ? kMsgTracingOpacity
+                                          : tag == kTag3091 ? kMsgTracingScale
+                                                            : kMsgTracingValue;
+                Send(MsgTo::kBackbone, msg, &backbone, &f);
+            }
+            return kSuccess;
+        case kTag3093: {
+            zCPoint point;
+            if (stream->ReadI32(&point.x) == kSuccess && stream->ReadI32(&point.y) == kSuccess)
+                Send(MsgTo::kBackbone, kMsgTracingOffset, &backbone, &point);
+            return kSuccess;
+        }
+        case kTag3011:
+            return ApplyTracingImage(backbone, stream, size, false);
+        case kTag3500: {
+            CBackdropPaneLoadRequest request{stream, size};
+            Send(MsgTo::kRoot, kMsgBackdrop108F, &backbone, &request);
+            return kSuccess;
+        }
+        case kTag3800: {
+            CStencilLoadRequest request{stream, size};
+            Send(MsgTo::kRoot, kMsgNotify1088, &backbone, &request);
+            return kSuccess;
+        }
+        case kTag3600:
+            if (CKV3Renderer* renderer = backbone.GetRenderer())
+                if (stream->ReadU32(&u) == kSuccess) renderer->lighting = u != 0;
+            return kSuccess;
+        default:
+            // Zoom, rotation and view position are not restored; unknown tags are skipped.
+            return kSuccess;
+    }
+}
+
+zResult ApplyLegacyPaintingChunk(CPGXBackbone& backbone, zCStream* stream, uint32_t tag, int64_t size) {
+    if (!stream) return kBadParameter;
+    if (tag < kTag3002 || tag > kTag3012 || tag == kTag300E) return kSuccess;
+    CCanvas* canvas = backbone.GetCanvas();
+    CLayer* layer = nullptr;
+    if (tag >= kTag3007 && tag <= kTag300D) {
+        CLayerBase* current = canvas ? canvas->layerManager.GetLayer(canvas->layerManager.currentIndex) : nullptr;
+        if (!current || current->GetKind() != kLayerKindPaint) return kSuccess;
+        layer = static_cast<CLayer*>(current);
+    }
+    uint32_t u = 0;
+    float f = 0;
+    switch (tag) {
+        case kTag3002:
+            return ApplyDocument(backbone, stream, size, false);
+        case kTag3003:
+            if (zResult r = stream->ReadU32(&u)) return r;
+            backbone.SetColour(u | 0xFF000000u, backbone.GetColourParam());
+            return kSuccess;
+        case kTag3004:
+            if (zResult r = stream->ReadU32(&u)) return r;
+            return Send(MsgTo::kBackbone, kMsgToolChanged, &backbone, LegacyToolId(u));
+        case kTag3005:
+            if (zResult r = stream->ReadU32(&u)) return r;
+            if (CToolBase* tool = backbone.GetCurrentTool()) tool->SetSize(static_cast<float>(u) / 100.0f);
+            return kSuccess;
+        case kTag3006:
+            if (zResult r = stream->ReadU32(&u)) return r;
+            if (CToolBase* tool = backbone.GetCurrentTool()) return tool->SetStrokeCount(static_cast<int32_t>(u));
+            return kSuccess;
+        case kTag3007:
+            // This generation's layers keep no such setting: read past.
+            return stream->ReadU32(&u);
+        case kTag3008:
+        case kTag3009:
+        case kTag300A: {
+            if (zResult r = stream->ReadFloat(&f)) return r;
+            if (std::isnan(f)) return kSuccess;
+            f = f >= 1.0f ? 1.0f : (f <= 0.0f ? 0.0f : f);
+            float& target = tag == kTag3008 ? layer->grainDepth : tag == kTag3009 ? layer->paperGloss : layer->paperSheen;
+            target = f;
+            return kSuccess;
+        }
+        case kTag300B:
+            return ApplyLegacyImage(*layer, stream, size, LegacyImage::kColour);
+        case kTag300D:
+            return ApplyLegacyImage(*layer, stream, size, LegacyImage::kAlpha);
+        case kTag300C:
+            return ApplyLegacyImage(*layer, stream, size, LegacyImage::kAmount);
+        case kTag300F:
+            if (zResult r = stream->ReadU32(&u)) return r;
+            return Send(MsgTo::kBackbone, kMsgShowTracingImage, &backbone, static_cast<int32_t>(u));
+        case kTag3010:
+        case kTag3012: {
+            if (zResult r = stream->ReadU32(&u)) return r;
+            int32_t value = static_cast<int32_t>(u);
+            return Send(MsgTo::kBackbone, tag == kTag3010 ? kMsgTracingColourPick : kMsgTracingFitMode, &backbone,
+                        &value);
+        }
+        case kTag3011:
+            return ApplyTracingImage(backbone, stream, size, true);
+        default:
+            return kSuccess;
+    }
+}

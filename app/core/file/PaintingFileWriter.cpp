@@ -1,0 +1,268 @@
+// Writing the painting file: the header, then every chunk in its order. Records are
+// built in one reused memory stream and written as one data chunk each; layers, panes
+// and stencils write their own containers. The file is written beside its target and
+// replaces it only when whole.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "app/core/CoreMessages.h"
+#include "app/core/backbone/CPGXBackbone.h"
+#include "app/core/backdrop/CBackdropPane.h"
+#include "app/core/file/PaintingFile.h"
+#include "app/core/stencil/CStencilHandle.h"
+#include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/paper/CCanvasInfo.h"
+#include "app/paint/render/CKV3Renderer.h"
+#include "app/tools/base/CToolBase.h"
+#include "framework/FileIO/types/zCFTypeList.h"
+#include "framework/FileIO/zCSaveBeside.h"
+#include "framework/FileIO/zFileHelpers.h"
+#include "framework/core/app/zCAppServices.h"
+#include "framework/core/app/zCProgress.h"
+#include "framework/core/base/CMemBlock.h"
+#include "framework/core/math/zCPoint.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/core/stream/zChunk.h"
+#include "framework/core/text/zCStringTable.h"
+#include "framework/imagefiles/ImageStreams.h"
+#include "framework/imaging/transform/ImageScale.h"
+
+namespace {
+
+// A count the root answers; 65536 or more (or no answer) counts as 0.
+int32_t RootCount(int32_t answered) { return answered < 0 || answered >= 65536 ? 0 : answered; }
+
+// One memory stream for the records: each is written as one data chunk, and the
+// stream is emptied again (a fresh 2048-byte block) afterwards.
+class RecordChunks {
+public:
+    zCMemFile& Memory() { return *memory_; }
+
+    zResult Write(zCStream* file, uint32_t tag) {
+        const int64_t size = memory_->GetSize();
+        zResult result = size > INT32_MAX ? kOutOfMemory : kSuccess;
+        if (result == kSuccess)
+            result = WriteDataChunk(file, tag, memory_->GetBlock()->data, static_cast<int32_t>(size));
+        Reset();
+        return result;
+    }
+    void Reset() { memory_ = std::make_unique<zCMemFile>(); }
+
+private:
+    std::unique_ptr<zCMemFile> memory_ = std::make_unique<zCMemFile>();
+};
+
+bool HasPixels(const CImage* image) { return image && image->pixels && image->width > 0 && image->height > 0; }
+
+// The image as PNG into the memory stream; its bytes stay there.
+zResult EncodePng(zCMemFile& memory, CImage& image) { return SaveImageToMemFile(&memory, image, zCString(u"PNG")); }
+
+zResult WriteDocumentRecord(zCStream* record, const CProjectInfo& project) {
+    zResult result = kSuccess;
+    for (int32_t i = 0; result == kSuccess && i < project.name.Length(); ++i)
+        result = record->WriteU16(static_cast<uint16_t>(project.name[i]));
+    if (result == kSuccess) result = record->WriteU16(0);
+    if (result == kSuccess) result = record->WriteI32(project.width);
+    if (result == kSuccess) result = record->WriteI32(project.height);
+    return result;
+}
+
+}  // namespace
+
+void PaintingThumbnailSize(int32_t width, int32_t height, int32_t& outWidth, int32_t& outHeight) {
+    double s = std::max(static_cast<double>(width) / kPaintingThumbnailSide,
+                        static_cast<double>(height) / kPaintingThumbnailSide);
+    if (!(s > 1.0)) s = 1.0;
+    outWidth = static_cast<int32_t>(std::round(width / s));
+    outHeight = static_cast<int32_t>(std::round(height / s));
+}
+
+zCString PaintingHeaderLine2() {
+    zCAppServices* app = gApplication.Get();
+    zCStringTable* table = app ? app->GetStringTable() : nullptr;
+    return table ? table->GetStringField(kPaintingHeaderStringId, 0) : zCString(u"");
+}
+
+namespace {
+
+class PaintingWriter {
+public:
+    PaintingWriter(CPGXBackbone& backbone, zCStream* file, zCProgress& progress)
+        : backbone_(backbone), canvas_(*backbone.GetCanvas()), file_(file), progress_(progress) {}
+
+    // Everything after the header; the thumbnail's PNG bytes are kept for the icon.
+    zResult WriteChunks(int32_t references, int32_t stencils, std::vector<uint8_t>& thumbnail) {
+        zCStream* f = file_;
+        CProjectInfo& project = backbone_.GetProject();
+        if (zResult r = WriteDocumentRecord(&records_.Memory(), project)) return r;
+        if (zResult r = records_.Write(f, kTag3002)) return r;
+        WritePictures(thumbnail);
+        if (zResult r = WriteTools()) return r;
+        zResult r = WriteU32Chunk(f, kTag3003, backbone_.GetColour() | 0xFF000000u);
+        if (r == kSuccess) r = WriteFloatChunk(f, kTag308E, backbone_.GetColourParam());
+        if (r == kSuccess && backbone_.GetCurrentTool())
+            r = WriteU32Chunk(f, kTag3004, static_cast<uint32_t>(backbone_.GetCurrentTool()->GetToolId()));
+        if (r == kSuccess) r = WriteFloatChunk(f, kTag3083, canvas_.zoom);
+        if (r == kSuccess) r = WriteFloatChunk(f, kTag3084, canvas_.rotation);
+        if (r == kSuccess) r = WritePointChunk(f, kTag3085, zCPoint(canvas_.viewRect.left, canvas_.viewRect.top));
+        if (r == kSuccess) r = WriteFloatChunk(f, kTag3101, project.resolution);
+        if (r == kSuccess) r = WriteU32Chunk(f, kTag3400, static_cast<uint32_t>(project.units));
+        if (r) return r;
+        CLayerManager& layers = canvas_.layerManager;
+        for (int32_t i = 0; i < layers.CountAll(); ++i) {
+            CLayerBase* layer = layers.GetLayer(i);
+            if (!layer) continue;
+            if (zResult written = layer->Write(f, 0, &progress_)) return written;
+        }
+        const int32_t count = layers.CountAll();
+        int32_t current = layers.currentIndex;
+        current = current > count - 1 ? count - 1 : current;
+        current = current < 0 ? 0 : current;
+        r = WriteU32Chunk(f, kTag308B, static_cast<uint32_t>(current));
+        if (r == kSuccess) r = WriteU32Chunk(f, kTag300F, static_cast<uint32_t>(canvas_.tracingShown));
+        if (r == kSuccess) r = WriteU32Chunk(f, kTag3010, static_cast<uint32_t>(canvas_.tracingColourPick));
+        if (r == kSuccess) r = WriteU32Chunk(f, kTag3012, static_cast<uint32_t>(canvas_.tracingFitMode));
+        if (r == kSuccess) r = WriteFloatChunk(f, kTag3090, canvas_.tracingOpacity);
+        if (r == kSuccess) r = WriteFloatChunk(f, kTag3091, canvas_.tracingScale);
+        if (r == kSuccess) r = WriteFloatChunk(f, kTag3092, canvas_.tracingValue);
+        if (r == kSuccess) r = WritePointChunk(f, kTag3093, canvas_.tracingOffset);
+        if (r) return r;
+        if (canvas_.tracingImage) {
+            if (zResult encoded = EncodePng(records_.Memory(), *canvas_.tracingImage)) {
+                records_.Reset();
+                return encoded;
+            }
+            if (zResult written = records_.Write(f, kTag3011)) return written;
+            progress_.Advance(1);
+        }
+        for (int32_t i = 0; i < references; ++i) {
+            CBackdropPaneQuery query{i, nullptr};
+            Query(MsgTo::kRoot, kMsgBackdrop108E, &backbone_, &query);
+            if (query.pane)
+                if (zResult written = query.pane->WriteChunks(f)) return written;
+            progress_.Advance(1);
+        }
+        for (int32_t i = 0; i < stencils; ++i) {
+            CStencilQuery query{i, nullptr};
+            Query(MsgTo::kRoot, kMsgNotify1084, &backbone_, &query);
+            if (query.stencil)
+                if (zResult written = query.stencil->Save(f, 1)) return written;
+            progress_.Advance(1);
+        }
+        progress_.Advance(1);
+        if (CKV3Renderer* renderer = backbone_.GetRenderer())
+            if (zResult written = WriteU32Chunk(f, kTag3600, renderer->lighting != 0 ? 1u : 0u)) return written;
+        return kSuccess;
+    }
+
+private:
+    // The thumbnail and the composite: what fails here leaves the chunk out and the save
+    // goes on.
+    void WritePictures(std::vector<uint8_t>& thumbnail) {
+        CImage* display = canvas_.displayImage;
+        if (!HasPixels(display)) return;
+        int32_t w = 0;
+        int32_t h = 0;
+        PaintingThumbnailSize(display->width, display->height, w, h);
+        {
+            CImage small(w, h);
+            if (small.valid && ScaleImage(&small, display, 1) == kSuccess &&
+                EncodePng(records_.Memory(), small) == kSuccess) {
+                const int64_t size = records_.Memory().GetSize();
+                const auto* bytes = static_cast<const uint8_t*>(records_.Memory().GetBlock()->data);
+                thumbnail.assign(bytes, bytes + size);
+                (void)records_.Write(file_, kTag3081);
+            }
+            records_.Reset();
+        }
+        progress_.Advance(1);
+        if (EncodePng(records_.Memory(), *display) == kSuccess) (void)records_.Write(file_, kTag3B00);
+        records_.Reset();
+        progress_.Advance(1);
+    }
+
+    zResult WriteTools() {
+        for (const auto& tool : backbone_.GetTools()) {
+            if (!tool) continue;
+            if (zResult r = tool->WriteSettings(&records_.Memory())) {
+                records_.Reset();
+                return r;
+            }
+            if (zResult r = records_.Write(file_, kTag3082)) return r;
+        }
+        progress_.Advance(1);
+        return kSuccess;
+    }
+
+    CPGXBackbone& backbone_;
+    CCanvas& canvas_;
+    zCStream* file_;
+    zCProgress& progress_;
+    RecordChunks records_;
+};
+
+}  // namespace
+
+zResult SavePaintingFile(CPGXBackbone& backbone, CProjectInfo& request) {
+    CCanvas* canvas = backbone.GetCanvas();
+    if (!canvas) return kSuccess;
+    Send(MsgTo::kRoot, kMsgLayerOpStart, &backbone);
+    int32_t references = 0;
+    int32_t stencils = 0;
+    Query(MsgTo::kRoot, kMsgBackdrop108C, &backbone, &references);
+    Query(MsgTo::kRoot, kMsgNotify1083, &backbone, &stencils);
+    references = RootCount(references);
+    stencils = RootCount(stencils);
+
+    CProjectInfo& project = backbone.GetProject();
+    if (&request != &project) {
+        project.name.Assign(request.name);
+        project.file = request.file;
+    }
+    if (!project.file.IsValid())
+        if (zResult r = ChooseSaveFile(project.file, nullptr)) return r;
+    zCFile file;
+    zCSaveBeside beside;
+    if (zResult r = beside.Begin(project.file, file)) return r;
+
+    const int32_t steps = (canvas->tracingImage ? 1 : 0) + 10 * canvas->layerManager.CountAll() + 2 + references +
+                          stencils + 1;
+    zCProgress progress(steps, PresetStringField(kPaintingSaveProgressStringId), 0);
+    zResult r = file.WriteCString(zCString(kPaintingHeaderLine1), 1);
+    if (r == kSuccess) r = file.WriteCString(PaintingHeaderLine2(), 1);
+    if (r == kSuccess) r = file.WriteU32(kPaintingFileVersion);
+    if (r) return r;
+    std::vector<uint8_t> thumbnail;
+    if (zResult written = PaintingWriter(backbone, &file, progress).WriteChunks(references, stencils, thumbnail))
+        return written;
+    if (zResult committed = beside.Commit(file)) return committed;
+    // After the rename, so that the thumbnail names the saved file as it now stands.
+    if (!thumbnail.empty()) SetFileCustomIcon(project.file, thumbnail.data(), static_cast<int64_t>(thumbnail.size()));
+    const zCString path = project.file.GetPathString();
+    Send(MsgTo::kBackbone, kMsgNotify1092, &backbone, &path);
+    return kSuccess;
+}
+
+zResult ExportCanvasImage(CCanvas& canvas, const zCFRef* file) {
+    zCFRef target;
+    if (file) {
+        target = *file;
+    } else {
+        zCFTypeList types;
+        AddFileTypesToList(types, kFirstReadWriteType);
+        const zResult chosen = ChooseSaveFile(target, &types);
+        // The dialogs answer 2 when the user cancels.
+        if (chosen == kHandledResult) return kSuccess;
+        if (chosen) return chosen;
+    }
+    zCFile stream;
+    const zResult opened = SaveOrChooseFile(stream, target, nullptr, zCFile::kWriteTruncate);
+    if (opened == kHandledResult) return kSuccess;
+    if (opened) return opened;
+    return canvas.ExportImage(&stream, target.GetExportFileType());
+}
