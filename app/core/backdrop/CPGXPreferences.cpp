@@ -7,7 +7,9 @@
 
 #include "app/core/CoreMessages.h"
 #include "app/core/app/CPGXApp.h"
+#include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/file/PaintingFile.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/tools/ToolMessages.h"
 #include "app/tools/base/CToolBase.h"
@@ -24,12 +26,11 @@
 
 namespace {
 
+// Chunks the painting file shares with this file (the current tool, a tool's settings,
+// the sheen) are named in PaintingFile.h.
 constexpr uint32_t kTag3013 = 0xFF003013;  // sounds on
 constexpr uint32_t kTag3094 = 0xFF003094;  // pane animation on
-constexpr uint32_t kTag3004 = 0xFF003004;  // current tool id
-constexpr uint32_t kTag3082 = 0xFF003082;  // one tool's settings
 constexpr uint32_t kTag301B = 0xFF00301B;  // current colour
-constexpr uint32_t kTag308E = 0xFF00308E;  // the sheen beside the colour
 constexpr uint32_t kTag3022 = 0xFF003022;  // the window hides the system UI
 constexpr uint32_t kTag3021 = 0xFF003021;  // the window is laid out full screen
 constexpr uint32_t kTag301F = 0xFF00301F;  // pressure-curve bias
@@ -51,6 +52,8 @@ constexpr uint32_t kTag30A1 = 0xFF0030A1;  // backdrop colour
 constexpr uint32_t kTag3403 = 0xFF003403;  // size unit
 constexpr uint32_t kTag3203 = 0xFF003203;  // automatic update check
 constexpr uint32_t kTag3204 = 0xFF003204;  // last update check
+constexpr uint32_t kTag3205 = 0xFF003205;  // the update server, when not the built-in one
+constexpr uint32_t kTag3206 = 0xFF003206;  // the update request key, when not the built-in one
 constexpr uint32_t kTag3700 = 0xFF003700;  // one stencil file
 
 constexpr uint32_t kPreferencesReadFailedId = 0xB2D05E0C;
@@ -213,6 +216,12 @@ zResult CPGXBackdrop::WritePreferencesTo(zCStream* s) {
     Query(MsgTo::kBackbone, kMsgBackbone1076, this, &autoCheck);
     if ((r = WriteU32Chunk(s, kTag3203, static_cast<uint32_t>(autoCheck))) != kSuccess) return r;
     if ((r = WriteI32Chunk(s, kTag3204, lastUpdateCheck)) != kSuccess) return r;
+    if (auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get())) {
+        if (backbone->IsUpdateServerChanged() && (r = WriteStringChunk(s, kTag3205, backbone->GetUpdateServer())) != kSuccess)
+            return r;
+        if (backbone->IsUpdateKeyChanged() && (r = WriteStringChunk(s, kTag3206, backbone->GetUpdateKey())) != kSuccess)
+            return r;
+    }
 
     zCArray<zCString> pickerPaths;
     const zCArray<zCString>* paths = &stencilPaths;
@@ -374,6 +383,16 @@ void CPGXBackdrop::ApplyPreference(uint32_t tag, zCStream* payload) {
             break;
         case kTag3204:
             if (ReadWord(payload, &word)) lastUpdateCheck = static_cast<int32_t>(word);
+            break;
+        case kTag3205:
+        case kTag3206:
+            if (!ReadText(payload, &text)) break;
+            if (auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get())) {
+                if (tag == kTag3205)
+                    backbone->SetUpdateServer(text);
+                else
+                    backbone->SetUpdateKey(text);
+            }
             break;
         case kTag3700:
             if (ReadText(payload, &text)) (void)stencilPaths.Add(text);

@@ -10,6 +10,8 @@
 #include "app/core/CoreMessages.h"
 #include "app/tools/ToolMessages.h"
 #include "app/tools/base/CToolBase.h"
+#include "framework/FileIO/zCFPath.h"
+#include "framework/core/stream/zCFile.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/platform/CPenInputState.h"
 #include "tests/app/core/app/StartupFixture.h"
@@ -153,6 +155,36 @@ TEST_F(PreferencesTest, WhatIsWrittenComesBack) {
     ASSERT_EQ(backdrop->stencilPaths.size, 2);
     EXPECT_EQ(backdrop->stencilPaths.data[0].ToUTF8(), "/s/one.png");
     EXPECT_EQ(backdrop->stencilPaths.data[1].ToUTF8(), "/s/two.png");
+}
+
+TEST_F(PreferencesTest, TheUpdateSettingsAreKeptOnlyWhenTheirOwn) {
+    // Built-in: neither chunk is written.
+    ASSERT_EQ(backdrop->WritePreferences(), kSuccess);
+    const auto holds = [&](uint32_t tag) {
+        zCFile file;
+        if (file.Open(zCFPath(zCString(PreferencesFile().c_str())), zCFile::kReadOnly) != kSuccess) return false;
+        while (!file.IsAtEnd()) {
+            uint32_t read = 0;
+            int64_t size = 0;
+            if (file.ReadU32(&read) != kSuccess || file.ReadI64(&size) != kSuccess) return false;
+            if (read == tag) return true;
+            if (file.Seek(file.Tell() + size) != kSuccess) return false;
+        }
+        return false;
+    };
+    EXPECT_FALSE(holds(0xFF003205));
+    EXPECT_FALSE(holds(0xFF003206));
+
+    backbone->SetUpdateServer(zCString(u"updates.example:8080|/v2/"));
+    backbone->SetUpdateKey(zCString(u"k-123"));
+    ASSERT_EQ(backdrop->WritePreferences(), kSuccess);
+    EXPECT_TRUE(holds(0xFF003205));
+    EXPECT_TRUE(holds(0xFF003206));
+    backbone->SetUpdateServer(zCString(u""));
+    backbone->SetUpdateKey(zCString(u""));
+    ASSERT_EQ(backdrop->ReadPreferences(), kSuccess);
+    EXPECT_EQ(backbone->GetUpdateServer().ToUTF8(), "updates.example:8080|/v2/");
+    EXPECT_EQ(backbone->GetUpdateKey().ToUTF8(), "k-123");
 }
 
 TEST_F(PreferencesTest, AMissingFileGivesTwo) {
