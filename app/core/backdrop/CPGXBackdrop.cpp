@@ -23,6 +23,10 @@ constexpr uint32_t kUpdateFailedId = 0xB2D05F07;
 constexpr uint32_t kStencilPickerFailedId = 0xB2D05F3F;
 constexpr uint32_t kCustomColourFailedId = 0xB2D05F02;
 constexpr uint32_t kResizeFailedId = 0xB2D05EF4;
+constexpr uint32_t kFloatingColourFailedId = 0xB2D05E22;
+constexpr uint32_t kTransformMemoryId = 0xB2D05F7F;
+constexpr uint32_t kLayerInfoFailedId = 0xB2D05F85;
+constexpr uint32_t kNumericColourFailedId = 0xB2D05EFE;
 constexpr uint32_t kPaintingTypeNameId = 0xB2D05E02;
 constexpr uint32_t kPaintingTypeExtensionId = 0xB2D05E03;
 
@@ -207,25 +211,41 @@ void CPGXBackdrop::CheckForUpdates() {
     lastUpdateCheck = static_cast<int32_t>(now);
 }
 
+// How a first-use pane's failure is told: through the application's report, or with the
+// string's text through the framework's.
+void CPGXBackdrop::ReportPaneFailure(uint32_t stringId, bool framework) {
+    if (framework)
+        ::ReportError(kCreateObjectError, PresetStringField(stringId).ToSystemCString());
+    else
+        ReportAppError(kCreateObjectError, stringId);
+}
+
+CBackdropPane* CPGXBackdrop::MakeFirstUse(CPaneKind kind, CWidget* owner, CWidget* parent, uint32_t allocationId,
+                                          uint32_t createId, bool framework, zResult* createResult) {
+    CPaneFactory* factory = gPaneFactory.Get();
+    if (!factory || !factory->Provides(kind)) return nullptr;
+    CBackdropPane*& pane = panes_[static_cast<int32_t>(kind)];
+    if (pane) return pane;
+    pane = factory->MakePane(kind);
+    if (!pane) {
+        ReportPaneFailure(allocationId, framework);
+        return nullptr;
+    }
+    const zResult created = pane->Create(owner, parent);
+    if (created != kSuccess) {
+        delete pane;
+        pane = nullptr;
+        if (createResult) *createResult = created;
+        if (createId) ReportPaneFailure(createId, framework);
+        return nullptr;
+    }
+    return pane;
+}
+
 template <class Open>
 zResult CPGXBackdrop::ShowFirstUse(CPaneKind kind, CWidget* owner, CWidget* parent, uint32_t stringId, Open open) {
-    CPaneFactory* factory = gPaneFactory.Get();
-    if (!factory || !factory->Provides(kind)) return kSuccess;
-    CBackdropPane*& pane = panes_[static_cast<int32_t>(kind)];
-    if (!pane) {
-        pane = factory->MakePane(kind);
-        if (!pane) {
-            ReportAppError(kCreateObjectError, stringId);
-            return kSuccess;
-        }
-        if (pane->Create(owner, parent) != kSuccess) {
-            delete pane;
-            pane = nullptr;
-            ReportAppError(kCreateObjectError, stringId);
-            return kSuccess;
-        }
-    }
-    if (open(pane) != kSuccess) ReportAppError(kCreateObjectError, stringId);
+    CBackdropPane* pane = MakeFirstUse(kind, owner, parent, stringId, stringId, false, nullptr);
+    if (pane && open(pane) != kSuccess) ReportAppError(kCreateObjectError, stringId);
     return kSuccess;
 }
 
@@ -295,4 +315,62 @@ zResult CPGXBackdrop::ToggleStencilPicker() {
     const zResult shown = pane->IsShown() ? pane->Hide(1, 1, 0, 0) : pane->Show(1, 1, 0, 0, nullptr);
     if (shown != kSuccess) report();
     return kSuccess;
+}
+
+zResult CPGXBackdrop::ShowFloatingColour(CWidget* owner, const uint32_t* colour, zCCmdTarget* ownerTarget) {
+    zResult created = kSuccess;
+    CBackdropPane* pane =
+        MakeFirstUse(CPaneKind::kFloatingColour, nullptr, nullptr, kFloatingColourFailedId, 0, false, &created);
+    if (!pane) return created;
+    if (CWidget* root = pane->GetRootWidget()) {
+        zCPoint centre(GetWidth() / 2, GetHeight() / 2);
+        if (owner) {
+            centre = zCPoint(owner->bounds.left + owner->GetWidth() / 2, owner->bounds.top + owner->GetHeight() / 2);
+            if (owner->parent) owner->parent->PointToWindow(centre);
+        }
+        (void)root->SetPosition(centre.x - root->GetWidth() / 2, centre.y - root->GetHeight() / 2, 0);
+    }
+    if (const zResult r = pane->Show(1, 1, colour ? static_cast<intptr_t>(*colour) : 0, 0, ownerTarget)) return r;
+    pane->TrackDrag();
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::ShowLayerTransformPanel(intptr_t arg) {
+    CBackdropPane* pane =
+        MakeFirstUse(CPaneKind::kLayerTransform, this, this, kTransformMemoryId, kStencilPickerFailedId, true, nullptr);
+    if (pane && pane->Show(1, 1, arg, 0, nullptr) != kSuccess) ReportPaneFailure(kStencilPickerFailedId, true);
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::ShowLayerInfo(intptr_t item, zCCmdTarget* owner, const zCPoint& position, bool second) {
+    CBackdropPane*& field = second ? secondLayerInfo_ : panes_[static_cast<int32_t>(CPaneKind::kLayerInfo)];
+    CPaneFactory* factory = gPaneFactory.Get();
+    if (!factory || !factory->Provides(CPaneKind::kLayerInfo)) return kSuccess;
+    if (!field) {
+        field = factory->MakePane(CPaneKind::kLayerInfo);
+        if (!field) {
+            ReportPaneFailure(kLayerInfoFailedId, true);
+            return kSuccess;
+        }
+        if (second) field->SetModeWord(1);
+        if (field->Create(this, this) != kSuccess) {
+            delete field;
+            field = nullptr;
+            ReportPaneFailure(kLayerInfoFailedId, true);
+            return kSuccess;
+        }
+    }
+    field->PlaceAt(position, 0);
+    if (field->Show(0, 1, item, reinterpret_cast<intptr_t>(owner), nullptr) != kSuccess)
+        ReportPaneFailure(kLayerInfoFailedId, true);
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::ShowNumericColourPicker(zCCmdTarget* owner, const zCPoint& position, int32_t arg,
+                                              uint32_t colour) {
+    return ShowFirstUse(CPaneKind::kNumericColourPicker, nullptr, nullptr, kNumericColourFailedId,
+                        [&](CBackdropPane* p) {
+                            numericColourSetUp_ = {position.x, position.y, arg, static_cast<int32_t>(colour), 0};
+                            return p->Show(1, 1, reinterpret_cast<intptr_t>(numericColourSetUp_.data()), 0, owner);
+                        });
 }

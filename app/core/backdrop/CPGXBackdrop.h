@@ -6,6 +6,7 @@
 // the canvas and the tools, creates the start-up panes, reads the preferences, selects
 // the tool and runs the weekly update check.
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -73,6 +74,15 @@ public:
     zResult ToggleStencilPicker();
     zResult ShowCustomColourPane();
     zResult ShowResizePane(int32_t flag);
+    // Centres the floating colour on the owner widget (the backdrop without one), shows
+    // it with the colour and lets it follow the pointer; a failed Create is returned.
+    zResult ShowFloatingColour(CWidget* owner, const uint32_t* colour, zCCmdTarget* ownerTarget);
+    zResult ShowLayerTransformPanel(intptr_t arg);
+    // The layer information pane (the second one, in mode 1, when `second`), placed then
+    // shown with the item and its owner.
+    zResult ShowLayerInfo(intptr_t item, zCCmdTarget* owner, const zCPoint& position, bool second = false);
+    // Shown with the set-up record {position x, position y, arg, colour, 0}.
+    zResult ShowNumericColourPicker(zCCmdTarget* owner, const zCPoint& position, int32_t arg, uint32_t colour);
 
     // ---- the preferences file ----
     // Writes every preference; 0 also when the folder or the file cannot be made.
@@ -138,6 +148,12 @@ private:
     void AddCursorWidgets();
     void CheckForUpdates();
     // The first-use pattern: made when missing, then opened with `open`.
+    void ReportPaneFailure(uint32_t stringId, bool framework);
+    // The pane of the kind, made and created when missing; null when it is not provided
+    // or cannot be made (reported with the allocation's or the Create's string; a zero
+    // string id reports nothing, and the Create's code goes to createResult).
+    CBackdropPane* MakeFirstUse(CPaneKind kind, CWidget* owner, CWidget* parent, uint32_t allocationId,
+                                uint32_t createId, bool framework, zResult* createResult);
     template <class Open>
     zResult ShowFirstUse(CPaneKind kind, CWidget* owner, CWidget* parent, uint32_t stringId, Open open);
     // Applies one chunk whose payload the view holds.
@@ -145,6 +161,8 @@ private:
 
     CBackdropPane* panes_[kPaneKindCount] = {};
     CBackdropPane* secondLayerInfo_ = nullptr;
+    // The numeric colour picker's set-up record while it is shown.
+    std::array<int32_t, 5> numericColourSetUp_ = {};
     // Installs the stencil manager while it lives.
     std::unique_ptr<zCServiceScope<CStencilService>> stencilInstalled_;
 };
