@@ -16,6 +16,7 @@ ZORVIK_PACKAGES=(
   libmypaint-dev
   libfreetype-dev libfontconfig-dev fonts-liberation
   xvfb xauth xdotool x11-utils xclip
+  libsodium-dev python3-cryptography
 )
 
 ensure_packages() {

@@ -6,6 +6,7 @@
 
 #include "app/paint/map/CPaintCellMap.h"
 #include "framework/core/app/MsgId.h"
+#include "framework/core/containers/zCArray.h"
 #include "framework/core/text/zCString.h"
 
 class CBackdropPane;
@@ -123,9 +124,27 @@ constexpr MsgId<void> kMsgBackbone106D{0xFF00106D};     // stop a waiting query
 constexpr MsgId<void> kMsgNotify106F{0xFF00106F};       // request the update information
 constexpr MsgId<int32_t> kMsgBackbone1070{0xFF001070};  // run the update script; the quit flag
 constexpr MsgId<int32_t*> kMsgBackbone1076{0xFF001076};  // the automatic update check
-constexpr MsgId<void> kMsgUpdateReset{0xFF0F0000};
-constexpr MsgId<void> kMsgUpdateDone{0xFF0F0001};
-constexpr MsgId<int32_t> kMsgUpdateStatus{0xFF0F0014};  // cancels the transfer
+// From the transfer manager (sender: the manager unless said otherwise). The answer
+// array lives during the call.
+constexpr MsgId<zCArray<zCString>*> kMsgUpdateResults{0xFF0F0000};
+constexpr MsgId<int32_t> kMsgUpdateDone{0xFF0F0001};  // 0 on time-out, else the state
+// A status line and a failure report's closing line to the panes: the sender argument
+// carries the text's address (UpdateStatusText), the parameter its ARGB colour.
+constexpr MsgId<uint32_t> kMsgUpdate0004{0xFF0F0004};
+constexpr MsgId<int32_t> kMsgUpdate0005{0xFF0F0005};  // download percent; sender: the session
+constexpr MsgId<uint32_t> kMsgUpdate0006{0xFF0F0006};
+constexpr MsgId<zCStream*> kMsgUpdate0007{0xFF0F0007};  // a package arrived: its stream
+constexpr MsgId<zCStream*> kMsgUpdate0008{0xFF0F0008};  // the same with alternate completion
+constexpr MsgId<int32_t> kMsgUpdate000A{0xFF0F000A};    // the server refused: the failure type
+constexpr MsgId<int32_t> kMsgUpdate000B{0xFF0F000B};    // a broken reply was shown; 0
+constexpr MsgId<void, int32_t*> kMsgUpdate000C{0xFF0F000C};  // query while collecting version data
+constexpr MsgId<int32_t> kMsgUpdate000D{0xFF0F000D};         // alternate completion was set; 0
+constexpr MsgId<void, void**> kMsgUpdate000E{0xFF0F000E};    // query: a session of the receiver's
+constexpr MsgId<int32_t> kMsgUpdate000F{0xFF0F000F};         // a download ended with a binary body
+constexpr MsgId<int32_t> kMsgUpdate0010{0xFF0F0010};  // a download ended short or with a text body
+constexpr MsgId<int32_t> kMsgUpdate0013{0xFF0F0013};  // the server refused with failure type 2
+constexpr MsgId<void> kMsgUpdateCancel{0xFF0F0014};   // cancels the transfer
+constexpr MsgId<zCArray<zCString>*> kMsgUpdate0015{0xFF0F0015};  // an answer with a download name
 // ---- recent files ----
 constexpr MsgId<const zCString*> kMsgNotify1092{0xFF001092};    // add at the front
 constexpr MsgId<const zCString*> kMsgBackbone1093{0xFF001093};  // remove
@@ -231,9 +250,23 @@ inline constexpr MsgInfo kCoreMessages[] = {
     ZORVIK_MSG_ROW(kMsgNotify106F,   kSet,    kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone1070, kSet,    kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone1076, kEither, kToBackbone, "backbone"),
-    ZORVIK_MSG_ROW(kMsgUpdateReset,  kSet,    kToBackbone, "backbone, update panes"),
-    ZORVIK_MSG_ROW(kMsgUpdateDone,   kSet,    kToBackbone, "backbone, update panes"),
-    ZORVIK_MSG_ROW(kMsgUpdateStatus, kSet,    kToBackbone, "backbone, update panes"),
+    ZORVIK_MSG_ROW(kMsgUpdateResults, kSet,   kToBackbone, "backbone, update panes"),
+    ZORVIK_MSG_ROW(kMsgUpdateDone,    kSet,   kToBackbone, "backbone, update panes"),
+    ZORVIK_MSG_ROW(kMsgUpdate0004,    kSet,   kToRoot,     "update panes"),
+    ZORVIK_MSG_ROW(kMsgUpdate0005,    kSet,   kToRoot,     "download pane"),
+    ZORVIK_MSG_ROW(kMsgUpdate0006,    kSet,   kToRoot,     "update panes"),
+    ZORVIK_MSG_ROW(kMsgUpdate0007,    kSet,   kToBackbone, "download pane"),
+    ZORVIK_MSG_ROW(kMsgUpdate0008,    kSet,   kToBackbone, "download pane"),
+    ZORVIK_MSG_ROW(kMsgUpdate000A,    kSet,   kToBackbone, "update panes"),
+    ZORVIK_MSG_ROW(kMsgUpdate000B,    kSet,   kToBackbone, "update panes"),
+    ZORVIK_MSG_ROW(kMsgUpdate000C,    kQuery, kToBackbone, "nobody"),
+    ZORVIK_MSG_ROW(kMsgUpdate000D,    kSet,   kToBackbone, "download pane"),
+    ZORVIK_MSG_ROW(kMsgUpdate000E,    kQuery, kToBackbone, "nobody"),
+    ZORVIK_MSG_ROW(kMsgUpdate000F,    kSet,   kToBackbone, "download pane"),
+    ZORVIK_MSG_ROW(kMsgUpdate0010,    kSet,   kToBackbone, "download pane"),
+    ZORVIK_MSG_ROW(kMsgUpdate0013,    kSet,   kToRoot,     "download pane"),
+    ZORVIK_MSG_ROW(kMsgUpdateCancel,  kSet,   kToBackbone, "backbone, update panes"),
+    ZORVIK_MSG_ROW(kMsgUpdate0015,    kSet,   kToBackbone, "update panes"),
     ZORVIK_MSG_ROW(kMsgNotify1092,   kSet,    kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone1093, kSet,    kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgNotify1094,   kQuery,  kToBackbone, "backbone"),

@@ -118,6 +118,7 @@ public:
     void SetResourcesFolderName(const zCString& name) { resourcesFolderName_.Assign(name); }
     void SetSystemResourceFileName(const zCString& name) { systemResourceFileName_.Assign(name); }
     void SetSystemStringFileName(const zCString& name) { systemStringFileName_.Assign(name); }
+    const zCString& GetSystemStringFileName() const { return systemStringFileName_; }
     void SetSecondResourceFileName(const zCString& name) { secondResourceFileName_.Assign(name); }
     zCStream* GetSystemResourceStream() override { return &systemFile_; }
     zCResourceDirectory* GetSystemResourceDirectory() override { return &systemDirectory_; }

@@ -1,12 +1,18 @@
-// The program on a virtual display: its window, what it shows, and its end on SIGTERM.
+// The program on a virtual display: its window, the new painting it shows, and its end
+// on SIGTERM, which writes the preferences.
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "tests/e2e/XvfbSession.h"
 
 namespace {
 
-TEST(KelvranWindow, OpensCentredShowsItsBackdropAndEndsOnSigterm) {
+// Paper: light, nearly white, whatever its grain.
+bool IsPaper(uint32_t rgb) { return (rgb >> 16 & 0xFF) >= 0xE8 && (rgb >> 8 & 0xFF) >= 0xE8 && (rgb & 0xFF) >= 0xE0; }
+
+TEST(KelvranWindow, OpensCentredShowsTheNewPaintingAndWritesItsPreferencesOnSigterm) {
     XvfbSession session("kelvran-window");
     std::string why;
     ASSERT_TRUE(session.Start(&why)) << why;
@@ -21,33 +27,35 @@ TEST(KelvranWindow, OpensCentredShowsItsBackdropAndEndsOnSigterm) {
     EXPECT_EQ(geometry.width, 1024);
     EXPECT_EQ(geometry.height, 768);
 
-    // The backdrop's colour fills the window once it has been presented.
+    // The new painting is the window's size: its paper fills the canvas area.
     struct Point {
         int32_t x;
         int32_t y;
-        uint32_t rgb;
+        bool paper;
     } points[] = {
-        {128, 128, 0x303050}, {1151, 128, 0x303050}, {128, 895, 0x303050}, {1151, 895, 0x303050},
-        {640, 512, 0x303050}, {127, 127, 0x000000},  {1152, 896, 0x000000},
+        {130, 130, true}, {1140, 130, true}, {130, 880, true}, {1120, 880, true},
+        {640, 512, true}, {127, 127, false}, {1152, 896, false},
     };
     std::string shot;
-    const bool filled = XvfbSession::WaitFor(
+    const bool shown = XvfbSession::WaitFor(
         [&] {
             shot = session.Screenshot("window");
             uint32_t rgb = 0;
-            return !shot.empty() && session.PixelAt(shot, 640, 512, &rgb) && rgb == 0x303050;
+            return !shot.empty() && session.PixelAt(shot, 640, 512, &rgb) && IsPaper(rgb);
         },
         20.0);
-    ASSERT_TRUE(filled) << session.Log();
+    ASSERT_TRUE(shown) << session.Log();
     for (const Point& p : points) {
         uint32_t rgb = 0xFFFFFFFF;
         ASSERT_TRUE(session.PixelAt(shot, p.x, p.y, &rgb));
-        EXPECT_EQ(rgb, p.rgb) << "at " << p.x << ", " << p.y;
+        EXPECT_EQ(IsPaper(rgb), p.paper) << "at " << p.x << ", " << p.y << ": " << std::hex << rgb;
     }
 
     int status = -1;
     ASSERT_TRUE(session.Terminate(&status)) << session.Log();
     EXPECT_EQ(status, 0) << session.Log();
+    EXPECT_TRUE(std::filesystem::exists(session.Folder() + "/config/Tessivar/Kelvran Painter/Kelvran.prs"))
+        << session.Log();
 }
 
 }  // namespace

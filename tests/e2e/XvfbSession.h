@@ -52,6 +52,8 @@ public:
     bool IsRunning();
     // What the program wrote so far.
     std::string Log() const;
+    // The session's private folder; the program's configuration home is its "config".
+    const std::string& Folder() const { return folder_; }
 
 private:
     std::string ReadFile(const std::string& path) const;

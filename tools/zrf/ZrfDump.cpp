@@ -130,7 +130,7 @@ private:
             ok = TextLines(body, &lines);
         else if (tag == Tag("txlt") || tag == Tag("imlt") || tag == Tag("iml8"))
             ok = ListLines(tag, body, version, &lines);
-        else if (tag == Tag("imag") || tag == Tag("font"))
+        else if (tag == Tag("imag") || tag == Tag("font") || tag == Tag("audi"))
             ok = FileLines(tag, body, index, &lines);
         else if (tag == Tag("grad"))
             ok = GradientLines(body, &lines);
@@ -248,7 +248,8 @@ private:
             return true;
         }
         char name[32];
-        std::snprintf(name, sizeof name, "%s-%03d.%s", TagText(tag).c_str(), index, tag == Tag("imag") ? "png" : "font");
+        std::snprintf(name, sizeof name, "%s-%03d.%s", TagText(tag).c_str(), index,
+                      tag == Tag("imag") ? "png" : tag == Tag("audi") ? "wav" : "font");
         std::ofstream file(files_ + "/" + name, std::ios::binary);
         file.write(reinterpret_cast<const char*>(bytes_.data() + from), std::streamsize(count));
         if (!file) return false;

@@ -55,6 +55,11 @@ bool IsPng(const std::vector<uint8_t>& bytes) {
     return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
 }
 
+// A RIFF file of the WAVE form.
+bool IsWav(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WAVE", 4) == 0;
+}
+
 // TrueType, OpenType, collections and the web wrappers.
 bool IsFont(const std::vector<uint8_t>& bytes) {
     if (bytes.size() < 12) return false;
@@ -381,7 +386,7 @@ private:
             PutU32(body, *integer(1));
             return PutU32(body, *integer(2));
         }
-        if (tag == Tag("imag") || tag == Tag("font")) {
+        if (tag == Tag("imag") || tag == Tag("font") || tag == Tag("audi")) {
             if (!body.empty() || tokens.size() != 2 || !quoted(1) || (head != "file" && head != "data"))
                 return Error(line, "the record holds one file \"<path>\" or data \"<hex>\"");
             std::vector<uint8_t> bytes;
@@ -390,6 +395,7 @@ private:
                                                   : "cannot read " + UnitsToUtf8(tokens[1].units));
             if (tag == Tag("imag") && !IsPng(bytes)) return Error(line, "not a PNG file");
             if (tag == Tag("font") && !IsFont(bytes)) return Error(line, "not a font file");
+            if (tag == Tag("audi") && !IsWav(bytes)) return Error(line, "not a WAV file");
             PutU32(body, uint32_t(bytes.size()));
             body.insert(body.end(), bytes.begin(), bytes.end());
             return;
@@ -454,7 +460,8 @@ private:
             PutU32(body, entries_);
             body.insert(body.end(), open_->body.begin(), open_->body.end());
             open_->body = std::move(body);
-        } else if ((tag == Tag("text") || tag == Tag("imag") || tag == Tag("font")) && open_->body.empty()) {
+        } else if ((tag == Tag("text") || tag == Tag("imag") || tag == Tag("font") || tag == Tag("audi")) &&
+                   open_->body.empty()) {
             Error(open_->line, "the record is empty");
         }
         records_.push_back(std::move(*open_));

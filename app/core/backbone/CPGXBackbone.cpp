@@ -1,7 +1,10 @@
 #include "app/core/backbone/CPGXBackbone.h"
 
+#include <string_view>
+
 #include "app/core/CoreMessages.h"
 #include "app/core/update/CUpdateService.h"
+#include "app/core/update/UpdateQuery.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/render/CKV3Renderer.h"
 #include "app/paint/paper/CCanvasInfo.h"
@@ -19,11 +22,10 @@
 
 namespace {
 
-// Field n of a string of the application's string table; empty without one.
-zCString StringField(uint32_t id, int32_t n) {
-    zCAppServices* app = gApplication.Get();
-    zCStringTable* table = app ? app->GetStringTable() : nullptr;
-    return table ? table->GetStringField(id, n) : zCString();
+// Field n of the update server's "host[:port]|path prefix" text; empty when missing.
+zCString UpdateServerField(const zCString& server, int32_t n) {
+    zCString field;
+    return GetTextField(server, n, &field) ? field : zCString();
 }
 
 }  // namespace
@@ -179,22 +181,38 @@ zResult CPGXBackbone::SelectRenderer() {
     return r;
 }
 
+zCString CPGXBackbone::GetUpdateServer() const {
+    if (updateServer_.Length() > 0) return updateServer_;
+    zCAppServices* app = gApplication.Get();
+    zCStringTable* table = app ? app->GetStringTable() : nullptr;
+    return table ? table->GetString(kUpdateServerStringId) : zCString();
+}
+
+void CPGXBackbone::SetUpdateKey(const zCString& key) {
+    updateKey_ = key.Length() > 0 ? key : zCString(kDefaultUpdateKey);
+}
+
+int32_t CPGXBackbone::IsUpdateKeyChanged() const {
+    const std::u16string_view key(updateKey_.Data() ? updateKey_.Data() : u"", updateKey_.Length());
+    return key != std::u16string_view(kDefaultUpdateKey);
+}
+
 zResult CPGXBackbone::BuildUpdateQuery() {
     CUpdateService* update = GetUpdateService();
     if (!update || update->GetState() == CUpdateService::kWaitingForAnswer) return kSuccess;
     SetUpdateRunning(1);
     CUpdateVersionInfo info;
     if (const zResult r = update->GetVersionInfo(info)) return r;
-    zCString query = StringField(kUpdateServerStringId, 0);
+    zCString query = UpdateServerField(GetUpdateServer(), 0);
     query.Append(u"|");
-    query.Append(StringField(kUpdateServerStringId, 1));
+    query.Append(UpdateServerField(GetUpdateServer(), 1));
     query.Append(u"lang=");
-    query.Append(info.language);
+    query.Append(PercentEncodeQueryValue(info.language));
     query.Append(u"&version=");
-    query.Append(info.version);
+    query.Append(PercentEncodeQueryValue(info.version));
     query.Append(u"&buildtype=OSX&buildstring=");
-    query.Append(info.buildString);
+    query.Append(PercentEncodeQueryValue(info.buildString));
     query.Append(u"&platform=");
-    query.Append(info.platform);
+    query.Append(PercentEncodeQueryValue(info.platform));
     return update->StartQuery(query);
 }

@@ -35,6 +35,9 @@ struct CLayerTransform;
 constexpr uint32_t kUpdateServerStringId = 0xB2D05E3C;  // host|query path
 constexpr uint32_t kResizeFailedStringId = 0xB2D05F32;
 
+// The key the update-info request carries unless the preferences hold another.
+inline constexpr char16_t kDefaultUpdateKey[] = u"kv2-linux-7f3c19";
+
 // The tool host the engine's tools ask: the backbone's colour and sheen, and the input
 // state of the installed widget shell.
 class CBackboneToolHost : public CToolHost {
@@ -213,6 +216,20 @@ public:
     int32_t IsUpdateRunning() const { return updateRunning_; }
     void SetUpdateRunning(int32_t running) { updateRunning_ = running; }
 
+    // ---- the update settings ----
+    // The update server, "host[:port]|path prefix": the preferences' text, else text
+    // kUpdateServerStringId of the string table.
+    zCString GetUpdateServer() const;
+    // An empty text returns to the string table's server.
+    void SetUpdateServer(const zCString& server) { updateServer_ = server; }
+    // Whether the preferences hold a server of their own (kept only then).
+    int32_t IsUpdateServerChanged() const { return updateServer_.Length() > 0; }
+    // The update-info request's key. It is never written to a log.
+    const zCString& GetUpdateKey() const { return updateKey_; }
+    // An empty text returns to the built-in key.
+    void SetUpdateKey(const zCString& key);
+    int32_t IsUpdateKeyChanged() const;
+
 protected:
     // The canvas CreateCanvas makes.
     virtual CCanvas* NewCanvas();
@@ -257,6 +274,8 @@ private:
     int32_t recentMaximum_ = kDefaultRecentMaximum;
     int32_t menuSwitch_ = 1;
     int32_t updateRunning_ = 0;
+    zCString updateServer_;
+    zCString updateKey_{kDefaultUpdateKey};
     CPaintingReadState paintingRead_;
     CBackboneToolHost toolHost_{*this};
     CBackboneCanvasHost canvasHost_{*this};

@@ -544,11 +544,11 @@ int32_t CPGXBackbone::UpdateMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
         case kMsgBackbone1076:
             Exchange(kMsgBackbone1076.Arg(param), autoUpdateCheck_, set);
             break;
-        case kMsgUpdateReset:
+        case kMsgUpdateResults:
         case kMsgUpdateDone:
             SetUpdateRunning(0);
             break;
-        case kMsgUpdateStatus:
+        case kMsgUpdateCancel:
             if (update) r = update->CancelTransfer();
             break;
         default:

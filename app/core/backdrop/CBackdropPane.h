@@ -1,22 +1,74 @@
 #pragma once
-// What the application core does to one of the backdrop's transient panes (reference
-// images): the pane widgets implement it. The core finds panes through the backdrop's
-// messages to the root widget (CoreMessages.h) and then works on them only through this
-// interface. A pane that does not take part in painting files keeps the defaults, which
-// answer 6 (nothing done).
+// What the application core does to one of the main backdrop's panes: the pane kit and
+// the panes above the core implement it, and the core works on them only through this
+// interface (the panes are made by the installed pane factory, CPaneFactory.h). The
+// calls that only some kinds of pane answer keep their defaults elsewhere, which answer
+// 6 (nothing done).
 
 #include <cstdint>
 
 #include "framework/core/base/zResult.h"
+#include "framework/core/containers/zCArray.h"
+#include "framework/core/math/zCPoint.h"
+#include "framework/core/text/zCString.h"
 
+class CWidget;
+class zCCmdTarget;
 class zCStream;
 
 class CBackdropPane {
 public:
     virtual ~CBackdropPane() = default;
 
-    // Writes the pane's record as one container chunk of the painting file.
+    // ---- every pane ----
+    // Builds the pane's widgets under the parent (null: the pane's own window root);
+    // the owner hears the pane's answers.
+    virtual zResult Create(CWidget* /*owner*/, CWidget* /*parent*/) { return kBadParameter; }
+    // Opens the pane, fading when `fade` is set; `arg` and `arg2` are the kind's own
+    // set-up values and `ownerTarget` the target that receives its result.
+    virtual zResult Show(int32_t /*fade*/, int32_t /*redraw*/, intptr_t /*arg*/, intptr_t /*arg2*/,
+                         zCCmdTarget* /*ownerTarget*/) {
+        return kBadParameter;
+    }
+    virtual zResult Hide(int32_t /*fade*/, int32_t /*redraw*/, int32_t /*arg*/, int32_t /*arg2*/) {
+        return kBadParameter;
+    }
+    virtual int32_t IsShown() { return 0; }
+    // Moves out of the way of a stroke, and back.
+    virtual zResult StepAside() { return kBadParameter; }
+    virtual zResult Restore() { return kBadParameter; }
+    virtual int32_t CanRestore() { return 0; }
+    // Docked panes: 0 expanded, 1 collapsed.
+    virtual zResult SetPlacement(int32_t /*placement*/, int32_t /*animate*/) { return kBadParameter; }
+    virtual int32_t GetPlacement() { return 0; }
+    // The pane's root widget; null before Create.
+    virtual CWidget* GetRootWidget() { return nullptr; }
+    // The messages the main backdrop passes on; 0 lets them go on.
+    virtual int32_t HandleMessage(uint32_t /*id*/, zCCmdTarget* /*sender*/, int64_t /*param*/, int32_t /*set*/) {
+        return 0;
+    }
+
+    // ---- the kinds' own calls ----
+    // The popup manager is initialised instead of created.
+    virtual zResult Init() { return kBadParameter; }
+    // The colour picker's picker mode.
+    virtual zResult SetPickerMode(uint32_t /*mode*/) { return kBadParameter; }
+    virtual zResult GetPickerMode(uint32_t* /*mode*/) { return kBadParameter; }
+    // The layer stack puts its bottom edge at `bottom` (backdrop coordinates).
+    virtual zResult SetTop(int32_t /*bottom*/) { return kBadParameter; }
+    // The layer information pane: its place, and its mode word (1: the second pane).
+    virtual zResult PlaceAt(const zCPoint& /*position*/, int32_t /*animate*/) { return kBadParameter; }
+    virtual zResult SetModeWord(int32_t /*mode*/) { return kBadParameter; }
+    // Reference images: the pane's record in a painting file.
     virtual zResult WriteChunks(zCStream* /*stream*/) { return kBadParameter; }
     // Reads a record of `size` bytes, chunk header included, from the stream.
     virtual zResult LoadImageData(zCStream* /*stream*/, int64_t /*size*/) { return kBadParameter; }
+    // The stencil picker: the path of every stencil it lists.
+    virtual zResult GetStencilPaths(zCArray<zCString>* /*paths*/) { return kBadParameter; }
+    // The floating colour follows the pointer until the button goes up.
+    virtual zResult TrackDrag() { return kBadParameter; }
+    // The menu bar's menu manager: a menu event (class, kind, command id); 2 = handled.
+    virtual zResult HandleMenuEvent(uint32_t /*eventClass*/, uint32_t /*eventKind*/, uint32_t /*command*/) {
+        return kBadParameter;
+    }
 };

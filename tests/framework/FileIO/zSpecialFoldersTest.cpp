@@ -14,6 +14,7 @@
 #include "framework/host/fake/FakeLauncher.h"
 #include "tests/framework/FileIO/FileIOText.h"
 #include "tests/support/FakeAppFolders.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/StringUnits.h"
 #include "tests/support/TempFolder.h"
 
@@ -22,32 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using fileiotest::Utf8;
-
-// Sets (or, with null, removes) an environment variable for its lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_.c_str(), old_->c_str(), 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 using Lookup = zResult (*)(zCFolderRef&);
 

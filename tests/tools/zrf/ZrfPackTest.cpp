@@ -150,6 +150,10 @@ end
 
 record zzzz 11 ""
 end
+
+record audi 12 "Click"
+  data "52494646000000005741564500"
+end
 )";
     const std::vector<uint8_t> bytes = Packed(script);
     ASSERT_FALSE(bytes.empty());
@@ -165,6 +169,7 @@ end
     // With a files folder the embedded files come out beside the script.
     dumped = zrf::Dump(bytes, folder.Path());
     EXPECT_NE(dumped.script.find("file \"imag-008.png\""), std::string::npos) << dumped.script;
+    EXPECT_NE(dumped.script.find("file \"audi-012.wav\""), std::string::npos) << dumped.script;
     const zrf::PackOutput again = zrf::Pack(dumped.script, "d.zrs", folder.Path());
     EXPECT_EQ(Joined(again.errors), "");
     EXPECT_EQ(again.bytes, bytes);
@@ -229,6 +234,7 @@ TEST(ZrfPack, RefusesWhatTheReadersWouldRefuse) {
         {"an image that is no PNG", "record imag 1 \"P\"\n  data \"0102\"\nend\n", "t.zrs:2: not a PNG file"},
         {"a gradient point", "record grad 1 \"G\"\n  point 0xFF000000\nend\n", "t.zrs:2: expected: point"},
         {"a font that is no font", "record font 1 \"F\"\n  data \"0102\"\nend\n", "t.zrs:2: not a font file"},
+        {"a sound that is no WAV", "record audi 1 \"S\"\n  data \"52494646\"\nend\n", "t.zrs:2: not a WAV file"},
         {"a missing file", "record imag 1 \"P\"\n  file \"nowhere.png\"\nend\n", "t.zrs:2: cannot read nowhere.png"},
         {"a record without end", child + "record wdgt 3 \"X\"\n  vsbl 1\n", "t.zrs:4: record without end"},
         {"a version record", "record vers 1 \"V\"\nend\n", "t.zrs:1: not a record tag: vers"},

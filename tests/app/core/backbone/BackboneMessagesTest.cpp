@@ -252,6 +252,43 @@ TEST_F(BackboneMessages, TheUpdateQueryJoinsTheServerTextAndTheVersionData) {
     EXPECT_TRUE(update.calls.empty());
 }
 
+TEST_F(BackboneMessages, TheUpdateServerSettingReplacesTheStringTableText) {
+    RecordingUpdateService update;
+    t.app.stringTable.AddString(kUpdateServerStringId, zCString(u"updates.example.org|/check.php?"), zCString());
+    EXPECT_EQ(t.backbone.IsUpdateServerChanged(), 0);
+    EXPECT_EQ(t.backbone.GetUpdateServer().ToUTF8(), "updates.example.org|/check.php?");
+
+    t.backbone.SetUpdateServer(zCString(u"127.0.0.1:8080|/news?"));
+    EXPECT_EQ(t.backbone.IsUpdateServerChanged(), 1);
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1069, nullptr), kSuccess);
+    EXPECT_EQ(update.query, "127.0.0.1:8080|/news?lang=en&version=2.1&buildtype=OSX&buildstring=b7&platform=x64");
+
+    // An empty setting returns to the string table's server.
+    t.backbone.SetUpdateServer(zCString());
+    EXPECT_EQ(t.backbone.IsUpdateServerChanged(), 0);
+    EXPECT_EQ(t.backbone.GetUpdateServer().ToUTF8(), "updates.example.org|/check.php?");
+}
+
+TEST_F(BackboneMessages, TheUpdateKeyIsBuiltInUntilChanged) {
+    EXPECT_EQ(t.backbone.GetUpdateKey().ToUTF8(), zCString(kDefaultUpdateKey).ToUTF8());
+    EXPECT_EQ(t.backbone.IsUpdateKeyChanged(), 0);
+    t.backbone.SetUpdateKey(zCString(u"other"));
+    EXPECT_EQ(t.backbone.GetUpdateKey().ToUTF8(), "other");
+    EXPECT_EQ(t.backbone.IsUpdateKeyChanged(), 1);
+    t.backbone.SetUpdateKey(zCString());
+    EXPECT_EQ(t.backbone.IsUpdateKeyChanged(), 0);
+}
+
+TEST_F(BackboneMessages, TheUpdateQueryPercentEncodesItsValues) {
+    RecordingUpdateService update;
+    update.version = zCString(u"2.1 beta&x=1");
+    update.platform = zCString(u"linux/x64\u00e9");
+    t.app.stringTable.AddString(kUpdateServerStringId, zCString(u"updates.example.org|/check.php?"), zCString());
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1069, nullptr), kSuccess);
+    EXPECT_EQ(update.query, "updates.example.org|/check.php?lang=en&version=2.1%20beta%26x%3D1&buildtype=OSX"
+                            "&buildstring=b7&platform=linux%2Fx64%C3%A9");
+}
+
 TEST_F(BackboneMessages, TheUpdateRowsCallTheTransferManagerAndReturnItsFailure) {
     RecordingUpdateService update;
     update.state = CUpdateService::kWaitingForAnswer;
@@ -264,7 +301,7 @@ TEST_F(BackboneMessages, TheUpdateRowsCallTheTransferManagerAndReturnItsFailure)
         {kMsgBackbone106D, 0, "Stop"},
         {kMsgNotify106F, 0, "RequestUpdateInfo"},
         {kMsgBackbone1070, 1, "RunUpdateScript"},
-        {kMsgUpdateStatus, 0, "CancelTransfer"},
+        {kMsgUpdateCancel, 0, "CancelTransfer"},
     };
     for (const auto& row : rows) {
         update.calls.clear();
@@ -274,13 +311,13 @@ TEST_F(BackboneMessages, TheUpdateRowsCallTheTransferManagerAndReturnItsFailure)
         EXPECT_FALSE(t.RootGot(row.id)) << row.call;
     }
     EXPECT_EQ(update.quitFlag, 1);
-    Send(MsgTo::kBackbone, kMsgUpdateDone, nullptr);
+    Send(MsgTo::kBackbone, kMsgUpdateDone, nullptr, 4);
     EXPECT_EQ(t.backbone.IsUpdateRunning(), 0);
 }
 
 TEST_F(BackboneMessages, WithoutATransferManagerTheUpdateRowsDoNothing) {
     for (uint32_t id : {uint32_t(kMsgBackbone1069), uint32_t(kMsgBackbone106D), uint32_t(kMsgNotify106F),
-                        uint32_t(kMsgBackbone1070), uint32_t(kMsgUpdateStatus)}) {
+                        uint32_t(kMsgBackbone1070), uint32_t(kMsgUpdateCancel)}) {
         EXPECT_EQ(SendToBackbone(id, nullptr, 0), 0) << std::hex << id;
         EXPECT_EQ(t.backbone.IsUpdateRunning(), 0) << std::hex << id;
     }

@@ -1,0 +1,247 @@
+#include "app/core/app/CPGXApp.h"
+
+#include "app/core/CoreMessages.h"
+#include "app/core/backbone/CPGXBackbone.h"
+#include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/update/CUpdateService.h"
+#include "app/paint/canvas/CProjectInfo.h"
+#include "framework/FileIO/zCFPath.h"
+#include "framework/FileIO/zCFRef.h"
+#include "framework/FileIO/zCFolderRef.h"
+#include "framework/FileIO/zCSaveBeside.h"
+#include "framework/FileIO/zSpecialFolders.h"
+#include "framework/core/base/zError.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/core/text/zCStringTable.h"
+#include "framework/shell/CWindowBase.h"
+#include "framework/shell/ShellAlerts.h"
+#include "framework/text/font/zCFont.h"
+
+const char16_t kSupportEmail[] = u"support@kelvran.example";
+const char16_t kSupportPage[] = u"https://support.kelvran.example/";
+const char16_t kHomePage[] = u"https://www.kelvran.example/";
+
+namespace {
+
+constexpr uint32_t kUntitledNameId = 0xB2D05E06;
+constexpr uint32_t kDocumentOpenFailedId = 0xB2D05E14;
+constexpr uint32_t kSavePromptFailedId = 0xB2D05F29;
+constexpr uint32_t kExtraFontPathId = 4054;
+constexpr uint32_t kExtraFontId = 4050;
+const char16_t kBlanks[] = u"\t \n\r";
+
+CPGXApp* gPGXApp = nullptr;
+
+bool IsMissing(const zCString& text) { return text.Length() >= 2 && text[0] == u'%' && text[1] == u'%'; }
+
+
+zCString TableField(uint32_t id) {
+    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
+    return table ? table->GetStringField(id, 0) : StringTableErrorText();
+}
+
+// Writes the word as the language file: a byte-order mark, the word and LF CR, beside
+// the target and renamed over it.
+void WriteLanguageFile(const zCString& path, const char16_t* word) {
+    zCFile file;
+    zCSaveBeside beside;
+    if (beside.Begin(zCFPath(path), file) != kSuccess) return;
+    if (file.WriteU16(0xFEFF) != kSuccess || file.WriteString(zCString(word), 1) != kSuccess) return;
+    (void)beside.Commit(file);
+}
+
+}  // namespace
+
+CPGXApp* GetPGXApp() { return gPGXApp; }
+
+void ReportAppError(zResult code, uint32_t stringId) {
+    const zCString text = TableField(stringId);
+    if (CPGXApp* app = GetPGXApp()) {
+        app->ReportError(code, text);
+        return;
+    }
+    ::ReportError(code, text.ToSystemCString());
+}
+
+CPGXApp::CPGXApp() {
+    SetResourcesFolderName(zCString(u"Resources"));
+    gPGXApp = this;
+}
+
+CPGXApp::~CPGXApp() {
+    if (gBackbone.Get() == backbone_.get()) gBackbone.Install(nullptr);
+    backbone_.reset();
+    if (gPGXApp == this) gPGXApp = nullptr;
+}
+
+CPGXBackdrop* CPGXApp::GetBackdrop() const { return dynamic_cast<CPGXBackdrop*>(gRootWidget.Get()); }
+
+zCString CPGXApp::ChosenStringFile() const { return GetSystemStringFileName(); }
+
+void CPGXApp::ChooseLanguage() {
+    zCFile system;
+    if (OpenRelativeFile(system, zCString(u"system.zsf"), zCFile::kReadOnly, 0) != kSuccess) return;
+    const zCString folderName = zCStringTable::GetStringFieldFromFile(&system, kApplicationFolderNameId, 0);
+    const zCString fileName = zCStringTable::GetStringFieldFromFile(&system, kLanguageFileNameId, 0);
+    if (IsMissing(folderName) || IsMissing(fileName)) return;
+    zCFolderRef preferences;
+    if (GetPreferencesFolder(preferences) != kSuccess) return;
+    zCString folder = preferences.GetPath();
+    folder.Append(u"Tessivar/");
+    folder.Append(folderName);
+    // The language file is never made in a folder that is not there yet.
+    if (!zCFolderRef(folder).Exists()) return;
+    zCString path = folder;
+    path.Append(u"/");
+    path.Append(fileName);
+    if (!zCFRef(path).Exists()) {
+        const int32_t language = GetInterfaceLanguage();
+        const char16_t* word = language == 0 ? u"ENGLISH" : language == 1 ? u"FRENCH" : language == 2 ? u"GERMAN" : nullptr;
+        if (word) WriteLanguageFile(path, word);
+    }
+    zCFile languageFile;
+    if (languageFile.Open(zCFPath(path), zCFile::kReadOnly) != kSuccess) return;
+    zCString line;
+    if (languageFile.ReadString(line) != kSuccess) return;
+    line.Trim(zCString(kBlanks));
+    for (uint32_t id = kFirstLanguageId; id < kLanguageIdEnd; ++id) {
+        if (!SameUnits(zCStringTable::GetStringFieldFromFile(&system, id, 0), line)) continue;
+        SetSystemStringFileName(zCString(id == 0xB2D05E27 ? u"system_FR.zsf" : id == 0xB2D05E28 ? u"system_DE.zsf"
+                                                                                                : u"system.zsf"));
+        return;
+    }
+}
+
+zResult CPGXApp::LoadSystemResources() {
+    ChooseLanguage();
+    zCFile chosen;
+    if (OpenRelativeFile(chosen, GetSystemStringFileName(), zCFile::kReadOnly, 0) != kSuccess)
+        SetSystemStringFileName(zCString(u"system.zsf"));
+    chosen.Close();
+    if (const zResult r = CAppBase::LoadSystemResources()) return r;
+
+    const zCString fontPath = GetStringTable()->GetStringField(kExtraFontPathId, 0);
+    if (!IsMissing(fontPath)) {
+        zCFile font;
+        if (OpenRelativeFile(font, fontPath, zCFile::kReadOnly, 0) == kSuccess) {
+            if (const zResult r = zCFont::CreateFromRes(kExtraFontId, &font, nullptr)) return r;
+        }
+    }
+    return GetStringTable()->MergeFromFile(zCString(u"version.zsf"), 1);
+}
+
+void CPGXApp::ReplaceProviderText(uint32_t id, const zCString& defaultText, const zCString& providerText) {
+    zCString text = GetStringTable()->GetStringField(id, 0);
+    if (IsMissing(text) || IsMissing(providerText)) return;
+    text.Replace(defaultText, providerText);
+    GetStringTable()->SetString(id, text);
+}
+
+void CPGXApp::ApplyProviderStrings() {
+    zCFile file;
+    if (OpenRelativeFile(file, zCString(u"provider.zsf"), zCFile::kReadOnly, 0) != kSuccess) return;
+    std::unique_ptr<zCStringTable> provider(zCStringTable::Create(&file, 1));
+    if (!provider) return;
+    const zCString email = provider->GetStringByKey(zCString(u"OEM_SupportEmail"));
+    const zCString page = provider->GetStringByKey(zCString(u"OEM_SupportPage"));
+    for (uint32_t id : {0xB2D05F11u, 0xB2D05F10u, 0xB2D05E1Au, 0xB2D05F2Du, 0xB2D05FCEu, 0xB2D05FD3u, 0xB2D05FD4u,
+                        0xB2D05FEAu})
+        ReplaceProviderText(id, zCString(kSupportEmail), email);
+    ReplaceProviderText(0xB2D05E1C, zCString(kSupportPage), page);
+    ReplaceProviderText(0xB2D05F2D, zCString(kHomePage), page);
+}
+
+zResult CPGXApp::ReportError(zResult code, const zCString& message) {
+    const zCString title = GetStringTable()->GetStringField(kErrorTitleBaseId + static_cast<uint32_t>(code), 0);
+    if (IsMissing(title)) return kSuccess;
+    CCursorStateGuard cursors;
+    CSystemCursorGuard arrow;
+    CHeartbeatPause pause;
+    ShowPlainAlert(message, title);
+    return kSuccess;
+}
+
+zResult CPGXApp::CreateMainWindow(const zCString& path) {
+    const zCString ownLanguage = GetStringTable()->GetStringField(kLanguageNameId, 0);
+    for (uint32_t id = kFirstLanguageId; id < kLanguageIdEnd; ++id)
+        if (SameUnits(GetStringTable()->GetStringField(id, 0), ownLanguage)) languageId = id;
+    ApplyProviderStrings();
+
+    std::unique_ptr<CPGXBackdrop> backdrop(new CPGXBackdrop());
+    if (!backdrop) {
+        ReportError(kCreateObjectError, zCString("Error creating the Backdrop."));
+        return kCreateObjectError;
+    }
+    if (const zResult r = backdrop->LoadFromResByName(zCString(u"Kelvran"), nullptr, nullptr)) {
+        ReportError(r, zCString("Error getting Kelvran Backdrop from resources."));
+        return r;
+    }
+    backbone_.reset(new CPGXBackbone());
+    if (!backbone_) return kCreateObjectError;
+    gBackbone.Install(backbone_.get());
+    gRootWidget.Install(backdrop.get());
+    const zResult made = CreateWindow(backdrop.get(), -1, kWindowPlaceCentreX | kWindowPlaceCentreY,
+                                      zCFPoint(1024.0f, 768.0f), zCFPoint(-1.0f, -1.0f), nullptr, 1);
+    if (made != kSuccess) {
+        ReportError(made, zCString("Error creating a new Kelvran window."));
+        gRootWidget.Install(nullptr);
+        return made;
+    }
+    CPGXBackdrop* root = backdrop.release();
+
+    bool opened = false;
+    if (path.Length() > 0) {
+        CProjectInfo project;
+        project.file.SetPath(path);
+        zCString name = zCFPath(path).GetFileName();
+        const int32_t dot = name.FindLast(zCString(u"."));
+        if (dot > 0) name = name.Mid(0, dot);
+        project.name = name;
+        CCursorStateGuard cursors;
+        const int32_t r = Send(MsgTo::kBackbone, kMsgBackbone0004, root, &project);
+        if (r == kSuccess)
+            opened = true;
+        else
+            ::ReportError(r, nullptr);
+    }
+    if (!opened) {
+        CProjectInfo project;
+        project.width = root->GetWidth();
+        project.height = root->GetHeight();
+        project.name = GetStringTable()->GetString(kUntitledNameId);
+        project.units = root->sizeUnit;
+        Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project);
+    }
+    HeartbeatOn();
+    return kSuccess;
+}
+
+zResult CPGXApp::PerTickWork() {
+    if (backbone_ && backbone_->IsUpdateRunning())
+        if (CUpdateService* update = GetUpdateService()) update->Idle();
+    return kSuccess;
+}
+
+bool CPGXApp::DeferToSavePrompt() {
+    int32_t modified = 0;
+    if (Query(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &modified) != kSuccess || !modified) return false;
+    if (Send(MsgTo::kRoot, kMsgBackdrop001C, nullptr, 0) == kSuccess) return true;
+    ReportAppError(kBadParameter, kSavePromptFailedId);
+    return false;
+}
+
+int32_t CPGXApp::CloseRequest() {
+    RestoreWindow();
+    int32_t modified = 0;
+    if (Query(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &modified) != kSuccess || !modified) return kHandledResult;
+    if (Send(MsgTo::kRoot, kMsgBackdrop001C, nullptr, 0) == kSuccess) return kSuccess;
+    ReportAppError(kBadParameter, kSavePromptFailedId);
+    return kHandledResult;
+}
+
+void CPGXApp::Quit() {
+    if (DeferToSavePrompt()) return;
+    if (CWindowBase* window = GetCurrentWindowGlobal())
+        if (auto* backdrop = dynamic_cast<CPGXBackdrop*>(window->GetRootWidget())) backdrop->WritePreferences();
+    CAppMac::Quit();
+}

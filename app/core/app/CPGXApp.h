@@ -1,0 +1,81 @@
+#pragma once
+// CPGXApp: the painting application's application object. It chooses the interface
+// language and its string table, applies the provider's texts, makes the main backdrop,
+// the backbone and the main window at start-up, opens the first document or a new
+// painting, reports errors with their titles, and asks about unsaved work before the
+// window closes or the program quits.
+
+#include <cstdint>
+#include <memory>
+
+#include "framework/core/base/zResult.h"
+#include "framework/core/text/zCString.h"
+#include "framework/shell/CApp.h"
+
+class CPGXBackbone;
+class CPGXBackdrop;
+
+// String ids of the interface languages: the loaded table's own, then the nine names
+// (English, French, German, Dutch, Italian, Spanish, Japanese, Russian, Chinese).
+constexpr uint32_t kLanguageNameId = 0xB2D05E25;
+constexpr uint32_t kFirstLanguageId = 0xB2D05E26;
+constexpr uint32_t kLanguageIdEnd = 0xB2D05E2F;
+// The folder named by this text holds the preferences and the language file.
+constexpr uint32_t kApplicationFolderNameId = 0xB2D05E01;
+constexpr uint32_t kLanguageFileNameId = 0xB2D05F9C;
+// Title texts of the error alerts: this plus the result code.
+constexpr uint32_t kErrorTitleBaseId = 110000;
+
+// The built-in addresses a provider file may replace in the texts.
+extern const char16_t kSupportEmail[];
+extern const char16_t kSupportPage[];
+extern const char16_t kHomePage[];
+
+class CPGXApp : public CApp {
+public:
+    CPGXApp();
+    ~CPGXApp() override;
+
+    // Chooses the string table, loads the system resources, the optional font and
+    // the version texts; the first failure.
+    zResult LoadSystemResources() override;
+    zResult CreateMainWindow(const zCString& path) override;
+    // Shows the code's alert title with the message; nothing when the code has no
+    // title. 0.
+    zResult ReportError(zResult code, const zCString& message);
+    // 2: the window may close; 0: the save prompt took over.
+    int32_t CloseRequest() override;
+    // Defers to the save prompt when there are unsaved changes; otherwise writes the
+    // preferences and quits.
+    void Quit() override;
+    // While an update transfer runs, one idle pass of the transfer; 0.
+    zResult PerTickWork() override;
+
+    // The string table's file name the language choice set.
+    zCString ChosenStringFile() const;
+    // Replaces the built-in default in the text of `id` by the provider's text.
+    void ReplaceProviderText(uint32_t id, const zCString& defaultText, const zCString& providerText);
+    // Applies "Resources:provider.zsf" when it is there.
+    void ApplyProviderStrings();
+    // The id of the language the loaded table is written in.
+    uint32_t languageId = kFirstLanguageId;
+
+    CPGXBackbone* GetBackbone() const { return backbone_.get(); }
+    CPGXBackdrop* GetBackdrop() const;
+
+protected:
+    // Step by step as LoadSystemResources runs them.
+    void ChooseLanguage();
+    // The unsaved-changes check of closing and quitting: true when the save prompt took
+    // the decision over.
+    bool DeferToSavePrompt();
+
+private:
+    std::unique_ptr<CPGXBackbone> backbone_;
+};
+
+// The running painting application, or null.
+CPGXApp* GetPGXApp();
+// Reports the code with the text of the string through the application's report (the
+// framework's when there is no painting application).
+void ReportAppError(zResult code, uint32_t stringId);

@@ -1,0 +1,376 @@
+#include "app/core/backdrop/CPGXBackdrop.h"
+
+#include <cmath>
+
+#include "app/core/CoreMessages.h"
+#include "app/core/app/CPGXApp.h"
+#include "app/core/backbone/CPGXBackbone.h"
+#include "app/paint/paper/CCanvasInfo.h"
+#include "app/tools/ToolMessages.h"
+#include "framework/core/base/zError.h"
+#include "framework/core/time/CTimeStep.h"
+#include "framework/shell/CAppMac.h"
+#include "framework/widgets/image/CImWidget.h"
+
+zCServiceSlot<CPaneFactory> gPaneFactory;
+
+namespace {
+
+// Strings of the first-use panes' reports.
+constexpr uint32_t kAutoUpdateFailedId = 0xB2D05F12;
+constexpr uint32_t kAboutFailedId = 0xB2D05E1D;
+constexpr uint32_t kUpdateFailedId = 0xB2D05F07;
+constexpr uint32_t kStencilPickerFailedId = 0xB2D05F3F;
+constexpr uint32_t kCustomColourFailedId = 0xB2D05F02;
+constexpr uint32_t kResizeFailedId = 0xB2D05EF4;
+constexpr uint32_t kFloatingColourFailedId = 0xB2D05E22;
+constexpr uint32_t kTransformMemoryId = 0xB2D05F7F;
+constexpr uint32_t kLayerInfoFailedId = 0xB2D05F85;
+constexpr uint32_t kNumericColourFailedId = 0xB2D05EFE;
+constexpr uint32_t kPaintingTypeNameId = 0xB2D05E02;
+constexpr uint32_t kPaintingTypeExtensionId = 0xB2D05E03;
+
+// The notices' fade clocks call this every heartbeat: the clock moves one step.
+int32_t OnOverlayHeartbeat(uintptr_t, CWidget* widget) {
+    if (auto* clock = dynamic_cast<CTimeStep*>(widget->GetUserObject(0))) clock->StepValue();
+    return 0;
+}
+
+// The start-up panes in their order, with whether they are docked.
+struct StartupPane {
+    CPaneKind kind;
+    bool docked;
+};
+constexpr StartupPane kStartupPanes[] = {
+    {CPaneKind::kCleanBrush, true},     {CPaneKind::kNewFile, false},       {CPaneKind::kBusy, false},
+    {CPaneKind::kProgress, false},      {CPaneKind::kSavePrompt, false},    {CPaneKind::kColourPicker, true},
+    {CPaneKind::kToolPicker, true},     {CPaneKind::kToolControls, true},   {CPaneKind::kLayerStack, true},
+    {CPaneKind::kTraceControls, false}, {CPaneKind::kPaperControls, false}, {CPaneKind::kMenuBar, true},
+    {CPaneKind::kStringPrompt, false},  {CPaneKind::kNumericEntry, false},  {CPaneKind::kGrainPicker, false},
+    {CPaneKind::kPopupManager, false},  {CPaneKind::kSwatchFloater, true},  {CPaneKind::kToolbox, true},
+};
+
+}  // namespace
+
+CPGXBackdrop::CPGXBackdrop() {
+    SetWidgetRollover(1);
+    if (CPaneFactory* factory = gPaneFactory.Get()) {
+        stencilStore.reset(factory->MakeStencilStore());
+        if (stencilStore) stencilInstalled_ = std::make_unique<zCServiceScope<CStencilService>>(gStencilService, stencilStore.get());
+    }
+}
+
+CPGXBackdrop::~CPGXBackdrop() {
+    for (CBackdropPane*& pane : panes_) {
+        delete pane;
+        pane = nullptr;
+    }
+    delete secondLayerInfo_;
+    for (int32_t i = 0; i < transientPanes.size; ++i) delete transientPanes.data[i];
+    transientPanes.RemoveAll();
+    if (stencilStore) stencilStore->FreeStencilImages();
+    stencilInstalled_.reset();
+    if (auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get()))
+        if (backbone->CanvasHost().windowView == &canvasPort) backbone->CanvasHost().windowView = nullptr;
+}
+
+zResult CPGXBackdrop::OnAttachedToWindow() { return OnTreeLoaded(); }
+
+int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
+    if (id == kMsgBackdrop001C) {
+        if (const int32_t r = Query(MsgTo::kBackbone, kMsgBackbone000E, this, &modifiedAnswer)) return r;
+        CBackdropPane* prompt = Pane(CPaneKind::kSavePrompt);
+        return prompt ? prompt->Show(1, 1, static_cast<intptr_t>(param), 0, nullptr) : kCreateObjectError;
+    }
+    if (id == kMsgPlaySound) {
+        sound.HandleMessage(id, sender, param, set);
+        return 0;
+    }
+    for (int32_t i = 0; i < paneList.size; ++i) paneList.data[i]->HandleMessage(id, sender, param, set);
+    if (stencilStore) stencilStore->HandleMessage(id, sender, param, set);
+    cursorManager.HandleMessage(id, sender, param, set);
+    return 0;
+}
+
+int32_t CPGXBackdrop::IsPointerOverCanvas() {
+    CWidget* widget = GetRolloverWidget();
+    return widget && widget->resourceId == kCanvasViewId ? 1 : 0;
+}
+
+int32_t CPGXBackdrop::IsSpaceHeld() {
+    auto* app = dynamic_cast<CAppMac*>(gApplication.Get());
+    return app ? app->IsKeyDown(kSpaceKeyCode) : 0;
+}
+
+void CPGXBackdrop::AttachFadeClock(CWidget* notice, float value) {
+    auto* clock = new CTimeStep(value, value, 1.0f, 1.0f, 1);
+    if (!clock) return;
+    notice->SetUserObject(0, clock);
+    notice->SetHeartbeatCallback(OnOverlayHeartbeat, reinterpret_cast<uintptr_t>(this));
+}
+
+void CPGXBackdrop::AddCursorWidgets() {
+    for (uint32_t id = kFirstCursorId; id <= kLastCursorId; ++id) {
+        CImWidget* cursor = CImWidget::CreateFromRes(id, nullptr, nullptr);
+        if (!cursor) continue;
+        const CWidgetLayoutSpec* spec = cursor->GetLayoutSpec();
+        const zCPoint hotSpot(static_cast<int32_t>(spec->x), static_cast<int32_t>(spec->y));
+        // The list owns a cursor it took; one it could not take goes.
+        if (AddCursor(cursor, hotSpot) != kSuccess) delete cursor;
+    }
+}
+
+zResult CPGXBackdrop::CreateStartupPane(CPaneKind kind, bool docked) {
+    CPaneFactory* factory = gPaneFactory.Get();
+    if (!factory || !factory->Provides(kind)) return kSuccess;
+    CBackdropPane*& field = panes_[static_cast<int32_t>(kind)];
+    std::unique_ptr<CBackdropPane> pane(factory->MakePane(kind));
+    if (!pane) return kCreateObjectError;
+    const zResult result = kind == CPaneKind::kPopupManager ? pane->Init() : pane->Create(nullptr, nullptr);
+    if (result != kSuccess) return result;
+    field = pane.release();
+    if (docked) {
+        // A pane the lists cannot take stays out of them.
+        if (paneWidgetList.Add(field->GetRootWidget()) == kSuccess && paneList.Add(field) != kSuccess)
+            paneWidgetList.RemoveAt(paneWidgetList.size - 1, 1);
+    }
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::OnTreeLoaded() {
+    Send(MsgTo::kBackbone, kMsgBackbone0001, this);
+
+    canvasView = FindById(kCanvasViewId);
+    if (!canvasView) return kResourceNotFound;
+    canvasPort.SetWidget(canvasView, this);
+    if (auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get())) backbone->CanvasHost().windowView = &canvasPort;
+    if (stencilStore) stencilStore->AttachView(this);
+    CWidgetLayoutSpec* spec = canvasView->GetLayoutSpec();
+    spec->width = 1.0f;
+    spec->height = 1.0f;
+    spec->widthRelative = 1;
+    spec->heightRelative = 1;
+    if (const zResult r = canvasView->SetPosition(0, 0, 0)) return r;
+    canvasView->SetOpaque(1);
+
+    AddCursorWidgets();
+
+    for (const StartupPane& startup : kStartupPanes) {
+        if (const zResult r = CreateStartupPane(startup.kind, startup.docked)) return r;
+        if (startup.kind != CPaneKind::kNewFile) continue;
+        hiddenPanesNotice = FindById(kHiddenPanesNoticeId);
+        if (!hiddenPanesNotice) return kResourceNotFound;
+        AttachFadeClock(hiddenPanesNotice, kHiddenPanesNoticeFade);
+        if (const zResult r = sound.LoadSounds()) return r;
+    }
+
+    noticeOverlay = FindById(kNoticeOverlayId);
+    if (!noticeOverlay) return kResourceNotFound;
+    AttachFadeClock(noticeOverlay, kNoticeOverlayFade);
+
+    resizeGrip = FindById(kResizeGripId);
+    if (resizeGrip) {
+        if (const zResult r = resizeGrip->SetVisible(1, 0)) return r;
+        resizeGrip->BringToFront(0);
+    }
+
+    paintingType.fileType = static_cast<eFileType>(kPaintingFileTypeId);
+    paintingType.name = PresetStringField(kPaintingTypeNameId);
+    paintingType.extensions = PresetStringField(kPaintingTypeExtensionId);
+    paintingType.osType = kPaintingTypeCode;
+    paintingType.mimeTypes = zCString(u"");
+
+    if (!IsSpaceHeld()) ReadPreferences();
+
+    if (const int32_t r = Send(MsgTo::kBackbone, kMsgToolChanged, this, currentToolId)) return r;
+    CheckForUpdates();
+    return kSuccess;
+}
+
+void CPGXBackdrop::CheckForUpdates() {
+    int32_t enabled = 0;
+    Query(MsgTo::kBackbone, kMsgBackbone1076, this, &enabled);
+    if (!enabled) return;
+    const std::time_t now = CurrentTime();
+    const double seconds = std::difftime(now, static_cast<std::time_t>(lastUpdateCheck));
+    if (lastUpdateCheck != 0 && seconds > 0) {
+        const double days = std::round(seconds / 60.0 / 60.0 / 24.0);
+        if (days <= 6) return;
+    }
+    CPaneFactory* factory = gPaneFactory.Get();
+    if (!factory || !factory->Provides(CPaneKind::kAutoUpdate)) return;
+    CBackdropPane*& pane = panes_[static_cast<int32_t>(CPaneKind::kAutoUpdate)];
+    pane = factory->MakePane(CPaneKind::kAutoUpdate);
+    if (!pane || pane->Create(nullptr, nullptr) != kSuccess) {
+        delete pane;
+        pane = nullptr;
+        ::ReportError(kCreateObjectError, PresetStringField(kAutoUpdateFailedId).ToSystemCString());
+        return;
+    }
+    pane->Show(0, 0, 0, 0, nullptr);
+    lastUpdateCheck = static_cast<int32_t>(now);
+}
+
+// How a first-use pane's failure is told: through the application's report, or with the
+// string's text through the framework's.
+void CPGXBackdrop::ReportPaneFailure(uint32_t stringId, bool framework) {
+    if (framework)
+        ::ReportError(kCreateObjectError, PresetStringField(stringId).ToSystemCString());
+    else
+        ReportAppError(kCreateObjectError, stringId);
+}
+
+CBackdropPane* CPGXBackdrop::MakeFirstUse(CPaneKind kind, CWidget* owner, CWidget* parent, uint32_t allocationId,
+                                          uint32_t createId, bool framework, zResult* createResult) {
+    CPaneFactory* factory = gPaneFactory.Get();
+    if (!factory || !factory->Provides(kind)) return nullptr;
+    CBackdropPane*& pane = panes_[static_cast<int32_t>(kind)];
+    if (pane) return pane;
+    pane = factory->MakePane(kind);
+    if (!pane) {
+        ReportPaneFailure(allocationId, framework);
+        return nullptr;
+    }
+    const zResult created = pane->Create(owner, parent);
+    if (created != kSuccess) {
+        delete pane;
+        pane = nullptr;
+        if (createResult) *createResult = created;
+        if (createId) ReportPaneFailure(createId, framework);
+        return nullptr;
+    }
+    return pane;
+}
+
+template <class Open>
+zResult CPGXBackdrop::ShowFirstUse(CPaneKind kind, CWidget* owner, CWidget* parent, uint32_t stringId, Open open) {
+    CBackdropPane* pane = MakeFirstUse(kind, owner, parent, stringId, stringId, false, nullptr);
+    if (pane && open(pane) != kSuccess) ReportAppError(kCreateObjectError, stringId);
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::ShowAboutPane() {
+    return ShowFirstUse(CPaneKind::kAbout, nullptr, nullptr, kAboutFailedId,
+                        [](CBackdropPane* p) { return p->Show(1, 1, 0, 0, nullptr); });
+}
+
+zResult CPGXBackdrop::ShowCustomColourPane() {
+    return ShowFirstUse(CPaneKind::kCustomColour, nullptr, nullptr, kCustomColourFailedId,
+                        [](CBackdropPane* p) { return p->Show(1, 1, 0, 0, nullptr); });
+}
+
+zResult CPGXBackdrop::ShowResizePane(int32_t flag) {
+    return ShowFirstUse(CPaneKind::kResize, nullptr, nullptr, kResizeFailedId,
+                        [flag](CBackdropPane* p) { return p->Show(1, 1, flag != 0, 0, nullptr); });
+}
+
+zResult CPGXBackdrop::CreateUpdatePanes() {
+    CPaneFactory* factory = gPaneFactory.Get();
+    if (Pane(CPaneKind::kUpdate) || !factory) return kSuccess;
+    for (CPaneKind kind : {CPaneKind::kUpdate, CPaneKind::kDownload}) {
+        if (!factory->Provides(kind)) continue;
+        CBackdropPane*& pane = panes_[static_cast<int32_t>(kind)];
+        pane = factory->MakePane(kind);
+        if (!pane) {
+            ReportAppError(kCreateObjectError, kUpdateFailedId);
+            return kSuccess;
+        }
+        if (pane->Create(nullptr, nullptr) != kSuccess) {
+            delete pane;
+            pane = nullptr;
+            ReportAppError(kCreateObjectError, kUpdateFailedId);
+            return kCreateObjectError;
+        }
+    }
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::ShowUpdatePane() {
+    if (!Pane(CPaneKind::kUpdate)) CreateUpdatePanes();
+    CBackdropPane* pane = Pane(CPaneKind::kUpdate);
+    if (pane && pane->Show(1, 1, 0, 0, nullptr) != kSuccess) ReportAppError(kCreateObjectError, kUpdateFailedId);
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::ToggleStencilPicker() {
+    CPaneFactory* factory = gPaneFactory.Get();
+    if (!factory || !factory->Provides(CPaneKind::kStencilPicker)) return kSuccess;
+    CBackdropPane*& pane = panes_[static_cast<int32_t>(CPaneKind::kStencilPicker)];
+    const auto report = [] { ::ReportError(kCreateObjectError, PresetStringField(kStencilPickerFailedId).ToSystemCString()); };
+    if (!pane) {
+        pane = factory->MakePane(CPaneKind::kStencilPicker);
+        if (!pane) {
+            report();
+            return kSuccess;
+        }
+        if (pane->Create(this, this) != kSuccess) {
+            delete pane;
+            pane = nullptr;
+            report();
+            return kSuccess;
+        }
+        if (paneWidgetList.Add(pane->GetRootWidget()) == kSuccess && paneList.Add(pane) != kSuccess)
+            paneWidgetList.RemoveAt(paneWidgetList.size - 1, 1);
+    }
+    const zResult shown = pane->IsShown() ? pane->Hide(1, 1, 0, 0) : pane->Show(1, 1, 0, 0, nullptr);
+    if (shown != kSuccess) report();
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::ShowFloatingColour(CWidget* owner, const uint32_t* colour, zCCmdTarget* ownerTarget) {
+    zResult created = kSuccess;
+    CBackdropPane* pane =
+        MakeFirstUse(CPaneKind::kFloatingColour, nullptr, nullptr, kFloatingColourFailedId, 0, false, &created);
+    if (!pane) return created;
+    if (CWidget* root = pane->GetRootWidget()) {
+        zCPoint centre(GetWidth() / 2, GetHeight() / 2);
+        if (owner) {
+            centre = zCPoint(owner->bounds.left + owner->GetWidth() / 2, owner->bounds.top + owner->GetHeight() / 2);
+            if (owner->parent) owner->parent->PointToWindow(centre);
+        }
+        (void)root->SetPosition(centre.x - root->GetWidth() / 2, centre.y - root->GetHeight() / 2, 0);
+    }
+    if (const zResult r = pane->Show(1, 1, colour ? static_cast<intptr_t>(*colour) : 0, 0, ownerTarget)) return r;
+    pane->TrackDrag();
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::ShowLayerTransformPanel(intptr_t arg) {
+    CBackdropPane* pane =
+        MakeFirstUse(CPaneKind::kLayerTransform, this, this, kTransformMemoryId, kStencilPickerFailedId, true, nullptr);
+    if (pane && pane->Show(1, 1, arg, 0, nullptr) != kSuccess) ReportPaneFailure(kStencilPickerFailedId, true);
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::ShowLayerInfo(intptr_t item, zCCmdTarget* owner, const zCPoint& position, bool second) {
+    CBackdropPane*& field = second ? secondLayerInfo_ : panes_[static_cast<int32_t>(CPaneKind::kLayerInfo)];
+    CPaneFactory* factory = gPaneFactory.Get();
+    if (!factory || !factory->Provides(CPaneKind::kLayerInfo)) return kSuccess;
+    if (!field) {
+        field = factory->MakePane(CPaneKind::kLayerInfo);
+        if (!field) {
+            ReportPaneFailure(kLayerInfoFailedId, true);
+            return kSuccess;
+        }
+        if (second) field->SetModeWord(1);
+        if (field->Create(this, this) != kSuccess) {
+            delete field;
+            field = nullptr;
+            ReportPaneFailure(kLayerInfoFailedId, true);
+            return kSuccess;
+        }
+    }
+    field->PlaceAt(position, 0);
+    if (field->Show(0, 1, item, reinterpret_cast<intptr_t>(owner), nullptr) != kSuccess)
+        ReportPaneFailure(kLayerInfoFailedId, true);
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::ShowNumericColourPicker(zCCmdTarget* owner, const zCPoint& position, int32_t arg,
+                                              uint32_t colour) {
+    return ShowFirstUse(CPaneKind::kNumericColourPicker, nullptr, nullptr, kNumericColourFailedId,
+                        [&](CBackdropPane* p) {
+                            numericColourSetUp_ = {position.x, position.y, arg, static_cast<int32_t>(colour), 0};
+                            return p->Show(1, 1, reinterpret_cast<intptr_t>(numericColourSetUp_.data()), 0, owner);
+                        });
+}

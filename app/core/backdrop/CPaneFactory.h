@@ -1,0 +1,73 @@
+#pragma once
+// Where the main backdrop gets its panes: the panes lie above the core, so the program
+// installs a factory that makes them by kind. A kind the factory does not provide yet is
+// skipped by the backdrop; a provided kind that comes back null could not be made.
+
+#include <cstdint>
+
+#include "app/core/backdrop/CBackdropPane.h"
+#include "app/paint/canvas/CCanvas.h"
+#include "framework/core/base/zCServiceSlot.h"
+
+class CWidget;
+
+// One kind for each pane class the backdrop owns.
+enum class CPaneKind : int32_t {
+    kCleanBrush,
+    kNewFile,
+    kBusy,
+    kProgress,
+    kSavePrompt,
+    kColourPicker,
+    kToolPicker,
+    kToolControls,
+    kLayerStack,
+    kTraceControls,
+    kPaperControls,
+    kMenuBar,
+    kStringPrompt,
+    kNumericEntry,
+    kGrainPicker,
+    kPopupManager,
+    kSwatchFloater,
+    kToolbox,
+    kFloatingColour,
+    kAbout,
+    kUpdate,
+    kDownload,
+    kStencilPicker,
+    kLayerTransform,
+    kLayerInfo,
+    kCustomColour,
+    kNumericColourPicker,
+    kResize,
+    kAutoUpdate,
+    kReference,
+};
+constexpr int32_t kPaneKindCount = static_cast<int32_t>(CPaneKind::kReference) + 1;
+
+// The stencil manager the backdrop embeds: the canvas's stencil service, and what the
+// backdrop asks of it.
+class CStencilStore : public CStencilService {
+public:
+    // Works over the view (the backdrop).
+    virtual zResult AttachView(CWidget* view) = 0;
+    // A stencil from the file at the path.
+    virtual zResult AddStencil(const zCString& path) = 0;
+    // Lets go of the cached stencil images.
+    virtual void FreeStencilImages() = 0;
+    virtual int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) = 0;
+};
+
+class CPaneFactory {
+public:
+    virtual ~CPaneFactory() = default;
+    // Whether panes of the kind exist yet.
+    virtual int32_t Provides(CPaneKind kind) = 0;
+    // A new pane of the kind, owned by the caller; null when it cannot be made.
+    virtual CBackdropPane* MakePane(CPaneKind kind) = 0;
+    // A new stencil manager, owned by the caller; null when there is none.
+    virtual CStencilStore* MakeStencilStore() = 0;
+};
+
+extern zCServiceSlot<CPaneFactory> gPaneFactory;

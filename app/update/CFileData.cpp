@@ -1,0 +1,29 @@
+#include "app/update/CFileData.h"
+
+zCString CFileData::GetFullPath() const {
+    if (folder.Length() == 0) return name;
+    zCString full = folder;
+    full.Append(u":");
+    full.Append(name);
+    return full;
+}
+
+void CopyRelativePath(const zCFRelative& from, zCFRelative& to) {
+    to.Clear();
+    to.SetPath(from.path);
+    to.baseSelector = from.baseSelector;
+}
+
+CFileData::CFileData(const CFileData& other) { *this = other; }
+
+CFileData& CFileData::operator=(const CFileData& other) {
+    if (this == &other) return *this;
+    folder = other.folder;
+    name = other.name;
+    version = other.version;
+    fileId = other.fileId;
+    marked = other.marked;
+    reserved = other.reserved;
+    CopyRelativePath(other.path, path);
+    return *this;
+}

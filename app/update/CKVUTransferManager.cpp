@@ -1,0 +1,266 @@
+// The transfer manager's life, its state machine and the dispatch of finished
+// transfers.
+
+#include "app/update/CKVUTransferManager.h"
+
+#include <optional>
+
+#include "app/core/backbone/CPGXBackbone.h"
+#include "app/core/update/UpdateStatus.h"
+#include "app/update/UpdateSignature.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/host/clock.h"
+#include "framework/shell/CWindowBase.h"
+#include "framework/shell/ShellAlerts.h"
+#include "framework/widgets/backdrop/CBackdrop.h"
+#include "framework/widgets/shell/WidgetShell.h"
+
+namespace {
+
+CWidget* CurrentRoot() {
+    CWindowBase* window = GetCurrentWindow();
+    return window ? window->GetRootWidget() : nullptr;
+}
+
+// Field n of the update server's "host[:port]|path prefix".
+zCString ServerField(const zCString& server, int32_t n) {
+    zCString left;
+    zCString right;
+    if (server.SplitAt(left, right, zCString("|")) != 0) return n == 0 ? server : zCString();
+    return n == 0 ? left : right;
+}
+
+}  // namespace
+
+void PresentCurrentRoot() {
+    if (CWidget* root = CurrentRoot()) root->Present();
+}
+
+CKVUTransferManager::CKVUTransferManager() = default;
+
+CKVUTransferManager::~CKVUTransferManager() {
+    closing = 1;
+    if (session) {
+        session->Disconnect();
+        delete session;
+        session = nullptr;
+    }
+    for (int32_t i = 0; i < retired.size; ++i) delete retired.data[i];
+    retired.RemoveAll();
+    CloseOpenTransport();
+}
+
+zCString CKVUTransferManager::GetDoneText() { return UpdateText(483); }
+zCString CKVUTransferManager::GetUnknownReasonText() { return UpdateText(484); }
+zCString CKVUTransferManager::GetFailedText() { return UpdateText(485); }
+zCString CKVUTransferManager::GetFailedHintText() { return UpdateText(486); }
+zCString CKVUTransferManager::GetBrokenReplyText() { return UpdateText(487); }
+zCString CKVUTransferManager::GetBrokenReplyHintText() { return UpdateText(488); }
+zCString CKVUTransferManager::GetStartingText() { return UpdateText(489); }
+zCString CKVUTransferManager::GetBrokenReplyDetailText() { return UpdateText(490); }
+zCString CKVUTransferManager::GetStateErrorText() { return UpdateText(491); }
+zCString CKVUTransferManager::GetStateErrorDetailText() { return UpdateText(492); }
+
+zResult CKVUTransferManager::InitNetworking() { return InitOpenTransport(); }
+
+zCString CKVUTransferManager::UpdateHost() const {
+    auto* backbone = dynamic_cast<CPGXBackbone*>(GetGlobalBackbone());
+    return ServerField(backbone ? backbone->GetUpdateServer() : fallbackServer, 0);
+}
+
+zCString CKVUTransferManager::UpdateKey() const {
+    auto* backbone = dynamic_cast<CPGXBackbone*>(GetGlobalBackbone());
+    if (backbone) return backbone->GetUpdateKey();
+    return fallbackKey.Length() > 0 ? fallbackKey : zCString(kDefaultUpdateKey);
+}
+
+zResult CKVUTransferManager::StartQuery(const zCString& hostAndPath) {
+    zCString host;
+    zCString path;
+    hostAndPath.SplitAt(host, path, zCString("|"));
+    state = kWaitingForNews;
+    const zResult result = BeginTransfer(host, path, zCString());
+    if (result == kSuccess) stopwatch.Start();
+    return result;
+}
+
+zResult CKVUTransferManager::BeginTransfer(const zCString& host, const zCString& path,
+                                           const zCString& temporaryName) {
+    if (session) {
+        if (retired.Add(session) != kSuccess) return kOutOfMemory;
+        session = nullptr;
+    }
+    Query(MsgTo::kBackbone, kMsgUpdate000E, this, reinterpret_cast<void**>(&session));
+    if (!session) session = new CKVUHTTPSession;
+    if (!session) return kCreateObjectError;
+    session->owner = this;
+    session->stateChangeProc = OnSessionStateChanged;
+    session->finishedProc = OnSessionFinished;
+    session->finishedContext = this;
+    // A body the session keeps in a file of its own lands in this user's private
+    // temporary folder, never in whatever folder the program runs from.
+    zCString folder;
+    if (temporaryName.Length() > 0) {
+        zCFile probe;
+        zCString probeName;
+        if (temporary_.CreateFile("probe", ".tmp", probe, probeName) != kSuccess) return kCreateObjectError;
+        probe.Close();
+        temporary_.DeleteFile(probeName);
+        folder.AssignUTF8(temporary_.Path());
+    }
+    return session->Get(1, host, path, folder, temporaryName, 0);
+}
+
+zResult CKVUTransferManager::Stop() {
+    if (session) {
+        session->SetHandler(CTCPSocket::kDisconnectProc, nullptr, nullptr);
+        if (const zResult r = session->Disconnect()) return r;
+    }
+    // A stopped query is over: the next check may start a new one.
+    state = kFailed;
+    Idle();
+    Idle();
+    return kSuccess;
+}
+
+zResult CKVUTransferManager::CancelTransfer() {
+    if (session) session->cancel = 1;
+    return kSuccess;
+}
+
+zResult CKVUTransferManager::RunUpdateScript(int32_t quit) {
+    return session ? session->RunUpdateScript(quit) : kSuccess;
+}
+
+void CKVUTransferManager::DeleteSession(CKVUHTTPSession* dropped) {
+    dropped->SetHandler(CTCPSocket::kDisconnectProc, nullptr, nullptr);
+    dropped->readUntilClose = 0;
+    delete dropped;
+}
+
+zResult CKVUTransferManager::Idle() {
+    if (state == kWaitingForNews && stopwatch.ElapsedMs() > kUpdateQueryTimeoutMs) {
+        state = kFailed;
+        {
+            std::optional<CBackdropStateGuard> guard;
+            if (auto* backdrop = dynamic_cast<CBackdrop*>(CurrentRoot())) guard.emplace(backdrop);
+            Send(MsgTo::kBackbone, kMsgUpdateDone, this, 0);
+            if (session) session->Disconnect();
+        }
+        PresentCurrentRoot();
+    }
+    if (session) {
+        session->Poll();
+        if (session && session->cancel) {
+            CKVUHTTPSession* dropped = session;
+            session = nullptr;
+            DeleteSession(dropped);
+        }
+    }
+    for (int32_t i = 0; i < retired.size; ++i) DeleteSession(retired.data[i]);
+    retired.RemoveAll();
+    return kSuccess;
+}
+
+zResult CKVUTransferManager::OnSessionStateChanged(CHTTPSession* changed) {
+    auto* kvu = static_cast<CKVUHTTPSession*>(changed);
+    CKVUTransferManager* manager = kvu->owner;
+    if (!manager || (changed->state != CTCPSocket::kFailed && changed->state != CTCPSocket::kError)) return kSuccess;
+    return manager->NotifyFailure();
+}
+
+zResult CKVUTransferManager::NotifyFailure() {
+    const int32_t result = Send(MsgTo::kBackbone, kMsgUpdateDone, this, state);
+    if (result == 0) state = kFailed;
+    return result;
+}
+
+zResult CKVUTransferManager::SetAlternateCompletion() {
+    alternateCompletion = 1;
+    return Send(MsgTo::kBackbone, kMsgUpdate000D, this, 0);
+}
+
+zResult CKVUTransferManager::GetResponseHeader(const zCString& name, zCString& value) {
+    return session ? session->GetHeader(name, value) : kGenericFailure;
+}
+
+zResult CKVUTransferManager::OnSessionFinished(CHTTPSession* finished, const zCString&, const zCString&, int32_t,
+                                               uint32_t, void* context) {
+    auto* manager = static_cast<CKVUTransferManager*>(context);
+    if (manager->closing || finished != manager->session) return kSuccess;
+    const zResult result = manager->OnTransferFinished();
+    if (result == kSuccess) PresentCurrentRoot();
+    return result;
+}
+
+zResult CKVUTransferManager::VerifyResponse() {
+    host::Sha256Digest digest{};
+    if (!session->BodyDigest(digest)) return kStreamError;
+    return IsSignedResponse(session->headerNames, session->headerValues, digest, host::CalendarSeconds())
+               ? kSuccess
+               : kStreamError;
+}
+
+zResult CKVUTransferManager::OnTransferFinished() {
+    if (!session) return kSuccess;
+    if (state < kWaitingForFileList || state > kWaitingForUpdater) {
+        session->DiscardPackage();
+        ShowPlainAlert(GetStateErrorDetailText(), GetStateErrorText());
+        return kSuccess;
+    }
+    // Nothing of an oversized or unsigned answer is used.
+    const zResult verified = session->oversized ? kStreamError : VerifyResponse();
+    if (verified != kSuccess) {
+        session->DiscardPackage();
+        if (state != kDownloading) return kStreamError;
+        if (const int32_t r = Send(MsgTo::kBackbone, kMsgUpdate0010, this, 0)) return r;
+        return ShowBrokenReply(GetBrokenReplyDetailText());
+    }
+    switch (state) {
+        case kWaitingForNews:
+            return ParseResults(session->body);
+        case kDownloading:
+            return CompleteDownload(session->body);
+        case kWaitingForFileList:
+            return ParseFileList(session->body);
+        default:
+            return SaveUpdaterProgram(session->body);
+    }
+}
+
+zResult CKVUTransferManager::CompleteDownload(zCMemFile& body) {
+    const uint64_t received = session->received;
+    const uint64_t expected = session->expected;
+    const zCString& contentType = session->contentType;
+    const bool text = contentType.Find(zCString("text")) >= 0;
+    if (received < expected || text) {
+        session->DiscardPackage();
+        if (const int32_t r = Send(MsgTo::kBackbone, kMsgUpdate0010, this, 0)) return r;
+        if (received < expected && contentType.Find(zCString("text")) == 0) {
+            return ShowBrokenReply(GetBrokenReplyDetailText());
+        }
+        return ReportServerFailure(body);
+    }
+    if (session->HasPackageFile() && session->CommitPackage() != kSuccess) {
+        if (const int32_t r = Send(MsgTo::kBackbone, kMsgUpdate0010, this, 0)) return r;
+        return ShowBrokenReply(GetBrokenReplyDetailText());
+    }
+    if (const int32_t r = Send(MsgTo::kBackbone, kMsgUpdate000F, this, 0)) return r;
+    return DownloadComplete(body);
+}
+
+zResult CKVUTransferManager::DownloadComplete(zCStream& body) {
+    if (const int32_t r = SendUpdateLine(kMsgUpdate0004, GetDoneText(), kUpdateBlack)) return r;
+    body.Rewind();
+    return Send(MsgTo::kBackbone, alternateCompletion ? kMsgUpdate0008 : kMsgUpdate0007, this, &body);
+}
+
+zResult CKVUTransferManager::ShowBrokenReply(const zCString& detail) {
+    zCString quoted("\"");
+    quoted.Append(detail.Trimmed(zCString("\t \n\r")));
+    quoted.Append(zCString("\""));
+    if (const int32_t r = SendUpdateLine(kMsgUpdate0004, GetBrokenReplyText(), kUpdateRed)) return r;
+    if (const int32_t r = SendUpdateLine(kMsgUpdate0004, quoted, kUpdateLightRed)) return r;
+    if (const int32_t r = SendUpdateLine(kMsgUpdate0006, GetBrokenReplyHintText(), kUpdateRed)) return r;
+    return Send(MsgTo::kBackbone, kMsgUpdate000B, this, 0);
+}

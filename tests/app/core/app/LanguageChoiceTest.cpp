@@ -1,0 +1,133 @@
+// The interface language: the language file beside the preferences chooses the string
+// table, and a provider file rewrites the built-in addresses.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "framework/core/text/zCStringTable.h"
+#include "tests/app/core/app/StartupFixture.h"
+
+namespace languagechoice {
+
+// The file as UTF-16 little-endian with a byte-order mark.
+void WriteUtf16(const std::string& path, const std::u16string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out.put(char(0xFF));
+    out.put(char(0xFE));
+    for (char16_t unit : text) {
+        out.put(static_cast<char>(unit & 0xFF));
+        out.put(static_cast<char>(unit >> 8));
+    }
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A provider table with the given key lines: u32 id, u32 0, key line, text line.
+void WriteProvider(const std::string& path, const std::vector<std::pair<std::u16string, std::u16string>>& entries) {
+    std::ofstream out(path, std::ios::binary);
+    uint32_t id = 1;
+    const auto units = [&](const std::u16string& text) {
+        for (char16_t unit : text + u"\n\r") {
+            out.put(static_cast<char>(unit & 0xFF));
+            out.put(static_cast<char>(unit >> 8));
+        }
+    };
+    for (const auto& [key, text] : entries) {
+        const uint32_t words[2] = {id++, 0};
+        out.write(reinterpret_cast<const char*>(words), sizeof words);
+        units(key);
+        units(text);
+    }
+}
+
+}  // namespace languagechoice
+
+using startuptest::StartupTest;
+
+TEST_F(StartupTest, TheLanguageFileChoosesTheStringTable) {
+    struct Row {
+        const char* name;
+        bool folder;               // the application folder exists
+        const char16_t* file;      // the language file's text, or none
+        int32_t systemLanguage;
+        const char* table;
+        const char* written;       // what the file holds afterwards ("" none)
+    } rows[] = {
+        {"Italian and no file", true, nullptr, 3, "system.zsf", ""},
+        {"German with blanks", true, u" GERMAN \n\r", 0, "system_DE.zsf", nullptr},
+        {"lower case matches nothing", true, u"german", 0, "system.zsf", nullptr},
+        {"French", true, u"FRENCH\n\r", 0, "system_FR.zsf", nullptr},
+        {"Dutch has no table of its own", true, u"DUTCH", 0, "system.zsf", nullptr},
+        {"no application folder", false, nullptr, 2, "system.zsf", ""},
+        {"English and no file", true, nullptr, 0, "system.zsf", "\xFF\xFE" "E\0N\0G\0L\0I\0S\0H\0\n\0\r\0"},
+        {"German and no file", true, nullptr, 2, "system_DE.zsf", nullptr},
+    };
+    const std::string file = AppFolder() + "/Language.txt";
+    for (const Row& row : rows) {
+        std::filesystem::remove_all(config.Path() + "/Tessivar");
+        if (row.folder) std::filesystem::create_directories(AppFolder());
+        if (row.file) languagechoice::WriteUtf16(file, row.file);
+        app.systemLanguage = row.systemLanguage;
+        app.SetSystemStringFileName(zCString(u"system.zsf"));
+        ASSERT_EQ(app.LoadSystemResources(), kSuccess) << row.name;
+        EXPECT_EQ(app.ChosenStringFile().ToUTF8(), row.table) << row.name;
+        if (row.written) {
+            const std::string expected(row.written, std::strlen(row.written) ? 20 : 0);
+            EXPECT_EQ(std::filesystem::exists(file) ? languagechoice::ReadBytes(file) : "", expected) << row.name;
+        }
+    }
+}
+
+TEST_F(StartupTest, ALanguageTableThatIsMissingFallsBackToTheEnglishOne) {
+    std::filesystem::create_directories(AppFolder());
+    languagechoice::WriteUtf16(AppFolder() + "/Language.txt", u"FRENCH");
+    std::filesystem::remove(resources + "/system_FR.zsf");
+    ASSERT_EQ(app.LoadSystemResources(), kSuccess);
+    EXPECT_EQ(app.ChosenStringFile().ToUTF8(), "system.zsf");
+}
+
+TEST_F(StartupTest, TheLoadedTableNamesTheLanguageAndCarriesTheVersion) {
+    std::filesystem::create_directories(AppFolder());
+    languagechoice::WriteUtf16(AppFolder() + "/Language.txt", u"GERMAN");
+    ASSERT_EQ(Start(), kSuccess);
+    EXPECT_EQ(app.languageId, 0xB2D05E28u);
+    EXPECT_EQ(app.GetStringTable()->GetStringField(0xB2D05E06, 0).ToUTF8(), "Unbenannt");
+    EXPECT_GE(app.GetStringTable()->IndexOfId(0xB2D06001), 0);
+}
+
+TEST_F(StartupTest, AProviderFileRewritesTheAddresses) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::u16string, std::u16string>> entries;
+        const char* email;     // what stands in 0xB2D05F11
+        const char* homePage;  // what stands in 0xB2D05F2D
+    } rows[] = {
+        {"no e-mail key", {{u"OEM_SupportPage", u"https://help.example/"}}, "Contact support@kelvran.example",
+         "Visit https://help.example/ or write to support@kelvran.example."},
+        {"both keys",
+         {{u"OEM_SupportEmail", u"help@other.example"}, {u"OEM_SupportPage", u"https://help.example/"}},
+         "Contact help@other.example", "Visit https://help.example/ or write to help@other.example."},
+    };
+    for (const Row& row : rows) {
+        languagechoice::WriteProvider(resources + "/provider.zsf", row.entries);
+        ASSERT_EQ(app.LoadSystemResources(), kSuccess);
+        app.ApplyProviderStrings();
+        EXPECT_EQ(app.GetStringTable()->GetStringField(0xB2D05F11, 0).ToUTF8(), row.email) << row.name;
+        EXPECT_EQ(app.GetStringTable()->GetStringField(0xB2D05F2D, 0).ToUTF8(), row.homePage) << row.name;
+    }
+}
+
+TEST_F(StartupTest, AnErrorWithoutATitleShowsNothing) {
+    ASSERT_EQ(app.LoadSystemResources(), kSuccess);
+    app.ReportError(77, zCString("nothing"));
+    EXPECT_TRUE(alerts.shown.empty());
+    app.ReportError(24, zCString("Error creating the Backdrop."));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_NE(alerts.shown[0].text.find("Error creating the Backdrop."), std::string::npos);
+}

@@ -1,0 +1,289 @@
+// The preferences file: what the backdrop writes comes back when read, and damaged or
+// odd files keep what they can without reaching past their chunks.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "app/core/CoreMessages.h"
+#include "app/tools/ToolMessages.h"
+#include "app/tools/base/CToolBase.h"
+#include "framework/FileIO/zCFPath.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/platform/CPenInputState.h"
+#include "tests/app/core/app/StartupFixture.h"
+#include "tests/support/ChunkBytes.h"
+
+namespace preferencesfile {
+
+using startuptest::RecordingPane;
+
+std::vector<std::string> RecentFiles(CPGXBackbone& backbone) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < backbone.GetRecentFiles().size; ++i) out.push_back(backbone.GetRecentFiles().data[i].ToUTF8());
+    return out;
+}
+
+class PreferencesTest : public startuptest::StartupTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Start(), kSuccess);
+        backdrop = Backdrop();
+        backbone = app.GetBackbone();
+    }
+    RecordingPane* PaneOf(CPaneKind kind) { return static_cast<RecordingPane*>(backdrop->Pane(kind)); }
+    void Read(const ChunkBytes& bytes) {
+        zCMemFile stream;
+        bytes.LoadInto(stream);
+        ASSERT_EQ(backdrop->ReadPreferencesFrom(&stream), kSuccess);
+    }
+    uint32_t Colour() {
+        uint32_t colour = 0;
+        Query(MsgTo::kBackbone, kMsgBackbone0014, nullptr, &colour);
+        return colour;
+    }
+    int32_t RecentMaximum() {
+        int32_t maximum = -1;
+        Query(MsgTo::kBackbone, kMsgNotify1096, nullptr, &maximum);
+        return maximum;
+    }
+
+    CPGXBackdrop* backdrop = nullptr;
+    CPGXBackbone* backbone = nullptr;
+};
+
+}  // namespace preferencesfile
+
+using preferencesfile::PreferencesTest;
+
+TEST_F(PreferencesTest, WhatIsWrittenComesBack) {
+    // Every value away from its built-in one.
+    backdrop->soundsEnabled = 0;
+    backdrop->paneAnimationEnabled = 0;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgToolChanged, nullptr, 4905), kSuccess);
+    float toolSize = 3.5f;
+    Send(MsgTo::kBackbone, kMsgToolSize, nullptr, &toolSize);
+    Send(MsgTo::kBackbone, kMsgCurrentColour, nullptr, 0x80123456u);
+    float sheen = 0.25f;
+    Send(MsgTo::kBackbone, kMsgPane1055, nullptr, &sheen);
+    float bias = 0.3f;
+    Send(MsgTo::kBackbone, kMsgBackbone0025, nullptr, &bias);
+    int32_t menuSwitch = 0;
+    Send(MsgTo::kBackbone, kMsgBackbone1054, nullptr, &menuSwitch);
+    PaneOf(CPaneKind::kColourPicker)->pickerMode = 3;
+    backdrop->cursorManager.SetOutlineHidden(1);
+    backdrop->cursorManager.SetAltCursor(1);
+    for (CPaneKind kind : {CPaneKind::kColourPicker, CPaneKind::kToolPicker, CPaneKind::kMenuBar,
+                           CPaneKind::kToolControls, CPaneKind::kLayerStack, CPaneKind::kToolbox})
+        PaneOf(kind)->placement = 1;
+    PaneOf(CPaneKind::kLayerStack)->root.bounds = zCRect(0, 500, 200, 600);
+    PaneOf(CPaneKind::kToolControls)->root.bounds = zCRect(0, 192, 100, 292);
+    int32_t maximum = 7;
+    Send(MsgTo::kBackbone, kMsgNotify1096, nullptr, &maximum);
+    for (const char16_t* path : {u"/a/one.kvp", u"/a/two.kvp", u"/a/three.kvp"}) {
+        zCString text(path);
+        Send(MsgTo::kBackbone, kMsgNotify1092, nullptr, &text);
+    }
+    const std::vector<std::string> recent = preferencesfile::RecentFiles(*backbone);
+    backdrop->backgroundColour = 0xFF112233u;
+    backdrop->sizeUnit = 2;
+    int32_t check = 0;
+    Send(MsgTo::kBackbone, kMsgBackbone1076, nullptr, &check);
+    backdrop->lastUpdateCheck = 1700000000;
+    backdrop->stencilPaths.Add(zCString(u"/s/one.png"));
+    backdrop->stencilPaths.Add(zCString(u"/s/two.png"));
+
+    ASSERT_EQ(backdrop->WritePreferences(), kSuccess);
+    ASSERT_TRUE(std::filesystem::exists(PreferencesFile()));
+
+    // Back to the built-in values, then read.
+    backdrop->soundsEnabled = 1;
+    backdrop->paneAnimationEnabled = 1;
+    backdrop->currentToolId = 4900;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgToolChanged, nullptr, 4900), kSuccess);
+    toolSize = 0.5f;
+    backbone->FindTool(4905)->SetSize(0.5f);
+    Send(MsgTo::kBackbone, kMsgCurrentColour, nullptr, 0xFF000000u);
+    sheen = 0.0f;
+    Send(MsgTo::kBackbone, kMsgPane1055, nullptr, &sheen);
+    bias = 0.5f;
+    Send(MsgTo::kBackbone, kMsgBackbone0025, nullptr, &bias);
+    menuSwitch = 1;
+    Send(MsgTo::kBackbone, kMsgBackbone1054, nullptr, &menuSwitch);
+    PaneOf(CPaneKind::kColourPicker)->pickerMode = 0;
+    backdrop->cursorManager.SetOutlineHidden(0);
+    backdrop->cursorManager.SetAltCursor(0);
+    for (startuptest::RecordingPane* pane : factory.panes) pane->placement = 0;
+    PaneOf(CPaneKind::kToolControls)->root.bounds = zCRect(0, 0, 100, 100);
+    Send(MsgTo::kBackbone, kMsgBackbone1097, nullptr);
+    maximum = 5;
+    Send(MsgTo::kBackbone, kMsgNotify1096, nullptr, &maximum);
+    backdrop->backgroundColour = 0;
+    backdrop->sizeUnit = 0;
+    check = 1;
+    Send(MsgTo::kBackbone, kMsgBackbone1076, nullptr, &check);
+    backdrop->lastUpdateCheck = 0;
+    backdrop->stencilPaths.RemoveAll();
+
+    ASSERT_EQ(backdrop->ReadPreferences(), kSuccess);
+    EXPECT_EQ(backdrop->soundsEnabled, 0);
+    EXPECT_EQ(backdrop->paneAnimationEnabled, 0);
+    EXPECT_EQ(backdrop->currentToolId, 4905);
+    EXPECT_FLOAT_EQ(backbone->FindTool(4905)->size, 3.5f);
+    EXPECT_EQ(Colour(), 0xFF123456u);
+    Query(MsgTo::kBackbone, kMsgPane1055, nullptr, &sheen);
+    EXPECT_FLOAT_EQ(sheen, 0.25f);
+    EXPECT_FLOAT_EQ(gPressureCurveBias, 0.3f);
+    EXPECT_EQ(backbone->GetMenuSwitch(), 0);
+    EXPECT_EQ(PaneOf(CPaneKind::kColourPicker)->pickerMode, 3u);
+    EXPECT_EQ(backdrop->cursorManager.outlineHidden, 1);
+    EXPECT_EQ(backdrop->cursorManager.altCursor, 1);
+    for (CPaneKind kind : {CPaneKind::kColourPicker, CPaneKind::kToolPicker, CPaneKind::kMenuBar,
+                           CPaneKind::kToolControls, CPaneKind::kLayerStack, CPaneKind::kToolbox})
+        EXPECT_EQ(PaneOf(kind)->placement, 1) << static_cast<int32_t>(kind);
+    EXPECT_EQ(PaneOf(CPaneKind::kLayerStack)->top, 600);
+    EXPECT_EQ(PaneOf(CPaneKind::kToolControls)->root.bounds.top, 192);
+    EXPECT_EQ(RecentMaximum(), 7);
+    EXPECT_EQ(preferencesfile::RecentFiles(*backbone), recent);
+    EXPECT_EQ(backdrop->backgroundColour, 0xFF112233u);
+    EXPECT_EQ(backdrop->sizeUnit, 2);
+    EXPECT_EQ(backbone->GetAutoUpdateCheck(), 0);
+    EXPECT_EQ(backdrop->lastUpdateCheck, 1700000000);
+    ASSERT_EQ(backdrop->stencilPaths.size, 2);
+    EXPECT_EQ(backdrop->stencilPaths.data[0].ToUTF8(), "/s/one.png");
+    EXPECT_EQ(backdrop->stencilPaths.data[1].ToUTF8(), "/s/two.png");
+}
+
+TEST_F(PreferencesTest, TheUpdateSettingsAreKeptOnlyWhenTheirOwn) {
+    // Built-in: neither chunk is written.
+    ASSERT_EQ(backdrop->WritePreferences(), kSuccess);
+    const auto holds = [&](uint32_t tag) {
+        zCFile file;
+        if (file.Open(zCFPath(zCString(PreferencesFile().c_str())), zCFile::kReadOnly) != kSuccess) return false;
+        while (!file.IsAtEnd()) {
+            uint32_t read = 0;
+            int64_t size = 0;
+            if (file.ReadU32(&read) != kSuccess || file.ReadI64(&size) != kSuccess) return false;
+            if (read == tag) return true;
+            if (file.Seek(file.Tell() + size) != kSuccess) return false;
+        }
+        return false;
+    };
+    EXPECT_FALSE(holds(0xFF003205));
+    EXPECT_FALSE(holds(0xFF003206));
+
+    backbone->SetUpdateServer(zCString(u"updates.example:8080|/v2/"));
+    backbone->SetUpdateKey(zCString(u"k-123"));
+    ASSERT_EQ(backdrop->WritePreferences(), kSuccess);
+    EXPECT_TRUE(holds(0xFF003205));
+    EXPECT_TRUE(holds(0xFF003206));
+    backbone->SetUpdateServer(zCString(u""));
+    backbone->SetUpdateKey(zCString(u""));
+    ASSERT_EQ(backdrop->ReadPreferences(), kSuccess);
+    EXPECT_EQ(backbone->GetUpdateServer().ToUTF8(), "updates.example:8080|/v2/");
+    EXPECT_EQ(backbone->GetUpdateKey().ToUTF8(), "k-123");
+}
+
+TEST_F(PreferencesTest, AMissingFileGivesTwo) {
+    std::filesystem::remove(PreferencesFile());
+    EXPECT_EQ(backdrop->ReadPreferences(), kHandledResult);
+}
+
+TEST_F(PreferencesTest, TheWindowLayoutChunkPlacesTheWindow) {
+    Read(ChunkBytes().Chunk(0xFF003021, ChunkBytes().U32(1)));
+    EXPECT_NE(backdrop->GetWidth() == 1024 && backdrop->GetHeight() == 768, true);
+    Read(ChunkBytes().Chunk(0xFF003021, ChunkBytes().U32(0)));
+    EXPECT_EQ(backdrop->GetWidth(), 1024);
+    EXPECT_EQ(backdrop->GetHeight(), 768);
+}
+
+TEST_F(PreferencesTest, ValuesAreMendedOnTheWayIn) {
+    Read(ChunkBytes().Chunk(0xFF003900, ChunkBytes().U32(250)).Chunk(0xFF00301B, ChunkBytes().U32(0x00405060)));
+    EXPECT_EQ(RecentMaximum(), 100);
+    EXPECT_EQ(Colour(), 0xFF405060u);
+    Read(ChunkBytes().Chunk(0xFF003900, ChunkBytes().U32(0x80000000u)));
+    EXPECT_EQ(RecentMaximum(), 0);
+    // A flag counts only as 1.
+    Read(ChunkBytes().Chunk(0xFF003013, ChunkBytes().U32(2)));
+    EXPECT_EQ(backdrop->soundsEnabled, 0);
+}
+
+TEST_F(PreferencesTest, ANumberThatIsNotFiniteIsNotApplied) {
+    float bias = 0.4f;
+    Send(MsgTo::kBackbone, kMsgBackbone0025, nullptr, &bias);
+    Read(ChunkBytes()
+             .Chunk(0xFF00301F, ChunkBytes().F32(std::numeric_limits<float>::quiet_NaN()))
+             .Chunk(0xFF00309E, ChunkBytes().F32(std::numeric_limits<float>::infinity()))
+             .Chunk(0xFF003403, ChunkBytes().U32(3)));
+    EXPECT_FLOAT_EQ(gPressureCurveBias, 0.4f);
+    EXPECT_EQ(backdrop->sizeUnit, 3);
+}
+
+TEST_F(PreferencesTest, TheToolControlsStayInsideTheBackdrop) {
+    // The backdrop is 768 high; 0.5 puts the top at 384 unless the pane would leave it.
+    struct Row {
+        int32_t height;
+        int32_t y;
+    } rows[] = {{100, 384}, {500, 268}, {900, 0}};
+    startuptest::RecordingPane* controls = PaneOf(CPaneKind::kToolControls);
+    for (const Row& row : rows) {
+        controls->root.bounds = zCRect(0, 0, 50, row.height);
+        Read(ChunkBytes().Chunk(0xFF00309E, ChunkBytes().F32(0.5f)));
+        EXPECT_EQ(controls->root.bounds.top, row.y) << row.height;
+    }
+}
+
+TEST_F(PreferencesTest, AToolBlockOfNoToolIsSkipped) {
+    Read(ChunkBytes()
+             .Chunk(0xFF003082, ChunkBytes().I32(1234).I32(8).I32(0).I32(0))
+             .Chunk(0xFF003403, ChunkBytes().U32(1)));
+    EXPECT_EQ(backdrop->sizeUnit, 1);
+}
+
+TEST_F(PreferencesTest, AToolBlockCannotReachTheNextChunk) {
+    // The block claims more than its chunk holds: the tool stops at the chunk's end and
+    // the chunk after it is read whole.
+    Read(ChunkBytes()
+             .Chunk(0xFF003082, ChunkBytes().I32(4902).I32(64).I32(7))
+             .Chunk(0xFF003403, ChunkBytes().U32(2)));
+    EXPECT_EQ(backdrop->sizeUnit, 2);
+}
+
+TEST_F(PreferencesTest, AStringIsThePayloadsUnits) {
+    Read(ChunkBytes()
+             .Chunk(0xFF003700, ChunkBytes().Units(u"one"))
+             .Chunk(0xFF003700, ChunkBytes().Units(u" two\n\r"))
+             .Chunk(0xFF003403, ChunkBytes().U32(3)));
+    ASSERT_EQ(backdrop->stencilPaths.size, 2);
+    EXPECT_EQ(backdrop->stencilPaths.data[0].ToUTF8(), "one");
+    EXPECT_EQ(backdrop->stencilPaths.data[1].ToUTF8(), "two");
+    EXPECT_EQ(backdrop->sizeUnit, 3);
+}
+
+TEST_F(PreferencesTest, ADamagedFileKeepsTheChunksBeforeTheDamage) {
+    struct Row {
+        const char* name;
+        ChunkBytes damage;
+    } rows[] = {
+        {"size beyond the end", ChunkBytes().ChunkWithSize(0xFF003403, 0x7FFFFFFF, ChunkBytes().U32(3))},
+        {"negative size", ChunkBytes().ChunkWithSize(0xFF003403, -8).Chunk(0xFF003403, ChunkBytes().U32(3))},
+        {"cut in the header", ChunkBytes().U32(0xFF003403).U32(4)},
+    };
+    for (const Row& row : rows) {
+        backdrop->soundsEnabled = 1;
+        backdrop->sizeUnit = 0;
+        Read(ChunkBytes().Chunk(0xFF003013, ChunkBytes().U32(0)).Append(row.damage));
+        EXPECT_EQ(backdrop->soundsEnabled, 0) << row.name;
+        EXPECT_EQ(backdrop->sizeUnit, 0) << row.name;
+    }
+}
+
+TEST_F(PreferencesTest, AShortPayloadIsNotApplied) {
+    backdrop->sizeUnit = 1;
+    Read(ChunkBytes().Chunk(0xFF003403, ChunkBytes().Fill(2, 2)).Chunk(0xFF003094, ChunkBytes().U32(0)));
+    EXPECT_EQ(backdrop->sizeUnit, 1);
+    EXPECT_EQ(backdrop->paneAnimationEnabled, 0);
+}

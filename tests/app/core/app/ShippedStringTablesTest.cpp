@@ -1,0 +1,80 @@
+// The string tables the build packs from resources/strings: what the start-up and the
+// language choice rely on holds in every language.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/core/stream/zCFile.h"
+#include "framework/core/text/zCStringTable.h"
+#include "tests/support/StreamBytes.h"
+
+namespace shippedtables {
+
+const char* const kTables[] = {"system.zsf", "system_FR.zsf", "system_DE.zsf"};
+
+bool Load(const std::string& name, zCStringTable& table, int32_t keepKeys = 0) {
+    zCFile file;
+    const std::string path = std::string(ZORVIK_RESOURCES_DIR) + "/" + name;
+    if (file.Open(TextPath(path.c_str()), zCFile::kReadOnly) != kSuccess)
+        return false;
+    table.keepKeys = keepKeys;
+    return table.LoadFromStream(&file) == kSuccess;
+}
+
+std::string Field(const zCStringTable& table, uint32_t id, int32_t n = 0) {
+    return table.GetStringField(id, n).ToUTF8();
+}
+
+}  // namespace shippedtables
+
+TEST(ShippedStringTablesTest, TheFolderNameIsTheSameInEveryLanguage) {
+    std::string first;
+    for (const char* name : shippedtables::kTables) {
+        zCStringTable table;
+        ASSERT_TRUE(shippedtables::Load(name, table)) << name;
+        const std::string folder = shippedtables::Field(table, 0xB2D05E01);
+        EXPECT_NE(folder.rfind("%%", 0), 0u) << name;
+        EXPECT_NE(folder, "Kelvran");
+        EXPECT_NE(folder, "Pigmorra");
+        if (first.empty()) first = folder;
+        EXPECT_EQ(folder, first) << name;
+    }
+}
+
+TEST(ShippedStringTablesTest, EachTableNamesItsOwnLanguageWithTheWordTheLanguageFileHolds) {
+    const char* const own[] = {"ENGLISH", "FRENCH", "GERMAN"};
+    const char* const words[] = {"ENGLISH", "FRENCH",  "GERMAN",  "DUTCH",  "ITALIAN",
+                                 "SPANISH", "JAPANESE", "RUSSIAN", "CHINESE"};
+    for (int t = 0; t < 3; ++t) {
+        zCStringTable table;
+        ASSERT_TRUE(shippedtables::Load(shippedtables::kTables[t], table));
+        EXPECT_EQ(shippedtables::Field(table, 0xB2D05E25), own[t]);
+        for (uint32_t i = 0; i < 9; ++i) EXPECT_EQ(shippedtables::Field(table, 0xB2D05E26 + i), words[i]);
+    }
+}
+
+TEST(ShippedStringTablesTest, EveryTableHoldsTheSameIds) {
+    zCStringTable english;
+    ASSERT_TRUE(shippedtables::Load("system.zsf", english));
+    for (uint32_t code = 0; code <= 31; ++code) EXPECT_GE(english.IndexOfId(110000 + code), 0) << code;
+    for (uint32_t id : {0xB2D05F9Cu, 0xB2D05E06u, 0xB2D05E14u, 0xB2D05F29u, 0xB2D05E3Au, 0xB2D05F14u, 0xB2D05E3Cu,
+                        0xB2D05F32u, 0xB2D05F12u})
+        EXPECT_GE(english.IndexOfId(id), 0) << std::hex << id;
+    for (const char* name : {"system_FR.zsf", "system_DE.zsf"}) {
+        zCStringTable other;
+        ASSERT_TRUE(shippedtables::Load(name, other));
+        ASSERT_EQ(other.ids.size, english.ids.size) << name;
+        for (int32_t i = 0; i < english.ids.size; ++i) EXPECT_GE(other.IndexOfId(english.ids.data[i]), 0) << name;
+    }
+}
+
+TEST(ShippedStringTablesTest, TheVersionTableCarriesItsThreeKeys) {
+    zCStringTable version;
+    ASSERT_TRUE(shippedtables::Load("version.zsf", version, 1));
+    EXPECT_EQ(version.GetStringFieldByKey(zCString("PGX_InternalBuildString"), 0).ToUTF8(), "FULL");
+    const std::string number = version.GetStringByKey(zCString("KV2_Version")).ToUTF8();
+    EXPECT_EQ(version.GetStringFieldByKey(zCString("PGX_InternalBuildString"), 1).ToUTF8(), number);
+    EXPECT_EQ(number.find('.') != std::string::npos, true);
+    EXPECT_EQ(version.GetStringByKey(zCString("PGX_Application")).ToUTF8(), "Kelvran");
+}

@@ -1,0 +1,169 @@
+#pragma once
+// The painting application on the shell's fakes: its resources copied from the build
+// into a private folder, its preferences in a private configuration home, and every
+// pane made by a recording factory.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/core/app/CPGXApp.h"
+#include "app/core/backbone/CPGXBackbone.h"
+#include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/backdrop/CPaneFactory.h"
+#include "framework/host/fake/FakeAlert.h"
+#include "framework/host/fake/FakeAudio.h"
+#include "framework/host/fake/FakeEventLoop.h"
+#include "framework/host/fake/FakeInput.h"
+#include "framework/host/fake/FakeTablet.h"
+#include "framework/host/fake/FakeWindowSystem.h"
+#include "framework/shell/CWindowBase.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
+
+namespace startuptest {
+
+// A pane that writes what is done to it into the shared log, as "<name> <call>".
+class RecordingPane : public CBackdropPane {
+public:
+    RecordingPane(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
+    ~RecordingPane() override { log_.push_back(name_ + " deleted"); }
+    zResult Create(CWidget*, CWidget*) override {
+        log_.push_back(name_ + " create");
+        return createAnswer;
+    }
+    zResult Init() override {
+        log_.push_back(name_ + " init");
+        return createAnswer;
+    }
+    zResult Show(int32_t fade, int32_t redraw, intptr_t arg, intptr_t, zCCmdTarget*) override {
+        log_.push_back(name_ + " show " + std::to_string(fade) + std::to_string(redraw) + " " + std::to_string(arg));
+        shown = 1;
+        return kSuccess;
+    }
+    zResult Hide(int32_t, int32_t, int32_t, int32_t) override {
+        log_.push_back(name_ + " hide");
+        shown = 0;
+        return kSuccess;
+    }
+    int32_t IsShown() override { return shown; }
+    zResult SetPlacement(int32_t placement, int32_t) override {
+        this->placement = placement;
+        return kSuccess;
+    }
+    int32_t GetPlacement() override { return placement; }
+    CWidget* GetRootWidget() override { return &root; }
+    zResult SetPickerMode(uint32_t mode) override {
+        pickerMode = mode;
+        return kSuccess;
+    }
+    zResult GetPickerMode(uint32_t* mode) override {
+        *mode = pickerMode;
+        return kSuccess;
+    }
+    zResult SetTop(int32_t bottom) override {
+        top = bottom;
+        return kSuccess;
+    }
+
+    zResult createAnswer = kSuccess;
+    int32_t shown = 0;
+    int32_t placement = 0;
+    uint32_t pickerMode = 0;
+    int32_t top = -1;
+    CWidget root;
+
+private:
+    std::vector<std::string>& log_;
+    std::string name_;
+};
+
+// Makes a recording pane of every kind it provides; `failing` kinds come back null,
+// `refusing` ones fail their Create.
+class FakePaneFactory : public CPaneFactory {
+public:
+    int32_t Provides(CPaneKind kind) override { return missing.count(kind) ? 0 : 1; }
+    CBackdropPane* MakePane(CPaneKind kind) override {
+        made.push_back(kind);
+        if (failing.count(kind)) return nullptr;
+        auto* pane = new RecordingPane(log, "pane" + std::to_string(static_cast<int32_t>(kind)));
+        if (refusing.count(kind)) pane->createAnswer = kCreateObjectError;
+        panes.push_back(pane);
+        return pane;
+    }
+    CStencilStore* MakeStencilStore() override { return nullptr; }
+
+    RecordingPane* Last(CPaneKind kind) {
+        for (size_t i = made.size(); i-- > 0;)
+            if (made[i] == kind) {
+                size_t n = 0;
+                for (size_t j = 0; j < i; ++j) n += failing.count(made[j]) ? 0 : 1;
+                return failing.count(kind) ? nullptr : panes.at(n);
+            }
+        return nullptr;
+    }
+
+    std::vector<std::string> log;
+    std::vector<CPaneKind> made;
+    std::vector<RecordingPane*> panes;  // not owned
+    std::set<CPaneKind> missing;
+    std::set<CPaneKind> failing;
+    std::set<CPaneKind> refusing;
+};
+
+// The application with the system's language and the held keys set by the test.
+class StartupApp : public CPGXApp {
+public:
+    int32_t GetInterfaceLanguage() override { return systemLanguage; }
+    int32_t IsKeyDown(int32_t code) override { return code == kSpaceKeyCode && spaceHeld; }
+    int32_t systemLanguage = 0;
+    int32_t spaceHeld = 0;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    StartupTest() {
+        namespace fs = std::filesystem;
+        fs::create_directories(resources);
+        for (const char* name : {"system.zsf", "system_FR.zsf", "system_DE.zsf", "version.zsf"})
+            fs::copy_file(std::string(ZORVIK_RESOURCES_DIR) + "/" + name, resources + "/" + name);
+        fs::copy_file(ZORVIK_SYSTEM_RESOURCE, resources + "/system.zrf");
+        app.SetResourcesFolder(resources);
+    }
+    void TearDown() override {
+        zCArray<CWindowBase*>& windows = GetWindowList();
+        while (windows.size > 0) windows.data[windows.size - 1]->Close();
+    }
+
+    // The application folder inside the configuration home.
+    std::string AppFolder() const { return config.Path() + "/Tessivar/Kelvran Painter"; }
+    std::string PreferencesFile() const { return AppFolder() + "/Kelvran.prs"; }
+    // Loads the resources and makes the main window, as the shell's start does.
+    zResult Start(const zCString& path = zCString(u"")) {
+        if (const zResult r = app.LoadSystemResources()) return r;
+        if (const zResult r = app.CreatePenInputState()) return r;
+        return app.CreateMainWindow(path);
+    }
+    CPGXBackdrop* Backdrop() { return app.GetBackdrop(); }
+
+    TempFolder folder;
+    TempFolder config;
+    std::string resources = folder.File("Resources");
+    ScopedEnv configHome{"XDG_CONFIG_HOME", config.Path().c_str()};
+    ScopedEnv dataHome{"XDG_DATA_HOME", config.File("data").c_str()};
+    host::FakeAlert alerts;
+    host::FakeInput input;
+    host::FakeTablet tablets;
+    host::FakeEventLoop loop;
+    host::FakeWindowSystem system;
+    host::FakeAudio audio;
+    FakePaneFactory factory;
+    zCServiceScope<CPaneFactory> factoryInstalled{gPaneFactory, &factory};
+    StartupApp app;
+};
+
+}  // namespace startuptest

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/update/CKVUTransferManager.h"
+#include "framework/Network/CHTTPFolderServer.h"
+#include "framework/host/clock.h"
+#include "framework/host/fake/FakeClock.h"
+#include "tests/app/update/UpdateRecorder.h"
+#include "tests/app/update/UpdateSigning.h"
+#include "tests/app/update/UpdateTexts.h"
+#include "tests/support/FakeAppServices.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TempFolder.h"
+
+namespace transfer_manager_test {
+
+constexpr uint32_t kDone = kMsgUpdateDone;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// The files of a folder other than the given ones.
+int32_t EntriesIn(const std::string& folder) {
+    int32_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+struct Transfers : ::testing::Test {
+    Transfers() {
+        AddUpdateTexts(app.stringTable);
+        manager.InitNetworking();
+    }
+    // Runs the manager's idle step until `done` holds or five seconds pass.
+    bool IdleUntil(const std::function<bool()>& done, int32_t limitMs = 5000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        for (;;) {
+            manager.Idle();
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    bool Got(uint32_t id) const { return !recorder.With(id).empty(); }
+
+    FakeAppServices app;
+    UpdateRecorder recorder;
+    TestUpdateKey key;
+    CKVUTransferManager manager;
+};
+
+// ---- the news query, answered by a folder server ----
+
+struct NewsServer {
+    explicit NewsServer(const TestUpdateKey& key, const std::string& body) : files(folder.Path()) {
+        std::ofstream(folder.File("news.txt"), std::ios::binary) << body;
+        headers = key.Signed({{"KVU-type", "news"},
+                              {"KVU-file", "Kelvran-2.6.kvu"},
+                              {"KVU-expires", std::to_string(host::CalendarSeconds() + 3600)}},
+                             body);
+        listener.InstallHandlers();
+        listener.Open(0);
+        EXPECT_EQ(listener.Bind(0, 0), 0);
+        listener.SetListening();
+        files.InstallOn(listener);
+        listener.replyHeadersProc = AddHeaders;
+        listener.replyHeadersContext = this;
+    }
+    static zResult AddHeaders(zCArray<zCString>& names, zCArray<zCString>& values, void* context) {
+        for (const auto& [name, value] : static_cast<NewsServer*>(context)->headers) {
+            names.Add(zCString((name + ":").c_str()));
+            values.Add(zCString(value.c_str()));
+        }
+        return kSuccess;
+    }
+    zCString Query(const char* path) const {
+        zCString text;
+        text.AssignUTF8("127.0.0.1:" + std::to_string(listener.boundAddress.port) + "|" + path);
+        return text;
+    }
+
+    TempFolder folder;
+    CHTTPFolderServer files;
+    CHTTPSession listener;
+    TestUpdateKey::Headers headers;
+};
+
+const std::string kNews = "Results:[UPTODATE:NO,LATESTVER:2.5,UPDATEURL:u%%]News:[one%%two%%]";
+
+TEST_F(Transfers, ASignedNewsAnswerIsDeliveredWithItsDownloadName) {
+    NewsServer server(key, kNews);
+    ASSERT_EQ(manager.StartQuery(server.Query("/news.txt")), kSuccess);
+    EXPECT_EQ(manager.GetState(), CKVUTransferManager::kWaitingForNews);
+    ASSERT_TRUE(IdleUntil([&] {
+        server.listener.Poll();
+        return Got(kMsgUpdate0015);
+    }));
+    ASSERT_EQ(recorder.answers.size(), 2u);
+    EXPECT_EQ(recorder.answers[0], (std::vector<std::string>{"2.5, NO", "u", "one", "two"}));
+    EXPECT_EQ(manager.GetState(), CKVUTransferManager::kAnswerDelivered);
+    EXPECT_EQ(manager.downloadName.ToUTF8(), "Kelvran-2.6.kvu");
+    // The status lines on the way: connecting, then receiving.
+    const auto lines = recorder.With(kMsgUpdate0004);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front().text, "Connecting to the update server\u2026");
+    EXPECT_EQ(lines.back().text, "Receiving the answer\u2026");
+}
+
+TEST_F(Transfers, ANewsAnswerSignedByAnotherKeyIsNotUsed) {
+    NewsServer server(key, kNews);
+    SetUpdatePublicKey(ReleaseUpdatePublicKey());
+    ASSERT_EQ(manager.StartQuery(server.Query("/news.txt")), kSuccess);
+    IdleUntil([&] {
+        server.listener.Poll();
+        return manager.GetSession() && manager.GetSession()->done;
+    });
+    EXPECT_FALSE(Got(kMsgUpdateResults));
+    EXPECT_EQ(manager.GetState(), CKVUTransferManager::kWaitingForNews);
+    EXPECT_TRUE(manager.downloadName.Length() > 0);  // the header was read, the answer not used
+}
+
+TEST_F(Transfers, AnOversizedNewsAnswerEndsAtTheLimit) {
+    std::string body = kNews;
+    body.resize(kUpdateTextBodyLimit + 1, ' ');
+    NewsServer server(key, body);
+    ASSERT_EQ(manager.StartQuery(server.Query("/news.txt")), kSuccess);
+    IdleUntil([&] {
+        server.listener.Poll();
+        return manager.GetSession() && manager.GetSession()->done;
+    });
+    ASSERT_NE(manager.GetSession(), nullptr);
+    EXPECT_EQ(manager.GetSession()->oversized, 1);
+    EXPECT_LE(manager.GetSession()->body.GetSize(), int64_t(kUpdateTextBodyLimit));
+    EXPECT_FALSE(Got(kMsgUpdateResults));
+}
+
+// ---- time-out and stop, against a server that accepts and never answers ----
+
+struct SilentServer {
+    SilentServer() {
+        listener.Open(0);
+        EXPECT_EQ(listener.Bind(0, 0), 0);
+    }
+    zCString Query() const {
+        zCString text;
+        text.AssignUTF8("127.0.0.1:" + std::to_string(listener.boundAddress.port) + "|/news?");
+        return text;
+    }
+    CTCPSocket listener;
+};
+
+TEST_F(Transfers, ASilentServerTimesOutAfterTwentySeconds) {
+    host::FakeClock clock(1000000, host::CalendarSeconds());
+    SilentServer server;
+    ASSERT_EQ(manager.StartQuery(server.Query()), kSuccess);
+    IdleUntil([&] { return manager.GetSession()->state == CTCPSocket::kConnected; });
+    clock.AdvanceMilliseconds(20000);
+    manager.Idle();
+    EXPECT_FALSE(Got(kDone));
+    clock.AdvanceMilliseconds(1);
+    ASSERT_TRUE(IdleUntil([&] { return recorder.With(kDone).size() >= 2; }));
+    const auto done = recorder.With(kDone);
+    EXPECT_EQ(done[0].param, 0);
+    EXPECT_EQ(done[1].param, CKVUTransferManager::kFailed);
+    EXPECT_EQ(manager.GetState(), CKVUTransferManager::kFailed);
+}
+
+TEST_F(Transfers, AStoppedQuerySendsNothingAndEndsTheWait) {
+    SilentServer server;
+    ASSERT_EQ(manager.StartQuery(server.Query()), kSuccess);
+    IdleUntil([&] { return manager.GetSession()->state == CTCPSocket::kConnected; });
+    EXPECT_EQ(manager.Stop(), kSuccess);
+    IdleUntil([] { return false; }, 100);
+    EXPECT_FALSE(Got(kDone));
+    EXPECT_EQ(manager.GetState(), CKVUTransferManager::kFailed);
+}
+
+TEST_F(Transfers, ASecondRequestRetiresTheFirstSessionUntilTheNextIdle) {
+    SilentServer server;
+    ASSERT_EQ(manager.StartQuery(server.Query()), kSuccess);
+    CKVUHTTPSession* first = manager.GetSession();
+    ASSERT_EQ(manager.StartQuery(server.Query()), kSuccess);
+    EXPECT_NE(manager.GetSession(), first);
+    EXPECT_EQ(manager.RetiredCount(), 1);
+    manager.Idle();
+    EXPECT_EQ(manager.RetiredCount(), 0);
+    EXPECT_EQ(manager.CancelTransfer(), kSuccess);
+    EXPECT_NE(manager.GetSession(), nullptr);
+    manager.Idle();
+    EXPECT_EQ(manager.GetSession(), nullptr);
+}
+
+// ---- downloads from a signing stub ----
+
+struct Downloads : Transfers {
+    // Starts the stub in the mode and requests the package from it into the folder.
+    void Fetch(const std::string& mode) {
+        const std::string portFile = folder.File("port-" + mode);
+        ASSERT_TRUE(stub.Start({"python3", std::string(ZORVIK_UPDATE_PEERS_DIR) + "/signing_update_server.py",
+                                portFile, key.SeedHex(), mode},
+                               folder.File("stub.log")));
+        const std::string port = WaitForLine(portFile);
+        ASSERT_FALSE(port.empty());
+        zCString host;
+        host.AssignUTF8("127.0.0.1:" + port);
+        zCString url;
+        url.AssignUTF8("http://127.0.0.1:" + port + "/KVU/getupdate_v5.php?key=k&lang=en");
+        manager.SetDownloadName(zCString());
+        ASSERT_EQ(manager.StartDownload(host, url), kSuccess);
+        ASSERT_NE(manager.GetSession(), nullptr);
+        zCString target;
+        target.AssignUTF8(Target());
+        manager.GetSession()->downloadPath = zCFRef(target);
+        IdleUntil([&] { return !manager.GetSession() || manager.GetSession()->done; });
+        request = ReadAll(portFile + ".request");
+    }
+    std::string Target() const { return downloads.File("Kelvran-2.6.kvu"); }
+
+    TempFolder folder;
+    TempFolder downloads;
+    PeerProcess stub;
+    std::string request;
+};
+
+TEST_F(Downloads, ASignedPackageIsPutInPlaceAndAnnounced) {
+    Fetch("good");
+    // The absolute form, over HTTP/1.0.
+    EXPECT_EQ(request.rfind("GET http://127.0.0.1:", 0), 0u) << request;
+    EXPECT_NE(request.find("/KVU/getupdate_v5.php?key=k&lang=en HTTP/1.0"), std::string::npos) << request;
+    EXPECT_TRUE(Got(kMsgUpdate000F));
+    ASSERT_TRUE(Got(kMsgUpdate0007));
+    EXPECT_EQ(ReadAll(Target()).size(), 10240u);
+    EXPECT_EQ(EntriesIn(downloads.Path()), 1);
+    // Progress in whole percents up to 100.
+    const auto progress = recorder.With(kMsgUpdate0005);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().param, 100);
+}
+
+TEST_F(Downloads, ARefusalShowsTheSignedReasonInGreenForType2) {
+    Fetch("refused");
+    EXPECT_TRUE(Got(kMsgUpdate0010));
+    EXPECT_TRUE(Got(kMsgUpdate0013));
+    const auto lines = recorder.With(kMsgUpdate0004);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().text, "You have the latest version.");
+    EXPECT_EQ(uint32_t(lines.back().param), kUpdateGreen);
+    ASSERT_EQ(recorder.With(kMsgUpdate000A).size(), 1u);
+    EXPECT_EQ(recorder.With(kMsgUpdate000A)[0].param, 2);
+    EXPECT_EQ(EntriesIn(downloads.Path()), 0);
+}
+
+TEST_F(Downloads, BadAnswersLeaveNoFileAndKeepAnEarlierOne) {
+    std::ofstream(Target()) << "earlier";
+    manager.SetPackageLimit(10240);
+    for (const char* mode : {"tamperbody", "tamperheader", "truncated", "oversized", "unsigned", "expired",
+                             "wrongkey"}) {
+        recorder.messages.clear();
+        Fetch(mode);
+        EXPECT_FALSE(Got(kMsgUpdate0007)) << mode;
+        EXPECT_FALSE(Got(kMsgUpdate000A)) << mode;
+        EXPECT_EQ(ReadAll(Target()), "earlier") << mode;
+        EXPECT_EQ(EntriesIn(downloads.Path()), 1) << mode;
+        // The broken-reply lines, never the server's own words.
+        for (const auto& line : recorder.With(kMsgUpdate0004)) EXPECT_EQ(line.text.find("latest"), std::string::npos);
+        if (std::string(mode) != "oversized") {
+            EXPECT_TRUE(Got(kMsgUpdate0010)) << mode;
+            EXPECT_TRUE(Got(kMsgUpdate000B)) << mode;
+        }
+        stub.Wait([] {}, 5000);
+        manager.Idle();
+    }
+}
+
+TEST_F(Downloads, APathLikeFileNameDropsTheAnswer) {
+    Fetch("pathlike");
+    EXPECT_FALSE(Got(kMsgUpdate0007));
+    EXPECT_FALSE(Got(kMsgUpdate0010));
+    EXPECT_EQ(manager.downloadName.Length(), 0);
+    EXPECT_EQ(EntriesIn(downloads.Path()), 0);
+    manager.Idle();
+    EXPECT_EQ(manager.GetSession(), nullptr);
+}
+
+}  // namespace transfer_manager_test

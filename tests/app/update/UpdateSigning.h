@@ -1,0 +1,34 @@
+#pragma once
+// A throw-away key installed as the update key for the object's lifetime (the release
+// key is put back after), with the signing of whole answers.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/update/UpdateSignature.h"
+#include "framework/core/containers/zCArray.h"
+#include "framework/host/fake/TestSigner.h"
+
+class TestUpdateKey : public host::fake::TestSigner {
+public:
+    TestUpdateKey() { SetUpdatePublicKey(PublicKey()); }
+    ~TestUpdateKey() { SetUpdatePublicKey(ReleaseUpdatePublicKey()); }
+
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+
+    // The headers with a "KVU-signature" over them and the body added.
+    Headers Signed(Headers headers, const std::string& body) const {
+        zCArray<zCString> names;
+        zCArray<zCString> values;
+        for (const auto& [name, value] : headers) {
+            names.Add(zCString(name.c_str()));
+            values.Add(zCString(value.c_str()));
+        }
+        std::string text;
+        ComposeSignedText(names, values,
+                          host::Sha256(reinterpret_cast<const uint8_t*>(body.data()), body.size()), text);
+        headers.emplace_back("KVU-signature", Sign(text));
+        return headers;
+    }
+};

@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""A stand-in update server on the loopback address that signs its answers.
+
+Usage: signing_update_server.py PORT_FILE SEED_HEX MODE [NOW]
+
+Writes its port to PORT_FILE, answers one request according to MODE and exits. The
+answer is signed with the Ed25519 key made from SEED_HEX as the program expects:
+base64 of the signature over "KVU-SIG-1", the signed headers present as
+"name:value" in lower case, and "sha256:" with the body's digest, each line ended by LF.
+The request line it received is written to PORT_FILE + ".request".
+"""
+import base64
+import hashlib
+import http.server
+import socket
+import sys
+import time
+
+from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey
+
+SIGNED = ["KVU-type", "KVU-file", "KVU-command", "KVU-FailType", "KVU-FailReason", "KVU-expires"]
+PACKAGE = bytes(range(256)) * 40  # 10,240 bytes
+
+
+def signature(key, headers, body):
+    lines = ["KVU-SIG-1"]
+    for name in SIGNED:
+        for header, value in headers:
+            if header.lower() == name.lower():
+                lines.append(name.lower() + ":" + value)
+    lines.append("sha256:" + hashlib.sha256(body).hexdigest())
+    text = "".join(line + "\n" for line in lines).encode("latin-1")
+    return base64.b64encode(key.sign(text)).decode("ascii")
+
+
+def answer(mode, key, now):
+    expires = str(now + 3600)
+    body = PACKAGE
+    content_type = "application/octet-stream"
+    headers = [("KVU-type", "update"), ("KVU-file", "Kelvran-2.6.kvu"), ("KVU-expires", expires)]
+    sign_key = key
+    length = None
+    if mode == "refused":
+        body = b"<html>no</html>"
+        content_type = "text/html"
+        headers = [("KVU-type", "refusal"), ("KVU-file", "none"), ("KVU-FailType", "0x2"),
+                   ("KVU-FailReason", "You have the latest version."), ("KVU-expires", expires)]
+    elif mode == "expired":
+        headers[2] = ("KVU-expires", str(now - 10))
+    elif mode == "pathlike":
+        headers[1] = ("KVU-file", "../../.bashrc")
+    elif mode == "wrongkey":
+        sign_key = Ed25519PrivateKey.generate()
+    elif mode == "oversized":
+        body = PACKAGE * 2
+    signed = signature(sign_key, headers, body)
+    if mode == "tamperbody":
+        body = body[:100] + bytes([body[100] ^ 1]) + body[101:]
+    elif mode == "tamperheader":
+        headers[0] = ("KVU-type", "Update")
+    elif mode == "truncated":
+        length = len(body)
+        body = body[: len(body) // 2]
+    if mode != "unsigned":
+        headers.append(("KVU-signature", signed))
+    return content_type, headers, body, length
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        with open(self.server.port_file + ".request", "w") as out:
+            out.write(self.requestline)
+        mode = self.server.mode
+        if mode == "silent":
+            time.sleep(3)
+            return
+        content_type, headers, body, length = answer(mode, self.server.key, self.server.now)
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(length if length is not None else len(body)))
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def main():
+    port_file, seed, mode = sys.argv[1], sys.argv[2], sys.argv[3]
+    now = int(sys.argv[4]) if len(sys.argv) > 4 else int(time.time())
+    server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+    server.key = Ed25519PrivateKey.from_private_bytes(bytes.fromhex(seed))
+    server.mode = mode
+    server.now = now
+    server.port_file = port_file
+    server.timeout = 10
+    with open(port_file + ".tmp", "w") as out:
+        out.write(str(server.server_address[1]) + "\n")
+    import os
+    os.rename(port_file + ".tmp", port_file)
+    server.handle_request()
+    server.server_close()
+
+
+if __name__ == "__main__":
+    main()
