@@ -49,7 +49,8 @@ public:
     // preferences and quits.
     void Quit() override;
     zResult OnStartFailed() override { return kSuccess; }
-    zResult PerTickWork() override { return kSuccess; }
+    // While an update transfer runs, the backbone's update idle step.
+    zResult PerTickWork() override;
 
     // The string table's file name the language choice set.
     zCString ChosenStringFile() const;
