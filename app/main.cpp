@@ -2,6 +2,7 @@
 
 #include "app/core/app/CPGXApp.h"
 #include "app/paint/layer/CSystemLayerClipboard.h"
+#include "app/update/CKVUTransferManager.h"
 #include "framework/shell/ShellEntry.h"
 
 namespace {
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
     // Layers are copied and pasted through the system clipboard.
     CSystemLayerClipboard layerClipboard;
     zCServiceScope<CLayerClipboard> installedLayerClipboard(gLayerClipboard, &layerClipboard);
+    // The online update's transfer manager, which the backbone drives.
+    CKVUTransferManager updates;
+    zCServiceScope<CUpdateService> installedUpdates(gUpdateService, &updates);
     const int status = RunApplicationMain(argc, argv);
     delete gKelvran;
     return status;

@@ -106,7 +106,8 @@ zResult CKVUTransferManager::ParseFileList(zCMemFile& body) {
     const bool wide = size >= 2 && body.ReadU16(&mark) == kSuccess && (mark == 0xFEFF || mark == 0xFFEF);
     body.Rewind();
     const unsigned char* bytes = size > 0 ? block->data : nullptr;
-    int64_t position = 0;
+    // The byte-order mark is no part of the first line.
+    int64_t position = wide ? 2 : 0;
     while (position < size) {
         // The next NUL-terminated string, 8-bit or UTF-16 (little-endian) units.
         std::u16string units;

@@ -32,6 +32,7 @@ zResult CKVUTransferManager::GetVersionInfo(zCString& version, zCString& languag
     const zCFRelative system(zCString("Resources:system.zsf"), 0);
     if (!system.Exists()) return kGenericFailure;
     zCStringTable table;
+    table.keepKeys = 1;  // the version texts are found by their keys
     if (const zResult r = table.LoadFromFile(zCString("Resources:system.zsf"))) return r;
     if (const zResult r = table.MergeFromFile(zCString("Resources:version.zsf"), 1)) return r;
     zCAppServices* app = gApplication.Get();

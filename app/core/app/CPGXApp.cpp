@@ -245,3 +245,8 @@ void CPGXApp::Quit() {
         if (auto* backdrop = dynamic_cast<CPGXBackdrop*>(window->GetRootWidget())) backdrop->WritePreferences();
     CAppMac::Quit();
 }
+
+zResult CPGXApp::PerTickWork() {
+    if (backbone_ && backbone_->IsUpdateRunning()) return backbone_->RunUpdateIdle();
+    return kSuccess;
+}

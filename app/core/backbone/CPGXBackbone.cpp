@@ -197,6 +197,11 @@ int32_t CPGXBackbone::IsUpdateKeyChanged() const {
     return key != std::u16string_view(kDefaultUpdateKey);
 }
 
+zResult CPGXBackbone::RunUpdateIdle() {
+    if (CUpdateService* update = GetUpdateService()) update->Idle();
+    return kSuccess;
+}
+
 zResult CPGXBackbone::BuildUpdateQuery() {
     CUpdateService* update = GetUpdateService();
     if (!update || update->GetState() == CUpdateService::kWaitingForAnswer) return kSuccess;

@@ -215,6 +215,8 @@ public:
     // The application's flag that an update transfer is running.
     int32_t IsUpdateRunning() const { return updateRunning_; }
     void SetUpdateRunning(int32_t running) { updateRunning_ = running; }
+    // The transfer manager's idle step; 0.
+    zResult RunUpdateIdle();
 
     // ---- the update settings ----
     // The update server, "host[:port]|path prefix": the preferences' text, else text

@@ -84,6 +84,8 @@ TEST_F(FileLists, AUtf16ListIsReadInUnits) {
     }
     EXPECT_EQ(ParseList(bytes), kSuccess);
     ASSERT_EQ(manager.serverFiles.size(), 2u);
+    EXPECT_EQ(manager.serverFiles[0].folder.ToUTF8(), "");
+    EXPECT_EQ(manager.serverFiles[0].name.ToUTF8(), "A");
     EXPECT_EQ(manager.serverFiles[1].name.ToUTF8(), "B");
 }
 

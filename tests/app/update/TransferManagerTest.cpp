@@ -18,6 +18,7 @@
 #include "tests/app/update/UpdateRecorder.h"
 #include "tests/app/update/UpdateSigning.h"
 #include "tests/app/update/UpdateTexts.h"
+#include "tests/app/update/VersionFiles.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempFolder.h"
@@ -252,6 +253,25 @@ TEST_F(Downloads, ASignedPackageIsPutInPlaceAndAnnounced) {
     const auto progress = recorder.With(kMsgUpdate0005);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back().param, 100);
+}
+
+TEST_F(Downloads, TheUpdateInfoRequestCarriesTheKeyAndTheVersionData) {
+    VersionFiles files(app);
+    files.Write("system.zsf", {{"KV2_Version", "2.5"}, {"PGX_Application", "Kelvran"}});
+    files.Write("version.zsf", {{"PGX_InternalBuildString", "b 7|2.6.0"}});
+    const std::string portFile = folder.File("port-info");
+    ASSERT_TRUE(stub.Start({"python3", std::string(ZORVIK_UPDATE_PEERS_DIR) + "/signing_update_server.py", portFile,
+                            key.SeedHex(), "refused"},
+                           folder.File("stub.log")));
+    const std::string port = WaitForLine(portFile);
+    manager.fallbackServer.AssignUTF8("127.0.0.1:" + port + "|/news?");
+    manager.fallbackKey.AssignUTF8("k&1");
+    ASSERT_EQ(manager.RequestUpdateInfo(), kSuccess);
+    EXPECT_EQ(manager.GetState(), CKVUTransferManager::kDownloading);
+    IdleUntil([&] { return !manager.GetSession() || manager.GetSession()->done; });
+    EXPECT_EQ(ReadAll(portFile + ".request"), "GET http://127.0.0.1:" + port +
+                                                  "/KVU/getupdate_v5.php?key=k%261&lang=ENGLISH&version=2.6.0"
+                                                  "&buildstring=b%207&platform=OSX HTTP/1.0");
 }
 
 TEST_F(Downloads, ARefusalShowsTheSignedReasonInGreenForType2) {

@@ -269,6 +269,12 @@ TEST_F(BackboneMessages, TheUpdateServerSettingReplacesTheStringTableText) {
     EXPECT_EQ(t.backbone.GetUpdateServer().ToUTF8(), "updates.example.org|/check.php?");
 }
 
+TEST_F(BackboneMessages, TheUpdateIdleStepRunsTheTransferManagersIdle) {
+    RecordingUpdateService update;
+    EXPECT_EQ(t.backbone.RunUpdateIdle(), kSuccess);
+    EXPECT_EQ(update.calls, (std::vector<std::string>{"Idle"}));
+}
+
 TEST_F(BackboneMessages, TheUpdateKeyIsBuiltInUntilChanged) {
     EXPECT_EQ(t.backbone.GetUpdateKey().ToUTF8(), zCString(kDefaultUpdateKey).ToUTF8());
     EXPECT_EQ(t.backbone.IsUpdateKeyChanged(), 0);

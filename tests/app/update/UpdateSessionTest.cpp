@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/update/CKVUTransferManager.h"
+#include "tests/app/update/UpdateRecorder.h"
+#include "tests/app/update/UpdateSigning.h"
+#include "tests/support/TempFolder.h"
+
+namespace update_session_test {
+
+struct UpdateSession : ::testing::Test {
+    // Feeds the bytes to the body step as the socket would, in pieces of `piece`.
+    void Feed(size_t total, size_t piece) {
+        const std::string bytes(piece, 'x');
+        for (size_t sent = 0; sent < total; sent += piece) {
+            session.receiveBuffer.SeekToEnd();
+            session.receiveBuffer.WriteBytes(bytes.data(), int32_t(piece));
+            session.OnBody();
+        }
+    }
+    std::vector<int64_t> Percents() const {
+        std::vector<int64_t> percents;
+        for (const auto& m : recorder.With(kMsgUpdate0005)) percents.push_back(m.param);
+        return percents;
+    }
+
+    UpdateRecorder recorder;
+    CKVUHTTPSession session;
+};
+
+TEST_F(UpdateSession, SpeaksHttp10UntilCloseIntoKvuTmp) {
+    EXPECT_EQ(session.httpVersion.ToUTF8(), "1.0");
+    EXPECT_EQ(session.readUntilClose, 1);
+    EXPECT_EQ(session.localFileName.ToUTF8(), "kvu.tmp");
+    EXPECT_EQ(session.GetLocalisedFailureText(3).ToUTF8(), "Ja Err Not Found");
+    EXPECT_EQ(session.UsesLocalisedFailures(), 0);
+}
+
+TEST_F(UpdateSession, ProgressGoesOutForEveryWholePercent) {
+    session.clientMode = 1;
+    session.headersDone = 1;
+    session.expected = 1000;
+    Feed(1000, 10);
+    std::vector<int64_t> every;
+    for (int64_t p = 1; p <= 100; ++p) every.push_back(p);
+    EXPECT_EQ(Percents(), every);
+    EXPECT_EQ(session.lastPercent, 95);
+}
+
+TEST_F(UpdateSession, NoLengthNoProgress) {
+    session.clientMode = 1;
+    session.headersDone = 1;
+    Feed(1000, 10);
+    EXPECT_TRUE(Percents().empty());
+    EXPECT_EQ(session.body.GetSize(), 1000);
+}
+
+TEST_F(UpdateSession, ABodyPastTheLimitEndsTheTransferAtOnce) {
+    session.clientMode = 1;
+    session.headersDone = 1;
+    session.bodyLimit = 100;
+    Feed(100, 50);
+    EXPECT_EQ(session.oversized, 0);
+    Feed(1, 1);
+    EXPECT_EQ(session.oversized, 1);
+    EXPECT_EQ(session.done, 1);
+    EXPECT_EQ(session.body.GetSize(), 100);
+}
+
+TEST_F(UpdateSession, HeadersAreFoundWithoutRegardToCase) {
+    session.headerNames.Add(zCString("KVU-FILE"));
+    session.headerValues.Add(zCString("a.kvu"));
+    zCString value;
+    EXPECT_EQ(session.GetHeader(zCString("kvu-file"), value), kSuccess);
+    EXPECT_EQ(value.ToUTF8(), "a.kvu");
+    EXPECT_EQ(session.GetHeader(zCString("KVU-type"), value), kGenericFailure);
+    session.headerNames.Add(zCString("EXTRA"));
+    EXPECT_EQ(session.GetHeader(zCString("kvu-file"), value), kOutOfRange);
+}
+
+TEST_F(UpdateSession, HeadersPickOutTheUpdateFieldsAndAPlainFileName) {
+    CKVUTransferManager manager;
+    session.owner = &manager;
+    const struct {
+        const char* file;
+        bool kept;
+    } cases[] = {{"Kelvran-2.6.kvu", true}, {"../x", false}, {"a/b", false}, {"-x", false}, {"", false}};
+    for (const auto& c : cases) {
+        session.cancel = 0;
+        session.file = zCString();
+        zCArray<zCString> names;
+        zCArray<zCString> values;
+        names.Add(zCString("KVU-TYPE"));
+        values.Add(zCString("update"));
+        names.Add(zCString("KVU-FILE"));
+        values.Add(zCString(c.file));
+        const zResult result = CKVUHTTPSession::ReadScriptHeaders(names, values, &session);
+        EXPECT_EQ(result, c.kept ? kSuccess : kHandledResult) << c.file;
+        EXPECT_EQ(session.cancel, c.kept ? 0 : 1) << c.file;
+        EXPECT_EQ(manager.downloadName.ToUTF8(), c.kept ? c.file : "") << c.file;
+        EXPECT_EQ(session.type.ToUTF8(), "update");
+    }
+    EXPECT_EQ(recorder.With(kMsgUpdate0004).size(), std::size(cases));
+}
+
+TEST_F(UpdateSession, AnUpdateInCapitalsGoesToAFileBesideTheChosenOne) {
+    TempFolder folder;
+    session.type = zCString("UPDATE");
+    zCString target;
+    target.AssignUTF8(folder.File("package.kvu"));
+    session.downloadPath = zCFRef(target);
+    zCStream* stream = nullptr;
+    ASSERT_EQ(CKVUHTTPSession::OpenBodySink(&session, zCString(), zCString(), 0, &stream, &session), kSuccess);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->WriteBytes("abc", 3), kSuccess);
+    delete stream;
+    EXPECT_NE(::access(folder.File("package.kvu").c_str(), F_OK), 0);
+    EXPECT_EQ(session.HasPackageFile(), 1);
+    EXPECT_EQ(session.CommitPackage(), kSuccess);
+    EXPECT_EQ(std::filesystem::file_size(folder.File("package.kvu")), 3u);
+
+    // Another type stays with the session's own file.
+    session.type = zCString("news");
+    stream = nullptr;
+    EXPECT_EQ(CKVUHTTPSession::OpenBodySink(&session, zCString(), zCString(), 0, &stream, &session), kSuccess);
+    EXPECT_EQ(stream, nullptr);
+}
+
+// ---- the signed text ----
+
+TEST(UpdateSignature, TheSignedTextListsTheHeadersInOrderWithTheBodyDigest) {
+    zCArray<zCString> names;
+    zCArray<zCString> values;
+    for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
+             {"KVU-EXPIRES", "100"}, {"X-OTHER", "y"}, {"KVU-FILE", "a.kvu"}, {"KVU-TYPE", "Update"}}) {
+        names.Add(zCString(name));
+        values.Add(zCString(value));
+    }
+    std::string text;
+    ASSERT_TRUE(ComposeSignedText(names, values, host::Sha256(nullptr, 0), text));
+    EXPECT_EQ(text, "KVU-SIG-1\nkvu-type:Update\nkvu-file:a.kvu\nkvu-expires:100\n"
+                    "sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n");
+    names.Add(zCString("kvu-file"));
+    values.Add(zCString("b.kvu"));
+    EXPECT_FALSE(ComposeSignedText(names, values, host::Sha256(nullptr, 0), text));
+}
+
+TEST(UpdateSignature, OnlyAnUnexpiredSignatureOfTheKeyOverTheseBytesHolds) {
+    TestUpdateKey key;
+    const std::string body = "Results:[UPTODATE:YES%%]News:[]";
+    const auto digest = host::Sha256(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    auto check = [&](const TestUpdateKey::Headers& headers, const host::Sha256Digest& bodyDigest, int64_t now) {
+        zCArray<zCString> names;
+        zCArray<zCString> values;
+        for (const auto& [name, value] : headers) {
+            names.Add(zCString(name.c_str()));
+            values.Add(zCString(value.c_str()));
+        }
+        return IsSignedResponse(names, values, bodyDigest, now);
+    };
+    const auto good = key.Signed({{"KVU-file", "a.kvu"}, {"KVU-expires", "1000"}}, body);
+    EXPECT_TRUE(check(good, digest, 1000));
+    EXPECT_FALSE(check(good, digest, 1001));
+    EXPECT_FALSE(check(good, host::Sha256(nullptr, 0), 10));
+    auto changed = good;
+    changed[0].second = "b.kvu";
+    EXPECT_FALSE(check(changed, digest, 10));
+    auto twice = good;
+    twice.push_back(good.back());
+    EXPECT_FALSE(check(twice, digest, 10));
+    auto unsigned_ = good;
+    unsigned_.pop_back();
+    EXPECT_FALSE(check(unsigned_, digest, 10));
+    EXPECT_FALSE(check(key.Signed({{"KVU-file", "a.kvu"}}, body), digest, 10));
+    SetUpdatePublicKey(ReleaseUpdatePublicKey());
+    EXPECT_FALSE(check(good, digest, 10));
+}
+
+}  // namespace update_session_test
