@@ -189,8 +189,6 @@ zResult CPGXBackdrop::WritePreferencesTo(zCStream* s) {
         CWidget* root = stack->GetRootWidget();
         if ((r = WriteU32Chunk(s, kTag3306, root ? static_cast<uint32_t>(root->bounds.bottom) : 0)) != kSuccess)
             return r;
-    } else if ((r = WriteU32Chunk(s, kTag3306, 0)) != kSuccess) {
-        return r;
     }
     if (CBackdropPane* toolbox = Pane(CPaneKind::kToolbox))
         if ((r = WriteU32Chunk(s, kTag3A00, toolbox->GetPlacement())) != kSuccess) return r;
