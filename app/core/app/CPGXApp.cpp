@@ -3,7 +3,6 @@
 #include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
-#include "app/core/update/CUpdateService.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "framework/FileIO/zCFPath.h"
 #include "framework/FileIO/zCFRef.h"
@@ -213,12 +212,6 @@ zResult CPGXApp::CreateMainWindow(const zCString& path) {
         Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project);
     }
     HeartbeatOn();
-    return kSuccess;
-}
-
-zResult CPGXApp::PerTickWork() {
-    if (backbone_ && backbone_->IsUpdateRunning())
-        if (CUpdateService* update = GetUpdateService()) update->Idle();
     return kSuccess;
 }
 
