@@ -1,5 +1,7 @@
 #include "framework/host/qt/QtPrint.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QImage>
 #include <QPageSetupDialog>
@@ -32,63 +34,54 @@ int32_t Ask(QDialog& dialog) {
 // One printer with its page format; a document is one painter pass over it.
 class QtPrintSession final : public PrintSession {
 public:
-    QtPrintSession(const std::string& pdfFile, QtPrintUser* user) : printer_(QPrinter::HighResolution), user_(user) {
-        // Page coordinates start at the paper's corner, not at the printable area's.
-        printer_.setFullPage(true);
-        // A device unit of one point puts images exactly where asked; images keep their
-        // own pixels whatever the unit.
-        printer_.setResolution(int(kPointsPerInch));
-        if (!pdfFile.empty()) {
-            printer_.setOutputFormat(QPrinter::PdfFormat);
-            printer_.setOutputFileName(FromUTF8(pdfFile));
-        }
-    }
+    QtPrintSession(const std::string& pdfFile, QtPrintUser* user) : pdfFile_(pdfFile), user_(user) {}
 
     int32_t PageSetupDialog() override {
-        if (painter_.isActive()) return kFailed;
+        if (painter_.isActive() || !Printer()) return kFailed;
         if (user_) {
             const int32_t answer = UserAnswer();
             if (answer == kDone && user_->paper.width > 0 && user_->paper.height > 0) {
                 const QPageSize paper(QSize(user_->paper.width, user_->paper.height), QString(),
                                       QPageSize::ExactMatch);
-                if (!printer_.setPageSize(paper)) return kFailed;
+                if (!printer_->setPageSize(paper)) return kFailed;
             }
             return answer;
         }
         if (!WidgetApplication()) return kFailed;
-        QPageSetupDialog dialog(&printer_, QApplication::activeWindow());
+        QPageSetupDialog dialog(printer_.get(), QApplication::activeWindow());
         return Ask(dialog);
     }
 
     int32_t PrintDialog(const std::string& documentName) override {
-        if (painter_.isActive()) return kFailed;
-        printer_.setDocName(FromUTF8(documentName));
+        if (painter_.isActive() || !Printer()) return kFailed;
+        printer_->setDocName(FromUTF8(documentName));
         if (user_) return UserAnswer();
         if (!WidgetApplication()) return kFailed;
-        QPrintDialog dialog(&printer_, QApplication::activeWindow());
+        QPrintDialog dialog(printer_.get(), QApplication::activeWindow());
         // One image on one page: no page range to choose.
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
         return Ask(dialog);
     }
 
     PrintPageSize PageSize() override {
-        const QRect paper = printer_.pageLayout().fullRectPoints();
+        if (!Printer()) return PrintPageSize{0, 0};
+        const QRect paper = printer_->pageLayout().fullRectPoints();
         return PrintPageSize{paper.width(), paper.height()};
     }
 
     int32_t BeginDocument() override {
-        if (painter_.isActive()) return kFailed;
+        if (painter_.isActive() || !Printer()) return kFailed;
         pages_ = 0;
-        return painter_.begin(&printer_) ? kDone : kFailed;
+        return painter_.begin(printer_.get()) ? kDone : kFailed;
     }
 
     int32_t BeginPage() override {
         if (!painter_.isActive() || pageOpen_) return kFailed;
         // The painter's pass already holds the first page.
-        if (pages_ > 0 && !printer_.newPage()) return kFailed;
+        if (pages_ > 0 && !printer_->newPage()) return kFailed;
         ++pages_;
         pageOpen_ = true;
-        const double scale = printer_.resolution() / kPointsPerInch;
+        const double scale = printer_->resolution() / kPointsPerInch;
         painter_.resetTransform();
         painter_.scale(scale, scale);
         return kDone;
@@ -118,6 +111,25 @@ public:
     }
 
 private:
+    // The toolkit's printer needs its application object, which a session opened by a
+    // headless program may not have yet: the printer is made on first use, and without
+    // a display to make the application on, the session's calls fail instead.
+    QPrinter* Printer() {
+        if (printer_) return printer_.get();
+        if (!WidgetApplication()) return nullptr;
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // Page coordinates start at the paper's corner, not at the printable area's.
+        printer_->setFullPage(true);
+        // A device unit of one point puts images exactly where asked; images keep their
+        // own pixels whatever the unit.
+        printer_->setResolution(int(kPointsPerInch));
+        if (!pdfFile_.empty()) {
+            printer_->setOutputFormat(QPrinter::PdfFormat);
+            printer_->setOutputFileName(FromUTF8(pdfFile_));
+        }
+        return printer_.get();
+    }
+
     int32_t UserAnswer() {
         if (user_->answers.empty()) return kCancelled;
         const int32_t answer = user_->answers.front();
@@ -125,7 +137,8 @@ private:
         return answer;
     }
 
-    QPrinter printer_;
+    std::string pdfFile_;
+    std::unique_ptr<QPrinter> printer_;
     QtPrintUser* user_;
     QPainter painter_;
     int32_t pages_ = 0;
