@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/XvfbSession.h"
 
@@ -56,6 +58,53 @@ TEST(KelvranWindow, OpensCentredShowsTheNewPaintingAndWritesItsPreferencesOnSigt
     EXPECT_EQ(status, 0) << session.Log();
     EXPECT_TRUE(std::filesystem::exists(session.Folder() + "/config/Tessivar/Kelvran Painter/Kelvran.prs"))
         << session.Log();
+}
+
+// The canvas takes the pointer: a drag over the paper paints with the first tool, the oil
+// brush, in the starting colour; paper away from the stroke stays paper.
+TEST(KelvranWindow, ADragOverThePaperPaints) {
+    XvfbSession session("kelvran-drag");
+    std::string why;
+    ASSERT_TRUE(session.Start(&why)) << why;
+    std::string window;
+    ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(window = session.FindWindow("Kelvran")).empty(); }, 20.0))
+        << session.Log();
+    std::string shot;
+    ASSERT_TRUE(XvfbSession::WaitFor(
+        [&] {
+            shot = session.Screenshot("drag-before");
+            uint32_t rgb = 0;
+            return !shot.empty() && session.PixelAt(shot, 540, 390, &rgb) && IsPaper(rgb);
+        },
+        20.0))
+        << session.Log();
+
+    std::vector<std::string> drag = {"xdotool", "mousemove", "300", "300", "sleep", "0.5",
+                                     "mousedown", "1", "sleep", "0.3"};
+    for (int32_t i = 1; i <= 30; ++i) {
+        for (const std::string& word : {std::string("sleep"), std::string("0.05"), std::string("mousemove"),
+                                        std::to_string(300 + i * 16), std::to_string(300 + i * 6)})
+            drag.push_back(word);
+    }
+    drag.insert(drag.end(), {"sleep", "0.2", "mouseup", "1"});
+    ASSERT_EQ(session.Run(drag, nullptr, 30.0), 0) << session.Log();
+
+    uint32_t onStroke = 0;
+    const bool painted = XvfbSession::WaitFor(
+        [&] {
+            shot = session.Screenshot("drag-after");
+            return !shot.empty() && session.PixelAt(shot, 540, 390, &onStroke) && !IsPaper(onStroke);
+        },
+        20.0);
+    EXPECT_TRUE(painted) << std::hex << onStroke << "\n" << session.Log();
+    // The starting colour is a blue: blue leads the other channels on the stroke.
+    EXPECT_GT(onStroke & 0xFF, (onStroke >> 16 & 0xFF) + 0x40) << std::hex << onStroke;
+    uint32_t away = 0;
+    ASSERT_TRUE(session.PixelAt(shot, 900, 300, &away));
+    EXPECT_TRUE(IsPaper(away)) << std::hex << away;
+
+    int status = -1;
+    ASSERT_TRUE(session.Terminate(&status)) << session.Log();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "framework/imaging/draw/CRegion.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
+#include "framework/widgets/shell/WidgetShell.h"
 
 namespace {
 
@@ -82,6 +83,13 @@ int32_t CCanvasViewPort::SetPresentHeld(int32_t held) {
 
 void CCanvasViewPort::ToWindow(zCPoint& point) {
     if (widget_) widget_->PointToWindow(point);
+}
+
+zCPoint CCanvasViewPort::ScreenToWindowOffset() {
+    CWidgetShell* shell = gWidgetShell.Get();
+    if (!shell) return zCPoint(0, 0);
+    const zCPoint origin = shell->GetWindowContentOrigin(shell->GetCurrentWindow());
+    return zCPoint(-origin.x, -origin.y);
 }
 
 void CCanvasViewPort::AttachInputSink(CCanvasInputSink* sink) {

@@ -28,6 +28,8 @@ public:
     void Present() override;
     int32_t SetPresentHeld(int32_t held) override;
     void ToWindow(zCPoint& point) override;
+    // Less the top-left of the current window's content on the screen.
+    zCPoint ScreenToWindowOffset() override;
     void AttachInputSink(CCanvasInputSink* sink) override;
     void DetachInputSink(CCanvasInputSink* sink) override;
 

@@ -62,6 +62,11 @@ public:
         return origin;
     }
 
+    // What turns a point on the screen into the window's coordinates: added to a mouse
+    // sample, which the pen input state keeps as a screen point (a pen's samples are in
+    // window coordinates already). (0, 0) for a view that is not on a screen.
+    virtual zCPoint ScreenToWindowOffset() { return zCPoint(0, 0); }
+
     // Makes `sink` the receiver of the view's events and draw requests, shows the view
     // without redrawing it and lets it take left-button presses; replaces any sink
     // attached before.

@@ -76,11 +76,17 @@ void CToolCanvas::NameView(intptr_t* handled) {
 
 void CToolCanvas::ReadSample(CToolHost& host, CStrokeSample& sample, SampleUse use, int32_t toolId, bool map) {
     sample = CStrokeSample();
-    // Samples come in window coordinates, mouse and tablet alike, so both reach
-    // ViewToCanvas as the same point wherever the view lies in the window.
+    // A pen's samples come in window coordinates, the mouse's as a screen point: the
+    // view's screen-to-window offset brings the mouse's to the window too, so both reach
+    // ViewToCanvas as the same point wherever the window and the view lie.
     const int32_t mouse = host.GetPressureSample(sample);
     sample.azimuth -= rotation;
     if (mouse) {
+        if (viewPort) {
+            const zCPoint offset = viewPort->ScreenToWindowOffset();
+            sample.x += static_cast<float>(offset.x);
+            sample.y += static_cast<float>(offset.y);
+        }
         const float t = BiasedPressure(host.GetPressureBias(), host.GetMousePressure());
         switch (use) {
             case SampleUse::kFirst: sample.pressure = MousePressureLaw(toolId, t, true); break;
