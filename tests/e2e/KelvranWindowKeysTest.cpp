@@ -9,11 +9,9 @@ namespace {
 
 TEST(KelvranWindowKeys, F8SizesTheWindowTo80PercentAndF7FillsTheScreen) {
     XvfbSession session("kelvran-window-keys");
-    std::string why;
-    ASSERT_TRUE(session.Start(&why)) << why;
     std::string window;
-    ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(window = session.FindWindow("Kelvran")).empty(); }, 20.0))
-        << "no window \"Kelvran\"\n" << session.Log();
+    std::string why;
+    ASSERT_TRUE(session.StartAndWaitForWindow("Kelvran", &window, &why)) << why;
     // Without a window manager the keyboard goes where it is put.
     ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0) << session.Log();
 

@@ -16,12 +16,9 @@ bool IsPaper(uint32_t rgb) { return (rgb >> 16 & 0xFF) >= 0xE8 && (rgb >> 8 & 0x
 
 TEST(KelvranWindow, OpensCentredShowsTheNewPaintingAndWritesItsPreferencesOnSigterm) {
     XvfbSession session("kelvran-window");
-    std::string why;
-    ASSERT_TRUE(session.Start(&why)) << why;
-
     std::string window;
-    ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(window = session.FindWindow("Kelvran")).empty(); }, 20.0))
-        << "no window \"Kelvran\"\n" << session.Log();
+    std::string why;
+    ASSERT_TRUE(session.StartAndWaitForWindow("Kelvran", &window, &why)) << why;
     XvfbSession::Geometry geometry;
     ASSERT_TRUE(session.GetGeometry(window, &geometry)) << session.Log();
     EXPECT_EQ(geometry.x, 128);
@@ -64,11 +61,9 @@ TEST(KelvranWindow, OpensCentredShowsTheNewPaintingAndWritesItsPreferencesOnSigt
 // brush, in the starting colour; paper away from the stroke stays paper.
 TEST(KelvranWindow, ADragOverThePaperPaints) {
     XvfbSession session("kelvran-drag");
-    std::string why;
-    ASSERT_TRUE(session.Start(&why)) << why;
     std::string window;
-    ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(window = session.FindWindow("Kelvran")).empty(); }, 20.0))
-        << session.Log();
+    std::string why;
+    ASSERT_TRUE(session.StartAndWaitForWindow("Kelvran", &window, &why)) << why;
     std::string shot;
     ASSERT_TRUE(XvfbSession::WaitFor(
         [&] {

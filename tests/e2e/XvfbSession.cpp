@@ -134,6 +134,14 @@ bool XvfbSession::Start(std::string* why, double seconds) {
     return true;
 }
 
+bool XvfbSession::StartAndWaitForWindow(const std::string& title, std::string* window, std::string* why,
+                                        double seconds) {
+    if (!Start(why, seconds)) return false;
+    if (WaitFor([&] { return !(*window = FindWindow(title)).empty(); }, seconds)) return true;
+    *why = "no window \"" + title + "\"\n" + Log();
+    return false;
+}
+
 bool XvfbSession::WaitFor(const std::function<bool()>& condition, double seconds) {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
