@@ -225,11 +225,7 @@ bool CPGXApp::DeferToSavePrompt() {
 
 int32_t CPGXApp::CloseRequest() {
     RestoreWindow();
-    int32_t modified = 0;
-    if (Query(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &modified) != kSuccess || !modified) return kHandledResult;
-    if (Send(MsgTo::kRoot, kMsgBackdrop001C, nullptr, 0) == kSuccess) return kSuccess;
-    ReportAppError(kBadParameter, kSavePromptFailedId);
-    return kHandledResult;
+    return DeferToSavePrompt() ? kSuccess : kHandledResult;
 }
 
 void CPGXApp::Quit() {
