@@ -15,8 +15,10 @@
 #include "app/core/backdrop/CCanvasViewPort.h"
 #include "app/core/backdrop/CPaneFactory.h"
 #include "app/core/sound/CPGXSound.h"
+#include "app/core/stencil/CStencilHandle.h"
 #include "app/tools/cursor/CKV2CursorManager.h"
 #include "framework/FileIO/types/zCFileTypeRecord.h"
+#include "framework/FileIO/zCFRef.h"
 #include "framework/core/app/MsgId.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/text/zCString.h"
@@ -98,6 +100,42 @@ public:
     // "<preferences folder>/Tessivar/<application folder>/Kelvran.prs"; empty without
     // the preferences folder.
     static zCString PreferencesPath();
+
+    // File commands
+    // They report their own failures and then answer 0; a cancelled dialog is never
+    // reported. Saves the painting: at `path`, else at its own file when it has unsaved
+    // changes (nothing without), else (and always with `saveAs`) where the save dialog
+    // says. 6 without project information.
+    zResult SavePainting(int32_t saveAs, const zCFRef* path);
+    // The painting as one image file of the type the save dialog names; the backbone's
+    // answer.
+    zResult ExportImage();
+    // Opens a painting file: `path`, else the file waiting for the save prompt's answer,
+    // else the one the open dialog names. With unsaved changes and no `force`, the save
+    // prompt (action 1) decides first and its answer is returned.
+    zResult OpenPainting(const zCFRef* path, int32_t force);
+    // An image file as a new painting of its size (at least 50 x 50); with unsaved
+    // changes and no `force` the save prompt (action 3) decides first. The first failing
+    // answer of the backbone.
+    zResult OpenImageFile(int32_t force);
+    // An image file as a new layer under the layer transform; 5 when no image can be made.
+    zResult ImportImage();
+    // The layer `value` as a PNG (or the chosen type) file; with Shift held, its colour,
+    // relief, gloss and sheen maps as four files (the name, then "_bm", "_sh", "_rf").
+    // 5 when the images cannot be made.
+    zResult ExportPNG(int32_t value);
+    // A stencil from a grey image file (`path`, else the open dialog's), of the kind, at
+    // the position; null when none was made. A position of (-2, -2) records no undo step.
+    CStencilHandle* LoadStencilImage(const zCFRef* path, int32_t kind, const zCPoint& position);
+    // A reference image pane over the image file (`path`, else the open dialog's).
+    zResult OpenReferenceImage(const zCFRef* path);
+    // Documents handed in (dropped files, the system): the first path naming an existing
+    // file is opened as a painting; none, or a failed open, is reported. 0.
+    zResult OpenDocuments(const zCString* paths, int32_t count);
+    // The painting file to open once the save prompt has been answered; empty for none.
+    zCFRef pendingOpenFile;
+    // 1 while the save prompt decides about a new, open or open-image action.
+    int32_t pendingAction = 0;
 
     // The pane of the kind, or null.
     CBackdropPane* Pane(CPaneKind kind) const { return panes_[static_cast<int32_t>(kind)]; }

@@ -119,7 +119,8 @@ public:
 class StartupApp : public CPGXApp {
 public:
     int32_t GetInterfaceLanguage() override { return systemLanguage; }
-    int32_t IsKeyDown(int32_t code) override { return code == kSpaceKeyCode && spaceHeld; }
+    // The space bar as the test holds it; every other key as the fake input has it.
+    int32_t IsKeyDown(int32_t code) override { return code == kSpaceKeyCode ? spaceHeld : CPGXApp::IsKeyDown(code); }
     int32_t systemLanguage = 0;
     int32_t spaceHeld = 0;
 };
