@@ -20,6 +20,7 @@
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
+#include "framework/shell/WindowDrops.h"
 #include "tests/app/core/app/StartupFixture.h"
 #include "tests/support/RecordingBackbone.h"
 
@@ -447,6 +448,14 @@ TEST_F(FileCommandsTest, DocumentsHandedInOpenTheFirstThatExists) {
             EXPECT_TRUE(alerts.shown.empty()) << row.name;
         }
     }
+}
+
+TEST_F(FileCommandsTest, FilesDroppedOnTheWindowOpenTheFirstThatExists) {
+    const std::string existing = WriteBytes("dropped.kvp", "x");
+    filecommands::FilesBackbone backbone;
+    EXPECT_EQ(HandleDroppedFiles(&app, {docs.File("gone.kvp"), existing}), kSuccess);
+    EXPECT_EQ(backbone.paths, std::vector<std::string>{existing});
+    EXPECT_TRUE(alerts.shown.empty());
 }
 
 TEST_F(FileCommandsTest, AReferenceImageOpensInItsOwnPane) {
