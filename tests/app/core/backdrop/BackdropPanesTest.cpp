@@ -272,3 +272,54 @@ TEST_F(PanesTest, TheResizeGripStopsAtTwoHundred) {
     EXPECT_EQ(window->GetHeight(), 200);
     EXPECT_EQ(backdrop->captureStack.size, 0);
 }
+
+TEST_F(PanesTest, TheNewPaintingPaneWaitsForTheSavePromptWhenThereAreChanges) {
+    int32_t modified = 1;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &modified), kSuccess);
+    ASSERT_EQ(backdrop->ShowNewFilePane(0), kSuccess);
+    EXPECT_EQ(backdrop->pendingAction, 1);
+    // The save prompt opened for a new painting; the new-painting pane did not.
+    ASSERT_FALSE(factory.log.empty());
+    EXPECT_EQ(factory.log.back(), "pane4 show 11 2");
+
+    ASSERT_EQ(backdrop->ShowNewFilePane(1), kSuccess);
+    EXPECT_EQ(factory.log.back(), "pane1 show 11 0");
+}
+
+TEST_F(PanesTest, TheSwatchFloaterTogglesAndAMissingFloatingColourAnswersTwo) {
+    RecordingPane* swatches = Docked(CPaneKind::kSwatchFloater);
+    ASSERT_EQ(backdrop->ToggleSwatchFloater(), kSuccess);
+    EXPECT_EQ(swatches->shown, 0);
+    ASSERT_EQ(backdrop->ToggleSwatchFloater(), kSuccess);
+    EXPECT_EQ(swatches->shown, 1);
+    EXPECT_EQ(backdrop->HideFloatingColour(), kHandledResult);
+}
+
+TEST_F(PanesTest, ReferencePanesAreKeptInOrderAndForgottenWhenClosed) {
+    int32_t unsaved = 0;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &unsaved), kSuccess);
+    for (int64_t size : {40, 50, 60}) ASSERT_EQ(backdrop->AddReferencePaneFromData(nullptr, size), kSuccess);
+    ASSERT_EQ(backdrop->transientPanes.size, 3);
+    EXPECT_NE(std::find(factory.log.begin(), factory.log.end(), "pane29 load 50"), factory.log.end());
+
+    // A pane that cannot be made is deleted and leaves the list as it was.
+    factory.refusing = {CPaneKind::kReference};
+    EXPECT_EQ(backdrop->AddReferencePaneFromData(nullptr, 70), kCreateObjectError);
+    EXPECT_EQ(backdrop->transientPanes.size, 3);
+    EXPECT_EQ(factory.log.back(), "pane29 deleted");
+
+    CBackdropPane* first = backdrop->transientPanes.data[0];
+    CBackdropPane* middle = backdrop->transientPanes.data[1];
+    CBackdropPane* last = backdrop->transientPanes.data[2];
+    ASSERT_EQ(backdrop->CloseTransientPanes(middle, 0), kSuccess);
+    ASSERT_EQ(backdrop->transientPanes.size, 2);
+    EXPECT_EQ(backdrop->transientPanes.data[1], last);
+    int32_t modified = 0;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &modified), kSuccess);
+    EXPECT_EQ(modified, 1);
+    ASSERT_EQ(backdrop->CloseTransientPanes(nullptr, 0), kSuccess);
+    EXPECT_EQ(backdrop->transientPanes.size, 0);
+    // The panes delete themselves once hidden; the recording ones are left to the test.
+    EXPECT_EQ(factory.log.back(), "pane29 hide");
+    for (CBackdropPane* pane : {first, middle, last}) delete pane;
+}
