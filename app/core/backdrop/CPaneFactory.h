@@ -63,6 +63,11 @@ public:
                                             const zCPoint& /*position*/) {
         return nullptr;
     }
+    // A new stencil of the default shape at the position (kind and flags as the stencil
+    // widgets take them), or null when none is made.
+    virtual CStencilHandle* AddStencilAt(int32_t /*kind*/, int32_t /*flags*/, const zCPoint& /*position*/) {
+        return nullptr;
+    }
     // Lets go of the cached stencil images.
     virtual void FreeStencilImages() = 0;
     virtual int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) = 0;
