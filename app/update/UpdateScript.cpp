@@ -33,31 +33,18 @@ bool IsWordAt(const zCString& text, int32_t at, int32_t end, std::u16string_view
     return true;
 }
 
-// A unit of server text as bytes: itself up to 0xFF, else its UTF-8 (an unpaired
-// surrogate as U+FFFD).
+// A unit of server text as bytes: itself up to 0xFF, else its UTF-8 (with the low half
+// of a surrogate pair).
 void AppendServerUnit(std::string& bytes, const zCString& text, int32_t& at, int32_t end) {
-    uint32_t code = text[at];
-    if (code <= 0xFF) {
-        bytes += char(code);
+    const char16_t unit = text[at];
+    if (unit <= 0xFF) {
+        bytes += char(unit);
         return;
     }
-    if (code >= 0xD800 && code <= 0xDBFF && at + 1 < end && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF) {
-        code = 0x10000 + ((code - 0xD800) << 10) + (text[at + 1] - 0xDC00u);
-        ++at;
-    } else if (code >= 0xD800 && code <= 0xDFFF) {
-        code = 0xFFFD;
-    }
-    if (code < 0x800) {
-        bytes += char(0xC0 | (code >> 6));
-    } else if (code < 0x10000) {
-        bytes += char(0xE0 | (code >> 12));
-        bytes += char(0x80 | ((code >> 6) & 0x3F));
-    } else {
-        bytes += char(0xF0 | (code >> 18));
-        bytes += char(0x80 | ((code >> 12) & 0x3F));
-        bytes += char(0x80 | ((code >> 6) & 0x3F));
-    }
-    bytes += char(0x80 | (code & 0x3F));
+    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && at + 1 < end && text[at + 1] >= 0xDC00 &&
+                      text[at + 1] <= 0xDFFF;
+    bytes += text.Mid(at, pair ? 2 : 1).ToUTF8();
+    if (pair) ++at;
 }
 
 void AddText(ScannedLine& line, const zCString& text, int32_t& at, int32_t end) {

@@ -118,6 +118,8 @@ TEST_F(UpdateScripts, LinesRunAsProgramsWithTheirArgumentsNeverThroughAShell) {
          {{"echo", "@@QUOTE", "x", "@@Quote", "@@DOWNLOADPATH"}}, {}},
         {"shell characters are plain text", "plain", "tool a;b | c & $(d) `e` > f 2>&1",
          {{"tool", "a;b", "|", "c", "&", "$(d)", "`e`", ">", "f", "2>&1"}}, {}},
+        {"the server's bytes pass as they came", "caf\xc3\xa9", "tool caf\xc3\xa9 @@downloaddir",
+         {{"tool", "caf\xc3\xa9", "{D}"}}, {}},
         {"without @@newline the whole text is one line", "plain", "a b c", {{"a", "b", "c"}}, {}},
         {"lines run in order; an empty one runs nothing", "plain", "a 1@@newline  b\t2 @@newline@@newlinec",
          {{"a", "1"}, {"b", "2"}, {"c"}}, {}},
