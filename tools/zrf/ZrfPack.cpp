@@ -1,5 +1,6 @@
 #include "tools/zrf/ZrfPack.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -100,6 +101,26 @@ public:
         : scriptName_(scriptName), folders_(folders) {}
 
     PackOutput Run(const std::string& script) {
+        RunScript(script, scriptName_, 0);
+        if (open_) Error(open_->line, "record without end");
+        Check();
+        PackOutput output;
+        output.errors = errors_;
+        for (const auto& [name, value] : constants_) output.constants.emplace_back(name, value);
+        if (errors_.empty()) output.bytes = Write();
+        return output;
+    }
+
+private:
+    // Included scripts nest at most this deep (a script that includes itself would not
+    // end).
+    static constexpr int kIncludeDepth = 16;
+
+    // The lines of one script; its name says where its errors are and where the files
+    // it includes are found.
+    void RunScript(const std::string& script, const std::string& name, int depth) {
+        const std::string outer = fileName_;
+        fileName_ = name;
         std::istringstream in(script);
         std::string text;
         int number = 0;
@@ -110,19 +131,71 @@ public:
                 Error(number, *problem);
                 continue;
             }
-            if (!tokens.empty()) Line(number, tokens);
+            if (tokens.empty()) continue;
+            if (!open_ && IsWord(tokens[0], "include")) {
+                Include(number, tokens, depth);
+                continue;
+            }
+            if (!open_ && IsWord(tokens[0], "const")) {
+                DefineConstant(number, tokens);
+                continue;
+            }
+            if (!Substitute(number, &tokens)) continue;
+            Line(number, tokens);
         }
-        if (open_) Error(open_->line, "record without end");
-        Check();
-        PackOutput output;
-        output.errors = errors_;
-        if (errors_.empty()) output.bytes = Write();
-        return output;
+        fileName_ = outer;
     }
 
-private:
+    // include "<path>": the script's lines go in at this place; the path is relative to
+    // the including script's folder.
+    void Include(int line, const std::vector<Token>& tokens, int depth) {
+        if (tokens.size() != 2 || !tokens[1].quoted) return Error(line, "expected: include \"<script path>\"");
+        if (depth >= kIncludeDepth) return Error(line, "includes nest too deep (does a script include itself?)");
+        std::string path = UnitsToUtf8(tokens[1].units);
+        const size_t slash = fileName_.rfind('/');
+        if (path.rfind('/', 0) != 0 && slash != std::string::npos) path = fileName_.substr(0, slash + 1) + path;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return Error(line, "cannot read " + path);
+        std::stringstream text;
+        text << in.rdbuf();
+        RunScript(text.str(), path, depth + 1);
+    }
+
+    // const <name> <value>: a later $<name> stands for the value (one token, a number
+    // or a quoted text). A name is given once.
+    void DefineConstant(int line, const std::vector<Token>& tokens) {
+        if (tokens.size() != 3 || tokens[1].quoted || !IsConstantName(tokens[1].word))
+            return Error(line, "expected: const <name> <value>, the name of letters, digits, '_' and '.'");
+        if (!tokens[2].quoted && tokens[2].word.rfind('$', 0) == 0)
+            return Error(line, "a constant's value is a number or a text, not another constant");
+        if (!constants_.emplace(tokens[1].word, tokens[2]).second)
+            Error(line, "the constant " + tokens[1].word + " is given twice");
+    }
+
+    static bool IsConstantName(const std::string& word) {
+        if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0]))) return false;
+        for (char c : word)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.') return false;
+        return true;
+    }
+
+    // Replaces every $<name> word by its constant; false (with an error) for a name
+    // that has no constant.
+    bool Substitute(int line, std::vector<Token>* tokens) {
+        for (Token& token : *tokens) {
+            if (token.quoted || token.word.size() < 2 || token.word[0] != '$') continue;
+            const auto found = constants_.find(token.word.substr(1));
+            if (found == constants_.end()) {
+                Error(line, "no constant is named " + token.word.substr(1));
+                return false;
+            }
+            token = found->second;
+        }
+        return true;
+    }
+
     void Error(int line, const std::string& what) {
-        errors_.push_back(scriptName_ + ":" + std::to_string(line) + ": " + what);
+        errors_.push_back(fileName_ + ":" + std::to_string(line) + ": " + what);
     }
 
     static bool IsWord(const Token& token, const char* word) { return !token.quoted && token.word == word; }
@@ -544,6 +617,8 @@ private:
     }
 
     std::string scriptName_;
+    std::string fileName_;
+    std::map<std::string, Token> constants_;
     std::vector<std::string> folders_;
     std::vector<std::string> errors_;
     uint32_t version_ = 1;
