@@ -81,8 +81,31 @@ protected:
         return pane;
     }
 
+    // A shown sheet to put controls on.
+    CWidget* Sheet() {
+        if (!sheet_) {
+            sheet_ = MakeSheet();
+            (void)sheet_->Show(0, 0, 0, 0, nullptr);
+        }
+        return sheet_->rootWidget;
+    }
+    // A control's widget from its record, at (x, y) on the sheet.
+    CWidget* Place(uint32_t record, int32_t x, int32_t y) {
+        const bool image = record == 4120 || record == 4130 || record == 4165;
+        CWidget* widget = image ? CImWidget::CreateFromRes(record, nullptr, nullptr)
+                                : CWidget::CreateFromRes(record, nullptr, nullptr);
+        EXPECT_NE(widget, nullptr) << record << " " << (harness.alerts.shown.empty() ? "" : harness.alerts.shown.back().text);
+        if (!widget) return nullptr;
+        EXPECT_EQ(Sheet()->AddChild(widget, 0), kSuccess);
+        (void)widget->SetPosition(x, y, 0);
+        return widget;
+    }
+
     PaneHarness harness;
     std::vector<std::unique_ptr<SheetPane>> panes;
+
+private:
+    SheetPane* sheet_ = nullptr;
 };
 
 }  // namespace kittest
