@@ -85,6 +85,8 @@ struct Record {
     std::u16string name;
     std::vector<uint8_t> body;
     std::vector<Reference> references;
+    // The script the record is written in.
+    std::string file;
 };
 
 // A widget record's chunks before they are framed: hierarchy entries are gathered
@@ -102,7 +104,7 @@ public:
 
     PackOutput Run(const std::string& script) {
         RunScript(script, scriptName_, 0);
-        if (open_) Error(open_->line, "record without end");
+        if (open_) ErrorIn(open_->file, open_->line, "record without end");
         Check();
         PackOutput output;
         output.errors = errors_;
@@ -194,8 +196,9 @@ private:
         return true;
     }
 
-    void Error(int line, const std::string& what) {
-        errors_.push_back(fileName_ + ":" + std::to_string(line) + ": " + what);
+    void Error(int line, const std::string& what) { ErrorIn(fileName_, line, what); }
+    void ErrorIn(const std::string& file, int line, const std::string& what) {
+        errors_.push_back(file + ":" + std::to_string(line) + ": " + what);
     }
 
     static bool IsWord(const Token& token, const char* word) { return !token.quoted && token.word == word; }
@@ -237,7 +240,7 @@ private:
             if (!id) Error(line, "the record id is not a 32-bit integer");
             if (!IsPrintableTag(tag) || tag == Tag("vers")) Error(line, "not a record tag: " + tokens[1].word);
             if (BreaksLine(tokens[3].units)) Error(line, "a record name holds no line end or zero");
-            open_ = Record{line, tag, id.value_or(0), tokens[3].units, {}, {}};
+            open_ = Record{line, tag, id.value_or(0), tokens[3].units, {}, {}, fileName_};
             chunks_.clear();
             exclusive_.reset();
             entries_ = 0;
@@ -551,7 +554,7 @@ private:
             if (record.name.empty()) continue;
             auto [at, added] = byName.emplace(record.name, &record);
             if (!added)
-                Error(record.line, "the name \"" + UnitsToUtf8(record.name) + "\" is taken by the record on line " +
+                ErrorIn(record.file, record.line, "the name \"" + UnitsToUtf8(record.name) + "\" is taken by the record on line " +
                                        std::to_string(at->second->line));
         }
         for (const Record& record : records_) {
@@ -562,13 +565,13 @@ private:
                 quoted += UnitsToUtf8(ref.name);
                 quoted += '"';
                 if (ref.child && !FactoryMakes(ref.tag)) {
-                    Error(ref.line, "the factory cannot make class '" + TagText(ref.tag) + "'");
+                    ErrorIn(record.file, ref.line, "the factory cannot make class '" + TagText(ref.tag) + "'");
                 } else if (ref.name.empty()) {
-                    Error(ref.line, "an empty name finds no record");
+                    ErrorIn(record.file, ref.line, "an empty name finds no record");
                 } else if (!target) {
-                    Error(ref.line, "no record is named " + quoted);
+                    ErrorIn(record.file, ref.line, "no record is named " + quoted);
                 } else if (ref.tag ? target->tag != ref.tag : !FactoryMakes(target->tag)) {
-                    Error(ref.line, "the record " + quoted + " is a '" + TagText(target->tag) + "', not " +
+                    ErrorIn(record.file, ref.line, "the record " + quoted + " is a '" + TagText(target->tag) + "', not " +
                                         (ref.tag ? "a '" + TagText(ref.tag) + "'" : std::string("a widget")));
                 }
             }
@@ -587,7 +590,7 @@ private:
                 if (found == byName.end() || found->second->tag != ref.tag) continue;
                 const int seen = state[found->second];
                 if (seen == 1) {
-                    Error(ref.line, "the child \"" + UnitsToUtf8(ref.name) + "\" contains this record");
+                    ErrorIn(record->file, ref.line, "the child \"" + UnitsToUtf8(ref.name) + "\" contains this record");
                     return false;
                 }
                 if (seen == 0 && !visit(found->second)) return false;
