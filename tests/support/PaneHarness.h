@@ -51,12 +51,14 @@ public:
         int32_t language = 0;
     };
 
-    explicit PaneHarness(Language language = Language::kEnglish, bool recordingBackbone = false) {
+    // `systemResource`: the system resource file the application ships with.
+    explicit PaneHarness(Language language = Language::kEnglish, bool recordingBackbone = false,
+                         const std::string& systemResource = ZORVIK_SYSTEM_RESOURCE) {
         namespace fs = std::filesystem;
         fs::create_directories(resources_);
         for (const char* name : {"system.zsf", "system_FR.zsf", "system_DE.zsf", "version.zsf"})
             fs::copy_file(std::string(ZORVIK_RESOURCES_DIR) + "/" + name, resources_ + "/" + name);
-        fs::copy_file(ZORVIK_SYSTEM_RESOURCE, resources_ + "/system.zrf");
+        fs::copy_file(systemResource, resources_ + "/system.zrf");
         // The language is the system's when the application folder exists and holds no
         // language file.
         fs::create_directories(config_.Path() + "/Tessivar/Kelvran Painter");

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "app/panes/PaneMessages.h"
 #include "framework/core/time/CTimeStep.h"
+#include "tests/support/TempFolder.h"
 #include "framework/widgets/transition/CTransitionWidget.h"
 #include "tests/app/panes/kit/KitFixture.h"
 
@@ -316,6 +320,55 @@ TEST_F(PaneTest, ACreateThatFailsLeavesNoHalfMadePane) {
         EXPECT_EQ(pane.Create(harness.backdrop, nullptr), row.result) << row.name;
         EXPECT_EQ(pane.rootWidget, nullptr) << row.name;
         EXPECT_EQ(harness.backdrop->GetChildCount(), children) << row.name;
+    }
+}
+
+
+namespace {
+
+// The system resource file without the record of that type and id.
+std::string PaneTestWithout(const TempFolder& folder, const char* tag, uint32_t id) {
+    std::ifstream in(ZORVIK_SYSTEM_RESOURCE, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto word = [&](size_t at) {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    const uint32_t wanted = uint32_t(tag[0]) << 24 | uint32_t(tag[1]) << 16 | uint32_t(tag[2]) << 8 | uint32_t(tag[3]);
+    std::vector<uint8_t> kept;
+    for (size_t at = 0; at + 8 <= bytes.size();) {
+        const size_t end = at + 8 + word(at + 4);
+        if (end > bytes.size()) break;
+        if (!(word(at) == wanted && word(at + 8) == id)) kept.insert(kept.end(), bytes.begin() + at, bytes.begin() + end);
+        at = end;
+    }
+    const std::string path = folder.File(std::string(tag) + "-" + std::to_string(id) + ".zrf");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(kept.data()), std::streamsize(kept.size()));
+    return path;
+}
+
+}  // namespace
+
+TEST(PaneRecords, ARecordWithAPartMissingGivesNoPane) {
+    TempFolder folder;
+    struct Row {
+        const char* name;
+        const char* tag;
+        uint32_t id;
+        zResult result;
+    } rows[] = {
+        {"the handle's record", "imwg", 4152, kResourceNotFound},
+        {"the panel frame's picture", "imag", 4151, kCreateObjectError},
+    };
+    for (const Row& row : rows) {
+        PaneHarness harness(PaneHarness::Language::kEnglish, false, PaneTestWithout(folder, row.tag, row.id));
+        ASSERT_EQ(harness.Started(), kSuccess) << row.name;
+        const int32_t children = harness.backdrop->GetChildCount();
+        SheetPane pane;
+        EXPECT_EQ(pane.Create(harness.backdrop, nullptr), row.result) << row.name;
+        EXPECT_EQ(pane.rootWidget, nullptr) << row.name;
+        EXPECT_EQ(harness.backdrop->GetChildCount(), children) << row.name;
+        EXPECT_EQ(pane.Show(0, 0, 0, 0, nullptr), kHandledResult) << row.name;
     }
 }
 
