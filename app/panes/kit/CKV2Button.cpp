@@ -18,21 +18,6 @@ namespace {
 constexpr float kAmountScale = 65000.0f;
 constexpr uint32_t kShownAmountSlot = 7;
 
-// The step runs from where it is toward the new target.
-void Retarget(CTimeStep* step, float target) {
-    step->start = step->current;
-    step->target = target;
-    step->clock.Start();
-    step->running = 1;
-}
-
-// The step stands at the value: nothing left to run.
-void JumpTo(CTimeStep* step, float value) {
-    step->start = step->current = step->target = value;
-    step->clock.Start();
-    step->running = 1;
-}
-
 float StepNow(CTimeStep* step) { return step->running ? step->StepValue() : step->current; }
 
 }  // namespace
@@ -69,10 +54,10 @@ int32_t CKV2Button::OnHeartbeat(uintptr_t data, CWidget* widget) {
         const CLifeToken::Watch lives(button->life_);
         const bool over = button->IsUnderPointer() != 0;
         if (button->hoverFlag && over && step->target != button->litOpacity) {
-            Retarget(step, button->litOpacity);
+            RetargetStep(step, button->litOpacity);
             button->Tell(kMsgPopup102B, 0);
         } else if (!over && step->target != button->restingOpacity) {
-            Retarget(step, button->restingOpacity);
+            RetargetStep(step, button->restingOpacity);
             button->Tell(kMsgNotify102C, 0);
         }
         if (!lives.Alive()) return 0;
@@ -83,39 +68,25 @@ int32_t CKV2Button::OnHeartbeat(uintptr_t data, CWidget* widget) {
 }
 
 zResult CKV2Button::SetHighlighted(int32_t on, int32_t apply, int32_t redraw) {
-    CTimeStep* step = HoverStep();
-    if (!step) return kSuccess;
-    highlight = on ? kHighlightLit : kHighlightUnlit;
-    JumpTo(step, on ? litOpacity : restingOpacity);
-    if (apply) return widget->SetOpacity(static_cast<int32_t>(std::lround(step->current)), redraw);
+    CTimeStep* step = FixHighlight(on, litOpacity, restingOpacity);
+    if (step && apply) return widget->SetOpacity(static_cast<int32_t>(std::lround(step->current)), redraw);
     return kSuccess;
 }
 
-zResult CKV2Button::ClearHighlight() {
-    if (HoverStep()) highlight = kHighlightHover;
-    return kSuccess;
-}
+zResult CKV2Button::ClearHighlight() { return FollowPointer(); }
 
 zResult CKV2Button::ResetLook() {
     highlight = kHighlightHover;
     CTimeStep* step = HoverStep();
     if (!step) return kSuccess;
-    JumpTo(step, restingOpacity);
+    JumpStepTo(step, restingOpacity);
     return widget->SetOpacity(static_cast<int32_t>(std::lround(restingOpacity)), 0);
 }
 
 int32_t CKV2Button::IsEnabled() { return widget && widget->IsActive() ? 1 : 0; }
 
 zResult CKV2Button::SetEnabled(int32_t enable, int32_t arg, int32_t redraw) {
-    if (!widget || IsEnabled() == (enable ? 1 : 0)) return kSuccess;
-    widget->SetActive(enable ? 1 : 0);
-    if (enable) {
-        (void)ClearHighlight();
-    } else {
-        (void)SetHighlighted(0, arg, 0);
-    }
-    if (redraw) (void)widget->Present();
-    return kSuccess;
+    return SwitchEnabled(enable, arg, redraw, -1);
 }
 
 // ---- CKV2FreeButton ----
@@ -198,33 +169,27 @@ int32_t CKV2FreeButton::OnHeartbeat(uintptr_t data, CWidget*) {
     const CLifeToken::Watch lives(button->life_);
     const bool over = button->IsUnderPointer() != 0;
     if (over && step->target != button->litAmount) {
-        Retarget(step, button->litAmount);
+        RetargetStep(step, button->litAmount);
         button->Tell(kMsgPopup102B, 0);
         if (!lives.Alive()) return 0;
     } else if (!over && step->target != button->restingAmount) {
-        Retarget(step, button->restingAmount);
+        RetargetStep(step, button->restingAmount);
     }
     button->ShowAmount(StepNow(step), 1);
     return 0;
 }
 
 zResult CKV2FreeButton::SetHighlighted(int32_t on, int32_t apply, int32_t) {
-    CTimeStep* step = HoverStep();
-    if (!step) return kSuccess;
-    highlight = on ? kHighlightLit : kHighlightUnlit;
-    JumpTo(step, on ? litAmount : restingAmount);
-    if (apply) ShowAmount(step->current, 0);
+    CTimeStep* step = FixHighlight(on, litAmount, restingAmount);
+    if (step && apply) ShowAmount(step->current, 0);
     return kSuccess;
 }
 
-zResult CKV2FreeButton::ClearHighlight() {
-    if (HoverStep()) highlight = kHighlightHover;
-    return kSuccess;
-}
+zResult CKV2FreeButton::ClearHighlight() { return FollowPointer(); }
 
 zResult CKV2FreeButton::ResetLook() {
     highlight = kHighlightHover;
-    if (CTimeStep* step = HoverStep()) JumpTo(step, restingAmount);
+    if (CTimeStep* step = HoverStep()) JumpStepTo(step, restingAmount);
     ShowAmount(0.0f, 0);
     return kSuccess;
 }
@@ -232,16 +197,7 @@ zResult CKV2FreeButton::ResetLook() {
 int32_t CKV2FreeButton::IsEnabled() { return widget && widget->IsActive() ? 1 : 0; }
 
 zResult CKV2FreeButton::SetEnabled(int32_t enable, int32_t arg, int32_t redraw) {
-    if (!widget || IsEnabled() == (enable ? 1 : 0)) return kSuccess;
-    widget->SetActive(enable ? 1 : 0);
-    (void)widget->SetOpacity(enable ? 255 : 128, 0);
-    if (enable) {
-        (void)ClearHighlight();
-    } else {
-        (void)SetHighlighted(0, arg, 0);
-    }
-    if (redraw) (void)widget->Present();
-    return kSuccess;
+    return SwitchEnabled(enable, arg, redraw, kFreeButtonDimmedOpacity);
 }
 
 zResult CKV2FreeButton::SetLabel(const zCString& text, int32_t redraw) {

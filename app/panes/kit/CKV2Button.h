@@ -21,6 +21,8 @@ constexpr uint32_t kFreeButtonLitImageId = 4122;
 constexpr uint32_t kFreeButtonLabelId = 4123;
 constexpr uint32_t kFreeRoundNormalImageId = 4166;
 constexpr uint32_t kFreeRoundLitImageId = 4167;
+// A disabled free button's opacity.
+constexpr int32_t kFreeButtonDimmedOpacity = 128;
 // Room a free button keeps beside its label.
 constexpr int32_t kFreeButtonLabelRoom = 20;
 

@@ -104,3 +104,42 @@ void CKV2Control::PutUserObject(uint32_t slot, zCCmdTarget* object) {
 }
 
 CTimeStep* CKV2Control::HoverStep() { return widget ? dynamic_cast<CTimeStep*>(widget->GetUserObject(0)) : nullptr; }
+
+void JumpStepTo(CTimeStep* step, float value) {
+    step->start = step->current = step->target = value;
+    step->clock.Start();
+    step->running = 1;
+}
+
+void RetargetStep(CTimeStep* step, float target) {
+    step->start = step->current;
+    step->target = target;
+    step->clock.Start();
+    step->running = 1;
+}
+
+CTimeStep* CKV2Control::FixHighlight(int32_t on, float lit, float resting) {
+    CTimeStep* step = HoverStep();
+    if (!step) return nullptr;
+    highlight = on ? kHighlightLit : kHighlightUnlit;
+    JumpStepTo(step, on ? lit : resting);
+    return step;
+}
+
+zResult CKV2Control::FollowPointer() {
+    if (HoverStep()) highlight = kHighlightHover;
+    return kSuccess;
+}
+
+zResult CKV2Control::SwitchEnabled(int32_t enable, int32_t arg, int32_t redraw, int32_t dimmed) {
+    if (!widget || IsEnabled() == (enable ? 1 : 0)) return kSuccess;
+    widget->SetActive(enable ? 1 : 0);
+    if (dimmed != -1) (void)widget->SetOpacity(enable ? 255 : dimmed, 0);
+    if (enable) {
+        (void)ClearHighlight();
+    } else {
+        (void)SetHighlighted(0, arg, 0);
+    }
+    if (redraw) (void)widget->Present();
+    return kSuccess;
+}

@@ -36,6 +36,11 @@ enum : int32_t { kHighlightHover = 0, kHighlightLit = 1, kHighlightUnlit = 2 };
 
 class CTimeStep;
 
+// The step stands at the value: nothing left to run.
+void JumpStepTo(CTimeStep* step, float value);
+// The step runs from where it is toward the new target.
+void RetargetStep(CTimeStep* step, float target);
+
 class CKV2Control : public zCResourceObject {
 public:
     CKV2Control() = default;
@@ -107,6 +112,16 @@ protected:
     }
     // The time step kept as the widget's user object 0, or null.
     CTimeStep* HoverStep();
+    // The fixed states of the controls with a hover: lit (on) or unlit, the hover step
+    // standing at the lit or the resting value. The step; null (nothing changed) without
+    // one.
+    CTimeStep* FixHighlight(int32_t on, float lit, float resting);
+    // Back to following the pointer; only a control with a hover step changes.
+    zResult FollowPointer();
+    // The enabled switch of the buttons: the widget's active flag, the highlight fixed
+    // unlit while disabled (applied when arg is set) and, unless `dimmed` is -1, the
+    // opacity 255 or `dimmed`. Nothing when the state is already so.
+    zResult SwitchEnabled(int32_t enable, int32_t arg, int32_t redraw, int32_t dimmed);
 
     CWidgetBinding binding_;
     CLifeToken life_;

@@ -161,12 +161,7 @@ int32_t CKV2Slider::OnKnobHeartbeat(uintptr_t data, CWidget* target) {
     auto* step = dynamic_cast<CTimeStep*>(target->GetUserObject(0));
     if (!step || !slider->knob) return 0;
     const float wanted = slider->IsUnderPointer(target) ? 1.0f : 0.0f;
-    if (step->target != wanted) {
-        step->start = step->current;
-        step->target = wanted;
-        step->clock.Start();
-        step->running = 1;
-    }
+    if (step->target != wanted) RetargetStep(step, wanted);
     const float amount = step->running ? step->StepValue() : step->current;
     const auto shown = static_cast<uint32_t>(std::lround(amount * kAmountScale));
     if (shown != target->GetUserValue(kShownAmountSlot)) {

@@ -261,6 +261,25 @@ TEST_F(PaneTest, TheHandleTogglesWithinFourPixelsAndSpringsBackBeyond) {
     }
 }
 
+TEST_F(PaneTest, AHandlePressWhosePaneGoesAwayEnds) {
+    auto* pane = new SheetPane();
+    pane->expandedPosition = zCFPoint(40, 40);
+    pane->collapsedPosition = zCFPoint(-460, 40);
+    ASSERT_EQ(pane->Create(harness.backdrop, nullptr), kSuccess);
+    ASSERT_EQ(pane->Show(0, 0, 0, 0, nullptr), kSuccess);
+    harness.Heartbeat();
+    int passes = 0;
+    harness.Click(PaneHarness::CentreOf(pane->handle), 4, [&](int pass) {
+        ++passes;
+        if (pass != 1) return;
+        CWidget* root = pane->rootWidget;
+        delete pane;
+        (void)harness.backdrop->DeleteChild(root, 0);
+    });
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(CaptureTop(), nullptr);
+}
+
 TEST_F(PaneTest, ReturnAndEscapeHideAsOkAndCancelAndOtherKeysAreSwallowed) {
     SheetPane* pane = MakeSheet();
     pane->rootWidget->SetKeyDownCallback(CKV2Pane::OnReturnOrEscape, reinterpret_cast<uintptr_t>(pane));
