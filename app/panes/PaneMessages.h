@@ -1,7 +1,8 @@
 #pragma once
 // The messages of the pane kit: how a control reports to its owner, how the owner sets
-// or reads a control's value, and the broadcasts every pane hears. kPaneMessages is
-// their table.
+// or reads a control's value, and the disabled control's broadcast. kPaneMessages is
+// their table. (The window-size message the panes hear is the main backdrop's,
+// kMsgPaneReposition.)
 
 #include <cstdint>
 
@@ -31,8 +32,6 @@ constexpr MsgId<float*> kMsgControlSetValue{0xFF00102E};
 // ---- broadcasts ----
 // A disabled control was clicked; sent to the root widget, which passes it to the panes.
 constexpr MsgId<void> kMsgNotify1074{0xFF001074};
-// From the main backdrop when the window changed size: the size before the change.
-constexpr MsgId<const zCPoint*> kMsgPaneReposition{0xFF00103E};
 
 // clang-format off
 inline constexpr MsgInfo kPaneMessages[] = {
@@ -46,6 +45,5 @@ inline constexpr MsgInfo kPaneMessages[] = {
     ZORVIK_MSG_ROW(kMsgControlValueChanged, kSet,    kToHandler, "control owners"),
     ZORVIK_MSG_ROW(kMsgControlSetValue,     kEither, kToHandler, "controls"),
     ZORVIK_MSG_ROW(kMsgNotify1074,          kSet,    kToRoot,    "panes"),
-    ZORVIK_MSG_ROW(kMsgPaneReposition,      kSet,    kToHandler, "panes"),
 };
 // clang-format on

@@ -83,14 +83,12 @@ public:
     virtual zResult OnShown() { return kSuccess; }
     virtual zResult OnWindowResized(const zCPoint& /*previousSize*/, int32_t /*redraw*/) { return kSuccess; }
     // The backdrop's calls that put a pane out of the way and back.
-    virtual zResult Restore(int32_t fade, int32_t redraw, intptr_t arg, intptr_t arg2, zCCmdTarget* newOwner) {
+    zResult Restore(int32_t fade, int32_t redraw, intptr_t arg, intptr_t arg2, zCCmdTarget* newOwner) override {
         return Show(fade, redraw, arg, arg2, newOwner);
     }
-    virtual zResult StepAside(int32_t fade, int32_t redraw, int32_t reason, int32_t value) {
+    zResult StepAside(int32_t fade, int32_t redraw, int32_t reason, int32_t value) override {
         return Hide(fade, redraw, reason, value);
     }
-    zResult Restore() override { return Restore(1, 0, 0, 0, nullptr); }
-    zResult StepAside() override { return StepAside(1, 0, 0, 0); }
 
     // Expands (0) or collapses (1) the pane, sliding when animate is set.
     zResult SetPlacement(int32_t placement, int32_t animate) override;

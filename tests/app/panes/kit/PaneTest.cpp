@@ -8,9 +8,9 @@
 
 #include "app/panes/PaneMessages.h"
 #include "framework/core/time/CTimeStep.h"
-#include "tests/support/TempFolder.h"
 #include "framework/widgets/transition/CTransitionWidget.h"
 #include "tests/app/panes/kit/KitFixture.h"
+#include "tests/support/TempFolder.h"
 
 namespace kittest {
 
