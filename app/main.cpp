@@ -2,6 +2,7 @@
 
 #include "app/core/app/CPGXApp.h"
 #include "app/paint/layer/CSystemLayerClipboard.h"
+#include "app/panes/CPaneKitFactory.h"
 #include "app/update/CKVUTransferManager.h"
 #include "framework/shell/ShellEntry.h"
 
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
     // The online update's transfer manager, which the backbone drives.
     CKVUTransferManager updates;
     zCServiceScope<CUpdateService> installedUpdates(gUpdateService, &updates);
+    // The panes the main backdrop owns.
+    CPaneKitFactory panes;
+    zCServiceScope<CPaneFactory> installedPanes(gPaneFactory, &panes);
     const int status = RunApplicationMain(argc, argv);
     delete gKelvran;
     return status;

@@ -249,6 +249,8 @@ public:
     // ---- preferences and state ----
     int32_t soundsEnabled = 1;
     int32_t paneAnimationEnabled = 1;
+    // Raised by every modal pane while it is shown.
+    int32_t modalPaneCount = 0;
     int32_t currentToolId = kDefaultToolId;
     int32_t sizeUnit = 0;
     // Seconds since the epoch of the last automatic update check; 0 for none.
