@@ -599,6 +599,9 @@ int32_t CKV3FrisketManager::HandleBracket(int32_t param) {
 }
 
 int32_t CKV3FrisketManager::HandleReposition() {
+    // The window may have changed size: the guide mask follows it (and is rebuilt below).
+    if (guideMask && root && (guideMask->width != root->GetWidth() || guideMask->height != root->GetHeight()))
+        (void)guideMask->SetSize(root->GetWidth(), root->GetHeight());
     if (canvas && canvas->stencilMaskPresent && canvas->stencilMask && canvas->stencilMask->valid) {
         // Paint laid under the stencils is settled before their coverage goes.
         (void)ApplyCoverageToLayer();

@@ -81,8 +81,8 @@ public:
     [[nodiscard]] zResult RebuildGuideMask(const zCRect& oldRect, const zCRect& newRect);
     zResult ApplyCoverageToLayer();
     zResult AdaptToCanvasResize(const CPaintCellMap::ResizeParams& info);
-    // The guide mask the backdrop owns (window size); null while there is none.
-    void SetGuideMask(CImage8* mask) { guideMask = mask; }
+    // The guide mask the backdrop owns; the manager keeps it at the root's size.
+    void SetGuideMask(CImage8* mask) override { guideMask = mask; }
 
     // ---- view mapping (the view's zoom, rotation and rectangle; no mirroring) ----
     zCFPoint CanvasToView(const zCFPoint& p) const;

@@ -212,11 +212,15 @@ zResult BuildLabelImages() {
         auto* image = new CImage8(w, h);
         if (!image || !image->valid) {
             delete image;
+            FreeLabelImages();
             return kOutOfMemory;
         }
         gLabelImages[static_cast<size_t>(i)] = image;
         const zResult result = renderer.DrawTextInImage(text, image);
-        if (result != kSuccess) return result;
+        if (result != kSuccess) {
+            FreeLabelImages();
+            return result;
+        }
     }
     return kSuccess;
 }
@@ -379,9 +383,6 @@ zResult CFrisketWidget::DrawImageStencil() {
 
 // ---- the ruler ----
 
-namespace {
-
-// The interval of a scale: the first value of the list that is at least q.
 double RulerInterval(double q) {
     static constexpr double kLarge[] = {2, 4, 5, 10, 20, 25, 40, 50, 100, 200, 250, 500};
     static constexpr double kSmall[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.25, 0.5};
@@ -395,13 +396,24 @@ double RulerInterval(double q) {
     return 1.0;
 }
 
-// A label longer than four characters, or of four without a point.
-bool LongLabel(const char* text) {
+bool CRulerLabelRule::IsLong(const char* text) {
     const size_t n = std::strlen(text);
     return n > 4 || (n == 4 && !std::strchr(text, '.'));
 }
 
-}  // namespace
+bool CRulerLabelRule::Take(int64_t tick, const char* text) {
+    if (sparse_ && tick % 4 == 2) {
+        lastLong_ = false;
+        return false;
+    }
+    const bool isLong = IsLong(text);
+    if (isLong && lastLong_) {
+        lastLong_ = false;
+        return false;
+    }
+    lastLong_ = isLong;
+    return true;
+}
 
 zResult CFrisketWidget::DrawRuler() {
     if (!image || !image->valid || image->width <= 0 || image->height <= 0) return kSuccess;
@@ -512,33 +524,26 @@ zResult CFrisketWidget::DrawRuler() {
         }
         const double first = std::max(0.0, std::ceil((lo - m - 1) / spacing));
         const double end = std::min(last, std::floor((hi + m + 1) / spacing));
-        const bool sparse = 30.0 > 2.0 * spacing;
-        bool lastLong = false;
-        for (double i = first; i <= end; i += 1.0) {
+        // Beyond 2^52 ticks the positions are no longer distinct doubles: nothing to draw.
+        if (!(first <= end) || end > 4.0e15) continue;
+        CRulerLabelRule rule(spacing);
+        for (int64_t tick = static_cast<int64_t>(first); tick <= static_cast<int64_t>(end); ++tick) {
+            const double i = static_cast<double>(tick);
             const double along = 20.0 * s + i * spacing;
-            const bool major = std::fmod(i, 2.0) == 0.0;
+            const bool major = tick % 2 == 0;
             const double length = major ? m : n;
             const zCFPoint from = toView(sx + dirX * along, sy);
             const zCFPoint to = toView(sx + dirX * along, sy + inY * length);
             if (!inside(from) || !inside(to)) continue;
             DrawAntialiasedLine(from.x, from.y, to.x, to.y, kTickInk, nav);
             if (!major || bodyH <= 24) continue;
-            if (sparse && std::fmod(i, 4.0) == 2.0) {
-                lastLong = false;
-                continue;
-            }
             char text[64];
             std::snprintf(text, sizeof text, "%g", (i / 2) * interval);
-            const bool isLong = LongLabel(text);
-            if (isLong && lastLong) {
-                lastLong = false;
-                continue;
-            }
+            if (!rule.Take(tick, text)) continue;
             zCString label;
             (void)label.Assign(text);
             const zCFPoint p(static_cast<float>(to.x + h0 * inward.x), static_cast<float>(to.y + h0 * inward.y));
             (void)DrawLabel(label, p, dir, image);
-            lastLong = isLong;
         }
         if (bodyH > 36 && bodyL > 90) {
             if (CImage8* name = LabelImage(units + 11)) {

@@ -28,6 +28,25 @@ void DrawRotatedImage(CImage* target, CImageBase* image, const zCFPoint& c, cons
 // the direction; other characters are passed over. 6 when the cache lacks the glyphs.
 [[nodiscard]] zResult DrawLabel(const zCString& text, const zCFPoint& p, const zCFPoint& d, CImage* target);
 
+// The interval of a ruler scale whose 20 view pixels measure q: the first value of the
+// list (2, 4, 5, 10 ... 500, else 1000; for q <= 1: 0.001 ... 0.5, else 1) at least q.
+double RulerInterval(double q);
+
+// Which labels of a scale are written. Labels stand at even ticks; when the ticks lie
+// under 15 pixels apart those at i mod 4 = 2 are left out, and a long label (more than
+// four characters, or four without a point) is left out right after another long one.
+class CRulerLabelRule {
+public:
+    explicit CRulerLabelRule(double spacing) : sparse_(30.0 > 2.0 * spacing) {}
+    // Whether the label at tick i (even) with the text is written.
+    bool Take(int64_t tick, const char* text);
+    static bool IsLong(const char* text);
+
+private:
+    bool sparse_;
+    bool lastLong_ = false;
+};
+
 // The label cache: entries 0..9 the digits, 10 ".", 11..14 the unit names of ruler
 // units 0 to 3 (string ids below), null where a text is missing.
 constexpr int32_t kLabelCount = 15;

@@ -20,6 +20,7 @@
 #include "framework/core/app/MsgId.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/text/zCString.h"
+#include "framework/imaging/image/CImage8.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 
 class zCStream;
@@ -130,6 +131,9 @@ public:
     CCanvasViewPort canvasPort;
     CKV2CursorManager cursorManager;
     CPGXSound sound;
+    // Where guiding stencils cover the window, window-sized; the stencil manager keeps
+    // it. Declared before the manager, so that it outlives it.
+    CImage8 guideMask;
     // Made by the pane factory; null while there is none.
     std::unique_ptr<CStencilStore> stencilStore;
 

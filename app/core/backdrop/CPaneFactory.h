@@ -9,6 +9,7 @@
 #include "app/paint/canvas/CCanvas.h"
 #include "framework/core/base/zCServiceSlot.h"
 
+class CImage8;
 class CWidget;
 
 // One kind for each pane class the backdrop owns.
@@ -57,6 +58,8 @@ public:
     // Lets go of the cached stencil images.
     virtual void FreeStencilImages() = 0;
     virtual int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) = 0;
+    // The guide mask the backdrop keeps (window pixels), or null.
+    virtual void SetGuideMask(CImage8* mask) = 0;
 };
 
 class CPaneFactory {
