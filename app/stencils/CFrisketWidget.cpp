@@ -428,6 +428,10 @@ zResult CFrisketWidget::Rebuild(int32_t redraw) {
             result = DrawImageStencil();
         } else if (kind == kStencilRuler) {
             result = DrawRuler();
+        } else if (image && image->valid) {
+            // Nothing is drawn for a shape: its display image stays clear.
+            CImNav clear(image, nullptr);
+            if (clear.valid && clear.first) clear.Fill(0);
         }
         if (result != kSuccess) return result;
         if (!dragging) {

@@ -612,8 +612,10 @@ int32_t CKV3FrisketManager::HandleReposition() {
     CRegion guideArea;
     for (int32_t i = 0; i < stencils.size; ++i) {
         CFrisketWidget* s = stencils.data[i];
-        (void)s->Rebuild(0);
         const CFrisketStyle& look = FrisketStyle(s->style);
+        // Where the stencil guided before the view changed is cleared as well.
+        if (look.guideMask) (void)guideArea.Add(s->bounds);
+        (void)s->Rebuild(0);
         if (look.paintMask) (void)paintArea.Add(s->GetCanvasBounds());
         if (look.guideMask) (void)guideArea.Add(s->bounds);
     }

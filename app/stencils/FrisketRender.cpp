@@ -569,7 +569,8 @@ zResult CFrisketWidget::DrawPaintCoverage(CImage8* mask, const zCRect& rect) {
         const double a = -static_cast<double>(rotation) * kTwoPi;
         const double w0 = imageRect.right - imageRect.left;
         const double h0 = imageRect.bottom - imageRect.top;
-        zCRect area = TurnedBox(w0 * scale, h0 * scale, a, cx, cy);
+        const zCRect box = TurnedBox(w0 * scale, h0 * scale, a, cx, cy);
+        zCRect area = box;
         area.Intersect(rect);
         area.Intersect(zCRect(0, 0, mask->width, mask->height));
         if (area.IsEmpty()) return kSuccess;
@@ -580,11 +581,14 @@ zResult CFrisketWidget::DrawPaintCoverage(CImage8* mask, const zCRect& rect) {
         double stepY = level->height / h0 / scale;
         if (flippedH) stepX = -stepX;
         if (flippedV) stepY = -stepY;
-        const InverseMap m = MapFor(a, stepX, stepY, level->width, level->height, cx, cy, area.left, area.top);
+        // Anchored at the whole box, so that any piece samples exactly as a whole rebuild.
+        const InverseMap m = MapFor(a, stepX, stepY, level->width, level->height, cx, cy, box.left, box.top);
+        const int64_t dx0 = area.left - box.left;
         for (int32_t y = 0; y < nav.height; ++y) {
             uint8_t* row = nav.Row(y);
-            int32_t u = m.u0 + y * m.duy;
-            int32_t v = m.v0 + y * m.dvy;
+            const int64_t dy = area.top - box.top + y;
+            int32_t u = static_cast<int32_t>(m.u0 + dy * m.duy + dx0 * m.dux);
+            int32_t v = static_cast<int32_t>(m.v0 + dy * m.dvy + dx0 * m.dvx);
             for (int32_t x = 0; x < nav.width; ++x, u += m.dux, v += m.dvx) {
                 const uint32_t c = inverted ? SampleInverted(level, u, v) : SampleImage8(level, u, v);
                 if (c > row[x]) row[x] = static_cast<uint8_t>(c);
