@@ -211,28 +211,25 @@ zResult CFrisketWidget::SetRulerLength(float length, int32_t rebuild) {
     return rebuild ? Rebuild(1) : kSuccess;
 }
 
-zResult CFrisketWidget::SetFlippedHorizontally(int32_t flag, int32_t rebuild) {
-    const uint32_t value = flag ? 1u : 0u;
-    if (value != flippedH) {
-        centre.x += 2.0f * pivot.x;
-        pivot.x = -pivot.x;
+zResult CFrisketWidget::Flip(uint32_t& flag, float& centreAxis, float& pivotAxis, int32_t value, int32_t rebuild) {
+    const uint32_t wanted = value ? 1u : 0u;
+    if (wanted != flag) {
+        // A mirror about the line through the pivot.
+        centreAxis += 2.0f * pivotAxis;
+        pivotAxis = -pivotAxis;
         rotation = -rotation;
-        flippedH = value;
+        flag = wanted;
         dirty = 1;
     }
     return rebuild ? Rebuild(1) : kSuccess;
 }
 
+zResult CFrisketWidget::SetFlippedHorizontally(int32_t flag, int32_t rebuild) {
+    return Flip(flippedH, centre.x, pivot.x, flag, rebuild);
+}
+
 zResult CFrisketWidget::SetFlippedVertically(int32_t flag, int32_t rebuild) {
-    const uint32_t value = flag ? 1u : 0u;
-    if (value != flippedV) {
-        centre.y += 2.0f * pivot.y;
-        pivot.y = -pivot.y;
-        rotation = -rotation;
-        flippedV = value;
-        dirty = 1;
-    }
-    return rebuild ? Rebuild(1) : kSuccess;
+    return Flip(flippedV, centre.y, pivot.y, flag, rebuild);
 }
 
 zResult CFrisketWidget::SetInverted(int32_t flag, int32_t rebuild) {

@@ -161,6 +161,8 @@ public:
 
 private:
     void DeleteLevels();
+    // Mirrors along one axis when the flag changes.
+    zResult Flip(uint32_t& flag, float& centreAxis, float& pivotAxis, int32_t value, int32_t rebuild);
     // The ramp's value now, rounded and held to 0..255.
     static int32_t RampOpacity(CTimeStep& ramp);
     // Restarts a ramp from start to end over the duration in steps of stepMs.

@@ -71,6 +71,12 @@ InverseMap MapFor(double a, double stepX, double stepY, double lw, double lh, do
     return m;
 }
 
+// Level pixels per drawn pixel along one axis, negated for a flip.
+double LevelStep(int32_t levelSide, double firstSide, double k, uint32_t flipped) {
+    const double step = levelSide / firstSide / k;
+    return flipped ? -step : step;
+}
+
 // The bounding box of a w x h rectangle turned by a about c, grown by 2.
 zCRect TurnedBox(double w, double h, double a, double cx, double cy) {
     const double c = std::fabs(std::cos(a));
@@ -264,11 +270,8 @@ zResult CFrisketWidget::DrawImageStencil() {
         std::fill(row + area.right, row + all.width, CPixel{0});
     }
     const CImage8* level = levels.data[LevelFor(s)];
-    double stepX = level->width / w0 / s;
-    double stepY = level->height / h0 / s;
-    if (flippedH) stepX = -stepX;
-    if (flippedV) stepY = -stepY;
-    const InverseMap m = MapFor(a, stepX, stepY, level->width, level->height, cx, cy, area.left, area.top);
+    const InverseMap m = MapFor(a, LevelStep(level->width, w0, s, flippedH), LevelStep(level->height, h0, s, flippedV),
+                                level->width, level->height, cx, cy, area.left, area.top);
     CImNav nav(image, &area);
     if (!nav.valid || !nav.first) return kOutOfMemory;
     const int32_t w = nav.width;
@@ -577,12 +580,10 @@ zResult CFrisketWidget::DrawPaintCoverage(CImage8* mask, const zCRect& rect) {
         CImNav8 nav(mask, &area);
         if (!nav.valid || !nav.first) return kOutOfMemory;
         const CImage8* level = levels.data[LevelFor(scale)];
-        double stepX = level->width / w0 / scale;
-        double stepY = level->height / h0 / scale;
-        if (flippedH) stepX = -stepX;
-        if (flippedV) stepY = -stepY;
         // Anchored at the whole box, so that any piece samples exactly as a whole rebuild.
-        const InverseMap m = MapFor(a, stepX, stepY, level->width, level->height, cx, cy, box.left, box.top);
+        const InverseMap m = MapFor(a, LevelStep(level->width, w0, scale, flippedH),
+                                    LevelStep(level->height, h0, scale, flippedV), level->width, level->height, cx, cy,
+                                    box.left, box.top);
         const int64_t dx0 = area.left - box.left;
         for (int32_t y = 0; y < nav.height; ++y) {
             uint8_t* row = nav.Row(y);
