@@ -275,6 +275,9 @@ public:
     CCanvasViewPort canvasPort;
     CKV2CursorManager cursorManager;
     CPGXSound sound;
+    // Where guiding stencils cover the window, window-sized; the stencil manager keeps
+    // it. Declared before the manager, so that it outlives it.
+    CImage8 guideMask;
     // Made by the pane factory; null while there is none.
     std::unique_ptr<CStencilStore> stencilStore;
 
