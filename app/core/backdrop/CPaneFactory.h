@@ -72,7 +72,7 @@ public:
     virtual void FreeStencilImages() = 0;
     virtual int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) = 0;
     // The guide mask the backdrop keeps (window pixels), or null.
-    virtual void SetGuideMask(CImage8* mask) = 0;
+    virtual void SetGuideMask(CImage8* /*mask*/) {}
 };
 
 class CPaneFactory {
