@@ -69,12 +69,14 @@ public:
         top = bottom;
         return kSuccess;
     }
+    COSMenuManager* GetMenuManager() override { return menuManager; }
 
     zResult createAnswer = kSuccess;
     int32_t shown = 0;
     int32_t placement = 0;
     uint32_t pickerMode = 0;
     int32_t top = -1;
+    COSMenuManager* menuManager = nullptr;
     CWidget root;
 
 private:
