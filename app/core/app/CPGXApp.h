@@ -56,6 +56,9 @@ public:
     // other event, which is not the menus'.
     int32_t FilterEvent(const host::MenuEvent& event);
     int32_t OnMenuEvent(const host::MenuEvent& event) override { return FilterEvent(event); }
+    // Documents handed in: the main backdrop opens the first that exists (reported
+    // when none does or it cannot be opened). 0.
+    int32_t OpenDocuments(const zCString* paths, int32_t count) override;
 
     // The string table's file name the language choice set.
     zCString ChosenStringFile() const;
