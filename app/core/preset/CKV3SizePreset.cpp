@@ -17,6 +17,9 @@ namespace {
 
 // The type code of a file whose type the system is not told.
 constexpr uint32_t kAnyTypeCode = 0x3F3F3F3F;  // '????'
+// The dialog's own entry: an id neither built in nor in the registry, so that the list
+// answers its extension from the entry.
+constexpr auto kSizePresetFileType = static_cast<eFileType>(0x7F00);
 
 bool BeginsWith(const zCString& text, const zCString& prefix) {
     if (text.Length() < prefix.Length()) return false;
@@ -77,7 +80,7 @@ zResult CKV3SizePreset::Save(CKV3SizePreset& preset) {
     folder.GetFileRef(proposed, file);
 
     zCFTypeList types;
-    types.AddRecord(eUnknownFileType, PresetStringField(kSizePresetTypeNameStringId), extension, kAnyTypeCode);
+    types.AddRecord(kSizePresetFileType, PresetStringField(kSizePresetTypeNameStringId), extension, kAnyTypeCode);
     const zResult chosen = ChooseSaveFile(file, &types);
     if (chosen == kHandledResult) return chosen;
     if (chosen) return fail(chosen);
