@@ -188,8 +188,14 @@ zResult ImportChannels(zCStream* stream, CLayer& layer, const PsdLayerRecord& re
         if (zResult r = SeekWithin(stream, at + channel.length)) return r;
     }
     if (!transparency) {
-        CPaintCellNav all(layer.GetCells());
-        all.SetAlpha(255);
+        // Opaque over the layer's own rectangle: a layer smaller than the document
+        // leaves the rest of it clear.
+        zCRect area = b;
+        area.Intersect(layer.GetCells()->bounds);
+        if (!area.IsEmpty()) {
+            CPaintCellNav all(layer.GetCells(), &area);
+            all.SetAlpha(255);
+        }
     } else {
         layer.GetCells()->FreeEmptyTiles();
     }
