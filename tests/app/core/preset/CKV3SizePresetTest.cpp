@@ -74,7 +74,7 @@ protected:
 
 namespace {
 
-uint32_t Bits(float f) {
+uint32_t PresetBits(float f) {
     uint32_t u = 0;
     std::memcpy(&u, &f, 4);
     return u;
@@ -190,9 +190,9 @@ TEST_F(SizePresetTest, SaveWritesThePresetFolderFileWithExactBits) {
     zCString text;
     text.AssignUTF8(path);
     ASSERT_EQ(CKV3SizePreset::Load(back, zCFRef(text)), kSuccess);
-    EXPECT_EQ(Bits(back.width), Bits(preset.width));
-    EXPECT_EQ(Bits(back.height), Bits(preset.height));
-    EXPECT_EQ(Bits(back.resolution), Bits(preset.resolution));
+    EXPECT_EQ(PresetBits(back.width), PresetBits(preset.width));
+    EXPECT_EQ(PresetBits(back.height), PresetBits(preset.height));
+    EXPECT_EQ(PresetBits(back.resolution), PresetBits(preset.resolution));
     EXPECT_EQ(back.units, 3);
     EXPECT_EQ(back.name.ToUTF8(), "My Size");
     EXPECT_TRUE(alert.shown.empty());
