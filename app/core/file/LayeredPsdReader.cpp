@@ -419,7 +419,6 @@ zResult ReadLayeredPsd(zCStream* stream, CCanvas& canvas, CProjectInfo& info) {
         info.file = file;
         if (r) return r;
     }
-    if (canvas.width != info.width || canvas.height != info.height) return kOutOfMemory;
 
     uint32_t modeDataLength = 0;
     if ((r = ReadBE32(stream, &modeDataLength)) || (r = Skip(stream, modeDataLength))) return r;
