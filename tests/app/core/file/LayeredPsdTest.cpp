@@ -244,6 +244,9 @@ TEST(LayeredPsd, ThreeLayersAndAGroupWriteFiveRecordsAndReadBack) {
     EXPECT_NE(CellAt(layers.GetLayer(4), 30, 30).colour >> 24, 0u);
     EXPECT_EQ(CellAt(layers.GetLayer(4), 2, 50).colour >> 24, 0u);
     EXPECT_EQ(t.backbone->GetProject().file.IsValid(), 0) << "the opened document has no file of its own";
+    const zCArray<zCString>& recent = t.backbone->GetRecentFiles();
+    ASSERT_GT(recent.size, 0);
+    EXPECT_EQ(recent.data[0].ToUTF8(), path) << "the opened file leads the recent files, no empty entry before it";
     EXPECT_EQ(layers.currentIndex, 4);
 }
 
