@@ -5,6 +5,7 @@
 //   make_skin <output folder>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,5 +56,32 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    const auto drawShapes = [](const skin::ShapePicture& shapes, const std::string& path) {
+        skin::Picture picture(shapes.width, shapes.height);
+        std::string error;
+        if (!skin::DrawShapes(shapes, &picture, &error)) {
+            std::fprintf(stderr, "make_skin: %s: %s\n", shapes.file, error.c_str());
+            return false;
+        }
+        if (WritePicture(picture, path)) return true;
+        std::fprintf(stderr, "make_skin: cannot write %s\n", path.c_str());
+        return false;
+    };
+    if (!drawShapes(skin::SpritePicture(), folder + "/" + skin::SpritePicture().file)) return 1;
+    for (int32_t i = 0; i < skin::kSpriteColourCount; ++i) {
+        skin::Picture picture(skin::kSpriteColourWidth, skin::kSpriteColourHeight);
+        skin::DrawSpriteColours(i, &picture);
+        const std::string path = folder + "/" + skin::SpriteColourFile(i);
+        if (!WritePicture(picture, path)) {
+            std::fprintf(stderr, "make_skin: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    // The tracing images go into a folder of their own, copied beside the program.
+    const std::string tracing = folder + "/Tracing Images";
+    std::error_code ignored;
+    std::filesystem::create_directories(tracing, ignored);
+    for (const skin::ShapePicture& shapes : skin::TracingPictures())
+        if (!drawShapes(shapes, tracing + "/" + shapes.file)) return 1;
     return 0;
 }

@@ -239,3 +239,9 @@ zResult CPGXApp::PerTickWork() {
     if (backbone_ && backbone_->IsUpdateRunning()) return backbone_->RunUpdateIdle();
     return kSuccess;
 }
+
+int32_t CPGXApp::OpenDocuments(const zCString* paths, int32_t count) {
+    if (CPGXBackdrop* backdrop = GetBackdrop()) return backdrop->OpenDocuments(paths, count);
+    ReportAppError(kBadParameter, kDocumentOpenFailedId);
+    return kSuccess;
+}

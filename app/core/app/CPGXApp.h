@@ -50,6 +50,9 @@ public:
     void Quit() override;
     // While an update transfer runs, one idle pass of the transfer; 0.
     zResult PerTickWork() override;
+    // Documents handed in: the main backdrop opens the first that exists (reported
+    // when none does or it cannot be opened). 0.
+    int32_t OpenDocuments(const zCString* paths, int32_t count) override;
 
     // The string table's file name the language choice set.
     zCString ChosenStringFile() const;

@@ -34,10 +34,17 @@ public:
         return kBadParameter;
     }
     virtual int32_t IsShown() { return 0; }
-    // Moves out of the way of a stroke, and back.
-    virtual zResult StepAside() { return kBadParameter; }
-    virtual zResult Restore() { return kBadParameter; }
-    virtual int32_t CanRestore() { return 0; }
+    // Moves out of the way (Hide's arguments), and back (Show's); 0 when it moved.
+    virtual zResult StepAside(int32_t /*fade*/, int32_t /*redraw*/, int32_t /*arg*/, int32_t /*arg2*/) {
+        return kBadParameter;
+    }
+    virtual zResult Restore(int32_t /*fade*/, int32_t /*redraw*/, intptr_t /*arg*/, intptr_t /*arg2*/,
+                            zCCmdTarget* /*ownerTarget*/) {
+        return kBadParameter;
+    }
+    // Whether the pane comes back when the panes hidden all at once are shown again; as
+    // the pane base, yes.
+    virtual int32_t CanRestore() { return 1; }
     // Docked panes: 0 expanded, 1 collapsed.
     virtual zResult SetPlacement(int32_t /*placement*/, int32_t /*animate*/) { return kBadParameter; }
     virtual int32_t GetPlacement() { return 0; }

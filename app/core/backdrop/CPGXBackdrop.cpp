@@ -30,12 +30,6 @@ constexpr uint32_t kNumericColourFailedId = 0xB2D05EFE;
 constexpr uint32_t kPaintingTypeNameId = 0xB2D05E02;
 constexpr uint32_t kPaintingTypeExtensionId = 0xB2D05E03;
 
-// The notices' fade clocks call this every heartbeat: the clock moves one step.
-int32_t OnOverlayHeartbeat(uintptr_t, CWidget* widget) {
-    if (auto* clock = dynamic_cast<CTimeStep*>(widget->GetUserObject(0))) clock->StepValue();
-    return 0;
-}
-
 // The start-up panes in their order, with whether they are docked.
 struct StartupPane {
     CPaneKind kind;
@@ -54,6 +48,7 @@ constexpr StartupPane kStartupPanes[] = {
 
 CPGXBackdrop::CPGXBackdrop() {
     SetWidgetRollover(1);
+    SeedRandomFromTime(&spriteRandom);
     if (CPaneFactory* factory = gPaneFactory.Get()) {
         stencilStore.reset(factory->MakeStencilStore());
         if (stencilStore) stencilInstalled_ = std::make_unique<zCServiceScope<CStencilService>>(gStencilService, stencilStore.get());
@@ -172,6 +167,7 @@ zResult CPGXBackdrop::OnTreeLoaded() {
     if (resizeGrip) {
         if (const zResult r = resizeGrip->SetVisible(1, 0)) return r;
         resizeGrip->BringToFront(0);
+        resizeGrip->SetLeftDownCallback(OnResizeGripDown, reinterpret_cast<uintptr_t>(this));
     }
 
     paintingType.fileType = static_cast<eFileType>(kPaintingFileTypeId);

@@ -15,17 +15,29 @@
 #include "app/core/backdrop/CCanvasViewPort.h"
 #include "app/core/backdrop/CPaneFactory.h"
 #include "app/core/sound/CPGXSound.h"
+#include "app/core/stencil/CStencilHandle.h"
 #include "app/tools/cursor/CKV2CursorManager.h"
 #include "framework/FileIO/types/zCFileTypeRecord.h"
+#include "framework/FileIO/zCFRef.h"
 #include "framework/core/app/MsgId.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/text/zCString.h"
+#include "framework/core/math/zCFPoint.h"
+#include "framework/core/math/zCRect.h"
+#include "framework/core/math/zMath.h"
+#include "framework/core/time/CTimer.h"
+#include "framework/imaging/image/CImage8.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 
+class CPGXBackbone;
+class CStencilHandle;
+class CSwatchInfo;
 class zCStream;
 
 // Set: shows the save prompt for the pending action (0 quit); 0 when a pane took it.
 constexpr MsgId<int32_t> kMsgBackdrop001C{0xFF00001C};
+// To every pane from the backdrop whose size changed: the previous size.
+constexpr MsgId<const zCPoint*> kMsgPaneReposition{0xFF00103E};
 
 // Widget ids of the "Kelvran" tree the backdrop wires.
 constexpr uint32_t kHiddenPanesNoticeId = 3;
@@ -99,6 +111,137 @@ public:
     // the preferences folder.
     static zCString PreferencesPath();
 
+    // File commands
+    // They report their own failures and then answer 0; a cancelled dialog is never
+    // reported. Saves the painting: at `path`, else at its own file when it has unsaved
+    // changes (nothing without), else (and always with `saveAs`) where the save dialog
+    // says. 6 without project information.
+    zResult SavePainting(int32_t saveAs, const zCFRef* path);
+    // The painting as one image file of the type the save dialog names; the backbone's
+    // answer.
+    zResult ExportImage();
+    // Opens a painting file: `path`, else the file waiting for the save prompt's answer,
+    // else the one the open dialog names. With unsaved changes and no `force`, the save
+    // prompt (action 1) decides first and its answer is returned.
+    zResult OpenPainting(const zCFRef* path, int32_t force);
+    // An image file as a new painting of its size (at least 50 x 50); with unsaved
+    // changes and no `force` the save prompt (action 3) decides first. The first failing
+    // answer of the backbone.
+    zResult OpenImageFile(int32_t force);
+    // An image file as a new layer under the layer transform; 5 when no image can be made.
+    zResult ImportImage();
+    // The layer `value` as a PNG (or the chosen type) file; with Shift held, its colour,
+    // relief, gloss and sheen maps as four files (the name, then "_bm", "_sh", "_rf").
+    // 5 when the images cannot be made.
+    zResult ExportPNG(int32_t value);
+    // A stencil from a grey image file (`path`, else the open dialog's), of the kind, at
+    // the position; null when none was made. A position of (-2, -2) records no undo step.
+    CStencilHandle* LoadStencilImage(const zCFRef* path, int32_t kind, const zCPoint& position);
+    // A reference image pane over the image file (`path`, else the open dialog's).
+    zResult OpenReferenceImage(const zCFRef* path);
+    // Documents handed in (dropped files, the system): the first path naming an existing
+    // file is opened as a painting; none, or a failed open, is reported. 0.
+    zResult OpenDocuments(const zCString* paths, int32_t count);
+    // The painting file to open once the save prompt has been answered; empty for none.
+    zCFRef pendingOpenFile;
+    // 1 while the save prompt decides about a new, open or open-image action.
+    int32_t pendingAction = 0;
+
+    // Pane management, tracing, language, documents, sprite
+    // ---- the new-painting, swatch and floating colour panes ----
+    // With unsaved changes and no force: the save prompt for a new painting (its
+    // answer); otherwise the new-painting pane shown. The backbone's query's failure.
+    zResult ShowNewFilePane(int32_t force);
+    zResult ToggleSwatchFloater();
+    // 2 while there is no floating colour.
+    zResult HideFloatingColour();
+    // ---- hiding every pane, and stepping aside; the two modes exclude each other ----
+    zResult HideAllPanes(int32_t redraw);
+    zResult RestorePanes(int32_t redraw);
+    zResult ToggleAllPanes(int32_t redraw);
+    // restore 0: every shown pane steps aside (by `arg`); 1: they come back.
+    zResult FadePanes(int32_t restore, int32_t arg, int32_t redraw);
+    // While every pane is hidden, the pane stays hidden and comes back with the others.
+    zResult RememberHiddenPane(CBackdropPane* pane);
+    // ---- the panes under a stroke ----
+    // At a stroke's start: the docked panes' rectangles over the canvas view, in its
+    // own coordinates, one for each entry of the pane widget list.
+    zResult CollectPaneRects();
+    // Hides the panes whose rectangle holds the point (canvas-view coordinates).
+    zResult HidePanesAtPoint(const zCPoint& point);
+    zResult HidePaneWidget(int32_t index);
+    // At the stroke's end the hidden panes come back.
+    zResult RestoreCoveredWidgets();
+    // ---- the two notices ----
+    zResult ShowNoticeOverlay();
+    // The notices' heartbeat: full opacity until the fade clock falls below 255, then
+    // fading out, hidden at 0.
+    static int32_t OnOverlayHeartbeat(uintptr_t userData, CWidget* widget);
+    // ---- reference panes ----
+    // Hides and forgets the pane (every pane for null), newest first.
+    zResult CloseTransientPanes(CBackdropPane* pane, int32_t fade);
+    // A new reference pane from its record in a painting file; the failing code.
+    zResult AddReferencePaneFromData(zCStream* stream, int64_t size);
+    // ---- the window ----
+    // At least 30 x 30; keeps the painting's point at the middle of the canvas view,
+    // remakes the stencil mask (5 when it cannot be made) and tells the panes.
+    zResult SetSize(int32_t width, int32_t height, int32_t redraw) override;
+    using CBackdrop::SetSize;
+    // Full screen to a centred window and back.
+    zResult ToggleWindowMode();
+    // The resize grip's press: the window follows the pointer, at least 200 x 200.
+    static int32_t OnResizeGripDown(uintptr_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point);
+    // ---- tracing image, language, documents, title ----
+    zResult ChooseTracingImage();
+    // Writes the language file for the menu item and tells the user it counts from the
+    // next start.
+    zResult SetLanguage(uint32_t itemId);
+    zResult OpenHelpDocument();
+    zResult OpenSecondDocument();
+    zResult OpenWebPage();
+    zResult UpdateWindowTitle();
+    // "<support folder>/Resources/Tracing Images/"; empty when there is no support folder.
+    static zCString UserTracingFolder();
+    // ---- layers and stencils ----
+    int32_t LayerToStencil(int32_t layerIndex);
+    // The new stencil (its undo step recorded), or null.
+    CStencilHandle* AddStencilAt(const zCPoint& position);
+    zResult ShowAllStencils(int32_t visible);
+    // 2 for an index outside the layers.
+    zResult SelectLayer(int32_t index, int32_t flag);
+    zResult SelectAdjacentLayer(int32_t up, int32_t flag);
+    // ---- the walking sprite ----
+    zResult StepWalkingSprite();
+    // Arms the sprite (any key stops it).
+    void StartWalkingSprite();
+    void StopWalkingSprite();
+    // One draw of the generator: 0..65535.
+    uint32_t DrawSpriteRandom();
+    // ---- for the application and the backbone ----
+    static zResult RunUpdateIdle(CPGXBackbone* backbone);
+    static zResult StartUpdateCheck(CPGXBackbone* backbone);
+    // The swatch at the record's index; white and "%%" outside the list.
+    static zResult GetSwatchEntry(CPGXBackbone* backbone, CSwatchInfo* record);
+
+    // Panes to show again after every pane was hidden, and panes that stepped aside.
+    zCArray<CBackdropPane*> hiddenPanes;
+    zCArray<CBackdropPane*> steppedAside;
+    int32_t panesHidden = 0;
+    // The docked panes' rectangles during a stroke, and the widgets it hid.
+    zCArray<zCRect> paneRects;
+    zCArray<CWidget*> coveredWidgets;
+    // The stencil manager's mask, of the backdrop's size.
+    std::unique_ptr<CImage8> stencilMask;
+    // The walking sprite: 0 off, 1 armed, 2 running.
+    int32_t spriteState = 0;
+    CTimer spriteStartClock;
+    CTimer spriteStepClock;
+    zCFPoint spriteStart;
+    zCFPoint spriteTarget;
+    float spriteProgress = 0.0f;
+    RandomState spriteRandom;
+    uint32_t spriteColourId = 0;
+
     // The pane of the kind, or null.
     CBackdropPane* Pane(CPaneKind kind) const { return panes_[static_cast<int32_t>(kind)]; }
     CBackdropPane* SecondLayerInfo() const { return secondLayerInfo_; }
@@ -158,6 +301,8 @@ private:
     zResult ShowFirstUse(CPaneKind kind, CWidget* owner, CWidget* parent, uint32_t stringId, Open open);
     // Applies one chunk whose payload the view holds.
     void ApplyPreference(uint32_t tag, zCStream* payload);
+    // Shows the area of the off-screen image on the window's surface.
+    void ShowSpriteArea(const zCRect& area);
 
     CBackdropPane* panes_[kPaneKindCount] = {};
     CBackdropPane* secondLayerInfo_ = nullptr;

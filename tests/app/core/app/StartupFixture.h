@@ -69,8 +69,29 @@ public:
         top = bottom;
         return kSuccess;
     }
+    int32_t CanRestore() override { return canRestore; }
+    zResult StepAside(int32_t fade, int32_t, int32_t, int32_t) override {
+        log_.push_back(name_ + " step aside " + std::to_string(fade));
+        return stepAsideAnswer;
+    }
+    zResult Restore(int32_t fade, int32_t, intptr_t, intptr_t, zCCmdTarget*) override {
+        log_.push_back(name_ + " restore " + std::to_string(fade));
+        return kSuccess;
+    }
+    int32_t HandleMessage(uint32_t id, zCCmdTarget*, int64_t, int32_t) override {
+        messages.push_back(id);
+        return 0;
+    }
+    zResult LoadImageData(zCStream*, int64_t size) override {
+        log_.push_back(name_ + " load " + std::to_string(size));
+        return loadAnswer;
+    }
 
     zResult createAnswer = kSuccess;
+    zResult stepAsideAnswer = kSuccess;
+    zResult loadAnswer = kSuccess;
+    int32_t canRestore = 1;
+    std::vector<uint32_t> messages;
     int32_t shown = 0;
     int32_t placement = 0;
     uint32_t pickerMode = 0;
@@ -119,7 +140,8 @@ public:
 class StartupApp : public CPGXApp {
 public:
     int32_t GetInterfaceLanguage() override { return systemLanguage; }
-    int32_t IsKeyDown(int32_t code) override { return code == kSpaceKeyCode && spaceHeld; }
+    // The space bar as the test holds it; every other key as the fake input has it.
+    int32_t IsKeyDown(int32_t code) override { return code == kSpaceKeyCode ? spaceHeld : CPGXApp::IsKeyDown(code); }
     int32_t systemLanguage = 0;
     int32_t spaceHeld = 0;
 };
