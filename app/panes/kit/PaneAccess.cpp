@@ -2,6 +2,7 @@
 
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/menu/COSMenuManager.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/text/zCStringTable.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
@@ -10,8 +11,16 @@
 namespace {
 
 // Every menu of the menu bar follows the modal panes: disabled while one is shown.
-// The menu bar's manager is not part of the program yet, so only the counter tells.
-void ApplyModalMenus(CPGXBackdrop* /*backdrop*/, bool /*disable*/) {}
+// Without a menu bar pane (or its manager) only the counter tells.
+void ApplyModalMenus(CPGXBackdrop* backdrop, bool disable) {
+    CBackdropPane* menuBar = backdrop->Pane(CPaneKind::kMenuBar);
+    COSMenuManager* manager = menuBar ? menuBar->GetMenuManager() : nullptr;
+    if (!manager) return;
+    if (disable)
+        (void)manager->DisableAllMenus();
+    else
+        (void)manager->EnableAllMenus();
+}
 
 }  // namespace
 
