@@ -156,9 +156,15 @@ void DiscardStencil(CFrisketWidget* stencil) {
 CFrisketWidget* CKV3FrisketManager::AddStencil(CImageBase* source, int32_t kindValue, uint32_t styleValue,
                                               const zCPoint& position) {
     CWidget* view = CanvasViewWidget();
-    if (!canvas || !view) return nullptr;
+    if (!canvas || !view) {
+        if (source && source->bitsPerPixel == 8) delete source;
+        return nullptr;
+    }
     auto* stencil = new CFrisketWidget;
-    if (!stencil) return nullptr;
+    if (!stencil) {
+        if (source && source->bitsPerPixel == 8) delete source;
+        return nullptr;
+    }
     stencil->manager = this;
     if (source) {
         if (stencil->SetShape(source) != kSuccess) {
@@ -212,6 +218,9 @@ CFrisketWidget* CKV3FrisketManager::AddStencil(CImageBase* source, int32_t kindV
     const zCFPoint centre(canvasPoint.x - static_cast<float>(canvas->width) / 2.0f,
                           canvasPoint.y - static_cast<float>(canvas->height) / 2.0f);
     if (InstallStencil(stencil, scaleValue, 0.0f, centre) != kSuccess) {
+        // A stencil that failed after being listed (its rebuild, say) leaves the list
+        // before it goes.
+        if (const int32_t index = IndexOfStencil(stencil); index >= 0) stencils.RemoveAt(index, 1);
         stencil->manager = nullptr;
         DiscardStencil(stencil);
         return nullptr;
@@ -220,6 +229,17 @@ CFrisketWidget* CKV3FrisketManager::AddStencil(CImageBase* source, int32_t kindV
     SendToBackbone(kMsgPane1077, this, msg_detail::Pack(&added));
     SendToBackbone(kMsgSetModified, this, 0);
     return stencil;
+}
+
+CStencilHandle* CKV3FrisketManager::AddImageStencil(CImage8* image, int32_t kindValue, int32_t styleValue,
+                                                    const zCPoint& position) {
+    CFrisketWidget* stencil = AddStencil(image, kindValue, static_cast<uint32_t>(styleValue), position);
+    return stencil ? &stencil->handle : nullptr;
+}
+
+CStencilHandle* CKV3FrisketManager::AddStencilAt(int32_t kindValue, int32_t styleValue, const zCPoint& position) {
+    CFrisketWidget* stencil = AddStencil(nullptr, kindValue, static_cast<uint32_t>(styleValue), position);
+    return stencil ? &stencil->handle : nullptr;
 }
 
 zResult CKV3FrisketManager::AddStencil(const zCString& path) {

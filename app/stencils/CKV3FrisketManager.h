@@ -55,6 +55,10 @@ public:
     zResult AddStencil(const zCString& path) override;
     void FreeStencilImages() override;
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
+    // AddStencil over the grey image, answered with the new stencil's handle.
+    CStencilHandle* AddImageStencil(CImage8* image, int32_t kind, int32_t style, const zCPoint& position) override;
+    // AddStencil without an image: the kind's default shape.
+    CStencilHandle* AddStencilAt(int32_t kind, int32_t style, const zCPoint& position) override;
     // The stroke constraint comes with the guide mask's users: until then a point
     // stays where it is and a stroke is the point alone.
     void ConstrainPoint(zCFPoint& p) override;
@@ -63,6 +67,7 @@ public:
     // ---- stencils ----
     // Creates, places and installs a stencil; null without a canvas or view, or on
     // any failure (nothing sent then). position (-1, -1) random, (-2, -2) the mouse.
+    // An 8-bit image is the manager's from the call on, made into a stencil or not.
     CFrisketWidget* AddStencil(CImageBase* image, int32_t kind, uint32_t style, const zCPoint& position);
     [[nodiscard]] zResult InstallStencil(CFrisketWidget* stencil, float scale, float rotation, const zCFPoint& centre);
     [[nodiscard]] zResult RemoveStencil(CFrisketWidget* stencil);

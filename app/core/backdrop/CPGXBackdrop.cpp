@@ -14,6 +14,12 @@
 
 zCServiceSlot<CPaneFactory> gPaneFactory;
 
+CStencilHandle* CStencilStore::AddImageStencil(CImage8* image, int32_t, int32_t, const zCPoint&) {
+    // A store without image stencils lets the image go.
+    delete image;
+    return nullptr;
+}
+
 namespace {
 
 // Strings of the first-use panes' reports.

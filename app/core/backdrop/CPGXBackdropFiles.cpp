@@ -340,9 +340,10 @@ CStencilHandle* CPGXBackdrop::LoadStencilImage(const zCFRef* path, int32_t kind,
         ReportWithText(r, kImageWriteFailedId);
         return nullptr;
     }
-    CStencilHandle* stencil = stencilStore ? stencilStore->AddImageStencil(image.get(), 0, kind, position) : nullptr;
+    if (!stencilStore) return nullptr;
+    // The store takes the image, made into a stencil or not.
+    CStencilHandle* stencil = stencilStore->AddImageStencil(image.release(), 0, kind, position);
     if (!stencil) return nullptr;
-    (void)image.release();
     if (position != kUnderPointer)
         Send(MsgTo::kBackbone, kMsgBackbone1067, dynamic_cast<zCCmdTarget*>(stencil), stencil);
     return stencil;

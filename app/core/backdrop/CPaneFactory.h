@@ -58,11 +58,9 @@ public:
     virtual zResult AddStencil(const zCString& path) = 0;
     // A new stencil over the grey image (null: none), of the kind and style, at the
     // position ((-1, -1) the manager's own placement, (-2, -2) under the pointer); it
-    // takes the image. Null when none is made, the image then staying the caller's.
-    virtual CStencilHandle* AddImageStencil(CImage8* /*image*/, int32_t /*kind*/, int32_t /*style*/,
-                                            const zCPoint& /*position*/) {
-        return nullptr;
-    }
+    // takes the image, made into a stencil or not. Null when none is made.
+    virtual CStencilHandle* AddImageStencil(CImage8* image, int32_t /*kind*/, int32_t /*style*/,
+                                            const zCPoint& /*position*/);
     // A new stencil of the default shape at the position (kind and flags as the stencil
     // widgets take them), or null when none is made.
     virtual CStencilHandle* AddStencilAt(int32_t /*kind*/, int32_t /*flags*/, const zCPoint& /*position*/) {

@@ -127,6 +127,38 @@ TEST(FrisketManagerAdd, WithoutKindAStencilHasNoSizeAndNeverDraws) {
     EXPECT_EQ(FrisketManagerCount(Bytes(stage.canvas.stencilMask)), 0);
 }
 
+TEST(FrisketManagerAdd, TheStoreHandsBackTheNewStencilsHandle) {
+    StencilStage stage(Resources::kFonts);
+    CStencilStore& store = stage.manager;
+    CStencilHandle* image = store.AddImageStencil(MakeShape(40, 30, FrisketManagerDisc), 0, 2, zCPoint(200, 150));
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(stage.manager.stencils.size, 1);
+    EXPECT_EQ(stage.manager.FindStencilByHandle(image), stage.manager.stencils.data[0]);
+    EXPECT_EQ(stage.manager.stencils.data[0]->style, 2u);
+    CStencilHandle* ruler = store.AddStencilAt(kStencilRuler, 1, zCPoint(100, 100));
+    ASSERT_NE(ruler, nullptr);
+    ASSERT_EQ(stage.manager.stencils.size, 2);
+    EXPECT_EQ(stage.manager.stencils.data[1]->kind, kStencilRuler);
+}
+
+TEST(FrisketManagerAdd, AStencilThatFailsToBuildLeavesTheList) {
+    // Without fonts a ruler's labels cannot be made, so its first rebuild fails.
+    StencilStage stage;
+    EXPECT_EQ(stage.manager.AddStencil(nullptr, kStencilRuler, 1, zCPoint(100, 100)), nullptr);
+    EXPECT_EQ(stage.manager.stencils.size, 0);
+    EXPECT_EQ(stage.layer->GetChildCount(), 0);
+}
+
+TEST(FrisketManagerAdd, WithoutACanvasTheImageIsLetGo) {
+    StencilStage stage;
+    stage.manager.HandleMessage(kMsgStencil1007, nullptr, 0, 1);
+    // The image is the store's from the call on: nothing leaks when no stencil is made.
+    EXPECT_EQ(static_cast<CStencilStore&>(stage.manager).AddImageStencil(MakeShape(8, 8, FrisketManagerDisc), 0, 0,
+                                                                          zCPoint(-1, -1)),
+              nullptr);
+    EXPECT_EQ(stage.manager.stencils.size, 0);
+}
+
 TEST(FrisketManagerAdd, NothingWithoutACanvas) {
     StencilStage stage;
     stage.manager.HandleMessage(kMsgStencil1007, nullptr, 0, 1);

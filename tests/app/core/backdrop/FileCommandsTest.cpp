@@ -74,7 +74,7 @@ public:
     std::unique_ptr<CImage8> image;
 };
 
-// Makes image stencils (owning them), or refuses every one.
+// Makes image stencils (owning them), or refuses every one (letting the image go).
 class FilesStencilStore : public CStencilStore {
 public:
     void ConstrainPoint(zCFPoint&) override {}
@@ -84,7 +84,10 @@ public:
     void FreeStencilImages() override {}
     int32_t HandleMessage(uint32_t, zCCmdTarget*, int64_t, int32_t) override { return 0; }
     CStencilHandle* AddImageStencil(CImage8* image, int32_t kind, int32_t style, const zCPoint& position) override {
-        if (refuse) return nullptr;
+        if (refuse) {
+            delete image;
+            return nullptr;
+        }
         kinds.push_back(kind);
         styles.push_back(style);
         positions.push_back(position);
