@@ -118,54 +118,87 @@ int64_t CellBytes(CCanvas& canvas) {
     return bytes;
 }
 
-void BM_PaintingFileSaveOpen(benchmark::State& state) {
-    const char* magick = "/usr/bin/convert-im6.q16";
-    char folder[] = "/tmp/painting-bench-XXXXXX";
-    if (access(magick, X_OK) != 0 || !mkdtemp(folder)) {
-        state.SkipWithError("ImageMagick's convert-im6.q16 or a temporary folder is missing");
-        return;
+// The 10-layer painting on a headless backbone, each layer also as a PNG file, and
+// ImageMagick's command writing those pictures as one layered Photoshop file.
+class BenchPainting {
+public:
+    static constexpr const char* kMagick = "/usr/bin/convert-im6.q16";
+
+    // False (the state skipped) without ImageMagick or a temporary folder.
+    bool Make(benchmark::State& state) {
+        char folder[] = "/tmp/painting-bench-XXXXXX";
+        if (access(kMagick, X_OK) != 0 || !mkdtemp(folder)) {
+            state.SkipWithError("ImageMagick's convert-im6.q16 or a temporary folder is missing");
+            return false;
+        }
+        static QuietAlert alert;
+        host::SetAlert(&alert);
+        static CAppBase* app = new CAppBase;
+        (void)app;
+        Require(BuildFileTypeRegistry());
+        backbone.CanvasHost().windowView = &view;
+        Require(Send(MsgTo::kBackbone, kMsgBackbone0001, nullptr));
+        CProjectInfo info(kSide, kSide, zCString(u"bench"), zCString(u""), 0);
+        Require(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &info));
+        CCanvas& canvas = *backbone.GetCanvas();
+        for (int32_t i = 1; i < kLayers; ++i) Require(canvas.layerManager.AddLayer(0, 0, kLayerKindPaint, i));
+        base = folder;
+        // The system's policy keeps ImageMagick to 1 GiB of pixel cache, below 10 layers of
+        // this size: the folder's own policy lets it hold them.
+        if (FILE* policy = std::fopen((base + "/policy.xml").c_str(), "w")) {
+            std::fputs("<policymap>\n"
+                       "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
+                       "  <policy domain=\"resource\" name=\"map\" value=\"8GiB\"/>\n"
+                       "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n"
+                       "  <policy domain=\"resource\" name=\"disk\" value=\"16GiB\"/>\n"
+                       "</policymap>\n",
+                       policy);
+            std::fclose(policy);
+        }
+        ::setenv("MAGICK_CONFIGURE_PATH", folder, 1);
+        write = {kMagick};
+        for (int32_t i = 0; i < kLayers; ++i) {
+            auto* layer = static_cast<CLayer*>(canvas.layerManager.GetLayer(i));
+            PaintLayer(*layer, i);
+            const std::string png = base + "/layer" + std::to_string(i) + ".png";
+            Require(LayerPng(*layer, png));
+            write.push_back(png);
+        }
+        magickPsd = base + "/layers.psd";
+        write.insert(write.end(), {"-adjoin", magickPsd});
+        Require(Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1));
+        return true;
     }
-    static QuietAlert alert;
-    host::SetAlert(&alert);
-    static CAppBase* app = new CAppBase;
-    (void)app;
-    Require(BuildFileTypeRegistry());
+    ~BenchPainting() {
+        if (!base.empty()) {
+            const std::string cleanup = "rm -rf '" + base + "'";
+            if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "%s stays\n", base.c_str());
+        }
+        ClearFileTypeRegistry();
+    }
+    CCanvas& Canvas() { return *backbone.GetCanvas(); }
+
     QuietCanvasView view{1024, 768};
     QuietRoot root;
     CPGXBackbone backbone;
-    zCServiceScope<zCCmdTarget> backboneScope(gBackbone, &backbone);
-    zCServiceScope<zCCmdTarget> rootScope(gRootWidget, &root);
-    backbone.CanvasHost().windowView = &view;
-    Require(Send(MsgTo::kBackbone, kMsgBackbone0001, nullptr));
-    CProjectInfo info(kSide, kSide, zCString(u"bench"), zCString(u""), 0);
-    Require(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &info));
-    CCanvas& canvas = *backbone.GetCanvas();
-    for (int32_t i = 1; i < kLayers; ++i) Require(canvas.layerManager.AddLayer(0, 0, kLayerKindPaint, i));
-    const std::string base(folder);
-    // The system's policy keeps ImageMagick to 1 GiB of pixel cache, below 10 layers of
-    // this size: the folder's own policy lets it hold them.
-    if (FILE* policy = std::fopen((base + "/policy.xml").c_str(), "w")) {
-        std::fputs("<policymap>\n"
-                   "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
-                   "  <policy domain=\"resource\" name=\"map\" value=\"8GiB\"/>\n"
-                   "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n"
-                   "  <policy domain=\"resource\" name=\"disk\" value=\"16GiB\"/>\n"
-                   "</policymap>\n",
-                   policy);
-        std::fclose(policy);
-    }
-    ::setenv("MAGICK_CONFIGURE_PATH", folder, 1);
-    std::vector<std::string> write = {magick};
-    for (int32_t i = 0; i < kLayers; ++i) {
-        auto* layer = static_cast<CLayer*>(canvas.layerManager.GetLayer(i));
-        PaintLayer(*layer, i);
-        const std::string png = base + "/layer" + std::to_string(i) + ".png";
-        Require(LayerPng(*layer, png));
-        write.push_back(png);
-    }
-    const std::string psd = base + "/layers.psd";
-    write.insert(write.end(), {"-adjoin", psd});
-    Require(Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1));
+    std::string base;
+    std::vector<std::string> write;
+    std::string magickPsd;
+
+private:
+    zCServiceScope<zCCmdTarget> backboneScope_{gBackbone, &backbone};
+    zCServiceScope<zCCmdTarget> rootScope_{gRootWidget, &root};
+};
+
+void BM_PaintingFileSaveOpen(benchmark::State& state) {
+    BenchPainting painting;
+    if (!painting.Make(state)) return;
+    CPGXBackbone& backbone = painting.backbone;
+    CCanvas& canvas = painting.Canvas();
+    const std::string& base = painting.base;
+    const std::vector<std::string>& write = painting.write;
+    const std::string& psd = painting.magickPsd;
+    const char* magick = BenchPainting::kMagick;
     const int64_t cellBytes = CellBytes(canvas);
 
     zCString pathText;
@@ -229,10 +262,40 @@ void BM_PaintingFileSaveOpen(benchmark::State& state) {
         Require(Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1));
         state.counters["part_open_render_s"] = Since(start);
     }
-    std::string cleanup = "rm -rf '" + base + "'";
-    if (std::system(cleanup.c_str()) != 0) state.SkipWithError("the folder stays");
-    ClearFileTypeRegistry();
 }
 BENCHMARK(BM_PaintingFileSaveOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+// The same painting saved and opened as a layered Photoshop file, beside ImageMagick
+// writing the same layers as one and reading that back. x_write / x_read: our save /
+// open over ImageMagick's (goal: 1 or less).
+void BM_LayeredPsdSaveOpen(benchmark::State& state) {
+    BenchPainting painting;
+    if (!painting.Make(state)) return;
+    zCString pathText;
+    pathText.AssignUTF8(painting.base + "/painting.psd");
+    Beside beside(state);
+    double openSeconds = 0;
+    for (auto _ : state) {
+        CProjectInfo request;
+        request.name.Assign(u"bench");
+        request.file = zCFRef(pathText);
+        beside.Ours([&] { Require(SavePaintingFile(painting.backbone, request)); });
+        beside.Yardstick("x_write", [&] {
+            if (!RunPeerProgram(painting.write)) std::abort();
+        });
+        const auto start = Clock::now();
+        Require(LoadPaintingFile(painting.backbone, request));
+        openSeconds += Since(start);
+        beside.Yardstick("x_read", [&] {
+            if (!RunPeerProgram({BenchPainting::kMagick, painting.magickPsd, "null:"})) std::abort();
+        });
+    }
+    beside.Report();
+    state.counters["x_read"] = openSeconds / beside.SecondsOf("x_read");
+    state.counters["open_s"] = openSeconds / static_cast<double>(state.iterations());
+    state.counters["save_s"] = beside.OursSeconds() / static_cast<double>(state.iterations());
+    state.counters["file_MB"] = static_cast<double>(zCFRef(pathText).GetFileSize()) / 1e6;
+}
+BENCHMARK(BM_LayeredPsdSaveOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 }  // namespace

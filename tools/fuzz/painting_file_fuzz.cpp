@@ -17,23 +17,9 @@
 #include "framework/FileIO/zCFRef.h"
 #include "framework/platform/CAppBase.h"
 #include "tests/support/FakeStencilManager.h"
-#include "tools/fuzz/fuzz_support.h"
-#include "tests/support/QuietCanvasView.h"
+#include "tools/fuzz/headless_backbone.h"
 
 namespace {
-
-constexpr int32_t kMaxSide = 1024;
-
-class SmallBackbone : public CPGXBackbone {
-public:
-    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
-        if (id == kMsgDocumentSetup && set) {
-            const CProjectInfo* info = kMsgDocumentSetup.Arg(param);
-            if (info && (info->width > kMaxSide || info->height > kMaxSide)) return kOutOfMemory;
-        }
-        return CPGXBackbone::HandleMessage(id, sender, param, set);
-    }
-};
 
 // A reference pane's record: read whole, at most 64 KiB.
 class ReadingPane : public CBackdropPane {
@@ -61,37 +47,22 @@ public:
     FakeStencilManager stencils;
 };
 
-CAppBase& App() {
-    static fuzz::QuietAlert alert;
-    static CAppBase* app = [] {
-        host::SetAlert(&alert);
-        auto* made = new CAppBase;
-        made->GetStringTable()->AddString(kPaintingHeaderStringId, zCString(u"Zorvik test painting"),
-                                          zCString(u"painting header"));
-        return made;
-    }();
-    return *app;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const zResult registry = BuildFileTypeRegistry();
     if (registry != kSuccess) __builtin_trap();
-    App();
+    fuzz::DocumentApp();
     if (size > (1u << 20)) return 0;
     static const std::string path = fuzz::InputFileFor("painting_file");
     zCFile input;
     if (!fuzz::OpenInputAsFile(path, data, size, &input)) return 0;
     input.Close();
 
-    QuietCanvasView view{320, 240};
     Root root;
-    SmallBackbone backbone;
-    zCServiceScope<zCCmdTarget> backboneScope(gBackbone, &backbone);
     zCServiceScope<zCCmdTarget> rootScope(gRootWidget, &root);
-    backbone.CanvasHost().windowView = &view;
-    if (Send(MsgTo::kBackbone, kMsgBackbone0001, nullptr) != kSuccess) __builtin_trap();
+    fuzz::HeadlessBackbone headless;
+    CPGXBackbone& backbone = headless.backbone;
 
     zCString text;
     text.AssignUTF8(path);

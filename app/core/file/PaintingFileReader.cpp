@@ -8,6 +8,7 @@
 
 #include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
+#include "app/core/file/LayeredPsd.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
@@ -219,7 +220,9 @@ void ReportPosition(zCFile& file, zCProgress& progress, int64_t length) {
 zResult CloseOpen(CPGXBackbone& backbone) {
     Send(MsgTo::kBackbone, kMsgCurrentColour, &backbone, backbone.GetColour());
     const zCString path = backbone.GetProject().file.GetPathString();
-    Send(MsgTo::kBackbone, kMsgNotify1092, &backbone, &path);
+    // A document without a file of its own (an opened Photoshop file) adds no empty
+    // entry to the recent files.
+    if (path.Length() > 0) Send(MsgTo::kBackbone, kMsgNotify1092, &backbone, &path);
     if (CCanvas* canvas = backbone.GetCanvas()) canvas->layerManager.UpdateGroupStates();
     return Send(MsgTo::kBackbone, kMsgRefreshCanvas, &backbone, 1);
 }
@@ -252,6 +255,18 @@ zResult ReadLegacy(CPGXBackbone& backbone, zCFile& file, CProjectInfo& request) 
     return CloseOpen(backbone);
 }
 
+// A layered Photoshop file: the document keeps no file of its own afterwards, so that
+// a save asks where to write instead of replacing the Photoshop file.
+zResult ReadPhotoshop(CPGXBackbone& backbone, zCFile& file, CProjectInfo& request) {
+    BeginOpen(backbone, request);
+    CProjectInfo& project = backbone.GetProject();
+    if (zResult r = ReadLayeredPsd(&file, *backbone.GetCanvas(), project)) return r;
+    const zCString path = project.file.GetPathString();
+    Send(MsgTo::kBackbone, kMsgNotify1092, &backbone, &path);
+    project.file = zCFRef();
+    return CloseOpen(backbone);
+}
+
 }  // namespace
 
 zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request) {
@@ -260,6 +275,7 @@ zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request) {
     (void)OpenOrChooseFile(file, request.file, nullptr, zCFile::kReadOnly);
     const zCString path = request.file.GetPathString();
     Send(MsgTo::kBackbone, kMsgBackbone1093, &backbone, &path);
+    if (backbone.GetCanvas() && IsPsdStream(&file)) return ReadPhotoshop(backbone, file, request);
     HeaderKind kind = HeaderKind::kCurrent;
     if (zResult r = ReadHeader(file, kind)) return r;
     if (kind == HeaderKind::kLegacy) return ReadLegacy(backbone, file, request);

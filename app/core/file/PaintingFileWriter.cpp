@@ -11,6 +11,7 @@
 #include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/CBackdropPane.h"
+#include "app/core/file/LayeredPsd.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/core/stencil/CStencilHandle.h"
 #include "app/core/swatch/CSwatchInfo.h"
@@ -231,6 +232,11 @@ zResult SavePaintingFile(CPGXBackbone& backbone, CProjectInfo& request) {
     zCFile file;
     zCSaveBeside beside;
     if (zResult r = beside.Begin(project.file, file)) return r;
+    // A Photoshop target gets the layered file, through the same replacing save.
+    if (project.file.GetImportFileType() == ePhotoshopFile) {
+        if (zResult r = WriteLayeredPsd(&file, *canvas, &request)) return r;
+        return beside.Commit(file);
+    }
 
     const int32_t steps = (canvas->tracingImage ? 1 : 0) + 10 * canvas->layerManager.CountAll() + 2 + references +
                           stencils + 1;

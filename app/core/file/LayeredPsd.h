@@ -1,0 +1,52 @@
+#pragma once
+// Paintings saved and opened as layered Photoshop documents (version 1, big-endian):
+// every layer entry becomes one layer record with its pixels, blend key, opacity,
+// visibility and name; group markers become section dividers ('lsct') whose type is the
+// marker's kind. The image resources, the record parser and the PackBits coding are the
+// image-file services' (zCPsdIO.h).
+
+#include <cstdint>
+
+#include "framework/core/base/zResult.h"
+#include "framework/core/containers/zCArray.h"
+#include "framework/imagefiles/psd/zCPsdIO.h"
+
+class CCanvas;
+class CProjectInfo;
+class zCStream;
+
+// The blend key written for a layer entry's mode (0..26); any other mode writes 'norm'.
+// Modes 7, 8 and 17 share the keys of 25, 23 and 24.
+uint32_t PsdBlendKeyForMode(int32_t mode);
+// The mode a key reads as; an unknown key reads as 0. 'mul ', 'scrn' and 'lbrn' give
+// 25, 23 and 24.
+int32_t PsdBlendModeForKey(uint32_t key);
+
+// Writes the canvas's layer stack as a layered file at the stream's position (which must
+// allow seeking back). 5 when the canvas has no composite pixels, 6 for a document side
+// above 30000 (nothing written); the first failure of a write, a render or the
+// resolution query. The request is passed through only. The display is rendered again
+// as the painting shows afterwards.
+zResult WriteLayeredPsd(zCStream* stream, CCanvas& canvas, CProjectInfo* request);
+// The layer record of the entry: full-document rectangle, four channels whose length
+// fields are noted in the record array's entry (grown to hold it) to be patched later.
+zResult WritePsdLayerRecord(zCStream* stream, int32_t index, CCanvas& canvas, zCArray<PsdLayerRecord>& records);
+// The entry rendered alone, its four channels (transparency, red, green, blue) each
+// PackBits when that is smaller than width x height bytes, else raw; patches the lengths.
+zResult WritePsdLayerChannels(zCStream* stream, int32_t index, CCanvas& canvas, zCArray<PsdLayerRecord>& records);
+
+// Reads a layered or flat file into a new document of the file's size (the project
+// description carries the size to the document set-up). 17 for a wrong signature or
+// version, a side above 30000, more than 24 channels, a resource without "8BIM" or any
+// size that runs past the data; 10 for a colour mode other than grey and RGB, a depth
+// other than 8 and 16 or ZIP-compressed data; 6 for a side below 50; 5 for memory; the
+// document set-up's and the stream's codes. What was read before a failure stays.
+zResult ReadLayeredPsd(zCStream* stream, CCanvas& canvas, CProjectInfo& info);
+// The channel data of every record, bottom first, into the layer entries (entries added
+// as needed, markers for section dividers); the top entry becomes current.
+zResult ImportPsdLayers(zCStream* stream, CCanvas& canvas, int32_t bytesPerSample,
+                        zCArray<PsdLayerRecord>& records);
+// The merged image into the first entry, which must be a paint layer (else 6); opaque
+// unless mergedAlpha says the file holds a transparency plane.
+zResult ImportPsdMergedImage(zCStream* stream, CCanvas& canvas, int32_t colourMode, int32_t bytesPerSample,
+                             int32_t channelCount, uint32_t mergedAlpha);

@@ -1,0 +1,505 @@
+// Layered Photoshop files: the layer stack written and read back through the painting
+// writer and reader, the blend-key table, packed or raw channels, the header's refusals,
+// flat files, layers placed at their offsets, resources skipped by their padded names,
+// and damaged files refused with their codes.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/core/file/LayeredPsd.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImage.h"
+#include "tests/app/core/file/PaintingFileFixture.h"
+#include "tests/framework/imagefiles/psd/PsdFixture.h"
+#include "tests/support/StreamBytes.h"
+
+namespace paintingfiletest {
+
+namespace {
+
+constexpr int32_t kPsdW = 64;
+constexpr int32_t kPsdH = 52;
+
+struct PsdEntry {
+    int32_t kind;
+    const char16_t* name;
+    int32_t visible;
+    float opacity;
+    int32_t mode;
+};
+
+// A new document holding the entries, index 0 first; paint layers get a block each.
+void BuildPsdStack(Installed& t, const std::vector<PsdEntry>& entries) {
+    ASSERT_EQ(t.NewDocument(kPsdW, kPsdH), kSuccess);
+    CLayerManager& layers = t.Canvas().layerManager;
+    for (size_t i = 1; i < entries.size(); ++i)
+        ASSERT_EQ(layers.AddLayer(0, 0, entries[i].kind, static_cast<int32_t>(i)), kSuccess);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        CLayerBase* entry = layers.GetLayer(static_cast<int32_t>(i));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry->GetKind(), entries[i].kind) << i;
+        entry->SetName(zCString(entries[i].name));
+        entry->SetVisible(entries[i].visible);
+        entry->SetOpacity(entries[i].opacity);
+        entry->SetBlendMode(entries[i].mode);
+        if (entries[i].kind == kLayerKindPaint) {
+            const int32_t at = static_cast<int32_t>(i) * 6;
+            PaintBlock(entry, at, at, at + 20, at + 12, 0xFF000000u | (0x203040u * static_cast<uint32_t>(i + 1)), 90);
+        }
+    }
+    layers.UpdateGroupStates();
+}
+
+// The layer records of a file and where the channel data begins.
+struct PsdLayers {
+    zCArray<PsdLayerRecord> records;
+    int64_t channelData = 0;
+    uint32_t mergedAlpha = 0;
+};
+
+zResult ParsePsdLayers(const std::vector<uint8_t>& bytes, PsdLayers& out) {
+    zCMemFile stream;
+    LoadMemoryStream(stream, bytes);
+    if (bytes.size() < 26) return kStreamError;
+    const auto be32 = [&](size_t at) {
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    size_t at = 26;
+    at += 4 + be32(at);  // colour mode data
+    at += 4 + be32(at);  // resources
+    at += 4 + 4;         // the section's and the layer information's lengths
+    if (zResult r = stream.Seek(static_cast<int64_t>(at))) return r;
+    zCPsdIO io;
+    if (zResult r = io.ReadLayerRecords(&stream, out.records, 3, &out.mergedAlpha)) return r;
+    out.channelData = stream.Tell();
+    return kSuccess;
+}
+
+uint16_t BE16At(const std::vector<uint8_t>& bytes, int64_t at) {
+    return static_cast<uint16_t>(bytes[static_cast<size_t>(at)] << 8 | bytes[static_cast<size_t>(at) + 1]);
+}
+
+// Reads the bytes as a Photoshop file into the installed backbone's canvas.
+zResult ReadPsdBytes(Installed& t, const std::vector<uint8_t>& bytes) {
+    zCMemFile stream;
+    LoadMemoryStream(stream, bytes);
+    return ReadLayeredPsd(&stream, t.Canvas(), t.backbone->GetProject());
+}
+
+// The 26 header bytes.
+BigEndian PsdHead(int32_t width, int32_t height, uint32_t channels = 3, uint32_t depth = 8, uint32_t mode = 3) {
+    BigEndian b;
+    b.Tag("8BPS").U16(1).U32(0).U16(0).U16(channels).U32(uint32_t(height)).U32(uint32_t(width)).U16(depth).U16(mode);
+    return b;
+}
+
+// One layer record with its channel lengths and extra data holding the name.
+BigEndian PsdRecord(int32_t top, int32_t left, int32_t bottom, int32_t right,
+                    const std::vector<std::pair<int16_t, uint32_t>>& channels, const std::string& name,
+                    uint8_t opacity = 255, uint8_t flags = 8, const char* key = "norm") {
+    BigEndian b;
+    b.U32(uint32_t(top)).U32(uint32_t(left)).U32(uint32_t(bottom)).U32(uint32_t(right)).U16(uint32_t(channels.size()));
+    for (const auto& [id, length] : channels) b.U16(uint16_t(id)).U32(length);
+    BigEndian extra;
+    extra.U32(0).U32(0).U8(uint32_t(name.size())).Text(name);
+    while ((extra.size() - 8) % 4) extra.U8(0);
+    b.Tag("8BIM").Tag(key).U8(opacity).U8(0).U8(flags).U8(0).Section(extra);
+    return b;
+}
+
+// A channel's raw rows: compression 0 and the samples.
+BigEndian RawChannel(const std::vector<uint8_t>& samples) {
+    BigEndian b;
+    return b.U16(0).Bytes(samples);
+}
+
+// A whole file from its sections.
+std::vector<uint8_t> PsdFileOf(const BigEndian& head, const BigEndian& resources, const BigEndian& layers,
+                               const BigEndian& image) {
+    BigEndian b = head;
+    b.U32(0).Section(resources).Section(layers).Append(image);
+    return b.bytes;
+}
+
+// The layer section around the layer information (count, records, channel data).
+BigEndian LayerSection(const BigEndian& info) {
+    BigEndian inner;
+    inner.Section(info).U32(0);
+    return inner;
+}
+
+// Raw merged data of an opaque file: each plane's samples from the function.
+BigEndian RawMerged(int32_t width, int32_t height, int32_t planes, uint8_t (*sample)(int32_t, int32_t, int32_t)) {
+    BigEndian b;
+    b.U16(0);
+    for (int32_t p = 0; p < planes; ++p)
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) b.U8(sample(p, x, y));
+    return b;
+}
+
+uint32_t PsdKey(const char* key) {
+    return uint32_t(uint8_t(key[0])) << 24 | uint32_t(uint8_t(key[1])) << 16 | uint32_t(uint8_t(key[2])) << 8 |
+           uint8_t(key[3]);
+}
+
+// Where the layer and mask section of the parsed file ends.
+int64_t PsdLayerSectionEnd(const PsdLayers& parsed) {
+    int64_t at = parsed.channelData;
+    for (int32_t i = 0; i < parsed.records.size; ++i)
+        for (int32_t c = 0; c < parsed.records.data[i].channels.size; ++c) at += parsed.records.data[i].channels.data[c].length;
+    return at + 4;
+}
+
+uint8_t PsdPattern(int32_t plane, int32_t x, int32_t y) { return static_cast<uint8_t>(plane * 70 + x * 3 + y * 5); }
+
+CPaintCell CellAt(CLayerBase* base, int32_t x, int32_t y) {
+    CPaintCellNav nav(static_cast<CLayer*>(base)->GetCells());
+    const CPaintCell* cell = nav.Seek(x, y);
+    return cell ? *cell : CPaintCell{};
+}
+
+}  // namespace
+
+TEST(LayeredPsd, BlendKeysFollowTheTable) {
+    struct Case {
+        int32_t mode;
+        const char* key;
+        int32_t readBack;
+    };
+    const Case cases[] = {{0, "norm", 0},  {1, "dark", 1},  {2, "lite", 2},  {3, "hue ", 3},   {4, "sat ", 4},
+                          {5, "colr", 5},  {6, "lum ", 6},  {7, "mul ", 25}, {8, "scrn", 23},  {9, "diss", 9},
+                          {10, "over", 10}, {11, "hLit", 11}, {12, "sLit", 12}, {13, "diff", 13}, {14, "smud", 14},
+                          {15, "div ", 15}, {16, "idiv", 16}, {17, "lbrn", 24}, {18, "lddg", 18}, {19, "vLit", 19},
+                          {20, "lLit", 20}, {21, "pLit", 21}, {22, "hMix", 22}, {23, "scrn", 23}, {24, "lbrn", 24},
+                          {25, "mul ", 25}, {26, "pass", 26}, {27, "norm", 0},  {-1, "norm", 0}};
+    for (const Case& c : cases) {
+        const uint32_t key = PsdKey(c.key);
+        EXPECT_EQ(PsdBlendKeyForMode(c.mode), key) << c.mode;
+        EXPECT_EQ(PsdBlendModeForKey(key), c.readBack) << c.key;
+    }
+    EXPECT_EQ(PsdBlendModeForKey(0x41424344), 0) << "an unknown key";
+}
+
+TEST(LayeredPsd, ThreeLayersAndAGroupWriteFiveRecordsAndReadBack) {
+    Installed t;
+    const std::vector<PsdEntry> entries = {
+        {kLayerKindPaint, u"Bottom", 1, 1.0f, 7},
+        {kLayerKindGroupEnd, u"Group end", 1, 1.0f, 0},
+        {kLayerKindPaint, u"Inside", 0, 0.4f, 17},
+        {kLayerKindGroupOpen, u"Group", 1, 0.6f, 26},
+        {kLayerKindPaint, u"", 1, 0.2f, 8},
+    };
+    BuildPsdStack(t, entries);
+    const std::string path = t.folder.File("stack.psd");
+    ASSERT_EQ(t.Save(path), kSuccess);
+
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    ASSERT_GE(bytes.size(), 26u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "8BPS") << "a Photoshop file, no painting header";
+    EXPECT_EQ(BE16At(bytes, 12), 3) << "three channels";
+    EXPECT_EQ(BE16At(bytes, 24), 3) << "RGB";
+    PsdLayers parsed;
+    ASSERT_EQ(ParsePsdLayers(bytes, parsed), kSuccess);
+    ASSERT_EQ(parsed.records.size, 5);
+    EXPECT_EQ(parsed.mergedAlpha, 0u);
+    const char* keys[] = {"mul ", "norm", "lbrn", "pass", "scrn"};
+    const uint8_t opacities[] = {255, 255, 102, 153, 51};
+    for (int32_t i = 0; i < 5; ++i) {
+        const PsdLayerRecord& r = parsed.records.data[i];
+        EXPECT_EQ(r.sectionType, static_cast<uint32_t>(entries[size_t(i)].kind)) << i;
+        EXPECT_TRUE(r.bounds.left == 0 && r.bounds.top == 0 && r.bounds.right == kPsdW && r.bounds.bottom == kPsdH)
+            << i;
+        EXPECT_EQ(r.flags, entries[size_t(i)].visible ? 8 : 10) << i;
+        EXPECT_EQ(r.opacity, opacities[i]) << i;
+        EXPECT_EQ(r.blendKey, PsdKey(keys[i])) << i;
+        ASSERT_EQ(r.channels.size, 4) << i;
+        for (int32_t c = 0; c < 4; ++c) EXPECT_EQ(r.channels.data[c].id, c - 1);
+    }
+    EXPECT_EQ(parsed.records.data[2].name.ToUTF8(), "Inside");
+    EXPECT_EQ(parsed.records.data[4].name.ToUTF8(), " ") << "an empty name is written as one blank";
+
+    t.Fresh();
+    ASSERT_EQ(t.NewDocument(80, 80), kSuccess);
+    ASSERT_EQ(t.Open(path), kSuccess);
+    CLayerManager& layers = t.Canvas().layerManager;
+    EXPECT_EQ(t.Canvas().width, kPsdW);
+    EXPECT_EQ(t.Canvas().height, kPsdH);
+    ASSERT_EQ(layers.CountAll(), 5);
+    const int32_t modesBack[] = {25, 0, 24, 26, 23};
+    for (int32_t i = 0; i < 5; ++i) {
+        CLayerBase* entry = layers.GetLayer(i);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->GetKind(), entries[size_t(i)].kind) << i;
+        EXPECT_EQ(entry->GetName().ToUTF8(), zCString(entries[size_t(i)].name).ToUTF8()) << i;
+        EXPECT_EQ(entry->GetVisible(), entries[size_t(i)].visible) << i;
+        EXPECT_NEAR(entry->GetOpacity(), entries[size_t(i)].opacity, 0.5f / 255.0f) << i;
+        EXPECT_EQ(entry->GetBlendMode(), modesBack[i]) << i;
+    }
+    // The painted blocks come back painted, and the top layer is clear around its block.
+    EXPECT_NE(CellAt(layers.GetLayer(4), 30, 30).colour >> 24, 0u);
+    EXPECT_EQ(CellAt(layers.GetLayer(4), 2, 50).colour >> 24, 0u);
+    EXPECT_EQ(t.backbone->GetProject().file.IsValid(), 0) << "the opened document has no file of its own";
+    const zCArray<zCString>& recent = t.backbone->GetRecentFiles();
+    ASSERT_GT(recent.size, 0);
+    EXPECT_EQ(recent.data[0].ToUTF8(), path) << "the opened file leads the recent files, no empty entry before it";
+    EXPECT_EQ(layers.currentIndex, 4);
+}
+
+TEST(LayeredPsd, ChannelsArePackedOnlyWhenThatIsSmaller) {
+    Installed t;
+    BuildPsdStack(t, {{kLayerKindPaint, u"a", 1, 1.0f, 0}, {kLayerKindPaint, u"noise", 1, 1.0f, 0},
+                      {kLayerKindPaint, u"empty", 1, 1.0f, 0}});
+    CLayerBase* noise = t.Canvas().layerManager.GetLayer(1);
+    uint32_t seed = 7;
+    for (int32_t y = 0; y < kPsdH; ++y)
+        for (int32_t x = 0; x < kPsdW; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            PaintBlock(noise, x, y, x + 1, y + 1, (seed >> 8) | 0xFF000000u, 90);
+        }
+    static_cast<CLayer*>(t.Canvas().layerManager.GetLayer(2))->ClearPaint();
+    const std::string path = t.folder.File("packing.psd");
+    ASSERT_EQ(t.Save(path), kSuccess);
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    PsdLayers parsed;
+    ASSERT_EQ(ParsePsdLayers(bytes, parsed), kSuccess);
+    ASSERT_EQ(parsed.records.size, 3);
+    int64_t at = parsed.channelData;
+    const uint32_t raw = kPsdW * kPsdH + 2;
+    for (int32_t i = 0; i < 3; ++i) {
+        for (int32_t c = 0; c < 4; ++c) {
+            const PsdChannelInfo& channel = parsed.records.data[i].channels.data[c];
+            const uint16_t compression = BE16At(bytes, at);
+            EXPECT_EQ(compression == 0, channel.length == raw) << i << " " << c;
+            if (i == 1 && c > 0) {
+                EXPECT_EQ(compression, 0) << "noise is written raw, channel " << c;
+            }
+            if (i == 2) {
+                EXPECT_EQ(compression, 1) << "an empty layer packs, channel " << c;
+            }
+            at += channel.length;
+        }
+    }
+    // The layer information ends where the channels do.
+    const size_t infoAt = 26 + 4 + 4 +
+                          (uint32_t(bytes[30]) << 24 | uint32_t(bytes[31]) << 16 | uint32_t(bytes[32]) << 8 | bytes[33]) +
+                          4;
+    const uint32_t infoLength = uint32_t(bytes[infoAt]) << 24 | uint32_t(bytes[infoAt + 1]) << 16 |
+                                uint32_t(bytes[infoAt + 2]) << 8 | bytes[infoAt + 3];
+    EXPECT_EQ(static_cast<int64_t>(infoAt + 4 + infoLength), at);
+    // After the global mask length: compression 0 and three raw planes.
+    EXPECT_EQ(BE16At(bytes, at + 4), 0);
+    EXPECT_EQ(bytes.size(), static_cast<size_t>(at + 4 + 2 + 3 * kPsdW * kPsdH));
+}
+
+TEST(LayeredPsd, HeaderRefusals) {
+    struct Case {
+        const char* name;
+        BigEndian head;
+        zResult expected;
+    };
+    BigEndian wrongSignature;
+    wrongSignature.Tag("8BPX").U16(1).U32(0).U16(0).U16(3).U32(60).U32(60).U16(8).U16(3);
+    BigEndian version2;
+    version2.Tag("8BPS").U16(2).U32(0).U16(0).U16(3).U32(60).U32(60).U16(8).U16(3);
+    const std::vector<Case> cases = {
+        {"49 wide", PsdHead(49, 60), kBadParameter},
+        {"49 high", PsdHead(60, 49), kBadParameter},
+        {"30001 high", PsdHead(60, 30001), kInvalidFile},
+        {"30001 wide", PsdHead(30001, 60), kInvalidFile},
+        {"CMYK", PsdHead(60, 60, 4, 8, 4), kNotImplemented},
+        {"bitmap", PsdHead(60, 60, 1, 1, 0), kNotImplemented},
+        {"32-bit", PsdHead(60, 60, 3, 32, 3), kNotImplemented},
+        {"25 channels", PsdHead(60, 60, 25), kInvalidFile},
+        {"signature", wrongSignature, kInvalidFile},
+        {"version 2", version2, kInvalidFile},
+    };
+    for (const Case& c : cases) {
+        Installed t;
+        ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
+        const std::vector<uint8_t> file = PsdFileOf(c.head, BigEndian(), BigEndian(), RawMerged(60, 60, 3, PsdPattern));
+        EXPECT_EQ(ReadPsdBytes(t, file), c.expected) << c.name;
+        EXPECT_EQ(t.Canvas().width, 80) << c.name << ": the document stays";
+    }
+}
+
+TEST(LayeredPsd, FlatFilesFillTheFirstLayer) {
+    struct Case {
+        const char* name;
+        uint32_t mode;
+        uint32_t depth;
+    };
+    for (const Case& c : {Case{"RGB", 3, 8}, Case{"RGB 16-bit", 3, 16}, Case{"grey", 1, 8}}) {
+        Installed t;
+        ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
+        constexpr int32_t w = 55, h = 51;
+        BigEndian merged;
+        merged.U16(0);
+        for (uint32_t p = 0; p < c.mode; ++p)
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    merged.U8(PsdPattern(int32_t(p), x, y));
+                    if (c.depth == 16) merged.U8(0x77);
+                }
+        const std::vector<uint8_t> file = PsdFileOf(PsdHead(w, h, c.mode, c.depth, c.mode), BigEndian(), BigEndian(), merged);
+        const std::string path = WriteFile(t.folder, "flat.psd", file);
+        ASSERT_EQ(t.Open(path), kSuccess) << c.name;
+        ASSERT_EQ(t.Canvas().width, w);
+        CLayerBase* first = t.Canvas().layerManager.GetLayer(0);
+        for (int32_t y : {0, 17, h - 1})
+            for (int32_t x : {0, 30, w - 1}) {
+                const uint32_t r = PsdPattern(0, x, y);
+                const uint32_t expected = c.mode == 1 ? 0xFF000000u | r * 0x010101u
+                                                      : 0xFF000000u | r << 16 | uint32_t(PsdPattern(1, x, y)) << 8 |
+                                                            PsdPattern(2, x, y);
+                EXPECT_EQ(CellAt(first, x, y).colour, expected) << c.name << " " << x << "," << y;
+            }
+    }
+    // A flat file of our image writer, packed.
+    Installed t;
+    CImage image(70, 60);
+    {
+        CImNav nav(&image, nullptr);
+        for (int32_t y = 0; y < 60; ++y)
+            for (int32_t x = 0; x < 70; ++x) nav.At(x, y) = 0xFF000000u | uint32_t(x / 10 * 30) << 16 | uint32_t(y) << 8;
+    }
+    zCMemFile written;
+    zCPsdIO io;
+    ASSERT_EQ(io.Write(&written, &image), kSuccess);
+    const std::vector<uint8_t> file = StreamContent(written);
+    ASSERT_EQ(ReadPsdBytes(t, file), kSuccess);
+    EXPECT_EQ(CellAt(t.Canvas().layerManager.GetLayer(0), 45, 33).colour, 0xFF000000u | 120u << 16 | 33u << 8);
+}
+
+TEST(LayeredPsd, LayersArePlacedAtTheirOffsetsAndClipped) {
+    Installed t;
+    constexpr int32_t w = 60, h = 50;
+    // A 4 x 3 layer inside, and a 7 x 5 layer over the top right corner, packed.
+    BigEndian info;
+    info.U16(2);
+    const std::vector<uint8_t> alphaInside(12, 255);
+    std::vector<uint8_t> redInside;
+    for (int32_t i = 0; i < 12; ++i) redInside.push_back(uint8_t(10 + i));
+    info.Append(PsdRecord(5, 10, 8, 14, {{-1, 14}, {0, 14}, {1, 14}, {2, 14}}, "inside"));
+    BigEndian packedRow;
+    packedRow.U8(uint32_t(-6) & 255).U8(200);  // 7 bytes of 200
+    const uint32_t packedLength = 2 + 5 * 2 + 5 * 2;
+    info.Append(PsdRecord(-2, w - 3, 3, w + 4, {{-1, packedLength}, {0, packedLength}, {1, packedLength},
+                                                 {2, packedLength}}, "corner"));
+    info.Append(RawChannel(alphaInside)).Append(RawChannel(redInside));
+    info.Append(RawChannel(std::vector<uint8_t>(12, 0))).Append(RawChannel(std::vector<uint8_t>(12, 0)));
+    for (int32_t c = 0; c < 4; ++c) {
+        info.U16(1);
+        for (int32_t r = 0; r < 5; ++r) info.U16(2);
+        for (int32_t r = 0; r < 5; ++r) info.Append(packedRow);
+    }
+    const std::vector<uint8_t> file = PsdFileOf(PsdHead(w, h), BigEndian(), LayerSection(info), RawMerged(w, h, 3, PsdPattern));
+    ASSERT_EQ(ReadPsdBytes(t, file), kSuccess);
+    CLayerManager& layers = t.Canvas().layerManager;
+    ASSERT_EQ(layers.CountAll(), 2);
+    CLayerBase* inside = layers.GetLayer(0);
+    EXPECT_EQ(inside->GetName().ToUTF8(), "inside");
+    EXPECT_EQ(CellAt(inside, 10, 5).colour, 0xFF0A0000u);
+    EXPECT_EQ(CellAt(inside, 13, 7).colour, 0xFF150000u);
+    EXPECT_EQ(CellAt(inside, 9, 5).colour >> 24, 0u);
+    EXPECT_EQ(CellAt(inside, 14, 7).colour >> 24, 0u);
+    EXPECT_EQ(CellAt(inside, 10, 8).colour >> 24, 0u);
+    CLayerBase* corner = layers.GetLayer(1);
+    EXPECT_EQ(CellAt(corner, w - 3, 0).colour, 0xC8C8C8C8u);
+    EXPECT_EQ(CellAt(corner, w - 1, 2).colour, 0xC8C8C8C8u);
+    EXPECT_EQ(CellAt(corner, w - 4, 0).colour >> 24, 0u);
+    EXPECT_EQ(CellAt(corner, w - 1, 3).colour >> 24, 0u);
+    EXPECT_EQ(layers.currentIndex, 1);
+}
+
+TEST(LayeredPsd, ResourcesAreSkippedByTheirPaddedNames) {
+    for (const std::string name : {"", "a", "ab", "abc"}) {
+        Installed t;
+        BigEndian resources;
+        resources.Tag("8BIM").U16(1000).U8(uint32_t(name.size())).Text(name);
+        if (name.size() % 2 == 0) resources.U8(0);
+        resources.U32(3).U8(1).U8(2).U8(3).U8(0);
+        resources.Tag("8BIM").U16(1005).U8(0).U8(0).U32(16);
+        resources.U32(300u << 16).U16(1).U16(5).U32(300u << 16).U16(1).U16(5);
+        const std::vector<uint8_t> file =
+            PsdFileOf(PsdHead(60, 60), resources, BigEndian(), RawMerged(60, 60, 3, PsdPattern));
+        EXPECT_EQ(ReadPsdBytes(t, file), kSuccess) << name;
+        EXPECT_EQ(t.backbone->GetProject().resolution, 300.0f) << "name of " << name.size();
+    }
+}
+
+TEST(LayeredPsd, DamagedFilesGiveTheirCodes) {
+    constexpr int32_t w = 60, h = 50;
+    const auto oneLayer = [&](uint32_t compression, int32_t right, uint32_t length) {
+        BigEndian info;
+        info.U16(1).Append(PsdRecord(0, 0, 4, right, {{0, length}}, "x"));
+        info.U16(compression);
+        for (uint32_t i = 2; i < length && i < 100; ++i) info.U8(0);
+        return PsdFileOf(PsdHead(w, h), BigEndian(), LayerSection(info), RawMerged(w, h, 3, PsdPattern));
+    };
+    const auto merged = [&](uint32_t compression) {
+        BigEndian data;
+        data.U16(compression).Bytes(std::vector<uint8_t>(3 * w * h, 0));
+        return PsdFileOf(PsdHead(w, h), BigEndian(), BigEndian(), data);
+    };
+    BigEndian noSignature;
+    noSignature.Tag("8BIX").U16(1000).U8(0).U8(0).U32(2).U16(0);
+    BigEndian pastSection;
+    pastSection.Tag("8BIM").U16(1000).U8(0).U8(0).U32(40).U16(0);
+    BigEndian countsTooLarge;
+    countsTooLarge.U16(1);
+    for (int32_t i = 0; i < 3 * h; ++i) countsTooLarge.U16(60000);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        zResult expected;
+    };
+    const std::vector<Case> cases = {
+        {"ZIP layer channel", oneLayer(2, 4, 40), kNotImplemented},
+        {"ZIP with prediction", oneLayer(3, 4, 40), kNotImplemented},
+        {"unknown compression", oneLayer(9, 4, 40), kInvalidFile},
+        {"ZIP merged image", merged(2), kNotImplemented},
+        {"layer 30001 wide", oneLayer(0, 30001, 40), kInvalidFile},
+        {"channel past the end", oneLayer(0, 4, 1u << 30), kInvalidFile},
+        {"raw rows beyond the channel", oneLayer(0, 4, 10), kInvalidFile},
+        {"resource without 8BIM", PsdFileOf(PsdHead(w, h), noSignature, BigEndian(), RawMerged(w, h, 3, PsdPattern)), kInvalidFile},
+        {"resource past its section", PsdFileOf(PsdHead(w, h), pastSection, BigEndian(), RawMerged(w, h, 3, PsdPattern)), kInvalidFile},
+        {"row counts past the end", PsdFileOf(PsdHead(w, h), BigEndian(), BigEndian(), countsTooLarge), kInvalidFile},
+    };
+    for (const Case& c : cases) {
+        Installed t;
+        EXPECT_EQ(ReadPsdBytes(t, c.file), c.expected) << c.name;
+    }
+}
+
+TEST(LayeredPsd, EveryCutOfAWrittenFileIsRefusedWithoutHarm) {
+    Installed t;
+    BuildPsdStack(t, {{kLayerKindPaint, u"a", 1, 1.0f, 0}, {kLayerKindPaint, u"b", 1, 0.5f, 3}});
+    const std::string path = t.folder.File("whole.psd");
+    ASSERT_EQ(t.Save(path), kSuccess);
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    PsdLayers parsed;
+    ASSERT_EQ(ParsePsdLayers(bytes, parsed), kSuccess);
+    // With the layers read, the merged image after them is not needed.
+    const size_t needed = static_cast<size_t>(PsdLayerSectionEnd(parsed));
+    ASSERT_LT(needed, bytes.size());
+    for (size_t cut = 0; cut < needed; cut += 1 + cut / 7) {
+        Installed reader;
+        const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_NE(ReadPsdBytes(reader, part), kSuccess) << cut;
+    }
+}
+
+TEST(LayeredPsd, AFailedExportLeavesThePreviousFile) {
+    Installed t;
+    ASSERT_EQ(t.NewDocument(30001, 50), kSuccess);
+    const std::string path = WriteFile(t.folder, "keep.psd", {1, 2, 3, 4});
+    EXPECT_EQ(t.Save(path), kBadParameter) << "a side above 30000";
+    EXPECT_EQ(ReadFile(path), (std::vector<uint8_t>{1, 2, 3, 4}));
+}
+
+}  // namespace paintingfiletest
