@@ -149,8 +149,8 @@ zResult CPGXBackdrop::ExportImage() {
     BuildImageTypeList(types, false, u"JPEG");
     zCFRef target;
     if (!ChooseImageToSave(target, types)) return kSuccess;
-    // Photoshop files are read and written by the layered reader and writer
-    if (target.GetExportFileType() == ePhotoshopFile) return kNotImplemented;
+    // A Photoshop file keeps the layers: the painting writer writes it layered.
+    if (target.GetImportFileType() == ePhotoshopFile) return SavePainting(0, &target);
     return Send(MsgTo::kBackbone, kMsgBackbone0006, this, &target);
 }
 
@@ -211,8 +211,8 @@ zResult CPGXBackdrop::OpenImageFile(int32_t force) {
 
     zCFRef file;
     if (!ChooseImageToOpen(file, kStreamError, kImageOpenFailedId)) return kSuccess;
-    // Photoshop files are read and written by the layered reader and writer
-    if (file.GetImportFileType() == ePhotoshopFile) return kNotImplemented;
+    // A Photoshop file opens with its layers through the painting reader.
+    if (file.GetExportFileType() == ePhotoshopFile) return OpenPainting(&file, 1);
 
     zCProgress progress(100, PresetStringField(kOpeningTitleId), 0);
     std::unique_ptr<CImage> image(new CImage());

@@ -486,3 +486,33 @@ TEST_F(FileCommandsTest, AnImportedImageBecomesANewLayer) {
     EXPECT_EQ(layers.CountAll(), before + 1);
     EXPECT_TRUE(alerts.shown.empty());
 }
+
+TEST_F(FileCommandsTest, APhotoshopExportKeepsTheLayersAndOpensWithThem) {
+    NewPainting(60, 50);
+    CLayerManager& layers = app.GetBackbone()->GetCanvas()->layerManager;
+    ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindPaint, 1), kSuccess);
+    layers.GetLayer(1)->SetName(zCString(u"Second"));
+    // The user picks the Photoshop entry of the dialog's type popup.
+    ASSERT_EQ(backdrop->ExportImage(), kSuccess) << "cancelled, to learn the popup";
+    ASSERT_EQ(dialogs.saves.size(), 1u);
+    const std::vector<std::string>& types = dialogs.saves[0].types;
+    int32_t photoshop = -1;
+    for (size_t i = 0; i < types.size(); ++i)
+        if (types[i].find(".psd") != std::string::npos) photoshop = static_cast<int32_t>(i);
+    ASSERT_GE(photoshop, 0);
+    dialogs.script.push_back({host::DialogAnswer::kChosen, docs.Path(), "layers", {photoshop}, {}});
+    ASSERT_EQ(backdrop->ExportImage(), kSuccess);
+    EXPECT_TRUE(alerts.shown.empty());
+    const std::string written = ReadBytes(docs.File("layers.psd"));
+    ASSERT_GE(written.size(), 4u);
+    EXPECT_EQ(written.substr(0, 4), "8BPS") << "a Photoshop file, no painting header";
+
+    NewPainting(70, 70);
+    ChooseOpen(docs.File("layers.psd"));
+    ASSERT_EQ(backdrop->OpenImageFile(1), kSuccess);
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(Project().width, 60);
+    ASSERT_EQ(layers.CountAll(), 2) << "the layers come back, not one flat image";
+    EXPECT_EQ(layers.GetLayer(1)->GetName().ToUTF8(), "Second");
+    EXPECT_EQ(Project().file.IsValid(), 0) << "the opened document has no file of its own";
+}
