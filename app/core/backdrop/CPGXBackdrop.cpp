@@ -123,7 +123,12 @@ zResult CPGXBackdrop::OnTreeLoaded() {
     if (!canvasView) return kResourceNotFound;
     canvasPort.SetWidget(canvasView, this);
     if (auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get())) backbone->CanvasHost().windowView = &canvasPort;
-    if (stencilStore) stencilStore->AttachView(this);
+    if (stencilStore) {
+        // An empty mask is sized again when the view changes.
+        (void)guideMask.SetSize(GetWidth(), GetHeight());
+        stencilStore->SetGuideMask(&guideMask);
+        stencilStore->AttachView(this);
+    }
     CWidgetLayoutSpec* spec = canvasView->GetLayoutSpec();
     spec->width = 1.0f;
     spec->height = 1.0f;

@@ -297,6 +297,8 @@ public:
     // ---- preferences and state ----
     int32_t soundsEnabled = 1;
     int32_t paneAnimationEnabled = 1;
+    // Raised by every modal pane while it is shown.
+    int32_t modalPaneCount = 0;
     int32_t currentToolId = kDefaultToolId;
     int32_t sizeUnit = 0;
     // Seconds since the epoch of the last automatic update check; 0 for none.
@@ -321,6 +323,9 @@ public:
     CCanvasViewPort canvasPort;
     CKV2CursorManager cursorManager;
     CPGXSound sound;
+    // Where guiding stencils cover the window, window-sized; the stencil manager keeps
+    // it. Declared before the manager, so that it outlives it.
+    CImage8 guideMask;
     // Made by the pane factory; null while there is none.
     std::unique_ptr<CStencilStore> stencilStore;
 
