@@ -7,6 +7,7 @@
 #include "framework/platform/CPenInputState.h"
 #include "framework/shell/CMacWindow.h"
 #include "framework/shell/ShellMessages.h"
+#include "framework/text/edit/CTxEdWidget.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/shell/WidgetKeys.h"
 
@@ -171,10 +172,12 @@ int32_t CMacWindow::DispatchKey(const host::KeyEvent& key) {
         latch(0);
         return kEventHandled;
     }
-    // Cut, copy and paste go to the widget with the key focus as the Edit menu's would.
+    // Cut, copy and paste go to the text field with the key focus as the Edit menu's
+    // would. Any other widget takes the focus with a click (the canvas with each
+    // stroke) and knows no such messages: for it they stay keys, the backdrop's own.
     if (command && (key.key == 'X' || key.key == 'C' || key.key == 'V')) {
         auto* backdrop = dynamic_cast<CBackdrop*>(rootWidget_);
-        if (backdrop && backdrop->focusedWidget) {
+        if (backdrop && dynamic_cast<CTxEdWidget*>(backdrop->focusedWidget)) {
             const MsgId<void> message = key.key == 'X' ? kMsgWindowCut : key.key == 'C' ? kMsgWindowCopy : kMsgWindowPaste;
             Send(*backdrop->focusedWidget, message, nullptr);
             return kEventHandled;

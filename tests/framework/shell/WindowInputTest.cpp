@@ -9,6 +9,7 @@
 #include "framework/platform/CPenInputState.h"
 #include "framework/shell/CMacWindow.h"
 #include "framework/shell/ShellEntry.h"
+#include "framework/text/edit/CTxEdWidget.h"
 #include "tests/framework/shell/ShellFixture.h"
 
 // A root that logs every input dispatch; it takes keys only when told.
@@ -45,8 +46,8 @@ private:
     }
 };
 
-// A widget that logs the messages it is sent.
-class MessageLogWidget : public CWidget {
+// A text field that logs the messages it is sent.
+class MessageLogWidget : public CTxEdWidget {
 public:
     int32_t HandleMessage(uint32_t id, zCCmdTarget*, int64_t, int32_t set) override {
         messages.push_back(id);
@@ -181,6 +182,20 @@ TEST_F(WindowInputTest, CtrlCutCopyPasteGoToTheFocusedWidgetAsMessages) {
     EXPECT_EQ(field->messages, (std::vector<uint32_t>{0xF000000A, 0xF000000B, 0xF000000C}));
     EXPECT_EQ(field->sets, (std::vector<int32_t>{1, 1, 1}));
     EXPECT_TRUE(root->log.empty());
+    root->focusedWidget = nullptr;
+}
+
+// A click gives any widget the focus, the canvas with each stroke: for a widget that is
+// no text field the keys stay keys and reach the backdrop's shortcuts.
+TEST_F(WindowInputTest, CtrlCutCopyPasteStayKeysWhenTheFocusedWidgetIsNoTextField) {
+    auto* canvas = new CWidget();
+    ASSERT_EQ(root->AddChild(canvas, 0), kSuccess);
+    root->takesKeys = true;
+    root->focusedWidget = canvas;
+    Key('X', u"\x18", host::kModCtrl);
+    Key('C', u"\x03", host::kModCtrl);
+    Key('V', u"", host::kModCtrl);
+    EXPECT_EQ(root->log, (std::vector<std::string>{"key 24", "key 3", "key 22"}));
     root->focusedWidget = nullptr;
 }
 
