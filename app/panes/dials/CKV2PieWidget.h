@@ -6,14 +6,12 @@
 #include <cstdint>
 
 #include "framework/core/math/zCPoint.h"
-#include "framework/widgets/image/CImWidget.h"
+#include "app/panes/dials/CDialDisc.h"
 
-class CKV2PieWidget : public CImWidget {
+class CKV2PieWidget : public CDialDisc {
 public:
     CKV2PieWidget() = default;
 
-    // Renders the picture first when a change left it dirty.
-    [[nodiscard]] zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
     // Draws the disc into the widget's own image; 0 without one, 5 when its pixels
     // cannot be reached. Clears the dirty mark.
     [[nodiscard]] zResult RenderContent() override;
@@ -32,12 +30,8 @@ public:
     float value = 0.0f;
     // The fraction of the turn left open around the top.
     float gap = 0.08f;
-    int32_t dirty = 1;
     CPixel fillColour = 0xFF999999u;
     CPixel gapColour = 0xFFDDDDDDu;
     float minimum = 0.0f;
     float maximum = 1.0f;
-
-private:
-    zResult Changed(int32_t redraw);
 };

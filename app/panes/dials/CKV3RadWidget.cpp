@@ -6,8 +6,6 @@
 
 #include "app/panes/dials/DialGeometry.h"
 #include "framework/core/math/zMath.h"
-#include "framework/imaging/image/CImNav.h"
-#include "framework/imaging/image/CImage.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 
 namespace {
@@ -33,20 +31,15 @@ uint32_t Weight256(float w) { return static_cast<uint32_t>(std::lround(std::clam
 
 }  // namespace
 
-zResult CKV3RadWidget::Changed(int32_t redraw) {
-    dirty = 1;
-    return InvalidateBounds(redraw);
-}
-
 zResult CKV3RadWidget::StoreColour(CPixel* field, const CPixel* newColour, int32_t redraw) {
     if (!newColour) return kBadParameter;
     *field = *newColour;
-    return Changed(redraw);
+    return MarkChanged(redraw);
 }
 
 zResult CKV3RadWidget::SetSelected(int32_t index, int32_t redraw) {
     selected = std::clamp(index, 0, count - 1);
-    return Changed(redraw);
+    return MarkChanged(redraw);
 }
 
 zResult CKV3RadWidget::SetSelectedFraction(float fraction) {
@@ -55,7 +48,7 @@ zResult CKV3RadWidget::SetSelectedFraction(float fraction) {
 
 zResult CKV3RadWidget::SetMarked(int32_t index, int32_t redraw) {
     marked = std::clamp(index, -1, count - 1);
-    return Changed(redraw);
+    return MarkChanged(redraw);
 }
 
 zResult CKV3RadWidget::SetSegmentCount(int32_t newCount, int32_t redraw) {
@@ -63,19 +56,19 @@ zResult CKV3RadWidget::SetSegmentCount(int32_t newCount, int32_t redraw) {
     count = newCount;
     selected = std::clamp(selected, 0, count - 1);
     marked = std::clamp(marked, -1, count - 1);
-    return Changed(redraw);
+    return MarkChanged(redraw);
 }
 
 zResult CKV3RadWidget::SetDotSize(float size, int32_t redraw) {
     if (!(size >= 1.0f && size < 1000.0f)) return kBadParameter;
     dotSize = size;
-    return Changed(redraw);
+    return MarkChanged(redraw);
 }
 
 zResult CKV3RadWidget::SetDotInset(float inset, int32_t redraw) {
     if (!(inset >= -1000.0f && inset < 1000.0f)) return kBadParameter;
     dotInset = inset;
-    return Changed(redraw);
+    return MarkChanged(redraw);
 }
 
 zResult CKV3RadWidget::SetSelectedColour(const CPixel* c, int32_t redraw) { return StoreColour(&selectedColour, c, redraw); }
@@ -95,24 +88,12 @@ int32_t CKV3RadWidget::SetSelectedFromPoint(const zCPoint& point, int32_t redraw
     return selected;
 }
 
-zResult CKV3RadWidget::Draw(const zCRect& area, CImage* target, int32_t opacity) {
-    if (dirty && image) {
-        if (const zResult result = RenderContent(); result != kSuccess) return result;
-    }
-    return CImWidget::Draw(area, target, opacity);
-}
-
 zResult CKV3RadWidget::RenderContent() {
     if (!image) return kSuccess;
-    if (image->IsCompressed() && image->Decompress() != kSuccess) return kOutOfMemory;
-    CImNav nav(image, nullptr);
-    if (!nav.valid || !nav.first) return kOutOfMemory;
-    const int32_t width = nav.width;
-    const int32_t height = nav.height;
-    const float r = dial::DiscRadius(width, height);
     const float n = static_cast<float>(count);
-    const float cx = static_cast<float>(width) * 0.5f;
-    const float cy = static_cast<float>(height) * 0.5f;
+    const float cx = static_cast<float>(GetWidth()) * 0.5f;
+    const float cy = static_cast<float>(GetHeight()) * 0.5f;
+    const float r = dial::DiscRadius(GetWidth(), GetHeight());
     // The dot's centre, in the middle of the selected segment inside the rim.
     float sine = 0.0f;
     float cosine = 1.0f;
@@ -121,43 +102,27 @@ zResult CKV3RadWidget::RenderContent() {
     const float dotY = cy - (r - dotInset) * cosine;
     const float dotRadius = dotSize / 2.0f;
     const uint32_t markAlpha = markColour >> 24;
-    for (int32_t y = 0; y < height; ++y) {
-        CPixel* row = nav.Row(y);
-        for (int32_t x = 0; x < width; ++x) {
-            const float dy = cy - static_cast<float>(y);
-            const float dx = cx - static_cast<float>(x);
-            const float d2 = dx * dx + dy * dy;
-            const int32_t coverage = dial::RimCoverage(d2, r);
-            if (coverage == 0) {
-                row[x] = 0;
-                continue;
-            }
-            const float a = dial::TurnFraction(dx, -dy);
-            const float e = dial::EdgeHalfWidth(std::sqrt(d2), r);
-            CPixel c = colour;
-            const float s = static_cast<float>(selected);
-            LerpPixels(c, colour, selectedColour, Weight256(InsideWeight(a, s / n, (s + 1.0f) / n, e)));
-            for (int32_t k = 0; k < count; ++k) {
-                float distance = std::fabs(a - static_cast<float>(k) / n);
-                if (k == 0) distance = std::min(distance, std::fabs(a - 1.0f));
-                if (e > 0.0f && distance < 2.0f * e) LerpPixels(c, c, dividerColour, Weight256(1.0f - distance / (2.0f * e)));
-            }
-            const float toDot = std::hypot(static_cast<float>(x) - dotX, static_cast<float>(y) - dotY);
-            if (toDot <= dotRadius) {
-                c = dotColour;
-            } else if (toDot < dotRadius + 1.0f) {
-                LerpPixels(c, c, dotColour, Weight256(dotRadius + 1.0f - toDot));
-            }
-            if (marked >= 0) {
-                const float m = static_cast<float>(marked);
-                const float w = InsideWeight(a, m / n, (m + 1.0f) / n, e);
-                const auto alpha = static_cast<uint32_t>(std::lround(w * static_cast<float>(markAlpha)));
-                if (alpha > 0) LerpPixelRGB(c, c, markColour, alpha * 256 / 255);
-            }
-            const uint32_t scale = static_cast<uint32_t>(std::min(coverage + 1, 256));
-            row[x] = (c & 0x00FFFFFFu) | ((((c >> 24) * scale) >> 8) << 24);
+    const float s = static_cast<float>(selected);
+    return PaintDisc(1, [&](float a, float e, int32_t x, int32_t y, float) {
+        CPixel c = colour;
+        LerpPixels(c, colour, selectedColour, Weight256(InsideWeight(a, s / n, (s + 1.0f) / n, e)));
+        for (int32_t k = 0; k < count; ++k) {
+            float distance = std::fabs(a - static_cast<float>(k) / n);
+            if (k == 0) distance = std::min(distance, std::fabs(a - 1.0f));
+            if (e > 0.0f && distance < 2.0f * e) LerpPixels(c, c, dividerColour, Weight256(1.0f - distance / (2.0f * e)));
         }
-    }
-    dirty = 0;
-    return kSuccess;
+        const float toDot = std::hypot(static_cast<float>(x) - dotX, static_cast<float>(y) - dotY);
+        if (toDot <= dotRadius) {
+            c = dotColour;
+        } else if (toDot < dotRadius + 1.0f) {
+            LerpPixels(c, c, dotColour, Weight256(dotRadius + 1.0f - toDot));
+        }
+        if (marked >= 0) {
+            const float m = static_cast<float>(marked);
+            const float w = InsideWeight(a, m / n, (m + 1.0f) / n, e);
+            const auto alpha = static_cast<uint32_t>(std::lround(w * static_cast<float>(markAlpha)));
+            if (alpha > 0) LerpPixelRGB(c, c, markColour, alpha * 256 / 255);
+        }
+        return c;
+    });
 }

@@ -7,16 +7,15 @@
 #include <cstdint>
 
 #include "framework/core/math/zCPoint.h"
-#include "framework/widgets/image/CImWidget.h"
+#include "app/panes/dials/CDialDisc.h"
 
 constexpr int32_t kRadFewestSegments = 2;
 constexpr int32_t kRadMostSegments = 999;
 
-class CKV3RadWidget : public CImWidget {
+class CKV3RadWidget : public CDialDisc {
 public:
     CKV3RadWidget() = default;
 
-    [[nodiscard]] zResult Draw(const zCRect& area, CImage* target, int32_t opacity) override;
     // Draws the disc into the widget's own image; 0 without one, 5 when its pixels
     // cannot be reached. Clears the dirty mark.
     [[nodiscard]] zResult RenderContent() override;
@@ -45,7 +44,6 @@ public:
     int32_t selected = 0;
     int32_t count = 5;
     int32_t marked = -1;
-    int32_t dirty = 1;
     CPixel selectedColour = 0xFFDDDDDDu;
     CPixel dividerColour = 0xFF999999u;
     CPixel markColour = 0xFFA9C240u;
@@ -54,6 +52,5 @@ public:
     float dotInset = 4.0f;
 
 private:
-    zResult Changed(int32_t redraw);
     zResult StoreColour(CPixel* field, const CPixel* newColour, int32_t redraw);
 };
