@@ -16,6 +16,7 @@
 #include "framework/platform/CAppBase.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
+#include "framework/widgets/coloured/CCoWidget.h"
 #include "framework/widgets/image/CImWidget.h"
 
 namespace {
@@ -187,7 +188,7 @@ zResult CKV2PopupMenu::Build(CTextList* list, const int32_t* disabled, int32_t d
             y += line->GetHeight();
             continue;
         }
-        CWidget* row = CWidget::CreateFromRes(kPopupItemId, nullptr, nullptr);
+        CWidget* row = CCoWidget::CreateFromRes(kPopupItemId, nullptr, nullptr);
         if (!row || menuWidget->AddChild(row, 0) != kSuccess) return fail(row, kCreateObjectError);
         const auto id = static_cast<int32_t>(list->ids.data[i]);
         (void)row->SetUserValue(0, static_cast<uint32_t>(id));
