@@ -195,6 +195,20 @@ bool ReadPaneStyle(const std::vector<std::pair<std::string, StyleValue>>& consta
     return true;
 }
 
+// The popup menus' submenu arrow (pointing right, or left) and the tick of a checked
+// item, in the text colour of a menu.
+PanePicture MenuArrow(const PaneStyle& s, const char* file, bool left) {
+    PanePicture out{file, Picture(8, 10)};
+    out.picture.Fill(Shape(left ? "M 7 1 L 2 5 L 7 9" : "M 1 1 L 6 5 L 1 9"), s.edgeDark);
+    return out;
+}
+
+PanePicture MenuTick(const PaneStyle& s) {
+    PanePicture out{"menu-tick.png", Picture(12, 12)};
+    out.picture.Fill(Shape("M 1.5 6.5 L 3 5 L 5 7.2 L 9.8 2 L 11 3.4 L 5 10"), s.edgeDark);
+    return out;
+}
+
 std::vector<PanePicture> DrawPanePictures(const PaneStyle& style) {
     std::vector<PanePicture> pictures;
     pictures.push_back(PanelFrame(style));
@@ -208,6 +222,9 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style) {
     pictures.push_back(Knob(style, "knob-lit.png", true));
     pictures.push_back(CheckMark(style, "check-off.png", false));
     pictures.push_back(CheckMark(style, "check-on.png", true));
+    pictures.push_back(MenuArrow(style, "menu-arrow-right.png", false));
+    pictures.push_back(MenuArrow(style, "menu-arrow-left.png", true));
+    pictures.push_back(MenuTick(style));
     for (PanePicture& icon : DrawDialIcons(style)) pictures.push_back(std::move(icon));
     return pictures;
 }
