@@ -15,11 +15,14 @@
 #include "app/panes/dials/CKV2RadialControl.h"
 #include "app/panes/dials/CKV3RadSelectorControl.h"
 #include "app/panes/dials/CKV3RadWidget.h"
+#include "app/panes/kit/CKV2Button.h"
+#include "app/panes/popup/CKV2PopupManager.h"
 #include "app/tools/base/CToolProperty.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/zCImageList.h"
 #include "framework/text/widgets/CTxWidget.h"
+#include "framework/widgets/backdrop/CBackdrop.h"
 #include "tests/app/panes/kit/KitFixture.h"
 
 namespace kittest {
@@ -370,6 +373,36 @@ TEST_F(DialTest, AClickOnTheIconOpensTheMenuAndOnlyItsOwnAnswersCount) {
     reported.clear();
     EXPECT_EQ(selector->HandleMessage(kMsgPopupItemChosen, nullptr, -1, 1), 0);
     EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(DialTest, TheSelectorsMenuComesFromTheBackdropsPopupManager) {
+    CWidget* widget = Place(kDialRecordId, 40, 40);
+    auto* selector = new CKV3RadSelectorControl();
+    controls.emplace_back(selector);
+    CToolProperty property = FlakeShapes();
+    ASSERT_EQ(selector->Attach(widget, &owner, &property, static_cast<int32_t>(property.stringId)), kSuccess);
+    float one = 1;
+    ASSERT_EQ(selector->HandleMessage(kMsgControlSetValue, &owner, reinterpret_cast<intptr_t>(&one), 1), 0);
+    auto* manager = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    ASSERT_NE(manager, nullptr);
+    harness.Click(PaneHarness::CentreOf(widget->FindById(kDialValueAreaId)));
+    ASSERT_EQ(manager->openMenus.size, 1);
+    CKV2PopupMenu* menu = manager->openMenus.data[0];
+    EXPECT_EQ(menu->descriptionId, 50100);
+    ASSERT_EQ(menu->items.size, 5);
+    for (int32_t i = 0; i < menu->items.size; ++i) {
+        CWidget* tick = menu->items.data[i]->widget->FindById(kPopupCheckMarkId);
+        if (!tick && menu->items.data[i]->widget->parent)
+            tick = menu->items.data[i]->widget->parent->FindById(kPopupCheckMarkId);
+        ASSERT_NE(tick, nullptr);
+        EXPECT_EQ(tick->visible, i == 1 ? 1 : 0) << i;
+    }
+    EXPECT_FALSE(harness.SavePaneShot("dial-selector-menu").empty());
+    // Choosing the ragged dome by mouse selects it and reports it once.
+    harness.Click(PaneHarness::CentreOf(menu->items.data[3]->widget));
+    EXPECT_EQ(reported, (std::vector<float>{3.0f}));
+    EXPECT_EQ(selector->dial->selected, 3);
+    EXPECT_EQ(manager->openMenus.size, 0);
 }
 
 // The dials' look: the disc's own picture at known angles, and the window's.
