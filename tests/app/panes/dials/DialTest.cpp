@@ -267,6 +267,27 @@ TEST_F(DialTest, ADisabledDialDimsAllButTheValueArea) {
     EXPECT_TRUE(reported.empty());
 }
 
+TEST_F(DialTest, DiscsLightUnderThePointerAndFadeBack) {
+    PromptingDial* dial = MakeDial(40, 40);
+    MenuSelector* selector = MakeSelector(140, 40);
+    harness.MoveTo(DialPointAt(dial->dial, 0.25f, 10));
+    harness.RunFor(400);
+    EXPECT_EQ(dial->dial->fillColour, 0xFFA9C200u);
+    harness.MoveTo(zCPoint(1000, 700));
+    harness.RunFor(400);
+    EXPECT_EQ(dial->dial->fillColour, 0xFF999999u);
+    // The selector marks the segment under the pointer and lets go of it once faded.
+    harness.MoveTo(DialPointAt(selector->dial, 0.5f, 10));
+    harness.RunFor(400);
+    EXPECT_EQ(selector->dial->marked, 2);
+    EXPECT_EQ(selector->dial->markColour, 0xFFA9C240u);
+    harness.MoveTo(zCPoint(1000, 700));
+    harness.RunFor(400);
+    EXPECT_EQ(selector->dial->marked, -1);
+    EXPECT_EQ(selector->dial->markColour >> 24, 0u);
+    EXPECT_TRUE(reported.empty());
+}
+
 TEST_F(DialTest, SelectorSegmentsRunClockwiseFromTheTop) {
     CKV3RadWidget rad;
     ASSERT_EQ(rad.SetSize(50, 50, 0), kSuccess);
