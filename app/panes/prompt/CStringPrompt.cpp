@@ -260,7 +260,7 @@ zResult CStringPrompt::OnShown() {
 zResult CStringPrompt::OnHidden(int32_t reason, int32_t) {
     CTxEdWidget* edit = editControl ? editControl->GetEditWidget() : nullptr;
     if (!edit || reason != kStringPromptOkId || !owner) return kSuccess;
-    const zCString text = edit->GetText();
+    zCString text = edit->GetText();
     (void)Send(*owner, kMsgControl1042, this, &text);
     return kSuccess;
 }
