@@ -1,6 +1,7 @@
 #include "app/panes/CPaneKitFactory.h"
 
 #include "app/panes/popup/CKV2PopupManager.h"
+#include "app/panes/prompt/CStringPrompt.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ using PaneMaker = CBackdropPane* (*)();
 PaneMaker MakerOf(CPaneKind kind) {
     switch (kind) {
         case CPaneKind::kPopupManager: return [] { return static_cast<CBackdropPane*>(new CKV2PopupManager()); };
+        case CPaneKind::kStringPrompt: return [] { return static_cast<CBackdropPane*>(new CStringPrompt()); };
         default: return nullptr;
     }
 }

@@ -33,16 +33,11 @@ constexpr MsgId<float*> kMsgControlValueChanged{0xFF00102D};
 constexpr MsgId<float*> kMsgControlSetValue{0xFF00102E};
 
 // ---- popup menus ----
-// To the owner of a shown menu, once per menu: sender the menu holding the chosen item
-// and param its id; sender null and param -1 when the menu was dismissed. Also a
-// menu's report of its chosen item to the manager.
-constexpr MsgId<int32_t> kMsgPopupItemChosen{0xFF00102F};
+// kMsgPopupItemChosen is also a menu's report of its chosen item to the manager.
 // From a menu to the manager: close the submenus of the item given as param.
 constexpr MsgId<CKV2Button*> kMsgPopupClosed{0xFF001030};
 
 // ---- prompts, to their owner ----
-// The text prompt closed with OK: the entered text.
-constexpr MsgId<const zCString*> kMsgControl1042{0xFF001042};
 // The numeric entry's value (percent / 100).
 constexpr MsgId<const float*> kMsgPane1043{0xFF001043};
 
@@ -61,9 +56,7 @@ inline constexpr MsgInfo kPaneMessages[] = {
     ZORVIK_MSG_ROW(kMsgNotify102C,          kSet,    kToHandler, "control owners"),
     ZORVIK_MSG_ROW(kMsgControlValueChanged, kSet,    kToHandler, "control owners"),
     ZORVIK_MSG_ROW(kMsgControlSetValue,     kEither, kToHandler, "controls"),
-    ZORVIK_MSG_ROW(kMsgPopupItemChosen,     kSet,    kToHandler, "popup owners"),
     ZORVIK_MSG_ROW(kMsgPopupClosed,         kSet,    kToHandler, "popup manager"),
-    ZORVIK_MSG_ROW(kMsgControl1042,         kSet,    kToHandler, "prompt owners"),
     ZORVIK_MSG_ROW(kMsgPane1043,            kSet,    kToHandler, "prompt owners"),
     ZORVIK_MSG_ROW(kMsgNotify1074,          kSet,    kToRoot,    "panes"),
 };
