@@ -28,6 +28,12 @@ constexpr MsgId<void> kMsgNotify102C{0xFF00102C};
 // The user changed the value: a pointer to the new value.
 constexpr MsgId<float*> kMsgControlValueChanged{0xFF00102D};
 
+// A popup menu's answer to the owner that opened it: the chosen item's id (sender the
+// menu holding it), or -1 (sender null) when the menu was dismissed.
+constexpr MsgId<int32_t> kMsgPopupItemChosen{0xFF00102F};
+// The text prompt was closed with OK: a pointer to the entered text.
+constexpr MsgId<zCString*> kMsgControl1042{0xFF001042};
+
 // ---- from the owner to a control ----
 // Set: the value is read from the float; query: the value is written into it.
 constexpr MsgId<float*> kMsgControlSetValue{0xFF00102E};
@@ -55,6 +61,8 @@ inline constexpr MsgInfo kPaneMessages[] = {
     ZORVIK_MSG_ROW(kMsgPopup102B,           kSet,    kToHandler, "control owners"),
     ZORVIK_MSG_ROW(kMsgNotify102C,          kSet,    kToHandler, "control owners"),
     ZORVIK_MSG_ROW(kMsgControlValueChanged, kSet,    kToHandler, "control owners"),
+    ZORVIK_MSG_ROW(kMsgPopupItemChosen,     kSet,    kToHandler, "popup owners"),
+    ZORVIK_MSG_ROW(kMsgControl1042,         kSet,    kToHandler, "prompt owners"),
     ZORVIK_MSG_ROW(kMsgControlSetValue,     kEither, kToHandler, "controls"),
     ZORVIK_MSG_ROW(kMsgPopupClosed,         kSet,    kToHandler, "popup manager"),
     ZORVIK_MSG_ROW(kMsgPane1043,            kSet,    kToHandler, "prompt owners"),

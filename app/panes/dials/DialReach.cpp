@@ -3,9 +3,16 @@
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/popup/CKV2PopupManager.h"
+#include "app/panes/prompt/CStringPrompt.h"
 
-// The text prompt is not part of this build yet: nothing opens.
-zResult ShowDialPrompt(zCCmdTarget*, const DialPromptRequest&) { return kBadParameter; }
+zResult ShowDialPrompt(zCCmdTarget* owner, const DialPromptRequest& request) {
+    CPGXBackdrop* backdrop = MainBackdrop();
+    auto* prompt = backdrop ? dynamic_cast<CStringPrompt*>(backdrop->Pane(CPaneKind::kStringPrompt)) : nullptr;
+    if (!prompt) return kBadParameter;
+    const CStringPrompt::CStringPromptSetup setup(static_cast<uint32_t>(request.messageId), request.position,
+                                                  request.text, request.editMode, request.message);
+    return prompt->Show(1, 1, reinterpret_cast<intptr_t>(&setup), 0, owner);
+}
 
 zResult ShowDialMenu(zCCmdTarget* owner, uint32_t descriptionId, const zCPoint& position,
                      const zCArray<uint32_t>& checked) {

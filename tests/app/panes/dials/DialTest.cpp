@@ -17,10 +17,12 @@
 #include "app/panes/dials/CKV3RadWidget.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/popup/CKV2PopupManager.h"
+#include "app/panes/prompt/CStringPrompt.h"
 #include "app/tools/base/CToolProperty.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/zCImageList.h"
+#include "framework/imaging/pixel/PixelHelpers.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "tests/app/panes/kit/KitFixture.h"
@@ -242,6 +244,33 @@ TEST_F(DialTest, AShortPressOnTheValueTextOpensThePromptAndALongerMoveDrags) {
     EXPECT_EQ(dial->dial->value, 0.0f);
 }
 
+TEST_F(DialTest, AClickOnTheValueTextTypesTheValueInTheTextPrompt) {
+    harness.backdrop->paneAnimationEnabled = 0;
+    CWidget* widget = Place(kDialRecordId, 40, 40);
+    auto* dial = new CKV2RadialControl();
+    controls.emplace_back(dial);
+    uint32_t labelId = 100753;
+    ASSERT_EQ(dial->Attach(widget, &owner, &labelId, -1), kSuccess);
+    float start = 0.4f;
+    ASSERT_EQ(dial->HandleMessage(kMsgControlSetValue, &owner, reinterpret_cast<intptr_t>(&start), 1), 0);
+    auto* prompt = dynamic_cast<CStringPrompt*>(harness.backdrop->Pane(CPaneKind::kStringPrompt));
+    ASSERT_NE(prompt, nullptr);
+    const zCPoint at = PaneHarness::CentreOf(widget->FindById(kDialValueAreaId));
+    for (const int32_t key : {27, 13}) {
+        reported.clear();
+        harness.Click(at);
+        ASSERT_TRUE(prompt->IsShown()) << key;
+        auto* message = dynamic_cast<CTxWidget*>(prompt->rootWidget->FindById(kStringPromptMessageId));
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->GetText().ToUTF8(), "Opacity %");
+        zHandledCell handled = 0;
+        (void)harness.backdrop->DispatchKeyDown(&handled, key);
+        EXPECT_FALSE(prompt->IsShown()) << key;
+        // Escape gives nothing; Return gives the text shown, 40, back to the dial.
+        EXPECT_EQ(reported, key == 13 ? std::vector<float>{0.4f} : std::vector<float>{}) << key;
+    }
+}
+
 TEST_F(DialTest, TheControlIsAsWideAsItsLabelAndAtLeast54) {
     PromptingDial* dial = MakeDial(40, 40);
     CWidget* label = dial->widget->FindById(kDialLabelId);
@@ -272,7 +301,10 @@ TEST_F(DialTest, DiscsLightUnderThePointerAndFadeBack) {
     MenuSelector* selector = MakeSelector(140, 40);
     harness.MoveTo(DialPointAt(dial->dial, 0.25f, 10));
     harness.RunFor(400);
-    EXPECT_EQ(dial->dial->fillColour, 0xFFA9C200u);
+    // The hover runs to 255 of 256 toward the accent.
+    CPixel lit = 0;
+    LerpPixels(lit, kDialRestColour, kDialHoverColour, 255);
+    EXPECT_EQ(dial->dial->fillColour, lit);
     harness.MoveTo(zCPoint(1000, 700));
     harness.RunFor(400);
     EXPECT_EQ(dial->dial->fillColour, 0xFF999999u);
