@@ -143,11 +143,6 @@ zResult CStringPrompt::Setup() {
         for (uint32_t id : {kStringPromptLowOkLabelId, kStringPromptLowCancelLabelId})
             if (CWidget* label = rootWidget->FindById(id)) (void)label->MoveBy(0, kStringPromptLowLabelShift, 0);
     }
-    for (uint32_t id : {kStringPromptLowOkLabelId, kStringPromptLowCancelLabelId}) {
-        zCString text;
-        auto* label = dynamic_cast<CTxWidget*>(rootWidget->FindById(id));
-        if (label && PaneLabelText(id, &text)) (void)label->SetText(text, 1, 0);
-    }
     editControl = new CKV2TextEdit();
     if (!editControl) return kCreateObjectError;
     CWidget* field = rootWidget->FindById(kStringPromptEditId);
@@ -199,6 +194,12 @@ zResult CStringPrompt::OnShowing(int32_t, int32_t, intptr_t data, intptr_t) {
     CWidget* ok = rootWidget->FindById(kStringPromptOkId);
     CWidget* cancel = rootWidget->FindById(kStringPromptCancelId);
     ResetPromptGlows(rootWidget, ok, cancel);
+    // The buttons' labels in the interface language.
+    for (uint32_t id : {kStringPromptLowOkLabelId, kStringPromptLowCancelLabelId}) {
+        zCString label;
+        auto* labelWidget = dynamic_cast<CTxWidget*>(rootWidget->FindById(id));
+        if (labelWidget && PaneLabelText(id, &label)) (void)labelWidget->SetText(label, 1, 0);
+    }
 
     zCString text(u"");
     if (record->messageText.Length() > 0) {
