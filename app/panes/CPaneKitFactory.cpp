@@ -1,11 +1,20 @@
 #include "app/panes/CPaneKitFactory.h"
 
+#include "app/panes/popup/CKV2PopupManager.h"
+#include "app/panes/prompt/CStringPrompt.h"
+
 namespace {
 
 using PaneMaker = CBackdropPane* (*)();
 
 // The maker of each kind the program has; each pane class adds its row.
-PaneMaker MakerOf(CPaneKind /*kind*/) { return nullptr; }
+PaneMaker MakerOf(CPaneKind kind) {
+    switch (kind) {
+        case CPaneKind::kPopupManager: return [] { return static_cast<CBackdropPane*>(new CKV2PopupManager()); };
+        case CPaneKind::kStringPrompt: return [] { return static_cast<CBackdropPane*>(new CStringPrompt()); };
+        default: return nullptr;
+    }
+}
 
 }  // namespace
 

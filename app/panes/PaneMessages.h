@@ -8,6 +8,9 @@
 
 #include "framework/core/app/MsgId.h"
 #include "framework/core/math/zCPoint.h"
+#include "framework/core/text/zCString.h"
+
+class CKV2Button;
 
 // ---- from a control to its owner (sent to the owner's handler, sender the control) ----
 // Check box released over itself: the state asked for, 1 when it shows unchecked.
@@ -25,9 +28,24 @@ constexpr MsgId<void> kMsgNotify102C{0xFF00102C};
 // The user changed the value: a pointer to the new value.
 constexpr MsgId<float*> kMsgControlValueChanged{0xFF00102D};
 
+// A popup menu's answer to the owner that opened it: the chosen item's id (sender the
+// menu holding it), or -1 (sender null) when the menu was dismissed.
+constexpr MsgId<int32_t> kMsgPopupItemChosen{0xFF00102F};
+// The text prompt was closed with OK: a pointer to the entered text.
+constexpr MsgId<zCString*> kMsgControl1042{0xFF001042};
+
 // ---- from the owner to a control ----
 // Set: the value is read from the float; query: the value is written into it.
 constexpr MsgId<float*> kMsgControlSetValue{0xFF00102E};
+
+// ---- popup menus ----
+// kMsgPopupItemChosen is also a menu's report of its chosen item to the manager.
+// From a menu to the manager: close the submenus of the item given as param.
+constexpr MsgId<CKV2Button*> kMsgPopupClosed{0xFF001030};
+
+// ---- prompts, to their owner ----
+// The numeric entry's value (percent / 100).
+constexpr MsgId<const float*> kMsgPane1043{0xFF001043};
 
 // ---- broadcasts ----
 // A disabled control was clicked; sent to the root widget, which passes it to the panes.
@@ -43,7 +61,11 @@ inline constexpr MsgInfo kPaneMessages[] = {
     ZORVIK_MSG_ROW(kMsgPopup102B,           kSet,    kToHandler, "control owners"),
     ZORVIK_MSG_ROW(kMsgNotify102C,          kSet,    kToHandler, "control owners"),
     ZORVIK_MSG_ROW(kMsgControlValueChanged, kSet,    kToHandler, "control owners"),
+    ZORVIK_MSG_ROW(kMsgPopupItemChosen,     kSet,    kToHandler, "popup owners"),
+    ZORVIK_MSG_ROW(kMsgControl1042,         kSet,    kToHandler, "prompt owners"),
     ZORVIK_MSG_ROW(kMsgControlSetValue,     kEither, kToHandler, "controls"),
+    ZORVIK_MSG_ROW(kMsgPopupClosed,         kSet,    kToHandler, "popup manager"),
+    ZORVIK_MSG_ROW(kMsgPane1043,            kSet,    kToHandler, "prompt owners"),
     ZORVIK_MSG_ROW(kMsgNotify1074,          kSet,    kToRoot,    "panes"),
 };
 // clang-format on

@@ -165,6 +165,7 @@ bool ReadPaneStyle(const std::vector<std::pair<std::string, StyleValue>>& consta
         return false;
     }
     double sizes[7] = {};
+    double dialArea[2] = {};
     const struct {
         const char* name;
         double* value;
@@ -172,7 +173,7 @@ bool ReadPaneStyle(const std::vector<std::pair<std::string, StyleValue>>& consta
         {"radius", &style->radius},        {"buttonRadius", &style->buttonRadius}, {"edgeWidth", &style->edgeWidth},
         {"shadowBlur", &style->shadowBlur}, {"shadowY", &style->shadowY},         {"buttonHeight", &sizes[0]},
         {"fieldHeight", &sizes[1]},         {"trackHeight", &sizes[2]},           {"checkSize", &sizes[3]},
-        {"roundSize", &sizes[4]},
+        {"roundSize", &sizes[4]},          {"dialAreaWidth", &dialArea[0]},      {"dialAreaHeight", &dialArea[1]},
     };
     for (const auto& number : numbers) {
         if (ReadNumber(values, number.name, number.value)) continue;
@@ -184,12 +185,28 @@ bool ReadPaneStyle(const std::vector<std::pair<std::string, StyleValue>>& consta
     style->trackHeight = static_cast<int32_t>(sizes[2]);
     style->checkSize = static_cast<int32_t>(sizes[3]);
     style->roundSize = static_cast<int32_t>(sizes[4]);
+    style->dialAreaWidth = static_cast<int32_t>(dialArea[0]);
+    style->dialAreaHeight = static_cast<int32_t>(dialArea[1]);
     if (style->buttonHeight < 4 || style->fieldHeight < 4 || style->trackHeight < 4 || style->checkSize < 4 ||
-        style->roundSize < 4) {
+        style->roundSize < 4 || style->dialAreaWidth < 4 || style->dialAreaHeight < 4) {
         *error = "the style's sizes are 4 pixels at least";
         return false;
     }
     return true;
+}
+
+// The popup menus' submenu arrow (pointing right, or left) and the tick of a checked
+// item, in the text colour of a menu.
+PanePicture MenuArrow(const PaneStyle& s, const char* file, bool left) {
+    PanePicture out{file, Picture(8, 10)};
+    out.picture.Fill(Shape(left ? "M 7 1 L 2 5 L 7 9" : "M 1 1 L 6 5 L 1 9"), s.edgeDark);
+    return out;
+}
+
+PanePicture MenuTick(const PaneStyle& s) {
+    PanePicture out{"menu-tick.png", Picture(12, 12)};
+    out.picture.Fill(Shape("M 1.5 6.5 L 3 5 L 5 7.2 L 9.8 2 L 11 3.4 L 5 10"), s.edgeDark);
+    return out;
 }
 
 std::vector<PanePicture> DrawPanePictures(const PaneStyle& style) {
@@ -205,6 +222,10 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style) {
     pictures.push_back(Knob(style, "knob-lit.png", true));
     pictures.push_back(CheckMark(style, "check-off.png", false));
     pictures.push_back(CheckMark(style, "check-on.png", true));
+    pictures.push_back(MenuArrow(style, "menu-arrow-right.png", false));
+    pictures.push_back(MenuArrow(style, "menu-arrow-left.png", true));
+    pictures.push_back(MenuTick(style));
+    for (PanePicture& icon : DrawDialIcons(style)) pictures.push_back(std::move(icon));
     return pictures;
 }
 

@@ -35,6 +35,9 @@ struct PaneStyle {
     int32_t trackHeight = 0;
     int32_t checkSize = 0;
     int32_t roundSize = 0;
+    // The value area under a dial, where the selector shows its option's icon.
+    int32_t dialAreaWidth = 0;
+    int32_t dialAreaHeight = 0;
 };
 
 // A constant as the style script gives it: its word, or its quoted text.
@@ -55,6 +58,10 @@ struct PanePicture {
 
 // Every picture of the kit, named by the file the resource scripts take it from.
 std::vector<PanePicture> DrawPanePictures(const PaneStyle& style);
+
+// The radial selector's option icons, at the size of the dial's value area
+// (SkinDials.cpp).
+std::vector<PanePicture> DrawDialIcons(const PaneStyle& style);
 
 // The outline of a rectangle with rounded corners, as a path text (SkinDraw.h).
 std::string RoundRectPath(double left, double top, double right, double bottom, double radius);

@@ -18,6 +18,9 @@ namespace {
 
 // The engine is started once per process; the flag stands for the library handle.
 int32_t gFreeTypeStarted = 0;
+// Every start counts (two applications may live in one process, as tests make them):
+// the engine stops with the last, since stopping it frees every face still open.
+int32_t gFreeTypeUsers = 0;
 
 const zCString& HelveticaName() {
     static const zCString name(u"Helvetica");
@@ -39,14 +42,19 @@ zCFont::zCFont() : zCResourceObject(kFontTag) { kerning.SetKeyFunction(&zCFont::
 zCFont::~zCFont() { ReleaseFace(); }
 
 zResult zCFont::InitFreeType() {
-    if (gFreeTypeStarted) return kSuccess;
+    if (gFreeTypeStarted) {
+        ++gFreeTypeUsers;
+        return kSuccess;
+    }
     if (host::GetFonts().Start() != 0) return kCreateObjectError;
     gFreeTypeStarted = 1;
+    gFreeTypeUsers = 1;
     return kSuccess;
 }
 
 void zCFont::DoneFreeType() {
     if (!gFreeTypeStarted) return;
+    if (--gFreeTypeUsers > 0) return;
     host::GetFonts().Stop();
     gFreeTypeStarted = 0;
 }

@@ -1,0 +1,345 @@
+// The popup menus on the application's window: what an entry's text makes, the one
+// answer per shown menu for every way of closing, submenus under the pointer, the keys,
+// the menu's width, and a picture of a menu with every kind of item.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/panes/PaneMessages.h"
+#include "app/panes/kit/CKV2Button.h"
+#include "app/panes/popup/CKV2PopupManager.h"
+#include "framework/core/app/zCAppServices.h"
+#include "framework/core/resource/CResourcePool.h"
+#include "framework/core/text/CTextList.h"
+#include "framework/text/widgets/CTxWidget.h"
+#include "framework/widgets/image/CImWidget.h"
+#include "tests/support/PaneHarness.h"
+#include "tests/support/RecordingTarget.h"
+
+namespace {
+
+std::u16string PopupU16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::string PopupAscii(const zCString& text) {
+    std::string out;
+    for (int32_t i = 0; i < text.Length(); ++i) out += static_cast<char>(text[i]);
+    return out;
+}
+
+// ---- the entry grammar ----
+
+struct PopupEntryCase {
+    const char* text;
+    CPopupEntry::Kind kind;
+    const char* shown;
+    const char* submenu;
+    const char* shortcut;
+};
+
+TEST(PopupEntryTest, EntryTextsMakeItemsSeparatorsOrNothing) {
+    const PopupEntryCase cases[] = {
+        {"", CPopupEntry::kNothing, "", "", ""},
+        {"%hidden", CPopupEntry::kNothing, "", "", ""},
+        {"-", CPopupEntry::kSeparator, "", "", ""},
+        {"Open", CPopupEntry::kItem, "Open", "", ""},
+        {"Brushes>Brush List", CPopupEntry::kItem, "Brushes", "Brush List", ""},
+        {">Next", CPopupEntry::kItem, ">Next", "", ""},
+        {"Copy~CC", CPopupEntry::kItem, "Copy", "", "CC"},
+        {"Zoom~+", CPopupEntry::kItem, "Zoom", "", "+"},
+        {"~x", CPopupEntry::kItem, "~x", "", ""},
+        {"Layers~CL>Layer List", CPopupEntry::kItem, "Layers", "Layer List", "CL"},
+        {"A>B>C", CPopupEntry::kItem, "A", "B>C", ""},
+    };
+    for (const PopupEntryCase& c : cases) {
+        const CPopupEntry entry = ParsePopupEntry(zCString(PopupU16(c.text).c_str()), zCString(u"-"));
+        EXPECT_EQ(entry.kind, c.kind) << c.text;
+        EXPECT_EQ(PopupAscii(entry.text), c.shown) << c.text;
+        EXPECT_EQ(PopupAscii(entry.submenu), c.submenu) << c.text;
+        EXPECT_EQ(PopupAscii(entry.shortcut), c.shortcut) << c.text;
+    }
+}
+
+// ---- the menus on the window ----
+
+constexpr int32_t kPopupMainId = 7001;
+constexpr int32_t kPopupSubId = 7002;
+
+class PopupMenuTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        ASSERT_EQ(harness.Started(), kSuccess);
+        manager = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+        ASSERT_NE(manager, nullptr);
+        ASSERT_NE(manager->layer, nullptr);
+        AddList(kPopupMainId, u"Test Main Menu",
+                {{u"New", 1}, {u"Copy~CC", 2}, {u"-", 3}, {u"Brushes>Test Sub Menu", 4}, {u"Print~P", 5}, {u"", 6},
+                 {u"Locked", 7}});
+        AddList(kPopupSubId, u"Test Sub Menu", {{u"Round", 11}, {u"Flat", 12}});
+    }
+
+    void AddList(int32_t id, const char16_t* name, std::vector<std::pair<const char16_t*, int32_t>> entries) {
+        auto* list = new CTextList();
+        list->resourceId = static_cast<uint32_t>(id);
+        list->name = zCString(name);
+        for (const auto& [text, entryId] : entries) ASSERT_EQ(list->Add(zCString(text), static_cast<uint32_t>(entryId)), kSuccess);
+        ASSERT_EQ(gApplication->GetResourcePool(0)->Add(list), kSuccess);
+    }
+
+    zResult Show(int32_t side = 0, std::vector<int32_t> disabled = {7}, std::vector<int32_t> checked = {}) {
+        return manager->ShowPopup(&owner, kPopupMainId, -1, zCPoint(200, 150), side, disabled.data(),
+                                  static_cast<int32_t>(disabled.size()), checked.data(),
+                                  static_cast<int32_t>(checked.size()));
+    }
+    CKV2PopupMenu* Menu(int32_t index) { return manager->menus.data[index]; }
+    CKV2Button* Item(int32_t menu, int32_t index) { return Menu(menu)->items.data[index]; }
+    int32_t Key(int32_t key) {
+        zHandledCell handled = 0;
+        return harness.backdrop->DispatchKeyDown(&handled, key);
+    }
+    // The owner's answers so far.
+    std::vector<RecordingTarget::Message> Answers() const {
+        std::vector<RecordingTarget::Message> out;
+        for (const auto& m : owner.messages)
+            if (m.id == kMsgPopupItemChosen) out.push_back(m);
+        return out;
+    }
+    std::string Label(int32_t menu, int32_t index, uint32_t child) {
+        auto* text = dynamic_cast<CTxWidget*>(Item(menu, index)->widget->FindById(child));
+        return text ? PopupAscii(text->GetText()) : "<none>";
+    }
+
+    PaneHarness harness;
+    CKV2PopupManager* manager = nullptr;
+    RecordingTarget owner;
+};
+
+TEST_F(PopupMenuTest, BuildsOneMenuForTheListAndEachSubmenuHidden) {
+    ASSERT_EQ(Show(), kSuccess);
+    ASSERT_EQ(manager->menus.size, 2);
+    EXPECT_EQ(Menu(0)->descriptionId, kPopupMainId);
+    EXPECT_EQ(Menu(1)->descriptionId, kPopupSubId);
+    EXPECT_EQ(Menu(0)->items.size, 5);  // the separator and the empty entry make no item
+    EXPECT_TRUE(Menu(0)->menuWidget->IsVisible());
+    EXPECT_FALSE(Menu(1)->menuWidget->IsVisible());
+    EXPECT_EQ(manager->openMenus.size, 1);
+    EXPECT_EQ(Label(0, 1, kPopupItemLabelId), "Copy");
+    EXPECT_EQ(Label(0, 1, kPopupItemShortcutId), "Ctrl + C");
+    EXPECT_EQ(Label(0, 3, kPopupItemShortcutId), "P");
+    EXPECT_EQ(Label(0, 2, kPopupItemLabelId), "Brushes");
+    EXPECT_TRUE(Item(0, 2)->widget->FindById(kPopupArrowRightId)->IsVisible());
+    EXPECT_FALSE(Item(0, 2)->widget->FindById(kPopupArrowLeftId)->IsVisible());
+    // The disabled item is inactive with its texts at 80.
+    EXPECT_FALSE(Item(0, 4)->IsEnabled());
+    EXPECT_EQ(Item(0, 4)->widget->FindById(kPopupItemLabelId)->GetOpacity(), kPopupItemDisabledOpacity);
+    EXPECT_EQ(Item(0, 0)->widget->FindById(kPopupItemLabelId)->GetOpacity(), kPopupItemEnabledOpacity);
+}
+
+TEST_F(PopupMenuTest, SidesPlaceTheMenuAroundThePoint) {
+    for (int32_t side = 0; side < 4; ++side) {
+        ASSERT_EQ(Show(side), kSuccess) << side;
+        CWidget* menu = Menu(0)->menuWidget;
+        zCPoint corner(side == 1 || side == 3 ? menu->GetWidth() : 0, side >= 2 ? menu->GetHeight() : 0);
+        menu->PointToWindow(corner);
+        EXPECT_EQ(corner.x, 200) << side;
+        EXPECT_EQ(corner.y, 150) << side;
+        EXPECT_EQ(Key(kPopupKeyEscape), Key(kPopupKeyEscape));
+    }
+    EXPECT_EQ(manager->ShowPopup(&owner, kPopupMainId, -1, zCPoint(0, 0), 4, nullptr, 0, nullptr, 0), kBadParameter);
+}
+
+TEST_F(PopupMenuTest, NarrowMenusAreWidenedTo100) {
+    AddList(7003, u"Test Tiny Menu", {{u"A", 1}});
+    ASSERT_EQ(manager->ShowPopup(&owner, 7003, -1, zCPoint(10, 10), 0, nullptr, 0, nullptr, 0), kSuccess);
+    EXPECT_EQ(Menu(0)->menuWidget->GetWidth(), kPopupMinWidth);
+    EXPECT_EQ(Item(0, 0)->widget->GetWidth(), kPopupMinWidth);
+}
+
+TEST_F(PopupMenuTest, FailuresLeaveNoMenuOpen) {
+    EXPECT_EQ(manager->ShowPopup(nullptr, kPopupMainId, -1, zCPoint(0, 0), 0, nullptr, 0, nullptr, 0),
+              kCreateObjectError);
+    EXPECT_EQ(manager->ShowPopup(&owner, 7999, -1, zCPoint(0, 0), 0, nullptr, 0, nullptr, 0), kResourceNotFound);
+    AddList(7004, u"Test Broken Menu", {{u"Go>No Such List", 1}});
+    EXPECT_EQ(manager->ShowPopup(&owner, 7004, -1, zCPoint(0, 0), 0, nullptr, 0, nullptr, 0), kResourceNotFound);
+    EXPECT_EQ(manager->menus.size, 0);
+    EXPECT_EQ(manager->openMenus.size, 0);
+    EXPECT_FALSE(manager->layer->IsVisible());
+    EXPECT_TRUE(Answers().empty());
+}
+
+// Every way of dismissing the menu answers the owner once with (null, -1).
+TEST_F(PopupMenuTest, DismissingAnswersOnceWithNothingChosen) {
+    struct Way {
+        const char* name;
+        std::function<void(PopupMenuTest&)> close;
+    };
+    const Way ways[] = {
+        {"escape", [](PopupMenuTest& t) { (void)t.Key(kPopupKeyEscape); }},
+        {"click outside", [](PopupMenuTest& t) { (void)t.harness.Click(zCPoint(800, 600)); }},
+        {"escape in a submenu",
+         [](PopupMenuTest& t) {
+             t.harness.MoveTo(PaneHarness::CentreOf(t.Item(0, 2)->widget));
+             (void)t.Key(kPopupKeyEscape);
+         }},
+    };
+    for (const Way& way : ways) {
+        owner.messages.clear();
+        ASSERT_EQ(Show(), kSuccess) << way.name;
+        way.close(*this);
+        const auto answers = Answers();
+        ASSERT_EQ(answers.size(), 1u) << way.name;
+        EXPECT_EQ(answers[0].sender, nullptr) << way.name;
+        EXPECT_EQ(answers[0].param, -1) << way.name;
+        EXPECT_FALSE(manager->layer->IsVisible()) << way.name;
+        // The window's keys and clicks are free again.
+        EXPECT_EQ(harness.backdrop->captureStack.size, 0) << way.name;
+        (void)Key(kPopupKeyEscape);
+        harness.RunFor(30);
+        EXPECT_EQ(Answers().size(), 1u) << way.name;
+    }
+}
+
+TEST_F(PopupMenuTest, ChoosingByMouseAnswersWithTheMenuAndTheId) {
+    ASSERT_EQ(Show(), kSuccess);
+    CKV2PopupMenu* first = Menu(0);
+    (void)harness.Click(PaneHarness::CentreOf(Item(0, 1)->widget));
+    auto answers = Answers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].sender, first);
+    EXPECT_EQ(answers[0].param, 2);
+    EXPECT_FALSE(manager->layer->IsVisible());
+    EXPECT_EQ(harness.backdrop->captureStack.size, 0);
+    // The menus are gone from the window at the next heartbeat and from memory with
+    // the next popup.
+    harness.RunFor(30);
+    ASSERT_EQ(Show(), kSuccess);
+    EXPECT_EQ(Answers().size(), 1u);
+}
+
+TEST_F(PopupMenuTest, ChoosingInASubmenuNamesTheSubmenu) {
+    ASSERT_EQ(Show(), kSuccess);
+    harness.MoveTo(PaneHarness::CentreOf(Item(0, 2)->widget));
+    harness.RunFor(50);
+    ASSERT_TRUE(Menu(1)->menuWidget->IsVisible());
+    CKV2PopupMenu* sub = Menu(1);
+    (void)harness.Click(PaneHarness::CentreOf(Item(1, 1)->widget));
+    const auto answers = Answers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].sender, sub);
+    EXPECT_EQ(answers[0].param, 12);
+}
+
+TEST_F(PopupMenuTest, SubmenuOpensOnHoverAndClosesOnASibling) {
+    ASSERT_EQ(Show(), kSuccess);
+    harness.MoveTo(PaneHarness::CentreOf(Item(0, 2)->widget));
+    harness.RunFor(50);
+    EXPECT_TRUE(Menu(1)->menuWidget->IsVisible());
+    EXPECT_EQ(manager->openMenus.size, 2);
+    EXPECT_EQ(Menu(0)->openItem, Item(0, 2));
+    // The submenu's corner lies 5 right of and 10 above the item's top-right corner.
+    zCPoint itemCorner(Item(0, 2)->widget->GetWidth(), 0);
+    Item(0, 2)->widget->PointToWindow(itemCorner);
+    zCPoint subCorner(0, 0);
+    Menu(1)->menuWidget->PointToWindow(subCorner);
+    EXPECT_EQ(subCorner.x, itemCorner.x + 5);
+    EXPECT_EQ(subCorner.y, itemCorner.y - 10);
+    // Over the submenu it stays open.
+    harness.MoveTo(PaneHarness::CentreOf(Item(1, 0)->widget));
+    harness.RunFor(50);
+    EXPECT_TRUE(Menu(1)->menuWidget->IsVisible());
+    // Over a sibling it closes.
+    harness.MoveTo(PaneHarness::CentreOf(Item(0, 0)->widget));
+    harness.RunFor(50);
+    EXPECT_FALSE(Menu(1)->menuWidget->IsVisible());
+    EXPECT_EQ(manager->openMenus.size, 1);
+    EXPECT_EQ(Menu(0)->openItem, nullptr);
+    EXPECT_TRUE(Answers().empty());
+}
+
+TEST_F(PopupMenuTest, ArrowKeysLightItemsAndWrap) {
+    struct KeyCase {
+        std::vector<int32_t> keys;
+        int32_t lit;
+    };
+    const KeyCase cases[] = {
+        {{kPopupKeyDown}, 0},
+        {{kPopupKeyUp}, 4},
+        {{kPopupKeyUp, kPopupKeyDown}, 0},
+        {{kPopupKeyDown, kPopupKeyDown}, 1},
+        {{kPopupKeyDown, kPopupKeyUp}, 4},
+        {{kPopupKeyUp, kPopupKeyUp}, 3},
+    };
+    for (const KeyCase& c : cases) {
+        harness.MoveTo(zCPoint(900, 700));
+        ASSERT_EQ(Show(), kSuccess);
+        for (int32_t key : c.keys) (void)Key(key);
+        EXPECT_EQ(Menu(0)->keyboardItem, Item(0, c.lit)) << c.keys.size() << " " << c.keys[0];
+        EXPECT_EQ(Item(0, c.lit)->highlight, kHighlightLit);
+        (void)Key(kPopupKeyEscape);
+    }
+}
+
+TEST_F(PopupMenuTest, ReturnChoosesTheLitItemButNotADisabledOne) {
+    harness.MoveTo(zCPoint(900, 700));
+    ASSERT_EQ(Show(), kSuccess);
+    (void)Key(kPopupKeyUp);  // the disabled last item
+    (void)Key(kPopupKeyReturn);
+    EXPECT_TRUE(Answers().empty());
+    EXPECT_TRUE(manager->layer->IsVisible());
+    (void)Key(kPopupKeyDown);  // wraps to the first
+    (void)Key(kPopupKeyReturn);
+    const auto answers = Answers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].param, 1);
+    harness.RunFor(30);
+}
+
+TEST_F(PopupMenuTest, RightOpensASubmenuAndLeftClosesIt) {
+    harness.MoveTo(zCPoint(900, 700));
+    ASSERT_EQ(Show(), kSuccess);
+    for (int32_t key : {kPopupKeyDown, kPopupKeyDown, kPopupKeyDown, kPopupKeyRight}) (void)Key(key);
+    EXPECT_EQ(manager->openMenus.size, 2);
+    EXPECT_TRUE(Menu(1)->menuWidget->IsVisible());
+    (void)Key(kPopupKeyDown);  // the submenu takes the keys
+    EXPECT_EQ(Menu(1)->keyboardItem, Item(1, 0));
+    (void)Key(kPopupKeyLeft);
+    EXPECT_EQ(manager->openMenus.size, 1);
+    EXPECT_FALSE(Menu(1)->menuWidget->IsVisible());
+    // Left on the first menu closes nothing.
+    (void)Key(kPopupKeyLeft);
+    EXPECT_TRUE(Menu(0)->menuWidget->IsVisible());
+    EXPECT_TRUE(Answers().empty());
+}
+
+TEST_F(PopupMenuTest, AnOwnerThatKeepsTheMenusGetsItsAnswerBack) {
+    owner.onMessage = [](uint32_t, int64_t) { return 7; };
+    ASSERT_EQ(Show(), kSuccess);
+    EXPECT_EQ(manager->Finish(nullptr, -1), 7);
+    EXPECT_EQ(manager->menus.size, 2);
+    EXPECT_EQ(Answers().size(), 1u);
+}
+
+TEST_F(PopupMenuTest, MenuWithEveryKindOfItem) {
+    ASSERT_EQ(Show(0, {7}, {1}), kSuccess);
+    harness.MoveTo(PaneHarness::CentreOf(Item(0, 2)->widget));
+    harness.RunFor(400);
+    ASSERT_TRUE(Menu(1)->menuWidget->IsVisible());
+    EXPECT_TRUE(Item(0, 0)->widget->FindById(kPopupCheckMarkId)->IsVisible());
+    const std::string path = harness.SavePaneShot("popup-menu");
+    ASSERT_FALSE(path.empty());
+    // The lit item's bar shows behind its label: the pixel left of the label differs
+    // from the same place on a resting item.
+    CPixel lit;
+    CPixel resting;
+    zCPoint litAt(6, Item(0, 2)->widget->GetHeight() / 2);
+    zCPoint restAt(6, Item(0, 3)->widget->GetHeight() / 2);
+    Item(0, 2)->widget->PointToWindow(litAt);
+    Item(0, 3)->widget->PointToWindow(restAt);
+    harness.backdrop->GetPixelAt(lit, litAt);
+    harness.backdrop->GetPixelAt(resting, restAt);
+    EXPECT_NE(static_cast<uint32_t>(lit), static_cast<uint32_t>(resting));
+    (void)Key(kPopupKeyEscape);
+}
+
+}  // namespace
