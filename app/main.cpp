@@ -3,6 +3,7 @@
 #include "app/core/app/CPGXApp.h"
 #include "app/paint/layer/CSystemLayerClipboard.h"
 #include "app/panes/CPaneKitFactory.h"
+#include "app/stencils/CKV3FrisketManager.h"
 #include "app/update/CKVUTransferManager.h"
 #include "framework/shell/ShellEntry.h"
 
@@ -12,6 +13,12 @@ namespace {
 // than among the static destructors: those of the framework's own tables (the file-type
 // registry, for one) may run before it, and it still empties them.
 CPGXApp* const gKelvran = new CPGXApp();
+
+// The panes, and the stencil manager the main backdrop embeds.
+class CProgramPaneFactory : public CPaneKitFactory {
+public:
+    CStencilStore* MakeStencilStore() override { return MakeFrisketManager(); }
+};
 
 }  // namespace
 
@@ -23,7 +30,7 @@ int main(int argc, char** argv) {
     CKVUTransferManager updates;
     zCServiceScope<CUpdateService> installedUpdates(gUpdateService, &updates);
     // The panes the main backdrop owns.
-    CPaneKitFactory panes;
+    CProgramPaneFactory panes;
     zCServiceScope<CPaneFactory> installedPanes(gPaneFactory, &panes);
     const int status = RunApplicationMain(argc, argv);
     delete gKelvran;

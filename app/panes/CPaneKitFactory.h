@@ -9,6 +9,6 @@ class CPaneKitFactory : public CPaneFactory {
 public:
     int32_t Provides(CPaneKind kind) override;
     CBackdropPane* MakePane(CPaneKind kind) override;
-    // The stencil manager is not part of the program yet: null.
+    // The stencil manager lies above the panes; the program's factory makes it. Null here.
     CStencilStore* MakeStencilStore() override { return nullptr; }
 };

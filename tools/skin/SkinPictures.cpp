@@ -151,4 +151,25 @@ void DrawSpriteColours(int32_t index, Picture* picture) {
     }
 }
 
+const std::vector<MarkPicture>& Marks() {
+    // clang-format off
+    static const std::vector<MarkPicture> marks = {
+        // The pivot marker: a pin whose point, at (4, 44), stands on the pivot.
+        {"stencil-pivot.png", 24, 48, "M 4 44 L 8.6 17.2 L 12.8 19.4 O 13 12.5 7.5", 0xFFE8E8E8, 0xFF262626},
+        // The ruler's end mark: a bar across the ruler's end with a notch at its middle.
+        {"ruler-end.png", 20, 8, "M 1 1 L 19 1 L 19 3.5 L 11.5 3.5 L 10 7 L 8.5 3.5 L 1 3.5", 0xFF3A3A3A, 0xFF1A1A1A},
+    };
+    // clang-format on
+    return marks;
+}
+
+bool DrawMark(const MarkPicture& mark, Picture* picture, std::string* error) {
+    std::vector<Outline> shape;
+    if (!ParsePath(mark.path, &shape, error)) return false;
+    picture->Shadow(shape, 0.8, 1.0, 0.8, 0x55000000);
+    picture->Fill(shape, mark.body);
+    picture->Stroke(shape, 1.0, mark.edge);
+    return true;
+}
+
 }  // namespace skin

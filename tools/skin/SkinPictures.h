@@ -66,5 +66,20 @@ constexpr int32_t kSpriteColourHeight = 48;
 // The file of field `index` (0..4).
 std::string SpriteColourFile(int32_t index);
 void DrawSpriteColours(int32_t index, Picture* picture);
+// A stencil mark (the pivot marker, the ruler's end mark): its picture file, its size,
+// its shape as a path, and its body and edge colours.
+struct MarkPicture {
+    const char* file;
+    int32_t width;
+    int32_t height;
+    const char* path;
+    uint32_t body;
+    uint32_t edge;
+};
+
+const std::vector<MarkPicture>& Marks();
+
+// Draws the mark with a soft shadow; false (with the reason) when its path cannot be read.
+bool DrawMark(const MarkPicture& mark, Picture* picture, std::string* error);
 
 }  // namespace skin

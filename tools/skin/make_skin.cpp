@@ -119,5 +119,17 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(tracing, ignored);
     for (const skin::ShapePicture& shapes : skin::TracingPictures())
         if (!drawShapes(shapes, tracing + "/" + shapes.file)) return 1;
+    for (const skin::MarkPicture& mark : skin::Marks()) {
+        skin::Picture picture(mark.width, mark.height);
+        std::string error;
+        if (!skin::DrawMark(mark, &picture, &error)) {
+            std::fprintf(stderr, "make_skin: %s: %s\n", mark.file, error.c_str());
+            return 1;
+        }
+        if (!WritePicture(picture, folder + "/" + mark.file)) {
+            std::fprintf(stderr, "make_skin: cannot write %s/%s\n", folder.c_str(), mark.file);
+            return 1;
+        }
+    }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "framework/core/math/zCPoint.h"
 #include "framework/core/text/zCString.h"
 
+class COSMenuManager;
 class CWidget;
 class zCCmdTarget;
 class zCStream;
@@ -74,8 +75,7 @@ public:
     virtual zResult GetStencilPaths(zCArray<zCString>* /*paths*/) { return kBadParameter; }
     // The floating colour follows the pointer until the button goes up.
     virtual zResult TrackDrag() { return kBadParameter; }
-    // The menu bar's menu manager: a menu event (class, kind, command id); 2 = handled.
-    virtual zResult HandleMenuEvent(uint32_t /*eventClass*/, uint32_t /*eventKind*/, uint32_t /*command*/) {
-        return kBadParameter;
-    }
+    // The menu bar's menu manager, which the application's menu events go to; null
+    // for every other pane.
+    virtual COSMenuManager* GetMenuManager() { return nullptr; }
 };

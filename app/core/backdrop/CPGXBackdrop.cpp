@@ -71,22 +71,6 @@ CPGXBackdrop::~CPGXBackdrop() {
 
 zResult CPGXBackdrop::OnAttachedToWindow() { return OnTreeLoaded(); }
 
-int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
-    if (id == kMsgBackdrop001C) {
-        if (const int32_t r = Query(MsgTo::kBackbone, kMsgBackbone000E, this, &modifiedAnswer)) return r;
-        CBackdropPane* prompt = Pane(CPaneKind::kSavePrompt);
-        return prompt ? prompt->Show(1, 1, static_cast<intptr_t>(param), 0, nullptr) : kCreateObjectError;
-    }
-    if (id == kMsgPlaySound) {
-        sound.HandleMessage(id, sender, param, set);
-        return 0;
-    }
-    for (int32_t i = 0; i < paneList.size; ++i) paneList.data[i]->HandleMessage(id, sender, param, set);
-    if (stencilStore) stencilStore->HandleMessage(id, sender, param, set);
-    cursorManager.HandleMessage(id, sender, param, set);
-    return 0;
-}
-
 int32_t CPGXBackdrop::IsPointerOverCanvas() {
     CWidget* widget = GetRolloverWidget();
     return widget && widget->resourceId == kCanvasViewId ? 1 : 0;
@@ -139,7 +123,12 @@ zResult CPGXBackdrop::OnTreeLoaded() {
     if (!canvasView) return kResourceNotFound;
     canvasPort.SetWidget(canvasView, this);
     if (auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get())) backbone->CanvasHost().windowView = &canvasPort;
-    if (stencilStore) stencilStore->AttachView(this);
+    if (stencilStore) {
+        // An empty mask is sized again when the view changes.
+        (void)guideMask.SetSize(GetWidth(), GetHeight());
+        stencilStore->SetGuideMask(&guideMask);
+        stencilStore->AttachView(this);
+    }
     CWidgetLayoutSpec* spec = canvasView->GetLayoutSpec();
     spec->width = 1.0f;
     spec->height = 1.0f;

@@ -39,6 +39,34 @@ constexpr MsgId<int32_t> kMsgBackdrop001C{0xFF00001C};
 // To every pane from the backdrop whose size changed: the previous size.
 constexpr MsgId<const zCPoint*> kMsgPaneReposition{0xFF00103E};
 
+// ---- the main backdrop's own messages ----
+// Every pane hidden, or back.
+constexpr MsgId<void> kMsgBackdrop0019{0xFF000019};
+constexpr MsgId<void> kMsgBackdrop001A{0xFF00001A};
+constexpr MsgId<void> kMsgBackdrop001B{0xFF00001B};  // the about pane
+// The save prompt's answers for the action (0 quit, 1 open a painting, 2 new painting,
+// 3 open an image, 4 quit after the download pane): save first, do not save, cancel.
+constexpr MsgId<int32_t> kMsgBackdrop001D{0xFF00001D};
+constexpr MsgId<int32_t> kMsgBackdrop001E{0xFF00001E};
+constexpr MsgId<int32_t> kMsgBackdrop001F{0xFF00001F};
+constexpr MsgId<void> kMsgBackdrop0020{0xFF000020};  // the help document
+// Set: the panes that stepped aside come back (1) or step aside (0); query: 1 while any
+// has stepped aside.
+constexpr MsgId<const int32_t*, int32_t*> kMsgBackdrop103D{0xFF00103D};
+constexpr MsgId<void> kMsgBackdrop1072{0xFF001072};  // the web page
+constexpr MsgId<void> kMsgBackdrop1073{0xFF001073};  // the second document
+// The download pane hears that the program quits.
+constexpr MsgId<void> kMsgUpdate1071{0xFF001071};
+// After the current tool's property changed from the keys; the panes follow it.
+constexpr MsgId<void> kMsgPane1038{0xFF001038};
+// The property the Up and Down keys step.
+constexpr uint32_t kKeyStepPropertyId = 0xB2D05E9A;
+// The framework key codes of the hold keys.
+constexpr int32_t kHoldKeyH = 72;
+constexpr int32_t kHoldKeyV = 86;
+// How long the hold loop waits for the next event at most.
+constexpr int32_t kHoldWaitMs = 15;
+
 // Widget ids of the "Kelvran" tree the backdrop wires.
 constexpr uint32_t kHiddenPanesNoticeId = 3;
 constexpr uint32_t kCanvasViewId = 5;
@@ -69,8 +97,8 @@ public:
 
     // The window attached the backdrop: runs OnTreeLoaded.
     zResult OnAttachedToWindow() override;
-    // The save prompt and the interface sounds are its own; every other message goes
-    // to the docked panes, the stencil manager and the cursor manager in turn; 0.
+    // Its own ids first (the save prompt, the panes' hiding, the reference panes, the
+    // interface sounds...); then, unless one of them ends it, the broadcast; 0.
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
 
     // The set-up after the tree is loaded, in its fixed order; the first failure's code
@@ -242,6 +270,26 @@ public:
     RandomState spriteRandom;
     uint32_t spriteColourId = 0;
 
+    // Messages, keys and heartbeat
+    // The keyboard shortcuts: the backdrop takes every key of its table (some do
+    // nothing), and leaves the others unhandled. Any key while the walking sprite runs
+    // only stops it.
+    int32_t OnKeyDown(zHandledCell* handled, int32_t key) override;
+    // The cursor for the widget under the pointer, and the sprite's step; 0.
+    int32_t OnHeartbeat() override;
+    // The save prompt's answer save (kMsgBackdrop001D) or do not save (kMsgBackdrop001E)
+    // for the action.
+    int32_t AnswerSavePrompt(uint32_t id, int32_t action);
+    // The message to every pane and manager in their fixed order, results ignored; 0.
+    int32_t Broadcast(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set);
+    // While the key is held, the canvas's view flag `message` is turned over and the
+    // pointer kept on the colour picker; nothing while another hold runs.
+    zResult RunHoldLoop(uint32_t message, int32_t keyCode);
+    // The placement (0 expanded, 1 collapsed) that Tab takes the docked panes out of next.
+    int32_t dockedPlacementToggle = 0;
+    // 1 while a hold loop runs.
+    int32_t holdKeyGuard = 0;
+
     // The pane of the kind, or null.
     CBackdropPane* Pane(CPaneKind kind) const { return panes_[static_cast<int32_t>(kind)]; }
     CBackdropPane* SecondLayerInfo() const { return secondLayerInfo_; }
@@ -275,6 +323,9 @@ public:
     CCanvasViewPort canvasPort;
     CKV2CursorManager cursorManager;
     CPGXSound sound;
+    // Where guiding stencils cover the window, window-sized; the stencil manager keeps
+    // it. Declared before the manager, so that it outlives it.
+    CImage8 guideMask;
     // Made by the pane factory; null while there is none.
     std::unique_ptr<CStencilStore> stencilStore;
 

@@ -71,6 +71,8 @@ public:
     // Lets go of the cached stencil images.
     virtual void FreeStencilImages() = 0;
     virtual int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) = 0;
+    // The guide mask the backdrop keeps (window pixels), or null.
+    virtual void SetGuideMask(CImage8* /*mask*/) {}
 };
 
 class CPaneFactory {

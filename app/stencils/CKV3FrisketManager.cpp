@@ -1,0 +1,770 @@
+#include "app/stencils/CKV3FrisketManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/stencil/CFrisketShadowMaker.h"
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/layer/CLayer.h"
+#include "app/paint/map/CPaintCellMap.h"
+#include "app/stencils/FrisketMath.h"
+#include "app/stencils/FrisketRender.h"
+#include "app/stencils/StencilMessages.h"
+#include "framework/FileIO/zCFRef.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/imagefiles/ImageStreams.h"
+#include "framework/imaging/draw/CRegion.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImNav8.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/image/CImage8.h"
+#include "framework/shell/CAppMac.h"
+#include "framework/widgets/backdrop/CBackdrop.h"
+
+namespace {
+
+constexpr int32_t kTileSide = CPaintCellMap::kTileSide;
+
+// The look the manager gives every stencil's shadow.
+const CFrisketShadowLook kStencilShadow{1.5f, zCPoint(1, 1), 4.0f, zCPoint(3, 3), 148};
+
+// Where a rectangle leaves pieces to rebuild: the new one and what of the old lies
+// outside it; empty pieces are dropped.
+int32_t RebuildPieces(const zCRect& oldRect, const zCRect& newRect, zCRect out[5]) {
+    int32_t n = 0;
+    if (!newRect.IsEmpty()) out[n++] = newRect;
+    if (oldRect.IsEmpty()) return n;
+    if (newRect.IsEmpty()) {
+        out[n++] = oldRect;
+        return n;
+    }
+    zCRect rest[4];
+    const int32_t count = SubtractRect(oldRect, newRect, rest);
+    for (int32_t i = 0; i < count; ++i)
+        if (!rest[i].IsEmpty()) out[n++] = rest[i];
+    return n;
+}
+
+bool Overlaps(const zCRect& a, const zCRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+CStencilStore* MakeFrisketManager() { return new CKV3FrisketManager; }
+
+CKV3FrisketManager::CKV3FrisketManager() {
+    SeedRandomFromTime(&random);
+    SetFrisketShadowMaker(&shadowFactory_);
+}
+
+CKV3FrisketManager::~CKV3FrisketManager() {
+    // The stencils belong to the stencil layer, which may outlive the manager.
+    for (int32_t i = 0; i < stencils.size; ++i) stencils.data[i]->manager = nullptr;
+    stencils.RemoveAll();
+    if (GetFrisketShadowMaker() == &shadowFactory_) SetFrisketShadowMaker(nullptr);
+}
+
+// ---- the view ----
+
+zResult CKV3FrisketManager::AttachView(CWidget* view) {
+    if (!view) return kSuccess;
+    root = view;
+    stencilLayer = view->FindById(kStencilLayerId);
+    return kSuccess;
+}
+
+CWidget* CKV3FrisketManager::CanvasViewWidget() const { return root ? root->FindById(kCanvasViewId) : nullptr; }
+
+zCFPoint CKV3FrisketManager::CanvasToView(const zCFPoint& p) const {
+    if (!canvas) return p;
+    const zCRect& r = canvas->viewRect;
+    const double cx = (r.right - r.left) >> 1;
+    const double cy = (r.bottom - r.top) >> 1;
+    const double a = static_cast<double>(canvas->rotation) * kTwoPi;
+    const double x = static_cast<double>(p.x) * canvas->zoom - cx;
+    const double y = static_cast<double>(p.y) * canvas->zoom - cy;
+    return zCFPoint(static_cast<float>(x * std::cos(a) - y * std::sin(a) + cx + r.left),
+                    static_cast<float>(x * std::sin(a) + y * std::cos(a) + cy + r.top));
+}
+
+zCFPoint CKV3FrisketManager::ViewToCanvas(const zCFPoint& p) const {
+    if (!canvas) return p;
+    const zCRect& r = canvas->viewRect;
+    const double cx = (r.right - r.left) >> 1;
+    const double cy = (r.bottom - r.top) >> 1;
+    const double a = -static_cast<double>(canvas->rotation) * kTwoPi;
+    const double x = static_cast<double>(p.x) - r.left - cx;
+    const double y = static_cast<double>(p.y) - r.top - cy;
+    const double z = canvas->zoom > 0.0f ? canvas->zoom : 1.0;
+    return zCFPoint(static_cast<float>((x * std::cos(a) - y * std::sin(a) + cx) / z),
+                    static_cast<float>((x * std::sin(a) + y * std::cos(a) + cy) / z));
+}
+
+float CKV3FrisketManager::NextRandom() { return static_cast<float>(DrawRandom(random) & 0xFFFFu) / 65535.0f; }
+
+void CKV3FrisketManager::PresentView() {
+    if (CWidget* view = CanvasViewWidget()) (void)view->Present();
+}
+
+zCRect CKV3FrisketManager::WidgetBounds(CFrisketWidget* stencil) { return stencil->bounds; }
+
+void CKV3FrisketManager::ConstrainPoint(zCFPoint&) {}
+
+zResult CKV3FrisketManager::ConstrainStroke(const zCFPoint& p, zCArray<zCFPoint>& points) {
+    points.RemoveAll();
+    return points.Add(p);
+}
+
+// ---- the list ----
+
+int32_t CKV3FrisketManager::IndexOfStencil(CFrisketWidget* stencil) const {
+    if (!stencil) return -1;
+    for (int32_t i = 0; i < stencils.size; ++i)
+        if (stencils.data[i] == stencil) return i;
+    return -1;
+}
+
+CFrisketWidget* CKV3FrisketManager::FindStencilById(uint32_t stencilId) const {
+    for (int32_t i = 0; i < stencils.size; ++i)
+        if (stencils.data[i]->id == stencilId) return stencils.data[i];
+    return nullptr;
+}
+
+CFrisketWidget* CKV3FrisketManager::FindStencilByHandle(CStencilHandle* handle) const {
+    if (!handle) return nullptr;
+    for (int32_t i = 0; i < stencils.size; ++i)
+        if (&stencils.data[i]->handle == handle) return stencils.data[i];
+    return nullptr;
+}
+
+namespace {
+
+// Takes a stencil that could not be installed off the stencil layer and deletes it.
+void DiscardStencil(CFrisketWidget* stencil) {
+    if (CWidget* layer = stencil->parent; layer && layer->IndexOfChild(stencil) >= 0) {
+        (void)layer->DeleteChild(stencil, 0);
+        return;
+    }
+    delete stencil;
+}
+
+}  // namespace
+
+CFrisketWidget* CKV3FrisketManager::AddStencil(CImageBase* source, int32_t kindValue, uint32_t styleValue,
+                                              const zCPoint& position) {
+    CWidget* view = CanvasViewWidget();
+    if (!canvas || !view) return nullptr;
+    auto* stencil = new CFrisketWidget;
+    if (!stencil) return nullptr;
+    stencil->manager = this;
+    if (source) {
+        if (stencil->SetShape(source) != kSuccess) {
+            stencil->manager = nullptr;
+            delete stencil;
+            // An 8-bit image is the manager's from here on, made into a stencil or not.
+            if (source->bitsPerPixel == 8) delete source;
+            return nullptr;
+        }
+    } else {
+        // A kind the stencil refuses leaves a stencil without size that never draws.
+        (void)stencil->SetKind(kindValue);
+    }
+    (void)stencil->SetStyle(styleValue, 0);
+    const double z = canvas->zoom > 0.0f ? canvas->zoom : 1.0;
+    const double vw = view->GetWidth();
+    const double vh = view->GetHeight();
+    const double d = (vw + vh) / 6.0 / z;
+    float scaleValue = 1.0f;
+    if (!source) {
+        scaleValue = static_cast<float>(1.0 / z);
+        if (stencil->kind == kStencilRuler) {
+            (void)stencil->SetRulerLength(static_cast<float>(std::clamp(TruncGeometry(d * 1.219), 100, 1000)), 0);
+            int32_t units = 0;
+            if (QueryBackbone(kMsgStencil105F, this, msg_detail::Pack(&units)) == 0)
+                stencil->rulerUnitsB = units == 0 ? 1 : std::clamp(units, 0, 4);
+        }
+    } else {
+        const int32_t longer = std::max(stencil->imageRect.right, stencil->imageRect.bottom);
+        scaleValue = static_cast<float>(d / (longer > 0 ? longer : 400));
+    }
+    zCFPoint at(static_cast<float>(position.x), static_cast<float>(position.y));
+    if (position.x == -1 || position.y == -1) {
+        at.y = static_cast<float>(vh * (0.5 + 0.3 * NextRandom()));
+        at.x = static_cast<float>(vw * (0.5 + 0.3 * NextRandom()));
+        CWidget* picker = root ? root->FindById(kStencilPickerId) : nullptr;
+        if (picker && picker->IsVisible()) {
+            zCRect pickerRect = picker->LocalBounds();
+            picker->RectToWindow(pickerRect);
+            zCRect viewRect = view->LocalBounds();
+            view->RectToWindow(viewRect);
+            const bool pickerLeft = (pickerRect.left + pickerRect.right) / 2 <= (viewRect.left + viewRect.right) / 2;
+            at.x = static_cast<float>(vw * (pickerLeft ? 0.7 + 0.2 * NextRandom() : 0.1 + 0.2 * NextRandom()));
+        }
+    } else if (position.x == -2 || position.y == -2) {
+        zCPoint mouse = GetShellApp() ? GetShellApp()->GetMousePosition() : zCPoint(0, 0);
+        if (stencilLayer) stencilLayer->PointFromWindow(mouse);
+        at = zCFPoint(static_cast<float>(mouse.x), static_cast<float>(mouse.y));
+    }
+    const zCFPoint canvasPoint = ViewToCanvas(at);
+    const zCFPoint centre(canvasPoint.x - static_cast<float>(canvas->width) / 2.0f,
+                          canvasPoint.y - static_cast<float>(canvas->height) / 2.0f);
+    if (InstallStencil(stencil, scaleValue, 0.0f, centre) != kSuccess) {
+        stencil->manager = nullptr;
+        DiscardStencil(stencil);
+        return nullptr;
+    }
+    const CStencilAddedRecord added{stencils.size - 1, stencil};
+    SendToBackbone(kMsgPane1077, this, msg_detail::Pack(&added));
+    SendToBackbone(kMsgSetModified, this, 0);
+    return stencil;
+}
+
+zResult CKV3FrisketManager::AddStencil(const zCString& path) {
+    zCFile file;
+    const zCFRef ref(path);
+    if (file.Open(ref, zCFile::kReadOnly) != kSuccess) return kStreamError;
+    auto* image = new CImage8;
+    if (!image) return kOutOfMemory;
+    const zResult loaded = LoadImage(&file, image);
+    if (loaded != kSuccess) {
+        delete image;
+        return loaded;
+    }
+    // The image is the new stencil's, or deleted when none could be made.
+    return AddStencil(image, kStencilImage, 0, zCPoint(-1, -1)) ? kSuccess : kCreateObjectError;
+}
+
+zResult CKV3FrisketManager::InstallStencil(CFrisketWidget* stencil, float scaleValue, float turns,
+                                           const zCFPoint& centre) {
+    if (!stencil) return kBadParameter;
+    (void)ApplyCoverageToLayer();
+    (void)stencil->SetScale(scaleValue, 0, 0);
+    (void)stencil->SetRotation(turns, 0, 0);
+    (void)stencil->SetCentre(centre, 0);
+    stencil->SetHitThreshold(10);
+    (void)stencil->SetVisible(static_cast<int32_t>(stencil->shownFlag), 0);
+    stencil->shownFlag = 1;
+    CWidgetEffectBase* shadow = shadowFactory_.MakeShadow(kStencilShadow);
+    if (!shadow) return kCreateObjectError;
+    if (zResult r = stencil->SetUnderEffect(shadow, 0, 0); r != kSuccess) return r;
+    stencil->SetCanFocus(0);
+    stencil->EnableEvents(kEventHeartbeat, 0);
+    if (stencils.Add(stencil) != kSuccess) return kOutOfMemory;
+    const zResult added = stencilLayer ? stencilLayer->AddChild(stencil, 0) : kResourceNotFound;
+    if (added != kSuccess) {
+        stencils.RemoveAt(stencils.size - 1, 1);
+        return added;
+    }
+    if (CImWidget* marker = CImWidget::CreateFromRes(kPivotMarkerResourceId, nullptr, nullptr)) {
+        marker->resourceId = 0;
+        (void)marker->SetVisible(stencil->IsVisible(), 0);
+        if (stencilLayer->AddChild(marker, 0) == kSuccess) {
+            stencil->AttachPivotMarker(marker);
+        } else {
+            delete marker;
+        }
+    }
+    zResult result = stencil->Rebuild(1);
+    if (result == kSuccess) {
+        const CFrisketStyle& look = FrisketStyle(stencil->style);
+        if (look.guideMask) result = RebuildGuideMask(stencil->bounds, stencil->bounds);
+        if (look.paintMask) {
+            const zCRect r = stencil->GetCanvasBounds();
+            const zResult painted = RebuildPaintMask(r, r);
+            if (result == kSuccess) result = painted;
+        }
+        stencil->StartFadeIn(0);
+    }
+    return result;
+}
+
+zResult CKV3FrisketManager::RemoveStencil(CFrisketWidget* stencil) {
+    const int32_t index = IndexOfStencil(stencil);
+    if (index < 0) return kSuccess;
+    (void)stencil->SetVisible(0, 0);
+    const zResult result = UpdateStencilCoverage(stencil);
+    if (result != kSuccess) return result;
+    stencils.RemoveAt(IndexOfStencil(stencil), 1);
+    return kSuccess;
+}
+
+zResult CKV3FrisketManager::StencilFromLayer(CStencilFromLayerRequest* request) {
+    if (!request) return kBadParameter;
+    request->result = nullptr;
+    if (!canvas || !CanvasViewWidget()) return kSuccess;
+    zCPoint origin;
+    CImage8* mask = canvas->layerManager.CreateLayerAlphaMask(request->layerIndex, 30, origin);
+    if (!mask) return kSuccess;
+    CImNav8 nav(mask, nullptr);
+    if (!nav.valid || !nav.first) {
+        delete mask;
+        return kOutOfMemory;
+    }
+    for (int32_t y = 0; y < nav.height; ++y) {
+        uint8_t* row = nav.Row(y);
+        for (int32_t x = 0; x < nav.width; ++x) row[x] = static_cast<uint8_t>(255 - row[x]);
+    }
+    auto* stencil = new CFrisketWidget;
+    if (!stencil) {
+        delete mask;
+        return kOutOfMemory;
+    }
+    stencil->manager = this;
+    if (const zResult shaped = stencil->SetShape(mask); shaped != kSuccess) {
+        stencil->manager = nullptr;
+        delete stencil;
+        delete mask;
+        return shaped;
+    }
+    const zCFPoint centre(static_cast<float>(origin.x + (mask->width - canvas->width) / 2.0),
+                          static_cast<float>(origin.y + (mask->height - canvas->height) / 2.0));
+    const int32_t before = stencils.size;
+    if (const zResult installed = InstallStencil(stencil, 1.0f, 0.0f, centre); installed != kSuccess) {
+        stencil->manager = nullptr;
+        DiscardStencil(stencil);
+        return installed;
+    }
+    if (request->recordUndo) {
+        const CStencilFromLayerUndo undo{&stencil->handle, request->layerIndex};
+        SendToBackbone(kMsgNotify1068, this, msg_detail::Pack(&undo));
+    }
+    zResult result = kSuccess;
+    if (stencils.size == before + 1) {
+        request->result = &stencil->handle;
+    } else {
+        result = kOutOfMemory;
+    }
+    SendToBackbone(kMsgSetModified, this, 0);
+    return result;
+}
+
+void CKV3FrisketManager::FreeStencilImages() { FreeLabelImages(); }
+
+// ---- masks ----
+
+zResult CKV3FrisketManager::UpdateStencilCoverage(CFrisketWidget* stencil) {
+    if (!stencil) return kBadParameter;
+    return UpdateMasks(stencil, stencil->GetCanvasBounds(), stencil->bounds);
+}
+
+zResult CKV3FrisketManager::UpdateMasks(CFrisketWidget* stencil, const zCRect& oldCanvas, const zCRect& oldWidget) {
+    const CFrisketStyle& look = FrisketStyle(stencil->style);
+    zResult result = kSuccess;
+    if (look.paintMask) result = RebuildPaintMask(oldCanvas, stencil->GetCanvasBounds());
+    if (look.guideMask) {
+        const zResult guided = RebuildGuideMask(oldWidget, stencil->bounds);
+        if (result == kSuccess) result = guided;
+    }
+    return result;
+}
+
+zResult CKV3FrisketManager::RebuildPaintMask(const zCRect& oldRect, const zCRect& newRect) {
+    (void)ApplyCoverageToLayer();
+    if (!canvas) return kSuccess;
+    canvas->stencilMaskPresent = 0;
+    CImage8* mask = canvas->stencilMask;
+    const zCRect whole(0, 0, canvas->width, canvas->height);
+    const bool fast = canvas->rotation == 0.0f && canvas->zoom == 1.0f;
+    const zCPoint viewOrigin(canvas->viewRect.left, canvas->viewRect.top);
+    // A stencil's area in canvas pixels: in the fast case its widget bounds.
+    const auto area = [&](CFrisketWidget* s) { return fast ? s->bounds - viewOrigin : s->GetCanvasBounds(); };
+    const auto covers = [](CFrisketWidget* s) { return s->IsVisible() && FrisketStyle(s->style).paintMask; };
+    for (int32_t i = 0; i < stencils.size; ++i) {
+        CFrisketWidget* s = stencils.data[i];
+        if (covers(s) && Overlaps(area(s), whole)) {
+            canvas->stencilMaskPresent = 1;
+            break;
+        }
+    }
+    if (!mask || !mask->valid) return kSuccess;
+    zCRect pieces[5];
+    const int32_t count = RebuildPieces(oldRect, newRect, pieces);
+    zResult result = kSuccess;
+    for (int32_t p = 0; p < count; ++p) {
+        zCRect piece = pieces[p];
+        if (!piece.Intersect(zCRect(0, 0, mask->width, mask->height)) || piece.IsEmpty()) continue;
+        CImNav8 nav(mask, &piece);
+        if (!nav.valid || !nav.first) return kOutOfMemory;
+        nav.Fill(0);
+        for (int32_t i = 0; i < stencils.size; ++i) {
+            CFrisketWidget* s = stencils.data[i];
+            if (!covers(s)) continue;
+            zCRect overlap = area(s);
+            if (!overlap.Intersect(piece) || overlap.IsEmpty()) continue;
+            if (!fast) {
+                const zResult drawn = s->DrawPaintCoverage(mask, overlap);
+                if (result == kSuccess) result = drawn;
+                continue;
+            }
+            CImage* display = s->GetImage();
+            if (!display || !display->valid || display->IsCompressed()) {
+                if (result == kSuccess) result = kOutOfMemory;
+                continue;
+            }
+            CImNav from(display, nullptr);
+            if (!from.valid || !from.first) {
+                if (result == kSuccess) result = kOutOfMemory;
+                continue;
+            }
+            const int32_t dx = viewOrigin.x - s->bounds.left;
+            const int32_t dy = viewOrigin.y - s->bounds.top;
+            for (int32_t y = overlap.top; y < overlap.bottom; ++y) {
+                const int32_t sy = y + dy;
+                if (sy < 0 || sy >= from.height) continue;
+                uint8_t* out = nav.Row(y - piece.top) - piece.left;
+                const CPixel* in = from.Row(sy);
+                for (int32_t x = overlap.left; x < overlap.right; ++x) {
+                    const int32_t sx = x + dx;
+                    if (sx < 0 || sx >= from.width) continue;
+                    const uint8_t a = static_cast<uint8_t>(in[sx] >> 24);
+                    if (a > out[x]) out[x] = a;
+                }
+            }
+        }
+    }
+    return result;
+}
+
+zResult CKV3FrisketManager::RebuildGuideMask(const zCRect& oldRect, const zCRect& newRect) {
+    const auto guides = [](CFrisketWidget* s) { return s->IsVisible() && FrisketStyle(s->style).guideMask; };
+    if (canvas) {
+        canvas->stencilsEnabled = 0;
+        const zCRect whole(0, 0, canvas->width, canvas->height);
+        for (int32_t i = 0; i < stencils.size; ++i) {
+            CFrisketWidget* s = stencils.data[i];
+            if (guides(s) && Overlaps(s->GetCanvasBounds(), whole)) {
+                canvas->stencilsEnabled = 1;
+                break;
+            }
+        }
+    }
+    if (!guideMask || !guideMask->valid) return kSuccess;
+    zCRect pieces[5];
+    const int32_t count = RebuildPieces(oldRect, newRect, pieces);
+    for (int32_t p = 0; p < count; ++p) {
+        zCRect piece = pieces[p];
+        if (!piece.Intersect(zCRect(0, 0, guideMask->width, guideMask->height)) || piece.IsEmpty()) continue;
+        CImNav8 nav(guideMask, &piece);
+        if (!nav.valid || !nav.first) return kOutOfMemory;
+        nav.Fill(0);
+        for (int32_t i = 0; i < stencils.size; ++i) {
+            CFrisketWidget* s = stencils.data[i];
+            if (!guides(s)) continue;
+            zCRect overlap = s->bounds;
+            if (!overlap.Intersect(piece) || overlap.IsEmpty()) continue;
+            CImage* display = s->GetImage();
+            if (!display || !display->valid || display->IsCompressed()) return kOutOfMemory;
+            CImNav from(display, nullptr);
+            if (!from.valid || !from.first) return kOutOfMemory;
+            for (int32_t y = overlap.top; y < overlap.bottom; ++y) {
+                const int32_t sy = y - s->bounds.top;
+                if (sy >= from.height) break;
+                uint8_t* out = nav.Row(y - piece.top) - piece.left;
+                const CPixel* in = from.Row(sy);
+                for (int32_t x = overlap.left; x < overlap.right; ++x) {
+                    const int32_t sx = x - s->bounds.left;
+                    if (sx >= from.width) break;
+                    const uint8_t a = static_cast<uint8_t>(in[sx] >> 24);
+                    if (a > out[x]) out[x] = a;
+                }
+            }
+        }
+    }
+    return kSuccess;
+}
+
+zResult CKV3FrisketManager::ApplyCoverageToLayer() {
+    if (!canvas || !canvas->stencilMaskPresent || !canvas->stencilMask || !canvas->stencilMask->valid) return kSuccess;
+    CLayerManager& layers = canvas->layerManager;
+    CLayerBase* current = layers.GetLayer(layers.currentIndex);
+    if (!current || current->GetKind() != kLayerKindPaint || !layers.scratchLayer) return kSuccess;
+    CPaintCellMap* target = static_cast<CLayer*>(current)->GetCells();
+    CPaintCellMap* snapshot = layers.scratchLayer->GetCells();
+    if (!target || !snapshot) return kSuccess;
+    const int32_t columns = target->Columns();
+    const int32_t count = std::min(target->Count(), snapshot->Count());
+    CImage8* mask = canvas->stencilMask;
+    const zCRect maskArea(0, 0, mask->width, mask->height);
+    for (int32_t t = 0; t < count && columns > 0; ++t) {
+        CPaintCellMap::CPaintCellTile* from = snapshot->GetTile(t, 1);
+        CPaintCellMap::CPaintCellTile* to = target->GetTile(t, 1);
+        if (!from || !to) continue;
+        const int64_t left = int64_t{t % columns} * kTileSide;
+        const int64_t top = int64_t{t / columns} * kTileSide;
+        if (left >= mask->width || top >= mask->height) continue;
+        zCRect tileArea(static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(left) + kTileSide,
+                        static_cast<int32_t>(top) + kTileSide);
+        if (!tileArea.Intersect(maskArea) || tileArea.IsEmpty()) continue;
+        CImNav8 nav(mask, &tileArea);
+        if (!nav.valid || !nav.first) continue;
+        (void)CPaintCellMap::BlendTileMasked(to, from, &nav);
+    }
+    snapshot->ClearTiles();
+    return kSuccess;
+}
+
+zResult CKV3FrisketManager::AdaptToCanvasResize(const CPaintCellMap::ResizeParams& info) {
+    if (!canvas || canvas->width <= 0 || canvas->height <= 0) return kSuccess;
+    std::unique_ptr<CBackdropStateGuard> guard;
+    if (auto* backdrop = dynamic_cast<CBackdrop*>(root)) guard = std::make_unique<CBackdropStateGuard>(backdrop);
+    const float oldW = static_cast<float>(canvas->width);
+    const float oldH = static_cast<float>(canvas->height);
+    for (int32_t i = 0; i < stencils.size; ++i) {
+        CFrisketWidget* s = stencils.data[i];
+        if (info.scale) {
+            const float fx = static_cast<float>(info.width) / oldW;
+            const float fy = static_cast<float>(info.height) / oldH;
+            (void)s->SetScale(fx * s->scale, 0, 0);
+            (void)s->SetPivot(zCFPoint(s->pivot.x * fx, s->pivot.y * fx), 0);
+            (void)s->SetCentre(zCFPoint(s->centre.x * fx, s->centre.y * fy), 0);
+        } else {
+            const float dx = (static_cast<float>(info.width) - oldW) / 2.0f - static_cast<float>(info.offsetX);
+            const float dy = (static_cast<float>(info.height) - oldH) / 2.0f - static_cast<float>(info.offsetY);
+            (void)s->SetCentre(zCFPoint(s->centre.x - dx, s->centre.y - dy), 0);
+        }
+    }
+    return kSuccess;
+}
+
+// ---- messages ----
+
+template <class Apply>
+int32_t CKV3FrisketManager::ForStencils(CFrisketWidget* stencil, Apply apply) {
+    SendToBackbone(kMsgBackbone1065, this, msg_detail::Pack(stencil ? &stencil->handle : nullptr));
+    int32_t result = kSuccess;
+    for (int32_t i = 0; i < stencils.size; ++i) {
+        CFrisketWidget* s = stencils.data[i];
+        if (stencil && s != stencil) continue;
+        const int32_t r = apply(s);
+        if (result == kSuccess) result = r;
+    }
+    return result;
+}
+
+int32_t CKV3FrisketManager::HandleFlag(uint32_t id, CStencilFlagRecord* record, int32_t set) {
+    if (!record) return kSuccess;
+    const auto flagOf = [id](CFrisketWidget* s) -> int32_t {
+        if (id == kMsgPane107F) return static_cast<int32_t>(s->flippedH);
+        if (id == kMsgNotify1080) return static_cast<int32_t>(s->flippedV);
+        return static_cast<int32_t>(s->inverted);
+    };
+    if (!set) {
+        if (record->stencil) record->value = flagOf(record->stencil);
+        return kSuccess;
+    }
+    const int32_t value = record->value ? 1 : 0;
+    const int32_t result = ForStencils(record->stencil, [&](CFrisketWidget* s) -> int32_t {
+        if (flagOf(s) == value) return kSuccess;
+        const zCRect oldCanvas = s->GetCanvasBounds();
+        const zCRect oldWidget = s->bounds;
+        zResult r = kSuccess;
+        if (id == kMsgPane107F) {
+            r = s->SetFlippedHorizontally(value, 1);
+        } else if (id == kMsgNotify1080) {
+            r = s->SetFlippedVertically(value, 1);
+        } else {
+            r = s->SetInverted(value, 1);
+            const zResult covered = UpdateStencilCoverage(s);
+            return r != kSuccess ? r : covered;
+        }
+        const zResult masked = UpdateMasks(s, oldCanvas, oldWidget);
+        return r != kSuccess ? r : masked;
+    });
+    PresentView();
+    return result;
+}
+
+int32_t CKV3FrisketManager::HandleBracket(int32_t param) {
+    const bool after = param == 1;
+    for (int32_t i = 0; i < stencils.size; ++i) {
+        CFrisketWidget* s = stencils.data[i];
+        if (!after) {
+            s->shownFlag = static_cast<uint32_t>(s->IsVisible());
+            (void)s->SetVisible(0, 0);
+            s->ShowPivotMarker(0, 0);
+        } else {
+            (void)s->Rebuild(0);
+            if (s->shownFlag) (void)s->SetVisible(1, 0);
+        }
+    }
+    for (int32_t i = 0; i < stencils.size; ++i) {
+        CFrisketWidget* s = stencils.data[i];
+        if (FrisketStyle(s->style).guideMask) (void)RebuildGuideMask(s->bounds, s->bounds);
+    }
+    PresentView();
+    return kSuccess;
+}
+
+int32_t CKV3FrisketManager::HandleReposition() {
+    // The window may have changed size: the guide mask follows it (and is rebuilt below).
+    if (guideMask && root && (guideMask->width != root->GetWidth() || guideMask->height != root->GetHeight()))
+        (void)guideMask->SetSize(root->GetWidth(), root->GetHeight());
+    if (canvas && canvas->stencilMaskPresent && canvas->stencilMask && canvas->stencilMask->valid) {
+        // Paint laid under the stencils is settled before their coverage goes.
+        (void)ApplyCoverageToLayer();
+        CImNav8 nav(canvas->stencilMask, nullptr);
+        if (nav.valid && nav.first) nav.Fill(0);
+    }
+    CRegion paintArea;
+    CRegion guideArea;
+    for (int32_t i = 0; i < stencils.size; ++i) {
+        CFrisketWidget* s = stencils.data[i];
+        const CFrisketStyle& look = FrisketStyle(s->style);
+        // Where the stencil guided before the view changed is cleared as well.
+        if (look.guideMask) (void)guideArea.Add(s->bounds);
+        (void)s->Rebuild(0);
+        if (look.paintMask) (void)paintArea.Add(s->GetCanvasBounds());
+        if (look.guideMask) (void)guideArea.Add(s->bounds);
+    }
+    for (int32_t i = 0; i < guideArea.rects.size; ++i)
+        (void)RebuildGuideMask(guideArea.rects.data[i], guideArea.rects.data[i]);
+    for (int32_t i = 0; i < paintArea.rects.size; ++i)
+        (void)RebuildPaintMask(paintArea.rects.data[i], paintArea.rects.data[i]);
+    return kSuccess;
+}
+
+int32_t CKV3FrisketManager::HandleStyle(CStencilFlagRecord* record, int32_t set) {
+    if (!record) return kSuccess;
+    if (!set) {
+        if (record->stencil) record->value = static_cast<int32_t>(record->stencil->style);
+        return kSuccess;
+    }
+    if (record->value < 0 || record->value > 2) return kBadParameter;
+    const uint32_t value = static_cast<uint32_t>(record->value);
+    (void)ForStencils(record->stencil, [&](CFrisketWidget* s) -> int32_t {
+        if (s->style == value) return kSuccess;
+        (void)s->SetStyle(value, 0);
+        const zCRect c = s->GetCanvasBounds();
+        (void)RebuildPaintMask(c, c);
+        (void)RebuildGuideMask(s->bounds, s->bounds);
+        return kSuccess;
+    });
+    PresentView();
+    return kSuccess;
+}
+
+int32_t CKV3FrisketManager::HandleRestack(CFrisketWidget* stencil) {
+    if (stencils.size > 0) {
+        SendToBackbone(kMsgNotify1066, this, msg_detail::Pack(stencil ? &stencil->handle : nullptr));
+        bool restacked = false;
+        if (stencil) {
+            if (IndexOfStencil(stencil) >= 0) {
+                stencil->BringToFront(0);
+                restacked = true;
+            }
+        } else {
+            for (int32_t i = stencils.size - 1; i >= 0; --i) stencils.data[i]->BringToFront(0);
+            restacked = true;
+        }
+        if (restacked) SendToBackbone(kMsgSetModified, this, 0);
+    }
+    PresentView();
+    return kSuccess;
+}
+
+int32_t CKV3FrisketManager::HandleTurn(CStencilTurnRecord* record, int32_t set) {
+    if (!record || !record->stencil) return kSuccess;
+    CFrisketWidget* s = record->stencil;
+    if (!set) {
+        record->turns = s->rotation;
+        return kSuccess;
+    }
+    float r = std::isfinite(record->turns) ? std::fmod(record->turns, 1.0f) : 0.0f;
+    if (r < 0.0f) r += 1.0f;
+    if (r >= 1.0f) r = 0.0f;
+    if (r == s->rotation) return kSuccess;
+    SendToBackbone(kMsgBackbone1065, this, msg_detail::Pack(&s->handle));
+    const zCRect oldCanvas = s->GetCanvasBounds();
+    const zCRect oldWidget = s->bounds;
+    (void)s->SetRotation(r, 1, 1);
+    (void)UpdateMasks(s, oldCanvas, oldWidget);
+    PresentView();
+    return kSuccess;
+}
+
+int32_t CKV3FrisketManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
+    switch (id) {
+        case kMsgStencil1007:
+            canvas = kMsgStencil1007.Arg(param);
+            return kSuccess;
+        case kMsgPopupItemChosen:
+            return sender ? 2 : 0;
+        case kMsgPaneReposition:
+            return HandleReposition();
+        case kMsgBackdrop103F:
+            for (int32_t i = 0; i < stencils.size; ++i) (void)stencils.data[i]->HandleMessage(id, sender, param, set);
+            return kSuccess;
+        case kMsgBackbone105E:
+        case kMsgStencil105F:
+            if (set)
+                for (int32_t i = 0; i < stencils.size; ++i)
+                    (void)stencils.data[i]->HandleMessage(id, sender, param, set);
+            return kSuccess;
+        case kMsgNotify1064:
+        case kMsgNotify1089:
+            return ApplyCoverageToLayer();
+        case kMsgPane1078: {
+            const int32_t kindValue = kMsgPane1078.Arg(param);
+            (void)AddStencil(nullptr, kindValue, kindValue ? 1u : 0u, zCPoint(-1, -1));
+            return kSuccess;
+        }
+        case kMsgOperationBracket:
+            return HandleBracket(kMsgOperationBracket.Arg(param));
+        case kMsgNotify107A:
+            return HandleStyle(kMsgNotify107A.Arg(param), set);
+        case kMsgPane107B:
+            return HandleRestack(kMsgPane107B.Arg(param));
+        case kMsgNotify107C:
+            for (int32_t i = stencils.size - 1; i >= 0; --i) stencils.data[i]->BringToFront(0);
+            return kSuccess;
+        case kMsgNotify107D:
+            if (const CPaintCellMap::ResizeParams* info = kMsgNotify107D.Arg(param)) (void)AdaptToCanvasResize(*info);
+            return kSuccess;
+        case kMsgPane107E:
+            return StencilFromLayer(kMsgPane107E.Arg(param));
+        case kMsgPane107F:
+        case kMsgNotify1080:
+        case kMsgPane1081:
+            return HandleFlag(id, reinterpret_cast<CStencilFlagRecord*>(static_cast<intptr_t>(param)), set);
+        case kMsgNotify1083:
+            if (!set && param) *kMsgNotify1083.QueryArg(param) = stencils.size;
+            return kSuccess;
+        case kMsgNotify1084:
+            if (!set && param) {
+                CStencilQuery* query = kMsgNotify1084.QueryArg(param);
+                query->stencil = query->key >= 0 && query->key < stencils.size ? &stencils.data[query->key]->handle
+                                                                                : nullptr;
+            }
+            return kSuccess;
+        case kMsgNotify1085:
+            if (!set && param) {
+                CStencilQuery* query = kMsgNotify1085.QueryArg(param);
+                CFrisketWidget* found = FindStencilById(static_cast<uint32_t>(query->key));
+                query->stencil = found ? &found->handle : nullptr;
+            }
+            return kSuccess;
+        case kMsgNotify1086:
+            if (CStencilHandle* handle = kMsgNotify1086.Arg(param)) {
+                if (CFrisketWidget* s = FindStencilByHandle(handle)) (void)UpdateStencilCoverage(s);
+            } else {
+                for (int32_t i = 0; i < stencils.size; ++i) (void)UpdateStencilCoverage(stencils.data[i]);
+            }
+            return kSuccess;
+        case kMsgNotify108A:
+            if (CFrisketWidget* s = kMsgNotify108A.Arg(param)) {
+                if (s->pivot.x != 0.0f || s->pivot.y != 0.0f) {
+                    SendToBackbone(kMsgBackbone1065, this, msg_detail::Pack(&s->handle));
+                    (void)s->SetPivot(zCFPoint(0, 0), 1);
+                }
+                s->StartFadeOut();
+            }
+            return kSuccess;
+        case kMsgPane108B:
+            return HandleTurn(kMsgPane108B.Arg(param), set);
+        default:
+            return kSuccess;
+    }
+}
