@@ -1,6 +1,7 @@
 #include "app/panes/CPaneKitFactory.h"
 
 #include "app/panes/popup/CKV2PopupManager.h"
+#include "app/panes/prompt/CNumericEntry.h"
 #include "app/panes/prompt/CStringPrompt.h"
 
 namespace {
@@ -12,6 +13,7 @@ PaneMaker MakerOf(CPaneKind kind) {
     switch (kind) {
         case CPaneKind::kPopupManager: return [] { return static_cast<CBackdropPane*>(new CKV2PopupManager()); };
         case CPaneKind::kStringPrompt: return [] { return static_cast<CBackdropPane*>(new CStringPrompt()); };
+        case CPaneKind::kNumericEntry: return [] { return static_cast<CBackdropPane*>(new CNumericEntry()); };
         default: return nullptr;
     }
 }

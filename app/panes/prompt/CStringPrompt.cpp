@@ -120,6 +120,15 @@ bool TrackPromptButton(CKV2Pane* pane, CWidget* button, const CLifeToken& life) 
     return backdrop && backdrop->GetRolloverWidget() == button;
 }
 
+int32_t PressPromptButton(CKV2Pane* pane, const CLifeToken& life, CWidget* button, zHandledCell* handled) {
+    *handled = reinterpret_cast<zHandledCell>(button);
+    const CLifeToken::Watch lives(life);
+    if (!TrackPromptButton(pane, button, life) || !lives.Alive()) return 0;
+    (void)Send(MsgTo::kRoot, kMsgPlaySound, pane, kClickSound);
+    (void)pane->Hide(1, 1, static_cast<int32_t>(button->resourceId), 0);
+    return 0;
+}
+
 // ---- the text prompt ----
 
 CStringPrompt::CStringPrompt() {
@@ -173,12 +182,7 @@ int32_t CStringPrompt::OnEditKey(uintptr_t data, CWidget* widget, zHandledCell* 
 
 int32_t CStringPrompt::OnButtonPressed(uintptr_t data, CWidget* button, zHandledCell* handled, zCPoint*) {
     auto* prompt = reinterpret_cast<CStringPrompt*>(data);
-    *handled = reinterpret_cast<zHandledCell>(button);
-    const CLifeToken::Watch lives(prompt->life_);
-    if (!TrackPromptButton(prompt, button, prompt->life_) || !lives.Alive()) return 0;
-    (void)Send(MsgTo::kRoot, kMsgPlaySound, prompt, kClickSound);
-    (void)prompt->Hide(1, 1, static_cast<int32_t>(button->resourceId), 0);
-    return 0;
+    return PressPromptButton(prompt, prompt->life_, button, handled);
 }
 
 int32_t CStringPrompt::OnButtonHeartbeat(uintptr_t, CWidget* button) {

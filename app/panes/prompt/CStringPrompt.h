@@ -60,6 +60,9 @@ zResult DrawPromptFace(CWidget* root, CWidget* ok, CWidget* cancel);
 // The press of a prompt button: tracks it until the button goes up; true when it went
 // up over the button (the click counts). False too when the pane went.
 bool TrackPromptButton(CKV2Pane* pane, CWidget* button, const CLifeToken& life);
+// A prompt button's press callback: when the click counts, the click sound and the pane
+// hides with the button's id as reason.
+int32_t PressPromptButton(CKV2Pane* pane, const CLifeToken& life, CWidget* button, zHandledCell* handled);
 
 class CStringPrompt : public CKV2Pane {
 public:
