@@ -24,6 +24,7 @@
 #include "framework/widgets/widget/CWidgetBinding.h"
 
 class CKV3FrisketManager;
+class zCStream;
 class CFrisketWidget;
 
 enum : int32_t { kStencilNone = -1, kStencilImage = 0, kStencilRuler = 1, kStencilShape = 2 };
@@ -42,8 +43,7 @@ const CFrisketStyle& FrisketStyle(uint32_t style);
 class CFrisketHandle : public CStencilHandle {
 public:
     explicit CFrisketHandle(CFrisketWidget* owner) : stencil(owner) {}
-    // The saved form belongs to the stencil record, which is not written yet: both
-    // answer 10 and leave the stream alone.
+    // The stencil record (CFrisketWidget::Save and Load).
     zResult Save(zCStream* stream, int32_t withImage) override;
     zResult Load(zCStream* stream, int64_t length) override;
     zResult Rebuild(int32_t flags) override;
@@ -106,6 +106,16 @@ public:
     // The display image scaled to fit the given image, centred.
     void DrawThumbnail(CImage* target);
 
+    // ---- the stencil record (FrisketRecord.cpp) ----
+    // Writes the record: chunk 0xFF003800 holding one chunk per field and, when asked,
+    // for a stencil that is not a ruler and has a shape, its level 0 as PNG.
+    [[nodiscard]] zResult Save(zCStream* stream, int32_t withImage);
+    // Reads a record's chunks, up to limit bytes from the stream's position (which may
+    // stand at the outer chunk's header or after it), into the fields. 17 for a chunk
+    // of no size, one running past the limit or the stream, a field chunk shorter than
+    // its value or a float that is not finite; a read error's code.
+    [[nodiscard]] zResult Load(zCStream* stream, int64_t limit);
+
     // ---- visibility ----
     zResult SetShown(int32_t show, int32_t animate, int32_t redraw);
     void StartFadeIn(int32_t animate);
@@ -161,6 +171,9 @@ public:
 
 private:
     void DeleteLevels();
+    // The record's PNG chunk of size bytes as the shape; passed over when it cannot be
+    // read or decoded.
+    void ReadShapeChunk(zCStream* stream, int64_t size);
     // Mirrors along one axis when the flag changes.
     zResult Flip(uint32_t& flag, float& centreAxis, float& pivotAxis, int32_t value, int32_t rebuild);
     // The ramp's value now, rounded and held to 0..255.

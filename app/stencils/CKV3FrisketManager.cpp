@@ -111,13 +111,6 @@ void CKV3FrisketManager::PresentView() {
 
 zCRect CKV3FrisketManager::WidgetBounds(CFrisketWidget* stencil) { return stencil->bounds; }
 
-void CKV3FrisketManager::ConstrainPoint(zCFPoint&) {}
-
-zResult CKV3FrisketManager::ConstrainStroke(const zCFPoint& p, zCArray<zCFPoint>& points) {
-    points.RemoveAll();
-    return points.Add(p);
-}
-
 // ---- the list ----
 
 int32_t CKV3FrisketManager::IndexOfStencil(CFrisketWidget* stencil) const {
@@ -278,6 +271,19 @@ zResult CKV3FrisketManager::InstallStencil(CFrisketWidget* stencil, float scaleV
         }
         stencil->StartFadeIn(0);
     }
+    return result;
+}
+
+zResult CKV3FrisketManager::LoadStencil(zCStream* stream, int64_t limit) {
+    auto* stencil = new CFrisketWidget;
+    if (const zResult loaded = stencil->Load(stream, limit); loaded != kSuccess) {
+        delete stencil;
+        return loaded;
+    }
+    // Kept while installing, so that a stencil that fails leaves the list as it goes.
+    stencil->manager = this;
+    const zResult result = InstallStencil(stencil, stencil->scale, stencil->rotation, stencil->centre);
+    if (result != kSuccess) DiscardStencil(stencil);
     return result;
 }
 
@@ -764,6 +770,11 @@ int32_t CKV3FrisketManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int6
             return kSuccess;
         case kMsgPane108B:
             return HandleTurn(kMsgPane108B.Arg(param), set);
+        case kMsgNotify1088: {
+            const CStencilLoadRequest* request = kMsgNotify1088.Arg(param);
+            if (!request || !request->stream || request->length == 0) return kSuccess;
+            return LoadStencil(request->stream, request->length);
+        }
         default:
             return kSuccess;
     }
