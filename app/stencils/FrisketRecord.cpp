@@ -99,7 +99,7 @@ zResult CFrisketWidget::Save(zCStream* stream, int32_t withImage) {
     if (!r) r = WriteI32Chunk(stream, kTag380C, rulerUnitsB);
     if (!r) r = WriteU32Chunk(stream, kTag380E, IsVisible() ? 1u : 0u);
     if (!r && withImage && kind != kStencilRuler && GetShapeImage())
-        r = WriteImageChunk(stream, kTag380D, *GetShapeImage(), zCString("PNG"));
+        r = WriteImageChunk(stream, kTag380D, *GetShapeImage(), zCString(u"PNG"));
     if (r) return r;
     int64_t end = 0;
     if (zResult e = stream->GetPosition64(&end)) return e;
