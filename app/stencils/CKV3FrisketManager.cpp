@@ -245,6 +245,15 @@ zResult CKV3FrisketManager::InstallStencil(CFrisketWidget* stencil, float scaleV
     if (zResult r = stencil->SetUnderEffect(shadow, 0, 0); r != kSuccess) return r;
     stencil->SetCanFocus(0);
     stencil->EnableEvents(kEventHeartbeat, 0);
+    stencil->SetLeftDownCallback(
+        [](uintptr_t self, CWidget* widget, zHandledCell* handled, zCPoint* point) -> int32_t {
+            CWidget* out = nullptr;
+            const int32_t r = OnStencilLeftDown(reinterpret_cast<CKV3FrisketManager*>(self),
+                                                static_cast<CFrisketWidget*>(widget), &out, point ? *point : zCPoint());
+            if (handled && out) *handled = reinterpret_cast<zHandledCell>(out);
+            return r;
+        },
+        reinterpret_cast<uintptr_t>(this));
     if (stencils.Add(stencil) != kSuccess) return kOutOfMemory;
     const zResult added = stencilLayer ? stencilLayer->AddChild(stencil, 0) : kResourceNotFound;
     if (added != kSuccess) {
