@@ -53,6 +53,13 @@ enum : uint32_t {
 // until the release; any other press goes to the canvas (0 without doing anything).
 int32_t OnStencilLeftDown(CKV3FrisketManager* manager, CFrisketWidget* stencil, CWidget** out, const zCPoint& p);
 
+// The secondary-button callback: a click shows the context menu; a drag of 5 pixels
+// or more moves (Command turns, Option scales, Option with Shift brings the stencil to
+// the front and ends the drag). 0.
+int32_t OnStencilRightDown(CKV3FrisketManager* manager, CFrisketWidget* stencil, CWidget** out);
+// The pivot marker's press callback: dragging the marker moves the stencil's pivot. 0.
+int32_t OnPivotMarkerLeftDown(CFrisketWidget* stencil, CWidget* marker, CWidget** out);
+
 // The widget colour and opacity of each style.
 struct CFrisketStyle {
     uint32_t colour;
@@ -156,6 +163,8 @@ public:
     zResult SaveShapeImage();
     // The rotation prompt over the stencil.
     zResult ShowRotationPrompt();
+    // The context menu at the mouse, with its disabled and ticked items.
+    zResult ShowContextMenu();
     // The shadow raised (1) while the stencil is dragged.
     void SetRaised(int32_t flag);
     void RestartMarkerFade();

@@ -254,6 +254,15 @@ zResult CKV3FrisketManager::InstallStencil(CFrisketWidget* stencil, float scaleV
             return r;
         },
         reinterpret_cast<uintptr_t>(this));
+    stencil->SetRightDownCallback(
+        [](uintptr_t self, CWidget* widget, zHandledCell* handled, zCPoint*) -> int32_t {
+            CWidget* out = nullptr;
+            const int32_t r = OnStencilRightDown(reinterpret_cast<CKV3FrisketManager*>(self),
+                                                 static_cast<CFrisketWidget*>(widget), &out);
+            if (handled && out) *handled = reinterpret_cast<zHandledCell>(out);
+            return r;
+        },
+        reinterpret_cast<uintptr_t>(this));
     if (stencils.Add(stencil) != kSuccess) return kOutOfMemory;
     const zResult added = stencilLayer ? stencilLayer->AddChild(stencil, 0) : kResourceNotFound;
     if (added != kSuccess) {
@@ -265,6 +274,14 @@ zResult CKV3FrisketManager::InstallStencil(CFrisketWidget* stencil, float scaleV
         (void)marker->SetVisible(stencil->IsVisible(), 0);
         if (stencilLayer->AddChild(marker, 0) == kSuccess) {
             stencil->AttachPivotMarker(marker);
+            marker->SetLeftDownCallback(
+                [](uintptr_t owner, CWidget* widget, zHandledCell* handled, zCPoint*) -> int32_t {
+                    CWidget* out = nullptr;
+                    const int32_t r = OnPivotMarkerLeftDown(reinterpret_cast<CFrisketWidget*>(owner), widget, &out);
+                    if (handled && out) *handled = reinterpret_cast<zHandledCell>(out);
+                    return r;
+                },
+                reinterpret_cast<uintptr_t>(stencil));
         } else {
             delete marker;
         }

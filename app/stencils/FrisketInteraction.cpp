@@ -13,6 +13,7 @@
 #include "app/stencils/CWidgetEffectFrisketShadow.h"
 #include "app/stencils/FrisketMath.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
+#include "framework/core/app/RunWhileHeld.h"
 #include "framework/widgets/shell/TrackWhileHeld.h"
 #include "framework/widgets/shell/WidgetKeys.h"
 #include "framework/widgets/shell/WidgetShell.h"
@@ -302,3 +303,109 @@ int32_t CFrisketWidget::PopupMenuId(zCCmdTarget*) { return 0; }
 zResult CFrisketWidget::SaveShapeImage() { return kNotImplemented; }
 
 zResult CFrisketWidget::ShowRotationPrompt() { return kNotImplemented; }
+
+zResult CFrisketWidget::ShowContextMenu() { return kNotImplemented; }
+
+int32_t OnStencilRightDown(CKV3FrisketManager* manager, CFrisketWidget* stencil, CWidget** out) {
+    if (!manager || !stencil || !manager->canvas) return 0;
+    if (out) *out = stencil;
+    CBackdrop* root = FrisketRoot(stencil);
+    const bool captured = root && root->PushCapture(stencil) == kSuccess;
+    const auto release = [&] {
+        if (captured) root->PopCapture();
+    };
+    stencil->BeginDrag(FrisketMouse());
+    stencil->drag.rulerLength = stencil->rulerLength;
+    stencil->drag.notified = 0;
+    stencil->StartFadeIn(0);
+    stencil->SetRaised(1);
+    (void)stencil->SetDragging(1, 0);
+    const CWidgetBinding alive(stencil);
+    bool dragged = false;
+    bool broughtToFront = false;
+    (void)RunWhileHeld(
+        [] {
+            CWidgetShell* shell = GetWidgetShell();
+            return shell && (shell->IsRightButtonHeld() != 0 ||
+                             (shell->IsKeyDown(kKeyControl) != 0 && shell->IsLeftButtonHeld() != 0));
+        },
+        [] {
+            if (CWidgetShell* shell = GetWidgetShell()) shell->IdlePass();
+        },
+        [&alive] { return alive.InTree(); },
+        [&]() -> zResult {
+            const zCPoint c = FrisketMouse();
+            stencil->RestartMarkerFade();
+            if (!dragged) {
+                if (std::abs(c.x - stencil->drag.press.x) < 5 && std::abs(c.y - stencil->drag.press.y) < 5)
+                    return kSuccess;
+                dragged = true;
+                stencil->BeginDrag(c);
+                stencil->NotifyDragOnce();
+            }
+            if (FrisketKeyHeld(kKeyCommand)) {
+                stencil->DragRotate(c, 1);
+            } else if (FrisketKeyHeld(kKeyOption)) {
+                if (FrisketKeyHeld(kKeyShift)) {
+                    broughtToFront = true;
+                    return kCompletedSuccessfully;
+                }
+                stencil->DragScale(c, 1);
+            } else {
+                stencil->DragMove(c, 1);
+            }
+            return kSuccess;
+        });
+    if (!alive.Widget()) return 0;
+    if (stencil->drag.notified) (void)manager->ApplyCoverageToLayer();
+    release();
+    stencil->SetRaised(0);
+    (void)stencil->SetDragging(0, 1);
+    if (broughtToFront) {
+        (void)manager->HandleMessage(kMsgPane107B.id, stencil, msg_detail::Pack(stencil), 1);
+        return 0;
+    }
+    if (dragged) {
+        stencil->EndDrag();
+        return 0;
+    }
+    (void)stencil->ShowContextMenu();
+    return 0;
+}
+
+int32_t OnPivotMarkerLeftDown(CFrisketWidget* stencil, CWidget* marker, CWidget** out) {
+    if (!stencil || !marker || !stencil->manager) return 0;
+    if (out) *out = marker;
+    CBackdrop* root = FrisketRoot(stencil);
+    const bool captured = root && root->PushCapture(marker) == kSuccess;
+    const zCPoint press = FrisketMouse();
+    const zCPoint start(marker->bounds.left, marker->bounds.top);
+    stencil->BringToFront(0);
+    marker->BringToFront(0);
+    (void)marker->SetOpacity(255, 1);
+    stencil->markerFade.current = stencil->markerFade.start = stencil->markerFade.target = 800.0f;
+    stencil->markerFade.running = 0;
+    bool notified = false;
+    const CWidgetBinding alive(stencil);
+    (void)TrackWhileHeld(marker, [&](const zCPoint&) -> zResult {
+        const zCPoint c = FrisketMouse();
+        int32_t dx = c.x - press.x;
+        int32_t dy = c.y - press.y;
+        if (FrisketKeyHeld(kKeyShift)) (std::abs(dx) < std::abs(dy) ? dx : dy) = 0;
+        const zCPoint to(start.x + dx, start.y + dy);
+        if (!notified && to != start) {
+            notified = true;
+            (void)SendToBackbone(kMsgBackbone1065.id, stencil->manager, msg_detail::Pack(&stencil->handle));
+        }
+        (void)marker->SetPosition(to, 1);
+        return kSuccess;
+    });
+    if (captured) root->PopCapture();
+    if (!alive.Widget() || !stencil->manager) return 0;
+    stencil->StartFadeOut();
+    const zCFPoint at = stencil->manager->ViewToCanvas(zCFPoint(static_cast<float>(marker->bounds.left + kPivotMarkerDx),
+                                                                static_cast<float>(marker->bounds.top + kPivotMarkerDy)));
+    const zCFPoint half = stencil->CanvasHalfSize();
+    stencil->pivot = zCFPoint(at.x - stencil->centre.x - half.x, at.y - stencil->centre.y - half.y);
+    return 0;
+}

@@ -202,3 +202,78 @@ TEST(FrisketInteractionMessages, DocumentUnitsMapToTheSecondScale) {
         EXPECT_EQ(ruler->rulerUnitsB, c[1]) << c[0];
     }
 }
+
+TEST(FrisketInteractionRight, ClickAgainstDragsAndBringToFront) {
+    struct Case {
+        const char* name;
+        std::set<int32_t> keys;
+        zCPoint to;
+        zCFPoint centre;
+        size_t notices;
+    };
+    const Case cases[] = {
+        {"a click", {}, zCPoint(160, 120), zCFPoint(0, 0), 0},
+        {"4 pixels do nothing", {}, zCPoint(164, 116), zCFPoint(0, 0), 0},
+        // The press point moves to where the drag starts: the stencil does not jump.
+        {"5 pixels start a move", {}, zCPoint(165, 120), zCFPoint(0, 0), 1},
+    };
+    for (const Case& c : cases) {
+        InteractionStage stage;
+        CFrisketWidget* s = stage.Install(MakeShape(40, 40, InteractionSquare), 0, 1.0f, 0.0f, zCFPoint(0, 0));
+        ASSERT_NE(s, nullptr);
+        stage.shell.keysDown = c.keys;
+        stage.shell.mouse = zCPoint(160, 120);
+        const std::vector<zCPoint> path{c.to, c.to};
+        size_t next = 0;
+        stage.shell.onIdle = [&] {
+            if (next < path.size()) stage.shell.mouse = path[next++];
+        };
+        stage.shell.rightHeldFor = 2;
+        CWidget* out = nullptr;
+        EXPECT_EQ(OnStencilRightDown(&stage.manager, s, &out), 0) << c.name;
+        stage.shell.onIdle = nullptr;
+        EXPECT_EQ(out, s) << c.name;
+        EXPECT_EQ(s->centre, c.centre) << c.name;
+        EXPECT_EQ(stage.Notices(), c.notices) << c.name;
+        EXPECT_EQ(s->dragging, 0u) << c.name;
+    }
+}
+
+TEST(FrisketInteractionRight, OptionShiftBringsToFrontAndEnds) {
+    InteractionStage stage;
+    CFrisketWidget* back = stage.Install(MakeShape(40, 40, InteractionSquare), 0, 1.0f, 0.0f, zCFPoint(0, 0));
+    CFrisketWidget* front = stage.Install(MakeShape(40, 40, InteractionSquare), 0, 1.0f, 0.0f, zCFPoint(5, 0));
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(front, nullptr);
+    // The frontmost child comes first.
+    ASSERT_LT(stage.layer->IndexOfChild(front), stage.layer->IndexOfChild(back));
+    stage.shell.keysDown = {kKeyOption, kKeyShift};
+    stage.shell.mouse = zCPoint(160, 120);
+    stage.shell.onIdle = [&] { stage.shell.mouse = zCPoint(180, 120); };
+    stage.shell.rightHeldFor = 5;
+    CWidget* out = nullptr;
+    EXPECT_EQ(OnStencilRightDown(&stage.manager, back, &out), 0);
+    stage.shell.onIdle = nullptr;
+    EXPECT_EQ(stage.shell.idlePasses, 1);
+    EXPECT_EQ(back->scale, 1.0f);
+    EXPECT_LT(stage.layer->IndexOfChild(back), stage.layer->IndexOfChild(front));
+}
+
+TEST(FrisketInteractionPivot, MarkerDragMovesThePivot) {
+    InteractionStage stage;
+    CFrisketWidget* s = stage.Install(MakeShape(40, 40, InteractionSquare), 0, 1.0f, 0.0f, zCFPoint(0, 0));
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->pivotMarker, nullptr);
+    CWidget* marker = s->pivotMarker;
+    const zCPoint start(marker->bounds.left, marker->bounds.top);
+    stage.shell.mouse = zCPoint(100, 100);
+    stage.shell.onIdle = [&] { stage.shell.mouse = zCPoint(112, 93); };
+    stage.shell.leftHeldFor = 2;
+    CWidget* out = nullptr;
+    EXPECT_EQ(OnPivotMarkerLeftDown(s, marker, &out), 0);
+    stage.shell.onIdle = nullptr;
+    EXPECT_EQ(out, marker);
+    EXPECT_EQ(zCPoint(marker->bounds.left, marker->bounds.top), zCPoint(start.x + 12, start.y - 7));
+    EXPECT_NEAR(s->pivot.x - (start.x + 12 + 4 - 160 - 0.0f), 0.0f, 1e-3f);
+    EXPECT_EQ(stage.Notices(), 1u);
+}
