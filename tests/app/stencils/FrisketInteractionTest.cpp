@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/paint/PaintMessages.h"
+#include "framework/core/text/CTextList.h"
 #include "framework/core/text/zCString.h"
 #include "framework/widgets/shell/WidgetKeys.h"
 #include "tests/app/stencils/StencilStage.h"
@@ -276,4 +277,16 @@ TEST(FrisketInteractionPivot, MarkerDragMovesThePivot) {
     EXPECT_EQ(zCPoint(marker->bounds.left, marker->bounds.top), zCPoint(start.x + 12, start.y - 7));
     EXPECT_NEAR(s->pivot.x - (start.x + 12 + 4 - 160 - 0.0f), 0.0f, 1e-3f);
     EXPECT_EQ(stage.Notices(), 1u);
+}
+
+TEST(FrisketInteractionMenu, MenuResourceListsTheItemsByStringId) {
+    InteractionStage stage;
+    CTextList menu;
+    ASSERT_EQ(menu.GetFromRes(static_cast<uint32_t>(kStencilMenuId), nullptr, nullptr), kSuccess);
+    const uint32_t expected[] = {kStencilItemFront,  kStencilItemStyle0,    kStencilItemStyle1,
+                                 kStencilItemStyle2, kStencilItemFlipH,     kStencilItemFlipV,
+                                 kStencilItemInvert, kStencilItemSaveImage, kStencilItemShow,
+                                 kStencilItemResetPivot, kStencilItemRotationPrompt};
+    ASSERT_EQ(menu.texts.size, 11);
+    for (int32_t i = 0; i < 11; ++i) EXPECT_EQ(menu.GetIdAt(i), expected[i]) << i;
 }
