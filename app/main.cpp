@@ -2,6 +2,8 @@
 
 #include "app/core/app/CPGXApp.h"
 #include "app/paint/layer/CSystemLayerClipboard.h"
+#include "app/panes/CPaneKitFactory.h"
+#include "app/stencils/CKV3FrisketManager.h"
 #include "app/update/CKVUTransferManager.h"
 #include "framework/shell/ShellEntry.h"
 
@@ -12,6 +14,12 @@ namespace {
 // registry, for one) may run before it, and it still empties them.
 CPGXApp* const gKelvran = new CPGXApp();
 
+// The panes, and the stencil manager the main backdrop embeds.
+class CProgramPaneFactory : public CPaneKitFactory {
+public:
+    CStencilStore* MakeStencilStore() override { return MakeFrisketManager(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -21,6 +29,9 @@ int main(int argc, char** argv) {
     // The online update's transfer manager, which the backbone drives.
     CKVUTransferManager updates;
     zCServiceScope<CUpdateService> installedUpdates(gUpdateService, &updates);
+    // The panes the main backdrop owns.
+    CProgramPaneFactory panes;
+    zCServiceScope<CPaneFactory> installedPanes(gPaneFactory, &panes);
     const int status = RunApplicationMain(argc, argv);
     delete gKelvran;
     return status;

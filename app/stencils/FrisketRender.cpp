@@ -106,6 +106,12 @@ uint32_t SampleImage8(const CImage8* image, int32_t x, int32_t y) {
     if (ix < -1 || iy < -1 || ix >= image->width || iy >= image->height) return 0;
     const uint32_t fx = static_cast<uint32_t>(x >> 8) & 255u;
     const uint32_t fy = static_cast<uint32_t>(y >> 8) & 255u;
+    if (ix >= 0 && iy >= 0 && ix < image->width - 1 && iy < image->height - 1) {
+        // Inside: the four pixels without edge tests.
+        const uint8_t* p = static_cast<const uint8_t*>(image->pixels) + static_cast<ptrdiff_t>(iy) * image->rowBytes + ix;
+        const uint8_t* q = p + image->rowBytes;
+        return Bilinear(p[0], p[1], q[0], q[1], fx, fy);
+    }
     const auto at = [image](int32_t c, int32_t r) -> uint32_t {
         return c < 0 || r < 0 || c >= image->width || r >= image->height ? 0u : Pixel8(image, c, r);
     };

@@ -29,8 +29,8 @@ struct CStencilAddedRecord {
     CFrisketWidget* stencil = nullptr;
 };
 
-// The view moved, zoomed or turned: every stencil follows.
-constexpr MsgId<void> kMsgPaneReposition{0xFF00103E};
+// The view moved, zoomed or turned: every stencil follows (the backdrop's
+// kMsgPaneReposition).
 // The cursor query, handed to every stencil.
 constexpr MsgId<int32_t*> kMsgBackdrop103F{0xFF00103F};
 // The chosen item of a popup menu; the stencil manager ends the chain for a sender.

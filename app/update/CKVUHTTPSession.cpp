@@ -1,16 +1,20 @@
 #include "app/update/CKVUHTTPSession.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "app/core/update/UpdateStatus.h"
 #include "app/update/CKVUTransferManager.h"
+#include "framework/FileIO/zAppFolders.h"
+#include "framework/FileIO/zCFolderRef.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/text/zCStringTable.h"
+#include "framework/platform/CAppBase.h"
 
 namespace {
 
@@ -29,6 +33,17 @@ bool DigestOfDescriptor(int fd, host::Sha256Digest& digest) {
     }
     digest = hash.Finish();
     return true;
+}
+
+// The digest of the regular file at the path; false when there is none or it cannot be
+// read.
+bool DigestOfFile(const std::string& path, host::Sha256Digest& digest) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && DigestOfDescriptor(fd, digest);
+    ::close(fd);
+    return read;
 }
 
 }  // namespace
@@ -99,6 +114,7 @@ zResult CKVUHTTPSession::GetHeader(const zCString& name, zCString& value) const 
 
 zResult CKVUHTTPSession::ReadScriptHeaders(zCArray<zCString>& names, zCArray<zCString>& values, void* context) {
     CKVUHTTPSession* session = SessionOf(context);
+    session->verified_ = false;
     if (const int32_t r = SendUpdateLine(kMsgUpdate0004, session->GetReceivingText(), kUpdateBlack)) return r;
     session->headerNames.SetSize(0, -1);
     session->headerValues.SetSize(0, -1);
@@ -175,7 +191,41 @@ zResult CKVUHTTPSession::EndOversized() {
     return kSuccess;
 }
 
-zResult CKVUHTTPSession::RunUpdateScript(int32_t) { return kNotImplemented; }
+void CKVUHTTPSession::SetVerifiedBody(const host::Sha256Digest& digest) {
+    verified_ = true;
+    verifiedDigest_ = digest;
+    zCString signedCommand;
+    if (GetHeader(zCString("KVU-command"), signedCommand) != kSuccess) signedCommand = zCString();
+    verifiedCommand_ = signedCommand;
+}
+
+bool CKVUHTTPSession::IsScriptAuthentic() {
+    const bool signedScript =
+        (command.Length() == 0 && verifiedCommand_.Length() == 0) || SameUnits(command, verifiedCommand_);
+    if (!verified_ || !signedScript) return false;
+    host::Sha256Digest onDisk{};
+    return DigestOfFile(downloadPath.GetPath().ToUTF8(), onDisk) && onDisk == verifiedDigest_;
+}
+
+zResult CKVUHTTPSession::RunUpdateScript(int32_t quit) {
+    if (downloadPath.GetPath().Length() == 0) return kBadParameter;
+    zCFolderRef folder;
+    if (const zResult r = downloadPath.GetFolder(folder)) return r;
+    // Only what the update key signed runs: the script, and the package it was signed
+    // with, unchanged since.
+    if (!IsScriptAuthentic()) return kInvalidFile;
+    UpdateScriptPaths paths;
+    paths.fileName = downloadPath.GetFileName().ToUTF8();
+    paths.workingDir = GetAppBasePath(0).ToUTF8();
+    paths.supportDir = GetAppBasePath(1).ToUTF8();
+    paths.downloadDir = folder.GetPath().ToUTF8();
+    paths.downloadPath = downloadPath.GetPath().ToUTF8();
+    if (!RunUpdateScriptLines(ParseUpdateScript(command, paths), scriptDeadlineMs)) return kGenericFailure;
+    if (quit) {
+        if (auto* app = dynamic_cast<CAppBase*>(gApplication.Get())) app->Quit();
+    }
+    return kSuccess;
+}
 
 zResult CKVUHTTPSession::CommitPackage() {
     if (!package_) return kStreamError;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/update/UpdateFiles.h"
+#include "app/update/UpdateScript.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/Network/CHTTPSession.h"
 #include "framework/core/containers/zCArray.h"
@@ -39,8 +40,15 @@ public:
     zResult GetHeader(const zCString& name, zCString& value) const;
     // The base body step, capped at bodyLimit bytes, with progress messages.
     zResult OnBody() override;
-    // The update script of the last response; not available in this version (10).
+    // Runs the update script of the last response (UpdateScript.h), then quits the
+    // application when quit is set. 6 without a download path; 17 unless the response
+    // passed its signature check and the file at the download path still has the
+    // signed body's digest (nothing runs then and the application stays); 1 when a
+    // program ran past its deadline, which ends the script there (no quit); else 0.
     zResult RunUpdateScript(int32_t quit);
+    // Records that the last response's signature held over its headers and this body
+    // digest; new headers drop the record.
+    void SetVerifiedBody(const host::Sha256Digest& digest);
 
     // The callbacks the constructor installs, the session as context.
     static int32_t OnConnecting(int64_t, int64_t, void* context);
@@ -79,12 +87,21 @@ public:
     uint64_t bodyLimit = kUpdateTextBodyLimit;
     // The body passed bodyLimit; the transfer ended there.
     int32_t oversized = 0;
+    // How long one program of the update script may run.
+    uint64_t scriptDeadlineMs = kUpdateScriptDeadlineMs;
 
 private:
     // Ends the transfer at once as oversized: reading stops and the finished callback runs.
     zResult EndOversized();
 
+    // Whether the script and the file at the download path are the ones signed.
+    bool IsScriptAuthentic();
+
     std::unique_ptr<CBesideFile> package_;
+    bool verified_ = false;
+    host::Sha256Digest verifiedDigest_{};
+    // The "KVU-command" value the signature covered.
+    zCString verifiedCommand_;
 };
 
 // The texts of the online update: id 3,000,000,000 + n of the application's string table.

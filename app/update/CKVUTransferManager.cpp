@@ -196,9 +196,11 @@ zResult CKVUTransferManager::OnSessionFinished(CHTTPSession* finished, const zCS
 zResult CKVUTransferManager::VerifyResponse() {
     host::Sha256Digest digest{};
     if (!session->BodyDigest(digest)) return kStreamError;
-    return IsSignedResponse(session->headerNames, session->headerValues, digest, host::CalendarSeconds())
-               ? kSuccess
-               : kStreamError;
+    if (!IsSignedResponse(session->headerNames, session->headerValues, digest, host::CalendarSeconds())) {
+        return kStreamError;
+    }
+    session->SetVerifiedBody(digest);
+    return kSuccess;
 }
 
 zResult CKVUTransferManager::OnTransferFinished() {

@@ -3,6 +3,7 @@
 // runs it, a 10 ms heartbeat tick, quit requests (from the desktop or SIGTERM) and the
 // application's activation changes. Everything is delivered on the loop's thread.
 
+#include <cstdint>
 #include <string>
 
 namespace host {
@@ -39,6 +40,10 @@ public:
     virtual void Run(EventListener& listener) = 0;
     // Handles the events pending now, once each, and returns (a modal wait's pass).
     virtual void ProcessPending() = 0;
+    // The same, but with nothing pending first waits for an event (a heartbeat tick
+    // counts) for at most `timeoutMs` milliseconds: a loop that polls a state the
+    // events change need not spin.
+    virtual void WaitPending(int32_t timeoutMs) = 0;
     // Ends Run once the current event has been handled; nothing when not running.
     virtual void Quit() = 0;
     // Whether the program is the active one now.

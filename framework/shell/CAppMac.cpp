@@ -59,6 +59,11 @@ zResult CAppMac::ProcessEvents() {
     return kSuccess;
 }
 
+zResult CAppMac::WaitForEvents(int32_t timeoutMs) {
+    host::GetEventLoop().WaitPending(timeoutMs);
+    return kSuccess;
+}
+
 zResult CAppMac::RunModalLoop() {
     for (;;) {
         if (IsQuitting()) {

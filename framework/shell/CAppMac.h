@@ -47,6 +47,9 @@ public:
     virtual zResult IdlePass();
     // Handles the pending events once; 0.
     virtual zResult ProcessEvents();
+    // The same, but with nothing pending waits for the next event or heartbeat tick,
+    // at most `timeoutMs` milliseconds; 0.
+    virtual zResult WaitForEvents(int32_t timeoutMs);
     // Processes events until the application quits; the first failure of a pass.
     virtual zResult RunModalLoop();
     // 1 when a classic update event was waiting; there are none here.

@@ -1,5 +1,6 @@
-// The window's own keys on a virtual display: F8 and F7 size the window on its screen;
-// mouse, wheel and typing reach the program without harm.
+// The window's keys on a virtual display: the painting's backdrop takes F8 and F7, so
+// the window's own sizing keys do not run; mouse, wheel and typing reach the program
+// without harm.
 
 #include <gtest/gtest.h>
 
@@ -7,33 +8,30 @@
 
 namespace {
 
-TEST(KelvranWindowKeys, F8SizesTheWindowTo80PercentAndF7FillsTheScreen) {
+TEST(KelvranWindowKeys, ThePaintingTakesF8AndF7SoTheWindowKeepsItsSize) {
     XvfbSession session("kelvran-window-keys");
     std::string window;
     std::string why;
-    ASSERT_TRUE(session.StartAndWaitForWindow("Kelvran", &window, &why)) << why;
+    ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
     // Without a window manager the keyboard goes where it is put.
     ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0) << session.Log();
+    XvfbSession::Geometry before;
+    ASSERT_TRUE(session.GetGeometry(window, &before)) << session.Log();
 
-    struct Step {
-        const char* key;
-        XvfbSession::Geometry expected;
-    } steps[] = {
-        {"F8", {128, 102, 1024, 819}},
-        {"F7", {0, 0, 1280, 1024}},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.key);
-        ASSERT_EQ(session.Run({"xdotool", "key", step.key}), 0) << session.Log();
+    // The window's own sizing keys run only for keys the backdrop leaves, and the
+    // backdrop takes these two.
+    for (const char* key : {"F8", "F7"}) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(session.Run({"xdotool", "key", key}), 0) << session.Log();
         XvfbSession::Geometry geometry;
-        const bool placed = XvfbSession::WaitFor(
+        const bool moved = XvfbSession::WaitFor(
             [&] {
-                return session.GetGeometry(window, &geometry) && geometry.x == step.expected.x &&
-                       geometry.y == step.expected.y && geometry.width == step.expected.width &&
-                       geometry.height == step.expected.height;
+                return session.GetGeometry(window, &geometry) &&
+                       (geometry.x != before.x || geometry.y != before.y || geometry.width != before.width ||
+                        geometry.height != before.height);
             },
-            10.0);
-        EXPECT_TRUE(placed) << geometry.x << ", " << geometry.y << " " << geometry.width << " x " << geometry.height
+            1.0);
+        EXPECT_FALSE(moved) << geometry.x << ", " << geometry.y << " " << geometry.width << " x " << geometry.height
                             << "\n" << session.Log();
     }
 

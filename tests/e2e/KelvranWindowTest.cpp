@@ -18,7 +18,7 @@ TEST(KelvranWindow, OpensCentredShowsTheNewPaintingAndWritesItsPreferencesOnSigt
     XvfbSession session("kelvran-window");
     std::string window;
     std::string why;
-    ASSERT_TRUE(session.StartAndWaitForWindow("Kelvran", &window, &why)) << why;
+    ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
     XvfbSession::Geometry geometry;
     ASSERT_TRUE(session.GetGeometry(window, &geometry)) << session.Log();
     EXPECT_EQ(geometry.x, 128);
@@ -63,7 +63,7 @@ TEST(KelvranWindow, ADragOverThePaperPaints) {
     XvfbSession session("kelvran-drag");
     std::string window;
     std::string why;
-    ASSERT_TRUE(session.StartAndWaitForWindow("Kelvran", &window, &why)) << why;
+    ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
     std::string shot;
     ASSERT_TRUE(XvfbSession::WaitFor(
         [&] {

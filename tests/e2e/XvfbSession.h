@@ -54,6 +54,8 @@ public:
     bool Terminate(int* status, double seconds = 10.0);
     // Whether the program still runs.
     bool IsRunning();
+    // The program's exit status once IsRunning answered false; -1 before.
+    int ExitStatus() const { return exitStatus_; }
     // What the program wrote so far.
     std::string Log() const;
     // The session's private folder; the program's configuration home is its "config".

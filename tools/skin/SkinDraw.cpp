@@ -148,6 +148,20 @@ void Picture::Fill(const std::vector<Outline>& shape, uint32_t colour) {
             Blend(x, y, Coverage(x, y, [&](double px, double py) { return Inside(shape, px, py); }), colour);
 }
 
+void Picture::FillVertical(const std::vector<Outline>& shape, uint32_t top, uint32_t bottom, double y0, double y1) {
+    for (int32_t y = 0; y < height_; ++y) {
+        const double t = y1 > y0 ? std::clamp((y + 0.5 - y0) / (y1 - y0), 0.0, 1.0) : 0.0;
+        uint32_t colour = 0;
+        for (int32_t shift : {24, 16, 8, 0}) {
+            const double a = (top >> shift) & 0xFF;
+            const double b = (bottom >> shift) & 0xFF;
+            colour |= static_cast<uint32_t>(std::lround(a + (b - a) * t)) << shift;
+        }
+        for (int32_t x = 0; x < width_; ++x)
+            Blend(x, y, Coverage(x, y, [&](double px, double py) { return Inside(shape, px, py); }), colour);
+    }
+}
+
 void Picture::Stroke(const std::vector<Outline>& shape, double width, uint32_t colour) {
     const double half = width / 2;
     for (int32_t y = 0; y < height_; ++y)

@@ -38,8 +38,12 @@ public:
     const std::vector<uint32_t>& Pixels() const { return pixels_; }
     uint32_t At(int32_t x, int32_t y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
 
+    // Replaces the pixel.
+    void Set(int32_t x, int32_t y, uint32_t colour) { pixels_[static_cast<size_t>(y) * width_ + x] = colour; }
     // Lays `colour` over the picture where the shape covers it, by coverage.
     void Fill(const std::vector<Outline>& shape, uint32_t colour);
+    // The same with a colour that runs from `top` at row y0 to `bottom` at row y1.
+    void FillVertical(const std::vector<Outline>& shape, uint32_t top, uint32_t bottom, double y0, double y1);
     // Lays `colour` over the band of the given width centred on the shape's edges.
     void Stroke(const std::vector<Outline>& shape, double width, uint32_t colour);
     // Lays `colour` over the shape moved by (dx, dy) and softened by `blur` pixels.

@@ -56,6 +56,101 @@ bool DrawCursor(const CursorPicture& cursor, const CursorStyle& style, Picture* 
     return true;
 }
 
+const ShapePicture& SpritePicture() {
+    // clang-format off
+    static const ShapePicture sprite = {"sprite-54301.png", 32, 32, 0, {
+        // Six legs, then the body and the head over them.
+        {"M 9 11 L 4 8 L 4.8 6.8 L 10 10 M 23 11 L 28 8 L 27.2 6.8 L 22 10 "
+         "M 8.5 16 L 2.5 16 L 2.5 17.4 L 8.5 17.4 M 23.5 16 L 29.5 16 L 29.5 17.4 L 23.5 17.4 "
+         "M 9 21.5 L 4 25 L 4.8 26.2 L 10 22.8 M 23 21.5 L 28 25 L 27.2 26.2 L 22 22.8", 0xFF000000, 0, 0},
+        {"O 16 18 8.5", 0xFF000000, 0, 0},
+        {"O 16 8 4.2", 0xFF000000, 0, 0},
+        {"M 12 3.5 L 10 0.8 L 11 0.3 L 13.2 3 M 20 3.5 L 22 0.8 L 21 0.3 L 18.8 3", 0xFF000000, 0, 0},
+    }};
+    // clang-format on
+    return sprite;
+}
+
+const std::vector<ShapePicture>& TracingPictures() {
+    constexpr uint32_t kPaper = 0xFFFFFFFF;
+    constexpr uint32_t kInk = 0xFF303030;
+    constexpr uint32_t kGuide = 0xFFB0B0B0;
+    // clang-format off
+    static const std::vector<ShapePicture> pictures = {
+        // A still life: a jug, a bowl and two pieces of fruit on a table edge.
+        {"Still Life.png", 640, 480, kPaper, {
+            {"M 20 380 L 620 380 L 620 382 L 20 382", 0, 1.5, kGuide},
+            {"M 150 380 L 140 250 A 190 250 50 180 300 L 215 150 L 250 140 L 245 160 L 230 170 "
+             "A 190 250 50 300 360 L 240 380", 0, 2.5, kInk},
+            {"M 235 200 A 265 235 35 -100 100 L 255 265", 0, 2.5, kInk},
+            {"M 300 330 A 390 330 90 180 0 L 300 330", 0, 2.5, kInk},
+            {"O 370 305 34 O 430 312 28", 0, 2.5, kInk},
+            {"O 520 352 28", 0, 2.5, kInk},
+        }},
+        // Perspective: a floor grid running to one vanishing point on the horizon.
+        {"Perspective Grid.png", 640, 480, kPaper, {
+            {"M 0 200 L 640 200 L 640 201.5 L 0 201.5", 0, 1.0, kInk},
+            {"M 320 200 L -320 480 M 320 200 L -80 480 M 320 200 L 160 480 M 320 200 L 400 480 "
+             "M 320 200 L 640 480 M 320 200 L 880 480 M 320 200 L 1120 480", 0, 1.2, kGuide},
+            {"M 0 230 L 640 230 M 0 270 L 640 270 M 0 330 L 640 330 M 0 410 L 640 410", 0, 1.2, kGuide},
+            {"M 250 410 L 250 290 L 390 290 L 390 410 M 250 290 L 290 250 L 350 250 L 390 290", 0, 2.0, kInk},
+        }},
+        // Circles and ellipses to practise round forms and their shading lines.
+        {"Round Forms.png", 640, 480, kPaper, {
+            {"O 170 200 110 O 170 200 70", 0, 2.0, kInk},
+            {"M 60 200 A 170 200 110 180 360 M 90 230 A 170 200 110 160 20", 0, 1.0, kGuide},
+            {"O 450 170 80", 0, 2.0, kInk},
+            {"O 450 360 45 O 560 380 30", 0, 2.0, kInk},
+        }},
+    };
+    // clang-format on
+    return pictures;
+}
+
+bool DrawShapes(const ShapePicture& shapes, Picture* picture, std::string* error) {
+    if (shapes.background) {
+        for (int32_t y = 0; y < picture->Height(); ++y)
+            for (int32_t x = 0; x < picture->Width(); ++x) picture->Set(x, y, shapes.background);
+    }
+    for (const ShapeLayer& layer : shapes.layers) {
+        std::vector<Outline> shape;
+        if (!ParsePath(layer.path, &shape, error)) return false;
+        if (layer.fill) picture->Fill(shape, layer.fill);
+        if (layer.edgeWidth > 0) picture->Stroke(shape, layer.edgeWidth, layer.edge);
+    }
+    return true;
+}
+
+std::string SpriteColourFile(int32_t index) { return "sprite-colours-" + std::to_string(54302 + index) + ".png"; }
+
+void DrawSpriteColours(int32_t index, Picture* picture) {
+    // Top-left, top-right, bottom-left, bottom-right of each field.
+    static const uint32_t kCorners[kSpriteColourCount][4] = {
+        {0xFFE04030, 0xFFF0C040, 0xFF802060, 0xFFF08030},  // embers
+        {0xFF2060C0, 0xFF40C0E0, 0xFF103050, 0xFF30A080},  // sea
+        {0xFF40A040, 0xFFC0D050, 0xFF205020, 0xFF808030},  // meadow
+        {0xFFB060D0, 0xFFF0A0C0, 0xFF402080, 0xFF6090E0},  // dusk
+        {0xFF806040, 0xFFD0B080, 0xFF403020, 0xFFA07050},  // earth
+    };
+    const uint32_t* c = kCorners[((index % kSpriteColourCount) + kSpriteColourCount) % kSpriteColourCount];
+    const int32_t w = picture->Width();
+    const int32_t h = picture->Height();
+    for (int32_t y = 0; y < h; ++y) {
+        const double fy = h > 1 ? double(y) / (h - 1) : 0.0;
+        for (int32_t x = 0; x < w; ++x) {
+            const double fx = w > 1 ? double(x) / (w - 1) : 0.0;
+            uint32_t pixel = 0xFF000000u;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const auto channel = [&](uint32_t v) { return double((v >> shift) & 0xFF); };
+                const double top = channel(c[0]) * (1 - fx) + channel(c[1]) * fx;
+                const double bottom = channel(c[2]) * (1 - fx) + channel(c[3]) * fx;
+                pixel |= uint32_t(top * (1 - fy) + bottom * fy + 0.5) << shift;
+            }
+            picture->Set(x, y, pixel);
+        }
+    }
+}
+
 const std::vector<MarkPicture>& Marks() {
     // clang-format off
     static const std::vector<MarkPicture> marks = {

@@ -34,6 +34,38 @@ const std::vector<CursorPicture>& Cursors();
 // Draws the cursor in the style; false (with the reason) when its path cannot be read.
 bool DrawCursor(const CursorPicture& cursor, const CursorStyle& style, Picture* picture, std::string* error);
 
+// A picture drawn from shapes alone: its file, size, and the shapes in drawing order,
+// each a path with its fill (0: none) and its edge (width 0: none).
+struct ShapeLayer {
+    const char* path;
+    uint32_t fill;
+    double edgeWidth;
+    uint32_t edge;
+};
+struct ShapePicture {
+    const char* file;
+    int32_t width;
+    int32_t height;
+    uint32_t background;  // 0: transparent
+    std::vector<ShapeLayer> layers;
+};
+
+// The walking sprite (resource 54301): a small beetle seen from above, head up. Only its
+// alpha counts; the backdrop paints it in the colour under it.
+const ShapePicture& SpritePicture();
+// The tracing images shipped in the application's "Tracing Images" folder.
+const std::vector<ShapePicture>& TracingPictures();
+// Draws the picture; false (with the reason) when one of its paths cannot be read.
+bool DrawShapes(const ShapePicture& shapes, Picture* picture, std::string* error);
+
+// The five colour fields the walking sprite takes its colour from (resources 54302 to
+// 54306): each blends four corner colours smoothly across the picture.
+constexpr int32_t kSpriteColourCount = 5;
+constexpr int32_t kSpriteColourWidth = 64;
+constexpr int32_t kSpriteColourHeight = 48;
+// The file of field `index` (0..4).
+std::string SpriteColourFile(int32_t index);
+void DrawSpriteColours(int32_t index, Picture* picture);
 // A stencil mark (the pivot marker, the ruler's end mark): its picture file, its size,
 // its shape as a path, and its body and edge colours.
 struct MarkPicture {

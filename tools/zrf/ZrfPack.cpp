@@ -1,5 +1,6 @@
 #include "tools/zrf/ZrfPack.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -84,6 +85,8 @@ struct Record {
     std::u16string name;
     std::vector<uint8_t> body;
     std::vector<Reference> references;
+    // The script the record is written in.
+    std::string file;
 };
 
 // A widget record's chunks before they are framed: hierarchy entries are gathered
@@ -100,6 +103,26 @@ public:
         : scriptName_(scriptName), folders_(folders) {}
 
     PackOutput Run(const std::string& script) {
+        RunScript(script, scriptName_, 0);
+        if (open_) ErrorIn(open_->file, open_->line, "record without end");
+        Check();
+        PackOutput output;
+        output.errors = errors_;
+        for (const auto& [name, value] : constants_) output.constants.emplace_back(name, value);
+        if (errors_.empty()) output.bytes = Write();
+        return output;
+    }
+
+private:
+    // Included scripts nest at most this deep (a script that includes itself would not
+    // end).
+    static constexpr int kIncludeDepth = 16;
+
+    // The lines of one script; its name says where its errors are and where the files
+    // it includes are found.
+    void RunScript(const std::string& script, const std::string& name, int depth) {
+        const std::string outer = fileName_;
+        fileName_ = name;
         std::istringstream in(script);
         std::string text;
         int number = 0;
@@ -110,19 +133,72 @@ public:
                 Error(number, *problem);
                 continue;
             }
-            if (!tokens.empty()) Line(number, tokens);
+            if (tokens.empty()) continue;
+            if (!open_ && IsWord(tokens[0], "include")) {
+                Include(number, tokens, depth);
+                continue;
+            }
+            if (!open_ && IsWord(tokens[0], "const")) {
+                DefineConstant(number, tokens);
+                continue;
+            }
+            if (!Substitute(number, &tokens)) continue;
+            Line(number, tokens);
         }
-        if (open_) Error(open_->line, "record without end");
-        Check();
-        PackOutput output;
-        output.errors = errors_;
-        if (errors_.empty()) output.bytes = Write();
-        return output;
+        fileName_ = outer;
     }
 
-private:
-    void Error(int line, const std::string& what) {
-        errors_.push_back(scriptName_ + ":" + std::to_string(line) + ": " + what);
+    // include "<path>": the script's lines go in at this place; the path is relative to
+    // the including script's folder.
+    void Include(int line, const std::vector<Token>& tokens, int depth) {
+        if (tokens.size() != 2 || !tokens[1].quoted) return Error(line, "expected: include \"<script path>\"");
+        if (depth >= kIncludeDepth) return Error(line, "includes nest too deep (does a script include itself?)");
+        std::string path = UnitsToUtf8(tokens[1].units);
+        const size_t slash = fileName_.rfind('/');
+        if (path.rfind('/', 0) != 0 && slash != std::string::npos) path = fileName_.substr(0, slash + 1) + path;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return Error(line, "cannot read " + path);
+        std::stringstream text;
+        text << in.rdbuf();
+        RunScript(text.str(), path, depth + 1);
+    }
+
+    // const <name> <value>: a later $<name> stands for the value (one token, a number
+    // or a quoted text). A name is given once.
+    void DefineConstant(int line, const std::vector<Token>& tokens) {
+        if (tokens.size() != 3 || tokens[1].quoted || !IsConstantName(tokens[1].word))
+            return Error(line, "expected: const <name> <value>, the name of letters, digits, '_' and '.'");
+        if (!tokens[2].quoted && tokens[2].word.rfind('$', 0) == 0)
+            return Error(line, "a constant's value is a number or a text, not another constant");
+        if (!constants_.emplace(tokens[1].word, tokens[2]).second)
+            Error(line, "the constant " + tokens[1].word + " is given twice");
+    }
+
+    static bool IsConstantName(const std::string& word) {
+        if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0]))) return false;
+        for (char c : word)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.') return false;
+        return true;
+    }
+
+    // Replaces every $<name> word by its constant; false (with an error) for a name
+    // that has no constant.
+    bool Substitute(int line, std::vector<Token>* tokens) {
+        for (Token& token : *tokens) {
+            if (token.quoted || token.word.size() < 2 || token.word[0] != '$') continue;
+            const auto found = constants_.find(token.word.substr(1));
+            if (found == constants_.end()) {
+                Error(line, "no constant is named " + token.word.substr(1));
+                return false;
+            }
+            token = found->second;
+        }
+        return true;
+    }
+
+    void Error(int line, const std::string& what) { ErrorIn(fileName_, line, what); }
+    void ErrorIn(const std::string& file, int line, const std::string& what) {
+        errors_.push_back(file + ":" + std::to_string(line) + ": " + what);
     }
 
     static bool IsWord(const Token& token, const char* word) { return !token.quoted && token.word == word; }
@@ -164,7 +240,7 @@ private:
             if (!id) Error(line, "the record id is not a 32-bit integer");
             if (!IsPrintableTag(tag) || tag == Tag("vers")) Error(line, "not a record tag: " + tokens[1].word);
             if (BreaksLine(tokens[3].units)) Error(line, "a record name holds no line end or zero");
-            open_ = Record{line, tag, id.value_or(0), tokens[3].units, {}, {}};
+            open_ = Record{line, tag, id.value_or(0), tokens[3].units, {}, {}, fileName_};
             chunks_.clear();
             exclusive_.reset();
             entries_ = 0;
@@ -478,7 +554,7 @@ private:
             if (record.name.empty()) continue;
             auto [at, added] = byName.emplace(record.name, &record);
             if (!added)
-                Error(record.line, "the name \"" + UnitsToUtf8(record.name) + "\" is taken by the record on line " +
+                ErrorIn(record.file, record.line, "the name \"" + UnitsToUtf8(record.name) + "\" is taken by the record on line " +
                                        std::to_string(at->second->line));
         }
         for (const Record& record : records_) {
@@ -489,13 +565,13 @@ private:
                 quoted += UnitsToUtf8(ref.name);
                 quoted += '"';
                 if (ref.child && !FactoryMakes(ref.tag)) {
-                    Error(ref.line, "the factory cannot make class '" + TagText(ref.tag) + "'");
+                    ErrorIn(record.file, ref.line, "the factory cannot make class '" + TagText(ref.tag) + "'");
                 } else if (ref.name.empty()) {
-                    Error(ref.line, "an empty name finds no record");
+                    ErrorIn(record.file, ref.line, "an empty name finds no record");
                 } else if (!target) {
-                    Error(ref.line, "no record is named " + quoted);
+                    ErrorIn(record.file, ref.line, "no record is named " + quoted);
                 } else if (ref.tag ? target->tag != ref.tag : !FactoryMakes(target->tag)) {
-                    Error(ref.line, "the record " + quoted + " is a '" + TagText(target->tag) + "', not " +
+                    ErrorIn(record.file, ref.line, "the record " + quoted + " is a '" + TagText(target->tag) + "', not " +
                                         (ref.tag ? "a '" + TagText(ref.tag) + "'" : std::string("a widget")));
                 }
             }
@@ -514,7 +590,7 @@ private:
                 if (found == byName.end() || found->second->tag != ref.tag) continue;
                 const int seen = state[found->second];
                 if (seen == 1) {
-                    Error(ref.line, "the child \"" + UnitsToUtf8(ref.name) + "\" contains this record");
+                    ErrorIn(record->file, ref.line, "the child \"" + UnitsToUtf8(ref.name) + "\" contains this record");
                     return false;
                 }
                 if (seen == 0 && !visit(found->second)) return false;
@@ -544,6 +620,8 @@ private:
     }
 
     std::string scriptName_;
+    std::string fileName_;
+    std::map<std::string, Token> constants_;
     std::vector<std::string> folders_;
     std::vector<std::string> errors_;
     uint32_t version_ = 1;

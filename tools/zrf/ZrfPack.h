@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tools/zrf/ZrfText.h"
 
 namespace zrf {
 
@@ -14,6 +17,8 @@ struct PackOutput {
     std::vector<uint8_t> bytes;
     // "<script>:<line>: <what>"; the bytes are empty when there is any.
     std::vector<std::string> errors;
+    // The named constants the script and its includes define, by name.
+    std::vector<std::pair<std::string, Token>> constants;
 };
 
 // `files` is the folder that file paths in the script are relative to.

@@ -3,6 +3,7 @@
 #include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/menu/COSMenuManager.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "framework/FileIO/zCFPath.h"
 #include "framework/FileIO/zCFRef.h"
@@ -65,12 +66,15 @@ void ReportAppError(zResult code, uint32_t stringId) {
 CPGXApp::CPGXApp() {
     SetResourcesFolderName(zCString(u"Resources"));
     gPGXApp = this;
+    host::SetMenuEventListener(this);
 }
 
 CPGXApp::~CPGXApp() {
     if (gBackbone.Get() == backbone_.get()) gBackbone.Install(nullptr);
     backbone_.reset();
     if (gPGXApp == this) gPGXApp = nullptr;
+    host::MenuEventListener* listener = host::SetMenuEventListener(nullptr);
+    if (listener != this) host::SetMenuEventListener(listener);
 }
 
 CPGXBackdrop* CPGXApp::GetBackdrop() const { return dynamic_cast<CPGXBackdrop*>(gRootWidget.Get()); }
@@ -235,7 +239,25 @@ void CPGXApp::Quit() {
     CAppMac::Quit();
 }
 
+int32_t CPGXApp::FilterEvent(const host::MenuEvent& event) {
+    const bool menuCommand = event.eventClass == host::kEventClassCommand && event.kind == host::kEventProcessCommand &&
+                             event.attributes == host::kCommandFromMenu;
+    const bool menuOpening = event.eventClass == host::kEventClassMenu && event.kind == host::kEventMenuOpening;
+    if (!menuCommand && !menuOpening) return 0;
+    CWindowBase* window = GetCurrentWindowGlobal();
+    auto* backdrop = window ? dynamic_cast<CPGXBackdrop*>(window->GetRootWidget()) : nullptr;
+    CBackdropPane* menuBar = backdrop ? backdrop->Pane(CPaneKind::kMenuBar) : nullptr;
+    COSMenuManager* manager = menuBar ? menuBar->GetMenuManager() : nullptr;
+    return manager ? manager->HandleMenuEvent(event) : kHandledResult;
+}
+
 zResult CPGXApp::PerTickWork() {
     if (backbone_ && backbone_->IsUpdateRunning()) return backbone_->RunUpdateIdle();
+    return kSuccess;
+}
+
+int32_t CPGXApp::OpenDocuments(const zCString* paths, int32_t count) {
+    if (CPGXBackdrop* backdrop = GetBackdrop()) return backdrop->OpenDocuments(paths, count);
+    ReportAppError(kBadParameter, kDocumentOpenFailedId);
     return kSuccess;
 }

@@ -10,6 +10,7 @@
 
 #include "framework/core/base/zResult.h"
 #include "framework/core/text/zCString.h"
+#include "framework/host/menus.h"
 #include "framework/shell/CApp.h"
 
 class CPGXBackbone;
@@ -31,7 +32,7 @@ extern const char16_t kSupportEmail[];
 extern const char16_t kSupportPage[];
 extern const char16_t kHomePage[];
 
-class CPGXApp : public CApp {
+class CPGXApp : public CApp, public host::MenuEventListener {
 public:
     CPGXApp();
     ~CPGXApp() override;
@@ -50,6 +51,14 @@ public:
     void Quit() override;
     // While an update transfer runs, one idle pass of the transfer; 0.
     zResult PerTickWork() override;
+    // A menu event (a command chosen from a menu, a menu opening) goes to the menu bar
+    // pane's menu manager, whose answer is returned; 2 when there is none; 0 for every
+    // other event, which is not the menus'.
+    int32_t FilterEvent(const host::MenuEvent& event);
+    int32_t OnMenuEvent(const host::MenuEvent& event) override { return FilterEvent(event); }
+    // Documents handed in: the main backdrop opens the first that exists (reported
+    // when none does or it cannot be opened). 0.
+    int32_t OpenDocuments(const zCString* paths, int32_t count) override;
 
     // The string table's file name the language choice set.
     zCString ChosenStringFile() const;

@@ -12,6 +12,7 @@
 #include "framework/core/math/zCPoint.h"
 #include "framework/core/text/zCString.h"
 
+class COSMenuManager;
 class CWidget;
 class zCCmdTarget;
 class zCStream;
@@ -34,10 +35,17 @@ public:
         return kBadParameter;
     }
     virtual int32_t IsShown() { return 0; }
-    // Moves out of the way of a stroke, and back.
-    virtual zResult StepAside() { return kBadParameter; }
-    virtual zResult Restore() { return kBadParameter; }
-    virtual int32_t CanRestore() { return 0; }
+    // Moves out of the way (Hide's arguments), and back (Show's); 0 when it moved.
+    virtual zResult StepAside(int32_t /*fade*/, int32_t /*redraw*/, int32_t /*arg*/, int32_t /*arg2*/) {
+        return kBadParameter;
+    }
+    virtual zResult Restore(int32_t /*fade*/, int32_t /*redraw*/, intptr_t /*arg*/, intptr_t /*arg2*/,
+                            zCCmdTarget* /*ownerTarget*/) {
+        return kBadParameter;
+    }
+    // Whether the pane comes back when the panes hidden all at once are shown again; as
+    // the pane base, yes.
+    virtual int32_t CanRestore() { return 1; }
     // Docked panes: 0 expanded, 1 collapsed.
     virtual zResult SetPlacement(int32_t /*placement*/, int32_t /*animate*/) { return kBadParameter; }
     virtual int32_t GetPlacement() { return 0; }
@@ -67,8 +75,7 @@ public:
     virtual zResult GetStencilPaths(zCArray<zCString>* /*paths*/) { return kBadParameter; }
     // The floating colour follows the pointer until the button goes up.
     virtual zResult TrackDrag() { return kBadParameter; }
-    // The menu bar's menu manager: a menu event (class, kind, command id); 2 = handled.
-    virtual zResult HandleMenuEvent(uint32_t /*eventClass*/, uint32_t /*eventKind*/, uint32_t /*command*/) {
-        return kBadParameter;
-    }
+    // The menu bar's menu manager, which the application's menu events go to; null
+    // for every other pane.
+    virtual COSMenuManager* GetMenuManager() { return nullptr; }
 };

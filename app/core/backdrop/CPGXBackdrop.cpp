@@ -30,12 +30,6 @@ constexpr uint32_t kNumericColourFailedId = 0xB2D05EFE;
 constexpr uint32_t kPaintingTypeNameId = 0xB2D05E02;
 constexpr uint32_t kPaintingTypeExtensionId = 0xB2D05E03;
 
-// The notices' fade clocks call this every heartbeat: the clock moves one step.
-int32_t OnOverlayHeartbeat(uintptr_t, CWidget* widget) {
-    if (auto* clock = dynamic_cast<CTimeStep*>(widget->GetUserObject(0))) clock->StepValue();
-    return 0;
-}
-
 // The start-up panes in their order, with whether they are docked.
 struct StartupPane {
     CPaneKind kind;
@@ -54,6 +48,7 @@ constexpr StartupPane kStartupPanes[] = {
 
 CPGXBackdrop::CPGXBackdrop() {
     SetWidgetRollover(1);
+    SeedRandomFromTime(&spriteRandom);
     if (CPaneFactory* factory = gPaneFactory.Get()) {
         stencilStore.reset(factory->MakeStencilStore());
         if (stencilStore) stencilInstalled_ = std::make_unique<zCServiceScope<CStencilService>>(gStencilService, stencilStore.get());
@@ -75,22 +70,6 @@ CPGXBackdrop::~CPGXBackdrop() {
 }
 
 zResult CPGXBackdrop::OnAttachedToWindow() { return OnTreeLoaded(); }
-
-int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
-    if (id == kMsgBackdrop001C) {
-        if (const int32_t r = Query(MsgTo::kBackbone, kMsgBackbone000E, this, &modifiedAnswer)) return r;
-        CBackdropPane* prompt = Pane(CPaneKind::kSavePrompt);
-        return prompt ? prompt->Show(1, 1, static_cast<intptr_t>(param), 0, nullptr) : kCreateObjectError;
-    }
-    if (id == kMsgPlaySound) {
-        sound.HandleMessage(id, sender, param, set);
-        return 0;
-    }
-    for (int32_t i = 0; i < paneList.size; ++i) paneList.data[i]->HandleMessage(id, sender, param, set);
-    if (stencilStore) stencilStore->HandleMessage(id, sender, param, set);
-    cursorManager.HandleMessage(id, sender, param, set);
-    return 0;
-}
 
 int32_t CPGXBackdrop::IsPointerOverCanvas() {
     CWidget* widget = GetRolloverWidget();
@@ -177,6 +156,7 @@ zResult CPGXBackdrop::OnTreeLoaded() {
     if (resizeGrip) {
         if (const zResult r = resizeGrip->SetVisible(1, 0)) return r;
         resizeGrip->BringToFront(0);
+        resizeGrip->SetLeftDownCallback(OnResizeGripDown, reinterpret_cast<uintptr_t>(this));
     }
 
     paintingType.fileType = static_cast<eFileType>(kPaintingFileTypeId);

@@ -15,18 +15,57 @@
 #include "app/core/backdrop/CCanvasViewPort.h"
 #include "app/core/backdrop/CPaneFactory.h"
 #include "app/core/sound/CPGXSound.h"
+#include "app/core/stencil/CStencilHandle.h"
 #include "app/tools/cursor/CKV2CursorManager.h"
 #include "framework/FileIO/types/zCFileTypeRecord.h"
+#include "framework/FileIO/zCFRef.h"
 #include "framework/core/app/MsgId.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/text/zCString.h"
+#include "framework/core/math/zCFPoint.h"
+#include "framework/core/math/zCRect.h"
+#include "framework/core/math/zMath.h"
+#include "framework/core/time/CTimer.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 
+class CPGXBackbone;
+class CStencilHandle;
+class CSwatchInfo;
 class zCStream;
 
 // Set: shows the save prompt for the pending action (0 quit); 0 when a pane took it.
 constexpr MsgId<int32_t> kMsgBackdrop001C{0xFF00001C};
+// To every pane from the backdrop whose size changed: the previous size.
+constexpr MsgId<const zCPoint*> kMsgPaneReposition{0xFF00103E};
+
+// ---- the main backdrop's own messages ----
+// Every pane hidden, or back.
+constexpr MsgId<void> kMsgBackdrop0019{0xFF000019};
+constexpr MsgId<void> kMsgBackdrop001A{0xFF00001A};
+constexpr MsgId<void> kMsgBackdrop001B{0xFF00001B};  // the about pane
+// The save prompt's answers for the action (0 quit, 1 open a painting, 2 new painting,
+// 3 open an image, 4 quit after the download pane): save first, do not save, cancel.
+constexpr MsgId<int32_t> kMsgBackdrop001D{0xFF00001D};
+constexpr MsgId<int32_t> kMsgBackdrop001E{0xFF00001E};
+constexpr MsgId<int32_t> kMsgBackdrop001F{0xFF00001F};
+constexpr MsgId<void> kMsgBackdrop0020{0xFF000020};  // the help document
+// Set: the panes that stepped aside come back (1) or step aside (0); query: 1 while any
+// has stepped aside.
+constexpr MsgId<const int32_t*, int32_t*> kMsgBackdrop103D{0xFF00103D};
+constexpr MsgId<void> kMsgBackdrop1072{0xFF001072};  // the web page
+constexpr MsgId<void> kMsgBackdrop1073{0xFF001073};  // the second document
+// The download pane hears that the program quits.
+constexpr MsgId<void> kMsgUpdate1071{0xFF001071};
+// After the current tool's property changed from the keys; the panes follow it.
+constexpr MsgId<void> kMsgPane1038{0xFF001038};
+// The property the Up and Down keys step.
+constexpr uint32_t kKeyStepPropertyId = 0xB2D05E9A;
+// The framework key codes of the hold keys.
+constexpr int32_t kHoldKeyH = 72;
+constexpr int32_t kHoldKeyV = 86;
+// How long the hold loop waits for the next event at most.
+constexpr int32_t kHoldWaitMs = 15;
 
 // Widget ids of the "Kelvran" tree the backdrop wires.
 constexpr uint32_t kHiddenPanesNoticeId = 3;
@@ -58,8 +97,8 @@ public:
 
     // The window attached the backdrop: runs OnTreeLoaded.
     zResult OnAttachedToWindow() override;
-    // The save prompt and the interface sounds are its own; every other message goes
-    // to the docked panes, the stencil manager and the cursor manager in turn; 0.
+    // Its own ids first (the save prompt, the panes' hiding, the reference panes, the
+    // interface sounds...); then, unless one of them ends it, the broadcast; 0.
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
 
     // The set-up after the tree is loaded, in its fixed order; the first failure's code
@@ -100,6 +139,157 @@ public:
     // the preferences folder.
     static zCString PreferencesPath();
 
+    // File commands
+    // They report their own failures and then answer 0; a cancelled dialog is never
+    // reported. Saves the painting: at `path`, else at its own file when it has unsaved
+    // changes (nothing without), else (and always with `saveAs`) where the save dialog
+    // says. 6 without project information.
+    zResult SavePainting(int32_t saveAs, const zCFRef* path);
+    // The painting as one image file of the type the save dialog names; the backbone's
+    // answer.
+    zResult ExportImage();
+    // Opens a painting file: `path`, else the file waiting for the save prompt's answer,
+    // else the one the open dialog names. With unsaved changes and no `force`, the save
+    // prompt (action 1) decides first and its answer is returned.
+    zResult OpenPainting(const zCFRef* path, int32_t force);
+    // An image file as a new painting of its size (at least 50 x 50); with unsaved
+    // changes and no `force` the save prompt (action 3) decides first. The first failing
+    // answer of the backbone.
+    zResult OpenImageFile(int32_t force);
+    // An image file as a new layer under the layer transform; 5 when no image can be made.
+    zResult ImportImage();
+    // The layer `value` as a PNG (or the chosen type) file; with Shift held, its colour,
+    // relief, gloss and sheen maps as four files (the name, then "_bm", "_sh", "_rf").
+    // 5 when the images cannot be made.
+    zResult ExportPNG(int32_t value);
+    // A stencil from a grey image file (`path`, else the open dialog's), of the kind, at
+    // the position; null when none was made. A position of (-2, -2) records no undo step.
+    CStencilHandle* LoadStencilImage(const zCFRef* path, int32_t kind, const zCPoint& position);
+    // A reference image pane over the image file (`path`, else the open dialog's).
+    zResult OpenReferenceImage(const zCFRef* path);
+    // Documents handed in (dropped files, the system): the first path naming an existing
+    // file is opened as a painting; none, or a failed open, is reported. 0.
+    zResult OpenDocuments(const zCString* paths, int32_t count);
+    // The painting file to open once the save prompt has been answered; empty for none.
+    zCFRef pendingOpenFile;
+    // 1 while the save prompt decides about a new, open or open-image action.
+    int32_t pendingAction = 0;
+
+    // Pane management, tracing, language, documents, sprite
+    // ---- the new-painting, swatch and floating colour panes ----
+    // With unsaved changes and no force: the save prompt for a new painting (its
+    // answer); otherwise the new-painting pane shown. The backbone's query's failure.
+    zResult ShowNewFilePane(int32_t force);
+    zResult ToggleSwatchFloater();
+    // 2 while there is no floating colour.
+    zResult HideFloatingColour();
+    // ---- hiding every pane, and stepping aside; the two modes exclude each other ----
+    zResult HideAllPanes(int32_t redraw);
+    zResult RestorePanes(int32_t redraw);
+    zResult ToggleAllPanes(int32_t redraw);
+    // restore 0: every shown pane steps aside (by `arg`); 1: they come back.
+    zResult FadePanes(int32_t restore, int32_t arg, int32_t redraw);
+    // While every pane is hidden, the pane stays hidden and comes back with the others.
+    zResult RememberHiddenPane(CBackdropPane* pane);
+    // ---- the panes under a stroke ----
+    // At a stroke's start: the docked panes' rectangles over the canvas view, in its
+    // own coordinates, one for each entry of the pane widget list.
+    zResult CollectPaneRects();
+    // Hides the panes whose rectangle holds the point (canvas-view coordinates).
+    zResult HidePanesAtPoint(const zCPoint& point);
+    zResult HidePaneWidget(int32_t index);
+    // At the stroke's end the hidden panes come back.
+    zResult RestoreCoveredWidgets();
+    // ---- the two notices ----
+    zResult ShowNoticeOverlay();
+    // The notices' heartbeat: full opacity until the fade clock falls below 255, then
+    // fading out, hidden at 0.
+    static int32_t OnOverlayHeartbeat(uintptr_t userData, CWidget* widget);
+    // ---- reference panes ----
+    // Hides and forgets the pane (every pane for null), newest first.
+    zResult CloseTransientPanes(CBackdropPane* pane, int32_t fade);
+    // A new reference pane from its record in a painting file; the failing code.
+    zResult AddReferencePaneFromData(zCStream* stream, int64_t size);
+    // ---- the window ----
+    // At least 30 x 30; keeps the painting's point at the middle of the canvas view,
+    // remakes the stencil mask (5 when it cannot be made) and tells the panes.
+    zResult SetSize(int32_t width, int32_t height, int32_t redraw) override;
+    using CBackdrop::SetSize;
+    // Full screen to a centred window and back.
+    zResult ToggleWindowMode();
+    // The resize grip's press: the window follows the pointer, at least 200 x 200.
+    static int32_t OnResizeGripDown(uintptr_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point);
+    // ---- tracing image, language, documents, title ----
+    zResult ChooseTracingImage();
+    // Writes the language file for the menu item and tells the user it counts from the
+    // next start.
+    zResult SetLanguage(uint32_t itemId);
+    zResult OpenHelpDocument();
+    zResult OpenSecondDocument();
+    zResult OpenWebPage();
+    zResult UpdateWindowTitle();
+    // "<support folder>/Resources/Tracing Images/"; empty when there is no support folder.
+    static zCString UserTracingFolder();
+    // ---- layers and stencils ----
+    int32_t LayerToStencil(int32_t layerIndex);
+    // The new stencil (its undo step recorded), or null.
+    CStencilHandle* AddStencilAt(const zCPoint& position);
+    zResult ShowAllStencils(int32_t visible);
+    // 2 for an index outside the layers.
+    zResult SelectLayer(int32_t index, int32_t flag);
+    zResult SelectAdjacentLayer(int32_t up, int32_t flag);
+    // ---- the walking sprite ----
+    zResult StepWalkingSprite();
+    // Arms the sprite (any key stops it).
+    void StartWalkingSprite();
+    void StopWalkingSprite();
+    // One draw of the generator: 0..65535.
+    uint32_t DrawSpriteRandom();
+    // ---- for the application and the backbone ----
+    static zResult RunUpdateIdle(CPGXBackbone* backbone);
+    static zResult StartUpdateCheck(CPGXBackbone* backbone);
+    // The swatch at the record's index; white and "%%" outside the list.
+    static zResult GetSwatchEntry(CPGXBackbone* backbone, CSwatchInfo* record);
+
+    // Panes to show again after every pane was hidden, and panes that stepped aside.
+    zCArray<CBackdropPane*> hiddenPanes;
+    zCArray<CBackdropPane*> steppedAside;
+    int32_t panesHidden = 0;
+    // The docked panes' rectangles during a stroke, and the widgets it hid.
+    zCArray<zCRect> paneRects;
+    zCArray<CWidget*> coveredWidgets;
+    // The stencil manager's mask, of the backdrop's size.
+    std::unique_ptr<CImage8> stencilMask;
+    // The walking sprite: 0 off, 1 armed, 2 running.
+    int32_t spriteState = 0;
+    CTimer spriteStartClock;
+    CTimer spriteStepClock;
+    zCFPoint spriteStart;
+    zCFPoint spriteTarget;
+    float spriteProgress = 0.0f;
+    RandomState spriteRandom;
+    uint32_t spriteColourId = 0;
+
+    // Messages, keys and heartbeat
+    // The keyboard shortcuts: the backdrop takes every key of its table (some do
+    // nothing), and leaves the others unhandled. Any key while the walking sprite runs
+    // only stops it.
+    int32_t OnKeyDown(zHandledCell* handled, int32_t key) override;
+    // The cursor for the widget under the pointer, and the sprite's step; 0.
+    int32_t OnHeartbeat() override;
+    // The save prompt's answer save (kMsgBackdrop001D) or do not save (kMsgBackdrop001E)
+    // for the action.
+    int32_t AnswerSavePrompt(uint32_t id, int32_t action);
+    // The message to every pane and manager in their fixed order, results ignored; 0.
+    int32_t Broadcast(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set);
+    // While the key is held, the canvas's view flag `message` is turned over and the
+    // pointer kept on the colour picker; nothing while another hold runs.
+    zResult RunHoldLoop(uint32_t message, int32_t keyCode);
+    // The placement (0 expanded, 1 collapsed) that Tab takes the docked panes out of next.
+    int32_t dockedPlacementToggle = 0;
+    // 1 while a hold loop runs.
+    int32_t holdKeyGuard = 0;
+
     // The pane of the kind, or null.
     CBackdropPane* Pane(CPaneKind kind) const { return panes_[static_cast<int32_t>(kind)]; }
     CBackdropPane* SecondLayerInfo() const { return secondLayerInfo_; }
@@ -107,6 +297,8 @@ public:
     // ---- preferences and state ----
     int32_t soundsEnabled = 1;
     int32_t paneAnimationEnabled = 1;
+    // Raised by every modal pane while it is shown.
+    int32_t modalPaneCount = 0;
     int32_t currentToolId = kDefaultToolId;
     int32_t sizeUnit = 0;
     // Seconds since the epoch of the last automatic update check; 0 for none.
@@ -162,6 +354,8 @@ private:
     zResult ShowFirstUse(CPaneKind kind, CWidget* owner, CWidget* parent, uint32_t stringId, Open open);
     // Applies one chunk whose payload the view holds.
     void ApplyPreference(uint32_t tag, zCStream* payload);
+    // Shows the area of the off-screen image on the window's surface.
+    void ShowSpriteArea(const zCRect& area);
 
     CBackdropPane* panes_[kPaneKindCount] = {};
     CBackdropPane* secondLayerInfo_ = nullptr;

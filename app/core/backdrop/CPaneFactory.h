@@ -10,6 +10,7 @@
 #include "framework/core/base/zCServiceSlot.h"
 
 class CImage8;
+class CStencilHandle;
 class CWidget;
 
 // One kind for each pane class the backdrop owns.
@@ -55,11 +56,23 @@ public:
     virtual zResult AttachView(CWidget* view) = 0;
     // A stencil from the file at the path.
     virtual zResult AddStencil(const zCString& path) = 0;
+    // A new stencil over the grey image (null: none), of the kind and style, at the
+    // position ((-1, -1) the manager's own placement, (-2, -2) under the pointer); it
+    // takes the image. Null when none is made, the image then staying the caller's.
+    virtual CStencilHandle* AddImageStencil(CImage8* /*image*/, int32_t /*kind*/, int32_t /*style*/,
+                                            const zCPoint& /*position*/) {
+        return nullptr;
+    }
+    // A new stencil of the default shape at the position (kind and flags as the stencil
+    // widgets take them), or null when none is made.
+    virtual CStencilHandle* AddStencilAt(int32_t /*kind*/, int32_t /*flags*/, const zCPoint& /*position*/) {
+        return nullptr;
+    }
     // Lets go of the cached stencil images.
     virtual void FreeStencilImages() = 0;
     virtual int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) = 0;
     // The guide mask the backdrop keeps (window pixels), or null.
-    virtual void SetGuideMask(CImage8* mask) = 0;
+    virtual void SetGuideMask(CImage8* /*mask*/) {}
 };
 
 class CPaneFactory {

@@ -262,9 +262,11 @@ zResult ExportCanvasImage(CCanvas& canvas, const zCFRef* file) {
         if (chosen == kHandledResult) return kSuccess;
         if (chosen) return chosen;
     }
+    // Written beside the target and renamed over it, so a failed export leaves the
+    // previous file.
     zCFile stream;
-    const zResult opened = SaveOrChooseFile(stream, target, nullptr, zCFile::kWriteTruncate);
-    if (opened == kHandledResult) return kSuccess;
-    if (opened) return opened;
-    return canvas.ExportImage(&stream, target.GetExportFileType());
+    zCSaveBeside beside;
+    if (zResult r = beside.Begin(target, stream)) return r;
+    if (zResult r = canvas.ExportImage(&stream, target.GetExportFileType())) return r;
+    return beside.Commit(stream);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -32,6 +33,11 @@ public:
         ++pendingPasses;
         if (onProcess) onProcess();
     }
+    void WaitPending(int32_t timeoutMs) override {
+        ++waitPasses;
+        lastWaitTimeout = timeoutMs;
+        if (onProcess) onProcess();
+    }
     void Quit() override {
         ++quits;
         running = false;
@@ -45,6 +51,9 @@ public:
     int runs = 0;
     int quits = 0;
     int pendingPasses = 0;
+    // WaitPending's passes (which also run onProcess), and the last one's time-out.
+    int waitPasses = 0;
+    int32_t lastWaitTimeout = 0;
     std::function<void(EventListener&)> script;
     std::function<void()> onProcess;
 

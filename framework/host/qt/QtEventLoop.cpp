@@ -159,6 +159,15 @@ void QtEventLoop::ProcessPending() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void QtEventLoop::WaitPending(int32_t timeoutMs) {
+    if (!QCoreApplication::instance()) return;
+    // The guard's own expiry is an event, so the wait ends by then at the latest.
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.start(timeoutMs > 0 ? timeoutMs : 0);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 bool QtEventLoop::IsActive() {
     return qGuiApp && QGuiApplication::applicationState() == Qt::ApplicationActive;
 }

@@ -12,6 +12,7 @@ public:
     std::string GetStartError() override { return startError_; }
     void Run(EventListener& listener) override;
     void ProcessPending() override;
+    void WaitPending(int32_t timeoutMs) override;
     void Quit() override;
     bool IsActive() override;
 

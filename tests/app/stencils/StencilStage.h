@@ -15,6 +15,7 @@
 #include "app/stencils/CKV3FrisketManager.h"
 #include "app/stencils/FrisketRender.h"
 #include "app/stencils/StencilMessages.h"
+#include "app/core/backdrop/CPGXBackdrop.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/host/fake/FakeClock.h"
 #include "framework/imagefiles/zCImageFileDecoder.h"

@@ -15,6 +15,8 @@
 #include "framework/Network/CHTTPFolderServer.h"
 #include "framework/host/clock.h"
 #include "framework/host/fake/FakeClock.h"
+#include "framework/host/fake/FakeLauncher.h"
+#include "framework/host/fake/FakeProcessRunner.h"
 #include "tests/app/update/UpdateRecorder.h"
 #include "tests/app/update/UpdateSigning.h"
 #include "tests/app/update/UpdateTexts.h"
@@ -238,6 +240,9 @@ struct Downloads : Transfers {
     TempFolder downloads;
     PeerProcess stub;
     std::string request;
+    // Update scripts run into these.
+    host::FakeProcessRunner runner;
+    host::FakeLauncher launcher;
 };
 
 TEST_F(Downloads, ASignedPackageIsPutInPlaceAndAnnounced) {
@@ -304,6 +309,29 @@ TEST_F(Downloads, BadAnswersLeaveNoFileAndKeepAnEarlierOne) {
             EXPECT_TRUE(Got(kMsgUpdate0010)) << mode;
             EXPECT_TRUE(Got(kMsgUpdate000B)) << mode;
         }
+        stub.Wait([] {}, 5000);
+        manager.Idle();
+    }
+}
+
+TEST_F(Downloads, TheSignedPackagesScriptOpensItAndRunsItsInstaller) {
+    Fetch("good");
+    ASSERT_TRUE(Got(kMsgUpdate0007));
+    EXPECT_EQ(manager.RunUpdateScript(0), kSuccess);
+    EXPECT_EQ(launcher.opened, std::vector<std::string>{Target()});
+    EXPECT_EQ(runner.runs, (std::vector<std::vector<std::string>>{
+                               {"kelvran-installer", "--package", Target(), "--into", downloads.Path() + "/"}}));
+}
+
+TEST_F(Downloads, NoScriptRunsForAnAnswerThatFailedItsCheckOrAPackageChangedSince) {
+    for (const char* mode : {"unsigned", "wrongkey", "tamperbody", "tamperheader", "expired", "good"}) {
+        SCOPED_TRACE(mode);
+        Fetch(mode);
+        ASSERT_NE(manager.GetSession(), nullptr);
+        if (std::string(mode) == "good") std::ofstream(Target(), std::ios::app) << "changed";
+        EXPECT_EQ(manager.RunUpdateScript(1), kInvalidFile);
+        EXPECT_TRUE(runner.runs.empty());
+        EXPECT_TRUE(launcher.opened.empty());
         stub.Wait([] {}, 5000);
         manager.Idle();
     }

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPointingDevice>
 #include <QTabletEvent>
+#include <QTimer>
 
 #include <signal.h>
 
@@ -108,6 +109,16 @@ TEST(QtEventLoop, TheTabletsProximityReachesTheProgram) {
     host::GetEventLoop().Run(recorder);
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"first pass after 0 ticks", "near eraser", "away eraser",
                                                       "near pen"}));
+}
+
+TEST(QtEventLoop, AWaitingPassHandlesWhatArrivesAndEndsWithoutEvents) {
+    ASSERT_TRUE(StartOffscreen()) << host::GetEventLoop().GetStartError();
+    bool handled = false;
+    QTimer::singleShot(0, [&handled] { handled = true; });
+    host::GetEventLoop().WaitPending(1000);
+    EXPECT_TRUE(handled);
+    // Nothing pending: the wait ends by its time-out.
+    host::GetEventLoop().WaitPending(1);
 }
 
 }  // namespace

@@ -107,3 +107,42 @@ TEST(SkinCursors, EveryCursorDrawsAndHasAFileOfItsOwn) {
     for (const char* file : {"cursor-34.png", "cursor-36.png", "cursor-37.png", "cursor-38.png", "cursor-41.png"})
         EXPECT_EQ(files.count(file), 1u) << file;
 }
+
+TEST(SkinShapes, TheSpriteIsOpaqueInItsMiddleAndClearAtItsCorners) {
+    const skin::ShapePicture& sprite = skin::SpritePicture();
+    skin::Picture picture(sprite.width, sprite.height);
+    std::string error;
+    ASSERT_TRUE(skin::DrawShapes(sprite, &picture, &error)) << error;
+    EXPECT_EQ(picture.At(16, 18) >> 24, 255u);
+    EXPECT_EQ(picture.At(16, 8) >> 24, 255u);
+    EXPECT_EQ(picture.At(0, 31), 0u);
+    EXPECT_EQ(picture.At(31, 0), 0u);
+}
+
+TEST(SkinShapes, TheTracingImagesAreInkOnOpaquePaper) {
+    // Their paths are read here; drawing them whole is the build's work.
+    std::set<std::string> files;
+    for (const skin::ShapePicture& shapes : skin::TracingPictures()) {
+        EXPECT_EQ(shapes.background >> 24, 255u) << shapes.file;
+        for (const skin::ShapeLayer& layer : shapes.layers) {
+            EXPECT_FALSE(skindraw::Shape(layer.path).empty()) << shapes.file;
+            EXPECT_TRUE(layer.fill != 0 || layer.edgeWidth > 0) << shapes.file;
+        }
+        EXPECT_TRUE(files.insert(shapes.file).second) << shapes.file;
+    }
+    EXPECT_GE(files.size(), 3u);
+}
+
+TEST(SkinShapes, EachSpriteColourFieldBlendsItsOwnCorners) {
+    std::set<uint32_t> topLefts;
+    for (int32_t i = 0; i < skin::kSpriteColourCount; ++i) {
+        skin::Picture picture(skin::kSpriteColourWidth, skin::kSpriteColourHeight);
+        skin::DrawSpriteColours(i, &picture);
+        const uint32_t corner = picture.At(0, 0);
+        topLefts.insert(corner);
+        EXPECT_EQ(corner >> 24, 255u);
+        EXPECT_NE(picture.At(skin::kSpriteColourWidth / 2, skin::kSpriteColourHeight / 2), corner) << i;
+        EXPECT_EQ(skin::SpriteColourFile(i), "sprite-colours-" + std::to_string(54302 + i) + ".png");
+    }
+    EXPECT_EQ(topLefts.size(), static_cast<size_t>(skin::kSpriteColourCount));
+}

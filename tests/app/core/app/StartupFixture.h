@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -69,12 +71,51 @@ public:
         top = bottom;
         return kSuccess;
     }
+    COSMenuManager* GetMenuManager() override { return menuManager; }
+    int32_t CanRestore() override { return canRestore; }
+    zResult StepAside(int32_t fade, int32_t, int32_t, int32_t) override {
+        log_.push_back(name_ + " step aside " + std::to_string(fade));
+        return stepAsideAnswer;
+    }
+    zResult Restore(int32_t fade, int32_t, intptr_t, intptr_t, zCCmdTarget*) override {
+        log_.push_back(name_ + " restore " + std::to_string(fade));
+        return kSuccess;
+    }
+    // Every message the backdrop passes on is kept in `messages`, with the arguments of
+    // the last one; also in `heard` when it is set, as "<name> <id in hex>".
+    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
+        messages.push_back(id);
+        if (heard) heard->push_back(name_ + " " + Hex(id));
+        lastSender = sender;
+        lastParam = param;
+        lastSet = set;
+        return messageAnswer;
+    }
+    static std::string Hex(uint32_t id) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08X", id);
+        return text;
+    }
+    zResult LoadImageData(zCStream*, int64_t size) override {
+        log_.push_back(name_ + " load " + std::to_string(size));
+        return loadAnswer;
+    }
 
     zResult createAnswer = kSuccess;
+    zResult stepAsideAnswer = kSuccess;
+    zResult loadAnswer = kSuccess;
+    int32_t canRestore = 1;
+    std::vector<uint32_t> messages;
     int32_t shown = 0;
     int32_t placement = 0;
     uint32_t pickerMode = 0;
     int32_t top = -1;
+    COSMenuManager* menuManager = nullptr;
+    std::vector<std::string>* heard = nullptr;
+    zCCmdTarget* lastSender = nullptr;
+    int64_t lastParam = 0;
+    int32_t lastSet = -1;
+    int32_t messageAnswer = 0;
     CWidget root;
 
 private:
@@ -92,10 +133,11 @@ public:
         if (failing.count(kind)) return nullptr;
         auto* pane = new RecordingPane(log, "pane" + std::to_string(static_cast<int32_t>(kind)));
         if (refusing.count(kind)) pane->createAnswer = kCreateObjectError;
+        pane->heard = heard;
         panes.push_back(pane);
         return pane;
     }
-    CStencilStore* MakeStencilStore() override { return nullptr; }
+    CStencilStore* MakeStencilStore() override { return stencilStoreMaker ? stencilStoreMaker() : nullptr; }
 
     RecordingPane* Last(CPaneKind kind) {
         for (size_t i = made.size(); i-- > 0;)
@@ -113,13 +155,17 @@ public:
     std::set<CPaneKind> missing;
     std::set<CPaneKind> failing;
     std::set<CPaneKind> refusing;
+    // Where the panes made from now on log the messages they hear; null: nowhere.
+    std::vector<std::string>* heard = nullptr;
+    std::function<CStencilStore*()> stencilStoreMaker;
 };
 
 // The application with the system's language and the held keys set by the test.
 class StartupApp : public CPGXApp {
 public:
     int32_t GetInterfaceLanguage() override { return systemLanguage; }
-    int32_t IsKeyDown(int32_t code) override { return code == kSpaceKeyCode && spaceHeld; }
+    // The space bar as the test holds it; every other key as the fake input has it.
+    int32_t IsKeyDown(int32_t code) override { return code == kSpaceKeyCode ? spaceHeld : CPGXApp::IsKeyDown(code); }
     int32_t systemLanguage = 0;
     int32_t spaceHeld = 0;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,25 @@ TEST(PaintingFileWriter, ExportWritesOneImageOfTheExtensionsType) {
     ASSERT_GT(bytes.size(), 8u);
     EXPECT_EQ(bytes[1], 'P') << "a PNG file, no painting header";
     EXPECT_EQ(t.backbone->GetRecentFiles().size, 0) << "an export is no saved painting";
+}
+
+TEST(PaintingFileWriter, AnExportThatFailsLeavesThePreviousFile) {
+    Installed t;
+    ASSERT_EQ(t.NewDocument(40, 30), kSuccess);
+    // No writer knows the extension.
+    const std::string path = t.folder.File("export.nothing");
+    { std::ofstream(path, std::ios::binary) << "previous"; }
+    const zCFRef file = Installed::Ref(path);
+    const auto entries = [&t] {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(t.folder.Path())) n += entry.is_regular_file();
+        return n;
+    };
+    const size_t before = entries();
+    EXPECT_NE(Send(MsgTo::kBackbone, kMsgBackbone0006, nullptr, &file), kSuccess);
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "previous");
+    EXPECT_EQ(entries(), before) << "nothing is left beside it";
 }
 
 TEST(PaintingFileWriter, MD5AndURIFollowTheCacheRules) {

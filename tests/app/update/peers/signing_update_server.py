@@ -20,6 +20,9 @@ from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey
 
 SIGNED = ["KVU-type", "KVU-file", "KVU-command", "KVU-FailType", "KVU-FailReason", "KVU-expires"]
 PACKAGE = bytes(range(256)) * 40  # 10,240 bytes
+# The update script every package answer carries.
+SCRIPT = ("@@osexecute@@downloadpath@@newline"
+          "kelvran-installer --package @@quote@@downloadpath@@quote --into @@downloaddir")
 
 
 def signature(key, headers, body):
@@ -37,7 +40,8 @@ def answer(mode, key, now):
     expires = str(now + 3600)
     body = PACKAGE
     content_type = "application/octet-stream"
-    headers = [("KVU-type", "update"), ("KVU-file", "Kelvran-2.6.kvu"), ("KVU-expires", expires)]
+    headers = [("KVU-type", "update"), ("KVU-file", "Kelvran-2.6.kvu"), ("KVU-expires", expires),
+               ("KVU-command", SCRIPT)]
     sign_key = key
     length = None
     if mode == "refused":

@@ -11,6 +11,7 @@
 
 #include "app/core/CoreMessages.h"
 #include "app/paint/PaintMessages.h"
+#include "app/panes/PaneMessages.h"
 #include "app/tools/ToolMessages.h"
 #include "framework/shell/ShellMessages.h"
 
@@ -27,6 +28,7 @@ const Table kTables[] = {
     {"tools", kToolMessages},
     {"shell", kShellMessages},
     {"core", kCoreMessages},
+    {"panes", kPaneMessages},
 };
 
 std::string Where(const Table& table, const MsgInfo& row) {

@@ -1,0 +1,428 @@
+// The main backdrop's smaller services: the tracing image, the language choice, the
+// help documents and the web page, the window title, the layer and stencil helpers, the
+// walking sprite, and the update and swatch helpers of the application and backbone.
+
+#include <cmath>
+#include <numbers>
+
+#include "app/core/CoreMessages.h"
+#include "app/core/app/CPGXApp.h"
+#include "app/core/backbone/CPGXBackbone.h"
+#include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/stencil/CStencilHandle.h"
+#include "app/core/swatch/CSwatchInfo.h"
+#include "app/core/update/CUpdateService.h"
+#include "app/paint/canvas/CProjectInfo.h"
+#include "app/paint/paper/CCanvasInfo.h"
+#include "framework/FileIO/types/zCFTypeList.h"
+#include "framework/FileIO/zCFileDlg.h"
+#include "framework/FileIO/zCFolderRef.h"
+#include "framework/FileIO/zCSaveBeside.h"
+#include "framework/FileIO/zFileOperations.h"
+#include "framework/FileIO/zSpecialFolders.h"
+#include "framework/core/app/zCProgress.h"
+#include "framework/core/base/zError.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/pixel/PixelHelpers.h"
+#include "framework/imaging/transform/DrawRotatedImage.h"
+#include "framework/platform/CAppBase.h"
+#include "framework/shell/CWindowBase.h"
+#include "framework/shell/ShellAlerts.h"
+#include "framework/widgets/shell/WidgetShell.h"
+
+namespace {
+
+// Strings of these services.
+constexpr uint32_t kApplicationFolderId = 0xB2D05E01;
+constexpr uint32_t kTracingLoadFailedId = 0xB2D05E13;
+constexpr uint32_t kWebPageAddressId = 0xB2D05E1C;
+constexpr uint32_t kDocumentFailedId = 0xB2D05F2B;
+constexpr uint32_t kTracingDialogFailedId = 0xB2D05F2C;
+constexpr uint32_t kWebPageFailedId = 0xB2D05F2D;
+constexpr uint32_t kHelpDocumentId = 0xB2D05F8F;
+constexpr uint32_t kSecondDocumentId = 0xB2D05F90;
+constexpr uint32_t kLanguageFileId = 0xB2D05F9C;
+constexpr uint32_t kLanguageWriteFailedId = 0xB2D05FA7;
+// Language menu items, and the notice each choice shows.
+constexpr uint32_t kFrenchItemId = 0xB2D05F93;
+constexpr uint32_t kGermanItemId = 0xB2D05F94;
+constexpr uint32_t kEnglishNoticeId = 0xB2D05F9D;
+constexpr uint32_t kGermanNoticeId = 0xB2D05F9E;
+constexpr uint32_t kFrenchNoticeId = 0xB2D05F9F;
+// The tracing images below the application's and the user's folders.
+constexpr char16_t kTracingFolder[] = u"Resources:Tracing Images:";
+// The open dialog offers the read-write image types, PNG preselected.
+constexpr eFileType kPngType = static_cast<eFileType>(5);
+// The walking sprite: its picture, the first of its five colour pictures, its pace.
+constexpr uint32_t kSpriteImageId = 54301;
+constexpr uint32_t kFirstSpriteColourId = 54302;
+constexpr uint64_t kSpriteStepMs = 300;
+constexpr float kSpriteStride = 50.0f;
+constexpr float kSpriteSwing = 20.0f;
+
+bool IsMissingText(const zCString& text) { return text.Length() >= 2 && text[0] == u'%' && text[1] == u'%'; }
+
+// A path the program names relative to its folder: "Resources:" is the folder of the
+// shipped resources, anything else lies below the contents folder; ':' separates.
+zCString ApplicationPath(const zCString& relative) {
+    zCString rest = relative;
+    std::string base;
+    constexpr int32_t kResourcesLength = 10;  // "Resources:"
+    auto* app = dynamic_cast<CAppBase*>(gApplication.Get());
+    if (app && rest.Length() >= kResourcesLength && rest.Left(kResourcesLength).Equals("Resources:")) {
+        base = app->GetResourcesFolder() + "/";
+        rest = rest.Mid(kResourcesLength);
+    } else {
+        base = GetAppBasePath(0).ToUTF8();
+    }
+    zCString path;
+    path.AssignUTF8(base);
+    for (int32_t i = 0; i < rest.Length(); ++i) path.Append(rest[i] == u':' ? u'/' : rest[i]);
+    return path;
+}
+
+// The user's support folder for the program, made when missing; empty when there is
+// none or it cannot be made.
+zCString SupportFolder() {
+    zCFolderRef folder;
+    if (GetAppSupportFolder(folder) != kSuccess) return zCString(u"");
+    if (folder.Append(PresetStringField(kApplicationFolderId)) != kSuccess || folder.Create() != kSuccess)
+        return zCString(u"");
+    return folder.GetPath();
+}
+
+// Opens the document named by the string with its program; failures are reported.
+void LaunchDocument(uint32_t nameId) {
+    const zResult r = LaunchPath(ApplicationPath(PresetStringField(nameId)));
+    if (r != kSuccess) ReportAppError(r, kDocumentFailedId);
+}
+
+}  // namespace
+
+// ---- the tracing image ----
+
+zCString CPGXBackdrop::UserTracingFolder() {
+    zCString support = SupportFolder();
+    if (support.Length() == 0) return support;
+    zCFolderRef folder(support);
+    if (folder.Append(zCString(kTracingFolder)) != kSuccess) return zCString(u"");
+    return folder.GetPath();
+}
+
+zResult CPGXBackdrop::ChooseTracingImage() {
+    const zCString userFolder = UserTracingFolder();
+    if (userFolder.Length() > 0) {
+        zCFolderRef user(userFolder);
+        // The shipped tracing images are copied once, when the user's folder is made.
+        if (!user.Exists() && user.Create() == kSuccess && user.Exists()) {
+            zCFolderRef shipped(ApplicationPath(zCString(kTracingFolder)));
+            if (shipped.Exists()) {
+                zCArray<zCFRef*> files;
+                ListFolderContents(shipped, &files, nullptr);
+                for (int32_t i = 0; i < files.size; ++i) {
+                    (void)CopyFileToFolder(*files.data[i], user, true);
+                    delete files.data[i];
+                }
+            }
+        }
+    }
+
+    CBackdropStateGuard held(this);
+    zCFTypeList types;
+    BuildFileTypeList(types, kFirstReadWriteType, kPngType);
+    types.SetSelectedType(kPngType);
+    zCFileDlg dialog;
+    // The dialog opens in the user's folder.
+    zCString chosen = userFolder;
+    const zResult asked = dialog.RunOpenDialog(chosen, &types);
+    if (asked == kHandledResult) return kSuccess;
+    if (asked != kSuccess) {
+        ReportAppError(asked, kTracingDialogFailedId);
+        return kSuccess;
+    }
+    zCProgress progress(100, zCString(u""), 0);
+    const zCFRef file(chosen);
+    if (const int32_t r = Send(MsgTo::kBackbone, kMsgLoadTracingImage, this, &file)) {
+        ReportAppError(r, kTracingLoadFailedId);
+        return kSuccess;
+    }
+    progress.SetProgress(0.5f);
+    float scale = 0.5f;
+    zCPoint offset(0, 0);
+    Send(MsgTo::kBackbone, kMsgTracingScale, this, &scale);
+    Send(MsgTo::kBackbone, kMsgTracingOffset, this, &offset);
+    Send(MsgTo::kBackbone, kMsgShowTracingImage, this, 1);
+    return kSuccess;
+}
+
+// ---- the language ----
+
+zResult CPGXBackdrop::SetLanguage(uint32_t itemId) {
+    const auto fail = [](zResult code) {
+        ::ReportError(code, PresetStringField(kLanguageWriteFailedId).ToSystemCString());
+        return kSuccess;
+    };
+    zCFolderRef folder;
+    if (const zResult r = GetPreferencesFolder(folder)) return fail(r);
+    if (const zResult r = folder.Append(zCString(u"Tessivar"))) return fail(r);
+    if (const zResult r = folder.Create()) return fail(r);
+    if (const zResult r = folder.Append(PresetStringField(kApplicationFolderId))) return fail(r);
+    if (const zResult r = folder.Create()) return fail(r);
+    zCString path = folder.GetPath();
+    path.Append(PresetStringField(kLanguageFileId));
+
+    uint32_t nameId = kFirstLanguageId;
+    uint32_t noticeId = kEnglishNoticeId;
+    if (itemId == kFrenchItemId) {
+        nameId = kFirstLanguageId + 1;
+        noticeId = kFrenchNoticeId;
+    } else if (itemId == kGermanItemId) {
+        nameId = kFirstLanguageId + 2;
+        noticeId = kGermanNoticeId;
+    }
+
+    // Written beside the file and renamed over it, so a failure keeps the old choice.
+    zCFile file;
+    zCSaveBeside beside;
+    if (const zResult r = beside.Begin(zCFPath(path), file)) return fail(r);
+    if (const zResult r = file.WriteU16(0xFEFF)) return fail(r);
+    if (const zResult r = file.WriteString(PresetStringField(nameId), 1)) return fail(r);
+    if (const zResult r = beside.Commit(file)) return fail(r);
+    ShowPlainAlert(PresetStringField(noticeId), zCString(u"Message"));
+    return kSuccess;
+}
+
+// ---- documents, the web page and the title ----
+
+zResult CPGXBackdrop::OpenHelpDocument() {
+    LaunchDocument(kHelpDocumentId);
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::OpenSecondDocument() {
+    LaunchDocument(kSecondDocumentId);
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::OpenWebPage() {
+    const zResult r = OpenURL(PresetStringField(kWebPageAddressId));
+    if (r != kSuccess) ReportAppError(r, kWebPageFailedId);
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::UpdateWindowTitle() {
+    CProjectInfo* project = nullptr;
+    Query(MsgTo::kBackbone, kMsgNotify0005, this, &project);
+    zCString title;
+    if (project) {
+        title = project->name;
+    } else {
+        title = PresetStringField(kApplicationFolderId);
+        if (IsMissingText(title)) title = zCString(u"Kelvran");
+    }
+    if (CWindowBase* current = GetCurrentWindow()) current->SetTitle(title);
+    return kSuccess;
+}
+
+// ---- layers and stencils ----
+
+int32_t CPGXBackdrop::LayerToStencil(int32_t layerIndex) {
+    CStencilFromLayerRequest request;
+    request.layerIndex = layerIndex;
+    request.recordUndo = 1;
+    return Send(MsgTo::kBackbone, kMsgPane107E, this, &request);
+}
+
+CStencilHandle* CPGXBackdrop::AddStencilAt(const zCPoint& position) {
+    if (!stencilStore) return nullptr;
+    CStencilHandle* stencil = stencilStore->AddStencilAt(1, 1, position);
+    // The stencil travels in the parameter: it is no command target of its own.
+    if (stencil) Send(MsgTo::kBackbone, kMsgBackbone1067, nullptr, stencil);
+    return stencil;
+}
+
+zResult CPGXBackdrop::ShowAllStencils(int32_t visible) {
+    Send(MsgTo::kBackbone, kMsgBackbone1065, this, nullptr);
+    int32_t count = 0;
+    Query(MsgTo::kRoot, kMsgNotify1083, this, &count);
+    {
+        CBackdropStateGuard held(this);
+        for (int32_t i = 0; i < count; ++i) {
+            CStencilQuery query;
+            query.key = i;
+            if (Query(MsgTo::kRoot, kMsgNotify1084, this, &query) != kSuccess || !query.stencil) return kSuccess;
+            query.stencil->SetVisible(visible, 0);
+        }
+    }
+    Present();
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::SelectLayer(int32_t index, int32_t flag) {
+    int32_t count = 0;
+    if (const int32_t r = Query(MsgTo::kBackbone, kMsgLayerCount, this, &count)) return r;
+    if (index < 0 || index >= count) return kHandledResult;
+    int32_t current = 0;
+    if (const int32_t r = Query(MsgTo::kBackbone, kMsgSelectLayer, this, &current)) return r;
+    if (current == index) return kSuccess;
+    CBackdropStateGuard held(this);
+    if (flag) held.Restore();
+    const int32_t r = Send(MsgTo::kBackbone, kMsgSelectLayer, this, &index);
+    held.Restore();
+    return r;
+}
+
+zResult CPGXBackdrop::SelectAdjacentLayer(int32_t up, int32_t flag) {
+    int32_t current = 0;
+    if (const int32_t r = Query(MsgTo::kBackbone, kMsgSelectLayer, this, &current)) return r;
+    const zResult r = SelectLayer(up ? current + 1 : current - 1, flag);
+    return r == kHandledResult ? kSuccess : r;
+}
+
+// ---- the walking sprite ----
+
+uint32_t CPGXBackdrop::DrawSpriteRandom() { return DrawRandom(spriteRandom) & 0xFFFF; }
+
+void CPGXBackdrop::StartWalkingSprite() {
+    spriteState = 1;
+    spriteStartClock.Start();
+}
+
+void CPGXBackdrop::StopWalkingSprite() {
+    spriteState = 0;
+    InvalidateBounds(1);
+}
+
+zResult CPGXBackdrop::StepWalkingSprite() {
+    const auto fraction = [this] { return static_cast<float>(DrawSpriteRandom()) / 65535.0f; };
+    const float W = static_cast<float>(GetWidth());
+    const float H = static_cast<float>(GetHeight());
+    if (spriteState == 0) return kSuccess;
+    if (spriteState == 1) {
+        if (spriteStartClock.ElapsedSeconds() <= 1) return kSuccess;
+        spriteState = 2;
+        spriteStepClock.Start();
+        spriteProgress = 2.0f;
+        spriteStart = zCFPoint(0.0f, fraction() * H);
+        spriteTarget = spriteStart;
+        spriteColourId = kFirstSpriteColourId + ((DrawSpriteRandom() * 5) >> 16);
+        return kSuccess;
+    }
+    if (spriteStepClock.ElapsedMs() <= kSpriteStepMs) return kSuccess;
+    spriteStepClock.Start();
+
+    if (spriteProgress >= 1.0f) {
+        spriteStart = spriteTarget;
+        spriteProgress = 0.0f;
+        switch (DrawSpriteRandom() & 3) {
+            case 0: spriteTarget = zCFPoint(0.0f, fraction() * H); break;
+            case 1: spriteTarget = zCFPoint(W, fraction() * H); break;
+            case 2: spriteTarget = zCFPoint(fraction() * W, 0.0f); break;
+            default: spriteTarget = zCFPoint(fraction() * W, H); break;
+        }
+        // Never along one edge: the target goes to the opposite one.
+        if (spriteTarget.x == W && spriteStart.x == W)
+            spriteTarget.x = 0.0f;
+        else if (spriteTarget.x == 0.0f && spriteStart.x == 0.0f)
+            spriteTarget.x = W;
+        else if (spriteTarget.y == H && spriteStart.y == H)
+            spriteTarget.y = 0.0f;
+        else if (spriteTarget.y == 0.0f && spriteStart.y == 0.0f)
+            spriteTarget.y = H;
+    }
+
+    const zCFPoint d(spriteTarget.x - spriteStart.x, spriteTarget.y - spriteStart.y);
+    const float length = std::sqrt(d.x * d.x + d.y * d.y);
+    const float steps = length / kSpriteStride;
+    const float increment = 1.0f / steps;
+    if (spriteProgress == 0.0f) spriteProgress = increment * 0.5f * fraction();
+    zCFPoint p(spriteStart.x + d.x * spriteProgress, spriteStart.y + d.y * spriteProgress);
+    const zCFPoint q(kSpriteSwing * d.y / length, -kSpriteSwing * d.x / length);
+    if (RoundHalfAway(steps * spriteProgress) & 1)
+        p = zCFPoint(p.x - q.x, p.y - q.y);
+    else
+        p = zCFPoint(p.x + q.x, p.y + q.y);
+
+    CImage* sprite = CImage::FindOrCreateFromRes(kSpriteImageId, nullptr, nullptr);
+    CImage* colours = CImage::FindOrCreateFromRes(spriteColourId, nullptr, nullptr);
+    if (!sprite || !colours) {
+        StopWalkingSprite();
+        return kSuccess;
+    }
+
+    uint32_t colour = backgroundColour;
+    Query(MsgTo::kBackbone, kMsgBackbone0014, this, &colour);
+    CImNav colourNav(colours, nullptr);
+    const int32_t width = GetWidth();
+    const int32_t height = GetHeight();
+    if (colourNav.valid && colourNav.First() && width > 0 && height > 0) {
+        const int64_t iw = static_cast<int64_t>(colours->width) << 16;
+        const int64_t ih = static_cast<int64_t>(colours->height) << 16;
+        const int64_t s = std::max(iw / width, ih / height);
+        const int64_t x = std::llround(static_cast<double>(s) * p.x) + (iw - width * s) / 2;
+        const int64_t y = std::llround(static_cast<double>(s) * p.y) + (ih - height * s) / 2;
+        if (x >= 0 && y >= 0 && (x >> 16) < width && (y >> 16) < height && x <= INT32_MAX && y <= INT32_MAX) {
+            CPixel sample = 0;
+            CImage::SampleBilinear(sample, &colourNav, static_cast<int32_t>(x), static_cast<int32_t>(y));
+            CPixel blended = colour;
+            BlendPixelOver(blended, sample);
+            colour = blended;
+        }
+    }
+
+    CImNav spriteNav(sprite, nullptr);
+    if (spriteNav.valid && spriteNav.First()) {
+        for (int32_t row = 0; row < spriteNav.height; ++row)
+            for (int32_t column = 0; column < spriteNav.width; ++column) {
+                CPixel& pixel = spriteNav.At(column, row);
+                pixel = (pixel & 0xFF000000u) | (colour & 0x00FFFFFFu);
+            }
+    }
+
+    if (offscreen && offscreen->width > 0 && offscreen->height > 0) {
+        const float angle = -0.5f * std::numbers::pi_v<float> - std::atan2(d.y, d.x);
+        zCRect covered;
+        if (DrawRotatedImageOver(offscreen, sprite, angle, 1.0f, p.x / static_cast<float>(offscreen->width),
+                                 p.y / static_cast<float>(offscreen->height), covered) == kSuccess &&
+            !covered.IsEmpty())
+            ShowSpriteArea(covered);
+    }
+    spriteProgress += increment;
+    return kSuccess;
+}
+
+// The sprite goes straight to the window: the covered rectangle of the off-screen image
+// is shown on the window's surface.
+void CPGXBackdrop::ShowSpriteArea(const zCRect& area) {
+    CWidgetShell* shell = GetWidgetShell();
+    host::Surface* surface = shell && window ? shell->GetWindowSurface(window) : nullptr;
+    if (!surface || !surface->BeginDrawing()) return;
+    const zCPoint at(area.left, area.top);
+    offscreen->DrawToContext(surface, &area, &at);
+    surface->EndDrawing();
+}
+
+// ---- for the application and the backbone ----
+
+zResult CPGXBackdrop::RunUpdateIdle(CPGXBackbone* backbone) {
+    if (backbone) backbone->RunUpdateIdle();
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::StartUpdateCheck(CPGXBackbone* backbone) {
+    if (!backbone) return kBadParameter;
+    backbone->SetUpdateRunning(1);
+    CUpdateService* update = GetUpdateService();
+    return update ? update->RequestUpdateInfo() : kCreateObjectError;
+}
+
+zResult CPGXBackdrop::GetSwatchEntry(CPGXBackbone* backbone, CSwatchInfo* record) {
+    if (!record) return kSuccess;
+    const CSwatchInfo* swatch = nullptr;
+    if (backbone && record->index >= 0 && record->index < backbone->GetSwatches().Count())
+        swatch = backbone->GetSwatches().At(record->index);
+    record->colour = swatch ? swatch->colour : CSwatchInfo::kEmptyColour;
+    return record->name.Assign(swatch ? swatch->name : zCString(CSwatchInfo::UnnamedText()));
+}

@@ -1,0 +1,396 @@
+// The main backdrop's file commands: saving and opening paintings, opening and
+// importing images, the image and PNG exports, stencil images and reference images.
+// The backdrop asks for the file and guards unsaved work; the backbone reads and writes
+// the painting. Every file the backdrop writes itself goes to a new file beside its
+// target that replaces the target only once it is whole.
+
+#include <algorithm>
+#include <memory>
+
+#include "app/core/CoreMessages.h"
+#include "app/core/app/CPGXApp.h"
+#include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/canvas/CProjectInfo.h"
+#include "app/paint/layer/CLayerBase.h"
+#include "app/paint/layer/CLayerManager.h"
+#include "app/paint/paper/CCanvasInfo.h"
+#include "framework/FileIO/types/zCFTypeList.h"
+#include "framework/FileIO/zCSaveBeside.h"
+#include "framework/FileIO/zFileHelpers.h"
+#include "framework/FileIO/zFileOperations.h"
+#include "framework/core/app/zCAppServices.h"
+#include "framework/core/app/zCProgress.h"
+#include "framework/core/base/zError.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/imagefiles/ImageStreams.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/image/CImage8.h"
+#include "framework/shell/CAppMac.h"
+
+namespace {
+
+// Texts of the commands' reports.
+constexpr uint32_t kSaveFailedId = 0xB2D05F29;
+constexpr uint32_t kImageWriteFailedId = 0xB2D05F2E;
+constexpr uint32_t kImageOpenFailedId = 0xB2D05F2F;
+constexpr uint32_t kPaintingOpenFailedId = 0xB2D05E0D;
+constexpr uint32_t kOtherLanguageFileId = 0xB2D05E0E;
+constexpr uint32_t kDocumentOpenFailedId = 0xB2D05E14;
+constexpr uint32_t kReferenceFailedId = 0xB2D05E16;
+constexpr uint32_t kLayerImageFailedId = 0xB2D05E41;
+constexpr uint32_t kOpeningTitleId = 0xB2D05F05;
+// The built-in type "All Image Files.".
+constexpr eFileType kAllImageFiles = static_cast<eFileType>(5);
+// An image opened as a painting is at least this wide and high.
+constexpr int32_t kMinimumPaintingSide = 50;
+// The position that places a stencil under the pointer; it records no undo step.
+const zCPoint kUnderPointer(-2, -2);
+// The four files of the maps export: colour, relief, gloss, sheen.
+const char16_t* const kMapSuffixes[] = {u"", u"_bm", u"_sh", u"_rf"};
+
+// Reports with the string's text through the framework's reporter.
+void ReportWithText(zResult code, uint32_t stringId) {
+    ::ReportError(code, PresetStringField(stringId).ToSystemCString());
+}
+
+// The read-write image types, then "All Image Files."; `preselect` names the type the
+// dialog starts on (empty: "All Image Files.").
+void BuildImageTypeList(zCFTypeList& list, bool withAllImages, const char16_t* preselect) {
+    if (withAllImages) {
+        BuildFileTypeList(list, kFirstReadWriteType, kAllImageFiles);
+        list.SetSelectedType(kAllImageFiles);
+    } else {
+        AddFileTypesToList(list, kFirstReadWriteType);
+    }
+    if (preselect) list.SelectTypeByName(zCString(preselect));
+}
+
+// The painting file type record alone, preselected.
+void BuildPaintingTypeList(zCFTypeList& list, const zCFileTypeRecord& painting) {
+    list.AddRecord(painting.fileType, painting.name, painting.extensions, painting.osType);
+    list.SetSelectedType(painting.fileType);
+}
+
+// The open dialog over the image types: true with the chosen file. A cancel ends
+// quietly; a failure is reported with the code and the string.
+bool ChooseImageToOpen(zCFRef& file, zResult code, uint32_t stringId) {
+    zCFTypeList types;
+    BuildImageTypeList(types, true, nullptr);
+    const zResult answer = ChooseOpenFile(file, &types);
+    if (answer != kSuccess && answer != kHandledResult) ReportAppError(code, stringId);
+    return answer == kSuccess;
+}
+
+// The save dialog over the list's types, with the same rule.
+bool ChooseImageToSave(zCFRef& file, zCFTypeList& types) {
+    const zResult answer = ChooseSaveFile(file, &types);
+    if (answer != kSuccess && answer != kHandledResult) ReportAppError(kStreamError, kImageWriteFailedId);
+    return answer == kSuccess;
+}
+
+bool IsEmpty(const zCFPath& path) { return path.GetPathString().Length() == 0; }
+
+// The request of the painting messages for the file.
+void FillRequest(CProjectInfo& request, const zCFRef& file) {
+    request.file = file;
+    request.name = file.GetNameWithoutExtension();
+}
+
+bool ShiftHeld() {
+    auto* app = dynamic_cast<CAppMac*>(gApplication.Get());
+    return app && app->IsShiftDown();
+}
+
+}  // namespace
+
+zResult CPGXBackdrop::SavePainting(int32_t saveAs, const zCFRef* path) {
+    CProjectInfo* project = nullptr;
+    const int32_t asked = Query(MsgTo::kBackbone, kMsgNotify0005, this, &project);
+    if (asked != kSuccess && asked != kHandledResult) {
+        ReportWithText(asked, kSaveFailedId);
+        return kSuccess;
+    }
+    if (!project) return kBadParameter;
+
+    CProjectInfo request;
+    if (path) {
+        FillRequest(request, *path);
+    } else if (!saveAs && !IsEmpty(project->file)) {
+        if (!project->modified) return kSuccess;
+        request.file = project->file;
+        request.name = project->name;
+    } else {
+        zCFRef chosen(project->file);
+        // A painting without a file yet proposes its own name.
+        if (IsEmpty(chosen))
+            chosen.SetPath(project->name);
+        else
+            chosen.SetName(project->name);
+        chosen.SetExtension(paintingType.extensions, 0, paintingType.osType);
+        zCFTypeList types;
+        BuildPaintingTypeList(types, paintingType);
+        const zResult answer = ChooseSaveFile(chosen, &types);
+        if (answer == kHandledResult) return kSuccess;
+        if (answer != kSuccess) {
+            ReportWithText(answer, kSaveFailedId);
+            return kSuccess;
+        }
+        FillRequest(request, chosen);
+    }
+    const int32_t saved = Send(MsgTo::kBackbone, kMsgNotify0003, this, &request);
+    if (saved != kSuccess && saved != kHandledResult) ReportWithText(saved, kSaveFailedId);
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::ExportImage() {
+    zCFTypeList types;
+    BuildImageTypeList(types, false, u"JPEG");
+    zCFRef target;
+    if (!ChooseImageToSave(target, types)) return kSuccess;
+    // Photoshop files are read and written by the layered reader and writer
+    if (target.GetExportFileType() == ePhotoshopFile) return kNotImplemented;
+    return Send(MsgTo::kBackbone, kMsgBackbone0006, this, &target);
+}
+
+zResult CPGXBackdrop::OpenPainting(const zCFRef* path, int32_t force) {
+    int32_t modified = 0;
+    if (const int32_t r = Query(MsgTo::kBackbone, kMsgBackbone000E, this, &modified)) return r;
+    if (modified && !force) {
+        pendingOpenFile = path ? *path : zCFRef();
+        pendingAction = 1;
+        return Send(MsgTo::kRoot, kMsgBackdrop001C, this, 1);
+    }
+
+    zCFRef file;
+    if (path) {
+        file = *path;
+    } else if (!IsEmpty(pendingOpenFile)) {
+        file = pendingOpenFile;
+        pendingOpenFile = zCFRef();
+    } else {
+        zCFTypeList types;
+        BuildPaintingTypeList(types, paintingType);
+        const zResult answer = ChooseOpenFile(file, &types);
+        if (answer == kHandledResult) return kSuccess;
+        if (answer != kSuccess) {
+            ReportAppError(answer, kPaintingOpenFailedId);
+            return kSuccess;
+        }
+    }
+
+    CProjectInfo request;
+    FillRequest(request, file);
+    int32_t opened = kSuccess;
+    {
+        CCursorStateGuard cursors;
+        opened = Send(MsgTo::kBackbone, kMsgBackbone0004, this, &request);
+    }
+    switch (opened) {
+        case kSuccess:
+            (void)Present();
+            gLayersChanged = 0;
+            break;
+        case kHandledResult: break;
+        case kBadParameter: ReportAppError(kStreamError, kImageOpenFailedId); break;
+        case kNotImplemented: ReportAppError(kNotImplemented, kDocumentOpenFailedId); break;
+        case kInvalidFile: ReportAppError(kInvalidFile, kOtherLanguageFileId); break;
+        default: ReportAppError(opened, kPaintingOpenFailedId); break;
+    }
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::OpenImageFile(int32_t force) {
+    int32_t modified = 0;
+    if (const int32_t r = Query(MsgTo::kBackbone, kMsgBackbone000E, this, &modified)) return r;
+    if (modified && !force) {
+        pendingAction = 1;
+        return Send(MsgTo::kRoot, kMsgBackdrop001C, this, 3);
+    }
+
+    zCFRef file;
+    if (!ChooseImageToOpen(file, kStreamError, kImageOpenFailedId)) return kSuccess;
+    // Photoshop files are read and written by the layered reader and writer
+    if (file.GetImportFileType() == ePhotoshopFile) return kNotImplemented;
+
+    zCProgress progress(100, PresetStringField(kOpeningTitleId), 0);
+    std::unique_ptr<CImage> image(new CImage());
+    if (LoadImageFromFileRef(file, image.get()) != kSuccess) {
+        ReportAppError(kStreamError, kImageOpenFailedId);
+        return kSuccess;
+    }
+    progress.SetProgress(0.2f);
+
+    CProjectInfo request(std::max(image->width, kMinimumPaintingSide), std::max(image->height, kMinimumPaintingSide),
+                         file.GetNameWithoutExtension(), zCString(u""), 0);
+    if (const int32_t r = Send(MsgTo::kRoot, kMsgNotify107C, nullptr)) return r;
+    if (const int32_t r = Send(MsgTo::kBackbone, kMsgDocumentSetup, this, &request)) return r;
+    progress.SetProgress(0.4f);
+    if (const int32_t r = Send(MsgTo::kBackbone, kMsgPlaceImage, this, image.get())) return r;
+    progress.SetProgress(0.75f);
+    if (const int32_t r = Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 1)) return r;
+    progress.SetProgress(1.0f);
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::ImportImage() {
+    std::unique_ptr<CImage> image(new CImage());
+    if (!image) return kOutOfMemory;
+    zCFRef file;
+    if (!ChooseImageToOpen(file, kStreamError, kImageOpenFailedId)) return kSuccess;
+    zCProgress progress(100, PresetStringField(kOpeningTitleId), 0);
+    if (LoadImageFromFileRef(file, image.get()) != kSuccess) {
+        ReportAppError(kStreamError, kImageOpenFailedId);
+        return kSuccess;
+    }
+    progress.SetProgress(0.4f);
+    // The layer copies the pixels; the image stays ours whatever the answer.
+    image->held = 1;
+    if (const int32_t r = Send(MsgTo::kBackbone, kMsgPasteAsTransform, this, image.get())) return r;
+    progress.SetProgress(0.75f);
+    const int32_t refreshed = Send(MsgTo::kRoot, kMsgRefreshCanvas, this, 1);
+    if (refreshed == kSuccess) progress.SetProgress(1.0f);
+    return refreshed;
+}
+
+zResult CPGXBackdrop::ExportPNG(int32_t value) {
+    const bool maps = ShiftHeld();
+    zCFTypeList types;
+    BuildImageTypeList(types, true, u"PNG");
+    zCFRef target;
+    if (!ChooseImageToSave(target, types)) return kSuccess;
+    zCFile file;
+    zCSaveBeside beside;
+    if (beside.Begin(target, file) != kSuccess) {
+        ReportAppError(kStreamError, kImageWriteFailedId);
+        return kSuccess;
+    }
+    const eFileType type = target.GetExportFileType();
+    const zCString typeName = types.GetTypeShortName(type);
+    const int32_t fullPaper = types.IsCoreImageType(type);
+
+    if (!maps) {
+        zCProgress progress(2, zCString(u""), 0);
+        CLayerRenderRequest request{value, nullptr, fullPaper};
+        const int32_t rendered = Send(MsgTo::kBackbone, kMsgRenderLayerImage, this, &request);
+        std::unique_ptr<CImage> image(request.destination);
+        if (rendered != kSuccess || !image) {
+            ReportAppError(kCreateObjectError, kLayerImageFailedId);
+            return kSuccess;
+        }
+        progress.Advance(1);
+        if (SaveImageToMemFile(&file, *image, typeName) != kSuccess || beside.Commit(file) != kSuccess)
+            ReportAppError(kBadParameter, kImageWriteFailedId);
+        progress.Advance(1);
+        return kSuccess;
+    }
+
+    zCProgress progress(5, zCString(u""), 0);
+    std::unique_ptr<CImage> colour(new CImage());
+    std::unique_ptr<CImage8> relief(new CImage8());
+    std::unique_ptr<CImage8> gloss(new CImage8());
+    std::unique_ptr<CImage8> sheen(new CImage8());
+    if (!colour || !relief || !gloss || !sheen) return kOutOfMemory;
+    CLayerMapsRequest request{value, colour.get(), relief.get(), gloss.get(), sheen.get(), fullPaper};
+    if (Send(MsgTo::kBackbone, kMsgExportLayerMaps, this, &request) != kSuccess) {
+        ReportAppError(kCreateObjectError, kLayerImageFailedId);
+        return kSuccess;
+    }
+    progress.Advance(1);
+    CImageBase* const images[] = {colour.get(), relief.get(), gloss.get(), sheen.get()};
+    const zCString baseName = target.GetNameWithoutExtension();
+    for (int32_t i = 0; i < 4; ++i) {
+        zCFile mapFile;
+        zCSaveBeside mapBeside;
+        zCFile* stream = &file;
+        zCSaveBeside* saver = &beside;
+        if (i > 0) {
+            zCFRef mapTarget(target);
+            zCString name(baseName);
+            name.Append(kMapSuffixes[i]);
+            mapTarget.SetName(name);
+            if (const zResult r = mapBeside.Begin(mapTarget, mapFile)) {
+                ::ReportError(r, nullptr);
+                break;
+            }
+            stream = &mapFile;
+            saver = &mapBeside;
+        }
+        if (SaveImage(stream, *images[i], typeName) != kSuccess || saver->Commit(*stream) != kSuccess)
+            ReportAppError(kBadParameter, kImageWriteFailedId);
+        progress.Advance(1);
+    }
+    return kSuccess;
+}
+
+CStencilHandle* CPGXBackdrop::LoadStencilImage(const zCFRef* path, int32_t kind, const zCPoint& position) {
+    zCFile file;
+    if (path) {
+        if (OpenFileAtPath(file, *path, zCFile::kReadOnly) != kSuccess) return nullptr;
+    } else {
+        zCFRef chosen;
+        zCFTypeList types;
+        BuildImageTypeList(types, true, u"PNG");
+        if (OpenOrChooseFile(file, chosen, &types, zCFile::kReadOnly) != kSuccess) return nullptr;
+    }
+    std::unique_ptr<CImage8> image(new CImage8());
+    if (!image) return nullptr;
+    if (const zResult r = LoadImage8FromStream(&file, image.get())) {
+        ReportWithText(r, kImageWriteFailedId);
+        return nullptr;
+    }
+    CStencilHandle* stencil = stencilStore ? stencilStore->AddImageStencil(image.get(), 0, kind, position) : nullptr;
+    if (!stencil) return nullptr;
+    (void)image.release();
+    if (position != kUnderPointer)
+        Send(MsgTo::kBackbone, kMsgBackbone1067, dynamic_cast<zCCmdTarget*>(stencil), stencil);
+    return stencil;
+}
+
+zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
+    zCFRef file;
+    if (path)
+        file = *path;
+    else if (!ChooseImageToOpen(file, kCreateObjectError, kReferenceFailedId))
+        return kSuccess;
+    {
+        zCFile stream;
+        if (OpenFileAtPath(stream, file, zCFile::kReadOnly) != kSuccess || !IsImageFile(&stream)) {
+            ReportAppError(kCreateObjectError, kReferenceFailedId);
+            return kSuccess;
+        }
+    }
+    CPaneFactory* factory = gPaneFactory.Get();
+    if (!factory || !factory->Provides(CPaneKind::kReference)) return kSuccess;
+    CWidget* parent = FindById(kReferencePanesId);
+    if (!parent) parent = this;
+    std::unique_ptr<CBackdropPane> pane(factory->MakePane(CPaneKind::kReference));
+    if (!pane || pane->Create(nullptr, parent) != kSuccess) {
+        ReportAppError(kCreateObjectError, kReferenceFailedId);
+        return kSuccess;
+    }
+    // The pane loads the image as it is shown; one that cannot be shown or kept leaves
+    // its parent first.
+    if (pane->Show(1, 1, reinterpret_cast<intptr_t>(&file), 0, nullptr) != kSuccess ||
+        transientPanes.Add(pane.get()) != kSuccess) {
+        CWidget* root = pane->GetRootWidget();
+        if (root && root->parent) (void)root->parent->DetachChild(root, 1);
+        ReportAppError(kCreateObjectError, kReferenceFailedId);
+        return kSuccess;
+    }
+    (void)pane.release();
+    Send(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
+    return kSuccess;
+}
+
+zResult CPGXBackdrop::OpenDocuments(const zCString* paths, int32_t count) {
+    for (int32_t i = 0; paths && i < count; ++i) {
+        const zCFRef file(paths[i]);
+        if (!FileExists(file)) continue;
+        if (OpenPainting(&file, 0) == kSuccess) return kSuccess;
+        break;
+    }
+    ReportAppError(kBadParameter, kDocumentOpenFailedId);
+    return kSuccess;
+}

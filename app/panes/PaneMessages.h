@@ -1,0 +1,49 @@
+#pragma once
+// The messages of the pane kit: how a control reports to its owner, how the owner sets
+// or reads a control's value, and the disabled control's broadcast. kPaneMessages is
+// their table. (The window-size message the panes hear is the main backdrop's,
+// kMsgPaneReposition.)
+
+#include <cstdint>
+
+#include "framework/core/app/MsgId.h"
+#include "framework/core/math/zCPoint.h"
+
+// ---- from a control to its owner (sent to the owner's handler, sender the control) ----
+// Check box released over itself: the state asked for, 1 when it shows unchecked.
+constexpr MsgId<int32_t> kMsgPane1026{0xFF001026};
+// Left press and release over the control: the point in the widget's coordinates. An
+// owner answering the press with 2 takes it: no tracking, no release message.
+constexpr MsgId<zCPoint*> kMsgControlPressed{0xFF001027};
+constexpr MsgId<zCPoint*> kMsgControlReleased{0xFF001028};
+// The same for the right button.
+constexpr MsgId<zCPoint*> kMsgNotify1029{0xFF001029};
+constexpr MsgId<zCPoint*> kMsgPane102A{0xFF00102A};
+// The pointer came over the control, and left it.
+constexpr MsgId<void> kMsgPopup102B{0xFF00102B};
+constexpr MsgId<void> kMsgNotify102C{0xFF00102C};
+// The user changed the value: a pointer to the new value.
+constexpr MsgId<float*> kMsgControlValueChanged{0xFF00102D};
+
+// ---- from the owner to a control ----
+// Set: the value is read from the float; query: the value is written into it.
+constexpr MsgId<float*> kMsgControlSetValue{0xFF00102E};
+
+// ---- broadcasts ----
+// A disabled control was clicked; sent to the root widget, which passes it to the panes.
+constexpr MsgId<void> kMsgNotify1074{0xFF001074};
+
+// clang-format off
+inline constexpr MsgInfo kPaneMessages[] = {
+    ZORVIK_MSG_ROW(kMsgPane1026,            kSet,    kToHandler, "control owners"),
+    ZORVIK_MSG_ROW(kMsgControlPressed,      kSet,    kToHandler, "control owners"),
+    ZORVIK_MSG_ROW(kMsgControlReleased,     kSet,    kToHandler, "control owners"),
+    ZORVIK_MSG_ROW(kMsgNotify1029,          kSet,    kToHandler, "control owners"),
+    ZORVIK_MSG_ROW(kMsgPane102A,            kSet,    kToHandler, "control owners"),
+    ZORVIK_MSG_ROW(kMsgPopup102B,           kSet,    kToHandler, "control owners"),
+    ZORVIK_MSG_ROW(kMsgNotify102C,          kSet,    kToHandler, "control owners"),
+    ZORVIK_MSG_ROW(kMsgControlValueChanged, kSet,    kToHandler, "control owners"),
+    ZORVIK_MSG_ROW(kMsgControlSetValue,     kEither, kToHandler, "controls"),
+    ZORVIK_MSG_ROW(kMsgNotify1074,          kSet,    kToRoot,    "panes"),
+};
+// clang-format on

@@ -1,0 +1,38 @@
+#pragma once
+// What panes and controls ask of the program around them: the main backdrop of the
+// current window, the window's backdrop a widget hangs in, the pointer and its button
+// through the widget shell, the interface language and the labels of the string table.
+
+#include <cstdint>
+
+#include "framework/core/math/zCPoint.h"
+#include "framework/core/text/zCString.h"
+
+class CBackdrop;
+class CPGXBackdrop;
+class CWidget;
+
+// The current window's root widget when it is the main backdrop; null otherwise.
+CPGXBackdrop* MainBackdrop();
+// The backdrop at the top of the widget's tree; null when the tree has none.
+CBackdrop* BackdropOf(CWidget* widget);
+
+// A modal pane opened or closed: the main backdrop's modal counter, and the menus,
+// which are disabled while any modal pane is shown.
+void ModalPaneOpened(CPGXBackdrop* backdrop);
+void ModalPaneClosed(CPGXBackdrop* backdrop);
+
+// The mouse button as drag loops see it, one heartbeat pass, the pointer on the screen.
+int32_t IsPaneButtonDown();
+void RunPaneIdlePass();
+zCPoint PaneMouseGlobal();
+
+// The id of the interface language (English's when there is no application).
+uint32_t InterfaceLanguageId();
+// The interface language id whose text fields sit lower in their frames.
+constexpr uint32_t kLowTextLanguageId = 0xB2D05E2C;
+
+// The label text of a control: field 0 of the string table's entry for the id. False
+// when the table has no such entry (its text begins with "%%"): the label keeps the
+// text of its resource.
+bool PaneLabelText(uint32_t id, zCString* text);

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/core/CoreMessages.h"
+#include "app/paint/PaintMessages.h"
+#include "app/tools/ToolMessages.h"
+#include "app/tools/base/CToolBase.h"
+#include "framework/shell/CAppMac.h"
+#include "tests/app/core/backdrop/BackdropHandlersFixture.h"
+
+namespace startuptest {
+
+namespace {
+
+constexpr uint32_t kCtrl = host::kModCtrl;
+constexpr uint32_t kShift = host::kModShift;
+constexpr uint32_t kAlt = host::kModAlt;
+constexpr uint32_t kEnglish = 0xB2D05E26;
+constexpr uint32_t kGerman = 0xB2D05E28;
+constexpr uint32_t kLayout = 0xB2D05E2C;
+// The row checks no parameter.
+constexpr int64_t kAnyParam = std::numeric_limits<int64_t>::min();
+
+// One key: what is pressed, and the one set message the backbone then receives (id 0:
+// none), with its parameter; `taken` whether the backdrop took the key.
+struct KeyRow {
+    const char* name;
+    int32_t key;
+    uint32_t modifiers;
+    uint32_t language;
+    uint32_t message;
+    int64_t param;
+    bool taken;
+};
+
+const KeyRow kKeyRows[] = {
+    {"0 selects tool 4904", '0', 0, kEnglish, kMsgToolChanged, 4904, true},
+    {"1 selects tool 4900", '1', 0, kEnglish, kMsgToolChanged, 4900, true},
+    {"2", '2', 0, kEnglish, kMsgToolChanged, 4901, true},
+    {"3", '3', 0, kEnglish, kMsgToolChanged, 4905, true},
+    {"4", '4', 0, kEnglish, kMsgToolChanged, 4914, true},
+    {"5", '5', 0, kEnglish, kMsgToolChanged, 4903, true},
+    {"6", '6', 0, kEnglish, kMsgToolChanged, 4913, true},
+    {"7", '7', 0, kEnglish, kMsgToolChanged, 4915, true},
+    {"8", '8', 0, kEnglish, kMsgToolChanged, 4908, true},
+    {"9", '9', 0, kEnglish, kMsgToolChanged, 4909, true},
+    {"digits ignore the command key", '7', kCtrl, kEnglish, kMsgToolChanged, 4915, true},
+    {"m", 'm', 0, kEnglish, kMsgToolChanged, 4910, true},
+    {"M", 'M', 0, kEnglish, kMsgToolChanged, 4910, true},
+    {"m with Command is taken and does nothing", 'm', kCtrl, kEnglish, 0, 0, true},
+    {"r", 'r', 0, kEnglish, kMsgToolChanged, 4911, true},
+    {"z", 'z', 0, kEnglish, kMsgToolChanged, 4912, true},
+    {"Ctrl+Z undoes", 26, kCtrl, kEnglish, kMsgNotify0007, kAnyParam, true},
+    {"Command-z undoes", 'z', kCtrl, kEnglish, kMsgNotify0007, kAnyParam, true},
+    {"Shift+Ctrl+Z redoes", 26, kCtrl | kShift, kEnglish, kMsgBackbone0008, kAnyParam, true},
+    {"Ctrl+Y redoes", 25, kCtrl, kEnglish, kMsgBackbone0008, kAnyParam, true},
+    {"/ turns the view", '/', 0, kEnglish, kMsgHalfTurn, kAnyParam, true},
+    {"? turns the view", '?', 0, kEnglish, kMsgHalfTurn, kAnyParam, true},
+    {"d fits the page", 'd', 0, kEnglish, kMsgFitPage, kAnyParam, true},
+    {"D fits the page", 'D', 0, kEnglish, kMsgFitPage, kAnyParam, true},
+    {"t toggles the tracing image", 't', 0, kEnglish, kMsgShowTracingImage, 2, true},
+    {"Ctrl+V pastes a layer", 22, kCtrl, kEnglish, kMsgPasteLayer, kAnyParam, true},
+    {"Ctrl+P prints", 16, kCtrl, kEnglish, kMsgBackbone0009, 0, true},
+    {"Control-P needs Command", 16, 0, kEnglish, 0, 0, true},
+    {"Page Up zooms in", -250, 0, kEnglish, kMsgZoomIn, kAnyParam, true},
+    {"Page Down zooms out", -249, 0, kEnglish, kMsgZoomOut, kAnyParam, true},
+    {"F5 turns the lighting over", -244, 0, kEnglish, kMsgLighting, 1, true},
+    {"F7 is taken", -242, 0, kEnglish, 0, 0, true},
+    {"F8 is taken", -241, 0, kEnglish, 0, 0, true},
+    {"F11 is taken", -238, 0, kEnglish, 0, 0, true},
+    {"F4 without Option is taken", -245, 0, kEnglish, 0, 0, true},
+    {"Left with Command is taken", -256, kCtrl, kEnglish, 0, 0, true},
+    // The language rows.
+    {"+ zooms in", '+', 0, kEnglish, kMsgZoomIn, kAnyParam, true},
+    {"+ on 2C needs Shift and Command", '+', 0, kLayout, 0, 0, true},
+    {"+ on 2C with Shift only", '+', kShift, kLayout, 0, 0, true},
+    {"+ on 2C with Shift and Command", '+', kShift | kCtrl, kLayout, kMsgZoomIn, kAnyParam, true},
+    {"- on 28 zooms out", '-', 0, kGerman, kMsgZoomOut, kAnyParam, true},
+    {"- selects tool 4902", '-', 0, kEnglish, kMsgToolChanged, 4902, true},
+    {"Command - zooms out", '-', kCtrl, kEnglish, kMsgZoomOut, kAnyParam, true},
+    {"= on 2C selects tool 4906", '=', 0, kLayout, kMsgToolChanged, 4906, true},
+    {"Shift = on 2C selects tool 4902", '=', kShift, kLayout, kMsgToolChanged, 4902, true},
+    {"= on 28 does nothing", '=', 0, kGerman, 0, 0, true},
+    {"= selects tool 4906", '=', 0, kEnglish, kMsgToolChanged, 4906, true},
+    {"Command = zooms in", '=', kCtrl, kEnglish, kMsgZoomIn, kAnyParam, true},
+    {"apostrophe on 28 selects tool 4906", 39, 0, kGerman, kMsgToolChanged, 4906, true},
+    {"apostrophe elsewhere does nothing", 39, 0, kEnglish, 0, 0, true},
+    {"^ on 2C selects tool 4906", '^', 0, kLayout, kMsgToolChanged, 4906, true},
+    {"^ elsewhere does nothing", '^', 0, kGerman, 0, 0, true},
+    {"~ on 2C selects tool 4906", '~', 0, kLayout, kMsgToolChanged, 4906, true},
+    {"~ elsewhere does nothing", '~', 0, kEnglish, 0, 0, true},
+    {"sharp s on 28 selects tool 4902", -33, 0, kGerman, kMsgToolChanged, 4902, true},
+    {"sharp s elsewhere does nothing", -33, 0, kLayout, 0, 0, true},
+    // Letters whose only row needs Command.
+    {"e without Command", 'e', 0, kEnglish, 0, 0, true},
+    {"k without Command", 'k', 0, kEnglish, 0, 0, true},
+    {"l without Command", 'L', 0, kEnglish, 0, 0, true},
+    {"n without Command", 'n', 0, kEnglish, 0, 0, true},
+    {"o without Command", 'o', 0, kEnglish, 0, 0, true},
+    {"p without Command", 'p', 0, kEnglish, 0, 0, true},
+    {"u without Command", 'u', 0, kEnglish, 0, 0, true},
+    {"y without Command", 'Y', 0, kEnglish, 0, 0, true},
+    // Keys without a row.
+    {"a is not taken", 'a', 0, kEnglish, 0, 0, false},
+    {"q is not taken", 'q', 0, kEnglish, 0, 0, false},
+    {"Ctrl+D is not taken", 4, kCtrl, kEnglish, 0, 0, false},
+    {"F2 is not taken", -247, 0, kEnglish, 0, 0, false},
+    {"Home is not taken", -252, 0, kEnglish, 0, 0, false},
+};
+
+}  // namespace
+
+TEST_F(BackdropHandlersTest, TheKeyTable) {
+    for (const KeyRow& row : kKeyRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Press(row.key, row.modifiers, row.language), 0);
+        EXPECT_EQ(Handled(), row.taken);
+        if (!row.taken) {
+            EXPECT_EQ(handled, 0);
+        }
+        const std::vector<RecordingTarget::Message> sets = Sets();
+        if (row.message == 0) {
+            EXPECT_TRUE(sets.empty()) << std::hex << (sets.empty() ? 0 : sets[0].id);
+            continue;
+        }
+        ASSERT_EQ(sets.size(), 1u) << std::hex << (sets.empty() ? 0 : sets[0].id);
+        EXPECT_EQ(sets[0].id, row.message) << std::hex << sets[0].id;
+        if (row.param != kAnyParam) {
+            EXPECT_EQ(sets[0].param, row.param);
+        }
+    }
+}
+
+TEST_F(BackdropHandlersTest, CommandCCopiesTheCurrentLayer) {
+    backbone.onMessage = [this](uint32_t id, int64_t param) {
+        if (id == kMsgSelectLayer && !backbone.messages.back().set) *reinterpret_cast<int32_t*>(param) = 4;
+        return 0;
+    };
+    for (int32_t key : {3, static_cast<int32_t>('c')}) {
+        EXPECT_EQ(Press(key, kCtrl), 0);
+        ASSERT_EQ(Sets().size(), 1u);
+        EXPECT_EQ(Sets()[0].id, kMsgCopyLayer);
+        EXPECT_EQ(Sets()[0].param, 4);
+    }
+    // Without Command, c hides or shows the brush outline.
+    const int32_t outline = backdrop->cursorManager.outlineHidden;
+    Press('c');
+    EXPECT_NE(backdrop->cursorManager.outlineHidden, outline);
+    EXPECT_TRUE(Sets().empty());
+    Press('C');
+    EXPECT_EQ(backdrop->cursorManager.outlineHidden, outline);
+}
+
+TEST_F(BackdropHandlersTest, AnyKeyWhileTheSpriteRunsOnlyStopsIt) {
+    for (int32_t state : {1, 2}) {
+        backdrop->spriteState = state;
+        EXPECT_EQ(Press('0'), 0);
+        EXPECT_EQ(backdrop->spriteState, 0);
+        EXPECT_TRUE(backbone.messages.empty());
+        EXPECT_TRUE(Handled());
+    }
+}
+
+TEST_F(BackdropHandlersTest, EscapeTogglesOnlyWhenEveryPaneIsHiddenAndReturnAlways) {
+    ASSERT_EQ(backdrop->panesHidden, 0);
+    Press(27);
+    EXPECT_EQ(backdrop->panesHidden, 0);
+    EXPECT_TRUE(Handled());
+    Press(13);
+    EXPECT_NE(backdrop->panesHidden, 0);
+    Press(27);
+    EXPECT_EQ(backdrop->panesHidden, 0);
+    Press(13);
+    EXPECT_NE(backdrop->panesHidden, 0);
+    Press(13);
+    EXPECT_EQ(backdrop->panesHidden, 0);
+}
+
+TEST_F(BackdropHandlersTest, TheToolSizeKeysStepAndClamp) {
+    struct Row {
+        const char* name;
+        int32_t key;
+        uint32_t modifiers;
+        float before;
+        float after;
+    };
+    const Row rows[] = {
+        {"Left at 0.005 gives 0", -256, 0, 0.005f, 0.0f},
+        {"Shift+Right at 0.995 gives 1", -255, kShift, 0.995f, 1.0f},
+        {"Right steps 0.01", -255, 0, 0.5f, 0.51f},
+        {"Shift+Left steps 0.1", -256, kShift, 0.5f, 0.4f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        float sent = -1.0f;
+        backbone.onMessage = [&](uint32_t id, int64_t param) {
+            if (id != kMsgToolSize) return 0;
+            float* value = reinterpret_cast<float*>(param);
+            if (backbone.messages.back().set)
+                sent = *value;
+            else
+                *value = row.before;
+            return 0;
+        };
+        EXPECT_EQ(Press(row.key, row.modifiers), 0);
+        EXPECT_NEAR(sent, row.after, 1e-6f);
+    }
+}
+
+TEST_F(BackdropHandlersTest, UpAndDownStepTheKeysPropertyAndTellThePanes) {
+    float sent = -1.0f;
+    uint32_t property = 0;
+    backbone.onMessage = [&](uint32_t id, int64_t param) {
+        if (id == kMsgPane1038) return 7;
+        if (id != kMsgToolProperty) return 0;
+        auto* record = reinterpret_cast<CToolPropertyValue*>(param);
+        property = record->stringId;
+        if (backbone.messages.back().set)
+            sent = record->value;
+        else
+            record->value = 0.95f;
+        return 0;
+    };
+    EXPECT_EQ(Press(-254, kShift), 7) << "the panes' answer";
+    EXPECT_EQ(property, kKeyStepPropertyId);
+    EXPECT_NEAR(sent, 1.0f, 1e-6f);
+    EXPECT_EQ(backbone.messages.back().id, kMsgPane1038);
+    EXPECT_EQ(backbone.messages.back().sender, nullptr);
+    EXPECT_EQ(Press(-253), 7);
+    EXPECT_NEAR(sent, 0.94f, 1e-6f);
+}
+
+TEST_F(BackdropHandlersTest, TabCollapsesTheDockedPanesInTurnUnlessAllAreHidden) {
+    ASSERT_GT(backdrop->paneList.size, 0);
+    Press(9);
+    EXPECT_EQ(backdrop->dockedPlacementToggle, 1);
+    for (int32_t i = 0; i < backdrop->paneList.size; ++i) EXPECT_EQ(backdrop->paneList.data[i]->GetPlacement(), 1);
+    Press('i');
+    EXPECT_EQ(backdrop->dockedPlacementToggle, 0);
+    for (int32_t i = 0; i < backdrop->paneList.size; ++i) EXPECT_EQ(backdrop->paneList.data[i]->GetPlacement(), 0);
+    backdrop->panesHidden = 1;
+    Press(9);
+    EXPECT_EQ(backdrop->dockedPlacementToggle, 0);
+    backdrop->panesHidden = 0;
+}
+
+TEST_F(BackdropHandlersTest, KeysOpenTheirPanesAndDialogs) {
+    Press('1', kCtrl);
+    EXPECT_NE(backdrop->Pane(CPaneKind::kAbout), nullptr);
+    Press('f');
+    ASSERT_NE(backdrop->Pane(CPaneKind::kStencilPicker), nullptr);
+    EXPECT_EQ(backdrop->Pane(CPaneKind::kStencilPicker)->IsShown(), 1);
+    const int32_t swatches = PaneOf(CPaneKind::kSwatchFloater)->shown;
+    Press('s');
+    EXPECT_NE(PaneOf(CPaneKind::kSwatchFloater)->shown, swatches);
+    Press(21, kCtrl);
+    EXPECT_NE(backdrop->Pane(CPaneKind::kUpdate), nullptr);
+    Press(15, kCtrl);
+    EXPECT_EQ(dialogs.opens.size(), 1u) << "Ctrl+O asks for a painting";
+    Press('i', kCtrl);
+    EXPECT_EQ(dialogs.opens.size(), 2u) << "Command-I asks for an image";
+}
+
+TEST_F(BackdropHandlersTest, QuitKeys) {
+    Press(-245, kAlt);
+    EXPECT_TRUE(app.IsQuitting());
+}
+
+TEST_F(BackdropHandlersTest, ControlQQuits) {
+    Press(17, kCtrl);
+    EXPECT_TRUE(app.IsQuitting());
+}
+
+TEST_F(BackdropHandlersTest, TheHoldLoopTurnsItsFlagOverWhileTheKeyIsHeld) {
+    RecordingPane* picker = PaneOf(CPaneKind::kColourPicker);
+    ASSERT_NE(picker, nullptr);
+    CWindowEvent hold;
+    hold.kind = CWindowEvent::Kind::Key;
+    hold.key.down = true;
+    hold.key.key = 'H';
+    app.NoteHeldInput(hold);
+
+    std::vector<int32_t> flags;
+    std::vector<int64_t> brackets;
+    backbone.onMessage = [&](uint32_t id, int64_t param) {
+        if (id == kMsgMirrorHorizontal) {
+            auto* flag = reinterpret_cast<int32_t*>(param);
+            if (backbone.messages.back().set)
+                flags.push_back(*flag);
+            else
+                *flag = 0;
+        }
+        if (id == kMsgViewChangeBracket) brackets.push_back(param);
+        return 0;
+    };
+    int waits = 0;
+    size_t during = 0;
+    bool released = false;
+    loop.onProcess = [&] {
+        if (released) return;
+        ++waits;
+        EXPECT_EQ(TopCapture(), picker->GetRootWidget());
+        EXPECT_EQ(backdrop->holdKeyGuard, 1);
+        // A second hold key while one runs starts nothing.
+        const size_t before = backbone.messages.size();
+        zHandledCell nested = 0;
+        backdrop->OnKeyDown(&nested, 'v');
+        backdrop->OnKeyDown(&nested, 'h');
+        EXPECT_EQ(backbone.messages.size(), before);
+        during = flags.size();
+        if (waits == 3) {
+            released = true;
+            hold.key.down = false;
+            app.NoteHeldInput(hold);
+        }
+    };
+
+    EXPECT_EQ(Press('h'), 0);
+    EXPECT_EQ(loop.waitPasses, 3) << "one wait for each pass while held";
+    EXPECT_EQ(loop.lastWaitTimeout, kHoldWaitMs);
+    EXPECT_EQ(during, 1u);
+    EXPECT_EQ(flags, (std::vector<int32_t>{1, 0})) << "inverted, then restored";
+    EXPECT_EQ(brackets, (std::vector<int64_t>{0, 1}));
+    EXPECT_EQ(TopCapture(), nullptr);
+    EXPECT_EQ(backdrop->holdKeyGuard, 0);
+    loop.onProcess = nullptr;
+}
+
+TEST_F(BackdropHandlersTest, F6ShowsEveryStencilWhenFewerAreVisibleThanHidden) {
+    // Without stencils both counts are 0: they are hidden.
+    Press(-243);
+    EXPECT_TRUE(Handled());
+    ASSERT_NE(stencils, nullptr);
+    EXPECT_EQ(stencils->lastSet, 0);
+}
+
+}  // namespace startuptest

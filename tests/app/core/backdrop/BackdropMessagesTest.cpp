@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/core/CoreMessages.h"
+#include "app/core/cursor/CBackdropCursorRoot.h"
+#include "app/paint/PaintMessages.h"
+#include "app/tools/cursor/CursorRoot.h"
+#include "tests/app/core/backdrop/BackdropHandlersFixture.h"
+
+namespace startuptest {
+
+namespace {
+
+// The panes the broadcast must never reach.
+constexpr CPaneKind kLeftOut[] = {CPaneKind::kBusy,         CPaneKind::kProgress,     CPaneKind::kStringPrompt,
+                                  CPaneKind::kNumericEntry, CPaneKind::kGrainPicker,  CPaneKind::kPaperControls,
+                                  CPaneKind::kSavePrompt,   CPaneKind::kAbout,        CPaneKind::kCustomColour,
+                                  CPaneKind::kResize,       CPaneKind::kFloatingColour, CPaneKind::kNumericColourPicker};
+
+std::string PaneName(CPaneKind kind) { return "pane" + std::to_string(static_cast<int32_t>(kind)); }
+
+}  // namespace
+
+class BackdropMessagesTest : public BackdropHandlersTest {
+protected:
+    // Makes the panes that are made on first use, so that every receiver exists.
+    void MakeEveryPane() {
+        ASSERT_EQ(backdrop->ToggleStencilPicker(), kSuccess);
+        ASSERT_EQ(backdrop->ShowLayerTransformPanel(0), kSuccess);
+        ASSERT_EQ(backdrop->ShowLayerInfo(0, nullptr, zCPoint(0, 0), false), kSuccess);
+        ASSERT_EQ(backdrop->ShowLayerInfo(0, nullptr, zCPoint(0, 0), true), kSuccess);
+        ASSERT_EQ(backdrop->CreateUpdatePanes(), kSuccess);
+        ASSERT_EQ(backdrop->ShowAboutPane(), kSuccess);
+        ASSERT_EQ(backdrop->ShowCustomColourPane(), kSuccess);
+        ASSERT_EQ(backdrop->ShowResizePane(0), kSuccess);
+        heard.clear();
+    }
+    // The order the broadcast reaches the receivers that exist now.
+    std::vector<std::string> BroadcastOrder(bool withReferences) {
+        const auto name = [](CPaneKind kind) { return PaneName(kind); };
+        std::vector<std::string> order = {name(CPaneKind::kCleanBrush), name(CPaneKind::kLayerStack),
+                                          name(CPaneKind::kSwatchFloater), name(CPaneKind::kToolbox), "stencils",
+                                          name(CPaneKind::kStencilPicker), name(CPaneKind::kLayerTransform),
+                                          name(CPaneKind::kColourPicker), name(CPaneKind::kPopupManager),
+                                          name(CPaneKind::kMenuBar), name(CPaneKind::kTraceControls),
+                                          name(CPaneKind::kToolPicker), name(CPaneKind::kToolControls),
+                                          name(CPaneKind::kNewFile), name(CPaneKind::kLayerInfo),
+                                          name(CPaneKind::kLayerInfo)};
+        if (withReferences) {
+            order.push_back("reference0");
+            order.push_back("reference1");
+        }
+        if (backdrop->Pane(CPaneKind::kAutoUpdate)) order.insert(order.end() - (withReferences ? 2 : 0), name(CPaneKind::kAutoUpdate));
+        order.push_back(name(CPaneKind::kUpdate));
+        order.push_back(name(CPaneKind::kDownload));
+        return order;
+    }
+    // The receivers that heard the id, in order.
+    std::vector<std::string> Heard(uint32_t id) const {
+        std::vector<std::string> names;
+        const std::string suffix = " " + RecordingPane::Hex(id);
+        for (const std::string& line : heard)
+            if (line.size() > suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
+                names.push_back(line.substr(0, line.size() - suffix.size()));
+        return names;
+    }
+    RecordingPane* AddReference(const std::string& name) {
+        auto* pane = new RecordingPane(factory.log, name);
+        pane->heard = &heard;
+        EXPECT_EQ(backdrop->transientPanes.Add(pane), kSuccess);
+        return pane;
+    }
+};
+
+TEST_F(BackdropMessagesTest, TheBroadcastReachesEveryReceiverInItsOrderWithTheArgumentsUnchanged) {
+    MakeEveryPane();
+    AddReference("reference0");
+    AddReference("reference1");
+    RecordingTarget sender;
+    PaneOf(CPaneKind::kToolbox)->messageAnswer = 9;
+    EXPECT_EQ(backdrop->HandleMessage(0xFF00ABCD, &sender, 1234, 1), 0) << "answers are ignored";
+    EXPECT_EQ(Heard(0xFF00ABCD), BroadcastOrder(false));
+    for (CPaneKind kind : kLeftOut) EXPECT_EQ(PaneOf(kind) ? PaneOf(kind)->lastSet : -1, -1) << PaneName(kind);
+    RecordingPane* toolbox = PaneOf(CPaneKind::kToolbox);
+    EXPECT_EQ(toolbox->lastSender, &sender);
+    EXPECT_EQ(toolbox->lastParam, 1234);
+    EXPECT_EQ(toolbox->lastSet, 1);
+    EXPECT_EQ(stencils->lastSender, &sender);
+    EXPECT_EQ(stencils->lastParam, 1234);
+
+    int32_t cursor = -1;
+    EXPECT_EQ(backdrop->HandleMessage(kMsgCursorQuery, &sender, reinterpret_cast<intptr_t>(&cursor), 0), 0);
+    EXPECT_EQ(Heard(kMsgCursorQuery), BroadcastOrder(true)) << "the reference panes hear the cursor query only";
+}
+
+TEST_F(BackdropMessagesTest, OwnIdsStopOrGoOnAsTheirRowsSay) {
+    struct Row {
+        const char* name;
+        uint32_t id;
+        int64_t param;
+        int32_t set;
+        bool goesOn;
+    };
+    int32_t word = 1;
+    const int64_t wordParam = reinterpret_cast<intptr_t>(&word);
+    const Row rows[] = {
+        {"cancel answer", kMsgBackdrop001F, 1, 1, false},
+        {"help document", kMsgBackdrop0020, 0, 1, false},
+        {"web page", kMsgBackdrop1072, 0, 1, false},
+        {"second document", kMsgBackdrop1073, 0, 1, false},
+        {"a sound", kMsgPlaySound, 0, 1, false},
+        {"stepping aside as a set", kMsgBackdrop103D, wordParam, 1, false},
+        {"stepping aside as a query", kMsgBackdrop103D, wordParam, 0, true},
+        {"hide every pane", kMsgBackdrop0019, 0, 1, true},
+        {"panes back", kMsgBackdrop001A, 0, 1, true},
+        {"window title", kMsgBackdrop1075, 0, 1, true},
+        {"transient count", kMsgBackdrop108C, wordParam, 0, true},
+        {"stroke starts", kMsgStrokeStarting, 0, 1, true},
+        {"stroke ends", kMsgBackbone0011, -1, 1, true},
+        {"cursor query", kMsgCursorQuery, wordParam, 0, true},
+        {"another id", 0xFF00ABCD, 0, 1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        heard.clear();
+        EXPECT_EQ(backdrop->HandleMessage(row.id, nullptr, row.param, row.set), 0);
+        EXPECT_EQ(!Heard(row.id).empty(), row.goesOn);
+    }
+}
+
+TEST_F(BackdropMessagesTest, SteppedAsideIsAnsweredAsAQuery) {
+    int32_t answer = 7;
+    backdrop->HandleMessage(kMsgBackdrop103D, nullptr, reinterpret_cast<intptr_t>(&answer), 0);
+    EXPECT_EQ(answer, 0);
+    RecordingPane aside(factory.log, "aside");
+    ASSERT_EQ(backdrop->steppedAside.Add(&aside), kSuccess);
+    backdrop->HandleMessage(kMsgBackdrop103D, nullptr, reinterpret_cast<intptr_t>(&answer), 0);
+    EXPECT_EQ(answer, 1);
+    backdrop->steppedAside.RemoveAll();
+}
+
+TEST_F(BackdropMessagesTest, TheTransientPaneAtAnIndexLeavesThePaneWordAloneOutside) {
+    RecordingPane* first = AddReference("reference0");
+    int32_t count = -1;
+    backdrop->HandleMessage(kMsgBackdrop108C, nullptr, reinterpret_cast<intptr_t>(&count), 0);
+    EXPECT_EQ(count, 1);
+    RecordingPane marker(factory.log, "marker");
+    for (int32_t index : {-1, 1, 5}) {
+        CBackdropPaneQuery query{index, &marker};
+        backdrop->HandleMessage(kMsgBackdrop108E, nullptr, reinterpret_cast<intptr_t>(&query), 0);
+        EXPECT_EQ(query.pane, &marker) << index;
+    }
+    CBackdropPaneQuery query{0, nullptr};
+    backdrop->HandleMessage(kMsgBackdrop108E, nullptr, reinterpret_cast<intptr_t>(&query), 0);
+    EXPECT_EQ(query.pane, first);
+    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop108E, nullptr, 0, 0), 0) << "no record";
+}
+
+TEST_F(BackdropMessagesTest, TheSavePromptOpensWithTheAction) {
+    factory.log.clear();
+    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001C, nullptr, 3, 1), 0);
+    const std::string shown = PaneName(CPaneKind::kSavePrompt) + " show 11 3";
+    EXPECT_NE(std::find(factory.log.begin(), factory.log.end(), shown), factory.log.end());
+    EXPECT_TRUE(Heard(kMsgBackdrop001C).empty());
+}
+
+class BackdropWithoutPromptTest : public BackdropMessagesTest {
+protected:
+    void SetUp() override {
+        factory.missing.insert(CPaneKind::kSavePrompt);
+        BackdropMessagesTest::SetUp();
+    }
+};
+
+TEST_F(BackdropWithoutPromptTest, WithoutASavePromptTheAnswerIsTwo) {
+    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001C, nullptr, 0, 1), kHandledResult);
+    EXPECT_TRUE(Heard(kMsgBackdrop001C).empty());
+}
+
+TEST_F(BackdropMessagesTest, TheCancelAnswerClearsThePendingActionOnlyForANewPainting) {
+    backdrop->pendingAction = 1;
+    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001F, nullptr, 1, 1), 0);
+    EXPECT_EQ(backdrop->pendingAction, 1);
+    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001F, nullptr, 2, 1), 0);
+    EXPECT_EQ(backdrop->pendingAction, 0);
+}
+
+TEST_F(BackdropMessagesTest, DoNotSaveRunsEachAction) {
+    // 2: a new painting without asking again.
+    factory.log.clear();
+    backdrop->pendingAction = 1;
+    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001E, nullptr, 2, 1), 0);
+    const std::string shown = PaneName(CPaneKind::kNewFile) + " show";
+    bool newShown = false;
+    for (const std::string& line : factory.log) newShown = newShown || line.rfind(shown, 0) == 0;
+    EXPECT_TRUE(newShown);
+
+    // 1 and 3: the open dialogs, without the save prompt.
+    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001E, nullptr, 1, 1), 0);
+    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001E, nullptr, 3, 1), 0);
+    EXPECT_EQ(dialogs.opens.size(), 2u);
+
+    // 4: the download pane hears of the quit, the painting counts as saved, the program quits.
+    ASSERT_EQ(backdrop->CreateUpdatePanes(), kSuccess);
+    backdrop->pendingAction = 1;
+    heard.clear();
+    int32_t savedFlag = -1;
+    backbone.onMessage = [&](uint32_t id, int64_t param) {
+        if (id == kMsgBackbone000E && backbone.messages.back().set) savedFlag = *reinterpret_cast<int32_t*>(param);
+        return 0;
+    };
+    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001E, nullptr, 4, 1), 0);
+    EXPECT_EQ(savedFlag, 0);
+    const std::vector<std::string> told = Heard(kMsgUpdate1071);
+    EXPECT_NE(std::find(told.begin(), told.end(), PaneName(CPaneKind::kDownload)), told.end());
+    EXPECT_TRUE(app.IsQuitting());
+}
+
+TEST_F(BackdropMessagesTest, DoNotSaveBeforeQuittingMarksThePaintingSaved) {
+    int32_t savedFlag = -1;
+    backbone.onMessage = [&](uint32_t id, int64_t param) {
+        if (id == kMsgBackbone000E && backbone.messages.back().set) savedFlag = *reinterpret_cast<int32_t*>(param);
+        return 0;
+    };
+    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001E, nullptr, 0, 1), 0);
+    EXPECT_EQ(savedFlag, 0);
+    EXPECT_TRUE(app.IsQuitting());
+}
+
+TEST_F(BackdropMessagesTest, DoNotSaveStopsWhenTheBackboneRefuses) {
+    backbone.onMessage = [&](uint32_t id, int64_t) { return id == kMsgBackbone000E ? 16 : 0; };
+    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001E, nullptr, 0, 1), 16);
+    EXPECT_FALSE(app.IsQuitting());
+}
+
+TEST_F(BackdropMessagesTest, TheHeartbeatTakesTheCanvasViewWhenTheStencilsAnswerZero) {
+    ASSERT_NE(stencils, nullptr);
+    backdrop->OnHeartbeat();
+    EXPECT_EQ(stencils->lastSet, 0);
+    EXPECT_EQ(stencils->lastSender, backdrop->GetRolloverWidget());
+    EXPECT_TRUE(Heard(kMsgCursorQuery).size() == 1) << "only the stencils were asked";
+
+    // Answered 0, the canvas view is the pointer's widget: the cursor manager asks the
+    // backdrop's receivers about it.
+    stencils->cursorAnswer = 0;
+    CBackdropCursorRoot cursorRoot(backdrop);
+    zCServiceScope<CCursorRoot> rootInstalled(gCursorRoot, &cursorRoot);
+    heard.clear();
+    backdrop->OnHeartbeat();
+    EXPECT_GT(Heard(kMsgCursorQuery).size(), 1u);
+}
+
+}  // namespace startuptest

@@ -1,0 +1,488 @@
+// The main backdrop's file commands on the application with scripted dialogs: what is
+// saved, opened, imported and exported, when the save prompt decides first, and what
+// the user is told.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/core/CoreMessages.h"
+#include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/canvas/CProjectInfo.h"
+#include "app/paint/layer/CLayerBase.h"
+#include "app/paint/layer/CLayerManager.h"
+#include "framework/host/fake/FakeDialogs.h"
+#include "framework/imagefiles/ImageStreams.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/image/CImage8.h"
+#include "framework/shell/WindowDrops.h"
+#include "tests/app/core/app/StartupFixture.h"
+#include "tests/support/RecordingBackbone.h"
+
+namespace filecommands {
+
+zCString FilesUtf(const std::string& text) {
+    zCString s;
+    s.AssignUTF8(text);
+    return s;
+}
+
+// Stands in for the application's backbone while it lives: records every message (and
+// the file of every painting request), answers each id as the test says and fills the
+// unsaved-changes and project queries.
+class FilesBackbone : public RecordingBackbone {
+public:
+    FilesBackbone() { project.file.SetPath(zCString(u"/paintings/old.kvp")); }
+
+    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
+        RecordingBackbone::HandleMessage(id, sender, param, set);
+        if ((id == kMsgBackbone0004 || id == kMsgNotify0003) && param)
+            paths.push_back(kMsgBackbone0004.Arg(param)->file.GetPathString().ToUTF8());
+        if (id == kMsgBackbone000E && !set) *kMsgBackbone000E.Arg(param) = modified;
+        if (id == kMsgNotify0005 && !set) *kMsgNotify0005.QueryArg(param) = &project;
+        const auto found = answers.find(id);
+        return found == answers.end() ? 0 : found->second;
+    }
+
+    std::vector<std::string> paths;
+    std::map<uint32_t, int32_t> answers;
+    int32_t modified = 0;
+    CProjectInfo project;
+};
+
+// A stencil the test's store hands out.
+class FilesStencil : public CStencilHandle, public zCCmdTarget {
+public:
+    explicit FilesStencil(CImage8* image) : image(image) {}
+    zResult Save(zCStream*, int32_t) override { return kSuccess; }
+    zResult Load(zCStream*, int64_t) override { return kSuccess; }
+    zResult Rebuild(int32_t) override { return kSuccess; }
+    void StartFadeOut() override {}
+    int32_t IsVisible() override { return 1; }
+    void SetVisible(int32_t, int32_t) override {}
+    void HideCompanion(int32_t) override {}
+    void RemoveWithCompanion() override {}
+    int32_t GetId() override { return 1; }
+    void SetId(int32_t) override {}
+    int32_t GetShownOnce() override { return 0; }
+    void SetShownOnce(int32_t) override {}
+    std::unique_ptr<CImage8> image;
+};
+
+// Makes image stencils (owning them), or refuses every one.
+class FilesStencilStore : public CStencilStore {
+public:
+    void ConstrainPoint(zCFPoint&) override {}
+    zResult ConstrainStroke(const zCFPoint&, zCArray<zCFPoint>&) override { return kSuccess; }
+    zResult AttachView(CWidget*) override { return kSuccess; }
+    zResult AddStencil(const zCString&) override { return kSuccess; }
+    void FreeStencilImages() override {}
+    int32_t HandleMessage(uint32_t, zCCmdTarget*, int64_t, int32_t) override { return 0; }
+    CStencilHandle* AddImageStencil(CImage8* image, int32_t kind, int32_t style, const zCPoint& position) override {
+        if (refuse) return nullptr;
+        kinds.push_back(kind);
+        styles.push_back(style);
+        positions.push_back(position);
+        stencils.push_back(std::make_unique<FilesStencil>(image));
+        return stencils.back().get();
+    }
+    bool refuse = false;
+    std::vector<int32_t> kinds;
+    std::vector<int32_t> styles;
+    std::vector<zCPoint> positions;
+    std::vector<std::unique_ptr<FilesStencil>> stencils;
+};
+
+class StencilFactory : public startuptest::FakePaneFactory {
+public:
+    CStencilStore* MakeStencilStore() override { return new FilesStencilStore(); }
+};
+
+class FileCommandsTest : public startuptest::StartupTest {
+protected:
+    void SetUp() override {
+        factory.missing = {CPaneKind::kAutoUpdate};
+        ASSERT_EQ(Start(), kSuccess);
+        backdrop = Backdrop();
+        ASSERT_NE(backdrop, nullptr);
+        factory.log.clear();
+        alerts.shown.clear();
+    }
+
+    // A PNG file of the size in the documents folder.
+    std::string WriteImage(const std::string& name, int32_t width, int32_t height) {
+        CImage image(width, height);
+        const std::string path = docs.File(name);
+        EXPECT_EQ(SaveImageToPathString(FilesUtf(path), image, zCString(u"PNG")), kSuccess);
+        return path;
+    }
+    std::string WriteBytes(const std::string& name, const std::string& bytes) {
+        const std::string path = docs.File(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static std::string ReadBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::string> DocsFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(docs.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void ChooseOpen(const std::string& path) {
+        dialogs.script.push_back({host::DialogAnswer::kChosen, path, {}, {}, {}});
+    }
+    void ChooseSave(const std::string& name) {
+        dialogs.script.push_back({host::DialogAnswer::kChosen, docs.Path(), name, {}, {}});
+    }
+    std::string Text(uint32_t id) { return app.GetStringTable()->GetStringField(id, 0).ToUTF8(); }
+    // The painting the real backbone holds now, made small so that writing it is quick.
+    void NewPainting(int32_t width, int32_t height) {
+        CProjectInfo project(width, height, zCString(u"small"), zCString(u""), 0);
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project), kSuccess);
+    }
+    CProjectInfo& Project() { return app.GetBackbone()->GetProject(); }
+
+    CPGXBackdrop* backdrop = nullptr;
+    host::FakeDialogs dialogs;
+    TempFolder docs;
+};
+
+}  // namespace filecommands
+
+using filecommands::FileCommandsTest;
+
+TEST_F(FileCommandsTest, SaveWithoutChangesDoesNothingWhileSaveAsAlwaysAsks) {
+    NewPainting(60, 40);
+    ChooseSave("first.kvp");
+    ASSERT_EQ(backdrop->SavePainting(0, nullptr), kSuccess);
+    ASSERT_EQ(dialogs.saves.size(), 1u);
+    EXPECT_EQ(dialogs.saves[0].name, "small.kvp");
+    const std::string saved = docs.File("first.kvp");
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(Project().file.GetPathString().ToUTF8(), saved);
+    EXPECT_EQ(Project().modified, 0);
+    const auto written = std::filesystem::last_write_time(saved);
+
+    ASSERT_EQ(backdrop->SavePainting(0, nullptr), kSuccess);
+    EXPECT_EQ(dialogs.saves.size(), 1u);
+    EXPECT_EQ(std::filesystem::last_write_time(saved), written);
+
+    // Save As asks even without changes; the user's cancel is no failure.
+    ASSERT_EQ(backdrop->SavePainting(1, nullptr), kSuccess);
+    ASSERT_EQ(dialogs.saves.size(), 2u);
+    EXPECT_EQ(dialogs.saves[1].name, "first.kvp");
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(DocsFiles(), std::vector<std::string>{"first.kvp"});
+}
+
+TEST_F(FileCommandsTest, SaveWithChangesWritesToThePaintingsOwnFileWithoutAsking) {
+    filecommands::FilesBackbone backbone;
+    backbone.project.name = zCString(u"old");
+    backbone.project.modified = 1;
+    ASSERT_EQ(backdrop->SavePainting(0, nullptr), kSuccess);
+    ASSERT_EQ(backbone.With(kMsgNotify0003).size(), 1u);
+    EXPECT_EQ(backbone.paths, std::vector<std::string>{"/paintings/old.kvp"});
+    EXPECT_TRUE(dialogs.saves.empty());
+
+    // A failing save is told with its own code.
+    backbone.answers[kMsgNotify0003] = kStreamError;
+    ASSERT_EQ(backdrop->SavePainting(0, nullptr), kSuccess);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_NE(alerts.shown[0].text.find(Text(0xB2D05F29)), std::string::npos);
+}
+
+TEST_F(FileCommandsTest, OpeningOverUnsavedChangesAsksFirstAndOpensThePendingFileOnce) {
+    filecommands::FilesBackbone backbone;
+    backbone.modified = 1;
+    const zCFRef wanted(zCString(u"/paintings/wanted.kvp"));
+    ASSERT_EQ(backdrop->OpenPainting(&wanted, 0), kSuccess);
+    EXPECT_TRUE(backbone.With(kMsgBackbone0004).empty());
+    EXPECT_EQ(backdrop->pendingAction, 1);
+    // The save prompt was shown for action 1.
+    ASSERT_FALSE(factory.log.empty());
+    EXPECT_EQ(factory.log.back(), "pane4 show 11 1");
+
+    // The prompt answered: the pending file opens, once.
+    ASSERT_EQ(backdrop->OpenPainting(nullptr, 1), kSuccess);
+    ASSERT_EQ(backbone.With(kMsgBackbone0004).size(), 1u);
+    EXPECT_EQ(backbone.paths, std::vector<std::string>{"/paintings/wanted.kvp"});
+    ASSERT_EQ(backdrop->OpenPainting(nullptr, 1), kSuccess);
+    EXPECT_EQ(backbone.With(kMsgBackbone0004).size(), 1u);
+    EXPECT_EQ(dialogs.opens.size(), 1u);
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(FileCommandsTest, TheOpenResultIsToldByItsTable) {
+    struct Row {
+        int32_t answer;
+        bool told;
+        uint32_t code;
+        uint32_t text;
+    } rows[] = {
+        {kSuccess, false, 0, 0},
+        {kHandledResult, false, 0, 0},
+        {kBadParameter, true, kStreamError, 0xB2D05F2F},
+        {kNotImplemented, true, kNotImplemented, 0xB2D05E14},
+        {kInvalidFile, true, kInvalidFile, 0xB2D05E0E},
+        {kFileNotFound, true, kFileNotFound, 0xB2D05E0D},
+        {kOutOfMemory, true, kOutOfMemory, 0xB2D05E0D},
+    };
+    filecommands::FilesBackbone backbone;
+    const zCFRef file(zCString(u"/paintings/a.kvp"));
+    for (const Row& row : rows) {
+        backbone.answers[kMsgBackbone0004] = row.answer;
+        alerts.shown.clear();
+        gLayersChanged = 1;
+        EXPECT_EQ(backdrop->OpenPainting(&file, 0), kSuccess) << row.answer;
+        EXPECT_EQ(gLayersChanged, row.answer == kSuccess ? 0 : 1) << row.answer;
+        if (!row.told) {
+            EXPECT_TRUE(alerts.shown.empty()) << row.answer;
+            continue;
+        }
+        ASSERT_EQ(alerts.shown.size(), 1u) << row.answer;
+        EXPECT_EQ(alerts.shown[0].title, Text(110000 + row.code)) << row.answer;
+        EXPECT_EQ(alerts.shown[0].text, Text(row.text)) << row.answer;
+    }
+}
+
+TEST_F(FileCommandsTest, AnImageOpensAsAPaintingAtLeastFiftyPixelsEachWay) {
+    struct Row {
+        int32_t width, height, paintingWidth, paintingHeight;
+    } rows[] = {{20, 30, 50, 50}, {80, 30, 80, 50}, {50, 64, 50, 64}};
+    for (const Row& row : rows) {
+        ChooseOpen(WriteImage("scan.png", row.width, row.height));
+        ASSERT_EQ(backdrop->OpenImageFile(1), kSuccess);
+        EXPECT_EQ(Project().width, row.paintingWidth);
+        EXPECT_EQ(Project().height, row.paintingHeight);
+        EXPECT_EQ(Project().name.ToUTF8(), "scan");
+    }
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(FileCommandsTest, OpeningAnImageOverUnsavedChangesAsksWithActionThree) {
+    filecommands::FilesBackbone backbone;
+    backbone.modified = 1;
+    ASSERT_EQ(backdrop->OpenImageFile(0), kSuccess);
+    EXPECT_TRUE(dialogs.opens.empty());
+    EXPECT_EQ(backdrop->pendingAction, 1);
+    EXPECT_EQ(factory.log.back(), "pane4 show 11 3");
+}
+
+TEST_F(FileCommandsTest, AFileThatIsNoImageIsToldAndChangesNothing) {
+    NewPainting(60, 40);
+    const std::string text = WriteBytes("notes.png", "these are words, not pixels");
+    const std::string truncated = WriteBytes("cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
+    const int32_t layers = app.GetBackbone()->GetCanvas()->layerManager.CountAll();
+    struct Row {
+        const char* name;
+        const std::string& file;
+        zResult (*run)(CPGXBackdrop&);
+        uint32_t code;
+        uint32_t text;
+    } rows[] = {
+        {"open image", text, [](CPGXBackdrop& b) { return b.OpenImageFile(1); }, kStreamError, 0xB2D05F2F},
+        {"open cut image", truncated, [](CPGXBackdrop& b) { return b.OpenImageFile(1); }, kStreamError, 0xB2D05F2F},
+        {"import image", text, [](CPGXBackdrop& b) { return b.ImportImage(); }, kStreamError, 0xB2D05F2F},
+        {"import cut image", truncated, [](CPGXBackdrop& b) { return b.ImportImage(); }, kStreamError, 0xB2D05F2F},
+        {"reference image", text, [](CPGXBackdrop& b) { return b.OpenReferenceImage(nullptr); }, kCreateObjectError,
+         0xB2D05E16},
+    };
+    for (const Row& row : rows) {
+        alerts.shown.clear();
+        ChooseOpen(row.file);
+        EXPECT_EQ(row.run(*backdrop), kSuccess) << row.name;
+        ASSERT_EQ(alerts.shown.size(), 1u) << row.name;
+        EXPECT_EQ(alerts.shown[0].title, Text(110000 + row.code)) << row.name;
+        EXPECT_EQ(alerts.shown[0].text, Text(row.text)) << row.name;
+        EXPECT_EQ(Project().width, 60) << row.name;
+        EXPECT_EQ(Project().height, 40) << row.name;
+        EXPECT_EQ(app.GetBackbone()->GetCanvas()->layerManager.CountAll(), layers) << row.name;
+        EXPECT_EQ(backdrop->transientPanes.size, 0) << row.name;
+    }
+    // A stencil from it is told through the framework's report with the image text.
+    alerts.shown.clear();
+    const zCFRef file(filecommands::FilesUtf(text));
+    EXPECT_EQ(backdrop->LoadStencilImage(&file, 1, zCPoint(3, 4)), nullptr);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_NE(alerts.shown[0].text.find(Text(0xB2D05F2E)), std::string::npos);
+}
+
+TEST_F(FileCommandsTest, ACancelledDialogIsNeverTold) {
+    struct Row {
+        const char* name;
+        zResult (*run)(CPGXBackdrop&);
+    } rows[] = {
+        {"save as", [](CPGXBackdrop& b) { return b.SavePainting(1, nullptr); }},
+        {"export image", [](CPGXBackdrop& b) { return b.ExportImage(); }},
+        {"open painting", [](CPGXBackdrop& b) { return b.OpenPainting(nullptr, 1); }},
+        {"open image", [](CPGXBackdrop& b) { return b.OpenImageFile(1); }},
+        {"import image", [](CPGXBackdrop& b) { return b.ImportImage(); }},
+        {"export PNG", [](CPGXBackdrop& b) { return b.ExportPNG(0); }},
+        {"stencil image",
+         [](CPGXBackdrop& b) -> zResult { return b.LoadStencilImage(nullptr, 0, zCPoint(-1, -1)) ? 1 : 0; }},
+        {"reference image", [](CPGXBackdrop& b) { return b.OpenReferenceImage(nullptr); }},
+    };
+    filecommands::FilesBackbone backbone;
+    for (const Row& row : rows) {
+        dialogs.script.clear();
+        EXPECT_EQ(row.run(*backdrop), kSuccess) << row.name;
+        EXPECT_TRUE(alerts.shown.empty()) << row.name;
+    }
+    EXPECT_EQ(dialogs.opens.size() + dialogs.saves.size(), 8u);
+    for (uint32_t id : {uint32_t(kMsgNotify0003), uint32_t(kMsgBackbone0004), uint32_t(kMsgBackbone0006),
+                        uint32_t(kMsgDocumentSetup), uint32_t(kMsgPasteAsTransform), uint32_t(kMsgRenderLayerImage),
+                        uint32_t(kMsgExportLayerMaps)})
+        EXPECT_TRUE(backbone.With(id).empty()) << std::hex << id;
+}
+
+TEST_F(FileCommandsTest, ThePngExportWritesTheLayerAndWithShiftItsFourMaps) {
+    NewPainting(60, 40);
+    ChooseSave("art.png");
+    ASSERT_EQ(backdrop->ExportPNG(0), kSuccess);
+    EXPECT_EQ(DocsFiles(), std::vector<std::string>{"art.png"});
+    ASSERT_TRUE(dialogs.saves.size() == 1u);
+
+    input.modifiers = host::kModShift;
+    ChooseSave("maps.png");
+    ASSERT_EQ(backdrop->ExportPNG(0), kSuccess);
+    EXPECT_EQ(DocsFiles(),
+              (std::vector<std::string>{"art.png", "maps.png", "maps_bm.png", "maps_rf.png", "maps_sh.png"}));
+    for (const char* name : {"maps.png", "maps_bm.png", "maps_sh.png", "maps_rf.png"}) {
+        CImage image;
+        ASSERT_EQ(LoadImageFromPath(zCFPath(filecommands::FilesUtf(docs.File(name))), &image), kSuccess) << name;
+        EXPECT_EQ(image.width, 60) << name;
+        EXPECT_EQ(image.height, 40) << name;
+    }
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(FileCommandsTest, AFailedPngExportLeavesThePreviousFile) {
+    const std::string target = WriteBytes("art.png", "previous");
+    filecommands::FilesBackbone backbone;
+    // No image comes back.
+    ChooseSave("art.png");
+    ASSERT_EQ(backdrop->ExportPNG(0), kSuccess);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].title, Text(110000 + kCreateObjectError));
+    EXPECT_EQ(alerts.shown[0].text, Text(0xB2D05E41));
+    // The maps export fails.
+    input.modifiers = host::kModShift;
+    backbone.answers[kMsgExportLayerMaps] = kBadParameter;
+    ChooseSave("art.png");
+    ASSERT_EQ(backdrop->ExportPNG(0), kSuccess);
+    EXPECT_EQ(alerts.shown.size(), 2u);
+    EXPECT_EQ(ReadBytes(target), "previous");
+    EXPECT_EQ(DocsFiles(), std::vector<std::string>{"art.png"});
+}
+
+TEST_F(FileCommandsTest, AStencilPlacedUnderThePointerRecordsNoUndoStep) {
+    filecommands::StencilFactory stencils;
+    zCServiceScope<CPaneFactory> installed{gPaneFactory, &stencils};
+    CPGXBackdrop own;
+    auto* store = static_cast<filecommands::FilesStencilStore*>(own.stencilStore.get());
+    ASSERT_NE(store, nullptr);
+    filecommands::FilesBackbone backbone;
+    const zCFRef file(filecommands::FilesUtf(WriteImage("mask.png", 12, 8)));
+    struct Row {
+        zCPoint position;
+        size_t undoSteps;
+    } rows[] = {{zCPoint(-2, -2), 0}, {zCPoint(-1, -1), 1}, {zCPoint(10, 20), 1}, {zCPoint(-2, 5), 1}};
+    for (const Row& row : rows) {
+        backbone.messages.clear();
+        CStencilHandle* stencil = own.LoadStencilImage(&file, 1, row.position);
+        ASSERT_NE(stencil, nullptr);
+        EXPECT_EQ(store->positions.back(), row.position);
+        EXPECT_EQ(store->styles.back(), 1);
+        EXPECT_EQ(store->kinds.back(), 0);
+        EXPECT_EQ(store->stencils.back()->image->width, 12);
+        const auto steps = backbone.With(kMsgBackbone1067);
+        ASSERT_EQ(steps.size(), row.undoSteps) << row.position.x << "," << row.position.y;
+        if (!steps.empty()) {
+            EXPECT_EQ(kMsgBackbone1067.Arg(steps[0].param), stencil);
+        }
+    }
+    // A store that makes no stencil leaves nothing behind.
+    store->refuse = true;
+    backbone.messages.clear();
+    EXPECT_EQ(own.LoadStencilImage(&file, 1, zCPoint(1, 1)), nullptr);
+    EXPECT_TRUE(backbone.With(kMsgBackbone1067).empty());
+}
+
+TEST_F(FileCommandsTest, DocumentsHandedInOpenTheFirstThatExists) {
+    const std::string existing = WriteBytes("second.kvp", "x");
+    filecommands::FilesBackbone backbone;
+    struct Row {
+        const char* name;
+        std::vector<std::string> paths;
+        std::string opened;  // empty: none, and the user is told
+    } rows[] = {
+        {"first missing", {docs.File("missing.kvp"), existing}, existing},
+        {"none exists", {docs.File("missing.kvp")}, ""},
+        {"empty list", {}, ""},
+    };
+    for (const Row& row : rows) {
+        backbone.messages.clear();
+        backbone.paths.clear();
+        alerts.shown.clear();
+        std::vector<zCString> paths;
+        for (const std::string& p : row.paths) paths.push_back(filecommands::FilesUtf(p));
+        EXPECT_EQ(app.OpenDocuments(paths.data(), static_cast<int32_t>(paths.size())), 0) << row.name;
+        const auto opens = backbone.With(kMsgBackbone0004);
+        if (row.opened.empty()) {
+            EXPECT_TRUE(opens.empty()) << row.name;
+            ASSERT_EQ(alerts.shown.size(), 1u) << row.name;
+            EXPECT_EQ(alerts.shown[0].title, Text(110000 + kBadParameter)) << row.name;
+            EXPECT_EQ(alerts.shown[0].text, Text(0xB2D05E14)) << row.name;
+        } else {
+            ASSERT_EQ(opens.size(), 1u) << row.name;
+            EXPECT_EQ(backbone.paths, std::vector<std::string>{row.opened}) << row.name;
+            EXPECT_TRUE(alerts.shown.empty()) << row.name;
+        }
+    }
+}
+
+TEST_F(FileCommandsTest, FilesDroppedOnTheWindowOpenTheFirstThatExists) {
+    const std::string existing = WriteBytes("dropped.kvp", "x");
+    filecommands::FilesBackbone backbone;
+    EXPECT_EQ(HandleDroppedFiles(&app, {docs.File("gone.kvp"), existing}), kSuccess);
+    EXPECT_EQ(backbone.paths, std::vector<std::string>{existing});
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(FileCommandsTest, AReferenceImageOpensInItsOwnPane) {
+    filecommands::FilesBackbone backbone;
+    ChooseOpen(WriteImage("model.png", 16, 16));
+    ASSERT_EQ(backdrop->OpenReferenceImage(nullptr), kSuccess);
+    ASSERT_EQ(backdrop->transientPanes.size, 1);
+    EXPECT_EQ(backbone.With(kMsgDocumentModified).size(), 1u);
+    EXPECT_EQ(factory.log.front(), "pane29 create");
+    EXPECT_EQ(factory.log[1].rfind("pane29 show 11 ", 0), 0u);
+
+    // A pane that cannot be made is told and kept by nobody.
+    factory.refusing.insert(CPaneKind::kReference);
+    const zCFRef again(filecommands::FilesUtf(docs.File("model.png")));
+    ASSERT_EQ(backdrop->OpenReferenceImage(&again), kSuccess);
+    EXPECT_EQ(backdrop->transientPanes.size, 1);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].text, Text(0xB2D05E16));
+    EXPECT_EQ(factory.log.back(), "pane29 deleted");
+}
+
+TEST_F(FileCommandsTest, AnImportedImageBecomesANewLayer) {
+    NewPainting(60, 40);
+    CLayerManager& layers = app.GetBackbone()->GetCanvas()->layerManager;
+    const int32_t before = layers.CountAll();
+    ChooseOpen(WriteImage("photo.png", 30, 20));
+    ASSERT_EQ(backdrop->ImportImage(), kSuccess);
+    EXPECT_EQ(layers.CountAll(), before + 1);
+    EXPECT_TRUE(alerts.shown.empty());
+}

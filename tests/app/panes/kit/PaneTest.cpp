@@ -1,0 +1,394 @@
+// The pane base: showing and hiding with their hooks, modal panes and the counter,
+// fades, the placements and their slide, the handle and the keys.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "app/panes/PaneMessages.h"
+#include "framework/core/time/CTimeStep.h"
+#include "framework/widgets/transition/CTransitionWidget.h"
+#include "tests/app/panes/kit/KitFixture.h"
+#include "tests/support/TempFolder.h"
+
+namespace kittest {
+
+class PaneTest : public KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        harness.backdrop->paneAnimationEnabled = 0;
+    }
+    int32_t Modal() { return harness.backdrop->modalPaneCount; }
+    CWidget* CaptureTop() {
+        auto& stack = harness.backdrop->captureStack;
+        return stack.size > 0 ? stack.data[stack.size - 1] : nullptr;
+    }
+    CTransitionWidget* Transition() {
+        for (int32_t i = 0; i < harness.backdrop->GetChildCount(); ++i)
+            if (auto* t = dynamic_cast<CTransitionWidget*>(harness.backdrop->GetChildAt(i))) return t;
+        return nullptr;
+    }
+};
+
+TEST_F(PaneTest, ShowAndHideFollowTheirHooksAndTheModalCounter) {
+    struct Row {
+        const char* name;
+        const char* hook;
+        zResult answer;
+        zResult result;
+        int32_t shown;
+        int32_t counter;
+    } rows[] = {
+        {"shown", "showing", kSuccess, kSuccess, 1, 1},
+        {"the hook showed it", "showing", kHandledResult, kSuccess, 0, 1},
+        {"the hook failed: the counter goes back", "showing", kCreateObjectError, kCreateObjectError, 0, 0},
+        {"the hook answered 3, an error here", "showing", kCompletedSuccessfully, kCompletedSuccessfully, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SheetPane* pane = MakeSheet(1);
+        harness.backdrop->modalPaneCount = 0;
+        pane->answers[row.hook] = row.answer;
+        EXPECT_EQ(pane->Show(1, 0, 0, 0, nullptr), row.result) << row.name;
+        EXPECT_EQ(pane->IsShown(), row.shown) << row.name;
+        EXPECT_EQ(Modal(), row.counter) << row.name;
+        EXPECT_EQ(pane->Count("shown"), row.shown) << row.name;
+        EXPECT_EQ(CaptureTop() == pane->rootWidget, row.shown == 1) << row.name;
+        if (row.shown) {
+            ASSERT_EQ(pane->Hide(0, 0, 0, 0), kSuccess);
+        }
+        while (harness.backdrop->captureStack.size) harness.backdrop->PopCapture();
+    }
+}
+
+TEST_F(PaneTest, HideFollowsItsHooks) {
+    struct Row {
+        const char* name;
+        const char* hook;
+        zResult answer;
+        zResult result;
+        int32_t shown;
+        int32_t counter;
+        int finished;
+    } rows[] = {
+        {"hidden", "hiding", kSuccess, kSuccess, 0, 0, 1},
+        {"the hook hid it", "hiding", kHandledResult, kSuccess, 1, 0, 0},
+        {"the hook failed: still shown, still counted", "hiding", kCreateObjectError, kCreateObjectError, 1, 1, 0},
+        {"hidden answered 3: no finish", "hidden", kCompletedSuccessfully, kSuccess, 0, 0, 0},
+        {"hidden failed", "hidden", kCreateObjectError, kCreateObjectError, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SheetPane* pane = MakeSheet(1);
+        harness.backdrop->modalPaneCount = 0;
+        ASSERT_EQ(pane->Show(0, 0, 0, 0, nullptr), kSuccess);
+        pane->answers[row.hook] = row.answer;
+        EXPECT_EQ(pane->Hide(0, 0, 7, 0), row.result) << row.name;
+        EXPECT_EQ(pane->IsShown(), row.shown) << row.name;
+        EXPECT_EQ(Modal(), row.counter) << row.name;
+        EXPECT_EQ(pane->Count("hide finished"), row.finished) << row.name;
+        while (harness.backdrop->captureStack.size) harness.backdrop->PopCapture();
+    }
+}
+
+TEST_F(PaneTest, ShowingAShownPaneOrHidingAHiddenOneChangesNothing) {
+    SheetPane* pane = MakeSheet(1);
+    EXPECT_EQ(pane->Hide(1, 0, 0, 0), kSuccess);
+    EXPECT_EQ(Modal(), 0);
+    ASSERT_EQ(pane->Show(0, 0, 0, 0, nullptr), kSuccess);
+    EXPECT_EQ(pane->Show(0, 0, 0, 0, nullptr), kSuccess);
+    EXPECT_EQ(Modal(), 1);
+    EXPECT_EQ(pane->Count("showing"), 1);
+    auto* none = new SheetPane();
+    panes.emplace_back(none);
+    EXPECT_EQ(none->Show(0, 0, 0, 0, nullptr), kHandledResult);
+    EXPECT_EQ(none->Hide(0, 0, 0, 0), kHandledResult);
+}
+
+TEST_F(PaneTest, TwoModalPanesHoldTheCounterUntilBothAreHidden) {
+    SheetPane* first = MakeSheet(1);
+    SheetPane* second = MakeSheet(1);
+    ASSERT_EQ(first->Show(0, 0, 0, 0, nullptr), kSuccess);
+    ASSERT_EQ(second->Show(0, 0, 0, 0, nullptr), kSuccess);
+    EXPECT_EQ(Modal(), 2);
+    EXPECT_EQ(CaptureTop(), second->rootWidget);
+    ASSERT_EQ(second->Hide(0, 0, 0, 0), kSuccess);
+    EXPECT_EQ(Modal(), 1);
+    EXPECT_EQ(CaptureTop(), first->rootWidget);
+    ASSERT_EQ(first->Hide(0, 0, 0, 0), kSuccess);
+    EXPECT_EQ(Modal(), 0);
+    EXPECT_EQ(CaptureTop(), nullptr);
+}
+
+TEST_F(PaneTest, HidingTellsTheBackbone) {
+    PaneHarness recorded(PaneHarness::Language::kEnglish, true);
+    ASSERT_EQ(recorded.Started(), kSuccess);
+    SheetPane pane;
+    ASSERT_EQ(pane.Create(recorded.backdrop, nullptr), kSuccess);
+    ASSERT_EQ(pane.Show(0, 0, 0, 0, nullptr), kSuccess);
+    ASSERT_EQ(pane.Hide(0, 0, 0, 0), kSuccess);
+    const auto sent = recorded.backbone->With(0xFF001047);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].sender, static_cast<zCCmdTarget*>(&pane));
+    EXPECT_EQ(sent[0].set, 1);
+}
+
+TEST_F(PaneTest, WithFadesOffAFadedShowShowsAtOnce) {
+    SheetPane* pane = MakeSheet();
+    ASSERT_EQ(pane->Show(1, 0, 0, 0, nullptr), kSuccess);
+    EXPECT_EQ(pane->IsShown(), 1);
+    EXPECT_EQ(pane->Count("shown"), 1);
+    EXPECT_EQ(Transition(), nullptr);
+}
+
+TEST_F(PaneTest, AFadeRunsOverTheRootGrownByThirtyAndEndsShown) {
+    harness.backdrop->paneAnimationEnabled = 1;
+    SheetPane* pane = MakeSheet(1);
+    ASSERT_EQ(pane->Show(1, 0, 0, 0, nullptr), kSuccess);
+    CTransitionWidget* fade = Transition();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(pane->IsShown(), 0);
+    EXPECT_EQ(pane->Count("shown"), 0);
+    zCRect area = pane->rootWidget->LocalBounds();
+    pane->rootWidget->RectToWindow(area);
+    EXPECT_EQ(fade->bounds, zCRect(area.left - 30, area.top - 30, area.right + 30, area.bottom + 30));
+    EXPECT_EQ(CaptureTop(), fade);
+    // Keys are swallowed while it runs.
+    zHandledCell handled = 0;
+    (void)harness.backdrop->DispatchKeyDown(&handled, 'a');
+    EXPECT_EQ(handled, reinterpret_cast<zHandledCell>(fade));
+
+    harness.RunFor(300);
+    EXPECT_EQ(pane->IsShown(), 0);
+    harness.RunFor(200);
+    EXPECT_EQ(pane->IsShown(), 1);
+    EXPECT_EQ(pane->Count("shown"), 1);
+    EXPECT_EQ(CaptureTop(), pane->rootWidget);
+    harness.Heartbeat();
+    EXPECT_EQ(Transition(), nullptr);
+
+    ASSERT_EQ(pane->Hide(1, 0, 0, 0), kSuccess);
+    EXPECT_EQ(pane->IsShown(), 0);
+    EXPECT_EQ(pane->Count("hidden"), 1);
+    EXPECT_EQ(pane->Count("hide finished"), 0);
+    EXPECT_NE(Transition(), nullptr);
+    harness.RunFor(300);
+    EXPECT_EQ(pane->Count("hide finished"), 1);
+    EXPECT_EQ(CaptureTop(), nullptr);
+    EXPECT_EQ(Modal(), 0);
+}
+
+TEST_F(PaneTest, TheSlideMovesOneUnitPerOneAndAHalfMilliseconds) {
+    SheetPane* pane = MakeSheet();
+    pane->expandedPosition = zCFPoint(40, 40);
+    pane->collapsedPosition = zCFPoint(-460, 40);
+    // The tracks are made by Create: a second sheet with the positions set first.
+    auto* sliding = new SheetPane();
+    panes.emplace_back(sliding);
+    sliding->expandedPosition = zCFPoint(40, 40);
+    sliding->collapsedPosition = zCFPoint(-460, 40);
+    ASSERT_EQ(sliding->Create(harness.backdrop, nullptr), kSuccess);
+    EXPECT_NE(sliding->rootWidget->GetUserObject(0), nullptr);
+    EXPECT_EQ(sliding->rootWidget->GetUserObject(1), nullptr);
+    ASSERT_EQ(sliding->Show(0, 0, 0, 0, nullptr), kSuccess);
+    ASSERT_EQ(sliding->SetPlacement(1, 1), kSuccess);
+    // 500 units: 750 ms.
+    harness.RunFor(740);
+    EXPECT_GT(sliding->rootWidget->GetLayoutSpec()->x, -460.0f);
+    EXPECT_EQ(sliding->Count("slide finished"), 0);
+    harness.RunFor(20);
+    EXPECT_EQ(sliding->rootWidget->GetLayoutSpec()->x, -460.0f);
+    EXPECT_EQ(sliding->rootWidget->bounds.left, -460);
+    EXPECT_EQ(sliding->Count("slide finished"), 1);
+    EXPECT_EQ(sliding->GetPlacement(), 1);
+    // Without animation it is there at once.
+    ASSERT_EQ(sliding->SetPlacement(0, 0), kSuccess);
+    EXPECT_EQ(sliding->rootWidget->bounds.left, 40);
+    (void)pane;
+}
+
+TEST_F(PaneTest, EqualPositionsGiveNoTracks) {
+    SheetPane* pane = MakeSheet();
+    EXPECT_EQ(pane->rootWidget->GetUserObject(0), nullptr);
+    EXPECT_EQ(pane->rootWidget->GetUserObject(1), nullptr);
+    ASSERT_EQ(pane->SetPlacement(1, 1), kSuccess);
+    EXPECT_EQ(pane->GetPlacement(), 1);
+    EXPECT_EQ(pane->Count("placement changing"), 1);
+    EXPECT_EQ(pane->Count("placement changed"), 0);
+}
+
+TEST_F(PaneTest, TheHandleTogglesWithinFourPixelsAndSpringsBackBeyond) {
+    struct Row {
+        const char* name;
+        int32_t dx;
+        int32_t dy;
+        int32_t placement;
+    } rows[] = {
+        {"inside", 0, 0, 1},       {"4 right", 4, 0, 1},  {"5 right", 5, 0, 0},
+        {"4 left", -4, 0, 1},      {"5 left", -5, 0, 0},  {"4 below", 0, 4, 1},
+        {"5 above", 0, -5, 0},
+    };
+    for (const Row& row : rows) {
+        auto* pane = new SheetPane();
+        panes.emplace_back(pane);
+        pane->expandedPosition = zCFPoint(40, 40);
+        pane->collapsedPosition = zCFPoint(-460, 40);
+        ASSERT_EQ(pane->Create(harness.backdrop, nullptr), kSuccess);
+        ASSERT_EQ(pane->Show(0, 0, 0, 0, nullptr), kSuccess);
+        harness.Heartbeat();
+        CWidget* handle = pane->handle;
+        float pressedX = 0;
+        harness.Click(PaneHarness::CentreOf(handle), 2, [&](int pass) {
+            if (pass == 0) pressedX = pane->rootWidget->GetLayoutSpec()->x;
+            // The release point: an edge of the handle's bounds (where the press moved
+            // it) moved outward.
+            zCRect box = handle->LocalBounds();
+            handle->RectToWindow(box);
+            zCPoint release((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+            if (row.dx > 0) release.x = box.right + row.dx;
+            if (row.dx < 0) release.x = box.left + row.dx;
+            if (row.dy > 0) release.y = box.bottom + row.dy;
+            if (row.dy < 0) release.y = box.top + row.dy;
+            harness.Shell().mouse = release;
+        });
+        EXPECT_EQ(pressedX, 43.0f) << row.name;
+        EXPECT_EQ(pane->GetPlacement(), row.placement) << row.name;
+        if (row.placement == 0) {
+            EXPECT_EQ(pane->rootWidget->GetLayoutSpec()->x, 40.0f) << row.name;
+        }
+        EXPECT_EQ(CaptureTop(), nullptr) << row.name;
+        ASSERT_EQ(pane->Hide(0, 0, 0, 0), kSuccess);
+    }
+}
+
+TEST_F(PaneTest, AHandlePressWhosePaneGoesAwayEnds) {
+    auto* pane = new SheetPane();
+    pane->expandedPosition = zCFPoint(40, 40);
+    pane->collapsedPosition = zCFPoint(-460, 40);
+    ASSERT_EQ(pane->Create(harness.backdrop, nullptr), kSuccess);
+    ASSERT_EQ(pane->Show(0, 0, 0, 0, nullptr), kSuccess);
+    harness.Heartbeat();
+    int passes = 0;
+    harness.Click(PaneHarness::CentreOf(pane->handle), 4, [&](int pass) {
+        ++passes;
+        if (pass != 1) return;
+        CWidget* root = pane->rootWidget;
+        delete pane;
+        (void)harness.backdrop->DeleteChild(root, 0);
+    });
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(CaptureTop(), nullptr);
+}
+
+TEST_F(PaneTest, ReturnAndEscapeHideAsOkAndCancelAndOtherKeysAreSwallowed) {
+    SheetPane* pane = MakeSheet();
+    pane->rootWidget->SetKeyDownCallback(CKV2Pane::OnReturnOrEscape, reinterpret_cast<uintptr_t>(pane));
+    struct Row {
+        int32_t key;
+        int32_t shown;
+        int32_t reason;
+    } rows[] = {{'x', 1, 0}, {13, 0, kPaneReasonOk}, {27, 0, kPaneReasonCancel}};
+    for (const Row& row : rows) {
+        ASSERT_EQ(pane->Show(0, 0, 0, 0, nullptr), kSuccess);
+        pane->lastReason = 0;
+        zHandledCell handled = 0;
+        EXPECT_EQ(CKV2Pane::OnReturnOrEscape(reinterpret_cast<uintptr_t>(pane), pane->rootWidget, &handled, row.key),
+                  kSuccess);
+        EXPECT_EQ(handled, reinterpret_cast<zHandledCell>(pane->rootWidget)) << row.key;
+        EXPECT_EQ(pane->IsShown(), row.shown) << row.key;
+        EXPECT_EQ(pane->lastReason, row.reason) << row.key;
+        (void)pane->Hide(0, 0, 0, 0);
+    }
+}
+
+TEST_F(PaneTest, TheWindowSizeMessageReachesTheHookWithTheOldSize) {
+    struct SizedPane : SheetPane {
+        zResult OnWindowResized(const zCPoint& previous, int32_t) override {
+            seen = previous;
+            return kSuccess;
+        }
+        zCPoint seen;
+    } pane;
+    const zCPoint before(800, 600);
+    EXPECT_EQ(pane.HandleMessage(kMsgPaneReposition, nullptr, reinterpret_cast<intptr_t>(&before), 1), 0);
+    EXPECT_EQ(pane.seen, before);
+}
+
+TEST_F(PaneTest, ACreateThatFailsLeavesNoHalfMadePane) {
+    struct Row {
+        const char* name;
+        int32_t id;
+        uint32_t kind;
+        int32_t handleId;
+        zResult setup;
+        zResult result;
+    } rows[] = {
+        {"no resource", -1, kPaneKindImage, -1, kSuccess, kResourceNotFound},
+        {"unknown kind", kSheetId, 0x78787878, -1, kSuccess, kResourceNotFound},
+        {"no such record", 999999, kPaneKindImage, -1, kSuccess, kResourceNotFound},
+        {"no such handle", kSheetId, kPaneKindImage, 123456, kSuccess, kResourceNotFound},
+        {"its set-up failed", kSheetId, kPaneKindImage, -1, kCreateObjectError, kCreateObjectError},
+    };
+    for (const Row& row : rows) {
+        const int32_t children = harness.backdrop->GetChildCount();
+        SheetPane pane;
+        pane.rootResourceId = row.id;
+        pane.rootKind = row.kind;
+        pane.handleId = row.handleId;
+        pane.answers["setup"] = row.setup;
+        EXPECT_EQ(pane.Create(harness.backdrop, nullptr), row.result) << row.name;
+        EXPECT_EQ(pane.rootWidget, nullptr) << row.name;
+        EXPECT_EQ(harness.backdrop->GetChildCount(), children) << row.name;
+    }
+}
+
+
+namespace {
+
+// The system resource file without the record of that type and id.
+std::string PaneTestWithout(const TempFolder& folder, const char* tag, uint32_t id) {
+    std::ifstream in(ZORVIK_SYSTEM_RESOURCE, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto word = [&](size_t at) {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    const uint32_t wanted = uint32_t(tag[0]) << 24 | uint32_t(tag[1]) << 16 | uint32_t(tag[2]) << 8 | uint32_t(tag[3]);
+    std::vector<uint8_t> kept;
+    for (size_t at = 0; at + 8 <= bytes.size();) {
+        const size_t end = at + 8 + word(at + 4);
+        if (end > bytes.size()) break;
+        if (!(word(at) == wanted && word(at + 8) == id)) kept.insert(kept.end(), bytes.begin() + at, bytes.begin() + end);
+        at = end;
+    }
+    const std::string path = folder.File(std::string(tag) + "-" + std::to_string(id) + ".zrf");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(kept.data()), std::streamsize(kept.size()));
+    return path;
+}
+
+}  // namespace
+
+TEST(PaneRecords, ARecordWithAPartMissingGivesNoPane) {
+    TempFolder folder;
+    struct Row {
+        const char* name;
+        const char* tag;
+        uint32_t id;
+        zResult result;
+    } rows[] = {
+        {"the handle's record", "imwg", 4152, kResourceNotFound},
+        {"the panel frame's picture", "imag", 4151, kCreateObjectError},
+    };
+    for (const Row& row : rows) {
+        PaneHarness harness(PaneHarness::Language::kEnglish, false, PaneTestWithout(folder, row.tag, row.id));
+        ASSERT_EQ(harness.Started(), kSuccess) << row.name;
+        const int32_t children = harness.backdrop->GetChildCount();
+        SheetPane pane;
+        EXPECT_EQ(pane.Create(harness.backdrop, nullptr), row.result) << row.name;
+        EXPECT_EQ(pane.rootWidget, nullptr) << row.name;
+        EXPECT_EQ(harness.backdrop->GetChildCount(), children) << row.name;
+        EXPECT_EQ(pane.Show(0, 0, 0, 0, nullptr), kHandledResult) << row.name;
+    }
+}
+
+}  // namespace kittest

@@ -1,0 +1,202 @@
+#pragma once
+// The painting application's main window for pane tests: the real start-up on the
+// shell's fakes (its resources copied from the build, its preferences in a private
+// configuration home, the string table of the chosen language), the main backdrop at
+// 1024 x 768 with the real backbone or a recording one, and the pane kinds the program
+// has. Input is scripted through a FakeWidgetShell installed over the application's:
+// every idle pass of a press or a drag runs the test's step, then one heartbeat (the
+// rollover and the widgets' heartbeats). Time is a fake clock.
+//
+// SavePaneShot writes what the window shows to <build>/screenshots/<name>.png.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/app/CPGXApp.h"
+#include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/panes/CPaneKitFactory.h"
+#include "framework/host/codecs.h"
+#include "framework/host/fake/FakeAlert.h"
+#include "framework/host/fake/FakeAudio.h"
+#include "framework/host/fake/FakeClock.h"
+#include "framework/host/fake/FakeEventLoop.h"
+#include "framework/host/fake/FakeInput.h"
+#include "framework/host/fake/FakeTablet.h"
+#include "framework/host/fake/FakeWindowSystem.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/shell/CWindowBase.h"
+#include "tests/support/FakeWidgetShell.h"
+#include "tests/support/RecordingBackbone.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
+
+class PaneHarness {
+public:
+    // The interface languages with a string table of their own.
+    enum class Language : int32_t { kEnglish = 0, kFrench = 1, kGerman = 2 };
+
+    // The application in the language, knowing nothing of the system's own.
+    class HarnessApp : public CPGXApp {
+    public:
+        int32_t GetInterfaceLanguage() override { return language; }
+        int32_t IsKeyDown(int32_t) override { return 0; }
+        int32_t language = 0;
+    };
+
+    // `systemResource`: the system resource file the application ships with.
+    explicit PaneHarness(Language language = Language::kEnglish, bool recordingBackbone = false,
+                         const std::string& systemResource = ZORVIK_SYSTEM_RESOURCE) {
+        namespace fs = std::filesystem;
+        fs::create_directories(resources_);
+        for (const char* name : {"system.zsf", "system_FR.zsf", "system_DE.zsf", "version.zsf"})
+            fs::copy_file(std::string(ZORVIK_RESOURCES_DIR) + "/" + name, resources_ + "/" + name);
+        fs::copy_file(systemResource, resources_ + "/system.zrf");
+        // The language is the system's when the application folder exists and holds no
+        // language file.
+        fs::create_directories(config_.Path() + "/Tessivar/Kelvran Painter");
+        app.language = static_cast<int32_t>(language);
+        app.SetResourcesFolder(resources_);
+        started_ = app.LoadSystemResources();
+        if (started_ == kSuccess) started_ = app.CreatePenInputState();
+        if (started_ == kSuccess) started_ = app.CreateMainWindow(zCString(u""));
+        backdrop = app.GetBackdrop();
+        if (recordingBackbone) backbone.emplace();
+        // Installed over the application's shell once the window exists.
+        shell_.emplace();
+        shell_->root = backdrop;
+        // Every idle pass of a nested loop: the test's step, then one heartbeat.
+        shell_->onIdle = [this] {
+            if (step) step(pass_);
+            ++pass_;
+            Heartbeat();
+        };
+    }
+
+    ~PaneHarness() {
+        shell_.reset();
+        zCArray<CWindowBase*>& windows = GetWindowList();
+        while (windows.size > 0) windows.data[windows.size - 1]->Close();
+    }
+    PaneHarness(const PaneHarness&) = delete;
+    PaneHarness& operator=(const PaneHarness&) = delete;
+
+    // The start-up's result: 0 when the window and its backdrop exist.
+    zResult Started() const { return backdrop ? started_ : (started_ ? started_ : kCreateObjectError); }
+
+    // One heartbeat: the widget under the pointer, then the widgets' heartbeats.
+    void Heartbeat() {
+        if (!backdrop) return;
+        backdrop->TrackRollover();
+        (void)backdrop->DispatchHeartbeat();
+    }
+    // Heartbeats every `stepMs` milliseconds of the fake clock for `ms` milliseconds.
+    void RunFor(uint64_t ms, uint64_t stepMs = 10) {
+        for (uint64_t t = 0; t < ms; t += stepMs) {
+            clock.AdvanceMilliseconds(stepMs);
+            Heartbeat();
+        }
+    }
+    // The pointer at a window point, and the heartbeat that notices it.
+    void MoveTo(const zCPoint& point) {
+        shell_->mouse = point;
+        Heartbeat();
+    }
+    // A left press at the window point; the button stays down for `heldPasses` idle
+    // passes, each running `during` (with the pass's index) first. The release is
+    // dispatched where the pointer then is. The press's dispatch result.
+    int32_t Click(const zCPoint& at, int heldPasses = 1, std::function<void(int)> during = {}) {
+        MoveTo(at);
+        step = std::move(during);
+        pass_ = 0;
+        shell_->leftHeldFor = heldPasses;
+        zHandledCell handled = 0;
+        zCPoint point = at;
+        const int32_t result = backdrop->DispatchLeftDown(&handled, &point);
+        shell_->leftHeldFor = 0;
+        step = nullptr;
+        handled = 0;
+        point = shell_->mouse;
+        (void)backdrop->DispatchLeftUp(&handled, &point);
+        return result;
+    }
+    // A widget's centre in window coordinates.
+    static zCPoint CentreOf(CWidget* widget) {
+        zCPoint centre(widget->GetWidth() / 2, widget->GetHeight() / 2);
+        widget->PointToWindow(centre);
+        return centre;
+    }
+
+    // Renders the window's content and writes it as <build>/screenshots/<name>.png;
+    // the file's path, or empty when it cannot be written.
+    std::string SavePaneShot(const std::string& name) {
+        if (!backdrop || !backdrop->offscreen) return "";
+        (void)backdrop->InvalidateBounds(0);
+        backdrop->RenderDirtyArea();
+        CImage* image = backdrop->offscreen;
+        if (image->IsCompressed() && image->Decompress() != kSuccess) return "";
+        std::vector<uint32_t> pixels(static_cast<size_t>(image->width) * image->height);
+        {
+            CImNav nav(image, nullptr);
+            if (!nav.valid || !nav.first) return "";
+            for (int32_t y = 0; y < image->height; ++y)
+                for (int32_t x = 0; x < image->width; ++x)
+                    pixels[static_cast<size_t>(y) * image->width + x] = nav.At(x, y) | 0xFF000000u;
+        }
+        const std::string folder = ZORVIK_SCREENSHOTS_DIR;
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/" + name + ".png";
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) return "";
+        FileSink sink(file);
+        const bool encoded = host::EncodeArgb("PNG", pixels.data(), image->width, image->height, image->width, sink) ==
+                             host::CodecStatus::kOk;
+        const bool closed = std::fclose(file) == 0;
+        return encoded && closed ? path : "";
+    }
+
+    // Declared first: the application's resources and preferences live here.
+    TempFolder folder_;
+    TempFolder config_;
+    std::string resources_ = folder_.File("Resources");
+    ScopedEnv configHome_{"XDG_CONFIG_HOME", config_.Path().c_str()};
+    ScopedEnv dataHome_{"XDG_DATA_HOME", config_.File("data").c_str()};
+
+    host::FakeClock clock{1'000'000'000};
+    host::FakeAlert alerts;
+    host::FakeInput input;
+    host::FakeTablet tablets;
+    host::FakeEventLoop loop;
+    host::FakeWindowSystem system;
+    host::FakeAudio audio;
+    CPaneKitFactory factory;
+    zCServiceScope<CPaneFactory> factoryInstalled{gPaneFactory, &factory};
+    HarnessApp app;
+    CPGXBackdrop* backdrop = nullptr;
+    std::optional<RecordingBackbone> backbone;
+    // The scripted input: the pointer, the button, the idle passes.
+    FakeWidgetShell& Shell() { return *shell_; }
+    // Run in every idle pass of a press, with the pass's index.
+    std::function<void(int)> step;
+
+private:
+    class FileSink : public host::ByteSink {
+    public:
+        explicit FileSink(std::FILE* file) : file_(file) {}
+        bool Write(const void* data, size_t count) override { return std::fwrite(data, 1, count, file_) == count; }
+
+    private:
+        std::FILE* file_;
+    };
+
+    std::optional<FakeWidgetShell> shell_;
+    zResult started_ = kSuccess;
+    int pass_ = 0;
+};

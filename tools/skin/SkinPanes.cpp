@@ -1,0 +1,211 @@
+#include "tools/skin/SkinPanes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace skin {
+
+namespace {
+
+std::vector<Outline> Shape(const std::string& path) {
+    std::vector<Outline> outlines;
+    std::string error;
+    ParsePath(path, &outlines, &error);
+    return outlines;
+}
+
+// A raised face: its shadow (when given), a top-to-bottom shade and an edge laid on the
+// half-pixel line inside the rectangle.
+void DrawFace(Picture& picture, double left, double top, double right, double bottom, double radius,
+              uint32_t topColour, uint32_t bottomColour, uint32_t edge, double edgeWidth) {
+    const double inset = edgeWidth / 2;
+    const auto body = Shape(RoundRectPath(left, top, right, bottom, radius));
+    picture.FillVertical(body, topColour, bottomColour, top, bottom);
+    picture.Stroke(Shape(RoundRectPath(left + inset, top + inset, right - inset, bottom - inset,
+                                       std::max(0.0, radius - inset))),
+                   edgeWidth, edge);
+}
+
+// The nine-part panel frame: the corner cells (a third of the picture) hold the shadow
+// and the rounded corner whole.
+PanePicture PanelFrame(const PaneStyle& s) {
+    const double margin = std::ceil(s.shadowBlur + s.shadowY) + 1;
+    const auto cell = static_cast<int32_t>(margin + std::ceil(s.radius));
+    const int32_t size = 3 * cell;
+    PanePicture out{"pane-frame.png", Picture(size, size)};
+    const auto panel = Shape(RoundRectPath(margin, margin, size - margin, size - margin, s.radius));
+    out.picture.Shadow(panel, 0, s.shadowY, s.shadowBlur, s.shadowColour);
+    // A flat face: the middle cells are tiled.
+    DrawFace(out.picture, margin, margin, size - margin, size - margin, s.radius, s.face, s.face, s.edge, s.edgeWidth);
+    return out;
+}
+
+// The text field's three-part frame, as high as a field.
+PanePicture FieldFrame(const PaneStyle& s) {
+    const auto end = static_cast<int32_t>(std::ceil(s.buttonRadius)) + 3;
+    const int32_t width = 3 * end;
+    const int32_t height = s.fieldHeight;
+    PanePicture out{"field-frame.png", Picture(width, height)};
+    DrawFace(out.picture, 0, 0, width, height, s.buttonRadius, s.field, s.field, s.edge, s.edgeWidth);
+    // The sunken look: a faint shade under the top edge.
+    out.picture.Fill(Shape(RoundRectPath(1, 1, width - 1, 3, 1)), 0x1A000000);
+    return out;
+}
+
+PanePicture ButtonFace(const PaneStyle& s, const char* file, bool lit) {
+    const auto end = static_cast<int32_t>(std::ceil(s.buttonRadius)) + 4;
+    const int32_t width = 3 * end;
+    PanePicture out{file, Picture(width, s.buttonHeight)};
+    if (lit) {
+        DrawFace(out.picture, 0, 0, width, s.buttonHeight, s.buttonRadius, s.accentLight, s.accent, s.edgeDark,
+                 s.edgeWidth);
+    } else {
+        DrawFace(out.picture, 0, 0, width, s.buttonHeight, s.buttonRadius, s.faceLight, s.face, s.edge, s.edgeWidth);
+    }
+    return out;
+}
+
+PanePicture RoundFace(const PaneStyle& s, const char* file, bool lit) {
+    const int32_t size = s.roundSize;
+    PanePicture out{file, Picture(size, size)};
+    const double c = size / 2.0;
+    const auto disc = Shape("O " + std::to_string(c) + " " + std::to_string(c) + " " + std::to_string(c - 0.5));
+    out.picture.FillVertical(disc, lit ? s.accentLight : s.faceLight, lit ? s.accent : s.face, 0, size);
+    out.picture.Stroke(Shape("O " + std::to_string(c) + " " + std::to_string(c) + " " + std::to_string(c - 1.0)),
+                       s.edgeWidth, lit ? s.edgeDark : s.edge);
+    return out;
+}
+
+// The slider's groove, as high as the track; its ends are scaled, not tiled.
+PanePicture Track(const PaneStyle& s) {
+    const int32_t height = s.trackHeight;
+    const int32_t end = height / 2 + 1;
+    const int32_t width = 3 * end;
+    PanePicture out{"slider-track.png", Picture(width, height)};
+    const double r = (height - 2) / 2.0;
+    DrawFace(out.picture, 0, 1, width, height - 1, r, s.faceDark, s.face, s.edge, s.edgeWidth);
+    return out;
+}
+
+// The knob, 20 x 8.
+PanePicture Knob(const PaneStyle& s, const char* file, bool lit) {
+    PanePicture out{file, Picture(20, 8)};
+    DrawFace(out.picture, 0, 0, 20, 8, 3.5, lit ? s.accentLight : s.faceLight, lit ? s.accent : s.face,
+             lit ? s.edgeDark : s.edge, s.edgeWidth);
+    return out;
+}
+
+PanePicture CheckMark(const PaneStyle& s, const char* file, bool checked) {
+    const int32_t size = s.checkSize;
+    PanePicture out{file, Picture(size, size)};
+    if (!checked) {
+        DrawFace(out.picture, 0, 0, size, size, 3, s.field, s.field, s.edge, s.edgeWidth);
+        out.picture.Fill(Shape(RoundRectPath(1, 1, size - 1, 3, 1)), 0x1A000000);
+        return out;
+    }
+    DrawFace(out.picture, 0, 0, size, size, 3, s.accentLight, s.accent, s.edgeDark, s.edgeWidth);
+    // The tick, a thick bent stroke across the box.
+    const double k = size / 14.0;
+    char path[256];
+    std::snprintf(path, sizeof path, "M %g %g L %g %g L %g %g L %g %g L %g %g L %g %g", 3.0 * k, 7.0 * k, 5.8 * k,
+                  9.6 * k, 10.8 * k, 3.6 * k, 12.0 * k, 4.8 * k, 5.8 * k, 12.0 * k, 2.0 * k, 8.2 * k);
+    out.picture.Fill(Shape(path), s.textOnAccent);
+    return out;
+}
+
+bool ReadColour(const std::map<std::string, StyleValue>& values, const char* name, uint32_t* out) {
+    const auto found = values.find(name);
+    if (found == values.end() || found->second.quoted) return false;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(found->second.word.c_str(), &end, 0);
+    if (end == found->second.word.c_str() || *end || value > 0xFFFFFFFFull) return false;
+    *out = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool ReadNumber(const std::map<std::string, StyleValue>& values, const char* name, double* out) {
+    const auto found = values.find(name);
+    if (found == values.end() || found->second.quoted) return false;
+    char* end = nullptr;
+    *out = std::strtod(found->second.word.c_str(), &end);
+    return end != found->second.word.c_str() && !*end && std::isfinite(*out) && *out >= 0 && *out < 4096;
+}
+
+}  // namespace
+
+std::string RoundRectPath(double left, double top, double right, double bottom, double radius) {
+    const double r = std::min({radius, (right - left) / 2, (bottom - top) / 2});
+    char path[512];
+    std::snprintf(path, sizeof path,
+                  "M %g %g L %g %g A %g %g %g 270 360 L %g %g A %g %g %g 0 90 L %g %g A %g %g %g 90 180 L %g %g "
+                  "A %g %g %g 180 270",
+                  left + r, top, right - r, top, right - r, top + r, r, right, bottom - r, right - r, bottom - r, r,
+                  left + r, bottom, left + r, bottom - r, r, left, top + r, left + r, top + r, r);
+    return path;
+}
+
+bool ReadPaneStyle(const std::vector<std::pair<std::string, StyleValue>>& constants, PaneStyle* style,
+                   std::string* error) {
+    const std::map<std::string, StyleValue> values(constants.begin(), constants.end());
+    const struct {
+        const char* name;
+        uint32_t* value;
+    } colours[] = {
+        {"face", &style->face},         {"faceLight", &style->faceLight},     {"faceDark", &style->faceDark},
+        {"edge", &style->edge},         {"edgeDark", &style->edgeDark},       {"accent", &style->accent},
+        {"accentLight", &style->accentLight}, {"field", &style->field},       {"textOnAccent", &style->textOnAccent},
+        {"shadowColour", &style->shadowColour},
+    };
+    for (const auto& colour : colours) {
+        if (ReadColour(values, colour.name, colour.value)) continue;
+        *error = std::string("the style has no colour ") + colour.name;
+        return false;
+    }
+    double sizes[7] = {};
+    const struct {
+        const char* name;
+        double* value;
+    } numbers[] = {
+        {"radius", &style->radius},        {"buttonRadius", &style->buttonRadius}, {"edgeWidth", &style->edgeWidth},
+        {"shadowBlur", &style->shadowBlur}, {"shadowY", &style->shadowY},         {"buttonHeight", &sizes[0]},
+        {"fieldHeight", &sizes[1]},         {"trackHeight", &sizes[2]},           {"checkSize", &sizes[3]},
+        {"roundSize", &sizes[4]},
+    };
+    for (const auto& number : numbers) {
+        if (ReadNumber(values, number.name, number.value)) continue;
+        *error = std::string("the style has no number ") + number.name;
+        return false;
+    }
+    style->buttonHeight = static_cast<int32_t>(sizes[0]);
+    style->fieldHeight = static_cast<int32_t>(sizes[1]);
+    style->trackHeight = static_cast<int32_t>(sizes[2]);
+    style->checkSize = static_cast<int32_t>(sizes[3]);
+    style->roundSize = static_cast<int32_t>(sizes[4]);
+    if (style->buttonHeight < 4 || style->fieldHeight < 4 || style->trackHeight < 4 || style->checkSize < 4 ||
+        style->roundSize < 4) {
+        *error = "the style's sizes are 4 pixels at least";
+        return false;
+    }
+    return true;
+}
+
+std::vector<PanePicture> DrawPanePictures(const PaneStyle& style) {
+    std::vector<PanePicture> pictures;
+    pictures.push_back(PanelFrame(style));
+    pictures.push_back(FieldFrame(style));
+    pictures.push_back(ButtonFace(style, "button-normal.png", false));
+    pictures.push_back(ButtonFace(style, "button-lit.png", true));
+    pictures.push_back(RoundFace(style, "round-normal.png", false));
+    pictures.push_back(RoundFace(style, "round-lit.png", true));
+    pictures.push_back(Track(style));
+    pictures.push_back(Knob(style, "knob-normal.png", false));
+    pictures.push_back(Knob(style, "knob-lit.png", true));
+    pictures.push_back(CheckMark(style, "check-off.png", false));
+    pictures.push_back(CheckMark(style, "check-on.png", true));
+    return pictures;
+}
+
+}  // namespace skin

@@ -1,0 +1,62 @@
+#pragma once
+// The pictures of the pane kit, drawn from the shared style (resources/skin/style.zrs):
+// the panel frame, the text field's frame, the free buttons' faces, the round button,
+// the slider's track and knob and the check mark. Each picture is sized so that the
+// kit's stretches keep its corners and ends whole.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/skin/SkinDraw.h"
+
+namespace skin {
+
+// The style's values the pictures use.
+struct PaneStyle {
+    uint32_t face = 0;
+    uint32_t faceLight = 0;
+    uint32_t faceDark = 0;
+    uint32_t edge = 0;
+    uint32_t edgeDark = 0;
+    uint32_t accent = 0;
+    uint32_t accentLight = 0;
+    uint32_t field = 0;
+    uint32_t textOnAccent = 0;
+    double radius = 0;
+    double buttonRadius = 0;
+    double edgeWidth = 0;
+    uint32_t shadowColour = 0;
+    double shadowBlur = 0;
+    double shadowY = 0;
+    int32_t buttonHeight = 0;
+    int32_t fieldHeight = 0;
+    int32_t trackHeight = 0;
+    int32_t checkSize = 0;
+    int32_t roundSize = 0;
+};
+
+// A constant as the style script gives it: its word, or its quoted text.
+struct StyleValue {
+    std::string word;
+    bool quoted = false;
+};
+
+// Reads the values from the style's constants; false with the name of the first one
+// that is missing or not a number.
+bool ReadPaneStyle(const std::vector<std::pair<std::string, StyleValue>>& constants, PaneStyle* style,
+                   std::string* error);
+
+struct PanePicture {
+    std::string file;
+    Picture picture;
+};
+
+// Every picture of the kit, named by the file the resource scripts take it from.
+std::vector<PanePicture> DrawPanePictures(const PaneStyle& style);
+
+// The outline of a rectangle with rounded corners, as a path text (SkinDraw.h).
+std::string RoundRectPath(double left, double top, double right, double bottom, double radius);
+
+}  // namespace skin
