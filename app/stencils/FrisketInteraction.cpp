@@ -13,7 +13,16 @@
 #include "app/stencils/CWidgetEffectFrisketShadow.h"
 #include "app/stencils/FrisketMath.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
+#include "framework/FileIO/types/zCFTypeList.h"
+#include "framework/FileIO/zCFileDlg.h"
+#include "framework/FileIO/zCFolderRef.h"
+#include "framework/FileIO/zCSaveBeside.h"
+#include "framework/FileIO/zSpecialFolders.h"
 #include "framework/core/app/RunWhileHeld.h"
+#include "framework/core/app/zCAppServices.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/core/text/zCStringTable.h"
+#include "framework/imagefiles/ImageStreams.h"
 #include "framework/widgets/shell/TrackWhileHeld.h"
 #include "framework/widgets/shell/WidgetKeys.h"
 #include "framework/widgets/shell/WidgetShell.h"
@@ -21,6 +30,13 @@
 namespace {
 
 constexpr int32_t kMoveTool = 4910;
+constexpr uint32_t kStencilFolderTextId = 0xB2D05F19u;
+constexpr uint32_t kStencilShapeNameTextId = 0xB2D05F45u;
+
+zCString FrisketText(uint32_t id) {
+    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
+    return table ? table->GetStringField(id, 0) : zCString(u"");
+}
 constexpr int32_t kRotateTool = 4911;
 constexpr int32_t kZoomTool = 4912;
 
@@ -297,10 +313,34 @@ void CFrisketWidget::SetRaised(int32_t flag) {
 void CFrisketWidget::RestartMarkerFade() { StartFadeOut(); }
 
 // The pane kit's popup menu and string prompt are not part of this library yet: a
-// sender is no known popup, and the prompt and the save answer that they cannot run.
+// sender is no known popup, and the prompt answers that it cannot run.
 int32_t CFrisketWidget::PopupMenuId(zCCmdTarget*) { return 0; }
 
-zResult CFrisketWidget::SaveShapeImage() { return kNotImplemented; }
+zResult CFrisketWidget::SaveShapeImage() {
+    CImage8* shape = GetShapeImage();
+    if (!shape) return kSuccess;
+    zCFTypeList types;
+    BuildFileTypeList(types, kFirstExporterType);
+    (void)types.SelectTypeByName(zCString(u"PNG"));
+    zCFolderRef folder;
+    if (zResult r = GetAppSupportFolder(folder)) return r;
+    if (zResult r = folder.Append(FrisketText(kStencilFolderTextId))) return r;
+    if (zResult r = folder.Create()) return r;
+    zCString path = folder.GetPath();
+    path.Append(FrisketText(kStencilShapeNameTextId));
+    zCFRef file(path);
+    zCFileDlg dialog;
+    const zResult asked = dialog.RunSaveDialog(file, &types);
+    if (asked == kHandledResult) return kSuccess;
+    if (asked != kSuccess) return asked;
+    // Written beside the chosen file and renamed over it: a failed write leaves an
+    // existing file as it was.
+    zCSaveBeside beside;
+    zCFile stream;
+    if (zResult r = beside.Begin(file, stream)) return r;
+    if (zResult r = SaveImageByType(&stream, *shape, types.selected)) return r;
+    return beside.Commit(stream);
+}
 
 zResult CFrisketWidget::ShowRotationPrompt() { return kNotImplemented; }
 

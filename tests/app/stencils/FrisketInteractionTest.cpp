@@ -6,13 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "app/paint/PaintMessages.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/core/text/zCString.h"
 #include "framework/widgets/shell/WidgetKeys.h"
+#include "framework/host/fake/FakeDialogs.h"
+#include "framework/imagefiles/ImageStreams.h"
 #include "tests/app/stencils/StencilStage.h"
+#include "tests/support/FileTypeRegistryScope.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 using stencilstage::MakeShape;
 using stencilstage::Resources;
@@ -289,4 +295,37 @@ TEST(FrisketInteractionMenu, MenuResourceListsTheItemsByStringId) {
                                  kStencilItemResetPivot, kStencilItemRotationPrompt};
     ASSERT_EQ(menu.texts.size, 11);
     for (int32_t i = 0; i < 11; ++i) EXPECT_EQ(menu.GetIdAt(i), expected[i]) << i;
+}
+
+TEST(FrisketInteractionMenu, SaveShapeImageWritesPngThroughTheDialog) {
+    FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
+    TempFolder folder;
+    std::filesystem::create_directories(folder.File("data"));
+    ScopedEnv dataHome{"XDG_DATA_HOME", folder.File("data").c_str()};
+    InteractionStage stage;
+    CImage8* shape = MakeShape(12, 7, [](int32_t x, int32_t y) { return static_cast<uint8_t>(x * 20 + y); });
+    const std::vector<uint8_t> pixels = stencilstage::Bytes(shape);
+    CFrisketWidget* s = stage.Install(shape, 0, 1.0f, 0.0f, zCFPoint(0, 0));
+    ASSERT_NE(s, nullptr);
+    host::FakeDialogs dialogs;
+    // Cancelled: nothing written.
+    dialogs.script.push_back({host::DialogAnswer::kCancelled, "", "", {}, {}});
+    EXPECT_EQ(s->SaveShapeImage(), kSuccess);
+    ASSERT_EQ(dialogs.saves.size(), 1u);
+    EXPECT_EQ(dialogs.saves[0].types[static_cast<size_t>(dialogs.saves[0].selectedType)].find("PNG") !=
+                  std::string::npos,
+              true);
+    const std::string target = folder.File("shape.png");
+    WriteWholeFile(target, {1, 2, 3});
+    dialogs.script.push_back({host::DialogAnswer::kChosen, folder.Path(), "shape.png", {}, {}});
+    ASSERT_EQ(s->SaveShapeImage(), kSuccess);
+    zCFile file;
+    ASSERT_EQ(file.Open(TextPath(target), zCFile::kReadOnly), kSuccess);
+    CImage8 back;
+    ASSERT_EQ(LoadImage(&file, &back), kSuccess);
+    EXPECT_EQ(stencilstage::Bytes(&back), pixels);
+    // Only the chosen file: the one written beside it was renamed over it.
+    int32_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1);
 }
