@@ -18,10 +18,12 @@ namespace {
 
 uint32_t gNextStencilId = 0;
 
-constexpr CFrisketStyle kStyles[3] = {
+constexpr CFrisketStyle kStyles[4] = {
     {0xFFFF0909u, 180, 1, 0},
     {0xFFFFFFFFu, 200, 1, 1},
     {0xFF4CADFFu, 180, 0, 1},
+    // A style read from a record that names none of the three: in neither mask.
+    {0xFFFF0909u, 180, 0, 0},
 };
 
 zCFPoint Rotate(const zCFPoint& p, double a) {
@@ -32,12 +34,12 @@ zCFPoint Rotate(const zCFPoint& p, double a) {
 
 }  // namespace
 
-const CFrisketStyle& FrisketStyle(uint32_t style) { return kStyles[style < 3 ? style : 2]; }
+const CFrisketStyle& FrisketStyle(uint32_t style) { return kStyles[style < 3 ? style : 3]; }
 
 // ---- the handle ----
 
-zResult CFrisketHandle::Save(zCStream*, int32_t) { return kNotImplemented; }
-zResult CFrisketHandle::Load(zCStream*, int64_t) { return kNotImplemented; }
+zResult CFrisketHandle::Save(zCStream* stream, int32_t withImage) { return stencil->Save(stream, withImage); }
+zResult CFrisketHandle::Load(zCStream* stream, int64_t length) { return stencil->Load(stream, length); }
 zResult CFrisketHandle::Rebuild(int32_t flags) { return stencil->Rebuild(flags); }
 void CFrisketHandle::StartFadeOut() { stencil->StartFadeOut(); }
 int32_t CFrisketHandle::IsVisible() { return stencil->IsVisible(); }

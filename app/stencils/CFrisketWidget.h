@@ -24,9 +24,41 @@
 #include "framework/widgets/widget/CWidgetBinding.h"
 
 class CKV3FrisketManager;
+class zCCmdTarget;
+class zCString;
+class CWidget;
+class zCStream;
 class CFrisketWidget;
 
 enum : int32_t { kStencilNone = -1, kStencilImage = 0, kStencilRuler = 1, kStencilShape = 2 };
+
+// The context menu and its items, by string id.
+constexpr int32_t kStencilMenuId = 51200;
+enum : uint32_t {
+    kStencilItemFront = 0xB2D05F4Au,
+    kStencilItemStyle1 = 0xB2D05F4Bu,
+    kStencilItemStyle0 = 0xB2D05F4Cu,
+    kStencilItemStyle2 = 0xB2D05F4Du,
+    kStencilItemFlipH = 0xB2D05F4Eu,
+    kStencilItemFlipV = 0xB2D05F4Fu,
+    kStencilItemInvert = 0xB2D05F50u,
+    kStencilItemSaveImage = 0xB2D05F51u,
+    kStencilItemShow = 0xB2D05F58u,
+    kStencilItemResetPivot = 0xB2D05FA8u,
+    kStencilItemRotationPrompt = 0xB2D05FA9u,
+};
+
+// The press callback the manager installs on every stencil: a press that handles the
+// stencil (a move, rotate or zoom tool, placing, a ruler end or a modifier) drags it
+// until the release; any other press goes to the canvas (0 without doing anything).
+int32_t OnStencilLeftDown(CKV3FrisketManager* manager, CFrisketWidget* stencil, CWidget** out, const zCPoint& p);
+
+// The secondary-button callback: a click shows the context menu; a drag of 5 pixels
+// or more moves (Command turns, Option scales, Option with Shift brings the stencil to
+// the front and ends the drag). 0.
+int32_t OnStencilRightDown(CKV3FrisketManager* manager, CFrisketWidget* stencil, CWidget** out);
+// The pivot marker's press callback: dragging the marker moves the stencil's pivot. 0.
+int32_t OnPivotMarkerLeftDown(CFrisketWidget* stencil, CWidget* marker, CWidget** out);
 
 // The widget colour and opacity of each style.
 struct CFrisketStyle {
@@ -42,8 +74,7 @@ const CFrisketStyle& FrisketStyle(uint32_t style);
 class CFrisketHandle : public CStencilHandle {
 public:
     explicit CFrisketHandle(CFrisketWidget* owner) : stencil(owner) {}
-    // The saved form belongs to the stencil record, which is not written yet: both
-    // answer 10 and leave the stream alone.
+    // The stencil record (CFrisketWidget::Save and Load).
     zResult Save(zCStream* stream, int32_t withImage) override;
     zResult Load(zCStream* stream, int64_t length) override;
     zResult Rebuild(int32_t flags) override;
@@ -106,6 +137,63 @@ public:
     // The display image scaled to fit the given image, centred.
     void DrawThumbnail(CImage* target);
 
+    // ---- the stencil record (FrisketRecord.cpp) ----
+    // Writes the record: chunk 0xFF003800 holding one chunk per field and, when asked,
+    // for a stencil that is not a ruler and has a shape, its level 0 as PNG.
+    [[nodiscard]] zResult Save(zCStream* stream, int32_t withImage);
+    // Reads a record's chunks, up to limit bytes from the stream's position (which may
+    // stand at the outer chunk's header or after it), into the fields. 17 for a chunk
+    // of no size, one running past the limit or the stream, a field chunk shorter than
+    // its value or a float that is not finite; a read error's code.
+    [[nodiscard]] zResult Load(zCStream* stream, int64_t limit);
+
+    // ---- handling by hand (FrisketInteraction.cpp) ----
+    // The cursor query (kMsgBackdrop103F) when sent by this stencil, the context menu's
+    // chosen item, the rotation prompt's reply and the document units.
+    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
+    // A command of the context menu (menu 51200), by its item's string id.
+    zResult OnMenuCommand(zCCmdTarget* popup, uint32_t item);
+    // -1 over a ruler end, 35 move, 40 rotate, 42 scale, 0 none.
+    int32_t CursorAnswer();
+    // The rotation prompt's text in degrees: 0..359 as a fraction of a turn, more a whole turn.
+    int32_t ApplyRotationText(const zCString* text);
+    // The menu a popup shows; 0 for a sender that is no popup of the pane kit.
+    static int32_t PopupMenuId(zCCmdTarget* popup);
+    // The shape image written to a file the user chooses.
+    zResult SaveShapeImage();
+    // The rotation prompt over the stencil.
+    zResult ShowRotationPrompt();
+    // The context menu at the mouse, with its disabled and ticked items.
+    zResult ShowContextMenu();
+    // The shadow raised (1) while the stencil is dragged.
+    void SetRaised(int32_t flag);
+    void RestartMarkerFade();
+    zCFPoint PivotViewPosition() const;
+    void BeginDrag(const zCPoint& press);
+    void NotifyDragOnce();
+    bool DragChanged() const;
+    void DragMove(const zCPoint& c, int32_t rebuild);
+    void DragRotate(const zCPoint& c, int32_t rebuild);
+    void DragScale(const zCPoint& c, int32_t rebuild);
+    void DragRulerEnd(const zCPoint& c, int32_t end);
+    void EndDrag();
+    void InvalidateSelf();
+
+    // What a drag started from (root coordinates for the press).
+    struct DragStart {
+        zCPoint press;
+        zCFPoint centre;
+        float scale = 1.0f;
+        float rotation = 0.0f;
+        float rulerLength = 0.0f;
+        zCFPoint pivot;
+        zCRect widget;
+        zCRect canvas;
+        double angle = 0.0;
+        int32_t notified = 0;
+    };
+    DragStart drag;
+
     // ---- visibility ----
     zResult SetShown(int32_t show, int32_t animate, int32_t redraw);
     void StartFadeIn(int32_t animate);
@@ -161,6 +249,9 @@ public:
 
 private:
     void DeleteLevels();
+    // The record's PNG chunk of size bytes as the shape; passed over when it cannot be
+    // read or decoded.
+    void ReadShapeChunk(zCStream* stream, int64_t size);
     // Mirrors along one axis when the flag changes.
     zResult Flip(uint32_t& flag, float& centreAxis, float& pivotAxis, int32_t value, int32_t rebuild);
     // The ramp's value now, rounded and held to 0..255.

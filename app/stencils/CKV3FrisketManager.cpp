@@ -111,13 +111,6 @@ void CKV3FrisketManager::PresentView() {
 
 zCRect CKV3FrisketManager::WidgetBounds(CFrisketWidget* stencil) { return stencil->bounds; }
 
-void CKV3FrisketManager::ConstrainPoint(zCFPoint&) {}
-
-zResult CKV3FrisketManager::ConstrainStroke(const zCFPoint& p, zCArray<zCFPoint>& points) {
-    points.RemoveAll();
-    return points.Add(p);
-}
-
 // ---- the list ----
 
 int32_t CKV3FrisketManager::IndexOfStencil(CFrisketWidget* stencil) const {
@@ -272,6 +265,24 @@ zResult CKV3FrisketManager::InstallStencil(CFrisketWidget* stencil, float scaleV
     if (zResult r = stencil->SetUnderEffect(shadow, 0, 0); r != kSuccess) return r;
     stencil->SetCanFocus(0);
     stencil->EnableEvents(kEventHeartbeat, 0);
+    stencil->SetLeftDownCallback(
+        [](uintptr_t self, CWidget* widget, zHandledCell* handled, zCPoint* point) -> int32_t {
+            CWidget* out = nullptr;
+            const int32_t r = OnStencilLeftDown(reinterpret_cast<CKV3FrisketManager*>(self),
+                                                static_cast<CFrisketWidget*>(widget), &out, point ? *point : zCPoint());
+            if (handled && out) *handled = reinterpret_cast<zHandledCell>(out);
+            return r;
+        },
+        reinterpret_cast<uintptr_t>(this));
+    stencil->SetRightDownCallback(
+        [](uintptr_t self, CWidget* widget, zHandledCell* handled, zCPoint*) -> int32_t {
+            CWidget* out = nullptr;
+            const int32_t r = OnStencilRightDown(reinterpret_cast<CKV3FrisketManager*>(self),
+                                                 static_cast<CFrisketWidget*>(widget), &out);
+            if (handled && out) *handled = reinterpret_cast<zHandledCell>(out);
+            return r;
+        },
+        reinterpret_cast<uintptr_t>(this));
     if (stencils.Add(stencil) != kSuccess) return kOutOfMemory;
     const zResult added = stencilLayer ? stencilLayer->AddChild(stencil, 0) : kResourceNotFound;
     if (added != kSuccess) {
@@ -283,6 +294,14 @@ zResult CKV3FrisketManager::InstallStencil(CFrisketWidget* stencil, float scaleV
         (void)marker->SetVisible(stencil->IsVisible(), 0);
         if (stencilLayer->AddChild(marker, 0) == kSuccess) {
             stencil->AttachPivotMarker(marker);
+            marker->SetLeftDownCallback(
+                [](uintptr_t owner, CWidget* widget, zHandledCell* handled, zCPoint*) -> int32_t {
+                    CWidget* out = nullptr;
+                    const int32_t r = OnPivotMarkerLeftDown(reinterpret_cast<CFrisketWidget*>(owner), widget, &out);
+                    if (handled && out) *handled = reinterpret_cast<zHandledCell>(out);
+                    return r;
+                },
+                reinterpret_cast<uintptr_t>(stencil));
         } else {
             delete marker;
         }
@@ -298,6 +317,19 @@ zResult CKV3FrisketManager::InstallStencil(CFrisketWidget* stencil, float scaleV
         }
         stencil->StartFadeIn(0);
     }
+    return result;
+}
+
+zResult CKV3FrisketManager::LoadStencil(zCStream* stream, int64_t limit) {
+    auto* stencil = new CFrisketWidget;
+    if (const zResult loaded = stencil->Load(stream, limit); loaded != kSuccess) {
+        delete stencil;
+        return loaded;
+    }
+    // Kept while installing, so that a stencil that fails leaves the list as it goes.
+    stencil->manager = this;
+    const zResult result = InstallStencil(stencil, stencil->scale, stencil->rotation, stencil->centre);
+    if (result != kSuccess) DiscardStencil(stencil);
     return result;
 }
 
@@ -784,6 +816,11 @@ int32_t CKV3FrisketManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int6
             return kSuccess;
         case kMsgPane108B:
             return HandleTurn(kMsgPane108B.Arg(param), set);
+        case kMsgNotify1088: {
+            const CStencilLoadRequest* request = kMsgNotify1088.Arg(param);
+            if (!request || !request->stream || request->length == 0) return kSuccess;
+            return LoadStencil(request->stream, request->length);
+        }
         default:
             return kSuccess;
     }

@@ -30,6 +30,7 @@ class CCanvas;
 class CImage8;
 class CImageBase;
 class CWidget;
+class zCStream;
 
 // Widget ids the manager looks for under the root.
 constexpr uint32_t kStencilLayerId = 7;
@@ -59,10 +60,23 @@ public:
     CStencilHandle* AddImageStencil(CImage8* image, int32_t kind, int32_t style, const zCPoint& position) override;
     // AddStencil without an image: the kind's default shape.
     CStencilHandle* AddStencilAt(int32_t kind, int32_t style, const zCPoint& position) override;
-    // The stroke constraint comes with the guide mask's users: until then a point
-    // stays where it is and a stroke is the point alone.
+    // The stroke constraint (FrisketConstraint.cpp). A stroke's first point on a
+    // blocked guide-mask pixel moves to the nearest free one (out across the nearer
+    // long edge of a guiding ruler under it).
     void ConstrainPoint(zCFPoint& p) override;
+    // Appends the points the stroke passes through from lastGuidePoint towards p: the
+    // target alone in open ground, every step along an edge. 0, or 5 when the list
+    // cannot grow.
     [[nodiscard]] zResult ConstrainStroke(const zCFPoint& p, zCArray<zCFPoint>& points) override;
+    // Squared view distance from p to the nearer long edge of a ruler of style 1 or 2
+    // when p lies in its band, else -1. With withinLength p must also lie in the
+    // ruler's widget bounds and between its ends; without, the band is endless.
+    float RulerEdgeDistance(CFrisketWidget* ruler, const zCFPoint& p, int32_t withinLength) const;
+    // The pixel (x, y) of the point, when free, placed inside it towards its freer side.
+    static void RefineEdgePoint(zCFPoint& p, CImage8* mask);
+    // Reads a stencil record into a new stencil and installs it; the stencil is
+    // deleted when its record fails.
+    [[nodiscard]] zResult LoadStencil(zCStream* stream, int64_t limit);
 
     // ---- stencils ----
     // Creates, places and installs a stencil; null without a canvas or view, or on

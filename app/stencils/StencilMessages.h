@@ -9,6 +9,7 @@
 #include "framework/core/app/MsgId.h"
 
 class CFrisketWidget;
+class zCString;
 
 // {stencil or null for all, value}: flips, inversion and style.
 struct CStencilFlagRecord {
@@ -60,5 +61,7 @@ constexpr MsgId<CFrisketWidget*> kMsgNotify108A{0xFF00108A};
 constexpr MsgId<CStencilTurnRecord*> kMsgPane108B{0xFF00108B};
 // Before layer operations and saving: the paint under stencils is settled.
 constexpr MsgId<void> kMsgNotify1089{kMsgLayerOpStart.id};
+// The rotation prompt's reply to its owner: the entered text.
+constexpr MsgId<const zCString*> kMsgControl1042{0xFF001042};
 // Marks the painting modified.
 constexpr MsgId<void> kMsgSetModified{kMsgDocumentModified.id};

@@ -46,6 +46,11 @@ int32_t CAppWidgetShell::IsLeftButtonHeld() {
     return app ? app->IsLeftButtonDown() : 0;
 }
 
+int32_t CAppWidgetShell::IsRightButtonHeld() {
+    CAppMac* app = GetShellApp();
+    return app ? app->IsRightButtonDown() : 0;
+}
+
 int32_t CAppWidgetShell::IsLeftButtonDown() {
     CAppMac* app = GetShellApp();
     return app && (app->GetButtonState() & 1u) ? 1 : 0;

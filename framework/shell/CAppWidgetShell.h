@@ -17,6 +17,7 @@ public:
     int32_t IsHeartbeatEnabled() override;
     int32_t IsKeyDown(int32_t code) override;
     int32_t IsLeftButtonHeld() override;
+    int32_t IsRightButtonHeld() override;
     int32_t IsLeftButtonDown() override;
     // Kept as the pen input state's keyboard-free word, which is 0 while a field holds
     // the focus.

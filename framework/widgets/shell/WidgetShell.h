@@ -46,6 +46,8 @@ public:
     // 1 while the primary mouse button is down and Control is not held; drag loops end
     // when it turns 0.
     virtual int32_t IsLeftButtonHeld() { return 0; }
+    // The secondary button, as IsLeftButtonHeld asks for the primary one.
+    virtual int32_t IsRightButtonHeld() { return 0; }
     // Non-zero while the primary mouse button or the pen is down, whatever the
     // modifiers; 0 for a shell without a pointer.
     virtual int32_t IsLeftButtonDown() { return 0; }

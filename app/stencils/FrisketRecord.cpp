@@ -1,0 +1,205 @@
+// The stencil record in the painting file and the undo records: chunk 0xFF003800 whose
+// payload is one tagged chunk per field and, for image stencils when asked, the shape's
+// level 0 as PNG (written last).
+
+#include <cmath>
+#include <cstdint>
+
+#include "app/stencils/CFrisketWidget.h"
+#include "framework/core/base/CMemBlock.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/core/stream/zCStream.h"
+#include "framework/core/stream/zChunk.h"
+#include "framework/core/text/zCString.h"
+#include "framework/imagefiles/ImageStreams.h"
+
+namespace {
+
+enum : uint32_t {
+    kTag3800 = 0xFF003800u,
+    kTag3801 = 0xFF003801u,
+    kTag3802 = 0xFF003802u,
+    kTag3803 = 0xFF003803u,
+    kTag3804 = 0xFF003804u,
+    kTag3805 = 0xFF003805u,
+    kTag3806 = 0xFF003806u,
+    kTag3807 = 0xFF003807u,
+    kTag3808 = 0xFF003808u,
+    kTag3809 = 0xFF003809u,
+    kTag380A = 0xFF00380Au,
+    kTag380B = 0xFF00380Bu,
+    kTag380C = 0xFF00380Cu,
+    kTag380D = 0xFF00380Du,
+    kTag380E = 0xFF00380Eu,
+};
+
+// The payload bytes a field chunk must hold at least; 0 for chunks that are no field.
+int64_t FieldSize(uint32_t tag) {
+    switch (tag) {
+        case kTag3803:
+        case kTag3804:
+            return 8;
+        case kTag3801:
+        case kTag3802:
+        case kTag3805:
+        case kTag3806:
+        case kTag3807:
+        case kTag3808:
+        case kTag3809:
+        case kTag380A:
+        case kTag380B:
+        case kTag380C:
+        case kTag380E:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+zResult ReadFinite(zCStream* stream, float& field) {
+    float value = 0.0f;
+    if (zResult r = stream->ReadFloat(&value)) return r;
+    if (!std::isfinite(value)) return kInvalidFile;
+    field = value;
+    return kSuccess;
+}
+
+zResult ReadFinitePoint(zCStream* stream, zCFPoint& field) {
+    zCFPoint value;
+    if (zResult r = ReadFinite(stream, value.x)) return r;
+    if (zResult r = ReadFinite(stream, value.y)) return r;
+    field = value;
+    return kSuccess;
+}
+
+zResult ReadFlag(zCStream* stream, uint32_t& field) { return stream->ReadU32(&field); }
+
+int32_t ClampUnits(int32_t units) { return units < 0 ? 0 : (units > 4 ? 4 : units); }
+
+}  // namespace
+
+zResult CFrisketWidget::Save(zCStream* stream, int32_t withImage) {
+    if (!stream) return kBadParameter;
+    if (zResult r = stream->WriteU32(kTag3800)) return r;
+    int64_t sizeAt = 0;
+    if (zResult r = stream->GetPosition64(&sizeAt)) return r;
+    if (zResult r = stream->WriteU64(0)) return r;
+    const int64_t payloadStart = sizeAt + 8;
+    zResult r = WriteFloatChunk(stream, kTag3801, scale);
+    if (!r) r = WriteFloatChunk(stream, kTag3802, rotation);
+    if (!r) r = WriteFPointChunk(stream, kTag3803, pivot);
+    if (!r) r = WriteFPointChunk(stream, kTag3804, centre);
+    if (!r) r = WriteU32Chunk(stream, kTag3805, flippedH);
+    if (!r) r = WriteU32Chunk(stream, kTag3806, flippedV);
+    if (!r) r = WriteU32Chunk(stream, kTag3807, inverted);
+    if (!r) r = WriteI32Chunk(stream, kTag3808, kind);
+    if (!r) r = WriteI32Chunk(stream, kTag3809, static_cast<int32_t>(style));
+    if (!r) r = WriteFloatChunk(stream, kTag380A, rulerLength);
+    if (!r) r = WriteI32Chunk(stream, kTag380B, rulerUnitsA);
+    if (!r) r = WriteI32Chunk(stream, kTag380C, rulerUnitsB);
+    if (!r) r = WriteU32Chunk(stream, kTag380E, IsVisible() ? 1u : 0u);
+    if (!r && withImage && kind != kStencilRuler && GetShapeImage())
+        r = WriteImageChunk(stream, kTag380D, *GetShapeImage(), zCString(u"PNG"));
+    if (r) return r;
+    int64_t end = 0;
+    if (zResult e = stream->GetPosition64(&end)) return e;
+    if (zResult e = stream->Seek(sizeAt)) return e;
+    if (zResult e = stream->WriteU64(static_cast<uint64_t>(end - payloadStart))) return e;
+    return stream->Seek(end);
+}
+
+zResult CFrisketWidget::Load(zCStream* stream, int64_t limit) {
+    if (!stream) return kBadParameter;
+    shownFlag = 1;
+    const int64_t length = stream->GetLength64();
+    int64_t consumed = 0;
+    while (!stream->IsAtEnd() && consumed < limit) {
+        int64_t chunkStart = 0;
+        if (zResult r = stream->GetPosition64(&chunkStart)) return r;
+        uint32_t tag = 0;
+        uint64_t rawSize = 0;
+        if (zResult r = stream->ReadU32(&tag)) return r;
+        if (zResult r = stream->ReadU64(&rawSize)) return r;
+        const auto size = static_cast<int64_t>(rawSize);
+        // A chunk must lie inside the stream and inside the record: what follows the
+        // record (the painting's or the undo step's next chunks) is never a field.
+        if (size <= 0 || size > length || size > limit - consumed - kChunkHeaderSize) return kInvalidFile;
+        if (size < FieldSize(tag)) return kInvalidFile;
+        int64_t skip = size;
+        zResult r = kSuccess;
+        switch (tag) {
+            case kTag3800:
+                skip = 0;
+                break;
+            case kTag3801:
+                r = ReadFinite(stream, scale);
+                break;
+            case kTag3802:
+                r = ReadFinite(stream, rotation);
+                break;
+            case kTag380A:
+                r = ReadFinite(stream, rulerLength);
+                break;
+            case kTag3803:
+                r = ReadFinitePoint(stream, pivot);
+                break;
+            case kTag3804:
+                r = ReadFinitePoint(stream, centre);
+                break;
+            case kTag3805:
+                r = ReadFlag(stream, flippedH);
+                break;
+            case kTag3806:
+                r = ReadFlag(stream, flippedV);
+                break;
+            case kTag3807:
+                r = ReadFlag(stream, inverted);
+                break;
+            case kTag380E:
+                r = ReadFlag(stream, shownFlag);
+                break;
+            case kTag3808:
+                r = stream->ReadI32(&kind);
+                break;
+            case kTag3809: {
+                int32_t value = 0;
+                r = stream->ReadI32(&value);
+                if (r) break;
+                style = static_cast<uint32_t>(value);
+                if (style <= 2) {
+                    const CFrisketStyle& look = FrisketStyle(style);
+                    colour = look.colour;
+                    styleOpacity = look.opacity;
+                    opacity = static_cast<int32_t>(look.opacity);
+                }
+                break;
+            }
+            case kTag380B:
+            case kTag380C: {
+                int32_t value = 0;
+                r = stream->ReadI32(&value);
+                if (!r) (tag == kTag380B ? rulerUnitsA : rulerUnitsB) = ClampUnits(value);
+                break;
+            }
+            case kTag380D:
+                ReadShapeChunk(stream, size);
+                break;
+            default:
+                break;
+        }
+        if (r) return r;
+        if (zResult s = stream->Seek(chunkStart + skip + kChunkHeaderSize)) return s;
+        consumed += skip + kChunkHeaderSize;
+    }
+    dirty = 1;
+    return kSuccess;
+}
+
+void CFrisketWidget::ReadShapeChunk(zCStream* stream, int64_t size) {
+    if (size > INT32_MAX) return;
+    CMemBlock block(static_cast<uint32_t>(size));
+    if (!block.data || stream->ReadBytes(block.data, static_cast<int32_t>(size)) != kSuccess) return;
+    zCMemFile bytes(&block);
+    auto* image = new CImage8;
+    if (LoadImage(&bytes, image) != kSuccess || SetShape(image) != kSuccess) delete image;
+}
