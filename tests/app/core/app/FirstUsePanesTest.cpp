@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "tests/app/core/app/StartupFixture.h"
+#include "tests/support/StartupFixture.h"
 
 namespace firstuse {
 

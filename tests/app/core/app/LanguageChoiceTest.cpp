@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framework/core/text/zCStringTable.h"
-#include "tests/app/core/app/StartupFixture.h"
+#include "tests/support/StartupFixture.h"
 
 namespace languagechoice {
 

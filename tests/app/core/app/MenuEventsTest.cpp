@@ -3,7 +3,7 @@
 #include "app/core/menu/COSMenuManager.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/host/fake/FakeMenus.h"
-#include "tests/app/core/app/StartupFixture.h"
+#include "tests/support/StartupFixture.h"
 #include "tests/support/RecordingTarget.h"
 
 namespace startuptest {

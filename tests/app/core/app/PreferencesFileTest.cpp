@@ -14,7 +14,7 @@
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/platform/CPenInputState.h"
-#include "tests/app/core/app/StartupFixture.h"
+#include "tests/support/StartupFixture.h"
 #include "tests/support/ChunkBytes.h"
 
 namespace preferencesfile {

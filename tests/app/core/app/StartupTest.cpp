@@ -11,7 +11,7 @@
 #include "app/tools/base/CToolBase.h"
 #include "framework/core/time/CTimeStep.h"
 #include "framework/platform/sound/CSound.h"
-#include "tests/app/core/app/StartupFixture.h"
+#include "tests/support/StartupFixture.h"
 #include "tests/support/RecordingUpdateService.h"
 
 namespace startupflow {

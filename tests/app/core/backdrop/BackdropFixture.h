@@ -3,7 +3,7 @@
 // and its clock the test's.
 
 #include "framework/host/fake/FakeClock.h"
-#include "tests/app/core/app/StartupFixture.h"
+#include "tests/support/StartupFixture.h"
 
 namespace backdroptest {
 

@@ -11,7 +11,7 @@
 #include "framework/host/fake/FakeDialogs.h"
 #include "framework/host/fake/FakeLauncher.h"
 #include "framework/host/input.h"
-#include "tests/app/core/app/StartupFixture.h"
+#include "tests/support/StartupFixture.h"
 #include "tests/support/RecordingTarget.h"
 
 namespace startuptest {

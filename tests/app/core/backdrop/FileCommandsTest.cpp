@@ -21,7 +21,7 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/shell/WindowDrops.h"
-#include "tests/app/core/app/StartupFixture.h"
+#include "tests/support/StartupFixture.h"
 #include "tests/support/RecordingBackbone.h"
 
 namespace filecommands {

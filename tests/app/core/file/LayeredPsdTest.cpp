@@ -14,7 +14,7 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "tests/app/core/file/PaintingFileFixture.h"
-#include "tests/framework/imagefiles/psd/PsdFixture.h"
+#include "tests/support/PsdFixture.h"
 #include "tests/support/StreamBytes.h"
 
 namespace paintingfiletest {

@@ -6,7 +6,7 @@
 #include "app/panes/kit/PaneAccess.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/host/fake/FakeMenus.h"
-#include "tests/app/core/app/StartupFixture.h"
+#include "tests/support/StartupFixture.h"
 #include "tests/support/RecordingTarget.h"
 
 namespace startuptest {

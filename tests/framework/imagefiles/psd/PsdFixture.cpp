@@ -1,4 +1,4 @@
-#include "tests/framework/imagefiles/psd/PsdFixture.h"
+#include "tests/support/PsdFixture.h"
 
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/stream/zCMemFile.h"

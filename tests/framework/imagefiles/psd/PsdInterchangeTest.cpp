@@ -16,7 +16,7 @@
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
-#include "tests/framework/imagefiles/psd/PsdFixture.h"
+#include "tests/support/PsdFixture.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TempFolder.h"
 
