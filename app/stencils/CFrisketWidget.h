@@ -34,6 +34,8 @@ enum : int32_t { kStencilNone = -1, kStencilImage = 0, kStencilRuler = 1, kStenc
 
 // The context menu and its items, by string id.
 constexpr int32_t kStencilMenuId = 51200;
+// The rotation prompt's title.
+constexpr uint32_t kRotationPromptTitleId = 0xB2D05FAAu;
 enum : uint32_t {
     kStencilItemFront = 0xB2D05F4Au,
     kStencilItemStyle1 = 0xB2D05F4Bu,

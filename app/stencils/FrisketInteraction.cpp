@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/paint/PaintMessages.h"
+#include "app/panes/popup/CKV2PopupManager.h"
+#include "app/panes/prompt/CStringPrompt.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/stencils/CFrisketWidget.h"
 #include "app/stencils/CKV3FrisketManager.h"
@@ -23,6 +26,7 @@
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/text/zCStringTable.h"
 #include "framework/imagefiles/ImageStreams.h"
+#include "framework/shell/CAppMac.h"
 #include "framework/widgets/shell/TrackWhileHeld.h"
 #include "framework/widgets/shell/WidgetKeys.h"
 #include "framework/widgets/shell/WidgetShell.h"
@@ -314,7 +318,10 @@ void CFrisketWidget::RestartMarkerFade() { StartFadeOut(); }
 
 // The pane kit's popup menu and string prompt are not part of this library yet: a
 // sender is no known popup, and the prompt answers that it cannot run.
-int32_t CFrisketWidget::PopupMenuId(zCCmdTarget*) { return 0; }
+int32_t CFrisketWidget::PopupMenuId(zCCmdTarget* popup) {
+    auto* menu = dynamic_cast<CKV2PopupMenu*>(popup);
+    return menu ? menu->descriptionId : 0;
+}
 
 zResult CFrisketWidget::SaveShapeImage() {
     CImage8* shape = GetShapeImage();
@@ -342,9 +349,46 @@ zResult CFrisketWidget::SaveShapeImage() {
     return beside.Commit(stream);
 }
 
-zResult CFrisketWidget::ShowRotationPrompt() { return kNotImplemented; }
+namespace {
 
-zResult CFrisketWidget::ShowContextMenu() { return kNotImplemented; }
+// The main backdrop the stencil lies on, or null.
+CPGXBackdrop* StencilBackdrop(CWidget* stencil) { return dynamic_cast<CPGXBackdrop*>(stencil->GetRoot()); }
+
+zCString RotationText(int32_t degrees) {
+    zCString text;
+    text.FromInt(degrees);
+    return text;
+}
+
+}  // namespace
+
+zResult CFrisketWidget::ShowRotationPrompt() {
+    CPGXBackdrop* backdrop = StencilBackdrop(this);
+    auto* prompt = backdrop ? dynamic_cast<CStringPrompt*>(backdrop->Pane(CPaneKind::kStringPrompt)) : nullptr;
+    if (!prompt) return kBadParameter;
+    zCPoint at((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+    if (parent) parent->PointToWindow(at);
+    const int32_t degrees = RoundGeometry(360.0 * static_cast<double>(rotation));
+    const CStringPrompt::CStringPromptSetup setup(kRotationPromptTitleId, at, RotationText(degrees), 0, zCString());
+    return prompt->Show(1, 1, reinterpret_cast<intptr_t>(&setup), 0, this);
+}
+
+zResult CFrisketWidget::ShowContextMenu() {
+    CPGXBackdrop* backdrop = StencilBackdrop(this);
+    auto* popups = backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
+    if (!popups) return kBadParameter;
+    // Rulers have no image to invert or save.
+    const int32_t disabled[] = {static_cast<int32_t>(kStencilItemInvert), static_cast<int32_t>(kStencilItemSaveImage)};
+    const int32_t disabledCount = kind == kStencilRuler ? 2 : 0;
+    int32_t checked[2];
+    int32_t checkedCount = 0;
+    if (!IsVisible()) checked[checkedCount++] = static_cast<int32_t>(kStencilItemShow);
+    if (style == 0) checked[checkedCount++] = static_cast<int32_t>(kStencilItemStyle0);
+    if (style == 1) checked[checkedCount++] = static_cast<int32_t>(kStencilItemStyle1);
+    if (style == 2) checked[checkedCount++] = static_cast<int32_t>(kStencilItemStyle2);
+    const zCPoint mouse = GetShellApp() ? GetShellApp()->GetMousePosition() : zCPoint(0, 0);
+    return popups->ShowPopup(this, kStencilMenuId, 0, mouse, 0, disabled, disabledCount, checked, checkedCount);
+}
 
 int32_t OnStencilRightDown(CKV3FrisketManager* manager, CFrisketWidget* stencil, CWidget** out) {
     if (!manager || !stencil || !manager->canvas) return 0;

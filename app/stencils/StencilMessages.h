@@ -6,6 +6,7 @@
 
 #include "app/core/CoreMessages.h"
 #include "app/paint/PaintMessages.h"
+#include "app/panes/PaneMessages.h"
 #include "framework/core/app/MsgId.h"
 
 class CFrisketWidget;
@@ -30,11 +31,11 @@ struct CStencilAddedRecord {
 };
 
 // The view moved, zoomed or turned: every stencil follows (the backdrop's
-// kMsgPaneReposition).
+// kMsgPaneReposition). A popup menu's chosen item (kMsgPopupItemChosen; the manager
+// ends the chain for a sender) and the rotation prompt's reply (kMsgControl1042, the
+// entered text) are the panes' messages.
 // The cursor query, handed to every stencil.
 constexpr MsgId<int32_t*> kMsgBackdrop103F{0xFF00103F};
-// The chosen item of a popup menu; the stencil manager ends the chain for a sender.
-constexpr MsgId<int32_t> kMsgPopupItemChosen{0xFF00102F};
 // After a stencil was added (to the backbone).
 constexpr MsgId<const CStencilAddedRecord*> kMsgPane1077{0xFF001077};
 // Adds a stencil without image: the kind (1 a ruler of style 1, 0 none of style 0).
@@ -61,7 +62,5 @@ constexpr MsgId<CFrisketWidget*> kMsgNotify108A{0xFF00108A};
 constexpr MsgId<CStencilTurnRecord*> kMsgPane108B{0xFF00108B};
 // Before layer operations and saving: the paint under stencils is settled.
 constexpr MsgId<void> kMsgNotify1089{kMsgLayerOpStart.id};
-// The rotation prompt's reply to its owner: the entered text.
-constexpr MsgId<const zCString*> kMsgControl1042{0xFF001042};
 // Marks the painting modified.
 constexpr MsgId<void> kMsgSetModified{kMsgDocumentModified.id};
