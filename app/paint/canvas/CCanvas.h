@@ -157,7 +157,7 @@ public:
 
     // ---- undo ----
     // Saves the blocks under rect of the target's layer into the open paint step.
-    virtual void SaveUndoArea(CPaintTarget* target, const zCRect& rect);
+    void SaveUndoArea(CPaintTarget* target, const zCRect& rect) override;
     // Opens a paint step for the current layer.
     virtual void BeginLayerUndo();
     virtual void EndUndo();

@@ -42,8 +42,8 @@ const char* const kMessages[kLastResultCode + 1] = {
     "A network error occurred - networking is probably no longer functional.",
     "An object which has a key value that's already present in the dictionary cannot be inserted.",
     "The comparison callback for this dictionary returned an invalid result.",
-    "An action that required a valid key to be found failed due to no key of that value being present in the "
-    "dictionary.",
+    ("An action that required a valid key to be found failed due to no key of that value being present in the "
+     "dictionary."),
 };
 
 const char* MessageFor(zResult code) {
