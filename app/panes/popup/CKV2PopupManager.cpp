@@ -83,18 +83,18 @@ CPopupEntry ParsePopupEntry(const zCString& text, const zCString& separator) {
     return entry;
 }
 
-zCString PopupShortcutText(const zCString& spec) {
-    if (spec.Length() == 1) return spec;
-    if (spec.Length() < 2 || spec[0] != u'C') return zCString(u"");
+zCString PopupShortcutText(const zCString& code) {
+    if (code.Length() == 1) return code;
+    if (code.Length() < 2 || code[0] != u'C') return zCString(u"");
     const zCString command = StringField(kPopupCommandKeyStringId, 1);
     const zCString joiner = command.Length() > 1 ? zCString(u" + ") : zCString(u"");
     zCString out = command;
-    if (spec.Length() > 2 && spec[1] == u'S') {
+    if (code.Length() > 2 && code[1] == u'S') {
         out += joiner;
         out += StringField(kPopupShiftKeyStringId, 1);
     }
     out += joiner;
-    out += spec.Right(1);
+    out += code.Right(1);
     return out;
 }
 

@@ -68,7 +68,7 @@ struct CPopupEntry {
     enum Kind : int32_t { kNothing, kSeparator, kItem };
     Kind kind = kNothing;
     // The item's shown text, its submenu's list name ("" for none) and its shortcut
-    // specification ("" for none).
+    // code ("" for none).
     zCString text;
     zCString submenu;
     zCString shortcut;
@@ -76,11 +76,11 @@ struct CPopupEntry {
 
 // Reads an entry's text; `separator` is the separator entries' text.
 CPopupEntry ParsePopupEntry(const zCString& text, const zCString& separator);
-// The shortcut label's text for a specification: one character stands as it is; "C"
+// The shortcut label's text for a shortcut code: one character stands as it is; "C"
 // and a key shows the command key's name and the key ("CS" and a key adds the shift
 // key's name), joined by " + " when the command key's name is longer than one
-// character. Any other specification shows nothing.
-zCString PopupShortcutText(const zCString& spec);
+// character. Any other code shows nothing.
+zCString PopupShortcutText(const zCString& code);
 
 class CKV2PopupMenu : public zCCmdTarget {
 public:
