@@ -102,4 +102,42 @@ TEST(KelvranWindow, ADragOverThePaperPaints) {
     ASSERT_TRUE(session.Terminate(&status)) << session.Log();
 }
 
+// A drag that reaches the program as one jump (the press, one far move, the release,
+// with nothing between) paints the whole segment, not only a dab where it began.
+TEST(KelvranWindow, ADragInOneJumpPaintsTheWholeSegment) {
+    XvfbSession session("kelvran-jump");
+    std::string window;
+    std::string why;
+    ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
+    std::string shot;
+    ASSERT_TRUE(XvfbSession::WaitFor(
+        [&] {
+            shot = session.Screenshot("jump-before");
+            uint32_t rgb = 0;
+            return !shot.empty() && session.PixelAt(shot, 640, 500, &rgb) && IsPaper(rgb);
+        },
+        20.0))
+        << session.Log();
+    ASSERT_EQ(session.Run({"xdotool", "mousemove", "300", "500", "sleep", "0.3", "mousedown", "1", "mousemove", "980",
+                           "500", "mouseup", "1"}),
+              0)
+        << session.Log();
+    // Along the segment: a quarter, half and nine tenths of the way.
+    for (const int32_t x : {470, 640, 912}) {
+        uint32_t rgb = 0;
+        const bool painted = XvfbSession::WaitFor(
+            [&] {
+                shot = session.Screenshot("jump-after");
+                if (shot.empty()) return false;
+                for (const int32_t dy : {-2, 0, 2})
+                    if (session.PixelAt(shot, x, 500 + dy, &rgb) && !IsPaper(rgb)) return true;
+                return false;
+            },
+            20.0);
+        EXPECT_TRUE(painted) << "at " << x << ": " << std::hex << rgb << "\n" << session.Log();
+    }
+    int status = -1;
+    ASSERT_TRUE(session.Terminate(&status)) << session.Log();
+}
+
 }  // namespace
