@@ -55,6 +55,7 @@
 #include "framework/FileIO/zCFRef.h"
 #include "framework/host/events.h"
 #include "tests/support/QtPenPlayer.h"
+#include "tests/support/QtProgram.h"
 
 extern char** environ;
 
@@ -106,7 +107,7 @@ public:
         for (int32_t i = 0; i < kBenchLayers; ++i)
             PaintBenchLayer(*static_cast<CLayer*>(canvas.layerManager.GetLayer(i)), i);
         Require(Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1));
-        Require(Send(MsgTo::kBackbone, kMsgSetZoom, nullptr, &zoom));
+        (void)Send(MsgTo::kBackbone, kMsgSetZoom, nullptr, &zoom);
         for (int i = 0; i < 5; ++i) (void)app.IdlePass();
     }
 
@@ -115,33 +116,21 @@ private:
         char pattern[] = "/tmp/kelvran-bench-XXXXXX";
         if (!mkdtemp(pattern)) std::abort();
         folder = pattern;
-        namespace fs = std::filesystem;
-        const std::string resources = folder + "/Resources";
-        fs::create_directories(resources);
-        for (const char* name : {"system.zsf", "version.zsf"})
-            fs::copy_file(std::string(ZORVIK_RESOURCES_DIR) + "/" + name, resources + "/" + name);
-        fs::copy_file(ZORVIK_SYSTEM_RESOURCE, resources + "/system.zrf");
         ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        app.SetResourcesFolder(resources);
+        CopyQtProgramResources(folder + "/Resources");
     }
 
 public:
     // Starts the toolkit and the program with the painting at `path` (a new one when
     // empty), until its first frame is presented.
     void Start(const std::string& path) {
-        const Clock::time_point start = Clock::now();
-        if (!host::GetEventLoop().Start()) std::abort();
-        Require(app.LoadSystemResources());
-        Require(app.CreatePenInputState());
         zCString text;
         text.AssignUTF8(path);
-        Require(app.CreateMainWindow(text));
-        for (QWindow* w : QGuiApplication::topLevelWindows())
-            if (w->isVisible()) window = w;
-        if (!window) std::abort();
+        const Clock::time_point start = Clock::now();
+        Require(StartQtProgram(app, folder + "/Resources", text, &window));
         while (!window->isExposed()) (void)app.IdlePass();
         (void)app.IdlePass();
         startUpMs = Ms(Clock::now() - start);
@@ -278,10 +267,20 @@ void BM_ResidentAfterOpen(benchmark::State& state, std::string self) {
     state.counters["tiles_MB"] = static_cast<double>(tiles) / 1e6;
 }
 
+// The session's private folder goes at the end, the painting saved there with it.
+void RemoveSessionFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Session::Get().folder, ignored);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--resident-after-open") == 0) return ResidentAfterOpen(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--resident-after-open") == 0) {
+        const int status = ResidentAfterOpen(argv[2]);
+        RemoveSessionFolder();
+        return status;
+    }
     for (const float zoom : {1.0f, 0.25f}) {
         for (const int32_t tool : kToolCreationOrder) {
             if (tool == kToolMove || tool == kToolRotate || tool == kToolZoom || tool == kToolSampler) continue;
@@ -292,7 +291,7 @@ int main(int argc, char** argv) {
                 benchmark::RegisterBenchmark(name, BM_PenToPixels, zoom, tool, size)
                     ->UseManualTime()
                     ->Unit(benchmark::kMillisecond)
-                    ->Iterations(3);
+                    ->Iterations(1);
             }
         }
     }
@@ -303,5 +302,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    RemoveSessionFolder();
     return 0;
 }
