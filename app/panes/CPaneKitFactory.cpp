@@ -1,5 +1,7 @@
 #include "app/panes/CPaneKitFactory.h"
 
+#include "app/panes/colour/CColPick.h"
+#include "app/panes/colour/CKV2NumericColPick.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/prompt/CNumericEntry.h"
 #include "app/panes/prompt/CStringPrompt.h"
@@ -14,6 +16,9 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kPopupManager: return [] { return static_cast<CBackdropPane*>(new CKV2PopupManager()); };
         case CPaneKind::kStringPrompt: return [] { return static_cast<CBackdropPane*>(new CStringPrompt()); };
         case CPaneKind::kNumericEntry: return [] { return static_cast<CBackdropPane*>(new CNumericEntry()); };
+        case CPaneKind::kColourPicker: return [] { return static_cast<CBackdropPane*>(new CColPick()); };
+        case CPaneKind::kNumericColourPicker:
+            return [] { return static_cast<CBackdropPane*>(new CKV2NumericColPick()); };
         default: return nullptr;
     }
 }
