@@ -70,7 +70,7 @@ PanePicture MenuButton(const PaneStyle& style) {
     picture.Stroke(disc, 1.0, style.edge);
     std::vector<Outline> arrow;
     ParsePath("M 6 9 L 16 9 L 11 15", &arrow, &error);
-    picture.Fill(arrow, style.text);
+    picture.Fill(arrow, style.edgeDark);
     return {"colour-menu-button.png", std::move(picture)};
 }
 
