@@ -13,6 +13,7 @@
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/tools/ToolMessages.h"
+#include "framework/FileIO/types/zCFileTypeRecord.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/text/zCStringTable.h"
 #include "framework/imaging/image/CImNav.h"
@@ -91,6 +92,11 @@ zResult CColPick::Setup() {
     if (!stripMarker || !wheelMarker) return kResourceNotFound;
     for (CImWidget* image : {strip, wheel})
         if (image->image && image->image->IsCompressed()) (void)image->image->Decompress();
+    // The wheel's corner beyond the disc stays clear.
+    if (wheel->image) {
+        CImNav clear(wheel->image, nullptr);
+        if (clear.valid) clear.Fill(0);
+    }
 
     // The strip's press area reaches from the wheel's right edge to the pane's.
     if (auto* area = new CWidget()) {
@@ -414,7 +420,7 @@ zResult CColPick::OnMenuItem(CKV2PopupMenu* menu, int32_t item) {
     if (!menu || item == -1) return kSuccess;
     const auto id = static_cast<uint32_t>(item);
     CPGXBackdrop* main = MainBackdrop();
-    if (menu->name.Equals(ColourPaneText(static_cast<uint32_t>(kColPickMenuId), 0))) {
+    if (SameUnits(menu->name, ColourPaneText(static_cast<uint32_t>(kColPickMenuId), 0))) {
         if (id >= kColPickModeItem && id < kColPickModeItem + kPickerModeCount)
             return SetPickerMode(id - kColPickModeItem);
         if (id == kColPickNumericItem) {

@@ -88,7 +88,7 @@ zResult CKV2NumericColPick::Setup() {
         (i < kChannelHue ? upper : lower) += dial->GetWidth();
     }
     (void)rootWidget->SetWidth(std::max(std::max(upper, lower) + kRowRoom, rootWidget->GetWidth()), 0);
-    for (const auto [a, b] : {std::pair{kChannelRed, kChannelHue}, std::pair{kChannelBlue, kChannelSaturation}}) {
+    for (const auto& [a, b] : {std::pair{kChannelRed, kChannelHue}, std::pair{kChannelBlue, kChannelSaturation}}) {
         const int32_t wa = dials[a]->GetWidth();
         const int32_t wb = dials[b]->GetWidth();
         if (wa == wb) continue;

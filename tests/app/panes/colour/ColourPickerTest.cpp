@@ -11,6 +11,7 @@
 #include "app/paint/PaintMessages.h"
 #include "app/panes/colour/CColPick.h"
 #include "app/panes/colour/CKV2NumericColPick.h"
+#include "app/panes/kit/CKV2Button.h"
 #include "app/panes/colour/ColourPickMath.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/tools/ToolMessages.h"
@@ -44,7 +45,9 @@ protected:
         pick = dynamic_cast<CColPick*>(harness.backdrop->Pane(CPaneKind::kColourPicker));
         ASSERT_NE(pick, nullptr);
         ASSERT_NE(pick->wheel, nullptr);
-        if (!pick->IsShown()) ASSERT_EQ(pick->Show(0, 0, 0, 0, nullptr), kSuccess);
+        if (!pick->IsShown()) {
+            ASSERT_EQ(pick->Show(0, 0, 0, 0, nullptr), kSuccess);
+        }
         (void)pick->SetPlacement(0, 0);
     }
     // A window point of the widget's local point.
@@ -237,6 +240,8 @@ TEST_F(ColourPickerTest, CaptionShowsOverTheWheel) {
 
 TEST_F(ColourPickerTest, MenuTicksTheModeAndDisablesTheTracingItem) {
     ASSERT_EQ(pick->SetPickerMode(4), kSuccess);
+    int32_t picking = 0;
+    (void)Send(MsgTo::kBackbone, kMsgTracingColourPick, nullptr, &picking);
     ASSERT_EQ(pick->ShowMenu(), kSuccess);
     auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
     ASSERT_NE(popups, nullptr);

@@ -41,9 +41,12 @@ protected:
         harness.backdrop->paneAnimationEnabled = 0;
         pick = dynamic_cast<CColPick*>(harness.backdrop->Pane(CPaneKind::kColourPicker));
         ASSERT_NE(pick, nullptr);
-        if (!pick->IsShown()) ASSERT_EQ(pick->Show(0, 0, 0, 0, nullptr), kSuccess);
+        if (!pick->IsShown()) {
+            ASSERT_EQ(pick->Show(0, 0, 0, 0, nullptr), kSuccess);
+        }
         (void)pick->SetPlacement(0, 0);
         appFolder = harness.resources_ + "/Custom Pickers";
+        fs::create_directories(harness.config_.File("data"));
         zCFolderRef support;
         ASSERT_EQ(GetSupportFolder(support), kSuccess);
         userFolder = CustomPickerUtf8(support.GetPath()) + "/Custom Pickers";

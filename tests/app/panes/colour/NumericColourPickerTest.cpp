@@ -44,7 +44,11 @@ protected:
     }
     // Types the text into the field and takes the focus away, as the backdrop reports.
     void Type(int32_t channel, const char16_t* text) {
-        ASSERT_EQ(Edit(channel)->SetText(zCString(text), 0, 0), kSuccess);
+        // A numeric field refuses an empty text set in one go, which deleting its digits
+        // leaves all the same: the text is set with the field's number rule off.
+        pick->Field(channel)->SetInputFlags(0, 0);
+        (void)Edit(channel)->SetText(zCString(text), 0, 0);
+        pick->Field(channel)->SetInputFlags(1, 1);
         (void)CKV2NumericColPick::OnFieldCommand(reinterpret_cast<uintptr_t>(pick), pick->rootWidget, kCmdWidget0001,
                                                  reinterpret_cast<intptr_t>(Edit(channel)), 0);
     }
