@@ -80,7 +80,9 @@ zResult CKV2NumericColPick::Setup() {
         (void)dial->SetUserValue(0, static_cast<uint32_t>(i));
         auto* control = new CKV2RadialControl();
         if (!control) return kCreateObjectError;
-        if (control->Attach(dial, this, nullptr, -1) != kSuccess || controls.Add(control) != kSuccess) {
+        // The dial's label is the string of its widget's id.
+        uint32_t label = dial->resourceId;
+        if (control->Attach(dial, this, &label, -1) != kSuccess || controls.Add(control) != kSuccess) {
             delete control;
             return kCreateObjectError;
         }
@@ -159,7 +161,7 @@ zResult CKV2NumericColPick::ShowColour(CPixel colour, int32_t redraw) {
         }
         if (i < controls.size) (void)Send(*controls.data[i], kMsgControlSetValue, this, &fraction);
         if (CKV2TextEdit* field = Field(i))
-            if (CTxEdWidget* edit = field->GetEditWidget()) (void)edit->SetText(zCString().FromInt(whole), 0, 1);
+            if (CTxEdWidget* edit = field->GetEditWidget()) (void)edit->SetText(zCString().FromInt(whole), 1, 1);
     }
     if (redraw) (void)rootWidget->Present();
     return kSuccess;

@@ -20,6 +20,7 @@
 #include "framework/imaging/pixel/ColourSpaces.h"
 #include "framework/widgets/coloured/CCoWidget.h"
 #include "framework/widgets/image/CImWidget.h"
+#include "tests/app/panes/colour/ColourPickerWindow.h"
 #include "tests/support/PaneHarness.h"
 
 namespace {
@@ -37,34 +38,14 @@ CPixel ColourPickPixelAt(CImWidget* widget, int32_t x, int32_t y) {
     return nav.At(x, y);
 }
 
-class ColourPickerTest : public ::testing::Test {
+class ColourPickerTest : public ColourPickerWindow {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(harness.Started(), kSuccess);
-        harness.backdrop->paneAnimationEnabled = 0;
-        pick = dynamic_cast<CColPick*>(harness.backdrop->Pane(CPaneKind::kColourPicker));
-        ASSERT_NE(pick, nullptr);
-        ASSERT_NE(pick->wheel, nullptr);
-        if (!pick->IsShown()) {
-            ASSERT_EQ(pick->Show(0, 0, 0, 0, nullptr), kSuccess);
-        }
-        (void)pick->SetPlacement(0, 0);
-    }
-    // A window point of the widget's local point.
-    static zCPoint At(CWidget* widget, int32_t x, int32_t y) {
-        zCPoint p(x, y);
-        widget->PointToWindow(p);
-        return p;
-    }
     void SetColour(CPixel colour) { (void)Send(MsgTo::kBackbone, kMsgCurrentColour, nullptr, colour); }
     CPixel BackboneColour() {
         CPixel colour = 0;
         (void)Query(MsgTo::kBackbone, kMsgBackbone0014, nullptr, &colour);
         return colour;
     }
-
-    PaneHarness harness;
-    CColPick* pick = nullptr;
 };
 
 TEST(ColourPickMathTest, StartColourHasItsHslValues) {

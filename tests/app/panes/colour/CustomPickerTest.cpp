@@ -21,6 +21,7 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/widgets/image/CImWidget.h"
+#include "tests/app/panes/colour/ColourPickerWindow.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/PictureBytes.h"
 
@@ -34,17 +35,11 @@ std::string CustomPickerUtf8(const zCString& text) {
     return out;
 }
 
-class CustomPickerTest : public ::testing::Test {
+class CustomPickerTest : public ColourPickerWindow {
 protected:
     void SetUp() override {
-        ASSERT_EQ(harness.Started(), kSuccess);
-        harness.backdrop->paneAnimationEnabled = 0;
-        pick = dynamic_cast<CColPick*>(harness.backdrop->Pane(CPaneKind::kColourPicker));
-        ASSERT_NE(pick, nullptr);
-        if (!pick->IsShown()) {
-            ASSERT_EQ(pick->Show(0, 0, 0, 0, nullptr), kSuccess);
-        }
-        (void)pick->SetPlacement(0, 0);
+        ColourPickerWindow::SetUp();
+        if (HasFatalFailure()) return;
         appFolder = harness.resources_ + "/Custom Pickers";
         fs::create_directories(harness.config_.File("data"));
         zCFolderRef support;
@@ -77,14 +72,6 @@ protected:
         CImNav nav(pick->wheel->image, nullptr);
         return nav.At(x, y);
     }
-    zCPoint WheelPoint(int32_t x, int32_t y) {
-        zCPoint p(x, y);
-        pick->wheel->PointToWindow(p);
-        return p;
-    }
-
-    PaneHarness harness;
-    CColPick* pick = nullptr;
     std::string appFolder;
     std::string userFolder;
 };
@@ -124,8 +111,8 @@ TEST_F(CustomPickerTest, TransparentPixelsPickNothingUntilTheDragReachesAnOpaque
     ASSERT_EQ(pick->SetCustomPickerImage(&picture, 0), kSuccess);
     (void)Send(MsgTo::kBackbone, kMsgCurrentColour, nullptr, 0xFF000000u);
     std::vector<CPixel> seen;
-    const zCPoint corner = WheelPoint(1, 1);
-    const zCPoint inside = WheelPoint(w - 5, w - 5);
+    const zCPoint corner = At(pick->wheel, 1, 1);
+    const zCPoint inside = At(pick->wheel, w - 5, w - 5);
     (void)harness.Click(corner, 4, [&](int pass) {
         CPixel colour = 0;
         (void)Query(MsgTo::kBackbone, kMsgBackbone0014, nullptr, &colour);
