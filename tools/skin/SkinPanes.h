@@ -63,6 +63,10 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style);
 // (SkinDials.cpp).
 std::vector<PanePicture> DrawDialIcons(const PaneStyle& style);
 
+// The tool picker's icons and parts, the tool controls' caps and the clean brush
+// (SkinTools.cpp).
+std::vector<PanePicture> DrawToolPanePictures(const PaneStyle& style);
+
 // The outline of a rectangle with rounded corners, as a path text (SkinDraw.h).
 std::string RoundRectPath(double left, double top, double right, double bottom, double radius);
 
