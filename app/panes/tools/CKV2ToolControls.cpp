@@ -86,7 +86,9 @@ zResult CKV2ToolControls::Setup() {
 
 int32_t CKV2ToolControls::OnControlsHeartbeat(uintptr_t data, CWidget* root) {
     auto* pane = reinterpret_cast<CKV2ToolControls*>(data);
-    if (pane->retired_.size > 0 && !IsPaneButtonDown()) pane->DropRetired();
+    // No press holds the mouse: no callback of a retired control can still be running.
+    CBackdrop* backdrop = BackdropOf(root);
+    if (pane->retired_.size > 0 && backdrop && backdrop->captureStack.size == 0) pane->DropRetired();
     return OnSlideHeartbeat(data, root);
 }
 

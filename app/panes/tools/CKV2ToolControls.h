@@ -9,8 +9,8 @@
 //
 // Controls are never deleted inside their own callbacks: the reset button's release
 // and a tool picked during a dial's drag rebuild the pane, so the old controls are
-// taken out of the tree at once and deleted at the next heartbeat without the button
-// down.
+// taken out of the tree at once and deleted at the first heartbeat when no press holds
+// the mouse.
 
 #include <cstdint>
 
@@ -78,7 +78,8 @@ public:
     zResult PaintBackground();
     // The handle's press: a click slides the pane in or out, a drag moves it up or down.
     static int32_t OnHandlePressed(uintptr_t pane, CWidget* handle, zHandledCell* handled, zCPoint* point);
-    // The root's heartbeat: the slide, then the retired controls when the button is up.
+    // The root's heartbeat: the retired controls once no press holds the mouse, then the
+    // slide.
     static int32_t OnControlsHeartbeat(uintptr_t pane, CWidget* root);
 
     CImage* topCap = nullptr;

@@ -30,7 +30,8 @@ constexpr uint32_t kPickerTools[kToolPickerButtonCount] = {
     kToolPaintRoller, kToolPaintTube, kToolSampler, kToolInkPen, kToolCrayon, kToolEraser,
 };
 
-int32_t RoundPercent(float size) { return static_cast<int32_t>(std::lround(static_cast<double>(size) * 100.0)); }
+// Percent of a size, rounded half away from zero (in float, as sizes are kept).
+int32_t RoundPercent(float size) { return static_cast<int32_t>(std::lround(size * 100.0f)); }
 
 // The whole number a typed text holds, or false when it holds none.
 bool ParseWholeNumber(const zCString& text, int64_t* value) {
@@ -134,22 +135,23 @@ zResult CKV2ToolPicker::Setup() {
             return kCreateObjectError;
         }
     }
-    CKV2Control* preview = MakeButton(kToolPickerPreviewId, &result);
-    if (!preview) return result;
-    if (previewControls.Add(preview) != kSuccess) {
-        delete preview;
-        return kCreateObjectError;
-    }
-    previewWidget = preview->widget;
+    previewWidget = rootWidget->FindById(kToolPickerPreviewId);
     sizeReadout = dynamic_cast<CTxWidget*>(rootWidget->FindById(kToolPickerReadoutId));
-    if (!sizeReadout) return kResourceNotFound;
-
+    if (!previewWidget || !sizeReadout) return kResourceNotFound;
+    // The proxy canvas draws the preview; it takes no input, so the preview's button,
+    // attached after it, keeps the presses.
     delete previewCanvas;
     previewCanvas = new CProxyCanvas();
     if (!previewCanvas) return kCreateObjectError;
     if (const zResult r = previewCanvas->Init()) return r;
     previewPort_.SetPreviewWidget(previewWidget, BackdropOf(rootWidget));
     if (const zResult r = previewCanvas->SetView(&previewPort_)) return r;
+    CKV2Control* preview = MakeButton(kToolPickerPreviewId, &result);
+    if (!preview) return result;
+    if (previewControls.Add(preview) != kSuccess) {
+        delete preview;
+        return kCreateObjectError;
+    }
 
     for (uint32_t id : {kToolPickerStepUpId, kToolPickerStepDownId}) {
         CKV2Control* button = MakeButton(id, &result);
