@@ -7,6 +7,7 @@
 #include "app/paint/PaintMessages.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/kit/PaneAccess.h"
+#include "app/panes/tools/HeldPress.h"
 #include "app/tools/ToolMessages.h"
 #include "app/tools/base/CToolBase.h"
 #include "framework/core/time/CTimeStep.h"
@@ -95,15 +96,8 @@ zResult CCleanBrush::SetBrushColour(const CPixel* colour, int32_t redraw) {
 int32_t CCleanBrush::OnBrushPressed(uintptr_t data, CWidget* root, zHandledCell* handled, zCPoint*) {
     *handled = reinterpret_cast<zHandledCell>(root);
     auto* pane = reinterpret_cast<CCleanBrush*>(data);
-    const CLifeToken::Watch paneLives(pane->life_);
-    const CWidgetBinding watch(root);
+    if (FollowHeldPress(root, pane->life_, [] { return true; }) == HeldPressEnd::kGone) return 0;
     CBackdrop* backdrop = BackdropOf(root);
-    const bool captured = backdrop && backdrop->PushCapture(root) == kSuccess;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!watch.InTree() || !paneLives.Alive()) return 0;
-    }
-    if (captured) backdrop->PopCapture();
     // The click counts only when released over the pane.
     if (!backdrop || backdrop->GetRolloverWidget() != root) return 0;
     (void)Send(MsgTo::kBackbone, kMsgBackbone0013, pane);

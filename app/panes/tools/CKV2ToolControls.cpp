@@ -12,6 +12,7 @@
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/CKV2Checkbox.h"
 #include "app/panes/kit/PaneAccess.h"
+#include "app/panes/tools/HeldPress.h"
 #include "app/tools/ToolMessages.h"
 #include "app/tools/base/CToolBase.h"
 #include "framework/core/time/CTimeStep.h"
@@ -358,34 +359,29 @@ int32_t CKV2ToolControls::OnHandlePressed(uintptr_t data, CWidget* handle, zHand
     auto* pane = reinterpret_cast<CKV2ToolControls*>(data);
     CWidget* root = pane->rootWidget;
     if (!root) return 0;
-    const CLifeToken::Watch paneLives(pane->life_);
     const int32_t pickerHeight = ToolPickerHeight();
     pane->SetPressedPosition();
-    CBackdrop* backdrop = BackdropOf(handle);
-    const CWidgetBinding watch(handle);
-    const bool captured = backdrop && backdrop->PushCapture(handle) == kSuccess;
     const zCPoint start = PaneMouseGlobal();
     zCPoint reference = start;
     bool dragging = false;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!watch.InTree() || !paneLives.Alive()) return 0;
+    const HeldPressEnd end = FollowHeldPress(handle, pane->life_, [&] {
         const zCPoint at = PaneMouseGlobal();
         if (!dragging) {
-            if (std::abs(at.y - start.y) <= kToolControlsDragSlack) continue;
+            if (std::abs(at.y - start.y) <= kToolControlsDragSlack) return true;
             dragging = true;
             reference = at;
-            continue;
+            return true;
         }
-        if (at.y == reference.y) continue;
+        if (at.y == reference.y) return true;
         const int32_t parentHeight = root->parent ? root->parent->GetHeight() : 0;
         int32_t top = root->bounds.top + (at.y - reference.y);
         top = std::min(top, parentHeight - pickerHeight - root->GetHeight());
         top = std::max(top, 0);
         (void)root->SetY(top, 1);
         reference = at;
-    }
-    if (captured) backdrop->PopCapture();
+        return true;
+    });
+    if (end == HeldPressEnd::kGone) return 0;
     if (dragging) {
         pane->SetRestingPosition();
         return 0;

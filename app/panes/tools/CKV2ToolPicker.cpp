@@ -11,6 +11,7 @@
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/prompt/CStringPrompt.h"
+#include "app/panes/tools/HeldPress.h"
 #include "app/tools/ToolMessages.h"
 #include "app/tools/base/CToolBase.h"
 #include "app/tools/base/CToolProperty.h"
@@ -281,8 +282,6 @@ zResult CKV2ToolPicker::OnPreviewPressed() {
     if (const int32_t r = Query(MsgTo::kBackbone, kMsgToolSize, this, &start)) return r;
     CWidget* preview = previewWidget;
     if (!preview) return kResourceNotFound;
-    const CLifeToken::Watch paneLives(life_);
-    const CWidgetBinding watch(preview);
     const auto local = [preview] {
         zCPoint point = PaneMouseGlobal();
         preview->PointFromGlobal(point);
@@ -291,28 +290,23 @@ zResult CKV2ToolPicker::OnPreviewPressed() {
     zCPoint reference = local();
     zCPoint dragStart = reference;
     bool dragging = false;
-    CBackdrop* backdrop = BackdropOf(preview);
-    const bool captured = backdrop && backdrop->PushCapture(preview) == kSuccess;
     int32_t answer = 0;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!watch.InTree() || !paneLives.Alive()) return kSuccess;
+    const HeldPressEnd end = FollowHeldPress(preview, life_, [&] {
         const zCPoint at = local();
         if (!dragging) {
-            if (std::abs(at.x - reference.x) <= kSizeDragSlack) continue;
+            if (std::abs(at.x - reference.x) <= kSizeDragSlack) return true;
             dragging = true;
             dragStart = at;
             reference = at;
-            continue;
+            return true;
         }
-        if (at.x == reference.x) continue;
+        if (at.x == reference.x) return true;
         const float size = std::clamp(start + static_cast<float>((at.x - dragStart.x) / 2) * kSizeDragStep, 0.0f, 1.0f);
         reference = at;
         answer = SendSize(size);
-        if (answer != 0) break;
-        if (!watch.InTree() || !paneLives.Alive()) return kSuccess;
-    }
-    if (captured) backdrop->PopCapture();
+        return answer == 0;
+    });
+    if (end == HeldPressEnd::kGone) return kSuccess;
     if (dragging || answer != 0) return answer;
 
     CPGXBackdrop* main = MainBackdrop();
@@ -330,35 +324,29 @@ zResult CKV2ToolPicker::StepSizeWhileHeld(CWidget* button, float direction) {
     float size = 0.0f;
     if (const int32_t r = Query(MsgTo::kBackbone, kMsgToolSize, this, &size)) return r;
     if (!button) return kResourceNotFound;
-    const CLifeToken::Watch paneLives(life_);
-    const CWidgetBinding watch(button);
-    CBackdrop* backdrop = BackdropOf(button);
-    const bool captured = backdrop && backdrop->PushCapture(button) == kSuccess;
     CTimeTrack repeat(0.0f, 1.0f, kSizeStepFirstDelay, 0.0f, CTimeTrack::kOnce, 0);
     // The delay before the next repeat; 0 repeats at every pass.
     float delay = kSizeStepFirstDelay;
     float interval = kSizeStepInterval;
     bool first = true;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!watch.InTree() || !paneLives.Alive()) return kSuccess;
+    (void)FollowHeldPress(button, life_, [&] {
         if (first) {
             first = false;
             size = std::clamp(size + direction, 0.0f, 1.0f);
             (void)SendSize(size);
             repeat.clock.Start();
             repeat.running = 1;
-            continue;
+            return true;
         }
-        if (delay > 0.0f && repeat.GetValue() < 1.0f) continue;
+        if (delay > 0.0f && repeat.GetValue() < 1.0f) return true;
         size = std::clamp(size + direction, 0.0f, 1.0f);
-        if (SendSize(size) != 0) continue;
+        if (SendSize(size) != 0) return true;
         if (interval >= kSizeStepSpeedUp) interval -= kSizeStepSpeedUp;
         delay = interval;
         repeat.duration = std::max(interval, 1.0f);
         repeat.clock.Start();
         repeat.running = 1;
-    }
-    if (captured) backdrop->PopCapture();
+        return true;
+    });
     return kSuccess;
 }
