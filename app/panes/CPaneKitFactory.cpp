@@ -5,6 +5,9 @@
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/prompt/CNumericEntry.h"
 #include "app/panes/prompt/CStringPrompt.h"
+#include "app/panes/tools/CCleanBrush.h"
+#include "app/panes/tools/CKV2ToolControls.h"
+#include "app/panes/tools/CKV2ToolPicker.h"
 
 namespace {
 
@@ -19,6 +22,9 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kColourPicker: return [] { return static_cast<CBackdropPane*>(new CColPick()); };
         case CPaneKind::kNumericColourPicker:
             return [] { return static_cast<CBackdropPane*>(new CKV2NumericColPick()); };
+        case CPaneKind::kToolPicker: return [] { return static_cast<CBackdropPane*>(new CKV2ToolPicker()); };
+        case CPaneKind::kToolControls: return [] { return static_cast<CBackdropPane*>(new CKV2ToolControls()); };
+        case CPaneKind::kCleanBrush: return [] { return static_cast<CBackdropPane*>(new CCleanBrush()); };
         default: return nullptr;
     }
 }
