@@ -43,7 +43,8 @@ TEST(KelvranWindow, OpensCentredShowsTheNewPaintingAndWritesItsPreferencesOnSigt
         int32_t y;
         bool paper;
     } points[] = {
-        {130, 130, true}, {1140, 130, true}, {130, 880, true}, {1120, 880, true},
+        // The bottom-left corner holds the tool picker.
+        {130, 130, true}, {1140, 130, true}, {420, 880, true}, {1120, 880, true},
         {640, 512, true}, {127, 127, false}, {1152, 896, false},
     };
     std::string shot;
@@ -109,12 +110,13 @@ TEST(KelvranWindow, ADragInOneJumpPaintsTheWholeSegment) {
     ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
     std::string shot;
     ASSERT_TRUE(WaitForPaper(session, "jump-before", 640, 500, &shot)) << session.Log();
-    ASSERT_EQ(session.Run({"xdotool", "mousemove", "300", "500", "sleep", "0.3", "mousedown", "1", "mousemove", "980",
+    // From right of the tool panes along the window's left edge.
+    ASSERT_EQ(session.Run({"xdotool", "mousemove", "420", "500", "sleep", "0.3", "mousedown", "1", "mousemove", "980",
                            "500", "mouseup", "1"}),
               0)
         << session.Log();
     // Along the segment: a quarter, half and nine tenths of the way.
-    for (const int32_t x : {470, 640, 912}) {
+    for (const int32_t x : {560, 700, 924}) {
         uint32_t rgb = 0;
         const bool painted = XvfbSession::WaitFor(
             [&] {
