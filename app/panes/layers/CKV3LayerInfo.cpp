@@ -114,7 +114,7 @@ zCCmdTarget* CKV3LayerInfo::StackSender() {
 }
 
 CWidget* CKV3LayerInfo::AddSeparator(int32_t y) {
-    CWidget* line = CCoWidget::CreateFromRes(kInfoSeparatorId, nullptr, nullptr);
+    CWidget* line = CWidget::CreateFromRes(kInfoSeparatorId, nullptr, nullptr);
     if (!line) return nullptr;
     if (rootWidget->AddChild(line, 0) != kSuccess) {
         delete line;
