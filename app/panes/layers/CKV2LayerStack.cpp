@@ -65,7 +65,7 @@ int32_t ListTopForThumb(int32_t thumbTop, int32_t space, int32_t viewportHeight,
     return static_cast<int32_t>(std::lround(f));
 }
 
-int32_t AutoScrollStep(int32_t scrolls) { return std::min(4 + 2 * (scrolls / 5), 40); }
+int32_t AutoScrollStep(int32_t scrolls) { return std::min(4 + 2 * ((scrolls + 1) / 5), 40); }
 
 CKV2LayerStack::CKV2LayerStack() {
     rootResourceId = kLayerStackId;

@@ -106,7 +106,8 @@ zCPoint LayerThumbnailSize(int32_t width, int32_t height);
 // 10-pixel margins) maps to the list's overhang; 0 when the list fits or the track
 // has no free length.
 int32_t ListTopForThumb(int32_t thumbTop, int32_t space, int32_t viewportHeight, int32_t listHeight);
-// The auto-scroll step after `scrolls` scrolls: 4 pixels, 2 more every fifth, at most 40.
+// The step of auto-scroll number `scrolls` (from 0): 4 pixels, 2 more from every fifth
+// scroll on (4, 4, 4, 4, 6, ...), at most 40.
 int32_t AutoScrollStep(int32_t scrolls);
 
 class CKV2LayerStack : public CKV2Pane {
