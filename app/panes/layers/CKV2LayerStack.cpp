@@ -279,7 +279,7 @@ zResult CKV2LayerStack::RebuildRows(int32_t redraw) {
     int32_t count = 0;
     if (const int32_t r = Query(MsgTo::kBackbone, kMsgSelectLayer, this, &current)) return r;
     if (const int32_t r = Query(MsgTo::kBackbone, kMsgLayerCount, this, &count)) return r;
-    const int32_t width = thumbnailSize.x + kRowExtraWidth;
+    const int32_t width = (thumbnailSize.x > 0 ? thumbnailSize.x : kThumbnailHeight) + kRowExtraWidth;
     list = rootWidget->FindById(kLayerStackListId);
     if (!list) return kResourceNotFound;
     zResult result = kSuccess;

@@ -191,7 +191,8 @@ zResult CLayerRowBuilder::BuildGroupRow(int32_t index, int32_t kind) {
 zResult CLayerRowBuilder::BuildPaintRow(int32_t index, bool current) {
     CWidget* row = CCoWidget::CreateFromRes(kPaintRowId, nullptr, nullptr);
     if (!row) return kCreateObjectError;
-    const zCPoint size = pane_->thumbnailSize;
+    // Before the first painting set-up the thumbnails are square.
+    const zCPoint size = pane_->thumbnailSize.x > 0 ? pane_->thumbnailSize : zCPoint(kThumbnailHeight, kThumbnailHeight);
     (void)row->SetSize(width_, size.y + kRowExtraHeight, 0);
     (void)row->SetUserValue(7, static_cast<uint32_t>(index));
     if (!AddRow(row)) return kCreateObjectError;
