@@ -344,7 +344,9 @@ void CKV2LayerStack::AutoScroll(CWidget* proxy, CWidget* marker, int32_t pressY,
     }
 }
 
-int32_t CKV2LayerStack::DragLayer(CWidget* thumbnail, const zCPoint& press) {
+int32_t CKV2LayerStack::DragLayer(CWidget* thumbnail, const zCPoint&) {
+    // Where the pointer took the thumbnail, in its own coordinates.
+    const zCPoint press = PointerIn(thumbnail);
     const int32_t i = static_cast<int32_t>(thumbnail->GetUserValue(0));
     CWidget* row = thumbnail->parent;
     CWidget* viewport = rootWidget->FindById(kLayerStackViewportId);
@@ -463,7 +465,8 @@ CImWidget* CKV2LayerStack::MakeThumbnailProxy(CWidget* thumbnail) {
     return proxy;
 }
 
-int32_t CKV2LayerStack::DragGroup(CWidget* bar, const zCPoint& press) {
+int32_t CKV2LayerStack::DragGroup(CWidget* bar, const zCPoint&) {
+    const zCPoint press = PointerIn(bar);
     CWidget* viewport = rootWidget->FindById(kLayerStackViewportId);
     if (!viewport || !list) return 0;
     const CLifeToken::Watch lives(life_);

@@ -12,6 +12,7 @@
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/layer/CLayerBase.h"
 #include "app/paint/layer/CLayerManager.h"
+#include "app/paint/paper/CCanvasInfo.h"
 #include "app/paint/render/CKV3Renderer.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/kit/CKV2TextEdit.h"
@@ -20,6 +21,7 @@
 #include "app/panes/layers/CKV3LayerTransformPanel.h"
 #include "app/tools/base/CToolBase.h"
 #include "framework/text/edit/CTxEdWidget.h"
+#include "framework/widgets/image/CImWidget.h"
 #include "tests/support/PaneHarness.h"
 
 namespace {
@@ -31,9 +33,14 @@ protected:
         stack = dynamic_cast<CKV2LayerStack*>(harness.backdrop->Pane(CPaneKind::kLayerStack));
         ASSERT_NE(stack, nullptr);
     }
+    // The set-up retitles the window: the real one stands in for the shell's tag meanwhile.
     void NewPainting(int32_t width, int32_t height) {
         CProjectInfo project(width, height, zCString(u"layers"), zCString(u""), 0);
-        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project), kSuccess);
+        CWindowBase* tag = harness.Shell().currentWindow;
+        harness.Shell().currentWindow = GetWindowList().data[0];
+        const int32_t result = Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project);
+        harness.Shell().currentWindow = tag;
+        ASSERT_EQ(result, kSuccess);
     }
     // Paint layers added above the current one until the painting has `count`.
     void LayersUpTo(int32_t count) {
@@ -65,7 +72,9 @@ protected:
         return text.ToUTF8();
     }
     void ShowStack() {
-        if (!stack->IsShown()) ASSERT_EQ(stack->Show(0, 1, 0, 0, nullptr), kSuccess);
+        if (!stack->IsShown()) {
+            ASSERT_EQ(stack->Show(0, 1, 0, 0, nullptr), kSuccess);
+        }
     }
     // The centre of the row's thumbnail in window coordinates.
     zCPoint ThumbnailCentre(int32_t index) {
@@ -212,8 +221,9 @@ TEST_F(LayerPanesFixture, BlendBadgeShowsOnlyAboveTheBottom) {
         CWidget* badge = stack->FindRowWidget(1)->FindById(kRowBadgeId);
         ASSERT_NE(badge, nullptr);
         EXPECT_EQ(badge->IsVisible(), c.picture >= 0 ? 1 : 0) << std::hex << c.id;
-        if (c.picture >= 0)
+        if (c.picture >= 0) {
             EXPECT_EQ(dynamic_cast<CImWidget*>(badge->GetChildAt(0))->GetImageIndex(), c.picture) << std::hex << c.id;
+        }
     }
     EXPECT_EQ(stack->FindRowWidget(0)->FindById(kRowBadgeId)->IsVisible(), 0);
 }
@@ -304,6 +314,7 @@ TEST_F(LayerPanesFixture, TransformPanelKeysCloseAndGiveTheToolBack) {
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgToolChanged, nullptr, before), kSuccess);
     for (const int32_t key : {13, 27}) {
         ASSERT_EQ(harness.backdrop->ShowLayerTransformPanel(0), kSuccess);
+        harness.RunFor(600);
         auto* panel = dynamic_cast<CKV3LayerTransformPanel*>(harness.backdrop->Pane(CPaneKind::kLayerTransform));
         ASSERT_NE(panel, nullptr);
         ASSERT_TRUE(panel->IsShown());
