@@ -30,6 +30,7 @@
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/effects/CWidgetEffectShadow.h"
 #include "framework/widgets/image/CImWidget.h"
+#include "framework/widgets/mask/CMaskWidget.h"
 #include "framework/widgets/shell/WidgetShell.h"
 
 namespace {
@@ -372,7 +373,7 @@ int32_t CKV2LayerStack::DragLayer(CWidget* thumbnail, const zCPoint&) {
             if (count < 2) continue;
             if (!dragging) {
                 if (std::abs(now.y - last.y) <= kDragThreshold) continue;
-                marker = CWidget::CreateFromRes(kLayerStackMarkerId, nullptr, nullptr);
+                marker = CMaskWidget::CreateFromRes(kLayerStackMarkerId, nullptr, nullptr);
                 if (!marker || list->AddChild(marker, 0) != kSuccess) {
                     delete marker;
                     marker = nullptr;
@@ -487,7 +488,7 @@ int32_t CKV2LayerStack::DragGroup(CWidget* bar, const zCPoint&) {
                 s = static_cast<int32_t>(bar->GetUserValue(7));
                 e = FindGroupEnd(s);
                 if (e < 0) break;
-                marker = CWidget::CreateFromRes(kLayerStackMarkerId, nullptr, nullptr);
+                marker = CMaskWidget::CreateFromRes(kLayerStackMarkerId, nullptr, nullptr);
                 if (!marker || list->AddChild(marker, 0) != kSuccess) {
                     delete marker;
                     marker = nullptr;
@@ -555,7 +556,7 @@ int32_t CKV2LayerStack::FindGroupEnd(int32_t start) {
 }
 
 CImWidget* CKV2LayerStack::MakeGroupProxy(CWidget* bar) {
-    auto* proxy = dynamic_cast<CImWidget*>(CWidget::CreateFromRes(kGroupProxyId, nullptr, nullptr));
+    auto* proxy = CImWidget::CreateFromRes(kGroupProxyId, nullptr, nullptr);
     CImage* picture = CImage::FindOrCreateFromRes(kGroupProxyImageId, nullptr, nullptr);
     if (!proxy || !picture) {
         delete proxy;

@@ -113,7 +113,7 @@ zResult CKV3LayerTransformPanel::Setup() {
         x += back->GetWidth() + kToolsGap;
     }
     const auto separator = [this, &x] {
-        CWidget* line = CWidget::CreateFromRes(kTransformSeparatorId, nullptr, nullptr);
+        CWidget* line = CCoWidget::CreateFromRes(kTransformSeparatorId, nullptr, nullptr);
         if (!line) return;
         if (rootWidget->AddChild(line, 0) != kSuccess) {
             delete line;
