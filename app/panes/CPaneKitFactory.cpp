@@ -1,5 +1,7 @@
 #include "app/panes/CPaneKitFactory.h"
 
+#include "app/panes/colour/CColPick.h"
+#include "app/panes/colour/CKV2NumericColPick.h"
 #include "app/panes/layers/CKV2LayerStack.h"
 #include "app/panes/layers/CKV3LayerInfo.h"
 #include "app/panes/layers/CKV3LayerTransformPanel.h"
@@ -20,6 +22,9 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kLayerStack: return [] { return static_cast<CBackdropPane*>(new CKV2LayerStack()); };
         case CPaneKind::kLayerInfo: return [] { return static_cast<CBackdropPane*>(new CKV3LayerInfo()); };
         case CPaneKind::kLayerTransform: return [] { return static_cast<CBackdropPane*>(new CKV3LayerTransformPanel()); };
+        case CPaneKind::kColourPicker: return [] { return static_cast<CBackdropPane*>(new CColPick()); };
+        case CPaneKind::kNumericColourPicker:
+            return [] { return static_cast<CBackdropPane*>(new CKV2NumericColPick()); };
         default: return nullptr;
     }
 }

@@ -63,6 +63,12 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style);
 // (SkinDials.cpp).
 std::vector<PanePicture> DrawDialIcons(const PaneStyle& style);
 
+// The colour picker's pictures (SkinColour.cpp).
+std::vector<PanePicture> DrawColourPictures(const PaneStyle& style);
+// The custom picker pictures the application ships, each named by its folder and file
+// below the custom picker folder (SkinColour.cpp).
+std::vector<PanePicture> DrawCustomPickers();
+
 // The outline of a rectangle with rounded corners, as a path text (SkinDraw.h).
 std::string RoundRectPath(double left, double top, double right, double bottom, double radius);
 
