@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/panes/PaneMessages.h"
 #include "app/paint/PaintMessages.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/tools/ToolMessages.h"

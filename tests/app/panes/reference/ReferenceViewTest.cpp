@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/panes/PaneMessages.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "tests/app/panes/reference/ReferenceFixture.h"
 
