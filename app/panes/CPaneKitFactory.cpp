@@ -1,8 +1,11 @@
 #include "app/panes/CPaneKitFactory.h"
 
 #include "app/panes/popup/CKV2PopupManager.h"
+#include "app/panes/progress/CKV2Busy.h"
+#include "app/panes/progress/CKV2Progress.h"
 #include "app/panes/prompt/CNumericEntry.h"
 #include "app/panes/prompt/CStringPrompt.h"
+#include "app/panes/save/CSavePrompt.h"
 
 namespace {
 
@@ -14,6 +17,9 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kPopupManager: return [] { return static_cast<CBackdropPane*>(new CKV2PopupManager()); };
         case CPaneKind::kStringPrompt: return [] { return static_cast<CBackdropPane*>(new CStringPrompt()); };
         case CPaneKind::kNumericEntry: return [] { return static_cast<CBackdropPane*>(new CNumericEntry()); };
+        case CPaneKind::kSavePrompt: return [] { return static_cast<CBackdropPane*>(new CSavePrompt()); };
+        case CPaneKind::kBusy: return [] { return static_cast<CBackdropPane*>(new CKV2Busy()); };
+        case CPaneKind::kProgress: return [] { return static_cast<CBackdropPane*>(new CKV2Progress()); };
         default: return nullptr;
     }
 }

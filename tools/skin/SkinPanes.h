@@ -63,6 +63,10 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style);
 // (SkinDials.cpp).
 std::vector<PanePicture> DrawDialIcons(const PaneStyle& style);
 
+// The notice panes' pictures: the busy ring, the progress bar and the about pane's
+// pictures (SkinNotices.cpp).
+std::vector<PanePicture> DrawNoticePictures(const PaneStyle& style);
+
 // The outline of a rectangle with rounded corners, as a path text (SkinDraw.h).
 std::string RoundRectPath(double left, double top, double right, double bottom, double radius);
 
