@@ -1,5 +1,6 @@
 #include "app/panes/CPaneKitFactory.h"
 
+#include "app/panes/about/CKV2About.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/progress/CKV2Busy.h"
 #include "app/panes/progress/CKV2Progress.h"
@@ -20,6 +21,7 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kSavePrompt: return [] { return static_cast<CBackdropPane*>(new CSavePrompt()); };
         case CPaneKind::kBusy: return [] { return static_cast<CBackdropPane*>(new CKV2Busy()); };
         case CPaneKind::kProgress: return [] { return static_cast<CBackdropPane*>(new CKV2Progress()); };
+        case CPaneKind::kAbout: return [] { return static_cast<CBackdropPane*>(new CKV2About()); };
         default: return nullptr;
     }
 }
