@@ -2,9 +2,9 @@
 // only: tools picked by their keys, strokes painted with the mouse, undo and redo, the
 // painting saved under a new name through the save dialog, PNG and layered Photoshop
 // exports through the export dialog's type popup, an image another program put on the
-// clipboard pasted, quitting without saving it; then a second start with the saved file on the command line shows
-// the same canvas, and a layered Photoshop file ImageMagick wrote opens through the
-// open dialog. Every step waits for what it should bring, within a bounded time.
+// clipboard pasted and left unsaved at quitting; then a second start with the saved file
+// on the command line shows the same canvas, and a layered Photoshop file ImageMagick
+// wrote opens through the open dialog. Every step waits for what it should bring, within a bounded time.
 
 #include <gtest/gtest.h>
 
