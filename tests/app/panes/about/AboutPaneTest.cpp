@@ -152,7 +152,9 @@ TEST_F(AboutPaneTest, OnlyWebAddressesAreOpened) {
         EXPECT_EQ(launcher.opened.size(), c.opened ? 1u : 0u) << zCString(c.page).ToUTF8();
         const std::string failed = harness.app.GetStringTable()->GetStringField(kAboutOpenFailedId, 0).ToUTF8();
         ASSERT_EQ(harness.alerts.shown.size(), c.opened ? 0u : 1u) << zCString(c.page).ToUTF8();
-        if (!c.opened) EXPECT_NE(harness.alerts.shown[0].text.find(failed), std::string::npos);
+        if (!c.opened) {
+            EXPECT_NE(harness.alerts.shown[0].text.find(failed), std::string::npos);
+        }
         CWidget* root = about.GetRootWidget();
         if (root && root->parent) (void)root->parent->DeleteChild(root, 0);
     }

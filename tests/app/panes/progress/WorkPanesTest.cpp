@@ -181,7 +181,7 @@ TEST_F(WorkPanesTest, WhileShownTheInputDoesNotReachTheProgram) {
         EXPECT_EQ(harness.backdrop->captureStack.data[harness.backdrop->captureStack.size - 1], cover);
         // The menus are off, the shortcuts and the keys go nowhere.
         EXPECT_EQ(harness.backdrop->modalPaneCount, 1);
-        for (int32_t key : {9, 'n', 27, 13}) {
+        for (int32_t key : {9, int32_t{'n'}, 27, 13}) {
             zHandledCell handled = 0;
             (void)harness.backdrop->DispatchKeyDown(&handled, key);
         }

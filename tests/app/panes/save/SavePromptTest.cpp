@@ -100,7 +100,7 @@ TEST_F(SavePromptTest, KeysAnswerWithTheirMessageAndFade) {
 TEST_F(SavePromptTest, OtherKeysLeaveItOpen) {
     ShowAndSettle(0);
     RecordRoot();
-    for (int32_t key : {'x', ' ', 'c', -256}) (void)Key(key);
+    for (int32_t key : {int32_t{'x'}, int32_t{' '}, int32_t{'c'}, -256}) (void)Key(key);
     EXPECT_TRUE(prompt->IsShown());
     EXPECT_TRUE(Answers().empty());
 }
@@ -212,6 +212,7 @@ TEST_F(SavePromptTest, TheHighlightFollowsThePointer) {
 
 TEST_F(SavePromptTest, TheBackdropShowsItWithTheAction) {
     EXPECT_EQ(Send(MsgTo::kRoot, kMsgBackdrop001C, nullptr, 3), kSuccess);
+    harness.RunFor(800);
     EXPECT_TRUE(prompt->IsShown());
     EXPECT_EQ(prompt->pendingAction, 3);
     // Modal: the window's input goes to it alone.
