@@ -1,6 +1,7 @@
 // Quitting with unsaved work through the real window: a stroke painted with the mouse,
-// Ctrl+Q brings up the save prompt (its buttons' row is seen on the screen), and "n"
-// answers "don't save", which ends the program with status 0.
+// the about pane shown over it and closed, then Ctrl+Q brings up the save prompt (its
+// bare face is seen on the screen) and "n" answers "don't save", which ends the program
+// with status 0.
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,17 @@ TEST(KelvranQuitPrompt, CtrlQAsksAboutAPaintedStrokeAndNQuits) {
     ASSERT_EQ(session.Run(drag, nullptr, 30.0), 0) << session.Log();
 
     ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0) << session.Log();
-    ASSERT_EQ(session.Run({"xdotool", "key", "ctrl+q"}), 0) << session.Log();
+    // The about pane over the painted window, and Escape closes it.
+    ASSERT_EQ(session.Run({"xdotool", "key", "ctrl+1"}), 0) << session.Log();
+    EXPECT_TRUE(XvfbSession::WaitFor(
+        [&] {
+            const std::string about = session.Screenshot("about");
+            return !about.empty() && QuitMeanGrey(session, about, cx + 60, cy - 5, 300, 10) < 0.95;
+        },
+        10.0))
+        << session.Log();
+    ASSERT_EQ(session.Run({"xdotool", "key", "Escape"}), 0) << session.Log();
+    ASSERT_EQ(session.Run({"xdotool", "sleep", "0.8", "key", "ctrl+q"}), 0) << session.Log();
     // The prompt keeps the program running and shows over the canvas.
     int shots = 0;
     std::string shot;

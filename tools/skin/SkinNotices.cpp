@@ -70,13 +70,14 @@ PanePicture ProgressBar(const PaneStyle& s) {
 PanePicture AboutEmblem(const PaneStyle& s) {
     constexpr int32_t kSize = 240;
     PanePicture out{"about-emblem.png", Picture(kSize, kSize)};
-    std::string palette = "M 40 120 ";
+    std::string palette;
     for (int32_t i = 0; i <= 64; ++i) {
         const double a = std::numbers::pi + i * 2 * std::numbers::pi / 64;
         // A kidney: a circle pressed in on its right side.
         const double r = 92 - 22 * std::pow(std::max(0.0, std::cos(a)), 6);
         char piece[64];
-        std::snprintf(piece, sizeof piece, "L %g %g ", 120 + r * std::cos(a), 120 + 0.82 * r * std::sin(a));
+        std::snprintf(piece, sizeof piece, "%s %g %g ", i == 0 ? "M" : "L", 120 + r * std::cos(a),
+                      120 + 0.82 * r * std::sin(a));
         palette += piece;
     }
     palette += Circle(150, 150, 13);

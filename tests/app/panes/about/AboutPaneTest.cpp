@@ -182,8 +182,15 @@ TEST_F(AboutPaneTest, KeysAndTheCloseButtonHideIt) {
 
 TEST_F(AboutPaneTest, TheColumnStandsRightOfTheMiddle) {
     // A stroke on the canvas, so that the blurred window shows something.
+    const zCPoint origin = GetCurrentWindowGlobal()->GetPosition();
+    const auto pointer = [&](const zCPoint& at) {
+        harness.Shell().mouse = at;
+        harness.input.pointerX = origin.x + at.x;
+        harness.input.pointerY = origin.y + at.y;
+    };
+    pointer(zCPoint(150, 300));
     (void)harness.Click(zCPoint(150, 300), 40,
-                        [this](int pass) { harness.Shell().mouse = zCPoint(150 + pass * 14, 300 + pass * 6); });
+                        [&](int pass) { pointer(zCPoint(150 + pass * 14, 300 + pass * 6)); });
     CKV2About* about = Open();
     ASSERT_NE(about, nullptr);
     const int32_t rw = about->rootWidget->GetWidth();
