@@ -1,6 +1,7 @@
 // The pictures of the notice panes: the busy pane's ring, the progress bar's track and
-// bar, and the about pane's pictures (the emblem beside its column and the two that show
-// only now and then).
+// bar, the about pane's pictures (the emblem beside its column and the two that show
+// only now and then), the floating colour's five colour fields and the custom colour
+// frame.
 
 #include <algorithm>
 #include <cmath>
@@ -130,6 +131,65 @@ PanePicture AboutDrop(const PaneStyle& s) {
     return out;
 }
 
+// A channel of 0..1 as a byte.
+uint32_t Byte(double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
+
+uint32_t Rgb(double r, double g, double b) { return 0xFF000000u | Byte(r) << 16 | Byte(g) << 8 | Byte(b); }
+
+// Hue (0..1 around), saturation and lightness to an opaque colour.
+uint32_t Hsl(double h, double s, double l) {
+    const auto channel = [&](double t) {
+        t -= std::floor(t);
+        const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
+        const double p = 2 * l - q;
+        if (t < 1.0 / 6) return p + (q - p) * 6 * t;
+        if (t < 0.5) return q;
+        if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
+        return p;
+    };
+    return Rgb(channel(h + 1.0 / 3), channel(h), channel(h - 1.0 / 3));
+}
+
+// The floating colour's fields: every hue from light to dark, the greys, earths and
+// skins, soft pastels, and deep glazes. Each is 48 pixels square.
+PanePicture ColourField(int32_t index) {
+    constexpr int32_t kSide = 48;
+    char file[32];
+    std::snprintf(file, sizeof file, "floating-field-%d.png", index + 1);
+    PanePicture out{file, Picture(kSide, kSide)};
+    for (int32_t y = 0; y < kSide; ++y) {
+        const double fy = y / double(kSide - 1);
+        for (int32_t x = 0; x < kSide; ++x) {
+            const double fx = x / double(kSide - 1);
+            uint32_t colour = 0;
+            switch (index) {
+                case 0: colour = Hsl(fx, 1.0, 0.85 - 0.7 * fy); break;
+                case 1: colour = Hsl(0.6, 0.08 * fx, 1.0 - fy); break;
+                case 2: colour = Hsl(0.02 + 0.1 * fx, 0.35 + 0.3 * fy, 0.8 - 0.55 * fy); break;
+                case 3: colour = Hsl(fx, 0.6, 0.8 + 0.12 * fy); break;
+                default: colour = Hsl(0.5 + 0.5 * fx, 0.7, 0.35 - 0.25 * fy); break;
+            }
+            out.picture.Set(x, y, colour);
+        }
+    }
+    return out;
+}
+
+// The custom colour frame: a 240 x 180 window framed 5 pixels left and top, 9 right (a
+// shadow's room) and 34 at the bottom, where the handle and the buttons sit.
+PanePicture CustomFrame(const PaneStyle& s) {
+    constexpr int32_t kWidth = 240 + 5 + 9;
+    constexpr int32_t kHeight = 180 + 5 + 34;
+    PanePicture out{"custom-frame.png", Picture(kWidth, kHeight)};
+    std::string ring = RoundRectPath(1, 1, kWidth - 5, kHeight - 4, s.radius);
+    ring += " " + RoundRectPath(5, 5, kWidth - 9, kHeight - 34, 1);
+    const auto shape = Outlines(ring);
+    out.picture.Shadow(shape, 2, 2, 2, s.shadowColour);
+    out.picture.FillVertical(shape, s.faceLight, s.face, 0, kHeight);
+    out.picture.Stroke(shape, s.edgeWidth, s.edge);
+    return out;
+}
+
 }  // namespace
 
 std::vector<PanePicture> DrawNoticePictures(const PaneStyle& style) {
@@ -140,6 +200,8 @@ std::vector<PanePicture> DrawNoticePictures(const PaneStyle& style) {
     pictures.push_back(AboutEmblem(style));
     pictures.push_back(AboutTube(style));
     pictures.push_back(AboutDrop(style));
+    for (int32_t i = 0; i < 5; ++i) pictures.push_back(ColourField(i));
+    pictures.push_back(CustomFrame(style));
     return pictures;
 }
 

@@ -63,8 +63,8 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style);
 // (SkinDials.cpp).
 std::vector<PanePicture> DrawDialIcons(const PaneStyle& style);
 
-// The notice panes' pictures: the busy ring, the progress bar and the about pane's
-// pictures (SkinNotices.cpp).
+// The notice panes' pictures: the busy ring, the progress bar, the about pane's
+// pictures, the floating colour's fields and the custom colour frame (SkinNotices.cpp).
 std::vector<PanePicture> DrawNoticePictures(const PaneStyle& style);
 
 // The outline of a rectangle with rounded corners, as a path text (SkinDraw.h).
