@@ -118,16 +118,11 @@ zResult CKV2About::SetUpButton(CWidget* button, CWidgetBinding& binding) {
     if (!highlight || !glow) return kResourceNotFound;
     (void)highlight->ApplyEffect(glow, 0);
     (void)glow->SetOpacity(0, 0);
-    auto* step = new CTimeStep(0.0f, 0.0f, 2.0f, 1.0f, 0);
-    if (!step) return kCreateObjectError;
+    if (const zResult result = SetUpPromptButton(this, button, binding, OnButtonHover, OnButtonPressed)) return result;
+    CTimeStep* step = GlowStep(button);
+    step->interval = 2.0f;
     step->easing = kEaseLinear;
-    zCCmdTarget* previous = button->GetUserObject(0);
-    button->SetUserObject(0, step);
-    delete previous;
-    binding.Attach(button);
-    binding.Bind<kCallbackHeartbeat>(OnButtonHover, reinterpret_cast<uintptr_t>(this));
-    binding.Bind<kCallbackLeftDown>(OnButtonPressed, reinterpret_cast<uintptr_t>(this));
-    button->EnableEvents(kEventHeartbeat | kEventLeftButton, 1);
+    JumpStepTo(step, 0.0f);
     return kSuccess;
 }
 
@@ -393,10 +388,8 @@ int32_t CKV2About::OnButtonHover(uintptr_t, CWidget* button) {
     CWidgetEffectBase* glow = GlowOf(button);
     if (!step || !glow) return 0;
     CBackdrop* window = BackdropOf(button);
-    const float target = window && window->GetRolloverWidget() == button ? kAboutGlowLit : 0.0f;
-    if (step->target != target) RetargetStep(step, target);
-    const float now = step->running ? step->StepValue() : step->current;
-    const auto value = static_cast<int32_t>(std::lround(now));
+    const bool over = window && window->GetRolloverWidget() == button;
+    const int32_t value = StepGlow(step, over, kAboutGlowLit, step->interval, step->interval);
     if (glow->GetOpacity() != value) (void)glow->SetOpacity(value, 1);
     return 0;
 }

@@ -1,35 +1,19 @@
 #include "app/panes/progress/CKV2Busy.h"
 
-#include "framework/core/app/zCProgress.h"
 #include "framework/core/time/CTimeTrack.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/effects/CWidgetEffectShadow.h"
 #include "framework/widgets/image/CRotaterWidget.h"
 
-CKV2Busy::CKV2Busy() { rootResourceId = kBusyPaneId; rootKind = kPaneKindImage; }
+CKV2Busy::CKV2Busy() : CKV2WorkPane(1) {
+    rootResourceId = kBusyPaneId;
+    rootKind = kPaneKindImage;
+}
 
-int32_t CKV2Busy::OnCommand(uint32_t id, intptr_t p1, intptr_t) {
-    const auto* progress = reinterpret_cast<const zCProgress*>(p1);
-    switch (id) {
-        case kProgressStart: {
-            if (!progress || progress->style != 1) break;
-            zCString title = progress->title;
-            (void)Show(0, 1, reinterpret_cast<intptr_t>(&title), 0, nullptr);
-            RunEventPasses(kWorkPaneEventPasses);
-            break;
-        }
-        case kProgressValue:
-            if (!IsShown()) break;
-            StepSpinner();
-            RunEventPasses(kWorkPaneEventPasses);
-            break;
-        case kProgressEnd:
-            if (IsShown()) (void)Hide(0, 1, 0, 0);
-            break;
-        default: break;
-    }
-    return 0;
+void CKV2Busy::OnProgressValue(intptr_t) {
+    StepSpinner();
+    RunEventPasses(kWorkPaneEventPasses);
 }
 
 zResult CKV2Busy::Setup() {

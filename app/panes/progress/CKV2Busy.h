@@ -25,7 +25,8 @@ public:
     CKV2Busy();
     ~CKV2Busy() override = default;
 
-    int32_t OnCommand(uint32_t id, intptr_t p1, intptr_t p2) override;
+    // The ring turns; then the event passes.
+    void OnProgressValue(intptr_t p2) override;
     // The keys, the hub, then the ring with its clock and shadow: 24 when it cannot be
     // made, 22 without its picture.
     zResult Setup() override;

@@ -24,29 +24,15 @@ zCString PercentText(const zCString& number) {
 
 }  // namespace
 
-CKV2Progress::CKV2Progress() { rootResourceId = kProgressPaneId; rootKind = kPaneKindImage; }
+CKV2Progress::CKV2Progress() : CKV2WorkPane(0) {
+    rootResourceId = kProgressPaneId;
+    rootKind = kPaneKindImage;
+}
 
 CKV2Progress::~CKV2Progress() = default;
 
-int32_t CKV2Progress::OnCommand(uint32_t id, intptr_t p1, intptr_t p2) {
-    const auto* progress = reinterpret_cast<const zCProgress*>(p1);
-    switch (id) {
-        case kProgressStart: {
-            if (!progress || progress->style != 0) break;
-            zCString title = progress->title;
-            (void)Show(0, 1, reinterpret_cast<intptr_t>(&title), 0, nullptr);
-            RunEventPasses(kWorkPaneEventPasses);
-            break;
-        }
-        case kProgressValue:
-            if (IsShown()) SetValue(static_cast<float>(static_cast<double>(p2) / 16777215.0), 1);
-            break;
-        case kProgressEnd:
-            if (IsShown()) (void)Hide(0, 1, 0, 0);
-            break;
-        default: break;
-    }
-    return 0;
+void CKV2Progress::OnProgressValue(intptr_t p2) {
+    SetValue(static_cast<float>(static_cast<double>(p2) / static_cast<double>(kProgressScale)), 1);
 }
 
 zResult CKV2Progress::Setup() {

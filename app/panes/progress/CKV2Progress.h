@@ -31,7 +31,8 @@ public:
     CKV2Progress();
     ~CKV2Progress() override;
 
-    int32_t OnCommand(uint32_t id, intptr_t p1, intptr_t p2) override;
+    // SetValue with redraw.
+    void OnProgressValue(intptr_t p2) override;
     // The keys, the hub, and the percentage, the bar and its picture (24 for each that
     // is missing).
     zResult Setup() override;

@@ -29,6 +29,27 @@ zResult CKV2WorkPane::Setup() {
     return kSuccess;
 }
 
+int32_t CKV2WorkPane::OnCommand(uint32_t id, intptr_t p1, intptr_t p2) {
+    const auto* progress = reinterpret_cast<const zCProgress*>(p1);
+    switch (id) {
+        case kProgressStart: {
+            if (!progress || progress->style != style_) break;
+            zCString title = progress->title;
+            (void)Show(0, 1, reinterpret_cast<intptr_t>(&title), 0, nullptr);
+            RunEventPasses(kWorkPaneEventPasses);
+            break;
+        }
+        case kProgressValue:
+            if (IsShown()) OnProgressValue(p2);
+            break;
+        case kProgressEnd:
+            if (IsShown()) (void)Hide(0, 1, 0, 0);
+            break;
+        default: break;
+    }
+    return 0;
+}
+
 int32_t CKV2WorkPane::OnKeyDown(uintptr_t, CWidget* root, zHandledCell* handled, int32_t) {
     *handled = reinterpret_cast<zHandledCell>(root);
     return 0;

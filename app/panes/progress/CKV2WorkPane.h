@@ -27,9 +27,16 @@ constexpr uint32_t kWorkPaneUntitledId = 0xB2D05F04;
 
 class CKV2WorkPane : public CKV2Pane {
 public:
-    CKV2WorkPane() = default;
+    // `style`: the progress objects' style the pane shows.
+    explicit CKV2WorkPane(int32_t style) : style_(style) {}
     // Leaves the message hub; the cover goes with the window's tree.
     ~CKV2WorkPane() override;
+
+    // A start of the pane's style shows it with the progress object's title and runs the
+    // event passes; a value while shown goes to OnProgressValue; the end hides it. 0.
+    int32_t OnCommand(uint32_t id, intptr_t p1, intptr_t p2) override;
+    // A value command's p2 (the fraction x 16777215) while the pane is shown.
+    virtual void OnProgressValue(intptr_t p2) = 0;
 
     // The keys are swallowed; the pane joins the message hub.
     zResult Setup() override;
@@ -58,6 +65,7 @@ protected:
     zResult SetRootWidth(int32_t width, bool* changed);
 
 private:
+    int32_t style_;
     bool registered_ = false;
     bool holdsInput_ = false;
 };

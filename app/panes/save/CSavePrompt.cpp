@@ -1,7 +1,5 @@
 #include "app/panes/save/CSavePrompt.h"
 
-#include <cmath>
-
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/sound/CPGXSound.h"
 #include "app/panes/kit/CKV2Control.h"
@@ -94,16 +92,8 @@ zResult CSavePrompt::Setup() {
     const int32_t rh = rootWidget->GetHeight();
     for (int32_t i = 0; i < 3; ++i) {
         CWidget* button = rootWidget->FindById(static_cast<uint32_t>(kSavePromptSaveId + i));
-        if (!button) return kResourceNotFound;
-        auto* step = new CTimeStep(0.0f, 0.0f, 1.0f, 1.0f, 0);
-        if (!step) return kCreateObjectError;
-        zCCmdTarget* previous = button->GetUserObject(0);
-        button->SetUserObject(0, step);
-        delete previous;
-        buttonBindings_[i].Attach(button);
-        buttonBindings_[i].Bind<kCallbackHeartbeat>(OnButtonHover, reinterpret_cast<uintptr_t>(this));
-        buttonBindings_[i].Bind<kCallbackLeftDown>(OnButtonPressed, reinterpret_cast<uintptr_t>(this));
-        button->EnableEvents(kEventHeartbeat | kEventLeftButton, 1);
+        if (const zResult result = SetUpPromptButton(this, button, buttonBindings_[i], OnButtonHover, OnButtonPressed))
+            return result;
         if (language == kGermanId || language == kDutchId || language == kRussianId)
             SetTextAtY(button->GetChildAt(0), 30, 3);
         else if (language == kJapaneseId)
@@ -185,14 +175,8 @@ int32_t CSavePrompt::OnButtonHover(uintptr_t data, CWidget* button) {
     CTimeStep* step = HoverStep(button);
     if (!step) return 0;
     CBackdrop* backdrop = BackdropOf(button);
-    const bool over = backdrop && backdrop->GetRolloverWidget() == button;
-    const float target = over ? kSavePromptGlowLit : 0.0f;
-    if (step->target != target) {
-        step->interval = over ? kSavePromptGlowLitInterval : kSavePromptGlowRestInterval;
-        RetargetStep(step, target);
-    }
-    const float now = step->running ? step->StepValue() : step->current;
-    const auto value = static_cast<int32_t>(std::lround(now));
+    const int32_t value = StepGlow(step, backdrop && backdrop->GetRolloverWidget() == button, kSavePromptGlowLit,
+                                   kSavePromptGlowLitInterval, kSavePromptGlowRestInterval);
     const int32_t index = static_cast<int32_t>(button->resourceId) - kSavePromptSaveId;
     CWidgetEffectBase* effect = HighlightEffect(prompt->Highlight(index));
     if (effect && effect->GetOpacity() != value) (void)effect->SetOpacity(value, 1);
