@@ -42,14 +42,14 @@ CWidgetEffectBase* HighlightEffect(CWidget* highlight) {
 void SetText(CWidget* widget, int32_t size, const zCPoint* at) {
     auto* text = dynamic_cast<CTxWidget*>(widget);
     if (!text) return;
-    (void)text->SetPixelSize(size, 0, 0);
+    (void)text->SetPixelSize(size, 1, 0);
     if (at) (void)text->SetPosition(*at, 0);
 }
 
 void SetTextAtY(CWidget* widget, int32_t size, int32_t y) {
     auto* text = dynamic_cast<CTxWidget*>(widget);
     if (!text) return;
-    (void)text->SetPixelSize(size, 0, 0);
+    (void)text->SetPixelSize(size, 1, 0);
     (void)text->SetY(y, 0);
 }
 
