@@ -63,6 +63,15 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style);
 // (SkinDials.cpp).
 std::vector<PanePicture> DrawDialIcons(const PaneStyle& style);
 
+// The colour picker's pictures (SkinColour.cpp).
+std::vector<PanePicture> DrawColourPictures(const PaneStyle& style);
+// The custom picker pictures the application ships, each named by its folder and file
+// below the custom picker folder (SkinColour.cpp).
+std::vector<PanePicture> DrawCustomPickers();
+// The tool picker's icons and parts, the tool controls' caps and the clean brush
+// (SkinTools.cpp).
+std::vector<PanePicture> DrawToolPanePictures(const PaneStyle& style);
+
 // The notice panes' pictures: the busy ring, the progress bar, the about pane's
 // pictures, the floating colour's fields and the custom colour frame (SkinNotices.cpp).
 std::vector<PanePicture> DrawNoticePictures(const PaneStyle& style);
