@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/core/app/CPGXApp.h"
+#include "app/core/app/SupportFolder.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/sound/CPGXSound.h"
 #include "app/panes/colour/CColPick.h"
@@ -12,10 +13,9 @@
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/prompt/CStringPrompt.h"
 #include "framework/FileIO/types/zCFTypeList.h"
-#include "framework/FileIO/zCFileDlg.h"
+#include "framework/FileIO/zFileHelpers.h"
 #include "framework/FileIO/zCFolderRef.h"
 #include "framework/FileIO/zCSaveBeside.h"
-#include "framework/FileIO/zSpecialFolders.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/text/zCStringTable.h"
@@ -136,7 +136,7 @@ CImage* CKV2CustomColour::CapturePicture(zResult* result) {
 zResult CKV2CustomColour::SavePicture(CImage& picture, uint32_t* textId) {
     *textId = kCustomColourCaptureFailedId;
     zCFolderRef folder;
-    if (GetAppSupportFolder(folder) != kSuccess) return kCreateObjectError;
+    if (GetSupportFolder(folder) != kSuccess) return kCreateObjectError;
     if (folder.Append(Text(kCustomColourFolderNameId)) != kSuccess) return kCreateObjectError;
     if (folder.Create() != kSuccess) return kCreateObjectError;
     *textId = kCustomColourSaveFailedId;

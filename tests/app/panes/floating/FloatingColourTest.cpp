@@ -21,7 +21,7 @@ namespace {
 constexpr uint32_t kFloatingStart = 0xFF336699u;
 
 class FloatingColourTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
@@ -38,6 +38,8 @@ protected:
         harness.MoveTo(middle);
         int pass = 0;
         harness.step = [&](int) {
+            // Each pass a tenth of a second: a fade-in ends within the press.
+            harness.clock.AdvanceMilliseconds(100);
             if (!path.empty()) harness.Shell().mouse = path[static_cast<size_t>(std::min<int>(pass, int(path.size()) - 1))];
             ++pass;
         };
@@ -150,9 +152,12 @@ TEST_F(FloatingColourTest, AReleaseOnTheNumericButtonOpensTheNumericPicker) {
     harness.backdrop->paneAnimationEnabled = 1;
     const zCPoint numeric = Centre(pane, kFloatingNumericId);
     harness.RunFor(600);
-    CKV2FloatingColour* again = Open(6, {zCPoint(512 + 30, 384 + 30), numeric});
+    CKV2FloatingColour* again = Open(8, {zCPoint(512 + 30, 384 + 30), zCPoint(512 + 30, 384 + 30),
+                                         zCPoint(512 + 30, 384 + 30), zCPoint(512 + 30, 384 + 30),
+                                         zCPoint(512 + 30, 384 + 30), numeric});
     ASSERT_EQ(again, pane);
     EXPECT_FALSE(pane->IsShown());
+    for (const auto& shown : harness.alerts.shown) ADD_FAILURE() << shown.text;
     CBackdropPane* numericPicker = harness.backdrop->Pane(CPaneKind::kNumericColourPicker);
     ASSERT_NE(numericPicker, nullptr);
     harness.RunFor(800);
