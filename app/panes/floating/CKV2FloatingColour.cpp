@@ -227,7 +227,10 @@ zResult CKV2FloatingColour::TrackDrag() {
         return kSuccess;
     }
     clickMode = dragged ? 0 : 1;
-    if (dragged) return Hide(1, 1, 0, 0) == kSuccess ? kSuccess : kSuccess;
+    if (dragged) {
+        (void)Hide(1, 1, 0, 0);
+        return kSuccess;
+    }
     if (CWidget* bar = rootWidget->FindById(kFloatingBarId))
         if (!bar->IsVisible()) (void)bar->SetVisible(1, 1);
     return kSuccess;

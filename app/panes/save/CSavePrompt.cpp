@@ -6,13 +6,10 @@
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/prompt/CStringPrompt.h"
 #include "framework/core/time/CTimeStep.h"
-#include "framework/imaging/image/CImage.h"
-#include "framework/imaging/transform/ImageStretch.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/effects/CWidgetEffectBase.h"
 #include "framework/widgets/effects/CWidgetEffectGradient.h"
-#include "framework/widgets/image/CImWidget.h"
 
 namespace {
 
@@ -67,13 +64,8 @@ zResult CSavePrompt::Setup() {
     rootBinding_.Bind<kCallbackKeyDown>(OnKeyDown, reinterpret_cast<uintptr_t>(this));
     rootWidget->EnableEvents(kEventKeys, 1);
 
-    auto* face = dynamic_cast<CImWidget*>(rootWidget);
-    CImage* frame = CImage::FindOrCreateFromRes(kPromptFrameImageId, nullptr, nullptr);
-    if (!face || !frame) return kCreateObjectError;
-    if (const zResult result = face->SizeImageToWidget()) return result;
-    if (!face->GetImage()) return kCreateObjectError;
-    if (const zResult result = StretchImageNinePart(face->GetImage(), frame, 1)) return result;
-    if (const zResult result = face->RefreshEffects(0)) return result;
+    // The frame over the face; the prompt's glows are its own (no OK or Cancel glow).
+    if (const zResult result = DrawPromptFace(rootWidget, nullptr, nullptr)) return result;
 
     const uint32_t language = InterfaceLanguageId();
     if (language == kFrenchId || language == kJapaneseId) {

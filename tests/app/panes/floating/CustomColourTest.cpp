@@ -17,7 +17,6 @@
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
-#include "framework/widgets/transition/CTransitionWidget.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempFolder.h"
@@ -38,15 +37,7 @@ public:
         EXPECT_NE(pane, nullptr);
         return pane;
     }
-    int32_t Key(int32_t key) {
-        zHandledCell handled = 0;
-        return harness.backdrop->DispatchKeyDown(&handled, key);
-    }
-    bool Fading() {
-        for (int32_t i = 0; i < harness.backdrop->children.size; ++i)
-            if (dynamic_cast<CTransitionWidget*>(harness.backdrop->children.data[i])) return true;
-        return false;
-    }
+    int32_t Key(int32_t key) { return harness.KeyDown(key); }
     // The backdrop's 0xFF00103D words, heard by a recorder standing in for the root.
     std::vector<int32_t> FadeWords() const {
         std::vector<int32_t> words;

@@ -12,7 +12,6 @@
 #include "app/panes/floating/CKV2FloatingColour.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/widgets/image/CImWidget.h"
-#include "framework/widgets/transition/CTransitionWidget.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/RecordingTarget.h"
 
@@ -53,11 +52,6 @@ public:
     }
     CWidget* Widget(CKV2FloatingColour* pane, uint32_t id) { return pane->rootWidget->FindById(id); }
     zCPoint Centre(CKV2FloatingColour* pane, uint32_t id) { return PaneHarness::CentreOf(Widget(pane, id)); }
-    bool Fading() {
-        for (int32_t i = 0; i < harness.backdrop->children.size; ++i)
-            if (dynamic_cast<CTransitionWidget*>(harness.backdrop->children.data[i])) return true;
-        return false;
-    }
 
     PaneHarness harness;
     RecordingTarget owner;

@@ -13,7 +13,6 @@
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/effects/CWidgetEffectBase.h"
 #include "framework/widgets/effects/CWidgetEffectGradient.h"
-#include "framework/widgets/transition/CTransitionWidget.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/RecordingTarget.h"
 
@@ -39,15 +38,8 @@ protected:
             if (m.id == kMsgBackdrop001D || m.id == kMsgBackdrop001E || m.id == kMsgBackdrop001F) answers.push_back(m);
         return answers;
     }
-    int32_t Key(int32_t key) {
-        zHandledCell handled = 0;
-        return harness.backdrop->DispatchKeyDown(&handled, key);
-    }
-    bool Fading() {
-        for (int32_t i = 0; i < harness.backdrop->children.size; ++i)
-            if (dynamic_cast<CTransitionWidget*>(harness.backdrop->children.data[i])) return true;
-        return false;
-    }
+    int32_t Key(int32_t key) { return harness.KeyDown(key); }
+    bool Fading() const { return harness.Fading(); }
     void ShowAndSettle(int32_t action) {
         ASSERT_EQ(prompt->Show(1, 1, action, 0, nullptr), kSuccess);
         harness.RunFor(800);
