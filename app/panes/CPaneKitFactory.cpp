@@ -5,11 +5,15 @@
 #include "app/panes/colour/CKV2NumericColPick.h"
 #include "app/panes/floating/CKV2CustomColour.h"
 #include "app/panes/floating/CKV2FloatingColour.h"
+#include "app/panes/layers/CKV2LayerStack.h"
+#include "app/panes/layers/CKV3LayerInfo.h"
+#include "app/panes/layers/CKV3LayerTransformPanel.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/progress/CKV2Busy.h"
 #include "app/panes/progress/CKV2Progress.h"
 #include "app/panes/prompt/CNumericEntry.h"
 #include "app/panes/prompt/CStringPrompt.h"
+#include "app/panes/reference/CKV2Reference.h"
 #include "app/panes/save/CSavePrompt.h"
 #include "app/panes/tools/CCleanBrush.h"
 #include "app/panes/tools/CKV2ToolControls.h"
@@ -25,6 +29,9 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kPopupManager: return [] { return static_cast<CBackdropPane*>(new CKV2PopupManager()); };
         case CPaneKind::kStringPrompt: return [] { return static_cast<CBackdropPane*>(new CStringPrompt()); };
         case CPaneKind::kNumericEntry: return [] { return static_cast<CBackdropPane*>(new CNumericEntry()); };
+        case CPaneKind::kLayerStack: return [] { return static_cast<CBackdropPane*>(new CKV2LayerStack()); };
+        case CPaneKind::kLayerInfo: return [] { return static_cast<CBackdropPane*>(new CKV3LayerInfo()); };
+        case CPaneKind::kLayerTransform: return [] { return static_cast<CBackdropPane*>(new CKV3LayerTransformPanel()); };
         case CPaneKind::kColourPicker: return [] { return static_cast<CBackdropPane*>(new CColPick()); };
         case CPaneKind::kNumericColourPicker:
             return [] { return static_cast<CBackdropPane*>(new CKV2NumericColPick()); };
@@ -38,6 +45,7 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kFloatingColour:
             return [] { return static_cast<CBackdropPane*>(new CKV2FloatingColour()); };
         case CPaneKind::kCustomColour: return [] { return static_cast<CBackdropPane*>(new CKV2CustomColour()); };
+        case CPaneKind::kReference: return [] { return static_cast<CBackdropPane*>(new CKV2Reference()); };
         default: return nullptr;
     }
 }
