@@ -72,6 +72,10 @@ std::vector<PanePicture> DrawCustomPickers();
 // (SkinTools.cpp).
 std::vector<PanePicture> DrawToolPanePictures(const PaneStyle& style);
 
+// The notice panes' pictures: the busy ring, the progress bar, the about pane's
+// pictures, the floating colour's fields and the custom colour frame (SkinNotices.cpp).
+std::vector<PanePicture> DrawNoticePictures(const PaneStyle& style);
+
 // The outline of a rectangle with rounded corners, as a path text (SkinDraw.h).
 std::string RoundRectPath(double left, double top, double right, double bottom, double radius);
 
