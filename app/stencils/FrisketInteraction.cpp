@@ -382,7 +382,7 @@ zResult CFrisketWidget::ShowRotationPrompt() {
     return prompt->Show(1, 1, reinterpret_cast<intptr_t>(&setup), 0, this);
 }
 
-zResult CFrisketWidget::ShowContextMenu() {
+zResult CFrisketWidget::ShowContextMenu(const zCPoint* at) {
     CPGXBackdrop* backdrop = StencilBackdrop(this);
     auto* popups = backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
     if (!popups) return kBadParameter;
@@ -395,7 +395,7 @@ zResult CFrisketWidget::ShowContextMenu() {
     if (style == 0) checked[checkedCount++] = static_cast<int32_t>(kStencilItemStyle0);
     if (style == 1) checked[checkedCount++] = static_cast<int32_t>(kStencilItemStyle1);
     if (style == 2) checked[checkedCount++] = static_cast<int32_t>(kStencilItemStyle2);
-    const zCPoint mouse = GetShellApp() ? GetShellApp()->GetMousePosition() : zCPoint(0, 0);
+    const zCPoint mouse = at ? *at : (GetShellApp() ? GetShellApp()->GetMousePosition() : zCPoint(0, 0));
     return popups->ShowPopup(this, kStencilMenuId, 0, mouse, 0, disabled, disabledCount, checked, checkedCount);
 }
 
