@@ -169,6 +169,16 @@ private:
     CStencilHandle* MakeStencil(const zCFRef* file, int32_t style, const zCPoint& position);
     // The list's content and its viewport for the track.
     CWidget* ListOfTrack(uint32_t trackId);
+    // A scroll bar's list, thumb, track length, content height and viewport height;
+    // false when a part is missing.
+    struct ScrollBar {
+        CWidget* list = nullptr;
+        CWidget* thumb = nullptr;
+        int32_t length = 0;
+        int32_t h = 0;
+        int32_t v = 0;
+    };
+    bool ScrollBarOf(uint32_t trackId, ScrollBar& bar);
     CWidget* ThumbOfTrack(uint32_t trackId);
     // The user stencil folder (created when missing) into `folder`; the lookup's code.
     zResult UserStencilFolder(zCFolderRef& folder, bool create);

@@ -40,14 +40,6 @@ constexpr int32_t kClickSlack = 4;
 constexpr uint32_t kSwitchSlot = 6;
 constexpr uint32_t kMenuSlot = 7;
 
-zCPoint GridMouse() {
-    CWidgetShell* shell = GetWidgetShell();
-    if (!shell) return zCPoint();
-    return shell->GetMouseGlobal() - shell->GetWindowContentOrigin(shell->GetCurrentWindow());
-}
-
-int32_t RoundHalfAway(double v) { return static_cast<int32_t>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
-
 int32_t EntryIndex(CKV2Control* control) {
     return control && control->widget ? static_cast<int32_t>(control->widget->GetUserValue(0)) : -1;
 }
@@ -177,8 +169,8 @@ void CKV3FrisketPicker::ShowFilePreview(CKV2Control* entry) {
     const int32_t ph = preview->GetHeight();
     if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0) return;
     const double r = std::max(static_cast<double>(h) / ph, static_cast<double>(w) / pw);
-    const int32_t sw = std::max(1, RoundHalfAway(w / r));
-    const int32_t sh = std::max(1, RoundHalfAway(h / r));
+    const int32_t sw = std::max(1, picker::RoundHalfAway(w / r));
+    const int32_t sh = std::max(1, picker::RoundHalfAway(h / r));
     (void)preview->SetSize(sw, sh, 0);
     if (preview->SizeImageToWidget() != kSuccess || !preview->GetImage()) return;
     if (ScaleImage(preview->GetImage(), &image, 1) != kSuccess) return;
@@ -267,7 +259,7 @@ int32_t CKV3FrisketPicker::OnThumbnailPressed(CKV2Control* entry) {
     CPGXBackdrop* backdrop = MainBackdrop();
     CKV3FrisketManager* manager = Manager();
     CWidget* widget = entry->widget;
-    const zCPoint start = GridMouse();
+    const zCPoint start = picker::Mouse();
     const bool captured = backdrop && widget && backdrop->PushCaptureModal(widget) == kSuccess;
     const CWidgetBinding alive(widget);
     const CLifeToken::Watch lives(life_);
@@ -276,7 +268,7 @@ int32_t CKV3FrisketPicker::OnThumbnailPressed(CKV2Control* entry) {
     while (IsPaneButtonDown()) {
         RunPaneIdlePass();
         if (!lives.Alive()) return 2;
-        const zCPoint p = GridMouse();
+        const zCPoint p = picker::Mouse();
         if (!dragged) {
             if (std::abs(p.x - start.x) <= kClickSlack && std::abs(p.y - start.y) <= kClickSlack) continue;
             dragged = true;
@@ -288,7 +280,7 @@ int32_t CKV3FrisketPicker::OnThumbnailPressed(CKV2Control* entry) {
             continue;
         }
         if (p == start || !made || !manager) continue;
-        zCPoint local = GridMouse();
+        zCPoint local = picker::Mouse();
         zCPoint origin(0, 0);
         made->PointToWindow(origin);
         local = local - origin;

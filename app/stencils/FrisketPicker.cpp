@@ -44,20 +44,11 @@ constexpr int32_t kMinThumb = 20;
 // The title strip keeps this much of the pane above the window's bottom.
 constexpr int32_t kTitleKeep = 20;
 
-// The pointer in window coordinates.
-zCPoint PickerMouse() {
-    CWidgetShell* shell = GetWidgetShell();
-    if (!shell) return zCPoint();
-    return shell->GetMouseGlobal() - shell->GetWindowContentOrigin(shell->GetCurrentWindow());
-}
-
 zCPoint WindowOrigin(CWidget* widget) {
     zCPoint origin(0, 0);
     widget->PointToWindow(origin);
     return origin;
 }
-
-int32_t RoundHalfAway(double v) { return static_cast<int32_t>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
 
 // Refills an image widget's picture from a resource image, stretched in three parts
 // down its height with a tiled middle.
@@ -74,7 +65,7 @@ CTxWidget* LabelOf(CWidget* item, uint32_t id) { return item ? dynamic_cast<CTxW
 
 // Font sizes and the label top each takes.
 int32_t LabelTopForSize(float size) {
-    switch (RoundHalfAway(size)) {
+    switch (picker::RoundHalfAway(size)) {
         case 10: return 9;
         case 11:
         case 12: return 8;
@@ -88,6 +79,16 @@ int32_t LabelTopForSize(float size) {
 }
 
 }  // namespace
+
+zCPoint picker::Mouse() {
+    CWidgetShell* shell = GetWidgetShell();
+    if (!shell) return zCPoint();
+    return shell->GetMouseGlobal() - shell->GetWindowContentOrigin(shell->GetCurrentWindow());
+}
+
+int32_t picker::RoundHalfAway(double v) {
+    return static_cast<int32_t>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
+}
 
 CKV2Pane* MakeStencilPicker() { return new CKV3FrisketPicker(); }
 
@@ -349,37 +350,38 @@ zResult CKV3FrisketPicker::LayoutFrame(int32_t redraw) {
     return kSuccess;
 }
 
+bool CKV3FrisketPicker::ScrollBarOf(uint32_t trackId, ScrollBar& bar) {
+    bar.list = ListOfTrack(trackId);
+    bar.thumb = trackId == kPickerListTrackId ? collectionThumb : gridThumb;
+    if (!bar.list || !bar.thumb || !bar.list->parent) return false;
+    bar.length = trackId == kPickerListTrackId ? collectionTrackLength : gridTrackLength;
+    bar.h = bar.list->GetHeight();
+    bar.v = bar.list->parent->GetHeight();
+    return true;
+}
+
 zResult CKV3FrisketPicker::SizeScrollThumb(uint32_t trackId, int32_t redraw) {
-    CWidget* list = ListOfTrack(trackId);
-    CWidget* thumb = trackId == kPickerListTrackId ? collectionThumb : gridThumb;
-    if (!list || !thumb || !list->parent) return kSuccess;
-    const int32_t length = trackId == kPickerListTrackId ? collectionTrackLength : gridTrackLength;
-    const int32_t h = list->GetHeight();
-    const int32_t v = list->parent->GetHeight();
-    if (h <= v) {
-        (void)thumb->SetVisible(0, redraw);
+    ScrollBar bar;
+    if (!ScrollBarOf(trackId, bar)) return kSuccess;
+    if (bar.h <= bar.v) {
+        (void)bar.thumb->SetVisible(0, redraw);
         return kSuccess;
     }
-    const int32_t t = std::max(kMinThumb, v * length / h);
-    (void)thumb->SetVisible(1, 0);
-    if (t != thumb->GetHeight()) {
-        (void)thumb->SetHeight(t, 0);
-        (void)FillThreePart(thumb, thumbImage, redraw);
+    const int32_t t = std::max(kMinThumb, bar.v * bar.length / bar.h);
+    (void)bar.thumb->SetVisible(1, 0);
+    if (t != bar.thumb->GetHeight()) {
+        (void)bar.thumb->SetHeight(t, 0);
+        (void)FillThreePart(bar.thumb, thumbImage, redraw);
     }
     return kSuccess;
 }
 
 zResult CKV3FrisketPicker::PlaceScrollThumb(uint32_t trackId, int32_t redraw) {
-    CWidget* list = ListOfTrack(trackId);
-    CWidget* thumb = trackId == kPickerListTrackId ? collectionThumb : gridThumb;
-    if (!list || !thumb || !list->parent) return kSuccess;
-    const int32_t length = trackId == kPickerListTrackId ? collectionTrackLength : gridTrackLength;
-    const int32_t h = list->GetHeight();
-    const int32_t v = list->parent->GetHeight();
-    if (h <= v) return kSuccess;
-    const int32_t r = length - thumb->GetHeight();
-    const int32_t q = std::abs(list->bounds.top) * r / (h - v);
-    (void)thumb->SetPosition(thumb->bounds.left, std::min(q, r) + kTrackMargin, redraw);
+    ScrollBar bar;
+    if (!ScrollBarOf(trackId, bar) || bar.h <= bar.v) return kSuccess;
+    const int32_t r = bar.length - bar.thumb->GetHeight();
+    const int32_t q = std::abs(bar.list->bounds.top) * r / (bar.h - bar.v);
+    (void)bar.thumb->SetPosition(bar.thumb->bounds.left, std::min(q, r) + kTrackMargin, redraw);
     return kSuccess;
 }
 
@@ -392,16 +394,16 @@ int32_t CKV3FrisketPicker::OnScrollThumbDrag(uintptr_t pane, CWidget* thumb, zHa
     CWidget* list = self->ListOfTrack(trackId);
     if (!list || !list->parent) return 0;
     const int32_t maxTop = track->GetHeight() - thumb->GetHeight() - kTrackMargin;
-    const int32_t grab = PickerMouse().y - WindowOrigin(track).y - thumb->bounds.top;
+    const int32_t grab = picker::Mouse().y - WindowOrigin(track).y - thumb->bounds.top;
     CBackdrop* backdrop = BackdropOf(thumb);
     const bool captured = backdrop && backdrop->PushCapture(thumb) == kSuccess;
     const CWidgetBinding alive(thumb);
     const CLifeToken::Watch lives(self->life_);
-    int32_t lastY = PickerMouse().y - WindowOrigin(track).y;
+    int32_t lastY = picker::Mouse().y - WindowOrigin(track).y;
     while (IsPaneButtonDown()) {
         RunPaneIdlePass();
         if (!lives.Alive() || !alive.InTree()) return 0;
-        const int32_t y = PickerMouse().y - WindowOrigin(track).y;
+        const int32_t y = picker::Mouse().y - WindowOrigin(track).y;
         if (y == lastY) continue;
         lastY = y;
         const int32_t top = std::min(std::max(y - grab, kTrackMargin), maxTop);
@@ -410,7 +412,7 @@ int32_t CKV3FrisketPicker::OnScrollThumbDrag(uintptr_t pane, CWidget* thumb, zHa
         const int32_t h = list->GetHeight();
         const int32_t v = list->parent->GetHeight();
         const double span = static_cast<double>(maxTop - kTrackMargin);
-        const int32_t contentTop = span > 0 ? RoundHalfAway((top - kTrackMargin) / span * (v - h)) : 0;
+        const int32_t contentTop = span > 0 ? picker::RoundHalfAway((top - kTrackMargin) / span * (v - h)) : 0;
         (void)list->SetPosition(list->bounds.left, contentTop, 1);
     }
     if (captured) backdrop->PopCapture();
@@ -450,11 +452,11 @@ int32_t CKV3FrisketPicker::OnTitleDrag(uintptr_t pane, CWidget* title, zHandledC
     CBackdrop* backdrop = BackdropOf(title);
     const bool captured = backdrop && backdrop->PushCapture(title) == kSuccess;
     const CLifeToken::Watch lives(self->life_);
-    zCPoint previous = PickerMouse();
+    zCPoint previous = picker::Mouse();
     while (IsPaneButtonDown()) {
         RunPaneIdlePass();
         if (!lives.Alive()) return 0;
-        const zCPoint c = PickerMouse();
+        const zCPoint c = picker::Mouse();
         if (c == previous) continue;
         CWidget* parent = root->parent;
         int32_t left = root->bounds.left + (c.x - previous.x);
@@ -597,11 +599,11 @@ int32_t CKV3FrisketPicker::OnControlPressed(CKV2Control* control) {
     const CCursorStateGuard cursors;
     const bool captured = backdrop->PushCapture(grip) == kSuccess;
     const CLifeToken::Watch lives(life_);
-    int32_t lastY = PickerMouse().y;
+    int32_t lastY = picker::Mouse().y;
     while (IsPaneButtonDown()) {
         RunPaneIdlePass();
         if (!lives.Alive()) return 2;
-        const int32_t y = PickerMouse().y;
+        const int32_t y = picker::Mouse().y;
         if (y == lastY) continue;
         const int32_t dy = y - lastY;
         lastY = y;
@@ -664,7 +666,7 @@ int32_t CKV3FrisketPicker::OnMenuItem(zCCmdTarget* popup, uint32_t item) {
         case picker::kItemNewCollection: {
             auto* prompt = backdrop ? dynamic_cast<CStringPrompt*>(backdrop->Pane(CPaneKind::kStringPrompt)) : nullptr;
             if (!prompt) break;
-            const CStringPrompt::CStringPromptSetup setup(picker::kTextNewCollectionMessage, PickerMouse(),
+            const CStringPrompt::CStringPromptSetup setup(picker::kTextNewCollectionMessage, picker::Mouse(),
                                                           Text(picker::kTextNewCollectionText), 0, zCString());
             (void)prompt->Show(1, 1, reinterpret_cast<intptr_t>(&setup), 0, this);
             break;

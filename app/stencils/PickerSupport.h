@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "framework/core/containers/zCArray.h"
+#include "framework/core/math/zCPoint.h"
 #include "framework/core/text/zCString.h"
 
 namespace picker {
@@ -39,6 +40,11 @@ enum : uint32_t {
     kItemRestack = 3000000346u,
     kItemOpenFolder = 3000000427u,
 };
+
+// The pointer in window coordinates.
+zCPoint Mouse();
+// Rounded half away from zero.
+int32_t RoundHalfAway(double v);
 
 // Field n of the string table's entry (empty without one).
 zCString Text(uint32_t id, int32_t field = 0);

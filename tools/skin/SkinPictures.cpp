@@ -117,9 +117,8 @@ const std::vector<ShapePicture>& StencilPictures() {
             {"M 128 14 L 155 96 L 241 96 L 171 146 L 198 230 L 128 178 L 58 230 L 85 146 L 15 96 L 101 96",
              kCover, 0, 0}}},
         {"Triangle.png", 256, 224, kGround, {{"M 128 12 L 244 212 L 12 212", kCover, 0, 0}}},
-        {"French Curve.png", 320, 200, kGround, {
-            {"M 20 180 A 120 180 100 180 270 A 200 60 80 240 360 A 260 100 40 0 90 L 230 160 "
-             "A 170 180 60 330 180", kCover, 0, 0}}},
+        // The even-odd fill leaves the inner circle open.
+        {"Crescent.png", 256, 256, kGround, {{"O 128 128 110 O 150 115 85", kCover, 0, 0}}},
     };
     // clang-format on
     return pictures;

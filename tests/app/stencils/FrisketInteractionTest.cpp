@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "app/paint/PaintMessages.h"
@@ -62,6 +64,16 @@ public:
         const int32_t r = OnStencilLeftDown(&manager, s, &out, local);
         shell.onIdle = nullptr;
         shell.leftHeldFor = 0;
+        return r;
+    }
+    // A right press at `press` (window coordinates) held for `passes` idle passes, each
+    // running `step` first; the press callback's answer, its widget in *out.
+    int32_t RightPress(CFrisketWidget* s, const zCPoint& press, int passes, std::function<void()> step, CWidget** out) {
+        shell.mouse = press;
+        shell.onIdle = std::move(step);
+        shell.rightHeldFor = passes;
+        const int32_t r = OnStencilRightDown(&manager, s, out);
+        shell.onIdle = nullptr;
         return r;
     }
     size_t Notices() const { return tools.With(kMsgBackbone1065.id).size(); }
@@ -291,12 +303,8 @@ TEST(FrisketInteractionRight, BusyCanvasKeepsTheMouse) {
     CFrisketWidget* s = stage.Install(MakeShape(40, 40, InteractionSquare), 0, 1.0f, 0.0f, zCFPoint(0, 0));
     ASSERT_NE(s, nullptr);
     stage.canvas.strokeActive = 1;
-    stage.shell.mouse = zCPoint(160, 120);
-    stage.shell.onIdle = [&] { stage.shell.mouse = zCPoint(190, 120); };
-    stage.shell.rightHeldFor = 3;
     CWidget* out = nullptr;
-    EXPECT_EQ(OnStencilRightDown(&stage.manager, s, &out), 0);
-    stage.shell.onIdle = nullptr;
+    EXPECT_EQ(stage.RightPress(s, zCPoint(160, 120), 3, [&] { stage.shell.mouse = zCPoint(190, 120); }, &out), 0);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(stage.shell.idlePasses, 0);
     EXPECT_EQ(s->centre, zCFPoint(0, 0));
@@ -311,16 +319,13 @@ TEST(FrisketInteractionRight, ArrowShowsWhileHeldAndTheCursorIsUpdatedFirst) {
     stage.app.ShowWidgetCursor();
     int32_t queriesAtPress = -1;
     std::vector<std::pair<int32_t, int32_t>> seen;
-    stage.shell.mouse = zCPoint(160, 120);
-    stage.shell.onIdle = [&] {
+    const auto step = [&] {
         if (queriesAtPress < 0) queriesAtPress = cursors.root.queries;
         seen.emplace_back(stage.app.IsSystemCursorShown(), stage.app.IsWidgetCursorShown());
         stage.shell.mouse.x += 10;
     };
-    stage.shell.rightHeldFor = 3;
     CWidget* out = nullptr;
-    EXPECT_EQ(OnStencilRightDown(&stage.manager, s, &out), 0);
-    stage.shell.onIdle = nullptr;
+    EXPECT_EQ(stage.RightPress(s, zCPoint(160, 120), 3, step, &out), 0);
     EXPECT_EQ(queriesAtPress, 1);
     ASSERT_FALSE(seen.empty());
     for (const auto& [system, widget] : seen) {
@@ -363,12 +368,8 @@ TEST(FrisketInteractionRight, OptionShiftBringsToFrontAndEnds) {
     // The frontmost child comes first.
     ASSERT_LT(stage.layer->IndexOfChild(front), stage.layer->IndexOfChild(back));
     stage.shell.keysDown = {kKeyOption, kKeyShift};
-    stage.shell.mouse = zCPoint(160, 120);
-    stage.shell.onIdle = [&] { stage.shell.mouse = zCPoint(180, 120); };
-    stage.shell.rightHeldFor = 5;
     CWidget* out = nullptr;
-    EXPECT_EQ(OnStencilRightDown(&stage.manager, back, &out), 0);
-    stage.shell.onIdle = nullptr;
+    EXPECT_EQ(stage.RightPress(back, zCPoint(160, 120), 5, [&] { stage.shell.mouse = zCPoint(180, 120); }, &out), 0);
     EXPECT_EQ(stage.shell.idlePasses, 1);
     EXPECT_EQ(back->scale, 1.0f);
     EXPECT_LT(stage.layer->IndexOfChild(back), stage.layer->IndexOfChild(front));

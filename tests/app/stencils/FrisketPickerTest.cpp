@@ -61,15 +61,15 @@ void WritePickerText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string Utf8(const zCString& s) { return s.ToUTF8(); }
+std::string PickerUtf8(const zCString& s) { return s.ToUTF8(); }
 
-std::vector<std::string> FileNames(const CKV3FrisketPicker& picker) {
+std::vector<std::string> PickerFileNames(const CKV3FrisketPicker& picker) {
     std::vector<std::string> names;
     for (int32_t i = 0; i < picker.files.size; ++i) {
         const zCFRef* f = picker.files.data[i];
         names.push_back(!f                                  ? std::string("+")
                         : CKV3FrisketPicker::IsRulerEntry(f) ? std::string("ruler")
-                                                             : fs::path(Utf8(f->GetPath())).filename().string());
+                                                             : fs::path(PickerUtf8(f->GetPath())).filename().string());
     }
     return names;
 }
@@ -82,7 +82,7 @@ protected:
         fs::create_directories(contents.File("Resources"));
         zCFolderRef support;
         ASSERT_EQ(GetSupportFolder(support), kSuccess);
-        supportPath = Utf8(support.GetPath());
+        supportPath = PickerUtf8(support.GetPath());
     }
     void TearDown() override { FreeLabelImages(); }
 
@@ -110,7 +110,7 @@ protected:
     }
     std::vector<std::string> CollectionNames() {
         std::vector<std::string> names;
-        for (int32_t i = 0; i < Picker()->collections.size; ++i) names.push_back(Utf8(Picker()->collections.data[i]->GetName()));
+        for (int32_t i = 0; i < Picker()->collections.size; ++i) names.push_back(PickerUtf8(Picker()->collections.data[i]->GetName()));
         return names;
     }
 
@@ -139,7 +139,7 @@ TEST_F(PickerFixture, FirstRunMakesTheFoldersAndListsTheDefaultFirst) {
     // The user stencil folder belongs to the stencil folder's own collection.
     EXPECT_EQ(picker->userFolders.data[0], nullptr);
     ASSERT_NE(picker->userFolders.data[1], nullptr);
-    EXPECT_EQ(Utf8(picker->userFolders.data[1]->GetPath()), UserStencils() + "/");
+    EXPECT_EQ(PickerUtf8(picker->userFolders.data[1]->GetPath()), UserStencils() + "/");
 }
 
 TEST_F(PickerFixture, CollectionLayouts) {
@@ -175,9 +175,9 @@ TEST_F(PickerFixture, CollectionLayouts) {
         ASSERT_NE(picker, nullptr);
         const int32_t index = picker->FindCollectionByName(zCString(c.collection.c_str()));
         ASSERT_GE(index, 0) << c.name;
-        EXPECT_EQ(Utf8(picker->collections.data[0]->GetName()), "Basic Shapes") << c.name;
+        EXPECT_EQ(PickerUtf8(picker->collections.data[0]->GetName()), "Basic Shapes") << c.name;
         ASSERT_EQ(picker->SelectCollection(index, 0), kSuccess);
-        EXPECT_EQ(FileNames(*picker), c.listed) << c.name;
+        EXPECT_EQ(PickerFileNames(*picker), c.listed) << c.name;
         // The grid has an entry for each, so the hint stays hidden.
         EXPECT_EQ(picker->entryButtons.size, static_cast<int32_t>(c.listed.size())) << c.name;
         EXPECT_FALSE(picker->rootWidget->FindById(kPickerHintId)->IsVisible()) << c.name;
@@ -194,15 +194,15 @@ TEST_F(PickerFixture, RecentListKeepsTenWithoutRepeatsAndNoAddSlot) {
     (void)picker->AddRecentStencil(zCFRef(zCString(paths[1].c_str())));
     (void)picker->AddRecentStencil(zCFRef(zCString(paths[0].c_str())));
     ASSERT_EQ(picker->recentFiles.size, 2);
-    EXPECT_EQ(Utf8(picker->recentFiles.data[0]->GetPath()), paths[0]);
+    EXPECT_EQ(PickerUtf8(picker->recentFiles.data[0]->GetPath()), paths[0]);
     for (int32_t i = 2; i < 11; ++i) (void)picker->AddRecentStencil(zCFRef(zCString(paths[static_cast<size_t>(i)].c_str())));
     ASSERT_EQ(picker->recentFiles.size, 10);
-    EXPECT_EQ(Utf8(picker->recentFiles.data[0]->GetPath()), paths[1]);
-    EXPECT_EQ(Utf8(picker->recentFiles.data[9]->GetPath()), paths[10]);
+    EXPECT_EQ(PickerUtf8(picker->recentFiles.data[0]->GetPath()), paths[1]);
+    EXPECT_EQ(PickerUtf8(picker->recentFiles.data[9]->GetPath()), paths[10]);
     zCArray<zCString> written;
     ASSERT_EQ(picker->GetStencilPaths(&written), kSuccess);
     ASSERT_EQ(written.size, 10);
-    EXPECT_EQ(Utf8(written.data[9]), paths[10]);
+    EXPECT_EQ(PickerUtf8(written.data[9]), paths[10]);
     ASSERT_EQ(picker->SelectCollection(kPickerRecentSelection, 0), kSuccess);
     EXPECT_EQ(picker->files.size, 10);
     EXPECT_NE(picker->files.data[9], nullptr);
@@ -217,7 +217,7 @@ TEST_F(PickerFixture, SavedPathsFillTheRecentListOnceDroppingMissingFiles) {
     CKV3FrisketPicker* picker = ShowPicker();
     ASSERT_NE(picker, nullptr);
     ASSERT_EQ(picker->recentFiles.size, 2);
-    EXPECT_EQ(Utf8(picker->recentFiles.data[0]->GetPath()), kept);
+    EXPECT_EQ(PickerUtf8(picker->recentFiles.data[0]->GetPath()), kept);
     EXPECT_TRUE(CKV3FrisketPicker::IsRulerEntry(picker->recentFiles.data[1]));
     // Something recent: the first show selects the recent category.
     EXPECT_EQ(picker->selection, kPickerRecentSelection);
@@ -239,7 +239,7 @@ TEST_F(PickerFixture, FirstShowSelectsTheStencilFolderOrElseTheEmptyRecentCatego
         fs::create_directories(contents.File("Resources/Folder"));
         CKV3FrisketPicker* picker = ShowPicker();
         ASSERT_NE(picker, nullptr);
-        EXPECT_EQ(picker->selection, c.selection) << Utf8(zCString(c.folderText));
+        EXPECT_EQ(picker->selection, c.selection) << PickerUtf8(zCString(c.folderText));
         const bool empty = c.selection == kPickerRecentSelection;
         EXPECT_EQ(picker->entryButtons.size == 0, empty);
         EXPECT_EQ(picker->rootWidget->FindById(kPickerHintId)->IsVisible() != 0, empty);
@@ -276,7 +276,7 @@ TEST_F(PickerFixture, ImportGoesToTheUserFolderOfItsCollection) {
         ASSERT_EQ(picker->ImportStencilFile(index), kSuccess) << c.name;
         EXPECT_TRUE(fs::is_regular_file(c.target)) << c.name;
         // The grid shows the new file.
-        const std::vector<std::string> listed = FileNames(*picker);
+        const std::vector<std::string> listed = PickerFileNames(*picker);
         EXPECT_NE(std::find(listed.begin(), listed.end(), "Fish.png"), listed.end()) << c.name;
     }
     // A second copy is refused and reported.
@@ -424,7 +424,7 @@ TEST_F(PickerFixture, LongCollectionNamesGetSmallerLabels) {
         auto* label = dynamic_cast<CTxWidget*>(item->FindById(kPickerListLabelId));
         ASSERT_NE(label, nullptr);
         const float size = label->GetPointSize();
-        const std::string name = Utf8(label->GetText());
+        const std::string name = PickerUtf8(label->GetText());
         EXPECT_GE(size, 10.0f) << name;
         EXPECT_LE(size, 18.0f) << name;
         // Fitting at 18, or made smaller until it fits or reaches 10 points.
@@ -453,6 +453,8 @@ TEST_F(PickerFixture, GridEntriesWrapWhenOneMoreWouldNotFit) {
         if (entry->bounds.right + entry->GetWidth() + 3 > gridW) expected = zCPoint(3, entry->bounds.bottom);
     }
     EXPECT_EQ(picker->grid->GetHeight(), picker->entryButtons.data[9]->widget->bounds.bottom);
+    harness.RunFor(200);
+    EXPECT_FALSE(harness.SavePaneShot("stencil-picker").empty());
 }
 
 // ---- presses ----
@@ -511,17 +513,17 @@ TEST_F(PickerFixture, PaintingEntriesFollowTheStencilsVisibility) {
     CKV2Control* visibility = picker->entrySubButtons.data[0];
     auto* label = dynamic_cast<CTxWidget*>(visibility->widget->FindById(kPickerSwitchLabelId));
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(Utf8(label->GetText()), "Shown");
+    EXPECT_EQ(PickerUtf8(label->GetText()), "Shown");
     CFrisketWidget* stencil = manager->stencils.data[0];
     // The switch hides the stencil; the label follows the stencil's notice.
     (void)picker->OnControlReleased(visibility);
     harness.RunFor(500);
     EXPECT_EQ(stencil->IsVisible(), 0);
-    EXPECT_EQ(Utf8(label->GetText()), "Hidden");
+    EXPECT_EQ(PickerUtf8(label->GetText()), "Hidden");
     (void)stencil->SetVisible(1, 0);
-    EXPECT_EQ(Utf8(label->GetText()), "Hidden");
+    EXPECT_EQ(PickerUtf8(label->GetText()), "Hidden");
     (void)picker->HandleCommand(kMsgPane1087.id, nullptr, msg_detail::Pack(stencil));
-    EXPECT_EQ(Utf8(label->GetText()), "Shown");
+    EXPECT_EQ(PickerUtf8(label->GetText()), "Shown");
 
     // The entry's menu is the stencil's menu: a ruler's image items are disabled.
     CKV2Control* menuButton = picker->entrySubButtons.data[1];
