@@ -63,6 +63,11 @@ zResult FillThreePart(CWidget* widget, CImage* source, int32_t redraw) {
 
 CTxWidget* LabelOf(CWidget* item, uint32_t id) { return item ? dynamic_cast<CTxWidget*>(item->FindById(id)) : nullptr; }
 
+// A list item's label centred across the item at the top.
+void PlaceListLabel(CTxWidget* label, CWidget* item, int32_t top) {
+    (void)label->SetPosition((item->GetWidth() - label->GetWidth()) / 2, top, 0);
+}
+
 // Font sizes and the label top each takes.
 int32_t LabelTopForSize(float size) {
     switch (picker::RoundHalfAway(size)) {
@@ -181,10 +186,12 @@ zResult CKV3FrisketPicker::Setup() {
             delete button;
             continue;
         }
-        if (CTxWidget* label = LabelOf(button->widget, kPickerListLabelId))
+        if (CTxWidget* label = LabelOf(button->widget, kPickerListLabelId)) {
             (void)label->SetText(Text(value == kPickerPaintingSelection ? picker::kTextPaintingCategory
                                                                         : picker::kTextRecentCategory),
                                  1, 0);
+            PlaceListLabel(label, button->widget, label->bounds.top);
+        }
     }
     return kSuccess;
 }
@@ -499,14 +506,15 @@ void CKV3FrisketPicker::FitCollectionLabels(int32_t redraw) {
         const auto index = static_cast<int32_t>(item ? item->GetUserValue(0) : 0);
         if (!item || !item->IsVisible() || !label || index < 0 || index >= collections.size) continue;
         (void)label->SetPointSize(18.0f, 1, 0);
-        (void)label->SetPosition(label->bounds.left, 4, 0);
         (void)label->SetText(collections.data[index]->GetName(), 1, 0);
+        PlaceListLabel(label, item, 4);
         float size = 18.0f;
         for (int32_t step = 0; step < 20 && label->bounds.left <= 19 && size >= 11.0f; ++step) {
             size -= 1.0f;
             (void)label->SetPointSize(size, 1, 0);
+            PlaceListLabel(label, item, 4);
         }
-        (void)label->SetPosition(label->bounds.left, LabelTopForSize(size), 0);
+        PlaceListLabel(label, item, LabelTopForSize(size));
     }
     if (redraw) (void)rootWidget->InvalidateBounds(1);
 }

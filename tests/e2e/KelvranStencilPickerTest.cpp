@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/e2e/XvfbSession.h"
@@ -19,18 +20,14 @@ constexpr int32_t kGridX = 180 + 3;
 constexpr int32_t kGridY = 30 + 4;
 constexpr int32_t kEntrySize = 96;
 
+// How many pixels of the 120 x 120 square around the point differ between two shots.
 int32_t PickerDifferences(XvfbSession& session, const std::string& before, const std::string& after, int32_t cx,
                           int32_t cy) {
-    int32_t differ = 0;
-    for (int32_t dy = -60; dy <= 60; dy += 15) {
-        for (int32_t dx = -60; dx <= 60; dx += 15) {
-            uint32_t a = 0;
-            uint32_t b = 0;
-            if (!session.PixelAt(before, cx + dx, cy + dy, &a) || !session.PixelAt(after, cx + dx, cy + dy, &b)) continue;
-            differ += a != b;
-        }
-    }
-    return differ;
+    const std::string box = "[120x120+" + std::to_string(cx - 60) + "+" + std::to_string(cy - 60) + "]";
+    std::string count;
+    // compare writes the count on standard error and answers 1 when the pictures differ.
+    (void)session.Run({"sh", "-c", "compare -metric AE \"$0\" \"$1\" null: 2>&1", before + box, after + box}, &count);
+    return static_cast<int32_t>(std::strtol(count.c_str(), nullptr, 10));
 }
 
 TEST(KelvranStencilPicker, AShapeDraggedOutOfTheDefaultCollectionLiesOnTheCanvas) {
@@ -70,7 +67,7 @@ TEST(KelvranStencilPicker, AShapeDraggedOutOfTheDefaultCollectionLiesOnTheCanvas
     ASSERT_FALSE(after.empty());
     EXPECT_TRUE(session.IsRunning()) << session.Log();
     // The stencil and its shadow changed the canvas around the drop point.
-    EXPECT_GT(PickerDifferences(session, before, after, toX, toY), 10) << after << "\n" << session.Log();
+    EXPECT_GT(PickerDifferences(session, before, after, toX, toY), 1000) << after << "\n" << session.Log();
 
     int status = -1;
     ASSERT_TRUE(session.Terminate(&status)) << session.Log();

@@ -427,12 +427,17 @@ TEST_F(PickerFixture, LongCollectionNamesGetSmallerLabels) {
         const std::string name = PickerUtf8(label->GetText());
         EXPECT_GE(size, 10.0f) << name;
         EXPECT_LE(size, 18.0f) << name;
+        // Centred in its item, so a wider text starts further left.
+        EXPECT_NEAR(label->bounds.left, (item->GetWidth() - label->GetWidth()) / 2, 1) << name;
         // Fitting at 18, or made smaller until it fits or reaches 10 points.
         EXPECT_TRUE(size == 18.0f || label->bounds.left > 19 || size == 10.0f) << name << " " << size;
         const int32_t tops[] = {9, 8, 8, 7, 7, 7, 6, 5, 4};
         EXPECT_EQ(label->bounds.top, tops[static_cast<int32_t>(size) - 10]) << name << " " << size;
         if (name == "Ab") {
             EXPECT_EQ(size, 18.0f);
+        }
+        if (name.size() > 40) {
+            EXPECT_LT(size, 18.0f) << name;
         }
     }
 }
