@@ -209,17 +209,13 @@ PanePicture MenuTick(const PaneStyle& s) {
     return out;
 }
 
-// A scroll bar's groove and its thumb, 10 wide, stretched three-part down a track; the
-// ends hold the rounding.
-PanePicture ScrollPart(const PaneStyle& s, const char* file, bool thumb) {
+// A scroll bar's groove, 10 wide, stretched three-part down a track; the ends hold the
+// rounding.
+PanePicture ScrollTrack(const PaneStyle& s) {
     constexpr int32_t kWidth = 10;
     constexpr int32_t kHeight = 18;
-    PanePicture out{file, Picture(kWidth, kHeight)};
-    if (thumb) {
-        DrawFace(out.picture, 1, 0, kWidth - 1, kHeight, 4, s.faceLight, s.faceDark, s.edge, s.edgeWidth);
-    } else {
-        DrawFace(out.picture, 2, 0, kWidth - 2, kHeight, 3, s.faceDark, s.face, s.edge, s.edgeWidth);
-    }
+    PanePicture out{"scroll-track.png", Picture(kWidth, kHeight)};
+    DrawFace(out.picture, 2, 0, kWidth - 2, kHeight, 3, s.faceDark, s.face, s.edge, s.edgeWidth);
     return out;
 }
 
@@ -253,10 +249,11 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style) {
     pictures.push_back(MenuArrow(style, "menu-arrow-right.png", false));
     pictures.push_back(MenuArrow(style, "menu-arrow-left.png", true));
     pictures.push_back(MenuTick(style));
-    pictures.push_back(ScrollPart(style, "scroll-track.png", false));
-    pictures.push_back(ScrollPart(style, "scroll-thumb.png", true));
+    pictures.push_back(ScrollTrack(style));
     pictures.push_back(RulerPreview(style));
     for (PanePicture& icon : DrawDialIcons(style)) pictures.push_back(std::move(icon));
+    for (PanePicture& colour : DrawColourPictures(style)) pictures.push_back(std::move(colour));
+    for (PanePicture& part : DrawToolPanePictures(style)) pictures.push_back(std::move(part));
     return pictures;
 }
 
