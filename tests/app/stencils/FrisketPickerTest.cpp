@@ -518,17 +518,17 @@ TEST_F(PickerFixture, PaintingEntriesFollowTheStencilsVisibility) {
     CKV2Control* visibility = picker->entrySubButtons.data[0];
     auto* label = dynamic_cast<CTxWidget*>(visibility->widget->FindById(kPickerSwitchLabelId));
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(PickerUtf8(label->GetText()), "Shown");
+    EXPECT_EQ(PickerUtf8(label->GetText()), "Hide");
     CFrisketWidget* stencil = manager->stencils.data[0];
     // The switch hides the stencil; the label follows the stencil's notice.
     (void)picker->OnControlReleased(visibility);
     harness.RunFor(500);
     EXPECT_EQ(stencil->IsVisible(), 0);
-    EXPECT_EQ(PickerUtf8(label->GetText()), "Hidden");
+    EXPECT_EQ(PickerUtf8(label->GetText()), "Show");
     (void)stencil->SetVisible(1, 0);
-    EXPECT_EQ(PickerUtf8(label->GetText()), "Hidden");
+    EXPECT_EQ(PickerUtf8(label->GetText()), "Show");
     (void)picker->HandleCommand(kMsgPane1087.id, nullptr, msg_detail::Pack(stencil));
-    EXPECT_EQ(PickerUtf8(label->GetText()), "Shown");
+    EXPECT_EQ(PickerUtf8(label->GetText()), "Hide");
 
     // The entry's menu is the stencil's menu: a ruler's image items are disabled.
     CKV2Control* menuButton = picker->entrySubButtons.data[1];
