@@ -4,6 +4,7 @@
 #include "app/paint/layer/CSystemLayerClipboard.h"
 #include "app/panes/CPaneKitFactory.h"
 #include "app/stencils/CKV3FrisketManager.h"
+#include "app/stencils/CKV3FrisketPicker.h"
 #include "app/update/CKVUTransferManager.h"
 #include "framework/shell/ShellEntry.h"
 
@@ -18,6 +19,13 @@ CPGXApp* const gKelvran = new CPGXApp();
 class CProgramPaneFactory : public CPaneKitFactory {
 public:
     CStencilStore* MakeStencilStore() override { return MakeFrisketManager(); }
+    int32_t Provides(CPaneKind kind) override {
+        return kind == CPaneKind::kStencilPicker ? 1 : CPaneKitFactory::Provides(kind);
+    }
+    CBackdropPane* MakePane(CPaneKind kind) override {
+        if (kind == CPaneKind::kStencilPicker) return MakeStencilPicker();
+        return CPaneKitFactory::MakePane(kind);
+    }
 };
 
 }  // namespace
