@@ -63,6 +63,10 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style);
 // (SkinDials.cpp).
 std::vector<PanePicture> DrawDialIcons(const PaneStyle& style);
 
+// The update panes' pictures (SkinUpdate.cpp): the status list's well, the scroll track
+// and thumb, and the busy spinner.
+std::vector<PanePicture> DrawUpdatePictures(const PaneStyle& style);
+
 // The outline of a rectangle with rounded corners, as a path text (SkinDraw.h).
 std::string RoundRectPath(double left, double top, double right, double bottom, double radius);
 

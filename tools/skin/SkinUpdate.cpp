@@ -1,0 +1,78 @@
+// The update panes' pictures: the status list's well, the scroll track and its thumb,
+// and the ring the automatic check turns.
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "tools/skin/SkinPanes.h"
+
+namespace skin {
+
+namespace {
+
+std::vector<Outline> UpdateShape(const std::string& path) {
+    std::vector<Outline> outlines;
+    std::string error;
+    ParsePath(path, &outlines, &error);
+    return outlines;
+}
+
+// A sunken well, nine-part: a field face with a faint shade under its top edge.
+PanePicture ListWell(const PaneStyle& s) {
+    const auto cell = static_cast<int32_t>(std::ceil(s.buttonRadius)) + 3;
+    const int32_t size = 3 * cell;
+    PanePicture out{"update-list.png", Picture(size, size)};
+    out.picture.Fill(UpdateShape(RoundRectPath(0, 0, size, size, s.buttonRadius)), s.edge);
+    out.picture.Fill(UpdateShape(RoundRectPath(1, 1, size - 1, size - 1, s.buttonRadius - 1)), s.field);
+    out.picture.Fill(UpdateShape(RoundRectPath(1, 1, size - 1, 4, 1)), 0x1A000000);
+    return out;
+}
+
+// A groove with round ends, three-part down.
+PanePicture Groove(const PaneStyle& s, const char* file, int32_t width, uint32_t top, uint32_t bottom) {
+    const int32_t end = width / 2 + 1;
+    PanePicture out{file, Picture(width, 3 * end)};
+    const double r = width / 2.0;
+    const auto body = UpdateShape(RoundRectPath(0, 0, width, 3 * end, r));
+    out.picture.FillVertical(body, top, bottom, 0, 3 * end);
+    out.picture.Stroke(UpdateShape(RoundRectPath(0.5, 0.5, width - 0.5, 3 * end - 0.5, r - 0.5)), s.edgeWidth,
+                       s.edge);
+    return out;
+}
+
+// The ring: twelve spokes fading round the circle, so that a turn reads as motion.
+PanePicture Spinner(const PaneStyle& s) {
+    const int32_t size = 32;
+    PanePicture out{"busy-spinner.png", Picture(size, size)};
+    const double c = size / 2.0;
+    for (int32_t i = 0; i < 12; ++i) {
+        const double a = i * 30.0 * 3.14159265358979 / 180.0;
+        const double x0 = c + std::cos(a) * 7.0;
+        const double y0 = c + std::sin(a) * 7.0;
+        const double x1 = c + std::cos(a) * 14.0;
+        const double y1 = c + std::sin(a) * 14.0;
+        const auto alpha = static_cast<uint32_t>(40 + 215 * i / 11);
+        const uint32_t colour = (alpha << 24) | (s.edgeDark & 0x00FFFFFFu);
+        const double nx = -std::sin(a) * 1.5;
+        const double ny = std::cos(a) * 1.5;
+        char path[160];
+        std::snprintf(path, sizeof path, "M %g %g L %g %g L %g %g L %g %g", x0 + nx, y0 + ny, x1 + nx, y1 + ny,
+                      x1 - nx, y1 - ny, x0 - nx, y0 - ny);
+        out.picture.Fill(UpdateShape(path), colour);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<PanePicture> DrawUpdatePictures(const PaneStyle& style) {
+    std::vector<PanePicture> pictures;
+    pictures.push_back(ListWell(style));
+    pictures.push_back(Groove(style, "update-track.png", 16, style.faceDark, style.face));
+    pictures.push_back(Groove(style, "scroll-thumb.png", 10, style.faceLight, style.face));
+    pictures.push_back(Spinner(style));
+    return pictures;
+}
+
+}  // namespace skin
