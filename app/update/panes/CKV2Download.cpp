@@ -10,7 +10,6 @@
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/prompt/CStringPrompt.h"
-#include "app/update/CKVUTransferManager.h"
 #include "app/update/panes/UpdatePanes.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/math/zMath.h"
@@ -61,6 +60,15 @@ bool SkinWidget(CWidget* widget, uint32_t imageId, bool ninePart) {
 
 void SetLabel(CWidget* widget, const zCString& text) {
     if (auto* label = dynamic_cast<CTxWidget*>(widget)) (void)label->SetText(text, 1, 0);
+}
+
+// The window whose root widget holds the pane.
+CWindowBase* WindowOf(CWidget* widget) {
+    CWidget* root = widget ? widget->GetRoot() : nullptr;
+    zCArray<CWindowBase*>& windows = GetWindowList();
+    for (int32_t i = 0; i < windows.size; ++i)
+        if (windows.data[i] && windows.data[i]->GetRootWidget() == root) return windows.data[i];
+    return nullptr;
 }
 
 void SetEffectArea(CWidgetEffectBase* effect, const zCRect& area) {
@@ -210,7 +218,7 @@ zResult CKV2Download::Setup() {
     renderer.pixelSize = 0;
     renderer.pointSize = 12.0f;
     (void)list->SetRenderer(renderer, 0);
-    if (CWindowBase* current = GetCurrentWindow()) windowRect = current->GetBounds();
+    if (CWindowBase* window = WindowOf(rootWidget)) windowRect = window->GetBounds();
     return kSuccess;
 }
 
@@ -264,7 +272,7 @@ zResult CKV2Download::OnHiding(int32_t, int32_t redraw, int32_t, int32_t) {
     if (CPGXBackdrop* main = MainBackdrop()) main->SetFocusPath(nullptr, nullptr, 0);
     (void)rootWidget->SetVisible(0, 0);
     (void)rootWidget->SetSize(1, 1, 0);
-    if (redraw) PresentCurrentRoot();
+    if (redraw) PresentWindowOf(rootWidget);
     // The hide is done here: the base calls no later hook.
     hiding = 0;
     return kHandledResult;
@@ -600,7 +608,7 @@ int32_t CKV2Download::OnThumbDrag(uintptr_t data, CWidget* thumb, zHandledCell* 
 
 int32_t CKV2Download::RestoreWindowOnEscape(CWidget** handler, int32_t key) {
     if (key != kEscapeKey) return 0;
-    if (CWindowBase* window = GetCurrentWindow()) {
+    if (CWindowBase* window = WindowOf(rootWidget)) {
         const zCPoint at = window->GetPosition();
         if (at.x != windowRect.left || at.y != windowRect.top) (void)window->MoveTo(windowRect.left, windowRect.top);
     }

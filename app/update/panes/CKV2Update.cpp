@@ -10,7 +10,6 @@
 #include "app/panes/kit/CKV2Checkbox.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/prompt/CStringPrompt.h"
-#include "app/update/CKVUTransferManager.h"
 #include "app/update/panes/UpdatePanes.h"
 #include "framework/core/time/CTimeStep.h"
 #include "framework/imaging/image/CImage.h"
@@ -240,6 +239,8 @@ int32_t CKV2Update::AddNewsRow(CWidget* panel, const zCString& item, int32_t x, 
         link = item.Mid(brace + 1);
         if (link.Length() > 0) link = link.Left(link.Length() - 1);
         (void)row->SetColour(kUpdateLinkColour, 0);
+        row->SetActive(1);
+        row->SetHitThreshold(0);
         auto binding = std::make_unique<CWidgetBinding>(row);
         binding->Bind<kCallbackLeftDown>(OnLinkClick, reinterpret_cast<uintptr_t>(this));
         row->EnableEvents(kEventLeftButton, 1);
@@ -363,7 +364,7 @@ zResult CKV2Update::LayoutAnswer(const std::vector<zCString>* answer, int32_t re
         (void)overlay->AddArea(zCRect(0, 0, pw, ph - kFooterStrip), 0);
     }
     (void)rootWidget->InvalidateBounds(0);
-    if (redraw) PresentCurrentRoot();
+    if (redraw) PresentWindowOf(rootWidget);
     return kSuccess;
 }
 

@@ -7,6 +7,7 @@
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/text/zCStringTable.h"
 #include "framework/widgets/effects/CWidgetEffectGradient.h"
+#include "framework/widgets/widget/CWidget.h"
 
 namespace {
 
@@ -62,4 +63,8 @@ void SetEffectColour(CWidgetEffectBase* effect, uint32_t colour) {
     for (int32_t i = 0; i < g.points.size; ++i) g.points.data[i].colour = colour;
     g.dirty = 1;
     g.BuildTable();
+}
+
+void PresentWindowOf(CWidget* widget) {
+    if (CWidget* root = widget ? widget->GetRoot() : nullptr) (void)root->Present();
 }

@@ -28,3 +28,6 @@ zResult OpenWebLink(const zCString& link);
 
 // The effect's gradient takes the one colour at both ends.
 void SetEffectColour(CWidgetEffectBase* effect, uint32_t colour);
+
+// Presents the window the widget hangs in.
+void PresentWindowOf(CWidget* widget);

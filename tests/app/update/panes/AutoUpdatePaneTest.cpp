@@ -52,8 +52,8 @@ TEST_F(AutoUpdatePaneTest, CancellingStopsTheQuery) {
 
 TEST_F(AutoUpdatePaneTest, TheAnswerGoesToTheDialogWithoutStoppingAnything) {
     ShowPane();
-    const zCArray<zCString> answer = Answer({u"2.5,NO", u"", u"News"});
-    Tell(kMsgUpdateResults, reinterpret_cast<intptr_t>(&answer));
+    const auto answer = Answer({u"2.5,NO", u"", u"News"});
+    Tell(kMsgUpdateResults, reinterpret_cast<intptr_t>(answer.get()));
     EXPECT_FALSE(autoPane.IsShown());
     EXPECT_EQ(Count(kMsgBackbone106D), 0u);
     ASSERT_TRUE(dialog->IsShown());
@@ -72,8 +72,8 @@ TEST_F(AutoUpdatePaneTest, AFailureOpensTheDialogWhichAsksAgain) {
 }
 
 TEST_F(AutoUpdatePaneTest, HiddenItIgnoresAnswers) {
-    const zCArray<zCString> answer = Answer({u"2.5,NO", u""});
-    Tell(kMsgUpdateResults, reinterpret_cast<intptr_t>(&answer));
+    const auto answer = Answer({u"2.5,NO", u""});
+    Tell(kMsgUpdateResults, reinterpret_cast<intptr_t>(answer.get()));
     EXPECT_FALSE(dialog->IsShown());
 }
 

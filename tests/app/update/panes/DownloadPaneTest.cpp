@@ -172,7 +172,9 @@ TEST_F(DownloadPaneTest, InstallWithUnsavedChangesWaitsForTheSavePrompt) {
     EXPECT_EQ(Count(kMsgBackbone1070), 0u);
     EXPECT_EQ(download->installPending, 1);
     // Without a save prompt to ask, the user hears that the changes could not be kept.
-    if (!harness.backdrop->Pane(CPaneKind::kSavePrompt)) EXPECT_FALSE(harness.alerts.shown.empty());
+    if (!harness.backdrop->Pane(CPaneKind::kSavePrompt)) {
+        EXPECT_FALSE(harness.alerts.shown.empty());
+    }
     // The prompt's answer continues the installation without quitting from the script:
     // the backdrop quits itself afterwards.
     ToRoot(kMsgUpdate1071, harness.backdrop, 0);

@@ -13,7 +13,20 @@ namespace {
 
 class UpdateDialogTest : public UpdatePaneFixture {
 protected:
-    CWidget* Find(uint32_t id) { return dialog->rootWidget->FindById(id); }
+    CWidget* Find(uint32_t id) {
+        // The news rows share the message's id: the message is the panel's own child.
+        if (id == kUpdateMessageId) {
+            CWidget* panel = Find(kUpdatePanelId);
+            for (int32_t i = 0; i < panel->children.size; ++i) {
+                CWidget* child = panel->children.data[i];
+                bool row = false;
+                for (int32_t r = 0; r < dialog->newsRows.size; ++r) row = row || dialog->newsRows.data[r] == child;
+                if (!row && child->resourceId == id) return child;
+            }
+            return nullptr;
+        }
+        return dialog->rootWidget->FindById(id);
+    }
     std::string Title() { return Text(Find(kUpdateTitleId)); }
     zResult ShowWith(const zCArray<zCString>& answer) {
         return dialog->Show(0, 1, reinterpret_cast<intptr_t>(&answer), 0, nullptr);
@@ -34,8 +47,8 @@ TEST_F(UpdateDialogTest, FromTheMenuItAsksOnceAndWithAnAnswerNotAtAll) {
     ASSERT_EQ(dialog->Hide(0, 0, 0, 0), kSuccess);
     EXPECT_EQ(Count(kMsgBackbone106D), 1u);
 
-    const zCArray<zCString> answer = Answer({u"2.1,YES", u""});
-    ASSERT_EQ(ShowWith(answer), kSuccess);
+    const auto answer = Answer({u"2.1,YES", u""});
+    ASSERT_EQ(ShowWith(*answer), kSuccess);
     EXPECT_EQ(Count(kMsgBackbone1069), 1u);
     EXPECT_EQ(Title(), UpdatePaneText(kUpdateTextUpToDate).ToUTF8());
 }
@@ -83,9 +96,9 @@ TEST_F(UpdateDialogTest, TheTitleDoesNotRepeatTheMajorNumber) {
 }
 
 TEST_F(UpdateDialogTest, AnAvailableUpdateShowsItsNewsLinksAndMarkers) {
-    const zCArray<zCString> answer = Answer({u"2.5,NO", u"", u"Faster brushes", u"Read more {https://kelvran.invalid/n}",
+    const auto answer = Answer({u"2.5,NO", u"", u"Faster brushes", u"Read more {https://kelvran.invalid/n}",
                                              u"{not a link}", u"important: please update"});
-    ASSERT_EQ(ShowWith(answer), kSuccess);
+    ASSERT_EQ(ShowWith(*answer), kSuccess);
     EXPECT_EQ(dialog->updateAvailable, 1);
     EXPECT_EQ(TintOpacity(), kUpdateTintOpacity);
     EXPECT_TRUE(Find(kUpdateDownloadButtonId)->IsVisible());
@@ -114,8 +127,8 @@ TEST_F(UpdateDialogTest, AnAvailableUpdateShowsItsNewsLinksAndMarkers) {
 
     // The next answer replaces the rows.
     ASSERT_EQ(dialog->Hide(0, 0, 0, 0), kSuccess);
-    const zCArray<zCString> plain = Answer({u"2.5,YES", u""});
-    ASSERT_EQ(ShowWith(plain), kSuccess);
+    const auto plain = Answer({u"2.5,YES", u""});
+    ASSERT_EQ(ShowWith(*plain), kSuccess);
     EXPECT_EQ(dialog->newsRows.size, 0);
     EXPECT_TRUE(Find(kUpdateMessageId)->IsVisible());
     EXPECT_EQ(Text(Find(kUpdateMessageId)), UpdatePlainText(kUpdateNoNewsTextId).ToUTF8());
@@ -124,8 +137,8 @@ TEST_F(UpdateDialogTest, AnAvailableUpdateShowsItsNewsLinksAndMarkers) {
 }
 
 TEST_F(UpdateDialogTest, ANewsLinkOpensOnlyAsAWebAddress) {
-    const zCArray<zCString> answer = Answer({u"2.5,NO", u"", u"Run {file:///bin/sh}", u"Mail {mailto:a@b.invalid}"});
-    ASSERT_EQ(ShowWith(answer), kSuccess);
+    const auto answer = Answer({u"2.5,NO", u"", u"Run {file:///bin/sh}", u"Mail {mailto:a@b.invalid}"});
+    ASSERT_EQ(ShowWith(*answer), kSuccess);
     ASSERT_EQ(dialog->newsRows.size, 2);
     for (int32_t i = 0; i < 2; ++i) harness.Click(PaneHarness::CentreOf(dialog->newsRows.data[i]));
     EXPECT_TRUE(launcher.opened.empty());
@@ -133,10 +146,10 @@ TEST_F(UpdateDialogTest, ANewsLinkOpensOnlyAsAWebAddress) {
 
 TEST_F(UpdateDialogTest, AnAnswerWhileShownIsLaidOutASecondLater) {
     ASSERT_EQ(harness.backdrop->ShowUpdatePane(), kSuccess);
-    zCArray<zCString> answer = Answer({u"2.5,NO", u"", u"One item"});
-    ToRoot(kMsgUpdateResults, nullptr, reinterpret_cast<intptr_t>(&answer));
+    const auto answer = Answer({u"2.5,NO", u"", u"One item"});
+    ToRoot(kMsgUpdateResults, nullptr, reinterpret_cast<intptr_t>(answer.get()));
     // The manager's array is gone after its call: the dialog keeps its own copy.
-    answer.RemoveAll();
+    answer->RemoveAll();
     EXPECT_EQ(dialog->answerShown, 1);
     EXPECT_EQ(dialog->newsRows.size, 0);
     harness.RunFor(500);
@@ -156,8 +169,8 @@ TEST_F(UpdateDialogTest, AFailureShowsOnlyWhileTheDialogIsOpen) {
 
     // Closed, then a late failure: nothing changes, also once shown again.
     ASSERT_EQ(dialog->Hide(0, 0, 0, 0), kSuccess);
-    const zCArray<zCString> answer = Answer({u"2.1,YES", u""});
-    ASSERT_EQ(ShowWith(answer), kSuccess);
+    const auto answer = Answer({u"2.1,YES", u""});
+    ASSERT_EQ(ShowWith(*answer), kSuccess);
     ASSERT_EQ(dialog->Hide(0, 0, 0, 0), kSuccess);
     ToRoot(kMsgUpdateDone, nullptr, 0);
     harness.RunFor(1100);
@@ -187,8 +200,8 @@ TEST_F(UpdateDialogTest, TheBoxShowsAndSetsTheAutomaticCheck) {
 }
 
 TEST_F(UpdateDialogTest, TheDownloadButtonOpensTheDownloadPane) {
-    const zCArray<zCString> answer = Answer({u"2.5,NO", u""});
-    ASSERT_EQ(ShowWith(answer), kSuccess);
+    const auto answer = Answer({u"2.5,NO", u""});
+    ASSERT_EQ(ShowWith(*answer), kSuccess);
     harness.Click(PaneHarness::CentreOf(Find(kUpdateDownloadButtonId)));
     EXPECT_FALSE(dialog->IsShown());
     EXPECT_TRUE(download->IsShown());
@@ -219,9 +232,8 @@ TEST_F(UpdateDialogTest, TheCloseButtonGlowsUnderThePointer) {
 }
 
 TEST_F(UpdateDialogTest, ScreenshotsOfTheLayouts) {
-    const zCArray<zCString> answer =
-        Answer({u"2.5,NO", u"", u"Brushes paint faster on large canvases.", u"IMPORTANT: please update {https://x.invalid/}"});
-    ASSERT_EQ(ShowWith(answer), kSuccess);
+    const auto answer = Answer({u"2.5,NO", u"", u"Brushes paint faster on large canvases.", u"IMPORTANT: please update {https://x.invalid/}"});
+    ASSERT_EQ(ShowWith(*answer), kSuccess);
     EXPECT_FALSE(harness.SavePaneShot("update-dialog-news").empty());
 }
 

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/core/CoreMessages.h"
+#include "app/core/update/UpdateStatus.h"
 #include "app/panes/CPaneKitFactory.h"
 #include "app/update/panes/CKV2AutoUpdate.h"
 #include "app/update/panes/CKV2Download.h"
@@ -70,13 +72,14 @@ protected:
     }
     // A status line as the transfer manager sends it.
     void StatusLine(MsgId<uint32_t> id, const char16_t* text, uint32_t colour) {
-        zCString line(text);
-        ToRoot(id, reinterpret_cast<zCCmdTarget*>(&line), colour);
+        const zCString line(text);
+        CUpdateStatusCarrier carrier(line);
+        ToRoot(id, &carrier, colour);
     }
     // An answer array from its entries.
-    static zCArray<zCString> Answer(const std::vector<std::u16string>& entries) {
-        zCArray<zCString> answer;
-        for (const std::u16string& entry : entries) (void)answer.Add(zCString(entry.c_str()));
+    static std::unique_ptr<zCArray<zCString>> Answer(const std::vector<std::u16string>& entries) {
+        auto answer = std::make_unique<zCArray<zCString>>();
+        for (const std::u16string& entry : entries) (void)answer->Add(zCString(entry.c_str()));
         return answer;
     }
     static std::string Text(CWidget* widget) {
