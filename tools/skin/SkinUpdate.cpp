@@ -30,12 +30,13 @@ PanePicture ListWell(const PaneStyle& s) {
 }
 
 // A groove with round ends, three-part down.
-PanePicture Groove(const PaneStyle& s, const char* file, int32_t width, uint32_t top, uint32_t bottom) {
+PanePicture Groove(const PaneStyle& s, const char* file, int32_t width, uint32_t face) {
     const int32_t end = width / 2 + 1;
     PanePicture out{file, Picture(width, 3 * end)};
     const double r = width / 2.0;
     const auto body = UpdateShape(RoundRectPath(0, 0, width, 3 * end, r));
-    out.picture.FillVertical(body, top, bottom, 0, 3 * end);
+    // One flat colour: the middle band is tiled down the whole track.
+    out.picture.Fill(body, face);
     out.picture.Stroke(UpdateShape(RoundRectPath(0.5, 0.5, width - 0.5, 3 * end - 0.5, r - 0.5)), s.edgeWidth,
                        s.edge);
     return out;
@@ -69,8 +70,8 @@ PanePicture Spinner(const PaneStyle& s) {
 std::vector<PanePicture> DrawUpdatePictures(const PaneStyle& style) {
     std::vector<PanePicture> pictures;
     pictures.push_back(ListWell(style));
-    pictures.push_back(Groove(style, "update-track.png", 16, style.faceDark, style.face));
-    pictures.push_back(Groove(style, "scroll-thumb.png", 10, style.faceLight, style.face));
+    pictures.push_back(Groove(style, "update-track.png", 16, style.face));
+    pictures.push_back(Groove(style, "scroll-thumb.png", 10, style.faceLight));
     pictures.push_back(Spinner(style));
     return pictures;
 }

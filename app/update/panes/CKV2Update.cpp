@@ -283,7 +283,7 @@ zResult CKV2Update::LayoutAnswer(const std::vector<zCString>* answer, int32_t re
                        kUpdateTextWidth);
         (void)message->SetVisible(1, 0);
         contentBottom = message->bounds.bottom;
-        if (footer) (void)footer->SetText(UpdatePaneText(kUpdateTextFooterNoAnswer), 0, 0);
+        if (footer) (void)footer->SetText(UpdatePaneText(kUpdateTextFooterNoAnswer), 1, 0);
     } else {
         const std::vector<zCString>& entries = *answer;
         zCString version;
@@ -325,7 +325,7 @@ zResult CKV2Update::LayoutAnswer(const std::vector<zCString>* answer, int32_t re
                 if (markerText.Length() > 0 && upper.Find(markerText) >= 0) marker = true;
             }
         }
-        if (footer) (void)footer->SetText(UpdatePaneText(kUpdateTextFooter), 0, 0);
+        if (footer) (void)footer->SetText(UpdatePaneText(kUpdateTextFooter), 1, 0);
         paneWidth = width + kUpdateWidthRoom;
     }
 
