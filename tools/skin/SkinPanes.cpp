@@ -226,6 +226,8 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style) {
     pictures.push_back(MenuArrow(style, "menu-arrow-left.png", true));
     pictures.push_back(MenuTick(style));
     for (PanePicture& icon : DrawDialIcons(style)) pictures.push_back(std::move(icon));
+    for (PanePicture& colour : DrawColourPictures(style)) pictures.push_back(std::move(colour));
+    for (PanePicture& part : DrawToolPanePictures(style)) pictures.push_back(std::move(part));
     for (PanePicture& picture : DrawUpdatePictures(style)) pictures.push_back(std::move(picture));
     return pictures;
 }

@@ -63,6 +63,14 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style);
 // (SkinDials.cpp).
 std::vector<PanePicture> DrawDialIcons(const PaneStyle& style);
 
+// The colour picker's pictures (SkinColour.cpp).
+std::vector<PanePicture> DrawColourPictures(const PaneStyle& style);
+// The custom picker pictures the application ships, each named by its folder and file
+// below the custom picker folder (SkinColour.cpp).
+std::vector<PanePicture> DrawCustomPickers();
+// The tool picker's icons and parts, the tool controls' caps and the clean brush
+// (SkinTools.cpp).
+std::vector<PanePicture> DrawToolPanePictures(const PaneStyle& style);
 // The update panes' pictures (SkinUpdate.cpp): the status list's well, the scroll track
 // and thumb, and the busy spinner.
 std::vector<PanePicture> DrawUpdatePictures(const PaneStyle& style);

@@ -119,6 +119,16 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(tracing, ignored);
     for (const skin::ShapePicture& shapes : skin::TracingPictures())
         if (!drawShapes(shapes, tracing + "/" + shapes.file)) return 1;
+    // So do the custom picker pictures, each in its folder.
+    const std::string pickers = folder + "/Custom Pickers";
+    for (const skin::PanePicture& picker : skin::DrawCustomPickers()) {
+        const std::string path = pickers + "/" + picker.file;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+        if (!WritePicture(picker.picture, path)) {
+            std::fprintf(stderr, "make_skin: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
     for (const skin::MarkPicture& mark : skin::Marks()) {
         skin::Picture picture(mark.width, mark.height);
         std::string error;

@@ -1,0 +1,147 @@
+// The numeric colour picker on the application's window: typed values clamped and
+// applied when a field loses the focus, hue kept exactly through greys, Tab walking the
+// fields, the anchor corner, and what the owner hears for OK, Cancel and Escape.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/panes/colour/CKV2NumericColPick.h"
+#include "app/panes/colour/ColourPickerMessages.h"
+#include "app/panes/kit/CKV2TextEdit.h"
+#include "framework/text/edit/CTxEdWidget.h"
+#include "framework/widgets/backdrop/CBackdrop.h"
+#include "framework/widgets/shell/WidgetKeys.h"
+#include "tests/support/PaneHarness.h"
+#include "tests/support/RecordingTarget.h"
+
+namespace {
+
+class NumericColourPickerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(harness.Started(), kSuccess);
+        harness.backdrop->paneAnimationEnabled = 0;
+        owner.onMessage = [this](uint32_t id, int64_t param) {
+            if (id == kMsgPane1044.id) handed.push_back(kMsgPane1044.Arg(param));
+            return 0;
+        };
+        ASSERT_EQ(harness.backdrop->ShowNumericColourPicker(&owner, zCPoint(600, 500), 3, 0xFF336699u), kSuccess);
+        pick = dynamic_cast<CKV2NumericColPick*>(harness.backdrop->Pane(CPaneKind::kNumericColourPicker));
+        ASSERT_NE(pick, nullptr);
+        ASSERT_TRUE(pick->IsShown());
+        ASSERT_EQ(pick->fields.size, kChannelCount);
+    }
+    CTxEdWidget* Edit(int32_t channel) { return pick->Field(channel)->GetEditWidget(); }
+    std::string FieldText(int32_t channel) {
+        const zCString text = Edit(channel)->GetText();
+        std::string out;
+        for (int32_t i = 0; i < text.Length(); ++i) out.push_back(static_cast<char>(text[i]));
+        return out;
+    }
+    // Types the text into the field and takes the focus away, as the backdrop reports.
+    void Type(int32_t channel, const char16_t* text) {
+        // A numeric field refuses an empty text set in one go, which deleting its digits
+        // leaves all the same: the text is set with the field's number rule off.
+        pick->Field(channel)->SetInputFlags(0, 0);
+        (void)Edit(channel)->SetText(zCString(text), 0, 0);
+        pick->Field(channel)->SetInputFlags(1, 1);
+        (void)CKV2NumericColPick::OnFieldCommand(reinterpret_cast<uintptr_t>(pick), pick->rootWidget, kCmdWidget0001,
+                                                 reinterpret_cast<intptr_t>(Edit(channel)), 0);
+    }
+    void PickerKey(int32_t key) {
+        zHandledCell handled = 0;
+        (void)harness.backdrop->DispatchKeyDown(&handled, key);
+    }
+
+    PaneHarness harness;
+    RecordingTarget owner;
+    CKV2NumericColPick* pick = nullptr;
+    std::vector<uint32_t> handed;
+};
+
+TEST_F(NumericColourPickerTest, OpensWithTheColourAndItsCornerOnThePoint) {
+    EXPECT_EQ(pick->NewColour(), 0xFF336699u);
+    EXPECT_EQ(FieldText(kChannelRed), "51");
+    EXPECT_EQ(FieldText(kChannelGreen), "102");
+    EXPECT_EQ(FieldText(kChannelBlue), "153");
+    zCPoint corner(pick->rootWidget->GetWidth(), pick->rootWidget->GetHeight());
+    pick->rootWidget->PointToWindow(corner);
+    EXPECT_EQ(corner, zCPoint(600, 500));
+    EXPECT_FALSE(harness.SavePaneShot("numeric-colour-picker").empty());
+}
+
+TEST_F(NumericColourPickerTest, TypedValuesAreClampedToAByte) {
+    struct Case {
+        const char16_t* typed;
+        uint32_t red;
+        const char* shown;
+    };
+    for (const Case c : {Case{u"300", 255, "255"}, Case{u"-7", 0, "0"}, Case{u"40", 40, "40"}, Case{u"", 0, "0"}}) {
+        SCOPED_TRACE(c.shown);
+        Type(kChannelGreen, u"17");
+        Type(kChannelRed, u"9");
+        Type(kChannelRed, c.typed);
+        EXPECT_EQ((pick->NewColour() >> 16) & 0xFFu, c.red);
+        EXPECT_EQ(FieldText(kChannelRed), c.shown);
+        EXPECT_EQ((pick->NewColour() >> 8) & 0xFFu, 17u);
+    }
+}
+
+TEST_F(NumericColourPickerTest, HueIsKeptExactlyAndSurvivesGrey) {
+    Type(kChannelHue, u"128");
+    EXPECT_EQ(pick->Picked().hue, static_cast<float>(128.0 / 255.0));
+    EXPECT_EQ(FieldText(kChannelHue), "128");
+    Type(kChannelSaturation, u"0");
+    const CPixel grey = pick->NewColour();
+    EXPECT_EQ((grey >> 16) & 0xFFu, grey & 0xFFu);
+    EXPECT_EQ((grey >> 8) & 0xFFu, grey & 0xFFu);
+    Type(kChannelHue, u"20");
+    EXPECT_EQ(pick->NewColour(), grey);
+    EXPECT_EQ(FieldText(kChannelHue), "20");
+    EXPECT_EQ(pick->Picked().hue, static_cast<float>(20.0 / 255.0));
+    // The red byte typed as it stands changes nothing: the hue stays.
+    Type(kChannelRed, zCString().FromInt(static_cast<int32_t>((grey >> 16) & 0xFFu)).Data());
+    EXPECT_EQ(FieldText(kChannelHue), "20");
+}
+
+TEST_F(NumericColourPickerTest, TabWalksTheFieldsRound) {
+    CBackdrop* backdrop = harness.backdrop;
+    Edit(kChannelSaturation)->TakeFocus(1);
+    zHandledCell handled = 0;
+    (void)CKV2NumericColPick::OnFieldKey(reinterpret_cast<uintptr_t>(pick), Edit(kChannelSaturation), &handled, 9);
+    EXPECT_EQ(backdrop->focusedWidget, Edit(kChannelRed));
+    harness.Shell().keysDown.insert(kKeyShift);
+    (void)CKV2NumericColPick::OnFieldKey(reinterpret_cast<uintptr_t>(pick), Edit(kChannelRed), &handled, 9);
+    harness.Shell().keysDown.erase(kKeyShift);
+    EXPECT_EQ(backdrop->focusedWidget, Edit(kChannelSaturation));
+}
+
+TEST_F(NumericColourPickerTest, OkHandsTheColourOverAndCancelOrEscapeDoNot) {
+    PickerKey(27);
+    EXPECT_FALSE(pick->IsShown());
+    EXPECT_TRUE(handed.empty());
+    ASSERT_EQ(harness.backdrop->ShowNumericColourPicker(&owner, zCPoint(600, 500), 3, 0xFF336699u), kSuccess);
+    (void)harness.Click(PaneHarness::CentreOf(pick->rootWidget->FindById(kNumericColPickCancelId)));
+    EXPECT_FALSE(pick->IsShown());
+    EXPECT_TRUE(handed.empty());
+    ASSERT_EQ(harness.backdrop->ShowNumericColourPicker(&owner, zCPoint(600, 500), 3, 0xFF336699u), kSuccess);
+    Type(kChannelBlue, u"0");
+    (void)harness.Click(PaneHarness::CentreOf(pick->rootWidget->FindById(kNumericColPickOkId)));
+    EXPECT_FALSE(pick->IsShown());
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0], 0xFF336600u);
+}
+
+TEST_F(NumericColourPickerTest, TheStartingSwatchTakesTheOpeningColourBack) {
+    Type(kChannelRed, u"250");
+    ASSERT_NE(pick->NewColour(), 0xFF336699u);
+    (void)harness.Click(PaneHarness::CentreOf(pick->rootWidget->FindById(kNumericColPickStartSwatchId)));
+    EXPECT_EQ(pick->NewColour(), 0xFF336699u);
+    EXPECT_EQ(FieldText(kChannelRed), "51");
+}
+
+}  // namespace
