@@ -72,7 +72,7 @@ std::vector<PanePicture> DrawCustomPickers();
 // (SkinTools.cpp).
 std::vector<PanePicture> DrawToolPanePictures(const PaneStyle& style);
 // The update panes' pictures (SkinUpdate.cpp): the status list's well, the scroll track
-// and thumb, and the busy spinner.
+// and the busy spinner.
 std::vector<PanePicture> DrawUpdatePictures(const PaneStyle& style);
 
 // The outline of a rectangle with rounded corners, as a path text (SkinDraw.h).

@@ -1,5 +1,5 @@
-// The update panes' pictures: the status list's well, the scroll track and its thumb,
-// and the ring the automatic check turns.
+// The update panes' pictures: the status list's well, the scroll track and the ring the
+// automatic check turns.
 
 #include <cmath>
 #include <cstdio>
@@ -71,7 +71,6 @@ std::vector<PanePicture> DrawUpdatePictures(const PaneStyle& style) {
     std::vector<PanePicture> pictures;
     pictures.push_back(ListWell(style));
     pictures.push_back(Groove(style, "update-track.png", 16, style.face));
-    pictures.push_back(Groove(style, "scroll-thumb.png", 10, style.faceLight));
     pictures.push_back(Spinner(style));
     return pictures;
 }
