@@ -255,6 +255,7 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style) {
     for (PanePicture& colour : DrawColourPictures(style)) pictures.push_back(std::move(colour));
     for (PanePicture& part : DrawToolPanePictures(style)) pictures.push_back(std::move(part));
     for (PanePicture& notice : DrawNoticePictures(style)) pictures.push_back(std::move(notice));
+    for (PanePicture& picture : DrawUpdatePictures(style)) pictures.push_back(std::move(picture));
     return pictures;
 }
 

@@ -71,6 +71,9 @@ std::vector<PanePicture> DrawCustomPickers();
 // The tool picker's icons and parts, the tool controls' caps and the clean brush
 // (SkinTools.cpp).
 std::vector<PanePicture> DrawToolPanePictures(const PaneStyle& style);
+// The update panes' pictures (SkinUpdate.cpp): the status list's well, the scroll track
+// and the busy spinner.
+std::vector<PanePicture> DrawUpdatePictures(const PaneStyle& style);
 
 // The notice panes' pictures: the busy ring, the progress bar, the about pane's
 // pictures, the floating colour's fields and the custom colour frame (SkinNotices.cpp).
