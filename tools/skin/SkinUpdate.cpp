@@ -1,8 +1,6 @@
 // The update panes' pictures: the status list's well, the scroll track and the ring the
 // automatic check turns.
 
-#include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "tools/skin/SkinPanes.h"
