@@ -1,5 +1,4 @@
-// The update panes' pictures: the status list's well, the scroll track and the ring the
-// automatic check turns.
+// The update panes' pictures: the status list's well and the scroll track.
 
 #include <string>
 
