@@ -71,6 +71,8 @@ std::vector<PanePicture> DrawCustomPickers();
 // The tool picker's icons and parts, the tool controls' caps and the clean brush
 // (SkinTools.cpp).
 std::vector<PanePicture> DrawToolPanePictures(const PaneStyle& style);
+// The toolbox's bar pieces, frames, separator, grip and icons (SkinTools.cpp).
+std::vector<PanePicture> DrawToolboxPictures(const PaneStyle& style);
 
 // The outline of a rectangle with rounded corners, as a path text (SkinDraw.h).
 std::string RoundRectPath(double left, double top, double right, double bottom, double radius);

@@ -254,4 +254,107 @@ std::vector<PanePicture> DrawToolPanePictures(const PaneStyle& style) {
     return pictures;
 }
 
+// ---- the toolbox ----
+
+namespace {
+
+constexpr int32_t kToolboxBarHeight = 56;
+constexpr int32_t kToolboxCapWidth = 14;
+constexpr int32_t kToolboxButtonSize = 34;
+
+// The bar's outline as one long panel; each piece of the bar is its window on it.
+PanePicture ToolboxBarPiece(const PaneStyle& s, const char* file, int32_t width, double panelLeft, double panelRight) {
+    PanePicture out{file, Picture(width, kToolboxBarHeight)};
+    const auto bar = Outlines(RoundRectPath(panelLeft, 0.5, panelRight, kToolboxBarHeight + 20.0, s.radius * 2));
+    out.picture.FillVertical(bar, s.faceLight, s.face, 0, kToolboxBarHeight);
+    out.picture.Stroke(bar, s.edgeWidth, s.edge);
+    return out;
+}
+
+// An icon centred on a button face of the toolbox's size.
+PanePicture ToolboxButton(const char* file, PanePicture icon) {
+    PanePicture out{file, Picture(kToolboxButtonSize, kToolboxButtonSize)};
+    const int32_t o = (kToolboxButtonSize - kIconSize) / 2;
+    for (int32_t y = 0; y < kIconSize; ++y)
+        for (int32_t x = 0; x < kIconSize; ++x) out.picture.Set(x + o, y + o, icon.picture.At(x, y));
+    return out;
+}
+
+std::vector<PanePicture> ToolboxIcons(const PaneStyle& s) {
+    const IconInk k;
+    std::vector<PanePicture> icons;
+    // Move: a hand's four-way arrows.
+    icons.push_back(ToolboxButton("toolbox-move.png",
+                                  IconPainter("", k)
+                                      .Part("M 13 2 L 17.5 7 L 14.5 7 L 14.5 11.5 L 19 11.5 L 19 8.5 L 24 13 L 19 17.5 "
+                                            "L 19 14.5 L 14.5 14.5 L 14.5 19 L 17.5 19 L 13 24 L 8.5 19 L 11.5 19 "
+                                            "L 11.5 14.5 L 7 14.5 L 7 17.5 L 2 13 L 7 8.5 L 7 11.5 L 11.5 11.5 L 11.5 7 "
+                                            "L 8.5 7",
+                                            k.light)
+                                      .Done()));
+    // Zoom: a magnifying glass.
+    icons.push_back(ToolboxButton("toolbox-zoom.png", IconPainter("", k)
+                                                          .Part(Bar(15, 15, 23, 23, 4), k.wood)
+                                                          .Part("O 11 11 7.5 O 11 11 5.5", k.metal)
+                                                          .Part("O 11 11 5.5", 0x604F78C8)
+                                                          .Done()));
+    // Rotate: a turning arrow around a sheet.
+    icons.push_back(ToolboxButton("toolbox-rotate.png", IconPainter("", k)
+                                                            .Part("M 8 8 L 18 8 L 18 18 L 8 18", k.light)
+                                                            .Part("M 3.603 9.580 A 13 13 10 200 340 A 13 13 7.5 340 200", k.paint)
+                                                            .Part("M 21.5 6 L 24.5 11.5 L 18.5 11.5", k.paint)
+                                                            .Done()));
+    // Stencils: a sheet with a cut-out star.
+    icons.push_back(ToolboxButton("toolbox-stencils.png",
+                                  IconPainter("", k)
+                                      .Part("M 4 5 L 22 5 L 22 21 L 4 21 M 13 7.5 L 14.8 11.4 L 19 11.8 L 15.8 14.6 "
+                                            "L 16.8 18.7 L 13 16.5 L 9.2 18.7 L 10.2 14.6 L 7 11.8 L 11.2 11.4",
+                                            k.warm)
+                                      .Done()));
+    // Tracing: a picture under a translucent sheet.
+    icons.push_back(ToolboxButton("toolbox-tracing.png", IconPainter("", k)
+                                                             .Part("M 3 7 L 19 7 L 19 22 L 3 22", k.light)
+                                                             .Part("M 5 19 L 9 13 L 12 17 L 14 15 L 17 19", k.paint)
+                                                             .Part("M 7 3 L 23 3 L 23 18 L 7 18", 0x80F4F1EA)
+                                                             .Done()));
+    // Reference: a framed picture on a stand.
+    icons.push_back(ToolboxButton("toolbox-reference.png", IconPainter("", k)
+                                                               .Part("M 4 4 L 22 4 L 22 18 L 4 18", k.wood)
+                                                               .Part("M 7 7 L 19 7 L 19 15 L 7 15", k.light)
+                                                               .Part("O 11 10 1.8", k.warm)
+                                                               .Part(Bar(13, 18, 13, 24, 2), k.wood)
+                                                               .Done()));
+    (void)s;
+    return icons;
+}
+
+}  // namespace
+
+std::vector<PanePicture> DrawToolboxPictures(const PaneStyle& style) {
+    std::vector<PanePicture> pictures = ToolboxIcons(style);
+    pictures.push_back(ToolboxBarPiece(style, "toolbox-left.png", kToolboxCapWidth, 0.5, kToolboxCapWidth + 40.0));
+    pictures.push_back(ToolboxBarPiece(style, "toolbox-right.png", kToolboxCapWidth, -40.0, kToolboxCapWidth - 0.5));
+    pictures.push_back(ToolboxBarPiece(style, "toolbox-middle.png", 4, -40.0, 44.0));
+    {
+        PanePicture frame{"toolbox-frame.png", Picture(kToolboxButtonSize, kToolboxButtonSize)};
+        const auto face = Outlines(RoundRectPath(0.5, 0.5, kToolboxButtonSize - 0.5, kToolboxButtonSize - 0.5,
+                                                 style.buttonRadius));
+        frame.picture.FillVertical(face, style.face, style.faceLight, 0, kToolboxButtonSize);
+        frame.picture.Stroke(face, style.edgeWidth, style.faceDark);
+        pictures.push_back(std::move(frame));
+    }
+    {
+        PanePicture line{"toolbox-separator.png", Picture(8, 42)};
+        line.picture.Fill(Outlines(Bar(3.5, 2, 3.5, 40, 1.0)), style.faceDark);
+        line.picture.Fill(Outlines(Bar(4.5, 2, 4.5, 40, 1.0)), style.faceLight);
+        pictures.push_back(std::move(line));
+    }
+    {
+        PanePicture grip{"toolbox-handle.png", Picture(40, 10)};
+        for (double y : {3.5, 6.5}) grip.picture.Fill(Outlines(Bar(8, y, 32, y, 1.2)), style.faceDark);
+        pictures.push_back(std::move(grip));
+    }
+    return pictures;
+}
+
 }  // namespace skin
