@@ -5,6 +5,7 @@
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/prompt/CNumericEntry.h"
 #include "app/panes/prompt/CStringPrompt.h"
+#include "app/panes/swatches/CKV3SwatchFloater.h"
 #include "app/panes/toolbox/CKV3Toolbox.h"
 #include "app/panes/tools/CCleanBrush.h"
 #include "app/panes/tools/CKV2ToolControls.h"
@@ -26,6 +27,8 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kToolPicker: return [] { return static_cast<CBackdropPane*>(new CKV2ToolPicker()); };
         case CPaneKind::kToolControls: return [] { return static_cast<CBackdropPane*>(new CKV2ToolControls()); };
         case CPaneKind::kCleanBrush: return [] { return static_cast<CBackdropPane*>(new CCleanBrush()); };
+        case CPaneKind::kSwatchFloater:
+            return [] { return static_cast<CBackdropPane*>(new CKV3SwatchFloater()); };
         case CPaneKind::kToolbox: return [] { return static_cast<CBackdropPane*>(new CKV3Toolbox()); };
         default: return nullptr;
     }

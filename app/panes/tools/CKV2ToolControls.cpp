@@ -13,6 +13,7 @@
 #include "app/panes/kit/CKV2Checkbox.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/tools/HeldPress.h"
+#include "app/panes/tools/RetiredControls.h"
 #include "app/tools/ToolMessages.h"
 #include "app/tools/base/CToolBase.h"
 #include "framework/core/time/CTimeStep.h"
@@ -41,15 +42,7 @@ CKV2ToolControls::CKV2ToolControls() {
 CKV2ToolControls::~CKV2ToolControls() {
     for (int32_t i = 0; i < controls.size; ++i) delete controls.data[i];
     controls.RemoveAll();
-    DropRetired();
-}
-
-void CKV2ToolControls::DropRetired() {
-    for (int32_t i = 0; i < retired_.size; ++i) {
-        delete retired_.data[i].control;
-        delete retired_.data[i].widget;
-    }
-    retired_.RemoveAll();
+    retired_.Drop();
 }
 
 zResult CKV2ToolControls::Setup() {
@@ -74,7 +67,7 @@ int32_t CKV2ToolControls::OnControlsHeartbeat(uintptr_t data, CWidget* root) {
     auto* pane = reinterpret_cast<CKV2ToolControls*>(data);
     // No press holds the mouse: no callback of a retired control can still be running.
     CBackdrop* backdrop = BackdropOf(root);
-    if (pane->retired_.size > 0 && backdrop && backdrop->captureStack.size == 0) pane->DropRetired();
+    pane->retired_.DropWhenFree(backdrop);
     return OnSlideHeartbeat(data, root);
 }
 
@@ -126,23 +119,8 @@ void CKV2ToolControls::SyncControl(uint32_t propertyId, float value) {
 zResult CKV2ToolControls::RemoveControls() {
     zResult first = kSuccess;
     for (int32_t i = 0; i < controls.size; ++i) {
-        CKV2Control* control = controls.data[i];
-        CWidget* widget = control->widget;
-        // Out of the tree now; deleted once no callback of theirs can be running.
-        if (widget && widget->parent) {
-            const zResult r = widget->parent->DetachChild(widget, 0);
-            if (r != kSuccess) {
-                if (first == kSuccess) first = r;
-                widget = nullptr;
-            }
-        } else {
-            widget = nullptr;
-        }
-        if (retired_.Add(Retired{control, widget}) != kSuccess) {
-            // Without room to keep it, the control goes now; its widget stays detached.
-            delete control;
-            delete widget;
-        }
+        const zResult r = retired_.Retire(controls.data[i]);
+        if (first == kSuccess) first = r;
     }
     controls.RemoveAll();
     return first;
