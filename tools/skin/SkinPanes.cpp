@@ -229,6 +229,7 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style) {
     for (PanePicture& colour : DrawColourPictures(style)) pictures.push_back(std::move(colour));
     for (PanePicture& part : DrawToolPanePictures(style)) pictures.push_back(std::move(part));
     for (PanePicture& part : DrawToolboxPictures(style)) pictures.push_back(std::move(part));
+    for (PanePicture& part : DrawSwatchPictures(style)) pictures.push_back(std::move(part));
     return pictures;
 }
 

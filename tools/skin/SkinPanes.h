@@ -73,6 +73,8 @@ std::vector<PanePicture> DrawCustomPickers();
 std::vector<PanePicture> DrawToolPanePictures(const PaneStyle& style);
 // The toolbox's bar pieces, frames, separator, grip and icons (SkinTools.cpp).
 std::vector<PanePicture> DrawToolboxPictures(const PaneStyle& style);
+// The swatch floater's blank cell, scroll parts and buttons (SkinTools.cpp).
+std::vector<PanePicture> DrawSwatchPictures(const PaneStyle& style);
 
 // The outline of a rectangle with rounded corners, as a path text (SkinDraw.h).
 std::string RoundRectPath(double left, double top, double right, double bottom, double radius);

@@ -357,4 +357,64 @@ std::vector<PanePicture> DrawToolboxPictures(const PaneStyle& style) {
     return pictures;
 }
 
+// ---- the swatch floater ----
+
+std::vector<PanePicture> DrawSwatchPictures(const PaneStyle& style) {
+    std::vector<PanePicture> pictures;
+    const auto add = [&pictures](const char* file, int32_t w, int32_t h) -> Picture& {
+        pictures.push_back(PanePicture{file, Picture(w, h)});
+        return pictures.back().picture;
+    };
+    // The blank cell: only its alpha counts, every cell takes its swatch's colour.
+    add("swatch-blank.png", 24, 24).Fill(Outlines(RoundRectPath(1, 1, 23, 23, 4)), 0xFFFFFFFF);
+    // The scroll track and thumb, three parts each, drawn along the height.
+    {
+        Picture& track = add("swatch-track.png", 10, 30);
+        const auto groove = Outlines(RoundRectPath(2.5, 0.5, 7.5, 29.5, 2.5));
+        track.Fill(groove, style.faceDark);
+        Picture& thumb = add("swatch-thumb.png", 10, 30);
+        const auto knob = Outlines(RoundRectPath(0.5, 0.5, 9.5, 29.5, 4.5));
+        thumb.FillVertical(knob, style.faceLight, style.face, 0, 30);
+        thumb.Stroke(knob, style.edgeWidth, style.edge);
+    }
+    // The view buttons: a grid of four squares, and the list's two parts (a square and
+    // lines).
+    {
+        Picture& grid = add("swatch-view-grid.png", 26, 20);
+        for (double x : {7.0, 14.0})
+            for (double y : {3.0, 10.0}) grid.Fill(Outlines(RoundRectPath(x, y, x + 5.5, y + 5.5, 1)), style.edgeDark);
+        add("swatch-list-square.png", 6, 14).Fill(Outlines("M 0.5 4 L 5.5 4 L 5.5 9 L 0.5 9"), style.edgeDark);
+        Picture& lines = add("swatch-list-lines.png", 9, 14);
+        for (double y : {3.0, 6.5, 10.0}) lines.Fill(Outlines(Bar(0.5, y, 8.5, y, 1.4)), style.edgeDark);
+    }
+    // The add button's parts: a plus and a small swatch.
+    {
+        Picture& plus = add("swatch-add-plus.png", 10, 16);
+        plus.Fill(Outlines(Bar(1, 8, 9, 8, 2) + Bar(5, 4, 5, 12, 2)), style.edgeDark);
+        Picture& cell = add("swatch-add-cell.png", 14, 16);
+        const auto square = Outlines(RoundRectPath(1.5, 2.5, 12.5, 13.5, 2.5));
+        cell.Fill(square, style.accent);
+        cell.Stroke(square, style.edgeWidth, style.edgeDark);
+    }
+    // The file menu button: a small page with a folded corner.
+    {
+        Picture& page = add("swatch-file.png", 20, 20);
+        const auto sheet = Outlines("M 5.5 3.5 L 12 3.5 L 15.5 7 L 15.5 16.5 L 5.5 16.5");
+        page.Fill(sheet, style.faceLight);
+        page.Stroke(sheet, style.edgeWidth, style.edgeDark);
+    }
+    // The resize grip and the close button.
+    {
+        Picture& grip = add("swatch-resize.png", 24, 8);
+        for (double y : {2.5, 5.5}) grip.Fill(Outlines(Bar(4, y, 20, y, 1.0)), style.faceDark);
+        Picture& close = add("swatch-close.png", 14, 14);
+        const auto disc = Outlines("O 7 7 6.3");
+        close.Fill(disc, style.faceDark);
+        close.Fill(Outlines(Bar(4.5, 4.5, 9.5, 9.5, 1.5) + Bar(9.5, 4.5, 4.5, 9.5, 1.5)), style.faceLight);
+        Picture& handle = add("swatch-handle.png", 40, 8);
+        for (double y : {2.5, 5.5}) handle.Fill(Outlines(Bar(6, y, 34, y, 1.1)), style.faceDark);
+    }
+    return pictures;
+}
+
 }  // namespace skin
