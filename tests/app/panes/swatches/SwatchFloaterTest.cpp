@@ -138,8 +138,8 @@ TEST_F(SwatchCellsTest, AnEmptyOrDefaultNameIsStoredAsUnnamed) {
     ASSERT_EQ(Popups()->openMenus.size, 1);
     CKV2PopupMenu* menu = Popups()->openMenus.data[0];
     for (int32_t i = 0; i < menu->items.size; ++i)
-        if (menu->items.data[i]->id == static_cast<int32_t>(kSwatchRenameItem)) {
-            EXPECT_EQ(menu->items.data[i]->enabled, 0);
+        if (menu->items.data[i]->widget->GetUserValue(0) == kSwatchRenameItem) {
+            EXPECT_EQ(menu->items.data[i]->IsEnabled(), 0);
         }
 }
 
@@ -151,13 +151,13 @@ TEST_F(SwatchCellsTest, SavingIsDisabledWhileEverySwatchIsEmpty) {
     EXPECT_EQ(menu->descriptionId, static_cast<int32_t>(kSwatchFileMenuId));
     int32_t disabled = 0;
     for (int32_t i = 0; i < menu->items.size; ++i) {
-        const auto id = static_cast<uint32_t>(menu->items.data[i]->id);
+        const uint32_t id = menu->items.data[i]->widget->GetUserValue(0);
         if (id == kSwatchSaveItem || id == kSwatchDeleteAllItem) {
-            EXPECT_EQ(menu->items.data[i]->enabled, 0) << std::hex << id;
+            EXPECT_EQ(menu->items.data[i]->IsEnabled(), 0) << std::hex << id;
             ++disabled;
         }
         if (id == kSwatchLoadItem) {
-            EXPECT_EQ(menu->items.data[i]->enabled, 1);
+            EXPECT_EQ(menu->items.data[i]->IsEnabled(), 1);
         }
     }
     EXPECT_EQ(disabled, 2);

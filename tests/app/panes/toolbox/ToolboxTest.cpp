@@ -83,7 +83,7 @@ TEST_F(ToolboxPaneTest, ADragStopsFifteenPixelsOverTheToolPickerAndAResizePushes
     const zCPoint grip = PaneHarness::CentreOf(Child(kToolboxHandleId));
     const int32_t top = root->bounds.top;
     // Far to the left, then far to the right.
-    (void)harness.Click(grip, 4, [&](int pass) { harness.Shell().mouse = grip + zCPoint(pass < 2 ? -2 : -900, 0); });
+    (void)harness.Click(grip, 4, [&](int pass) { harness.Shell().mouse = grip + zCPoint(pass == 0 ? -2 : pass == 1 ? -10 : -900, 0); });
     EXPECT_EQ(root->bounds.left, pickerWidth - kToolboxOverlap);
     EXPECT_EQ(root->bounds.top, top);
     EXPECT_EQ(toolbox->GetPlacement(), 0);
@@ -91,13 +91,14 @@ TEST_F(ToolboxPaneTest, ADragStopsFifteenPixelsOverTheToolPickerAndAResizePushes
     ASSERT_EQ(toolbox->OnWindowResized(zCPoint(1024, 768), 0), kSuccess);
     EXPECT_EQ(root->bounds.left, pickerWidth);
     const zCPoint moved = PaneHarness::CentreOf(Child(kToolboxHandleId));
-    (void)harness.Click(moved, 4, [&](int pass) { harness.Shell().mouse = moved + zCPoint(pass < 2 ? 2 : 900, 0); });
+    (void)harness.Click(moved, 4, [&](int pass) { harness.Shell().mouse = moved + zCPoint(pass == 0 ? 2 : pass == 1 ? 10 : 900, 0); });
     EXPECT_EQ(root->bounds.left, 1024 - colourWidth - root->GetWidth() + kToolboxOverlap);
 }
 
 TEST_F(ToolboxPaneTest, AClickOnTheHandleSlidesTheBarDownLeavingTheHandleInView) {
     const int32_t top = toolbox->rootWidget->bounds.top;
     (void)harness.Click(PaneHarness::CentreOf(Child(kToolboxHandleId)));
+    harness.RunFor(1000);
     EXPECT_EQ(toolbox->GetPlacement(), 1);
     EXPECT_EQ(toolbox->rootWidget->bounds.top, top + 45);
     const zCPoint handle = PaneHarness::CentreOf(Child(kToolboxHandleId));
