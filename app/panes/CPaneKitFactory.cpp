@@ -2,9 +2,13 @@
 
 #include "app/panes/colour/CColPick.h"
 #include "app/panes/colour/CKV2NumericColPick.h"
+#include "app/panes/layers/CKV2LayerStack.h"
+#include "app/panes/layers/CKV3LayerInfo.h"
+#include "app/panes/layers/CKV3LayerTransformPanel.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/prompt/CNumericEntry.h"
 #include "app/panes/prompt/CStringPrompt.h"
+#include "app/panes/reference/CKV2Reference.h"
 #include "app/panes/swatches/CKV3SwatchFloater.h"
 #include "app/panes/toolbox/CKV3Toolbox.h"
 #include "app/panes/tools/CCleanBrush.h"
@@ -21,6 +25,9 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kPopupManager: return [] { return static_cast<CBackdropPane*>(new CKV2PopupManager()); };
         case CPaneKind::kStringPrompt: return [] { return static_cast<CBackdropPane*>(new CStringPrompt()); };
         case CPaneKind::kNumericEntry: return [] { return static_cast<CBackdropPane*>(new CNumericEntry()); };
+        case CPaneKind::kLayerStack: return [] { return static_cast<CBackdropPane*>(new CKV2LayerStack()); };
+        case CPaneKind::kLayerInfo: return [] { return static_cast<CBackdropPane*>(new CKV3LayerInfo()); };
+        case CPaneKind::kLayerTransform: return [] { return static_cast<CBackdropPane*>(new CKV3LayerTransformPanel()); };
         case CPaneKind::kColourPicker: return [] { return static_cast<CBackdropPane*>(new CColPick()); };
         case CPaneKind::kNumericColourPicker:
             return [] { return static_cast<CBackdropPane*>(new CKV2NumericColPick()); };
@@ -30,6 +37,7 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kSwatchFloater:
             return [] { return static_cast<CBackdropPane*>(new CKV3SwatchFloater()); };
         case CPaneKind::kToolbox: return [] { return static_cast<CBackdropPane*>(new CKV3Toolbox()); };
+        case CPaneKind::kReference: return [] { return static_cast<CBackdropPane*>(new CKV2Reference()); };
         default: return nullptr;
     }
 }
