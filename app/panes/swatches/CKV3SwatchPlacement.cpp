@@ -26,6 +26,8 @@ constexpr float kRestingShadowRadius = 5.0f;
 constexpr int32_t kRestingShadowOffset = 3;
 constexpr float kLiftedShadowRadius = 8.0f;
 constexpr int32_t kLiftedShadowOffset = 5;
+// How far inside its edges the frame is opaque.
+constexpr int32_t kSwatchFrameInset = 10;
 
 int32_t Round(double value) { return static_cast<int32_t>(std::lround(value)); }
 
@@ -186,8 +188,12 @@ zResult CKV3SwatchFloater::PaintFrame(int32_t redraw) {
     if (const zResult r = StretchImageNinePart(face->GetImage(), frame, 1)) return r;
     (void)face->RefreshEffects(0);
     (void)face->Invalidate(0);
+    // The frame covers its inside completely; its clear margins, where the panel's
+    // shadow lies, are left out on every side.
     rootWidget->ClearOpaqueArea();
-    (void)rootWidget->AddOpaqueRect(zCRect(0, 10, rootWidget->GetWidth(), rootWidget->GetHeight() - 10));
+    (void)rootWidget->AddOpaqueRect(zCRect(kSwatchFrameInset, kSwatchFrameInset,
+                                           rootWidget->GetWidth() - kSwatchFrameInset,
+                                           rootWidget->GetHeight() - kSwatchFrameInset));
     auto* track = dynamic_cast<CImWidget*>(rootWidget->FindById(kSwatchTrackId));
     CImage* trackImage = CImage::FindOrCreateFromRes(kSwatchTrackImageId, nullptr, nullptr);
     if (track && trackImage && track->SizeImageToWidget() == kSuccess && track->GetImage()) {

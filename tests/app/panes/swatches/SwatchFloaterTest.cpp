@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/popup/CKV2PopupManager.h"
@@ -47,6 +48,17 @@ TEST_F(SwatchCellsTest, NineSwatchesInTheGridFillTwoRowsAndOneCell) {
     // The cells fit the viewport's width.
     EXPECT_LE(Cell(3)->bounds.right + 8, floater->Viewport()->GetWidth());
     EXPECT_FALSE(harness.SavePaneShot("swatches-grid").empty());
+}
+
+TEST_F(SwatchCellsTest, AddingASwatchMakesOneCellAndKeepsTheOthers) {
+    for (uint32_t i = 0; i < 30; ++i) AddSwatch(0xFF000000u | i);
+    ASSERT_EQ(floater->swatchControls.size, 30);
+    std::vector<CWidget*> before;
+    for (int32_t i = 0; i < 30; ++i) before.push_back(Cell(i));
+    AddSwatch(0xFFABCDEFu);
+    ASSERT_EQ(floater->swatchControls.size, 31);
+    for (int32_t i = 0; i < 30; ++i) EXPECT_EQ(Cell(i), before[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(Cell(30)->bounds.top, Cell(29)->bounds.bottom);
 }
 
 TEST_F(SwatchCellsTest, AnAltClickDeletesItsSwatchAndTheLastLeavesAnEmptyGrid) {
