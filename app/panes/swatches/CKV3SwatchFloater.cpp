@@ -230,7 +230,8 @@ zResult CKV3SwatchFloater::Setup() {
     }
     // The retired cells go at the heartbeat, before the slide's step.
     rootBinding_.Bind<kCallbackHeartbeat>(OnFloaterHeartbeat, self);
-    if (const zResult r = PaintFrame(0)) return r;
+    // Without its frame picture the floater still works, unframed.
+    (void)PaintFrame(0);
     (void)SetViewMode(1, 0);
     (void)rootWidget->SetUserValue(3, 0);
     return kSuccess;
