@@ -15,6 +15,8 @@
 #include "app/panes/prompt/CStringPrompt.h"
 #include "app/panes/reference/CKV2Reference.h"
 #include "app/panes/save/CSavePrompt.h"
+#include "app/panes/swatches/CKV3SwatchFloater.h"
+#include "app/panes/toolbox/CKV3Toolbox.h"
 #include "app/panes/tools/CCleanBrush.h"
 #include "app/panes/tools/CKV2ToolControls.h"
 #include "app/panes/tools/CKV2ToolPicker.h"
@@ -45,6 +47,9 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kFloatingColour:
             return [] { return static_cast<CBackdropPane*>(new CKV2FloatingColour()); };
         case CPaneKind::kCustomColour: return [] { return static_cast<CBackdropPane*>(new CKV2CustomColour()); };
+        case CPaneKind::kSwatchFloater:
+            return [] { return static_cast<CBackdropPane*>(new CKV3SwatchFloater()); };
+        case CPaneKind::kToolbox: return [] { return static_cast<CBackdropPane*>(new CKV3Toolbox()); };
         case CPaneKind::kReference: return [] { return static_cast<CBackdropPane*>(new CKV2Reference()); };
         default: return nullptr;
     }

@@ -256,6 +256,8 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style) {
     for (PanePicture& part : DrawToolPanePictures(style)) pictures.push_back(std::move(part));
     for (PanePicture& notice : DrawNoticePictures(style)) pictures.push_back(std::move(notice));
     for (PanePicture& picture : DrawUpdatePictures(style)) pictures.push_back(std::move(picture));
+    for (PanePicture& part : DrawToolboxPictures(style)) pictures.push_back(std::move(part));
+    for (PanePicture& part : DrawSwatchPictures(style)) pictures.push_back(std::move(part));
     return pictures;
 }
 
