@@ -2,6 +2,7 @@
 
 #include "app/panes/colour/CColPick.h"
 #include "app/panes/colour/CKV2NumericColPick.h"
+#include "app/panes/menubar/CKV2MenuBar.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/prompt/CNumericEntry.h"
 #include "app/panes/prompt/CStringPrompt.h"
@@ -16,6 +17,7 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kPopupManager: return [] { return static_cast<CBackdropPane*>(new CKV2PopupManager()); };
         case CPaneKind::kStringPrompt: return [] { return static_cast<CBackdropPane*>(new CStringPrompt()); };
         case CPaneKind::kNumericEntry: return [] { return static_cast<CBackdropPane*>(new CNumericEntry()); };
+        case CPaneKind::kMenuBar: return [] { return static_cast<CBackdropPane*>(new CKV2MenuBar()); };
         case CPaneKind::kColourPicker: return [] { return static_cast<CBackdropPane*>(new CColPick()); };
         case CPaneKind::kNumericColourPicker:
             return [] { return static_cast<CBackdropPane*>(new CKV2NumericColPick()); };

@@ -227,6 +227,7 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style) {
     pictures.push_back(MenuTick(style));
     for (PanePicture& icon : DrawDialIcons(style)) pictures.push_back(std::move(icon));
     for (PanePicture& colour : DrawColourPictures(style)) pictures.push_back(std::move(colour));
+    for (PanePicture& bar : DrawMenuBarPictures(style)) pictures.push_back(std::move(bar));
     return pictures;
 }
 
