@@ -12,7 +12,7 @@ namespace {
 
 // The strip's height; the resource script's strip is as high.
 constexpr int32_t kStripHeight = 30;
-constexpr int32_t kEndWidth = 24;
+constexpr int32_t kEndWidth = 16;
 constexpr int32_t kCentreWidth = 40;
 constexpr int32_t kIconSide = 18;
 

@@ -23,6 +23,7 @@
 #include "framework/text/edit/CTxEdWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
+#include "framework/widgets/coloured/CCoWidget.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "framework/widgets/shell/WidgetShell.h"
 
@@ -168,7 +169,7 @@ int32_t CKV2MenuBar::FindMenuAt(const zCPoint& point) {
 }
 
 zResult CKV2MenuBar::AddSeparator(int32_t x) {
-    CWidget* separator = CWidget::CreateFromRes(kMenuBarSeparatorId, nullptr, nullptr);
+    CWidget* separator = CCoWidget::CreateFromRes(kMenuBarSeparatorId, nullptr, nullptr);
     if (!separator) return kCreateObjectError;
     if (rootWidget->AddChild(separator, 0) != kSuccess) {
         delete separator;
@@ -323,7 +324,10 @@ zResult CKV2MenuBar::UpdateUndoButtons(int32_t redraw) {
             continue;
         }
         (void)button->SetEnabled(answer ? 1 : 0, 0, 0);
-        if (!answer) (void)button->widget->SetOpacity(kMenuBarGreyOpacity, 0);
+        if (answer)
+            (void)button->ResetLook();
+        else
+            (void)button->widget->SetOpacity(kMenuBarGreyOpacity, 0);
     }
     if (redraw) (void)rootWidget->Present();
     return kSuccess;

@@ -29,6 +29,8 @@
 #include "framework/shell/CAppMac.h"
 #include "framework/shell/CWindowBase.h"
 #include "framework/text/widgets/CTxWidget.h"
+#include "framework/widgets/coloured/CCoWidget.h"
+#include "framework/widgets/image/CImWidget.h"
 #include "framework/widgets/shell/WidgetShell.h"
 
 namespace {
@@ -174,7 +176,7 @@ zResult CKV2MenuBar::BuildPlatformMenuBar() {
 zResult CKV2MenuBar::BuildTitles() {
     CWidget* parent = rootWidget ? rootWidget->parent : nullptr;
     if (!parent || !menuDescription || titleStrip) return kSuccess;
-    CWidget* strip = CWidget::CreateFromRes(kMenuTitlesId, nullptr, nullptr);
+    CWidget* strip = CImWidget::CreateFromRes(kMenuTitlesId, nullptr, nullptr);
     if (!strip) return kResourceNotFound;
     if (parent->AddChild(strip, 0) != kSuccess) {
         delete strip;
@@ -184,7 +186,7 @@ zResult CKV2MenuBar::BuildTitles() {
     int32_t x = 0;
     for (int32_t i = 0; i < menuDescription->texts.size; ++i) {
         const uint32_t id = menuDescription->GetIdAt(i);
-        CWidget* title = CWidget::CreateFromRes(kMenuTitleId, nullptr, nullptr);
+        CWidget* title = CCoWidget::CreateFromRes(kMenuTitleId, nullptr, nullptr);
         if (!title) return kCreateObjectError;
         if (strip->AddChild(title, 0) != kSuccess) {
             delete title;
@@ -717,7 +719,7 @@ void CKV2MenuBar::CollectDrawnRules(uint32_t menu, zCArray<int32_t>& disabled, z
                 add(marked, Item(0x6C));
             v = 0;
             if (Query(MsgTo::kBackbone, kMsgBackbone1076, this, &v) == kSuccess && v) add(marked, Item(0x6E));
-            CWindowBase* window = GetCurrentWindow();
+            CWindowBase* window = GetCurrentWindowGlobal();
             if (window && window->IsFullScreenLayout()) add(marked, Item(0x6D));
             v = 1;
             if (Query(MsgTo::kBackbone, kMsgBackbone1054, this, &v) == kSuccess && v == 0) add(marked, Item(0x134));
