@@ -14,6 +14,8 @@ namespace {
 constexpr int32_t kStripHeight = 30;
 constexpr int32_t kEndWidth = 16;
 constexpr int32_t kCentreWidth = 40;
+// The tab below the strip that holds the handle.
+constexpr int32_t kTabHeight = 12;
 constexpr int32_t kIconSide = 18;
 
 std::vector<Outline> Path(const std::string& text) {
@@ -37,16 +39,15 @@ PanePicture StripEnd(const PaneStyle& style, bool left) {
     return {left ? "menubar-left.png" : "menubar-right.png", std::move(picture)};
 }
 
-// The piece under the handle: the face with a grip of three grooves.
+// The piece under the handle: the strip's face with a tab hanging below it, which
+// holds the handle and stays in view when the strip is slid up.
 PanePicture CentrePiece(const PaneStyle& style) {
-    Picture picture(kCentreWidth, kStripHeight);
-    const std::vector<Outline> face = Path(RoundRectPath(-10.0, -10.0, kCentreWidth + 10.0, kStripHeight - 0.5, 0.0));
-    picture.FillVertical(face, style.faceLight, style.face, 0, kStripHeight);
-    picture.Stroke(face, 1.0, style.edge);
-    for (int32_t i = 0; i < 3; ++i) {
-        const double y = 11.5 + 4.0 * i;
-        picture.Stroke(Path("M 12 " + std::to_string(y) + " L 28 " + std::to_string(y)), 1.0, style.edgeDark);
-    }
+    Picture picture(kCentreWidth, kStripHeight + kTabHeight);
+    const std::vector<Outline> shape =
+        Path("M -1 -1 L 41 -1 L 41 29.5 L 34.5 29.5 L 34.5 36.5 A 29.5 36.5 5 0 90 L 10.5 41.5 "
+             "A 10.5 36.5 5 90 180 L 5.5 29.5 L -1 29.5");
+    picture.FillVertical(shape, style.faceLight, style.face, 0, kStripHeight + kTabHeight);
+    picture.Stroke(shape, 1.0, style.edge);
     return {"menubar-centre.png", std::move(picture)};
 }
 

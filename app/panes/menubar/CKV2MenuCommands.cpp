@@ -30,7 +30,6 @@
 #include "framework/shell/CWindowBase.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/coloured/CCoWidget.h"
-#include "framework/widgets/image/CImWidget.h"
 #include "framework/widgets/shell/WidgetShell.h"
 
 namespace {
@@ -176,7 +175,7 @@ zResult CKV2MenuBar::BuildPlatformMenuBar() {
 zResult CKV2MenuBar::BuildTitles() {
     CWidget* parent = rootWidget ? rootWidget->parent : nullptr;
     if (!parent || !menuDescription || titleStrip) return kSuccess;
-    CWidget* strip = CImWidget::CreateFromRes(kMenuTitlesId, nullptr, nullptr);
+    CWidget* strip = CWidget::CreateFromRes(kMenuTitlesId, nullptr, nullptr);
     if (!strip) return kResourceNotFound;
     if (parent->AddChild(strip, 0) != kSuccess) {
         delete strip;
