@@ -3,9 +3,16 @@
 #include "app/panes/colour/CColPick.h"
 #include "app/panes/colour/CKV2NumericColPick.h"
 #include "app/panes/menubar/CKV2MenuBar.h"
+#include "app/panes/layers/CKV2LayerStack.h"
+#include "app/panes/layers/CKV3LayerInfo.h"
+#include "app/panes/layers/CKV3LayerTransformPanel.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/prompt/CNumericEntry.h"
 #include "app/panes/prompt/CStringPrompt.h"
+#include "app/panes/reference/CKV2Reference.h"
+#include "app/panes/tools/CCleanBrush.h"
+#include "app/panes/tools/CKV2ToolControls.h"
+#include "app/panes/tools/CKV2ToolPicker.h"
 
 namespace {
 
@@ -18,9 +25,16 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kStringPrompt: return [] { return static_cast<CBackdropPane*>(new CStringPrompt()); };
         case CPaneKind::kNumericEntry: return [] { return static_cast<CBackdropPane*>(new CNumericEntry()); };
         case CPaneKind::kMenuBar: return [] { return static_cast<CBackdropPane*>(new CKV2MenuBar()); };
+        case CPaneKind::kLayerStack: return [] { return static_cast<CBackdropPane*>(new CKV2LayerStack()); };
+        case CPaneKind::kLayerInfo: return [] { return static_cast<CBackdropPane*>(new CKV3LayerInfo()); };
+        case CPaneKind::kLayerTransform: return [] { return static_cast<CBackdropPane*>(new CKV3LayerTransformPanel()); };
         case CPaneKind::kColourPicker: return [] { return static_cast<CBackdropPane*>(new CColPick()); };
         case CPaneKind::kNumericColourPicker:
             return [] { return static_cast<CBackdropPane*>(new CKV2NumericColPick()); };
+        case CPaneKind::kToolPicker: return [] { return static_cast<CBackdropPane*>(new CKV2ToolPicker()); };
+        case CPaneKind::kToolControls: return [] { return static_cast<CBackdropPane*>(new CKV2ToolControls()); };
+        case CPaneKind::kCleanBrush: return [] { return static_cast<CBackdropPane*>(new CCleanBrush()); };
+        case CPaneKind::kReference: return [] { return static_cast<CBackdropPane*>(new CKV2Reference()); };
         default: return nullptr;
     }
 }

@@ -23,7 +23,9 @@ namespace {
 // The window's canvas on the screen: a new painting fills the centred 1024 x 768 window.
 constexpr int32_t kSessionCanvasX = 128;
 constexpr int32_t kSessionCanvasY = 128;
-const std::string kSessionCanvasCrop = "1024x768+128+128";
+// Compared right of the tool panes along the left edge (the tool controls, the tool
+// picker and the clean brush, which rests where the pointer last left it).
+const std::string kSessionCanvasCrop = "784x768+368+128";
 
 // ImageMagick's own programs: the names on PATH may belong to other packages.
 const std::string kSessionConvert = "/usr/bin/convert-im6.q16";

@@ -32,7 +32,8 @@ TEST(KelvranWindow, OpensCentredShowsTheNewPaintingAndWritesItsPreferencesOnSigt
         int32_t y;
         bool paper;
     } points[] = {
-        {130, 130, true}, {1140, 130, true}, {130, 880, true}, {1120, 880, true},
+        // The bottom-left corner holds the tool picker.
+        {130, 130, true}, {1140, 130, true}, {420, 880, true}, {1120, 880, true},
         {640, 512, true}, {127, 127, false}, {1152, 896, false},
     };
     std::string shot;

@@ -70,6 +70,9 @@ std::vector<PanePicture> DrawMenuBarPictures(const PaneStyle& style);
 // The custom picker pictures the application ships, each named by its folder and file
 // below the custom picker folder (SkinColour.cpp).
 std::vector<PanePicture> DrawCustomPickers();
+// The tool picker's icons and parts, the tool controls' caps and the clean brush
+// (SkinTools.cpp).
+std::vector<PanePicture> DrawToolPanePictures(const PaneStyle& style);
 
 // The outline of a rectangle with rounded corners, as a path text (SkinDraw.h).
 std::string RoundRectPath(double left, double top, double right, double bottom, double radius);

@@ -158,6 +158,11 @@ const std::vector<MarkPicture>& Marks() {
         {"stencil-pivot.png", 24, 48, "M 4 44 L 8.6 17.2 L 12.8 19.4 O 13 12.5 7.5", 0xFFE8E8E8, 0xFF262626},
         // The ruler's end mark: a bar across the ruler's end with a notch at its middle.
         {"ruler-end.png", 20, 8, "M 1 1 L 19 1 L 19 3.5 L 11.5 3.5 L 10 7 L 8.5 3.5 L 1 3.5", 0xFF3A3A3A, 0xFF1A1A1A},
+        // The reference pane's view handles: a magnifier (zoom) and a cross of arrows (pan).
+        {"reference-zoom.png", 20, 20, "O 8 8 6 M 12.5 11 L 18.5 17 L 17 18.5 L 11 12.5", 0xFFE8E8E8, 0xFF262626},
+        {"reference-pan.png", 20, 20, "M 10 1 L 13.5 5 L 11.5 5 L 11.5 8.5 L 15 8.5 L 15 6.5 L 19 10 L 15 13.5 L 15 11.5 "
+                                      "L 11.5 11.5 L 11.5 15 L 13.5 15 L 10 19 L 6.5 15 L 8.5 15 L 8.5 11.5 L 5 11.5 "
+                                      "L 5 13.5 L 1 10 L 5 6.5 L 5 8.5 L 8.5 8.5 L 8.5 5 L 6.5 5", 0xFFE8E8E8, 0xFF262626},
     };
     // clang-format on
     return marks;

@@ -263,20 +263,20 @@ int32_t CKV2MenuBar::ExecuteMenuItem(uint32_t menu, uint32_t item) {
         case kOptionMenuId: return OptionCommand(item);
         case kRecentMenuId: return RecentCommand(item);
         case kLayerMenuId: return LayerCommand(item);
-        case kBlendMenuId:
-        case kBlendMenu2Id:
-        case kCombineMenuId: {
+        case kBarBlendMenuId:
+        case kBarBlendMenu2Id:
+        case kBarCombineMenuId: {
             int32_t i = 0;
             (void)CurrentLayer(this, &i);
             if (i == 0) return 0;
             CLayerValue value;
             value.index = i;
             value.id = item;
-            const int32_t r = menu == kCombineMenuId ? Send(MsgTo::kBackbone, kMsgLayerHeightCombine, this, &value)
+            const int32_t r = menu == kBarCombineMenuId ? Send(MsgTo::kBackbone, kMsgLayerHeightCombine, this, &value)
                                                      : Send(MsgTo::kBackbone, kMsgLayerBlendMode, this, &value);
             return r ? r : 2;
         }
-        case kStencilMenuId: return StencilCommand(item);
+        case kBarStencilMenuId: return StencilCommand(item);
         case kPickerMenuId: return PickerCommand(item);
         case kTracingMenuId: return TracingCommand(item);
         case kLanguageMenuId: {

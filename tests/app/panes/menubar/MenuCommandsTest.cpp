@@ -65,7 +65,7 @@ TEST_F(MenuCommandsTest, ItemsActOnTheRealEngine) {
     int32_t current = 0;
     ASSERT_EQ(Query(MsgTo::kBackbone, kMsgSelectLayer, nullptr, &current), kSuccess);
     ASSERT_EQ(current, 0);
-    EXPECT_EQ(bar->ExecuteMenuItem(kBlendMenuId, kBlendModeIdBase + 7), 0);
+    EXPECT_EQ(bar->ExecuteMenuItem(kBarBlendMenuId, kBlendModeIdBase + 7), 0);
     CLayerValue value;
     value.index = 0;
     ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerBlendMode, nullptr, &value), kSuccess);
@@ -73,7 +73,7 @@ TEST_F(MenuCommandsTest, ItemsActOnTheRealEngine) {
     EXPECT_EQ(bar->ExecuteMenuItem(kLayerMenuId, S(0xC4)), 0) << "nothing below layer 0 to merge with";
 
     EXPECT_EQ(bar->ExecuteMenuItem(kLayerMenuId, S(0xC8)), 2);
-    EXPECT_EQ(bar->ExecuteMenuItem(kBlendMenu2Id, kBlendModeIdBase + 13), 2);
+    EXPECT_EQ(bar->ExecuteMenuItem(kBarBlendMenu2Id, kBlendModeIdBase + 13), 2);
     ASSERT_EQ(Query(MsgTo::kBackbone, kMsgSelectLayer, nullptr, &current), kSuccess);
     value.index = current;
     ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerBlendMode, nullptr, &value), kSuccess);
@@ -111,7 +111,7 @@ TEST_F(MenuCommandsTest, SetsGoToTheBackboneAsTheTableSays) {
         {kToolMenuId, 4912, 0xFF000034, 4912},   {kTracingMenuId, S(0x8C), 0xFF00002E, 0},
         {kTracingMenuId, S(0x8D), 0xFF00002B, 2}, {kTracingMenuId, S(0x101), 0xFF000038, 0},
         {kRecentMenuId, S(0x13A), 0xFF001097, 0}, {kViewMenuId, S(0x98), 0xFF003023, -1},
-        {kViewMenuId, S(0x96), 0xFF001049, -1},  {kCombineMenuId, S(0x16E), 0xFF00101A, -1},
+        {kViewMenuId, S(0x96), 0xFF001049, -1},  {kBarCombineMenuId, S(0x16E), 0xFF00101A, -1},
     };
     for (const Case& c : cases) {
         script.sets.clear();

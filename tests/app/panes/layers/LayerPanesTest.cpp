@@ -1,0 +1,356 @@
+// The layer panes on the real backbone, canvas, layer manager, renderer and tools: the
+// layer stack's rows, drops and drags, the information pane's rules and values, the
+// transform panel's history and keys.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/core/app/CPGXApp.h"
+#include "app/core/backbone/CPGXBackbone.h"
+#include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CProjectInfo.h"
+#include "app/paint/layer/CLayerBase.h"
+#include "app/paint/layer/CLayerManager.h"
+#include "app/paint/paper/CCanvasInfo.h"
+#include "app/paint/render/CKV3Renderer.h"
+#include "app/panes/kit/CKV2Control.h"
+#include "app/panes/kit/CKV2TextEdit.h"
+#include "app/panes/layers/CKV2LayerStack.h"
+#include "app/panes/layers/CKV3LayerInfo.h"
+#include "app/panes/layers/CKV3LayerTransformPanel.h"
+#include "app/tools/base/CToolBase.h"
+#include "framework/text/edit/CTxEdWidget.h"
+#include "framework/widgets/image/CImWidget.h"
+#include "tests/support/PaneHarness.h"
+
+namespace {
+
+class LayerPanesFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(harness.Started(), kSuccess);
+        stack = dynamic_cast<CKV2LayerStack*>(harness.backdrop->Pane(CPaneKind::kLayerStack));
+        ASSERT_NE(stack, nullptr);
+    }
+    // The set-up retitles the window: the real one stands in for the shell's tag meanwhile.
+    void NewPainting(int32_t width, int32_t height) {
+        CProjectInfo project(width, height, zCString(u"layers"), zCString(u""), 0);
+        CWindowBase* tag = harness.Shell().currentWindow;
+        harness.Shell().currentWindow = GetWindowList().data[0];
+        const int32_t result = Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project);
+        harness.Shell().currentWindow = tag;
+        ASSERT_EQ(result, kSuccess);
+    }
+    // Paint layers added above the current one until the painting has `count`.
+    void LayersUpTo(int32_t count) {
+        while (Count() < count) ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+    }
+    int32_t Count() {
+        int32_t n = 0;
+        (void)Query(MsgTo::kBackbone, kMsgLayerCount, nullptr, &n);
+        return n;
+    }
+    int32_t Current() {
+        int32_t n = -1;
+        (void)Query(MsgTo::kBackbone, kMsgSelectLayer, nullptr, &n);
+        return n;
+    }
+    void Name(int32_t index, const char16_t* name) {
+        zCString text(name);
+        CLayerNameValue value;
+        value.index = index;
+        value.name = &text;
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgLayerName, nullptr, &value), kSuccess);
+    }
+    std::string NameOf(int32_t index) {
+        zCString text;
+        CLayerNameValue value;
+        value.index = index;
+        value.name = &text;
+        (void)Query(MsgTo::kBackbone, kMsgLayerName, nullptr, &value);
+        return text.ToUTF8();
+    }
+    void ShowStack() {
+        if (!stack->IsShown()) {
+            ASSERT_EQ(stack->Show(0, 1, 0, 0, nullptr), kSuccess);
+        }
+    }
+    // The centre of the row's thumbnail in window coordinates.
+    zCPoint ThumbnailCentre(int32_t index) {
+        CWidget* row = stack->FindRowWidget(index);
+        CWidget* thumbnail = row ? row->FindById(kRowThumbnailId) : nullptr;
+        return thumbnail ? PaneHarness::CentreOf(thumbnail) : zCPoint(-1, -1);
+    }
+
+    PaneHarness harness;
+    CKV2LayerStack* stack = nullptr;
+};
+
+// ---- the layer stack ----
+
+TEST(LayerStackMaths, ThumbnailSizeFollowsThePaintingsShape) {
+    const struct {
+        const char* name;
+        int32_t w, h, expected;
+    } cases[] = {
+        {"three wide", 3000, 1000, 180}, {"tall", 100, 1000, 60},   {"very wide", 10000, 100, 400},
+        {"square", 500, 500, 60},        {"four wide", 800, 200, 240}, {"no height", 100, 0, 60},
+    };
+    for (const auto& c : cases) {
+        const zCPoint size = LayerThumbnailSize(c.w, c.h);
+        EXPECT_EQ(size.x, c.expected) << c.name;
+        EXPECT_EQ(size.y, 60) << c.name;
+    }
+}
+
+TEST(LayerStackMaths, AutoScrollStepsGrowEveryFifthScroll) {
+    const int32_t expected[] = {4, 4, 4, 4, 6, 6, 6, 6, 6, 8};
+    for (int32_t n = 0; n < 10; ++n) EXPECT_EQ(AutoScrollStep(n), expected[n]) << n;
+    EXPECT_EQ(AutoScrollStep(1000), 40);
+}
+
+TEST(LayerStackMaths, ListTopIsZeroWithoutFreeTrack) {
+    EXPECT_EQ(ListTopForThumb(5, 0, 100, 300), 0);
+    EXPECT_EQ(ListTopForThumb(5, 50, 300, 100), 0);
+    EXPECT_EQ(ListTopForThumb(55, 50, 100, 300), -200);
+    EXPECT_EQ(ListTopForThumb(30, 50, 100, 300), -100);
+}
+
+TEST_F(LayerPanesFixture, DocumentSetupSizesTheThumbnails) {
+    NewPainting(3000, 1000);
+    EXPECT_EQ(stack->thumbnailSize.x, 180);
+    EXPECT_EQ(stack->thumbnailSize.y, 60);
+    EXPECT_EQ(stack->OnMessage(kMsgDocumentSetup.id, nullptr, 0, 1), kBadParameter);
+}
+
+TEST_F(LayerPanesFixture, RowsFollowTheLayers) {
+    NewPainting(400, 300);
+    LayersUpTo(3);
+    ShowStack();
+    EXPECT_EQ(stack->rowButtons.size, 3);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NE(stack->FindRowWidget(i), nullptr) << i;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDeleteLayer, nullptr, 2), kSuccess);
+    EXPECT_EQ(stack->rowButtons.size, 2);
+    // A one-layer painting still gets a pane of at least 120 pixels.
+    EXPECT_GE(stack->GetRootWidget()->GetHeight(), 120);
+    (void)harness.SavePaneShot("layer-stack");
+}
+
+TEST_F(LayerPanesFixture, DropTargetsAboveBelowAndOnRows) {
+    NewPainting(400, 300);
+    LayersUpTo(3);
+    ShowStack();
+    CWidget* top = stack->FindRowWidget(2);
+    CWidget* bottom = stack->FindRowWidget(0);
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(bottom, nullptr);
+    const int32_t middle = (top->bounds.top + top->bounds.bottom) / 2;
+    const struct {
+        const char* name;
+        int32_t y, expected;
+    } cases[] = {
+        {"above every row", top->bounds.top - 5, 3},
+        {"upper half of the top row", middle - 2, 3},
+        {"lower half of the top row", middle + 2, 2},
+        {"below every row", bottom->bounds.bottom + 50, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stack->DropTarget(c.y, nullptr, nullptr), c.expected) << c.name;
+}
+
+TEST_F(LayerPanesFixture, ShortDragSelectsLongerDragMoves) {
+    NewPainting(400, 300);
+    LayersUpTo(3);
+    Name(0, u"bottom");
+    Name(1, u"middle");
+    Name(2, u"top");
+    ShowStack();
+    ASSERT_EQ(Current(), 2);
+    // Four pixels: a click.
+    zCPoint at = ThumbnailCentre(0);
+    harness.Click(at, 3, [&](int) { harness.Shell().mouse = zCPoint(at.x, at.y - 4); });
+    EXPECT_EQ(Current(), 0);
+    EXPECT_EQ(NameOf(0), "bottom");
+    // A drag onto the upper half of the row above moves the layer up by one.
+    CWidget* above = stack->FindRowWidget(1);
+    ASSERT_NE(above, nullptr);
+    at = ThumbnailCentre(0);
+    zCPoint target(at.x, 0);
+    {
+        zCPoint upper(0, above->bounds.top + 8);
+        above->parent->PointToWindow(upper);
+        target.y = upper.y;
+    }
+    harness.Click(at, 6, [&](int pass) {
+        harness.Shell().mouse = pass == 0 ? zCPoint(at.x, at.y - 5) : target;
+    });
+    EXPECT_EQ(NameOf(1), "bottom");
+    EXPECT_EQ(NameOf(0), "middle");
+    EXPECT_EQ(Current(), 1);
+}
+
+TEST_F(LayerPanesFixture, EyeTogglesAndRefreshWalksEveryRow) {
+    NewPainting(400, 300);
+    LayersUpTo(2);
+    ShowStack();
+    ASSERT_EQ(stack->ToggleVisibility(1), kSuccess);
+    CLayerValue value;
+    value.index = 1;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerVisibility, nullptr, &value), kSuccess);
+    EXPECT_EQ(value.f, 0.0f);
+    auto* eye = dynamic_cast<CImWidget*>(stack->FindRowWidget(1)->FindById(kRowEyeId));
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(eye->GetImageIndex(), 1);
+    EXPECT_EQ(stack->UpdateEyes(-1, 0), kSuccess);
+    EXPECT_EQ(eye->GetImageIndex(), 1);
+}
+
+TEST_F(LayerPanesFixture, BlendBadgeShowsOnlyAboveTheBottom) {
+    NewPainting(400, 300);
+    LayersUpTo(2);
+    ShowStack();
+    const struct {
+        uint32_t id;
+        int32_t picture;
+    } cases[] = {{0xB2D05ECC, -1}, {0xB2D05EE3, 0}, {0xB2D05EE4, 1}, {0xB2D05EE5, 2}, {0xB2D05ED3, 3}};
+    for (const auto& c : cases) {
+        CLayerValue value;
+        value.index = 1;
+        value.id = c.id;
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgLayerBlendMode, nullptr, &value), kSuccess);
+        CWidget* badge = stack->FindRowWidget(1)->FindById(kRowBadgeId);
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->IsVisible(), c.picture >= 0 ? 1 : 0) << std::hex << c.id;
+        if (c.picture >= 0) {
+            EXPECT_EQ(dynamic_cast<CImWidget*>(badge->GetChildAt(0))->GetImageIndex(), c.picture) << std::hex << c.id;
+        }
+    }
+    EXPECT_EQ(stack->FindRowWidget(0)->FindById(kRowBadgeId)->IsVisible(), 0);
+}
+
+// ---- the information pane ----
+
+TEST(LayerInfoMaths, TypedOpacity) {
+    const struct {
+        const char16_t* text;
+        float expected;
+    } cases[] = {{u"50", 0.5f}, {u"150", 1.0f}, {u"-5", 0.0f}, {u"0", 0.0f}, {u"abc", 1.0f}, {u"100", 1.0f}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(TypedOpacity(zCString(c.text)), c.expected);
+}
+
+TEST(LayerInfoMaths, GroupDuplicatePair) {
+    int32_t first = 0;
+    int32_t second = 0;
+    GroupDuplicatePair(5, 2, &first, &second);
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(second, 9);
+    GroupDuplicatePair(5, -1, &first, &second);
+    EXPECT_EQ(second, 5);
+}
+
+TEST_F(LayerPanesFixture, InfoPaneEnablesByLayer) {
+    NewPainting(400, 300);
+    ShowStack();
+    const zCPoint at(700, 300);
+    ASSERT_EQ(harness.backdrop->ShowLayerInfo(0, stack, at), kSuccess);
+    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    ASSERT_NE(info, nullptr);
+    const auto active = [info](uint32_t id) {
+        for (int32_t i = 0; i < info->controls.size; ++i)
+            if (static_cast<uint32_t>(info->controls.data[i]->id) == id) return info->controls.data[i]->widget->active;
+        return -1;
+    };
+    // One layer: neither flatten, delete nor merge down.
+    EXPECT_EQ(active(kItemFlatten), 0);
+    EXPECT_EQ(active(kItemDelete), 0);
+    EXPECT_EQ(active(kItemMergeDown), 0);
+    EXPECT_EQ(active(kItemClear), 1);
+    (void)harness.SavePaneShot("layer-info");
+    ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
+    LayersUpTo(2);
+    ASSERT_EQ(harness.backdrop->ShowLayerInfo(1, stack, at), kSuccess);
+    EXPECT_EQ(active(kItemFlatten), 1);
+    EXPECT_EQ(active(kItemDelete), 1);
+    EXPECT_EQ(active(kItemMergeDown), 1);
+    ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
+}
+
+TEST_F(LayerPanesFixture, RenameIsSentOnce) {
+    NewPainting(400, 300);
+    ShowStack();
+    ASSERT_EQ(harness.backdrop->ShowLayerInfo(0, stack, zCPoint(700, 300)), kSuccess);
+    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->RenameLayer(zCString(u"sky")), kSuccess);
+    EXPECT_EQ(NameOf(0), "sky");
+    EXPECT_EQ(info->shownName.ToUTF8(), "sky");
+    // The text of an unnamed layer keeps the name empty.
+    ASSERT_EQ(info->RenameLayer(PresetStringField(kUnnamedLayerTextId)), kSuccess);
+    EXPECT_EQ(NameOf(0), "");
+    ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
+}
+
+TEST_F(LayerPanesFixture, TypedOpacityReachesTheLayer) {
+    NewPainting(400, 300);
+    ShowStack();
+    ASSERT_EQ(harness.backdrop->ShowLayerInfo(0, stack, zCPoint(700, 300)), kSuccess);
+    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    ASSERT_NE(info, nullptr);
+    zCString text(u"50");
+    (void)info->HandleMessage(kMsgControl1042.id, nullptr, reinterpret_cast<intptr_t>(&text), 1);
+    CLayerValue value;
+    value.index = 0;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerOpacity, nullptr, &value), kSuccess);
+    EXPECT_FLOAT_EQ(value.f, 0.5f);
+    ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
+}
+
+// ---- the transform panel ----
+
+TEST_F(LayerPanesFixture, TransformPanelKeysCloseAndGiveTheToolBack) {
+    NewPainting(400, 300);
+    ShowStack();
+    const int32_t before = kToolAirbrush;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgToolChanged, nullptr, before), kSuccess);
+    for (const int32_t key : {13, 27}) {
+        ASSERT_EQ(harness.backdrop->ShowLayerTransformPanel(0), kSuccess);
+        harness.RunFor(600);
+        auto* panel = dynamic_cast<CKV3LayerTransformPanel*>(harness.backdrop->Pane(CPaneKind::kLayerTransform));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->IsShown());
+        int32_t tool = 0;
+        (void)Query(MsgTo::kBackbone, kMsgCurrentToolId, nullptr, &tool);
+        EXPECT_EQ(tool, kToolMove);
+        if (key == 13) (void)harness.SavePaneShot("layer-transform");
+        zHandledCell handled = 0;
+        (void)CKV3LayerTransformPanel::OnKeyDown(reinterpret_cast<uintptr_t>(panel), panel->GetRootWidget(), &handled,
+                                                 key);
+        harness.RunFor(600);
+        EXPECT_FALSE(panel->IsShown()) << key;
+        (void)Query(MsgTo::kBackbone, kMsgCurrentToolId, nullptr, &tool);
+        EXPECT_EQ(tool, before) << key;
+        EXPECT_EQ(harness.backdrop->modalPaneCount, 0) << key;
+    }
+}
+
+TEST_F(LayerPanesFixture, TransformHistoryStepsAndMirrors) {
+    NewPainting(400, 300);
+    ASSERT_EQ(harness.backdrop->ShowLayerTransformPanel(0), kSuccess);
+    auto* panel = dynamic_cast<CKV3LayerTransformPanel*>(harness.backdrop->Pane(CPaneKind::kLayerTransform));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->history.size(), 1u);
+    ASSERT_EQ(panel->Flip(1, 0), kSuccess);
+    ASSERT_EQ(panel->Flip(1, 0), kSuccess);
+    EXPECT_EQ(panel->history.size(), 3u);
+    EXPECT_EQ(GetInstalledRenderer()->GetTransform().mirrorH, 0);
+    ASSERT_EQ(panel->StepHistory(1), kSuccess);
+    EXPECT_EQ(panel->historyPos, 1);
+    EXPECT_EQ(GetInstalledRenderer()->GetTransform().mirrorH, 1);
+    // A new change drops the forward state.
+    ASSERT_EQ(panel->Flip(0, 0), kSuccess);
+    EXPECT_EQ(panel->history.size(), 3u);
+    EXPECT_EQ(panel->historyPos, 2);
+    ASSERT_EQ(panel->Hide(0, 1, 0, 0), kSuccess);
+}
+
+}  // namespace
