@@ -141,7 +141,10 @@ void CKV2MenuBar::EditMenuDescriptions() {
     if (CTextList* options = CTextList::FindOrCreateFromRes(kOptionMenuId, nullptr, nullptr)) {
         (void)options->RemoveById(Item(0x6D));
         (void)options->RemoveById(Item(0x134));
-        if (options->texts.size > 0) (void)options->RemoveAt(options->texts.size - 1);
+        // The trailing separator; a description edited before (a second menu bar in
+        // the same run) keeps its last option.
+        const int32_t last = options->texts.size - 1;
+        if (last >= 0 && options->GetIdAt(last) == kMenuSeparatorTextId) (void)options->RemoveAt(last);
     }
     if (CTextList* file = CTextList::FindOrCreateFromRes(kFileMenuId, nullptr, nullptr)) {
         for (int32_t i = 0; i < file->texts.size; ++i) {
@@ -150,7 +153,9 @@ void CKV2MenuBar::EditMenuDescriptions() {
             if (i > 0) (void)file->RemoveAt(i - 1);
             break;
         }
-        (void)file->Add(StringField(Item(0x62), 0), Item(0x62));
+        bool hasPageSetup = false;
+        for (int32_t i = 0; i < file->texts.size; ++i) hasPageSetup = hasPageSetup || file->GetIdAt(i) == Item(0x62);
+        if (!hasPageSetup) (void)file->Add(StringField(Item(0x62), 0), Item(0x62));
     }
 }
 

@@ -39,6 +39,10 @@ TEST_F(MenuCommandsTest, SetUpLeavesTheFileAndOptionMenusAsIntended) {
     EXPECT_EQ(file[file.size() - 2], S(0x61)) << "page set-up follows print, no separator left dangling";
     EXPECT_EQ(Ids(CTextList::FindOrCreateFromRes(kOptionMenuId, nullptr, nullptr)),
               (std::vector<uint32_t>{S(0x69), S(0x6A), S(0x6B), S(0x6C), S(0x6E)}));
+    // Edited again (a second menu bar in the same run), both stay as they are.
+    bar->EditMenuDescriptions();
+    EXPECT_EQ(Ids(CTextList::FindOrCreateFromRes(kFileMenuId, nullptr, nullptr)), file);
+    EXPECT_EQ(Ids(CTextList::FindOrCreateFromRes(kOptionMenuId, nullptr, nullptr)).size(), 5u);
 }
 
 TEST_F(MenuCommandsTest, ItemsActOnTheRealEngine) {
