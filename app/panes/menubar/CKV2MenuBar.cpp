@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cwchar>
 #include <string>
 
 #include "app/core/CoreMessages.h"
@@ -102,7 +101,7 @@ CKV2MenuBar::~CKV2MenuBar() {
 }
 
 zResult CKV2MenuBar::Setup() {
-    if (InterfaceLanguageId() == 0xB2D05E2D) ApplyLanguageTexts();
+    if (InterfaceLanguageId() == kBaseTextsLanguageId) ApplyLanguageTexts();
     if (!leftImage) leftImage = CImage::FindOrCreateFromRes(kMenuBarLeftImageId, nullptr, nullptr);
     if (!rightImage) rightImage = CImage::FindOrCreateFromRes(kMenuBarRightImageId, nullptr, nullptr);
     if (!centreImage) centreImage = CImage::FindOrCreateFromRes(kMenuBarCentreImageId, nullptr, nullptr);

@@ -75,6 +75,8 @@ constexpr uint32_t kPickerMenuId = 50510;
 constexpr uint32_t kTracingMenuId = 51790;
 constexpr uint32_t kLanguageMenuId = 54200;
 
+// The interface language whose menu texts come from the base string file.
+constexpr uint32_t kBaseTextsLanguageId = 0xB2D05E2D;
 // The recent-files menu lists at most this many files.
 constexpr int32_t kRecentMenuLimit = 10;
 // The zoom a typed percentage is kept within.

@@ -37,8 +37,6 @@ namespace {
 constexpr uint32_t kS = 0xB2D05E00;  // string ids 3,000,000,000 + n
 constexpr uint32_t Item(uint32_t n) { return kS + n; }
 
-// The language whose menu texts come from the base string file.
-constexpr uint32_t kBaseTextsLanguageId = Item(0x2D);
 // The stencil manager's "delete every stencil" (sent to the backbone).
 constexpr uint32_t kMsgDeleteAllStencils = 0xFF00107B;
 // Tool ids of the tool menu; the smudge has no mark rule.
