@@ -12,6 +12,7 @@
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/layer/CLayerBase.h"
 #include "app/paint/layer/CLayerManager.h"
+#include "app/core/menu/COSMenuManager.h"
 #include "app/panes/menubar/CKV2MenuBar.h"
 #include "framework/host/fake/FakeMenus.h"
 #include "tests/support/PaneHarness.h"
