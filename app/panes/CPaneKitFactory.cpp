@@ -9,6 +9,7 @@
 #include "app/panes/prompt/CNumericEntry.h"
 #include "app/panes/prompt/CStringPrompt.h"
 #include "app/panes/reference/CKV2Reference.h"
+#include "app/panes/trace/CKV2TraceControls.h"
 #include "app/panes/tools/CCleanBrush.h"
 #include "app/panes/tools/CKV2ToolControls.h"
 #include "app/panes/tools/CKV2ToolPicker.h"
@@ -33,6 +34,7 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kToolControls: return [] { return static_cast<CBackdropPane*>(new CKV2ToolControls()); };
         case CPaneKind::kCleanBrush: return [] { return static_cast<CBackdropPane*>(new CCleanBrush()); };
         case CPaneKind::kReference: return [] { return static_cast<CBackdropPane*>(new CKV2Reference()); };
+        case CPaneKind::kTraceControls: return [] { return static_cast<CBackdropPane*>(new CKV2TraceControls()); };
         default: return nullptr;
     }
 }
