@@ -62,7 +62,9 @@ protected:
         return o;
     }
     void ShowPane() {
-        if (!pane->IsShown()) ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
+        if (!pane->IsShown()) {
+            ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
+        }
     }
     CWidget* Widget(uint32_t id) { return pane->rootWidget->FindById(id); }
     CKV2Control* Control(uint32_t id) {
@@ -95,7 +97,7 @@ TEST(TraceScaleTest, ScaleValueGivesPixelSize) {
 TEST_F(TraceControlsFixture, WithoutImageThePreviewIsEmptyAndToolsAreDisabled) {
     ShowPane();
     EXPECT_FALSE(Widget(kTracePreviewImageId)->IsVisible());
-    SetMode(3);
+    EXPECT_EQ(Mode(), 1);
     ASSERT_EQ(pane->RenderPreview(0), kSuccess);
     EXPECT_EQ(Control(kTraceMoveToolId)->IsEnabled(), 0);
     EXPECT_EQ(Control(kTraceScaleToolId)->IsEnabled(), 0);
