@@ -1,5 +1,6 @@
 // The update panes' pictures: the status list's well and the scroll track.
 
+#include <cmath>
 #include <string>
 
 #include "tools/skin/SkinPanes.h"
