@@ -21,6 +21,7 @@
 #include "app/panes/tools/CCleanBrush.h"
 #include "app/panes/tools/CKV2ToolControls.h"
 #include "app/panes/tools/CKV2ToolPicker.h"
+#include "app/panes/trace/CKV2TraceControls.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ PaneMaker MakerOf(CPaneKind kind) {
             return [] { return static_cast<CBackdropPane*>(new CKV3SwatchFloater()); };
         case CPaneKind::kToolbox: return [] { return static_cast<CBackdropPane*>(new CKV3Toolbox()); };
         case CPaneKind::kReference: return [] { return static_cast<CBackdropPane*>(new CKV2Reference()); };
+        case CPaneKind::kTraceControls: return [] { return static_cast<CBackdropPane*>(new CKV2TraceControls()); };
         default: return nullptr;
     }
 }

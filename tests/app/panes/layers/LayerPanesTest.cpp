@@ -15,6 +15,7 @@
 #include "app/paint/layer/CLayerManager.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/paint/render/CKV3Renderer.h"
+#include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/kit/CKV2TextEdit.h"
 #include "app/panes/layers/CKV2LayerStack.h"
