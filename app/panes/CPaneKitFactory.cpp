@@ -1,5 +1,7 @@
 #include "app/panes/CPaneKitFactory.h"
 
+#include "app/panes/canvas/CKV2GrainPicker.h"
+#include "app/panes/canvas/CNewFile.h"
 #include "app/panes/colour/CColPick.h"
 #include "app/panes/colour/CKV2NumericColPick.h"
 #include "app/panes/layers/CKV2LayerStack.h"
@@ -32,6 +34,8 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kToolPicker: return [] { return static_cast<CBackdropPane*>(new CKV2ToolPicker()); };
         case CPaneKind::kToolControls: return [] { return static_cast<CBackdropPane*>(new CKV2ToolControls()); };
         case CPaneKind::kCleanBrush: return [] { return static_cast<CBackdropPane*>(new CCleanBrush()); };
+        case CPaneKind::kNewFile: return [] { return static_cast<CBackdropPane*>(new CNewFile()); };
+        case CPaneKind::kGrainPicker: return [] { return static_cast<CBackdropPane*>(new CKV2GrainPicker()); };
         case CPaneKind::kReference: return [] { return static_cast<CBackdropPane*>(new CKV2Reference()); };
         default: return nullptr;
     }
