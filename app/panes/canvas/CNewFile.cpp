@@ -485,8 +485,15 @@ zResult CNewFile::UpdateSizeEntries(int32_t redraw) {
 }
 
 zResult CNewFile::CommitSizeEntry(uint32_t entryId, int32_t redraw) {
-    const int32_t p = LimitedPixels(EntryText(entryId).ToFloat(), resolution, unit);
-    (void)SetEntryText(entryId, SizeText(p, resolution, unit), redraw);
+    const float typed = EntryText(entryId).ToFloat();
+    const int32_t p = LimitedPixels(typed, resolution, unit);
+    // A length in a physical unit keeps what was typed (to two decimals) while it needs
+    // no limit, so that it survives a change of resolution unrounded.
+    zCString shown = SizeText(p, resolution, unit);
+    if (unit != kUnitPixels && p == LimitPixelCount(CCanvas::ConvertUnitsToPixels(typed, resolution, unit)) &&
+        p > kMinPaintingPixels && p < kMaxPaintingPixels)
+        (void)shown.FromFloatDecimals(typed, 2);
+    (void)SetEntryText(entryId, shown, redraw);
     if (entryId == kNewFileWidthId)
         pixelSize.x = p;
     else
