@@ -19,6 +19,7 @@
 #include "app/paint/map/CPaintCellNav.h"
 #include "bench/BenchRequire.h"
 #include "bench/Beside.h"
+#include "bench/PaintedLayers.h"
 #include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/core/stream/zCFile.h"
@@ -39,18 +40,12 @@
 // the rename; part_open_render_s is the full render an open ends with; in seconds.
 namespace {
 
-constexpr int32_t kSide = 4096;
-constexpr int32_t kLayers = 10;
-constexpr int32_t kTile = 128;
+constexpr int32_t kSide = kBenchSide;
+constexpr int32_t kLayers = kBenchLayers;
 
 using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-uint32_t NextRandom(uint32_t& x) {
-    x = x * 1664525u + 1013904223u;
-    return x ^ (x >> 13);
-}
 
 class QuietAlert : public host::Alert {
 public:
@@ -61,33 +56,6 @@ class QuietRoot : public zCCmdTarget {
 public:
     int32_t HandleMessage(uint32_t, zCCmdTarget*, int64_t, int32_t) override { return 0; }
 };
-
-// Layer i: a fill over a band of tiles and strokes of soft paint across it; the tiles of
-// one column in eight and one row in eight stay empty.
-void PaintLayer(CLayer& layer, int32_t i) {
-    CPaintCellNav nav(layer.GetCells());
-    uint32_t seed = 977u * static_cast<uint32_t>(i + 1);
-    const CPixel fill = 0xFF000000u | (NextRandom(seed) & 0xFFFFFF);
-    for (int32_t y = 0; y < kSide; ++y) {
-        if ((y / kTile) % 8 == i % 8) continue;
-        nav.MoveTo(0, y);
-        for (int32_t x = 0; x < kSide; ++x) {
-            if ((x / kTile) % 8 == (i + 3) % 8) {
-                nav.WriteCell(nullptr);
-                continue;
-            }
-            CPaintCell c{};
-            // Strokes: diagonal bands of varying colour and paint over the fill.
-            const int32_t band = ((x + y * (i + 1)) / 37) % 5;
-            c.colour = band == 0 ? fill : fill ^ (static_cast<uint32_t>(band * 0x102030 + x / 64) & 0xFFFFFF);
-            c.amount = static_cast<uint16_t>(band ? 600 + ((x * 7 + y * 3) & 1023) : 200);
-            c.wetness = static_cast<uint16_t>(band == 2 ? 30000 : 0);
-            c.gloss = static_cast<uint8_t>(band * 40);
-            c.sheen = static_cast<uint8_t>(band == 4 ? 90 : 0);
-            nav.WriteCell(&c);
-        }
-    }
-}
 
 // The layer's colours as a picture, as the layer would be handed to another program.
 zResult LayerPng(CLayer& layer, const std::string& path) {
@@ -105,17 +73,6 @@ zResult LayerPng(CLayer& layer, const std::string& path) {
     zCString text;
     text.AssignUTF8(path);
     return SaveImageToPathString(text, image, zCString(u"PNG"));
-}
-
-int64_t CellBytes(CCanvas& canvas) {
-    int64_t bytes = 0;
-    for (int32_t i = 0; i < canvas.layerManager.CountAll(); ++i) {
-        auto* layer = static_cast<CLayer*>(canvas.layerManager.GetLayer(i));
-        CPaintCellMap* cells = layer->GetCells();
-        for (uint32_t t = 0; t < cells->tiles.count; ++t)
-            if (cells->GetTile(static_cast<int32_t>(t), 1)) bytes += int64_t{kTile} * kTile * sizeof(CPaintCell);
-    }
-    return bytes;
 }
 
 // The 10-layer painting on a headless backbone, each layer also as a PNG file, and
@@ -159,7 +116,7 @@ public:
         write = {kMagick};
         for (int32_t i = 0; i < kLayers; ++i) {
             auto* layer = static_cast<CLayer*>(canvas.layerManager.GetLayer(i));
-            PaintLayer(*layer, i);
+            PaintBenchLayer(*layer, i);
             const std::string png = base + "/layer" + std::to_string(i) + ".png";
             Require(LayerPng(*layer, png));
             write.push_back(png);
@@ -199,7 +156,7 @@ void BM_PaintingFileSaveOpen(benchmark::State& state) {
     const std::vector<std::string>& write = painting.write;
     const std::string& psd = painting.magickPsd;
     const char* magick = BenchPainting::kMagick;
-    const int64_t cellBytes = CellBytes(canvas);
+    const int64_t cellBytes = AllocatedCellBytes(canvas);
 
     zCString pathText;
     const std::string path = base + "/painting.paint";

@@ -34,8 +34,7 @@ struct CStencilAddedRecord {
 // kMsgPaneReposition). A popup menu's chosen item (kMsgPopupItemChosen; the manager
 // ends the chain for a sender) and the rotation prompt's reply (kMsgControl1042, the
 // entered text) are the panes' messages.
-// The cursor query, handed to every stencil.
-constexpr MsgId<int32_t*> kMsgBackdrop103F{0xFF00103F};
+// The cursor query (kMsgBackdrop103F, PaneMessages.h) is handed to every stencil.
 // After a stencil was added (to the backbone).
 constexpr MsgId<const CStencilAddedRecord*> kMsgPane1077{0xFF001077};
 // Adds a stencil without image: the kind (1 a ruler of style 1, 0 none of style 0).

@@ -42,8 +42,10 @@ TEST(KelvranWindowKeys, ThePaintingTakesF8AndF7SoTheWindowKeepsItsSize) {
         << session.Log();
     EXPECT_TRUE(session.IsRunning()) << session.Log();
 
+    // The drag painted a stroke the whole way, which the program may still be
+    // finishing under the sanitizers when the signal comes.
     int status = -1;
-    ASSERT_TRUE(session.Terminate(&status)) << session.Log();
+    ASSERT_TRUE(session.Terminate(&status, 30.0)) << session.Log();
     EXPECT_EQ(status, 0) << session.Log();
 }
 

@@ -14,6 +14,17 @@ namespace {
 // Paper: light, nearly white, whatever its grain.
 bool IsPaper(uint32_t rgb) { return (rgb >> 16 & 0xFF) >= 0xE8 && (rgb >> 8 & 0xFF) >= 0xE8 && (rgb & 0xFF) >= 0xE0; }
 
+// Screenshots until the point shows paper, at most 20 s; the last one in *shot.
+bool WaitForPaper(XvfbSession& session, const std::string& name, int32_t x, int32_t y, std::string* shot) {
+    return XvfbSession::WaitFor(
+        [&] {
+            *shot = session.Screenshot(name);
+            uint32_t rgb = 0;
+            return !shot->empty() && session.PixelAt(*shot, x, y, &rgb) && IsPaper(rgb);
+        },
+        20.0);
+}
+
 TEST(KelvranWindow, OpensCentredShowsTheNewPaintingAndWritesItsPreferencesOnSigterm) {
     XvfbSession session("kelvran-window");
     std::string window;
@@ -37,13 +48,7 @@ TEST(KelvranWindow, OpensCentredShowsTheNewPaintingAndWritesItsPreferencesOnSigt
         {640, 512, true}, {127, 127, false}, {1152, 896, false},
     };
     std::string shot;
-    const bool shown = XvfbSession::WaitFor(
-        [&] {
-            shot = session.Screenshot("window");
-            uint32_t rgb = 0;
-            return !shot.empty() && session.PixelAt(shot, 640, 512, &rgb) && IsPaper(rgb);
-        },
-        20.0);
+    const bool shown = WaitForPaper(session, "window", 640, 512, &shot);
     ASSERT_TRUE(shown) << session.Log();
     for (const Point& p : points) {
         uint32_t rgb = 0xFFFFFFFF;
@@ -66,14 +71,7 @@ TEST(KelvranWindow, ADragOverThePaperPaints) {
     std::string why;
     ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
     std::string shot;
-    ASSERT_TRUE(XvfbSession::WaitFor(
-        [&] {
-            shot = session.Screenshot("drag-before");
-            uint32_t rgb = 0;
-            return !shot.empty() && session.PixelAt(shot, 540, 390, &rgb) && IsPaper(rgb);
-        },
-        20.0))
-        << session.Log();
+    ASSERT_TRUE(WaitForPaper(session, "drag-before", 540, 390, &shot)) << session.Log();
 
     std::vector<std::string> drag = {"xdotool", "mousemove", "300", "300", "sleep", "0.5",
                                      "mousedown", "1", "sleep", "0.3"};
@@ -99,6 +97,38 @@ TEST(KelvranWindow, ADragOverThePaperPaints) {
     ASSERT_TRUE(session.PixelAt(shot, 900, 300, &away));
     EXPECT_TRUE(IsPaper(away)) << std::hex << away;
 
+    int status = -1;
+    ASSERT_TRUE(session.Terminate(&status)) << session.Log();
+}
+
+// A drag that reaches the program as one jump (the press, one far move, the release,
+// with nothing between) paints the whole segment, not only a dab where it began.
+TEST(KelvranWindow, ADragInOneJumpPaintsTheWholeSegment) {
+    XvfbSession session("kelvran-jump");
+    std::string window;
+    std::string why;
+    ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
+    std::string shot;
+    ASSERT_TRUE(WaitForPaper(session, "jump-before", 640, 500, &shot)) << session.Log();
+    // From right of the tool panes along the window's left edge.
+    ASSERT_EQ(session.Run({"xdotool", "mousemove", "420", "500", "sleep", "0.3", "mousedown", "1", "mousemove", "980",
+                           "500", "mouseup", "1"}),
+              0)
+        << session.Log();
+    // Along the segment: a quarter, half and nine tenths of the way.
+    for (const int32_t x : {560, 700, 924}) {
+        uint32_t rgb = 0;
+        const bool painted = XvfbSession::WaitFor(
+            [&] {
+                shot = session.Screenshot("jump-after");
+                if (shot.empty()) return false;
+                for (const int32_t dy : {-2, 0, 2})
+                    if (session.PixelAt(shot, x, 500 + dy, &rgb) && !IsPaper(rgb)) return true;
+                return false;
+            },
+            20.0);
+        EXPECT_TRUE(painted) << "at " << x << ": " << std::hex << rgb << "\n" << session.Log();
+    }
     int status = -1;
     ASSERT_TRUE(session.Terminate(&status)) << session.Log();
 }

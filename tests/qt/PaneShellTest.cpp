@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QWindow>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -24,6 +23,7 @@
 #include "framework/shell/CWindowBase.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "framework/widgets/shell/WidgetShell.h"
+#include "tests/support/QtProgram.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
@@ -47,24 +47,13 @@ public:
 class PaneShell : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host::GetEventLoop().Start()) << host::GetEventLoop().GetStartError();
-        namespace fs = std::filesystem;
-        fs::create_directories(resources);
-        for (const char* name : {"system.zsf", "version.zsf"})
-            fs::copy_file(std::string(ZORVIK_RESOURCES_DIR) + "/" + name, resources + "/" + name);
-        fs::copy_file(ZORVIK_SYSTEM_RESOURCE, resources + "/system.zrf");
-        app.SetResourcesFolder(resources);
-        ASSERT_EQ(app.LoadSystemResources(), kSuccess);
-        ASSERT_EQ(app.CreatePenInputState(), kSuccess);
-        ASSERT_EQ(app.CreateMainWindow(zCString(u"")), kSuccess);
+        CopyQtProgramResources(folder.File("Resources"));
+        ASSERT_EQ(StartQtProgram(app, folder.File("Resources"), zCString(u""), &toolkit), kSuccess)
+            << host::GetEventLoop().GetStartError();
         backdrop = app.GetBackdrop();
         ASSERT_NE(backdrop, nullptr);
         backdrop->paneAnimationEnabled = 0;
         app.StartHeartbeat();
-        const auto windows = QGuiApplication::topLevelWindows();
-        for (QWindow* window : windows)
-            if (window->isVisible()) toolkit = window;
-        ASSERT_NE(toolkit, nullptr);
         ASSERT_EQ(sheet.Create(backdrop, nullptr), kSuccess);
         ASSERT_EQ(sheet.Show(0, 1, 0, 0, nullptr), kSuccess);
     }
@@ -94,7 +83,6 @@ protected:
 
     TempFolder folder;
     TempFolder config;
-    std::string resources = folder.File("Resources");
     ScopedEnv configHome{"XDG_CONFIG_HOME", config.Path().c_str()};
     ScopedEnv dataHome{"XDG_DATA_HOME", config.File("data").c_str()};
     CPaneKitFactory factory;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/paint/canvas/CCanvas.h"
@@ -296,7 +297,8 @@ public:
     int32_t GetPressureSample(CStrokeSample& sample) override {
         if (pressSamples.empty()) return 1;
         if (nextPress > 0 && nextPress < pressSamples.size()) clock.AdvanceMilliseconds(sampleMs);
-        sample = pressSamples[std::min(nextPress, pressSamples.size() - 1)];
+        sample = nextPress >= pressSamples.size() && liftedSample ? *liftedSample
+                                                                    : pressSamples[std::min(nextPress, pressSamples.size() - 1)];
         ++nextPress;
         buttonDown = nextPress < pressSamples.size() ? 1 : 0;
         if (!sample.tablet) eraserEnd = 0;
@@ -497,6 +499,9 @@ public:
     std::vector<int32_t> transformPanels;
     uint64_t sampleMs = 8;
     std::vector<CStrokeSample> pressSamples;  // what the pen plays to PressStroke
+    // What the pen gives once the button has risen (the release's sample); without it,
+    // the last of `pressSamples` again.
+    std::optional<CStrokeSample> liftedSample;
     size_t nextPress = 0;
     float mousePressure = 0.5f;
     float pressureBias = 0.5f;

@@ -17,7 +17,6 @@
 #include "app/tools/base/CToolProperty.h"
 #include "app/tools/canvas/CProxyCanvas.h"
 #include "app/core/CoreMessages.h"
-#include "app/stencils/StencilMessages.h"
 #include "framework/core/time/CTimeTrack.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/image/CImWidget.h"

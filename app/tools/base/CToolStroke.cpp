@@ -321,7 +321,11 @@ zResult CToolBase::EndStroke(CStrokeCanvas* canvas, CPaintTarget* target, CStrok
     }
     const bool oil = toolId == kToolOilBrush;
     float k = 1.0f;
-    if (dabCount >= 1) {
+    // A stroke that moved but ended before its queue was long enough for a dab (a
+    // quick flick, or a drag whose pen samples came as one jump) is drained as well:
+    // its body runs from the press to the release. Only a press that never moved is a
+    // tap.
+    if (dabCount >= 1 || queue.size >= 2) {
         // New elements start with a clear corner word, which assignment keeps.
         queue.Add(sample);
         queue.Add(sample);
@@ -337,7 +341,9 @@ zResult CToolBase::EndStroke(CStrokeCanvas* canvas, CPaintTarget* target, CStrok
                 k = (k + 0.0499f) * k;
             }
             zCRect rect;
-            if (currentTrack.direction.x != 0 || currentTrack.direction.y != 0) {
+            if (dabCount == 0) {
+                if ((r = StampFirstSegment(canvas, target, rect)) != kSuccess) return r;
+            } else if (currentTrack.direction.x != 0 || currentTrack.direction.y != 0) {
                 if ((r = StampSegment(canvas, target, rect)) != kSuccess) return r;
             }
             ++dabCount;

@@ -1,5 +1,6 @@
 #include "app/tools/canvas/CToolCanvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -31,6 +32,10 @@ constexpr int32_t kAlternativePressCursor = 41;
 constexpr double kTwoPi = 6.28318530717958647692;
 // A right press that moves no farther is a click.
 constexpr int32_t kClickSlop = 3;
+// The pen's way still to go at the release is walked in steps of at most this many
+// window pixels, and in no more steps than this.
+constexpr float kCatchUpStep = 8.0f;
+constexpr int32_t kCatchUpSteps = 256;
 
 float ClampGestureZoom(float z) {
     if (z <= CCanvas::kMinZoom) return CCanvas::kMinZoom;
@@ -171,15 +176,20 @@ int32_t CToolCanvas::OnLeftMouseDown(intptr_t* handled, zCPoint* point) {
 
     // One pass per pen sample, then one idle pass of the application; the first pass
     // runs whether or not the button is still down.
-    const auto pass = [&]() -> zResult {
-        CStrokeSample sample;
-        ReadSample(*host, sample, SampleUse::kLoop, toolId, false);
+    zCFPoint lastRead;  // the last sample's place before mapping
+    const auto drag = [&](CStrokeSample sample) -> zResult {
+        lastRead = zCFPoint(sample.x, sample.y);
         Send(MsgTo::kRoot, kMsgStrokeSample, this, &sample);
         zCFPoint p(sample.x, sample.y);
         ViewToCanvas(p);
         sample.x = p.x;
         sample.y = p.y;
-        if (zResult r = input.Drag(sample)) return r;
+        return input.Drag(sample);
+    };
+    const auto pass = [&]() -> zResult {
+        CStrokeSample sample;
+        ReadSample(*host, sample, SampleUse::kLoop, toolId, false);
+        if (zResult r = drag(sample)) return r;
         host->IdlePass();
         return kSuccess;
     };
@@ -188,6 +198,31 @@ int32_t CToolCanvas::OnLeftMouseDown(intptr_t* handled, zCPoint* point) {
         r = RunWhileHeld([&] { return host->IsLeftButtonDown() != 0; }, [] {}, [&] { return input.IsOpen() != 0; },
                          pass);
     if (r != kSuccess) return r;
+    // The idle pass that saw the button rise may also have moved the pen: its last
+    // moves came with the release. The stroke still goes where the pen was let go,
+    // with the pressure it last had, through samples as close as a moving pen gives
+    // them, so that the tool paints the way as its body rather than as the tapering
+    // end it makes of what is left at the release; none of them may be dropped.
+    if (input.IsOpen()) {
+        CStrokeSample moved;
+        ReadSample(*host, moved, SampleUse::kLoop, toolId, false);
+        const zCFPoint from = lastRead;
+        const float dx = moved.x - from.x;
+        const float dy = moved.y - from.y;
+        if (dx != 0 || dy != 0) {
+            if (moved.tablet) moved.pressure = lastPressure;
+            input.throttle = 0;
+            const float length = std::sqrt(dx * dx + dy * dy);
+            const int32_t steps = std::clamp(static_cast<int32_t>(std::ceil(length / kCatchUpStep)), 1, kCatchUpSteps);
+            for (int32_t i = 1; i <= steps; ++i) {
+                CStrokeSample step = moved;
+                const float t = static_cast<float>(i) / static_cast<float>(steps);
+                step.x = i == steps ? moved.x : from.x + dx * t;
+                step.y = i == steps ? moved.y : from.y + dy * t;
+                if (zResult moveResult = drag(step)) return moveResult;
+            }
+        }
+    }
 
     CStrokeSample release;
     ReadSample(*host, release, SampleUse::kRelease, toolId, true);

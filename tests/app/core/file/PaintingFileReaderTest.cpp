@@ -162,6 +162,35 @@ TEST(PaintingFileReader, ASavedPaintingOpensWholeOnAFreshBackbone) {
     EXPECT_EQ(t.backbone->GetRecentFiles().data[0].ToUTF8(), path);
 }
 
+// Opened on a fresh backbone, as a second run of the program would, and saved again
+// unchanged: the same bytes, the thumbnail and the composite of the same pixels
+// included; a chunk that differs is named by its tag.
+TEST(PaintingFileReader, APaintingOpenedAndSavedAgainKeepsItsBytes) {
+    Installed t;
+    BuildPainting(t);
+    const std::string first = t.folder.File("first.paint");
+    ASSERT_EQ(t.Save(first), kSuccess);
+
+    t.root.panes.clear();
+    t.root.stencils.stencils.clear();
+    t.Fresh();
+    ASSERT_EQ(t.Open(first), kSuccess);
+    const std::string second = t.folder.File("second.paint");
+    ASSERT_EQ(t.Save(second), kSuccess);
+
+    const std::vector<uint8_t> a = ReadFile(first);
+    const std::vector<uint8_t> b = ReadFile(second);
+    ASSERT_FALSE(a.empty());
+    const std::vector<FileChunk> ca = SavedChunks(a);
+    const std::vector<FileChunk> cb = SavedChunks(b);
+    ASSERT_EQ(ca.size(), cb.size());
+    for (size_t i = 0; i < ca.size(); ++i) {
+        EXPECT_EQ(ca[i].tag, cb[i].tag) << i;
+        EXPECT_TRUE(Raw(a, ca[i]).bytes() == Raw(b, cb[i]).bytes()) << "chunk " << i << " tag " << std::hex << ca[i].tag;
+    }
+    EXPECT_TRUE(a == b);
+}
+
 TEST(PaintingFileReader, PillowDecodesTheCompositeChunkToTheDisplayPixels) {
     Installed t;
     BuildPainting(t);

@@ -10,7 +10,6 @@
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/tools/CKV2ToolPicker.h"
-#include "app/stencils/StencilMessages.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "tests/app/panes/tools/ToolPaneFixture.h"
 

@@ -286,6 +286,26 @@ TEST(Stroke, TapMakesOnlyTheEndCap) {
     EXPECT_EQ(s.tool.queue.size, 0);
 }
 
+// A stroke that moved but whose queue never grew long enough for a dab (one sample
+// taken after the press: a flick, or a drag that came as one jump) is drained to the
+// release like any other; only a press that never moved is a tap.
+TEST(Stroke, AMoveTooShortForADabStillStampsToTheRelease) {
+    Stroke s;
+    s.tool.spacing = 3;
+    s.Begin(Pen(0, 20));
+    ASSERT_EQ(s.Continue(Pen(60, 20)), kSuccess);
+    ASSERT_TRUE(s.tool.stamps.empty());
+    ASSERT_EQ(s.End(Pen(60, 20)), kSuccess);
+    const std::string kinds = s.Kinds();
+    ASSERT_GE(kinds.size(), 10u) << kinds;
+    EXPECT_EQ(kinds.front(), 'F');
+    EXPECT_EQ(kinds.back(), 'L');
+    EXPECT_EQ(kinds.find('F', 1), std::string::npos);
+    EXPECT_NEAR(s.tool.stamps.back().sample.x, 60, 3.0f) << "the cap lies within a step of the release point";
+    for (size_t i = 1; i < s.tool.stamps.size(); ++i)
+        EXPECT_GE(s.tool.stamps[i].sample.x, s.tool.stamps[i - 1].sample.x - 1e-4f) << i;
+}
+
 TEST(Stroke, FirstDabTakesTheHighestPressureSoFar) {
     Stroke s;
     s.tool.spacing = 2;
