@@ -57,7 +57,6 @@ constexpr uint32_t kLanguage45 = 0xB2D05E2D;
 constexpr uint32_t kConfirmLabelLeftId = 100515;
 constexpr uint32_t kConfirmLabelRightId = 100517;
 constexpr float kLitOpacity = 80.0f;
-constexpr float kBackgroundBlur = 40.0f;
 constexpr int32_t kSectionGap = 10;
 constexpr int32_t kEntryFontSize = 12;
 constexpr auto kAllImagesType = static_cast<eFileType>(5);
@@ -364,16 +363,7 @@ bool CNewFile::DrawBackground() {
     CBackdrop* backdrop = BackdropOf(rootWidget);
     if (!face || !backdrop || !backdrop->offscreen) return false;
     if (face->SizeImageToWidget() != kSuccess || !face->GetImage()) return false;
-    CImage* window = backdrop->offscreen;
-    CImage* target = face->GetImage();
-    if (!window->valid || !target->valid || window->width < 1 || target->width < 1) return false;
-    // The window is reduced into a scratch image of its own, blurred there and scaled up.
-    const int32_t w = std::max(1, rootWidget->GetWidth() / 2);
-    const int32_t h = std::max(1, rootWidget->GetHeight() / 3);
-    CImage reduced(w, h);
-    if (!reduced.valid || ScaleImage(&reduced, window, 1) != kSuccess) return false;
-    (void)BlurArgb(&reduced, kBackgroundBlur);
-    return ScaleImage(target, &reduced, 0) == kSuccess;
+    return DrawBlurredCopy(backdrop->offscreen, face->GetImage()) == kSuccess;
 }
 
 void CNewFile::LayOut() {

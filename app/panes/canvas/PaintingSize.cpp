@@ -1,9 +1,13 @@
 #include "app/panes/canvas/PaintingSize.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/paint/canvas/CCanvas.h"
 #include "framework/core/math/zMath.h"
+#include "framework/imaging/filter/Blur.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/imaging/transform/ImageScale.h"
 
 namespace {
 
@@ -60,4 +64,14 @@ zCString ResolutionText(float resolution) {
     zCString text;
     text.FromInt(RoundHalfAway(resolution));
     return text;
+}
+
+zResult DrawBlurredCopy(CImage* window, CImage* target) {
+    if (!window || !target || !window->valid || !target->valid || window->width < 1 || target->width < 1)
+        return kBadParameter;
+    CImage reduced(std::max(1, target->width / 2), std::max(1, target->height / 3));
+    if (!reduced.valid) return kOutOfMemory;
+    if (const zResult r = ScaleImage(&reduced, window, 1)) return r;
+    (void)BlurArgb(&reduced, 40.0f);
+    return ScaleImage(target, &reduced, 0);
 }

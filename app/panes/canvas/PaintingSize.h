@@ -6,7 +6,10 @@
 
 #include <cstdint>
 
+#include "framework/core/base/zResult.h"
 #include "framework/core/text/zCString.h"
+
+class CImage;
 
 constexpr int32_t kMinPaintingPixels = 50;
 constexpr int32_t kMaxPaintingPixels = 32000;
@@ -29,3 +32,8 @@ float ResolutionFromText(const zCString& text);
 zCString SizeText(int32_t pixels, float resolution, int32_t unit);
 // The value as the resolution entry shows it, rounded half away from zero.
 zCString ResolutionText(float resolution);
+
+// The backdrop of the modal canvas panes: the window image reduced into a scratch image
+// of half the target's width and a third of its height, blurred there with radius 40
+// and scaled up over the whole target. kBadParameter for an empty image.
+zResult DrawBlurredCopy(CImage* window, CImage* target);
