@@ -211,7 +211,7 @@ PanePicture MenuTick(const PaneStyle& s) {
 
 // A paper grain: grey value noise that repeats across the picture's edges, summed over
 // octaves from a lattice of `cells` cells.
-PanePicture Grain(const char* file, int32_t size, int32_t cells, int32_t octaves, uint32_t seed) {
+PanePicture Grain(const char* file, int32_t size, int32_t cells, int32_t octaves, uint32_t seed, int32_t low) {
     PanePicture out{file, Picture(size, size)};
     const auto lattice = [seed](int32_t i, int32_t j, int32_t period) {
         uint32_t h = seed ^ (static_cast<uint32_t>((i % period + period) % period) * 0x9E3779B1u);
@@ -237,7 +237,8 @@ PanePicture Grain(const char* file, int32_t size, int32_t cells, int32_t octaves
                 sum += amplitude * (top * (1 - ty) + bottom * ty);
                 weight += amplitude;
             }
-            const auto grey = static_cast<uint32_t>(std::clamp(sum / weight * 255.0, 0.0, 255.0));
+            // The paper's light tops at 255, its valleys at `low`.
+            const auto grey = static_cast<uint32_t>(std::clamp(low + sum / weight * (255.0 - low), 0.0, 255.0));
             out.picture.Set(x, y, 0xFF000000u | (grey << 16) | (grey << 8) | grey);
         }
     return out;
@@ -259,9 +260,9 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style) {
     pictures.push_back(MenuArrow(style, "menu-arrow-right.png", false));
     pictures.push_back(MenuArrow(style, "menu-arrow-left.png", true));
     pictures.push_back(MenuTick(style));
-    pictures.push_back(Grain("grain-fine.png", 128, 32, 2, 0x51A7u));
-    pictures.push_back(Grain("grain-medium.png", 128, 16, 3, 0x7C31u));
-    pictures.push_back(Grain("grain-rough.png", 128, 8, 4, 0x2E95u));
+    pictures.push_back(Grain("grain-fine.png", 128, 32, 2, 0x51A7u, 236));
+    pictures.push_back(Grain("grain-medium.png", 128, 16, 3, 0x7C31u, 216));
+    pictures.push_back(Grain("grain-rough.png", 128, 8, 4, 0x2E95u, 190));
     for (PanePicture& icon : DrawDialIcons(style)) pictures.push_back(std::move(icon));
     for (PanePicture& colour : DrawColourPictures(style)) pictures.push_back(std::move(colour));
     for (PanePicture& part : DrawToolPanePictures(style)) pictures.push_back(std::move(part));

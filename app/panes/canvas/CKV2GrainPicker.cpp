@@ -93,9 +93,9 @@ zResult CKV2GrainPicker::Setup() {
         (void)glow->Apply();
         glow->effectRect = zCRect(0, 0, rootWidget->GetWidth(), closeStrip->bounds.top);
     }
+    // Without the pane frame the picker keeps its plain face.
     CImage* skin = CImage::FindOrCreateFromRes(kPaneSkinId, nullptr, nullptr);
-    if (!skin) return kCreateObjectError;
-    if (auto* face = dynamic_cast<CImWidget*>(rootWidget)) {
+    if (auto* face = skin ? dynamic_cast<CImWidget*>(rootWidget) : nullptr) {
         if (const zResult r = face->SizeImageToWidget()) return r;
         if (!face->GetImage()) return kCreateObjectError;
         if (const zResult r = StretchImageNinePart(face->GetImage(), skin, 1)) return r;

@@ -171,12 +171,13 @@ zResult CNewFile::Setup() {
     rootWidget->EnableEvents(kEventKeys, 1);
     paper = new CCanvasInfo();
     paper->grainName = zCString(kDefaultGrainName);
+    // Without the pane frame the sections keep their plain faces.
     CImage* skin = CImage::FindOrCreateFromRes(kPaneSkinId, nullptr, nullptr);
-    if (!skin) return kCreateObjectError;
 
     confirmBar = rootWidget->FindById(kNewFileConfirmBarId);
     if (!confirmBar) return kResourceNotFound;
-    if (const zResult r = StretchSkin(confirmBar, skin)) return r;
+    if (skin)
+        if (const zResult r = StretchSkin(confirmBar, skin)) return r;
     const int32_t half = confirmBar->GetWidth() / 2;
     LimitEffect(confirmBar, 1, zCRect(0, 0, half, confirmBar->GetHeight()));
     LimitEffect(confirmBar, 2, zCRect(half, 0, confirmBar->GetWidth(), confirmBar->GetHeight()));
@@ -200,7 +201,8 @@ zResult CNewFile::Setup() {
     if (!presetSection || !paperSection || !sizeSection || !sourceSection) return kResourceNotFound;
     (void)presetSection->SetHeight(kNewFilePresetSectionHeight, 0);
     for (CWidget* section : {presetSection, paperSection, sizeSection, sourceSection})
-        if (const zResult r = StretchSkin(section, skin)) return r;
+        if (skin)
+            if (const zResult r = StretchSkin(section, skin)) return r;
     previewWidget = presetSection->FindById(kNewFilePreviewId);
 
     if (const zResult r = SetupPaperControls()) return r;
