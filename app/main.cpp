@@ -4,7 +4,9 @@
 #include "app/paint/layer/CSystemLayerClipboard.h"
 #include "app/panes/CPaneKitFactory.h"
 #include "app/stencils/CKV3FrisketManager.h"
+#include "app/stencils/CKV3FrisketPicker.h"
 #include "app/update/CKVUTransferManager.h"
+#include "app/update/panes/UpdatePanes.h"
 #include "framework/shell/ShellEntry.h"
 
 namespace {
@@ -14,10 +16,24 @@ namespace {
 // registry, for one) may run before it, and it still empties them.
 CPGXApp* const gKelvran = new CPGXApp();
 
-// The panes, and the stencil manager the main backdrop embeds.
+// The panes, the update panes among them, and the stencil manager the main backdrop
+// embeds.
 class CProgramPaneFactory : public CPaneKitFactory {
 public:
+    int32_t Provides(CPaneKind kind) override {
+        return ProvidesUpdatePane(kind) ? 1 : CPaneKitFactory::Provides(kind);
+    }
+    CBackdropPane* MakePane(CPaneKind kind) override {
+        return ProvidesUpdatePane(kind) ? MakeUpdatePane(kind) : CPaneKitFactory::MakePane(kind);
+    }
     CStencilStore* MakeStencilStore() override { return MakeFrisketManager(); }
+    int32_t Provides(CPaneKind kind) override {
+        return kind == CPaneKind::kStencilPicker ? 1 : CPaneKitFactory::Provides(kind);
+    }
+    CBackdropPane* MakePane(CPaneKind kind) override {
+        if (kind == CPaneKind::kStencilPicker) return MakeStencilPicker();
+        return CPaneKitFactory::MakePane(kind);
+    }
 };
 
 }  // namespace

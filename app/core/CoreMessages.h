@@ -129,7 +129,7 @@ constexpr MsgId<int32_t*> kMsgBackbone1076{0xFF001076};  // the automatic update
 constexpr MsgId<zCArray<zCString>*> kMsgUpdateResults{0xFF0F0000};
 constexpr MsgId<int32_t> kMsgUpdateDone{0xFF0F0001};  // 0 on time-out, else the state
 // A status line and a failure report's closing line to the panes: the sender argument
-// carries the text's address (UpdateStatusText), the parameter its ARGB colour.
+// carries the text (UpdateStatusText), the parameter its ARGB colour.
 constexpr MsgId<uint32_t> kMsgUpdate0004{0xFF0F0004};
 constexpr MsgId<int32_t> kMsgUpdate0005{0xFF0F0005};  // download percent; sender: the session
 constexpr MsgId<uint32_t> kMsgUpdate0006{0xFF0F0006};

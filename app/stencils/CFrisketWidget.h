@@ -165,8 +165,9 @@ public:
     zResult SaveShapeImage();
     // The rotation prompt over the stencil.
     zResult ShowRotationPrompt();
-    // The context menu at the mouse, with its disabled and ticked items.
-    zResult ShowContextMenu();
+    // The context menu at the point (window coordinates; null: the mouse), with its
+    // disabled and ticked items.
+    zResult ShowContextMenu(const zCPoint* at = nullptr);
     // The shadow raised (1) while the stencil is dragged.
     void SetRaised(int32_t flag);
     void RestartMarkerFade();

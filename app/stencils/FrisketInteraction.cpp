@@ -15,6 +15,7 @@
 #include "app/stencils/CKV3FrisketManager.h"
 #include "app/stencils/CWidgetEffectFrisketShadow.h"
 #include "app/stencils/FrisketMath.h"
+#include "app/tools/cursor/CKV2CursorManager.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/FileIO/types/zCFTypeList.h"
 #include "framework/FileIO/zCFileDlg.h"
@@ -64,6 +65,13 @@ int32_t FrisketCurrentTool() {
 
 CBackdrop* FrisketRoot(CFrisketWidget* stencil) {
     return stencil->manager ? dynamic_cast<CBackdrop*>(stencil->manager->root) : nullptr;
+}
+
+// Brings the pointer up to date for the canvas view before a stencil takes the mouse.
+void FrisketUpdateCanvasCursor(const CKV3FrisketManager* manager) {
+    CKV2CursorManager* cursors = GetCursorManager();
+    if (cursors && manager->canvas && manager->canvas->viewPort)
+        cursors->UpdateCursor(manager->canvas->viewPort, nullptr, 0);
 }
 
 double RoundTurnSteps(double r) {
@@ -158,6 +166,7 @@ int32_t OnStencilLeftDown(CKV3FrisketManager* manager, CFrisketWidget* stencil, 
                          hitEnd == 0 || hitEnd == 1 || FrisketKeyHeld(kKeyOption) || FrisketKeyHeld(kKeyCommand) ||
                          FrisketKeyHeld(kKeySpace);
     if (!handled) return 0;
+    if (manager->placing) FrisketUpdateCanvasCursor(manager);
     if (out) *out = stencil;
     CBackdrop* root = FrisketRoot(stencil);
     const bool captured = root && root->PushCaptureModal(stencil) == kSuccess;
@@ -373,7 +382,7 @@ zResult CFrisketWidget::ShowRotationPrompt() {
     return prompt->Show(1, 1, reinterpret_cast<intptr_t>(&setup), 0, this);
 }
 
-zResult CFrisketWidget::ShowContextMenu() {
+zResult CFrisketWidget::ShowContextMenu(const zCPoint* at) {
     CPGXBackdrop* backdrop = StencilBackdrop(this);
     auto* popups = backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
     if (!popups) return kBadParameter;
@@ -386,12 +395,17 @@ zResult CFrisketWidget::ShowContextMenu() {
     if (style == 0) checked[checkedCount++] = static_cast<int32_t>(kStencilItemStyle0);
     if (style == 1) checked[checkedCount++] = static_cast<int32_t>(kStencilItemStyle1);
     if (style == 2) checked[checkedCount++] = static_cast<int32_t>(kStencilItemStyle2);
-    const zCPoint mouse = GetShellApp() ? GetShellApp()->GetMousePosition() : zCPoint(0, 0);
+    const zCPoint mouse = at ? *at : (GetShellApp() ? GetShellApp()->GetMousePosition() : zCPoint(0, 0));
     return popups->ShowPopup(this, kStencilMenuId, 0, mouse, 0, disabled, disabledCount, checked, checkedCount);
 }
 
 int32_t OnStencilRightDown(CKV3FrisketManager* manager, CFrisketWidget* stencil, CWidget** out) {
-    if (!manager || !stencil || !manager->canvas) return 0;
+    // A stroke in progress keeps the mouse.
+    if (!manager || !stencil || !manager->canvas || manager->canvas->strokeActive) return 0;
+    FrisketUpdateCanvasCursor(manager);
+    // The arrow shows while the button is held; the widget cursor stays hidden.
+    const CCursorStateGuard cursorsHidden;
+    const CSystemCursorGuard arrowShown;
     if (out) *out = stencil;
     CBackdrop* root = FrisketRoot(stencil);
     const bool captured = root && root->PushCapture(stencil) == kSuccess;

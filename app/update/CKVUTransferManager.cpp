@@ -139,6 +139,16 @@ void CKVUTransferManager::DeleteSession(CKVUHTTPSession* dropped) {
 }
 
 zResult CKVUTransferManager::Idle() {
+    // The callbacks below may reach a pane that runs idle passes of its own, and so this
+    // very step again: a nested step polls, but deletes no session that an outer step
+    // is still inside.
+    ++idleDepth_;
+    const zResult result = IdleStep();
+    --idleDepth_;
+    return result;
+}
+
+zResult CKVUTransferManager::IdleStep() {
     if (state == kWaitingForNews && stopwatch.ElapsedMs() > kUpdateQueryTimeoutMs) {
         state = kFailed;
         {
@@ -154,9 +164,14 @@ zResult CKVUTransferManager::Idle() {
         if (session && session->cancel) {
             CKVUHTTPSession* dropped = session;
             session = nullptr;
-            DeleteSession(dropped);
+            if (idleDepth_ > 1) {
+                if (retired.Add(dropped) != kSuccess) session = dropped;
+            } else {
+                DeleteSession(dropped);
+            }
         }
     }
+    if (idleDepth_ > 1) return kSuccess;
     for (int32_t i = 0; i < retired.size; ++i) DeleteSession(retired.data[i]);
     retired.RemoveAll();
     return kSuccess;

@@ -141,8 +141,11 @@ public:
 private:
     // Verifies the live session's response; 16 when it is not signed by the update key.
     zResult VerifyResponse();
+    zResult IdleStep();
     zResult CompleteDownload(zCMemFile& body);
     void DeleteSession(CKVUHTTPSession* dropped);
 
     zCPrivateTempFolder temporary_{"kvu-"};
+    // How many Idle steps are running, the nested ones included.
+    int32_t idleDepth_ = 0;
 };

@@ -2,9 +2,9 @@
 // only: tools picked by their keys, strokes painted with the mouse, undo and redo, the
 // painting saved under a new name through the save dialog, PNG and layered Photoshop
 // exports through the export dialog's type popup, an image another program put on the
-// clipboard pasted; then a second start with the saved file on the command line shows
-// the same canvas, and a layered Photoshop file ImageMagick wrote opens through the
-// open dialog. Every step waits for what it should bring, within a bounded time.
+// clipboard pasted and left unsaved at quitting; then a second start with the saved file
+// on the command line shows the same canvas, and a layered Photoshop file ImageMagick
+// wrote opens through the open dialog. Every step waits for what it should bring, within a bounded time.
 
 #include <gtest/gtest.h>
 
@@ -124,6 +124,13 @@ protected:
     int Key(XvfbSession& session, const std::string& window, const std::string& key) {
         if (session.Run({"xdotool", "windowfocus", "--sync", window}) != 0) return -1;
         return session.Run({"xdotool", "key", key});
+    }
+
+    // Ctrl+Q; when the save prompt asks about unsaved work, "n" answers "don't save".
+    void QuitWithoutSaving(XvfbSession& session, const std::string& window) {
+        ASSERT_EQ(Key(session, window, "ctrl+q"), 0);
+        if (XvfbSession::WaitFor([&] { return !session.IsRunning(); }, 3.0)) return;
+        (void)Key(session, window, "n");
     }
 
     // Waits for the dialog with this title and puts the keyboard in it; its window.
@@ -276,7 +283,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
             &shot))
             << std::hex << rgb << "\n" << session.Log();
 
-        ASSERT_EQ(Key(session, window, "ctrl+q"), 0);
+        QuitWithoutSaving(session, window);
         EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.IsRunning(); }, 30.0)) << session.Log();
         EXPECT_EQ(session.ExitStatus(), 0) << session.Log();
         KeepLog(session, "kelvran-session");
@@ -315,7 +322,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
         &shot))
         << std::hex << square << " " << paper << "\n" << session.Log();
 
-    ASSERT_EQ(Key(session, window, "ctrl+q"), 0);
+    QuitWithoutSaving(session, window);
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.IsRunning(); }, 30.0)) << session.Log();
     EXPECT_EQ(session.ExitStatus(), 0) << session.Log();
     KeepLog(session, "kelvran-session-reopened");

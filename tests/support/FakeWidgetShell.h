@@ -45,8 +45,13 @@ public:
     int32_t IsRightButtonHeld() override { return rightHeldFor > 0 ? (--rightHeldFor, 1) : 0; }
     void SetNumericFieldFocused(int32_t value) override { numericFieldFocused = value; }
 
-    // The one window this shell knows; any distinct address will do.
-    CWindowBase* TheWindow() { return reinterpret_cast<CWindowBase*>(&windowTag_); }
+    // The one window this shell knows; any distinct address will do unless a real window
+    // stands in (UseWindow), for code that calls the window itself.
+    CWindowBase* TheWindow() { return window_ ? window_ : reinterpret_cast<CWindowBase*>(&windowTag_); }
+    void UseWindow(CWindowBase* window) {
+        window_ = window;
+        currentWindow = TheWindow();
+    }
 
     CWindowBase* currentWindow = TheWindow();
     CWidget* root = nullptr;
@@ -67,5 +72,6 @@ public:
 
 private:
     int windowTag_ = 0;
+    CWindowBase* window_ = nullptr;
     zCServiceScope<CWidgetShell> installed_{gWidgetShell, this};
 };

@@ -33,6 +33,7 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/shell/CWindowBase.h"
+#include "framework/widgets/transition/CTransitionWidget.h"
 #include "tests/support/FakeWidgetShell.h"
 #include "tests/support/RecordingBackbone.h"
 #include "tests/support/ScopedEnv.h"
@@ -72,6 +73,8 @@ public:
         // Installed over the application's shell once the window exists.
         shell_.emplace();
         shell_->root = backdrop;
+        // The main window itself, so that what retitles or asks it reaches a real one.
+        if (GetWindowList().size > 0) shell_->UseWindow(GetWindowList().data[0]);
         // Every idle pass of a nested loop: the test's step, then one heartbeat.
         shell_->onIdle = [this] {
             if (step) step(pass_);
@@ -126,6 +129,17 @@ public:
         point = shell_->mouse;
         (void)backdrop->DispatchLeftUp(&handled, &point);
         return result;
+    }
+    // A key pressed on the window: the dispatch's result.
+    int32_t KeyDown(int32_t key) {
+        zHandledCell handled = 0;
+        return backdrop->DispatchKeyDown(&handled, key);
+    }
+    // Whether a fade runs: a transition lies on the window.
+    bool Fading() const {
+        for (int32_t i = 0; backdrop && i < backdrop->children.size; ++i)
+            if (dynamic_cast<CTransitionWidget*>(backdrop->children.data[i])) return true;
+        return false;
     }
     // A widget's centre in window coordinates.
     static zCPoint CentreOf(CWidget* widget) {

@@ -244,6 +244,30 @@ PanePicture Grain(const char* file, int32_t size, int32_t cells, int32_t octaves
     return out;
 }
 
+// A scroll bar's groove, 10 wide, stretched three-part down a track; the ends hold the
+// rounding.
+PanePicture ScrollTrack(const PaneStyle& s) {
+    constexpr int32_t kWidth = 10;
+    constexpr int32_t kHeight = 18;
+    PanePicture out{"scroll-track.png", Picture(kWidth, kHeight)};
+    DrawFace(out.picture, 2, 0, kWidth - 2, kHeight, 3, s.faceDark, s.face, s.edge, s.edgeWidth);
+    return out;
+}
+
+// The stencil picker's ruler entry: a short ruler with its ticks.
+PanePicture RulerPreview(const PaneStyle& s) {
+    PanePicture out{"picker-ruler.png", Picture(64, 24)};
+    DrawFace(out.picture, 1, 4, 63, 20, 2, s.faceLight, s.face, s.edgeDark, s.edgeWidth);
+    std::string ticks;
+    for (int32_t x = 6; x < 60; x += 4) {
+        const double length = (x - 6) % 16 == 0 ? 8 : 4;
+        ticks += "M " + std::to_string(x) + " 5 L " + std::to_string(x + 1) + " 5 L " + std::to_string(x + 1) + " " +
+                 std::to_string(5 + length) + " L " + std::to_string(x) + " " + std::to_string(5 + length) + " ";
+    }
+    out.picture.Fill(Shape(ticks), s.edgeDark);
+    return out;
+}
+
 std::vector<PanePicture> DrawPanePictures(const PaneStyle& style) {
     std::vector<PanePicture> pictures;
     pictures.push_back(PanelFrame(style));
@@ -263,9 +287,15 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style) {
     pictures.push_back(Grain("grain-fine.png", 128, 32, 2, 0x51A7u, 236));
     pictures.push_back(Grain("grain-medium.png", 128, 16, 3, 0x7C31u, 216));
     pictures.push_back(Grain("grain-rough.png", 128, 8, 4, 0x2E95u, 190));
+    pictures.push_back(ScrollTrack(style));
+    pictures.push_back(RulerPreview(style));
     for (PanePicture& icon : DrawDialIcons(style)) pictures.push_back(std::move(icon));
     for (PanePicture& colour : DrawColourPictures(style)) pictures.push_back(std::move(colour));
     for (PanePicture& part : DrawToolPanePictures(style)) pictures.push_back(std::move(part));
+    for (PanePicture& notice : DrawNoticePictures(style)) pictures.push_back(std::move(notice));
+    for (PanePicture& picture : DrawUpdatePictures(style)) pictures.push_back(std::move(picture));
+    for (PanePicture& part : DrawToolboxPictures(style)) pictures.push_back(std::move(part));
+    for (PanePicture& part : DrawSwatchPictures(style)) pictures.push_back(std::move(part));
     return pictures;
 }
 

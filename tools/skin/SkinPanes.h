@@ -71,6 +71,17 @@ std::vector<PanePicture> DrawCustomPickers();
 // The tool picker's icons and parts, the tool controls' caps and the clean brush
 // (SkinTools.cpp).
 std::vector<PanePicture> DrawToolPanePictures(const PaneStyle& style);
+// The update panes' pictures (SkinUpdate.cpp): the status list's well, the scroll track
+// and the busy spinner.
+std::vector<PanePicture> DrawUpdatePictures(const PaneStyle& style);
+
+// The notice panes' pictures: the busy ring, the progress bar, the about pane's
+// pictures, the floating colour's fields and the custom colour frame (SkinNotices.cpp).
+std::vector<PanePicture> DrawNoticePictures(const PaneStyle& style);
+// The toolbox's bar pieces, frames, separator, grip and icons (SkinTools.cpp).
+std::vector<PanePicture> DrawToolboxPictures(const PaneStyle& style);
+// The swatch floater's blank cell, scroll parts and buttons (SkinTools.cpp).
+std::vector<PanePicture> DrawSwatchPictures(const PaneStyle& style);
 
 // The outline of a rectangle with rounded corners, as a path text (SkinDraw.h).
 std::string RoundRectPath(double left, double top, double right, double bottom, double radius);

@@ -107,6 +107,23 @@ const std::vector<ShapePicture>& TracingPictures() {
     return pictures;
 }
 
+const std::vector<ShapePicture>& StencilPictures() {
+    constexpr uint32_t kGround = 0xFF000000;
+    constexpr uint32_t kCover = 0xFFFFFFFF;
+    // clang-format off
+    static const std::vector<ShapePicture> pictures = {
+        {"Circle.png", 256, 256, kGround, {{"O 128 128 110", kCover, 0, 0}}},
+        {"Star.png", 256, 256, kGround, {
+            {"M 128 14 L 155 96 L 241 96 L 171 146 L 198 230 L 128 178 L 58 230 L 85 146 L 15 96 L 101 96",
+             kCover, 0, 0}}},
+        {"Triangle.png", 256, 224, kGround, {{"M 128 12 L 244 212 L 12 212", kCover, 0, 0}}},
+        // The even-odd fill leaves the inner circle open.
+        {"Crescent.png", 256, 256, kGround, {{"O 128 128 110 O 150 115 85", kCover, 0, 0}}},
+    };
+    // clang-format on
+    return pictures;
+}
+
 bool DrawShapes(const ShapePicture& shapes, Picture* picture, std::string* error) {
     if (shapes.background) {
         for (int32_t y = 0; y < picture->Height(); ++y)

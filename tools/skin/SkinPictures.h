@@ -55,6 +55,9 @@ struct ShapePicture {
 const ShapePicture& SpritePicture();
 // The tracing images shipped in the application's "Tracing Images" folder.
 const std::vector<ShapePicture>& TracingPictures();
+// The default stencil collection's images, shipped in its folder: white shapes on black
+// (white covers).
+const std::vector<ShapePicture>& StencilPictures();
 // Draws the picture; false (with the reason) when one of its paths cannot be read.
 bool DrawShapes(const ShapePicture& shapes, Picture* picture, std::string* error);
 

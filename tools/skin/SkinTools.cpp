@@ -254,4 +254,167 @@ std::vector<PanePicture> DrawToolPanePictures(const PaneStyle& style) {
     return pictures;
 }
 
+// ---- the toolbox ----
+
+namespace {
+
+constexpr int32_t kToolboxBarHeight = 56;
+constexpr int32_t kToolboxCapWidth = 14;
+constexpr int32_t kToolboxButtonSize = 34;
+
+// The bar's outline as one long panel; each piece of the bar is its window on it.
+PanePicture ToolboxBarPiece(const PaneStyle& s, const char* file, int32_t width, double panelLeft, double panelRight) {
+    PanePicture out{file, Picture(width, kToolboxBarHeight)};
+    const auto bar = Outlines(RoundRectPath(panelLeft, 0.5, panelRight, kToolboxBarHeight + 20.0, s.radius * 2));
+    out.picture.FillVertical(bar, s.faceLight, s.face, 0, kToolboxBarHeight);
+    out.picture.Stroke(bar, s.edgeWidth, s.edge);
+    return out;
+}
+
+// An icon centred on a button face of the toolbox's size.
+PanePicture ToolboxButton(const char* file, PanePicture icon) {
+    PanePicture out{file, Picture(kToolboxButtonSize, kToolboxButtonSize)};
+    const int32_t o = (kToolboxButtonSize - kIconSize) / 2;
+    for (int32_t y = 0; y < kIconSize; ++y)
+        for (int32_t x = 0; x < kIconSize; ++x) out.picture.Set(x + o, y + o, icon.picture.At(x, y));
+    return out;
+}
+
+std::vector<PanePicture> ToolboxIcons(const PaneStyle& s) {
+    const IconInk k;
+    std::vector<PanePicture> icons;
+    // Move: a hand's four-way arrows.
+    icons.push_back(ToolboxButton("toolbox-move.png",
+                                  IconPainter("", k)
+                                      .Part("M 13 2 L 17.5 7 L 14.5 7 L 14.5 11.5 L 19 11.5 L 19 8.5 L 24 13 L 19 17.5 "
+                                            "L 19 14.5 L 14.5 14.5 L 14.5 19 L 17.5 19 L 13 24 L 8.5 19 L 11.5 19 "
+                                            "L 11.5 14.5 L 7 14.5 L 7 17.5 L 2 13 L 7 8.5 L 7 11.5 L 11.5 11.5 L 11.5 7 "
+                                            "L 8.5 7",
+                                            k.light)
+                                      .Done()));
+    // Zoom: a magnifying glass.
+    icons.push_back(ToolboxButton("toolbox-zoom.png", IconPainter("", k)
+                                                          .Part(Bar(15, 15, 23, 23, 4), k.wood)
+                                                          .Part("O 11 11 7.5 O 11 11 5.5", k.metal)
+                                                          .Part("O 11 11 5.5", 0x604F78C8)
+                                                          .Done()));
+    // Rotate: a turning arrow around a sheet.
+    icons.push_back(ToolboxButton("toolbox-rotate.png", IconPainter("", k)
+                                                            .Part("M 8 8 L 18 8 L 18 18 L 8 18", k.light)
+                                                            .Part("M 3.603 9.580 A 13 13 10 200 340 A 13 13 7.5 340 200", k.paint)
+                                                            .Part("M 21.5 6 L 24.5 11.5 L 18.5 11.5", k.paint)
+                                                            .Done()));
+    // Stencils: a sheet with a cut-out star.
+    icons.push_back(ToolboxButton("toolbox-stencils.png",
+                                  IconPainter("", k)
+                                      .Part("M 4 5 L 22 5 L 22 21 L 4 21 M 13 7.5 L 14.8 11.4 L 19 11.8 L 15.8 14.6 "
+                                            "L 16.8 18.7 L 13 16.5 L 9.2 18.7 L 10.2 14.6 L 7 11.8 L 11.2 11.4",
+                                            k.warm)
+                                      .Done()));
+    // Tracing: a picture under a translucent sheet.
+    icons.push_back(ToolboxButton("toolbox-tracing.png", IconPainter("", k)
+                                                             .Part("M 3 7 L 19 7 L 19 22 L 3 22", k.light)
+                                                             .Part("M 5 19 L 9 13 L 12 17 L 14 15 L 17 19", k.paint)
+                                                             .Part("M 7 3 L 23 3 L 23 18 L 7 18", 0x80F4F1EA)
+                                                             .Done()));
+    // Reference: a framed picture on a stand.
+    icons.push_back(ToolboxButton("toolbox-reference.png", IconPainter("", k)
+                                                               .Part("M 4 4 L 22 4 L 22 18 L 4 18", k.wood)
+                                                               .Part("M 7 7 L 19 7 L 19 15 L 7 15", k.light)
+                                                               .Part("O 11 10 1.8", k.warm)
+                                                               .Part(Bar(13, 18, 13, 24, 2), k.wood)
+                                                               .Done()));
+    (void)s;
+    return icons;
+}
+
+}  // namespace
+
+std::vector<PanePicture> DrawToolboxPictures(const PaneStyle& style) {
+    std::vector<PanePicture> pictures = ToolboxIcons(style);
+    pictures.push_back(ToolboxBarPiece(style, "toolbox-left.png", kToolboxCapWidth, 0.5, kToolboxCapWidth + 40.0));
+    pictures.push_back(ToolboxBarPiece(style, "toolbox-right.png", kToolboxCapWidth, -40.0, kToolboxCapWidth - 0.5));
+    pictures.push_back(ToolboxBarPiece(style, "toolbox-middle.png", 4, -40.0, 44.0));
+    {
+        PanePicture frame{"toolbox-frame.png", Picture(kToolboxButtonSize, kToolboxButtonSize)};
+        const auto face = Outlines(RoundRectPath(0.5, 0.5, kToolboxButtonSize - 0.5, kToolboxButtonSize - 0.5,
+                                                 style.buttonRadius));
+        frame.picture.FillVertical(face, style.face, style.faceLight, 0, kToolboxButtonSize);
+        frame.picture.Stroke(face, style.edgeWidth, style.faceDark);
+        pictures.push_back(std::move(frame));
+    }
+    {
+        PanePicture line{"toolbox-separator.png", Picture(8, 42)};
+        line.picture.Fill(Outlines(Bar(3.5, 2, 3.5, 40, 1.0)), style.faceDark);
+        line.picture.Fill(Outlines(Bar(4.5, 2, 4.5, 40, 1.0)), style.faceLight);
+        pictures.push_back(std::move(line));
+    }
+    {
+        PanePicture grip{"toolbox-handle.png", Picture(40, 10)};
+        for (double y : {3.5, 6.5}) grip.picture.Fill(Outlines(Bar(8, y, 32, y, 1.2)), style.faceDark);
+        pictures.push_back(std::move(grip));
+    }
+    return pictures;
+}
+
+// ---- the swatch floater ----
+
+std::vector<PanePicture> DrawSwatchPictures(const PaneStyle& style) {
+    std::vector<PanePicture> pictures;
+    const auto add = [&pictures](const char* file, int32_t w, int32_t h) -> Picture& {
+        pictures.push_back(PanePicture{file, Picture(w, h)});
+        return pictures.back().picture;
+    };
+    // The blank cell: only its alpha counts, every cell takes its swatch's colour.
+    add("swatch-blank.png", 24, 24).Fill(Outlines(RoundRectPath(1, 1, 23, 23, 4)), 0xFFFFFFFF);
+    // The scroll track and thumb, three parts each, drawn along the height.
+    {
+        Picture& track = add("swatch-track.png", 10, 30);
+        const auto groove = Outlines(RoundRectPath(2.5, 0.5, 7.5, 29.5, 2.5));
+        track.Fill(groove, style.faceDark);
+        Picture& thumb = add("swatch-thumb.png", 10, 30);
+        const auto knob = Outlines(RoundRectPath(0.5, 0.5, 9.5, 29.5, 4.5));
+        thumb.FillVertical(knob, style.faceLight, style.face, 0, 30);
+        thumb.Stroke(knob, style.edgeWidth, style.edge);
+    }
+    // The view buttons: a grid of four squares, and the list's two parts (a square and
+    // lines).
+    {
+        Picture& grid = add("swatch-view-grid.png", 26, 20);
+        for (double x : {7.0, 14.0})
+            for (double y : {3.0, 10.0}) grid.Fill(Outlines(RoundRectPath(x, y, x + 5.5, y + 5.5, 1)), style.edgeDark);
+        add("swatch-list-square.png", 6, 14).Fill(Outlines("M 0.5 4 L 5.5 4 L 5.5 9 L 0.5 9"), style.edgeDark);
+        Picture& lines = add("swatch-list-lines.png", 9, 14);
+        for (double y : {3.0, 6.5, 10.0}) lines.Fill(Outlines(Bar(0.5, y, 8.5, y, 1.4)), style.edgeDark);
+    }
+    // The add button's parts: a plus and a small swatch.
+    {
+        Picture& plus = add("swatch-add-plus.png", 10, 16);
+        plus.Fill(Outlines(Bar(1, 8, 9, 8, 2) + Bar(5, 4, 5, 12, 2)), style.edgeDark);
+        Picture& cell = add("swatch-add-cell.png", 14, 16);
+        const auto square = Outlines(RoundRectPath(1.5, 2.5, 12.5, 13.5, 2.5));
+        cell.Fill(square, style.accent);
+        cell.Stroke(square, style.edgeWidth, style.edgeDark);
+    }
+    // The file menu button: a small page with a folded corner.
+    {
+        Picture& page = add("swatch-file.png", 20, 20);
+        const auto sheet = Outlines("M 5.5 3.5 L 12 3.5 L 15.5 7 L 15.5 16.5 L 5.5 16.5");
+        page.Fill(sheet, style.faceLight);
+        page.Stroke(sheet, style.edgeWidth, style.edgeDark);
+    }
+    // The resize grip and the close button.
+    {
+        Picture& grip = add("swatch-resize.png", 24, 8);
+        for (double y : {2.5, 5.5}) grip.Fill(Outlines(Bar(4, y, 20, y, 1.0)), style.faceDark);
+        Picture& close = add("swatch-close.png", 14, 14);
+        const auto disc = Outlines("O 7 7 6.3");
+        close.Fill(disc, style.faceDark);
+        close.Fill(Outlines(Bar(4.5, 4.5, 9.5, 9.5, 1.5) + Bar(9.5, 4.5, 4.5, 9.5, 1.5)), style.faceLight);
+        Picture& handle = add("swatch-handle.png", 40, 8);
+        for (double y : {2.5, 5.5}) handle.Fill(Outlines(Bar(6, y, 34, y, 1.1)), style.faceDark);
+    }
+    return pictures;
+}
+
 }  // namespace skin

@@ -119,6 +119,11 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(tracing, ignored);
     for (const skin::ShapePicture& shapes : skin::TracingPictures())
         if (!drawShapes(shapes, tracing + "/" + shapes.file)) return 1;
+    // The default stencil collection, copied into the program's stencil folder.
+    const std::string stencils = folder + "/Stencils/Basic Shapes";
+    std::filesystem::create_directories(stencils, ignored);
+    for (const skin::ShapePicture& shapes : skin::StencilPictures())
+        if (!drawShapes(shapes, stencils + "/" + shapes.file)) return 1;
     // So do the custom picker pictures, each in its folder.
     const std::string pickers = folder + "/Custom Pickers";
     for (const skin::PanePicture& picker : skin::DrawCustomPickers()) {

@@ -1,6 +1,6 @@
 #include "app/core/update/UpdateStatus.h"
 
 int32_t SendUpdateLine(MsgId<uint32_t> message, const zCString& text, uint32_t colour) {
-    auto* carrier = reinterpret_cast<zCCmdTarget*>(const_cast<zCString*>(&text));
-    return Send(MsgTo::kRoot, message, carrier, colour);
+    CUpdateStatusCarrier carrier(text);
+    return Send(MsgTo::kRoot, message, &carrier, colour);
 }

@@ -1,5 +1,7 @@
 #include "app/panes/kit/CKV2Control.h"
 
+#include <cmath>
+
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "framework/core/time/CTimeStep.h"
@@ -116,6 +118,16 @@ void RetargetStep(CTimeStep* step, float target) {
     step->target = target;
     step->clock.Start();
     step->running = 1;
+}
+
+int32_t StepGlow(CTimeStep* step, bool over, float lit, float litInterval, float restInterval) {
+    const float target = over ? lit : 0.0f;
+    if (step->target != target) {
+        step->interval = over ? litInterval : restInterval;
+        RetargetStep(step, target);
+    }
+    const float now = step->running ? step->StepValue() : step->current;
+    return static_cast<int32_t>(std::lround(now));
 }
 
 CTimeStep* CKV2Control::FixHighlight(int32_t on, float lit, float resting) {

@@ -40,6 +40,10 @@ class CTimeStep;
 void JumpStepTo(CTimeStep* step, float value);
 // The step runs from where it is toward the new target.
 void RetargetStep(CTimeStep* step, float target);
+// A hover glow's step: aims at `lit` (at `litInterval` milliseconds a unit) while the
+// pointer is over its widget and back at 0 (at `restInterval`) otherwise, restarting
+// only when the aim changes; the glow's opacity now, rounded.
+int32_t StepGlow(CTimeStep* step, bool over, float lit, float litInterval, float restInterval);
 
 class CKV2Control : public zCResourceObject {
 public:

@@ -13,6 +13,7 @@
 #include "app/panes/kit/CKV2Checkbox.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/tools/HeldPress.h"
+#include "app/panes/tools/RetiredControls.h"
 #include "app/tools/ToolMessages.h"
 #include "app/tools/base/CToolBase.h"
 #include "framework/core/time/CTimeStep.h"
@@ -28,21 +29,6 @@ bool IsPushButton(CWidget* widget) {
     return widget && widget->GetUserValue(0) == static_cast<uint32_t>(ToolPropertyKind::kButton);
 }
 
-// Copies the source rectangle of `from` to `to` at (x, y); false when a region cannot be
-// addressed.
-bool CopyPixels(CImage* to, int32_t x, int32_t y, CImage* from, const zCRect& source) {
-    const zCRect target(x, y, x + source.right - source.left, y + source.bottom - source.top);
-    const zCRect inside = target & zCRect(0, 0, to->width, to->height);
-    if (inside.IsEmpty()) return true;
-    const zCRect read = inside - zCPoint(x - source.left, y - source.top);
-    CImNav out(to, &inside);
-    CImNav in(from, &read);
-    if (!out.valid || !in.valid || !out.First() || !in.First()) return false;
-    for (int32_t row = 0; row < inside.bottom - inside.top; ++row)
-        std::copy_n(in.Row(row), inside.right - inside.left, out.Row(row));
-    return true;
-}
-
 }  // namespace
 
 CKV2ToolControls::CKV2ToolControls() {
@@ -56,15 +42,7 @@ CKV2ToolControls::CKV2ToolControls() {
 CKV2ToolControls::~CKV2ToolControls() {
     for (int32_t i = 0; i < controls.size; ++i) delete controls.data[i];
     controls.RemoveAll();
-    DropRetired();
-}
-
-void CKV2ToolControls::DropRetired() {
-    for (int32_t i = 0; i < retired_.size; ++i) {
-        delete retired_.data[i].control;
-        delete retired_.data[i].widget;
-    }
-    retired_.RemoveAll();
+    retired_.Drop();
 }
 
 zResult CKV2ToolControls::Setup() {
@@ -89,7 +67,7 @@ int32_t CKV2ToolControls::OnControlsHeartbeat(uintptr_t data, CWidget* root) {
     auto* pane = reinterpret_cast<CKV2ToolControls*>(data);
     // No press holds the mouse: no callback of a retired control can still be running.
     CBackdrop* backdrop = BackdropOf(root);
-    if (pane->retired_.size > 0 && backdrop && backdrop->captureStack.size == 0) pane->DropRetired();
+    pane->retired_.DropWhenFree(backdrop);
     return OnSlideHeartbeat(data, root);
 }
 
@@ -141,23 +119,8 @@ void CKV2ToolControls::SyncControl(uint32_t propertyId, float value) {
 zResult CKV2ToolControls::RemoveControls() {
     zResult first = kSuccess;
     for (int32_t i = 0; i < controls.size; ++i) {
-        CKV2Control* control = controls.data[i];
-        CWidget* widget = control->widget;
-        // Out of the tree now; deleted once no callback of theirs can be running.
-        if (widget && widget->parent) {
-            const zResult r = widget->parent->DetachChild(widget, 0);
-            if (r != kSuccess) {
-                if (first == kSuccess) first = r;
-                widget = nullptr;
-            }
-        } else {
-            widget = nullptr;
-        }
-        if (retired_.Add(Retired{control, widget}) != kSuccess) {
-            // Without room to keep it, the control goes now; its widget stays detached.
-            delete control;
-            delete widget;
-        }
+        const zResult r = retired_.Retire(controls.data[i]);
+        if (first == kSuccess) first = r;
     }
     controls.RemoveAll();
     return first;
@@ -321,11 +284,11 @@ zResult CKV2ToolControls::PaintBackground() {
     const int32_t topH = topCap->height;
     const int32_t botW = bottomCap->width;
     const int32_t botH = bottomCap->height;
-    if (!CopyPixels(image, w - topW, 0, topCap, zCRect(0, 0, topW, topH))) return kCreateObjectError;
-    if (!CopyPixels(image, w - botW, h - botH, bottomCap, zCRect(0, 0, botW, botH))) return kCreateObjectError;
+    if (!CopyPanePixels(image, w - topW, 0, topCap, zCRect(0, 0, topW, topH))) return kCreateObjectError;
+    if (!CopyPanePixels(image, w - botW, h - botH, bottomCap, zCRect(0, 0, botW, botH))) return kCreateObjectError;
     // The gap between the caps repeats the bottom cap's first row.
     for (int32_t y = topH; y < h - botH; ++y)
-        if (!CopyPixels(image, w - botW, y, bottomCap, zCRect(0, 0, botW, 1))) return kCreateObjectError;
+        if (!CopyPanePixels(image, w - botW, y, bottomCap, zCRect(0, 0, botW, 1))) return kCreateObjectError;
     // Left of the caps, their leftmost column is repeated.
     if (w > topW) {
         const int32_t column = w - topW;
@@ -360,38 +323,11 @@ int32_t CKV2ToolControls::OnHandlePressed(uintptr_t data, CWidget* handle, zHand
     CWidget* root = pane->rootWidget;
     if (!root) return 0;
     const int32_t pickerHeight = ToolPickerHeight();
-    pane->SetPressedPosition();
-    const zCPoint start = PaneMouseGlobal();
-    zCPoint reference = start;
-    bool dragging = false;
-    const HeldPressEnd end = FollowHeldPress(handle, pane->life_, [&] {
-        const zCPoint at = PaneMouseGlobal();
-        if (!dragging) {
-            if (std::abs(at.y - start.y) <= kToolControlsDragSlack) return true;
-            dragging = true;
-            reference = at;
-            return true;
-        }
-        if (at.y == reference.y) return true;
+    return DragOrToggleHandle(pane, handle, pane->life_, false, kToolControlsDragSlack, [&](int32_t delta) {
         const int32_t parentHeight = root->parent ? root->parent->GetHeight() : 0;
-        int32_t top = root->bounds.top + (at.y - reference.y);
+        int32_t top = root->bounds.top + delta;
         top = std::min(top, parentHeight - pickerHeight - root->GetHeight());
         top = std::max(top, 0);
         (void)root->SetY(top, 1);
-        reference = at;
-        return true;
     });
-    if (end == HeldPressEnd::kGone) return 0;
-    if (dragging) {
-        pane->SetRestingPosition();
-        return 0;
-    }
-    zCPoint mouse = PaneMouseGlobal();
-    handle->PointFromGlobal(mouse);
-    const zCRect b(0, 0, handle->GetWidth(), handle->GetHeight());
-    const bool inside = mouse.x >= b.left - kPaneHandleSlack && mouse.x <= b.right + kPaneHandleSlack &&
-                        mouse.y >= b.top - kPaneHandleSlack && mouse.y <= b.bottom + kPaneHandleSlack;
-    if (inside) return pane->SetPlacement(pane->placement == 1 ? 0 : 1, 1);
-    pane->SetRestingPosition();
-    return 0;
 }

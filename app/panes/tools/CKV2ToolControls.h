@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "app/panes/kit/CKV2Pane.h"
+#include "app/panes/tools/RetiredControls.h"
 #include "app/tools/base/CToolProperty.h"
 #include "framework/core/containers/zCArray.h"
 
@@ -89,13 +90,6 @@ public:
 private:
     // The height of the main backdrop's tool picker; 0 without one.
     static int32_t ToolPickerHeight();
-    // Deletes the retired controls and their widgets.
-    void DropRetired();
-
-    struct Retired {
-        CKV2Control* control;
-        CWidget* widget;
-    };
-    zCArray<Retired> retired_;
+    CRetiredControls retired_;
     CWidgetBinding controlsHandle_;
 };

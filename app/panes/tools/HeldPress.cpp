@@ -1,6 +1,12 @@
 #include "app/panes/tools/HeldPress.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/panes/kit/CKV2Pane.h"
 #include "app/panes/kit/PaneAccess.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImage.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/widget/CWidgetBinding.h"
 
@@ -21,4 +27,52 @@ HeldPressEnd FollowHeldPress(CWidget* widget, const CLifeToken& owner, const std
     }
     if (captured) backdrop->PopCapture();
     return end;
+}
+
+int32_t DragOrToggleHandle(CKV2Pane* pane, CWidget* handle, const CLifeToken& life, bool horizontal, int32_t slack,
+                           const std::function<void(int32_t delta)>& move) {
+    const auto along = [horizontal](const zCPoint& p) { return horizontal ? p.x : p.y; };
+    pane->SetPressedPosition();
+    const int32_t start = along(PaneMouseGlobal());
+    int32_t reference = start;
+    bool dragging = false;
+    const HeldPressEnd end = FollowHeldPress(handle, life, [&] {
+        const int32_t at = along(PaneMouseGlobal());
+        if (!dragging) {
+            if (std::abs(at - start) <= slack) return true;
+            dragging = true;
+            reference = at;
+            return true;
+        }
+        if (at == reference) return true;
+        move(at - reference);
+        reference = at;
+        return true;
+    });
+    if (end == HeldPressEnd::kGone) return 0;
+    if (dragging) {
+        pane->SetRestingPosition();
+        return 0;
+    }
+    zCPoint mouse = PaneMouseGlobal();
+    handle->PointFromGlobal(mouse);
+    const zCRect b(0, 0, handle->GetWidth(), handle->GetHeight());
+    const bool inside = mouse.x >= b.left - kPaneHandleSlack && mouse.x <= b.right + kPaneHandleSlack &&
+                        mouse.y >= b.top - kPaneHandleSlack && mouse.y <= b.bottom + kPaneHandleSlack;
+    if (inside) return pane->SetPlacement(pane->placement == 1 ? 0 : 1, 1);
+    pane->SetRestingPosition();
+    return 0;
+}
+
+bool CopyPanePixels(CImage* to, int32_t x, int32_t y, CImage* from, const zCRect& source) {
+    const zCRect target(x, y, x + source.right - source.left, y + source.bottom - source.top);
+    const zCRect inside = target & zCRect(0, 0, to->width, to->height);
+    if (inside.IsEmpty()) return true;
+    const zCRect read = inside - zCPoint(x - source.left, y - source.top);
+    CImNav out(to, &inside);
+    CImNav in(from, &read);
+    if (!out.valid || !in.valid || !out.First() || !in.First()) return false;
+    for (int32_t row = 0; row < inside.bottom - inside.top; ++row)
+        std::copy_n(in.Row(row), inside.right - inside.left, out.Row(row));
+    return true;
 }

@@ -7,9 +7,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "app/paint/PaintMessages.h"
+#include "app/tools/cursor/CKV2CursorManager.h"
+#include "app/tools/cursor/CursorRoot.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/core/text/zCString.h"
 #include "framework/widgets/shell/WidgetKeys.h"
@@ -17,6 +21,7 @@
 #include "framework/imagefiles/ImageStreams.h"
 #include "tests/app/stencils/StencilStage.h"
 #include "tests/support/FileTypeRegistryScope.h"
+#include "tests/support/QuietCanvasView.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
@@ -61,11 +66,58 @@ public:
         shell.leftHeldFor = 0;
         return r;
     }
+    // A right press at `press` (window coordinates) held for `passes` idle passes, each
+    // running `step` first; the press callback's answer, its widget in *out.
+    int32_t RightPress(CFrisketWidget* s, const zCPoint& press, int passes, std::function<void()> step, CWidget** out) {
+        shell.mouse = press;
+        shell.onIdle = std::move(step);
+        shell.rightHeldFor = passes;
+        const int32_t r = OnStencilRightDown(&manager, s, out);
+        shell.onIdle = nullptr;
+        return r;
+    }
     size_t Notices() const { return tools.With(kMsgBackbone1065.id).size(); }
     InteractionBackbone tools;
 };
 
 uint8_t InteractionSquare(int32_t, int32_t) { return 255; }
+
+// A window root that counts the cursor manager's queries for a view.
+class InteractionCursorRoot : public CCursorRoot {
+public:
+    void QueryCursor(CCanvasPort* view, int32_t* id) override {
+        queries += view != nullptr;
+        *id = kCursorStandard;
+    }
+    int32_t IsCapturedByOther(CCanvasPort*) override { return 0; }
+    void SelectCursorById(int32_t) override {}
+    void ShowCursor() override {}
+    void HideCursor() override {}
+    void DropCursorWidget() override {}
+    int32_t IsWidgetCursorShown() override { return 0; }
+    void HideWidgetCursor() override {}
+    int32_t IsSystemCursorShown() override { return 1; }
+    void ShowSystemCursor() override {}
+    void HideSystemCursor() override {}
+
+    int32_t queries = 0;
+
+private:
+    zCServiceScope<CCursorRoot> installed_{gCursorRoot, this};
+};
+
+// The canvas with a view, and the cursor manager over a counting root.
+struct InteractionCursors {
+    explicit InteractionCursors(CCanvas& canvas) : canvas_(canvas) { canvas.viewPort = &view; }
+    ~InteractionCursors() { canvas_.viewPort = nullptr; }
+    InteractionCursors(const InteractionCursors&) = delete;
+    InteractionCursors& operator=(const InteractionCursors&) = delete;
+    CCanvas& canvas_;
+    QuietCanvasView view{400, 300};
+    InteractionCursorRoot root;
+    CKV2CursorManager cursors;
+    zCServiceScope<CKV2CursorManager> installed{gCursorManager, &cursors};
+};
 
 }  // namespace
 
@@ -246,6 +298,67 @@ TEST(FrisketInteractionRight, ClickAgainstDragsAndBringToFront) {
     }
 }
 
+TEST(FrisketInteractionRight, BusyCanvasKeepsTheMouse) {
+    InteractionStage stage;
+    CFrisketWidget* s = stage.Install(MakeShape(40, 40, InteractionSquare), 0, 1.0f, 0.0f, zCFPoint(0, 0));
+    ASSERT_NE(s, nullptr);
+    stage.canvas.strokeActive = 1;
+    CWidget* out = nullptr;
+    EXPECT_EQ(stage.RightPress(s, zCPoint(160, 120), 3, [&] { stage.shell.mouse = zCPoint(190, 120); }, &out), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(stage.shell.idlePasses, 0);
+    EXPECT_EQ(s->centre, zCFPoint(0, 0));
+    EXPECT_EQ(stage.Notices(), 0u);
+}
+
+TEST(FrisketInteractionRight, ArrowShowsWhileHeldAndTheCursorIsUpdatedFirst) {
+    InteractionStage stage;
+    InteractionCursors cursors(stage.canvas);
+    CFrisketWidget* s = stage.Install(MakeShape(40, 40, InteractionSquare), 0, 1.0f, 0.0f, zCFPoint(0, 0));
+    ASSERT_NE(s, nullptr);
+    stage.app.ShowWidgetCursor();
+    int32_t queriesAtPress = -1;
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    const auto step = [&] {
+        if (queriesAtPress < 0) queriesAtPress = cursors.root.queries;
+        seen.emplace_back(stage.app.IsSystemCursorShown(), stage.app.IsWidgetCursorShown());
+        stage.shell.mouse.x += 10;
+    };
+    CWidget* out = nullptr;
+    EXPECT_EQ(stage.RightPress(s, zCPoint(160, 120), 3, step, &out), 0);
+    EXPECT_EQ(queriesAtPress, 1);
+    ASSERT_FALSE(seen.empty());
+    for (const auto& [system, widget] : seen) {
+        EXPECT_EQ(system, 1);
+        EXPECT_EQ(widget, 0);
+    }
+    // The widget cursor is back after the release.
+    EXPECT_EQ(stage.app.IsSystemCursorShown(), 0);
+    EXPECT_EQ(stage.app.IsWidgetCursorShown(), 1);
+    EXPECT_GT(s->centre.x, 0.0f);
+}
+
+TEST(FrisketInteractionLeft, PlacingPressUpdatesTheCursorFirst) {
+    struct Case {
+        const char* name;
+        uint32_t placing;
+        int32_t queries;
+    };
+    const Case cases[] = {{"placing", 1, 1}, {"moving with Space", 0, 0}};
+    for (const Case& c : cases) {
+        InteractionStage stage;
+        InteractionCursors cursors(stage.canvas);
+        CFrisketWidget* s = stage.Install(MakeShape(40, 40, InteractionSquare), 0, 1.0f, 0.0f, zCFPoint(0, 0));
+        ASSERT_NE(s, nullptr);
+        stage.manager.placing = c.placing;
+        stage.shell.keysDown = {kKeySpace};
+        EXPECT_EQ(stage.Drag(s, zCPoint(160, 120), {zCPoint(170, 120)}), 0) << c.name;
+        EXPECT_EQ(cursors.root.queries, c.queries) << c.name;
+        EXPECT_EQ(s->centre, zCFPoint(10, 0)) << c.name;
+        stage.manager.placing = 0;
+    }
+}
+
 TEST(FrisketInteractionRight, OptionShiftBringsToFrontAndEnds) {
     InteractionStage stage;
     CFrisketWidget* back = stage.Install(MakeShape(40, 40, InteractionSquare), 0, 1.0f, 0.0f, zCFPoint(0, 0));
@@ -255,12 +368,8 @@ TEST(FrisketInteractionRight, OptionShiftBringsToFrontAndEnds) {
     // The frontmost child comes first.
     ASSERT_LT(stage.layer->IndexOfChild(front), stage.layer->IndexOfChild(back));
     stage.shell.keysDown = {kKeyOption, kKeyShift};
-    stage.shell.mouse = zCPoint(160, 120);
-    stage.shell.onIdle = [&] { stage.shell.mouse = zCPoint(180, 120); };
-    stage.shell.rightHeldFor = 5;
     CWidget* out = nullptr;
-    EXPECT_EQ(OnStencilRightDown(&stage.manager, back, &out), 0);
-    stage.shell.onIdle = nullptr;
+    EXPECT_EQ(stage.RightPress(back, zCPoint(160, 120), 5, [&] { stage.shell.mouse = zCPoint(180, 120); }, &out), 0);
     EXPECT_EQ(stage.shell.idlePasses, 1);
     EXPECT_EQ(back->scale, 1.0f);
     EXPECT_LT(stage.layer->IndexOfChild(back), stage.layer->IndexOfChild(front));

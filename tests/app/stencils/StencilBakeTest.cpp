@@ -23,18 +23,9 @@ TEST(StencilBake, CoveredCellsKeepTheirPaintAndPartlyCoveredOnesMix) {
     paintharness::PaintHarness h(160, 120, 1);
     ASSERT_EQ(h.canvas.zoom, 1.0f);
     FakeWidgetShell shell;
-    CBackdrop backdrop;
-    backdrop.window = shell.TheWindow();
-    (void)backdrop.SetSize(400, 300, 0);
-    for (uint32_t id : {5u, 7u}) {
-        auto* w = new CWidget;
-        w->resourceId = id;
-        (void)w->SetSize(400, 300, 0);
-        (void)w->SetVisible(1, 0);
-        (void)backdrop.AddChild(w, 0);
-    }
+    stencilstage::StandInBackdrop window(shell, 400, 300);
     CKV3FrisketManager manager;
-    (void)manager.AttachView(&backdrop);
+    (void)manager.AttachView(&window.backdrop);
     manager.HandleMessage(kMsgStencil1007, nullptr, msg_detail::Pack(static_cast<CCanvas*>(&h.canvas)), 1);
 
     ASSERT_TRUE(h.SelectTool(kToolPencil));

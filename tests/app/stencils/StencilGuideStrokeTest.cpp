@@ -30,22 +30,13 @@ TEST(StencilGuideStroke, StrokeIntoAStyleOneRulerFollowsItsEdge) {
         h.canvas.rotation = 0.0f;
         h.canvas.viewRect = zCRect(0, 0, 320, 240);
         FakeWidgetShell shell;
-        CBackdrop backdrop;
-        backdrop.window = shell.TheWindow();
-        (void)backdrop.SetSize(400, 300, 0);
-        for (uint32_t id : {5u, 7u}) {
-            auto* w = new CWidget;
-            w->resourceId = id;
-            (void)w->SetSize(400, 300, 0);
-            (void)w->SetVisible(1, 0);
-            (void)backdrop.AddChild(w, 0);
-        }
+        stencilstage::StandInBackdrop window(shell, 400, 300);
         CImage8 guide(400, 300);
         {
             CKV3FrisketManager manager;
             zCServiceScope<CStencilService> installed{gStencilService, &manager};
             manager.SetGuideMask(&guide);
-            (void)manager.AttachView(&backdrop);
+            (void)manager.AttachView(&window.backdrop);
             manager.HandleMessage(kMsgStencil1007, nullptr, msg_detail::Pack(static_cast<CCanvas*>(&h.canvas)), 1);
             auto* ruler = new CFrisketWidget;
             ruler->manager = &manager;

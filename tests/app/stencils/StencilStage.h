@@ -48,6 +48,32 @@ inline std::vector<uint8_t> Bytes(CImage8* image) {
     return out;
 }
 
+// The main window as the stencils see it: a backdrop (the root) on the shell's window
+// with the canvas view (id 5) and the stencil layer (id 7) filling it.
+class StandInBackdrop {
+public:
+    StandInBackdrop(FakeWidgetShell& shell, int32_t w, int32_t h) {
+        backdrop.window = shell.TheWindow();
+        (void)backdrop.SetSize(w, h, 0);
+        view = AddPlain(5, w, h);
+        layer = AddPlain(7, w, h);
+    }
+
+    CBackdrop backdrop;
+    CWidget* view = nullptr;
+    CWidget* layer = nullptr;
+
+private:
+    CWidget* AddPlain(uint32_t id, int32_t w, int32_t h) {
+        auto* widget = new CWidget;
+        widget->resourceId = id;
+        (void)widget->SetSize(w, h, 0);
+        (void)widget->SetVisible(1, 0);
+        (void)backdrop.AddChild(widget, 0);
+        return widget;
+    }
+};
+
 enum class Resources { kSystem, kFonts };
 
 class StencilStage {
@@ -67,12 +93,8 @@ public:
             app.systemStream = &file;
             (void)app.directory.Build(&file);
         }
-        backdrop.window = shell.TheWindow();
         shell.root = &backdrop;
-        (void)backdrop.SetSize(kWindowW, kWindowH, 0);
         (void)backdrop.SetVisible(1, 0);
-        view = AddPlain(5);
-        layer = AddPlain(7);
         canvas.width = canvasW;
         canvas.height = canvasH;
         canvas.stencilMask = new CImage8(canvasW, canvasH);
@@ -142,9 +164,10 @@ public:
     zCFile file;
     host::FakeClock clock{5'000'000};
     RecordingBackbone backbone;
-    CBackdrop backdrop;
-    CWidget* view = nullptr;
-    CWidget* layer = nullptr;
+    StandInBackdrop window{shell, kWindowW, kWindowH};
+    CBackdrop& backdrop = window.backdrop;
+    CWidget* view = window.view;
+    CWidget* layer = window.layer;
     CCanvas canvas;
     CImage8 guide;
     bool fonts = false;
@@ -152,14 +175,6 @@ public:
     CKV3FrisketManager manager;
 
 private:
-    CWidget* AddPlain(uint32_t id) {
-        auto* w = new CWidget;
-        w->resourceId = id;
-        (void)w->SetSize(kWindowW, kWindowH, 0);
-        (void)w->SetVisible(1, 0);
-        (void)backdrop.AddChild(w, 0);
-        return w;
-    }
     static void Restore(CImage8* image, const std::vector<uint8_t>& bytes) {
         CImNav8 nav(image, nullptr);
         size_t at = 0;

@@ -21,7 +21,7 @@ public:
 
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
         Message m{id, param, set, std::string()};
-        if (id == kMsgUpdate0004 || id == kMsgUpdate0006) m.text = UpdateStatusText(sender)->ToUTF8();
+        if (id == kMsgUpdate0004 || id == kMsgUpdate0006) if (const zCString* text = UpdateStatusText(sender)) m.text = text->ToUTF8();
         if (id == kMsgUpdateResults || id == kMsgUpdate0015) {
             answers.emplace_back();
             const zCArray<zCString>* answer = kMsgUpdateResults.Arg(param);

@@ -381,6 +381,12 @@ TEST(PaneRecords, ARecordWithAPartMissingGivesNoPane) {
     };
     for (const Row& row : rows) {
         PaneHarness harness(PaneHarness::Language::kEnglish, false, PaneTestWithout(folder, row.tag, row.id));
+        // The window's own start-up panes draw the frame too (the save prompt): without
+        // it the window does not start, for the same reason.
+        if (row.id == kPaneFrameId) {
+            EXPECT_EQ(harness.Started(), row.result) << row.name;
+            continue;
+        }
         ASSERT_EQ(harness.Started(), kSuccess) << row.name;
         const int32_t children = harness.backdrop->GetChildCount();
         SheetPane pane;

@@ -21,6 +21,7 @@
 #include "app/panes/layers/CKV3LayerTransformPanel.h"
 #include "app/tools/base/CToolBase.h"
 #include "framework/text/edit/CTxEdWidget.h"
+#include "framework/imaging/image/CImNav.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "tests/support/PaneHarness.h"
 
@@ -33,14 +34,9 @@ protected:
         stack = dynamic_cast<CKV2LayerStack*>(harness.backdrop->Pane(CPaneKind::kLayerStack));
         ASSERT_NE(stack, nullptr);
     }
-    // The set-up retitles the window: the real one stands in for the shell's tag meanwhile.
     void NewPainting(int32_t width, int32_t height) {
         CProjectInfo project(width, height, zCString(u"layers"), zCString(u""), 0);
-        CWindowBase* tag = harness.Shell().currentWindow;
-        harness.Shell().currentWindow = GetWindowList().data[0];
-        const int32_t result = Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project);
-        harness.Shell().currentWindow = tag;
-        ASSERT_EQ(result, kSuccess);
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project), kSuccess);
     }
     // Paint layers added above the current one until the painting has `count`.
     void LayersUpTo(int32_t count) {
@@ -189,6 +185,45 @@ TEST_F(LayerPanesFixture, ShortDragSelectsLongerDragMoves) {
     EXPECT_EQ(Current(), 1);
 }
 
+// The end of a stroke draws the current thumbnail again and leaves every row in place.
+TEST_F(LayerPanesFixture, StrokeRefreshesOneThumbnailNotTheRows) {
+    NewPainting(400, 300);
+    LayersUpTo(3);
+    ShowStack();
+    CWidget* rows[3] = {};
+    for (int32_t i = 0; i < 3; ++i) rows[i] = stack->FindRowWidget(i);
+    auto* thumbnail = dynamic_cast<CImWidget*>(rows[Current()]->FindById(kRowThumbnailId));
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_NE(thumbnail->GetImage(), nullptr);
+    CImNav(thumbnail->GetImage(), nullptr).Fill(0xFF123456u);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0011, nullptr, -1), kSuccess);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(stack->FindRowWidget(i), rows[i]) << i;
+    EXPECT_EQ(stack->rowButtons.size, 3);
+    EXPECT_NE(CImNav(thumbnail->GetImage(), nullptr).At(0, 0), 0xFF123456u);
+}
+
+// The drag starts (its proxy replaces the thumbnail) past four pixels of travel.
+TEST_F(LayerPanesFixture, DragStartsAtFivePixels) {
+    NewPainting(400, 300);
+    LayersUpTo(3);
+    ShowStack();
+    const struct {
+        int32_t travel;
+        bool dragging;
+    } cases[] = {{4, false}, {5, true}, {-4, false}, {-5, true}};
+    for (const auto& c : cases) {
+        const zCPoint at = ThumbnailCentre(1);
+        CWidget* thumbnail = stack->FindRowWidget(1)->FindById(kRowThumbnailId);
+        int32_t hidden = -1;
+        harness.Click(at, 4, [&](int pass) {
+            harness.Shell().mouse = zCPoint(at.x, at.y - c.travel);
+            if (pass == 2) hidden = thumbnail->IsVisible() ? 0 : 1;
+        });
+        EXPECT_EQ(hidden, c.dragging ? 1 : 0) << c.travel;
+        harness.RunFor(100);
+    }
+}
+
 TEST_F(LayerPanesFixture, EyeTogglesAndRefreshWalksEveryRow) {
     NewPainting(400, 300);
     LayersUpTo(2);
@@ -330,6 +365,31 @@ TEST_F(LayerPanesFixture, TransformPanelKeysCloseAndGiveTheToolBack) {
         (void)Query(MsgTo::kBackbone, kMsgCurrentToolId, nullptr, &tool);
         EXPECT_EQ(tool, before) << key;
         EXPECT_EQ(harness.backdrop->modalPaneCount, 0) << key;
+    }
+}
+
+// Return keeps the flip as one undo step; Escape throws it away.
+TEST_F(LayerPanesFixture, TransformPanelReturnAppliesEscapeDiscards) {
+    const struct {
+        int32_t key;
+        int32_t undoable;
+    } cases[] = {{13, 1}, {27, 0}};
+    for (const auto& c : cases) {
+        NewPainting(400, 300);
+        auto* backbone = dynamic_cast<CPGXBackbone*>(GetGlobalBackbone());
+        ASSERT_NE(backbone, nullptr);
+        ASSERT_EQ(backbone->GetUndoManager().CanUndo(), 0) << c.key;
+        ASSERT_EQ(harness.backdrop->ShowLayerTransformPanel(0), kSuccess);
+        harness.RunFor(600);
+        auto* panel = dynamic_cast<CKV3LayerTransformPanel*>(harness.backdrop->Pane(CPaneKind::kLayerTransform));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->Flip(1, 0), kSuccess);
+        zHandledCell handled = 0;
+        (void)CKV3LayerTransformPanel::OnKeyDown(reinterpret_cast<uintptr_t>(panel), panel->GetRootWidget(), &handled,
+                                                 c.key);
+        harness.RunFor(600);
+        EXPECT_EQ(backbone->GetUndoManager().CanUndo(), c.undoable) << c.key;
+        EXPECT_EQ(GetInstalledRenderer()->GetTransform().mirrorH, 0) << c.key;
     }
 }
 

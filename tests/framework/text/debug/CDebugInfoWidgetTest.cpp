@@ -99,11 +99,16 @@ std::string RectOf(CWidget* w) {
            std::to_string(r.bottom - r.top);
 }
 
-TEST(DebugPanelLayout, WithoutMemoryTheControlsReportItInsteadOfStopping) {
+// Every allocation from the n-th on fails, for each n until the build completes. The
+// values of n are dealt out over four shards, so that ctest runs them side by side.
+class DebugPanelWithoutMemory : public ::testing::TestWithParam<int> {};
+
+constexpr int kWithoutMemoryShards = 4;
+
+TEST_P(DebugPanelWithoutMemory, TheControlsReportItInsteadOfStopping) {
     Window w;
-    // Every allocation from the n-th on fails, for each n until the build completes.
     bool completed = false;
-    for (int successes = 0; successes < 20000 && !completed; ++successes) {
+    for (int successes = GetParam(); successes < 20000 && !completed; successes += kWithoutMemoryShards) {
         w.Place();
         zResult result = kSuccess;
         {
@@ -116,6 +121,8 @@ TEST(DebugPanelLayout, WithoutMemoryTheControlsReportItInsteadOfStopping) {
     }
     EXPECT_TRUE(completed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, DebugPanelWithoutMemory, ::testing::Range(0, kWithoutMemoryShards));
 
 TEST(DebugPanelLayout, ControlsSitWhereTheyBelongInA600By450Panel) {
     Window w;

@@ -1,0 +1,305 @@
+// The stencil collections on disk: where the folders are, the scan that finds and orders
+// them, the files of a selection, the ruler entry, the recent list, and the operations
+// that change the disk (import, new collection) or show the user's folder.
+
+#include <string>
+
+#include "app/core/app/CPGXApp.h"
+#include "app/core/app/SupportFolder.h"
+#include "app/stencils/CKV3FrisketPicker.h"
+#include "app/stencils/PickerSupport.h"
+#include "framework/FileIO/types/zCFTypeList.h"
+#include "framework/FileIO/zFileHelpers.h"
+#include "framework/FileIO/zFileOperations.h"
+#include "framework/core/app/zCAppServices.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/core/text/zCStringTable.h"
+#include "framework/imagefiles/ImageStreams.h"
+
+using picker::Same;
+using picker::SameNoCase;
+using picker::Text;
+
+namespace {
+
+// "All image files" in the type lists.
+constexpr eFileType kPickerAllImageFiles = static_cast<eFileType>(5);
+
+}  // namespace
+
+zCString picker::Text(uint32_t id, int32_t field) {
+    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
+    return table ? table->GetStringField(id, field) : zCString(u"");
+}
+
+zCString picker::ThreeLines(uint32_t id) {
+    zCString text = Text(id, 0);
+    for (int32_t field = 1; field < 3; ++field) {
+        text.Append(u"\n");
+        text.Append(Text(id, field));
+    }
+    return text;
+}
+
+bool IsPlainFolderName(const zCString& name) {
+    const std::u16string_view units = picker::View(name);
+    if (units.empty() || units == u"." || units == u"..") return false;
+    for (char16_t u : units)
+        if (u < 0x20 || u == 0x7F || u == u'/' || u == u'\\' || u == u':') return false;
+    return name.ToUTF8().size() <= 255;
+}
+
+bool CKV3FrisketPicker::IsRulerEntry(const zCFRef* file) {
+    return file && Same(file->GetPathString(), Text(picker::kTextRulerEntry, 0));
+}
+
+zResult CKV3FrisketPicker::UserStencilFolder(zCFolderRef& folder, bool create) {
+    if (const zResult r = GetSupportFolder(folder)) return r;
+    if (const zResult r = folder.Append(Text(picker::kTextStencilFolder))) return r;
+    if (create && !folder.Exists()) return folder.Create();
+    return kSuccess;
+}
+
+zResult CKV3FrisketPicker::ScanCollections() {
+    FreeFolderLists();
+    const zCString name = Text(picker::kTextStencilFolder);
+    if (!RelativeFolderExists(name, 0)) (void)CreateRelativeFolder(name, 0);
+    zCFolderRef appFolder;
+    (void)appFolder.SetRelative(name, 0);
+
+    zCFolderRef user;
+    const zResult supportCode = GetSupportFolder(user);
+    if (supportCode == kSuccess && user.Append(name) == kSuccess && !user.Exists()) (void)user.Create();
+    if (supportCode != kSuccess) user = zCFolderRef();
+    const bool userUsable = user.GetPath().Length() > 0 && user.Exists();
+    if (!appFolder.Exists() && !userUsable) {
+        ReportAppError(supportCode != kSuccess ? supportCode : kFileNotFound, picker::kTextNoStencilFolder);
+        return kSuccess;
+    }
+
+    auto* own = new zCFolderRef(appFolder);
+    if (collections.Add(own) != kSuccess) delete own;
+    zCArray<zCFolderRef*> subFolders;
+    (void)ListFolderContents(appFolder, nullptr, &subFolders);
+    for (int32_t i = 0; i < subFolders.size; ++i)
+        if (collections.Add(subFolders.data[i]) != kSuccess) delete subFolders.data[i];
+
+    // The default collection goes first; it is made when missing.
+    const zCString defaultName = Text(picker::kTextDefaultCollection);
+    int32_t found = -1;
+    for (int32_t i = 0; i < collections.size && found < 0; ++i)
+        if (Same(collections.data[i]->GetName(), defaultName)) found = i;
+    if (found > 0) {
+        zCFolderRef* moved = collections.data[found];
+        collections.RemoveAt(found, 1);
+        (void)collections.InsertAt(0, moved);
+    } else if (found < 0 && defaultName.Length() > 0) {
+        zCString relative = name;
+        relative.Append(u":");
+        relative.Append(defaultName);
+        auto* made = new zCFolderRef();
+        if (made->SetRelative(relative, 0) == kSuccess && CreateFolder(*made) == kSuccess &&
+            collections.InsertAt(0, made) == kSuccess) {
+            made = nullptr;
+        }
+        delete made;
+    }
+    for (int32_t i = 0; i < collections.size; ++i) (void)userFolders.Add(nullptr);
+    if (userFolders.size != collections.size) {
+        FreeFolderLists();
+        return kSuccess;
+    }
+
+    if (!userUsable) return kSuccess;
+    const zCString userName = user.GetName();
+    for (int32_t i = 0; i < collections.size; ++i) {
+        if (!SameNoCase(collections.data[i]->GetName(), userName)) continue;
+        userFolders.data[i] = new zCFolderRef(user);
+        break;
+    }
+    zCArray<zCFolderRef*> userSubFolders;
+    (void)ListFolderContents(user, nullptr, &userSubFolders);
+    for (int32_t s = 0; s < userSubFolders.size; ++s) {
+        zCFolderRef* sub = userSubFolders.data[s];
+        int32_t match = -1;
+        for (int32_t i = 0; i < collections.size && match < 0; ++i)
+            if (SameNoCase(collections.data[i]->GetName(), sub->GetName())) match = i;
+        if (match >= 0) {
+            if (userFolders.data[match]) {
+                delete sub;
+                continue;
+            }
+            userFolders.data[match] = sub;
+            continue;
+        }
+        if (collections.Add(sub) != kSuccess) {
+            delete sub;
+            continue;
+        }
+        if (userFolders.Add(nullptr) != kSuccess) {
+            collections.RemoveAt(collections.size - 1, 1);
+            delete sub;
+        }
+    }
+    return kSuccess;
+}
+
+int32_t CKV3FrisketPicker::FindCollectionByName(const zCString& name) const {
+    for (int32_t i = 0; i < collections.size; ++i)
+        if (collections.data[i] && SameNoCase(collections.data[i]->GetName(), name)) return i;
+    return -1;
+}
+
+void CKV3FrisketPicker::FillFiles(int32_t request) {
+    FreeFiles();
+    if (request == kPickerPaintingSelection) return;
+    if (request == kPickerRecentSelection) {
+        for (int32_t i = 0; i < recentFiles.size; ++i) {
+            auto* copy = new zCFRef(*recentFiles.data[i]);
+            if (files.Add(copy) != kSuccess) delete copy;
+        }
+        return;
+    }
+    if (request < 0 || request >= collections.size) return;
+    for (zCFolderRef* folder : {collections.data[request], userFolders.data[request]}) {
+        if (!folder) continue;
+        zCArray<zCFolderRef*> subFolders;
+        (void)ListFolderContents(*folder, &files, &subFolders);
+        picker::DeleteAll(subFolders);
+    }
+    for (int32_t i = files.size - 1; i >= 0; --i) {
+        zCFile stream;
+        const bool keep = stream.Open(*files.data[i], zCFile::kReadOnly) == kSuccess && IsImageFile(&stream);
+        if (keep) continue;
+        delete files.data[i];
+        files.RemoveAt(i, 1);
+    }
+    if (Same(collections.data[request]->GetName(), Text(picker::kTextDefaultCollection))) {
+        auto* ruler = new zCFRef();
+        (void)ruler->SetOSPath(Text(picker::kTextRulerEntry, 0));
+        if (files.InsertAt(0, ruler) != kSuccess) delete ruler;
+    }
+    (void)files.Add(nullptr);
+}
+
+zResult CKV3FrisketPicker::AddRecentStencil(const zCFRef& file) {
+    const zCString path = file.GetPathString();
+    for (int32_t i = 0; i < recentFiles.size; ++i)
+        if (Same(recentFiles.data[i]->GetPathString(), path)) return kSuccess;
+    auto* entry = new zCFRef(file);
+    if (recentFiles.Add(entry) != kSuccess) {
+        delete entry;
+        return kSuccess;
+    }
+    while (recentFiles.size > kPickerRecentLimit) {
+        delete recentFiles.data[0];
+        recentFiles.RemoveAt(0, 1);
+    }
+    return kSuccess;
+}
+
+zResult CKV3FrisketPicker::GetStencilPaths(zCArray<zCString>* paths) {
+    if (!paths) return kBadParameter;
+    for (int32_t i = 0; i < recentFiles.size; ++i) (void)paths->Add(recentFiles.data[i]->GetPathString());
+    return kSuccess;
+}
+
+zResult CKV3FrisketPicker::ImportStencilFile(int32_t index) {
+    if (index < 0 || index >= collections.size || !collections.data[index]) return kSuccess;
+    zCFTypeList types;
+    BuildFileTypeList(types, kFirstReadWriteType, kPickerAllImageFiles);
+    (void)types.SelectTypeByName(zCString(u"PNG"));
+    zCFRef file;
+    const zResult asked = ChooseOpenFile(file, &types);
+    if (asked == kHandledResult) return kSuccess;
+    if (asked != kSuccess) {
+        ReportAppError(kStreamError, picker::kTextImportFailed);
+        return kSuccess;
+    }
+    {
+        zCFile stream;
+        if (stream.Open(file, zCFile::kReadOnly) != kSuccess) {
+            ReportAppError(kStreamError, picker::kTextImportFailed);
+            return kSuccess;
+        }
+        if (!IsImageFile(&stream)) {
+            ReportAppError(kStreamError, picker::kTextNotAnImage);
+            return kSuccess;
+        }
+    }
+    zCFolderRef* target = userFolders.data[index];
+    if (!target) {
+        zCFolderRef special;
+        (void)special.SetRelative(Text(picker::kTextImportTarget), 0);
+        if (special.GetPath().Length() > 0 && collections.data[index]->IsSamePath(special)) {
+            // The application's own collection takes imports in the user's folder.
+            auto* prepared = new zCFolderRef();
+            const zCString collectionName = collections.data[index]->GetName();
+            bool ready = UserStencilFolder(*prepared, true) == kSuccess;
+            if (ready && !SameNoCase(prepared->GetName(), collectionName))
+                ready = prepared->Append(collectionName) == kSuccess &&
+                        (prepared->Exists() || CreateFolder(*prepared) == kSuccess);
+            if (!ready) {
+                delete prepared;
+                ReportAppError(kCreateObjectError, picker::kTextImportFailed);
+                return kSuccess;
+            }
+            userFolders.data[index] = prepared;
+            target = prepared;
+        } else {
+            target = collections.data[index];
+        }
+    }
+    const zResult copied = CopyFileToFolder(file, *target, true);
+    if (copied == kHandledResult) return kSuccess;
+    if (copied == kStreamError || copied == kFileExists) {
+        ReportAppError(kStreamError, picker::kTextCopyFailed);
+        return kSuccess;
+    }
+    if (copied != kSuccess) {
+        ReportAppError(kStreamError, picker::kTextImportFailed);
+        return kSuccess;
+    }
+    return SelectCollection(selection, 1);
+}
+
+zResult CKV3FrisketPicker::CreateCollection(const zCString& name) {
+    // One new folder inside the user's stencil folder: a path or a special name would
+    // reach somewhere else.
+    if (!IsPlainFolderName(name)) {
+        ReportAppError(kBadParameter, picker::kTextCollectionFailed);
+        return kSuccess;
+    }
+    auto* folder = new zCFolderRef();
+    zResult r = GetSupportFolder(*folder);
+    if (r == kSuccess) {
+        zCString relative = Text(picker::kTextStencilFolder);
+        relative.Append(u":");
+        relative.Append(name);
+        r = folder->Append(relative);
+    }
+    if (r == kSuccess) r = CreateFolder(*folder);
+    if (r != kSuccess) {
+        delete folder;
+        ReportAppError(r, picker::kTextCollectionFailed);
+        return kSuccess;
+    }
+    if (collections.Add(folder) != kSuccess) {
+        delete folder;
+        return kSuccess;
+    }
+    if (userFolders.Add(nullptr) != kSuccess) {
+        collections.RemoveAt(collections.size - 1, 1);
+        delete folder;
+        return kSuccess;
+    }
+    (void)BuildCollectionList(0);
+    return SelectCollection(collectionButtons.size - 1, 1);
+}
+
+zResult CKV3FrisketPicker::OpenUserStencilFolder() {
+    zCFolderRef folder;
+    if (UserStencilFolder(folder, true) != kSuccess || folder.LaunchFolder() != kSuccess)
+        ReportAppError(kCreateObjectError, picker::kTextOpenFolderFailed);
+    return kSuccess;
+}

@@ -1,0 +1,228 @@
+// The busy and progress panes on the application's window, driven by progress objects
+// and by their commands: which pane a progress object opens, the percentage and the bar,
+// the event passes after each change, the still cover that holds the input, and the
+// turning ring.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/panes/progress/CKV2Busy.h"
+#include "app/panes/progress/CKV2Progress.h"
+#include "framework/core/app/zCProgress.h"
+#include "framework/core/text/zCStringTable.h"
+#include "framework/core/time/CTimeTrack.h"
+#include "framework/text/widgets/CTxWidget.h"
+#include "framework/widgets/image/CImWidget.h"
+#include "framework/widgets/image/CRotaterWidget.h"
+#include "framework/widgets/image/CStaticWidget.h"
+#include "tests/support/PaneHarness.h"
+
+namespace {
+
+std::string Utf8(const zCString& text) { return text.ToUTF8(); }
+
+class WorkPanesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(harness.Started(), kSuccess);
+        busy = dynamic_cast<CKV2Busy*>(harness.backdrop->Pane(CPaneKind::kBusy));
+        progress = dynamic_cast<CKV2Progress*>(harness.backdrop->Pane(CPaneKind::kProgress));
+        ASSERT_NE(busy, nullptr);
+        ASSERT_NE(progress, nullptr);
+    }
+
+    // A progress object's commands without its clock: the one that opens, values, the end.
+    void Open(zCProgress& work, CKV2WorkPane* pane) {
+        (void)pane->OnCommand(kProgressStart, reinterpret_cast<intptr_t>(&work), 0);
+    }
+    int32_t Value(CKV2WorkPane* pane, zCProgress& work, intptr_t p2) {
+        return pane->OnCommand(kProgressValue, reinterpret_cast<intptr_t>(&work), p2);
+    }
+    std::string Percent() { return Utf8(progress->percentText->GetText()); }
+    std::string PercentOf(const char* number) {
+        return std::string(number) + Utf8(harness.app.GetStringTable()->GetStringField(kProgressPercentTextId, 0));
+    }
+    int32_t FullBar() { return static_cast<int32_t>(progress->bar->GetUserValue(0)); }
+    CStaticWidget* Cover() {
+        for (int32_t i = 0; i < harness.backdrop->children.size; ++i)
+            if (auto* still = dynamic_cast<CStaticWidget*>(harness.backdrop->children.data[i])) return still;
+        return nullptr;
+    }
+    std::string Title(uint32_t id) {
+        return Utf8(dynamic_cast<CTxWidget*>(harness.backdrop->FindById(id))->GetText());
+    }
+
+    PaneHarness harness;
+    CKV2Busy* busy = nullptr;
+    CKV2Progress* progress = nullptr;
+};
+
+TEST_F(WorkPanesTest, TheStyleChoosesThePane) {
+    {
+        zCProgress work(10, zCString(u"Saving the painting"), 0);
+        EXPECT_TRUE(progress->IsShown());
+        EXPECT_FALSE(busy->IsShown());
+        EXPECT_EQ(Title(kProgressTitleId), "Saving the painting");
+    }
+    EXPECT_FALSE(progress->IsShown());
+    {
+        zCProgress work(0, zCString(u"Undoing"), 1);
+        EXPECT_TRUE(busy->IsShown());
+        EXPECT_FALSE(progress->IsShown());
+        EXPECT_EQ(Title(kBusyTitleId), "Undoing");
+    }
+    EXPECT_FALSE(busy->IsShown());
+    EXPECT_EQ(Cover(), nullptr);
+}
+
+TEST_F(WorkPanesTest, ValuesShowThePercentageAndTheBar) {
+    zCProgress work(0, zCString(u"Loading"), 0);
+    ASSERT_TRUE(progress->IsShown());
+    ASSERT_GT(FullBar(), 0);
+    EXPECT_EQ(FullBar(), harness.backdrop->FindById(kProgressTrackId)->GetWidth() - 6);
+    struct ValueCase {
+        intptr_t p2;
+        const char* percent;
+        int32_t barWidth;  // -1: half the full bar, rounded
+    };
+    const ValueCase cases[] = {
+        {8388608, "50", -1}, {16777215, "100", FullBar()}, {33554430, "100", FullBar()}, {0, "0", 0},
+        {-5, "0", 0},        {1677722, "10", static_cast<int32_t>(std::lround(FullBar() * 0.1f))},
+    };
+    for (const ValueCase& c : cases) {
+        EXPECT_EQ(Value(progress, work, c.p2), 0) << c.p2;
+        EXPECT_EQ(Percent(), PercentOf(c.percent)) << c.p2;
+        const int32_t expected = c.barWidth >= 0 ? c.barWidth : static_cast<int32_t>(std::lround(FullBar() * 0.5f));
+        EXPECT_EQ(progress->bar->GetWidth(), expected) << c.p2;
+    }
+    // The busy pane answers the values without showing.
+    EXPECT_FALSE(busy->IsShown());
+}
+
+TEST_F(WorkPanesTest, TheBarUncoversItsPictureFromTheLeft) {
+    zCProgress work(0, zCString(u"Loading"), 0);
+    (void)Value(progress, work, 8388608);
+    CImage* image = progress->bar->GetImage();
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(progress->barPicture, nullptr);
+    const int32_t w = progress->bar->GetWidth();
+    CImNav shown(image, nullptr);
+    CImNav picture(progress->barPicture.get(), nullptr);
+    ASSERT_TRUE(shown.valid && picture.valid);
+    for (int32_t x : {0, w / 2, w - 1})
+        EXPECT_EQ(shown.At(x, progress->bar->GetHeight() / 2), picture.At(x, progress->bar->GetHeight() / 2)) << x;
+    ASSERT_FALSE(harness.SavePaneShot("progress-half").empty());
+}
+
+TEST_F(WorkPanesTest, EveryChangeRunsTheEventPassesButARepeatNone) {
+    zCProgress work(0, zCString(u"Loading"), 0);
+    int before = harness.loop.pendingPasses;
+    (void)Value(progress, work, 8388608);
+    EXPECT_EQ(harness.loop.pendingPasses - before, kWorkPaneEventPasses);
+    before = harness.loop.pendingPasses;
+    (void)Value(progress, work, 8388608);
+    EXPECT_EQ(harness.loop.pendingPasses, before);
+    // A busy pane turns and passes on every value.
+    zCProgress spinning(0, zCString(u"Undoing"), 1);
+    before = harness.loop.pendingPasses;
+    (void)Value(busy, spinning, 0);
+    EXPECT_EQ(harness.loop.pendingPasses - before, kWorkPaneEventPasses);
+}
+
+TEST_F(WorkPanesTest, AnEmptyTitleShowsTheUntitledText) {
+    const std::string untitled = Utf8(harness.app.GetStringTable()->GetStringField(kWorkPaneUntitledId, 0));
+    ASSERT_FALSE(untitled.empty());
+    {
+        zCProgress work(0, zCString(u""), 0);
+        EXPECT_EQ(Title(kProgressTitleId), untitled);
+    }
+    zCProgress spinning(0, zCString(u""), 1);
+    EXPECT_EQ(Title(kBusyTitleId), untitled);
+}
+
+TEST_F(WorkPanesTest, WidthFollowsTheTitle) {
+    {
+        zCProgress work(0, zCString(u"A"), 0);
+        EXPECT_EQ(progress->rootWidget->GetWidth(), kProgressMinWidth);
+    }
+    {
+        const std::u16string title = u"Exporting every layer of the painting as a layered file, one by one";
+        zCProgress work(0, zCString(title.c_str()), 0);
+        auto* text = dynamic_cast<CTxWidget*>(harness.backdrop->FindById(kProgressTitleId));
+        const int32_t wide = text->GetWidth() + 30 + progress->percentText->GetWidth();
+        EXPECT_GT(progress->rootWidget->GetWidth(), kProgressMinWidth);
+        // Measured with the widest percentage.
+        EXPECT_GE(progress->rootWidget->GetWidth(), wide);
+        // The bar's picture spans the wider track: a full bar fills it.
+        (void)Value(progress, work, 16777215);
+        EXPECT_EQ(progress->bar->GetWidth(), harness.backdrop->FindById(kProgressTrackId)->GetWidth() - 6);
+        ASSERT_NE(progress->barPicture, nullptr);
+        EXPECT_EQ(progress->barPicture->width, progress->bar->GetWidth());
+    }
+    zCProgress spinning(0, zCString(u"Busy"), 1);
+    auto* title = dynamic_cast<CTxWidget*>(harness.backdrop->FindById(kBusyTitleId));
+    EXPECT_EQ(busy->rootWidget->GetWidth(), title->GetWidth() + 30 + busy->spinner->GetWidth());
+    // The ring stands 10 pixels from the right edge, centred on the height.
+    EXPECT_EQ(busy->spinner->bounds.right, busy->rootWidget->GetWidth() - 10);
+    EXPECT_EQ(busy->spinner->bounds.top + busy->spinner->GetHeight() / 2, busy->rootWidget->GetHeight() / 2);
+}
+
+TEST_F(WorkPanesTest, WhileShownTheInputDoesNotReachTheProgram) {
+    const int32_t toggleBefore = harness.backdrop->dockedPlacementToggle;
+    {
+        zCProgress work(0, zCString(u"Saving"), 0);
+        CStaticWidget* cover = Cover();
+        ASSERT_NE(cover, nullptr);
+        EXPECT_EQ(cover->captured, 1);
+        EXPECT_EQ(cover->GetWidth(), harness.backdrop->GetWidth());
+        EXPECT_EQ(cover->GetHeight(), harness.backdrop->GetHeight());
+        ASSERT_GT(harness.backdrop->captureStack.size, 0);
+        EXPECT_EQ(harness.backdrop->captureStack.data[harness.backdrop->captureStack.size - 1], cover);
+        // The menus are off, the shortcuts and the keys go nowhere.
+        EXPECT_EQ(harness.backdrop->modalPaneCount, 1);
+        for (int32_t key : {9, int32_t{'n'}, 27, 13}) {
+            zHandledCell handled = 0;
+            (void)harness.backdrop->DispatchKeyDown(&handled, key);
+        }
+        EXPECT_EQ(harness.backdrop->dockedPlacementToggle, toggleBefore);
+        EXPECT_TRUE(progress->IsShown());
+    }
+    EXPECT_EQ(harness.backdrop->modalPaneCount, 0);
+    EXPECT_EQ(harness.backdrop->captureStack.size, 0);
+    // Afterwards the same key is the program's again.
+    zHandledCell handled = 0;
+    (void)harness.backdrop->DispatchKeyDown(&handled, 9);
+    EXPECT_NE(harness.backdrop->dockedPlacementToggle, toggleBefore);
+}
+
+TEST_F(WorkPanesTest, AHiddenPaneIgnoresValuesAndTheEnd) {
+    zCProgress work(0, zCString(u"x"), 0);
+    ASSERT_EQ(progress->Hide(0, 0, 0, 0), kSuccess);
+    const int before = harness.loop.pendingPasses;
+    (void)Value(progress, work, 8388608);
+    EXPECT_EQ(harness.loop.pendingPasses, before);
+    EXPECT_FALSE(progress->IsShown());
+    EXPECT_EQ(progress->OnCommand(kProgressEnd, reinterpret_cast<intptr_t>(&work), 0), 0);
+}
+
+TEST_F(WorkPanesTest, TheRingTurnsWithItsClock) {
+    zCProgress work(0, zCString(u"Undoing the last step"), 1);
+    auto* clock = dynamic_cast<CTimeTrack*>(busy->spinner->GetUserObject(0));
+    ASSERT_NE(clock, nullptr);
+    float last = busy->spinner->GetAngle();
+    int turned = 0;
+    for (int i = 0; i < 8; ++i) {
+        harness.clock.AdvanceMilliseconds(110);
+        (void)Value(busy, work, 0);
+        const float angle = busy->spinner->GetAngle();
+        EXPECT_GE(angle, 0.0f);
+        EXPECT_LE(angle, 1.0f);
+        if (angle != last) ++turned;
+        last = angle;
+    }
+    EXPECT_GE(turned, 6);
+    ASSERT_FALSE(harness.SavePaneShot("busy").empty());
+}
+
+}  // namespace

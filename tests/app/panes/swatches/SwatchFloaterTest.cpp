@@ -1,0 +1,224 @@
+// The swatch floater's cells through widget events: the grid's rows, deleting with Alt
+// held, the empty swatch, renaming in the list view, the file menu's disabled items and
+// swatch files written and loaded back through scripted dialogs.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "app/panes/kit/CKV2Button.h"
+#include "app/panes/popup/CKV2PopupManager.h"
+#include "app/tools/ToolMessages.h"
+#include "framework/host/fake/FakeDialogs.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/text/edit/CTxEdWidget.h"
+#include "framework/text/widgets/CTxWidget.h"
+#include "framework/widgets/image/CImWidget.h"
+#include "tests/app/panes/swatches/SwatchFloaterWindow.h"
+
+namespace {
+
+class SwatchCellsTest : public swatchpanes::SwatchFloaterWindow {
+protected:
+    CTxEdWidget* Edit() { return dynamic_cast<CTxEdWidget*>(Child(kSwatchEditorId)->FindById(4131)); }
+    void Key(int32_t key) {
+        zHandledCell handled = 0;
+        (void)harness.backdrop->DispatchKeyDown(&handled, key);
+    }
+    CKV2PopupManager* Popups() {
+        return dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    }
+};
+
+TEST_F(SwatchCellsTest, NineSwatchesInTheGridFillTwoRowsAndOneCell) {
+    (void)harness.Click(PaneHarness::CentreOf(Child(kSwatchGridButtonId)));
+    ASSERT_EQ(floater->viewMode, 0);
+    for (uint32_t i = 0; i < 9; ++i) AddSwatch(0xFF000000u | (i * 0x1C1C1Cu));
+    ASSERT_EQ(floater->swatchControls.size, 9);
+    const int32_t w = Cell(0)->GetWidth();
+    const int32_t h = Cell(0)->GetHeight();
+    for (int32_t k = 0; k < 9; ++k) {
+        EXPECT_EQ(Cell(k)->bounds.left, (k % 4) * (w + 10) + 8) << k;
+        EXPECT_EQ(Cell(k)->bounds.top, 5 + (k / 4) * (h + 10)) << k;
+        EXPECT_EQ(floater->swatchControls.data[k]->id, k);
+    }
+    EXPECT_EQ(floater->listWidget->GetHeight(), Cell(8)->bounds.bottom + 5);
+    // The cells fit the viewport's width.
+    EXPECT_LE(Cell(3)->bounds.right + 8, floater->Viewport()->GetWidth());
+    EXPECT_FALSE(harness.SavePaneShot("swatches-grid").empty());
+}
+
+TEST_F(SwatchCellsTest, AddingASwatchMakesOneCellAndKeepsTheOthers) {
+    for (uint32_t i = 0; i < 30; ++i) AddSwatch(0xFF000000u | i);
+    ASSERT_EQ(floater->swatchControls.size, 30);
+    std::vector<CWidget*> before;
+    for (int32_t i = 0; i < 30; ++i) before.push_back(Cell(i));
+    AddSwatch(0xFFABCDEFu);
+    ASSERT_EQ(floater->swatchControls.size, 31);
+    for (int32_t i = 0; i < 30; ++i) EXPECT_EQ(Cell(i), before[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(Cell(30)->bounds.top, Cell(29)->bounds.bottom);
+}
+
+TEST_F(SwatchCellsTest, AnAltClickDeletesItsSwatchAndTheLastLeavesAnEmptyGrid) {
+    (void)harness.Click(PaneHarness::CentreOf(Child(kSwatchGridButtonId)));
+    AddSwatch(0xFF112233u);
+    AddSwatch(0xFF445566u);
+    harness.Shell().keysDown.insert(131);
+    // The release deletes the swatch, and the broadcast rebuilds the cells inside it.
+    (void)harness.Click(PaneHarness::CentreOf(Cell(0)));
+    harness.Heartbeat();
+    EXPECT_EQ(SwatchCount(), 1);
+    EXPECT_EQ(ColourOf(0), 0xFF445566u);
+    ASSERT_EQ(floater->swatchControls.size, 1);
+    (void)harness.Click(PaneHarness::CentreOf(Cell(0)));
+    harness.Heartbeat();
+    harness.Shell().keysDown.clear();
+    EXPECT_EQ(SwatchCount(), 0);
+    EXPECT_EQ(floater->swatchControls.size, 0);
+    EXPECT_EQ(floater->listWidget->GetHeight(), 0);
+}
+
+TEST_F(SwatchCellsTest, ACellTakesItsSwatchsColourAndAnEmptyOneIsWhiteAndPicksNothing) {
+    AddSwatch(0xFF3366CCu);
+    AddSwatch(CSwatchInfo::kEmptyColour);
+    uint32_t before = 0;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgBackbone0014, nullptr, &before), 0);
+    ASSERT_NE(before, 0xFF3366CCu);
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* cell = dynamic_cast<CImWidget*>(floater->ColourCell(floater->swatchControls.data[i]));
+        ASSERT_NE(cell, nullptr);
+        CImage* image = cell->GetImage();
+        ASSERT_NE(image, nullptr);
+        CImNav nav(image, nullptr);
+        ASSERT_TRUE(nav.valid);
+        const uint32_t middle = static_cast<uint32_t>(nav.At(image->width / 2, image->height / 2));
+        EXPECT_EQ(middle & 0x00FFFFFFu, (i == 0 ? 0xFF3366CCu : 0x00FFFFFFu) & 0x00FFFFFFu) << i;
+        EXPECT_EQ(middle >> 24, 0xFFu) << i;
+        EXPECT_EQ(static_cast<uint32_t>(nav.At(0, 0)) >> 24, 0u) << i;
+        EXPECT_EQ(cell->GetUserValue(0), 1u);
+    }
+    (void)harness.Click(PaneHarness::CentreOf(Cell(1)));
+    uint32_t now = 0;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgBackbone0014, nullptr, &now), 0);
+    EXPECT_EQ(now, before);
+    (void)harness.Click(PaneHarness::CentreOf(Cell(0)));
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgBackbone0014, nullptr, &now), 0);
+    EXPECT_EQ(now, 0xFF3366CCu);
+}
+
+TEST_F(SwatchCellsTest, TheAddButtonRenamesTheNewSwatchAtOnceInTheListView) {
+    ASSERT_EQ(floater->viewMode, 1);
+    (void)harness.Click(PaneHarness::CentreOf(Child(kSwatchAddId)));
+    ASSERT_EQ(SwatchCount(), 1);
+    EXPECT_TRUE(Child(kSwatchEditorId)->IsVisible());
+    ASSERT_NE(Edit(), nullptr);
+    ASSERT_EQ(Edit()->SetText(zCString(u"Sky"), 0, 0), kSuccess);
+    Key(13);
+    EXPECT_FALSE(Child(kSwatchEditorId)->IsVisible());
+    EXPECT_EQ(NameOf(0), "Sky");
+    auto* label = dynamic_cast<CTxWidget*>(Cell(0)->FindById(kSwatchLabelId));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText().ToUTF8(), "Sky");
+    EXPECT_EQ(label->GetOpacity(), kSwatchNamedOpacity);
+    // Escape keeps the name.
+    ASSERT_EQ(floater->StartRename(0, 1), kSuccess);
+    ASSERT_EQ(Edit()->SetText(zCString(u"Sea"), 0, 0), kSuccess);
+    Key(27);
+    EXPECT_EQ(NameOf(0), "Sky");
+}
+
+TEST_F(SwatchCellsTest, AnEmptyOrDefaultNameIsStoredAsUnnamed) {
+    AddSwatch(0xFF102030u, "Mud");
+    AddSwatch(0xFF405060u, "Moss");
+    const zCString unnamed = harness.app.GetStringTable()->GetStringField(kSwatchUnnamedId, 0);
+    const zCString typed[] = {zCString(u""), unnamed};
+    for (int32_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(floater->StartRename(i, 1), kSuccess);
+        ASSERT_EQ(Edit()->SetText(typed[i], 0, 0), kSuccess);
+        Key(13);
+        EXPECT_EQ(NameOf(i), "%%") << i;
+        auto* label = dynamic_cast<CTxWidget*>(Cell(i)->FindById(kSwatchLabelId));
+        EXPECT_EQ(label->GetText().ToUTF8(), unnamed.ToUTF8()) << i;
+        EXPECT_EQ(label->GetOpacity(), kSwatchUnnamedOpacity) << i;
+    }
+    // The grid's swatch menu offers no renaming.
+    (void)harness.Click(PaneHarness::CentreOf(Child(kSwatchGridButtonId)));
+    ASSERT_EQ(floater->viewMode, 0);
+    EXPECT_EQ(floater->ShowSwatchMenu(floater->swatchControls.data[0]), kSuccess);
+    ASSERT_EQ(Popups()->openMenus.size, 1);
+    CKV2PopupMenu* menu = Popups()->openMenus.data[0];
+    for (int32_t i = 0; i < menu->items.size; ++i)
+        if (menu->items.data[i]->widget->GetUserValue(0) == kSwatchRenameItem) {
+            EXPECT_EQ(menu->items.data[i]->IsEnabled(), 0);
+        }
+}
+
+TEST_F(SwatchCellsTest, SavingIsDisabledWhileEverySwatchIsEmpty) {
+    AddSwatch(CSwatchInfo::kEmptyColour);
+    (void)harness.Click(PaneHarness::CentreOf(Child(kSwatchFileButtonId)));
+    ASSERT_EQ(Popups()->openMenus.size, 1);
+    CKV2PopupMenu* menu = Popups()->openMenus.data[0];
+    EXPECT_EQ(menu->descriptionId, static_cast<int32_t>(kSwatchFileMenuId));
+    int32_t disabled = 0;
+    for (int32_t i = 0; i < menu->items.size; ++i) {
+        const uint32_t id = menu->items.data[i]->widget->GetUserValue(0);
+        if (id == kSwatchSaveItem || id == kSwatchDeleteAllItem) {
+            EXPECT_EQ(menu->items.data[i]->IsEnabled(), 0) << std::hex << id;
+            ++disabled;
+        }
+        if (id == kSwatchLoadItem) {
+            EXPECT_EQ(menu->items.data[i]->IsEnabled(), 1);
+        }
+    }
+    EXPECT_EQ(disabled, 2);
+}
+
+TEST_F(SwatchCellsTest, SwatchFilesWrittenByTheFloaterLoadBackThroughIt) {
+    AddSwatch(0xFF0000FFu, "Blue");
+    AddSwatch(0xFF00FF00u);
+    AddSwatch(0xFFFF0000u, "Red");
+    const std::string folder = harness.folder_.File("saved");
+    std::filesystem::create_directories(folder);
+    host::FakeDialogs dialogs;
+    dialogs.script.push_back({host::DialogAnswer::kChosen, folder, "mine", {}, {}});
+    ASSERT_EQ(floater->LoadOrSaveFile(false), kSuccess);
+    ASSERT_EQ(dialogs.saves.size(), 1u);
+    const std::string saved = folder + "/mine.kswt";
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_TRUE(harness.alerts.shown.empty());
+
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone105B, nullptr, -1), 0);
+    ASSERT_EQ(floater->swatchControls.size, 0);
+    // The file the user chose is opened as it is named.
+    const std::string copy = folder + "/copy.txt";
+    std::filesystem::copy_file(saved, copy);
+    dialogs.script.push_back({host::DialogAnswer::kChosen, copy, "", {}, {}});
+    ASSERT_EQ(floater->LoadOrSaveFile(true), kSuccess);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/copy.kswt"));
+    ASSERT_EQ(SwatchCount(), 3);
+    ASSERT_EQ(floater->swatchControls.size, 3);
+    EXPECT_EQ(ColourOf(0), 0xFF0000FFu);
+    EXPECT_EQ(NameOf(0), "Blue");
+    EXPECT_EQ(NameOf(1), "%%");
+    EXPECT_EQ(ColourOf(2), 0xFFFF0000u);
+
+    // A file that is no swatch file is reported once and leaves the list.
+    const std::string junk = folder + "/junk.kswt";
+    { std::FILE* f = std::fopen(junk.c_str(), "wb"); ASSERT_NE(f, nullptr); std::fputs("nothing", f); std::fclose(f); }
+    dialogs.script.push_back({host::DialogAnswer::kChosen, junk, "", {}, {}});
+    const size_t alertsBefore = harness.alerts.shown.size();
+    ASSERT_EQ(floater->LoadOrSaveFile(true), kSuccess);
+    EXPECT_EQ(harness.alerts.shown.size(), alertsBefore + 1);
+    EXPECT_EQ(SwatchCount(), 3);
+    // A file that cannot be opened is reported once.
+    dialogs.script.push_back({host::DialogAnswer::kChosen, folder + "/missing.kswt", "", {}, {}});
+    ASSERT_EQ(floater->LoadOrSaveFile(true), kSuccess);
+    EXPECT_EQ(harness.alerts.shown.size(), alertsBefore + 2);
+    // A cancelled dialog reports nothing.
+    ASSERT_EQ(floater->LoadOrSaveFile(true), kSuccess);
+    EXPECT_EQ(harness.alerts.shown.size(), alertsBefore + 2);
+}
+
+}  // namespace

@@ -1,0 +1,574 @@
+// The stencil picker on the real main window: its collections laid out in temporary
+// application and user folders, the recent list, imports, new collections, the pane's
+// geometry (scroll thumbs, height, title drag, labels, grid) and scripted presses.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/core/app/SupportFolder.h"
+#include "app/core/backbone/CPGXBackbone.h"
+#include "app/panes/kit/CKV2Button.h"
+#include "app/panes/popup/CKV2PopupManager.h"
+#include "app/stencils/CFrisketWidget.h"
+#include "app/stencils/CKV3FrisketManager.h"
+#include "app/stencils/CKV3FrisketPicker.h"
+#include "app/stencils/FrisketRender.h"
+#include "app/stencils/StencilMessages.h"
+#include "framework/host/fake/FakeDialogs.h"
+#include "framework/host/fake/FakeLauncher.h"
+#include "framework/imagefiles/ImageStreams.h"
+#include "framework/imaging/image/CImNav8.h"
+#include "framework/imaging/image/CImage8.h"
+#include "framework/core/text/zCStringTable.h"
+#include "framework/text/widgets/CTxWidget.h"
+#include "tests/support/FakeAppFolders.h"
+#include "tests/support/FileTypeRegistryScope.h"
+#include "tests/support/PaneHarness.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program's factory: the kit's panes and the picker.
+class PickerTestFactory : public CPaneKitFactory {
+public:
+    int32_t Provides(CPaneKind kind) override {
+        return kind == CPaneKind::kStencilPicker ? 1 : CPaneKitFactory::Provides(kind);
+    }
+    CBackdropPane* MakePane(CPaneKind kind) override {
+        return kind == CPaneKind::kStencilPicker ? MakeStencilPicker() : CPaneKitFactory::MakePane(kind);
+    }
+};
+
+// A small grey PNG.
+void WritePickerPng(const std::string& path, int32_t w = 40, int32_t h = 20) {
+    CImage8 image(w, h);
+    {
+        CImNav8 nav(&image, nullptr);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) nav.Row(y)[x] = static_cast<uint8_t>(x * 5);
+    }
+    ASSERT_EQ(SaveImageToPathString(zCString(path.c_str()), image, zCString(u"PNG")), kSuccess) << path;
+}
+
+void WritePickerText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string PickerUtf8(const zCString& s) { return s.ToUTF8(); }
+
+std::vector<std::string> PickerFileNames(const CKV3FrisketPicker& picker) {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < picker.files.size; ++i) {
+        const zCFRef* f = picker.files.data[i];
+        names.push_back(!f                                  ? std::string("+")
+                        : CKV3FrisketPicker::IsRulerEntry(f) ? std::string("ruler")
+                                                             : fs::path(PickerUtf8(f->GetPath())).filename().string());
+    }
+    return names;
+}
+
+class PickerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(harness.Started(), kSuccess);
+        harness.backdrop->paneAnimationEnabled = 0;
+        fs::create_directories(contents.File("Resources"));
+        zCFolderRef support;
+        ASSERT_EQ(GetSupportFolder(support), kSuccess);
+        supportPath = PickerUtf8(support.GetPath());
+    }
+    void TearDown() override { FreeLabelImages(); }
+
+    std::string AppStencils() const { return contents.File("Resources/Stencils"); }
+    std::string UserStencils() const { return supportPath + "Resources/Stencils"; }
+
+    // The picker, made and shown by the backdrop.
+    CKV3FrisketPicker* ShowPicker() {
+        if (!Picker()) (void)harness.backdrop->ToggleStencilPicker();
+        else if (!Picker()->IsShown()) (void)Picker()->Show(0, 0, 0, 0, nullptr);
+        return Picker();
+    }
+    CKV3FrisketPicker* Picker() {
+        return dynamic_cast<CKV3FrisketPicker*>(harness.backdrop->Pane(CPaneKind::kStencilPicker));
+    }
+    // The stencil manager the program's factory would give the backdrop.
+    CKV3FrisketManager* GiveStencilManager() {
+        auto* manager = dynamic_cast<CKV3FrisketManager*>(MakeFrisketManager());
+        harness.backdrop->stencilStore.reset(manager);
+        manager->SetGuideMask(&harness.backdrop->guideMask);
+        (void)manager->AttachView(harness.backdrop);
+        CCanvas* canvas = harness.app.GetBackbone()->GetCanvas();
+        (void)manager->HandleMessage(kMsgStencil1007, nullptr, msg_detail::Pack(canvas), 1);
+        return manager;
+    }
+    std::vector<std::string> CollectionNames() {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < Picker()->collections.size; ++i) names.push_back(PickerUtf8(Picker()->collections.data[i]->GetName()));
+        return names;
+    }
+
+    PaneHarness harness;
+    TempFolder contents;
+    TempFolder data;
+    ScopedEnv dataHome{"XDG_DATA_HOME", data.Path().c_str()};
+    zCString contentsText{(contents.Path() + "/").c_str()};
+    FakeAppFolders folders{contentsText.Data(), contentsText.Data()};
+    PickerTestFactory factory;
+    zCServiceScope<CPaneFactory> factoryInstalled{gPaneFactory, &factory};
+    FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
+    std::string supportPath;
+};
+
+// ---- collections on disk ----
+
+TEST_F(PickerFixture, FirstRunMakesTheFoldersAndListsTheDefaultFirst) {
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(fs::is_directory(AppStencils()));
+    EXPECT_TRUE(fs::is_directory(UserStencils()));
+    EXPECT_TRUE(fs::is_directory(AppStencils() + "/Basic Shapes"));
+    EXPECT_EQ(CollectionNames(), (std::vector<std::string>{"Basic Shapes", "Stencils"}));
+    ASSERT_EQ(picker->userFolders.size, 2);
+    // The user stencil folder belongs to the stencil folder's own collection.
+    EXPECT_EQ(picker->userFolders.data[0], nullptr);
+    ASSERT_NE(picker->userFolders.data[1], nullptr);
+    EXPECT_EQ(PickerUtf8(picker->userFolders.data[1]->GetPath()), UserStencils() + "/");
+}
+
+TEST_F(PickerFixture, CollectionLayouts) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> appFiles;   // relative to the application stencil folder
+        std::vector<std::string> userFiles;  // relative to the user stencil folder
+        std::string collection;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"the default collection starts with the ruler and ends with the add slot",
+         {"Basic Shapes/Circle.png"}, {}, "Basic Shapes", {"ruler", "Circle.png", "+"}},
+        {"a text file is left out", {"Animals/Cat.png", "Animals/notes.txt"}, {}, "Animals", {"Cat.png", "+"}},
+        {"a user folder in another letter case merges, application files first",
+         {"Animals/Cat.png"}, {"animals/Dog.png"}, "Animals", {"Cat.png", "Dog.png", "+"}},
+        {"a user-only collection", {}, {"Mine/Leaf.png"}, "Mine", {"Leaf.png", "+"}},
+        {"a colon in a file name is kept", {}, {"Mine/a:b.png"}, "Mine", {"a:b.png", "+"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(AppStencils());
+        fs::remove_all(UserStencils());
+        for (const std::string& f : c.appFiles) {
+            fs::create_directories(fs::path(AppStencils() + "/" + f).parent_path());
+            if (f.ends_with(".png")) WritePickerPng(AppStencils() + "/" + f);
+            else WritePickerText(AppStencils() + "/" + f, "not a picture");
+        }
+        for (const std::string& f : c.userFiles) {
+            fs::create_directories(fs::path(UserStencils() + "/" + f).parent_path());
+            WritePickerPng(UserStencils() + "/" + f);
+        }
+        CKV3FrisketPicker* picker = ShowPicker();
+        ASSERT_NE(picker, nullptr);
+        const int32_t index = picker->FindCollectionByName(zCString(c.collection.c_str()));
+        ASSERT_GE(index, 0) << c.name;
+        EXPECT_EQ(PickerUtf8(picker->collections.data[0]->GetName()), "Basic Shapes") << c.name;
+        ASSERT_EQ(picker->SelectCollection(index, 0), kSuccess);
+        EXPECT_EQ(PickerFileNames(*picker), c.listed) << c.name;
+        // The grid has an entry for each, so the hint stays hidden.
+        EXPECT_EQ(picker->entryButtons.size, static_cast<int32_t>(c.listed.size())) << c.name;
+        EXPECT_FALSE(picker->rootWidget->FindById(kPickerHintId)->IsVisible()) << c.name;
+        (void)picker->Hide(0, 0, 0, 0);
+    }
+}
+
+TEST_F(PickerFixture, RecentListKeepsTenWithoutRepeatsAndNoAddSlot) {
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    std::vector<std::string> paths;
+    for (int32_t i = 0; i < 11; ++i) paths.push_back(data.File("s" + std::to_string(i) + ".png"));
+    (void)picker->AddRecentStencil(zCFRef(zCString(paths[0].c_str())));
+    (void)picker->AddRecentStencil(zCFRef(zCString(paths[1].c_str())));
+    (void)picker->AddRecentStencil(zCFRef(zCString(paths[0].c_str())));
+    ASSERT_EQ(picker->recentFiles.size, 2);
+    EXPECT_EQ(PickerUtf8(picker->recentFiles.data[0]->GetPath()), paths[0]);
+    for (int32_t i = 2; i < 11; ++i) (void)picker->AddRecentStencil(zCFRef(zCString(paths[static_cast<size_t>(i)].c_str())));
+    ASSERT_EQ(picker->recentFiles.size, 10);
+    EXPECT_EQ(PickerUtf8(picker->recentFiles.data[0]->GetPath()), paths[1]);
+    EXPECT_EQ(PickerUtf8(picker->recentFiles.data[9]->GetPath()), paths[10]);
+    zCArray<zCString> written;
+    ASSERT_EQ(picker->GetStencilPaths(&written), kSuccess);
+    ASSERT_EQ(written.size, 10);
+    EXPECT_EQ(PickerUtf8(written.data[9]), paths[10]);
+    ASSERT_EQ(picker->SelectCollection(kPickerRecentSelection, 0), kSuccess);
+    EXPECT_EQ(picker->files.size, 10);
+    EXPECT_NE(picker->files.data[9], nullptr);
+}
+
+TEST_F(PickerFixture, SavedPathsFillTheRecentListOnceDroppingMissingFiles) {
+    const std::string kept = data.File("kept.png");
+    WritePickerPng(kept);
+    (void)harness.backdrop->stencilPaths.Add(zCString(data.File("gone.png").c_str()));
+    (void)harness.backdrop->stencilPaths.Add(zCString(kept.c_str()));
+    (void)harness.backdrop->stencilPaths.Add(zCString(u"<ruler>"));
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->recentFiles.size, 2);
+    EXPECT_EQ(PickerUtf8(picker->recentFiles.data[0]->GetPath()), kept);
+    EXPECT_TRUE(CKV3FrisketPicker::IsRulerEntry(picker->recentFiles.data[1]));
+    // Something recent: the first show selects the recent category.
+    EXPECT_EQ(picker->selection, kPickerRecentSelection);
+}
+
+TEST_F(PickerFixture, FirstShowSelectsTheStencilFolderOrElseTheEmptyRecentCategory) {
+    struct Case {
+        const char16_t* folderText;
+        int32_t selection;
+    };
+    // The text after the first ':' names the collection the first show selects; none
+    // (or no ':') leaves the recent category, empty, with the hint.
+    const Case cases[] = {{u"Resources:Stencils", 1}, {u"Stencils", kPickerRecentSelection},
+                          {u"Resources:Folder:Kept", kPickerRecentSelection}};
+    zCStringTable* table = harness.app.GetStringTable();
+    const zCString saved = table->GetString(0xB2D05F19u);
+    for (const Case& c : cases) {
+        ASSERT_EQ(table->SetString(0xB2D05F19u, zCString(c.folderText)), kSuccess);
+        fs::create_directories(contents.File("Resources/Folder"));
+        CKV3FrisketPicker* picker = ShowPicker();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->selection, c.selection) << PickerUtf8(zCString(c.folderText));
+        const bool empty = c.selection == kPickerRecentSelection;
+        EXPECT_EQ(picker->entryButtons.size == 0, empty);
+        EXPECT_EQ(picker->rootWidget->FindById(kPickerHintId)->IsVisible() != 0, empty);
+        (void)picker->Hide(0, 0, 0, 0);
+        picker->currentName = zCString(u"");
+    }
+    (void)table->SetString(0xB2D05F19u, saved);
+}
+
+TEST_F(PickerFixture, ImportGoesToTheUserFolderOfItsCollection) {
+    fs::create_directories(AppStencils() + "/Animals");
+    fs::create_directories(AppStencils() + "/Plants");
+    fs::create_directories(UserStencils() + "/animals");
+    const std::string source = data.File("Fish.png");
+    WritePickerPng(source);
+    struct Case {
+        const char* name;
+        const char* collection;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"a collection with a user folder", "Animals", UserStencils() + "/animals/Fish.png"},
+        {"the stencil folder's own collection", "Stencils", UserStencils() + "/Fish.png"},
+        {"an application collection without one", "Plants", AppStencils() + "/Plants/Fish.png"},
+    };
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    for (const Case& c : cases) {
+        host::FakeDialogs dialogs;
+        dialogs.script.push_back({host::DialogAnswer::kChosen, source, "", {}, {}});
+        const int32_t index = picker->FindCollectionByName(zCString(c.collection));
+        ASSERT_GE(index, 0) << c.name;
+        ASSERT_EQ(picker->SelectCollection(index, 0), kSuccess);
+        ASSERT_EQ(picker->ImportStencilFile(index), kSuccess) << c.name;
+        EXPECT_TRUE(fs::is_regular_file(c.target)) << c.name;
+        // The grid shows the new file.
+        const std::vector<std::string> listed = PickerFileNames(*picker);
+        EXPECT_NE(std::find(listed.begin(), listed.end(), "Fish.png"), listed.end()) << c.name;
+    }
+    // A second copy is refused and reported.
+    host::FakeDialogs dialogs;
+    dialogs.script.push_back({host::DialogAnswer::kChosen, source, "", {}, {}});
+    const size_t before = harness.alerts.shown.size();
+    (void)picker->ImportStencilFile(picker->FindCollectionByName(zCString("Plants")));
+    EXPECT_EQ(harness.alerts.shown.size(), before + 1);
+}
+
+TEST_F(PickerFixture, NewCollectionNamesAreOneFolderName) {
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    struct Case {
+        std::u16string name;
+        bool made;
+    };
+    const Case cases[] = {
+        {u"Leaves", true},   {u"two words", true}, {u"", false},      {u".", false},       {u"..", false},
+        {u"a/b", false},     {u"a\\b", false},     {u"a:b", false},   {u"a\u0001b", false}, {std::u16string(256, u'x'), false},
+        {std::u16string(255, u'y'), true},
+    };
+    for (const Case& c : cases) {
+        const int32_t before = picker->collections.size;
+        const size_t alerts = harness.alerts.shown.size();
+        const zCString name(c.name.c_str());
+        (void)picker->HandleCommand(kMsgControl1042.id, nullptr, msg_detail::Pack(&name));
+        const std::string utf8 = name.ToUTF8();
+        EXPECT_EQ(picker->collections.size, before + (c.made ? 1 : 0)) << utf8;
+        EXPECT_EQ(harness.alerts.shown.size(), alerts + (c.made ? 0 : 1)) << utf8;
+        if (c.made) {
+            EXPECT_TRUE(fs::is_directory(UserStencils() + "/" + utf8)) << utf8;
+            EXPECT_EQ(picker->selection, picker->collections.size - 1) << utf8;
+        }
+    }
+    // Nothing was made outside the user's stencil folder.
+    EXPECT_FALSE(fs::exists(UserStencils() + "/a"));
+    EXPECT_FALSE(fs::exists(supportPath + "Resources/a"));
+}
+
+TEST_F(PickerFixture, OpenFolderHandsTheUserFolderToTheDesktop) {
+    host::FakeLauncher launcher;
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->OpenUserStencilFolder(), kSuccess);
+    ASSERT_EQ(launcher.opened.size(), 1u);
+    EXPECT_EQ(fs::path(launcher.opened[0]).lexically_normal(), fs::path(UserStencils() + "/").lexically_normal());
+}
+
+// ---- geometry ----
+
+TEST_F(PickerFixture, ScrollThumbsHideWhenTheListFitsAndStayAtLeastTwenty) {
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    CWidget* list = picker->collectionList;
+    const int32_t v = list->parent->GetHeight();
+    struct Case {
+        int32_t content;
+        bool shown;
+        int32_t thumb;  // 0: not checked
+    };
+    const Case cases[] = {{v, false, 0}, {v / 2, false, 0}, {v * 2, true, v * picker->collectionTrackLength / (v * 2)},
+                          {v * 1000, true, 20}};
+    for (const Case& c : cases) {
+        (void)list->SetHeight(c.content, 0);
+        (void)list->SetPosition(list->bounds.left, 0, 0);
+        ASSERT_EQ(picker->SizeScrollThumb(kPickerListTrackId, 0), kSuccess);
+        EXPECT_EQ(picker->collectionThumb->IsVisible() != 0, c.shown) << c.content;
+        if (c.thumb) {
+            EXPECT_EQ(picker->collectionThumb->GetHeight(), c.thumb) << c.content;
+        }
+    }
+    // Scrolled to the end, the thumb sits at the end of the track.
+    (void)list->SetHeight(v * 2, 0);
+    (void)picker->SizeScrollThumb(kPickerListTrackId, 0);
+    (void)list->SetPosition(list->bounds.left, v - v * 2, 0);
+    (void)picker->PlaceScrollThumb(kPickerListTrackId, 0);
+    EXPECT_EQ(picker->collectionThumb->bounds.top,
+              picker->collectionTrackLength - picker->collectionThumb->GetHeight() + 5);
+}
+
+TEST_F(PickerFixture, GripsKeepTheHeightBetweenTwoHundredAndTheWindow) {
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    CWidget* root = picker->rootWidget;
+    CKV2Button* grip = nullptr;
+    for (int32_t i = 0; i < picker->paneButtons.size; ++i)
+        if (picker->paneButtons.data[i]->id == static_cast<int32_t>(kPickerGripBottomId)) grip = picker->paneButtons.data[i];
+    ASSERT_NE(grip, nullptr);
+    const int32_t windowH = harness.backdrop->GetHeight();
+    struct Case {
+        int32_t dy;
+        int32_t height;
+    };
+    const Case cases[] = {{-1000, 200}, {40, 340}, {5000, windowH - root->bounds.top}};
+    for (const Case& c : cases) {
+        const zCPoint from = PaneHarness::CentreOf(grip->widget);
+        harness.Shell().mouse = from;
+        harness.Shell().leftHeldFor = 2;
+        harness.step = [&](int) { harness.Shell().mouse = zCPoint(from.x, from.y + c.dy); };
+        EXPECT_EQ(picker->OnControlPressed(grip), 2);
+        harness.step = nullptr;
+        EXPECT_EQ(root->GetHeight(), c.height) << c.dy;
+        // Back to a middle height for the next case.
+        (void)root->SetHeight(300, 0);
+    }
+}
+
+TEST_F(PickerFixture, TitleDragStopsAtTheWindowEdges) {
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    CWidget* root = picker->rootWidget;
+    CWidget* title = root->FindById(kPickerTitleId);
+    ASSERT_NE(title, nullptr);
+    const int32_t windowW = harness.backdrop->GetWidth();
+    const int32_t windowH = harness.backdrop->GetHeight();
+    struct Case {
+        zCPoint by;
+        zCPoint at;
+    };
+    const Case cases[] = {{zCPoint(-3000, -3000), zCPoint(0, 0)},
+                          {zCPoint(5000, 5000), zCPoint(windowW - root->GetWidth(), windowH - 20)},
+                          {zCPoint(30, 40), zCPoint(130, 140)}};
+    for (const Case& c : cases) {
+        (void)root->SetPosition(100, 100, 0);
+        const zCPoint from = PaneHarness::CentreOf(title);
+        harness.Shell().mouse = from;
+        harness.Shell().leftHeldFor = 2;
+        harness.step = [&](int) { harness.Shell().mouse = zCPoint(from.x + c.by.x, from.y + c.by.y); };
+        zHandledCell handled = 0;
+        zCPoint point = from;
+        (void)CKV3FrisketPicker::OnTitleDrag(reinterpret_cast<uintptr_t>(picker), title, &handled, &point);
+        harness.step = nullptr;
+        EXPECT_EQ(zCPoint(root->bounds.left, root->bounds.top), c.at) << c.by.x;
+    }
+}
+
+TEST_F(PickerFixture, LongCollectionNamesGetSmallerLabels) {
+    for (const char* name : {"Ab", "A rather long collection name", "An extraordinarily long name for a collection of stencils"})
+        fs::create_directories(AppStencils() + "/" + name);
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    for (int32_t i = 0; i < picker->collectionButtons.size; ++i) {
+        CWidget* item = picker->collectionButtons.data[i]->widget;
+        auto* label = dynamic_cast<CTxWidget*>(item->FindById(kPickerListLabelId));
+        ASSERT_NE(label, nullptr);
+        const float size = label->GetPointSize();
+        const std::string name = PickerUtf8(label->GetText());
+        EXPECT_GE(size, 10.0f) << name;
+        EXPECT_LE(size, 18.0f) << name;
+        // Centred in its item, so a wider text starts further left.
+        EXPECT_NEAR(label->bounds.left, (item->GetWidth() - label->GetWidth()) / 2, 1) << name;
+        // Fitting at 18, or made smaller until it fits or reaches 10 points.
+        EXPECT_TRUE(size == 18.0f || label->bounds.left > 19 || size == 10.0f) << name << " " << size;
+        const int32_t tops[] = {9, 8, 8, 7, 7, 7, 6, 5, 4};
+        EXPECT_EQ(label->bounds.top, tops[static_cast<int32_t>(size) - 10]) << name << " " << size;
+        if (name == "Ab") {
+            EXPECT_EQ(size, 18.0f);
+        }
+        if (name.size() > 40) {
+            EXPECT_LT(size, 18.0f) << name;
+        }
+    }
+}
+
+TEST_F(PickerFixture, GridEntriesWrapWhenOneMoreWouldNotFit) {
+    fs::create_directories(AppStencils() + "/Many");
+    for (int32_t i = 0; i < 9; ++i) WritePickerPng(AppStencils() + "/Many/s" + std::to_string(i) + ".png");
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->SelectCollection(picker->FindCollectionByName(zCString("Many")), 0), kSuccess);
+    ASSERT_EQ(picker->entryButtons.size, 10);
+    const int32_t gridW = picker->grid->GetWidth();
+    zCPoint expected(3, 4);
+    for (int32_t i = 0; i < picker->entryButtons.size; ++i) {
+        CWidget* entry = picker->entryButtons.data[i]->widget;
+        EXPECT_EQ(zCPoint(entry->bounds.left, entry->bounds.top), expected) << i;
+        expected.x = entry->bounds.right;
+        if (entry->bounds.right + entry->GetWidth() + 3 > gridW) expected = zCPoint(3, entry->bounds.bottom);
+    }
+    EXPECT_EQ(picker->grid->GetHeight(), picker->entryButtons.data[9]->widget->bounds.bottom);
+    harness.RunFor(200);
+    EXPECT_FALSE(harness.SavePaneShot("stencil-picker").empty());
+}
+
+// ---- presses ----
+
+TEST_F(PickerFixture, ClickPlacesAndDragTakesTheStencilWithTheCollectionsStyle) {
+    CKV3FrisketManager* manager = GiveStencilManager();
+    fs::create_directories(AppStencils() + "/Basic Shapes");
+    fs::create_directories(AppStencils() + "/Animals");
+    WritePickerPng(AppStencils() + "/Basic Shapes/Circle.png");
+    WritePickerPng(AppStencils() + "/Animals/Cat.png");
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    struct Case {
+        const char* name;
+        const char* collection;
+        int32_t entry;
+        int32_t travel;
+        uint32_t style;
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {"a click on a default file", "Basic Shapes", 1, 4, 1, kStencilImage},
+        {"a drag of 5 pixels", "Animals", 0, 5, 0, kStencilImage},
+        {"the ruler entry", "Basic Shapes", 0, 0, 1, kStencilRuler},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(picker->SelectCollection(picker->FindCollectionByName(zCString(c.collection)), 0), kSuccess);
+        const int32_t before = manager->stencils.size;
+        CKV2Button* entry = picker->entryButtons.data[c.entry];
+        const zCPoint from = PaneHarness::CentreOf(entry->widget);
+        harness.Shell().mouse = from;
+        harness.Shell().leftHeldFor = 4;
+        harness.step = [&](int) { harness.Shell().mouse = zCPoint(from.x - c.travel, from.y); };
+        EXPECT_EQ(picker->OnThumbnailPressed(entry), 2) << c.name;
+        harness.step = nullptr;
+        ASSERT_EQ(manager->stencils.size, before + 1) << c.name;
+        CFrisketWidget* made = manager->stencils.data[manager->stencils.size - 1];
+        EXPECT_EQ(made->style, c.style) << c.name;
+        EXPECT_EQ(made->kind, c.kind) << c.name;
+        EXPECT_EQ(manager->placing, 0u) << c.name;
+        // The panes are back after a drag.
+        EXPECT_TRUE(picker->IsShown()) << c.name;
+    }
+    // Each file went to the recent list once.
+    EXPECT_EQ(picker->recentFiles.size, 3);
+}
+
+TEST_F(PickerFixture, PaintingEntriesFollowTheStencilsVisibility) {
+    CKV3FrisketManager* manager = GiveStencilManager();
+    ASSERT_NE(manager->AddStencil(nullptr, kStencilRuler, 1, zCPoint(300, 300)), nullptr);
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->SelectCollection(kPickerPaintingSelection, 0), kSuccess);
+    ASSERT_EQ(picker->entryButtons.size, 1);
+    ASSERT_EQ(picker->entrySubButtons.size, 2);
+    CKV2Control* visibility = picker->entrySubButtons.data[0];
+    auto* label = dynamic_cast<CTxWidget*>(visibility->widget->FindById(kPickerSwitchLabelId));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(PickerUtf8(label->GetText()), "Hide");
+    CFrisketWidget* stencil = manager->stencils.data[0];
+    // The switch hides the stencil; the label follows the stencil's notice.
+    (void)picker->OnControlReleased(visibility);
+    harness.RunFor(500);
+    EXPECT_EQ(stencil->IsVisible(), 0);
+    EXPECT_EQ(PickerUtf8(label->GetText()), "Show");
+    (void)stencil->SetVisible(1, 0);
+    EXPECT_EQ(PickerUtf8(label->GetText()), "Show");
+    (void)picker->HandleCommand(kMsgPane1087.id, nullptr, msg_detail::Pack(stencil));
+    EXPECT_EQ(PickerUtf8(label->GetText()), "Hide");
+
+    // The entry's menu is the stencil's menu: a ruler's image items are disabled.
+    CKV2Control* menuButton = picker->entrySubButtons.data[1];
+    (void)picker->OnControlReleased(menuButton);
+    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    ASSERT_NE(popups, nullptr);
+    ASSERT_GT(popups->menus.size, 0);
+    CKV2PopupMenu* menu = popups->menus.data[popups->menus.size - 1];
+    EXPECT_EQ(menu->descriptionId, kStencilMenuId);
+    ASSERT_EQ(menu->items.size, 11);
+    EXPECT_FALSE(menu->items.data[6]->IsEnabled());
+    EXPECT_FALSE(menu->items.data[7]->IsEnabled());
+    EXPECT_TRUE(menu->items.data[2]->widget->FindById(kPopupCheckMarkId)->IsVisible());
+    (void)popups->CloseAll();
+}
+
+TEST_F(PickerFixture, OptionsMenuDisablesStencilItemsWithoutStencils) {
+    CKV3FrisketManager* manager = GiveStencilManager();
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    CKV2Button* options = nullptr;
+    for (int32_t i = 0; i < picker->paneButtons.size; ++i)
+        if (picker->paneButtons.data[i]->id == static_cast<int32_t>(kPickerOptionsId)) options = picker->paneButtons.data[i];
+    ASSERT_NE(options, nullptr);
+    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    ASSERT_NE(popups, nullptr);
+    for (bool withStencil : {false, true}) {
+        if (withStencil) {
+            ASSERT_NE(manager->AddStencil(nullptr, kStencilRuler, 1, zCPoint(300, 300)), nullptr);
+        }
+        (void)picker->OnControlReleased(options);
+        ASSERT_GT(popups->menus.size, 0);
+        CKV2PopupMenu* menu = popups->menus.data[popups->menus.size - 1];
+        EXPECT_EQ(menu->descriptionId, static_cast<int32_t>(kPickerOptionsMenuId));
+        ASSERT_EQ(menu->items.size, 6);
+        // New collection, hide all, show all, load, restack, open folder.
+        const bool enabled[] = {true, withStencil, withStencil, true, withStencil, true};
+        for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(menu->items.data[i]->IsEnabled() != 0, enabled[i]) << withStencil << i;
+        (void)popups->CloseAll();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// The stencil picker in the real program on a virtual display: F opens it, a press on the
+// default collection lists its shapes, and a shape dragged out onto the canvas lies there
+// as a stencil once the button is up.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/e2e/XvfbSession.h"
+
+namespace {
+
+// The picker's size and the places of its parts (its resource's layout).
+constexpr int32_t kPickerWidth = 440;
+constexpr int32_t kPickerHeight = 320;
+constexpr int32_t kFirstCollectionY = 84 + 12;
+constexpr int32_t kListX = 10 + 75;
+constexpr int32_t kGridX = 180 + 3;
+constexpr int32_t kGridY = 30 + 4;
+constexpr int32_t kEntrySize = 96;
+
+// How many pixels of the 120 x 120 square around the point differ between two shots.
+int32_t PickerDifferences(XvfbSession& session, const std::string& before, const std::string& after, int32_t cx,
+                          int32_t cy) {
+    const std::string box = "[120x120+" + std::to_string(cx - 60) + "+" + std::to_string(cy - 60) + "]";
+    std::string count;
+    // compare writes the count on standard error and answers 1 when the pictures differ.
+    (void)session.Run({"sh", "-c", "compare -metric AE \"$0\" \"$1\" null: 2>&1", before + box, after + box}, &count);
+    return static_cast<int32_t>(std::strtol(count.c_str(), nullptr, 10));
+}
+
+TEST(KelvranStencilPicker, AShapeDraggedOutOfTheDefaultCollectionLiesOnTheCanvas) {
+    XvfbSession session("kelvran-stencil-picker");
+    std::string window;
+    std::string why;
+    ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
+    ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0) << session.Log();
+    XvfbSession::Geometry g;
+    ASSERT_TRUE(session.GetGeometry(window, &g)) << session.Log();
+    const int32_t left = g.x + g.width / 2 - kPickerWidth / 2;
+    const int32_t top = g.y + g.height / 2 - kPickerHeight / 2;
+    const auto at = [](int32_t v) { return std::to_string(v); };
+
+    ASSERT_EQ(session.Run({"xdotool", "key", "f", "sleep", "1"}), 0) << session.Log();
+    ASSERT_FALSE(session.Screenshot("open").empty());
+    // The default collection is the first in the list.
+    ASSERT_EQ(session.Run({"xdotool", "mousemove", at(left + kListX), at(top + kFirstCollectionY), "click", "1", "sleep",
+                           "1"}),
+              0)
+        << session.Log();
+    const std::string before = session.Screenshot("collection");
+    ASSERT_FALSE(before.empty());
+
+    // The second entry (the first is the ruler) dragged to the canvas's lower left.
+    const int32_t fromX = left + kGridX + kEntrySize + kEntrySize / 2;
+    const int32_t fromY = top + kGridY + kEntrySize / 2;
+    const int32_t toX = g.x + 200;
+    const int32_t toY = g.y + g.height - 200;
+    ASSERT_EQ(session.Run({"xdotool", "mousemove", at(fromX), at(fromY), "mousedown", "1", "sleep", "0.3", "mousemove",
+                           at(fromX - 10), at(fromY + 10), "sleep", "0.3", "mousemove", at((fromX + toX) / 2),
+                           at((fromY + toY) / 2), "sleep", "0.3", "mousemove", at(toX), at(toY), "sleep", "0.5",
+                           "mouseup", "1", "sleep", "1.5"}),
+              0)
+        << session.Log();
+    const std::string after = session.Screenshot("placed");
+    ASSERT_FALSE(after.empty());
+    EXPECT_TRUE(session.IsRunning()) << session.Log();
+    // The stencil and its shadow changed the canvas around the drop point.
+    EXPECT_GT(PickerDifferences(session, before, after, toX, toY), 1000) << after << "\n" << session.Log();
+
+    int status = -1;
+    ASSERT_TRUE(session.Terminate(&status)) << session.Log();
+    EXPECT_EQ(status, 0) << session.Log();
+}
+
+}  // namespace
