@@ -16,24 +16,20 @@ namespace {
 // registry, for one) may run before it, and it still empties them.
 CPGXApp* const gKelvran = new CPGXApp();
 
-// The panes, the update panes among them, and the stencil manager the main backdrop
-// embeds.
+// The panes: the kit's, the update panes and the stencil picker; and the stencil manager
+// the main backdrop embeds.
 class CProgramPaneFactory : public CPaneKitFactory {
 public:
     int32_t Provides(CPaneKind kind) override {
-        return ProvidesUpdatePane(kind) ? 1 : CPaneKitFactory::Provides(kind);
+        if (ProvidesUpdatePane(kind) || kind == CPaneKind::kStencilPicker) return 1;
+        return CPaneKitFactory::Provides(kind);
     }
     CBackdropPane* MakePane(CPaneKind kind) override {
-        return ProvidesUpdatePane(kind) ? MakeUpdatePane(kind) : CPaneKitFactory::MakePane(kind);
-    }
-    CStencilStore* MakeStencilStore() override { return MakeFrisketManager(); }
-    int32_t Provides(CPaneKind kind) override {
-        return kind == CPaneKind::kStencilPicker ? 1 : CPaneKitFactory::Provides(kind);
-    }
-    CBackdropPane* MakePane(CPaneKind kind) override {
+        if (ProvidesUpdatePane(kind)) return MakeUpdatePane(kind);
         if (kind == CPaneKind::kStencilPicker) return MakeStencilPicker();
         return CPaneKitFactory::MakePane(kind);
     }
+    CStencilStore* MakeStencilStore() override { return MakeFrisketManager(); }
 };
 
 }  // namespace
