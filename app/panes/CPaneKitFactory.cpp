@@ -7,6 +7,7 @@
 #include "app/panes/colour/CKV2NumericColPick.h"
 #include "app/panes/floating/CKV2CustomColour.h"
 #include "app/panes/floating/CKV2FloatingColour.h"
+#include "app/panes/menubar/CKV2MenuBar.h"
 #include "app/panes/layers/CKV2LayerStack.h"
 #include "app/panes/layers/CKV3LayerInfo.h"
 #include "app/panes/layers/CKV3LayerTransformPanel.h"
@@ -33,6 +34,7 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kPopupManager: return [] { return static_cast<CBackdropPane*>(new CKV2PopupManager()); };
         case CPaneKind::kStringPrompt: return [] { return static_cast<CBackdropPane*>(new CStringPrompt()); };
         case CPaneKind::kNumericEntry: return [] { return static_cast<CBackdropPane*>(new CNumericEntry()); };
+        case CPaneKind::kMenuBar: return [] { return static_cast<CBackdropPane*>(new CKV2MenuBar()); };
         case CPaneKind::kLayerStack: return [] { return static_cast<CBackdropPane*>(new CKV2LayerStack()); };
         case CPaneKind::kLayerInfo: return [] { return static_cast<CBackdropPane*>(new CKV3LayerInfo()); };
         case CPaneKind::kLayerTransform: return [] { return static_cast<CBackdropPane*>(new CKV3LayerTransformPanel()); };

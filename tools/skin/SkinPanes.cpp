@@ -291,6 +291,7 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style) {
     pictures.push_back(RulerPreview(style));
     for (PanePicture& icon : DrawDialIcons(style)) pictures.push_back(std::move(icon));
     for (PanePicture& colour : DrawColourPictures(style)) pictures.push_back(std::move(colour));
+    for (PanePicture& bar : DrawMenuBarPictures(style)) pictures.push_back(std::move(bar));
     for (PanePicture& part : DrawToolPanePictures(style)) pictures.push_back(std::move(part));
     for (PanePicture& notice : DrawNoticePictures(style)) pictures.push_back(std::move(notice));
     for (PanePicture& picture : DrawUpdatePictures(style)) pictures.push_back(std::move(picture));

@@ -65,6 +65,8 @@ std::vector<PanePicture> DrawDialIcons(const PaneStyle& style);
 
 // The colour picker's pictures (SkinColour.cpp).
 std::vector<PanePicture> DrawColourPictures(const PaneStyle& style);
+// The drawn menu bar's strip pieces and button icons (SkinMenuBar.cpp).
+std::vector<PanePicture> DrawMenuBarPictures(const PaneStyle& style);
 // The custom picker pictures the application ships, each named by its folder and file
 // below the custom picker folder (SkinColour.cpp).
 std::vector<PanePicture> DrawCustomPickers();

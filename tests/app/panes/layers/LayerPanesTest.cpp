@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/panes/PaneMessages.h"
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/paint/PaintMessages.h"

@@ -1,0 +1,152 @@
+// The drawn menu bar's strip: its layout, the zoom percentage and the inline zoom entry,
+// the handle's click and drag, the window resize, undo and redo greyed, and the titles.
+
+#include <gtest/gtest.h>
+
+#include "app/panes/kit/CKV2Button.h"
+#include "framework/text/edit/CTxEdWidget.h"
+#include "framework/text/widgets/CTxWidget.h"
+#include "tests/app/panes/menubar/MenuBarWindow.h"
+
+namespace {
+
+using StripTest = MenuBarWindow;
+
+TEST_F(StripTest, SetUpCentresTheStripAndMakesItsButtonsInOrder) {
+    CWidget* root = bar->rootWidget;
+    EXPECT_EQ(root->GetWidth(), 250);
+    EXPECT_EQ(root->bounds.left, harness.backdrop->GetWidth() / 2 - 125);
+    EXPECT_EQ(bar->expandedPosition.x, static_cast<float>(root->bounds.left));
+    EXPECT_EQ(bar->collapsedPosition.x, static_cast<float>(root->bounds.left));
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < bar->buttons.size; ++i) ids.push_back(bar->buttons.data[i]->id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{8051, 8052, 8053, 8062, 8063, 8070, 8083, 8084}));
+    // The window buttons from the right edge, 2 pixels apart.
+    EXPECT_EQ(root->FindById(kMenuBarQuitHolderId)->bounds.right, 250 - 12);
+    EXPECT_EQ(root->FindById(kMenuBarWindowHolderId)->bounds.right,
+              root->FindById(kMenuBarQuitHolderId)->bounds.left - 2);
+    EXPECT_EQ(root->FindById(kMenuBarZoomGroupId)->bounds.left, 12);
+    ASSERT_NE(bar->zoomLabel, nullptr);
+    EXPECT_EQ(bar->zoomLabel->GetText().ToSystemCString(), std::string("100%"));
+    harness.SavePaneShot("menubar-expanded");
+}
+
+TEST_F(StripTest, TheZoomShowsAsAWholePercentage) {
+    struct Case {
+        float zoom;
+        const char* shown;
+    };
+    for (const Case& c : {Case{0.333f, "33%"}, Case{0.125f, "13%"}, Case{2.5f, "250%"}, Case{0.05f, "5%"}}) {
+        ASSERT_EQ(bar->ShowZoom(0, c.zoom), kSuccess);
+        EXPECT_EQ(std::string(bar->zoomLabel->GetText().ToSystemCString()), c.shown) << c.zoom;
+    }
+}
+
+TEST_F(StripTest, TheZoomEntryAppliesATypedPercentageWithinItsLimits) {
+    struct Case {
+        const char16_t* typed;
+        int32_t key;
+        float zoom;  // 0: unchanged
+    };
+    const Case cases[] = {{u"250", 13, 2.5f}, {u"900", 13, 8.0f}, {u"1", 13, 0.05f}, {u"", 13, 0.0f},
+                          {u"300", 27, 0.0f}, {u"50", 9, 0.5f}};
+    for (const Case& c : cases) {
+        float start = 1.0f;
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetZoom, nullptr, &start), kSuccess);
+        ASSERT_EQ(bar->BeginZoomEntry(), kSuccess);
+        EXPECT_TRUE(bar->zoomField->IsVisible());
+        EXPECT_EQ(harness.backdrop->modalPaneCount, 1);
+        EXPECT_EQ(std::string(bar->zoomField->GetText().ToSystemCString()), "100");
+        (void)bar->zoomField->SetText(zCString(c.typed), 0, 0);
+        zHandledCell handled = 0;
+        (void)CKV2MenuBar::OnZoomFieldKey(reinterpret_cast<uintptr_t>(bar), bar->zoomField, &handled, c.key);
+        EXPECT_NE(handled, 0);
+        EXPECT_FALSE(bar->zoomField->IsVisible());
+        EXPECT_EQ(harness.backdrop->modalPaneCount, 0);
+        EXPECT_FLOAT_EQ(Zoom(), c.zoom == 0.0f ? 1.0f : c.zoom) << static_cast<int>(c.key);
+        if (c.zoom != 0.0f) {
+            zCString shown;
+            shown = bar->zoomLabel->GetText();
+            EXPECT_NE(std::string(shown.ToSystemCString()), "100%") << "the label follows the new zoom";
+        }
+    }
+}
+
+TEST_F(StripTest, AClickOutsideTheZoomFieldEndsTheEntryUnchanged) {
+    ASSERT_EQ(bar->BeginZoomEntry(), kSuccess);
+    harness.SavePaneShot("menubar-zoom-entry");
+    (void)CKV2MenuBar::OnZoomFieldMessage(reinterpret_cast<uintptr_t>(bar), bar->zoomField, kCmdWidget0005, 0, 0);
+    EXPECT_FALSE(bar->zoomField->IsVisible());
+    EXPECT_FLOAT_EQ(Zoom(), 1.0f);
+    EXPECT_EQ(harness.backdrop->modalPaneCount, 0);
+}
+
+TEST_F(StripTest, AClickOnTheHandleTogglesThePlacement) {
+    ASSERT_NE(bar->handle, nullptr);
+    const zCPoint at = PaneHarness::CentreOf(bar->handle);
+    harness.Click(at, 3, [&](int) { harness.MoveTo(zCPoint(at.x + 4, at.y)); });
+    EXPECT_EQ(bar->placement, 1);
+    harness.RunFor(1000);
+    EXPECT_EQ(bar->rootWidget->bounds.top, -29);
+    harness.SavePaneShot("menubar-collapsed");
+    harness.Click(PaneHarness::CentreOf(bar->handle));
+    EXPECT_EQ(bar->placement, 0);
+}
+
+TEST_F(StripTest, ADragMovesTheStripSidewaysAndStopsAtTheEdges) {
+    const int32_t left = bar->rootWidget->bounds.left;
+    const zCPoint at = PaneHarness::CentreOf(bar->handle);
+    // 10 pixels to leave the click band, then 30 more.
+    harness.Click(at, 3, [&](int pass) { harness.MoveTo(zCPoint(at.x + (pass == 0 ? 10 : 40), at.y)); });
+    EXPECT_EQ(bar->placement, 0);
+    EXPECT_EQ(bar->rootWidget->bounds.left, left + 30);
+    EXPECT_EQ(bar->expandedPosition.x, static_cast<float>(left + 30));
+
+    const zCPoint from = PaneHarness::CentreOf(bar->handle);
+    harness.Click(from, 3, [&](int pass) { harness.MoveTo(zCPoint(from.x - (pass == 0 ? 10 : 2000), from.y)); });
+    EXPECT_EQ(bar->rootWidget->bounds.left, 0);
+    const zCPoint again = PaneHarness::CentreOf(bar->handle);
+    harness.Click(again, 3, [&](int pass) { harness.MoveTo(zCPoint(again.x + (pass == 0 ? 10 : 3000), again.y)); });
+    EXPECT_EQ(bar->rootWidget->bounds.left, harness.backdrop->GetWidth() - 250);
+}
+
+TEST_F(StripTest, AfterAResizeTheStripKeepsItsRelativePlaceInsideTheWindow) {
+    // A window twice as wide before: the centre at a quarter of the old width.
+    ASSERT_EQ(bar->OnWindowResized(zCPoint(harness.backdrop->GetWidth() * 2, 768), 0), kSuccess);
+    EXPECT_EQ(bar->rootWidget->bounds.left, 256 - 125);
+    // A window far narrower before: the strip would leave the window on the right.
+    ASSERT_EQ(bar->OnWindowResized(zCPoint(200, 768), 0), kSuccess);
+    EXPECT_EQ(bar->rootWidget->bounds.left, harness.backdrop->GetWidth() - 250);
+    EXPECT_EQ(bar->collapsedPosition.x, static_cast<float>(bar->rootWidget->bounds.left));
+}
+
+TEST_F(StripTest, UndoAndRedoAreGreyedExactlyWhenThereIsNothingToUndoOrRedo) {
+    CKV2Control* undo = Button(kMenuBarUndoId);
+    CKV2Control* redo = Button(kMenuBarRedoId);
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_EQ(undo->widget->GetOpacity(), kMenuBarGreyOpacity);
+    EXPECT_EQ(redo->widget->GetOpacity(), kMenuBarGreyOpacity);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+    (void)Send(MsgTo::kRoot, kMsgPane1062, nullptr);
+    EXPECT_EQ(undo->IsEnabled(), 1);
+    EXPECT_NE(undo->widget->GetOpacity(), kMenuBarGreyOpacity);
+    EXPECT_EQ(redo->widget->GetOpacity(), kMenuBarGreyOpacity);
+    EXPECT_EQ(redo->IsEnabled(), 0);
+}
+
+TEST_F(StripTest, TheTitlesComeFromTheTitleListAndAreFoundByPoint) {
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < bar->titles.size; ++i) ids.push_back(bar->titles.data[i]->id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{8040, 8041, 8042, 8045}));
+    for (int32_t i = 0; i < bar->titles.size; ++i) {
+        CWidget* title = bar->titles.data[i]->widget;
+        EXPECT_EQ(bar->FindMenuAt(PaneHarness::CentreOf(title)), bar->titles.data[i]->id);
+        auto* label = dynamic_cast<CTxWidget*>(title->GetChildAt(0));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->GetText().FindFrom(0, zCString(u">")), -1) << "only the text before the menu's name";
+    }
+    EXPECT_EQ(bar->FindMenuAt(zCPoint(600, 400)), -1);
+}
+
+}  // namespace

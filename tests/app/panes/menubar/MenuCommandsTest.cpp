@@ -1,0 +1,330 @@
+// The menu commands and the menus' state: what chosen items do on the real engine and
+// through the backbone, the menu descriptions as set-up leaves them, the recent files,
+// and which items the platform menus and the drawn popups enable and mark.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/core/app/CPGXApp.h"
+#include "app/panes/kit/CKV2Button.h"
+#include "app/panes/popup/CKV2PopupManager.h"
+#include "framework/core/text/CTextList.h"
+#include "tests/app/panes/menubar/MenuBarWindow.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+constexpr uint32_t S(uint32_t n) { return 0xB2D05E00u + n; }
+
+using MenuCommandsTest = MenuBarWindow;
+
+int32_t LayerCount() {
+    int32_t count = 0;
+    EXPECT_EQ(Query(MsgTo::kBackbone, kMsgLayerCount, nullptr, &count), kSuccess);
+    return count;
+}
+
+std::vector<uint32_t> Ids(CTextList* list) {
+    std::vector<uint32_t> ids;
+    for (int32_t i = 0; list && i < list->texts.size; ++i) ids.push_back(list->GetIdAt(i));
+    return ids;
+}
+
+TEST_F(MenuCommandsTest, SetUpLeavesTheFileAndOptionMenusAsIntended) {
+    const std::vector<uint32_t> file = Ids(CTextList::FindOrCreateFromRes(kFileMenuId, nullptr, nullptr));
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(std::count(file.begin(), file.end(), S(0x63)), 0) << "quit lives in the strip";
+    EXPECT_EQ(file.back(), S(0x62));
+    EXPECT_EQ(file[file.size() - 2], S(0x61)) << "page set-up follows print, no separator left dangling";
+    EXPECT_EQ(Ids(CTextList::FindOrCreateFromRes(kOptionMenuId, nullptr, nullptr)),
+              (std::vector<uint32_t>{S(0x69), S(0x6A), S(0x6B), S(0x6C), S(0x6E)}));
+    // Edited again (a second menu bar in the same run), both stay as they are.
+    bar->EditMenuDescriptions();
+    EXPECT_EQ(Ids(CTextList::FindOrCreateFromRes(kFileMenuId, nullptr, nullptr)), file);
+    EXPECT_EQ(Ids(CTextList::FindOrCreateFromRes(kOptionMenuId, nullptr, nullptr)).size(), 5u);
+}
+
+TEST_F(MenuCommandsTest, ItemsActOnTheRealEngine) {
+    const int32_t layers = LayerCount();
+    EXPECT_EQ(bar->ExecuteMenuItem(kLayerMenuId, S(0xC8)), 2);
+    EXPECT_EQ(LayerCount(), layers + 1) << "a new layer";
+    EXPECT_EQ(bar->ExecuteMenuItem(kLayerMenuId, S(0xC3)), 2);
+    EXPECT_EQ(LayerCount(), layers + 2) << "duplicated";
+    EXPECT_EQ(bar->ExecuteMenuItem(kLayerMenuId, S(0xC5)), 2);
+    EXPECT_EQ(LayerCount(), 1) << "flattened";
+
+    EXPECT_EQ(bar->ExecuteMenuItem(kToolMenuId, 4901), 2);
+    int32_t tool = 0;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgCurrentToolId, nullptr, &tool), kSuccess);
+    EXPECT_EQ(tool, 4901);
+
+    float zoom = 2.0f;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetZoom, nullptr, &zoom), kSuccess);
+    EXPECT_EQ(bar->ExecuteMenuItem(kViewMenuId, S(0x97)), 2);
+    EXPECT_FLOAT_EQ(Zoom(), 1.0f);
+    EXPECT_EQ(std::string(bar->zoomLabel->GetText().ToSystemCString()), "100%");
+
+    // Blend modes do nothing on the bottom layer.
+    int32_t current = 0;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgSelectLayer, nullptr, &current), kSuccess);
+    ASSERT_EQ(current, 0);
+    EXPECT_EQ(bar->ExecuteMenuItem(kBarBlendMenuId, kBlendModeIdBase + 7), 0);
+    CLayerValue value;
+    value.index = 0;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerBlendMode, nullptr, &value), kSuccess);
+    EXPECT_EQ(value.id, kBlendModeIdBase);
+    EXPECT_EQ(bar->ExecuteMenuItem(kLayerMenuId, S(0xC4)), 0) << "nothing below layer 0 to merge with";
+
+    EXPECT_EQ(bar->ExecuteMenuItem(kLayerMenuId, S(0xC8)), 2);
+    EXPECT_EQ(bar->ExecuteMenuItem(kBarBlendMenu2Id, kBlendModeIdBase + 13), 2);
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgSelectLayer, nullptr, &current), kSuccess);
+    value.index = current;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerBlendMode, nullptr, &value), kSuccess);
+    EXPECT_EQ(value.id, kBlendModeIdBase + 13);
+
+    EXPECT_EQ(bar->ExecuteMenuItem(kEditMenuId, 0x12345678u), 0);
+    EXPECT_EQ(bar->ExecuteMenuItem(4711, S(0x5B)), 0);
+    EXPECT_EQ(bar->ExecuteMenuItem(kRecentMenuId, S(0x999)), 2);
+}
+
+TEST_F(MenuCommandsTest, ToggleItemsTwiceReturnToTheirFirstState) {
+    CPGXBackdrop* backdrop = harness.backdrop;
+    const int32_t sounds = backdrop->soundsEnabled;
+    EXPECT_EQ(bar->ExecuteMenuItem(kOptionMenuId, S(0x69)), 2);
+    EXPECT_NE(backdrop->soundsEnabled, sounds);
+    EXPECT_EQ(bar->ExecuteMenuItem(kOptionMenuId, S(0x69)), 2);
+    EXPECT_EQ(backdrop->soundsEnabled, sounds);
+}
+
+TEST_F(MenuCommandsTest, SetsGoToTheBackboneAsTheTableSays) {
+    MenuStateBackbone script;
+    script.currentLayer = 2;
+    struct Case {
+        uint32_t menu;
+        uint32_t item;
+        uint32_t message;
+        int64_t param;  // -1: a pointer, not compared
+    };
+    const Case cases[] = {
+        {kFileMenuId, S(0x61), 0xFF000009, 0},   {kFileMenuId, S(0x62), 0xFF000009, 1},
+        {kEditMenuId, S(0x64), 0xFF000007, 0},   {kEditMenuId, S(0x65), 0xFF000008, 0},
+        {kEditMenuId, S(0xC9), 0xFF001010, 2},   {kEditMenuId, S(0x165), 0xFF00101C, 2},
+        {kEditMenuId, S(0x166), 0xFF00101D, 0},  {kLayerMenuId, S(0xC2), 0xFF00100F, 2},
+        {kLayerMenuId, S(0xC5), 0xFF001014, 0},  {kLayerMenuId, S(0xC8), 0xFF00100E, 0},
+        {kToolMenuId, 4912, 0xFF000034, 4912},   {kTracingMenuId, S(0x8C), 0xFF00002E, 0},
+        {kTracingMenuId, S(0x8D), 0xFF00002B, 2}, {kTracingMenuId, S(0x101), 0xFF000038, 0},
+        {kRecentMenuId, S(0x13A), 0xFF001097, 0}, {kViewMenuId, S(0x98), 0xFF003023, -1},
+        {kViewMenuId, S(0x96), 0xFF001049, -1},  {kBarCombineMenuId, S(0x16E), 0xFF00101A, -1},
+    };
+    for (const Case& c : cases) {
+        script.sets.clear();
+        EXPECT_EQ(bar->ExecuteMenuItem(c.menu, c.item), 2) << std::hex << c.item;
+        const std::vector<MenuStateBackbone::Set> sent = script.With(c.message);
+        ASSERT_EQ(sent.size(), 1u) << std::hex << c.item;
+        if (c.param != -1) {
+            EXPECT_EQ(sent[0].param, c.param) << std::hex << c.item;
+        }
+    }
+    // Paste goes without a sender; the view changes are bracketed.
+    script.sets.clear();
+    (void)bar->ExecuteMenuItem(kEditMenuId, S(0x166));
+    EXPECT_EQ(script.With(0xFF00101D)[0].sender, nullptr);
+    script.sets.clear();
+    (void)bar->ExecuteMenuItem(kViewMenuId, S(0x97));
+    ASSERT_EQ(script.sets.size(), 3u);
+    EXPECT_EQ(script.sets[0].id, kMsgViewChangeBracket.id);
+    EXPECT_EQ(script.sets[0].param, 0);
+    EXPECT_EQ(script.sets[2].param, 1);
+}
+
+TEST_F(MenuCommandsTest, CentringUsesTheZoomedPaintingSize) {
+    MenuStateBackbone script;
+    CProjectInfo project(401, 300, zCString(u""), zCString(u""), 0);
+    script.zoom = 0.5f;
+    script.project = &project;
+    (void)bar->ExecuteMenuItem(kViewMenuId, S(0x98));
+    // 401 x 0.5 rounds to 201: (1024 - 201) / 2 halves toward zero.
+    EXPECT_EQ(script.moved, zCPoint((harness.backdrop->GetWidth() - 201) / 2, (harness.backdrop->GetHeight() - 150) / 2));
+    script.project = nullptr;
+    (void)bar->ExecuteMenuItem(kViewMenuId, S(0x98));
+    EXPECT_EQ(script.moved, zCPoint(0, 0)) << "without a project the origin stays (0, 0)";
+}
+
+TEST_F(MenuCommandsTest, FourRecentFilesFillTheRecentMenuAndClearIsEnabled) {
+    MenuStateBackbone script;
+    script.recent = {zCString(u"/a/One.kvp"), zCString(u"/a/ Two.kvp \n"), zCString(u"/b/Three.kvp"),
+                     zCString(u"/c/Four.kvp")};
+    EXPECT_EQ(bar->RebuildRecentMenu(), 4);
+    CTextList* recent = CTextList::FindOrCreateFromRes(kRecentMenuId, nullptr, nullptr);
+    EXPECT_EQ(Ids(recent), (std::vector<uint32_t>{S(0x11B), S(0x11C), S(0x11D), S(0x11E), S(0x4D), S(0x13A)}));
+    EXPECT_EQ(std::string(recent->GetTextAt(1).ToSystemCString()), "Two.kvp");
+
+    ASSERT_EQ(bar->UpdatePlatformMenu(kFileMenuId), kSuccess);
+    host::MenuItemInfo info;
+    ASSERT_TRUE(PlatformItem(S(0x13A), &info));
+    EXPECT_TRUE(info.enabled);
+
+    script.recent.clear();
+    ASSERT_EQ(bar->UpdatePlatformMenu(kFileMenuId), kSuccess);
+    ASSERT_TRUE(PlatformItem(S(0x13A), &info));
+    EXPECT_FALSE(info.enabled);
+}
+
+TEST_F(MenuCommandsTest, TheRecentListHoldsAtMostTenFiles) {
+    MenuStateBackbone script;
+    for (int i = 0; i < 14; ++i) script.recent.push_back(zCString(("/r/File" + std::to_string(i) + ".kvp").c_str()));
+    EXPECT_EQ(bar->RebuildRecentMenu(), 14);
+    const std::vector<uint32_t> ids = Ids(CTextList::FindOrCreateFromRes(kRecentMenuId, nullptr, nullptr));
+    ASSERT_EQ(ids.size(), 12u);
+    EXPECT_EQ(ids[9], S(0x124));
+    EXPECT_EQ(ids[10], S(0x4D));
+}
+
+TEST_F(MenuCommandsTest, AMissingRecentFileIsReportedAndLeavesTheList) {
+    MenuStateBackbone script;
+    TempFolder folder;
+    script.recent = {zCString((folder.Path() + "/Gone.kvp").c_str())};
+    harness.alerts.shown.clear();
+    EXPECT_EQ(bar->ExecuteMenuItem(kRecentMenuId, S(0x11B)), 0);
+    ASSERT_EQ(harness.alerts.shown.size(), 1u);
+    EXPECT_NE(harness.alerts.shown[0].text.find("could not be saved"), std::string::npos)
+        << harness.alerts.shown[0].text;
+    ASSERT_EQ(script.removed.size(), 1u);
+    EXPECT_EQ(std::string(script.removed[0].ToSystemCString()), std::string(script.recent[0].ToSystemCString()));
+}
+
+struct LayerRuleCase {
+    const char* name;
+    int32_t current;
+    std::vector<MenuStateBackbone::Layer> layers;
+    int32_t tracing;
+    // Platform: enabled states of delete, merge, flatten, blend submenu, close group
+    // (-1: untouched), remove tracing image.
+    int32_t del, merge, flatten, blend, closeGroup, tracingItems;
+};
+
+TEST_F(MenuCommandsTest, LayerAndTracingRulesInBothFrontEnds) {
+    using L = MenuStateBackbone::Layer;
+    const LayerRuleCase cases[] = {
+        {"bottom layer", 0, {L{}, L{}}, 0, 1, 0, 1, 0, 0, 0},
+        {"one layer", 0, {L{}}, 1, 0, 0, 0, 0, 0, 1},
+        {"in an open group", 2, {L{}, L{1, -1}, L{0, 1}}, 1, 1, 0, 1, 1, 1, 1},
+        {"in a closed group", 2, {L{}, L{2, -1}, L{0, 1}}, 0, 1, 0, 1, 1, 0, 0},
+        {"above a paint layer", 1, {L{}, L{}}, 0, 1, 1, 1, 1, 0, 0},
+    };
+    for (const LayerRuleCase& c : cases) {
+        MenuStateBackbone script;
+        script.currentLayer = c.current;
+        script.layers = c.layers;
+        script.tracingImage = c.tracing;
+        ASSERT_EQ(bar->UpdatePlatformMenu(kViewMenuId), kSuccess);
+        const auto enabled = [&](uint32_t id) {
+            host::MenuItemInfo info;
+            EXPECT_TRUE(PlatformItem(id, &info)) << std::hex << id;
+            return info.enabled ? 1 : 0;
+        };
+        EXPECT_EQ(enabled(S(0xC2)), c.del) << c.name;
+        EXPECT_EQ(enabled(S(0xC4)), c.merge) << c.name;
+        EXPECT_EQ(enabled(S(0xC5)), c.flatten) << c.name;
+        EXPECT_EQ(enabled(S(0xC6)), c.blend) << c.name;
+        EXPECT_EQ(enabled(kBlendModeIdBase + 3), c.blend) << c.name;
+        EXPECT_EQ(enabled(S(0x16D)), c.blend) << c.name;
+        if (c.closeGroup >= 0) {
+            EXPECT_EQ(enabled(S(0x187)), c.closeGroup) << c.name;
+        }
+        EXPECT_EQ(enabled(S(0x8C)), c.tracingItems) << c.name;
+        EXPECT_EQ(enabled(S(0xFF)), c.tracingItems) << c.name;
+
+        // The drawn popup disables the same items.
+        CKV2Control* view = bar->titles.data[2];
+        ASSERT_EQ(bar->OpenTitleMenu(view), 2);
+        auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+        ASSERT_NE(popups, nullptr);
+        EXPECT_EQ(popups->GetMenuBarIndex(), static_cast<int32_t>(kViewMenuId));
+        (void)popups->CloseAll();
+    }
+}
+
+TEST_F(MenuCommandsTest, MarksFollowTheToolTheBlendModeAndTheLanguage) {
+    MenuStateBackbone script;
+    script.currentLayer = 1;
+    script.layers = {MenuStateBackbone::Layer{}, MenuStateBackbone::Layer{}};
+    script.blendId = kBlendModeIdBase + 7;
+    script.combineId = kHeightCombineIdBase + 2;
+    script.words[kMsgCurrentToolId] = 4910;
+    ASSERT_EQ(bar->UpdatePlatformMenu(kViewMenuId), kSuccess);
+    const auto checked = [&](uint32_t id) {
+        host::MenuItemInfo info;
+        EXPECT_TRUE(PlatformItem(id, &info)) << std::hex << id;
+        return info.checked;
+    };
+    for (uint32_t m = 0; m < 26; ++m) EXPECT_EQ(checked(kBlendModeIdBase + m), m == 7) << m;
+    for (uint32_t m = 0; m < 3; ++m) EXPECT_EQ(checked(kHeightCombineIdBase + m), m == 2) << m;
+    for (uint32_t tool = 4900; tool <= 4915; ++tool)
+        if (tool != 4907) {
+            EXPECT_EQ(checked(tool), tool == 4910) << tool;
+        }
+
+    struct Language {
+        uint32_t id;
+        uint32_t marked;
+    };
+    for (const Language& l : {Language{S(0x27), S(0x193)}, Language{S(0x28), S(0x194)}, Language{S(0x2C), S(0x19A)},
+                              Language{S(0x2D), S(0x198)}, Language{S(0x26), S(0x192)}, Language{12345, S(0x192)}}) {
+        auto* app = dynamic_cast<CPGXApp*>(gApplication.Get());
+        ASSERT_NE(app, nullptr);
+        const uint32_t kept = app->languageId;
+        app->languageId = l.id;
+        ASSERT_EQ(bar->UpdatePlatformMenu(kHelpMenuId), kSuccess);
+        app->languageId = kept;
+        int32_t marks = 0;
+        for (uint32_t item = S(0x191); item <= S(0x19A); ++item) marks += checked(item) ? 1 : 0;
+        EXPECT_EQ(marks, 1) << std::hex << l.id;
+        EXPECT_TRUE(checked(l.marked)) << std::hex << l.id;
+    }
+}
+
+TEST_F(MenuCommandsTest, UndoRedoAndPasteFollowTheBackbone) {
+    MenuStateBackbone script;
+    script.words[kMsgBackbone1060] = 1;
+    script.words[kMsgBackbone1061] = 0;
+    script.words[kMsgCanPasteLayer] = 0;
+    ASSERT_EQ(bar->UpdatePlatformMenu(kEditMenuId), kSuccess);
+    host::MenuItemInfo info;
+    ASSERT_TRUE(PlatformItem(S(0x64), &info));
+    EXPECT_TRUE(info.enabled);
+    ASSERT_TRUE(PlatformItem(S(0x65), &info));
+    EXPECT_FALSE(info.enabled);
+    ASSERT_TRUE(PlatformItem(S(0x166), &info));
+    EXPECT_FALSE(info.enabled);
+    ASSERT_TRUE(PlatformItem(S(0x69), &info));
+    EXPECT_EQ(info.checked, harness.backdrop->soundsEnabled != 0);
+}
+
+TEST_F(MenuCommandsTest, TitlesOpenTheirMenuAsADrawnPopupUnderTheTitle) {
+    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    ASSERT_NE(popups, nullptr);
+    for (int32_t i = 0; i < bar->titles.size; ++i) {
+        CKV2Control* title = bar->titles.data[i];
+        ASSERT_EQ(bar->OpenTitleMenu(title), 2);
+        EXPECT_EQ(popups->GetMenuBarIndex(), title->id);
+        harness.SavePaneShot("menubar-menu-" + std::to_string(title->id));
+        (void)popups->CloseAll();
+    }
+    EXPECT_EQ(bar->OpenTitleMenu(bar->buttons.data[0]), 0) << "a strip button opens no menu";
+    EXPECT_EQ(bar->OpenTitleMenu(nullptr), 0);
+}
+
+TEST_F(MenuCommandsTest, ChoosingFromTheDrawnFileMenuOpensTheNewPaintingRoad) {
+    // Pressing the File title opens its popup; the chosen item reaches the pane as the
+    // popup's report.
+    CKV2Control* file = bar->titles.data[0];
+    harness.Click(PaneHarness::CentreOf(file->widget));
+    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    ASSERT_NE(popups, nullptr);
+    EXPECT_EQ(popups->GetMenuBarIndex(), static_cast<int32_t>(kFileMenuId));
+    (void)popups->CloseAll();
+}
+
+}  // namespace

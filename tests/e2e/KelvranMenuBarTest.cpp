@@ -1,0 +1,85 @@
+// The drawn menu bar in the running program: the strip at the top of the window, and
+// the menu titles at its top-left corner, whose menus open as drawn popups and run the
+// chosen command.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/XvfbSession.h"
+
+namespace {
+
+// Paper: light, nearly white, whatever its grain.
+bool IsPaperColour(uint32_t rgb) {
+    return (rgb >> 16 & 0xFF) >= 0xE8 && (rgb >> 8 & 0xFF) >= 0xE8 && (rgb & 0xFF) >= 0xE0;
+}
+
+class MenuBarSession {
+public:
+    explicit MenuBarSession(const std::string& name) : session(name) {}
+
+    bool Start(std::string* why) {
+        std::string window;
+        if (!session.StartAndWaitForWindow("Untitled", &window, why)) return false;
+        if (!session.GetGeometry(window, &geometry)) {
+            *why = "no geometry";
+            return false;
+        }
+        return XvfbSession::WaitFor([&] { return IsPaperAt("start", 640, 400); }, 20.0);
+    }
+    bool IsPaperAt(const std::string& shot, int32_t x, int32_t y) {
+        const std::string png = session.Screenshot(shot);
+        uint32_t rgb = 0;
+        return !png.empty() && session.PixelAt(png, geometry.x + x, geometry.y + y, &rgb) && IsPaperColour(rgb);
+    }
+    // A click at the window point.
+    bool ClickAt(int32_t x, int32_t y) {
+        return session.Run({"xdotool", "mousemove", std::to_string(geometry.x + x), std::to_string(geometry.y + y),
+                            "sleep", "0.3", "click", "1", "sleep", "0.3"}) == 0;
+    }
+
+    XvfbSession session;
+    XvfbSession::Geometry geometry;
+};
+
+TEST(KelvranMenuBar, TheFileTitleOpensItsMenuAndNewClosesIt) {
+    MenuBarSession run("kelvran-menubar-file");
+    std::string why;
+    ASSERT_TRUE(run.Start(&why)) << why << run.session.Log();
+    // The strip hangs at the top, centred: its face is not paper.
+    EXPECT_FALSE(run.IsPaperAt("strip", run.geometry.width / 2 + 40, 10));
+    ASSERT_TRUE(run.IsPaperAt("before", 60, 60));
+
+    ASSERT_TRUE(run.ClickAt(20, 10));
+    EXPECT_TRUE(XvfbSession::WaitFor([&] { return !run.IsPaperAt("file-menu", 60, 60); }, 10.0))
+        << "the File menu shows under its title\n" << run.session.Log();
+    // New is the first item.
+    ASSERT_TRUE(run.ClickAt(40, 45));
+    ASSERT_EQ(run.session.Run({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(XvfbSession::WaitFor([&] { return run.IsPaperAt("file-chosen", 200, 60); }, 10.0))
+        << run.session.Log();
+    EXPECT_TRUE(run.session.IsRunning()) << run.session.Log();
+    int status = -1;
+    ASSERT_TRUE(run.session.Terminate(&status)) << run.session.Log();
+    EXPECT_EQ(status, 0) << run.session.Log();
+}
+
+TEST(KelvranMenuBar, TheEditMenuRunsTheImageSizeCommand) {
+    MenuBarSession run("kelvran-menubar-edit");
+    std::string why;
+    ASSERT_TRUE(run.Start(&why)) << why << run.session.Log();
+    ASSERT_TRUE(run.ClickAt(60, 10));
+    EXPECT_TRUE(XvfbSession::WaitFor([&] { return !run.IsPaperAt("edit-menu", 90, 60); }, 10.0))
+        << "the Edit menu shows under its title\n" << run.session.Log();
+    // Undo, redo, a separator, then the image size.
+    ASSERT_TRUE(run.ClickAt(90, 94));
+    EXPECT_TRUE(XvfbSession::WaitFor([&] { return run.IsPaperAt("edit-chosen", 90, 60); }, 10.0))
+        << run.session.Log();
+    EXPECT_TRUE(run.session.IsRunning()) << run.session.Log();
+    int status = -1;
+    ASSERT_TRUE(run.session.Terminate(&status)) << run.session.Log();
+    EXPECT_EQ(status, 0) << run.session.Log();
+}
+
+}  // namespace
