@@ -1,6 +1,8 @@
 #include "app/panes/CPaneKitFactory.h"
 
 #include "app/panes/about/CKV2About.h"
+#include "app/panes/canvas/CKV2GrainPicker.h"
+#include "app/panes/canvas/CNewFile.h"
 #include "app/panes/colour/CColPick.h"
 #include "app/panes/colour/CKV2NumericColPick.h"
 #include "app/panes/floating/CKV2CustomColour.h"
@@ -43,6 +45,8 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kToolPicker: return [] { return static_cast<CBackdropPane*>(new CKV2ToolPicker()); };
         case CPaneKind::kToolControls: return [] { return static_cast<CBackdropPane*>(new CKV2ToolControls()); };
         case CPaneKind::kCleanBrush: return [] { return static_cast<CBackdropPane*>(new CCleanBrush()); };
+        case CPaneKind::kNewFile: return [] { return static_cast<CBackdropPane*>(new CNewFile()); };
+        case CPaneKind::kGrainPicker: return [] { return static_cast<CBackdropPane*>(new CKV2GrainPicker()); };
         case CPaneKind::kSavePrompt: return [] { return static_cast<CBackdropPane*>(new CSavePrompt()); };
         case CPaneKind::kBusy: return [] { return static_cast<CBackdropPane*>(new CKV2Busy()); };
         case CPaneKind::kProgress: return [] { return static_cast<CBackdropPane*>(new CKV2Progress()); };

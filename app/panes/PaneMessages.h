@@ -49,6 +49,10 @@ constexpr MsgId<CKV2Button*> kMsgPopupClosed{0xFF001030};
 // The numeric entry's value (percent / 100).
 constexpr MsgId<const float*> kMsgPane1043{0xFF001043};
 
+// The grain picker's choice for its owner: the grain's name (a built-in grain image's
+// resource name, or an image file's path), valid during the call.
+constexpr MsgId<const zCString*> kMsgPane1045{0xFF001045};
+
 // ---- broadcasts ----
 // A disabled control was clicked; sent to the root widget, which passes it to the panes.
 constexpr MsgId<void> kMsgNotify1074{0xFF001074};
@@ -68,6 +72,7 @@ inline constexpr MsgInfo kPaneMessages[] = {
     ZORVIK_MSG_ROW(kMsgControlSetValue,     kEither, kToHandler, "controls"),
     ZORVIK_MSG_ROW(kMsgPopupClosed,         kSet,    kToHandler, "popup manager"),
     ZORVIK_MSG_ROW(kMsgPane1043,            kSet,    kToHandler, "prompt owners"),
+    ZORVIK_MSG_ROW(kMsgPane1045,            kSet,    kToHandler, "grain picker owners"),
     ZORVIK_MSG_ROW(kMsgNotify1074,          kSet,    kToRoot,    "panes"),
 };
 // clang-format on

@@ -209,6 +209,41 @@ PanePicture MenuTick(const PaneStyle& s) {
     return out;
 }
 
+// A paper grain: grey value noise that repeats across the picture's edges, summed over
+// octaves from a lattice of `cells` cells.
+PanePicture Grain(const char* file, int32_t size, int32_t cells, int32_t octaves, uint32_t seed, int32_t low) {
+    PanePicture out{file, Picture(size, size)};
+    const auto lattice = [seed](int32_t i, int32_t j, int32_t period) {
+        uint32_t h = seed ^ (static_cast<uint32_t>((i % period + period) % period) * 0x9E3779B1u);
+        h ^= static_cast<uint32_t>((j % period + period) % period) * 0x85EBCA77u;
+        h ^= h >> 15;
+        h *= 0x2C1B3C6Du;
+        h ^= h >> 12;
+        return static_cast<double>(h & 0xFFFF) / 65535.0;
+    };
+    const auto smooth = [](double t) { return t * t * (3 - 2 * t); };
+    for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = 0; x < size; ++x) {
+            double sum = 0, weight = 0, amplitude = 1;
+            int32_t period = cells;
+            for (int32_t o = 0; o < octaves; ++o, period *= 2, amplitude *= 0.5) {
+                const double fx = static_cast<double>(x) * period / size;
+                const double fy = static_cast<double>(y) * period / size;
+                const auto i = static_cast<int32_t>(fx);
+                const auto j = static_cast<int32_t>(fy);
+                const double tx = smooth(fx - i), ty = smooth(fy - j);
+                const double top = lattice(i, j, period) * (1 - tx) + lattice(i + 1, j, period) * tx;
+                const double bottom = lattice(i, j + 1, period) * (1 - tx) + lattice(i + 1, j + 1, period) * tx;
+                sum += amplitude * (top * (1 - ty) + bottom * ty);
+                weight += amplitude;
+            }
+            // The paper's light tops at 255, its valleys at `low`.
+            const auto grey = static_cast<uint32_t>(std::clamp(low + sum / weight * (255.0 - low), 0.0, 255.0));
+            out.picture.Set(x, y, 0xFF000000u | (grey << 16) | (grey << 8) | grey);
+        }
+    return out;
+}
+
 // A scroll bar's groove, 10 wide, stretched three-part down a track; the ends hold the
 // rounding.
 PanePicture ScrollTrack(const PaneStyle& s) {
@@ -249,6 +284,9 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style) {
     pictures.push_back(MenuArrow(style, "menu-arrow-right.png", false));
     pictures.push_back(MenuArrow(style, "menu-arrow-left.png", true));
     pictures.push_back(MenuTick(style));
+    pictures.push_back(Grain("grain-fine.png", 128, 32, 2, 0x51A7u, 236));
+    pictures.push_back(Grain("grain-medium.png", 128, 16, 3, 0x7C31u, 216));
+    pictures.push_back(Grain("grain-rough.png", 128, 8, 4, 0x2E95u, 190));
     pictures.push_back(ScrollTrack(style));
     pictures.push_back(RulerPreview(style));
     for (PanePicture& icon : DrawDialIcons(style)) pictures.push_back(std::move(icon));

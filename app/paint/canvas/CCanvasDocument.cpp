@@ -75,12 +75,17 @@ zResult CCanvas::SetupDocument(const CProjectInfo& info) {
     if (info.width < 1 || info.height < 1) return kBadParameter;
     width = info.width;
     height = info.height;
-    if (zResult result = layerManager.ResetForDocument(width, height, nullptr)) return result;
+    if (zResult result = layerManager.ResetForDocument(width, height, info.paper)) return result;
     if (zResult result = MakeDocumentImages()) return result;
     if (!proxy) {
         tracingFitMode = 1;
-        if (info.file.IsValid()) {
-            zCFRef ref(info.file);
+        zCFRef source;
+        if (info.secondText.Length() > 0)
+            (void)source.SetPath(info.secondText);
+        else if (info.file.IsValid())
+            source = info.file;
+        if (source.IsValid()) {
+            zCFRef ref(source);
             if (zResult result = Send(MsgTo::kBackbone, kMsgLoadTracingImage, this, &ref)) {
                 return result;
             }

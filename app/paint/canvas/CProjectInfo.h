@@ -1,13 +1,15 @@
 #pragma once
 // The description of a painting as the rest of the program sees it: its pixel size,
 // name, file, resolution and units, and whether it has unsaved changes. New and opened
-// paintings hand one to the canvas; its file, when not empty, is the tracing image to
-// load with the painting.
+// paintings hand one to the canvas; its second text (the source image's path), else its
+// file, when not empty, is the tracing image to load with the painting.
 
 #include <cstdint>
 
 #include "framework/FileIO/zCFRef.h"
 #include "framework/core/text/zCString.h"
+
+class CCanvasInfo;
 
 class CProjectInfo {
 public:
@@ -28,4 +30,6 @@ public:
     uint32_t value = 0;
     float resolution = 72.0f;
     int32_t units = 0;
+    // The paper a new painting starts with (not owned); null for the default paper.
+    CCanvasInfo* paper = nullptr;
 };

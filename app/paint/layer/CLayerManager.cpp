@@ -465,10 +465,12 @@ zResult CLayerManager::ResetForDocument(int32_t width, int32_t height, const CCa
     if (!grain) grain = CImage8::CreateFromRes(kDefaultGrainImageId, nullptr, nullptr);
     if (grain) {
         // A preview canvas's grain stays its own: the main document must not register it.
+        // The registry's hold, taken while the layer takes the image, is kept.
+        const bool proxyCanvas = canvas && canvas->IsProxy();
         const int32_t held = grain->held;
-        if (canvas && canvas->IsProxy()) grain->held = 1;
+        if (proxyCanvas) grain->held = 1;
         const zResult taken = layer->SetGrainImage(grain);
-        grain->held = held;
+        if (proxyCanvas) grain->held = held;
         if (taken != kSuccess && grain->held == 0) delete grain;
     }
     // A preview that cannot be drawn only leaves the thumbnail stale.

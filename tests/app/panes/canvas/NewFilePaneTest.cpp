@@ -1,0 +1,315 @@
+// The new painting pane and the grain picker on the real backbone and canvas: the size
+// entries' limits and units, the layout, the paper dials, the presets' pages, the size
+// presets, the grain picker's choice and the painting it makes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/core/CoreMessages.h"
+#include "app/core/preset/CKV3SizePreset.h"
+#include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/canvas/CProjectInfo.h"
+#include "app/paint/paper/CCanvasInfo.h"
+#include "app/panes/canvas/CKV2GrainPicker.h"
+#include "app/panes/canvas/CNewFile.h"
+#include "app/panes/canvas/PaintingSize.h"
+#include "app/panes/kit/CKV2Control.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/core/text/CTextList.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/widgets/image/CImWidget.h"
+#include "tests/support/PaneHarness.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+class NewFilePaneFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(harness.Started(), kSuccess);
+        pane = dynamic_cast<CNewFile*>(harness.backdrop->Pane(CPaneKind::kNewFile));
+        picker = dynamic_cast<CKV2GrainPicker*>(harness.backdrop->Pane(CPaneKind::kGrainPicker));
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(picker, nullptr);
+        NewPainting(720, 720);
+        ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
+        ASSERT_TRUE(pane->IsShown());
+    }
+    void NewPainting(int32_t width, int32_t height) {
+        CProjectInfo project(width, height, zCString(u"new"), zCString(u""), 0);
+        CWindowBase* tag = harness.Shell().currentWindow;
+        harness.Shell().currentWindow = GetWindowList().data[0];
+        const int32_t result = Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project);
+        harness.Shell().currentWindow = tag;
+        ASSERT_EQ(result, kSuccess);
+    }
+    std::string Text(uint32_t id) { return pane->EntryText(id).ToUTF8(); }
+    void Type(uint32_t id, const char16_t* text) { ASSERT_EQ(pane->SetEntryText(id, zCString(text), 0), kSuccess); }
+    CKV2Control* Control(uint32_t id) { return pane->ControlById(id); }
+
+    PaneHarness harness;
+    CNewFile* pane = nullptr;
+    CKV2GrainPicker* picker = nullptr;
+};
+
+TEST_F(NewFilePaneFixture, OpensOnTheCurrentPainting) {
+    EXPECT_EQ(pane->pixelSize, zCPoint(720, 720));
+    EXPECT_EQ(Text(kNewFileWidthId), "720");
+    EXPECT_EQ(Text(kNewFileResolutionId), "72");
+    EXPECT_EQ(pane->paper->grainName.ToUTF8(), "PP_FinePaper");
+    EXPECT_EQ(pane->paper->paperAmount, 255);
+    EXPECT_FALSE(harness.SavePaneShot("new-painting-pane").empty());
+}
+
+TEST_F(NewFilePaneFixture, PixelEntriesStayWithinLimits) {
+    const struct {
+        const char16_t* typed;
+        int32_t pixels;
+        const char* shown;
+    } cases[] = {{u"0", 50, "50"}, {u"40000", 32000, "32000"}, {u"999999999999", 32000, "32000"},
+                 {u"640", 640, "640"}};
+    for (const auto& c : cases) {
+        Type(kNewFileWidthId, c.typed);
+        ASSERT_EQ(pane->CommitSizeEntry(kNewFileWidthId, 0), kSuccess);
+        EXPECT_EQ(pane->pixelSize.x, c.pixels) << Text(kNewFileWidthId);
+        EXPECT_EQ(Text(kNewFileWidthId), c.shown);
+    }
+}
+
+TEST_F(NewFilePaneFixture, ResolutionStaysWithinLimits) {
+    const struct {
+        const char16_t* typed;
+        const char* shown;
+        float resolution;
+    } cases[] = {{u"5", "10", 10.0f}, {u"9000", "6000", 6000.0f}, {u"72", "72", 72.0f}};
+    for (const auto& c : cases) {
+        Type(kNewFileResolutionId, c.typed);
+        ASSERT_EQ(pane->CommitResolutionEntry(0), kSuccess);
+        EXPECT_EQ(Text(kNewFileResolutionId), c.shown);
+        EXPECT_EQ(pane->resolution, c.resolution);
+    }
+}
+
+TEST_F(NewFilePaneFixture, CentimetresKeepTheirLengthWhenTheResolutionChanges) {
+    pane->unit = kUnitCentimetres;
+    pane->resolution = 72.0f;
+    ASSERT_EQ(pane->UpdateSizeEntries(0), kSuccess);
+    Type(kNewFileWidthId, u"10.00");
+    ASSERT_EQ(pane->CommitSizeEntry(kNewFileWidthId, 0), kSuccess);
+    EXPECT_EQ(pane->pixelSize.x, 283);
+    EXPECT_EQ(Text(kNewFileWidthId), "10.00");
+    Type(kNewFileResolutionId, u"144");
+    ASSERT_EQ(pane->CommitResolutionEntry(0), kSuccess);
+    EXPECT_EQ(pane->pixelSize.x, 567);
+    EXPECT_EQ(Text(kNewFileWidthId), "10.00");
+}
+
+TEST_F(NewFilePaneFixture, AUnitSwitchKeepsThePixels) {
+    ASSERT_EQ(pane->OnPopupChosen(static_cast<int32_t>(kNewFileUnitMenuId), static_cast<int32_t>(kUnitInchesStringId), 0),
+              kSuccess);
+    EXPECT_EQ(pane->unit, kUnitInches);
+    EXPECT_EQ(harness.backdrop->sizeUnit, kUnitInches);
+    EXPECT_EQ(Text(kNewFileWidthId), "10.00");
+    EXPECT_EQ(Text(kNewFileHeightId), "10.00");
+    EXPECT_EQ(pane->pixelSize, zCPoint(720, 720));
+}
+
+TEST_F(NewFilePaneFixture, ThePresetSectionNeedsAWindowTallerThan699) {
+    for (const auto& [height, shown] : {std::pair{699, 0}, std::pair{700, 1}}) {
+        ASSERT_EQ(pane->rootWidget->SetSize(1000, height, 0), kSuccess);
+        pane->LayOut();
+        EXPECT_EQ(pane->presetSection->IsVisible(), shown) << height;
+        // The sections stack downwards without overlapping.
+        EXPECT_LE(pane->sizeSection->bounds.bottom, pane->sourceSection->bounds.top);
+        EXPECT_LE(pane->paperSection->bounds.bottom, pane->confirmBar->bounds.top);
+        EXPECT_EQ(pane->sizeSection->bounds.left, 500 - pane->sizeSection->GetWidth() / 2);
+    }
+}
+
+TEST_F(NewFilePaneFixture, DialsAndRecordMoveTogether) {
+    *pane->paper = CCanvasInfo();
+    ASSERT_EQ(pane->SyncPaperControls(0), kSuccess);
+    const struct {
+        uint32_t id;
+        float shown;
+    } fresh[] = {{kPaperDepthDialId, 0.5f}, {kPaperScaleDialId, 0.5f}, {kPaperAmountDialId, 1.0f}, {kPaperSheenDialId, 0.0f}};
+    for (const auto& c : fresh) {
+        float value = -1.0f;
+        ASSERT_NE(Control(c.id), nullptr);
+        (void)Query(*Control(c.id), kMsgControlSetValue, nullptr, &value);
+        EXPECT_FLOAT_EQ(value, c.shown) << c.id;
+    }
+    ASSERT_EQ(pane->OnSliderChanged(Control(kPaperAmountDialId), 0.5f), kSuccess);
+    EXPECT_EQ(pane->paper->paperAmount, 128);
+
+    // The sign box makes the depth negative, and back.
+    ASSERT_EQ(pane->ToggleSign(), kSuccess);
+    EXPECT_FLOAT_EQ(pane->paper->grainDepth, -0.5f);
+    ASSERT_EQ(pane->OnSliderChanged(Control(kPaperDepthDialId), 0.4f), kSuccess);
+    EXPECT_FLOAT_EQ(pane->paper->grainDepth, -0.4f);
+    ASSERT_EQ(pane->ToggleSign(), kSuccess);
+    EXPECT_FLOAT_EQ(pane->paper->grainDepth, 0.4f);
+}
+
+TEST_F(NewFilePaneFixture, APaperWithoutGrainShowsAWhiteSwatch) {
+    pane->paper->grainName = zCString(u"");
+    pane->paper->grainImage = nullptr;
+    ASSERT_EQ(pane->UpdateGrainSwatch(0), kSuccess);
+    CWidget* swatch = pane->paperSection->FindById(kPaperGrainSwatchId);
+    auto* face = dynamic_cast<CImWidget*>(swatch->children.data[0]);
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(face->GetImage(), nullptr);
+    CImNav nav(face->GetImage(), nullptr);
+    ASSERT_TRUE(nav.valid);
+    EXPECT_EQ(nav.At(3, 3) & 0x00FFFFFFu, 0x00FFFFFFu);
+    EXPECT_EQ(nav.At(face->GetImage()->width - 1, face->GetImage()->height - 1) & 0x00FFFFFFu, 0x00FFFFFFu);
+}
+
+TEST_F(NewFilePaneFixture, FourteenPresetsFillThreePages) {
+    for (int32_t i = 0; i < 14; ++i) {
+        ASSERT_EQ(pane->presets.presets.Add(new CCanvasInfo()), kSuccess);
+        ASSERT_EQ(pane->presets.files.Add(new zCFRef()), kSuccess);
+    }
+    pane->page = 0;
+    ASSERT_EQ(pane->ShowPresetPage(0), kSuccess);
+    EXPECT_EQ(Control(kNewFilePageNextId)->IsEnabled(), 1);
+    EXPECT_EQ(Control(kNewFilePageBackId)->IsEnabled(), 0);
+    ASSERT_EQ(pane->ChangePresetPage(1, 0), kSuccess);
+    ASSERT_EQ(pane->ChangePresetPage(1, 0), kSuccess);
+    EXPECT_EQ(pane->page, 2);
+    int32_t shown = 0;
+    for (int32_t i = 0; i < pane->presetSlots.size; ++i)
+        shown += pane->presetSlots.data[i]->FindById(kNewFileSlotButtonId)->IsVisible() ? 1 : 0;
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(Control(kNewFilePageNextId)->IsEnabled(), 0);
+    EXPECT_EQ(Control(kNewFilePageBackId)->IsEnabled(), 1);
+    ASSERT_EQ(pane->ChangePresetPage(1, 0), kSuccess);
+    EXPECT_EQ(pane->page, 2);
+}
+
+TEST_F(NewFilePaneFixture, SizePresetsAreAppliedInTheirUnit) {
+    ASSERT_EQ(pane->BuildSizeMenu(), kSuccess);
+    const int32_t standard = pane->sizeMenu.menu->texts.size;
+    auto* a4 = new CKV3SizePreset();
+    a4->width = 21.0f;
+    a4->height = 29.7f;
+    a4->resolution = 300.0f;
+    a4->units = kUnitCentimetres;
+    auto* odd = new CKV3SizePreset();
+    odd->width = 100.0f;
+    odd->height = 100.0f;
+    odd->resolution = 0.0f;
+    odd->units = kUnitInches;
+    ASSERT_EQ(pane->sizeMenu.userSizes.Add(a4), kSuccess);
+    ASSERT_EQ(pane->sizeMenu.userSizes.Add(odd), kSuccess);
+    EXPECT_GT(standard, 0);
+
+    ASSERT_EQ(pane->ApplyUserSize(0), kSuccess);
+    EXPECT_EQ(pane->pixelSize, zCPoint(2480, 3508));
+    EXPECT_EQ(Text(kNewFileWidthId), "21.00");
+    EXPECT_EQ(Text(kNewFileHeightId), "29.70");
+    // A resolution of 0 would divide by zero: it is taken as 10.
+    ASSERT_EQ(pane->ApplyUserSize(1), kSuccess);
+    EXPECT_EQ(pane->resolution, 10.0f);
+    EXPECT_EQ(pane->pixelSize, zCPoint(1000, 1000));
+    // The separator and unknown ids change nothing.
+    ASSERT_EQ(pane->ApplyUserSize(static_cast<int32_t>(kSizeItemSeparator)), kSuccess);
+    EXPECT_EQ(pane->pixelSize, zCPoint(1000, 1000));
+
+    ASSERT_EQ(pane->OnPopupChosen(static_cast<int32_t>(kSizeMenuListId), static_cast<int32_t>(kSizeItem800), 0),
+              kSuccess);
+    EXPECT_EQ(pane->pixelSize, zCPoint(800, 600));
+    EXPECT_EQ(pane->unit, kUnitPixels);
+    EXPECT_EQ(Text(kNewFileResolutionId), "72");
+    EXPECT_EQ(pane->sizeMenu.userSizes.size, 0);
+}
+
+TEST_F(NewFilePaneFixture, TheGrainPickerHandsTheMiddleGrainToItsOwner) {
+    zCPoint at(40, 40);
+    ASSERT_EQ(picker->Show(0, 1, reinterpret_cast<intptr_t>(&at), 0, pane), kSuccess);
+    EXPECT_FALSE(harness.SavePaneShot("grain-picker").empty());
+    CKV2Control* middle = nullptr;
+    for (int32_t i = 0; i < picker->controls.size; ++i)
+        if (picker->controls.data[i]->id == 100961) middle = picker->controls.data[i];
+    ASSERT_NE(middle, nullptr);
+    CImage grain;
+    ASSERT_EQ(grain.GetFromRes(81, nullptr, nullptr), kSuccess);
+    ASSERT_EQ(picker->OnControlReleased(middle), kSuccess);
+    EXPECT_FALSE(picker->IsShown());
+    EXPECT_EQ(pane->paper->grainName.ToUTF8(), grain.name.ToUTF8());
+}
+
+TEST_F(NewFilePaneFixture, EscapeInThePickerChangesNothing) {
+    ASSERT_EQ(picker->Show(0, 1, 0, 0, pane), kSuccess);
+    zHandledCell handled = 0;
+    CKV2GrainPicker::OnKeyDown(reinterpret_cast<uintptr_t>(picker), picker->rootWidget, &handled, 27);
+    EXPECT_FALSE(picker->IsShown());
+    EXPECT_EQ(pane->paper->grainName.ToUTF8(), "PP_FinePaper");
+}
+
+TEST_F(NewFilePaneFixture, ThePaintingGetsTheSizeAndThePaper) {
+    Type(kNewFileWidthId, u"10");
+    Type(kNewFileHeightId, u"300");
+    ASSERT_EQ(pane->SetPaperColour(0xFF336699u, 0), kSuccess);
+    CWindowBase* tag = harness.Shell().currentWindow;
+    harness.Shell().currentWindow = GetWindowList().data[0];
+    ASSERT_EQ(pane->CreatePainting(), kSuccess);
+    harness.Shell().currentWindow = tag;
+    EXPECT_FALSE(pane->IsShown());
+    CProjectInfo* project = nullptr;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgNotify0005, nullptr, &project), kSuccess);
+    ASSERT_NE(project, nullptr);
+    // An uncommitted 10 still meets the lower limit.
+    EXPECT_EQ(project->width, 50);
+    EXPECT_EQ(project->height, 300);
+    CCanvasInfo layerPaper;
+    CLayerPaperRequest request{&layerPaper, -1};
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerCommand1006, nullptr, &request), kSuccess);
+    EXPECT_EQ(layerPaper.paperColour, 0xFF336699u);
+}
+
+TEST_F(NewFilePaneFixture, APresetIsDeletedByItsOwnFile) {
+    TempFolder folder;
+    const std::string path = folder.File("kept.kvpaper");
+    const std::string decoy = folder.File("x");
+    for (const std::string& file : {path, decoy}) {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    auto* preset = new CCanvasInfo();
+    preset->name = zCString(u"../x");
+    auto* file = new zCFRef();
+    zCString text;
+    text.AssignUTF8(path);
+    ASSERT_EQ(file->SetPath(text), kSuccess);
+    ASSERT_EQ(pane->presets.presets.Add(preset), kSuccess);
+    ASSERT_EQ(pane->presets.files.Add(file), kSuccess);
+    const int32_t index = pane->presets.Count() - 1;
+    ASSERT_EQ(pane->DeletePaperPreset(index), kSuccess);
+    EXPECT_EQ(pane->presets.Count(), index);
+    EXPECT_EQ(std::fopen(path.c_str(), "rb"), nullptr);
+    std::FILE* still = std::fopen(decoy.c_str(), "rb");
+    EXPECT_NE(still, nullptr);
+    if (still) std::fclose(still);
+}
+
+TEST(PaintingSizeRules, LimitsAndTexts) {
+    EXPECT_EQ(LimitedPixels(10.0f, 72.0f, kUnitCentimetres), 283);
+    EXPECT_EQ(LimitedPixels(10.0f, 144.0f, kUnitCentimetres), 567);
+    EXPECT_EQ(LimitedPixels(1e12f, 72.0f, kUnitPixels), 32000);
+    EXPECT_EQ(LimitedPixels(-5.0f, 72.0f, kUnitInches), 50);
+    EXPECT_EQ(LimitedResolution(5.0f), 10.0f);
+    EXPECT_EQ(LimitedResolution(9000.0f), 6000.0f);
+    EXPECT_EQ(LimitedResolution(std::nanf("")), 10.0f);
+    EXPECT_EQ(SizeText(720, 72.0f, kUnitInches).ToUTF8(), "10.00");
+    EXPECT_EQ(PresetFileName(zCString(u"Rough.kvpaper"), zCString(u".kvpaper")).ToUTF8(), "Rough.kvpaper");
+    EXPECT_EQ(PresetFileName(zCString(u"Rough"), zCString(u".kvpaper")).ToUTF8(), "Rough.kvpaper");
+}
+
+}  // namespace
