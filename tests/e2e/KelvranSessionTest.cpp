@@ -25,8 +25,10 @@ constexpr int32_t kSessionCanvasX = 128;
 constexpr int32_t kSessionCanvasY = 128;
 // Compared right of the tool panes along the left edge (the tool controls, the tool
 // picker and the clean brush, which rests where the pointer last left it) and below the
-// menu bar's strip, whose undo and redo buttons follow each session's own history.
-const std::string kSessionCanvasCrop = "784x728+368+168";
+// menu bar's strip, whose undo and redo buttons follow each session's own history, and
+// above the toolbox along the bottom edge, whose buttons light and lift with the tool and
+// the pointer.
+const std::string kSessionCanvasCrop = "784x660+368+168";
 
 // ImageMagick's own programs: the names on PATH may belong to other packages.
 const std::string kSessionConvert = "/usr/bin/convert-im6.q16";
