@@ -114,7 +114,8 @@ int32_t CPGXBackbone::DocumentMessage(uint32_t id, zCCmdTarget* sender, int64_t 
             return 0;
         case kMsgSetTracingImage:
         case kMsgTracingFitMode:
-            SetModified();
+            // Asking for the tracing image's placement changes nothing.
+            if (set) SetModified();
             return Forward(id, sender, param, set);
         case kMsgBackbone105D:
             return ResizeCanvas(sender, param, set);

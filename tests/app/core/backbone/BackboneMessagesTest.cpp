@@ -75,6 +75,10 @@ TEST_F(BackboneMessages, TheModifiedFlagIsSetOnlyBySets) {
     EXPECT_EQ(t.backbone.GetProject().modified, 0);
     Query(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
     EXPECT_EQ(t.backbone.GetProject().modified, 0);
+    // Asking for the tracing image's placement, as its controls do to draw, is no change.
+    int32_t mode = 0;
+    Query(MsgTo::kBackbone, kMsgTracingFitMode, nullptr, &mode);
+    EXPECT_EQ(t.backbone.GetProject().modified, 0);
     Send(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
     EXPECT_EQ(t.backbone.GetProject().modified, 1);
     int32_t flag = 7;
