@@ -207,6 +207,21 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
                 [&](const std::string& p) { return SessionHasPaint(session, p, mx - 3, my - 8, 7, 17); }, &shot))
                 << session.Log();
         }
+        // The last stroke may still be reaching the screen: the picture to come back to is
+        // the steady one.
+        std::string settled;
+        EXPECT_TRUE(ShotUntil(
+            session, "session-painted",
+            [&](const std::string& p) {
+                const bool steady = !settled.empty() && SessionCanvasDifference(session, p, settled) == 0.0;
+                if (!steady) {
+                    settled = folder_ + "/settled.png";
+                    std::filesystem::copy_file(p, settled, std::filesystem::copy_options::overwrite_existing);
+                }
+                return steady;
+            },
+            &shot))
+            << session.Log();
         const std::string painted = shot;
 
         // Undo takes the last stroke away, redo brings it back exactly.

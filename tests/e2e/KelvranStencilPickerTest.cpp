@@ -70,7 +70,7 @@ TEST(KelvranStencilPicker, AShapeDraggedOutOfTheDefaultCollectionLiesOnTheCanvas
     EXPECT_GT(PickerDifferences(session, before, after, toX, toY), 1000) << after << "\n" << session.Log();
 
     int status = -1;
-    ASSERT_TRUE(session.Terminate(&status)) << session.Log();
+    ASSERT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
     EXPECT_EQ(status, 0) << session.Log();
 }
 

@@ -45,7 +45,7 @@ TEST(KelvranWindowKeys, ThePaintingTakesF8AndF7SoTheWindowKeepsItsSize) {
     // The drag painted a stroke the whole way, which the program may still be
     // finishing under the sanitizers when the signal comes.
     int status = -1;
-    ASSERT_TRUE(session.Terminate(&status, 30.0)) << session.Log();
+    ASSERT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
     EXPECT_EQ(status, 0) << session.Log();
 }
 

@@ -98,7 +98,7 @@ TEST(KelvranWindow, ADragOverThePaperPaints) {
     EXPECT_TRUE(IsPaper(away)) << std::hex << away;
 
     int status = -1;
-    ASSERT_TRUE(session.Terminate(&status)) << session.Log();
+    ASSERT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
 }
 
 // A drag that reaches the program as one jump (the press, one far move, the release,
@@ -130,7 +130,7 @@ TEST(KelvranWindow, ADragInOneJumpPaintsTheWholeSegment) {
         EXPECT_TRUE(painted) << "at " << x << ": " << std::hex << rgb << "\n" << session.Log();
     }
     int status = -1;
-    ASSERT_TRUE(session.Terminate(&status)) << session.Log();
+    ASSERT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
 }
 
 }  // namespace

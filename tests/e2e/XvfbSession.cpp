@@ -217,6 +217,21 @@ bool XvfbSession::Terminate(int* status, double seconds) {
     return result >= 0;
 }
 
+bool XvfbSession::TerminateDiscarding(int* status, double seconds) {
+    if (program_ > 0) kill(program_, SIGTERM);
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (IsRunning() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        if (IsRunning()) (void)Run({"xdotool", "key", "n"});
+    }
+    // IsRunning reaps the runner when it has ended and keeps its status.
+    const int result = runner_ > 0 ? WaitChild(runner_, 1.0) : exitStatus_;
+    runner_ = -1;
+    exitStatus_ = result;
+    *status = result;
+    return result >= 0;
+}
+
 bool XvfbSession::IsRunning() {
     if (runner_ <= 0) return false;
     int status = 0;

@@ -52,6 +52,9 @@ public:
 
     // Sends SIGTERM and waits for the program to end; its exit status in *status.
     bool Terminate(int* status, double seconds = 10.0);
+    // The same for a painting with changes: SIGTERM brings the save prompt, which is
+    // answered "n" (do not save) until the program ends.
+    bool TerminateDiscarding(int* status, double seconds = 30.0);
     // Whether the program still runs.
     bool IsRunning();
     // The program's exit status once IsRunning answered false; -1 before.
