@@ -29,6 +29,9 @@ constexpr int32_t kSessionCanvasY = 128;
 // above the toolbox along the bottom edge, whose buttons light and lift with the tool and
 // the pointer.
 const std::string kSessionCanvasCrop = "784x660+368+168";
+// A region drawn afresh (after redo, or from the reopened file) and the same region drawn
+// stroke by stroke while painting may round one level apart over the paper's grain.
+constexpr double kSessionRedrawRounding = 1.0 / 255.0 + 1e-6;
 
 // ImageMagick's own programs: the names on PATH may belong to other packages.
 const std::string kSessionConvert = "/usr/bin/convert-im6.q16";
@@ -234,7 +237,10 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
         ASSERT_EQ(Key(session, window, "ctrl+shift+z"), 0);
         EXPECT_TRUE(ShotUntil(
             session, "session-redone",
-            [&](const std::string& p) { return SessionCanvasDifference(session, p, painted) == 0.0; }, &shot))
+            [&](const std::string& p) {
+                return SessionCanvasDifference(session, p, painted) <= kSessionRedrawRounding;
+            },
+            &shot))
             << session.Log();
 
         // Save under a new name: the dialog of the untitled painting.
@@ -316,7 +322,8 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
     std::string shot;
     EXPECT_TRUE(ShotUntil(
         session, "session-reopened",
-        [&](const std::string& p) { return SessionCanvasDifference(session, p, canvasShot) == 0.0; }, &shot))
+        [&](const std::string& p) { return SessionCanvasDifference(session, p, canvasShot) <= kSessionRedrawRounding; },
+        &shot))
         << SessionCanvasDifference(session, shot, canvasShot) << "\n" << session.Log();
 
     // A layered file ImageMagick wrote: green paper and a blue square at (60, 60).
