@@ -64,10 +64,6 @@ struct CRecentFileQuery {
 // The canvas resize request: the new size, resolution and units, then how the layers
 // take it (scale flag, the old content's offset, scaling option).
 using CCanvasResizeRequest = CPaintCellMap::ResizeParams;
-float ResizeResolution(const CCanvasResizeRequest& request);
-int32_t ResizeUnits(const CCanvasResizeRequest& request);
-void SetResizeResolution(CCanvasResizeRequest& request, float resolution);
-void SetResizeUnits(CCanvasResizeRequest& request, int32_t units);
 
 // kMsgNotify1068's record: the stencil made and the index of the layer it was made from.
 struct CStencilFromLayerUndo {

@@ -1,7 +1,6 @@
 // The backbone's message handler: the rows it answers itself, by table, and the
 // forwarding every other message takes.
 
-#include <bit>
 #include <cmath>
 
 #include "app/core/CoreMessages.h"
@@ -18,13 +17,6 @@
 #include "framework/core/base/zError.h"
 #include "framework/platform/CAppBase.h"
 #include "framework/platform/CPenInputState.h"
-
-float ResizeResolution(const CCanvasResizeRequest& request) { return std::bit_cast<float>(request.unused[0]); }
-int32_t ResizeUnits(const CCanvasResizeRequest& request) { return request.unused[1]; }
-void SetResizeResolution(CCanvasResizeRequest& request, float resolution) {
-    request.unused[0] = std::bit_cast<int32_t>(resolution);
-}
-void SetResizeUnits(CCanvasResizeRequest& request, int32_t units) { request.unused[1] = units; }
 
 namespace {
 
@@ -191,12 +183,12 @@ int32_t CPGXBackbone::ResizeCanvas(zCCmdTarget* sender, int64_t param, int32_t s
     if (const zResult r = canvas_->Resize(*request, 1)) return RollBackResize(r, recorded());
     project_.width = request->width;
     project_.height = request->height;
-    float resolution = ClampResolution(ResizeResolution(*request));
+    float resolution = ClampResolution(request->resolution);
     if (resolution != project_.resolution) {
         Send(*this, kMsgBackbone105E, this, &resolution);
         project_.resolution = resolution;
     }
-    int32_t units = ResizeUnits(*request);
+    int32_t units = request->unit;
     if (units != project_.units) {
         Send(*this, kMsgStencil105F, this, &units);
         project_.units = units;

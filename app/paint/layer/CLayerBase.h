@@ -69,6 +69,8 @@ struct CLayerGroupState {
 // What a layer's Resize is given: the new size first (all a marker uses), then how a
 // paint layer carries its paint into it.
 using CLayerResize = CPaintCellMap::ResizeParams;
+// The canvas resize pane's request is the same record.
+using CResizeInfo = CLayerResize;
 
 class CLayerBase : public zCCmdTarget {
 public:

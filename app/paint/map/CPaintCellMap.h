@@ -126,7 +126,8 @@ public:
     struct ResizeParams {
         int32_t width = 0;
         int32_t height = 0;
-        int32_t unused[2] = {0, 0};
+        float resolution = 0.0f;  // pixels per inch; the map leaves it alone
+        int32_t unit = 0;         // unit of measure; the map leaves it alone
         int32_t scale = 0;    // non-zero: scale the paint; 0: keep its size and move it
         int32_t offsetX = 0;  // where the old top-left cell lands when not scaling
         int32_t offsetY = 0;

@@ -211,8 +211,8 @@ TEST_F(BackboneMessages, ACanvasResizeTakesTheRequestsSizeResolutionAndUnits) {
     CCanvasResizeRequest request;
     request.width = 80;
     request.height = 40;
-    SetResizeResolution(request, 300.0f);
-    SetResizeUnits(request, 1);
+    request.resolution = 300.0f;
+    request.unit = 1;
     request.scale = 1;
     request.filter = 1;
     EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone105D, nullptr, &request), kSuccess);
@@ -232,7 +232,7 @@ TEST_F(BackboneMessages, AResizeNoCanvasMayTakeIsRefusedUnchanged) {
         CCanvasResizeRequest request;
         request.width = width;
         request.height = 40;
-        SetResizeResolution(request, 72.0f);
+        request.resolution = 72.0f;
         EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone105D, nullptr, &request), kBadParameter) << width;
         EXPECT_EQ(t.backbone.GetProject().width, 64) << width;
         EXPECT_EQ(t.backbone.GetUndoManager().CanUndo(), 0) << width;
@@ -345,7 +345,7 @@ TEST(BackboneResize, AFailedResizeIsRolledBack) {
         CCanvasResizeRequest request;
         request.width = 80;
         request.height = 40;
-        SetResizeResolution(request, 72.0f);
+        request.resolution = 72.0f;
         request.scale = 1;
         request.filter = 1;
         zResult r;
