@@ -2,6 +2,7 @@
 
 #include "app/panes/about/CKV2About.h"
 #include "app/panes/canvas/CKV2GrainPicker.h"
+#include "app/panes/canvas/CKV2ResizePane.h"
 #include "app/panes/canvas/CNewFile.h"
 #include "app/panes/colour/CColPick.h"
 #include "app/panes/colour/CKV2NumericColPick.h"
@@ -59,6 +60,7 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kToolbox: return [] { return static_cast<CBackdropPane*>(new CKV3Toolbox()); };
         case CPaneKind::kReference: return [] { return static_cast<CBackdropPane*>(new CKV2Reference()); };
         case CPaneKind::kTraceControls: return [] { return static_cast<CBackdropPane*>(new CKV2TraceControls()); };
+        case CPaneKind::kResize: return [] { return static_cast<CBackdropPane*>(new CKV2ResizePane()); };
         default: return nullptr;
     }
 }

@@ -50,8 +50,8 @@ const CKV3SizePreset* CSizeMenu::Preset(int32_t item) const {
     return preset && preset->IsValid() ? preset : nullptr;
 }
 
-zResult CSizeMenu::Build() {
-    menu = CTextList::FindOrCreateFromRes(kSizeMenuListId, nullptr, nullptr);
+zResult CSizeMenu::Build(uint32_t menuListId) {
+    menu = CTextList::FindOrCreateFromRes(menuListId, nullptr, nullptr);
     if (!menu) return kCreateObjectError;
     (void)menu->RemoveAll();
     if (!standardSizes) standardSizes = CTextList::CreateFromRes(kStandardSizesListId, nullptr, nullptr);

@@ -37,10 +37,10 @@ public:
     CSizeMenu(const CSizeMenu&) = delete;
     CSizeMenu& operator=(const CSizeMenu&) = delete;
 
-    // Fills the menu list 51512 of the application's pool: the standard items, and when
+    // Fills the menu list (51512 unless another is named) of the application's pool: the standard items, and when
     // presets load, the separator and one item per preset with its index as id. 24 when
     // a list or the folder name is missing, or a preset cannot be made (reported).
-    zResult Build();
+    zResult Build(uint32_t menuListId = kSizeMenuListId);
     // The preset of an item id (an index), or null when it is none or not valid.
     const CKV3SizePreset* Preset(int32_t item) const;
     // Forgets the presets.

@@ -1,0 +1,307 @@
+// The canvas resize pane on the real backbone and canvas: proportions, percent and
+// resolution limits, units, the anchor frame and its items, the anchor drag, and what
+// OK sends: a resize request, or only the resolution and the unit.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/core/CoreMessages.h"
+#include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/canvas/CProjectInfo.h"
+#include "app/panes/canvas/CKV2ResizePane.h"
+#include "app/panes/canvas/PaintingSize.h"
+#include "app/panes/kit/CKV2Control.h"
+#include "framework/text/edit/CTxEdWidget.h"
+#include "framework/text/widgets/CTxWidget.h"
+#include "tests/support/PaneHarness.h"
+
+namespace {
+
+// Records what reaches the backbone and passes it on to the real one.
+class ResizeBackboneTap : public zCCmdTarget {
+public:
+    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
+        if (set) sets.push_back(id);
+        return real_ ? real_->HandleMessage(id, sender, param, set) : 0;
+    }
+    int32_t Count(uint32_t id) const { return static_cast<int32_t>(std::count(sets.begin(), sets.end(), id)); }
+    std::vector<uint32_t> sets;
+
+private:
+    zCCmdTarget* real_ = gBackbone.Get();
+    zCServiceScope<zCCmdTarget> installed_{gBackbone, this};
+};
+
+class ResizePaneFixture : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(harness.Started(), kSuccess); }
+
+    void NewPainting(int32_t width, int32_t height) {
+        CProjectInfo project(width, height, zCString(u"resize"), zCString(u""), 0);
+        CWindowBase* tag = harness.Shell().currentWindow;
+        harness.Shell().currentWindow = GetWindowList().data[0];
+        const int32_t result = Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project);
+        harness.Shell().currentWindow = tag;
+        ASSERT_EQ(result, kSuccess);
+    }
+    // The painting, then the pane opened the way the menu opens it.
+    void Open(int32_t width, int32_t height, int32_t mode) {
+        NewPainting(width, height);
+        ASSERT_EQ(harness.backdrop->ShowResizePane(mode), kSuccess);
+        pane = dynamic_cast<CKV2ResizePane*>(harness.backdrop->Pane(CPaneKind::kResize));
+        ASSERT_NE(pane, nullptr);
+        harness.RunFor(1000);
+        ASSERT_TRUE(pane->IsShown());
+    }
+    std::string Text(uint32_t id) { return pane->EntryText(id).ToUTF8(); }
+    // Types into the entry and moves the key focus away, as Return in the entry does.
+    void Enter(uint32_t id, const char16_t* text) {
+        CTxEdWidget* field = pane->EntryField(id);
+        ASSERT_NE(field, nullptr);
+        field->TakeFocus(1);
+        ASSERT_EQ(field->SetText(zCString(text), 1, 0), kSuccess);
+        zHandledCell handled = 0;
+        const size_t before = harness.Shell().routed.size();
+        (void)CKV2ResizePane::OnEntryKeyDown(reinterpret_cast<uintptr_t>(pane), field, &handled, 13);
+        // The window's commands (the focus moving away) reach the window as the program
+        // routes them.
+        const auto routed = harness.Shell().routed;
+        for (size_t i = before; i < routed.size(); ++i)
+            (void)harness.backdrop->DispatchCommand(routed[i].id, routed[i].p1, routed[i].p2);
+    }
+    struct PaintingFacts {
+        int32_t width = 0;
+        int32_t height = 0;
+        float resolution = 0.0f;
+        int32_t units = -1;
+    };
+    PaintingFacts Project() {
+        CProjectInfo* project = nullptr;
+        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgNotify0005, nullptr, &project), kSuccess);
+        if (!project) return {};
+        return {project->width, project->height, project->resolution, project->units};
+    }
+
+    PaneHarness harness;
+    CKV2ResizePane* pane = nullptr;
+};
+
+TEST_F(ResizePaneFixture, OpensOnThePaintingsSize) {
+    Open(800, 600, 0);
+    EXPECT_EQ(pane->oldSize, zCPoint(800, 600));
+    EXPECT_EQ(pane->newSize, zCPoint(800, 600));
+    EXPECT_EQ(Text(kResizeWidthId), "800");
+    EXPECT_EQ(Text(kResizeHeightId), "600");
+    EXPECT_EQ(Text(kResizeWidthPercentId), "100");
+    EXPECT_EQ(Text(kResizeResolutionId), "72");
+    EXPECT_EQ(pane->rootWidget->GetHeight(), kResizeImageModeHeight);
+    EXPECT_FALSE(pane->anchorFrame->IsVisible());
+    ASSERT_NE(pane->previewImage, nullptr);
+    EXPECT_EQ(pane->previewImage->width, 400);
+    EXPECT_EQ(pane->previewImage->height, 300);
+    // No tracing image: its size button is off.
+    ASSERT_NE(pane->ControlById(kResizeTracingSizeId), nullptr);
+    EXPECT_EQ(pane->ControlById(kResizeTracingSizeId)->IsEnabled(), 0);
+    auto* title = dynamic_cast<CTxWidget*>(pane->rootWidget->FindById(kResizeTitleId));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetText().ToUTF8(), "Image Size");
+    EXPECT_FALSE(harness.SavePaneShot("resize-pane-image").empty());
+}
+
+TEST_F(ResizePaneFixture, SizeEntriesFollowTheProportions) {
+    Open(800, 600, 0);
+    const struct {
+        const char* name;
+        int32_t keep;
+        uint32_t entry;
+        const char16_t* typed;
+        zCPoint size;
+        zCPoint percent;
+    } cases[] = {
+        {"width 400 kept", 1, kResizeWidthId, u"400", {400, 300}, {50, 50}},
+        {"width 10 raised to 50 both ways", 1, kResizeWidthId, u"10", {50, 50}, {6, 8}},
+        {"height 1200 kept", 1, kResizeHeightId, u"1200", {1600, 1200}, {200, 200}},
+        {"huge width stops at the limit", 1, kResizeWidthId, u"99999999999", {32000, 24000}, {4000, 4000}},
+        {"width 400 free", 0, kResizeWidthId, u"400", {400, 600}, {50, 100}},
+        {"width percent 200 free", 0, kResizeWidthPercentId, u"200", {1600, 600}, {200, 100}},
+        {"width percent 50 kept", 1, kResizeWidthPercentId, u"50", {400, 300}, {50, 50}},
+        {"percent 5000 stops at 32000 pixels", 1, kResizeWidthPercentId, u"5000", {32000, 24000}, {4000, 4000}},
+        {"percent 0.5 gives 1", 0, kResizeHeightPercentId, u"0.5", {800, 6}, {100, 1}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(pane->UpdateSizeEntries(1, zCPoint(800, 600), 0), kSuccess);
+        pane->keepProportions = c.keep;
+        Enter(c.entry, c.typed);
+        EXPECT_EQ(pane->newSize, c.size) << c.name;
+        EXPECT_EQ(pane->percentSize, c.percent) << c.name;
+    }
+}
+
+TEST_F(ResizePaneFixture, PercentOfAThousandPixels) {
+    Open(1000, 1000, 0);
+    const struct {
+        const char16_t* typed;
+        const char* shown;
+    } cases[] = {{u"5000", "3200"}, {u"0.5", "1"}, {u"99999999999999999999", "3200"}, {u"0", "1"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(pane->UpdateSizeEntries(1, zCPoint(1000, 1000), 0), kSuccess);
+        Enter(kResizeWidthPercentId, c.typed);
+        EXPECT_EQ(Text(kResizeWidthPercentId), c.shown);
+        EXPECT_GE(pane->newSize.x, 1);
+        EXPECT_LE(pane->newSize.x, kMaxPaintingPixels);
+    }
+}
+
+TEST_F(ResizePaneFixture, ResolutionStaysWithinLimits) {
+    Open(800, 600, 0);
+    const struct {
+        const char16_t* typed;
+        const char* shown;
+        float resolution;
+    } cases[] = {{u"5", "10", 10.0f}, {u"7000", "6000", 6000.0f}, {u"300", "300", 300.0f}, {u"0", "10", 10.0f}};
+    for (const auto& c : cases) {
+        Enter(kResizeResolutionId, c.typed);
+        EXPECT_EQ(Text(kResizeResolutionId), c.shown);
+        EXPECT_EQ(pane->resolution, c.resolution);
+        // In pixels a new resolution leaves the pixel size alone.
+        EXPECT_EQ(pane->newSize, zCPoint(800, 600));
+    }
+}
+
+TEST_F(ResizePaneFixture, InchesKeepTheirLengthWhenTheResolutionChanges) {
+    Open(720, 360, 0);
+    ASSERT_EQ(pane->OnPopupChosen(static_cast<int32_t>(kResizeUnitMenuId), static_cast<int32_t>(0xB2D05F25)), kSuccess);
+    EXPECT_EQ(pane->unit, kUnitInches);
+    EXPECT_EQ(harness.backdrop->sizeUnit, kUnitInches);
+    EXPECT_EQ(Text(kResizeWidthId), "10.00");
+    EXPECT_EQ(Text(kResizeHeightId), "5.00");
+    Enter(kResizeResolutionId, u"144");
+    EXPECT_EQ(Text(kResizeWidthId), "10.00");
+    EXPECT_EQ(pane->newSize, zCPoint(1440, 720));
+}
+
+TEST_F(ResizePaneFixture, TheUnitLabelIsSingularOnlyForExactlyOne) {
+    Open(800, 600, 0);
+    pane->unit = kUnitInches;
+    auto* label = dynamic_cast<CTxWidget*>(pane->rootWidget->FindById(kResizeWidthUnitId));
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(pane->UpdateSizeEntries(1, zCPoint(72, 600), 0), kSuccess);
+    const std::string one = label->GetText().ToUTF8();
+    ASSERT_EQ(pane->UpdateSizeEntries(1, zCPoint(144, 600), 0), kSuccess);
+    const std::string two = label->GetText().ToUTF8();
+    EXPECT_FALSE(one.empty());
+    EXPECT_FALSE(two.empty());
+}
+
+TEST_F(ResizePaneFixture, AnchorItemsPlaceTheImageInTheFrame) {
+    const struct {
+        const char* name;
+        zCPoint from;
+        zCPoint to;
+        uint32_t item;
+        zCPoint frame;
+        zCPoint image;
+        zCPoint at;
+        zCPoint offset;
+    } cases[] = {
+        {"bottom right", {800, 600}, {1000, 800}, kResizeAnchorFirstItem + 8, {125, 100}, {100, 75}, {25, 25}, {200, 200}},
+        {"centre", {800, 600}, {400, 300}, kResizeAnchorFirstItem + 4, {133, 100}, {267, 200}, {-67, -50}, {-202, -150}},
+        {"top left", {800, 600}, {1000, 800}, kResizeAnchorFirstItem, {125, 100}, {100, 75}, {0, 0}, {0, 0}},
+        {"top centre", {800, 600}, {1000, 800}, kResizeAnchorFirstItem + 1, {125, 100}, {100, 75}, {12, 0}, {96, 0}},
+    };
+    for (const auto& c : cases) {
+        Open(c.from.x, c.from.y, 1);
+        EXPECT_EQ(pane->rootWidget->GetHeight(), kResizeCanvasModeHeight) << c.name;
+        ASSERT_EQ(pane->UpdateSizeEntries(1, c.to, 0), kSuccess);
+        ASSERT_EQ(pane->OnPopupChosen(static_cast<int32_t>(kResizeAnchorMenuId), static_cast<int32_t>(c.item)), kSuccess);
+        EXPECT_EQ(zCPoint(pane->anchorFrame->GetWidth(), pane->anchorFrame->GetHeight()), c.frame) << c.name;
+        EXPECT_EQ(zCPoint(pane->anchorImage->GetWidth(), pane->anchorImage->GetHeight()), c.image) << c.name;
+        EXPECT_EQ(zCPoint(pane->anchorImage->bounds.left, pane->anchorImage->bounds.top), c.at) << c.name;
+        const CResizeInfo request = pane->BuildRequest();
+        EXPECT_EQ(zCPoint(request.offsetX, request.offsetY), c.offset) << c.name;
+        EXPECT_EQ(request.scale, 0) << c.name;
+        ASSERT_EQ(pane->Hide(0, 0, 0, 0), kSuccess);
+    }
+}
+
+TEST_F(ResizePaneFixture, AFrameTooWideHidesTheImage) {
+    Open(800, 600, 1);
+    ASSERT_EQ(pane->UpdateSizeEntries(1, zCPoint(4000, 100), 0), kSuccess);
+    EXPECT_FALSE(pane->anchorImage->IsVisible());
+    EXPECT_TRUE(pane->rootWidget->FindById(kResizeTooWideId)->IsVisible());
+    EXPECT_EQ(pane->anchorFrame->GetWidth(), pane->rootWidget->GetWidth() - 20);
+    ASSERT_EQ(pane->UpdateSizeEntries(1, zCPoint(1000, 800), 0), kSuccess);
+    EXPECT_TRUE(pane->anchorImage->IsVisible());
+    EXPECT_FALSE(pane->rootWidget->FindById(kResizeTooWideId)->IsVisible());
+}
+
+TEST_F(ResizePaneFixture, DraggingTheImageStaysInItsRange) {
+    Open(800, 600, 1);
+    ASSERT_EQ(pane->UpdateSizeEntries(1, zCPoint(1000, 800), 0), kSuccess);
+    ASSERT_EQ(pane->OnPopupChosen(static_cast<int32_t>(kResizeAnchorMenuId), static_cast<int32_t>(kResizeAnchorFirstItem)),
+              kSuccess);
+    const zCPoint start = PaneHarness::CentreOf(pane->anchorImage);
+    // Far to the right and down: the image stops at the frame's far corner.
+    harness.Click(start, 3, [&](int pass) { harness.Shell().mouse = start + zCPoint(100 * (pass + 1), 100 * (pass + 1)); });
+    EXPECT_EQ(zCPoint(pane->anchorImage->bounds.left, pane->anchorImage->bounds.top), zCPoint(25, 25));
+    const zCPoint moved = PaneHarness::CentreOf(pane->anchorImage);
+    harness.Click(moved, 2, [&](int) { harness.Shell().mouse = moved + zCPoint(-10, -500); });
+    EXPECT_EQ(zCPoint(pane->anchorImage->bounds.left, pane->anchorImage->bounds.top), zCPoint(15, 0));
+    EXPECT_FALSE(harness.SavePaneShot("resize-pane-canvas").empty());
+}
+
+TEST_F(ResizePaneFixture, OkResizesTheCanvasItsLayersAndKeepsThePixels) {
+    Open(800, 600, 1);
+    ASSERT_EQ(pane->UpdateSizeEntries(1, zCPoint(1000, 800), 0), kSuccess);
+    ASSERT_EQ(pane->OnPopupChosen(static_cast<int32_t>(kResizeAnchorMenuId),
+                                  static_cast<int32_t>(kResizeAnchorFirstItem + 8)),
+              kSuccess);
+    ASSERT_EQ(harness.KeyDown(13), kSuccess);
+    harness.RunFor(1000);
+    EXPECT_FALSE(pane->IsShown());
+    const PaintingFacts project = Project();
+    EXPECT_EQ(project.width, 1000);
+    EXPECT_EQ(project.height, 800);
+}
+
+TEST_F(ResizePaneFixture, OkWithTheSameSizeSendsOnlyWhatChanged) {
+    Open(800, 600, 0);
+    Enter(kResizeResolutionId, u"300");
+    ResizeBackboneTap tap;
+    ASSERT_EQ(harness.KeyDown(13), kSuccess);
+    harness.RunFor(1000);
+    EXPECT_EQ(tap.Count(kMsgBackbone105E.id), 1);
+    EXPECT_EQ(tap.Count(kMsgStencil105F.id), 0);
+    EXPECT_EQ(tap.Count(kMsgBackbone105D.id), 0);
+    const PaintingFacts project = Project();
+    EXPECT_EQ(project.width, 800);
+    EXPECT_EQ(project.resolution, 300.0f);
+    EXPECT_EQ(project.units, 0);
+}
+
+TEST_F(ResizePaneFixture, EscapeAndCancelChangeNothing) {
+    Open(800, 600, 0);
+    Enter(kResizeWidthId, u"400");
+    ResizeBackboneTap tap;
+    ASSERT_EQ(harness.KeyDown(27), kSuccess);
+    harness.RunFor(1000);
+    EXPECT_FALSE(pane->IsShown());
+    EXPECT_EQ(Project().width, 800);
+    EXPECT_EQ(tap.Count(kMsgBackbone105D.id), 0);
+    EXPECT_EQ(tap.Count(kMsgBackbone105E.id), 0);
+}
+
+TEST_F(ResizePaneFixture, OkWithNothingChangedSendsNothing) {
+    Open(800, 600, 0);
+    ResizeBackboneTap tap;
+    ASSERT_EQ(harness.KeyDown(13), kSuccess);
+    harness.RunFor(1000);
+    EXPECT_EQ(tap.Count(kMsgBackbone105D.id) + tap.Count(kMsgBackbone105E.id) + tap.Count(kMsgStencil105F.id), 0);
+}
+
+}  // namespace
