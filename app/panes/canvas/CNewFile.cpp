@@ -70,34 +70,12 @@ zCString TableText(uint32_t id, int32_t field) {
 
 bool IsMissingText(const zCString& text) { return text.Length() == 0 || text[0] == u'%'; }
 
-CTimeStep* StepOf(CWidget* widget, uint32_t slot) {
-    return widget ? dynamic_cast<CTimeStep*>(widget->GetUserObject(slot)) : nullptr;
-}
-
 CTxWidget* LabelIn(CWidget* parent, uint32_t id) {
     return parent ? dynamic_cast<CTxWidget*>(parent->FindById(id)) : nullptr;
 }
 
 void SetLabelFontSize(CWidget* label, int32_t size) {
     if (auto* text = dynamic_cast<CTxWidget*>(label)) (void)text->SetPixelSize(size, 1, 0);
-}
-
-zResult StretchSkin(CWidget* widget, CImage* skin) {
-    auto* face = dynamic_cast<CImWidget*>(widget);
-    if (!face || !skin) return kResourceNotFound;
-    if (const zResult r = face->SizeImageToWidget()) return r;
-    if (!face->GetImage()) return kCreateObjectError;
-    if (const zResult r = StretchImageNinePart(face->GetImage(), skin, 1)) return r;
-    (void)face->RefreshEffects(0);
-    return face->InvalidateBounds(0);
-}
-
-void LimitEffect(CWidget* widget, int32_t place, const zCRect& area) {
-    auto* effect = dynamic_cast<CWidgetEffectGradient*>(widget ? widget->GetFrontEffect(place) : nullptr);
-    if (!effect) return;
-    effect->blend = 1;
-    (void)effect->Apply();
-    effect->effectRect = area;
 }
 
 }  // namespace
@@ -129,20 +107,10 @@ CNewFile::CNewFile() {
 }
 
 CNewFile::~CNewFile() {
-    for (int32_t i = 0; i < controls.size; ++i) delete controls.data[i];
     delete widthEntry;
     delete heightEntry;
     delete resolutionEntry;
     delete sourceImage;
-    delete paper;
-    delete previewCanvas;
-    delete thumbnailCanvas;
-}
-
-CKV2Control* CNewFile::ControlById(uint32_t id) {
-    for (int32_t i = 0; i < controls.size; ++i)
-        if (controls.data[i]->widget && controls.data[i]->widget->resourceId == id) return controls.data[i];
-    return nullptr;
 }
 
 CTxEdWidget* CNewFile::EntryField(uint32_t entryId) {
@@ -174,25 +142,7 @@ zResult CNewFile::Setup() {
     // Without the pane frame the sections keep their plain faces.
     CImage* skin = CImage::FindOrCreateFromRes(kPaneSkinId, nullptr, nullptr);
 
-    confirmBar = rootWidget->FindById(kNewFileConfirmBarId);
-    if (!confirmBar) return kResourceNotFound;
-    if (skin)
-        if (const zResult r = StretchSkin(confirmBar, skin)) return r;
-    const int32_t half = confirmBar->GetWidth() / 2;
-    LimitEffect(confirmBar, 1, zCRect(0, 0, half, confirmBar->GetHeight()));
-    LimitEffect(confirmBar, 2, zCRect(half, 0, confirmBar->GetWidth(), confirmBar->GetHeight()));
-    confirmBinding_.Attach(confirmBar);
-    confirmBinding_.Bind<kCallbackHeartbeat>(OnConfirmBarHeartbeat, self);
-    confirmBinding_.Bind<kCallbackLeftDown>(OnConfirmBarDown, self);
-    confirmBar->EnableEvents(kEventHeartbeat | kEventLeftButton, 1);
-    for (uint32_t slot : {0u, 1u}) {
-        zCCmdTarget* previous = confirmBar->GetUserObject(slot);
-        confirmBar->SetUserObject(slot, new CTimeStep(0.0f, 0.0f, 2.0f, 1.0f, 0));
-        delete previous;
-    }
-    if (InterfaceLanguageId() == kLanguage44)
-        for (uint32_t id : {kConfirmLabelLeftId, kConfirmLabelRightId})
-            if (CWidget* label = confirmBar->FindById(id)) (void)label->MoveBy(0, 10, 0);
+    if (const zResult r = SetupConfirmBar(skin)) return r;
 
     presetSection = rootWidget->FindById(kNewFilePresetSectionId);
     paperSection = rootWidget->FindById(kNewFilePaperSectionId);
@@ -356,18 +306,6 @@ zResult CNewFile::OnShowing(int32_t, int32_t redraw, intptr_t, intptr_t) {
     return kHandledResult;
 }
 
-bool CNewFile::DrawBackground() {
-    CWidget* parent = rootWidget->parent;
-    if (parent) (void)rootWidget->SetSize(parent->GetWidth(), parent->GetHeight(), 0);
-    (void)rootWidget->SetPosition(0, 0, 0);
-    (void)rootWidget->UpdateLayout(0);
-    auto* face = dynamic_cast<CImWidget*>(rootWidget);
-    CBackdrop* backdrop = BackdropOf(rootWidget);
-    if (!face || !backdrop || !backdrop->offscreen) return false;
-    if (face->SizeImageToWidget() != kSuccess || !face->GetImage()) return false;
-    return DrawBlurredCopy(backdrop->offscreen, face->GetImage()) == kSuccess;
-}
-
 void CNewFile::LayOut() {
     const int32_t width = rootWidget->GetWidth();
     const int32_t height = rootWidget->GetHeight();
@@ -388,21 +326,6 @@ void CNewFile::LayOut() {
     place(paperSection);
     place(confirmBar);
     (void)rootWidget->UpdateLayout(0);
-}
-
-zResult CNewFile::OnHiding(int32_t, int32_t redraw, int32_t, int32_t) {
-    ClearPresets();
-    CBackdrop* backdrop = BackdropOf(rootWidget);
-    if (backdrop) {
-        ReleaseCapture(backdrop);
-        backdrop->TakeFocus(1);
-    }
-    (void)rootWidget->SetVisible(0, 0);
-    delete previewCanvas;
-    previewCanvas = nullptr;
-    (void)rootWidget->SetSize(1, 1, 0);
-    if (redraw && backdrop) (void)backdrop->InvalidateBounds(1);
-    return kHandledResult;
 }
 
 zResult CNewFile::Dismiss() {
@@ -509,16 +432,10 @@ zResult CNewFile::CommitResolutionEntry(int32_t redraw) {
 // ---- messages ----
 
 int32_t CNewFile::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t) {
-    auto* control = dynamic_cast<CKV2Control*>(sender);
+    int32_t answer = 0;
+    if (OnPaperMessage(id, sender, param, &answer)) return answer;
     switch (id) {
-        case kMsgControlPressed.id: return OnColourSwatch(control);
-        case kMsgControlReleased.id: (void)OnControlReleased(control); return 0;
-        case kMsgPane102A.id: (void)OnPresetMenu(control); return 0;
-        case kMsgControlValueChanged.id: {
-            const float* value = kMsgControlValueChanged.Arg(param);
-            if (value) (void)OnSliderChanged(control, *value);
-            return 0;
-        }
+        case kMsgControlReleased.id: (void)OnControlReleased(dynamic_cast<CKV2Control*>(sender)); return 0;
         case kMsgPopupItemChosen.id: {
             auto* menu = dynamic_cast<CKV2PopupMenu*>(sender);
             if (!menu) return 0;
@@ -529,17 +446,6 @@ int32_t CNewFile::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int
                                 manager ? manager->GetMenuBarIndex() : -1);
             return 0;
         }
-        case kMsgPane1044.id:
-            (void)SetPaperColour(static_cast<uint32_t>(param), 0);
-            (void)UpdatePreview(1);
-            return 0;
-        case kMsgPane1045.id:
-            if (const zCString* name = kMsgPane1045.Arg(param)) {
-                const zCString copy(*name);
-                (void)SetGrainName(copy, 0);
-                (void)UpdatePreview(1);
-            }
-            return 0;
         default: return 0;
     }
 }
@@ -570,20 +476,7 @@ zResult CNewFile::OnControlReleased(CKV2Control* control) {
             return manager->ShowPopup(this, static_cast<int32_t>(kNewFileUnitMenuId), 0, at, 1, nullptr, 0, &marked, 1);
         }
         case kNewFileSourceButtonId: return sourceImage ? ForgetSourceImage() : ChooseSourceImage();
-        case kPaperSignBoxId: return ToggleSign();
-        case kNewFilePageBackId: return ChangePresetPage(0, 1);
-        case kNewFilePageNextId: return ChangePresetPage(1, 1);
-        case kNewFileSavePresetId: return SavePaperPreset();
-        case kNewFileSlotButtonId: return OnPresetClicked(control);
-        case kPaperGrainSwatchId: {
-            CPGXBackdrop* backdrop = MainBackdrop();
-            CBackdropPane* picker = backdrop ? backdrop->Pane(CPaneKind::kGrainPicker) : nullptr;
-            if (!picker) return kSuccess;
-            zCPoint at(0, 0);
-            control->widget->PointToWindow(at);
-            return picker->Show(1, 1, reinterpret_cast<intptr_t>(&at), 0, this);
-        }
-        default: return kSuccess;
+        default: (void)OnPaperControlReleased(control); return kSuccess;
     }
 }
 
@@ -669,48 +562,4 @@ int32_t CNewFile::OnEntryKeyDown(uintptr_t data, CWidget* widget, zHandledCell* 
     return 0;
 }
 
-void CNewFile::ResetConfirmBar() {
-    for (uint32_t slot : {0u, 1u})
-        if (CTimeStep* step = StepOf(confirmBar, slot)) JumpStepTo(step, 0.0f);
-    for (int32_t place : {1, 2})
-        if (CWidgetEffectBase* effect = confirmBar ? confirmBar->GetFrontEffect(place) : nullptr)
-            (void)effect->SetOpacity(0, 0);
-}
-
-int32_t CNewFile::OnConfirmBarHeartbeat(uintptr_t, CWidget* bar) {
-    CBackdrop* backdrop = BackdropOf(bar);
-    const bool over = backdrop && backdrop->GetRolloverWidget() == bar;
-    zCPoint at = PaneMouseGlobal();
-    bar->PointFromGlobal(at);
-    const bool right = at.x > bar->GetWidth() / 2;
-    const float targets[2] = {over && right ? kLitOpacity : 0.0f, over && !right ? kLitOpacity : 0.0f};
-    bool changed = false;
-    for (uint32_t slot : {0u, 1u}) {
-        CTimeStep* step = StepOf(bar, slot);
-        CWidgetEffectBase* effect = bar->GetFrontEffect(static_cast<int32_t>(slot) + 1);
-        if (!step || !effect) continue;
-        if (step->target != targets[slot]) RetargetStep(step, targets[slot]);
-        if (!step->running) continue;
-        const int32_t opacity = RoundHalfAway(step->StepValue());
-        if (opacity != effect->GetOpacity()) {
-            (void)effect->SetOpacity(opacity, 0);
-            changed = true;
-        }
-    }
-    if (changed) (void)bar->InvalidateBounds(1);
-    return 0;
-}
-
-int32_t CNewFile::OnConfirmBarDown(uintptr_t data, CWidget* bar, zHandledCell* handled, zCPoint*) {
-    auto* pane = reinterpret_cast<CNewFile*>(data);
-    *handled = reinterpret_cast<zHandledCell>(bar);
-    const CLifeToken::Watch lives(pane->life_);
-    if (!TrackPromptButton(pane, bar, pane->life_) || !lives.Alive()) return 0;
-    zCPoint at = PaneMouseGlobal();
-    bar->PointFromGlobal(at);
-    if (at.x > bar->GetWidth() / 2)
-        (void)pane->CreatePainting();
-    else
-        (void)pane->Dismiss();
-    return 0;
-}
+zResult CNewFile::OnConfirmBarChoice(bool confirm) { return confirm ? CreatePainting() : Dismiss(); }

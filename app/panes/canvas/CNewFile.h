@@ -8,9 +8,8 @@
 
 #include <cstdint>
 
-#include "app/panes/canvas/CPaperPresets.h"
+#include "app/panes/canvas/CPaperPane.h"
 #include "app/panes/canvas/CSizeMenu.h"
-#include "app/panes/kit/CKV2Pane.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/math/zCPoint.h"
 #include "framework/core/text/zCString.h"
@@ -25,11 +24,8 @@ class zCFRef;
 
 constexpr int32_t kNewFileId = 2000;
 // Sections.
-constexpr uint32_t kNewFileConfirmBarId = 100510;
 constexpr uint32_t kNewFileSizeSectionId = 2100;
 constexpr uint32_t kNewFileSourceSectionId = 2200;
-constexpr uint32_t kNewFilePresetSectionId = 100720;
-constexpr uint32_t kNewFilePaperSectionId = 100750;
 // The size section.
 constexpr uint32_t kNewFileWidthId = 51501;
 constexpr uint32_t kNewFileHeightId = 51502;
@@ -45,17 +41,6 @@ constexpr uint32_t kNewFileUnitMenuId = 51500;
 // The source section.
 constexpr uint32_t kNewFileSourceButtonId = 2205;
 constexpr uint32_t kNewFileSourceLabelId = 2206;
-// The preset section.
-constexpr uint32_t kNewFilePreviewId = 100743;
-constexpr uint32_t kNewFilePageBackId = 100730;
-constexpr uint32_t kNewFilePageNextId = 100731;
-constexpr uint32_t kNewFileSavePresetId = 100732;
-constexpr uint32_t kNewFileSlotId = 100740;
-constexpr uint32_t kNewFileSlotImageId = 100743;
-constexpr uint32_t kNewFileSlotLabelId = 100744;
-constexpr uint32_t kNewFileSlotButtonId = 100746;
-constexpr uint32_t kNewFilePresetMenuId = 100747;
-constexpr uint32_t kNewFileDeletePresetItem = 0xB2D05EF2;
 constexpr int32_t kNewFilePresetSectionHeight = 367;
 constexpr int32_t kNewFileSlotsPerPage = 6;
 // A window must be taller than this to show the preset section.
@@ -78,7 +63,7 @@ uint32_t UnitNameStringId(int32_t unit);
 // The unit a unit menu item stands for, or -1.
 int32_t UnitOfMenuItem(uint32_t item);
 
-class CNewFile : public CKV2Pane {
+class CNewFile : public CPaperPane {
 public:
     CNewFile();
     ~CNewFile() override;
@@ -86,7 +71,7 @@ public:
     zResult Setup() override;
     int32_t OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
     zResult OnShowing(int32_t fade, int32_t redraw, intptr_t arg, intptr_t arg2) override;
-    zResult OnHiding(int32_t fade, int32_t redraw, int32_t reason, int32_t value) override;
+    zResult OnConfirmBarChoice(bool confirm) override;
 
     // ---- the pane ----
     zResult CreatePainting();
@@ -95,11 +80,8 @@ public:
     zResult UpdateSizeEntries(int32_t redraw);
     zResult CommitSizeEntry(uint32_t entryId, int32_t redraw);
     zResult CommitResolutionEntry(int32_t redraw);
-    void ResetConfirmBar();
     zResult OnControlReleased(CKV2Control* control);
     zResult OnPopupChosen(int32_t menuId, int32_t item, int32_t userValue);
-    // Draws the blurred window into the root; false when it could not.
-    bool DrawBackground();
     void LayOut();
 
     // ---- size menu and source image ----
@@ -113,52 +95,20 @@ public:
     zResult UseSourceImageSize();
     zResult ForgetSourceImage();
 
-    // ---- paper, preview and presets ----
-    zResult SetupPaperControls();
-    zResult SetupPageButtons();
-    zResult SyncPaperControls(int32_t redraw);
-    zResult UpdatePreview(int32_t redraw);
-    zResult UpdateGrainSwatch(int32_t redraw);
-    zResult SetPaperColour(uint32_t colour, int32_t redraw);
-    zResult SetGrainName(const zCString& name, int32_t redraw);
-    zResult OnSliderChanged(CKV2Control* control, float value);
-    zResult OnColourSwatch(CKV2Control* control);
-    zResult ToggleSign();
-    zResult LoadPaperPresets();
-    zResult BuildPresetSlots();
-    zResult ShowPresetPage(int32_t redraw);
-    zResult UpdatePageButtons(int32_t redraw);
-    zResult ChangePresetPage(int32_t next, int32_t redraw);
-    zResult OnPresetClicked(CKV2Control* control);
-    zResult OnPresetMenu(CKV2Control* control);
-    zResult SavePaperPreset();
-    zResult DeletePaperPreset(int32_t index);
-    void ClearPresets();
-    // A new proxy canvas of the size, set up with an empty project; null on failure.
-    static CProxyCanvas* MakeProxyCanvas(int32_t width, int32_t height, zCCmdTarget* sender, zResult* result);
-
     // ---- callbacks (user data: the pane) ----
     static int32_t OnKeyDown(uintptr_t pane, CWidget* widget, zHandledCell* handled, int32_t key);
     static int32_t OnFocusLost(uintptr_t pane, CWidget* widget, uint32_t id, intptr_t p1, intptr_t p2);
     static int32_t OnEntryMouseDown(uintptr_t pane, CWidget* widget, zHandledCell* handled, zCPoint* point);
     static int32_t OnEntryKeyDown(uintptr_t pane, CWidget* widget, zHandledCell* handled, int32_t key);
-    static int32_t OnConfirmBarHeartbeat(uintptr_t pane, CWidget* bar);
-    static int32_t OnConfirmBarDown(uintptr_t pane, CWidget* bar, zHandledCell* handled, zCPoint* point);
 
-    CKV2Control* ControlById(uint32_t id);
     CTxEdWidget* EntryField(uint32_t entryId);
     zCString EntryText(uint32_t entryId);
     zResult SetEntryText(uint32_t entryId, const zCString& text, int32_t redraw);
 
-    CWidget* paperSection = nullptr;
-    CWidget* presetSection = nullptr;
-    CWidget* confirmBar = nullptr;
     CWidget* sizeSection = nullptr;
     CWidget* sourceSection = nullptr;
     zCFRef* sourceImage = nullptr;
     zCPoint sourceImageSize = zCPoint(-1, -1);
-    CCanvasInfo* paper = nullptr;
-    zCArray<CKV2Control*> controls;
     CKV2TextEdit* widthEntry = nullptr;
     CKV2TextEdit* heightEntry = nullptr;
     CKV2TextEdit* resolutionEntry = nullptr;
@@ -166,16 +116,9 @@ public:
     float resolution = 72.0f;
     int32_t unit = 0;
     CSizeMenu sizeMenu;
-    CPaperPresets presets;
-    zCArray<CWidget*> presetSlots;
-    int32_t page = 0;
-    CWidget* previewWidget = nullptr;
-    CProxyCanvas* previewCanvas = nullptr;
-    CProxyCanvas* thumbnailCanvas = nullptr;
     // The painting's modified flag when the pane opened, put back on cancel.
     int32_t savedModified = 0;
 
 private:
-    CWidgetBinding confirmBinding_;
     CWidgetBinding entryBindings_[3];
 };

@@ -1,4 +1,4 @@
-// The paper controls, the preview and the paper presets of the new painting pane.
+#include "app/panes/canvas/CPaperPane.h"
 
 #include <cmath>
 #include <memory>
@@ -10,11 +10,18 @@
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/panes/PaneMessages.h"
-#include "app/panes/canvas/CNewFile.h"
+#include "app/panes/colour/ColourPickerMessages.h"
 #include "app/panes/dials/CKV2RadialControl.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/popup/CKV2PopupManager.h"
+#include "app/panes/prompt/CStringPrompt.h"
+#include "app/panes/canvas/PaintingSize.h"
+#include "app/panes/kit/CKV2Control.h"
+#include "framework/core/math/zMath.h"
+#include "framework/core/time/CTimeStep.h"
+#include "framework/imaging/transform/ImageStretch.h"
+#include "framework/widgets/effects/CWidgetEffectGradient.h"
 #include "app/tools/canvas/CProxyCanvas.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
@@ -30,13 +37,26 @@ constexpr uint32_t kSignBoxStates[2] = {50001, 50002};
 constexpr uint32_t kColourLabelId = 100756;
 constexpr uint32_t kGrainLabelId = 100758;
 constexpr CPixel kPreviewStrokeColour = 0xFF6060FF;
-constexpr int32_t kSlotRowHeight = 108;
-constexpr int32_t kSlotTop = 18;
-constexpr int32_t kSlotColumnWidth = 130;
-constexpr int32_t kSlotRowWidth = 390;
+constexpr float kLitOpacity = 80.0f;
 
 CWidget* FirstChild(CWidget* widget) {
     return widget && widget->children.size > 0 ? widget->children.data[0] : nullptr;
+}
+
+constexpr uint32_t kLanguage44 = 0xB2D05E2C;
+constexpr uint32_t kConfirmLabelLeftId = 100515;
+constexpr uint32_t kConfirmLabelRightId = 100517;
+
+CTimeStep* StepOf(CWidget* widget, uint32_t slot) {
+    return widget ? dynamic_cast<CTimeStep*>(widget->GetUserObject(slot)) : nullptr;
+}
+
+void LimitEffect(CWidget* widget, int32_t place, const zCRect& area) {
+    auto* effect = dynamic_cast<CWidgetEffectGradient*>(widget ? widget->GetFrontEffect(place) : nullptr);
+    if (!effect) return;
+    effect->blend = 1;
+    (void)effect->Apply();
+    effect->effectRect = area;
 }
 
 CImWidget* SignMark(CWidget* section) {
@@ -58,7 +78,171 @@ void RenderPaper(CProxyCanvas* canvas, CCanvasInfo* record, CWidget* target) {
 
 }  // namespace
 
-CProxyCanvas* CNewFile::MakeProxyCanvas(int32_t width, int32_t height, zCCmdTarget* sender, zResult* result) {
+CPaperPane::~CPaperPane() {
+    for (int32_t i = 0; i < controls.size; ++i) delete controls.data[i];
+    controls.RemoveAll();
+    delete paper;
+    delete previewCanvas;
+    delete thumbnailCanvas;
+}
+
+CKV2Control* CPaperPane::ControlById(uint32_t id) {
+    for (int32_t i = 0; i < controls.size; ++i)
+        if (controls.data[i]->widget && controls.data[i]->widget->resourceId == id) return controls.data[i];
+    return nullptr;
+}
+
+zResult CPaperPane::StretchSkin(CWidget* widget, CImage* skin) {
+    auto* face = dynamic_cast<CImWidget*>(widget);
+    if (!face || !skin) return kResourceNotFound;
+    if (const zResult r = face->SizeImageToWidget()) return r;
+    if (!face->GetImage()) return kCreateObjectError;
+    if (const zResult r = StretchImageNinePart(face->GetImage(), skin, 1)) return r;
+    (void)face->RefreshEffects(0);
+    return face->InvalidateBounds(0);
+}
+
+zResult CPaperPane::SetupConfirmBar(CImage* skin) {
+    const auto self = reinterpret_cast<uintptr_t>(this);
+    confirmBar = rootWidget->FindById(kNewFileConfirmBarId);
+    if (!confirmBar) return kResourceNotFound;
+    if (skin)
+        if (const zResult r = StretchSkin(confirmBar, skin)) return r;
+    if (!confirmBar->GetFrontEffect(1) || !confirmBar->GetFrontEffect(2)) return kResourceNotFound;
+    const int32_t half = confirmBar->GetWidth() / 2;
+    LimitEffect(confirmBar, 1, zCRect(0, 0, half, confirmBar->GetHeight()));
+    LimitEffect(confirmBar, 2, zCRect(half, 0, confirmBar->GetWidth(), confirmBar->GetHeight()));
+    confirmBinding_.Attach(confirmBar);
+    confirmBinding_.Bind<kCallbackHeartbeat>(OnConfirmBarHeartbeat, self);
+    confirmBinding_.Bind<kCallbackLeftDown>(OnConfirmBarDown, self);
+    confirmBar->EnableEvents(kEventHeartbeat | kEventLeftButton, 1);
+    for (uint32_t slot : {0u, 1u}) {
+        zCCmdTarget* previous = confirmBar->GetUserObject(slot);
+        confirmBar->SetUserObject(slot, new CTimeStep(0.0f, 0.0f, 2.0f, 1.0f, 0));
+        delete previous;
+    }
+    if (InterfaceLanguageId() == kLanguage44)
+        for (uint32_t id : {kConfirmLabelLeftId, kConfirmLabelRightId})
+            if (CWidget* label = confirmBar->FindById(id)) (void)label->MoveBy(0, 10, 0);
+    return kSuccess;
+}
+
+bool CPaperPane::DrawBackground() {
+    CWidget* parent = rootWidget->parent;
+    if (parent) (void)rootWidget->SetSize(parent->GetWidth(), parent->GetHeight(), 0);
+    (void)rootWidget->SetPosition(0, 0, 0);
+    (void)rootWidget->UpdateLayout(0);
+    auto* face = dynamic_cast<CImWidget*>(rootWidget);
+    CBackdrop* backdrop = BackdropOf(rootWidget);
+    if (!face || !backdrop || !backdrop->offscreen) return false;
+    if (face->SizeImageToWidget() != kSuccess || !face->GetImage()) return false;
+    return DrawBlurredCopy(backdrop->offscreen, face->GetImage()) == kSuccess;
+}
+
+zResult CPaperPane::OnHiding(int32_t, int32_t redraw, int32_t, int32_t) {
+    ClearPresets();
+    CBackdrop* backdrop = BackdropOf(rootWidget);
+    if (backdrop) {
+        ReleaseCapture(backdrop);
+        backdrop->TakeFocus(1);
+    }
+    (void)rootWidget->SetVisible(0, 0);
+    delete previewCanvas;
+    previewCanvas = nullptr;
+    (void)rootWidget->SetSize(1, 1, 0);
+    if (redraw && backdrop) (void)backdrop->InvalidateBounds(1);
+    return kHandledResult;
+}
+
+bool CPaperPane::OnPaperMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t* answer) {
+    auto* control = dynamic_cast<CKV2Control*>(sender);
+    *answer = 0;
+    switch (id) {
+        case kMsgControlPressed.id: *answer = OnColourSwatch(control); return true;
+        case kMsgPane102A.id: (void)OnPresetMenu(control); return true;
+        case kMsgControlValueChanged.id:
+            if (const float* value = kMsgControlValueChanged.Arg(param)) (void)OnSliderChanged(control, *value);
+            return true;
+        case kMsgPane1044.id:
+            (void)SetPaperColour(static_cast<uint32_t>(param), 0);
+            (void)UpdatePreview(1);
+            return true;
+        case kMsgPane1045.id:
+            if (const zCString* name = kMsgPane1045.Arg(param)) {
+                const zCString copy(*name);
+                (void)SetGrainName(copy, 0);
+                (void)UpdatePreview(1);
+            }
+            return true;
+        default: return false;
+    }
+}
+
+bool CPaperPane::OnPaperControlReleased(CKV2Control* control) {
+    if (!control || !control->widget) return false;
+    switch (control->widget->resourceId) {
+        case kPaperSignBoxId: (void)ToggleSign(); return true;
+        case kNewFilePageBackId: (void)ChangePresetPage(0, 1); return true;
+        case kNewFilePageNextId: (void)ChangePresetPage(1, 1); return true;
+        case kNewFileSavePresetId: (void)SavePaperPreset(); return true;
+        case kNewFileSlotButtonId: (void)OnPresetClicked(control); return true;
+        case kPaperGrainSwatchId: {
+            CPGXBackdrop* backdrop = MainBackdrop();
+            CBackdropPane* picker = backdrop ? backdrop->Pane(CPaneKind::kGrainPicker) : nullptr;
+            if (!picker) return true;
+            zCPoint at(0, 0);
+            control->widget->PointToWindow(at);
+            (void)picker->Show(1, 1, reinterpret_cast<intptr_t>(&at), 0, this);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+void CPaperPane::ResetConfirmBar() {
+    for (uint32_t slot : {0u, 1u})
+        if (CTimeStep* step = StepOf(confirmBar, slot)) JumpStepTo(step, 0.0f);
+    for (int32_t place : {1, 2})
+        if (CWidgetEffectBase* effect = confirmBar ? confirmBar->GetFrontEffect(place) : nullptr)
+            (void)effect->SetOpacity(0, 0);
+}
+
+int32_t CPaperPane::OnConfirmBarHeartbeat(uintptr_t, CWidget* bar) {
+    CBackdrop* backdrop = BackdropOf(bar);
+    const bool over = backdrop && backdrop->GetRolloverWidget() == bar;
+    zCPoint at = PaneMouseGlobal();
+    bar->PointFromGlobal(at);
+    const bool right = at.x > bar->GetWidth() / 2;
+    const float targets[2] = {over && right ? kLitOpacity : 0.0f, over && !right ? kLitOpacity : 0.0f};
+    bool changed = false;
+    for (uint32_t slot : {0u, 1u}) {
+        CTimeStep* step = StepOf(bar, slot);
+        CWidgetEffectBase* effect = bar->GetFrontEffect(static_cast<int32_t>(slot) + 1);
+        if (!step || !effect) continue;
+        if (step->target != targets[slot]) RetargetStep(step, targets[slot]);
+        if (!step->running) continue;
+        const int32_t opacity = RoundHalfAway(step->StepValue());
+        if (opacity != effect->GetOpacity()) {
+            (void)effect->SetOpacity(opacity, 0);
+            changed = true;
+        }
+    }
+    if (changed) (void)bar->InvalidateBounds(1);
+    return 0;
+}
+
+int32_t CPaperPane::OnConfirmBarDown(uintptr_t data, CWidget* bar, zHandledCell* handled, zCPoint*) {
+    auto* pane = reinterpret_cast<CPaperPane*>(data);
+    *handled = reinterpret_cast<zHandledCell>(bar);
+    const CLifeToken::Watch lives(pane->life_);
+    if (!TrackPromptButton(pane, bar, pane->life_) || !lives.Alive()) return 0;
+    zCPoint at = PaneMouseGlobal();
+    bar->PointFromGlobal(at);
+    (void)pane->OnConfirmBarChoice(at.x > bar->GetWidth() / 2);
+    return 0;
+}
+
+CProxyCanvas* CPaperPane::MakeProxyCanvas(int32_t width, int32_t height, zCCmdTarget* sender, zResult* result) {
     auto canvas = std::make_unique<CProxyCanvas>();
     *result = canvas->Init();
     if (*result != kSuccess) return nullptr;
@@ -67,7 +251,7 @@ CProxyCanvas* CNewFile::MakeProxyCanvas(int32_t width, int32_t height, zCCmdTarg
     return *result == kSuccess ? canvas.release() : nullptr;
 }
 
-zResult CNewFile::SetupPaperControls() {
+zResult CPaperPane::SetupPaperControls() {
     for (const auto& [swatchId, labelId] : {std::pair{kPaperColourSwatchId, kColourLabelId},
                                            std::pair{kPaperGrainSwatchId, kGrainLabelId}}) {
         CWidget* swatch = paperSection->FindById(swatchId);
@@ -102,7 +286,7 @@ zResult CNewFile::SetupPaperControls() {
     return kSuccess;
 }
 
-zResult CNewFile::SetupPageButtons() {
+zResult CPaperPane::SetupPageButtons() {
     for (uint32_t id : {kNewFilePageBackId, kNewFilePageNextId, kNewFileSavePresetId}) {
         CWidget* widget = presetSection->FindById(id);
         if (!widget) continue;
@@ -112,7 +296,7 @@ zResult CNewFile::SetupPageButtons() {
     return kSuccess;
 }
 
-zResult CNewFile::SyncPaperControls(int32_t redraw) {
+zResult CPaperPane::SyncPaperControls(int32_t redraw) {
     if (!paper) return kSuccess;
     for (int32_t i = 0; i < controls.size; ++i) {
         CKV2Control* control = controls.data[i];
@@ -135,7 +319,7 @@ zResult CNewFile::SyncPaperControls(int32_t redraw) {
     return kSuccess;
 }
 
-zResult CNewFile::UpdatePreview(int32_t redraw) {
+zResult CPaperPane::UpdatePreview(int32_t redraw) {
     if (!previewWidget || !previewCanvas || !paper) return kSuccess;
     RenderPaper(previewCanvas, paper, previewWidget);
     paper->quiet = 1;
@@ -143,7 +327,7 @@ zResult CNewFile::UpdatePreview(int32_t redraw) {
     return kSuccess;
 }
 
-zResult CNewFile::UpdateGrainSwatch(int32_t redraw) {
+zResult CPaperPane::UpdateGrainSwatch(int32_t redraw) {
     CWidget* swatch = paperSection ? paperSection->FindById(kPaperGrainSwatchId) : nullptr;
     auto* child = dynamic_cast<CImWidget*>(FirstChild(swatch));
     if (!paper || !child || !child->GetImage()) return kSuccess;
@@ -176,7 +360,7 @@ zResult CNewFile::UpdateGrainSwatch(int32_t redraw) {
     return child->InvalidateBounds(redraw);
 }
 
-zResult CNewFile::SetPaperColour(uint32_t colour, int32_t redraw) {
+zResult CPaperPane::SetPaperColour(uint32_t colour, int32_t redraw) {
     if (!paper) return kSuccess;
     CWidget* swatch = paperSection ? paperSection->FindById(kPaperColourSwatchId) : nullptr;
     if (auto* shown = dynamic_cast<CCoWidget*>(FirstChild(swatch))) (void)shown->SetColour(colour, redraw);
@@ -184,13 +368,13 @@ zResult CNewFile::SetPaperColour(uint32_t colour, int32_t redraw) {
     return kSuccess;
 }
 
-zResult CNewFile::SetGrainName(const zCString& name, int32_t redraw) {
+zResult CPaperPane::SetGrainName(const zCString& name, int32_t redraw) {
     if (!paper) return kBadParameter;
     paper->grainName = name;
     return UpdateGrainSwatch(redraw);
 }
 
-zResult CNewFile::OnSliderChanged(CKV2Control* control, float value) {
+zResult CPaperPane::OnSliderChanged(CKV2Control* control, float value) {
     if (!paper || !control || !control->widget) return kSuccess;
     CImWidget* mark = SignMark(paperSection);
     const bool inverted = mark && mark->GetImageIndex() == 1;
@@ -198,7 +382,7 @@ zResult CNewFile::OnSliderChanged(CKV2Control* control, float value) {
     return UpdatePreview(1);
 }
 
-int32_t CNewFile::OnColourSwatch(CKV2Control* control) {
+int32_t CPaperPane::OnColourSwatch(CKV2Control* control) {
     if (!paper || !control || !control->widget || control->widget->resourceId != kPaperColourSwatchId) return 0;
     if (CPGXBackdrop* backdrop = MainBackdrop()) {
         const uint32_t colour = paper->paperColour;
@@ -207,7 +391,7 @@ int32_t CNewFile::OnColourSwatch(CKV2Control* control) {
     return kCompletedSuccessfully;
 }
 
-zResult CNewFile::ToggleSign() {
+zResult CPaperPane::ToggleSign() {
     CImWidget* mark = SignMark(paperSection);
     if (!mark || !paper) return kSuccess;
     const int32_t state = mark->GetImageIndex() == 1 ? 0 : 1;
@@ -221,12 +405,12 @@ zResult CNewFile::ToggleSign() {
 
 // ---- presets ----
 
-zResult CNewFile::LoadPaperPresets() { return presets.Load(); }
+zResult CPaperPane::LoadPaperPresets() { return presets.Load(); }
 
-void CNewFile::ClearPresets() { presets.Clear(); }
+void CPaperPane::ClearPresets() { presets.Clear(); }
 
-zResult CNewFile::BuildPresetSlots() {
-    while (presetSlots.size > 2 * 3) {
+zResult CPaperPane::BuildPresetSlots() {
+    while (presetSlots.size > rowsPerPage * 3) {
         CWidget* slot = presetSlots.data[presetSlots.size - 1];
         presetSlots.RemoveAt(presetSlots.size - 1, 1);
         CKV2Control* button = dynamic_cast<CKV2Control*>(slot->GetUserObject(0));
@@ -234,7 +418,7 @@ zResult CNewFile::BuildPresetSlots() {
         delete button;
         (void)presetSection->DeleteChild(slot, 0);
     }
-    for (int32_t row = presetSlots.size / 3; row < 2; ++row) {
+    for (int32_t row = presetSlots.size / 3; row < rowsPerPage; ++row) {
         for (int32_t column = 0; column < 3; ++column) {
             CWidget* slot = CWidget::CreateFromRes(kNewFileSlotId, nullptr, nullptr);
             if (!slot) return kCreateObjectError;
@@ -245,8 +429,8 @@ zResult CNewFile::BuildPresetSlots() {
             if (presetSlots.Add(slot) != kSuccess) return kCreateObjectError;
             (void)slot->SetUserValue(0, static_cast<uint32_t>(row));
             (void)slot->SetUserValue(1, static_cast<uint32_t>(column));
-            (void)slot->SetPosition((presetSection->GetWidth() - kSlotRowWidth) / 2 + column * kSlotColumnWidth,
-                                    row * kSlotRowHeight + kSlotTop, 0);
+            (void)slot->SetPosition((presetSection->GetWidth() - kPaperSlotRowWidth) / 2 + column * kPaperSlotColumnWidth,
+                                    row * kPaperSlotRowHeight + kPaperSlotTop, 0);
             CWidget* buttonWidget = slot->FindById(kNewFileSlotButtonId);
             if (!buttonWidget) return kResourceNotFound;
             auto* button = new CKV2Button();
@@ -261,7 +445,7 @@ zResult CNewFile::BuildPresetSlots() {
     return kSuccess;
 }
 
-zResult CNewFile::ShowPresetPage(int32_t redraw) {
+zResult CPaperPane::ShowPresetPage(int32_t redraw) {
     const int32_t first = page * presetSlots.size;
     for (int32_t i = 0; i < presetSlots.size; ++i) {
         CWidget* slot = presetSlots.data[i];
@@ -277,7 +461,7 @@ zResult CNewFile::ShowPresetPage(int32_t redraw) {
     return UpdatePageButtons(redraw);
 }
 
-zResult CNewFile::UpdatePageButtons(int32_t redraw) {
+zResult CPaperPane::UpdatePageButtons(int32_t redraw) {
     if (CKV2Control* back = ControlById(kNewFilePageBackId)) (void)back->SetEnabled(page > 0 ? 1 : 0, 0, redraw);
     if (CKV2Control* next = ControlById(kNewFilePageNextId))
         (void)next->SetEnabled(presets.Count() > (page + 1) * presetSlots.size ? 1 : 0, 0, redraw);
@@ -285,7 +469,7 @@ zResult CNewFile::UpdatePageButtons(int32_t redraw) {
     return kSuccess;
 }
 
-zResult CNewFile::ChangePresetPage(int32_t next, int32_t redraw) {
+zResult CPaperPane::ChangePresetPage(int32_t next, int32_t redraw) {
     if (next && presets.Count() > (page + 1) * presetSlots.size)
         ++page;
     else if (!next && page > 0)
@@ -305,16 +489,16 @@ int32_t SlotOfButton(const zCArray<CWidget*>& slots, CKV2Control* control) {
 
 }  // namespace
 
-zResult CNewFile::OnPresetClicked(CKV2Control* control) {
+zResult CPaperPane::OnPresetClicked(CKV2Control* control) {
     const int32_t slot = SlotOfButton(presetSlots, control);
     if (slot < 0) return kSuccess;
-    CCanvasInfo* preset = presets.At(slot + page * kNewFileSlotsPerPage);
+    CCanvasInfo* preset = presets.At(slot + page * SlotsPerPage());
     if (preset && paper) *paper = *preset;
     (void)SyncPaperControls(0);
     return rootWidget->InvalidateBounds(1);
 }
 
-zResult CNewFile::OnPresetMenu(CKV2Control* control) {
+zResult CPaperPane::OnPresetMenu(CKV2Control* control) {
     if (!paper || !control || !control->widget || control->widget->resourceId != kNewFileSlotButtonId) return kSuccess;
     const int32_t slot = SlotOfButton(presetSlots, control);
     if (slot < 0) return kSuccess;
@@ -324,11 +508,11 @@ zResult CNewFile::OnPresetMenu(CKV2Control* control) {
     zCPoint at = PaneMouseGlobal();
     rootWidget->PointFromGlobal(at);
     rootWidget->PointToWindow(at);
-    return manager->ShowPopup(this, static_cast<int32_t>(kNewFilePresetMenuId), slot + page * kNewFileSlotsPerPage, at,
+    return manager->ShowPopup(this, static_cast<int32_t>(kNewFilePresetMenuId), slot + page * SlotsPerPage(), at,
                               1, nullptr, 0, nullptr, 0);
 }
 
-zResult CNewFile::SavePaperPreset() {
+zResult CPaperPane::SavePaperPreset() {
     if (!paper) return kSuccess;
     std::optional<CBackdropStateGuard> hold;
     if (CBackdrop* backdrop = BackdropOf(rootWidget)) hold.emplace(backdrop);
@@ -340,7 +524,7 @@ zResult CNewFile::SavePaperPreset() {
     return ShowPresetPage(1);
 }
 
-zResult CNewFile::DeletePaperPreset(int32_t index) {
+zResult CPaperPane::DeletePaperPreset(int32_t index) {
     if (index < 0 || index >= presets.Count()) return kSuccess;
     if (presets.Delete(index) != kSuccess) return kSuccess;
     return ShowPresetPage(1);
