@@ -2,6 +2,7 @@
 
 #include "app/panes/about/CKV2About.h"
 #include "app/panes/canvas/CKV2GrainPicker.h"
+#include "app/panes/canvas/CKV2PaperControls.h"
 #include "app/panes/canvas/CKV2ResizePane.h"
 #include "app/panes/canvas/CNewFile.h"
 #include "app/panes/colour/CColPick.h"
@@ -61,6 +62,8 @@ PaneMaker MakerOf(CPaneKind kind) {
         case CPaneKind::kReference: return [] { return static_cast<CBackdropPane*>(new CKV2Reference()); };
         case CPaneKind::kTraceControls: return [] { return static_cast<CBackdropPane*>(new CKV2TraceControls()); };
         case CPaneKind::kResize: return [] { return static_cast<CBackdropPane*>(new CKV2ResizePane()); };
+        case CPaneKind::kPaperControls:
+            return [] { return static_cast<CBackdropPane*>(new CKV2PaperControls()); };
         default: return nullptr;
     }
 }

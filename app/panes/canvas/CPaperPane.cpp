@@ -454,6 +454,8 @@ zResult CPaperPane::ShowPresetPage(int32_t redraw) {
         CCanvasInfo* preset = presets.At(first + i);
         if (button) (void)button->SetVisible(preset ? 1 : 0, 0);
         if (label) (void)label->SetVisible(preset ? 1 : 0, 0);
+        // A slot without a preset on this page shows no picture of another page's.
+        if (CWidget* image = slot->FindById(kNewFileSlotImageId)) (void)image->SetVisible(preset ? 1 : 0, 0);
         if (!preset) continue;
         RenderPaper(thumbnailCanvas, preset, slot->FindById(kNewFileSlotImageId));
         if (label) (void)label->SetText(preset->name, 0, 0);

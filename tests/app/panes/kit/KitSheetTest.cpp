@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/CKV2Checkbox.h"
 #include "app/panes/kit/CKV2Slider.h"

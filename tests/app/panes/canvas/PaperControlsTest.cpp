@@ -1,0 +1,206 @@
+// The layer paper pane on the real backbone and layers: the rows of preset slots the
+// window's height leaves room for, the pages of presets, the grain swatch in grey, and
+// how the pane closes: Return and the right half of the confirm bar apply the paper to
+// the layer and tell the owner, Escape and the left half leave the layer's paper.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/core/app/CPGXApp.h"
+#include "app/core/app/SupportFolder.h"
+#include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CProjectInfo.h"
+#include "app/paint/paper/CCanvasInfo.h"
+#include "app/panes/canvas/CKV2PaperControls.h"
+#include "app/panes/colour/ColourPickerMessages.h"
+#include "app/panes/kit/CKV2Control.h"
+#include "app/panes/layers/LayerPaneMessages.h"
+#include "framework/FileIO/zCFolderRef.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/widgets/image/CImWidget.h"
+#include "tests/support/PaneHarness.h"
+#include "tests/support/RecordingTarget.h"
+
+namespace {
+
+constexpr uint32_t kPaperTestColour = 0xFF336699u;
+
+class PaperControlsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(harness.Started(), kSuccess);
+        pane = dynamic_cast<CKV2PaperControls*>(harness.backdrop->Pane(CPaneKind::kPaperControls));
+        ASSERT_NE(pane, nullptr);
+        CProjectInfo project(800, 600, zCString(u"paper"), zCString(u""), 0);
+        CWindowBase* tag = harness.Shell().currentWindow;
+        harness.Shell().currentWindow = GetWindowList().data[0];
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project), kSuccess);
+        harness.Shell().currentWindow = tag;
+    }
+    void Open(int32_t windowHeight = 768) {
+        if (harness.backdrop->GetHeight() != windowHeight) {
+            ASSERT_EQ(harness.backdrop->SetSize(1024, windowHeight, 0), kSuccess);
+            ASSERT_EQ(harness.backdrop->UpdateLayout(0), kSuccess);
+        }
+        // The window drawn once at its size: the pane blurs what it shows.
+        (void)harness.backdrop->InvalidateBounds(0);
+        harness.backdrop->RenderDirtyArea();
+        ASSERT_EQ(pane->Show(1, 1, 0, 0, &owner), kSuccess);
+        harness.RunFor(500);
+        ASSERT_TRUE(pane->IsShown());
+    }
+    uint32_t LayerColour() {
+        CCanvasInfo record;
+        CLayerPaperRequest request{&record, 0};
+        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgLayerCommand1006, nullptr, &request), kSuccess);
+        return record.paperColour;
+    }
+    // The pane's colour changed as the floating colour pane answers it.
+    void PickColour(uint32_t colour) {
+        ASSERT_EQ(pane->HandleMessage(kMsgPane1044.id, nullptr, colour, 1), 0);
+        ASSERT_EQ(pane->paper->paperColour, colour);
+    }
+    void WritePresets(int32_t count) {
+        // The user's data folder, where the support folder is made.
+        std::filesystem::create_directories(harness.config_.File("data"));
+        zCFolderRef folder;
+        ASSERT_EQ(GetSupportFolder(folder), kSuccess);
+        ASSERT_EQ(folder.Append(PresetStringField(kPaperPresetFolderStringId)), kSuccess);
+        if (!folder.Exists()) {
+            ASSERT_EQ(folder.Create(), kSuccess);
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            CCanvasInfo preset;
+            preset.paperColour = 0xFF000000u + static_cast<uint32_t>(i);
+            zCFRef file;
+            folder.GetFileRef(zCString(("Preset " + std::to_string(100 + i) + ".kvpaper").c_str()), file);
+            ASSERT_EQ(preset.Save(file), kSuccess);
+        }
+    }
+    int32_t ShownSlots() {
+        int32_t shown = 0;
+        for (int32_t i = 0; i < pane->presetSlots.size; ++i)
+            shown += pane->presetSlots.data[i]->FindById(kNewFileSlotButtonId)->IsVisible() ? 1 : 0;
+        return shown;
+    }
+
+    PaneHarness harness;
+    CKV2PaperControls* pane = nullptr;
+    RecordingTarget owner;
+};
+
+TEST_F(PaperControlsFixture, OpensOnTheLayersPaper) {
+    CCanvasInfo record;
+    record.paperColour = kPaperTestColour;
+    CLayerPaperRequest request{&record, 0};
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgLayerCommand1006, nullptr, &request), kSuccess);
+    Open();
+    EXPECT_EQ(pane->layerIndex, 0);
+    EXPECT_EQ(pane->paper->paperColour, kPaperTestColour);
+    EXPECT_EQ(pane->rootWidget->GetWidth(), 1024);
+    EXPECT_LE(pane->presetSection->bounds.bottom, pane->paperSection->bounds.top);
+    EXPECT_LE(pane->paperSection->bounds.bottom, pane->confirmBar->bounds.top);
+    EXPECT_FALSE(harness.SavePaneShot("layer-paper-pane").empty());
+}
+
+TEST_F(PaperControlsFixture, RowsFollowTheWindowsHeight) {
+    const struct {
+        int32_t windowHeight;
+        int32_t rows;
+        int32_t sectionHeight;
+    } cases[] = {{768, 2, 369}, {900, 4, 585}, {600, 1, 261}, {480, 1, 261}};
+    for (const auto& c : cases) {
+        Open(c.windowHeight);
+        EXPECT_EQ(pane->rowsPerPage, c.rows) << c.windowHeight;
+        EXPECT_EQ(pane->presetSlots.size, 3 * c.rows) << c.windowHeight;
+        EXPECT_EQ(pane->presetSection->GetHeight(), c.sectionHeight) << c.windowHeight;
+        ASSERT_EQ(harness.KeyDown(27), kSuccess);
+        harness.RunFor(500);
+        EXPECT_FALSE(pane->IsShown());
+    }
+}
+
+TEST_F(PaperControlsFixture, ThirteenPresetsFillTwoPagesOfFourRows) {
+    WritePresets(13);
+    Open(900);
+    ASSERT_EQ(pane->presets.Count(), 13);
+    EXPECT_EQ(pane->presetSlots.size, 12);
+    EXPECT_EQ(ShownSlots(), 12);
+    EXPECT_EQ(pane->ControlById(kNewFilePageNextId)->IsEnabled(), 1);
+    EXPECT_EQ(pane->ControlById(kNewFilePageBackId)->IsEnabled(), 0);
+    ASSERT_EQ(pane->ChangePresetPage(1, 0), kSuccess);
+    EXPECT_EQ(pane->page, 1);
+    EXPECT_EQ(ShownSlots(), 1);
+    EXPECT_EQ(pane->ControlById(kNewFilePageNextId)->IsEnabled(), 0);
+    // The slot of page 1 takes the thirteenth preset.
+    ASSERT_EQ(pane->OnPresetClicked(dynamic_cast<CKV2Control*>(pane->presetSlots.data[0]->GetUserObject(0))), kSuccess);
+    EXPECT_EQ(pane->paper->paperColour, pane->presets.At(12)->paperColour);
+    EXPECT_FALSE(harness.SavePaneShot("layer-paper-pane-four-rows").empty());
+}
+
+TEST_F(PaperControlsFixture, TheGrainSwatchShowsTheLayersGrainInGrey) {
+    Open();
+    pane->paper->grainName = zCString(u"");
+    pane->paper->grainImage = nullptr;
+    ASSERT_EQ(pane->UpdateGrainSwatch(0), kSuccess);
+    auto* face = dynamic_cast<CImWidget*>(pane->paperSection->FindById(kPaperGrainSwatchId)->children.data[0]);
+    ASSERT_NE(face, nullptr);
+    CImNav nav(face->GetImage(), nullptr);
+    ASSERT_TRUE(nav.valid);
+    bool anyDarker = false;
+    for (int32_t y = 0; y < face->GetImage()->height; ++y)
+        for (int32_t x = 0; x < face->GetImage()->width; ++x) {
+            const uint32_t p = nav.At(x, y);
+            ASSERT_EQ((p >> 16) & 0xFF, p & 0xFF) << x << "," << y;
+            ASSERT_EQ((p >> 8) & 0xFF, p & 0xFF) << x << "," << y;
+            anyDarker = anyDarker || (p & 0xFF) < 0xFF;
+        }
+    EXPECT_TRUE(anyDarker);
+}
+
+TEST_F(PaperControlsFixture, CancellingLeavesTheLayersPaper) {
+    const uint32_t before = LayerColour();
+    for (const bool throughBar : {false, true}) {
+        Open();
+        PickColour(kPaperTestColour);
+        if (throughBar) {
+            const zCPoint left(pane->confirmBar->GetWidth() / 4, pane->confirmBar->GetHeight() / 2);
+            zCPoint at = left;
+            pane->confirmBar->PointToWindow(at);
+            harness.Click(at);
+        } else {
+            ASSERT_EQ(harness.KeyDown(27), kSuccess);
+        }
+        harness.RunFor(500);
+        EXPECT_FALSE(pane->IsShown()) << throughBar;
+        EXPECT_EQ(LayerColour(), before) << throughBar;
+    }
+    EXPECT_TRUE(owner.messages.empty());
+}
+
+TEST_F(PaperControlsFixture, ReturnAndTheRightHalfApplyAndClose) {
+    const uint32_t colours[2] = {kPaperTestColour, 0xFF884422u};
+    for (const bool throughBar : {false, true}) {
+        owner.messages.clear();
+        Open();
+        PickColour(colours[throughBar ? 1 : 0]);
+        if (throughBar) {
+            zCPoint at(pane->confirmBar->GetWidth() * 3 / 4, pane->confirmBar->GetHeight() / 2);
+            pane->confirmBar->PointToWindow(at);
+            harness.Click(at);
+        } else {
+            ASSERT_EQ(harness.KeyDown(13), kSuccess);
+        }
+        harness.RunFor(500);
+        EXPECT_FALSE(pane->IsShown()) << throughBar;
+        EXPECT_EQ(LayerColour(), colours[throughBar ? 1 : 0]) << throughBar;
+        ASSERT_EQ(owner.messages.size(), 1u) << throughBar;
+        EXPECT_EQ(owner.messages[0].id, kMsgPane1046.id);
+        EXPECT_EQ(owner.messages[0].param, 0);
+    }
+}
+
+}  // namespace
