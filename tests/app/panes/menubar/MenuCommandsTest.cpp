@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "app/core/app/CPGXApp.h"
+#include "app/panes/canvas/CKV2PaperControls.h"
+#include "app/panes/canvas/CKV2ResizePane.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "framework/core/text/CTextList.h"
@@ -325,6 +327,31 @@ TEST_F(MenuCommandsTest, ChoosingFromTheDrawnFileMenuOpensTheNewPaintingRoad) {
     ASSERT_NE(popups, nullptr);
     EXPECT_EQ(popups->GetMenuBarIndex(), static_cast<int32_t>(kFileMenuId));
     (void)popups->CloseAll();
+}
+
+}  // namespace
+
+namespace {
+
+// The rows that open the canvas resize pane in either mode and the layer paper pane for
+// the current layer, owned by the layer stack.
+TEST_F(MenuCommandsTest, TheResizeAndPaperItemsOpenTheirPanes) {
+    for (const auto& [item, mode] : {std::pair{S(0x67), 0}, std::pair{S(0x68), 1}}) {
+        EXPECT_EQ(bar->ExecuteMenuItem(kEditMenuId, item), 2) << std::hex << item;
+        auto* resize = dynamic_cast<CKV2ResizePane*>(harness.backdrop->Pane(CPaneKind::kResize));
+        ASSERT_NE(resize, nullptr);
+        EXPECT_TRUE(resize->IsShown());
+        EXPECT_EQ(resize->mode, mode);
+        ASSERT_EQ(resize->Hide(0, 0, 0, 0), kSuccess);
+    }
+    EXPECT_EQ(bar->ExecuteMenuItem(kLayerMenuId, S(0xC8)), 2);
+    EXPECT_EQ(bar->ExecuteMenuItem(kLayerMenuId, S(0xC7)), 2);
+    auto* paper = dynamic_cast<CKV2PaperControls*>(harness.backdrop->Pane(CPaneKind::kPaperControls));
+    ASSERT_NE(paper, nullptr);
+    EXPECT_TRUE(paper->IsShown());
+    EXPECT_EQ(paper->layerIndex, 1);
+    EXPECT_EQ(paper->owner, dynamic_cast<zCCmdTarget*>(harness.backdrop->Pane(CPaneKind::kLayerStack)));
+    EXPECT_TRUE(harness.alerts.shown.empty());
 }
 
 }  // namespace
