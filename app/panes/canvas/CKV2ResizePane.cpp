@@ -668,7 +668,7 @@ zResult CKV2ResizePane::ApplyUserSize(int32_t index) {
     if (!preset) return kSuccess;
     // A damaged resolution (below 10, not a number) would divide by zero in the units.
     resolution = LimitedResolution(preset->resolution);
-    unit = preset->units;
+    unit = UnitNameStringId(preset->units) != 0 ? preset->units : kUnitPixels;
     return UpdateSizeEntries(
         1, zCPoint(LimitedPixels(preset->width, resolution, unit), LimitedPixels(preset->height, resolution, unit)), 1);
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/core/CoreMessages.h"
+#include "app/core/backbone/CPGXBackbone.h"
+#include "app/core/preset/CKV3SizePreset.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
@@ -27,10 +29,13 @@ class ResizeBackboneTap : public zCCmdTarget {
 public:
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
         if (set) sets.push_back(id);
+        if (set && id == kMsgBackbone105D.id)
+            if (const CResizeInfo* request = kMsgBackbone105D.Arg(param)) sent = *request;
         return real_ ? real_->HandleMessage(id, sender, param, set) : 0;
     }
     int32_t Count(uint32_t id) const { return static_cast<int32_t>(std::count(sets.begin(), sets.end(), id)); }
     std::vector<uint32_t> sets;
+    CResizeInfo sent;
 
 private:
     zCCmdTarget* real_ = gBackbone.Get();
@@ -185,6 +190,40 @@ TEST_F(ResizePaneFixture, InchesKeepTheirLengthWhenTheResolutionChanges) {
     EXPECT_EQ(pane->newSize, zCPoint(1440, 720));
 }
 
+TEST_F(ResizePaneFixture, SizePresetsLandInTheNewSizeWithTheirResolutionLimited) {
+    Open(800, 600, 0);
+    const struct {
+        const char* name;
+        float width;
+        float height;
+        float resolution;
+        int32_t units;
+        zCPoint size;
+        float usedResolution;
+        int32_t usedUnit;
+    } cases[] = {
+        {"pixels", 640, 480, 150, kUnitPixels, {640, 480}, 150.0f, kUnitPixels},
+        {"inches at 100", 4, 3, 100, kUnitInches, {400, 300}, 100.0f, kUnitInches},
+        {"damaged resolution", 4, 3, 0, kUnitInches, {50, 50}, 10.0f, kUnitInches},
+        {"resolution too high", 2, 1, 9000, kUnitInches, {12000, 6000}, 6000.0f, kUnitInches},
+        {"unknown unit", 640, 480, 72, 42, {640, 480}, 72.0f, kUnitPixels},
+    };
+    for (const auto& c : cases) {
+        pane->sizeMenu.ClearPresets();
+        auto* preset = new CKV3SizePreset();
+        preset->width = c.width;
+        preset->height = c.height;
+        preset->resolution = c.resolution;
+        preset->units = c.units;
+        preset->name = zCString(u"preset");
+        ASSERT_EQ(pane->sizeMenu.userSizes.Add(preset), kSuccess);
+        ASSERT_EQ(pane->OnPopupChosen(static_cast<int32_t>(kResizeSizeMenuId), 0), kSuccess) << c.name;
+        EXPECT_EQ(pane->newSize, c.size) << c.name;
+        EXPECT_EQ(pane->resolution, c.usedResolution) << c.name;
+        EXPECT_EQ(pane->unit, c.usedUnit) << c.name;
+    }
+}
+
 TEST_F(ResizePaneFixture, TheUnitLabelIsSingularOnlyForExactlyOne) {
     Open(800, 600, 0);
     pane->unit = kUnitInches;
@@ -255,18 +294,48 @@ TEST_F(ResizePaneFixture, DraggingTheImageStaysInItsRange) {
     EXPECT_FALSE(harness.SavePaneShot("resize-pane-canvas").empty());
 }
 
-TEST_F(ResizePaneFixture, OkResizesTheCanvasItsLayersAndKeepsThePixels) {
+TEST_F(ResizePaneFixture, OkSendsTheAnchorsOffsetAndTheLayersTakeTheNewSize) {
     Open(800, 600, 1);
     ASSERT_EQ(pane->UpdateSizeEntries(1, zCPoint(1000, 800), 0), kSuccess);
     ASSERT_EQ(pane->OnPopupChosen(static_cast<int32_t>(kResizeAnchorMenuId),
                                   static_cast<int32_t>(kResizeAnchorFirstItem + 8)),
               kSuccess);
+    auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
+    ASSERT_NE(backbone, nullptr);
+    ResizeBackboneTap tap;
     ASSERT_EQ(harness.KeyDown(13), kSuccess);
     harness.RunFor(1000);
     EXPECT_FALSE(pane->IsShown());
+    ASSERT_EQ(tap.Count(kMsgBackbone105D.id), 1);
+    EXPECT_EQ(zCPoint(tap.sent.width, tap.sent.height), zCPoint(1000, 800));
+    EXPECT_EQ(zCPoint(tap.sent.offsetX, tap.sent.offsetY), zCPoint(200, 200));
+    EXPECT_EQ(tap.sent.scale, 0);
+    EXPECT_EQ(tap.sent.resolution, 72.0f);
+    EXPECT_EQ(tap.sent.unit, kUnitPixels);
+    EXPECT_EQ(tap.sent.filter, 1);
     const PaintingFacts project = Project();
     EXPECT_EQ(project.width, 1000);
     EXPECT_EQ(project.height, 800);
+    ASSERT_NE(backbone->GetCanvas(), nullptr);
+    const zCArray<CLayerBase*>& layers = backbone->GetCanvas()->layerManager.layers;
+    ASSERT_GT(layers.size, 0);
+    for (int32_t i = 0; i < layers.size; ++i) {
+        EXPECT_EQ(layers.data[i]->GetWidth(), 1000) << i;
+        EXPECT_EQ(layers.data[i]->GetHeight(), 800) << i;
+    }
+}
+
+TEST_F(ResizePaneFixture, ImageSizeModeScalesFromTheOrigin) {
+    Open(800, 600, 0);
+    Enter(kResizeWidthId, u"400");
+    ResizeBackboneTap tap;
+    ASSERT_EQ(harness.KeyDown(13), kSuccess);
+    harness.RunFor(1000);
+    ASSERT_EQ(tap.Count(kMsgBackbone105D.id), 1);
+    EXPECT_EQ(zCPoint(tap.sent.width, tap.sent.height), zCPoint(400, 300));
+    EXPECT_EQ(tap.sent.scale, 1);
+    EXPECT_EQ(zCPoint(tap.sent.offsetX, tap.sent.offsetY), zCPoint(0, 0));
+    EXPECT_EQ(Project().width, 400);
 }
 
 TEST_F(ResizePaneFixture, OkWithTheSameSizeSendsOnlyWhatChanged) {
