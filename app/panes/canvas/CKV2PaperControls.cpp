@@ -113,15 +113,7 @@ zResult CKV2PaperControls::OnShowing(int32_t, int32_t redraw, intptr_t arg, intp
     CLayerPaperRequest request{paper, layerIndex};
     if (Query(MsgTo::kBackbone, kMsgLayerCommand1006, this, &request) != kSuccess) return kBadParameter;
 
-    zResult made = kSuccess;
-    if (previewWidget) {
-        delete previewCanvas;
-        previewCanvas = MakeProxyCanvas(previewWidget->GetWidth(), previewWidget->GetHeight(), this, &made);
-        if (!previewCanvas) return made;
-    }
-    delete thumbnailCanvas;
-    thumbnailCanvas = MakeProxyCanvas(120, 82, this, &made);
-    if (!thumbnailCanvas) return made;
+    if (const zResult r = MakePreviewCanvases()) return r;
     if (!CImage::FindOrCreateFromRes(kPaperPaneSkinId, nullptr, nullptr)) return kCreateObjectError;
     (void)DrawBackground();
     if (const zResult r = LayOut()) return r;
@@ -135,12 +127,7 @@ zResult CKV2PaperControls::OnShowing(int32_t, int32_t redraw, intptr_t arg, intp
     ResetHighlights();
     if (const zResult r = SyncPaperControls(0)) return r;
 
-    rootWidget->BringToFront(0);
-    if (CBackdrop* backdrop = BackdropOf(rootWidget))
-        RevealRoot(backdrop, 0);
-    else
-        (void)rootWidget->SetVisible(1, 0);
-    rootWidget->TakeFocus(1);
+    RevealOverWindow();
     if (redraw) (void)rootWidget->InvalidateBounds(1);
     return kHandledResult;
 }

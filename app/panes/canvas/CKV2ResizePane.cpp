@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "app/core/CoreMessages.h"
 #include "app/core/app/CPGXApp.h"
@@ -15,6 +14,7 @@
 #include "app/panes/PaneMessages.h"
 #include "app/panes/canvas/CNewFile.h"
 #include "app/panes/canvas/PaintingSize.h"
+#include "app/panes/canvas/SizeEntries.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/CKV2Checkbox.h"
 #include "app/panes/kit/CKV2TextEdit.h"
@@ -37,8 +37,6 @@ namespace {
 
 constexpr int32_t kKeyReturn = 13;
 constexpr int32_t kKeyEscape = 27;
-constexpr int32_t kKeyTab = 9;
-constexpr int32_t kShiftKey = 129;
 constexpr int32_t kOpenSound = 2;
 constexpr int32_t kClickSound = 0;
 constexpr uint32_t kButtonLabelId = 4123;
@@ -139,14 +137,10 @@ CTxEdWidget* CKV2ResizePane::EntryField(uint32_t entryId) {
     return nullptr;
 }
 
-zCString CKV2ResizePane::EntryText(uint32_t entryId) {
-    CTxEdWidget* field = EntryField(entryId);
-    return field ? field->GetText() : zCString();
-}
+zCString CKV2ResizePane::EntryText(uint32_t entryId) { return FieldText(EntryField(entryId)); }
 
 zResult CKV2ResizePane::SetEntryText(uint32_t entryId, const zCString& text, int32_t redraw) {
-    CTxEdWidget* field = EntryField(entryId);
-    return field ? field->SetText(text, 1, redraw) : kResourceNotFound;
+    return SetFieldText(EntryField(entryId), text, redraw);
 }
 
 // ---- set-up ----
@@ -594,9 +588,9 @@ zResult CKV2ResizePane::OnControlReleased(CKV2Control* control) {
     CKV2PopupManager* manager = PopupManager();
     switch (control->widget->resourceId) {
         case kResizeWindowSizeId: {
-            CWidget* top = rootWidget;
-            while (top->parent) top = top->parent;
-            return UpdateSizeEntries(1, zCPoint(top->GetWidth(), top->GetHeight()), 1);
+            zCPoint size;
+            (void)StandardSizeFor(kSizeItemWindow, rootWidget, &size);
+            return UpdateSizeEntries(1, size, 1);
         }
         case kResizeTracingSizeId: {
             CImage* tracing = nullptr;
@@ -651,13 +645,7 @@ zResult CKV2ResizePane::BuildSizeMenu() { return sizeMenu.Build(kResizeSizeMenuI
 
 zResult CKV2ResizePane::ApplyStandardSize(uint32_t item) {
     zCPoint size;
-    if (item == kSizeItemWindow) {
-        CWidget* top = rootWidget;
-        while (top->parent) top = top->parent;
-        size = zCPoint(top->GetWidth(), top->GetHeight());
-    } else if (!StandardPixelSize(item, &size)) {
-        return kSuccess;
-    }
+    if (!StandardSizeFor(item, rootWidget, &size)) return kSuccess;
     resolution = 72.0f;
     unit = kUnitPixels;
     return UpdateSizeEntries(1, size, 1);
@@ -674,19 +662,9 @@ zResult CKV2ResizePane::ApplyUserSize(int32_t index) {
 }
 
 zResult CKV2ResizePane::SaveSizePreset() {
-    CKV3SizePreset preset;
-    if (unit == kUnitPixels) {
-        preset.width = static_cast<float>(newSize.x);
-        preset.height = static_cast<float>(newSize.y);
-    } else {
-        preset.width = EntryText(kResizeWidthId).ToFloat();
-        preset.height = EntryText(kResizeHeightId).ToFloat();
-    }
-    preset.resolution = resolution;
-    preset.units = unit;
-    std::optional<CBackdropStateGuard> hold;
-    if (CBackdrop* backdrop = BackdropOf(rootWidget)) hold.emplace(backdrop);
-    (void)CKV3SizePreset::Save(preset);
+    const bool pixels = unit == kUnitPixels;
+    SaveSizePresetOf(rootWidget, pixels ? static_cast<float>(newSize.x) : EntryText(kResizeWidthId).ToFloat(),
+                     pixels ? static_cast<float>(newSize.y) : EntryText(kResizeHeightId).ToFloat(), resolution, unit);
     return kSuccess;
 }
 
@@ -741,32 +719,11 @@ int32_t CKV2ResizePane::OnButtonDown(uintptr_t data, CWidget* button, zHandledCe
 
 int32_t CKV2ResizePane::OnEntryKeyDown(uintptr_t data, CWidget* widget, zHandledCell* handled, int32_t key) {
     auto* pane = reinterpret_cast<CKV2ResizePane*>(data);
-    if (key == kKeyReturn || key == kKeyEscape) {
-        *handled = reinterpret_cast<zHandledCell>(widget);
-        pane->rootWidget->TakeFocus(1);
-        return 0;
-    }
-    if (key != kKeyTab) return 0;
-    *handled = reinterpret_cast<zHandledCell>(widget);
-    CWidgetShell* shell = GetWidgetShell();
-    const bool back = shell && shell->IsKeyDown(kShiftKey);
-    int32_t at = 0;
-    for (int32_t i = 0; i < 5; ++i)
-        if (widget->parent && widget->parent->resourceId == kEntryIds[i]) at = i;
-    if (CTxEdWidget* field = pane->EntryField(kEntryIds[(at + (back ? 4 : 1)) % 5])) {
-        field->TakeFocus(1);
-        (void)field->SelectAll(1);
-    }
-    return 0;
+    return OnCycledEntryKey(pane->rootWidget, widget, handled, key, kEntryIds, 5);
 }
 
 int32_t CKV2ResizePane::OnEntryMouseDown(uintptr_t, CWidget* widget, zHandledCell* handled, zCPoint*) {
-    auto* field = dynamic_cast<CTxEdWidget*>(widget);
-    if (!field || field->HasFocus()) return 0;
-    *handled = reinterpret_cast<zHandledCell>(widget);
-    field->TakeFocus(1);
-    (void)field->SelectAll(1);
-    return 0;
+    return OnEntryPress(widget, handled);
 }
 
 int32_t CKV2ResizePane::OnAnchorFrameRightDown(uintptr_t data, CWidget* frame, zHandledCell* handled, zCPoint*) {

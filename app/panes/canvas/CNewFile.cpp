@@ -15,6 +15,7 @@
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/canvas/PaintingSize.h"
+#include "app/panes/canvas/SizeEntries.h"
 #include "app/panes/colour/ColourPickerMessages.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/CKV2TextEdit.h"
@@ -44,8 +45,6 @@ namespace {
 
 constexpr int32_t kKeyReturn = 13;
 constexpr int32_t kKeyEscape = 27;
-constexpr int32_t kKeyTab = 9;
-constexpr int32_t kShiftKey = 129;
 constexpr int32_t kCloseSound = 3;
 constexpr uint32_t kPaneSkinId = 4151;
 constexpr uint32_t kButtonLabelId = 4123;
@@ -120,14 +119,10 @@ CTxEdWidget* CNewFile::EntryField(uint32_t entryId) {
     return entry ? entry->GetEditWidget() : nullptr;
 }
 
-zCString CNewFile::EntryText(uint32_t entryId) {
-    CTxEdWidget* field = EntryField(entryId);
-    return field ? field->GetText() : zCString();
-}
+zCString CNewFile::EntryText(uint32_t entryId) { return FieldText(EntryField(entryId)); }
 
 zResult CNewFile::SetEntryText(uint32_t entryId, const zCString& text, int32_t redraw) {
-    CTxEdWidget* field = EntryField(entryId);
-    return field ? field->SetText(text, 1, redraw) : kResourceNotFound;
+    return SetFieldText(EntryField(entryId), text, redraw);
 }
 
 // ---- set-up ----
@@ -274,15 +269,7 @@ zResult CNewFile::OnShowing(int32_t, int32_t redraw, intptr_t, intptr_t) {
         if (const zResult r = UpdateSizeEntries(0)) return r;
         (void)SetEntryText(kNewFileResolutionId, ResolutionText(resolution), 0);
     }
-    zResult made = kSuccess;
-    if (previewWidget) {
-        delete previewCanvas;
-        previewCanvas = MakeProxyCanvas(previewWidget->GetWidth(), previewWidget->GetHeight(), this, &made);
-        if (!previewCanvas) return made;
-    }
-    delete thumbnailCanvas;
-    thumbnailCanvas = MakeProxyCanvas(120, 82, this, &made);
-    if (!thumbnailCanvas) return made;
+    if (const zResult r = MakePreviewCanvases()) return r;
     ResetConfirmBar();
     if (!CImage::FindOrCreateFromRes(kPaneSkinId, nullptr, nullptr)) return kCreateObjectError;
     (void)DrawBackground();
@@ -295,12 +282,7 @@ zResult CNewFile::OnShowing(int32_t, int32_t redraw, intptr_t, intptr_t) {
     if (const zResult r = BuildPresetSlots()) return r;
     (void)ShowPresetPage(0);
 
-    rootWidget->BringToFront(0);
-    if (CBackdrop* owner = BackdropOf(rootWidget))
-        RevealRoot(owner, 0);
-    else
-        (void)rootWidget->SetVisible(1, 0);
-    rootWidget->TakeFocus(1);
+    RevealOverWindow();
     if (CTxEdWidget* field = EntryField(kNewFileWidthId)) field->TakeFocus(1);
     if (redraw) (void)rootWidget->InvalidateBounds(1);
     return kHandledResult;
@@ -532,34 +514,12 @@ int32_t CNewFile::OnFocusLost(uintptr_t data, CWidget*, uint32_t id, intptr_t p1
 }
 
 int32_t CNewFile::OnEntryMouseDown(uintptr_t, CWidget* widget, zHandledCell* handled, zCPoint*) {
-    auto* field = dynamic_cast<CTxEdWidget*>(widget);
-    if (!field || field->HasFocus()) return 0;
-    *handled = reinterpret_cast<zHandledCell>(widget);
-    field->TakeFocus(1);
-    (void)field->SelectAll(1);
-    return 0;
+    return OnEntryPress(widget, handled);
 }
 
 int32_t CNewFile::OnEntryKeyDown(uintptr_t data, CWidget* widget, zHandledCell* handled, int32_t key) {
     auto* pane = reinterpret_cast<CNewFile*>(data);
-    if (key == kKeyReturn || key == kKeyEscape) {
-        pane->rootWidget->TakeFocus(1);
-        *handled = reinterpret_cast<zHandledCell>(widget);
-        return 0;
-    }
-    if (key != kKeyTab) return 0;
-    *handled = reinterpret_cast<zHandledCell>(widget);
-    CWidgetShell* shell = GetWidgetShell();
-    const bool back = shell && shell->IsKeyDown(kShiftKey);
-    int32_t at = 0;
-    for (int32_t i = 0; i < 3; ++i)
-        if (widget->parent && widget->parent->resourceId == kEntryIds[i]) at = i;
-    const uint32_t next = kEntryIds[(at + (back ? 2 : 1)) % 3];
-    if (CTxEdWidget* field = pane->EntryField(next)) {
-        field->TakeFocus(1);
-        (void)field->SelectAll(1);
-    }
-    return 0;
+    return OnCycledEntryKey(pane->rootWidget, widget, handled, key, kEntryIds, 3);
 }
 
 zResult CNewFile::OnConfirmBarChoice(bool confirm) { return confirm ? CreatePainting() : Dismiss(); }

@@ -7,6 +7,7 @@
 #include "app/paint/canvas/CCanvas.h"
 #include "app/panes/canvas/CNewFile.h"
 #include "app/panes/canvas/PaintingSize.h"
+#include "app/panes/canvas/SizeEntries.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "framework/FileIO/types/zCFTypeList.h"
@@ -37,13 +38,7 @@ zResult CNewFile::BuildSizeMenu() { return sizeMenu.Build(); }
 
 zResult CNewFile::ApplyStandardSize(uint32_t item) {
     zCPoint size;
-    if (item == kSizeItemWindow) {
-        CWidget* top = rootWidget;
-        while (top->parent) top = top->parent;
-        size = zCPoint(top->GetWidth(), top->GetHeight());
-    } else if (!StandardPixelSize(item, &size)) {
-        return kSuccess;
-    }
+    if (!StandardSizeFor(item, rootWidget, &size)) return kSuccess;
     pixelSize = size;
     resolution = 72.0f;
     unit = kUnitPixels;
@@ -62,19 +57,9 @@ zResult CNewFile::ApplyUserSize(int32_t index) {
 }
 
 zResult CNewFile::SaveSizePreset() {
-    CKV3SizePreset preset;
-    if (unit == kUnitPixels) {
-        preset.width = static_cast<float>(pixelSize.x);
-        preset.height = static_cast<float>(pixelSize.y);
-    } else {
-        preset.width = EntryText(kNewFileWidthId).ToFloat();
-        preset.height = EntryText(kNewFileHeightId).ToFloat();
-    }
-    preset.resolution = resolution;
-    preset.units = unit;
-    std::optional<CBackdropStateGuard> hold;
-    if (CBackdrop* backdrop = BackdropOf(rootWidget)) hold.emplace(backdrop);
-    (void)CKV3SizePreset::Save(preset);
+    const bool pixels = unit == kUnitPixels;
+    SaveSizePresetOf(rootWidget, pixels ? static_cast<float>(pixelSize.x) : EntryText(kNewFileWidthId).ToFloat(),
+                     pixels ? static_cast<float>(pixelSize.y) : EntryText(kNewFileHeightId).ToFloat(), resolution, unit);
     return kSuccess;
 }
 

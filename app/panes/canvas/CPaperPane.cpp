@@ -127,6 +127,27 @@ zResult CPaperPane::SetupConfirmBar(CImage* skin) {
     return kSuccess;
 }
 
+zResult CPaperPane::MakePreviewCanvases() {
+    zResult made = kSuccess;
+    if (previewWidget) {
+        delete previewCanvas;
+        previewCanvas = MakeProxyCanvas(previewWidget->GetWidth(), previewWidget->GetHeight(), this, &made);
+        if (!previewCanvas) return made;
+    }
+    delete thumbnailCanvas;
+    thumbnailCanvas = MakeProxyCanvas(120, 82, this, &made);
+    return thumbnailCanvas ? kSuccess : made;
+}
+
+void CPaperPane::RevealOverWindow() {
+    rootWidget->BringToFront(0);
+    if (CBackdrop* backdrop = BackdropOf(rootWidget))
+        RevealRoot(backdrop, 0);
+    else
+        (void)rootWidget->SetVisible(1, 0);
+    rootWidget->TakeFocus(1);
+}
+
 bool CPaperPane::DrawBackground() {
     CWidget* parent = rootWidget->parent;
     if (parent) (void)rootWidget->SetSize(parent->GetWidth(), parent->GetHeight(), 0);

@@ -84,6 +84,11 @@ public:
     // Draws the blurred window into the root, which takes the window's size; false when
     // it could not.
     bool DrawBackground();
+    // The preview canvas (when there is a preview) and the thumbnail canvas made anew;
+    // the first failure's code.
+    zResult MakePreviewCanvases();
+    // The root in front, shown (holding the mouse as a modal pane) and focused.
+    void RevealOverWindow();
     // A new proxy canvas of the size, set up with an empty project; null on failure.
     static CProxyCanvas* MakeProxyCanvas(int32_t width, int32_t height, zCCmdTarget* sender, zResult* result);
     // The frame over a section's image; its failure code.
