@@ -233,7 +233,9 @@ TEST(KelvranUpdate, AFirstStartWhoseCheckCannotReachTheServerShowsTheFailureInTh
             },
             c.seconds))
             << run.session.Log();
-        if (c.server == 2) EXPECT_EQ(listener.Connections(), 2) << "the check and the dialog's own";
+        if (c.server == 2) {
+            EXPECT_EQ(listener.Connections(), 2) << "the check and the dialog's own";
+        }
         EXPECT_TRUE(run.session.IsRunning()) << run.session.Log();
         // Escape closes the dialog: the canvas is clean.
         EXPECT_TRUE(run.PressKey(run.window, "Escape"));

@@ -197,7 +197,8 @@ TEST_F(Transfers, AQueryStartedOnHearingOfTheTimeOutRunsOn) {
     CKVUHTTPSession* timedOut = manager.GetSession();
     // As the update dialog does when the automatic check times out: it asks again.
     recorder.onMessage = [&](uint32_t id) {
-        if (id == kDone && recorder.With(kDone).size() == 1) EXPECT_EQ(manager.StartQuery(server.Query()), kSuccess);
+        if (id != kDone || recorder.With(kDone).size() != 1) return;
+        EXPECT_EQ(manager.StartQuery(server.Query()), kSuccess);
     };
     clock.AdvanceMilliseconds(20001);
     manager.Idle();
