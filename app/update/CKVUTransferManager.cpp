@@ -156,8 +156,11 @@ zResult CKVUTransferManager::IdleStep() {
         {
             std::optional<CBackdropStateGuard> guard;
             if (auto* backdrop = dynamic_cast<CBackdrop*>(CurrentRoot())) guard.emplace(backdrop);
+            // Hearing of the time-out, a pane may ask again at once: the query it starts
+            // is not the one that timed out and runs on.
+            CKVUHTTPSession* timedOut = session;
             Send(MsgTo::kBackbone, kMsgUpdateDone, this, 0);
-            if (session) session->Disconnect();
+            if (session && session == timedOut) session->Disconnect();
         }
         PresentCurrentRoot();
     }
@@ -187,8 +190,13 @@ zResult CKVUTransferManager::OnSessionStateChanged(CHTTPSession* changed) {
 }
 
 zResult CKVUTransferManager::NotifyFailure() {
-    const int32_t result = Send(MsgTo::kBackbone, kMsgUpdateDone, this, state);
-    if (result == 0) state = kFailed;
+    // The query is over before the panes hear of it, so that one asking again at once
+    // starts a new query, which keeps its own state; the message carries the old one.
+    const int32_t failedIn = state;
+    CKVUHTTPSession* failing = session;
+    state = kFailed;
+    const int32_t result = Send(MsgTo::kBackbone, kMsgUpdateDone, this, failedIn);
+    if (result != 0 && session == failing) state = failedIn;
     return result;
 }
 

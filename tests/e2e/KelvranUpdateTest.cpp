@@ -1,10 +1,12 @@
 // The online update in the running program, against update servers on the loopback
-// address only. The weekly check at a first start ends quietly when the server cannot
-// be had (the built-in placeholder, a refused connection, a server that never answers):
-// the canvas is clean again. Against the signing stub the check's answer opens the update
-// dialog with the news, the download pane fetches the signed package through the save
-// dialog, and installing runs the package's script, whose one line starts a helper that
-// writes its arguments to a file; a package altered after signing runs nothing.
+// address only. When the weekly check at a first start cannot reach the server (the
+// built-in placeholder, a refused connection, a server that never answers), its pane
+// gives way to the update dialog, which asks again and reports that the server cannot be
+// reached; closed, it leaves a clean canvas. Against the signing stub the check's answer
+// opens the update dialog with the news, the download pane fetches the signed package
+// through the save dialog, and installing runs the package's script, whose one line
+// starts a helper that writes its arguments to a file; a package altered after signing
+// runs nothing.
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,14 @@ bool UpdateTintColour(uint32_t rgb) {
     return r > 150 && g > 180 && g > b + 40;
 }
 
+// The red tint of the dialog's band when the server could not be reached.
+bool FailureTintColour(uint32_t rgb) {
+    const int32_t r = int32_t(rgb >> 16 & 0xFF);
+    const int32_t g = int32_t(rgb >> 8 & 0xFF);
+    const int32_t b = int32_t(rgb & 0xFF);
+    return r > 180 && r > g + 40 && r > b + 40;
+}
+
 std::string ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -56,41 +66,21 @@ std::string ReadWhole(const std::string& path) {
     return text.str();
 }
 
-// The preferences file of the session's configuration home.
-std::string PreferencesFile(const XvfbSession& session) {
-    return session.Folder() + "/config/Tessivar/Kelvran Painter/Kelvran.prs";
-}
-
-// A preferences file that names only the update server.
+// A preferences chunk that names the update server.
 void WriteUpdateServer(const XvfbSession& session, const std::string& server) {
-    std::filesystem::create_directories(std::filesystem::path(PreferencesFile(session)).parent_path());
     std::string payload;
     for (char c : server) payload += {c, '\0'};
     payload += std::string(2, '\0');
-    std::string chunk;
-    for (int i = 0; i < 4; ++i) chunk += char(kUpdateServerTag >> (8 * i) & 0xFF);
-    for (int i = 0; i < 8; ++i) chunk += char(uint64_t(payload.size()) >> (8 * i) & 0xFF);
-    std::ofstream(PreferencesFile(session), std::ios::binary) << chunk << payload;
+    ASSERT_TRUE(session.AddPreference(kUpdateServerTag, payload));
 }
 
 // The time of the last automatic check the preferences hold; 0 when none.
 int32_t LastCheck(const XvfbSession& session) {
-    const std::string bytes = ReadWhole(PreferencesFile(session));
-    size_t at = 0;
-    while (at + 12 <= bytes.size()) {
-        uint32_t tag = 0;
-        uint64_t size = 0;
-        for (int i = 0; i < 4; ++i) tag |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
-        for (int i = 0; i < 8; ++i) size |= uint64_t(uint8_t(bytes[at + 4 + i])) << (8 * i);
-        if (size > bytes.size() - at - 12) break;
-        if (tag == kLastCheckTag && size >= 4) {
-            uint32_t value = 0;
-            for (int i = 0; i < 4; ++i) value |= uint32_t(uint8_t(bytes[at + 12 + i])) << (8 * i);
-            return int32_t(value);
-        }
-        at += 12 + size;
-    }
-    return 0;
+    std::string word;
+    if (!session.ReadPreference(kLastCheckTag, &word) || word.size() < 4) return 0;
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= uint32_t(uint8_t(word[size_t(i)])) << (8 * i);
+    return int32_t(value);
 }
 
 // A loopback socket that listens and never accepts: the system completes each
@@ -99,7 +89,7 @@ int32_t LastCheck(const XvfbSession& session) {
 class LoopbackListener {
 public:
     LoopbackListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -116,19 +106,29 @@ public:
     }
     std::string Server() const { return "127.0.0.1:" + std::to_string(port_) + "|/KVU/news_v5.php?"; }
     uint16_t Port() const { return port_; }
+    // The connections made to it so far, taken from its queue without a word.
+    int32_t Connections() {
+        if (fd_ < 0) return accepted_;
+        for (int client; (client = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
+            ::close(client);
+            ++accepted_;
+        }
+        return accepted_;
+    }
 
 private:
     int fd_ = -1;
     uint16_t port_ = 0;
+    int32_t accepted_ = 0;
 };
 
 // The program on the session, its window and the pixels of its screenshots.
 class UpdateRun {
 public:
-    explicit UpdateRun(const std::string& name) : session(name) {}
+    // The weekly check is what these runs are about: it stays on.
+    explicit UpdateRun(const std::string& name) : session(name) { session.KeepAutomaticUpdateCheck(); }
 
     bool Start(std::string* why) {
-        std::string window;
         if (!session.StartAndWaitForWindow("Untitled", &window, why)) return false;
         if (!session.GetGeometry(window, &geometry)) {
             *why = "no geometry";
@@ -156,6 +156,17 @@ public:
             colours.push_back(uint32_t(std::strtoul(line.substr(hash + 1, 6).c_str(), nullptr, 16)));
         }
         return colours;
+    }
+    // Whether the update dialog's band shows the red of a failure in this screenshot.
+    bool ShowsFailure(const std::string& png) {
+        const std::vector<uint32_t> column = Line(png, kPaneProbeX, 150, 450, true);
+        int32_t tinted = 0;
+        for (uint32_t rgb : column) tinted += FailureTintColour(rgb) ? 1 : 0;
+        return tinted >= 20;
+    }
+    bool PressKey(const std::string& window, const std::string& key) {
+        return session.Run({"xdotool", "windowfocus", "--sync", window, "sleep", "0.3", "key", key, "sleep", "0.3"}) ==
+               0;
     }
     // The download button of a shown update dialog: on the tinted band, near its right
     // end. False when no tinted band is found.
@@ -190,14 +201,15 @@ public:
     }
 
     XvfbSession session;
+    std::string window;
     XvfbSession::Geometry geometry;
 };
 
-TEST(KelvranUpdate, AFirstStartWhoseCheckCannotReachTheServerEndsWithACleanCanvas) {
+TEST(KelvranUpdate, AFirstStartWhoseCheckCannotReachTheServerShowsTheFailureInTheDialog) {
     struct Case {
         const char* name;
         int32_t server;  // 0 the built-in placeholder, 1 a refused port, 2 a server that never answers
-        double seconds;  // the check's bound
+        double seconds;  // the check's bound: a silent server is given up after 20 seconds
     } cases[] = {
         {"placeholder", 0, 10.0},
         {"refused", 1, 10.0},
@@ -211,16 +223,55 @@ TEST(KelvranUpdate, AFirstStartWhoseCheckCannotReachTheServerEndsWithACleanCanva
         if (c.server != 0) WriteUpdateServer(run.session, listener.Server());
         std::string why;
         ASSERT_TRUE(run.Start(&why)) << why;
-        EXPECT_TRUE(XvfbSession::WaitFor([&] { return run.PaperAt("clean", kPaneProbeX, kPaneProbeY); }, c.seconds))
+        // The check's pane gives way to the update dialog, which asks again and then
+        // says that the server cannot be reached.
+        std::string shot;
+        EXPECT_TRUE(XvfbSession::WaitFor(
+            [&] {
+                shot = run.session.Screenshot("failure");
+                return !shot.empty() && run.ShowsFailure(shot);
+            },
+            c.seconds))
             << run.session.Log();
-        EXPECT_TRUE(run.PaperAt("after", kPaneProbeX, kPaneProbeY)) << "nothing opens in the pane's place";
+        if (c.server == 2) {
+            EXPECT_EQ(listener.Connections(), 2) << "the check and the dialog's own";
+        }
         EXPECT_TRUE(run.session.IsRunning()) << run.session.Log();
+        // Escape closes the dialog: the canvas is clean.
+        EXPECT_TRUE(run.PressKey(run.window, "Escape"));
+        EXPECT_TRUE(XvfbSession::WaitFor([&] { return run.PaperAt("closed", kPaneProbeX, kPaneProbeY); }, 10.0))
+            << run.session.Log();
         int status = -1;
         ASSERT_TRUE(run.session.Terminate(&status)) << run.session.Log();
         EXPECT_EQ(status, 0) << run.session.Log();
         // The check did run: its time is kept for next week's.
         EXPECT_GT(LastCheck(run.session), 0);
     }
+}
+
+// A test that is not about the update starts with the automatic check off: nothing opens
+// over the canvas, and the preference stays off.
+TEST(KelvranUpdate, SessionsStartWithTheAutomaticCheckOff) {
+    XvfbSession session("kelvran-update-check-off");
+    LoopbackListener listener;
+    WriteUpdateServer(session, listener.Server());
+    std::string window;
+    std::string why;
+    ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
+    XvfbSession::Geometry geometry;
+    ASSERT_TRUE(session.GetGeometry(window, &geometry));
+    XvfbSession::WaitFor([] { return false; }, 2.0);
+    const std::string png = session.Screenshot("canvas");
+    uint32_t rgb = 0;
+    ASSERT_TRUE(session.PixelAt(png, geometry.x + kPaneProbeX, geometry.y + kPaneProbeY, &rgb));
+    EXPECT_TRUE(UpdatePaperColour(rgb)) << std::hex << rgb;
+    EXPECT_EQ(listener.Connections(), 0);
+    int status = -1;
+    ASSERT_TRUE(session.Terminate(&status)) << session.Log();
+    std::string word;
+    ASSERT_TRUE(session.ReadPreference(0xFF003203, &word));
+    EXPECT_EQ(word, std::string(4, '\0'));
+    EXPECT_EQ(LastCheck(session), 0);
 }
 
 // The signing stub serving a whole update, and the helper the package's script starts.

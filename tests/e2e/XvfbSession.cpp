@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -16,6 +17,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The preferences chunk of the automatic update check: a 32-bit word, 0 off.
+constexpr uint32_t kAutomaticUpdateCheckTag = 0xFF003203;
 
 std::string Trim(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
@@ -92,6 +96,11 @@ bool XvfbSession::Start(std::string* why, double seconds) {
         return false;
     }
     for (const char* sub : {"/home", "/config", "/data", "/cache", "/runtime"}) MakeFolder(folder_ + sub);
+    if (!automaticUpdateCheck_ && !ReadPreference(kAutomaticUpdateCheckTag, nullptr) &&
+        !AddPreference(kAutomaticUpdateCheckTag, std::string(4, '\0'))) {
+        *why = "the preferences file could not be written";
+        return false;
+    }
     const std::string ready = folder_ + "/session";
     // The script tells the test its display, its authority file and the program's id,
     // then becomes the program.
@@ -250,4 +259,39 @@ std::string XvfbSession::ReadFile(const std::string& path) const {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string XvfbSession::PreferencesFile() const {
+    return folder_ + "/config/Tessivar/Kelvran Painter/Kelvran.prs";
+}
+
+bool XvfbSession::AddPreference(uint32_t tag, const std::string& payload) const {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(PreferencesFile()).parent_path(), error);
+    std::string chunk;
+    for (int i = 0; i < 4; ++i) chunk += char(tag >> (8 * i) & 0xFF);
+    for (int i = 0; i < 8; ++i) chunk += char(uint64_t(payload.size()) >> (8 * i) & 0xFF);
+    std::ofstream out(PreferencesFile(), std::ios::binary | std::ios::app);
+    out << chunk << payload;
+    return bool(out.flush());
+}
+
+bool XvfbSession::ReadPreference(uint32_t tag, std::string* payload) const {
+    const std::string bytes = ReadFile(PreferencesFile());
+    const auto read = [&](size_t at, int count) {
+        uint64_t value = 0;
+        for (int i = count - 1; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + size_t(i)]);
+        return value;
+    };
+    size_t at = 0;
+    while (at + 12 <= bytes.size()) {
+        const uint64_t size = read(at + 4, 8);
+        if (size > bytes.size() - at - 12) return false;
+        if (uint32_t(read(at, 4)) == tag) {
+            if (payload) *payload = bytes.substr(at + 12, size_t(size));
+            return true;
+        }
+        at += 12 + size_t(size);
+    }
+    return false;
 }

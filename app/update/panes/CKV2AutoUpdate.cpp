@@ -150,9 +150,9 @@ zResult CKV2AutoUpdate::OnHiding(int32_t, int32_t, int32_t reason, int32_t value
 int32_t CKV2AutoUpdate::OnMessage(uint32_t id, zCCmdTarget*, int64_t param, int32_t) {
     if (!IsShown()) return 0;
     if (id == kMsgUpdateResults) (void)ShowUpdateDialog(kMsgUpdateResults.Arg(param));
-    // A check the user did not ask for and that could not reach the server ends without
-    // a word: the pane goes, nothing opens in its place, and next week's check asks again.
-    if (id == kMsgUpdateDone) (void)Hide(0, 1, 1, 0);
+    // A check that failed or timed out still ends in the update dialog: it opens without
+    // an answer, asks the server again and reports what became of it.
+    if (id == kMsgUpdateDone) (void)ShowUpdateDialog(nullptr);
     return 0;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // CKV2AutoUpdate: the small modal pane of the weekly update check at start-up. A spinner
-// turns while the news query runs; the user may cancel. The answer goes to the update
-// dialog, which presents it; a failure ends the check quietly. Either way this pane then
-// stays hidden.
+// turns while the news query runs; the user may cancel. The answer, or the failure,
+// goes to the update dialog, which presents it (after a failure it asks again); this pane
+// then stays hidden.
 
 #include <cstdint>
 

@@ -189,6 +189,28 @@ TEST_F(Transfers, ASilentServerTimesOutAfterTwentySeconds) {
     EXPECT_EQ(manager.GetState(), CKVUTransferManager::kFailed);
 }
 
+TEST_F(Transfers, AQueryStartedOnHearingOfTheTimeOutRunsOn) {
+    host::FakeClock clock(1000000, host::CalendarSeconds());
+    SilentServer server;
+    ASSERT_EQ(manager.StartQuery(server.Query()), kSuccess);
+    IdleUntil([&] { return manager.GetSession()->state == CTCPSocket::kConnected; });
+    CKVUHTTPSession* timedOut = manager.GetSession();
+    // As the update dialog does when the automatic check times out: it asks again.
+    recorder.onMessage = [&](uint32_t id) {
+        if (id != kDone || recorder.With(kDone).size() != 1) return;
+        EXPECT_EQ(manager.StartQuery(server.Query()), kSuccess);
+    };
+    clock.AdvanceMilliseconds(20001);
+    manager.Idle();
+    ASSERT_EQ(recorder.With(kDone).size(), 1u);
+    EXPECT_NE(manager.GetSession(), timedOut);
+    EXPECT_EQ(manager.RetiredCount(), 0);
+    ASSERT_TRUE(IdleUntil([&] { return manager.GetSession()->state == CTCPSocket::kConnected; }));
+    IdleUntil([] { return false; }, 100);
+    EXPECT_EQ(recorder.With(kDone).size(), 1u);
+    EXPECT_EQ(manager.GetState(), CKVUTransferManager::kWaitingForNews);
+}
+
 TEST_F(Transfers, AStoppedQuerySendsNothingAndEndsTheWait) {
     SilentServer server;
     ASSERT_EQ(manager.StartQuery(server.Query()), kSuccess);
@@ -249,6 +271,24 @@ TEST_F(Transfers, AQueryToAClosedPortEndsAtOnceAsAFailure) {
     EXPECT_EQ(recorder.With(kDone)[0].param, CKVUTransferManager::kWaitingForNews);
     EXPECT_EQ(manager.GetState(), CKVUTransferManager::kFailed);
     EXPECT_TRUE(manager.GetSession()->done);
+}
+
+TEST_F(Transfers, AQueryStartedOnHearingOfAFailureKeepsItsOwnState) {
+    SilentServer server;
+    ASSERT_EQ(manager.StartQuery(LoopbackQuery(ClosedLoopbackPort())), kSuccess);
+    CKVUHTTPSession* refused = manager.GetSession();
+    recorder.onMessage = [&](uint32_t id) {
+        if (id != kDone || recorder.With(kDone).size() != 1) return;
+        // The failed query is over while the panes hear of it.
+        EXPECT_EQ(manager.GetState(), CKVUTransferManager::kFailed);
+        EXPECT_EQ(manager.StartQuery(server.Query()), kSuccess);
+    };
+    ASSERT_TRUE(IdleUntil([&] { return Got(kDone); }));
+    EXPECT_EQ(recorder.With(kDone)[0].param, CKVUTransferManager::kWaitingForNews);
+    EXPECT_NE(manager.GetSession(), refused);
+    EXPECT_EQ(manager.GetState(), CKVUTransferManager::kWaitingForNews);
+    ASSERT_TRUE(IdleUntil([&] { return manager.GetSession()->state == CTCPSocket::kConnected; }));
+    EXPECT_EQ(recorder.With(kDone).size(), 1u);
 }
 
 TEST_F(Transfers, AQueryToAnUnknownHostEndsWithItsLookup) {
