@@ -10,6 +10,7 @@
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "framework/core/text/CTextList.h"
+#include "framework/text/widgets/CTxWidget.h"
 #include "tests/app/panes/menubar/MenuBarWindow.h"
 #include "tests/support/TempFolder.h"
 
@@ -314,6 +315,34 @@ TEST_F(MenuCommandsTest, TitlesOpenTheirMenuAsADrawnPopupUnderTheTitle) {
     }
     EXPECT_EQ(bar->OpenTitleMenu(bar->buttons.data[0]), 0) << "a strip button opens no menu";
     EXPECT_EQ(bar->OpenTitleMenu(nullptr), 0);
+}
+
+// The labels name the keys the backdrop acts on: F1 alone for help, Ctrl and a key for
+// the others.
+TEST_F(MenuCommandsTest, TheDrawnHelpMenuLabelsHelpWithTheF1Key) {
+    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    ASSERT_NE(popups, nullptr);
+    CKV2Control* help = nullptr;
+    for (int32_t i = 0; i < bar->titles.size; ++i)
+        if (bar->titles.data[i]->id == static_cast<int32_t>(kHelpMenuId)) help = bar->titles.data[i];
+    ASSERT_NE(help, nullptr);
+    ASSERT_EQ(bar->OpenTitleMenu(help), 2);
+    ASSERT_GT(popups->menus.size, 0);
+    const auto shortcut = [&](uint32_t id) {
+        CKV2PopupMenu* menu = popups->menus.data[0];
+        for (int32_t i = 0; i < menu->items.size; ++i) {
+            CWidget* row = menu->items.data[i]->widget;
+            if (row->GetUserValue(0) != id) continue;
+            auto* label = dynamic_cast<CTxWidget*>(row->FindById(kPopupItemShortcutId));
+            return label && label->IsVisible() ? std::string(label->GetText().ToSystemCString()) : std::string();
+        }
+        return std::string("<no item>");
+    };
+    EXPECT_EQ(shortcut(S(0x74)), "F1");
+    EXPECT_EQ(shortcut(S(0x75)), "Ctrl + 1");
+    EXPECT_EQ(shortcut(S(0x76)), "Ctrl + U");
+    harness.SavePaneShot("menubar-help-menu");
+    (void)popups->CloseAll();
 }
 
 TEST_F(MenuCommandsTest, ChoosingFromTheDrawnFileMenuOpensTheNewPaintingRoad) {
