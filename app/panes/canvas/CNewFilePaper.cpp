@@ -60,6 +60,7 @@ void RenderPaper(CProxyCanvas* canvas, CCanvasInfo* record, CWidget* target) {
 
 CProxyCanvas* CNewFile::MakeProxyCanvas(int32_t width, int32_t height, zCCmdTarget* sender, zResult* result) {
     auto canvas = std::make_unique<CProxyCanvas>();
+    canvas->SetProxy(kProxyPaperPreview);
     *result = canvas->Init();
     if (*result != kSuccess) return nullptr;
     CProjectInfo project(width, height, zCString(u""), zCString(u""), 0);
@@ -268,10 +269,13 @@ zResult CNewFile::ShowPresetPage(int32_t redraw) {
         CWidget* button = slot->FindById(kNewFileSlotButtonId);
         auto* label = dynamic_cast<CTxWidget*>(slot->FindById(kNewFileSlotLabelId));
         CCanvasInfo* preset = presets.At(first + i);
+        CWidget* thumbnail = slot->FindById(kNewFileSlotImageId);
         if (button) (void)button->SetVisible(preset ? 1 : 0, 0);
         if (label) (void)label->SetVisible(preset ? 1 : 0, 0);
+        // An empty slot shows nothing, neither a blank card nor the last page's paper.
+        if (thumbnail) (void)thumbnail->SetVisible(preset ? 1 : 0, 0);
         if (!preset) continue;
-        RenderPaper(thumbnailCanvas, preset, slot->FindById(kNewFileSlotImageId));
+        RenderPaper(thumbnailCanvas, preset, thumbnail);
         if (label) (void)label->SetText(preset->name, 0, 0);
     }
     return UpdatePageButtons(redraw);
