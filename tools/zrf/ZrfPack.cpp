@@ -577,6 +577,30 @@ private:
             }
         }
         CheckCycles(byName);
+        CheckIds();
+    }
+
+    // A lookup by id takes the first record of that type and id, so a second one would
+    // be read in its place. Widget records that trees name as children are the
+    // exception: they are built by name, and their ids only tell the widgets of one
+    // tree apart (every button's label has the same id). Id 0 is no id.
+    void CheckIds() {
+        std::set<std::pair<uint32_t, std::u16string>> children;
+        for (const Record& record : records_)
+            for (const Reference& ref : record.references)
+                if (ref.child) children.emplace(ref.tag, ref.name);
+        const auto isChild = [&](const Record& record) { return children.count({record.tag, record.name}) > 0; };
+        std::map<std::pair<uint32_t, uint32_t>, const Record*> first;
+        for (const Record& record : records_) {
+            if (record.id == 0) continue;
+            auto [at, added] = first.emplace(std::make_pair(record.tag, record.id), &record);
+            if (added || (isChild(record) && isChild(*at->second))) continue;
+            const Record& other = *at->second;
+            ErrorIn(record.file, record.line,
+                    "the type '" + TagText(record.tag) + "' and id " + std::to_string(record.id) + " of \"" +
+                        UnitsToUtf8(record.name) + "\" are taken by \"" + UnitsToUtf8(other.name) + "\" at " + other.file +
+                        ":" + std::to_string(other.line) + " (a lookup by id finds only the first)");
+        }
     }
 
     // A widget record whose children lead back to it would be built without end.

@@ -265,6 +265,7 @@ int32_t CPaperPane::OnConfirmBarDown(uintptr_t data, CWidget* bar, zHandledCell*
 
 CProxyCanvas* CPaperPane::MakeProxyCanvas(int32_t width, int32_t height, zCCmdTarget* sender, zResult* result) {
     auto canvas = std::make_unique<CProxyCanvas>();
+    canvas->SetProxy(kProxyPaperPreview);
     *result = canvas->Init();
     if (*result != kSuccess) return nullptr;
     CProjectInfo project(width, height, zCString(u""), zCString(u""), 0);
@@ -473,12 +474,13 @@ zResult CPaperPane::ShowPresetPage(int32_t redraw) {
         CWidget* button = slot->FindById(kNewFileSlotButtonId);
         auto* label = dynamic_cast<CTxWidget*>(slot->FindById(kNewFileSlotLabelId));
         CCanvasInfo* preset = presets.At(first + i);
+        CWidget* thumbnail = slot->FindById(kNewFileSlotImageId);
         if (button) (void)button->SetVisible(preset ? 1 : 0, 0);
         if (label) (void)label->SetVisible(preset ? 1 : 0, 0);
-        // A slot without a preset on this page shows no picture of another page's.
-        if (CWidget* image = slot->FindById(kNewFileSlotImageId)) (void)image->SetVisible(preset ? 1 : 0, 0);
+        // An empty slot shows nothing, neither a blank card nor the last page's paper.
+        if (thumbnail) (void)thumbnail->SetVisible(preset ? 1 : 0, 0);
         if (!preset) continue;
-        RenderPaper(thumbnailCanvas, preset, slot->FindById(kNewFileSlotImageId));
+        RenderPaper(thumbnailCanvas, preset, thumbnail);
         if (label) (void)label->SetText(preset->name, 0, 0);
     }
     return UpdatePageButtons(redraw);

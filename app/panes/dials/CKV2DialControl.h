@@ -26,6 +26,10 @@ constexpr int32_t kDialSize = 50;
 constexpr int32_t kDialTop = 14;
 constexpr int32_t kDialNarrowest = 54;
 constexpr int32_t kDialDisabledOpacity = 60;
+// A drag on the value area starts past this many pixels up or down and moves the value
+// (or the fraction of the options) by this much a pixel.
+constexpr int32_t kDialDragSlack = 4;
+constexpr float kDialDragStep = 0.01f;
 // The resting and the lit fill of the discs.
 constexpr uint32_t kDialRestColour = 0xFF999999u;
 constexpr uint32_t kDialHoverColour = 0xFFA9C200u;

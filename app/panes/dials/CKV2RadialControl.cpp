@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "app/panes/PaneMessages.h"
 #include "app/panes/dials/CKV2PieWidget.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 #include "framework/text/widgets/CTxWidget.h"
-#include "framework/widgets/backdrop/CBackdrop.h"
 
 namespace {
-
-// A drag on the value text starts past this many pixels up or down.
-constexpr int32_t kDragThreshold = 4;
-constexpr float kValuePerPixel = 0.01f;
 
 // The quarter of the range the value lies in, 0..3.
 int32_t QuarterOf(float value, float minimum, float maximum) {
@@ -112,10 +109,6 @@ int32_t CKV2RadialControl::OnPiePressed(uintptr_t data, CWidget* target, zHandle
 }
 
 void CKV2RadialControl::TurnDial(CWidget* target) {
-    const CLifeToken::Watch lives(life_);
-    const CWidgetBinding watch(target);
-    CBackdrop* backdrop = BackdropOf(target);
-    const bool captured = backdrop && backdrop->PushCapture(target) == kSuccess;
     CKV2PieWidget* pie = Pie();
     float value = pie ? pie->value : 0.0f;
     // The pass on which the pointer was last in each quarter of the range.
@@ -123,13 +116,11 @@ void CKV2RadialControl::TurnDial(CWidget* target) {
     uint64_t lastIn[4] = {0, 0, 0, 0};
     bool moved = false;
     zCPoint last(INT32_MIN, INT32_MIN);
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive() || !watch.InTree()) return;
+    const HeldPressEnd end = FollowHeldPress(target, life_, [&] {
         pie = Pie();
-        if (!pie) continue;
+        if (!pie) return true;
         const zCPoint at = PointerIn(pie);
-        if (at == last) continue;
+        if (at == last) return true;
         last = at;
         value = pie->ValueFromPoint(at);
         int32_t quarter = QuarterOf(value, pie->minimum, pie->maximum);
@@ -143,40 +134,22 @@ void CKV2RadialControl::TurnDial(CWidget* target) {
         }
         lastIn[quarter] = ++pass;
         moved = true;
-        if (!ShowAndReport(value, liveUpdate != 0)) return;
-        if (!watch.InTree()) return;
-    }
-    if (captured) backdrop->PopCapture();
-    if (!liveUpdate) (void)ReportValue(value);
+        return ShowAndReport(value, liveUpdate != 0);
+    });
+    if (end == HeldPressEnd::kReleased && !liveUpdate) (void)ReportValue(value);
 }
 
 int32_t CKV2RadialControl::OnValueTextPressed(uintptr_t data, CWidget* target, zHandledCell* handled, zCPoint*) {
     *handled = reinterpret_cast<zHandledCell>(target);
     auto* control = reinterpret_cast<CKV2RadialControl*>(data);
-    const CLifeToken::Watch lives(control->life_);
-    const CWidgetBinding watch(target);
     CKV2PieWidget* pie = control->Pie();
     const float startValue = pie ? pie->value : 0.0f;
-    const zCPoint start = PaneMouseGlobal();
-    zCPoint last = start;
-    bool dragging = false;
-    CBackdrop* backdrop = BackdropOf(target);
-    const bool captured = backdrop && backdrop->PushCapture(target) == kSuccess;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive() || !watch.InTree()) return 0;
-        const zCPoint at = PaneMouseGlobal();
-        if (at == last) continue;
-        last = at;
-        if (!dragging && std::abs(at.y - start.y) <= kDragThreshold) continue;
-        dragging = true;
-        const float lowest = control->bipolar ? -1.0f : 0.0f;
-        const float value =
-            std::clamp(startValue + static_cast<float>(start.y - at.y) * kValuePerPixel, lowest, 1.0f);
-        if (!control->ShowAndReport(value, true) || !watch.InTree()) return 0;
-    }
-    if (captured) backdrop->PopCapture();
-    if (dragging) return 0;
+    const float lowest = control->bipolar ? -1.0f : 0.0f;
+    const HeldDrag press = FollowVerticalDrag(target, control->life_, kDialDragSlack, false, [&](int32_t rise) {
+        return control->ShowAndReport(std::clamp(startValue + static_cast<float>(rise) * kDialDragStep, lowest, 1.0f),
+                                      true);
+    });
+    if (press.end != HeldPressEnd::kReleased || press.dragged) return 0;
     // A click: the value is typed in the text prompt, over the value text.
     DialPromptRequest request;
     request.position = zCPoint(target->GetWidth() / 2, target->GetHeight() / 2);

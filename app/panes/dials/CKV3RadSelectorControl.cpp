@@ -5,18 +5,16 @@
 
 #include "app/panes/PaneMessages.h"
 #include "app/panes/dials/CKV3RadWidget.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/tools/base/CToolProperty.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/core/time/CTimeStep.h"
 #include "framework/imaging/image/zCImageList.h"
-#include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/image/CImWidget.h"
 
 namespace {
 
-constexpr int32_t kDragThreshold = 4;
-constexpr float kFractionPerPixel = 0.01f;
 constexpr uint32_t kMarkColour = 0xFFA9C240u;
 // The mark's alpha for a hover amount 0..255: ((amount + 1) x this) >> 24.
 constexpr uint64_t kMarkAlphaScale = 16755138u;
@@ -150,54 +148,31 @@ void CKV3RadSelectorControl::FollowPress(CWidget* target) {
     if (const int32_t segment = rad->SegmentFromPoint(last); segment != rad->selected) {
         if (!SelectAndReport(segment) || !watch.InTree()) return;
     }
-    CBackdrop* backdrop = BackdropOf(target);
-    const bool captured = backdrop && backdrop->PushCapture(target) == kSuccess;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive() || !watch.InTree()) return;
+    (void)FollowHeldPress(target, life_, [&] {
         rad = Rad();
-        if (!rad) continue;
+        if (!rad) return true;
         const zCPoint at = PointerIn(rad);
-        if (at == last) continue;
+        if (at == last) return true;
         last = at;
         const int32_t segment = rad->SegmentFromPoint(at);
-        if (segment == rad->selected) continue;
-        if (!SelectAndReport(segment) || !watch.InTree()) return;
-    }
-    if (captured) backdrop->PopCapture();
+        return segment == rad->selected || SelectAndReport(segment);
+    });
 }
 
 int32_t CKV3RadSelectorControl::OnValueAreaPressed(uintptr_t data, CWidget* target, zHandledCell* handled, zCPoint*) {
     *handled = reinterpret_cast<zHandledCell>(target);
     auto* control = reinterpret_cast<CKV3RadSelectorControl*>(data);
-    const CLifeToken::Watch lives(control->life_);
-    const CWidgetBinding watch(target);
     CKV3RadWidget* rad = control->Rad();
     const float startFraction =
         rad ? static_cast<float>(rad->selected) / static_cast<float>(std::max(1, rad->count - 1)) : 0.0f;
-    CBackdrop* backdrop = BackdropOf(target);
-    const bool captured = backdrop && backdrop->PushCaptureModal(target) == kSuccess;
-    const zCPoint start = PaneMouseGlobal();
-    zCPoint last = start;
-    bool dragging = false;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive() || !watch.InTree()) return 0;
-        const zCPoint at = PaneMouseGlobal();
-        if (at == last) continue;
-        last = at;
-        if (!dragging && std::abs(at.y - start.y) <= kDragThreshold) continue;
-        dragging = true;
+    const HeldDrag press = FollowVerticalDrag(target, control->life_, kDialDragSlack, true, [&](int32_t rise) {
         rad = control->Rad();
-        if (!rad) continue;
-        const float fraction =
-            std::clamp(startFraction + static_cast<float>(start.y - at.y) * kFractionPerPixel, 0.0f, 1.0f);
-        (void)rad->SetSelectedFraction(fraction);
+        if (!rad) return true;
+        (void)rad->SetSelectedFraction(std::clamp(startFraction + static_cast<float>(rise) * kDialDragStep, 0.0f, 1.0f));
         (void)control->ShowSegmentIcon(rad->selected, 1);
-        if (!control->ReportValue(static_cast<float>(rad->selected)) || !watch.InTree()) return 0;
-    }
-    if (captured) backdrop->PopCapture();
-    if (dragging) return 0;
+        return control->ReportValue(static_cast<float>(rad->selected));
+    });
+    if (press.end != HeldPressEnd::kReleased || press.dragged) return 0;
     // A click: the options' menu, the selected one ticked.
     CTextList* options = control->Options();
     rad = control->Rad();

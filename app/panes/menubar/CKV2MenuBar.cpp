@@ -33,6 +33,8 @@ constexpr int32_t kKeyEnter = 13;
 constexpr int32_t kKeyEscape = 27;
 // The pressed level of the zoom buttons.
 constexpr float kZoomButtonPressedLevel = 64.0f;
+// The zoom field's text size, in points, for the language whose texts sit lower.
+constexpr float kZoomFieldCompactSize = 8.0f;
 
 int32_t RoundHalfAway(double v) { return static_cast<int32_t>(std::lround(v)); }
 
@@ -230,6 +232,8 @@ zResult CKV2MenuBar::BuildButtons() {
     if (!zoomField) return kCreateObjectError;
     zoomField->SetNumeric(1, 0);
     (void)zoomField->SetJustification(2, 0, 0);
+    // In this language the field's text takes a size in points instead of its pixels.
+    if (InterfaceLanguageId() == kLowTextLanguageId) (void)zoomField->SetPointSize(kZoomFieldCompactSize, 0, 0);
     zoomFieldBinding_.Attach(zoomField);
     zoomFieldBinding_.Bind<kCallbackKeyDown>(OnZoomFieldKey, reinterpret_cast<uintptr_t>(this));
     zoomFieldBinding_.Bind<kCallbackCommand>(OnZoomFieldMessage, reinterpret_cast<uintptr_t>(this));

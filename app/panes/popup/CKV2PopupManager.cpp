@@ -58,6 +58,18 @@ bool IsQuitting() {
 // Opens right for sides 0 and 2, left for 1 and 3.
 bool OpensLeft(int32_t side) { return side == 1 || side == 3; }
 
+// "F1" to "F12": the keys the backdrop acts on without a modifier.
+bool IsFunctionKeyCode(const zCString& code) {
+    const int32_t length = code.Length();
+    if (length < 2 || length > 3 || code[0] != u'F') return false;
+    int32_t number = 0;
+    for (int32_t i = 1; i < length; ++i) {
+        if (code[i] < u'0' || code[i] > u'9') return false;
+        number = number * 10 + (code[i] - u'0');
+    }
+    return code[1] != u'0' && number >= 1 && number <= 12;
+}
+
 }  // namespace
 
 CPopupEntry ParsePopupEntry(const zCString& text, const zCString& separator) {
@@ -84,7 +96,7 @@ CPopupEntry ParsePopupEntry(const zCString& text, const zCString& separator) {
 }
 
 zCString PopupShortcutText(const zCString& code) {
-    if (code.Length() == 1) return code;
+    if (code.Length() == 1 || IsFunctionKeyCode(code)) return code;
     if (code.Length() < 2 || code[0] != u'C') return zCString(u"");
     const zCString command = StringField(kPopupCommandKeyStringId, 1);
     const zCString joiner = command.Length() > 1 ? zCString(u" + ") : zCString(u"");

@@ -79,7 +79,8 @@ CPopupEntry ParsePopupEntry(const zCString& text, const zCString& separator);
 // The shortcut label's text for a shortcut code: one character stands as it is; "C"
 // and a key shows the command key's name and the key ("CS" and a key adds the shift
 // key's name), joined by " + " when the command key's name is longer than one
-// character. Any other code shows nothing.
+// character. A function key, "F1" to "F12", shows its own name. Any other code shows
+// nothing.
 zCString PopupShortcutText(const zCString& code);
 
 class CKV2PopupMenu : public zCCmdTarget {

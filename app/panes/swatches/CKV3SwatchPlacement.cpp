@@ -8,9 +8,9 @@
 
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/panes/kit/CKV2Control.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/swatches/CKV3SwatchFloater.h"
-#include "app/panes/tools/HeldPress.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/time/CTimeStep.h"
 #include "framework/imaging/image/CImage.h"

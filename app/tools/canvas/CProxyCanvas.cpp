@@ -70,7 +70,7 @@ private:
 
 }  // namespace
 
-CProxyCanvas::CProxyCanvas() { proxy = 1; }
+CProxyCanvas::CProxyCanvas() { proxy = kProxyToolPreview; }
 
 void CProxyCanvas::SaveUndoArea(CPaintTarget*, const zCRect&) {}
 
@@ -83,14 +83,14 @@ int32_t CProxyCanvas::HandleMessage(uint32_t id, zCCmdTarget*, int64_t param, in
         return result;
     }
     if (id == kMsgToolChanged.id) {
-        if (proxy == 1) {
+        if (proxy == kProxyToolPreview) {
             CCanvasHost* host = GetCanvasHost();
             currentTool = host ? host->CurrentTool() : nullptr;
         }
         return 0;
     }
     if (id == kMsgNoTool.id) {
-        if (proxy == 1) currentTool = nullptr;
+        if (proxy == kProxyToolPreview) currentTool = nullptr;
         return 0;
     }
     if (id == kMsgRefreshCanvas.id) {

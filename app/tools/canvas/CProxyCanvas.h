@@ -16,6 +16,10 @@ struct CPaintTarget;
 constexpr CPixel kPreviewTemplateColour = 0xFF6070A0;
 // The palette knife's property that chooses its preview's paint.
 constexpr uint32_t kKnifePreviewStringId = 0xB2D05F63;
+// The proxy flag: a tool preview follows the backbone's current tool (the constructor's
+// choice); a paper preview keeps to its own crayon whatever tool is picked.
+constexpr int32_t kProxyToolPreview = 1;
+constexpr int32_t kProxyPaperPreview = 2;
 
 class CProxyCanvas : public CCanvas {
 public:

@@ -41,6 +41,7 @@ TEST(ZrfInclude, ConstantsFromAnIncludedScriptStandForTheirValues) {
 TEST(ZrfInclude, RefusesWhatCannotBeResolved) {
     TempFolder folder;
     ZrfIncludeWrite(folder.File("self.zrs"), "include \"self.zrs\"\n");
+    ZrfIncludeWrite(folder.File("track.zrs"), "record grad 51026 \"Track\"\n  point 0xFF000000 0\nend\n");
     ZrfIncludeWrite(folder.File("broken.zrs"), "record wdgt 1 \"B\"\n  vsbl 1\n  hier\n    child wdgt \"Nobody\"\nend\n");
     struct Row {
         const char* name;
@@ -54,6 +55,9 @@ TEST(ZrfInclude, RefusesWhatCannotBeResolved) {
         {"a constant of a constant", "const a 1\nconst b $a\n", "not another constant"},
         {"a malformed name", "const 9a 1\n", "expected: const <name> <value>"},
         {"include takes a quoted path", "include style.zrs\n", "expected: include"},
+        {"an id taken in another script", "include \"track.zrs\"\nrecord grad 51026 \"Grid Track\"\n  point 0 0\nend\n",
+         "main.zrs:2: the type 'grad' and id 51026 of \"Grid Track\" are taken by \"Track\" at " + folder.File("track.zrs") +
+             ":1"},
         {"errors name the included script", "include \"broken.zrs\"\n", "broken.zrs:4: no record is named \"Nobody\""},
     };
     for (const Row& row : rows) {

@@ -218,6 +218,11 @@ TEST(ZrfPack, RefusesWhatTheReadersWouldRefuse) {
          "t.zrs:2: the record \"Child\" is a 'wdgt', not a 'imag'"},
         {"a name used twice across types", child + "record text 3 \"Child\"\n  line \"x\"\nend\n",
          "t.zrs:4: the name \"Child\" is taken by the record on line 1"},
+        {"a type and id used twice", "record text 3 \"T\"\n  line \"x\"\nend\nrecord text 3 \"U\"\n  line \"y\"\nend\n",
+         "t.zrs:4: the type 'text' and id 3 of \"U\" are taken by \"T\" at t.zrs:1"},
+        {"a root widget's id on a child",
+         "record wdgt 1 \"A\"\n  hier\n    child wdgt \"Child\"\nend\n" + child + "record wdgt 2 \"Root\"\n  vsbl 1\nend\n",
+         "t.zrs:8: the type 'wdgt' and id 2 of \"Root\" are taken by \"Child\" at t.zrs:5"},
         {"a name with a line end", "record text 3 \"a\\nb\"\n  line \"x\"\nend\n",
          "t.zrs:1: a record name holds no line end or zero"},
         {"a line with a return", "record text 3 \"T\"\n  line \"a\\rb\"\nend\n",
@@ -251,6 +256,32 @@ TEST(ZrfPack, RefusesWhatTheReadersWouldRefuse) {
         EXPECT_NE(Joined(out.errors).find(row.error), std::string::npos) << Joined(out.errors);
         EXPECT_TRUE(out.bytes.empty());
     }
+}
+
+// Each button's label has the same id in every tree; the trees find their labels by name.
+TEST(ZrfPack, ChildrenOfDifferentTreesShareIds) {
+    const std::string script = R"(record wdgt 1 "Ok Button"
+  hier
+    child txwg "Ok Label"
+end
+record wdgt 2 "Cancel Button"
+  hier
+    child txwg "Cancel Label"
+end
+record txwg 4123 "Ok Label"
+  vsbl 1
+end
+record txwg 4123 "Cancel Label"
+  vsbl 1
+end
+record text 0 "One"
+  line "a"
+end
+record text 0 "Two"
+  line "b"
+end
+)";
+    EXPECT_FALSE(Packed(script).empty());
 }
 
 TEST(ZrfDump, RefusesFilesItCannotGiveAScriptFor) {

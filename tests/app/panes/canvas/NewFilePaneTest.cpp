@@ -18,6 +18,7 @@
 #include "app/panes/canvas/CNewFile.h"
 #include "app/panes/canvas/PaintingSize.h"
 #include "app/panes/kit/CKV2Control.h"
+#include "app/tools/canvas/CProxyCanvas.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/imaging/image/CImNav.h"
@@ -182,14 +183,31 @@ TEST_F(NewFilePaneFixture, FourteenPresetsFillThreePages) {
     ASSERT_EQ(pane->ChangePresetPage(1, 0), kSuccess);
     ASSERT_EQ(pane->ChangePresetPage(1, 0), kSuccess);
     EXPECT_EQ(pane->page, 2);
+    // The four empty slots show neither a card nor the papers of the pages before.
     int32_t shown = 0;
-    for (int32_t i = 0; i < pane->presetSlots.size; ++i)
+    int32_t thumbnails = 0;
+    for (int32_t i = 0; i < pane->presetSlots.size; ++i) {
         shown += pane->presetSlots.data[i]->FindById(kNewFileSlotButtonId)->IsVisible() ? 1 : 0;
+        thumbnails += pane->presetSlots.data[i]->FindById(kNewFileSlotImageId)->IsVisible() ? 1 : 0;
+    }
     EXPECT_EQ(shown, 2);
+    EXPECT_EQ(thumbnails, 2);
     EXPECT_EQ(Control(kNewFilePageNextId)->IsEnabled(), 0);
     EXPECT_EQ(Control(kNewFilePageBackId)->IsEnabled(), 1);
     ASSERT_EQ(pane->ChangePresetPage(1, 0), kSuccess);
     EXPECT_EQ(pane->page, 2);
+    harness.SavePaneShot("new-painting-last-preset-page");
+}
+
+// The paper previews paint with their own crayon: picking a tool leaves them alone.
+TEST_F(NewFilePaneFixture, ThePaperPreviewsDoNotFollowTheCurrentTool) {
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgToolChanged, nullptr, 4901), kSuccess);
+    for (CProxyCanvas* proxy : {pane->previewCanvas, pane->thumbnailCanvas}) {
+        ASSERT_NE(proxy, nullptr);
+        EXPECT_EQ(proxy->IsProxy(), kProxyPaperPreview);
+        EXPECT_EQ(proxy->HandleMessage(kMsgToolChanged.id, nullptr, 0, 1), 0);
+        EXPECT_EQ(proxy->currentTool, nullptr);
+    }
 }
 
 TEST_F(NewFilePaneFixture, SizePresetsAreAppliedInTheirUnit) {

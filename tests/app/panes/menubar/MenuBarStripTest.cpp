@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/app/CPGXApp.h"
 #include "app/panes/kit/CKV2Button.h"
+#include "app/panes/kit/PaneAccess.h"
 #include "framework/text/edit/CTxEdWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "tests/app/panes/menubar/MenuBarWindow.h"
@@ -40,6 +42,26 @@ TEST_F(StripTest, TheZoomShowsAsAWholePercentage) {
         ASSERT_EQ(bar->ShowZoom(0, c.zoom), kSuccess);
         EXPECT_EQ(std::string(bar->zoomLabel->GetText().ToSystemCString()), c.shown) << c.zoom;
     }
+}
+
+// The field keeps its pixel size, except in the language whose texts sit lower, where it
+// takes 8 points.
+TEST_F(StripTest, TheZoomFieldsTextSizeFollowsTheInterfaceLanguage) {
+    const CTextRenderer* shown = bar->zoomField->text.GetRenderer();
+    EXPECT_EQ(shown->pixelSize, 12);
+    auto* app = dynamic_cast<CPGXApp*>(gApplication.Get());
+    ASSERT_NE(app, nullptr);
+    const uint32_t kept = app->languageId;
+    app->languageId = kLowTextLanguageId;
+    CKV2MenuBar lowText;
+    const zResult created = lowText.Create(harness.backdrop, nullptr);
+    app->languageId = kept;
+    ASSERT_EQ(created, kSuccess);
+    ASSERT_NE(lowText.zoomField, nullptr);
+    const CTextRenderer* compact = lowText.zoomField->text.GetRenderer();
+    EXPECT_EQ(compact->pixelSize, 0);
+    EXPECT_FLOAT_EQ(compact->pointSize, 8.0f);
+    EXPECT_EQ(compact->justification, shown->justification) << "only the size changes";
 }
 
 TEST_F(StripTest, TheZoomEntryAppliesATypedPercentageWithinItsLimits) {

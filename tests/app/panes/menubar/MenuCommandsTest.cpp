@@ -12,6 +12,7 @@
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "framework/core/text/CTextList.h"
+#include "framework/text/widgets/CTxWidget.h"
 #include "tests/app/panes/menubar/MenuBarWindow.h"
 #include "tests/support/TempFolder.h"
 
@@ -316,6 +317,39 @@ TEST_F(MenuCommandsTest, TitlesOpenTheirMenuAsADrawnPopupUnderTheTitle) {
     }
     EXPECT_EQ(bar->OpenTitleMenu(bar->buttons.data[0]), 0) << "a strip button opens no menu";
     EXPECT_EQ(bar->OpenTitleMenu(nullptr), 0);
+}
+
+// The labels name the keys the backdrop acts on: F1 alone for help, Ctrl and a key for
+// the others.
+TEST_F(MenuCommandsTest, TheDrawnMenusLabelTheKeysTheBackdropActsOn) {
+    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    ASSERT_NE(popups, nullptr);
+    const auto shortcut = [&](uint32_t menuId, uint32_t id) {
+        CKV2Control* title = nullptr;
+        for (int32_t i = 0; i < bar->titles.size; ++i)
+            if (bar->titles.data[i]->id == static_cast<int32_t>(menuId)) title = bar->titles.data[i];
+        if (!title || bar->OpenTitleMenu(title) != 2 || popups->menus.size < 1) return std::string("<no menu>");
+        std::string shown = "<no item>";
+        CKV2PopupMenu* menu = popups->menus.data[0];
+        for (int32_t i = 0; i < menu->items.size; ++i) {
+            CWidget* row = menu->items.data[i]->widget;
+            if (row->GetUserValue(0) != id) continue;
+            auto* label = dynamic_cast<CTxWidget*>(row->FindById(kPopupItemShortcutId));
+            shown = label && label->IsVisible() ? std::string(label->GetText().ToSystemCString()) : std::string();
+        }
+        if (menuId == kHelpMenuId) harness.SavePaneShot("menubar-help-menu");
+        (void)popups->CloseAll();
+        return shown;
+    };
+    const struct {
+        uint32_t menu;
+        uint32_t item;
+        const char* shown;
+    } cases[] = {
+        {kHelpMenuId, S(0x74), "F1"},       {kHelpMenuId, S(0x75), "Ctrl + 1"}, {kHelpMenuId, S(0x76), "Ctrl + U"},
+        {kEditMenuId, S(0x64), "Ctrl + Z"}, {kEditMenuId, S(0x65), "Ctrl + Y"}, {kEditMenuId, S(0x165), "Ctrl + C"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shortcut(c.menu, c.item), c.shown) << std::hex << c.item;
 }
 
 TEST_F(MenuCommandsTest, ChoosingFromTheDrawnFileMenuOpensTheNewPaintingRoad) {

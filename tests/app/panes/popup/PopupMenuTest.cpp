@@ -61,6 +61,23 @@ TEST(PopupEntryTest, EntryTextsMakeItemsSeparatorsOrNothing) {
     }
 }
 
+// The label shows the key the backdrop acts on: a single key, a function key, or Ctrl
+// (the command key's text) with a key.
+TEST(PopupEntryTest, ShortcutCodesShowTheirKeys) {
+    PaneHarness harness;
+    ASSERT_EQ(harness.Started(), kSuccess);
+    const struct {
+        const char* code;
+        const char* shown;
+    } cases[] = {
+        {"P", "P"},   {"F", "F"},   {"CC", "Ctrl + C"}, {"CSZ", "Ctrl + Shift + Z"}, {"CS", "Ctrl + S"},
+        {"F1", "F1"}, {"F12", "F12"}, {"F13", ""},       {"F0", ""},                   {"F01", ""},
+        {"FX", ""},   {"SZ", ""},   {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PopupAscii(PopupShortcutText(zCString(PopupU16(c.code).c_str()))), c.shown) << c.code;
+}
+
 // ---- the menus on the window ----
 
 constexpr int32_t kPopupMainId = 7001;

@@ -1,4 +1,4 @@
-#include "app/panes/tools/HeldPress.h"
+#include "app/panes/kit/HeldPress.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,23 +10,46 @@
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/widget/CWidgetBinding.h"
 
-HeldPressEnd FollowHeldPress(CWidget* widget, const CLifeToken& owner, const std::function<bool()>& each) {
+HeldPressEnd FollowHeldPress(CWidget* widget, const CLifeToken& owner, const std::function<bool()>& each,
+                             bool modal) {
     const CLifeToken::Watch ownerLives(owner);
     const CWidgetBinding watch(widget);
     CBackdrop* backdrop = BackdropOf(widget);
-    const bool captured = backdrop && backdrop->PushCapture(widget) == kSuccess;
+    const zResult held = !backdrop ? kBadParameter : modal ? backdrop->PushCaptureModal(widget) : backdrop->PushCapture(widget);
+    const bool captured = held == kSuccess;
     HeldPressEnd end = HeldPressEnd::kReleased;
     while (IsPaneButtonDown()) {
         RunPaneIdlePass();
         if (!watch.InTree() || !ownerLives.Alive()) return HeldPressEnd::kGone;
-        if (!each()) {
+        const bool more = each();
+        // A step that deleted the widget or the owner leaves the mouse alone.
+        if (!watch.InTree() || !ownerLives.Alive()) return HeldPressEnd::kGone;
+        if (!more) {
             end = HeldPressEnd::kStopped;
             break;
         }
-        if (!watch.InTree() || !ownerLives.Alive()) return HeldPressEnd::kGone;
     }
     if (captured) backdrop->PopCapture();
     return end;
+}
+
+HeldDrag FollowVerticalDrag(CWidget* widget, const CLifeToken& owner, int32_t slack, bool modal,
+                            const std::function<bool(int32_t rise)>& drag) {
+    const zCPoint start = PaneMouseGlobal();
+    zCPoint last = start;
+    HeldDrag out;
+    out.end = FollowHeldPress(
+        widget, owner,
+        [&] {
+            const zCPoint at = PaneMouseGlobal();
+            if (at == last) return true;
+            last = at;
+            if (!out.dragged && std::abs(at.y - start.y) <= slack) return true;
+            out.dragged = true;
+            return drag(start.y - at.y);
+        },
+        modal);
+    return out;
 }
 
 int32_t DragOrToggleHandle(CKV2Pane* pane, CWidget* handle, const CLifeToken& life, bool horizontal, int32_t slack,

@@ -1,8 +1,8 @@
 #pragma once
-// The nested loop of a press the tool panes follow themselves: the widget holds the
-// mouse while heartbeat passes run until the left button goes up. A pass may delete the
-// widget or the pane that runs the loop (a rebuild, a tool change); then nothing is
-// touched after it.
+// The nested loop of a press the panes and controls follow themselves: the widget holds
+// the mouse while heartbeat passes run until the left button goes up. A pass may delete
+// the widget or the pane or control that runs the loop (a rebuild, a tool change); then
+// nothing is touched after it.
 
 #include <cstdint>
 #include <functional>
@@ -21,8 +21,21 @@ enum class HeldPressEnd {
 };
 
 // Runs `each` after every pass; it answers false to end the loop early. The mouse is
-// given back unless the loop ends with kGone.
-HeldPressEnd FollowHeldPress(CWidget* widget, const CLifeToken& owner, const std::function<bool()>& each);
+// given back unless the loop ends with kGone. A modal hold keeps the mouse from every
+// other widget, the window's own handlers included.
+HeldPressEnd FollowHeldPress(CWidget* widget, const CLifeToken& owner, const std::function<bool()>& each,
+                             bool modal = false);
+
+// A press that is either a click or a vertical drag: once the pointer has left the
+// start by more than `slack` pixels up or down, every later movement hands `drag` the
+// pixels it now stands above the start (negative below); `drag` answers false to end
+// the loop. Whether the press became a drag comes back beside how the loop ended.
+struct HeldDrag {
+    HeldPressEnd end = HeldPressEnd::kReleased;
+    bool dragged = false;
+};
+HeldDrag FollowVerticalDrag(CWidget* widget, const CLifeToken& owner, int32_t slack, bool modal,
+                            const std::function<bool(int32_t rise)>& drag);
 
 // A docked pane's handle pressed: the pane takes its pressed look and the handle holds
 // the mouse. Once the pointer has left the start by more than `slack` pixels along the
