@@ -68,6 +68,55 @@ TEST(ColourPickMathTest, WheelPointsFollowTheGeometry) {
     EXPECT_NEAR(y, 0.0, 1e-9);
 }
 
+// The window shows the picker from the start, without anyone opening it: anchored to the
+// bottom-right corner 3 pixels beyond both far edges, drawn over the canvas; collapsed,
+// 133 pixels beyond them, its top-left part with the handle and the small swatch stays
+// in view.
+TEST(ColourPickerStartTest, TheWindowShowsThePickerInItsBottomRightCornerAtStart) {
+    PaneHarness harness;
+    ASSERT_EQ(harness.Started(), kSuccess);
+    harness.backdrop->paneAnimationEnabled = 0;
+    auto* pick = dynamic_cast<CColPick*>(harness.backdrop->Pane(CPaneKind::kColourPicker));
+    ASSERT_NE(pick, nullptr);
+    ASSERT_NE(pick->rootWidget, nullptr);
+    EXPECT_TRUE(pick->IsShown());
+    const int32_t width = harness.backdrop->GetWidth();
+    const int32_t height = harness.backdrop->GetHeight();
+    const zCRect& bounds = pick->rootWidget->bounds;
+    EXPECT_EQ(bounds.right, width + 3);
+    EXPECT_EQ(bounds.bottom, height + 3);
+
+    // What the window draws at the wheel's opaque corner is the wheel's colour.
+    (void)harness.backdrop->InvalidateBounds(0);
+    harness.backdrop->RenderDirtyArea();
+    CImage* shown = harness.backdrop->offscreen;
+    ASSERT_NE(shown, nullptr);
+    if (shown->IsCompressed()) {
+        ASSERT_EQ(shown->Decompress(), kSuccess);
+    }
+    const int32_t w = pick->wheel->GetWidth();
+    zCPoint corner(w - 1, w - 1);
+    pick->wheel->PointToWindow(corner);
+    const CPixel wheelColour = ColourPickPixelAt(pick->wheel, w - 1, w - 1);
+    ASSERT_EQ(wheelColour >> 24, 255u);
+    CImNav window(shown, nullptr);
+    ASSERT_TRUE(window.valid);
+    EXPECT_EQ(window.At(corner.x, corner.y) & 0x00FFFFFFu, wheelColour & 0x00FFFFFFu);
+
+    ASSERT_EQ(pick->SetPlacement(1, 0), kSuccess);
+    (void)pick->OnSlideFinished();
+    EXPECT_EQ(pick->rootWidget->bounds.right, width + 133);
+    EXPECT_EQ(pick->rootWidget->bounds.bottom, height + 133);
+    for (CWidget* inView : {pick->handle, static_cast<CWidget*>(pick->smallSwatch)}) {
+        ASSERT_NE(inView, nullptr);
+        zCPoint farCorner(inView->GetWidth() - 1, inView->GetHeight() - 1);
+        inView->PointToWindow(farCorner);
+        EXPECT_LT(farCorner.x, width);
+        EXPECT_LT(farCorner.y, height);
+    }
+    EXPECT_TRUE(pick->smallSwatch->IsVisible());
+}
+
 TEST_F(ColourPickerTest, WheelCornerGivesRadiusAndAngleZero) {
     ASSERT_EQ(pick->SetPickerMode(0), kSuccess);
     const int32_t w = pick->wheel->GetWidth();
