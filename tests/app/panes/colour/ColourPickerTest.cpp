@@ -115,6 +115,12 @@ TEST(ColourPickerStartTest, TheWindowShowsThePickerInItsBottomRightCornerAtStart
         EXPECT_LT(farCorner.y, height);
     }
     EXPECT_TRUE(pick->smallSwatch->IsVisible());
+    // Nothing of the window's lies over the small swatch: its click opens the numeric
+    // picker.
+    (void)harness.Click(PaneHarness::CentreOf(pick->smallSwatch), 2);
+    CBackdropPane* numeric = harness.backdrop->Pane(CPaneKind::kNumericColourPicker);
+    ASSERT_NE(numeric, nullptr);
+    EXPECT_TRUE(numeric->IsShown());
 }
 
 TEST_F(ColourPickerTest, WheelCornerGivesRadiusAndAngleZero) {
