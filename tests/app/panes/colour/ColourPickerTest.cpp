@@ -16,10 +16,15 @@
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/tools/ToolMessages.h"
 #include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImNav8.h"
+#include "framework/imaging/image/CImage8.h"
+#include "framework/imaging/pixel/PixelHelpers.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/pixel/ColourSpaces.h"
 #include "framework/widgets/coloured/CCoWidget.h"
+#include "framework/widgets/effects/CWidgetEffectShadow.h"
 #include "framework/widgets/image/CImWidget.h"
+#include "framework/widgets/mask/CMaskWidget.h"
 #include "tests/app/panes/colour/ColourPickerWindow.h"
 #include "tests/support/PaneHarness.h"
 
@@ -272,6 +277,52 @@ TEST_F(ColourPickerTest, CaptionShowsOverTheWheel) {
     EXPECT_FALSE(harness.SavePaneShot("colour-picker-caption").empty());
     (void)pick->caption->SetVisible(0, 0);
     (void)pick->wheel->SetVisible(1, 0);
+}
+
+// The caption's letters cast a soft shadow one pixel to their right: where the mask is
+// clear just right of a letter, the window is darker than without the caption.
+TEST_F(ColourPickerTest, TheCaptionLettersCastAShadowToTheirRight) {
+    ASSERT_NE(pick->caption, nullptr);
+    ASSERT_GE(pick->caption->children.size, 1);
+    auto* letters = dynamic_cast<CMaskWidget*>(pick->caption->children.data[0]);
+    ASSERT_NE(letters, nullptr);
+    auto* shadow = dynamic_cast<CWidgetEffectShadow*>(letters->GetUnderEffect(0));
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_FLOAT_EQ(shadow->radius, 3.0f);
+    EXPECT_EQ(shadow->offset, zCPoint(1, 0));
+    EXPECT_EQ(shadow->opacity, 140);
+
+    // A clear mask pixel with a strong letter pixel just left of it.
+    CImage8* bits = letters->GetImage();
+    ASSERT_NE(bits, nullptr);
+    if (bits->IsCompressed()) {
+        ASSERT_EQ(bits->Decompress(), kSuccess);
+    }
+    zCPoint edge(-1, -1);
+    {
+        CImNav8 mask(bits, nullptr);
+        ASSERT_TRUE(mask.valid);
+        for (int32_t y = 0; y < mask.height && edge.x < 0; ++y)
+            for (int32_t x = 1; x < mask.width && edge.x < 0; ++x)
+                if (mask.At(x, y) == 0 && mask.At(x - 1, y) >= 160) edge = zCPoint(x, y);
+    }
+    ASSERT_GE(edge.x, 0) << "the caption drew no letters";
+    zCPoint at = edge;
+    letters->PointToWindow(at);
+    const auto windowPixel = [&] {
+        (void)harness.backdrop->InvalidateBounds(0);
+        harness.backdrop->RenderDirtyArea();
+        CImNav window(harness.backdrop->offscreen, nullptr);
+        return window.valid ? window.At(at.x, at.y) : 0u;
+    };
+    (void)pick->wheel->SetVisible(0, 0);
+    const CPixel bare = windowPixel();
+    (void)pick->caption->SetVisible(1, 0);
+    const CPixel shaded = windowPixel();
+    EXPECT_FALSE(harness.SavePaneShot("colour-picker-caption-shadow").empty());
+    (void)pick->caption->SetVisible(0, 0);
+    (void)pick->wheel->SetVisible(1, 0);
+    EXPECT_LT(GreyLevel(shaded) + 20, GreyLevel(bare));
 }
 
 TEST_F(ColourPickerTest, MenuTicksTheModeAndDisablesTheTracingItem) {
