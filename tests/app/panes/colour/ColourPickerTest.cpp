@@ -107,6 +107,17 @@ TEST(ColourPickerStartTest, TheWindowShowsThePickerInItsBottomRightCornerAtStart
     CImNav window(shown, nullptr);
     ASSERT_TRUE(window.valid);
     EXPECT_EQ(window.At(corner.x, corner.y) & 0x00FFFFFFu, wheelColour & 0x00FFFFFFu);
+    // Nothing of the window's lies over the menu button: its click opens the menu.
+    CWidget* menuButton = pick->rootWidget->FindById(kColPickMenuButtonId);
+    ASSERT_NE(menuButton, nullptr);
+    (void)harness.Click(PaneHarness::CentreOf(menuButton));
+    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    ASSERT_NE(popups, nullptr);
+    ASSERT_EQ(popups->openMenus.size, 1);
+    EXPECT_EQ(popups->openMenus.data[0]->descriptionId, kColPickMenuId);
+    // A click away from the menu closes it.
+    (void)harness.Click(zCPoint(400, 300));
+    EXPECT_EQ(popups->openMenus.size, 0);
 
     ASSERT_EQ(pick->SetPlacement(1, 0), kSuccess);
     (void)pick->OnSlideFinished();
