@@ -80,7 +80,9 @@ zResult CKVUTransferManager::StartQuery(const zCString& hostAndPath) {
     hostAndPath.SplitAt(host, path, zCString("|"));
     state = kWaitingForNews;
     const zResult result = BeginTransfer(host, path, zCString());
+    // A query that never started waits for nothing: the next check may start one.
     if (result == kSuccess) stopwatch.Start();
+    else state = kFailed;
     return result;
 }
 

@@ -98,9 +98,9 @@ bool XvfbSession::Start(std::string* why, double seconds) {
     const std::string script = "printf '%s\\n%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" \"$$\" > '" + ready +
                                ".tmp' && mv '" + ready + ".tmp' '" + ready + "' && exec \"$0\" \"$@\"";
     std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/bin/sh", "-c", script,
-                                     KELVRAN_EXECUTABLE};
+                                     programPath_.empty() ? std::string(KELVRAN_EXECUTABLE) : programPath_};
     argv.insert(argv.end(), args_.begin(), args_.end());
-    const std::vector<std::string> environment = {
+    std::vector<std::string> environment = {
         "HOME=" + folder_ + "/home",
         "XDG_CONFIG_HOME=" + folder_ + "/config",
         "XDG_DATA_HOME=" + folder_ + "/data",
@@ -110,6 +110,7 @@ bool XvfbSession::Start(std::string* why, double seconds) {
         "QT_QPA_PLATFORM=xcb",
         std::string("LSAN_OPTIONS=suppressions=") + ZORVIK_E2E_LSAN_SUPPRESSIONS + ":print_suppressions=0",
     };
+    environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
     const int log = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     runner_ = Spawn(argv, environment, log, log);
     if (log >= 0) close(log);

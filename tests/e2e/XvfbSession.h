@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class XvfbSession {
@@ -21,6 +22,11 @@ public:
     ~XvfbSession();
     XvfbSession(const XvfbSession&) = delete;
     XvfbSession& operator=(const XvfbSession&) = delete;
+
+    // Before Start: another build of the program to run, and a "NAME=value" added to its
+    // environment.
+    void SetProgram(std::string path) { programPath_ = std::move(path); }
+    void AddEnvironment(std::string entry) { extraEnvironment_.push_back(std::move(entry)); }
 
     // Starts the program and waits until its display answers; false with *why.
     bool Start(std::string* why, double seconds = 20.0);
@@ -69,6 +75,8 @@ private:
 
     std::string name_;
     std::vector<std::string> args_;
+    std::string programPath_;
+    std::vector<std::string> extraEnvironment_;
     std::string folder_;
     std::string logPath_;
     std::string display_;

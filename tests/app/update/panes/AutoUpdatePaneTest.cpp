@@ -63,12 +63,18 @@ TEST_F(AutoUpdatePaneTest, TheAnswerGoesToTheDialogWithoutStoppingAnything) {
     EXPECT_EQ(Count(kMsgBackbone1069), 1u);
 }
 
-TEST_F(AutoUpdatePaneTest, AFailureOpensTheDialogWhichAsksAgain) {
-    ShowPane();
-    Tell(kMsgUpdateDone, 0);
-    EXPECT_FALSE(autoPane.IsShown());
-    ASSERT_TRUE(dialog->IsShown());
-    EXPECT_EQ(Count(kMsgBackbone1069), 2u);
+TEST_F(AutoUpdatePaneTest, AFailureEndsTheCheckQuietly) {
+    // A time-out (0) or a failed session (its state).
+    for (const int64_t reason : {int64_t(0), int64_t(1)}) {
+        backbone.messages.clear();
+        ShowPane();
+        Tell(kMsgUpdateDone, reason);
+        EXPECT_FALSE(autoPane.IsShown()) << reason;
+        EXPECT_FALSE(dialog->IsShown()) << reason;
+        EXPECT_EQ(Count(kMsgBackbone1069), 1u) << reason;
+        EXPECT_EQ(Count(kMsgBackbone106D), 0u) << reason;
+    }
+    EXPECT_EQ(harness.backdrop->modalPaneCount, 0);
 }
 
 TEST_F(AutoUpdatePaneTest, HiddenItIgnoresAnswers) {
