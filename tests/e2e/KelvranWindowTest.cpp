@@ -42,9 +42,10 @@ TEST(KelvranWindow, OpensCentredShowsTheNewPaintingAndWritesItsPreferencesOnSigt
         int32_t y;
         bool paper;
     } points[] = {
-        // The bottom-left corner holds the tool picker.
-        {130, 130, true}, {1140, 130, true}, {420, 880, true}, {1120, 880, true},
-        {640, 512, true}, {127, 127, false}, {1152, 896, false},
+        // The bottom-left corner holds the tool picker, the bottom-right the colour
+        // picker, whose wheel is no paper.
+        {130, 130, true}, {1140, 130, true}, {420, 880, true}, {1140, 700, true},
+        {640, 512, true}, {127, 127, false}, {1152, 896, false}, {1100, 830, false},
     };
     std::string shot;
     const bool shown = WaitForPaper(session, "window", 640, 512, &shot);

@@ -43,6 +43,9 @@ public:
     // Held for as many questions as `leftHeldFor` says, then released.
     int32_t IsLeftButtonHeld() override { return leftHeldFor > 0 ? (--leftHeldFor, 1) : 0; }
     int32_t IsRightButtonHeld() override { return rightHeldFor > 0 ? (--rightHeldFor, 1) : 0; }
+    // The button as the painting tools ask for it, held for as many questions as
+    // `leftDownFor` says.
+    int32_t IsLeftButtonDown() override { return leftDownFor > 0 ? (--leftDownFor, 1) : 0; }
     void SetNumericFieldFocused(int32_t value) override { numericFieldFocused = value; }
 
     // The one window this shell knows; any distinct address will do unless a real window
@@ -67,6 +70,7 @@ public:
     // The keys and modifiers held down.
     std::set<int32_t> keysDown;
     int leftHeldFor = 0;
+    int leftDownFor = 0;
     int rightHeldFor = 0;
     int32_t numericFieldFocused = -1;
 

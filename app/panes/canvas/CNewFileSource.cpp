@@ -10,8 +10,7 @@
 #include "app/panes/canvas/SizeEntries.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/PaneAccess.h"
-#include "framework/FileIO/types/zCFTypeList.h"
-#include "framework/FileIO/zFileHelpers.h"
+#include "framework/FileIO/zCFRef.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage.h"
@@ -20,7 +19,6 @@
 
 namespace {
 
-constexpr auto kAllImagesType = static_cast<eFileType>(5);
 constexpr uint32_t kLanguage42 = 0xB2D05E2A;
 constexpr uint32_t kLanguage44 = 0xB2D05E2C;
 constexpr int32_t kLabelShownOpacity = 160;
@@ -94,14 +92,8 @@ zResult CNewFile::UpdateSourceImage(int32_t redraw) {
 }
 
 zResult CNewFile::ChooseSourceImage() {
-    zCFTypeList types;
-    BuildFileTypeList(types, kFirstReadWriteType, kAllImagesType);
-    types.SetSelectedType(kAllImagesType);
     zCFRef chosen;
-    std::optional<CBackdropStateGuard> hold;
-    if (CBackdrop* backdrop = BackdropOf(rootWidget)) hold.emplace(backdrop);
-    const zResult asked = ChooseOpenFile(chosen, &types);
-    hold.reset();
+    const zResult asked = ChooseImageToOpen(rootWidget, &chosen);
     if (asked == kHandledResult) return kSuccess;
     if (asked != kSuccess) {
         ReportAppError(asked, kNewFileSourceFailedStringId);

@@ -16,6 +16,7 @@
 #include "framework/imaging/image/CImage8.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 #include "framework/text/render/CTextRenderer.h"
+#include "framework/widgets/effects/CWidgetEffectShadow.h"
 #include "framework/widgets/mask/CMaskWidget.h"
 
 namespace {
@@ -25,6 +26,23 @@ constexpr int32_t kCaptionPixels = 20;
 constexpr int32_t kCaptionOpacity = 200;
 // The arc's centre lies this far beyond the caption widget's bottom-right corner.
 constexpr int32_t kArcCentreOffset = 9;
+// The letters' shadow: a soft edge just to their right.
+constexpr float kCaptionShadowRadius = 3.0f;
+constexpr int32_t kCaptionShadowOpacity = 140;
+const zCPoint kCaptionShadowOffset(1, 0);
+
+// Puts the letters' shadow under the mask widget; without it the caption still reads.
+void AddCaptionShadow(CMaskWidget* mask) {
+    auto* shadow = new CWidgetEffectShadow();
+    if (!shadow) return;
+    shadow->radius = kCaptionShadowRadius;
+    (void)shadow->SetOffset(kCaptionShadowOffset, 0);
+    shadow->opacity = kCaptionShadowOpacity;
+    if (mask->SetUnderEffect(shadow, 0, 0) != kSuccess) {
+        mask->ReleaseEffect(0, 0, shadow);
+        delete shadow;
+    }
+}
 
 // Bends the flat text image into the mask (w x h) along the arc.
 void BendCaption(CImage* flat, int32_t wmax, int32_t h2, CImage8* mask, bool wideArc) {
@@ -84,6 +102,7 @@ void CColPick::DrawCaption() {
     (void)mask->SetVisible(1, 1);
     mask->SetActive(0);
     (void)mask->SetColour(0xFF000000u, 0);
+    AddCaptionShadow(mask);
     if (caption->AddChild(mask, 0) != kSuccess) {
         delete mask;
         return;
@@ -101,5 +120,6 @@ void CColPick::DrawCaption() {
         renderer.DrawText(line1, &flat, zCFPoint((wmax - width1) * 0.5f, h2 * 0.5f), wmax) != kSuccess)
         return;
     BendCaption(&flat, wmax, h2, bits, InterfaceLanguageId() == kLowTextLanguageId);
-    (void)mask->InvalidateBounds(0);
+    // The shadow follows the letters now in the mask.
+    (void)mask->RefreshEffects(0);
 }

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/core/app/CPGXApp.h"
@@ -12,7 +11,6 @@
 #include "app/panes/colour/ColourPickerMessages.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/tools/ToolMessages.h"
-#include "framework/FileIO/types/zCFTypeList.h"
 #include "framework/FileIO/zCFolderRef.h"
 #include "framework/FileIO/zFileHelpers.h"
 #include "framework/FileIO/zFileOperations.h"
@@ -30,8 +28,6 @@
 
 namespace {
 
-// The open dialog offers the read-write image types and "All Image Files.", preselected.
-constexpr auto kAllImagesType = static_cast<eFileType>(5);
 // The fixed entries at the head of the custom picker submenu.
 constexpr int32_t kFixedCustomEntries = 3;
 
@@ -132,23 +128,12 @@ zResult CColPick::SetCustomPickerImage(CImage* picture, int32_t redraw) {
 }
 
 zResult CColPick::LoadPickerImage() {
-    zCFTypeList types;
-    BuildFileTypeList(types, kFirstReadWriteType, kAllImagesType);
-    types.SetSelectedType(kAllImagesType);
     zCFRef chosen;
-    std::optional<CBackdropStateGuard> hold;
-    if (CBackdrop* backdrop = BackdropOf(rootWidget)) hold.emplace(backdrop);
-    const zResult asked = ChooseOpenFile(chosen, &types);
-    hold.reset();
+    const zResult asked = ChooseImageToOpen(rootWidget, &chosen);
     if (asked == kHandledResult) return kSuccess;
-    if (asked != kSuccess) {
-        ReportPicker(kColPickLoadFailedId);
-        return kSuccess;
-    }
-    zCFile stream;
     CImage picture;
-    if (stream.Open(chosen, zCFile::kReadOnly) != kSuccess || !IsImageFile(&stream) ||
-        LoadImageFromStream(&stream, &picture) != kSuccess || SetCustomPickerImage(&picture, 1) != kSuccess) {
+    if (asked != kSuccess || LoadImageFromFileRef(chosen, &picture) != kSuccess || !picture.valid ||
+        SetCustomPickerImage(&picture, 1) != kSuccess) {
         ReportPicker(kColPickLoadFailedId);
     }
     return kSuccess;

@@ -1,14 +1,21 @@
 #include "app/panes/kit/PaneAccess.h"
 
+#include <optional>
+
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/menu/COSMenuManager.h"
+#include "framework/FileIO/types/zCFTypeList.h"
+#include "framework/FileIO/zFileHelpers.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/text/zCStringTable.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/shell/WidgetShell.h"
 
 namespace {
+
+// The open dialog's type that offers every image file.
+constexpr auto kAllImagesType = static_cast<eFileType>(5);
 
 // Every menu of the menu bar follows the modal panes: disabled while one is shown.
 // Without a menu bar pane (or its manager) only the counter tells.
@@ -70,4 +77,14 @@ bool PaneLabelText(uint32_t id, zCString* text) {
     if (field.Length() >= 2 && field[0] == u'%' && field[1] == u'%') return false;
     *text = field;
     return true;
+}
+
+int32_t ChooseImageToOpen(CWidget* widget, zCFRef* chosen) {
+    if (!chosen) return kBadParameter;
+    zCFTypeList types;
+    BuildFileTypeList(types, kFirstReadWriteType, kAllImagesType);
+    types.SetSelectedType(kAllImagesType);
+    std::optional<CBackdropStateGuard> hold;
+    if (CBackdrop* backdrop = BackdropOf(widget)) hold.emplace(backdrop);
+    return ChooseOpenFile(*chosen, &types);
 }

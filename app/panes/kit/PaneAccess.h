@@ -11,6 +11,7 @@
 class CBackdrop;
 class CPGXBackdrop;
 class CWidget;
+class zCFRef;
 
 // The current window's root widget when it is the main backdrop; null otherwise.
 CPGXBackdrop* MainBackdrop();
@@ -21,6 +22,11 @@ CBackdrop* BackdropOf(CWidget* widget);
 // which are disabled while any modal pane is shown.
 void ModalPaneOpened(CPGXBackdrop* backdrop);
 void ModalPaneClosed(CPGXBackdrop* backdrop);
+
+// Asks for an image file to open: the read-write image types, "All Image Files."
+// preselected. The backdrop the widget hangs in keeps its state while the dialog runs.
+// The dialog's result: 0 with the file in *chosen, kHandledResult when the user cancelled.
+[[nodiscard]] int32_t ChooseImageToOpen(CWidget* widget, zCFRef* chosen);
 
 // The mouse button as drag loops see it, one heartbeat pass, the pointer on the screen.
 int32_t IsPaneButtonDown();

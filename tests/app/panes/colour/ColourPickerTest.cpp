@@ -16,10 +16,15 @@
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/tools/ToolMessages.h"
 #include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImNav8.h"
+#include "framework/imaging/image/CImage8.h"
+#include "framework/imaging/pixel/PixelHelpers.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/pixel/ColourSpaces.h"
 #include "framework/widgets/coloured/CCoWidget.h"
+#include "framework/widgets/effects/CWidgetEffectShadow.h"
 #include "framework/widgets/image/CImWidget.h"
+#include "framework/widgets/mask/CMaskWidget.h"
 #include "tests/app/panes/colour/ColourPickerWindow.h"
 #include "tests/support/PaneHarness.h"
 
@@ -66,6 +71,72 @@ TEST(ColourPickMathTest, WheelPointsFollowTheGeometry) {
     WheelPoint(128, 1.0f, 1.0f, &x, &y);
     EXPECT_NEAR(x, 127.0, 1e-9);
     EXPECT_NEAR(y, 0.0, 1e-9);
+}
+
+// The window shows the picker from the start, without anyone opening it: anchored to the
+// bottom-right corner 3 pixels beyond both far edges, drawn over the canvas; collapsed,
+// 133 pixels beyond them, its top-left part with the handle and the small swatch stays
+// in view.
+TEST(ColourPickerStartTest, TheWindowShowsThePickerInItsBottomRightCornerAtStart) {
+    PaneHarness harness;
+    ASSERT_EQ(harness.Started(), kSuccess);
+    harness.backdrop->paneAnimationEnabled = 0;
+    auto* pick = dynamic_cast<CColPick*>(harness.backdrop->Pane(CPaneKind::kColourPicker));
+    ASSERT_NE(pick, nullptr);
+    ASSERT_NE(pick->rootWidget, nullptr);
+    EXPECT_TRUE(pick->IsShown());
+    const int32_t width = harness.backdrop->GetWidth();
+    const int32_t height = harness.backdrop->GetHeight();
+    const zCRect& bounds = pick->rootWidget->bounds;
+    EXPECT_EQ(bounds.right, width + 3);
+    EXPECT_EQ(bounds.bottom, height + 3);
+
+    // What the window draws at the wheel's opaque corner is the wheel's colour.
+    (void)harness.backdrop->InvalidateBounds(0);
+    harness.backdrop->RenderDirtyArea();
+    CImage* shown = harness.backdrop->offscreen;
+    ASSERT_NE(shown, nullptr);
+    if (shown->IsCompressed()) {
+        ASSERT_EQ(shown->Decompress(), kSuccess);
+    }
+    const int32_t w = pick->wheel->GetWidth();
+    zCPoint corner(w - 1, w - 1);
+    pick->wheel->PointToWindow(corner);
+    const CPixel wheelColour = ColourPickPixelAt(pick->wheel, w - 1, w - 1);
+    ASSERT_EQ(wheelColour >> 24, 255u);
+    CImNav window(shown, nullptr);
+    ASSERT_TRUE(window.valid);
+    EXPECT_EQ(window.At(corner.x, corner.y) & 0x00FFFFFFu, wheelColour & 0x00FFFFFFu);
+    // Nothing of the window's lies over the menu button: its click opens the menu.
+    CWidget* menuButton = pick->rootWidget->FindById(kColPickMenuButtonId);
+    ASSERT_NE(menuButton, nullptr);
+    (void)harness.Click(PaneHarness::CentreOf(menuButton));
+    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    ASSERT_NE(popups, nullptr);
+    ASSERT_EQ(popups->openMenus.size, 1);
+    EXPECT_EQ(popups->openMenus.data[0]->descriptionId, kColPickMenuId);
+    // A click away from the menu closes it.
+    (void)harness.Click(zCPoint(400, 300));
+    EXPECT_EQ(popups->openMenus.size, 0);
+
+    ASSERT_EQ(pick->SetPlacement(1, 0), kSuccess);
+    (void)pick->OnSlideFinished();
+    EXPECT_EQ(pick->rootWidget->bounds.right, width + 133);
+    EXPECT_EQ(pick->rootWidget->bounds.bottom, height + 133);
+    for (CWidget* inView : {pick->handle, static_cast<CWidget*>(pick->smallSwatch)}) {
+        ASSERT_NE(inView, nullptr);
+        zCPoint farCorner(inView->GetWidth() - 1, inView->GetHeight() - 1);
+        inView->PointToWindow(farCorner);
+        EXPECT_LT(farCorner.x, width);
+        EXPECT_LT(farCorner.y, height);
+    }
+    EXPECT_TRUE(pick->smallSwatch->IsVisible());
+    // Nothing of the window's lies over the small swatch: its click opens the numeric
+    // picker.
+    (void)harness.Click(PaneHarness::CentreOf(pick->smallSwatch), 2);
+    CBackdropPane* numeric = harness.backdrop->Pane(CPaneKind::kNumericColourPicker);
+    ASSERT_NE(numeric, nullptr);
+    EXPECT_TRUE(numeric->IsShown());
 }
 
 TEST_F(ColourPickerTest, WheelCornerGivesRadiusAndAngleZero) {
@@ -217,6 +288,52 @@ TEST_F(ColourPickerTest, CaptionShowsOverTheWheel) {
     EXPECT_FALSE(harness.SavePaneShot("colour-picker-caption").empty());
     (void)pick->caption->SetVisible(0, 0);
     (void)pick->wheel->SetVisible(1, 0);
+}
+
+// The caption's letters cast a soft shadow one pixel to their right: where the mask is
+// clear just right of a letter, the window is darker than without the caption.
+TEST_F(ColourPickerTest, TheCaptionLettersCastAShadowToTheirRight) {
+    ASSERT_NE(pick->caption, nullptr);
+    ASSERT_GE(pick->caption->children.size, 1);
+    auto* letters = dynamic_cast<CMaskWidget*>(pick->caption->children.data[0]);
+    ASSERT_NE(letters, nullptr);
+    auto* shadow = dynamic_cast<CWidgetEffectShadow*>(letters->GetUnderEffect(0));
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_FLOAT_EQ(shadow->radius, 3.0f);
+    EXPECT_EQ(shadow->offset, zCPoint(1, 0));
+    EXPECT_EQ(shadow->opacity, 140);
+
+    // A clear mask pixel with a strong letter pixel just left of it.
+    CImage8* bits = letters->GetImage();
+    ASSERT_NE(bits, nullptr);
+    if (bits->IsCompressed()) {
+        ASSERT_EQ(bits->Decompress(), kSuccess);
+    }
+    zCPoint edge(-1, -1);
+    {
+        CImNav8 mask(bits, nullptr);
+        ASSERT_TRUE(mask.valid);
+        for (int32_t y = 0; y < mask.height && edge.x < 0; ++y)
+            for (int32_t x = 1; x < mask.width && edge.x < 0; ++x)
+                if (mask.At(x, y) == 0 && mask.At(x - 1, y) >= 160) edge = zCPoint(x, y);
+    }
+    ASSERT_GE(edge.x, 0) << "the caption drew no letters";
+    zCPoint at = edge;
+    letters->PointToWindow(at);
+    const auto windowPixel = [&] {
+        (void)harness.backdrop->InvalidateBounds(0);
+        harness.backdrop->RenderDirtyArea();
+        CImNav window(harness.backdrop->offscreen, nullptr);
+        return window.valid ? window.At(at.x, at.y) : 0u;
+    };
+    (void)pick->wheel->SetVisible(0, 0);
+    const CPixel bare = windowPixel();
+    (void)pick->caption->SetVisible(1, 0);
+    const CPixel shaded = windowPixel();
+    EXPECT_FALSE(harness.SavePaneShot("colour-picker-caption-shadow").empty());
+    (void)pick->caption->SetVisible(0, 0);
+    (void)pick->wheel->SetVisible(1, 0);
+    EXPECT_LT(GreyLevel(shaded) + 20, GreyLevel(bare));
 }
 
 TEST_F(ColourPickerTest, MenuTicksTheModeAndDisablesTheTracingItem) {

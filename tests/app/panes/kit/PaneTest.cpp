@@ -7,6 +7,9 @@
 #include <iterator>
 
 #include "app/panes/PaneMessages.h"
+#include "app/panes/kit/PaneAccess.h"
+#include "framework/FileIO/zCFRef.h"
+#include "framework/host/fake/FakeDialogs.h"
 #include "framework/core/time/CTimeStep.h"
 #include "framework/widgets/transition/CTransitionWidget.h"
 #include "tests/app/panes/kit/KitFixture.h"
@@ -395,6 +398,24 @@ TEST(PaneRecords, ARecordWithAPartMissingGivesNoPane) {
         EXPECT_EQ(harness.backdrop->GetChildCount(), children) << row.name;
         EXPECT_EQ(pane.Show(0, 0, 0, 0, nullptr), kHandledResult) << row.name;
     }
+}
+
+// The image chooser the panes share offers pictures only, hands back the chosen file,
+// and tells a cancel apart from a choice.
+TEST_F(PaneTest, TheImageChooserOffersPicturesAndTellsACancel) {
+    SheetPane* pane = MakeSheet();
+    TempFolder files;
+    const std::string picture = files.File("sky.png");
+    const std::string words = files.File("notes.txt");
+    for (const std::string& path : {picture, words}) std::ofstream(path) << "x";
+    host::FakeDialogs dialogs;
+    dialogs.script.push_back({host::DialogAnswer::kChosen, picture, "", {}, {picture, words}});
+    dialogs.script.push_back({host::DialogAnswer::kCancelled, "", "", {}, {}});
+    zCFRef chosen;
+    ASSERT_EQ(ChooseImageToOpen(pane->rootWidget, &chosen), kSuccess);
+    EXPECT_EQ(dialogs.shown, std::vector<std::string>{picture});
+    EXPECT_TRUE(chosen.GetFileName().Equals("sky.png"));
+    EXPECT_EQ(ChooseImageToOpen(pane->rootWidget, &chosen), kHandledResult);
 }
 
 }  // namespace kittest

@@ -1,18 +1,21 @@
-// The swatch floater's cells through widget events: the grid's rows, deleting with Alt
-// held, the empty swatch, renaming in the list view, the file menu's disabled items and
-// swatch files written and loaded back through scripted dialogs.
+// The swatch floater's cells through widget events: the grid's rows, one cell more for
+// one swatch more, deleting with Alt held, the empty swatch, renaming in the list view
+// and a canvas click that ends it, the file menu's disabled items and swatch files
+// written and loaded back through scripted dialogs.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
 
+#include "app/core/backbone/CPGXBackbone.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/tools/ToolMessages.h"
 #include "framework/host/fake/FakeDialogs.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
+#include "framework/platform/CPenInputState.h"
 #include "framework/text/edit/CTxEdWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/image/CImWidget.h"
@@ -26,6 +29,27 @@ protected:
     void Key(int32_t key) {
         zHandledCell handled = 0;
         (void)harness.backdrop->DispatchKeyDown(&handled, key);
+    }
+    // How many pixels of the window's row through the point, from 30 left of it to 80
+    // right, show paint of the start colour (blue well above red) rather than paper.
+    int PaintedAlong(const zCPoint& at) {
+        (void)harness.backdrop->InvalidateBounds(0);
+        harness.backdrop->RenderDirtyArea();
+        CImNav window(harness.backdrop->offscreen, nullptr);
+        if (!window.valid) return -1;
+        int painted = 0;
+        for (int32_t x = at.x - 30; x < at.x + 80; ++x) {
+            const uint32_t p = window.At(x, at.y);
+            if ((p & 0xFFu) > ((p >> 16) & 0xFFu) + 60) ++painted;
+        }
+        return painted;
+    }
+    // The pointer at a window point, for the widgets and for the pen that paints.
+    void Pointer(const zCPoint& at) {
+        harness.Shell().mouse = at;
+        if (CPenInputState* pen = harness.app.GetPenInputState())
+            pen->SetSample(
+                CPenSample{static_cast<float>(at.x), static_cast<float>(at.y), kNoPenPressure, 1.0f, 0.0f, 0});
     }
     CKV2PopupManager* Popups() {
         return dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
@@ -59,6 +83,30 @@ TEST_F(SwatchCellsTest, AddingASwatchMakesOneCellAndKeepsTheOthers) {
     ASSERT_EQ(floater->swatchControls.size, 31);
     for (int32_t i = 0; i < 30; ++i) EXPECT_EQ(Cell(i), before[static_cast<size_t>(i)]) << i;
     EXPECT_EQ(Cell(30)->bounds.top, Cell(29)->bounds.bottom);
+}
+
+// In either view, one swatch more beside a thousand adds exactly one widget to the list
+// and leaves every other cell where it was.
+TEST_F(SwatchCellsTest, OneMoreSwatchBesideAThousandMakesExactlyOneCell) {
+    auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
+    ASSERT_NE(backbone, nullptr);
+    CSwatchList& swatches = backbone->GetSwatches();
+    for (uint32_t i = 0; i < 1000; ++i) ASSERT_EQ(swatches.Append(CSwatchInfo::Create(0xFF000000u | i)), kSuccess);
+    for (const int32_t view : {0, 1}) {
+        SCOPED_TRACE(view);
+        ASSERT_EQ(floater->SetViewMode(view, 0), kSuccess);
+        ASSERT_EQ(floater->Rebuild(0), kSuccess);
+        ASSERT_EQ(floater->swatchControls.size, SwatchCount());
+        std::vector<CWidget*> before;
+        for (int32_t i = 0; i < floater->swatchControls.size; ++i) before.push_back(Cell(i));
+        const int32_t children = floater->listWidget->GetChildCount();
+        AddSwatch(0xFFABCDEFu);
+        EXPECT_EQ(floater->listWidget->GetChildCount(), children + 1);
+        ASSERT_EQ(floater->swatchControls.size, static_cast<int32_t>(before.size()) + 1);
+        int32_t moved = 0;
+        for (size_t i = 0; i < before.size(); ++i) moved += Cell(static_cast<int32_t>(i)) != before[i] ? 1 : 0;
+        EXPECT_EQ(moved, 0);
+    }
 }
 
 TEST_F(SwatchCellsTest, AnAltClickDeletesItsSwatchAndTheLastLeavesAnEmptyGrid) {
@@ -127,6 +175,26 @@ TEST_F(SwatchCellsTest, TheAddButtonRenamesTheNewSwatchAtOnceInTheListView) {
     ASSERT_EQ(Edit()->SetText(zCString(u"Sea"), 0, 0), kSuccess);
     Key(27);
     EXPECT_EQ(NameOf(0), "Sky");
+}
+
+// A press on the canvas while a name is being typed keeps the name and goes on to the
+// canvas as though no editor had been open: the stroke is painted.
+TEST_F(SwatchCellsTest, ACanvasClickWhileRenamingCommitsTheNameAndPaints) {
+    AddSwatch(0xFF804020u, "Mud");
+    ASSERT_EQ(floater->StartRename(0, 1), kSuccess);
+    ASSERT_EQ(Edit()->SetText(zCString(u"Dusk"), 0, 0), kSuccess);
+    // Over the canvas, away from every pane: a short stroke to the right.
+    const zCPoint start(400, 300);
+    ASSERT_EQ(PaintedAlong(start), 0);
+    Pointer(start);
+    harness.Shell().leftDownFor = 12;
+    (void)harness.Click(start, 12, [&](int pass) { Pointer(start + zCPoint(4 * (pass + 1), 0)); });
+    harness.RunFor(100);
+    EXPECT_FALSE(Child(kSwatchEditorId)->IsVisible());
+    EXPECT_EQ(NameOf(0), "Dusk");
+    EXPECT_GT(PaintedAlong(start), 0);
+    // The name's editor no longer holds the window's presses.
+    EXPECT_EQ(harness.backdrop->captureStack.size, 0);
 }
 
 TEST_F(SwatchCellsTest, AnEmptyOrDefaultNameIsStoredAsUnnamed) {

@@ -14,6 +14,7 @@
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/toolbox/CKV3Toolbox.h"
 #include "app/tools/base/CToolBase.h"
+#include "framework/core/text/zCStringTable.h"
 #include "framework/host/fake/FakeDialogs.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/text/widgets/CTxWidget.h"
@@ -129,6 +130,37 @@ TEST_F(ToolboxPaneTest, TheTracingButtonChoosesAnImageWithoutOneAndOpensTheMenuW
     int32_t after = -1;
     ASSERT_EQ(Query(MsgTo::kBackbone, kMsgShowTracingImage, nullptr, &after), 0);
     EXPECT_NE(after, shown);
+}
+
+// A caption whose string is empty or missing from the table ("%%" then) is hidden; the
+// other groups keep theirs.
+TEST_F(ToolboxPaneTest, ACaptionWithoutTextIsHidden) {
+    zCStringTable* table = harness.app.GetStringTable();
+    ASSERT_NE(table, nullptr);
+    const uint32_t middle = kToolboxFirstGroupId + 1;
+    struct Case {
+        const char* name;
+        bool remove;
+    };
+    for (const Case c : {Case{"empty", false}, Case{"missing", true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.remove ? table->RemoveString(middle) : table->SetString(middle, zCString(u"")), kSuccess);
+        CWidget* root = nullptr;
+        {
+            CKV3Toolbox other;
+            ASSERT_EQ(other.Create(nullptr, nullptr), kSuccess);
+            root = other.rootWidget;
+            for (uint32_t group = kToolboxFirstGroupId; group < kToolboxFirstGroupId + 3; ++group) {
+                CWidget* box = root->FindById(group);
+                ASSERT_NE(box, nullptr);
+                CWidget* caption = box->FindById(kToolboxCaptionId);
+                ASSERT_NE(caption, nullptr);
+                EXPECT_EQ(caption->IsVisible() != 0, group != middle) << group;
+            }
+        }
+        // The pane is gone; its widgets leave the window.
+        ASSERT_EQ(harness.backdrop->DeleteChild(root, 0), kSuccess);
+    }
 }
 
 // The captions in each language: a group is the caption's width + 10, at least 60,
