@@ -189,7 +189,10 @@ int32_t CKV2LayerStack::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t para
             zCPoint size = LayerThumbnailSize(info->width, info->height);
             if (const int32_t r = Send(MsgTo::kBackbone, kMsgPreviewSize, this, &size)) return r;
             thumbnailSize = size;
-            if (IsShown()) (void)RebuildRows(0);
+            if (IsShown())
+                (void)RebuildRows(0);
+            else
+                (void)OpenDocked();
             return 0;
         }
         case kMsgBackbone0011.id: (void)RefreshPreview(kMsgBackbone0011.Arg(param), redraw); return 0;
@@ -244,6 +247,22 @@ zResult CKV2LayerStack::OnShowing(int32_t, int32_t, intptr_t, intptr_t) {
     if (!AskCurrent(&current)) return kBadParameter;
     if (const zResult r = ScrollToLayer(current, 0)) return r;
     return Send(MsgTo::kRoot, kMsgNotify103C, this, 1);
+}
+
+zResult CKV2LayerStack::OpenDocked() {
+    if (!rootWidget || opened_) return kSuccess;
+    CPGXBackdrop* main = MainBackdrop();
+    if (main && main->panesHidden) {
+        // Every pane is hidden: the rows are made now and the pane comes back with the
+        // others.
+        (void)ClearRows();
+        if (const zResult r = RebuildRows(0)) return r;
+        opened_ = true;
+        return main->RememberHiddenPane(this);
+    }
+    if (const zResult r = Show(0, 1, 0, 0, nullptr)) return r;
+    opened_ = IsShown() != 0;
+    return kSuccess;
 }
 
 zResult CKV2LayerStack::OnHiding(int32_t, int32_t, int32_t, int32_t) {

@@ -121,6 +121,9 @@ public:
     zResult OnHiding(int32_t fade, int32_t redraw, int32_t reason, int32_t value) override;
     zResult OnWindowResized(const zCPoint& previousSize, int32_t redraw) override;
     zResult SetTop(int32_t bottom) override;
+    // The docked pane opens with the first painting: there are no layers to list before
+    // it. Later paintings rebuild the rows of the open pane.
+    zResult OpenDocked();
 
     // ---- the rows ----
     // The child of the list whose user value 7 is the index; null for none.
@@ -214,6 +217,7 @@ private:
     CImWidget* MakeGroupProxy(CWidget* bar);
     void DeleteControls(zCArray<CKV2Control*>& controls);
 
+    bool opened_ = false;
     CWidgetBinding listBinding_;
     CWidgetBinding thumbBinding_;
     CWidgetBinding stackHandleBinding_;

@@ -115,6 +115,35 @@ TEST(LayerStackMaths, ListTopIsZeroWithoutFreeTrack) {
     EXPECT_EQ(ListTopForThumb(30, 50, 100, 300), -100);
 }
 
+// The start-up's untitled painting opens the docked stack: its row on the window, at
+// the right edge, its bottom above the colour picker.
+TEST_F(LayerPanesFixture, TheFirstPaintingOpensTheStackOnTheWindow) {
+    ASSERT_TRUE(stack->IsShown());
+    EXPECT_EQ(stack->rowButtons.size, 1);
+    CWidget* root = stack->GetRootWidget();
+    const zCRect window = harness.backdrop->LocalBounds();
+    EXPECT_GT(root->bounds.left, window.right / 2);
+    EXPECT_LT(root->bounds.left, window.right - 100);
+    EXPECT_GE(root->bounds.top, 0);
+    CBackdropPane* picker = harness.backdrop->Pane(CPaneKind::kColourPicker);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_LE(root->bounds.bottom, window.bottom - picker->GetRootWidget()->GetHeight());
+    // The row lies inside the pane's viewport, where it is drawn.
+    CWidget* row = stack->FindRowWidget(0);
+    ASSERT_NE(row, nullptr);
+    zCRect shown = row->LocalBounds();
+    row->RectToWindow(shown);
+    EXPECT_GE(shown.left, root->bounds.left);
+    EXPECT_LE(shown.right, window.right);
+    EXPECT_GE(shown.top, root->bounds.top);
+    EXPECT_LE(shown.bottom, root->bounds.bottom);
+    // A second painting keeps the pane open with the new painting's rows.
+    NewPainting(400, 300);
+    LayersUpTo(2);
+    EXPECT_TRUE(stack->IsShown());
+    EXPECT_EQ(stack->rowButtons.size, 2);
+}
+
 TEST_F(LayerPanesFixture, DocumentSetupSizesTheThumbnails) {
     NewPainting(3000, 1000);
     EXPECT_EQ(stack->thumbnailSize.x, 180);
