@@ -23,6 +23,7 @@
 #include "app/panes/layers/CKV3LayerTransformPanel.h"
 #include "app/tools/base/CToolBase.h"
 #include "framework/text/edit/CTxEdWidget.h"
+#include "framework/text/widgets/CTxWidget.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "tests/support/PaneHarness.h"
@@ -368,6 +369,32 @@ TEST_F(LayerPanesFixture, TypedOpacityReachesTheLayer) {
     value.index = 0;
     ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerOpacity, nullptr, &value), kSuccess);
     EXPECT_FLOAT_EQ(value.f, 0.5f);
+    ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
+}
+
+// The blend field names the layer's mode when the pane opens, and follows a change.
+TEST_F(LayerPanesFixture, InfoPaneNamesTheBlendMode) {
+    NewPainting(400, 300);
+    LayersUpTo(2);
+    ShowStack();
+    CLayerValue mode;
+    mode.index = 1;
+    mode.id = kBadgeBlendIds[1];
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgLayerBlendMode, nullptr, &mode), kSuccess);
+    ASSERT_EQ(harness.backdrop->ShowLayerInfo(1, stack, zCPoint(700, 300)), kSuccess);
+    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    ASSERT_NE(info, nullptr);
+    CWidget* field = info->GetRootWidget()->FindById(kInfoBlendFieldId);
+    ASSERT_NE(field, nullptr);
+    auto* text = dynamic_cast<CTxWidget*>(field->FindById(kInfoValueTextId));
+    ASSERT_NE(text, nullptr);
+    const std::string expected = PresetStringField(kBadgeBlendIds[1]).ToUTF8();
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(text->GetText().ToUTF8(), expected);
+    (void)harness.SavePaneShot("layer-info-blend");
+    mode.id = kFirstBlendNameId;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgLayerBlendMode, nullptr, &mode), kSuccess);
+    EXPECT_EQ(text->GetText().ToUTF8(), PresetStringField(kFirstBlendNameId).ToUTF8());
     ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
 }
 
