@@ -18,6 +18,7 @@
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/kit/CKV2TextEdit.h"
+#include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/layers/CKV2LayerStack.h"
 #include "app/panes/layers/CKV3LayerInfo.h"
 #include "app/panes/layers/CKV3LayerTransformPanel.h"
@@ -395,6 +396,45 @@ TEST_F(LayerPanesFixture, InfoPaneNamesTheBlendMode) {
     mode.id = kFirstBlendNameId;
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgLayerBlendMode, nullptr, &mode), kSuccess);
     EXPECT_EQ(text->GetText().ToUTF8(), PresetStringField(kFirstBlendNameId).ToUTF8());
+    ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
+}
+
+// The opacity bar and the blend field take their own presses: a click on the blend field
+// opens the blend menu, a drag across the opacity bar sets the opacity, and neither
+// closes the pane.
+TEST_F(LayerPanesFixture, InfoPaneBarsTakeTheirPresses) {
+    LayersUpTo(2);
+    ShowStack();
+    CWidget* row = stack->FindRowWidget(1);
+    ASSERT_NE(row, nullptr);
+    harness.RunFor(500);
+    (void)harness.Click(PaneHarness::CentreOf(row->FindById(kRowInfoId)));
+    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(info->IsShown());
+    ASSERT_EQ(info->item, 1);
+    CWidget* blend = info->GetRootWidget()->FindById(kInfoBlendFieldId);
+    ASSERT_NE(blend, nullptr);
+    (void)harness.Click(PaneHarness::CentreOf(blend));
+    EXPECT_TRUE(info->IsShown());
+    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    ASSERT_NE(popups, nullptr);
+    EXPECT_EQ(popups->openMenus.size, 1) << "the blend menu did not open";
+    (void)harness.KeyDown(27);
+    EXPECT_EQ(popups->openMenus.size, 0);
+    CWidget* bar = info->GetRootWidget()->FindById(kInfoOpacityBarId);
+    ASSERT_NE(bar, nullptr);
+    zCPoint left(2, bar->GetHeight() / 2);
+    bar->PointToWindow(left);
+    const zCPoint centre = PaneHarness::CentreOf(bar);
+    (void)harness.Click(centre, 4, [&](int pass) {
+        harness.Shell().mouse = pass == 0 ? centre : zCPoint(left.x + (centre.x - left.x) / 2, centre.y);
+    });
+    EXPECT_TRUE(info->IsShown());
+    CLayerValue value;
+    value.index = 1;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerOpacity, nullptr, &value), kSuccess);
+    EXPECT_NEAR(value.f, 0.26f, 0.03f);
     ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
 }
 
