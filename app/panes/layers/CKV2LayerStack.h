@@ -215,6 +215,10 @@ private:
     int32_t FindGroupEnd(int32_t start);
     CImWidget* MakeThumbnailProxy(CWidget* thumbnail);
     CImWidget* MakeGroupProxy(CWidget* bar);
+    // A drag's start: the drop marker into the list and the proxy `made` over the viewport
+    // where `source` lies, its top at `top`; false, with nothing left behind (the proxy
+    // deleted), when either cannot be placed.
+    bool PlaceDragPieces(CWidget* source, CImWidget* made, int32_t top, CImWidget** proxy, CWidget** marker);
     void DeleteControls(zCArray<CKV2Control*>& controls);
 
     bool opened_ = false;

@@ -345,6 +345,29 @@ void CKV2LayerStack::AutoScroll(CWidget* proxy, CWidget* marker, int32_t pressY,
     }
 }
 
+bool CKV2LayerStack::PlaceDragPieces(CWidget* source, CImWidget* made, int32_t top, CImWidget** proxy,
+                                     CWidget** marker) {
+    CWidget* viewport = rootWidget->FindById(kLayerStackViewportId);
+    CWidget* line = viewport && list ? CMaskWidget::CreateFromRes(kLayerStackMarkerId, nullptr, nullptr) : nullptr;
+    if (!line || list->AddChild(line, 0) != kSuccess) {
+        delete line;
+        delete made;
+        return false;
+    }
+    if (!made || viewport->AddChild(made, 0) != kSuccess) {
+        delete made;
+        (void)list->DeleteChild(line, 0);
+        return false;
+    }
+    zCPoint origin(0, 0);
+    source->PointToWindow(origin);
+    viewport->PointFromWindow(origin);
+    (void)made->SetPosition(origin.x, top, 0);
+    *proxy = made;
+    *marker = line;
+    return true;
+}
+
 int32_t CKV2LayerStack::DragLayer(CWidget* thumbnail, const zCPoint&) {
     // Where the pointer took the thumbnail, in its own coordinates.
     const zCPoint press = PointerIn(thumbnail);
@@ -373,24 +396,8 @@ int32_t CKV2LayerStack::DragLayer(CWidget* thumbnail, const zCPoint&) {
             if (count < 2) continue;
             if (!dragging) {
                 if (std::abs(now.y - last.y) <= kDragThreshold) continue;
-                marker = CMaskWidget::CreateFromRes(kLayerStackMarkerId, nullptr, nullptr);
-                if (!marker || list->AddChild(marker, 0) != kSuccess) {
-                    delete marker;
-                    marker = nullptr;
+                if (!PlaceDragPieces(thumbnail, MakeThumbnailProxy(thumbnail), now.y - press.y, &proxy, &marker))
                     break;
-                }
-                proxy = MakeThumbnailProxy(thumbnail);
-                if (!proxy || viewport->AddChild(proxy, 0) != kSuccess) {
-                    delete proxy;
-                    proxy = nullptr;
-                    (void)list->DeleteChild(marker, 0);
-                    marker = nullptr;
-                    break;
-                }
-                zCPoint origin(0, 0);
-                thumbnail->PointToWindow(origin);
-                viewport->PointFromWindow(origin);
-                (void)proxy->SetPosition(origin.x, now.y - press.y, 0);
                 (void)DrawRandom(random);
                 if (picture) (void)picture->SetVisible(((random.w0 ^ random.w1) & 15) == 10 ? 1 : 0, 0);
                 (void)thumbnail->SetVisible(0, 0);
@@ -488,24 +495,7 @@ int32_t CKV2LayerStack::DragGroup(CWidget* bar, const zCPoint&) {
                 s = static_cast<int32_t>(bar->GetUserValue(7));
                 e = FindGroupEnd(s);
                 if (e < 0) break;
-                marker = CMaskWidget::CreateFromRes(kLayerStackMarkerId, nullptr, nullptr);
-                if (!marker || list->AddChild(marker, 0) != kSuccess) {
-                    delete marker;
-                    marker = nullptr;
-                    break;
-                }
-                proxy = MakeGroupProxy(bar);
-                if (!proxy || viewport->AddChild(proxy, 0) != kSuccess) {
-                    delete proxy;
-                    proxy = nullptr;
-                    (void)list->DeleteChild(marker, 0);
-                    marker = nullptr;
-                    break;
-                }
-                zCPoint origin(0, 0);
-                bar->PointToWindow(origin);
-                viewport->PointFromWindow(origin);
-                (void)proxy->SetPosition(origin.x, now.y - press.y, 0);
+                if (!PlaceDragPieces(bar, MakeGroupProxy(bar), now.y - press.y, &proxy, &marker)) break;
                 (void)marker->SetVisible(1, 0);
                 dragging = true;
                 last = now;
