@@ -81,11 +81,6 @@ CKV2LayerStack::~CKV2LayerStack() {
     DeleteControls(paneButtons);
 }
 
-void CKV2LayerStack::DeleteControls(zCArray<CKV2Control*>& controls) {
-    for (int32_t i = 0; i < controls.size; ++i) delete controls.data[i];
-    controls.RemoveAll();
-}
-
 // ---- the layer manager's answers ----
 
 bool CKV2LayerStack::AskCount(int32_t* count) {

@@ -219,7 +219,6 @@ private:
     // where `source` lies, its top at `top`; false, with nothing left behind (the proxy
     // deleted), when either cannot be placed.
     bool PlaceDragPieces(CWidget* source, CImWidget* made, int32_t top, CImWidget** proxy, CWidget** marker);
-    void DeleteControls(zCArray<CKV2Control*>& controls);
 
     bool opened_ = false;
     CWidgetBinding listBinding_;

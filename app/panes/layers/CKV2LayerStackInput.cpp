@@ -48,11 +48,6 @@ constexpr float kGlowFallInterval = 3.6f;
 // The menus open with their corner on this side of the point.
 constexpr int32_t kMenuSide = 1;
 
-CKV2PopupManager* PopupManager() {
-    CPGXBackdrop* backdrop = MainBackdrop();
-    return backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
-}
-
 zCPoint PointerIn(CWidget* widget) {
     zCPoint p = PaneMouseGlobal();
     if (widget) widget->PointFromGlobal(p);
@@ -174,7 +169,7 @@ zResult CKV2LayerStack::OnControlReleased(CKV2Control* control) {
 }
 
 zResult CKV2LayerStack::OpenBlendMenu(CWidget* badge, int32_t index) {
-    CKV2PopupManager* manager = PopupManager();
+    CKV2PopupManager* manager = MainPopupManager();
     if (!manager) return kResourceNotFound;
     CLayerValue blend;
     blend.index = index;
@@ -191,7 +186,7 @@ zResult CKV2LayerStack::OpenBlendMenu(CWidget* badge, int32_t index) {
 }
 
 zResult CKV2LayerStack::OpenStackMenu(CWidget* button) {
-    CKV2PopupManager* manager = PopupManager();
+    CKV2PopupManager* manager = MainPopupManager();
     if (!manager) return kResourceNotFound;
     int32_t count = 0;
     (void)AskCount(&count);
@@ -203,7 +198,7 @@ zResult CKV2LayerStack::OpenStackMenu(CWidget* button) {
 }
 
 zResult CKV2LayerStack::OnPopupChosen(int32_t menuId, int32_t item) {
-    CKV2PopupManager* manager = PopupManager();
+    CKV2PopupManager* manager = MainPopupManager();
     const int32_t v = manager ? manager->GetMenuBarIndex() : -1;
     CPGXBackdrop* backdrop = MainBackdrop();
     if (item < 0) return kSuccess;

@@ -622,3 +622,8 @@ int32_t CKV2PopupManager::OnLayerKey(uintptr_t data, CWidget* layer, zHandledCel
     if (CKV2PopupMenu* menu = manager->GetKeyboardPopup()) (void)menu->OnKey(key);
     return 0;
 }
+
+CKV2PopupManager* MainPopupManager() {
+    CPGXBackdrop* backdrop = MainBackdrop();
+    return backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
+}
