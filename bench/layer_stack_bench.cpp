@@ -1,7 +1,8 @@
 // The layer stack of a 100-layer painting on the real application (the pane tests'
-// harness): rebuilding every row, as a structural change does, and refreshing the
-// current layer's thumbnail, as every stroke does, each beside a memcpy of the pane's
-// pixels. A stroke costs the one thumbnail, never the rows.
+// harness): rebuilding every row, as a structural change does; a new layer, which adds
+// its one row; and refreshing the current layer's thumbnail, as every stroke does; each
+// beside a memcpy of the pane's pixels. A stroke costs the one thumbnail, a new layer
+// its one row, never all the rows.
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +53,26 @@ void BM_LayerStackRebuildRows(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(stack->rowButtons.size);
 }
 BENCHMARK(BM_LayerStackRebuildRows)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A new paint layer above the current one, as the new-layer button makes it: the layer
+// manager's work and the one row. The layer is deleted again outside the timing.
+void BM_LayerStackNewLayer(benchmark::State& state) {
+    PaneHarness harness;
+    CKV2LayerStack* stack = HundredLayerStack(harness);
+    Require(stack ? kSuccess : kCreateObjectError);
+    const size_t bytes = PanePixelBytes(stack);
+    Beside beside(state);
+    for (auto _ : state) {
+        int32_t current = -1;
+        Require(Query(MsgTo::kBackbone, kMsgSelectLayer, nullptr, &current));
+        beside.Ours([&] { Require(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0)); });
+        beside.Memcpy("vs_memcpy", bytes);
+        Require(stack->rowButtons.size == kLayerCount + 1 ? kSuccess : kCreateObjectError);
+        Require(Send(MsgTo::kBackbone, kMsgDeleteLayer, nullptr, current + 1));
+    }
+    beside.Report();
+}
+BENCHMARK(BM_LayerStackNewLayer)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // What a stroke's end sends: the current layer's thumbnail drawn again.
 void BM_LayerStackStrokeRefresh(benchmark::State& state) {

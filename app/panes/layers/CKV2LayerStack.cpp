@@ -193,7 +193,7 @@ int32_t CKV2LayerStack::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t para
         case kMsgBackbone0011.id: (void)RefreshPreview(kMsgBackbone0011.Arg(param), redraw); return 0;
         case kMsgTracingToLayer.id: (void)RefreshPreview(-1, redraw); return 0;
         case kMsgRefreshCanvas.id:
-            if (kMsgRefreshCanvas.Arg(param) != 0) (void)RebuildRows(0);
+            if (kMsgRefreshCanvas.Arg(param) != 0) (void)SyncRows(0);
             return 0;
         case kMsgCurrentLayerChanged.id: (void)UpdateHighlight(kMsgCurrentLayerChanged.Arg(param)); return 0;
         case kMsgLayerOpacity.id:
@@ -282,6 +282,7 @@ zResult CKV2LayerStack::ClearRows() {
     thumbnailBindings_.RemoveAll();
     DeleteControls(rowButtons);
     DeleteControls(rowControls);
+    shownLayers_.clear();
     if (list) (void)list->DeleteAllChildren(0);
     return kSuccess;
 }
@@ -307,10 +308,79 @@ zResult CKV2LayerStack::RebuildRows(int32_t redraw) {
         }
         result = builder.Build(i, record.kind, i == current);
     }
+    if (result != kSuccess || !AskShownLayers(&shownLayers_)) shownLayers_.clear();
     (void)list->SetWidth(width, 0);
     (void)LayoutRows(-1, 0);
     if (redraw) (void)rootWidget->Present();
     return result;
+}
+
+bool CKV2LayerStack::AskShownLayers(std::vector<ShownLayer>* layers) {
+    layers->clear();
+    int32_t count = 0;
+    if (!AskCount(&count)) return false;
+    layers->resize(static_cast<size_t>(std::max(count, 0)));
+    for (int32_t i = 0; i < count; ++i) {
+        ShownLayer& layer = (*layers)[static_cast<size_t>(i)];
+        if (!AskRecord(i, &layer.kind, nullptr, nullptr)) return false;
+        if (layer.kind == kLayerKindPaint) layer.identity = QueryLayerPreviewImage(GetGlobalBackbone(), i);
+    }
+    return true;
+}
+
+int32_t CKV2LayerStack::AddedPaintLayer(const std::vector<ShownLayer>& before, const std::vector<ShownLayer>& now) {
+    if (before.empty() || now.size() != before.size() + 1) return -1;
+    const auto same = [](const ShownLayer& a, const ShownLayer& b) {
+        return a.kind == b.kind && a.identity == b.identity;
+    };
+    size_t k = 0;
+    while (k < before.size() && same(before[k], now[k])) ++k;
+    for (size_t i = k; i < before.size(); ++i)
+        if (!same(before[i], now[i + 1])) return -1;
+    const ShownLayer& added = now[k];
+    if (added.kind != kLayerKindPaint || !added.identity) return -1;
+    // A layer that was shown before is not new (a paint layer's preview names it alone).
+    for (const ShownLayer& layer : before)
+        if (layer.identity == added.identity) return -1;
+    return static_cast<int32_t>(k);
+}
+
+void CKV2LayerStack::ShiftRowsUp(int32_t from) {
+    for (int32_t i = 0; i < list->children.size; ++i) {
+        CWidget* row = list->children.data[i];
+        const auto index = static_cast<int32_t>(row->GetUserValue(7));
+        if (row->resourceId == kLayerStackMarkerId || index < from) continue;
+        (void)row->SetUserValue(7, static_cast<uint32_t>(index + 1));
+        if (CWidget* thumbnail = row->FindById(kRowThumbnailId))
+            (void)thumbnail->SetUserValue(0, static_cast<uint32_t>(index + 1));
+    }
+    for (zCArray<CKV2Control*>* controls : {&rowButtons, &rowControls})
+        for (int32_t i = 0; i < controls->size; ++i) {
+            CKV2Control* control = controls->data[i];
+            if (control->id < from) continue;
+            // The parts that carry their index besides the row itself.
+            if (control->widget && control->widget->parent != list &&
+                static_cast<int32_t>(control->widget->GetUserValue(7)) == control->id)
+                (void)control->widget->SetUserValue(7, static_cast<uint32_t>(control->id + 1));
+            ++control->id;
+        }
+}
+
+zResult CKV2LayerStack::SyncRows(int32_t redraw) {
+    std::vector<ShownLayer> now;
+    const int32_t added = list && AskShownLayers(&now) ? AddedPaintLayer(shownLayers_, now) : -1;
+    int32_t current = -1;
+    if (added < 0 || !AskCurrent(&current)) return RebuildRows(redraw);
+    const CBackdropStateGuard guard(BackdropOf(rootWidget));
+    ShiftRowsUp(added);
+    const int32_t width = list->GetWidth();
+    CLayerRowBuilder builder(this, list, width);
+    if (builder.Build(added, kLayerKindPaint, added == current) != kSuccess) return RebuildRows(redraw);
+    shownLayers_ = std::move(now);
+    (void)UpdateHighlight(current);
+    (void)LayoutRows(-1, 0);
+    if (redraw) (void)rootWidget->Present();
+    return kSuccess;
 }
 
 zResult CKV2LayerStack::SetRowName(int32_t index, const zCString& name, int32_t redraw, CWidget* row) {

@@ -235,6 +235,46 @@ TEST_F(LayerPanesFixture, StrokeRefreshesOneThumbnailNotTheRows) {
     EXPECT_NE(CImNav(thumbnail->GetImage(), nullptr).At(0, 0), 0xFF123456u);
 }
 
+// A new layer adds its one row: the rows below stay, the rows above keep their widgets
+// under the next index, and their buttons act on the layers they show.
+TEST_F(LayerPanesFixture, NewLayerAddsOneRow) {
+    NewPainting(400, 300);
+    LayersUpTo(3);
+    Name(2, u"top");
+    ShowStack();
+    ASSERT_EQ(stack->SelectLayer(1, 0), kSuccess);
+    CWidget* before[3] = {};
+    for (int32_t i = 0; i < 3; ++i) before[i] = stack->FindRowWidget(i);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+    ASSERT_EQ(Count(), 4);
+    ASSERT_EQ(Current(), 2);
+    EXPECT_EQ(stack->FindRowWidget(0), before[0]);
+    EXPECT_EQ(stack->FindRowWidget(1), before[1]);
+    EXPECT_EQ(stack->FindRowWidget(3), before[2]);
+    CWidget* added = stack->FindRowWidget(2);
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(added != before[0] && added != before[1] && added != before[2]);
+    EXPECT_EQ(stack->rowButtons.size, 4);
+    // The highlight follows the new current layer; the rows stack in order.
+    EXPECT_TRUE(added->FindById(kRowHighlightId)->IsVisible());
+    EXPECT_FALSE(before[1]->FindById(kRowHighlightId)->IsVisible());
+    for (int32_t i = 3; i > 0; --i)
+        EXPECT_EQ(stack->FindRowWidget(i)->bounds.bottom, stack->FindRowWidget(i - 1)->bounds.top) << i;
+    // The moved row's eye hides the layer it shows.
+    harness.RunFor(500);
+    (void)harness.Click(PaneHarness::CentreOf(before[2]->FindById(kRowEyeId)));
+    CLayerValue visibility;
+    visibility.index = 3;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerVisibility, nullptr, &visibility), kSuccess);
+    EXPECT_EQ(visibility.f, 0.0f);
+    EXPECT_EQ(NameOf(3), "top");
+    // A deletion rebuilds the rows as before.
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDeleteLayer, nullptr, 2), kSuccess);
+    EXPECT_EQ(stack->rowButtons.size, 3);
+    EXPECT_NE(stack->FindRowWidget(2), nullptr);
+    EXPECT_EQ(stack->FindRowWidget(3), nullptr);
+}
+
 // The drag starts (its proxy replaces the thumbnail) past four pixels of travel.
 TEST_F(LayerPanesFixture, DragStartsAtFivePixels) {
     NewPainting(400, 300);
