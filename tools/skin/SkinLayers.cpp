@@ -171,12 +171,12 @@ PanePicture GroupArrow(const PaneStyle& s, bool open) {
 
 // A round face of the given side with a glyph drawn on it in strokes and fills.
 PanePicture GlyphButton(const PaneStyle& s, const char* file, int32_t side, const std::string& strokes,
-                        const std::string& fills, double weight) {
+                        const std::string& fills, double weight, bool lit = false) {
     PanePicture out{file, Picture(side, side)};
     const double c = side / 2.0;
     const auto disc = Shape(Circle(c, c, c - 0.5));
-    out.picture.FillVertical(disc, s.faceLight, s.face, 0, side);
-    out.picture.Stroke(Shape(Circle(c, c, c - 1.0)), s.edgeWidth, s.edge);
+    out.picture.FillVertical(disc, lit ? s.accentLight : s.faceLight, lit ? s.accent : s.face, 0, side);
+    out.picture.Stroke(Shape(Circle(c, c, c - 1.0)), s.edgeWidth, lit ? s.edgeDark : s.edge);
     if (!fills.empty()) out.picture.Fill(Shape(fills), s.edgeDark);
     if (!strokes.empty()) out.picture.Stroke(Shape(strokes), weight, s.edgeDark);
     return out;
@@ -208,16 +208,21 @@ std::vector<PanePicture> DrawLayerPictures(const PaneStyle& style) {
                                    "M 5 5.5 L 13 5.5 L 13 7 L 5 7 M 5 8.3 L 13 8.3 L 13 9.8 L 5 9.8 M 5 11.1 L 13 11.1 "
                                    "L 13 12.6 L 5 12.6",
                                    0));
-    // The transform panel's tools: four-way arrows, a magnifying glass, a turning arrow.
-    pictures.push_back(GlyphButton(style, "transform-move.png", 24, "",
-                                   "M 12 3.5 L 15 7 L 13 7 L 13 11 L 17 11 L 17 9 L 20.5 12 L 17 15 L 17 13 L 13 13 "
-                                   "L 13 17 L 15 17 L 12 20.5 L 9 17 L 11 17 L 11 13 L 7 13 L 7 15 L 3.5 12 L 7 9 "
-                                   "L 7 11 L 11 11 L 11 7 L 9 7",
-                                   0));
-    pictures.push_back(GlyphButton(style, "transform-zoom.png", 24, Circle(10.5, 10.5, 4.5),
-                                   "M 13.6 15 L 15 13.6 L 19.2 17.8 L 17.8 19.2", 1.6));
-    pictures.push_back(GlyphButton(style, "transform-rotate.png", 24, "M 6.8 15 A 12 12 6 150 400 A 12 12 6 400 150",
-                                   "M 15 17.8 L 19.5 16.35 L 15.6 13.15", 1.6));
+    // The transform panel's tools, at rest and lit: four-way arrows, a magnifying glass,
+    // a turning arrow.
+    for (const bool lit : {false, true}) {
+        pictures.push_back(GlyphButton(style, lit ? "transform-move-lit.png" : "transform-move.png", 24, "",
+                                       "M 12 3.5 L 15 7 L 13 7 L 13 11 L 17 11 L 17 9 L 20.5 12 L 17 15 L 17 13 "
+                                       "L 13 13 L 13 17 L 15 17 L 12 20.5 L 9 17 L 11 17 L 11 13 L 7 13 L 7 15 "
+                                       "L 3.5 12 L 7 9 L 7 11 L 11 11 L 11 7 L 9 7",
+                                       0, lit));
+        pictures.push_back(GlyphButton(style, lit ? "transform-zoom-lit.png" : "transform-zoom.png", 24,
+                                       Circle(10.5, 10.5, 4.5), "M 13.6 15 L 15 13.6 L 19.2 17.8 L 17.8 19.2", 1.6,
+                                       lit));
+        pictures.push_back(GlyphButton(style, lit ? "transform-rotate-lit.png" : "transform-rotate.png", 24,
+                                       "M 6.8 15 A 12 12 6 150 400 A 12 12 6 400 150",
+                                       "M 15 17.8 L 19.5 16.35 L 15.6 13.15", 1.6, lit));
+    }
     return pictures;
 }
 
