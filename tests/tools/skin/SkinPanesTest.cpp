@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -55,6 +56,35 @@ TEST(SkinPanes, EveryPictureHasTheSizeItsStretchNeeds) {
     // The lit faces take the accent.
     const skin::Picture& lit = *byFile.at("button-lit.png");
     EXPECT_NE(lit.At(lit.Width() / 2, lit.Height() / 2), byFile.at("button-normal.png")->At(lit.Width() / 2, lit.Height() / 2));
+}
+
+// The layer stack is composed from its top and bottom pieces: the rows between repeat the
+// top's last row and the columns right of them the pieces' last column, so both pieces
+// are as wide as each other, and the repeated row is the plain face inside the edge.
+TEST(SkinPanes, LayerStackPiecesRepeatAsTheStackIsComposed) {
+    skin::PaneStyle style;
+    std::string error;
+    ASSERT_TRUE(skin::ReadPaneStyle(ShippedStyle(), &style, &error)) << error;
+    std::map<std::string, const skin::Picture*> byFile;
+    const std::vector<skin::PanePicture> pictures = skin::DrawPanePictures(style);
+    for (const skin::PanePicture& p : pictures) byFile[p.file] = &p.picture;
+    ASSERT_EQ(byFile.size(), pictures.size());
+    const skin::Picture& top = *byFile.at("layer-stack-top.png");
+    const skin::Picture& bottom = *byFile.at("layer-stack-bottom.png");
+    EXPECT_EQ(top.Width(), bottom.Width());
+    const int32_t last = top.Height() - 1;
+    EXPECT_EQ(top.At(top.Width() - 1, last), style.face);
+    EXPECT_EQ(top.At(top.Width() / 2, last), style.face);
+    EXPECT_EQ(top.At(0, last) >> 24, 0xFFu) << "the edge runs down the left";
+    // The eye's two pictures differ and each shows something.
+    const skin::Picture& shown = *byFile.at("layer-eye-shown.png");
+    const skin::Picture& hidden = *byFile.at("layer-eye-hidden.png");
+    EXPECT_NE(shown.Pixels(), hidden.Pixels());
+    for (const char* file : {"layer-eye-shown.png", "layer-eye-hidden.png", "layer-info.png", "layer-badge-gel.png",
+                             "transform-rotate.png", "layer-arrow-open.png"}) {
+        const std::vector<uint32_t>& pixels = byFile.at(file)->Pixels();
+        EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> 24) != 0; })) << file;
+    }
 }
 
 TEST(SkinPanes, AStyleWithoutAValueIsRefusedByName) {
