@@ -95,10 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ignored;
     const fs::path app = fs::path(setup.root) / "Resources" / "Stencils";
     fs::remove_all(app.parent_path(), ignored);
+    // The user's data folder goes too, and comes back empty: the support folder is made
+    // inside it, never the data folder itself.
     fs::remove_all(fs::path(setup.root) / "data", ignored);
+    fs::create_directories(fs::path(setup.root) / "data", ignored);
     fs::create_directories(app, ignored);
     zCFolderRef userRef;
-    if (GetSupportFolder(userRef) != kSuccess) return 0;
+    // Without a support folder nothing below would run: a harness that tests nothing.
+    if (GetSupportFolder(userRef) != kSuccess) __builtin_trap();
     const fs::path user = fs::path(userRef.GetPath().ToUTF8()) / "Resources" / "Stencils";
     fs::create_directories(user, ignored);
 
