@@ -3,7 +3,6 @@
 // thumb, the eye, the information button, the blend badges, the group bars and arrows,
 // the new-layer and menu buttons, and the transform panel's move, zoom and rotate faces.
 
-#include <cstdio>
 #include <string>
 
 #include "tools/skin/SkinPanes.h"
@@ -12,18 +11,8 @@ namespace skin {
 
 namespace {
 
-std::vector<Outline> Shape(const std::string& path) {
-    std::vector<Outline> outlines;
-    std::string error;
-    ParsePath(path, &outlines, &error);
-    return outlines;
-}
-
-std::string Circle(double cx, double cy, double r) {
-    char text[96];
-    std::snprintf(text, sizeof text, "O %g %g %g ", cx, cy, r);
-    return text;
-}
+std::vector<Outline> Shape(const std::string& path) { return PathOutlines(path); }
+std::string Circle(double cx, double cy, double r) { return CirclePath(cx, cy, r); }
 
 // The stack's pieces are as wide as each other: the pane repeats their last column.
 constexpr int32_t kStackPieceWidth = 24;

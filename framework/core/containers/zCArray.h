@@ -132,7 +132,6 @@ public:
 
     // Removes `count` elements from `index`; the caller keeps the range inside the array.
     void RemoveAt(int32_t index, int32_t count) {
-        if (count <= 0) return;
         DestroyRange(index, index + count);
         std::memmove(static_cast<void*>(data + index), static_cast<const void*>(data + index + count),
                      Bytes(size - index - count));

@@ -27,14 +27,22 @@ std::vector<std::pair<std::string, skin::StyleValue>> ShippedStyle() {
     return constants;
 }
 
-TEST(SkinPanes, EveryPictureHasTheSizeItsStretchNeeds) {
+// The pictures drawn in the shipped style, by file; each file drawn once.
+class SkinPanesFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(skin::ReadPaneStyle(ShippedStyle(), &style, &error)) << error;
+        pictures = skin::DrawPanePictures(style);
+        for (const skin::PanePicture& p : pictures) byFile[p.file] = &p.picture;
+        ASSERT_EQ(byFile.size(), pictures.size());
+    }
     skin::PaneStyle style;
-    std::string error;
-    ASSERT_TRUE(skin::ReadPaneStyle(ShippedStyle(), &style, &error)) << error;
+    std::vector<skin::PanePicture> pictures;
     std::map<std::string, const skin::Picture*> byFile;
-    const std::vector<skin::PanePicture> pictures = skin::DrawPanePictures(style);
-    for (const skin::PanePicture& p : pictures) byFile[p.file] = &p.picture;
-    ASSERT_EQ(byFile.size(), pictures.size());
+};
+
+TEST_F(SkinPanesFixture, EveryPictureHasTheSizeItsStretchNeeds) {
     // The panel frame: square, its corner cells (a third) hold the whole rounded corner
     // and its shadow, so the middle of each edge cell is plain face.
     const skin::Picture& frame = *byFile.at("pane-frame.png");
@@ -61,14 +69,7 @@ TEST(SkinPanes, EveryPictureHasTheSizeItsStretchNeeds) {
 // The layer stack is composed from its top and bottom pieces: the rows between repeat the
 // top's last row and the columns right of them the pieces' last column, so both pieces
 // are as wide as each other, and the repeated row is the plain face inside the edge.
-TEST(SkinPanes, LayerStackPiecesRepeatAsTheStackIsComposed) {
-    skin::PaneStyle style;
-    std::string error;
-    ASSERT_TRUE(skin::ReadPaneStyle(ShippedStyle(), &style, &error)) << error;
-    std::map<std::string, const skin::Picture*> byFile;
-    const std::vector<skin::PanePicture> pictures = skin::DrawPanePictures(style);
-    for (const skin::PanePicture& p : pictures) byFile[p.file] = &p.picture;
-    ASSERT_EQ(byFile.size(), pictures.size());
+TEST_F(SkinPanesFixture, LayerStackPiecesRepeatAsTheStackIsComposed) {
     const skin::Picture& top = *byFile.at("layer-stack-top.png");
     const skin::Picture& bottom = *byFile.at("layer-stack-bottom.png");
     EXPECT_EQ(top.Width(), bottom.Width());
