@@ -21,15 +21,10 @@ CPGXApp* const gKelvran = new CPGXApp();
 class CProgramPaneFactory : public CPaneKitFactory {
 public:
     int32_t Provides(CPaneKind kind) override {
-        // The weekly automatic check waits for a real update server: against the
-        // placeholder its pane would stand over the painting at the first start and
-        // never finish. The update window and the download pane are made.
-        if (kind == CPaneKind::kAutoUpdate) return 0;
         if (ProvidesUpdatePane(kind) || kind == CPaneKind::kStencilPicker) return 1;
         return CPaneKitFactory::Provides(kind);
     }
     CBackdropPane* MakePane(CPaneKind kind) override {
-        if (kind == CPaneKind::kAutoUpdate) return nullptr;
         if (ProvidesUpdatePane(kind)) return MakeUpdatePane(kind);
         if (kind == CPaneKind::kStencilPicker) return MakeStencilPicker();
         return CPaneKitFactory::MakePane(kind);

@@ -80,7 +80,9 @@ zResult CKVUTransferManager::StartQuery(const zCString& hostAndPath) {
     hostAndPath.SplitAt(host, path, zCString("|"));
     state = kWaitingForNews;
     const zResult result = BeginTransfer(host, path, zCString());
+    // A query that never started waits for nothing: the next check may start one.
     if (result == kSuccess) stopwatch.Start();
+    else state = kFailed;
     return result;
 }
 
@@ -154,8 +156,11 @@ zResult CKVUTransferManager::IdleStep() {
         {
             std::optional<CBackdropStateGuard> guard;
             if (auto* backdrop = dynamic_cast<CBackdrop*>(CurrentRoot())) guard.emplace(backdrop);
+            // Hearing of the time-out, a pane may ask again at once: the query it starts
+            // is not the one that timed out and runs on.
+            CKVUHTTPSession* timedOut = session;
             Send(MsgTo::kBackbone, kMsgUpdateDone, this, 0);
-            if (session) session->Disconnect();
+            if (session && session == timedOut) session->Disconnect();
         }
         PresentCurrentRoot();
     }
@@ -185,8 +190,13 @@ zResult CKVUTransferManager::OnSessionStateChanged(CHTTPSession* changed) {
 }
 
 zResult CKVUTransferManager::NotifyFailure() {
-    const int32_t result = Send(MsgTo::kBackbone, kMsgUpdateDone, this, state);
-    if (result == 0) state = kFailed;
+    // The query is over before the panes hear of it, so that one asking again at once
+    // starts a new query, which keeps its own state; the message carries the old one.
+    const int32_t failedIn = state;
+    CKVUHTTPSession* failing = session;
+    state = kFailed;
+    const int32_t result = Send(MsgTo::kBackbone, kMsgUpdateDone, this, failedIn);
+    if (result != 0 && session == failing) state = failedIn;
     return result;
 }
 

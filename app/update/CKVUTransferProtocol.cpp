@@ -6,8 +6,8 @@
 #include "app/core/update/UpdateQuery.h"
 #include "app/core/update/UpdateStatus.h"
 #include "app/update/CKVUTransferManager.h"
-#include "framework/FileIO/zCFRelative.h"
 #include "framework/FileIO/zFileHelpers.h"
+#include "framework/core/stream/zCFile.h"
 #include "framework/FileIO/zSpecialFolders.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/base/CMemBlock.h"
@@ -29,13 +29,15 @@ zResult CKVUTransferManager::GetVersionInfo(CUpdateVersionInfo& info) {
 
 zResult CKVUTransferManager::GetVersionInfo(zCString& version, zCString& language, zCString& applicationName,
                                             zCString& buildString, zCString& platform) {
-    const zCFRelative system(zCString("Resources:system.zsf"), 0);
-    if (!system.Exists()) return kGenericFailure;
+    // Both tables are files of the application's resources folder, wherever that is.
+    zCAppServices* app = gApplication.Get();
+    if (!app) return kGenericFailure;
+    zCFile system;
+    if (app->OpenRelativeFile(system, zCString("system.zsf"), zCFile::kReadOnly, 0) != kSuccess) return kGenericFailure;
     zCStringTable table;
     table.keepKeys = 1;  // the version texts are found by their keys
-    if (const zResult r = table.LoadFromFile(zCString("Resources:system.zsf"))) return r;
-    if (const zResult r = table.MergeFromFile(zCString("Resources:version.zsf"), 1)) return r;
-    zCAppServices* app = gApplication.Get();
+    if (const zResult r = table.LoadFromStream(&system)) return r;
+    if (const zResult r = table.MergeFromFile(zCString("version.zsf"), 1)) return r;
     zCStringTable* appTable = app ? app->GetStringTable() : nullptr;
     language = appTable ? appTable->GetStringField(UpdateTextId(37), 0) : zCString();
     if (language.Length() == 0) return kGenericFailure;

@@ -290,6 +290,21 @@ int32_t CHTTPSession::IsFinished() {
     return !clientMode && releasedAt && Expired(releasedAt, requestTimeout, Stamp());
 }
 
+zResult CHTTPSession::OnResolved(const zCString& name, uint32_t address, intptr_t context) {
+    if (address) return CTCPSocket::OnResolved(name, address, context);
+    done = 1;
+    stopReading = 1;
+    headParsed = 1;
+    endState = kFailed;
+    // Never connected: the endpoint goes, so no poll senses anything of it.
+    ReleaseQuietly();
+    if (endpoint >= 0) {
+        host::GetNet().Close(endpoint);
+        endpoint = -1;
+    }
+    return CTCPSocket::OnResolved(name, address, context);
+}
+
 zResult CHTTPSession::OnConnectEvent(int32_t) {
     if (state == kFailed) {
         done = 1;

@@ -77,6 +77,9 @@ public:
     void ChangeState(int32_t newState) override;
     CTCPSocket* CreateNew() override;
     int32_t IsFinished() override;
+    // A name that gave no address ends the exchange there: the socket's failure (state
+    // and resolve-failed handler), and no deadline or later event of it speaks again.
+    zResult OnResolved(const zCString& name, uint32_t address, intptr_t context) override;
 
     // Response side.
     zResult OnData(int32_t lastResult);

@@ -9,12 +9,16 @@ CAppMac* GetShellApp() { return dynamic_cast<CAppMac*>(gApplication.Get()); }
 
 void CAppMac::Quit() {
     CAppBase::Quit();
+    host::GetEventLoop().Quit();
+    if (handlerDepth_ == 0) CloseAllWindows();
+}
+
+void CAppMac::CloseAllWindows() {
     // Each close takes its window out of the list, so the list is read afresh.
     zCArray<CWindowBase*>& windows = GetWindowList();
     for (int32_t i = windows.size - 1; i >= 0; --i) {
         if (i < windows.size) windows.data[i]->Close();
     }
-    host::GetEventLoop().Quit();
 }
 
 int32_t CAppMac::RouteMessage(uint32_t id, intptr_t p1, intptr_t p2) {

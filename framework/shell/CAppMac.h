@@ -32,7 +32,10 @@ public:
     explicit CAppMac(CAppLayerHooks* hooks = nullptr) : CAppBase(hooks) {}
     ~CAppMac() override = default;
 
-    // Sets the quitting flag, closes every window (the newest first) and ends the loop.
+    // Sets the quitting flag, ends the loop and closes every window (the newest first).
+    // Asked inside a window's event, it leaves the windows to the quit that ends the
+    // program after the loop: the window and its system window are still in that
+    // event's hands.
     void Quit() override;
     // The application, its hub, then the current window's root widget.
     int32_t RouteMessage(uint32_t id, intptr_t p1, intptr_t p2) override;
@@ -171,6 +174,8 @@ private:
         CWindowEvent event;
     };
     void DispatchDeferred();
+    // Closes every window, the newest first.
+    void CloseAllWindows();
 
     // The shared steps of both window creations after the window is made.
     zResult FinishWindow(CWindowBase* window, CWidget* root, bool made);

@@ -5,38 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "tests/e2e/XvfbSession.h"
 
 namespace {
-
-// The u32 payload of the first chunk with the tag in a preferences file; false when
-// there is none.
-bool ShortcutsPreferenceWord(const std::string& path, uint32_t tag, uint32_t* value) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t at = 0;
-    const auto read = [&](size_t offset, int count) {
-        uint64_t v = 0;
-        for (int i = count - 1; i >= 0; --i) v = (v << 8) | bytes[offset + static_cast<size_t>(i)];
-        return v;
-    };
-    while (at + 12 <= bytes.size()) {
-        const uint32_t chunkTag = static_cast<uint32_t>(read(at, 4));
-        const uint64_t size = read(at + 4, 8);
-        if (size > bytes.size() - at - 12) return false;
-        if (chunkTag == tag && size >= 4) {
-            *value = static_cast<uint32_t>(read(at + 12, 4));
-            return true;
-        }
-        at += 12 + static_cast<size_t>(size);
-    }
-    return false;
-}
 
 bool ShortcutsIsDark(uint32_t rgb) {
     return ((rgb >> 16) & 0xFF) < 0xC0 && ((rgb >> 8) & 0xFF) < 0xC0 && (rgb & 0xFF) < 0xC0;
@@ -72,10 +45,11 @@ TEST(KelvranShortcuts, ReturnHidesThePanesAndCtrlQQuitsKeepingTheTool) {
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.IsRunning(); }, 15.0)) << session.Log();
     EXPECT_EQ(session.ExitStatus(), 0) << session.Log();
 
-    uint32_t tool = 0;
-    EXPECT_TRUE(ShortcutsPreferenceWord(session.Folder() + "/config/Tessivar/Kelvran Painter/Kelvran.prs",
-                                        0xFF003004, &tool));
-    EXPECT_EQ(tool, 4901u);
+    std::string tool;
+    ASSERT_TRUE(session.ReadPreference(0xFF003004, &tool));
+    ASSERT_GE(tool.size(), 4u);
+    EXPECT_EQ(uint8_t(tool[0]) | uint8_t(tool[1]) << 8 | uint8_t(tool[2]) << 16 | uint32_t(uint8_t(tool[3])) << 24,
+              4901u);
 }
 
 }  // namespace

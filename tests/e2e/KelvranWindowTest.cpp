@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,8 +58,8 @@ TEST(KelvranWindow, OpensCentredShowsTheNewPaintingAndWritesItsPreferencesOnSigt
     int status = -1;
     ASSERT_TRUE(session.Terminate(&status)) << session.Log();
     EXPECT_EQ(status, 0) << session.Log();
-    EXPECT_TRUE(std::filesystem::exists(session.Folder() + "/config/Tessivar/Kelvran Painter/Kelvran.prs"))
-        << session.Log();
+    // The program kept its preferences: the current tool among them.
+    EXPECT_TRUE(session.ReadPreference(0xFF003004, nullptr)) << session.Log();
 }
 
 // The canvas takes the pointer: a drag over the paper paints with the first tool, the oil

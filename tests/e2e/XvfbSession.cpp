@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -16,6 +17,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The preferences chunk of the automatic update check: a 32-bit word, 0 off.
+constexpr uint32_t kAutomaticUpdateCheckTag = 0xFF003203;
 
 std::string Trim(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
@@ -92,15 +96,20 @@ bool XvfbSession::Start(std::string* why, double seconds) {
         return false;
     }
     for (const char* sub : {"/home", "/config", "/data", "/cache", "/runtime"}) MakeFolder(folder_ + sub);
+    if (!automaticUpdateCheck_ && !ReadPreference(kAutomaticUpdateCheckTag, nullptr) &&
+        !AddPreference(kAutomaticUpdateCheckTag, std::string(4, '\0'))) {
+        *why = "the preferences file could not be written";
+        return false;
+    }
     const std::string ready = folder_ + "/session";
     // The script tells the test its display, its authority file and the program's id,
     // then becomes the program.
     const std::string script = "printf '%s\\n%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" \"$$\" > '" + ready +
                                ".tmp' && mv '" + ready + ".tmp' '" + ready + "' && exec \"$0\" \"$@\"";
     std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/bin/sh", "-c", script,
-                                     KELVRAN_EXECUTABLE};
+                                     programPath_.empty() ? std::string(KELVRAN_EXECUTABLE) : programPath_};
     argv.insert(argv.end(), args_.begin(), args_.end());
-    const std::vector<std::string> environment = {
+    std::vector<std::string> environment = {
         "HOME=" + folder_ + "/home",
         "XDG_CONFIG_HOME=" + folder_ + "/config",
         "XDG_DATA_HOME=" + folder_ + "/data",
@@ -110,6 +119,7 @@ bool XvfbSession::Start(std::string* why, double seconds) {
         "QT_QPA_PLATFORM=xcb",
         std::string("LSAN_OPTIONS=suppressions=") + ZORVIK_E2E_LSAN_SUPPRESSIONS + ":print_suppressions=0",
     };
+    environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
     const int log = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     runner_ = Spawn(argv, environment, log, log);
     if (log >= 0) close(log);
@@ -249,4 +259,39 @@ std::string XvfbSession::ReadFile(const std::string& path) const {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string XvfbSession::PreferencesFile() const {
+    return folder_ + "/config/Tessivar/Kelvran Painter/Kelvran.prs";
+}
+
+bool XvfbSession::AddPreference(uint32_t tag, const std::string& payload) const {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(PreferencesFile()).parent_path(), error);
+    std::string chunk;
+    for (int i = 0; i < 4; ++i) chunk += char(tag >> (8 * i) & 0xFF);
+    for (int i = 0; i < 8; ++i) chunk += char(uint64_t(payload.size()) >> (8 * i) & 0xFF);
+    std::ofstream out(PreferencesFile(), std::ios::binary | std::ios::app);
+    out << chunk << payload;
+    return bool(out.flush());
+}
+
+bool XvfbSession::ReadPreference(uint32_t tag, std::string* payload) const {
+    const std::string bytes = ReadFile(PreferencesFile());
+    const auto read = [&](size_t at, int count) {
+        uint64_t value = 0;
+        for (int i = count - 1; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + size_t(i)]);
+        return value;
+    };
+    size_t at = 0;
+    while (at + 12 <= bytes.size()) {
+        const uint64_t size = read(at + 4, 8);
+        if (size > bytes.size() - at - 12) return false;
+        if (uint32_t(read(at, 4)) == tag) {
+            if (payload) *payload = bytes.substr(at + 12, size_t(size));
+            return true;
+        }
+        at += 12 + size_t(size);
+    }
+    return false;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class XvfbSession {
@@ -21,6 +22,23 @@ public:
     ~XvfbSession();
     XvfbSession(const XvfbSession&) = delete;
     XvfbSession& operator=(const XvfbSession&) = delete;
+
+    // Before Start: another build of the program to run, and a "NAME=value" added to its
+    // environment.
+    void SetProgram(std::string path) { programPath_ = std::move(path); }
+    void AddEnvironment(std::string entry) { extraEnvironment_.push_back(std::move(entry)); }
+    // Before Start: the weekly automatic update check, on in a fresh home, would open its
+    // pane and then the update dialog over the canvas. Start turns it off in the
+    // preferences unless they already say, or the test keeps it on.
+    void KeepAutomaticUpdateCheck() { automaticUpdateCheck_ = true; }
+
+    // The program's preferences file in the session's configuration home.
+    std::string PreferencesFile() const;
+    // Adds a chunk (tag, 64-bit size, payload, little-endian) at the end of the
+    // preferences file, which is made when missing; false when it cannot be written.
+    bool AddPreference(uint32_t tag, const std::string& payload) const;
+    // The payload of the first chunk with the tag; false when there is none.
+    bool ReadPreference(uint32_t tag, std::string* payload) const;
 
     // Starts the program and waits until its display answers; false with *why.
     bool Start(std::string* why, double seconds = 20.0);
@@ -69,6 +87,9 @@ private:
 
     std::string name_;
     std::vector<std::string> args_;
+    std::string programPath_;
+    std::vector<std::string> extraEnvironment_;
+    bool automaticUpdateCheck_ = false;
     std::string folder_;
     std::string logPath_;
     std::string display_;

@@ -233,6 +233,12 @@ int32_t CPGXApp::CloseRequest() {
 }
 
 void CPGXApp::Quit() {
+    // Once quitting, the painting was dealt with and the preferences written: a quit
+    // that follows (the one after the loop) only closes what is left.
+    if (IsQuitting()) {
+        CAppMac::Quit();
+        return;
+    }
     if (DeferToSavePrompt()) return;
     if (CWindowBase* window = GetCurrentWindowGlobal())
         if (auto* backdrop = dynamic_cast<CPGXBackdrop*>(window->GetRootWidget())) backdrop->WritePreferences();

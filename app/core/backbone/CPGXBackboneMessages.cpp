@@ -526,6 +526,12 @@ int32_t CPGXBackbone::UpdateMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
     switch (id) {
         case kMsgBackbone1069:
             r = BuildUpdateQuery();
+            // A query that could not be sent has ended before it began: the panes
+            // waiting for its answer hear that it failed.
+            if (r != kSuccess) {
+                SetUpdateRunning(0);
+                (void)Send(MsgTo::kBackbone, kMsgUpdateDone, this, update ? update->GetState() : 0);
+            }
             break;
         case kMsgBackbone106D:
             if (update && update->GetState() == CUpdateService::kWaitingForAnswer) {

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t kReturnKey = 13;
-constexpr int32_t kEscapeKey = 27;
 constexpr int32_t kClickSound = 0;
 constexpr float kTurn = 6.2831855f;
 
@@ -36,16 +34,12 @@ bool AutoUpdateShowsExtra(uint32_t w0, uint32_t w1) {
     return (DrawRandom(state) & 0xF) == 10;
 }
 
-CKV2AutoUpdate::CKV2AutoUpdate() {
-    rootResourceId = kAutoUpdatePaneId;
-    modal = 1;
-}
+CKV2AutoUpdate::CKV2AutoUpdate() : CKVUpdatePane(kAutoUpdatePaneId) {}
 
 zResult CKV2AutoUpdate::Setup() {
     CWidget* panel = rootWidget->FindById(kAutoUpdatePanelId);
     if (!panel) return kCreateObjectError;
-    rootBinding_.Bind<kCallbackKeyDown>(OnPaneKey, reinterpret_cast<uintptr_t>(this));
-    rootWidget->EnableEvents(kEventKeys, 1);
+    ListenForDismissKeys();
 
     if (const zResult r = SetUpPromptButton(this, rootWidget->FindById(kAutoUpdateCancelId), cancelBinding_,
                                             OnCloseHover, OnCancelClick))
@@ -135,12 +129,6 @@ zResult CKV2AutoUpdate::Setup() {
     return kSuccess;
 }
 
-int32_t CKV2AutoUpdate::OnPaneKey(uintptr_t data, CWidget* widget, zHandledCell* handled, int32_t key) {
-    if (key != kReturnKey && key != kEscapeKey) return 0;
-    *handled = reinterpret_cast<zHandledCell>(widget);
-    return reinterpret_cast<CKV2AutoUpdate*>(data)->Hide(1, 1, 0, 0);
-}
-
 zResult CKV2AutoUpdate::OnShowing(int32_t, int32_t, intptr_t, intptr_t) {
     CWidget* cancel = rootWidget->FindById(kAutoUpdateCancelId);
     if (cancel) JumpStepTo(dynamic_cast<CTimeStep*>(cancel->GetUserObject(0)), 0.0f);
@@ -162,6 +150,8 @@ zResult CKV2AutoUpdate::OnHiding(int32_t, int32_t, int32_t reason, int32_t value
 int32_t CKV2AutoUpdate::OnMessage(uint32_t id, zCCmdTarget*, int64_t param, int32_t) {
     if (!IsShown()) return 0;
     if (id == kMsgUpdateResults) (void)ShowUpdateDialog(kMsgUpdateResults.Arg(param));
+    // A check that failed or timed out still ends in the update dialog: it opens without
+    // an answer, asks the server again and reports what became of it.
     if (id == kMsgUpdateDone) (void)ShowUpdateDialog(nullptr);
     return 0;
 }

@@ -1,11 +1,12 @@
 #pragma once
 // CKV2AutoUpdate: the small modal pane of the weekly update check at start-up. A spinner
 // turns while the news query runs; the user may cancel. The answer, or the failure,
-// goes to the update dialog, which presents it; this pane then stays hidden.
+// goes to the update dialog, which presents it (after a failure it asks again); this pane
+// then stays hidden.
 
 #include <cstdint>
 
-#include "app/panes/kit/CKV2Pane.h"
+#include "app/update/panes/CKVUpdatePane.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/text/zCString.h"
 
@@ -23,7 +24,7 @@ constexpr uint32_t kAutoUpdateSpinnerImageId = 106002;
 constexpr uint32_t kAutoUpdateFrameImageId = 4151;
 constexpr int32_t kAutoUpdateMinWidth = 300;
 
-class CKV2AutoUpdate : public CKV2Pane {
+class CKV2AutoUpdate : public CKVUpdatePane {
 public:
     CKV2AutoUpdate();
     ~CKV2AutoUpdate() override = default;
@@ -38,7 +39,6 @@ public:
     // Hands the answer (null: none) to the update dialog, which it makes when needed.
     zResult ShowUpdateDialog(const zCArray<zCString>* answer);
 
-    static int32_t OnPaneKey(uintptr_t pane, CWidget* widget, zHandledCell* handled, int32_t key);
     static int32_t OnCancelClick(uintptr_t pane, CWidget* widget, zHandledCell* handled, zCPoint* point);
     static int32_t OnSpinnerTick(uintptr_t pane, CWidget* spinner);
     static int32_t OnCloseHover(uintptr_t pane, CWidget* widget);

@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr int32_t kReturnKey = 13;
-constexpr int32_t kEscapeKey = 27;
 // The languages whose labels need other sizes (3,000,000,040 and 3,000,000,044).
 constexpr uint32_t kLargeLabelLanguageId = 3000000040u;
 constexpr uint32_t kSmallLabelLanguageId = 3000000044u;
@@ -79,11 +77,7 @@ void SetEffectArea(CWidgetEffectBase* effect, const zCRect& area) {
 
 }  // namespace
 
-CKV2Download::CKV2Download() {
-    rootResourceId = kDownloadPaneId;
-    rootKind = kPaneKindImage;
-    modal = 1;
-}
+CKV2Download::CKV2Download() : CKVUpdatePane(kDownloadPaneId) { rootKind = kPaneKindImage; }
 
 CKV2Download::~CKV2Download() {
     // The list may outlive the pane in the tree: it must not call back into it.
@@ -93,8 +87,7 @@ CKV2Download::~CKV2Download() {
 // ---- set-up ----
 
 zResult CKV2Download::Setup() {
-    rootBinding_.Bind<kCallbackKeyDown>(OnPaneKey, reinterpret_cast<uintptr_t>(this));
-    rootWidget->EnableEvents(kEventKeys, 1);
+    ListenForDismissKeys();
     CWidget* window = rootWidget->parent ? rootWidget->parent : rootWidget;
 
     // The tinted background.
@@ -220,12 +213,6 @@ zResult CKV2Download::Setup() {
     (void)list->SetRenderer(renderer, 0);
     if (CWindowBase* window = WindowOf(rootWidget)) windowRect = window->GetBounds();
     return kSuccess;
-}
-
-int32_t CKV2Download::OnPaneKey(uintptr_t data, CWidget* widget, zHandledCell* handled, int32_t key) {
-    if (key != kReturnKey && key != kEscapeKey) return 0;
-    *handled = reinterpret_cast<zHandledCell>(widget);
-    return reinterpret_cast<CKV2Download*>(data)->Hide(1, 1, 0, 0);
 }
 
 // ---- showing and hiding ----
@@ -607,7 +594,7 @@ int32_t CKV2Download::OnThumbDrag(uintptr_t data, CWidget* thumb, zHandledCell* 
 }
 
 int32_t CKV2Download::RestoreWindowOnEscape(CWidget** handler, int32_t key) {
-    if (key != kEscapeKey) return 0;
+    if (key != kUpdatePaneEscapeKey) return 0;
     if (CWindowBase* window = WindowOf(rootWidget)) {
         const zCPoint at = window->GetPosition();
         if (at.x != windowRect.left || at.y != windowRect.top) (void)window->MoveTo(windowRect.left, windowRect.top);

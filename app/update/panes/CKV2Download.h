@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/panes/kit/CKV2Pane.h"
+#include "app/update/panes/CKVUpdatePane.h"
 #include "framework/core/app/MsgId.h"
 #include "framework/core/math/zCRect.h"
 #include "framework/core/text/zCString.h"
@@ -72,7 +72,7 @@ constexpr uint32_t kDownloadNoticeColour = 0xFF800000;
 constexpr uint32_t kDownloadBlack = 0xFF000000;
 constexpr uint32_t kDownloadRed = 0xFFFF0000;
 
-class CKV2Download : public CKV2Pane {
+class CKV2Download : public CKVUpdatePane {
 public:
     enum : int32_t { kModeRequest = 0, kModeInstall = 1, kModeOpenPage = 2 };
 
@@ -117,7 +117,6 @@ public:
     // On Escape: the window goes back to where it stood when the pane was set up.
     virtual int32_t RestoreWindowOnEscape(CWidget** handler, int32_t key);
 
-    static int32_t OnPaneKey(uintptr_t pane, CWidget* widget, zHandledCell* handled, int32_t key);
     static int32_t OnActionClick(uintptr_t pane, CWidget* strip, zHandledCell* handled, zCPoint* point);
     static int32_t OnStripHover(uintptr_t pane, CWidget* strip);
     static int32_t OnThumbDrag(uintptr_t pane, CWidget* thumb, zHandledCell* handled, zCPoint* point);

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int32_t kReturnKey = 13;
-constexpr int32_t kEscapeKey = 27;
 constexpr int32_t kClickSound = 0;
 constexpr uint32_t kPanelFrameImageId = 4151;
 // The panel's top band (the title) and the start of its content, which effect 1 tints.
@@ -81,10 +79,7 @@ zCString UpdateAvailableTitle(const zCString& lead, const zCString& appName, con
     return text;
 }
 
-CKV2Update::CKV2Update() {
-    rootResourceId = kUpdateDialogId;
-    modal = 1;
-}
+CKV2Update::CKV2Update() : CKVUpdatePane(kUpdateDialogId) {}
 
 CKV2Update::~CKV2Update() {
     rowBindings_.clear();
@@ -92,9 +87,9 @@ CKV2Update::~CKV2Update() {
 }
 
 zResult CKV2Update::Setup() {
-    rootBinding_.Bind<kCallbackKeyDown>(OnDialogKey, reinterpret_cast<uintptr_t>(this));
+    ListenForDismissKeys();
     rootBinding_.Bind<kCallbackHeartbeat>(OnDialogHeartbeat, reinterpret_cast<uintptr_t>(this));
-    rootWidget->EnableEvents(kEventKeys | kEventHeartbeat, 1);
+    rootWidget->EnableEvents(kEventHeartbeat, 1);
     if (const zResult r = SetUpPromptButton(this, rootWidget->FindById(kUpdateCloseId), closeBinding_, OnCloseHover,
                                             OnButtonClick))
         return r;
@@ -113,12 +108,6 @@ zResult CKV2Update::Setup() {
         }
     }
     return kSuccess;
-}
-
-int32_t CKV2Update::OnDialogKey(uintptr_t data, CWidget* widget, zHandledCell* handled, int32_t key) {
-    if (key != kReturnKey && key != kEscapeKey) return 0;
-    *handled = reinterpret_cast<zHandledCell>(widget);
-    return reinterpret_cast<CKV2Update*>(data)->Hide(1, 1, 0, 0);
 }
 
 // ---- showing and hiding ----

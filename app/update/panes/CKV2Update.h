@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/panes/kit/CKV2Pane.h"
+#include "app/update/panes/CKVUpdatePane.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/text/zCString.h"
 #include "framework/core/time/CTimer.h"
@@ -64,7 +64,7 @@ constexpr int32_t kUpdateTintOpacity = 120;
 // How long an answer waits before it is laid out in a shown dialog.
 constexpr uint64_t kUpdateLayoutDelayMs = 1000;
 
-class CKV2Update : public CKV2Pane {
+class CKV2Update : public CKVUpdatePane {
 public:
     CKV2Update();
     ~CKV2Update() override;
@@ -86,7 +86,6 @@ public:
     static int32_t OnLinkClick(uintptr_t pane, CWidget* row, zHandledCell* handled, zCPoint* point);
     static int32_t OnCloseHover(uintptr_t pane, CWidget* widget);
     static int32_t OnDialogHeartbeat(uintptr_t pane, CWidget* root);
-    static int32_t OnDialogKey(uintptr_t pane, CWidget* widget, zHandledCell* handled, int32_t key);
 
     int32_t openedWithAnswer = 0;
     int32_t closing = 0;

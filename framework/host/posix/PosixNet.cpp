@@ -1,11 +1,13 @@
 #include "framework/host/posix/PosixNet.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,6 +29,16 @@ bool IsListening(int fd) {
     int value = 0;
     socklen_t length = sizeof value;
     return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &value, &length) == 0 && value;
+}
+
+// Names under the reserved top-level domain "invalid" never exist: no name service is
+// asked about them.
+bool IsReservedInvalidName(std::string name) {
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    constexpr std::string_view kSuffix = ".invalid";
+    return name == "invalid" ||
+           (name.size() > kSuffix.size() && name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0);
 }
 
 int32_t PendingError(int fd) {
@@ -205,7 +217,7 @@ void PosixNet::Work() {
         hints.ai_family = AF_INET;
         hints.ai_socktype = SOCK_STREAM;
         addrinfo* list = nullptr;
-        if (!name.empty() && getaddrinfo(name.c_str(), nullptr, &hints, &list) == 0) {
+        if (!name.empty() && !IsReservedInvalidName(name) && getaddrinfo(name.c_str(), nullptr, &hints, &list) == 0) {
             for (addrinfo* a = list; a; a = a->ai_next) {
                 if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) continue;
                 uint32_t address = ntohl(reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);

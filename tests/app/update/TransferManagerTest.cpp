@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include "framework/host/clock.h"
 #include "framework/host/fake/FakeClock.h"
 #include "framework/host/fake/FakeLauncher.h"
+#include "framework/host/fake/FakeNetLookups.h"
 #include "framework/host/fake/FakeProcessRunner.h"
 #include "tests/app/update/UpdateRecorder.h"
 #include "tests/app/update/UpdateSigning.h"
@@ -185,6 +189,28 @@ TEST_F(Transfers, ASilentServerTimesOutAfterTwentySeconds) {
     EXPECT_EQ(manager.GetState(), CKVUTransferManager::kFailed);
 }
 
+TEST_F(Transfers, AQueryStartedOnHearingOfTheTimeOutRunsOn) {
+    host::FakeClock clock(1000000, host::CalendarSeconds());
+    SilentServer server;
+    ASSERT_EQ(manager.StartQuery(server.Query()), kSuccess);
+    IdleUntil([&] { return manager.GetSession()->state == CTCPSocket::kConnected; });
+    CKVUHTTPSession* timedOut = manager.GetSession();
+    // As the update dialog does when the automatic check times out: it asks again.
+    recorder.onMessage = [&](uint32_t id) {
+        if (id != kDone || recorder.With(kDone).size() != 1) return;
+        EXPECT_EQ(manager.StartQuery(server.Query()), kSuccess);
+    };
+    clock.AdvanceMilliseconds(20001);
+    manager.Idle();
+    ASSERT_EQ(recorder.With(kDone).size(), 1u);
+    EXPECT_NE(manager.GetSession(), timedOut);
+    EXPECT_EQ(manager.RetiredCount(), 0);
+    ASSERT_TRUE(IdleUntil([&] { return manager.GetSession()->state == CTCPSocket::kConnected; }));
+    IdleUntil([] { return false; }, 100);
+    EXPECT_EQ(recorder.With(kDone).size(), 1u);
+    EXPECT_EQ(manager.GetState(), CKVUTransferManager::kWaitingForNews);
+}
+
 TEST_F(Transfers, AStoppedQuerySendsNothingAndEndsTheWait) {
     SilentServer server;
     ASSERT_EQ(manager.StartQuery(server.Query()), kSuccess);
@@ -192,6 +218,115 @@ TEST_F(Transfers, AStoppedQuerySendsNothingAndEndsTheWait) {
     EXPECT_EQ(manager.Stop(), kSuccess);
     IdleUntil([] { return false; }, 100);
     EXPECT_FALSE(Got(kDone));
+    EXPECT_EQ(manager.GetState(), CKVUTransferManager::kFailed);
+}
+
+// ---- servers that cannot be reached ----
+
+// A loopback port nothing listens on: a connection to it is refused.
+uint16_t ClosedLoopbackPort() {
+    CTCPSocket probe;
+    probe.Open(0);
+    EXPECT_EQ(probe.Bind(0, 0), 0);
+    return probe.boundAddress.port;  // free again once the probe is gone
+}
+
+// A loopback listener whose queue is full and which never accepts: a new connection
+// never completes, as with a server whose packets are lost.
+struct FullListener {
+    FullListener() {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(listener, 0), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        // What the queue takes, and a few more that wait behind it.
+        for (int& client : clients) {
+            client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            (void)::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+    }
+    ~FullListener() {
+        for (int client : clients) ::close(client);
+        ::close(listener);
+    }
+    int listener = -1;
+    int clients[4] = {};
+    uint16_t port = 0;
+};
+
+zCString LoopbackQuery(uint16_t port) {
+    zCString text;
+    text.AssignUTF8("127.0.0.1:" + std::to_string(port) + "|/news?");
+    return text;
+}
+
+TEST_F(Transfers, AQueryToAClosedPortEndsAtOnceAsAFailure) {
+    ASSERT_EQ(manager.StartQuery(LoopbackQuery(ClosedLoopbackPort())), kSuccess);
+    ASSERT_TRUE(IdleUntil([&] { return Got(kDone); }));
+    EXPECT_EQ(recorder.With(kDone)[0].param, CKVUTransferManager::kWaitingForNews);
+    EXPECT_EQ(manager.GetState(), CKVUTransferManager::kFailed);
+    EXPECT_TRUE(manager.GetSession()->done);
+}
+
+TEST_F(Transfers, AQueryStartedOnHearingOfAFailureKeepsItsOwnState) {
+    SilentServer server;
+    ASSERT_EQ(manager.StartQuery(LoopbackQuery(ClosedLoopbackPort())), kSuccess);
+    CKVUHTTPSession* refused = manager.GetSession();
+    recorder.onMessage = [&](uint32_t id) {
+        if (id != kDone || recorder.With(kDone).size() != 1) return;
+        // The failed query is over while the panes hear of it.
+        EXPECT_EQ(manager.GetState(), CKVUTransferManager::kFailed);
+        EXPECT_EQ(manager.StartQuery(server.Query()), kSuccess);
+    };
+    ASSERT_TRUE(IdleUntil([&] { return Got(kDone); }));
+    EXPECT_EQ(recorder.With(kDone)[0].param, CKVUTransferManager::kWaitingForNews);
+    EXPECT_NE(manager.GetSession(), refused);
+    EXPECT_EQ(manager.GetState(), CKVUTransferManager::kWaitingForNews);
+    ASSERT_TRUE(IdleUntil([&] { return manager.GetSession()->state == CTCPSocket::kConnected; }));
+    EXPECT_EQ(recorder.With(kDone).size(), 1u);
+}
+
+TEST_F(Transfers, AQueryToAnUnknownHostEndsWithItsLookup) {
+    host::FakeClock clock(1000000, host::CalendarSeconds());
+    host::FakeNetLookups names;
+    ASSERT_EQ(manager.StartQuery(zCString("updates.example.test|/news?")), kSuccess);
+    manager.Idle();
+    EXPECT_FALSE(Got(kDone));
+    names.Answer("updates.example.test", {});
+    manager.Idle();
+    ASSERT_EQ(recorder.With(kDone).size(), 1u);
+    EXPECT_EQ(recorder.With(kDone)[0].param, CKVUTransferManager::kWaitingForNews);
+    EXPECT_EQ(manager.GetState(), CKVUTransferManager::kFailed);
+    // The session is over: no deadline of it speaks again.
+    ASSERT_NE(manager.GetSession(), nullptr);
+    EXPECT_TRUE(manager.GetSession()->done);
+    clock.AdvanceMilliseconds(3600000);
+    manager.Idle();
+    manager.Idle();
+    EXPECT_EQ(recorder.With(kDone).size(), 1u);
+}
+
+TEST_F(Transfers, AConnectionThatNeverCompletesTimesOut) {
+    host::FakeClock clock(1000000, host::CalendarSeconds());
+    FullListener server;
+    ASSERT_EQ(manager.StartQuery(LoopbackQuery(server.port)), kSuccess);
+    IdleUntil([] { return false; }, 200);
+    EXPECT_FALSE(Got(kDone));
+    EXPECT_EQ(manager.GetSession()->state, CTCPSocket::kConnecting);
+    clock.AdvanceMilliseconds(20001);
+    ASSERT_TRUE(IdleUntil([&] { return Got(kDone); }));
+    EXPECT_EQ(recorder.With(kDone)[0].param, 0);
+    EXPECT_EQ(manager.GetState(), CKVUTransferManager::kFailed);
+}
+
+TEST_F(Transfers, AQueryThatCannotStartWaitsForNothing) {
+    // A path with a blank is no request line.
+    EXPECT_NE(manager.StartQuery(zCString("127.0.0.1:1|/news? x")), kSuccess);
     EXPECT_EQ(manager.GetState(), CKVUTransferManager::kFailed);
 }
 

@@ -3,6 +3,7 @@
 // root widget, copies answer arrays and status lines while they are valid.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ public:
             for (int32_t i = 0; i < answer->size; ++i) answers.back().push_back(answer->data[i].ToUTF8());
         }
         messages.push_back(m);
+        if (onMessage) onMessage(id);
         return id == failOn ? failWith : 0;
     }
 
@@ -48,6 +50,8 @@ public:
     std::vector<std::vector<std::string>> answers;
     uint32_t failOn = 0;
     int32_t failWith = 0;
+    // Called with each message once it is recorded, as a pane would act on it.
+    std::function<void(uint32_t id)> onMessage;
 
 private:
     zCServiceScope<zCCmdTarget> backbone_{gBackbone, this};

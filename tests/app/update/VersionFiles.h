@@ -1,6 +1,6 @@
 #pragma once
 // The string-table files the update's version data come from, written into a private
-// folder that serves as the application's contents and resources folder.
+// folder: its "Resources" folder is the application's resources folder.
 
 #include <sys/stat.h>
 
@@ -18,34 +18,28 @@ public:
     using Records = std::vector<std::pair<std::string, std::string>>;  // key, text
 
     explicit VersionFiles(FakeAppServices& app) {
-        app.resourcesFolder = folder.Path();
+        app.resourcesFolder = folder.File("Resources");
         folders.contents.AssignUTF8(folder.Path() + "/");
         ::mkdir(folder.File("Resources").c_str(), 0700);
     }
     // Writes Resources:<name> with the keyed records, each under an id of its own.
     void Write(const std::string& name, const Records& records) {
-        // Found by the contents folder's path and opened by the application's resources
-        // path, which the stand-in application joins as it stands.
-        for (const std::string& path : {folder.File("Resources/" + name), folder.File("Resources:" + name)}) {
-            zCFile file;
-            zCString text;
-            text.AssignUTF8(path);
-            zCFRef reference(text);
-            if (file.Open(reference, zCFile::kWriteTruncate) != kSuccess) continue;
-            uint32_t id = nextId_;
-            for (const auto& [key, value] : records) {
-                zCString k;
-                zCString v;
-                k.AssignUTF8(key);
-                v.AssignUTF8(value);
-                file.WriteU32(id++);
-                file.WriteI32(0);
-                file.WriteString(k, 1);
-                file.WriteString(v, 1);
-            }
-            file.Close();
+        zCFile file;
+        zCString text;
+        text.AssignUTF8(folder.File("Resources/" + name));
+        zCFRef reference(text);
+        if (file.Open(reference, zCFile::kWriteTruncate) != kSuccess) return;
+        for (const auto& [key, value] : records) {
+            zCString k;
+            zCString v;
+            k.AssignUTF8(key);
+            v.AssignUTF8(value);
+            file.WriteU32(nextId_++);
+            file.WriteI32(0);
+            file.WriteString(k, 1);
+            file.WriteString(v, 1);
         }
-        nextId_ += uint32_t(records.size());
+        file.Close();
     }
 
     TempFolder folder;

@@ -54,4 +54,22 @@ TEST_F(VersionInfo, MissingItemsGive1AndNoQuery) {
     EXPECT_TRUE(recorder.With(kMsgUpdate000C).empty());
 }
 
+// The tables the build ships, read from the resources folder as the program reads them.
+TEST(ShippedVersionInfo, TheProgramsOwnTablesGiveTheVersionData) {
+    FakeAppServices app;
+    AddUpdateTexts(app.stringTable);
+    app.resourcesFolder = ZORVIK_RESOURCES_DIR;
+    UpdateRecorder recorder;
+    CKVUTransferManager manager;
+    zCString version;
+    zCString language;
+    zCString name;
+    zCString build;
+    zCString platform;
+    ASSERT_EQ(manager.GetVersionInfo(version, language, name, build, platform), kSuccess);
+    EXPECT_GT(version.Length(), 0);
+    EXPECT_EQ(build.ToUTF8(), "FULL");
+    EXPECT_EQ(name.ToUTF8(), "Kelvran");
+}
+
 }  // namespace version_info_test

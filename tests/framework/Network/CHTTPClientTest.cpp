@@ -454,6 +454,34 @@ TEST(HTTPDeadlines, UnansweredLookupTimesOut) {
     EXPECT_EQ(s.state, CTCPSocket::kFailed);
 }
 
+TEST(HTTPDeadlines, AnUnknownNameEndsTheExchangeOnce) {
+    host::FakeClock clock(1000000);
+    host::FakeNetLookups net;
+    CHTTPSession s;
+    Owner owner;
+    owner.InstallOn(s);
+    int32_t notFound = 0;
+    s.SetHandler(
+        CTCPSocket::kResolveFailedProc,
+        [](int64_t, int64_t, void* c) -> int32_t {
+            ++*static_cast<int32_t*>(c);
+            return 0;
+        },
+        &notFound);
+    ASSERT_EQ(s.Get(1, zCString("nowhere.test"), zCString("/"), zCString(""), zCString(""), 0), kSuccess);
+    net.Answer("nowhere.test", {});
+    s.Poll();
+    EXPECT_EQ(s.done, 1);
+    EXPECT_EQ(s.state, CTCPSocket::kFailed);
+    EXPECT_EQ(notFound, 1);
+    // No deadline or socket event of the ended exchange follows.
+    clock.AdvanceMilliseconds(3600001);
+    s.Poll();
+    s.Poll();
+    EXPECT_EQ(s.timedOut, 0);
+    EXPECT_EQ(owner.failures + owner.errors + owner.finished, 0);
+}
+
 TEST(HTTPPeers, AgainstTheScriptedServer) {
     struct Case {
         const char* mode;

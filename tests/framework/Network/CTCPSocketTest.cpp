@@ -297,4 +297,14 @@ TEST(Resolver, WorkerAnswersThroughTake) {
     EXPECT_TRUE(addresses.empty());
 }
 
+TEST(Resolver, NamesUnderTheInvalidDomainAreNeverFound) {
+    host::Net& net = host::GetNet();
+    for (const char* name : {"updates.kelvran.invalid", "Updates.Kelvran.INVALID.", "invalid"}) {
+        const uint64_t id = net.StartLookup(name);
+        std::vector<uint32_t> addresses{1};
+        ASSERT_TRUE(PollUntil([&] { return net.TakeLookup(id, &addresses) == host::kLookupDone; }, {})) << name;
+        EXPECT_TRUE(addresses.empty()) << name;
+    }
+}
+
 }  // namespace

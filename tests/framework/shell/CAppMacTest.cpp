@@ -63,6 +63,24 @@ TEST_F(ShellTest, QuitClosesEveryWindowNewestFirstThenEndsTheLoop) {
     EXPECT_EQ(GetCurrentWindow(), nullptr);
 }
 
+TEST_F(ShellTest, AQuitInsideAWindowsEventLeavesTheWindowsToTheLoopsEnd) {
+    MakeWindow();
+    MakeWindow();
+    app.log.clear();
+    // A click whose action quits: the window handling it must outlive the click.
+    app.EnterEventHandler();
+    app.Quit();
+    EXPECT_EQ(app.IsQuitting(), 1);
+    EXPECT_EQ(loop.quits, 1);
+    EXPECT_EQ(GetWindowList().size, 2);
+    app.LeaveEventHandler();
+    EXPECT_EQ(GetWindowList().size, 2);
+    // The quit after the loop.
+    app.Quit();
+    EXPECT_EQ(app.log, (std::vector<std::string>{"quit", "quit", "close w2", "close w1"}));
+    EXPECT_EQ(GetWindowList().size, 0);
+}
+
 TEST_F(ShellTest, AWindowListedTwiceLeavesTheListWhole) {
     LoggedWindow* first = MakeWindow();
     LoggedWindow* second = MakeWindow();

@@ -325,6 +325,14 @@ TEST_F(BackboneMessages, TheUpdateRowsCallTheTransferManagerAndReturnItsFailure)
     EXPECT_EQ(t.backbone.IsUpdateRunning(), 0);
 }
 
+TEST_F(BackboneMessages, AnUpdateQueryThatCannotBeSentEndsAsAFailure) {
+    RecordingUpdateService update;
+    update.answer = 17;  // no version data, or a request that cannot start
+    EXPECT_EQ(SendToBackbone(kMsgBackbone1069, nullptr, 0), 17);
+    EXPECT_EQ(t.backbone.IsUpdateRunning(), 0);
+    EXPECT_TRUE(t.RootGot(kMsgUpdateDone));
+}
+
 TEST_F(BackboneMessages, WithoutATransferManagerTheUpdateRowsDoNothing) {
     for (uint32_t id : {uint32_t(kMsgBackbone1069), uint32_t(kMsgBackbone106D), uint32_t(kMsgNotify106F),
                         uint32_t(kMsgBackbone1070), uint32_t(kMsgUpdateCancel)}) {

@@ -63,12 +63,28 @@ TEST_F(AutoUpdatePaneTest, TheAnswerGoesToTheDialogWithoutStoppingAnything) {
     EXPECT_EQ(Count(kMsgBackbone1069), 1u);
 }
 
-TEST_F(AutoUpdatePaneTest, AFailureOpensTheDialogWhichAsksAgain) {
-    ShowPane();
-    Tell(kMsgUpdateDone, 0);
-    EXPECT_FALSE(autoPane.IsShown());
-    ASSERT_TRUE(dialog->IsShown());
-    EXPECT_EQ(Count(kMsgBackbone1069), 2u);
+TEST_F(AutoUpdatePaneTest, AFailureOpensTheDialogWhichAsksAgainAndReportsIt) {
+    // A time-out (0) or a failed session (its state).
+    for (const int64_t reason : {int64_t(0), int64_t(1)}) {
+        SCOPED_TRACE(reason);
+        backbone.messages.clear();
+        ShowPane();
+        Tell(kMsgUpdateDone, reason);
+        EXPECT_FALSE(autoPane.IsShown());
+        ASSERT_TRUE(dialog->IsShown());
+        EXPECT_EQ(dialog->openedWithAnswer, 0);
+        // The automatic pane's query and the dialog's own; nothing was stopped.
+        EXPECT_EQ(Count(kMsgBackbone1069), 2u);
+        EXPECT_EQ(Count(kMsgBackbone106D), 0u);
+        EXPECT_EQ(Text(dialog->rootWidget->FindById(kUpdateTitleId)), UpdatePaneText(kUpdateTextChecking).ToUTF8());
+
+        // The dialog's own query fails as well: it says so.
+        ToRoot(kMsgUpdateDone, nullptr, reason);
+        harness.RunFor(1100);
+        EXPECT_EQ(Text(dialog->rootWidget->FindById(kUpdateTitleId)), UpdatePaneText(kUpdateTextFailed).ToUTF8());
+        ASSERT_EQ(dialog->Hide(0, 0, 0, 0), kSuccess);
+    }
+    EXPECT_EQ(harness.backdrop->modalPaneCount, 0);
 }
 
 TEST_F(AutoUpdatePaneTest, HiddenItIgnoresAnswers) {

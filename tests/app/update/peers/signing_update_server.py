@@ -8,14 +8,23 @@ answer is signed with the Ed25519 key made from SEED_HEX as the program expects:
 base64 of the signature over "KVU-SIG-1", the signed headers present as
 "name:value" in lower case, and "sha256:" with the body's digest, each line ended by LF.
 The request line it received is written to PORT_FILE + ".request".
+
+The modes "session" and "session-tampered" serve a whole update until the stub is
+stopped: the news query, and the package for a path naming getupdate (its body altered
+after signing in the second mode); the package's script is the text of
+PORT_FILE + ".command" when that file exists. Every request line is added to
+PORT_FILE + ".request", and the public key's hexadecimal digits go to PORT_FILE + ".key"
+before the port is written.
 """
 import base64
 import hashlib
 import http.server
+import os
 import socket
 import sys
 import time
 
+from cryptography.hazmat.primitives import serialization
 from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey
 
 SIGNED = ["KVU-type", "KVU-file", "KVU-command", "KVU-FailType", "KVU-FailReason", "KVU-expires"]
@@ -70,15 +79,49 @@ def answer(mode, key, now):
     return content_type, headers, body, length
 
 
+NEWS = (b"Results:[UPTODATE:NO,LATESTVER:2.6,UPDATEURL:https://kelvran.invalid/update%%]"
+        b"News:[Kelvran 2.6 paints wet into wet.%%Brushes load faster.%%]")
+
+
+def news_answer(key, now):
+    headers = [("KVU-type", "news"), ("KVU-file", "Kelvran-2.6.kvu"), ("KVU-expires", str(now + 3600))]
+    headers.append(("KVU-signature", signature(key, headers, NEWS)))
+    return "text/plain", headers, NEWS, None
+
+
+def session_answer(server, path):
+    if "getupdate" not in path:
+        return news_answer(server.key, server.now)
+    try:
+        with open(server.port_file + ".command") as source:
+            command = source.read().strip()
+    except OSError:
+        command = SCRIPT
+    content_type, headers, body, length = answer("good", server.key, server.now)
+    headers = [(name, command if name == "KVU-command" else value) for name, value in headers
+               if name != "KVU-signature"]
+    signed = signature(server.key, headers, body)
+    if server.mode == "session-tampered":
+        body = body[:100] + bytes([body[100] ^ 1]) + body[101:]
+    headers.append(("KVU-signature", signed))
+    return content_type, headers, body, length
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
-        with open(self.server.port_file + ".request", "w") as out:
-            out.write(self.requestline)
+        session = self.server.mode.startswith("session")
+        with open(self.server.port_file + ".request", "a" if session else "w") as out:
+            out.write(self.requestline + ("\n" if session else ""))
         mode = self.server.mode
+        if session:
+            self.reply(*session_answer(self.server, self.path))
+            return
         if mode == "silent":
             time.sleep(3)
             return
-        content_type, headers, body, length = answer(mode, self.server.key, self.server.now)
+        self.reply(*answer(mode, self.server.key, self.server.now))
+
+    def reply(self, content_type, headers, body, length):
         self.send_response(200)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(length if length is not None else len(body)))
@@ -100,10 +143,16 @@ def main():
     server.now = now
     server.port_file = port_file
     server.timeout = 10
+    public = server.key.public_key().public_bytes(serialization.Encoding.Raw, serialization.PublicFormat.Raw)
+    with open(port_file + ".key", "w") as out:
+        out.write(public.hex() + "\n")
     with open(port_file + ".tmp", "w") as out:
         out.write(str(server.server_address[1]) + "\n")
-    import os
     os.rename(port_file + ".tmp", port_file)
+    if mode.startswith("session"):
+        server.timeout = None
+        while True:
+            server.handle_request()
     server.handle_request()
     server.server_close()
 
