@@ -1,7 +1,8 @@
 // The layer stack of a 100-layer painting on the real application (the pane tests'
-// harness): rebuilding every row, as a structural change does, and refreshing the
-// current layer's thumbnail, as every stroke does, each beside a memcpy of the pane's
-// pixels. A stroke costs the one thumbnail, never the rows.
+// harness): rebuilding every row, as a structural change does; a new layer, which adds
+// its one row; and refreshing the current layer's thumbnail, as every stroke does; each
+// beside a memcpy of the pane's pixels. A stroke costs the one thumbnail, a new layer
+// its one row, never all the rows.
 
 #include <benchmark/benchmark.h>
 
@@ -38,11 +39,21 @@ CKV2LayerStack* HundredLayerStack(PaneHarness& harness) {
     return stack->rowButtons.size == kLayerCount ? stack : nullptr;
 }
 
-void BM_LayerStackRebuildRows(benchmark::State& state) {
+// The application with the 100-layer stack, and the pane's pixel bytes.
+struct HundredLayers {
+    HundredLayers() : stack(HundredLayerStack(harness)) {
+        Require(stack ? kSuccess : kCreateObjectError);
+        bytes = PanePixelBytes(stack);
+    }
     PaneHarness harness;
-    CKV2LayerStack* stack = HundredLayerStack(harness);
-    Require(stack ? kSuccess : kCreateObjectError);
-    const size_t bytes = PanePixelBytes(stack);
+    CKV2LayerStack* stack;
+    size_t bytes = 0;
+};
+
+void BM_LayerStackRebuildRows(benchmark::State& state) {
+    HundredLayers app;
+    CKV2LayerStack* stack = app.stack;
+    const size_t bytes = app.bytes;
     Beside beside(state);
     for (auto _ : state) {
         beside.Ours([&] { Require(stack->RebuildRows(0)); });
@@ -53,12 +64,29 @@ void BM_LayerStackRebuildRows(benchmark::State& state) {
 }
 BENCHMARK(BM_LayerStackRebuildRows)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A new paint layer above the current one, as the new-layer button makes it: the layer
+// manager's work and the one row. The layer is deleted again outside the timing.
+void BM_LayerStackNewLayer(benchmark::State& state) {
+    HundredLayers app;
+    CKV2LayerStack* stack = app.stack;
+    const size_t bytes = app.bytes;
+    Beside beside(state);
+    for (auto _ : state) {
+        int32_t current = -1;
+        Require(Query(MsgTo::kBackbone, kMsgSelectLayer, nullptr, &current));
+        beside.Ours([&] { Require(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0)); });
+        beside.Memcpy("vs_memcpy", bytes);
+        Require(stack->rowButtons.size == kLayerCount + 1 ? kSuccess : kCreateObjectError);
+        Require(Send(MsgTo::kBackbone, kMsgDeleteLayer, nullptr, current + 1));
+    }
+    beside.Report();
+}
+BENCHMARK(BM_LayerStackNewLayer)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // What a stroke's end sends: the current layer's thumbnail drawn again.
 void BM_LayerStackStrokeRefresh(benchmark::State& state) {
-    PaneHarness harness;
-    CKV2LayerStack* stack = HundredLayerStack(harness);
-    Require(stack ? kSuccess : kCreateObjectError);
-    const size_t bytes = PanePixelBytes(stack);
+    HundredLayers app;
+    const size_t bytes = app.bytes;
     Beside beside(state);
     for (auto _ : state) {
         beside.Ours([&] { Require(Send(MsgTo::kBackbone, kMsgBackbone0011, nullptr, -1)); });

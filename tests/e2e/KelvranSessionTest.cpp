@@ -28,7 +28,8 @@ constexpr int32_t kSessionCanvasY = 128;
 // menu bar's strip, whose undo and redo buttons follow each session's own history, and
 // above the toolbox along the bottom edge, whose buttons light and lift with the tool and
 // the pointer.
-const std::string kSessionCanvasCrop = "784x660+368+168";
+// Left of the docked layer stack, whose thumbnails are drawn afresh from the reopened layers.
+const std::string kSessionCanvasCrop = "620x660+368+168";
 // A region drawn afresh (after redo, or from the reopened file) and the same region drawn
 // stroke by stroke while painting may round one level apart over the paper's grain.
 constexpr double kSessionRedrawRounding = 1.0 / 255.0 + 1e-6;

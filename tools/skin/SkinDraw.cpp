@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -193,6 +194,19 @@ void Picture::Shadow(const std::vector<Outline>& shape, double dx, double dy, do
                 if (y + k >= 0 && y + k < height_) sum += across[static_cast<size_t>(y + k) * width_ + x];
             Blend(x, y, sum / (2 * r + 1), colour);
         }
+}
+
+std::vector<Outline> PathOutlines(const std::string& text) {
+    std::vector<Outline> outlines;
+    std::string error;
+    ParsePath(text, &outlines, &error);
+    return outlines;
+}
+
+std::string CirclePath(double cx, double cy, double r) {
+    char text[96];
+    std::snprintf(text, sizeof text, "O %g %g %g", cx, cy, r);
+    return text;
 }
 
 }  // namespace skin

@@ -28,6 +28,10 @@ using Outline = std::vector<Point>;
 
 // The outlines of a path text; an error names the first word it cannot read.
 bool ParsePath(const std::string& text, std::vector<Outline>* outlines, std::string* error);
+// The outlines of a path text the generator writes itself (a path it cannot read gives
+// none), and a whole circle as a path text.
+std::vector<Outline> PathOutlines(const std::string& text);
+std::string CirclePath(double cx, double cy, double r);
 
 class Picture {
 public:

@@ -15,18 +15,8 @@ namespace skin {
 
 namespace {
 
-std::vector<Outline> Outlines(const std::string& path) {
-    std::vector<Outline> outlines;
-    std::string error;
-    ParsePath(path, &outlines, &error);
-    return outlines;
-}
-
-std::string Circle(double cx, double cy, double r) {
-    char text[96];
-    std::snprintf(text, sizeof text, "O %g %g %g", cx, cy, r);
-    return text;
-}
+std::vector<Outline> Outlines(const std::string& path) { return PathOutlines(path); }
+std::string Circle(double cx, double cy, double r) { return CirclePath(cx, cy, r); }
 
 // The busy ring: six equal dots around a faint circle. The pane turns it by up to one
 // radian and starts again, a little less than the dots' spacing, so the ring reads as

@@ -297,6 +297,7 @@ std::vector<PanePicture> DrawPanePictures(const PaneStyle& style) {
     for (PanePicture& picture : DrawUpdatePictures(style)) pictures.push_back(std::move(picture));
     for (PanePicture& part : DrawToolboxPictures(style)) pictures.push_back(std::move(part));
     for (PanePicture& part : DrawSwatchPictures(style)) pictures.push_back(std::move(part));
+    for (PanePicture& part : DrawLayerPictures(style)) pictures.push_back(std::move(part));
     return pictures;
 }
 

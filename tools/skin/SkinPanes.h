@@ -84,6 +84,9 @@ std::vector<PanePicture> DrawNoticePictures(const PaneStyle& style);
 std::vector<PanePicture> DrawToolboxPictures(const PaneStyle& style);
 // The swatch floater's blank cell, scroll parts and buttons (SkinTools.cpp).
 std::vector<PanePicture> DrawSwatchPictures(const PaneStyle& style);
+// The layer stack's, layer information's and transform panel's pictures
+// (SkinLayers.cpp).
+std::vector<PanePicture> DrawLayerPictures(const PaneStyle& style);
 
 // The outline of a rectangle with rounded corners, as a path text (SkinDraw.h).
 std::string RoundRectPath(double left, double top, double right, double bottom, double radius);

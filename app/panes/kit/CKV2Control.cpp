@@ -155,3 +155,14 @@ zResult CKV2Control::SwitchEnabled(int32_t enable, int32_t arg, int32_t redraw, 
     if (redraw) (void)widget->Present();
     return kSuccess;
 }
+
+CKV2Control* FindControlById(const zCArray<CKV2Control*>& controls, uint32_t id) {
+    for (int32_t i = 0; i < controls.size; ++i)
+        if (static_cast<uint32_t>(controls.data[i]->id) == id) return controls.data[i];
+    return nullptr;
+}
+
+void DeleteControls(zCArray<CKV2Control*>& controls) {
+    for (int32_t i = 0; i < controls.size; ++i) delete controls.data[i];
+    controls.RemoveAll();
+}

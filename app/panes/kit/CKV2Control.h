@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "app/panes/kit/CLifeToken.h"
+#include "framework/core/containers/zCArray.h"
 #include "framework/core/math/zCPoint.h"
 #include "framework/core/resource/zCResourceObject.h"
 #include "framework/core/text/zCString.h"
@@ -130,3 +131,8 @@ protected:
     CWidgetBinding binding_;
     CLifeToken life_;
 };
+
+// The controls a pane owns: the one whose id is `id` (null for none), and every control
+// deleted with the array emptied.
+CKV2Control* FindControlById(const zCArray<CKV2Control*>& controls, uint32_t id);
+void DeleteControls(zCArray<CKV2Control*>& controls);

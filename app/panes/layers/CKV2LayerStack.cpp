@@ -81,11 +81,6 @@ CKV2LayerStack::~CKV2LayerStack() {
     DeleteControls(paneButtons);
 }
 
-void CKV2LayerStack::DeleteControls(zCArray<CKV2Control*>& controls) {
-    for (int32_t i = 0; i < controls.size; ++i) delete controls.data[i];
-    controls.RemoveAll();
-}
-
 // ---- the layer manager's answers ----
 
 bool CKV2LayerStack::AskCount(int32_t* count) {
@@ -189,13 +184,16 @@ int32_t CKV2LayerStack::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t para
             zCPoint size = LayerThumbnailSize(info->width, info->height);
             if (const int32_t r = Send(MsgTo::kBackbone, kMsgPreviewSize, this, &size)) return r;
             thumbnailSize = size;
-            if (IsShown()) (void)RebuildRows(0);
+            if (IsShown())
+                (void)RebuildRows(0);
+            else
+                (void)OpenDocked();
             return 0;
         }
         case kMsgBackbone0011.id: (void)RefreshPreview(kMsgBackbone0011.Arg(param), redraw); return 0;
         case kMsgTracingToLayer.id: (void)RefreshPreview(-1, redraw); return 0;
         case kMsgRefreshCanvas.id:
-            if (kMsgRefreshCanvas.Arg(param) != 0) (void)RebuildRows(0);
+            if (kMsgRefreshCanvas.Arg(param) != 0) (void)SyncRows(0);
             return 0;
         case kMsgCurrentLayerChanged.id: (void)UpdateHighlight(kMsgCurrentLayerChanged.Arg(param)); return 0;
         case kMsgLayerOpacity.id:
@@ -246,6 +244,22 @@ zResult CKV2LayerStack::OnShowing(int32_t, int32_t, intptr_t, intptr_t) {
     return Send(MsgTo::kRoot, kMsgNotify103C, this, 1);
 }
 
+zResult CKV2LayerStack::OpenDocked() {
+    if (!rootWidget || opened_) return kSuccess;
+    CPGXBackdrop* main = MainBackdrop();
+    if (main && main->panesHidden) {
+        // Every pane is hidden: the rows are made now and the pane comes back with the
+        // others.
+        (void)ClearRows();
+        if (const zResult r = RebuildRows(0)) return r;
+        opened_ = true;
+        return main->RememberHiddenPane(this);
+    }
+    if (const zResult r = Show(0, 1, 0, 0, nullptr)) return r;
+    opened_ = IsShown() != 0;
+    return kSuccess;
+}
+
 zResult CKV2LayerStack::OnHiding(int32_t, int32_t, int32_t, int32_t) {
     (void)Send(MsgTo::kRoot, kMsgNotify103C, this, 0);
     return kSuccess;
@@ -268,6 +282,7 @@ zResult CKV2LayerStack::ClearRows() {
     thumbnailBindings_.RemoveAll();
     DeleteControls(rowButtons);
     DeleteControls(rowControls);
+    shownLayers_.clear();
     if (list) (void)list->DeleteAllChildren(0);
     return kSuccess;
 }
@@ -293,10 +308,79 @@ zResult CKV2LayerStack::RebuildRows(int32_t redraw) {
         }
         result = builder.Build(i, record.kind, i == current);
     }
+    if (result != kSuccess || !AskShownLayers(&shownLayers_)) shownLayers_.clear();
     (void)list->SetWidth(width, 0);
     (void)LayoutRows(-1, 0);
     if (redraw) (void)rootWidget->Present();
     return result;
+}
+
+bool CKV2LayerStack::AskShownLayers(std::vector<ShownLayer>* layers) {
+    layers->clear();
+    int32_t count = 0;
+    if (!AskCount(&count)) return false;
+    layers->resize(static_cast<size_t>(std::max(count, 0)));
+    for (int32_t i = 0; i < count; ++i) {
+        ShownLayer& layer = (*layers)[static_cast<size_t>(i)];
+        if (!AskRecord(i, &layer.kind, nullptr, nullptr)) return false;
+        if (layer.kind == kLayerKindPaint) layer.identity = QueryLayerPreviewImage(GetGlobalBackbone(), i);
+    }
+    return true;
+}
+
+int32_t CKV2LayerStack::AddedPaintLayer(const std::vector<ShownLayer>& before, const std::vector<ShownLayer>& now) {
+    if (before.empty() || now.size() != before.size() + 1) return -1;
+    const auto same = [](const ShownLayer& a, const ShownLayer& b) {
+        return a.kind == b.kind && a.identity == b.identity;
+    };
+    size_t k = 0;
+    while (k < before.size() && same(before[k], now[k])) ++k;
+    for (size_t i = k; i < before.size(); ++i)
+        if (!same(before[i], now[i + 1])) return -1;
+    const ShownLayer& added = now[k];
+    if (added.kind != kLayerKindPaint || !added.identity) return -1;
+    // A layer that was shown before is not new (a paint layer's preview names it alone).
+    for (const ShownLayer& layer : before)
+        if (layer.identity == added.identity) return -1;
+    return static_cast<int32_t>(k);
+}
+
+void CKV2LayerStack::ShiftRowsUp(int32_t from) {
+    for (int32_t i = 0; i < list->children.size; ++i) {
+        CWidget* row = list->children.data[i];
+        const auto index = static_cast<int32_t>(row->GetUserValue(7));
+        if (row->resourceId == kLayerStackMarkerId || index < from) continue;
+        (void)row->SetUserValue(7, static_cast<uint32_t>(index + 1));
+        if (CWidget* thumbnail = row->FindById(kRowThumbnailId))
+            (void)thumbnail->SetUserValue(0, static_cast<uint32_t>(index + 1));
+    }
+    for (zCArray<CKV2Control*>* controls : {&rowButtons, &rowControls})
+        for (int32_t i = 0; i < controls->size; ++i) {
+            CKV2Control* control = controls->data[i];
+            if (control->id < from) continue;
+            // The parts that carry their index besides the row itself.
+            if (control->widget && control->widget->parent != list &&
+                static_cast<int32_t>(control->widget->GetUserValue(7)) == control->id)
+                (void)control->widget->SetUserValue(7, static_cast<uint32_t>(control->id + 1));
+            ++control->id;
+        }
+}
+
+zResult CKV2LayerStack::SyncRows(int32_t redraw) {
+    std::vector<ShownLayer> now;
+    const int32_t added = list && AskShownLayers(&now) ? AddedPaintLayer(shownLayers_, now) : -1;
+    int32_t current = -1;
+    if (added < 0 || !AskCurrent(&current)) return RebuildRows(redraw);
+    const CBackdropStateGuard guard(BackdropOf(rootWidget));
+    ShiftRowsUp(added);
+    const int32_t width = list->GetWidth();
+    CLayerRowBuilder builder(this, list, width);
+    if (builder.Build(added, kLayerKindPaint, added == current) != kSuccess) return RebuildRows(redraw);
+    shownLayers_ = std::move(now);
+    (void)UpdateHighlight(current);
+    (void)LayoutRows(-1, 0);
+    if (redraw) (void)rootWidget->Present();
+    return kSuccess;
 }
 
 zResult CKV2LayerStack::SetRowName(int32_t index, const zCString& name, int32_t redraw, CWidget* row) {

@@ -15,6 +15,7 @@
 // CKV2LayerStackInput.cpp.
 
 #include <cstdint>
+#include <vector>
 
 #include "app/panes/kit/CKV2Pane.h"
 #include "app/panes/layers/LayerPaneMessages.h"
@@ -121,11 +122,18 @@ public:
     zResult OnHiding(int32_t fade, int32_t redraw, int32_t reason, int32_t value) override;
     zResult OnWindowResized(const zCPoint& previousSize, int32_t redraw) override;
     zResult SetTop(int32_t bottom) override;
+    // The docked pane opens with the first painting: there are no layers to list before
+    // it. Later paintings rebuild the rows of the open pane.
+    zResult OpenDocked();
 
     // ---- the rows ----
     // The child of the list whose user value 7 is the index; null for none.
     CWidget* FindRowWidget(int32_t index);
     zResult RebuildRows(int32_t redraw);
+    // After a change of the layer structure: a paint layer added among layers that
+    // otherwise stayed as they were gets its one row, the rows above it renumbered;
+    // any other change rebuilds every row.
+    zResult SyncRows(int32_t redraw);
     zResult ClearRows();
     // Stacks the visible rows from the index down (outside the list: from the top).
     zResult LayoutRows(int32_t index, int32_t redraw);
@@ -212,8 +220,26 @@ private:
     int32_t FindGroupEnd(int32_t start);
     CImWidget* MakeThumbnailProxy(CWidget* thumbnail);
     CImWidget* MakeGroupProxy(CWidget* bar);
-    void DeleteControls(zCArray<CKV2Control*>& controls);
+    // A drag's start: the drop marker into the list and the proxy `made` over the viewport
+    // where `source` lies, its top at `top`; false, with nothing left behind (the proxy
+    // deleted), when either cannot be placed.
+    bool PlaceDragPieces(CWidget* source, CImWidget* made, int32_t top, CImWidget** proxy, CWidget** marker);
 
+    // What each layer index showed at the last rebuild or addition: the layer's kind and
+    // its preview image, which names a paint layer as long as it lives (null for markers).
+    struct ShownLayer {
+        int32_t kind = -1;
+        const void* identity = nullptr;
+    };
+    // The layers as they are now; false when a query fails.
+    bool AskShownLayers(std::vector<ShownLayer>* layers);
+    // The index of the one paint layer `now` holds more than `before`, all else in the same
+    // order; -1 when the change is not that.
+    static int32_t AddedPaintLayer(const std::vector<ShownLayer>& before, const std::vector<ShownLayer>& now);
+    // Every row, control and thumbnail of a layer index from `from` up names the index above.
+    void ShiftRowsUp(int32_t from);
+    std::vector<ShownLayer> shownLayers_;
+    bool opened_ = false;
     CWidgetBinding listBinding_;
     CWidgetBinding thumbBinding_;
     CWidgetBinding stackHandleBinding_;

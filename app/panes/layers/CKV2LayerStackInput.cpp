@@ -48,11 +48,6 @@ constexpr float kGlowFallInterval = 3.6f;
 // The menus open with their corner on this side of the point.
 constexpr int32_t kMenuSide = 1;
 
-CKV2PopupManager* PopupManager() {
-    CPGXBackdrop* backdrop = MainBackdrop();
-    return backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
-}
-
 zCPoint PointerIn(CWidget* widget) {
     zCPoint p = PaneMouseGlobal();
     if (widget) widget->PointFromGlobal(p);
@@ -174,7 +169,7 @@ zResult CKV2LayerStack::OnControlReleased(CKV2Control* control) {
 }
 
 zResult CKV2LayerStack::OpenBlendMenu(CWidget* badge, int32_t index) {
-    CKV2PopupManager* manager = PopupManager();
+    CKV2PopupManager* manager = MainPopupManager();
     if (!manager) return kResourceNotFound;
     CLayerValue blend;
     blend.index = index;
@@ -191,7 +186,7 @@ zResult CKV2LayerStack::OpenBlendMenu(CWidget* badge, int32_t index) {
 }
 
 zResult CKV2LayerStack::OpenStackMenu(CWidget* button) {
-    CKV2PopupManager* manager = PopupManager();
+    CKV2PopupManager* manager = MainPopupManager();
     if (!manager) return kResourceNotFound;
     int32_t count = 0;
     (void)AskCount(&count);
@@ -203,7 +198,7 @@ zResult CKV2LayerStack::OpenStackMenu(CWidget* button) {
 }
 
 zResult CKV2LayerStack::OnPopupChosen(int32_t menuId, int32_t item) {
-    CKV2PopupManager* manager = PopupManager();
+    CKV2PopupManager* manager = MainPopupManager();
     const int32_t v = manager ? manager->GetMenuBarIndex() : -1;
     CPGXBackdrop* backdrop = MainBackdrop();
     if (item < 0) return kSuccess;
@@ -345,6 +340,29 @@ void CKV2LayerStack::AutoScroll(CWidget* proxy, CWidget* marker, int32_t pressY,
     }
 }
 
+bool CKV2LayerStack::PlaceDragPieces(CWidget* source, CImWidget* made, int32_t top, CImWidget** proxy,
+                                     CWidget** marker) {
+    CWidget* viewport = rootWidget->FindById(kLayerStackViewportId);
+    CWidget* line = viewport && list ? CMaskWidget::CreateFromRes(kLayerStackMarkerId, nullptr, nullptr) : nullptr;
+    if (!line || list->AddChild(line, 0) != kSuccess) {
+        delete line;
+        delete made;
+        return false;
+    }
+    if (!made || viewport->AddChild(made, 0) != kSuccess) {
+        delete made;
+        (void)list->DeleteChild(line, 0);
+        return false;
+    }
+    zCPoint origin(0, 0);
+    source->PointToWindow(origin);
+    viewport->PointFromWindow(origin);
+    (void)made->SetPosition(origin.x, top, 0);
+    *proxy = made;
+    *marker = line;
+    return true;
+}
+
 int32_t CKV2LayerStack::DragLayer(CWidget* thumbnail, const zCPoint&) {
     // Where the pointer took the thumbnail, in its own coordinates.
     const zCPoint press = PointerIn(thumbnail);
@@ -373,24 +391,8 @@ int32_t CKV2LayerStack::DragLayer(CWidget* thumbnail, const zCPoint&) {
             if (count < 2) continue;
             if (!dragging) {
                 if (std::abs(now.y - last.y) <= kDragThreshold) continue;
-                marker = CMaskWidget::CreateFromRes(kLayerStackMarkerId, nullptr, nullptr);
-                if (!marker || list->AddChild(marker, 0) != kSuccess) {
-                    delete marker;
-                    marker = nullptr;
+                if (!PlaceDragPieces(thumbnail, MakeThumbnailProxy(thumbnail), now.y - press.y, &proxy, &marker))
                     break;
-                }
-                proxy = MakeThumbnailProxy(thumbnail);
-                if (!proxy || viewport->AddChild(proxy, 0) != kSuccess) {
-                    delete proxy;
-                    proxy = nullptr;
-                    (void)list->DeleteChild(marker, 0);
-                    marker = nullptr;
-                    break;
-                }
-                zCPoint origin(0, 0);
-                thumbnail->PointToWindow(origin);
-                viewport->PointFromWindow(origin);
-                (void)proxy->SetPosition(origin.x, now.y - press.y, 0);
                 (void)DrawRandom(random);
                 if (picture) (void)picture->SetVisible(((random.w0 ^ random.w1) & 15) == 10 ? 1 : 0, 0);
                 (void)thumbnail->SetVisible(0, 0);
@@ -488,24 +490,7 @@ int32_t CKV2LayerStack::DragGroup(CWidget* bar, const zCPoint&) {
                 s = static_cast<int32_t>(bar->GetUserValue(7));
                 e = FindGroupEnd(s);
                 if (e < 0) break;
-                marker = CMaskWidget::CreateFromRes(kLayerStackMarkerId, nullptr, nullptr);
-                if (!marker || list->AddChild(marker, 0) != kSuccess) {
-                    delete marker;
-                    marker = nullptr;
-                    break;
-                }
-                proxy = MakeGroupProxy(bar);
-                if (!proxy || viewport->AddChild(proxy, 0) != kSuccess) {
-                    delete proxy;
-                    proxy = nullptr;
-                    (void)list->DeleteChild(marker, 0);
-                    marker = nullptr;
-                    break;
-                }
-                zCPoint origin(0, 0);
-                bar->PointToWindow(origin);
-                viewport->PointFromWindow(origin);
-                (void)proxy->SetPosition(origin.x, now.y - press.y, 0);
+                if (!PlaceDragPieces(bar, MakeGroupProxy(bar), now.y - press.y, &proxy, &marker)) break;
                 (void)marker->SetVisible(1, 0);
                 dragging = true;
                 last = now;

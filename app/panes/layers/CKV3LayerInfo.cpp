@@ -49,11 +49,6 @@ constexpr float kNameScale = 1.15f;
 constexpr uint32_t kFrenchLanguageId = 0xB2D05E27;
 constexpr uint32_t kGermanLanguageId = 0xB2D05E28;
 
-CKV2PopupManager* PopupManager() {
-    CPGXBackdrop* backdrop = MainBackdrop();
-    return backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
-}
-
 void ReportFailure(uint32_t stringId) {
     ::ReportError(kCreateObjectError, PresetStringField(stringId).ToSystemCString());
 }
@@ -96,16 +91,9 @@ CKV3LayerInfo::CKV3LayerInfo() {
     modal = 1;
 }
 
-CKV3LayerInfo::~CKV3LayerInfo() {
-    for (int32_t i = 0; i < controls.size; ++i) delete controls.data[i];
-    controls.RemoveAll();
-}
+CKV3LayerInfo::~CKV3LayerInfo() { DeleteControls(controls); }
 
-CKV2Control* CKV3LayerInfo::ControlById(uint32_t id) {
-    for (int32_t i = 0; i < controls.size; ++i)
-        if (static_cast<uint32_t>(controls.data[i]->id) == id) return controls.data[i];
-    return nullptr;
-}
+CKV2Control* CKV3LayerInfo::ControlById(uint32_t id) { return FindControlById(controls, id); }
 
 zCCmdTarget* CKV3LayerInfo::StackSender() {
     CPGXBackdrop* backdrop = MainBackdrop();
@@ -512,7 +500,7 @@ zResult CKV3LayerInfo::OpenOpacityPrompt(CWidget* bar) {
 }
 
 zResult CKV3LayerInfo::OpenBlendMenu(CWidget* button) {
-    CKV2PopupManager* manager = PopupManager();
+    CKV2PopupManager* manager = MainPopupManager();
     if (!manager) return kResourceNotFound;
     CLayerValue blend;
     blend.index = item;

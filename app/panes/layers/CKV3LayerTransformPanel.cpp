@@ -58,11 +58,6 @@ CCanvas* CurrentCanvas() {
     return backbone ? backbone->GetCanvas() : nullptr;
 }
 
-CKV2PopupManager* PopupManager() {
-    CPGXBackdrop* backdrop = MainBackdrop();
-    return backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
-}
-
 bool CommandDown() {
     CWidgetShell* shell = GetWidgetShell();
     return shell && shell->IsKeyDown(kCommandKey);
@@ -370,7 +365,7 @@ zResult CKV3LayerTransformPanel::OnControlReleased(CKV2Control* control) {
         case kTransformToolButtonId + 1: return SelectTool(kToolZoom);
         case kTransformToolButtonId + 2: return SelectTool(kToolRotate);
         case kTransformViewButtonId: {
-            CKV2PopupManager* manager = PopupManager();
+            CKV2PopupManager* manager = MainPopupManager();
             if (!manager || !control->widget) return kSuccess;
             zCPoint at(control->widget->GetWidth(), control->widget->GetHeight());
             control->widget->PointToWindow(at);

@@ -579,7 +579,8 @@ zResult CKV2PopupManager::Finish(CKV2PopupMenu* menu, int32_t id) {
     int32_t kept = 0;
     for (int32_t i = 0; i < menus.size; ++i)
         if (menus.data[i]) menus.data[kept++] = menus.data[i];
-    menus.RemoveAt(kept, menus.size - kept);
+    // Nothing to take out when no menu was left (a press after every menu closed).
+    if (kept < menus.size) menus.RemoveAt(kept, menus.size - kept);
     openMenus.RemoveAll();
     keyboardMenu = nullptr;
     return kSuccess;
@@ -633,4 +634,9 @@ int32_t CKV2PopupManager::OnLayerKey(uintptr_t data, CWidget* layer, zHandledCel
     layer->DisableEvents(kEventHeartbeat);
     if (CKV2PopupMenu* menu = manager->GetKeyboardPopup()) (void)menu->OnKey(key);
     return 0;
+}
+
+CKV2PopupManager* MainPopupManager() {
+    CPGXBackdrop* backdrop = MainBackdrop();
+    return backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
 }

@@ -184,3 +184,6 @@ private:
     zCArray<CKV2PopupMenu*> retired_;
     CWidgetBinding layerBinding_;
 };
+
+// The main backdrop's popup manager; null without one.
+CKV2PopupManager* MainPopupManager();

@@ -39,11 +39,6 @@ constexpr float kScalePerPixel = 0.001f;
 constexpr float kSmallestScale = 0.001f;
 constexpr float kLargestScale = 1.0f;
 
-CKV2PopupManager* PopupManager() {
-    CPGXBackdrop* backdrop = MainBackdrop();
-    return backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
-}
-
 bool FreePlacement(int32_t mode) { return mode == 3 || mode == 4; }
 
 // Half away from zero.
@@ -81,16 +76,9 @@ CKV2TraceControls::CKV2TraceControls() {
     modal = 1;
 }
 
-CKV2TraceControls::~CKV2TraceControls() {
-    for (int32_t i = 0; i < controls.size; ++i) delete controls.data[i];
-    controls.RemoveAll();
-}
+CKV2TraceControls::~CKV2TraceControls() { DeleteControls(controls); }
 
-CKV2Control* CKV2TraceControls::ControlById(uint32_t id) {
-    for (int32_t i = 0; i < controls.size; ++i)
-        if (static_cast<uint32_t>(controls.data[i]->id) == id) return controls.data[i];
-    return nullptr;
-}
+CKV2Control* CKV2TraceControls::ControlById(uint32_t id) { return FindControlById(controls, id); }
 
 // ---- set-up ----
 
@@ -418,7 +406,7 @@ zResult CKV2TraceControls::OnControlReleased(CKV2Control* control) {
             int32_t disabled[1] = {};
             int32_t disabledCount = 0;
             if (mode >= 0 && mode <= 2) disabled[disabledCount++] = static_cast<int32_t>(kTraceItemReset);
-            CKV2PopupManager* manager = PopupManager();
+            CKV2PopupManager* manager = MainPopupManager();
             if (!manager || !control->widget) return kSuccess;
             zCPoint at(control->widget->GetWidth(), control->widget->GetHeight());
             control->widget->PointToWindow(at);

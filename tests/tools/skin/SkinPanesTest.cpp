@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -26,14 +27,22 @@ std::vector<std::pair<std::string, skin::StyleValue>> ShippedStyle() {
     return constants;
 }
 
-TEST(SkinPanes, EveryPictureHasTheSizeItsStretchNeeds) {
+// The pictures drawn in the shipped style, by file; each file drawn once.
+class SkinPanesFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(skin::ReadPaneStyle(ShippedStyle(), &style, &error)) << error;
+        pictures = skin::DrawPanePictures(style);
+        for (const skin::PanePicture& p : pictures) byFile[p.file] = &p.picture;
+        ASSERT_EQ(byFile.size(), pictures.size());
+    }
     skin::PaneStyle style;
-    std::string error;
-    ASSERT_TRUE(skin::ReadPaneStyle(ShippedStyle(), &style, &error)) << error;
+    std::vector<skin::PanePicture> pictures;
     std::map<std::string, const skin::Picture*> byFile;
-    const std::vector<skin::PanePicture> pictures = skin::DrawPanePictures(style);
-    for (const skin::PanePicture& p : pictures) byFile[p.file] = &p.picture;
-    ASSERT_EQ(byFile.size(), pictures.size());
+};
+
+TEST_F(SkinPanesFixture, EveryPictureHasTheSizeItsStretchNeeds) {
     // The panel frame: square, its corner cells (a third) hold the whole rounded corner
     // and its shadow, so the middle of each edge cell is plain face.
     const skin::Picture& frame = *byFile.at("pane-frame.png");
@@ -55,6 +64,28 @@ TEST(SkinPanes, EveryPictureHasTheSizeItsStretchNeeds) {
     // The lit faces take the accent.
     const skin::Picture& lit = *byFile.at("button-lit.png");
     EXPECT_NE(lit.At(lit.Width() / 2, lit.Height() / 2), byFile.at("button-normal.png")->At(lit.Width() / 2, lit.Height() / 2));
+}
+
+// The layer stack is composed from its top and bottom pieces: the rows between repeat the
+// top's last row and the columns right of them the pieces' last column, so both pieces
+// are as wide as each other, and the repeated row is the plain face inside the edge.
+TEST_F(SkinPanesFixture, LayerStackPiecesRepeatAsTheStackIsComposed) {
+    const skin::Picture& top = *byFile.at("layer-stack-top.png");
+    const skin::Picture& bottom = *byFile.at("layer-stack-bottom.png");
+    EXPECT_EQ(top.Width(), bottom.Width());
+    const int32_t last = top.Height() - 1;
+    EXPECT_EQ(top.At(top.Width() - 1, last), style.face);
+    EXPECT_EQ(top.At(top.Width() / 2, last), style.face);
+    EXPECT_EQ(top.At(0, last) >> 24, 0xFFu) << "the edge runs down the left";
+    // The eye's two pictures differ and each shows something.
+    const skin::Picture& shown = *byFile.at("layer-eye-shown.png");
+    const skin::Picture& hidden = *byFile.at("layer-eye-hidden.png");
+    EXPECT_NE(shown.Pixels(), hidden.Pixels());
+    for (const char* file : {"layer-eye-shown.png", "layer-eye-hidden.png", "layer-info.png", "layer-badge-gel.png",
+                             "transform-rotate.png", "layer-arrow-open.png"}) {
+        const std::vector<uint32_t>& pixels = byFile.at(file)->Pixels();
+        EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> 24) != 0; })) << file;
+    }
 }
 
 TEST(SkinPanes, AStyleWithoutAValueIsRefusedByName) {

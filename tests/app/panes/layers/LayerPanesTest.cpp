@@ -18,11 +18,13 @@
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/kit/CKV2TextEdit.h"
+#include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/layers/CKV2LayerStack.h"
 #include "app/panes/layers/CKV3LayerInfo.h"
 #include "app/panes/layers/CKV3LayerTransformPanel.h"
 #include "app/tools/base/CToolBase.h"
 #include "framework/text/edit/CTxEdWidget.h"
+#include "framework/text/widgets/CTxWidget.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "tests/support/PaneHarness.h"
@@ -115,6 +117,35 @@ TEST(LayerStackMaths, ListTopIsZeroWithoutFreeTrack) {
     EXPECT_EQ(ListTopForThumb(30, 50, 100, 300), -100);
 }
 
+// The start-up's untitled painting opens the docked stack: its row on the window, at
+// the right edge, its bottom above the colour picker.
+TEST_F(LayerPanesFixture, TheFirstPaintingOpensTheStackOnTheWindow) {
+    ASSERT_TRUE(stack->IsShown());
+    EXPECT_EQ(stack->rowButtons.size, 1);
+    CWidget* root = stack->GetRootWidget();
+    const zCRect window = harness.backdrop->LocalBounds();
+    EXPECT_GT(root->bounds.left, window.right / 2);
+    EXPECT_LT(root->bounds.left, window.right - 100);
+    EXPECT_GE(root->bounds.top, 0);
+    CBackdropPane* picker = harness.backdrop->Pane(CPaneKind::kColourPicker);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_LE(root->bounds.bottom, window.bottom - picker->GetRootWidget()->GetHeight());
+    // The row lies inside the pane's viewport, where it is drawn.
+    CWidget* row = stack->FindRowWidget(0);
+    ASSERT_NE(row, nullptr);
+    zCRect shown = row->LocalBounds();
+    row->RectToWindow(shown);
+    EXPECT_GE(shown.left, root->bounds.left);
+    EXPECT_LE(shown.right, window.right);
+    EXPECT_GE(shown.top, root->bounds.top);
+    EXPECT_LE(shown.bottom, root->bounds.bottom);
+    // A second painting keeps the pane open with the new painting's rows.
+    NewPainting(400, 300);
+    LayersUpTo(2);
+    EXPECT_TRUE(stack->IsShown());
+    EXPECT_EQ(stack->rowButtons.size, 2);
+}
+
 TEST_F(LayerPanesFixture, DocumentSetupSizesTheThumbnails) {
     NewPainting(3000, 1000);
     EXPECT_EQ(stack->thumbnailSize.x, 180);
@@ -202,6 +233,46 @@ TEST_F(LayerPanesFixture, StrokeRefreshesOneThumbnailNotTheRows) {
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(stack->FindRowWidget(i), rows[i]) << i;
     EXPECT_EQ(stack->rowButtons.size, 3);
     EXPECT_NE(CImNav(thumbnail->GetImage(), nullptr).At(0, 0), 0xFF123456u);
+}
+
+// A new layer adds its one row: the rows below stay, the rows above keep their widgets
+// under the next index, and their buttons act on the layers they show.
+TEST_F(LayerPanesFixture, NewLayerAddsOneRow) {
+    NewPainting(400, 300);
+    LayersUpTo(3);
+    Name(2, u"top");
+    ShowStack();
+    ASSERT_EQ(stack->SelectLayer(1, 0), kSuccess);
+    CWidget* before[3] = {};
+    for (int32_t i = 0; i < 3; ++i) before[i] = stack->FindRowWidget(i);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+    ASSERT_EQ(Count(), 4);
+    ASSERT_EQ(Current(), 2);
+    EXPECT_EQ(stack->FindRowWidget(0), before[0]);
+    EXPECT_EQ(stack->FindRowWidget(1), before[1]);
+    EXPECT_EQ(stack->FindRowWidget(3), before[2]);
+    CWidget* added = stack->FindRowWidget(2);
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(added != before[0] && added != before[1] && added != before[2]);
+    EXPECT_EQ(stack->rowButtons.size, 4);
+    // The highlight follows the new current layer; the rows stack in order.
+    EXPECT_TRUE(added->FindById(kRowHighlightId)->IsVisible());
+    EXPECT_FALSE(before[1]->FindById(kRowHighlightId)->IsVisible());
+    for (int32_t i = 3; i > 0; --i)
+        EXPECT_EQ(stack->FindRowWidget(i)->bounds.bottom, stack->FindRowWidget(i - 1)->bounds.top) << i;
+    // The moved row's eye hides the layer it shows.
+    harness.RunFor(500);
+    (void)harness.Click(PaneHarness::CentreOf(before[2]->FindById(kRowEyeId)));
+    CLayerValue visibility;
+    visibility.index = 3;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerVisibility, nullptr, &visibility), kSuccess);
+    EXPECT_EQ(visibility.f, 0.0f);
+    EXPECT_EQ(NameOf(3), "top");
+    // A deletion rebuilds the rows as before.
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDeleteLayer, nullptr, 2), kSuccess);
+    EXPECT_EQ(stack->rowButtons.size, 3);
+    EXPECT_NE(stack->FindRowWidget(2), nullptr);
+    EXPECT_EQ(stack->FindRowWidget(3), nullptr);
 }
 
 // The drag starts (its proxy replaces the thumbnail) past four pixels of travel.
@@ -339,6 +410,71 @@ TEST_F(LayerPanesFixture, TypedOpacityReachesTheLayer) {
     value.index = 0;
     ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerOpacity, nullptr, &value), kSuccess);
     EXPECT_FLOAT_EQ(value.f, 0.5f);
+    ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
+}
+
+// The blend field names the layer's mode when the pane opens, and follows a change.
+TEST_F(LayerPanesFixture, InfoPaneNamesTheBlendMode) {
+    NewPainting(400, 300);
+    LayersUpTo(2);
+    ShowStack();
+    CLayerValue mode;
+    mode.index = 1;
+    mode.id = kBadgeBlendIds[1];
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgLayerBlendMode, nullptr, &mode), kSuccess);
+    ASSERT_EQ(harness.backdrop->ShowLayerInfo(1, stack, zCPoint(700, 300)), kSuccess);
+    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    ASSERT_NE(info, nullptr);
+    CWidget* field = info->GetRootWidget()->FindById(kInfoBlendFieldId);
+    ASSERT_NE(field, nullptr);
+    auto* text = dynamic_cast<CTxWidget*>(field->FindById(kInfoValueTextId));
+    ASSERT_NE(text, nullptr);
+    const std::string expected = PresetStringField(kBadgeBlendIds[1]).ToUTF8();
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(text->GetText().ToUTF8(), expected);
+    (void)harness.SavePaneShot("layer-info-blend");
+    mode.id = kFirstBlendNameId;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgLayerBlendMode, nullptr, &mode), kSuccess);
+    EXPECT_EQ(text->GetText().ToUTF8(), PresetStringField(kFirstBlendNameId).ToUTF8());
+    ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
+}
+
+// The opacity bar and the blend field take their own presses: a click on the blend field
+// opens the blend menu, a drag across the opacity bar sets the opacity, and neither
+// closes the pane.
+TEST_F(LayerPanesFixture, InfoPaneBarsTakeTheirPresses) {
+    LayersUpTo(2);
+    ShowStack();
+    CWidget* row = stack->FindRowWidget(1);
+    ASSERT_NE(row, nullptr);
+    harness.RunFor(500);
+    (void)harness.Click(PaneHarness::CentreOf(row->FindById(kRowInfoId)));
+    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(info->IsShown());
+    ASSERT_EQ(info->item, 1);
+    CWidget* blend = info->GetRootWidget()->FindById(kInfoBlendFieldId);
+    ASSERT_NE(blend, nullptr);
+    (void)harness.Click(PaneHarness::CentreOf(blend));
+    EXPECT_TRUE(info->IsShown());
+    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    ASSERT_NE(popups, nullptr);
+    EXPECT_EQ(popups->openMenus.size, 1) << "the blend menu did not open";
+    (void)harness.KeyDown(27);
+    EXPECT_EQ(popups->openMenus.size, 0);
+    CWidget* bar = info->GetRootWidget()->FindById(kInfoOpacityBarId);
+    ASSERT_NE(bar, nullptr);
+    zCPoint left(2, bar->GetHeight() / 2);
+    bar->PointToWindow(left);
+    const zCPoint centre = PaneHarness::CentreOf(bar);
+    (void)harness.Click(centre, 4, [&](int pass) {
+        harness.Shell().mouse = pass == 0 ? centre : zCPoint(left.x + (centre.x - left.x) / 2, centre.y);
+    });
+    EXPECT_TRUE(info->IsShown());
+    CLayerValue value;
+    value.index = 1;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerOpacity, nullptr, &value), kSuccess);
+    EXPECT_NEAR(value.f, 0.26f, 0.03f);
     ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
 }
 

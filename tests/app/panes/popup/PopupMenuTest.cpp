@@ -217,6 +217,16 @@ TEST_F(PopupMenuTest, DismissingAnswersOnceWithNothingChosen) {
     }
 }
 
+// A press that reaches the menus' layer after every menu was closed finds nothing to take
+// out of the list.
+TEST_F(PopupMenuTest, APressWithEveryMenuClosedTakesNothingOut) {
+    ASSERT_EQ(Show(), kSuccess);
+    ASSERT_EQ(manager->CloseAll(), kSuccess);
+    (void)harness.Click(zCPoint(800, 600));
+    EXPECT_EQ(manager->menus.size, 0);
+    EXPECT_EQ(manager->openMenus.size, 0);
+}
+
 TEST_F(PopupMenuTest, ChoosingByMouseAnswersWithTheMenuAndTheId) {
     ASSERT_EQ(Show(), kSuccess);
     CKV2PopupMenu* first = Menu(0);
