@@ -351,7 +351,9 @@ TEST(KelvranUpdate, TheNewsOpensTheDialogAndTheSignedPackageInstallsThroughItsSc
     // The action is the install now: the script runs and the program quits.
     XvfbSession::WaitFor([] { return false; }, 1.0);
     (void)run.session.Screenshot("downloaded");
-    ASSERT_TRUE(run.ClickAt(kDownloadActionX, kDownloadActionY));
+    // The program quits at this click, and its display may end before the pointer tool
+    // does: what the click did is read from the script's helper and the exit below.
+    (void)run.ClickAt(kDownloadActionX, kDownloadActionY);
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return !ReadWhole(stub.arguments).empty(); }, 20.0)) << run.session.Log();
     EXPECT_EQ(ReadWhole(stub.arguments), "--package\n" + package + "\n");
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return !run.session.IsRunning(); }, 20.0)) << run.session.Log();
