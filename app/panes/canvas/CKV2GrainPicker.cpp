@@ -67,7 +67,7 @@ CKV2GrainPicker::CKV2GrainPicker() {
 }
 
 CKV2GrainPicker::~CKV2GrainPicker() {
-    for (int32_t i = 0; i < controls.size; ++i) delete controls.data[i];
+    DeleteControls(controls);
 }
 
 zResult CKV2GrainPicker::Setup() {

@@ -119,16 +119,11 @@ CKV2ResizePane::CKV2ResizePane() {
 }
 
 CKV2ResizePane::~CKV2ResizePane() {
-    for (int32_t i = 0; i < controls.size; ++i) delete controls.data[i];
-    controls.RemoveAll();
+    DeleteControls(controls);
     delete previewImage;
 }
 
-CKV2Control* CKV2ResizePane::ControlById(uint32_t id) {
-    for (int32_t i = 0; i < controls.size; ++i)
-        if (controls.data[i]->widget && controls.data[i]->widget->resourceId == id) return controls.data[i];
-    return nullptr;
-}
+CKV2Control* CKV2ResizePane::ControlById(uint32_t id) { return FindControlByWidgetId(controls, id); }
 
 CTxEdWidget* CKV2ResizePane::EntryField(uint32_t entryId) {
     CKV2TextEdit* entries[5] = {widthEntry, heightEntry, widthPercentEntry, heightPercentEntry, resolutionEntry};

@@ -79,18 +79,13 @@ void RenderPaper(CProxyCanvas* canvas, CCanvasInfo* record, CWidget* target) {
 }  // namespace
 
 CPaperPane::~CPaperPane() {
-    for (int32_t i = 0; i < controls.size; ++i) delete controls.data[i];
-    controls.RemoveAll();
+    DeleteControls(controls);
     delete paper;
     delete previewCanvas;
     delete thumbnailCanvas;
 }
 
-CKV2Control* CPaperPane::ControlById(uint32_t id) {
-    for (int32_t i = 0; i < controls.size; ++i)
-        if (controls.data[i]->widget && controls.data[i]->widget->resourceId == id) return controls.data[i];
-    return nullptr;
-}
+CKV2Control* CPaperPane::ControlById(uint32_t id) { return FindControlByWidgetId(controls, id); }
 
 zResult CPaperPane::StretchSkin(CWidget* widget, CImage* skin) {
     auto* face = dynamic_cast<CImWidget*>(widget);

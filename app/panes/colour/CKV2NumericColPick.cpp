@@ -52,7 +52,7 @@ CKV2NumericColPick::CKV2NumericColPick() {
 }
 
 CKV2NumericColPick::~CKV2NumericColPick() {
-    for (int32_t i = 0; i < controls.size; ++i) delete controls.data[i];
+    DeleteControls(controls);
     for (int32_t i = 0; i < fields.size; ++i) delete fields.data[i];
 }
 

@@ -162,6 +162,12 @@ CKV2Control* FindControlById(const zCArray<CKV2Control*>& controls, uint32_t id)
     return nullptr;
 }
 
+CKV2Control* FindControlByWidgetId(const zCArray<CKV2Control*>& controls, uint32_t resourceId) {
+    for (int32_t i = 0; i < controls.size; ++i)
+        if (controls.data[i]->widget && controls.data[i]->widget->resourceId == resourceId) return controls.data[i];
+    return nullptr;
+}
+
 void DeleteControls(zCArray<CKV2Control*>& controls) {
     for (int32_t i = 0; i < controls.size; ++i) delete controls.data[i];
     controls.RemoveAll();

@@ -132,7 +132,8 @@ protected:
     CLifeToken life_;
 };
 
-// The controls a pane owns: the one whose id is `id` (null for none), and every control
-// deleted with the array emptied.
+// The controls a pane owns: the one whose id is `id` (null for none), the one attached to
+// the widget of resource `resourceId`, and every control deleted with the array emptied.
 CKV2Control* FindControlById(const zCArray<CKV2Control*>& controls, uint32_t id);
+CKV2Control* FindControlByWidgetId(const zCArray<CKV2Control*>& controls, uint32_t resourceId);
 void DeleteControls(zCArray<CKV2Control*>& controls);

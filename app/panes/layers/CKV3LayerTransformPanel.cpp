@@ -73,8 +73,7 @@ CKV3LayerTransformPanel::CKV3LayerTransformPanel() {
 }
 
 CKV3LayerTransformPanel::~CKV3LayerTransformPanel() {
-    for (int32_t i = 0; i < controls.size; ++i) delete controls.data[i];
-    controls.RemoveAll();
+    DeleteControls(controls);
     history.clear();
 }
 

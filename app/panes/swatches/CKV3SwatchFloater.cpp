@@ -92,9 +92,8 @@ CKV3SwatchFloater::CKV3SwatchFloater() {
 }
 
 CKV3SwatchFloater::~CKV3SwatchFloater() {
-    for (int32_t i = 0; i < controls.size; ++i) delete controls.data[i];
+    DeleteControls(controls);
     for (int32_t i = 0; i < swatchControls.size; ++i) delete swatchControls.data[i];
-    controls.RemoveAll();
     swatchControls.RemoveAll();
     retired_.Drop();
     delete thumbImage;

@@ -40,8 +40,7 @@ CKV2ToolControls::CKV2ToolControls() {
 }
 
 CKV2ToolControls::~CKV2ToolControls() {
-    for (int32_t i = 0; i < controls.size; ++i) delete controls.data[i];
-    controls.RemoveAll();
+    DeleteControls(controls);
     retired_.Drop();
 }
 
