@@ -106,7 +106,7 @@ bool XvfbSession::Start(std::string* why, double seconds) {
     // then becomes the program.
     const std::string script = "printf '%s\\n%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" \"$$\" > '" + ready +
                                ".tmp' && mv '" + ready + ".tmp' '" + ready + "' && exec \"$0\" \"$@\"";
-    std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/bin/sh", "-c", script,
+    std::vector<std::string> argv = {ZORVIK_WITH_XVFB, "1280x1024x24", "/bin/sh", "-c", script,
                                      programPath_.empty() ? std::string(KELVRAN_EXECUTABLE) : programPath_};
     argv.insert(argv.end(), args_.begin(), args_.end());
     std::vector<std::string> environment = {
@@ -124,7 +124,7 @@ bool XvfbSession::Start(std::string* why, double seconds) {
     runner_ = Spawn(argv, environment, log, log);
     if (log >= 0) close(log);
     if (runner_ < 0) {
-        *why = "xvfb-run could not be started";
+        *why = "the virtual display could not be started";
         return false;
     }
     if (!WaitFor([&] { return access(ready.c_str(), R_OK) == 0 || !IsRunning(); }, seconds) || !IsRunning()) {

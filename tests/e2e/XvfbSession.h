@@ -1,6 +1,6 @@
 #pragma once
 // Runs the program end to end on a private virtual display: `kelvran` started under
-// xvfb-run (1280 x 1024 x 24) with HOME and the XDG folders in a temporary folder and
+// tests/e2e/with-xvfb.sh (1280 x 1024 x 24) with HOME and the XDG folders in a temporary folder and
 // alerts on standard error, driven with xdotool, photographed with ImageMagick's import
 // into <build>/screenshots/. Every wait is bounded; the program's output is kept in
 // <build>/e2e-logs/<name>.log.
@@ -94,7 +94,7 @@ private:
     std::string logPath_;
     std::string display_;
     std::string xauthority_;
-    pid_t runner_ = -1;  // xvfb-run
+    pid_t runner_ = -1;  // with-xvfb.sh, which owns the display
     pid_t program_ = -1;
     int exitStatus_ = -1;
 };

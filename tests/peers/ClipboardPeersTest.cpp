@@ -1,5 +1,5 @@
 // The system clipboard against another X11 program: xclip reads what we put, by type
-// name, and we read what it puts. Runs on a virtual display (xvfb-run).
+// name, and we read what it puts. Runs on a virtual display (tests/e2e/with-xvfb.sh).
 
 #include <gtest/gtest.h>
 
