@@ -124,7 +124,7 @@ void CKV2MenuBar::ApplyLanguageTexts() {
     if (!gApplication) return;
     zCStringTable* table = gApplication->GetStringTable();
     zCFile file;
-    if (!table || gApplication->OpenRelativeFile(file, zCString(u"Resources:system.zsf"), zCFile::kReadOnly, 0))
+    if (!table || gApplication->OpenRelativeFile(file, zCString(u"system.zsf"), zCFile::kReadOnly, 0))
         return;
     zCStringTable* base = zCStringTable::Create(&file, 0);
     if (!base) return;

@@ -64,6 +64,25 @@ TEST_F(StripTest, TheZoomFieldsTextSizeFollowsTheInterfaceLanguage) {
     EXPECT_EQ(compact->justification, shown->justification) << "only the size changes";
 }
 
+// In the language that shows the base texts, the menus' own texts come back from the
+// resources' system string table over whatever the chosen table says.
+TEST_F(StripTest, TheBaseTextsLanguageTakesTheMenuTextsFromTheSystemTable) {
+    auto* app = dynamic_cast<CPGXApp*>(gApplication.Get());
+    ASSERT_NE(app, nullptr);
+    zCStringTable* table = app->GetStringTable();
+    ASSERT_NE(table, nullptr);
+    const zCString shipped = table->GetString(8040);
+    ASSERT_EQ(table->SetString(8040, zCString(u"Ablage>FileMenu")), kSuccess);
+    const uint32_t kept = app->languageId;
+    app->languageId = kBaseTextsLanguageId;
+    CKV2MenuBar baseTexts;
+    const zResult created = baseTexts.Create(harness.backdrop, nullptr);
+    app->languageId = kept;
+    ASSERT_EQ(created, kSuccess);
+    EXPECT_EQ(std::string(table->GetString(8040).ToSystemCString()), "File>FileMenu");
+    (void)table->SetString(8040, shipped);
+}
+
 TEST_F(StripTest, TheZoomEntryAppliesATypedPercentageWithinItsLimits) {
     struct Case {
         const char16_t* typed;
