@@ -101,6 +101,7 @@ CKV2Reference::CKV2Reference() {
 CKV2Reference::~CKV2Reference() { DropSourceImage(); }
 
 void CKV2Reference::DropSourceImage() {
+    levels_.Clear();
     if (sourceImage && !sourceImage->held) delete sourceImage;
     sourceImage = nullptr;
 }
@@ -273,7 +274,12 @@ zResult CKV2Reference::OnHideFinished() {
 
 // ---- the view ----
 
-zResult CKV2Reference::RenderView(CImage* dst, CImage* src) {
+zResult CKV2Reference::RenderView(CImage* dst, CImage* src) { return DrawView(dst, src, false, nullptr); }
+
+zResult CKV2Reference::RenderQuickView(CImage* dst, CImage* src, bool* rough) { return DrawView(dst, src, true, rough); }
+
+zResult CKV2Reference::DrawView(CImage* dst, CImage* src, bool quick, bool* rough) {
+    if (rough) *rough = false;
     if (!dst || !src || !dst->valid || !src->valid || src->width < 1 || src->height < 1) return kOutOfMemory;
     // A zoom beyond twice the smaller side shows no pixel; such a zoom, or a pan that is
     // no number, never steers the arithmetic below out of range.
@@ -320,10 +326,19 @@ zResult CKV2Reference::RenderView(CImage* dst, CImage* src) {
     FillRect(dst, zCRect(0, 0, dst->width, dst->height), kReferenceFrameColour);
     FillRect(dst, r0, kReferenceEmptyColour);
     if (!drawn) return kSuccess;
+    // The quick view resamples the area from the smallest halving of the picture that
+    // still holds at least as many pixels as the view shows.
+    CImage* from = src;
+    zCRect area = s;
+    if (quick) {
+        CImage* level = levels_.For(src, s, r.right - r.left, r.bottom - r.top, &area);
+        if (level) from = level;
+        if (rough) *rough = from != src;
+    }
     CImNav to(dst, &r);
-    CImNav from(src, &s);
-    if (!to.valid || !from.valid) return kOutOfMemory;
-    return ScaleNavAlpha(&to, &from) == kSuccess ? kSuccess : kOutOfMemory;
+    CImNav source(from, &area);
+    if (!to.valid || !source.valid) return kOutOfMemory;
+    return ScaleNavAlpha(&to, &source) == kSuccess ? kSuccess : kOutOfMemory;
 }
 
 void CKV2Reference::Layout(int32_t redraw) {
@@ -396,12 +411,23 @@ void CKV2Reference::PanBy(const zCFPoint& d) {
     pan = zCFPoint(static_cast<float>(pan.x + dx), static_cast<float>(pan.y + dy));
 }
 
-zResult CKV2Reference::RedrawView(int32_t present) {
+zResult CKV2Reference::RedrawView(int32_t present) { return RedrawView(present, false); }
+
+zResult CKV2Reference::RedrawView(int32_t present, bool quick) {
     CImage* display = DisplayImage();
     if (!display || !sourceImage) return kSuccess;
-    if (const zResult r = RenderView(display, sourceImage)) return r;
+    bool rough = false;
+    if (const zResult r = quick ? RenderQuickView(display, sourceImage, &rough) : RenderView(display, sourceImage))
+        return r;
+    roughView_ = rough;
     (void)rotater->RebuildPyramid(0);
     (void)rotater->RenderContent();
     if (present) (void)rotater->InvalidateBounds(1);
     return kSuccess;
+}
+
+zResult CKV2Reference::FinishViewDrag(int32_t present) {
+    // The drag drew its moves from the halvings; the view it leaves is the exact one.
+    if (!roughView_) return kSuccess;
+    return RedrawView(present, false);
 }

@@ -9,7 +9,9 @@
 //
 // Two images live while the pane is shown: `sourceImage`, the picture as loaded, and
 // the display image at the fitted size, which the rotater holds as its source and into
-// which RenderView draws the framed, zoomed and panned view.
+// which RenderView draws the framed, zoomed and panned view. While the view is zoomed
+// or panned by a drag, each move draws a quick view from halvings of the picture made
+// at the first such move; the drag's end draws the exact view again.
 //
 // A closed pane deletes itself once its hiding has finished, but never inside its own
 // call chain: the deletion goes to the backdrop, which carries it out at its next
@@ -18,6 +20,7 @@
 #include <cstdint>
 
 #include "app/panes/kit/CKV2Pane.h"
+#include "app/panes/reference/CReferenceLevels.h"
 #include "framework/core/app/MsgId.h"
 #include "framework/core/math/zCFPoint.h"
 #include "framework/core/math/zCPoint.h"
@@ -131,8 +134,20 @@ public:
     void ZoomBy(const zCFPoint& d);
     // Pans by d turned by minus the picture's angle, in source pixels.
     void PanBy(const zCFPoint& d);
+    // Draws the view as RenderView does, but resamples the shown area of src from the
+    // smallest of its halvings that still holds as many pixels as the view shows them
+    // at (src itself when none does): the view of every move of a zoom or pan drag,
+    // kept within a frame however large the picture. *rough, when given, tells whether
+    // a halving was used, so that the view differs from RenderView's.
+    zResult RenderQuickView(CImage* dst, CImage* src, bool* rough = nullptr);
     // RenderView into the display image and the rotater's new rendering.
     zResult RedrawView(int32_t present);
+    // The same with the quick view while a drag goes on.
+    zResult RedrawView(int32_t present, bool quick);
+    // Ends a zoom or pan drag: a view left by quick redraws is drawn exactly.
+    zResult FinishViewDrag(int32_t present);
+    // The halvings of the picture kept for quick views.
+    const CReferenceLevels& ViewLevels() const { return levels_; }
 
     // ---- the record ----
     zResult WriteChunks(zCStream* stream) override;
@@ -169,9 +184,11 @@ public:
     float pendingZoom = 1.0f;
     zCFPoint pendingPan{0.0f, 0.0f};
 
-private:
-    // Drops sourceImage unless the image pool holds it.
+    // Drops sourceImage, unless the image pool holds it, and its halvings.
     void DropSourceImage();
+
+private:
+    zResult DrawView(CImage* dst, CImage* src, bool quick, bool* rough);
     // The image drag's parts.
     int32_t SampleColours();
     zResult DragImage(const zCPoint& press);
@@ -191,4 +208,8 @@ private:
     CWidgetBinding imageBinding_;
     // Set while the root widget carries the pane toward its deletion.
     bool disposing_ = false;
+    // The halvings of sourceImage, made by the first quick view.
+    CReferenceLevels levels_;
+    // Set while the display image shows a quick view drawn from a halving.
+    bool roughView_ = false;
 };

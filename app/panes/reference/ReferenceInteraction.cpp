@@ -209,10 +209,10 @@ zResult CKV2Reference::DragImage(const zCPoint& press) {
                 zResult r = kSuccess;
                 if (KeyHeld(kKeyShift) && sourceImage) {
                     PanBy(d);
-                    r = RedrawView(1);
+                    r = RedrawView(1, true);
                 } else if (KeyHeld(kKeyCommand) && sourceImage) {
                     ZoomBy(d);
-                    r = RedrawView(1);
+                    r = RedrawView(1, true);
                 } else {
                     (void)root->MoveBy(q - last, 1);
                 }
@@ -221,6 +221,8 @@ zResult CKV2Reference::DragImage(const zCPoint& press) {
             });
         }
         if (!life.Alive() || !alive.Widget()) return result;
+        const zResult finished = FinishViewDrag(0);
+        if (result == kSuccess) result = finished;
         SetShadowRaised(0);
         (void)root->InvalidateBounds(1);
         (void)Send(MsgTo::kBackbone, kMsgNotify1090, this);
@@ -340,11 +342,13 @@ int32_t CKV2Reference::OnViewHandlePress(uintptr_t data, CWidget* widget, zHandl
                 if (q == last) return kSuccess;
                 pane->PanBy(d);
             }
-            const zResult r = pane->RedrawView(1);
+            const zResult r = pane->RedrawView(1, true);
             last = q;
             return r;
         });
         if (!life.Alive() || !alive.Widget()) return result;
+        const zResult finished = pane->FinishViewDrag(1);
+        if (result == kSuccess) result = finished;
         if (pane->pin) (void)pane->pin->SetVisible(1, 0);
         (void)Send(MsgTo::kBackbone, kMsgNotify1090, pane);
         if (pane->panel) (void)pane->panel->SetVisible(1, 1);

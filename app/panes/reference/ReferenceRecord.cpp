@@ -138,8 +138,7 @@ private:
 
     // The picture from its own bytes; an image or buffer that cannot be had skips it.
     zResult ReadPicture(zCStream* stream, int64_t size) {
-        if (pane_.sourceImage && !pane_.sourceImage->held) delete pane_.sourceImage;
-        pane_.sourceImage = nullptr;
+        pane_.DropSourceImage();
         if (size > INT32_MAX) return kSuccess;
         CMemBlock bytes;
         if (!bytes.Resize(static_cast<uint32_t>(size), 0) || !bytes.data) return kSuccess;
