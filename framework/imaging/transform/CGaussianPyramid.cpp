@@ -1,7 +1,9 @@
 #include "framework/imaging/transform/CGaussianPyramid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 
 #include "framework/core/math/zMath.h"
 #include "framework/imaging/image/CImNav.h"
@@ -167,51 +169,92 @@ zResult CGaussianPyramid::Reduce(CImage* src, CImage* dst, CImage* work) {
         return kBadParameter;
     }
 
-    // Rows: 8-bit channels to 16-bit sums, two work words per result.
+    // Rows: 8-bit channels to 16-bit sums, two work words per result. The taps depend
+    // only on the column, so they are worked out once for all rows.
+    const auto rowTaps = std::make_unique<Taps[]>(static_cast<size_t>(dw));
+    if (sw >= 3)
+        for (int32_t k = 0; k < dw; ++k) rowTaps[static_cast<size_t>(k)] = TapsFor(sw, k, kernel257);
+    // Results 1 .. lastInterior take the five interior taps about 2k.
+    const int32_t lastInterior = sw >= 3 ? (sw - 3) / 2 : 0;
+    const int32_t outer = kernel257[kInteriorOuter];
+    const int32_t inner = kernel257[kInteriorInner];
+    const int32_t centre = kernel257[kInteriorCentre];
     for (int32_t y = 0; y < sh; ++y) {
         const CPixel* row = from.Row(y);
         uint32_t* out = through.Row(y);
-        for (int32_t k = 0; k < dw; ++k) {
+        const auto tapped = [&](int32_t k) {
+            const Taps& taps = rowTaps[static_cast<size_t>(k)];
             Channels sum;
-            if (sw == 1) {
-                const Channels c = FromPixel(row[0]);
-                for (int i = 0; i < 4; ++i) sum.c[i] = c.c[i] * 257;
-            } else if (sw == 2) {
-                const Channels c0 = FromPixel(row[0]);
-                const Channels c1 = FromPixel(row[1]);
-                for (int i = 0; i < 4; ++i) sum.c[i] = (c0.c[i] * 257 + c1.c[i] * 257) >> 1;
-            } else {
-                const Taps taps = TapsFor(sw, k, kernel257);
-                for (int32_t t = 0; t < taps.count; ++t) {
-                    const Channels c = FromPixel(row[taps.position[t]]);
-                    for (int i = 0; i < 4; ++i) sum.c[i] += c.c[i] * taps.weight[t];
-                }
+            for (int32_t t = 0; t < taps.count; ++t) {
+                const Channels c = FromPixel(row[taps.position[t]]);
+                for (int i = 0; i < 4; ++i) sum.c[i] += c.c[i] * taps.weight[t];
             }
             StoreWork(out + 2 * k, sum);
+        };
+        if (sw == 1) {
+            const Channels c = FromPixel(row[0]);
+            Channels sum;
+            for (int i = 0; i < 4; ++i) sum.c[i] = c.c[i] * 257;
+            StoreWork(out, sum);
+        } else if (sw == 2) {
+            const Channels c0 = FromPixel(row[0]);
+            const Channels c1 = FromPixel(row[1]);
+            Channels sum;
+            for (int i = 0; i < 4; ++i) sum.c[i] = (c0.c[i] * 257 + c1.c[i] * 257) >> 1;
+            StoreWork(out, sum);
+        } else {
+            tapped(0);
+            for (int32_t k = 1; k <= lastInterior; ++k) {
+                const CPixel* p = row + 2 * k;
+                const Channels a = FromPixel(p[-2]);
+                const Channels b = FromPixel(p[-1]);
+                const Channels c = FromPixel(p[0]);
+                const Channels d = FromPixel(p[1]);
+                const Channels e = FromPixel(p[2]);
+                Channels sum;
+                for (int i = 0; i < 4; ++i)
+                    sum.c[i] = a.c[i] * outer + b.c[i] * inner + c.c[i] * centre + d.c[i] * inner + e.c[i] * outer;
+                StoreWork(out + 2 * k, sum);
+            }
+            for (int32_t k = std::max(lastInterior + 1, 1); k < dw; ++k) tapped(k);
         }
     }
 
     // Columns: 16-bit sums back to 8 bits.
     for (int32_t j = 0; j < dh; ++j) {
         CPixel* out = to.Row(j);
-        Taps taps;
-        if (sh >= 3) taps = TapsFor(sh, j, kernel256);
+        if (sh == 1) {
+            const uint32_t* top = through.Row(0);
+            for (int32_t i = 0; i < dw; ++i) {
+                const Channels v = FromWork(top + 2 * i);
+                Channels sum;
+                for (int c = 0; c < 4; ++c) sum.c[c] = v.c[c] >> 8;
+                out[i] = ToPixel(sum);
+            }
+            continue;
+        }
+        if (sh == 2) {
+            const uint32_t* top = through.Row(0);
+            const uint32_t* bottom = through.Row(1);
+            for (int32_t i = 0; i < dw; ++i) {
+                const Channels v0 = FromWork(top + 2 * i);
+                const Channels v1 = FromWork(bottom + 2 * i);
+                Channels sum;
+                for (int c = 0; c < 4; ++c) sum.c[c] = (v0.c[c] + v1.c[c]) >> 9;
+                out[i] = ToPixel(sum);
+            }
+            continue;
+        }
+        const Taps taps = TapsFor(sh, j, kernel256);
+        const uint32_t* rows[5] = {};
+        for (int32_t t = 0; t < taps.count; ++t) rows[t] = through.Row(taps.position[t]);
         for (int32_t i = 0; i < dw; ++i) {
             Channels sum;
-            if (sh == 1) {
-                const Channels v = FromWork(through.Row(0) + 2 * i);
-                for (int c = 0; c < 4; ++c) sum.c[c] = v.c[c] >> 8;
-            } else if (sh == 2) {
-                const Channels v0 = FromWork(through.Row(0) + 2 * i);
-                const Channels v1 = FromWork(through.Row(1) + 2 * i);
-                for (int c = 0; c < 4; ++c) sum.c[c] = (v0.c[c] + v1.c[c]) >> 9;
-            } else {
-                for (int32_t t = 0; t < taps.count; ++t) {
-                    const Channels v = FromWork(through.Row(taps.position[t]) + 2 * i);
-                    for (int c = 0; c < 4; ++c) sum.c[c] += v.c[c] * taps.weight[t];
-                }
-                for (int c = 0; c < 4; ++c) sum.c[c] >>= 16;
+            for (int32_t t = 0; t < taps.count; ++t) {
+                const Channels v = FromWork(rows[t] + 2 * i);
+                for (int c = 0; c < 4; ++c) sum.c[c] += v.c[c] * taps.weight[t];
             }
+            for (int c = 0; c < 4; ++c) sum.c[c] >>= 16;
             out[i] = ToPixel(sum);
         }
     }

@@ -130,7 +130,7 @@ TEST(ReferenceLevelsChoice, TheSmallestLevelThatStillSpansTheView) {
         ASSERT_NE(level, nullptr) << row.name;
         EXPECT_EQ(level->width, row.width) << row.name;
         EXPECT_EQ(onLevel, row.onLevel) << row.name;
-        if (row.width == 800) EXPECT_EQ(level, picture.get()) << row.name;
+        EXPECT_EQ(level == picture.get(), row.width == 800) << row.name;
     }
     EXPECT_EQ(levels.For(nullptr, zCRect(0, 0, 1, 1), 1, 1, nullptr), nullptr);
 }
