@@ -338,6 +338,9 @@ zResult CKV2Reference::DrawView(CImage* dst, CImage* src, bool quick, bool* roug
     CImNav to(dst, &r);
     CImNav source(from, &area);
     if (!to.valid || !source.valid) return kOutOfMemory;
+    // An opaque halving has no transparent neighbours whose colour must be kept out, so
+    // the plain resampler, several times quicker, serves the quick view.
+    if (from != src && levels_.Opaque(from) && ScaleNav(&to, &source, 1) == kSuccess) return kSuccess;
     return ScaleNavAlpha(&to, &source) == kSuccess ? kSuccess : kOutOfMemory;
 }
 

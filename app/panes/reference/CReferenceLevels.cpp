@@ -68,7 +68,7 @@ zCRect LevelArea(const zCRect& area, int32_t n, int32_t w, int32_t h) {
 
 }  // namespace
 
-bool CReferenceLevels::Halve(CImage* dst, CImage* src) {
+bool CReferenceLevels::Halve(CImage* dst, CImage* src, bool* opaque) {
     if (!dst || !src || !dst->valid || !src->valid || src->width < 2 || src->height < 2) return false;
     const int32_t w = src->width / 2;
     const int32_t h = src->height / 2;
@@ -79,20 +79,28 @@ bool CReferenceLevels::Halve(CImage* dst, CImage* src) {
     // The last column and row take the odd one left over.
     const int32_t lastWidth = src->width - 2 * (w - 1);
     const int32_t lastHeight = src->height - 2 * (h - 1);
+    uint32_t alphas = 0xFF000000u;
     for (int32_t j = 0; j < h; ++j) {
         const int32_t y = 2 * j;
         uint32_t* out = to.Row(j);
         if (j == h - 1 && lastHeight != 2) {
-            for (int32_t i = 0; i < w; ++i)
+            for (int32_t i = 0; i < w; ++i) {
                 out[i] = BoxMean(from, 2 * i, y, i == w - 1 ? src->width : 2 * i + 2, src->height);
+                alphas &= out[i];
+            }
             continue;
         }
         const uint32_t* top = from.Row(y);
         const uint32_t* bottom = from.Row(y + 1);
-        for (int32_t i = 0; i < w - 1; ++i) out[i] = QuadMean(from, top, bottom, 2 * i, y);
+        for (int32_t i = 0; i < w - 1; ++i) {
+            out[i] = QuadMean(from, top, bottom, 2 * i, y);
+            alphas &= out[i];
+        }
         out[w - 1] = lastWidth == 2 ? QuadMean(from, top, bottom, 2 * (w - 1), y)
                                     : BoxMean(from, 2 * (w - 1), y, src->width, y + 2);
+        alphas &= out[w - 1];
     }
+    if (opaque) *opaque = (alphas >> 24) == 0xFFu;
     return true;
 }
 
@@ -101,8 +109,15 @@ bool CReferenceLevels::Belongs(const CImage* picture) const {
            picture->height == height_;
 }
 
+bool CReferenceLevels::Opaque(const CImage* level) const {
+    for (size_t n = 0; n < levels_.size(); ++n)
+        if (levels_[n].get() == level) return opaque_[n];
+    return false;
+}
+
 void CReferenceLevels::Clear() {
     levels_.clear();
+    opaque_.clear();
     picture_ = nullptr;
     pixels_ = nullptr;
     width_ = 0;
@@ -138,8 +153,10 @@ CImage* CReferenceLevels::For(CImage* picture, const zCRect& area, int32_t wante
     while (Count() < wanted) {
         CImage* above = levels_.empty() ? picture : levels_.back().get();
         auto level = std::make_unique<CImage>(above->width / 2, above->height / 2);
-        if (!level->valid || !Halve(level.get(), above)) break;
+        bool opaque = false;
+        if (!level->valid || !Halve(level.get(), above, &opaque)) break;
         levels_.push_back(std::move(level));
+        opaque_.push_back(opaque);
     }
     const int32_t n = std::min(wanted, Count());
     if (n == 0) {

@@ -30,6 +30,8 @@ public:
     // level. The picture itself (and *levelArea = area) when no level is reduced
     // enough or one cannot be made; null for a picture without pixels.
     CImage* For(CImage* picture, const zCRect& area, int32_t wantedWidth, int32_t wantedHeight, zCRect* levelArea);
+    // Whether every pixel of a level this holds is opaque; false for anything else.
+    bool Opaque(const CImage* level) const;
     // Drops every level.
     void Clear();
     // The reduced levels made so far (the picture not counted) and their pixel bytes.
@@ -38,8 +40,8 @@ public:
 
     // One halving of src into dst, which is floor(src width / 2) x floor(src height / 2);
     // false when a side of src is below 2, the sizes do not fit together or either
-    // image has no pixels.
-    static bool Halve(CImage* dst, CImage* src);
+    // image has no pixels. *opaque, when given, tells whether every pixel of dst is.
+    static bool Halve(CImage* dst, CImage* src, bool* opaque = nullptr);
 
 private:
     bool Belongs(const CImage* picture) const;
@@ -49,4 +51,5 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     std::vector<std::unique_ptr<CImage>> levels_;
+    std::vector<bool> opaque_;
 };

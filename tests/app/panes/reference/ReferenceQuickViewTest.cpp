@@ -56,33 +56,36 @@ TEST(ReferenceLevelsHalve, EachPixelIsTheAlphaWeightedMeanOfItsBox) {
         const char* name;
         std::vector<std::vector<uint32_t>> picture;
         std::vector<uint32_t> halved;  // the halving's pixels, row after row
+        bool opaque;                   // every pixel of the halving is
     } rows[] = {
         {"opaque 2 x 2: the plain mean, rounded down",
          {{0xFF000000u, 0xFF030507u}, {0xFF0A0B0Cu, 0xFFFFFFFFu}},
-         {0xFF434344u}},
+         {0xFF434344u}, true},
         {"a transparent pixel lends no colour",
          {{0x00FFFFFFu, 0xFF204060u}, {0xFF204060u, 0xFF204060u}},
-         {0xBF204060u}},
+         {0xBF204060u}, false},
         {"half-transparent pixels weigh half",
          {{0x80FF0000u, 0xFF0000FFu}, {0x00000000u, 0x00000000u}},
-         {0x5F5500A9u}},
+         {0x5F5500A9u}, false},
         {"wholly transparent: transparent black",
          {{0x00FFFFFFu, 0x00102030u}, {0x00FFFFFFu, 0x00FFFFFFu}},
-         {0x00000000u}},
+         {0x00000000u}, false},
         {"3 x 3: one pixel over all nine",
          {{0xFF090909u, 0xFF000000u, 0xFF000000u},
           {0xFF000000u, 0xFF000000u, 0xFF000000u},
           {0xFF000000u, 0xFF000000u, 0xFF000000u}},
-         {0xFF010101u}},
+         {0xFF010101u}, true},
         {"5 x 2: the last box takes the odd column",
          {{0xFF0C0000u, 0xFF0C0000u, 0xFF000C00u, 0xFF000C00u, 0xFF000C00u},
           {0xFF0C0000u, 0xFF0C0000u, 0xFF000C00u, 0xFF000C00u, 0xFF00000Cu}},
-         {0xFF0C0000u, 0xFF000A02u}},
+         {0xFF0C0000u, 0xFF000A02u}, true},
     };
     for (const Row& row : rows) {
         const std::unique_ptr<CImage> picture = PictureOf(row.picture);
         CImage halved(picture->width / 2, picture->height / 2);
-        ASSERT_TRUE(CReferenceLevels::Halve(&halved, picture.get())) << row.name;
+        bool opaque = !row.opaque;
+        ASSERT_TRUE(CReferenceLevels::Halve(&halved, picture.get(), &opaque)) << row.name;
+        EXPECT_EQ(opaque, row.opaque) << row.name;
         CImNav nav(&halved, nullptr);
         for (size_t i = 0; i < row.halved.size(); ++i) {
             const auto x = static_cast<int32_t>(i) % halved.width;
@@ -247,6 +250,31 @@ TEST_F(ReferenceQuickViewTest, TheQuickViewDiffersOnlyInsideThePicturesArea) {
             }
         EXPECT_GT(plain, 0) << row.name;
     }
+}
+
+TEST_F(ReferenceQuickViewTest, TransparentPixelsLendTheQuickViewNoColour) {
+    // Transparent white on the left, opaque red on the right.
+    auto picture = std::make_unique<CImage>(1200, 900);
+    {
+        CImNav nav(picture.get(), nullptr);
+        for (int32_t y = 0; y < picture->height; ++y)
+            for (int32_t x = 0; x < picture->width; ++x) nav.At(x, y) = x < 601 ? 0x00FFFFFFu : 0xFFC03020u;
+    }
+    CKV2Reference pane;
+    CImage quick(300, 225);
+    bool rough = false;
+    ASSERT_EQ(pane.RenderQuickView(&quick, picture.get(), &rough), kSuccess);
+    EXPECT_TRUE(rough);
+    CImNav nav(&quick, nullptr);
+    int32_t partly = 0;
+    for (int32_t y = 8; y < 217; ++y)
+        for (int32_t x = 10; x < 290; ++x) {
+            const uint32_t p = nav.At(x, y);
+            if ((p >> 24) == 0) continue;
+            if ((p >> 24) != 0xFF) ++partly;
+            EXPECT_EQ(p & 0x00FFFFFFu, 0x00C03020u) << x << ", " << y;
+        }
+    EXPECT_GT(partly, 0);
 }
 
 TEST_F(ReferenceQuickViewTest, AViewDragEndsWithTheExactView) {
