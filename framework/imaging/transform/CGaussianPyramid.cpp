@@ -204,7 +204,17 @@ zResult CGaussianPyramid::Reduce(CImage* src, CImage* dst, CImage* work) {
             StoreWork(out, sum);
         } else {
             tapped(0);
-            for (int32_t k = 1; k <= lastInterior; ++k) {
+            // The default kernel's outer taps weigh nothing.
+            for (int32_t k = 1; outer == 0 && k <= lastInterior; ++k) {
+                const CPixel* p = row + 2 * k;
+                const Channels b = FromPixel(p[-1]);
+                const Channels c = FromPixel(p[0]);
+                const Channels d = FromPixel(p[1]);
+                Channels sum;
+                for (int i = 0; i < 4; ++i) sum.c[i] = b.c[i] * inner + c.c[i] * centre + d.c[i] * inner;
+                StoreWork(out + 2 * k, sum);
+            }
+            for (int32_t k = 1; outer != 0 && k <= lastInterior; ++k) {
                 const CPixel* p = row + 2 * k;
                 const Channels a = FromPixel(p[-2]);
                 const Channels b = FromPixel(p[-1]);
@@ -245,9 +255,15 @@ zResult CGaussianPyramid::Reduce(CImage* src, CImage* dst, CImage* work) {
             }
             continue;
         }
-        const Taps taps = TapsFor(sh, j, kernel256);
+        // Taps that weigh nothing are left out.
+        const Taps all = TapsFor(sh, j, kernel256);
+        Taps taps;
         const uint32_t* rows[5] = {};
-        for (int32_t t = 0; t < taps.count; ++t) rows[t] = through.Row(taps.position[t]);
+        for (int32_t t = 0; t < all.count; ++t) {
+            if (all.weight[t] == 0) continue;
+            rows[taps.count] = through.Row(all.position[t]);
+            taps.Add(all.position[t], all.weight[t]);
+        }
         for (int32_t i = 0; i < dw; ++i) {
             Channels sum;
             for (int32_t t = 0; t < taps.count; ++t) {
