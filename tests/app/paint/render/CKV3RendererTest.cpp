@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -215,10 +216,17 @@ TEST_F(RendererTest, EmptyCellsOfANewTileShowThePaperAsNoTileDid) {
         {"a sparkling paper", 1.0f, 1.0f, 1.0f, 1.0f},
         {"some paper, half seen", 0.6f, 0.5f, 0.7f, 0.7f},
     };
+    // A light map brightening toward its centre, as the application's does.
+    CImage8 map(16, 16);
+    CImNav8 mapNav(&map, nullptr);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            mapNav.Row(y)[x] = static_cast<uint8_t>(255 - 8 * (std::abs(2 * x - 15) + std::abs(2 * y - 15)));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Open(40, 24);
         ASSERT_EQ(renderer.SetDefaultLighting(), kSuccess);
+        ASSERT_EQ(renderer.SetLightMap(&map, 0), kSuccess);
         renderer.lighting = 1;
         CLayer* layer = Paint(0);
         layer->SetPaperAmount(c.amount);
@@ -235,6 +243,7 @@ TEST_F(RendererTest, EmptyCellsOfANewTileShowThePaperAsNoTileDid) {
         ASSERT_EQ(RenderAll(-1), kSuccess);
         EXPECT_EQ(Diff(Shown(), painted, canvas.width), "");
     }
+    ASSERT_EQ(renderer.SetLightMap(nullptr, 0), kSuccess);
 }
 
 TEST_F(RendererTest, CheckerboardShowsUnderTransparentPixelsOnlyWithIndexMinusOne) {
