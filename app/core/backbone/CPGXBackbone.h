@@ -76,8 +76,10 @@ public:
     void StopOverlay() override {}
     void CapturePointer(int32_t) override {}
     int32_t IsRolloverOnView() override { return 0; }
-    int32_t IsViewAt(const zCPoint&) override { return 0; }
-    CPixel ShownPixelAt(const zCPoint&) override { return 0; }
+    // The current window's root widget answers these: the widget under the point is
+    // the canvas view (id 5), and the opaque pixel its backdrop shows there.
+    int32_t IsViewAt(const zCPoint& rootPoint) override;
+    CPixel ShownPixelAt(const zCPoint& rootPoint) override;
     int32_t DisplayMode() override { return 0; }
 
 private:
