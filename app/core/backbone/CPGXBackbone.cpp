@@ -121,6 +121,12 @@ void CBackboneCanvasHost::DrawToolOutline(const zCRect& area, CImage* target) {
     if (CKV2CursorManager* cursors = GetCursorManager()) cursors->Draw(area, target);
 }
 
+CViewBackground CBackboneCanvasHost::GetViewBackground() {
+    auto* backdrop = dynamic_cast<CBackdrop*>(CurrentWindowRoot());
+    if (!backdrop) return CViewBackground{};
+    return CViewBackground{backdrop->backgroundColour, backdrop->backgroundImage};
+}
+
 CToolBase* CBackboneCanvasHost::CurrentTool() { return backbone_.GetCurrentTool(); }
 
 void CBackboneCanvasHost::TrackPointer(CCanvas& canvas) {

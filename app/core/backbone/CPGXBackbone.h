@@ -95,9 +95,9 @@ public:
     // The layer transform panel belongs to the main backdrop.
     void ShowLayerTransformPanel(int32_t) override {}
     CCanvasPort* WindowView() override { return windowView; }
-    // The view background comes from the main backdrop; until it exists the background
-    // is the plain default.
-    CViewBackground GetViewBackground() override { return CViewBackground{}; }
+    // The background colour and image of the current window's backdrop; the plain
+    // default without one.
+    CViewBackground GetViewBackground() override;
     // The installed cursor manager draws the outline.
     void DrawToolOutline(const zCRect& area, CImage* target) override;
 

@@ -72,3 +72,22 @@ TEST(BackboneViewQueryTest, TheShownPixelIsTheWindowsOwnAndOpaque) {
     EXPECT_EQ(host->ShownPixelAt(zCPoint(30, 5)), 0xFF808080u);
     EXPECT_EQ(host->ShownPixelAt(zCPoint(60, 5)), 0u);
 }
+
+TEST(BackboneViewQueryTest, TheViewBackgroundIsTheWindowBackdrops) {
+    ViewQueryWindow w;
+    CCanvasHost* host = GetCanvasHost();
+    ASSERT_NE(host, nullptr);
+    CImage tile(4, 4);
+    ASSERT_EQ(w.root.SetBackgroundColour(0xFF405060u, 0), kSuccess);
+    w.root.backgroundImage = &tile;
+    CViewBackground shown = host->GetViewBackground();
+    EXPECT_EQ(shown.colour, 0xFF405060u);
+    EXPECT_EQ(shown.image, &tile);
+    w.root.backgroundImage = nullptr;
+
+    // Without a window the view shows the plain default.
+    w.shell.root = nullptr;
+    shown = host->GetViewBackground();
+    EXPECT_EQ(shown.colour, CViewBackground{}.colour);
+    EXPECT_EQ(shown.image, nullptr);
+}
