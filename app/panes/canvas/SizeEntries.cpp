@@ -43,7 +43,8 @@ int32_t OnCycledEntryKey(CWidget* root, CWidget* field, zHandledCell* handled, i
         root->TakeFocus(1);
         return 0;
     }
-    if (key != kKeyTab || count < 1) return 0;
+    // Every other key is typing: the edit field's own handler takes it.
+    if (key != kKeyTab || count < 1) return field->OnKeyDown(handled, key);
     *handled = reinterpret_cast<zHandledCell>(field);
     CWidgetShell* shell = GetWidgetShell();
     const bool back = shell && shell->IsKeyDown(kShiftKey);

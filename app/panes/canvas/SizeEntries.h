@@ -22,7 +22,7 @@ zResult SetFieldText(CTxEdWidget* field, const zCString& text, int32_t redraw);
 
 // An entry's key-down: Return and Escape give the focus to `root`; Tab and Shift-Tab
 // focus the next or previous entry of `cycle` (found below `root`) and select its text.
-// Other keys are left to the field. Always 0.
+// Other keys go to the field's own key handler, whose result is returned; else 0.
 int32_t OnCycledEntryKey(CWidget* root, CWidget* field, zHandledCell* handled, int32_t key, const uint32_t* cycle,
                          int32_t count);
 // An entry's press: a field without the key focus takes it and selects its text; a
