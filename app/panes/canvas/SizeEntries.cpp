@@ -55,9 +55,11 @@ int32_t OnCycledEntryKey(CWidget* root, CWidget* field, zHandledCell* handled, i
     return 0;
 }
 
-int32_t OnEntryPress(CWidget* widget, zHandledCell* handled) {
+int32_t OnEntryPress(CWidget* widget, zHandledCell* handled, zCPoint* point) {
     auto* field = dynamic_cast<CTxEdWidget*>(widget);
-    if (!field || field->HasFocus()) return 0;
+    if (!field) return 0;
+    // The field keeps the press, or the entry around it would take the key focus away.
+    if (field->HasFocus()) return field->OnLeftDown(handled, point);
     *handled = reinterpret_cast<zHandledCell>(widget);
     FocusAndSelect(field);
     return 0;

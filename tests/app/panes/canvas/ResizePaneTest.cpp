@@ -379,6 +379,15 @@ TEST_F(ResizePaneFixture, OkWithNothingChangedSendsNothing) {
 
 TEST_F(ResizePaneFixture, KeysTypedIntoAClickedEntryReachItsField) {
     Open(800, 600, 1);
+    // The width entry has the key focus since the pane opened: a click into it keeps the
+    // focus there and places the caret, and typing goes in.
+    CTxEdWidget* width = pane->EntryField(kResizeWidthId);
+    ASSERT_NE(width, nullptr);
+    ASSERT_TRUE(width->HasFocus());
+    harness.Click(PaneHarness::CentreOf(width));
+    EXPECT_TRUE(width->HasFocus());
+    EXPECT_EQ(harness.KeyDown('5'), kSuccess);
+    EXPECT_NE(Text(kResizeWidthId).find('5'), std::string::npos) << Text(kResizeWidthId);
     const struct {
         uint32_t id;
         const char16_t* typed;
