@@ -104,6 +104,9 @@ zCCmdTarget* CKV3LayerInfo::StackSender() {
 CWidget* CKV3LayerInfo::AddSeparator(int32_t y) {
     CWidget* line = CWidget::CreateFromRes(kInfoSeparatorId, nullptr, nullptr);
     if (!line) return nullptr;
+    // The line spans the pane like the command rows do, whatever width they give it.
+    line->GetLayoutSpec()->width = 1.0f;
+    line->GetLayoutSpec()->widthRelative = 1;
     if (rootWidget->AddChild(line, 0) != kSuccess) {
         delete line;
         return nullptr;
@@ -207,6 +210,8 @@ zResult CKV3LayerInfo::Setup() {
                 result = kCreateObjectError;
                 break;
             }
+            // Rows that no rule switches off look like the enabled ones.
+            (void)SetControlActive(button, 1, 0);
             auto* label = dynamic_cast<CTxWidget*>(row->FindById(kInfoRowLabelId));
             if (!label) {
                 result = kResourceNotFound;

@@ -383,6 +383,46 @@ TEST_F(LayerPanesFixture, InfoPaneEnablesByLayer) {
     ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
 }
 
+// Enabled command rows all look alike, whether a rule switched them on or not, and
+// the separator lines run across the whole pane.
+TEST_F(LayerPanesFixture, InfoPaneRowsLookAsTheyWork) {
+    NewPainting(400, 300);
+    ShowStack();
+    LayersUpTo(3);
+    ASSERT_EQ(harness.backdrop->ShowLayerInfo(2, stack, zCPoint(700, 300)), kSuccess);
+    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    ASSERT_NE(info, nullptr);
+    CWidget* root = info->GetRootWidget();
+    int32_t rows = 0;
+    int32_t separators = 0;
+    for (int32_t i = 0; i < root->GetChildCount(); ++i) {
+        CWidget* child = root->GetChildAt(i);
+        if (child->resourceId == kInfoSeparatorId) {
+            ++separators;
+            EXPECT_EQ(child->GetWidth(), root->GetWidth());
+            continue;
+        }
+        if (child->resourceId != kInfoRowId) continue;
+        ++rows;
+        CWidget* label = child->FindById(kInfoRowLabelId);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->GetOpacity(), child->active ? 180 : 80) << "row " << child->GetUserValue(0);
+    }
+    EXPECT_GT(rows, 5);
+    EXPECT_GT(separators, 1);
+    // On the top layer of three, delete, merge down and clear are on.
+    for (const uint32_t id : {kItemDelete, kItemMergeDown, kItemClear}) {
+        CWidget* row = nullptr;
+        for (int32_t i = 0; i < info->controls.size; ++i)
+            if (static_cast<uint32_t>(info->controls.data[i]->id) == id) row = info->controls.data[i]->widget;
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->active, 1);
+        EXPECT_EQ(row->FindById(kInfoRowLabelId)->GetOpacity(), 180);
+    }
+    (void)harness.SavePaneShot("layer-info-top");
+    ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
+}
+
 TEST_F(LayerPanesFixture, RenameIsSentOnce) {
     NewPainting(400, 300);
     ShowStack();
