@@ -523,7 +523,7 @@ zResult CKV3LayerInfo::OpenBlendMenu(CWidget* button) {
 }
 
 zResult CKV3LayerInfo::OnPopupChosen(int32_t menuId, int32_t chosen) {
-    if (chosen < 0) return kSuccess;
+    if (chosen == -1) return kSuccess;
     CLayerValue value;
     value.index = item;
     value.i = chosen;

@@ -518,6 +518,43 @@ TEST_F(LayerPanesFixture, InfoPaneBarsTakeTheirPresses) {
     ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
 }
 
+// Choosing a blend mode from the info pane's blend menu with the mouse sets it on the
+// layer and shows it in the field, and the pane stays open.
+TEST_F(LayerPanesFixture, InfoPaneBlendMenuSetsTheMode) {
+    LayersUpTo(2);
+    ShowStack();
+    CWidget* row = stack->FindRowWidget(1);
+    ASSERT_NE(row, nullptr);
+    harness.RunFor(500);
+    (void)harness.Click(PaneHarness::CentreOf(row->FindById(kRowInfoId)));
+    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(info->IsShown());
+    CWidget* blend = info->GetRootWidget()->FindById(kInfoBlendFieldId);
+    ASSERT_NE(blend, nullptr);
+    (void)harness.Click(PaneHarness::CentreOf(blend));
+    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    ASSERT_NE(popups, nullptr);
+    ASSERT_EQ(popups->openMenus.size, 1);
+    CKV2PopupMenu* menu = popups->openMenus.data[0];
+    CWidget* multiply = nullptr;
+    for (int32_t i = 0; i < menu->items.size; ++i)
+        if (menu->items.data[i]->widget->GetUserValue(0) == 0xB2D05ED3) multiply = menu->items.data[i]->widget;
+    ASSERT_NE(multiply, nullptr);
+    harness.RunFor(300);
+    (void)harness.Click(PaneHarness::CentreOf(multiply));
+    harness.RunFor(300);
+    CLayerValue value;
+    value.index = 1;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerBlendMode, nullptr, &value), kSuccess);
+    EXPECT_EQ(static_cast<uint32_t>(value.id), 0xB2D05ED3u);
+    EXPECT_TRUE(info->IsShown());
+    auto* text = dynamic_cast<CTxWidget*>(blend->FindById(kInfoValueTextId));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText().ToUTF8(), "Multiply");
+    ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
+}
+
 // ---- the transform panel ----
 
 TEST_F(LayerPanesFixture, TransformPanelKeysCloseAndGiveTheToolBack) {
@@ -588,6 +625,25 @@ TEST_F(LayerPanesFixture, TransformHistoryStepsAndMirrors) {
     ASSERT_EQ(panel->Flip(0, 0), kSuccess);
     EXPECT_EQ(panel->history.size(), 3u);
     EXPECT_EQ(panel->historyPos, 2);
+    ASSERT_EQ(panel->Hide(0, 1, 0, 0), kSuccess);
+}
+
+// Menu items are string ids with the top bit set: as signed values they are negative and
+// must not read as the popup manager's -1 (nothing chosen).
+TEST_F(LayerPanesFixture, MenuItemsWithStringIdsAct) {
+    NewPainting(400, 300);
+    ShowStack();
+    LayersUpTo(2);
+    ASSERT_EQ(stack->OnPopupChosen(kStackMenuId, static_cast<int32_t>(kItemFlatten)), kSuccess);
+    EXPECT_EQ(Count(), 1) << "flatten from the pane menu";
+
+    ASSERT_EQ(harness.backdrop->ShowLayerTransformPanel(0), kSuccess);
+    auto* panel = dynamic_cast<CKV3LayerTransformPanel*>(harness.backdrop->Pane(CPaneKind::kLayerTransform));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->OnPopupChosen(kTransformViewMenuId, static_cast<int32_t>(kViewFlipHorizontal)), kSuccess);
+    EXPECT_EQ(GetInstalledRenderer()->GetTransform().mirrorH, 1) << "flip from the view menu";
+    ASSERT_EQ(panel->OnPopupChosen(kTransformViewMenuId, -1), kSuccess);
+    EXPECT_EQ(GetInstalledRenderer()->GetTransform().mirrorH, 1) << "no item chosen";
     ASSERT_EQ(panel->Hide(0, 1, 0, 0), kSuccess);
 }
 
