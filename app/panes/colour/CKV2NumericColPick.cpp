@@ -90,12 +90,16 @@ zResult CKV2NumericColPick::Setup() {
         (i < kChannelHue ? upper : lower) += dial->GetWidth();
     }
     (void)rootWidget->SetWidth(std::max(std::max(upper, lower) + kRowRoom, rootWidget->GetWidth()), 0);
+    // The narrower dial of a column is centred under the wider one: the left column from
+    // the pane's inset, the right column where its wider dial stands.
     for (const auto& [a, b] : {std::pair{kChannelRed, kChannelHue}, std::pair{kChannelBlue, kChannelSaturation}}) {
         const int32_t wa = dials[a]->GetWidth();
         const int32_t wb = dials[b]->GetWidth();
         if (wa == wb) continue;
         CWidget* narrower = wa < wb ? dials[a] : dials[b];
-        (void)narrower->SetX((std::max(wa, wb) - std::min(wa, wb)) / 2 + kColumnInset, 0);
+        CWidget* wider = wa < wb ? dials[b] : dials[a];
+        const int32_t from = a == kChannelRed ? kColumnInset : wider->bounds.left;
+        (void)narrower->SetX(from + (wider->GetWidth() - narrower->GetWidth()) / 2, 0);
     }
 
     for (int32_t i = 0; i < kChannelCount; ++i) {

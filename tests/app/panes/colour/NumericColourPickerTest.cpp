@@ -74,6 +74,33 @@ TEST_F(NumericColourPickerTest, OpensWithTheColourAndItsCornerOnThePoint) {
     EXPECT_FALSE(harness.SavePaneShot("numeric-colour-picker").empty());
 }
 
+// The six dials and their fields stand in three columns: no two overlap, and the two
+// dials of a column share its centre, however wide their labels make them.
+TEST_F(NumericColourPickerTest, DialsStandInThreeColumns) {
+    CWidget* root = pick->rootWidget;
+    std::vector<CWidget*> parts;
+    for (int32_t i = 0; i < kChannelCount; ++i) {
+        parts.push_back(root->FindById(kNumericColPickDialId + static_cast<uint32_t>(i)));
+        parts.push_back(root->FindById(kNumericColPickFieldId + static_cast<uint32_t>(i)));
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        ASSERT_NE(parts[i], nullptr);
+        EXPECT_GE(parts[i]->bounds.left, 0) << i;
+        EXPECT_LE(parts[i]->bounds.right, root->GetWidth()) << i;
+        for (size_t j = i + 1; j < parts.size(); ++j) {
+            const zCRect& a = parts[i]->bounds;
+            const zCRect& b = parts[j]->bounds;
+            const bool apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+            EXPECT_TRUE(apart) << "parts " << i << " and " << j << " overlap";
+        }
+    }
+    const auto centre = [root](int32_t channel) {
+        const zCRect& r = root->FindById(kNumericColPickDialId + static_cast<uint32_t>(channel))->bounds;
+        return (r.left + r.right) / 2;
+    };
+    for (int32_t column = 0; column < 3; ++column) EXPECT_NEAR(centre(column), centre(column + 3), 1) << column;
+}
+
 TEST_F(NumericColourPickerTest, TypedValuesAreClampedToAByte) {
     struct Case {
         const char16_t* typed;
