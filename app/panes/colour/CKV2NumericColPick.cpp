@@ -13,6 +13,7 @@
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/prompt/CStringPrompt.h"
 #include "framework/text/edit/CTxEdWidget.h"
+#include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/coloured/CCoWidget.h"
 #include "framework/widgets/shell/WidgetKeys.h"
@@ -69,6 +70,15 @@ zResult CKV2NumericColPick::Setup() {
     if (InterfaceLanguageId() == kLowTextLanguageId) {
         for (uint32_t id : {kNumericColPickLabelId, kNumericColPickLabelId + 1})
             if (CWidget* label = rootWidget->FindById(id)) (void)label->SetY(label->bounds.top + kLowLabelShift, 0);
+    }
+
+    // The labels in the interface language, before they are measured and centred.
+    for (const uint32_t id : {kNumericColPickLabelId, kNumericColPickLabelId + 1, kNumericColPickSwatchLabelId,
+                              kNumericColPickSwatchLabelId + 1, kStringPromptLowOkLabelId,
+                              kStringPromptLowCancelLabelId}) {
+        zCString text;
+        auto* label = dynamic_cast<CTxWidget*>(rootWidget->FindById(id));
+        if (label && PaneLabelText(id, &text)) (void)label->SetText(text, 1, 0);
     }
 
     CWidget* dials[kChannelCount] = {};

@@ -12,7 +12,10 @@
 #include "app/panes/colour/CKV2NumericColPick.h"
 #include "app/panes/colour/ColourPickerMessages.h"
 #include "app/panes/kit/CKV2TextEdit.h"
+#include "framework/core/app/zCAppServices.h"
+#include "framework/core/text/zCStringTable.h"
 #include "framework/text/edit/CTxEdWidget.h"
+#include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/shell/WidgetKeys.h"
 #include "tests/support/PaneHarness.h"
@@ -99,6 +102,31 @@ TEST_F(NumericColourPickerTest, DialsStandInThreeColumns) {
         return (r.left + r.right) / 2;
     };
     for (int32_t column = 0; column < 3; ++column) EXPECT_NEAR(centre(column), centre(column + 3), 1) << column;
+}
+
+// The section labels, the swatches' labels and the buttons speak the interface language.
+TEST_F(NumericColourPickerTest, LabelsSpeakTheInterfaceLanguage) {
+    zCStringTable* table = gApplication->GetStringTable();
+    ASSERT_NE(table, nullptr);
+    const struct {
+        uint32_t id;
+        const char16_t* text;
+    } cases[] = {{103012, u"Rot, Grün, Blau"}, {103013, u"Farbton, Helligkeit, Sättigung"},
+                 {103032, u"Alt"}, {103033, u"Neu"}, {100518, u"Abbrechen"}};
+    std::vector<zCString> kept;
+    for (const auto& c : cases) {
+        kept.push_back(table->GetStringField(c.id, 0));
+        ASSERT_EQ(table->SetString(c.id, zCString(c.text)), kSuccess);
+    }
+    CKV2NumericColPick other;
+    const zResult created = other.Create(harness.backdrop, nullptr);
+    for (size_t i = 0; i < kept.size(); ++i) (void)table->SetString(cases[i].id, kept[i]);
+    ASSERT_EQ(created, kSuccess);
+    for (const auto& c : cases) {
+        auto* label = dynamic_cast<CTxWidget*>(other.rootWidget->FindById(c.id));
+        ASSERT_NE(label, nullptr) << c.id;
+        EXPECT_EQ(label->GetText().ToUTF8(), zCString(c.text).ToUTF8()) << c.id;
+    }
 }
 
 TEST_F(NumericColourPickerTest, TypedValuesAreClampedToAByte) {
