@@ -136,6 +136,12 @@ zResult CKV3LayerInfo::Setup() {
         if (face && face->SizeImageToWidget() == kSuccess && face->GetImage())
             (void)StretchImageThreePart(face->GetImage(), field, 1, 1);
     };
+    // The sections' labels in the interface language, before they are measured.
+    for (const uint32_t id : {kInfoNameLabelId, kInfoOpacityLabelId, kInfoBlendLabelId}) {
+        zCString text;
+        auto* label = dynamic_cast<CTxWidget*>(rootWidget->FindById(id));
+        if (label && PaneLabelText(id, &text)) (void)label->SetText(text, 1, 0);
+    }
     if (CWidget* section = rootWidget->FindById(kInfoNameSectionId)) {
         CWidget* entry = section->FindById(kInfoNameEntryId);
         auto* edit = new CKV2TextEdit();
@@ -352,8 +358,11 @@ zResult CKV3LayerInfo::PlaceAt(const zCPoint& position, int32_t animate) {
         centre = (r.top + r.bottom) / 2;
     }
     zCPoint at(position.x - rootWidget->GetWidth(), position.y - centre);
-    if (rootWidget->parent) {
-        rootWidget->parent->PointFromWindow(at);
+    if (CWidget* parent = rootWidget->parent) {
+        parent->PointFromWindow(at);
+        // Beside a row near the window's bottom or top the pane still shows whole.
+        at.y = std::max(0, std::min(at.y, parent->GetHeight() - rootWidget->GetHeight()));
+        at.x = std::max(0, at.x);
     }
     return rootWidget->SetPosition(at, animate);
 }

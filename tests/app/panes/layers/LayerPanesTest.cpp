@@ -23,6 +23,8 @@
 #include "app/panes/layers/CKV3LayerInfo.h"
 #include "app/panes/layers/CKV3LayerTransformPanel.h"
 #include "app/tools/base/CToolBase.h"
+#include "framework/core/app/zCAppServices.h"
+#include "framework/core/text/zCStringTable.h"
 #include "framework/text/edit/CTxEdWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/imaging/image/CImNav.h"
@@ -421,6 +423,39 @@ TEST_F(LayerPanesFixture, InfoPaneRowsLookAsTheyWork) {
     }
     (void)harness.SavePaneShot("layer-info-top");
     ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
+}
+
+// Opened beside a row near the window's bottom or top, the pane still shows whole.
+TEST_F(LayerPanesFixture, InfoPaneStaysInsideTheWindow) {
+    NewPainting(400, 300);
+    ShowStack();
+    const int32_t height = harness.backdrop->GetHeight();
+    for (const int32_t y : {height - 5, 3, 300}) {
+        ASSERT_EQ(harness.backdrop->ShowLayerInfo(0, stack, zCPoint(700, y)), kSuccess);
+        auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+        ASSERT_NE(info, nullptr);
+        zCRect r = info->GetRootWidget()->bounds;
+        info->GetRootWidget()->parent->RectToWindow(r);
+        EXPECT_GE(r.top, 0) << y;
+        EXPECT_LE(r.bottom, height) << y;
+        EXPECT_EQ(r.right, 700) << y;
+        ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
+    }
+}
+
+// The sections' labels come from the string table, in the interface language.
+TEST_F(LayerPanesFixture, InfoPaneLabelsSpeakTheInterfaceLanguage) {
+    zCStringTable* table = gApplication->GetStringTable();
+    ASSERT_NE(table, nullptr);
+    const zCString kept = table->GetStringField(kInfoOpacityLabelId, 0);
+    ASSERT_EQ(table->SetString(kInfoOpacityLabelId, zCString(u"Deckkraft:")), kSuccess);
+    CKV3LayerInfo other;
+    const zResult created = other.Create(harness.backdrop, nullptr);
+    (void)table->SetString(kInfoOpacityLabelId, kept);
+    ASSERT_EQ(created, kSuccess);
+    auto* label = dynamic_cast<CTxWidget*>(other.GetRootWidget()->FindById(kInfoOpacityLabelId));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText().ToUTF8(), "Deckkraft:");
 }
 
 TEST_F(LayerPanesFixture, RenameIsSentOnce) {
