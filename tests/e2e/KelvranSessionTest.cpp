@@ -30,9 +30,6 @@ constexpr int32_t kSessionCanvasY = 128;
 // the pointer.
 // Left of the docked layer stack, whose thumbnails are drawn afresh from the reopened layers.
 const std::string kSessionCanvasCrop = "620x660+368+168";
-// A region drawn afresh (after redo, or from the reopened file) and the same region drawn
-// stroke by stroke while painting may round one level apart over the paper's grain.
-constexpr double kSessionRedrawRounding = 1.0 / 255.0 + 1e-6;
 
 // ImageMagick's own programs: the names on PATH may belong to other packages.
 const std::string kSessionConvert = "/usr/bin/convert-im6.q16";
@@ -238,10 +235,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
         ASSERT_EQ(Key(session, window, "ctrl+shift+z"), 0);
         EXPECT_TRUE(ShotUntil(
             session, "session-redone",
-            [&](const std::string& p) {
-                return SessionCanvasDifference(session, p, painted) <= kSessionRedrawRounding;
-            },
-            &shot))
+            [&](const std::string& p) { return SessionCanvasDifference(session, p, painted) == 0.0; }, &shot))
             << session.Log();
 
         // Save under a new name: the dialog of the untitled painting.
@@ -323,8 +317,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
     std::string shot;
     EXPECT_TRUE(ShotUntil(
         session, "session-reopened",
-        [&](const std::string& p) { return SessionCanvasDifference(session, p, canvasShot) <= kSessionRedrawRounding; },
-        &shot))
+        [&](const std::string& p) { return SessionCanvasDifference(session, p, canvasShot) == 0.0; }, &shot))
         << SessionCanvasDifference(session, shot, canvasShot) << "\n" << session.Log();
 
     // A layered file ImageMagick wrote: green paper and a blue square at (60, 60).

@@ -268,7 +268,7 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
             }
             GammaBlendPixelOver(t, c, tables);
             S[x] = SheenOver(S[x], c, (static_cast<uint32_t>(gloss) << 16) | static_cast<uint32_t>(sheen), t, paperPair,
-                             opA);
+                             opA, k1);
         } else if ((paper >> 24) != 0) {
             sheenOfPaper(x);
         }
@@ -288,7 +288,7 @@ zResult PaintLayerStep(const PassState& pass, RowState& row, CLayer* layer, int3
             std::fill(over, over + n, paper);
             GammaBlendPixelOverRow(over, colours, n, tables);
         }
-        SheenOverRow(S + x, colours, pairs, over, n, paperPair, opA);
+        SheenOverRow(S + x, colours, pairs, over, n, paperPair, opA, k1);
         place(x, over, n);
     };
     // A batch of columns without cells: the paper alone, when it shows.

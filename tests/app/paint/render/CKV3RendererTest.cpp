@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,49 @@ TEST_F(RendererTest, DirtyRenderRedrawsTheSpansLitWithTheirRingAndMatchesAFullRe
                 EXPECT_EQ(dirty[i], inside ? whole[i] : 0x12345678u) << x << "," << y;
             }
     }
+}
+
+// A tile appears where the first paint lands and brings 128 x 128 empty cells with it.
+// Those show the paper exactly as the missing tile did: a dirty render of the painted
+// cell leaves what a full render shows, over the paper's grain and sheen too.
+TEST_F(RendererTest, EmptyCellsOfANewTileShowThePaperAsNoTileDid) {
+    struct Case {
+        const char* name;
+        float amount, gloss, sheen, opacity;
+    };
+    const Case cases[] = {
+        {"the default paper", 1.0f, 0.2f, 0.0f, 1.0f},
+        {"a sparkling paper", 1.0f, 1.0f, 1.0f, 1.0f},
+        {"some paper, half seen", 0.6f, 0.5f, 0.7f, 0.7f},
+    };
+    // A light map brightening toward its centre, as the application's does.
+    CImage8 map(16, 16);
+    CImNav8 mapNav(&map, nullptr);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            mapNav.Row(y)[x] = static_cast<uint8_t>(255 - 8 * (std::abs(2 * x - 15) + std::abs(2 * y - 15)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(40, 24);
+        ASSERT_EQ(renderer.SetDefaultLighting(), kSuccess);
+        ASSERT_EQ(renderer.SetLightMap(&map, 0), kSuccess);
+        renderer.lighting = 1;
+        CLayer* layer = Paint(0);
+        layer->SetPaperAmount(c.amount);
+        layer->SetPaperGloss(c.gloss);
+        layer->SetPaperSheen(c.sheen);
+        layer->SetOpacity(c.opacity);
+        Manager().UpdateGroupStates();
+        ASSERT_EQ(RenderAll(-1), kSuccess);
+        Put(layer, 20, 12, 0xFF304080, 4000, 120, 60);
+        canvas.ClearDirtyRegion();
+        canvas.WidenDirtyArea(20, 12, 20, 12);
+        ASSERT_EQ(renderer.Render(canvas.displayImage, &canvas, 0, -1, nullptr, 0), kSuccess);
+        const std::vector<CPixel> painted = Shown();
+        ASSERT_EQ(RenderAll(-1), kSuccess);
+        EXPECT_EQ(Diff(Shown(), painted, canvas.width), "");
+    }
+    ASSERT_EQ(renderer.SetLightMap(nullptr, 0), kSuccess);
 }
 
 TEST_F(RendererTest, CheckerboardShowsUnderTransparentPixelsOnlyWithIndexMinusOne) {

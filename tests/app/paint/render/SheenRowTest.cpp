@@ -27,19 +27,20 @@ struct SheenRowCase {
     int32_t count;
     uint32_t paperPair;
     int32_t opA;
+    int32_t bareWeight;  // the bare paper's (k1)
 };
 
 // Lengths around the step of 8 and odd ones; layers at every alpha scale's
 // ends; papers with and without a pair.
 const SheenRowCase kSheenRowCases[] = {
-    {"empty", 0, 0, 256},
-    {"one pixel", 1, 0x00800040u, 256},
-    {"seven", 7, 0x00FF00FFu, 205},
-    {"one step", 8, 0, 1},
-    {"step and one", 9, 0x00010002u, 128},
-    {"odd long", 263, 0x00400080u, 205},
-    {"whole row, no paper", 512, 0, 256},
-    {"odd, opacity 0", 61, 0x00FF0000u, 0},
+    {"empty", 0, 0, 256, 255},
+    {"one pixel", 1, 0x00800040u, 256, 255},
+    {"seven", 7, 0x00FF00FFu, 205, 204},
+    {"one step", 8, 0, 1, 0},
+    {"step and one", 9, 0x00010002u, 128, 64},
+    {"odd long", 263, 0x00400080u, 205, 102},
+    {"whole row, no paper", 512, 0, 256, 0},
+    {"odd, opacity 0", 61, 0x00FF0000u, 0, 0},
 };
 const SimdLevel kSheenRowLevels[] = {SimdLevel::kScalar, SimdLevel::kSse2, SimdLevel::kAvx2};
 
@@ -59,10 +60,12 @@ std::string SheenRowMismatch(const SheenRowCase& c, SimdLevel level) {
         over[i + 1] = (SheenRowAlpha(seed, i / 7) << 24) | (SheenRowRandom(seed) & 0xFFFFFF);
         pairs[i + 1] = SheenRowRandom(seed) & 0xFF00FFu;
     }
-    SheenOverRow(sheen.data() + 1, colours.data() + 1, pairs.data() + 1, over.data() + 1, c.count, c.paperPair, c.opA);
+    SheenOverRow(sheen.data() + 1, colours.data() + 1, pairs.data() + 1, over.data() + 1, c.count, c.paperPair, c.opA,
+                 c.bareWeight);
     if (sheen[0] != 0xDEADBEEFu || sheen[n + 1] != 0xDEADBEEFu) return "wrote outside the row";
     for (size_t i = 0; i < n; ++i) {
-        const uint32_t expected = SheenOver(start[i], colours[i + 1], pairs[i + 1], over[i + 1], c.paperPair, c.opA);
+        const uint32_t expected = SheenOver(start[i], colours[i + 1], pairs[i + 1], over[i + 1], c.paperPair, c.opA,
+                                             c.bareWeight);
         if (sheen[i + 1] != expected) {
             char text[120];
             std::snprintf(text, sizeof text, "pixel %zu: %06X, not %06X", i, sheen[i + 1], expected);
@@ -88,15 +91,21 @@ TEST(SheenRow, PixelRuleMovesThePairByThePaintThatShows) {
         CPixel t;
         uint32_t paperPair;
         int32_t opA;
+        int32_t bareWeight;
         uint32_t expected;
     };
     const Row rows[] = {
-        {"nothing shows", 0x00100020u, 0xFF000000u, 0x00FF00FFu, 0x00000000u, 0, 256, 0x00100020u},
-        {"opaque paint takes its pair", 0x00100020u, 0xFF000000u, 0x00FF0080u, 0xFF000000u, 0, 256, 0x00FF0080u},
-        {"clear paint shows the paper's pair", 0, 0x00000000u, 0x00FF00FFu, 0xFF000000u, 0x00400020u, 256, 0x00400020u},
-        {"half the layer moves half way", 0, 0xFF000000u, 0x00800040u, 0xFF000000u, 0, 128, 0x00400020u},
+        {"nothing shows", 0x00100020u, 0xFF000000u, 0x00FF00FFu, 0x00000000u, 0, 256, 0, 0x00100020u},
+        {"opaque paint takes its pair", 0x00100020u, 0xFF000000u, 0x00FF0080u, 0xFF000000u, 0, 256, 255, 0x00FF0080u},
+        // As where no cell is: the paper's pair by the paper's weight (255 / 256 of the way).
+        {"clear paint shows the bare paper's pair", 0, 0x00000000u, 0x00FF00FFu, 0xFF000000u, 0x00400020u, 256, 255,
+         0x003F001Fu},
+        {"clear paint on a clear paper leaves the pair", 0x00100020u, 0x00FFFFFFu, 0x00FF00FFu, 0x00000000u,
+         0x00400020u, 256, 255, 0x00100020u},
+        {"half the layer moves half way", 0, 0xFF000000u, 0x00800040u, 0xFF000000u, 0, 128, 0, 0x00400020u},
     };
-    for (const Row& r : rows) EXPECT_EQ(SheenOver(r.s, r.c, r.R, r.t, r.paperPair, r.opA), r.expected) << r.name;
+    for (const Row& r : rows)
+        EXPECT_EQ(SheenOver(r.s, r.c, r.R, r.t, r.paperPair, r.opA, r.bareWeight), r.expected) << r.name;
 }
 
 }  // namespace

@@ -314,3 +314,22 @@ TEST(PaintingEndToEnd, ToolsAreMadeInTheApplicationsOrderAndReachedByMessage) {
 }
 
 }  // namespace
+
+// Lit, on a layer with paper of some gloss, as a new painting's is: the tiles a stroke
+// opens bring empty cells that must show the paper as before, so the stroke's dirty
+// renders still leave what a full render shows.
+TEST(PaintingEndToEnd, LitOverPaperDirtyRendersLeaveWhatAFullRenderShows) {
+    for (const ToolCase& c : Cases()) {
+        PaintHarness h(kWidth, kHeight, 2);
+        Prepare(h, c);
+        CLayer* paper = h.Layer(1);
+        paper->SetPaperAmount(1.0f);
+        paper->SetPaperGloss(0.7f);
+        paper->SetPaperSheen(0.3f);
+        ASSERT_EQ(h.RenderAll(), kSuccess);
+        ASSERT_EQ(h.Stroke(Path()), kSuccess) << c.name;
+        const auto shown = h.Display();
+        ASSERT_EQ(h.RenderAll(), kSuccess);
+        EXPECT_TRUE(shown == h.Display()) << c.name;
+    }
+}
