@@ -76,11 +76,14 @@ TEST(KelvranMenuBar, TheEditMenuRunsTheImageSizeCommand) {
     ASSERT_TRUE(run.ClickAt(90, 94));
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return run.IsPaperAt("edit-chosen", 90, 60); }, 10.0))
         << run.session.Log();
-    // The resize pane covers the middle of the window; Escape closes it unchanged.
+    // The resize pane covers the middle of the window; Escape closes it unchanged: the
+    // first only takes the key focus out of the width entry, the second is the pane's.
     const int32_t cx = run.geometry.width / 2;
     const int32_t cy = run.geometry.height / 2;
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return !run.IsPaperAt("resize-pane", cx, cy); }, 10.0))
         << run.session.Log();
+    ASSERT_EQ(run.session.Run({"xdotool", "key", "Escape"}), 0);
+    XvfbSession::WaitFor([] { return false; }, 0.5);
     ASSERT_EQ(run.session.Run({"xdotool", "key", "Escape"}), 0);
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return run.IsPaperAt("resize-closed", cx, cy); }, 10.0))
         << run.session.Log();

@@ -36,6 +36,10 @@ TEST(KelvranNewPainting, CtrlNThenReturnMakesThePainting) {
         5.0);
     EXPECT_TRUE(opened) << std::hex << before << " " << covered << "\n" << session.Log();
 
+    // The width entry has the key focus: the first Return only ends its editing, the
+    // second is the pane's and creates the painting.
+    ASSERT_EQ(session.Run({"xdotool", "key", "Return"}), 0) << session.Log();
+    XvfbSession::WaitFor([] { return false; }, 0.5);
     ASSERT_EQ(session.Run({"xdotool", "key", "Return"}), 0) << session.Log();
     XvfbSession::WaitFor([] { return false; }, 1.0);
     EXPECT_FALSE(session.Screenshot("new-painting-after").empty()) << session.Log();

@@ -18,6 +18,7 @@
 #include "framework/core/text/zCStringTable.h"
 #include "framework/platform/CAppBase.h"
 #include "framework/platform/CPenInputState.h"
+#include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/shell/WidgetShell.h"
 
 namespace {
@@ -26,6 +27,11 @@ namespace {
 zCString UpdateServerField(const zCString& server, int32_t n) {
     zCString field;
     return GetTextField(server, n, &field) ? field : zCString();
+}
+
+CWidget* CurrentWindowRoot() {
+    CWidgetShell* shell = gWidgetShell.Get();
+    return shell ? shell->GetWindowRoot(shell->GetCurrentWindow()) : nullptr;
 }
 
 }  // namespace
@@ -87,6 +93,22 @@ float CBackboneToolHost::GetMousePressure() { return gMousePressure; }
 float CBackboneToolHost::GetPressureBias() { return gPressureCurveBias; }
 int32_t CBackboneToolHost::IsEraserEnd() { return gEraserInProximity; }
 
+int32_t CBackboneToolHost::IsViewAt(const zCPoint& rootPoint) {
+    CWidget* root = CurrentWindowRoot();
+    if (!root) return 0;
+    zCPoint probe = rootPoint;
+    CWidget* under = root->WidgetAt(&probe);
+    return under && under == root->FindById(kCanvasViewWidgetId) ? 1 : 0;
+}
+
+CPixel CBackboneToolHost::ShownPixelAt(const zCPoint& rootPoint) {
+    auto* backdrop = dynamic_cast<CBackdrop*>(CurrentWindowRoot());
+    if (!backdrop) return 0;
+    CPixel shown = 0;
+    backdrop->GetPixelAt(shown, rootPoint);
+    return shown ? shown | 0xFF000000u : 0;
+}
+
 void CBackboneToolHost::ReportError(zResult code, uint32_t stringId) {
     if (stringId == 0) {
         ::ReportError(code, nullptr);
@@ -97,6 +119,12 @@ void CBackboneToolHost::ReportError(zResult code, uint32_t stringId) {
 
 void CBackboneCanvasHost::DrawToolOutline(const zCRect& area, CImage* target) {
     if (CKV2CursorManager* cursors = GetCursorManager()) cursors->Draw(area, target);
+}
+
+CViewBackground CBackboneCanvasHost::GetViewBackground() {
+    auto* backdrop = dynamic_cast<CBackdrop*>(CurrentWindowRoot());
+    if (!backdrop) return CViewBackground{};
+    return CViewBackground{backdrop->backgroundColour, backdrop->backgroundImage};
 }
 
 CToolBase* CBackboneCanvasHost::CurrentTool() { return backbone_.GetCurrentTool(); }

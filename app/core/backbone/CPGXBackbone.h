@@ -76,8 +76,10 @@ public:
     void StopOverlay() override {}
     void CapturePointer(int32_t) override {}
     int32_t IsRolloverOnView() override { return 0; }
-    int32_t IsViewAt(const zCPoint&) override { return 0; }
-    CPixel ShownPixelAt(const zCPoint&) override { return 0; }
+    // The current window's root widget answers these: the widget under the point is
+    // the canvas view (id 5), and the opaque pixel its backdrop shows there.
+    int32_t IsViewAt(const zCPoint& rootPoint) override;
+    CPixel ShownPixelAt(const zCPoint& rootPoint) override;
     int32_t DisplayMode() override { return 0; }
 
 private:
@@ -93,9 +95,9 @@ public:
     // The layer transform panel belongs to the main backdrop.
     void ShowLayerTransformPanel(int32_t) override {}
     CCanvasPort* WindowView() override { return windowView; }
-    // The view background comes from the main backdrop; until it exists the background
-    // is the plain default.
-    CViewBackground GetViewBackground() override { return CViewBackground{}; }
+    // The background colour and image of the current window's backdrop; the plain
+    // default without one.
+    CViewBackground GetViewBackground() override;
     // The installed cursor manager draws the outline.
     void DrawToolOutline(const zCRect& area, CImage* target) override;
 

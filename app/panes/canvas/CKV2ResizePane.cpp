@@ -717,8 +717,8 @@ int32_t CKV2ResizePane::OnEntryKeyDown(uintptr_t data, CWidget* widget, zHandled
     return OnCycledEntryKey(pane->rootWidget, widget, handled, key, kEntryIds, 5);
 }
 
-int32_t CKV2ResizePane::OnEntryMouseDown(uintptr_t, CWidget* widget, zHandledCell* handled, zCPoint*) {
-    return OnEntryPress(widget, handled);
+int32_t CKV2ResizePane::OnEntryMouseDown(uintptr_t, CWidget* widget, zHandledCell* handled, zCPoint* point) {
+    return OnEntryPress(widget, handled, point);
 }
 
 int32_t CKV2ResizePane::OnAnchorFrameRightDown(uintptr_t data, CWidget* frame, zHandledCell* handled, zCPoint*) {

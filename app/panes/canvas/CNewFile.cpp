@@ -513,8 +513,8 @@ int32_t CNewFile::OnFocusLost(uintptr_t data, CWidget*, uint32_t id, intptr_t p1
     return 0;
 }
 
-int32_t CNewFile::OnEntryMouseDown(uintptr_t, CWidget* widget, zHandledCell* handled, zCPoint*) {
-    return OnEntryPress(widget, handled);
+int32_t CNewFile::OnEntryMouseDown(uintptr_t, CWidget* widget, zHandledCell* handled, zCPoint* point) {
+    return OnEntryPress(widget, handled, point);
 }
 
 int32_t CNewFile::OnEntryKeyDown(uintptr_t data, CWidget* widget, zHandledCell* handled, int32_t key) {

@@ -43,7 +43,8 @@ int32_t OnCycledEntryKey(CWidget* root, CWidget* field, zHandledCell* handled, i
         root->TakeFocus(1);
         return 0;
     }
-    if (key != kKeyTab || count < 1) return 0;
+    // Every other key is typing: the edit field's own handler takes it.
+    if (key != kKeyTab || count < 1) return field->OnKeyDown(handled, key);
     *handled = reinterpret_cast<zHandledCell>(field);
     CWidgetShell* shell = GetWidgetShell();
     const bool back = shell && shell->IsKeyDown(kShiftKey);
@@ -54,9 +55,11 @@ int32_t OnCycledEntryKey(CWidget* root, CWidget* field, zHandledCell* handled, i
     return 0;
 }
 
-int32_t OnEntryPress(CWidget* widget, zHandledCell* handled) {
+int32_t OnEntryPress(CWidget* widget, zHandledCell* handled, zCPoint* point) {
     auto* field = dynamic_cast<CTxEdWidget*>(widget);
-    if (!field || field->HasFocus()) return 0;
+    if (!field) return 0;
+    // The field keeps the press, or the entry around it would take the key focus away.
+    if (field->HasFocus()) return field->OnLeftDown(handled, point);
     *handled = reinterpret_cast<zHandledCell>(widget);
     FocusAndSelect(field);
     return 0;

@@ -22,12 +22,13 @@ zResult SetFieldText(CTxEdWidget* field, const zCString& text, int32_t redraw);
 
 // An entry's key-down: Return and Escape give the focus to `root`; Tab and Shift-Tab
 // focus the next or previous entry of `cycle` (found below `root`) and select its text.
-// Other keys are left to the field. Always 0.
+// Other keys go to the field's own key handler, whose result is returned; else 0.
 int32_t OnCycledEntryKey(CWidget* root, CWidget* field, zHandledCell* handled, int32_t key, const uint32_t* cycle,
                          int32_t count);
-// An entry's press: a field without the key focus takes it and selects its text; a
-// press into the focused field is left to it. Always 0.
-int32_t OnEntryPress(CWidget* widget, zHandledCell* handled);
+// An entry's press: a field without the key focus takes it and selects its text (0); a
+// press into the focused field goes to the field's own handler (placing the caret),
+// whose result is returned.
+int32_t OnEntryPress(CWidget* widget, zHandledCell* handled, zCPoint* point);
 
 // The pixel size of a standard size item: the window's for the window item; false for
 // an id that is none of them.

@@ -23,6 +23,7 @@
 #include "framework/core/text/CTextList.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
+#include "framework/text/edit/CTxEdWidget.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/TempFolder.h"
@@ -328,6 +329,27 @@ TEST(PaintingSizeRules, LimitsAndTexts) {
     EXPECT_EQ(SizeText(720, 72.0f, kUnitInches).ToUTF8(), "10.00");
     EXPECT_EQ(PresetFileName(zCString(u"Rough.kvpaper"), zCString(u".kvpaper")).ToUTF8(), "Rough.kvpaper");
     EXPECT_EQ(PresetFileName(zCString(u"Rough"), zCString(u".kvpaper")).ToUTF8(), "Rough.kvpaper");
+}
+
+TEST_F(NewFilePaneFixture, SizesAreTypedIntoTheClickedEntries) {
+    const struct {
+        uint32_t id;
+        const char16_t* typed;
+    } entries[] = {
+        {kNewFileHeightId, u"480"},
+        {kNewFileWidthId, u"640"},
+    };
+    for (const auto& entry : entries) {
+        CTxEdWidget* field = pane->EntryField(entry.id);
+        ASSERT_NE(field, nullptr) << entry.id;
+        // The click gives the entry the key focus with its whole text selected.
+        harness.Click(PaneHarness::CentreOf(field));
+        for (const char16_t* c = entry.typed; *c; ++c) EXPECT_EQ(harness.KeyDown(*c), kSuccess);
+        EXPECT_EQ(Text(entry.id), zCString(entry.typed).ToUTF8()) << entry.id;
+    }
+    // Return in an entry only ends the typing: the pane stays open.
+    EXPECT_EQ(harness.KeyDown(13), kSuccess);
+    EXPECT_TRUE(pane->IsShown());
 }
 
 }  // namespace

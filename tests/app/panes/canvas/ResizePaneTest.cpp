@@ -303,6 +303,10 @@ TEST_F(ResizePaneFixture, OkSendsTheAnchorsOffsetAndTheLayersTakeTheNewSize) {
     auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
     ASSERT_NE(backbone, nullptr);
     ResizeBackboneTap tap;
+    // The first Return ends the typing in the entry that has the key focus; the second
+    // is the pane's own.
+    ASSERT_EQ(harness.KeyDown(13), kSuccess);
+    EXPECT_TRUE(pane->IsShown());
     ASSERT_EQ(harness.KeyDown(13), kSuccess);
     harness.RunFor(1000);
     EXPECT_FALSE(pane->IsShown());
@@ -371,6 +375,36 @@ TEST_F(ResizePaneFixture, OkWithNothingChangedSendsNothing) {
     ASSERT_EQ(harness.KeyDown(13), kSuccess);
     harness.RunFor(1000);
     EXPECT_EQ(tap.Count(kMsgBackbone105D.id) + tap.Count(kMsgBackbone105E.id) + tap.Count(kMsgStencil105F.id), 0);
+}
+
+TEST_F(ResizePaneFixture, KeysTypedIntoAClickedEntryReachItsField) {
+    Open(800, 600, 1);
+    // The width entry has the key focus since the pane opened: a click into it keeps the
+    // focus there and places the caret, and typing goes in.
+    CTxEdWidget* width = pane->EntryField(kResizeWidthId);
+    ASSERT_NE(width, nullptr);
+    ASSERT_TRUE(width->HasFocus());
+    harness.Click(PaneHarness::CentreOf(width));
+    EXPECT_TRUE(width->HasFocus());
+    EXPECT_EQ(harness.KeyDown('5'), kSuccess);
+    EXPECT_NE(Text(kResizeWidthId).find('5'), std::string::npos) << Text(kResizeWidthId);
+    const struct {
+        uint32_t id;
+        const char16_t* typed;
+    } entries[] = {
+        {kResizeHeightId, u"512"},
+        {kResizeWidthPercentId, u"75"},
+        {kResizeResolutionId, u"150"},
+        {kResizeWidthId, u"640"},
+    };
+    for (const auto& entry : entries) {
+        CTxEdWidget* field = pane->EntryField(entry.id);
+        ASSERT_NE(field, nullptr) << entry.id;
+        // The click gives the entry the key focus with its whole text selected.
+        harness.Click(PaneHarness::CentreOf(field));
+        for (const char16_t* c = entry.typed; *c; ++c) EXPECT_EQ(harness.KeyDown(*c), kSuccess);
+        EXPECT_EQ(Text(entry.id), zCString(entry.typed).ToUTF8()) << entry.id;
+    }
 }
 
 }  // namespace

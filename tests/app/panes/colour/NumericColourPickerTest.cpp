@@ -176,6 +176,10 @@ TEST_F(NumericColourPickerTest, TabWalksTheFieldsRound) {
 }
 
 TEST_F(NumericColourPickerTest, OkHandsTheColourOverAndCancelOrEscapeDoNot) {
+    // The first Escape only takes the key focus out of the red field the pane opened
+    // with; the second is the pane's own.
+    PickerKey(27);
+    EXPECT_TRUE(pick->IsShown());
     PickerKey(27);
     EXPECT_FALSE(pick->IsShown());
     EXPECT_TRUE(handed.empty());
