@@ -129,7 +129,13 @@ zResult CKV3FrisketPicker::Setup() {
         titleBinding_.Attach(title);
         titleBinding_.Bind<kCallbackLeftDown>(OnTitleDrag, reinterpret_cast<uintptr_t>(this));
         title->EnableEvents(kEventLeftButton, 1);
-        if (CWidget* mark = title->FindById(kPickerTitleMarkId)) mark->SetActive(0);
+        if (CWidget* mark = title->FindById(kPickerTitleMarkId)) {
+            mark->SetActive(0);
+            // The title in the interface language.
+            zCString text;
+            auto* label = dynamic_cast<CTxWidget*>(mark);
+            if (label && PaneLabelText(kPickerTitleMarkId, &text)) (void)label->SetText(text, 1, 0);
+        }
     }
     if (CWidget* parent = rootWidget->parent) {
         const int32_t left = parent->GetWidth() / 2 - rootWidget->GetWidth() / 2;

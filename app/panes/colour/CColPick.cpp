@@ -124,6 +124,9 @@ zResult CColPick::Setup() {
         sliderBinding_.Bind<kCallbackLeftDown>(TrackValueSlider, self);
     }
     if (auto* label = dynamic_cast<CTxWidget*>(rootWidget->FindById(kColPickValueLabelId))) {
+        // The label speaks the interface language when the string table has its text.
+        zCString text;
+        if (PaneLabelText(kColPickValueLabelId, &text)) (void)label->SetText(text, 1, 0);
         const uint32_t language = InterfaceLanguageId();
         if (language == kLongWordsLanguageA || language == kLongWordsLanguageB) {
             (void)label->SetPosition(16, 4, 0);

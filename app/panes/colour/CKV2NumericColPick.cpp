@@ -13,6 +13,7 @@
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/prompt/CStringPrompt.h"
 #include "framework/text/edit/CTxEdWidget.h"
+#include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/coloured/CCoWidget.h"
 #include "framework/widgets/shell/WidgetKeys.h"
@@ -71,6 +72,15 @@ zResult CKV2NumericColPick::Setup() {
             if (CWidget* label = rootWidget->FindById(id)) (void)label->SetY(label->bounds.top + kLowLabelShift, 0);
     }
 
+    // The labels in the interface language, before they are measured and centred.
+    for (const uint32_t id : {kNumericColPickLabelId, kNumericColPickLabelId + 1, kNumericColPickSwatchLabelId,
+                              kNumericColPickSwatchLabelId + 1, kStringPromptLowOkLabelId,
+                              kStringPromptLowCancelLabelId}) {
+        zCString text;
+        auto* label = dynamic_cast<CTxWidget*>(rootWidget->FindById(id));
+        if (label && PaneLabelText(id, &text)) (void)label->SetText(text, 1, 0);
+    }
+
     CWidget* dials[kChannelCount] = {};
     int32_t upper = 0;
     int32_t lower = 0;
@@ -90,12 +100,16 @@ zResult CKV2NumericColPick::Setup() {
         (i < kChannelHue ? upper : lower) += dial->GetWidth();
     }
     (void)rootWidget->SetWidth(std::max(std::max(upper, lower) + kRowRoom, rootWidget->GetWidth()), 0);
+    // The narrower dial of a column is centred under the wider one: the left column from
+    // the pane's inset, the right column where its wider dial stands.
     for (const auto& [a, b] : {std::pair{kChannelRed, kChannelHue}, std::pair{kChannelBlue, kChannelSaturation}}) {
         const int32_t wa = dials[a]->GetWidth();
         const int32_t wb = dials[b]->GetWidth();
         if (wa == wb) continue;
         CWidget* narrower = wa < wb ? dials[a] : dials[b];
-        (void)narrower->SetX((std::max(wa, wb) - std::min(wa, wb)) / 2 + kColumnInset, 0);
+        CWidget* wider = wa < wb ? dials[b] : dials[a];
+        const int32_t from = a == kChannelRed ? kColumnInset : wider->bounds.left;
+        (void)narrower->SetX(from + (wider->GetWidth() - narrower->GetWidth()) / 2, 0);
     }
 
     for (int32_t i = 0; i < kChannelCount; ++i) {

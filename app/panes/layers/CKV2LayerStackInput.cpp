@@ -201,7 +201,7 @@ zResult CKV2LayerStack::OnPopupChosen(int32_t menuId, int32_t item) {
     CKV2PopupManager* manager = MainPopupManager();
     const int32_t v = manager ? manager->GetMenuBarIndex() : -1;
     CPGXBackdrop* backdrop = MainBackdrop();
-    if (item < 0) return kSuccess;
+    if (item == -1) return kSuccess;
     if (menuId == kBlendMenuId || menuId == kBlendMenu2Id || menuId == kCombineMenuId) {
         CLayerValue value;
         value.index = v;

@@ -104,6 +104,9 @@ zCCmdTarget* CKV3LayerInfo::StackSender() {
 CWidget* CKV3LayerInfo::AddSeparator(int32_t y) {
     CWidget* line = CWidget::CreateFromRes(kInfoSeparatorId, nullptr, nullptr);
     if (!line) return nullptr;
+    // The line spans the pane like the command rows do, whatever width they give it.
+    line->GetLayoutSpec()->width = 1.0f;
+    line->GetLayoutSpec()->widthRelative = 1;
     if (rootWidget->AddChild(line, 0) != kSuccess) {
         delete line;
         return nullptr;
@@ -133,6 +136,12 @@ zResult CKV3LayerInfo::Setup() {
         if (face && face->SizeImageToWidget() == kSuccess && face->GetImage())
             (void)StretchImageThreePart(face->GetImage(), field, 1, 1);
     };
+    // The sections' labels in the interface language, before they are measured.
+    for (const uint32_t id : {kInfoNameLabelId, kInfoOpacityLabelId, kInfoBlendLabelId}) {
+        zCString text;
+        auto* label = dynamic_cast<CTxWidget*>(rootWidget->FindById(id));
+        if (label && PaneLabelText(id, &text)) (void)label->SetText(text, 1, 0);
+    }
     if (CWidget* section = rootWidget->FindById(kInfoNameSectionId)) {
         CWidget* entry = section->FindById(kInfoNameEntryId);
         auto* edit = new CKV2TextEdit();
@@ -207,6 +216,8 @@ zResult CKV3LayerInfo::Setup() {
                 result = kCreateObjectError;
                 break;
             }
+            // Rows that no rule switches off look like the enabled ones.
+            (void)SetControlActive(button, 1, 0);
             auto* label = dynamic_cast<CTxWidget*>(row->FindById(kInfoRowLabelId));
             if (!label) {
                 result = kResourceNotFound;
@@ -347,8 +358,11 @@ zResult CKV3LayerInfo::PlaceAt(const zCPoint& position, int32_t animate) {
         centre = (r.top + r.bottom) / 2;
     }
     zCPoint at(position.x - rootWidget->GetWidth(), position.y - centre);
-    if (rootWidget->parent) {
-        rootWidget->parent->PointFromWindow(at);
+    if (CWidget* parent = rootWidget->parent) {
+        parent->PointFromWindow(at);
+        // Beside a row near the window's bottom or top the pane still shows whole.
+        at.y = std::max(0, std::min(at.y, parent->GetHeight() - rootWidget->GetHeight()));
+        at.x = std::max(0, at.x);
     }
     return rootWidget->SetPosition(at, animate);
 }
@@ -518,7 +532,7 @@ zResult CKV3LayerInfo::OpenBlendMenu(CWidget* button) {
 }
 
 zResult CKV3LayerInfo::OnPopupChosen(int32_t menuId, int32_t chosen) {
-    if (chosen < 0) return kSuccess;
+    if (chosen == -1) return kSuccess;
     CLayerValue value;
     value.index = item;
     value.i = chosen;

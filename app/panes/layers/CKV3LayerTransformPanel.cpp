@@ -377,7 +377,7 @@ zResult CKV3LayerTransformPanel::OnControlReleased(CKV2Control* control) {
 }
 
 zResult CKV3LayerTransformPanel::OnPopupChosen(int32_t menuId, int32_t item) {
-    if (menuId != kTransformViewMenuId || item < 0) return kSuccess;
+    if (menuId != kTransformViewMenuId || item == -1) return kSuccess;
     switch (static_cast<uint32_t>(item)) {
         case kViewZoomIn: return Send(MsgTo::kBackbone, kMsgZoomIn, this);
         case kViewZoomOut: return Send(MsgTo::kBackbone, kMsgZoomOut, this);

@@ -362,7 +362,7 @@ zResult CKV2MenuBar::BeginZoomEntry() {
     if (!zoomField || zoomEntryOpen_) return kSuccess;
     float zoom = 1.0f;
     (void)Query(MsgTo::kBackbone, kMsgSetZoom, this, &zoom);
-    (void)zoomField->SetText(ZoomPercent(zoom), 0, 0);
+    (void)zoomField->SetText(ZoomPercent(zoom), 1, 0);
     CPGXBackdrop* backdrop = MainBackdrop();
     ModalPaneOpened(backdrop);
     zoomEntryOpen_ = 1;

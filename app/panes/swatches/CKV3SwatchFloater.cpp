@@ -530,7 +530,7 @@ zResult CKV3SwatchFloater::StartRename(int32_t index, int32_t redraw) {
     CSwatchInfo info;
     info.index = index;
     (void)Query(MsgTo::kBackbone, kMsgBackbone1058, this, &info);
-    (void)edit->SetText(IsUnnamed(info.name) ? TableText(kSwatchUnnamedId) : info.name, 0, 0);
+    (void)edit->SetText(IsUnnamed(info.name) ? TableText(kSwatchUnnamedId) : info.name, 1, 0);
     if (redraw) (void)rootWidget->Present();
     edit->TakeFocus(1);
     (void)edit->SelectAll(redraw);

@@ -155,11 +155,14 @@ zResult CKV2ToolControls::Rebuild() {
     for (int32_t i = 0; i < controls.size; ++i) {
         CKV2Control* control = controls.data[i];
         CWidget* widget = control->widget;
-        if (!widget || widget->GetWidth() >= widest) continue;
-        const int32_t width = IsPushButton(widget) ? widest - kToolButtonNarrower : widest;
-        if (widget->GetWidth() == width) continue;
-        (void)widget->SetWidth(width, 0);
-        (void)control->Relayout(0);
+        if (!widget) continue;
+        const bool push = IsPushButton(widget);
+        const int32_t width = push ? widest - kToolButtonNarrower : widest;
+        const bool grow = widget->GetWidth() < width;
+        if (grow) (void)widget->SetWidth(width, 0);
+        // A push button drew its face before it stood in the pane, at the width it had
+        // then; its face is drawn again at the width it has here.
+        if (grow || push) (void)control->Relayout(0);
     }
     properties.RemoveAll();
     FitToControls();

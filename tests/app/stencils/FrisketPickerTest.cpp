@@ -142,6 +142,20 @@ TEST_F(PickerFixture, FirstRunMakesTheFoldersAndListsTheDefaultFirst) {
     EXPECT_EQ(PickerUtf8(picker->userFolders.data[1]->GetPath()), UserStencils() + "/");
 }
 
+// The picker's title speaks the interface language.
+TEST_F(PickerFixture, TheTitleSpeaksTheInterfaceLanguage) {
+    zCStringTable* table = gApplication->GetStringTable();
+    ASSERT_NE(table, nullptr);
+    const zCString kept = table->GetStringField(kPickerTitleMarkId, 0);
+    ASSERT_EQ(table->SetString(kPickerTitleMarkId, zCString(u"Schablonen")), kSuccess);
+    CKV3FrisketPicker* picker = ShowPicker();
+    (void)table->SetString(kPickerTitleMarkId, kept);
+    ASSERT_NE(picker, nullptr);
+    auto* title = dynamic_cast<CTxWidget*>(picker->GetRootWidget()->FindById(kPickerTitleMarkId));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(PickerUtf8(title->GetText()), "Schablonen");
+}
+
 TEST_F(PickerFixture, CollectionLayouts) {
     struct Case {
         const char* name;

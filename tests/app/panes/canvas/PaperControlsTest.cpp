@@ -141,6 +141,29 @@ TEST_F(PaperControlsFixture, ThirteenPresetsFillTwoPagesOfFourRows) {
     EXPECT_FALSE(harness.SavePaneShot("layer-paper-pane-four-rows").empty());
 }
 
+// A click on the grain swatch opens the grain picker over the pane, and a click on the
+// colour swatch the floating colour pane.
+TEST_F(PaperControlsFixture, TheSwatchesOpenTheirPickers) {
+    Open();
+    const struct {
+        uint32_t swatch;
+        CPaneKind kind;
+    } cases[] = {{kPaperGrainSwatchId, CPaneKind::kGrainPicker}, {kPaperColourSwatchId, CPaneKind::kFloatingColour}};
+    for (const auto& c : cases) {
+        CWidget* swatch = pane->paperSection->FindById(c.swatch);
+        ASSERT_NE(swatch, nullptr);
+        (void)harness.Click(PaneHarness::CentreOf(swatch));
+        harness.RunFor(500);
+        CBackdropPane* picker = harness.backdrop->Pane(c.kind);
+        ASSERT_NE(picker, nullptr) << c.swatch;
+        EXPECT_TRUE(picker->IsShown()) << c.swatch;
+        EXPECT_TRUE(pane->IsShown()) << c.swatch;
+        (void)harness.SavePaneShot("paper-swatch-" + std::to_string(c.swatch));
+        (void)picker->Hide(0, 1, 0, 0);
+        harness.RunFor(300);
+    }
+}
+
 TEST_F(PaperControlsFixture, TheGrainSwatchShowsTheLayersGrainInGrey) {
     Open();
     pane->paper->grainName = zCString(u"");

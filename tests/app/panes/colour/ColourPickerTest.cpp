@@ -15,7 +15,10 @@
 #include "app/panes/colour/ColourPickMath.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/tools/ToolMessages.h"
+#include "framework/core/app/zCAppServices.h"
+#include "framework/core/text/zCStringTable.h"
 #include "framework/imaging/image/CImNav.h"
+#include "framework/text/widgets/CTxWidget.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
@@ -366,6 +369,22 @@ TEST_F(ColourPickerTest, MenuTicksTheModeAndDisablesTheTracingItem) {
     uint32_t mode = 0;
     ASSERT_EQ(pick->GetPickerMode(&mode), kSuccess);
     EXPECT_EQ(mode, 2u);
+}
+
+// The label of the value beside the colour is the string table's text, so it follows
+// the interface language like the rest of the pane.
+TEST_F(ColourPickerTest, TheValueLabelSpeaksTheInterfaceLanguage) {
+    zCStringTable* table = gApplication->GetStringTable();
+    ASSERT_NE(table, nullptr);
+    const zCString kept = table->GetStringField(kColPickValueLabelId, 0);
+    ASSERT_EQ(table->SetString(kColPickValueLabelId, zCString(u"Brillance")), kSuccess);
+    CColPick other;
+    const zResult created = other.Create(harness.backdrop, nullptr);
+    (void)table->SetString(kColPickValueLabelId, kept);
+    ASSERT_EQ(created, kSuccess);
+    auto* label = dynamic_cast<CTxWidget*>(other.GetRootWidget()->FindById(kColPickValueLabelId));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText().ToUTF8(), "Brillance");
 }
 
 }  // namespace

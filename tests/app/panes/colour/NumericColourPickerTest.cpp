@@ -12,7 +12,10 @@
 #include "app/panes/colour/CKV2NumericColPick.h"
 #include "app/panes/colour/ColourPickerMessages.h"
 #include "app/panes/kit/CKV2TextEdit.h"
+#include "framework/core/app/zCAppServices.h"
+#include "framework/core/text/zCStringTable.h"
 #include "framework/text/edit/CTxEdWidget.h"
+#include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/shell/WidgetKeys.h"
 #include "tests/support/PaneHarness.h"
@@ -72,6 +75,58 @@ TEST_F(NumericColourPickerTest, OpensWithTheColourAndItsCornerOnThePoint) {
     pick->rootWidget->PointToWindow(corner);
     EXPECT_EQ(corner, zCPoint(600, 500));
     EXPECT_FALSE(harness.SavePaneShot("numeric-colour-picker").empty());
+}
+
+// The six dials and their fields stand in three columns: no two overlap, and the two
+// dials of a column share its centre, however wide their labels make them.
+TEST_F(NumericColourPickerTest, DialsStandInThreeColumns) {
+    CWidget* root = pick->rootWidget;
+    std::vector<CWidget*> parts;
+    for (int32_t i = 0; i < kChannelCount; ++i) {
+        parts.push_back(root->FindById(kNumericColPickDialId + static_cast<uint32_t>(i)));
+        parts.push_back(root->FindById(kNumericColPickFieldId + static_cast<uint32_t>(i)));
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        ASSERT_NE(parts[i], nullptr);
+        EXPECT_GE(parts[i]->bounds.left, 0) << i;
+        EXPECT_LE(parts[i]->bounds.right, root->GetWidth()) << i;
+        for (size_t j = i + 1; j < parts.size(); ++j) {
+            const zCRect& a = parts[i]->bounds;
+            const zCRect& b = parts[j]->bounds;
+            const bool apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+            EXPECT_TRUE(apart) << "parts " << i << " and " << j << " overlap";
+        }
+    }
+    const auto centre = [root](int32_t channel) {
+        const zCRect& r = root->FindById(kNumericColPickDialId + static_cast<uint32_t>(channel))->bounds;
+        return (r.left + r.right) / 2;
+    };
+    for (int32_t column = 0; column < 3; ++column) EXPECT_NEAR(centre(column), centre(column + 3), 1) << column;
+}
+
+// The section labels, the swatches' labels and the buttons speak the interface language.
+TEST_F(NumericColourPickerTest, LabelsSpeakTheInterfaceLanguage) {
+    zCStringTable* table = gApplication->GetStringTable();
+    ASSERT_NE(table, nullptr);
+    const struct {
+        uint32_t id;
+        const char16_t* text;
+    } cases[] = {{103012, u"Rot, Grün, Blau"}, {103013, u"Farbton, Helligkeit, Sättigung"},
+                 {103032, u"Alt"}, {103033, u"Neu"}, {100518, u"Abbrechen"}};
+    std::vector<zCString> kept;
+    for (const auto& c : cases) {
+        kept.push_back(table->GetStringField(c.id, 0));
+        ASSERT_EQ(table->SetString(c.id, zCString(c.text)), kSuccess);
+    }
+    CKV2NumericColPick other;
+    const zResult created = other.Create(harness.backdrop, nullptr);
+    for (size_t i = 0; i < kept.size(); ++i) (void)table->SetString(cases[i].id, kept[i]);
+    ASSERT_EQ(created, kSuccess);
+    for (const auto& c : cases) {
+        auto* label = dynamic_cast<CTxWidget*>(other.rootWidget->FindById(c.id));
+        ASSERT_NE(label, nullptr) << c.id;
+        EXPECT_EQ(label->GetText().ToUTF8(), zCString(c.text).ToUTF8()) << c.id;
+    }
 }
 
 TEST_F(NumericColourPickerTest, TypedValuesAreClampedToAByte) {

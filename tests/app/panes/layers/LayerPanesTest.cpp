@@ -23,6 +23,8 @@
 #include "app/panes/layers/CKV3LayerInfo.h"
 #include "app/panes/layers/CKV3LayerTransformPanel.h"
 #include "app/tools/base/CToolBase.h"
+#include "framework/core/app/zCAppServices.h"
+#include "framework/core/text/zCStringTable.h"
 #include "framework/text/edit/CTxEdWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/imaging/image/CImNav.h"
@@ -383,6 +385,79 @@ TEST_F(LayerPanesFixture, InfoPaneEnablesByLayer) {
     ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
 }
 
+// Enabled command rows all look alike, whether a rule switched them on or not, and
+// the separator lines run across the whole pane.
+TEST_F(LayerPanesFixture, InfoPaneRowsLookAsTheyWork) {
+    NewPainting(400, 300);
+    ShowStack();
+    LayersUpTo(3);
+    ASSERT_EQ(harness.backdrop->ShowLayerInfo(2, stack, zCPoint(700, 300)), kSuccess);
+    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    ASSERT_NE(info, nullptr);
+    CWidget* root = info->GetRootWidget();
+    int32_t rows = 0;
+    int32_t separators = 0;
+    for (int32_t i = 0; i < root->GetChildCount(); ++i) {
+        CWidget* child = root->GetChildAt(i);
+        if (child->resourceId == kInfoSeparatorId) {
+            ++separators;
+            EXPECT_EQ(child->GetWidth(), root->GetWidth());
+            continue;
+        }
+        if (child->resourceId != kInfoRowId) continue;
+        ++rows;
+        CWidget* label = child->FindById(kInfoRowLabelId);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->GetOpacity(), child->active ? 180 : 80) << "row " << child->GetUserValue(0);
+    }
+    EXPECT_GT(rows, 5);
+    EXPECT_GT(separators, 1);
+    // On the top layer of three, delete, merge down and clear are on.
+    for (const uint32_t id : {kItemDelete, kItemMergeDown, kItemClear}) {
+        CWidget* row = nullptr;
+        for (int32_t i = 0; i < info->controls.size; ++i)
+            if (static_cast<uint32_t>(info->controls.data[i]->id) == id) row = info->controls.data[i]->widget;
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->active, 1);
+        EXPECT_EQ(row->FindById(kInfoRowLabelId)->GetOpacity(), 180);
+    }
+    (void)harness.SavePaneShot("layer-info-top");
+    ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
+}
+
+// Opened beside a row near the window's bottom or top, the pane still shows whole.
+TEST_F(LayerPanesFixture, InfoPaneStaysInsideTheWindow) {
+    NewPainting(400, 300);
+    ShowStack();
+    const int32_t height = harness.backdrop->GetHeight();
+    for (const int32_t y : {height - 5, 3, 300}) {
+        ASSERT_EQ(harness.backdrop->ShowLayerInfo(0, stack, zCPoint(700, y)), kSuccess);
+        auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+        ASSERT_NE(info, nullptr);
+        zCRect r = info->GetRootWidget()->bounds;
+        info->GetRootWidget()->parent->RectToWindow(r);
+        EXPECT_GE(r.top, 0) << y;
+        EXPECT_LE(r.bottom, height) << y;
+        EXPECT_EQ(r.right, 700) << y;
+        ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
+    }
+}
+
+// The sections' labels come from the string table, in the interface language.
+TEST_F(LayerPanesFixture, InfoPaneLabelsSpeakTheInterfaceLanguage) {
+    zCStringTable* table = gApplication->GetStringTable();
+    ASSERT_NE(table, nullptr);
+    const zCString kept = table->GetStringField(kInfoOpacityLabelId, 0);
+    ASSERT_EQ(table->SetString(kInfoOpacityLabelId, zCString(u"Deckkraft:")), kSuccess);
+    CKV3LayerInfo other;
+    const zResult created = other.Create(harness.backdrop, nullptr);
+    (void)table->SetString(kInfoOpacityLabelId, kept);
+    ASSERT_EQ(created, kSuccess);
+    auto* label = dynamic_cast<CTxWidget*>(other.GetRootWidget()->FindById(kInfoOpacityLabelId));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText().ToUTF8(), "Deckkraft:");
+}
+
 TEST_F(LayerPanesFixture, RenameIsSentOnce) {
     NewPainting(400, 300);
     ShowStack();
@@ -478,6 +553,43 @@ TEST_F(LayerPanesFixture, InfoPaneBarsTakeTheirPresses) {
     ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
 }
 
+// Choosing a blend mode from the info pane's blend menu with the mouse sets it on the
+// layer and shows it in the field, and the pane stays open.
+TEST_F(LayerPanesFixture, InfoPaneBlendMenuSetsTheMode) {
+    LayersUpTo(2);
+    ShowStack();
+    CWidget* row = stack->FindRowWidget(1);
+    ASSERT_NE(row, nullptr);
+    harness.RunFor(500);
+    (void)harness.Click(PaneHarness::CentreOf(row->FindById(kRowInfoId)));
+    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(info->IsShown());
+    CWidget* blend = info->GetRootWidget()->FindById(kInfoBlendFieldId);
+    ASSERT_NE(blend, nullptr);
+    (void)harness.Click(PaneHarness::CentreOf(blend));
+    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    ASSERT_NE(popups, nullptr);
+    ASSERT_EQ(popups->openMenus.size, 1);
+    CKV2PopupMenu* menu = popups->openMenus.data[0];
+    CWidget* multiply = nullptr;
+    for (int32_t i = 0; i < menu->items.size; ++i)
+        if (menu->items.data[i]->widget->GetUserValue(0) == 0xB2D05ED3) multiply = menu->items.data[i]->widget;
+    ASSERT_NE(multiply, nullptr);
+    harness.RunFor(300);
+    (void)harness.Click(PaneHarness::CentreOf(multiply));
+    harness.RunFor(300);
+    CLayerValue value;
+    value.index = 1;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerBlendMode, nullptr, &value), kSuccess);
+    EXPECT_EQ(static_cast<uint32_t>(value.id), 0xB2D05ED3u);
+    EXPECT_TRUE(info->IsShown());
+    auto* text = dynamic_cast<CTxWidget*>(blend->FindById(kInfoValueTextId));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText().ToUTF8(), "Multiply");
+    ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
+}
+
 // ---- the transform panel ----
 
 TEST_F(LayerPanesFixture, TransformPanelKeysCloseAndGiveTheToolBack) {
@@ -548,6 +660,25 @@ TEST_F(LayerPanesFixture, TransformHistoryStepsAndMirrors) {
     ASSERT_EQ(panel->Flip(0, 0), kSuccess);
     EXPECT_EQ(panel->history.size(), 3u);
     EXPECT_EQ(panel->historyPos, 2);
+    ASSERT_EQ(panel->Hide(0, 1, 0, 0), kSuccess);
+}
+
+// Menu items are string ids with the top bit set: as signed values they are negative and
+// must not read as the popup manager's -1 (nothing chosen).
+TEST_F(LayerPanesFixture, MenuItemsWithStringIdsAct) {
+    NewPainting(400, 300);
+    ShowStack();
+    LayersUpTo(2);
+    ASSERT_EQ(stack->OnPopupChosen(kStackMenuId, static_cast<int32_t>(kItemFlatten)), kSuccess);
+    EXPECT_EQ(Count(), 1) << "flatten from the pane menu";
+
+    ASSERT_EQ(harness.backdrop->ShowLayerTransformPanel(0), kSuccess);
+    auto* panel = dynamic_cast<CKV3LayerTransformPanel*>(harness.backdrop->Pane(CPaneKind::kLayerTransform));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->OnPopupChosen(kTransformViewMenuId, static_cast<int32_t>(kViewFlipHorizontal)), kSuccess);
+    EXPECT_EQ(GetInstalledRenderer()->GetTransform().mirrorH, 1) << "flip from the view menu";
+    ASSERT_EQ(panel->OnPopupChosen(kTransformViewMenuId, -1), kSuccess);
+    EXPECT_EQ(GetInstalledRenderer()->GetTransform().mirrorH, 1) << "no item chosen";
     ASSERT_EQ(panel->Hide(0, 1, 0, 0), kSuccess);
 }
 

@@ -113,6 +113,16 @@ TEST_F(StripTest, TheZoomEntryAppliesATypedPercentageWithinItsLimits) {
     }
 }
 
+// The zoom entry opens showing the percentage it edits, laid out over the field.
+TEST_F(StripTest, TheZoomEntryShowsThePercentage) {
+    ASSERT_EQ(bar->BeginZoomEntry(), kSuccess);
+    CTxEdWidget* field = bar->zoomField;
+    ASSERT_GT(field->positions.size, 1);
+    EXPECT_EQ(field->text.GetWidth(), field->positions.data[field->positions.size - 1]);
+    EXPECT_GT(field->text.GetHeight(), 0);
+    (void)CKV2MenuBar::OnZoomFieldMessage(reinterpret_cast<uintptr_t>(bar), field, kCmdWidget0005, 0, 0);
+}
+
 TEST_F(StripTest, AClickOutsideTheZoomFieldEndsTheEntryUnchanged) {
     ASSERT_EQ(bar->BeginZoomEntry(), kSuccess);
     harness.SavePaneShot("menubar-zoom-entry");

@@ -177,6 +177,25 @@ TEST_F(SwatchCellsTest, TheAddButtonRenamesTheNewSwatchAtOnceInTheListView) {
     EXPECT_EQ(NameOf(0), "Sky");
 }
 
+// The name editor shows the name it opens with, selected: its text is laid out over
+// the field, not left as an empty strip under the selection.
+TEST_F(SwatchCellsTest, TheNameEditorShowsTheNameItOpensWith) {
+    AddSwatch(0xFF804020u, "Mud");
+    for (int32_t i = 0; i < 2; ++i) {
+        if (i == 1) (void)harness.Click(PaneHarness::CentreOf(Child(kSwatchAddId)));
+        else ASSERT_EQ(floater->StartRename(0, 1), kSuccess);
+        CTxEdWidget* edit = Edit();
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(Child(kSwatchEditorId)->IsVisible());
+        ASSERT_GT(edit->positions.size, 1);
+        const int32_t textWidth = edit->positions.data[edit->positions.size - 1];
+        EXPECT_EQ(edit->text.GetWidth(), textWidth) << i;
+        EXPECT_GT(edit->text.GetHeight(), 0) << i;
+        if (i == 1) (void)harness.SavePaneShot("swatch-rename-start");
+        Key(27);
+    }
+}
+
 // A press on the canvas while a name is being typed keeps the name and goes on to the
 // canvas as though no editor had been open: the stroke is painted.
 TEST_F(SwatchCellsTest, ACanvasClickWhileRenamingCommitsTheNameAndPaints) {

@@ -11,6 +11,11 @@
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/tools/CKV2ToolControls.h"
+#include "framework/core/app/zCAppServices.h"
+#include "framework/core/text/zCStringTable.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImage.h"
+#include "framework/widgets/image/CImWidget.h"
 #include "tests/app/panes/tools/ToolPaneFixture.h"
 
 namespace {
@@ -96,6 +101,31 @@ TEST_F(ToolControlsTest, ControlsStackWithTheirGapsInsetsAndWidths) {
     UseScriptedBackbone({ValueProperty(kThinners), ValueProperty(kLoading)});
     ASSERT_EQ(pane->controls.size, 2);
     EXPECT_EQ(Root()->GetWidth(), std::max(ControlWidget(1)->GetWidth() + 25, kToolControlsMinWidth));
+}
+
+// A push button whose label makes it the widest control still shows its face across
+// its whole width (a long translation of its label, for instance).
+TEST_F(ToolControlsTest, AWidePushButtonShowsItsWholeFace) {
+    for (const char16_t* label : {u"Reset", u"Réinitialiser les réglages de l'outil"}) {
+        zCStringTable* table = gApplication->GetStringTable();
+        const zCString kept = table->GetStringField(ResetProperty().stringId, 0);
+        ASSERT_EQ(table->SetString(ResetProperty().stringId, zCString(label)), kSuccess);
+        UseScriptedBackbone({ValueProperty(kThinners), ResetProperty()});
+        (void)table->SetString(ResetProperty().stringId, kept);
+        ASSERT_EQ(pane->controls.size, 2);
+        auto* button = dynamic_cast<CImWidget*>(ControlWidget(1));
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->GetImage(), nullptr);
+        // The face is drawn over the whole width: its left and right edges show the
+        // frame, darker than the middle.
+        CImNav face(button->GetImage(), nullptr);
+        ASSERT_TRUE(face.valid);
+        const int32_t w = button->GetWidth();
+        const int32_t h = button->GetHeight();
+        const uint32_t middle = face.At(w / 2, h / 2);
+        EXPECT_NE(face.At(0, h / 2), middle) << "left edge of " << w;
+        EXPECT_NE(face.At(w - 1, h / 2), middle) << "right edge of " << w;
+    }
 }
 
 TEST_F(ToolControlsTest, ValuesGoToTheToolAndComeBackFromOthersOnly) {
