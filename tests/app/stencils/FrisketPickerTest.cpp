@@ -29,6 +29,7 @@
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedTableText.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -146,10 +147,9 @@ TEST_F(PickerFixture, FirstRunMakesTheFoldersAndListsTheDefaultFirst) {
 TEST_F(PickerFixture, TheTitleSpeaksTheInterfaceLanguage) {
     zCStringTable* table = gApplication->GetStringTable();
     ASSERT_NE(table, nullptr);
-    const zCString kept = table->GetStringField(kPickerTitleMarkId, 0);
-    ASSERT_EQ(table->SetString(kPickerTitleMarkId, zCString(u"Schablonen")), kSuccess);
+    const ScopedTableText translated(table, kPickerTitleMarkId, zCString(u"Schablonen"));
+    ASSERT_TRUE(translated.Set());
     CKV3FrisketPicker* picker = ShowPicker();
-    (void)table->SetString(kPickerTitleMarkId, kept);
     ASSERT_NE(picker, nullptr);
     auto* title = dynamic_cast<CTxWidget*>(picker->GetRootWidget()->FindById(kPickerTitleMarkId));
     ASSERT_NE(title, nullptr);
@@ -247,9 +247,9 @@ TEST_F(PickerFixture, FirstShowSelectsTheStencilFolderOrElseTheEmptyRecentCatego
     const Case cases[] = {{u"Resources:Stencils", 1}, {u"Stencils", kPickerRecentSelection},
                           {u"Resources:Folder:Kept", kPickerRecentSelection}};
     zCStringTable* table = harness.app.GetStringTable();
-    const zCString saved = table->GetString(0xB2D05F19u);
     for (const Case& c : cases) {
-        ASSERT_EQ(table->SetString(0xB2D05F19u, zCString(c.folderText)), kSuccess);
+        const ScopedTableText folder(table, 0xB2D05F19u, zCString(c.folderText));
+        ASSERT_TRUE(folder.Set());
         fs::create_directories(contents.File("Resources/Folder"));
         CKV3FrisketPicker* picker = ShowPicker();
         ASSERT_NE(picker, nullptr);
@@ -260,7 +260,6 @@ TEST_F(PickerFixture, FirstShowSelectsTheStencilFolderOrElseTheEmptyRecentCatego
         (void)picker->Hide(0, 0, 0, 0);
         picker->currentName = zCString(u"");
     }
-    (void)table->SetString(0xB2D05F19u, saved);
 }
 
 TEST_F(PickerFixture, ImportGoesToTheUserFolderOfItsCollection) {

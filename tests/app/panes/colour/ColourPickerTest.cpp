@@ -30,6 +30,7 @@
 #include "framework/widgets/mask/CMaskWidget.h"
 #include "tests/app/panes/colour/ColourPickerWindow.h"
 #include "tests/support/PaneHarness.h"
+#include "tests/support/ScopedTableText.h"
 
 namespace {
 
@@ -376,12 +377,10 @@ TEST_F(ColourPickerTest, MenuTicksTheModeAndDisablesTheTracingItem) {
 TEST_F(ColourPickerTest, TheValueLabelSpeaksTheInterfaceLanguage) {
     zCStringTable* table = gApplication->GetStringTable();
     ASSERT_NE(table, nullptr);
-    const zCString kept = table->GetStringField(kColPickValueLabelId, 0);
-    ASSERT_EQ(table->SetString(kColPickValueLabelId, zCString(u"Brillance")), kSuccess);
+    const ScopedTableText translated(table, kColPickValueLabelId, zCString(u"Brillance"));
+    ASSERT_TRUE(translated.Set());
     CColPick other;
-    const zResult created = other.Create(harness.backdrop, nullptr);
-    (void)table->SetString(kColPickValueLabelId, kept);
-    ASSERT_EQ(created, kSuccess);
+    ASSERT_EQ(other.Create(harness.backdrop, nullptr), kSuccess);
     auto* label = dynamic_cast<CTxWidget*>(other.GetRootWidget()->FindById(kColPickValueLabelId));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->GetText().ToUTF8(), "Brillance");

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "framework/widgets/shell/WidgetKeys.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/RecordingTarget.h"
+#include "tests/support/ScopedTableText.h"
 
 namespace {
 
@@ -113,15 +115,10 @@ TEST_F(NumericColourPickerTest, LabelsSpeakTheInterfaceLanguage) {
         const char16_t* text;
     } cases[] = {{103012, u"Rot, Grün, Blau"}, {103013, u"Farbton, Helligkeit, Sättigung"},
                  {103032, u"Alt"}, {103033, u"Neu"}, {100518, u"Abbrechen"}};
-    std::vector<zCString> kept;
-    for (const auto& c : cases) {
-        kept.push_back(table->GetStringField(c.id, 0));
-        ASSERT_EQ(table->SetString(c.id, zCString(c.text)), kSuccess);
-    }
+    std::deque<ScopedTableText> translated;
+    for (const auto& c : cases) ASSERT_TRUE(translated.emplace_back(table, c.id, zCString(c.text)).Set()) << c.id;
     CKV2NumericColPick other;
-    const zResult created = other.Create(harness.backdrop, nullptr);
-    for (size_t i = 0; i < kept.size(); ++i) (void)table->SetString(cases[i].id, kept[i]);
-    ASSERT_EQ(created, kSuccess);
+    ASSERT_EQ(other.Create(harness.backdrop, nullptr), kSuccess);
     for (const auto& c : cases) {
         auto* label = dynamic_cast<CTxWidget*>(other.rootWidget->FindById(c.id));
         ASSERT_NE(label, nullptr) << c.id;

@@ -30,6 +30,7 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "tests/support/PaneHarness.h"
+#include "tests/support/ScopedTableText.h"
 
 namespace {
 
@@ -447,12 +448,10 @@ TEST_F(LayerPanesFixture, InfoPaneStaysInsideTheWindow) {
 TEST_F(LayerPanesFixture, InfoPaneLabelsSpeakTheInterfaceLanguage) {
     zCStringTable* table = gApplication->GetStringTable();
     ASSERT_NE(table, nullptr);
-    const zCString kept = table->GetStringField(kInfoOpacityLabelId, 0);
-    ASSERT_EQ(table->SetString(kInfoOpacityLabelId, zCString(u"Deckkraft:")), kSuccess);
+    const ScopedTableText translated(table, kInfoOpacityLabelId, zCString(u"Deckkraft:"));
+    ASSERT_TRUE(translated.Set());
     CKV3LayerInfo other;
-    const zResult created = other.Create(harness.backdrop, nullptr);
-    (void)table->SetString(kInfoOpacityLabelId, kept);
-    ASSERT_EQ(created, kSuccess);
+    ASSERT_EQ(other.Create(harness.backdrop, nullptr), kSuccess);
     auto* label = dynamic_cast<CTxWidget*>(other.GetRootWidget()->FindById(kInfoOpacityLabelId));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->GetText().ToUTF8(), "Deckkraft:");

@@ -9,6 +9,7 @@
 #include "framework/text/edit/CTxEdWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "tests/app/panes/menubar/MenuBarWindow.h"
+#include "tests/support/ScopedTableText.h"
 
 namespace {
 
@@ -71,8 +72,8 @@ TEST_F(StripTest, TheBaseTextsLanguageTakesTheMenuTextsFromTheSystemTable) {
     ASSERT_NE(app, nullptr);
     zCStringTable* table = app->GetStringTable();
     ASSERT_NE(table, nullptr);
-    const zCString shipped = table->GetString(8040);
-    ASSERT_EQ(table->SetString(8040, zCString(u"Ablage>FileMenu")), kSuccess);
+    const ScopedTableText translated(table, 8040, zCString(u"Ablage>FileMenu"));
+    ASSERT_TRUE(translated.Set());
     const uint32_t kept = app->languageId;
     app->languageId = kBaseTextsLanguageId;
     CKV2MenuBar baseTexts;
@@ -80,7 +81,6 @@ TEST_F(StripTest, TheBaseTextsLanguageTakesTheMenuTextsFromTheSystemTable) {
     app->languageId = kept;
     ASSERT_EQ(created, kSuccess);
     EXPECT_EQ(std::string(table->GetString(8040).ToSystemCString()), "File>FileMenu");
-    (void)table->SetString(8040, shipped);
 }
 
 TEST_F(StripTest, TheZoomEntryAppliesATypedPercentageWithinItsLimits) {

@@ -17,6 +17,7 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "tests/app/panes/tools/ToolPaneFixture.h"
+#include "tests/support/ScopedTableText.h"
 
 namespace {
 
@@ -107,11 +108,9 @@ TEST_F(ToolControlsTest, ControlsStackWithTheirGapsInsetsAndWidths) {
 // its whole width (a long translation of its label, for instance).
 TEST_F(ToolControlsTest, AWidePushButtonShowsItsWholeFace) {
     for (const char16_t* label : {u"Reset", u"Réinitialiser les réglages de l'outil"}) {
-        zCStringTable* table = gApplication->GetStringTable();
-        const zCString kept = table->GetStringField(ResetProperty().stringId, 0);
-        ASSERT_EQ(table->SetString(ResetProperty().stringId, zCString(label)), kSuccess);
+        const ScopedTableText translated(gApplication->GetStringTable(), ResetProperty().stringId, zCString(label));
+        ASSERT_TRUE(translated.Set());
         UseScriptedBackbone({ValueProperty(kThinners), ResetProperty()});
-        (void)table->SetString(ResetProperty().stringId, kept);
         ASSERT_EQ(pane->controls.size, 2);
         auto* button = dynamic_cast<CImWidget*>(ControlWidget(1));
         ASSERT_NE(button, nullptr);
