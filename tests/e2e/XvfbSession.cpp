@@ -20,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 
 // The preferences chunk of the automatic update check: a 32-bit word, 0 off.
 constexpr uint32_t kAutomaticUpdateCheckTag = 0xFF003203;
+// How often StartAndWaitForWindow starts a program that ends before its window shows.
+constexpr int kStartAttempts = 3;
 
 std::string Trim(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
@@ -102,6 +104,7 @@ bool XvfbSession::Start(std::string* why, double seconds) {
         return false;
     }
     const std::string ready = folder_ + "/session";
+    unlink(ready.c_str());  // an earlier start's
     // The script tells the test its display, its authority file and the program's id,
     // then becomes the program.
     const std::string script = "printf '%s\\n%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" \"$$\" > '" + ready +
@@ -146,8 +149,20 @@ bool XvfbSession::Start(std::string* why, double seconds) {
 
 bool XvfbSession::StartAndWaitForWindow(const std::string& title, std::string* window, std::string* why,
                                         double seconds) {
-    if (!Start(why, seconds)) return false;
-    if (WaitFor([&] { return !(*window = FindWindow(title)).empty(); }, seconds)) return true;
+    // Now and then a program cannot connect to the display it was just given and ends at
+    // once; such a start is tried again, on a new display, before the test hears of it.
+    for (int attempt = 1;; ++attempt) {
+        if (!Start(why, seconds)) return false;
+        (void)WaitFor([&] { return !(*window = FindWindow(title)).empty() || !IsRunning(); }, seconds);
+        if (!window->empty()) return true;
+        if (IsRunning() || attempt == kStartAttempts) break;
+        std::fprintf(stderr, "%s: the program ended before its window showed; starting it again:\n%s\n",
+                     name_.c_str(), Log().c_str());
+        program_ = -1;
+        display_.clear();
+        xauthority_.clear();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
     *why = "no window \"" + title + "\"\n" + Log();
     return false;
 }

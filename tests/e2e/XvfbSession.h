@@ -43,7 +43,8 @@ public:
     // Starts the program and waits until its display answers; false with *why.
     bool Start(std::string* why, double seconds = 20.0);
     // Starts the program and waits for its window with this title, as xdotool names it in
-    // *window; false with *why (the program's log when the window never came).
+    // *window; false with *why (the program's log when the window never came). A program
+    // that ends before its window shows is started again, three starts at the most.
     bool StartAndWaitForWindow(const std::string& title, std::string* window, std::string* why,
                                double seconds = 20.0);
     // Polls the condition every 50 ms until it holds (true) or the time is up (false).

@@ -71,5 +71,9 @@ fi
 
 "$@"
 status=$?
+if [ "$status" -ne 0 ] && [ -s "$work/xvfb.log" ]; then
+    echo "with-xvfb.sh: the command ended with $status on $DISPLAY; the server said:" >&2
+    cat "$work/xvfb.log" >&2
+fi
 finish
 exit "$status"
