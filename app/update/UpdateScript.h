@@ -53,8 +53,9 @@ constexpr uint64_t kUpdateScriptDeadlineMs = 600000;
 // header's units are its bytes); a unit above 0xFF is taken as its UTF-8.
 std::vector<UpdateScriptLine> ParseUpdateScript(const zCString& script, const UpdateScriptPaths& paths);
 
-// Runs the lines one after another: a program through the host's process runner,
-// waited for, killed when it runs past deadlineMs; a path through the host's launcher,
+// Runs the lines one after another: a program through the host's process runner (a
+// name without a path is the system's, never one of the user's PATH), waited for,
+// killed when it runs past deadlineMs; a path through the host's launcher,
 // not waited for, and only when it is absolute and something is there. A line's
 // failure does not stop the others. False when a program was killed at its deadline:
 // the lines after it do not run.

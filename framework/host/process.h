@@ -1,15 +1,19 @@
 #pragma once
-// Running a program and waiting for it. The program is started with an argument vector
-// (found on the PATH when its name holds no '/'), never through a shell, so no text of
-// an argument is ever read as a command. The caller waits until it ends; when it runs
-// past its deadline it is killed, together with whatever it started in its process
-// group.
+// Running a program and waiting for it. The program is started with an argument vector,
+// never through a shell, so no text of an argument is ever read as a command. A name
+// without '/' is found in the system's own folders (kSystemSearchPath), never in the
+// PATH this process inherited, whose first folders may be the user's own; the program's
+// PATH is that same fixed list. The caller waits until it ends; when it runs past its
+// deadline it is killed, together with whatever it started in its process group.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace host {
+
+// The folders a program named without a path is looked for in, in order.
+inline constexpr char kSystemSearchPath[] = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 struct ProcessOutcome {
     enum Kind : int32_t {

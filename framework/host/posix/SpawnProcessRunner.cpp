@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -81,6 +84,34 @@ bool WaitUntil(pid_t pid, SteadyClock::time_point end, int& status) {
     return ended;
 }
 
+// The program a name stands for: itself when it holds a '/', else the first regular,
+// executable file of that name in the fixed search path; empty when there is none.
+std::string FindProgram(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    std::string_view folders(kSystemSearchPath);
+    while (!folders.empty()) {
+        const size_t colon = folders.find(':');
+        const std::string_view folder = folders.substr(0, colon);
+        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+        std::string candidate = std::string(folder) + "/" + name;
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return std::string();
+}
+
+// This process's environment with PATH replaced by the fixed search path.
+std::vector<std::string> ProgramEnvironment() {
+    std::vector<std::string> variables;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        if (std::string_view(*entry).rfind("PATH=", 0) != 0) variables.emplace_back(*entry);
+    }
+    variables.push_back(std::string("PATH=") + kSystemSearchPath);
+    return variables;
+}
+
 ProcessOutcome OutcomeOf(int status) {
     if (status != -1 && WIFSIGNALED(status)) return {ProcessOutcome::kSignalled, WTERMSIG(status)};
     return {ProcessOutcome::kExited, status == -1 ? -1 : WEXITSTATUS(status)};
@@ -90,11 +121,18 @@ ProcessOutcome OutcomeOf(int status) {
 
 ProcessOutcome SpawnProcessRunner::Run(const std::vector<std::string>& arguments, uint64_t deadlineMs) {
     if (!IsRunnable(arguments)) return {ProcessOutcome::kNotStarted, EINVAL};
+    const std::string program = FindProgram(arguments[0]);
+    if (program.empty()) return {ProcessOutcome::kNotStarted, ENOENT};
     std::vector<std::string> copies = arguments;
     std::vector<char*> argv;
     argv.reserve(copies.size() + 1);
     for (std::string& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    std::vector<std::string> variables = ProgramEnvironment();
+    std::vector<char*> envp;
+    envp.reserve(variables.size() + 1);
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -118,7 +156,7 @@ ProcessOutcome SpawnProcessRunner::Run(const std::vector<std::string>& arguments
                                          POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     }
     pid_t child = -1;
-    if (error == 0) error = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    if (error == 0) error = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return {ProcessOutcome::kNotStarted, error};

@@ -6,7 +6,7 @@
 
 namespace host {
 
-// posix_spawnp with default signal handling and an empty signal mask, standard input
+// posix_spawn of the program found in the fixed search path, with default signal handling and an empty signal mask, standard input
 // from /dev/null and a process group of its own; the end is awaited on a process
 // descriptor where the kernel has them, else by polling.
 class SpawnProcessRunner final : public ProcessRunner {

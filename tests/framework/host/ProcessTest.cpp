@@ -1,14 +1,19 @@
 #include "framework/host/process.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "framework/host/fake/FakeProcessRunner.h"
 #include "framework/host/posix/SpawnProcessRunner.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
 namespace process_test {
@@ -58,6 +63,29 @@ TEST(ProcessTest, PassesEachArgumentWholeWithoutAShell) {
     for (const std::string& name : names) EXPECT_TRUE(ProcessTestExists(folder.File(name))) << name;
     EXPECT_FALSE(ProcessTestExists(folder.File("a"))) << "split at the blank";
     EXPECT_FALSE(ProcessTestExists(folder.File("k"))) << "redirected";
+}
+
+// A program named without a path is the system's, whatever folders of the user's own
+// stand first in the inherited PATH, and what it starts is looked for the same way.
+TEST(ProcessTest, ANameWithoutAPathIsFoundInTheSystemFoldersOnly) {
+    TempFolder folder;
+    const std::string planted = folder.File("true");
+    const std::string marker = folder.File("planted-ran");
+    std::ofstream(planted) << "#!/bin/sh\ntouch '" << marker << "'\n";
+    ASSERT_EQ(::chmod(planted.c_str(), 0700), 0);
+    const char* inherited = std::getenv("PATH");
+    const std::string userFirst = folder.Path() + ":" + (inherited ? inherited : "");
+    ScopedEnv path("PATH", userFirst.c_str());
+    host::SpawnProcessRunner runner;
+    const ProcessOutcome outcome = runner.Run({"true"}, kMinute);
+    const ProcessOutcome shell =
+        runner.Run({"sh", "-c", "printf %s \"$PATH\" > '" + folder.File("path") + "'"}, kMinute);
+    EXPECT_EQ(outcome.kind, ProcessOutcome::kExited);
+    EXPECT_FALSE(ProcessTestExists(marker));
+    EXPECT_EQ(shell.kind, ProcessOutcome::kExited);
+    std::ifstream seen(folder.File("path"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(seen), std::istreambuf_iterator<char>()),
+              host::kSystemSearchPath);
 }
 
 TEST(ProcessTest, AProgramPastItsDeadlineIsKilled) {
