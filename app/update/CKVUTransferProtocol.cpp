@@ -51,7 +51,7 @@ zResult CKVUTransferManager::GetVersionInfo(zCString& version, zCString& languag
         if (version.Length() == 0 || IsTableError(version)) return kGenericFailure;
         buildString.Assign("FULL");
     }
-    platform.Assign("OSX");
+    platform = zCString(kUpdatePlatform);
     int32_t answer = -1;
     return Query(MsgTo::kBackbone, kMsgUpdate000C, this, &answer);
 }

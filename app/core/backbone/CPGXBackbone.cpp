@@ -243,7 +243,9 @@ zResult CPGXBackbone::BuildUpdateQuery() {
     query.Append(PercentEncodeQueryValue(info.language));
     query.Append(u"&version=");
     query.Append(PercentEncodeQueryValue(info.version));
-    query.Append(u"&buildtype=OSX&buildstring=");
+    query.Append(u"&buildtype=");
+    query.Append(kUpdatePlatform);
+    query.Append(u"&buildstring=");
     query.Append(PercentEncodeQueryValue(info.buildString));
     query.Append(u"&platform=");
     query.Append(PercentEncodeQueryValue(info.platform));

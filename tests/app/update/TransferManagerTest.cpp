@@ -411,7 +411,7 @@ TEST_F(Downloads, TheUpdateInfoRequestCarriesTheKeyAndTheVersionData) {
     IdleUntil([&] { return !manager.GetSession() || manager.GetSession()->done; });
     EXPECT_EQ(ReadAll(portFile + ".request"), "GET http://127.0.0.1:" + port +
                                                   "/KVU/getupdate_v5.php?key=k%261&lang=ENGLISH&version=2.6.0"
-                                                  "&buildstring=b%207&platform=OSX HTTP/1.0");
+                                                  "&buildstring=b%207&platform=Linux HTTP/1.0");
 }
 
 TEST_F(Downloads, ARefusalShowsTheSignedReasonInGreenForType2) {

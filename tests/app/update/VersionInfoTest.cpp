@@ -33,7 +33,7 @@ TEST_F(VersionInfo, TheBuildStringGivesVersionAndBuild) {
     EXPECT_EQ(version.ToUTF8(), "2.6.0");
     EXPECT_EQ(build.ToUTF8(), "b123");
     EXPECT_EQ(language.ToUTF8(), "ENGLISH");
-    EXPECT_EQ(platform.ToUTF8(), "OSX");
+    EXPECT_EQ(platform.ToUTF8(), "Linux");
     ASSERT_EQ(recorder.With(kMsgUpdate000C).size(), 1u);
     EXPECT_EQ(recorder.With(kMsgUpdate000C)[0].set, 0);
 }

@@ -246,7 +246,7 @@ TEST_F(BackboneMessages, TheUpdateQueryJoinsTheServerTextAndTheVersionData) {
     t.app.stringTable.AddString(kUpdateServerStringId, zCString(u"updates.example.org|/check.php?"), zCString());
     EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1069, nullptr), kSuccess);
     EXPECT_EQ(update.query,
-              "updates.example.org|/check.php?lang=en&version=2.1&buildtype=OSX&buildstring=b7&platform=x64");
+              "updates.example.org|/check.php?lang=en&version=2.1&buildtype=Linux&buildstring=b7&platform=x64");
     EXPECT_EQ(t.backbone.IsUpdateRunning(), 1);
 
     // While a query waits for its answer nothing is sent.
@@ -265,7 +265,7 @@ TEST_F(BackboneMessages, TheUpdateServerSettingReplacesTheStringTableText) {
     t.backbone.SetUpdateServer(zCString(u"127.0.0.1:8080|/news?"));
     EXPECT_EQ(t.backbone.IsUpdateServerChanged(), 1);
     EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1069, nullptr), kSuccess);
-    EXPECT_EQ(update.query, "127.0.0.1:8080|/news?lang=en&version=2.1&buildtype=OSX&buildstring=b7&platform=x64");
+    EXPECT_EQ(update.query, "127.0.0.1:8080|/news?lang=en&version=2.1&buildtype=Linux&buildstring=b7&platform=x64");
 
     // An empty setting returns to the string table's server.
     t.backbone.SetUpdateServer(zCString());
@@ -295,7 +295,7 @@ TEST_F(BackboneMessages, TheUpdateQueryPercentEncodesItsValues) {
     update.platform = zCString(u"linux/x64\u00e9");
     t.app.stringTable.AddString(kUpdateServerStringId, zCString(u"updates.example.org|/check.php?"), zCString());
     EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1069, nullptr), kSuccess);
-    EXPECT_EQ(update.query, "updates.example.org|/check.php?lang=en&version=2.1%20beta%26x%3D1&buildtype=OSX"
+    EXPECT_EQ(update.query, "updates.example.org|/check.php?lang=en&version=2.1%20beta%26x%3D1&buildtype=Linux"
                             "&buildstring=b7&platform=linux%2Fx64%C3%A9");
 }
 
