@@ -35,17 +35,6 @@ bool DigestOfDescriptor(int fd, host::Sha256Digest& digest) {
     return true;
 }
 
-// The digest of the regular file at the path; false when there is none or it cannot be
-// read.
-bool DigestOfFile(const std::string& path, host::Sha256Digest& digest) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat info {};
-    const bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && DigestOfDescriptor(fd, digest);
-    ::close(fd);
-    return read;
-}
-
 }  // namespace
 
 zCString UpdateText(uint32_t n) {
@@ -199,12 +188,10 @@ void CKVUHTTPSession::SetVerifiedBody(const host::Sha256Digest& digest) {
     verifiedCommand_ = signedCommand;
 }
 
-bool CKVUHTTPSession::IsScriptAuthentic() {
+bool CKVUHTTPSession::IsScriptAuthentic() const {
     const bool signedScript =
         (command.Length() == 0 && verifiedCommand_.Length() == 0) || SameUnits(command, verifiedCommand_);
-    if (!verified_ || !signedScript) return false;
-    host::Sha256Digest onDisk{};
-    return DigestOfFile(downloadPath.GetPath().ToUTF8(), onDisk) && onDisk == verifiedDigest_;
+    return verified_ && signedScript;
 }
 
 zResult CKVUHTTPSession::RunUpdateScript(int32_t quit) {
@@ -212,18 +199,28 @@ zResult CKVUHTTPSession::RunUpdateScript(int32_t quit) {
     zCFolderRef folder;
     if (const zResult r = downloadPath.GetFolder(folder)) return r;
     // Only what the update key signed runs: the script, and the package it was signed
-    // with, unchanged since.
+    // with. The package is checked as it is copied where only this user can write, and
+    // the script is given that copy: whatever happens at the download path after the
+    // check, the bytes used are the bytes checked.
     if (!IsScriptAuthentic()) return kInvalidFile;
     UpdateScriptPaths paths;
-    paths.fileName = downloadPath.GetFileName().ToUTF8();
+    paths.fileName = name;
     paths.workingDir = GetAppBasePath(0).ToUTF8();
     paths.supportDir = GetAppBasePath(1).ToUTF8();
-    paths.downloadDir = folder.GetPath().ToUTF8();
-    paths.downloadPath = downloadPath.GetPath().ToUTF8();
+    paths.downloadDir = privateFolder;
+    paths.downloadPath = privateFolder + name;
     if (!RunUpdateScriptLines(ParseUpdateScript(command, paths), scriptDeadlineMs)) return kGenericFailure;
     if (quit) {
         if (auto* app = dynamic_cast<CAppBase*>(gApplication.Get())) app->Quit();
     }
+    std::string privateFolder;
+    const int folderFd = OpenPrivateUpdateFolder(privateFolder);
+    if (folderFd < 0) return kPathNameError;
+    const std::string name = downloadPath.GetFileName().ToUTF8();
+    const zResult copied = CopyVerifiedPackage(downloadPath.GetPath().ToUTF8(), folderFd, name, verifiedDigest_);
+    ::close(folderFd);
+    if (copied == kFileNotFound) return kInvalidFile;
+    if (copied != kSuccess) return copied;
     return kSuccess;
 }
 

@@ -41,10 +41,13 @@ public:
     // The base body step, capped at bodyLimit bytes, with progress messages.
     zResult OnBody() override;
     // Runs the update script of the last response (UpdateScript.h), then quits the
-    // application when quit is set. 6 without a download path; 17 unless the response
-    // passed its signature check and the file at the download path still has the
-    // signed body's digest (nothing runs then and the application stays); 1 when a
-    // program ran past its deadline, which ends the script there (no quit); else 0.
+    // application when quit is set. The package is first copied into the private update
+    // folder (UpdateFiles.h), checked as it is copied, and the script's paths name that
+    // copy. 6 without a download path; 17 unless the response passed its signature
+    // check and the file at the download path still has the signed body's digest;
+    // 19 without a private folder, 16 when the copy fails (nothing runs then and the
+    // application stays); 1 when a program ran past its deadline, which ends the script
+    // there (no quit); else 0.
     zResult RunUpdateScript(int32_t quit);
     // Records that the last response's signature held over its headers and this body
     // digest; new headers drop the record.
@@ -94,8 +97,8 @@ private:
     // Ends the transfer at once as oversized: reading stops and the finished callback runs.
     zResult EndOversized();
 
-    // Whether the script and the file at the download path are the ones signed.
-    bool IsScriptAuthentic();
+    // Whether the response passed its check and the script is the one signed.
+    bool IsScriptAuthentic() const;
 
     std::unique_ptr<CBesideFile> package_;
     bool verified_ = false;

@@ -1,5 +1,6 @@
 #include "app/update/UpdateFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <random>
 
+#include "framework/FileIO/zSpecialFolders.h"
 #include "framework/core/containers/zCArray.h"
 
 namespace {
@@ -29,6 +31,20 @@ std::string BesideName(const std::string& name, uint32_t seed) {
 uint32_t RandomSeed() {
     static std::random_device device;
     return device();
+}
+
+// Writes what the descriptor reads up to its end into the file, feeding the hash when
+// given: 0, readError when reading fails, or the write's error.
+zResult CopyToEnd(int input, CBesideFile& out, host::Sha256Stream* hash, zResult readError) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(input, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return readError;
+        if (got == 0) return kSuccess;
+        if (hash) hash->Update(reinterpret_cast<const uint8_t*>(buffer), size_t(got));
+        if (const zResult r = out.Write(buffer, size_t(got))) return r;
+    }
 }
 
 }  // namespace
@@ -169,17 +185,60 @@ zResult InstallBeneath(const std::string& base, const zCString& folder, const zC
     if (result == kSuccess) {
         CBesideFile out;
         result = out.CreateAt(dir, components.back());
-        char buffer[65536];
-        while (result == kSuccess) {
-            const ssize_t got = ::read(input, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) result = kStreamError;
-            if (got <= 0) break;
-            result = out.Write(buffer, size_t(got));
-        }
+        if (result == kSuccess) result = CopyToEnd(input, out, nullptr, kStreamError);
         if (result == kSuccess) result = out.Commit();
     }
     if (dir >= 0) ::close(dir);
     ::close(input);
+    return result;
+}
+
+int OpenPrivateUpdateFolder(std::string& path) {
+    const std::string base = GetCacheHomePath();
+    if (base.empty()) return -1;
+    (void)::mkdir(base.c_str(), 0700);
+    const std::string folder = base + "/kelvran-update";
+    (void)::mkdir(folder.c_str(), 0700);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & 0077) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    path = folder + "/";
+    return fd;
+}
+
+zResult CopyVerifiedPackage(const std::string& source, int folderFd, const std::string& name,
+                            const host::Sha256Digest& digest) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return 16;
+    const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (input < 0) return kFileNotFound;
+    struct stat info {};
+    if (::fstat(input, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(input);
+        return kFileNotFound;
+    }
+    // Only the package of the latest install is kept.
+    if (const int listing = ::dup(folderFd); listing >= 0) {
+        if (DIR* dir = ::fdopendir(listing)) {
+            ::rewinddir(dir);
+            while (const dirent* entry = ::readdir(dir)) {
+                const std::string entryName = entry->d_name;
+                if (entryName != "." && entryName != "..") (void)::unlinkat(folderFd, entryName.c_str(), 0);
+            }
+            ::closedir(dir);
+        } else {
+            ::close(listing);
+        }
+    }
+    CBesideFile copy;
+    host::Sha256Stream hash;
+    zResult result = copy.CreateAt(folderFd, name);
+    if (result == kSuccess) result = CopyToEnd(input, copy, &hash, kFileNotFound);
+    ::close(input);
+    if (result == kSuccess && hash.Finish() != digest) result = kInvalidFile;
+    if (result == kSuccess) result = copy.Commit();
     return result;
 }

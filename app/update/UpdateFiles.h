@@ -9,6 +9,7 @@
 
 #include "framework/core/base/zResult.h"
 #include "framework/core/text/zCString.h"
+#include "framework/host/signature.h"
 
 // The most bytes of one name.
 constexpr size_t kUpdateNameMaxBytes = 255;
@@ -61,3 +62,18 @@ private:
 // cannot be read, 16 for a failed write, 19 when a component is a link or no folder.
 zResult InstallBeneath(const std::string& base, const zCString& folder, const zCString& name,
                        const std::string& source);
+
+// The folder "kelvran-update" of the user's cache home ($XDG_CACHE_HOME, else
+// ~/.cache), made with mode 0700 when missing, where the package an update script uses
+// is copied: no one but this user can change a file there, whoever may write to the
+// folder the package was saved in. Its open descriptor (the caller closes it) and its
+// path ending in '/'; -1 when there is no cache home, or the folder is a link, another
+// user's or open to others.
+int OpenPrivateUpdateFolder(std::string& path);
+
+// Copies the regular file at source, read through one descriptor and not through a
+// link, into the folder as name, after removing the folder's earlier files, and keeps
+// the copy only when the bytes read have the digest: 0; 9 when the source cannot be
+// read, 17 when its bytes are not those, 16 when the copy cannot be written.
+zResult CopyVerifiedPackage(const std::string& source, int folderFd, const std::string& name,
+                            const host::Sha256Digest& digest);

@@ -147,6 +147,8 @@ zResult GetAppSupportFolder(zCFolderRef& folder) {
     return SetIfFolder(BaseFolder("XDG_DATA_HOME", "/.local/share"), folder);
 }
 
+std::string GetCacheHomePath() { return BaseFolder("XDG_CACHE_HOME", "/.cache"); }
+
 zResult ChooseFolder(zCFolderRef& folder) {
     std::string chosen;
     switch (host::GetDialogs().ChooseFolder(std::string(), chosen)) {

@@ -9,6 +9,8 @@
 // application support the data home ($XDG_DATA_HOME, else ~/.local/share). A lookup
 // never creates a folder.
 
+#include <string>
+
 #include "framework/FileIO/zCFPath.h"
 #include "framework/FileIO/zCFolderRef.h"
 
@@ -17,6 +19,10 @@ zResult GetDocumentsFolder(zCFolderRef& folder);
 zResult GetPreferencesFolder(zCFolderRef& folder);
 zResult GetMusicFolder(zCFolderRef& folder);
 zResult GetAppSupportFolder(zCFolderRef& folder);
+
+// The path of the cache home ($XDG_CACHE_HOME, else ~/.cache), whether it exists or
+// not; empty when no home is known.
+std::string GetCacheHomePath();
 
 // Asks the user for a folder: 0 with the folder set; 2 when the user cancels or chose
 // nothing; 24 when the dialog fails or its answer names no folder. The reference

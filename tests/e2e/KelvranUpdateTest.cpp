@@ -5,8 +5,8 @@
 // reached; closed, it leaves a clean canvas. Against the signing stub the check's answer
 // opens the update dialog with the news, the download pane fetches the signed package
 // through the save dialog, and installing runs the package's script, whose one line
-// starts a helper that writes its arguments to a file; a package altered after signing
-// runs nothing.
+// starts a helper that writes its arguments to a file (the package's checked copy in
+// the private update folder); a package altered after signing runs nothing.
 
 #include <gtest/gtest.h>
 
@@ -355,7 +355,11 @@ TEST(KelvranUpdate, TheNewsOpensTheDialogAndTheSignedPackageInstallsThroughItsSc
     // does: what the click did is read from the script's helper and the exit below.
     (void)run.ClickAt(kDownloadActionX, kDownloadActionY);
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return !ReadWhole(stub.arguments).empty(); }, 20.0)) << run.session.Log();
-    EXPECT_EQ(ReadWhole(stub.arguments), "--package\n" + package + "\n");
+    // The script is given the package's checked copy in the user's private update
+    // folder, not the file in the documents folder that anyone writing there could swap.
+    const std::string copy = run.session.Folder() + "/cache/kelvran-update/Kelvran-2.6.kvu";
+    EXPECT_EQ(ReadWhole(stub.arguments), "--package\n" + copy + "\n");
+    EXPECT_EQ(ReadWhole(copy), ReadWhole(package));
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return !run.session.IsRunning(); }, 20.0)) << run.session.Log();
     EXPECT_EQ(run.session.ExitStatus(), 0) << run.session.Log();
 }

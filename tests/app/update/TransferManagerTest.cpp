@@ -21,12 +21,14 @@
 #include "framework/host/fake/FakeLauncher.h"
 #include "framework/host/fake/FakeNetLookups.h"
 #include "framework/host/fake/FakeProcessRunner.h"
+#include "framework/host/launch.h"
 #include "tests/app/update/UpdateRecorder.h"
 #include "tests/app/update/UpdateSigning.h"
 #include "tests/app/update/UpdateTexts.h"
 #include "tests/app/update/VersionFiles.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
 namespace transfer_manager_test {
@@ -400,9 +402,13 @@ TEST_F(Downloads, TheUpdateInfoRequestCarriesTheKeyAndTheVersionData) {
     files.Write("system.zsf", {{"KV2_Version", "2.5"}, {"PGX_Application", "Kelvran"}});
     files.Write("version.zsf", {{"PGX_InternalBuildString", "b 7|2.6.0"}});
     const std::string portFile = folder.File("port-info");
+    // Where the script finds the package: its checked copy in the private folder.
+    std::string PrivateFolder() const { return cache.Path() + "/kelvran-update/"; }
     ASSERT_TRUE(stub.Start({"python3", std::string(ZORVIK_UPDATE_PEERS_DIR) + "/signing_update_server.py", portFile,
                             key.SeedHex(), "refused"},
                            folder.File("stub.log")));
+    TempFolder cache;
+    ScopedEnv cacheHome{"XDG_CACHE_HOME", cache.Path().c_str()};
     const std::string port = WaitForLine(portFile);
     manager.fallbackServer.AssignUTF8("127.0.0.1:" + port + "|/news?");
     manager.fallbackKey.AssignUTF8("k&1");
@@ -453,9 +459,40 @@ TEST_F(Downloads, TheSignedPackagesScriptOpensItAndRunsItsInstaller) {
     Fetch("good");
     ASSERT_TRUE(Got(kMsgUpdate0007));
     EXPECT_EQ(manager.RunUpdateScript(0), kSuccess);
-    EXPECT_EQ(launcher.opened, std::vector<std::string>{Target()});
+    const std::string copy = PrivateFolder() + "Kelvran-2.6.kvu";
+    EXPECT_EQ(launcher.opened, std::vector<std::string>{copy});
     EXPECT_EQ(runner.runs, (std::vector<std::vector<std::string>>{
-                               {"kelvran-installer", "--package", Target(), "--into", downloads.Path() + "/"}}));
+                               {"kelvran-installer", "--package", copy, "--into", PrivateFolder()}}));
+    EXPECT_EQ(ReadAll(copy), ReadAll(Target()));
+    struct stat info {};
+    ASSERT_EQ(::stat(PrivateFolder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// Whoever may write to the download folder may swap the package once it was checked:
+// the script still gets the bytes that were checked.
+TEST_F(Downloads, APackageSwappedWhileTheScriptRunsIsNotTheOneUsed) {
+    Fetch("good");
+    ASSERT_TRUE(Got(kMsgUpdate0007));
+    const std::string signedBytes = ReadAll(Target());
+    // The script's first line opens the package; the swap comes then, before its
+    // installer line runs.
+    struct SwappingLauncher : host::Launcher {
+        explicit SwappingLauncher(std::string path) : target(std::move(path)), previous(host::SetLauncher(this)) {}
+        ~SwappingLauncher() override { host::SetLauncher(previous); }
+        bool Open(const std::string&) override {
+            const std::string swapped = target + ".swap";
+            std::ofstream(swapped) << "swapped";
+            return ::rename(swapped.c_str(), target.c_str()) == 0;
+        }
+        std::string target;
+        host::Launcher* previous;
+    } swapping(Target());
+    EXPECT_EQ(manager.RunUpdateScript(0), kSuccess);
+    EXPECT_EQ(ReadAll(Target()), "swapped");
+    ASSERT_EQ(runner.runs.size(), 1u);
+    ASSERT_EQ(runner.runs[0].size(), 5u);
+    EXPECT_EQ(ReadAll(runner.runs[0][2]), signedBytes);
 }
 
 TEST_F(Downloads, NoScriptRunsForAnAnswerThatFailedItsCheckOrAPackageChangedSince) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "framework/host/fake/FakeProcessRunner.h"
 #include "framework/platform/CAppBase.h"
 #include "tests/support/FakeAppFolders.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
 namespace update_script_test {
@@ -36,12 +38,17 @@ public:
 
 struct UpdateScripts : ::testing::Test {
     // Puts the package into the folder of that name and makes it the session's
-    // download, with the script, verified unless told otherwise.
+    // download, with the script, verified unless told otherwise. The folder is the
+    // cache home too, so the private copy's paths carry its name.
     void Download(const std::string& folderName, const std::string& script, bool verified = true) {
         folder = root.File(folderName);
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         path = folder + "/Kelvran 2.6.kvu";
+        privateFolder = folder + "/kelvran-update/";
+        copy = privateFolder + "Kelvran 2.6.kvu";
+        cacheHome.reset();
+        cacheHome.emplace("XDG_CACHE_HOME", folder.c_str());
         session = std::make_unique<CKVUHTTPSession>();
         std::ofstream(path, std::ios::binary) << kPackage;
         zCString text;
@@ -63,9 +70,10 @@ struct UpdateScripts : ::testing::Test {
         session->headerValues.Add(value);
         session->command = value;
     }
-    // "{P}" stands for the download path, "{D}" for its folder.
+    // "{P}" stands for the package's path as the script gets it, "{D}" for its folder:
+    // the checked copy in the private folder.
     std::string Expand(std::string text) const {
-        for (const auto& [name, value] : {std::pair<std::string, std::string>{"{P}", path}, {"{D}", folder + "/"}}) {
+        for (const auto& [name, value] : {std::pair<std::string, std::string>{"{P}", copy}, {"{D}", privateFolder}}) {
             for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
                 text.replace(at, name.size(), value);
             }
@@ -95,6 +103,9 @@ struct UpdateScripts : ::testing::Test {
     std::unique_ptr<CKVUHTTPSession> session = std::make_unique<CKVUHTTPSession>();
     std::string folder;
     std::string path;
+    std::string privateFolder;
+    std::string copy;
+    std::optional<ScopedEnv> cacheHome;
 };
 
 TEST_F(UpdateScripts, LinesRunAsProgramsWithTheirArgumentsNeverThroughAShell) {
@@ -165,10 +176,10 @@ TEST_F(UpdateScripts, LinesRunAsProgramsWithTheirArgumentsNeverThroughAShell) {
 TEST_F(UpdateScripts, TheQuitFlagQuitsTheApplicationAfterTheScript) {
     Download("plain", "@@osexecute@@downloadpath@@newline");
     EXPECT_EQ(session->RunUpdateScript(0), kSuccess);
-    EXPECT_EQ(launcher.opened, Opens{path});
+    EXPECT_EQ(launcher.opened, Opens{copy});
     EXPECT_EQ(app.quits, 0);
     EXPECT_EQ(session->RunUpdateScript(1), kSuccess);
-    EXPECT_EQ(launcher.opened, (Opens{path, path}));
+    EXPECT_EQ(launcher.opened, (Opens{copy, copy}));
     EXPECT_EQ(app.quits, 1);
 
     // A signed package without a script: nothing to run, and the quit still comes.
@@ -236,6 +247,9 @@ TEST_F(UpdateScripts, NothingRunsUnlessTheSignedPackageAndScriptAreStillThere) {
         c.spoil(*this);
         EXPECT_EQ(session->RunUpdateScript(1), c.result);
         EXPECT_TRUE(NothingRan());
+        // Nor is any copy of what failed the check left behind.
+        std::error_code error;
+        EXPECT_TRUE(!std::filesystem::exists(privateFolder, error) || std::filesystem::is_empty(privateFolder, error));
     }
 }
 
