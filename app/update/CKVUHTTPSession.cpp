@@ -57,6 +57,9 @@ CKVUHTTPSession::CKVUHTTPSession() {
     headersReceivedContext = this;
     openOutputProc = OpenBodySink;
     openOutputContext = this;
+    requestHeadersProc = AddNonceHeader;
+    requestHeadersContext = this;
+    request.nonce = NewUpdateNonce();
 }
 
 CKVUHTTPSession::~CKVUHTTPSession() {
@@ -125,6 +128,13 @@ zResult CKVUHTTPSession::ReadScriptHeaders(zCArray<zCString>& names, zCArray<zCS
         session->cancel = 1;
         return kHandledResult;
     }
+    return kSuccess;
+}
+
+zResult CKVUHTTPSession::AddNonceHeader(zCArray<zCString>& names, zCArray<zCString>& values, void* context) {
+    zCString nonce;
+    nonce.AssignUTF8(SessionOf(context)->request.nonce);
+    if (names.Add(zCString("KVU-nonce:")) != kSuccess || values.Add(nonce) != kSuccess) return kOutOfMemory;
     return kSuccess;
 }
 
@@ -203,6 +213,14 @@ zResult CKVUHTTPSession::RunUpdateScript(int32_t quit) {
     // the script is given that copy: whatever happens at the download path after the
     // check, the bytes used are the bytes checked.
     if (!IsScriptAuthentic()) return kInvalidFile;
+    std::string privateFolder;
+    const int folderFd = OpenPrivateUpdateFolder(privateFolder);
+    if (folderFd < 0) return kPathNameError;
+    const std::string name = downloadPath.GetFileName().ToUTF8();
+    const zResult copied = CopyVerifiedPackage(downloadPath.GetPath().ToUTF8(), folderFd, name, verifiedDigest_);
+    ::close(folderFd);
+    if (copied == kFileNotFound) return kInvalidFile;
+    if (copied != kSuccess) return copied;
     UpdateScriptPaths paths;
     paths.fileName = name;
     paths.workingDir = GetAppBasePath(0).ToUTF8();
@@ -213,14 +231,6 @@ zResult CKVUHTTPSession::RunUpdateScript(int32_t quit) {
     if (quit) {
         if (auto* app = dynamic_cast<CAppBase*>(gApplication.Get())) app->Quit();
     }
-    std::string privateFolder;
-    const int folderFd = OpenPrivateUpdateFolder(privateFolder);
-    if (folderFd < 0) return kPathNameError;
-    const std::string name = downloadPath.GetFileName().ToUTF8();
-    const zResult copied = CopyVerifiedPackage(downloadPath.GetPath().ToUTF8(), folderFd, name, verifiedDigest_);
-    ::close(folderFd);
-    if (copied == kFileNotFound) return kInvalidFile;
-    if (copied != kSuccess) return copied;
     return kSuccess;
 }
 

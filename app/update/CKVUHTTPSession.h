@@ -10,6 +10,7 @@
 
 #include "app/update/UpdateFiles.h"
 #include "app/update/UpdateScript.h"
+#include "app/update/UpdateSignature.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/Network/CHTTPSession.h"
 #include "framework/core/containers/zCArray.h"
@@ -59,6 +60,8 @@ public:
     static zResult OnConnectionFailed(CHTTPSession* session, void* context);
     static zResult OnTransferError(CHTTPSession* session, void* context);
     static zResult ReadScriptHeaders(zCArray<zCString>& names, zCArray<zCString>& values, void* context);
+    // Adds the request's "KVU-nonce" to the request headers.
+    static zResult AddNonceHeader(zCArray<zCString>& names, zCArray<zCString>& values, void* context);
     static zResult OpenBodySink(CHTTPSession* session, const zCString& folder, const zCString& fileName,
                                 uint64_t contentLength, zCStream** stream, void* context);
 
@@ -75,6 +78,10 @@ public:
     bool BodyDigest(host::Sha256Digest& digest);
     // The path of the session's own body file; empty when the body stays in memory.
     std::string OwnBodyPath() const;
+
+    // The request this session sends, which its answer must have been signed for: the
+    // manager sets its target, the nonce is the session's own.
+    UpdateRequestBinding request;
 
     int32_t cancel = 0;
     CKVUTransferManager* owner = nullptr;

@@ -60,6 +60,7 @@ zCString CKVUTransferManager::GetStartingText() { return UpdateText(489); }
 zCString CKVUTransferManager::GetBrokenReplyDetailText() { return UpdateText(490); }
 zCString CKVUTransferManager::GetStateErrorText() { return UpdateText(491); }
 zCString CKVUTransferManager::GetStateErrorDetailText() { return UpdateText(492); }
+zCString CKVUTransferManager::GetUntrustedText() { return UpdateText(494); }
 
 zResult CKVUTransferManager::InitNetworking() { return InitOpenTransport(); }
 
@@ -96,6 +97,7 @@ zResult CKVUTransferManager::BeginTransfer(const zCString& host, const zCString&
     if (!session) session = new CKVUHTTPSession;
     if (!session) return kCreateObjectError;
     session->owner = this;
+    session->request.target = UpdateRequestTarget(path.ToUTF8());
     session->stateChangeProc = OnSessionStateChanged;
     session->finishedProc = OnSessionFinished;
     session->finishedContext = this;
@@ -221,7 +223,8 @@ zResult CKVUTransferManager::OnSessionFinished(CHTTPSession* finished, const zCS
 zResult CKVUTransferManager::VerifyResponse() {
     host::Sha256Digest digest{};
     if (!session->BodyDigest(digest)) return kStreamError;
-    if (!IsSignedResponse(session->headerNames, session->headerValues, digest, host::CalendarSeconds())) {
+    if (!IsSignedResponse(session->request, session->headerNames, session->headerValues, digest,
+                          host::CalendarSeconds())) {
         return kStreamError;
     }
     session->SetVerifiedBody(digest);
@@ -236,12 +239,15 @@ zResult CKVUTransferManager::OnTransferFinished() {
         return kSuccess;
     }
     // Nothing of an oversized or unsigned answer is used.
-    const zResult verified = session->oversized ? kStreamError : VerifyResponse();
-    if (verified != kSuccess) {
+    if (session->oversized) {
         session->DiscardPackage();
         if (state != kDownloading) return kStreamError;
         if (const int32_t r = Send(MsgTo::kBackbone, kMsgUpdate0010, this, 0)) return r;
         return ShowBrokenReply(GetBrokenReplyDetailText());
+    }
+    if (VerifyResponse() != kSuccess) {
+        session->DiscardPackage();
+        return ReportUntrustedAnswer();
     }
     switch (state) {
         case kWaitingForNews:
@@ -268,6 +274,13 @@ zResult CKVUTransferManager::CompleteDownload(zCMemFile& body) {
         }
         return ReportServerFailure(body);
     }
+    // A package for an older version than this one would undo an update.
+    zCString version;
+    if (session->GetHeader(zCString("KVU-version"), version) != kSuccess ||
+        !IsUpdateVersionAtLeast(version, runningVersion)) {
+        session->DiscardPackage();
+        return ReportUntrustedAnswer();
+    }
     if (session->HasPackageFile() && session->CommitPackage() != kSuccess) {
         if (const int32_t r = Send(MsgTo::kBackbone, kMsgUpdate0010, this, 0)) return r;
         return ShowBrokenReply(GetBrokenReplyDetailText());
@@ -280,6 +293,19 @@ zResult CKVUTransferManager::DownloadComplete(zCStream& body) {
     if (const int32_t r = SendUpdateLine(kMsgUpdate0004, GetDoneText(), kUpdateBlack)) return r;
     body.Rewind();
     return Send(MsgTo::kBackbone, alternateCompletion ? kMsgUpdate0008 : kMsgUpdate0007, this, &body);
+}
+
+zResult CKVUTransferManager::ReportUntrustedAnswer() {
+    if (state == kWaitingForNews) {
+        // Said at once: waiting on would only end in "could not be reached".
+        state = kFailed;
+        return Send(MsgTo::kBackbone, kMsgUpdateDone, this, kUpdateDoneUntrusted);
+    }
+    if (state != kDownloading) return kStreamError;
+    if (const int32_t r = Send(MsgTo::kBackbone, kMsgUpdate0010, this, 0)) return r;
+    if (const int32_t r = SendUpdateLine(kMsgUpdate0004, GetUntrustedText(), kUpdateRed)) return r;
+    if (const int32_t r = SendUpdateLine(kMsgUpdate0006, GetBrokenReplyHintText(), kUpdateRed)) return r;
+    return Send(MsgTo::kBackbone, kMsgUpdate000B, this, 0);
 }
 
 zResult CKVUTransferManager::ShowBrokenReply(const zCString& detail) {

@@ -27,6 +27,10 @@ constexpr uint64_t kDefaultPackageLimit = uint64_t(1) << 30;
 // A news query unanswered this long has failed.
 constexpr uint64_t kUpdateQueryTimeoutMs = 20000;
 
+// Whether the version is at least the floor: both dotted whole numbers ("2.6.0"),
+// compared part by part, a missing part counting 0; false when either is not.
+bool IsUpdateVersionAtLeast(const zCString& version, const zCString& floor);
+
 // Presents the current window's root widget, when there is one.
 void PresentCurrentRoot();
 
@@ -55,6 +59,8 @@ public:
     virtual zCString GetBrokenReplyDetailText();
     virtual zCString GetStateErrorText();
     virtual zCString GetStateErrorDetailText();
+    // The report of an answer refused for its signature or for an older version.
+    zCString GetUntrustedText();
 
     // ---- the backbone's update service ----
     int32_t GetState() override { return state; }
@@ -91,6 +97,9 @@ public:
     zResult ReportServerFailure(zCMemFile& body);
     zResult DownloadComplete(zCStream& body);
     zResult ShowBrokenReply(const zCString& detail);
+    // An answer that failed its check: a news query ends as failed with
+    // kUpdateDoneUntrusted; a download shows the untrusted text and its hint in red.
+    zResult ReportUntrustedAnswer();
 
     // ---- file lists ----
     zResult ParseFileDataLine(const zCString& line, CFileData& record);
@@ -132,6 +141,9 @@ public:
     std::vector<CFileData> serverFiles;
     CFileData* currentItem = nullptr;
     zCString downloadName;
+    // The version the last update-info request said this program runs: a package
+    // announcing an older one, or none, is refused.
+    zCString runningVersion;
 
     uint64_t packageLimit = kDefaultPackageLimit;
     // Server and key when no backbone answers (tests, tools).

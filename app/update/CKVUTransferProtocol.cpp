@@ -1,7 +1,9 @@
 // The two requests of the update server, the version data they carry, the news answer
 // and the report of a refused download.
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/core/update/UpdateQuery.h"
 #include "app/core/update/UpdateStatus.h"
@@ -20,7 +22,38 @@ constexpr int64_t kMostAnswerBytes = 1048576;
 
 bool IsTableError(const zCString& text) { return text.Equals("%%String Table Error") != 0; }
 
+// The dotted whole numbers of a version text; false for any other text.
+bool VersionParts(const zCString& text, std::vector<uint32_t>& parts) {
+    constexpr int32_t kMostDigits = 9;
+    parts.assign(1, 0);
+    int32_t digits = 0;
+    for (int32_t i = 0; i < text.Length(); ++i) {
+        const char16_t unit = text[i];
+        if (unit == u'.') {
+            if (digits == 0) return false;
+            parts.push_back(0);
+            digits = 0;
+        } else if (unit >= u'0' && unit <= u'9' && digits < kMostDigits) {
+            parts.back() = parts.back() * 10 + uint32_t(unit - u'0');
+            ++digits;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0;
+}
+
 }  // namespace
+
+bool IsUpdateVersionAtLeast(const zCString& version, const zCString& floor) {
+    std::vector<uint32_t> mine;
+    std::vector<uint32_t> least;
+    if (!VersionParts(version, mine) || !VersionParts(floor, least)) return false;
+    const size_t count = std::max(mine.size(), least.size());
+    mine.resize(count, 0);
+    least.resize(count, 0);
+    return mine >= least;
+}
 
 zResult CKVUTransferManager::GetVersionInfo(CUpdateVersionInfo& info) {
     zCString applicationName;
@@ -63,6 +96,7 @@ zResult CKVUTransferManager::RequestUpdateInfo() {
     zCString buildString;
     zCString platform;
     if (const zResult r = GetVersionInfo(version, language, applicationName, buildString, platform)) return r;
+    runningVersion = version;
     const zCString host = UpdateHost();
     // The key is a setting of its own and goes only into the request.
     zCString url("http://");

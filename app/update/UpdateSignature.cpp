@@ -5,8 +5,8 @@
 namespace {
 
 // The signed headers, in the order of the signed text.
-constexpr const char* kSignedHeaders[] = {"kvu-type", "kvu-file", "kvu-command", "kvu-failtype", "kvu-failreason",
-                                          "kvu-expires"};
+constexpr const char* kSignedHeaders[] = {"kvu-type",       "kvu-file",    "kvu-command", "kvu-failtype",
+                                          "kvu-failreason", "kvu-expires", "kvu-version"};
 
 // The release key; its private half is kept off this repository.
 constexpr host::SignaturePublicKey kReleaseKey = {
@@ -56,10 +56,30 @@ void SetUpdatePublicKey(const host::SignaturePublicKey& key) { gKey = key; }
 const host::SignaturePublicKey& GetUpdatePublicKey() { return gKey; }
 const host::SignaturePublicKey& ReleaseUpdatePublicKey() { return kReleaseKey; }
 
-bool ComposeSignedText(const zCArray<zCString>& names, const zCArray<zCString>& values,
-                       const host::Sha256Digest& body, std::string& text) {
+std::string UpdateRequestTarget(const std::string& path) {
+    if (Lower(path.substr(0, 7)) != "http://") return path;
+    const size_t slash = path.find('/', 7);
+    return slash == std::string::npos ? std::string("/") : path.substr(slash);
+}
+
+std::string NewUpdateNonce() {
+    uint8_t bytes[16];
+    if (!host::RandomBytes(bytes, sizeof bytes)) return std::string();
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (const uint8_t byte : bytes) {
+        text += kHex[byte >> 4];
+        text += kHex[byte & 15];
+    }
+    return text;
+}
+
+bool ComposeSignedText(const UpdateRequestBinding& request, const zCArray<zCString>& names,
+                       const zCArray<zCString>& values, const host::Sha256Digest& body, std::string& text) {
     if (names.size != values.size) return false;
-    text = "KVU-SIG-1\n";
+    text = "KVU-SIG-2\n";
+    text += "request:" + request.target + "\n";
+    text += "nonce:" + request.nonce + "\n";
     bool expires = false;
     for (const char* name : kSignedHeaders) {
         const std::vector<int32_t> found = Find(names, name);
@@ -75,14 +95,20 @@ bool ComposeSignedText(const zCArray<zCString>& names, const zCArray<zCString>& 
     return expires;
 }
 
-bool IsSignedResponse(const zCArray<zCString>& names, const zCArray<zCString>& values,
-                      const host::Sha256Digest& body, int64_t now) {
+bool IsSignedResponse(const UpdateRequestBinding& request, const zCArray<zCString>& names,
+                      const zCArray<zCString>& values, const host::Sha256Digest& body, int64_t now) {
+    // A target or nonce that could break its line of the signed text binds nothing.
+    if (request.nonce.empty() || request.nonce.find('\n') != std::string::npos ||
+        request.target.find('\n') != std::string::npos) {
+        return false;
+    }
     std::string text;
-    if (!ComposeSignedText(names, values, body, text)) return false;
+    if (!ComposeSignedText(request, names, values, body, text)) return false;
     const std::vector<int32_t> signature = Find(names, "kvu-signature");
     const std::vector<int32_t> expires = Find(names, "kvu-expires");
     int64_t until = 0;
-    if (signature.size() != 1 || !ParseSeconds(HeaderBytes(values.data[expires[0]]), &until) || now > until) {
+    if (signature.size() != 1 || !ParseSeconds(HeaderBytes(values.data[expires[0]]), &until) || now > until ||
+        until - now > kUpdateAnswerLifetimeLimit) {
         return false;
     }
     std::vector<uint8_t> bytes;

@@ -26,6 +26,12 @@ bool VerifySignature(const uint8_t* signature, size_t signatureLength, const uin
     return crypto_sign_verify_detached(signature, message ? message : &kNothing, messageLength, key.data()) == 0;
 }
 
+bool RandomBytes(uint8_t* bytes, size_t count) {
+    if (!Ready()) return false;
+    if (count > 0) randombytes_buf(bytes, count);
+    return true;
+}
+
 Sha256Digest Sha256(const uint8_t* bytes, size_t count) {
     Sha256Stream stream;
     stream.Update(bytes, count);

@@ -38,6 +38,10 @@ private:
     alignas(16) unsigned char state_[128];
 };
 
+// Fills the bytes from the system's cryptographic random source; false when it cannot
+// be used.
+bool RandomBytes(uint8_t* bytes, size_t count);
+
 // The digest as lower-case hexadecimal text.
 std::string DigestToHex(const Sha256Digest& digest);
 

@@ -14,6 +14,10 @@ constexpr uint32_t kUpdateRed = 0xFFFF0000;
 constexpr uint32_t kUpdateLightRed = 0xFFFF4040;
 constexpr uint32_t kUpdateGreen = 0xFF008000;
 
+// kMsgUpdateDone's parameter when the server's answer failed its signature check (no
+// transfer state has this value).
+constexpr int32_t kUpdateDoneUntrusted = -2;
+
 // The sender of a status line.
 class CUpdateStatusCarrier : public zCCmdTarget {
 public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/CoreMessages.h"
+#include "app/core/update/UpdateStatus.h"
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/sound/CPGXSound.h"
@@ -167,7 +168,7 @@ int32_t CKV2Update::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param, i
             return 0;
         }
         case kMsgUpdateDone:
-            if (IsShown() && !closing) Schedule(2, nullptr);
+            if (IsShown() && !closing) Schedule(kMsgUpdateDone.Arg(param) == kUpdateDoneUntrusted ? 3 : 2, nullptr);
             return 0;
         case kMsgPane1026: {
             if (!autoCheckBox || sender != autoCheckBox) return 0;
@@ -189,7 +190,7 @@ int32_t CKV2Update::OnDialogHeartbeat(uintptr_t data, CWidget* root) {
     answer.swap(pane->pendingAnswer);
     pane->pendingLayout = 0;
     if (!pane->IsShown()) return 0;
-    (void)pane->LayoutAnswer(kind == 1 ? &answer : nullptr, 1, kind == 2 ? 1 : 0);
+    (void)pane->LayoutAnswer(kind == 1 ? &answer : nullptr, 1, kind == 1 ? 0 : kind - 1);
     return 0;
 }
 
@@ -268,8 +269,10 @@ zResult CKV2Update::LayoutAnswer(const std::vector<zCString>* answer, int32_t re
             }
             (void)tint->SetOpacity(failed ? kUpdateTintOpacity : 0, 0);
         }
-        (void)WrapText(message, UpdatePaneText(failed ? kUpdateTextFailedMessage : kUpdateTextCheckingMessage),
-                       kUpdateTextWidth);
+        const uint32_t shown = failed == 2 ? kUpdateTextUntrustedMessage
+                               : failed    ? kUpdateTextFailedMessage
+                                           : kUpdateTextCheckingMessage;
+        (void)WrapText(message, UpdatePaneText(shown), kUpdateTextWidth);
         (void)message->SetVisible(1, 0);
         contentBottom = message->bounds.bottom;
         if (footer) (void)footer->SetText(UpdatePaneText(kUpdateTextFooterNoAnswer), 1, 0);

@@ -49,6 +49,8 @@ enum : uint32_t {
     kUpdateTextCheckingMessage = 269,
     kUpdateTextFailedMessage = 270,
     kUpdateTextFooter = 271,
+    // The message when the server's answer failed its signature check.
+    kUpdateTextUntrustedMessage = 494,
 };
 
 // Sizes and colours of the layout.
@@ -77,7 +79,8 @@ public:
     zResult OnHiding(int32_t fade, int32_t redraw, int32_t reason, int32_t value) override;
     zResult OnHidden(int32_t reason, int32_t value) override;
 
-    // Lays out the answer (null: none), or the failure; presents when redraw is set.
+    // Lays out the answer (null: none), or the failure (failed 1: no answer came, 2: the
+    // answer could not be trusted); presents when redraw is set.
     zResult LayoutAnswer(const std::vector<zCString>* answer, int32_t redraw, int32_t failed);
     // The close button's fade back to 0 and the panel's hover overlay off.
     void ResetHover();
@@ -96,7 +99,8 @@ public:
 
     // The news link of each row (empty for a row without one), in the order of newsRows.
     std::vector<zCString> rowLinks;
-    // The layout waiting for its second: 0 none, 1 the copied answer, 2 the failure.
+    // The layout waiting for its second: 0 none, 1 the copied answer, 2 the failure, 3 an
+    // untrusted answer.
     int32_t pendingLayout = 0;
     std::vector<zCString> pendingAnswer;
     CTimer pendingClock;

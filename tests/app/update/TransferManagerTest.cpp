@@ -77,38 +77,58 @@ struct Transfers : ::testing::Test {
 
 // ---- the news query, answered by a folder server ----
 
+// Signs its answer for the request it receives: its path and the nonce it carries, or,
+// given one, a nonce of another request, as a replayed answer would be.
 struct NewsServer {
-    explicit NewsServer(const TestUpdateKey& key, const std::string& body) : files(folder.Path()) {
+    NewsServer(const TestUpdateKey& key, const std::string& body, const std::string& replayedNonce = "")
+        : key(key), body(body), replayedNonce(replayedNonce), files(folder.Path()) {
         std::ofstream(folder.File("news.txt"), std::ios::binary) << body;
-        headers = key.Signed({{"KVU-type", "news"},
-                              {"KVU-file", "Kelvran-2.6.kvu"},
-                              {"KVU-expires", std::to_string(host::CalendarSeconds() + 3600)}},
-                             body);
         listener.InstallHandlers();
         listener.Open(0);
         EXPECT_EQ(listener.Bind(0, 0), 0);
         listener.SetListening();
         files.InstallOn(listener);
+        listener.headersReceivedProc = ReadNonce;
+        listener.headersReceivedContext = this;
         listener.replyHeadersProc = AddHeaders;
         listener.replyHeadersContext = this;
     }
+    static zResult ReadNonce(zCArray<zCString>& names, zCArray<zCString>& values, void* context) {
+        for (int32_t i = 0; i < names.size; ++i) {
+            if (names.data[i].ToUTF8() == "KVU-NONCE") static_cast<NewsServer*>(context)->nonce = values.data[i].ToUTF8();
+        }
+        return kSuccess;
+    }
     static zResult AddHeaders(zCArray<zCString>& names, zCArray<zCString>& values, void* context) {
-        for (const auto& [name, value] : static_cast<NewsServer*>(context)->headers) {
+        auto* server = static_cast<NewsServer*>(context);
+        const UpdateRequestBinding request{server->path,
+                                           server->replayedNonce.empty() ? server->nonce : server->replayedNonce};
+        const auto headers = server->key.Signed(request,
+                                                {{"KVU-type", "news"},
+                                                 {"KVU-file", "Kelvran-2.6.kvu"},
+                                                 {"KVU-expires", std::to_string(host::CalendarSeconds() + 3600)}},
+                                                server->body);
+        for (const auto& [name, value] : headers) {
             names.Add(zCString((name + ":").c_str()));
             values.Add(zCString(value.c_str()));
         }
         return kSuccess;
     }
-    zCString Query(const char* path) const {
+    zCString Query(const char* queryPath) {
+        path = queryPath;
         zCString text;
         text.AssignUTF8("127.0.0.1:" + std::to_string(listener.boundAddress.port) + "|" + path);
         return text;
     }
 
+    const TestUpdateKey& key;
+    const std::string body;
+    const std::string replayedNonce;
+    std::string path;
+    std::string nonce;
     TempFolder folder;
     CHTTPFolderServer files;
     CHTTPSession listener;
-    TestUpdateKey::Headers headers;
 };
 
 const std::string kNews = "Results:[UPTODATE:NO,LATESTVER:2.5,UPDATEURL:u%%]News:[one%%two%%]";
@@ -132,17 +152,26 @@ TEST_F(Transfers, ASignedNewsAnswerIsDeliveredWithItsDownloadName) {
     EXPECT_EQ(lines.back().text, "Receiving the answer\u2026");
 }
 
-TEST_F(Transfers, ANewsAnswerSignedByAnotherKeyIsNotUsed) {
-    NewsServer server(key, kNews);
-    SetUpdatePublicKey(ReleaseUpdatePublicKey());
-    ASSERT_EQ(manager.StartQuery(server.Query("/news.txt")), kSuccess);
-    IdleUntil([&] {
-        server.listener.Poll();
-        return manager.GetSession() && manager.GetSession()->done;
-    });
-    EXPECT_FALSE(Got(kMsgUpdateResults));
-    EXPECT_EQ(manager.GetState(), CKVUTransferManager::kWaitingForNews);
-    EXPECT_TRUE(manager.downloadName.Length() > 0);  // the header was read, the answer not used
+// A news answer that fails its check ends the query at once as untrusted, instead of
+// leaving it to time out as a server that could not be reached.
+TEST_F(Transfers, ANewsAnswerThatFailsItsCheckEndsTheQueryAsUntrusted) {
+    for (const char* why : {"another key", "replayed"}) {
+        SCOPED_TRACE(why);
+        recorder.messages.clear();
+        const bool replayed = std::string(why) == "replayed";
+        NewsServer server(key, kNews, replayed ? NewUpdateNonce() : "");
+        if (!replayed) SetUpdatePublicKey(ReleaseUpdatePublicKey());
+        ASSERT_EQ(manager.StartQuery(server.Query("/news.txt")), kSuccess);
+        ASSERT_TRUE(IdleUntil([&] {
+            server.listener.Poll();
+            return Got(kDone);
+        }));
+        EXPECT_FALSE(Got(kMsgUpdateResults));
+        ASSERT_EQ(recorder.With(kDone).size(), 1u);
+        EXPECT_EQ(recorder.With(kDone)[0].param, kUpdateDoneUntrusted);
+        EXPECT_EQ(manager.GetState(), CKVUTransferManager::kFailed);
+        SetUpdatePublicKey(key.PublicKey());
+    }
 }
 
 TEST_F(Transfers, AnOversizedNewsAnswerEndsAtTheLimit) {
@@ -363,6 +392,7 @@ struct Downloads : Transfers {
         zCString url;
         url.AssignUTF8("http://127.0.0.1:" + port + "/KVU/getupdate_v5.php?key=k&lang=en");
         manager.SetDownloadName(zCString());
+        manager.runningVersion = zCString("2.5");
         ASSERT_EQ(manager.StartDownload(host, url), kSuccess);
         ASSERT_NE(manager.GetSession(), nullptr);
         zCString target;
@@ -372,9 +402,13 @@ struct Downloads : Transfers {
         request = ReadAll(portFile + ".request");
     }
     std::string Target() const { return downloads.File("Kelvran-2.6.kvu"); }
+    // Where the script finds the package: its checked copy in the private folder.
+    std::string PrivateFolder() const { return cache.Path() + "/kelvran-update/"; }
 
     TempFolder folder;
     TempFolder downloads;
+    TempFolder cache;
+    ScopedEnv cacheHome{"XDG_CACHE_HOME", cache.Path().c_str()};
     PeerProcess stub;
     std::string request;
     // Update scripts run into these.
@@ -402,13 +436,9 @@ TEST_F(Downloads, TheUpdateInfoRequestCarriesTheKeyAndTheVersionData) {
     files.Write("system.zsf", {{"KV2_Version", "2.5"}, {"PGX_Application", "Kelvran"}});
     files.Write("version.zsf", {{"PGX_InternalBuildString", "b 7|2.6.0"}});
     const std::string portFile = folder.File("port-info");
-    // Where the script finds the package: its checked copy in the private folder.
-    std::string PrivateFolder() const { return cache.Path() + "/kelvran-update/"; }
     ASSERT_TRUE(stub.Start({"python3", std::string(ZORVIK_UPDATE_PEERS_DIR) + "/signing_update_server.py", portFile,
                             key.SeedHex(), "refused"},
                            folder.File("stub.log")));
-    TempFolder cache;
-    ScopedEnv cacheHome{"XDG_CACHE_HOME", cache.Path().c_str()};
     const std::string port = WaitForLine(portFile);
     manager.fallbackServer.AssignUTF8("127.0.0.1:" + port + "|/news?");
     manager.fallbackKey.AssignUTF8("k&1");
@@ -436,8 +466,8 @@ TEST_F(Downloads, ARefusalShowsTheSignedReasonInGreenForType2) {
 TEST_F(Downloads, BadAnswersLeaveNoFileAndKeepAnEarlierOne) {
     std::ofstream(Target()) << "earlier";
     manager.SetPackageLimit(10240);
-    for (const char* mode : {"tamperbody", "tamperheader", "truncated", "oversized", "unsigned", "expired",
-                             "wrongkey"}) {
+    for (const char* mode : {"tamperbody", "tamperheader", "truncated", "oversized", "unsigned", "expired", "wrongkey",
+                             "othernonce", "otherrequest", "farexpiry", "older", "noversion"}) {
         recorder.messages.clear();
         Fetch(mode);
         EXPECT_FALSE(Got(kMsgUpdate0007)) << mode;
@@ -450,6 +480,24 @@ TEST_F(Downloads, BadAnswersLeaveNoFileAndKeepAnEarlierOne) {
             EXPECT_TRUE(Got(kMsgUpdate0010)) << mode;
             EXPECT_TRUE(Got(kMsgUpdate000B)) << mode;
         }
+        stub.Wait([] {}, 5000);
+        manager.Idle();
+    }
+}
+
+// A package whose signature does not hold, or that is older than this program, is
+// reported as an answer that could not be trusted.
+TEST_F(Downloads, AnAnswerRefusedForItsSignatureOrVersionIsReportedAsUntrusted) {
+    for (const char* mode : {"wrongkey", "othernonce", "farexpiry", "older", "noversion"}) {
+        SCOPED_TRACE(mode);
+        recorder.messages.clear();
+        Fetch(mode);
+        const auto lines = recorder.With(kMsgUpdate0004);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().text,
+                  "The update server's answer could not be trusted, so it was not used. Please try again later.");
+        EXPECT_EQ(uint32_t(lines.back().param), kUpdateRed);
+        EXPECT_TRUE(Got(kMsgUpdate000B));
         stub.Wait([] {}, 5000);
         manager.Idle();
     }
@@ -496,7 +544,8 @@ TEST_F(Downloads, APackageSwappedWhileTheScriptRunsIsNotTheOneUsed) {
 }
 
 TEST_F(Downloads, NoScriptRunsForAnAnswerThatFailedItsCheckOrAPackageChangedSince) {
-    for (const char* mode : {"unsigned", "wrongkey", "tamperbody", "tamperheader", "expired", "good"}) {
+    for (const char* mode : {"unsigned", "wrongkey", "tamperbody", "tamperheader", "expired", "othernonce", "older",
+                             "good"}) {
         SCOPED_TRACE(mode);
         Fetch(mode);
         ASSERT_NE(manager.GetSession(), nullptr);
@@ -517,6 +566,22 @@ TEST_F(Downloads, APathLikeFileNameDropsTheAnswer) {
     EXPECT_EQ(EntriesIn(downloads.Path()), 0);
     manager.Idle();
     EXPECT_EQ(manager.GetSession(), nullptr);
+}
+
+TEST(UpdateVersions, AreComparedPartByPartAsNumbers) {
+    const struct {
+        const char* version;
+        const char* floor;
+        bool atLeast;
+    } cases[] = {
+        {"2.6", "2.5", true},    {"2.5", "2.5", true},    {"2.5", "2.5.0", true}, {"2.10", "2.9", true},
+        {"2.4.9", "2.5", false}, {"2.5", "2.5.1", false}, {"10", "9.9", true},    {"2.6b", "2.5", false},
+        {"", "2.5", false},      {"2.6", "", false},      {"2..6", "1", false},   {"2.6.", "1", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsUpdateVersionAtLeast(zCString(c.version), zCString(c.floor)), c.atLeast)
+            << c.version << " / " << c.floor;
+    }
 }
 
 }  // namespace transfer_manager_test

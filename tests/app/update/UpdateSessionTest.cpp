@@ -133,52 +133,106 @@ TEST_F(UpdateSession, AnUpdateInCapitalsGoesToAFileBesideTheChosenOne) {
 
 // ---- the signed text ----
 
-TEST(UpdateSignature, TheSignedTextListsTheHeadersInOrderWithTheBodyDigest) {
+const UpdateRequestBinding kRequest{"/KVU/news_v5.php?lang=en&version=2.5", "00112233445566778899aabbccddeeff"};
+
+TEST(UpdateSignature, TheSignedTextNamesTheRequestThenListsTheHeadersInOrderWithTheBodyDigest) {
     zCArray<zCString> names;
     zCArray<zCString> values;
     for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
-             {"KVU-EXPIRES", "100"}, {"X-OTHER", "y"}, {"KVU-FILE", "a.kvu"}, {"KVU-TYPE", "Update"}}) {
+             {"KVU-EXPIRES", "100"}, {"X-OTHER", "y"}, {"KVU-VERSION", "2.6"}, {"KVU-FILE", "a.kvu"},
+             {"KVU-TYPE", "Update"}}) {
         names.Add(zCString(name));
         values.Add(zCString(value));
     }
     std::string text;
-    ASSERT_TRUE(ComposeSignedText(names, values, host::Sha256(nullptr, 0), text));
-    EXPECT_EQ(text, "KVU-SIG-1\nkvu-type:Update\nkvu-file:a.kvu\nkvu-expires:100\n"
+    ASSERT_TRUE(ComposeSignedText(kRequest, names, values, host::Sha256(nullptr, 0), text));
+    EXPECT_EQ(text, "KVU-SIG-2\nrequest:/KVU/news_v5.php?lang=en&version=2.5\nnonce:00112233445566778899aabbccddeeff\n"
+                    "kvu-type:Update\nkvu-file:a.kvu\nkvu-expires:100\nkvu-version:2.6\n"
                     "sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n");
     names.Add(zCString("kvu-file"));
     values.Add(zCString("b.kvu"));
-    EXPECT_FALSE(ComposeSignedText(names, values, host::Sha256(nullptr, 0), text));
+    EXPECT_FALSE(ComposeSignedText(kRequest, names, values, host::Sha256(nullptr, 0), text));
 }
 
-TEST(UpdateSignature, OnlyAnUnexpiredSignatureOfTheKeyOverTheseBytesHolds) {
-    TestUpdateKey key;
-    const std::string body = "Results:[UPTODATE:YES%%]News:[]";
-    const auto digest = host::Sha256(reinterpret_cast<const uint8_t*>(body.data()), body.size());
-    auto check = [&](const TestUpdateKey::Headers& headers, const host::Sha256Digest& bodyDigest, int64_t now) {
+TEST(UpdateSignature, ARequestIsSignedForInOriginFormWithAFreshNonce) {
+    EXPECT_EQ(UpdateRequestTarget("http://updates.example.org:8080/KVU/getupdate_v5.php?key=k"),
+              "/KVU/getupdate_v5.php?key=k");
+    EXPECT_EQ(UpdateRequestTarget("HTTP://h"), "/");
+    EXPECT_EQ(UpdateRequestTarget("/KVU/news_v5.php?lang=en"), "/KVU/news_v5.php?lang=en");
+    const std::string first = NewUpdateNonce();
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(NewUpdateNonce(), first);
+}
+
+struct SignedAnswers : ::testing::Test {
+    bool Check(const UpdateRequestBinding& request, const TestUpdateKey::Headers& headers,
+               const host::Sha256Digest& bodyDigest, int64_t now) {
         zCArray<zCString> names;
         zCArray<zCString> values;
         for (const auto& [name, value] : headers) {
             names.Add(zCString(name.c_str()));
             values.Add(zCString(value.c_str()));
         }
-        return IsSignedResponse(names, values, bodyDigest, now);
-    };
-    const auto good = key.Signed({{"KVU-file", "a.kvu"}, {"KVU-expires", "1000"}}, body);
-    EXPECT_TRUE(check(good, digest, 1000));
-    EXPECT_FALSE(check(good, digest, 1001));
-    EXPECT_FALSE(check(good, host::Sha256(nullptr, 0), 10));
+        return IsSignedResponse(request, names, values, bodyDigest, now);
+    }
+    TestUpdateKey key;
+    const std::string body = "Results:[UPTODATE:YES%%]News:[]";
+    const host::Sha256Digest digest = host::Sha256(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+};
+
+TEST_F(SignedAnswers, OnlyAnUnexpiredSignatureOfTheKeyOverTheseBytesHolds) {
+    const auto good = key.Signed(kRequest, {{"KVU-file", "a.kvu"}, {"KVU-expires", "1000"}}, body);
+    EXPECT_TRUE(Check(kRequest, good, digest, 1000));
+    EXPECT_FALSE(Check(kRequest, good, digest, 1001));
+    EXPECT_FALSE(Check(kRequest, good, host::Sha256(nullptr, 0), 10));
     auto changed = good;
     changed[0].second = "b.kvu";
-    EXPECT_FALSE(check(changed, digest, 10));
+    EXPECT_FALSE(Check(kRequest, changed, digest, 10));
     auto twice = good;
     twice.push_back(good.back());
-    EXPECT_FALSE(check(twice, digest, 10));
+    EXPECT_FALSE(Check(kRequest, twice, digest, 10));
     auto unsigned_ = good;
     unsigned_.pop_back();
-    EXPECT_FALSE(check(unsigned_, digest, 10));
-    EXPECT_FALSE(check(key.Signed({{"KVU-file", "a.kvu"}}, body), digest, 10));
+    EXPECT_FALSE(Check(kRequest, unsigned_, digest, 10));
+    EXPECT_FALSE(Check(kRequest, key.Signed(kRequest, {{"KVU-file", "a.kvu"}}, body), digest, 10));
     SetUpdatePublicKey(ReleaseUpdatePublicKey());
-    EXPECT_FALSE(check(good, digest, 10));
+    EXPECT_FALSE(Check(kRequest, good, digest, 10));
+}
+
+// A signed answer holds for the one request it was made for: replayed to a request with
+// other parameters or another nonce, it fails.
+TEST_F(SignedAnswers, AnAnswerHoldsOnlyForTheRequestItWasSignedFor) {
+    const auto good = key.Signed(kRequest, {{"KVU-file", "a.kvu"}, {"KVU-expires", "1000"}}, body);
+    const struct {
+        const char* name;
+        UpdateRequestBinding request;
+        bool holds;
+    } cases[] = {
+        {"the same request", kRequest, true},
+        {"another nonce", {kRequest.target, "ffeeddccbbaa99887766554433221100"}, false},
+        {"another version", {"/KVU/news_v5.php?lang=en&version=2.4", kRequest.nonce}, false},
+        {"another language", {"/KVU/news_v5.php?lang=fr&version=2.5", kRequest.nonce}, false},
+        {"no nonce", {kRequest.target, ""}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Check(c.request, good, digest, 10), c.holds) << c.name;
+    // Nor does a nonce that could end its line and begin another.
+    const UpdateRequestBinding split{"/KVU/news_v5.php", "a\nkvu-type:update"};
+    EXPECT_FALSE(Check(split, key.Signed(split, {{"KVU-file", "a.kvu"}, {"KVU-expires", "1000"}}, body), digest, 10));
+}
+
+TEST_F(SignedAnswers, AnExpiryMoreThanSevenDaysAheadIsRefused) {
+    const int64_t now = 1700000000;
+    const struct {
+        int64_t ahead;
+        bool holds;
+    } cases[] = {{0, true}, {kUpdateAnswerLifetimeLimit, true}, {kUpdateAnswerLifetimeLimit + 1, false},
+                 {int64_t(100) * 365 * 24 * 3600, false}, {-1, false}};
+    for (const auto& c : cases) {
+        const auto answer =
+            key.Signed(kRequest, {{"KVU-file", "a.kvu"}, {"KVU-expires", std::to_string(now + c.ahead)}}, body);
+        EXPECT_EQ(Check(kRequest, answer, digest, now), c.holds) << c.ahead;
+    }
 }
 
 }  // namespace update_session_test

@@ -17,8 +17,8 @@ public:
 
     using Headers = std::vector<std::pair<std::string, std::string>>;
 
-    // The headers with a "KVU-signature" over them and the body added.
-    Headers Signed(Headers headers, const std::string& body) const {
+    // The headers with a "KVU-signature" over the request, them and the body added.
+    Headers Signed(const UpdateRequestBinding& request, Headers headers, const std::string& body) const {
         zCArray<zCString> names;
         zCArray<zCString> values;
         for (const auto& [name, value] : headers) {
@@ -26,7 +26,7 @@ public:
             values.Add(zCString(value.c_str()));
         }
         std::string text;
-        ComposeSignedText(names, values,
+        ComposeSignedText(request, names, values,
                           host::Sha256(reinterpret_cast<const uint8_t*>(body.data()), body.size()), text);
         headers.emplace_back("KVU-signature", Sign(text));
         return headers;

@@ -31,6 +31,7 @@ inline constexpr UpdateTextRow kUpdateTexts[] = {
     {490, u"Mail support@kelvran.example"},
     {491, u"The update transfer is in an unknown state."},
     {492, u"The answer was ignored."},
+    {494, u"The update server's answer could not be trusted, so it was not used. Please try again later."},
 };
 
 inline void AddUpdateTexts(zCStringTable& table) {

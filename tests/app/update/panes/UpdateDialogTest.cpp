@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/panes/PaneMessages.h"
+#include "app/core/update/UpdateStatus.h"
 #include "app/panes/kit/CKV2Checkbox.h"
 #include "framework/widgets/effects/CWidgetEffectBase.h"
 #include "tests/app/update/panes/UpdatePaneFixture.h"
@@ -182,6 +183,19 @@ TEST_F(UpdateDialogTest, AFailureShowsOnlyWhileTheDialogIsOpen) {
     ToRoot(kMsgUpdateDone, nullptr, 0);
     ASSERT_EQ(dialog->Hide(0, 0, 0, 0), kSuccess);
     EXPECT_EQ(dialog->pendingLayout, 0);
+}
+
+// An answer refused for its signature is not a server that could not be reached.
+TEST_F(UpdateDialogTest, AnUntrustedAnswerIsSaidToBeUntrusted) {
+    ASSERT_EQ(harness.backdrop->ShowUpdatePane(), kSuccess);
+    ToRoot(kMsgUpdateDone, nullptr, kUpdateDoneUntrusted);
+    harness.RunFor(1100);
+    EXPECT_EQ(Title(), UpdatePaneText(kUpdateTextFailed).ToUTF8());
+    EXPECT_EQ(TintOpacity(), kUpdateTintOpacity);
+    const std::string message = Text(Find(kUpdateMessageId));
+    EXPECT_EQ(message, UpdatePaneText(kUpdateTextUntrustedMessage).ToUTF8());
+    EXPECT_NE(message.find("trusted"), std::string::npos) << message;
+    EXPECT_FALSE(harness.SavePaneShot("update-dialog-untrusted").empty());
 }
 
 TEST_F(UpdateDialogTest, TheBoxShowsAndSetsTheAutomaticCheck) {

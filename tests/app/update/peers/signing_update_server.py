@@ -5,9 +5,15 @@ Usage: signing_update_server.py PORT_FILE SEED_HEX MODE [NOW]
 
 Writes its port to PORT_FILE, answers one request according to MODE and exits. The
 answer is signed with the Ed25519 key made from SEED_HEX as the program expects:
-base64 of the signature over "KVU-SIG-1", the signed headers present as
-"name:value" in lower case, and "sha256:" with the body's digest, each line ended by LF.
-The request line it received is written to PORT_FILE + ".request".
+base64 of the signature over "KVU-SIG-2", "request:" with the request's path and
+parameters in origin form, "nonce:" with the request's KVU-nonce header, the signed
+headers present as "name:value" in lower case, and "sha256:" with the body's digest,
+each line ended by LF. The request line it received is written to PORT_FILE +
+".request".
+
+Modes that sign a bad answer: "othernonce" and "otherrequest" sign for another request,
+"farexpiry" expires eight days ahead, "older" announces version 2.4 and "noversion" no
+version; the package answers otherwise announce version 2.6.
 
 The modes "session" and "session-tampered" serve a whole update until the stub is
 stopped: the news query, and the package for a path naming getupdate (its body altered
@@ -27,15 +33,23 @@ import time
 from cryptography.hazmat.primitives import serialization
 from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey
 
-SIGNED = ["KVU-type", "KVU-file", "KVU-command", "KVU-FailType", "KVU-FailReason", "KVU-expires"]
+SIGNED = ["KVU-type", "KVU-file", "KVU-command", "KVU-FailType", "KVU-FailReason", "KVU-expires", "KVU-version"]
 PACKAGE = bytes(range(256)) * 40  # 10,240 bytes
 # The update script every package answer carries.
 SCRIPT = ("@@osexecute@@downloadpath@@newline"
           "kelvran-installer --package @@quote@@downloadpath@@quote --into @@downloaddir")
 
 
-def signature(key, headers, body):
-    lines = ["KVU-SIG-1"]
+def origin_form(path):
+    if path[:7].lower() != "http://":
+        return path
+    slash = path.find("/", 7)
+    return path[slash:] if slash >= 0 else "/"
+
+
+def signature(key, headers, body, request):
+    target, nonce = request
+    lines = ["KVU-SIG-2", "request:" + target, "nonce:" + nonce]
     for name in SIGNED:
         for header, value in headers:
             if header.lower() == name.lower():
@@ -45,13 +59,14 @@ def signature(key, headers, body):
     return base64.b64encode(key.sign(text)).decode("ascii")
 
 
-def answer(mode, key, now):
+def answer(mode, key, now, request):
     expires = str(now + 3600)
     body = PACKAGE
     content_type = "application/octet-stream"
     headers = [("KVU-type", "update"), ("KVU-file", "Kelvran-2.6.kvu"), ("KVU-expires", expires),
-               ("KVU-command", SCRIPT)]
+               ("KVU-command", SCRIPT), ("KVU-version", "2.6")]
     sign_key = key
+    signed_for = request
     length = None
     if mode == "refused":
         body = b"<html>no</html>"
@@ -66,7 +81,17 @@ def answer(mode, key, now):
         sign_key = Ed25519PrivateKey.generate()
     elif mode == "oversized":
         body = PACKAGE * 2
-    signed = signature(sign_key, headers, body)
+    elif mode == "othernonce":
+        signed_for = (request[0], "0" * 32)
+    elif mode == "otherrequest":
+        signed_for = (request[0].replace("lang=en", "lang=fr"), request[1])
+    elif mode == "farexpiry":
+        headers[2] = ("KVU-expires", str(now + 8 * 24 * 3600))
+    elif mode == "older":
+        headers[4] = ("KVU-version", "2.4")
+    elif mode == "noversion":
+        del headers[4]
+    signed = signature(sign_key, headers, body, signed_for)
     if mode == "tamperbody":
         body = body[:100] + bytes([body[100] ^ 1]) + body[101:]
     elif mode == "tamperheader":
@@ -83,24 +108,24 @@ NEWS = (b"Results:[UPTODATE:NO,LATESTVER:2.6,UPDATEURL:https://kelvran.invalid/u
         b"News:[Kelvran 2.6 paints wet into wet.%%Brushes load faster.%%]")
 
 
-def news_answer(key, now):
+def news_answer(key, now, request):
     headers = [("KVU-type", "news"), ("KVU-file", "Kelvran-2.6.kvu"), ("KVU-expires", str(now + 3600))]
-    headers.append(("KVU-signature", signature(key, headers, NEWS)))
+    headers.append(("KVU-signature", signature(key, headers, NEWS, request)))
     return "text/plain", headers, NEWS, None
 
 
-def session_answer(server, path):
+def session_answer(server, path, request):
     if "getupdate" not in path:
-        return news_answer(server.key, server.now)
+        return news_answer(server.key, server.now, request)
     try:
         with open(server.port_file + ".command") as source:
             command = source.read().strip()
     except OSError:
         command = SCRIPT
-    content_type, headers, body, length = answer("good", server.key, server.now)
+    content_type, headers, body, length = answer("good", server.key, server.now, request)
     headers = [(name, command if name == "KVU-command" else value) for name, value in headers
                if name != "KVU-signature"]
-    signed = signature(server.key, headers, body)
+    signed = signature(server.key, headers, body, request)
     if server.mode == "session-tampered":
         body = body[:100] + bytes([body[100] ^ 1]) + body[101:]
     headers.append(("KVU-signature", signed))
@@ -113,13 +138,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(self.server.port_file + ".request", "a" if session else "w") as out:
             out.write(self.requestline + ("\n" if session else ""))
         mode = self.server.mode
+        request = (origin_form(self.path), self.headers.get("KVU-nonce", ""))
         if session:
-            self.reply(*session_answer(self.server, self.path))
+            self.reply(*session_answer(self.server, self.path, request))
             return
         if mode == "silent":
             time.sleep(3)
             return
-        self.reply(*answer(mode, self.server.key, self.server.now))
+        self.reply(*answer(mode, self.server.key, self.server.now, request))
 
     def reply(self, content_type, headers, body, length):
         self.send_response(200)
