@@ -95,6 +95,19 @@ TEST_F(SpecialFoldersTest, XdgVariablesAndTheUserDirsFileDecide) {
     EXPECT_EQ(found.GetPath().ToUTF8(), Home("/.local/share/"));
 }
 
+TEST_F(SpecialFoldersTest, TheCacheHomeIsItsVariableWhenAbsoluteElseBelowHome) {
+    const std::string cache = folder.File("cache");
+    const struct {
+        const char* value;
+        std::string expected;
+    } rows[] = {{nullptr, Home("/.cache")}, {cache.c_str(), cache}, {"relative", Home("/.cache")}};
+    for (const auto& row : rows) {
+        ScopedEnv variable("XDG_CACHE_HOME", row.value);
+        EXPECT_EQ(GetCacheHomePath(), row.expected) << (row.value ? row.value : "(unset)");
+    }
+    EXPECT_FALSE(fs::exists(Home("/.cache"))) << "a lookup creates nothing";
+}
+
 TEST_F(SpecialFoldersTest, AMissingFolderIsNeitherFoundNorCreated) {
     fs::create_directories(Home());
     for (Lookup lookup : {GetDocumentsFolder, GetMusicFolder, GetPreferencesFolder, GetAppSupportFolder}) {
