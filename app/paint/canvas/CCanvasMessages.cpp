@@ -283,14 +283,14 @@ zResult CCanvas::OpenPastedLayerTransform(CImage* image) {
 
 zResult CCanvas::ShowPendingLayer(int32_t index) {
     CLayerTransformPreview* preview = GetLayerTransformPreview();
-    if (preview) {
-        // An empty area only records the layer as the transform's target (made here, so
-        // that a cancel removes it).
-        zCRect none(0, 0, 0, 0);
-        if (zResult result = preview->RenderLayers(displayImage, this, none, index, 1)) return result;
+    if (preview && displayImage) {
+        // Records the layer as the transform's target (made here, so that a cancel
+        // removes it).
+        zCRect whole(0, 0, displayImage->width, displayImage->height);
+        if (zResult result = preview->RenderLayers(displayImage, this, whole, index, 1)) return result;
     }
-    // Untransformed the layer's cells are where the preview would draw them: the full
-    // render shows them with the relief and light of the paint below.
+    // The preview is flat; untransformed, the layer's cells are where it draws them, so
+    // the full render shows the same with the relief and light of the paint below.
     CCanvasRenderer* renderer = GetRenderer();
     if (renderer && displayImage) {
         if (zResult result = renderer->Render(displayImage, this, 1, -1, nullptr, 0)) return result;
