@@ -232,6 +232,9 @@ public:
     // Adds the image as a new layer above the current one, shows it under the layer
     // transform preview and opens the transform panel; the current layer stays current.
     [[nodiscard]] zResult OpenPastedLayerTransform(CImage* image);
+    // Makes the pasted layer at the index the pending transform's target and shows the
+    // painting with it by a full render.
+    [[nodiscard]] zResult ShowPendingLayer(int32_t index);
     // Fits the page into the view unrotated and unmirrored (through the backbone); only
     // with a view that has a parent.
     void FitPage();

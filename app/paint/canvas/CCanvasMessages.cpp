@@ -272,16 +272,30 @@ void CCanvas::HandleLayerImageRequest(CLayerRenderRequest* request) {
 
 zResult CCanvas::OpenPastedLayerTransform(CImage* image) {
     const int32_t previous = layerManager.currentIndex;
-    if (zResult result = layerManager.AddLayerFromImage(image)) return result;
-    if (CLayerTransformPreview* preview = GetLayerTransformPreview(); preview && displayImage) {
-        zCRect whole(0, 0, displayImage->width, displayImage->height);
-        if (zResult result = preview->RenderLayers(displayImage, this, whole, layerManager.currentIndex, 1)) {
-            return result;
-        }
-    }
-    InvalidateViewRect(zCRect(0, 0, width, height) * zoom, 1);
+    // The layer covers the canvas with the image centred, where the transform's pivot
+    // shows it: every later render, lit or not, draws its cells where the user sees them.
+    if (zResult result = layerManager.AddLayerFromImage(image, zCPoint(width, height))) return result;
+    if (zResult result = ShowPendingLayer(layerManager.currentIndex)) return result;
     if (CCanvasHost* host = GetCanvasHost()) host->ShowLayerTransformPanel(layerManager.currentIndex);
     layerManager.currentIndex = previous;
+    return kSuccess;
+}
+
+zResult CCanvas::ShowPendingLayer(int32_t index) {
+    CLayerTransformPreview* preview = GetLayerTransformPreview();
+    if (preview && displayImage) {
+        // Records the layer as the transform's target (made here, so that a cancel
+        // removes it).
+        zCRect whole(0, 0, displayImage->width, displayImage->height);
+        if (zResult result = preview->RenderLayers(displayImage, this, whole, index, 1)) return result;
+    }
+    // The preview is flat; untransformed, the layer's cells are where it draws them, so
+    // the full render shows the same with the relief and light of the paint below.
+    CCanvasRenderer* renderer = GetRenderer();
+    if (renderer && displayImage) {
+        if (zResult result = renderer->Render(displayImage, this, 1, -1, nullptr, 0)) return result;
+    }
+    InvalidateViewRect(zCRect(0, 0, width, height) * zoom, 1);
     return kSuccess;
 }
 

@@ -190,6 +190,8 @@ public:
     // A new paint layer of the image's size above the current one, holding the image 1:1;
     // an image not held elsewhere is deleted. kBadParameter without an image or pixels.
     [[nodiscard]] zResult AddLayerFromImage(CImage* image);
+    // The same with a layer of the given size, the image centred on it 1:1 and cut to it.
+    [[nodiscard]] zResult AddLayerFromImage(CImage* image, const zCPoint& layerSize);
     // Paints the image over the current paint layer as wet paint, placed by mode with
     // the scale setting (0..1) and offset of modes 3 and 4.
     [[nodiscard]] zResult ApplyTracingImage(CImage* image, int32_t mode, float scale, const zCPoint& offset);

@@ -205,6 +205,10 @@ zResult CLayerManager::PlaceImage(CImage* image, int32_t mode, int32_t prime) {
 }
 
 zResult CLayerManager::AddLayerFromImage(CImage* image) {
+    return AddLayerFromImage(image, image ? zCPoint(image->width, image->height) : zCPoint(0, 0));
+}
+
+zResult CLayerManager::AddLayerFromImage(CImage* image, const zCPoint& layerSize) {
     // An image nobody else holds is ours to delete whatever happens.
     std::unique_ptr<CImage> owned(image && !image->held ? image : nullptr);
     if (!image) return kBadParameter;
@@ -217,7 +221,7 @@ zResult CLayerManager::AddLayerFromImage(CImage* image) {
     const int32_t n = std::min(below + 1, layers.size);
     std::unique_ptr<CLayer> layer(new CLayer());
     if (!layer) return kOutOfMemory;
-    if (zResult result = layer->SetSize(image->width, image->height)) return result;
+    if (zResult result = layer->SetSize(layerSize.x, layerSize.y)) return result;
     layer->SetKind(kLayerKindPaint);
     if (CLayerBase* current = GetLayer(below); IsPaintLayer(current)) {
         auto* paper = static_cast<CLayer*>(current);

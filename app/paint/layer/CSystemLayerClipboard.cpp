@@ -95,20 +95,13 @@ zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n
     return kSuccess;
 }
 
-// Shows the pasted layer at once: the pending transform dropped, the layers drawn into
-// the canvas's display and the view invalidated.
+// Shows the pasted layer at once: the pending transform dropped, the painting drawn
+// into the canvas's display and the view invalidated.
 zResult ShowPastedLayer(CLayerManager& manager, int32_t n) {
     auto* canvas = dynamic_cast<CCanvas*>(manager.canvas);
     if (!canvas) return kSuccess;
-    if (CLayerTransformPreview* preview = GetLayerTransformPreview(); preview && canvas->displayImage) {
-        preview->ResetTransform();
-        zCRect whole(0, 0, canvas->displayImage->width, canvas->displayImage->height);
-        if (zResult result = preview->RenderLayers(canvas->displayImage, canvas, whole, n, 1)) return result;
-    }
-    if (canvas->displayImage) {
-        canvas->InvalidateViewRect(zCRect(0, 0, canvas->displayImage->width, canvas->displayImage->height) * canvas->zoom, 1);
-    }
-    return kSuccess;
+    if (CLayerTransformPreview* preview = GetLayerTransformPreview()) preview->ResetTransform();
+    return canvas->ShowPendingLayer(n);
 }
 
 // The clipboard's image as a new layer through the canvas; the reader's or the canvas's code.

@@ -193,7 +193,13 @@ int32_t CKV2LayerStack::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t para
         case kMsgBackbone0011.id: (void)RefreshPreview(kMsgBackbone0011.Arg(param), redraw); return 0;
         case kMsgTracingToLayer.id: (void)RefreshPreview(-1, redraw); return 0;
         case kMsgRefreshCanvas.id:
-            if (kMsgRefreshCanvas.Arg(param) != 0) (void)SyncRows(0);
+            if (kMsgRefreshCanvas.Arg(param) != 0) {
+                (void)SyncRows(0);
+                // Shown at once: a refresh that comes after the canvas's own update (a
+                // paste) has no later present to carry the new rows. A caller holding
+                // the window's updates keeps them held.
+                if (IsShown()) (void)rootWidget->Present();
+            }
             return 0;
         case kMsgCurrentLayerChanged.id: (void)UpdateHighlight(kMsgCurrentLayerChanged.Arg(param)); return 0;
         case kMsgLayerOpacity.id:
@@ -376,6 +382,11 @@ zResult CKV2LayerStack::SyncRows(int32_t redraw) {
     const int32_t width = list->GetWidth();
     CLayerRowBuilder builder(this, list, width);
     if (builder.Build(added, kLayerKindPaint, added == current) != kSuccess) return RebuildRows(redraw);
+    // The other rows keep their widgets: what changed in their layers since they were
+    // drawn (a painting read into them, an area rendered anew) is drawn now.
+    for (size_t i = 0; i < now.size(); ++i)
+        if (static_cast<int32_t>(i) != added && now[i].kind == kLayerKindPaint)
+            (void)RefreshPreview(static_cast<int32_t>(i), 0);
     shownLayers_ = std::move(now);
     (void)UpdateHighlight(current);
     (void)LayoutRows(-1, 0);

@@ -51,13 +51,17 @@ void CRowThumbnailView::InvalidateThumbnail(const zCRect& rect) {
     if (widget_) (void)widget_->InvalidateRect(rect, 0);
 }
 
-zResult DrawLayerThumbnail(zCCmdTarget* sender, CImWidget* thumbnail, int32_t index) {
+zResult DrawLayerThumbnail(zCCmdTarget* sender, CImWidget* thumbnail, int32_t index, bool newWidget) {
     if (!thumbnail) return kBadParameter;
     if (const zResult r = thumbnail->SizeImageToWidget()) return r;
     CRowThumbnailView view(thumbnail);
     CLayerThumbnail record;
     record.widget = &view;
     record.layerIndex = index;
+    const int32_t drawn = Send(MsgTo::kBackbone, kMsgLayerThumbnail, sender, &record);
+    if (drawn != kSuccess || !newWidget) return drawn;
+    // The pending part is drawn into the preview above; the whole preview is copied now.
+    record.copyOnly = 1;
     return Send(MsgTo::kBackbone, kMsgLayerThumbnail, sender, &record);
 }
 
@@ -202,7 +206,7 @@ zResult CLayerRowBuilder::BuildPaintRow(int32_t index, bool current) {
         (void)thumbnail->SetSize(size, 0);
         (void)thumbnail->SetUserValue(0, static_cast<uint32_t>(index));
         pane_->BindThumbnail(thumbnail);
-        (void)DrawLayerThumbnail(pane_, thumbnail, index);
+        (void)DrawLayerThumbnail(pane_, thumbnail, index, true);
     }
     if (CWidget* frame = row->FindById(kRowFrameId)) (void)frame->SetSize(size, 0);
     CWidget* eye = row->FindById(kRowEyeId);

@@ -25,8 +25,10 @@ private:
 };
 
 // Asks the layer manager to draw the layer into the thumbnail widget (its image sized to
-// the widget first); the manager's answer.
-zResult DrawLayerThumbnail(zCCmdTarget* sender, CImWidget* thumbnail, int32_t index);
+// the widget first); the manager's answer. The manager copies only the part that changed
+// since the last drawing: a new widget, which holds nothing yet, asks for the whole
+// preview as well.
+zResult DrawLayerThumbnail(zCCmdTarget* sender, CImWidget* thumbnail, int32_t index, bool newWidget = false);
 
 // The badge picture of a blend name: -1 (no badge) for the first blend mode, 0..2 for
 // the three with pictures of their own, 3 for every other.

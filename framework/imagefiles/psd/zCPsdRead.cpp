@@ -425,7 +425,9 @@ zResult zCPsdIO::ReadLayerRecords(zCStream* stream, zCArray<PsdLayerRecord>& rec
             if (room < 0 || room < int64_t(length)) break;
             if (key == Code("lsct") && length >= 4) {
                 if ((result = ReadBE32(stream, &record.sectionType))) return result;
-                if (length != 12) {
+                // The key follows the type in every divider of 12 bytes or more (16 adds
+                // a sub type after it); a divider without one passes through.
+                if (length < 12) {
                     record.blendKey = Code("pass");
                 } else {
                     uint32_t mark = 0;

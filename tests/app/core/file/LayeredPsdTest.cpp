@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/core/file/LayeredPsd.h"
+#include "app/paint/layer/LayerBlend.h"
+#include "app/paint/render/CKV3Renderer.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
@@ -500,6 +502,99 @@ TEST(LayeredPsd, AFailedExportLeavesThePreviousFile) {
     const std::string path = WriteFile(t.folder, "keep.psd", {1, 2, 3, 4});
     EXPECT_EQ(t.Save(path), kBadParameter) << "a side above 30000";
     EXPECT_EQ(ReadFile(path), (std::vector<uint8_t>{1, 2, 3, 4}));
+}
+
+namespace {
+
+// A layer record whose extra data may hold a section divider ('lsct') of the given
+// length: 4 the type alone, 12 with the blend key, 16 with a sub type after it.
+BigEndian DividedRecord(int32_t bottom, int32_t right, const std::vector<std::pair<int16_t, uint32_t>>& channels,
+                        const std::string& name, const char* key, uint32_t section, uint32_t sectionLength,
+                        const char* sectionKey) {
+    BigEndian b;
+    b.U32(0).U32(0).U32(uint32_t(bottom)).U32(uint32_t(right)).U16(uint32_t(channels.size()));
+    for (const auto& [id, length] : channels) b.U16(uint16_t(id)).U32(length);
+    BigEndian extra;
+    extra.U32(0).U32(0).U8(uint32_t(name.size())).Text(name);
+    while ((extra.size() - 8) % 4) extra.U8(0);
+    if (section) {
+        extra.Tag("8BIM").Tag("lsct").U32(sectionLength).U32(section);
+        if (sectionLength >= 12) extra.Tag("8BIM").Tag(sectionKey);
+        if (sectionLength >= 16) extra.U32(0);
+    }
+    b.Tag("8BIM").Tag(key).U8(255).U8(0).U8(8).U8(0).Section(extra);
+    return b;
+}
+
+// The display's pixel at (x, y) after a full render without the lights.
+CPixel UnlitPixel(Installed& t, int32_t x, int32_t y) {
+    CKV3Renderer* renderer = GetInstalledRenderer();
+    if (!renderer) return 0;
+    const int32_t lighting = renderer->lighting;
+    renderer->lighting = 0;
+    const zResult rendered = t.Canvas().RenderFull(-1, 0);
+    renderer->lighting = lighting;
+    if (rendered != kSuccess) return 0;
+    CImNav nav(t.Canvas().displayImage, nullptr);
+    return nav.valid ? nav.At(x, y) : 0;
+}
+
+}  // namespace
+
+// Another editor's stack: an opaque layer and a Multiply layer over it, alone or in a
+// group. 'mul ' reads as mode 25, which multiplies exactly as mode 7; a group whose
+// divider names a blend mode of its own draws its members on a row of their own, so a
+// Multiply layer alone in such a group has nothing under it to multiply; a pass-through
+// group lets it multiply the layer below. The divider's own key decides, whatever its length.
+TEST(LayeredPsd, MultiplyLayersMultiplyUnlessIsolatedInAGroup) {
+    constexpr int32_t w = 60, h = 50;
+    constexpr uint32_t n = w * h;
+    const std::vector<std::pair<int16_t, uint32_t>> full = {{-1, n + 2}, {0, n + 2}, {1, n + 2}, {2, n + 2}};
+    const std::vector<std::pair<int16_t, uint32_t>> none = {{-1, 2}, {0, 2}, {1, 2}, {2, 2}};
+    // 117 x 157 >> 8 = 71, 170 x 255 >> 8 = 169, 98 x 156 >> 8 = 59.
+    const CPixel multiplied = 0xFF47A93Bu;
+    const CPixel source = 0xFF75AA62u;
+    const struct {
+        const char* name;
+        bool grouped;
+        const char* recordKey;
+        uint32_t sectionLength;
+        const char* sectionKey;
+        int32_t groupMode;
+        CPixel expected;
+    } cases[] = {
+        {"no group", false, "", 0, "", -1, multiplied},
+        {"pass-through group", true, "norm", 12, "pass", 26, multiplied},
+        {"divider without a key", true, "norm", 4, "", 26, multiplied},
+        {"normal group", true, "pass", 12, "norm", 0, source},
+        {"normal group, divider with a sub type", true, "pass", 16, "norm", 0, source},
+        {"pass-through group, divider with a sub type", true, "norm", 16, "pass", 26, multiplied},
+    };
+    for (const auto& c : cases) {
+        BigEndian info;
+        info.U16(c.grouped ? 4 : 2);
+        info.Append(DividedRecord(h, w, full, "bottom", "norm", 0, 0, ""));
+        if (c.grouped) info.Append(DividedRecord(0, 0, none, "</Layer group>", "norm", 3, 4, ""));
+        info.Append(DividedRecord(h, w, full, "multiply", "mul ", 0, 0, ""));
+        if (c.grouped) info.Append(DividedRecord(0, 0, none, "group", c.recordKey, 1, c.sectionLength, c.sectionKey));
+        for (uint8_t v : {255, 157, 255, 156}) info.Append(RawChannel(std::vector<uint8_t>(n, v)));
+        if (c.grouped)
+            for (int32_t i = 0; i < 4; ++i) info.U16(0);
+        for (uint8_t v : {255, 117, 170, 98}) info.Append(RawChannel(std::vector<uint8_t>(n, v)));
+        if (c.grouped)
+            for (int32_t i = 0; i < 4; ++i) info.U16(0);
+        Installed t;
+        const std::vector<uint8_t> file =
+            PsdFileOf(PsdHead(w, h), BigEndian(), LayerSection(info), RawMerged(w, h, 3, PsdPattern));
+        ASSERT_EQ(ReadPsdBytes(t, file), kSuccess) << c.name;
+        CLayerManager& layers = t.Canvas().layerManager;
+        ASSERT_EQ(layers.CountAll(), c.grouped ? 4 : 2) << c.name;
+        EXPECT_EQ(layers.GetLayer(c.grouped ? 2 : 1)->GetBlendMode(), kLayerBlendMultiply2) << c.name;
+        if (c.grouped) {
+            EXPECT_EQ(layers.GetLayer(3)->GetBlendMode(), c.groupMode) << c.name;
+        }
+        EXPECT_EQ(UnlitPixel(t, 30, 25), c.expected) << c.name;
+    }
 }
 
 }  // namespace paintingfiletest

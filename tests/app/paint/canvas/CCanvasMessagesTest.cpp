@@ -4,12 +4,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/CSystemLayerClipboard.h"
+#include "app/paint/map/CPaintCellNav.h"
 #include "app/paint/render/CKV3Renderer.h"
 #include "framework/FileIO/types/zFileTypeLookup.h"
 #include "framework/FileIO/zCFRef.h"
@@ -354,7 +356,15 @@ TEST_F(CanvasMessagesTest, PastedImageOpensAsATransformedLayer) {
     CImNav(image, nullptr).Fill(0xFF123456);
     EXPECT_EQ(Send(kMsgPasteAsTransform, Address(image)), 0);
     EXPECT_EQ(canvas.layerManager.CountAll(), 2);
-    EXPECT_EQ(Layer(1)->GetWidth(), 30);
+    // The layer covers the canvas, the image centred on it where the preview shows it.
+    EXPECT_EQ(Layer(1)->GetWidth(), 100);
+    EXPECT_EQ(Layer(1)->GetHeight(), 80);
+    CPaintCellNav cells(Layer(1)->GetCells());
+    for (const auto& [x, y, colour] : {std::tuple{35, 30, 0xFF123456u}, std::tuple{64, 49, 0xFF123456u},
+                                       std::tuple{34, 30, 0u}, std::tuple{65, 49, 0u}, std::tuple{35, 50, 0u}}) {
+        const CPaintCell* cell = cells.Seek(x, y);
+        EXPECT_EQ(cell ? cell->colour : 0u, colour) << x << ", " << y;
+    }
     EXPECT_EQ(preview.calls, (std::vector<std::string>{"reset", "render 1 1 100x80"}));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"panel 1"}));
     EXPECT_EQ(canvas.layerManager.currentIndex, 0);

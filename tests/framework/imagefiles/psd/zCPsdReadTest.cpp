@@ -404,6 +404,8 @@ TEST(PsdRead, TaggedBlocks) {
     const Case cases[] = {
         {"12-byte divider takes its blend key", Block("lsct", BigEndian().U32(3).Tag("8BIM").Tag("diss")), 0x64697373, 3, u"ab"},
         {"4-byte divider passes through", Block("lsct", BigEndian().U32(1)), 0x70617373, 1, u"ab"},
+        {"16-byte divider takes its blend key before its sub type",
+         Block("lsct", BigEndian().U32(1).Tag("8BIM").Tag("norm").U32(0)), 0x6E6F726D, 1, u"ab"},
         {"unicode name replaces the name", Block("luni", Unicode(u"Z\u00e9", 2)), 0x6D756C20, 0, u"Z\u00e9"},
         {"unicode name longer than its block is passed over",
          Block("luni", Unicode(u"Zq", 3)).Append(Block("lsct", BigEndian().U32(2))), 0x70617373, 2, u"ab"},
