@@ -234,11 +234,12 @@ void XPenProbe::Drag(int32_t x, int32_t y, int32_t length, const XProbeMotion& m
 }
 
 std::vector<XProbeStroke> XPenProbe::Strokes(int32_t x0, int32_t y0, int32_t count, int32_t rowStep,
-                                             const XProbeMotion& motion) {
+                                             const XProbeMotion& motion, const std::function<void()>& before) {
     Display* display = state_->display;
     const Window root = DefaultRootWindow(display);
     std::vector<XProbeStroke> strokes;
     for (int32_t s = 0; s < count; ++s) {
+        if (before) before();
         XProbeStroke stroke;
         stroke.y = y0 + s * rowStep;
         stroke.x = x0 + motion.leadPx;
@@ -246,12 +247,12 @@ std::vector<XProbeStroke> XPenProbe::Strokes(int32_t x0, int32_t y0, int32_t cou
         XTestFakeMotionEvent(display, -1, x, stroke.y, 0);
         XSync(display, False);
         // What P shows before, once it has stopped changing (an undo may still be drawing).
-        unsigned long before = Sample(display, root, stroke.x, stroke.y);
+        unsigned long shown = Sample(display, root, stroke.x, stroke.y);
         for (int i = 0; i < 20; ++i) {
             Pause(50);
             const unsigned long now = Sample(display, root, stroke.x, stroke.y);
-            if (now == before) break;
-            before = now;
+            if (now == shown) break;
+            shown = now;
         }
         XTestFakeButtonEvent(display, 1, True, 0);
         XFlush(display);
@@ -263,7 +264,7 @@ std::vector<XProbeStroke> XPenProbe::Strokes(int32_t x0, int32_t y0, int32_t cou
             XFlush(display);
             if (!passed && x >= stroke.x) passed = NowUs();
             while (NowUs() < next) {
-                if (passed && !stroke.seenUs && Sample(display, root, stroke.x, stroke.y) != before)
+                if (passed && !stroke.seenUs && Sample(display, root, stroke.x, stroke.y) != shown)
                     stroke.seenUs = NowUs();
                 else
                     Pause(0.7);

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,9 +50,9 @@ public:
     // or Shift held.
     void Key(const char* keysym, bool ctrl = false, bool shift = false);
     // Strokes in rows rowStep apart from (x, y), each undone with Ctrl+Z afterwards so
-    // the next begins on what was there before.
+    // the next begins on what was there before; `before` runs ahead of each stroke.
     std::vector<XProbeStroke> Strokes(int32_t x, int32_t y, int32_t count, int32_t rowStep,
-                                      const XProbeMotion& motion);
+                                      const XProbeMotion& motion, const std::function<void()>& before = {});
     // Drags one stroke without timing it (paint for a tool that needs some under it).
     void Drag(int32_t x, int32_t y, int32_t length, const XProbeMotion& motion);
     // Waits this long.

@@ -445,13 +445,15 @@ void BM_ArtistPenToPixels(benchmark::State& state, int32_t tool, float size) {
             for (int32_t y = 200; y < 200 + kRounds * kStrokes * kRowStep; y += kRowStep / 2, ++underpainted)
                 probe.Drag(330, y, motion.leadPx + 200, motion);
         }
-        session->Choose(tool, size);
+        // The tool and its size again before each stroke: after the first stroke and its
+        // undo the program's strokes were back at another size.
+        const auto choose = [&] { session->Choose(tool, size); };
         size_t from = 0;
         (void)session->Marks(from);
         for (int32_t round = 0; round < kRounds; ++round) {
             const int32_t y = 200 + round * kStrokes * kRowStep;
             probe.Front(session->kelvran);
-            std::vector<XProbeStroke> strokes = probe.Strokes(350, y, kStrokes, kRowStep, motion);
+            std::vector<XProbeStroke> strokes = probe.Strokes(350, y, kStrokes, kRowStep, motion, choose);
             ours.insert(ours.end(), strokes.begin(), strokes.end());
             std::vector<TraceMark> more = session->Marks(from);
             marks.insert(marks.end(), more.begin(), more.end());
