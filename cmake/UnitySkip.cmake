@@ -74,4 +74,6 @@ set(ZORVIK_UNITY_SKIP
   tests/tools/zrf/ZrfPaintingWidgetsTest.cpp
   tests/tools/zrf/ZrfTableWidgetsTest.cpp
   tests/tools/zrf/ZrfTextWidgetsTest.cpp
+  # The X headers' macros (None, Status, Bool) clash with the toolkit's names.
+  bench/XPenProbe.cpp
 )

@@ -48,6 +48,10 @@ public:
     // buttons and the pen sample; their dispatch waits until the outermost event
     // handler returns), then one Heartbeat with 2 read as 0.
     virtual zResult IdlePass();
+    // The same, but with no event pending first waits for one, at most `timeoutMs`
+    // milliseconds: a drag loop that has nothing to do until the pointer moves need
+    // not spin, and reads the pointer's next move as soon as the server sends it.
+    virtual zResult IdlePassAfterInput(int32_t timeoutMs);
     // Handles the pending events once; 0.
     virtual zResult ProcessEvents();
     // The same, but with nothing pending waits for the next event or heartbeat tick,

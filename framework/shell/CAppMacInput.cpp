@@ -118,10 +118,15 @@ void CAppMac::ClearHeldInput() {
 
 // ---- tracking ----
 
-zResult CAppMac::IdlePass() {
+zResult CAppMac::IdlePass() { return IdlePassAfterInput(0); }
+
+zResult CAppMac::IdlePassAfterInput(int32_t timeoutMs) {
     if (!trackingInput_) {
         trackingInput_ = 1;
-        host::GetEventLoop().ProcessPending();
+        if (timeoutMs > 0)
+            host::GetEventLoop().WaitPending(timeoutMs);
+        else
+            host::GetEventLoop().ProcessPending();
         trackingInput_ = 0;
         if (handlerDepth_ == 0) DispatchDeferred();
     }

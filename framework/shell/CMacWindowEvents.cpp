@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/host/input.h"
+#include "framework/host/trace.h"
 #include "framework/platform/CPenInputState.h"
 #include "framework/shell/CMacWindow.h"
 #include "framework/shell/ShellMessages.h"
@@ -49,6 +50,7 @@ zCPoint LocalPoint(double x, double y) {
 }  // namespace
 
 void CMacWindow::OnPointer(const host::PointerEvent& event) {
+    host::PenTraceMark("shell", 'w', event.localX, event.localY, event.localX, event.localY);
     CWindowEvent e;
     e.kind = CWindowEvent::Kind::Pointer;
     e.pointer = event;

@@ -18,6 +18,8 @@
 #include "framework/core/text/zCStringTable.h"
 #include "framework/platform/CAppBase.h"
 #include "framework/platform/CPenInputState.h"
+#include "framework/shell/CAppMac.h"
+#include "framework/shell/CAppWidgetShell.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/shell/WidgetShell.h"
 
@@ -60,6 +62,15 @@ void CBackboneToolHost::UpdateToolOutline(CToolBase*, const CStrokeSample& sampl
 
 void CBackboneToolHost::IdlePass() {
     if (CWidgetShell* shell = gWidgetShell.Get()) shell->IdlePass();
+}
+
+void CBackboneToolHost::IdlePassAfterInput(int32_t timeoutMs) {
+    // Only the application's own shell has an event loop to wait on.
+    CAppMac* app = dynamic_cast<CAppWidgetShell*>(gWidgetShell.Get()) ? GetShellApp() : nullptr;
+    if (app)
+        (void)app->IdlePassAfterInput(timeoutMs);
+    else
+        IdlePass();
 }
 
 int32_t CBackboneToolHost::GetPressureSample(CStrokeSample& sample) {

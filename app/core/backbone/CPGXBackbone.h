@@ -49,6 +49,7 @@ public:
     int32_t IsKeyDown(int32_t code) override;
     int32_t IsLeftButtonDown() override;
     void IdlePass() override;
+    void IdlePassAfterInput(int32_t timeoutMs) override;
     // The cursor manager the main backdrop installs moves the outline over the view.
     void UpdateToolOutline(CToolBase* tool, const CStrokeSample& sample, int32_t forced) override;
 

@@ -11,6 +11,7 @@
 #include "framework/FileIO/zCFRef.h"
 #include "framework/core/app/zCProgress.h"
 #include "framework/core/math/zMath.h"
+#include "framework/host/trace.h"
 #include "framework/imaging/draw/CRegion.h"
 #include "framework/imaging/image/CImage.h"
 
@@ -165,6 +166,7 @@ zResult CCanvas::RenderDirty(zCRect& rect, int32_t updateNow) {
     }
     rect.right += 1;
     rect.bottom += 1;
+    host::PenTraceMark("render", 'c', rect.left, rect.top, rect.right, rect.bottom);
     const int32_t margin = renderer ? renderer->DirtyMargin() : 0;
     const zCRect shown(rect.left - margin, rect.top - margin, rect.right + margin, rect.bottom + margin);
     // Outward, so that a fractional zoom still covers every view pixel the change touches.

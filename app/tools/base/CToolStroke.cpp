@@ -5,6 +5,7 @@
 
 #include "app/tools/base/CToolBase.h"
 #include "app/tools/base/ToolHost.h"
+#include "framework/host/trace.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ zResult CToolBase::ContinueStroke(CStrokeCanvas* canvas, CPaintTarget* target, C
                 }
                 sampleBefore.CopyFrom(lastSample);
                 lastSample.CopyFrom(sample.Plain());
+                host::PenTraceMark("queued", 'c', sample.x, sample.y, sample.x, sample.y);
             }
         }
     }
@@ -169,6 +171,7 @@ zResult CToolBase::ContinueStroke(CStrokeCanvas* canvas, CPaintTarget* target, C
         const zResult result = dabCount == 0 ? StampFirstSegment(canvas, target, r) : StampSegment(canvas, target, r);
         if (result != kSuccess) return result;
         ++dabCount;
+        if (!r.IsEmpty()) host::PenTraceMark("dab", 'c', r.left, r.top, r.right, r.bottom);
         UniteDirty(canvas, r, dirty);
         if (slice.ElapsedMs() >= 31) {
             if (CToolHost* host = GetToolHost()) host->IdlePass();

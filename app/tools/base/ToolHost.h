@@ -32,6 +32,9 @@ public:
     virtual int32_t IsLeftButtonDown() = 0;
     // One pass of the application's idle work.
     virtual void IdlePass() = 0;
+    // The same, but with no input pending it first waits for some, at most `timeoutMs`
+    // milliseconds; a host without input to wait for makes it a plain IdlePass.
+    virtual void IdlePassAfterInput(int32_t /*timeoutMs*/) { IdlePass(); }
     // Moves the tool's outline to the sample; `forced` redraws it even where nothing moved.
     virtual void UpdateToolOutline(CToolBase* tool, const CStrokeSample& sample, int32_t forced) = 0;
 

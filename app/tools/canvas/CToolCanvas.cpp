@@ -20,6 +20,8 @@
 #include "framework/core/app/RunWhileHeld.h"
 #include "framework/core/base/zCValueRestore.h"
 #include "framework/core/math/zMath.h"
+#include "framework/core/time/CTimer.h"
+#include "framework/host/trace.h"
 #include "framework/imaging/image/CImage.h"
 
 namespace {
@@ -36,6 +38,14 @@ constexpr int32_t kClickSlop = 3;
 // window pixels, and in no more steps than this.
 constexpr float kCatchUpStep = 8.0f;
 constexpr int32_t kCatchUpSteps = 256;
+// The stroke machinery's own clocks: a sample is taken again once its input timer has
+// run this long, a continuous tool steps to a sample once its step timer has, and a
+// pass that dabbed this long leaves the rest to the next.
+constexpr int64_t kSampleIntervalMs = 18;
+constexpr int64_t kStepIntervalMs = 4;
+constexpr uint64_t kDabSliceMs = 31;
+// The heartbeat's pace, which a wait for the pen never outlasts.
+constexpr int64_t kHeartbeatMs = 10;
 
 float ClampGestureZoom(float z) {
     if (z <= CCanvas::kMinZoom) return CCanvas::kMinZoom;
@@ -58,6 +68,17 @@ zCFPoint Unturned(const zCFPoint& delta, float rotation, float zoom) {
 
 bool InsidePainting(const zCFPoint& c, int32_t width, int32_t height) {
     return !(c.x < 0 || c.y < 0 || c.x >= static_cast<float>(width - 1) || c.y >= static_cast<float>(height - 1));
+}
+
+// How long the stroke loop may wait for the pen's next move before the stroke has
+// something due without one: the same sample taken again, a step to a sample, or dabs
+// left over from a pass cut short. Until then a pass without a move would do nothing.
+int32_t StrokeIdleMs(CToolBase& tool, uint64_t passMs) {
+    if (passMs >= kDabSliceMs) return 0;
+    int64_t due = kSampleIntervalMs - static_cast<int64_t>(tool.inputTimer.ElapsedMs());
+    if (tool.IsContinuous() == 1)
+        due = std::min(due, kStepIntervalMs - static_cast<int64_t>(tool.stepTimer.ElapsedMs()));
+    return static_cast<int32_t>(std::clamp<int64_t>(due, 0, kHeartbeatMs));
 }
 
 }  // namespace
@@ -171,6 +192,14 @@ int32_t CToolCanvas::OnLeftMouseDown(intptr_t* handled, zCPoint* point) {
     if (!tool) return kSuccess;
 
     if (int32_t refused = Send(MsgTo::kRoot, kMsgStrokeStarting, this)) return refused;
+    if (host::PenTraceOn()) {
+        // Where cell (0, 0) lies in the window, and the zoom: the trace's canvas frame.
+        const zCPoint origin = viewPort ? viewPort->WindowOrigin() : zCPoint(0, 0);
+        host::PenTraceMark("view", 'w', origin.x + viewRect.left, origin.y + viewRect.top, zoom, rotation);
+        // And where the window's content lies on the screen.
+        const zCPoint offset = viewPort ? viewPort->ScreenToWindowOffset() : zCPoint(0, 0);
+        host::PenTraceMark("window", 's', -offset.x, -offset.y, -offset.x, -offset.y);
+    }
     CStrokeInput input(*this);
     if (zResult r = input.Press(tool, made->target, first)) return r;
 
@@ -189,8 +218,10 @@ int32_t CToolCanvas::OnLeftMouseDown(intptr_t* handled, zCPoint* point) {
     const auto pass = [&]() -> zResult {
         CStrokeSample sample;
         ReadSample(*host, sample, SampleUse::kLoop, toolId, false);
+        host::PenTraceMark("read", 'w', sample.x, sample.y, sample.x, sample.y);
+        const CTimer took;
         if (zResult r = drag(sample)) return r;
-        host->IdlePass();
+        host->IdlePassAfterInput(StrokeIdleMs(*tool, took.ElapsedMs()));
         return kSuccess;
     };
     zResult r = pass();
@@ -228,7 +259,9 @@ int32_t CToolCanvas::OnLeftMouseDown(intptr_t* handled, zCPoint* point) {
     ReadSample(*host, release, SampleUse::kRelease, toolId, true);
     lastPressure = release.pressure;
     host->FlushMouseEvents();
-    return input.Release(release);
+    const zResult released = input.Release(release);
+    host::PenTraceFlush();
+    return released;
 }
 
 int32_t CToolCanvas::OnMouseMove(intptr_t*, zCPoint*) {

@@ -1,6 +1,7 @@
 #include "framework/host/qt/QtWindowSystem.h"
 
 #include "framework/host/input.h"
+#include "framework/host/trace.h"
 
 #include <QBackingStore>
 #include <QCursor>
@@ -156,7 +157,11 @@ public:
         if (painter_.isActive()) painter_.end();
         store_.endPaint();
         open_ = false;
-        if (!flushed_.isEmpty()) store_.flush(flushed_);
+        if (flushed_.isEmpty()) return;
+        const QRect drawn = flushed_.boundingRect();
+        PenTraceMark("present", 'w', drawn.left(), drawn.top(), drawn.right() + 1, drawn.bottom() + 1);
+        store_.flush(flushed_);
+        PenTraceMark("flushed", 'w', drawn.left(), drawn.top(), drawn.right() + 1, drawn.bottom() + 1);
     }
 
 private:

@@ -435,6 +435,36 @@ TEST_F(WindowInputTest, AnIdlePassNotesEventsAndLeavesTheirDispatchToTheOutermos
     loop.onProcess = nullptr;
 }
 
+TEST_F(WindowInputTest, AnIdlePassAfterInputWaitsForTheNextMoveOnlyWhenGivenTime) {
+    // A stroke loop with nothing due waits for the pen; with something due it must not.
+    struct Case {
+        const char* name;
+        int32_t timeoutMs;
+        int waits;
+        int pending;
+    };
+    const Case cases[] = {{"nothing due for 7 ms", 7, 1, 0}, {"due now", 0, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loop.waitPasses = 0;
+        loop.pendingPasses = 0;
+        loop.onProcess = [&] { Mouse(6, 0, 50, 60); };
+        app.EnterEventHandler();
+        EXPECT_EQ(app.IdlePassAfterInput(c.timeoutMs), kSuccess);
+        const CPenSample during = Sample();
+        const size_t logDuring = root->log.size();
+        app.LeaveEventHandler();
+        EXPECT_EQ(loop.waitPasses, c.waits);
+        EXPECT_EQ(loop.pendingPasses, c.pending);
+        if (c.waits) EXPECT_EQ(loop.lastWaitTimeout, c.timeoutMs);
+        // The move reached the pen at once; the widgets heard of it after the handler.
+        EXPECT_EQ(during.x, float(50 + host->content.left));
+        EXPECT_EQ(logDuring, 0u);
+        root->log.clear();
+        loop.onProcess = nullptr;
+    }
+}
+
 TEST_F(WindowInputTest, FlushingDropsOnlyTheWaitingMouseEvents) {
     loop.onProcess = [&] {
         Mouse(1, 1, 1, 1);
