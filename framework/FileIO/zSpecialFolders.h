@@ -17,6 +17,9 @@ zResult GetDocumentsFolder(zCFolderRef& folder);
 zResult GetPreferencesFolder(zCFolderRef& folder);
 zResult GetMusicFolder(zCFolderRef& folder);
 zResult GetAppSupportFolder(zCFolderRef& folder);
+// The user's pictures folder (the user-dirs file's, else ~/Pictures) and home folder.
+zResult GetPicturesFolder(zCFolderRef& folder);
+zResult GetHomeFolder(zCFolderRef& folder);
 
 // Asks the user for a folder: 0 with the folder set; 2 when the user cancels or chose
 // nothing; 24 when the dialog fails or its answer names no folder. The reference

@@ -90,6 +90,31 @@ TEST_F(QtDialogsTest, SavePopupRenamesThroughTheCallerAndAnswersFolderAndName) {
     EXPECT_EQ(asked[0], std::make_pair(int32_t(0), std::string("bild.psd")));
 }
 
+TEST_F(QtDialogsTest, EveryFilterListsWhatItNames) {
+    WhenDialogShows([](QFileDialog& dialog) {
+        ASSERT_EQ(dialog.nameFilters().size(), 1);
+        EXPECT_TRUE(dialog.nameFilters().at(0).startsWith(QStringLiteral("Kelvran Painting (*.kvp) (")))
+            << dialog.nameFilters().at(0).toStdString();
+        EXPECT_TRUE(dialog.nameFilters().at(0).contains(QStringLiteral("*.KVP")));
+        dialog.reject();
+    });
+    std::string path;
+    host::OpenDialogRequest open{folder.Path(), [](const std::string& p) { return p.ends_with(".kvp"); },
+                                 "Kelvran Painting", {"*.kvp"}};
+    EXPECT_EQ(dialogs.Open(open, path), host::DialogAnswer::kCancelled);
+
+    WhenDialogShows([](QFileDialog& dialog) {
+        const QStringList items = dialog.nameFilters();
+        ASSERT_EQ(items.size(), 2);
+        EXPECT_EQ(items.at(0), QStringLiteral("PNG (*.png) (*.png *.PNG)"));
+        EXPECT_EQ(items.at(1), QStringLiteral("All Files (*)"));
+        dialog.reject();
+    });
+    std::string name;
+    host::SaveDialogRequest save{folder.Path(), "x.png", {"PNG (*.png)"}, 0, true, {}, {{"*.png"}}};
+    EXPECT_EQ(dialogs.Save(save, path, name), host::DialogAnswer::kCancelled);
+}
+
 TEST_F(QtDialogsTest, ChooseFolderAnswersTheFolder) {
     WhenDialogShows([&](QFileDialog& dialog) {
         EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
