@@ -46,7 +46,7 @@ TEST_F(QtDialogsTest, OpenAnswersTheChosenFile) {
         static_cast<QDialog&>(dialog).accept();
     });
     std::string path;
-    host::OpenDialogRequest request{folder.Path(), [](const std::string&) { return true; }};
+    host::OpenDialogRequest request{folder.Path(), [](const std::string&) { return true; }, {}, {}};
     EXPECT_EQ(dialogs.Open(request, path), host::DialogAnswer::kChosen);
     EXPECT_EQ(path, folder.File("a.png"));
 }
@@ -55,9 +55,9 @@ TEST_F(QtDialogsTest, RejectedDialogsAreCancelled) {
     std::string path = "unchanged";
     std::string name;
     WhenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
-    EXPECT_EQ(dialogs.Open({folder.Path(), {}}, path), host::DialogAnswer::kCancelled);
+    EXPECT_EQ(dialogs.Open({folder.Path(), {}, {}, {}}, path), host::DialogAnswer::kCancelled);
     WhenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
-    EXPECT_EQ(dialogs.Save({folder.Path(), "x.png", {}, 0, false, {}}, path, name), host::DialogAnswer::kCancelled);
+    EXPECT_EQ(dialogs.Save({folder.Path(), "x.png", {}, 0, false, {}, {}}, path, name), host::DialogAnswer::kCancelled);
     WhenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
     EXPECT_EQ(dialogs.ChooseFolder(folder.Path(), path), host::DialogAnswer::kCancelled);
     EXPECT_EQ(path, "unchanged");
@@ -69,7 +69,8 @@ TEST_F(QtDialogsTest, SavePopupRenamesThroughTheCallerAndAnswersFolderAndName) {
                                     [&](int32_t index, const std::string& name) {
                                         asked.emplace_back(index, name);
                                         return name.substr(0, name.size() - 4) + ".png";
-                                    }};
+                                    },
+                                    {}};
     WhenDialogShows([&](QFileDialog& dialog) {
         auto* popup = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         ASSERT_NE(popup, nullptr);
