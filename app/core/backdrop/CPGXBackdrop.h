@@ -165,6 +165,8 @@ public:
     // The export's proposal: the painting's name with the selected type's extension, in
     // the painting's folder when it has one.
     zCFRef ProposedImageFile(const zCFTypeList& types);
+    // The open painting's own file, where the file dialogs start; empty without one.
+    zCFRef PaintingFile();
     // An image file as a new layer under the layer transform; 5 when no image can be made.
     zResult ImportImage();
     // The layer `value` as a PNG (or the chosen type) file; with Shift held, its colour,

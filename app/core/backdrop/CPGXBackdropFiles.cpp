@@ -160,6 +160,12 @@ zResult CPGXBackdrop::ExportImage() {
     return kSuccess;
 }
 
+zCFRef CPGXBackdrop::PaintingFile() {
+    CProjectInfo* project = nullptr;
+    (void)Query(MsgTo::kBackbone, kMsgNotify0005, this, &project);
+    return project ? project->file : zCFRef();
+}
+
 zCFRef CPGXBackdrop::ProposedImageFile(const zCFTypeList& types) {
     CProjectInfo* project = nullptr;
     (void)Query(MsgTo::kBackbone, kMsgNotify0005, this, &project);
@@ -203,10 +209,7 @@ zResult CPGXBackdrop::OpenPainting(const zCFRef* path, int32_t force) {
     } else {
         zCFTypeList types;
         BuildPaintingTypeList(types, paintingType);
-        // The dialog starts in the open painting's folder.
-        if (CProjectInfo* project = nullptr; Query(MsgTo::kBackbone, kMsgNotify0005, this, &project) == kSuccess &&
-                                             project && !IsEmpty(project->file))
-            file = project->file;
+        file = PaintingFile();
         const zResult answer = ChooseOpenFile(file, &types);
         if (answer == kHandledResult) return kSuccess;
         if (answer != kSuccess) {
@@ -245,7 +248,7 @@ zResult CPGXBackdrop::OpenImageFile(int32_t force) {
         return Send(MsgTo::kRoot, kMsgBackdrop001C, this, 3);
     }
 
-    zCFRef file;
+    zCFRef file = PaintingFile();
     if (!ChooseImageToOpen(file, kStreamError, kImageOpenFailedId)) return kSuccess;
     // A Photoshop file opens with its layers through the painting reader.
     if (file.GetExportFileType() == ePhotoshopFile) return OpenPainting(&file, 1);
@@ -283,7 +286,7 @@ zResult CPGXBackdrop::OpenImageAsPainting(const zCFRef& file) {
 zResult CPGXBackdrop::ImportImage() {
     std::unique_ptr<CImage> image(new CImage());
     if (!image) return kOutOfMemory;
-    zCFRef file;
+    zCFRef file = PaintingFile();
     if (!ChooseImageToOpen(file, kStreamError, kImageOpenFailedId)) return kSuccess;
     zCProgress progress(100, PresetStringField(kOpeningTitleId), 0);
     if (const zResult loaded = LoadImageFromFileRef(file, image.get())) {
@@ -304,7 +307,7 @@ zResult CPGXBackdrop::ExportPNG(int32_t value) {
     const bool maps = ShiftHeld();
     zCFTypeList types;
     BuildImageTypeList(types, true, u"PNG");
-    zCFRef target;
+    zCFRef target = ProposedImageFile(types);
     if (!ChooseImageToSave(target, types)) return kSuccess;
     zCFile file;
     zCSaveBeside beside;
@@ -397,7 +400,7 @@ CStencilHandle* CPGXBackdrop::LoadStencilImage(const zCFRef* path, int32_t kind,
 }
 
 zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
-    zCFRef file;
+    zCFRef file = PaintingFile();
     if (path)
         file = *path;
     else if (!ChooseImageToOpen(file, kCreateObjectError, kReferenceFailedId))

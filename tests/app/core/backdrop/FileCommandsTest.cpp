@@ -16,6 +16,7 @@
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/layer/CLayerBase.h"
 #include "app/paint/layer/CLayerManager.h"
+#include "framework/FileIO/zCFileDlg.h"
 #include "framework/host/fake/FakeDialogs.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage.h"
@@ -307,10 +308,25 @@ TEST_F(FileCommandsTest, TheExportProposesThePaintingsNameInItsFolderAndATypedTy
     EXPECT_EQ(DocsFiles(), (std::vector<std::string>{"export1.png", "painting1.jpg", "painting1.kvp"}));
     EXPECT_EQ(ReadBytes(docs.File("export1.png")).substr(1, 3), "PNG");
     EXPECT_EQ(ReadBytes(docs.File("painting1.jpg")).substr(0, 2), "\xFF\xD8");
-    // The open dialog starts beside the painting too.
-    ASSERT_EQ(backdrop->OpenPainting(nullptr, 1), kSuccess);
-    ASSERT_FALSE(dialogs.opens.empty());
-    EXPECT_EQ(dialogs.opens.back().startFolder, docs.Path());
+    // The other file dialogs start beside the painting too; the PNG export proposes its name.
+    const struct {
+        const char* name;
+        zResult (*run)(CPGXBackdrop&);
+    } rows[] = {
+        {"open painting", [](CPGXBackdrop& b) { return b.OpenPainting(nullptr, 1); }},
+        {"open image", [](CPGXBackdrop& b) { return b.OpenImageFile(1); }},
+        {"import image", [](CPGXBackdrop& b) { return b.ImportImage(); }},
+        {"reference image", [](CPGXBackdrop& b) { return b.OpenReferenceImage(nullptr); }},
+    };
+    zCFileDlg::lastFolder.clear();
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.run(*backdrop), kSuccess) << row.name;
+        ASSERT_FALSE(dialogs.opens.empty()) << row.name;
+        EXPECT_EQ(dialogs.opens.back().startFolder, docs.Path()) << row.name;
+    }
+    ASSERT_EQ(backdrop->ExportPNG(0), kSuccess);
+    EXPECT_EQ(dialogs.saves.back().name, "painting1.png");
+    EXPECT_EQ(dialogs.saves.back().startFolder, docs.Path());
 }
 
 TEST_F(FileCommandsTest, AFileThatCannotBeWrittenIsToldWithItsNameAndWhy) {
