@@ -1,10 +1,12 @@
 #include "framework/FileIO/zCFileDlg.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "framework/FileIO/zSpecialFolders.h"
 #include "framework/host/dialogs.h"
 
 namespace {
@@ -40,18 +42,108 @@ bool EndsWithNoCase(const zCString& text, const zCString& end) {
 // The popup's codec types carry their extension, as the built-in names already do.
 constexpr int32_t kLastBuiltInId = eLastTypeIndex;
 
+bool IsFolder(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+// The extensions of an extension text (".jpg,.jpeg" or "jpg;jpeg"), each with its '.',
+// in lower case.
+std::vector<zCString> ExtensionsOf(const zCString& text) {
+    std::vector<zCString> out;
+    zCArray<zCString> pieces;
+    text.Split(pieces, zCString(u",;"));
+    for (int32_t i = 0; i < pieces.size; ++i) {
+        zCString piece = pieces.data[i];
+        piece.Trim(zCString(u" \t"));
+        if (piece.Length() == 0) continue;
+        if (piece[0] != u'.') piece.InsertChar(u'.', 0);
+        piece.MakeLower();
+        if (piece.Length() > 1) out.push_back(piece);
+    }
+    return out;
+}
+
+// A type's extensions as name patterns ("*.jpg"); none for a type that stands for every
+// file.
+std::vector<std::string> PatternsOf(const zCString& extensions, uint32_t typeCode) {
+    std::vector<std::string> patterns;
+    if (typeCode == kUnknownTypeCode) return patterns;
+    for (const zCString& extension : ExtensionsOf(extensions)) {
+        const std::string pattern = "*" + extension.ToUTF8();
+        if (pattern != "*.*" && std::find(patterns.begin(), patterns.end(), pattern) == patterns.end())
+            patterns.push_back(pattern);
+    }
+    return patterns;
+}
+
+// A type's name as a filter shows it: without the trailing "(*.x)" and '.' that the
+// built-in names carry.
+std::string PlainName(const zCString& name) {
+    std::string text = name.ToUTF8();
+    if (!text.empty() && text.back() == ')') {
+        const size_t open = text.rfind(" (");
+        if (open != std::string::npos) text.erase(open);
+    }
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
 }  // namespace
 
+std::string zCFileDlg::lastFolder;
+
 std::string zCFileDlg::StartFolder() const {
-    if (startPath.Length() == 0) return std::string();
-    zCFRef start(startPath);
-    const zFSRef* ref = start.GetFSRef();
-    if (!ref || ref->path.empty()) return std::string();
-    std::error_code error;
-    std::string folder = ref->path;
-    if (!std::filesystem::is_directory(folder, error)) folder = std::filesystem::path(folder).parent_path().string();
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
+    // A bare name has no folder of its own: the system would take the program's working
+    // folder for it.
+    if (startPath.Length() > 0 && startPath[0] == u'/') {
+        zCFRef start(startPath);
+        const zFSRef* ref = start.GetFSRef();
+        std::string folder = ref ? ref->path : std::string();
+        if (!folder.empty() && !IsFolder(folder)) folder = std::filesystem::path(folder).parent_path().string();
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        if (IsFolder(folder)) return folder;
+    }
+    if (IsFolder(zCFileDlg::lastFolder)) return zCFileDlg::lastFolder;
+    zCFolderRef place;
+    if (GetPicturesFolder(place) == kSuccess || GetHomeFolder(place) == kSuccess) {
+        std::string folder = place.GetPathString().ToUTF8();
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        return folder;
+    }
+    return std::string();
+}
+
+void zCFileDlg::DescribeOpenFilter(host::OpenDialogRequest& request) const {
+    if (!typeList) return;
+    zCString name;
+    for (int32_t i = 0; i < typeList->EntryCount(); ++i) {
+        zCFileTypeRecord record;
+        if (typeList->GetEntryRecord(i, record) != kSuccess) continue;
+        if (name.Length() == 0 || record.fileType == typeList->selected) name = record.name;
+        const std::vector<std::string> patterns = PatternsOf(record.extensions, record.osType);
+        // A type that stands for every file makes the whole filter list every file.
+        if (record.osType == kUnknownTypeCode) {
+            request.filterPatterns.clear();
+            break;
+        }
+        for (const std::string& pattern : patterns)
+            if (std::find(request.filterPatterns.begin(), request.filterPatterns.end(), pattern) ==
+                request.filterPatterns.end())
+                request.filterPatterns.push_back(pattern);
+    }
+    request.filterName = PlainName(name);
+}
+
+eFileType zCFileDlg::OfferedTypeWithExtension(const zCString& extension) const {
+    if (!typeList || extension.Length() < 2) return eNoFileType;
+    zCString wanted(extension);
+    wanted.MakeLower();
+    for (int32_t i = 0; i < itemTypes.size; ++i) {
+        for (const zCString& offered : ExtensionsOf(typeList->GetTypeExtensions(itemTypes.data[i])))
+            if (SameUnits(offered, wanted)) return itemTypes.data[i];
+    }
+    return eNoFileType;
 }
 
 eFileType zCFileDlg::ItemType(int32_t index) const {
@@ -67,6 +159,7 @@ zResult zCFileDlg::RunOpenDialog(zCString& path, zCFTypeList* list) {
     request.startFolder = StartFolder();
     if (typeList) {
         request.showFile = [this](const std::string& item) { return OpenFilterProc(FromUTF8(item), false) != 0; };
+        DescribeOpenFilter(request);
     }
     std::string chosen;
     const zResult answer = FromAnswer(host::GetDialogs().Open(request, chosen));
@@ -76,6 +169,7 @@ zResult zCFileDlg::RunOpenDialog(zCString& path, zCFTypeList* list) {
     const zFSRef ref{chosen};
     if (file.SetFromFSRef(&ref) != kSuccess) return kCreateObjectError;
     path.Assign(file.GetPath());
+    zCFileDlg::lastFolder = std::filesystem::path(chosen).parent_path().string();
     return kSuccess;
 }
 
@@ -121,12 +215,14 @@ zResult zCFileDlg::RunSaveDialog(zCFRef& file, zCFTypeList* list) {
             if (itemTypes.Add(id) != kSuccess) return kCreateObjectError;
             if (id == list->selected) currentItem = itemTypes.size - 1;
             request.types.push_back(text.ToUTF8());
+            request.typePatterns.push_back(PatternsOf(record.extensions, record.osType));
         }
         for (int32_t i = 0; i < list->records.size; ++i) {
             const eFileType id = list->GetRecordType(i);
             if (itemTypes.Add(id) != kSuccess) return kCreateObjectError;
             if (id == list->selected) currentItem = itemTypes.size - 1;
             request.types.push_back(list->GetRecordName(i).ToUTF8());
+            request.typePatterns.push_back(PatternsOf(list->GetRecordExtensions(i), list->records.data[i].osType));
         }
         request.allFilesItem = list->allFilesItem != 0;
         typeList = list;
@@ -161,10 +257,21 @@ zResult zCFileDlg::RunSaveDialog(zCFRef& file, zCFTypeList* list) {
     // The name is the user's text: kept whole, never split at ':' or '\'.
     file.SetOSPath(path);
     if (list && itemTypes.size > 0) {
-        const eFileType id = ItemType(currentItem);
+        // An extension the user typed that names an offered type chooses that type;
+        // otherwise the chosen type's own extension is added to the name.
+        eFileType id = OfferedTypeWithExtension(file.GetExtension());
+        if (id == eNoFileType) {
+            id = ItemType(currentItem);
+            const std::vector<zCString> extensions = ExtensionsOf(list->GetTypeExtensions(id));
+            if (!extensions.empty()) {
+                path.Append(extensions.front());
+                file.SetOSPath(path);
+            }
+        }
         list->selected = id;
-        file.SetFileType(id, 1, list->GetTypeExtensions(id), list->GetTypeOSType(id));
+        file.typeCode = list->GetTypeOSType(id);
     }
+    zCFileDlg::lastFolder = folder;
     return kSuccess;
 }
 

@@ -6,11 +6,16 @@
 // here; the window is the host's.
 
 #include <cstdint>
+#include <string>
 
 #include "framework/FileIO/types/zCFTypeList.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/core/base/zCBaseObject.h"
 #include "framework/core/containers/zCArray.h"
+
+namespace host {
+struct OpenDialogRequest;
+}
 
 class zCFileDlg : public zCBaseObject {
 public:
@@ -27,8 +32,11 @@ public:
     // type's extension appended to a name without one when a list is given), opens in
     // its folder, offers the list's writable types and its own records. 0 with the
     // reference set to the chosen folder and name and, with a popup, the chosen type
-    // written into the list's `selected` and into the reference (SetFileType, forced);
-    // 2 / 24 as RunOpenDialog.
+    // written into the list's `selected` and the reference's type code: the type an
+    // extension the user typed names when one of the offered types has it, else the
+    // popup's item, whose extension is then added to the name; 2 / 24 as RunOpenDialog.
+    // Both dialogs open in the start path's folder when it has one, else in the folder
+    // of the last file a dialog answered with, else in the user's pictures or home.
     zResult RunSaveDialog(zCFRef& file, zCFTypeList* list);
 
     // The open dialog's filter for one listed item: 1 shows it, 0 hides it. Folders and
@@ -47,10 +55,19 @@ public:
     zCString startPath{u""};
     // Save dialog: the type id of each popup item, in popup order.
     zCArray<eFileType> itemTypes;
+    // The folder of the last file a dialog answered with, for the next dialog that has no
+    // folder of its own to start in; one for the whole program.
+    static std::string lastFolder;
 
 private:
     // The folder the dialog opens in, as the system spells it: the start path's own
-    // when it is a folder, else the one holding it; empty when neither exists.
+    // when it is a folder, else the one holding it, else the last folder, the pictures
+    // folder or the home folder; empty when none is there.
     std::string StartFolder() const;
     eFileType ItemType(int32_t index) const;
+    // The open dialog's filter as the user reads it: the preselected type's name and the
+    // patterns of every listed type.
+    void DescribeOpenFilter(host::OpenDialogRequest& request) const;
+    // The first popup type with this extension ('.' included, case ignored); none: 0.
+    eFileType OfferedTypeWithExtension(const zCString& extension) const;
 };

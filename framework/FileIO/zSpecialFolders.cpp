@@ -143,6 +143,12 @@ zResult GetPreferencesFolder(zCFolderRef& folder) {
 
 zResult GetMusicFolder(zCFolderRef& folder) { return SetIfFolder(UserFolder("XDG_MUSIC_DIR", "/Music"), folder); }
 
+zResult GetPicturesFolder(zCFolderRef& folder) {
+    return SetIfFolder(UserFolder("XDG_PICTURES_DIR", "/Pictures"), folder);
+}
+
+zResult GetHomeFolder(zCFolderRef& folder) { return SetIfFolder(Home(), folder); }
+
 zResult GetAppSupportFolder(zCFolderRef& folder) {
     return SetIfFolder(BaseFolder("XDG_DATA_HOME", "/.local/share"), folder);
 }

@@ -19,6 +19,9 @@ zResult GetDocumentsFolder(zCFolderRef& folder);
 zResult GetPreferencesFolder(zCFolderRef& folder);
 zResult GetMusicFolder(zCFolderRef& folder);
 zResult GetAppSupportFolder(zCFolderRef& folder);
+// The user's pictures folder (the user-dirs file's, else ~/Pictures) and home folder.
+zResult GetPicturesFolder(zCFolderRef& folder);
+zResult GetHomeFolder(zCFolderRef& folder);
 
 // The path of the cache home ($XDG_CACHE_HOME, else ~/.cache), whether it exists or
 // not; empty when no home is known.

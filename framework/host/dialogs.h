@@ -18,6 +18,10 @@ struct OpenDialogRequest {
     std::string startFolder;
     // Whether a file is offered (folders always are); empty offers every file.
     std::function<bool(const std::string& path)> showFile;
+    // The filter's name as the dialog shows it and the name patterns it lists
+    // ("*.kvp"), which agree with showFile; no name: "All Files", no patterns: every file.
+    std::string filterName;
+    std::vector<std::string> filterPatterns;
 };
 
 struct SaveDialogRequest {
@@ -33,6 +37,9 @@ struct SaveDialogRequest {
     // Runs when the user picks popup item `index` while the name field holds `name`;
     // answers the name to put in the field.
     std::function<std::string(int32_t index, const std::string& name)> typeChanged;
+    // The name patterns each item lists ("*.jpg"), by index; an item without any lists
+    // every file.
+    std::vector<std::vector<std::string>> typePatterns;
 };
 
 class Dialogs {

@@ -192,28 +192,19 @@ zResult CPGXApp::CreateMainWindow(const zCString& path) {
     }
     CPGXBackdrop* root = backdrop.release();
 
-    bool opened = false;
+    // The new painting comes first, so that the window shows it behind any alert about
+    // the file named at start-up; a file that opens takes its place.
+    CProjectInfo project;
+    project.width = root->GetWidth();
+    project.height = root->GetHeight();
+    project.name = GetStringTable()->GetString(kUntitledNameId);
+    project.units = root->sizeUnit;
+    Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project);
     if (path.Length() > 0) {
-        CProjectInfo project;
-        project.file.SetPath(path);
-        zCString name = zCFPath(path).GetFileName();
-        const int32_t dot = name.FindLast(zCString(u"."));
-        if (dot > 0) name = name.Mid(0, dot);
-        project.name = name;
-        CCursorStateGuard cursors;
-        const int32_t r = Send(MsgTo::kBackbone, kMsgBackbone0004, root, &project);
-        if (r == kSuccess)
-            opened = true;
-        else
-            ::ReportError(r, nullptr);
-    }
-    if (!opened) {
-        CProjectInfo project;
-        project.width = root->GetWidth();
-        project.height = root->GetHeight();
-        project.name = GetStringTable()->GetString(kUntitledNameId);
-        project.units = root->sizeUnit;
-        Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project);
+        (void)root->Present();
+        zCFRef file;
+        file.SetPath(path);
+        (void)root->OpenPainting(&file, 1);
     }
     HeartbeatOn();
     return kSuccess;

@@ -138,6 +138,9 @@ int32_t CPGXBackbone::NewDocument(zCCmdTarget* sender, int64_t param, int32_t se
     if (info->width > kMaxCanvasSide) info->width = kMaxCanvasSide;
     if (info->height > kMaxCanvasSide) info->height = kMaxCanvasSide;
     info->resolution = ClampResolution(info->resolution);
+    // A size the canvas cannot hold is refused while the open painting is still whole.
+    if (canvas_)
+        if (const zResult r = canvas_->CheckDocumentSize(info->width, info->height)) return r;
     project_.width = info->width;
     project_.height = info->height;
     project_.name.Assign(info->name);

@@ -32,6 +32,7 @@
 class CPGXBackbone;
 class CStencilHandle;
 class CSwatchInfo;
+class zCFTypeList;
 class zCStream;
 
 // Set: shows the save prompt for the pending action (0 quit); 0 when a pane took it.
@@ -156,6 +157,16 @@ public:
     // changes and no `force` the save prompt (action 3) decides first. The first failing
     // answer of the backbone.
     zResult OpenImageFile(int32_t force);
+    // The image file as a new painting of its size (at least 50 x 50); a file that cannot
+    // be read is reported with its name and why. The first failing answer of the backbone.
+    zResult OpenImageAsPainting(const zCFRef& file);
+    // Whether the file is an image of a type the program reads, other than Photoshop.
+    static bool IsReadableImage(const zCFRef& file);
+    // The export's proposal: the painting's name with the selected type's extension, in
+    // the painting's folder when it has one.
+    zCFRef ProposedImageFile(const zCFTypeList& types);
+    // The open painting's own file, where the file dialogs start; empty without one.
+    zCFRef PaintingFile();
     // An image file as a new layer under the layer transform; 5 when no image can be made.
     zResult ImportImage();
     // The layer `value` as a PNG (or the chosen type) file; with Shift held, its colour,

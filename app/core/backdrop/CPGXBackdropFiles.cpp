@@ -10,6 +10,7 @@
 #include "app/core/CoreMessages.h"
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/file/FileReports.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
@@ -25,6 +26,7 @@
 #include "framework/core/base/zError.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/imagefiles/ImageStreams.h"
+#include "framework/imagefiles/psd/zCPsdIO.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/shell/CAppMac.h"
@@ -140,18 +142,53 @@ zResult CPGXBackdrop::SavePainting(int32_t saveAs, const zCFRef* path) {
         FillRequest(request, chosen);
     }
     const int32_t saved = Send(MsgTo::kBackbone, kMsgNotify0003, this, &request);
-    if (saved != kSuccess && saved != kHandledResult) ReportWithText(saved, kSaveFailedId);
+    if (saved != kSuccess && saved != kHandledResult)
+        ReportFileProblem(saved, request.file, true, WriteProblem(request.file, saved));
     return kSuccess;
 }
 
 zResult CPGXBackdrop::ExportImage() {
     zCFTypeList types;
     BuildImageTypeList(types, false, u"JPEG");
-    zCFRef target;
+    zCFRef target = ProposedImageFile(types);
     if (!ChooseImageToSave(target, types)) return kSuccess;
     // A Photoshop file keeps the layers: the painting writer writes it layered.
     if (target.GetImportFileType() == ePhotoshopFile) return SavePainting(0, &target);
-    return Send(MsgTo::kBackbone, kMsgBackbone0006, this, &target);
+    const int32_t written = Send(MsgTo::kBackbone, kMsgBackbone0006, this, &target);
+    if (written != kSuccess && written != kHandledResult)
+        ReportFileProblem(written, target, true, WriteProblem(target, written));
+    return kSuccess;
+}
+
+zCFRef CPGXBackdrop::PaintingFile() {
+    CProjectInfo* project = nullptr;
+    (void)Query(MsgTo::kBackbone, kMsgNotify0005, this, &project);
+    return project ? project->file : zCFRef();
+}
+
+zCFRef CPGXBackdrop::ProposedImageFile(const zCFTypeList& types) {
+    CProjectInfo* project = nullptr;
+    (void)Query(MsgTo::kBackbone, kMsgNotify0005, this, &project);
+    if (!project) return zCFRef();
+    // The painting's name with the type's extension, in the painting's folder when it
+    // has one (the dialog picks a folder otherwise).
+    zCString name(project->name);
+    zCArray<zCString> extensions;
+    types.GetTypeExtensions(types.selected).Split(extensions, zCString(u",;"));
+    if (extensions.size > 0 && extensions.data[0].Length() > 0) {
+        zCString extension = extensions.data[0];
+        extension.MakeLower();
+        if (extension[0] != u'.') name.Append(u'.');
+        name.Append(extension);
+    }
+    const zCString folder = project->file.GetFolderPath();
+    if (folder.Length() == 0) return zCFRef(name);
+    zCString path(folder);
+    if (path[path.Length() - 1] != u'/') path.Append(u'/');
+    path.Append(name);
+    zCFRef proposed;
+    proposed.SetOSPath(path);
+    return proposed;
 }
 
 zResult CPGXBackdrop::OpenPainting(const zCFRef* path, int32_t force) {
@@ -172,6 +209,7 @@ zResult CPGXBackdrop::OpenPainting(const zCFRef* path, int32_t force) {
     } else {
         zCFTypeList types;
         BuildPaintingTypeList(types, paintingType);
+        file = PaintingFile();
         const zResult answer = ChooseOpenFile(file, &types);
         if (answer == kHandledResult) return kSuccess;
         if (answer != kSuccess) {
@@ -179,6 +217,10 @@ zResult CPGXBackdrop::OpenPainting(const zCFRef* path, int32_t force) {
             return kSuccess;
         }
     }
+
+    // An image of a type the program reads opens as a new painting of its own, as Open
+    // Image does; a Photoshop file keeps its layers through the painting reader.
+    if (IsReadableImage(file)) return OpenImageAsPainting(file);
 
     CProjectInfo request;
     FillRequest(request, file);
@@ -193,10 +235,7 @@ zResult CPGXBackdrop::OpenPainting(const zCFRef* path, int32_t force) {
             gLayersChanged = 0;
             break;
         case kHandledResult: break;
-        case kBadParameter: ReportAppError(kStreamError, kImageOpenFailedId); break;
-        case kNotImplemented: ReportAppError(kNotImplemented, kDocumentOpenFailedId); break;
-        case kInvalidFile: ReportAppError(kInvalidFile, kOtherLanguageFileId); break;
-        default: ReportAppError(opened, kPaintingOpenFailedId); break;
+        default: ReportFileProblem(opened, file, false, PaintingOpenProblem(file, opened)); break;
     }
     return kSuccess;
 }
@@ -209,15 +248,25 @@ zResult CPGXBackdrop::OpenImageFile(int32_t force) {
         return Send(MsgTo::kRoot, kMsgBackdrop001C, this, 3);
     }
 
-    zCFRef file;
+    zCFRef file = PaintingFile();
     if (!ChooseImageToOpen(file, kStreamError, kImageOpenFailedId)) return kSuccess;
     // A Photoshop file opens with its layers through the painting reader.
     if (file.GetExportFileType() == ePhotoshopFile) return OpenPainting(&file, 1);
+    return OpenImageAsPainting(file);
+}
 
+bool CPGXBackdrop::IsReadableImage(const zCFRef& file) {
+    zCFile stream;
+    if (OpenFileAtPath(stream, file, zCFile::kReadOnly) != kSuccess) return false;
+    if (IsPsdStream(&stream)) return false;
+    return stream.Rewind() == kSuccess && IsImageFile(&stream) != 0;
+}
+
+zResult CPGXBackdrop::OpenImageAsPainting(const zCFRef& file) {
     zCProgress progress(100, PresetStringField(kOpeningTitleId), 0);
     std::unique_ptr<CImage> image(new CImage());
-    if (LoadImageFromFileRef(file, image.get()) != kSuccess) {
-        ReportAppError(kStreamError, kImageOpenFailedId);
+    if (const zResult loaded = LoadImageFromFileRef(file, image.get())) {
+        ReportFileProblem(loaded, file, false, ImageOpenProblem(file, loaded));
         return kSuccess;
     }
     progress.SetProgress(0.2f);
@@ -237,11 +286,11 @@ zResult CPGXBackdrop::OpenImageFile(int32_t force) {
 zResult CPGXBackdrop::ImportImage() {
     std::unique_ptr<CImage> image(new CImage());
     if (!image) return kOutOfMemory;
-    zCFRef file;
+    zCFRef file = PaintingFile();
     if (!ChooseImageToOpen(file, kStreamError, kImageOpenFailedId)) return kSuccess;
     zCProgress progress(100, PresetStringField(kOpeningTitleId), 0);
-    if (LoadImageFromFileRef(file, image.get()) != kSuccess) {
-        ReportAppError(kStreamError, kImageOpenFailedId);
+    if (const zResult loaded = LoadImageFromFileRef(file, image.get())) {
+        ReportFileProblem(loaded, file, false, ImageOpenProblem(file, loaded));
         return kSuccess;
     }
     progress.SetProgress(0.4f);
@@ -258,12 +307,12 @@ zResult CPGXBackdrop::ExportPNG(int32_t value) {
     const bool maps = ShiftHeld();
     zCFTypeList types;
     BuildImageTypeList(types, true, u"PNG");
-    zCFRef target;
+    zCFRef target = ProposedImageFile(types);
     if (!ChooseImageToSave(target, types)) return kSuccess;
     zCFile file;
     zCSaveBeside beside;
-    if (beside.Begin(target, file) != kSuccess) {
-        ReportAppError(kStreamError, kImageWriteFailedId);
+    if (const zResult begun = beside.Begin(target, file)) {
+        ReportFileProblem(begun, target, true, WriteProblem(target, begun));
         return kSuccess;
     }
     const eFileType type = target.GetExportFileType();
@@ -280,8 +329,9 @@ zResult CPGXBackdrop::ExportPNG(int32_t value) {
             return kSuccess;
         }
         progress.Advance(1);
-        if (SaveImageToMemFile(&file, *image, typeName) != kSuccess || beside.Commit(file) != kSuccess)
-            ReportAppError(kBadParameter, kImageWriteFailedId);
+        zResult saved = SaveImageToMemFile(&file, *image, typeName);
+        if (saved == kSuccess) saved = beside.Commit(file);
+        if (saved != kSuccess) ReportFileProblem(saved, target, true, WriteProblem(target, saved));
         progress.Advance(1);
         return kSuccess;
     }
@@ -350,7 +400,7 @@ CStencilHandle* CPGXBackdrop::LoadStencilImage(const zCFRef* path, int32_t kind,
 }
 
 zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
-    zCFRef file;
+    zCFRef file = PaintingFile();
     if (path)
         file = *path;
     else if (!ChooseImageToOpen(file, kCreateObjectError, kReferenceFailedId))
@@ -391,6 +441,11 @@ zResult CPGXBackdrop::OpenDocuments(const zCString* paths, int32_t count) {
         if (!FileExists(file)) continue;
         if (OpenPainting(&file, 0) == kSuccess) return kSuccess;
         break;
+    }
+    if (paths && count > 0) {
+        const zCFRef first(paths[0]);
+        ReportFileProblem(kFileNotFound, first, false, ReadProblem(first, kFileNotFound, FileProblem::kUnknown));
+        return kSuccess;
     }
     ReportAppError(kBadParameter, kDocumentOpenFailedId);
     return kSuccess;

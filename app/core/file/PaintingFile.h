@@ -14,6 +14,7 @@
 class CCanvas;
 class CPGXBackbone;
 class CProjectInfo;
+class zCFPath;
 class zCFRef;
 class zCProgress;
 class zCStream;
@@ -96,10 +97,18 @@ zResult SavePaintingFile(CPGXBackbone& backbone, CProjectInfo& request);
 // asks with the save dialog first (a cancelled dialog gives 0).
 zResult ExportCanvasImage(CCanvas& canvas, const zCFRef* file);
 
+// What a file's header lines say it is: no painting file, a painting file saved in
+// another interface language, or one this program reads.
+enum class PaintingHeaderKind { kForeign, kOtherLanguage, kPainting };
+PaintingHeaderKind ReadPaintingHeaderKind(const zCFPath& file);
+
 // Opens the request's file (an empty one asks with the open dialog) into the backbone:
 // a painting file of this generation or of the earlier one. 1 for an unreadable header
-// line, 17 for a foreign header; a damaged chunk ends the read with its code and keeps
-// what came before it.
+// line, 17 for a foreign header. A file of this generation is walked whole first: one
+// cut short, with a chunk past its end or a document the canvas cannot hold changes
+// nothing and answers the code met; a chunk whose payload is damaged inside still ends
+// the read with its code and keeps what came before it. The earlier generation's
+// files end their read quietly at the first damaged chunk.
 zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request);
 // The current generation: opens the file again, checks the header, applies the chunks.
 zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request);

@@ -92,24 +92,33 @@ zResult CopyPayload(zCStream* stream, int64_t size, CMemBlock& block) {
 bool ReadFinite(zCStream* stream, float& value) { return stream->ReadFloat(&value) == kSuccess && std::isfinite(value); }
 
 // The document record: refused a second time and outside 50..32000.
-zResult ApplyDocument(CPGXBackbone& backbone, zCStream* stream, int64_t size, bool busyFlag) {
-    CProjectInfo& project = backbone.GetProject();
-    if (project.width != 0 || project.height != 0) return kInvalidFile;
+// The document record's size: the read's code, or 0 (the size may lie outside the
+// painting sizes, which IsPaintingSize tells).
+zResult ReadDocumentSize(zCStream* stream, int64_t size, int32_t& width, int32_t& height) {
     CMemBlock payload;
     if (zResult r = CopyPayload(stream, size, payload)) return r;
     zCMemFile record(&payload);
     zCString name;
-    int32_t width = 0;
-    int32_t height = 0;
     // The name is read past and not used: the document keeps the request's name.
     if (zResult r = record.ReadString(name)) return r;
     if (zResult r = record.ReadI32(&width)) return r;
-    if (zResult r = record.ReadI32(&height)) return r;
+    return record.ReadI32(&height);
+}
+
+bool IsPaintingSize(int32_t width, int32_t height) {
+    return width >= kPaintingMinSide && width <= kPaintingMaxSide && height >= kPaintingMinSide &&
+           height <= kPaintingMaxSide;
+}
+
+zResult ApplyDocument(CPGXBackbone& backbone, zCStream* stream, int64_t size, bool busyFlag) {
+    CProjectInfo& project = backbone.GetProject();
+    if (project.width != 0 || project.height != 0) return kInvalidFile;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (zResult r = ReadDocumentSize(stream, size, width, height)) return r;
     project.width = width;
     project.height = height;
-    if (width < kPaintingMinSide || width > kPaintingMaxSide || height < kPaintingMinSide ||
-        height > kPaintingMaxSide)
-        return kInvalidFile;
+    if (!IsPaintingSize(width, height)) return kInvalidFile;
     CKV3Renderer* renderer = busyFlag ? backbone.GetRenderer() : nullptr;
     if (renderer) renderer->suspended = 1;
     Send(MsgTo::kRoot, kMsgNotify107C, &backbone);
@@ -239,6 +248,32 @@ void BeginOpen(CPGXBackbone& backbone, CProjectInfo& request) {
     project.height = 0;
 }
 
+// Walks every chunk head before anything of the file is applied, so that a file cut
+// short, a chunk running past the end or a document the canvas cannot hold leaves the
+// open painting as it was: the reader's own code for what it would have met (17 for a
+// chunk past the end), the canvas's for a size it cannot hold. The file is left where
+// it was.
+zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
+    int64_t start = 0;
+    if (zResult r = file.GetPosition64(&start)) return r;
+    const int64_t length = file.GetLength64();
+    while (!file.IsAtEnd()) {
+        ChunkHead head;
+        if (zResult r = ReadChunkHead(file, length, head)) return r;
+        if (head.tag == kTag3002) {
+            zCStreamView view(&file, head.position + kChunkHeaderSize, head.size);
+            int32_t width = 0;
+            int32_t height = 0;
+            if (zResult r = ReadDocumentSize(&view, head.size, width, height)) return r;
+            if (!IsPaintingSize(width, height)) return kInvalidFile;
+            if (CCanvas* canvas = backbone.GetCanvas())
+                if (zResult r = canvas->CheckDocumentSize(width, height)) return r;
+        }
+        if (zResult r = file.Seek(head.position + kChunkHeaderSize + head.size)) return r;
+    }
+    return file.Seek(start);
+}
+
 zResult ReadLegacy(CPGXBackbone& backbone, zCFile& file, CProjectInfo& request) {
     BeginOpen(backbone, request);
     if (zResult r = file.ReadU32(&backbone.PaintingReadState().version)) return r;
@@ -269,6 +304,17 @@ zResult ReadPhotoshop(CPGXBackbone& backbone, zCFile& file, CProjectInfo& reques
 
 }  // namespace
 
+PaintingHeaderKind ReadPaintingHeaderKind(const zCFPath& path) {
+    zCFile file;
+    if (file.Open(path, zCFile::kReadOnly) != kSuccess) return PaintingHeaderKind::kForeign;
+    zCString line;
+    if (ReadHeaderLine(file, line) != kSuccess || !SameText(line, kPaintingHeaderLine1))
+        return PaintingHeaderKind::kForeign;
+    HeaderKind kind = HeaderKind::kCurrent;
+    if (file.Rewind() != kSuccess || ReadHeader(file, kind) != kSuccess) return PaintingHeaderKind::kOtherLanguage;
+    return PaintingHeaderKind::kPainting;
+}
+
 zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request) {
     zCFile file;
     // A file that does not open fails at its first read.
@@ -290,9 +336,10 @@ zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {
     HeaderKind kind = HeaderKind::kCurrent;
     if (zResult r = ReadHeader(file, kind)) return r;
     if (kind != HeaderKind::kCurrent) return kInvalidFile;
-    BeginOpen(backbone, request);
     CPaintingReadState& state = backbone.PaintingReadState();
     if (zResult r = file.ReadU32(&state.version)) return r;
+    if (zResult r = CheckWholeFile(backbone, file)) return r;
+    BeginOpen(backbone, request);
     state.layerCounter = 0;
     const int64_t length = file.GetLength64();
     zResult result = kSuccess;

@@ -130,6 +130,9 @@ public:
     // not touched. Needs the view (kBadParameter without). kBadParameter for a width or a
     // height below 1, kCreateObjectError or kOutOfMemory as SetupDocument.
     [[nodiscard]] zResult SetSize(int32_t newWidth, int32_t newHeight);
+    // 0 when a document of this size can be made now: 6 for a side below 1, 5 when its
+    // images cannot be had. Changes nothing.
+    [[nodiscard]] zResult CheckDocumentSize(int32_t newWidth, int32_t newHeight) const;
     // Resizes the canvas and every layer, recording the undo step when asked; 0 at once
     // without layers; the first failure.
     [[nodiscard]] zResult Resize(const CLayerResize& size, int32_t recordUndo);

@@ -2,6 +2,7 @@
 // layer changes, undo hooks and the unit conversions.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "app/paint/canvas/CCanvas.h"
@@ -10,6 +11,7 @@
 #include "app/paint/undo/CPaintUndo.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/core/app/zCProgress.h"
+#include "framework/core/base/zAlloc.h"
 #include "framework/core/math/zMath.h"
 #include "framework/host/trace.h"
 #include "framework/imaging/draw/CRegion.h"
@@ -96,6 +98,19 @@ zResult CCanvas::SetupDocument(const CProjectInfo& info) {
         }
     }
     return Query(*this, kMsgRefreshCanvas, this, 0);
+}
+
+zResult CCanvas::CheckDocumentSize(int32_t newWidth, int32_t newHeight) const {
+    if (newWidth < 1 || newHeight < 1) return kBadParameter;
+    // The display image is the largest block a document makes; its pixels are counted
+    // in 32 bits. Asked for and given back untouched, so that a size memory cannot hold
+    // is refused while the painting is still whole.
+    const int64_t bytes = static_cast<int64_t>(newWidth) * newHeight * 4;
+    if (bytes > INT32_MAX) return kOutOfMemory;
+    void* block = gAllocHook(static_cast<size_t>(bytes), 0);
+    if (!block) return kOutOfMemory;
+    gFreeHook(block);
+    return kSuccess;
 }
 
 zResult CCanvas::SetSize(int32_t newWidth, int32_t newHeight) {

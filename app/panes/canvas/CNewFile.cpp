@@ -6,6 +6,7 @@
 
 #include "app/core/CoreMessages.h"
 #include "app/core/app/CPGXApp.h"
+#include "app/core/file/FileReports.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/preset/CKV3SizePreset.h"
 #include "app/core/sound/CPGXSound.h"
@@ -335,6 +336,12 @@ zResult CNewFile::CreatePainting() {
     (void)Send(MsgTo::kRoot, kMsgNotify107C, this);
     if (const int32_t answer = Send(MsgTo::kBackbone, kMsgDocumentSetup, this, &info)) {
         hold.reset();
+        // A size memory cannot hold was refused before anything changed: the pane stays
+        // for another size.
+        if (answer == kOutOfMemory) {
+            ReportPaintingSizeProblem(width, height);
+            return kSuccess;
+        }
         ReportAppError(answer, kNewFileCreateFailedStringId);
         return kSuccess;
     }

@@ -61,8 +61,23 @@ private:
     std::function<bool(const std::string&)> show_;
 };
 
-// Popup items match every file: the popup picks the type to save, not what to show.
-QString PopupItem(const QString& text) { return text + QStringLiteral(" (*)"); }
+// A filter item that lists what it names: the name, the patterns as the user reads
+// them, then (hidden from view) the patterns the toolkit matches, which the toolkit
+// compares case by case, so each also in upper case. Without patterns: every file.
+QString FilterItem(const QString& name, const std::vector<std::string>& patterns, bool showPatterns) {
+    if (patterns.empty()) return name + QStringLiteral(" (*)");
+    QStringList shown;
+    QStringList matched;
+    for (const std::string& pattern : patterns) {
+        const QString text = FromUTF8(pattern);
+        shown << text;
+        matched << text;
+        if (text.toUpper() != text) matched << text.toUpper();
+    }
+    QString item = name;
+    if (showPatterns) item += QStringLiteral(" (") + shown.join(QLatin1Char(' ')) + QLatin1Char(')');
+    return item + QStringLiteral(" (") + matched.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
 
 }  // namespace
 
@@ -84,6 +99,9 @@ DialogAnswer QtDialogs::Open(const OpenDialogRequest& request, std::string& path
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (request.showFile) dialog.setProxyModel(new FileFilter(request.showFile, &dialog));
+    const QString name = request.filterName.empty() ? QStringLiteral("All Files") : FromUTF8(request.filterName);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilter(FilterItem(name, request.filterPatterns, true));
     const QString chosen = Answer(dialog);
     if (chosen.isEmpty()) return DialogAnswer::kCancelled;
     path = ToUTF8(chosen);
@@ -98,8 +116,12 @@ DialogAnswer QtDialogs::Save(const SaveDialogRequest& request, std::string& fold
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!request.types.empty()) {
         QStringList items;
-        for (const std::string& type : request.types) items << PopupItem(FromUTF8(type));
-        if (request.allFilesItem) items << PopupItem(QStringLiteral("All Files"));
+        for (size_t i = 0; i < request.types.size(); ++i) {
+            const std::vector<std::string> none;
+            const auto& patterns = i < request.typePatterns.size() ? request.typePatterns[i] : none;
+            items << FilterItem(FromUTF8(request.types[i]), patterns, false);
+        }
+        if (request.allFilesItem) items << FilterItem(QStringLiteral("All Files"), {}, false);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setNameFilters(items);
         if (request.selectedType >= 0 && request.selectedType < items.size()) {

@@ -11,6 +11,7 @@
 #include "framework/host/fake/FakeDialogs.h"
 #include "tests/framework/FileIO/FileIOText.h"
 #include "tests/support/FileTypeRegistryScope.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -103,10 +104,114 @@ TEST_F(FileDlgTest, OpenAnswersTheChosenFileAndStartsInThePathsFolder) {
         EXPECT_EQ(dialogs.opens.back().startFolder, folder.File("sub")) << row.what;
         EXPECT_FALSE(dialogs.opens.back().showFile) << "no list, no filter";
     }
+}
+
+TEST_F(FileDlgTest, DialogsStartInThePathsFolderElseTheLastUsedElsePicturesElseHome) {
+    for (const char* sub : {"home", "home/Pictures", "bare/home", "used", "art"}) fs::create_directories(folder.File(sub));
+    std::ofstream(folder.File("art/p.kvp")) << "x";
+    ScopedEnv config("XDG_CONFIG_HOME", folder.File("config").c_str());
+    const struct {
+        const char* what;
+        std::string start, last, home, expected;
+    } rows[] = {
+        {"the painting's folder", folder.File("art/p.kvp"), folder.File("used"), folder.File("home"), folder.File("art")},
+        {"a new file in the painting's folder", folder.File("art/new.png"), "", folder.File("home"), folder.File("art")},
+        {"a bare name: the last folder", "untitled.kvp", folder.File("used"), folder.File("home"), folder.File("used")},
+        {"a folder that is gone: the last folder", folder.File("gone/p.kvp"), folder.File("used"), folder.File("home"),
+         folder.File("used")},
+        {"nothing used yet: pictures", "untitled.kvp", "", folder.File("home"), folder.File("home/Pictures")},
+        {"no pictures: home", "", "", folder.File("bare/home"), folder.File("bare/home")},
+    };
+    for (const auto& row : rows) {
+        ScopedEnv home("HOME", row.home.c_str());
+        zCFileDlg::lastFolder = row.last;
+        zCFileDlg open;
+        zCString path = Utf8(row.start);
+        open.RunOpenDialog(path, nullptr);
+        EXPECT_EQ(dialogs.opens.back().startFolder, row.expected) << row.what;
+        zCFileDlg save;
+        zCFRef file(Utf8(row.start));
+        save.RunSaveDialog(file, nullptr);
+        EXPECT_EQ(dialogs.saves.back().startFolder, row.expected) << row.what;
+    }
+    // A chosen file makes its folder the last one used, for open and save alike.
+    zCFileDlg::lastFolder.clear();
+    dialogs.script.push_back({DialogAnswer::kChosen, folder.File("art/p.kvp"), {}, {}, {}});
+    zCFileDlg open;
+    zCString none(u"");
+    ASSERT_EQ(open.RunOpenDialog(none, nullptr), kSuccess);
+    EXPECT_EQ(zCFileDlg::lastFolder, folder.File("art"));
+    dialogs.script.push_back({DialogAnswer::kChosen, folder.File("used"), "x.png", {}, {}});
+    zCFileDlg save;
+    zCFRef file;
+    ASSERT_EQ(save.RunSaveDialog(file, nullptr), kSuccess);
+    EXPECT_EQ(zCFileDlg::lastFolder, folder.File("used"));
+    zCFileDlg::lastFolder.clear();
+}
+
+TEST_F(FileDlgTest, EveryFilterListsWhatItNames) {
+    zCFTypeList painting;
+    painting.AddRecord(kBrushType, Utf8("Kelvran Painting"), Utf8(".kvp"), zFourCharCode("KVPT"));
+    painting.SetSelectedType(kBrushType);
+    zCFTypeList images;
+    Add(images, {ePhotoshopFile, kPngImporter, kJpegImporter});
+    images.SetSelectedType(ePhotoshopFile);
+    zCFTypeList all;
+    Add(all, {ePhotoshopFile, eAllFiles});
+    const struct {
+        const char* what;
+        zCFTypeList* list;
+        std::string name;
+        std::vector<std::string> patterns;
+    } rows[] = {
+        {"painting", &painting, "Kelvran Painting", {"*.kvp"}},
+        {"images", &images, "Photoshop PSD", {"*.psd", "*.png", "*.jpg", "*.jpeg"}},
+        {"all files", &all, "Photoshop PSD", {}},
+    };
+    for (const auto& row : rows) {
+        zCFileDlg dialog;
+        zCString path(u"");
+        dialog.RunOpenDialog(path, row.list);
+        EXPECT_EQ(dialogs.opens.back().filterName, row.name) << row.what;
+        EXPECT_EQ(dialogs.opens.back().filterPatterns, row.patterns) << row.what;
+    }
+    // Each save item lists its own type's files; all files list every file.
+    zCFTypeList save;
+    Add(save, {ePhotoshopFile, kPngExporter, eAllFiles});
+    save.AddRecord(kBrushType, Utf8("Brush"), Utf8(".brs"), zFourCharCode("BRSH"));
     zCFileDlg dialog;
-    zCString missing = Utf8(folder.File("nowhere/x.psd"));
-    dialog.RunOpenDialog(missing, nullptr);
-    EXPECT_EQ(dialogs.opens.back().startFolder, "") << "no such folder: the toolkit's default place";
+    zCFRef file;
+    dialog.RunSaveDialog(file, &save);
+    EXPECT_EQ(dialogs.saves.back().typePatterns,
+              (std::vector<std::vector<std::string>>{{"*.psd"}, {"*.png"}, {}, {"*.brs"}}));
+}
+
+TEST_F(FileDlgTest, ATypedExtensionOfAnOfferedTypeChoosesItElseTheChosenTypesIsAdded) {
+    fs::create_directory(folder.File("out"));
+    zCFTypeList list;
+    Add(list, {ePhotoshopFile, kPngExporter});
+    const struct {
+        const char* what;
+        std::string typed;
+        std::string written;
+        eFileType type;
+    } rows[] = {
+        {"png typed over the psd item", "export1.png", "export1.png", eFileType(kPngExporter)},
+        {"upper case", "EXPORT1.PNG", "EXPORT1.PNG", eFileType(kPngExporter)},
+        {"no extension", "export1", "export1.psd", ePhotoshopFile},
+        {"an extension no item has", "notes.txt", "notes.txt.psd", ePhotoshopFile},
+        {"the item's own", "export1.psd", "export1.psd", ePhotoshopFile},
+    };
+    for (const auto& row : rows) {
+        list.SetSelectedType(ePhotoshopFile);
+        dialogs.script.push_back({DialogAnswer::kChosen, folder.File("out"), row.typed, {}, {}});
+        zCFileDlg dialog;
+        zCFRef file;
+        ASSERT_EQ(dialog.RunSaveDialog(file, &list), kSuccess) << row.what;
+        EXPECT_EQ(file.GetPath().ToUTF8(), folder.File("out/" + row.written)) << row.what;
+        EXPECT_EQ(list.selected, row.type) << row.what;
+        EXPECT_EQ(file.typeCode, list.GetTypeOSType(row.type)) << row.what;
+    }
 }
 
 TEST_F(FileDlgTest, SavePopupOffersTheWritableTypesAndOwnRecords) {

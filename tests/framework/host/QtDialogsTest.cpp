@@ -46,7 +46,7 @@ TEST_F(QtDialogsTest, OpenAnswersTheChosenFile) {
         static_cast<QDialog&>(dialog).accept();
     });
     std::string path;
-    host::OpenDialogRequest request{folder.Path(), [](const std::string&) { return true; }};
+    host::OpenDialogRequest request{folder.Path(), [](const std::string&) { return true; }, {}, {}};
     EXPECT_EQ(dialogs.Open(request, path), host::DialogAnswer::kChosen);
     EXPECT_EQ(path, folder.File("a.png"));
 }
@@ -55,9 +55,9 @@ TEST_F(QtDialogsTest, RejectedDialogsAreCancelled) {
     std::string path = "unchanged";
     std::string name;
     WhenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
-    EXPECT_EQ(dialogs.Open({folder.Path(), {}}, path), host::DialogAnswer::kCancelled);
+    EXPECT_EQ(dialogs.Open({folder.Path(), {}, {}, {}}, path), host::DialogAnswer::kCancelled);
     WhenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
-    EXPECT_EQ(dialogs.Save({folder.Path(), "x.png", {}, 0, false, {}}, path, name), host::DialogAnswer::kCancelled);
+    EXPECT_EQ(dialogs.Save({folder.Path(), "x.png", {}, 0, false, {}, {}}, path, name), host::DialogAnswer::kCancelled);
     WhenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
     EXPECT_EQ(dialogs.ChooseFolder(folder.Path(), path), host::DialogAnswer::kCancelled);
     EXPECT_EQ(path, "unchanged");
@@ -69,7 +69,8 @@ TEST_F(QtDialogsTest, SavePopupRenamesThroughTheCallerAndAnswersFolderAndName) {
                                     [&](int32_t index, const std::string& name) {
                                         asked.emplace_back(index, name);
                                         return name.substr(0, name.size() - 4) + ".png";
-                                    }};
+                                    },
+                                    {}};
     WhenDialogShows([&](QFileDialog& dialog) {
         auto* popup = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         ASSERT_NE(popup, nullptr);
@@ -88,6 +89,31 @@ TEST_F(QtDialogsTest, SavePopupRenamesThroughTheCallerAndAnswersFolderAndName) {
     EXPECT_EQ(name, "bild.png");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], std::make_pair(int32_t(0), std::string("bild.psd")));
+}
+
+TEST_F(QtDialogsTest, EveryFilterListsWhatItNames) {
+    WhenDialogShows([](QFileDialog& dialog) {
+        ASSERT_EQ(dialog.nameFilters().size(), 1);
+        EXPECT_TRUE(dialog.nameFilters().at(0).startsWith(QStringLiteral("Kelvran Painting (*.kvp) (")))
+            << dialog.nameFilters().at(0).toStdString();
+        EXPECT_TRUE(dialog.nameFilters().at(0).contains(QStringLiteral("*.KVP")));
+        dialog.reject();
+    });
+    std::string path;
+    host::OpenDialogRequest open{folder.Path(), [](const std::string& p) { return p.ends_with(".kvp"); },
+                                 "Kelvran Painting", {"*.kvp"}};
+    EXPECT_EQ(dialogs.Open(open, path), host::DialogAnswer::kCancelled);
+
+    WhenDialogShows([](QFileDialog& dialog) {
+        const QStringList items = dialog.nameFilters();
+        ASSERT_EQ(items.size(), 2);
+        EXPECT_EQ(items.at(0), QStringLiteral("PNG (*.png) (*.png *.PNG)"));
+        EXPECT_EQ(items.at(1), QStringLiteral("All Files (*)"));
+        dialog.reject();
+    });
+    std::string name;
+    host::SaveDialogRequest save{folder.Path(), "x.png", {"PNG (*.png)"}, 0, true, {}, {{"*.png"}}};
+    EXPECT_EQ(dialogs.Save(save, path, name), host::DialogAnswer::kCancelled);
 }
 
 TEST_F(QtDialogsTest, ChooseFolderAnswersTheFolder) {

@@ -112,6 +112,22 @@ TEST_F(BackboneMessages, ANewDocumentIsClampedInTheSendersRecord) {
         EXPECT_TRUE(t.RootGot(id)) << std::hex << id;
 }
 
+TEST_F(BackboneMessages, ASizeTheCanvasCannotHoldLeavesTheOpenPaintingWhole) {
+    CProjectInfo before(120, 90, zCString(u"kept"), zCString(u""), 0);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &before), kSuccess);
+    Send(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
+    t.root.messages.clear();
+    CProjectInfo huge(32000, 32000, zCString(u"huge"), zCString(u""), 0);
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &huge), kOutOfMemory);
+    const CProjectInfo& project = t.backbone.GetProject();
+    EXPECT_EQ(project.width, 120);
+    EXPECT_EQ(project.height, 90);
+    EXPECT_EQ(project.name.ToUTF8(), "kept");
+    EXPECT_EQ(project.modified, 1);
+    EXPECT_EQ(t.backbone.GetCanvas()->width, 120);
+    EXPECT_FALSE(t.RootGot(kMsgDocumentSetup));
+}
+
 TEST_F(BackboneMessages, ResolutionSetsAreClamped) {
     const struct {
         float in;

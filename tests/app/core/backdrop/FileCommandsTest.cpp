@@ -16,6 +16,7 @@
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/layer/CLayerBase.h"
 #include "app/paint/layer/CLayerManager.h"
+#include "framework/FileIO/zCFileDlg.h"
 #include "framework/host/fake/FakeDialogs.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage.h"
@@ -25,6 +26,19 @@
 #include "tests/support/RecordingBackbone.h"
 
 namespace filecommands {
+
+// What the user is told about a file: could not be opened / saved, and the reasons.
+constexpr uint32_t kCannotOpen = 0xB2D06140;
+constexpr uint32_t kCannotSave = 0xB2D06141;
+constexpr uint32_t kNotPainting = 0xB2D06143;
+constexpr uint32_t kDamaged = 0xB2D06144;
+constexpr uint32_t kPermissionDenied = 0xB2D06145;
+constexpr uint32_t kUnsupportedType = 0xB2D06147;
+constexpr uint32_t kNoSuchFile = 0xB2D06148;
+constexpr uint32_t kOtherLanguage = 0xB2D05E0E;
+// The alert titles "The file could not be opened." and "... written.".
+constexpr uint32_t kOpenTitle = 110010;
+constexpr uint32_t kWriteTitle = 110012;
 
 zCString FilesUtf(const std::string& text) {
     zCString s;
@@ -147,6 +161,13 @@ protected:
         dialogs.script.push_back({host::DialogAnswer::kChosen, docs.Path(), name, {}, {}});
     }
     std::string Text(uint32_t id) { return app.GetStringTable()->GetStringField(id, 0).ToUTF8(); }
+    // The text telling that the file could not be opened or saved, and why.
+    std::string Told(const std::string& name, uint32_t what, uint32_t why) {
+        std::string text = Text(what);
+        text.replace(text.find("^2"), 2, Text(why));
+        text.replace(text.find("^1"), 2, name);
+        return text;
+    }
     // The painting the real backbone holds now, made small so that writing it is quick.
     void NewPainting(int32_t width, int32_t height) {
         CProjectInfo project(width, height, zCString(u"small"), zCString(u""), 0);
@@ -196,11 +217,11 @@ TEST_F(FileCommandsTest, SaveWithChangesWritesToThePaintingsOwnFileWithoutAsking
     EXPECT_EQ(backbone.paths, std::vector<std::string>{"/paintings/old.kvp"});
     EXPECT_TRUE(dialogs.saves.empty());
 
-    // A failing save is told with its own code.
+    // A failing save is told with the file's name and why.
     backbone.answers[kMsgNotify0003] = kStreamError;
     ASSERT_EQ(backdrop->SavePainting(0, nullptr), kSuccess);
     ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_NE(alerts.shown[0].text.find(Text(0xB2D05F29)), std::string::npos);
+    EXPECT_EQ(alerts.shown[0].text, Told("old.kvp", filecommands::kCannotSave, filecommands::kNoSuchFile));
 }
 
 TEST_F(FileCommandsTest, OpeningOverUnsavedChangesAsksFirstAndOpensThePendingFileOnce) {
@@ -224,36 +245,112 @@ TEST_F(FileCommandsTest, OpeningOverUnsavedChangesAsksFirstAndOpensThePendingFil
     EXPECT_TRUE(alerts.shown.empty());
 }
 
-TEST_F(FileCommandsTest, TheOpenResultIsToldByItsTable) {
-    struct Row {
-        int32_t answer;
-        bool told;
-        uint32_t code;
-        uint32_t text;
+TEST_F(FileCommandsTest, AFailedOpenNamesTheFileAndWhyAndKeepsThePainting) {
+    using namespace filecommands;
+    NewPainting(60, 40);
+    ChooseSave("whole.kvp");
+    ASSERT_EQ(backdrop->SavePainting(1, nullptr), kSuccess);
+    const std::string whole = ReadBytes(docs.File("whole.kvp"));
+    ASSERT_GT(whole.size(), 200u);
+    const std::string cut = WriteBytes("cut.kvp", whole.substr(0, whole.size() / 2));
+    const std::string header = whole.substr(0, whole.find('\n') + 1);
+    const std::string otherLanguage = WriteBytes("autre.kvp", header + "Peintre\n" + std::string("\0\5\2\0", 4));
+    const std::string notes = WriteBytes("notes.kvp", "these are words, not a painting");
+    NewPainting(70, 50);
+    const struct {
+        const char* name;
+        std::string path;
+        uint32_t why;
     } rows[] = {
-        {kSuccess, false, 0, 0},
-        {kHandledResult, false, 0, 0},
-        {kBadParameter, true, kStreamError, 0xB2D05F2F},
-        {kNotImplemented, true, kNotImplemented, 0xB2D05E14},
-        {kInvalidFile, true, kInvalidFile, 0xB2D05E0E},
-        {kFileNotFound, true, kFileNotFound, 0xB2D05E0D},
-        {kOutOfMemory, true, kOutOfMemory, 0xB2D05E0D},
+        {"cut short", cut, kDamaged},
+        {"no painting file", notes, kNotPainting},
+        {"another language", otherLanguage, kOtherLanguage},
+        {"missing", docs.File("gone.kvp"), kNoSuchFile},
     };
-    filecommands::FilesBackbone backbone;
-    const zCFRef file(zCString(u"/paintings/a.kvp"));
-    for (const Row& row : rows) {
-        backbone.answers[kMsgBackbone0004] = row.answer;
+    for (const auto& row : rows) {
         alerts.shown.clear();
-        gLayersChanged = 1;
-        EXPECT_EQ(backdrop->OpenPainting(&file, 0), kSuccess) << row.answer;
-        EXPECT_EQ(gLayersChanged, row.answer == kSuccess ? 0 : 1) << row.answer;
-        if (!row.told) {
-            EXPECT_TRUE(alerts.shown.empty()) << row.answer;
-            continue;
-        }
-        ASSERT_EQ(alerts.shown.size(), 1u) << row.answer;
-        EXPECT_EQ(alerts.shown[0].title, Text(110000 + row.code)) << row.answer;
-        EXPECT_EQ(alerts.shown[0].text, Text(row.text)) << row.answer;
+        const zCFRef file(FilesUtf(row.path));
+        EXPECT_EQ(backdrop->OpenPainting(&file, 1), kSuccess) << row.name;
+        ASSERT_EQ(alerts.shown.size(), 1u) << row.name;
+        EXPECT_EQ(alerts.shown[0].title, Text(kOpenTitle)) << row.name;
+        const std::string name = std::filesystem::path(row.path).filename().string();
+        EXPECT_EQ(alerts.shown[0].text, Told(name, kCannotOpen, row.why)) << row.name;
+        EXPECT_EQ(Project().width, 70) << row.name;
+        EXPECT_EQ(Project().name.ToUTF8(), "small") << row.name;
+        EXPECT_EQ(app.GetBackbone()->GetCanvas()->width, 70) << row.name;
+    }
+}
+
+TEST_F(FileCommandsTest, AnImageChosenInOpenOpensAsANewPainting) {
+    NewPainting(60, 40);
+    ChooseOpen(WriteImage("scan.png", 80, 64));
+    ASSERT_EQ(backdrop->OpenPainting(nullptr, 1), kSuccess);
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(Project().width, 80);
+    EXPECT_EQ(Project().height, 64);
+    EXPECT_EQ(Project().name.ToUTF8(), "scan");
+}
+
+TEST_F(FileCommandsTest, TheExportProposesThePaintingsNameInItsFolderAndATypedTypeWins) {
+    NewPainting(60, 40);
+    ChooseSave("painting1.kvp");
+    ASSERT_EQ(backdrop->SavePainting(1, nullptr), kSuccess);
+    // Accepted as proposed: the painting's name with the JPEG extension, beside it.
+    dialogs.script.push_back({host::DialogAnswer::kChosen, docs.Path(), {}, {}, {}});
+    ASSERT_EQ(backdrop->ExportImage(), kSuccess);
+    ASSERT_EQ(dialogs.saves.size(), 2u);
+    EXPECT_EQ(dialogs.saves[1].name, "painting1.jpg");
+    EXPECT_EQ(dialogs.saves[1].startFolder, docs.Path());
+    // With "JPEG" still chosen, a name typed with ".png" is written as a PNG.
+    dialogs.script.push_back({host::DialogAnswer::kChosen, docs.Path(), "export1.png", {}, {}});
+    ASSERT_EQ(backdrop->ExportImage(), kSuccess);
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(DocsFiles(), (std::vector<std::string>{"export1.png", "painting1.jpg", "painting1.kvp"}));
+    EXPECT_EQ(ReadBytes(docs.File("export1.png")).substr(1, 3), "PNG");
+    EXPECT_EQ(ReadBytes(docs.File("painting1.jpg")).substr(0, 2), "\xFF\xD8");
+    // The other file dialogs start beside the painting too; the PNG export proposes its name.
+    const struct {
+        const char* name;
+        zResult (*run)(CPGXBackdrop&);
+    } rows[] = {
+        {"open painting", [](CPGXBackdrop& b) { return b.OpenPainting(nullptr, 1); }},
+        {"open image", [](CPGXBackdrop& b) { return b.OpenImageFile(1); }},
+        {"import image", [](CPGXBackdrop& b) { return b.ImportImage(); }},
+        {"reference image", [](CPGXBackdrop& b) { return b.OpenReferenceImage(nullptr); }},
+    };
+    zCFileDlg::lastFolder.clear();
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.run(*backdrop), kSuccess) << row.name;
+        ASSERT_FALSE(dialogs.opens.empty()) << row.name;
+        EXPECT_EQ(dialogs.opens.back().startFolder, docs.Path()) << row.name;
+    }
+    ASSERT_EQ(backdrop->ExportPNG(0), kSuccess);
+    EXPECT_EQ(dialogs.saves.back().name, "painting1.png");
+    EXPECT_EQ(dialogs.saves.back().startFolder, docs.Path());
+}
+
+TEST_F(FileCommandsTest, AFileThatCannotBeWrittenIsToldWithItsNameAndWhy) {
+    using namespace filecommands;
+    // A folder where nothing may be made, whoever runs the test.
+    const std::string locked = "/sys";
+    if (std::ofstream(locked + "/probe.kvp")) GTEST_SKIP() << "files can be made in " << locked;
+    NewPainting(60, 40);
+    const struct {
+        const char* name;
+        const char* file;
+        zResult (*run)(CPGXBackdrop&);
+    } rows[] = {
+        {"save", "p.kvp", [](CPGXBackdrop& b) { return b.SavePainting(1, nullptr); }},
+        {"export", "e.png", [](CPGXBackdrop& b) { return b.ExportImage(); }},
+        {"png export", "l.png", [](CPGXBackdrop& b) { return b.ExportPNG(0); }},
+    };
+    for (const auto& row : rows) {
+        alerts.shown.clear();
+        dialogs.script.push_back({host::DialogAnswer::kChosen, locked, row.file, {}, {}});
+        EXPECT_EQ(row.run(*backdrop), kSuccess) << row.name;
+        ASSERT_EQ(alerts.shown.size(), 1u) << row.name;
+        EXPECT_EQ(alerts.shown[0].title, Text(kWriteTitle)) << row.name;
+        EXPECT_EQ(alerts.shown[0].text, Told(row.file, kCannotSave, kPermissionDenied)) << row.name;
     }
 }
 
@@ -281,31 +378,34 @@ TEST_F(FileCommandsTest, OpeningAnImageOverUnsavedChangesAsksWithActionThree) {
 }
 
 TEST_F(FileCommandsTest, AFileThatIsNoImageIsToldAndChangesNothing) {
+    using namespace filecommands;
     NewPainting(60, 40);
     const std::string text = WriteBytes("notes.png", "these are words, not pixels");
     const std::string truncated = WriteBytes("cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
     const int32_t layers = app.GetBackbone()->GetCanvas()->layerManager.CountAll();
+    const std::string unsupported = Told("notes.png", kCannotOpen, kUnsupportedType);
+    const std::string damaged = Told("cut.png", kCannotOpen, kDamaged);
     struct Row {
         const char* name;
         const std::string& file;
         zResult (*run)(CPGXBackdrop&);
-        uint32_t code;
-        uint32_t text;
+        uint32_t title;
+        std::string text;
     } rows[] = {
-        {"open image", text, [](CPGXBackdrop& b) { return b.OpenImageFile(1); }, kStreamError, 0xB2D05F2F},
-        {"open cut image", truncated, [](CPGXBackdrop& b) { return b.OpenImageFile(1); }, kStreamError, 0xB2D05F2F},
-        {"import image", text, [](CPGXBackdrop& b) { return b.ImportImage(); }, kStreamError, 0xB2D05F2F},
-        {"import cut image", truncated, [](CPGXBackdrop& b) { return b.ImportImage(); }, kStreamError, 0xB2D05F2F},
-        {"reference image", text, [](CPGXBackdrop& b) { return b.OpenReferenceImage(nullptr); }, kCreateObjectError,
-         0xB2D05E16},
+        {"open image", text, [](CPGXBackdrop& b) { return b.OpenImageFile(1); }, kOpenTitle, unsupported},
+        {"open cut image", truncated, [](CPGXBackdrop& b) { return b.OpenImageFile(1); }, kOpenTitle, damaged},
+        {"import image", text, [](CPGXBackdrop& b) { return b.ImportImage(); }, kOpenTitle, unsupported},
+        {"import cut image", truncated, [](CPGXBackdrop& b) { return b.ImportImage(); }, kOpenTitle, damaged},
+        {"reference image", text, [](CPGXBackdrop& b) { return b.OpenReferenceImage(nullptr); },
+         110000 + kCreateObjectError, Text(0xB2D05E16)},
     };
     for (const Row& row : rows) {
         alerts.shown.clear();
         ChooseOpen(row.file);
         EXPECT_EQ(row.run(*backdrop), kSuccess) << row.name;
         ASSERT_EQ(alerts.shown.size(), 1u) << row.name;
-        EXPECT_EQ(alerts.shown[0].title, Text(110000 + row.code)) << row.name;
-        EXPECT_EQ(alerts.shown[0].text, Text(row.text)) << row.name;
+        EXPECT_EQ(alerts.shown[0].title, Text(row.title)) << row.name;
+        EXPECT_EQ(alerts.shown[0].text, row.text) << row.name;
         EXPECT_EQ(Project().width, 60) << row.name;
         EXPECT_EQ(Project().height, 40) << row.name;
         EXPECT_EQ(app.GetBackbone()->GetCanvas()->layerManager.CountAll(), layers) << row.name;
@@ -426,11 +526,13 @@ TEST_F(FileCommandsTest, DocumentsHandedInOpenTheFirstThatExists) {
     struct Row {
         const char* name;
         std::vector<std::string> paths;
-        std::string opened;  // empty: none, and the user is told
+        std::string opened;  // empty: none, and the user is told this
+        std::string told;
     } rows[] = {
-        {"first missing", {docs.File("missing.kvp"), existing}, existing},
-        {"none exists", {docs.File("missing.kvp")}, ""},
-        {"empty list", {}, ""},
+        {"first missing", {docs.File("missing.kvp"), existing}, existing, ""},
+        {"none exists", {docs.File("missing.kvp")}, "",
+         Told("missing.kvp", filecommands::kCannotOpen, filecommands::kNoSuchFile)},
+        {"empty list", {}, "", Text(0xB2D05E14)},
     };
     for (const Row& row : rows) {
         backbone.messages.clear();
@@ -443,8 +545,7 @@ TEST_F(FileCommandsTest, DocumentsHandedInOpenTheFirstThatExists) {
         if (row.opened.empty()) {
             EXPECT_TRUE(opens.empty()) << row.name;
             ASSERT_EQ(alerts.shown.size(), 1u) << row.name;
-            EXPECT_EQ(alerts.shown[0].title, Text(110000 + kBadParameter)) << row.name;
-            EXPECT_EQ(alerts.shown[0].text, Text(0xB2D05E14)) << row.name;
+            EXPECT_EQ(alerts.shown[0].text, row.told) << row.name;
         } else {
             ASSERT_EQ(opens.size(), 1u) << row.name;
             EXPECT_EQ(backbone.paths, std::vector<std::string>{row.opened}) << row.name;

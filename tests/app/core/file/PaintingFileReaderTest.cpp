@@ -244,8 +244,8 @@ TEST(PaintingFileReader, RefusesWhatIsNoPaintingOfThisGeneration) {
         {"width 32001", Header().Append(doc(32001, 60)).bytes(), kInvalidFile, 0},
         {"width 50", Header().Append(doc(50, 60)).bytes(), kSuccess, 50},
         {"width 32000", Header().Append(doc(32000, 50)).bytes(), kSuccess, 32000},
-        {"a size past the end", pastEnd.bytes(), kInvalidFile, 60},
-        {"size 0", Header().Append(doc(60, 60)).ChunkWithSize(kTag3003, 0).bytes(), kInvalidFile, 60},
+        {"a size past the end", pastEnd.bytes(), kInvalidFile, 0},
+        {"size 0", Header().Append(doc(60, 60)).ChunkWithSize(kTag3003, 0).bytes(), kInvalidFile, 0},
         {"a record cut short", Header().Chunk(kTag3002, ChunkBytes().Units(u"doc").Fill(0, 2).I32(60)).Append(
                                    doc(70, 70)).bytes(), kStreamError, 0},
     };
@@ -259,16 +259,39 @@ TEST(PaintingFileReader, RefusesWhatIsNoPaintingOfThisGeneration) {
     }
 }
 
-TEST(PaintingFileReader, SkipsUnknownChunksAndKeepsWhatCameBeforeDamage) {
+TEST(PaintingFileReader, AFileCutShortChangesNothingOfTheOpenPainting) {
     Installed t;
-    ChunkBytes file = Header().Chunk(kTag3002, DocumentRecord(60, 60));
-    file.Chunk(0xFF00ABCD, ChunkBytes().Fill(7, 21));
-    file.Chunk(kTag3003, ChunkBytes().U32(0x00123456));
-    file.ChunkWithSize(kTag3101, 400, ChunkBytes().F32(300.0f));
-    const std::string path = WriteFile(t.folder, "unknown.paint", file.bytes());
-    EXPECT_EQ(t.Open(path), kInvalidFile);
-    EXPECT_EQ(t.backbone->GetColour(), 0xFF123456u) << "the colour came before the damage";
-    EXPECT_EQ(t.backbone->GetProject().resolution, 72.0f);
+    ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
+    const uint32_t colour = t.backbone->GetColour();
+    const std::string name = t.backbone->GetProject().name.ToUTF8();
+    ChunkBytes whole = Header().Chunk(kTag3002, DocumentRecord(60, 60));
+    whole.Chunk(0xFF00ABCD, ChunkBytes().Fill(7, 21));
+    whole.Chunk(kTag3003, ChunkBytes().U32(0x00123456));
+    whole.Chunk(kTag3101, ChunkBytes().F32(300.0f));
+    const std::vector<uint8_t> bytes = whole.bytes();
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } rows[] = {
+        {"cut inside the last chunk", std::vector<uint8_t>(bytes.begin(), bytes.end() - 2)},
+        {"cut inside a chunk head", std::vector<uint8_t>(bytes.begin(), bytes.end() - 10)},
+        {"a chunk past the end",
+         Header().Chunk(kTag3002, DocumentRecord(60, 60)).ChunkWithSize(kTag3101, 400, ChunkBytes().F32(3)).bytes()},
+        {"a document the canvas cannot hold", Header().Chunk(kTag3002, DocumentRecord(32000, 32000)).bytes()},
+    };
+    for (const auto& row : rows) {
+        const std::string path = WriteFile(t.folder, "cut.paint", row.bytes);
+        EXPECT_NE(t.Open(path), kSuccess) << row.name;
+        EXPECT_EQ(t.Canvas().width, 80) << row.name;
+        EXPECT_EQ(t.Canvas().height, 70) << row.name;
+        EXPECT_EQ(t.backbone->GetProject().width, 80) << row.name;
+        EXPECT_EQ(t.backbone->GetProject().name.ToUTF8(), name) << row.name;
+        EXPECT_EQ(t.backbone->GetColour(), colour) << row.name;
+    }
+    // The whole file opens, unknown chunks skipped.
+    const std::string path = WriteFile(t.folder, "whole.paint", bytes);
+    EXPECT_EQ(t.Open(path), kSuccess);
+    EXPECT_EQ(t.backbone->GetColour(), 0xFF123456u);
     EXPECT_EQ(t.Canvas().width, 60);
 }
 

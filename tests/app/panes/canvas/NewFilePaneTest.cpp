@@ -292,6 +292,29 @@ TEST_F(NewFilePaneFixture, ThePaintingGetsTheSizeAndThePaper) {
     EXPECT_EQ(layerPaper.paperColour, 0xFF336699u);
 }
 
+TEST_F(NewFilePaneFixture, ASizeMemoryCannotHoldKeepsThePaintingAndNamesTheSize) {
+    ASSERT_EQ(pane->SetPaperColour(0xFF336699u, 0), kSuccess);
+    Type(kNewFileWidthId, u"30000");
+    Type(kNewFileHeightId, u"30000");
+    harness.alerts.shown.clear();
+    CWindowBase* tag = harness.Shell().currentWindow;
+    harness.Shell().currentWindow = GetWindowList().data[0];
+    ASSERT_EQ(pane->CreatePainting(), kSuccess);
+    harness.Shell().currentWindow = tag;
+    EXPECT_TRUE(pane->IsShown()) << "the pane stays for another size";
+    ASSERT_EQ(harness.alerts.shown.size(), 1u);
+    std::string told = harness.app.GetStringTable()->GetStringField(0xB2D06142, 0).ToUTF8();
+    told.replace(told.find("^1"), 2, "30000");
+    told.replace(told.find("^2"), 2, "30000");
+    EXPECT_EQ(harness.alerts.shown[0].text, told);
+    CProjectInfo* project = nullptr;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgNotify0005, nullptr, &project), kSuccess);
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->width, 720);
+    EXPECT_EQ(project->height, 720);
+    EXPECT_EQ(project->name.ToUTF8(), "new");
+}
+
 TEST_F(NewFilePaneFixture, APresetIsDeletedByItsOwnFile) {
     TempFolder folder;
     const std::string path = folder.File("kept.kvpaper");

@@ -1,0 +1,159 @@
+#include "app/core/file/FileReports.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "app/core/app/CPGXApp.h"
+#include "app/core/file/PaintingFile.h"
+#include "app/paint/paper/CCanvasInfo.h"
+#include "framework/FileIO/zCFPath.h"
+#include "framework/core/base/zError.h"
+#include "framework/core/stream/zCBasePath.h"
+#include "framework/core/stream/zCFile.h"
+#include "framework/imagefiles/ImageStreams.h"
+
+namespace {
+
+constexpr uint32_t kCannotOpenId = 0xB2D06140;
+constexpr uint32_t kCannotSaveId = 0xB2D06141;
+constexpr uint32_t kPaintingTooLargeId = 0xB2D06142;
+constexpr uint32_t kOtherLanguageId = 0xB2D05E0E;
+// The alert titles "The file could not be opened." and "The file could not be written.".
+constexpr zResult kFileOpenTitle = 10;
+constexpr zResult kFileWriteTitle = 12;
+// The reasons, in the order of FileProblem from kMissing on.
+constexpr uint32_t kReasonIds[] = {0xB2D06148, 0xB2D06145, 0xB2D06146, 0xB2D06143, kOtherLanguageId,
+                                   0xB2D06144, 0xB2D06147, 0xB2D06149};
+
+// The file's path as the system spells it (the file need not exist).
+std::string SystemPath(const zCBasePath& file) { return file.GetPathString().ToUTF8(); }
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The problem a failed system call names.
+FileProblem ProblemOf(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return FileProblem::kMissing;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return FileProblem::kPermission;
+        case ENOSPC:
+        case EDQUOT:
+            return FileProblem::kDiskFull;
+        case ENOMEM:
+            return FileProblem::kNoMemory;
+        default:
+            return FileProblem::kUnknown;
+    }
+}
+
+// The application's alert under the title of `title`; without the application, the
+// framework's report of the code.
+void Tell(zResult title, zResult code, const zCString& text) {
+    if (CPGXApp* app = GetPGXApp()) {
+        app->ReportError(title, text);
+        return;
+    }
+    ::ReportError(code, text.ToSystemCString());
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem found) {
+    const std::string path = SystemPath(file);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return ProblemOf(errno);
+    ::close(fd);
+    if (result == kOutOfMemory) return FileProblem::kNoMemory;
+    return found;
+}
+
+FileProblem WriteProblem(const zCBasePath& file, zResult result) {
+    const std::string path = SystemPath(file);
+    const std::string folder = FolderOf(path);
+    if (!Exists(folder)) return FileProblem::kMissing;
+    if (Exists(path)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return ProblemOf(errno);
+        ::close(fd);
+    }
+    // Whether a file may be made in the folder, as the system answers for a new one.
+    std::string probe = folder + "/.kelvran-probe-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) return ProblemOf(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    struct statvfs disk {};
+    if (::statvfs(folder.c_str(), &disk) == 0 && disk.f_bavail == 0) return FileProblem::kDiskFull;
+    if (result == kOutOfMemory) return FileProblem::kNoMemory;
+    return FileProblem::kUnknown;
+}
+
+zCString FileProblemText(const zCBasePath& file, bool writing, FileProblem problem, zResult result) {
+    zCString reason;
+    const auto index = static_cast<int32_t>(problem) - static_cast<int32_t>(FileProblem::kMissing);
+    if (index >= 0 && index < static_cast<int32_t>(sizeof kReasonIds / sizeof kReasonIds[0]))
+        reason = PresetStringField(kReasonIds[index]);
+    else
+        reason = PresetStringField(kErrorTitleBaseId + static_cast<uint32_t>(result));
+    zCString text = PresetStringField(writing ? kCannotSaveId : kCannotOpenId);
+    zCString name = zCFPath(file.GetPathString()).GetFileName();
+    if (name.Length() == 0) name = file.GetPathString();
+    // The reason first: a file's name may itself hold "^2".
+    text.Replace(zCString(u"^2"), reason);
+    text.Replace(zCString(u"^1"), name);
+    return text;
+}
+
+void ReportFileProblem(zResult code, const zCBasePath& file, bool writing, FileProblem problem) {
+    const zCString text = FileProblemText(file, writing, problem, code);
+    // The alert's title says what could not be done; the text says which file and why.
+    Tell(writing ? kFileWriteTitle : kFileOpenTitle, code, text);
+}
+
+FileProblem PaintingOpenProblem(const zCBasePath& file, zResult result) {
+    FileProblem found = FileProblem::kDamaged;
+    switch (ReadPaintingHeaderKind(zCFPath(file.GetPathString()))) {
+        case PaintingHeaderKind::kForeign:
+            found = FileProblem::kNotPainting;
+            break;
+        case PaintingHeaderKind::kOtherLanguage:
+            found = FileProblem::kOtherLanguage;
+            break;
+        case PaintingHeaderKind::kPainting:
+            break;
+    }
+    return ReadProblem(file, result, found);
+}
+
+FileProblem ImageOpenProblem(const zCBasePath& file, zResult result) {
+    zCFile stream;
+    const bool image = stream.Open(zCFPath(file.GetPathString()), zCFile::kReadOnly) == kSuccess && IsImageFile(&stream);
+    return ReadProblem(file, result, image ? FileProblem::kDamaged : FileProblem::kUnsupportedType);
+}
+
+void ReportPaintingSizeProblem(int32_t width, int32_t height) {
+    zCString text = PresetStringField(kPaintingTooLargeId);
+    zCString number;
+    text.Replace(zCString(u"^1"), number.FromInt(width));
+    text.Replace(zCString(u"^2"), number.FromInt(height));
+    Tell(kOutOfMemory, kOutOfMemory, text);
+}

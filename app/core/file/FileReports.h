@@ -1,0 +1,40 @@
+#pragma once
+// Telling the user why a file could not be read or written: the file's name and the
+// plain reason, found from what the file system says about the file and its folder
+// first and from what the reader found in the file otherwise.
+
+#include <cstdint>
+
+#include "framework/core/base/zResult.h"
+#include "framework/core/text/zCString.h"
+
+class zCBasePath;
+
+enum class FileProblem {
+    kUnknown,  // told with the result code's own text
+    kMissing,
+    kPermission,
+    kDiskFull,
+    kNotPainting,
+    kOtherLanguage,
+    kDamaged,
+    kUnsupportedType,
+    kNoMemory,
+};
+
+// Why reading failed: a missing or unreadable file, memory, else what the reader found.
+FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem found);
+// Why writing failed: a missing or unwritable folder or file, a full disk, memory.
+FileProblem WriteProblem(const zCBasePath& file, zResult result);
+// "“name” could not be opened: reason" (saved when writing), in the interface language.
+zCString FileProblemText(const zCBasePath& file, bool writing, FileProblem problem, zResult result);
+// The alert of the application's error report with that text; the title is the code's.
+void ReportFileProblem(zResult code, const zCBasePath& file, bool writing, FileProblem problem);
+// Why a painting file could not be opened: the file system's reason first, else what
+// its header says (no painting file, another language's, or a damaged painting).
+FileProblem PaintingOpenProblem(const zCBasePath& file, zResult result);
+// Why an image file could not be read: the file system's reason first, else a type the
+// program cannot read or a damaged image.
+FileProblem ImageOpenProblem(const zCBasePath& file, zResult result);
+// Tells that a painting of this size could not be made for want of memory.
+void ReportPaintingSizeProblem(int32_t width, int32_t height);

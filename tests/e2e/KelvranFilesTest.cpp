@@ -1,0 +1,178 @@
+// Files through the real window as a new user meets them: the export dialog started
+// with Ctrl+E proposes the painting's name beside it and writes the type a typed
+// extension names; an open that fails keeps the painting and names the file and why; a
+// bad file named at start-up is named over the new painting.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/XvfbSession.h"
+
+namespace {
+
+const std::string kFilesIdentify = "/usr/bin/identify-im6.q16";
+
+class KelvranFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kelvran-files-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    static int Key(XvfbSession& session, const std::string& window, const std::string& key) {
+        if (session.Run({"xdotool", "windowfocus", "--sync", window}) != 0) return -1;
+        return session.Run({"xdotool", "key", key});
+    }
+    // Waits for the dialog with this title and puts the keyboard in it.
+    static bool Dialog(XvfbSession& session, const std::string& title) {
+        std::string dialog;
+        if (!XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow(title)).empty(); }, 20.0)) return false;
+        return session.Run({"xdotool", "windowfocus", "--sync", dialog, "sleep", "0.3"}) == 0;
+    }
+    // Types the text over the dialog's name field and accepts it; empty accepts the
+    // proposed name.
+    static bool Answer(XvfbSession& session, const std::string& text) {
+        if (!text.empty() && (session.Run({"xdotool", "key", "alt+n", "ctrl+a"}) != 0 ||
+                              session.Run({"xdotool", "type", "--delay", "15", text}, nullptr, 30.0) != 0))
+            return false;
+        return session.Run({"xdotool", "key", "Return"}) == 0;
+    }
+    static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+    // Whether the program's log holds the text, waiting for it a while.
+    static bool Told(XvfbSession& session, const std::string& text) {
+        return XvfbSession::WaitFor([&] { return session.Log().find(text) != std::string::npos; }, 20.0);
+    }
+    // The darkest grey (0 black .. 1 white) of a rectangle of a screenshot; 2 when it
+    // cannot be read.
+    static double Darkest(XvfbSession& session, const std::string& png, int32_t x, int32_t y) {
+        std::string text;
+        if (session.Run({"/usr/bin/convert-im6.q16", png, "-crop", "40x40+" + std::to_string(x) + "+" +
+                                                                         std::to_string(y),
+                         "+repage", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"},
+                        &text) != 0)
+            return 2.0;
+        return text.empty() ? 2.0 : std::atof(text.c_str());
+    }
+    // A stroke across the middle of the canvas.
+    static int Stroke(XvfbSession& session) {
+        std::vector<std::string> drag = {"xdotool", "mousemove", "400", "500", "sleep", "0.2", "mousedown", "1"};
+        for (int32_t i = 1; i <= 20; ++i)
+            drag.insert(drag.end(), {"sleep", "0.04", "mousemove", std::to_string(400 + 20 * i), "500"});
+        drag.insert(drag.end(), {"sleep", "0.2", "mouseup", "1", "mousemove", "5", "5"});
+        return session.Run(drag, nullptr, 30.0);
+    }
+
+    // Starts the program, paints a stroke and saves the painting at `path` through the
+    // save dialog; the window, titled with the painting's name, in *window.
+    static void StartWithSavedPainting(XvfbSession& session, const std::string& path, const std::string& title,
+                                       std::string* window) {
+        std::string why;
+        ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", window, &why)) << why;
+        ASSERT_EQ(Stroke(session), 0) << session.Log();
+        ASSERT_EQ(Key(session, *window, "ctrl+s"), 0);
+        ASSERT_TRUE(Dialog(session, "Save As")) << session.Log();
+        ASSERT_TRUE(Answer(session, path));
+        ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(*window = session.FindWindow(title)).empty(); }, 30.0))
+            << session.Log();
+    }
+
+    std::string folder_;
+};
+
+TEST_F(KelvranFiles, CtrlEProposesThePaintingsNameBesideItAndATypedPngIsWrittenAsPng) {
+    const std::string art = folder_ + "/art";
+    std::filesystem::create_directories(art);
+    XvfbSession session("kelvran-files-export");
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartWithSavedPainting(session, art + "/painting1.kvp", "painting1", &window));
+
+    // The proposal taken as it stands: the painting's name as a JPEG, beside it.
+    ASSERT_EQ(Key(session, window, "ctrl+e"), 0);
+    ASSERT_TRUE(Dialog(session, "Save As")) << session.Log();
+    ASSERT_TRUE(Answer(session, ""));
+    EXPECT_TRUE(XvfbSession::WaitFor([&] { return Exists(art + "/painting1.jpg"); }, 30.0)) << session.Log();
+
+    // The type left at JPEG, the name typed with ".png": a PNG, in the same folder.
+    ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Save As").empty(); }, 10.0));
+    ASSERT_EQ(Key(session, window, "ctrl+e"), 0);
+    ASSERT_TRUE(Dialog(session, "Save As")) << session.Log();
+    ASSERT_TRUE(Answer(session, "export1.png"));
+    EXPECT_TRUE(XvfbSession::WaitFor([&] { return Exists(art + "/export1.png"); }, 30.0)) << session.Log();
+    std::string format;
+    EXPECT_EQ(session.Run({kFilesIdentify, "-format", "%m", art + "/export1.png"}, &format), 0);
+    EXPECT_EQ(format, "PNG");
+    EXPECT_EQ(session.Log().find("could not"), std::string::npos) << session.Log();
+
+    int status = 0;
+    EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+TEST_F(KelvranFiles, AFailedOpenKeepsThePaintingAndNamesTheFileAndWhy) {
+    XvfbSession session("kelvran-files-open");
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartWithSavedPainting(session, folder_ + "/p1.kvp", "p1", &window));
+    std::string shot = session.Screenshot("painted");
+    ASSERT_LT(Darkest(session, shot, 480, 480), 0.8) << "the stroke is on the canvas";
+
+    // The same painting cut in half.
+    std::ifstream in(folder_ + "/p1.kvp", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(bytes.size(), 1000u);
+    std::ofstream(folder_ + "/cut.kvp", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+
+    ASSERT_EQ(Key(session, window, "ctrl+o"), 0);
+    ASSERT_TRUE(Dialog(session, "Open")) << session.Log();
+    ASSERT_TRUE(Answer(session, folder_ + "/cut.kvp"));
+    EXPECT_TRUE(Told(session, "\u201Ccut.kvp\u201D could not be opened: the file is damaged or incomplete."))
+        << session.Log();
+    EXPECT_FALSE(session.FindWindow("p1").empty()) << "the painting keeps its window title";
+    shot = session.Screenshot("after-cut");
+    EXPECT_LT(Darkest(session, shot, 480, 480), 0.8) << "the stroke is still on the canvas";
+
+    // An image chosen in Open becomes a painting of its own.
+    ASSERT_EQ(session.Run({"/usr/bin/convert-im6.q16", "-size", "200x120", "xc:#3060C0", folder_ + "/photo.jpg"}), 0);
+    ASSERT_EQ(Key(session, window, "ctrl+o"), 0);
+    ASSERT_TRUE(Dialog(session, "Open")) << session.Log();
+    ASSERT_TRUE(Answer(session, folder_ + "/photo.jpg"));
+    EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.FindWindow("photo").empty(); }, 30.0)) << session.Log();
+    EXPECT_EQ(session.Log().find("another language"), std::string::npos) << session.Log();
+
+    // The save prompt that the quit brings takes its answer from the focused window.
+    ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0);
+    int status = 0;
+    EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+TEST_F(KelvranFiles, ABadFileNamedAtStartIsNamedOverTheNewPainting) {
+    const std::string bad = folder_ + "/notes.kvp";
+    std::ofstream(bad) << "these are words, not a painting";
+    XvfbSession session("kelvran-files-start", {bad});
+    std::string window;
+    std::string why;
+    ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
+    EXPECT_TRUE(Told(session, "\u201Cnotes.kvp\u201D could not be opened: it is not a painting file."))
+        << session.Log();
+    // The new painting's paper, not a black window.
+    XvfbSession::Geometry geometry;
+    ASSERT_TRUE(session.GetGeometry(window, &geometry));
+    uint32_t rgb = 0;
+    const std::string shot = session.Screenshot("start");
+    ASSERT_TRUE(session.PixelAt(shot, geometry.x + geometry.width / 2, geometry.y + geometry.height / 2, &rgb));
+    EXPECT_GT(rgb & 0xFF, 0xC0u) << std::hex << rgb;
+    int status = 0;
+    EXPECT_TRUE(session.Terminate(&status)) << session.Log();
+}
+
+}  // namespace
