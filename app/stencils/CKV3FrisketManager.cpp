@@ -191,8 +191,34 @@ CFrisketWidget* CKV3FrisketManager::AddStencil(CImageBase* source, int32_t kindV
     }
     zCFPoint at(static_cast<float>(position.x), static_cast<float>(position.y));
     if (position.x == -1 || position.y == -1) {
-        at.y = static_cast<float>(vh * (0.5 + 0.3 * NextRandom()));
-        at.x = static_cast<float>(vw * (0.5 + 0.3 * NextRandom()));
+        // The place is drawn within the part of the painting the view shows, so that a
+        // new stencil never lands beside a painting smaller than the window.
+        double left = 0.0;
+        double top = 0.0;
+        double right = vw;
+        double bottom = vh;
+        const zCFPoint corners[4] = {CanvasToView(zCFPoint(0.0f, 0.0f)),
+                                     CanvasToView(zCFPoint(static_cast<float>(canvas->width), 0.0f)),
+                                     CanvasToView(zCFPoint(0.0f, static_cast<float>(canvas->height))),
+                                     CanvasToView(zCFPoint(static_cast<float>(canvas->width),
+                                                           static_cast<float>(canvas->height)))};
+        double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+        for (const zCFPoint& c : corners) {
+            minX = std::min(minX, double(c.x));
+            maxX = std::max(maxX, double(c.x));
+            minY = std::min(minY, double(c.y));
+            maxY = std::max(maxY, double(c.y));
+        }
+        if (std::max(left, minX) < std::min(right, maxX) && std::max(top, minY) < std::min(bottom, maxY)) {
+            left = std::max(left, minX);
+            top = std::max(top, minY);
+            right = std::min(right, maxX);
+            bottom = std::min(bottom, maxY);
+        }
+        const double aw = right - left;
+        const double ah = bottom - top;
+        at.y = static_cast<float>(top + ah * (0.5 + 0.3 * NextRandom()));
+        at.x = static_cast<float>(left + aw * (0.5 + 0.3 * NextRandom()));
         CWidget* picker = root ? root->FindById(kStencilPickerId) : nullptr;
         if (picker && picker->IsVisible()) {
             zCRect pickerRect = picker->LocalBounds();
@@ -200,7 +226,7 @@ CFrisketWidget* CKV3FrisketManager::AddStencil(CImageBase* source, int32_t kindV
             zCRect viewRect = view->LocalBounds();
             view->RectToWindow(viewRect);
             const bool pickerLeft = (pickerRect.left + pickerRect.right) / 2 <= (viewRect.left + viewRect.right) / 2;
-            at.x = static_cast<float>(vw * (pickerLeft ? 0.7 + 0.2 * NextRandom() : 0.1 + 0.2 * NextRandom()));
+            at.x = static_cast<float>(left + aw * (pickerLeft ? 0.7 + 0.2 * NextRandom() : 0.1 + 0.2 * NextRandom()));
         }
     } else if (position.x == -2 || position.y == -2) {
         zCPoint mouse = GetShellApp() ? GetShellApp()->GetMousePosition() : zCPoint(0, 0);

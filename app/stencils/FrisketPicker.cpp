@@ -582,6 +582,18 @@ zResult CKV3FrisketPicker::SelectCollection(int32_t request, int32_t redraw) {
             const int32_t colon = folder.Find(zCString(u":"));
             request = colon >= 0 ? FindCollectionByName(folder.Mid(colon + 1)) : -1;
             if (colon >= 0 && folder.Mid(colon + 1).Length() == 0) request = -1;
+            // The stencil folder's own collection holds no stencils as shipped (they lie
+            // in its sub-folders): an empty one gives way to the default collection.
+            if (request >= 0) {
+                FillFiles(request);
+                bool any = false;
+                for (int32_t i = 0; i < files.size && !any; ++i) any = files.data[i] != nullptr;
+                for (int32_t i = 0; i < collections.size && !any; ++i) {
+                    if (!Same(collections.data[i]->GetName(), Text(picker::kTextDefaultCollection))) continue;
+                    request = i;
+                    any = true;
+                }
+            }
         }
     } else if (request == kPickerSameSelection) {
         int32_t same = -1;

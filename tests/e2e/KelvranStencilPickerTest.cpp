@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "tests/e2e/XvfbSession.h"
@@ -23,11 +22,7 @@ constexpr int32_t kEntrySize = 96;
 // How many pixels of the 120 x 120 square around the point differ between two shots.
 int32_t PickerDifferences(XvfbSession& session, const std::string& before, const std::string& after, int32_t cx,
                           int32_t cy) {
-    const std::string box = "[120x120+" + std::to_string(cx - 60) + "+" + std::to_string(cy - 60) + "]";
-    std::string count;
-    // compare writes the count on standard error and answers 1 when the pictures differ.
-    (void)session.Run({"sh", "-c", "compare -metric AE \"$0\" \"$1\" null: 2>&1", before + box, after + box}, &count);
-    return static_cast<int32_t>(std::strtol(count.c_str(), nullptr, 10));
+    return session.DifferingPixels(before, after, XvfbSession::Geometry{cx - 60, cy - 60, 120, 120});
 }
 
 TEST(KelvranStencilPicker, AShapeDraggedOutOfTheDefaultCollectionLiesOnTheCanvas) {

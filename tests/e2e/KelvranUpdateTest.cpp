@@ -1,6 +1,6 @@
 // The online update in the running program, against update servers on the loopback
-// address only. When the weekly check at a first start cannot reach the server (the
-// built-in placeholder, a refused connection, a server that never answers), its pane
+// address only. Against the built-in placeholder the weekly check stays silent. When it
+// cannot reach a named server (a refused connection, a server that never answers), its pane
 // gives way to the update dialog, which asks again and reports that the server cannot be
 // reached; closed, it leaves a clean canvas. Against the signing stub the check's answer
 // opens the update dialog with the news, the download pane fetches the signed package
@@ -164,6 +164,24 @@ public:
         for (uint32_t rgb : column) tinted += FailureTintColour(rgb) ? 1 : 0;
         return tinted >= 20;
     }
+    // Waits until a screenshot shows the update dialog's failure band.
+    bool WaitForFailure(const std::string& shot, double seconds) {
+        return XvfbSession::WaitFor(
+            [&] {
+                const std::string png = session.Screenshot(shot);
+                return !png.empty() && ShowsFailure(png);
+            },
+            seconds);
+    }
+    // Escape closes the update dialog, leaving a clean canvas; the program then ends well.
+    void CloseTheDialogAndEnd() {
+        EXPECT_TRUE(PressKey(window, "Escape"));
+        EXPECT_TRUE(XvfbSession::WaitFor([&] { return PaperAt("closed", kPaneProbeX, kPaneProbeY); }, 10.0))
+            << session.Log();
+        int status = -1;
+        ASSERT_TRUE(session.Terminate(&status)) << session.Log();
+        EXPECT_EQ(status, 0) << session.Log();
+    }
     bool PressKey(const std::string& window, const std::string& key) {
         return session.Run({"xdotool", "windowfocus", "--sync", window, "sleep", "0.3", "key", key, "sleep", "0.3"}) ==
                0;
@@ -208,10 +226,9 @@ public:
 TEST(KelvranUpdate, AFirstStartWhoseCheckCannotReachTheServerShowsTheFailureInTheDialog) {
     struct Case {
         const char* name;
-        int32_t server;  // 0 the built-in placeholder, 1 a refused port, 2 a server that never answers
+        int32_t server;  // 1 a refused port, 2 a server that never answers
         double seconds;  // the check's bound: a silent server is given up after 20 seconds
     } cases[] = {
-        {"placeholder", 0, 10.0},
         {"refused", 1, 10.0},
         {"silent", 2, 40.0},
     };
@@ -220,33 +237,45 @@ TEST(KelvranUpdate, AFirstStartWhoseCheckCannotReachTheServerShowsTheFailureInTh
         UpdateRun run(std::string("kelvran-update-unreachable-") + c.name);
         LoopbackListener listener;
         if (c.server == 1) listener.Close();
-        if (c.server != 0) WriteUpdateServer(run.session, listener.Server());
+        WriteUpdateServer(run.session, listener.Server());
         std::string why;
         ASSERT_TRUE(run.Start(&why)) << why;
         // The check's pane gives way to the update dialog, which asks again and then
         // says that the server cannot be reached.
-        std::string shot;
-        EXPECT_TRUE(XvfbSession::WaitFor(
-            [&] {
-                shot = run.session.Screenshot("failure");
-                return !shot.empty() && run.ShowsFailure(shot);
-            },
-            c.seconds))
-            << run.session.Log();
+        EXPECT_TRUE(run.WaitForFailure("failure", c.seconds)) << run.session.Log();
         if (c.server == 2) {
             EXPECT_EQ(listener.Connections(), 2) << "the check and the dialog's own";
         }
         EXPECT_TRUE(run.session.IsRunning()) << run.session.Log();
-        // Escape closes the dialog: the canvas is clean.
-        EXPECT_TRUE(run.PressKey(run.window, "Escape"));
-        EXPECT_TRUE(XvfbSession::WaitFor([&] { return run.PaperAt("closed", kPaneProbeX, kPaneProbeY); }, 10.0))
-            << run.session.Log();
-        int status = -1;
-        ASSERT_TRUE(run.session.Terminate(&status)) << run.session.Log();
-        EXPECT_EQ(status, 0) << run.session.Log();
+        run.CloseTheDialogAndEnd();
         // The check did run: its time is kept for next week's.
         EXPECT_GT(LastCheck(run.session), 0);
     }
+}
+
+// While the update server is the built-in placeholder, which cannot exist, a first start
+// shows nothing over the canvas and leaves a line in the log; the check from the Help
+// menu (Ctrl+U) still asks and reports that the server cannot be reached.
+TEST(KelvranUpdate, AgainstThePlaceholderServerTheFirstStartStaysSilentAndHelpStillReports) {
+    UpdateRun run("kelvran-update-placeholder");
+    std::string why;
+    ASSERT_TRUE(run.Start(&why)) << why;
+    // The pane and the dialog would have come within these seconds.
+    for (int32_t shot = 0; shot < 8; ++shot) {
+        XvfbSession::WaitFor([] { return false; }, 0.5);
+        const std::string png = run.session.Screenshot("start-" + std::to_string(shot));
+        ASSERT_FALSE(png.empty());
+        uint32_t rgb = 0;
+        ASSERT_TRUE(run.session.PixelAt(png, run.geometry.x + kPaneProbeX, run.geometry.y + kPaneProbeY, &rgb));
+        ASSERT_TRUE(UpdatePaperColour(rgb)) << png << " " << std::hex << rgb << "\n" << run.session.Log();
+    }
+    EXPECT_NE(run.session.Log().find("update server"), std::string::npos) << run.session.Log();
+
+    EXPECT_TRUE(run.PressKey(run.window, "ctrl+u"));
+    EXPECT_TRUE(run.WaitForFailure("help-check", 10.0)) << run.session.Log();
+    run.CloseTheDialogAndEnd();
+    // No check ran: the next start looks again.
+    EXPECT_EQ(LastCheck(run.session), 0);
 }
 
 // A test that is not about the update starts with the automatic check off: nothing opens

@@ -1,8 +1,10 @@
 // The window's keys on a virtual display: the painting's backdrop takes F8 and F7, so
 // the window's own sizing keys do not run; mouse, wheel and typing reach the program
-// without harm.
+// without harm; the Return that confirms a file dialog stays the dialog's.
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "tests/e2e/XvfbSession.h"
 
@@ -44,6 +46,56 @@ TEST(KelvranWindowKeys, ThePaintingTakesF8AndF7SoTheWindowKeepsItsSize) {
 
     // The drag painted a stroke the whole way, which the program may still be
     // finishing under the sanitizers when the signal comes.
+    int status = -1;
+    ASSERT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+    EXPECT_EQ(status, 0) << session.Log();
+}
+
+// The Return that confirms a file dialog is the dialog's alone: the window shows at once
+// what lay under the dialog, with the chosen tracing image, so that nothing invites a
+// second Return, and the panes stay (Return on the painting hides them).
+TEST(KelvranWindowKeys, TheReturnThatConfirmsAFileDialogLeavesThePaintingAsTheDialogLeftIt) {
+    XvfbSession session("kelvran-dialog-return");
+    std::string window;
+    std::string why;
+    ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
+    ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0) << session.Log();
+    XvfbSession::Geometry g;
+    ASSERT_TRUE(session.GetGeometry(window, &g)) << session.Log();
+    const std::string before = session.Screenshot("before");
+    ASSERT_FALSE(before.empty());
+
+    ASSERT_EQ(session.Run({"xdotool", "key", "ctrl+t"}), 0) << session.Log();
+    std::string dialog;
+    ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow("Open")).empty(); }, 20.0))
+        << session.Log();
+    XvfbSession::Geometry area;
+    ASSERT_TRUE(session.GetGeometry(dialog, &area)) << session.Log();
+    ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", dialog, "sleep", "0.5", "type", "Still Life.png"}), 0)
+        << session.Log();
+    XvfbSession::WaitFor([] { return false; }, 0.5);
+    const std::string open = session.Screenshot("dialog");
+    ASSERT_FALSE(open.empty());
+    ASSERT_EQ(session.Run({"xdotool", "key", "Return"}), 0) << session.Log();
+    ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Open").empty(); }, 5.0)) << session.Log();
+
+    // Where the dialog was, the painting shows again.
+    std::string after;
+    int32_t changed = 0;
+    const bool redrawn = XvfbSession::WaitFor(
+        [&] {
+            after = session.Screenshot("after");
+            changed = after.empty() ? 0 : session.DifferingPixels(open, after, area);
+            return changed > area.width * area.height / 2;
+        },
+        5.0);
+    EXPECT_TRUE(redrawn) << changed << " of " << area.width * area.height << " pixels changed: " << after << "\n"
+                         << session.Log();
+    // The panes are where they were: the toolbox in the lower left corner.
+    const XvfbSession::Geometry toolbox{g.x, g.y + g.height - 170, 160, 170};
+    EXPECT_LT(session.DifferingPixels(before, after, toolbox), toolbox.width * toolbox.height / 10) << after;
+
+    EXPECT_TRUE(session.IsRunning()) << session.Log();
     int status = -1;
     ASSERT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
     EXPECT_EQ(status, 0) << session.Log();

@@ -233,6 +233,15 @@ bool XvfbSession::PixelAt(const std::string& png, int32_t x, int32_t y, uint32_t
     return true;
 }
 
+int32_t XvfbSession::DifferingPixels(const std::string& before, const std::string& after, const Geometry& area) {
+    const std::string box = "[" + std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                            std::to_string(area.x) + "+" + std::to_string(area.y) + "]";
+    std::string count;
+    // compare writes the count on standard error and answers 1 when the pictures differ.
+    (void)Run({"sh", "-c", "compare -metric AE \"$0\" \"$1\" null: 2>&1", before + box, after + box}, &count);
+    return static_cast<int32_t>(std::strtol(count.c_str(), nullptr, 10));
+}
+
 bool XvfbSession::Terminate(int* status, double seconds) {
     if (program_ > 0) kill(program_, SIGTERM);
     const int result = WaitChild(runner_, seconds);

@@ -68,6 +68,8 @@ public:
     std::string Screenshot(const std::string& shot);
     // The 0xRRGGBB colour at a point of a screenshot; false when it cannot be read.
     bool PixelAt(const std::string& png, int32_t x, int32_t y, uint32_t* rgb);
+    // How many pixels of the area (screen coordinates) differ between two screenshots.
+    int32_t DifferingPixels(const std::string& before, const std::string& after, const Geometry& area);
 
     // Sends SIGTERM and waits for the program to end; its exit status in *status.
     bool Terminate(int* status, double seconds = 10.0);

@@ -1,5 +1,7 @@
 #include "app/core/app/CPGXApp.h"
 
+#include <string_view>
+
 #include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
@@ -48,6 +50,25 @@ void WriteLanguageFile(const zCString& path, const char16_t* word) {
     if (beside.Begin(zCFPath(path), file) != kSuccess) return;
     if (file.WriteU16(0xFEFF) != kSuccess || file.WriteString(zCString(word), 1) != kSuccess) return;
     (void)beside.Commit(file);
+}
+
+// The first line of the language file. A file that begins with a UTF-16 byte-order mark,
+// as the program writes it, is read as UTF-16; any other as UTF-8, which is what a text
+// editor saves (its own mark, when there is one, dropped). The word is short: what lies
+// past the first few hundred bytes cannot belong to it.
+zResult ReadLanguageLine(zCFile& file, zCString& line) {
+    char bytes[256];
+    uint32_t done = 0;
+    if (const zResult r = file.ReadCounted(bytes, static_cast<int32_t>(sizeof bytes), &done)) return r;
+    std::string_view text(bytes, done);
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+        if (const zResult r = file.Rewind()) return r;
+        return file.ReadString(line);
+    }
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    text = text.substr(0, text.find_first_of(std::string_view("\r\n\0", 3)));
+    line.AssignUTF8(text);
+    return kSuccess;
 }
 
 }  // namespace
@@ -105,7 +126,7 @@ void CPGXApp::ChooseLanguage() {
     zCFile languageFile;
     if (languageFile.Open(zCFPath(path), zCFile::kReadOnly) != kSuccess) return;
     zCString line;
-    if (languageFile.ReadString(line) != kSuccess) return;
+    if (ReadLanguageLine(languageFile, line) != kSuccess) return;
     line.Trim(zCString(kBlanks));
     for (uint32_t id = kFirstLanguageId; id < kLanguageIdEnd; ++id) {
         if (!SameUnits(zCStringTable::GetStringFieldFromFile(&system, id, 0), line)) continue;

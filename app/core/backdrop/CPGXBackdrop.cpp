@@ -1,10 +1,12 @@
 #include "app/core/backdrop/CPGXBackdrop.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "app/core/CoreMessages.h"
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backbone/CPGXBackbone.h"
+#include "app/core/update/UpdateServer.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/tools/ToolMessages.h"
 #include "framework/core/base/zError.h"
@@ -187,6 +189,14 @@ void CPGXBackdrop::CheckForUpdates() {
     if (lastUpdateCheck != 0 && seconds > 0) {
         const double days = std::round(seconds / 60.0 / 60.0 / 24.0);
         if (days <= 6) return;
+    }
+    // A server that cannot exist would greet every start with a failure: the log says
+    // why nothing was asked, and Help's check still asks and reports.
+    if (auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
+        backbone && IsPlaceholderUpdateServer(backbone->GetUpdateServer())) {
+        std::fprintf(stderr, "Kelvran: no automatic update check: the update server \"%s\" is a placeholder.\n",
+                     backbone->GetUpdateServer().ToUTF8().c_str());
+        return;
     }
     CPaneFactory* factory = gPaneFactory.Get();
     if (!factory || !factory->Provides(CPaneKind::kAutoUpdate)) return;

@@ -89,6 +89,8 @@ zResult CKV2Pane::Create(CWidget* newOwner, CWidget* parent) {
     rootBinding_.Attach(rootWidget);
     rootBinding_.Bind<kCallbackHeartbeat>(OnRootHeartbeat, reinterpret_cast<uintptr_t>(this));
     rootWidget->EnableEvents(kEventHeartbeat, 1);
+    rootBinding_.Bind<kCallbackWheel>(OnRootWheel, reinterpret_cast<uintptr_t>(this));
+    rootWidget->EnableEvents(kEventWheel, 1);
 
     const bool differ = !SameCoordinate(expandedPosition.x, collapsedPosition.x) ||
                         !SameCoordinate(expandedPosition.y, collapsedPosition.y);
@@ -297,6 +299,12 @@ int32_t CKV2Pane::OnReturnOrEscape(uintptr_t data, CWidget* widget, zHandledCell
     auto* pane = reinterpret_cast<CKV2Pane*>(data);
     if (key == kReturnKey) return pane->Hide(1, 1, kPaneReasonOk, 0);
     if (key == kEscapeKey) return pane->Hide(1, 1, kPaneReasonCancel, 0);
+    return 0;
+}
+
+int32_t CKV2Pane::OnRootWheel(uintptr_t data, CWidget* root, zHandledCell* handled, zCPoint*, zCPoint* delta) {
+    *handled = reinterpret_cast<zHandledCell>(root);
+    if (delta) (void)reinterpret_cast<CKV2Pane*>(data)->OnWheelTurned(*delta);
     return 0;
 }
 

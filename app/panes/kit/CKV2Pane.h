@@ -82,6 +82,9 @@ public:
     virtual zResult OnHideFinished() { return kSuccess; }
     virtual zResult OnShown() { return kSuccess; }
     virtual zResult OnWindowResized(const zCPoint& /*previousSize*/, int32_t /*redraw*/) { return kSuccess; }
+    // A wheel turn over the pane (delta: what the window reported, 120 a notch); a pane
+    // that scrolls moves its content.
+    virtual zResult OnWheelTurned(const zCPoint& /*delta*/) { return kSuccess; }
     // The backdrop's calls that put a pane out of the way and back.
     zResult Restore(int32_t fade, int32_t redraw, intptr_t arg, intptr_t arg2, zCCmdTarget* newOwner) override {
         return Show(fade, redraw, arg, arg2, newOwner);
@@ -107,6 +110,9 @@ public:
     // The key-down callback of a transition: keys are swallowed while a pane fades in.
     static int32_t OnTransitionKeyDown(uintptr_t userData, CWidget* widget, zHandledCell* handled, int32_t key);
     static int32_t OnRootHeartbeat(uintptr_t pane, CWidget* root);
+    // A wheel turn over the pane is the pane's, like a click there: it never reaches the
+    // canvas below.
+    static int32_t OnRootWheel(uintptr_t pane, CWidget* root, zHandledCell* handled, zCPoint* point, zCPoint* delta);
     static int32_t OnSlideHeartbeat(uintptr_t pane, CWidget* root);
     static int32_t OnFadeHeartbeat(uintptr_t pane, CWidget* transition);
 

@@ -121,6 +121,8 @@ public:
     zResult OnShowing(int32_t fade, int32_t redraw, intptr_t arg, intptr_t arg2) override;
     zResult OnHiding(int32_t fade, int32_t redraw, int32_t reason, int32_t value) override;
     zResult OnWindowResized(const zCPoint& previousSize, int32_t redraw) override;
+    // The wheel over the pane scrolls the list when it is taller than the pane.
+    zResult OnWheelTurned(const zCPoint& delta) override;
     zResult SetTop(int32_t bottom) override;
     // The docked pane opens with the first painting: there are no layers to list before
     // it. Later paintings rebuild the rows of the open pane.

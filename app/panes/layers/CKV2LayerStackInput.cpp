@@ -37,6 +37,8 @@ namespace {
 
 // A drag starts after the pointer moved more than this vertically.
 constexpr int32_t kDragThreshold = 4;
+// What one notch of a mouse wheel reports.
+constexpr int32_t kWheelNotch = 120;
 // Auto-scroll: at most one scroll in this many milliseconds.
 constexpr uint64_t kAutoScrollMs = 20;
 // The option key's framework code.
@@ -636,6 +638,18 @@ int32_t CKV2LayerStack::OnListRightDown(uintptr_t data, CWidget* widget, zHandle
         (void)pane->UpdateThumbPosition(1);
     }
     return 0;
+}
+
+zResult CKV2LayerStack::OnWheelTurned(const zCPoint& delta) {
+    CWidget* viewport = list ? list->parent : nullptr;
+    if (!viewport || list->GetHeight() <= viewport->GetHeight()) return kSuccess;
+    // A notch of the wheel (120) moves the list by a thumbnail's height; turned away from
+    // the user it shows the rows above.
+    const int32_t step = delta.y * kThumbnailHeight / kWheelNotch;
+    const int32_t top = std::min(std::max(list->bounds.top + step, viewport->GetHeight() - list->GetHeight()), 0);
+    if (top == list->bounds.top) return kSuccess;
+    (void)list->SetY(top, 1);
+    return UpdateThumbPosition(1);
 }
 
 int32_t CKV2LayerStack::OnStackHandleDown(uintptr_t data, CWidget* widget, zHandledCell* handled, zCPoint*) {

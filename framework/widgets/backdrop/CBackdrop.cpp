@@ -116,6 +116,7 @@ void CBackdrop::DeletePending() {
 
 int32_t CBackdrop::DispatchHeartbeat() {
     DeletePending();
+    if (presentOwed && !presentSuspended) (void)Present();
     CWidget* captured = CapturedWidget();
     if (captured && !captured->modal) return captured->DispatchHeartbeat();
     return CWidget::DispatchHeartbeat();
@@ -328,7 +329,9 @@ zResult CBackdrop::RenderDirtyRects() {
 }
 
 zResult CBackdrop::Present() {
+    if (presentSuspended) presentOwed = 1;
     if (presentSuspended || !presentEnabled) return kSuccess;
+    presentOwed = 0;
     zResult result = RenderDirtyRects();
     if (result != kSuccess) {
         // The window keeps its previous pixels: nothing of this pass reaches it.

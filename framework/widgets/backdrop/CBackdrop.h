@@ -200,6 +200,10 @@ public:
     int32_t rolloverSwitch = 0;
     CWidget* rolloverWidget = nullptr;
     uint32_t presentCount = 0;
+    // A present was asked for while presentation was suspended: what it would have shown
+    // (a window uncovered by a closing dialog, say) reaches the window at the first
+    // heartbeat after the suspension ends, unless a present comes first.
+    int32_t presentOwed = 0;
     zCArray<WindowCopy> windowCopies;
     // Widgets taken out by DeleteChildAfterDispatch, waiting to be deleted.
     zCArray<CWidget*> pendingDeletes;

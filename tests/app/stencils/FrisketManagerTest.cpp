@@ -44,6 +44,15 @@ int32_t FrisketManagerCount(const std::vector<uint8_t>& bytes) {
     return n;
 }
 
+// A shown stencil picker at the window's left edge.
+void AddShownPicker(StencilStage& stage) {
+    auto* picker = new CWidget;
+    picker->resourceId = kStencilPickerId;
+    (void)picker->SetSize(100, 300, 0);
+    (void)picker->SetVisible(1, 0);
+    (void)stage.backdrop.AddChild(picker, 0);
+}
+
 }  // namespace
 
 TEST(FrisketManagerAdd, RulerLengthFollowsTheViewAndZoom) {
@@ -99,21 +108,52 @@ TEST(FrisketManagerAdd, ImageStencilIsSizedAndPlacedUnderThePoint) {
 
 TEST(FrisketManagerAdd, RandomPlacementAvoidsThePickerSide) {
     StencilStage stage(Resources::kFonts);
-    auto* picker = new CWidget;
-    picker->resourceId = kStencilPickerId;
-    (void)picker->SetSize(100, 300, 0);
-    (void)picker->SetVisible(1, 0);
-    (void)stage.backdrop.AddChild(picker, 0);
+    AddShownPicker(stage);
     for (int32_t i = 0; i < 20; ++i) {
         ASSERT_EQ(stage.manager.HandleMessage(kMsgPane1078, nullptr, 1, 1), 0);
         CFrisketWidget* s = stage.manager.stencils.data[stage.manager.stencils.size - 1];
         const zCFPoint at = stage.manager.CanvasToView(
             zCFPoint(s->centre.x + stage.canvas.width / 2.0f, s->centre.y + stage.canvas.height / 2.0f));
-        EXPECT_GE(at.x, 0.7f * StencilStage::kWindowW - 0.01f);
-        EXPECT_LE(at.x, 0.9f * StencilStage::kWindowW + 0.01f);
-        EXPECT_GE(at.y, 0.5f * StencilStage::kWindowH - 0.01f);
+        // The fractions are of the painting's part of the view, (40, 30) to (360, 270).
+        EXPECT_GE(at.x, 40.0f + 0.7f * 320.0f - 0.01f);
+        EXPECT_LE(at.x, 40.0f + 0.9f * 320.0f + 0.01f);
+        EXPECT_GE(at.y, 30.0f + 0.5f * 240.0f - 0.01f);
+        EXPECT_LE(at.y, 30.0f + 0.8f * 240.0f + 0.01f);
         EXPECT_EQ(s->kind, kStencilRuler);
         EXPECT_EQ(s->style, 1u);
+    }
+}
+
+// A stencil placed by the manager lands on the painting wherever the painting lies in
+// the view: small in a corner, scrolled half out of the view, or zoomed.
+TEST(FrisketManagerAdd, RandomPlacementLandsOnTheVisiblePainting) {
+    struct Row {
+        const char* name;
+        float zoom;
+        float turns;
+        zCPoint origin;
+        bool picker;
+    } rows[] = {
+        {"small in the top left corner", 1.0f, 0.0f, zCPoint(10, 10), false},
+        {"the same beside the picker", 1.0f, 0.0f, zCPoint(10, 10), true},
+        {"half scrolled out to the left", 1.0f, 0.0f, zCPoint(-50, 150), false},
+        {"zoomed", 2.0f, 0.0f, zCPoint(20, 20), false},
+    };
+    for (const Row& row : rows) {
+        StencilStage stage(Resources::kFonts, 100, 80);
+        stage.SetView(row.zoom, row.turns, row.origin);
+        if (row.picker) AddShownPicker(stage);
+        for (int32_t i = 0; i < 20; ++i) {
+            ASSERT_EQ(stage.manager.HandleMessage(kMsgPane1078, nullptr, 1, 1), 0) << row.name;
+            const CFrisketWidget* s = stage.manager.stencils.data[stage.manager.stencils.size - 1];
+            const zCFPoint at(s->centre.x + 50.0f, s->centre.y + 40.0f);
+            EXPECT_TRUE(at.x >= 0.0f && at.x <= 100.0f && at.y >= 0.0f && at.y <= 80.0f)
+                << row.name << ": " << at.x << ", " << at.y;
+            const zCFPoint view = stage.manager.CanvasToView(at);
+            EXPECT_TRUE(view.x >= 0.0f && view.x <= StencilStage::kWindowW && view.y >= 0.0f &&
+                        view.y <= StencilStage::kWindowH)
+                << row.name << ": " << view.x << ", " << view.y;
+        }
     }
 }
 

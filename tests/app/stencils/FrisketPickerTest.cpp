@@ -240,17 +240,27 @@ TEST_F(PickerFixture, SavedPathsFillTheRecentListOnceDroppingMissingFiles) {
 TEST_F(PickerFixture, FirstShowSelectsTheStencilFolderOrElseTheEmptyRecentCategory) {
     struct Case {
         const char16_t* folderText;
+        bool ownStencil;  // the stencil folder holds a stencil file of its own
         int32_t selection;
     };
-    // The text after the first ':' names the collection the first show selects; none
-    // (or no ':') leaves the recent category, empty, with the hint.
-    const Case cases[] = {{u"Resources:Stencils", 1}, {u"Stencils", kPickerRecentSelection},
-                          {u"Resources:Folder:Kept", kPickerRecentSelection}};
+    // The text after the first ':' names the collection the first show selects, unless
+    // it shows no stencil (the shipped stencil folder keeps its stencils in its
+    // sub-folders), when the default collection is selected; none (or no ':') leaves the
+    // recent category, empty, with the hint.
+    const Case cases[] = {{u"Resources:Stencils", true, 1},
+                          {u"Resources:Stencils", false, 0},
+                          {u"Stencils", false, kPickerRecentSelection},
+                          {u"Resources:Folder:Kept", false, kPickerRecentSelection}};
     zCStringTable* table = harness.app.GetStringTable();
     for (const Case& c : cases) {
         const ScopedTableText folder(table, 0xB2D05F19u, zCString(c.folderText));
         ASSERT_TRUE(folder.Set());
         fs::create_directories(contents.File("Resources/Folder"));
+        fs::create_directories(AppStencils());
+        if (c.ownStencil)
+            WritePickerPng(AppStencils() + "/Own.png");
+        else
+            fs::remove(AppStencils() + "/Own.png");
         CKV3FrisketPicker* picker = ShowPicker();
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(picker->selection, c.selection) << PickerUtf8(zCString(c.folderText));

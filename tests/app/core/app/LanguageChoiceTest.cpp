@@ -84,6 +84,36 @@ TEST_F(StartupTest, TheLanguageFileChoosesTheStringTable) {
     }
 }
 
+// A language file written by hand in a text editor: UTF-8, with or without its mark.
+TEST_F(StartupTest, ALanguageFileWithoutAUtf16MarkIsReadAsUtf8) {
+    using namespace std::string_literals;
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* table;
+    } rows[] = {
+        {"one plain line", "FRENCH\n", "system_FR.zsf"},
+        {"no line end", "GERMAN", "system_DE.zsf"},
+        {"CR LF and blanks", "  FRENCH \t\r\n", "system_FR.zsf"},
+        {"UTF-8 mark", "\xEF\xBB\xBFGERMAN\n", "system_DE.zsf"},
+        {"only the first line counts", "ENGLISH\nFRENCH\n", "system.zsf"},
+        {"lower case matches nothing", "french\n", "system.zsf"},
+        {"not UTF-8", "FRENCH\xFF\n", "system.zsf"},
+        {"empty", "", "system.zsf"},
+        {"UTF-16 big-endian with its mark", "\xFE\xFF\0F\0R\0E\0N\0C\0H"s, "system_FR.zsf"},
+    };
+    const std::string file = AppFolder() + "/Language.txt";
+    std::filesystem::create_directories(AppFolder());
+    for (const Row& row : rows) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << row.bytes;
+        app.SetSystemStringFileName(zCString(u"system.zsf"));
+        ASSERT_EQ(app.LoadSystemResources(), kSuccess) << row.name;
+        EXPECT_EQ(app.ChosenStringFile().ToUTF8(), row.table) << row.name;
+        // The user's file is read, never rewritten.
+        EXPECT_EQ(languagechoice::ReadBytes(file), row.bytes) << row.name;
+    }
+}
+
 TEST_F(StartupTest, ALanguageTableThatIsMissingFallsBackToTheEnglishOne) {
     std::filesystem::create_directories(AppFolder());
     languagechoice::WriteUtf16(AppFolder() + "/Language.txt", u"FRENCH");

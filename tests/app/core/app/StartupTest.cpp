@@ -13,6 +13,7 @@
 #include "framework/platform/sound/CSound.h"
 #include "tests/support/StartupFixture.h"
 #include "tests/support/RecordingUpdateService.h"
+#include "tests/support/ScopedTableText.h"
 
 namespace startupflow {
 
@@ -39,14 +40,27 @@ public:
     std::time_t now = 1800000000;
 };
 
+// An update server that could exist: the built-in one is a placeholder, which the weekly
+// check leaves alone.
+const char16_t kReachableServer[] = u"127.0.0.1:9|/KVU/news_v5.php?";
+
+// Starts as the fixture's Start does, the string table naming a server that could exist.
+zResult StartWithAServer(StartupApp& app) {
+    if (const zResult r = app.LoadSystemResources()) return r;
+    const ScopedTableText server(app.GetStringTable(), kUpdateServerStringId, zCString(kReachableServer));
+    if (const zResult r = app.CreatePenInputState()) return r;
+    return app.CreateMainWindow(zCString(u""));
+}
+
 }  // namespace startupflow
 
 using startupflow::ClockedBackdrop;
+using startupflow::StartWithAServer;
 using startupflow::FadeOf;
 using startuptest::StartupTest;
 
 TEST_F(StartupTest, TheMainWindowHoldsTheBackdropTheBackboneAndANewPainting) {
-    ASSERT_EQ(Start(), kSuccess) << (alerts.shown.empty() ? "" : alerts.shown[0].text);
+    ASSERT_EQ(StartWithAServer(app), kSuccess) << (alerts.shown.empty() ? "" : alerts.shown[0].text);
     CPGXBackdrop* backdrop = Backdrop();
     ASSERT_NE(backdrop, nullptr);
     ASSERT_NE(GetCurrentWindowGlobal(), nullptr);
@@ -137,6 +151,7 @@ TEST_F(StartupTest, ThePreferencesChooseTheToolAtStart) {
 
 TEST_F(StartupTest, TheWeeklyCheckRunsFromTheSeventhDay) {
     ASSERT_EQ(Start(), kSuccess);
+    app.GetBackbone()->SetUpdateServer(zCString(startupflow::kReachableServer));
     struct Row {
         double daysAgo;
         bool shown;
@@ -158,10 +173,20 @@ TEST_F(StartupTest, TheWeeklyCheckRunsFromTheSeventhDay) {
 
 TEST_F(StartupTest, AnUpdatePaneThatFailsLeavesNoCheckTime) {
     factory.refusing = {CPaneKind::kAutoUpdate};
-    ASSERT_EQ(Start(), kSuccess);
+    ASSERT_EQ(StartWithAServer(app), kSuccess);
     EXPECT_EQ(Backdrop()->Pane(CPaneKind::kAutoUpdate), nullptr);
     EXPECT_EQ(Backdrop()->lastUpdateCheck, 0);
     EXPECT_FALSE(alerts.shown.empty());
+}
+
+// While the update server is the built-in placeholder, which cannot exist, the weekly
+// check asks nothing: no pane, no message, and no time kept, so a real server is asked
+// at the next start.
+TEST_F(StartupTest, AgainstThePlaceholderServerTheWeeklyCheckStaysSilent) {
+    ASSERT_EQ(Start(), kSuccess);
+    EXPECT_EQ(Backdrop()->Pane(CPaneKind::kAutoUpdate), nullptr);
+    EXPECT_EQ(Backdrop()->lastUpdateCheck, 0);
+    EXPECT_TRUE(alerts.shown.empty());
 }
 
 TEST_F(StartupTest, WithTheAutomaticCheckOffNoUpdatePaneIsMade) {

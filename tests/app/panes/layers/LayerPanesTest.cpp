@@ -10,6 +10,7 @@
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/layer/CLayerBase.h"
 #include "app/paint/layer/CLayerManager.h"
@@ -19,6 +20,7 @@
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/kit/CKV2TextEdit.h"
 #include "app/panes/popup/CKV2PopupManager.h"
+#include "app/panes/prompt/CStringPrompt.h"
 #include "app/panes/layers/CKV2LayerStack.h"
 #include "app/panes/layers/CKV3LayerInfo.h"
 #include "app/panes/layers/CKV3LayerTransformPanel.h"
@@ -222,6 +224,47 @@ TEST_F(LayerPanesFixture, ShortDragSelectsLongerDragMoves) {
 }
 
 // The end of a stroke draws the current thumbnail again and leaves every row in place.
+// A wheel turn over the layer stack is the stack's: it scrolls a list longer than the
+// pane, a notch a thumbnail's height, within its ends, and leaves the canvas's zoom alone;
+// over the canvas the same turn zooms.
+TEST_F(LayerPanesFixture, TheWheelOverTheStackScrollsItsListNotTheCanvas) {
+    NewPainting(400, 300);
+    LayersUpTo(14);
+    ShowStack();
+    CWidget* viewport = stack->list ? stack->list->parent : nullptr;
+    ASSERT_NE(viewport, nullptr);
+    const int32_t overhang = stack->list->GetHeight() - viewport->GetHeight();
+    ASSERT_GT(overhang, kThumbnailHeight);
+    CCanvas* canvas = harness.app.GetBackbone()->GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    const float zoom = canvas->zoom;
+    const auto turn = [&](const zCPoint& at, int32_t dy) {
+        zHandledCell handled = 0;
+        zCPoint delta(0, dy);
+        zCPoint point = at;
+        (void)harness.backdrop->DispatchWheel(&handled, &delta, &point);
+    };
+    ASSERT_EQ(stack->list->SetY(0, 0), kSuccess);
+    const zCPoint over = PaneHarness::CentreOf(viewport);
+    struct Row {
+        const char* name;
+        int32_t dy;
+        int32_t top;
+    } rows[] = {
+        {"a notch towards the user shows the rows below", -120, -kThumbnailHeight},
+        {"a notch away shows the rows above", 120, 0},
+        {"the top stays the top", 120, 0},
+        {"the bottom stays the bottom", -120 * 100, -overhang},
+    };
+    for (const Row& row : rows) {
+        turn(over, row.dy);
+        EXPECT_EQ(stack->list->bounds.top, row.top) << row.name;
+        EXPECT_FLOAT_EQ(canvas->zoom, zoom) << row.name;
+    }
+    turn(zCPoint(harness.backdrop->GetWidth() / 2, harness.backdrop->GetHeight() / 2), 120);
+    EXPECT_NE(canvas->zoom, zoom) << "the canvas took no wheel";
+}
+
 TEST_F(LayerPanesFixture, StrokeRefreshesOneThumbnailNotTheRows) {
     NewPainting(400, 300);
     LayersUpTo(3);
@@ -442,6 +485,36 @@ TEST_F(LayerPanesFixture, InfoPaneStaysInsideTheWindow) {
         EXPECT_EQ(r.right, 700) << y;
         ASSERT_EQ(info->Hide(0, 1, 0, 0), kSuccess);
     }
+}
+
+// The opacity of a row near the window's corner, clicked: the prompt opens whole inside
+// the window, its OK button within reach.
+TEST_F(LayerPanesFixture, TheOpacityPromptOfARowNearTheCornerOpensInsideTheWindow) {
+    NewPainting(400, 300);
+    ShowStack();
+    harness.backdrop->paneAnimationEnabled = 0;
+    const int32_t width = harness.backdrop->GetWidth();
+    const int32_t height = harness.backdrop->GetHeight();
+    ASSERT_EQ(harness.backdrop->ShowLayerInfo(0, stack, zCPoint(width - 10, height - 5)), kSuccess);
+    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    ASSERT_NE(info, nullptr);
+    CWidget* button = info->GetRootWidget()->FindById(kInfoOpacityButtonId);
+    ASSERT_NE(button, nullptr);
+    (void)harness.Click(PaneHarness::CentreOf(button));
+    CBackdropPane* prompt = harness.backdrop->Pane(CPaneKind::kStringPrompt);
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(prompt->IsShown());
+    CWidget* ok = prompt->GetRootWidget()->FindById(kStringPromptOkId);
+    ASSERT_NE(ok, nullptr);
+    for (CWidget* widget : {prompt->GetRootWidget(), ok}) {
+        zCRect r(0, 0, widget->GetWidth(), widget->GetHeight());
+        widget->RectToWindow(r);
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height)
+            << widget->resourceId << ": " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+    }
+    (void)harness.SavePaneShot("layer-opacity-prompt-corner");
+    (void)harness.KeyDown(27);
+    EXPECT_FALSE(prompt->IsShown());
 }
 
 // The sections' labels come from the string table, in the interface language.

@@ -137,6 +137,34 @@ TEST_F(StringPromptTest, ButtonsCloseWhenReleasedOverThem) {
     EXPECT_EQ(answers[0], "7");
 }
 
+// Asked to open near an edge of the window, the prompt moves back inside it, so that its
+// buttons can be reached; where it fits it opens where asked.
+TEST_F(StringPromptTest, ThePromptOpensInsideTheWindow) {
+    const int32_t w = harness.backdrop->GetWidth();
+    const int32_t h = harness.backdrop->GetHeight();
+    struct Row {
+        const char* name;
+        zCPoint asked;
+        zCPoint expected;
+    } rows[] = {
+        {"fits", zCPoint(100, 100), zCPoint(100, 100)},
+        {"at the right edge", zCPoint(w - 30, 200), zCPoint(w - kStringPromptMinWidth, 200)},
+        {"at the bottom", zCPoint(300, h - 10), zCPoint(300, h - kStringPromptHeight)},
+        {"in the corner", zCPoint(w - 1, h - 1), zCPoint(w - kStringPromptMinWidth, h - kStringPromptHeight)},
+    };
+    for (const Row& row : rows) {
+        CStringPrompt::CStringPromptSetup record(static_cast<uint32_t>(-1), row.asked, zCString(u"50"), 1,
+                                                 zCString(u"Opacity %"));
+        ASSERT_EQ(prompt->Show(0, 0, reinterpret_cast<intptr_t>(&record), 0, &owner), kSuccess) << row.name;
+        EXPECT_EQ(prompt->rootWidget->TopLeft(), row.expected) << row.name;
+        CWidget* button = Button(kStringPromptOkId);
+        zCRect ok(0, 0, button->GetWidth(), button->GetHeight());
+        button->RectToWindow(ok);
+        EXPECT_TRUE(ok.left >= 0 && ok.top >= 0 && ok.right <= w && ok.bottom <= h) << row.name;
+        ASSERT_EQ(prompt->Hide(0, 0, 0, 0), kSuccess);
+    }
+}
+
 TEST_F(StringPromptTest, MissingRecordIsRefused) {
     EXPECT_EQ(prompt->Show(0, 0, 0, 0, &owner), kBadParameter);
     EXPECT_FALSE(prompt->IsShown());
