@@ -348,12 +348,13 @@ zResult CKV3FrisketManager::InstallStencil(CFrisketWidget* stencil, float scaleV
 
 zResult CKV3FrisketManager::LoadStencil(zCStream* stream, int64_t limit) {
     auto* stencil = new CFrisketWidget;
+    // Known while loading, so that the shape is weighed against the canvas, and kept
+    // while installing, so that a stencil that fails leaves the list as it goes.
+    stencil->manager = this;
     if (const zResult loaded = stencil->Load(stream, limit); loaded != kSuccess) {
         delete stencil;
         return loaded;
     }
-    // Kept while installing, so that a stencil that fails leaves the list as it goes.
-    stencil->manager = this;
     const zResult result = InstallStencil(stencil, stencil->scale, stencil->rotation, stencil->centre);
     if (result != kSuccess) DiscardStencil(stencil);
     return result;

@@ -2,10 +2,13 @@
 // payload is one tagged chunk per field and, for image stencils when asked, the shape's
 // level 0 as PNG (written last).
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "app/paint/canvas/CCanvas.h"
 #include "app/stencils/CFrisketWidget.h"
+#include "app/stencils/CKV3FrisketManager.h"
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/core/stream/zCStream.h"
@@ -75,6 +78,19 @@ zResult ReadFinitePoint(zCStream* stream, zCFPoint& field) {
 zResult ReadFlag(zCStream* stream, uint32_t& field) { return stream->ReadU32(&field); }
 
 int32_t ClampUnits(int32_t units) { return units < 0 ? 0 : (units > 4 ? 4 : units); }
+
+// A shape picture may be as large as the painting, or this many pixels on a smaller one,
+// with no side beyond the largest painting's.
+constexpr int64_t kShapePixelsAllowance = int64_t{4096} * 4096;
+constexpr int64_t kMaxShapeSide = 32000;
+// The scale a stencil can be given (its least is SetScale's), and a ruler's length in
+// canvas pixels: never under what is drawn, never beyond the largest painting's side.
+constexpr float kLeastScale = 0.001f;
+constexpr float kMostScale = 1000.0f;
+constexpr float kShortestRuler = 10.0f;
+constexpr float kLongestRuler = 32000.0f;
+
+float Bounded(float value, float least, float most) { return value < least ? least : (value > most ? most : value); }
 
 }  // namespace
 
@@ -191,6 +207,8 @@ zResult CFrisketWidget::Load(zCStream* stream, int64_t limit) {
         if (zResult s = stream->Seek(chunkStart + skip + kChunkHeaderSize)) return s;
         consumed += skip + kChunkHeaderSize;
     }
+    scale = Bounded(scale, kLeastScale, kMostScale);
+    rulerLength = Bounded(rulerLength, kShortestRuler, kLongestRuler);
     dirty = 1;
     return kSuccess;
 }
@@ -201,5 +219,10 @@ void CFrisketWidget::ReadShapeChunk(zCStream* stream, int64_t size) {
     if (!block.data || stream->ReadBytes(block.data, static_cast<int32_t>(size)) != kSuccess) return;
     zCMemFile bytes(&block);
     auto* image = new CImage8;
-    if (LoadImage(&bytes, image) != kSuccess || SetShape(image) != kSuccess) delete image;
+    // The picture's size is weighed from its header before anything is decoded.
+    const int64_t canvasPixels =
+        manager && manager->canvas ? int64_t{manager->canvas->width} * manager->canvas->height : 0;
+    if (LoadImageWithin(&bytes, image, kMaxShapeSide, std::max(canvasPixels, kShapePixelsAllowance)) != kSuccess ||
+        SetShape(image) != kSuccess)
+        delete image;
 }

@@ -29,6 +29,11 @@ public:
     // The target's path as the system spells it (a link resolved); empty before Begin.
     const std::string& TargetPath() const { return target_; }
 
+    // Removes the save files that saves killed part-way left in the target's folder:
+    // files of this user named exactly as Begin names them that no save holds (each
+    // save keeps an exclusive lock on its file until it ends). Begin runs it too.
+    static void RemoveStale(const zCBasePath& target);
+
 private:
     void Discard();
 

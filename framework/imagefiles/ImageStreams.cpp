@@ -1,5 +1,7 @@
 #include "framework/imagefiles/ImageStreams.h"
 
+#include <cstdint>
+
 #include "framework/FileIO/types/zFileTypeLookup.h"
 #include "framework/FileIO/zCFPath.h"
 #include "framework/FileIO/zCFRef.h"
@@ -22,12 +24,17 @@ constexpr uint32_t kFirstBlockBytes = 2048;
 // Sizes the image to the picture and hands its pixels to the decoder.
 class ImageTarget final : public host::PixelTarget {
 public:
-    explicit ImageTarget(CImageBase* image) : image_(image) {}
+    explicit ImageTarget(CImageBase* image, int64_t maxSide = INT64_MAX, int64_t maxPixels = INT64_MAX)
+        : image_(image), maxSide_(maxSide), maxPixels_(maxPixels) {}
     ~ImageTarget() override {
         if (locked_) image_->UnlockPixels();
     }
 
     void* Prepare(int32_t width, int32_t height, ptrdiff_t* rowBytes) override {
+        if (width > maxSide_ || height > maxSide_ || (width > 0 && height > maxPixels_ / width)) {
+            refused_ = true;
+            return nullptr;
+        }
         if (image_->SetSize(width, height) != kSuccess) return nullptr;
         void* pixels = nullptr;
         if (image_->LockPixels(&pixels) != kSuccess || !pixels) return nullptr;
@@ -36,10 +43,32 @@ public:
         return pixels;
     }
 
+    // Whether the picture was refused for its size.
+    bool Refused() const { return refused_; }
+
 private:
     CImageBase* image_;
+    int64_t maxSide_;
+    int64_t maxPixels_;
     bool locked_ = false;
+    bool refused_ = false;
 };
+
+// The size a Photoshop header at the stream's position gives; the position is kept.
+bool PsdHeaderSize(zCStream* stream, int64_t& width, int64_t& height) {
+    const int64_t at = stream->Tell();
+    uint8_t head[22];
+    const bool read = at >= 0 && stream->GetLength64() - at >= int64_t{sizeof head} &&
+                      stream->ReadBytes(head, sizeof head) == kSuccess;
+    stream->Seek(at);
+    if (!read) return false;
+    const auto be32 = [&](int32_t i) {
+        return int64_t{head[i]} << 24 | int64_t{head[i + 1]} << 16 | int64_t{head[i + 2]} << 8 | head[i + 3];
+    };
+    height = be32(14);
+    width = be32(18);
+    return true;
+}
 
 // Leaves no half-decoded picture behind.
 void Empty(CImageBase& image) {
@@ -145,19 +174,32 @@ zResult ExportCGImage(zCStream* stream, const zExportImage* image, const zCFileT
 }
 
 zResult LoadImage(zCStream* stream, CImageBase* image) {
+    return LoadImageWithin(stream, image, INT64_MAX, INT64_MAX);
+}
+
+zResult LoadImageWithin(zCStream* stream, CImageBase* image, int64_t maxSide, int64_t maxPixels) {
     if (!image) return kBadParameter;
-    if (IsPsdStream(stream)) return ReadPsdImage(stream, image);
+    if (IsPsdStream(stream)) {
+        int64_t width = 0;
+        int64_t height = 0;
+        if (PsdHeaderSize(stream, width, height) &&
+            (width > maxSide || height > maxSide || (width > 0 && height > maxPixels / width))) {
+            Empty(*image);
+            return kInvalidFile;
+        }
+        return ReadPsdImage(stream, image);
+    }
     if (!stream || (image->bitsPerPixel != 32 && image->bitsPerPixel != 8)) {
         Empty(*image);
         return kStreamError;
     }
     StreamByteSource source(stream);
-    ImageTarget target(image);
+    ImageTarget target(image, maxSide, maxPixels);
     const host::CodecStatus status = image->bitsPerPixel == 32 ? host::DecodeArgb(source, target)
                                                                : host::DecodeGrey(source, target);
     if (status == host::CodecStatus::kOk) return kSuccess;
     Empty(*image);
-    return kStreamError;
+    return target.Refused() ? kInvalidFile : kStreamError;
 }
 
 eFileType DetectImageFileType(zCStream* stream) {

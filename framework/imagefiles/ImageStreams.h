@@ -54,6 +54,10 @@ zResult ExportCGImage(zCStream* stream, const zExportImage* image, const zCFileT
 // grey levels. 16 for a null stream, an unknown type, a picture over the decoders' size
 // limit, a failed SetSize or corrupt or truncated data; the image is then empty.
 zResult LoadImage(zCStream* stream, CImageBase* image);
+// As LoadImage, but a picture of more than maxPixels pixels, or with a side above
+// maxSide, is refused from its header before anything is allocated for it: 17, the
+// image empty.
+zResult LoadImageWithin(zCStream* stream, CImageBase* image, int64_t maxSide, int64_t maxPixels);
 // The registered type of the picture at the stream's position: 8 for the Photoshop
 // signature, else the type the registry finds for the MIME type of the codec whose
 // signature starts the data, else 0. The position is unchanged.

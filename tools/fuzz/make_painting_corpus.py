@@ -44,6 +44,12 @@ def png(width, height, pixel):
             part(b'IDAT', zlib.compress(rows)) + part(b'IEND', b''))
 
 
+def declared_size(data, width, height):
+    """The PNG with its header's size replaced and the header's check sum made right."""
+    ihdr = data[12:16] + struct.pack('>II', width, height) + data[24:29]
+    return data[:8] + data[8:12] + ihdr + struct.pack('>I', zlib.crc32(ihdr) & 0xFFFFFFFF) + data[33:]
+
+
 def swatches():
     """Two swatches: count, colours, the version text, the names."""
     text = lambda t: t.encode('utf-16-le') + b'\0\0'
@@ -78,6 +84,12 @@ def main():
         chunk(0xFF00308F, swatches()) + chunk(0xFF003600, u32(0)) + chunk(0xFF00ABCD, b'unknown'),
         'current_past_end.paint': header(LINE2) + document(60, 50) + chunk(0xFF003086, b'\0' * 16, size=4000),
         'current_second_document.paint': header(LINE2) + document(60, 50) + document(70, 70),
+        # Thousands of layer chunks of 25 bytes, too short to hold a layer.
+        'current_tiny_markers.paint': header(LINE2) + document(60, 50) +
+        chunk(0xFF003301, chunk(0xFF0033FF, b'\0')) * 2500,
+        # A picture whose header claims 16384 x 16384 on a 64 x 64 layer.
+        'legacy_huge_picture_header.paint': header(b'Kelvran') + document(64, 64) +
+        chunk(0xFF00300B, declared_size(png(64, 64, lambda x, y: (1, 2, 3, 255)), 16384, 16384)),
     }
     for name, data in seeds.items():
         with open(os.path.join(OUT, name), 'wb') as f:

@@ -26,6 +26,16 @@ def png_grey(width, height, pixel):
             part(b'IDAT', zlib.compress(rows)) + part(b'IEND', b''))
 
 
+def blank_png_grey(width, height):
+    """A grey PNG of zeros, made without a pixel function: large pictures in few bytes."""
+    def part(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
+    rows = (b'\0' * (width + 1)) * height
+    return (b'\x89PNG\r\n\x1a\n' + part(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 0, 0, 0, 0)) +
+            part(b'IDAT', zlib.compress(rows, 9)) + part(b'IEND', b''))
+
+
 def record(kind, style=0, scale=1.0, turns=0.0, pivot=(0.0, 0.0), centre=(0.0, 0.0), flip_h=0, flip_v=0,
            inverted=0, length=350.0, units_a=0, units_b=1, shown=1, image=None):
     fields = b''.join([
@@ -58,6 +68,10 @@ def main():
                           flip_v=1, image=disc),
         'inverted': record(0, style=1, inverted=1, shown=0, image=disc),
         'without_image': record(0, style=0, scale=2.0, centre=(5.0, 5.0)),
+        # Values no stencil can be given: kept to the ranges of the setters.
+        'huge_scale_ruler': record(1, style=1, scale=1e30, length=1e30),
+        # A shape picture too large to be decoded: passed over from its header.
+        'large_shape_picture': record(0, style=0, image=blank_png_grey(4100, 4100)),
     }
     for name, data in seeds.items():
         with open(os.path.join(OUT, name), 'wb') as f:

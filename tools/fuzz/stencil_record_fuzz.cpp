@@ -24,6 +24,8 @@ struct StencilRecordSetup {
     CKV3FrisketManager manager;
 };
 
+constexpr int64_t kMaxLaidOut = 4096;
+
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
@@ -38,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CFrisketWidget stencil;
     if (stencil.Load(&stream, static_cast<int64_t>(size)) != kSuccess) return 0;
     stencil.manager = &setup.manager;
-    (void)stencil.Rebuild(0);
+    // Without a view to clip to, a stencil is laid out whole: those above 4096 pixels
+    // across are not, to keep each run small.
+    const zCRect bounds = stencil.GetCanvasBounds();
+    if (int64_t{bounds.right} - bounds.left <= kMaxLaidOut && int64_t{bounds.bottom} - bounds.top <= kMaxLaidOut)
+        (void)stencil.Rebuild(0);
     stencil.manager = nullptr;
 
     zCMemFile out;

@@ -289,6 +289,8 @@ zResult ReadLayerSection(zCStream* stream, CCanvas& canvas, int32_t colourMode, 
 zResult ImportPsdLayers(zCStream* stream, CCanvas& canvas, int32_t bytesPerSample, zCArray<PsdLayerRecord>& records) {
     if (!stream || (bytesPerSample != 1 && bytesPerSample != 2)) return kBadParameter;
     CLayerManager& layers = canvas.layerManager;
+    {
+    CLayerManager::CReadBatch batch(layers);
     for (int32_t i = 0; i < records.size; ++i) {
         const PsdLayerRecord& record = records.data[i];
         const int32_t kind = record.sectionType >= 1 && record.sectionType <= 3
@@ -308,6 +310,7 @@ zResult ImportPsdLayers(zCStream* stream, CCanvas& canvas, int32_t bytesPerSampl
             CLayer* layer = static_cast<CLayer*>(entry);
             layer->ExtendContentRect(layer->GetCells()->bounds);
         }
+    }
     }
     if (layers.CountAll() > 0) layers.currentIndex = layers.CountAll() - 1;
     return kSuccess;

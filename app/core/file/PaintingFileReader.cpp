@@ -3,8 +3,10 @@
 // around it, and the next chunk is found by the recorded size whatever the handler
 // consumed.
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
@@ -18,6 +20,7 @@
 #include "app/paint/render/CKV3Renderer.h"
 #include "app/tools/ToolMessages.h"
 #include "app/tools/base/CToolBase.h"
+#include "framework/FileIO/zCSaveBeside.h"
 #include "framework/FileIO/zFileHelpers.h"
 #include "framework/core/app/zCProgress.h"
 #include "framework/core/base/CMemBlock.h"
@@ -169,8 +172,12 @@ zResult ApplyLegacyImage(CLayer& layer, zCStream* stream, int64_t size, LegacyIm
     CImage image;
     CMemBlock payload;
     if (zResult r = CopyPayload(stream, size, payload)) return r;
-    if (zResult r = LoadImageFromMemBlock(&payload, &image)) return r;
     CPaintCellMap* cells = layer.GetCells();
+    // A picture larger than the layer is refused from its header, before it is decoded.
+    zCMemFile bytes(&payload);
+    if (zResult r = LoadImageWithin(&bytes, &image, std::max(cells->Width(), cells->Height()),
+                                    int64_t{cells->Width()} * cells->Height()))
+        return r;
     if (image.width != cells->Width() || image.height != cells->Height()) return kInvalidFile;
     if (!image.pixels) return kOutOfMemory;
     layer.contentRect = cells->bounds;
@@ -199,6 +206,12 @@ zResult ApplyLegacyImage(CLayer& layer, zCStream* stream, int64_t size, LegacyIm
     }
     return kSuccess;
 }
+
+// The fewest payload bytes a layer's chunks take: a paint layer's data (the paper
+// record, the plane count and five plane records of at least their 16-byte headers, each
+// in its chunk) and a header (an empty name and the five fields, each in its chunk).
+constexpr int64_t kLeastPaintLayerBytes = (kChunkHeaderSize + 40) + (kChunkHeaderSize + 4) + 5 * (kChunkHeaderSize + 16);
+constexpr int64_t kLeastLayerHeaderBytes = (kChunkHeaderSize + 4) + 5 * (kChunkHeaderSize + 4);
 
 // The earlier generation's tool numbers.
 int32_t LegacyToolId(uint32_t number) {
@@ -319,6 +332,8 @@ zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request) {
     zCFile file;
     // A file that does not open fails at its first read.
     (void)OpenOrChooseFile(file, request.file, nullptr, zCFile::kReadOnly);
+    // Saves killed part-way leave their files beside the painting.
+    zCSaveBeside::RemoveStale(request.file);
     const zCString path = request.file.GetPathString();
     Send(MsgTo::kBackbone, kMsgBackbone1093, &backbone, &path);
     if (backbone.GetCanvas() && IsPsdStream(&file)) return ReadPhotoshop(backbone, file, request);
@@ -343,6 +358,8 @@ zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {
     state.layerCounter = 0;
     const int64_t length = file.GetLength64();
     zResult result = kSuccess;
+    std::optional<CLayerManager::CReadBatch> batch;
+    if (CCanvas* canvas = backbone.GetCanvas()) batch.emplace(canvas->layerManager);
     while (result == kSuccess && !file.IsAtEnd()) {
         ChunkHead head;
         result = ReadChunkHead(file, length, head);
@@ -352,6 +369,7 @@ zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {
         if (result == kSuccess) result = file.Seek(head.position + kChunkHeaderSize + head.size);
         ReportPosition(file, progress, length);
     }
+    batch.reset();
     Send(MsgTo::kBackbone, kMsgFitPage, &backbone);
     CloseOpen(backbone);
     return result;
@@ -394,6 +412,8 @@ zResult ApplyPaintingChunk(CPGXBackbone& backbone, zCStream* stream, uint32_t ta
         case kTag3086:
         case kTag3301: {
             if (!canvas) return kSuccess;
+            // A layer is only made for a chunk that can hold one.
+            if (size < (tag == kTag3086 ? kLeastPaintLayerBytes : kLeastLayerHeaderBytes)) return kInvalidFile;
             zResult r = kSuccess;
             CLayerBase* layer = LayerEntryFor(canvas->layerManager, state.layerCounter,
                                               tag == kTag3086 ? kLayerKindPaint : kLayerKindGroupOpen, r);

@@ -113,7 +113,7 @@ zResult CLayerManager::InsertLayer(int32_t index, int32_t kind) {
         return kOutOfMemory;
     }
     layer->SetKind(kind);
-    UpdateGroupStates();
+    if (readBatches == 0) UpdateGroupStates();
     return kSuccess;
 }
 
@@ -147,7 +147,8 @@ zResult CLayerManager::AddLayer(int32_t select, int32_t recordUndo, int32_t kind
         // A preview that cannot be drawn only leaves the thumbnail stale.
         (void)layer->UpdatePreview(layer->GetSize());
     } else if (kind == kLayerKindGroupOpen || kind == kLayerKindGroupClosed) {
-        added->SetName(MakeUniqueLayerName(PresetStringField(kGroupBaseNameStringId), 0));
+        const zCString base = PresetStringField(kGroupBaseNameStringId);
+        added->SetName(readBatches == 0 ? MakeUniqueLayerName(base, 0) : TrimmedName(base));
     }
 
     if (recordUndo) {

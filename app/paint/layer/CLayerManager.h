@@ -148,6 +148,23 @@ public:
     // A name no layer has (ignoring case and surrounding blanks): base trimmed, in copy
     // mode with the copy word, then a counter. An empty base stays empty.
     zCString MakeUniqueLayerName(const zCString& base, int32_t copyMode);
+
+    // A file reader's run of additions: while one is open, an added layer costs no walk
+    // of the whole list (the group states wait, a new group keeps the plain base name,
+    // which the file's own name replaces), so that reading n layers takes time in n;
+    // the group states are brought up to date when the last run closes.
+    class CReadBatch {
+    public:
+        explicit CReadBatch(CLayerManager& manager) : manager_(manager) { ++manager_.readBatches; }
+        ~CReadBatch() {
+            if (--manager_.readBatches == 0 && manager_.layers.size > 0) manager_.UpdateGroupStates();
+        }
+        CReadBatch(const CReadBatch&) = delete;
+        CReadBatch& operator=(const CReadBatch&) = delete;
+
+    private:
+        CLayerManager& manager_;
+    };
     // The layer at the index; null outside the list.
     CLayerBase* GetLayer(int32_t index) const;
     int32_t CountAll() const { return layers.size; }
@@ -224,6 +241,8 @@ public:
     zCArray<CLayerBase*> layers;
     CLayer* scratchLayer = nullptr;
     int32_t currentIndex = 0;
+    // Open CReadBatch runs.
+    int32_t readBatches = 0;
     CLayerCanvas* canvas = nullptr;
     CResourcePool images;
 

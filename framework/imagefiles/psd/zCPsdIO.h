@@ -89,7 +89,8 @@ public:
 
     // The layer records after the layer info length: the array is sized to the layer
     // count and filled; a negative count sets the merged-alpha flag. Leaves the stream
-    // after the last record read.
+    // after the last record read. 17 for a count or a channel count the bytes left
+    // cannot hold, and for a record without its "8BIM" blend signature.
     zResult ReadLayerRecords(zCStream* stream, zCArray<PsdLayerRecord>& records,
                              int32_t colourMode, uint32_t* mergedAlpha);
     // A count of UTF-16 units and the units; 16 when the count exceeds the maximum or

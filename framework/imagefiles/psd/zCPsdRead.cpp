@@ -20,6 +20,9 @@ constexpr uint32_t kSignature = Code("8BPS");
 constexpr uint32_t kResourceSignature = Code("8BIM");
 constexpr int32_t kMaxFileChannels = 24;
 constexpr int32_t kMaxLayerChannels = 1000;
+// A layer record without channels: bounds, channel count, blend signature and key,
+// opacity, clipping, flags, filler and the extra data's length.
+constexpr int64_t kLayerRecordMinBytes = 16 + 2 + 4 + 4 + 4 + 4;
 
 // The fewest bytes a row of n bytes can take in the image data: raw, or packed with its
 // count and at most 128 bytes per two-byte block.
@@ -331,7 +334,15 @@ zResult zCPsdIO::Read(zCStream* stream, CImageBase* image) {
         if (infoLength != 0) {
             const int64_t infoStart = layerStart + 4;
             zCArray<PsdLayerRecord> records;
-            if ((result = ReadLayerRecords(stream, records, colourMode, &mergedAlpha))) return result;
+            // Only the merged image is wanted here: records that cannot be used (a count
+            // beyond the bytes, a record without its signature) leave it to be read as it
+            // is, with the transparency flag their count gave.
+            result = ReadLayerRecords(stream, records, colourMode, &mergedAlpha);
+            if (result == kInvalidFile) {
+                records.RemoveAll();
+            } else if (result) {
+                return result;
+            }
             // Other editors keep the merged image matted against white where it is partly
             // transparent, and only their layers straight: a file that is one plain
             // layer is read from that layer.
@@ -357,6 +368,9 @@ zResult zCPsdIO::ReadLayerRecords(zCStream* stream, zCArray<PsdLayerRecord>& rec
     int32_t count = int16_t(rawCount);
     *mergedAlpha = count < 0 ? 1 : 0;
     if (count < 0) count = -count;
+    // Every record takes at least its fixed part: a count the bytes left cannot hold is
+    // refused before a record is made for it.
+    if (int64_t(count) * kLayerRecordMinBytes > Remaining(stream)) return kInvalidFile;
     if ((result = records.SetSize(count))) return result;
     const int64_t streamLength = stream->GetLength64();
     for (int32_t i = 0; i < count; ++i) {
@@ -371,7 +385,7 @@ zResult zCPsdIO::ReadLayerRecords(zCStream* stream, zCArray<PsdLayerRecord>& rec
         }
         uint16_t channelCount = 0;
         if ((result = ReadBE16(stream, &channelCount))) return result;
-        if (channelCount > kMaxLayerChannels) return kInvalidFile;
+        if (channelCount > kMaxLayerChannels || int64_t(channelCount) * 6 > Remaining(stream)) return kInvalidFile;
         if ((result = record.channels.SetSize(channelCount))) return result;
         for (int32_t c = 0; c < channelCount; ++c) {
             PsdChannelInfo& channel = record.channels.data[c];
@@ -383,7 +397,7 @@ zResult zCPsdIO::ReadLayerRecords(zCStream* stream, zCArray<PsdLayerRecord>& rec
         }
         uint32_t signature = 0;
         if ((result = ReadBE32(stream, &signature))) return result;
-        if (signature != kResourceSignature) return kSuccess;
+        if (signature != kResourceSignature) return kInvalidFile;
         uint8_t skipped = 0;
         if ((result = ReadBE32(stream, &record.blendKey)) || (result = ReadU8(stream, &record.opacity)) ||
             (result = ReadU8(stream, &skipped)) || (result = ReadU8(stream, &record.flags)) ||

@@ -94,6 +94,14 @@ zResult CAppPipe::AddConnection(CTCPAppSocket* socket) {
 }
 
 zResult CAppPipe::OnConnectionAccepted(CTCPAppSocket* socket) {
+    if (!socket) return kBadParameter;
+    int32_t open = 0;
+    for (int32_t i = 0; i < connections_.size; ++i)
+        if (connections_.data[i]->isAccepted && !connections_.data[i]->closed) ++open;
+    if (open >= kPipeMaxIncoming) {
+        delete socket;
+        return kSuccess;
+    }
     zResult result = AddConnection(socket);
     if (result != kSuccess) return result;
     int32_t answer = OnPipeConnection(socket->Record());
@@ -103,6 +111,14 @@ zResult CAppPipe::OnConnectionAccepted(CTCPAppSocket* socket) {
     }
     return answer;
 }
+
+bool CAppPipe::HoldPayload(uint32_t bytes) {
+    if (heldBytes_ + bytes > kPipeMaxHeldBytes) return false;
+    heldBytes_ += bytes;
+    return true;
+}
+
+void CAppPipe::ReleasePayload(uint32_t bytes) { heldBytes_ = bytes > heldBytes_ ? 0 : heldBytes_ - bytes; }
 
 int32_t CAppPipe::OnPipeConnection(const CPipeConnectionRecord&) { return 0; }
 

@@ -43,8 +43,15 @@ public:
     zResult AddConnection(CTCPAppSocket* socket);
     // A listener accepted this caller: keeps it and asks OnPipeConnection, whose refusal
     // (1) closes it for the next poll; other answers are returned. 5 when it cannot be
-    // kept, and then it is deleted.
+    // kept, and then it is deleted. A caller beyond kPipeMaxIncoming open incoming
+    // connections is deleted at once (0).
     zResult OnConnectionAccepted(CTCPAppSocket* socket);
+    // Counts a message's payload against kPipeMaxHeldBytes for all connections: false
+    // (nothing counted) when it would pass it.
+    bool HoldPayload(uint32_t bytes);
+    // Gives back what HoldPayload counted.
+    void ReleasePayload(uint32_t bytes);
+    uint64_t HeldPayloadBytes() const { return heldBytes_; }
     // A new incoming connection: 0 accepts, 1 refuses.
     virtual int32_t OnPipeConnection(const CPipeConnectionRecord& connection);
     // A complete message: its connection, type and payload (positioned at its start;
@@ -91,4 +98,5 @@ private:
     // Serials start at 1 and are never given twice by one application.
     uint32_t nextSerial_ = 1;
     int32_t polling_ = 0;
+    uint64_t heldBytes_ = 0;
 };

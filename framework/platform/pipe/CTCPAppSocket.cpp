@@ -36,6 +36,7 @@ uint16_t PipePort() {
 CTCPAppSocket::CTCPAppSocket() : piece_(0) {}
 
 CTCPAppSocket::~CTCPAppSocket() {
+    ReleaseHeld();
     for (int32_t i = 0; i < outgoing_.size; ++i) delete outgoing_.data[i];
     outgoing_.RemoveAll();
     delete currentOutgoing_;
@@ -244,6 +245,11 @@ zResult CTCPAppSocket::ParseHeader() {
         return kInvalidFile;
     uint32_t length = GetWord(header + 12);
     if (length > kPipeMaxPayload) return kInvalidFile;
+    ReleaseHeld();
+    if (owner) {
+        if (!owner->HoldPayload(length)) return kOutOfMemory;
+        heldBytes_ = length;
+    }
     messageType_ = int32_t(GetWord(header + 4));
     payloadLength_ = length;
     payloadReceived_ = 0;
@@ -269,9 +275,15 @@ zResult CTCPAppSocket::DeliverMessage() {
     if (result == kSuccess) messageBuffer_.Rewind();
     if (result == kSuccess && owner) result = owner->OnPipeMessage(Record(), uint32_t(messageType_), messageBuffer_);
     messageBuffer_.Empty();
+    ReleaseHeld();
     payloadReceived_ = 0;
     inMessage_ = 0;
     return result;
+}
+
+void CTCPAppSocket::ReleaseHeld() {
+    if (owner && heldBytes_ > 0) owner->ReleasePayload(heldBytes_);
+    heldBytes_ = 0;
 }
 
 zResult CTCPAppSocket::OnDataAvailable() {

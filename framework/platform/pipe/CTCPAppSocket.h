@@ -27,6 +27,12 @@ constexpr uint32_t kPipeHeaderSize = 20;
 constexpr uint32_t kPipePieceSize = 64000;
 // A longer payload is refused: a peer cannot make us hold more than this for a message.
 constexpr uint32_t kPipeMaxPayload = 16u << 20;
+// The most callers an application keeps connected at once; later ones are shut out
+// until one leaves.
+constexpr int32_t kPipeMaxIncoming = 8;
+// The most payload bytes all of an application's connections may hold at once for the
+// messages they are receiving: a message that would pass it closes its connection.
+constexpr uint32_t kPipeMaxHeldBytes = 2 * kPipeMaxPayload;
 constexpr uint16_t kPipeDefaultPort = 52990;
 constexpr uint32_t kNoPipeSerial = 0xFFFFFFFFu;
 
@@ -98,7 +104,8 @@ public:
     // Nothing is taken once the connection is closed. 0 or a failure.
     zResult TakeBytes(const char* bytes, uint32_t count);
     // Reads the header at the front of the receive buffer, which holds at least 20
-    // bytes; 17 for a wrong marker or a payload longer than kPipeMaxPayload.
+    // bytes; 17 for a wrong marker or a payload longer than kPipeMaxPayload, 5 when the
+    // owner's connections cannot hold the payload besides what they hold already.
     zResult ParseHeader();
     // Moves what the current payload still lacks from the receive buffer to the message
     // buffer; 5 when that cannot grow.
@@ -152,4 +159,8 @@ private:
     CASMemFile messageBuffer_;
     // A failure a handler met during the network poll, returned by Poll.
     zResult handlerResult_ = kSuccess;
+    // The payload bytes of the message being received, counted against the owner's
+    // kPipeMaxHeldBytes until it is delivered or the socket goes.
+    uint32_t heldBytes_ = 0;
+    void ReleaseHeld();
 };

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "framework/core/stream/zCMemFile.h"
+#include "framework/imagefiles/ImageStreams.h"
+#include "framework/imaging/image/CImage8.h"
 #include "tests/app/stencils/StencilStage.h"
 #include "tests/support/FileTypeRegistryScope.h"
 
@@ -261,4 +263,65 @@ TEST(FrisketRecordLoad, DamagedRecordInstallsNothing) {
     CStencilLoadRequest none{&stream, 0};
     EXPECT_EQ(stage.manager.HandleMessage(kMsgNotify1088.id, nullptr, msg_detail::Pack(&none), 1), kSuccess);
     EXPECT_EQ(stage.manager.stencils.size, 0);
+}
+
+// Values beyond what a stencil can be given are kept to the ranges its setters use.
+TEST(FrisketRecordLoad, ScaleAndRulerLengthAreKeptToTheirRanges) {
+    struct Case {
+        const char* name;
+        float scale;
+        float ruler;
+        float expectedScale;
+        float expectedRuler;
+    };
+    const Case cases[] = {
+        {"as saved", 1.5f, 365.0f, 1.5f, 365.0f},
+        {"huge", 1e30f, 1e30f, 1000.0f, 32000.0f},
+        {"negative", -5.0f, -1.0f, 0.001f, 10.0f},
+        {"zero", 0.0f, 0.0f, 0.001f, 10.0f},
+    };
+    for (const Case& c : cases) {
+        RecordBytes r;
+        r.Float(0xFF003801, c.scale).Float(0xFF00380A, c.ruler).Word(0xFF003808, kStencilRuler);
+        zCMemFile stream;
+        LoadMemoryStream(stream, r.bytes);
+        CFrisketWidget s;
+        ASSERT_EQ(s.Load(&stream, static_cast<int64_t>(r.bytes.size())), kSuccess) << c.name;
+        EXPECT_EQ(s.scale, c.expectedScale) << c.name;
+        EXPECT_EQ(s.rulerLength, c.expectedRuler) << c.name;
+    }
+}
+
+// A shape picture is weighed from its header: one larger than the painting and than the
+// allowance for small paintings is passed over undecoded, and the stencil has no shape.
+TEST(FrisketRecordLoad, ShapePicturesTooLargeArePassedOver) {
+    FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
+    struct Case {
+        const char* name;
+        int32_t width;
+        int32_t height;
+        bool shaped;
+    };
+    const Case cases[] = {
+        {"small", 40, 30, true},
+        {"the allowance", 4096, 4096, true},
+        {"beyond the allowance", 4100, 4100, false},
+        {"one side beyond the largest painting", 32001, 8, false},
+    };
+    for (const Case& c : cases) {
+        StencilStage stage;
+        CImage8 picture(c.width, c.height);
+        zCMemFile png;
+        ASSERT_EQ(SaveImageToMemFile(&png, picture, zCString(u"PNG")), kSuccess) << c.name;
+        RecordBytes r;
+        r.Word(0xFF003808, kStencilImage).Chunk(0xFF00380D, static_cast<uint64_t>(png.GetSize()));
+        r.bytes.insert(r.bytes.end(), png.GetBlock()->data, png.GetBlock()->data + png.GetSize());
+        zCMemFile stream;
+        LoadMemoryStream(stream, r.bytes);
+        CStencilLoadRequest request{&stream, static_cast<int64_t>(r.bytes.size())};
+        ASSERT_EQ(stage.manager.HandleMessage(kMsgNotify1088.id, nullptr, msg_detail::Pack(&request), 1), kSuccess)
+            << c.name;
+        ASSERT_EQ(stage.manager.stencils.size, 1) << c.name;
+        EXPECT_EQ(stage.manager.stencils.data[0]->GetShapeImage() != nullptr, c.shaped) << c.name;
+    }
 }

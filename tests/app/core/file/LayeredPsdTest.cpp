@@ -478,6 +478,52 @@ TEST(LayeredPsd, DamagedFilesGiveTheirCodes) {
     }
 }
 
+// The layer count is weighed against the bytes before a record or a layer is made for
+// it, and a record must carry its blend signature.
+TEST(LayeredPsd, LayerCountsAndRecordsAreWeighedBeforeLayersAreMade) {
+    constexpr int32_t w = 64, h = 64;
+    // 66 bytes in all: 32767 layers declared, the first record cut off without "8BIM".
+    BigEndian declared;
+    declared.U16(32767).U32(0).U32(0).U32(0).U32(0).U16(0).Tag("XXXX");
+    BigEndian section;
+    section.Section(declared);
+    const std::vector<uint8_t> tiny = PsdFileOf(PsdHead(w, h), BigEndian(), section, BigEndian());
+    // Two whole records, the second without its signature.
+    BigEndian unsigned_;
+    unsigned_.U16(2).Append(PsdRecord(0, 0, 0, 0, {}, "a"));
+    BigEndian second = PsdRecord(0, 0, 0, 0, {}, "b");
+    std::memcpy(second.bytes.data() + 18, "8BIX", 4);
+    unsigned_.Append(second);
+    // As many records as the count says, but each of them empty: they are read.
+    BigEndian empty;
+    empty.U16(40);
+    for (int32_t i = 0; i < 40; ++i) empty.Append(PsdRecord(0, 0, 0, 0, {}, ""));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        zResult expected;
+        int32_t layers;
+    };
+    const std::vector<Case> cases = {
+        {"32767 layers in 66 bytes", tiny, kInvalidFile, 1},
+        {"record without 8BIM", PsdFileOf(PsdHead(w, h), BigEndian(), LayerSection(unsigned_), RawMerged(w, h, 3, PsdPattern)),
+         kInvalidFile, 1},
+        {"40 empty layers", PsdFileOf(PsdHead(w, h), BigEndian(), LayerSection(empty), RawMerged(w, h, 3, PsdPattern)),
+         kSuccess, 40},
+    };
+    for (const Case& c : cases) {
+        Installed t;
+        EXPECT_EQ(ReadPsdBytes(t, c.file), c.expected) << c.name;
+        CLayerManager& layers = t.Canvas().layerManager;
+        ASSERT_EQ(layers.CountAll(), c.layers) << c.name;
+        // A layer without pixels costs no tiles.
+        for (int32_t i = 0; i < layers.CountAll(); ++i) {
+            const CPaintCellMap* cells = static_cast<CLayer*>(layers.GetLayer(i))->GetCells();
+            for (int32_t k = 0; k < cells->Count(); ++k) EXPECT_EQ(cells->tiles.data[k], nullptr) << c.name << " " << i;
+        }
+    }
+}
+
 TEST(LayeredPsd, EveryCutOfAWrittenFileIsRefusedWithoutHarm) {
     Installed t;
     BuildPsdStack(t, {{kLayerKindPaint, u"a", 1, 1.0f, 0}, {kLayerKindPaint, u"b", 1, 0.5f, 3}});

@@ -18,6 +18,8 @@
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "tests/app/core/file/PaintingFileFixture.h"
+#include "tests/support/PngHeader.h"
+#include "tests/support/StreamBytes.h"
 
 namespace paintingfiletest {
 
@@ -373,6 +375,34 @@ TEST(PaintingFileReader, LayerChunksFillTheDocumentsLayersFirstAndEarlyHeadersAr
     EXPECT_EQ(openedKinds, kinds);
 }
 
+// The painting file declares no layer count: every layer chunk makes a layer. A chunk
+// too short to hold a layer's chunks makes none, however many there are.
+TEST(PaintingFileReader, LayerChunksTooShortForALayerMakeNone) {
+    // 25 bytes a marker: one unknown chunk of one byte.
+    ChunkBytes tiny;
+    tiny.Chunk(0xFF0033FFu, ChunkBytes().Fill(0, 1));
+    // A paint layer's data without its planes: the paper record and the plane count.
+    ChunkBytes planeless;
+    planeless.Chunk(kTagLayerPaper, ChunkBytes().Fill(0, 40)).Chunk(kTagLayerPlaneCount, ChunkBytes().U32(0));
+    struct Case {
+        const char* name;
+        uint32_t tag;
+        ChunkBytes payload;
+        int32_t repeat;
+    };
+    const std::vector<Case> cases = {
+        {"3000 markers of 25 bytes", kTag3301, tiny, 3000},
+        {"paint layers without planes", kTag3086, planeless, 50},
+    };
+    for (const Case& c : cases) {
+        Installed t;
+        ChunkBytes file = Header().Chunk(kTag3002, DocumentRecord(60, 60));
+        for (int32_t i = 0; i < c.repeat; ++i) file.Chunk(c.tag, c.payload);
+        ASSERT_EQ(t.Open(WriteFile(t.folder, "many.paint", file.bytes())), kInvalidFile) << c.name;
+        EXPECT_EQ(t.Canvas().layerManager.CountAll(), 1) << c.name;
+    }
+}
+
 TEST(PaintingFileReader, EarlierGenerationToolNumbersMapToToday) {
     const std::vector<std::pair<uint32_t, int32_t>> cases = {{0, 4900}, {1, 4901}, {2, 4900}, {3, 4903},
                                                              {4, 4902}, {5, 4906}, {6, 4905}, {7, 4904},
@@ -385,6 +415,39 @@ TEST(PaintingFileReader, EarlierGenerationToolNumbersMapToToday) {
         EXPECT_EQ(ApplyLegacyPaintingChunk(*t.backbone, &payload, kTag3004, 4), kSuccess) << number;
         ASSERT_NE(t.backbone->GetCurrentTool(), nullptr);
         EXPECT_EQ(t.backbone->GetCurrentTool()->GetToolId(), id) << number;
+    }
+}
+
+// The earlier generation's layer pictures are weighed from their headers: one that
+// does not fit the layer is refused before it is decoded.
+TEST(PaintingFileReader, EarlierGenerationPicturesMustFitTheLayer) {
+    struct Case {
+        const char* name;
+        int32_t width;     // the picture's
+        int32_t height;
+        uint32_t declared;  // the size its header claims on both sides; 0: its own
+        zResult expected;
+    };
+    const Case cases[] = {
+        {"the layer's size", 60, 60, 0, kSuccess},
+        {"one column more", 61, 60, 0, kInvalidFile},
+        {"a header of 16384 x 16384", 60, 60, 16384, kInvalidFile},
+    };
+    for (const Case& c : cases) {
+        for (const uint32_t tag : {kTag300B, kTag300C, kTag300D}) {
+            Installed t;
+            ASSERT_EQ(t.NewDocument(60, 60), kSuccess);
+            CImage picture(c.width, c.height);
+            zCMemFile png;
+            ASSERT_EQ(SaveImageToMemFile(&png, picture, zCString(u"PNG")), kSuccess) << c.name;
+            std::vector<uint8_t> bytes(png.GetBlock()->data, png.GetBlock()->data + png.GetSize());
+            if (c.declared) bytes = pngheader::WithDeclaredSize(bytes, c.declared, c.declared);
+            zCMemFile payload;
+            LoadMemoryStream(payload, bytes);
+            EXPECT_EQ(ApplyLegacyPaintingChunk(*t.backbone, &payload, tag, static_cast<int64_t>(bytes.size())),
+                      c.expected)
+                << c.name << " " << std::hex << tag;
+        }
     }
 }
 

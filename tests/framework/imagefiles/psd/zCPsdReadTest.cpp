@@ -436,17 +436,24 @@ TEST(PsdRead, LayerRecordLimits) {
         int32_t records;
     };
     BigEndian inverted;
-    inverted.U16(0xFFFE).U32(5).U32(0).U32(1).U32(9).U16(0).Tag("none");
+    inverted.U16(0xFFFF).U32(5).U32(0).U32(1).U32(9).U16(0).Tag("8BIM").Tag("norm").U32(0).U32(0);
+    BigEndian foreign;
+    foreign.U16(1).U32(0).U32(0).U32(1).U32(1).U16(0).Tag("none").Tag("norm").U32(0).U32(0);
+    BigEndian beyondTheBytes;
+    beyondTheBytes.U16(2).U32(0).U32(0).U32(1).U32(1).U16(0).Tag("8BIM").Tag("norm").U32(0).U32(0);
     BigEndian manyChannels;
-    manyChannels.U16(1).U32(0).U32(0).U32(1).U32(1).U16(1001);
+    // Each padded past the fixed part of a record, so that its own limit is met.
+    manyChannels.U16(1).U32(0).U32(0).U32(1).U32(1).U16(1001).Bytes(std::vector<uint8_t>(6 * 1001, 0));
     BigEndian longChannel;
-    longChannel.U16(1).U32(0).U32(0).U32(1).U32(1).U16(1).U16(0).U32(1000000);
+    longChannel.U16(1).U32(0).U32(0).U32(1).U32(1).U16(1).U16(0).U32(1000000).Bytes(std::vector<uint8_t>(16, 0));
     BigEndian longExtra;
     longExtra.U16(1).U32(0).U32(0).U32(1).U32(1).U16(0).Tag("8BIM").Tag("norm").U32(0).U32(1000000);
     BigEndian longMask;
     longMask.U16(1).U32(0).U32(0).U32(1).U32(1).U16(0).Tag("8BIM").Tag("norm").U32(0).U32(8).U32(9).U32(0);
     const Case cases[] = {
-        {"negative count sets the flag, a foreign signature stops", inverted, 0, 2},
+        {"negative count sets the flag", inverted, 0, 1},
+        {"a record without its signature", foreign, 17, 1},
+        {"more records than the bytes hold: none is made", beyondTheBytes, 17, 0},
         {"more than 1000 channels", manyChannels, 17, 1},
         {"channel longer than the stream", longChannel, 17, 1},
         {"extra data beyond the stream", longExtra, 17, 1},
@@ -463,8 +470,6 @@ TEST(PsdRead, LayerRecordLimits) {
     ReadLayers(inverted, 3, &read);
     EXPECT_EQ(read.mergedAlpha, 1u);
     EXPECT_EQ(read.records.data[0].bounds.right, 0) << "inverted bounds become 0";
-    EXPECT_EQ(read.records.data[1].blendKey, 0x6E6F726Du) << "records not reached keep their initial values";
-    EXPECT_EQ(read.records.data[1].opacity, 255);
 }
 
 TEST(PsdRead, UnicodeStringBounds) {

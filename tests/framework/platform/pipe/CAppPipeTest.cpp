@@ -197,3 +197,67 @@ TEST(AppPipe, ApplicationDestroysItsSocketsWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the header of a message: the payload is announced, none of it has come.
+std::string HeaderOf(uint32_t type, uint32_t length) { return Frame(type, "").substr(0, 12) + Word(length) + Frame(type, "").substr(16); }
+
+}  // namespace
+
+TEST(AppPipe, CallersBeyondTheCapAreShutOut) {
+    RecordingPipe listener;
+    ASSERT_EQ(listener.StartListening(0), kSuccess);
+    CAppPipe callers;
+    const int32_t extra = 4;
+    for (int32_t i = 0; i < kPipeMaxIncoming + extra; ++i) {
+        uint32_t serial = 0;
+        ASSERT_EQ(callers.ConnectToAddress(&serial, kLoopback, ListeningPort(listener)), kSuccess) << i;
+    }
+    // Every caller has been answered: kept, or shut out and gone from the caller's side.
+    ASSERT_TRUE(PollPipeUntil(listener, [&] {
+        callers.PollPipe();
+        return callers.ConnectionCount() == kPipeMaxIncoming;
+    }));
+    EXPECT_EQ(static_cast<int32_t>(listener.connections.size()), kPipeMaxIncoming);
+    EXPECT_EQ(static_cast<int32_t>(Records(listener, &CAppPipe::ListIncomingConnections).size()), kPipeMaxIncoming);
+
+    // One caller leaves: the next one is let in.
+    callers.ConnectionAt(0)->closed = 1;
+    callers.PollPipe();
+    ASSERT_TRUE(PollPipeUntil(listener, [&] {
+        return static_cast<int32_t>(Records(listener, &CAppPipe::ListIncomingConnections).size()) < kPipeMaxIncoming;
+    }));
+    uint32_t serial = 0;
+    ASSERT_EQ(callers.ConnectToAddress(&serial, kLoopback, ListeningPort(listener)), kSuccess);
+    EXPECT_TRUE(PollPipeUntil(listener, [&] {
+        return static_cast<int32_t>(listener.connections.size()) == kPipeMaxIncoming + 1;
+    }));
+}
+
+TEST(AppPipe, MessagesInProgressHoldNoMoreThanTheCapInAll) {
+    RecordingPipe pipe;
+    std::vector<CTCPAppSocket*> sockets;
+    const uint32_t announced = kPipeMaxPayload;
+    const int32_t fit = static_cast<int32_t>(kPipeMaxHeldBytes / announced);
+    for (int32_t i = 0; i <= fit; ++i) {
+        CTCPAppSocket* socket = pipe.CreateConnection();
+        ASSERT_NE(socket, nullptr);
+        const std::string header = HeaderOf(5, announced) + Pattern(1000);
+        const zResult result = socket->TakeBytes(header.data(), uint32_t(header.size()));
+        // Those that fit wait for the rest of their payload; the next one is refused.
+        EXPECT_EQ(result, i < fit ? kSuccess : kOutOfMemory) << i;
+        EXPECT_EQ(socket->closed, i < fit ? 0 : 1) << i;
+        sockets.push_back(socket);
+    }
+    EXPECT_EQ(pipe.HeldPayloadBytes(), uint64_t(fit) * announced);
+
+    // A finished message gives its bytes back, and so does a connection that goes.
+    const std::string rest = Pattern(announced - 1000);
+    ASSERT_EQ(sockets[0]->TakeBytes(rest.data(), uint32_t(rest.size())), kSuccess);
+    ASSERT_EQ(pipe.messages.size(), 1u);
+    EXPECT_EQ(pipe.HeldPayloadBytes(), uint64_t(fit - 1) * announced);
+    sockets[1]->closed = 1;
+    pipe.PollPipe();
+    EXPECT_EQ(pipe.HeldPayloadBytes(), uint64_t(fit - 2) * announced);
+}
