@@ -144,12 +144,13 @@ protected:
         return session.Run({"xdotool", "key", key, "sleep", "0.3"}) == 0;
     }
 
-    // The bounding box of the pixels of this colour in a screenshot ("WxH+X+Y").
+    // The bounding box of the pixels of this colour in the left 800 columns of a
+    // screenshot, away from the colour picker's wheel.
     static bool ColourBox(XvfbSession& session, const std::string& shot, const std::string& colour, int32_t* x,
                           int32_t* y, int32_t* w, int32_t* h) {
         std::string out;
-        if (session.Run({"convert", shot, "-fuzz", "4%", "-fill", "white", "+opaque", colour, "-format", "%@",
-                         "info:"},
+        if (session.Run({"convert", shot, "-crop", "800x1024+0+0", "+repage", "-fuzz", "4%", "-fill", "white",
+                         "+opaque", colour, "-format", "%@", "info:"},
                         &out) != 0)
             return false;
         return std::sscanf(out.c_str(), "%dx%d+%d+%d", w, h, x, y) == 4 && *w > 20 && *h > 20;
@@ -234,38 +235,67 @@ TEST_F(KelvranCursor, EachPlaceShowsItsShippedCursor) {
         ASSERT_EQ(session.Run({"xdotool", "key", "alt+n", "ctrl+a"}), 0);
         ASSERT_EQ(session.Run({"xdotool", "type", "--delay", "15", picture}, nullptr, 30.0), 0);
         ASSERT_EQ(session.Run({"xdotool", "key", "Return"}), 0);
+        // The pane comes in animated: its place is the one two shots in a row agree on.
         int32_t x = 0, y = 0, w = 0, h = 0;
-        std::string shot;
-        ASSERT_TRUE(XvfbSession::WaitFor(
-            [&] {
-                shot = session.Screenshot("reference");
-                return !shot.empty() && ColourBox(session, shot, "#D02090", &x, &y, &w, &h);
-            },
-            20.0))
-            << session.Log();
+        std::string box;
+        const auto settle = [&] {
+            box.clear();
+            return XvfbSession::WaitFor(
+                [&] {
+                    const std::string shot = session.Screenshot("reference");
+                    if (shot.empty() || !ColourBox(session, shot, "#D02090", &x, &y, &w, &h)) return false;
+                    const std::string now = std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) +
+                                            "," + std::to_string(h);
+                    const bool steady = now == box;
+                    box = now;
+                    return steady;
+                },
+                20.0);
+        };
+        ASSERT_TRUE(settle()) << session.Log();
         ASSERT_TRUE(Key(session, "1"));  // a painting tool: the pane's own cursors
+        // Dragged by its centre away from the window's left side, where the tool controls
+        // slide in under the pointer.
+        const int32_t cx = x + w / 2;
+        const int32_t cy = y + h / 2;
+        std::vector<std::string> drag = {"xdotool", "mousemove", std::to_string(cx), std::to_string(cy), "sleep",
+                                         "0.3", "mousedown", "1", "sleep", "0.3"};
+        for (int32_t i = 1; i <= 10; ++i)
+            for (const std::string& word : {std::string("mousemove"), std::to_string(cx + 30 * i), std::to_string(cy),
+                                            std::string("sleep"), std::string("0.05")})
+                drag.push_back(word);
+        drag.insert(drag.end(), {"sleep", "0.3", "mouseup", "1", "sleep", "0.5"});
+        ASSERT_EQ(session.Run(drag, nullptr, 30.0), 0);
+        ASSERT_TRUE(settle()) << session.Log();
+        ASSERT_GT(x, 400) << box;
         const struct {
             const char* name;
             int32_t px;
             int32_t py;
             int32_t id;
         } places[] = {
-            {"top-left corner", x + 3, y + 3, 32},
-            {"bottom-right corner", x + w - 4, y + h - 4, 32},
-            {"top-right corner", x + w - 4, y + 3, 33},
-            {"bottom-left corner", x + 3, y + h - 4, 33},
-            {"left edge", x + 3, y + h / 2, 40},
-            {"right edge", x + w - 4, y + h / 2, 40},
+            // The frame around the picture belongs to the image's bands.
+            {"top-left corner", x - 5, y - 5, 32},
+            {"bottom-right corner", x + w + 4, y + h + 4, 32},
+            {"top-right corner", x + w + 4, y - 5, 33},
+            {"bottom-left corner", x - 5, y + h + 4, 33},
+            {"top edge", x + w / 3, y - 5, 40},
+            {"right edge", x + w + 4, y + h / 2, 40},
+            {"bottom edge", x + 2 * w / 3, y + h + 4, 40},
+            {"left edge", x - 5, y + h / 2, 40},
             {"centre", x + w / 2, y + h / 2, 35},
         };
         for (const auto& p : places)
-            EXPECT_TRUE(ShowsAt(session, p.px, p.py, p.id, &last)) << "reference " << p.name << ": " << last;
+            EXPECT_TRUE(ShowsAt(session, p.px, p.py, p.id, &last))
+                << "reference " << p.name << " at " << p.px << "," << p.py << " in " << box << ": " << last;
         ASSERT_TRUE(Key(session, "9"));  // the colour sampler
         EXPECT_TRUE(ShowsAt(session, x + w / 2, y + h / 2, 34, &last)) << "reference, sampling: " << last;
     }
 
-    // Where nothing answers, the system's own arrow comes back: no shipped picture.
-    EXPECT_TRUE(ShowsNoPictureAt(session, kPreviewX, kPreviewY - 70, &last)) << "tool picker button: " << last;
+    // Where nothing answers, the system's own arrow comes back: no shipped picture. The
+    // pencil's button in the tool picker.
+    EXPECT_TRUE(ShowsNoPictureAt(session, kWindowX - 3 + 54, kWindowY + 768 + 3 - 176 + 21, &last))
+        << "tool picker button: " << last;
 
     int status = -1;
     ASSERT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
