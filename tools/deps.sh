@@ -15,7 +15,7 @@ ZORVIK_PACKAGES=(
   imagemagick python3-pil
   libmypaint-dev
   libfreetype-dev libfontconfig-dev fonts-liberation
-  xvfb xauth xdotool x11-utils xclip libx11-dev libxtst-dev
+  xvfb xauth xdotool x11-utils xclip libx11-dev libxtst-dev libxfixes-dev
   libsodium-dev python3-cryptography
 )
 

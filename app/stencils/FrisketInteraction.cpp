@@ -71,7 +71,7 @@ CBackdrop* FrisketRoot(CFrisketWidget* stencil) {
 void FrisketUpdateCanvasCursor(const CKV3FrisketManager* manager) {
     CKV2CursorManager* cursors = GetCursorManager();
     if (cursors && manager->canvas && manager->canvas->viewPort)
-        cursors->UpdateCursor(manager->canvas->viewPort, nullptr, 0);
+        cursors->UpdateViewCursor(manager->canvas->viewPort, nullptr, 0);
 }
 
 double RoundTurnSteps(double r) {

@@ -4,6 +4,7 @@
 // loop's thread.
 
 #include <cstdint>
+#include <vector>
 
 namespace host {
 
@@ -15,6 +16,16 @@ enum : uint32_t {
     kModSuper = 0x08,     // the Super (logo) key
     kModCapsLock = 0x10,  // the caps lock is on
     kModKeypad = 0x20,    // the key lies on the keypad (key events only)
+};
+
+// A picture the program shows as its cursor: 0xAARRGGBB words (not premultiplied), row
+// after row, and the pixel of it that sits on the pointer.
+struct CursorPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t hotX = 0;
+    int32_t hotY = 0;
+    std::vector<uint32_t> pixels;
 };
 
 class Input {
@@ -29,6 +40,9 @@ public:
     // The arrow over the program's windows, or no cursor at all; a repeated call
     // changes nothing (hides are never nested).
     virtual void SetCursorVisible(bool visible) = 0;
+    // What shows while the arrow is hidden: a copy of the picture, or with null no
+    // cursor at all (the start). A picture without pixels counts as null.
+    virtual void SetCursorPicture(const CursorPicture* picture) = 0;
 };
 
 // The backend in use: the one last installed, else the toolkit's; never null.

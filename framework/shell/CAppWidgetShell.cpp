@@ -24,6 +24,11 @@ zCPoint CAppWidgetShell::GetWindowContentOrigin(CWindowBase* window) {
     return window ? window->GetPosition() : zCPoint(0, 0);
 }
 
+bool CAppWidgetShell::SetCursorPicture(const host::CursorPicture* picture) {
+    host::GetInput().SetCursorPicture(picture);
+    return true;
+}
+
 zCPoint CAppWidgetShell::GetMouseGlobal() {
     int32_t x = 0;
     int32_t y = 0;

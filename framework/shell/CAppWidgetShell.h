@@ -13,6 +13,8 @@ public:
     int32_t IdlePass() override;
     host::Surface* GetWindowSurface(CWindowBase* window) override;
     zCPoint GetWindowContentOrigin(CWindowBase* window) override;
+    // The picture goes to the host's cursor, so the pointer moves with the mouse itself.
+    bool SetCursorPicture(const host::CursorPicture* picture) override;
     zCPoint GetMouseGlobal() override;
     int32_t IsHeartbeatEnabled() override;
     int32_t IsKeyDown(int32_t code) override;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/host/fake/FakeSurface.h"
+#include "framework/host/input.h"
 #include "framework/widgets/shell/WidgetShell.h"
 
 class FakeWidgetShell : public CWidgetShell {
@@ -38,6 +39,11 @@ public:
         return window == TheWindow() ? contentOrigin : zCPoint(0, 0);
     }
     zCPoint GetMouseGlobal() override { return mouse; }
+    // Keeps each picture (an empty one for none) and takes them when told to.
+    bool SetCursorPicture(const host::CursorPicture* picture) override {
+        cursorPictures.push_back(picture ? *picture : host::CursorPicture());
+        return takesCursorPictures;
+    }
     int32_t IsKeyDown(int32_t code) override { return keysDown.count(code) ? 1 : 0; }
 
     // Held for as many questions as `leftHeldFor` says, then released.
@@ -73,6 +79,9 @@ public:
     int leftDownFor = 0;
     int rightHeldFor = 0;
     int32_t numericFieldFocused = -1;
+    // Whether the window system shows the cursor pictures, and each one it was given.
+    bool takesCursorPictures = false;
+    std::vector<host::CursorPicture> cursorPictures;
 
 private:
     int windowTag_ = 0;

@@ -16,6 +16,11 @@ public:
     void Invalidate() override {}
     void InvalidateRect(const zCRect&) override {}
     void ScrollRegion(const CRegion&, const zCPoint&) override {}
+    // A view that is no widget itself stands for a widget of its own in cursor queries.
+    zCCmdTarget* CursorTarget() override {
+        zCCmdTarget* self = CCanvasPort::CursorTarget();
+        return self ? self : &standIn_;
+    }
     void Present() override {}
     int32_t SetPresentHeld(int32_t held) override { return held; }
     void ToWindow(zCPoint&) override {}
@@ -24,4 +29,5 @@ public:
 
 private:
     zCPoint size_;
+    zCCmdTarget standIn_;
 };

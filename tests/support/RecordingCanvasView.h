@@ -37,6 +37,11 @@ public:
         for (int32_t i = 0; i < area.rects.size; ++i) scrolled.push_back(area.rects.data[i]);
         scrollOffset = offset;
     }
+    // A view that is no widget itself stands for a widget of its own in cursor queries.
+    zCCmdTarget* CursorTarget() override {
+        zCCmdTarget* self = CCanvasPort::CursorTarget();
+        return self ? self : &standIn_;
+    }
     void Present() override { ++presents; }
     int32_t SetPresentHeld(int32_t value) override {
         holds.push_back(value);
@@ -71,6 +76,9 @@ public:
     int presents = 0;
     int32_t held = 0;
     std::vector<int32_t> holds;  // each SetPresentHeld value, in order
+
+private:
+    zCCmdTarget standIn_;
 };
 
 // The main window as the canvas finds it: the recording view, offered as the window's

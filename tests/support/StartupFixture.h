@@ -89,6 +89,8 @@ public:
         lastSender = sender;
         lastParam = param;
         lastSet = set;
+        if (id == kMsgCursorQuery && param && cursorFor && sender == cursorFor)
+            *reinterpret_cast<int32_t*>(param) = cursorAnswer;
         return messageAnswer;
     }
     static std::string Hex(uint32_t id) {
@@ -116,6 +118,9 @@ public:
     int64_t lastParam = 0;
     int32_t lastSet = -1;
     int32_t messageAnswer = 0;
+    // The cursor query for this widget is answered with cursorAnswer.
+    zCCmdTarget* cursorFor = nullptr;
+    int32_t cursorAnswer = -1;
     CWidget root;
 
 private:

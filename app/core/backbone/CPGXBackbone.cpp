@@ -57,7 +57,7 @@ int32_t CBackboneToolHost::IsLeftButtonDown() {
 void CBackboneToolHost::UpdateToolOutline(CToolBase*, const CStrokeSample& sample, int32_t forced) {
     CKV2CursorManager* cursors = GetCursorManager();
     CCanvas* canvas = backbone_.GetCanvas();
-    if (cursors && canvas && canvas->viewPort) cursors->UpdateCursor(canvas->viewPort, &sample, forced);
+    if (cursors && canvas && canvas->viewPort) cursors->UpdateViewCursor(canvas->viewPort, &sample, forced);
 }
 
 void CBackboneToolHost::IdlePass() {

@@ -85,6 +85,8 @@ void CCanvasViewPort::ToWindow(zCPoint& point) {
     if (widget_) widget_->PointToWindow(point);
 }
 
+zCCmdTarget* CCanvasViewPort::CursorTarget() { return widget_; }
+
 zCPoint CCanvasViewPort::ScreenToWindowOffset() {
     CWidgetShell* shell = gWidgetShell.Get();
     if (!shell) return zCPoint(0, 0);

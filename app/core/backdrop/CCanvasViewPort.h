@@ -30,6 +30,8 @@ public:
     void ToWindow(zCPoint& point) override;
     // Less the top-left of the current window's content on the screen.
     zCPoint ScreenToWindowOffset() override;
+    // The tree's canvas view widget.
+    zCCmdTarget* CursorTarget() override;
     void AttachInputSink(CCanvasInputSink* sink) override;
     void DetachInputSink(CCanvasInputSink* sink) override;
 

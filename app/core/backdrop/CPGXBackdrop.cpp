@@ -54,7 +54,9 @@ constexpr StartupPane kStartupPanes[] = {
 
 }  // namespace
 
-CPGXBackdrop::CPGXBackdrop() {
+CPGXBackdrop::CPGXBackdrop()
+    : cursorManagerInstalled_(std::make_unique<zCServiceScope<CKV2CursorManager>>(gCursorManager, &cursorManager)),
+      cursorRootInstalled_(std::make_unique<zCServiceScope<CCursorRoot>>(gCursorRoot, &cursorRoot_)) {
     SetWidgetRollover(1);
     SeedRandomFromTime(&spriteRandom);
     if (CPaneFactory* factory = gPaneFactory.Get()) {
@@ -73,6 +75,8 @@ CPGXBackdrop::~CPGXBackdrop() {
     transientPanes.RemoveAll();
     if (stencilStore) stencilStore->FreeStencilImages();
     stencilInstalled_.reset();
+    cursorRootInstalled_.reset();
+    cursorManagerInstalled_.reset();
     if (auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get()))
         if (backbone->CanvasHost().windowView == &canvasPort) backbone->CanvasHost().windowView = nullptr;
 }

@@ -14,6 +14,7 @@
 #include "app/core/backdrop/CBackdropPane.h"
 #include "app/core/backdrop/CCanvasViewPort.h"
 #include "app/core/backdrop/CPaneFactory.h"
+#include "app/core/cursor/CBackdropCursorRoot.h"
 #include "app/core/sound/CPGXSound.h"
 #include "app/core/stencil/CStencilHandle.h"
 #include "app/tools/cursor/CKV2CursorManager.h"
@@ -374,4 +375,9 @@ private:
     std::array<int32_t, 5> numericColourSetUp_ = {};
     // Installs the stencil manager while it lives.
     std::unique_ptr<zCServiceScope<CStencilService>> stencilInstalled_;
+    // The cursor manager and the root it shows its cursors through, installed while the
+    // backdrop lives, so that the stroke machinery, the stencils and the panes reach them.
+    CBackdropCursorRoot cursorRoot_{this};
+    std::unique_ptr<zCServiceScope<CKV2CursorManager>> cursorManagerInstalled_;
+    std::unique_ptr<zCServiceScope<CCursorRoot>> cursorRootInstalled_;
 };

@@ -144,7 +144,7 @@ int32_t CPGXBackdrop::OnHeartbeat() {
     int32_t answer = -100;
     if (stencilStore) stencilStore->HandleMessage(kMsgCursorQuery, widget, reinterpret_cast<intptr_t>(&answer), 0);
     if (answer == 0) widget = FindById(kCanvasViewId);
-    cursorManager.UpdateCursor(widget && widget == canvasView ? &canvasPort : nullptr, nullptr, 0);
+    cursorManager.UpdateCursor(widget, nullptr, 0);
     if (spriteState != 0) StepWalkingSprite();
     return 0;
 }

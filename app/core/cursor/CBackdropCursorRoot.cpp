@@ -1,21 +1,24 @@
 #include "app/core/cursor/CBackdropCursorRoot.h"
 
-#include "app/paint/canvas/CCanvasPort.h"
+#include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/tools/cursor/CKV2CursorManager.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 
-void CBackdropCursorRoot::QueryCursor(CCanvasPort* view, int32_t* id) {
-    auto* sender = dynamic_cast<zCCmdTarget*>(view);
+void CBackdropCursorRoot::QueryCursor(zCCmdTarget* widget, int32_t* id) {
     const int64_t param = reinterpret_cast<int64_t>(id);
-    if (backdrop_) backdrop_->HandleMessage(kMsgCursorQuery, sender, param, 0);
-    if (CKV2CursorManager* manager = GetCursorManager()) manager->HandleMessage(kMsgCursorQuery, sender, param, 0);
+    if (backdrop_) backdrop_->HandleMessage(kMsgCursorQuery, widget, param, 0);
+    // The main backdrop's broadcast already ends at its own manager.
+    const auto* main = dynamic_cast<const CPGXBackdrop*>(backdrop_);
+    CKV2CursorManager* manager = GetCursorManager();
+    if (manager && (!main || manager != &main->cursorManager))
+        manager->HandleMessage(kMsgCursorQuery, widget, param, 0);
 }
 
-int32_t CBackdropCursorRoot::IsCapturedByOther(CCanvasPort* view) {
+int32_t CBackdropCursorRoot::IsCapturedByOther(zCCmdTarget* widget) {
     if (!backdrop_ || backdrop_->captureStack.size == 0) return 0;
     const CWidget* top = backdrop_->captureStack.data[backdrop_->captureStack.size - 1];
-    return top != dynamic_cast<CWidget*>(view) ? 1 : 0;
+    return static_cast<const zCCmdTarget*>(top) != widget ? 1 : 0;
 }
 
 void CBackdropCursorRoot::SelectCursorById(int32_t id) {

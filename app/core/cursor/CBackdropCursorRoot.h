@@ -14,10 +14,11 @@ class CBackdropCursorRoot : public CCursorRoot {
 public:
     explicit CBackdropCursorRoot(CBackdrop* backdrop) : backdrop_(backdrop) {}
 
-    // Offers the query to the backdrop, then to the installed cursor manager, which
-    // answers for the canvas view; the view is the sender when it is a command target.
-    void QueryCursor(CCanvasPort* view, int32_t* id) override;
-    int32_t IsCapturedByOther(CCanvasPort* view) override;
+    // Offers the query to the backdrop, which hands it to whatever answers for the
+    // widget; the installed cursor manager answers for the canvas view when the
+    // backdrop does not pass the query on to it.
+    void QueryCursor(zCCmdTarget* widget, int32_t* id) override;
+    int32_t IsCapturedByOther(zCCmdTarget* widget) override;
     // A stock id the backdrop does not list leaves the cursor as it was.
     void SelectCursorById(int32_t id) override;
     void ShowCursor() override;

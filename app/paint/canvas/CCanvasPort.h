@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "framework/core/app/zCCmdTarget.h"
 #include "framework/core/math/zCPoint.h"
 #include "framework/core/math/zCRect.h"
 
@@ -73,6 +74,10 @@ public:
     virtual void AttachInputSink(CCanvasInputSink* sink) = 0;
     // Detaches `sink` when it is the one attached; nothing otherwise.
     virtual void DetachInputSink(CCanvasInputSink* sink) = 0;
+
+    // The widget the view is, as the cursor query names it when the pointer lies over
+    // the view: by default the view itself when it is a command target, else null.
+    virtual zCCmdTarget* CursorTarget() { return dynamic_cast<zCCmdTarget*>(this); }
 
     // An image view's own image (a preview's shape mask), or null for a view without one.
     virtual CImage* OwnImage() { return nullptr; }

@@ -170,11 +170,11 @@ int32_t CKV2CursorManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64
             canvas = reinterpret_cast<CCanvas*>(param);
             break;
         case kMsgCursorQuery: {
-            if (!canvas || !value || !canvas->viewPort) break;
-            if (dynamic_cast<CCanvasPort*>(sender) != canvas->viewPort) break;
+            zCCmdTarget* view = ViewTarget();
+            if (!value || !view || sender != view) break;
             CCursorRoot* root = GetCursorRoot();
             CToolHost* host = GetToolHost();
-            const bool captured = root && root->IsCapturedByOther(canvas->viewPort);
+            const bool captured = root && root->IsCapturedByOther(view);
             const bool displayMode = host && host->DisplayMode() != 0;
             if (captured || displayMode) {
                 if (*value == kCursorOutline) *value = kCursorStandard;
@@ -201,6 +201,10 @@ int32_t CKV2CursorManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64
             break;
     }
     return 0;
+}
+
+zCCmdTarget* CKV2CursorManager::ViewTarget() const {
+    return canvas && canvas->viewPort ? canvas->viewPort->CursorTarget() : nullptr;
 }
 
 CToolBase* CKV2CursorManager::OutlineTool() const {
@@ -254,10 +258,14 @@ void CKV2CursorManager::AnswerCursorQuery(int32_t* id) {
     if (control && !option) *id = kCursorHidden;
 }
 
-void CKV2CursorManager::UpdateCursor(CCanvasPort* view, const CStrokeSample* sample, int32_t force) {
+void CKV2CursorManager::UpdateViewCursor(CCanvasPort* view, const CStrokeSample* sample, int32_t force) {
+    UpdateCursor(view ? view->CursorTarget() : nullptr, sample, force);
+}
+
+void CKV2CursorManager::UpdateCursor(zCCmdTarget* widget, const CStrokeSample* sample, int32_t force) {
     CCursorRoot* root = GetCursorRoot();
     if (!root) return;
-    if (!view) {
+    if (!widget) {
         if (currentId == kCursorOutline) {
             erasing = 1;
             if (RenderOutline(sample, 1) == kNoOutline) buttonState = 0;
@@ -269,7 +277,7 @@ void CKV2CursorManager::UpdateCursor(CCanvasPort* view, const CStrokeSample* sam
     }
     if (!sample && canvas && canvas->strokeActive) return;
     int32_t answer = kCursorNone;
-    root->QueryCursor(view, &answer);
+    root->QueryCursor(widget, &answer);
     if (currentId == kCursorOutline && answer != kCursorOutline) {
         erasing = 1;
         RenderOutline(sample, force);

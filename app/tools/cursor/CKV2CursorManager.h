@@ -52,7 +52,8 @@ public:
     CKV2CursorManager();
     ~CKV2CursorManager() override = default;
 
-    // 0xFF001007 canvas; 0xFF00103F the cursor for the sender view (param: int32_t*);
+    // 0xFF001007 canvas; 0xFF00103F the cursor for the sender when it is the canvas
+    // view's widget (param: int32_t*);
     // 0xFF001040 / 0xFF001041 outline-hidden and alternative cursor (param: int32_t*).
     // Always 0.
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
@@ -60,9 +61,12 @@ public:
     void SetOutlineHidden(int32_t flag) { outlineHidden = flag; }
     void SetAltCursor(int32_t flag) { altCursor = flag; }
 
-    // Brings the pointer up to date for the view (null: the pointer left it), with the
-    // sample in canvas coordinates (null: the tool's own track sample).
-    void UpdateCursor(CCanvasPort* view, const CStrokeSample* sample, int32_t force);
+    // Brings the pointer up to date for the widget under it (null: the pointer left the
+    // window), asking every receiver under the root which cursor that widget shows;
+    // the sample is in canvas coordinates (null: the tool's own track sample).
+    void UpdateCursor(zCCmdTarget* widget, const CStrokeSample* sample, int32_t force);
+    // The same for the canvas's view, as the stroke machinery and the stencils name it.
+    void UpdateViewCursor(CCanvasPort* view, const CStrokeSample* sample, int32_t force);
     // Updates the outline record and invalidates the old and new outline's areas; 0, or
     // kNoOutline when no outline can be shown.
     int32_t RenderOutline(const CStrokeSample* sample, int32_t force);
@@ -90,6 +94,8 @@ public:
 
 private:
     int32_t StockId() const { return altCursor ? kCursorAlternative : kCursorStandard; }
+    // The canvas view's widget, which this manager answers for; null without one.
+    zCCmdTarget* ViewTarget() const;
     CToolBase* OutlineTool() const;
     int32_t ButtonDown() const;
     int32_t ControlDrag() const;

@@ -7,16 +7,17 @@
 
 #include "framework/core/base/zCServiceSlot.h"
 
-class CCanvasPort;
+class zCCmdTarget;
 
 class CCursorRoot {
 public:
     virtual ~CCursorRoot() = default;
-    // Asks every receiver under the root which cursor the view should show (query
-    // 0xFF00103F, sender the view); *id keeps -1 when nobody answers.
-    virtual void QueryCursor(CCanvasPort* view, int32_t* id) = 0;
-    // Non-zero when the root's capture stack is not empty and its top is not the view.
-    virtual int32_t IsCapturedByOther(CCanvasPort* view) = 0;
+    // Asks every receiver under the root which cursor the widget under the pointer
+    // should show (query 0xFF00103F, sender that widget); *id keeps -1 when nobody
+    // answers.
+    virtual void QueryCursor(zCCmdTarget* widget, int32_t* id) = 0;
+    // Non-zero when the root's capture stack is not empty and its top is not the widget.
+    virtual int32_t IsCapturedByOther(zCCmdTarget* widget) = 0;
     // The root's stock cursors, and its cursor widget (dropped).
     virtual void SelectCursorById(int32_t id) = 0;
     virtual void ShowCursor() = 0;

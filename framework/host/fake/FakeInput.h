@@ -23,6 +23,10 @@ public:
         return true;
     }
     uint32_t GetModifiers() override { return modifiers; }
+    void SetCursorPicture(const CursorPicture* picture) override {
+        cursorPicture = picture ? *picture : CursorPicture();
+        ++pictureChanges;
+    }
     void SetCursorVisible(bool visible) override {
         if (cursorVisible != visible) ++cursorChanges;
         cursorVisible = visible;
@@ -34,6 +38,8 @@ public:
     uint32_t modifiers = 0;
     bool cursorVisible = true;
     int cursorChanges = 0;
+    CursorPicture cursorPicture;  // empty: none
+    int pictureChanges = 0;
 
 private:
     Input* previous_;

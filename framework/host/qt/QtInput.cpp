@@ -1,7 +1,11 @@
 #include "framework/host/qt/QtInput.h"
 
+#include <algorithm>
+
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 
 namespace host {
 
@@ -34,8 +38,26 @@ void QtInput::SetCursorVisible(bool visible) {
     if (visible)
         QGuiApplication::restoreOverrideCursor();
     else
-        QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+        QGuiApplication::setOverrideCursor(HiddenCursor());
     hidden_ = !visible;
 }
+
+void QtInput::SetCursorPicture(const CursorPicture* picture) {
+    if (!qGuiApp) return;
+    const bool usable = picture && picture->width > 0 && picture->height > 0 &&
+                        picture->pixels.size() >= size_t(picture->width) * size_t(picture->height);
+    if (usable) {
+        QImage image(picture->width, picture->height, QImage::Format_ARGB32);
+        for (int32_t y = 0; y < picture->height; ++y)
+            std::copy_n(picture->pixels.data() + size_t(y) * size_t(picture->width), picture->width,
+                        reinterpret_cast<uint32_t*>(image.scanLine(y)));
+        picture_.emplace(QPixmap::fromImage(image), picture->hotX, picture->hotY);
+    } else {
+        picture_.reset();
+    }
+    if (hidden_) QGuiApplication::changeOverrideCursor(HiddenCursor());
+}
+
+QCursor QtInput::HiddenCursor() const { return picture_ ? *picture_ : QCursor(Qt::BlankCursor); }
 
 }  // namespace host

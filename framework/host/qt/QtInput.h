@@ -1,4 +1,7 @@
 #pragma once
+#include <QCursor>
+#include <optional>
+
 #include "framework/host/input.h"
 
 namespace host {
@@ -11,9 +14,15 @@ public:
     bool WarpPointer(int32_t x, int32_t y) override;
     uint32_t GetModifiers() override;
     void SetCursorVisible(bool visible) override;
+    // The hidden arrow's place is taken by the application's one override cursor.
+    void SetCursorPicture(const CursorPicture* picture) override;
 
 private:
+    // The override for a hidden arrow: the picture, else the blank cursor.
+    QCursor HiddenCursor() const;
+
     bool hidden_ = false;
+    std::optional<QCursor> picture_;
 };
 
 }  // namespace host

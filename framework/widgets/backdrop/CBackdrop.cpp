@@ -4,12 +4,14 @@
 
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/base/zError.h"
+#include "framework/host/input.h"
 #include "framework/host/surface.h"
 #include "framework/imagefiles/gradient/CGradient.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
+#include "framework/widgets/image/CImWidget.h"
 #include "framework/widgets/shell/WidgetShell.h"
 
 CBackdrop::CBackdrop() { eventMask = 0xFFFFFFFFu; }
@@ -26,6 +28,7 @@ CBackdrop::~CBackdrop() {
         if (!listed) delete cursorWidget;
     }
     cursorWidget = nullptr;
+    SyncCursorPicture();
     for (int32_t i = 0; i < cursorList.size; ++i) delete cursorList.data[i].widget;
 }
 
@@ -37,7 +40,10 @@ void CBackdrop::ForgetSubtree(CWidget* gone) {
     auto inside = [gone](CWidget* w) { return w && (w == gone || w->HasAncestor(gone)); };
     if (inside(focusedWidget)) focusedWidget = nullptr;
     if (inside(rolloverWidget)) rolloverWidget = nullptr;
-    if (inside(cursorWidget)) cursorWidget = nullptr;
+    if (inside(cursorWidget)) {
+        cursorWidget = nullptr;
+        SyncCursorPicture();
+    }
     for (int32_t i = captureStack.size - 1; i >= 0; --i)
         if (inside(captureStack.data[i])) captureStack.RemoveAt(i, 1);
 }
@@ -202,16 +208,21 @@ void CBackdrop::SetCursorWidget(CWidget* widget, const zCPoint& hotSpot) {
             current->Invalidate(0);
         if (!current->held) delete current;
         cursorWidget = nullptr;
+        // A new widget may take the old one's address: the window's picture is sent again.
+        windowCursorVisible = -1;
     }
     if (!widget) {
+        SyncCursorPicture();
         if (gApplication) gApplication->ShowSystemCursor();
         return;
     }
-    if (gApplication) gApplication->HideSystemCursor();
     cursorWidget = widget;
     // The cursor hangs from the backdrop without being one of its children.
     widget->SetParent(this);
     cursorHotSpot = hotSpot;
+    SyncCursorPicture();
+    if (gApplication) gApplication->HideSystemCursor();
+    if (cursorOnWindow) return;
     widget->Invalidate(0);
     // A cursor that cannot be placed now is placed by the next pointer move.
     (void)MoveCursorToMouse();
@@ -238,7 +249,8 @@ zResult CBackdrop::SelectCursorByName(const zCString& name) {
 
 zResult CBackdrop::MoveCursorToMouse() {
     CWidgetShell* shell = GetWidgetShell();
-    if (!window || !cursorWidget || !shell) return kSuccess;
+    // The window system moves a cursor it shows.
+    if (!window || !cursorWidget || !shell || cursorOnWindow) return kSuccess;
     zCPoint p = shell->GetMouseGlobal();
     PointFromGlobal(p);
     p = p - cursorHotSpot;
@@ -247,17 +259,61 @@ zResult CBackdrop::MoveCursorToMouse() {
 
 void CBackdrop::HideCursor() {
     // Hiding and showing the cursor can only fail to redraw it.
-    if (cursorWidget)
-        (void)cursorWidget->SetVisible(0, 1);
-    else if (gApplication)
+    if (cursorWidget) {
+        (void)cursorWidget->SetVisible(0, cursorOnWindow ? 0 : 1);
+        SyncCursorPicture();
+    } else if (gApplication) {
         gApplication->HideSystemCursor();
+    }
 }
 
 void CBackdrop::ShowCursor() {
-    if (cursorWidget)
-        (void)cursorWidget->SetVisible(1, 1);
-    else if (gApplication)
+    if (cursorWidget) {
+        (void)cursorWidget->SetVisible(1, cursorOnWindow ? 0 : 1);
+        SyncCursorPicture();
+    } else if (gApplication) {
         gApplication->ShowSystemCursor();
+    }
+}
+
+namespace {
+
+// The image widget's picture as the window system takes it; false for another widget
+// or one without an image.
+bool CursorPictureOf(CWidget* widget, const zCPoint& hotSpot, host::CursorPicture* picture) {
+    auto* imageWidget = dynamic_cast<CImWidget*>(widget);
+    CImage* image = imageWidget ? imageWidget->GetImage() : nullptr;
+    if (!image || !image->valid) return false;
+    CImNav nav(image, nullptr);
+    if (nav.width <= 0 || nav.height <= 0) return false;
+    picture->width = nav.width;
+    picture->height = nav.height;
+    picture->hotX = hotSpot.x;
+    picture->hotY = hotSpot.y;
+    picture->pixels.resize(size_t(nav.width) * size_t(nav.height));
+    for (int32_t y = 0; y < nav.height; ++y)
+        for (int32_t x = 0; x < nav.width; ++x) picture->pixels[size_t(y) * size_t(nav.width) + size_t(x)] = nav.At(x, y);
+    return true;
+}
+
+}  // namespace
+
+void CBackdrop::SyncCursorPicture() {
+    const int32_t visible = cursorWidget && cursorWidget->IsVisible() ? 1 : 0;
+    if (cursorWidget == windowCursor && visible == windowCursorVisible) return;
+    CWidgetShell* shell = GetWidgetShell();
+    const bool hadPicture = windowCursor != nullptr;
+    windowCursor = cursorWidget;
+    windowCursorVisible = visible;
+    host::CursorPicture picture;
+    const bool drawable = cursorWidget && CursorPictureOf(cursorWidget, cursorHotSpot, &picture);
+    if (!shell || (!drawable && !hadPicture)) {
+        cursorOnWindow = 0;
+        return;
+    }
+    // A hidden cursor, or one the window system cannot show, leaves no pointer there.
+    const bool taken = shell->SetCursorPicture(drawable && visible ? &picture : nullptr);
+    cursorOnWindow = taken && drawable ? 1 : 0;
 }
 
 int32_t CBackdrop::IsCursorVisible() {
@@ -323,7 +379,7 @@ zResult CBackdrop::RenderDirtyRects() {
         if (result == kSuccess) result = RenderTreeArea(r);
         if (result != kSuccess) return result;
         // The software cursor goes over the tree; a failure there only spoils the cursor.
-        if (cursorWidget) (void)cursorWidget->DrawTree(r, offscreen, 255);
+        if (cursorWidget && !cursorOnWindow) (void)cursorWidget->DrawTree(r, offscreen, 255);
     }
     return kSuccess;
 }

@@ -99,7 +99,9 @@ public:
     void RectFromGlobal(zCRect& r) override;
     void RectToGlobal(zCRect& r) override;
 
-    // ---- software cursor: a widget drawn over the tree that follows the mouse ----
+    // ---- software cursor: a widget drawn over the tree that follows the mouse. An image
+    // widget's picture is handed to the window system instead when the shell takes it,
+    // so that the pointer moves with the mouse itself and nothing is drawn ----
     // Marks the widget shared and lists it with its hot spot; the list owns it.
     // kOutOfMemory when the list cannot grow (the mark is set anyway).
     [[nodiscard]] virtual zResult AddCursor(CWidget* widget, const zCPoint& hotSpot);
@@ -207,12 +209,20 @@ public:
     zCArray<WindowCopy> windowCopies;
     // Widgets taken out by DeleteChildAfterDispatch, waiting to be deleted.
     zCArray<CWidget*> pendingDeletes;
+    // The cursor widget the window system shows (null: none) and whether it is visible
+    // there; 1 in cursorOnWindow when the shell took the last picture.
+    const CWidget* windowCursor = nullptr;
+    int32_t windowCursorVisible = 0;
+    int32_t cursorOnWindow = 0;
 
 protected:
     void ForgetSubtree(CWidget* gone) override;
 
 private:
     void DeletePending();
+    // Hands the window system the picture of the visible cursor widget, or none while it
+    // is hidden or gone; afterwards the widget is drawn only when the shell refused.
+    void SyncCursorPicture();
     // Prepare and render every dirty rectangle; the first failure.
     [[nodiscard]] zResult RenderDirtyRects();
     CWidget* CapturedWidget() { return captureStack.size > 0 ? captureStack.data[captureStack.size - 1] : nullptr; }

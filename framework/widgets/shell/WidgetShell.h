@@ -15,6 +15,7 @@ class CWindowBase;  // the shell's window; the toolkit only passes it back
 
 namespace host {
 class Surface;
+struct CursorPicture;
 }
 
 class CWidgetShell {
@@ -35,6 +36,10 @@ public:
     // The top-left corner of the window's content area on the screen; (0, 0) for a
     // shell that does not place windows on a screen.
     virtual zCPoint GetWindowContentOrigin(CWindowBase*) { return zCPoint(0, 0); }
+    // Shows the picture as the window system's own pointer while the system arrow is
+    // hidden, or with null no pointer at all; false for a shell that leaves the cursor
+    // to the widgets, which then draw it into the window's pixels.
+    virtual bool SetCursorPicture(const host::CursorPicture*) { return false; }
     // The mouse position on the screen; (0, 0) for a shell without a pointer.
     virtual zCPoint GetMouseGlobal() { return zCPoint(0, 0); }
     // ---- input state: the widgets' questions and the tools' (the application's tool

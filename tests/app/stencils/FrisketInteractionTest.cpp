@@ -85,11 +85,11 @@ uint8_t InteractionSquare(int32_t, int32_t) { return 255; }
 // A window root that counts the cursor manager's queries for a view.
 class InteractionCursorRoot : public CCursorRoot {
 public:
-    void QueryCursor(CCanvasPort* view, int32_t* id) override {
+    void QueryCursor(zCCmdTarget* view, int32_t* id) override {
         queries += view != nullptr;
         *id = kCursorStandard;
     }
-    int32_t IsCapturedByOther(CCanvasPort*) override { return 0; }
+    int32_t IsCapturedByOther(zCCmdTarget*) override { return 0; }
     void SelectCursorById(int32_t) override {}
     void ShowCursor() override {}
     void HideCursor() override {}

@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPixmap>
 
 #include <cstdlib>
 #include <vector>
@@ -28,6 +29,33 @@ TEST_F(QtInputTest, TheBlankCursorIsSetOnceWhateverTheHidesAndGoesWithOneShow) {
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
     input.SetCursorVisible(true);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    input.SetCursorVisible(true);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(QtInputTest, AHiddenArrowGivesWayToThePicture) {
+    host::Input& input = host::GetInput();
+    host::CursorPicture picture;
+    picture.width = 4;
+    picture.height = 3;
+    picture.hotX = 1;
+    picture.hotY = 2;
+    picture.pixels.assign(12, 0xFF102030u);
+    // While the arrow shows, the picture waits.
+    input.SetCursorPicture(&picture);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    input.SetCursorVisible(false);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BitmapCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->hotSpot(), QPoint(1, 2));
+    EXPECT_EQ(QGuiApplication::overrideCursor()->pixmap().toImage().pixel(3, 2), 0xFF102030u);
+    // No picture, or one without pixels: no cursor at all.
+    input.SetCursorPicture(nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    input.SetCursorPicture(&picture);
+    picture.pixels.clear();
+    input.SetCursorPicture(&picture);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
     input.SetCursorVisible(true);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "framework/imaging/image/CImage.h"
 #include "framework/platform/CPenInputState.h"
 #include "framework/shell/CAppWidgetShell.h"
 #include "framework/shell/InterfaceLanguage.h"
 #include "framework/shell/ShellAlerts.h"
+#include "framework/widgets/image/CImWidget.h"
 #include "framework/core/base/zError.h"
 #include "tests/framework/shell/ShellFixture.h"
 
@@ -54,6 +56,27 @@ TEST_F(CursorShellTest, AtMostOneCursorShows) {
     app.HideAllCursors();
     EXPECT_EQ(root->IsCursorVisible(), 0);
     EXPECT_FALSE(input.cursorVisible);
+}
+
+TEST_F(CursorShellTest, AnImageCursorIsTheHostsPointerWhileItShows) {
+    TestBackdrop* root = nullptr;
+    MakeWindow(400, 300, &root);
+    auto* cursor = new CImWidget();
+    cursor->visible = 1;
+    ASSERT_EQ(cursor->SetImage(new CImage(4, 3, true), 1, 0), kSuccess);
+    root->SetCursorWidget(cursor, zCPoint(1, 2));
+    EXPECT_EQ(input.cursorPicture.width, 4);
+    EXPECT_EQ(input.cursorPicture.hotY, 2);
+    EXPECT_FALSE(input.cursorVisible);
+    app.ShowSystemCursor();
+    EXPECT_TRUE(input.cursorPicture.pixels.empty());
+    EXPECT_TRUE(input.cursorVisible);
+    app.ShowWidgetCursor();
+    EXPECT_EQ(input.cursorPicture.pixels.size(), 12u);
+    EXPECT_FALSE(input.cursorVisible);
+    root->SetCursorWidget(nullptr, zCPoint(0, 0));
+    EXPECT_TRUE(input.cursorPicture.pixels.empty());
+    EXPECT_TRUE(input.cursorVisible);
 }
 
 TEST_F(CursorShellTest, SuspendShowsTheArrowAndResumeBringsBackTheSoftwareCursor) {

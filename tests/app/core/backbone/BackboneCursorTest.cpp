@@ -16,8 +16,8 @@ namespace backbonecursor {
 class AskingCursorRoot : public CCursorRoot {
 public:
     explicit AskingCursorRoot(CKV2CursorManager& m) : manager(m) {}
-    void QueryCursor(CCanvasPort*, int32_t* id) override { manager.AnswerCursorQuery(id); }
-    int32_t IsCapturedByOther(CCanvasPort*) override { return 0; }
+    void QueryCursor(zCCmdTarget*, int32_t* id) override { manager.AnswerCursorQuery(id); }
+    int32_t IsCapturedByOther(zCCmdTarget*) override { return 0; }
     void SelectCursorById(int32_t) override {}
     void ShowCursor() override {}
     void HideCursor() override {}

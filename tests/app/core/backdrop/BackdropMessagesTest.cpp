@@ -253,4 +253,54 @@ TEST_F(BackdropMessagesTest, TheHeartbeatTakesTheCanvasViewWhenTheStencilsAnswer
     EXPECT_GT(Heard(kMsgCursorQuery).size(), 1u);
 }
 
+TEST_F(BackdropMessagesTest, TheHeartbeatShowsTheCursorAnsweredForTheWidgetUnderThePointer) {
+    CBackdropCursorRoot cursorRoot(backdrop);
+    zCServiceScope<CCursorRoot> rootInstalled(gCursorRoot, &cursorRoot);
+    CWidget preview;
+    CWidget image;
+    CWidget stencil;
+    CWidget plain;
+    RecordingPane* picker = PaneOf(CPaneKind::kToolPicker);
+    ASSERT_NE(picker, nullptr);
+    picker->cursorFor = &preview;
+    picker->cursorAnswer = 31;
+    RecordingPane* reference = AddReference("reference0");
+    reference->cursorFor = &image;
+    reference->cursorAnswer = 33;
+    struct Case {
+        const char* name;
+        CWidget* under;
+        int32_t stencilAnswer;  // -100: the stencils leave the query alone
+        int32_t shown;          // -1: the system arrow
+    };
+    const Case cases[] = {
+        {"the tool picker's preview", &preview, -100, 31},
+        {"a reference image's corner", &image, -100, 33},
+        {"a stencil", &stencil, 40, 40},
+        {"a widget nobody answers for", &plain, -100, -1},
+        {"the preview again", &preview, -100, 31},
+        {"outside the window", nullptr, -100, -1},
+    };
+    for (const Case& c : cases) {
+        backdrop->rolloverWidget = c.under;
+        stencils->cursorAnswer = c.stencilAnswer;
+        backdrop->OnHeartbeat();
+        EXPECT_EQ(backdrop->cursorManager.currentId, c.shown) << c.name;
+        if (c.shown > 0) {
+            ASSERT_NE(backdrop->GetCursorWidget(), nullptr) << c.name;
+            EXPECT_EQ(backdrop->GetCursorWidget()->resourceId, static_cast<uint32_t>(c.shown)) << c.name;
+            // The shipped picture is what the window system shows, the arrow hidden.
+            EXPECT_EQ(input.cursorPicture.width, 24) << c.name;
+            EXPECT_FALSE(input.cursorVisible) << c.name;
+        } else {
+            // Dropped, or hidden when the pointer left the window.
+            CWidget* cursor = backdrop->GetCursorWidget();
+            EXPECT_TRUE(!cursor || !cursor->IsVisible()) << c.name;
+            EXPECT_TRUE(input.cursorPicture.pixels.empty()) << c.name;
+            EXPECT_TRUE(input.cursorVisible) << c.name;
+        }
+    }
+    reference->cursorFor = nullptr;
+}
+
 }  // namespace startuptest

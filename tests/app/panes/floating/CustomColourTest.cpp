@@ -39,11 +39,14 @@ public:
     }
     int32_t Key(int32_t key) { return harness.KeyDown(key); }
     // The backdrop's 0xFF00103D words, heard by a recorder standing in for the root.
-    std::vector<int32_t> FadeWords() const {
-        std::vector<int32_t> words;
-        for (const auto& m : root.messages)
-            if (m.id == kMsgBackdrop103D) words.push_back(m.param ? *reinterpret_cast<const int32_t*>(m.param) : -1);
-        return words;
+    // Read at delivery: the word is the sender's local.
+    std::vector<int32_t> FadeWords() const { return fadeWords; }
+    void HearFadeWords() {
+        fadeWords.clear();
+        root.onMessage = [this](uint32_t id, int64_t param) {
+            if (id == kMsgBackdrop103D) fadeWords.push_back(param ? *reinterpret_cast<const int32_t*>(param) : -1);
+            return 0;
+        };
     }
 
     PaneHarness harness;
@@ -51,6 +54,7 @@ public:
     TempFolder folder;
     CColPick* picker = nullptr;
     RecordingTarget root;
+    std::vector<int32_t> fadeWords;
 };
 
 TEST_F(CustomColourTest, ShowingCentresThePictureArea) {
@@ -136,6 +140,7 @@ TEST_F(CustomColourTest, ThePanesComeBackOnceOnEveryRoad) {
         ASSERT_NE(pane, nullptr);
         zCServiceScope<zCCmdTarget> recording(gRootWidget, &root);
         root.messages.clear();
+        HearFadeWords();
         dialogs.saves.clear();
         dialogs.script.clear();
         dialogs.script.push_back({road.answer, folder.Path(), "", {}, {}});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,16 +43,17 @@ class CursorView : public RecordingView, public zCCmdTarget {};
 // the manager as the backdrop passes it on.
 class RecordingCursorRoot : public CCursorRoot {
 public:
-    void QueryCursor(CCanvasPort* view, int32_t* id) override {
+    void QueryCursor(zCCmdTarget* view, int32_t* id) override {
         calls.push_back("query");
+        if (auto found = answers.find(view); found != answers.end()) *id = found->second;
         if (otherAnswer != 0) {
             *id = otherAnswer;
             return;
         }
-        if (manager) manager->HandleMessage(kMsgCursorQuery, dynamic_cast<zCCmdTarget*>(view),
+        if (manager) manager->HandleMessage(kMsgCursorQuery, view,
                                             reinterpret_cast<int64_t>(id), 0);
     }
-    int32_t IsCapturedByOther(CCanvasPort*) override { return capturedByOther; }
+    int32_t IsCapturedByOther(zCCmdTarget*) override { return capturedByOther; }
     void SelectCursorById(int32_t id) override { calls.push_back("select " + std::to_string(id)); }
     void ShowCursor() override { calls.push_back("show"); }
     void HideCursor() override { calls.push_back("hide"); }
@@ -73,6 +75,7 @@ public:
 
     CKV2CursorManager* manager = nullptr;
     int32_t otherAnswer = 0;  // non-zero: another receiver answers this
+    std::map<zCCmdTarget*, int32_t> answers;  // what other receivers answer for their widgets
     int32_t capturedByOther = 0;
     int32_t widgetShown = 0;
     int32_t systemShown = 1;
@@ -266,6 +269,37 @@ TEST_F(CursorManagerTest, NobodyAnsweringDropsTheCursorWidget) {
     EXPECT_EQ(root.calls, (std::vector<std::string>{"query", "drop"}));
     EXPECT_FALSE(view.invalidated.empty());  // the outline was erased
     EXPECT_EQ(manager.record.extra[kOutlineErase], 1);
+}
+
+TEST_F(CursorManagerTest, TheWidgetUnderThePointerShowsWhatItsReceiverAnswers) {
+    zCCmdTarget stencil;
+    zCCmdTarget pane;
+    root.answers[&stencil] = 35;
+    struct Step {
+        const char* name;
+        zCCmdTarget* under;
+        int32_t expectedId;
+        std::vector<std::string> expectedCalls;
+    };
+    const Step steps[] = {
+        {"the view draws the outline", &view, -2, {"query", "app hide widget", "app hide system", "hide"}},
+        {"a stencil's own cursor", &stencil, 35, {"query", "select 35", "show"}},
+        {"a pane nobody answers for: the system arrow", &pane, -1, {"query", "drop"}},
+        {"the stencil again", &stencil, 35, {"query", "select 35", "show"}},
+        {"the stencil still", &stencil, 35, {"query"}},
+        {"back over the view", &view, -2, {"query", "app hide widget", "app hide system"}},
+    };
+    for (const Step& s : steps) {
+        root.calls.clear();
+        view.invalidated.clear();
+        const int32_t before = manager.currentId;
+        CStrokeSample sample(60, 50, 0.5f, 1.0f, 0.0f, 0);
+        manager.UpdateCursor(s.under, &sample, 0);
+        EXPECT_EQ(manager.currentId, s.expectedId) << s.name;
+        EXPECT_EQ(root.calls, s.expectedCalls) << s.name;
+        // Leaving the outline for another widget's cursor erases it.
+        if (before == -2 && s.expectedId != -2) EXPECT_FALSE(view.invalidated.empty()) << s.name;
+    }
 }
 
 TEST_F(CursorManagerTest, LeavingTheViewErasesTheOutlineAndShowsTheSystemCursor) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImage.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
+#include "framework/widgets/image/CImWidget.h"
 #include "tests/framework/widgets/WidgetFixtures.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/FakeWidgetShell.h"
@@ -376,6 +380,79 @@ TEST(BackdropCursor, MovingNeedsAWindowAndACursor) {
     s.shell.mouse = zCPoint(60, 60);
     EXPECT_EQ(s.root.MoveCursorToMouse(), kSuccess);
     EXPECT_EQ(RectText(cursor->bounds), "18,18,22,22");
+}
+
+// A 4 x 3 image cursor whose pixel (x, y) is 0xFF000000 + 16 y + x.
+CImWidget* PictureCursor(uint32_t id) {
+    auto* cursor = new CImWidget();
+    cursor->resourceId = id;
+    cursor->visible = 1;
+    auto* image = new CImage(4, 3, true);
+    CImNav nav(image, nullptr);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 4; ++x) nav.At(x, y) = 0xFF000000u + static_cast<uint32_t>(16 * y + x);
+    EXPECT_EQ(cursor->SetImage(image, 1, 0), kSuccess);
+    return cursor;
+}
+
+TEST(BackdropCursor, AShellThatTakesPicturesShowsTheImageCursorItselfAndNothingIsDrawn) {
+    Screen s;
+    s.shell.takesCursorPictures = true;
+    s.root.EnablePresent();
+    ASSERT_EQ(s.root.AddCursor(PictureCursor(7), zCPoint(1, 2)), kSuccess);
+    int deaths = 0;
+    ASSERT_EQ(s.root.AddCursor(new CursorProbe(&deaths, 8), zCPoint(0, 0)), kSuccess);
+    s.shell.mouse = zCPoint(80, 20);
+
+    ASSERT_EQ(s.root.SelectCursorById(7), kSuccess);
+    ASSERT_EQ(s.shell.cursorPictures.size(), 1u);
+    const host::CursorPicture& shown = s.shell.cursorPictures.back();
+    EXPECT_EQ(shown.width, 4);
+    EXPECT_EQ(shown.height, 3);
+    EXPECT_EQ(shown.hotX, 1);
+    EXPECT_EQ(shown.hotY, 2);
+    ASSERT_EQ(shown.pixels.size(), 12u);
+    EXPECT_EQ(shown.pixels[2 * 4 + 3], 0xFF000023u);
+    EXPECT_EQ(s.app.systemCursor, 0);
+    // The window system moves it: the widget stays where it was and is not drawn.
+    ASSERT_EQ(s.root.MoveCursorToMouse(), kSuccess);
+    EXPECT_EQ(RectText(s.root.GetCursorWidget()->bounds), "0,0,4,3");
+    ASSERT_EQ(s.root.InvalidateRect(zCRect(0, 0, 100, 100), 0), kSuccess);
+    ASSERT_EQ(s.root.Present(), kSuccess);
+    EXPECT_NE(CImNav(s.root.offscreen, nullptr).At(0, 0), 0xFF000000u);
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int32_t pixels;  // of the last picture given; 0: none
+        size_t count;    // pictures given so far
+    };
+    const Step steps[] = {
+        {"hidden: no pointer", [&] { s.root.HideCursor(); }, 0, 2},
+        {"hidden again: nothing new", [&] { s.root.HideCursor(); }, 0, 2},
+        {"shown again", [&] { s.root.ShowCursor(); }, 12, 3},
+        {"a widget without a picture is drawn instead", [&] { (void)s.root.SelectCursorById(8); }, 0, 4},
+        {"back to the picture", [&] { (void)s.root.SelectCursorById(7); }, 12, 5},
+        {"dropped: the system arrow", [&] { s.root.SetCursorWidget(nullptr, zCPoint(0, 0)); }, 0, 6},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        ASSERT_EQ(s.shell.cursorPictures.size(), step.count) << step.name;
+        EXPECT_EQ(static_cast<int32_t>(s.shell.cursorPictures.back().pixels.size()), step.pixels) << step.name;
+    }
+    EXPECT_EQ(s.app.systemCursor, 1);
+}
+
+TEST(BackdropCursor, AShellThatRefusesPicturesLeavesTheCursorDrawn) {
+    Screen s;
+    s.root.EnablePresent();
+    ASSERT_EQ(s.root.AddCursor(PictureCursor(7), zCPoint(0, 0)), kSuccess);
+    s.shell.mouse = zCPoint(0, 0);
+    ASSERT_EQ(s.root.SelectCursorById(7), kSuccess);
+    EXPECT_EQ(s.shell.cursorPictures.size(), 1u);
+    ASSERT_EQ(s.root.InvalidateRect(zCRect(0, 0, 100, 100), 0), kSuccess);
+    ASSERT_EQ(s.root.Present(), kSuccess);
+    EXPECT_EQ(CImNav(s.root.offscreen, nullptr).At(3, 2), 0xFF000023u);
 }
 
 }  // namespace
