@@ -456,7 +456,9 @@ TEST_F(WindowInputTest, AnIdlePassAfterInputWaitsForTheNextMoveOnlyWhenGivenTime
         app.LeaveEventHandler();
         EXPECT_EQ(loop.waitPasses, c.waits);
         EXPECT_EQ(loop.pendingPasses, c.pending);
-        if (c.waits) EXPECT_EQ(loop.lastWaitTimeout, c.timeoutMs);
+        if (c.waits) {
+            EXPECT_EQ(loop.lastWaitTimeout, c.timeoutMs);
+        }
         // The move reached the pen at once; the widgets heard of it after the handler.
         EXPECT_EQ(during.x, float(50 + host->content.left));
         EXPECT_EQ(logDuring, 0u);

@@ -298,7 +298,9 @@ TEST_F(CursorManagerTest, TheWidgetUnderThePointerShowsWhatItsReceiverAnswers) {
         EXPECT_EQ(manager.currentId, s.expectedId) << s.name;
         EXPECT_EQ(root.calls, s.expectedCalls) << s.name;
         // Leaving the outline for another widget's cursor erases it.
-        if (before == -2 && s.expectedId != -2) EXPECT_FALSE(view.invalidated.empty()) << s.name;
+        if (before == -2 && s.expectedId != -2) {
+            EXPECT_FALSE(view.invalidated.empty()) << s.name;
+        }
     }
 }
 
