@@ -191,7 +191,7 @@ zResult CKV3LayerInfo::Setup() {
     for (int32_t i = 0; list && i < list->texts.size && result == kSuccess; ++i) {
         const zCString& text = list->texts.data[i];
         const uint32_t id = list->ids.data[i];
-        if (text.Length() == 0 || text[0] == u'%' || id == kItemInfoLayerPaperHidden || id == kItemNewLayer) continue;
+        if (IsEmptyOrMissingText(text) || id == kItemInfoLayerPaperHidden || id == kItemNewLayer) continue;
         CWidget* placed = nullptr;
         if (SameText(text, separator)) {
             placed = AddSeparator(y);
