@@ -444,7 +444,7 @@ int32_t CKV3LayerInfo::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param
         case kMsgControlReleased.id: return OnControlReleased(dynamic_cast<CKV2Control*>(sender));
         case kMsgPopupItemChosen.id: {
             auto* menu = dynamic_cast<CKV2PopupMenu*>(sender);
-            return menu ? OnPopupChosen(menu->descriptionId, kMsgPopupItemChosen.Arg(param)) : 0;
+            return menu ? OnPopupChosen(menu->descriptionId, kMsgPopupItemChosen.Arg(param)) : zResult(kSuccess);
         }
         case kMsgControl1042.id: {
             const zCString* text = kMsgControl1042.Arg(param);

@@ -260,7 +260,7 @@ int32_t CKV2MenuBar::ExecuteMenuItem(uint32_t menu, uint32_t item) {
         case kViewMenuId: return ViewCommand(item);
         case kToolMenuId: {
             const int32_t r = Send(MsgTo::kBackbone, kMsgToolChanged, this, static_cast<int32_t>(item));
-            return r ? r : 2;
+            return r ? r : zResult(kHandledResult);
         }
         case kHelpMenuId: return HelpCommand(item);
         case kOptionMenuId: return OptionCommand(item);
@@ -277,7 +277,7 @@ int32_t CKV2MenuBar::ExecuteMenuItem(uint32_t menu, uint32_t item) {
             value.id = item;
             const int32_t r = menu == kBarCombineMenuId ? Send(MsgTo::kBackbone, kMsgLayerHeightCombine, this, &value)
                                                      : Send(MsgTo::kBackbone, kMsgLayerBlendMode, this, &value);
-            return r ? r : 2;
+            return r ? r : zResult(kHandledResult);
         }
         case kBarStencilMenuId: return StencilCommand(item);
         case kPickerMenuId: return PickerCommand(item);
@@ -285,7 +285,7 @@ int32_t CKV2MenuBar::ExecuteMenuItem(uint32_t menu, uint32_t item) {
         case kLanguageMenuId: {
             CPGXBackdrop* backdrop = Main();
             const zResult r = backdrop ? backdrop->SetLanguage(item) : kSuccess;
-            return r ? r : 2;
+            return r ? r : zResult(kHandledResult);
         }
         default: return 0;
     }
@@ -311,7 +311,7 @@ int32_t CKV2MenuBar::FileCommand(uint32_t item) {
             return 2;
         default: return 0;
     }
-    return r ? r : 2;
+    return r ? r : zResult(kHandledResult);
 }
 
 int32_t CKV2MenuBar::EditCommand(uint32_t item) {
@@ -340,7 +340,7 @@ int32_t CKV2MenuBar::EditCommand(uint32_t item) {
         case Item(0x166): r = Send(MsgTo::kBackbone, kMsgPasteLayer, nullptr); break;
         default: return 0;
     }
-    return r ? r : 2;
+    return r ? r : zResult(kHandledResult);
 }
 
 int32_t CKV2MenuBar::ViewCommand(uint32_t item) {
@@ -385,7 +385,7 @@ int32_t CKV2MenuBar::ViewCommand(uint32_t item) {
         case Item(0x13B): r = backdrop ? backdrop->ToggleSwatchFloater() : kSuccess; break;
         default: return 0;
     }
-    return r ? r : 2;
+    return r ? r : zResult(kHandledResult);
 }
 
 int32_t CKV2MenuBar::HelpCommand(uint32_t item) {
@@ -399,7 +399,7 @@ int32_t CKV2MenuBar::HelpCommand(uint32_t item) {
         case Item(0x78): r = Send(MsgTo::kRoot, kMsgBackdrop1073, this); break;
         default: return 0;
     }
-    return r ? r : 2;
+    return r ? r : zResult(kHandledResult);
 }
 
 int32_t CKV2MenuBar::OptionCommand(uint32_t item) {
@@ -434,13 +434,13 @@ int32_t CKV2MenuBar::OptionCommand(uint32_t item) {
         }
         default: return 0;
     }
-    return r ? r : 2;
+    return r ? r : zResult(kHandledResult);
 }
 
 int32_t CKV2MenuBar::RecentCommand(uint32_t item) {
     if (item == kClearRecentItem) {
         const int32_t r = Send(MsgTo::kBackbone, kMsgBackbone1097, this);
-        return r ? r : 2;
+        return r ? r : zResult(kHandledResult);
     }
     if (item < kRecentItem || item >= kRecentItem + kRecentMenuLimit) return 2;
     CRecentFileQuery query;
@@ -515,7 +515,7 @@ int32_t CKV2MenuBar::LayerCommand(uint32_t item) {
         }
         default: return 0;
     }
-    return r ? r : 2;
+    return r ? r : zResult(kHandledResult);
 }
 
 int32_t CKV2MenuBar::StencilCommand(uint32_t item) {
@@ -569,12 +569,12 @@ int32_t CKV2MenuBar::TracingCommand(uint32_t item) {
             CBackdropPane* controls = backdrop ? backdrop->Pane(CPaneKind::kTraceControls) : nullptr;
             const zResult shown = controls ? controls->Show(1, 1, 0, 0, nullptr) : static_cast<zResult>(kCreateObjectError);
             if (shown) Report(shown, Item(0x43));
-            return shown ? shown : 2;
+            return shown ? shown : zResult(kHandledResult);
         }
         case Item(0x101): r = Send(MsgTo::kBackbone, kMsgTracingToLayer, this); break;
         default: return 0;
     }
-    return r ? r : 2;
+    return r ? r : zResult(kHandledResult);
 }
 
 // ---- the menus' state ----
