@@ -557,7 +557,7 @@ zResult CFrisketWidget::SetShown(int32_t show, int32_t animate, int32_t redraw) 
         (void)marker->SetVisible(0, 0);
     }
     const int32_t answer = SendToRoot(kMsgPane1087, this, msg_detail::Pack(this));
-    return redraw ? Present() : answer;
+    return redraw ? Present() : zResult(answer);
 }
 
 void CFrisketWidget::RestartRamp(CTimeStep& ramp, float start, float end, float durationMs, float stepMs) {

@@ -12,6 +12,7 @@
 
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/paper/CCanvasInfo.h"
+#include "app/panes/kit/PaneAccess.h"
 #include "app/stencils/CFrisketWidget.h"
 #include "app/stencils/CKV3FrisketManager.h"
 #include "app/stencils/FrisketMath.h"
@@ -214,8 +215,8 @@ zResult BuildLabelImages() {
             (void)text.Assign(".");
         } else {
             text = PresetStringField(kRulerUnitNameIds[i - 11]);
-            // A text that begins with "%" is missing: the unit shows no name.
-            if (text.Length() == 0 || text.Data()[0] == u'%') continue;
+            // A missing text: the unit shows no name.
+            if (IsEmptyOrMissingText(text)) continue;
         }
         CTextRenderer renderer;
         renderer.pointSize = i <= 10 ? 9.0f : 10.8f;

@@ -7,6 +7,7 @@
 
 #include "app/core/update/UpdateQuery.h"
 #include "app/core/update/UpdateStatus.h"
+#include "app/panes/kit/PaneAccess.h"
 #include "app/update/CKVUTransferManager.h"
 #include "framework/FileIO/zFileHelpers.h"
 #include "framework/core/stream/zCFile.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int64_t kMostAnswerBytes = 1048576;
 
-bool IsTableError(const zCString& text) { return text.Equals("%%String Table Error") != 0; }
 
 // The dotted whole numbers of a version text; false for any other text.
 bool VersionParts(const zCString& text, std::vector<uint32_t>& parts) {
@@ -79,9 +79,9 @@ zResult CKVUTransferManager::GetVersionInfo(zCString& version, zCString& languag
     applicationName = table.GetStringByKey(zCString("PGX_Application"));
     if (applicationName.Length() == 0) return kGenericFailure;
     buildString = table.GetStringFieldByKey(zCString("PGX_InternalBuildString"), 0);
-    if (IsTableError(version)) {
+    if (IsMissingText(version)) {
         version = table.GetStringByKey(zCString("KV2_Version"));
-        if (version.Length() == 0 || IsTableError(version)) return kGenericFailure;
+        if (IsEmptyOrMissingText(version)) return kGenericFailure;
         buildString.Assign("FULL");
     }
     platform = zCString(kUpdatePlatform);

@@ -185,7 +185,7 @@ zResult CHTTPSession::ParseResponseHeader(const zCString& name, const zCString& 
     return kSuccess;
 }
 
-void CHTTPSession::ReportProgress(int32_t* result) {
+void CHTTPSession::ReportProgress(zResult* result) {
     if (!progressProc || expected == 0) return;
     uint64_t shown = received >= expected ? 1000u : received * 1000u / expected;
     uint32_t progress = uint32_t(shown);

@@ -177,7 +177,7 @@ protected:
     zResult ReportSessionError();
     // Ends a rejected or failed exchange once: done, the state, the report, no more reading.
     zResult Reject(int32_t newState);
-    void ReportProgress(int32_t* result);
+    void ReportProgress(zResult* result);
     // Empties receiveBuffer and writes back the bytes from `from` on.
     zResult KeepReceivedFrom(int64_t from);
     // Server: queues a reply with no content (an error, a refusal or 416) and closes after it.

@@ -15,7 +15,7 @@ int32_t CAppWidgetShell::RouteMessage(uint32_t id, intptr_t p1, intptr_t p2) {
 
 int32_t CAppWidgetShell::IdlePass() {
     CAppMac* app = GetShellApp();
-    return app ? app->IdlePass() : 0;
+    return app ? app->IdlePass() : zResult(kSuccess);
 }
 
 host::Surface* CAppWidgetShell::GetWindowSurface(CWindowBase* window) { return window ? window->GetSurface() : nullptr; }

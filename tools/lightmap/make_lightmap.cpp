@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     if (result == kSuccess) result = WriteRecord(file, png.collected);
     const zResult closed = file.Close();
     if (result != kSuccess || closed != kSuccess) {
-        std::fprintf(stderr, "make_lightmap: cannot write %s (%d)\n", argv[1], result != kSuccess ? result : closed);
+        std::fprintf(stderr, "make_lightmap: cannot write %s (%d)\n", argv[1], static_cast<int>(result != kSuccess ? result : closed));
         return 1;
     }
     return 0;

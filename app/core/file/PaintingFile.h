@@ -93,6 +93,11 @@ zCString PaintingHeaderLine2();
 // is written beside the target and replaces it only once all of it is written, so a
 // failure leaves the previous file whole. 0 also without a canvas (nothing written).
 zResult SavePaintingFile(CPGXBackbone& backbone, CProjectInfo& request);
+// As SavePaintingFile, the painting's bytes going through the stream that `route` lays
+// over the open file (a test puts a stream there that fails where it chooses).
+using PaintingSaveRoute = zCStream& (*)(zCStream& file, void* context);
+zResult SavePaintingFileThrough(CPGXBackbone& backbone, CProjectInfo& request, PaintingSaveRoute route,
+                                void* context);
 // The painting as one image file of the type the file's extension names; a null file
 // asks with the save dialog first (a cancelled dialog gives 0).
 zResult ExportCanvasImage(CCanvas& canvas, const zCFRef* file);

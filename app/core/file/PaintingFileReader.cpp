@@ -393,6 +393,8 @@ zResult ApplyPaintingChunk(CPGXBackbone& backbone, zCStream* stream, uint32_t ta
             return kSuccess;
         case kTag3082: {
             if (stream->ReadU32(&u) != kSuccess || stream->Seek(0) != kSuccess) return kSuccess;
+            // A tool block the tool cannot read keeps the tool's own settings for what it
+            // did not read; the painting itself still opens.
             if (CToolBase* tool = backbone.FindTool(static_cast<int32_t>(u))) (void)tool->ReadSettings(stream);
             return kSuccess;
         }
@@ -479,6 +481,8 @@ zResult ApplyPaintingChunk(CPGXBackbone& backbone, zCStream* stream, uint32_t ta
             CMemBlock payload;
             if (CopyPayload(stream, size, payload) != kSuccess) return kSuccess;
             zCMemFile record(&payload);
+            // Swatches are a convenience beside the painting: a damaged list keeps what was
+            // read and does not stop the open.
             (void)ReadSwatchList(backbone.GetSwatches(), &record);
             return kSuccess;
         }

@@ -103,7 +103,7 @@ public:
         CProjectInfo& project = backbone_.GetProject();
         if (zResult r = WriteDocumentRecord(&records_.Memory(), project)) return r;
         if (zResult r = records_.Write(f, kTag3002)) return r;
-        WritePictures(thumbnail);
+        if (zResult r = WritePictures(thumbnail)) return r;
         if (zResult r = WriteTools()) return r;
         zResult r = WriteU32Chunk(f, kTag3003, backbone_.GetColour() | 0xFF000000u);
         if (r == kSuccess) r = WriteFloatChunk(f, kTag308E, backbone_.GetColourParam());
@@ -164,11 +164,12 @@ public:
     }
 
 private:
-    // The thumbnail and the composite: what fails here leaves the chunk out and the save
-    // goes on.
-    void WritePictures(std::vector<uint8_t>& thumbnail) {
+    // The thumbnail and the composite: a picture that cannot be made leaves its chunk out
+    // and the save goes on; a chunk that cannot be written fails the save, since the file
+    // would hold part of it.
+    zResult WritePictures(std::vector<uint8_t>& thumbnail) {
         CImage* display = canvas_.displayImage;
-        if (!HasPixels(display)) return;
+        if (!HasPixels(display)) return kSuccess;
         int32_t w = 0;
         int32_t h = 0;
         PaintingThumbnailSize(display->width, display->height, w, h);
@@ -179,14 +180,17 @@ private:
                 const int64_t size = records_.Memory().GetSize();
                 const auto* bytes = static_cast<const uint8_t*>(records_.Memory().GetBlock()->data);
                 thumbnail.assign(bytes, bytes + size);
-                (void)records_.Write(file_, kTag3081);
+                if (zResult written = records_.Write(file_, kTag3081)) return written;
             }
             records_.Reset();
         }
         progress_.Advance(1);
-        if (EncodePng(records_.Memory(), *display) == kSuccess) (void)records_.Write(file_, kTag3B00);
+        if (EncodePng(records_.Memory(), *display) == kSuccess) {
+            if (zResult written = records_.Write(file_, kTag3B00)) return written;
+        }
         records_.Reset();
         progress_.Advance(1);
+        return kSuccess;
     }
 
     zResult WriteTools() {
@@ -212,6 +216,12 @@ private:
 }  // namespace
 
 zResult SavePaintingFile(CPGXBackbone& backbone, CProjectInfo& request) {
+    return SavePaintingFileThrough(
+        backbone, request, [](zCStream& file, void*) -> zCStream& { return file; }, nullptr);
+}
+
+zResult SavePaintingFileThrough(CPGXBackbone& backbone, CProjectInfo& request, PaintingSaveRoute route,
+                                void* context) {
     CCanvas* canvas = backbone.GetCanvas();
     if (!canvas) return kSuccess;
     Send(MsgTo::kRoot, kMsgLayerOpStart, &backbone);
@@ -241,12 +251,13 @@ zResult SavePaintingFile(CPGXBackbone& backbone, CProjectInfo& request) {
     const int32_t steps = (canvas->tracingImage ? 1 : 0) + 10 * canvas->layerManager.CountAll() + 2 + references +
                           stencils + 1;
     zCProgress progress(steps, PresetStringField(kPaintingSaveProgressStringId), 0);
-    zResult r = file.WriteCString(zCString(kPaintingHeaderLine1), 1);
-    if (r == kSuccess) r = file.WriteCString(PaintingHeaderLine2(), 1);
-    if (r == kSuccess) r = file.WriteU32(kPaintingFileVersion);
+    zCStream& out = route(file, context);
+    zResult r = out.WriteCString(zCString(kPaintingHeaderLine1), 1);
+    if (r == kSuccess) r = out.WriteCString(PaintingHeaderLine2(), 1);
+    if (r == kSuccess) r = out.WriteU32(kPaintingFileVersion);
     if (r) return r;
     std::vector<uint8_t> thumbnail;
-    if (zResult written = PaintingWriter(backbone, &file, progress).WriteChunks(references, stencils, thumbnail))
+    if (zResult written = PaintingWriter(backbone, &out, progress).WriteChunks(references, stencils, thumbnail))
         return written;
     if (zResult committed = beside.Commit(file)) return committed;
     // After the rename, so that the thumbnail names the saved file as it now stands.

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/core/CoreMessages.h"
 #include "app/core/stencil/CStencilHandle.h"
 #include "app/core/undo/CPGXUndoManager.h"
+#include "app/core/undo/CUndoRecordType.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/layer/CLayer.h"
@@ -63,7 +65,8 @@ bool ReadWord(zCStream* stream, int32_t& value) { return stream->ReadI32(&value)
 
 zResult CPGXUndoManager::ApplyStep(int32_t backwards) {
     if (!canvas) return kSuccess;
-    FlushPending();
+    // The step that cannot be made keeps the record pending; committing it is the next record's.
+    (void)FlushPending();
     CLayerManager& manager = canvas->layerManager;
     if ((backwards ? !CanUndo() : !CanRedo()) || manager.CountAll() == 0) return kSuccess;
     if (manager.currentIndex >= manager.CountAll()) manager.currentIndex = 0;
@@ -71,31 +74,53 @@ zResult CPGXUndoManager::ApplyStep(int32_t backwards) {
     CProjectInfo* project = nullptr;
     Query(MsgTo::kBackbone, kMsgNotify0005, this, &project);
 
+    const int32_t keptFile = fileIndex;
+    const int64_t keptPosition = position;
     uint8_t* header = nullptr;
     zCStream* stream = nullptr;
     if (zResult result = ReadStep(header, stream, backwards)) return result;
     if (!header || !stream) return kHandledResult;
     int32_t words[3];
     std::memcpy(words, header, sizeof words);
+    const CUndoRecordType* type = UndoRecordType(words[0]);
+    // The layer records show a progress while they apply.
+    std::optional<zCProgress> progress;
+    if (type && !HasOwnProgress(words[0])) progress.emplace(100, zCString(), 0);
+    CUndoStep step{*this, stream, header, words[1], backwards, project, progress ? &*progress : nullptr};
 
-    zResult result = kSuccess;
-    switch (words[0]) {
-        case kUndoCells: result = ApplyCells(header, backwards); break;
-        case kUndoCanvasResized:
-            result = backwards ? ApplyResizeBack(stream, project) : ApplyResizeForward(stream, project);
-            break;
-        case kUndoLayerProperties: result = ApplyPropertySwap(header, stream); break;
-        case kUndoStencils: result = ApplyStencilSwap(header, stream); break;
-        case kUndoStencilsWithImages: result = backwards ? ApplyStencilsBack(stream) : ApplyStencilsAway(stream); break;
-        default:
-            if (words[0] >= kUndoLayerAdded && words[0] <= kUndoStencilFromLayer)
-                result = ApplyLayerRecord(words[0], words[1], stream, backwards);
-            break;
+    if (type) {
+        // First the whole payload is read without changing anything: a damaged record is
+        // refused before any of it is applied, and the history stays where it was.
+        const int64_t payload = stream->Tell();
+        zResult checked = type->Check(step);
+        if (checked == kSuccess && stream->Seek(payload)) checked = kStreamError;
+        if (checked) {
+            ReturnTo(keptFile, keptPosition);
+            return checked;
+        }
     }
-    if (!backwards) SeekCurrent();
+    const zResult result = !type ? kSuccess : backwards ? type->Undo(step) : type->Redo(step);
+    if (result) {
+        ReturnTo(keptFile, keptPosition);
+    } else if (!backwards) {
+        // Where the next record begins; a file that cannot be reached fails the next step.
+        (void)SeekCurrent();
+    }
     SendHistoryChanged();
     if (canvas->viewPort) canvas->viewPort->Present();
     return result;
+}
+
+bool CPGXUndoManager::HasOwnProgress(int32_t type) {
+    return type == kUndoCells || type == kUndoCanvasResized || type == kUndoLayerProperties || type == kUndoStencils ||
+           type == kUndoStencilsWithImages;
+}
+
+void CPGXUndoManager::ReturnTo(int32_t index, int64_t at) {
+    // A step file that cannot be opened again leaves the history where it ended up.
+    if (index != fileIndex && OpenStepFile(index) != kSuccess) return;
+    position = at;
+    (void)SeekCurrent();
 }
 
 // ---- cells ----
@@ -159,7 +184,14 @@ zResult CPGXUndoManager::ApplyCellRecord(CRegion& region, CPaintCellNav& cells, 
     for (const zCRect& r : JoinBlockRects(rects)) region.Add(r);
     fill = 0;
     // The record now holds the cells the layer had: written back, it serves the other way.
-    if (file.Seek(position) || WriteAllBytes(&file, recordBuffer.data, size)) return kStreamError;
+    if (file.Seek(position) || WriteAllBytes(&file, recordBuffer.data, size)) {
+        // Not written back, the record still holds the other cells: the layer takes its
+        // own again (a swap undoes itself), so the step is not half made.
+        for (int64_t i = 0; i < static_cast<uint32_t>(count); ++i)
+            (void)SwapBlock(recordBuffer.data + kHeaderBytes + i * kBlockBytes, cells);
+        region.MakeEmpty();
+        return kStreamError;
+    }
     if (!backwards) position = file.Tell();
     return kSuccess;
 }
@@ -221,224 +253,85 @@ zResult CPGXUndoManager::ReadLayerAt(int32_t index, zCStream* stream, zCProgress
     return ReadLayerChunk(manager.GetLayer(index), stream, progress);
 }
 
-zResult CPGXUndoManager::ApplyLayerRecord(int32_t type, int32_t param, zCStream* stream, int32_t backwards) {
-    CLayerManager& manager = canvas->layerManager;
-    const int32_t count = manager.CountAll();
-    const int32_t at = std::clamp(param, 0, count);
-    zCProgress progress(100, zCString(), 0);
-    CLayerIndexPair pair;
-    auto readPair = [&] { return ReadWord(stream, pair.first) && ReadWord(stream, pair.second); };
-    auto removeAndSelect = [&](int32_t index) {
-        if (manager.CountAll() == 0) return;
-        manager.RemoveLayerAt(index);
-        SelectNearest();
-        Refresh();
-    };
-    switch (type) {
-        case kUndoLayerAdded:
-            if (backwards) {
-                removeAndSelect(param);
-            } else {
-                manager.currentIndex = std::clamp(param - 1, 0, count - 1);
-                // A layer that cannot be made again leaves the list as it is; the refresh shows that.
-                (void)manager.AddLayer(0, 0, kLayerKindPaint, param);
-                Refresh();
-            }
-            return kSuccess;
-        case kUndoLayerAddedWithContent:
-            if (backwards) {
-                removeAndSelect(param);
-                return kSuccess;
-            }
-            if (manager.InsertLayer(at, kLayerKindPaint) == kSuccess && PeekLayerKind(stream) == kLayerKindPaint) {
-                ReadLayerChunk(manager.GetLayer(at), stream, &progress);
-            }
-            Refresh();
-            return kSuccess;
-        case kUndoLayerDeleted:
-            if (!backwards) {
-                removeAndSelect(param);
-                return kSuccess;
-            }
-            if (zResult result = manager.InsertLayer(at, kLayerKindPaint)) return result;
-            if (PeekLayerKind(stream) == kLayerKindPaint) ReadLayerChunk(manager.GetLayer(at), stream, &progress);
-            Refresh();
-            return kSuccess;
-        case kUndoLayerMoved:
-            if (!readPair()) return kStreamError;
-            if (backwards) std::swap(pair.first, pair.second);
-            manager.MoveLayer(pair, 0);
-            return kSuccess;
-        case kUndoLayersMerged: {
-            if (!readPair()) return kStreamError;
-            if (!backwards) {
-                if (count) {
-                    manager.MergeLayers(pair, 0);
-                    Refresh();
-                }
-                return kSuccess;
-            }
-            if (zResult result = manager.InsertLayer(std::clamp(pair.first, 0, count), kLayerKindPaint)) return result;
-            CLayerBase* first = manager.GetLayer(pair.first);
-            CLayerBase* second = manager.GetLayer(pair.second);
-            if (first && second) {
-                if (ReadLayerChunk(second, stream, &progress) == kSuccess) ReadLayerChunk(first, stream, &progress);
-                Refresh();
-            }
-            return kSuccess;
-        }
-        case kUndoLayerDuplicated:
-            if (!readPair()) return kStreamError;
-            if (backwards) {
-                if (count) {
-                    manager.RemoveLayerAt(pair.second);
-                    Refresh();
-                }
-            } else {
-                manager.DuplicateLayer(pair, 0);
-            }
-            return kSuccess;
-        case kUndoFlatten: {
-            if (!backwards) {
-                if (count > 1) {
-                    manager.Flatten(0);
-                    Refresh();
-                }
-                return kSuccess;
-            }
-            int32_t layers = 0;
-            if (!ReadWord(stream, layers)) return kStreamError;
-            manager.RemoveLayerAt(0);
-            for (int32_t i = 0; i < layers; ++i) {
-                if (ReadLayerAt(i, stream, &progress)) break;
-                progress.Advance(1);
-            }
-            manager.UpdateGroupStates();
-            Refresh();
-            return kSuccess;
-        }
-        case kUndoGroupMerged: {
-            if (!backwards) {
-                if (count) {
-                    manager.MergeGroup(param, 0);
-                    Refresh();
-                }
-                return kSuccess;
-            }
-            int32_t layers = 0;
-            if (!readPair() || !ReadWord(stream, layers)) return kStreamError;
-            manager.RemoveLayerAt(std::clamp(pair.second, 0, count - 1));
-            for (int32_t i = pair.second; i <= pair.first && i - pair.second < layers; ++i) {
-                if (ReadLayerAt(i, stream, &progress)) break;
-            }
-            manager.UpdateGroupStates();
-            Refresh();
-            return kSuccess;
-        }
-        case kUndoGroupTransformed:
-        case kUndoAllLayersTransformed: {
-            CLayerTransform transform;
-            int32_t layers = 0;
-            if (stream->ReadBytes(&transform, sizeof transform)) return kStreamError;
-            const bool all = type == kUndoAllLayersTransformed;
-            if (!all || backwards) {
-                if (!ReadWord(stream, layers)) return kStreamError;
-                layers = std::min(layers, count);
-            }
-            const zCPoint size(canvas->width, canvas->height);
-            if (!backwards && all) {
-                for (int32_t i = 0; i < count; ++i) {
-                    CLayerBase* layer = manager.GetLayer(i);
-                    // A layer that cannot be transformed again keeps its cells; the others still are.
-                    if (layer->GetKind() == kLayerKindPaint)
-                        (void)static_cast<CLayer*>(layer)->TransformCells(transform, size);
-                    progress.SetStep(i + 1, count);
-                }
-                Refresh();
-                return kSuccess;
-            }
-            for (int32_t k = 0; k < layers; ++k) {
-                CLayerBase* layer = manager.GetLayer(all ? k : param - k);
-                if (!layer) break;
-                if (backwards) {
-                    if (ReadLayerChunk(layer, stream, &progress)) break;
-                } else if (layer->GetKind() == kLayerKindPaint) {
-                    // As above: a layer that cannot be transformed again keeps its cells.
-                    (void)static_cast<CLayer*>(layer)->TransformCells(transform, size);
-                }
-            }
-            Refresh();
-            return kSuccess;
-        }
-        case kUndoGroupAdded: {
-            if (backwards) {
-                if (count) {
-                    manager.RemoveGroupAt(param);
-                    SelectNearest();
-                    Refresh();
-                }
-                return kSuccess;
-            }
-            if (!readPair()) return kStreamError;
-            // The parameter is where the start marker was added, above its end marker:
-            // both go back where they were, as the undo's RemoveGroupAt takes them.
-            manager.currentIndex = std::clamp(param - 1, 0, count - 1);
-            // As for a layer: markers that cannot be made again leave the list as it is.
-            (void)manager.AddLayer(0, 0, kLayerKindGroupEnd, param - 1);
-            (void)manager.AddLayer(
-                0, 0, pair.second == kLayerKindGroupClosed ? kLayerKindGroupClosed : kLayerKindGroupOpen, param);
-            Refresh();
-            return kSuccess;
-        }
-        case kUndoGroupDeleted: {
-            if (!backwards) {
-                if (count) {
-                    manager.RemoveGroupAt(param);
-                    Refresh();
-                }
-                return kSuccess;
-            }
-            int32_t layers = 0;
-            if (!readPair() || !ReadWord(stream, layers)) return kStreamError;
-            for (int32_t i = 0; i < layers; ++i) {
-                if (ReadLayerAt(pair.first, stream, &progress)) break;
-            }
-            manager.UpdateGroupStates();
-            SelectNearest();
-            Refresh();
-            return kSuccess;
-        }
-        case kUndoStencilAdded: {
-            int32_t stencils = 0, id = 0;
-            if (!ReadWord(stream, stencils) || !ReadWord(stream, id)) return kStreamError;
-            if (backwards) {
-                RemoveStencil(id);
-                return kSuccess;
-            }
-            const int32_t before = StencilCount();
-            if (zResult result = ReadStencilBack(stream)) return result;
-            CStencilQuery query;
-            query.key = before;
-            Query(MsgTo::kRoot, kMsgNotify1084, this, &query);
-            if (query.stencil) query.stencil->SetId(id);
-            return kSuccess;
-        }
-        case kUndoStencilFromLayer: {
-            int32_t id = 0;
-            if (!ReadWord(stream, id)) return kStreamError;
-            if (backwards) {
-                RemoveStencil(id);
-                return kSuccess;
-            }
-            CStencilFromLayerRequest request;
-            request.layerIndex = param;
-            Send(MsgTo::kBackbone, kMsgPane107E, this, &request);
-            if (request.result) request.result->SetId(id);
-            return kSuccess;
-        }
-        default: return kSuccess;
-    }
+// ---- checking a record before it is applied ----
+
+zResult CPGXUndoManager::CheckLayerChunk(zCStream* stream, int32_t width, int32_t height) {
+    const int32_t kind = PeekLayerKind(stream);
+    if (kind < 0) return kStreamError;
+    std::unique_ptr<CLayerBase> scratch(kind == kLayerKindPaint ? new CLayer() : new CLayerBase());
+    if (zResult result = scratch->SetSize(width, height)) return result;
+    scratch->SetKind(kind);
+    return ReadLayerChunk(scratch.get(), stream, nullptr);
 }
+
+zResult CPGXUndoManager::CheckResize(zCStream* stream, int32_t backwards) {
+    uint32_t oldSize[2] = {0, 0};
+    CLayerResize request;
+    if (stream->ReadBytes(oldSize, sizeof oldSize) || stream->ReadBytes(&request, sizeof request)) return kStreamError;
+    CLayerManager& manager = canvas->layerManager;
+    if (!backwards) return manager.CountAll() == 0 || SizeAllowed(request.width, request.height) ? kSuccess : kStreamError;
+    int32_t layers = 0;
+    if (!ReadWord(stream, layers)) return kStreamError;
+    const int32_t width = static_cast<int32_t>(oldSize[0]), height = static_cast<int32_t>(oldSize[1]);
+    if (!SizeAllowed(width, height)) return kStreamError;
+    layers = std::min(layers, manager.CountAll());
+    for (int32_t i = 0; i < layers; ++i)
+        if (zResult result = CheckLayerChunk(stream, width, height)) return result;
+    // A record without its stencil list gives the size and the layers back all the same.
+    uint32_t stencils = 0;
+    if (stream->ReadU32(&stencils)) return kSuccess;
+    return CheckStencilForms(stream, std::min<int64_t>(stencils, StencilCount()));
+}
+
+zResult CPGXUndoManager::CheckStencilForms(zCStream* stream, int64_t count) {
+    for (int64_t i = 0; i < count; ++i) {
+        int32_t id = 0;
+        CMemBlock form;
+        if (!ReadWord(stream, id)) return kStreamError;
+        if (zResult result = ReadSavedStencil(stream, form)) return result;
+    }
+    return kSuccess;
+}
+
+zResult CPGXUndoManager::CheckStencilList(zCStream* stream, int32_t use) {
+    uint32_t count = 0;
+    int32_t id = 0;
+    if (stream->ReadU32(&count) || !ReadWord(stream, id)) return kStreamError;
+    const int64_t present = StencilCount();
+    CMemBlock form;
+    if (id != -1) return use == 2 ? kSuccess : ReadSavedStencil(stream, form);
+    if (use != 0) return CheckStencilForms(stream, std::min<int64_t>(count, present));
+    // Put back only into a painting that has none.
+    return present != 0 ? kSuccess : CheckStencilForms(stream, count);
+}
+
+zResult CPGXUndoManager::CheckPropertySwap(zCStream* stream) {
+    CLayerManager& manager = canvas->layerManager;
+    uint32_t count = 0, index = 0;
+    if (stream->ReadU32(&count) || stream->ReadU32(&index)) return kStreamError;
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, manager.CountAll()));
+    // Each stored state as long as the layer's own, read into a scratch layer of its kind.
+    auto check = [&](CLayerBase* layer) -> zResult {
+        zCMemFile state;
+        if (layer->WriteState(&state)) return kStreamError;
+        CMemBlock bytes;
+        if (zResult result = ReadBounded(stream, state.GetSize(), bytes)) return result;
+        const int32_t kind = layer->GetKind();
+        std::unique_ptr<CLayerBase> scratch(kind == kLayerKindPaint ? new CLayer() : new CLayerBase());
+        if (zResult result = scratch->SetSize(layer->GetWidth(), layer->GetHeight())) return result;
+        scratch->SetKind(kind);
+        zCMemFile stored(&bytes);
+        return scratch->ReadChunks(&stored, static_cast<int64_t>(bytes.count), nullptr);
+    };
+    if (static_cast<int32_t>(index) == -1) {
+        for (int32_t i = 0; i < n; ++i)
+            if (zResult result = check(manager.GetLayer(i))) return result;
+        return kSuccess;
+    }
+    return n > 0 ? check(manager.GetLayer(std::min(static_cast<int64_t>(index), int64_t{n - 1}))) : kSuccess;
+}
+
+// ---- canvas size, layer properties ----
 
 zResult CPGXUndoManager::ApplyResizeForward(zCStream* stream, CProjectInfo* project) {
     uint32_t oldSize[2] = {0, 0};
@@ -450,11 +343,11 @@ zResult CPGXUndoManager::ApplyResizeForward(zCStream* stream, CProjectInfo* proj
         project->width = request.width;
         project->height = request.height;
     }
-    zResult result = canvas->Resize(request, 0);
-    ResizeBlockMaps(request.width, request.height);
+    const zResult result = canvas->Resize(request, 0);
+    const zResult maps = ResizeBlockMaps(request.width, request.height);
     Send(MsgTo::kRoot, kMsgDocumentSetup, this, project);
     Send(MsgTo::kRoot, kMsgNotify1086, this, nullptr);
-    return result;
+    return result ? result : maps;
 }
 
 zResult CPGXUndoManager::ApplyResizeBack(zCStream* stream, CProjectInfo* project) {
@@ -470,35 +363,36 @@ zResult CPGXUndoManager::ApplyResizeBack(zCStream* stream, CProjectInfo* project
     if (!SizeAllowed(width, height)) return kStreamError;
     layers = std::min(layers, manager.CountAll());
     zCProgress progress(100, zCString(), 0);
-    if (canvas->SetSize(width, height) == kSuccess) {
-        CLayerResize back;
-        back.width = width;
-        back.height = height;
-        for (int32_t i = 0; i < layers; ++i) {
-            CLayerBase* layer = manager.GetLayer(i);
-            if (layer->Resize(back) == kSuccess && ReadLayerChunk(layer, stream, &progress)) break;
-        }
+    if (zResult result = canvas->SetSize(width, height)) return result;
+    CLayerResize back;
+    back.width = width;
+    back.height = height;
+    for (int32_t i = 0; i < layers; ++i) {
+        CLayerBase* layer = manager.GetLayer(i);
+        if (zResult result = layer->Resize(back)) return result;
+        if (zResult result = ReadLayerChunk(layer, stream, &progress)) return result;
     }
     if (project) {
         project->width = width;
         project->height = height;
     }
-    ResizeBlockMaps(width, height);
+    const zResult maps = ResizeBlockMaps(width, height);
     Send(MsgTo::kRoot, kMsgDocumentSetup, this, project);
     Refresh();
     // The size is restored whatever the scratch layer gives; the stencils below come back too.
     (void)manager.PrepareScratchLayer(width, height);
     uint32_t stencils = 0;
-    if (stream->ReadU32(&stencils)) return kSuccess;
+    if (stream->ReadU32(&stencils)) return maps;
     const int32_t n = std::min<int64_t>(stencils, StencilCount());
     for (int32_t i = 0; i < n; ++i) {
         int32_t id = 0;
-        if (!ReadWord(stream, id)) break;
+        if (!ReadWord(stream, id)) return kStreamError;
+        // The state replaced is not kept: the resize record holds the stencils only one way.
         zCMemFile swap;
-        swap.WriteI32(id);
-        if (RestoreStencil(id, stream, swap)) break;
+        (void)swap.WriteI32(id);
+        if (zResult result = RestoreStencil(id, stream, swap)) return result;
     }
-    return kSuccess;
+    return maps;
 }
 
 zResult CPGXUndoManager::ApplyPropertySwap(uint8_t* header, zCStream* stream) {
@@ -517,26 +411,25 @@ zResult CPGXUndoManager::ApplyPropertySwap(uint8_t* header, zCStream* stream) {
         zCMemFile stored(&bytes);
         return layer->ReadChunks(&stored, static_cast<int64_t>(bytes.count), nullptr);
     };
+    zResult result = kSuccess;
     if (static_cast<int32_t>(index) == -1) {
-        for (int32_t i = 0; i < n; ++i) {
-            if (swapLayer(manager.GetLayer(i))) break;
-        }
+        for (int32_t i = 0; i < n && result == kSuccess; ++i) result = swapLayer(manager.GetLayer(i));
     } else if (n > 0) {
-        swapLayer(manager.GetLayer(std::min(static_cast<int64_t>(index), int64_t{n - 1})));
+        result = swapLayer(manager.GetLayer(std::min(static_cast<int64_t>(index), int64_t{n - 1})));
     }
-    WriteBackSwap(header, stream, start, swap);
+    if (result == kSuccess) result = WriteBackSwap(header, stream, start, swap);
     manager.UpdateGroupStates();
     Refresh();
-    return kSuccess;
+    return result;
 }
 
-void CPGXUndoManager::WriteBackSwap(const uint8_t* header, zCStream* stream, int64_t start, zCMemFile& swap) {
+zResult CPGXUndoManager::WriteBackSwap(const uint8_t* header, zCStream* stream, int64_t start, zCMemFile& swap) {
     uint32_t length = 0;
     std::memcpy(&length, header + 8, 4);
     // A replaced state of another length would not fit the record: it keeps its content.
-    if (int64_t{length} - 8 != swap.GetSize()) return;
-    if (stream->Seek(start)) return;
-    WriteAllBytes(stream, swap.GetBlock()->data, swap.GetSize());
+    if (int64_t{length} - 8 != swap.GetSize()) return kSuccess;
+    if (stream->Seek(start)) return kStreamError;
+    return WriteAllBytes(stream, swap.GetBlock()->data, swap.GetSize());
 }
 
 // ---- stencils ----
@@ -580,7 +473,8 @@ zResult CPGXUndoManager::RestoreStencil(int32_t id, zCStream* stream, zCMemFile&
     stencil->SetVisible(0, 0);
     Send(MsgTo::kRoot, kMsgNotify1086, this, stencil);
     zCMemFile view(&stored);
-    stencil->Load(&view, static_cast<int64_t>(stored.count));
+    // A stored form the stencil cannot take is reported once the stencil is shown again.
+    const zResult loaded = stencil->Load(&view, static_cast<int64_t>(stored.count));
     if (stencil->GetShownOnce()) {
         stencil->SetVisible(1, 0);
     } else {
@@ -593,7 +487,7 @@ zResult CPGXUndoManager::RestoreStencil(int32_t id, zCStream* stream, zCMemFile&
         stencil->StartFadeOut();
     }
     Send(MsgTo::kRoot, kMsgNotify1086, this, stencil);
-    return kSuccess;
+    return loaded;
 }
 
 zResult CPGXUndoManager::ReadStencilBack(zCStream* stream) {
@@ -618,15 +512,21 @@ zResult CPGXUndoManager::ApplyStencilSwap(uint8_t* header, zCStream* stream) {
     if (id == -1) {
         for (int32_t i = 0; i < n; ++i) {
             int32_t each = 0;
-            if (!ReadWord(stream, each)) break;
-            swap.WriteI32(each);
-            if (RestoreStencil(each, stream, swap)) break;
+            if (!ReadWord(stream, each)) return kStreamError;
+            if (zResult result = swap.WriteI32(each)) return result;
+            if (zResult result = RestoreStencil(each, stream, swap)) return result;
         }
-    } else {
-        RestoreStencil(id, stream, swap);
+    } else if (zResult result = RestoreStencil(id, stream, swap)) {
+        return result;
     }
-    WriteBackSwap(header, stream, start, swap);
-    return kSuccess;
+    return WriteBackSwap(header, stream, start, swap);
+}
+
+void CPGXUndoManager::NameStencilAt(int32_t index, int32_t id) {
+    CStencilQuery query;
+    query.key = index;
+    Query(MsgTo::kRoot, kMsgNotify1084, this, &query);
+    if (query.stencil) query.stencil->SetId(id);
 }
 
 zResult CPGXUndoManager::ApplyStencilsBack(zCStream* stream) {
@@ -636,20 +536,15 @@ zResult CPGXUndoManager::ApplyStencilsBack(zCStream* stream) {
     const int32_t before = StencilCount();
     if (id != -1) {
         if (zResult result = ReadStencilBack(stream)) return result;
-        CStencilQuery query;
-        query.key = before;
-        Query(MsgTo::kRoot, kMsgNotify1084, this, &query);
-        if (query.stencil) query.stencil->SetId(id);
+        NameStencilAt(before, id);
         return kSuccess;
     }
     if (before != 0) return kSuccess;
     for (uint32_t i = 0; i < count; ++i) {
         int32_t each = 0;
-        if (!ReadWord(stream, each) || ReadStencilBack(stream)) break;
-        CStencilQuery query;
-        query.key = static_cast<int32_t>(i);
-        Query(MsgTo::kRoot, kMsgNotify1084, this, &query);
-        if (query.stencil) query.stencil->SetId(each);
+        if (!ReadWord(stream, each)) return kStreamError;
+        if (zResult result = ReadStencilBack(stream)) return result;
+        NameStencilAt(static_cast<int32_t>(i), each);
     }
     return kSuccess;
 }
@@ -666,7 +561,8 @@ zResult CPGXUndoManager::ApplyStencilsAway(zCStream* stream) {
     for (int32_t i = 0; i < n; ++i) {
         int32_t each = 0;
         CMemBlock skipped;
-        if (!ReadWord(stream, each) || ReadSavedStencil(stream, skipped)) break;
+        if (!ReadWord(stream, each)) return kStreamError;
+        if (zResult result = ReadSavedStencil(stream, skipped)) return result;
         RemoveStencil(each);
     }
     return kSuccess;

@@ -237,9 +237,14 @@ private:
     // refused when they would pass the record's payload.
     zResult ReadBounded(zCStream* stream, int64_t length, CMemBlock& bytes);
 
-    // ---- applying, by type (CPGXUndoApply.cpp) ----
+    // The layer records' types show a progress of their own making; the others make their own.
+    static bool HasOwnProgress(int32_t type);
+    // Back to a position of a step file, after a step that could not be made.
+    void ReturnTo(int32_t index, int64_t at);
+
+public:
+    // ---- applying, the record types' pieces (CPGXUndoApply.cpp, CUndoRecordType.cpp) ----
     zResult ApplyCells(uint8_t* header, int32_t backwards);
-    zResult ApplyLayerRecord(int32_t type, int32_t param, zCStream* stream, int32_t backwards);
     zResult ApplyResizeBack(zCStream* stream, CProjectInfo* project);
     zResult ApplyResizeForward(zCStream* stream, CProjectInfo* project);
     zResult ApplyPropertySwap(uint8_t* header, zCStream* stream);
@@ -251,15 +256,28 @@ private:
     // A new stencil from the saved form at the stream (tag, length, payload).
     zResult ReadStencilBack(zCStream* stream);
     void RemoveStencil(int32_t id);
+    // The stencil at the index takes the id.
+    void NameStencilAt(int32_t index, int32_t id);
     CStencilHandle* FindStencil(int32_t id);
     zResult ReadSavedStencil(zCStream* stream, CMemBlock& bytes);
     // Overwrites the record's payload after its first 8 bytes with swap, when the
-    // lengths agree.
-    void WriteBackSwap(const uint8_t* header, zCStream* stream, int64_t start, zCMemFile& swap);
+    // lengths agree; a failed write is returned.
+    zResult WriteBackSwap(const uint8_t* header, zCStream* stream, int64_t start, zCMemFile& swap);
     // A canvas size a resize record may restore.
     bool SizeAllowed(int32_t width, int32_t height) const {
         return width >= 1 && height >= 1 && width <= maxCanvasSide && height <= maxCanvasSide;
     }
+    // Reading a record through without applying it; each 0 when all of it is there.
+    // The layer chunk at the stream, read into a scratch layer of the size.
+    zResult CheckLayerChunk(zCStream* stream, int32_t width, int32_t height);
+    // A resize record the direction reads: the sizes, the layers, the stencils.
+    zResult CheckResize(zCStream* stream, int32_t backwards);
+    // A stencil list record: `use` 0 put back (undo of a removal), 1 swapped, 2 taken away.
+    zResult CheckStencilList(zCStream* stream, int32_t use);
+    // `count` stencils as {i32 id, saved form}.
+    zResult CheckStencilForms(zCStream* stream, int64_t count);
+    // A layer-properties record: each stored state read into a scratch layer.
+    zResult CheckPropertySwap(zCStream* stream);
     int32_t StencilCount();
     void Refresh();
     void SelectNearest();

@@ -55,7 +55,6 @@ zCString TableField(uint32_t id, int32_t field) {
     return table ? table->GetStringField(id, field) : zCString(u"");
 }
 
-bool IsMissing(const zCString& text) { return text.Length() >= 2 && text[0] == u'%' && text[1] == u'%'; }
 
 CTxWidget* TextOf(CWidget* root, uint32_t id) { return root ? dynamic_cast<CTxWidget*>(root->FindById(id)) : nullptr; }
 
@@ -261,7 +260,7 @@ void CKV2About::LoadProviderResources() {
             zCString key(u"OEM_LogoString_");
             key += code;
             const zCString words = table->GetStringFieldByKey(key, 0);
-            if (words.Length() > 0 && !IsMissing(words)) {
+            if (words.Length() > 0 && !IsMissingText(words)) {
                 (void)text->SetFontName(u"KV2_Kabel", 0, 0);
                 text->SetAutoSize(0);
                 (void)text->SetWrap(1, 0, 0);
@@ -278,7 +277,7 @@ void CKV2About::LoadProviderResources() {
     }
     if (table) {
         const zCString page = table->GetStringFieldByKey(zCString(u"OEM_PurchasePage"), 0);
-        if (page.Length() > 0 && !IsMissing(page)) providerPage = page;
+        if (page.Length() > 0 && !IsMissingText(page)) providerPage = page;
     }
 }
 

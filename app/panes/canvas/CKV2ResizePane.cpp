@@ -64,7 +64,6 @@ zCString TableText(uint32_t id, int32_t field) {
     return table ? table->GetStringField(id, field) : zCString(u"%%String Table Error");
 }
 
-bool IsMissingText(const zCString& text) { return text.Length() == 0 || text[0] == u'%'; }
 
 // Half away from zero, for values that fit.
 int32_t Round(double v) { return static_cast<int32_t>(std::lround(v)); }
@@ -392,7 +391,7 @@ zResult CKV2ResizePane::SetMode(int32_t newMode) {
     mode = newMode;
     if (auto* title = dynamic_cast<CTxWidget*>(rootWidget->FindById(kResizeTitleId))) {
         const zCString text = TableText(kResizeTitleId, mode);
-        if (!IsMissingText(text)) (void)title->SetText(text, 1, 1);
+        if (!IsEmptyOrMissingText(text)) (void)title->SetText(text, 1, 1);
     }
     const int32_t height = mode == 0 ? kResizeImageModeHeight : kResizeCanvasModeHeight;
     if (rootWidget->GetHeight() != height) {
@@ -454,8 +453,8 @@ zResult CKV2ResizePane::UpdateSizeEntries(int32_t pixelMode, const zCPoint& size
         for (int32_t field : {v == 1.0f ? 0 : 1, 2}) {
             zCString text = TableText(nameId, field);
             // A name without its other forms stands for all of them.
-            if (IsMissingText(text)) text = TableText(nameId, 0);
-            if (IsMissingText(text) || label->GetRenderer()->GetTextWidth(text.Data()) > room) continue;
+            if (IsEmptyOrMissingText(text)) text = TableText(nameId, 0);
+            if (IsEmptyOrMissingText(text) || label->GetRenderer()->GetTextWidth(text.Data()) > room) continue;
             (void)label->SetText(text, 0, 0);
             break;
         }

@@ -68,7 +68,6 @@ zCString TableText(uint32_t id, int32_t field) {
     return table ? table->GetStringField(id, field) : zCString(u"%%String Table Error");
 }
 
-bool IsMissingText(const zCString& text) { return text.Length() == 0 || text[0] == u'%'; }
 
 CTxWidget* LabelIn(CWidget* parent, uint32_t id) {
     return parent ? dynamic_cast<CTxWidget*>(parent->FindById(id)) : nullptr;
@@ -370,7 +369,7 @@ zResult CNewFile::UpdateSizeEntries(int32_t redraw) {
         const int32_t room = label->parent->GetWidth() - label->bounds.left;
         for (int32_t field = v == 1.0f ? 0 : 1; field <= 2; ++field) {
             const zCString text = TableText(nameId, field);
-            if (IsMissingText(text)) continue;
+            if (IsEmptyOrMissingText(text)) continue;
             if (label->GetRenderer()->GetTextWidth(text.Data()) > room) continue;
             (void)label->SetText(text, 0, 0);
             break;

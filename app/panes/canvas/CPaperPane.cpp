@@ -399,7 +399,7 @@ zResult CPaperPane::OnSliderChanged(CKV2Control* control, float value) {
     return UpdatePreview(1);
 }
 
-int32_t CPaperPane::OnColourSwatch(CKV2Control* control) {
+zResult CPaperPane::OnColourSwatch(CKV2Control* control) {
     if (!paper || !control || !control->widget || control->widget->resourceId != kPaperColourSwatchId) return 0;
     if (CPGXBackdrop* backdrop = MainBackdrop()) {
         const uint32_t colour = paper->paperColour;

@@ -5,6 +5,7 @@
 #include "app/core/app/CPGXApp.h"
 #include "app/core/app/SupportFolder.h"
 #include "app/paint/paper/CCanvasInfo.h"
+#include "app/panes/kit/PaneAccess.h"
 #include "framework/FileIO/types/zCFTypeList.h"
 #include "framework/FileIO/zCFolderRef.h"
 #include "framework/FileIO/zFileHelpers.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr uint32_t kAnyTypeCode = 0x3F3F3F3F;  // '????'
 constexpr auto kPaperPresetFileType = static_cast<eFileType>(0x7F01);
 
-bool IsMissingText(const zCString& text) { return text.Length() == 0 || text[0] == u'%'; }
 
 bool EndsWith(const zCString& text, const zCString& end) {
     const int32_t offset = text.Length() - end.Length();
@@ -104,7 +104,7 @@ void CPaperPresets::AddFolder(const zCBasePath& folder) {
 
 zResult CPaperPresets::Load() {
     const zCString name = PresetStringField(kPaperPresetFolderStringId);
-    if (IsMissingText(name)) {
+    if (IsEmptyOrMissingText(name)) {
         ReportAppError(kCreateObjectError, kPaperPresetListFailedStringId);
         return kCreateObjectError;
     }
@@ -145,7 +145,7 @@ zResult CPaperPresets::Save(CCanvasInfo& record) {
     if (const zResult r = UserPresetFolder(folder)) return fail(r);
     const zCString extension = PresetStringField(kPaperPresetExtensionStringId);
     zCString suggested = PresetStringField(kPaperPresetNewNameStringId);
-    if (IsMissingText(suggested)) suggested = zCString(u"Canvas");
+    if (IsEmptyOrMissingText(suggested)) suggested = zCString(u"Canvas");
     (void)suggested.Append(extension);
     zCFRef file;
     folder.GetFileRef(suggested, file);

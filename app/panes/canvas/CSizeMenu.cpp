@@ -4,6 +4,7 @@
 #include "app/core/app/SupportFolder.h"
 #include "app/core/preset/CKV3SizePreset.h"
 #include "app/paint/paper/CCanvasInfo.h"
+#include "app/panes/kit/PaneAccess.h"
 #include "framework/FileIO/zCFolderRef.h"
 #include "framework/FileIO/zFileOperations.h"
 #include "framework/core/text/CTextList.h"
@@ -61,7 +62,7 @@ zResult CSizeMenu::Build(uint32_t menuListId) {
     ClearPresets();
 
     const zCString name = PresetStringField(kSizeMenuFolderStringId);
-    if (name.Length() == 0 || name[0] == u'%') return kCreateObjectError;
+    if (IsEmptyOrMissingText(name)) return kCreateObjectError;
     zCArray<zCFRef*> files;
     zCFolderRef shipped;
     if (shipped.SetRelative(name, 0) == kSuccess) (void)ListFolder(shipped, files);

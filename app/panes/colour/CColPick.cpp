@@ -487,7 +487,7 @@ int32_t CColPick::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int
             auto* menu = dynamic_cast<CKV2PopupMenu*>(sender);
             if (!sender) return 0;
             const zResult r = OnMenuItem(menu, static_cast<int32_t>(param));
-            return r ? r : 2;
+            return r ? r : zResult(kHandledResult);
         }
         case kMsgControlPressed.id:
             if (menuButton && sender == menuButton) {

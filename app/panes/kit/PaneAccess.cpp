@@ -70,11 +70,13 @@ uint32_t InterfaceLanguageId() {
     return app ? app->languageId : kFirstLanguageId;
 }
 
+bool IsMissingText(const zCString& text) { return text.Length() > 0 && text[0] == u'%'; }
+
 bool PaneLabelText(uint32_t id, zCString* text) {
     zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
     if (!table) return false;
     zCString field = table->GetStringField(id, 0);
-    if (field.Length() >= 2 && field[0] == u'%' && field[1] == u'%') return false;
+    if (IsMissingText(field)) return false;
     *text = field;
     return true;
 }

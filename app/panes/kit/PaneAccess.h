@@ -38,7 +38,14 @@ uint32_t InterfaceLanguageId();
 // The interface language id whose text fields sit lower in their frames.
 constexpr uint32_t kLowTextLanguageId = 0xB2D05E2C;
 
+// A text the string table gave for an id it lacks: it begins with '%' (the table's
+// answer is "%%String Table Error"). Every pane asks this one rule, so a missing text
+// is hidden or replaced alike everywhere.
+bool IsMissingText(const zCString& text);
+// Nothing to show: an empty text or a missing one.
+inline bool IsEmptyOrMissingText(const zCString& text) { return text.Length() == 0 || IsMissingText(text); }
+
 // The label text of a control: field 0 of the string table's entry for the id. False
-// when the table has no such entry (its text begins with "%%"): the label keeps the
-// text of its resource.
+// when the table has no such entry (IsMissingText): the label keeps the text of its
+// resource.
 bool PaneLabelText(uint32_t id, zCString* text);

@@ -191,7 +191,7 @@ zResult CKV3LayerInfo::Setup() {
     for (int32_t i = 0; list && i < list->texts.size && result == kSuccess; ++i) {
         const zCString& text = list->texts.data[i];
         const uint32_t id = list->ids.data[i];
-        if (text.Length() == 0 || text[0] == u'%' || id == kItemInfoLayerPaperHidden || id == kItemNewLayer) continue;
+        if (IsEmptyOrMissingText(text) || id == kItemInfoLayerPaperHidden || id == kItemNewLayer) continue;
         CWidget* placed = nullptr;
         if (SameText(text, separator)) {
             placed = AddSeparator(y);
@@ -444,7 +444,7 @@ int32_t CKV3LayerInfo::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param
         case kMsgControlReleased.id: return OnControlReleased(dynamic_cast<CKV2Control*>(sender));
         case kMsgPopupItemChosen.id: {
             auto* menu = dynamic_cast<CKV2PopupMenu*>(sender);
-            return menu ? OnPopupChosen(menu->descriptionId, kMsgPopupItemChosen.Arg(param)) : 0;
+            return menu ? OnPopupChosen(menu->descriptionId, kMsgPopupItemChosen.Arg(param)) : zResult(kSuccess);
         }
         case kMsgControl1042.id: {
             const zCString* text = kMsgControl1042.Arg(param);

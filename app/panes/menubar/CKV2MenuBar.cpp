@@ -346,7 +346,7 @@ int32_t CKV2MenuBar::OnButtonReleased(CKV2Control* control) {
         case kMenuBarWindowModeId:
             if (CPGXBackdrop* backdrop = MainBackdrop()) return backdrop->ToggleWindowMode();
             return 0;
-        case kMenuBarMinimiseId: return app ? app->MinimizeWindow() : 0;
+        case kMenuBarMinimiseId: return app ? app->MinimizeWindow() : zResult(kSuccess);
         case kMenuBarZoomOutId: return Send(MsgTo::kBackbone, kMsgZoomOut, this);
         case kMenuBarZoomInId: return Send(MsgTo::kBackbone, kMsgZoomIn, this);
         case kMenuBarZoomId: return BeginZoomEntry();

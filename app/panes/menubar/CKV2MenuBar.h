@@ -12,8 +12,9 @@
 // The same pane owns the platform menu bar (COSMenuManager, built from 8021), turns
 // every chosen menu item of either front end into its action (ExecuteMenuItem), keeps
 // the recent-files menu current and sets which items are enabled and marked before a
-// menu shows (UpdatePlatformMenu for the platform menus, OpenTitleMenu's lists for the
-// drawn ones). The menus only label the keyboard shortcuts: the main backdrop's key
+// menu shows: one state per menu (CollectMenuState), which the platform menus take
+// whole (UpdatePlatformMenu) and the drawn popups as their disabled and marked lists
+// (OpenTitleMenu). The menus only label the keyboard shortcuts: the main backdrop's key
 // handler acts on the keys.
 
 #include <cstdint>
@@ -128,6 +129,20 @@ public:
     int32_t OpenTitleMenu(CKV2Control* control);
     zResult UpdatePlatformMenu(uint32_t menu);
 
+    // One menu's state (its submenus included): the items to mark and unmark, enable and
+    // disable; an item in none is left as it is.
+    struct MenuLists {
+        zCArray<uint32_t> mark;
+        zCArray<uint32_t> unmark;
+        zCArray<uint32_t> enable;
+        zCArray<uint32_t> disable;
+    };
+    // Computed once before either front end shows the menu. An answer that cannot be
+    // had counts as "no": the item is disabled or left unmarked.
+    void CollectMenuState(uint32_t menu, MenuLists& lists);
+    // The drawn popup's lists of the state: its disabled and its marked items.
+    static void DrawnLists(const MenuLists& lists, zCArray<int32_t>& disabled, zCArray<int32_t>& marked);
+
     CImage* leftImage = nullptr;
     CImage* rightImage = nullptr;
     CImage* centreImage = nullptr;
@@ -142,17 +157,6 @@ public:
     COSMenuManager* platformMenus = nullptr;
 
 private:
-    // The menu lists of a title (its rules over its submenus too).
-    struct MenuLists {
-        zCArray<uint32_t> mark;
-        zCArray<uint32_t> unmark;
-        zCArray<uint32_t> enable;
-        zCArray<uint32_t> disable;
-    };
-    // The platform rules of the menu (both states of every item they touch).
-    void CollectPlatformRules(uint32_t menu, MenuLists& lists);
-    // The drawn popup's lists of the title: disabled and marked items.
-    void CollectDrawnRules(uint32_t menu, zCArray<int32_t>& disabled, zCArray<int32_t>& marked);
     // Each menu's actions.
     int32_t FileCommand(uint32_t item);
     int32_t EditCommand(uint32_t item);

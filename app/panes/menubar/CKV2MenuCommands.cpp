@@ -260,7 +260,7 @@ int32_t CKV2MenuBar::ExecuteMenuItem(uint32_t menu, uint32_t item) {
         case kViewMenuId: return ViewCommand(item);
         case kToolMenuId: {
             const int32_t r = Send(MsgTo::kBackbone, kMsgToolChanged, this, static_cast<int32_t>(item));
-            return r ? r : 2;
+            return r ? r : zResult(kHandledResult);
         }
         case kHelpMenuId: return HelpCommand(item);
         case kOptionMenuId: return OptionCommand(item);
@@ -277,7 +277,7 @@ int32_t CKV2MenuBar::ExecuteMenuItem(uint32_t menu, uint32_t item) {
             value.id = item;
             const int32_t r = menu == kBarCombineMenuId ? Send(MsgTo::kBackbone, kMsgLayerHeightCombine, this, &value)
                                                      : Send(MsgTo::kBackbone, kMsgLayerBlendMode, this, &value);
-            return r ? r : 2;
+            return r ? r : zResult(kHandledResult);
         }
         case kBarStencilMenuId: return StencilCommand(item);
         case kPickerMenuId: return PickerCommand(item);
@@ -285,7 +285,7 @@ int32_t CKV2MenuBar::ExecuteMenuItem(uint32_t menu, uint32_t item) {
         case kLanguageMenuId: {
             CPGXBackdrop* backdrop = Main();
             const zResult r = backdrop ? backdrop->SetLanguage(item) : kSuccess;
-            return r ? r : 2;
+            return r ? r : zResult(kHandledResult);
         }
         default: return 0;
     }
@@ -311,7 +311,7 @@ int32_t CKV2MenuBar::FileCommand(uint32_t item) {
             return 2;
         default: return 0;
     }
-    return r ? r : 2;
+    return r ? r : zResult(kHandledResult);
 }
 
 int32_t CKV2MenuBar::EditCommand(uint32_t item) {
@@ -340,7 +340,7 @@ int32_t CKV2MenuBar::EditCommand(uint32_t item) {
         case Item(0x166): r = Send(MsgTo::kBackbone, kMsgPasteLayer, nullptr); break;
         default: return 0;
     }
-    return r ? r : 2;
+    return r ? r : zResult(kHandledResult);
 }
 
 int32_t CKV2MenuBar::ViewCommand(uint32_t item) {
@@ -385,7 +385,7 @@ int32_t CKV2MenuBar::ViewCommand(uint32_t item) {
         case Item(0x13B): r = backdrop ? backdrop->ToggleSwatchFloater() : kSuccess; break;
         default: return 0;
     }
-    return r ? r : 2;
+    return r ? r : zResult(kHandledResult);
 }
 
 int32_t CKV2MenuBar::HelpCommand(uint32_t item) {
@@ -399,7 +399,7 @@ int32_t CKV2MenuBar::HelpCommand(uint32_t item) {
         case Item(0x78): r = Send(MsgTo::kRoot, kMsgBackdrop1073, this); break;
         default: return 0;
     }
-    return r ? r : 2;
+    return r ? r : zResult(kHandledResult);
 }
 
 int32_t CKV2MenuBar::OptionCommand(uint32_t item) {
@@ -434,13 +434,13 @@ int32_t CKV2MenuBar::OptionCommand(uint32_t item) {
         }
         default: return 0;
     }
-    return r ? r : 2;
+    return r ? r : zResult(kHandledResult);
 }
 
 int32_t CKV2MenuBar::RecentCommand(uint32_t item) {
     if (item == kClearRecentItem) {
         const int32_t r = Send(MsgTo::kBackbone, kMsgBackbone1097, this);
-        return r ? r : 2;
+        return r ? r : zResult(kHandledResult);
     }
     if (item < kRecentItem || item >= kRecentItem + kRecentMenuLimit) return 2;
     CRecentFileQuery query;
@@ -515,7 +515,7 @@ int32_t CKV2MenuBar::LayerCommand(uint32_t item) {
         }
         default: return 0;
     }
-    return r ? r : 2;
+    return r ? r : zResult(kHandledResult);
 }
 
 int32_t CKV2MenuBar::StencilCommand(uint32_t item) {
@@ -569,17 +569,20 @@ int32_t CKV2MenuBar::TracingCommand(uint32_t item) {
             CBackdropPane* controls = backdrop ? backdrop->Pane(CPaneKind::kTraceControls) : nullptr;
             const zResult shown = controls ? controls->Show(1, 1, 0, 0, nullptr) : static_cast<zResult>(kCreateObjectError);
             if (shown) Report(shown, Item(0x43));
-            return shown ? shown : 2;
+            return shown ? shown : zResult(kHandledResult);
         }
         case Item(0x101): r = Send(MsgTo::kBackbone, kMsgTracingToLayer, this); break;
         default: return 0;
     }
-    return r ? r : 2;
+    return r ? r : zResult(kHandledResult);
 }
 
 // ---- the menus' state ----
 
-void CKV2MenuBar::CollectPlatformRules(uint32_t menu, MenuLists& lists) {
+void CKV2MenuBar::CollectMenuState(uint32_t menu, MenuLists& lists) {
+    // A query's answer is the variable it fills: receivers pass queries on and their
+    // result code says nothing about the answer. Each variable starts at the answer that
+    // disables or unmarks, which is what a receiver that does not answer leaves.
     switch (menu) {
         case kFileMenuId:
             Put(lists.enable, lists.disable, kClearRecentItem, RebuildRecentMenu() >= 1);
@@ -599,6 +602,12 @@ void CKV2MenuBar::CollectPlatformRules(uint32_t menu, MenuLists& lists) {
             v = 0;
             (void)Query(MsgTo::kBackbone, kMsgBackbone1076, this, &v);
             Put(lists.mark, lists.unmark, Item(0x6E), v != 0);
+            CWindowBase* window = GetCurrentWindowGlobal();
+            Put(lists.mark, lists.unmark, Item(0x6D), window && window->IsFullScreenLayout());
+            v = 1;
+            (void)Query(MsgTo::kBackbone, kMsgBackbone1054, this, &v);
+            Put(lists.mark, lists.unmark, Item(0x134), v == 0);
+            // Undo, redo and paste are offered only when the backbone says they can be done.
             v = 0;
             (void)Query(MsgTo::kBackbone, kMsgBackbone1060, this, &v);
             Put(lists.enable, lists.disable, Item(0x64), v != 0);
@@ -611,6 +620,7 @@ void CKV2MenuBar::CollectPlatformRules(uint32_t menu, MenuLists& lists) {
             return;
         }
         case kViewMenuId: {
+            // Without an answer the bottom layer (0) stands for the current one.
             int32_t i = 0;
             (void)CurrentLayer(this, &i);
             for (int32_t m = 0; m < kBlendModeItems; ++m)
@@ -628,14 +638,11 @@ void CKV2MenuBar::CollectPlatformRules(uint32_t menu, MenuLists& lists) {
 
             int32_t count = 0;
             (void)Query(MsgTo::kBackbone, kMsgLayerCount, this, &count);
-            if (count > 1) {
-                CLayerValue other;
-                other.index = i;
-                (void)Query(MsgTo::kBackbone, kMsgHasOtherPaintLayer, this, &other);
-                Put(lists.enable, lists.disable, Item(0xC2), other.i != 0);
-            } else {
-                (void)lists.disable.Add(Item(0xC2));
-            }
+            // Deleting needs another paint layer to remain; the bottom layer may go too.
+            CLayerValue other;
+            other.index = i;
+            if (count > 1) (void)Query(MsgTo::kBackbone, kMsgHasOtherPaintLayer, this, &other);
+            Put(lists.enable, lists.disable, Item(0xC2), count > 1 && other.i != 0);
             Put(lists.enable, lists.disable, Item(0xC5), count > 1);
             if (i == 0) {
                 (void)lists.disable.Add(Item(0xC4));
@@ -667,8 +674,8 @@ void CKV2MenuBar::CollectPlatformRules(uint32_t menu, MenuLists& lists) {
             Put(lists.mark, lists.unmark, Item(0x8E), v != 0);
 
             if (CColPick* picker = ColourPicker(); picker && !picker->CustomPickerOn()) {
-                uint32_t mode = 0;
-                (void)picker->GetPickerMode(&mode);
+                uint32_t mode = kPickerModes;
+                if (picker->GetPickerMode(&mode) != kSuccess) mode = kPickerModes;
                 MarkOneOf(lists.mark, lists.unmark, kPickerModeItem, kPickerModes,
                           mode < kPickerModes ? kPickerModeItem + mode : 0);
             }
@@ -694,8 +701,10 @@ void CKV2MenuBar::CollectPlatformRules(uint32_t menu, MenuLists& lists) {
 
 zResult CKV2MenuBar::UpdatePlatformMenu(uint32_t menu) {
     MenuLists lists;
-    CollectPlatformRules(menu, lists);
+    CollectMenuState(menu, lists);
     if (!platformMenus) return kSuccess;
+    // A list the menu manager cannot apply leaves those items as they were; the menu
+    // still opens.
     if (lists.mark.size > 0) (void)platformMenus->CheckCommands(1, &lists.mark, host::kNoMenu);
     if (lists.unmark.size > 0) (void)platformMenus->CheckCommands(0, &lists.unmark, host::kNoMenu);
     if (lists.enable.size > 0) (void)platformMenus->EnableCommands(1, &lists.enable, host::kNoMenu);
@@ -703,95 +712,10 @@ zResult CKV2MenuBar::UpdatePlatformMenu(uint32_t menu) {
     return kSuccess;
 }
 
-void CKV2MenuBar::CollectDrawnRules(uint32_t menu, zCArray<int32_t>& disabled, zCArray<int32_t>& marked) {
-    const auto add = [](zCArray<int32_t>& list, uint32_t id) { (void)list.Add(static_cast<int32_t>(id)); };
-    int32_t v = 0;
-    switch (menu) {
-        case kFileMenuId:
-            if (RebuildRecentMenu() < 1) add(disabled, kClearRecentItem);
-            return;
-        case kEditMenuId: {
-            CPGXBackdrop* backdrop = Main();
-            if (backdrop && backdrop->soundsEnabled) add(marked, Item(0x69));
-            if (backdrop && backdrop->paneAnimationEnabled) add(marked, Item(0x6A));
-            if (QueryRoot(kMsgCursorOutlineHidden, this, reinterpret_cast<intptr_t>(&v)) == kSuccess && v)
-                add(marked, Item(0x6B));
-            v = 0;
-            if (QueryRoot(kMsgCursorAlternative, this, reinterpret_cast<intptr_t>(&v)) == kSuccess && v)
-                add(marked, Item(0x6C));
-            v = 0;
-            if (Query(MsgTo::kBackbone, kMsgBackbone1076, this, &v) == kSuccess && v) add(marked, Item(0x6E));
-            CWindowBase* window = GetCurrentWindowGlobal();
-            if (window && window->IsFullScreenLayout()) add(marked, Item(0x6D));
-            v = 1;
-            if (Query(MsgTo::kBackbone, kMsgBackbone1054, this, &v) == kSuccess && v == 0) add(marked, Item(0x134));
-            v = 1;
-            (void)Query(MsgTo::kBackbone, kMsgBackbone1060, this, &v);
-            if (v == 0) add(disabled, Item(0x64));
-            v = 1;
-            (void)Query(MsgTo::kBackbone, kMsgBackbone1061, this, &v);
-            if (v == 0) add(disabled, Item(0x65));
-            v = 1;
-            (void)Query(MsgTo::kBackbone, kMsgCanPasteLayer, this, &v);
-            if (v == 0) add(disabled, Item(0x166));
-            return;
-        }
-        case kViewMenuId: {
-            int32_t i = 0;
-            (void)CurrentLayer(this, &i);
-            CLayerValue value;
-            value.index = i;
-            if (Query(MsgTo::kBackbone, kMsgLayerBlendMode, this, &value) == kSuccess) add(marked, value.id);
-            value.index = i;
-            value.id = 0;
-            if (Query(MsgTo::kBackbone, kMsgLayerHeightCombine, this, &value) == kSuccess) add(marked, value.id);
-            int32_t count = 0;
-            (void)Query(MsgTo::kBackbone, kMsgLayerCount, this, &count);
-            CLayerValue other;
-            other.index = i;
-            (void)Query(MsgTo::kBackbone, kMsgHasOtherPaintLayer, this, &other);
-            if (count <= 1 || other.i == 0 || i == 0) add(disabled, Item(0xC2));
-            if (count <= 1) add(disabled, Item(0xC5));
-            int32_t kind = 0;
-            int32_t group = -1;
-            if (i == 0 || (LayerRecord(i - 1, &kind, &group) && kind != 0)) add(disabled, Item(0xC4));
-            if (i == 0) add(disabled, Item(0xC6));
-            if (LayerRecord(i, &kind, &group) && kind == 0) {
-                int32_t startKind = -1;
-                int32_t startGroup = -1;
-                if (group < 0 || !LayerRecord(group, &startKind, &startGroup) || startKind != 1)
-                    add(disabled, Item(0x187));
-            }
-            CImage* tracing = nullptr;
-            (void)Query(MsgTo::kBackbone, kMsgTracingImage, this, &tracing);
-            if (!tracing)
-                for (const uint32_t id : {Item(0x8C), Item(0x8D), Item(0xFF)}) add(disabled, id);
-            v = 0;
-            if (Query(MsgTo::kBackbone, kMsgShowTracingImage, this, &v) == kSuccess && v) add(marked, Item(0x8D));
-            v = 0;
-            if (Query(MsgTo::kBackbone, kMsgTracingColourPick, this, &v) == kSuccess && v) add(marked, Item(0x8E));
-            if (CColPick* picker = ColourPicker(); picker && !picker->CustomPickerOn()) {
-                uint32_t mode = 0;
-                if (picker->GetPickerMode(&mode) == kSuccess && mode < kPickerModes) add(marked, kPickerModeItem + mode);
-            }
-            CPGXBackdrop* backdrop = Main();
-            CBackdropPane* floater = backdrop ? backdrop->Pane(CPaneKind::kSwatchFloater) : nullptr;
-            if (floater && floater->IsShown()) add(marked, Item(0x13B));
-            int32_t stencils = 0;
-            (void)Query(MsgTo::kRoot, kMsgNotify1083, this, &stencils);
-            if (stencils < 1)
-                for (const uint32_t id : {Item(0x155), Item(0x156), Item(0x15A)}) add(disabled, id);
-            int32_t tool = 0;
-            if (Query(MsgTo::kBackbone, kMsgCurrentToolId, this, &tool) == kSuccess && tool != 0) add(marked, static_cast<uint32_t>(tool));
-            return;
-        }
-        case kHelpMenuId: {
-            const uint32_t language = InterfaceLanguageId();
-            add(marked, language == Item(0x27) ? Item(0x193) : language == Item(0x28) ? Item(0x194) : kDefaultLanguageItem);
-            return;
-        }
-        default: return;
-    }
+void CKV2MenuBar::DrawnLists(const MenuLists& lists, zCArray<int32_t>& disabled, zCArray<int32_t>& marked) {
+    // The popup shows every item enabled and unmarked unless a list names it.
+    for (int32_t i = 0; i < lists.disable.size; ++i) (void)disabled.Add(static_cast<int32_t>(lists.disable.data[i]));
+    for (int32_t i = 0; i < lists.mark.size; ++i) (void)marked.Add(static_cast<int32_t>(lists.mark.data[i]));
 }
 
 int32_t CKV2MenuBar::OpenTitleMenu(CKV2Control* control) {
@@ -806,9 +730,11 @@ int32_t CKV2MenuBar::OpenTitleMenu(CKV2Control* control) {
         else
             (void)title->ClearHighlight();
     }
+    MenuLists lists;
+    CollectMenuState(menu, lists);
     zCArray<int32_t> disabled;
     zCArray<int32_t> marked;
-    CollectDrawnRules(menu, disabled, marked);
+    DrawnLists(lists, disabled, marked);
     CPGXBackdrop* backdrop = Main();
     auto* popups = backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
     if (!popups || !control->widget) return 0;

@@ -74,7 +74,7 @@ bool IsFunctionKeyCode(const zCString& code) {
 
 CPopupEntry ParsePopupEntry(const zCString& text, const zCString& separator) {
     CPopupEntry entry;
-    if (text.Length() == 0 || text[0] == u'%') return entry;
+    if (IsEmptyOrMissingText(text)) return entry;
     if (SameText(text, separator)) {
         entry.kind = CPopupEntry::kSeparator;
         return entry;

@@ -84,9 +84,7 @@ zResult CNumericEntry::OnShowing(int32_t, int32_t, intptr_t data, intptr_t) {
     zCString label(u"");
     if (words && words[kNumericWordLabel] != -1) {
         zCString text;
-        if (PaneLabelText(static_cast<uint32_t>(words[kNumericWordLabel]), &text) &&
-            (text.Length() == 0 || text[0] != u'%'))
-            label = text;
+        if (PaneLabelText(static_cast<uint32_t>(words[kNumericWordLabel]), &text)) label = text;
     }
     if (const zResult result = dial->SetLabel(label, 0)) return result;
     if (words) {

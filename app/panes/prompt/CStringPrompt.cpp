@@ -220,7 +220,7 @@ zResult CStringPrompt::OnShowing(int32_t, int32_t, intptr_t data, intptr_t) {
     } else if (record->messageId != static_cast<uint32_t>(-1)) {
         zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
         zCString field = table ? table->GetStringField(record->messageId, 0) : zCString(u"");
-        if (field.Length() == 0 || field[0] != u'%') text = field;
+        if (!IsMissingText(field)) text = field;
     }
     if (record->position.x != -1 && record->position.y != -1)
         (void)rootWidget->SetPosition(record->position, 0);

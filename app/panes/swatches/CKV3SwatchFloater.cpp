@@ -493,7 +493,7 @@ int32_t CKV3SwatchFloater::OnMenuItem(CKV2PopupMenu* menu, int32_t item) {
             const int32_t r = Send(MsgTo::kBackbone, kMsgBackbone105B, this, index);
             held.reset();
             (void)rootWidget->Present();
-            return r ? r : 2;
+            return r ? r : zResult(kHandledResult);
         }
         if (id == kSwatchRenameItem) {
             const zResult r = StartRename(index, 1);

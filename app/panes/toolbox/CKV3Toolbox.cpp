@@ -98,7 +98,7 @@ zResult CKV3Toolbox::Setup() {
         (void)box->SetX(x, 0);
         if (auto* caption = dynamic_cast<CTxWidget*>(box->FindById(kToolboxCaptionId))) {
             const zCString text = CaptionText(group);
-            if (text.Length() == 0 || text.Data()[0] == u'%') {
+            if (IsEmptyOrMissingText(text)) {
                 (void)caption->SetVisible(0, 1);
             } else {
                 if (lowText) {

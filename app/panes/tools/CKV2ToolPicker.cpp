@@ -82,7 +82,7 @@ CImage* CPreviewViewPort::OwnImage() {
 }
 
 int32_t CPreviewViewPort::DrawOwn(const zCRect& area, CImage* target, int32_t flag) {
-    return preview_ ? preview_->Draw(area, target, flag) : 0;
+    return preview_ ? preview_->Draw(area, target, flag) : zResult(kSuccess);
 }
 
 // ---- the pane ----

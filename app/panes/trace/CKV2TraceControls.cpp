@@ -361,7 +361,7 @@ int32_t CKV2TraceControls::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t p
         case kMsgControlReleased.id: return OnControlReleased(dynamic_cast<CKV2Control*>(sender));
         case kMsgPopupItemChosen.id: {
             auto* menu = dynamic_cast<CKV2PopupMenu*>(sender);
-            return menu ? OnMenuItem(menu->descriptionId, kMsgPopupItemChosen.Arg(param)) : 0;
+            return menu ? OnMenuItem(menu->descriptionId, kMsgPopupItemChosen.Arg(param)) : zResult(kSuccess);
         }
         case kMsgBackdrop103F.id: {
             if (!rootWidget || sender != rootWidget || !rootWidget->IsVisible()) return 0;

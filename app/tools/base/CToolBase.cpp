@@ -125,7 +125,7 @@ int32_t CToolBase::HandleMessage(uint32_t id, zCCmdTarget*, int64_t param, int32
         return 0;
     case kMsgToolPropertyList: {
         auto* list = kMsgToolPropertyList.Arg(param);
-        return list ? GetPropertyList(list) : 0;
+        return list ? GetPropertyList(list) : zResult(kSuccess);
     }
     case kMsgToolProperty: {
         CToolPropertyValue* value = kMsgToolProperty.Arg(param);

@@ -46,15 +46,15 @@ void CTCPAppSocket::InstallCallbacks() {
     SetHandler(kSpareHandler0, nullptr, this);
     SetHandler(kBindCompleteProc, nullptr, this);
     SetHandler(kSentProc, nullptr, this);
-    SetHandler(kAcceptCompleteProc, [](int64_t child, int64_t, void* c) {
+    SetHandler(kAcceptCompleteProc, [](int64_t child, int64_t, void* c) -> int32_t {
         return Self(c)->OnAcceptComplete(reinterpret_cast<CTCPSocket*>(intptr_t(child)));
     }, this);
-    SetHandler(kConnectProc, [](int64_t, int64_t, void* c) { return Self(c)->OnConnectResult(); }, this);
+    SetHandler(kConnectProc, [](int64_t, int64_t, void* c) -> int32_t { return Self(c)->OnConnectResult(); }, this);
     // A name that resolves to nothing fails the way a refused connect does.
-    SetHandler(kResolveFailedProc, [](int64_t, int64_t, void* c) { return Self(c)->OnConnectResult(); }, this);
-    SetHandler(kListenProc, [](int64_t, int64_t, void* c) { return Self(c)->Accept(); }, this);
-    SetHandler(kDataProc, [](int64_t, int64_t, void* c) { return Self(c)->OnDataAvailable(); }, this);
-    SetHandler(kDisconnectProc, [](int64_t, int64_t, void* c) { return Self(c)->OnDisconnect(); }, this);
+    SetHandler(kResolveFailedProc, [](int64_t, int64_t, void* c) -> int32_t { return Self(c)->OnConnectResult(); }, this);
+    SetHandler(kListenProc, [](int64_t, int64_t, void* c) -> int32_t { return Self(c)->Accept(); }, this);
+    SetHandler(kDataProc, [](int64_t, int64_t, void* c) -> int32_t { return Self(c)->OnDataAvailable(); }, this);
+    SetHandler(kDisconnectProc, [](int64_t, int64_t, void* c) -> int32_t { return Self(c)->OnDisconnect(); }, this);
 }
 
 zResult CTCPAppSocket::OpenOnPort(uint16_t listenPort) {

@@ -70,7 +70,7 @@ public:
         listener_.Open(0);
         listener_.Bind(0, 0);
         listener_.SetListening();
-        listener_.SetHandler(CTCPSocket::kListenProc, [](int64_t, int64_t, void* c) {
+        listener_.SetHandler(CTCPSocket::kListenProc, [](int64_t, int64_t, void* c) -> int32_t {
             return static_cast<CTCPSocket*>(c)->Accept();
         }, &listener_);
         owner.InstallOn(session);

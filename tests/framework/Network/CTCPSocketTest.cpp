@@ -43,7 +43,7 @@ struct Listener {
         EXPECT_EQ(socket.Open(0), kSuccess);
         EXPECT_EQ(socket.Bind(0, 0), 0);
         socket.SetListening();
-        socket.SetHandler(CTCPSocket::kListenProc, [](int64_t, int64_t, void* c) {
+        socket.SetHandler(CTCPSocket::kListenProc, [](int64_t, int64_t, void* c) -> int32_t {
             return static_cast<CTCPSocket*>(c)->Accept();
         }, &socket);
     }

@@ -17,6 +17,7 @@
 #include "framework/FileIO/zThumbnailCache.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "tests/app/core/file/PaintingFileFixture.h"
+#include "tests/support/FailAtStream.h"
 
 namespace paintingfiletest {
 
@@ -160,6 +161,50 @@ TEST(PaintingFileWriter, AFailedSaveLeavesThePreviousFileWhole) {
     for (const auto& entry : std::filesystem::directory_iterator(t.folder.Path()))
         if (entry.is_regular_file()) ++files;
     EXPECT_EQ(files, 1);
+}
+
+// A write that fails at the start of any chunk fails the save and leaves the previous
+// file as it was, pictures included: a dropped write would leave a hole that the rename
+// put in the previous file's place.
+TEST(PaintingFileWriter, AWriteFailingAtAnyChunkLeavesThePreviousFile) {
+    Installed t;
+    ASSERT_EQ(t.NewDocument(64, 48), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 1), kSuccess);
+    t.root.panes.push_back(std::make_unique<FakeReferencePane>("pane"));
+    t.root.stencils.Add("mask", "picture");
+    ASSERT_EQ(t.backbone->GetSwatches().Append(CSwatchInfo::Create(0xFF102030u)), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetTracingImage, nullptr, new CImage(10, 8)), kSuccess);
+    Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1);
+    const std::string probe = t.folder.File("probe.paint");
+    ASSERT_EQ(t.Save(probe), kSuccess);
+    bool landed = false;
+    const std::vector<FileChunk> chunks = Chunks(ReadFile(probe), landed);
+    ASSERT_TRUE(landed);
+    std::filesystem::remove(probe);
+
+    const std::string path = t.folder.File("kept.paint");
+    const std::vector<uint8_t> previous = {'o', 'l', 'd'};
+    WriteFile(t.folder, "kept.paint", previous);
+    auto route = [](zCStream& file, void* context) -> zCStream& {
+        auto* failing = static_cast<FailAtStream*>(context);
+        failing->SetBase(&file);
+        return *failing;
+    };
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const FileChunk& chunk = chunks[i];
+        FailAtStream failing(static_cast<int64_t>(chunk.at) - 12);
+        CProjectInfo request;
+        request.name.Assign(u"saved");
+        request.file = Installed::Ref(path);
+        EXPECT_EQ(SavePaintingFileThrough(*t.backbone, request, route, &failing), kStreamError)
+            << "chunk " << i << " tag " << std::hex << chunk.tag;
+        EXPECT_TRUE(failing.Failed()) << "chunk " << i;
+        EXPECT_EQ(ReadFile(path), previous) << "chunk " << i << " tag " << std::hex << chunk.tag;
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(t.folder.Path()))
+            if (entry.is_regular_file()) ++files;
+        EXPECT_EQ(files, 1) << "nothing left beside it, chunk " << i;
+    }
 }
 
 TEST(PaintingFileWriter, TheSavedThumbnailGoesToTheDesktopCache) {

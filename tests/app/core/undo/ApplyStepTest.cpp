@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <functional>
 
 #include "app/paint/resample/PaintCellResample.h"
@@ -274,6 +278,133 @@ TEST(ApplyStep, UndoOfAResizeRestoresTheStencils) {
     EXPECT_EQ(f.stencils.stencils[0]->state, "circle");
     EXPECT_EQ(f.h.project.width, UndoFixture::kWidth);
     EXPECT_EQ(f.undo.blocksX, 4);
+}
+
+// A record whose framing is whole but whose payload is damaged (a saved layer's or
+// stencil's tag or length, as a fuzzer finds them) is refused with its code before any
+// of it is applied: the painting, the stencils, the position and the step file stay as
+// they were. Each case damages a saved piece after the first, where a half-made step
+// would already have changed the painting.
+TEST(ApplyStep, ADamagedRecordIsRefusedWholeAndKeepsTheHistory) {
+    struct Case {
+        const char* name;
+        std::function<void(UndoFixture&)> setUp;
+        std::function<void(UndoFixture&)> change;
+        int32_t redo;      // the damaged piece is read by redo (after an undo) rather than undo
+        int64_t prefix;    // payload bytes before the first saved piece
+        int32_t piece;     // which saved piece: 0 the first
+        bool length;       // its length word rather than its tag
+    };
+    auto group = [](UndoFixture& f) {
+        ASSERT_EQ(f.Layers().InsertLayer(1, kLayerKindGroupEnd), kSuccess);
+        ASSERT_EQ(f.Layers().InsertLayer(3, kLayerKindGroupOpen), kSuccess);
+    };
+    auto stencils = [](UndoFixture& f) {
+        f.stencils.Add("circle", "disc");
+        f.stencils.Add("ruler", "bar");
+    };
+    CLayerTransform turn;
+    turn.rotation = 0.25f;
+    const Case cases[] = {
+        {"2 layer added with content, redo", nullptr,
+         [](UndoFixture& f) {
+             ASSERT_EQ(f.Layers().InsertLayer(1, kLayerKindPaint), kSuccess);
+             f.undo.RecordLayerCommitted(f.Layers().GetLayer(1), 1);
+         },
+         1, 0, 0, true},
+        {"3 layer deleted", nullptr, [](UndoFixture& f) { ASSERT_EQ(f.Layers().DeleteLayer(1), kSuccess); }, 0, 0, 0,
+         false},
+        {"5 layers merged", nullptr,
+         [](UndoFixture& f) {
+             CLayerIndexPair pair{2, 1};
+             f.Layers().MergeLayers(pair, 1);
+         },
+         0, 8, 1, true},
+        {"7 flatten", nullptr, [](UndoFixture& f) { f.Layers().Flatten(1); }, 0, 4, 2, false},
+        {"8 canvas resized", stencils,
+         [](UndoFixture& f) {
+             CLayerResize size;
+             size.width = 80;
+             size.height = 40;
+             size.scale = 1;
+             ASSERT_EQ(f.h.canvas.Resize(size, 1), kSuccess);
+         },
+         0, 44, 1, true},
+        {"9 group merged", group, [](UndoFixture& f) { f.Layers().MergeGroup(GroupStart(f.Layers()), 1); }, 0, 12, 1,
+         false},
+        {"10 group transformed", group,
+         [turn](UndoFixture& f) {
+             f.undo.RecordGroupTransform(f.Layers().layers, GroupStart(f.Layers()), turn, nullptr);
+         },
+         0, 28, 1, false},
+        {"11 all layers transformed", nullptr,
+         [turn](UndoFixture& f) { f.undo.RecordAllTransform(f.Layers().layers, turn, nullptr); }, 0, 28, 2, true},
+        {"14 group deleted", group,
+         [](UndoFixture& f) { ASSERT_EQ(f.Layers().DeleteLayer(GroupStart(f.Layers())), kSuccess); }, 0, 12, 1,
+         false},
+        {"15 every stencil's state", stencils,
+         [](UndoFixture& f) {
+             f.undo.RecordStencils(nullptr, 0);
+             f.stencils.stencils[0]->state = "turned";
+         },
+         0, 12, 1, false},
+        {"16 every stencil removed", stencils,
+         [](UndoFixture& f) {
+             f.undo.RecordStencils(nullptr, 1);
+             f.stencils.stencils.clear();
+         },
+         0, 12, 1, true},
+        {"16 every stencil removed, redo", stencils,
+         [](UndoFixture& f) {
+             f.undo.RecordStencils(nullptr, 1);
+             f.stencils.stencils.clear();
+         },
+         1, 12, 1, false},
+        {"17 stencil added, redo", stencils,
+         [](UndoFixture& f) { f.undo.RecordStencilAdded(f.stencils.Add("new", "pixels")); }, 1, 8, 0, true},
+    };
+    for (const Case& c : cases) {
+        UndoFixture f;
+        ASSERT_EQ(f.initResult, kSuccess);
+        if (c.setUp) c.setUp(f);
+        c.change(f);
+        if (c.redo) {
+            ASSERT_EQ(f.undo.ApplyStep(1), kSuccess) << c.name;
+        }
+
+        // The record is the last one written: its payload follows its header.
+        std::vector<uint8_t> bytes = f.StepFile(0);
+        ASSERT_EQ(static_cast<int64_t>(bytes.size()), f.undo.endOffsets.data[0]) << c.name;
+        const std::vector<int32_t> trailer = undotest::Words(bytes, bytes.size() - 12, 3);
+        ASSERT_EQ(trailer.size(), 3u) << c.name;
+        size_t at = bytes.size() - 12 - static_cast<uint32_t>(trailer[2]) + static_cast<size_t>(c.prefix);
+        for (int32_t k = 0; k < c.piece; ++k) {
+            int64_t length = 0;
+            ASSERT_LE(at + 12, bytes.size()) << c.name;
+            std::memcpy(&length, bytes.data() + at + 4, 8);
+            // Saved stencils of a list are each led by their id.
+            at += 12 + static_cast<size_t>(length) + (c.name[1] == '5' || c.name[1] == '6' ? 4 : 0);
+        }
+        ASSERT_LE(at + 12, bytes.size()) << c.name;
+        const size_t damaged = at + (c.length ? 4 : 0);
+        const uint8_t junk[4] = {0xEF, 0xBE, 0xAD, 0x7E};
+        const std::string path = f.undo.folder.Path() + "/" + f.undo.fileNames.data[0].ToUTF8();
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, junk, 4, static_cast<off_t>(damaged)), 4);
+        ::close(fd);
+        bytes = f.StepFile(0);
+
+        const std::string painting = f.Snapshot();
+        const std::vector<std::string> kept = f.stencils.States();
+        const int64_t position = f.undo.position;
+        EXPECT_EQ(f.undo.ApplyStep(c.redo ? 0 : 1), kStreamError) << c.name;
+        EXPECT_EQ(f.Snapshot(), painting) << c.name;
+        EXPECT_EQ(f.stencils.States(), kept) << c.name;
+        EXPECT_EQ(f.undo.position, position) << c.name;
+        EXPECT_EQ(f.StepFile(0), bytes) << c.name;
+        EXPECT_EQ(c.redo ? f.undo.CanRedo() : f.undo.CanUndo(), 1) << c.name << ": the step can be tried again";
+    }
 }
 
 }  // namespace

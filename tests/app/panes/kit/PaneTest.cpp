@@ -13,6 +13,7 @@
 #include "framework/core/time/CTimeStep.h"
 #include "framework/widgets/transition/CTransitionWidget.h"
 #include "tests/app/panes/kit/KitFixture.h"
+#include "tests/support/ScopedTableText.h"
 #include "tests/support/TempFolder.h"
 
 namespace kittest {
@@ -34,6 +35,39 @@ protected:
         return nullptr;
     }
 };
+
+// One rule says what a missing text is, for every pane: the string table answers an id
+// it lacks with a text that begins with '%', and such a text is never shown.
+TEST_F(PaneTest, AMissingTextIsOneThatBeginsWithAPercentSign) {
+    struct Case {
+        const char* name;
+        const char16_t* text;
+        bool missing;
+        bool nothingToShow;
+    };
+    const Case cases[] = {
+        {"the table's answer for an absent id", u"%%String Table Error", true, true},
+        {"a single percent sign first", u"%absent", true, true},
+        {"a percent sign inside", u"50% wet", false, false},
+        {"a text", u"Brush", false, false},
+        {"empty", u"", false, true},
+    };
+    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
+    ASSERT_NE(table, nullptr);
+    constexpr uint32_t kLabelId = 0xB2D05E64;
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsMissingText(zCString(c.text)), c.missing) << c.name;
+        EXPECT_EQ(IsEmptyOrMissingText(zCString(c.text)), c.nothingToShow) << c.name;
+        // A control's label keeps its resource text for a missing one (the table answers
+        // an empty text as missing).
+        ScopedTableText label(table, kLabelId, zCString(c.text));
+        ASSERT_TRUE(label.Set()) << c.name;
+        zCString shown(u"resource text");
+        EXPECT_EQ(PaneLabelText(kLabelId, &shown), !c.nothingToShow) << c.name;
+    }
+    zCString shown;
+    EXPECT_FALSE(PaneLabelText(0xB2D0FFFEu, &shown)) << "an id the table lacks";
+}
 
 TEST_F(PaneTest, ShowAndHideFollowTheirHooksAndTheModalCounter) {
     struct Row {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "app/core/app/CPGXApp.h"
 #include "app/panes/canvas/CKV2PaperControls.h"
@@ -303,6 +304,101 @@ TEST_F(MenuCommandsTest, UndoRedoAndPasteFollowTheBackbone) {
     EXPECT_FALSE(info.enabled);
     ASSERT_TRUE(PlatformItem(S(0x69), &info));
     EXPECT_EQ(info.checked, harness.backdrop->soundsEnabled != 0);
+}
+
+// A backbone that answers no query: every rule meets a failed answer.
+class SilentBackbone : public zCCmdTarget {
+public:
+    int32_t HandleMessage(uint32_t, zCCmdTarget*, int64_t, int32_t set) override { return set ? 0 : 6; }
+
+private:
+    zCServiceScope<zCCmdTarget> installed_{gBackbone, this};
+};
+
+struct ItemState {
+    bool enabled;
+    bool marked;
+};
+
+// Every item of the drawn popup now open (its submenus included), by command id.
+std::map<uint32_t, ItemState> DrawnItems(CKV2PopupManager* popups) {
+    std::map<uint32_t, ItemState> items;
+    for (int32_t m = 0; m < popups->menus.size; ++m) {
+        CKV2PopupMenu* menu = popups->menus.data[m];
+        for (int32_t i = 0; menu && i < menu->items.size; ++i) {
+            CKV2Button* item = menu->items.data[i];
+            CWidget* row = item ? item->widget : nullptr;
+            if (!row) continue;
+            CWidget* tick = row->FindById(kPopupCheckMarkId);
+            items[row->GetUserValue(0)] = ItemState{item->IsEnabled() != 0, tick && tick->IsVisible()};
+        }
+    }
+    return items;
+}
+
+// The platform menus and the drawn popups show the one state of a menu: every item the
+// state names is enabled and marked alike in both, whatever the answers behind it.
+TEST_F(MenuCommandsTest, BothFrontEndsShowTheSameStateForEveryItem) {
+    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    ASSERT_NE(popups, nullptr);
+    const auto compare = [&](const char* name) {
+        for (int32_t t = 0; t < bar->titles.size; ++t) {
+            CKV2Control* title = bar->titles.data[t];
+            const auto menu = static_cast<uint32_t>(title->id);
+            ASSERT_EQ(bar->OpenTitleMenu(title), 2);
+            const std::map<uint32_t, ItemState> drawn = DrawnItems(popups);
+            (void)popups->CloseAll();
+            CKV2MenuBar::MenuLists lists;
+            bar->CollectMenuState(menu, lists);
+            // Last, as before the platform menu shows (the recent menu is rebuilt by each).
+            ASSERT_EQ(bar->UpdatePlatformMenu(menu), kSuccess);
+            int32_t compared = 0;
+            for (const zCArray<uint32_t>* list : {&lists.enable, &lists.disable, &lists.mark, &lists.unmark}) {
+                for (int32_t i = 0; i < list->size; ++i) {
+                    const uint32_t id = list->data[i];
+                    const auto shown = drawn.find(id);
+                    host::MenuItemInfo platform;
+                    if (shown == drawn.end() || !PlatformItem(id, &platform)) continue;
+                    ++compared;
+                    EXPECT_EQ(platform.enabled, shown->second.enabled) << name << " " << std::hex << id;
+                    EXPECT_EQ(platform.checked, shown->second.marked) << name << " " << std::hex << id;
+                }
+            }
+            EXPECT_GT(compared, 0) << name << " menu " << menu;
+        }
+    };
+    {
+        SilentBackbone silent;
+        compare("no answers");
+        host::MenuItemInfo info;
+        for (const uint32_t id : {S(0x64), S(0x65), S(0x166)}) {
+            ASSERT_TRUE(PlatformItem(id, &info));
+            EXPECT_FALSE(info.enabled) << "undo, redo and paste need the backbone's yes " << std::hex << id;
+        }
+    }
+    {
+        MenuStateBackbone script;
+        script.layers = {MenuStateBackbone::Layer{}, MenuStateBackbone::Layer{}};
+        script.currentLayer = 0;
+        script.words[kMsgBackbone1060] = 1;
+        script.words[kMsgCurrentToolId] = 4903;
+        compare("bottom of two paint layers");
+        host::MenuItemInfo info;
+        ASSERT_TRUE(PlatformItem(S(0xC2), &info));
+        EXPECT_TRUE(info.enabled) << "the bottom layer can be deleted while another paint layer stays";
+        ASSERT_TRUE(PlatformItem(kBlendModeIdBase, &info));
+        EXPECT_FALSE(info.enabled) << "nothing below the bottom layer to blend with";
+    }
+    {
+        MenuStateBackbone script;
+        script.layers = {MenuStateBackbone::Layer{}, MenuStateBackbone::Layer{1, -1}, MenuStateBackbone::Layer{0, 1}};
+        script.currentLayer = 2;
+        script.tracingImage = 1;
+        script.words[kMsgShowTracingImage] = 1;
+        script.words[kMsgBackbone1061] = 1;
+        script.words[kMsgCanPasteLayer] = 1;
+        compare("in an open group with a tracing image");
+    }
 }
 
 TEST_F(MenuCommandsTest, TitlesOpenTheirMenuAsADrawnPopupUnderTheTitle) {
