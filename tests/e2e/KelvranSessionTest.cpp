@@ -208,6 +208,9 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
                 [&](const std::string& p) { return SessionHasPaint(session, p, mx - 3, my - 8, 7, 17); }, &shot))
                 << session.Log();
         }
+        // The tool's outline follows the pointer over the canvas; the pictures compared
+        // below are of the painting alone, so the pointer leaves the window first.
+        ASSERT_EQ(session.Run({"xdotool", "mousemove", "5", "5"}), 0);
         // The last stroke may still be reaching the screen: the picture to come back to is
         // the steady one.
         std::string settled;
