@@ -93,27 +93,7 @@ protected:
         return shot;
     }
 
-    // Screenshots until the condition holds; the last one in *shot.
-    bool ShotUntil(XvfbSession& session, const std::string& name, const std::function<bool(const std::string&)>& holds,
-                   std::string* shot, double seconds = 20.0) {
-        return XvfbSession::WaitFor(
-            [&] {
-                *shot = session.Screenshot(name);
-                return !shot->empty() && holds(*shot);
-            },
-            seconds);
-    }
 
-    int Stroke(XvfbSession& session, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t steps = 24) {
-        std::vector<std::string> drag = {"xdotool", "mousemove", std::to_string(x0), std::to_string(y0), "sleep",
-                                         "0.2", "mousedown", "1", "sleep", "0.2"};
-        for (int32_t i = 1; i <= steps; ++i) {
-            drag.insert(drag.end(), {"sleep", "0.04", "mousemove", std::to_string(x0 + (x1 - x0) * i / steps),
-                                     std::to_string(y0 + (y1 - y0) * i / steps)});
-        }
-        drag.insert(drag.end(), {"sleep", "0.2", "mouseup", "1", "mousemove", "5", "5"});
-        return session.Run(drag, nullptr, 30.0);
-    }
 
     int Key(XvfbSession& session, const std::string& window, const std::string& key) {
         if (session.Run({"xdotool", "windowfocus", "--sync", window}) != 0) return -1;
@@ -142,7 +122,9 @@ TEST_F(KelvranPaste, APastedImageHiddenShownAndReopenedShowsAsAFreshRender) {
         // Oil paint across the middle, where the picture will land: relief under the lights.
         ASSERT_EQ(Key(session, window, "1"), 0);
         for (const int32_t y : {440, 480, 520, 560})
-            ASSERT_EQ(Stroke(session, 420, y, 860, y + 30), 0) << session.Log();
+            ASSERT_EQ(session.Drag(420, y, 860, y + 30), 0) << session.Log();
+        // The tool's outline follows the pointer: the pictures compared are of the painting alone.
+        ASSERT_EQ(session.Run({"xdotool", "mousemove", "5", "5"}), 0);
         painted = folder_ + "/painted.png";
         std::filesystem::copy_file(Settled(session, "paste-painted", kCanvas), painted);
 
@@ -151,11 +133,11 @@ TEST_F(KelvranPaste, APastedImageHiddenShownAndReopenedShowsAsAFreshRender) {
         ASSERT_EQ(session.Run({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", picture}), 0);
         ASSERT_EQ(Key(session, window, "ctrl+v"), 0);
         std::string shot;
-        EXPECT_TRUE(ShotUntil(session, "paste-pasted", [&](const std::string& p) {
+        EXPECT_TRUE(session.ShotUntil("paste-pasted", [&](const std::string& p) {
             return Difference(session, p, painted, Area{630, 502, 20, 20}) > 0.2;
         }, &shot)) << session.Log();
         // The new row shows at once above the bottom one, whose place stays.
-        EXPECT_TRUE(ShotUntil(session, "paste-pasted", [&](const std::string& p) {
+        EXPECT_TRUE(session.ShotUntil("paste-pasted", [&](const std::string& p) {
             return Difference(session, p, painted, kTopRow) > 0.2;
         }, &shot, 3.0)) << "no row for the pasted layer";
         const std::string pasted = Settled(session, "paste-pasted", kCanvas);
@@ -182,7 +164,7 @@ TEST_F(KelvranPaste, APastedImageHiddenShownAndReopenedShowsAsAFreshRender) {
             else
                 ASSERT_EQ(Click(session, kTopEye.x, kTopEye.y), 0);
             std::string now;
-            EXPECT_TRUE(ShotUntil(session, step.name, [&](const std::string& p) {
+            EXPECT_TRUE(session.ShotUntil(step.name, [&](const std::string& p) {
                 return Difference(session, p, *step.expected, kCanvas) == 0.0;
             }, &now, 10.0)) << Difference(session, now, *step.expected, kCanvas);
             EXPECT_EQ(Difference(session, now, pastedCopy, kBottomThumbnail), 0.0) << "bottom thumbnail";
@@ -209,7 +191,7 @@ TEST_F(KelvranPaste, APastedImageHiddenShownAndReopenedShowsAsAFreshRender) {
     ASSERT_TRUE(session.StartAndWaitForWindow("pasted", &window, &why)) << why;
     ASSERT_EQ(session.Run({"xdotool", "mousemove", "5", "5"}), 0);
     std::string shot;
-    EXPECT_TRUE(ShotUntil(session, "paste-reopened", [&](const std::string& p) {
+    EXPECT_TRUE(session.ShotUntil("paste-reopened", [&](const std::string& p) {
         return Difference(session, p, painted, kCanvas) == 0.0;
     }, &shot)) << Difference(session, shot, painted, kCanvas);
     // Drawn afresh from the layer as read: as in the window that saved it, paint and all.

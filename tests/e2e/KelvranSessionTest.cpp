@@ -103,27 +103,8 @@ protected:
 
     // A screenshot taken until the condition holds on it, at most `seconds`; the last
     // one in *shot.
-    bool ShotUntil(XvfbSession& session, const std::string& name, const std::function<bool(const std::string&)>& holds,
-                   std::string* shot, double seconds = 20.0) {
-        return XvfbSession::WaitFor(
-            [&] {
-                *shot = session.Screenshot(name);
-                return !shot->empty() && holds(*shot);
-            },
-            seconds);
-    }
 
     // A press, a drag in `steps` moves and a release, paced like a hand.
-    int Stroke(XvfbSession& session, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t steps = 24) {
-        std::vector<std::string> drag = {"xdotool", "mousemove", std::to_string(x0), std::to_string(y0), "sleep",
-                                         "0.2", "mousedown", "1", "sleep", "0.2"};
-        for (int32_t i = 1; i <= steps; ++i) {
-            drag.insert(drag.end(), {"sleep", "0.04", "mousemove", std::to_string(x0 + (x1 - x0) * i / steps),
-                                     std::to_string(y0 + (y1 - y0) * i / steps)});
-        }
-        drag.insert(drag.end(), {"sleep", "0.2", "mouseup", "1"});
-        return session.Run(drag, nullptr, 30.0);
-    }
 
     int Key(XvfbSession& session, const std::string& window, const std::string& key) {
         if (session.Run({"xdotool", "windowfocus", "--sync", window}) != 0) return -1;
@@ -182,8 +163,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
         std::string why;
         ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
         std::string shot;
-        ASSERT_TRUE(ShotUntil(
-            session, "session-paper",
+        ASSERT_TRUE(session.ShotUntil("session-paper",
             [&](const std::string& s) { return SessionIsBare(session, s, 600, 480, 80, 60); }, &shot))
             << session.Log();
 
@@ -200,11 +180,10 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
         for (const ToolStroke& s : strokes) {
             SCOPED_TRACE(s.key);
             ASSERT_EQ(Key(session, window, s.key), 0) << session.Log();
-            ASSERT_EQ(Stroke(session, s.x0, s.y0, s.x1, s.y1), 0) << session.Log();
+            ASSERT_EQ(session.Drag(s.x0, s.y0, s.x1, s.y1), 0) << session.Log();
             const int32_t mx = (s.x0 + s.x1) / 2;
             const int32_t my = (s.y0 + s.y1) / 2;
-            EXPECT_TRUE(ShotUntil(
-                session, "session-stroke-" + std::to_string(++n),
+            EXPECT_TRUE(session.ShotUntil("session-stroke-" + std::to_string(++n),
                 [&](const std::string& p) { return SessionHasPaint(session, p, mx - 3, my - 8, 7, 17); }, &shot))
                 << session.Log();
         }
@@ -214,8 +193,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
         // The last stroke may still be reaching the screen: the picture to come back to is
         // the steady one.
         std::string settled;
-        EXPECT_TRUE(ShotUntil(
-            session, "session-painted",
+        EXPECT_TRUE(session.ShotUntil("session-painted",
             [&](const std::string& p) {
                 const bool steady = !settled.empty() && SessionCanvasDifference(session, p, settled) == 0.0;
                 if (!steady) {
@@ -230,14 +208,12 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
 
         // Undo takes the last stroke away, redo brings it back exactly.
         ASSERT_EQ(Key(session, window, "ctrl+z"), 0);
-        EXPECT_TRUE(ShotUntil(
-            session, "session-undone",
+        EXPECT_TRUE(session.ShotUntil("session-undone",
             [&](const std::string& p) { return SessionIsBare(session, p, 520, 760, 40, 40); }, &shot))
             << session.Log();
         EXPECT_TRUE(SessionHasPaint(session, shot, 537, 547, 7, 17)) << "the earlier strokes stay";
         ASSERT_EQ(Key(session, window, "ctrl+shift+z"), 0);
-        EXPECT_TRUE(ShotUntil(
-            session, "session-redone",
+        EXPECT_TRUE(session.ShotUntil("session-redone",
             [&](const std::string& p) { return SessionCanvasDifference(session, p, painted) == 0.0; }, &shot))
             << session.Log();
 
@@ -251,8 +227,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
         // The pointer off the window, so that no tool outline is on the canvas.
         ASSERT_EQ(session.Run({"xdotool", "mousemove", "5", "5"}), 0);
         std::string previous;
-        EXPECT_TRUE(ShotUntil(
-            session, "session-saved",
+        EXPECT_TRUE(session.ShotUntil("session-saved",
             [&](const std::string& p) {
                 const bool steady = !previous.empty() && SessionCanvasDifference(session, p, previous) == 0.0;
                 if (!steady) {
@@ -299,8 +274,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
         ASSERT_EQ(session.Run({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", pasted}), 0);
         ASSERT_EQ(Key(session, window, "ctrl+v"), 0);
         uint32_t rgb = 0;
-        EXPECT_TRUE(ShotUntil(
-            session, "session-pasted",
+        EXPECT_TRUE(session.ShotUntil("session-pasted",
             [&](const std::string& p) { return session.PixelAt(p, 640, 512, &rgb) && SessionNear(rgb, 0xE01010); },
             &shot))
             << std::hex << rgb << "\n" << session.Log();
@@ -318,8 +292,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
     ASSERT_TRUE(session.StartAndWaitForWindow("Study One", &window, &why)) << why;
     ASSERT_EQ(session.Run({"xdotool", "mousemove", "5", "5"}), 0);
     std::string shot;
-    EXPECT_TRUE(ShotUntil(
-        session, "session-reopened",
+    EXPECT_TRUE(session.ShotUntil("session-reopened",
         [&](const std::string& p) { return SessionCanvasDifference(session, p, canvasShot) == 0.0; }, &shot))
         << SessionCanvasDifference(session, shot, canvasShot) << "\n" << session.Log();
 
@@ -335,8 +308,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
     // Centred in the window: the canvas from (480, 392).
     uint32_t square = 0;
     uint32_t paper = 0;
-    EXPECT_TRUE(ShotUntil(
-        session, "session-theirs",
+    EXPECT_TRUE(session.ShotUntil("session-theirs",
         [&](const std::string& p) {
             return session.PixelAt(p, 590, 502, &square) && session.PixelAt(p, 750, 600, &paper) &&
                    SessionNear(square, 0x2040E0) && SessionNear(paper, 0x20A040);

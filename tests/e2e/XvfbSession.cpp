@@ -319,3 +319,24 @@ bool XvfbSession::ReadPreference(uint32_t tag, std::string* payload) const {
     }
     return false;
 }
+
+bool XvfbSession::ShotUntil(const std::string& name, const std::function<bool(const std::string&)>& holds,
+                            std::string* shot, double seconds) {
+    return WaitFor(
+        [&] {
+            *shot = Screenshot(name);
+            return !shot->empty() && holds(*shot);
+        },
+        seconds);
+}
+
+int XvfbSession::Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t steps) {
+    std::vector<std::string> drag = {"xdotool", "mousemove", std::to_string(x0), std::to_string(y0), "sleep",
+                                     "0.2", "mousedown", "1", "sleep", "0.2"};
+    for (int32_t i = 1; i <= steps; ++i) {
+        drag.insert(drag.end(), {"sleep", "0.04", "mousemove", std::to_string(x0 + (x1 - x0) * i / steps),
+                                 std::to_string(y0 + (y1 - y0) * i / steps)});
+    }
+    drag.insert(drag.end(), {"sleep", "0.2", "mouseup", "1"});
+    return Run(drag, nullptr, 30.0);
+}

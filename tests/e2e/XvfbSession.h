@@ -66,6 +66,13 @@ public:
     bool GetGeometry(const std::string& window, Geometry* geometry);
     // The whole screen as <build>/screenshots/<name>-<shot>.png; the path, or empty.
     std::string Screenshot(const std::string& shot);
+    // Screenshots (named as Screenshot does) until the condition holds on one, within the
+    // seconds given; *shot holds the last screenshot's path either way.
+    bool ShotUntil(const std::string& name, const std::function<bool(const std::string&)>& holds, std::string* shot,
+                   double seconds = 20.0);
+    // Drags with the left button from (x0, y0) to (x1, y1) in screen coordinates, in steps
+    // 40 ms apart as a hand would; 0 when xdotool ran.
+    int Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t steps = 24);
     // The 0xRRGGBB colour at a point of a screenshot; false when it cannot be read.
     bool PixelAt(const std::string& png, int32_t x, int32_t y, uint32_t* rgb);
     // How many pixels of the area (screen coordinates) differ between two screenshots.
