@@ -29,22 +29,14 @@ struct MixRowKernels : VectorLanes<N> {
     using VectorLanes<N>::All;
     using VectorLanes<N>::Prefetch;
     using VectorLanes<N>::Mul;
-    ZV_INLINE static S Min(S a, S b) { return Pick(a < b, a, b); }
-    ZV_INLINE static S Max(S a, S b) { return Pick(a > b, a, b); }
-    ZV_INLINE static S Abs(S a) { return Pick(a < 0, -a, a); }
-    ZV_INLINE static S Clamp255(S v) { return Min(Max(v, S{} + 0), S{} + 255); }
-    // ⌊n / d⌋ for 0 <= n < 2^25 and 0 < d < 2^16. The single-precision quotient is
-    // within one of the true one; one step each way makes it exact.
-    ZV_INLINE static S Divide(S n, S d) {
-        const F quotient = __builtin_convertvector(n, F) / __builtin_convertvector(d, F);
-        S q = __builtin_convertvector(quotient, S);
-        const S r = n - q * d;
-        // Comparisons give -1 where true.
-        return q - (r >= d) + (r < 0);
-    }
+    using VectorLanes<N>::Min;
+    using VectorLanes<N>::Max;
+    using VectorLanes<N>::Abs;
+    using VectorLanes<N>::Clamp255;
+    using VectorLanes<N>::Divide;
 
-    ZV_INLINE static S Channel(U p, int shift) { return S((p >> shift) & 0xFF); }
-    ZV_INLINE static U Pack(U alpha, S r, S g, S b) { return alpha | (U(r) << 16) | (U(g) << 8) | U(b); }
+    using VectorLanes<N>::Channel;
+    using VectorLanes<N>::Pack;
 
     template <class Body>
     static void Row(uint32_t* dst, const uint32_t* top, const uint32_t* bottom, int32_t count) {

@@ -42,6 +42,27 @@ struct VectorLanes {
     ZV_INLINE static S Pick(S mask, S yes, S no) { return (mask & yes) | (~mask & no); }
     ZV_INLINE static U PickU(S mask, U yes, U no) { return U(Pick(mask, S(yes), S(no))); }
 
+    ZV_INLINE static S Min(S a, S b) { return Pick(a < b, a, b); }
+    ZV_INLINE static S Max(S a, S b) { return Pick(a > b, a, b); }
+    ZV_INLINE static S Abs(S a) { return Pick(a < 0, -a, a); }
+    ZV_INLINE static S Clamp255(S v) { return Min(Max(v, S{} + 0), S{} + 255); }
+    // ⌊n / d⌋ for 0 <= n < 2^25 and 0 < d < 2^16. The single-precision quotient is
+    // within one of the true one; one step each way makes it exact.
+    // (A template, so that the conversions are checked once N is known.)
+    template <class V = S>
+    ZV_INLINE static V Divide(V n, V d) {
+        const F quotient = __builtin_convertvector(n, F) / __builtin_convertvector(d, F);
+        V q = __builtin_convertvector(quotient, V);
+        const V r = n - q * d;
+        // Comparisons give -1 where true.
+        return q - (r >= d) + (r < 0);
+    }
+
+    // A pixel's channel at shift (0 blue .. 24 alpha), and a pixel from an alpha (in
+    // place) and three channels in 0..255.
+    ZV_INLINE static S Channel(U p, int shift) { return S((p >> shift) & 0xFF); }
+    ZV_INLINE static U Pack(U alpha, S r, S g, S b) { return alpha | (U(r) << 16) | (U(g) << 8) | U(b); }
+
     // x · y exactly, for x in -32768..32767 and y in 0..32767: one 16-bit multiply-add per
     // lane (y's high half is 0, so only the low halves' product counts).
     ZV_INLINE static S Mul(S x, S y) {
