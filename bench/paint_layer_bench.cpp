@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/paint/layer/CLayer.h"
@@ -12,13 +13,17 @@
 #include "app/paint/map/CPaintCellNav.h"
 #include "bench/BenchRequire.h"
 #include "bench/Beside.h"
+#include "framework/core/base/zCValueRestore.h"
+#include "framework/imaging/pixel/SimdLevel.h"
 
 // A paint layer's row step over every row of a fully painted 4096 x 4096 layer (no
-// paper, so the source pixels are the cells' colours), beside two yardsticks timed in
-// the same iterations: memcpy of the destination's bytes (the bottom into pixman's
-// destination), and pixman compositing the same colours (premultiplied, as pixman
-// takes them) onto that copy with its operator for the mode. x_memcpy and x_pixman are
-// the row steps' time over the yardstick's.
+// paper, so the source pixels are the cells' colours), beside yardsticks timed in the
+// same iterations: memcpy of the destination's bytes (the bottom into pixman's
+// destination), pixman's OVER of the same colours (premultiplied, as pixman takes them)
+// onto that copy, and where pixman has the mode, its operator for it. x_memcpy, x_over
+// and x_pixman are the row steps' time over the yardstick's. Each mode runs at the
+// scalar level (simd 0, the reference loops) and at the machine's (simd 2, AVX2 where
+// the processor has it), side by side.
 namespace {
 
 constexpr int32_t kSide = 4096;
@@ -84,7 +89,14 @@ void BM_CompositeRow(benchmark::State& state) {
     Scene& s = Scene::Get();
     const int32_t mode = int32_t(state.range(0));
     const pixman_op_t op = static_cast<pixman_op_t>(state.range(1));
+    zCValueRestore<SimdLevel> level(&gSimdLimit, static_cast<SimdLevel>(state.range(2)));
     s.layer.blendMode = mode;
+    // Every row starts from the same bottom, whatever ran before it.
+    s.dst = s.bottom;
+    const auto pixman = [&](pixman_op_t pixmanOp) {
+        pixman_image_composite32(pixmanOp, s.pixSrc, nullptr, s.pixDst, 0, 0, 0, 0, 0, 0, kSide, kSide);
+        benchmark::ClobberMemory();
+    };
     Beside beside(state);
     for (auto _ : state) {
         beside.Ours([&] {
@@ -97,23 +109,49 @@ void BM_CompositeRow(benchmark::State& state) {
             std::memcpy(s.pixmanDst.data(), s.bottom.data(), kBytes);
             benchmark::ClobberMemory();
         });
-        beside.Yardstick("x_pixman", [&] {
-            pixman_image_composite32(op, s.pixSrc, nullptr, s.pixDst, 0, 0, 0, 0, 0, 0, kSide, kSide);
-            benchmark::ClobberMemory();
-        });
+        beside.Yardstick("x_over", [&] { pixman(PIXMAN_OP_OVER); });
+        if (op != PIXMAN_OP_OVER) {
+            std::memcpy(s.pixmanDst.data(), s.bottom.data(), kBytes);
+            beside.Yardstick("x_pixman", [&] { pixman(op); });
+        }
     }
     beside.Report();
     state.counters["ms"] = beside.OursSeconds() * 1000.0 / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 
+// Normal and every channel mode, with pixman's operator where it has the mode (OVER
+// where it has none), each at the scalar level and at AVX2.
+void CompositeRowArgs(benchmark::internal::Benchmark* b) {
+    const std::pair<int32_t, pixman_op_t> modes[] = {
+        {kLayerBlendNormal, PIXMAN_OP_OVER},
+        {kLayerBlendDarken, PIXMAN_OP_DARKEN},
+        {kLayerBlendLighten, PIXMAN_OP_LIGHTEN},
+        {kLayerBlendMultiply, PIXMAN_OP_MULTIPLY},
+        {kLayerBlendScreen, PIXMAN_OP_SCREEN},
+        {kLayerBlendOverlay, PIXMAN_OP_OVERLAY},
+        {kLayerBlendHardLight, PIXMAN_OP_HARD_LIGHT},
+        {kLayerBlendSoftLight, PIXMAN_OP_SOFT_LIGHT},
+        {kLayerBlendDifference, PIXMAN_OP_DIFFERENCE},
+        {kLayerBlendExclusion, PIXMAN_OP_EXCLUSION},
+        {kLayerBlendColourDodge, PIXMAN_OP_COLOR_DODGE},
+        {kLayerBlendColourBurn, PIXMAN_OP_COLOR_BURN},
+        {kLayerBlendLinearBurn, PIXMAN_OP_OVER},
+        {kLayerBlendLinearDodge, PIXMAN_OP_OVER},
+        {kLayerBlendVividLight, PIXMAN_OP_OVER},
+        {kLayerBlendLinearLight, PIXMAN_OP_OVER},
+        {kLayerBlendPinLight, PIXMAN_OP_OVER},
+        {kLayerBlendHardMix, PIXMAN_OP_OVER},
+    };
+    for (const auto& [mode, op] : modes)
+        for (SimdLevel level : {SimdLevel::kScalar, SimdLevel::kAvx2})
+            b->Args({mode, op, static_cast<int64_t>(level)});
+}
+
 }  // namespace
 
 BENCHMARK(BM_CompositeRow)
-    ->ArgNames({"mode", "pixman_op"})
-    ->Args({kLayerBlendNormal, PIXMAN_OP_OVER})
-    ->Args({kLayerBlendMultiply, PIXMAN_OP_MULTIPLY})
-    ->Args({kLayerBlendScreen, PIXMAN_OP_SCREEN})
-    ->Args({kLayerBlendOverlay, PIXMAN_OP_OVERLAY})
+    ->ArgNames({"mode", "pixman_op", "simd"})
+    ->Apply(CompositeRowArgs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

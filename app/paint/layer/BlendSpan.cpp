@@ -1,17 +1,25 @@
 #include "app/paint/layer/BlendSpan.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <type_traits>
 
 #include "framework/imaging/pixel/GammaRows.h"
+#include "framework/imaging/pixel/SimdLevel.h"
 
 namespace {
 
 // Where a span's pixels come from: an array, or cells laid over the paper as they go, so
-// that the layer's row is read once.
+// that the layer's row is read once. Batch(out, from, n) gives the pixels of columns
+// from .. from + n - 1 (n <= kSpanBatch), as the call gives them one by one, except that
+// a clear one may differ in its colour: no rule draws a clear pixel.
 struct PixelSource {
     const CPixel* pixels;
     CPixel operator()(int32_t i, const CGammaTables& /*tables*/) const { return pixels[i]; }
+    void Batch(CPixel* out, int32_t from, int32_t n, const CGammaTables& /*tables*/) const {
+        std::memcpy(out, pixels + from, sizeof(CPixel) * static_cast<size_t>(n));
+    }
 };
 struct CellSource {
     const CPaintCell* cells;
@@ -21,10 +29,27 @@ struct CellSource {
         GammaBlendPixelOver(t, cells[i].colour, tables);
         return t;
     }
+    void Batch(CPixel* out, int32_t from, int32_t n, const CGammaTables& tables) const {
+        const CPaintCell* cell = cells + from;
+        // Over a clear paper a colour stays itself; a clear one stays clear.
+        if ((paper >> 24) == 0) {
+            for (int32_t i = 0; i < n; ++i) out[i] = cell[i].colour;
+            return;
+        }
+        CPixel colours[kSpanBatch];
+        for (int32_t i = 0; i < n; ++i) {
+            out[i] = paper;
+            colours[i] = cell[i].colour;
+        }
+        GammaBlendPixelOverRow(out, colours, n, tables);
+    }
 };
 struct PaperSource {
     CPixel paper;
     CPixel operator()(int32_t /*i*/, const CGammaTables& /*tables*/) const { return paper; }
+    void Batch(CPixel* out, int32_t /*from*/, int32_t n, const CGammaTables& /*tables*/) const {
+        std::fill(out, out + n, paper);
+    }
 };
 
 enum class Lay { kCopy, kNormal, kBlend, kOverBackdrop };
@@ -53,19 +78,44 @@ void LaySpan(CPixel* row, const Source& source, int32_t count, uint32_t seed, in
     }
 }
 
-// The normal blend (the full over-base itself) of an array a row at a time: it leaves a
-// pixel under a transparent one as it is, as the skip does.
-void LayNormalRow(CPixel* row, const CPixel* source, int32_t count, int32_t op, const CGammaTables& tables) {
-    if (op == 256) {
-        GammaBlendPixelOverRow(row, source, count, tables);
-        return;
+// Laying on with the full over-base a batch at a time: the source pixels made and their
+// alphas scaled, for a channel mode turned into what its rule lays on, then laid on with
+// the row form of the over. A clear pixel leaves the row's as the skip does.
+template <class Source>
+void LayBatches(CPixel* row, const Source& source, int32_t count, int32_t op, blend_span_detail::ModeRowFn mode,
+                const CGammaTables& tables) {
+    if constexpr (std::is_same_v<Source, PixelSource>) {
+        if (op == 256 && !mode) {
+            GammaBlendPixelOverRow(row, source.pixels, count, tables);
+            return;
+        }
     }
-    CPixel scaled[kSpanBatch];
+    CPixel batch[kSpanBatch];
     for (int32_t done = 0; done < count; done += kSpanBatch) {
         const int32_t n = std::min(kSpanBatch, count - done);
-        for (int32_t i = 0; i < n; ++i) scaled[i] = ScalePixelAlpha(source[done + i], op);
-        GammaBlendPixelOverRow(row + done, scaled, n, tables);
+        source.Batch(batch, done, n, tables);
+        if (op != 256)
+            for (int32_t i = 0; i < n; ++i) batch[i] = ScalePixelAlpha(batch[i], op);
+        if (mode) mode(batch, row + done, batch, n);
+        GammaBlendPixelOverRow(row + done, batch, n, tables);
     }
+}
+
+// The vector form of the selection's blend where it has one: a channel mode with the full
+// over-base, on a processor with AVX2.
+blend_span_detail::ModeRowFn VectorModeRow(const LayerBlendSelection& selection) {
+    using namespace blend_span_detail;
+    if (selection.plain || ActiveSimdLevel() != SimdLevel::kAvx2) return nullptr;
+    // Each mode's function with the full over-base, told apart by address.
+    static const std::array<LayerBlendFn, kModeRowCount> kFullOverBase = [] {
+        std::array<LayerBlendFn, kModeRowCount> functions{};
+        for (int32_t mode = kLayerBlendDarken; mode < kModeRowCount; ++mode)
+            functions[static_cast<size_t>(mode)] = SelectLayerBlend(mode, kOverBaseFull).blend;
+        return functions;
+    }();
+    for (int32_t mode = kLayerBlendDarken; mode < kModeRowCount; ++mode)
+        if (kFullOverBase[static_cast<size_t>(mode)] == selection.blend) return ModeRowsAvx2()[mode];
+    return nullptr;
 }
 
 template <class Source>
@@ -74,16 +124,19 @@ void Draw(CPixel* row, const Source& source, int32_t count, uint32_t seed, const
     if (count <= 0 || how.op == 0) return;
     const CGammaTables& tables = PaintGammaTables();
     const LayerBlendFn blend = how.selection.blend;
+    const bool normal = how.selection.plain && how.selection.overBaseNumber == kOverBaseFull;
     if (how.copy) {
         LaySpan<Lay::kCopy>(row, source, count, seed, how.op, blend, backdrop, tables);
     } else if (backdrop) {
         LaySpan<Lay::kOverBackdrop>(row, source, count, seed, how.op, blend, backdrop, tables);
-    } else if (!how.selection.plain || how.selection.overBaseNumber != kOverBaseFull) {
-        LaySpan<Lay::kBlend>(row, source, count, seed, how.op, blend, backdrop, tables);
-    } else if constexpr (std::is_same_v<Source, PixelSource>) {
-        LayNormalRow(row, source.pixels, count, how.op, tables);
-    } else {
+    } else if (normal && (std::is_same_v<Source, PixelSource> || ActiveSimdLevel() == SimdLevel::kAvx2)) {
+        LayBatches(row, source, count, how.op, nullptr, tables);
+    } else if (normal) {
         LaySpan<Lay::kNormal>(row, source, count, seed, how.op, blend, backdrop, tables);
+    } else if (const blend_span_detail::ModeRowFn mode = VectorModeRow(how.selection)) {
+        LayBatches(row, source, count, how.op, mode, tables);
+    } else {
+        LaySpan<Lay::kBlend>(row, source, count, seed, how.op, blend, backdrop, tables);
     }
 }
 

@@ -55,3 +55,14 @@ void BlendSpan(CPixel* row, const CPixel* source, int32_t count, uint32_t seed, 
 // where cells is null: no cells there), each made as it is drawn.
 void BlendSpan(CPixel* row, const CPaintCell* cells, CPixel paper, int32_t count, uint32_t seed,
                const SpanBlend& how, const CPixel* backdrop = nullptr);
+
+namespace blend_span_detail {
+// blended[i] = the pixel that a channel mode (layer blend modes 1, 2, 7, 8, 10..25)
+// lays onto row[i] with the full over-base, for source[i] with its alpha scaled; a
+// clear source gives a clear pixel. blended may be source.
+using ModeRowFn = void (*)(CPixel* blended, const CPixel* row, const CPixel* source, int32_t count);
+constexpr int32_t kModeRowCount = 26;
+// The AVX2 forms by mode number, null where a mode has none; reach only where the
+// processor has AVX2.
+const ModeRowFn* ModeRowsAvx2();
+}  // namespace blend_span_detail

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/paint/layer/LayerBlend.h"
+#include "framework/core/base/zCValueRestore.h"
+#include "framework/imaging/pixel/SimdLevel.h"
 
 namespace {
 
@@ -125,6 +127,84 @@ TEST(BlendSpan, EverySpanIsThePixelRuleColumnByColumn) {
                                 break;
                             }
                         }
+    }
+}
+
+// The span at a SIMD level, drawn from one pixel in (so the rows are not aligned) from
+// pixels, or from cells over the paper where cells is not empty.
+std::vector<CPixel> SpanAtLevel(SimdLevel level, const std::vector<CPixel>& below, const std::vector<CPixel>& pixels,
+                                const std::vector<CPaintCell>& cells, CPixel paper, const SpanBlend& how) {
+    zCValueRestore<SimdLevel> limit(&gSimdLimit, level);
+    const int32_t count = static_cast<int32_t>(below.size());
+    std::vector<CPixel> row(below.size() + 1, 0xDEADBEEFu);
+    std::copy(below.begin(), below.end(), row.begin() + 1);
+    std::vector<CPixel> source(pixels.size() + 1);
+    std::copy(pixels.begin(), pixels.end(), source.begin() + 1);
+    if (cells.empty())
+        BlendSpan(row.data() + 1, source.data() + 1, count, 7, how);
+    else
+        BlendSpan(row.data() + 1, cells.data(), paper, count, 7, how);
+    if (row[0] != 0xDEADBEEFu) ADD_FAILURE() << "wrote before the row";
+    return std::vector<CPixel>(row.begin() + 1, row.end());
+}
+
+// The vector rows against the scalar loops, bit for bit: every mode with the full
+// over-base (the one layers are drawn with), at opacities across the scale, over rows
+// whose lengths are not whole steps and whose alphas sit on the rules' edges. The
+// channel rules branch on channel values, so one row holds every pair of them.
+TEST(BlendSpan, VectorRowsAreTheScalarLoopsBitForBit) {
+    struct Row {
+        const char* name;
+        std::vector<CPixel> below, source;
+        std::vector<int32_t> ops;
+    };
+    std::vector<Row> rows;
+    for (int32_t count : {1, 7, 9, 63, 65, 131, 1027})
+        rows.push_back({"random", EdgeAlphaPixels(count, 10u + count), EdgeAlphaPixels(count, 20u + count),
+                        {1, 77, 128, 255, 256}});
+    Row pairs{"every channel pair", {}, {}, {128, 256}};
+    const std::vector<CPixel> belowAlphas = EdgeAlphaPixels(65536, 30), sourceAlphas = EdgeAlphaPixels(65536, 31);
+    for (uint32_t d = 0; d < 256; ++d)
+        for (uint32_t s = 0; s < 256; ++s) {
+            const size_t i = pairs.below.size();
+            pairs.below.push_back((belowAlphas[i] & 0xFF000000u) | (d << 16) | ((255 - d) << 8) | ((d * 7) & 255));
+            pairs.source.push_back((sourceAlphas[i] & 0xFF000000u) | (s << 16) | ((s * 7) & 255) << 8 | (255 - s));
+        }
+    pairs.below.pop_back();
+    pairs.source.pop_back();
+    rows.push_back(pairs);
+
+    struct From {
+        const char* name;
+        bool cells;
+        CPixel paper;
+    };
+    const From froms[] = {
+        {"pixels", false, 0}, {"cells over no paper", true, 0}, {"cells over a paper", true, 0xC0F0E0D0}};
+    for (const Row& row : rows) {
+        std::vector<CPaintCell> cells(row.source.size(), CPaintCell{});
+        for (size_t i = 0; i < cells.size(); ++i) cells[i].colour = row.source[i];
+        for (const From& from : froms)
+            for (int32_t mode = kLayerBlendNormal; mode <= kLayerBlendPassThrough; ++mode)
+                for (int32_t op : row.ops) {
+                    const SpanBlend how{op, SelectLayerBlend(mode, kOverBaseFull), false};
+                    const std::vector<CPaintCell> none;
+                    const std::vector<CPaintCell>& through = from.cells ? cells : none;
+                    const std::vector<CPixel> want =
+                        SpanAtLevel(SimdLevel::kScalar, row.below, row.source, through, from.paper, how);
+                    for (SimdLevel level : {SimdLevel::kSse2, SimdLevel::kAvx2}) {
+                        const std::vector<CPixel> got =
+                            SpanAtLevel(level, row.below, row.source, through, from.paper, how);
+                        for (size_t i = 0; i < got.size(); ++i) {
+                            if (got[i] == want[i]) continue;
+                            ADD_FAILURE() << row.name << " of " << got.size() << ", " << from.name << ", mode "
+                                          << mode << ", op " << op << ", level " << static_cast<int>(level)
+                                          << ": column " << i << " is " << PixelText(got[i])
+                                          << ", the scalar loop gives " << PixelText(want[i]);
+                            break;
+                        }
+                    }
+                }
     }
 }
 
