@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/BenchRequire.h"
+#include "bench/Beside.h"
 #include "framework/host/fonts.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/text/render/CTextRenderer.h"
@@ -31,36 +32,39 @@ struct Setup {
     std::u16string text = Paragraph();
 };
 
+// The font engine rendering the same 1000 glyphs on its own, pen advancing: the
+// yardstick.
+void EngineRendersSameGlyphs(Setup& s, host::FontFace* face) {
+    host::Fonts& fonts = host::GetFonts();
+    int64_t pen = 0;
+    for (char16_t c : s.text) {
+        const uint32_t glyph = fonts.GlyphIndex(face, c);
+        host::GlyphBitmap bitmap;
+        fonts.RenderGlyph(face, glyph, pen, 0, &bitmap);
+        benchmark::DoNotOptimize(bitmap.buffer);
+        int64_t advance = 0;
+        fonts.GlyphAdvance(face, glyph, &advance);
+        pen += advance;
+    }
+}
+
+// x_engine: the renderer's time over the engine's for the same glyphs.
 void BM_RendererWrappedParagraph(benchmark::State& state) {
     Setup s;
     CImage8 image(400, 10);
-    for (auto _ : state) {
-        Require(s.renderer.DrawWrappedText(zCString(s.text.c_str()), &image, 1));
-        benchmark::DoNotOptimize(image.height);
-    }
-    state.counters["chars/s"] = benchmark::Counter(double(state.iterations()) * 1000, benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_RendererWrappedParagraph);
-
-void BM_EngineRendersSameGlyphs(benchmark::State& state) {
-    Setup s;
     host::FontFace* face = nullptr;
     Require(s.renderer.GetFace(&face));
-    host::Fonts& fonts = host::GetFonts();
+    Beside beside(state);
     for (auto _ : state) {
-        int64_t pen = 0;
-        for (char16_t c : s.text) {
-            const uint32_t glyph = fonts.GlyphIndex(face, c);
-            host::GlyphBitmap bitmap;
-            fonts.RenderGlyph(face, glyph, pen, 0, &bitmap);
-            benchmark::DoNotOptimize(bitmap.buffer);
-            int64_t advance = 0;
-            fonts.GlyphAdvance(face, glyph, &advance);
-            pen += advance;
-        }
+        beside.Ours([&] {
+            Require(s.renderer.DrawWrappedText(zCString(s.text.c_str()), &image, 1));
+            benchmark::DoNotOptimize(image.height);
+        });
+        beside.Yardstick("x_engine", [&] { EngineRendersSameGlyphs(s, face); });
     }
+    beside.Report();
     state.counters["chars/s"] = benchmark::Counter(double(state.iterations()) * 1000, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_EngineRendersSameGlyphs);
+BENCHMARK(BM_RendererWrappedParagraph)->UseManualTime();
 
 }  // namespace
