@@ -67,7 +67,8 @@ struct Lanes : VectorLanes<8> {
         ZV_INLINE static S Rule(S s, S d) {
             const S low = s < 128;
             // One division: by s below 128, by 255 - s from 128 up.
-            const S quotient = Divide(Pick(low, (255 - d) * 128, d * 128), Pick(low, Max(s, S{} + 1), Max(255 - s, S{} + 1)));
+            const S divisor = Pick(low, Max(s, S{} + 1), Max(255 - s, S{} + 1));
+            const S quotient = Divide(Pick(low, (255 - d) * 128, d * 128), divisor);
             const S burn = Pick(s == 0, S{} + 0, Clamp255(255 - quotient));
             const S dodge = Pick(s == 255, S{} + 255, Min(S{} + 255, quotient));
             return Pick(low, burn, dodge);

@@ -115,7 +115,8 @@ int32_t gamma_rows_detail::GammaBlendPixelOverRowAvx2(CPixel* dst, const CPixel*
             // An open lane is written with its destination until the second pass.
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(d, s, take));
             if (open == 0) continue;
-            const __m256i front = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kFront.lanes[open])));
+            const __m256i front =
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kFront.lanes[open])));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(packedSrc + packed), _mm256_permutevar8x32_epi32(s, front));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(packedDst + packed), _mm256_permutevar8x32_epi32(d, front));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(column + packed),
