@@ -14,6 +14,7 @@
 #include "app/core/backdrop/CBackdropPane.h"
 #include "app/core/backdrop/CCanvasViewPort.h"
 #include "app/core/backdrop/CPaneFactory.h"
+#include "app/core/backdrop/CPaneRegistry.h"
 #include "app/core/cursor/CBackdropCursorRoot.h"
 #include "app/core/sound/CPGXSound.h"
 #include "app/core/stencil/CStencilHandle.h"
@@ -303,8 +304,10 @@ public:
     int32_t holdKeyGuard = 0;
 
     // The pane of the kind, or null.
-    CBackdropPane* Pane(CPaneKind kind) const { return panes_[static_cast<int32_t>(kind)]; }
-    CBackdropPane* SecondLayerInfo() const { return secondLayerInfo_; }
+    CBackdropPane* Pane(CPaneKind kind) const { return panes_.Get(kind); }
+    // Every pane the backdrop owns.
+    CPaneRegistry& Panes() { return panes_; }
+    const CPaneRegistry& Panes() const { return panes_; }
 
     // ---- preferences and state ----
     int32_t soundsEnabled = 1;
@@ -325,11 +328,6 @@ public:
     CWidget* hiddenPanesNotice = nullptr;
     CWidget* noticeOverlay = nullptr;
     CWidget* resizeGrip = nullptr;
-    // The docked panes and their root widgets, in the same order.
-    zCArray<CBackdropPane*> paneList;
-    zCArray<CWidget*> paneWidgetList;
-    // Open reference image panes; owned.
-    zCArray<CBackdropPane*> transientPanes;
 
     // The canvas view as the canvas's port.
     CCanvasViewPort canvasPort;
@@ -355,22 +353,22 @@ private:
     // Adds the cursor image widgets 30 to 42 that the resources hold.
     void AddCursorWidgets();
     void CheckForUpdates();
-    // The first-use pattern: made when missing, then opened with `open`.
     void ReportPaneFailure(uint32_t stringId, bool framework);
-    // The pane of the kind, made and created when missing; null when it is not provided
-    // or cannot be made (reported with the allocation's or the Create's string; a zero
-    // string id reports nothing, and the Create's code goes to createResult).
-    CBackdropPane* MakeFirstUse(CPaneKind kind, CWidget* owner, CWidget* parent, uint32_t allocationId,
-                                uint32_t createId, bool framework, zResult* createResult);
+    // A first use that failed is reported with the string for a pane that could not be
+    // made, or for one whose set-up failed (0: nothing).
+    void ReportFirstUse(const CPaneRegistry::Made& made, uint32_t notMadeId, uint32_t notSetUpId, bool framework);
+    // The set-up of most panes: Create under the owner and parent.
+    static CPaneRegistry::SetUp CreatePane(CWidget* owner, CWidget* parent);
+    // The pane of the kind, made on first use, then opened with `open`; failures reported
+    // with the string.
     template <class Open>
-    zResult ShowFirstUse(CPaneKind kind, CWidget* owner, CWidget* parent, uint32_t stringId, Open open);
+    zResult ShowFirstUse(CPaneKind kind, uint32_t stringId, Open open);
     // Applies one chunk whose payload the view holds.
     void ApplyPreference(uint32_t tag, zCStream* payload);
     // Shows the area of the off-screen image on the window's surface.
     void ShowSpriteArea(const zCRect& area);
 
-    CBackdropPane* panes_[kPaneKindCount] = {};
-    CBackdropPane* secondLayerInfo_ = nullptr;
+    CPaneRegistry panes_;
     // The numeric colour picker's set-up record while it is shown.
     std::array<int32_t, 5> numericColourSetUp_ = {};
     // Installs the stencil manager while it lives.

@@ -87,8 +87,8 @@ TEST_F(StartupTest, TheMainWindowHoldsTheBackdropTheBackboneAndANewPainting) {
     for (size_t i = 0; i < std::size(startupflow::kStartupOrder); ++i) EXPECT_EQ(factory.made[i], startupflow::kStartupOrder[i]) << i;
     EXPECT_NE(std::find(factory.log.begin(), factory.log.end(), "pane15 init"), factory.log.end());
     EXPECT_EQ(std::find(factory.log.begin(), factory.log.end(), "pane15 create"), factory.log.end());
-    EXPECT_EQ(backdrop->paneList.size, 8);
-    EXPECT_EQ(backdrop->paneWidgetList.size, 8);
+    EXPECT_EQ(backdrop->Panes().Docked().size, 8);
+    EXPECT_EQ(backdrop->Panes().DockedWidgets().size, 8);
 
     EXPECT_FLOAT_EQ(FadeOf(backdrop->hiddenPanesNotice), 2255.0f);
     EXPECT_FLOAT_EQ(FadeOf(backdrop->noticeOverlay), 1755.0f);

@@ -233,13 +233,13 @@ TEST_F(BackdropHandlersTest, UpAndDownStepTheKeysPropertyAndTellThePanes) {
 }
 
 TEST_F(BackdropHandlersTest, TabCollapsesTheDockedPanesInTurnUnlessAllAreHidden) {
-    ASSERT_GT(backdrop->paneList.size, 0);
+    ASSERT_GT(backdrop->Panes().Docked().size, 0);
     Press(9);
     EXPECT_EQ(backdrop->dockedPlacementToggle, 1);
-    for (int32_t i = 0; i < backdrop->paneList.size; ++i) EXPECT_EQ(backdrop->paneList.data[i]->GetPlacement(), 1);
+    for (int32_t i = 0; i < backdrop->Panes().Docked().size; ++i) EXPECT_EQ(backdrop->Panes().Docked().data[i]->GetPlacement(), 1);
     Press('i');
     EXPECT_EQ(backdrop->dockedPlacementToggle, 0);
-    for (int32_t i = 0; i < backdrop->paneList.size; ++i) EXPECT_EQ(backdrop->paneList.data[i]->GetPlacement(), 0);
+    for (int32_t i = 0; i < backdrop->Panes().Docked().size; ++i) EXPECT_EQ(backdrop->Panes().Docked().data[i]->GetPlacement(), 0);
     backdrop->panesHidden = 1;
     Press(9);
     EXPECT_EQ(backdrop->dockedPlacementToggle, 0);

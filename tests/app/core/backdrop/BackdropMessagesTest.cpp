@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,8 @@ protected:
     RecordingPane* AddReference(const std::string& name) {
         auto* pane = new RecordingPane(factory.log, name);
         pane->heard = &heard;
-        EXPECT_EQ(backdrop->transientPanes.Add(pane), kSuccess);
+        std::unique_ptr<CBackdropPane> kept(pane);
+        EXPECT_EQ(backdrop->Panes().KeepReference(kept), kSuccess);
         return pane;
     }
 };

@@ -45,7 +45,7 @@ using startuptest::RecordingPane;
 TEST_F(PanesTest, HidingEveryPaneAndSteppingAsideExcludeEachOther) {
     RecordingPane* swatches = Docked(CPaneKind::kSwatchFloater);
     ASSERT_EQ(backdrop->FadePanes(0, 1, 0), kSuccess);
-    EXPECT_EQ(backdrop->steppedAside.size, backdrop->paneList.size);
+    EXPECT_EQ(backdrop->steppedAside.size, backdrop->Panes().Docked().size);
     EXPECT_EQ(factory.log.front(), "pane0 step aside 1");
     EXPECT_EQ(backdrop->resizeGrip == nullptr || !backdrop->resizeGrip->IsVisible(), true);
 
@@ -62,7 +62,7 @@ TEST_F(PanesTest, HidingEveryPaneAndSteppingAsideExcludeEachOther) {
     ASSERT_EQ(backdrop->HideAllPanes(0), kSuccess);
     EXPECT_EQ(backdrop->panesHidden, 1);
     EXPECT_EQ(swatches->root.IsVisible(), 0);
-    EXPECT_EQ(backdrop->hiddenPanes.size, backdrop->paneList.size);
+    EXPECT_EQ(backdrop->hiddenPanes.size, backdrop->Panes().Docked().size);
     EXPECT_EQ(backdrop->hiddenPanesNotice->IsVisible(), 1);
     EXPECT_EQ(backdrop->hiddenPanesNotice->GetOpacity(), 255);
     EXPECT_FLOAT_EQ(Clock(backdrop->hiddenPanesNotice)->start, 2255.0f);
@@ -79,11 +79,11 @@ TEST_F(PanesTest, APaneThatCannotRestoreStaysHiddenAndIsForgotten) {
     controls->canRestore = 0;
     Docked(CPaneKind::kMenuBar)->shown = 0;
     ASSERT_EQ(backdrop->HideAllPanes(0), kSuccess);
-    EXPECT_EQ(backdrop->hiddenPanes.size, backdrop->paneList.size - 1);
+    EXPECT_EQ(backdrop->hiddenPanes.size, backdrop->Panes().Docked().size - 1);
     // A pane that shows itself while all are hidden is kept for later, once.
     backdrop->RememberHiddenPane(Docked(CPaneKind::kMenuBar));
     backdrop->RememberHiddenPane(Docked(CPaneKind::kMenuBar));
-    EXPECT_EQ(backdrop->hiddenPanes.size, backdrop->paneList.size);
+    EXPECT_EQ(backdrop->hiddenPanes.size, backdrop->Panes().Docked().size);
 
     ASSERT_EQ(backdrop->RestorePanes(0), kSuccess);
     EXPECT_EQ(controls->root.IsVisible(), 0);
@@ -97,12 +97,12 @@ TEST_F(PanesTest, APaneThatCannotRestoreStaysHiddenAndIsForgotten) {
 TEST_F(PanesTest, AStrokeHidesThePanesItPassesUnderUntilItEnds) {
     RecordingPane* first = Docked(CPaneKind::kColourPicker);
     RecordingPane* second = Docked(CPaneKind::kToolPicker);
-    for (int32_t i = 0; i < backdrop->paneWidgetList.size; ++i)
-        (void)backdrop->paneWidgetList.data[i]->SetPosition(-500, -500, 0);
+    for (int32_t i = 0; i < backdrop->Panes().DockedWidgets().size; ++i)
+        (void)backdrop->Panes().DockedWidgets().data[i]->SetPosition(-500, -500, 0);
     first->root.bounds = zCRect(100, 100, 300, 300);
     second->root.bounds = zCRect(200, 200, 400, 400);
     ASSERT_EQ(backdrop->CollectPaneRects(), kSuccess);
-    ASSERT_EQ(backdrop->paneRects.size, backdrop->paneWidgetList.size);
+    ASSERT_EQ(backdrop->paneRects.size, backdrop->Panes().DockedWidgets().size);
 
     ASSERT_EQ(backdrop->HidePanesAtPoint(zCPoint(250, 250)), kSuccess);
     EXPECT_EQ(first->root.IsVisible(), 0);
@@ -126,8 +126,8 @@ TEST_F(PanesTest, AStrokeHidesThePanesItPassesUnderUntilItEnds) {
 }
 
 TEST_F(PanesTest, TheRectanglesLieInTheCanvasViewAndAFramedPaneGrowsAroundItsCells) {
-    for (int32_t i = 0; i < backdrop->paneWidgetList.size; ++i)
-        (void)backdrop->paneWidgetList.data[i]->SetPosition(-500, -500, 0);
+    for (int32_t i = 0; i < backdrop->Panes().DockedWidgets().size; ++i)
+        (void)backdrop->Panes().DockedWidgets().data[i]->SetPosition(-500, -500, 0);
     RecordingPane* framed = Docked(CPaneKind::kSwatchFloater);
     framed->root.resourceId = 7000;
     framed->root.bounds = zCRect(900, 600, 1100, 700);
@@ -136,8 +136,8 @@ TEST_F(PanesTest, TheRectanglesLieInTheCanvasViewAndAFramedPaneGrowsAroundItsCel
     ASSERT_EQ(framed->root.AddChild(cells, 0), kSuccess);
     cells->bounds = zCRect(20, 30, 60, 50);
     ASSERT_EQ(backdrop->CollectPaneRects(), kSuccess);
-    const int32_t index = backdrop->paneList.size - 2;
-    ASSERT_EQ(backdrop->paneList.data[index], framed);
+    const int32_t index = backdrop->Panes().Docked().size - 2;
+    ASSERT_EQ(backdrop->Panes().Docked().data[index], framed);
     const zCRect r = backdrop->paneRects.data[index];
     EXPECT_EQ(r.left, 910);
     EXPECT_EQ(r.top, 620);
@@ -299,26 +299,26 @@ TEST_F(PanesTest, ReferencePanesAreKeptInOrderAndForgottenWhenClosed) {
     int32_t unsaved = 0;
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &unsaved), kSuccess);
     for (int64_t size : {40, 50, 60}) ASSERT_EQ(backdrop->AddReferencePaneFromData(nullptr, size), kSuccess);
-    ASSERT_EQ(backdrop->transientPanes.size, 3);
+    ASSERT_EQ(backdrop->Panes().References().size, 3);
     EXPECT_NE(std::find(factory.log.begin(), factory.log.end(), "pane29 load 50"), factory.log.end());
 
     // A pane that cannot be made is deleted and leaves the list as it was.
     factory.refusing = {CPaneKind::kReference};
     EXPECT_EQ(backdrop->AddReferencePaneFromData(nullptr, 70), kCreateObjectError);
-    EXPECT_EQ(backdrop->transientPanes.size, 3);
+    EXPECT_EQ(backdrop->Panes().References().size, 3);
     EXPECT_EQ(factory.log.back(), "pane29 deleted");
 
-    CBackdropPane* first = backdrop->transientPanes.data[0];
-    CBackdropPane* middle = backdrop->transientPanes.data[1];
-    CBackdropPane* last = backdrop->transientPanes.data[2];
+    CBackdropPane* first = backdrop->Panes().References().data[0];
+    CBackdropPane* middle = backdrop->Panes().References().data[1];
+    CBackdropPane* last = backdrop->Panes().References().data[2];
     ASSERT_EQ(backdrop->CloseTransientPanes(middle, 0), kSuccess);
-    ASSERT_EQ(backdrop->transientPanes.size, 2);
-    EXPECT_EQ(backdrop->transientPanes.data[1], last);
+    ASSERT_EQ(backdrop->Panes().References().size, 2);
+    EXPECT_EQ(backdrop->Panes().References().data[1], last);
     int32_t modified = 0;
     ASSERT_EQ(Query(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &modified), kSuccess);
     EXPECT_EQ(modified, 1);
     ASSERT_EQ(backdrop->CloseTransientPanes(nullptr, 0), kSuccess);
-    EXPECT_EQ(backdrop->transientPanes.size, 0);
+    EXPECT_EQ(backdrop->Panes().References().size, 0);
     // The panes delete themselves once hidden; the recording ones are left to the test.
     EXPECT_EQ(factory.log.back(), "pane29 hide");
     for (CBackdropPane* pane : {first, middle, last}) delete pane;
