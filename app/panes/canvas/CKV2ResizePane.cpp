@@ -11,6 +11,7 @@
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/canvas/CNewFile.h"
 #include "app/panes/canvas/PaintingSize.h"
@@ -83,7 +84,7 @@ zCString WholeNumber(int32_t v) {
 
 CKV2PopupManager* PopupManager() {
     CPGXBackdrop* backdrop = MainBackdrop();
-    return backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
+    return PaneIn<CKV2PopupManager>(backdrop);
 }
 
 void SetLabelFontSize(CWidget* label, int32_t size) {

@@ -14,6 +14,7 @@
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/paper/CCanvasInfo.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/canvas/PaintingSize.h"
 #include "app/panes/canvas/SizeEntries.h"
@@ -429,7 +430,7 @@ int32_t CNewFile::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int
             if (!menu) return 0;
             CKV2PopupManager* manager = nullptr;
             if (CPGXBackdrop* backdrop = MainBackdrop())
-                manager = dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager));
+                manager = PaneIn<CKV2PopupManager>(backdrop);
             (void)OnPopupChosen(menu->descriptionId, kMsgPopupItemChosen.Arg(param),
                                 manager ? manager->GetMenuBarIndex() : -1);
             return 0;
@@ -448,7 +449,7 @@ zResult CNewFile::OnControlReleased(CKV2Control* control) {
         case kNewFileSizeMenuButtonId: {
             if (BuildSizeMenu() != kSuccess) return kSuccess;
             CPGXBackdrop* backdrop = MainBackdrop();
-            auto* manager = backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
+            auto* manager = PaneIn<CKV2PopupManager>(backdrop);
             if (!manager) return kSuccess;
             zCPoint at(control->widget->GetWidth(), 0);
             control->widget->PointToWindow(at);
@@ -456,7 +457,7 @@ zResult CNewFile::OnControlReleased(CKV2Control* control) {
         }
         case kNewFileUnitButtonId: {
             CPGXBackdrop* backdrop = MainBackdrop();
-            auto* manager = backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
+            auto* manager = PaneIn<CKV2PopupManager>(backdrop);
             if (!manager) return kSuccess;
             zCPoint at(control->widget->GetWidth() / 2, control->widget->GetHeight() / 2);
             control->widget->PointToWindow(at);

@@ -7,6 +7,7 @@
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/paint/PaintMessages.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/colour/ColourPickerMessages.h"
 #include "app/panes/kit/CKV2Button.h"
@@ -410,7 +411,7 @@ zResult CColPick::ShowMenu() {
         if (CBackdropPane* swatches = main->Pane(CPaneKind::kSwatchFloater); swatches && swatches->IsShown())
             (void)ticked.Add(static_cast<int32_t>(kColPickSwatchesItem));
     }
-    auto* popups = main ? dynamic_cast<CKV2PopupManager*>(main->Pane(CPaneKind::kPopupManager)) : nullptr;
+    auto* popups = PaneIn<CKV2PopupManager>(main);
     if (!popups || !menuButton || !menuButton->widget) return kSuccess;
     CWidget* button = menuButton->widget;
     zCPoint at(button->bounds.right, button->bounds.top);

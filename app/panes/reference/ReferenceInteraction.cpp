@@ -13,6 +13,7 @@
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/stencil/CFrisketShadowMaker.h"
 #include "app/paint/PaintMessages.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/kit/PaneAccess.h"
@@ -310,7 +311,7 @@ int32_t CKV2Reference::OnSecondaryPress(uintptr_t data, CWidget* widget, zHandle
         return 0;
     }
     CPGXBackdrop* backdrop = MainBackdrop();
-    auto* popups = backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
+    auto* popups = PaneIn<CKV2PopupManager>(backdrop);
     if (popups)
         (void)popups->ShowPopup(pane, static_cast<int32_t>(kReferenceMenuId), 0, pressAt, 0, nullptr, 0, nullptr, 0);
     return 0;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/panes/PaneKinds.h"
 #include "app/panes/about/CKV2About.h"
 #include "framework/core/text/zCStringTable.h"
 #include "framework/host/fake/FakeLauncher.h"
@@ -72,7 +73,7 @@ protected:
 
     CKV2About* Open() {
         EXPECT_EQ(harness.backdrop->ShowAboutPane(), kSuccess);
-        auto* about = dynamic_cast<CKV2About*>(harness.backdrop->Pane(CPaneKind::kAbout));
+        auto* about = PaneIn<CKV2About>(harness.backdrop);
         EXPECT_NE(about, nullptr);
         return about;
     }

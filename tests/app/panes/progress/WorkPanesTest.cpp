@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/panes/PaneKinds.h"
 #include "app/panes/progress/CKV2Busy.h"
 #include "app/panes/progress/CKV2Progress.h"
 #include "framework/core/app/zCProgress.h"
@@ -26,8 +27,8 @@ class WorkPanesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
-        busy = dynamic_cast<CKV2Busy*>(harness.backdrop->Pane(CPaneKind::kBusy));
-        progress = dynamic_cast<CKV2Progress*>(harness.backdrop->Pane(CPaneKind::kProgress));
+        busy = PaneIn<CKV2Busy>(harness.backdrop);
+        progress = PaneIn<CKV2Progress>(harness.backdrop);
         ASSERT_NE(busy, nullptr);
         ASSERT_NE(progress, nullptr);
     }

@@ -9,6 +9,7 @@
 
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/sound/CPGXSound.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/save/CSavePrompt.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/effects/CWidgetEffectBase.h"
@@ -25,7 +26,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 1;
-        prompt = dynamic_cast<CSavePrompt*>(harness.backdrop->Pane(CPaneKind::kSavePrompt));
+        prompt = PaneIn<CSavePrompt>(harness.backdrop);
         ASSERT_NE(prompt, nullptr);
         ASSERT_NE(prompt->rootWidget, nullptr);
     }
