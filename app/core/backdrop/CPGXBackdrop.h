@@ -183,10 +183,6 @@ public:
     // Documents handed in (dropped files, the system): the first path naming an existing
     // file is opened as a painting; none, or a failed open, is reported. 0.
     zResult OpenDocuments(const zCString* paths, int32_t count);
-    // The painting file to open once the save prompt has been answered; empty for none.
-    zCFRef pendingOpenFile;
-    // 1 while the save prompt decides about a new, open or open-image action.
-    int32_t pendingAction = 0;
 
     // Pane management, tracing, language, documents, sprite
     // ---- the new-painting, swatch and floating colour panes ----
@@ -264,25 +260,6 @@ public:
     // The swatch at the record's index; white and "%%" outside the list.
     static zResult GetSwatchEntry(CPGXBackbone* backbone, CSwatchInfo* record);
 
-    // Panes to show again after every pane was hidden, and panes that stepped aside.
-    zCArray<CBackdropPane*> hiddenPanes;
-    zCArray<CBackdropPane*> steppedAside;
-    int32_t panesHidden = 0;
-    // The docked panes' rectangles during a stroke, and the widgets it hid.
-    zCArray<zCRect> paneRects;
-    zCArray<CWidget*> coveredWidgets;
-    // The stencil manager's mask, of the backdrop's size.
-    std::unique_ptr<CImage8> stencilMask;
-    // The walking sprite: 0 off, 1 armed, 2 running.
-    int32_t spriteState = 0;
-    CTimer spriteStartClock;
-    CTimer spriteStepClock;
-    zCFPoint spriteStart;
-    zCFPoint spriteTarget;
-    float spriteProgress = 0.0f;
-    RandomState spriteRandom;
-    uint32_t spriteColourId = 0;
-
     // Messages, keys and heartbeat
     // The keyboard shortcuts: the backdrop takes every key of its table (some do
     // nothing), and leaves the others unhandled. Any key while the walking sprite runs
@@ -298,37 +275,38 @@ public:
     // While the key is held, the canvas's view flag `message` is turned over and the
     // pointer kept on the colour picker; nothing while another hold runs.
     zResult RunHoldLoop(uint32_t message, int32_t keyCode);
-    // The placement (0 expanded, 1 collapsed) that Tab takes the docked panes out of next.
-    int32_t dockedPlacementToggle = 0;
-    // 1 while a hold loop runs.
-    int32_t holdKeyGuard = 0;
 
+    // ---- what panes read and set ----
     // The pane of the kind, or null.
     CBackdropPane* Pane(CPaneKind kind) const { return panes_.Get(kind); }
     // Every pane the backdrop owns.
     CPaneRegistry& Panes() { return panes_; }
     const CPaneRegistry& Panes() const { return panes_; }
+    CWidget* CanvasView() const { return canvasView; }
+    // 1 while every pane is hidden at once.
+    int32_t PanesHidden() const { return panesHidden; }
+    // The modal panes shown now: each counts itself in (+1) while it is shown and out
+    // (-1); the count after the step.
+    int32_t ModalPaneCount() const { return modalPaneCount; }
+    int32_t CountModalPane(int32_t step) { return modalPaneCount += step; }
+    // 1 while the save prompt decides about a new, open or open-image action.
+    int32_t PendingAction() const { return pendingAction; }
+    void SetPendingAction(int32_t action) { pendingAction = action; }
+    // The backbone's answer whether there are unsaved changes, asked when the save
+    // prompt opens; the new-painting pane sets it when it asks itself.
+    int32_t ModifiedAnswer() const { return modifiedAnswer; }
+    void SetModifiedAnswer(int32_t answer) { modifiedAnswer = answer; }
 
-    // ---- preferences and state ----
+    // ---- the preferences ----
     int32_t soundsEnabled = 1;
     int32_t paneAnimationEnabled = 1;
-    // Raised by every modal pane while it is shown.
-    int32_t modalPaneCount = 0;
     int32_t currentToolId = kDefaultToolId;
     int32_t sizeUnit = 0;
     // Seconds since the epoch of the last automatic update check; 0 for none.
     int32_t lastUpdateCheck = 0;
-    // The backbone's answer whether there are unsaved changes, asked when the save
-    // prompt opens.
-    int32_t modifiedAnswer = 0;
     zCArray<zCString> stencilPaths;
-    zCFileTypeRecord paintingType;
 
-    CWidget* canvasView = nullptr;
-    CWidget* hiddenPanesNotice = nullptr;
-    CWidget* noticeOverlay = nullptr;
-    CWidget* resizeGrip = nullptr;
-
+    // ---- the managers ----
     // The canvas view as the canvas's port.
     CCanvasViewPort canvasPort;
     CKV2CursorManager cursorManager;
@@ -346,6 +324,9 @@ protected:
     virtual int32_t IsSpaceHeld();
 
 private:
+    // Tests set up and look at the inner state below.
+    friend struct BackdropProbe;
+
     // Makes the start-up pane of the kind; the code ends OnTreeLoaded when not 0.
     zResult CreateStartupPane(CPaneKind kind, bool docked);
     // Gives the notice a running fade clock resting at `value`.
@@ -369,6 +350,43 @@ private:
     void ShowSpriteArea(const zCRect& area);
 
     CPaneRegistry panes_;
+    // The widgets of the tree the backdrop wires.
+    CWidget* canvasView = nullptr;
+    CWidget* hiddenPanesNotice = nullptr;
+    CWidget* noticeOverlay = nullptr;
+    CWidget* resizeGrip = nullptr;
+    zCFileTypeRecord paintingType;
+    // The painting file to open once the save prompt has been answered; empty for none.
+    zCFRef pendingOpenFile;
+    // 1 while the save prompt decides about a new, open or open-image action.
+    int32_t pendingAction = 0;
+    // The backbone's answer whether there are unsaved changes, asked when the save
+    // prompt opens.
+    int32_t modifiedAnswer = 0;
+    // Raised by every modal pane while it is shown.
+    int32_t modalPaneCount = 0;
+    // Panes to show again after every pane was hidden, and panes that stepped aside.
+    zCArray<CBackdropPane*> hiddenPanes;
+    zCArray<CBackdropPane*> steppedAside;
+    int32_t panesHidden = 0;
+    // The docked panes' rectangles during a stroke, and the widgets it hid.
+    zCArray<zCRect> paneRects;
+    zCArray<CWidget*> coveredWidgets;
+    // The stencil manager's mask, of the backdrop's size.
+    std::unique_ptr<CImage8> stencilMask;
+    // The walking sprite: 0 off, 1 armed, 2 running.
+    int32_t spriteState = 0;
+    CTimer spriteStartClock;
+    CTimer spriteStepClock;
+    zCFPoint spriteStart;
+    zCFPoint spriteTarget;
+    float spriteProgress = 0.0f;
+    RandomState spriteRandom;
+    uint32_t spriteColourId = 0;
+    // The placement (0 expanded, 1 collapsed) that Tab takes the docked panes out of next.
+    int32_t dockedPlacementToggle = 0;
+    // 1 while a hold loop runs.
+    int32_t holdKeyGuard = 0;
     // The numeric colour picker's set-up record while it is shown.
     std::array<int32_t, 5> numericColourSetUp_ = {};
     // Installs the stencil manager while it lives.

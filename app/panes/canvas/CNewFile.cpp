@@ -251,7 +251,7 @@ zResult CNewFile::OnShowing(int32_t, int32_t redraw, intptr_t, intptr_t) {
     int32_t modified = 0;
     (void)Query(MsgTo::kBackbone, kMsgBackbone000E, this, &modified);
     savedModified = modified;
-    if (backdrop) backdrop->modifiedAnswer = modified;
+    if (backdrop) backdrop->SetModifiedAnswer(modified);
     if (!paper) paper = new CCanvasInfo();
     CLayerPaperRequest request{paper, -1};
     if (Query(MsgTo::kBackbone, kMsgLayerCommand1006, this, &request) != kSuccess) return kBadParameter;
@@ -313,9 +313,9 @@ void CNewFile::LayOut() {
 
 zResult CNewFile::Dismiss() {
     CPGXBackdrop* backdrop = MainBackdrop();
-    int32_t modified = backdrop ? backdrop->modifiedAnswer : savedModified;
+    int32_t modified = backdrop ? backdrop->ModifiedAnswer() : savedModified;
     if (const int32_t r = Send(MsgTo::kBackbone, kMsgBackbone000E, this, &modified)) return r;
-    if (backdrop) backdrop->pendingAction = 0;
+    if (backdrop) backdrop->SetPendingAction(0);
     (void)Send(MsgTo::kRoot, kMsgPlaySound, this, kCloseSound);
     return Hide(0, 1, kPaneReasonCancel, 0);
 }
@@ -347,7 +347,7 @@ zResult CNewFile::CreatePainting() {
     }
     (void)Hide(0, 0, kPaneReasonOk, 0);
     hold.reset();
-    if (CPGXBackdrop* backdrop = MainBackdrop()) backdrop->pendingAction = 0;
+    if (CPGXBackdrop* backdrop = MainBackdrop()) backdrop->SetPendingAction(0);
     (void)Send(MsgTo::kRoot, kMsgPlaySound, this, kCloseSound);
     if (CBackdrop* backdrop = BackdropOf(rootWidget)) (void)backdrop->InvalidateBounds(1);
     return kSuccess;

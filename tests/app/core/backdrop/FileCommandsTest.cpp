@@ -230,7 +230,7 @@ TEST_F(FileCommandsTest, OpeningOverUnsavedChangesAsksFirstAndOpensThePendingFil
     const zCFRef wanted(zCString(u"/paintings/wanted.kvp"));
     ASSERT_EQ(backdrop->OpenPainting(&wanted, 0), kSuccess);
     EXPECT_TRUE(backbone.With(kMsgBackbone0004).empty());
-    EXPECT_EQ(backdrop->pendingAction, 1);
+    EXPECT_EQ(backdrop->PendingAction(), 1);
     // The save prompt was shown for action 1.
     ASSERT_FALSE(factory.log.empty());
     EXPECT_EQ(factory.log.back(), "pane4 show 11 1");
@@ -373,7 +373,7 @@ TEST_F(FileCommandsTest, OpeningAnImageOverUnsavedChangesAsksWithActionThree) {
     backbone.modified = 1;
     ASSERT_EQ(backdrop->OpenImageFile(0), kSuccess);
     EXPECT_TRUE(dialogs.opens.empty());
-    EXPECT_EQ(backdrop->pendingAction, 1);
+    EXPECT_EQ(backdrop->PendingAction(), 1);
     EXPECT_EQ(factory.log.back(), "pane4 show 11 3");
 }
 

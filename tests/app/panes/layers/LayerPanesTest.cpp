@@ -687,7 +687,7 @@ TEST_F(LayerPanesFixture, TransformPanelKeysCloseAndGiveTheToolBack) {
         EXPECT_FALSE(panel->IsShown()) << key;
         (void)Query(MsgTo::kBackbone, kMsgCurrentToolId, nullptr, &tool);
         EXPECT_EQ(tool, before) << key;
-        EXPECT_EQ(harness.backdrop->modalPaneCount, 0) << key;
+        EXPECT_EQ(harness.backdrop->ModalPaneCount(), 0) << key;
     }
 }
 

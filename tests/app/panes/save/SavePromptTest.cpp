@@ -209,10 +209,10 @@ TEST_F(SavePromptTest, TheBackdropShowsItWithTheAction) {
     EXPECT_TRUE(prompt->IsShown());
     EXPECT_EQ(prompt->pendingAction, 3);
     // Modal: the window's input goes to it alone.
-    EXPECT_EQ(harness.backdrop->modalPaneCount, 1);
+    EXPECT_EQ(harness.backdrop->ModalPaneCount(), 1);
     RecordRoot();
     (void)Key(27);
-    EXPECT_EQ(harness.backdrop->modalPaneCount, 0);
+    EXPECT_EQ(harness.backdrop->ModalPaneCount(), 0);
 }
 
 class SavePromptGermanTest : public SavePromptTest {
