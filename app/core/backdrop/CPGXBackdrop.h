@@ -1,7 +1,8 @@
 #pragma once
-// CPGXBackdrop: the main window's root widget. It owns every pane (made through the
-// installed pane factory), the cursor manager, the stencil manager and the interface
-// sounds, and keeps the preferences it reads from and writes to the preferences file.
+// CPGXBackdrop: the main window's root widget. Its pane registry (CPaneRegistry.h) owns
+// every pane, made through the installed pane factory, and passes messages on to them in
+// a fixed order; the backdrop keeps the cursor manager, the stencil manager and the
+// interface sounds, and the preferences it reads from and writes to the preferences file.
 // Once its tree is loaded and the window holds it, OnTreeLoaded has the backbone make
 // the canvas and the tools, creates the start-up panes, reads the preferences, selects
 // the tool and runs the weekly update check.
