@@ -8,6 +8,7 @@
 
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/paint/PaintMessages.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/prompt/CStringPrompt.h"
 #include "app/paint/canvas/CCanvas.h"
@@ -373,7 +374,7 @@ zCString RotationText(int32_t degrees) {
 
 zResult CFrisketWidget::ShowRotationPrompt() {
     CPGXBackdrop* backdrop = StencilBackdrop(this);
-    auto* prompt = backdrop ? dynamic_cast<CStringPrompt*>(backdrop->Pane(CPaneKind::kStringPrompt)) : nullptr;
+    auto* prompt = PaneIn<CStringPrompt>(backdrop);
     if (!prompt) return kBadParameter;
     zCPoint at((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
     if (parent) parent->PointToWindow(at);
@@ -384,7 +385,7 @@ zResult CFrisketWidget::ShowRotationPrompt() {
 
 zResult CFrisketWidget::ShowContextMenu(const zCPoint* at) {
     CPGXBackdrop* backdrop = StencilBackdrop(this);
-    auto* popups = backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
+    auto* popups = PaneIn<CKV2PopupManager>(backdrop);
     if (!popups) return kBadParameter;
     // Rulers have no image to invert or save.
     const int32_t disabled[] = {static_cast<int32_t>(kStencilItemInvert), static_cast<int32_t>(kStencilItemSaveImage)};

@@ -10,6 +10,7 @@
 
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/PaneAccess.h"
@@ -651,7 +652,7 @@ int32_t CKV3FrisketPicker::OnControlReleased(CKV2Control* control) {
             return 0;
         case kPickerOptionsId: {
             CPGXBackdrop* backdrop = MainBackdrop();
-            auto* popups = backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
+            auto* popups = PaneIn<CKV2PopupManager>(backdrop);
             if (!popups || !widget) return 0;
             zCPoint at(0, widget->GetHeight());
             widget->PointToWindow(at);
@@ -690,7 +691,7 @@ int32_t CKV3FrisketPicker::OnMenuItem(zCCmdTarget* popup, uint32_t item) {
     CPGXBackdrop* backdrop = MainBackdrop();
     switch (item) {
         case picker::kItemNewCollection: {
-            auto* prompt = backdrop ? dynamic_cast<CStringPrompt*>(backdrop->Pane(CPaneKind::kStringPrompt)) : nullptr;
+            auto* prompt = PaneIn<CStringPrompt>(backdrop);
             if (!prompt) break;
             const CStringPrompt::CStringPromptSetup setup(picker::kTextNewCollectionMessage, picker::Mouse(),
                                                           Text(picker::kTextNewCollectionText), 0, zCString());

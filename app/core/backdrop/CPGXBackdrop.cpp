@@ -66,13 +66,7 @@ CPGXBackdrop::CPGXBackdrop()
 }
 
 CPGXBackdrop::~CPGXBackdrop() {
-    for (CBackdropPane*& pane : panes_) {
-        delete pane;
-        pane = nullptr;
-    }
-    delete secondLayerInfo_;
-    for (int32_t i = 0; i < transientPanes.size; ++i) delete transientPanes.data[i];
-    transientPanes.RemoveAll();
+    panes_.Clear();
     if (stencilStore) stencilStore->FreeStencilImages();
     stencilInstalled_.reset();
     cursorRootInstalled_.reset();
@@ -112,19 +106,16 @@ void CPGXBackdrop::AddCursorWidgets() {
 }
 
 zResult CPGXBackdrop::CreateStartupPane(CPaneKind kind, bool docked) {
-    CPaneFactory* factory = gPaneFactory.Get();
-    if (!factory || !factory->Provides(kind)) return kSuccess;
-    CBackdropPane*& field = panes_[static_cast<int32_t>(kind)];
-    std::unique_ptr<CBackdropPane> pane(factory->MakePane(kind));
-    if (!pane) return kCreateObjectError;
-    const zResult result = kind == CPaneKind::kPopupManager ? pane->Init() : pane->Create(nullptr, nullptr);
-    if (result != kSuccess) return result;
-    field = pane.release();
-    if (docked) {
-        // A pane the lists cannot take stays out of them.
-        if (paneWidgetList.Add(field->GetRootWidget()) == kSuccess && paneList.Add(field) != kSuccess)
-            paneWidgetList.RemoveAt(paneWidgetList.size - 1, 1);
+    const CPaneRegistry::Made made = panes_.MakeOnce(kind, [kind](CBackdropPane& pane) {
+        return kind == CPaneKind::kPopupManager ? pane.Init() : pane.Create(nullptr, nullptr);
+    });
+    switch (made.outcome) {
+        case CPaneRegistry::FirstUse::kNotProvided: return kSuccess;
+        case CPaneRegistry::FirstUse::kNotMade: return kCreateObjectError;
+        case CPaneRegistry::FirstUse::kNotSetUp: return made.setUp;
+        case CPaneRegistry::FirstUse::kReady: break;
     }
+    if (docked) panes_.Dock(made.pane);
     return kSuccess;
 }
 
@@ -202,17 +193,10 @@ void CPGXBackdrop::CheckForUpdates() {
                      backbone->GetUpdateServer().ToUTF8().c_str());
         return;
     }
-    CPaneFactory* factory = gPaneFactory.Get();
-    if (!factory || !factory->Provides(CPaneKind::kAutoUpdate)) return;
-    CBackdropPane*& pane = panes_[static_cast<int32_t>(CPaneKind::kAutoUpdate)];
-    pane = factory->MakePane(CPaneKind::kAutoUpdate);
-    if (!pane || pane->Create(nullptr, nullptr) != kSuccess) {
-        delete pane;
-        pane = nullptr;
-        ::ReportError(kCreateObjectError, PresetStringField(kAutoUpdateFailedId).ToSystemCString());
-        return;
-    }
-    pane->Show(0, 0, 0, 0, nullptr);
+    const CPaneRegistry::Made made = panes_.MakeOnce(CPaneKind::kAutoUpdate, CreatePane(nullptr, nullptr));
+    ReportFirstUse(made, kAutoUpdateFailedId, kAutoUpdateFailedId, true);
+    if (!made.pane) return;
+    made.pane->Show(0, 0, 0, 0, nullptr);
     lastUpdateCheck = static_cast<int32_t>(now);
 }
 
@@ -225,67 +209,46 @@ void CPGXBackdrop::ReportPaneFailure(uint32_t stringId, bool framework) {
         ReportAppError(kCreateObjectError, stringId);
 }
 
-CBackdropPane* CPGXBackdrop::MakeFirstUse(CPaneKind kind, CWidget* owner, CWidget* parent, uint32_t allocationId,
-                                          uint32_t createId, bool framework, zResult* createResult) {
-    CPaneFactory* factory = gPaneFactory.Get();
-    if (!factory || !factory->Provides(kind)) return nullptr;
-    CBackdropPane*& pane = panes_[static_cast<int32_t>(kind)];
-    if (pane) return pane;
-    pane = factory->MakePane(kind);
-    if (!pane) {
-        ReportPaneFailure(allocationId, framework);
-        return nullptr;
-    }
-    const zResult created = pane->Create(owner, parent);
-    if (created != kSuccess) {
-        delete pane;
-        pane = nullptr;
-        if (createResult) *createResult = created;
-        if (createId) ReportPaneFailure(createId, framework);
-        return nullptr;
-    }
-    return pane;
+void CPGXBackdrop::ReportFirstUse(const CPaneRegistry::Made& made, uint32_t notMadeId, uint32_t notSetUpId,
+                                  bool framework) {
+    if (made.outcome == CPaneRegistry::FirstUse::kNotMade) ReportPaneFailure(notMadeId, framework);
+    if (made.outcome == CPaneRegistry::FirstUse::kNotSetUp && notSetUpId) ReportPaneFailure(notSetUpId, framework);
+}
+
+CPaneRegistry::SetUp CPGXBackdrop::CreatePane(CWidget* owner, CWidget* parent) {
+    return [owner, parent](CBackdropPane& pane) { return pane.Create(owner, parent); };
 }
 
 template <class Open>
-zResult CPGXBackdrop::ShowFirstUse(CPaneKind kind, CWidget* owner, CWidget* parent, uint32_t stringId, Open open) {
-    CBackdropPane* pane = MakeFirstUse(kind, owner, parent, stringId, stringId, false, nullptr);
-    if (pane && open(pane) != kSuccess) ReportAppError(kCreateObjectError, stringId);
+zResult CPGXBackdrop::ShowFirstUse(CPaneKind kind, uint32_t stringId, Open open) {
+    const CPaneRegistry::Made made = panes_.MakeOnce(kind, CreatePane(nullptr, nullptr));
+    ReportFirstUse(made, stringId, stringId, false);
+    if (made.pane && open(made.pane) != kSuccess) ReportAppError(kCreateObjectError, stringId);
     return kSuccess;
 }
 
 zResult CPGXBackdrop::ShowAboutPane() {
-    return ShowFirstUse(CPaneKind::kAbout, nullptr, nullptr, kAboutFailedId,
+    return ShowFirstUse(CPaneKind::kAbout, kAboutFailedId,
                         [](CBackdropPane* p) { return p->Show(1, 1, 0, 0, nullptr); });
 }
 
 zResult CPGXBackdrop::ShowCustomColourPane() {
-    return ShowFirstUse(CPaneKind::kCustomColour, nullptr, nullptr, kCustomColourFailedId,
+    return ShowFirstUse(CPaneKind::kCustomColour, kCustomColourFailedId,
                         [](CBackdropPane* p) { return p->Show(1, 1, 0, 0, nullptr); });
 }
 
 zResult CPGXBackdrop::ShowResizePane(int32_t flag) {
-    return ShowFirstUse(CPaneKind::kResize, nullptr, nullptr, kResizeFailedId,
+    return ShowFirstUse(CPaneKind::kResize, kResizeFailedId,
                         [flag](CBackdropPane* p) { return p->Show(1, 1, flag != 0, 0, nullptr); });
 }
 
 zResult CPGXBackdrop::CreateUpdatePanes() {
-    CPaneFactory* factory = gPaneFactory.Get();
-    if (Pane(CPaneKind::kUpdate) || !factory) return kSuccess;
+    if (Pane(CPaneKind::kUpdate) || !gPaneFactory.Get()) return kSuccess;
     for (CPaneKind kind : {CPaneKind::kUpdate, CPaneKind::kDownload}) {
-        if (!factory->Provides(kind)) continue;
-        CBackdropPane*& pane = panes_[static_cast<int32_t>(kind)];
-        pane = factory->MakePane(kind);
-        if (!pane) {
-            ReportAppError(kCreateObjectError, kUpdateFailedId);
-            return kSuccess;
-        }
-        if (pane->Create(nullptr, nullptr) != kSuccess) {
-            delete pane;
-            pane = nullptr;
-            ReportAppError(kCreateObjectError, kUpdateFailedId);
-            return kCreateObjectError;
-        }
+        const CPaneRegistry::Made made = panes_.MakeOnce(kind, CreatePane(nullptr, nullptr));
+        ReportFirstUse(made, kUpdateFailedId, kUpdateFailedId, false);
+        if (made.outcome == CPaneRegistry::FirstUse::kNotMade) return kSuccess;
+        if (made.outcome == CPaneRegistry::FirstUse::kNotSetUp) return kCreateObjectError;
     }
     return kSuccess;
 }
@@ -298,35 +261,21 @@ zResult CPGXBackdrop::ShowUpdatePane() {
 }
 
 zResult CPGXBackdrop::ToggleStencilPicker() {
-    CPaneFactory* factory = gPaneFactory.Get();
-    if (!factory || !factory->Provides(CPaneKind::kStencilPicker)) return kSuccess;
-    CBackdropPane*& pane = panes_[static_cast<int32_t>(CPaneKind::kStencilPicker)];
-    const auto report = [] { ::ReportError(kCreateObjectError, PresetStringField(kStencilPickerFailedId).ToSystemCString()); };
-    if (!pane) {
-        pane = factory->MakePane(CPaneKind::kStencilPicker);
-        if (!pane) {
-            report();
-            return kSuccess;
-        }
-        if (pane->Create(this, this) != kSuccess) {
-            delete pane;
-            pane = nullptr;
-            report();
-            return kSuccess;
-        }
-        if (paneWidgetList.Add(pane->GetRootWidget()) == kSuccess && paneList.Add(pane) != kSuccess)
-            paneWidgetList.RemoveAt(paneWidgetList.size - 1, 1);
-    }
+    const CPaneRegistry::Made made = panes_.MakeOnce(CPaneKind::kStencilPicker, CreatePane(this, this));
+    ReportFirstUse(made, kStencilPickerFailedId, kStencilPickerFailedId, true);
+    CBackdropPane* pane = made.pane;
+    if (!pane) return kSuccess;
+    if (made.fresh) panes_.Dock(pane);
     const zResult shown = pane->IsShown() ? pane->Hide(1, 1, 0, 0) : pane->Show(1, 1, 0, 0, nullptr);
-    if (shown != kSuccess) report();
+    if (shown != kSuccess) ReportPaneFailure(kStencilPickerFailedId, true);
     return kSuccess;
 }
 
 zResult CPGXBackdrop::ShowFloatingColour(CWidget* owner, const uint32_t* colour, zCCmdTarget* ownerTarget) {
-    zResult created = kSuccess;
-    CBackdropPane* pane =
-        MakeFirstUse(CPaneKind::kFloatingColour, nullptr, nullptr, kFloatingColourFailedId, 0, false, &created);
-    if (!pane) return created;
+    const CPaneRegistry::Made made = panes_.MakeOnce(CPaneKind::kFloatingColour, CreatePane(nullptr, nullptr));
+    ReportFirstUse(made, kFloatingColourFailedId, 0, false);
+    CBackdropPane* pane = made.pane;
+    if (!pane) return made.setUp;
     if (CWidget* root = pane->GetRootWidget()) {
         zCPoint centre(GetWidth() / 2, GetHeight() / 2);
         if (owner) {
@@ -341,41 +290,32 @@ zResult CPGXBackdrop::ShowFloatingColour(CWidget* owner, const uint32_t* colour,
 }
 
 zResult CPGXBackdrop::ShowLayerTransformPanel(intptr_t arg) {
-    CBackdropPane* pane =
-        MakeFirstUse(CPaneKind::kLayerTransform, this, this, kTransformMemoryId, kStencilPickerFailedId, true, nullptr);
-    if (pane && pane->Show(1, 1, arg, 0, nullptr) != kSuccess) ReportPaneFailure(kStencilPickerFailedId, true);
+    const CPaneRegistry::Made made = panes_.MakeOnce(CPaneKind::kLayerTransform, CreatePane(this, this));
+    ReportFirstUse(made, kTransformMemoryId, kStencilPickerFailedId, true);
+    if (made.pane && made.pane->Show(1, 1, arg, 0, nullptr) != kSuccess) ReportPaneFailure(kStencilPickerFailedId, true);
     return kSuccess;
 }
 
 zResult CPGXBackdrop::ShowLayerInfo(intptr_t item, zCCmdTarget* owner, const zCPoint& position, bool second) {
-    CBackdropPane*& field = second ? secondLayerInfo_ : panes_[static_cast<int32_t>(CPaneKind::kLayerInfo)];
-    CPaneFactory* factory = gPaneFactory.Get();
-    if (!factory || !factory->Provides(CPaneKind::kLayerInfo)) return kSuccess;
-    if (!field) {
-        field = factory->MakePane(CPaneKind::kLayerInfo);
-        if (!field) {
-            ReportPaneFailure(kLayerInfoFailedId, true);
-            return kSuccess;
-        }
-        if (second) field->SetModeWord(1);
-        if (field->Create(this, this) != kSuccess) {
-            delete field;
-            field = nullptr;
-            ReportPaneFailure(kLayerInfoFailedId, true);
-            return kSuccess;
-        }
-    }
-    field->PlaceAt(position, 0);
-    if (field->Show(0, 1, item, reinterpret_cast<intptr_t>(owner), nullptr) != kSuccess)
+    const CPaneRegistry::SetUp create = [this, second](CBackdropPane& pane) {
+        if (second) pane.SetModeWord(1);
+        return pane.Create(this, this);
+    };
+    const CPaneRegistry::Made made =
+        second ? panes_.MakeSecondLayerInfo(create) : panes_.MakeOnce(CPaneKind::kLayerInfo, create);
+    ReportFirstUse(made, kLayerInfoFailedId, kLayerInfoFailedId, true);
+    CBackdropPane* pane = made.pane;
+    if (!pane) return kSuccess;
+    pane->PlaceAt(position, 0);
+    if (pane->Show(0, 1, item, reinterpret_cast<intptr_t>(owner), nullptr) != kSuccess)
         ReportPaneFailure(kLayerInfoFailedId, true);
     return kSuccess;
 }
 
 zResult CPGXBackdrop::ShowNumericColourPicker(zCCmdTarget* owner, const zCPoint& position, int32_t arg,
                                               uint32_t colour) {
-    return ShowFirstUse(CPaneKind::kNumericColourPicker, nullptr, nullptr, kNumericColourFailedId,
-                        [&](CBackdropPane* p) {
-                            numericColourSetUp_ = {position.x, position.y, arg, static_cast<int32_t>(colour), 0};
-                            return p->Show(1, 1, reinterpret_cast<intptr_t>(numericColourSetUp_.data()), 0, owner);
-                        });
+    return ShowFirstUse(CPaneKind::kNumericColourPicker, kNumericColourFailedId, [&](CBackdropPane* p) {
+        numericColourSetUp_ = {position.x, position.y, arg, static_cast<int32_t>(colour), 0};
+        return p->Show(1, 1, reinterpret_cast<intptr_t>(numericColourSetUp_.data()), 0, owner);
+    });
 }

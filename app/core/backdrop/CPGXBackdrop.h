@@ -1,7 +1,8 @@
 #pragma once
-// CPGXBackdrop: the main window's root widget. It owns every pane (made through the
-// installed pane factory), the cursor manager, the stencil manager and the interface
-// sounds, and keeps the preferences it reads from and writes to the preferences file.
+// CPGXBackdrop: the main window's root widget. Its pane registry (CPaneRegistry.h) owns
+// every pane, made through the installed pane factory, and passes messages on to them in
+// a fixed order; the backdrop keeps the cursor manager, the stencil manager and the
+// interface sounds, and the preferences it reads from and writes to the preferences file.
 // Once its tree is loaded and the window holds it, OnTreeLoaded has the backbone make
 // the canvas and the tools, creates the start-up panes, reads the preferences, selects
 // the tool and runs the weekly update check.
@@ -14,6 +15,7 @@
 #include "app/core/backdrop/CBackdropPane.h"
 #include "app/core/backdrop/CCanvasViewPort.h"
 #include "app/core/backdrop/CPaneFactory.h"
+#include "app/core/backdrop/CPaneRegistry.h"
 #include "app/core/cursor/CBackdropCursorRoot.h"
 #include "app/core/sound/CPGXSound.h"
 #include "app/core/stencil/CStencilHandle.h"
@@ -182,10 +184,6 @@ public:
     // Documents handed in (dropped files, the system): the first path naming an existing
     // file is opened as a painting; none, or a failed open, is reported. 0.
     zResult OpenDocuments(const zCString* paths, int32_t count);
-    // The painting file to open once the save prompt has been answered; empty for none.
-    zCFRef pendingOpenFile;
-    // 1 while the save prompt decides about a new, open or open-image action.
-    int32_t pendingAction = 0;
 
     // Pane management, tracing, language, documents, sprite
     // ---- the new-painting, swatch and floating colour panes ----
@@ -263,6 +261,111 @@ public:
     // The swatch at the record's index; white and "%%" outside the list.
     static zResult GetSwatchEntry(CPGXBackbone* backbone, CSwatchInfo* record);
 
+    // Messages, keys and heartbeat
+    // The keyboard shortcuts: the backdrop takes every key of its table (some do
+    // nothing), and leaves the others unhandled. Any key while the walking sprite runs
+    // only stops it.
+    int32_t OnKeyDown(zHandledCell* handled, int32_t key) override;
+    // The cursor for the widget under the pointer, and the sprite's step; 0.
+    int32_t OnHeartbeat() override;
+    // The save prompt's answer save (kMsgBackdrop001D) or do not save (kMsgBackdrop001E)
+    // for the action.
+    int32_t AnswerSavePrompt(uint32_t id, int32_t action);
+    // The message to every pane and manager in their fixed order, results ignored; 0.
+    int32_t Broadcast(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set);
+    // While the key is held, the canvas's view flag `message` is turned over and the
+    // pointer kept on the colour picker; nothing while another hold runs.
+    zResult RunHoldLoop(uint32_t message, int32_t keyCode);
+
+    // ---- what panes read and set ----
+    // The pane of the kind, or null.
+    CBackdropPane* Pane(CPaneKind kind) const { return panes_.Get(kind); }
+    // Every pane the backdrop owns.
+    CPaneRegistry& Panes() { return panes_; }
+    const CPaneRegistry& Panes() const { return panes_; }
+    CWidget* CanvasView() const { return canvasView; }
+    // 1 while every pane is hidden at once.
+    int32_t PanesHidden() const { return panesHidden; }
+    // The modal panes shown now: each counts itself in (+1) while it is shown and out
+    // (-1); the count after the step.
+    int32_t ModalPaneCount() const { return modalPaneCount; }
+    int32_t CountModalPane(int32_t step) { return modalPaneCount += step; }
+    // 1 while the save prompt decides about a new, open or open-image action.
+    int32_t PendingAction() const { return pendingAction; }
+    void SetPendingAction(int32_t action) { pendingAction = action; }
+    // The backbone's answer whether there are unsaved changes, asked when the save
+    // prompt opens; the new-painting pane sets it when it asks itself.
+    int32_t ModifiedAnswer() const { return modifiedAnswer; }
+    void SetModifiedAnswer(int32_t answer) { modifiedAnswer = answer; }
+
+    // ---- the preferences ----
+    int32_t soundsEnabled = 1;
+    int32_t paneAnimationEnabled = 1;
+    int32_t currentToolId = kDefaultToolId;
+    int32_t sizeUnit = 0;
+    // Seconds since the epoch of the last automatic update check; 0 for none.
+    int32_t lastUpdateCheck = 0;
+    zCArray<zCString> stencilPaths;
+
+    // ---- the managers ----
+    // The canvas view as the canvas's port.
+    CCanvasViewPort canvasPort;
+    CKV2CursorManager cursorManager;
+    CPGXSound sound;
+    // Where guiding stencils cover the window, window-sized; the stencil manager keeps
+    // it. Declared before the manager, so that it outlives it.
+    CImage8 guideMask;
+    // Made by the pane factory; null while there is none.
+    std::unique_ptr<CStencilStore> stencilStore;
+
+protected:
+    // Seconds since the epoch now.
+    virtual std::time_t CurrentTime() { return std::time(nullptr); }
+    // Whether the space bar is held now (the application's key state).
+    virtual int32_t IsSpaceHeld();
+
+private:
+    // Tests set up and look at the inner state below.
+    friend struct BackdropProbe;
+
+    // Makes the start-up pane of the kind; the code ends OnTreeLoaded when not 0.
+    zResult CreateStartupPane(CPaneKind kind, bool docked);
+    // Gives the notice a running fade clock resting at `value`.
+    void AttachFadeClock(CWidget* notice, float value);
+    // Adds the cursor image widgets 30 to 42 that the resources hold.
+    void AddCursorWidgets();
+    void CheckForUpdates();
+    void ReportPaneFailure(uint32_t stringId, bool framework);
+    // A first use that failed is reported with the string for a pane that could not be
+    // made, or for one whose set-up failed (0: nothing).
+    void ReportFirstUse(const CPaneRegistry::Made& made, uint32_t notMadeId, uint32_t notSetUpId, bool framework);
+    // The set-up of most panes: Create under the owner and parent.
+    static CPaneRegistry::SetUp CreatePane(CWidget* owner, CWidget* parent);
+    // The pane of the kind, made on first use, then opened with `open`; failures reported
+    // with the string.
+    template <class Open>
+    zResult ShowFirstUse(CPaneKind kind, uint32_t stringId, Open open);
+    // Applies one chunk whose payload the view holds.
+    void ApplyPreference(uint32_t tag, zCStream* payload);
+    // Shows the area of the off-screen image on the window's surface.
+    void ShowSpriteArea(const zCRect& area);
+
+    CPaneRegistry panes_;
+    // The widgets of the tree the backdrop wires.
+    CWidget* canvasView = nullptr;
+    CWidget* hiddenPanesNotice = nullptr;
+    CWidget* noticeOverlay = nullptr;
+    CWidget* resizeGrip = nullptr;
+    zCFileTypeRecord paintingType;
+    // The painting file to open once the save prompt has been answered; empty for none.
+    zCFRef pendingOpenFile;
+    // 1 while the save prompt decides about a new, open or open-image action.
+    int32_t pendingAction = 0;
+    // The backbone's answer whether there are unsaved changes, asked when the save
+    // prompt opens.
+    int32_t modifiedAnswer = 0;
+    // Raised by every modal pane while it is shown.
+    int32_t modalPaneCount = 0;
     // Panes to show again after every pane was hidden, and panes that stepped aside.
     zCArray<CBackdropPane*> hiddenPanes;
     zCArray<CBackdropPane*> steppedAside;
@@ -281,96 +384,10 @@ public:
     float spriteProgress = 0.0f;
     RandomState spriteRandom;
     uint32_t spriteColourId = 0;
-
-    // Messages, keys and heartbeat
-    // The keyboard shortcuts: the backdrop takes every key of its table (some do
-    // nothing), and leaves the others unhandled. Any key while the walking sprite runs
-    // only stops it.
-    int32_t OnKeyDown(zHandledCell* handled, int32_t key) override;
-    // The cursor for the widget under the pointer, and the sprite's step; 0.
-    int32_t OnHeartbeat() override;
-    // The save prompt's answer save (kMsgBackdrop001D) or do not save (kMsgBackdrop001E)
-    // for the action.
-    int32_t AnswerSavePrompt(uint32_t id, int32_t action);
-    // The message to every pane and manager in their fixed order, results ignored; 0.
-    int32_t Broadcast(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set);
-    // While the key is held, the canvas's view flag `message` is turned over and the
-    // pointer kept on the colour picker; nothing while another hold runs.
-    zResult RunHoldLoop(uint32_t message, int32_t keyCode);
     // The placement (0 expanded, 1 collapsed) that Tab takes the docked panes out of next.
     int32_t dockedPlacementToggle = 0;
     // 1 while a hold loop runs.
     int32_t holdKeyGuard = 0;
-
-    // The pane of the kind, or null.
-    CBackdropPane* Pane(CPaneKind kind) const { return panes_[static_cast<int32_t>(kind)]; }
-    CBackdropPane* SecondLayerInfo() const { return secondLayerInfo_; }
-
-    // ---- preferences and state ----
-    int32_t soundsEnabled = 1;
-    int32_t paneAnimationEnabled = 1;
-    // Raised by every modal pane while it is shown.
-    int32_t modalPaneCount = 0;
-    int32_t currentToolId = kDefaultToolId;
-    int32_t sizeUnit = 0;
-    // Seconds since the epoch of the last automatic update check; 0 for none.
-    int32_t lastUpdateCheck = 0;
-    // The backbone's answer whether there are unsaved changes, asked when the save
-    // prompt opens.
-    int32_t modifiedAnswer = 0;
-    zCArray<zCString> stencilPaths;
-    zCFileTypeRecord paintingType;
-
-    CWidget* canvasView = nullptr;
-    CWidget* hiddenPanesNotice = nullptr;
-    CWidget* noticeOverlay = nullptr;
-    CWidget* resizeGrip = nullptr;
-    // The docked panes and their root widgets, in the same order.
-    zCArray<CBackdropPane*> paneList;
-    zCArray<CWidget*> paneWidgetList;
-    // Open reference image panes; owned.
-    zCArray<CBackdropPane*> transientPanes;
-
-    // The canvas view as the canvas's port.
-    CCanvasViewPort canvasPort;
-    CKV2CursorManager cursorManager;
-    CPGXSound sound;
-    // Where guiding stencils cover the window, window-sized; the stencil manager keeps
-    // it. Declared before the manager, so that it outlives it.
-    CImage8 guideMask;
-    // Made by the pane factory; null while there is none.
-    std::unique_ptr<CStencilStore> stencilStore;
-
-protected:
-    // Seconds since the epoch now.
-    virtual std::time_t CurrentTime() { return std::time(nullptr); }
-    // Whether the space bar is held now (the application's key state).
-    virtual int32_t IsSpaceHeld();
-
-private:
-    // Makes the start-up pane of the kind; the code ends OnTreeLoaded when not 0.
-    zResult CreateStartupPane(CPaneKind kind, bool docked);
-    // Gives the notice a running fade clock resting at `value`.
-    void AttachFadeClock(CWidget* notice, float value);
-    // Adds the cursor image widgets 30 to 42 that the resources hold.
-    void AddCursorWidgets();
-    void CheckForUpdates();
-    // The first-use pattern: made when missing, then opened with `open`.
-    void ReportPaneFailure(uint32_t stringId, bool framework);
-    // The pane of the kind, made and created when missing; null when it is not provided
-    // or cannot be made (reported with the allocation's or the Create's string; a zero
-    // string id reports nothing, and the Create's code goes to createResult).
-    CBackdropPane* MakeFirstUse(CPaneKind kind, CWidget* owner, CWidget* parent, uint32_t allocationId,
-                                uint32_t createId, bool framework, zResult* createResult);
-    template <class Open>
-    zResult ShowFirstUse(CPaneKind kind, CWidget* owner, CWidget* parent, uint32_t stringId, Open open);
-    // Applies one chunk whose payload the view holds.
-    void ApplyPreference(uint32_t tag, zCStream* payload);
-    // Shows the area of the off-screen image on the window's surface.
-    void ShowSpriteArea(const zCRect& area);
-
-    CBackdropPane* panes_[kPaneKindCount] = {};
-    CBackdropPane* secondLayerInfo_ = nullptr;
     // The numeric colour picker's set-up record while it is shown.
     std::array<int32_t, 5> numericColourSetUp_ = {};
     // Installs the stencil manager while it lives.

@@ -424,13 +424,12 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
     // The pane loads the image as it is shown; one that cannot be shown or kept leaves
     // its parent first.
     if (pane->Show(1, 1, reinterpret_cast<intptr_t>(&file), 0, nullptr) != kSuccess ||
-        transientPanes.Add(pane.get()) != kSuccess) {
+        panes_.KeepReference(pane) != kSuccess) {
         CWidget* root = pane->GetRootWidget();
         if (root && root->parent) (void)root->parent->DetachChild(root, 1);
         ReportAppError(kCreateObjectError, kReferenceFailedId);
         return kSuccess;
     }
-    (void)pane.release();
     Send(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
     return kSuccess;
 }

@@ -116,8 +116,9 @@ int32_t CPGXBackdrop::OnKeyDown(zHandledCell* handled, int32_t key) {
             OpenImageFile(0);
         } else if (!panesHidden) {
             const int32_t other = dockedPlacementToggle ? 0 : 1;
-            for (int32_t i = 0; i < paneList.size; ++i)
-                if (paneList.data[i]->GetPlacement() == dockedPlacementToggle) paneList.data[i]->SetPlacement(other, 1);
+            const zCArray<CBackdropPane*>& docked = panes_.Docked();
+            for (int32_t i = 0; i < docked.size; ++i)
+                if (docked.data[i]->GetPlacement() == dockedPlacementToggle) docked.data[i]->SetPlacement(other, 1);
             dockedPlacementToggle = other;
         }
     } else if (commanded('k')) {

@@ -54,15 +54,15 @@ int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
         case kMsgBackdrop1073: OpenSecondDocument(); return 0;
         case kMsgBackdrop1075: UpdateWindowTitle(); break;
         case kMsgBackdrop108C:
-            if (int32_t* count = kMsgBackdrop108C.QueryArg(param)) *count = transientPanes.size;
+            if (int32_t* count = kMsgBackdrop108C.QueryArg(param)) *count = panes_.References().size;
             break;
         case kMsgBackdrop108D:
             CloseTransientPanes(reinterpret_cast<CBackdropPane*>(static_cast<intptr_t>(param)), 0);
             break;
         case kMsgBackdrop108E:
             if (CBackdropPaneQuery* query = kMsgBackdrop108E.QueryArg(param))
-                if (query->index >= 0 && query->index < transientPanes.size)
-                    query->pane = transientPanes.data[query->index];
+                if (query->index >= 0 && query->index < panes_.References().size)
+                    query->pane = panes_.References().data[query->index];
             break;
         case kMsgBackdrop108F:
             if (const CBackdropPaneLoadRequest* request = kMsgBackdrop108F.Arg(param))
@@ -111,31 +111,7 @@ int32_t CPGXBackdrop::AnswerSavePrompt(uint32_t id, int32_t action) {
 }
 
 int32_t CPGXBackdrop::Broadcast(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
-    const auto pass = [&](CBackdropPane* pane) {
-        if (pane) pane->HandleMessage(id, sender, param, set);
-    };
-    pass(Pane(CPaneKind::kCleanBrush));
-    pass(Pane(CPaneKind::kLayerStack));
-    pass(Pane(CPaneKind::kSwatchFloater));
-    pass(Pane(CPaneKind::kToolbox));
-    if (stencilStore) stencilStore->HandleMessage(id, sender, param, set);
-    pass(Pane(CPaneKind::kStencilPicker));
-    pass(Pane(CPaneKind::kLayerTransform));
-    pass(Pane(CPaneKind::kColourPicker));
-    pass(Pane(CPaneKind::kPopupManager));
-    pass(Pane(CPaneKind::kMenuBar));
-    pass(Pane(CPaneKind::kTraceControls));
-    pass(Pane(CPaneKind::kToolPicker));
-    pass(Pane(CPaneKind::kToolControls));
-    pass(Pane(CPaneKind::kNewFile));
-    pass(Pane(CPaneKind::kLayerInfo));
-    pass(SecondLayerInfo());
-    pass(Pane(CPaneKind::kAutoUpdate));
-    if (id == kMsgCursorQuery)
-        for (int32_t i = 0; i < transientPanes.size; ++i) pass(transientPanes.data[i]);
-    pass(Pane(CPaneKind::kUpdate));
-    pass(Pane(CPaneKind::kDownload));
-    cursorManager.HandleMessage(id, sender, param, set);
+    panes_.Broadcast(id, sender, param, set, {stencilStore.get(), &cursorManager});
     return 0;
 }
 

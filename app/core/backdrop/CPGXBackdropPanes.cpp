@@ -76,8 +76,9 @@ zResult CPGXBackdrop::HideFloatingColour() {
 zResult CPGXBackdrop::HideAllPanes(int32_t redraw) {
     if (steppedAside.size > 0 || panesHidden) return kSuccess;
     panesHidden = 1;
-    for (int32_t i = 0; i < paneList.size; ++i) {
-        CBackdropPane* pane = paneList.data[i];
+    const zCArray<CBackdropPane*>& docked = panes_.Docked();
+    for (int32_t i = 0; i < docked.size; ++i) {
+        CBackdropPane* pane = docked.data[i];
         if (!pane->IsShown()) continue;
         if (CWidget* root = pane->GetRootWidget()) (void)root->SetVisible(0, 0);
         (void)hiddenPanes.Add(pane);
@@ -123,8 +124,9 @@ zResult CPGXBackdrop::RememberHiddenPane(CBackdropPane* pane) {
 
 zResult CPGXBackdrop::FadePanes(int32_t restore, int32_t arg, int32_t redraw) {
     if (!restore) {
-        for (int32_t i = 0; i < paneList.size; ++i) {
-            CBackdropPane* pane = paneList.data[i];
+        const zCArray<CBackdropPane*>& docked = panes_.Docked();
+        for (int32_t i = 0; i < docked.size; ++i) {
+            CBackdropPane* pane = docked.data[i];
             if (!pane || !pane->IsShown()) continue;
             if (pane->StepAside(arg, 0, 0, 0) == kSuccess) (void)steppedAside.Add(pane);
         }
@@ -146,8 +148,9 @@ zResult CPGXBackdrop::FadePanes(int32_t restore, int32_t arg, int32_t redraw) {
 
 zResult CPGXBackdrop::CollectPaneRects() {
     paneRects.RemoveAll();
-    for (int32_t i = 0; i < paneWidgetList.size; ++i) {
-        CWidget* widget = paneWidgetList.data[i];
+    const zCArray<CWidget*>& widgets = panes_.DockedWidgets();
+    for (int32_t i = 0; i < widgets.size; ++i) {
+        CWidget* widget = widgets.data[i];
         zCRect rect(0, 0, 0, 0);
         if (widget) {
             rect = widget->bounds;
@@ -181,8 +184,9 @@ zResult CPGXBackdrop::HidePanesAtPoint(const zCPoint& point) {
 }
 
 zResult CPGXBackdrop::HidePaneWidget(int32_t index) {
-    if (index < 0 || index >= paneWidgetList.size) return kSuccess;
-    CWidget* widget = paneWidgetList.data[index];
+    const zCArray<CWidget*>& widgets = panes_.DockedWidgets();
+    if (index < 0 || index >= widgets.size) return kSuccess;
+    CWidget* widget = widgets.data[index];
     if (!widget || !widget->IsVisible()) return kSuccess;
     (void)widget->SetVisible(0, 0);
     (void)coveredWidgets.Add(widget);
@@ -223,12 +227,11 @@ int32_t CPGXBackdrop::OnOverlayHeartbeat(uintptr_t, CWidget* widget) {
 // ---- reference panes ----
 
 zResult CPGXBackdrop::CloseTransientPanes(CBackdropPane* pane, int32_t fade) {
-    for (int32_t i = transientPanes.size - 1; i >= 0; --i) {
-        CBackdropPane* entry = transientPanes.data[i];
-        if (pane && entry != pane) continue;
+    for (int32_t i = panes_.References().size - 1; i >= 0; --i) {
+        if (pane && panes_.References().data[i] != pane) continue;
         Send(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
         // The pane deletes itself once its hiding has finished.
-        transientPanes.RemoveAt(i, 1);
+        CBackdropPane* entry = panes_.ReleaseReference(i);
         entry->Hide(fade, fade, 0, 0);
         if (pane) break;
     }
@@ -246,7 +249,7 @@ zResult CPGXBackdrop::AddReferencePaneFromData(zCStream* stream, int64_t size) {
     if (const zResult r = pane->LoadImageData(stream, size)) return r;
     if (const zResult r = pane->Show(0, 0, 0, 0, nullptr)) return r;
     // A pane the list cannot take still shows; it only goes unlisted.
-    if (transientPanes.Add(pane.get()) == kSuccess) pane.release();
+    (void)panes_.KeepReference(pane);
     return kSuccess;
 }
 
@@ -276,9 +279,8 @@ zResult CPGXBackdrop::SetSize(int32_t width, int32_t height, int32_t redraw) {
         Send(MsgTo::kBackbone, kMsgMoveView, this, &viewPoint);
     }
     const int64_t param = reinterpret_cast<intptr_t>(&previous);
-    for (int32_t i = 0; i < paneList.size; ++i) paneList.data[i]->HandleMessage(kMsgPaneReposition, this, param, 1);
-    for (int32_t i = 0; i < transientPanes.size; ++i)
-        transientPanes.data[i]->HandleMessage(kMsgPaneReposition, this, param, 1);
+    for (const zCArray<CBackdropPane*>* list : {&panes_.Docked(), &panes_.References()})
+        for (int32_t i = 0; i < list->size; ++i) list->data[i]->HandleMessage(kMsgPaneReposition, this, param, 1);
     if (stencilStore) stencilStore->HandleMessage(kMsgPaneReposition, this, param, 1);
     if (CBackdropPane* transform = Pane(CPaneKind::kLayerTransform))
         transform->HandleMessage(kMsgPaneReposition, this, param, 1);

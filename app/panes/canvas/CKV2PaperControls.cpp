@@ -8,6 +8,7 @@
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/paper/CCanvasInfo.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/kit/PaneAccess.h"
@@ -238,7 +239,7 @@ int32_t CKV2PaperControls::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t p
                 static_cast<uint32_t>(kMsgPopupItemChosen.Arg(param)) != kNewFileDeletePresetItem)
                 return 0;
             CPGXBackdrop* backdrop = MainBackdrop();
-            auto* manager = backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
+            auto* manager = PaneIn<CKV2PopupManager>(backdrop);
             if (manager) (void)DeletePaperPreset(manager->GetMenuBarIndex());
             return 0;
         }

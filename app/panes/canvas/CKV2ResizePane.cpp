@@ -11,6 +11,7 @@
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/canvas/CNewFile.h"
 #include "app/panes/canvas/PaintingSize.h"
@@ -18,6 +19,7 @@
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/CKV2Checkbox.h"
 #include "app/panes/kit/CKV2TextEdit.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/prompt/CStringPrompt.h"
@@ -83,7 +85,7 @@ zCString WholeNumber(int32_t v) {
 
 CKV2PopupManager* PopupManager() {
     CPGXBackdrop* backdrop = MainBackdrop();
-    return backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
+    return PaneIn<CKV2PopupManager>(backdrop);
 }
 
 void SetLabelFontSize(CWidget* label, int32_t size) {
@@ -754,24 +756,18 @@ int32_t CKV2ResizePane::OnAnchorImageDown(uintptr_t data, CWidget* image, zHandl
     const int32_t hiX = pane->oldSize.x > pane->newSize.x ? 0 : spanX;
     const int32_t loY = pane->oldSize.y > pane->newSize.y ? spanY : 0;
     const int32_t hiY = pane->oldSize.y > pane->newSize.y ? 0 : spanY;
-    const CLifeToken::Watch lives(pane->life_);
-    const CWidgetBinding watch(image);
-    CBackdrop* backdrop = BackdropOf(image);
-    const bool captured = backdrop && backdrop->PushCapture(image) == kSuccess;
     zCPoint last(-1000000, -1000000);
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive() || !watch.InTree()) return 0;
+    (void)FollowHeldPress(image, pane->life_, [&] {
         zCPoint at = PaneMouseGlobal();
         frame->PointFromGlobal(at);
-        if (at == last) continue;
+        if (at == last) return true;
         last = at;
         const int32_t x = std::min(std::max(at.x - grab.x, loX), hiX);
         const int32_t y = std::min(std::max(at.y - grab.y, loY), hiY);
         (void)image->SetPosition(x, y, 0);
         (void)image->UpdateLayout(0);
         (void)frame->InvalidateBounds(1);
-    }
-    if (captured) backdrop->PopCapture();
+        return true;
+    });
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/paper/CCanvasInfo.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/canvas/PaintingSize.h"
 #include "app/panes/canvas/SizeEntries.h"
@@ -250,7 +251,7 @@ zResult CNewFile::OnShowing(int32_t, int32_t redraw, intptr_t, intptr_t) {
     int32_t modified = 0;
     (void)Query(MsgTo::kBackbone, kMsgBackbone000E, this, &modified);
     savedModified = modified;
-    if (backdrop) backdrop->modifiedAnswer = modified;
+    if (backdrop) backdrop->SetModifiedAnswer(modified);
     if (!paper) paper = new CCanvasInfo();
     CLayerPaperRequest request{paper, -1};
     if (Query(MsgTo::kBackbone, kMsgLayerCommand1006, this, &request) != kSuccess) return kBadParameter;
@@ -312,9 +313,9 @@ void CNewFile::LayOut() {
 
 zResult CNewFile::Dismiss() {
     CPGXBackdrop* backdrop = MainBackdrop();
-    int32_t modified = backdrop ? backdrop->modifiedAnswer : savedModified;
+    int32_t modified = backdrop ? backdrop->ModifiedAnswer() : savedModified;
     if (const int32_t r = Send(MsgTo::kBackbone, kMsgBackbone000E, this, &modified)) return r;
-    if (backdrop) backdrop->pendingAction = 0;
+    if (backdrop) backdrop->SetPendingAction(0);
     (void)Send(MsgTo::kRoot, kMsgPlaySound, this, kCloseSound);
     return Hide(0, 1, kPaneReasonCancel, 0);
 }
@@ -346,7 +347,7 @@ zResult CNewFile::CreatePainting() {
     }
     (void)Hide(0, 0, kPaneReasonOk, 0);
     hold.reset();
-    if (CPGXBackdrop* backdrop = MainBackdrop()) backdrop->pendingAction = 0;
+    if (CPGXBackdrop* backdrop = MainBackdrop()) backdrop->SetPendingAction(0);
     (void)Send(MsgTo::kRoot, kMsgPlaySound, this, kCloseSound);
     if (CBackdrop* backdrop = BackdropOf(rootWidget)) (void)backdrop->InvalidateBounds(1);
     return kSuccess;
@@ -429,7 +430,7 @@ int32_t CNewFile::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int
             if (!menu) return 0;
             CKV2PopupManager* manager = nullptr;
             if (CPGXBackdrop* backdrop = MainBackdrop())
-                manager = dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager));
+                manager = PaneIn<CKV2PopupManager>(backdrop);
             (void)OnPopupChosen(menu->descriptionId, kMsgPopupItemChosen.Arg(param),
                                 manager ? manager->GetMenuBarIndex() : -1);
             return 0;
@@ -448,7 +449,7 @@ zResult CNewFile::OnControlReleased(CKV2Control* control) {
         case kNewFileSizeMenuButtonId: {
             if (BuildSizeMenu() != kSuccess) return kSuccess;
             CPGXBackdrop* backdrop = MainBackdrop();
-            auto* manager = backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
+            auto* manager = PaneIn<CKV2PopupManager>(backdrop);
             if (!manager) return kSuccess;
             zCPoint at(control->widget->GetWidth(), 0);
             control->widget->PointToWindow(at);
@@ -456,7 +457,7 @@ zResult CNewFile::OnControlReleased(CKV2Control* control) {
         }
         case kNewFileUnitButtonId: {
             CPGXBackdrop* backdrop = MainBackdrop();
-            auto* manager = backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
+            auto* manager = PaneIn<CKV2PopupManager>(backdrop);
             if (!manager) return kSuccess;
             zCPoint at(control->widget->GetWidth() / 2, control->widget->GetHeight() / 2);
             control->widget->PointToWindow(at);

@@ -9,6 +9,7 @@
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/paper/CCanvasInfo.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/colour/ColourPickerMessages.h"
 #include "app/panes/dials/CKV2RadialControl.h"
@@ -523,7 +524,7 @@ zResult CPaperPane::OnPresetMenu(CKV2Control* control) {
     const int32_t slot = SlotOfButton(presetSlots, control);
     if (slot < 0) return kSuccess;
     CPGXBackdrop* backdrop = MainBackdrop();
-    auto* manager = backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
+    auto* manager = PaneIn<CKV2PopupManager>(backdrop);
     if (!manager) return kSuccess;
     zCPoint at = PaneMouseGlobal();
     rootWidget->PointFromGlobal(at);

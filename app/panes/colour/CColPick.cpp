@@ -7,9 +7,11 @@
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/paint/PaintMessages.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/colour/ColourPickerMessages.h"
 #include "app/panes/kit/CKV2Button.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/tools/ToolMessages.h"
@@ -348,15 +350,8 @@ int32_t CColPick::TrackStrip(uintptr_t data, CWidget* target, zHandledCell*, zCP
 int32_t CColPick::OnSwatchPressed(uintptr_t data, CWidget* swatch, zHandledCell* handled, zCPoint*) {
     auto* pick = reinterpret_cast<CColPick*>(data);
     *handled = reinterpret_cast<zHandledCell>(swatch);
-    const CLifeToken::Watch lives(pick->life_);
-    const CWidgetBinding watch(swatch);
     CBackdrop* backdrop = BackdropOf(swatch);
-    const bool captured = backdrop && backdrop->PushCapture(swatch) == kSuccess;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive() || !watch.InTree()) return 0;
-    }
-    if (captured) backdrop->PopCapture();
+    if (FollowHeldPress(swatch, pick->life_, [] { return true; }) == HeldPressEnd::kGone) return 0;
     if (!backdrop || backdrop->GetRolloverWidget() != swatch) return 0;
     zCPoint at(swatch->bounds.left + kNumericInset, swatch->bounds.top + kNumericInset);
     if (swatch->parent) swatch->parent->PointToWindow(at);
@@ -368,27 +363,21 @@ int32_t CColPick::OnSwatchPressed(uintptr_t data, CWidget* swatch, zHandledCell*
 int32_t CColPick::TrackValueSlider(uintptr_t data, CWidget* track, zHandledCell* handled, zCPoint*) {
     auto* pick = reinterpret_cast<CColPick*>(data);
     *handled = reinterpret_cast<zHandledCell>(track);
-    const CLifeToken::Watch lives(pick->life_);
-    const CWidgetBinding watch(track);
     CWidget* knob = track->FindById(kColPickValueKnobId);
     const int32_t kw = knob ? knob->GetWidth() : 0;
     const int32_t half = kw / 2;
-    CBackdrop* backdrop = BackdropOf(track);
-    const bool captured = backdrop && backdrop->PushCapture(track) == kSuccess;
     int32_t lastX = -1;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive() || !watch.InTree()) return 0;
+    (void)FollowHeldPress(track, pick->life_, [&] {
         zCPoint p = ColourPaneMouseInWindow();
         track->PointFromWindow(p);
-        if (p.x == lastX) continue;
+        if (p.x == lastX) return true;
         const int32_t room = track->GetWidth() - kw;
         float v = room > 0 ? static_cast<float>(p.x - half) / static_cast<float>(room) : 0.0f;
         v = std::clamp(v, 0.0f, 1.0f);
         (void)Send(MsgTo::kBackbone, kMsgPane1055, pick, &v);
         lastX = p.x;
-    }
-    if (captured) backdrop->PopCapture();
+        return true;
+    });
     return 0;
 }
 
@@ -410,7 +399,7 @@ zResult CColPick::ShowMenu() {
         if (CBackdropPane* swatches = main->Pane(CPaneKind::kSwatchFloater); swatches && swatches->IsShown())
             (void)ticked.Add(static_cast<int32_t>(kColPickSwatchesItem));
     }
-    auto* popups = main ? dynamic_cast<CKV2PopupManager*>(main->Pane(CPaneKind::kPopupManager)) : nullptr;
+    auto* popups = PaneIn<CKV2PopupManager>(main);
     if (!popups || !menuButton || !menuButton->widget) return kSuccess;
     CWidget* button = menuButton->widget;
     zCPoint at(button->bounds.right, button->bounds.top);

@@ -9,6 +9,7 @@
 #include "app/core/app/SupportFolder.h"
 #include "app/panes/colour/CColPick.h"
 #include "app/panes/colour/ColourPickerMessages.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/tools/ToolMessages.h"
 #include "framework/FileIO/zCFolderRef.h"
@@ -275,26 +276,19 @@ int32_t CColPick::PickFromImage(CWidget* target, zHandledCell* handled, const zC
         CImNav nav(picture, nullptr);
         if (!nav.valid) return 0;
     }
-    const CLifeToken::Watch lives(life_);
-    const CWidgetBinding watch(target);
     if (press) {
         zCPoint at = *press;
         if (const int32_t r = pick(at)) return r;
     }
-    CBackdrop* backdrop = BackdropOf(target);
-    const bool captured = backdrop && backdrop->PushCapture(target) == kSuccess;
     zCPoint start = ColourPaneMouseInWindow();
     target->PointFromWindow(start);
     int32_t result = 0;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive() || !watch.InTree()) return 0;
+    const HeldPressEnd end = FollowHeldPress(target, life_, [&] {
         zCPoint p = ColourPaneMouseInWindow();
         target->PointFromWindow(p);
-        if (p.x == start.x && p.y == start.y) continue;
+        if (p.x == start.x && p.y == start.y) return true;
         result = pick(p);
-        if (result) break;
-    }
-    if (captured) backdrop->PopCapture();
-    return result;
+        return result == 0;
+    });
+    return end == HeldPressEnd::kGone ? 0 : result;
 }

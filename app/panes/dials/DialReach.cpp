@@ -1,13 +1,14 @@
 #include "app/panes/dials/DialReach.h"
 
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/prompt/CStringPrompt.h"
 
 zResult ShowDialPrompt(zCCmdTarget* owner, const DialPromptRequest& request) {
     CPGXBackdrop* backdrop = MainBackdrop();
-    auto* prompt = backdrop ? dynamic_cast<CStringPrompt*>(backdrop->Pane(CPaneKind::kStringPrompt)) : nullptr;
+    auto* prompt = PaneIn<CStringPrompt>(backdrop);
     if (!prompt) return kBadParameter;
     const CStringPrompt::CStringPromptSetup setup(static_cast<uint32_t>(request.messageId), request.position,
                                                   request.text, request.editMode, request.message);
@@ -17,7 +18,7 @@ zResult ShowDialPrompt(zCCmdTarget* owner, const DialPromptRequest& request) {
 zResult ShowDialMenu(zCCmdTarget* owner, uint32_t descriptionId, const zCPoint& position,
                      const zCArray<uint32_t>& checked) {
     CPGXBackdrop* backdrop = MainBackdrop();
-    auto* manager = backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
+    auto* manager = PaneIn<CKV2PopupManager>(backdrop);
     if (!manager) return kBadParameter;
     return manager->ShowPopup(owner, static_cast<int32_t>(descriptionId), 0, position, 0, nullptr, 0,
                               reinterpret_cast<const int32_t*>(checked.data), checked.size);

@@ -8,6 +8,7 @@
 #include "app/core/app/SupportFolder.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/sound/CPGXSound.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/colour/CColPick.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/kit/PaneAccess.h"
@@ -171,7 +172,7 @@ zResult CKV2CustomColour::OnHideFinished() {
             const zResult saved = SavePicture(*picture, &textId);
             if (saved == kSuccess) {
                 CPGXBackdrop* main = MainBackdrop();
-                auto* picker = main ? dynamic_cast<CColPick*>(main->Pane(CPaneKind::kColourPicker)) : nullptr;
+                auto* picker = PaneIn<CColPick>(main);
                 if (picker) (void)picker->SetCustomPickerImage(picture.get(), 1);
             } else if (saved != kHandledResult) {
                 ReportAppError(saved, textId);

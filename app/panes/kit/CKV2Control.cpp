@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/panes/PaneMessages.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "framework/core/time/CTimeStep.h"
 #include "framework/text/widgets/CTxWidget.h"
@@ -74,15 +75,8 @@ bool CKV2Control::TrackPress(CWidget* target, zHandledCell* handled, zCPoint* po
         // The owner may have rebuilt its controls while it heard the press.
         if (!lives.Alive()) return false;
     }
-    const CWidgetBinding watch(target);
-    if (!watch.InTree()) return false;
-    CBackdrop* backdrop = BackdropOf(target);
-    const bool captured = backdrop && backdrop->PushCapture(target) == kSuccess;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive() || !watch.InTree()) return false;
-    }
-    if (captured) backdrop->PopCapture();
+    if (!CWidgetBinding(target).InTree()) return false;
+    if (FollowHeldPress(target, life_, [] { return true; }) == HeldPressEnd::kGone) return false;
     if (!IsUnderPointer(target)) return false;
     zCPoint at = PaneMouseGlobal();
     target->PointFromGlobal(at);

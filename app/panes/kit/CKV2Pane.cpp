@@ -4,6 +4,7 @@
 
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/panes/PaneMessages.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/paint/PaintMessages.h"
 #include "framework/core/time/CTimeStep.h"
@@ -397,17 +398,9 @@ int32_t CKV2Pane::OnSlideHeartbeat(uintptr_t data, CWidget* root) {
 int32_t CKV2Pane::OnHandlePressed(uintptr_t data, CWidget* handle, zHandledCell* handled, zCPoint*) {
     *handled = reinterpret_cast<zHandledCell>(handle);
     auto* pane = reinterpret_cast<CKV2Pane*>(data);
-    const CLifeToken::Watch paneLives(pane->life_);
     pane->SetPressedPosition();
-    CBackdrop* backdrop = BackdropOf(handle);
-    const CWidgetBinding watch(handle);
-    const bool captured = backdrop && backdrop->PushCapture(handle) == kSuccess;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        // A pass that deleted the handle or the pane ends the press with nothing more.
-        if (!watch.InTree() || !paneLives.Alive()) return 0;
-    }
-    if (captured) backdrop->PopCapture();
+    // A pass that deleted the handle or the pane ends the press with nothing more.
+    if (FollowHeldPress(handle, pane->life_, [] { return true; }) == HeldPressEnd::kGone) return 0;
     zCPoint mouse = PaneMouseGlobal();
     if (handle->parent) handle->parent->PointFromGlobal(mouse);
     const zCRect& b = handle->bounds;

@@ -41,14 +41,13 @@ CBackdrop* BackdropOf(CWidget* widget) { return widget ? dynamic_cast<CBackdrop*
 
 void ModalPaneOpened(CPGXBackdrop* backdrop) {
     if (!backdrop) return;
-    ++backdrop->modalPaneCount;
+    (void)backdrop->CountModalPane(1);
     ApplyModalMenus(backdrop, true);
 }
 
 void ModalPaneClosed(CPGXBackdrop* backdrop) {
     if (!backdrop) return;
-    --backdrop->modalPaneCount;
-    if (backdrop->modalPaneCount < 1) ApplyModalMenus(backdrop, false);
+    if (backdrop->CountModalPane(-1) < 1) ApplyModalMenus(backdrop, false);
 }
 
 int32_t IsPaneButtonDown() {

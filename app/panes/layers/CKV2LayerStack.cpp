@@ -253,7 +253,7 @@ zResult CKV2LayerStack::OnShowing(int32_t, int32_t, intptr_t, intptr_t) {
 zResult CKV2LayerStack::OpenDocked() {
     if (!rootWidget || opened_) return kSuccess;
     CPGXBackdrop* main = MainBackdrop();
-    if (main && main->panesHidden) {
+    if (main && main->PanesHidden()) {
         // Every pane is hidden: the rows are made now and the pane comes back with the
         // others.
         (void)ClearRows();

@@ -14,6 +14,7 @@
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/PaneAccess.h"
+#include "app/panes/kit/PaneCapture.h"
 #include "app/panes/layers/CKV2LayerStack.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/core/CoreMessages.h"
@@ -64,23 +65,6 @@ bool OptionDown() {
 void ReportFailure(uint32_t stringId) {
     ::ReportError(kCreateObjectError, PresetStringField(stringId).ToSystemCString());
 }
-
-// Holds the backdrop's mouse capture for a widget while it lives.
-class CaptureHold {
-public:
-    explicit CaptureHold(CWidget* widget) : backdrop_(BackdropOf(widget)) {
-        captured_ = backdrop_ && backdrop_->PushCapture(widget) == kSuccess;
-    }
-    ~CaptureHold() {
-        if (captured_) backdrop_->PopCapture();
-    }
-    CaptureHold(const CaptureHold&) = delete;
-    CaptureHold& operator=(const CaptureHold&) = delete;
-
-private:
-    CBackdrop* backdrop_;
-    bool captured_ = false;
-};
 
 }  // namespace
 
@@ -384,7 +368,7 @@ int32_t CKV2LayerStack::DragLayer(CWidget* thumbnail, const zCPoint&) {
     bool hidBadge = false;
     bool dragging = false;
     {
-        const CaptureHold hold(thumbnail);
+        const PaneCapture hold(thumbnail);
         zCPoint last = PointerIn(viewport);
         while (IsPaneButtonDown()) {
             RunPaneIdlePass();
@@ -481,7 +465,7 @@ int32_t CKV2LayerStack::DragGroup(CWidget* bar, const zCPoint&) {
     CWidget* marker = nullptr;
     bool dragging = false;
     {
-        const CaptureHold hold(bar);
+        const PaneCapture hold(bar);
         zCPoint last = PointerIn(viewport);
         while (IsPaneButtonDown()) {
             RunPaneIdlePass();
@@ -574,7 +558,7 @@ int32_t CKV2LayerStack::OnThumbnailRightDown(uintptr_t data, CWidget* widget, zH
     const CLifeToken::Watch lives(pane->life_);
     const CWidgetBinding watch(widget);
     {
-        const CaptureHold hold(widget);
+        const PaneCapture hold(widget);
         while (IsPaneButtonDown()) {
             RunPaneIdlePass();
             if (!lives.Alive() || !watch.InTree()) return 0;
@@ -598,7 +582,7 @@ int32_t CKV2LayerStack::OnThumbDown(uintptr_t data, CWidget* widget, zHandledCel
     const CLifeToken::Watch lives(pane->life_);
     const zCPoint press = point ? *point : zCPoint(0, 0);
     const int32_t limit = track->GetHeight() - widget->GetHeight() - 5;
-    const CaptureHold hold(widget);
+    const PaneCapture hold(widget);
     int32_t lastY = PointerIn(track).y;
     while (IsPaneButtonDown()) {
         RunPaneIdlePass();
@@ -622,7 +606,7 @@ int32_t CKV2LayerStack::OnListRightDown(uintptr_t data, CWidget* widget, zHandle
     if (!viewport || widget->GetHeight() <= viewport->GetHeight()) return 0;
     CWidgetShell* shell = GetWidgetShell();
     const CLifeToken::Watch lives(pane->life_);
-    const CaptureHold hold(widget);
+    const PaneCapture hold(widget);
     const int32_t pressY = PointerIn(viewport).y;
     const int32_t startTop = widget->bounds.top;
     int32_t lastY = pressY;
@@ -662,7 +646,7 @@ int32_t CKV2LayerStack::OnStackHandleDown(uintptr_t data, CWidget* widget, zHand
     pane->SetPressedPosition();
     bool moved = false;
     {
-        const CaptureHold hold(widget);
+        const PaneCapture hold(widget);
         const int32_t pressY = PointerIn(parent).y;
         int32_t lastY = pressY;
         while (IsPaneButtonDown()) {

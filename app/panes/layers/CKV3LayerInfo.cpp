@@ -10,6 +10,7 @@
 #include "app/paint/layer/CLayerBase.h"
 #include "app/paint/layer/CLayerManager.h"
 #include "app/paint/paper/CCanvasInfo.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/CKV2TextEdit.h"
@@ -97,7 +98,7 @@ CKV2Control* CKV3LayerInfo::ControlById(uint32_t id) { return FindControlById(co
 
 zCCmdTarget* CKV3LayerInfo::StackSender() {
     CPGXBackdrop* backdrop = MainBackdrop();
-    auto* stack = backdrop ? dynamic_cast<CKV2LayerStack*>(backdrop->Pane(CPaneKind::kLayerStack)) : nullptr;
+    auto* stack = PaneIn<CKV2LayerStack>(backdrop);
     return stack ? static_cast<zCCmdTarget*>(stack) : this;
 }
 

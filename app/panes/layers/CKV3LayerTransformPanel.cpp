@@ -433,7 +433,7 @@ int32_t CKV3LayerTransformPanel::OnCanvasCommand(uintptr_t data, CWidget*, uint3
     if (id != kCmdWidget0005 && id != kCmdWidget0007) return 0;
     CCanvas* canvas = CurrentCanvas();
     CPGXBackdrop* backdrop = MainBackdrop();
-    CWidget* view = backdrop ? backdrop->canvasView : nullptr;
+    CWidget* view = backdrop ? backdrop->CanvasView() : nullptr;
     if (!canvas || !view || !panel->rootWidget) return 0;
     const CLifeToken::Watch lives(panel->life_);
     zCPoint at = p2 ? *reinterpret_cast<const zCPoint*>(p2) : zCPoint(0, 0);

@@ -12,6 +12,7 @@
 #include "app/paint/layer/CLayerBase.h"
 #include "app/paint/layer/CLayerManager.h"
 #include "app/paint/undo/CPaintUndo.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/colour/CColPick.h"
 #include "app/panes/kit/CKV2Button.h"
@@ -98,7 +99,7 @@ void Put(zCArray<uint32_t>& on, zCArray<uint32_t>& off, uint32_t id, bool state)
 
 CColPick* ColourPicker() {
     CPGXBackdrop* backdrop = Main();
-    return backdrop ? dynamic_cast<CColPick*>(backdrop->Pane(CPaneKind::kColourPicker)) : nullptr;
+    return PaneIn<CColPick>(backdrop);
 }
 
 // The language item marked for the language id in the platform menu.
@@ -736,7 +737,7 @@ int32_t CKV2MenuBar::OpenTitleMenu(CKV2Control* control) {
     zCArray<int32_t> marked;
     DrawnLists(lists, disabled, marked);
     CPGXBackdrop* backdrop = Main();
-    auto* popups = backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
+    auto* popups = PaneIn<CKV2PopupManager>(backdrop);
     if (!popups || !control->widget) return 0;
     zCPoint at(0, control->widget->GetHeight());
     control->widget->PointToWindow(at);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/PaneAccess.h"
@@ -638,5 +639,5 @@ int32_t CKV2PopupManager::OnLayerKey(uintptr_t data, CWidget* layer, zHandledCel
 
 CKV2PopupManager* MainPopupManager() {
     CPGXBackdrop* backdrop = MainBackdrop();
-    return backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
+    return PaneIn<CKV2PopupManager>(backdrop);
 }

@@ -6,6 +6,7 @@
 #include "app/core/sound/CPGXSound.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2TextEdit.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/text/zCStringTable.h"
@@ -117,15 +118,8 @@ zResult DrawPromptFace(CWidget* root, CWidget* ok, CWidget* cancel) {
 
 bool TrackPromptButton(CKV2Pane* pane, CWidget* button, const CLifeToken& life) {
     (void)pane;
-    const CLifeToken::Watch lives(life);
-    const CWidgetBinding watch(button);
     CBackdrop* backdrop = BackdropOf(button);
-    const bool captured = backdrop && backdrop->PushCapture(button) == kSuccess;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive() || !watch.InTree()) return false;
-    }
-    if (captured) backdrop->PopCapture();
+    if (FollowHeldPress(button, life, [] { return true; }) == HeldPressEnd::kGone) return false;
     return backdrop && backdrop->GetRolloverWidget() == button;
 }
 

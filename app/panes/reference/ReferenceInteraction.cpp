@@ -13,9 +13,11 @@
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/stencil/CFrisketShadowMaker.h"
 #include "app/paint/PaintMessages.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/kit/PaneAccess.h"
+#include "app/panes/kit/PaneCapture.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/reference/CKV2Reference.h"
 #include "app/tools/ToolMessages.h"
@@ -66,22 +68,6 @@ void Handled(zHandledCell* handled, CWidget* widget) {
     if (handled) *handled = reinterpret_cast<zHandledCell>(widget);
 }
 
-// Captures the pointer for the widget while it lives.
-class ReferenceCapture {
-public:
-    explicit ReferenceCapture(CWidget* widget) : backdrop_(BackdropOf(widget)) {
-        if (backdrop_ && backdrop_->PushCapture(widget) != kSuccess) backdrop_ = nullptr;
-    }
-    ~ReferenceCapture() {
-        if (backdrop_) backdrop_->PopCapture();
-    }
-    ReferenceCapture(const ReferenceCapture&) = delete;
-    ReferenceCapture& operator=(const ReferenceCapture&) = delete;
-
-private:
-    CBackdrop* backdrop_;
-};
-
 }  // namespace
 
 void CKV2Reference::ShowChrome(int32_t shown, int32_t redrawPin) {
@@ -117,7 +103,7 @@ int32_t CKV2Reference::SampleColours() {
     if (CAppMac* app = GetShellApp())
         if (CPenInputState* pen = app->GetPenInputState()) pen->SetTrackingPress(1);
     CBackdrop* backdrop = BackdropOf(rotater);
-    const ReferenceCapture capture(rotater);
+    const PaneCapture capture(rotater);
     zCPoint last(0, 0);
     (void)RunWhileHeld(
         [] {
@@ -150,7 +136,7 @@ zResult CKV2Reference::DragImage(const zCPoint& press) {
     const CLifeToken::Watch life(life_);
     zResult result = kSuccess;
     {
-        const ReferenceCapture capture(image);
+        const PaneCapture capture(image);
         zCPoint last = WindowMouse();
         root->BringToFront(0);
         SetShadowRaised(1);
@@ -241,7 +227,7 @@ int32_t CKV2Reference::OnPinPress(uintptr_t data, CWidget* widget, zHandledCell*
     const CWidgetBinding alive(root);
     const CLifeToken::Watch life(pane->life_);
     {
-        const ReferenceCapture capture(widget);
+        const PaneCapture capture(widget);
         zCPoint last = WindowMouse();
         const CCursorStateGuard hidden;
         root->BringToFront(0);
@@ -310,7 +296,7 @@ int32_t CKV2Reference::OnSecondaryPress(uintptr_t data, CWidget* widget, zHandle
         return 0;
     }
     CPGXBackdrop* backdrop = MainBackdrop();
-    auto* popups = backdrop ? dynamic_cast<CKV2PopupManager*>(backdrop->Pane(CPaneKind::kPopupManager)) : nullptr;
+    auto* popups = PaneIn<CKV2PopupManager>(backdrop);
     if (popups)
         (void)popups->ShowPopup(pane, static_cast<int32_t>(kReferenceMenuId), 0, pressAt, 0, nullptr, 0, nullptr, 0);
     return 0;
@@ -327,7 +313,7 @@ int32_t CKV2Reference::OnViewHandlePress(uintptr_t data, CWidget* widget, zHandl
     const CLifeToken::Watch life(pane->life_);
     zResult result = kSuccess;
     {
-        const ReferenceCapture capture(widget);
+        const PaneCapture capture(widget);
         if (pane->pin) (void)pane->pin->SetVisible(0, 0);
         if (pane->panel) (void)pane->panel->SetVisible(0, 1);
         const CCursorStateGuard hidden;

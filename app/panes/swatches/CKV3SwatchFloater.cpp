@@ -10,6 +10,7 @@
 #include "app/core/app/SupportFolder.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/swatch/CSwatchInfo.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/CKV2TextEdit.h"
@@ -460,7 +461,7 @@ int32_t CKV3SwatchFloater::OnControlReleased(CKV2Control* control) {
                 (void)disabled.Add(static_cast<int32_t>(kSwatchDeleteAllItem));
             }
             CPGXBackdrop* main = MainBackdrop();
-            auto* popups = main ? dynamic_cast<CKV2PopupManager*>(main->Pane(CPaneKind::kPopupManager)) : nullptr;
+            auto* popups = PaneIn<CKV2PopupManager>(main);
             if (!popups) return 0;
             zCPoint at(0, 0);
             control->widget->PointToWindow(at);
@@ -476,7 +477,7 @@ zResult CKV3SwatchFloater::ShowSwatchMenu(CKV2Control* control) {
     zCArray<int32_t> disabled;
     if (viewMode == 0) (void)disabled.Add(static_cast<int32_t>(kSwatchRenameItem));
     CPGXBackdrop* main = MainBackdrop();
-    auto* popups = main ? dynamic_cast<CKV2PopupManager*>(main->Pane(CPaneKind::kPopupManager)) : nullptr;
+    auto* popups = PaneIn<CKV2PopupManager>(main);
     if (!popups) return kResourceNotFound;
     return popups->ShowPopup(this, static_cast<int32_t>(kSwatchMenuId), control->id, MouseInWindow(), 1,
                              disabled.data, disabled.size, nullptr, 0);

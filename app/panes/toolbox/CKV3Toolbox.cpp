@@ -7,6 +7,7 @@
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/paint/PaintMessages.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/HeldPress.h"
@@ -256,7 +257,7 @@ zResult CKV3Toolbox::ShowTracingMenu(CWidget* button) {
     (void)Query(MsgTo::kBackbone, kMsgShowTracingImage, this, &shown);
     if (shown) (void)checked.Add(static_cast<int32_t>(kTracingShowItem));
     CPGXBackdrop* main = MainBackdrop();
-    auto* popups = main ? dynamic_cast<CKV2PopupManager*>(main->Pane(CPaneKind::kPopupManager)) : nullptr;
+    auto* popups = PaneIn<CKV2PopupManager>(main);
     if (!popups) return kResourceNotFound;
     return popups->ShowPopup(this, kToolboxTracingMenuId, 0, at, 2, disabled.data, disabled.size, checked.data,
                              checked.size);

@@ -136,7 +136,7 @@ zResult CKV2ToolControls::Rebuild() {
         return kSuccess;
     }
     CPGXBackdrop* main = MainBackdrop();
-    if (main && main->panesHidden)
+    if (main && main->PanesHidden())
         (void)main->RememberHiddenPane(this);
     else
         (void)rootWidget->SetVisible(1, 0);

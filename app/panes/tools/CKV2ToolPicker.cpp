@@ -7,6 +7,7 @@
 
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/paint/PaintMessages.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/HeldPress.h"
@@ -309,7 +310,7 @@ zResult CKV2ToolPicker::OnPreviewPressed() {
     if (dragging || answer != 0) return answer;
 
     CPGXBackdrop* main = MainBackdrop();
-    auto* prompt = main ? dynamic_cast<CStringPrompt*>(main->Pane(CPaneKind::kStringPrompt)) : nullptr;
+    auto* prompt = PaneIn<CStringPrompt>(main);
     if (!prompt) return kResourceNotFound;
     zCPoint centre(preview->GetWidth() / 2, preview->GetHeight() / 2);
     preview->PointToWindow(centre);

@@ -11,6 +11,7 @@
 
 #include "app/core/app/SupportFolder.h"
 #include "app/core/backbone/CPGXBackbone.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/stencils/CFrisketWidget.h"
@@ -97,7 +98,7 @@ protected:
         return Picker();
     }
     CKV3FrisketPicker* Picker() {
-        return dynamic_cast<CKV3FrisketPicker*>(harness.backdrop->Pane(CPaneKind::kStencilPicker));
+        return PaneIn<CKV3FrisketPicker>(harness.backdrop);
     }
     // The stencil manager the program's factory would give the backdrop.
     CKV3FrisketManager* GiveStencilManager() {
@@ -556,7 +557,7 @@ TEST_F(PickerFixture, PaintingEntriesFollowTheStencilsVisibility) {
     // The entry's menu is the stencil's menu: a ruler's image items are disabled.
     CKV2Control* menuButton = picker->entrySubButtons.data[1];
     (void)picker->OnControlReleased(menuButton);
-    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    auto* popups = PaneIn<CKV2PopupManager>(harness.backdrop);
     ASSERT_NE(popups, nullptr);
     ASSERT_GT(popups->menus.size, 0);
     CKV2PopupMenu* menu = popups->menus.data[popups->menus.size - 1];
@@ -576,7 +577,7 @@ TEST_F(PickerFixture, OptionsMenuDisablesStencilItemsWithoutStencils) {
     for (int32_t i = 0; i < picker->paneButtons.size; ++i)
         if (picker->paneButtons.data[i]->id == static_cast<int32_t>(kPickerOptionsId)) options = picker->paneButtons.data[i];
     ASSERT_NE(options, nullptr);
-    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    auto* popups = PaneIn<CKV2PopupManager>(harness.backdrop);
     ASSERT_NE(popups, nullptr);
     for (bool withStencil : {false, true}) {
         if (withStencil) {

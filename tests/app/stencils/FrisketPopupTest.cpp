@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/backbone/CPGXBackbone.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/prompt/CStringPrompt.h"
@@ -19,7 +20,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
-        popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+        popups = PaneIn<CKV2PopupManager>(harness.backdrop);
         ASSERT_NE(popups, nullptr);
         ASSERT_EQ(guide.SetSize(harness.backdrop->GetWidth(), harness.backdrop->GetHeight()), kSuccess);
         stencils.SetGuideMask(&guide);
@@ -102,7 +103,7 @@ TEST_F(FrisketPopupTest, TheMenuDisablesWhatARulerLacksAndTicksStyleAndHidden) {
 }
 
 TEST_F(FrisketPopupTest, TheRotationPromptOpensForTheStencilAndItsReplyTurnsIt) {
-    auto* prompt = dynamic_cast<CStringPrompt*>(harness.backdrop->Pane(CPaneKind::kStringPrompt));
+    auto* prompt = PaneIn<CStringPrompt>(harness.backdrop);
     ASSERT_NE(prompt, nullptr);
     ASSERT_EQ(ruler->SetRotation(0.25f, 1, 1), kSuccess);
     ASSERT_EQ(ruler->ShowRotationPrompt(), kSuccess);

@@ -82,15 +82,15 @@ TEST_F(FirstUseTest, FailuresAreReportedWithTheirOwnTextAndLeaveNoPane) {
 }
 
 TEST_F(FirstUseTest, TheStencilPickerJoinsTheDockedPanesAndToggles) {
-    const int32_t docked = backdrop->paneList.size;
+    const int32_t docked = backdrop->Panes().Docked().size;
     ASSERT_EQ(backdrop->ToggleStencilPicker(), kSuccess);
     ASSERT_NE(backdrop->Pane(CPaneKind::kStencilPicker), nullptr);
-    EXPECT_EQ(backdrop->paneList.size, docked + 1);
-    EXPECT_EQ(backdrop->paneWidgetList.size, docked + 1);
+    EXPECT_EQ(backdrop->Panes().Docked().size, docked + 1);
+    EXPECT_EQ(backdrop->Panes().DockedWidgets().size, docked + 1);
     EXPECT_EQ(backdrop->Pane(CPaneKind::kStencilPicker)->IsShown(), 1);
     ASSERT_EQ(backdrop->ToggleStencilPicker(), kSuccess);
     EXPECT_EQ(backdrop->Pane(CPaneKind::kStencilPicker)->IsShown(), 0);
-    EXPECT_EQ(backdrop->paneList.size, docked + 1);
+    EXPECT_EQ(backdrop->Panes().Docked().size, docked + 1);
 }
 
 TEST_F(FirstUseTest, TheUpdatePanesComeTogetherAndOnlyOnce) {
@@ -110,7 +110,7 @@ TEST_F(FirstUseTest, TheUpdatePanesComeTogetherAndOnlyOnce) {
 
 TEST_F(FirstUseTest, TheSecondLayerInformationPaneIsInModeOneAndPlacedBeforeItShows) {
     ASSERT_EQ(backdrop->ShowLayerInfo(5, nullptr, zCPoint(10, 20), true), kSuccess);
-    ASSERT_NE(backdrop->SecondLayerInfo(), nullptr);
+    ASSERT_NE(backdrop->Panes().SecondLayerInfo(), nullptr);
     EXPECT_EQ(backdrop->Pane(CPaneKind::kLayerInfo), nullptr);
     EXPECT_EQ(factory.log.back(), "pane24 show 01 5");
 }

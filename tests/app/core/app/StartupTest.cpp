@@ -11,6 +11,7 @@
 #include "app/tools/base/CToolBase.h"
 #include "framework/core/time/CTimeStep.h"
 #include "framework/platform/sound/CSound.h"
+#include "tests/support/BackdropProbe.h"
 #include "tests/support/StartupFixture.h"
 #include "tests/support/RecordingUpdateService.h"
 #include "tests/support/ScopedTableText.h"
@@ -87,16 +88,16 @@ TEST_F(StartupTest, TheMainWindowHoldsTheBackdropTheBackboneAndANewPainting) {
     for (size_t i = 0; i < std::size(startupflow::kStartupOrder); ++i) EXPECT_EQ(factory.made[i], startupflow::kStartupOrder[i]) << i;
     EXPECT_NE(std::find(factory.log.begin(), factory.log.end(), "pane15 init"), factory.log.end());
     EXPECT_EQ(std::find(factory.log.begin(), factory.log.end(), "pane15 create"), factory.log.end());
-    EXPECT_EQ(backdrop->paneList.size, 8);
-    EXPECT_EQ(backdrop->paneWidgetList.size, 8);
+    EXPECT_EQ(backdrop->Panes().Docked().size, 8);
+    EXPECT_EQ(backdrop->Panes().DockedWidgets().size, 8);
 
-    EXPECT_FLOAT_EQ(FadeOf(backdrop->hiddenPanesNotice), 2255.0f);
-    EXPECT_FLOAT_EQ(FadeOf(backdrop->noticeOverlay), 1755.0f);
-    ASSERT_NE(backdrop->resizeGrip, nullptr);
-    EXPECT_EQ(backdrop->resizeGrip->IsVisible(), 1);
-    EXPECT_EQ(backdrop->paintingType.fileType, 23);
-    EXPECT_EQ(backdrop->paintingType.osType, 0x5047504Au);
-    EXPECT_EQ(backdrop->paintingType.name.ToUTF8(), "Kelvran Painting");
+    EXPECT_FLOAT_EQ(FadeOf(BackdropProbe(backdrop).hiddenPanesNotice), 2255.0f);
+    EXPECT_FLOAT_EQ(FadeOf(BackdropProbe(backdrop).noticeOverlay), 1755.0f);
+    ASSERT_NE(BackdropProbe(backdrop).resizeGrip, nullptr);
+    EXPECT_EQ(BackdropProbe(backdrop).resizeGrip->IsVisible(), 1);
+    EXPECT_EQ(BackdropProbe(backdrop).paintingType.fileType, 23);
+    EXPECT_EQ(BackdropProbe(backdrop).paintingType.osType, 0x5047504Au);
+    EXPECT_EQ(BackdropProbe(backdrop).paintingType.name.ToUTF8(), "Kelvran Painting");
     EXPECT_EQ(backdrop->sound.sounds.size, 5);
     // Every cursor from 30 to 42 is in the resources.
     EXPECT_EQ(backdrop->cursorList.size, 13);

@@ -15,6 +15,7 @@
 #include "framework/host/fake/FakeDialogs.h"
 #include "framework/host/fake/FakeLauncher.h"
 #include "tests/app/core/backdrop/BackdropFixture.h"
+#include "tests/support/BackdropProbe.h"
 
 namespace backdropcommands {
 
@@ -190,7 +191,7 @@ TEST_F(CommandsTest, DocumentsAndTheWebPageOpenWithTheirProgramsAndFailuresAreRe
 
 TEST_F(CommandsTest, TheWalkingSpriteFollowsItsDrawsAndNeverWalksAlongAnEdge) {
     const RandomState seed{0x1234, 0xBEEF};
-    backdrop->spriteRandom = seed;
+    BackdropProbe(backdrop).spriteRandom = seed;
     RandomState draws = seed;
     const auto draw = [&draws] { return DrawRandom(draws) & 0xFFFF; };
     const float W = static_cast<float>(backdrop->GetWidth());
@@ -200,21 +201,21 @@ TEST_F(CommandsTest, TheWalkingSpriteFollowsItsDrawsAndNeverWalksAlongAnEdge) {
     for (uint64_t ms : {500u, 1000u, 1900u}) {
         clock.SetMicroseconds(5000000 + ms * 1000);
         ASSERT_EQ(backdrop->StepWalkingSprite(), kSuccess);
-        EXPECT_EQ(backdrop->spriteState, 1) << ms;
+        EXPECT_EQ(BackdropProbe(backdrop).spriteState, 1) << ms;
     }
     clock.SetMicroseconds(5000000 + 2000 * 1000);
     ASSERT_EQ(backdrop->StepWalkingSprite(), kSuccess);
-    ASSERT_EQ(backdrop->spriteState, 2);
+    ASSERT_EQ(BackdropProbe(backdrop).spriteState, 2);
     const float y = static_cast<float>(draw()) / 65535.0f * H;
-    EXPECT_FLOAT_EQ(backdrop->spriteStart.x, 0.0f);
-    EXPECT_FLOAT_EQ(backdrop->spriteStart.y, y);
-    EXPECT_EQ(backdrop->spriteColourId, 54302u + ((draw() * 5) >> 16));
-    EXPECT_FLOAT_EQ(backdrop->spriteProgress, 2.0f);
+    EXPECT_FLOAT_EQ(BackdropProbe(backdrop).spriteStart.x, 0.0f);
+    EXPECT_FLOAT_EQ(BackdropProbe(backdrop).spriteStart.y, y);
+    EXPECT_EQ(BackdropProbe(backdrop).spriteColourId, 54302u + ((draw() * 5) >> 16));
+    EXPECT_FLOAT_EQ(BackdropProbe(backdrop).spriteProgress, 2.0f);
 
     // Within 300 ms nothing moves.
     clock.AdvanceMilliseconds(300);
     ASSERT_EQ(backdrop->StepWalkingSprite(), kSuccess);
-    EXPECT_FLOAT_EQ(backdrop->spriteProgress, 2.0f);
+    EXPECT_FLOAT_EQ(BackdropProbe(backdrop).spriteProgress, 2.0f);
 
     // The first leg: from the start to a point on the edge the next draw picks.
     clock.AdvanceMilliseconds(1);
@@ -224,23 +225,23 @@ TEST_F(CommandsTest, TheWalkingSpriteFollowsItsDrawsAndNeverWalksAlongAnEdge) {
     zCFPoint target = edge == 0 ? zCFPoint(0, f * H) : edge == 1 ? zCFPoint(W, f * H)
                                                    : edge == 2 ? zCFPoint(f * W, 0) : zCFPoint(f * W, H);
     if (edge == 0) target.x = W;  // never along the left edge it starts on
-    EXPECT_FLOAT_EQ(backdrop->spriteTarget.x, target.x);
-    EXPECT_FLOAT_EQ(backdrop->spriteTarget.y, target.y);
+    EXPECT_FLOAT_EQ(BackdropProbe(backdrop).spriteTarget.x, target.x);
+    EXPECT_FLOAT_EQ(BackdropProbe(backdrop).spriteTarget.y, target.y);
     const float length = std::hypot(target.x, target.y - y);
     const float increment = 50.0f / length;
     const float phase = increment * 0.5f * (static_cast<float>(draw()) / 65535.0f);
-    EXPECT_NEAR(backdrop->spriteProgress, phase + increment, 1e-5);
+    EXPECT_NEAR(BackdropProbe(backdrop).spriteProgress, phase + increment, 1e-5);
 
     // Many legs later the sprite still never has its start and target on one edge.
     int32_t legs = 0;
     for (int32_t i = 0; i < 3000 && legs < 40; ++i) {
-        const zCFPoint before = backdrop->spriteTarget;
+        const zCFPoint before = BackdropProbe(backdrop).spriteTarget;
         clock.AdvanceMilliseconds(301);
         ASSERT_EQ(backdrop->StepWalkingSprite(), kSuccess);
-        if (backdrop->spriteTarget.x == before.x && backdrop->spriteTarget.y == before.y) continue;
+        if (BackdropProbe(backdrop).spriteTarget.x == before.x && BackdropProbe(backdrop).spriteTarget.y == before.y) continue;
         ++legs;
-        const zCFPoint a = backdrop->spriteStart;
-        const zCFPoint b = backdrop->spriteTarget;
+        const zCFPoint a = BackdropProbe(backdrop).spriteStart;
+        const zCFPoint b = BackdropProbe(backdrop).spriteTarget;
         EXPECT_FALSE((a.x == 0 && b.x == 0) || (a.x == W && b.x == W) || (a.y == 0 && b.y == 0) ||
                      (a.y == H && b.y == H))
             << legs;
@@ -248,8 +249,8 @@ TEST_F(CommandsTest, TheWalkingSpriteFollowsItsDrawsAndNeverWalksAlongAnEdge) {
     EXPECT_EQ(legs, 40);
 
     // A colour picture that is not there stops it.
-    backdrop->spriteColourId = 54399;
+    BackdropProbe(backdrop).spriteColourId = 54399;
     clock.AdvanceMilliseconds(301);
     ASSERT_EQ(backdrop->StepWalkingSprite(), kSuccess);
-    EXPECT_EQ(backdrop->spriteState, 0);
+    EXPECT_EQ(BackdropProbe(backdrop).spriteState, 0);
 }

@@ -9,6 +9,7 @@
 #include "app/tools/base/CToolBase.h"
 #include "framework/shell/CAppMac.h"
 #include "tests/app/core/backdrop/BackdropHandlersFixture.h"
+#include "tests/support/BackdropProbe.h"
 
 namespace startuptest {
 
@@ -155,27 +156,27 @@ TEST_F(BackdropHandlersTest, CommandCCopiesTheCurrentLayer) {
 
 TEST_F(BackdropHandlersTest, AnyKeyWhileTheSpriteRunsOnlyStopsIt) {
     for (int32_t state : {1, 2}) {
-        backdrop->spriteState = state;
+        BackdropProbe(backdrop).spriteState = state;
         EXPECT_EQ(Press('0'), 0);
-        EXPECT_EQ(backdrop->spriteState, 0);
+        EXPECT_EQ(BackdropProbe(backdrop).spriteState, 0);
         EXPECT_TRUE(backbone.messages.empty());
         EXPECT_TRUE(Handled());
     }
 }
 
 TEST_F(BackdropHandlersTest, EscapeTogglesOnlyWhenEveryPaneIsHiddenAndReturnAlways) {
-    ASSERT_EQ(backdrop->panesHidden, 0);
+    ASSERT_EQ(backdrop->PanesHidden(), 0);
     Press(27);
-    EXPECT_EQ(backdrop->panesHidden, 0);
+    EXPECT_EQ(backdrop->PanesHidden(), 0);
     EXPECT_TRUE(Handled());
     Press(13);
-    EXPECT_NE(backdrop->panesHidden, 0);
+    EXPECT_NE(backdrop->PanesHidden(), 0);
     Press(27);
-    EXPECT_EQ(backdrop->panesHidden, 0);
+    EXPECT_EQ(backdrop->PanesHidden(), 0);
     Press(13);
-    EXPECT_NE(backdrop->panesHidden, 0);
+    EXPECT_NE(backdrop->PanesHidden(), 0);
     Press(13);
-    EXPECT_EQ(backdrop->panesHidden, 0);
+    EXPECT_EQ(backdrop->PanesHidden(), 0);
 }
 
 TEST_F(BackdropHandlersTest, TheToolSizeKeysStepAndClamp) {
@@ -233,17 +234,17 @@ TEST_F(BackdropHandlersTest, UpAndDownStepTheKeysPropertyAndTellThePanes) {
 }
 
 TEST_F(BackdropHandlersTest, TabCollapsesTheDockedPanesInTurnUnlessAllAreHidden) {
-    ASSERT_GT(backdrop->paneList.size, 0);
+    ASSERT_GT(backdrop->Panes().Docked().size, 0);
     Press(9);
-    EXPECT_EQ(backdrop->dockedPlacementToggle, 1);
-    for (int32_t i = 0; i < backdrop->paneList.size; ++i) EXPECT_EQ(backdrop->paneList.data[i]->GetPlacement(), 1);
+    EXPECT_EQ(BackdropProbe(backdrop).dockedPlacementToggle, 1);
+    for (int32_t i = 0; i < backdrop->Panes().Docked().size; ++i) EXPECT_EQ(backdrop->Panes().Docked().data[i]->GetPlacement(), 1);
     Press('i');
-    EXPECT_EQ(backdrop->dockedPlacementToggle, 0);
-    for (int32_t i = 0; i < backdrop->paneList.size; ++i) EXPECT_EQ(backdrop->paneList.data[i]->GetPlacement(), 0);
-    backdrop->panesHidden = 1;
+    EXPECT_EQ(BackdropProbe(backdrop).dockedPlacementToggle, 0);
+    for (int32_t i = 0; i < backdrop->Panes().Docked().size; ++i) EXPECT_EQ(backdrop->Panes().Docked().data[i]->GetPlacement(), 0);
+    BackdropProbe(backdrop).panesHidden = 1;
     Press(9);
-    EXPECT_EQ(backdrop->dockedPlacementToggle, 0);
-    backdrop->panesHidden = 0;
+    EXPECT_EQ(BackdropProbe(backdrop).dockedPlacementToggle, 0);
+    BackdropProbe(backdrop).panesHidden = 0;
 }
 
 TEST_F(BackdropHandlersTest, KeysOpenTheirPanesAndDialogs) {
@@ -302,7 +303,7 @@ TEST_F(BackdropHandlersTest, TheHoldLoopTurnsItsFlagOverWhileTheKeyIsHeld) {
         if (released) return;
         ++waits;
         EXPECT_EQ(TopCapture(), picker->GetRootWidget());
-        EXPECT_EQ(backdrop->holdKeyGuard, 1);
+        EXPECT_EQ(BackdropProbe(backdrop).holdKeyGuard, 1);
         // A second hold key while one runs starts nothing.
         const size_t before = backbone.messages.size();
         zHandledCell nested = 0;
@@ -324,7 +325,7 @@ TEST_F(BackdropHandlersTest, TheHoldLoopTurnsItsFlagOverWhileTheKeyIsHeld) {
     EXPECT_EQ(flags, (std::vector<int32_t>{1, 0})) << "inverted, then restored";
     EXPECT_EQ(brackets, (std::vector<int64_t>{0, 1}));
     EXPECT_EQ(TopCapture(), nullptr);
-    EXPECT_EQ(backdrop->holdKeyGuard, 0);
+    EXPECT_EQ(BackdropProbe(backdrop).holdKeyGuard, 0);
     loop.onProcess = nullptr;
 }
 

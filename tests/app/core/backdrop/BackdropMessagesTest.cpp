@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "app/paint/PaintMessages.h"
 #include "app/tools/cursor/CursorRoot.h"
 #include "tests/app/core/backdrop/BackdropHandlersFixture.h"
+#include "tests/support/BackdropProbe.h"
 
 namespace startuptest {
 
@@ -70,7 +72,8 @@ protected:
     RecordingPane* AddReference(const std::string& name) {
         auto* pane = new RecordingPane(factory.log, name);
         pane->heard = &heard;
-        EXPECT_EQ(backdrop->transientPanes.Add(pane), kSuccess);
+        std::unique_ptr<CBackdropPane> kept(pane);
+        EXPECT_EQ(backdrop->Panes().KeepReference(kept), kSuccess);
         return pane;
     }
 };
@@ -136,10 +139,10 @@ TEST_F(BackdropMessagesTest, SteppedAsideIsAnsweredAsAQuery) {
     backdrop->HandleMessage(kMsgBackdrop103D, nullptr, reinterpret_cast<intptr_t>(&answer), 0);
     EXPECT_EQ(answer, 0);
     RecordingPane aside(factory.log, "aside");
-    ASSERT_EQ(backdrop->steppedAside.Add(&aside), kSuccess);
+    ASSERT_EQ(BackdropProbe(backdrop).steppedAside.Add(&aside), kSuccess);
     backdrop->HandleMessage(kMsgBackdrop103D, nullptr, reinterpret_cast<intptr_t>(&answer), 0);
     EXPECT_EQ(answer, 1);
-    backdrop->steppedAside.RemoveAll();
+    BackdropProbe(backdrop).steppedAside.RemoveAll();
 }
 
 TEST_F(BackdropMessagesTest, TheTransientPaneAtAnIndexLeavesThePaneWordAloneOutside) {
@@ -181,17 +184,17 @@ TEST_F(BackdropWithoutPromptTest, WithoutASavePromptTheAnswerIsTwo) {
 }
 
 TEST_F(BackdropMessagesTest, TheCancelAnswerClearsThePendingActionOnlyForANewPainting) {
-    backdrop->pendingAction = 1;
+    backdrop->SetPendingAction(1);
     EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001F, nullptr, 1, 1), 0);
-    EXPECT_EQ(backdrop->pendingAction, 1);
+    EXPECT_EQ(backdrop->PendingAction(), 1);
     EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001F, nullptr, 2, 1), 0);
-    EXPECT_EQ(backdrop->pendingAction, 0);
+    EXPECT_EQ(backdrop->PendingAction(), 0);
 }
 
 TEST_F(BackdropMessagesTest, DoNotSaveRunsEachAction) {
     // 2: a new painting without asking again.
     factory.log.clear();
-    backdrop->pendingAction = 1;
+    backdrop->SetPendingAction(1);
     EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001E, nullptr, 2, 1), 0);
     const std::string shown = PaneName(CPaneKind::kNewFile) + " show";
     bool newShown = false;
@@ -205,7 +208,7 @@ TEST_F(BackdropMessagesTest, DoNotSaveRunsEachAction) {
 
     // 4: the download pane hears of the quit, the painting counts as saved, the program quits.
     ASSERT_EQ(backdrop->CreateUpdatePanes(), kSuccess);
-    backdrop->pendingAction = 1;
+    backdrop->SetPendingAction(1);
     heard.clear();
     int32_t savedFlag = -1;
     backbone.onMessage = [&](uint32_t id, int64_t param) {

@@ -10,6 +10,7 @@
 #include "framework/core/time/CTimeStep.h"
 #include "framework/shell/CAppMac.h"
 #include "tests/app/core/backdrop/BackdropFixture.h"
+#include "tests/support/BackdropProbe.h"
 
 namespace backdroppanes {
 
@@ -45,33 +46,33 @@ using startuptest::RecordingPane;
 TEST_F(PanesTest, HidingEveryPaneAndSteppingAsideExcludeEachOther) {
     RecordingPane* swatches = Docked(CPaneKind::kSwatchFloater);
     ASSERT_EQ(backdrop->FadePanes(0, 1, 0), kSuccess);
-    EXPECT_EQ(backdrop->steppedAside.size, backdrop->paneList.size);
+    EXPECT_EQ(BackdropProbe(backdrop).steppedAside.size, backdrop->Panes().Docked().size);
     EXPECT_EQ(factory.log.front(), "pane0 step aside 1");
-    EXPECT_EQ(backdrop->resizeGrip == nullptr || !backdrop->resizeGrip->IsVisible(), true);
+    EXPECT_EQ(BackdropProbe(backdrop).resizeGrip == nullptr || !BackdropProbe(backdrop).resizeGrip->IsVisible(), true);
 
     // While panes stand aside, hiding and restoring every pane do nothing.
     ASSERT_EQ(backdrop->HideAllPanes(1), kSuccess);
-    EXPECT_EQ(backdrop->panesHidden, 0);
+    EXPECT_EQ(backdrop->PanesHidden(), 0);
     EXPECT_EQ(swatches->root.IsVisible(), 1);
-    EXPECT_EQ(backdrop->hiddenPanes.size, 0);
+    EXPECT_EQ(BackdropProbe(backdrop).hiddenPanes.size, 0);
 
     ASSERT_EQ(backdrop->FadePanes(1, 1, 0), kSuccess);
-    EXPECT_EQ(backdrop->steppedAside.size, 0);
+    EXPECT_EQ(BackdropProbe(backdrop).steppedAside.size, 0);
     EXPECT_EQ(factory.log.back(), "pane17 restore 1");
 
     ASSERT_EQ(backdrop->HideAllPanes(0), kSuccess);
-    EXPECT_EQ(backdrop->panesHidden, 1);
+    EXPECT_EQ(backdrop->PanesHidden(), 1);
     EXPECT_EQ(swatches->root.IsVisible(), 0);
-    EXPECT_EQ(backdrop->hiddenPanes.size, backdrop->paneList.size);
-    EXPECT_EQ(backdrop->hiddenPanesNotice->IsVisible(), 1);
-    EXPECT_EQ(backdrop->hiddenPanesNotice->GetOpacity(), 255);
-    EXPECT_FLOAT_EQ(Clock(backdrop->hiddenPanesNotice)->start, 2255.0f);
+    EXPECT_EQ(BackdropProbe(backdrop).hiddenPanes.size, backdrop->Panes().Docked().size);
+    EXPECT_EQ(BackdropProbe(backdrop).hiddenPanesNotice->IsVisible(), 1);
+    EXPECT_EQ(BackdropProbe(backdrop).hiddenPanesNotice->GetOpacity(), 255);
+    EXPECT_FLOAT_EQ(Clock(BackdropProbe(backdrop).hiddenPanesNotice)->start, 2255.0f);
 
     ASSERT_EQ(backdrop->ToggleAllPanes(0), kSuccess);
-    EXPECT_EQ(backdrop->panesHidden, 0);
+    EXPECT_EQ(backdrop->PanesHidden(), 0);
     EXPECT_EQ(swatches->root.IsVisible(), 1);
-    EXPECT_EQ(backdrop->hiddenPanesNotice->IsVisible(), 0);
-    EXPECT_FLOAT_EQ(Clock(backdrop->hiddenPanesNotice)->start, 0.0f);
+    EXPECT_EQ(BackdropProbe(backdrop).hiddenPanesNotice->IsVisible(), 0);
+    EXPECT_FLOAT_EQ(Clock(BackdropProbe(backdrop).hiddenPanesNotice)->start, 0.0f);
 }
 
 TEST_F(PanesTest, APaneThatCannotRestoreStaysHiddenAndIsForgotten) {
@@ -79,55 +80,55 @@ TEST_F(PanesTest, APaneThatCannotRestoreStaysHiddenAndIsForgotten) {
     controls->canRestore = 0;
     Docked(CPaneKind::kMenuBar)->shown = 0;
     ASSERT_EQ(backdrop->HideAllPanes(0), kSuccess);
-    EXPECT_EQ(backdrop->hiddenPanes.size, backdrop->paneList.size - 1);
+    EXPECT_EQ(BackdropProbe(backdrop).hiddenPanes.size, backdrop->Panes().Docked().size - 1);
     // A pane that shows itself while all are hidden is kept for later, once.
     backdrop->RememberHiddenPane(Docked(CPaneKind::kMenuBar));
     backdrop->RememberHiddenPane(Docked(CPaneKind::kMenuBar));
-    EXPECT_EQ(backdrop->hiddenPanes.size, backdrop->paneList.size);
+    EXPECT_EQ(BackdropProbe(backdrop).hiddenPanes.size, backdrop->Panes().Docked().size);
 
     ASSERT_EQ(backdrop->RestorePanes(0), kSuccess);
     EXPECT_EQ(controls->root.IsVisible(), 0);
     EXPECT_EQ(Docked(CPaneKind::kToolbox)->root.IsVisible(), 1);
-    EXPECT_EQ(backdrop->hiddenPanes.size, 0);
+    EXPECT_EQ(BackdropProbe(backdrop).hiddenPanes.size, 0);
     // Not while the panes are shown.
     backdrop->RememberHiddenPane(controls);
-    EXPECT_EQ(backdrop->hiddenPanes.size, 0);
+    EXPECT_EQ(BackdropProbe(backdrop).hiddenPanes.size, 0);
 }
 
 TEST_F(PanesTest, AStrokeHidesThePanesItPassesUnderUntilItEnds) {
     RecordingPane* first = Docked(CPaneKind::kColourPicker);
     RecordingPane* second = Docked(CPaneKind::kToolPicker);
-    for (int32_t i = 0; i < backdrop->paneWidgetList.size; ++i)
-        (void)backdrop->paneWidgetList.data[i]->SetPosition(-500, -500, 0);
+    for (int32_t i = 0; i < backdrop->Panes().DockedWidgets().size; ++i)
+        (void)backdrop->Panes().DockedWidgets().data[i]->SetPosition(-500, -500, 0);
     first->root.bounds = zCRect(100, 100, 300, 300);
     second->root.bounds = zCRect(200, 200, 400, 400);
     ASSERT_EQ(backdrop->CollectPaneRects(), kSuccess);
-    ASSERT_EQ(backdrop->paneRects.size, backdrop->paneWidgetList.size);
+    ASSERT_EQ(BackdropProbe(backdrop).paneRects.size, backdrop->Panes().DockedWidgets().size);
 
     ASSERT_EQ(backdrop->HidePanesAtPoint(zCPoint(250, 250)), kSuccess);
     EXPECT_EQ(first->root.IsVisible(), 0);
     EXPECT_EQ(second->root.IsVisible(), 0);
-    EXPECT_EQ(backdrop->coveredWidgets.size, 2);
+    EXPECT_EQ(BackdropProbe(backdrop).coveredWidgets.size, 2);
     // Moving on leaves them hidden; the edge counts as inside.
     ASSERT_EQ(backdrop->HidePanesAtPoint(zCPoint(600, 600)), kSuccess);
     ASSERT_EQ(backdrop->HidePanesAtPoint(zCPoint(400, 400)), kSuccess);
     EXPECT_EQ(first->root.IsVisible(), 0);
-    EXPECT_EQ(backdrop->coveredWidgets.size, 2);
+    EXPECT_EQ(BackdropProbe(backdrop).coveredWidgets.size, 2);
 
     ASSERT_EQ(backdrop->RestoreCoveredWidgets(), kSuccess);
     EXPECT_EQ(first->root.IsVisible(), 1);
     EXPECT_EQ(second->root.IsVisible(), 1);
-    EXPECT_EQ(backdrop->coveredWidgets.size, 0);
+    EXPECT_EQ(BackdropProbe(backdrop).coveredWidgets.size, 0);
 
     // With every pane hidden a stroke hides nothing of its own.
     ASSERT_EQ(backdrop->HideAllPanes(0), kSuccess);
     ASSERT_EQ(backdrop->HidePanesAtPoint(zCPoint(250, 250)), kSuccess);
-    EXPECT_EQ(backdrop->coveredWidgets.size, 0);
+    EXPECT_EQ(BackdropProbe(backdrop).coveredWidgets.size, 0);
 }
 
 TEST_F(PanesTest, TheRectanglesLieInTheCanvasViewAndAFramedPaneGrowsAroundItsCells) {
-    for (int32_t i = 0; i < backdrop->paneWidgetList.size; ++i)
-        (void)backdrop->paneWidgetList.data[i]->SetPosition(-500, -500, 0);
+    for (int32_t i = 0; i < backdrop->Panes().DockedWidgets().size; ++i)
+        (void)backdrop->Panes().DockedWidgets().data[i]->SetPosition(-500, -500, 0);
     RecordingPane* framed = Docked(CPaneKind::kSwatchFloater);
     framed->root.resourceId = 7000;
     framed->root.bounds = zCRect(900, 600, 1100, 700);
@@ -136,9 +137,9 @@ TEST_F(PanesTest, TheRectanglesLieInTheCanvasViewAndAFramedPaneGrowsAroundItsCel
     ASSERT_EQ(framed->root.AddChild(cells, 0), kSuccess);
     cells->bounds = zCRect(20, 30, 60, 50);
     ASSERT_EQ(backdrop->CollectPaneRects(), kSuccess);
-    const int32_t index = backdrop->paneList.size - 2;
-    ASSERT_EQ(backdrop->paneList.data[index], framed);
-    const zCRect r = backdrop->paneRects.data[index];
+    const int32_t index = backdrop->Panes().Docked().size - 2;
+    ASSERT_EQ(backdrop->Panes().Docked().data[index], framed);
+    const zCRect r = BackdropProbe(backdrop).paneRects.data[index];
     EXPECT_EQ(r.left, 910);
     EXPECT_EQ(r.top, 620);
     EXPECT_EQ(r.right, 970);
@@ -147,7 +148,7 @@ TEST_F(PanesTest, TheRectanglesLieInTheCanvasViewAndAFramedPaneGrowsAroundItsCel
     // A pane reaching past the view is cut at its edge.
     Docked(CPaneKind::kToolbox)->root.bounds = zCRect(1000, 700, 1200, 900);
     ASSERT_EQ(backdrop->CollectPaneRects(), kSuccess);
-    const zCRect cut = backdrop->paneRects.data[index + 1];
+    const zCRect cut = BackdropProbe(backdrop).paneRects.data[index + 1];
     EXPECT_EQ(cut.right, 1024);
     EXPECT_EQ(cut.bottom, 768);
 }
@@ -159,7 +160,7 @@ TEST_F(PanesTest, TheNoticesStayOpaqueThenFadeOutAndAShownNoticeIsNotRestarted) 
         float start;
     } rows[] = {{"hidden-panes notice", false, 2255.0f}, {"notice overlay", true, 1755.0f}};
     for (const Row& row : rows) {
-        CWidget* notice = row.overlay ? backdrop->noticeOverlay : backdrop->hiddenPanesNotice;
+        CWidget* notice = row.overlay ? BackdropProbe(backdrop).noticeOverlay : BackdropProbe(backdrop).hiddenPanesNotice;
         const zResult started = row.overlay ? backdrop->ShowNoticeOverlay() : backdrop->HideAllPanes(0);
         ASSERT_EQ(started, kSuccess);
         ASSERT_EQ(notice->IsVisible(), 1) << row.name;
@@ -196,9 +197,9 @@ TEST_F(PanesTest, SetSizeKeepsAtLeastThirtyAndThePaintingsMiddle) {
     zCPoint after;
     Query(MsgTo::kBackbone, kMsgMoveView, nullptr, &after);
     EXPECT_EQ(zCPoint(450, 350) - after, middle);
-    ASSERT_NE(backdrop->stencilMask, nullptr);
-    EXPECT_EQ(backdrop->stencilMask->width, 900);
-    EXPECT_EQ(backdrop->stencilMask->height, 700);
+    ASSERT_NE(BackdropProbe(backdrop).stencilMask, nullptr);
+    EXPECT_EQ(BackdropProbe(backdrop).stencilMask->width, 900);
+    EXPECT_EQ(BackdropProbe(backdrop).stencilMask->height, 700);
     // Every docked pane hears of the change.
     const std::vector<uint32_t>& heard = Docked(CPaneKind::kToolbox)->messages;
     EXPECT_NE(std::find(heard.begin(), heard.end(), kMsgPaneReposition.id), heard.end());
@@ -206,7 +207,7 @@ TEST_F(PanesTest, SetSizeKeepsAtLeastThirtyAndThePaintingsMiddle) {
     ASSERT_EQ(backdrop->SetSize(10, 10, 0), kSuccess);
     EXPECT_EQ(backdrop->GetWidth(), 30);
     EXPECT_EQ(backdrop->GetHeight(), 30);
-    EXPECT_EQ(backdrop->stencilMask->width, 30);
+    EXPECT_EQ(BackdropProbe(backdrop).stencilMask->width, 30);
     ASSERT_EQ(backdrop->SetSize(31, 31, 0), kSuccess);
     EXPECT_EQ(backdrop->GetWidth(), 31);
 }
@@ -263,7 +264,7 @@ TEST_F(PanesTest, TheResizeGripStopsAtTwoHundred) {
         release.pointer.kind = 2;
         shell->NoteHeldInput(release);
     };
-    EXPECT_EQ(CPGXBackdrop::OnResizeGripDown(reinterpret_cast<uintptr_t>(backdrop), backdrop->resizeGrip, nullptr,
+    EXPECT_EQ(CPGXBackdrop::OnResizeGripDown(reinterpret_cast<uintptr_t>(backdrop), BackdropProbe(backdrop).resizeGrip, nullptr,
                                              nullptr),
               kSuccess);
     ASSERT_GE(sizes.size(), 4u);
@@ -277,7 +278,7 @@ TEST_F(PanesTest, TheNewPaintingPaneWaitsForTheSavePromptWhenThereAreChanges) {
     int32_t modified = 1;
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &modified), kSuccess);
     ASSERT_EQ(backdrop->ShowNewFilePane(0), kSuccess);
-    EXPECT_EQ(backdrop->pendingAction, 1);
+    EXPECT_EQ(backdrop->PendingAction(), 1);
     // The save prompt opened for a new painting; the new-painting pane did not.
     ASSERT_FALSE(factory.log.empty());
     EXPECT_EQ(factory.log.back(), "pane4 show 11 2");
@@ -299,26 +300,26 @@ TEST_F(PanesTest, ReferencePanesAreKeptInOrderAndForgottenWhenClosed) {
     int32_t unsaved = 0;
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &unsaved), kSuccess);
     for (int64_t size : {40, 50, 60}) ASSERT_EQ(backdrop->AddReferencePaneFromData(nullptr, size), kSuccess);
-    ASSERT_EQ(backdrop->transientPanes.size, 3);
+    ASSERT_EQ(backdrop->Panes().References().size, 3);
     EXPECT_NE(std::find(factory.log.begin(), factory.log.end(), "pane29 load 50"), factory.log.end());
 
     // A pane that cannot be made is deleted and leaves the list as it was.
     factory.refusing = {CPaneKind::kReference};
     EXPECT_EQ(backdrop->AddReferencePaneFromData(nullptr, 70), kCreateObjectError);
-    EXPECT_EQ(backdrop->transientPanes.size, 3);
+    EXPECT_EQ(backdrop->Panes().References().size, 3);
     EXPECT_EQ(factory.log.back(), "pane29 deleted");
 
-    CBackdropPane* first = backdrop->transientPanes.data[0];
-    CBackdropPane* middle = backdrop->transientPanes.data[1];
-    CBackdropPane* last = backdrop->transientPanes.data[2];
+    CBackdropPane* first = backdrop->Panes().References().data[0];
+    CBackdropPane* middle = backdrop->Panes().References().data[1];
+    CBackdropPane* last = backdrop->Panes().References().data[2];
     ASSERT_EQ(backdrop->CloseTransientPanes(middle, 0), kSuccess);
-    ASSERT_EQ(backdrop->transientPanes.size, 2);
-    EXPECT_EQ(backdrop->transientPanes.data[1], last);
+    ASSERT_EQ(backdrop->Panes().References().size, 2);
+    EXPECT_EQ(backdrop->Panes().References().data[1], last);
     int32_t modified = 0;
     ASSERT_EQ(Query(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &modified), kSuccess);
     EXPECT_EQ(modified, 1);
     ASSERT_EQ(backdrop->CloseTransientPanes(nullptr, 0), kSuccess);
-    EXPECT_EQ(backdrop->transientPanes.size, 0);
+    EXPECT_EQ(backdrop->Panes().References().size, 0);
     // The panes delete themselves once hidden; the recording ones are left to the test.
     EXPECT_EQ(factory.log.back(), "pane29 hide");
     for (CBackdropPane* pane : {first, middle, last}) delete pane;

@@ -230,7 +230,7 @@ TEST_F(FileCommandsTest, OpeningOverUnsavedChangesAsksFirstAndOpensThePendingFil
     const zCFRef wanted(zCString(u"/paintings/wanted.kvp"));
     ASSERT_EQ(backdrop->OpenPainting(&wanted, 0), kSuccess);
     EXPECT_TRUE(backbone.With(kMsgBackbone0004).empty());
-    EXPECT_EQ(backdrop->pendingAction, 1);
+    EXPECT_EQ(backdrop->PendingAction(), 1);
     // The save prompt was shown for action 1.
     ASSERT_FALSE(factory.log.empty());
     EXPECT_EQ(factory.log.back(), "pane4 show 11 1");
@@ -373,7 +373,7 @@ TEST_F(FileCommandsTest, OpeningAnImageOverUnsavedChangesAsksWithActionThree) {
     backbone.modified = 1;
     ASSERT_EQ(backdrop->OpenImageFile(0), kSuccess);
     EXPECT_TRUE(dialogs.opens.empty());
-    EXPECT_EQ(backdrop->pendingAction, 1);
+    EXPECT_EQ(backdrop->PendingAction(), 1);
     EXPECT_EQ(factory.log.back(), "pane4 show 11 3");
 }
 
@@ -409,7 +409,7 @@ TEST_F(FileCommandsTest, AFileThatIsNoImageIsToldAndChangesNothing) {
         EXPECT_EQ(Project().width, 60) << row.name;
         EXPECT_EQ(Project().height, 40) << row.name;
         EXPECT_EQ(app.GetBackbone()->GetCanvas()->layerManager.CountAll(), layers) << row.name;
-        EXPECT_EQ(backdrop->transientPanes.size, 0) << row.name;
+        EXPECT_EQ(backdrop->Panes().References().size, 0) << row.name;
     }
     // A stencil from it is told through the framework's report with the image text.
     alerts.shown.clear();
@@ -566,7 +566,7 @@ TEST_F(FileCommandsTest, AReferenceImageOpensInItsOwnPane) {
     filecommands::FilesBackbone backbone;
     ChooseOpen(WriteImage("model.png", 16, 16));
     ASSERT_EQ(backdrop->OpenReferenceImage(nullptr), kSuccess);
-    ASSERT_EQ(backdrop->transientPanes.size, 1);
+    ASSERT_EQ(backdrop->Panes().References().size, 1);
     EXPECT_EQ(backbone.With(kMsgDocumentModified).size(), 1u);
     EXPECT_EQ(factory.log.front(), "pane29 create");
     EXPECT_EQ(factory.log[1].rfind("pane29 show 11 ", 0), 0u);
@@ -575,7 +575,7 @@ TEST_F(FileCommandsTest, AReferenceImageOpensInItsOwnPane) {
     factory.refusing.insert(CPaneKind::kReference);
     const zCFRef again(filecommands::FilesUtf(docs.File("model.png")));
     ASSERT_EQ(backdrop->OpenReferenceImage(&again), kSuccess);
-    EXPECT_EQ(backdrop->transientPanes.size, 1);
+    EXPECT_EQ(backdrop->Panes().References().size, 1);
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].text, Text(0xB2D05E16));
     EXPECT_EQ(factory.log.back(), "pane29 deleted");

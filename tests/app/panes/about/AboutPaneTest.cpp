@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/panes/PaneKinds.h"
 #include "app/panes/about/CKV2About.h"
 #include "framework/core/text/zCStringTable.h"
 #include "framework/host/fake/FakeLauncher.h"
@@ -72,7 +73,7 @@ protected:
 
     CKV2About* Open() {
         EXPECT_EQ(harness.backdrop->ShowAboutPane(), kSuccess);
-        auto* about = dynamic_cast<CKV2About*>(harness.backdrop->Pane(CPaneKind::kAbout));
+        auto* about = PaneIn<CKV2About>(harness.backdrop);
         EXPECT_NE(about, nullptr);
         return about;
     }
@@ -165,13 +166,13 @@ TEST_F(AboutPaneTest, KeysAndTheCloseButtonHideIt) {
     for (int32_t key : {13, 27}) {
         CKV2About* about = Open();
         ASSERT_NE(about, nullptr);
-        EXPECT_EQ(harness.backdrop->modalPaneCount, 1);
+        EXPECT_EQ(harness.backdrop->ModalPaneCount(), 1);
         zHandledCell handled = 0;
         (void)harness.backdrop->DispatchKeyDown(&handled, 'x');
         EXPECT_TRUE(about->IsShown());
         (void)harness.backdrop->DispatchKeyDown(&handled, key);
         EXPECT_FALSE(about->IsShown()) << key;
-        EXPECT_EQ(harness.backdrop->modalPaneCount, 0);
+        EXPECT_EQ(harness.backdrop->ModalPaneCount(), 0);
         EXPECT_EQ(harness.backdrop->captureStack.size, 0);
     }
     CKV2About* about = Open();

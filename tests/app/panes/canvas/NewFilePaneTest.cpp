@@ -14,6 +14,7 @@
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/paper/CCanvasInfo.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/canvas/CKV2GrainPicker.h"
 #include "app/panes/canvas/CNewFile.h"
 #include "app/panes/canvas/PaintingSize.h"
@@ -34,8 +35,8 @@ class NewFilePaneFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
-        pane = dynamic_cast<CNewFile*>(harness.backdrop->Pane(CPaneKind::kNewFile));
-        picker = dynamic_cast<CKV2GrainPicker*>(harness.backdrop->Pane(CPaneKind::kGrainPicker));
+        pane = PaneIn<CNewFile>(harness.backdrop);
+        picker = PaneIn<CKV2GrainPicker>(harness.backdrop);
         ASSERT_NE(pane, nullptr);
         ASSERT_NE(picker, nullptr);
         NewPainting(720, 720);

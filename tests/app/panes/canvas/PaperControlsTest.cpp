@@ -13,6 +13,7 @@
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/paper/CCanvasInfo.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/canvas/CKV2PaperControls.h"
 #include "app/panes/colour/ColourPickerMessages.h"
 #include "app/panes/kit/CKV2Control.h"
@@ -32,7 +33,7 @@ class PaperControlsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
-        pane = dynamic_cast<CKV2PaperControls*>(harness.backdrop->Pane(CPaneKind::kPaperControls));
+        pane = PaneIn<CKV2PaperControls>(harness.backdrop);
         ASSERT_NE(pane, nullptr);
         CProjectInfo project(800, 600, zCString(u"paper"), zCString(u""), 0);
         CWindowBase* tag = harness.Shell().currentWindow;

@@ -15,6 +15,7 @@
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/canvas/CKV2ResizePane.h"
 #include "app/panes/canvas/PaintingSize.h"
 #include "app/panes/kit/CKV2Control.h"
@@ -58,7 +59,7 @@ protected:
     void Open(int32_t width, int32_t height, int32_t mode) {
         NewPainting(width, height);
         ASSERT_EQ(harness.backdrop->ShowResizePane(mode), kSuccess);
-        pane = dynamic_cast<CKV2ResizePane*>(harness.backdrop->Pane(CPaneKind::kResize));
+        pane = PaneIn<CKV2ResizePane>(harness.backdrop);
         ASSERT_NE(pane, nullptr);
         harness.RunFor(1000);
         ASSERT_TRUE(pane->IsShown());

@@ -9,6 +9,7 @@
 
 #include "app/core/CoreMessages.h"
 #include "app/paint/PaintMessages.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/colour/CColPick.h"
 #include "app/panes/colour/CKV2NumericColPick.h"
 #include "app/panes/kit/CKV2Button.h"
@@ -85,7 +86,7 @@ TEST(ColourPickerStartTest, TheWindowShowsThePickerInItsBottomRightCornerAtStart
     PaneHarness harness;
     ASSERT_EQ(harness.Started(), kSuccess);
     harness.backdrop->paneAnimationEnabled = 0;
-    auto* pick = dynamic_cast<CColPick*>(harness.backdrop->Pane(CPaneKind::kColourPicker));
+    auto* pick = PaneIn<CColPick>(harness.backdrop);
     ASSERT_NE(pick, nullptr);
     ASSERT_NE(pick->rootWidget, nullptr);
     EXPECT_TRUE(pick->IsShown());
@@ -115,7 +116,7 @@ TEST(ColourPickerStartTest, TheWindowShowsThePickerInItsBottomRightCornerAtStart
     CWidget* menuButton = pick->rootWidget->FindById(kColPickMenuButtonId);
     ASSERT_NE(menuButton, nullptr);
     (void)harness.Click(PaneHarness::CentreOf(menuButton));
-    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    auto* popups = PaneIn<CKV2PopupManager>(harness.backdrop);
     ASSERT_NE(popups, nullptr);
     ASSERT_EQ(popups->openMenus.size, 1);
     EXPECT_EQ(popups->openMenus.data[0]->descriptionId, kColPickMenuId);
@@ -256,7 +257,7 @@ TEST_F(ColourPickerTest, SwatchOpensTheNumericPickerOnlyWhenReleasedOverIt) {
     (void)harness.Click(centre, 3, [this](int) { harness.Shell().mouse = zCPoint(5, 5); });
     EXPECT_EQ(harness.backdrop->Pane(CPaneKind::kNumericColourPicker), nullptr);
     (void)harness.Click(centre, 2);
-    auto* numeric = dynamic_cast<CKV2NumericColPick*>(harness.backdrop->Pane(CPaneKind::kNumericColourPicker));
+    auto* numeric = PaneIn<CKV2NumericColPick>(harness.backdrop);
     ASSERT_NE(numeric, nullptr);
     EXPECT_TRUE(numeric->IsShown());
     // Its bottom-right corner lies 10 pixels inside the swatch's top-left corner.
@@ -345,7 +346,7 @@ TEST_F(ColourPickerTest, MenuTicksTheModeAndDisablesTheTracingItem) {
     int32_t picking = 0;
     (void)Send(MsgTo::kBackbone, kMsgTracingColourPick, nullptr, &picking);
     ASSERT_EQ(pick->ShowMenu(), kSuccess);
-    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    auto* popups = PaneIn<CKV2PopupManager>(harness.backdrop);
     ASSERT_NE(popups, nullptr);
     ASSERT_GE(popups->menus.size, 1);
     CKV2PopupMenu* menu = popups->menus.data[0];

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/panes/PaneKinds.h"
 #include "app/panes/colour/CColPick.h"
 #include "tests/support/PaneHarness.h"
 
@@ -12,7 +13,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
-        pick = dynamic_cast<CColPick*>(harness.backdrop->Pane(CPaneKind::kColourPicker));
+        pick = PaneIn<CColPick>(harness.backdrop);
         ASSERT_NE(pick, nullptr);
         ASSERT_NE(pick->wheel, nullptr);
         if (!pick->IsShown()) {

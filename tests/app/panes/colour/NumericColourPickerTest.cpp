@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panes/PaneKinds.h"
 #include "app/panes/colour/CKV2NumericColPick.h"
 #include "app/panes/colour/ColourPickerMessages.h"
 #include "app/panes/kit/CKV2TextEdit.h"
@@ -35,7 +36,7 @@ protected:
             return 0;
         };
         ASSERT_EQ(harness.backdrop->ShowNumericColourPicker(&owner, zCPoint(600, 500), 3, 0xFF336699u), kSuccess);
-        pick = dynamic_cast<CKV2NumericColPick*>(harness.backdrop->Pane(CPaneKind::kNumericColourPicker));
+        pick = PaneIn<CKV2NumericColPick>(harness.backdrop);
         ASSERT_NE(pick, nullptr);
         ASSERT_TRUE(pick->IsShown());
         ASSERT_EQ(pick->fields.size, kChannelCount);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/dials/CKV2PieWidget.h"
 #include "app/panes/dials/CKV2RadialControl.h"
@@ -253,7 +254,7 @@ TEST_F(DialTest, AClickOnTheValueTextTypesTheValueInTheTextPrompt) {
     ASSERT_EQ(dial->Attach(widget, &owner, &labelId, -1), kSuccess);
     float start = 0.4f;
     ASSERT_EQ(dial->HandleMessage(kMsgControlSetValue, &owner, reinterpret_cast<intptr_t>(&start), 1), 0);
-    auto* prompt = dynamic_cast<CStringPrompt*>(harness.backdrop->Pane(CPaneKind::kStringPrompt));
+    auto* prompt = PaneIn<CStringPrompt>(harness.backdrop);
     ASSERT_NE(prompt, nullptr);
     const zCPoint at = PaneHarness::CentreOf(widget->FindById(kDialValueAreaId));
     for (const int32_t key : {27, 13}) {
@@ -436,7 +437,7 @@ TEST_F(DialTest, TheSelectorsMenuComesFromTheBackdropsPopupManager) {
     ASSERT_EQ(selector->Attach(widget, &owner, &property, static_cast<int32_t>(property.stringId)), kSuccess);
     float one = 1;
     ASSERT_EQ(selector->HandleMessage(kMsgControlSetValue, &owner, reinterpret_cast<intptr_t>(&one), 1), 0);
-    auto* manager = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    auto* manager = PaneIn<CKV2PopupManager>(harness.backdrop);
     ASSERT_NE(manager, nullptr);
     harness.Click(PaneHarness::CentreOf(widget->FindById(kDialValueAreaId)));
     ASSERT_EQ(manager->openMenus.size, 1);

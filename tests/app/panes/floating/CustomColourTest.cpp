@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/colour/CColPick.h"
 #include "app/panes/floating/CKV2CustomColour.h"
 #include "framework/FileIO/zCFPath.h"
@@ -29,11 +30,11 @@ public:
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
         std::filesystem::create_directories(harness.config_.File("data"));
-        picker = dynamic_cast<CColPick*>(harness.backdrop->Pane(CPaneKind::kColourPicker));
+        picker = PaneIn<CColPick>(harness.backdrop);
     }
     CKV2CustomColour* Open() {
         EXPECT_EQ(harness.backdrop->ShowCustomColourPane(), kSuccess);
-        auto* pane = dynamic_cast<CKV2CustomColour*>(harness.backdrop->Pane(CPaneKind::kCustomColour));
+        auto* pane = PaneIn<CKV2CustomColour>(harness.backdrop);
         EXPECT_NE(pane, nullptr);
         return pane;
     }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/panes/PaneKinds.h"
 #include "app/panes/colour/ColourPickerMessages.h"
 #include "app/panes/floating/CKV2FloatingColour.h"
 #include "framework/imaging/image/CImNav.h"
@@ -48,7 +49,7 @@ public:
         harness.step = nullptr;
         harness.Shell().leftHeldFor = 0;
         EXPECT_EQ(shown, kSuccess);
-        return dynamic_cast<CKV2FloatingColour*>(harness.backdrop->Pane(CPaneKind::kFloatingColour));
+        return PaneIn<CKV2FloatingColour>(harness.backdrop);
     }
     CWidget* Widget(CKV2FloatingColour* pane, uint32_t id) { return pane->rootWidget->FindById(id); }
     zCPoint Centre(CKV2FloatingColour* pane, uint32_t id) { return PaneHarness::CentreOf(Widget(pane, id)); }

@@ -50,7 +50,7 @@ TEST_F(ModalMenusTest, TheMenusStayGreyUntilTheLastModalPaneIsHidden) {
     EXPECT_FALSE(MenuEnabled(fileMenu)) << "one modal pane is still shown";
     ModalPaneClosed(backdrop);
     EXPECT_TRUE(MenuEnabled(fileMenu));
-    EXPECT_EQ(backdrop->modalPaneCount, 0);
+    EXPECT_EQ(backdrop->ModalPaneCount(), 0);
     menuBar->menuManager = nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "framework/core/time/CTimeStep.h"
 #include "framework/widgets/transition/CTransitionWidget.h"
 #include "tests/app/panes/kit/KitFixture.h"
+#include "tests/support/BackdropProbe.h"
 #include "tests/support/ScopedTableText.h"
 #include "tests/support/TempFolder.h"
 
@@ -24,7 +25,7 @@ protected:
         KitTest::SetUp();
         harness.backdrop->paneAnimationEnabled = 0;
     }
-    int32_t Modal() { return harness.backdrop->modalPaneCount; }
+    int32_t Modal() { return harness.backdrop->ModalPaneCount(); }
     CWidget* CaptureTop() {
         auto& stack = harness.backdrop->captureStack;
         return stack.size > 0 ? stack.data[stack.size - 1] : nullptr;
@@ -85,7 +86,7 @@ TEST_F(PaneTest, ShowAndHideFollowTheirHooksAndTheModalCounter) {
     };
     for (const Row& row : rows) {
         SheetPane* pane = MakeSheet(1);
-        harness.backdrop->modalPaneCount = 0;
+        BackdropProbe(harness.backdrop).modalPaneCount = 0;
         pane->answers[row.hook] = row.answer;
         EXPECT_EQ(pane->Show(1, 0, 0, 0, nullptr), row.result) << row.name;
         EXPECT_EQ(pane->IsShown(), row.shown) << row.name;
@@ -117,7 +118,7 @@ TEST_F(PaneTest, HideFollowsItsHooks) {
     };
     for (const Row& row : rows) {
         SheetPane* pane = MakeSheet(1);
-        harness.backdrop->modalPaneCount = 0;
+        BackdropProbe(harness.backdrop).modalPaneCount = 0;
         ASSERT_EQ(pane->Show(0, 0, 0, 0, nullptr), kSuccess);
         pane->answers[row.hook] = row.answer;
         EXPECT_EQ(pane->Hide(0, 0, 7, 0), row.result) << row.name;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backbone/CPGXBackbone.h"
@@ -40,7 +41,7 @@ class LayerPanesFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
-        stack = dynamic_cast<CKV2LayerStack*>(harness.backdrop->Pane(CPaneKind::kLayerStack));
+        stack = PaneIn<CKV2LayerStack>(harness.backdrop);
         ASSERT_NE(stack, nullptr);
     }
     void NewPainting(int32_t width, int32_t height) {
@@ -407,7 +408,7 @@ TEST_F(LayerPanesFixture, InfoPaneEnablesByLayer) {
     ShowStack();
     const zCPoint at(700, 300);
     ASSERT_EQ(harness.backdrop->ShowLayerInfo(0, stack, at), kSuccess);
-    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    auto* info = PaneIn<CKV3LayerInfo>(harness.backdrop);
     ASSERT_NE(info, nullptr);
     const auto active = [info](uint32_t id) {
         for (int32_t i = 0; i < info->controls.size; ++i)
@@ -436,7 +437,7 @@ TEST_F(LayerPanesFixture, InfoPaneRowsLookAsTheyWork) {
     ShowStack();
     LayersUpTo(3);
     ASSERT_EQ(harness.backdrop->ShowLayerInfo(2, stack, zCPoint(700, 300)), kSuccess);
-    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    auto* info = PaneIn<CKV3LayerInfo>(harness.backdrop);
     ASSERT_NE(info, nullptr);
     CWidget* root = info->GetRootWidget();
     int32_t rows = 0;
@@ -476,7 +477,7 @@ TEST_F(LayerPanesFixture, InfoPaneStaysInsideTheWindow) {
     const int32_t height = harness.backdrop->GetHeight();
     for (const int32_t y : {height - 5, 3, 300}) {
         ASSERT_EQ(harness.backdrop->ShowLayerInfo(0, stack, zCPoint(700, y)), kSuccess);
-        auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+        auto* info = PaneIn<CKV3LayerInfo>(harness.backdrop);
         ASSERT_NE(info, nullptr);
         zCRect r = info->GetRootWidget()->bounds;
         info->GetRootWidget()->parent->RectToWindow(r);
@@ -496,7 +497,7 @@ TEST_F(LayerPanesFixture, TheOpacityPromptOfARowNearTheCornerOpensInsideTheWindo
     const int32_t width = harness.backdrop->GetWidth();
     const int32_t height = harness.backdrop->GetHeight();
     ASSERT_EQ(harness.backdrop->ShowLayerInfo(0, stack, zCPoint(width - 10, height - 5)), kSuccess);
-    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    auto* info = PaneIn<CKV3LayerInfo>(harness.backdrop);
     ASSERT_NE(info, nullptr);
     CWidget* button = info->GetRootWidget()->FindById(kInfoOpacityButtonId);
     ASSERT_NE(button, nullptr);
@@ -534,7 +535,7 @@ TEST_F(LayerPanesFixture, RenameIsSentOnce) {
     NewPainting(400, 300);
     ShowStack();
     ASSERT_EQ(harness.backdrop->ShowLayerInfo(0, stack, zCPoint(700, 300)), kSuccess);
-    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    auto* info = PaneIn<CKV3LayerInfo>(harness.backdrop);
     ASSERT_NE(info, nullptr);
     ASSERT_EQ(info->RenameLayer(zCString(u"sky")), kSuccess);
     EXPECT_EQ(NameOf(0), "sky");
@@ -549,7 +550,7 @@ TEST_F(LayerPanesFixture, TypedOpacityReachesTheLayer) {
     NewPainting(400, 300);
     ShowStack();
     ASSERT_EQ(harness.backdrop->ShowLayerInfo(0, stack, zCPoint(700, 300)), kSuccess);
-    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    auto* info = PaneIn<CKV3LayerInfo>(harness.backdrop);
     ASSERT_NE(info, nullptr);
     zCString text(u"50");
     (void)info->HandleMessage(kMsgControl1042.id, nullptr, reinterpret_cast<intptr_t>(&text), 1);
@@ -570,7 +571,7 @@ TEST_F(LayerPanesFixture, InfoPaneNamesTheBlendMode) {
     mode.id = kBadgeBlendIds[1];
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgLayerBlendMode, nullptr, &mode), kSuccess);
     ASSERT_EQ(harness.backdrop->ShowLayerInfo(1, stack, zCPoint(700, 300)), kSuccess);
-    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    auto* info = PaneIn<CKV3LayerInfo>(harness.backdrop);
     ASSERT_NE(info, nullptr);
     CWidget* field = info->GetRootWidget()->FindById(kInfoBlendFieldId);
     ASSERT_NE(field, nullptr);
@@ -596,7 +597,7 @@ TEST_F(LayerPanesFixture, InfoPaneBarsTakeTheirPresses) {
     ASSERT_NE(row, nullptr);
     harness.RunFor(500);
     (void)harness.Click(PaneHarness::CentreOf(row->FindById(kRowInfoId)));
-    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    auto* info = PaneIn<CKV3LayerInfo>(harness.backdrop);
     ASSERT_NE(info, nullptr);
     ASSERT_TRUE(info->IsShown());
     ASSERT_EQ(info->item, 1);
@@ -604,7 +605,7 @@ TEST_F(LayerPanesFixture, InfoPaneBarsTakeTheirPresses) {
     ASSERT_NE(blend, nullptr);
     (void)harness.Click(PaneHarness::CentreOf(blend));
     EXPECT_TRUE(info->IsShown());
-    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    auto* popups = PaneIn<CKV2PopupManager>(harness.backdrop);
     ASSERT_NE(popups, nullptr);
     EXPECT_EQ(popups->openMenus.size, 1) << "the blend menu did not open";
     (void)harness.KeyDown(27);
@@ -634,13 +635,13 @@ TEST_F(LayerPanesFixture, InfoPaneBlendMenuSetsTheMode) {
     ASSERT_NE(row, nullptr);
     harness.RunFor(500);
     (void)harness.Click(PaneHarness::CentreOf(row->FindById(kRowInfoId)));
-    auto* info = dynamic_cast<CKV3LayerInfo*>(harness.backdrop->Pane(CPaneKind::kLayerInfo));
+    auto* info = PaneIn<CKV3LayerInfo>(harness.backdrop);
     ASSERT_NE(info, nullptr);
     ASSERT_TRUE(info->IsShown());
     CWidget* blend = info->GetRootWidget()->FindById(kInfoBlendFieldId);
     ASSERT_NE(blend, nullptr);
     (void)harness.Click(PaneHarness::CentreOf(blend));
-    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    auto* popups = PaneIn<CKV2PopupManager>(harness.backdrop);
     ASSERT_NE(popups, nullptr);
     ASSERT_EQ(popups->openMenus.size, 1);
     CKV2PopupMenu* menu = popups->openMenus.data[0];
@@ -672,7 +673,7 @@ TEST_F(LayerPanesFixture, TransformPanelKeysCloseAndGiveTheToolBack) {
     for (const int32_t key : {13, 27}) {
         ASSERT_EQ(harness.backdrop->ShowLayerTransformPanel(0), kSuccess);
         harness.RunFor(600);
-        auto* panel = dynamic_cast<CKV3LayerTransformPanel*>(harness.backdrop->Pane(CPaneKind::kLayerTransform));
+        auto* panel = PaneIn<CKV3LayerTransformPanel>(harness.backdrop);
         ASSERT_NE(panel, nullptr);
         ASSERT_TRUE(panel->IsShown());
         int32_t tool = 0;
@@ -686,7 +687,7 @@ TEST_F(LayerPanesFixture, TransformPanelKeysCloseAndGiveTheToolBack) {
         EXPECT_FALSE(panel->IsShown()) << key;
         (void)Query(MsgTo::kBackbone, kMsgCurrentToolId, nullptr, &tool);
         EXPECT_EQ(tool, before) << key;
-        EXPECT_EQ(harness.backdrop->modalPaneCount, 0) << key;
+        EXPECT_EQ(harness.backdrop->ModalPaneCount(), 0) << key;
     }
 }
 
@@ -703,7 +704,7 @@ TEST_F(LayerPanesFixture, TransformPanelReturnAppliesEscapeDiscards) {
         ASSERT_EQ(backbone->GetUndoManager().CanUndo(), 0) << c.key;
         ASSERT_EQ(harness.backdrop->ShowLayerTransformPanel(0), kSuccess);
         harness.RunFor(600);
-        auto* panel = dynamic_cast<CKV3LayerTransformPanel*>(harness.backdrop->Pane(CPaneKind::kLayerTransform));
+        auto* panel = PaneIn<CKV3LayerTransformPanel>(harness.backdrop);
         ASSERT_NE(panel, nullptr);
         ASSERT_EQ(panel->Flip(1, 0), kSuccess);
         zHandledCell handled = 0;
@@ -718,7 +719,7 @@ TEST_F(LayerPanesFixture, TransformPanelReturnAppliesEscapeDiscards) {
 TEST_F(LayerPanesFixture, TransformHistoryStepsAndMirrors) {
     NewPainting(400, 300);
     ASSERT_EQ(harness.backdrop->ShowLayerTransformPanel(0), kSuccess);
-    auto* panel = dynamic_cast<CKV3LayerTransformPanel*>(harness.backdrop->Pane(CPaneKind::kLayerTransform));
+    auto* panel = PaneIn<CKV3LayerTransformPanel>(harness.backdrop);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->history.size(), 1u);
     ASSERT_EQ(panel->Flip(1, 0), kSuccess);
@@ -745,7 +746,7 @@ TEST_F(LayerPanesFixture, MenuItemsWithStringIdsAct) {
     EXPECT_EQ(Count(), 1) << "flatten from the pane menu";
 
     ASSERT_EQ(harness.backdrop->ShowLayerTransformPanel(0), kSuccess);
-    auto* panel = dynamic_cast<CKV3LayerTransformPanel*>(harness.backdrop->Pane(CPaneKind::kLayerTransform));
+    auto* panel = PaneIn<CKV3LayerTransformPanel>(harness.backdrop);
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(panel->OnPopupChosen(kTransformViewMenuId, static_cast<int32_t>(kViewFlipHorizontal)), kSuccess);
     EXPECT_EQ(GetInstalledRenderer()->GetTransform().mirrorH, 1) << "flip from the view menu";

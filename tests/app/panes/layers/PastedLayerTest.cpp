@@ -18,6 +18,7 @@
 #include "app/paint/layer/CLayerManager.h"
 #include "app/paint/layer/CSystemLayerClipboard.h"
 #include "app/paint/map/CPaintCellNav.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/layers/CKV2LayerStack.h"
 #include "app/panes/layers/LayerPaneMessages.h"
 #include "framework/host/fake/FakeClipboard.h"
@@ -34,7 +35,7 @@ class PastedLayer : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
-        stack = dynamic_cast<CKV2LayerStack*>(harness.backdrop->Pane(CPaneKind::kLayerStack));
+        stack = PaneIn<CKV2LayerStack>(harness.backdrop);
         ASSERT_NE(stack, nullptr);
         backbone = dynamic_cast<CPGXBackbone*>(GetGlobalBackbone());
         ASSERT_NE(backbone, nullptr);

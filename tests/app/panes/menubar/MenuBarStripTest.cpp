@@ -96,14 +96,14 @@ TEST_F(StripTest, TheZoomEntryAppliesATypedPercentageWithinItsLimits) {
         ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetZoom, nullptr, &start), kSuccess);
         ASSERT_EQ(bar->BeginZoomEntry(), kSuccess);
         EXPECT_TRUE(bar->zoomField->IsVisible());
-        EXPECT_EQ(harness.backdrop->modalPaneCount, 1);
+        EXPECT_EQ(harness.backdrop->ModalPaneCount(), 1);
         EXPECT_EQ(std::string(bar->zoomField->GetText().ToSystemCString()), "100");
         (void)bar->zoomField->SetText(zCString(c.typed), 0, 0);
         zHandledCell handled = 0;
         (void)CKV2MenuBar::OnZoomFieldKey(reinterpret_cast<uintptr_t>(bar), bar->zoomField, &handled, c.key);
         EXPECT_NE(handled, 0);
         EXPECT_FALSE(bar->zoomField->IsVisible());
-        EXPECT_EQ(harness.backdrop->modalPaneCount, 0);
+        EXPECT_EQ(harness.backdrop->ModalPaneCount(), 0);
         EXPECT_FLOAT_EQ(Zoom(), c.zoom == 0.0f ? 1.0f : c.zoom) << static_cast<int>(c.key);
         if (c.zoom != 0.0f) {
             zCString shown;
@@ -129,7 +129,7 @@ TEST_F(StripTest, AClickOutsideTheZoomFieldEndsTheEntryUnchanged) {
     (void)CKV2MenuBar::OnZoomFieldMessage(reinterpret_cast<uintptr_t>(bar), bar->zoomField, kCmdWidget0005, 0, 0);
     EXPECT_FALSE(bar->zoomField->IsVisible());
     EXPECT_FLOAT_EQ(Zoom(), 1.0f);
-    EXPECT_EQ(harness.backdrop->modalPaneCount, 0);
+    EXPECT_EQ(harness.backdrop->ModalPaneCount(), 0);
 }
 
 TEST_F(StripTest, AClickOnTheHandleTogglesThePlacement) {

@@ -13,6 +13,7 @@
 #include "app/paint/layer/CLayerBase.h"
 #include "app/paint/layer/CLayerManager.h"
 #include "app/core/menu/COSMenuManager.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/menubar/CKV2MenuBar.h"
 #include "framework/host/fake/FakeMenus.h"
 #include "tests/support/PaneHarness.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
-        bar = dynamic_cast<CKV2MenuBar*>(harness.backdrop->Pane(CPaneKind::kMenuBar));
+        bar = PaneIn<CKV2MenuBar>(harness.backdrop);
         ASSERT_NE(bar, nullptr);
         ASSERT_NE(bar->rootWidget, nullptr);
         ASSERT_NE(bar->platformMenus, nullptr);

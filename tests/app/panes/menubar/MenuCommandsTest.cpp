@@ -8,6 +8,7 @@
 #include <map>
 
 #include "app/core/app/CPGXApp.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/canvas/CKV2PaperControls.h"
 #include "app/panes/canvas/CKV2ResizePane.h"
 #include "app/panes/kit/CKV2Button.h"
@@ -243,7 +244,7 @@ TEST_F(MenuCommandsTest, LayerAndTracingRulesInBothFrontEnds) {
         // The drawn popup disables the same items.
         CKV2Control* view = bar->titles.data[2];
         ASSERT_EQ(bar->OpenTitleMenu(view), 2);
-        auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+        auto* popups = PaneIn<CKV2PopupManager>(harness.backdrop);
         ASSERT_NE(popups, nullptr);
         EXPECT_EQ(popups->GetMenuBarIndex(), static_cast<int32_t>(kViewMenuId));
         (void)popups->CloseAll();
@@ -339,7 +340,7 @@ std::map<uint32_t, ItemState> DrawnItems(CKV2PopupManager* popups) {
 // The platform menus and the drawn popups show the one state of a menu: every item the
 // state names is enabled and marked alike in both, whatever the answers behind it.
 TEST_F(MenuCommandsTest, BothFrontEndsShowTheSameStateForEveryItem) {
-    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    auto* popups = PaneIn<CKV2PopupManager>(harness.backdrop);
     ASSERT_NE(popups, nullptr);
     const auto compare = [&](const char* name) {
         for (int32_t t = 0; t < bar->titles.size; ++t) {
@@ -402,7 +403,7 @@ TEST_F(MenuCommandsTest, BothFrontEndsShowTheSameStateForEveryItem) {
 }
 
 TEST_F(MenuCommandsTest, TitlesOpenTheirMenuAsADrawnPopupUnderTheTitle) {
-    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    auto* popups = PaneIn<CKV2PopupManager>(harness.backdrop);
     ASSERT_NE(popups, nullptr);
     for (int32_t i = 0; i < bar->titles.size; ++i) {
         CKV2Control* title = bar->titles.data[i];
@@ -418,7 +419,7 @@ TEST_F(MenuCommandsTest, TitlesOpenTheirMenuAsADrawnPopupUnderTheTitle) {
 // The labels name the keys the backdrop acts on: F1 alone for help, Ctrl and a key for
 // the others.
 TEST_F(MenuCommandsTest, TheDrawnMenusLabelTheKeysTheBackdropActsOn) {
-    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    auto* popups = PaneIn<CKV2PopupManager>(harness.backdrop);
     ASSERT_NE(popups, nullptr);
     const auto shortcut = [&](uint32_t menuId, uint32_t id) {
         CKV2Control* title = nullptr;
@@ -453,7 +454,7 @@ TEST_F(MenuCommandsTest, ChoosingFromTheDrawnFileMenuOpensTheNewPaintingRoad) {
     // popup's report.
     CKV2Control* file = bar->titles.data[0];
     harness.Click(PaneHarness::CentreOf(file->widget));
-    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    auto* popups = PaneIn<CKV2PopupManager>(harness.backdrop);
     ASSERT_NE(popups, nullptr);
     EXPECT_EQ(popups->GetMenuBarIndex(), static_cast<int32_t>(kFileMenuId));
     (void)popups->CloseAll();
@@ -468,7 +469,7 @@ namespace {
 TEST_F(MenuCommandsTest, TheResizeAndPaperItemsOpenTheirPanes) {
     for (const auto& [item, mode] : {std::pair{S(0x67), 0}, std::pair{S(0x68), 1}}) {
         EXPECT_EQ(bar->ExecuteMenuItem(kEditMenuId, item), 2) << std::hex << item;
-        auto* resize = dynamic_cast<CKV2ResizePane*>(harness.backdrop->Pane(CPaneKind::kResize));
+        auto* resize = PaneIn<CKV2ResizePane>(harness.backdrop);
         ASSERT_NE(resize, nullptr);
         EXPECT_TRUE(resize->IsShown());
         EXPECT_EQ(resize->mode, mode);
@@ -476,7 +477,7 @@ TEST_F(MenuCommandsTest, TheResizeAndPaperItemsOpenTheirPanes) {
     }
     EXPECT_EQ(bar->ExecuteMenuItem(kLayerMenuId, S(0xC8)), 2);
     EXPECT_EQ(bar->ExecuteMenuItem(kLayerMenuId, S(0xC7)), 2);
-    auto* paper = dynamic_cast<CKV2PaperControls*>(harness.backdrop->Pane(CPaneKind::kPaperControls));
+    auto* paper = PaneIn<CKV2PaperControls>(harness.backdrop);
     ASSERT_NE(paper, nullptr);
     EXPECT_TRUE(paper->IsShown());
     EXPECT_EQ(paper->layerIndex, 1);

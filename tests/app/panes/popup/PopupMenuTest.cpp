@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/popup/CKV2PopupManager.h"
@@ -87,7 +88,7 @@ class PopupMenuTest : public ::testing::Test {
 public:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
-        manager = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+        manager = PaneIn<CKV2PopupManager>(harness.backdrop);
         ASSERT_NE(manager, nullptr);
         ASSERT_NE(manager->layer, nullptr);
         AddList(kPopupMainId, u"Test Main Menu",

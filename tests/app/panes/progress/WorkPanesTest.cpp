@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/panes/PaneKinds.h"
 #include "app/panes/progress/CKV2Busy.h"
 #include "app/panes/progress/CKV2Progress.h"
 #include "framework/core/app/zCProgress.h"
@@ -16,6 +17,7 @@
 #include "framework/widgets/image/CImWidget.h"
 #include "framework/widgets/image/CRotaterWidget.h"
 #include "framework/widgets/image/CStaticWidget.h"
+#include "tests/support/BackdropProbe.h"
 #include "tests/support/PaneHarness.h"
 
 namespace {
@@ -26,8 +28,8 @@ class WorkPanesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
-        busy = dynamic_cast<CKV2Busy*>(harness.backdrop->Pane(CPaneKind::kBusy));
-        progress = dynamic_cast<CKV2Progress*>(harness.backdrop->Pane(CPaneKind::kProgress));
+        busy = PaneIn<CKV2Busy>(harness.backdrop);
+        progress = PaneIn<CKV2Progress>(harness.backdrop);
         ASSERT_NE(busy, nullptr);
         ASSERT_NE(progress, nullptr);
     }
@@ -169,7 +171,7 @@ TEST_F(WorkPanesTest, WidthFollowsTheTitle) {
 }
 
 TEST_F(WorkPanesTest, WhileShownTheInputDoesNotReachTheProgram) {
-    const int32_t toggleBefore = harness.backdrop->dockedPlacementToggle;
+    const int32_t toggleBefore = BackdropProbe(harness.backdrop).dockedPlacementToggle;
     {
         zCProgress work(0, zCString(u"Saving"), 0);
         CStaticWidget* cover = Cover();
@@ -180,20 +182,20 @@ TEST_F(WorkPanesTest, WhileShownTheInputDoesNotReachTheProgram) {
         ASSERT_GT(harness.backdrop->captureStack.size, 0);
         EXPECT_EQ(harness.backdrop->captureStack.data[harness.backdrop->captureStack.size - 1], cover);
         // The menus are off, the shortcuts and the keys go nowhere.
-        EXPECT_EQ(harness.backdrop->modalPaneCount, 1);
+        EXPECT_EQ(harness.backdrop->ModalPaneCount(), 1);
         for (int32_t key : {9, int32_t{'n'}, 27, 13}) {
             zHandledCell handled = 0;
             (void)harness.backdrop->DispatchKeyDown(&handled, key);
         }
-        EXPECT_EQ(harness.backdrop->dockedPlacementToggle, toggleBefore);
+        EXPECT_EQ(BackdropProbe(harness.backdrop).dockedPlacementToggle, toggleBefore);
         EXPECT_TRUE(progress->IsShown());
     }
-    EXPECT_EQ(harness.backdrop->modalPaneCount, 0);
+    EXPECT_EQ(harness.backdrop->ModalPaneCount(), 0);
     EXPECT_EQ(harness.backdrop->captureStack.size, 0);
     // Afterwards the same key is the program's again.
     zHandledCell handled = 0;
     (void)harness.backdrop->DispatchKeyDown(&handled, 9);
-    EXPECT_NE(harness.backdrop->dockedPlacementToggle, toggleBefore);
+    EXPECT_NE(BackdropProbe(harness.backdrop).dockedPlacementToggle, toggleBefore);
 }
 
 TEST_F(WorkPanesTest, AHiddenPaneIgnoresValuesAndTheEnd) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/dials/CKV2RadialControl.h"
 #include "app/panes/prompt/CNumericEntry.h"
@@ -21,7 +22,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
-        entry = dynamic_cast<CNumericEntry*>(harness.backdrop->Pane(CPaneKind::kNumericEntry));
+        entry = PaneIn<CNumericEntry>(harness.backdrop);
         ASSERT_NE(entry, nullptr);
         ASSERT_NE(entry->dial, nullptr);
         owner.onMessage = [this](uint32_t id, int64_t param) {

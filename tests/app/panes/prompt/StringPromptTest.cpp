@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2TextEdit.h"
 #include "app/panes/prompt/CStringPrompt.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
-        prompt = dynamic_cast<CStringPrompt*>(harness.backdrop->Pane(CPaneKind::kStringPrompt));
+        prompt = PaneIn<CStringPrompt>(harness.backdrop);
         ASSERT_NE(prompt, nullptr);
         ASSERT_NE(prompt->rootWidget, nullptr);
         owner.onMessage = [this](uint32_t id, int64_t param) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,10 +72,10 @@ protected:
         zCString text;
         text.AssignUTF8(PictureFile(width, height));
         const zCFRef file(text);
-        const int32_t before = harness.backdrop->transientPanes.size;
+        const int32_t before = harness.backdrop->Panes().References().size;
         EXPECT_EQ(harness.backdrop->OpenReferenceImage(&file), kSuccess);
-        if (harness.backdrop->transientPanes.size != before + 1) return nullptr;
-        return dynamic_cast<CKV2Reference*>(harness.backdrop->transientPanes.data[before]);
+        if (harness.backdrop->Panes().References().size != before + 1) return nullptr;
+        return dynamic_cast<CKV2Reference*>(harness.backdrop->Panes().References().data[before]);
     }
     // A pane built in the container and listed by the backdrop that reads the record,
     // then shown when it loaded. The load's result goes to `loaded`, the show's to
@@ -86,7 +87,8 @@ protected:
             return nullptr;
         }
         // The backdrop deletes it with the window, as it does the panes it restores.
-        EXPECT_EQ(harness.backdrop->transientPanes.Add(pane), kSuccess);
+        std::unique_ptr<CBackdropPane> kept(pane);
+        EXPECT_EQ(harness.backdrop->Panes().KeepReference(kept), kSuccess);
         zCMemFile stream;
         record.LoadInto(stream);
         const zResult l = pane->LoadImageData(&stream, static_cast<int64_t>(record.bytes().size()));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/paint/PaintMessages.h"
 #include "app/panes/popup/CKV2PopupManager.h"
@@ -66,7 +67,7 @@ protected:
     }
     size_t Count(uint32_t id) const { return harness.backbone->With(id).size(); }
     CKV2PopupManager* Popups() {
-        return dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+        return PaneIn<CKV2PopupManager>(harness.backdrop);
     }
     int32_t CursorAt(CKV2Reference* pane, const zCPoint& window) {
         harness.Shell().mouse = window;

@@ -188,10 +188,10 @@ protected:
         zCString text;
         text.AssignUTF8(path);
         const zCFRef ref(text);
-        const int32_t before = harness.backdrop->transientPanes.size;
+        const int32_t before = harness.backdrop->Panes().References().size;
         EXPECT_EQ(harness.backdrop->OpenReferenceImage(&ref), kSuccess);
-        if (harness.backdrop->transientPanes.size != before + 1) return nullptr;
-        auto* pane = dynamic_cast<CKV2Reference*>(harness.backdrop->transientPanes.data[before]);
+        if (harness.backdrop->Panes().References().size != before + 1) return nullptr;
+        auto* pane = dynamic_cast<CKV2Reference*>(harness.backdrop->Panes().References().data[before]);
         if (pane && pane->rotater) (void)pane->rotater->SetAngle(0.0f, 0);
         return pane;
     }

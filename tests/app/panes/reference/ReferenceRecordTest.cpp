@@ -221,15 +221,15 @@ TEST_F(ReferenceRecordTest, APaintingWithTwoReferenceImagesReopensWithBoth) {
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNotify0003, nullptr, &save), kSuccess);
     ASSERT_EQ(harness.backdrop->CloseTransientPanes(nullptr, 0), kSuccess);
     harness.Heartbeat();
-    ASSERT_EQ(harness.backdrop->transientPanes.size, 0);
+    ASSERT_EQ(harness.backdrop->Panes().References().size, 0);
 
     CProjectInfo open;
     open.name.Assign(u"two-references");
     open.file = zCFRef(path);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0004, nullptr, &open), kSuccess);
-    ASSERT_EQ(harness.backdrop->transientPanes.size, 2);
+    ASSERT_EQ(harness.backdrop->Panes().References().size, 2);
     for (int i = 0; i < 2; ++i) {
-        auto* pane = dynamic_cast<CKV2Reference*>(harness.backdrop->transientPanes.data[i]);
+        auto* pane = dynamic_cast<CKV2Reference*>(harness.backdrop->Panes().References().data[i]);
         ASSERT_NE(pane, nullptr);
         ASSERT_NE(pane->rotater, nullptr);
         const Kept now = keep(pane);

@@ -246,7 +246,7 @@ TEST_F(ReferenceViewTest, ClosingFromItsOwnMenuDeletesThePaneAfterTheEvent) {
     EXPECT_EQ(pane->OnMessage(kMsgPopupItemChosen.id, &menu, kReferenceItemClose, 1), kHandledResult);
     // Still alive while the call chain unwinds: out of the list and out of the tree.
     EXPECT_EQ(pane->rootWidget, root);
-    EXPECT_EQ(harness.backdrop->transientPanes.size, 0);
+    EXPECT_EQ(harness.backdrop->Panes().References().size, 0);
     EXPECT_EQ(container->IndexOfChild(root), -1);
     EXPECT_EQ(harness.backdrop->pendingDeletes.size, 1);
     harness.Heartbeat();

@@ -9,6 +9,7 @@
 
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/sound/CPGXSound.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/save/CSavePrompt.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/effects/CWidgetEffectBase.h"
@@ -25,7 +26,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 1;
-        prompt = dynamic_cast<CSavePrompt*>(harness.backdrop->Pane(CPaneKind::kSavePrompt));
+        prompt = PaneIn<CSavePrompt>(harness.backdrop);
         ASSERT_NE(prompt, nullptr);
         ASSERT_NE(prompt->rootWidget, nullptr);
     }
@@ -208,10 +209,10 @@ TEST_F(SavePromptTest, TheBackdropShowsItWithTheAction) {
     EXPECT_TRUE(prompt->IsShown());
     EXPECT_EQ(prompt->pendingAction, 3);
     // Modal: the window's input goes to it alone.
-    EXPECT_EQ(harness.backdrop->modalPaneCount, 1);
+    EXPECT_EQ(harness.backdrop->ModalPaneCount(), 1);
     RecordRoot();
     (void)Key(27);
-    EXPECT_EQ(harness.backdrop->modalPaneCount, 0);
+    EXPECT_EQ(harness.backdrop->ModalPaneCount(), 0);
 }
 
 class SavePromptGermanTest : public SavePromptTest {

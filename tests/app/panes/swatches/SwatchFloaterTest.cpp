@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/backbone/CPGXBackbone.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/tools/ToolMessages.h"
@@ -52,7 +53,7 @@ protected:
                 CPenSample{static_cast<float>(at.x), static_cast<float>(at.y), kNoPenPressure, 1.0f, 0.0f, 0});
     }
     CKV2PopupManager* Popups() {
-        return dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+        return PaneIn<CKV2PopupManager>(harness.backdrop);
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include "app/core/CoreMessages.h"
 #include "app/core/swatch/CSwatchInfo.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/swatches/CKV3SwatchFloater.h"
 #include "tests/support/PaneHarness.h"
@@ -20,7 +21,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
-        floater = dynamic_cast<CKV3SwatchFloater*>(harness.backdrop->Pane(CPaneKind::kSwatchFloater));
+        floater = PaneIn<CKV3SwatchFloater>(harness.backdrop);
         ASSERT_NE(floater, nullptr);
         ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone105B, nullptr, -1), 0);
         ASSERT_EQ(floater->Show(0, 1, 0, 0, nullptr), kSuccess);

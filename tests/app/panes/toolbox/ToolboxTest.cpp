@@ -10,6 +10,7 @@
 
 #include "app/core/CoreMessages.h"
 #include "app/paint/PaintMessages.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/toolbox/CKV3Toolbox.h"
@@ -28,7 +29,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
-        toolbox = dynamic_cast<CKV3Toolbox*>(harness.backdrop->Pane(CPaneKind::kToolbox));
+        toolbox = PaneIn<CKV3Toolbox>(harness.backdrop);
         ASSERT_NE(toolbox, nullptr);
         ASSERT_EQ(toolbox->buttons.size, 6);
     }
@@ -110,7 +111,7 @@ TEST_F(ToolboxPaneTest, TheTracingButtonChoosesAnImageWithoutOneAndOpensTheMenuW
     host::FakeDialogs dialogs;
     (void)harness.Click(PaneHarness::CentreOf(Child(kToolboxTracingButtonId)));
     EXPECT_EQ(dialogs.opens.size(), 1u);
-    auto* popups = dynamic_cast<CKV2PopupManager*>(harness.backdrop->Pane(CPaneKind::kPopupManager));
+    auto* popups = PaneIn<CKV2PopupManager>(harness.backdrop);
     ASSERT_NE(popups, nullptr);
     EXPECT_EQ(popups->openMenus.size, 0);
 

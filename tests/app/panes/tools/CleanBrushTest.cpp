@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/core/sound/CPGXSound.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/tools/CCleanBrush.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/widgets/image/CImWidget.h"
@@ -20,7 +21,7 @@ class CleanBrushTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
-        brush = dynamic_cast<CCleanBrush*>(harness.backdrop->Pane(CPaneKind::kCleanBrush));
+        brush = PaneIn<CCleanBrush>(harness.backdrop);
         ASSERT_NE(brush, nullptr);
         backbone.emplace();
     }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/kit/PaneAccess.h"
@@ -35,7 +36,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
-        pane = dynamic_cast<CKV2ToolControls*>(harness.backdrop->Pane(CPaneKind::kToolControls));
+        pane = PaneIn<CKV2ToolControls>(harness.backdrop);
         ASSERT_NE(pane, nullptr);
     }
     void UseScriptedBackbone(std::vector<CToolProperty> properties) {

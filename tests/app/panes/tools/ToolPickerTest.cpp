@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/tools/CKV2ToolPicker.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
-        picker = dynamic_cast<CKV2ToolPicker*>(harness.backdrop->Pane(CPaneKind::kToolPicker));
+        picker = PaneIn<CKV2ToolPicker>(harness.backdrop);
         ASSERT_NE(picker, nullptr);
         ASSERT_EQ(picker->buttons.size, kToolPickerButtonCount + 2);
         backbone.emplace();

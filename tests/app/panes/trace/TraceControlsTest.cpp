@@ -9,6 +9,7 @@
 #include "app/core/CoreMessages.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CProjectInfo.h"
+#include "app/panes/PaneKinds.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/trace/CKV2TraceControls.h"
 #include "framework/imaging/image/CImNav.h"
@@ -22,7 +23,7 @@ class TraceControlsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
-        pane = dynamic_cast<CKV2TraceControls*>(harness.backdrop->Pane(CPaneKind::kTraceControls));
+        pane = PaneIn<CKV2TraceControls>(harness.backdrop);
         ASSERT_NE(pane, nullptr);
         NewPainting(800, 600);
     }

@@ -84,7 +84,7 @@ TEST_F(AutoUpdatePaneTest, AFailureOpensTheDialogWhichAsksAgainAndReportsIt) {
         EXPECT_EQ(Text(dialog->rootWidget->FindById(kUpdateTitleId)), UpdatePaneText(kUpdateTextFailed).ToUTF8());
         ASSERT_EQ(dialog->Hide(0, 0, 0, 0), kSuccess);
     }
-    EXPECT_EQ(harness.backdrop->modalPaneCount, 0);
+    EXPECT_EQ(harness.backdrop->ModalPaneCount(), 0);
 }
 
 TEST_F(AutoUpdatePaneTest, HiddenItIgnoresAnswers) {

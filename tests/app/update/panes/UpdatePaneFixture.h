@@ -13,6 +13,7 @@
 #include "app/core/CoreMessages.h"
 #include "app/core/update/UpdateStatus.h"
 #include "app/panes/CPaneKitFactory.h"
+#include "app/panes/PaneKinds.h"
 #include "app/update/panes/CKV2AutoUpdate.h"
 #include "app/update/panes/CKV2Download.h"
 #include "app/update/panes/CKV2Update.h"
@@ -60,8 +61,8 @@ protected:
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
         ASSERT_EQ(harness.backdrop->CreateUpdatePanes(), kSuccess);
-        dialog = dynamic_cast<CKV2Update*>(harness.backdrop->Pane(CPaneKind::kUpdate));
-        download = dynamic_cast<CKV2Download*>(harness.backdrop->Pane(CPaneKind::kDownload));
+        dialog = PaneIn<CKV2Update>(harness.backdrop);
+        download = PaneIn<CKV2Download>(harness.backdrop);
         ASSERT_NE(dialog, nullptr);
         ASSERT_NE(download, nullptr);
     }
