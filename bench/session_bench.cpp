@@ -27,7 +27,11 @@
 //   (shell_ms), the stroke loop reading it (read_ms), the last sample queued before the
 //   dab that covers the point (queued_ms), that dab (dab_ms), its render (render_ms),
 //   its present into the window's store (present_ms) and its flush to the X server
-//   (flushed_ms).
+//   (flushed_ms), and from that flush to the probe seeing P change (screen_ms).
+//   rule_ms is the share the stroke rules themselves ask for: until the pointer
+//   reached the place read for the sample whose dabs covered the point, and no sooner
+//   than 18 ms after the sample before it; rest_ms (median), rest_p90_ms and their
+//   ratios to MyPaint's are what is left, the program's own time.
 //
 // Open and save of the same painting beside memcpy and ImageMagick: app_bench_painting_file.
 
@@ -346,6 +350,10 @@ private:
                                 "QT_QPA_PLATFORM=xcb", "ZORVIK_PEN_TRACE=" + trace},
                                folder + "/kelvran.log", 30.0, why);
         if (kelvran < 0) return false;
+        // The tool outline follows the pointer inside the window's pixels, where the probe
+        // would take it for paint: it is hidden (MyPaint's is the X cursor, never read).
+        probe.Front(kelvran);
+        probe.Key("c");
         if (access("/usr/bin/mypaint", X_OK) == 0) {
             std::string ignored;
             const std::string home = folder + "/mypaint";
@@ -368,7 +376,7 @@ private:
 // present before it, the render and the dab that covered P and the sample queued last
 // before that dab.
 std::map<std::string, std::vector<double>> Breakdown(const std::vector<TraceMark>& marks,
-                                                     const std::vector<XProbeStroke>& strokes) {
+                                                     const std::vector<XProbeStroke>& strokes, double pxPerMs) {
     std::map<std::string, std::vector<double>> stages;
     for (const XProbeStroke& stroke : strokes) {
         if (stroke.seenUs <= 0) continue;
@@ -405,12 +413,29 @@ std::map<std::string, std::vector<double>> Breakdown(const std::vector<TraceMark
                 if (m.us <= before && m.us >= stroke.passedUs - 1e6 && m.stage == stage && covers(m)) found = &m;
             if (!found) break;
             note(stage, found->us);
+            if (std::strcmp(stage, "flushed") == 0) stages["screen"].push_back((stroke.seenUs - found->us) / 1e3);
             before = found->us;
             if (std::strcmp(stage, "dab") == 0) {
                 const TraceMark* queued = nullptr;
+                const TraceMark* queuedBefore = nullptr;
                 for (const TraceMark& m : marks)
-                    if (m.us <= before && m.us >= stroke.passedUs - 1e6 && m.stage == "queued") queued = &m;
-                if (queued) note("queued", queued->us);
+                    if (m.us <= before && m.us >= stroke.passedUs - 1e6 && m.stage == "queued") {
+                        queuedBefore = queued;
+                        queued = &m;
+                    }
+                if (!queued) break;
+                note("queued", queued->us);
+                const TraceMark* read = nullptr;
+                for (const TraceMark& m : marks)
+                    if (m.us <= queued->us && m.us >= stroke.passedUs - 1e6 && m.stage == "read") read = &m;
+                if (!read || !queuedBefore) break;
+                // The stroke rules' own share: the pointer had to reach the place read
+                // for the sample whose dabs covered P, and that sample could not be
+                // taken sooner than 18 ms after the one before it. The rest is ours.
+                const double reachedUs = stroke.passedUs + (read->left + window->left - stroke.x) / pxPerMs * 1e3;
+                const double allowedUs = std::max(reachedUs, queuedBefore->us + 18e3);
+                note("rule", allowedUs);
+                stages["rest"].push_back((stroke.seenUs - allowedUs) / 1e3);
             }
         }
     }
@@ -494,7 +519,15 @@ void BM_ArtistPenToPixels(benchmark::State& state, int32_t tool, float size) {
         state.counters["median_ratio"] = Percentile(mine, 0.5) / Percentile(yardstick, 0.5);
         state.counters["p90_ratio"] = Percentile(mine, 0.9) / Percentile(yardstick, 0.9);
     }
-    for (const auto& [stage, ms] : Breakdown(marks, ours)) state.counters[stage + "_ms"] = Percentile(ms, 0.5);
+    const double pxPerMs = motion.stepPx / motion.stepMs;
+    const std::map<std::string, std::vector<double>> stages = Breakdown(marks, ours, pxPerMs);
+    for (const auto& [stage, ms] : stages) state.counters[stage + "_ms"] = Percentile(ms, 0.5);
+    const auto rest = stages.find("rest");
+    if (rest != stages.end() && !yardstick.empty()) {
+        state.counters["rest_p90_ms"] = Percentile(rest->second, 0.9);
+        state.counters["rest_median_ratio"] = Percentile(rest->second, 0.5) / Percentile(yardstick, 0.5);
+        state.counters["rest_p90_ratio"] = Percentile(rest->second, 0.9) / Percentile(yardstick, 0.9);
+    }
 }
 
 // The resident size of this process, in bytes, as the kernel counts it.
