@@ -99,6 +99,41 @@ double SnappedTurn(double t) {
 // The coverage 0..1 of a pixel whose centre lies d inside an edge (negative outside).
 double EdgeCoverage(double d) { return std::clamp(d + 0.5, 0.0, 1.0); }
 
+// A level's samples along rows: the inside case of SampleImage8 inline, with the
+// level's fields held here, so that a loop writing 8-bit pixels does not reload them
+// after every store; edges and the inverted samples go to the functions.
+class LevelSampler {
+public:
+    LevelSampler(const CImage8* level, bool inverted)
+        : level_(level),
+          pixels_(static_cast<const uint8_t*>(level->pixels)),
+          rowBytes_(level->rowBytes),
+          lastColumn_(static_cast<uint32_t>(level->width - 1)),
+          lastRow_(static_cast<uint32_t>(level->height - 1)),
+          inverted_(inverted) {}
+
+    uint32_t operator()(int32_t x, int32_t y) const {
+        if (inverted_) return SampleInverted(level_, x, y);
+        const int32_t ix = x >> 16;
+        const int32_t iy = y >> 16;
+        if (static_cast<uint32_t>(ix) < lastColumn_ && static_cast<uint32_t>(iy) < lastRow_) {
+            const uint8_t* p = pixels_ + static_cast<ptrdiff_t>(iy) * rowBytes_ + ix;
+            const uint8_t* q = p + rowBytes_;
+            return Bilinear(p[0], p[1], q[0], q[1], static_cast<uint32_t>(x >> 8) & 255u,
+                            static_cast<uint32_t>(y >> 8) & 255u);
+        }
+        return SampleImage8(level_, x, y);
+    }
+
+private:
+    const CImage8* level_;
+    const uint8_t* pixels_;
+    ptrdiff_t rowBytes_;
+    uint32_t lastColumn_;
+    uint32_t lastRow_;
+    bool inverted_;
+};
+
 }  // namespace
 
 uint32_t SampleImage8(const CImage8* image, int32_t x, int32_t y) {
@@ -283,9 +318,7 @@ zResult CFrisketWidget::DrawImageStencil() {
     if (!nav.valid || !nav.first) return kOutOfMemory;
     const int32_t w = nav.width;
     const int32_t h = nav.height;
-    const auto sample = [&](int32_t u, int32_t v) {
-        return inverted ? SampleInverted(level, u, v) : SampleImage8(level, u, v);
-    };
+    const LevelSampler sample(level, inverted != 0);
     if (!dragging) {
         for (int32_t y = 0; y < h; ++y) {
             CPixel* row = nav.Row(y);
@@ -320,46 +353,47 @@ zResult CFrisketWidget::DrawImageStencil() {
         }
         const int32_t bw = w / 2 + 1 <= w ? w / 2 + 1 : w;
         const int32_t bh = h / 2 + 1 <= h ? h / 2 + 1 : h;
+        // Blocks take the alphas (the top bytes) and keep theirs in the low halves.
         for (int32_t by = 0; by < bh; ++by) {
+            const CPixel* rows[2] = {2 * by < h ? nav.Row(2 * by) : nullptr, 2 * by + 1 < h ? nav.Row(2 * by + 1) : nullptr};
+            CPixel* blocks = nav.Row(by);
             for (int32_t bx = 0; bx < bw; ++bx) {
                 uint32_t sum = 0;
-                for (int32_t j = 0; j < 2; ++j) {
-                    const int32_t y = 2 * by + j;
-                    if (y >= h) continue;
-                    for (int32_t i = 0; i < 2; ++i) {
-                        const int32_t x = 2 * bx + i;
-                        if (x < w) sum += nav.Row(y)[x] >> 24;
-                    }
+                for (const CPixel* r : rows) {
+                    if (!r) continue;
+                    for (int32_t x = 2 * bx; x < 2 * bx + 2 && x < w; ++x) sum += r[x] >> 24;
                 }
-                CPixel& cell = nav.Row(by)[bx];
-                cell = (cell & 0xFFFF0000u) | ((sum * 64u) & 0xFFFFu);
+                blocks[bx] = (blocks[bx] & 0xFFFF0000u) | ((sum * 64u) & 0xFFFFu);
             }
         }
         const zCRect half(area.left, area.top, area.left + bw, area.top + bh);
         CImNav buffer(image, &half);
         if (!buffer.valid || !buffer.first || !BlurHalfNav(&buffer, 0.5f, false)) return kOutOfMemory;
         // B at (X, Y), four times over; blocks outside the buffer read the nearest one.
-        const auto block = [&](int32_t bx, int32_t by) -> int32_t {
-            bx = std::clamp(bx, 0, bw - 1);
-            by = std::clamp(by, 0, bh - 1);
-            return static_cast<int32_t>(buffer.Row(by)[bx] & 0xFFFFu);
-        };
-        const auto b4 = [&](int32_t X, int32_t Y) -> int32_t {
+        // Per pixel row, the buffer rows of B's two block rows; along a row, B's columns
+        // count twice a block of an even X and the two blocks of an odd one.
+        const auto bufferRow = [&](int32_t by) { return buffer.Row(std::clamp(by, 0, bh - 1)); };
+        const auto across = [bw](const CPixel* blocks, int32_t X) -> int32_t {
             const int32_t bx = X >> 1;
-            const int32_t by = Y >> 1;
-            const bool oddX = (X & 1) != 0;
-            const bool oddY = (Y & 1) != 0;
-            if (!oddX && !oddY) return 4 * block(bx, by);
-            if (oddX && !oddY) return 2 * (block(bx, by) + block(bx + 1, by));
-            if (!oddX && oddY) return 2 * (block(bx, by) + block(bx, by + 1));
-            return block(bx, by) + block(bx + 1, by) + block(bx, by + 1) + block(bx + 1, by + 1);
+            const auto block = [&](int32_t b) { return static_cast<int32_t>(blocks[std::clamp(b, 0, bw - 1)] & 0xFFFFu); };
+            return (X & 1) != 0 ? block(bx) + block(bx + 1) : 2 * block(bx);
         };
         for (int32_t y = 0; y < h; ++y) {
             CPixel* row = nav.Row(y);
+            const int32_t below = y + 1;
+            const int32_t above = y - 1;
+            const CPixel* belowTop = bufferRow(below >> 1);
+            const CPixel* belowBottom = (below & 1) != 0 ? bufferRow((below >> 1) + 1) : nullptr;
+            const CPixel* aboveTop = bufferRow(above >> 1);
+            const CPixel* aboveBottom = (above & 1) != 0 ? bufferRow((above >> 1) + 1) : nullptr;
             for (int32_t x = 0; x < w; ++x) {
                 if (!(row[x] >> 24)) continue;
-                const int32_t n = b4(x + 1, y + 1) / 2048;                // floor(B / 512)
-                const int32_t p = (b4(x - 1, y - 1) + 2047) / 2048;       // ceil(B / 512)
+                const int32_t next = belowBottom ? across(belowTop, x + 1) + across(belowBottom, x + 1)
+                                                 : 2 * across(belowTop, x + 1);
+                const int32_t previous = aboveBottom ? across(aboveTop, x - 1) + across(aboveBottom, x - 1)
+                                                     : 2 * across(aboveTop, x - 1);
+                const int32_t n = next / 2048;                // floor(B / 512)
+                const int32_t p = (previous + 2047) / 2048;   // ceil(B / 512)
                 const uint32_t red = static_cast<uint32_t>(std::clamp(128 + n - p, 0, 255));
                 row[x] = (row[x] & 0xFF00FFFFu) | (red << 16);
             }
@@ -592,13 +626,14 @@ zResult CFrisketWidget::DrawPaintCoverage(CImage8* mask, const zCRect& rect) {
                                     LevelStep(level->height, h0, scale, flippedV), level->width, level->height, cx, cy,
                                     box.left, box.top);
         const int64_t dx0 = area.left - box.left;
+        const LevelSampler sample(level, inverted != 0);
         for (int32_t y = 0; y < nav.height; ++y) {
             uint8_t* row = nav.Row(y);
             const int64_t dy = area.top - box.top + y;
             int32_t u = static_cast<int32_t>(m.u0 + dy * m.duy + dx0 * m.dux);
             int32_t v = static_cast<int32_t>(m.v0 + dy * m.dvy + dx0 * m.dvx);
             for (int32_t x = 0; x < nav.width; ++x, u += m.dux, v += m.dvx) {
-                const uint32_t c = inverted ? SampleInverted(level, u, v) : SampleImage8(level, u, v);
+                const uint32_t c = sample(u, v);
                 if (c > row[x]) row[x] = static_cast<uint8_t>(c);
             }
         }

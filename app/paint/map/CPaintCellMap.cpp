@@ -12,7 +12,19 @@ CPaintCellMap::CPaintCellTile::CPaintCellTile() : CImageBase(false) {
     Create(kTileSide, kTileSide);
 }
 
+CPaintCellMap::CPaintCellTile::CPaintCellTile(Unzeroed) : CImageBase(false) {
+    bitsPerPixel = 80;
+    zeroing_ = false;
+    Create(kTileSide, kTileSide);
+    zeroing_ = true;
+}
+
 CPaintCellMap::CPaintCellTile::~CPaintCellTile() = default;
+
+// Create zeroes the new cells through here.
+void CPaintCellMap::CPaintCellTile::Clear() {
+    if (zeroing_) CImageBase::Clear();
+}
 
 // A failed sizing leaves the map unsized, which its users test.
 CPaintCellMap::CPaintCellMap(int32_t width, int32_t height) { (void)SetSize(width, height); }
@@ -27,6 +39,13 @@ void CPaintCellMap::DeleteTile(int32_t index) {
 CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTile(int32_t index) {
     // A tile whose pixels could not be had is kept all the same: it reads as no cell.
     CPaintCellTile* tile = new CPaintCellTile;
+    tiles.data[index] = tile;
+    return tile;
+}
+
+CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeUnzeroedTile(int32_t index) {
+    if (static_cast<uint32_t>(index) >= tiles.count || tiles.data[index]) return nullptr;
+    CPaintCellTile* tile = new CPaintCellTile(CPaintCellTile::Unzeroed{});
     tiles.data[index] = tile;
     return tile;
 }

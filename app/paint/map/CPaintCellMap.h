@@ -38,7 +38,15 @@ public:
     class CPaintCellTile : public CImageBase {
     public:
         CPaintCellTile();
+        // The cells left as the allocator gives them: for a tile whose every cell is
+        // written before anything reads it.
+        struct Unzeroed {};
+        explicit CPaintCellTile(Unzeroed);
         ~CPaintCellTile() override;
+        void Clear() override;
+
+    private:
+        bool zeroing_ = true;
     };
 
     // Over one whole tile.
@@ -68,6 +76,11 @@ public:
         if (tile || noCreate) return tile;
         return MakeTile(index);
     }
+
+    // Makes the missing tile at the index without zeroing its cells: the caller writes
+    // every one of them before anything reads the tile. Null where the tile exists, for
+    // an index outside the grid and when a tile cannot be made.
+    CPaintCellTile* MakeUnzeroedTile(int32_t index);
 
     // Deletes every tile; size and grid stay.
     void ClearTiles();

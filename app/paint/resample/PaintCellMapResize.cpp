@@ -38,7 +38,8 @@ zResult CPaintCellMap::Resize(const ResizeParams& p) {
         // Scaling into no cells leaves an empty map of that size.
         CPaintCellNav to(fresh.get());
         CPaintCellNav from(this);
-        result = ScalePaintCells(to, from, p.filter == 1);
+        // This map's tiles go once the scaled ones are in: the shrink may reuse them.
+        result = ScalePaintCells(to, from, p.filter == 1, 1);
     } else {
         // The old map's cells land at the offset; what falls outside the new size is lost.
         int64_t targetLeft = p.offsetX;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "framework/imaging/image/CImNav.h"
 
@@ -37,54 +38,196 @@ void ReadPair(CPaintCellNav& nav, int32_t c, int32_t row, bool alone, CPaintCell
     }
 }
 
-// The source box [x0, x1) x [y0, y1), clamped to the source by the caller, averaged
-// over `area` cells: colour weighted by alpha, the other fields plain means; missing
-// cells count as empty.
-CPaintCell BoxAverage(CPaintCellNav& source, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint64_t area) {
+// The sums of a box of cells: colour weighted by alpha, the other fields plain.
+struct BoxSums {
     uint64_t sa = 0, sr = 0, sg = 0, sb = 0, amount = 0, wetness = 0, gloss = 0, sheen = 0;
-    const auto add = [&](const CPaintCell* c) {
-        const uint64_t a = c->colour >> 24;
+
+    void Add(const CPaintCell& c) {
+        const uint64_t a = c.colour >> 24;
         sa += a;
-        sr += a * ((c->colour >> 16) & 0xFF);
-        sg += a * ((c->colour >> 8) & 0xFF);
-        sb += a * (c->colour & 0xFF);
-        amount += c->amount;
-        wetness += c->wetness;
-        gloss += c->gloss;
-        sheen += c->sheen;
-    };
+        sr += a * ((c.colour >> 16) & 0xFF);
+        sg += a * ((c.colour >> 8) & 0xFF);
+        sb += a * (c.colour & 0xFF);
+        amount += c.amount;
+        wetness += c.wetness;
+        gloss += c.gloss;
+        sheen += c.sheen;
+    }
+
+    // The average over `area` cells; missing cells count as empty.
+    CPaintCell Average(uint64_t area) const {
+        // The same quotients as n / d: a shift for a power-of-two area (a halving's
+        // boxes), a 32-bit division where both fit, which costs a fraction of a 64-bit one.
+        const int32_t areaShift = (area & (area - 1)) == 0 ? __builtin_ctzll(area) : -1;
+        const auto quotient = [](uint64_t n, uint64_t d) -> uint64_t {
+            if (((n | d) >> 32) == 0) return static_cast<uint32_t>(n) / static_cast<uint32_t>(d);
+            return n / d;
+        };
+        const auto perArea = [&](uint64_t n) { return areaShift >= 0 ? n >> areaShift : quotient(n, area); };
+        CPaintCell out{};
+        if (sa != 0) {
+            out.colour = static_cast<uint32_t>((perArea(sa) << 24) | (quotient(sr, sa) << 16) |
+                                               (quotient(sg, sa) << 8) | quotient(sb, sa));
+        }
+        out.amount = static_cast<uint16_t>(perArea(amount));
+        out.wetness = static_cast<uint16_t>(perArea(wetness));
+        out.gloss = static_cast<uint8_t>(perArea(gloss));
+        out.sheen = static_cast<uint8_t>(perArea(sheen));
+        return out;
+    }
+};
+
+// The source box [x0, x1) x [y0, y1), clamped to the source by the caller, averaged
+// over `area` cells.
+CPaintCell BoxAverage(CPaintCellNav& source, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint64_t area) {
+    BoxSums sums;
     for (int32_t y = y0; y < y1; ++y) {
         // A row of the box inside one tile is read in place; Seek keeps the tile while
         // the box stays in it, where MoveTo would look it up again.
         const CPaintCell* first = source.Seek(x0, y);
         if (x1 - x0 <= source.remaining + 1) {
             if (first)
-                for (int32_t i = 0; i < x1 - x0; ++i) add(first + i);
+                for (int32_t i = 0; i < x1 - x0; ++i) sums.Add(first[i]);
             continue;
         }
         source.MoveTo(x0, y);
         for (int32_t x = x0; x < x1; ++x) {
-            if (const CPaintCell* c = source.Next(1)) add(c);
+            if (const CPaintCell* c = source.Next(1)) sums.Add(*c);
         }
     }
-    // The same quotients as n / d: a shift for a power-of-two area (a halving's boxes),
-    // a 32-bit division where both fit, which costs a fraction of a 64-bit one.
-    const int32_t areaShift = (area & (area - 1)) == 0 ? __builtin_ctzll(area) : -1;
-    const auto quotient = [](uint64_t n, uint64_t d) -> uint64_t {
-        if (((n | d) >> 32) == 0) return static_cast<uint32_t>(n) / static_cast<uint32_t>(d);
-        return n / d;
-    };
-    const auto perArea = [&](uint64_t n) { return areaShift >= 0 ? n >> areaShift : quotient(n, area); };
-    CPaintCell out{};
-    if (sa != 0) {
-        out.colour = static_cast<uint32_t>((perArea(sa) << 24) | (quotient(sr, sa) << 16) | (quotient(sg, sa) << 8) |
-                                           quotient(sb, sa));
+    return sums.Average(area);
+}
+
+// A cell that would make a missing tile when written.
+bool MakesTile(const CPaintCell& c) { return ((c.colour >> 24) | c.amount | c.gloss | c.sheen) != 0; }
+
+constexpr int32_t kSide = CPaintCellMap::kTileSide;
+
+// One row of a source map as a pointer per tile column into the tiles' cells; missing
+// tiles read as a row of empty cells.
+class TileRow {
+public:
+    explicit TileRow(CPaintCellMap& map) : map_(map), tiles_(static_cast<size_t>(map.Columns())) {}
+    void Point(int32_t y) {
+        static const CPaintCell kEmptyRow[kSide] = {};
+        const int32_t base = (y >> CPaintCellMap::kTileShift) * map_.Columns();
+        const int32_t offset = (y & (kSide - 1)) * kSide;
+        for (size_t i = 0; i < tiles_.size(); ++i) {
+            const CPaintCellMap::CPaintCellTile* tile = map_.GetTile(base + static_cast<int32_t>(i), 1);
+            tiles_[i] = tile && tile->pixels ? static_cast<const CPaintCell*>(tile->pixels) + offset : kEmptyRow;
+        }
     }
-    out.amount = static_cast<uint16_t>(perArea(amount));
-    out.wetness = static_cast<uint16_t>(perArea(wetness));
-    out.gloss = static_cast<uint8_t>(perArea(gloss));
-    out.sheen = static_cast<uint8_t>(perArea(sheen));
-    return out;
+    const CPaintCell& operator[](int32_t x) const {
+        return tiles_[static_cast<size_t>(x >> CPaintCellMap::kTileShift)][x & (kSide - 1)];
+    }
+
+private:
+    CPaintCellMap& map_;
+    std::vector<const CPaintCell*> tiles_;
+};
+
+// The box averages of a shrink into a whole destination map, written straight into its
+// tiles a tile row at a time. The cells and the tiles made are those of writing each
+// average through the navigator from the top-left: a missing tile is made at its first
+// cell that makes a tile, the cells before it in the tile stay empty, and a new tile's
+// cells are never zeroed only to be written.
+//
+// When the source is consumed, the source tiles of rows no later box reads are taken
+// from the source as they fall behind and serve as the destination's new tiles: their
+// memory is already the process's, where fresh tiles would each fault in their pages.
+void ShrinkIntoTiles(CPaintCellNav& destination, CPaintCellNav& source, int64_t sx, int64_t sy, bool consume) {
+    CPaintCellMap& to = *destination.map;
+    CPaintCellMap& from = *source.map;
+    const int32_t dw = destination.width;
+    const int32_t dh = destination.height;
+    const int64_t sw = source.width;
+    const int64_t sh = source.height;
+    const int32_t left = source.rect.left;
+    const int32_t top = source.rect.top;
+    // Each column's box in map columns, clamped to the source, and its unclamped width.
+    std::vector<int32_t> firstColumn(static_cast<size_t>(dw)), endColumn(static_cast<size_t>(dw));
+    std::vector<int64_t> boxWidth(static_cast<size_t>(dw));
+    for (int32_t x = 0; x < dw; ++x) {
+        const int64_t x0 = (x * sx) >> 16;
+        const int64_t x1 = std::max(x0 + 1, ((x + 1) * sx) >> 16);
+        firstColumn[static_cast<size_t>(x)] = static_cast<int32_t>(left + x0);
+        endColumn[static_cast<size_t>(x)] = static_cast<int32_t>(left + std::min(x1, sw));
+        boxWidth[static_cast<size_t>(x)] = x1 - x0;
+    }
+    std::vector<TileRow> rows;
+    CPaintCell pending[kSide];
+    const int32_t columns = to.Columns();
+    std::vector<CPaintCellMap::CPaintCellTile*> spares;
+    int32_t sourceRowsTaken = 0;
+    const int32_t sourceColumns = from.Columns();
+    const auto makeTile = [&](int32_t index) -> CPaintCellMap::CPaintCellTile* {
+        if (spares.empty()) return to.MakeUnzeroedTile(index);
+        to.tiles.data[index] = spares.back();
+        spares.pop_back();
+        return to.tiles.data[index];
+    };
+    for (int32_t y = 0; y < dh; ++y) {
+        const int64_t y0 = (y * sy) >> 16;
+        const int64_t y1 = std::max(y0 + 1, ((y + 1) * sy) >> 16);
+        const int32_t boxRows = static_cast<int32_t>(std::min(y1, sh) - y0);
+        while (rows.size() < static_cast<size_t>(boxRows)) rows.emplace_back(from);
+        for (int32_t r = 0; r < boxRows; ++r) rows[static_cast<size_t>(r)].Point(static_cast<int32_t>(top + y0 + r));
+        const int64_t boxHeight = y1 - y0;
+        const int32_t rowInTile = y & (kSide - 1);
+        const int32_t tileBase = (y >> CPaintCellMap::kTileShift) * columns;
+        for (int32_t tx = 0; tx * kSide < dw; ++tx) {
+            const int32_t first = tx * kSide;
+            const int32_t n = std::min(kSide, dw - first);
+            CPaintCellMap::CPaintCellTile* tile = to.GetTile(tileBase + tx, 1);
+            CPaintCell* out = tile ? (tile->pixels ? static_cast<CPaintCell*>(tile->pixels) + rowInTile * kSide
+                                                   : nullptr)
+                                   : pending;
+            // A tile that could not have cells takes no writes.
+            if (!out) continue;
+            for (int32_t i = 0; i < n; ++i) {
+                const size_t x = static_cast<size_t>(first + i);
+                BoxSums sums;
+                for (int32_t r = 0; r < boxRows; ++r) {
+                    const TileRow& row = rows[static_cast<size_t>(r)];
+                    for (int32_t c = firstColumn[x]; c < endColumn[x]; ++c) sums.Add(row[c]);
+                }
+                out[i] = sums.Average(static_cast<uint64_t>(boxWidth[x] * boxHeight));
+            }
+            if (tile) continue;
+            int32_t made = 0;
+            while (made < n && !MakesTile(pending[made])) ++made;
+            if (made == n) continue;
+            tile = makeTile(tileBase + tx);
+            if (!tile || !tile->pixels) continue;
+            // Rows above were all dropped, as were this row's cells before the first
+            // that made the tile; the cells outside the map are never written.
+            auto* cells = static_cast<CPaintCell*>(tile->pixels);
+            std::fill(cells, cells + rowInTile * kSide, CPaintCell{});
+            CPaintCell* row = cells + rowInTile * kSide;
+            std::fill(row, row + made, CPaintCell{});
+            std::copy(pending + made, pending + n, row + made);
+            const int32_t rowsInMap = std::min(kSide, dh - (y - rowInTile));
+            for (int32_t r = rowInTile; r < kSide; ++r) {
+                CPaintCell* line = cells + r * kSide;
+                std::fill(line + (r < rowsInMap ? n : 0), line + kSide, CPaintCell{});
+            }
+        }
+        if (!consume || y + 1 >= dh) continue;
+        const int32_t behind = static_cast<int32_t>((top + (((y + 1) * sy) >> 16)) >> CPaintCellMap::kTileShift);
+        for (; sourceRowsTaken < behind; ++sourceRowsTaken) {
+            for (int32_t i = 0; i < sourceColumns; ++i) {
+                CPaintCellMap::CPaintCellTile*& tile = from.tiles.data[sourceRowsTaken * sourceColumns + i];
+                if (!tile) continue;
+                if (tile->pixels) {
+                    spares.push_back(tile);
+                } else {
+                    delete tile;
+                }
+                tile = nullptr;
+            }
+        }
+    }
+    for (CPaintCellMap::CPaintCellTile* tile : spares) delete tile;
 }
 
 // The first sample position of a scale and its step: a shrink starts half a step in,
@@ -240,7 +383,7 @@ zResult ScaleImageIntoCells(CPaintCellNav& nav, CImNav& image) {
     return kSuccess;
 }
 
-zResult ScalePaintCells(CPaintCellNav& destination, CPaintCellNav& source, int32_t linear) {
+zResult ScalePaintCells(CPaintCellNav& destination, CPaintCellNav& source, int32_t linear, int32_t consumeSource) {
     const int64_t sw = source.width;
     const int64_t sh = source.height;
     if (sw <= 0 || sh <= 0) return kSuccess;
@@ -283,6 +426,10 @@ zResult ScalePaintCells(CPaintCellNav& destination, CPaintCellNav& source, int32
         return kSuccess;
     }
 
+    if (destination.rect == destination.map->bounds) {
+        ShrinkIntoTiles(destination, source, sx, sy, consumeSource != 0 && source.map != destination.map);
+        return kSuccess;
+    }
     for (int32_t y = 0; y < dh; ++y) {
         const int64_t y0 = (y * sy) >> 16;
         const int64_t y1 = std::max(y0 + 1, ((y + 1) * sy) >> 16);

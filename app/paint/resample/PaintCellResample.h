@@ -1,6 +1,6 @@
 #pragma once
 // Filling a navigator's cells from another navigator or from a 32-bit image: copy,
-// fill, tiling, scaling and the affine layer transform. Every write goes through
+// fill, tiling, scaling and the affine layer transform. Every write is as through
 // CPaintCellNav::WriteCell, so tiles appear only for cells that are not empty and
 // none is freed; cells are visited row by row from the destination's top-left.
 //
@@ -36,8 +36,11 @@ void FillPaintCells(CPaintCellNav& nav, const CPaintCell* cell);
 // Bilinear below twice the navigator's size in both directions, else box averages.
 [[nodiscard]] zResult ScaleImageIntoCells(CPaintCellNav& nav, CImNav& image);
 // Interpolation (linear, or a smooth step of the fractions) below twice the
-// destination's size in both directions, else box averages.
-[[nodiscard]] zResult ScalePaintCells(CPaintCellNav& destination, CPaintCellNav& source, int32_t linear);
+// destination's size in both directions, else box averages. With consumeSource, for a
+// source map that is dropped afterwards, a box shrink into a whole map may take the
+// source's tiles as it passes them (the navigators must not be used again).
+[[nodiscard]] zResult ScalePaintCells(CPaintCellNav& destination, CPaintCellNav& source, int32_t linear,
+                                      int32_t consumeSource = 0);
 // Each destination cell shows the source at the point the transform maps it to: a
 // pure translation mixes the four neighbours, a shrink below one half averages boxes,
 // anything else samples bilinearly.

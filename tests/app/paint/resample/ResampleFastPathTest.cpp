@@ -100,6 +100,16 @@ CPaintCell ReferenceBox(CPaintCellMap& map, int32_t x0, int32_t x1, int32_t y0, 
     return out;
 }
 
+// Cell (x, y) of the source shrunk to toW x toH: the average of its box.
+CPaintCell ReferenceShrunk(CPaintCellMap& source, int32_t toW, int32_t toH, int32_t x, int32_t y) {
+    const int64_t fromW = source.Width(), fromH = source.Height();
+    const int64_t sx = (fromW << 16) / toW, sy = (fromH << 16) / toH;
+    const int64_t x0 = (x * sx) >> 16, x1 = std::max(x0 + 1, ((x + 1) * sx) >> 16);
+    const int64_t y0 = (y * sy) >> 16, y1 = std::max(y0 + 1, ((y + 1) * sy) >> 16);
+    return ReferenceBox(source, int32_t(x0), int32_t(std::min(x1, fromW)), int32_t(y0), int32_t(std::min(y1, fromH)),
+                        uint64_t((x1 - x0) * (y1 - y0)));
+}
+
 TEST(ResampleFastPath, ShrinkingAveragesBoxesAsTheSumsDefine) {
     // Box areas of powers of two and not, and boxes whose sums pass 32 bits.
     const struct {
@@ -119,17 +129,85 @@ TEST(ResampleFastPath, ShrinkingAveragesBoxesAsTheSumsDefine) {
         CPaintCellNav to(&destination);
         CPaintCellNav from(&source);
         ASSERT_EQ(ScalePaintCells(to, from, 1), kSuccess) << c.name;
-        const int64_t sx = (int64_t{c.fromW} << 16) / c.toW, sy = (int64_t{c.fromH} << 16) / c.toH;
         for (int32_t y = 0; y < c.toH; ++y) {
             for (int32_t x = 0; x < c.toW; ++x) {
-                const int64_t x0 = (x * sx) >> 16, x1 = std::max(x0 + 1, ((x + 1) * sx) >> 16);
-                const int64_t y0 = (y * sy) >> 16, y1 = std::max(y0 + 1, ((y + 1) * sy) >> 16);
-                const CPaintCell want = ReferenceBox(
-                    source, int32_t(x0), int32_t(std::min<int64_t>(x1, c.fromW)), int32_t(y0),
-                    int32_t(std::min<int64_t>(y1, c.fromH)), uint64_t((x1 - x0) * (y1 - y0)));
+                const CPaintCell want = ReferenceShrunk(source, c.toW, c.toH, x, y);
                 const CPaintCell got = ReadCell(destination, x, y);
                 ASSERT_TRUE(SameCell(got, want)) << c.name << " at " << x << ", " << y << ": " << got << " expected "
                                                  << want;
+            }
+        }
+    }
+}
+
+// A whole map shrunk is written a tile at a time: the same tiles must exist, with the
+// same bytes (the cells beyond the map's edge included), as when each box average is
+// written through a navigator from the top-left, where a missing tile is made only by
+// a cell with alpha, amount, gloss or sheen and cells before that in it are dropped.
+TEST(ResampleFastPath, ShrinkingAWholeMapMakesTheTilesThatWritingEachCellMakes) {
+    const struct {
+        const char* name;
+        int32_t fromW, fromH, toW, toH;
+    } cases[] = {
+        {"half, edge tiles with cells beyond the map", 600, 520, 300, 260},
+        {"a third", 601, 519, 200, 173},
+        {"half of an exact tile grid", 512, 512, 256, 256},
+    };
+    for (const auto& c : cases) {
+        CPaintCellMap source(c.fromW, c.fromH);
+        // Paint in bands: some rows only wet (their averages make no tile), a missing tile
+        // column, and empty cells among painted ones.
+        for (int32_t y = 0; y < c.fromH; ++y) {
+            for (int32_t x = 0; x < c.fromW; ++x) {
+                if (x >= 128 && x < 256) continue;
+                const uint32_t k = static_cast<uint32_t>(x * 31 + y * 17);
+                if (y % 256 < 60) {
+                    CellAt(source, x, y) = Cell(0, 0, static_cast<uint16_t>(k | 1));
+                } else if (k % 7 != 0) {
+                    CellAt(source, x, y) = Cell(((k & 0xFF) << 24) | k, static_cast<uint16_t>(k), 9,
+                                                static_cast<uint8_t>(k >> 3), static_cast<uint8_t>(k >> 5));
+                }
+            }
+        }
+        CPaintCellMap shrunk(c.toW, c.toH);
+        {
+            CPaintCellNav to(&shrunk);
+            CPaintCellNav from(&source);
+            ASSERT_EQ(ScalePaintCells(to, from, 1), kSuccess) << c.name;
+        }
+        // A layer resized by scaling lets the shrink take its tiles for the new ones.
+        CPaintCellMap resized;
+        ASSERT_EQ(resized.CopyFrom(source), kSuccess);
+        CPaintCellMap::ResizeParams params;
+        params.width = c.toW;
+        params.height = c.toH;
+        params.scale = 1;
+        params.filter = 1;
+        ASSERT_EQ(resized.Resize(params), kSuccess) << c.name;
+        CPaintCellMap want(c.toW, c.toH);
+        {
+            CPaintCellNav to(&want);
+            for (int32_t y = 0; y < c.toH; ++y) {
+                to.MoveTo(0, y);
+                for (int32_t x = 0; x < c.toW; ++x) {
+                    const CPaintCell cell = ReferenceShrunk(source, c.toW, c.toH, x, y);
+                    to.WriteCell(&cell);
+                }
+            }
+        }
+        for (CPaintCellMap* got : {&shrunk, &resized}) {
+            const char* how = got == &shrunk ? "shrunk" : "resized";
+            ASSERT_EQ(got->Count(), want.Count()) << c.name << ", " << how;
+            for (int32_t i = 0; i < want.Count(); ++i) {
+                const CPaintCellMap::CPaintCellTile* a = got->GetTile(i, 1);
+                const CPaintCellMap::CPaintCellTile* b = want.GetTile(i, 1);
+                ASSERT_EQ(a != nullptr, b != nullptr) << c.name << ", " << how << ": tile " << i;
+                if (!a) continue;
+                const auto* x = static_cast<const CPaintCell*>(a->pixels);
+                const auto* y = static_cast<const CPaintCell*>(b->pixels);
+                for (int32_t k = 0; k < 128 * 128; ++k)
+                    ASSERT_TRUE(SameCell(x[k], y[k])) << c.name << ", " << how << ": tile " << i << ", cell " << k
+                                                      << ": " << x[k] << " expected " << y[k];
             }
         }
     }
