@@ -35,6 +35,8 @@ constexpr int32_t kWindowHeight = 768;
 constexpr double kLeastContrast = 4.5;
 // The docked panes tuck the outer edge of their frame this far behind the window's edge.
 constexpr int32_t kDockTuck = 6;
+// A text keeps this far from its pane's edges (the frame).
+constexpr int32_t kEdgeMargin = 4;
 // The dark painting: what a night scene leaves around and under the panes.
 constexpr uint32_t kDarkPainting = 0xFF1A1A1Eu;
 
@@ -267,8 +269,10 @@ protected:
             const Extent extent = TextExtent(label);
             EXPECT_LE(extent.needed, extent.room) << where << " is wider than its box";
             const zCRect box = WindowRect(label);
-            EXPECT_TRUE(Inside(box, paneRect)) << where << " at " << Describe(box) << " leaves the pane at "
-                                                << Describe(paneRect);
+            const zCRect inner(paneRect.left + kEdgeMargin, paneRect.top + kEdgeMargin, paneRect.right - kEdgeMargin,
+                               paneRect.bottom - kEdgeMargin);
+            EXPECT_TRUE(Inside(box, inner)) << where << " at " << Describe(box) << " touches the edge of the pane at "
+                                            << Describe(paneRect);
             for (CWidget* holder = label->parent; holder && holder != root; holder = holder->parent)
                 if (!Inside(box, WindowRect(holder))) {
                     ADD_FAILURE() << where << " at " << Describe(box) << " is cut by " << holder->resourceId << " at "
