@@ -35,6 +35,21 @@ using picker::Text;
 
 namespace {
 
+// The shipped collections are folders whose names every language shares; the list
+// shows them in the interface language. A user's folder shows its own name.
+constexpr uint32_t kTextDefaultCollectionShown = 0xB2D06157u;
+constexpr uint32_t kTextStencilsTitle = 51008u;
+
+zCString ShownCollectionName(const zCString& name) {
+    if (picker::Same(name, picker::Text(picker::kTextDefaultCollection)))
+        return picker::Text(kTextDefaultCollectionShown);
+    // The application's own stencil folder ("Resources:Stencils") is listed by its last name.
+    const zCString folder = picker::Text(picker::kTextStencilFolder);
+    const int32_t colon = folder.FindLast(zCString(u":"));
+    if (picker::Same(name, colon >= 0 ? folder.Mid(colon + 1) : folder)) return picker::Text(kTextStencilsTitle);
+    return name;
+}
+
 // Lit opacities of the list items and grips.
 constexpr float kItemLitOpacity = 100.0f;
 constexpr float kItemSelectedOpacity = 255.0f;
@@ -513,7 +528,7 @@ void CKV3FrisketPicker::FitCollectionLabels(int32_t redraw) {
         const auto index = static_cast<int32_t>(item ? item->GetUserValue(0) : 0);
         if (!item || !item->IsVisible() || !label || index < 0 || index >= collections.size) continue;
         (void)label->SetPointSize(18.0f, 1, 0);
-        (void)label->SetText(collections.data[index]->GetName(), 1, 0);
+        (void)label->SetText(ShownCollectionName(collections.data[index]->GetName()), 1, 0);
         PlaceListLabel(label, item, 4);
         float size = 18.0f;
         for (int32_t step = 0; step < 20 && label->bounds.left <= 19 && size >= 11.0f; ++step) {

@@ -43,12 +43,12 @@ const Area kAroundPicture[] = {
 };
 // The docked layer stack grows upwards: the row of a layer added above the bottom one
 // comes above it.
-const Area kBottomThumbnail{1042, 595, 74, 53};
-const Area kTopRow{1000, 515, 140, 60};
+const Area kBottomThumbnail{1036, 595, 74, 53};
+const Area kTopRow{994, 515, 140, 60};
 struct Point {
     int32_t x, y;
 };
-const Point kTopEye{1022, 530};
+const Point kTopEye{1016, 530};
 
 class KelvranPaste : public ::testing::Test {
 protected:

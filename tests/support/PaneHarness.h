@@ -151,27 +151,38 @@ public:
     // Renders the window's content and writes it as <build>/screenshots/<name>.png;
     // the file's path, or empty when it cannot be written.
     std::string SavePaneShot(const std::string& name) {
-        if (!backdrop || !backdrop->offscreen) return "";
-        (void)backdrop->InvalidateBounds(0);
+        const std::vector<uint32_t> pixels = RenderWindow();
+        if (pixels.empty()) return "";
+        return SavePicture(name, pixels, backdrop->offscreen->width, backdrop->offscreen->height);
+    }
+    // Renders what became dirty since the last rendering and gives the window's pixels
+    // (0xAARRGGBB, rows from the top, alpha set); empty when there is nothing to read.
+    // `whole`: the whole window is rendered again first.
+    std::vector<uint32_t> RenderWindow(bool whole = true) {
+        if (!backdrop || !backdrop->offscreen) return {};
+        if (whole) (void)backdrop->InvalidateBounds(0);
         backdrop->RenderDirtyArea();
         CImage* image = backdrop->offscreen;
-        if (image->IsCompressed() && image->Decompress() != kSuccess) return "";
+        if (image->IsCompressed() && image->Decompress() != kSuccess) return {};
         std::vector<uint32_t> pixels(static_cast<size_t>(image->width) * image->height);
-        {
-            CImNav nav(image, nullptr);
-            if (!nav.valid || !nav.first) return "";
-            for (int32_t y = 0; y < image->height; ++y)
-                for (int32_t x = 0; x < image->width; ++x)
-                    pixels[static_cast<size_t>(y) * image->width + x] = nav.At(x, y) | 0xFF000000u;
-        }
+        CImNav nav(image, nullptr);
+        if (!nav.valid || !nav.first) return {};
+        for (int32_t y = 0; y < image->height; ++y)
+            for (int32_t x = 0; x < image->width; ++x)
+                pixels[static_cast<size_t>(y) * image->width + x] = nav.At(x, y) | 0xFF000000u;
+        return pixels;
+    }
+    // Writes the pixels as <build>/screenshots/<name>.png; the path, or empty.
+    static std::string SavePicture(const std::string& name, const std::vector<uint32_t>& pixels, int32_t width,
+                                   int32_t height) {
         const std::string folder = ZORVIK_SCREENSHOTS_DIR;
         std::filesystem::create_directories(folder);
         const std::string path = folder + "/" + name + ".png";
         std::FILE* file = std::fopen(path.c_str(), "wb");
         if (!file) return "";
         FileSink sink(file);
-        const bool encoded = host::EncodeArgb("PNG", pixels.data(), image->width, image->height, image->width, sink) ==
-                             host::CodecStatus::kOk;
+        const bool encoded =
+            host::EncodeArgb("PNG", pixels.data(), width, height, width, sink) == host::CodecStatus::kOk;
         const bool closed = std::fclose(file) == 0;
         return encoded && closed ? path : "";
     }
