@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <span>
 
 #include "app/core/backdrop/CBackdropPane.h"
 #include "app/core/backdrop/CCanvasViewPort.h"
@@ -31,6 +32,7 @@
 #include "framework/widgets/backdrop/CBackdrop.h"
 
 class CPGXBackbone;
+struct PreferenceRow;
 class CStencilHandle;
 class CSwatchInfo;
 class zCFTypeList;
@@ -137,6 +139,8 @@ public:
     zResult ReadPreferencesFrom(zCStream* stream);
     // Writes the chunks; the first write failure.
     zResult WritePreferencesTo(zCStream* stream);
+    // Every preference, in the order the file is written (PreferenceRow.h).
+    static std::span<const PreferenceRow> PreferenceRows();
     // "<preferences folder>/Tessivar/<application folder>/Kelvran.prs"; empty without
     // the preferences folder.
     static zCString PreferencesPath();
@@ -364,8 +368,6 @@ private:
                                 uint32_t createId, bool framework, zResult* createResult);
     template <class Open>
     zResult ShowFirstUse(CPaneKind kind, CWidget* owner, CWidget* parent, uint32_t stringId, Open open);
-    // Applies one chunk whose payload the view holds.
-    void ApplyPreference(uint32_t tag, zCStream* payload);
     // Shows the area of the off-screen image on the window's surface.
     void ShowSpriteArea(const zCRect& area);
 
