@@ -32,7 +32,9 @@
 #include "framework/widgets/backdrop/CBackdrop.h"
 
 class CPGXBackbone;
+struct KeyPress;
 struct PreferenceRow;
+struct ShortcutRow;
 class CStencilHandle;
 class CSwatchInfo;
 class zCFTypeList;
@@ -291,6 +293,10 @@ public:
     // nothing), and leaves the others unhandled. Any key while the walking sprite runs
     // only stops it.
     int32_t OnKeyDown(zHandledCell* handled, int32_t key) override;
+    // The shortcuts in the order they are tried (Shortcut.h), and the first that takes
+    // the press; null when none does.
+    static std::span<const ShortcutRow> Shortcuts();
+    static const ShortcutRow* FindShortcut(const KeyPress& press);
     // The cursor for the widget under the pointer, and the sprite's step; 0.
     int32_t OnHeartbeat() override;
     // The save prompt's answer save (kMsgBackdrop001D) or do not save (kMsgBackdrop001E)
