@@ -5,12 +5,14 @@
 #include <cstdint>
 
 #include "app/paint/map/CPaintCellMap.h"
+#include "app/tools/ToolMessages.h"
 #include "framework/core/app/MsgId.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/text/zCString.h"
 
 class CBackdropPane;
 class CCanvas;
+class CFrisketWidget;
 class CProjectInfo;
 class zCFRef;
 class CStencilHandle;
@@ -141,6 +143,10 @@ constexpr MsgId<int32_t> kMsgUpdate0010{0xFF0F0010};  // a download ended short 
 constexpr MsgId<int32_t> kMsgUpdate0013{0xFF0F0013};  // the server refused with failure type 2
 constexpr MsgId<void> kMsgUpdateCancel{0xFF0F0014};   // cancels the transfer
 constexpr MsgId<zCArray<zCString>*> kMsgUpdate0015{0xFF0F0015};  // an answer with a download name
+// The download pane's own: hide it, offer the update web page, the page was offered.
+constexpr MsgId<void> kMsgUpdate0009{0xFF0F0009};
+constexpr MsgId<void> kMsgUpdate0011{0xFF0F0011};
+constexpr MsgId<void> kMsgUpdate0012{0xFF0F0012};
 // ---- recent files ----
 constexpr MsgId<const zCString*> kMsgNotify1092{0xFF001092};    // add at the front
 constexpr MsgId<const zCString*> kMsgBackbone1093{0xFF001093};  // remove
@@ -149,8 +155,6 @@ constexpr MsgId<CRecentFileQuery*> kMsgBackbone1095{0xFF001095};
 constexpr MsgId<int32_t*> kMsgNotify1096{0xFF001096};  // the maximum, 0..100
 constexpr MsgId<void> kMsgBackbone1097{0xFF001097};    // clear
 // ---- sent on by the backbone ----
-// The canvas the stencils and the cursor work on; null while there is none.
-constexpr MsgId<CCanvas*> kMsgStencil1007{0xFF001007};
 // The document was set up, saved or opened.
 constexpr MsgId<void> kMsgBackdrop1075{0xFF001075};
 // A new document was set up.
@@ -193,6 +197,9 @@ constexpr MsgId<CStencilHandle*> kMsgNotify1086{0xFF001086};
 constexpr MsgId<CStencilLoadRequest*> kMsgNotify1088{0xFF001088};
 // The stencil picker makes a stencil from a layer.
 constexpr MsgId<CStencilFromLayerRequest*> kMsgPane107E{0xFF00107E};
+// Stencil manager: restacks the stencil (null: every stencil, the first installed
+// frontmost).
+constexpr MsgId<CFrisketWidget*> kMsgPane107B{0xFF00107B};
 
 // clang-format off
 inline constexpr MsgInfo kCoreMessages[] = {
@@ -206,6 +213,7 @@ inline constexpr MsgInfo kCoreMessages[] = {
     ZORVIK_MSG_ROW(kMsgNotify1086, kSet,   kToRoot,     "stencil manager"),
     ZORVIK_MSG_ROW(kMsgNotify1088, kSet,   kToRoot,     "stencil manager"),
     ZORVIK_MSG_ROW(kMsgPane107E,   kSet,   kToBackbone, "stencil picker"),
+    ZORVIK_MSG_ROW(kMsgPane107B,   kSet,   kToBackbone, "stencil manager"),
     ZORVIK_MSG_ROW(kMsgNotify0003,   kSet,    kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone0004, kSet,    kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone0006, kSet,    kToBackbone, "backbone"),
@@ -263,13 +271,15 @@ inline constexpr MsgInfo kCoreMessages[] = {
     ZORVIK_MSG_ROW(kMsgUpdate0013,    kSet,   kToRoot,     "download pane"),
     ZORVIK_MSG_ROW(kMsgUpdateCancel,  kSet,   kToBackbone, "backbone, update panes"),
     ZORVIK_MSG_ROW(kMsgUpdate0015,    kSet,   kToBackbone, "update panes"),
+    ZORVIK_MSG_ROW(kMsgUpdate0009,    kSet,   kToHandler,  "download pane"),
+    ZORVIK_MSG_ROW(kMsgUpdate0011,    kSet,   kToBackbone, "download pane"),
+    ZORVIK_MSG_ROW(kMsgUpdate0012,    kSet,   kToBackbone, "nobody"),
     ZORVIK_MSG_ROW(kMsgNotify1092,   kSet,    kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone1093, kSet,    kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgNotify1094,   kQuery,  kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone1095, kQuery,  kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgNotify1096,   kEither, kToBackbone, "backbone"),
     ZORVIK_MSG_ROW(kMsgBackbone1097, kSet,    kToBackbone, "backbone"),
-    ZORVIK_MSG_ROW(kMsgStencil1007,  kSet,    kToBackbone, "stencil manager, cursor manager"),
     ZORVIK_MSG_ROW(kMsgBackdrop1075, kSet,    kToRoot,     "panes"),
     ZORVIK_MSG_ROW(kMsgBackdrop108D, kSet,    kToRoot,     "panes"),
 };

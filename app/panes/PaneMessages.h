@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "app/tools/ToolMessages.h"
 #include "framework/core/app/MsgId.h"
 #include "framework/core/math/zCPoint.h"
 #include "framework/core/text/zCString.h"
@@ -14,8 +15,6 @@ class CKV2Button;
 
 // ---- from a control to its owner (sent to the owner's handler, sender the control) ----
 // Check box released over itself: the state asked for, 1 when it shows unchecked.
-// The cursor query: a pane over the pointer puts its cursor id into the answer.
-constexpr MsgId<int32_t*> kMsgBackdrop103F{0xFF00103F};
 constexpr MsgId<int32_t> kMsgPane1026{0xFF001026};
 // Left press and release over the control: the point in the widget's coordinates. An
 // owner answering the press with 2 takes it: no tracking, no release message.

@@ -1,6 +1,7 @@
 #pragma once
 // The stencil messages the stencil manager and the stencils answer and send beyond
-// those the application core names (CoreMessages.h), with their records.
+// those the application core names (CoreMessages.h), with their records, and
+// kStencilMessages, their table.
 
 #include <cstdint>
 
@@ -34,7 +35,7 @@ struct CStencilAddedRecord {
 // kMsgPaneReposition). A popup menu's chosen item (kMsgPopupItemChosen; the manager
 // ends the chain for a sender) and the rotation prompt's reply (kMsgControl1042, the
 // entered text) are the panes' messages.
-// The cursor query (kMsgBackdrop103F, PaneMessages.h) is handed to every stencil.
+// The cursor query (kMsgBackdrop103F, ToolMessages.h) is handed to every stencil.
 // After a stencil was added (to the backbone).
 constexpr MsgId<const CStencilAddedRecord*> kMsgPane1077{0xFF001077};
 // Adds a stencil without image: the kind (1 a ruler of style 1, 0 none of style 0).
@@ -43,8 +44,6 @@ constexpr MsgId<int32_t> kMsgPane1078{0xFF001078};
 constexpr MsgId<int32_t> kMsgOperationBracket{kMsgViewChangeBracket.id};
 // Set: the style of the stencil or of all; query: the stencil's style into value.
 constexpr MsgId<CStencilFlagRecord*> kMsgNotify107A{0xFF00107A};
-// Restacks the stencil (null: every stencil, the first installed frontmost).
-constexpr MsgId<CFrisketWidget*> kMsgPane107B{0xFF00107B};
 // The canvas is about to be resized.
 constexpr MsgId<const CPaintCellMap::ResizeParams*> kMsgNotify107D{kMsgCanvasResizing.id};
 // Flips horizontally, vertically, and inverts (set), or reads the flag (query).
@@ -63,3 +62,18 @@ constexpr MsgId<CStencilTurnRecord*> kMsgPane108B{0xFF00108B};
 constexpr MsgId<void> kMsgNotify1089{kMsgLayerOpStart.id};
 // Marks the painting modified.
 constexpr MsgId<void> kMsgSetModified{kMsgDocumentModified.id};
+
+// clang-format off
+inline constexpr MsgInfo kStencilMessages[] = {
+    ZORVIK_MSG_ROW(kMsgPane1077,   kSet,    kToBackbone, "stencil picker"),
+    ZORVIK_MSG_ROW(kMsgPane1078,   kSet,    kToRoot,     "stencil manager, stencil picker"),
+    ZORVIK_MSG_ROW(kMsgNotify107A, kEither, kToRoot,     "stencil manager"),
+    ZORVIK_MSG_ROW(kMsgPane107F,   kEither, kToRoot,     "stencil manager, stencil picker"),
+    ZORVIK_MSG_ROW(kMsgNotify1080, kEither, kToRoot,     "stencil manager, stencil picker"),
+    ZORVIK_MSG_ROW(kMsgPane1081,   kEither, kToRoot,     "stencil manager, stencil picker"),
+    ZORVIK_MSG_ROW(kMsgPane1082,   kSet,    kToBackbone, "stencil picker"),
+    ZORVIK_MSG_ROW(kMsgPane1087,   kSet,    kToRoot,     "stencil picker"),
+    ZORVIK_MSG_ROW(kMsgNotify108A, kSet,    kToRoot,     "stencil manager"),
+    ZORVIK_MSG_ROW(kMsgPane108B,   kEither, kToRoot,     "stencil manager, stencil picker"),
+};
+// clang-format on

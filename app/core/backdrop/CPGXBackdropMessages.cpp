@@ -131,7 +131,7 @@ int32_t CPGXBackdrop::Broadcast(uint32_t id, zCCmdTarget* sender, int64_t param,
     pass(Pane(CPaneKind::kLayerInfo));
     pass(SecondLayerInfo());
     pass(Pane(CPaneKind::kAutoUpdate));
-    if (id == kMsgCursorQuery)
+    if (id == kMsgBackdrop103F)
         for (int32_t i = 0; i < transientPanes.size; ++i) pass(transientPanes.data[i]);
     pass(Pane(CPaneKind::kUpdate));
     pass(Pane(CPaneKind::kDownload));
@@ -142,7 +142,7 @@ int32_t CPGXBackdrop::Broadcast(uint32_t id, zCCmdTarget* sender, int64_t param,
 int32_t CPGXBackdrop::OnHeartbeat() {
     CWidget* widget = GetRolloverWidget();
     int32_t answer = -100;
-    if (stencilStore) stencilStore->HandleMessage(kMsgCursorQuery, widget, reinterpret_cast<intptr_t>(&answer), 0);
+    if (stencilStore) stencilStore->HandleMessage(kMsgBackdrop103F, widget, reinterpret_cast<intptr_t>(&answer), 0);
     if (answer == 0) widget = FindById(kCanvasViewId);
     cursorManager.UpdateCursor(widget, nullptr, 0);
     if (spriteState != 0) StepWalkingSprite();

@@ -12,6 +12,10 @@
 // numeric colour picker and the floating colour pane when they close with a colour.
 constexpr MsgId<uint32_t> kMsgPane1044{0xFF001044};
 
+inline constexpr MsgInfo kColourPickerMessages[] = {
+    ZORVIK_MSG_ROW(kMsgPane1044, kSet, kToHandler, "colour pickers, paper pane"),
+};
+
 // The pointer in the current window's coordinates.
 zCPoint ColourPaneMouseInWindow();
 // Field `field` of the string; empty without a string table.

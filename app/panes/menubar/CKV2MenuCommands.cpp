@@ -37,8 +37,6 @@ namespace {
 constexpr uint32_t kS = 0xB2D05E00;  // string ids 3,000,000,000 + n
 constexpr uint32_t Item(uint32_t n) { return kS + n; }
 
-// The stencil manager's "delete every stencil" (sent to the backbone).
-constexpr uint32_t kMsgDeleteAllStencils = 0xFF00107B;
 // Tool ids of the tool menu; the smudge has no mark rule.
 constexpr uint32_t kFirstToolId = 4900;
 constexpr uint32_t kLastToolId = 4915;
@@ -524,7 +522,7 @@ int32_t CKV2MenuBar::StencilCommand(uint32_t item) {
         case Item(0x155): if (backdrop) (void)backdrop->ShowAllStencils(0); return 2;
         case Item(0x156): if (backdrop) (void)backdrop->ShowAllStencils(1); return 2;
         case Item(0x157): if (backdrop) (void)backdrop->LoadStencilImage(nullptr, 0, zCPoint(-1, -1)); return 2;
-        case Item(0x15A): (void)SendToBackbone(kMsgDeleteAllStencils, this, 0); return 2;
+        case Item(0x15A): (void)SendToBackbone(kMsgPane107B, this, 0); return 2;
         default: return 0;
     }
 }

@@ -59,6 +59,9 @@ constexpr uint32_t kReferencePanTag = 0xFF003506u;        // two floats
 // Sent to the backbone after a drag or a reset changed the pane or its view; nobody acts
 // on it.
 constexpr MsgId<void> kMsgNotify1090{0xFF001090};
+inline constexpr MsgInfo kReferencePaneMessages[] = {
+    ZORVIK_MSG_ROW(kMsgNotify1090, kSet, kToBackbone, "nobody"),
+};
 
 // Cursor ids answered for the zones of the picture.
 constexpr int32_t kReferenceCursorCornerDown = 32;  // top-left and bottom-right corners

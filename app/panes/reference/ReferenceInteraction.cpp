@@ -386,7 +386,7 @@ int32_t CKV2Reference::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param
         (void)OnMenuItem(sender, static_cast<uint32_t>(kMsgPopupItemChosen.Arg(param)));
         return kHandledResult;
     }
-    if (id == kMsgCursorQuery) {
+    if (id == kMsgBackdrop103F) {
         auto* widget = dynamic_cast<CWidget*>(sender);
         if (!rotater || widget != rotater) return 0;
         auto* answer = reinterpret_cast<int32_t*>(static_cast<intptr_t>(param));

@@ -43,7 +43,7 @@ TEST(BackboneCursorTest, OutlineUpdatesAndDrawingReachTheInstalledManager) {
     Send(MsgTo::kBackbone, kMsgToolSize, nullptr, &size);
 
     CKV2CursorManager manager;
-    manager.HandleMessage(kMsgCursorCanvas, nullptr, reinterpret_cast<int64_t>(&canvas), 1);
+    manager.HandleMessage(kMsgStencil1007, nullptr, reinterpret_cast<int64_t>(&canvas), 1);
     backbonecursor::AskingCursorRoot root(manager);
     CStrokeSample sample(40, 30, 0.5f, 1.0f, 0.0f, 0);
     {

@@ -92,8 +92,8 @@ TEST_F(BackdropMessagesTest, TheBroadcastReachesEveryReceiverInItsOrderWithTheAr
     EXPECT_EQ(stencils->lastParam, 1234);
 
     int32_t cursor = -1;
-    EXPECT_EQ(backdrop->HandleMessage(kMsgCursorQuery, &sender, reinterpret_cast<intptr_t>(&cursor), 0), 0);
-    EXPECT_EQ(Heard(kMsgCursorQuery), BroadcastOrder(true)) << "the reference panes hear the cursor query only";
+    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop103F, &sender, reinterpret_cast<intptr_t>(&cursor), 0), 0);
+    EXPECT_EQ(Heard(kMsgBackdrop103F), BroadcastOrder(true)) << "the reference panes hear the cursor query only";
 }
 
 TEST_F(BackdropMessagesTest, OwnIdsStopOrGoOnAsTheirRowsSay) {
@@ -120,7 +120,7 @@ TEST_F(BackdropMessagesTest, OwnIdsStopOrGoOnAsTheirRowsSay) {
         {"transient count", kMsgBackdrop108C, wordParam, 0, true},
         {"stroke starts", kMsgStrokeStarting, 0, 1, true},
         {"stroke ends", kMsgBackbone0011, -1, 1, true},
-        {"cursor query", kMsgCursorQuery, wordParam, 0, true},
+        {"cursor query", kMsgBackdrop103F, wordParam, 0, true},
         {"another id", 0xFF00ABCD, 0, 1, true},
     };
     for (const Row& row : rows) {
@@ -241,7 +241,7 @@ TEST_F(BackdropMessagesTest, TheHeartbeatTakesTheCanvasViewWhenTheStencilsAnswer
     backdrop->OnHeartbeat();
     EXPECT_EQ(stencils->lastSet, 0);
     EXPECT_EQ(stencils->lastSender, backdrop->GetRolloverWidget());
-    EXPECT_TRUE(Heard(kMsgCursorQuery).size() == 1) << "only the stencils were asked";
+    EXPECT_TRUE(Heard(kMsgBackdrop103F).size() == 1) << "only the stencils were asked";
 
     // Answered 0, the canvas view is the pointer's widget: the cursor manager asks the
     // backdrop's receivers about it.
@@ -250,7 +250,7 @@ TEST_F(BackdropMessagesTest, TheHeartbeatTakesTheCanvasViewWhenTheStencilsAnswer
     zCServiceScope<CCursorRoot> rootInstalled(gCursorRoot, &cursorRoot);
     heard.clear();
     backdrop->OnHeartbeat();
-    EXPECT_GT(Heard(kMsgCursorQuery).size(), 1u);
+    EXPECT_GT(Heard(kMsgBackdrop103F).size(), 1u);
 }
 
 TEST_F(BackdropMessagesTest, TheHeartbeatShowsTheCursorAnsweredForTheWidgetUnderThePointer) {

@@ -71,7 +71,7 @@ protected:
     int32_t CursorAt(CKV2Reference* pane, const zCPoint& window) {
         harness.Shell().mouse = window;
         int32_t answer = -100;
-        (void)pane->HandleMessage(kMsgCursorQuery, pane->rotater, reinterpret_cast<intptr_t>(&answer), 0);
+        (void)pane->HandleMessage(kMsgBackdrop103F, pane->rotater, reinterpret_cast<intptr_t>(&answer), 0);
         return answer;
     }
     static zCPoint Plus(const zCPoint& p, int32_t dx, int32_t dy) { return zCPoint(p.x + dx, p.y + dy); }
