@@ -32,10 +32,10 @@ constexpr MsgId<void> kMsgHiddenLayer{0xFF001098};                // a stroke wa
 
 // ---- the cursor manager's ----
 // The canvas the stencils and the cursor work on; null while there is none.
-constexpr MsgId<CCanvas*> kMsgStencil1007{0xFF001007};
+constexpr MsgId<CCanvas*> kMsgCurrentCanvas{0xFF001007};
 // The cursor query: a pane, stencil or the cursor manager over the pointer puts its
 // cursor id into the answer.
-constexpr MsgId<int32_t*> kMsgBackdrop103F{0xFF00103F};
+constexpr MsgId<int32_t*> kMsgCursorQuery{0xFF00103F};
 // The outline-hidden and alternative-cursor flags: a set reads the word, a query fills it.
 constexpr MsgId<int32_t*> kMsgCursorOutlineHidden{0xFF001040};
 constexpr MsgId<int32_t*> kMsgCursorAlternative{0xFF001041};
@@ -54,8 +54,8 @@ inline constexpr MsgInfo kToolMessages[] = {
     ZORVIK_MSG_ROW(kMsgStrokeSample,     kSet,    kToRoot,     "main backdrop"),
     ZORVIK_MSG_ROW(kMsgViewClick,        kSet,    kToRoot,     "main backdrop"),
     ZORVIK_MSG_ROW(kMsgHiddenLayer,      kSet,    kToRoot,     "main backdrop"),
-    ZORVIK_MSG_ROW(kMsgStencil1007,      kSet,    kToBackbone, "stencil manager, cursor manager"),
-    ZORVIK_MSG_ROW(kMsgBackdrop103F,     kQuery,  kToHandler,  "panes, stencils, cursor manager"),
+    ZORVIK_MSG_ROW(kMsgCurrentCanvas,      kSet,    kToBackbone, "stencil manager, cursor manager"),
+    ZORVIK_MSG_ROW(kMsgCursorQuery,     kQuery,  kToHandler,  "panes, stencils, cursor manager"),
     ZORVIK_MSG_ROW(kMsgCursorOutlineHidden, kEither, kToRoot,  "cursor manager"),
     ZORVIK_MSG_ROW(kMsgCursorAlternative,   kEither, kToRoot,  "cursor manager"),
 };

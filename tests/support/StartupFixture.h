@@ -92,7 +92,7 @@ public:
         lastSender = sender;
         lastParam = param;
         lastSet = set;
-        if (id == kMsgBackdrop103F && param && cursorFor && sender == cursorFor)
+        if (id == kMsgCursorQuery && param && cursorFor && sender == cursorFor)
             *reinterpret_cast<int32_t*>(param) = cursorAnswer;
         return messageAnswer;
     }

@@ -275,7 +275,7 @@ public:
     static const ShortcutRow* FindShortcut(const KeyPress& press);
     // The cursor for the widget under the pointer, and the sprite's step; 0.
     int32_t OnHeartbeat() override;
-    // The save prompt's answer save (kMsgBackdrop001D) or do not save (kMsgBackdrop001E)
+    // The save prompt's answer save (kMsgSavePromptSave) or do not save (kMsgSavePromptDontSave)
     // for the action.
     int32_t AnswerSavePrompt(uint32_t id, int32_t action);
     // The message to every pane and manager in their fixed order, results ignored; 0.

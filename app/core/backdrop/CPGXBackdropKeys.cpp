@@ -89,7 +89,7 @@ std::span<const ShortcutRow> CPGXBackdrop::Shortcuts() {
     static constexpr auto OpenPaintingFile = [](Self& b, const KeyPress&) { return (void)b.OpenPainting(nullptr, 0), 0; };
     static constexpr auto Print = [](Self& b, const KeyPress&) {
         b.cursorManager.UpdateCursor(nullptr, nullptr, 0);
-        Send(MsgTo::kBackbone, kMsgBackbone0009, &b, 0);
+        Send(MsgTo::kBackbone, kMsgPrint, &b, 0);
         return 0;
     };
     static constexpr auto OpenReference = [](Self& b, const KeyPress&) { return (void)b.OpenReferenceImage(nullptr), 0; };
@@ -115,17 +115,17 @@ std::span<const ShortcutRow> CPGXBackdrop::Shortcuts() {
         Query(MsgTo::kBackbone, kMsgToolProperty, &b, &property);
         property.value = Stepped(property.value, press.key == kKeyUpArrow ? Step(press) : -Step(press));
         Send(MsgTo::kBackbone, kMsgToolProperty, &b, &property);
-        return Send(MsgTo::kBackbone, kMsgPane1038, nullptr);
+        return Send(MsgTo::kBackbone, kMsgToolPropertyStepped, nullptr);
     };
     // Every stencil shown when fewer are visible than hidden, else every one hidden.
     static constexpr auto ShowOrHideEveryStencil = [](Self& b, const KeyPress&) {
         int32_t count = 0;
-        if (Query(MsgTo::kRoot, kMsgNotify1083, &b, &count) != 0) return 0;
+        if (Query(MsgTo::kRoot, kMsgStencilCount, &b, &count) != 0) return 0;
         int32_t visible = 0;
         int32_t hidden = 0;
         for (int32_t i = 0; i < count; ++i) {
             CStencilQuery query{i, nullptr};
-            Query(MsgTo::kRoot, kMsgNotify1084, &b, &query);
+            Query(MsgTo::kRoot, kMsgStencilAt, &b, &query);
             if (!query.stencil) continue;
             if (query.stencil->IsVisible())
                 ++visible;
@@ -197,12 +197,12 @@ std::span<const ShortcutRow> CPGXBackdrop::Shortcuts() {
          [](Self& b, const KeyPress&) { return (void)b.RunHoldLoop(kMsgMirrorVertical, kHoldKeyV), 0; }},
         {Letter('h'), kAnyModifiers, kAnyLanguage,
          [](Self& b, const KeyPress&) { return (void)b.RunHoldLoop(kMsgMirrorHorizontal, kHoldKeyH), 0; }},
-        {Letter('y'), kCommand, kAnyLanguage, Tell<kMsgBackbone0008>},
-        {KeyCode(ControlKey('y')), kAnyModifiers, kAnyLanguage, Tell<kMsgBackbone0008>},
-        {Letter('z'), kShiftCommand, kAnyLanguage, Tell<kMsgBackbone0008>},
-        {Letter('z'), kCommand, kAnyLanguage, Tell<kMsgNotify0007>},
-        {KeyCode(ControlKey('z')), kShift, kAnyLanguage, Tell<kMsgBackbone0008>},
-        {KeyCode(ControlKey('z')), kAnyModifiers, kAnyLanguage, Tell<kMsgNotify0007>},
+        {Letter('y'), kCommand, kAnyLanguage, Tell<kMsgRedo>},
+        {KeyCode(ControlKey('y')), kAnyModifiers, kAnyLanguage, Tell<kMsgRedo>},
+        {Letter('z'), kShiftCommand, kAnyLanguage, Tell<kMsgRedo>},
+        {Letter('z'), kCommand, kAnyLanguage, Tell<kMsgUndo>},
+        {KeyCode(ControlKey('z')), kShift, kAnyLanguage, Tell<kMsgRedo>},
+        {KeyCode(ControlKey('z')), kAnyModifiers, kAnyLanguage, Tell<kMsgUndo>},
         {Letter('z'), kAnyModifiers, kAnyLanguage, SelectTool<kToolZoom>},
         // Letters whose only row needs Command: taken, and nothing happens.
         {Letter('e'), kAnyModifiers, kAnyLanguage, nullptr},
@@ -306,7 +306,7 @@ zResult CPGXBackdrop::RunHoldLoop(uint32_t message, int32_t keyCode) {
     CBackdropPane* picker = Pane(CPaneKind::kColourPicker);
     CWidget* captured = picker ? picker->GetRootWidget() : nullptr;
     const bool pushed = captured && PushCapture(captured) == kSuccess;
-    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
+    Send(MsgTo::kBackbone, kMsgOperationBracket, this, 0);
 
     // The key's release arrives as an event: wait for events rather than spin.
     while (app && !app->IsQuitting() && app->IsKeyDown(keyCode)) app->WaitForEvents(kHoldWaitMs);
@@ -314,7 +314,7 @@ zResult CPGXBackdrop::RunHoldLoop(uint32_t message, int32_t keyCode) {
     if (pushed) PopCapture();
     flag = flag == 0 ? 1 : 0;
     SendToBackbone(message, this, reinterpret_cast<intptr_t>(&flag));
-    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
+    Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
     if (app) app->ProcessEvents();
     holdKeyGuard = savedGuard;
     return kSuccess;

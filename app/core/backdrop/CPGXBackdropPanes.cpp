@@ -50,10 +50,10 @@ bool Holds(const zCArray<T>& list, T item) {
 
 zResult CPGXBackdrop::ShowNewFilePane(int32_t force) {
     int32_t modified = 0;
-    if (const int32_t r = Query(MsgTo::kBackbone, kMsgBackbone000E, this, &modified)) return r;
+    if (const int32_t r = Query(MsgTo::kBackbone, kMsgProjectModified, this, &modified)) return r;
     if (modified && !force) {
         pendingAction = 1;
-        return Send(MsgTo::kRoot, kMsgBackdrop001C, this, 2);
+        return Send(MsgTo::kRoot, kMsgShowSavePrompt, this, 2);
     }
     CBackdropPane* pane = Pane(CPaneKind::kNewFile);
     return pane ? pane->Show(1, 1, 0, 0, nullptr) : kSuccess;
@@ -226,7 +226,7 @@ zResult CPGXBackdrop::CloseTransientPanes(CBackdropPane* pane, int32_t fade) {
     for (int32_t i = transientPanes.size - 1; i >= 0; --i) {
         CBackdropPane* entry = transientPanes.data[i];
         if (pane && entry != pane) continue;
-        Send(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
+        Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
         // The pane deletes itself once its hiding has finished.
         transientPanes.RemoveAt(i, 1);
         entry->Hide(fade, fade, 0, 0);

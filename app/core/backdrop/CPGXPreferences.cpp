@@ -149,11 +149,11 @@ zResult WriteToolSettings(zCCmdTarget* sender, zCStream* s, uint32_t tag) {
 // The recent files, oldest first, trimmed; empty entries are left out.
 zResult WriteRecentFiles(zCCmdTarget* sender, zCStream* s, uint32_t tag) {
     int32_t count = 0;
-    if (Query(MsgTo::kBackbone, kMsgNotify1094, sender, &count) != kSuccess) return kSuccess;
+    if (Query(MsgTo::kBackbone, kMsgRecentFileCount, sender, &count) != kSuccess) return kSuccess;
     for (int32_t i = count; i >= 0; --i) {
         CRecentFileQuery entry;
         entry.index = i;
-        if (Query(MsgTo::kBackbone, kMsgBackbone1095, sender, &entry) != kSuccess) continue;
+        if (Query(MsgTo::kBackbone, kMsgRecentFileAt, sender, &entry) != kSuccess) continue;
         zCString path = entry.path.Trimmed(zCString(kBlanks));
         if (path.Length() == 0) continue;
         if (const zResult r = WriteStringChunk(s, tag, path)) return r;
@@ -272,16 +272,16 @@ std::span<const PreferenceRow> CPGXBackdrop::PreferenceRows() {
          },
          [](Self& b, zCStream* s, uint32_t tag) -> zResult {
              uint32_t colour = 0;
-             if (const zResult r = Query(MsgTo::kBackbone, kMsgBackbone0014, &b, &colour)) return r;
+             if (const zResult r = Query(MsgTo::kBackbone, kMsgColourQuery, &b, &colour)) return r;
              return WriteU32Chunk(s, tag, colour | 0xFF000000u);
          }},
         {kTag308E, kFloat, FloatFallback(0.0f),
          [](Self& b, zCStream* p, uint32_t) {
-             if (float value = 0; ReadFinite(p, &value)) Send(MsgTo::kBackbone, kMsgPane1055, &b, &value);
+             if (float value = 0; ReadFinite(p, &value)) Send(MsgTo::kBackbone, kMsgSheen, &b, &value);
          },
          [](Self& b, zCStream* s, uint32_t tag) -> zResult {
              float sheen = 0;
-             if (const zResult r = Query(MsgTo::kBackbone, kMsgPane1055, &b, &sheen)) return r;
+             if (const zResult r = Query(MsgTo::kBackbone, kMsgSheen, &b, &sheen)) return r;
              return WriteFloatChunk(s, tag, sheen);
          }},
         {kTag3022, kWord, WordFallback(0),
@@ -312,23 +312,23 @@ std::span<const PreferenceRow> CPGXBackdrop::PreferenceRows() {
         // The pen input state's.
         {kTag301F, kFloat, std::nullopt,
          [](Self& b, zCStream* p, uint32_t) {
-             if (float value = 0; ReadFinite(p, &value)) Send(MsgTo::kBackbone, kMsgBackbone0025, &b, &value);
+             if (float value = 0; ReadFinite(p, &value)) Send(MsgTo::kBackbone, kMsgPressureCurveBias, &b, &value);
          },
          [](Self& b, zCStream* s, uint32_t tag) -> zResult {
              float bias = 0.5f;
-             Query(MsgTo::kBackbone, kMsgBackbone0025, &b, &bias);
+             Query(MsgTo::kBackbone, kMsgPressureCurveBias, &b, &bias);
              return WriteFloatChunk(s, tag, bias);
          }},
         {kTag30A0, kWord, WordFallback(1),
          [](Self& b, zCStream* p, uint32_t) {
              if (uint32_t word = 0; ReadWord(p, &word)) {
                  int32_t menuSwitch = static_cast<int32_t>(word);
-                 Send(MsgTo::kBackbone, kMsgBackbone1054, &b, &menuSwitch);
+                 Send(MsgTo::kBackbone, kMsgMenuBarSwitch, &b, &menuSwitch);
              }
          },
          [](Self& b, zCStream* s, uint32_t tag) -> zResult {
              int32_t menuSwitch = 1;
-             Query(MsgTo::kBackbone, kMsgBackbone1054, &b, &menuSwitch);
+             Query(MsgTo::kBackbone, kMsgMenuBarSwitch, &b, &menuSwitch);
              return WriteU32Chunk(s, tag, static_cast<uint32_t>(menuSwitch));
          }},
         {kTag3020, kWord, WordFallback(0),
@@ -394,18 +394,18 @@ std::span<const PreferenceRow> CPGXBackdrop::PreferenceRows() {
              uint32_t word = 0;
              if (!ReadWord(p, &word)) return;
              int32_t maximum = std::clamp(static_cast<int32_t>(word), 0, 100);
-             Send(MsgTo::kBackbone, kMsgNotify1096, &b, &maximum);
+             Send(MsgTo::kBackbone, kMsgRecentFilesMaximum, &b, &maximum);
          },
          [](Self& b, zCStream* s, uint32_t tag) -> zResult {
              int32_t maximum = 0;
-             if (Query(MsgTo::kBackbone, kMsgNotify1096, &b, &maximum) != kSuccess) return kSuccess;
+             if (Query(MsgTo::kBackbone, kMsgRecentFilesMaximum, &b, &maximum) != kSuccess) return kSuccess;
              return WriteU32Chunk(s, tag, static_cast<uint32_t>(maximum));
          }},
         // One chunk for each recent file, oldest first: read back, each goes to the
         // front, so the order returns.
         {kTag3901, kText, std::nullopt,
          [](Self& b, zCStream* p, uint32_t) {
-             if (zCString text; ReadText(p, &text)) Send(MsgTo::kBackbone, kMsgNotify1092, &b, &text);
+             if (zCString text; ReadText(p, &text)) Send(MsgTo::kBackbone, kMsgAddRecentFile, &b, &text);
          },
          [](Self& b, zCStream* s, uint32_t tag) -> zResult { return WriteRecentFiles(&b, s, tag); }},
         // The base backdrop's colour, which the tree sets.
@@ -426,12 +426,12 @@ std::span<const PreferenceRow> CPGXBackdrop::PreferenceRows() {
          [](Self& b, zCStream* p, uint32_t) {
              if (uint32_t word = 0; ReadWord(p, &word)) {
                  int32_t check = static_cast<int32_t>(word);
-                 Send(MsgTo::kBackbone, kMsgBackbone1076, &b, &check);
+                 Send(MsgTo::kBackbone, kMsgAutoUpdateCheck, &b, &check);
              }
          },
          [](Self& b, zCStream* s, uint32_t tag) -> zResult {
              int32_t autoCheck = 1;
-             Query(MsgTo::kBackbone, kMsgBackbone1076, &b, &autoCheck);
+             Query(MsgTo::kBackbone, kMsgAutoUpdateCheck, &b, &autoCheck);
              return WriteU32Chunk(s, tag, static_cast<uint32_t>(autoCheck));
          }},
         {kTag3204, kWord, WordFallback(0),

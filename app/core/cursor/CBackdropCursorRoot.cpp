@@ -7,12 +7,12 @@
 
 void CBackdropCursorRoot::QueryCursor(zCCmdTarget* widget, int32_t* id) {
     const int64_t param = reinterpret_cast<int64_t>(id);
-    if (backdrop_) backdrop_->HandleMessage(kMsgBackdrop103F, widget, param, 0);
+    if (backdrop_) backdrop_->HandleMessage(kMsgCursorQuery, widget, param, 0);
     // The main backdrop's broadcast already ends at its own manager.
     const auto* main = dynamic_cast<const CPGXBackdrop*>(backdrop_);
     CKV2CursorManager* manager = GetCursorManager();
     if (manager && (!main || manager != &main->cursorManager))
-        manager->HandleMessage(kMsgBackdrop103F, widget, param, 0);
+        manager->HandleMessage(kMsgCursorQuery, widget, param, 0);
 }
 
 int32_t CBackdropCursorRoot::IsCapturedByOther(zCCmdTarget* widget) {

@@ -58,9 +58,9 @@ constexpr uint32_t kReferencePanTag = 0xFF003506u;        // two floats
 
 // Sent to the backbone after a drag or a reset changed the pane or its view; nobody acts
 // on it.
-constexpr MsgId<void> kMsgNotify1090{0xFF001090};
+constexpr MsgId<void> kMsgReferencePaneChanged{0xFF001090};
 inline constexpr MsgInfo kReferencePaneMessages[] = {
-    ZORVIK_MSG_ROW(kMsgNotify1090, kSet, kToBackbone, "nobody"),
+    ZORVIK_MSG_ROW(kMsgReferencePaneChanged, kSet, kToBackbone, "nobody"),
 };
 
 // Cursor ids answered for the zones of the picture.

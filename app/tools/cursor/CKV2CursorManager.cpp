@@ -166,10 +166,10 @@ void CKV2CursorManager::LookupSinCos(float angle, float& s, float& c) {
 int32_t CKV2CursorManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
     int32_t* value = reinterpret_cast<int32_t*>(param);
     switch (id) {
-        case kMsgStencil1007:
+        case kMsgCurrentCanvas:
             canvas = reinterpret_cast<CCanvas*>(param);
             break;
-        case kMsgBackdrop103F: {
+        case kMsgCursorQuery: {
             zCCmdTarget* view = ViewTarget();
             if (!value || !view || sender != view) break;
             CCursorRoot* root = GetCursorRoot();

@@ -106,12 +106,12 @@ protected:
     }
     uint32_t Colour() {
         uint32_t colour = 0;
-        Query(MsgTo::kBackbone, kMsgBackbone0014, nullptr, &colour);
+        Query(MsgTo::kBackbone, kMsgColourQuery, nullptr, &colour);
         return colour;
     }
     int32_t RecentMaximum() {
         int32_t maximum = -1;
-        Query(MsgTo::kBackbone, kMsgNotify1096, nullptr, &maximum);
+        Query(MsgTo::kBackbone, kMsgRecentFilesMaximum, nullptr, &maximum);
         return maximum;
     }
 
@@ -132,11 +132,11 @@ TEST_F(PreferencesTest, WhatIsWrittenComesBack) {
     Send(MsgTo::kBackbone, kMsgToolSize, nullptr, &toolSize);
     Send(MsgTo::kBackbone, kMsgCurrentColour, nullptr, 0x80123456u);
     float sheen = 0.25f;
-    Send(MsgTo::kBackbone, kMsgPane1055, nullptr, &sheen);
+    Send(MsgTo::kBackbone, kMsgSheen, nullptr, &sheen);
     float bias = 0.3f;
-    Send(MsgTo::kBackbone, kMsgBackbone0025, nullptr, &bias);
+    Send(MsgTo::kBackbone, kMsgPressureCurveBias, nullptr, &bias);
     int32_t menuSwitch = 0;
-    Send(MsgTo::kBackbone, kMsgBackbone1054, nullptr, &menuSwitch);
+    Send(MsgTo::kBackbone, kMsgMenuBarSwitch, nullptr, &menuSwitch);
     PaneOf(CPaneKind::kColourPicker)->pickerMode = 3;
     backdrop->cursorManager.SetOutlineHidden(1);
     backdrop->cursorManager.SetAltCursor(1);
@@ -146,16 +146,16 @@ TEST_F(PreferencesTest, WhatIsWrittenComesBack) {
     PaneOf(CPaneKind::kLayerStack)->root.bounds = zCRect(0, 500, 200, 600);
     PaneOf(CPaneKind::kToolControls)->root.bounds = zCRect(0, 192, 100, 292);
     int32_t maximum = 7;
-    Send(MsgTo::kBackbone, kMsgNotify1096, nullptr, &maximum);
+    Send(MsgTo::kBackbone, kMsgRecentFilesMaximum, nullptr, &maximum);
     for (const char16_t* path : {u"/a/one.kvp", u"/a/two.kvp", u"/a/three.kvp"}) {
         zCString text(path);
-        Send(MsgTo::kBackbone, kMsgNotify1092, nullptr, &text);
+        Send(MsgTo::kBackbone, kMsgAddRecentFile, nullptr, &text);
     }
     const std::vector<std::string> recent = preferencesfile::RecentFiles(*backbone);
     backdrop->backgroundColour = 0xFF112233u;
     backdrop->sizeUnit = 2;
     int32_t check = 0;
-    Send(MsgTo::kBackbone, kMsgBackbone1076, nullptr, &check);
+    Send(MsgTo::kBackbone, kMsgAutoUpdateCheck, nullptr, &check);
     backdrop->lastUpdateCheck = 1700000000;
     backdrop->stencilPaths.Add(zCString(u"/s/one.png"));
     backdrop->stencilPaths.Add(zCString(u"/s/two.png"));
@@ -172,23 +172,23 @@ TEST_F(PreferencesTest, WhatIsWrittenComesBack) {
     backbone->FindTool(4905)->SetSize(0.5f);
     Send(MsgTo::kBackbone, kMsgCurrentColour, nullptr, 0xFF000000u);
     sheen = 0.0f;
-    Send(MsgTo::kBackbone, kMsgPane1055, nullptr, &sheen);
+    Send(MsgTo::kBackbone, kMsgSheen, nullptr, &sheen);
     bias = 0.5f;
-    Send(MsgTo::kBackbone, kMsgBackbone0025, nullptr, &bias);
+    Send(MsgTo::kBackbone, kMsgPressureCurveBias, nullptr, &bias);
     menuSwitch = 1;
-    Send(MsgTo::kBackbone, kMsgBackbone1054, nullptr, &menuSwitch);
+    Send(MsgTo::kBackbone, kMsgMenuBarSwitch, nullptr, &menuSwitch);
     PaneOf(CPaneKind::kColourPicker)->pickerMode = 0;
     backdrop->cursorManager.SetOutlineHidden(0);
     backdrop->cursorManager.SetAltCursor(0);
     for (startuptest::RecordingPane* pane : factory.panes) pane->placement = 0;
     PaneOf(CPaneKind::kToolControls)->root.bounds = zCRect(0, 0, 100, 100);
-    Send(MsgTo::kBackbone, kMsgBackbone1097, nullptr);
+    Send(MsgTo::kBackbone, kMsgClearRecentFiles, nullptr);
     maximum = 5;
-    Send(MsgTo::kBackbone, kMsgNotify1096, nullptr, &maximum);
+    Send(MsgTo::kBackbone, kMsgRecentFilesMaximum, nullptr, &maximum);
     backdrop->backgroundColour = 0;
     backdrop->sizeUnit = 0;
     check = 1;
-    Send(MsgTo::kBackbone, kMsgBackbone1076, nullptr, &check);
+    Send(MsgTo::kBackbone, kMsgAutoUpdateCheck, nullptr, &check);
     backdrop->lastUpdateCheck = 0;
     backdrop->stencilPaths.RemoveAll();
 
@@ -198,7 +198,7 @@ TEST_F(PreferencesTest, WhatIsWrittenComesBack) {
     EXPECT_EQ(backdrop->currentToolId, 4905);
     EXPECT_FLOAT_EQ(backbone->FindTool(4905)->size, 3.5f);
     EXPECT_EQ(Colour(), 0xFF123456u);
-    Query(MsgTo::kBackbone, kMsgPane1055, nullptr, &sheen);
+    Query(MsgTo::kBackbone, kMsgSheen, nullptr, &sheen);
     EXPECT_FLOAT_EQ(sheen, 0.25f);
     EXPECT_FLOAT_EQ(gPressureCurveBias, 0.3f);
     EXPECT_EQ(backbone->GetMenuSwitch(), 0);
@@ -344,7 +344,7 @@ TEST_F(PreferencesTest, ValuesAreMendedOnTheWayIn) {
 
 TEST_F(PreferencesTest, ANumberThatIsNotFiniteIsNotApplied) {
     float bias = 0.4f;
-    Send(MsgTo::kBackbone, kMsgBackbone0025, nullptr, &bias);
+    Send(MsgTo::kBackbone, kMsgPressureCurveBias, nullptr, &bias);
     Read(ChunkBytes()
              .Chunk(0xFF00301F, ChunkBytes().F32(std::numeric_limits<float>::quiet_NaN()))
              .Chunk(0xFF00309E, ChunkBytes().F32(std::numeric_limits<float>::infinity()))

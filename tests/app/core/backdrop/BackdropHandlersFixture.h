@@ -31,7 +31,7 @@ public:
         lastSender = sender;
         lastParam = param;
         lastSet = set;
-        if (id == kMsgBackdrop103F && param && cursorAnswer != -100) *reinterpret_cast<int32_t*>(param) = cursorAnswer;
+        if (id == kMsgCursorQuery && param && cursorAnswer != -100) *reinterpret_cast<int32_t*>(param) = cursorAnswer;
         return 0;
     }
     int32_t cursorAnswer = -100;

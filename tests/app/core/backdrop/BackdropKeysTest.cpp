@@ -55,12 +55,12 @@ const KeyRow kKeyRows[] = {
     {"m with Command is taken and does nothing", 'm', kCtrl, kEnglish, 0, 0, true},
     {"r", 'r', 0, kEnglish, kMsgToolChanged, 4911, true},
     {"z", 'z', 0, kEnglish, kMsgToolChanged, 4912, true},
-    {"Ctrl+Z undoes", 26, kCtrl, kEnglish, kMsgNotify0007, kAnyParam, true},
-    {"Command-z undoes", 'z', kCtrl, kEnglish, kMsgNotify0007, kAnyParam, true},
-    {"Shift+Ctrl+Z redoes", 26, kCtrl | kShift, kEnglish, kMsgBackbone0008, kAnyParam, true},
-    {"Ctrl+Y redoes", 25, kCtrl, kEnglish, kMsgBackbone0008, kAnyParam, true},
-    {"Command-y redoes", 'y', kCtrl, kEnglish, kMsgBackbone0008, kAnyParam, true},
-    {"Shift+Command-z redoes", 'Z', kCtrl | kShift, kEnglish, kMsgBackbone0008, kAnyParam, true},
+    {"Ctrl+Z undoes", 26, kCtrl, kEnglish, kMsgUndo, kAnyParam, true},
+    {"Command-z undoes", 'z', kCtrl, kEnglish, kMsgUndo, kAnyParam, true},
+    {"Shift+Ctrl+Z redoes", 26, kCtrl | kShift, kEnglish, kMsgRedo, kAnyParam, true},
+    {"Ctrl+Y redoes", 25, kCtrl, kEnglish, kMsgRedo, kAnyParam, true},
+    {"Command-y redoes", 'y', kCtrl, kEnglish, kMsgRedo, kAnyParam, true},
+    {"Shift+Command-z redoes", 'Z', kCtrl | kShift, kEnglish, kMsgRedo, kAnyParam, true},
     {"/ turns the view", '/', 0, kEnglish, kMsgHalfTurn, kAnyParam, true},
     {"? turns the view", '?', 0, kEnglish, kMsgHalfTurn, kAnyParam, true},
     {"d fits the page", 'd', 0, kEnglish, kMsgFitPage, kAnyParam, true},
@@ -68,8 +68,8 @@ const KeyRow kKeyRows[] = {
     {"t toggles the tracing image", 't', 0, kEnglish, kMsgShowTracingImage, 2, true},
     {"Ctrl+V pastes a layer", 22, kCtrl, kEnglish, kMsgPasteLayer, kAnyParam, true},
     {"Command-v pastes a layer", 'v', kCtrl, kEnglish, kMsgPasteLayer, kAnyParam, true},
-    {"Command-p prints", 'p', kCtrl, kEnglish, kMsgBackbone0009, 0, true},
-    {"Ctrl+P prints", 16, kCtrl, kEnglish, kMsgBackbone0009, 0, true},
+    {"Command-p prints", 'p', kCtrl, kEnglish, kMsgPrint, 0, true},
+    {"Ctrl+P prints", 16, kCtrl, kEnglish, kMsgPrint, 0, true},
     {"Control-P needs Command", 16, 0, kEnglish, 0, 0, true},
     {"Page Up zooms in", -250, 0, kEnglish, kMsgZoomIn, kAnyParam, true},
     {"Page Down zooms out", -249, 0, kEnglish, kMsgZoomOut, kAnyParam, true},
@@ -267,7 +267,7 @@ TEST_F(BackdropHandlersTest, UpAndDownStepTheKeysPropertyAndTellThePanes) {
     float sent = -1.0f;
     uint32_t property = 0;
     backbone.onMessage = [&](uint32_t id, int64_t param) {
-        if (id == kMsgPane1038) return 7;
+        if (id == kMsgToolPropertyStepped) return 7;
         if (id != kMsgToolProperty) return 0;
         auto* record = reinterpret_cast<CToolPropertyValue*>(param);
         property = record->stringId;
@@ -280,7 +280,7 @@ TEST_F(BackdropHandlersTest, UpAndDownStepTheKeysPropertyAndTellThePanes) {
     EXPECT_EQ(Press(-254, kShift), 7) << "the panes' answer";
     EXPECT_EQ(property, kKeyStepPropertyId);
     EXPECT_NEAR(sent, 1.0f, 1e-6f);
-    EXPECT_EQ(backbone.messages.back().id, kMsgPane1038);
+    EXPECT_EQ(backbone.messages.back().id, kMsgToolPropertyStepped);
     EXPECT_EQ(backbone.messages.back().sender, nullptr);
     EXPECT_EQ(Press(-253), 7);
     EXPECT_NEAR(sent, 0.94f, 1e-6f);
@@ -434,7 +434,7 @@ TEST_F(BackdropHandlersTest, TheHoldLoopTurnsItsFlagOverWhileTheKeyIsHeld) {
             else
                 *flag = 0;
         }
-        if (id == kMsgViewChangeBracket) brackets.push_back(param);
+        if (id == kMsgOperationBracket) brackets.push_back(param);
         return 0;
     };
     int waits = 0;

@@ -218,7 +218,7 @@ TEST_F(ReferenceRecordTest, APaintingWithTwoReferenceImagesReopensWithBoth) {
     CProjectInfo save;
     save.name.Assign(u"two-references");
     save.file = zCFRef(path);
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNotify0003, nullptr, &save), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
     ASSERT_EQ(harness.backdrop->CloseTransientPanes(nullptr, 0), kSuccess);
     harness.Heartbeat();
     ASSERT_EQ(harness.backdrop->transientPanes.size, 0);
@@ -226,7 +226,7 @@ TEST_F(ReferenceRecordTest, APaintingWithTwoReferenceImagesReopensWithBoth) {
     CProjectInfo open;
     open.name.Assign(u"two-references");
     open.file = zCFRef(path);
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0004, nullptr, &open), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &open), kSuccess);
     ASSERT_EQ(harness.backdrop->transientPanes.size, 2);
     for (int i = 0; i < 2; ++i) {
         auto* pane = dynamic_cast<CKV2Reference*>(harness.backdrop->transientPanes.data[i]);

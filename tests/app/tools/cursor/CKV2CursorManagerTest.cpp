@@ -50,7 +50,7 @@ public:
             *id = otherAnswer;
             return;
         }
-        if (manager) manager->HandleMessage(kMsgBackdrop103F, view,
+        if (manager) manager->HandleMessage(kMsgCursorQuery, view,
                                             reinterpret_cast<int64_t>(id), 0);
     }
     int32_t IsCapturedByOther(zCCmdTarget*) override { return capturedByOther; }
@@ -92,7 +92,7 @@ protected:
         canvas.currentTool = &tool;
         canvas.eraserTool = &eraser;
         view.size = zCPoint(200, 150);
-        manager.HandleMessage(kMsgStencil1007, nullptr, reinterpret_cast<int64_t>(&canvas), 1);
+        manager.HandleMessage(kMsgCurrentCanvas, nullptr, reinterpret_cast<int64_t>(&canvas), 1);
         root.manager = &manager;
         tool.currentTrack.sample = CStrokeSample(60, 50, 0.5f, 1.0f, 0.0f, 0);
         tool.currentTrack.direction = zCFPoint(1, 0);
@@ -100,7 +100,7 @@ protected:
     void Use(int32_t id) { tool.toolId = id; }
     int32_t Query() {
         int32_t id = -1;
-        manager.HandleMessage(kMsgBackdrop103F, &view, reinterpret_cast<int64_t>(&id), 0);
+        manager.HandleMessage(kMsgCursorQuery, &view, reinterpret_cast<int64_t>(&id), 0);
         return id;
     }
     void Update(float x = 60, float y = 50) {
@@ -181,7 +181,7 @@ TEST_F(CursorManagerTest, CursorQueryFollowsToolButtonsAndKeys) {
         root.capturedByOther = c.captured;
         host.displayMode = c.displayMode;
         int32_t id = c.captured || c.displayMode ? (c.tool == 4910 ? -1 : -2) : -1;
-        manager.HandleMessage(kMsgBackdrop103F, &view, reinterpret_cast<int64_t>(&id), 0);
+        manager.HandleMessage(kMsgCursorQuery, &view, reinterpret_cast<int64_t>(&id), 0);
         EXPECT_EQ(id, c.expected) << c.name;
     }
 }
@@ -203,7 +203,7 @@ TEST_F(CursorManagerTest, WithTheOutlineHiddenEveryPaintingToolShowsTheStockCurs
 TEST_F(CursorManagerTest, CursorQueryAnswersOnlyForTheCanvasView) {
     cursormanager::CursorView other;
     int32_t id = -1;
-    EXPECT_EQ(manager.HandleMessage(kMsgBackdrop103F, &other, reinterpret_cast<int64_t>(&id), 0), 0);
+    EXPECT_EQ(manager.HandleMessage(kMsgCursorQuery, &other, reinterpret_cast<int64_t>(&id), 0), 0);
     EXPECT_EQ(id, -1);
     EXPECT_EQ(Query(), -2);
     // The eraser end of the pen asks with the eraser.
