@@ -137,6 +137,8 @@ TEST(MessageRegistry, EveryDeclaredIdIsRegisteredUnderItsOneName) {
             EXPECT_EQ(declaration.name, row->second->name) << Hex(id) << " (" << declaration.file << ")";
         }
     }
+    for (const Declaration& repeat : repeats)
+        ADD_FAILURE() << repeat.name << " (" << repeat.file << ") is a second name of another message";
 }
 
 TEST(MessageRegistry, EveryIdWrittenOutInTheProgramIsRegistered) {

@@ -14,6 +14,7 @@
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/paper/CCanvasInfo.h"
+#include "app/panes/PaneMessages.h"
 #include "app/panes/canvas/CKV2GrainPicker.h"
 #include "app/panes/canvas/CNewFile.h"
 #include "app/panes/canvas/PaintingSize.h"
