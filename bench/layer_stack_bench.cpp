@@ -89,7 +89,7 @@ void BM_LayerStackStrokeRefresh(benchmark::State& state) {
     const size_t bytes = app.bytes;
     Beside beside(state);
     for (auto _ : state) {
-        beside.Ours([&] { Require(Send(MsgTo::kBackbone, kMsgBackbone0011, nullptr, -1)); });
+        beside.Ours([&] { Require(Send(MsgTo::kBackbone, kMsgStrokeEnded, nullptr, -1)); });
         beside.Memcpy("vs_memcpy", bytes);
     }
     beside.Report();

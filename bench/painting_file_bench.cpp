@@ -94,7 +94,7 @@ public:
         (void)app;
         Require(BuildFileTypeRegistry());
         backbone.CanvasHost().windowView = &view;
-        Require(Send(MsgTo::kBackbone, kMsgBackbone0001, nullptr));
+        Require(Send(MsgTo::kBackbone, kMsgCreateEngine, nullptr));
         CProjectInfo info(kSide, kSide, zCString(u"bench"), zCString(u""), 0);
         Require(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &info));
         CCanvas& canvas = *backbone.GetCanvas();

@@ -36,8 +36,8 @@ class Backbone : public zCCmdTarget {
 public:
     explicit Backbone(CCanvas& canvas, int32_t side) : canvas_(canvas), project(side, side, zCString(u"bench"), zCString(u""), 0) {}
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
-        if (id == kMsgNotify0005) {
-            if (!set && param) *kMsgNotify0005.QueryArg(param) = &project;
+        if (id == kMsgProjectInfo) {
+            if (!set && param) *kMsgProjectInfo.QueryArg(param) = &project;
             return 0;
         }
         return canvas_.HandleMessage(id, sender, param, set);

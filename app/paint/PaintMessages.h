@@ -5,7 +5,7 @@
 // The backbone passes every message it does not answer itself on to the canvas, the
 // renderer and the current tool, and a set also to the root widget, which broadcasts
 // it to the panes; the canvas ends every message it does not answer in the layer
-// manager. "modified" below means the handler first sends kMsgDocumentModified.
+// manager. "modified" below means the handler first sends kMsgSetModified.
 
 #include <cstdint>
 
@@ -30,12 +30,12 @@ struct CLayerValue;
 
 // ---- document, tools and the backbone ----
 constexpr MsgId<CProjectInfo*> kMsgDocumentSetup{0xFF000002};  // a new or opened painting
-constexpr MsgId<void> kMsgDocumentModified{0xFF00000D};         // the backbone marks the document changed
-constexpr MsgId<int32_t> kMsgBackbone0011{0xFF000011};          // a stroke ended; -1
+constexpr MsgId<void> kMsgSetModified{0xFF00000D};         // the backbone marks the document changed
+constexpr MsgId<int32_t> kMsgStrokeEnded{0xFF000011};          // a stroke ended; -1
 constexpr MsgId<int32_t> kMsgToolChanged{0xFF000034};           // the backbone's current tool changed; its id
 constexpr MsgId<void> kMsgNoTool{0xFF000035};                   // no current tool
 constexpr MsgId<int32_t*> kMsgCurrentToolId{0xFF000036};        // query: the current tool's id, 0 without one
-constexpr MsgId<float*> kMsgPane1055{0xFF001055};               // the sheen kept beside the current colour
+constexpr MsgId<float*> kMsgSheen{0xFF001055};               // the sheen kept beside the current colour
 constexpr MsgId<int32_t> kMsgLighting{0xFF001091};              // set: the renderer's lighting flag; query: answers it
 
 // ---- the view ----
@@ -49,7 +49,7 @@ constexpr MsgId<int32_t*> kMsgMirrorHorizontal{0xFF00104B};
 constexpr MsgId<int32_t*> kMsgMirrorVertical{0xFF00104C};
 constexpr MsgId<void> kMsgHalfTurn{0xFF00104D};                       // turns the view by half a turn
 constexpr MsgId<void> kMsgFitPage{0xFF00104E};                        // fits the page into the view
-constexpr MsgId<int32_t> kMsgViewChangeBracket{0xFF001079};           // 0 before a view change, 1 after
+constexpr MsgId<int32_t> kMsgOperationBracket{0xFF001079};           // 0 before a view change, 1 after
 // Before the canvas takes a new size; the new size.
 constexpr MsgId<const CPaintCellMap::ResizeParams*> kMsgCanvasResizing{0xFF00107D};
 constexpr MsgId<zCPoint*> kMsgMoveView{0xFF003023};                   // the view rectangle's top-left
@@ -123,7 +123,7 @@ struct CLayerPaperRequest {
     CCanvasInfo* record = nullptr;
     int32_t index = -1;
 };
-constexpr MsgId<CLayerPaperRequest*> kMsgLayerCommand1006{0xFF001006};
+constexpr MsgId<CLayerPaperRequest*> kMsgLayerPaper{0xFF001006};
 
 // Three queries answer through the sender argument, which then is the address of the
 // answer and not an object. These name both sides so the cast is written once. The
@@ -145,12 +145,12 @@ void AnswerGrainImageKnown(zCCmdTarget* sender, int32_t known);
 // clang-format off
 inline constexpr MsgInfo kPaintMessages[] = {
     ZORVIK_MSG_ROW(kMsgDocumentSetup,       kEither, kToBackbone,       "canvas"),
-    ZORVIK_MSG_ROW(kMsgDocumentModified,    kSet,    kToBackbone,       "backbone"),
-    ZORVIK_MSG_ROW(kMsgBackbone0011,        kSet,    kToBackbone,       "backbone"),
+    ZORVIK_MSG_ROW(kMsgSetModified,    kSet,    kToBackbone,       "backbone"),
+    ZORVIK_MSG_ROW(kMsgStrokeEnded,        kSet,    kToBackbone,       "backbone"),
     ZORVIK_MSG_ROW(kMsgToolChanged,         kSet,    kToBackbone,       "canvas"),
     ZORVIK_MSG_ROW(kMsgNoTool,              kSet,    kToBackbone,       "canvas"),
     ZORVIK_MSG_ROW(kMsgCurrentToolId,       kQuery,  kToBackbone,       "backbone"),
-    ZORVIK_MSG_ROW(kMsgPane1055,            kEither, kToBackbone,       "backbone"),
+    ZORVIK_MSG_ROW(kMsgSheen,            kEither, kToBackbone,       "backbone"),
     ZORVIK_MSG_ROW(kMsgLighting,            kEither, kToBackbone,       "renderer's owner"),
     ZORVIK_MSG_ROW(kMsgZoomOut,             kSet,    kToBackbone,       "canvas"),
     ZORVIK_MSG_ROW(kMsgZoomIn,              kSet,    kToBackbone,       "canvas"),
@@ -162,7 +162,7 @@ inline constexpr MsgInfo kPaintMessages[] = {
     ZORVIK_MSG_ROW(kMsgMirrorVertical,      kEither, kToBackbone,       "canvas"),
     ZORVIK_MSG_ROW(kMsgHalfTurn,            kSet,    kToBackbone,       "canvas"),
     ZORVIK_MSG_ROW(kMsgFitPage,             kSet,    kToBackbone,       "canvas"),
-    ZORVIK_MSG_ROW(kMsgViewChangeBracket,   kSet,    kToBackbone,       "panes"),
+    ZORVIK_MSG_ROW(kMsgOperationBracket,   kSet,    kToBackbone,       "panes"),
     ZORVIK_MSG_ROW(kMsgCanvasResizing,      kSet,    kToRoot,           "panes"),
     ZORVIK_MSG_ROW(kMsgMoveView,            kEither, kToBackbone,       "canvas"),
     ZORVIK_MSG_ROW(kMsgLoadTracingImage,    kSet,    kToBackbone,       "canvas"),
@@ -218,6 +218,6 @@ inline constexpr MsgInfo kPaintMessages[] = {
     ZORVIK_MSG_ROW(kMsgLayerPreviewImage,   kQuery,  kToBackbone,       "layer manager"),
     ZORVIK_MSG_ROW(kMsgGrainImageTaken,     kSet,    kToBackbone,       "layer manager"),
     ZORVIK_MSG_ROW(kMsgGrainImageKnown,     kQuery,  kToBackbone,       "layer manager"),
-    ZORVIK_MSG_ROW(kMsgLayerCommand1006,    kEither, kToBackbone,       "backbone, then the layer"),
+    ZORVIK_MSG_ROW(kMsgLayerPaper,    kEither, kToBackbone,       "backbone, then the layer"),
 };
 // clang-format on

@@ -434,7 +434,7 @@ zResult CFrisketWidget::Rebuild(int32_t redraw) {
         }
         if (result != kSuccess) return result;
         if (!dragging) {
-            const int32_t answer = SendToBackbone(kMsgPane1082, this, msg_detail::Pack(this));
+            const int32_t answer = SendToBackbone(kMsgStencilRedrawn, this, msg_detail::Pack(this));
             if (answer != 0) return answer;
         }
     }
@@ -556,7 +556,7 @@ zResult CFrisketWidget::SetShown(int32_t show, int32_t animate, int32_t redraw) 
         markerFade.running = 0;
         (void)marker->SetVisible(0, 0);
     }
-    const int32_t answer = SendToRoot(kMsgPane1087, this, msg_detail::Pack(this));
+    const int32_t answer = SendToRoot(kMsgStencilShownOrHidden, this, msg_detail::Pack(this));
     return redraw ? Present() : zResult(answer);
 }
 

@@ -150,7 +150,7 @@ public:
     [[nodiscard]] zResult Load(zCStream* stream, int64_t limit);
 
     // ---- handling by hand (FrisketInteraction.cpp) ----
-    // The cursor query (kMsgBackdrop103F) when sent by this stencil, the context menu's
+    // The cursor query (kMsgCursorQuery) when sent by this stencil, the context menu's
     // chosen item, the rotation prompt's reply and the document units.
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
     // A command of the context menu (menu 51200), by its item's string id.

@@ -182,7 +182,7 @@ CFrisketWidget* CKV3FrisketManager::AddStencil(CImageBase* source, int32_t kindV
         if (stencil->kind == kStencilRuler) {
             (void)stencil->SetRulerLength(static_cast<float>(std::clamp(TruncGeometry(d * 1.219), 100, 1000)), 0);
             int32_t units = 0;
-            if (QueryBackbone(kMsgStencil105F, this, msg_detail::Pack(&units)) == 0)
+            if (QueryBackbone(kMsgProjectUnits, this, msg_detail::Pack(&units)) == 0)
                 stencil->rulerUnitsB = units == 0 ? 1 : std::clamp(units, 0, 4);
         }
     } else {
@@ -245,7 +245,7 @@ CFrisketWidget* CKV3FrisketManager::AddStencil(CImageBase* source, int32_t kindV
         return nullptr;
     }
     const CStencilAddedRecord added{stencils.size - 1, stencil};
-    SendToBackbone(kMsgPane1077, this, msg_detail::Pack(&added));
+    SendToBackbone(kMsgStencilAdded, this, msg_detail::Pack(&added));
     SendToBackbone(kMsgSetModified, this, 0);
     return stencil;
 }
@@ -408,7 +408,7 @@ zResult CKV3FrisketManager::StencilFromLayer(CStencilFromLayerRequest* request) 
     }
     if (request->recordUndo) {
         const CStencilFromLayerUndo undo{&stencil->handle, request->layerIndex};
-        SendToBackbone(kMsgNotify1068, this, msg_detail::Pack(&undo));
+        SendToBackbone(kMsgRecordStencilFromLayer, this, msg_detail::Pack(&undo));
     }
     zResult result = kSuccess;
     if (stencils.size == before + 1) {
@@ -612,7 +612,7 @@ zResult CKV3FrisketManager::AdaptToCanvasResize(const CPaintCellMap::ResizeParam
 
 template <class Apply>
 int32_t CKV3FrisketManager::ForStencils(CFrisketWidget* stencil, Apply apply) {
-    SendToBackbone(kMsgBackbone1065, this, msg_detail::Pack(stencil ? &stencil->handle : nullptr));
+    SendToBackbone(kMsgRecordStencils, this, msg_detail::Pack(stencil ? &stencil->handle : nullptr));
     int32_t result = kSuccess;
     for (int32_t i = 0; i < stencils.size; ++i) {
         CFrisketWidget* s = stencils.data[i];
@@ -626,8 +626,8 @@ int32_t CKV3FrisketManager::ForStencils(CFrisketWidget* stencil, Apply apply) {
 int32_t CKV3FrisketManager::HandleFlag(uint32_t id, CStencilFlagRecord* record, int32_t set) {
     if (!record) return kSuccess;
     const auto flagOf = [id](CFrisketWidget* s) -> int32_t {
-        if (id == kMsgPane107F) return static_cast<int32_t>(s->flippedH);
-        if (id == kMsgNotify1080) return static_cast<int32_t>(s->flippedV);
+        if (id == kMsgStencilFlipHorizontal) return static_cast<int32_t>(s->flippedH);
+        if (id == kMsgStencilFlipVertical) return static_cast<int32_t>(s->flippedV);
         return static_cast<int32_t>(s->inverted);
     };
     if (!set) {
@@ -640,9 +640,9 @@ int32_t CKV3FrisketManager::HandleFlag(uint32_t id, CStencilFlagRecord* record, 
         const zCRect oldCanvas = s->GetCanvasBounds();
         const zCRect oldWidget = s->bounds;
         zResult r = kSuccess;
-        if (id == kMsgPane107F) {
+        if (id == kMsgStencilFlipHorizontal) {
             r = s->SetFlippedHorizontally(value, 1);
-        } else if (id == kMsgNotify1080) {
+        } else if (id == kMsgStencilFlipVertical) {
             r = s->SetFlippedVertically(value, 1);
         } else {
             r = s->SetInverted(value, 1);
@@ -727,7 +727,7 @@ int32_t CKV3FrisketManager::HandleStyle(CStencilFlagRecord* record, int32_t set)
 
 int32_t CKV3FrisketManager::HandleRestack(CFrisketWidget* stencil) {
     if (stencils.size > 0) {
-        SendToBackbone(kMsgNotify1066, this, msg_detail::Pack(stencil ? &stencil->handle : nullptr));
+        SendToBackbone(kMsgRecordStencilImages, this, msg_detail::Pack(stencil ? &stencil->handle : nullptr));
         bool restacked = false;
         if (stencil) {
             if (IndexOfStencil(stencil) >= 0) {
@@ -755,7 +755,7 @@ int32_t CKV3FrisketManager::HandleTurn(CStencilTurnRecord* record, int32_t set) 
     if (r < 0.0f) r += 1.0f;
     if (r >= 1.0f) r = 0.0f;
     if (r == s->rotation) return kSuccess;
-    SendToBackbone(kMsgBackbone1065, this, msg_detail::Pack(&s->handle));
+    SendToBackbone(kMsgRecordStencils, this, msg_detail::Pack(&s->handle));
     const zCRect oldCanvas = s->GetCanvasBounds();
     const zCRect oldWidget = s->bounds;
     (void)s->SetRotation(r, 1, 1);
@@ -766,85 +766,85 @@ int32_t CKV3FrisketManager::HandleTurn(CStencilTurnRecord* record, int32_t set) 
 
 int32_t CKV3FrisketManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
     switch (id) {
-        case kMsgStencil1007:
-            canvas = kMsgStencil1007.Arg(param);
+        case kMsgCurrentCanvas:
+            canvas = kMsgCurrentCanvas.Arg(param);
             return kSuccess;
         case kMsgPopupItemChosen:
             return sender ? 2 : 0;
         case kMsgPaneReposition:
             return HandleReposition();
-        case kMsgBackdrop103F:
+        case kMsgCursorQuery:
             for (int32_t i = 0; i < stencils.size; ++i) (void)stencils.data[i]->HandleMessage(id, sender, param, set);
             return kSuccess;
-        case kMsgBackbone105E:
-        case kMsgStencil105F:
+        case kMsgProjectResolution:
+        case kMsgProjectUnits:
             if (set)
                 for (int32_t i = 0; i < stencils.size; ++i)
                     (void)stencils.data[i]->HandleMessage(id, sender, param, set);
             return kSuccess;
-        case kMsgNotify1064:
-        case kMsgNotify1089:
+        case kMsgUndoStarting:
+        case kMsgLayerOpStart:
             return ApplyCoverageToLayer();
-        case kMsgPane1078: {
-            const int32_t kindValue = kMsgPane1078.Arg(param);
+        case kMsgAddStencilWithoutImage: {
+            const int32_t kindValue = kMsgAddStencilWithoutImage.Arg(param);
             (void)AddStencil(nullptr, kindValue, kindValue ? 1u : 0u, zCPoint(-1, -1));
             return kSuccess;
         }
         case kMsgOperationBracket:
             return HandleBracket(kMsgOperationBracket.Arg(param));
-        case kMsgNotify107A:
-            return HandleStyle(kMsgNotify107A.Arg(param), set);
-        case kMsgPane107B:
-            return HandleRestack(kMsgPane107B.Arg(param));
-        case kMsgNotify107C:
+        case kMsgStencilStyle:
+            return HandleStyle(kMsgStencilStyle.Arg(param), set);
+        case kMsgRestackStencils:
+            return HandleRestack(kMsgRestackStencils.Arg(param));
+        case kMsgOpeningPainting:
             for (int32_t i = stencils.size - 1; i >= 0; --i) stencils.data[i]->BringToFront(0);
             return kSuccess;
-        case kMsgNotify107D:
-            if (const CPaintCellMap::ResizeParams* info = kMsgNotify107D.Arg(param)) (void)AdaptToCanvasResize(*info);
+        case kMsgCanvasResizing:
+            if (const CPaintCellMap::ResizeParams* info = kMsgCanvasResizing.Arg(param)) (void)AdaptToCanvasResize(*info);
             return kSuccess;
-        case kMsgPane107E:
-            return StencilFromLayer(kMsgPane107E.Arg(param));
-        case kMsgPane107F:
-        case kMsgNotify1080:
-        case kMsgPane1081:
+        case kMsgStencilFromLayer:
+            return StencilFromLayer(kMsgStencilFromLayer.Arg(param));
+        case kMsgStencilFlipHorizontal:
+        case kMsgStencilFlipVertical:
+        case kMsgStencilInvert:
             return HandleFlag(id, reinterpret_cast<CStencilFlagRecord*>(static_cast<intptr_t>(param)), set);
-        case kMsgNotify1083:
-            if (!set && param) *kMsgNotify1083.QueryArg(param) = stencils.size;
+        case kMsgStencilCount:
+            if (!set && param) *kMsgStencilCount.QueryArg(param) = stencils.size;
             return kSuccess;
-        case kMsgNotify1084:
+        case kMsgStencilAt:
             if (!set && param) {
-                CStencilQuery* query = kMsgNotify1084.QueryArg(param);
+                CStencilQuery* query = kMsgStencilAt.QueryArg(param);
                 query->stencil = query->key >= 0 && query->key < stencils.size ? &stencils.data[query->key]->handle
                                                                                 : nullptr;
             }
             return kSuccess;
-        case kMsgNotify1085:
+        case kMsgStencilById:
             if (!set && param) {
-                CStencilQuery* query = kMsgNotify1085.QueryArg(param);
+                CStencilQuery* query = kMsgStencilById.QueryArg(param);
                 CFrisketWidget* found = FindStencilById(static_cast<uint32_t>(query->key));
                 query->stencil = found ? &found->handle : nullptr;
             }
             return kSuccess;
-        case kMsgNotify1086:
-            if (CStencilHandle* handle = kMsgNotify1086.Arg(param)) {
+        case kMsgRefreshStencil:
+            if (CStencilHandle* handle = kMsgRefreshStencil.Arg(param)) {
                 if (CFrisketWidget* s = FindStencilByHandle(handle)) (void)UpdateStencilCoverage(s);
             } else {
                 for (int32_t i = 0; i < stencils.size; ++i) (void)UpdateStencilCoverage(stencils.data[i]);
             }
             return kSuccess;
-        case kMsgNotify108A:
-            if (CFrisketWidget* s = kMsgNotify108A.Arg(param)) {
+        case kMsgRecentreStencilPivot:
+            if (CFrisketWidget* s = kMsgRecentreStencilPivot.Arg(param)) {
                 if (s->pivot.x != 0.0f || s->pivot.y != 0.0f) {
-                    SendToBackbone(kMsgBackbone1065, this, msg_detail::Pack(&s->handle));
+                    SendToBackbone(kMsgRecordStencils, this, msg_detail::Pack(&s->handle));
                     (void)s->SetPivot(zCFPoint(0, 0), 1);
                 }
                 s->StartFadeOut();
             }
             return kSuccess;
-        case kMsgPane108B:
-            return HandleTurn(kMsgPane108B.Arg(param), set);
-        case kMsgNotify1088: {
-            const CStencilLoadRequest* request = kMsgNotify1088.Arg(param);
+        case kMsgStencilRotation:
+            return HandleTurn(kMsgStencilRotation.Arg(param), set);
+        case kMsgLoadStencil: {
+            const CStencilLoadRequest* request = kMsgLoadStencil.Arg(param);
             if (!request || !request->stream || request->length == 0) return kSuccess;
             return LoadStencil(request->stream, request->length);
         }

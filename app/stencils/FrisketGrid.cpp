@@ -53,7 +53,7 @@ CKV3FrisketManager* CKV3FrisketPicker::Manager() {
 
 int32_t CKV3FrisketPicker::StencilCount() {
     int32_t count = 0;
-    (void)Query(MsgTo::kRoot, kMsgNotify1083, this, &count);
+    (void)Query(MsgTo::kRoot, kMsgStencilCount, this, &count);
     return count;
 }
 
@@ -61,7 +61,7 @@ CFrisketWidget* CKV3FrisketPicker::StencilAt(int32_t index) {
     if (index < 0 || index >= StencilCount()) return nullptr;
     CStencilQuery query;
     query.key = index;
-    if (Query(MsgTo::kRoot, kMsgNotify1084, this, &query) != 0 || !query.stencil) return nullptr;
+    if (Query(MsgTo::kRoot, kMsgStencilAt, this, &query) != 0 || !query.stencil) return nullptr;
     auto* handle = dynamic_cast<CFrisketHandle*>(query.stencil);
     return handle ? handle->stencil : nullptr;
 }
@@ -233,7 +233,7 @@ void CKV3FrisketPicker::RefreshStencilEntries(CFrisketWidget* stencil, int32_t i
 void CKV3FrisketPicker::ToggleStencilVisibility(int32_t index) {
     CFrisketWidget* stencil = StencilAt(index);
     if (!stencil) return;
-    (void)Send(MsgTo::kBackbone, kMsgBackbone1065, this, &stencil->handle);
+    (void)Send(MsgTo::kBackbone, kMsgRecordStencils, this, &stencil->handle);
     (void)stencil->SetShown(stencil->IsVisible() ? 0 : 1, 1, 1);
 }
 

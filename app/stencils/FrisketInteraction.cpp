@@ -101,7 +101,7 @@ void CFrisketWidget::BeginDrag(const zCPoint& press) {
 void CFrisketWidget::NotifyDragOnce() {
     if (drag.notified) return;
     drag.notified = 1;
-    (void)SendToBackbone(kMsgBackbone1065.id, manager, msg_detail::Pack(&handle));
+    (void)SendToBackbone(kMsgRecordStencils.id, manager, msg_detail::Pack(&handle));
 }
 
 bool CFrisketWidget::DragChanged() const {
@@ -202,7 +202,7 @@ int32_t OnStencilLeftDown(CKV3FrisketManager* manager, CFrisketWidget* stencil, 
     if (changed) (void)manager->ApplyCoverageToLayer();
     stencil->SetRaised(0);
     (void)stencil->SetDragging(0, 1);
-    if (manager->placing) (void)SendToBackbone(kMsgBackbone1067.id, manager, msg_detail::Pack(&stencil->handle));
+    if (manager->placing) (void)SendToBackbone(kMsgRecordStencilAdded.id, manager, msg_detail::Pack(&stencil->handle));
     stencil->EndDrag();
     if (captured) root->PopCapture();
     return 0;
@@ -216,21 +216,21 @@ int32_t CFrisketWidget::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t 
             if (!sender || !manager) return 0;
             (void)OnMenuCommand(sender, static_cast<uint32_t>(kMsgPopupItemChosen.Arg(param)));
             return 2;
-        case kMsgBackdrop103F: {
+        case kMsgCursorQuery: {
             if (sender != this) return 0;
-            int32_t* answer = kMsgBackdrop103F.Arg(param);
+            int32_t* answer = kMsgCursorQuery.Arg(param);
             const int32_t cursor = CursorAnswer();
             if (answer) *answer = cursor;
             if (cursor != 0) RestartMarkerFade();
             return 0;
         }
-        case kMsgControl1042.id:
+        case kMsgTextPromptDone.id:
             return ApplyRotationText(reinterpret_cast<const zCString*>(static_cast<intptr_t>(param)));
-        case kMsgBackbone105E:
-        case kMsgStencil105F:
+        case kMsgProjectResolution:
+        case kMsgProjectUnits:
             if (!set) return 0;
-            if (id == kMsgStencil105F) {
-                const int32_t* units = kMsgStencil105F.Arg(param);
+            if (id == kMsgProjectUnits) {
+                const int32_t* units = kMsgProjectUnits.Arg(param);
                 if (!units) return 0;
                 if (*units == 0 || *units == 1) {
                     rulerUnitsB = 1;
@@ -274,7 +274,7 @@ int32_t CFrisketWidget::ApplyRotationText(const zCString* text) {
     }
     const double r = n < 360 ? static_cast<double>(std::max<int64_t>(n, 0)) / 360.0 : 1.0;
     CStencilTurnRecord record{this, static_cast<float>(r)};
-    return manager->HandleMessage(kMsgPane108B.id, this, msg_detail::Pack(&record), 1);
+    return manager->HandleMessage(kMsgStencilRotation.id, this, msg_detail::Pack(&record), 1);
 }
 
 zResult CFrisketWidget::OnMenuCommand(zCCmdTarget* popup, uint32_t item) {
@@ -287,27 +287,27 @@ zResult CFrisketWidget::OnMenuCommand(zCCmdTarget* popup, uint32_t item) {
     };
     switch (item) {
         case kStencilItemFront:
-            return static_cast<zResult>(manager->HandleMessage(kMsgPane107B.id, this, msg_detail::Pack(this), 1));
+            return static_cast<zResult>(manager->HandleMessage(kMsgRestackStencils.id, this, msg_detail::Pack(this), 1));
         case kStencilItemStyle0:
         case kStencilItemStyle1:
         case kStencilItemStyle2: {
             const uint32_t value = item == kStencilItemStyle0 ? 0u : (item == kStencilItemStyle1 ? 1u : 2u);
             if (value == style) return kSuccess;
-            return flag(kMsgNotify107A.id, value);
+            return flag(kMsgStencilStyle.id, value);
         }
         case kStencilItemFlipH:
-            return flag(kMsgPane107F.id, flippedH ? 0u : 1u);
+            return flag(kMsgStencilFlipHorizontal.id, flippedH ? 0u : 1u);
         case kStencilItemFlipV:
-            return flag(kMsgNotify1080.id, flippedV ? 0u : 1u);
+            return flag(kMsgStencilFlipVertical.id, flippedV ? 0u : 1u);
         case kStencilItemInvert:
-            return flag(kMsgPane1081.id, inverted ? 0u : 1u);
+            return flag(kMsgStencilInvert.id, inverted ? 0u : 1u);
         case kStencilItemSaveImage:
             return SaveShapeImage();
         case kStencilItemShow:
-            (void)SendToBackbone(kMsgBackbone1065.id, manager, msg_detail::Pack(&handle));
+            (void)SendToBackbone(kMsgRecordStencils.id, manager, msg_detail::Pack(&handle));
             return SetShown(IsVisible() ? 0 : 1, 1, 1);
         case kStencilItemResetPivot:
-            return static_cast<zResult>(manager->HandleMessage(kMsgNotify108A.id, this, msg_detail::Pack(this), 1));
+            return static_cast<zResult>(manager->HandleMessage(kMsgRecentreStencilPivot.id, this, msg_detail::Pack(this), 1));
         case kStencilItemRotationPrompt:
             return ShowRotationPrompt();
         default:
@@ -461,7 +461,7 @@ int32_t OnStencilRightDown(CKV3FrisketManager* manager, CFrisketWidget* stencil,
     stencil->SetRaised(0);
     (void)stencil->SetDragging(0, 1);
     if (broughtToFront) {
-        (void)manager->HandleMessage(kMsgPane107B.id, stencil, msg_detail::Pack(stencil), 1);
+        (void)manager->HandleMessage(kMsgRestackStencils.id, stencil, msg_detail::Pack(stencil), 1);
         return 0;
     }
     if (dragged) {
@@ -494,7 +494,7 @@ int32_t OnPivotMarkerLeftDown(CFrisketWidget* stencil, CWidget* marker, CWidget*
         const zCPoint to(start.x + dx, start.y + dy);
         if (!notified && to != start) {
             notified = true;
-            (void)SendToBackbone(kMsgBackbone1065.id, stencil->manager, msg_detail::Pack(&stencil->handle));
+            (void)SendToBackbone(kMsgRecordStencils.id, stencil->manager, msg_detail::Pack(&stencil->handle));
         }
         (void)marker->SetPosition(to, 1);
         return kSuccess;

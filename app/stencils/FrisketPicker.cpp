@@ -247,23 +247,23 @@ int32_t CKV3FrisketPicker::HandleCommand(uint32_t id, zCCmdTarget* sender, int64
     const auto* record = reinterpret_cast<const CStencilFlagRecord*>(static_cast<intptr_t>(param));
     switch (id) {
         case kMsgDocumentSetup.id:
-        case kMsgPane1077.id:
-        case kMsgPane1078.id:
-        case kMsgPane107B.id:
-        case kMsgPane107E.id:
+        case kMsgStencilAdded.id:
+        case kMsgAddStencilWithoutImage.id:
+        case kMsgRestackStencils.id:
+        case kMsgStencilFromLayer.id:
             RefreshStencilEntries(nullptr, -1, true, 1);
             return 0;
-        case kMsgPane107F.id:
-        case kMsgNotify1080.id:
-        case kMsgPane1081.id:
-        case kMsgPane108B.id:
+        case kMsgStencilFlipHorizontal.id:
+        case kMsgStencilFlipVertical.id:
+        case kMsgStencilInvert.id:
+        case kMsgStencilRotation.id:
             // Both records begin with the stencil.
             if (record && record->stencil) RefreshStencilEntries(record->stencil, -1, false, 0);
             return 0;
-        case kMsgPane1082.id:
+        case kMsgStencilRedrawn.id:
             if (auto* stencil = dynamic_cast<CFrisketWidget*>(sender)) RefreshStencilEntries(stencil, -1, false, 0);
             return 0;
-        case kMsgPane1087.id:
+        case kMsgStencilShownOrHidden.id:
             UpdateVisibilityLabel(reinterpret_cast<CFrisketWidget*>(static_cast<intptr_t>(param)), -1, nullptr, 1);
             return 0;
         case kMsgControlPressed.id: {
@@ -277,7 +277,7 @@ int32_t CKV3FrisketPicker::HandleCommand(uint32_t id, zCCmdTarget* sender, int64
             return 0;
         case kMsgPopupItemChosen.id:
             return OnMenuItem(sender, static_cast<uint32_t>(param));
-        case kMsgControl1042.id: {
+        case kMsgTextPromptDone.id: {
             const auto* text = reinterpret_cast<const zCString*>(static_cast<intptr_t>(param));
             const zCString name = text ? zCString(*text) : zCString(u"");
             (void)CreateCollection(name);
@@ -721,7 +721,7 @@ int32_t CKV3FrisketPicker::OnMenuItem(zCCmdTarget* popup, uint32_t item) {
             if (backdrop) (void)backdrop->LoadStencilImage(nullptr, 0, zCPoint(-1, -1));
             break;
         case picker::kItemRestack:
-            (void)Send(MsgTo::kBackbone, kMsgPane107B, this, nullptr);
+            (void)Send(MsgTo::kBackbone, kMsgRestackStencils, this, nullptr);
             break;
         case picker::kItemOpenFolder:
             (void)OpenUserStencilFolder();

@@ -469,7 +469,7 @@ zResult CFrisketWidget::DrawRuler() {
     const double bodyL = std::max(10.0, s * rulerLength);
     const double scaleL = std::max(10.0, s * (static_cast<double>(rulerLength) - 40.0));
     float dpiValue = 0.0f;
-    const int32_t asked = QueryBackbone(kMsgBackbone105E, this, msg_detail::Pack(&dpiValue));
+    const int32_t asked = QueryBackbone(kMsgProjectResolution, this, msg_detail::Pack(&dpiValue));
     const double dpi = asked == 0 && dpiValue > 0.0f && std::isfinite(dpiValue) ? dpiValue : 75.0;
     const double t = SnappedTurn(static_cast<double>(ViewRotation()) + rotation);
     const double angle = t * kTwoPi;

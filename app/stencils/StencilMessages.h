@@ -1,6 +1,7 @@
 #pragma once
 // The stencil messages the stencil manager and the stencils answer and send beyond
-// those the application core names (CoreMessages.h), with their records.
+// those the application core names (CoreMessages.h), with their records, and
+// kStencilMessages, their table.
 
 #include <cstdint>
 
@@ -32,34 +33,39 @@ struct CStencilAddedRecord {
 
 // The view moved, zoomed or turned: every stencil follows (the backdrop's
 // kMsgPaneReposition). A popup menu's chosen item (kMsgPopupItemChosen; the manager
-// ends the chain for a sender) and the rotation prompt's reply (kMsgControl1042, the
+// ends the chain for a sender) and the rotation prompt's reply (kMsgTextPromptDone, the
 // entered text) are the panes' messages.
-// The cursor query (kMsgBackdrop103F, PaneMessages.h) is handed to every stencil.
+// The cursor query (kMsgCursorQuery, ToolMessages.h) is handed to every stencil.
 // After a stencil was added (to the backbone).
-constexpr MsgId<const CStencilAddedRecord*> kMsgPane1077{0xFF001077};
+constexpr MsgId<const CStencilAddedRecord*> kMsgStencilAdded{0xFF001077};
 // Adds a stencil without image: the kind (1 a ruler of style 1, 0 none of style 0).
-constexpr MsgId<int32_t> kMsgPane1078{0xFF001078};
-// The operation bracket: 0 before a canvas operation (stencils hide), 1 after.
-constexpr MsgId<int32_t> kMsgOperationBracket{kMsgViewChangeBracket.id};
+constexpr MsgId<int32_t> kMsgAddStencilWithoutImage{0xFF001078};
 // Set: the style of the stencil or of all; query: the stencil's style into value.
-constexpr MsgId<CStencilFlagRecord*> kMsgNotify107A{0xFF00107A};
-// Restacks the stencil (null: every stencil, the first installed frontmost).
-constexpr MsgId<CFrisketWidget*> kMsgPane107B{0xFF00107B};
-// The canvas is about to be resized.
-constexpr MsgId<const CPaintCellMap::ResizeParams*> kMsgNotify107D{kMsgCanvasResizing.id};
+constexpr MsgId<CStencilFlagRecord*> kMsgStencilStyle{0xFF00107A};
 // Flips horizontally, vertically, and inverts (set), or reads the flag (query).
-constexpr MsgId<CStencilFlagRecord*> kMsgPane107F{0xFF00107F};
-constexpr MsgId<CStencilFlagRecord*> kMsgNotify1080{0xFF001080};
-constexpr MsgId<CStencilFlagRecord*> kMsgPane1081{0xFF001081};
+constexpr MsgId<CStencilFlagRecord*> kMsgStencilFlipHorizontal{0xFF00107F};
+constexpr MsgId<CStencilFlagRecord*> kMsgStencilFlipVertical{0xFF001080};
+constexpr MsgId<CStencilFlagRecord*> kMsgStencilInvert{0xFF001081};
 // A stencil's display image was redrawn (to the backbone).
-constexpr MsgId<CFrisketWidget*> kMsgPane1082{0xFF001082};
+constexpr MsgId<CFrisketWidget*> kMsgStencilRedrawn{0xFF001082};
 // A stencil was shown or hidden (to the root widget).
-constexpr MsgId<CFrisketWidget*> kMsgPane1087{0xFF001087};
+constexpr MsgId<CFrisketWidget*> kMsgStencilShownOrHidden{0xFF001087};
 // The stencil's pivot goes back to its centre and its marker fades.
-constexpr MsgId<CFrisketWidget*> kMsgNotify108A{0xFF00108A};
+constexpr MsgId<CFrisketWidget*> kMsgRecentreStencilPivot{0xFF00108A};
 // Set: turns the stencil; query: writes its rotation.
-constexpr MsgId<CStencilTurnRecord*> kMsgPane108B{0xFF00108B};
-// Before layer operations and saving: the paint under stencils is settled.
-constexpr MsgId<void> kMsgNotify1089{kMsgLayerOpStart.id};
-// Marks the painting modified.
-constexpr MsgId<void> kMsgSetModified{kMsgDocumentModified.id};
+constexpr MsgId<CStencilTurnRecord*> kMsgStencilRotation{0xFF00108B};
+
+// clang-format off
+inline constexpr MsgInfo kStencilMessages[] = {
+    ZORVIK_MSG_ROW(kMsgStencilAdded,   kSet,    kToBackbone, "stencil picker"),
+    ZORVIK_MSG_ROW(kMsgAddStencilWithoutImage,   kSet,    kToRoot,     "stencil manager, stencil picker"),
+    ZORVIK_MSG_ROW(kMsgStencilStyle, kEither, kToRoot,     "stencil manager"),
+    ZORVIK_MSG_ROW(kMsgStencilFlipHorizontal,   kEither, kToRoot,     "stencil manager, stencil picker"),
+    ZORVIK_MSG_ROW(kMsgStencilFlipVertical, kEither, kToRoot,     "stencil manager, stencil picker"),
+    ZORVIK_MSG_ROW(kMsgStencilInvert,   kEither, kToRoot,     "stencil manager, stencil picker"),
+    ZORVIK_MSG_ROW(kMsgStencilRedrawn,   kSet,    kToBackbone, "stencil picker"),
+    ZORVIK_MSG_ROW(kMsgStencilShownOrHidden,   kSet,    kToRoot,     "stencil picker"),
+    ZORVIK_MSG_ROW(kMsgRecentreStencilPivot, kSet,    kToRoot,     "stencil manager"),
+    ZORVIK_MSG_ROW(kMsgStencilRotation,   kEither, kToRoot,     "stencil manager, stencil picker"),
+};
+// clang-format on

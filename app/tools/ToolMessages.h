@@ -7,6 +7,7 @@
 #include "framework/core/app/MsgId.h"
 #include "framework/core/containers/zCArray.h"
 
+class CCanvas;
 class CToolBase;
 struct CStrokeSample;
 struct CToolProperty;
@@ -29,6 +30,16 @@ constexpr MsgId<const CStrokeSample*> kMsgStrokeSample{0xFF00000F};  // each sam
 constexpr MsgId<void> kMsgViewClick{0xFF000018};                  // a right press released without a drag
 constexpr MsgId<void> kMsgHiddenLayer{0xFF001098};                // a stroke was refused on a hidden layer
 
+// ---- the cursor manager's ----
+// The canvas the stencils and the cursor work on; null while there is none.
+constexpr MsgId<CCanvas*> kMsgCurrentCanvas{0xFF001007};
+// The cursor query: a pane, stencil or the cursor manager over the pointer puts its
+// cursor id into the answer.
+constexpr MsgId<int32_t*> kMsgCursorQuery{0xFF00103F};
+// The outline-hidden and alternative-cursor flags: a set reads the word, a query fills it.
+constexpr MsgId<int32_t*> kMsgCursorOutlineHidden{0xFF001040};
+constexpr MsgId<int32_t*> kMsgCursorAlternative{0xFF001041};
+
 // clang-format off
 inline constexpr MsgInfo kToolMessages[] = {
     ZORVIK_MSG_ROW(kMsgToolMinSize,      kQuery,  kToBackbone, "tool"),
@@ -43,5 +54,9 @@ inline constexpr MsgInfo kToolMessages[] = {
     ZORVIK_MSG_ROW(kMsgStrokeSample,     kSet,    kToRoot,     "main backdrop"),
     ZORVIK_MSG_ROW(kMsgViewClick,        kSet,    kToRoot,     "main backdrop"),
     ZORVIK_MSG_ROW(kMsgHiddenLayer,      kSet,    kToRoot,     "main backdrop"),
+    ZORVIK_MSG_ROW(kMsgCurrentCanvas,      kSet,    kToBackbone, "stencil manager, cursor manager"),
+    ZORVIK_MSG_ROW(kMsgCursorQuery,     kQuery,  kToHandler,  "panes, stencils, cursor manager"),
+    ZORVIK_MSG_ROW(kMsgCursorOutlineHidden, kEither, kToRoot,  "cursor manager"),
+    ZORVIK_MSG_ROW(kMsgCursorAlternative,   kEither, kToRoot,  "cursor manager"),
 };
 // clang-format on

@@ -76,15 +76,15 @@ zCString CKVUHTTPSession::GetConnectingText() { return UpdateText(478); }
 zCString CKVUHTTPSession::GetLocalisedFailureText(int32_t) { return zCString("Ja Err Not Found"); }
 
 int32_t CKVUHTTPSession::OnConnecting(int64_t, int64_t, void* context) {
-    return SendUpdateLine(kMsgUpdate0004, SessionOf(context)->GetConnectingText(), kUpdateBlack);
+    return SendUpdateLine(kMsgUpdateStatusLine, SessionOf(context)->GetConnectingText(), kUpdateBlack);
 }
 
 int32_t CKVUHTTPSession::OnResolveFailed(int64_t, int64_t, void* context) {
-    return SendUpdateLine(kMsgUpdate0004, SessionOf(context)->GetResolveFailedText(), kUpdateRed);
+    return SendUpdateLine(kMsgUpdateStatusLine, SessionOf(context)->GetResolveFailedText(), kUpdateRed);
 }
 
 zResult CKVUHTTPSession::OnConnectionFailed(CHTTPSession*, void* context) {
-    return SendUpdateLine(kMsgUpdate0004, SessionOf(context)->GetConnectionFailedText(), kUpdateRed);
+    return SendUpdateLine(kMsgUpdateStatusLine, SessionOf(context)->GetConnectionFailedText(), kUpdateRed);
 }
 
 zResult CKVUHTTPSession::OnTransferError(CHTTPSession*, void*) { return kSuccess; }
@@ -107,7 +107,7 @@ zResult CKVUHTTPSession::GetHeader(const zCString& name, zCString& value) const 
 zResult CKVUHTTPSession::ReadScriptHeaders(zCArray<zCString>& names, zCArray<zCString>& values, void* context) {
     CKVUHTTPSession* session = SessionOf(context);
     session->verified_ = false;
-    if (const int32_t r = SendUpdateLine(kMsgUpdate0004, session->GetReceivingText(), kUpdateBlack)) return r;
+    if (const int32_t r = SendUpdateLine(kMsgUpdateStatusLine, session->GetReceivingText(), kUpdateBlack)) return r;
     session->headerNames.SetSize(0, -1);
     session->headerValues.SetSize(0, -1);
     for (int32_t i = 0; i < names.size && i < values.size; ++i) {
@@ -176,7 +176,7 @@ zResult CKVUHTTPSession::OnBody() {
     const int32_t percent = int32_t(received * 100u / expected);
     if (percent == lastPercent) return kSuccess;
     if (percent - lastPercent >= 5 && percent <= 99) lastPercent = percent;
-    if (const int32_t r = ::Send(MsgTo::kRoot, kMsgUpdate0005, this, percent)) return r;
+    if (const int32_t r = ::Send(MsgTo::kRoot, kMsgUpdateDownloadPercent, this, percent)) return r;
     PresentCurrentRoot();
     return kSuccess;
 }

@@ -93,7 +93,7 @@ zResult CKVUTransferManager::BeginTransfer(const zCString& host, const zCString&
         if (retired.Add(session) != kSuccess) return kOutOfMemory;
         session = nullptr;
     }
-    Query(MsgTo::kBackbone, kMsgUpdate000E, this, reinterpret_cast<void**>(&session));
+    Query(MsgTo::kBackbone, kMsgUpdateSessionWanted, this, reinterpret_cast<void**>(&session));
     if (!session) session = new CKVUHTTPSession;
     if (!session) return kCreateObjectError;
     session->owner = this;
@@ -204,7 +204,7 @@ zResult CKVUTransferManager::NotifyFailure() {
 
 zResult CKVUTransferManager::SetAlternateCompletion() {
     alternateCompletion = 1;
-    return Send(MsgTo::kBackbone, kMsgUpdate000D, this, 0);
+    return Send(MsgTo::kBackbone, kMsgUpdateAlternateCompletion, this, 0);
 }
 
 zResult CKVUTransferManager::GetResponseHeader(const zCString& name, zCString& value) {
@@ -242,7 +242,7 @@ zResult CKVUTransferManager::OnTransferFinished() {
     if (session->oversized) {
         session->DiscardPackage();
         if (state != kDownloading) return kStreamError;
-        if (const int32_t r = Send(MsgTo::kBackbone, kMsgUpdate0010, this, 0)) return r;
+        if (const int32_t r = Send(MsgTo::kBackbone, kMsgUpdateDownloadShortOrText, this, 0)) return r;
         return ShowBrokenReply(GetBrokenReplyDetailText());
     }
     if (VerifyResponse() != kSuccess) {
@@ -268,7 +268,7 @@ zResult CKVUTransferManager::CompleteDownload(zCMemFile& body) {
     const bool text = contentType.Find(zCString("text")) >= 0;
     if (received < expected || text) {
         session->DiscardPackage();
-        if (const int32_t r = Send(MsgTo::kBackbone, kMsgUpdate0010, this, 0)) return r;
+        if (const int32_t r = Send(MsgTo::kBackbone, kMsgUpdateDownloadShortOrText, this, 0)) return r;
         if (received < expected && contentType.Find(zCString("text")) == 0) {
             return ShowBrokenReply(GetBrokenReplyDetailText());
         }
@@ -282,17 +282,17 @@ zResult CKVUTransferManager::CompleteDownload(zCMemFile& body) {
         return ReportUntrustedAnswer();
     }
     if (session->HasPackageFile() && session->CommitPackage() != kSuccess) {
-        if (const int32_t r = Send(MsgTo::kBackbone, kMsgUpdate0010, this, 0)) return r;
+        if (const int32_t r = Send(MsgTo::kBackbone, kMsgUpdateDownloadShortOrText, this, 0)) return r;
         return ShowBrokenReply(GetBrokenReplyDetailText());
     }
-    if (const int32_t r = Send(MsgTo::kBackbone, kMsgUpdate000F, this, 0)) return r;
+    if (const int32_t r = Send(MsgTo::kBackbone, kMsgUpdateDownloadBinary, this, 0)) return r;
     return DownloadComplete(body);
 }
 
 zResult CKVUTransferManager::DownloadComplete(zCStream& body) {
-    if (const int32_t r = SendUpdateLine(kMsgUpdate0004, GetDoneText(), kUpdateBlack)) return r;
+    if (const int32_t r = SendUpdateLine(kMsgUpdateStatusLine, GetDoneText(), kUpdateBlack)) return r;
     body.Rewind();
-    return Send(MsgTo::kBackbone, alternateCompletion ? kMsgUpdate0008 : kMsgUpdate0007, this, &body);
+    return Send(MsgTo::kBackbone, alternateCompletion ? kMsgUpdatePackageArrivedAlternate : kMsgUpdatePackageArrived, this, &body);
 }
 
 zResult CKVUTransferManager::ReportUntrustedAnswer() {
@@ -302,18 +302,18 @@ zResult CKVUTransferManager::ReportUntrustedAnswer() {
         return Send(MsgTo::kBackbone, kMsgUpdateDone, this, kUpdateDoneUntrusted);
     }
     if (state != kDownloading) return kStreamError;
-    if (const int32_t r = Send(MsgTo::kBackbone, kMsgUpdate0010, this, 0)) return r;
-    if (const int32_t r = SendUpdateLine(kMsgUpdate0004, GetUntrustedText(), kUpdateRed)) return r;
-    if (const int32_t r = SendUpdateLine(kMsgUpdate0006, GetBrokenReplyHintText(), kUpdateRed)) return r;
-    return Send(MsgTo::kBackbone, kMsgUpdate000B, this, 0);
+    if (const int32_t r = Send(MsgTo::kBackbone, kMsgUpdateDownloadShortOrText, this, 0)) return r;
+    if (const int32_t r = SendUpdateLine(kMsgUpdateStatusLine, GetUntrustedText(), kUpdateRed)) return r;
+    if (const int32_t r = SendUpdateLine(kMsgUpdateFailureClosingLine, GetBrokenReplyHintText(), kUpdateRed)) return r;
+    return Send(MsgTo::kBackbone, kMsgUpdateBrokenReply, this, 0);
 }
 
 zResult CKVUTransferManager::ShowBrokenReply(const zCString& detail) {
     zCString quoted("\"");
     quoted.Append(detail.Trimmed(zCString("\t \n\r")));
     quoted.Append(zCString("\""));
-    if (const int32_t r = SendUpdateLine(kMsgUpdate0004, GetBrokenReplyText(), kUpdateRed)) return r;
-    if (const int32_t r = SendUpdateLine(kMsgUpdate0004, quoted, kUpdateLightRed)) return r;
-    if (const int32_t r = SendUpdateLine(kMsgUpdate0006, GetBrokenReplyHintText(), kUpdateRed)) return r;
-    return Send(MsgTo::kBackbone, kMsgUpdate000B, this, 0);
+    if (const int32_t r = SendUpdateLine(kMsgUpdateStatusLine, GetBrokenReplyText(), kUpdateRed)) return r;
+    if (const int32_t r = SendUpdateLine(kMsgUpdateStatusLine, quoted, kUpdateLightRed)) return r;
+    if (const int32_t r = SendUpdateLine(kMsgUpdateFailureClosingLine, GetBrokenReplyHintText(), kUpdateRed)) return r;
+    return Send(MsgTo::kBackbone, kMsgUpdateBrokenReply, this, 0);
 }

@@ -86,7 +86,7 @@ zResult CKVUTransferManager::GetVersionInfo(zCString& version, zCString& languag
     }
     platform = zCString(kUpdatePlatform);
     int32_t answer = -1;
-    return Query(MsgTo::kBackbone, kMsgUpdate000C, this, &answer);
+    return Query(MsgTo::kBackbone, kMsgUpdateCollectingVersions, this, &answer);
 }
 
 zResult CKVUTransferManager::RequestUpdateInfo() {
@@ -124,7 +124,7 @@ zResult CKVUTransferManager::StartDownload(const zCString& host, const zCString&
         }
     }
     state = kDownloading;
-    if (const int32_t r = SendUpdateLine(kMsgUpdate0004, GetStartingText(), kUpdateBlack)) return r;
+    if (const int32_t r = SendUpdateLine(kMsgUpdateStatusLine, GetStartingText(), kUpdateBlack)) return r;
     const zResult result = BeginTransfer(host, url, zCString("kvu.tmp"));
     if (result == kSuccess && chosen.GetPath().Length() > 0) session->downloadPath = chosen;
     return result;
@@ -227,7 +227,7 @@ zResult CKVUTransferManager::ParseResults(zCMemFile& body) {
     state = kAnswerDelivered;
     if (session) {
         downloadName = session->file;
-        if (downloadName.Length() > 0) return Send(MsgTo::kBackbone, kMsgUpdate0015, this, &answer);
+        if (downloadName.Length() > 0) return Send(MsgTo::kBackbone, kMsgUpdateDownloadNamed, this, &answer);
     }
     return kSuccess;
 }
@@ -239,13 +239,13 @@ zResult CKVUTransferManager::ReportServerFailure(zCMemFile&) {
     if (!session || session->GetHeader(zCString("KVU-FailType"), typeText) != kSuccess) typeText.Assign("-1");
     const int32_t type = typeText.Trimmed(zCString("\t \n\r")).ToInt();
     if (type == 2) {
-        Send(MsgTo::kRoot, kMsgUpdate0013, this, 0);
-        if (const int32_t r = SendUpdateLine(kMsgUpdate0004, reason, kUpdateGreen)) return r;
+        Send(MsgTo::kRoot, kMsgUpdateServerFailureType2, this, 0);
+        if (const int32_t r = SendUpdateLine(kMsgUpdateStatusLine, reason, kUpdateGreen)) return r;
     } else {
-        if (const int32_t r = SendUpdateLine(kMsgUpdate0004, GetFailedText(), kUpdateRed)) return r;
-        if (const int32_t r = SendUpdateLine(kMsgUpdate0004, reason, kUpdateRed)) return r;
-        if (const int32_t r = SendUpdateLine(kMsgUpdate0006, GetFailedHintText(), kUpdateRed)) return r;
+        if (const int32_t r = SendUpdateLine(kMsgUpdateStatusLine, GetFailedText(), kUpdateRed)) return r;
+        if (const int32_t r = SendUpdateLine(kMsgUpdateStatusLine, reason, kUpdateRed)) return r;
+        if (const int32_t r = SendUpdateLine(kMsgUpdateFailureClosingLine, GetFailedHintText(), kUpdateRed)) return r;
     }
-    Send(MsgTo::kBackbone, kMsgUpdate000A, this, type);
+    Send(MsgTo::kBackbone, kMsgUpdateServerFailure, this, type);
     return kSuccess;
 }

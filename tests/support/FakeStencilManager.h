@@ -114,29 +114,29 @@ public:
     bool Answer(uint32_t id, int64_t param, int32_t& answer) {
         answer = 0;
         switch (id) {
-            case kMsgNotify1083: *kMsgNotify1083.QueryArg(param) = static_cast<int32_t>(stencils.size()); return true;
-            case kMsgNotify1084: {
-                CStencilQuery* q = kMsgNotify1084.QueryArg(param);
+            case kMsgStencilCount: *kMsgStencilCount.QueryArg(param) = static_cast<int32_t>(stencils.size()); return true;
+            case kMsgStencilAt: {
+                CStencilQuery* q = kMsgStencilAt.QueryArg(param);
                 q->stencil = q->key >= 0 && q->key < static_cast<int32_t>(stencils.size())
                                  ? stencils[static_cast<size_t>(q->key)].get()
                                  : nullptr;
                 return true;
             }
-            case kMsgNotify1085: {
-                CStencilQuery* q = kMsgNotify1085.QueryArg(param);
+            case kMsgStencilById: {
+                CStencilQuery* q = kMsgStencilById.QueryArg(param);
                 q->stencil = ById(q->key);
                 return true;
             }
-            case kMsgNotify1086: ++refreshes; return true;
-            case kMsgNotify1088: {
-                CStencilLoadRequest* request = kMsgNotify1088.Arg(param);
+            case kMsgRefreshStencil: ++refreshes; return true;
+            case kMsgLoadStencil: {
+                CStencilLoadRequest* request = kMsgLoadStencil.Arg(param);
                 if (!request || !request->stream || request->length <= 0) return true;
                 FakeStencil* made = Add("");
                 answer = made->LoadPayload(request->stream);
                 return true;
             }
-            case kMsgPane107E: {
-                CStencilFromLayerRequest* request = kMsgPane107E.Arg(param);
+            case kMsgStencilFromLayer: {
+                CStencilFromLayerRequest* request = kMsgStencilFromLayer.Arg(param);
                 request->result = Add("from layer " + std::to_string(request->layerIndex));
                 return true;
             }

@@ -267,8 +267,8 @@ public:
             *reinterpret_cast<CProjectInfo**>(static_cast<intptr_t>(param)) = &project;
             return 0;
         }
-        if (id == kMsgPane1055 && param) {
-            float* value = kMsgPane1055.Arg(param);
+        if (id == kMsgSheen && param) {
+            float* value = kMsgSheen.Arg(param);
             if (set)
                 sheen = *value;
             else
@@ -363,7 +363,7 @@ public:
         return Send(MsgTo::kBackbone, kMsgToolProperty, nullptr, &property);
     }
     void SetColour(CPixel value) { Send(MsgTo::kBackbone, kMsgCurrentColour, nullptr, value); }
-    void SetSheen(float value) { Send(MsgTo::kBackbone, kMsgPane1055, nullptr, &value); }
+    void SetSheen(float value) { Send(MsgTo::kBackbone, kMsgSheen, nullptr, &value); }
     void SelectLayer(int32_t index) { Send(MsgTo::kBackbone, kMsgSelectLayer, nullptr, &index); }
 
     // Replaces the grain every paint layer shares with a w x h image of `value` (x, y).

@@ -67,8 +67,11 @@ public:
         *mode = pickerMode;
         return kSuccess;
     }
+    // Moves the root so that its bottom edge is there, as the layer stack does.
     zResult SetTop(int32_t bottom) override {
         top = bottom;
+        root.bounds.top += bottom - root.bounds.bottom;
+        root.bounds.bottom = bottom;
         return kSuccess;
     }
     COSMenuManager* GetMenuManager() override { return menuManager; }

@@ -34,7 +34,7 @@ class HeadlessBackbone {
 public:
     HeadlessBackbone() {
         backbone.CanvasHost().windowView = &view;
-        if (Send(MsgTo::kBackbone, kMsgBackbone0001, nullptr) != kSuccess) __builtin_trap();
+        if (Send(MsgTo::kBackbone, kMsgCreateEngine, nullptr) != kSuccess) __builtin_trap();
     }
     CCanvas& Canvas() { return *backbone.GetCanvas(); }
 

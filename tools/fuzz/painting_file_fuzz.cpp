@@ -37,8 +37,8 @@ public:
     int32_t HandleMessage(uint32_t id, zCCmdTarget*, int64_t param, int32_t) override {
         int32_t answer = 0;
         if (stencils.Answer(id, param, answer)) return answer;
-        if (id == kMsgBackdrop108F) {
-            const CBackdropPaneLoadRequest* request = kMsgBackdrop108F.Arg(param);
+        if (id == kMsgAddReferencePane) {
+            const CBackdropPaneLoadRequest* request = kMsgAddReferencePane.Arg(param);
             ReadingPane pane;
             return pane.LoadImageData(request->stream, request->size);
         }

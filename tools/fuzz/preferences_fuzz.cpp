@@ -20,7 +20,7 @@ struct Installed {
     CPGXBackbone backbone;
     zCServiceScope<zCCmdTarget> installed{gBackbone, &backbone};
     Installed() {
-        Send(MsgTo::kBackbone, kMsgBackbone0001, nullptr);
+        Send(MsgTo::kBackbone, kMsgCreateEngine, nullptr);
         CProjectInfo info(64, 48, zCString(u"fuzz"), zCString(u""), 0);
         Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &info);
     }
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     backdrop.ReadPreferencesFrom(&stream);
     // Whatever the file said, the recent-files maximum stays within its bounds.
     int32_t maximum = 0;
-    Query(MsgTo::kBackbone, kMsgNotify1096, nullptr, &maximum);
+    Query(MsgTo::kBackbone, kMsgRecentFilesMaximum, nullptr, &maximum);
     if (maximum < 0 || maximum > 100) __builtin_trap();
     return 0;
 }

@@ -27,12 +27,12 @@ class Backbone : public zCCmdTarget {
 public:
     Backbone(CCanvas& canvas, FakeStencilManager& stencils) : canvas_(canvas), stencils_(stencils) {}
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
-        if (id == kMsgNotify0005) {
-            if (!set && param) *kMsgNotify0005.QueryArg(param) = &project;
+        if (id == kMsgProjectInfo) {
+            if (!set && param) *kMsgProjectInfo.QueryArg(param) = &project;
             return 0;
         }
         int32_t answer = 0;
-        if (id == kMsgPane107E && stencils_.Answer(id, param, answer)) return answer;
+        if (id == kMsgStencilFromLayer && stencils_.Answer(id, param, answer)) return answer;
         return canvas_.HandleMessage(id, sender, param, set);
     }
     CProjectInfo project{kWidth, kHeight, zCString(u"fuzz"), zCString(u""), 0};

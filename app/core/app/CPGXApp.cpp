@@ -233,8 +233,8 @@ zResult CPGXApp::CreateMainWindow(const zCString& path) {
 
 bool CPGXApp::DeferToSavePrompt() {
     int32_t modified = 0;
-    if (Query(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &modified) != kSuccess || !modified) return false;
-    if (Send(MsgTo::kRoot, kMsgBackdrop001C, nullptr, 0) == kSuccess) return true;
+    if (Query(MsgTo::kBackbone, kMsgProjectModified, nullptr, &modified) != kSuccess || !modified) return false;
+    if (Send(MsgTo::kRoot, kMsgShowSavePrompt, nullptr, 0) == kSuccess) return true;
     ReportAppError(kBadParameter, kSavePromptFailedId);
     return false;
 }

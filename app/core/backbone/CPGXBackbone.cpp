@@ -191,7 +191,7 @@ zResult CPGXBackbone::CreateCanvas() {
         canvas_ = nullptr;
         undo_.canvas = nullptr;
     }
-    Send(*this, kMsgStencil1007, this, nullptr);
+    Send(*this, kMsgCurrentCanvas, this, nullptr);
     canvas_ = NewCanvas();
     if (!canvas_) {
         ReportError(kCreateObjectError, "Failed to create the canvas object.");
@@ -201,7 +201,7 @@ zResult CPGXBackbone::CreateCanvas() {
         ReportError(r, "Failed to initialise the canvas object.");
         return r;
     }
-    Send(*this, kMsgStencil1007, this, canvas_);
+    Send(*this, kMsgCurrentCanvas, this, canvas_);
     MakeTools(*canvas_, tools_);
     if (const zResult r = SelectRenderer()) {
         ReportError(r, "Failed to select the standard renderer.");

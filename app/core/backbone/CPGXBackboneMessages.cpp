@@ -75,11 +75,11 @@ int32_t CPGXBackbone::Forward(uint32_t id, zCCmdTarget* sender, int64_t param, i
     return ::SendToRoot(id, sender, param);
 }
 
-int32_t CPGXBackbone::SetModified() { return Send(*this, kMsgDocumentModified, this); }
+int32_t CPGXBackbone::SetModified() { return Send(*this, kMsgSetModified, this); }
 
 int32_t CPGXBackbone::ClearModified() {
     int32_t clear = 0;
-    return Send(*this, kMsgBackbone000E, this, &clear);
+    return Send(*this, kMsgProjectModified, this, &clear);
 }
 
 // ---- document and project ----
@@ -87,32 +87,32 @@ int32_t CPGXBackbone::ClearModified() {
 int32_t CPGXBackbone::DocumentMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set,
                                       bool& handled) {
     switch (id) {
-        case kMsgBackbone0001:
+        case kMsgCreateEngine:
             if (const zResult r = CreateCanvas()) return r;
             return Forward(id, sender, param, set);
-        case kMsgBackbone0009:
+        case kMsgPrint:
             return PrintMessage(sender, param, set);
         case kMsgDocumentSetup:
             return NewDocument(sender, param, set);
-        case kMsgNotify0005:
+        case kMsgProjectInfo:
             if (set) return 0;
-            if (CProjectInfo** out = kMsgNotify0005.QueryArg(param)) *out = &project_;
+            if (CProjectInfo** out = kMsgProjectInfo.QueryArg(param)) *out = &project_;
             return Forward(id, sender, param, set);
-        case kMsgDocumentModified:
+        case kMsgSetModified:
             if (set) project_.modified = 1;
             return 0;
-        case kMsgBackbone000E:
-            Exchange(kMsgBackbone000E.Arg(param), project_.modified, set);
+        case kMsgProjectModified:
+            Exchange(kMsgProjectModified.Arg(param), project_.modified, set);
             return 0;
         case kMsgSetTracingImage:
         case kMsgTracingFitMode:
             // Asking for the tracing image's placement changes nothing.
             if (set) SetModified();
             return Forward(id, sender, param, set);
-        case kMsgBackbone105D:
+        case kMsgResizeCanvas:
             return ResizeCanvas(sender, param, set);
-        case kMsgBackbone105E:
-            if (float* value = kMsgBackbone105E.Arg(param)) {
+        case kMsgProjectResolution:
+            if (float* value = kMsgProjectResolution.Arg(param)) {
                 if (set) {
                     SetModified();
                     project_.resolution = ClampResolution(*value);
@@ -121,9 +121,9 @@ int32_t CPGXBackbone::DocumentMessage(uint32_t id, zCCmdTarget* sender, int64_t 
                 }
             }
             return Forward(id, sender, param, set);
-        case kMsgStencil105F:
+        case kMsgProjectUnits:
             if (set && param) SetModified();
-            Exchange(kMsgStencil105F.Arg(param), project_.units, set);
+            Exchange(kMsgProjectUnits.Arg(param), project_.units, set);
             return Forward(id, sender, param, set);
         default:
             handled = false;
@@ -147,34 +147,34 @@ int32_t CPGXBackbone::NewDocument(zCCmdTarget* sender, int64_t param, int32_t se
     project_.file = info->file;
     if (info->resolution != project_.resolution) {
         float resolution = info->resolution;
-        Send(*this, kMsgBackbone105E, this, &resolution);
+        Send(*this, kMsgProjectResolution, this, &resolution);
         project_.resolution = resolution;
     }
     if (info->units != project_.units) {
         int32_t units = info->units;
-        Send(*this, kMsgStencil105F, this, &units);
+        Send(*this, kMsgProjectUnits, this, &units);
         project_.units = units;
     }
     for (auto& tool : tools_) tool->ClearStrokeCount();
     if (const zResult r = undo_.Init(project_.width, project_.height, canvas_)) return r;
-    Send(*this, kMsgBackbone0013, this);
-    Send(MsgTo::kRoot, kMsgBackdrop108D, this);
+    Send(*this, kMsgToolReloadsColour, this);
+    Send(MsgTo::kRoot, kMsgNewDocument, this);
     ClearModified();
-    Send(MsgTo::kRoot, kMsgBackdrop1075, this);
+    Send(MsgTo::kRoot, kMsgDocumentChanged, this);
     return Forward(kMsgDocumentSetup, sender, param, set);
 }
 
 int32_t CPGXBackbone::PrintMessage(zCCmdTarget* sender, int64_t param, int32_t set) {
     if (param) return print_.PageSetup();
-    if (!canvas_ || !canvas_->displayImage) return Forward(kMsgBackbone0009, sender, param, set);
+    if (!canvas_ || !canvas_->displayImage) return Forward(kMsgPrint, sender, param, set);
     print_.SetResolution(project_.resolution);
     if (const zResult r = print_.Print(*canvas_->displayImage, project_.name)) return r;
-    return Forward(kMsgBackbone0009, sender, param, set);
+    return Forward(kMsgPrint, sender, param, set);
 }
 
 int32_t CPGXBackbone::ResizeCanvas(zCCmdTarget* sender, int64_t param, int32_t set) {
-    CCanvasResizeRequest* request = kMsgBackbone105D.Arg(param);
-    if (!canvas_ || !request) return Forward(kMsgBackbone105D, sender, param, set);
+    CCanvasResizeRequest* request = kMsgResizeCanvas.Arg(param);
+    if (!canvas_ || !request) return Forward(kMsgResizeCanvas, sender, param, set);
     // A size no canvas may take is refused before anything changes.
     if (request->width < 1 || request->height < 1 || request->width > kMaxCanvasSide ||
         request->height > kMaxCanvasSide)
@@ -188,20 +188,20 @@ int32_t CPGXBackbone::ResizeCanvas(zCCmdTarget* sender, int64_t param, int32_t s
     project_.height = request->height;
     float resolution = ClampResolution(request->resolution);
     if (resolution != project_.resolution) {
-        Send(*this, kMsgBackbone105E, this, &resolution);
+        Send(*this, kMsgProjectResolution, this, &resolution);
         project_.resolution = resolution;
     }
     int32_t units = request->unit;
     if (units != project_.units) {
-        Send(*this, kMsgStencil105F, this, &units);
+        Send(*this, kMsgProjectUnits, this, &units);
         project_.units = units;
     }
     if (const zResult r = undo_.ResizeBlockMaps(request->width, request->height))
         return RollBackResize(r, recorded());
     Send(MsgTo::kRoot, kMsgDocumentSetup, this, &project_);
-    Send(MsgTo::kRoot, kMsgNotify1086, this, nullptr);
+    Send(MsgTo::kRoot, kMsgRefreshStencil, this, nullptr);
     SetModified();
-    return Forward(kMsgBackbone105D, sender, param, set);
+    return Forward(kMsgResizeCanvas, sender, param, set);
 }
 
 int32_t CPGXBackbone::RollBackResize(zResult code, bool recorded) {
@@ -210,7 +210,7 @@ int32_t CPGXBackbone::RollBackResize(zResult code, bool recorded) {
     // leaves the step before it alone.
     if (recorded) undo_.ApplyStep(1);
     Send(MsgTo::kRoot, kMsgDocumentSetup, this, &project_);
-    Send(MsgTo::kRoot, kMsgViewChangeBracket, this, 1);
+    Send(MsgTo::kRoot, kMsgOperationBracket, this, 1);
     return code;
 }
 
@@ -218,13 +218,13 @@ int32_t CPGXBackbone::RollBackResize(zResult code, bool recorded) {
 
 int32_t CPGXBackbone::UndoMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled) {
     switch (id) {
-        case kMsgNotify0007:
-        case kMsgBackbone0008:
-            undo_.ApplyStep(id == kMsgNotify0007 ? 1 : 0);
+        case kMsgUndo:
+        case kMsgRedo:
+            undo_.ApplyStep(id == kMsgUndo ? 1 : 0);
             SetModified();
             return Forward(id, sender, param, set);
-        case kMsgLayerCommand1006: {
-            const CLayerPaperRequest* request = kMsgLayerCommand1006.Arg(param);
+        case kMsgLayerPaper: {
+            const CLayerPaperRequest* request = kMsgLayerPaper.Arg(param);
             if (!request || !canvas_) return 0;
             const int32_t index = request->index < 0 ? canvas_->layerManager.currentIndex : request->index;
             CLayerBase* layer = canvas_->layerManager.GetLayer(index);
@@ -233,21 +233,21 @@ int32_t CPGXBackbone::UndoMessage(uint32_t id, zCCmdTarget* sender, int64_t para
             return layer->HandleMessage(kMsgPaperSettings, sender,
                                         static_cast<int64_t>(reinterpret_cast<intptr_t>(request->record)), set);
         }
-        case kMsgBackbone1060:
-        case kMsgBackbone1061:
+        case kMsgCanUndo:
+        case kMsgCanRedo:
             if (!set)
-                if (int32_t* out = kMsgBackbone1060.Arg(param))
-                    *out = id == kMsgBackbone1060 ? undo_.CanUndo() : undo_.CanRedo();
+                if (int32_t* out = kMsgCanUndo.Arg(param))
+                    *out = id == kMsgCanUndo ? undo_.CanUndo() : undo_.CanRedo();
             return Forward(id, sender, param, set);
-        case kMsgBackbone1065:
-        case kMsgNotify1066:
-            undo_.RecordStencils(kMsgBackbone1065.Arg(param), id == kMsgNotify1066 ? 1 : 0);
+        case kMsgRecordStencils:
+        case kMsgRecordStencilImages:
+            undo_.RecordStencils(kMsgRecordStencils.Arg(param), id == kMsgRecordStencilImages ? 1 : 0);
             return Forward(id, sender, param, set);
-        case kMsgBackbone1067:
-            undo_.RecordStencilAdded(kMsgBackbone1067.Arg(param));
+        case kMsgRecordStencilAdded:
+            undo_.RecordStencilAdded(kMsgRecordStencilAdded.Arg(param));
             return Forward(id, sender, param, set);
-        case kMsgNotify1068:
-            if (const CStencilFromLayerUndo* record = kMsgNotify1068.Arg(param))
+        case kMsgRecordStencilFromLayer:
+            if (const CStencilFromLayerUndo* record = kMsgRecordStencilFromLayer.Arg(param))
                 undo_.RecordStencilFromLayer(record->stencil, record->layerIndex);
             return Forward(id, sender, param, set);
         default:
@@ -263,34 +263,34 @@ int32_t CPGXBackbone::ToolMessage(uint32_t id, zCCmdTarget* sender, int64_t para
         case kMsgCurrentColour:
             if (set) colour_ = kMsgCurrentColour.Arg(param);
             return Forward(id, sender, param, set);
-        case kMsgBackbone0011:
+        case kMsgStrokeEnded:
             if (currentTool_ && currentTool_->GetOptionFlag()) Send(*currentTool_, kMsgCurrentColour, this, colour_);
             SetModified();
             return Forward(id, sender, param, set);
-        case kMsgPane0012:
-            if (int32_t* flag = kMsgPane0012.Arg(param); flag && currentTool_) {
+        case kMsgToolOptionFlag:
+            if (int32_t* flag = kMsgToolOptionFlag.Arg(param); flag && currentTool_) {
                 if (set)
                     currentTool_->SetOptionFlag(*flag);
                 else
                     *flag = currentTool_->GetOptionFlag();
             }
             return Forward(id, sender, param, set);
-        case kMsgBackbone0013:
+        case kMsgToolReloadsColour:
             if (currentTool_) return Send(*currentTool_, kMsgCurrentColour, this, colour_);
             return Forward(id, sender, param, set);
-        case kMsgBackbone0014:
-            if (uint32_t* out = kMsgBackbone0014.Arg(param); out && !set) *out = colour_;
+        case kMsgColourQuery:
+            if (uint32_t* out = kMsgColourQuery.Arg(param); out && !set) *out = colour_;
             return Forward(id, sender, param, set);
-        case kMsgBackbone0025:
-            if (float* bias = kMsgBackbone0025.Arg(param)) {
+        case kMsgPressureCurveBias:
+            if (float* bias = kMsgPressureCurveBias.Arg(param)) {
                 if (set)
                     SetPressureCurveBias(*bias);
                 else
                     *bias = gPressureCurveBias;
             }
             return Forward(id, sender, param, set);
-        case kMsgBackbone0026:
-            if (float* value = kMsgBackbone0026.Arg(param); value && currentTool_) {
+        case kMsgToolAuxiliaryValue:
+            if (float* value = kMsgToolAuxiliaryValue.Arg(param); value && currentTool_) {
                 if (set)
                     currentTool_->SetPressure(*value);
                 else
@@ -315,15 +315,15 @@ int32_t CPGXBackbone::ToolMessage(uint32_t id, zCCmdTarget* sender, int64_t para
         case kMsgToolReset:
             if (currentTool_) Send(*currentTool_, kMsgToolReset, this);
             return Forward(id, sender, param, set);
-        case kMsgNotify1053:
+        case kMsgToolHasOptionFlag:
             if (set) return 0;
-            if (int32_t* out = kMsgNotify1053.Arg(param); out && currentTool_) *out = currentTool_->UsesBrushLoad();
+            if (int32_t* out = kMsgToolHasOptionFlag.Arg(param); out && currentTool_) *out = currentTool_->UsesBrushLoad();
             return Forward(id, sender, param, set);
-        case kMsgBackbone1054:
-            Exchange(kMsgBackbone1054.Arg(param), menuSwitch_, set);
+        case kMsgMenuBarSwitch:
+            Exchange(kMsgMenuBarSwitch.Arg(param), menuSwitch_, set);
             return Forward(id, sender, param, set);
-        case kMsgPane1055:
-            Exchange(kMsgPane1055.Arg(param), colourParam_, set);
+        case kMsgSheen:
+            Exchange(kMsgSheen.Arg(param), colourParam_, set);
             return Forward(id, sender, param, set);
         case kMsgLighting:
             if (!renderer_) return Forward(id, sender, param, set);
@@ -355,26 +355,26 @@ int32_t CPGXBackbone::SelectTool(zCCmdTarget* sender, int64_t param, int32_t set
 int32_t CPGXBackbone::SwatchMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set,
                                     bool& handled) {
     switch (id) {
-        case kMsgBackbone1056:
-            return SaveSwatchFile(swatches_, kMsgBackbone1056.Arg(param));
-        case kMsgBackbone1057:
-            if (const zResult r = LoadSwatchFile(swatches_, kMsgBackbone1057.Arg(param))) return r;
-            return Send(MsgTo::kRoot, kMsgPane105C, this);
-        case kMsgBackbone1058:
+        case kMsgWriteSwatches:
+            return SaveSwatchFile(swatches_, kMsgWriteSwatches.Arg(param));
+        case kMsgReadSwatches:
+            if (const zResult r = LoadSwatchFile(swatches_, kMsgReadSwatches.Arg(param))) return r;
+            return Send(MsgTo::kRoot, kMsgSwatchesReplaced, this);
+        case kMsgSwatch:
             return SwatchAt(sender, param, set);
-        case kMsgBackbone1059:
-            if (int32_t* out = kMsgBackbone1059.Arg(param); out && !set) *out = swatches_.Count();
+        case kMsgSwatchCount:
+            if (int32_t* out = kMsgSwatchCount.Arg(param); out && !set) *out = swatches_.Count();
             return Forward(id, sender, param, set);
-        case kMsgNotify105A:
-            if (int32_t* out = kMsgNotify105A.Arg(param); out && !set) {
+        case kMsgHasSwatches:
+            if (int32_t* out = kMsgHasSwatches.Arg(param); out && !set) {
                 *out = 0;
                 for (int32_t i = 0; i < swatches_.Count(); ++i)
                     if (const CSwatchInfo* swatch = swatches_.At(i); swatch && swatch->colour != CSwatchInfo::kEmptyColour)
                         ++*out;
             }
             return Forward(id, sender, param, set);
-        case kMsgBackbone105B: {
-            const int64_t index = kMsgBackbone105B.Arg(param);
+        case kMsgDeleteSwatch: {
+            const int64_t index = kMsgDeleteSwatch.Arg(param);
             if (index == -1)
                 swatches_.Clear();
             else if (index >= 0 && index < swatches_.Count())
@@ -391,8 +391,8 @@ int32_t CPGXBackbone::SwatchMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
 }
 
 int32_t CPGXBackbone::SwatchAt(zCCmdTarget* sender, int64_t param, int32_t set) {
-    CSwatchInfo* record = kMsgBackbone1058.Arg(param);
-    if (!record) return Forward(kMsgBackbone1058, sender, param, set);
+    CSwatchInfo* record = kMsgSwatch.Arg(param);
+    if (!record) return Forward(kMsgSwatch, sender, param, set);
     // -1 names no swatch; any other index must lie in the list, except that a set may
     // name one past its end.
     if (record->index < -1 || (!set && record->index >= swatches_.Count())) return kBadParameter;
@@ -401,7 +401,7 @@ int32_t CPGXBackbone::SwatchAt(zCCmdTarget* sender, int64_t param, int32_t set) 
         record->colour = swatch ? swatch->colour : CSwatchInfo::kEmptyColour;
         if (const zResult r = record->name.Assign(swatch ? swatch->name : zCString(CSwatchInfo::UnnamedText())))
             return r;
-        return Forward(kMsgBackbone1058, sender, param, set);
+        return Forward(kMsgSwatch, sender, param, set);
     }
     if (record->index == -1) {
         if (const zResult r = swatches_.GrowTo(swatches_.Count())) return r;
@@ -419,7 +419,7 @@ int32_t CPGXBackbone::SwatchAt(zCCmdTarget* sender, int64_t param, int32_t set) 
     swatch->colour = record->colour;
     if (const zResult r = swatch->name.Assign(record->name)) return r;
     SetModified();
-    return Forward(kMsgBackbone1058, sender, param, set);
+    return Forward(kMsgSwatch, sender, param, set);
 }
 
 // ---- recent files ----
@@ -427,14 +427,14 @@ int32_t CPGXBackbone::SwatchAt(zCCmdTarget* sender, int64_t param, int32_t set) 
 int32_t CPGXBackbone::RecentMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled) {
     static const zCString kBlanks(u"\t \n\r");
     switch (id) {
-        case kMsgNotify1092:
-        case kMsgBackbone1093:
-        case kMsgNotify1094:
-        case kMsgBackbone1095:
-        case kMsgNotify1096:
+        case kMsgAddRecentFile:
+        case kMsgRemoveRecentFile:
+        case kMsgRecentFileCount:
+        case kMsgRecentFileAt:
+        case kMsgRecentFilesMaximum:
             if (!param) return Forward(id, sender, param, set);
             break;
-        case kMsgBackbone1097:
+        case kMsgClearRecentFiles:
             recentFiles_.RemoveAll();
             return Forward(id, sender, param, set);
         default:
@@ -442,8 +442,8 @@ int32_t CPGXBackbone::RecentMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
             return 0;
     }
     switch (id) {
-        case kMsgNotify1092: {
-            const zCString path = kMsgNotify1092.Arg(param)->Trimmed(kBlanks);
+        case kMsgAddRecentFile: {
+            const zCString path = kMsgAddRecentFile.Arg(param)->Trimmed(kBlanks);
             if (recentFiles_.InsertAt(0, path) == kSuccess) {
                 for (int32_t i = recentFiles_.size - 1; i >= 1; --i)
                     if (SamePath(recentFiles_.data[i], recentFiles_.data[0])) recentFiles_.RemoveAt(i, 1);
@@ -451,25 +451,25 @@ int32_t CPGXBackbone::RecentMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
             }
             break;
         }
-        case kMsgBackbone1093: {
-            const zCString path = kMsgBackbone1093.Arg(param)->Trimmed(kBlanks);
+        case kMsgRemoveRecentFile: {
+            const zCString path = kMsgRemoveRecentFile.Arg(param)->Trimmed(kBlanks);
             for (int32_t i = recentFiles_.size - 1; i >= 0; --i)
                 if (SamePath(recentFiles_.data[i], path)) recentFiles_.RemoveAt(i, 1);
             break;
         }
-        case kMsgNotify1094:
-            if (!set) *kMsgNotify1094.Arg(param) = recentFiles_.size;
+        case kMsgRecentFileCount:
+            if (!set) *kMsgRecentFileCount.Arg(param) = recentFiles_.size;
             break;
-        case kMsgBackbone1095: {
-            CRecentFileQuery* query = kMsgBackbone1095.Arg(param);
+        case kMsgRecentFileAt: {
+            CRecentFileQuery* query = kMsgRecentFileAt.Arg(param);
             if (query->index >= 0 && query->index < recentFiles_.size)
                 query->path.Assign(recentFiles_.data[query->index]);
             else
                 query->path.Assign(u"");
             break;
         }
-        case kMsgNotify1096: {
-            int32_t* value = kMsgNotify1096.Arg(param);
+        case kMsgRecentFilesMaximum: {
+            int32_t* value = kMsgRecentFilesMaximum.Arg(param);
             if (set) {
                 recentMaximum_ = *value < 0 ? 0 : *value > kMaxRecentMaximum ? kMaxRecentMaximum : *value;
                 TrimRecent();
@@ -493,19 +493,19 @@ void CPGXBackbone::TrimRecent() {
 int32_t CPGXBackbone::PaintingFileMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set,
                                           bool& handled) {
     switch (id) {
-        case kMsgNotify0003:
-        case kMsgBackbone0004: {
-            CProjectInfo* request = kMsgNotify0003.Arg(param);
+        case kMsgSavePainting:
+        case kMsgOpenPainting: {
+            CProjectInfo* request = kMsgSavePainting.Arg(param);
             if (!request) return Forward(id, sender, param, set);
-            const zResult r = id == kMsgNotify0003 ? SavePaintingFile(*this, *request) : LoadPaintingFile(*this, *request);
+            const zResult r = id == kMsgSavePainting ? SavePaintingFile(*this, *request) : LoadPaintingFile(*this, *request);
             if (r != kSuccess) return r;
             ClearModified();
-            Send(MsgTo::kRoot, kMsgBackdrop1075, this);
+            Send(MsgTo::kRoot, kMsgDocumentChanged, this);
             return Forward(id, sender, param, set);
         }
-        case kMsgBackbone0006:
+        case kMsgExportImage:
             if (canvas_)
-                if (const zResult r = ExportCanvasImage(*canvas_, kMsgBackbone0006.Arg(param))) return r;
+                if (const zResult r = ExportCanvasImage(*canvas_, kMsgExportImage.Arg(param))) return r;
             return Forward(id, sender, param, set);
         default:
             handled = false;
@@ -519,7 +519,7 @@ int32_t CPGXBackbone::UpdateMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
     CUpdateService* update = GetUpdateService();
     zResult r = kSuccess;
     switch (id) {
-        case kMsgBackbone1069:
+        case kMsgSendUpdateQuery:
             r = BuildUpdateQuery();
             // A query that could not be sent has ended before it began: the panes
             // waiting for its answer hear that it failed.
@@ -528,23 +528,23 @@ int32_t CPGXBackbone::UpdateMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
                 (void)Send(MsgTo::kBackbone, kMsgUpdateDone, this, update ? update->GetState() : 0);
             }
             break;
-        case kMsgBackbone106D:
+        case kMsgStopUpdateQuery:
             if (update && update->GetState() == CUpdateService::kWaitingForAnswer) {
                 SetUpdateRunning(0);
                 r = update->Stop();
             }
             break;
-        case kMsgNotify106F:
+        case kMsgRequestUpdateInfo:
             if (update) {
                 SetUpdateRunning(1);
                 r = update->RequestUpdateInfo();
             }
             break;
-        case kMsgBackbone1070:
-            if (update) r = update->RunUpdateScript(kMsgBackbone1070.Arg(param));
+        case kMsgRunUpdateScript:
+            if (update) r = update->RunUpdateScript(kMsgRunUpdateScript.Arg(param));
             break;
-        case kMsgBackbone1076:
-            Exchange(kMsgBackbone1076.Arg(param), autoUpdateCheck_, set);
+        case kMsgAutoUpdateCheck:
+            Exchange(kMsgAutoUpdateCheck.Arg(param), autoUpdateCheck_, set);
             break;
         case kMsgUpdateResults:
         case kMsgUpdateDone:

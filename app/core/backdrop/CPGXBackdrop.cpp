@@ -120,7 +120,7 @@ zResult CPGXBackdrop::CreateStartupPane(CPaneKind kind, bool docked) {
 }
 
 zResult CPGXBackdrop::OnTreeLoaded() {
-    Send(MsgTo::kBackbone, kMsgBackbone0001, this);
+    Send(MsgTo::kBackbone, kMsgCreateEngine, this);
 
     canvasView = FindById(kCanvasViewId);
     if (!canvasView) return kResourceNotFound;
@@ -177,7 +177,7 @@ zResult CPGXBackdrop::OnTreeLoaded() {
 
 void CPGXBackdrop::CheckForUpdates() {
     int32_t enabled = 0;
-    Query(MsgTo::kBackbone, kMsgBackbone1076, this, &enabled);
+    Query(MsgTo::kBackbone, kMsgAutoUpdateCheck, this, &enabled);
     if (!enabled) return;
     const std::time_t now = CurrentTime();
     const double seconds = std::difftime(now, static_cast<std::time_t>(lastUpdateCheck));

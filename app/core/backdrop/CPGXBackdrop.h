@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <span>
 
+#include "app/core/backdrop/BackdropMessages.h"
 #include "app/core/backdrop/CBackdropPane.h"
 #include "app/core/backdrop/CCanvasViewPort.h"
 #include "app/core/backdrop/CPaneFactory.h"
@@ -33,36 +35,14 @@
 #include "framework/widgets/backdrop/CBackdrop.h"
 
 class CPGXBackbone;
+struct KeyPress;
+struct PreferenceRow;
+struct ShortcutRow;
 class CStencilHandle;
 class CSwatchInfo;
 class zCFTypeList;
 class zCStream;
 
-// Set: shows the save prompt for the pending action (0 quit); 0 when a pane took it.
-constexpr MsgId<int32_t> kMsgBackdrop001C{0xFF00001C};
-// To every pane from the backdrop whose size changed: the previous size.
-constexpr MsgId<const zCPoint*> kMsgPaneReposition{0xFF00103E};
-
-// ---- the main backdrop's own messages ----
-// Every pane hidden, or back.
-constexpr MsgId<void> kMsgBackdrop0019{0xFF000019};
-constexpr MsgId<void> kMsgBackdrop001A{0xFF00001A};
-constexpr MsgId<void> kMsgBackdrop001B{0xFF00001B};  // the about pane
-// The save prompt's answers for the action (0 quit, 1 open a painting, 2 new painting,
-// 3 open an image, 4 quit after the download pane): save first, do not save, cancel.
-constexpr MsgId<int32_t> kMsgBackdrop001D{0xFF00001D};
-constexpr MsgId<int32_t> kMsgBackdrop001E{0xFF00001E};
-constexpr MsgId<int32_t> kMsgBackdrop001F{0xFF00001F};
-constexpr MsgId<void> kMsgBackdrop0020{0xFF000020};  // the help document
-// Set: the panes that stepped aside come back (1) or step aside (0); query: 1 while any
-// has stepped aside.
-constexpr MsgId<const int32_t*, int32_t*> kMsgBackdrop103D{0xFF00103D};
-constexpr MsgId<void> kMsgBackdrop1072{0xFF001072};  // the web page
-constexpr MsgId<void> kMsgBackdrop1073{0xFF001073};  // the second document
-// The download pane hears that the program quits.
-constexpr MsgId<void> kMsgUpdate1071{0xFF001071};
-// After the current tool's property changed from the keys; the panes follow it.
-constexpr MsgId<void> kMsgPane1038{0xFF001038};
 // The property the Up and Down keys step.
 constexpr uint32_t kKeyStepPropertyId = 0xB2D05E9A;
 // The framework key codes of the hold keys.
@@ -139,6 +119,8 @@ public:
     zResult ReadPreferencesFrom(zCStream* stream);
     // Writes the chunks; the first write failure.
     zResult WritePreferencesTo(zCStream* stream);
+    // Every preference, in the order the file is written (PreferenceRow.h).
+    static std::span<const PreferenceRow> PreferenceRows();
     // "<preferences folder>/Tessivar/<application folder>/Kelvran.prs"; empty without
     // the preferences folder.
     static zCString PreferencesPath();
@@ -266,9 +248,13 @@ public:
     // nothing), and leaves the others unhandled. Any key while the walking sprite runs
     // only stops it.
     int32_t OnKeyDown(zHandledCell* handled, int32_t key) override;
+    // The shortcuts in the order they are tried (Shortcut.h), and the first that takes
+    // the press; null when none does.
+    static std::span<const ShortcutRow> Shortcuts();
+    static const ShortcutRow* FindShortcut(const KeyPress& press);
     // The cursor for the widget under the pointer, and the sprite's step; 0.
     int32_t OnHeartbeat() override;
-    // The save prompt's answer save (kMsgBackdrop001D) or do not save (kMsgBackdrop001E)
+    // The save prompt's answer save (kMsgSavePromptSave) or do not save (kMsgSavePromptDontSave)
     // for the action.
     int32_t AnswerSavePrompt(uint32_t id, int32_t action);
     // The message to every pane and manager in their fixed order, results ignored; 0.
@@ -345,8 +331,6 @@ private:
     // with the string.
     template <class Open>
     zResult ShowFirstUse(CPaneKind kind, uint32_t stringId, Open open);
-    // Applies one chunk whose payload the view holds.
-    void ApplyPreference(uint32_t tag, zCStream* payload);
     // Shows the area of the off-screen image on the window's surface.
     void ShowSpriteArea(const zCRect& area);
 

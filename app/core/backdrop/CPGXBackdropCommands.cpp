@@ -214,7 +214,7 @@ zResult CPGXBackdrop::OpenWebPage() {
 
 zResult CPGXBackdrop::UpdateWindowTitle() {
     CProjectInfo* project = nullptr;
-    Query(MsgTo::kBackbone, kMsgNotify0005, this, &project);
+    Query(MsgTo::kBackbone, kMsgProjectInfo, this, &project);
     zCString title;
     if (project) {
         title = project->name;
@@ -232,27 +232,27 @@ int32_t CPGXBackdrop::LayerToStencil(int32_t layerIndex) {
     CStencilFromLayerRequest request;
     request.layerIndex = layerIndex;
     request.recordUndo = 1;
-    return Send(MsgTo::kBackbone, kMsgPane107E, this, &request);
+    return Send(MsgTo::kBackbone, kMsgStencilFromLayer, this, &request);
 }
 
 CStencilHandle* CPGXBackdrop::AddStencilAt(const zCPoint& position) {
     if (!stencilStore) return nullptr;
     CStencilHandle* stencil = stencilStore->AddStencilAt(1, 1, position);
     // The stencil travels in the parameter: it is no command target of its own.
-    if (stencil) Send(MsgTo::kBackbone, kMsgBackbone1067, nullptr, stencil);
+    if (stencil) Send(MsgTo::kBackbone, kMsgRecordStencilAdded, nullptr, stencil);
     return stencil;
 }
 
 zResult CPGXBackdrop::ShowAllStencils(int32_t visible) {
-    Send(MsgTo::kBackbone, kMsgBackbone1065, this, nullptr);
+    Send(MsgTo::kBackbone, kMsgRecordStencils, this, nullptr);
     int32_t count = 0;
-    Query(MsgTo::kRoot, kMsgNotify1083, this, &count);
+    Query(MsgTo::kRoot, kMsgStencilCount, this, &count);
     {
         CBackdropStateGuard held(this);
         for (int32_t i = 0; i < count; ++i) {
             CStencilQuery query;
             query.key = i;
-            if (Query(MsgTo::kRoot, kMsgNotify1084, this, &query) != kSuccess || !query.stencil) return kSuccess;
+            if (Query(MsgTo::kRoot, kMsgStencilAt, this, &query) != kSuccess || !query.stencil) return kSuccess;
             query.stencil->SetVisible(visible, 0);
         }
     }
@@ -353,7 +353,7 @@ zResult CPGXBackdrop::StepWalkingSprite() {
     }
 
     uint32_t colour = backgroundColour;
-    Query(MsgTo::kBackbone, kMsgBackbone0014, this, &colour);
+    Query(MsgTo::kBackbone, kMsgColourQuery, this, &colour);
     CImNav colourNav(colours, nullptr);
     const int32_t width = GetWidth();
     const int32_t height = GetHeight();

@@ -109,7 +109,7 @@ bool ShiftHeld() {
 
 zResult CPGXBackdrop::SavePainting(int32_t saveAs, const zCFRef* path) {
     CProjectInfo* project = nullptr;
-    const int32_t asked = Query(MsgTo::kBackbone, kMsgNotify0005, this, &project);
+    const int32_t asked = Query(MsgTo::kBackbone, kMsgProjectInfo, this, &project);
     if (asked != kSuccess && asked != kHandledResult) {
         ReportWithText(asked, kSaveFailedId);
         return kSuccess;
@@ -141,7 +141,7 @@ zResult CPGXBackdrop::SavePainting(int32_t saveAs, const zCFRef* path) {
         }
         FillRequest(request, chosen);
     }
-    const int32_t saved = Send(MsgTo::kBackbone, kMsgNotify0003, this, &request);
+    const int32_t saved = Send(MsgTo::kBackbone, kMsgSavePainting, this, &request);
     if (saved != kSuccess && saved != kHandledResult)
         ReportFileProblem(saved, request.file, true, WriteProblem(request.file, saved));
     return kSuccess;
@@ -154,7 +154,7 @@ zResult CPGXBackdrop::ExportImage() {
     if (!ChooseImageToSave(target, types)) return kSuccess;
     // A Photoshop file keeps the layers: the painting writer writes it layered.
     if (target.GetImportFileType() == ePhotoshopFile) return SavePainting(0, &target);
-    const int32_t written = Send(MsgTo::kBackbone, kMsgBackbone0006, this, &target);
+    const int32_t written = Send(MsgTo::kBackbone, kMsgExportImage, this, &target);
     if (written != kSuccess && written != kHandledResult)
         ReportFileProblem(written, target, true, WriteProblem(target, written));
     return kSuccess;
@@ -162,13 +162,13 @@ zResult CPGXBackdrop::ExportImage() {
 
 zCFRef CPGXBackdrop::PaintingFile() {
     CProjectInfo* project = nullptr;
-    (void)Query(MsgTo::kBackbone, kMsgNotify0005, this, &project);
+    (void)Query(MsgTo::kBackbone, kMsgProjectInfo, this, &project);
     return project ? project->file : zCFRef();
 }
 
 zCFRef CPGXBackdrop::ProposedImageFile(const zCFTypeList& types) {
     CProjectInfo* project = nullptr;
-    (void)Query(MsgTo::kBackbone, kMsgNotify0005, this, &project);
+    (void)Query(MsgTo::kBackbone, kMsgProjectInfo, this, &project);
     if (!project) return zCFRef();
     // The painting's name with the type's extension, in the painting's folder when it
     // has one (the dialog picks a folder otherwise).
@@ -193,11 +193,11 @@ zCFRef CPGXBackdrop::ProposedImageFile(const zCFTypeList& types) {
 
 zResult CPGXBackdrop::OpenPainting(const zCFRef* path, int32_t force) {
     int32_t modified = 0;
-    if (const int32_t r = Query(MsgTo::kBackbone, kMsgBackbone000E, this, &modified)) return r;
+    if (const int32_t r = Query(MsgTo::kBackbone, kMsgProjectModified, this, &modified)) return r;
     if (modified && !force) {
         pendingOpenFile = path ? *path : zCFRef();
         pendingAction = 1;
-        return Send(MsgTo::kRoot, kMsgBackdrop001C, this, 1);
+        return Send(MsgTo::kRoot, kMsgShowSavePrompt, this, 1);
     }
 
     zCFRef file;
@@ -227,7 +227,7 @@ zResult CPGXBackdrop::OpenPainting(const zCFRef* path, int32_t force) {
     int32_t opened = kSuccess;
     {
         CCursorStateGuard cursors;
-        opened = Send(MsgTo::kBackbone, kMsgBackbone0004, this, &request);
+        opened = Send(MsgTo::kBackbone, kMsgOpenPainting, this, &request);
     }
     switch (opened) {
         case kSuccess:
@@ -242,10 +242,10 @@ zResult CPGXBackdrop::OpenPainting(const zCFRef* path, int32_t force) {
 
 zResult CPGXBackdrop::OpenImageFile(int32_t force) {
     int32_t modified = 0;
-    if (const int32_t r = Query(MsgTo::kBackbone, kMsgBackbone000E, this, &modified)) return r;
+    if (const int32_t r = Query(MsgTo::kBackbone, kMsgProjectModified, this, &modified)) return r;
     if (modified && !force) {
         pendingAction = 1;
-        return Send(MsgTo::kRoot, kMsgBackdrop001C, this, 3);
+        return Send(MsgTo::kRoot, kMsgShowSavePrompt, this, 3);
     }
 
     zCFRef file = PaintingFile();
@@ -273,7 +273,7 @@ zResult CPGXBackdrop::OpenImageAsPainting(const zCFRef& file) {
 
     CProjectInfo request(std::max(image->width, kMinimumPaintingSide), std::max(image->height, kMinimumPaintingSide),
                          file.GetNameWithoutExtension(), zCString(u""), 0);
-    if (const int32_t r = Send(MsgTo::kRoot, kMsgNotify107C, nullptr)) return r;
+    if (const int32_t r = Send(MsgTo::kRoot, kMsgOpeningPainting, nullptr)) return r;
     if (const int32_t r = Send(MsgTo::kBackbone, kMsgDocumentSetup, this, &request)) return r;
     progress.SetProgress(0.4f);
     if (const int32_t r = Send(MsgTo::kBackbone, kMsgPlaceImage, this, image.get())) return r;
@@ -395,7 +395,7 @@ CStencilHandle* CPGXBackdrop::LoadStencilImage(const zCFRef* path, int32_t kind,
     CStencilHandle* stencil = stencilStore->AddImageStencil(image.release(), 0, kind, position);
     if (!stencil) return nullptr;
     if (position != kUnderPointer)
-        Send(MsgTo::kBackbone, kMsgBackbone1067, dynamic_cast<zCCmdTarget*>(stencil), stencil);
+        Send(MsgTo::kBackbone, kMsgRecordStencilAdded, dynamic_cast<zCCmdTarget*>(stencil), stencil);
     return stencil;
 }
 

@@ -5,6 +5,7 @@
 #include "app/core/CoreMessages.h"
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/backdrop/Shortcut.h"
 #include "app/core/stencil/CStencilHandle.h"
 #include "app/paint/PaintMessages.h"
 #include "app/tools/ToolMessages.h"
@@ -13,52 +14,12 @@
 
 namespace {
 
-// Key codes as the window's key events give them.
-enum : int32_t {
-    kKeyTab = 9,
-    kKeyReturn = 13,
-    kKeyEscape = 27,
-    kKeyApostrophe = 39,
-    kKeyCaret = 94,
-    kKeyTilde = 126,
-    kKeySharpS = -33,
-    kKeyF1 = -248,
-    kKeyF4 = -245,
-    kKeyF5 = -244,
-    kKeyF6 = -243,
-    kKeyF7 = -242,
-    kKeyF8 = -241,
-    kKeyF11 = -238,
-    kKeyPageUp = -250,
-    kKeyPageDown = -249,
-    kKeyLeft = -256,
-    kKeyRight = -255,
-    kKeyUp = -254,
-    kKeyDown = -253,
-};
-
-// Control with a letter arrives as the letter's place in the alphabet.
-constexpr int32_t Control(char letter) { return letter - 'a' + 1; }
-
-// The two language ids whose keyboards move some keys.
-constexpr uint32_t kGermanLanguageId = 0xB2D05E28;
-constexpr uint32_t kLayoutLanguageId = 0xB2D05E2C;
-
-// The tools of the digits '2' to '9'.
-constexpr int32_t kDigitTools[] = {4901, 4905, 4914, 4903, 4913, 4915, 4908, 4909};
-
-struct Modifiers {
-    bool command = false;
-    bool shift = false;
-    bool option = false;
-};
-
-Modifiers HeldModifiers() {
-    Modifiers held;
+uint8_t HeldModifiers() {
+    uint8_t held = 0;
     if (auto* app = dynamic_cast<CAppMac*>(gApplication.Get())) {
-        held.command = app->IsCommandDown() != 0;
-        held.shift = app->IsShiftDown() != 0;
-        held.option = app->IsOptionDown() != 0;
+        if (app->IsCommandDown()) held |= kHeldCommand;
+        if (app->IsShiftDown()) held |= kHeldShift;
+        if (app->IsOptionDown()) held |= kHeldOption;
     }
     return held;
 }
@@ -68,14 +29,254 @@ uint32_t InterfaceLanguage() {
     return app ? app->languageId : kFirstLanguageId;
 }
 
-void SelectTool(zCCmdTarget* sender, int32_t tool) { Send(MsgTo::kBackbone, kMsgToolChanged, sender, tool); }
+template <int32_t kTool>
+int32_t SelectTool(CPGXBackdrop& backdrop, const KeyPress&) {
+    Send(MsgTo::kBackbone, kMsgToolChanged, &backdrop, kTool);
+    return 0;
+}
+
+// Sends the message to the backbone; the key's result is 0.
+template <const auto& kMessage>
+int32_t Tell(CPGXBackdrop& backdrop, const KeyPress&) {
+    Send(MsgTo::kBackbone, kMessage, &backdrop);
+    return 0;
+}
+
+int32_t Quit(CPGXBackdrop&, const KeyPress&) {
+    if (CPGXApp* app = GetPGXApp()) app->Quit();
+    return 0;
+}
 
 // Steps the value by the amount and keeps it within 0..1.
 float Stepped(float value, float step) { return std::clamp(value + step, 0.0f, 1.0f); }
 
-bool Is(int32_t key, char letter) { return key == letter || key == letter - 'a' + 'A'; }
+float Step(const KeyPress& press) { return press.held & kHeldShift ? 0.1f : 0.01f; }
 
 }  // namespace
+
+std::span<const ShortcutRow> CPGXBackdrop::Shortcuts() {
+    using Self = CPGXBackdrop;
+    // The actions more than one row runs.
+    static constexpr auto CopyCurrentLayer = [](Self& b, const KeyPress&) {
+        int32_t layer = 0;
+        Query(MsgTo::kBackbone, kMsgSelectLayer, &b, &layer);
+        Send(MsgTo::kBackbone, kMsgCopyLayer, &b, layer);
+        return 0;
+    };
+    static constexpr auto Export = [](Self& b, const KeyPress&) { return (void)b.ExportImage(), 0; };
+    static constexpr auto OpenImage = [](Self& b, const KeyPress&) { return (void)b.OpenImageFile(0), 0; };
+    // Unless every pane is hidden, the docked panes in the placement Tab takes them out
+    // of next go to the other one.
+    static constexpr auto ToggleDockedPlacement = [](Self& b, const KeyPress&) {
+        if (b.panesHidden) return 0;
+        const int32_t other = b.dockedPlacementToggle ? 0 : 1;
+        const zCArray<CBackdropPane*>& docked = b.panes_.Docked();
+        for (int32_t i = 0; i < docked.size; ++i)
+            if (docked.data[i]->GetPlacement() == b.dockedPlacementToggle) docked.data[i]->SetPlacement(other, 1);
+        b.dockedPlacementToggle = other;
+        return 0;
+    };
+    static constexpr auto StartSprite = [](Self& b, const KeyPress&) { return b.StartWalkingSprite(), 0; };
+    static constexpr auto NewLayer = [](Self& b, const KeyPress&) {
+        CBackdropStateGuard guard(&b);
+        const int32_t r = Send(MsgTo::kBackbone, kMsgNewLayer, &b, 0);
+        if (r == 0) {
+            guard.Restore();
+            b.Present();
+        }
+        return r;
+    };
+    static constexpr auto NewPainting = [](Self& b, const KeyPress&) { return (void)b.ShowNewFilePane(0), 0; };
+    static constexpr auto OpenPaintingFile = [](Self& b, const KeyPress&) { return (void)b.OpenPainting(nullptr, 0), 0; };
+    static constexpr auto Print = [](Self& b, const KeyPress&) {
+        b.cursorManager.UpdateCursor(nullptr, nullptr, 0);
+        Send(MsgTo::kBackbone, kMsgPrint, &b, 0);
+        return 0;
+    };
+    static constexpr auto OpenReference = [](Self& b, const KeyPress&) { return (void)b.OpenReferenceImage(nullptr), 0; };
+    static constexpr auto Save = [](Self& b, const KeyPress&) { return (void)b.SavePainting(0, nullptr), 0; };
+    static constexpr auto ChooseTracing = [](Self& b, const KeyPress&) { return (void)b.ChooseTracingImage(), 0; };
+    static constexpr auto ShowUpdate = [](Self& b, const KeyPress&) { return (void)b.ShowUpdatePane(), 0; };
+    static constexpr auto PasteLayer = [](Self&, const KeyPress&) {
+        return (void)Send(MsgTo::kBackbone, kMsgPasteLayer, nullptr), 0;
+    };
+    static constexpr auto StepToolSize = [](Self& b, const KeyPress& press) {
+        float size = 0.0f;
+        Query(MsgTo::kBackbone, kMsgToolSize, &b, &size);
+        size = Stepped(size, press.key == kKeyLeftArrow ? -Step(press) : Step(press));
+        Send(MsgTo::kBackbone, kMsgToolSize, &b, &size);
+        return 0;
+    };
+    static constexpr auto AdjacentLayer = [](Self& b, const KeyPress& press) {
+        return (void)b.SelectAdjacentLayer(press.key == kKeyUpArrow ? 1 : 0, 1), 0;
+    };
+    // The current tool's property the Up and Down keys step; the panes follow it.
+    static constexpr auto StepKeyProperty = [](Self& b, const KeyPress& press) {
+        CToolPropertyValue property{kKeyStepPropertyId, 0.0f};
+        Query(MsgTo::kBackbone, kMsgToolProperty, &b, &property);
+        property.value = Stepped(property.value, press.key == kKeyUpArrow ? Step(press) : -Step(press));
+        Send(MsgTo::kBackbone, kMsgToolProperty, &b, &property);
+        return Send(MsgTo::kBackbone, kMsgToolPropertyStepped, nullptr);
+    };
+    // Every stencil shown when fewer are visible than hidden, else every one hidden.
+    static constexpr auto ShowOrHideEveryStencil = [](Self& b, const KeyPress&) {
+        int32_t count = 0;
+        if (Query(MsgTo::kRoot, kMsgStencilCount, &b, &count) != 0) return 0;
+        int32_t visible = 0;
+        int32_t hidden = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            CStencilQuery query{i, nullptr};
+            Query(MsgTo::kRoot, kMsgStencilAt, &b, &query);
+            if (!query.stencil) continue;
+            if (query.stencil->IsVisible())
+                ++visible;
+            else
+                ++hidden;
+        }
+        b.ShowAllStencils(visible < hidden ? 1 : 0);
+        return 0;
+    };
+    static constexpr ShortcutRow kRows[] = {
+        {KeyCode('0'), kAnyModifiers, kAnyLanguage, SelectTool<kToolInkPen>},
+        {KeyCode('1'), kCommand, kAnyLanguage, [](Self& b, const KeyPress&) { return (void)b.ShowAboutPane(), 0; }},
+        {KeyCode('1'), kAnyModifiers, kAnyLanguage, SelectTool<kToolOilBrush>},
+        {KeyCode('2'), kAnyModifiers, kAnyLanguage, SelectTool<kToolPencil>},
+        {KeyCode('3'), kAnyModifiers, kAnyLanguage, SelectTool<kToolPaletteKnife>},
+        {KeyCode('4'), kAnyModifiers, kAnyLanguage, SelectTool<kToolAirbrush>},
+        {KeyCode('5'), kAnyModifiers, kAnyLanguage, SelectTool<kToolChalk>},
+        {KeyCode('6'), kAnyModifiers, kAnyLanguage, SelectTool<kToolGlitter>},
+        {KeyCode('7'), kAnyModifiers, kAnyLanguage, SelectTool<kToolPaintRoller>},
+        {KeyCode('8'), kAnyModifiers, kAnyLanguage, SelectTool<kToolPaintTube>},
+        {KeyCode('9'), kAnyModifiers, kAnyLanguage, SelectTool<kToolSampler>},
+        {KeyCode('/'), kAnyModifiers, kAnyLanguage, Tell<kMsgHalfTurn>},
+        {KeyCode('?'), kAnyModifiers, kAnyLanguage, Tell<kMsgHalfTurn>},
+        {Letter('d'), kAnyModifiers, kAnyLanguage, Tell<kMsgFitPage>},
+        {Letter('f'), kAnyModifiers, kAnyLanguage, [](Self& b, const KeyPress&) { return (void)b.ToggleStencilPicker(), 0; }},
+        // A letter with Command acts as its Control code does with any modifiers.
+        {Letter('c'), kCommand, kAnyLanguage, CopyCurrentLayer},
+        {KeyCode(ControlKey('c')), kAnyModifiers, kAnyLanguage, CopyCurrentLayer},
+        {Letter('c'), kAnyModifiers, kAnyLanguage,
+         [](Self& b, const KeyPress&) {
+             b.cursorManager.SetOutlineHidden(b.cursorManager.outlineHidden ? 0 : 1);
+             return 0;
+         }},
+        {Letter('e'), kCommand, kAnyLanguage, Export},
+        {KeyCode(ControlKey('e')), kAnyModifiers, kAnyLanguage, Export},
+        {Letter('i'), kCommand, kAnyLanguage, OpenImage},
+        {KeyCode(kKeyTab), kCommand, kAnyLanguage, OpenImage},
+        {Letter('i'), kAnyModifiers, kAnyLanguage, ToggleDockedPlacement},
+        {KeyCode(kKeyTab), kAnyModifiers, kAnyLanguage, ToggleDockedPlacement},
+        {Letter('k'), kCommand, kAnyLanguage, StartSprite},
+        {KeyCode(ControlKey('k')), kAnyModifiers, kAnyLanguage, StartSprite},
+        {Letter('l'), kCommand, kAnyLanguage, NewLayer},
+        {KeyCode(ControlKey('l')), kAnyModifiers, kAnyLanguage, NewLayer},
+        {Letter('m'), kNoCommand, kAnyLanguage, SelectTool<kToolMove>},
+        {Letter('m'), kAnyModifiers, kAnyLanguage, nullptr},
+        {Letter('n'), kCommand, kAnyLanguage, NewPainting},
+        {KeyCode(ControlKey('n')), kAnyModifiers, kAnyLanguage, NewPainting},
+        {Letter('o'), kCommand, kAnyLanguage, OpenPaintingFile},
+        {KeyCode(ControlKey('o')), kAnyModifiers, kAnyLanguage, OpenPaintingFile},
+        // Control-P alone asks for Command as well.
+        {Letter('p'), kCommand, kAnyLanguage, Print},
+        {KeyCode(ControlKey('p')), kCommand, kAnyLanguage, Print},
+        {KeyCode(ControlKey('q')), kAnyModifiers, kAnyLanguage, Quit},
+        {Letter('r'), kCommand, kAnyLanguage, OpenReference},
+        {KeyCode(ControlKey('r')), kAnyModifiers, kAnyLanguage, OpenReference},
+        {Letter('r'), kAnyModifiers, kAnyLanguage, SelectTool<kToolRotate>},
+        {Letter('s'), kCommand, kAnyLanguage, Save},
+        {KeyCode(ControlKey('s')), kAnyModifiers, kAnyLanguage, Save},
+        {Letter('s'), kAnyModifiers, kAnyLanguage, [](Self& b, const KeyPress&) { return (void)b.ToggleSwatchFloater(), 0; }},
+        {Letter('t'), kCommand, kAnyLanguage, ChooseTracing},
+        {KeyCode(ControlKey('t')), kAnyModifiers, kAnyLanguage, ChooseTracing},
+        {Letter('t'), kAnyModifiers, kAnyLanguage,
+         [](Self& b, const KeyPress&) { return (void)Send(MsgTo::kBackbone, kMsgShowTracingImage, &b, 2), 0; }},
+        {Letter('u'), kCommand, kAnyLanguage, ShowUpdate},
+        {KeyCode(ControlKey('u')), kAnyModifiers, kAnyLanguage, ShowUpdate},
+        {Letter('v'), kCommand, kAnyLanguage, PasteLayer},
+        {KeyCode(ControlKey('v')), kAnyModifiers, kAnyLanguage, PasteLayer},
+        {Letter('v'), kAnyModifiers, kAnyLanguage,
+         [](Self& b, const KeyPress&) { return (void)b.RunHoldLoop(kMsgMirrorVertical, kHoldKeyV), 0; }},
+        {Letter('h'), kAnyModifiers, kAnyLanguage,
+         [](Self& b, const KeyPress&) { return (void)b.RunHoldLoop(kMsgMirrorHorizontal, kHoldKeyH), 0; }},
+        {Letter('y'), kCommand, kAnyLanguage, Tell<kMsgRedo>},
+        {KeyCode(ControlKey('y')), kAnyModifiers, kAnyLanguage, Tell<kMsgRedo>},
+        {Letter('z'), kShiftCommand, kAnyLanguage, Tell<kMsgRedo>},
+        {Letter('z'), kCommand, kAnyLanguage, Tell<kMsgUndo>},
+        {KeyCode(ControlKey('z')), kShift, kAnyLanguage, Tell<kMsgRedo>},
+        {KeyCode(ControlKey('z')), kAnyModifiers, kAnyLanguage, Tell<kMsgUndo>},
+        {Letter('z'), kAnyModifiers, kAnyLanguage, SelectTool<kToolZoom>},
+        // Letters whose only row needs Command: taken, and nothing happens.
+        {Letter('e'), kAnyModifiers, kAnyLanguage, nullptr},
+        {Letter('k'), kAnyModifiers, kAnyLanguage, nullptr},
+        {Letter('l'), kAnyModifiers, kAnyLanguage, nullptr},
+        {Letter('n'), kAnyModifiers, kAnyLanguage, nullptr},
+        {Letter('o'), kAnyModifiers, kAnyLanguage, nullptr},
+        {Letter('p'), kAnyModifiers, kAnyLanguage, nullptr},
+        {KeyCode(ControlKey('p')), kAnyModifiers, kAnyLanguage, nullptr},
+        {Letter('u'), kAnyModifiers, kAnyLanguage, nullptr},
+        {Letter('y'), kAnyModifiers, kAnyLanguage, nullptr},
+        {KeyCode(kKeyEscape), kAnyModifiers, kAnyLanguage,
+         [](Self& b, const KeyPress&) {
+             if (b.panesHidden) b.ToggleAllPanes(1);
+             return 0;
+         }},
+        {KeyCode(kKeyReturn), kAnyModifiers, kAnyLanguage, [](Self& b, const KeyPress&) { return (void)b.ToggleAllPanes(1), 0; }},
+        // The keys the language's keyboard moves.
+        {KeyCode('+'), kShiftCommand, kLayoutLanguageId, Tell<kMsgZoomIn>},
+        {KeyCode('+'), kAnyModifiers, kLayoutLanguageId, nullptr},
+        {KeyCode('+'), kAnyModifiers, kAnyLanguage, Tell<kMsgZoomIn>},
+        {KeyCode('-'), kAnyModifiers, kGermanLanguageId, Tell<kMsgZoomOut>},
+        {KeyCode('-'), kCommand, kAnyLanguage, Tell<kMsgZoomOut>},
+        {KeyCode('-'), kAnyModifiers, kAnyLanguage, SelectTool<kToolCrayon>},
+        {KeyCode('='), kShift, kLayoutLanguageId, SelectTool<kToolCrayon>},
+        {KeyCode('='), kAnyModifiers, kLayoutLanguageId, SelectTool<kToolEraser>},
+        {KeyCode('='), kAnyModifiers, kGermanLanguageId, nullptr},
+        {KeyCode('='), kCommand, kAnyLanguage, Tell<kMsgZoomIn>},
+        {KeyCode('='), kAnyModifiers, kAnyLanguage, SelectTool<kToolEraser>},
+        {KeyCode(kKeyApostrophe), kAnyModifiers, kGermanLanguageId, SelectTool<kToolEraser>},
+        {KeyCode(kKeyApostrophe), kAnyModifiers, kAnyLanguage, nullptr},
+        {KeyCode(kKeyCaret), kAnyModifiers, kLayoutLanguageId, SelectTool<kToolEraser>},
+        {KeyCode(kKeyCaret), kAnyModifiers, kAnyLanguage, nullptr},
+        {KeyCode(kKeyTilde), kAnyModifiers, kLayoutLanguageId, SelectTool<kToolEraser>},
+        {KeyCode(kKeyTilde), kAnyModifiers, kAnyLanguage, nullptr},
+        {KeyCode(kKeySharpS), kAnyModifiers, kGermanLanguageId, SelectTool<kToolCrayon>},
+        {KeyCode(kKeySharpS), kAnyModifiers, kAnyLanguage, nullptr},
+        // The tool's size, and the property the Up and Down keys step; with Command
+        // Up and Down move through the layers.
+        {KeyCode(kKeyLeftArrow), kNoCommand, kAnyLanguage, StepToolSize},
+        {KeyCode(kKeyLeftArrow), kAnyModifiers, kAnyLanguage, nullptr},
+        {KeyCode(kKeyRightArrow), kNoCommand, kAnyLanguage, StepToolSize},
+        {KeyCode(kKeyRightArrow), kAnyModifiers, kAnyLanguage, nullptr},
+        {KeyCode(kKeyUpArrow), kCommand, kAnyLanguage, AdjacentLayer},
+        {KeyCode(kKeyUpArrow), kAnyModifiers, kAnyLanguage, StepKeyProperty},
+        {KeyCode(kKeyDownArrow), kCommand, kAnyLanguage, AdjacentLayer},
+        {KeyCode(kKeyDownArrow), kAnyModifiers, kAnyLanguage, StepKeyProperty},
+        {KeyCode(kKeyPageUp), kAnyModifiers, kAnyLanguage,
+         [](Self& b, const KeyPress&) { return Send(MsgTo::kBackbone, kMsgZoomIn, &b); }},
+        {KeyCode(kKeyPageDown), kAnyModifiers, kAnyLanguage,
+         [](Self& b, const KeyPress&) { return Send(MsgTo::kBackbone, kMsgZoomOut, &b); }},
+        {KeyCode(kKeyF1), kAnyModifiers, kAnyLanguage, [](Self& b, const KeyPress&) { return (void)b.OpenHelpDocument(), 0; }},
+        {KeyCode(kKeyF4), kOption, kAnyLanguage, Quit},
+        {KeyCode(kKeyF4), kAnyModifiers, kAnyLanguage, nullptr},
+        {KeyCode(kKeyF5), kAnyModifiers, kAnyLanguage,
+         [](Self& b, const KeyPress&) {
+             const int32_t lighting = Query(MsgTo::kBackbone, kMsgLighting, &b, 1);
+             Send(MsgTo::kBackbone, kMsgLighting, &b, lighting == 0 ? 1 : 0);
+             return 0;
+         }},
+        {KeyCode(kKeyF6), kAnyModifiers, kAnyLanguage, ShowOrHideEveryStencil},
+        {KeyCode(kKeyF7), kAnyModifiers, kAnyLanguage, nullptr},
+        {KeyCode(kKeyF8), kAnyModifiers, kAnyLanguage, nullptr},
+        {KeyCode(kKeyF11), kAnyModifiers, kAnyLanguage, nullptr},
+    };
+    return kRows;
+}
+
+const ShortcutRow* CPGXBackdrop::FindShortcut(const KeyPress& press) {
+    for (const ShortcutRow& row : Shortcuts())
+        if (Matches(row, press)) return &row;
+    return nullptr;
+}
 
 int32_t CPGXBackdrop::OnKeyDown(zHandledCell* handled, int32_t key) {
     if (handled) *handled = reinterpret_cast<zHandledCell>(static_cast<CWidget*>(this));
@@ -83,176 +284,13 @@ int32_t CPGXBackdrop::OnKeyDown(zHandledCell* handled, int32_t key) {
         StopWalkingSprite();
         return 0;
     }
-    const Modifiers held = HeldModifiers();
-    const uint32_t language = InterfaceLanguage();
-    // A letter with the command key, or its Control code.
-    const auto commanded = [&](char letter) { return (Is(key, letter) && held.command) || key == Control(letter); };
-
-    if (key == '0') {
-        SelectTool(this, 4904);
-    } else if (key == '1') {
-        if (held.command)
-            ShowAboutPane();
-        else
-            SelectTool(this, 4900);
-    } else if (key >= '2' && key <= '9') {
-        SelectTool(this, kDigitTools[key - '2']);
-    } else if (key == '/' || key == '?') {
-        Send(MsgTo::kBackbone, kMsgHalfTurn, this);
-    } else if (Is(key, 'd')) {
-        Send(MsgTo::kBackbone, kMsgFitPage, this);
-    } else if (Is(key, 'f')) {
-        ToggleStencilPicker();
-    } else if (commanded('c')) {
-        int32_t layer = 0;
-        Query(MsgTo::kBackbone, kMsgSelectLayer, this, &layer);
-        Send(MsgTo::kBackbone, kMsgCopyLayer, this, layer);
-    } else if (Is(key, 'c')) {
-        cursorManager.SetOutlineHidden(cursorManager.outlineHidden ? 0 : 1);
-    } else if (commanded('e')) {
-        ExportImage();
-    } else if (Is(key, 'i') || key == kKeyTab) {
-        if (held.command) {
-            OpenImageFile(0);
-        } else if (!panesHidden) {
-            const int32_t other = dockedPlacementToggle ? 0 : 1;
-            const zCArray<CBackdropPane*>& docked = panes_.Docked();
-            for (int32_t i = 0; i < docked.size; ++i)
-                if (docked.data[i]->GetPlacement() == dockedPlacementToggle) docked.data[i]->SetPlacement(other, 1);
-            dockedPlacementToggle = other;
-        }
-    } else if (commanded('k')) {
-        StartWalkingSprite();
-    } else if (commanded('l')) {
-        CBackdropStateGuard guard(this);
-        const int32_t r = Send(MsgTo::kBackbone, kMsgNewLayer, this, 0);
-        if (r == 0) {
-            guard.Restore();
-            Present();
-        }
-        return r;
-    } else if (Is(key, 'm')) {
-        if (!held.command) SelectTool(this, 4910);
-    } else if (commanded('n')) {
-        ShowNewFilePane(0);
-    } else if (commanded('o')) {
-        OpenPainting(nullptr, 0);
-    } else if ((Is(key, 'p') || key == Control('p')) && held.command) {
-        cursorManager.UpdateCursor(nullptr, nullptr, 0);
-        Send(MsgTo::kBackbone, kMsgBackbone0009, this, 0);
-    } else if (key == Control('q')) {
-        if (CPGXApp* app = GetPGXApp()) app->Quit();
-    } else if (commanded('r')) {
-        OpenReferenceImage(nullptr);
-    } else if (Is(key, 'r')) {
-        SelectTool(this, 4911);
-    } else if (commanded('s')) {
-        SavePainting(0, nullptr);
-    } else if (Is(key, 's')) {
-        ToggleSwatchFloater();
-    } else if (commanded('t')) {
-        ChooseTracingImage();
-    } else if (Is(key, 't')) {
-        Send(MsgTo::kBackbone, kMsgShowTracingImage, this, 2);
-    } else if (commanded('u')) {
-        ShowUpdatePane();
-    } else if (commanded('v')) {
-        Send(MsgTo::kBackbone, kMsgPasteLayer, nullptr);
-    } else if (Is(key, 'v')) {
-        RunHoldLoop(kMsgMirrorVertical, kHoldKeyV);
-    } else if (Is(key, 'h')) {
-        RunHoldLoop(kMsgMirrorHorizontal, kHoldKeyH);
-    } else if (commanded('y')) {
-        Send(MsgTo::kBackbone, kMsgBackbone0008, this);
-    } else if (commanded('z')) {
-        if (held.shift)
-            Send(MsgTo::kBackbone, kMsgBackbone0008, this);
-        else
-            Send(MsgTo::kBackbone, kMsgNotify0007, this);
-    } else if (Is(key, 'z')) {
-        SelectTool(this, 4912);
-    } else if (Is(key, 'e') || Is(key, 'k') || Is(key, 'l') || Is(key, 'n') || Is(key, 'o') || Is(key, 'p') ||
-               key == Control('p') || Is(key, 'u') || Is(key, 'y')) {
-        // Their only row needs the command key: taken, and nothing happens.
-    } else if (key == kKeyEscape) {
-        if (panesHidden) ToggleAllPanes(1);
-    } else if (key == kKeyReturn) {
-        ToggleAllPanes(1);
-    } else if (key == '+') {
-        if (language != kLayoutLanguageId || (held.shift && held.command)) Send(MsgTo::kBackbone, kMsgZoomIn, this);
-    } else if (key == '-') {
-        if (language == kGermanLanguageId || held.command)
-            Send(MsgTo::kBackbone, kMsgZoomOut, this);
-        else
-            SelectTool(this, 4902);
-    } else if (key == '=') {
-        // Taken but without effect on the German layout.
-        if (language == kLayoutLanguageId)
-            SelectTool(this, held.shift ? 4902 : 4906);
-        else if (language != kGermanLanguageId && held.command)
-            Send(MsgTo::kBackbone, kMsgZoomIn, this);
-        else if (language != kGermanLanguageId)
-            SelectTool(this, 4906);
-    } else if (key == kKeyApostrophe) {
-        if (language == kGermanLanguageId) SelectTool(this, 4906);
-    } else if (key == kKeyCaret || key == kKeyTilde) {
-        if (language == kLayoutLanguageId) SelectTool(this, 4906);
-    } else if (key == kKeySharpS) {
-        if (language == kGermanLanguageId) SelectTool(this, 4902);
-    } else if (key == kKeyLeft || key == kKeyRight) {
-        if (!held.command) {
-            float size = 0.0f;
-            Query(MsgTo::kBackbone, kMsgToolSize, this, &size);
-            const float step = held.shift ? 0.1f : 0.01f;
-            size = Stepped(size, key == kKeyLeft ? -step : step);
-            Send(MsgTo::kBackbone, kMsgToolSize, this, &size);
-        }
-    } else if (key == kKeyUp || key == kKeyDown) {
-        if (held.command) {
-            SelectAdjacentLayer(key == kKeyUp ? 1 : 0, 1);
-        } else {
-            CToolPropertyValue property{kKeyStepPropertyId, 0.0f};
-            Query(MsgTo::kBackbone, kMsgToolProperty, this, &property);
-            const float step = held.shift ? 0.1f : 0.01f;
-            property.value = Stepped(property.value, key == kKeyUp ? step : -step);
-            Send(MsgTo::kBackbone, kMsgToolProperty, this, &property);
-            return Send(MsgTo::kBackbone, kMsgPane1038, nullptr);
-        }
-    } else if (key == kKeyPageUp) {
-        return Send(MsgTo::kBackbone, kMsgZoomIn, this);
-    } else if (key == kKeyPageDown) {
-        return Send(MsgTo::kBackbone, kMsgZoomOut, this);
-    } else if (key == kKeyF1) {
-        OpenHelpDocument();
-    } else if (key == kKeyF4) {
-        if (held.option)
-            if (CPGXApp* app = GetPGXApp()) app->Quit();
-    } else if (key == kKeyF5) {
-        const int32_t lighting = Query(MsgTo::kBackbone, kMsgLighting, this, 1);
-        Send(MsgTo::kBackbone, kMsgLighting, this, lighting == 0 ? 1 : 0);
-    } else if (key == kKeyF6) {
-        int32_t count = 0;
-        if (Query(MsgTo::kRoot, kMsgNotify1083, this, &count) == 0) {
-            int32_t visible = 0;
-            int32_t hidden = 0;
-            for (int32_t i = 0; i < count; ++i) {
-                CStencilQuery query{i, nullptr};
-                Query(MsgTo::kRoot, kMsgNotify1084, this, &query);
-                if (!query.stencil) continue;
-                if (query.stencil->IsVisible())
-                    ++visible;
-                else
-                    ++hidden;
-            }
-            ShowAllStencils(visible < hidden ? 1 : 0);
-        }
-    } else if (key == kKeyF7 || key == kKeyF8 || key == kKeyF11) {
-        // Taken, and nothing happens.
-    } else {
+    const KeyPress press{key, HeldModifiers(), InterfaceLanguage()};
+    const ShortcutRow* row = FindShortcut(press);
+    if (!row) {
         if (handled) *handled = 0;
         return 0;
     }
-    return 0;
+    return row->action ? row->action(*this, press) : 0;
 }
 
 zResult CPGXBackdrop::RunHoldLoop(uint32_t message, int32_t keyCode) {
@@ -269,7 +307,7 @@ zResult CPGXBackdrop::RunHoldLoop(uint32_t message, int32_t keyCode) {
     CBackdropPane* picker = Pane(CPaneKind::kColourPicker);
     CWidget* captured = picker ? picker->GetRootWidget() : nullptr;
     const bool pushed = captured && PushCapture(captured) == kSuccess;
-    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
+    Send(MsgTo::kBackbone, kMsgOperationBracket, this, 0);
 
     // The key's release arrives as an event: wait for events rather than spin.
     while (app && !app->IsQuitting() && app->IsKeyDown(keyCode)) app->WaitForEvents(kHoldWaitMs);
@@ -277,7 +315,7 @@ zResult CPGXBackdrop::RunHoldLoop(uint32_t message, int32_t keyCode) {
     if (pushed) PopCapture();
     flag = flag == 0 ? 1 : 0;
     SendToBackbone(message, this, reinterpret_cast<intptr_t>(&flag));
-    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
+    Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
     if (app) app->ProcessEvents();
     holdKeyGuard = savedGuard;
     return kSuccess;

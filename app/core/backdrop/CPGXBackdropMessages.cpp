@@ -24,31 +24,31 @@ int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
                 HidePanesAtPoint(zCPoint(RoundHalfAway(at->x), RoundHalfAway(at->y)));
             break;
         case kMsgStrokeStarting: CollectPaneRects(); break;
-        case kMsgBackbone0011: RestoreCoveredWidgets(); break;
+        case kMsgStrokeEnded: RestoreCoveredWidgets(); break;
         case kMsgViewClick: ToggleAllPanes(1); break;
-        case kMsgBackdrop0019: HideAllPanes(1); break;
-        case kMsgBackdrop001A: RestorePanes(1); break;
-        case kMsgBackdrop001B: ShowAboutPane(); break;
-        case kMsgBackdrop001C: {
-            if (const int32_t r = Query(MsgTo::kBackbone, kMsgBackbone000E, this, &modifiedAnswer)) return r;
+        case kMsgHideAllPanes: HideAllPanes(1); break;
+        case kMsgRestorePanes: RestorePanes(1); break;
+        case kMsgShowAboutPane: ShowAboutPane(); break;
+        case kMsgShowSavePrompt: {
+            if (const int32_t r = Query(MsgTo::kBackbone, kMsgProjectModified, this, &modifiedAnswer)) return r;
             // Without a save prompt nobody would answer: the caller goes on by itself.
             CBackdropPane* prompt = Pane(CPaneKind::kSavePrompt);
             return prompt ? prompt->Show(1, 1, static_cast<intptr_t>(param), 0, nullptr) : kHandledResult;
         }
-        case kMsgBackdrop001D:
-        case kMsgBackdrop001E: return AnswerSavePrompt(id, static_cast<int32_t>(param));
-        case kMsgBackdrop001F:
+        case kMsgSavePromptSave:
+        case kMsgSavePromptDontSave: return AnswerSavePrompt(id, static_cast<int32_t>(param));
+        case kMsgSavePromptCancel:
             if (param == 2) pendingAction = 0;
             return 0;
-        case kMsgBackdrop0020: OpenHelpDocument(); return 0;
+        case kMsgOpenHelpDocument: OpenHelpDocument(); return 0;
         case kMsgPlaySound: return sound.HandleMessage(id, sender, param, set);
         case kMsgShowLayerTransformPanel: ShowLayerTransformPanel(static_cast<intptr_t>(param)); break;
-        case kMsgBackdrop103D:
+        case kMsgStepPanesAside:
             if (set) {
-                const int32_t* restore = kMsgBackdrop103D.Arg(param);
+                const int32_t* restore = kMsgStepPanesAside.Arg(param);
                 return FadePanes(restore ? *restore : 0, 1, 1);
             }
-            if (int32_t* answer = kMsgBackdrop103D.QueryArg(param)) *answer = steppedAside.size != 0 ? 1 : 0;
+            if (int32_t* answer = kMsgStepPanesAside.QueryArg(param)) *answer = steppedAside.size != 0 ? 1 : 0;
             break;
         case kMsgBackdrop1072: OpenWebPage(); return 0;
         case kMsgBackdrop1073: OpenSecondDocument(); return 0;
@@ -56,7 +56,7 @@ int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
         case kMsgBackdrop108C:
             if (int32_t* count = kMsgBackdrop108C.QueryArg(param)) *count = panes_.References().size;
             break;
-        case kMsgBackdrop108D:
+        case kMsgNewDocument:
             CloseTransientPanes(reinterpret_cast<CBackdropPane*>(static_cast<intptr_t>(param)), 0);
             break;
         case kMsgBackdrop108E:
@@ -64,8 +64,8 @@ int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
                 if (query->index >= 0 && query->index < panes_.References().size)
                     query->pane = panes_.References().data[query->index];
             break;
-        case kMsgBackdrop108F:
-            if (const CBackdropPaneLoadRequest* request = kMsgBackdrop108F.Arg(param))
+        case kMsgAddReferencePane:
+            if (const CBackdropPaneLoadRequest* request = kMsgAddReferencePane.Arg(param))
                 if (request->stream)
                     if (const zResult r = AddReferencePaneFromData(request->stream, request->size)) return r;
             break;
@@ -76,7 +76,7 @@ int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
 }
 
 int32_t CPGXBackdrop::AnswerSavePrompt(uint32_t id, int32_t action) {
-    if (id == kMsgBackdrop001D) {
+    if (id == kMsgSavePromptSave) {
         if (const zResult r = SavePainting(0, nullptr)) return r;
         switch (action) {
             case 0: QuitApplication(); return 0;
@@ -85,7 +85,7 @@ int32_t CPGXBackdrop::AnswerSavePrompt(uint32_t id, int32_t action) {
             case 3: pendingAction = 0; return OpenImageFile(0);
             case 4:
                 pendingAction = 0;
-                Send(MsgTo::kRoot, kMsgUpdate1071, this);
+                Send(MsgTo::kRoot, kMsgQuittingAfterDownload, this);
                 QuitApplication();
                 return 0;
             default: return 0;
@@ -94,7 +94,7 @@ int32_t CPGXBackdrop::AnswerSavePrompt(uint32_t id, int32_t action) {
     int32_t saved = 0;
     switch (action) {
         case 0:
-            if (const int32_t r = Send(MsgTo::kBackbone, kMsgBackbone000E, this, &saved)) return r;
+            if (const int32_t r = Send(MsgTo::kBackbone, kMsgProjectModified, this, &saved)) return r;
             QuitApplication();
             return 0;
         case 1: return OpenPainting(nullptr, 1);
@@ -102,8 +102,8 @@ int32_t CPGXBackdrop::AnswerSavePrompt(uint32_t id, int32_t action) {
         case 3: return OpenImageFile(1);
         case 4:
             pendingAction = 0;
-            Send(MsgTo::kRoot, kMsgUpdate1071, this);
-            if (const int32_t r = Send(MsgTo::kBackbone, kMsgBackbone000E, this, &saved)) return r;
+            Send(MsgTo::kRoot, kMsgQuittingAfterDownload, this);
+            if (const int32_t r = Send(MsgTo::kBackbone, kMsgProjectModified, this, &saved)) return r;
             QuitApplication();
             return 0;
         default: return 0;

@@ -50,10 +50,10 @@ bool Holds(const zCArray<T>& list, T item) {
 
 zResult CPGXBackdrop::ShowNewFilePane(int32_t force) {
     int32_t modified = 0;
-    if (const int32_t r = Query(MsgTo::kBackbone, kMsgBackbone000E, this, &modified)) return r;
+    if (const int32_t r = Query(MsgTo::kBackbone, kMsgProjectModified, this, &modified)) return r;
     if (modified && !force) {
         pendingAction = 1;
-        return Send(MsgTo::kRoot, kMsgBackdrop001C, this, 2);
+        return Send(MsgTo::kRoot, kMsgShowSavePrompt, this, 2);
     }
     CBackdropPane* pane = Pane(CPaneKind::kNewFile);
     return pane ? pane->Show(1, 1, 0, 0, nullptr) : kSuccess;

@@ -2,6 +2,7 @@
 // read at start-up. Every payload is read through a view bounded by its chunk, so a
 // damaged size or a short payload cannot reach the next chunk.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/backdrop/PreferenceRow.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/tools/ToolMessages.h"
@@ -61,21 +63,42 @@ constexpr uint32_t kApplicationFolderId = 0xB2D05E01;
 
 const char16_t kBlanks[] = u"\t \n\r";
 
-// The placement chunks of the docked panes.
+// The placement chunks of the docked panes: 0 expanded, 1 collapsed, written only for a
+// pane that exists.
 struct PlacementChunk {
     uint32_t tag;
     CPaneKind kind;
 };
 constexpr PlacementChunk kPlacements[] = {
     {kTag3096, CPaneKind::kColourPicker}, {kTag3097, CPaneKind::kToolPicker}, {kTag3099, CPaneKind::kMenuBar},
-    {kTag309A, CPaneKind::kToolControls},
+    {kTag309A, CPaneKind::kToolControls}, {kTag3305, CPaneKind::kLayerStack}, {kTag3A00, CPaneKind::kToolbox},
 };
+
+CBackdropPane* PlacedPane(CPGXBackdrop& backdrop, uint32_t tag) {
+    for (const PlacementChunk& chunk : kPlacements)
+        if (chunk.tag == tag) return backdrop.Pane(chunk.kind);
+    return nullptr;
+}
 
 // A 32-bit payload; false when the payload holds fewer than 4 bytes.
 template <class T>
 bool ReadWord(zCStream* payload, T* value) {
     if (payload->GetLength64() < 4) return false;
     return payload->ReadBytes(value, 4) == kSuccess;
+}
+
+// A float payload that is a finite number.
+bool ReadFinite(zCStream* payload, float* value) { return ReadWord(payload, value) && std::isfinite(*value); }
+
+void ReadPlacement(CPGXBackdrop& backdrop, zCStream* payload, uint32_t tag) {
+    uint32_t word = 0;
+    if (ReadWord(payload, &word) && word != 0)
+        if (CBackdropPane* pane = PlacedPane(backdrop, tag)) pane->SetPlacement(1, 0);
+}
+
+zResult WritePlacement(CPGXBackdrop& backdrop, zCStream* file, uint32_t tag) {
+    CBackdropPane* pane = PlacedPane(backdrop, tag);
+    return pane ? WriteU32Chunk(file, tag, pane->GetPlacement()) : kSuccess;
 }
 
 // A string payload: its UTF-16 units up to a zero unit, without the line end.
@@ -101,6 +124,41 @@ CToolBase* FindToolById(int32_t id) {
     for (int32_t i = 0; i < tools.size; ++i)
         if (tools.data[i] && tools.data[i]->toolId == id) return tools.data[i];
     return nullptr;
+}
+
+CPGXBackbone* Backbone() { return dynamic_cast<CPGXBackbone*>(gBackbone.Get()); }
+
+// Each tool's settings block as the tool writes it, one chunk each.
+zResult WriteToolSettings(zCCmdTarget* sender, zCStream* s, uint32_t tag) {
+    zCArray<CToolBase*> tools;
+    if (Query(MsgTo::kBackbone, kMsgToolList, sender, &tools) != kSuccess) return kSuccess;
+    for (int32_t i = 0; i < tools.size; ++i) {
+        if (!tools.data[i]) continue;
+        zCMemFile block;
+        zResult r = tools.data[i]->WriteSettings(&block);
+        if (r != kSuccess) return r;
+        const int64_t size = block.GetSize();
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        if ((r = block.Rewind()) != kSuccess) return r;
+        if (size > 0 && (r = block.ReadBytes(bytes.data(), static_cast<int32_t>(size))) != kSuccess) return r;
+        if ((r = WriteDataChunk(s, tag, bytes.data(), static_cast<int32_t>(size))) != kSuccess) return r;
+    }
+    return kSuccess;
+}
+
+// The recent files, oldest first, trimmed; empty entries are left out.
+zResult WriteRecentFiles(zCCmdTarget* sender, zCStream* s, uint32_t tag) {
+    int32_t count = 0;
+    if (Query(MsgTo::kBackbone, kMsgRecentFileCount, sender, &count) != kSuccess) return kSuccess;
+    for (int32_t i = count; i >= 0; --i) {
+        CRecentFileQuery entry;
+        entry.index = i;
+        if (Query(MsgTo::kBackbone, kMsgRecentFileAt, sender, &entry) != kSuccess) continue;
+        zCString path = entry.path.Trimmed(zCString(kBlanks));
+        if (path.Length() == 0) continue;
+        if (const zResult r = WriteStringChunk(s, tag, path)) return r;
+    }
+    return kSuccess;
 }
 
 }  // namespace
@@ -132,101 +190,8 @@ zResult CPGXBackdrop::WritePreferences() {
 }
 
 zResult CPGXBackdrop::WritePreferencesTo(zCStream* s) {
-    zResult r = WriteU32Chunk(s, kTag3013, soundsEnabled ? 1 : 0);
-    if (r == kSuccess) r = WriteU32Chunk(s, kTag3094, paneAnimationEnabled ? 1 : 0);
-    if (r) return r;
-    int32_t toolId = 0;
-    if ((r = Query(MsgTo::kBackbone, kMsgCurrentToolId, this, &toolId)) != kSuccess) return r;
-    if ((r = WriteU32Chunk(s, kTag3004, static_cast<uint32_t>(toolId))) != kSuccess) return r;
-
-    zCArray<CToolBase*> tools;
-    if (Query(MsgTo::kBackbone, kMsgToolList, this, &tools) == kSuccess) {
-        for (int32_t i = 0; i < tools.size; ++i) {
-            if (!tools.data[i]) continue;
-            zCMemFile block;
-            if ((r = tools.data[i]->WriteSettings(&block)) != kSuccess) return r;
-            const int64_t size = block.GetSize();
-            std::vector<uint8_t> bytes(static_cast<size_t>(size));
-            if ((r = block.Rewind()) != kSuccess) return r;
-            if (size > 0 && (r = block.ReadBytes(bytes.data(), static_cast<int32_t>(size))) != kSuccess) return r;
-            if ((r = WriteDataChunk(s, kTag3082, bytes.data(), static_cast<int32_t>(size))) != kSuccess) return r;
-        }
-    }
-
-    uint32_t colour = 0;
-    if ((r = Query(MsgTo::kBackbone, kMsgBackbone0014, this, &colour)) != kSuccess) return r;
-    if ((r = WriteU32Chunk(s, kTag301B, colour | 0xFF000000u)) != kSuccess) return r;
-    float sheen = 0;
-    if ((r = Query(MsgTo::kBackbone, kMsgPane1055, this, &sheen)) != kSuccess) return r;
-    if ((r = WriteFloatChunk(s, kTag308E, sheen)) != kSuccess) return r;
-
-    CWindowBase* window = GetCurrentWindowGlobal();
-    if ((r = WriteU32Chunk(s, kTag3022, window ? window->IsSystemUIHidden() : 0)) != kSuccess) return r;
-    if ((r = WriteU32Chunk(s, kTag3021, window ? window->IsFullScreenLayout() : 0)) != kSuccess) return r;
-    float bias = 0.5f;
-    Query(MsgTo::kBackbone, kMsgBackbone0025, this, &bias);
-    if ((r = WriteFloatChunk(s, kTag301F, bias)) != kSuccess) return r;
-    int32_t menuSwitch = 1;
-    Query(MsgTo::kBackbone, kMsgBackbone1054, this, &menuSwitch);
-    if ((r = WriteU32Chunk(s, kTag30A0, static_cast<uint32_t>(menuSwitch))) != kSuccess) return r;
-    uint32_t pickerMode = 0;
-    if (CBackdropPane* picker = Pane(CPaneKind::kColourPicker)) picker->GetPickerMode(&pickerMode);
-    if ((r = WriteU32Chunk(s, kTag3020, pickerMode)) != kSuccess) return r;
-    if ((r = WriteU32Chunk(s, kTag3095, cursorManager.outlineHidden)) != kSuccess) return r;
-    if ((r = WriteU32Chunk(s, kTag3202, cursorManager.altCursor)) != kSuccess) return r;
-
-    for (const PlacementChunk& chunk : kPlacements) {
-        if (CBackdropPane* pane = Pane(chunk.kind))
-            if ((r = WriteU32Chunk(s, chunk.tag, pane->GetPlacement())) != kSuccess) return r;
-        if (chunk.kind != CPaneKind::kToolControls) continue;
-        CBackdropPane* controls = Pane(CPaneKind::kToolControls);
-        CWidget* root = controls ? controls->GetRootWidget() : nullptr;
-        const float top = root && GetHeight() > 0 ? static_cast<float>(root->bounds.top) / GetHeight() : 0.0f;
-        if ((r = WriteFloatChunk(s, kTag309E, top)) != kSuccess) return r;
-    }
-    if (CBackdropPane* stack = Pane(CPaneKind::kLayerStack)) {
-        if ((r = WriteU32Chunk(s, kTag3305, stack->GetPlacement())) != kSuccess) return r;
-        CWidget* root = stack->GetRootWidget();
-        if ((r = WriteU32Chunk(s, kTag3306, root ? static_cast<uint32_t>(root->bounds.bottom) : 0)) != kSuccess)
-            return r;
-    }
-    if (CBackdropPane* toolbox = Pane(CPaneKind::kToolbox))
-        if ((r = WriteU32Chunk(s, kTag3A00, toolbox->GetPlacement())) != kSuccess) return r;
-
-    int32_t maximum = 0;
-    if (Query(MsgTo::kBackbone, kMsgNotify1096, this, &maximum) == kSuccess)
-        if ((r = WriteU32Chunk(s, kTag3900, static_cast<uint32_t>(maximum))) != kSuccess) return r;
-    int32_t count = 0;
-    if (Query(MsgTo::kBackbone, kMsgNotify1094, this, &count) == kSuccess) {
-        // Oldest first: read back, each goes to the front, so the order returns.
-        for (int32_t i = count; i >= 0; --i) {
-            CRecentFileQuery entry;
-            entry.index = i;
-            if (Query(MsgTo::kBackbone, kMsgBackbone1095, this, &entry) != kSuccess) continue;
-            zCString path = entry.path.Trimmed(zCString(kBlanks));
-            if (path.Length() == 0) continue;
-            if ((r = WriteStringChunk(s, kTag3901, path)) != kSuccess) return r;
-        }
-    }
-    if ((r = WriteI32Chunk(s, kTag30A1, static_cast<int32_t>(backgroundColour))) != kSuccess) return r;
-    if ((r = WriteU32Chunk(s, kTag3403, static_cast<uint32_t>(sizeUnit))) != kSuccess) return r;
-    int32_t autoCheck = 1;
-    Query(MsgTo::kBackbone, kMsgBackbone1076, this, &autoCheck);
-    if ((r = WriteU32Chunk(s, kTag3203, static_cast<uint32_t>(autoCheck))) != kSuccess) return r;
-    if ((r = WriteI32Chunk(s, kTag3204, lastUpdateCheck)) != kSuccess) return r;
-    if (auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get())) {
-        if (backbone->IsUpdateServerChanged() && (r = WriteStringChunk(s, kTag3205, backbone->GetUpdateServer())) != kSuccess)
-            return r;
-        if (backbone->IsUpdateKeyChanged() && (r = WriteStringChunk(s, kTag3206, backbone->GetUpdateKey())) != kSuccess)
-            return r;
-    }
-
-    zCArray<zCString> pickerPaths;
-    const zCArray<zCString>* paths = &stencilPaths;
-    if (CBackdropPane* picker = Pane(CPaneKind::kStencilPicker))
-        if (picker->GetStencilPaths(&pickerPaths) == kSuccess) paths = &pickerPaths;
-    for (int32_t i = 0; i < paths->size; ++i)
-        if ((r = WriteStringChunk(s, kTag3700, paths->data[i])) != kSuccess) return r;
+    for (const PreferenceRow& row : PreferenceRows())
+        if (const zResult r = row.write(*this, s, row.tag)) return r;
     return kSuccess;
 }
 
@@ -257,145 +222,260 @@ zResult CPGXBackdrop::ReadPreferencesFrom(zCStream* stream) {
         // A chunk whose end lies beyond the file is damage: nothing after it is read.
         if (payload < 0 || size < 0 || size > length - payload) break;
         zCStreamView view(stream, payload, size);
-        ApplyPreference(tag, &view);
+        for (const PreferenceRow& row : PreferenceRows()) {
+            if (row.tag != tag) continue;
+            row.read(*this, &view, tag);
+            break;
+        }
         if (stream->Seek(payload + size) != kSuccess) break;
     }
     return kSuccess;
 }
 
-void CPGXBackdrop::ApplyPreference(uint32_t tag, zCStream* payload) {
-    uint32_t word = 0;
-    float value = 0;
-    zCString text;
-    const auto readFloat = [&] { return ReadWord(payload, &value) && std::isfinite(value); };
-    for (const PlacementChunk& chunk : kPlacements) {
-        if (tag != chunk.tag) continue;
-        if (ReadWord(payload, &word) && word != 0)
-            if (CBackdropPane* pane = Pane(chunk.kind)) pane->SetPlacement(1, 0);
-        return;
-    }
-    switch (tag) {
-        case kTag3013:
-            if (ReadWord(payload, &word)) soundsEnabled = word == 1;
-            break;
-        case kTag3094:
-            if (ReadWord(payload, &word)) paneAnimationEnabled = word == 1;
-            break;
-        case kTag3004:
-            if (ReadWord(payload, &word)) currentToolId = static_cast<int32_t>(word);
-            break;
-        case kTag3082: {
-            int32_t id = 0;
-            if (!ReadWord(payload, &id)) break;
-            CToolBase* tool = FindToolById(id);
-            if (!tool || payload->Seek(0) != kSuccess) break;
-            (void)tool->ReadSettings(payload);
-            break;
-        }
-        case kTag301B:
-            if (ReadWord(payload, &word)) Send(MsgTo::kBackbone, kMsgCurrentColour, this, word | 0xFF000000u);
-            break;
-        case kTag308E:
-            if (readFloat()) Send(MsgTo::kBackbone, kMsgPane1055, this, &value);
-            break;
-        case kTag3022:
-            if (ReadWord(payload, &word))
-                if (CWindowBase* window = GetCurrentWindowGlobal()) window->SetSystemUIHiddenFlag(static_cast<int32_t>(word));
-            break;
-        case kTag3021:
-            if (!ReadWord(payload, &word)) break;
-            if (CWindowBase* window = GetCurrentWindowGlobal()) {
-                if (word != 0)
-                    (void)window->SetPlacement(kWindowPlaceFullScreen, zCFPoint(-1.0f, -1.0f), zCFPoint(-1.0f, -1.0f));
-                else
-                    (void)window->SetPlacement(kWindowPlaceCentreX | kWindowPlaceCentreY, zCFPoint(1024.0f, 768.0f),
-                                               zCFPoint(-1.0f, -1.0f));
-            }
-            break;
-        case kTag301F:
-            if (readFloat()) Send(MsgTo::kBackbone, kMsgBackbone0025, this, &value);
-            break;
-        case kTag30A0:
-            if (ReadWord(payload, &word)) {
-                int32_t menuSwitch = static_cast<int32_t>(word);
-                Send(MsgTo::kBackbone, kMsgBackbone1054, this, &menuSwitch);
-            }
-            break;
-        case kTag3020:
-            if (ReadWord(payload, &word))
-                if (CBackdropPane* picker = Pane(CPaneKind::kColourPicker)) picker->SetPickerMode(word);
-            break;
-        case kTag3095:
-            if (ReadWord(payload, &word)) cursorManager.SetOutlineHidden(static_cast<int32_t>(word));
-            break;
-        case kTag3202:
-            if (ReadWord(payload, &word)) cursorManager.SetAltCursor(static_cast<int32_t>(word));
-            break;
-        case kTag309E: {
-            CBackdropPane* controls = Pane(CPaneKind::kToolControls);
-            CWidget* root = controls ? controls->GetRootWidget() : nullptr;
-            if (!root || !readFloat()) break;
-            const int32_t height = GetHeight();
-            int32_t y = RoundHalfAway(static_cast<float>(height) * value);
-            const int32_t lowest = height - root->GetHeight();
-            if (y > lowest) y = lowest;
-            if (y < 0) y = 0;
-            (void)root->SetY(y, 0);
-            break;
-        }
-        case kTag3305:
-        case kTag3A00:
-            if (ReadWord(payload, &word) && word != 0)
-                if (CBackdropPane* pane = Pane(tag == kTag3305 ? CPaneKind::kLayerStack : CPaneKind::kToolbox))
-                    pane->SetPlacement(1, 0);
-            break;
-        case kTag3306:
-            if (ReadWord(payload, &word))
-                if (CBackdropPane* stack = Pane(CPaneKind::kLayerStack)) stack->SetTop(static_cast<int32_t>(word));
-            break;
-        case kTag3900:
-            if (ReadWord(payload, &word)) {
-                int32_t maximum = static_cast<int32_t>(word);
-                if (maximum < 0) maximum = 0;
-                if (maximum > 100) maximum = 100;
-                Send(MsgTo::kBackbone, kMsgNotify1096, this, &maximum);
-            }
-            break;
-        case kTag3901:
-            if (ReadText(payload, &text)) Send(MsgTo::kBackbone, kMsgNotify1092, this, &text);
-            break;
-        case kTag30A1:
-            if (ReadWord(payload, &word)) {
-                backgroundColour = word;
-                (void)InvalidateBounds(0);
-            }
-            break;
-        case kTag3403:
-            if (ReadWord(payload, &word)) sizeUnit = static_cast<int32_t>(word);
-            break;
-        case kTag3203:
-            if (ReadWord(payload, &word)) {
-                int32_t check = static_cast<int32_t>(word);
-                Send(MsgTo::kBackbone, kMsgBackbone1076, this, &check);
-            }
-            break;
-        case kTag3204:
-            if (ReadWord(payload, &word)) lastUpdateCheck = static_cast<int32_t>(word);
-            break;
-        case kTag3205:
-        case kTag3206:
-            if (!ReadText(payload, &text)) break;
-            if (auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get())) {
-                if (tag == kTag3205)
-                    backbone->SetUpdateServer(text);
-                else
-                    backbone->SetUpdateKey(text);
-            }
-            break;
-        case kTag3700:
-            if (ReadText(payload, &text)) (void)stencilPaths.Add(text);
-            break;
-        default:
-            break;
-    }
+std::span<const PreferenceRow> CPGXBackdrop::PreferenceRows() {
+    using enum PreferencePayload;
+    using Self = CPGXBackdrop;
+    static constexpr PreferenceRow kRows[] = {
+        {kTag3013, kWord, WordFallback(1),
+         [](Self& b, zCStream* p, uint32_t) {
+             if (uint32_t word = 0; ReadWord(p, &word)) b.soundsEnabled = word == 1;
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult { return WriteU32Chunk(s, tag, b.soundsEnabled ? 1 : 0); }},
+        {kTag3094, kWord, WordFallback(1),
+         [](Self& b, zCStream* p, uint32_t) {
+             if (uint32_t word = 0; ReadWord(p, &word)) b.paneAnimationEnabled = word == 1;
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult { return WriteU32Chunk(s, tag, b.paneAnimationEnabled ? 1 : 0); }},
+        // Selected once the start-up has read every chunk.
+        {kTag3004, kWord, WordFallback(kDefaultToolId),
+         [](Self& b, zCStream* p, uint32_t) {
+             if (uint32_t word = 0; ReadWord(p, &word)) b.currentToolId = static_cast<int32_t>(word);
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult {
+             int32_t toolId = 0;
+             if (const zResult r = Query(MsgTo::kBackbone, kMsgCurrentToolId, &b, &toolId)) return r;
+             return WriteU32Chunk(s, tag, static_cast<uint32_t>(toolId));
+         }},
+        // One chunk for each tool, its id first.
+        {kTag3082, kToolSettings, std::nullopt,
+         [](Self&, zCStream* p, uint32_t) {
+             int32_t id = 0;
+             if (!ReadWord(p, &id)) return;
+             CToolBase* tool = FindToolById(id);
+             if (!tool || p->Seek(0) != kSuccess) return;
+             (void)tool->ReadSettings(p);
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult { return WriteToolSettings(&b, s, tag); }},
+        {kTag301B, kWord, WordFallback(CPGXBackbone::kDefaultColour),
+         [](Self& b, zCStream* p, uint32_t) {
+             if (uint32_t word = 0; ReadWord(p, &word)) Send(MsgTo::kBackbone, kMsgCurrentColour, &b, word | 0xFF000000u);
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult {
+             uint32_t colour = 0;
+             if (const zResult r = Query(MsgTo::kBackbone, kMsgColourQuery, &b, &colour)) return r;
+             return WriteU32Chunk(s, tag, colour | 0xFF000000u);
+         }},
+        {kTag308E, kFloat, FloatFallback(0.0f),
+         [](Self& b, zCStream* p, uint32_t) {
+             if (float value = 0; ReadFinite(p, &value)) Send(MsgTo::kBackbone, kMsgSheen, &b, &value);
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult {
+             float sheen = 0;
+             if (const zResult r = Query(MsgTo::kBackbone, kMsgSheen, &b, &sheen)) return r;
+             return WriteFloatChunk(s, tag, sheen);
+         }},
+        {kTag3022, kWord, WordFallback(0),
+         [](Self&, zCStream* p, uint32_t) {
+             if (uint32_t word = 0; ReadWord(p, &word))
+                 if (CWindowBase* window = GetCurrentWindowGlobal()) window->SetSystemUIHiddenFlag(static_cast<int32_t>(word));
+         },
+         [](Self&, zCStream* s, uint32_t tag) -> zResult {
+             CWindowBase* window = GetCurrentWindowGlobal();
+             return WriteU32Chunk(s, tag, window ? window->IsSystemUIHidden() : 0);
+         }},
+        {kTag3021, kWord, WordFallback(0),
+         [](Self&, zCStream* p, uint32_t) {
+             uint32_t word = 0;
+             if (!ReadWord(p, &word)) return;
+             CWindowBase* window = GetCurrentWindowGlobal();
+             if (!window) return;
+             if (word != 0)
+                 (void)window->SetPlacement(kWindowPlaceFullScreen, zCFPoint(-1.0f, -1.0f), zCFPoint(-1.0f, -1.0f));
+             else
+                 (void)window->SetPlacement(kWindowPlaceCentreX | kWindowPlaceCentreY, zCFPoint(1024.0f, 768.0f),
+                                            zCFPoint(-1.0f, -1.0f));
+         },
+         [](Self&, zCStream* s, uint32_t tag) -> zResult {
+             CWindowBase* window = GetCurrentWindowGlobal();
+             return WriteU32Chunk(s, tag, window ? window->IsFullScreenLayout() : 0);
+         }},
+        // The pen input state's.
+        {kTag301F, kFloat, std::nullopt,
+         [](Self& b, zCStream* p, uint32_t) {
+             if (float value = 0; ReadFinite(p, &value)) Send(MsgTo::kBackbone, kMsgPressureCurveBias, &b, &value);
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult {
+             float bias = 0.5f;
+             Query(MsgTo::kBackbone, kMsgPressureCurveBias, &b, &bias);
+             return WriteFloatChunk(s, tag, bias);
+         }},
+        {kTag30A0, kWord, WordFallback(1),
+         [](Self& b, zCStream* p, uint32_t) {
+             if (uint32_t word = 0; ReadWord(p, &word)) {
+                 int32_t menuSwitch = static_cast<int32_t>(word);
+                 Send(MsgTo::kBackbone, kMsgMenuBarSwitch, &b, &menuSwitch);
+             }
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult {
+             int32_t menuSwitch = 1;
+             Query(MsgTo::kBackbone, kMsgMenuBarSwitch, &b, &menuSwitch);
+             return WriteU32Chunk(s, tag, static_cast<uint32_t>(menuSwitch));
+         }},
+        {kTag3020, kWord, WordFallback(0),
+         [](Self& b, zCStream* p, uint32_t) {
+             if (uint32_t word = 0; ReadWord(p, &word))
+                 if (CBackdropPane* picker = b.Pane(CPaneKind::kColourPicker)) picker->SetPickerMode(word);
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult {
+             uint32_t pickerMode = 0;
+             if (CBackdropPane* picker = b.Pane(CPaneKind::kColourPicker)) picker->GetPickerMode(&pickerMode);
+             return WriteU32Chunk(s, tag, pickerMode);
+         }},
+        {kTag3095, kWord, WordFallback(0),
+         [](Self& b, zCStream* p, uint32_t) {
+             if (uint32_t word = 0; ReadWord(p, &word)) b.cursorManager.SetOutlineHidden(static_cast<int32_t>(word));
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult { return WriteU32Chunk(s, tag, b.cursorManager.outlineHidden); }},
+        {kTag3202, kWord, WordFallback(0),
+         [](Self& b, zCStream* p, uint32_t) {
+             if (uint32_t word = 0; ReadWord(p, &word)) b.cursorManager.SetAltCursor(static_cast<int32_t>(word));
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult { return WriteU32Chunk(s, tag, b.cursorManager.altCursor); }},
+        {kTag3096, kWord, WordFallback(0), ReadPlacement, WritePlacement},
+        {kTag3097, kWord, WordFallback(0), ReadPlacement, WritePlacement},
+        {kTag3099, kWord, WordFallback(0), ReadPlacement, WritePlacement},
+        {kTag309A, kWord, WordFallback(0), ReadPlacement, WritePlacement},
+        // The tool controls' top as a share of the backdrop's height, kept inside it.
+        {kTag309E, kFloat, std::nullopt,
+         [](Self& b, zCStream* p, uint32_t) {
+             CBackdropPane* controls = b.Pane(CPaneKind::kToolControls);
+             CWidget* root = controls ? controls->GetRootWidget() : nullptr;
+             float value = 0;
+             if (!root || !ReadFinite(p, &value)) return;
+             const int32_t height = b.GetHeight();
+             int32_t y = RoundHalfAway(static_cast<float>(height) * value);
+             const int32_t lowest = height - root->GetHeight();
+             if (y > lowest) y = lowest;
+             if (y < 0) y = 0;
+             (void)root->SetY(y, 0);
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult {
+             CBackdropPane* controls = b.Pane(CPaneKind::kToolControls);
+             CWidget* root = controls ? controls->GetRootWidget() : nullptr;
+             const float top = root && b.GetHeight() > 0 ? static_cast<float>(root->bounds.top) / b.GetHeight() : 0.0f;
+             return WriteFloatChunk(s, tag, top);
+         }},
+        {kTag3305, kWord, WordFallback(0), ReadPlacement, WritePlacement},
+        // The layer stack's bottom edge.
+        {kTag3306, kWord, std::nullopt,
+         [](Self& b, zCStream* p, uint32_t) {
+             if (uint32_t word = 0; ReadWord(p, &word))
+                 if (CBackdropPane* stack = b.Pane(CPaneKind::kLayerStack)) stack->SetTop(static_cast<int32_t>(word));
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult {
+             CBackdropPane* stack = b.Pane(CPaneKind::kLayerStack);
+             if (!stack) return kSuccess;
+             CWidget* root = stack->GetRootWidget();
+             return WriteU32Chunk(s, tag, root ? static_cast<uint32_t>(root->bounds.bottom) : 0);
+         }},
+        {kTag3A00, kWord, WordFallback(0), ReadPlacement, WritePlacement},
+        {kTag3900, kWord, WordFallback(CPGXBackbone::kDefaultRecentMaximum),
+         [](Self& b, zCStream* p, uint32_t) {
+             uint32_t word = 0;
+             if (!ReadWord(p, &word)) return;
+             int32_t maximum = std::clamp(static_cast<int32_t>(word), 0, 100);
+             Send(MsgTo::kBackbone, kMsgRecentFilesMaximum, &b, &maximum);
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult {
+             int32_t maximum = 0;
+             if (Query(MsgTo::kBackbone, kMsgRecentFilesMaximum, &b, &maximum) != kSuccess) return kSuccess;
+             return WriteU32Chunk(s, tag, static_cast<uint32_t>(maximum));
+         }},
+        // One chunk for each recent file, oldest first: read back, each goes to the
+        // front, so the order returns.
+        {kTag3901, kText, std::nullopt,
+         [](Self& b, zCStream* p, uint32_t) {
+             if (zCString text; ReadText(p, &text)) Send(MsgTo::kBackbone, kMsgAddRecentFile, &b, &text);
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult { return WriteRecentFiles(&b, s, tag); }},
+        // The base backdrop's colour, which the tree sets.
+        {kTag30A1, kWord, std::nullopt,
+         [](Self& b, zCStream* p, uint32_t) {
+             if (uint32_t word = 0; ReadWord(p, &word)) {
+                 b.backgroundColour = word;
+                 (void)b.InvalidateBounds(0);
+             }
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult { return WriteI32Chunk(s, tag, static_cast<int32_t>(b.backgroundColour)); }},
+        {kTag3403, kWord, WordFallback(0),
+         [](Self& b, zCStream* p, uint32_t) {
+             if (uint32_t word = 0; ReadWord(p, &word)) b.sizeUnit = static_cast<int32_t>(word);
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult { return WriteU32Chunk(s, tag, static_cast<uint32_t>(b.sizeUnit)); }},
+        {kTag3203, kWord, WordFallback(1),
+         [](Self& b, zCStream* p, uint32_t) {
+             if (uint32_t word = 0; ReadWord(p, &word)) {
+                 int32_t check = static_cast<int32_t>(word);
+                 Send(MsgTo::kBackbone, kMsgAutoUpdateCheck, &b, &check);
+             }
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult {
+             int32_t autoCheck = 1;
+             Query(MsgTo::kBackbone, kMsgAutoUpdateCheck, &b, &autoCheck);
+             return WriteU32Chunk(s, tag, static_cast<uint32_t>(autoCheck));
+         }},
+        {kTag3204, kWord, WordFallback(0),
+         [](Self& b, zCStream* p, uint32_t) {
+             if (uint32_t word = 0; ReadWord(p, &word)) b.lastUpdateCheck = static_cast<int32_t>(word);
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult { return WriteI32Chunk(s, tag, b.lastUpdateCheck); }},
+        // Written only when not the built-in server and key.
+        {kTag3205, kText, std::nullopt,
+         [](Self&, zCStream* p, uint32_t) {
+             zCString text;
+             if (!ReadText(p, &text)) return;
+             if (CPGXBackbone* backbone = Backbone()) backbone->SetUpdateServer(text);
+         },
+         [](Self&, zCStream* s, uint32_t tag) -> zResult {
+             CPGXBackbone* backbone = Backbone();
+             if (!backbone || !backbone->IsUpdateServerChanged()) return kSuccess;
+             return WriteStringChunk(s, tag, backbone->GetUpdateServer());
+         }},
+        {kTag3206, kText, std::nullopt,
+         [](Self&, zCStream* p, uint32_t) {
+             zCString text;
+             if (!ReadText(p, &text)) return;
+             if (CPGXBackbone* backbone = Backbone()) backbone->SetUpdateKey(text);
+         },
+         [](Self&, zCStream* s, uint32_t tag) -> zResult {
+             CPGXBackbone* backbone = Backbone();
+             if (!backbone || !backbone->IsUpdateKeyChanged()) return kSuccess;
+             return WriteStringChunk(s, tag, backbone->GetUpdateKey());
+         }},
+        // One chunk for each stencil file: the stencil picker's, else those read at start.
+        {kTag3700, kText, std::nullopt,
+         [](Self& b, zCStream* p, uint32_t) {
+             if (zCString text; ReadText(p, &text)) (void)b.stencilPaths.Add(text);
+         },
+         [](Self& b, zCStream* s, uint32_t tag) -> zResult {
+             zCArray<zCString> pickerPaths;
+             const zCArray<zCString>* paths = &b.stencilPaths;
+             if (CBackdropPane* picker = b.Pane(CPaneKind::kStencilPicker))
+                 if (picker->GetStencilPaths(&pickerPaths) == kSuccess) paths = &pickerPaths;
+             for (int32_t i = 0; i < paths->size; ++i)
+                 if (const zResult r = WriteStringChunk(s, tag, paths->data[i])) return r;
+             return kSuccess;
+         }},
+    };
+    return kRows;
 }

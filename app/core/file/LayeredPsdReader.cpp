@@ -244,7 +244,7 @@ zResult ReadResources(zCStream* stream, CCanvas& canvas) {
         if (zResult r = io.ReadImageResource(stream, id, static_cast<uint32_t>(readable))) return r;
         if (id == 1005 && readable >= 16) {
             float resolution = static_cast<float>(gPsdResolution.hRes) / 65536.0f;
-            Send(MsgTo::kBackbone, kMsgBackbone105E, &canvas, &resolution);
+            Send(MsgTo::kBackbone, kMsgProjectResolution, &canvas, &resolution);
         }
         if (zResult r = SeekWithin(stream, std::min(dataEnd, end))) return r;
     }
@@ -412,7 +412,7 @@ zResult ReadLayeredPsd(zCStream* stream, CCanvas& canvas, CProjectInfo& info) {
 
     info.width = static_cast<int32_t>(columns);
     info.height = static_cast<int32_t>(rows);
-    Send(MsgTo::kRoot, kMsgNotify107C, &canvas);
+    Send(MsgTo::kRoot, kMsgOpeningPainting, &canvas);
     {
         // The set-up takes a project's file as a tracing image to load; this file is
         // none, so the document is set up without it.

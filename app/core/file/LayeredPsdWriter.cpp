@@ -102,7 +102,7 @@ uint8_t OpacityByte(float opacity) {
 // The shared resolution record from the backbone's resolution (16.16, truncated).
 zResult TakeResolution(CCanvas& canvas) {
     float resolution = 75.0f;
-    if (const int32_t r = Query(MsgTo::kBackbone, kMsgBackbone105E, &canvas, &resolution)) return r;
+    if (const int32_t r = Query(MsgTo::kBackbone, kMsgProjectResolution, &canvas, &resolution)) return r;
     double fixed = static_cast<double>(resolution) * 65536.0;
     // A resolution the field cannot hold is kept to the field's range.
     if (!(fixed > 0.0)) fixed = 0.0;

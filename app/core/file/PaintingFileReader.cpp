@@ -124,7 +124,7 @@ zResult ApplyDocument(CPGXBackbone& backbone, zCStream* stream, int64_t size, bo
     if (!IsPaintingSize(width, height)) return kInvalidFile;
     CKV3Renderer* renderer = busyFlag ? backbone.GetRenderer() : nullptr;
     if (renderer) renderer->suspended = 1;
-    Send(MsgTo::kRoot, kMsgNotify107C, &backbone);
+    Send(MsgTo::kRoot, kMsgOpeningPainting, &backbone);
     // The set-up takes a project's file as a tracing image to load; the painting file
     // is none, so the document is set up without it and gets it back afterwards.
     const zCFRef file = project.file;
@@ -244,7 +244,7 @@ zResult CloseOpen(CPGXBackbone& backbone) {
     const zCString path = backbone.GetProject().file.GetPathString();
     // A document without a file of its own (an opened Photoshop file) adds no empty
     // entry to the recent files.
-    if (path.Length() > 0) Send(MsgTo::kBackbone, kMsgNotify1092, &backbone, &path);
+    if (path.Length() > 0) Send(MsgTo::kBackbone, kMsgAddRecentFile, &backbone, &path);
     if (CCanvas* canvas = backbone.GetCanvas()) canvas->layerManager.UpdateGroupStates();
     return Send(MsgTo::kBackbone, kMsgRefreshCanvas, &backbone, 1);
 }
@@ -310,7 +310,7 @@ zResult ReadPhotoshop(CPGXBackbone& backbone, zCFile& file, CProjectInfo& reques
     CProjectInfo& project = backbone.GetProject();
     if (zResult r = ReadLayeredPsd(&file, *backbone.GetCanvas(), project)) return r;
     const zCString path = project.file.GetPathString();
-    Send(MsgTo::kBackbone, kMsgNotify1092, &backbone, &path);
+    Send(MsgTo::kBackbone, kMsgAddRecentFile, &backbone, &path);
     project.file = zCFRef();
     return CloseOpen(backbone);
 }
@@ -335,7 +335,7 @@ zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request) {
     // Saves killed part-way leave their files beside the painting.
     zCSaveBeside::RemoveStale(request.file);
     const zCString path = request.file.GetPathString();
-    Send(MsgTo::kBackbone, kMsgBackbone1093, &backbone, &path);
+    Send(MsgTo::kBackbone, kMsgRemoveRecentFile, &backbone, &path);
     if (backbone.GetCanvas() && IsPsdStream(&file)) return ReadPhotoshop(backbone, file, request);
     HeaderKind kind = HeaderKind::kCurrent;
     if (zResult r = ReadHeader(file, kind)) return r;
@@ -389,7 +389,7 @@ zResult ApplyPaintingChunk(CPGXBackbone& backbone, zCStream* stream, uint32_t ta
             if (stream->ReadU32(&u) == kSuccess) backbone.SetColour(u | 0xFF000000u, backbone.GetColourParam());
             return kSuccess;
         case kTag308E:
-            if (ReadFinite(stream, f)) Send(MsgTo::kBackbone, kMsgPane1055, &backbone, &f);
+            if (ReadFinite(stream, f)) Send(MsgTo::kBackbone, kMsgSheen, &backbone, &f);
             return kSuccess;
         case kTag3082: {
             if (stream->ReadU32(&u) != kSuccess || stream->Seek(0) != kSuccess) return kSuccess;
@@ -403,12 +403,12 @@ zResult ApplyPaintingChunk(CPGXBackbone& backbone, zCStream* stream, uint32_t ta
                 Send(MsgTo::kBackbone, kMsgToolChanged, &backbone, static_cast<int32_t>(u));
             return kSuccess;
         case kTag3101:
-            if (ReadFinite(stream, f)) Send(MsgTo::kBackbone, kMsgBackbone105E, &backbone, &f);
+            if (ReadFinite(stream, f)) Send(MsgTo::kBackbone, kMsgProjectResolution, &backbone, &f);
             return kSuccess;
         case kTag3400:
             if (stream->ReadU32(&u) == kSuccess) {
                 int32_t units = static_cast<int32_t>(u);
-                Send(MsgTo::kBackbone, kMsgStencil105F, &backbone, &units);
+                Send(MsgTo::kBackbone, kMsgProjectUnits, &backbone, &units);
             }
             return kSuccess;
         case kTag3086:
@@ -469,12 +469,12 @@ zResult ApplyPaintingChunk(CPGXBackbone& backbone, zCStream* stream, uint32_t ta
             return ApplyTracingImage(backbone, stream, size, false);
         case kTag3500: {
             CBackdropPaneLoadRequest request{stream, size};
-            Send(MsgTo::kRoot, kMsgBackdrop108F, &backbone, &request);
+            Send(MsgTo::kRoot, kMsgAddReferencePane, &backbone, &request);
             return kSuccess;
         }
         case kTag3800: {
             CStencilLoadRequest request{stream, size};
-            Send(MsgTo::kRoot, kMsgNotify1088, &backbone, &request);
+            Send(MsgTo::kRoot, kMsgLoadStencil, &backbone, &request);
             return kSuccess;
         }
         case kTag308F: {

@@ -144,14 +144,14 @@ public:
         }
         for (int32_t i = 0; i < references; ++i) {
             CBackdropPaneQuery query{i, nullptr};
-            Query(MsgTo::kRoot, kMsgBackdrop108E, &backbone_, &query);
+            Query(MsgTo::kRoot, kMsgTransientPaneAt, &backbone_, &query);
             if (query.pane)
                 if (zResult written = query.pane->WriteChunks(f)) return written;
             progress_.Advance(1);
         }
         for (int32_t i = 0; i < stencils; ++i) {
             CStencilQuery query{i, nullptr};
-            Query(MsgTo::kRoot, kMsgNotify1084, &backbone_, &query);
+            Query(MsgTo::kRoot, kMsgStencilAt, &backbone_, &query);
             if (query.stencil)
                 if (zResult written = query.stencil->Save(f, 1)) return written;
             progress_.Advance(1);
@@ -227,8 +227,8 @@ zResult SavePaintingFileThrough(CPGXBackbone& backbone, CProjectInfo& request, P
     Send(MsgTo::kRoot, kMsgLayerOpStart, &backbone);
     int32_t references = 0;
     int32_t stencils = 0;
-    Query(MsgTo::kRoot, kMsgBackdrop108C, &backbone, &references);
-    Query(MsgTo::kRoot, kMsgNotify1083, &backbone, &stencils);
+    Query(MsgTo::kRoot, kMsgTransientPaneCount, &backbone, &references);
+    Query(MsgTo::kRoot, kMsgStencilCount, &backbone, &stencils);
     references = RootCount(references);
     stencils = RootCount(stencils);
 
@@ -263,7 +263,7 @@ zResult SavePaintingFileThrough(CPGXBackbone& backbone, CProjectInfo& request, P
     // After the rename, so that the thumbnail names the saved file as it now stands.
     if (!thumbnail.empty()) SetFileCustomIcon(project.file, thumbnail.data(), static_cast<int64_t>(thumbnail.size()));
     const zCString path = project.file.GetPathString();
-    Send(MsgTo::kBackbone, kMsgNotify1092, &backbone, &path);
+    Send(MsgTo::kBackbone, kMsgAddRecentFile, &backbone, &path);
     return kSuccess;
 }
 

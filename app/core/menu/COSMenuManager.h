@@ -29,6 +29,13 @@ constexpr MsgId<int64_t> kMsgMenuCommand{0xFF001031};
 // manager.
 constexpr MsgId<int64_t> kMsgMenuUpdate{0xFF001032};
 
+// clang-format off
+inline constexpr MsgInfo kMenuMessages[] = {
+    ZORVIK_MSG_ROW(kMsgMenuCommand, kSet, kToHandler, "menu bar"),
+    ZORVIK_MSG_ROW(kMsgMenuUpdate,  kSet, kToHandler, "menu bar"),
+};
+// clang-format on
+
 // The description id a kMsgMenuCommand carries in its sender argument.
 inline uint32_t MenuCommandListId(zCCmdTarget* sender) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(sender));

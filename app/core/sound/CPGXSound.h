@@ -15,6 +15,10 @@ class CSound;
 // Play the interface sound at the index (0 to 4).
 constexpr MsgId<int32_t> kMsgPlaySound{0xFF000021};
 
+inline constexpr MsgInfo kSoundMessages[] = {
+    ZORVIK_MSG_ROW(kMsgPlaySound, kSet, kToRoot, "main backdrop"),
+};
+
 class CPGXSound : public zCCmdTarget {
 public:
     static constexpr uint32_t kFirstSoundId = 90000;

@@ -70,9 +70,9 @@ zResult CPGXUndoManager::ApplyStep(int32_t backwards) {
     CLayerManager& manager = canvas->layerManager;
     if ((backwards ? !CanUndo() : !CanRedo()) || manager.CountAll() == 0) return kSuccess;
     if (manager.currentIndex >= manager.CountAll()) manager.currentIndex = 0;
-    Send(MsgTo::kBackbone, kMsgNotify1064, this, 0);
+    Send(MsgTo::kBackbone, kMsgUndoStarting, this, 0);
     CProjectInfo* project = nullptr;
-    Query(MsgTo::kBackbone, kMsgNotify0005, this, &project);
+    Query(MsgTo::kBackbone, kMsgProjectInfo, this, &project);
 
     const int32_t keptFile = fileIndex;
     const int64_t keptPosition = position;
@@ -164,7 +164,7 @@ zResult CPGXUndoManager::ApplyCells(uint8_t* header, int32_t backwards) {
         manager.currentIndex = current;
         if (progress) progress->Advance(1);
     }
-    Send(MsgTo::kBackbone, kMsgPane1063, canvas, words[1]);
+    Send(MsgTo::kBackbone, kMsgLayerCellsRestored, canvas, words[1]);
     if (progress) progress->Advance(1);
     return kSuccess;
 }
@@ -346,7 +346,7 @@ zResult CPGXUndoManager::ApplyResizeForward(zCStream* stream, CProjectInfo* proj
     const zResult result = canvas->Resize(request, 0);
     const zResult maps = ResizeBlockMaps(request.width, request.height);
     Send(MsgTo::kRoot, kMsgDocumentSetup, this, project);
-    Send(MsgTo::kRoot, kMsgNotify1086, this, nullptr);
+    Send(MsgTo::kRoot, kMsgRefreshStencil, this, nullptr);
     return result ? result : maps;
 }
 
@@ -436,14 +436,14 @@ zResult CPGXUndoManager::WriteBackSwap(const uint8_t* header, zCStream* stream, 
 
 int32_t CPGXUndoManager::StencilCount() {
     int32_t count = 0;
-    Query(MsgTo::kRoot, kMsgNotify1083, this, &count);
+    Query(MsgTo::kRoot, kMsgStencilCount, this, &count);
     return std::max(count, 0);
 }
 
 CStencilHandle* CPGXUndoManager::FindStencil(int32_t id) {
     CStencilQuery query;
     query.key = id;
-    Query(MsgTo::kRoot, kMsgNotify1085, this, &query);
+    Query(MsgTo::kRoot, kMsgStencilById, this, &query);
     return query.stencil;
 }
 
@@ -471,7 +471,7 @@ zResult CPGXUndoManager::RestoreStencil(int32_t id, zCStream* stream, zCMemFile&
     if (!stencil) return kSuccess;
     if (zResult result = stencil->Save(&swap, 0)) return result;
     stencil->SetVisible(0, 0);
-    Send(MsgTo::kRoot, kMsgNotify1086, this, stencil);
+    Send(MsgTo::kRoot, kMsgRefreshStencil, this, stencil);
     zCMemFile view(&stored);
     // A stored form the stencil cannot take is reported once the stencil is shown again.
     const zResult loaded = stencil->Load(&view, static_cast<int64_t>(stored.count));
@@ -486,7 +486,7 @@ zResult CPGXUndoManager::RestoreStencil(int32_t id, zCStream* stream, zCMemFile&
     } else {
         stencil->StartFadeOut();
     }
-    Send(MsgTo::kRoot, kMsgNotify1086, this, stencil);
+    Send(MsgTo::kRoot, kMsgRefreshStencil, this, stencil);
     return loaded;
 }
 
@@ -499,7 +499,7 @@ zResult CPGXUndoManager::ReadStencilBack(zCStream* stream) {
     request.stream = &view;
     request.length = static_cast<int64_t>(stored.count) - 12;
     if (request.length <= 0) return kStreamError;
-    return Send(MsgTo::kRoot, kMsgNotify1088, this, &request);
+    return Send(MsgTo::kRoot, kMsgLoadStencil, this, &request);
 }
 
 zResult CPGXUndoManager::ApplyStencilSwap(uint8_t* header, zCStream* stream) {
@@ -525,7 +525,7 @@ zResult CPGXUndoManager::ApplyStencilSwap(uint8_t* header, zCStream* stream) {
 void CPGXUndoManager::NameStencilAt(int32_t index, int32_t id) {
     CStencilQuery query;
     query.key = index;
-    Query(MsgTo::kRoot, kMsgNotify1084, this, &query);
+    Query(MsgTo::kRoot, kMsgStencilAt, this, &query);
     if (query.stencil) query.stencil->SetId(id);
 }
 

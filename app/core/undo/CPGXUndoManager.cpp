@@ -99,7 +99,7 @@ int32_t CPGXUndoManager::CanRedo() const {
     return fileIndex < fileNames.size - 1 || position < endOffsets.data[fileIndex] ? 1 : 0;
 }
 
-int32_t CPGXUndoManager::SendHistoryChanged() { return Send(MsgTo::kRoot, kMsgPane1062, this); }
+int32_t CPGXUndoManager::SendHistoryChanged() { return Send(MsgTo::kRoot, kMsgUndoHistoryChanged, this); }
 
 bool CPGXUndoManager::ReserveBuffer(int64_t bytes) {
     if (bytes > bufferLimit && bytes > 2 * kHeaderBytes) return false;
@@ -488,7 +488,7 @@ zResult CPGXUndoManager::WriteStencilList(zCStream* stream, int32_t withImages, 
     for (int32_t i = 0; i < count && result == kSuccess; ++i) {
         CStencilQuery query;
         query.key = i;
-        Query(MsgTo::kRoot, kMsgNotify1084, this, &query);
+        Query(MsgTo::kRoot, kMsgStencilAt, this, &query);
         if (!query.stencil) return kBadParameter;
         result = stream->WriteI32(query.stencil->GetId());
         if (result == kSuccess) result = query.stencil->Save(stream, withImages);

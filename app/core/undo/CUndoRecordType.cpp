@@ -429,7 +429,7 @@ public:
         if (zResult result = ReadWord(step.stream, id)) return result;
         CStencilFromLayerRequest request;
         request.layerIndex = step.param;
-        if (zResult result = Send(MsgTo::kBackbone, kMsgPane107E, &step.undo, &request)) return result;
+        if (zResult result = Send(MsgTo::kBackbone, kMsgStencilFromLayer, &step.undo, &request)) return result;
         if (request.result) request.result->SetId(id);
         return kSuccess;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The status lines of the online update: a text and its ARGB colour, sent to the root
-// widget with kMsgUpdate0004 (a line) or kMsgUpdate0006 (a report's closing line). The
+// widget with kMsgUpdateStatusLine (a line) or kMsgUpdateFailureClosingLine (a report's closing line). The
 // sender is a carrier object holding the text, valid during the call: a real command
 // target, so that every pane the root passes the message on to may look at its sender.
 

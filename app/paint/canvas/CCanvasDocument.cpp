@@ -136,11 +136,11 @@ zResult CCanvas::Resize(const CLayerResize& size, int32_t recordUndo) {
         }
     }
     // The listeners' answers to the announcements are not failures of the resize.
-    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
+    Send(MsgTo::kBackbone, kMsgOperationBracket, this, 0);
     Send(MsgTo::kRoot, kMsgCanvasResizing, this, &size);
     if (zResult result = SetSize(size.width, size.height)) return result;
     if (zResult result = layerManager.SetSizeAll(size)) return result;
-    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
+    Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
     Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 1);
     return kSuccess;
 }

@@ -84,7 +84,7 @@ int32_t CCanvas::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, 
             }
             break;
         case kMsgPasteAsTransform:
-            Send(MsgTo::kBackbone, kMsgDocumentModified, this);
+            Send(MsgTo::kBackbone, kMsgSetModified, this);
             if (zResult result = OpenPastedLayerTransform(kMsgPasteAsTransform.Arg(param))) return result;
             break;
         case kMsgScaleDisplayInto: {
@@ -144,7 +144,7 @@ int32_t CCanvas::HandleTracingMessage(uint32_t id, int64_t param, int32_t set, i
             if (auto* image = kMsgTracingImage.Arg(param)) *image = tracingImage;
             return 0;
         case kMsgTracingFitMode:
-            if (set && param) Send(MsgTo::kBackbone, kMsgDocumentModified, this);
+            if (set && param) Send(MsgTo::kBackbone, kMsgSetModified, this);
             if (Exchange(kMsgTracingFitMode, param, set, tracingFitMode) && set && withImageAndView) Redraw(1);
             return 0;
         case kMsgTracingOpacity:
@@ -154,7 +154,7 @@ int32_t CCanvas::HandleTracingMessage(uint32_t id, int64_t param, int32_t set, i
             if (!param) return 0;
             // The scale is stored before the document is marked modified, the others after.
             if (id == kMsgTracingScale) Exchange(kMsgTracingScale, param, set, tracingScale);
-            if (set) Send(MsgTo::kBackbone, kMsgDocumentModified, this);
+            if (set) Send(MsgTo::kBackbone, kMsgSetModified, this);
             if (id == kMsgTracingOpacity) Exchange(kMsgTracingOpacity, param, set, tracingOpacity);
             if (id == kMsgTracingValue) Exchange(kMsgTracingValue, param, set, tracingValue);
             if (id == kMsgTracingOffset) Exchange(kMsgTracingOffset, param, set, tracingOffset);
@@ -163,7 +163,7 @@ int32_t CCanvas::HandleTracingMessage(uint32_t id, int64_t param, int32_t set, i
         }
         case kMsgTracingToLayer:
             if (set && tracingImage) {
-                Send(MsgTo::kBackbone, kMsgDocumentModified, this);
+                Send(MsgTo::kBackbone, kMsgSetModified, this);
                 const zResult result =
                     layerManager.ApplyTracingImage(tracingImage, tracingFitMode, tracingScale, tracingOffset);
                 if (result != kSuccess) {
@@ -212,10 +212,10 @@ void CCanvas::HandleViewMessage(uint32_t id, int64_t param, int32_t set) {
             if (!set) return;
             float turned = rotation + 0.5f;
             if (turned >= 1.0f) turned -= 1.0f;
-            Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
+            Send(MsgTo::kBackbone, kMsgOperationBracket, this, 0);
             UpdateShadow(0);
             SetRotation(turned, 1);
-            Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
+            Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
             return;
         }
         case kMsgFitPage:
@@ -304,7 +304,7 @@ void CCanvas::FitPage() {
     if (!viewPort || !viewPort->GetParentSize(parent) || width < 1 || height < 1) return;
     // The window shows the fitted page at once, not the steps on the way.
     const int32_t held = viewPort->SetPresentHeld(1);
-    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
+    Send(MsgTo::kBackbone, kMsgOperationBracket, this, 0);
     UpdateShadow(0);
     const zCPoint size = viewPort->Size();
     float fit = std::min(static_cast<float>(size.x) / static_cast<float>(width),
@@ -319,6 +319,6 @@ void CCanvas::FitPage() {
     horizontalMirror = 0;
     verticalMirror = 0;
     viewPort->SetPresentHeld(held);
-    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
+    Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
     viewPort->Present();
 }

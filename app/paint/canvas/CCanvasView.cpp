@@ -128,9 +128,9 @@ zResult CCanvas::NextZoom(int32_t up) {
         }
     }
     if (!found) return kSuccess;
-    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
+    Send(MsgTo::kBackbone, kMsgOperationBracket, this, 0);
     const int32_t result = Send(MsgTo::kBackbone, kMsgSetZoom, this, &next);
-    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
+    Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
     return result;
 }
 

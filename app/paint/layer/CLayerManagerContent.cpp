@@ -338,7 +338,7 @@ zResult CLayerManager::ApplyLayerTransform() {
             return result;
         }
     }
-    Send(MsgTo::kBackbone, kMsgDocumentModified, this);
+    Send(MsgTo::kBackbone, kMsgSetModified, this);
     Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 1);
     return kSuccess;
 }

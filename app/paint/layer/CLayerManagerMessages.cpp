@@ -11,7 +11,7 @@ namespace {
 constexpr int32_t kBlendModeCount = 27;
 constexpr int32_t kHeightCombineCount = 3;
 
-void MarkModified(zCCmdTarget* sender) { Send(MsgTo::kBackbone, kMsgDocumentModified, sender); }
+void MarkModified(zCCmdTarget* sender) { Send(MsgTo::kBackbone, kMsgSetModified, sender); }
 
 }  // namespace
 

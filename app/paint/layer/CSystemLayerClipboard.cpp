@@ -60,7 +60,7 @@ zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n
     zCProgress progress(static_cast<int32_t>(count), zCString(u""), 0);
     zCOSMemBlock block(bytes.data(), static_cast<uint32_t>(count));
     zCMemFile stream(&block);
-    Send(MsgTo::kBackbone, kMsgDocumentModified, &manager);
+    Send(MsgTo::kBackbone, kMsgSetModified, &manager);
     if (manager.InsertLayer(n, kLayerKindPaint) != kSuccess) return kHandledResult;
     CLayerBase* layer = manager.GetLayer(n);
     const zResult read = layer ? layer->ReadChunks(&stream, count, &progress) : kHandledResult;

@@ -153,7 +153,7 @@ zResult CKV2GrainPicker::OnShowing(int32_t, int32_t, intptr_t arg, intptr_t) {
 zResult CKV2GrainPicker::OnHidden(int32_t reason, int32_t) {
     if (reason != kGrainChosen || !owner) return kSuccess;
     const zCString name(chosen_);
-    (void)Send(*owner, kMsgPane1045, this, &name);
+    (void)Send(*owner, kMsgGrainChosen, this, &name);
     return kSuccess;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // CKV2GrainPicker: the small modal pane that offers paper grains: three built-in grains
 // shown as tiled swatches, and a button to take any image file as a grain. An owner
-// opens it at a window point and hears kMsgPane1045 with the chosen grain's name; a
+// opens it at a window point and hears kMsgGrainChosen with the chosen grain's name; a
 // picker closed without a choice sends nothing.
 
 #include <cstdint>

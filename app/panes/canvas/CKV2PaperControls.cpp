@@ -112,7 +112,7 @@ zResult CKV2PaperControls::OnShowing(int32_t, int32_t redraw, intptr_t arg, intp
     layerIndex = static_cast<int32_t>(arg);
     if (!paper) paper = new CCanvasInfo();
     CLayerPaperRequest request{paper, layerIndex};
-    if (Query(MsgTo::kBackbone, kMsgLayerCommand1006, this, &request) != kSuccess) return kBadParameter;
+    if (Query(MsgTo::kBackbone, kMsgLayerPaper, this, &request) != kSuccess) return kBadParameter;
 
     if (const zResult r = MakePreviewCanvases()) return r;
     if (!CImage::FindOrCreateFromRes(kPaperPaneSkinId, nullptr, nullptr)) return kCreateObjectError;
@@ -196,11 +196,11 @@ zResult CKV2PaperControls::ApplyToLayer(int32_t redraw) {
     CLayerPaperRequest request{paper, layerIndex};
     std::optional<CBackdropStateGuard> hold;
     if (CBackdrop* backdrop = BackdropOf(rootWidget)) hold.emplace(backdrop);
-    const int32_t result = Send(MsgTo::kBackbone, kMsgLayerCommand1006, this, &request);
+    const int32_t result = Send(MsgTo::kBackbone, kMsgLayerPaper, this, &request);
     if (result != kSuccess) return result;
     hold.reset();
-    (void)Send(MsgTo::kBackbone, kMsgDocumentModified, this);
-    if (owner) (void)owner->HandleMessage(kMsgPane1046.id, this, layerIndex, 1);
+    (void)Send(MsgTo::kBackbone, kMsgSetModified, this);
+    if (owner) (void)owner->HandleMessage(kMsgLayerPaperChanged.id, this, layerIndex, 1);
     if (redraw)
         if (CBackdrop* backdrop = BackdropOf(rootWidget)) (void)backdrop->InvalidateBounds(1);
     return kSuccess;

@@ -321,7 +321,7 @@ zResult CKV2ResizePane::OnShowing(int32_t, int32_t, intptr_t arg, intptr_t) {
     ResetButtonHighlights();
 
     CProjectInfo* project = nullptr;
-    if (const int32_t r = Query(MsgTo::kBackbone, kMsgNotify0005, this, &project)) return r;
+    if (const int32_t r = Query(MsgTo::kBackbone, kMsgProjectInfo, this, &project)) return r;
     if (!project || project->width < 1 || project->height < 1) return kCreateObjectError;
     oldSize = zCPoint(project->width, project->height);
     newSize = zCPoint(0, 0);
@@ -368,19 +368,19 @@ zResult CKV2ResizePane::OnHidden(int32_t reason, int32_t) {
     if (CBackdrop* backdrop = BackdropOf(rootWidget)) backdrop->TakeFocus(1);
     if (reason == static_cast<int32_t>(kResizeOkId)) {
         CProjectInfo* project = nullptr;
-        (void)Query(MsgTo::kBackbone, kMsgNotify0005, this, &project);
+        (void)Query(MsgTo::kBackbone, kMsgProjectInfo, this, &project);
         if (project && project->width == newSize.x && project->height == newSize.y) {
             if (!(resolution == project->resolution)) {
                 float sent = resolution;
-                (void)Send(MsgTo::kBackbone, kMsgBackbone105E, this, &sent);
+                (void)Send(MsgTo::kBackbone, kMsgProjectResolution, this, &sent);
             }
             if (unit != project->units) {
                 int32_t sent = unit;
-                (void)Send(MsgTo::kBackbone, kMsgStencil105F, this, &sent);
+                (void)Send(MsgTo::kBackbone, kMsgProjectUnits, this, &sent);
             }
         } else {
             CResizeInfo request = BuildRequest();
-            (void)Send(MsgTo::kBackbone, kMsgBackbone105D, this, &request);
+            (void)Send(MsgTo::kBackbone, kMsgResizeCanvas, this, &request);
             if (CBackdrop* backdrop = BackdropOf(rootWidget)) (void)backdrop->InvalidateBounds(1);
         }
     }
@@ -569,7 +569,7 @@ int32_t CKV2ResizePane::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t para
             if (auto* menu = dynamic_cast<CKV2PopupMenu*>(sender))
                 (void)OnPopupChosen(menu->descriptionId, kMsgPopupItemChosen.Arg(param));
             return 0;
-        case kMsgPane1026.id:
+        case kMsgCheckBoxReleased.id:
             if (auto* box = dynamic_cast<CKV2Checkbox*>(sender)) {
                 keepProportions = box->IsChecked() ? 0 : 1;
                 (void)box->SetChecked(keepProportions, 1);

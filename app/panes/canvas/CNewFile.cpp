@@ -249,12 +249,12 @@ zResult CNewFile::SetupSizeSection() {
 zResult CNewFile::OnShowing(int32_t, int32_t redraw, intptr_t, intptr_t) {
     CPGXBackdrop* backdrop = MainBackdrop();
     int32_t modified = 0;
-    (void)Query(MsgTo::kBackbone, kMsgBackbone000E, this, &modified);
+    (void)Query(MsgTo::kBackbone, kMsgProjectModified, this, &modified);
     savedModified = modified;
     if (backdrop) backdrop->SetModifiedAnswer(modified);
     if (!paper) paper = new CCanvasInfo();
     CLayerPaperRequest request{paper, -1};
-    if (Query(MsgTo::kBackbone, kMsgLayerCommand1006, this, &request) != kSuccess) return kBadParameter;
+    if (Query(MsgTo::kBackbone, kMsgLayerPaper, this, &request) != kSuccess) return kBadParameter;
     paper->grainName = zCString(kDefaultGrainName);
     paper->paperAmount = 255;
     delete sourceImage;
@@ -263,7 +263,7 @@ zResult CNewFile::OnShowing(int32_t, int32_t redraw, intptr_t, intptr_t) {
 
     if (backdrop) unit = backdrop->sizeUnit;
     CProjectInfo* project = nullptr;
-    if (Query(MsgTo::kBackbone, kMsgNotify0005, this, &project) == kSuccess && project) {
+    if (Query(MsgTo::kBackbone, kMsgProjectInfo, this, &project) == kSuccess && project) {
         resolution = LimitedResolution(project->resolution);
         unit = project->units;
         pixelSize = zCPoint(project->width, project->height);
@@ -333,7 +333,7 @@ zResult CNewFile::CreatePainting() {
     info.paper = paper;
     info.resolution = r;
     info.units = unit;
-    (void)Send(MsgTo::kRoot, kMsgNotify107C, this);
+    (void)Send(MsgTo::kRoot, kMsgOpeningPainting, this);
     if (const int32_t answer = Send(MsgTo::kBackbone, kMsgDocumentSetup, this, &info)) {
         hold.reset();
         // A size memory cannot hold was refused before anything changed: the pane stays

@@ -176,16 +176,16 @@ bool CPaperPane::OnPaperMessage(uint32_t id, zCCmdTarget* sender, int64_t param,
     *answer = 0;
     switch (id) {
         case kMsgControlPressed.id: *answer = OnColourSwatch(control); return true;
-        case kMsgPane102A.id: (void)OnPresetMenu(control); return true;
+        case kMsgControlRightReleased.id: (void)OnPresetMenu(control); return true;
         case kMsgControlValueChanged.id:
             if (const float* value = kMsgControlValueChanged.Arg(param)) (void)OnSliderChanged(control, *value);
             return true;
-        case kMsgPane1044.id:
+        case kMsgColourChosen.id:
             (void)SetPaperColour(static_cast<uint32_t>(param), 0);
             (void)UpdatePreview(1);
             return true;
-        case kMsgPane1045.id:
-            if (const zCString* name = kMsgPane1045.Arg(param)) {
+        case kMsgGrainChosen.id:
+            if (const zCString* name = kMsgGrainChosen.Arg(param)) {
                 const zCString copy(*name);
                 (void)SetGrainName(copy, 0);
                 (void)UpdatePreview(1);

@@ -149,7 +149,7 @@ zResult CColPick::Setup() {
     }
 
     CPixel current = colour_.colour;
-    if (Query(MsgTo::kBackbone, kMsgBackbone0014, this, &current) == 0 && gBackbone.Get()) colour_.FromColour(current);
+    if (Query(MsgTo::kBackbone, kMsgColourQuery, this, &current) == 0 && gBackbone.Get()) colour_.FromColour(current);
 
     caption = rootWidget->FindById(kColPickCaptionId);
     if (caption) {
@@ -245,7 +245,7 @@ zResult CColPick::GetPickerMode(uint32_t* mode) {
 zResult CColPick::ShowValueSlider(float value, int32_t redraw) {
     CWidget* knob = rootWidget ? rootWidget->FindById(kColPickValueKnobId) : nullptr;
     if (!knob) return kSuccess;
-    if (value < 0.0f && Query(MsgTo::kBackbone, kMsgPane1055, this, &value) != 0) return kSuccess;
+    if (value < 0.0f && Query(MsgTo::kBackbone, kMsgSheen, this, &value) != 0) return kSuccess;
     const int32_t room = (knob->parent ? knob->parent->GetWidth() : 0) - knob->GetWidth();
     return knob->SetX(Round(room * static_cast<double>(value)), redraw);
 }
@@ -374,7 +374,7 @@ int32_t CColPick::TrackValueSlider(uintptr_t data, CWidget* track, zHandledCell*
         const int32_t room = track->GetWidth() - kw;
         float v = room > 0 ? static_cast<float>(p.x - half) / static_cast<float>(room) : 0.0f;
         v = std::clamp(v, 0.0f, 1.0f);
-        (void)Send(MsgTo::kBackbone, kMsgPane1055, pick, &v);
+        (void)Send(MsgTo::kBackbone, kMsgSheen, pick, &v);
         lastX = p.x;
         return true;
     });
@@ -492,14 +492,14 @@ int32_t CColPick::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int
             }
             return 0;
         }
-        case kMsgPane1044.id: {
+        case kMsgColourChosen.id: {
             CWidgetShell* shell = GetWidgetShell();
             CWidget* root = shell ? shell->GetWindowRoot(shell->GetCurrentWindow()) : nullptr;
             (void)SendToBackbone(kMsgCurrentColour.id, root, param);
             return 0;
         }
-        case kMsgPane1055.id: {
-            const float* value = kMsgPane1055.Arg(param);
+        case kMsgSheen.id: {
+            const float* value = kMsgSheen.Arg(param);
             return ShowValueSlider(value ? *value : -1.0f, 1);
         }
         default:

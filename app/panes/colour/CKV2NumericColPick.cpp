@@ -224,7 +224,7 @@ zResult CKV2NumericColPick::OnShowing(int32_t, int32_t, intptr_t record, intptr_
         const int32_t pw = parent ? parent->GetWidth() : 0;
         const int32_t ph = parent ? parent->GetHeight() : 0;
         (void)rootWidget->SetPosition(pw / 2 - rootWidget->GetWidth() / 2, ph / 2 - rootWidget->GetHeight() / 2, 0);
-        (void)Query(MsgTo::kBackbone, kMsgBackbone0014, this, &colour);
+        (void)Query(MsgTo::kBackbone, kMsgColourQuery, this, &colour);
     }
     picked_.FromColour(colour);
     (void)ShowColour(colour, 0);
@@ -242,7 +242,7 @@ zResult CKV2NumericColPick::OnShown() {
 
 zResult CKV2NumericColPick::OnHidden(int32_t reason, int32_t) {
     if (CBackdrop* backdrop = BackdropOf(rootWidget)) backdrop->TakeFocus(1);
-    if (reason == kNumericColPickOkId && owner) (void)Send(*owner, kMsgPane1044, this, NewColour());
+    if (reason == kNumericColPickOkId && owner) (void)Send(*owner, kMsgColourChosen, this, NewColour());
     return kSuccess;
 }
 

@@ -9,7 +9,7 @@
 // y (window coordinates), the anchor corner (0 top-left, 1 top-right, 2 bottom-left,
 // 3 bottom-right: that corner of the pane lands on the point) and the colour
 // 0xAARRGGBB. OK (the button, or Return once no field is being edited) sends
-// kMsgPane1044 with the new colour straight to the owner; Cancel and Escape send nothing.
+// kMsgColourChosen with the new colour straight to the owner; Cancel and Escape send nothing.
 //
 // A field is applied when it loses the keyboard focus; Tab and Shift-Tab walk the
 // fields round. Hue, lightness and saturation are kept as fractions beside the colour,

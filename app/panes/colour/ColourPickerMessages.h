@@ -10,7 +10,11 @@
 
 // A colour chosen for the receiver (0xAARRGGBB), sent straight to its handler by the
 // numeric colour picker and the floating colour pane when they close with a colour.
-constexpr MsgId<uint32_t> kMsgPane1044{0xFF001044};
+constexpr MsgId<uint32_t> kMsgColourChosen{0xFF001044};
+
+inline constexpr MsgInfo kColourPickerMessages[] = {
+    ZORVIK_MSG_ROW(kMsgColourChosen, kSet, kToHandler, "colour pickers, paper pane"),
+};
 
 // The pointer in the current window's coordinates.
 zCPoint ColourPaneMouseInWindow();

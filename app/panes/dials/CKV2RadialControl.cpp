@@ -84,8 +84,8 @@ int32_t CKV2RadialControl::OnControlMessage(uint32_t message, zCCmdTarget*, int6
         *value = pie->value;
         return 0;
     }
-    if (message == kMsgControl1042) {
-        if (const zCString* text = kMsgControl1042.Arg(param)) (void)TakeTypedValue(*text);
+    if (message == kMsgTextPromptDone) {
+        if (const zCString* text = kMsgTextPromptDone.Arg(param)) (void)TakeTypedValue(*text);
         return 0;
     }
     return 0;

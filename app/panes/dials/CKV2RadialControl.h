@@ -22,7 +22,7 @@ public:
     // arg: null, or a pointer to the label's string id (uint32_t; 0 for none).
     zResult Setup(void* arg) override;
     // kMsgControlSetValue sets (without redraw) or reads the value (2 without a disc);
-    // kMsgControl1042 takes a typed value.
+    // kMsgTextPromptDone takes a typed value.
     int32_t OnControlMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
 
     // Bipolar dials run from -1 to 1; back to unipolar the value becomes its magnitude.

@@ -22,7 +22,7 @@ struct DialPromptRequest {
 };
 
 // Opens the main backdrop's text prompt for the owner, which hears the typed text as
-// kMsgControl1042. 6 when there is no prompt to open.
+// kMsgTextPromptDone. 6 when there is no prompt to open.
 zResult ShowDialPrompt(zCCmdTarget* owner, const DialPromptRequest& request);
 
 // Opens the menu described by the text list at the window point (right and down), the

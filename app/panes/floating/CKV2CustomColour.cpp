@@ -81,7 +81,7 @@ zResult CKV2CustomColour::Setup() {
 
 void CKV2CustomColour::FadePanes(int32_t restore) {
     const int32_t word = restore;
-    (void)Send(MsgTo::kRoot, kMsgBackdrop103D, this, &word);
+    (void)Send(MsgTo::kRoot, kMsgStepPanesAside, this, &word);
 }
 
 zResult CKV2CustomColour::OnShowing(int32_t, int32_t, intptr_t, intptr_t) {

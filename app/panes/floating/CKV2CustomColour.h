@@ -3,7 +3,7 @@
 // colour picker. The user drags the frame (by its border or its handle) over the
 // painting; OK captures what lies inside the frame, saves it as an image file in the
 // user's custom picker folder and makes it the colour picker's custom picker. While the
-// frame is open the other panes step aside (kMsgBackdrop103D with 0); they come back
+// frame is open the other panes step aside (kMsgStepPanesAside with 0); they come back
 // (with 1) exactly once whichever way it closes.
 //
 // Return and the OK button capture (the button after its fade-out); Escape and Cancel

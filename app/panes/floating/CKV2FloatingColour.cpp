@@ -169,7 +169,7 @@ zResult CKV2FloatingColour::OnHidden(int32_t reason, int32_t value) {
 }
 
 void CKV2FloatingColour::SendColour(CPixel value) {
-    if (owner) (void)Send(*owner, kMsgPane1044, this, static_cast<uint32_t>(value));
+    if (owner) (void)Send(*owner, kMsgColourChosen, this, static_cast<uint32_t>(value));
 }
 
 zCPoint CKV2FloatingColour::PointerInWindow() {
@@ -334,9 +334,9 @@ int32_t CKV2FloatingColour::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t 
         OpenNumericPicker(this, numericButton->widget);
         return 0;
     }
-    if (id == kMsgPane1044 && sender != this) {
+    if (id == kMsgColourChosen && sender != this) {
         colour = static_cast<CPixel>(static_cast<uint32_t>(param));
-        if (owner) (void)owner->HandleMessage(kMsgPane1044, this, param, set);
+        if (owner) (void)owner->HandleMessage(kMsgColourChosen, this, param, set);
     }
     return 0;
 }

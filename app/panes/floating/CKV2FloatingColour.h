@@ -12,7 +12,7 @@
 //   numeric colour picker for the owner;
 // - click: a press that moves less than 11 pixels leaves the pane open with its bar; the
 //   user picks from the fields and then confirms or cancels.
-// Every colour reaches the owner as kMsgPane1044 (sender the pane, param the colour);
+// Every colour reaches the owner as kMsgColourChosen (sender the pane, param the colour);
 // cancelling (the bar's left half, Escape, 'n', 'c') hands the starting colour back.
 
 #include <cstdint>

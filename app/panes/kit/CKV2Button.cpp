@@ -43,7 +43,7 @@ int32_t CKV2Button::OnLeftPressed(uintptr_t data, CWidget* widget, zHandledCell*
 }
 
 int32_t CKV2Button::OnRightPressed(uintptr_t data, CWidget* widget, zHandledCell* handled, zCPoint* point) {
-    return TrackButton(reinterpret_cast<CKV2Control*>(data), widget, handled, point, kMsgNotify1029, kMsgPane102A);
+    return TrackButton(reinterpret_cast<CKV2Control*>(data), widget, handled, point, kMsgControlRightPressed, kMsgControlRightReleased);
 }
 
 int32_t CKV2Button::OnHeartbeat(uintptr_t data, CWidget* widget) {
@@ -55,10 +55,10 @@ int32_t CKV2Button::OnHeartbeat(uintptr_t data, CWidget* widget) {
         const bool over = button->IsUnderPointer() != 0;
         if (button->hoverFlag && over && step->target != button->litOpacity) {
             RetargetStep(step, button->litOpacity);
-            button->Tell(kMsgPopup102B, 0);
+            button->Tell(kMsgPointerOverControl, 0);
         } else if (!over && step->target != button->restingOpacity) {
             RetargetStep(step, button->restingOpacity);
-            button->Tell(kMsgNotify102C, 0);
+            button->Tell(kMsgPointerLeftControl, 0);
         }
         if (!lives.Alive()) return 0;
     }
@@ -170,7 +170,7 @@ int32_t CKV2FreeButton::OnHeartbeat(uintptr_t data, CWidget*) {
     const bool over = button->IsUnderPointer() != 0;
     if (over && step->target != button->litAmount) {
         RetargetStep(step, button->litAmount);
-        button->Tell(kMsgPopup102B, 0);
+        button->Tell(kMsgPointerOverControl, 0);
         if (!lives.Alive()) return 0;
     } else if (!over && step->target != button->restingAmount) {
         RetargetStep(step, button->restingAmount);

@@ -17,7 +17,7 @@ zResult CKV2Checkbox::Setup(void*) {
 int32_t CKV2Checkbox::OnClick(uintptr_t data, CWidget* target, zHandledCell* handled, zCPoint* point) {
     auto* box = reinterpret_cast<CKV2Checkbox*>(data);
     if (!box->TrackPress(target, handled, point, 0, 0, nullptr)) return 0;
-    box->Tell(kMsgPane1026, box->IsChecked() ? 0 : 1);
+    box->Tell(kMsgCheckBoxReleased, box->IsChecked() ? 0 : 1);
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // CKV2Checkbox: a check mark (an image widget whose cell 1 shows it checked) with a
-// label. A click asks the owner for the other state with kMsgPane1026; the box changes
+// label. A click asks the owner for the other state with kMsgCheckBoxReleased; the box changes
 // only when the owner sets it.
 //
 // CKV2ToggleControl: an on/off switch: a label over a free button that shows "Off" or

@@ -45,7 +45,7 @@ int32_t CKV2Control::OnDisabledClick(uintptr_t data, CWidget* target, zHandledCe
         RunPaneIdlePass();
         if (!lives.Alive() || !watch.InTree()) return 0;
     }
-    if (control->IsUnderPointer()) Send(MsgTo::kRoot, kMsgNotify1074, control);
+    if (control->IsUnderPointer()) Send(MsgTo::kRoot, kMsgDisabledControlClicked, control);
     return 0;
 }
 

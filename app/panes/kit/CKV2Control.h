@@ -69,7 +69,7 @@ public:
     virtual zResult ClearHighlight() { return kSuccess; }
     virtual zResult SetEnabled(int32_t /*enabled*/, int32_t /*arg*/, int32_t /*redraw*/) { return kSuccess; }
     virtual int32_t IsEnabled() { return 1; }
-    // Dims the widget, makes its children deaf and turns its clicks into kMsgNotify1074.
+    // Dims the widget, makes its children deaf and turns its clicks into kMsgDisabledControlClicked.
     virtual zResult Disable();
     virtual int32_t OnControlMessage(uint32_t /*id*/, zCCmdTarget* /*sender*/, int64_t /*param*/, int32_t /*set*/) {
         return 0;

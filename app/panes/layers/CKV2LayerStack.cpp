@@ -190,7 +190,7 @@ int32_t CKV2LayerStack::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t para
                 (void)OpenDocked();
             return 0;
         }
-        case kMsgBackbone0011.id: (void)RefreshPreview(kMsgBackbone0011.Arg(param), redraw); return 0;
+        case kMsgStrokeEnded.id: (void)RefreshPreview(kMsgStrokeEnded.Arg(param), redraw); return 0;
         case kMsgTracingToLayer.id: (void)RefreshPreview(-1, redraw); return 0;
         case kMsgRefreshCanvas.id:
             if (kMsgRefreshCanvas.Arg(param) != 0) {
@@ -228,8 +228,8 @@ int32_t CKV2LayerStack::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t para
         case kMsgGroupOpenState.id:
             if (const CLayerValue* v = kMsgGroupOpenState.Arg(param); v && set) (void)LayoutRows(v->index, redraw);
             return 0;
-        case kMsgPane1046.id: (void)RefreshThumbnails(kMsgPane1046.Arg(param), redraw); return 0;
-        case kMsgPane1063.id: (void)RefreshPreview(kMsgPane1063.Arg(param), redraw); return 0;
+        case kMsgLayerPaperChanged.id: (void)RefreshThumbnails(kMsgLayerPaperChanged.Arg(param), redraw); return 0;
+        case kMsgLayerCellsRestored.id: (void)RefreshPreview(kMsgLayerCellsRestored.Arg(param), redraw); return 0;
         case kMsgControlPressed.id: return OnControlPressed(dynamic_cast<CKV2Control*>(sender), param);
         case kMsgControlReleased.id: (void)OnControlReleased(dynamic_cast<CKV2Control*>(sender)); return 0;
         case kMsgPopupItemChosen.id: {
@@ -247,7 +247,7 @@ zResult CKV2LayerStack::OnShowing(int32_t, int32_t, intptr_t, intptr_t) {
     int32_t current = -1;
     if (!AskCurrent(&current)) return kBadParameter;
     if (const zResult r = ScrollToLayer(current, 0)) return r;
-    return Send(MsgTo::kRoot, kMsgNotify103C, this, 1);
+    return Send(MsgTo::kRoot, kMsgLayerStackOpened, this, 1);
 }
 
 zResult CKV2LayerStack::OpenDocked() {
@@ -267,7 +267,7 @@ zResult CKV2LayerStack::OpenDocked() {
 }
 
 zResult CKV2LayerStack::OnHiding(int32_t, int32_t, int32_t, int32_t) {
-    (void)Send(MsgTo::kRoot, kMsgNotify103C, this, 0);
+    (void)Send(MsgTo::kRoot, kMsgLayerStackOpened, this, 0);
     return kSuccess;
 }
 

@@ -447,8 +447,8 @@ int32_t CKV3LayerInfo::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param
             auto* menu = dynamic_cast<CKV2PopupMenu*>(sender);
             return menu ? OnPopupChosen(menu->descriptionId, kMsgPopupItemChosen.Arg(param)) : zResult(kSuccess);
         }
-        case kMsgControl1042.id: {
-            const zCString* text = kMsgControl1042.Arg(param);
+        case kMsgTextPromptDone.id: {
+            const zCString* text = kMsgTextPromptDone.Arg(param);
             if (!text) return 0;
             CLayerValue value;
             value.index = item;

@@ -224,7 +224,7 @@ zResult CKV3LayerTransformPanel::OnShowing(int32_t, int32_t, intptr_t arg, intpt
     historyPos = -1;
     (void)PushState(0);
     const int32_t aside = 0;
-    if (const int32_t r = Send(MsgTo::kRoot, kMsgBackdrop103D, this, &aside)) {
+    if (const int32_t r = Send(MsgTo::kRoot, kMsgStepPanesAside, this, &aside)) {
         // The panel does not open: the tool and the layer go back to how they were.
         history.clear();
         historyPos = -1;
@@ -254,7 +254,7 @@ zResult CKV3LayerTransformPanel::OnHiding(int32_t, int32_t, int32_t reason, int3
     SetTransformTarget(kNoTransformTarget);
     (void)SelectTool(savedToolId);
     const int32_t back = 1;
-    return Send(MsgTo::kRoot, kMsgBackdrop103D, this, &back);
+    return Send(MsgTo::kRoot, kMsgStepPanesAside, this, &back);
 }
 
 // ---- the history ----
@@ -382,10 +382,10 @@ zResult CKV3LayerTransformPanel::OnPopupChosen(int32_t menuId, int32_t item) {
         case kViewZoomIn: return Send(MsgTo::kBackbone, kMsgZoomIn, this);
         case kViewZoomOut: return Send(MsgTo::kBackbone, kMsgZoomOut, this);
         case kViewActualSize: {
-            (void)Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
+            (void)Send(MsgTo::kBackbone, kMsgOperationBracket, this, 0);
             float zoom = 1.0f;
             const zResult r = Send(MsgTo::kBackbone, kMsgSetZoom, this, &zoom);
-            (void)Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
+            (void)Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
             return r;
         }
         case kViewFlipHorizontal: return Flip(1, 1);

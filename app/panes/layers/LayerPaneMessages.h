@@ -6,14 +6,14 @@
 #include "framework/core/app/MsgId.h"
 
 // To the root widget: 1 when the layer stack opens, 0 when it closes.
-constexpr MsgId<int32_t> kMsgNotify103C{0xFF00103C};
+constexpr MsgId<int32_t> kMsgLayerStackOpened{0xFF00103C};
 // The layer paper pane's answer to its owner: the layer whose paper changed, or -1 for
 // every layer.
-constexpr MsgId<int32_t> kMsgPane1046{0xFF001046};
+constexpr MsgId<int32_t> kMsgLayerPaperChanged{0xFF001046};
 
 // clang-format off
 inline constexpr MsgInfo kLayerPaneMessages[] = {
-    ZORVIK_MSG_ROW(kMsgNotify103C, kSet, kToRoot,    "panes"),
-    ZORVIK_MSG_ROW(kMsgPane1046,   kSet, kToHandler, "layer stack"),
+    ZORVIK_MSG_ROW(kMsgLayerStackOpened, kSet, kToRoot,    "panes"),
+    ZORVIK_MSG_ROW(kMsgLayerPaperChanged,   kSet, kToHandler, "layer stack"),
 };
 // clang-format on

@@ -152,7 +152,7 @@ int32_t CKV2MenuBar::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param, 
             // Only the backbone's broadcast of a changed zoom; a query is not ours.
             if (set && param) (void)ShowZoom(1, *kMsgSetZoom.Arg(param));
             return 0;
-        case kMsgPane1062: (void)UpdateUndoButtons(1); return 0;
+        case kMsgUndoHistoryChanged: (void)UpdateUndoButtons(1); return 0;
         default: return 0;
     }
 }
@@ -320,9 +320,9 @@ zResult CKV2MenuBar::UpdateUndoButtons(int32_t redraw) {
         CKV2Control* button = buttons.data[i];
         if (!button || !button->widget) continue;
         if (button->id == static_cast<int32_t>(kMenuBarUndoId)) {
-            (void)Query(MsgTo::kBackbone, kMsgBackbone1060, this, &answer);
+            (void)Query(MsgTo::kBackbone, kMsgCanUndo, this, &answer);
         } else if (button->id == static_cast<int32_t>(kMenuBarRedoId)) {
-            (void)Query(MsgTo::kBackbone, kMsgBackbone1061, this, &answer);
+            (void)Query(MsgTo::kBackbone, kMsgCanRedo, this, &answer);
         } else {
             continue;
         }
@@ -350,8 +350,8 @@ int32_t CKV2MenuBar::OnButtonReleased(CKV2Control* control) {
         case kMenuBarZoomOutId: return Send(MsgTo::kBackbone, kMsgZoomOut, this);
         case kMenuBarZoomInId: return Send(MsgTo::kBackbone, kMsgZoomIn, this);
         case kMenuBarZoomId: return BeginZoomEntry();
-        case kMenuBarUndoId: return Send(MsgTo::kBackbone, kMsgNotify0007, this);
-        case kMenuBarRedoId: return Send(MsgTo::kBackbone, kMsgBackbone0008, this);
+        case kMenuBarUndoId: return Send(MsgTo::kBackbone, kMsgUndo, this);
+        case kMenuBarRedoId: return Send(MsgTo::kBackbone, kMsgRedo, this);
         default: return 0;
     }
 }
@@ -393,9 +393,9 @@ zResult CKV2MenuBar::EndZoomEntry(int32_t apply) {
         (void)zoomField->SetVisible(0, 0);
         if (backdrop) backdrop->RequestFocus(1);
         if (apply) {
-            (void)Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
+            (void)Send(MsgTo::kBackbone, kMsgOperationBracket, this, 0);
             (void)Send(MsgTo::kBackbone, kMsgSetZoom, this, &zoom);
-            (void)Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
+            (void)Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
         }
     }
     (void)rootWidget->InvalidateBounds(0);

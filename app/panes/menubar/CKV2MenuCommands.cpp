@@ -38,8 +38,6 @@ namespace {
 constexpr uint32_t kS = 0xB2D05E00;  // string ids 3,000,000,000 + n
 constexpr uint32_t Item(uint32_t n) { return kS + n; }
 
-// The stencil manager's "delete every stencil" (sent to the backbone).
-constexpr uint32_t kMsgDeleteAllStencils = 0xFF00107B;
 // Tool ids of the tool menu; the smudge has no mark rule.
 constexpr uint32_t kFirstToolId = 4900;
 constexpr uint32_t kLastToolId = 4915;
@@ -219,7 +217,7 @@ zResult CKV2MenuBar::BuildTitles() {
 
 int32_t CKV2MenuBar::RebuildRecentMenu() {
     int32_t count = 0;
-    (void)Query(MsgTo::kBackbone, kMsgNotify1094, this, &count);
+    (void)Query(MsgTo::kBackbone, kMsgRecentFileCount, this, &count);
     CTextList* list = CTextList::FindOrCreateFromRes(kRecentMenuId, nullptr, nullptr);
     if (!list) return count;
     (void)list->RemoveAll();
@@ -227,7 +225,7 @@ int32_t CKV2MenuBar::RebuildRecentMenu() {
     for (int32_t i = 0; i < count && i < kRecentMenuLimit; ++i) {
         CRecentFileQuery query;
         query.index = i;
-        if (Query(MsgTo::kBackbone, kMsgBackbone1095, this, &query) != kSuccess) continue;
+        if (Query(MsgTo::kBackbone, kMsgRecentFileAt, this, &query) != kSuccess) continue;
         const zCString name = RecentName(query.path);
         if (name.Length() > 0) (void)list->Add(name, kRecentItem + static_cast<uint32_t>(i));
     }
@@ -302,8 +300,8 @@ int32_t CKV2MenuBar::FileCommand(uint32_t item) {
         case Item(0x5E): r = backdrop ? backdrop->SavePainting(1, nullptr) : kSuccess; break;
         case Item(0x5F): r = backdrop ? backdrop->ExportImage() : kSuccess; break;
         case Item(0x60): r = backdrop ? backdrop->OpenImageFile(0) : kSuccess; break;
-        case Item(0x61): r = Send(MsgTo::kBackbone, kMsgBackbone0009, this, 0); break;
-        case Item(0x62): r = Send(MsgTo::kBackbone, kMsgBackbone0009, this, 1); break;
+        case Item(0x61): r = Send(MsgTo::kBackbone, kMsgPrint, this, 0); break;
+        case Item(0x62): r = Send(MsgTo::kBackbone, kMsgPrint, this, 1); break;
         case Item(0x63):
             if (auto* app = dynamic_cast<CAppMac*>(gApplication.Get())) app->Quit();
             return 2;
@@ -320,8 +318,8 @@ int32_t CKV2MenuBar::EditCommand(uint32_t item) {
     int32_t i = 0;
     zResult r = kSuccess;
     switch (item) {
-        case Item(0x64): r = Send(MsgTo::kBackbone, kMsgNotify0007, this); break;
-        case Item(0x65): r = Send(MsgTo::kBackbone, kMsgBackbone0008, this); break;
+        case Item(0x64): r = Send(MsgTo::kBackbone, kMsgUndo, this); break;
+        case Item(0x65): r = Send(MsgTo::kBackbone, kMsgRedo, this); break;
         case Item(0x66): return 2;
         case Item(0x67): r = backdrop ? backdrop->ShowResizePane(0) : kSuccess; break;
         case Item(0x68): r = backdrop ? backdrop->ShowResizePane(1) : kSuccess; break;
@@ -350,22 +348,22 @@ int32_t CKV2MenuBar::ViewCommand(uint32_t item) {
     switch (item) {
         case Item(0x70):
             r = Send(MsgTo::kBackbone, kMsgToolReset, this);
-            if (!r) r = Send(MsgTo::kBackbone, kMsgPane1038, nullptr);
+            if (!r) r = Send(MsgTo::kBackbone, kMsgToolPropertyStepped, nullptr);
             break;
         case Item(0x72): r = backdrop ? backdrop->OpenReferenceImage(nullptr) : kSuccess; break;
         case Item(0x73): r = backdrop ? backdrop->CloseTransientPanes(nullptr, 1) : kSuccess; break;
         case Item(0x96): {
             float turns = 0.0f;
-            (void)Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
+            (void)Send(MsgTo::kBackbone, kMsgOperationBracket, this, 0);
             r = Send(MsgTo::kBackbone, kMsgRotation, this, &turns);
-            (void)Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
+            (void)Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
             break;
         }
         case Item(0x97): {
             float zoom = 1.0f;
-            (void)Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
+            (void)Send(MsgTo::kBackbone, kMsgOperationBracket, this, 0);
             r = Send(MsgTo::kBackbone, kMsgSetZoom, this, &zoom);
-            (void)Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
+            (void)Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
             break;
         }
         case Item(0x98): {
@@ -373,14 +371,14 @@ int32_t CKV2MenuBar::ViewCommand(uint32_t item) {
             (void)Query(MsgTo::kBackbone, kMsgSetZoom, this, &zoom);
             CProjectInfo* project = nullptr;
             zCPoint origin(0, 0);
-            if (Query(MsgTo::kBackbone, kMsgNotify0005, this, &project) == kSuccess && project && backdrop) {
+            if (Query(MsgTo::kBackbone, kMsgProjectInfo, this, &project) == kSuccess && project && backdrop) {
                 const int32_t w = static_cast<int32_t>(std::lround(static_cast<double>(project->width) * zoom));
                 const int32_t h = static_cast<int32_t>(std::lround(static_cast<double>(project->height) * zoom));
                 origin = zCPoint((backdrop->GetWidth() - w) / 2, (backdrop->GetHeight() - h) / 2);
             }
-            (void)Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
+            (void)Send(MsgTo::kBackbone, kMsgOperationBracket, this, 0);
             r = Send(MsgTo::kBackbone, kMsgMoveView, this, &origin);
-            (void)Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
+            (void)Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
             break;
         }
         case Item(0x13B): r = backdrop ? backdrop->ToggleSwatchFloater() : kSuccess; break;
@@ -393,11 +391,11 @@ int32_t CKV2MenuBar::HelpCommand(uint32_t item) {
     CPGXBackdrop* backdrop = Main();
     zResult r = kSuccess;
     switch (item) {
-        case Item(0x74): r = Send(MsgTo::kRoot, kMsgBackdrop0020, this); break;
+        case Item(0x74): r = Send(MsgTo::kRoot, kMsgOpenHelpDocument, this); break;
         case Item(0x75): r = backdrop ? backdrop->ShowAboutPane() : kSuccess; break;
         case Item(0x76): r = backdrop ? backdrop->ShowUpdatePane() : kSuccess; break;
-        case Item(0x77): r = Send(MsgTo::kRoot, kMsgBackdrop1072, this); break;
-        case Item(0x78): r = Send(MsgTo::kRoot, kMsgBackdrop1073, this); break;
+        case Item(0x77): r = Send(MsgTo::kRoot, kMsgOpenWebPage, this); break;
+        case Item(0x78): r = Send(MsgTo::kRoot, kMsgOpenSecondDocument, this); break;
         default: return 0;
     }
     return r ? r : zResult(kHandledResult);
@@ -427,7 +425,7 @@ int32_t CKV2MenuBar::OptionCommand(uint32_t item) {
             break;
         case Item(0x6E):
         case Item(0x134): {
-            const auto message = item == Item(0x6E) ? kMsgBackbone1076 : kMsgBackbone1054;
+            const auto message = item == Item(0x6E) ? kMsgAutoUpdateCheck : kMsgMenuBarSwitch;
             (void)Query(MsgTo::kBackbone, message, this, &v);
             int32_t flipped = v ? 0 : 1;
             r = Send(MsgTo::kBackbone, message, this, &flipped);
@@ -440,13 +438,13 @@ int32_t CKV2MenuBar::OptionCommand(uint32_t item) {
 
 int32_t CKV2MenuBar::RecentCommand(uint32_t item) {
     if (item == kClearRecentItem) {
-        const int32_t r = Send(MsgTo::kBackbone, kMsgBackbone1097, this);
+        const int32_t r = Send(MsgTo::kBackbone, kMsgClearRecentFiles, this);
         return r ? r : zResult(kHandledResult);
     }
     if (item < kRecentItem || item >= kRecentItem + kRecentMenuLimit) return 2;
     CRecentFileQuery query;
     query.index = static_cast<int32_t>(item - kRecentItem);
-    (void)Query(MsgTo::kBackbone, kMsgBackbone1095, this, &query);
+    (void)Query(MsgTo::kBackbone, kMsgRecentFileAt, this, &query);
     const zCFRef file(query.path);
     if (query.path.Length() > 0 && file.Exists()) {
         CPGXBackdrop* backdrop = Main();
@@ -457,7 +455,7 @@ int32_t CKV2MenuBar::RecentCommand(uint32_t item) {
         return 2;
     }
     Report(kStreamError, Item(0x0D));  // code 16
-    (void)Send(MsgTo::kBackbone, kMsgBackbone1093, this, &query.path);
+    (void)Send(MsgTo::kBackbone, kMsgRemoveRecentFile, this, &query.path);
     return 0;
 }
 
@@ -525,7 +523,7 @@ int32_t CKV2MenuBar::StencilCommand(uint32_t item) {
         case Item(0x155): if (backdrop) (void)backdrop->ShowAllStencils(0); return 2;
         case Item(0x156): if (backdrop) (void)backdrop->ShowAllStencils(1); return 2;
         case Item(0x157): if (backdrop) (void)backdrop->LoadStencilImage(nullptr, 0, zCPoint(-1, -1)); return 2;
-        case Item(0x15A): (void)SendToBackbone(kMsgDeleteAllStencils, this, 0); return 2;
+        case Item(0x15A): (void)SendToBackbone(kMsgRestackStencils, this, 0); return 2;
         default: return 0;
     }
 }
@@ -601,19 +599,19 @@ void CKV2MenuBar::CollectMenuState(uint32_t menu, MenuLists& lists) {
             (void)QueryRoot(kMsgCursorAlternative, this, reinterpret_cast<intptr_t>(&v));
             Put(lists.mark, lists.unmark, Item(0x6C), v != 0);
             v = 0;
-            (void)Query(MsgTo::kBackbone, kMsgBackbone1076, this, &v);
+            (void)Query(MsgTo::kBackbone, kMsgAutoUpdateCheck, this, &v);
             Put(lists.mark, lists.unmark, Item(0x6E), v != 0);
             CWindowBase* window = GetCurrentWindowGlobal();
             Put(lists.mark, lists.unmark, Item(0x6D), window && window->IsFullScreenLayout());
             v = 1;
-            (void)Query(MsgTo::kBackbone, kMsgBackbone1054, this, &v);
+            (void)Query(MsgTo::kBackbone, kMsgMenuBarSwitch, this, &v);
             Put(lists.mark, lists.unmark, Item(0x134), v == 0);
             // Undo, redo and paste are offered only when the backbone says they can be done.
             v = 0;
-            (void)Query(MsgTo::kBackbone, kMsgBackbone1060, this, &v);
+            (void)Query(MsgTo::kBackbone, kMsgCanUndo, this, &v);
             Put(lists.enable, lists.disable, Item(0x64), v != 0);
             v = 0;
-            (void)Query(MsgTo::kBackbone, kMsgBackbone1061, this, &v);
+            (void)Query(MsgTo::kBackbone, kMsgCanRedo, this, &v);
             Put(lists.enable, lists.disable, Item(0x65), v != 0);
             v = 0;
             (void)Query(MsgTo::kBackbone, kMsgCanPasteLayer, this, &v);
@@ -684,7 +682,7 @@ void CKV2MenuBar::CollectMenuState(uint32_t menu, MenuLists& lists) {
             CBackdropPane* floater = backdrop ? backdrop->Pane(CPaneKind::kSwatchFloater) : nullptr;
             Put(lists.mark, lists.unmark, Item(0x13B), floater && floater->IsShown());
             int32_t stencils = 0;
-            (void)Query(MsgTo::kRoot, kMsgNotify1083, this, &stencils);
+            (void)Query(MsgTo::kRoot, kMsgStencilCount, this, &stencils);
             for (const uint32_t id : {Item(0x155), Item(0x156), Item(0x15A)})
                 Put(lists.enable, lists.disable, id, stencils > 0);
             int32_t tool = 0;

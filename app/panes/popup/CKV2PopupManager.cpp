@@ -120,7 +120,7 @@ int32_t CKV2PopupMenu::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t, 
     if (!item || std::find(items.data, items.data + items.size, item) == items.data + items.size) return 0;
     if (id == kMsgControlReleased) {
         (void)ChooseItem(item);
-    } else if (id == kMsgPopup102B) {
+    } else if (id == kMsgPointerOverControl) {
         (void)OpenItemSubmenu(item);
     }
     return 0;

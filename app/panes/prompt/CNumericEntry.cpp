@@ -69,7 +69,7 @@ float CNumericEntry::DialValue() {
 int32_t CNumericEntry::OnMessage(uint32_t id, zCCmdTarget*, int64_t, int32_t) {
     if (id == kMsgControlValueChanged && liveFlag && owner) {
         const float value = DialValue();
-        (void)Send(*owner, kMsgPane1043, this, &value);
+        (void)Send(*owner, kMsgNumericEntryValue, this, &value);
     }
     return 0;
 }
@@ -112,10 +112,10 @@ zResult CNumericEntry::OnHidden(int32_t reason, int32_t) {
     if (!owner) return kSuccess;
     const float value = DialValue();
     if (reason == kNumericEntryOkId) {
-        (void)Send(*owner, kMsgPane1043, this, &value);
+        (void)Send(*owner, kMsgNumericEntryValue, this, &value);
         return kSuccess;
     }
     const float start = static_cast<float>(startValue) / 100.0f;
-    if (start != value) (void)Send(*owner, kMsgPane1043, this, &start);
+    if (start != value) (void)Send(*owner, kMsgNumericEntryValue, this, &start);
     return kSuccess;
 }

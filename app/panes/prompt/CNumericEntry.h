@@ -1,7 +1,7 @@
 #pragma once
 // CNumericEntry: the small modal pane that asks for a value with a dial. The main
 // backdrop makes one and every caller shares it: the caller shows it with a set-up
-// record of six 32-bit words and itself as owner, and hears kMsgPane1043 with the
+// record of six 32-bit words and itself as owner, and hears kMsgNumericEntryValue with the
 // value (percent / 100): when the user closes it with OK (the button or Return), while
 // the dial turns when the record asks for live reports, and, closed otherwise after
 // the value changed, once with the start value so that a live-updated setting goes

@@ -270,6 +270,6 @@ zResult CStringPrompt::OnHidden(int32_t reason, int32_t) {
     CTxEdWidget* edit = editControl ? editControl->GetEditWidget() : nullptr;
     if (!edit || reason != kStringPromptOkId || !owner) return kSuccess;
     zCString text = edit->GetText();
-    (void)Send(*owner, kMsgControl1042, this, &text);
+    (void)Send(*owner, kMsgTextPromptDone, this, &text);
     return kSuccess;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // CStringPrompt: the small modal pane that asks for one line of text. The main backdrop
 // makes one and every caller shares it: the caller fills a CStringPromptSetup, shows
-// the pane with itself as owner, and hears kMsgControl1042 with the text when the user
+// the pane with itself as owner, and hears kMsgTextPromptDone with the text when the user
 // closes it with OK (the button, Return or Enter). Cancel and Escape send nothing.
 //
 // The prompt sizes itself to its message: 240 x 96 for a short one, as wide as the

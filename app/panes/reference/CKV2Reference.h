@@ -58,7 +58,10 @@ constexpr uint32_t kReferencePanTag = 0xFF003506u;        // two floats
 
 // Sent to the backbone after a drag or a reset changed the pane or its view; nobody acts
 // on it.
-constexpr MsgId<void> kMsgNotify1090{0xFF001090};
+constexpr MsgId<void> kMsgReferencePaneChanged{0xFF001090};
+inline constexpr MsgInfo kReferencePaneMessages[] = {
+    ZORVIK_MSG_ROW(kMsgReferencePaneChanged, kSet, kToBackbone, "nobody"),
+};
 
 // Cursor ids answered for the zones of the picture.
 constexpr int32_t kReferenceCursorCornerDown = 32;  // top-left and bottom-right corners

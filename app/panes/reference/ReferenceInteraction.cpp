@@ -211,7 +211,7 @@ zResult CKV2Reference::DragImage(const zCPoint& press) {
         if (result == kSuccess) result = finished;
         SetShadowRaised(0);
         (void)root->InvalidateBounds(1);
-        (void)Send(MsgTo::kBackbone, kMsgNotify1090, this);
+        (void)Send(MsgTo::kBackbone, kMsgReferencePaneChanged, this);
         ShowChrome(1, 1);
     }
     return result;
@@ -336,7 +336,7 @@ int32_t CKV2Reference::OnViewHandlePress(uintptr_t data, CWidget* widget, zHandl
         const zResult finished = pane->FinishViewDrag(1);
         if (result == kSuccess) result = finished;
         if (pane->pin) (void)pane->pin->SetVisible(1, 0);
-        (void)Send(MsgTo::kBackbone, kMsgNotify1090, pane);
+        (void)Send(MsgTo::kBackbone, kMsgReferencePaneChanged, pane);
         if (pane->panel) (void)pane->panel->SetVisible(1, 1);
     }
     return result;
@@ -437,6 +437,6 @@ void CKV2Reference::ResetView() {
     pan = zCFPoint(0.0f, 0.0f);
     if (!rotater || !sourceImage) return;
     (void)RedrawView(0);
-    (void)Send(MsgTo::kBackbone, kMsgNotify1090, this);
+    (void)Send(MsgTo::kBackbone, kMsgReferencePaneChanged, this);
     (void)rotater->InvalidateBounds(1);
 }

@@ -138,9 +138,9 @@ zResult CSavePrompt::OnShowing(int32_t, int32_t, intptr_t action, intptr_t) {
 zResult CSavePrompt::OnHidden(int32_t reason, int32_t value) {
     const MsgId<int32_t>* answer = nullptr;
     if (value == 0) {
-        if (reason == kSavePromptSaveId) answer = &kMsgBackdrop001D;
-        if (reason == kSavePromptDontSaveId) answer = &kMsgBackdrop001E;
-        if (reason == kSavePromptCancelId) answer = &kMsgBackdrop001F;
+        if (reason == kSavePromptSaveId) answer = &kMsgSavePromptSave;
+        if (reason == kSavePromptDontSaveId) answer = &kMsgSavePromptDontSave;
+        if (reason == kSavePromptCancelId) answer = &kMsgSavePromptCancel;
     }
     (void)Send(MsgTo::kRoot, kMsgPlaySound, this, kCloseSound);
     if (!answer) return kCompletedSuccessfully;

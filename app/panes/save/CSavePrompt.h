@@ -1,15 +1,15 @@
 #pragma once
 // CSavePrompt: the modal pane that asks whether unsaved changes should be saved before
-// an action that would lose them. The main backdrop shows it for kMsgBackdrop001C with
+// an action that would lose them. The main backdrop shows it for kMsgShowSavePrompt with
 // the waiting action as `arg` (0 quit, 1 open a painting, 2 new painting, 3 open an
 // image as a new painting, 4 quit after telling the download pane):
 //
 //     prompt->Show(1, 1, action, 0, nullptr);
 //
 // The user's answer comes back to the root widget as a set with the prompt as sender
-// and the action unchanged as parameter: kMsgBackdrop001D (save, then go on; button
-// 1031, Return, 'Y', 'y'), kMsgBackdrop001E (go on without saving; button 1032, 'N',
-// 'n') or kMsgBackdrop001F (cancel; button 1033, Escape). The keys and the save and
+// and the action unchanged as parameter: kMsgSavePromptSave (save, then go on; button
+// 1031, Return, 'Y', 'y'), kMsgSavePromptDontSave (go on without saving; button 1032, 'N',
+// 'n') or kMsgSavePromptCancel (cancel; button 1033, Escape). The keys and the save and
 // don't-save buttons close the prompt at once; cancel by the mouse or Escape fades it.
 //
 // The three answer buttons lie side by side along the bottom edge, equally wide; each

@@ -365,7 +365,7 @@ zResult CKV3SwatchFloater::PaintCell(int32_t index) {
     CKV2Control* control = swatchControls.data[index];
     CSwatchInfo info;
     info.index = index;
-    if (Query(MsgTo::kBackbone, kMsgBackbone1058, this, &info) != 0) return kSuccess;
+    if (Query(MsgTo::kBackbone, kMsgSwatch, this, &info) != 0) return kSuccess;
     control->id = index;
     if (viewMode == 1) {
         if (auto* label = dynamic_cast<CTxWidget*>(control->widget->FindById(kSwatchLabelId))) {
@@ -401,7 +401,7 @@ zResult CKV3SwatchFloater::PaintCell(int32_t index) {
 zResult CKV3SwatchFloater::Rebuild(int32_t redraw) {
     if (!listWidget || viewMode < 0) return kResourceNotFound;
     int32_t n = 0;
-    if (const int32_t r = Query(MsgTo::kBackbone, kMsgBackbone1059, this, &n)) return r;
+    if (const int32_t r = Query(MsgTo::kBackbone, kMsgSwatchCount, this, &n)) return r;
     if (swatchControls.size > n) (void)ClearCells(0);
     for (int32_t k = swatchControls.size; k < n; ++k)
         if (!AddCell(k)) break;
@@ -431,23 +431,23 @@ int32_t CKV3SwatchFloater::OnControlReleased(CKV2Control* control) {
         case kSwatchRowId:
         case kSwatchCellId: {
             CWidgetShell* shell = GetWidgetShell();
-            if (shell && shell->IsKeyDown(kOptionKey)) return Send(MsgTo::kBackbone, kMsgBackbone105B, this, control->id);
+            if (shell && shell->IsKeyDown(kOptionKey)) return Send(MsgTo::kBackbone, kMsgDeleteSwatch, this, control->id);
             CSwatchInfo info;
             info.index = control->id;
-            if (const int32_t r = Query(MsgTo::kBackbone, kMsgBackbone1058, this, &info)) return r;
+            if (const int32_t r = Query(MsgTo::kBackbone, kMsgSwatch, this, &info)) return r;
             if (info.colour == CSwatchInfo::kEmptyColour) return 0;
             return Send(MsgTo::kBackbone, kMsgCurrentColour, this, info.colour);
         }
         case kSwatchAddId: {
             uint32_t colour = 0;
-            if (Query(MsgTo::kBackbone, kMsgBackbone0014, this, &colour) != 0) return 0;
+            if (Query(MsgTo::kBackbone, kMsgColourQuery, this, &colour) != 0) return 0;
             std::optional<CBackdropStateGuard> held;
             if (backdrop) held.emplace(backdrop);
             CSwatchInfo info;
             info.index = -1;
             info.colour = colour;
             info.name = zCString(u"%%");
-            if (const int32_t r = Send(MsgTo::kBackbone, kMsgBackbone1058, this, &info)) return r;
+            if (const int32_t r = Send(MsgTo::kBackbone, kMsgSwatch, this, &info)) return r;
             if (viewMode == 1 && swatchControls.size > 0) (void)StartRename(swatchControls.size - 1, 0);
             held.reset();
             (void)rootWidget->Present();
@@ -456,7 +456,7 @@ int32_t CKV3SwatchFloater::OnControlReleased(CKV2Control* control) {
         case kSwatchFileButtonId: {
             zCArray<int32_t> disabled;
             int32_t filled = 0;
-            if (Query(MsgTo::kBackbone, kMsgNotify105A, this, &filled) == 0 && filled < 1) {
+            if (Query(MsgTo::kBackbone, kMsgHasSwatches, this, &filled) == 0 && filled < 1) {
                 (void)disabled.Add(static_cast<int32_t>(kSwatchSaveItem));
                 (void)disabled.Add(static_cast<int32_t>(kSwatchDeleteAllItem));
             }
@@ -491,7 +491,7 @@ int32_t CKV3SwatchFloater::OnMenuItem(CKV2PopupMenu* menu, int32_t item) {
         if (id == kSwatchDeleteItem) {
             std::optional<CBackdropStateGuard> held;
             if (CBackdrop* backdrop = BackdropOf(rootWidget)) held.emplace(backdrop);
-            const int32_t r = Send(MsgTo::kBackbone, kMsgBackbone105B, this, index);
+            const int32_t r = Send(MsgTo::kBackbone, kMsgDeleteSwatch, this, index);
             held.reset();
             (void)rootWidget->Present();
             return r ? r : zResult(kHandledResult);
@@ -504,7 +504,7 @@ int32_t CKV3SwatchFloater::OnMenuItem(CKV2PopupMenu* menu, int32_t item) {
     }
     if (menu->descriptionId == static_cast<int32_t>(kSwatchFileMenuId)) {
         if (id == kSwatchDeleteAllItem) {
-            const int32_t r = Send(MsgTo::kBackbone, kMsgBackbone105B, this, -1);
+            const int32_t r = Send(MsgTo::kBackbone, kMsgDeleteSwatch, this, -1);
             return r ? r : 2;
         }
         if (id == kSwatchLoadItem) (void)LoadOrSaveFile(true);
@@ -530,7 +530,7 @@ zResult CKV3SwatchFloater::StartRename(int32_t index, int32_t redraw) {
     (void)editor->SetVisible(1, 0);
     CSwatchInfo info;
     info.index = index;
-    (void)Query(MsgTo::kBackbone, kMsgBackbone1058, this, &info);
+    (void)Query(MsgTo::kBackbone, kMsgSwatch, this, &info);
     (void)edit->SetText(IsUnnamed(info.name) ? TableText(kSwatchUnnamedId) : info.name, 1, 0);
     if (redraw) (void)rootWidget->Present();
     edit->TakeFocus(1);
@@ -557,12 +557,12 @@ zResult CKV3SwatchFloater::FinishRename(int32_t commit, int32_t redraw) {
     const auto index = static_cast<int32_t>(edit->GetUserValue(0));
     CSwatchInfo info;
     info.index = index;
-    if (Query(MsgTo::kBackbone, kMsgBackbone1058, this, &info) != 0) return kSuccess;
+    if (Query(MsgTo::kBackbone, kMsgSwatch, this, &info) != 0) return kSuccess;
     const zCString typed = edit->GetText();
     info.name = typed.Length() == 0 || typed.ToUTF8() == TableText(kSwatchUnnamedId).ToUTF8() ? zCString(u"%%") : typed;
     info.index = index;
     renaming = 1;
-    const int32_t answer = Send(MsgTo::kBackbone, kMsgBackbone1058, this, &info);
+    const int32_t answer = Send(MsgTo::kBackbone, kMsgSwatch, this, &info);
     renaming = 0;
     if (answer != 0) ReportAppError(answer, kSwatchRenameErrorId);
     if (index >= 0 && index < swatchControls.size && swatchControls.data[index]->widget) {
@@ -602,7 +602,7 @@ int32_t CKV3SwatchFloater::OnEditorCommand(uintptr_t data, CWidget*, uint32_t id
 
 zResult CKV3SwatchFloater::LoadOrSaveFile(bool load) {
     int32_t n = 0;
-    if (const int32_t r = Query(MsgTo::kBackbone, kMsgBackbone1059, this, &n)) return r;
+    if (const int32_t r = Query(MsgTo::kBackbone, kMsgSwatchCount, this, &n)) return r;
     if (!load && n == 0) return kSuccess;
     const uint32_t errorId = load ? kSwatchLoadErrorId : kSwatchSaveErrorId;
     zCFTypeList types;
@@ -651,7 +651,7 @@ zResult CKV3SwatchFloater::LoadOrSaveFile(bool load) {
             ReportAppError(r, errorId);
             return kSuccess;
         }
-        const int32_t answer = Send(MsgTo::kBackbone, kMsgBackbone1057, this, &stream);
+        const int32_t answer = Send(MsgTo::kBackbone, kMsgReadSwatches, this, &stream);
         stream.Close();
         if (answer != 0) ReportAppError(answer, errorId);
         return kSuccess;
@@ -663,7 +663,7 @@ zResult CKV3SwatchFloater::LoadOrSaveFile(bool load) {
         ReportAppError(r, errorId);
         return kSuccess;
     }
-    int32_t answer = Send(MsgTo::kBackbone, kMsgBackbone1056, this, &stream);
+    int32_t answer = Send(MsgTo::kBackbone, kMsgWriteSwatches, this, &stream);
     if (answer == 0) answer = beside.Commit(stream);
     if (answer != 0) ReportAppError(answer, errorId);
     return kSuccess;
@@ -681,22 +681,22 @@ int32_t CKV3SwatchFloater::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t p
             (void)OnResizePressed(control);
             return 2;
         case kMsgControlReleased.id: (void)OnControlReleased(control); return 0;
-        case kMsgPane102A.id: {
+        case kMsgControlRightReleased.id: {
             if (!control || !control->widget) return 0;
             const uint32_t widgetId = control->widget->resourceId;
             if (widgetId == kSwatchRowId || widgetId == kSwatchCellId) (void)ShowSwatchMenu(control);
             return 0;
         }
         case kMsgPopupItemChosen.id: return OnMenuItem(dynamic_cast<CKV2PopupMenu*>(sender), static_cast<int32_t>(param));
-        case kMsgBackbone1058.id:
+        case kMsgSwatch.id:
             if (set && !renaming) (void)Rebuild(0);
             return 0;
-        case kMsgBackbone105B.id:
+        case kMsgDeleteSwatch.id:
             if (renaming) return 0;
             if (Rebuild(1) != kSuccess) ReportAppError(kCreateObjectError, kSwatchRebuildErrorId);
             return 0;
-        case kMsgPane105C.id:
-        case kMsgBackbone0004.id:
+        case kMsgSwatchesReplaced.id:
+        case kMsgOpenPainting.id:
             if (!renaming) (void)Rebuild(0);
             return 0;
         default: return 0;

@@ -25,15 +25,15 @@ CCleanBrush::CCleanBrush() {
 void CCleanBrush::AskTool() {
     int32_t brush = 0;
     int32_t flag = 0;
-    (void)Query(MsgTo::kBackbone, kMsgNotify1053, this, &brush);
-    (void)Query(MsgTo::kBackbone, kMsgPane0012, this, &flag);
+    (void)Query(MsgTo::kBackbone, kMsgToolHasOptionFlag, this, &brush);
+    (void)Query(MsgTo::kBackbone, kMsgToolOptionFlag, this, &flag);
     brushTool = brush;
     flagClear = flag == 0 ? 1 : 0;
 }
 
 zResult CCleanBrush::Setup() {
     int32_t flag = 0;
-    if (const int32_t r = Query(MsgTo::kBackbone, kMsgPane0012, this, &flag)) return r;
+    if (const int32_t r = Query(MsgTo::kBackbone, kMsgToolOptionFlag, this, &flag)) return r;
     flagClear = flag == 0 ? 1 : 0;
     float start = kCleanBrushStartHiddenY;
     if (flagClear) {
@@ -100,10 +100,10 @@ int32_t CCleanBrush::OnBrushPressed(uintptr_t data, CWidget* root, zHandledCell*
     CBackdrop* backdrop = BackdropOf(root);
     // The click counts only when released over the pane.
     if (!backdrop || backdrop->GetRolloverWidget() != root) return 0;
-    (void)Send(MsgTo::kBackbone, kMsgBackbone0013, pane);
+    (void)Send(MsgTo::kBackbone, kMsgToolReloadsColour, pane);
     (void)Send(MsgTo::kRoot, kMsgPlaySound, pane, kCleanBrushSound);
     uint32_t current = 0;
-    if (Query(MsgTo::kBackbone, kMsgBackbone0014, pane, &current) != 0) return 0;
+    if (Query(MsgTo::kBackbone, kMsgColourQuery, pane, &current) != 0) return 0;
     const CPixel colour = current;
     (void)pane->SetBrushColour(&colour, 1);
     return 0;
@@ -139,8 +139,8 @@ int32_t CCleanBrush::OnMessage(uint32_t id, zCCmdTarget*, int64_t param, int32_t
         case kMsgToolReset:
             AskTool();
             return 0;
-        case kMsgPane0012: {
-            const int32_t* flag = kMsgPane0012.Arg(param);
+        case kMsgToolOptionFlag: {
+            const int32_t* flag = kMsgToolOptionFlag.Arg(param);
             if (flag) flagClear = *flag == 0 ? 1 : 0;
             return 0;
         }

@@ -83,13 +83,13 @@ int32_t CKV2ToolControls::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
             if (!control || !value || !fromOwnControl()) return 0;
             CToolPropertyValue change{static_cast<uint32_t>(control->id), *value};
             if (const int32_t r = Send(MsgTo::kBackbone, kMsgToolProperty, this, &change)) return r;
-            return Send(MsgTo::kBackbone, kMsgPane1038, this);
+            return Send(MsgTo::kBackbone, kMsgToolPropertyStepped, this);
         }
         case kMsgControlReleased: {
             if (!control || !fromOwnControl()) return 0;
             if (static_cast<uint32_t>(control->id) == kToolResetPropertyId)
                 (void)Send(MsgTo::kBackbone, kMsgToolReset, this);
-            (void)Send(MsgTo::kBackbone, kMsgPane1038, this);
+            (void)Send(MsgTo::kBackbone, kMsgToolPropertyStepped, this);
             return 0;
         }
         case kMsgToolProperty: {

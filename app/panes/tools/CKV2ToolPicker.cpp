@@ -198,13 +198,13 @@ int32_t CKV2ToolPicker::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t para
             if (index < 0 || index >= kToolPickerButtonCount) return 0;
             return Send(MsgTo::kBackbone, kMsgToolChanged, this, static_cast<int32_t>(ToolOfPickerButton(index)));
         }
-        case kMsgBackdrop103F: {
-            int32_t* answer = kMsgBackdrop103F.Arg(param);
+        case kMsgCursorQuery: {
+            int32_t* answer = kMsgCursorQuery.Arg(param);
             if (answer && previewWidget && sender == previewWidget) *answer = kToolPickerPreviewCursor;
             return 0;
         }
-        case kMsgControl1042: {
-            const zCString* text = kMsgControl1042.Arg(param);
+        case kMsgTextPromptDone: {
+            const zCString* text = kMsgTextPromptDone.Arg(param);
             int64_t n = 0;
             if (!text || !ParseWholeNumber(*text, &n)) return 0;
             n = std::clamp<int64_t>(n, 0, kTypedSizeMaxPercent);
@@ -226,9 +226,9 @@ int32_t CKV2ToolPicker::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t para
             (void)SelectToolButton(static_cast<uint32_t>(kMsgToolChanged.Arg(param)), 1);
             return 0;
         }
-        case kMsgBackbone0025:
-        case kMsgBackbone0026:
-        case kMsgPane1038:
+        case kMsgPressureCurveBias:
+        case kMsgToolAuxiliaryValue:
+        case kMsgToolPropertyStepped:
         case kMsgLighting:
             if (set) (void)RedrawPreview(1);
             return 0;

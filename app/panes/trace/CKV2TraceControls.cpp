@@ -184,7 +184,7 @@ zResult CKV2TraceControls::OnShowing(int32_t, int32_t, intptr_t, intptr_t) {
 
     const int32_t stepAside = 0;
     int32_t answer = 0;
-    if (const int32_t r = rootWidget->HandleMessage(kMsgBackdrop103D.id, this,
+    if (const int32_t r = rootWidget->HandleMessage(kMsgStepPanesAside.id, this,
                                                     reinterpret_cast<intptr_t>(&stepAside), 1))
         return r;
     (void)answer;
@@ -198,7 +198,7 @@ zResult CKV2TraceControls::OnShowing(int32_t, int32_t, intptr_t, intptr_t) {
 zResult CKV2TraceControls::OnHiding(int32_t, int32_t, int32_t, int32_t) {
     CBackdropStateGuard guard(MainBackdrop());
     const int32_t comeBack = 1;
-    return rootWidget->HandleMessage(kMsgBackdrop103D.id, this, reinterpret_cast<intptr_t>(&comeBack), 1);
+    return rootWidget->HandleMessage(kMsgStepPanesAside.id, this, reinterpret_cast<intptr_t>(&comeBack), 1);
 }
 
 void CKV2TraceControls::ResetControls() {
@@ -217,7 +217,7 @@ zResult CKV2TraceControls::RenderPreview(int32_t redraw) {
     CImage* tracing = nullptr;
     if (Query(MsgTo::kBackbone, kMsgTracingImage, this, &tracing) != kSuccess) return kSuccess;
     CProjectInfo* project = nullptr;
-    if (const zResult r = Query(MsgTo::kBackbone, kMsgNotify0005, this, &project)) return r;
+    if (const zResult r = Query(MsgTo::kBackbone, kMsgProjectInfo, this, &project)) return r;
     int32_t mode = 1;
     if (const zResult r = Query(MsgTo::kBackbone, kMsgTracingFitMode, this, &mode)) return r;
     float s = 0.5f;
@@ -363,9 +363,9 @@ int32_t CKV2TraceControls::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t p
             auto* menu = dynamic_cast<CKV2PopupMenu*>(sender);
             return menu ? OnMenuItem(menu->descriptionId, kMsgPopupItemChosen.Arg(param)) : zResult(kSuccess);
         }
-        case kMsgBackdrop103F.id: {
+        case kMsgCursorQuery.id: {
             if (!rootWidget || sender != rootWidget || !rootWidget->IsVisible()) return 0;
-            return CursorAnswer(kMsgBackdrop103F.Arg(param));
+            return CursorAnswer(kMsgCursorQuery.Arg(param));
         }
         default: return 0;
     }

@@ -41,7 +41,7 @@ zResult CStrokeInput::Release(const CStrokeSample& sample) {
     CStrokeSample release = sample;
     const zResult r = tool_->EndStroke(&canvas_, target_, release);
     Close();
-    if (r == kSuccess) Send(MsgTo::kBackbone, kMsgBackbone0011, &canvas_, -1);
+    if (r == kSuccess) Send(MsgTo::kBackbone, kMsgStrokeEnded, &canvas_, -1);
     return r;
 }
 

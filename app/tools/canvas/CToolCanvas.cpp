@@ -279,9 +279,9 @@ int32_t CToolCanvas::OnWheel(intptr_t* handled, zCPoint*, zCPoint* delta) {
     float z = ClampGestureZoom(zoom - 0.001f * zoom * dy);
     if (z == zoom) return kSuccess;
     const int32_t held = viewPort ? viewPort->SetPresentHeld(1) : 0;
-    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
+    Send(MsgTo::kBackbone, kMsgOperationBracket, this, 0);
     Send(MsgTo::kBackbone, kMsgSetZoom, this, &z);
-    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
+    Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
     if (viewPort) {
         viewPort->SetPresentHeld(held);
         viewPort->Present();
@@ -330,7 +330,7 @@ int32_t CToolCanvas::OnRightMouseDown(intptr_t* handled, zCPoint*) {
     const auto pass = [&]() -> zResult {
         const zCPoint p = host->GetMousePosition();
         if (!moved && (std::abs(p.x - start.x) > kClickSlop || std::abs(p.y - start.y) > kClickSlop)) {
-            Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
+            Send(MsgTo::kBackbone, kMsgOperationBracket, this, 0);
             moved = 1;
         }
         if (moved && p != last) {
@@ -351,7 +351,7 @@ int32_t CToolCanvas::OnRightMouseDown(intptr_t* handled, zCPoint*) {
 
     if (moved) {
         UpdateShadow(1);
-        Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
+        Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
     }
     host->CapturePointer(0);
     if (!moved && host->IsRolloverOnView()) Send(MsgTo::kRoot, kMsgViewClick, this);
@@ -366,7 +366,7 @@ zResult CToolCanvas::RunTransformDrag(CToolHost& host, zCPoint& start, Step&& st
     zCPoint last = start;
     host.SetTrackingPress(1);
     host.CapturePointer(1);
-    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
+    Send(MsgTo::kBackbone, kMsgOperationBracket, this, 0);
     const zResult r = RunWhileHeld([&] { return host.IsLeftButtonDown() != 0; }, [] {}, [] { return true; },
                                    [&]() -> zResult {
                                        const zCPoint p = host.GetMousePosition();
@@ -377,7 +377,7 @@ zResult CToolCanvas::RunTransformDrag(CToolHost& host, zCPoint& start, Step&& st
                                        host.IdlePass();
                                        return kSuccess;
                                    });
-    Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
+    Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
     host.CapturePointer(0);
     UpdateShadow(1);
     return r;
@@ -556,7 +556,7 @@ zResult CToolCanvas::SampleColour() {
                         Send(MsgTo::kBackbone, kMsgCurrentColour, this, cell.colour | 0xFF000000u);
                         if (!withLighting) {
                             float sheen = static_cast<float>(cell.sheen) / 255.0f;
-                            Send(MsgTo::kBackbone, kMsgPane1055, this, &sheen);
+                            Send(MsgTo::kBackbone, kMsgSheen, this, &sheen);
                         }
                     }
                 }

@@ -166,7 +166,7 @@ void CKV2CursorManager::LookupSinCos(float angle, float& s, float& c) {
 int32_t CKV2CursorManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
     int32_t* value = reinterpret_cast<int32_t*>(param);
     switch (id) {
-        case kMsgCursorCanvas:
+        case kMsgCurrentCanvas:
             canvas = reinterpret_cast<CCanvas*>(param);
             break;
         case kMsgCursorQuery: {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "app/tools/ToolMessages.h"
 #include "app/tools/base/CStrokeSample.h"
 #include "framework/core/app/zCCmdTarget.h"
 #include "framework/core/base/zCServiceSlot.h"
@@ -19,11 +20,6 @@ class CCanvasPort;
 class CImage;
 class CToolBase;
 struct CVector3;
-
-constexpr uint32_t kMsgCursorCanvas = 0xFF001007;
-constexpr uint32_t kMsgCursorQuery = 0xFF00103F;
-constexpr uint32_t kMsgCursorOutlineHidden = 0xFF001040;
-constexpr uint32_t kMsgCursorAlternative = 0xFF001041;
 
 constexpr int32_t kCursorNone = -1;
 constexpr int32_t kCursorOutline = -2;

@@ -138,12 +138,12 @@ zResult CKV2AutoUpdate::OnShowing(int32_t, int32_t, intptr_t, intptr_t) {
 }
 
 zResult CKV2AutoUpdate::OnShown() {
-    Send(MsgTo::kBackbone, kMsgBackbone1069, this);
+    Send(MsgTo::kBackbone, kMsgSendUpdateQuery, this);
     return kSuccess;
 }
 
 zResult CKV2AutoUpdate::OnHiding(int32_t, int32_t, int32_t reason, int32_t value) {
-    if (reason == 0 && value == 0) Send(MsgTo::kBackbone, kMsgBackbone106D, this);
+    if (reason == 0 && value == 0) Send(MsgTo::kBackbone, kMsgStopUpdateQuery, this);
     return kSuccess;
 }
 

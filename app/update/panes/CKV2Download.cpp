@@ -274,40 +274,40 @@ zResult CKV2Download::OnHidden(int32_t, int32_t) {
 
 int32_t CKV2Download::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t) {
     switch (id) {
-        case kMsgUpdate0004:
+        case kMsgUpdateStatusLine:
             if (IsShown())
                 if (const zCString* text = UpdateStatusText(sender))
                     (void)AppendStatusLine(*text, static_cast<uint32_t>(param), 1);
             return 0;
-        case kMsgUpdate0005:
+        case kMsgUpdateDownloadPercent:
             (void)SetProgress(static_cast<float>(static_cast<int32_t>(param)) / 100.0f, 1);
             return 0;
-        case kMsgUpdate0006:
+        case kMsgUpdateFailureClosingLine:
             if (const zCString* text = UpdateStatusText(sender))
                 (void)AppendStatusLine(*text, static_cast<uint32_t>(param), 1);
             return 0;
-        case kMsgUpdate0007:
+        case kMsgUpdatePackageArrived:
             OnDownloadComplete();
             (void)rootWidget->Present();
             return 0;
-        case kMsgUpdate0009:
+        case kMsgUpdateHideDownloadPane:
             (void)Hide(1, 0, 0, 0);
             return 0;
-        case kMsgUpdate000A:
-        case kMsgUpdate000B:
+        case kMsgUpdateServerFailure:
+        case kMsgUpdateBrokenReply:
             if (param != 2) SetActionEnabled(1);
             return 0;
-        case kMsgUpdate000D:
+        case kMsgUpdateAlternateCompletion:
             if (IsShown()) (void)AppendStatusLine(UpdatePaneText(kDownloadTextAlternate), kDownloadNoticeColour, 1);
             return 0;
-        case kMsgUpdate0011:
+        case kMsgUpdateOfferWebPage:
             OfferWebPage();
             return 0;
-        case kMsgUpdate0013:
+        case kMsgUpdateServerFailureType2:
             SetActionEnabled(param != 0 ? 1 : 0);
             return 0;
-        case kMsgUpdate1071:
-            if (installPending) Send(MsgTo::kBackbone, kMsgBackbone1070, this, 0);
+        case kMsgQuittingAfterDownload:
+            if (installPending) Send(MsgTo::kBackbone, kMsgRunUpdateScript, this, 0);
             return 0;
         case kCmdTable0001:
             if (sender == statusList) UpdateThumb(static_cast<int32_t>(param));
@@ -427,7 +427,7 @@ void CKV2Download::ResetStripHover() {
 zResult CKV2Download::RequestUpdate() {
     SetActionEnabled(0);
     (void)AppendStatusLine(UpdatePaneText(kDownloadTextRequested), kDownloadBlack, 1);
-    if (!quiet) return Send(MsgTo::kBackbone, kMsgNotify106F, this);
+    if (!quiet) return Send(MsgTo::kBackbone, kMsgRequestUpdateInfo, this);
     return kSuccess;
 }
 
@@ -435,14 +435,14 @@ zResult CKV2Download::Install() {
     SetActionEnabled(0);
     installPending = 1;
     int32_t modified = 0;
-    if (const int32_t r = Query(MsgTo::kBackbone, kMsgBackbone000E, this, &modified)) return r;
+    if (const int32_t r = Query(MsgTo::kBackbone, kMsgProjectModified, this, &modified)) return r;
     if (modified) {
-        // The save prompt comes first; its answer comes back as kMsgUpdate1071.
-        if (Send(MsgTo::kRoot, kMsgBackdrop001C, this, 4) != kSuccess)
+        // The save prompt comes first; its answer comes back as kMsgQuittingAfterDownload.
+        if (Send(MsgTo::kRoot, kMsgShowSavePrompt, this, 4) != kSuccess)
             ReportAppError(kBadParameter, kTextBase + kDownloadTextSaveFailed);
         return kSuccess;
     }
-    return Send(MsgTo::kBackbone, kMsgBackbone1070, this, 1);
+    return Send(MsgTo::kBackbone, kMsgRunUpdateScript, this, 1);
 }
 
 void CKV2Download::OnDownloadComplete() {
@@ -464,7 +464,7 @@ void CKV2Download::OfferWebPage() {
     SetLabel(actionLabel, labelText);
     SetActionEnabled(1);
     (void)AppendStatusLine(line, kDownloadRed, 1);
-    Send(MsgTo::kBackbone, kMsgUpdate0012, this);
+    Send(MsgTo::kBackbone, kMsgUpdateWebPageOffered, this);
 }
 
 // ---- the mouse ----
@@ -487,7 +487,7 @@ int32_t CKV2Download::OnActionClick(uintptr_t data, CWidget* strip, zHandledCell
         }
         return 0;
     }
-    if (CBackdrop* backdrop = BackdropOf(strip)) backdrop->HandleMessage(kMsgUpdate0009, pane, 0, 1);
+    if (CBackdrop* backdrop = BackdropOf(strip)) backdrop->HandleMessage(kMsgUpdateHideDownloadPane, pane, 0, 1);
     return 0;
 }
 

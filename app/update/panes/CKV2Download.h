@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/core/CoreMessages.h"
 #include "app/update/panes/CKVUpdatePane.h"
 #include "framework/core/app/MsgId.h"
 #include "framework/core/math/zCRect.h"
@@ -19,10 +20,6 @@
 
 class CMLTableWidget;
 
-// The messages of the transfer the pane also answers.
-constexpr MsgId<void> kMsgUpdate0009{0xFF0F0009};  // hide the download pane
-constexpr MsgId<void> kMsgUpdate0011{0xFF0F0011};  // offer the update web page
-constexpr MsgId<void> kMsgUpdate0012{0xFF0F0012};  // the web page was offered
 
 // The pane's tree and its widgets.
 constexpr int32_t kDownloadPaneId = 60000;

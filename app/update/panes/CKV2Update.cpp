@@ -124,13 +124,13 @@ zResult CKV2Update::OnShowing(int32_t, int32_t, intptr_t arg, intptr_t) {
     const std::vector<zCString> copy = CopyUpdateAnswer(answer);
     if (const zResult r = LayoutAnswer(answer ? &copy : nullptr, 1, 0)) return r;
     int32_t check = 0;
-    Query(MsgTo::kBackbone, kMsgBackbone1076, this, &check);
+    Query(MsgTo::kBackbone, kMsgAutoUpdateCheck, this, &check);
     if (autoCheckBox) (void)autoCheckBox->SetChecked(check, 0);
     return kSuccess;
 }
 
 zResult CKV2Update::OnShown() {
-    if (!openedWithAnswer) Send(MsgTo::kBackbone, kMsgBackbone1069, this);
+    if (!openedWithAnswer) Send(MsgTo::kBackbone, kMsgSendUpdateQuery, this);
     return kSuccess;
 }
 
@@ -138,7 +138,7 @@ zResult CKV2Update::OnHiding(int32_t, int32_t, int32_t, int32_t) {
     closing = 1;
     pendingLayout = 0;
     pendingAnswer.clear();
-    Send(MsgTo::kBackbone, kMsgBackbone106D, this);
+    Send(MsgTo::kBackbone, kMsgStopUpdateQuery, this);
     return kSuccess;
 }
 
@@ -170,10 +170,10 @@ int32_t CKV2Update::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param, i
         case kMsgUpdateDone:
             if (IsShown() && !closing) Schedule(kMsgUpdateDone.Arg(param) == kUpdateDoneUntrusted ? 3 : 2, nullptr);
             return 0;
-        case kMsgPane1026: {
+        case kMsgCheckBoxReleased: {
             if (!autoCheckBox || sender != autoCheckBox) return 0;
             int32_t state = static_cast<int32_t>(param);
-            Send(MsgTo::kBackbone, kMsgBackbone1076, this, &state);
+            Send(MsgTo::kBackbone, kMsgAutoUpdateCheck, this, &state);
             (void)autoCheckBox->SetChecked(state, 1);
             return 0;
         }

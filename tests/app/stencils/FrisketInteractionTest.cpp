@@ -76,7 +76,7 @@ public:
         shell.onIdle = nullptr;
         return r;
     }
-    size_t Notices() const { return tools.With(kMsgBackbone1065.id).size(); }
+    size_t Notices() const { return tools.With(kMsgRecordStencils.id).size(); }
     InteractionBackbone tools;
 };
 
@@ -230,11 +230,11 @@ TEST(FrisketInteractionMessages, CursorAnswersAndRotationPromptReply) {
         stage.tools.tool = c.tool;
         stage.shell.mouse = c.mouse;
         int32_t answer = 99;
-        (void)ruler->HandleMessage(kMsgBackdrop103F.id, ruler, msg_detail::Pack(&answer), 0);
+        (void)ruler->HandleMessage(kMsgCursorQuery.id, ruler, msg_detail::Pack(&answer), 0);
         EXPECT_EQ(answer, c.cursor) << c.tool << " at " << c.mouse.x;
     }
     int32_t untouched = 99;
-    (void)ruler->HandleMessage(kMsgBackdrop103F.id, nullptr, msg_detail::Pack(&untouched), 0);
+    (void)ruler->HandleMessage(kMsgCursorQuery.id, nullptr, msg_detail::Pack(&untouched), 0);
     EXPECT_EQ(untouched, 99);
 
     struct Reply {
@@ -245,7 +245,7 @@ TEST(FrisketInteractionMessages, CursorAnswersAndRotationPromptReply) {
     for (const Reply& r : replies) {
         (void)ruler->SetRotation(0.5f, 1, 1);
         const zCString text(r.text);
-        (void)ruler->HandleMessage(kMsgControl1042.id, nullptr, msg_detail::Pack(&text), 1);
+        (void)ruler->HandleMessage(kMsgTextPromptDone.id, nullptr, msg_detail::Pack(&text), 1);
         EXPECT_NEAR(ruler->rotation, r.turns, 1e-6f) << r.turns;
     }
 }
@@ -257,7 +257,7 @@ TEST(FrisketInteractionMessages, DocumentUnitsMapToTheSecondScale) {
     const int32_t cases[][2] = {{0, 1}, {2, 2}, {3, 3}, {1, 1}, {7, 1}, {-1, 1}};
     for (const auto& c : cases) {
         int32_t units = c[0];
-        (void)ruler->HandleMessage(kMsgStencil105F.id, nullptr, msg_detail::Pack(&units), 1);
+        (void)ruler->HandleMessage(kMsgProjectUnits.id, nullptr, msg_detail::Pack(&units), 1);
         EXPECT_EQ(ruler->rulerUnitsB, c[1]) << c[0];
     }
 }

@@ -19,8 +19,8 @@ namespace {
 class FrisketUnitsBackbone : public zCCmdTarget {
 public:
     int32_t HandleMessage(uint32_t id, zCCmdTarget*, int64_t param, int32_t set) override {
-        if (id == kMsgStencil105F && !set) {
-            if (answer == 0) *kMsgStencil105F.Arg(param) = units;
+        if (id == kMsgProjectUnits && !set) {
+            if (answer == 0) *kMsgProjectUnits.Arg(param) = units;
             return answer;
         }
         return 0;
@@ -102,7 +102,7 @@ TEST(FrisketManagerAdd, ImageStencilIsSizedAndPlacedUnderThePoint) {
     // View (200, 150) is canvas (160, 120): the canvas centre.
     EXPECT_NEAR(s->centre.x, 0.0f, 1e-4);
     EXPECT_NEAR(s->centre.y, 0.0f, 1e-4);
-    ASSERT_EQ(stage.backbone.With(kMsgPane1077).size(), 1u);
+    ASSERT_EQ(stage.backbone.With(kMsgStencilAdded).size(), 1u);
     EXPECT_EQ(stage.backbone.With(kMsgSetModified).size(), 1u);
 }
 
@@ -110,7 +110,7 @@ TEST(FrisketManagerAdd, RandomPlacementAvoidsThePickerSide) {
     StencilStage stage(Resources::kFonts);
     AddShownPicker(stage);
     for (int32_t i = 0; i < 20; ++i) {
-        ASSERT_EQ(stage.manager.HandleMessage(kMsgPane1078, nullptr, 1, 1), 0);
+        ASSERT_EQ(stage.manager.HandleMessage(kMsgAddStencilWithoutImage, nullptr, 1, 1), 0);
         CFrisketWidget* s = stage.manager.stencils.data[stage.manager.stencils.size - 1];
         const zCFPoint at = stage.manager.CanvasToView(
             zCFPoint(s->centre.x + stage.canvas.width / 2.0f, s->centre.y + stage.canvas.height / 2.0f));
@@ -144,7 +144,7 @@ TEST(FrisketManagerAdd, RandomPlacementLandsOnTheVisiblePainting) {
         stage.SetView(row.zoom, row.turns, row.origin);
         if (row.picker) AddShownPicker(stage);
         for (int32_t i = 0; i < 20; ++i) {
-            ASSERT_EQ(stage.manager.HandleMessage(kMsgPane1078, nullptr, 1, 1), 0) << row.name;
+            ASSERT_EQ(stage.manager.HandleMessage(kMsgAddStencilWithoutImage, nullptr, 1, 1), 0) << row.name;
             const CFrisketWidget* s = stage.manager.stencils.data[stage.manager.stencils.size - 1];
             const zCFPoint at(s->centre.x + 50.0f, s->centre.y + 40.0f);
             EXPECT_TRUE(at.x >= 0.0f && at.x <= 100.0f && at.y >= 0.0f && at.y <= 80.0f)
@@ -159,7 +159,7 @@ TEST(FrisketManagerAdd, RandomPlacementLandsOnTheVisiblePainting) {
 
 TEST(FrisketManagerAdd, WithoutKindAStencilHasNoSizeAndNeverDraws) {
     StencilStage stage;
-    ASSERT_EQ(stage.manager.HandleMessage(kMsgPane1078, nullptr, 0, 1), 0);
+    ASSERT_EQ(stage.manager.HandleMessage(kMsgAddStencilWithoutImage, nullptr, 0, 1), 0);
     ASSERT_EQ(stage.manager.stencils.size, 1);
     CFrisketWidget* s = stage.manager.stencils.data[0];
     EXPECT_EQ(s->kind, kStencilNone);
@@ -191,7 +191,7 @@ TEST(FrisketManagerAdd, AStencilThatFailsToBuildLeavesTheList) {
 
 TEST(FrisketManagerAdd, WithoutACanvasTheImageIsLetGo) {
     StencilStage stage;
-    stage.manager.HandleMessage(kMsgStencil1007, nullptr, 0, 1);
+    stage.manager.HandleMessage(kMsgCurrentCanvas, nullptr, 0, 1);
     // The image is the store's from the call on: nothing leaks when no stencil is made.
     EXPECT_EQ(static_cast<CStencilStore&>(stage.manager).AddImageStencil(MakeShape(8, 8, FrisketManagerDisc), 0, 0,
                                                                           zCPoint(-1, -1)),
@@ -201,10 +201,10 @@ TEST(FrisketManagerAdd, WithoutACanvasTheImageIsLetGo) {
 
 TEST(FrisketManagerAdd, NothingWithoutACanvas) {
     StencilStage stage;
-    stage.manager.HandleMessage(kMsgStencil1007, nullptr, 0, 1);
+    stage.manager.HandleMessage(kMsgCurrentCanvas, nullptr, 0, 1);
     EXPECT_EQ(stage.manager.AddStencil(nullptr, kStencilRuler, 1, zCPoint(-1, -1)), nullptr);
     CStencilFromLayerRequest request;
-    EXPECT_EQ(stage.manager.HandleMessage(kMsgPane107E, nullptr, msg_detail::Pack(&request), 1), 0);
+    EXPECT_EQ(stage.manager.HandleMessage(kMsgStencilFromLayer, nullptr, msg_detail::Pack(&request), 1), 0);
     EXPECT_EQ(request.result, nullptr);
     EXPECT_TRUE(stage.backbone.messages.empty());
 }
@@ -232,14 +232,14 @@ TEST_F(FrisketManagerMessages, FlippingAllFlipsOnlyThoseNotYetFlipped) {
     (void)stencils[1]->SetFlippedHorizontally(1, 1);
     const float turned = stencils[1]->rotation;
     CStencilFlagRecord all{nullptr, 1};
-    EXPECT_EQ(Send(kMsgPane107F, &all), 0);
+    EXPECT_EQ(Send(kMsgStencilFlipHorizontal, &all), 0);
     for (CFrisketWidget* s : stencils) EXPECT_EQ(s->flippedH, 1u);
     EXPECT_EQ(stencils[1]->rotation, turned);
-    const auto notices = stage.backbone.With(kMsgBackbone1065);
+    const auto notices = stage.backbone.With(kMsgRecordStencils);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].param, 0);
     CStencilFlagRecord query{stencils[0], 0};
-    EXPECT_EQ(Send(kMsgPane107F, &query, 0), 0);
+    EXPECT_EQ(Send(kMsgStencilFlipHorizontal, &query, 0), 0);
     EXPECT_EQ(query.value, 1);
 }
 
@@ -248,9 +248,9 @@ TEST_F(FrisketManagerMessages, FlagsOfOneStencil) {
         uint32_t id;
         uint32_t CFrisketWidget::*field;
     };
-    const Case cases[] = {{kMsgPane107F, &CFrisketWidget::flippedH},
-                          {kMsgNotify1080, &CFrisketWidget::flippedV},
-                          {kMsgPane1081, &CFrisketWidget::inverted}};
+    const Case cases[] = {{kMsgStencilFlipHorizontal, &CFrisketWidget::flippedH},
+                          {kMsgStencilFlipVertical, &CFrisketWidget::flippedV},
+                          {kMsgStencilInvert, &CFrisketWidget::inverted}};
     for (const Case& c : cases) {
         CStencilFlagRecord one{stencils[2], 1};
         EXPECT_EQ(Send(c.id, &one), 0);
@@ -272,24 +272,24 @@ TEST_F(FrisketManagerMessages, RotationIsTakenModuloOneTurn) {
     for (const Case& c : cases) {
         stage.backbone.messages.clear();
         CStencilTurnRecord turn{stencils[0], c.turns};
-        EXPECT_EQ(Send(kMsgPane108B, &turn), 0);
+        EXPECT_EQ(Send(kMsgStencilRotation, &turn), 0);
         EXPECT_FLOAT_EQ(stencils[0]->rotation, c.stored) << c.turns;
-        EXPECT_EQ(stage.backbone.With(kMsgBackbone1065).size(), c.notices) << c.turns;
+        EXPECT_EQ(stage.backbone.With(kMsgRecordStencils).size(), c.notices) << c.turns;
     }
     CStencilTurnRecord query{stencils[0], 9.0f};
-    EXPECT_EQ(Send(kMsgPane108B, &query, 0), 0);
+    EXPECT_EQ(Send(kMsgStencilRotation, &query, 0), 0);
     EXPECT_FLOAT_EQ(query.turns, 0.0f);
 }
 
 TEST_F(FrisketManagerMessages, RestackingAllLeavesTheFirstInstalledFrontmost) {
     stencils[2]->BringToFront(0);
-    EXPECT_EQ(Send(kMsgPane107B, nullptr), 0);
+    EXPECT_EQ(Send(kMsgRestackStencils, nullptr), 0);
     EXPECT_LT(stage.layer->IndexOfChild(stencils[0]), stage.layer->IndexOfChild(stencils[1]));
     EXPECT_LT(stage.layer->IndexOfChild(stencils[1]), stage.layer->IndexOfChild(stencils[2]));
-    EXPECT_EQ(stage.backbone.With(kMsgNotify1066).size(), 1u);
+    EXPECT_EQ(stage.backbone.With(kMsgRecordStencilImages).size(), 1u);
     EXPECT_EQ(stage.backbone.With(kMsgSetModified).size(), 1u);
     // One stencil: only it comes forward.
-    EXPECT_EQ(Send(kMsgPane107B, stencils[2]), 0);
+    EXPECT_EQ(Send(kMsgRestackStencils, stencils[2]), 0);
     EXPECT_EQ(stage.layer->IndexOfChild(stencils[2]), 0);
 }
 
@@ -307,10 +307,10 @@ TEST_F(FrisketManagerMessages, OperationBracketRestoresExactlyTheShown) {
 
 TEST_F(FrisketManagerMessages, StyleChangeMovesTheStencilBetweenMasks) {
     CStencilFlagRecord query{stencils[0], -1};
-    EXPECT_EQ(Send(kMsgNotify107A, &query, 0), 0);
+    EXPECT_EQ(Send(kMsgStencilStyle, &query, 0), 0);
     EXPECT_EQ(query.value, 0);
     CStencilFlagRecord all{nullptr, 2};
-    EXPECT_EQ(Send(kMsgNotify107A, &all), 0);
+    EXPECT_EQ(Send(kMsgStencilStyle, &all), 0);
     for (CFrisketWidget* s : stencils) {
         EXPECT_EQ(s->style, 2u);
         EXPECT_EQ(s->GetColour(), 0xFF4CADFFu);
@@ -342,21 +342,21 @@ TEST_F(FrisketManagerMessages, HidingTouchesOnlyTheMasksOfTheStyle) {
 
 TEST_F(FrisketManagerMessages, ListQueries) {
     int32_t count = 0;
-    EXPECT_EQ(Send(kMsgNotify1083, &count, 0), 0);
+    EXPECT_EQ(Send(kMsgStencilCount, &count, 0), 0);
     EXPECT_EQ(count, 3);
     CStencilQuery byIndex{1, nullptr};
-    EXPECT_EQ(Send(kMsgNotify1084, &byIndex, 0), 0);
+    EXPECT_EQ(Send(kMsgStencilAt, &byIndex, 0), 0);
     EXPECT_EQ(byIndex.stencil, &stencils[1]->handle);
     CStencilQuery outside{3, &stencils[0]->handle};
-    EXPECT_EQ(Send(kMsgNotify1084, &outside, 0), 0);
+    EXPECT_EQ(Send(kMsgStencilAt, &outside, 0), 0);
     EXPECT_EQ(outside.stencil, nullptr);
     CStencilQuery byId{static_cast<int32_t>(stencils[2]->id), nullptr};
-    EXPECT_EQ(Send(kMsgNotify1085, &byId, 0), 0);
+    EXPECT_EQ(Send(kMsgStencilById, &byId, 0), 0);
     EXPECT_EQ(byId.stencil, &stencils[2]->handle);
     EXPECT_EQ(byId.stencil->GetId(), static_cast<int32_t>(stencils[2]->id));
     // A set changes nothing.
     CStencilQuery setQuery{0, nullptr};
-    EXPECT_EQ(Send(kMsgNotify1084, &setQuery, 1), 0);
+    EXPECT_EQ(Send(kMsgStencilAt, &setQuery, 1), 0);
     EXPECT_EQ(setQuery.stencil, nullptr);
     EXPECT_EQ(stage.manager.HandleMessage(kMsgPopupItemChosen, &stage.manager, 5, 1), 2);
     EXPECT_EQ(stage.manager.HandleMessage(kMsgPopupItemChosen, nullptr, 5, 1), 0);
@@ -403,12 +403,12 @@ TEST(FrisketManagerMasks, IncrementalMasksEqualAFullRebuild) {
                     break;
                 case 2: {
                     CStencilTurnRecord turn{s, value(-2, 2)};
-                    (void)stage.manager.HandleMessage(kMsgPane108B, nullptr, msg_detail::Pack(&turn), 1);
+                    (void)stage.manager.HandleMessage(kMsgStencilRotation, nullptr, msg_detail::Pack(&turn), 1);
                     break;
                 }
                 case 3: {
                     CStencilFlagRecord style{pick(2) ? s : nullptr, pick(3)};
-                    (void)stage.manager.HandleMessage(kMsgNotify107A, nullptr, msg_detail::Pack(&style), 1);
+                    (void)stage.manager.HandleMessage(kMsgStencilStyle, nullptr, msg_detail::Pack(&style), 1);
                     break;
                 }
                 case 4:
@@ -416,7 +416,7 @@ TEST(FrisketManagerMasks, IncrementalMasksEqualAFullRebuild) {
                     break;
                 case 5: {
                     CStencilFlagRecord flip{s, static_cast<int32_t>(s->flippedH ^ 1u)};
-                    (void)stage.manager.HandleMessage(pick(2) ? kMsgPane107F : kMsgPane1081, nullptr,
+                    (void)stage.manager.HandleMessage(pick(2) ? kMsgStencilFlipHorizontal : kMsgStencilInvert, nullptr,
                                                       msg_detail::Pack(&flip), 1);
                     break;
                 }
@@ -471,7 +471,7 @@ TEST(FrisketManagerMasks, InvertedStencilCoversOnlyInsideItsImage) {
                                       0.0f, zCFPoint(0, 0));
     ASSERT_NE(s, nullptr);
     CStencilFlagRecord invert{s, 1};
-    ASSERT_EQ(stage.manager.HandleMessage(kMsgPane1081, nullptr, msg_detail::Pack(&invert), 1), 0);
+    ASSERT_EQ(stage.manager.HandleMessage(kMsgStencilInvert, nullptr, msg_detail::Pack(&invert), 1), 0);
     CImNav8 mask(stage.canvas.stencilMask, nullptr);
     EXPECT_EQ(mask.Row(120)[160], 255);  // inside
     EXPECT_EQ(mask.Row(120)[139], 0);    // the image's border column fades out

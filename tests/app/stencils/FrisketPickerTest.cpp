@@ -107,7 +107,7 @@ protected:
         manager->SetGuideMask(&harness.backdrop->guideMask);
         (void)manager->AttachView(harness.backdrop);
         CCanvas* canvas = harness.app.GetBackbone()->GetCanvas();
-        (void)manager->HandleMessage(kMsgStencil1007, nullptr, msg_detail::Pack(canvas), 1);
+        (void)manager->HandleMessage(kMsgCurrentCanvas, nullptr, msg_detail::Pack(canvas), 1);
         return manager;
     }
     std::vector<std::string> CollectionNames() {
@@ -327,7 +327,7 @@ TEST_F(PickerFixture, NewCollectionNamesAreOneFolderName) {
         const int32_t before = picker->collections.size;
         const size_t alerts = harness.alerts.shown.size();
         const zCString name(c.name.c_str());
-        (void)picker->HandleCommand(kMsgControl1042.id, nullptr, msg_detail::Pack(&name));
+        (void)picker->HandleCommand(kMsgTextPromptDone.id, nullptr, msg_detail::Pack(&name));
         const std::string utf8 = name.ToUTF8();
         EXPECT_EQ(picker->collections.size, before + (c.made ? 1 : 0)) << utf8;
         EXPECT_EQ(harness.alerts.shown.size(), alerts + (c.made ? 0 : 1)) << utf8;
@@ -551,7 +551,7 @@ TEST_F(PickerFixture, PaintingEntriesFollowTheStencilsVisibility) {
     EXPECT_EQ(PickerUtf8(label->GetText()), "Show");
     (void)stencil->SetVisible(1, 0);
     EXPECT_EQ(PickerUtf8(label->GetText()), "Show");
-    (void)picker->HandleCommand(kMsgPane1087.id, nullptr, msg_detail::Pack(stencil));
+    (void)picker->HandleCommand(kMsgStencilShownOrHidden.id, nullptr, msg_detail::Pack(stencil));
     EXPECT_EQ(PickerUtf8(label->GetText()), "Hide");
 
     // The entry's menu is the stencil's menu: a ruler's image items are disabled.

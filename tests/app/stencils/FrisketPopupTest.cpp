@@ -26,7 +26,7 @@ protected:
         stencils.SetGuideMask(&guide);
         ASSERT_EQ(stencils.AttachView(harness.backdrop), kSuccess);
         CCanvas* canvas = harness.app.GetBackbone()->GetCanvas();
-        (void)stencils.HandleMessage(kMsgStencil1007, nullptr, msg_detail::Pack(canvas), 1);
+        (void)stencils.HandleMessage(kMsgCurrentCanvas, nullptr, msg_detail::Pack(canvas), 1);
         ruler = stencils.AddStencil(nullptr, kStencilRuler, 1, zCPoint(500, 400));
         ASSERT_NE(ruler, nullptr);
     }
@@ -109,7 +109,7 @@ TEST_F(FrisketPopupTest, TheRotationPromptOpensForTheStencilAndItsReplyTurnsIt) 
     ASSERT_EQ(ruler->ShowRotationPrompt(), kSuccess);
     EXPECT_TRUE(prompt->IsShown());
     const zCString text(u"180");
-    (void)ruler->HandleMessage(kMsgControl1042.id, nullptr, msg_detail::Pack(&text), 1);
+    (void)ruler->HandleMessage(kMsgTextPromptDone.id, nullptr, msg_detail::Pack(&text), 1);
     EXPECT_NEAR(ruler->rotation, 0.5f, 1e-6f);
 }
 

@@ -233,7 +233,7 @@ TEST(FrisketRecordLoad, ShapeRoundTripsThroughTheManager) {
         ASSERT_EQ(stream.Seek(12), kSuccess);
         const int32_t before = stage.manager.stencils.size;
         CStencilLoadRequest request{&stream, stream.GetLength64() - 12};
-        ASSERT_EQ(stage.manager.HandleMessage(kMsgNotify1088.id, nullptr, msg_detail::Pack(&request), 1), kSuccess);
+        ASSERT_EQ(stage.manager.HandleMessage(kMsgLoadStencil.id, nullptr, msg_detail::Pack(&request), 1), kSuccess);
         ASSERT_EQ(stage.manager.stencils.size, before + 1);
         CFrisketWidget* loaded = stage.manager.stencils.data[before];
         EXPECT_NE(loaded, original);
@@ -258,10 +258,10 @@ TEST(FrisketRecordLoad, DamagedRecordInstallsNothing) {
     LoadMemoryStream(stream, damaged.bytes);
     ASSERT_EQ(stream.Seek(12), kSuccess);
     CStencilLoadRequest request{&stream, 16};
-    EXPECT_EQ(stage.manager.HandleMessage(kMsgNotify1088.id, nullptr, msg_detail::Pack(&request), 1), kInvalidFile);
+    EXPECT_EQ(stage.manager.HandleMessage(kMsgLoadStencil.id, nullptr, msg_detail::Pack(&request), 1), kInvalidFile);
     EXPECT_EQ(stage.manager.stencils.size, 0);
     CStencilLoadRequest none{&stream, 0};
-    EXPECT_EQ(stage.manager.HandleMessage(kMsgNotify1088.id, nullptr, msg_detail::Pack(&none), 1), kSuccess);
+    EXPECT_EQ(stage.manager.HandleMessage(kMsgLoadStencil.id, nullptr, msg_detail::Pack(&none), 1), kSuccess);
     EXPECT_EQ(stage.manager.stencils.size, 0);
 }
 
@@ -319,7 +319,7 @@ TEST(FrisketRecordLoad, ShapePicturesTooLargeArePassedOver) {
         zCMemFile stream;
         LoadMemoryStream(stream, r.bytes);
         CStencilLoadRequest request{&stream, static_cast<int64_t>(r.bytes.size())};
-        ASSERT_EQ(stage.manager.HandleMessage(kMsgNotify1088.id, nullptr, msg_detail::Pack(&request), 1), kSuccess)
+        ASSERT_EQ(stage.manager.HandleMessage(kMsgLoadStencil.id, nullptr, msg_detail::Pack(&request), 1), kSuccess)
             << c.name;
         ASSERT_EQ(stage.manager.stencils.size, 1) << c.name;
         EXPECT_EQ(stage.manager.stencils.data[0]->GetShapeImage() != nullptr, c.shaped) << c.name;

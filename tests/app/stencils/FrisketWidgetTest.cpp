@@ -287,7 +287,7 @@ TEST(FrisketWidgetMended, StencilsOutliveTheManagerSafely) {
     StencilStage stage;
     auto manager = std::make_unique<CKV3FrisketManager>();
     (void)manager->AttachView(&stage.backdrop);
-    manager->HandleMessage(kMsgStencil1007, nullptr, msg_detail::Pack(&stage.canvas), 1);
+    manager->HandleMessage(kMsgCurrentCanvas, nullptr, msg_detail::Pack(&stage.canvas), 1);
     auto* s = new CFrisketWidget;
     s->manager = manager.get();
     ASSERT_EQ(s->SetShape(MakeShape(40, 40, FrisketWidgetFlat)), kSuccess);

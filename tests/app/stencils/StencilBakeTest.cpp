@@ -26,7 +26,7 @@ TEST(StencilBake, CoveredCellsKeepTheirPaintAndPartlyCoveredOnesMix) {
     stencilstage::StandInBackdrop window(shell, 400, 300);
     CKV3FrisketManager manager;
     (void)manager.AttachView(&window.backdrop);
-    manager.HandleMessage(kMsgStencil1007, nullptr, msg_detail::Pack(static_cast<CCanvas*>(&h.canvas)), 1);
+    manager.HandleMessage(kMsgCurrentCanvas, nullptr, msg_detail::Pack(static_cast<CCanvas*>(&h.canvas)), 1);
 
     ASSERT_TRUE(h.SelectTool(kToolPencil));
     h.SetToolSize(0.5f);
@@ -47,7 +47,7 @@ TEST(StencilBake, CoveredCellsKeepTheirPaintAndPartlyCoveredOnesMix) {
     h.SetColour(0xFFE03010);
     ASSERT_EQ(h.Stroke(paintharness::Line(4, 80, 156, 40, 60, 1.0f, 0.6f)), kSuccess);
     const std::vector<CPaintCell> painted = h.Cells(0);
-    EXPECT_EQ(manager.HandleMessage(kMsgNotify1089, nullptr, 0, 1), 0);
+    EXPECT_EQ(manager.HandleMessage(kMsgLayerOpStart, nullptr, 0, 1), 0);
     const std::vector<CPaintCell> baked = h.Cells(0);
 
     int32_t covered = 0, mixed = 0, open = 0;

@@ -37,7 +37,7 @@ TEST(StencilGuideStroke, StrokeIntoAStyleOneRulerFollowsItsEdge) {
             zCServiceScope<CStencilService> installed{gStencilService, &manager};
             manager.SetGuideMask(&guide);
             (void)manager.AttachView(&window.backdrop);
-            manager.HandleMessage(kMsgStencil1007, nullptr, msg_detail::Pack(static_cast<CCanvas*>(&h.canvas)), 1);
+            manager.HandleMessage(kMsgCurrentCanvas, nullptr, msg_detail::Pack(static_cast<CCanvas*>(&h.canvas)), 1);
             auto* ruler = new CFrisketWidget;
             ruler->manager = &manager;
             ASSERT_EQ(ruler->SetKind(kStencilRuler), kSuccess);

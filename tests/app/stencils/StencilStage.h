@@ -102,7 +102,7 @@ public:
         (void)guide.SetSize(kWindowW, kWindowH);
         manager.SetGuideMask(&guide);
         (void)manager.AttachView(&backdrop);
-        manager.HandleMessage(kMsgStencil1007, nullptr, msg_detail::Pack(&canvas), 1);
+        manager.HandleMessage(kMsgCurrentCanvas, nullptr, msg_detail::Pack(&canvas), 1);
     }
     ~StencilStage() {
         FreeLabelImages();

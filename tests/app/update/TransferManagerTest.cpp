@@ -139,14 +139,14 @@ TEST_F(Transfers, ASignedNewsAnswerIsDeliveredWithItsDownloadName) {
     EXPECT_EQ(manager.GetState(), CKVUTransferManager::kWaitingForNews);
     ASSERT_TRUE(IdleUntil([&] {
         server.listener.Poll();
-        return Got(kMsgUpdate0015);
+        return Got(kMsgUpdateDownloadNamed);
     }));
     ASSERT_EQ(recorder.answers.size(), 2u);
     EXPECT_EQ(recorder.answers[0], (std::vector<std::string>{"2.5, NO", "u", "one", "two"}));
     EXPECT_EQ(manager.GetState(), CKVUTransferManager::kAnswerDelivered);
     EXPECT_EQ(manager.downloadName.ToUTF8(), "Kelvran-2.6.kvu");
     // The status lines on the way: connecting, then receiving.
-    const auto lines = recorder.With(kMsgUpdate0004);
+    const auto lines = recorder.With(kMsgUpdateStatusLine);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.front().text, "Connecting to the update server\u2026");
     EXPECT_EQ(lines.back().text, "Receiving the answer\u2026");
@@ -421,12 +421,12 @@ TEST_F(Downloads, ASignedPackageIsPutInPlaceAndAnnounced) {
     // The absolute form, over HTTP/1.0.
     EXPECT_EQ(request.rfind("GET http://127.0.0.1:", 0), 0u) << request;
     EXPECT_NE(request.find("/KVU/getupdate_v5.php?key=k&lang=en HTTP/1.0"), std::string::npos) << request;
-    EXPECT_TRUE(Got(kMsgUpdate000F));
-    ASSERT_TRUE(Got(kMsgUpdate0007));
+    EXPECT_TRUE(Got(kMsgUpdateDownloadBinary));
+    ASSERT_TRUE(Got(kMsgUpdatePackageArrived));
     EXPECT_EQ(ReadAll(Target()).size(), 10240u);
     EXPECT_EQ(EntriesIn(downloads.Path()), 1);
     // Progress in whole percents up to 100.
-    const auto progress = recorder.With(kMsgUpdate0005);
+    const auto progress = recorder.With(kMsgUpdateDownloadPercent);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back().param, 100);
 }
@@ -452,14 +452,14 @@ TEST_F(Downloads, TheUpdateInfoRequestCarriesTheKeyAndTheVersionData) {
 
 TEST_F(Downloads, ARefusalShowsTheSignedReasonInGreenForType2) {
     Fetch("refused");
-    EXPECT_TRUE(Got(kMsgUpdate0010));
-    EXPECT_TRUE(Got(kMsgUpdate0013));
-    const auto lines = recorder.With(kMsgUpdate0004);
+    EXPECT_TRUE(Got(kMsgUpdateDownloadShortOrText));
+    EXPECT_TRUE(Got(kMsgUpdateServerFailureType2));
+    const auto lines = recorder.With(kMsgUpdateStatusLine);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().text, "You have the latest version.");
     EXPECT_EQ(uint32_t(lines.back().param), kUpdateGreen);
-    ASSERT_EQ(recorder.With(kMsgUpdate000A).size(), 1u);
-    EXPECT_EQ(recorder.With(kMsgUpdate000A)[0].param, 2);
+    ASSERT_EQ(recorder.With(kMsgUpdateServerFailure).size(), 1u);
+    EXPECT_EQ(recorder.With(kMsgUpdateServerFailure)[0].param, 2);
     EXPECT_EQ(EntriesIn(downloads.Path()), 0);
 }
 
@@ -470,15 +470,15 @@ TEST_F(Downloads, BadAnswersLeaveNoFileAndKeepAnEarlierOne) {
                              "othernonce", "otherrequest", "farexpiry", "older", "noversion"}) {
         recorder.messages.clear();
         Fetch(mode);
-        EXPECT_FALSE(Got(kMsgUpdate0007)) << mode;
-        EXPECT_FALSE(Got(kMsgUpdate000A)) << mode;
+        EXPECT_FALSE(Got(kMsgUpdatePackageArrived)) << mode;
+        EXPECT_FALSE(Got(kMsgUpdateServerFailure)) << mode;
         EXPECT_EQ(ReadAll(Target()), "earlier") << mode;
         EXPECT_EQ(EntriesIn(downloads.Path()), 1) << mode;
         // The broken-reply lines, never the server's own words.
-        for (const auto& line : recorder.With(kMsgUpdate0004)) EXPECT_EQ(line.text.find("latest"), std::string::npos);
+        for (const auto& line : recorder.With(kMsgUpdateStatusLine)) EXPECT_EQ(line.text.find("latest"), std::string::npos);
         if (std::string(mode) != "oversized") {
-            EXPECT_TRUE(Got(kMsgUpdate0010)) << mode;
-            EXPECT_TRUE(Got(kMsgUpdate000B)) << mode;
+            EXPECT_TRUE(Got(kMsgUpdateDownloadShortOrText)) << mode;
+            EXPECT_TRUE(Got(kMsgUpdateBrokenReply)) << mode;
         }
         stub.Wait([] {}, 5000);
         manager.Idle();
@@ -492,12 +492,12 @@ TEST_F(Downloads, AnAnswerRefusedForItsSignatureOrVersionIsReportedAsUntrusted) 
         SCOPED_TRACE(mode);
         recorder.messages.clear();
         Fetch(mode);
-        const auto lines = recorder.With(kMsgUpdate0004);
+        const auto lines = recorder.With(kMsgUpdateStatusLine);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().text,
                   "The update server's answer could not be trusted, so it was not used. Please try again later.");
         EXPECT_EQ(uint32_t(lines.back().param), kUpdateRed);
-        EXPECT_TRUE(Got(kMsgUpdate000B));
+        EXPECT_TRUE(Got(kMsgUpdateBrokenReply));
         stub.Wait([] {}, 5000);
         manager.Idle();
     }
@@ -505,7 +505,7 @@ TEST_F(Downloads, AnAnswerRefusedForItsSignatureOrVersionIsReportedAsUntrusted) 
 
 TEST_F(Downloads, TheSignedPackagesScriptOpensItAndRunsItsInstaller) {
     Fetch("good");
-    ASSERT_TRUE(Got(kMsgUpdate0007));
+    ASSERT_TRUE(Got(kMsgUpdatePackageArrived));
     EXPECT_EQ(manager.RunUpdateScript(0), kSuccess);
     const std::string copy = PrivateFolder() + "Kelvran-2.6.kvu";
     EXPECT_EQ(launcher.opened, std::vector<std::string>{copy});
@@ -521,7 +521,7 @@ TEST_F(Downloads, TheSignedPackagesScriptOpensItAndRunsItsInstaller) {
 // the script still gets the bytes that were checked.
 TEST_F(Downloads, APackageSwappedWhileTheScriptRunsIsNotTheOneUsed) {
     Fetch("good");
-    ASSERT_TRUE(Got(kMsgUpdate0007));
+    ASSERT_TRUE(Got(kMsgUpdatePackageArrived));
     const std::string signedBytes = ReadAll(Target());
     // The script's first line opens the package; the swap comes then, before its
     // installer line runs.
@@ -560,8 +560,8 @@ TEST_F(Downloads, NoScriptRunsForAnAnswerThatFailedItsCheckOrAPackageChangedSinc
 
 TEST_F(Downloads, APathLikeFileNameDropsTheAnswer) {
     Fetch("pathlike");
-    EXPECT_FALSE(Got(kMsgUpdate0007));
-    EXPECT_FALSE(Got(kMsgUpdate0010));
+    EXPECT_FALSE(Got(kMsgUpdatePackageArrived));
+    EXPECT_FALSE(Got(kMsgUpdateDownloadShortOrText));
     EXPECT_EQ(manager.downloadName.Length(), 0);
     EXPECT_EQ(EntriesIn(downloads.Path()), 0);
     manager.Idle();

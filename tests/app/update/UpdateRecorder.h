@@ -22,8 +22,8 @@ public:
 
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
         Message m{id, param, set, std::string()};
-        if (id == kMsgUpdate0004 || id == kMsgUpdate0006) if (const zCString* text = UpdateStatusText(sender)) m.text = text->ToUTF8();
-        if (id == kMsgUpdateResults || id == kMsgUpdate0015) {
+        if (id == kMsgUpdateStatusLine || id == kMsgUpdateFailureClosingLine) if (const zCString* text = UpdateStatusText(sender)) m.text = text->ToUTF8();
+        if (id == kMsgUpdateResults || id == kMsgUpdateDownloadNamed) {
             answers.emplace_back();
             const zCArray<zCString>* answer = kMsgUpdateResults.Arg(param);
             for (int32_t i = 0; i < answer->size; ++i) answers.back().push_back(answer->data[i].ToUTF8());

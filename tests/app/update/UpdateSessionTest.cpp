@@ -25,7 +25,7 @@ struct UpdateSession : ::testing::Test {
     }
     std::vector<int64_t> Percents() const {
         std::vector<int64_t> percents;
-        for (const auto& m : recorder.With(kMsgUpdate0005)) percents.push_back(m.param);
+        for (const auto& m : recorder.With(kMsgUpdateDownloadPercent)) percents.push_back(m.param);
         return percents;
     }
 
@@ -105,7 +105,7 @@ TEST_F(UpdateSession, HeadersPickOutTheUpdateFieldsAndAPlainFileName) {
         EXPECT_EQ(manager.downloadName.ToUTF8(), c.kept ? c.file : "") << c.file;
         EXPECT_EQ(session.type.ToUTF8(), "update");
     }
-    EXPECT_EQ(recorder.With(kMsgUpdate0004).size(), std::size(cases));
+    EXPECT_EQ(recorder.With(kMsgUpdateStatusLine).size(), std::size(cases));
 }
 
 TEST_F(UpdateSession, AnUpdateInCapitalsGoesToAFileBesideTheChosenOne) {

@@ -34,8 +34,8 @@ TEST_F(VersionInfo, TheBuildStringGivesVersionAndBuild) {
     EXPECT_EQ(build.ToUTF8(), "b123");
     EXPECT_EQ(language.ToUTF8(), "ENGLISH");
     EXPECT_EQ(platform.ToUTF8(), "Linux");
-    ASSERT_EQ(recorder.With(kMsgUpdate000C).size(), 1u);
-    EXPECT_EQ(recorder.With(kMsgUpdate000C)[0].set, 0);
+    ASSERT_EQ(recorder.With(kMsgUpdateCollectingVersions).size(), 1u);
+    EXPECT_EQ(recorder.With(kMsgUpdateCollectingVersions)[0].set, 0);
 }
 
 TEST_F(VersionInfo, WithoutABuildStringTheReleaseVersionIsAFullBuild) {
@@ -51,7 +51,7 @@ TEST_F(VersionInfo, MissingItemsGive1AndNoQuery) {
     files.Write("system.zsf", {{"PGX_Application", "Kelvran"}});
     files.Write("version.zsf", {{"PGX_InternalBuildString", "b123"}});
     EXPECT_EQ(Collect(), kGenericFailure);  // no release version either
-    EXPECT_TRUE(recorder.With(kMsgUpdate000C).empty());
+    EXPECT_TRUE(recorder.With(kMsgUpdateCollectingVersions).empty());
 }
 
 // The tables the build ships, read from the resources folder as the program reads them.

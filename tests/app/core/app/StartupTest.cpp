@@ -197,7 +197,7 @@ TEST_F(StartupTest, WithTheAutomaticCheckOffNoUpdatePaneIsMade) {
     CPGXBackbone backbone;
     zCServiceScope<zCCmdTarget> installed{gBackbone, &backbone};
     int32_t off = 0;
-    Send(MsgTo::kBackbone, kMsgBackbone1076, nullptr, &off);
+    Send(MsgTo::kBackbone, kMsgAutoUpdateCheck, nullptr, &off);
     ASSERT_EQ(backdrop.OnTreeLoaded(), kSuccess);
     EXPECT_EQ(backdrop.Pane(CPaneKind::kAutoUpdate), nullptr);
 }
@@ -221,7 +221,7 @@ TEST_F(StartupTest, QuitWritesThePreferencesAndClosesTheWindow) {
 
 TEST_F(StartupTest, QuitWithUnsavedChangesLetsTheSavePromptDecide) {
     ASSERT_EQ(Start(), kSuccess);
-    Send(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
+    Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
     app.Quit();
     // The prompt was shown for the quit (param 0); nothing was written, nothing closed.
     EXPECT_EQ(factory.log.back(), "pane4 show 11 0");
@@ -233,7 +233,7 @@ TEST_F(StartupTest, QuitWithUnsavedChangesLetsTheSavePromptDecide) {
 TEST_F(StartupTest, QuitWithUnsavedChangesAndNoPromptWarnsAndQuits) {
     factory.missing = {CPaneKind::kSavePrompt};
     ASSERT_EQ(Start(), kSuccess);
-    Send(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
+    Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
     const size_t before = alerts.shown.size();
     app.Quit();
     ASSERT_EQ(alerts.shown.size(), before + 1);
@@ -245,7 +245,7 @@ TEST_F(StartupTest, QuitWithUnsavedChangesAndNoPromptWarnsAndQuits) {
 TEST_F(StartupTest, CloseRequestAsksOnlyWithUnsavedChanges) {
     ASSERT_EQ(Start(), kSuccess);
     EXPECT_EQ(app.CloseRequest(), kHandledResult);
-    Send(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
+    Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
     EXPECT_EQ(app.CloseRequest(), kSuccess);
     EXPECT_EQ(factory.log.back(), "pane4 show 11 0");
 }

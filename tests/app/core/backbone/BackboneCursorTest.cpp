@@ -34,7 +34,7 @@ public:
 
 TEST(BackboneCursorTest, OutlineUpdatesAndDrawingReachTheInstalledManager) {
     backbonetest::Installed t;
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0001, nullptr), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgCreateEngine, nullptr), kSuccess);
     ASSERT_EQ(t.NewDocument(96, 64), kSuccess);
     CCanvas& canvas = *t.backbone.GetCanvas();
     ASSERT_NE(canvas.viewPort, nullptr);
@@ -43,7 +43,7 @@ TEST(BackboneCursorTest, OutlineUpdatesAndDrawingReachTheInstalledManager) {
     Send(MsgTo::kBackbone, kMsgToolSize, nullptr, &size);
 
     CKV2CursorManager manager;
-    manager.HandleMessage(kMsgCursorCanvas, nullptr, reinterpret_cast<int64_t>(&canvas), 1);
+    manager.HandleMessage(kMsgCurrentCanvas, nullptr, reinterpret_cast<int64_t>(&canvas), 1);
     backbonecursor::AskingCursorRoot root(manager);
     CStrokeSample sample(40, 30, 0.5f, 1.0f, 0.0f, 0);
     {

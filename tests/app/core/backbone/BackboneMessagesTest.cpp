@@ -35,21 +35,21 @@ TEST_F(BackboneMessages, TheRootHearsOnlySetsTheBackboneDoesNotKeep) {
     const Row rows[] = {
         {"unknown set", 0xFF00ABCD, 1, true},
         {"unknown query", 0xFF00ABCD, 0, false},
-        {"modified set", kMsgDocumentModified, 1, false},
-        {"modified query", kMsgDocumentModified, 0, false},
-        {"modified flag set", kMsgBackbone000E, 1, false},
-        {"modified flag query", kMsgBackbone000E, 0, false},
-        {"project info set", kMsgNotify0005, 1, false},
-        {"project info query", kMsgNotify0005, 0, false},
+        {"modified set", kMsgSetModified, 1, false},
+        {"modified query", kMsgSetModified, 0, false},
+        {"modified flag set", kMsgProjectModified, 1, false},
+        {"modified flag query", kMsgProjectModified, 0, false},
+        {"project info set", kMsgProjectInfo, 1, false},
+        {"project info query", kMsgProjectInfo, 0, false},
         {"tools set", kMsgToolList, 1, false},
-        {"option offer set", kMsgNotify1053, 1, false},
-        {"menu switch set", kMsgBackbone1054, 1, true},
-        {"menu switch query", kMsgBackbone1054, 0, false},
-        {"colour query", kMsgBackbone0014, 0, false},
-        {"auto update set", kMsgBackbone1076, 1, true},
-        {"recent count query", kMsgNotify1094, 0, false},
-        {"recent clear", kMsgBackbone1097, 1, true},
-        {"units set", kMsgStencil105F, 1, true},
+        {"option offer set", kMsgToolHasOptionFlag, 1, false},
+        {"menu switch set", kMsgMenuBarSwitch, 1, true},
+        {"menu switch query", kMsgMenuBarSwitch, 0, false},
+        {"colour query", kMsgColourQuery, 0, false},
+        {"auto update set", kMsgAutoUpdateCheck, 1, true},
+        {"recent count query", kMsgRecentFileCount, 0, false},
+        {"recent clear", kMsgClearRecentFiles, 1, true},
+        {"units set", kMsgProjectUnits, 1, true},
     };
     for (const Row& row : rows) {
         t.root.messages.clear();
@@ -66,29 +66,29 @@ TEST_F(BackboneMessages, NothingGoesOnWhileTheApplicationQuits) {
     app.Quit();
     EXPECT_EQ(SendToBackbone(0xFF00ABCD, nullptr, 0), 0);
     int32_t value = 0;
-    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1054, nullptr, &value), 0);
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgMenuBarSwitch, nullptr, &value), 0);
     EXPECT_EQ(t.backbone.GetMenuSwitch(), 0) << "the backbone's own rows still run";
     EXPECT_TRUE(t.root.messages.empty());
 }
 
 TEST_F(BackboneMessages, TheModifiedFlagIsSetOnlyBySets) {
     EXPECT_EQ(t.backbone.GetProject().modified, 0);
-    Query(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
+    Query(MsgTo::kBackbone, kMsgSetModified, nullptr);
     EXPECT_EQ(t.backbone.GetProject().modified, 0);
     // Asking for the tracing image's placement, as its controls do to draw, is no change.
     int32_t mode = 0;
     Query(MsgTo::kBackbone, kMsgTracingFitMode, nullptr, &mode);
     EXPECT_EQ(t.backbone.GetProject().modified, 0);
-    Send(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
+    Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
     EXPECT_EQ(t.backbone.GetProject().modified, 1);
     int32_t flag = 7;
-    Query(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &flag);
+    Query(MsgTo::kBackbone, kMsgProjectModified, nullptr, &flag);
     EXPECT_EQ(flag, 1);
     flag = 0;
-    Send(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &flag);
+    Send(MsgTo::kBackbone, kMsgProjectModified, nullptr, &flag);
     EXPECT_EQ(t.backbone.GetProject().modified, 0);
     // Changes of the painting mark it.
-    Send(MsgTo::kBackbone, kMsgBackbone0011, nullptr, -1);
+    Send(MsgTo::kBackbone, kMsgStrokeEnded, nullptr, -1);
     EXPECT_EQ(t.backbone.GetProject().modified, 1);
 }
 
@@ -96,7 +96,7 @@ TEST_F(BackboneMessages, ANewDocumentIsClampedInTheSendersRecord) {
     CProjectInfo info(40000, 10, zCString(u"wide"), zCString(u""), 0);
     info.resolution = 5.0f;
     info.units = 2;
-    Send(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
+    Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
     EXPECT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &info), kSuccess);
     EXPECT_EQ(info.width, 32000);
     EXPECT_EQ(info.resolution, 10.0f);
@@ -107,15 +107,15 @@ TEST_F(BackboneMessages, ANewDocumentIsClampedInTheSendersRecord) {
     EXPECT_EQ(project.units, 2);
     EXPECT_EQ(project.modified, 0);
     EXPECT_EQ(t.backbone.GetCanvas()->width, 32000);
-    for (uint32_t id : {uint32_t(kMsgBackbone105E), uint32_t(kMsgStencil105F), uint32_t(kMsgBackdrop108D),
-                        uint32_t(kMsgBackdrop1075), uint32_t(kMsgDocumentSetup)})
+    for (uint32_t id : {uint32_t(kMsgProjectResolution), uint32_t(kMsgProjectUnits), uint32_t(kMsgNewDocument),
+                        uint32_t(kMsgDocumentChanged), uint32_t(kMsgDocumentSetup)})
         EXPECT_TRUE(t.RootGot(id)) << std::hex << id;
 }
 
 TEST_F(BackboneMessages, ASizeTheCanvasCannotHoldLeavesTheOpenPaintingWhole) {
     CProjectInfo before(120, 90, zCString(u"kept"), zCString(u""), 0);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &before), kSuccess);
-    Send(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
+    Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
     t.root.messages.clear();
     CProjectInfo huge(32000, 32000, zCString(u"huge"), zCString(u""), 0);
     EXPECT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &huge), kOutOfMemory);
@@ -135,9 +135,9 @@ TEST_F(BackboneMessages, ResolutionSetsAreClamped) {
     } rows[] = {{5.0f, 10.0f}, {10.0f, 10.0f}, {300.0f, 300.0f}, {9000.0f, 6000.0f}, {-1.0f, 10.0f}};
     for (const auto& row : rows) {
         float value = row.in;
-        Send(MsgTo::kBackbone, kMsgBackbone105E, nullptr, &value);
+        Send(MsgTo::kBackbone, kMsgProjectResolution, nullptr, &value);
         float read = 0;
-        Query(MsgTo::kBackbone, kMsgBackbone105E, nullptr, &read);
+        Query(MsgTo::kBackbone, kMsgProjectResolution, nullptr, &read);
         EXPECT_EQ(read, row.stored) << row.in;
     }
 }
@@ -177,29 +177,29 @@ TEST_F(BackboneMessages, ANewToolTakesTheLastSampleWithoutItsFlag) {
 TEST_F(BackboneMessages, ColourAndToolRowsReadAndWriteTheirValues) {
     Send(MsgTo::kBackbone, kMsgCurrentColour, nullptr, 0xFF112233u);
     uint32_t colour = 0;
-    Query(MsgTo::kBackbone, kMsgBackbone0014, nullptr, &colour);
+    Query(MsgTo::kBackbone, kMsgColourQuery, nullptr, &colour);
     EXPECT_EQ(colour, 0xFF112233u);
 
     float sheen = 0.4f;
-    Send(MsgTo::kBackbone, kMsgPane1055, nullptr, &sheen);
+    Send(MsgTo::kBackbone, kMsgSheen, nullptr, &sheen);
     EXPECT_EQ(t.backbone.GetColourParam(), 0.4f);
 
     float bias = 3.0f;
-    Send(MsgTo::kBackbone, kMsgBackbone0025, nullptr, &bias);
+    Send(MsgTo::kBackbone, kMsgPressureCurveBias, nullptr, &bias);
     bias = 0;
-    Query(MsgTo::kBackbone, kMsgBackbone0025, nullptr, &bias);
+    Query(MsgTo::kBackbone, kMsgPressureCurveBias, nullptr, &bias);
     EXPECT_EQ(bias, 1.0f);
     SetPressureCurveBias(0.5f);
 
     int32_t offers = -1;
-    Query(MsgTo::kBackbone, kMsgNotify1053, nullptr, &offers);
+    Query(MsgTo::kBackbone, kMsgToolHasOptionFlag, nullptr, &offers);
     EXPECT_EQ(offers, 0) << "the pencil";
     Send(MsgTo::kBackbone, kMsgToolChanged, nullptr, 4900);
-    Query(MsgTo::kBackbone, kMsgNotify1053, nullptr, &offers);
+    Query(MsgTo::kBackbone, kMsgToolHasOptionFlag, nullptr, &offers);
     EXPECT_EQ(offers, 1) << "the oil brush";
 
     int32_t flag = 0;
-    Send(MsgTo::kBackbone, kMsgPane0012, nullptr, &flag);
+    Send(MsgTo::kBackbone, kMsgToolOptionFlag, nullptr, &flag);
     EXPECT_EQ(t.backbone.GetCurrentTool()->GetOptionFlag(), 0);
 
     zCArray<CToolBase*> tools;
@@ -211,16 +211,16 @@ TEST_F(BackboneMessages, ColourAndToolRowsReadAndWriteTheirValues) {
 TEST_F(BackboneMessages, APaperRecordGoesToTheNamedLayerWithItsUndoStep) {
     CCanvasInfo record;
     CLayerPaperRequest missing{&record, 5};
-    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgLayerCommand1006, nullptr, &missing), 0);
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgLayerPaper, nullptr, &missing), 0);
     EXPECT_EQ(t.backbone.GetUndoManager().CanUndo(), 0);
-    EXPECT_FALSE(t.RootGot(kMsgLayerCommand1006));
+    EXPECT_FALSE(t.RootGot(kMsgLayerPaper));
 
     CLayerPaperRequest current{&record, -1};
-    EXPECT_EQ(Query(MsgTo::kBackbone, kMsgLayerCommand1006, nullptr, &current), 0);
+    EXPECT_EQ(Query(MsgTo::kBackbone, kMsgLayerPaper, nullptr, &current), 0);
     EXPECT_EQ(t.backbone.GetUndoManager().CanUndo(), 0) << "a query records nothing";
-    Send(MsgTo::kBackbone, kMsgLayerCommand1006, nullptr, &current);
+    Send(MsgTo::kBackbone, kMsgLayerPaper, nullptr, &current);
     EXPECT_EQ(t.backbone.GetUndoManager().CanUndo(), 1);
-    EXPECT_FALSE(t.RootGot(kMsgLayerCommand1006));
+    EXPECT_FALSE(t.RootGot(kMsgLayerPaper));
 }
 
 TEST_F(BackboneMessages, ACanvasResizeTakesTheRequestsSizeResolutionAndUnits) {
@@ -231,7 +231,7 @@ TEST_F(BackboneMessages, ACanvasResizeTakesTheRequestsSizeResolutionAndUnits) {
     request.unit = 1;
     request.scale = 1;
     request.filter = 1;
-    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone105D, nullptr, &request), kSuccess);
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgResizeCanvas, nullptr, &request), kSuccess);
     const CProjectInfo& project = t.backbone.GetProject();
     EXPECT_EQ(project.width, 80);
     EXPECT_EQ(project.height, 40);
@@ -240,7 +240,7 @@ TEST_F(BackboneMessages, ACanvasResizeTakesTheRequestsSizeResolutionAndUnits) {
     EXPECT_EQ(project.modified, 1);
     EXPECT_EQ(t.backbone.GetCanvas()->width, 80);
     EXPECT_EQ(t.backbone.GetUndoManager().CanUndo(), 1);
-    EXPECT_TRUE(t.RootGot(kMsgNotify1086));
+    EXPECT_TRUE(t.RootGot(kMsgRefreshStencil));
 }
 
 TEST_F(BackboneMessages, AResizeNoCanvasMayTakeIsRefusedUnchanged) {
@@ -249,7 +249,7 @@ TEST_F(BackboneMessages, AResizeNoCanvasMayTakeIsRefusedUnchanged) {
         request.width = width;
         request.height = 40;
         request.resolution = 72.0f;
-        EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone105D, nullptr, &request), kBadParameter) << width;
+        EXPECT_EQ(Send(MsgTo::kBackbone, kMsgResizeCanvas, nullptr, &request), kBadParameter) << width;
         EXPECT_EQ(t.backbone.GetProject().width, 64) << width;
         EXPECT_EQ(t.backbone.GetUndoManager().CanUndo(), 0) << width;
     }
@@ -260,7 +260,7 @@ TEST_F(BackboneMessages, AResizeNoCanvasMayTakeIsRefusedUnchanged) {
 TEST_F(BackboneMessages, TheUpdateQueryJoinsTheServerTextAndTheVersionData) {
     RecordingUpdateService update;
     t.app.stringTable.AddString(kUpdateServerStringId, zCString(u"updates.example.org|/check.php?"), zCString());
-    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1069, nullptr), kSuccess);
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgSendUpdateQuery, nullptr), kSuccess);
     EXPECT_EQ(update.query,
               "updates.example.org|/check.php?lang=en&version=2.1&buildtype=Linux&buildstring=b7&platform=x64");
     EXPECT_EQ(t.backbone.IsUpdateRunning(), 1);
@@ -280,7 +280,7 @@ TEST_F(BackboneMessages, TheUpdateServerSettingReplacesTheStringTableText) {
 
     t.backbone.SetUpdateServer(zCString(u"127.0.0.1:8080|/news?"));
     EXPECT_EQ(t.backbone.IsUpdateServerChanged(), 1);
-    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1069, nullptr), kSuccess);
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgSendUpdateQuery, nullptr), kSuccess);
     EXPECT_EQ(update.query, "127.0.0.1:8080|/news?lang=en&version=2.1&buildtype=Linux&buildstring=b7&platform=x64");
 
     // An empty setting returns to the string table's server.
@@ -310,7 +310,7 @@ TEST_F(BackboneMessages, TheUpdateQueryPercentEncodesItsValues) {
     update.version = zCString(u"2.1 beta&x=1");
     update.platform = zCString(u"linux/x64\u00e9");
     t.app.stringTable.AddString(kUpdateServerStringId, zCString(u"updates.example.org|/check.php?"), zCString());
-    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1069, nullptr), kSuccess);
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgSendUpdateQuery, nullptr), kSuccess);
     EXPECT_EQ(update.query, "updates.example.org|/check.php?lang=en&version=2.1%20beta%26x%3D1&buildtype=Linux"
                             "&buildstring=b7&platform=linux%2Fx64%C3%A9");
 }
@@ -324,9 +324,9 @@ TEST_F(BackboneMessages, TheUpdateRowsCallTheTransferManagerAndReturnItsFailure)
         int64_t param;
         const char* call;
     } rows[] = {
-        {kMsgBackbone106D, 0, "Stop"},
-        {kMsgNotify106F, 0, "RequestUpdateInfo"},
-        {kMsgBackbone1070, 1, "RunUpdateScript"},
+        {kMsgStopUpdateQuery, 0, "Stop"},
+        {kMsgRequestUpdateInfo, 0, "RequestUpdateInfo"},
+        {kMsgRunUpdateScript, 1, "RunUpdateScript"},
         {kMsgUpdateCancel, 0, "CancelTransfer"},
     };
     for (const auto& row : rows) {
@@ -344,14 +344,14 @@ TEST_F(BackboneMessages, TheUpdateRowsCallTheTransferManagerAndReturnItsFailure)
 TEST_F(BackboneMessages, AnUpdateQueryThatCannotBeSentEndsAsAFailure) {
     RecordingUpdateService update;
     update.answer = 17;  // no version data, or a request that cannot start
-    EXPECT_EQ(SendToBackbone(kMsgBackbone1069, nullptr, 0), 17);
+    EXPECT_EQ(SendToBackbone(kMsgSendUpdateQuery, nullptr, 0), 17);
     EXPECT_EQ(t.backbone.IsUpdateRunning(), 0);
     EXPECT_TRUE(t.RootGot(kMsgUpdateDone));
 }
 
 TEST_F(BackboneMessages, WithoutATransferManagerTheUpdateRowsDoNothing) {
-    for (uint32_t id : {uint32_t(kMsgBackbone1069), uint32_t(kMsgBackbone106D), uint32_t(kMsgNotify106F),
-                        uint32_t(kMsgBackbone1070), uint32_t(kMsgUpdateCancel)}) {
+    for (uint32_t id : {uint32_t(kMsgSendUpdateQuery), uint32_t(kMsgStopUpdateQuery), uint32_t(kMsgRequestUpdateInfo),
+                        uint32_t(kMsgRunUpdateScript), uint32_t(kMsgUpdateCancel)}) {
         EXPECT_EQ(SendToBackbone(id, nullptr, 0), 0) << std::hex << id;
         EXPECT_EQ(t.backbone.IsUpdateRunning(), 0) << std::hex << id;
     }
@@ -376,7 +376,7 @@ TEST(BackboneResize, AFailedResizeIsRolledBack) {
         int calls = 0;
         {
             FailingAlloc failing(successes, 1);
-            r = Send(MsgTo::kBackbone, kMsgBackbone105D, nullptr, &request);
+            r = Send(MsgTo::kBackbone, kMsgResizeCanvas, nullptr, &request);
             calls = FailingAlloc::Calls();
         }
         if (calls <= successes) break;  // the failure came after the resize
@@ -388,7 +388,7 @@ TEST(BackboneResize, AFailedResizeIsRolledBack) {
         EXPECT_EQ(t.backbone.GetCanvas()->width, 64) << successes;
         EXPECT_EQ(layer->GetWidth(), 64) << successes;
         EXPECT_EQ(t.alert.shown.size(), 1u) << successes;
-        EXPECT_TRUE(t.RootGot(kMsgViewChangeBracket)) << successes;
+        EXPECT_TRUE(t.RootGot(kMsgOperationBracket)) << successes;
         EXPECT_EQ(t.backbone.GetUndoManager().CanUndo(), 0) << successes;
     }
     EXPECT_GT(rolledBack, 0);
@@ -429,6 +429,6 @@ TEST(BackboneForwarding, AnIdTheBackboneDoesNotKeepReachesTheCanvasBothWaysAndTh
     EXPECT_EQ(count(canvas->heard, unknown), 2);
     EXPECT_EQ(count(root.Ids(), unknown), 1);
     // The rows that end the dispatch reach neither.
-    SendToBackbone(kMsgDocumentModified, nullptr, 0);
-    EXPECT_EQ(count(canvas->heard, kMsgDocumentModified), 0);
+    SendToBackbone(kMsgSetModified, nullptr, 0);
+    EXPECT_EQ(count(canvas->heard, kMsgSetModified), 0);
 }

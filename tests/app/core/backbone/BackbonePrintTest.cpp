@@ -38,7 +38,7 @@ TEST_F(BackbonePrint, ZeroPrintsThePaintingCentredAtTheProjectResolution) {
         t.print.drawn.clear();
         t.root.messages.clear();
         t.print.printAnswers = {0};
-        EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0009, nullptr, 0), kSuccess) << c.name;
+        EXPECT_EQ(Send(MsgTo::kBackbone, kMsgPrint, nullptr, 0), kSuccess) << c.name;
         EXPECT_EQ(t.backbone.GetPrintManager().GetResolution(), c.printedAt) << c.name;
         EXPECT_EQ(t.print.calls, (Calls{"PrintDialog test", "BeginDocument", "BeginPage", "PageSize", "DrawImage",
                                         "EndPage", "EndDocument"}))
@@ -51,7 +51,7 @@ TEST_F(BackbonePrint, ZeroPrintsThePaintingCentredAtTheProjectResolution) {
         EXPECT_NEAR(drawn.where.y, c.where.y, 1e-9) << c.name;
         EXPECT_NEAR(drawn.where.width, c.where.width, 1e-9) << c.name;
         EXPECT_NEAR(drawn.where.height, c.where.height, 1e-9) << c.name;
-        EXPECT_TRUE(t.RootGot(kMsgBackbone0009)) << c.name << ": forwarded";
+        EXPECT_TRUE(t.RootGot(kMsgPrint)) << c.name << ": forwarded";
     }
 }
 
@@ -59,10 +59,10 @@ TEST_F(BackbonePrint, ACancelledPrintDialogPrintsNothingAndForwards) {
     ASSERT_EQ(t.NewDocument(750, 750, 75.0f), kSuccess);
     t.root.messages.clear();
     t.print.printAnswers = {2};
-    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0009, nullptr, 0), kSuccess);
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgPrint, nullptr, 0), kSuccess);
     EXPECT_EQ(t.print.calls, (Calls{"PrintDialog test"}));
     EXPECT_TRUE(t.print.drawn.empty());
-    EXPECT_TRUE(t.RootGot(kMsgBackbone0009));
+    EXPECT_TRUE(t.RootGot(kMsgPrint));
 }
 
 TEST_F(BackbonePrint, NonZeroRunsThePageSetupAndReturnsItsCodeUnforwarded) {
@@ -79,7 +79,7 @@ TEST_F(BackbonePrint, NonZeroRunsThePageSetupAndReturnsItsCodeUnforwarded) {
         t.print.calls.clear();
         t.root.messages.clear();
         t.print.pageSetupAnswers = {c.answer};
-        EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0009, nullptr, 1), c.result) << c.name;
+        EXPECT_EQ(Send(MsgTo::kBackbone, kMsgPrint, nullptr, 1), c.result) << c.name;
         EXPECT_EQ(t.print.calls, (Calls{"PageSetupDialog"})) << c.name;
         EXPECT_TRUE(t.root.messages.empty()) << c.name;
     }
@@ -88,10 +88,10 @@ TEST_F(BackbonePrint, NonZeroRunsThePageSetupAndReturnsItsCodeUnforwarded) {
 TEST(BackbonePrintWithoutCanvas, PrintingWithoutACanvasOnlyForwards) {
     Installed t;
     t.print.printAnswers = {0};
-    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0009, nullptr, 0), kSuccess);
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgPrint, nullptr, 0), kSuccess);
     EXPECT_TRUE(t.print.calls.empty());
-    EXPECT_TRUE(t.RootGot(kMsgBackbone0009));
-    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0009, nullptr, 1), kCreateObjectError) << "no session yet";
+    EXPECT_TRUE(t.RootGot(kMsgPrint));
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgPrint, nullptr, 1), kCreateObjectError) << "no session yet";
 }
 
 }  // namespace backboneprinttest

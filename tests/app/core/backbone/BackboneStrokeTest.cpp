@@ -35,7 +35,7 @@ uint64_t HarnessStroke(const StrokeSetup& s, const std::vector<CStrokeSample>& s
 uint64_t BackboneStroke(const StrokeSetup& s, const std::vector<CStrokeSample>& samples) {
     host::FakeClock clock{1000000};
     Installed t;
-    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0001, nullptr), kSuccess);
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgCreateEngine, nullptr), kSuccess);
     EXPECT_EQ(t.NewDocument(96, 64), kSuccess);
     CCanvas& canvas = *t.backbone.GetCanvas();
     // The harness's paper: its grain, no paper showing.

@@ -33,13 +33,13 @@ struct BackboneSwatches : ::testing::Test {
         record.index = index;
         record.colour = colour;
         record.name.Assign(name);
-        return Send(MsgTo::kBackbone, kMsgBackbone1058, nullptr, &record);
+        return Send(MsgTo::kBackbone, kMsgSwatch, nullptr, &record);
     }
     int32_t Get(int32_t index) {
         record.index = index;
         record.colour = 0x12345678;
         record.name.Assign(u"unread");
-        return Query(MsgTo::kBackbone, kMsgBackbone1058, nullptr, &record);
+        return Query(MsgTo::kBackbone, kMsgSwatch, nullptr, &record);
     }
     std::vector<Swatch> Contents() {
         std::vector<Swatch> out;
@@ -71,7 +71,7 @@ TEST_F(BackboneSwatches, AppendWritesBackTheIndex) {
     EXPECT_EQ(record.index, 1);
     EXPECT_EQ(Contents(), (std::vector<Swatch>{{0xFF102030, u"one"}, {0x80405060, u"two"}}));
     EXPECT_EQ(t.backbone.GetProject().modified, 1);
-    EXPECT_TRUE(t.RootGot(kMsgBackbone1058)) << "a set reaches the panes";
+    EXPECT_TRUE(t.RootGot(kMsgSwatch)) << "a set reaches the panes";
 }
 
 TEST_F(BackboneSwatches, SetPastTheEndGrowsWithEmptySwatches) {
@@ -113,7 +113,7 @@ TEST_F(BackboneSwatches, QueryFillsTheRecord) {
         EXPECT_EQ(UnitsOf(record.name), row.name);
     }
     EXPECT_EQ(t.backbone.GetProject().modified, 0);
-    EXPECT_FALSE(t.RootGot(kMsgBackbone1058)) << "a query never reaches the panes";
+    EXPECT_FALSE(t.RootGot(kMsgSwatch)) << "a query never reaches the panes";
 }
 
 TEST_F(BackboneSwatches, NegativeSetIndexIsRefused) {
@@ -124,13 +124,13 @@ TEST_F(BackboneSwatches, NegativeSetIndexIsRefused) {
 }
 
 TEST_F(BackboneSwatches, CountsAllAndNotEmpty) {
-    EXPECT_EQ(CountQuery(kMsgBackbone1059), 0);
-    EXPECT_EQ(CountQuery(kMsgNotify105A), 0);
+    EXPECT_EQ(CountQuery(kMsgSwatchCount), 0);
+    EXPECT_EQ(CountQuery(kMsgHasSwatches), 0);
     FillThree();
     EXPECT_EQ(Set(4, 0xFFFFFFFF, u"opaque white"), 0);
-    EXPECT_EQ(CountQuery(kMsgBackbone1059), 5);
+    EXPECT_EQ(CountQuery(kMsgSwatchCount), 5);
     // 0x00FFFFFF is an empty swatch; opaque white is a colour.
-    EXPECT_EQ(CountQuery(kMsgNotify105A), 3);
+    EXPECT_EQ(CountQuery(kMsgHasSwatches), 3);
 }
 
 TEST_F(BackboneSwatches, Remove) {
@@ -152,12 +152,12 @@ TEST_F(BackboneSwatches, Remove) {
         SCOPED_TRACE(row.name);
         t.backbone.GetSwatches().Clear();
         FillThree();
-        EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone105B, nullptr, row.param), row.answer);
+        EXPECT_EQ(Send(MsgTo::kBackbone, kMsgDeleteSwatch, nullptr, row.param), row.answer);
         std::vector<uint32_t> colours;
         for (const Swatch& s : Contents()) colours.push_back(s.colour);
         EXPECT_EQ(colours, row.colours);
         EXPECT_EQ(t.backbone.GetProject().modified, row.answer == 0 ? 1 : 0);
-        EXPECT_EQ(t.RootGot(kMsgBackbone105B), row.answer == 0);
+        EXPECT_EQ(t.RootGot(kMsgDeleteSwatch), row.answer == 0);
     }
 }
 
@@ -173,30 +173,30 @@ TEST_F(BackboneSwatches, FailedCreationIs24) {
 TEST_F(BackboneSwatches, FileSaveAndLoad) {
     FillThree();
     zCMemFile stream;
-    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1056, nullptr, &stream), 0);
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgWriteSwatches, nullptr, &stream), 0);
     EXPECT_GT(stream.GetSize(), 0);
-    EXPECT_FALSE(t.RootGot(kMsgBackbone1056));
+    EXPECT_FALSE(t.RootGot(kMsgWriteSwatches));
 
     const std::vector<Swatch> saved = Contents();
     t.backbone.GetSwatches().Clear();
-    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1057, nullptr, &stream), 0);
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgReadSwatches, nullptr, &stream), 0);
     EXPECT_EQ(Contents(), saved);
-    EXPECT_EQ(t.RootIds(), std::vector<uint32_t>{kMsgPane105C});
+    EXPECT_EQ(t.RootIds(), std::vector<uint32_t>{kMsgSwatchesReplaced});
 }
 
 TEST_F(BackboneSwatches, LoadAnswersWithThePanesAnswer) {
     FillThree();
     zCMemFile stream;
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1056, nullptr, &stream), 0);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgWriteSwatches, nullptr, &stream), 0);
     t.root.onMessage = [](uint32_t, int64_t) { return 9; };
-    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1057, nullptr, &stream), 9);
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgReadSwatches, nullptr, &stream), 9);
 }
 
 TEST_F(BackboneSwatches, BadFileIsRefusedAndThePanesHearNothing) {
     FillThree();
     zCMemFile stream;
     ChunkBytes().Units(u"Nuancier\n\r").Fill(0, 2).Chunk(kTag308F, ChunkBytes().U32(1).U32(5)).LoadInto(stream);
-    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1057, nullptr, &stream), kInvalidFile);
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgReadSwatches, nullptr, &stream), kInvalidFile);
     EXPECT_EQ(t.backbone.GetSwatches().Count(), 3);
     EXPECT_TRUE(t.root.messages.empty());
 }

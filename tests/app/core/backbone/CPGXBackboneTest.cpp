@@ -74,7 +74,7 @@ TEST(CPGXBackbone, CreateToolMakesOnlyTheToolIds) {
 
 TEST(CPGXBackbone, CreateCanvasMakesTheCanvasTheToolsAndTheRenderer) {
     Installed t;
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0001, nullptr), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgCreateEngine, nullptr), kSuccess);
     CCanvas* canvas = t.backbone.GetCanvas();
     ASSERT_NE(canvas, nullptr);
     EXPECT_NE(dynamic_cast<CToolCanvas*>(canvas), nullptr) << "the canvas takes the pointer's presses";
@@ -85,7 +85,7 @@ TEST(CPGXBackbone, CreateCanvasMakesTheCanvasTheToolsAndTheRenderer) {
     // The stencils and the cursor hear of no canvas, then of the new one.
     std::vector<int64_t> told;
     for (const RecordingTarget::Message& m : t.root.messages)
-        if (m.id == kMsgStencil1007) told.push_back(m.param);
+        if (m.id == kMsgCurrentCanvas) told.push_back(m.param);
     EXPECT_EQ(told, (std::vector<int64_t>{0, backbonetest::Address(canvas)}));
     EXPECT_TRUE(t.alert.shown.empty());
 }
@@ -120,14 +120,14 @@ TEST(CPGXBackbone, ACanvasThatCannotBeMadeIsReported) {
 TEST(CPGXBackbone, CreateCanvasStartsThePrintSessionFirstAndReturnsItsFailure) {
     Installed t;
     t.print.openResult = 1;
-    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0001, nullptr), kCreateObjectError);
+    EXPECT_EQ(Send(MsgTo::kBackbone, kMsgCreateEngine, nullptr), kCreateObjectError);
     EXPECT_EQ(t.backbone.GetCanvas(), nullptr) << "nothing else is made";
     EXPECT_TRUE(t.backbone.GetTools().empty());
-    EXPECT_FALSE(t.RootGot(kMsgStencil1007));
+    EXPECT_FALSE(t.RootGot(kMsgCurrentCanvas));
     EXPECT_EQ(t.backbone.GetPrintManager().IsValid(), 0);
 
     t.print.openResult = 0;
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0001, nullptr), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgCreateEngine, nullptr), kSuccess);
     EXPECT_NE(t.backbone.GetCanvas(), nullptr);
     EXPECT_EQ(t.backbone.GetPrintManager().IsValid(), 1);
     EXPECT_EQ(t.print.openSessions, 1);

@@ -12,26 +12,26 @@ namespace {
 
 void AddRecent(const char16_t* path) {
     const zCString text(path);
-    Send(MsgTo::kBackbone, kMsgNotify1092, nullptr, &text);
+    Send(MsgTo::kBackbone, kMsgAddRecentFile, nullptr, &text);
 }
 
 void RemoveRecent(const char16_t* path) {
     const zCString text(path);
-    Send(MsgTo::kBackbone, kMsgBackbone1093, nullptr, &text);
+    Send(MsgTo::kBackbone, kMsgRemoveRecentFile, nullptr, &text);
 }
 
-void SetRecentMaximum(int32_t value) { Send(MsgTo::kBackbone, kMsgNotify1096, nullptr, &value); }
+void SetRecentMaximum(int32_t value) { Send(MsgTo::kBackbone, kMsgRecentFilesMaximum, nullptr, &value); }
 
 std::string RecentEntry(int32_t index) {
     CRecentFileQuery query{index, zCString(u"stale")};
-    Query(MsgTo::kBackbone, kMsgBackbone1095, nullptr, &query);
+    Query(MsgTo::kBackbone, kMsgRecentFileAt, nullptr, &query);
     return query.path.ToUTF8();
 }
 
 // The list as the menus read it.
 std::vector<std::string> RecentList() {
     int32_t count = -1;
-    Query(MsgTo::kBackbone, kMsgNotify1094, nullptr, &count);
+    Query(MsgTo::kBackbone, kMsgRecentFileCount, nullptr, &count);
     std::vector<std::string> out;
     for (int32_t i = 0; i < count; ++i) out.push_back(RecentEntry(i));
     return out;
@@ -94,7 +94,7 @@ TEST(RecentFiles, EachCaseLeavesItsList) {
         {"clear empties the list",
          [] {
              AddRecent(u"/a");
-             Send(MsgTo::kBackbone, kMsgBackbone1097, nullptr);
+             Send(MsgTo::kBackbone, kMsgClearRecentFiles, nullptr);
          },
          {}},
     };
@@ -110,7 +110,7 @@ TEST(RecentFiles, TheMaximumIsKeptWithin0To100) {
     for (const auto& [set, stored] : std::vector<std::pair<int32_t, int32_t>>{{500, 100}, {-3, 0}, {7, 7}}) {
         SetRecentMaximum(set);
         int32_t read = -1;
-        Query(MsgTo::kBackbone, kMsgNotify1096, nullptr, &read);
+        Query(MsgTo::kBackbone, kMsgRecentFilesMaximum, nullptr, &read);
         EXPECT_EQ(read, stored) << set;
     }
 }
@@ -126,8 +126,8 @@ TEST(RecentFiles, AnEntryOutsideTheListReadsEmpty) {
 TEST(RecentFiles, TheRowsNeedAParameter) {
     Installed t;
     AddRecent(u"/a");
-    for (uint32_t id : {uint32_t(kMsgNotify1092), uint32_t(kMsgBackbone1093), uint32_t(kMsgNotify1094),
-                        uint32_t(kMsgBackbone1095), uint32_t(kMsgNotify1096)}) {
+    for (uint32_t id : {uint32_t(kMsgAddRecentFile), uint32_t(kMsgRemoveRecentFile), uint32_t(kMsgRecentFileCount),
+                        uint32_t(kMsgRecentFileAt), uint32_t(kMsgRecentFilesMaximum)}) {
         EXPECT_EQ(SendToBackbone(id, nullptr, 0), 0);
         EXPECT_EQ(QueryBackbone(id, nullptr, 0), 0);
     }

@@ -92,7 +92,7 @@ TEST_F(CommandsTest, ASwatchOutsideTheListIsWhiteAndUnnamed) {
     added.index = -1;
     added.colour = 0xFF123456;
     added.name = zCString(u"Ochre");
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1058, nullptr, &added), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSwatch, nullptr, &added), kSuccess);
     const int32_t count = app.GetBackbone()->GetSwatches().Count();
     struct Row {
         int32_t index;

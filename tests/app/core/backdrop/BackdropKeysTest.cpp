@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <set>
 
 #include "app/core/CoreMessages.h"
+#include "app/core/backdrop/Shortcut.h"
 #include "app/paint/PaintMessages.h"
 #include "app/tools/ToolMessages.h"
 #include "app/tools/base/CToolBase.h"
@@ -53,17 +56,21 @@ const KeyRow kKeyRows[] = {
     {"m with Command is taken and does nothing", 'm', kCtrl, kEnglish, 0, 0, true},
     {"r", 'r', 0, kEnglish, kMsgToolChanged, 4911, true},
     {"z", 'z', 0, kEnglish, kMsgToolChanged, 4912, true},
-    {"Ctrl+Z undoes", 26, kCtrl, kEnglish, kMsgNotify0007, kAnyParam, true},
-    {"Command-z undoes", 'z', kCtrl, kEnglish, kMsgNotify0007, kAnyParam, true},
-    {"Shift+Ctrl+Z redoes", 26, kCtrl | kShift, kEnglish, kMsgBackbone0008, kAnyParam, true},
-    {"Ctrl+Y redoes", 25, kCtrl, kEnglish, kMsgBackbone0008, kAnyParam, true},
+    {"Ctrl+Z undoes", 26, kCtrl, kEnglish, kMsgUndo, kAnyParam, true},
+    {"Command-z undoes", 'z', kCtrl, kEnglish, kMsgUndo, kAnyParam, true},
+    {"Shift+Ctrl+Z redoes", 26, kCtrl | kShift, kEnglish, kMsgRedo, kAnyParam, true},
+    {"Ctrl+Y redoes", 25, kCtrl, kEnglish, kMsgRedo, kAnyParam, true},
+    {"Command-y redoes", 'y', kCtrl, kEnglish, kMsgRedo, kAnyParam, true},
+    {"Shift+Command-z redoes", 'Z', kCtrl | kShift, kEnglish, kMsgRedo, kAnyParam, true},
     {"/ turns the view", '/', 0, kEnglish, kMsgHalfTurn, kAnyParam, true},
     {"? turns the view", '?', 0, kEnglish, kMsgHalfTurn, kAnyParam, true},
     {"d fits the page", 'd', 0, kEnglish, kMsgFitPage, kAnyParam, true},
     {"D fits the page", 'D', 0, kEnglish, kMsgFitPage, kAnyParam, true},
     {"t toggles the tracing image", 't', 0, kEnglish, kMsgShowTracingImage, 2, true},
     {"Ctrl+V pastes a layer", 22, kCtrl, kEnglish, kMsgPasteLayer, kAnyParam, true},
-    {"Ctrl+P prints", 16, kCtrl, kEnglish, kMsgBackbone0009, 0, true},
+    {"Command-v pastes a layer", 'v', kCtrl, kEnglish, kMsgPasteLayer, kAnyParam, true},
+    {"Command-p prints", 'p', kCtrl, kEnglish, kMsgPrint, 0, true},
+    {"Ctrl+P prints", 16, kCtrl, kEnglish, kMsgPrint, 0, true},
     {"Control-P needs Command", 16, 0, kEnglish, 0, 0, true},
     {"Page Up zooms in", -250, 0, kEnglish, kMsgZoomIn, kAnyParam, true},
     {"Page Down zooms out", -249, 0, kEnglish, kMsgZoomOut, kAnyParam, true},
@@ -73,6 +80,7 @@ const KeyRow kKeyRows[] = {
     {"F11 is taken", -238, 0, kEnglish, 0, 0, true},
     {"F4 without Option is taken", -245, 0, kEnglish, 0, 0, true},
     {"Left with Command is taken", -256, kCtrl, kEnglish, 0, 0, true},
+    {"Right with Command is taken", -255, kCtrl, kEnglish, 0, 0, true},
     // The language rows.
     {"+ zooms in", '+', 0, kEnglish, kMsgZoomIn, kAnyParam, true},
     {"+ on 2C needs Shift and Command", '+', 0, kLayout, 0, 0, true},
@@ -111,7 +119,53 @@ const KeyRow kKeyRows[] = {
     {"Home is not taken", -252, 0, kEnglish, 0, 0, false},
 };
 
+// The presses the other tests of this file make, each checked there.
+struct OtherPress {
+    int32_t key;
+    uint32_t modifiers;
+};
+const OtherPress kOtherPresses[] = {
+    {3, kCtrl}, {'c', kCtrl}, {'c', 0}, {'C', 0}, {27, 0}, {13, 0}, {-256, 0}, {-255, kShift},
+    {-254, kShift}, {-253, 0}, {9, 0}, {'i', 0}, {'1', kCtrl}, {'f', 0}, {'s', 0}, {21, kCtrl},
+    {15, kCtrl}, {'i', kCtrl}, {-245, kAlt}, {17, kCtrl}, {'h', 0}, {-243, 0},
+    // KeysAskForAFileOrOpenADocument
+    {5, kCtrl}, {'e', kCtrl}, {9, kCtrl}, {'o', kCtrl}, {'r', kCtrl}, {18, kCtrl}, {'s', kCtrl}, {19, kCtrl},
+    {'t', kCtrl}, {20, kCtrl}, {-248, 0},
+    // KeysStartTheWalkingSprite, KeysOpenTheNewPaintingPane, KeysOpenTheirPanesAndDialogs
+    {'k', kCtrl}, {11, kCtrl}, {'n', kCtrl}, {14, kCtrl}, {'u', kCtrl},
+    // TheLayerKeys, VHoldsTheOtherMirror
+    {'l', kCtrl}, {12, kCtrl}, {-254, kCtrl}, {-253, kCtrl}, {'v', 0},
+};
+
+KeyPress AsPress(int32_t key, uint32_t modifiers, uint32_t language) {
+    KeyPress press{key, 0, language};
+    if (modifiers & kCtrl) press.held |= kHeldCommand;
+    if (modifiers & kShift) press.held |= kHeldShift;
+    if (modifiers & kAlt) press.held |= kHeldOption;
+    return press;
+}
+
 }  // namespace
+
+// Each row of the shortcut table is the one that answers some press of these tests, and
+// a press is taken exactly when a row answers it: a row that an earlier one hides, or a
+// key the table forgets, shows here.
+TEST(ShortcutTable, EveryRowAnswersAPressTheTestsCheck) {
+    std::set<const ShortcutRow*> reached;
+    for (const KeyRow& row : kKeyRows) {
+        const ShortcutRow* found = CPGXBackdrop::FindShortcut(AsPress(row.key, row.modifiers, row.language));
+        EXPECT_EQ(found != nullptr, row.taken) << row.name;
+        reached.insert(found);
+    }
+    for (const OtherPress& press : kOtherPresses)
+        reached.insert(CPGXBackdrop::FindShortcut(AsPress(press.key, press.modifiers, kEnglish)));
+    const std::span<const ShortcutRow> rows = CPGXBackdrop::Shortcuts();
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_TRUE(reached.count(&rows[i])) << "row " << i << ": key " << rows[i].key.code << " held "
+                                             << int(rows[i].modifiers.held) << " not held "
+                                             << int(rows[i].modifiers.notHeld) << " language " << std::hex
+                                             << rows[i].language;
+}
 
 TEST_F(BackdropHandlersTest, TheKeyTable) {
     for (const KeyRow& row : kKeyRows) {
@@ -214,7 +268,7 @@ TEST_F(BackdropHandlersTest, UpAndDownStepTheKeysPropertyAndTellThePanes) {
     float sent = -1.0f;
     uint32_t property = 0;
     backbone.onMessage = [&](uint32_t id, int64_t param) {
-        if (id == kMsgPane1038) return 7;
+        if (id == kMsgToolPropertyStepped) return 7;
         if (id != kMsgToolProperty) return 0;
         auto* record = reinterpret_cast<CToolPropertyValue*>(param);
         property = record->stringId;
@@ -227,7 +281,7 @@ TEST_F(BackdropHandlersTest, UpAndDownStepTheKeysPropertyAndTellThePanes) {
     EXPECT_EQ(Press(-254, kShift), 7) << "the panes' answer";
     EXPECT_EQ(property, kKeyStepPropertyId);
     EXPECT_NEAR(sent, 1.0f, 1e-6f);
-    EXPECT_EQ(backbone.messages.back().id, kMsgPane1038);
+    EXPECT_EQ(backbone.messages.back().id, kMsgToolPropertyStepped);
     EXPECT_EQ(backbone.messages.back().sender, nullptr);
     EXPECT_EQ(Press(-253), 7);
     EXPECT_NEAR(sent, 0.94f, 1e-6f);
@@ -264,6 +318,94 @@ TEST_F(BackdropHandlersTest, KeysOpenTheirPanesAndDialogs) {
     EXPECT_EQ(dialogs.opens.size(), 2u) << "Command-I asks for an image";
 }
 
+TEST_F(BackdropHandlersTest, KeysAskForAFileOrOpenADocument) {
+    // The tracing images' dialog opens in the user's folder, made in the data home.
+    std::filesystem::create_directories(config.File("data"));
+    struct Row {
+        const char* name;
+        int32_t key;
+    } rows[] = {
+        {"Ctrl+E exports", 5},      {"Command-e exports", 'e'},         {"Command-Tab opens an image", 9},
+        {"Command-o opens", 'o'},   {"Command-r a reference image", 'r'}, {"Ctrl+R a reference image", 18},
+        {"Command-t a tracing image", 't'},
+        {"Ctrl+T a tracing image", 20},
+    };
+    // A dialog, a launched document, or the alert that one could not be had.
+    const auto asked = [&] {
+        return dialogs.opens.size() + dialogs.saves.size() + dialogs.folderStarts.size() + launcher.opened.size() +
+               alerts.shown.size();
+    };
+    for (const Row& row : rows) {
+        const size_t before = asked();
+        Press(row.key, kCtrl);
+        EXPECT_GT(asked(), before) << row.name;
+    }
+    const size_t before = asked();
+    Press(-248);
+    EXPECT_GT(asked(), before) << "F1 opens the help document";
+    // An unchanged painting is not saved, but the save asks about it, and the swatches
+    // stay as they are.
+    for (int32_t key : {static_cast<int32_t>('s'), 19}) {
+        const int32_t swatches = PaneOf(CPaneKind::kSwatchFloater)->shown;
+        Press(key, kCtrl);
+        EXPECT_FALSE(backbone.messages.empty()) << key;
+        EXPECT_EQ(PaneOf(CPaneKind::kSwatchFloater)->shown, swatches) << key;
+    }
+}
+
+TEST_F(BackdropHandlersTest, KeysStartTheWalkingSprite) {
+    for (int32_t key : {static_cast<int32_t>('k'), 11}) {
+        backdrop->spriteState = 0;
+        Press(key, kCtrl);
+        EXPECT_EQ(backdrop->spriteState, 1) << key;
+    }
+    backdrop->spriteState = 0;
+}
+
+TEST_F(BackdropHandlersTest, KeysOpenTheNewPaintingAndUpdatePanes) {
+    for (int32_t key : {static_cast<int32_t>('n'), 14}) {
+        Press(key, kCtrl);
+        RecordingPane* pane = PaneOf(CPaneKind::kNewFile);
+        ASSERT_NE(pane, nullptr) << key;
+        EXPECT_EQ(pane->shown, 1) << key;
+        pane->shown = 0;
+    }
+    Press('u', kCtrl);
+    EXPECT_NE(backdrop->Pane(CPaneKind::kUpdate), nullptr);
+}
+
+TEST_F(BackdropHandlersTest, TheLayerKeys) {
+    // Command-L and Ctrl+L add a layer and return the backbone's answer.
+    backbone.onMessage = [](uint32_t id, int64_t) { return id == kMsgNewLayer ? 9 : 0; };
+    for (int32_t key : {static_cast<int32_t>('l'), 12}) {
+        EXPECT_EQ(Press(key, kCtrl), 9) << key;
+        ASSERT_EQ(Sets().size(), 1u);
+        EXPECT_EQ(Sets()[0].id, kMsgNewLayer);
+    }
+    // With Command, Up and Down move from the current layer instead of stepping the
+    // tool's property.
+    backbone.onMessage = nullptr;
+    for (int32_t key : {-254, -253}) {
+        Press(key, kCtrl);
+        bool askedForTheLayer = false;
+        for (const auto& message : backbone.messages) {
+            EXPECT_NE(message.id, kMsgToolProperty) << key;
+            askedForTheLayer = askedForTheLayer || (message.id == kMsgSelectLayer && !message.set);
+        }
+        EXPECT_TRUE(askedForTheLayer) << key;
+    }
+}
+
+TEST_F(BackdropHandlersTest, VHoldsTheOtherMirror) {
+    std::vector<int32_t> flags;
+    backbone.onMessage = [&](uint32_t id, int64_t param) {
+        if (id == kMsgMirrorVertical && backbone.messages.back().set) flags.push_back(*reinterpret_cast<int32_t*>(param));
+        return 0;
+    };
+    EXPECT_EQ(Press('v'), 0);
+    EXPECT_EQ(flags, (std::vector<int32_t>{1, 0}));
+}
+
 TEST_F(BackdropHandlersTest, QuitKeys) {
     Press(-245, kAlt);
     EXPECT_TRUE(app.IsQuitting());
@@ -293,7 +435,7 @@ TEST_F(BackdropHandlersTest, TheHoldLoopTurnsItsFlagOverWhileTheKeyIsHeld) {
             else
                 *flag = 0;
         }
-        if (id == kMsgViewChangeBracket) brackets.push_back(param);
+        if (id == kMsgOperationBracket) brackets.push_back(param);
         return 0;
     };
     int waits = 0;

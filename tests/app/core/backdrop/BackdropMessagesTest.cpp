@@ -110,19 +110,19 @@ TEST_F(BackdropMessagesTest, OwnIdsStopOrGoOnAsTheirRowsSay) {
     int32_t word = 1;
     const int64_t wordParam = reinterpret_cast<intptr_t>(&word);
     const Row rows[] = {
-        {"cancel answer", kMsgBackdrop001F, 1, 1, false},
-        {"help document", kMsgBackdrop0020, 0, 1, false},
-        {"web page", kMsgBackdrop1072, 0, 1, false},
-        {"second document", kMsgBackdrop1073, 0, 1, false},
+        {"cancel answer", kMsgSavePromptCancel, 1, 1, false},
+        {"help document", kMsgOpenHelpDocument, 0, 1, false},
+        {"web page", kMsgOpenWebPage, 0, 1, false},
+        {"second document", kMsgOpenSecondDocument, 0, 1, false},
         {"a sound", kMsgPlaySound, 0, 1, false},
-        {"stepping aside as a set", kMsgBackdrop103D, wordParam, 1, false},
-        {"stepping aside as a query", kMsgBackdrop103D, wordParam, 0, true},
-        {"hide every pane", kMsgBackdrop0019, 0, 1, true},
-        {"panes back", kMsgBackdrop001A, 0, 1, true},
-        {"window title", kMsgBackdrop1075, 0, 1, true},
-        {"transient count", kMsgBackdrop108C, wordParam, 0, true},
+        {"stepping aside as a set", kMsgStepPanesAside, wordParam, 1, false},
+        {"stepping aside as a query", kMsgStepPanesAside, wordParam, 0, true},
+        {"hide every pane", kMsgHideAllPanes, 0, 1, true},
+        {"panes back", kMsgRestorePanes, 0, 1, true},
+        {"window title", kMsgDocumentChanged, 0, 1, true},
+        {"transient count", kMsgTransientPaneCount, wordParam, 0, true},
         {"stroke starts", kMsgStrokeStarting, 0, 1, true},
-        {"stroke ends", kMsgBackbone0011, -1, 1, true},
+        {"stroke ends", kMsgStrokeEnded, -1, 1, true},
         {"cursor query", kMsgCursorQuery, wordParam, 0, true},
         {"another id", 0xFF00ABCD, 0, 1, true},
     };
@@ -136,7 +136,7 @@ TEST_F(BackdropMessagesTest, OwnIdsStopOrGoOnAsTheirRowsSay) {
 
 TEST_F(BackdropMessagesTest, SteppedAsideIsAnsweredAsAQuery) {
     int32_t answer = 7;
-    backdrop->HandleMessage(kMsgBackdrop103D, nullptr, reinterpret_cast<intptr_t>(&answer), 0);
+    backdrop->HandleMessage(kMsgStepPanesAside, nullptr, reinterpret_cast<intptr_t>(&answer), 0);
     EXPECT_EQ(answer, 0);
     RecordingPane aside(factory.log, "aside");
     ASSERT_EQ(BackdropProbe(backdrop).steppedAside.Add(&aside), kSuccess);
@@ -148,26 +148,26 @@ TEST_F(BackdropMessagesTest, SteppedAsideIsAnsweredAsAQuery) {
 TEST_F(BackdropMessagesTest, TheTransientPaneAtAnIndexLeavesThePaneWordAloneOutside) {
     RecordingPane* first = AddReference("reference0");
     int32_t count = -1;
-    backdrop->HandleMessage(kMsgBackdrop108C, nullptr, reinterpret_cast<intptr_t>(&count), 0);
+    backdrop->HandleMessage(kMsgTransientPaneCount, nullptr, reinterpret_cast<intptr_t>(&count), 0);
     EXPECT_EQ(count, 1);
     RecordingPane marker(factory.log, "marker");
     for (int32_t index : {-1, 1, 5}) {
         CBackdropPaneQuery query{index, &marker};
-        backdrop->HandleMessage(kMsgBackdrop108E, nullptr, reinterpret_cast<intptr_t>(&query), 0);
+        backdrop->HandleMessage(kMsgTransientPaneAt, nullptr, reinterpret_cast<intptr_t>(&query), 0);
         EXPECT_EQ(query.pane, &marker) << index;
     }
     CBackdropPaneQuery query{0, nullptr};
-    backdrop->HandleMessage(kMsgBackdrop108E, nullptr, reinterpret_cast<intptr_t>(&query), 0);
+    backdrop->HandleMessage(kMsgTransientPaneAt, nullptr, reinterpret_cast<intptr_t>(&query), 0);
     EXPECT_EQ(query.pane, first);
-    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop108E, nullptr, 0, 0), 0) << "no record";
+    EXPECT_EQ(backdrop->HandleMessage(kMsgTransientPaneAt, nullptr, 0, 0), 0) << "no record";
 }
 
 TEST_F(BackdropMessagesTest, TheSavePromptOpensWithTheAction) {
     factory.log.clear();
-    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001C, nullptr, 3, 1), 0);
+    EXPECT_EQ(backdrop->HandleMessage(kMsgShowSavePrompt, nullptr, 3, 1), 0);
     const std::string shown = PaneName(CPaneKind::kSavePrompt) + " show 11 3";
     EXPECT_NE(std::find(factory.log.begin(), factory.log.end(), shown), factory.log.end());
-    EXPECT_TRUE(Heard(kMsgBackdrop001C).empty());
+    EXPECT_TRUE(Heard(kMsgShowSavePrompt).empty());
 }
 
 class BackdropWithoutPromptTest : public BackdropMessagesTest {
@@ -179,8 +179,8 @@ protected:
 };
 
 TEST_F(BackdropWithoutPromptTest, WithoutASavePromptTheAnswerIsTwo) {
-    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001C, nullptr, 0, 1), kHandledResult);
-    EXPECT_TRUE(Heard(kMsgBackdrop001C).empty());
+    EXPECT_EQ(backdrop->HandleMessage(kMsgShowSavePrompt, nullptr, 0, 1), kHandledResult);
+    EXPECT_TRUE(Heard(kMsgShowSavePrompt).empty());
 }
 
 TEST_F(BackdropMessagesTest, TheCancelAnswerClearsThePendingActionOnlyForANewPainting) {
@@ -202,8 +202,8 @@ TEST_F(BackdropMessagesTest, DoNotSaveRunsEachAction) {
     EXPECT_TRUE(newShown);
 
     // 1 and 3: the open dialogs, without the save prompt.
-    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001E, nullptr, 1, 1), 0);
-    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001E, nullptr, 3, 1), 0);
+    EXPECT_EQ(backdrop->HandleMessage(kMsgSavePromptDontSave, nullptr, 1, 1), 0);
+    EXPECT_EQ(backdrop->HandleMessage(kMsgSavePromptDontSave, nullptr, 3, 1), 0);
     EXPECT_EQ(dialogs.opens.size(), 2u);
 
     // 4: the download pane hears of the quit, the painting counts as saved, the program quits.
@@ -212,12 +212,12 @@ TEST_F(BackdropMessagesTest, DoNotSaveRunsEachAction) {
     heard.clear();
     int32_t savedFlag = -1;
     backbone.onMessage = [&](uint32_t id, int64_t param) {
-        if (id == kMsgBackbone000E && backbone.messages.back().set) savedFlag = *reinterpret_cast<int32_t*>(param);
+        if (id == kMsgProjectModified && backbone.messages.back().set) savedFlag = *reinterpret_cast<int32_t*>(param);
         return 0;
     };
-    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001E, nullptr, 4, 1), 0);
+    EXPECT_EQ(backdrop->HandleMessage(kMsgSavePromptDontSave, nullptr, 4, 1), 0);
     EXPECT_EQ(savedFlag, 0);
-    const std::vector<std::string> told = Heard(kMsgUpdate1071);
+    const std::vector<std::string> told = Heard(kMsgQuittingAfterDownload);
     EXPECT_NE(std::find(told.begin(), told.end(), PaneName(CPaneKind::kDownload)), told.end());
     EXPECT_TRUE(app.IsQuitting());
 }
@@ -225,17 +225,17 @@ TEST_F(BackdropMessagesTest, DoNotSaveRunsEachAction) {
 TEST_F(BackdropMessagesTest, DoNotSaveBeforeQuittingMarksThePaintingSaved) {
     int32_t savedFlag = -1;
     backbone.onMessage = [&](uint32_t id, int64_t param) {
-        if (id == kMsgBackbone000E && backbone.messages.back().set) savedFlag = *reinterpret_cast<int32_t*>(param);
+        if (id == kMsgProjectModified && backbone.messages.back().set) savedFlag = *reinterpret_cast<int32_t*>(param);
         return 0;
     };
-    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001E, nullptr, 0, 1), 0);
+    EXPECT_EQ(backdrop->HandleMessage(kMsgSavePromptDontSave, nullptr, 0, 1), 0);
     EXPECT_EQ(savedFlag, 0);
     EXPECT_TRUE(app.IsQuitting());
 }
 
 TEST_F(BackdropMessagesTest, DoNotSaveStopsWhenTheBackboneRefuses) {
-    backbone.onMessage = [&](uint32_t id, int64_t) { return id == kMsgBackbone000E ? 16 : 0; };
-    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001E, nullptr, 0, 1), 16);
+    backbone.onMessage = [&](uint32_t id, int64_t) { return id == kMsgProjectModified ? 16 : 0; };
+    EXPECT_EQ(backdrop->HandleMessage(kMsgSavePromptDontSave, nullptr, 0, 1), 16);
     EXPECT_FALSE(app.IsQuitting());
 }
 

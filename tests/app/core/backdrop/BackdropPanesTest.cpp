@@ -276,7 +276,7 @@ TEST_F(PanesTest, TheResizeGripStopsAtTwoHundred) {
 
 TEST_F(PanesTest, TheNewPaintingPaneWaitsForTheSavePromptWhenThereAreChanges) {
     int32_t modified = 1;
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &modified), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgProjectModified, nullptr, &modified), kSuccess);
     ASSERT_EQ(backdrop->ShowNewFilePane(0), kSuccess);
     EXPECT_EQ(backdrop->PendingAction(), 1);
     // The save prompt opened for a new painting; the new-painting pane did not.
@@ -298,7 +298,7 @@ TEST_F(PanesTest, TheSwatchFloaterTogglesAndAMissingFloatingColourAnswersTwo) {
 
 TEST_F(PanesTest, ReferencePanesAreKeptInOrderAndForgottenWhenClosed) {
     int32_t unsaved = 0;
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &unsaved), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgProjectModified, nullptr, &unsaved), kSuccess);
     for (int64_t size : {40, 50, 60}) ASSERT_EQ(backdrop->AddReferencePaneFromData(nullptr, size), kSuccess);
     ASSERT_EQ(backdrop->Panes().References().size, 3);
     EXPECT_NE(std::find(factory.log.begin(), factory.log.end(), "pane29 load 50"), factory.log.end());
@@ -316,7 +316,7 @@ TEST_F(PanesTest, ReferencePanesAreKeptInOrderAndForgottenWhenClosed) {
     ASSERT_EQ(backdrop->Panes().References().size, 2);
     EXPECT_EQ(backdrop->Panes().References().data[1], last);
     int32_t modified = 0;
-    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgBackbone000E, nullptr, &modified), kSuccess);
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgProjectModified, nullptr, &modified), kSuccess);
     EXPECT_EQ(modified, 1);
     ASSERT_EQ(backdrop->CloseTransientPanes(nullptr, 0), kSuccess);
     EXPECT_EQ(backdrop->Panes().References().size, 0);

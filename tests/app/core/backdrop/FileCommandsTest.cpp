@@ -55,10 +55,10 @@ public:
 
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
         RecordingBackbone::HandleMessage(id, sender, param, set);
-        if ((id == kMsgBackbone0004 || id == kMsgNotify0003) && param)
-            paths.push_back(kMsgBackbone0004.Arg(param)->file.GetPathString().ToUTF8());
-        if (id == kMsgBackbone000E && !set) *kMsgBackbone000E.Arg(param) = modified;
-        if (id == kMsgNotify0005 && !set) *kMsgNotify0005.QueryArg(param) = &project;
+        if ((id == kMsgOpenPainting || id == kMsgSavePainting) && param)
+            paths.push_back(kMsgOpenPainting.Arg(param)->file.GetPathString().ToUTF8());
+        if (id == kMsgProjectModified && !set) *kMsgProjectModified.Arg(param) = modified;
+        if (id == kMsgProjectInfo && !set) *kMsgProjectInfo.QueryArg(param) = &project;
         const auto found = answers.find(id);
         return found == answers.end() ? 0 : found->second;
     }
@@ -213,12 +213,12 @@ TEST_F(FileCommandsTest, SaveWithChangesWritesToThePaintingsOwnFileWithoutAsking
     backbone.project.name = zCString(u"old");
     backbone.project.modified = 1;
     ASSERT_EQ(backdrop->SavePainting(0, nullptr), kSuccess);
-    ASSERT_EQ(backbone.With(kMsgNotify0003).size(), 1u);
+    ASSERT_EQ(backbone.With(kMsgSavePainting).size(), 1u);
     EXPECT_EQ(backbone.paths, std::vector<std::string>{"/paintings/old.kvp"});
     EXPECT_TRUE(dialogs.saves.empty());
 
     // A failing save is told with the file's name and why.
-    backbone.answers[kMsgNotify0003] = kStreamError;
+    backbone.answers[kMsgSavePainting] = kStreamError;
     ASSERT_EQ(backdrop->SavePainting(0, nullptr), kSuccess);
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].text, Told("old.kvp", filecommands::kCannotSave, filecommands::kNoSuchFile));
@@ -237,10 +237,10 @@ TEST_F(FileCommandsTest, OpeningOverUnsavedChangesAsksFirstAndOpensThePendingFil
 
     // The prompt answered: the pending file opens, once.
     ASSERT_EQ(backdrop->OpenPainting(nullptr, 1), kSuccess);
-    ASSERT_EQ(backbone.With(kMsgBackbone0004).size(), 1u);
+    ASSERT_EQ(backbone.With(kMsgOpenPainting).size(), 1u);
     EXPECT_EQ(backbone.paths, std::vector<std::string>{"/paintings/wanted.kvp"});
     ASSERT_EQ(backdrop->OpenPainting(nullptr, 1), kSuccess);
-    EXPECT_EQ(backbone.With(kMsgBackbone0004).size(), 1u);
+    EXPECT_EQ(backbone.With(kMsgOpenPainting).size(), 1u);
     EXPECT_EQ(dialogs.opens.size(), 1u);
     EXPECT_TRUE(alerts.shown.empty());
 }
@@ -441,7 +441,7 @@ TEST_F(FileCommandsTest, ACancelledDialogIsNeverTold) {
         EXPECT_TRUE(alerts.shown.empty()) << row.name;
     }
     EXPECT_EQ(dialogs.opens.size() + dialogs.saves.size(), 8u);
-    for (uint32_t id : {uint32_t(kMsgNotify0003), uint32_t(kMsgBackbone0004), uint32_t(kMsgBackbone0006),
+    for (uint32_t id : {uint32_t(kMsgSavePainting), uint32_t(kMsgOpenPainting), uint32_t(kMsgExportImage),
                         uint32_t(kMsgDocumentSetup), uint32_t(kMsgPasteAsTransform), uint32_t(kMsgRenderLayerImage),
                         uint32_t(kMsgExportLayerMaps)})
         EXPECT_TRUE(backbone.With(id).empty()) << std::hex << id;
@@ -507,17 +507,17 @@ TEST_F(FileCommandsTest, AStencilPlacedUnderThePointerRecordsNoUndoStep) {
         EXPECT_EQ(store->styles.back(), 1);
         EXPECT_EQ(store->kinds.back(), 0);
         EXPECT_EQ(store->stencils.back()->image->width, 12);
-        const auto steps = backbone.With(kMsgBackbone1067);
+        const auto steps = backbone.With(kMsgRecordStencilAdded);
         ASSERT_EQ(steps.size(), row.undoSteps) << row.position.x << "," << row.position.y;
         if (!steps.empty()) {
-            EXPECT_EQ(kMsgBackbone1067.Arg(steps[0].param), stencil);
+            EXPECT_EQ(kMsgRecordStencilAdded.Arg(steps[0].param), stencil);
         }
     }
     // A store that makes no stencil leaves nothing behind.
     store->refuse = true;
     backbone.messages.clear();
     EXPECT_EQ(own.LoadStencilImage(&file, 1, zCPoint(1, 1)), nullptr);
-    EXPECT_TRUE(backbone.With(kMsgBackbone1067).empty());
+    EXPECT_TRUE(backbone.With(kMsgRecordStencilAdded).empty());
 }
 
 TEST_F(FileCommandsTest, DocumentsHandedInOpenTheFirstThatExists) {
@@ -541,7 +541,7 @@ TEST_F(FileCommandsTest, DocumentsHandedInOpenTheFirstThatExists) {
         std::vector<zCString> paths;
         for (const std::string& p : row.paths) paths.push_back(filecommands::FilesUtf(p));
         EXPECT_EQ(app.OpenDocuments(paths.data(), static_cast<int32_t>(paths.size())), 0) << row.name;
-        const auto opens = backbone.With(kMsgBackbone0004);
+        const auto opens = backbone.With(kMsgOpenPainting);
         if (row.opened.empty()) {
             EXPECT_TRUE(opens.empty()) << row.name;
             ASSERT_EQ(alerts.shown.size(), 1u) << row.name;

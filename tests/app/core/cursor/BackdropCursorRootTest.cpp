@@ -61,7 +61,7 @@ protected:
         canvas.viewPort = &view;
         canvas.currentTool = &tool;
         view.size = zCPoint(200, 150);
-        manager.HandleMessage(kMsgCursorCanvas, nullptr, reinterpret_cast<int64_t>(&canvas), 1);
+        manager.HandleMessage(kMsgCurrentCanvas, nullptr, reinterpret_cast<int64_t>(&canvas), 1);
         tool.currentTrack.sample = CStrokeSample(60, 50, 0.5f, 1.0f, 0.0f, 0);
         tool.currentTrack.direction = zCFPoint(1, 0);
         shell.mouse = zCPoint(100, 80);
@@ -181,7 +181,7 @@ TEST_F(ShippedCursors, LeavingTheViewAndNoAnswerGiveTheSystemCursorBack) {
     // widget is dropped.
     Update();
     ASSERT_EQ(ShownId(), 34u);
-    manager.HandleMessage(kMsgCursorCanvas, nullptr, 0, 1);
+    manager.HandleMessage(kMsgCurrentCanvas, nullptr, 0, 1);
     Update();
     EXPECT_EQ(backdrop.cursorWidget, nullptr);
     EXPECT_EQ(app.systemCursor, 1);

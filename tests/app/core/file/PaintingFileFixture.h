@@ -60,18 +60,18 @@ public:
         int32_t answer = 0;
         if (stencils.Answer(id, param, answer)) return answer;
         switch (id) {
-            case kMsgBackdrop108C:
-                *kMsgBackdrop108C.QueryArg(param) = static_cast<int32_t>(panes.size());
+            case kMsgTransientPaneCount:
+                *kMsgTransientPaneCount.QueryArg(param) = static_cast<int32_t>(panes.size());
                 return 0;
-            case kMsgBackdrop108E: {
-                CBackdropPaneQuery* q = kMsgBackdrop108E.QueryArg(param);
+            case kMsgTransientPaneAt: {
+                CBackdropPaneQuery* q = kMsgTransientPaneAt.QueryArg(param);
                 q->pane = q->index >= 0 && q->index < static_cast<int32_t>(panes.size())
                               ? panes[static_cast<size_t>(q->index)].get()
                               : nullptr;
                 return 0;
             }
-            case kMsgBackdrop108F: {
-                CBackdropPaneLoadRequest* request = kMsgBackdrop108F.Arg(param);
+            case kMsgAddReferencePane: {
+                CBackdropPaneLoadRequest* request = kMsgAddReferencePane.Arg(param);
                 auto pane = std::make_unique<FakeReferencePane>();
                 const zResult r = pane->LoadImageData(request->stream, request->size);
                 if (r == kSuccess) panes.push_back(std::move(pane));
@@ -122,7 +122,7 @@ struct Installed {
         backbone = std::make_unique<CPGXBackbone>();
         backboneScope_ = std::make_unique<zCServiceScope<zCCmdTarget>>(gBackbone, backbone.get());
         backbone->CanvasHost().windowView = &view;
-        Send(MsgTo::kBackbone, kMsgBackbone0001, nullptr);
+        Send(MsgTo::kBackbone, kMsgCreateEngine, nullptr);
     }
     CCanvas& Canvas() { return *backbone->GetCanvas(); }
     zResult NewDocument(int32_t width, int32_t height) {
@@ -138,13 +138,13 @@ struct Installed {
         CProjectInfo request;
         request.name.Assign(u"saved");
         request.file = Ref(path);
-        return Send(MsgTo::kBackbone, kMsgNotify0003, nullptr, &request);
+        return Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &request);
     }
     zResult Open(const std::string& path) {
         CProjectInfo request;
         request.name.Assign(u"opened");
         request.file = Ref(path);
-        return Send(MsgTo::kBackbone, kMsgBackbone0004, nullptr, &request);
+        return Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &request);
     }
     const std::string& CacheFolder() const { return cache_; }
 

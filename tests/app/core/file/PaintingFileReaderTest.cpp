@@ -159,7 +159,7 @@ TEST(PaintingFileReader, ASavedPaintingOpensWholeOnAFreshBackbone) {
     ASSERT_EQ(t.root.stencils.stencils.size(), 1u);
     EXPECT_EQ(t.root.stencils.stencils[0]->state, "mask");
     EXPECT_EQ(t.root.stencils.stencils[0]->image, "picture");
-    EXPECT_TRUE(t.root.Got(kMsgNotify107C));
+    EXPECT_TRUE(t.root.Got(kMsgOpeningPainting));
     ASSERT_GT(t.backbone->GetRecentFiles().size, 0);
     EXPECT_EQ(t.backbone->GetRecentFiles().data[0].ToUTF8(), path);
 }

@@ -244,7 +244,7 @@ TEST(PaintingFileWriter, ExportWritesOneImageOfTheExtensionsType) {
     Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1);
     const std::string path = t.folder.File("export.png");
     const zCFRef file = Installed::Ref(path);
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0006, nullptr, &file), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgExportImage, nullptr, &file), kSuccess);
     CImage image;
     ASSERT_EQ(LoadImageFromPath(file, &image), kSuccess);
     EXPECT_EQ(image.width, 120);
@@ -268,7 +268,7 @@ TEST(PaintingFileWriter, AnExportThatFailsLeavesThePreviousFile) {
         return n;
     };
     const size_t before = entries();
-    EXPECT_NE(Send(MsgTo::kBackbone, kMsgBackbone0006, nullptr, &file), kSuccess);
+    EXPECT_NE(Send(MsgTo::kBackbone, kMsgExportImage, nullptr, &file), kSuccess);
     const std::vector<uint8_t> bytes = ReadFile(path);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "previous");
     EXPECT_EQ(entries(), before) << "nothing is left beside it";

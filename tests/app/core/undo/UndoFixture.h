@@ -25,7 +25,7 @@ public:
     Backbone(paintharness::PaintHarness& harness, FakeStencilManager& stencils) : h_(harness), s_(stencils) {}
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
         int32_t answer = 0;
-        if (id == kMsgPane107E && s_.Answer(id, param, answer)) return answer;
+        if (id == kMsgStencilFromLayer && s_.Answer(id, param, answer)) return answer;
         return h_.HandleMessage(id, sender, param, set);
     }
 

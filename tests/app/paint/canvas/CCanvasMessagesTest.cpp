@@ -58,7 +58,7 @@ public:
             *kMsgCurrentToolId.Arg(param) = toolId;
             return 0;
         }
-        if (!canvas || id == kMsgDocumentModified || id == kMsgViewChangeBracket) return 0;
+        if (!canvas || id == kMsgSetModified || id == kMsgOperationBracket) return 0;
         return canvas->HandleMessage(id, sender, param, set);
     }
     std::vector<uint32_t> Ids() const {
@@ -188,7 +188,7 @@ TEST_F(CanvasMessagesTest, SettingsAreSetAndAnswered) {
         EXPECT_EQ(c.set(*this), 0);
         EXPECT_EQ(c.field(canvas), c.expected);
         EXPECT_EQ(c.query(*this), c.expected);
-        const bool modified = !backbone.messages.empty() && backbone.messages.front().id == kMsgDocumentModified;
+        const bool modified = !backbone.messages.empty() && backbone.messages.front().id == kMsgSetModified;
         EXPECT_EQ(modified, c.modified);
     }
 }
@@ -227,7 +227,7 @@ TEST_F(CanvasMessagesTest, HalfTurnTwiceComesBackAndBracketsTheChange) {
     backbone.messages.clear();
     Send(kMsgHalfTurn, 0);
     EXPECT_EQ(canvas.rotation, 0.25f);
-    EXPECT_EQ(backbone.Ids(), (std::vector<uint32_t>{kMsgViewChangeBracket, kMsgViewChangeBracket}));
+    EXPECT_EQ(backbone.Ids(), (std::vector<uint32_t>{kMsgOperationBracket, kMsgOperationBracket}));
     Send(kMsgHalfTurn, 0);
     EXPECT_EQ(canvas.rotation, 0.75f);
     // A query turns nothing.
@@ -329,7 +329,7 @@ TEST_F(CanvasMessagesTest, TracingImageToLayerPaintsAndRefreshes) {
     backbone.messages.clear();
     EXPECT_EQ(Send(kMsgTracingToLayer, 0), 0);
     EXPECT_EQ(painttest::ReadCell(*Layer(0)->GetCells(), 50, 40).colour, 0xFF00FF00u);
-    EXPECT_EQ(backbone.Ids(), (std::vector<uint32_t>{kMsgDocumentModified, kMsgRefreshCanvas}));
+    EXPECT_EQ(backbone.Ids(), (std::vector<uint32_t>{kMsgSetModified, kMsgRefreshCanvas}));
 }
 
 TEST_F(CanvasMessagesTest, LayerImageRequestMakesTheImageAndMarksTheCanvasDirty) {
@@ -368,7 +368,7 @@ TEST_F(CanvasMessagesTest, PastedImageOpensAsATransformedLayer) {
     EXPECT_EQ(preview.calls, (std::vector<std::string>{"reset", "render 1 1 100x80"}));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"panel 1"}));
     EXPECT_EQ(canvas.layerManager.currentIndex, 0);
-    EXPECT_EQ(backbone.messages.front().id, kMsgDocumentModified);
+    EXPECT_EQ(backbone.messages.front().id, kMsgSetModified);
     EXPECT_EQ(Send(kMsgPasteAsTransform, 0), kBadParameter);
 }
 

@@ -144,7 +144,7 @@ TEST_F(CanvasViewTest, NextZoomStepsThroughTheLevels) {
         }
         EXPECT_EQ(result, 7) << "the zoom message's answer is returned";
         EXPECT_EQ(sent, c.expected) << c.zoom << (c.up ? " up" : " down");
-        EXPECT_EQ(backbone.Ids(), (std::vector<uint32_t>{kMsgViewChangeBracket, kMsgSetZoom, kMsgViewChangeBracket}));
+        EXPECT_EQ(backbone.Ids(), (std::vector<uint32_t>{kMsgOperationBracket, kMsgSetZoom, kMsgOperationBracket}));
         EXPECT_EQ(backbone.messages[0].param, 0);
         EXPECT_EQ(backbone.messages[2].param, 1);
     }

@@ -221,7 +221,7 @@ TEST(LayerContent, PlaceImageMessageStretchesAndPrimes) {
     auto image = Filled(4, 2, 0xFF808080);
     EXPECT_EQ(f.manager.HandleMessage(kMsgPlaceImage, nullptr, static_cast<int64_t>(reinterpret_cast<intptr_t>(image.get())), 1),
               kSuccess);
-    EXPECT_EQ(f.backbone.messages.front().id, kMsgDocumentModified);
+    EXPECT_EQ(f.backbone.messages.front().id, kMsgSetModified);
     const CPaintCell cell = ReadCell(*PaintAt(f, 0)->GetCells(), 7, 3);
     EXPECT_EQ(cell.colour, 0xFF808080u);
     // Primed: the opaque layer is wet and ready to paint on.
@@ -370,7 +370,7 @@ TEST(LayerContent, ApplyLayerTransformChangesOnlyItsTargets) {
         EXPECT_EQ(preview.target, -2);
         if (c.target != -2) {
             ASSERT_EQ(f.backbone.messages.size(), 2u);
-            EXPECT_EQ(f.backbone.messages[0].id, kMsgDocumentModified);
+            EXPECT_EQ(f.backbone.messages[0].id, kMsgSetModified);
             EXPECT_EQ(f.backbone.messages[1].id, kMsgRefreshCanvas);
             EXPECT_EQ(f.backbone.messages[1].param, 1);
         }

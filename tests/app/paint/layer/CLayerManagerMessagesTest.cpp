@@ -79,7 +79,7 @@ TEST(LayerMessages, SettingsAreSetAndAnsweredPerLayer) {
         f.Build("a b");
         CLayerValue record = c.set;
         EXPECT_EQ(Send(f, c.id, Address(&record), 1), 0);
-        EXPECT_EQ(FirstBackboneId(f), kMsgDocumentModified);
+        EXPECT_EQ(FirstBackboneId(f), kMsgSetModified);
         EXPECT_EQ(c.held(f.manager.layers.data[1]), c.expectedHeld);
         EXPECT_EQ(f.manager.layers.data[0]->GetOpacity(), 1.0f);
         CLayerValue query;
@@ -240,7 +240,7 @@ TEST(LayerMessages, NewLayerAndEmptyGroups) {
         EXPECT_EQ(Send(f, kMsgNewLayer, c.param), 0);
         EXPECT_EQ(f.Shape(), c.shape);
         EXPECT_EQ(f.manager.currentIndex, c.current);
-        EXPECT_EQ(FirstBackboneId(f), kMsgDocumentModified);
+        EXPECT_EQ(FirstBackboneId(f), kMsgSetModified);
     }
 }
 
@@ -388,7 +388,7 @@ TEST(LayerMessages, ListAndContentRowsMarkTheDocumentModifiedFirst) {
                 painttest::Cell(0xFF0000FF, 10, 300);
         }
         Send(f, c.id, c.param(f));
-        EXPECT_EQ(FirstBackboneId(f), kMsgDocumentModified);
+        EXPECT_EQ(FirstBackboneId(f), kMsgSetModified);
         EXPECT_EQ(c.effect(f), c.expected);
     }
 }

@@ -23,7 +23,7 @@ namespace {
 struct LayerClipboardFixture : LayerManagerFixture {
     LayerClipboardFixture() {
         backbone.onMessage = [this](uint32_t id, int64_t param) {
-            if (id == kMsgDocumentModified) log.push_back("modified");
+            if (id == kMsgSetModified) log.push_back("modified");
             if (id == kMsgRefreshCanvas) log.push_back("backbone refresh " + std::to_string(param));
             if (id == kMsgRenderLayerImage) {
                 CLayerRenderRequest* request = kMsgRenderLayerImage.Arg(param);

@@ -15,6 +15,7 @@
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/panes/PaneKinds.h"
+#include "app/panes/PaneMessages.h"
 #include "app/panes/canvas/CKV2GrainPicker.h"
 #include "app/panes/canvas/CNewFile.h"
 #include "app/panes/canvas/PaintingSize.h"
@@ -282,14 +283,14 @@ TEST_F(NewFilePaneFixture, ThePaintingGetsTheSizeAndThePaper) {
     harness.Shell().currentWindow = tag;
     EXPECT_FALSE(pane->IsShown());
     CProjectInfo* project = nullptr;
-    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgNotify0005, nullptr, &project), kSuccess);
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgProjectInfo, nullptr, &project), kSuccess);
     ASSERT_NE(project, nullptr);
     // An uncommitted 10 still meets the lower limit.
     EXPECT_EQ(project->width, 50);
     EXPECT_EQ(project->height, 300);
     CCanvasInfo layerPaper;
     CLayerPaperRequest request{&layerPaper, -1};
-    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerCommand1006, nullptr, &request), kSuccess);
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerPaper, nullptr, &request), kSuccess);
     EXPECT_EQ(layerPaper.paperColour, 0xFF336699u);
 }
 
@@ -309,7 +310,7 @@ TEST_F(NewFilePaneFixture, ASizeMemoryCannotHoldKeepsThePaintingAndNamesTheSize)
     told.replace(told.find("^2"), 2, "30000");
     EXPECT_EQ(harness.alerts.shown[0].text, told);
     CProjectInfo* project = nullptr;
-    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgNotify0005, nullptr, &project), kSuccess);
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgProjectInfo, nullptr, &project), kSuccess);
     ASSERT_NE(project, nullptr);
     EXPECT_EQ(project->width, 720);
     EXPECT_EQ(project->height, 720);

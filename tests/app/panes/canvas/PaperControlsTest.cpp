@@ -56,12 +56,12 @@ protected:
     uint32_t LayerColour() {
         CCanvasInfo record;
         CLayerPaperRequest request{&record, 0};
-        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgLayerCommand1006, nullptr, &request), kSuccess);
+        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgLayerPaper, nullptr, &request), kSuccess);
         return record.paperColour;
     }
     // The pane's colour changed as the floating colour pane answers it.
     void PickColour(uint32_t colour) {
-        ASSERT_EQ(pane->HandleMessage(kMsgPane1044.id, nullptr, colour, 1), 0);
+        ASSERT_EQ(pane->HandleMessage(kMsgColourChosen.id, nullptr, colour, 1), 0);
         ASSERT_EQ(pane->paper->paperColour, colour);
     }
     void WritePresets(int32_t count) {
@@ -97,7 +97,7 @@ TEST_F(PaperControlsFixture, OpensOnTheLayersPaper) {
     CCanvasInfo record;
     record.paperColour = kPaperTestColour;
     CLayerPaperRequest request{&record, 0};
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgLayerCommand1006, nullptr, &request), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgLayerPaper, nullptr, &request), kSuccess);
     Open();
     EXPECT_EQ(pane->layerIndex, 0);
     EXPECT_EQ(pane->paper->paperColour, kPaperTestColour);
@@ -222,7 +222,7 @@ TEST_F(PaperControlsFixture, ReturnAndTheRightHalfApplyAndClose) {
         EXPECT_FALSE(pane->IsShown()) << throughBar;
         EXPECT_EQ(LayerColour(), colours[throughBar ? 1 : 0]) << throughBar;
         ASSERT_EQ(owner.messages.size(), 1u) << throughBar;
-        EXPECT_EQ(owner.messages[0].id, kMsgPane1046.id);
+        EXPECT_EQ(owner.messages[0].id, kMsgLayerPaperChanged.id);
         EXPECT_EQ(owner.messages[0].param, 0);
     }
 }

@@ -30,8 +30,8 @@ class ResizeBackboneTap : public zCCmdTarget {
 public:
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
         if (set) sets.push_back(id);
-        if (set && id == kMsgBackbone105D.id)
-            if (const CResizeInfo* request = kMsgBackbone105D.Arg(param)) sent = *request;
+        if (set && id == kMsgResizeCanvas.id)
+            if (const CResizeInfo* request = kMsgResizeCanvas.Arg(param)) sent = *request;
         return real_ ? real_->HandleMessage(id, sender, param, set) : 0;
     }
     int32_t Count(uint32_t id) const { return static_cast<int32_t>(std::count(sets.begin(), sets.end(), id)); }
@@ -88,7 +88,7 @@ protected:
     };
     PaintingFacts Project() {
         CProjectInfo* project = nullptr;
-        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgNotify0005, nullptr, &project), kSuccess);
+        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgProjectInfo, nullptr, &project), kSuccess);
         if (!project) return {};
         return {project->width, project->height, project->resolution, project->units};
     }
@@ -311,7 +311,7 @@ TEST_F(ResizePaneFixture, OkSendsTheAnchorsOffsetAndTheLayersTakeTheNewSize) {
     ASSERT_EQ(harness.KeyDown(13), kSuccess);
     harness.RunFor(1000);
     EXPECT_FALSE(pane->IsShown());
-    ASSERT_EQ(tap.Count(kMsgBackbone105D.id), 1);
+    ASSERT_EQ(tap.Count(kMsgResizeCanvas.id), 1);
     EXPECT_EQ(zCPoint(tap.sent.width, tap.sent.height), zCPoint(1000, 800));
     EXPECT_EQ(zCPoint(tap.sent.offsetX, tap.sent.offsetY), zCPoint(200, 200));
     EXPECT_EQ(tap.sent.scale, 0);
@@ -336,7 +336,7 @@ TEST_F(ResizePaneFixture, ImageSizeModeScalesFromTheOrigin) {
     ResizeBackboneTap tap;
     ASSERT_EQ(harness.KeyDown(13), kSuccess);
     harness.RunFor(1000);
-    ASSERT_EQ(tap.Count(kMsgBackbone105D.id), 1);
+    ASSERT_EQ(tap.Count(kMsgResizeCanvas.id), 1);
     EXPECT_EQ(zCPoint(tap.sent.width, tap.sent.height), zCPoint(400, 300));
     EXPECT_EQ(tap.sent.scale, 1);
     EXPECT_EQ(zCPoint(tap.sent.offsetX, tap.sent.offsetY), zCPoint(0, 0));
@@ -349,9 +349,9 @@ TEST_F(ResizePaneFixture, OkWithTheSameSizeSendsOnlyWhatChanged) {
     ResizeBackboneTap tap;
     ASSERT_EQ(harness.KeyDown(13), kSuccess);
     harness.RunFor(1000);
-    EXPECT_EQ(tap.Count(kMsgBackbone105E.id), 1);
-    EXPECT_EQ(tap.Count(kMsgStencil105F.id), 0);
-    EXPECT_EQ(tap.Count(kMsgBackbone105D.id), 0);
+    EXPECT_EQ(tap.Count(kMsgProjectResolution.id), 1);
+    EXPECT_EQ(tap.Count(kMsgProjectUnits.id), 0);
+    EXPECT_EQ(tap.Count(kMsgResizeCanvas.id), 0);
     const PaintingFacts project = Project();
     EXPECT_EQ(project.width, 800);
     EXPECT_EQ(project.resolution, 300.0f);
@@ -366,8 +366,8 @@ TEST_F(ResizePaneFixture, EscapeAndCancelChangeNothing) {
     harness.RunFor(1000);
     EXPECT_FALSE(pane->IsShown());
     EXPECT_EQ(Project().width, 800);
-    EXPECT_EQ(tap.Count(kMsgBackbone105D.id), 0);
-    EXPECT_EQ(tap.Count(kMsgBackbone105E.id), 0);
+    EXPECT_EQ(tap.Count(kMsgResizeCanvas.id), 0);
+    EXPECT_EQ(tap.Count(kMsgProjectResolution.id), 0);
 }
 
 TEST_F(ResizePaneFixture, OkWithNothingChangedSendsNothing) {
@@ -375,7 +375,7 @@ TEST_F(ResizePaneFixture, OkWithNothingChangedSendsNothing) {
     ResizeBackboneTap tap;
     ASSERT_EQ(harness.KeyDown(13), kSuccess);
     harness.RunFor(1000);
-    EXPECT_EQ(tap.Count(kMsgBackbone105D.id) + tap.Count(kMsgBackbone105E.id) + tap.Count(kMsgStencil105F.id), 0);
+    EXPECT_EQ(tap.Count(kMsgResizeCanvas.id) + tap.Count(kMsgProjectResolution.id) + tap.Count(kMsgProjectUnits.id), 0);
 }
 
 TEST_F(ResizePaneFixture, KeysTypedIntoAClickedEntryReachItsField) {

@@ -53,7 +53,7 @@ protected:
     void SetColour(CPixel colour) { (void)Send(MsgTo::kBackbone, kMsgCurrentColour, nullptr, colour); }
     CPixel BackboneColour() {
         CPixel colour = 0;
-        (void)Query(MsgTo::kBackbone, kMsgBackbone0014, nullptr, &colour);
+        (void)Query(MsgTo::kBackbone, kMsgColourQuery, nullptr, &colour);
         return colour;
     }
 };

@@ -115,7 +115,7 @@ TEST_F(CustomPickerTest, TransparentPixelsPickNothingUntilTheDragReachesAnOpaque
     const zCPoint inside = At(pick->wheel, w - 5, w - 5);
     (void)harness.Click(corner, 4, [&](int pass) {
         CPixel colour = 0;
-        (void)Query(MsgTo::kBackbone, kMsgBackbone0014, nullptr, &colour);
+        (void)Query(MsgTo::kBackbone, kMsgColourQuery, nullptr, &colour);
         seen.push_back(colour);
         if (pass == 1) harness.Shell().mouse = inside;
     });

@@ -32,7 +32,7 @@ protected:
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
         owner.onMessage = [this](uint32_t id, int64_t param) {
-            if (id == kMsgPane1044.id) handed.push_back(kMsgPane1044.Arg(param));
+            if (id == kMsgColourChosen.id) handed.push_back(kMsgColourChosen.Arg(param));
             return 0;
         };
         ASSERT_EQ(harness.backdrop->ShowNumericColourPicker(&owner, zCPoint(600, 500), 3, 0xFF336699u), kSuccess);

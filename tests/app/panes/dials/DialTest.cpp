@@ -207,7 +207,7 @@ TEST_F(DialTest, TypedValuesAreWholePercentsKeptToTheRange) {
         ASSERT_EQ(dial->SetBipolar(row.bipolar, 0), kSuccess);
         reported.clear();
         zCString typed(row.typed);
-        EXPECT_EQ(dial->HandleMessage(kMsgControl1042, &owner, reinterpret_cast<intptr_t>(&typed), 1), 0);
+        EXPECT_EQ(dial->HandleMessage(kMsgTextPromptDone, &owner, reinterpret_cast<intptr_t>(&typed), 1), 0);
         EXPECT_EQ(reported.size(), row.heard ? 1u : 0u) << row.typed;
         EXPECT_NEAR(dial->dial->value, row.expected, 1e-6f) << row.typed;
         EXPECT_EQ(ValueText(dial), row.shown) << row.typed;

@@ -45,7 +45,7 @@ public:
     void HearFadeWords() {
         fadeWords.clear();
         root.onMessage = [this](uint32_t id, int64_t param) {
-            if (id == kMsgBackdrop103D) fadeWords.push_back(param ? *reinterpret_cast<const int32_t*>(param) : -1);
+            if (id == kMsgStepPanesAside) fadeWords.push_back(param ? *reinterpret_cast<const int32_t*>(param) : -1);
             return 0;
         };
     }

@@ -26,7 +26,7 @@ public:
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
         owner.onMessage = [this](uint32_t id, int64_t param) {
-            if (id == kMsgPane1044) colours.push_back(static_cast<uint32_t>(param));
+            if (id == kMsgColourChosen) colours.push_back(static_cast<uint32_t>(param));
             return 0;
         };
     }

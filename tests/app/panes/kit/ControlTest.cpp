@@ -36,7 +36,7 @@ protected:
     std::vector<uint32_t> Presses() const {
         std::vector<uint32_t> ids;
         for (uint32_t id : owner.Ids())
-            if (id != kMsgPopup102B && id != kMsgNotify102C) ids.push_back(id);
+            if (id != kMsgPointerOverControl && id != kMsgPointerLeftControl) ids.push_back(id);
         return ids;
     }
     CWidget* CaptureTop() {
@@ -110,7 +110,7 @@ TEST_F(ControlTest, ARightPressIsReportedWhenTheWidgetTakesRightPresses) {
     zHandledCell handled = 0;
     zCPoint at = PaneHarness::CentreOf(widget);
     (void)harness.backdrop->DispatchRightDown(&handled, &at);
-    EXPECT_EQ(Heard(), (std::vector<uint32_t>{kMsgNotify1029, kMsgPane102A}));
+    EXPECT_EQ(Heard(), (std::vector<uint32_t>{kMsgControlRightPressed, kMsgControlRightReleased}));
 }
 
 TEST_F(ControlTest, ADisabledControlsClickReachesThePanesAndNothingElse) {
@@ -126,7 +126,7 @@ TEST_F(ControlTest, ADisabledControlsClickReachesThePanesAndNothingElse) {
     harness.Click(PaneHarness::CentreOf(widget), 2);
     EXPECT_TRUE(owner.messages.empty());
     ASSERT_EQ(panesHear.messages.size(), 1u);
-    EXPECT_EQ(panesHear.messages[0].id, kMsgNotify1074);
+    EXPECT_EQ(panesHear.messages[0].id, kMsgDisabledControlClicked);
     EXPECT_EQ(panesHear.messages[0].sender, button);
     // Released elsewhere: nothing.
     harness.Click(PaneHarness::CentreOf(widget), 2, [&](int) { harness.Shell().mouse = zCPoint(1000, 700); });
@@ -139,7 +139,7 @@ TEST_F(ControlTest, APushButtonFadesFrom128To240In112StepsAndBack) {
     auto* button = Attach<CKV2Button>(widget);
     EXPECT_EQ(button->restingOpacity, 128.0f);
     harness.MoveTo(PaneHarness::CentreOf(widget));
-    EXPECT_EQ(Heard(), (std::vector<uint32_t>{kMsgPopup102B}));
+    EXPECT_EQ(Heard(), (std::vector<uint32_t>{kMsgPointerOverControl}));
     auto* step = dynamic_cast<CTimeStep*>(widget->GetUserObject(0));
     ASSERT_NE(step, nullptr);
     // One step of 1.0 a millisecond: 111 steps leave one to go.
@@ -157,7 +157,7 @@ TEST_F(ControlTest, APushButtonFadesFrom128To240In112StepsAndBack) {
     EXPECT_EQ(step->running, 0);
     EXPECT_EQ(widget->GetOpacity(), 240);
     harness.MoveTo(zCPoint(1000, 700));
-    EXPECT_EQ(Heard(), (std::vector<uint32_t>{kMsgPopup102B, kMsgNotify102C}));
+    EXPECT_EQ(Heard(), (std::vector<uint32_t>{kMsgPointerOverControl, kMsgPointerLeftControl}));
     harness.RunFor(120);
     EXPECT_EQ(widget->GetOpacity(), 128);
 }
@@ -197,7 +197,7 @@ TEST_F(ControlTest, AFreeButtonTellsOfThePointerOnlyWhenItComes) {
         harness.MoveTo(zCPoint(1000, 700));
         harness.RunFor(300);
     }
-    EXPECT_EQ(Heard(), (std::vector<uint32_t>{kMsgPopup102B, kMsgPopup102B}));
+    EXPECT_EQ(Heard(), (std::vector<uint32_t>{kMsgPointerOverControl, kMsgPointerOverControl}));
 }
 
 TEST_F(ControlTest, AFreeButtonIsAsWideAsItsLabelAndTwenty) {
@@ -224,7 +224,7 @@ TEST_F(ControlTest, ACheckBoxAsksAndTheOwnerSetsIt) {
     auto* box = Attach<CKV2Checkbox>(widget);
     std::vector<int64_t> asked;
     owner.onMessage = [&](uint32_t id, int64_t param) {
-        if (id == kMsgPane1026) asked.push_back(param);
+        if (id == kMsgCheckBoxReleased) asked.push_back(param);
         return 0;
     };
     harness.Click(PaneHarness::CentreOf(widget));

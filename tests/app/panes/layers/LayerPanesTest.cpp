@@ -276,7 +276,7 @@ TEST_F(LayerPanesFixture, StrokeRefreshesOneThumbnailNotTheRows) {
     ASSERT_NE(thumbnail, nullptr);
     ASSERT_NE(thumbnail->GetImage(), nullptr);
     CImNav(thumbnail->GetImage(), nullptr).Fill(0xFF123456u);
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0011, nullptr, -1), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgStrokeEnded, nullptr, -1), kSuccess);
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(stack->FindRowWidget(i), rows[i]) << i;
     EXPECT_EQ(stack->rowButtons.size, 3);
     EXPECT_NE(CImNav(thumbnail->GetImage(), nullptr).At(0, 0), 0xFF123456u);
@@ -553,7 +553,7 @@ TEST_F(LayerPanesFixture, TypedOpacityReachesTheLayer) {
     auto* info = PaneIn<CKV3LayerInfo>(harness.backdrop);
     ASSERT_NE(info, nullptr);
     zCString text(u"50");
-    (void)info->HandleMessage(kMsgControl1042.id, nullptr, reinterpret_cast<intptr_t>(&text), 1);
+    (void)info->HandleMessage(kMsgTextPromptDone.id, nullptr, reinterpret_cast<intptr_t>(&text), 1);
     CLayerValue value;
     value.index = 0;
     ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerOpacity, nullptr, &value), kSuccess);

@@ -160,11 +160,11 @@ TEST_F(PastedLayer, DisplayAndThumbnailsAreAFreshRenderAfterReopening) {
     CProjectInfo save;
     save.name.Assign(u"pasted");
     save.file = zCFRef(text);
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNotify0003, nullptr, &save), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
     CProjectInfo open;
     open.name.Assign(u"pasted");
     open.file = zCFRef(text);
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0004, nullptr, &open), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &open), kSuccess);
     harness.RunFor(600);
 
     ASSERT_EQ(Canvas().layerManager.CountAll(), 2);

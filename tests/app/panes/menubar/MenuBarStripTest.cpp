@@ -179,7 +179,7 @@ TEST_F(StripTest, UndoAndRedoAreGreyedExactlyWhenThereIsNothingToUndoOrRedo) {
     EXPECT_EQ(undo->widget->GetOpacity(), kMenuBarGreyOpacity);
     EXPECT_EQ(redo->widget->GetOpacity(), kMenuBarGreyOpacity);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
-    (void)Send(MsgTo::kRoot, kMsgPane1062, nullptr);
+    (void)Send(MsgTo::kRoot, kMsgUndoHistoryChanged, nullptr);
     EXPECT_EQ(undo->IsEnabled(), 1);
     EXPECT_NE(undo->widget->GetOpacity(), kMenuBarGreyOpacity);
     EXPECT_EQ(redo->widget->GetOpacity(), kMenuBarGreyOpacity);

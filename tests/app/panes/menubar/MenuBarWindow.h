@@ -67,15 +67,15 @@ public:
         if (set) {
             sets.push_back({id, sender, param});
             if (id == kMsgMoveView) moved = *kMsgMoveView.Arg(param);
-            if (id == kMsgBackbone1093) removed.push_back(*kMsgBackbone1093.Arg(param));
+            if (id == kMsgRemoveRecentFile) removed.push_back(*kMsgRemoveRecentFile.Arg(param));
             return 0;
         }
         auto* word = reinterpret_cast<int32_t*>(static_cast<intptr_t>(param));
         switch (id) {
             case kMsgSetZoom: *kMsgSetZoom.Arg(param) = zoom; return 0;
-            case kMsgNotify0005:
+            case kMsgProjectInfo:
                 if (!project) return 6;
-                *kMsgNotify0005.QueryArg(param) = project;
+                *kMsgProjectInfo.QueryArg(param) = project;
                 return 0;
             case kMsgSelectLayer: *word = currentLayer; return 0;
             case kMsgLayerCount: *word = static_cast<int32_t>(layers.size()); return 0;
@@ -97,8 +97,8 @@ public:
                 *reinterpret_cast<CImage**>(static_cast<intptr_t>(param)) =
                     tracingImage ? reinterpret_cast<CImage*>(&tracingImage) : nullptr;
                 return 0;
-            case kMsgNotify1094: *word = static_cast<int32_t>(recent.size()); return 0;
-            case kMsgBackbone1095: {
+            case kMsgRecentFileCount: *word = static_cast<int32_t>(recent.size()); return 0;
+            case kMsgRecentFileAt: {
                 auto* query = reinterpret_cast<CRecentFileQuery*>(static_cast<intptr_t>(param));
                 if (query->index < 0 || query->index >= static_cast<int32_t>(recent.size())) return 6;
                 query->path = recent[static_cast<size_t>(query->index)];

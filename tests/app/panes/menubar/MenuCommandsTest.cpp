@@ -138,7 +138,7 @@ TEST_F(MenuCommandsTest, SetsGoToTheBackboneAsTheTableSays) {
     script.sets.clear();
     (void)bar->ExecuteMenuItem(kViewMenuId, S(0x97));
     ASSERT_EQ(script.sets.size(), 3u);
-    EXPECT_EQ(script.sets[0].id, kMsgViewChangeBracket.id);
+    EXPECT_EQ(script.sets[0].id, kMsgOperationBracket.id);
     EXPECT_EQ(script.sets[0].param, 0);
     EXPECT_EQ(script.sets[2].param, 1);
 }
@@ -292,8 +292,8 @@ TEST_F(MenuCommandsTest, MarksFollowTheToolTheBlendModeAndTheLanguage) {
 
 TEST_F(MenuCommandsTest, UndoRedoAndPasteFollowTheBackbone) {
     MenuStateBackbone script;
-    script.words[kMsgBackbone1060] = 1;
-    script.words[kMsgBackbone1061] = 0;
+    script.words[kMsgCanUndo] = 1;
+    script.words[kMsgCanRedo] = 0;
     script.words[kMsgCanPasteLayer] = 0;
     ASSERT_EQ(bar->UpdatePlatformMenu(kEditMenuId), kSuccess);
     host::MenuItemInfo info;
@@ -381,7 +381,7 @@ TEST_F(MenuCommandsTest, BothFrontEndsShowTheSameStateForEveryItem) {
         MenuStateBackbone script;
         script.layers = {MenuStateBackbone::Layer{}, MenuStateBackbone::Layer{}};
         script.currentLayer = 0;
-        script.words[kMsgBackbone1060] = 1;
+        script.words[kMsgCanUndo] = 1;
         script.words[kMsgCurrentToolId] = 4903;
         compare("bottom of two paint layers");
         host::MenuItemInfo info;
@@ -396,7 +396,7 @@ TEST_F(MenuCommandsTest, BothFrontEndsShowTheSameStateForEveryItem) {
         script.currentLayer = 2;
         script.tracingImage = 1;
         script.words[kMsgShowTracingImage] = 1;
-        script.words[kMsgBackbone1061] = 1;
+        script.words[kMsgCanRedo] = 1;
         script.words[kMsgCanPasteLayer] = 1;
         compare("in an open group with a tracing image");
     }

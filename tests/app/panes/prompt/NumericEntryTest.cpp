@@ -26,7 +26,7 @@ protected:
         ASSERT_NE(entry, nullptr);
         ASSERT_NE(entry->dial, nullptr);
         owner.onMessage = [this](uint32_t id, int64_t param) {
-            if (id == kMsgPane1043) values.push_back(*kMsgPane1043.Arg(param));
+            if (id == kMsgNumericEntryValue) values.push_back(*kMsgNumericEntryValue.Arg(param));
             return 0;
         };
     }

@@ -27,8 +27,8 @@ protected:
         ASSERT_NE(prompt, nullptr);
         ASSERT_NE(prompt->rootWidget, nullptr);
         owner.onMessage = [this](uint32_t id, int64_t param) {
-            if (id == kMsgControl1042) {
-                const zCString* text = kMsgControl1042.Arg(param);
+            if (id == kMsgTextPromptDone) {
+                const zCString* text = kMsgTextPromptDone.Arg(param);
                 answers.push_back(std::string(text->Data(), text->Data() + text->Length()));
             }
             return 0;

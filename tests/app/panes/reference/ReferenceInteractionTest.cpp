@@ -103,7 +103,7 @@ TEST_F(ReferenceInteractionTest, CornerDragScalesAboutTheCentreDownTo120) {
         EXPECT_EQ(pane->rotater->GetHeight(), row.stopped.y) << row.name;
         EXPECT_NEAR(RootCentre(pane).x, centre.x, 1.0f) << row.name;
         EXPECT_NEAR(RootCentre(pane).y, centre.y, 1.0f) << row.name;
-        EXPECT_EQ(Count(kMsgNotify1090.id), 1u) << row.name;
+        EXPECT_EQ(Count(kMsgReferencePaneChanged.id), 1u) << row.name;
         harness.backbone->messages.clear();
     }
 }
@@ -142,7 +142,7 @@ TEST_F(ReferenceInteractionTest, CentreDragMovesPansOrZooms) {
     EXPECT_FLOAT_EQ(pane->pan.x, pan.x + 8.0f);
     EXPECT_FLOAT_EQ(pane->pan.y, pan.y + 6.0f);
     EXPECT_EQ(pane->rootWidget->TopLeft(), Plus(topLeft, 30, 20));
-    EXPECT_EQ(Count(kMsgNotify1090.id), 3u);
+    EXPECT_EQ(Count(kMsgReferencePaneChanged.id), 3u);
 }
 
 TEST_F(ReferenceInteractionTest, SamplingSendsOneColourPerDistinctPositionAndNeverMoves) {
@@ -162,7 +162,7 @@ TEST_F(ReferenceInteractionTest, SamplingSendsOneColourPerDistinctPositionAndNev
     harness.backdrop->GetPixelAt(expected, far);
     EXPECT_EQ(static_cast<uint32_t>(colours[3].param), static_cast<uint32_t>(expected));
     EXPECT_EQ(pane->rootWidget->TopLeft(), topLeft);
-    EXPECT_EQ(Count(kMsgNotify1090.id), 0u);
+    EXPECT_EQ(Count(kMsgReferencePaneChanged.id), 0u);
 }
 
 TEST_F(ReferenceInteractionTest, SecondaryPressOpensTheMenuUnlessItMovedSevenPixels) {
@@ -229,7 +229,7 @@ TEST_F(ReferenceInteractionTest, ResetViewShowsTheWholePictureAgain) {
     EXPECT_EQ(Pixel(display, 3, 2), before);
     EXPECT_EQ(Pixel(display, 3, 2), kReferenceQuadrants[0]);
     EXPECT_EQ(Pixel(display, 86, 57), kReferenceQuadrants[3]);
-    EXPECT_EQ(Count(kMsgNotify1090.id), 1u);
+    EXPECT_EQ(Count(kMsgReferencePaneChanged.id), 1u);
 }
 
 TEST_F(ReferenceInteractionTest, MenuStraightensAndTracesWithThePooledPicture) {

@@ -218,7 +218,7 @@ TEST_F(ReferenceRecordTest, APaintingWithTwoReferenceImagesReopensWithBoth) {
     CProjectInfo save;
     save.name.Assign(u"two-references");
     save.file = zCFRef(path);
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNotify0003, nullptr, &save), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
     ASSERT_EQ(harness.backdrop->CloseTransientPanes(nullptr, 0), kSuccess);
     harness.Heartbeat();
     ASSERT_EQ(harness.backdrop->Panes().References().size, 0);

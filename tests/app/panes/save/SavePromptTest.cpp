@@ -36,7 +36,7 @@ protected:
     std::vector<RecordingTarget::Message> Answers() const {
         std::vector<RecordingTarget::Message> answers;
         for (const auto& m : root.messages)
-            if (m.id == kMsgBackdrop001D || m.id == kMsgBackdrop001E || m.id == kMsgBackdrop001F) answers.push_back(m);
+            if (m.id == kMsgSavePromptSave || m.id == kMsgSavePromptDontSave || m.id == kMsgSavePromptCancel) answers.push_back(m);
         return answers;
     }
     int32_t Key(int32_t key) { return harness.KeyDown(key); }
@@ -67,9 +67,9 @@ TEST_F(SavePromptTest, KeysAnswerWithTheirMessageAndFade) {
         bool fades;
     };
     const KeyCase cases[] = {
-        {"y", 'y', kMsgBackdrop001D, false},     {"Y", 'Y', kMsgBackdrop001D, false},
-        {"Return", 13, kMsgBackdrop001D, false}, {"n", 'n', kMsgBackdrop001E, false},
-        {"N", 'N', kMsgBackdrop001E, false},     {"Escape", 27, kMsgBackdrop001F, true},
+        {"y", 'y', kMsgSavePromptSave, false},     {"Y", 'Y', kMsgSavePromptSave, false},
+        {"Return", 13, kMsgSavePromptSave, false}, {"n", 'n', kMsgSavePromptDontSave, false},
+        {"N", 'N', kMsgSavePromptDontSave, false},     {"Escape", 27, kMsgSavePromptCancel, true},
     };
     for (const KeyCase& c : cases) {
         ShowAndSettle(2);
@@ -128,9 +128,9 @@ TEST_F(SavePromptTest, ButtonsAnswerWhenReleasedOverThem) {
         uint32_t answer;
         bool fades;
     };
-    const ButtonCase cases[] = {{kSavePromptSaveId, kMsgBackdrop001D, false},
-                                {kSavePromptDontSaveId, kMsgBackdrop001E, false},
-                                {kSavePromptCancelId, kMsgBackdrop001F, true}};
+    const ButtonCase cases[] = {{kSavePromptSaveId, kMsgSavePromptSave, false},
+                                {kSavePromptDontSaveId, kMsgSavePromptDontSave, false},
+                                {kSavePromptCancelId, kMsgSavePromptCancel, true}};
     for (const ButtonCase& c : cases) {
         ShowAndSettle(1);
         RecordRoot();
@@ -204,7 +204,7 @@ TEST_F(SavePromptTest, TheHighlightFollowsThePointer) {
 }
 
 TEST_F(SavePromptTest, TheBackdropShowsItWithTheAction) {
-    EXPECT_EQ(Send(MsgTo::kRoot, kMsgBackdrop001C, nullptr, 3), kSuccess);
+    EXPECT_EQ(Send(MsgTo::kRoot, kMsgShowSavePrompt, nullptr, 3), kSuccess);
     harness.RunFor(800);
     EXPECT_TRUE(prompt->IsShown());
     EXPECT_EQ(prompt->pendingAction, 3);

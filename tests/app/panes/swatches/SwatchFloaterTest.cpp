@@ -133,7 +133,7 @@ TEST_F(SwatchCellsTest, ACellTakesItsSwatchsColourAndAnEmptyOneIsWhiteAndPicksNo
     AddSwatch(0xFF3366CCu);
     AddSwatch(CSwatchInfo::kEmptyColour);
     uint32_t before = 0;
-    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgBackbone0014, nullptr, &before), 0);
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgColourQuery, nullptr, &before), 0);
     ASSERT_NE(before, 0xFF3366CCu);
     for (int32_t i = 0; i < 2; ++i) {
         auto* cell = dynamic_cast<CImWidget*>(floater->ColourCell(floater->swatchControls.data[i]));
@@ -150,10 +150,10 @@ TEST_F(SwatchCellsTest, ACellTakesItsSwatchsColourAndAnEmptyOneIsWhiteAndPicksNo
     }
     (void)harness.Click(PaneHarness::CentreOf(Cell(1)));
     uint32_t now = 0;
-    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgBackbone0014, nullptr, &now), 0);
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgColourQuery, nullptr, &now), 0);
     EXPECT_EQ(now, before);
     (void)harness.Click(PaneHarness::CentreOf(Cell(0)));
-    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgBackbone0014, nullptr, &now), 0);
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgColourQuery, nullptr, &now), 0);
     EXPECT_EQ(now, 0xFF3366CCu);
 }
 
@@ -277,7 +277,7 @@ TEST_F(SwatchCellsTest, SwatchFilesWrittenByTheFloaterLoadBackThroughIt) {
     ASSERT_TRUE(std::filesystem::exists(saved));
     EXPECT_TRUE(harness.alerts.shown.empty());
 
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone105B, nullptr, -1), 0);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDeleteSwatch, nullptr, -1), 0);
     ASSERT_EQ(floater->swatchControls.size, 0);
     // The file the user chose is opened as it is named.
     const std::string copy = folder + "/copy.txt";

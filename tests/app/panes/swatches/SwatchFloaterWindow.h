@@ -23,7 +23,7 @@ protected:
         harness.backdrop->paneAnimationEnabled = 0;
         floater = PaneIn<CKV3SwatchFloater>(harness.backdrop);
         ASSERT_NE(floater, nullptr);
-        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone105B, nullptr, -1), 0);
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDeleteSwatch, nullptr, -1), 0);
         ASSERT_EQ(floater->Show(0, 1, 0, 0, nullptr), kSuccess);
         harness.Heartbeat();
     }
@@ -33,23 +33,23 @@ protected:
         info.index = -1;
         info.colour = colour;
         info.name.AssignUTF8(name);
-        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone1058, nullptr, &info), 0);
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSwatch, nullptr, &info), 0);
     }
     int32_t SwatchCount() {
         int32_t n = -1;
-        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgBackbone1059, nullptr, &n), 0);
+        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgSwatchCount, nullptr, &n), 0);
         return n;
     }
     std::string NameOf(int32_t index) {
         CSwatchInfo info;
         info.index = index;
-        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgBackbone1058, nullptr, &info), 0);
+        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgSwatch, nullptr, &info), 0);
         return info.name.ToUTF8();
     }
     uint32_t ColourOf(int32_t index) {
         CSwatchInfo info;
         info.index = index;
-        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgBackbone1058, nullptr, &info), 0);
+        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgSwatch, nullptr, &info), 0);
         return info.colour;
     }
     CWidget* Child(uint32_t id) { return floater->rootWidget->FindById(id); }

@@ -47,7 +47,7 @@ TEST_F(CleanBrushTest, TheFirstColourIsShownUnmixedAndACleaningMixesTowardTheCur
     backbone->colourNow = 0xFF000000;
     backbone->received.clear();
     (void)harness.Click(PaneHarness::CentreOf(brush->rootWidget));
-    EXPECT_EQ(backbone->With(kMsgBackbone0013).size(), 1u);
+    EXPECT_EQ(backbone->With(kMsgToolReloadsColour).size(), 1u);
     EXPECT_NE(brush->brushColour, 0xFF000000u);
     EXPECT_NE(brush->brushColour, kCleanBrushFirstColour);
     EXPECT_EQ(brush->brushColour >> 24, 0xFFu);
@@ -66,7 +66,7 @@ TEST_F(CleanBrushTest, AReleaseOutsideThePaneDoesNothing) {
     backbone->received.clear();
     (void)harness.Click(PaneHarness::CentreOf(brush->rootWidget), 2,
                         [&](int) { harness.Shell().mouse = zCPoint(600, 300); });
-    EXPECT_TRUE(backbone->With(kMsgBackbone0013).empty());
+    EXPECT_TRUE(backbone->With(kMsgToolReloadsColour).empty());
     EXPECT_EQ(brush->brushColour, kCleanBrushFirstColour);
 }
 

@@ -146,7 +146,7 @@ TEST_F(ToolControlsTest, ValuesGoToTheToolAndComeBackFromOthersOnly) {
     const auto sets = backbone->With(kMsgToolProperty);
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_FLOAT_EQ(sets[0].value, 0.6f);
-    EXPECT_EQ(backbone->With(kMsgPane1038).size(), 1u);
+    EXPECT_EQ(backbone->With(kMsgToolPropertyStepped).size(), 1u);
     // The broadcast of its own set did not move the dial.
     shown = -1;
     (void)dial->HandleMessage(kMsgControlSetValue, nullptr, reinterpret_cast<intptr_t>(&shown), 0);

@@ -63,14 +63,14 @@ public:
             case kMsgToolChanged:
                 if (set) tool = static_cast<int32_t>(param);
                 break;
-            case kMsgNotify1053:
-                if (auto* flag = kMsgNotify1053.Arg(param)) *flag = brushAnswer;
+            case kMsgToolHasOptionFlag:
+                if (auto* flag = kMsgToolHasOptionFlag.Arg(param)) *flag = brushAnswer;
                 break;
-            case kMsgPane0012:
-                if (auto* flag = kMsgPane0012.Arg(param)) *flag = cleanFlag;
+            case kMsgToolOptionFlag:
+                if (auto* flag = kMsgToolOptionFlag.Arg(param)) *flag = cleanFlag;
                 break;
-            case kMsgBackbone0014:
-                if (auto* colour = kMsgBackbone0014.Arg(param)) *colour = colourNow;
+            case kMsgColourQuery:
+                if (auto* colour = kMsgColourQuery.Arg(param)) *colour = colourNow;
                 break;
             default: break;
         }

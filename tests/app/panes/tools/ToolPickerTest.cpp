@@ -122,7 +122,7 @@ TEST_F(ToolPickerTest, AClickAsksForTheSizeAndATypedNumberIsKeptTo0To500Percent)
     for (const auto& c : cases) {
         backbone->received.clear();
         zCString text(c.text);
-        (void)picker->HandleMessage(kMsgControl1042, nullptr, reinterpret_cast<intptr_t>(&text), 1);
+        (void)picker->HandleMessage(kMsgTextPromptDone, nullptr, reinterpret_cast<intptr_t>(&text), 1);
         const std::vector<float> sizes = SizesSent();
         if (!c.size) {
             EXPECT_TRUE(sizes.empty());
@@ -170,10 +170,10 @@ TEST_F(ToolPickerTest, AToolWithoutSettingsHidesTheReadoutAndDisablesTheSteps) {
 
 TEST_F(ToolPickerTest, ThePreviewShowsCursor31) {
     int32_t answer = -100;
-    (void)picker->HandleMessage(kMsgBackdrop103F, picker->previewWidget, reinterpret_cast<intptr_t>(&answer), 0);
+    (void)picker->HandleMessage(kMsgCursorQuery, picker->previewWidget, reinterpret_cast<intptr_t>(&answer), 0);
     EXPECT_EQ(answer, kToolPickerPreviewCursor);
     answer = -100;
-    (void)picker->HandleMessage(kMsgBackdrop103F, Child(kToolPickerFirstButtonId), reinterpret_cast<intptr_t>(&answer),
+    (void)picker->HandleMessage(kMsgCursorQuery, Child(kToolPickerFirstButtonId), reinterpret_cast<intptr_t>(&answer),
                                 0);
     EXPECT_EQ(answer, -100);
 }

@@ -93,7 +93,7 @@ TEST(CStrokeInput, TheStrokeFlagAndUndoStepLastFromThePressToTheReleaseOrTheFirs
         EXPECT_TRUE(tool.alwaysInside) << c.name;
         EXPECT_EQ(h.canvas.strokeActive, 0) << c.name;
         EXPECT_EQ(h.undo.open, 0) << c.name;
-        EXPECT_EQ(Count(h.received, kMsgBackbone0011.id), c.strokeEnded) << c.name;
+        EXPECT_EQ(Count(h.received, kMsgStrokeEnded.id), c.strokeEnded) << c.name;
     }
 }
 

@@ -207,7 +207,7 @@ TEST_F(ToolCanvasPressTest, AStrokeTellsTheBackdropAndTheBackbone) {
     ASSERT_FALSE(root.empty());
     EXPECT_EQ(CountId(root, kMsgStrokeStarting.id), 1);
     EXPECT_EQ(CountId(root, kMsgStrokeSample.id), 3);
-    EXPECT_EQ(CountId(BackboneIds(), kMsgBackbone0011.id), 1);
+    EXPECT_EQ(CountId(BackboneIds(), kMsgStrokeEnded.id), 1);
     EXPECT_TRUE(Has(host.calls, "cursor 34"));
     EXPECT_TRUE(Has(host.calls, "tracking 1"));
     EXPECT_TRUE(Has(host.calls, "flush"));
@@ -234,7 +234,7 @@ TEST_F(ToolCanvasPressTest, AFailingToolEndsTheStrokeWithTheUndoStepClosed) {
     EXPECT_EQ(canvas.strokeActive, 0);
     EXPECT_EQ(canvas.pointerInteraction, 1);
     EXPECT_EQ(h.undo.open, 0);
-    EXPECT_EQ(CountId(BackboneIds(), kMsgBackbone0011.id), 0);
+    EXPECT_EQ(CountId(BackboneIds(), kMsgStrokeEnded.id), 0);
     canvas.currentTool = nullptr;
 }
 
@@ -313,7 +313,7 @@ TEST_F(ToolCanvasPressTest, TransformToolsDragTheViewByTheirId) {
         if (c.tool == kToolZoom) {
             EXPECT_NEAR(canvas.zoom, 1.0f * 1.04f * 1.04f, 1e-4f) << c.name;
         }
-        EXPECT_EQ(CountId(BackboneIds(), kMsgViewChangeBracket.id), 2) << c.name;
+        EXPECT_EQ(CountId(BackboneIds(), kMsgOperationBracket.id), 2) << c.name;
         EXPECT_EQ(canvas.viewDrag, 0) << c.name;
     }
 }
@@ -367,7 +367,7 @@ TEST_F(ToolCanvasPressTest, RightPressDragsTheViewOrClicks) {
         zCPoint at(0, 0);
         ASSERT_EQ(canvas.OnRightMouseDown(&handled, &at), kSuccess) << c.name;
         EXPECT_EQ(handled, reinterpret_cast<intptr_t>(&view)) << c.name;
-        const int brackets = CountId(BackboneIds(), kMsgViewChangeBracket.id);
+        const int brackets = CountId(BackboneIds(), kMsgOperationBracket.id);
         const int clicks = CountId(RootIds(), kMsgViewClick.id);
         EXPECT_EQ(brackets, c.moves ? 2 : 0) << c.name;
         EXPECT_EQ(clicks, c.moves ? 0 : 1) << c.name;
@@ -420,7 +420,7 @@ TEST_F(ToolCanvasPressTest, WheelZoomsWithinTheGestureRange) {
         zCPoint delta(0, c.delta);
         ASSERT_EQ(canvas.OnWheel(&handled, &at, &delta), kSuccess);
         EXPECT_NEAR(canvas.zoom, c.expected, 1e-5f) << c.zoom << " " << c.delta;
-        EXPECT_EQ(CountId(BackboneIds(), kMsgViewChangeBracket.id), c.brackets) << c.zoom << " " << c.delta;
+        EXPECT_EQ(CountId(BackboneIds(), kMsgOperationBracket.id), c.brackets) << c.zoom << " " << c.delta;
         EXPECT_EQ(view.held, 0);
     }
 }

@@ -92,7 +92,7 @@ protected:
         canvas.currentTool = &tool;
         canvas.eraserTool = &eraser;
         view.size = zCPoint(200, 150);
-        manager.HandleMessage(kMsgCursorCanvas, nullptr, reinterpret_cast<int64_t>(&canvas), 1);
+        manager.HandleMessage(kMsgCurrentCanvas, nullptr, reinterpret_cast<int64_t>(&canvas), 1);
         root.manager = &manager;
         tool.currentTrack.sample = CStrokeSample(60, 50, 0.5f, 1.0f, 0.0f, 0);
         tool.currentTrack.direction = zCFPoint(1, 0);

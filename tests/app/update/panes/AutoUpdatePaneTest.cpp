@@ -33,7 +33,7 @@ protected:
 
 TEST_F(AutoUpdatePaneTest, ShownItAsksTheServer) {
     ShowPane();
-    EXPECT_EQ(Count(kMsgBackbone1069), 1u);
+    EXPECT_EQ(Count(kMsgSendUpdateQuery), 1u);
     EXPECT_FALSE(harness.SavePaneShot("auto-update").empty());
 }
 
@@ -41,13 +41,13 @@ TEST_F(AutoUpdatePaneTest, CancellingStopsTheQuery) {
     ShowPane();
     harness.Click(PaneHarness::CentreOf(autoPane.rootWidget->FindById(kAutoUpdateCancelId)));
     EXPECT_FALSE(autoPane.IsShown());
-    EXPECT_EQ(Count(kMsgBackbone106D), 1u);
+    EXPECT_EQ(Count(kMsgStopUpdateQuery), 1u);
 
     ShowPane();
     zHandledCell handled = 0;
     harness.backdrop->DispatchKeyDown(&handled, 27);
     EXPECT_FALSE(autoPane.IsShown());
-    EXPECT_EQ(Count(kMsgBackbone106D), 2u);
+    EXPECT_EQ(Count(kMsgStopUpdateQuery), 2u);
 }
 
 TEST_F(AutoUpdatePaneTest, TheAnswerGoesToTheDialogWithoutStoppingAnything) {
@@ -55,12 +55,12 @@ TEST_F(AutoUpdatePaneTest, TheAnswerGoesToTheDialogWithoutStoppingAnything) {
     const auto answer = Answer({u"2.5,NO", u"", u"News"});
     Tell(kMsgUpdateResults, reinterpret_cast<intptr_t>(answer.get()));
     EXPECT_FALSE(autoPane.IsShown());
-    EXPECT_EQ(Count(kMsgBackbone106D), 0u);
+    EXPECT_EQ(Count(kMsgStopUpdateQuery), 0u);
     ASSERT_TRUE(dialog->IsShown());
     EXPECT_EQ(dialog->updateAvailable, 1);
     EXPECT_EQ(dialog->newsRows.size, 1);
     // The dialog had the answer: it asks nothing itself.
-    EXPECT_EQ(Count(kMsgBackbone1069), 1u);
+    EXPECT_EQ(Count(kMsgSendUpdateQuery), 1u);
 }
 
 TEST_F(AutoUpdatePaneTest, AFailureOpensTheDialogWhichAsksAgainAndReportsIt) {
@@ -74,8 +74,8 @@ TEST_F(AutoUpdatePaneTest, AFailureOpensTheDialogWhichAsksAgainAndReportsIt) {
         ASSERT_TRUE(dialog->IsShown());
         EXPECT_EQ(dialog->openedWithAnswer, 0);
         // The automatic pane's query and the dialog's own; nothing was stopped.
-        EXPECT_EQ(Count(kMsgBackbone1069), 2u);
-        EXPECT_EQ(Count(kMsgBackbone106D), 0u);
+        EXPECT_EQ(Count(kMsgSendUpdateQuery), 2u);
+        EXPECT_EQ(Count(kMsgStopUpdateQuery), 0u);
         EXPECT_EQ(Text(dialog->rootWidget->FindById(kUpdateTitleId)), UpdatePaneText(kUpdateTextChecking).ToUTF8());
 
         // The dialog's own query fails as well: it says so.

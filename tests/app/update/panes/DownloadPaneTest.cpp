@@ -30,7 +30,7 @@ protected:
         CWidgetEffectBase* accent = download->progressFill->GetFrontEffect(0);
         return accent ? accent->excludedArea.bounds : zCRect(-1, -1, -1, -1);
     }
-    void CompleteDownload() { ToRoot(kMsgUpdate0007, nullptr, 0); }
+    void CompleteDownload() { ToRoot(kMsgUpdatePackageArrived, nullptr, 0); }
 };
 
 TEST_F(DownloadPaneTest, ShowingCoversTheWindowAndClearsTheList) {
@@ -60,7 +60,7 @@ TEST_F(DownloadPaneTest, StatusLinesSplitIntoTextAndLink) {
         {"second bar is link text", u"a|b|c", "a", "b|c"},
     };
     for (const auto& row : rows) {
-        StatusLine(kMsgUpdate0004, row.line, 0xFF000000);
+        StatusLine(kMsgUpdateStatusLine, row.line, 0xFF000000);
         const int32_t index = Rows() - 1;
         EXPECT_EQ(RowText(index), row.shown) << row.name;
         const zCString* link = download->GetEntry(index, 0);
@@ -79,9 +79,9 @@ TEST_F(DownloadPaneTest, StatusLinesSplitIntoTextAndLink) {
 
 TEST_F(DownloadPaneTest, ClickedRowsOpenOnlyWebLinks) {
     ShowPane();
-    StatusLine(kMsgUpdate0004, u"No link", 0xFF000000);
-    StatusLine(kMsgUpdate0004, u"Web|https://kelvran.invalid/w", 0xFF000000);
-    StatusLine(kMsgUpdate0004, u"File|file:///etc/passwd", 0xFF000000);
+    StatusLine(kMsgUpdateStatusLine, u"No link", 0xFF000000);
+    StatusLine(kMsgUpdateStatusLine, u"Web|https://kelvran.invalid/w", 0xFF000000);
+    StatusLine(kMsgUpdateStatusLine, u"File|file:///etc/passwd", 0xFF000000);
     const int32_t count = Rows();
     const struct {
         int32_t row;
@@ -93,8 +93,8 @@ TEST_F(DownloadPaneTest, ClickedRowsOpenOnlyWebLinks) {
 }
 
 TEST_F(DownloadPaneTest, StatusLinesWhileHidden) {
-    StatusLine(kMsgUpdate0004, u"dropped", 0xFF000000);
-    StatusLine(kMsgUpdate0006, u"kept", 0xFFFF0000);
+    StatusLine(kMsgUpdateStatusLine, u"dropped", 0xFF000000);
+    StatusLine(kMsgUpdateFailureClosingLine, u"kept", 0xFFFF0000);
     ASSERT_GE(Rows(), 1);
     EXPECT_EQ(RowText(Rows() - 1), "kept");
 }
@@ -113,7 +113,7 @@ TEST_F(DownloadPaneTest, ProgressShowsThePercentAndCoversWhatIsLeft) {
         {100, "100%", width},
     };
     for (const auto& row : rows) {
-        ToRoot(kMsgUpdate0005, nullptr, row.percent);
+        ToRoot(kMsgUpdateDownloadPercent, nullptr, row.percent);
         EXPECT_EQ(Text(download->percentText), row.text) << row.percent;
         const zCRect left = Uncovered();
         if (row.doneWidth == width) {
@@ -127,16 +127,16 @@ TEST_F(DownloadPaneTest, ProgressShowsThePercentAndCoversWhatIsLeft) {
 TEST_F(DownloadPaneTest, TheActionPartRequestsAndTheClosePartCancels) {
     ShowPane();
     harness.Click(StripPoint(true));
-    EXPECT_EQ(Count(kMsgNotify106F), 1u);
+    EXPECT_EQ(Count(kMsgRequestUpdateInfo), 1u);
     EXPECT_EQ(download->actionEnabled, 0);
     EXPECT_EQ(RowText(Rows() - 1), UpdatePaneText(kDownloadTextRequested).ToUTF8());
     // Disabled, the action part does nothing.
     harness.Click(StripPoint(true));
-    EXPECT_EQ(Count(kMsgNotify106F), 1u);
+    EXPECT_EQ(Count(kMsgRequestUpdateInfo), 1u);
     // A refusal of type 2 leaves the action off; another type turns it on.
-    ToRoot(kMsgUpdate000A, nullptr, 2);
+    ToRoot(kMsgUpdateServerFailure, nullptr, 2);
     EXPECT_EQ(download->actionEnabled, 0);
-    ToRoot(kMsgUpdate000A, nullptr, 1);
+    ToRoot(kMsgUpdateServerFailure, nullptr, 1);
     EXPECT_EQ(download->actionEnabled, 1);
     // The close part hides the pane, which cancels the transfer.
     harness.Click(StripPoint(false));
@@ -147,7 +147,7 @@ TEST_F(DownloadPaneTest, TheActionPartRequestsAndTheClosePartCancels) {
 TEST_F(DownloadPaneTest, AQuietPaneRequestsNothing) {
     ASSERT_EQ(download->Show(0, 1, 1, 0, nullptr), kSuccess);
     harness.Click(StripPoint(true));
-    EXPECT_EQ(Count(kMsgNotify106F), 0u);
+    EXPECT_EQ(Count(kMsgRequestUpdateInfo), 0u);
 }
 
 TEST_F(DownloadPaneTest, InstallWithoutUnsavedChangesQuitsAfterTheScript) {
@@ -158,7 +158,7 @@ TEST_F(DownloadPaneTest, InstallWithoutUnsavedChangesQuitsAfterTheScript) {
     EXPECT_EQ(RowText(Rows() - 1), UpdatePaneText(kDownloadTextComplete).ToUTF8());
     EXPECT_FALSE(download->percentText->IsVisible());
     harness.Click(StripPoint(true));
-    const auto runs = backbone.With(kMsgBackbone1070);
+    const auto runs = backbone.With(kMsgRunUpdateScript);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].param, 1);
     EXPECT_EQ(runs[0].sender, download);
@@ -169,7 +169,7 @@ TEST_F(DownloadPaneTest, InstallWithUnsavedChangesWaitsForTheSavePrompt) {
     ShowPane();
     CompleteDownload();
     harness.Click(StripPoint(true));
-    EXPECT_EQ(Count(kMsgBackbone1070), 0u);
+    EXPECT_EQ(Count(kMsgRunUpdateScript), 0u);
     EXPECT_EQ(download->installPending, 1);
     // Without a save prompt to ask, the user hears that the changes could not be kept.
     if (!harness.backdrop->Pane(CPaneKind::kSavePrompt)) {
@@ -177,16 +177,16 @@ TEST_F(DownloadPaneTest, InstallWithUnsavedChangesWaitsForTheSavePrompt) {
     }
     // The prompt's answer continues the installation without quitting from the script:
     // the backdrop quits itself afterwards.
-    ToRoot(kMsgUpdate1071, harness.backdrop, 0);
-    const auto runs = backbone.With(kMsgBackbone1070);
+    ToRoot(kMsgQuittingAfterDownload, harness.backdrop, 0);
+    const auto runs = backbone.With(kMsgRunUpdateScript);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].param, 0);
 }
 
 TEST_F(DownloadPaneTest, TheQuitNoticeWithoutAnInstallRunsNothing) {
     ShowPane();
-    ToRoot(kMsgUpdate1071, harness.backdrop, 0);
-    EXPECT_EQ(Count(kMsgBackbone1070), 0u);
+    ToRoot(kMsgQuittingAfterDownload, harness.backdrop, 0);
+    EXPECT_EQ(Count(kMsgRunUpdateScript), 0u);
 }
 
 TEST_F(DownloadPaneTest, ShownAgainAfterADownloadItStillInstalls) {
@@ -201,10 +201,10 @@ TEST_F(DownloadPaneTest, ShownAgainAfterADownloadItStillInstalls) {
 
 TEST_F(DownloadPaneTest, TheWebPageOfferSwitchesTheAction) {
     ShowPane();
-    ToRoot(kMsgUpdate0011, nullptr, 0);
+    ToRoot(kMsgUpdateOfferWebPage, nullptr, 0);
     EXPECT_EQ(download->actionMode, CKV2Download::kModeOpenPage);
     EXPECT_EQ(Text(download->actionLabel), UpdatePaneText(kDownloadTextOpenPage).ToUTF8());
-    EXPECT_EQ(Count(kMsgUpdate0012), 1u);
+    EXPECT_EQ(Count(kMsgUpdateWebPageOffered), 1u);
     harness.Click(StripPoint(true));
     ASSERT_EQ(launcher.opened.size(), 1u);
     EXPECT_EQ(launcher.opened[0], UpdatePaneText(kDownloadTextWebNotice, 1).ToUTF8());
@@ -213,7 +213,7 @@ TEST_F(DownloadPaneTest, TheWebPageOfferSwitchesTheAction) {
 TEST_F(DownloadPaneTest, TheThumbShowsOnlyWhenTheListOverflows) {
     ShowPane();
     EXPECT_FALSE(download->scrollThumb->IsVisible());
-    for (int i = 0; i < 40; ++i) StatusLine(kMsgUpdate0004, u"A status line that takes a row", 0xFF000000);
+    for (int i = 0; i < 40; ++i) StatusLine(kMsgUpdateStatusLine, u"A status line that takes a row", 0xFF000000);
     EXPECT_TRUE(download->scrollThumb->IsVisible());
     const int32_t travel = download->scrollThumb->parent->GetHeight() - 10;
     EXPECT_LT(download->scrollThumb->GetHeight(), travel);

@@ -41,16 +41,16 @@ protected:
 TEST_F(UpdateDialogTest, FromTheMenuItAsksOnceAndWithAnAnswerNotAtAll) {
     ASSERT_EQ(harness.backdrop->ShowUpdatePane(), kSuccess);
     ASSERT_TRUE(dialog->IsShown());
-    EXPECT_EQ(Count(kMsgBackbone1069), 1u);
+    EXPECT_EQ(Count(kMsgSendUpdateQuery), 1u);
     EXPECT_EQ(Title(), UpdatePaneText(kUpdateTextChecking).ToUTF8());
     EXPECT_EQ(dialog->rootWidget->GetWidth(), kUpdateNoAnswerWidth);
     EXPECT_EQ(TintOpacity(), 0);
     ASSERT_EQ(dialog->Hide(0, 0, 0, 0), kSuccess);
-    EXPECT_EQ(Count(kMsgBackbone106D), 1u);
+    EXPECT_EQ(Count(kMsgStopUpdateQuery), 1u);
 
     const auto answer = Answer({u"2.1,YES", u""});
     ASSERT_EQ(ShowWith(*answer), kSuccess);
-    EXPECT_EQ(Count(kMsgBackbone1069), 1u);
+    EXPECT_EQ(Count(kMsgSendUpdateQuery), 1u);
     EXPECT_EQ(Title(), UpdatePaneText(kUpdateTextUpToDate).ToUTF8());
 }
 
@@ -208,8 +208,8 @@ TEST_F(UpdateDialogTest, TheBoxShowsAndSetsTheAutomaticCheck) {
     EXPECT_EQ(dialog->autoCheckBox->IsChecked(), 1);
     // The same message from anyone else sets nothing.
     backbone.messages.clear();
-    dialog->HandleMessage(kMsgPane1026, nullptr, 0, 1);
-    EXPECT_EQ(Count(kMsgBackbone1076), 0u);
+    dialog->HandleMessage(kMsgCheckBoxReleased, nullptr, 0, 1);
+    EXPECT_EQ(Count(kMsgAutoUpdateCheck), 0u);
     EXPECT_EQ(dialog->autoCheckBox->IsChecked(), 1);
 }
 
@@ -230,7 +230,7 @@ TEST_F(UpdateDialogTest, TheCloseButtonAndEscapeCloseTheDialog) {
     zHandledCell handled = 0;
     harness.backdrop->DispatchKeyDown(&handled, 27);
     EXPECT_FALSE(dialog->IsShown());
-    EXPECT_EQ(Count(kMsgBackbone106D), 2u);
+    EXPECT_EQ(Count(kMsgStopUpdateQuery), 2u);
 }
 
 TEST_F(UpdateDialogTest, TheCloseButtonGlowsUnderThePointer) {

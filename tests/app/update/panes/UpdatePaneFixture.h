@@ -38,10 +38,10 @@ public:
 class UpdatePaneBackbone : public RecordingBackbone {
 public:
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
-        if (id == kMsgBackbone000E && !set)
-            if (int32_t* answer = kMsgBackbone000E.Arg(param)) *answer = modified;
-        if (id == kMsgBackbone1076) {
-            if (int32_t* value = kMsgBackbone1076.Arg(param)) {
+        if (id == kMsgProjectModified && !set)
+            if (int32_t* answer = kMsgProjectModified.Arg(param)) *answer = modified;
+        if (id == kMsgAutoUpdateCheck) {
+            if (int32_t* value = kMsgAutoUpdateCheck.Arg(param)) {
                 if (set) {
                     autoCheck = *value;
                 } else {
