@@ -430,7 +430,7 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
         ReportAppError(kCreateObjectError, kReferenceFailedId);
         return kSuccess;
     }
-    Send(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
+    Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
     return kSuccess;
 }
 

@@ -50,17 +50,17 @@ int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
             }
             if (int32_t* answer = kMsgStepPanesAside.QueryArg(param)) *answer = steppedAside.size != 0 ? 1 : 0;
             break;
-        case kMsgBackdrop1072: OpenWebPage(); return 0;
-        case kMsgBackdrop1073: OpenSecondDocument(); return 0;
-        case kMsgBackdrop1075: UpdateWindowTitle(); break;
-        case kMsgBackdrop108C:
-            if (int32_t* count = kMsgBackdrop108C.QueryArg(param)) *count = panes_.References().size;
+        case kMsgOpenWebPage: OpenWebPage(); return 0;
+        case kMsgOpenSecondDocument: OpenSecondDocument(); return 0;
+        case kMsgDocumentChanged: UpdateWindowTitle(); break;
+        case kMsgTransientPaneCount:
+            if (int32_t* count = kMsgTransientPaneCount.QueryArg(param)) *count = panes_.References().size;
             break;
         case kMsgNewDocument:
             CloseTransientPanes(reinterpret_cast<CBackdropPane*>(static_cast<intptr_t>(param)), 0);
             break;
-        case kMsgBackdrop108E:
-            if (CBackdropPaneQuery* query = kMsgBackdrop108E.QueryArg(param))
+        case kMsgTransientPaneAt:
+            if (CBackdropPaneQuery* query = kMsgTransientPaneAt.QueryArg(param))
                 if (query->index >= 0 && query->index < panes_.References().size)
                     query->pane = panes_.References().data[query->index];
             break;

@@ -229,7 +229,7 @@ int32_t CPGXBackdrop::OnOverlayHeartbeat(uintptr_t, CWidget* widget) {
 zResult CPGXBackdrop::CloseTransientPanes(CBackdropPane* pane, int32_t fade) {
     for (int32_t i = panes_.References().size - 1; i >= 0; --i) {
         if (pane && panes_.References().data[i] != pane) continue;
-        Send(MsgTo::kBackbone, kMsgDocumentModified, nullptr);
+        Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
         // The pane deletes itself once its hiding has finished.
         CBackdropPane* entry = panes_.ReleaseReference(i);
         entry->Hide(fade, fade, 0, 0);

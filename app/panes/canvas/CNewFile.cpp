@@ -314,7 +314,7 @@ void CNewFile::LayOut() {
 zResult CNewFile::Dismiss() {
     CPGXBackdrop* backdrop = MainBackdrop();
     int32_t modified = backdrop ? backdrop->ModifiedAnswer() : savedModified;
-    if (const int32_t r = Send(MsgTo::kBackbone, kMsgBackbone000E, this, &modified)) return r;
+    if (const int32_t r = Send(MsgTo::kBackbone, kMsgProjectModified, this, &modified)) return r;
     if (backdrop) backdrop->SetPendingAction(0);
     (void)Send(MsgTo::kRoot, kMsgPlaySound, this, kCloseSound);
     return Hide(0, 1, kPaneReasonCancel, 0);

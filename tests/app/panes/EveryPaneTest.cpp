@@ -344,7 +344,7 @@ const std::vector<Opening>& Openings() {
              int32_t autoClean = 0;
              if (pane) {
                  (void)pane->HandleMessage(kMsgToolChanged, nullptr, kToolOilBrush, 1);
-                 (void)pane->HandleMessage(kMsgPane0012, nullptr, reinterpret_cast<intptr_t>(&autoClean), 1);
+                 (void)pane->HandleMessage(kMsgToolOptionFlag, nullptr, reinterpret_cast<intptr_t>(&autoClean), 1);
              }
              h.MoveTo(zCPoint(600, 300));
              return pane;

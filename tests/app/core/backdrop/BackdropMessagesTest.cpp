@@ -140,7 +140,7 @@ TEST_F(BackdropMessagesTest, SteppedAsideIsAnsweredAsAQuery) {
     EXPECT_EQ(answer, 0);
     RecordingPane aside(factory.log, "aside");
     ASSERT_EQ(BackdropProbe(backdrop).steppedAside.Add(&aside), kSuccess);
-    backdrop->HandleMessage(kMsgBackdrop103D, nullptr, reinterpret_cast<intptr_t>(&answer), 0);
+    backdrop->HandleMessage(kMsgStepPanesAside, nullptr, reinterpret_cast<intptr_t>(&answer), 0);
     EXPECT_EQ(answer, 1);
     BackdropProbe(backdrop).steppedAside.RemoveAll();
 }
@@ -185,9 +185,9 @@ TEST_F(BackdropWithoutPromptTest, WithoutASavePromptTheAnswerIsTwo) {
 
 TEST_F(BackdropMessagesTest, TheCancelAnswerClearsThePendingActionOnlyForANewPainting) {
     backdrop->SetPendingAction(1);
-    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001F, nullptr, 1, 1), 0);
+    EXPECT_EQ(backdrop->HandleMessage(kMsgSavePromptCancel, nullptr, 1, 1), 0);
     EXPECT_EQ(backdrop->PendingAction(), 1);
-    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001F, nullptr, 2, 1), 0);
+    EXPECT_EQ(backdrop->HandleMessage(kMsgSavePromptCancel, nullptr, 2, 1), 0);
     EXPECT_EQ(backdrop->PendingAction(), 0);
 }
 
@@ -195,7 +195,7 @@ TEST_F(BackdropMessagesTest, DoNotSaveRunsEachAction) {
     // 2: a new painting without asking again.
     factory.log.clear();
     backdrop->SetPendingAction(1);
-    EXPECT_EQ(backdrop->HandleMessage(kMsgBackdrop001E, nullptr, 2, 1), 0);
+    EXPECT_EQ(backdrop->HandleMessage(kMsgSavePromptDontSave, nullptr, 2, 1), 0);
     const std::string shown = PaneName(CPaneKind::kNewFile) + " show";
     bool newShown = false;
     for (const std::string& line : factory.log) newShown = newShown || line.rfind(shown, 0) == 0;

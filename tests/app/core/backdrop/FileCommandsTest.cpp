@@ -229,7 +229,7 @@ TEST_F(FileCommandsTest, OpeningOverUnsavedChangesAsksFirstAndOpensThePendingFil
     backbone.modified = 1;
     const zCFRef wanted(zCString(u"/paintings/wanted.kvp"));
     ASSERT_EQ(backdrop->OpenPainting(&wanted, 0), kSuccess);
-    EXPECT_TRUE(backbone.With(kMsgBackbone0004).empty());
+    EXPECT_TRUE(backbone.With(kMsgOpenPainting).empty());
     EXPECT_EQ(backdrop->PendingAction(), 1);
     // The save prompt was shown for action 1.
     ASSERT_FALSE(factory.log.empty());
@@ -567,7 +567,7 @@ TEST_F(FileCommandsTest, AReferenceImageOpensInItsOwnPane) {
     ChooseOpen(WriteImage("model.png", 16, 16));
     ASSERT_EQ(backdrop->OpenReferenceImage(nullptr), kSuccess);
     ASSERT_EQ(backdrop->Panes().References().size, 1);
-    EXPECT_EQ(backbone.With(kMsgDocumentModified).size(), 1u);
+    EXPECT_EQ(backbone.With(kMsgSetModified).size(), 1u);
     EXPECT_EQ(factory.log.front(), "pane29 create");
     EXPECT_EQ(factory.log[1].rfind("pane29 show 11 ", 0), 0u);
 

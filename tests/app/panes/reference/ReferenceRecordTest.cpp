@@ -226,7 +226,7 @@ TEST_F(ReferenceRecordTest, APaintingWithTwoReferenceImagesReopensWithBoth) {
     CProjectInfo open;
     open.name.Assign(u"two-references");
     open.file = zCFRef(path);
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0004, nullptr, &open), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &open), kSuccess);
     ASSERT_EQ(harness.backdrop->Panes().References().size, 2);
     for (int i = 0; i < 2; ++i) {
         auto* pane = dynamic_cast<CKV2Reference*>(harness.backdrop->Panes().References().data[i]);
