@@ -153,7 +153,8 @@ bool XPenProbe::Start(std::string* why) {
         *why = "Xvfb did not start";
         return false;
     }
-    const std::string name = ":" + std::to_string(std::atoi(number));
+    std::string name(1, ':');
+    name += std::to_string(std::atoi(number));
     state_->name = name;
     state_->display = XOpenDisplay(name.c_str());
     if (!state_->display) {

@@ -172,7 +172,8 @@ PanePicture CustomFrame(const PaneStyle& s) {
     constexpr int32_t kHeight = 180 + 5 + 34;
     PanePicture out{"custom-frame.png", Picture(kWidth, kHeight)};
     std::string ring = RoundRectPath(1, 1, kWidth - 5, kHeight - 4, s.radius);
-    ring += " " + RoundRectPath(5, 5, kWidth - 9, kHeight - 34, 1);
+    ring += ' ';
+    ring += RoundRectPath(5, 5, kWidth - 9, kHeight - 34, 1);
     const auto shape = Outlines(ring);
     out.picture.Shadow(shape, 2, 2, 2, s.shadowColour);
     out.picture.FillVertical(shape, s.faceLight, s.face, 0, kHeight);
