@@ -145,6 +145,42 @@ bool LineHit(const zCFPoint& a, const zCFPoint& b, float half, bool ends, float 
     return true;
 }
 
+// Gathers the spans of consecutive rows into rectangles: a row joins the rectangle above
+// while that stays within twice the spans' own area (and a little), so an outline's
+// invalidation is a few rectangles for the region and the window, not one a row.
+class RowBands {
+public:
+    // Adds the span [left, right) of the rows [top, bottom); a rectangle ready for the
+    // region, or an empty one.
+    zCRect Add(int32_t top, int32_t bottom, int32_t left, int32_t right) {
+        const int64_t area = static_cast<int64_t>(right - left) * (bottom - top);
+        if (!band.IsEmpty() && top == band.bottom) {
+            const zCRect joined(std::min(band.left, left), band.top, std::max(band.right, right), bottom);
+            const int64_t joinedArea = static_cast<int64_t>(joined.right - joined.left) * (joined.bottom - joined.top);
+            if (joinedArea <= 2 * (covered + area) + kSlack) {
+                band = joined;
+                covered += area;
+                return zCRect();
+            }
+        }
+        const zCRect done = band;
+        band = zCRect(left, top, right, bottom);
+        covered = area;
+        return done;
+    }
+    zCRect Finish() {
+        const zCRect done = band;
+        band = zCRect();
+        covered = 0;
+        return done;
+    }
+
+private:
+    static constexpr int64_t kSlack = 1024;
+    zCRect band;
+    int64_t covered = 0;
+};
+
 }  // namespace
 
 CKV2CursorManager::CKV2CursorManager() = default;
@@ -505,16 +541,33 @@ void CKV2CursorManager::InvalidateLine(const zCFPoint& a, const zCFPoint& b) {
     points[0] = a;
     points[1] = b;
     const zCRect box = PointsBounds(2, kBandMargin);
+    const float ex = b.x - a.x;
+    const float ey = b.y - a.y;
+    const float len = std::sqrt(ex * ex + ey * ey);
+    if (len <= 0) return;
+    // The band's pixels on a row, solved from its distance across the line and widened by
+    // a pixel each side against rounding: a superset of what the band's test accepts.
+    const float nx = -ey / len;
+    const float ny = ex / len;
+    const float left = static_cast<float>(box.left), right = static_cast<float>(box.right - 1);
+    RowBands bands;
     for (int32_t y = box.top; y < box.bottom; ++y) {
-        int32_t first = box.right, last = box.left - 1;
-        BandHit hit;
-        for (int32_t x = box.left; x < box.right; ++x) {
-            if (!LineHit(a, b, kBandMargin, false, static_cast<float>(x), static_cast<float>(y), hit)) continue;
-            first = std::min(first, x);
-            last = x;
+        const float c = (static_cast<float>(y) - a.y) * ny;
+        float x0 = left, x1 = right;
+        if (std::fabs(nx) < 1e-6f) {
+            if (std::fabs(c) > kBandMargin + 0.01f) continue;
+        } else {
+            x0 = a.x + (-kBandMargin - c) / nx;
+            x1 = a.x + (kBandMargin - c) / nx;
+            if (x0 > x1) std::swap(x0, x1);
+            x0 = std::max(x0, left - 1);
+            x1 = std::min(x1, right + 1);
         }
-        if (first <= last) InvalidateViewRect(zCRect(first, y, last + 1, y + 1));
+        const int32_t first = std::max(box.left, static_cast<int32_t>(std::floor(x0)));
+        const int32_t last = std::min(box.right - 1, static_cast<int32_t>(std::ceil(x1)));
+        if (first <= last) InvalidateViewRect(bands.Add(y, y + 1, first, last + 1));
     }
+    InvalidateViewRect(bands.Finish());
 }
 
 void CKV2CursorManager::InvalidateBlade(const CCursorSample& r, float k) {
@@ -545,21 +598,28 @@ void CKV2CursorManager::InvalidateBand(int32_t shape, const CCursorSample& r, fl
     LookupSinCos(theta, S, C);
     const float a = k * WordF(r, kOutlineRadius);
     const float b = k * WordF(r, kOutlineRadius2);
+    const auto in = [&](int32_t x, int32_t y) {
+        BandHit hit;
+        const float px = static_cast<float>(x), py = static_cast<float>(y);
+        return shape == kOil ? EllipseHit(at, a, b, theta, kBandMargin, px, py, hit)
+                             : SprayHit(at, a, r.sample.altitude, S, C, kBandMargin, px, py, hit);
+    };
+    RowBands bands;
     for (int32_t y0 = box.top; y0 < box.bottom; y0 += rowStep) {
         int32_t first = box.right, last = box.left - 1;
+        // Only a row's outermost hits matter: search in from each end.
         for (int32_t y = y0; y < std::min(y0 + rowStep, box.bottom); ++y) {
-            for (int32_t x = box.left; x < box.right; ++x) {
-                BandHit hit;
-                const float px = static_cast<float>(x), py = static_cast<float>(y);
-                const bool in = shape == kOil ? EllipseHit(at, a, b, theta, kBandMargin, px, py, hit)
-                                              : SprayHit(at, a, r.sample.altitude, S, C, kBandMargin, px, py, hit);
-                if (!in) continue;
-                first = std::min(first, x);
-                last = std::max(last, x);
-            }
+            int32_t x = box.left;
+            while (x < first && !in(x, y)) ++x;
+            if (x >= box.right) continue;
+            first = std::min(first, x);
+            x = box.right - 1;
+            while (x > last && !in(x, y)) --x;
+            last = std::max(last, x);
         }
-        if (first <= last) InvalidateViewRect(zCRect(first, y0, last + 1, y0 + rowStep));
+        if (first <= last) InvalidateViewRect(bands.Add(y0, y0 + rowStep, first, last + 1));
     }
+    InvalidateViewRect(bands.Finish());
     for (int32_t i = 0; i < 4; ++i) points[i] = keep[i];
 }
 

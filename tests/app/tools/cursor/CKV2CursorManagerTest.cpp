@@ -404,23 +404,28 @@ TEST_F(CursorManagerTest, InvalidatedAreasCoverTheOldAndTheNewOutline) {
         int32_t tool;
         int32_t buttonBefore;
         int32_t buttonNow;
-        int maxRects;  // 0: no bound
+        int maxRects;  // the region gets a few rectangles, not one a row
+        float brushSize = 40.0f;
     };
     const Case cases[] = {
         {"ring", 4902, 0, 0, 24},
-        {"ellipse", 4900, 0, 0, 0},
-        {"knife up", 4905, 0, 0, 0},
-        {"knife pressed", 4905, 0, 1, 0},
-        {"knife released", 4905, 1, 0, 0},
-        {"knife down", 4905, 1, 1, 0},
-        {"spray", 4914, 0, 0, 0},
-        {"roller up", 4915, 0, 0, 0},
-        {"roller pressed", 4915, 0, 1, 0},
-        {"roller released", 4915, 1, 0, 0},
-        {"roller down", 4915, 1, 1, 0},
+        {"ellipse", 4900, 0, 0, 32},
+        {"knife up", 4905, 0, 0, 32},
+        {"knife pressed", 4905, 0, 1, 32},
+        {"knife released", 4905, 1, 0, 32},
+        {"knife down", 4905, 1, 1, 32},
+        {"spray", 4914, 0, 0, 32},
+        {"large spray", 4914, 0, 0, 32, 120.0f},
+        {"roller up", 4915, 0, 0, 32},
+        {"roller pressed", 4915, 0, 1, 32},
+        {"roller released", 4915, 1, 0, 32},
+        {"roller down", 4915, 1, 1, 32},
+        // A footprint of 120 by 60 turned about a sixth of a turn: over a hundred rows per edge.
+        {"large roller down", 4915, 1, 1, 32, 120.0f},
     };
     for (const Case& c : cases) {
         Use(c.tool);
+        tool.brushSize = c.brushSize;
         tool.sprayAngle = 0.4f;
         tool.currentTrack.sample.altitude = 0.6f;
         host.buttonDown = c.buttonBefore;
@@ -447,9 +452,7 @@ TEST_F(CursorManagerTest, InvalidatedAreasCoverTheOldAndTheNewOutline) {
                 if (painted && !mask[y * 200 + x]) ++missed;
             }
         EXPECT_EQ(missed, 0) << c.name;
-        if (c.maxRects) {
-            EXPECT_LE(static_cast<int>(view.invalidated.size()), c.maxRects) << c.name;
-        }
+        EXPECT_LE(static_cast<int>(view.invalidated.size()), c.maxRects) << c.name;
     }
 }
 
