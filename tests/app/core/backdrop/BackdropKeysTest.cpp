@@ -354,12 +354,13 @@ TEST_F(BackdropHandlersTest, KeysAskForAFileOrOpenADocument) {
 }
 
 TEST_F(BackdropHandlersTest, KeysStartTheWalkingSprite) {
+    BackdropProbe probe(backdrop);
     for (int32_t key : {static_cast<int32_t>('k'), 11}) {
-        backdrop->spriteState = 0;
+        probe.spriteState = 0;
         Press(key, kCtrl);
-        EXPECT_EQ(backdrop->spriteState, 1) << key;
+        EXPECT_EQ(probe.spriteState, 1) << key;
     }
-    backdrop->spriteState = 0;
+    probe.spriteState = 0;
 }
 
 TEST_F(BackdropHandlersTest, KeysOpenTheNewPaintingAndUpdatePanes) {
