@@ -139,7 +139,8 @@ zResult CPGXBackdrop::OnTreeLoaded() {
         // An empty mask is sized again when the view changes.
         (void)guideMask.SetSize(GetWidth(), GetHeight());
         stencilStore->SetGuideMask(&guideMask);
-        stencilStore->AttachView(this);
+        // A stencil store that cannot take the view only misses its updates.
+        (void)stencilStore->AttachView(this);
     }
     CWidgetLayoutSpec* spec = canvasView->GetLayoutSpec();
     spec->width = 1.0f;
@@ -177,7 +178,7 @@ zResult CPGXBackdrop::OnTreeLoaded() {
     paintingType.osType = kPaintingTypeCode;
     paintingType.mimeTypes = zCString(u"");
 
-    if (!IsSpaceHeld()) ReadPreferences();
+    if (!IsSpaceHeld()) (void)ReadPreferences();  // missing or damaged preferences leave the defaults
 
     if (const int32_t r = Send(MsgTo::kBackbone, kMsgToolChanged, this, currentToolId)) return r;
     CheckForUpdates();
@@ -212,7 +213,7 @@ void CPGXBackdrop::CheckForUpdates() {
         ::ReportError(kCreateObjectError, PresetStringField(kAutoUpdateFailedId).ToSystemCString());
         return;
     }
-    pane->Show(0, 0, 0, 0, nullptr);
+    (void)pane->Show(0, 0, 0, 0, nullptr);  // pane layout is best effort: a pane that cannot move keeps its place
     lastUpdateCheck = static_cast<int32_t>(now);
 }
 
@@ -291,7 +292,7 @@ zResult CPGXBackdrop::CreateUpdatePanes() {
 }
 
 zResult CPGXBackdrop::ShowUpdatePane() {
-    if (!Pane(CPaneKind::kUpdate)) CreateUpdatePanes();
+    if (!Pane(CPaneKind::kUpdate)) (void)CreateUpdatePanes();  // the update panes report their own failure
     CBackdropPane* pane = Pane(CPaneKind::kUpdate);
     if (pane && pane->Show(1, 1, 0, 0, nullptr) != kSuccess) ReportAppError(kCreateObjectError, kUpdateFailedId);
     return kSuccess;
@@ -336,7 +337,7 @@ zResult CPGXBackdrop::ShowFloatingColour(CWidget* owner, const uint32_t* colour,
         (void)root->SetPosition(centre.x - root->GetWidth() / 2, centre.y - root->GetHeight() / 2, 0);
     }
     if (const zResult r = pane->Show(1, 1, colour ? static_cast<intptr_t>(*colour) : 0, 0, ownerTarget)) return r;
-    pane->TrackDrag();
+    (void)pane->TrackDrag();  // pane layout is best effort: a pane that cannot move keeps its place
     return kSuccess;
 }
 
@@ -357,7 +358,7 @@ zResult CPGXBackdrop::ShowLayerInfo(intptr_t item, zCCmdTarget* owner, const zCP
             ReportPaneFailure(kLayerInfoFailedId, true);
             return kSuccess;
         }
-        if (second) field->SetModeWord(1);
+        if (second) (void)field->SetModeWord(1);  // pane layout is best effort: a pane that cannot move keeps its place
         if (field->Create(this, this) != kSuccess) {
             delete field;
             field = nullptr;
@@ -365,7 +366,7 @@ zResult CPGXBackdrop::ShowLayerInfo(intptr_t item, zCCmdTarget* owner, const zCP
             return kSuccess;
         }
     }
-    field->PlaceAt(position, 0);
+    (void)field->PlaceAt(position, 0);  // pane layout is best effort: a pane that cannot move keeps its place
     if (field->Show(0, 1, item, reinterpret_cast<intptr_t>(owner), nullptr) != kSuccess)
         ReportPaneFailure(kLayerInfoFailedId, true);
     return kSuccess;

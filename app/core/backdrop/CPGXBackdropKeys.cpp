@@ -92,7 +92,7 @@ int32_t CPGXBackdrop::OnKeyDown(zHandledCell* handled, int32_t key) {
         SelectTool(this, 4904);
     } else if (key == '1') {
         if (held.command)
-            ShowAboutPane();
+            (void)ShowAboutPane();  // a command tells the user of its own failure; the key or message wants no answer
         else
             SelectTool(this, 4900);
     } else if (key >= '2' && key <= '9') {
@@ -102,7 +102,7 @@ int32_t CPGXBackdrop::OnKeyDown(zHandledCell* handled, int32_t key) {
     } else if (Is(key, 'd')) {
         Send(MsgTo::kBackbone, kMsgFitPage, this);
     } else if (Is(key, 'f')) {
-        ToggleStencilPicker();
+        (void)ToggleStencilPicker();  // a command tells the user of its own failure; the key or message wants no answer
     } else if (commanded('c')) {
         int32_t layer = 0;
         Query(MsgTo::kBackbone, kMsgSelectLayer, this, &layer);
@@ -110,14 +110,15 @@ int32_t CPGXBackdrop::OnKeyDown(zHandledCell* handled, int32_t key) {
     } else if (Is(key, 'c')) {
         cursorManager.SetOutlineHidden(cursorManager.outlineHidden ? 0 : 1);
     } else if (commanded('e')) {
-        ExportImage();
+        (void)ExportImage();  // a command tells the user of its own failure; the key or message wants no answer
     } else if (Is(key, 'i') || key == kKeyTab) {
         if (held.command) {
-            OpenImageFile(0);
+            (void)OpenImageFile(0);
         } else if (!panesHidden) {
             const int32_t other = dockedPlacementToggle ? 0 : 1;
             for (int32_t i = 0; i < paneList.size; ++i)
-                if (paneList.data[i]->GetPlacement() == dockedPlacementToggle) paneList.data[i]->SetPlacement(other, 1);
+                // pane layout is best effort: a pane that cannot move keeps its place
+                if (paneList.data[i]->GetPlacement() == dockedPlacementToggle) (void)paneList.data[i]->SetPlacement(other, 1);
             dockedPlacementToggle = other;
         }
     } else if (commanded('k')) {
@@ -127,40 +128,43 @@ int32_t CPGXBackdrop::OnKeyDown(zHandledCell* handled, int32_t key) {
         const int32_t r = Send(MsgTo::kBackbone, kMsgNewLayer, this, 0);
         if (r == 0) {
             guard.Restore();
-            Present();
+            (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
         }
         return r;
     } else if (Is(key, 'm')) {
         if (!held.command) SelectTool(this, 4910);
     } else if (commanded('n')) {
-        ShowNewFilePane(0);
+        (void)ShowNewFilePane(0);  // a command tells the user of its own failure; the key or message wants no answer
     } else if (commanded('o')) {
-        OpenPainting(nullptr, 0);
+        (void)OpenPainting(nullptr, 0);
     } else if ((Is(key, 'p') || key == Control('p')) && held.command) {
         cursorManager.UpdateCursor(nullptr, nullptr, 0);
         Send(MsgTo::kBackbone, kMsgBackbone0009, this, 0);
     } else if (key == Control('q')) {
         if (CPGXApp* app = GetPGXApp()) app->Quit();
     } else if (commanded('r')) {
-        OpenReferenceImage(nullptr);
+        // a command tells the user of its own failure; the key or message wants no answer
+        (void)OpenReferenceImage(nullptr);
     } else if (Is(key, 'r')) {
         SelectTool(this, 4911);
     } else if (commanded('s')) {
-        SavePainting(0, nullptr);
+        // a command tells the user of its own failure; the key or message wants no answer
+        (void)SavePainting(0, nullptr);
     } else if (Is(key, 's')) {
-        ToggleSwatchFloater();
+        (void)ToggleSwatchFloater();
     } else if (commanded('t')) {
-        ChooseTracingImage();
+        (void)ChooseTracingImage();
     } else if (Is(key, 't')) {
         Send(MsgTo::kBackbone, kMsgShowTracingImage, this, 2);
     } else if (commanded('u')) {
-        ShowUpdatePane();
+        (void)ShowUpdatePane();  // a command tells the user of its own failure; the key or message wants no answer
     } else if (commanded('v')) {
         Send(MsgTo::kBackbone, kMsgPasteLayer, nullptr);
     } else if (Is(key, 'v')) {
-        RunHoldLoop(kMsgMirrorVertical, kHoldKeyV);
+        // a command tells the user of its own failure; the key or message wants no answer
+        (void)RunHoldLoop(kMsgMirrorVertical, kHoldKeyV);
     } else if (Is(key, 'h')) {
-        RunHoldLoop(kMsgMirrorHorizontal, kHoldKeyH);
+        (void)RunHoldLoop(kMsgMirrorHorizontal, kHoldKeyH);
     } else if (commanded('y')) {
         Send(MsgTo::kBackbone, kMsgBackbone0008, this);
     } else if (commanded('z')) {
@@ -174,9 +178,10 @@ int32_t CPGXBackdrop::OnKeyDown(zHandledCell* handled, int32_t key) {
                key == Control('p') || Is(key, 'u') || Is(key, 'y')) {
         // Their only row needs the command key: taken, and nothing happens.
     } else if (key == kKeyEscape) {
-        if (panesHidden) ToggleAllPanes(1);
+        // a command tells the user of its own failure; the key or message wants no answer
+        if (panesHidden) (void)ToggleAllPanes(1);
     } else if (key == kKeyReturn) {
-        ToggleAllPanes(1);
+        (void)ToggleAllPanes(1);
     } else if (key == '+') {
         if (language != kLayoutLanguageId || (held.shift && held.command)) Send(MsgTo::kBackbone, kMsgZoomIn, this);
     } else if (key == '-') {
@@ -208,7 +213,8 @@ int32_t CPGXBackdrop::OnKeyDown(zHandledCell* handled, int32_t key) {
         }
     } else if (key == kKeyUp || key == kKeyDown) {
         if (held.command) {
-            SelectAdjacentLayer(key == kKeyUp ? 1 : 0, 1);
+            // a command tells the user of its own failure; the key or message wants no answer
+            (void)SelectAdjacentLayer(key == kKeyUp ? 1 : 0, 1);
         } else {
             CToolPropertyValue property{kKeyStepPropertyId, 0.0f};
             Query(MsgTo::kBackbone, kMsgToolProperty, this, &property);
@@ -222,7 +228,7 @@ int32_t CPGXBackdrop::OnKeyDown(zHandledCell* handled, int32_t key) {
     } else if (key == kKeyPageDown) {
         return Send(MsgTo::kBackbone, kMsgZoomOut, this);
     } else if (key == kKeyF1) {
-        OpenHelpDocument();
+        (void)OpenHelpDocument();  // a command tells the user of its own failure; the key or message wants no answer
     } else if (key == kKeyF4) {
         if (held.option)
             if (CPGXApp* app = GetPGXApp()) app->Quit();
@@ -243,7 +249,8 @@ int32_t CPGXBackdrop::OnKeyDown(zHandledCell* handled, int32_t key) {
                 else
                     ++hidden;
             }
-            ShowAllStencils(visible < hidden ? 1 : 0);
+            // a command tells the user of its own failure; the key or message wants no answer
+            (void)ShowAllStencils(visible < hidden ? 1 : 0);
         }
     } else if (key == kKeyF7 || key == kKeyF8 || key == kKeyF11) {
         // Taken, and nothing happens.
@@ -271,13 +278,14 @@ zResult CPGXBackdrop::RunHoldLoop(uint32_t message, int32_t keyCode) {
     Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 0);
 
     // The key's release arrives as an event: wait for events rather than spin.
-    while (app && !app->IsQuitting() && app->IsKeyDown(keyCode)) app->WaitForEvents(kHoldWaitMs);
+    // a pass reports its failures through its own handlers; the loop goes on
+    while (app && !app->IsQuitting() && app->IsKeyDown(keyCode)) (void)app->WaitForEvents(kHoldWaitMs);
 
     if (pushed) PopCapture();
     flag = flag == 0 ? 1 : 0;
     SendToBackbone(message, this, reinterpret_cast<intptr_t>(&flag));
     Send(MsgTo::kBackbone, kMsgViewChangeBracket, this, 1);
-    if (app) app->ProcessEvents();
+    if (app) (void)app->ProcessEvents();  // a pass reports its failures through its own handlers; the loop goes on
     holdKeyGuard = savedGuard;
     return kSuccess;
 }

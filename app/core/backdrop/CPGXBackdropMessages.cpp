@@ -21,14 +21,15 @@ int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
     switch (id) {
         case kMsgStrokeSample:
             if (const CStrokeSample* at = kMsgStrokeSample.Arg(param))
-                HidePanesAtPoint(zCPoint(RoundHalfAway(at->x), RoundHalfAway(at->y)));
+                // a command tells the user of its own failure; the key or message wants no answer
+                (void)HidePanesAtPoint(zCPoint(RoundHalfAway(at->x), RoundHalfAway(at->y)));
             break;
-        case kMsgStrokeStarting: CollectPaneRects(); break;
-        case kMsgBackbone0011: RestoreCoveredWidgets(); break;
-        case kMsgViewClick: ToggleAllPanes(1); break;
-        case kMsgBackdrop0019: HideAllPanes(1); break;
-        case kMsgBackdrop001A: RestorePanes(1); break;
-        case kMsgBackdrop001B: ShowAboutPane(); break;
+        case kMsgStrokeStarting: (void)CollectPaneRects(); break;
+        case kMsgBackbone0011: (void)RestoreCoveredWidgets(); break;
+        case kMsgViewClick: (void)ToggleAllPanes(1); break;
+        case kMsgBackdrop0019: (void)HideAllPanes(1); break;
+        case kMsgBackdrop001A: (void)RestorePanes(1); break;
+        case kMsgBackdrop001B: (void)ShowAboutPane(); break;
         case kMsgBackdrop001C: {
             if (const int32_t r = Query(MsgTo::kBackbone, kMsgBackbone000E, this, &modifiedAnswer)) return r;
             // Without a save prompt nobody would answer: the caller goes on by itself.
@@ -40,9 +41,10 @@ int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
         case kMsgBackdrop001F:
             if (param == 2) pendingAction = 0;
             return 0;
-        case kMsgBackdrop0020: OpenHelpDocument(); return 0;
+        // a command tells the user of its own failure; the key or message wants no answer
+        case kMsgBackdrop0020: (void)OpenHelpDocument(); return 0;
         case kMsgPlaySound: return sound.HandleMessage(id, sender, param, set);
-        case kMsgShowLayerTransformPanel: ShowLayerTransformPanel(static_cast<intptr_t>(param)); break;
+        case kMsgShowLayerTransformPanel: (void)ShowLayerTransformPanel(static_cast<intptr_t>(param)); break;
         case kMsgBackdrop103D:
             if (set) {
                 const int32_t* restore = kMsgBackdrop103D.Arg(param);
@@ -50,14 +52,16 @@ int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
             }
             if (int32_t* answer = kMsgBackdrop103D.QueryArg(param)) *answer = steppedAside.size != 0 ? 1 : 0;
             break;
-        case kMsgBackdrop1072: OpenWebPage(); return 0;
-        case kMsgBackdrop1073: OpenSecondDocument(); return 0;
-        case kMsgBackdrop1075: UpdateWindowTitle(); break;
+        // a command tells the user of its own failure; the key or message wants no answer
+        case kMsgBackdrop1072: (void)OpenWebPage(); return 0;
+        case kMsgBackdrop1073: (void)OpenSecondDocument(); return 0;
+        case kMsgBackdrop1075: (void)UpdateWindowTitle(); break;
         case kMsgBackdrop108C:
             if (int32_t* count = kMsgBackdrop108C.QueryArg(param)) *count = transientPanes.size;
             break;
         case kMsgBackdrop108D:
-            CloseTransientPanes(reinterpret_cast<CBackdropPane*>(static_cast<intptr_t>(param)), 0);
+            // a command tells the user of its own failure; the key or message wants no answer
+            (void)CloseTransientPanes(reinterpret_cast<CBackdropPane*>(static_cast<intptr_t>(param)), 0);
             break;
         case kMsgBackdrop108E:
             if (CBackdropPaneQuery* query = kMsgBackdrop108E.QueryArg(param))
@@ -69,7 +73,8 @@ int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
                 if (request->stream)
                     if (const zResult r = AddReferencePaneFromData(request->stream, request->size)) return r;
             break;
-        case kMsgHiddenLayer: ShowNoticeOverlay(); break;
+        // a command tells the user of its own failure; the key or message wants no answer
+        case kMsgHiddenLayer: (void)ShowNoticeOverlay(); break;
         default: break;
     }
     return Broadcast(id, sender, param, set);
@@ -145,6 +150,7 @@ int32_t CPGXBackdrop::OnHeartbeat() {
     if (stencilStore) stencilStore->HandleMessage(kMsgCursorQuery, widget, reinterpret_cast<intptr_t>(&answer), 0);
     if (answer == 0) widget = FindById(kCanvasViewId);
     cursorManager.UpdateCursor(widget, nullptr, 0);
-    if (spriteState != 0) StepWalkingSprite();
+    // a command tells the user of its own failure; the key or message wants no answer
+    if (spriteState != 0) (void)StepWalkingSprite();
     return 0;
 }

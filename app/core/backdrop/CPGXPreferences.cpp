@@ -109,9 +109,9 @@ zCString CPGXBackdrop::PreferencesPath() {
     zCFolderRef folder;
     if (GetPreferencesFolder(folder) != kSuccess) return zCString(u"");
     zCString path = folder.GetPath();
-    path.Append(u"Tessivar/");
-    path.Append(PresetStringField(kApplicationFolderId));
-    path.Append(u"/Kelvran.prs");
+    (void)path.Append(u"Tessivar/");  // only out of memory fails: the text is then left short
+    (void)path.Append(PresetStringField(kApplicationFolderId));
+    (void)path.Append(u"/Kelvran.prs");
     return path;
 }
 
@@ -123,7 +123,7 @@ zResult CPGXBackdrop::WritePreferences() {
     zCString name = PresetStringField(kApplicationFolderId);
     if (appFolder.Append(name) != kSuccess || appFolder.Create() != kSuccess) return kSuccess;
     zCString path = appFolder.GetPath();
-    path.Append(u"Kelvran.prs");
+    (void)path.Append(u"Kelvran.prs");  // only out of memory fails: the text is then left short
     zCFile file;
     zCSaveBeside beside;
     if (beside.Begin(zCFPath(path), file) != kSuccess) return kSuccess;
@@ -170,7 +170,8 @@ zResult CPGXBackdrop::WritePreferencesTo(zCStream* s) {
     Query(MsgTo::kBackbone, kMsgBackbone1054, this, &menuSwitch);
     if ((r = WriteU32Chunk(s, kTag30A0, static_cast<uint32_t>(menuSwitch))) != kSuccess) return r;
     uint32_t pickerMode = 0;
-    if (CBackdropPane* picker = Pane(CPaneKind::kColourPicker)) picker->GetPickerMode(&pickerMode);
+    // a picker that cannot tell keeps the default mode
+    if (CBackdropPane* picker = Pane(CPaneKind::kColourPicker)) (void)picker->GetPickerMode(&pickerMode);
     if ((r = WriteU32Chunk(s, kTag3020, pickerMode)) != kSuccess) return r;
     if ((r = WriteU32Chunk(s, kTag3095, cursorManager.outlineHidden)) != kSuccess) return r;
     if ((r = WriteU32Chunk(s, kTag3202, cursorManager.altCursor)) != kSuccess) return r;
@@ -271,7 +272,8 @@ void CPGXBackdrop::ApplyPreference(uint32_t tag, zCStream* payload) {
     for (const PlacementChunk& chunk : kPlacements) {
         if (tag != chunk.tag) continue;
         if (ReadWord(payload, &word) && word != 0)
-            if (CBackdropPane* pane = Pane(chunk.kind)) pane->SetPlacement(1, 0);
+            // pane layout is best effort: a pane that cannot move keeps its place
+            if (CBackdropPane* pane = Pane(chunk.kind)) (void)pane->SetPlacement(1, 0);
         return;
     }
     switch (tag) {
@@ -323,7 +325,8 @@ void CPGXBackdrop::ApplyPreference(uint32_t tag, zCStream* payload) {
             break;
         case kTag3020:
             if (ReadWord(payload, &word))
-                if (CBackdropPane* picker = Pane(CPaneKind::kColourPicker)) picker->SetPickerMode(word);
+                // a mode the picker refuses leaves its own
+                if (CBackdropPane* picker = Pane(CPaneKind::kColourPicker)) (void)picker->SetPickerMode(word);
             break;
         case kTag3095:
             if (ReadWord(payload, &word)) cursorManager.SetOutlineHidden(static_cast<int32_t>(word));
@@ -347,11 +350,13 @@ void CPGXBackdrop::ApplyPreference(uint32_t tag, zCStream* payload) {
         case kTag3A00:
             if (ReadWord(payload, &word) && word != 0)
                 if (CBackdropPane* pane = Pane(tag == kTag3305 ? CPaneKind::kLayerStack : CPaneKind::kToolbox))
-                    pane->SetPlacement(1, 0);
+                    // pane layout is best effort: a pane that cannot move keeps its place
+                    (void)pane->SetPlacement(1, 0);
             break;
         case kTag3306:
             if (ReadWord(payload, &word))
-                if (CBackdropPane* stack = Pane(CPaneKind::kLayerStack)) stack->SetTop(static_cast<int32_t>(word));
+                // pane layout is best effort: a pane that cannot move keeps its place
+                if (CBackdropPane* stack = Pane(CPaneKind::kLayerStack)) (void)stack->SetTop(static_cast<int32_t>(word));
             break;
         case kTag3900:
             if (ReadWord(payload, &word)) {

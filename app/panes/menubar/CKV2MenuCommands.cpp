@@ -259,7 +259,7 @@ int32_t CKV2MenuBar::ExecuteMenuItem(uint32_t menu, uint32_t item) {
         case kEditMenuId: return EditCommand(item);
         case kViewMenuId: return ViewCommand(item);
         case kToolMenuId: {
-            const int32_t r = Send(MsgTo::kBackbone, kMsgToolChanged, this, static_cast<int32_t>(item));
+            const zResult r = Send(MsgTo::kBackbone, kMsgToolChanged, this, static_cast<int32_t>(item));
             return r ? r : zResult(kHandledResult);
         }
         case kHelpMenuId: return HelpCommand(item);
@@ -275,7 +275,7 @@ int32_t CKV2MenuBar::ExecuteMenuItem(uint32_t menu, uint32_t item) {
             CLayerValue value;
             value.index = i;
             value.id = item;
-            const int32_t r = menu == kBarCombineMenuId ? Send(MsgTo::kBackbone, kMsgLayerHeightCombine, this, &value)
+            const zResult r = menu == kBarCombineMenuId ? Send(MsgTo::kBackbone, kMsgLayerHeightCombine, this, &value)
                                                      : Send(MsgTo::kBackbone, kMsgLayerBlendMode, this, &value);
             return r ? r : zResult(kHandledResult);
         }
@@ -439,7 +439,7 @@ int32_t CKV2MenuBar::OptionCommand(uint32_t item) {
 
 int32_t CKV2MenuBar::RecentCommand(uint32_t item) {
     if (item == kClearRecentItem) {
-        const int32_t r = Send(MsgTo::kBackbone, kMsgBackbone1097, this);
+        const zResult r = Send(MsgTo::kBackbone, kMsgBackbone1097, this);
         return r ? r : zResult(kHandledResult);
     }
     if (item < kRecentItem || item >= kRecentItem + kRecentMenuLimit) return 2;

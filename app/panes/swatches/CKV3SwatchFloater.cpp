@@ -490,14 +490,14 @@ int32_t CKV3SwatchFloater::OnMenuItem(CKV2PopupMenu* menu, int32_t item) {
         if (id == kSwatchDeleteItem) {
             std::optional<CBackdropStateGuard> held;
             if (CBackdrop* backdrop = BackdropOf(rootWidget)) held.emplace(backdrop);
-            const int32_t r = Send(MsgTo::kBackbone, kMsgBackbone105B, this, index);
+            const zResult r = Send(MsgTo::kBackbone, kMsgBackbone105B, this, index);
             held.reset();
             (void)rootWidget->Present();
             return r ? r : zResult(kHandledResult);
         }
         if (id == kSwatchRenameItem) {
             const zResult r = StartRename(index, 1);
-            return r ? r : 2;
+            return r ? r : zResult(2);
         }
         return 2;
     }
@@ -651,7 +651,7 @@ zResult CKV3SwatchFloater::LoadOrSaveFile(bool load) {
             return kSuccess;
         }
         const int32_t answer = Send(MsgTo::kBackbone, kMsgBackbone1057, this, &stream);
-        stream.Close();
+        (void)stream.Close();  // closing after use: the work it ends is already done or reported
         if (answer != 0) ReportAppError(answer, errorId);
         return kSuccess;
     }
