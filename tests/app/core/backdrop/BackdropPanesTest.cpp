@@ -81,8 +81,8 @@ TEST_F(PanesTest, APaneThatCannotRestoreStaysHiddenAndIsForgotten) {
     ASSERT_EQ(backdrop->HideAllPanes(0), kSuccess);
     EXPECT_EQ(backdrop->hiddenPanes.size, backdrop->paneList.size - 1);
     // A pane that shows itself while all are hidden is kept for later, once.
-    backdrop->RememberHiddenPane(Docked(CPaneKind::kMenuBar));
-    backdrop->RememberHiddenPane(Docked(CPaneKind::kMenuBar));
+    EXPECT_EQ(kSuccess, backdrop->RememberHiddenPane(Docked(CPaneKind::kMenuBar)));
+    EXPECT_EQ(kSuccess, backdrop->RememberHiddenPane(Docked(CPaneKind::kMenuBar)));
     EXPECT_EQ(backdrop->hiddenPanes.size, backdrop->paneList.size);
 
     ASSERT_EQ(backdrop->RestorePanes(0), kSuccess);
@@ -90,7 +90,7 @@ TEST_F(PanesTest, APaneThatCannotRestoreStaysHiddenAndIsForgotten) {
     EXPECT_EQ(Docked(CPaneKind::kToolbox)->root.IsVisible(), 1);
     EXPECT_EQ(backdrop->hiddenPanes.size, 0);
     // Not while the panes are shown.
-    backdrop->RememberHiddenPane(controls);
+    EXPECT_EQ(kSuccess, backdrop->RememberHiddenPane(controls));
     EXPECT_EQ(backdrop->hiddenPanes.size, 0);
 }
 

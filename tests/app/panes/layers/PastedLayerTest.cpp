@@ -157,11 +157,11 @@ TEST_F(PastedLayer, DisplayAndThumbnailsAreAFreshRenderAfterReopening) {
     zCString text;
     text.AssignUTF8(path);
     CProjectInfo save;
-    save.name.Assign(u"pasted");
+    EXPECT_EQ(kSuccess, save.name.Assign(u"pasted"));
     save.file = zCFRef(text);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNotify0003, nullptr, &save), kSuccess);
     CProjectInfo open;
-    open.name.Assign(u"pasted");
+    EXPECT_EQ(kSuccess, open.name.Assign(u"pasted"));
     open.file = zCFRef(text);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgBackbone0004, nullptr, &open), kSuccess);
     harness.RunFor(600);
