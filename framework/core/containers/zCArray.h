@@ -148,7 +148,7 @@ public:
         for (int32_t i = 0; i < count; ++i) {
             result = zAssignElement(data[oldSize + i], from[i]);
             if (result != kSuccess) {
-                SetSize(oldSize, -1);
+                (void)SetSize(oldSize, -1);  // shrinking cannot fail
                 return result;
             }
         }
