@@ -10,6 +10,7 @@
 #include "framework/Network/http/CHTTPHeaders.h"
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/stream/zCFile.h"
+#include "framework/core/stream/zCMemFile.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/host/fake/FakeAlert.h"
 #include "framework/host/fake/FakeClock.h"
@@ -403,6 +404,23 @@ TEST(HTTPDownload, OpenOutputProcSuppliesTheStream) {
     EXPECT_EQ(ReadWholeFile(path), "0123456789");
     EXPECT_EQ(x.owner.complete, 1);
     EXPECT_EQ(x.session.received, 10u);
+}
+
+// A resumed body belongs behind the bytes already there: a stream that cannot be placed
+// there ends the transfer as a failure rather than taking the body at the wrong place.
+TEST(HTTPDownload, ResumeOnAStreamThatCannotSeekFails) {
+    struct NoSeek : zCMemFile {
+        zResult Seek(int64_t) override { return kStreamError; }
+    };
+    Exchange x(0, "ignored.bin", 5, "");
+    x.session.openOutputProc = [](CHTTPSession*, const zCString&, const zCString&, uint64_t, zCStream** stream, void*) {
+        *stream = new NoSeek;
+        return zResult(0);
+    };
+    x.Send("HTTP/1.1 206 Partial\r\nContent-Range: bytes 5-9/10\r\n\r\n56789");
+    x.Close();
+    EXPECT_EQ(x.session.state, CTCPSocket::kError);
+    EXPECT_NE(x.owner.complete, 1);
 }
 
 TEST(HTTPDeadlines, QuietServerTimesOut) {
