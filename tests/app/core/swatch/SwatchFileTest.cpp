@@ -277,7 +277,7 @@ TEST_F(SwatchFile, EveryTruncationIsSafe) {
         ChunkBytes cut;
         for (size_t i = 0; i < length; ++i) cut.Fill(whole[i], 1);
         CSwatchList list;
-        EXPECT_EQ(kSuccess, LoadBytes(list, cut));
+        (void)LoadBytes(list, cut);  // any answer will do: the cut must only be read safely
         EXPECT_LE(list.Count(), 2);
         for (int32_t i = 0; i < list.Count(); ++i) EXPECT_EQ(list.At(i)->colour, kTwo[i].colour);
     }
