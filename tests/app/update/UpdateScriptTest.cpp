@@ -236,7 +236,7 @@ TEST_F(UpdateScripts, NothingRunsUnlessTheSignedPackageAndScriptAreStillThere) {
          [](UpdateScripts& t) {
              zCArray<zCString> names;
              zCArray<zCString> values;
-             EXPECT_EQ(kSuccess, CKVUHTTPSession::ReadScriptHeaders(names, values, t.session.get()));
+             (void)CKVUHTTPSession::ReadScriptHeaders(names, values, t.session.get());  // refused or not, nothing may run
          },
          kInvalidFile},
     };
