@@ -12,7 +12,7 @@ static void BM_ArrayAdd(benchmark::State& state) {
     const int32_t n = int32_t(state.range(0));
     for (auto _ : state) {
         zCArray<int32_t> a;
-        for (int32_t i = 0; i < n; ++i) a.Add(i);
+        for (int32_t i = 0; i < n; ++i) (void)a.Add(i);  // timed call: its result is the tests' concern
         benchmark::DoNotOptimize(a.data);
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -37,7 +37,7 @@ static void BM_DictionaryFind(benchmark::State& state) {
     const int32_t n = int32_t(state.range(0));
     zCDictionary<int32_t> d;
     d.SetKeyFunction(CompareKeys, nullptr);
-    for (int32_t i = 0; i < n; ++i) d.Add(i * 2);
+    for (int32_t i = 0; i < n; ++i) (void)d.Add(i * 2);  // timed call: its result is the tests' concern
     int32_t key = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(d.GetIndexOfElement(key));

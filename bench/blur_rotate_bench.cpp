@@ -106,7 +106,8 @@ void BM_DrawRotatedImage(benchmark::State& state) {
     FillNoise(src);
     zCRect out;
     Compare(state, size_t(kRotateSide) * kRotateSide * 4,
-            [&] { DrawRotatedImage(&dst, &src, 0.5f, 1.0f, 0.5f, 0.5f, out, 0); },
+            // timed call: its result is the tests' concern
+            [&] { (void)DrawRotatedImage(&dst, &src, 0.5f, 1.0f, 0.5f, 0.5f, out, 0); },
             [&] { RunVips(src, [](VipsImage* in, VipsImage** o) { return VipsRotate(in, o, 0.5); }); });
 }
 BENCHMARK(BM_DrawRotatedImage)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -116,10 +117,11 @@ void BM_RotatererDraw(benchmark::State& state) {
     CImage* src = new CImage(kRotateSide, kRotateSide);
     FillNoise(*src);
     CRotaterer rotaterer;
-    rotaterer.SetImage(src);
+    (void)rotaterer.SetImage(src);  // set-up: the tests check it
     rotaterer.angle = 0.08f;  // about 0.5 radians
     CImage dst(kRotateSide, kRotateSide);
-    Compare(state, size_t(kRotateSide) * kRotateSide * 4, [&] { rotaterer.DrawImage(&dst, 0, nullptr); },
+    // timed call: its result is the tests' concern
+    Compare(state, size_t(kRotateSide) * kRotateSide * 4, [&] { (void)rotaterer.DrawImage(&dst, 0, nullptr); },
             [&] { RunVips(*src, [](VipsImage* in, VipsImage** o) { return VipsRotate(in, o, 0.5); }); });
 }
 BENCHMARK(BM_RotatererDraw)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -69,7 +69,7 @@ struct Stack {
                     nav.WriteCell(&c);
                 }
             }
-            list.Add(layer.get());
+            (void)list.Add(layer.get());  // set-up: only out of memory fails
             layers.push_back(std::move(layer));
         }
     }

@@ -50,7 +50,8 @@ void BM_NoiseGenerator(benchmark::State& state) {
     double theirs = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        texture.Render(image, 1.0f, float(kSide), float(kSide), 0.0f, 0.0f, false);
+        // timed call: its result is the tests' concern
+        (void)texture.Render(image, 1.0f, float(kSide), float(kSide), 0.0f, 0.0f, false);
         const auto t1 = Clock::now();
         FillWithLibnoise(perlin, yardstick);
         const auto t2 = Clock::now();

@@ -45,7 +45,7 @@ std::unique_ptr<CPaintCellMap> MakeMap(Content content) {
 }
 
 zResult WriteLayer(CPaintCellMap& map, zCMemFile& stream) {
-    stream.Rewind();
+    (void)stream.Rewind();  // a memory buffer seeks to its start
     for (int32_t plane = 0; plane < CPaintCellMap::kPlaneCount; ++plane) {
         int32_t runLength = 0;
         map.MeasurePlane(plane, runLength);
@@ -93,7 +93,7 @@ void ReadPlanesBench(benchmark::State& state, Content content) {
     if (WriteLayer(*map, stream) != kSuccess) state.SkipWithError("write failed");
     map.reset();
     RunBeside(state, [&]() -> zResult {
-        stream.Rewind();
+        (void)stream.Rewind();  // a memory buffer seeks to its start
         CPaintCellMap copy;
         for (int32_t plane = 0; plane < CPaintCellMap::kPlaneCount; ++plane) {
             const zResult r = copy.ReadPlane(&stream, plane, 1);

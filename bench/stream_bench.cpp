@@ -14,7 +14,7 @@ static void BM_MemFileWriteU32(benchmark::State& state) {
     const int32_t n = int32_t(state.range(0));
     for (auto _ : state) {
         zCMemFile s;
-        for (int32_t i = 0; i < n; ++i) s.WriteU32(uint32_t(i));
+        for (int32_t i = 0; i < n; ++i) (void)s.WriteU32(uint32_t(i));  // timed call: its result is the tests' concern
         benchmark::DoNotOptimize(s.GetSize());
     }
     state.SetBytesProcessed(state.iterations() * n * 4);
@@ -41,12 +41,12 @@ BENCHMARK(BM_VectorAppendU32)->Arg(1024)->Arg(65536);
 static void BM_MemFileReadU32(benchmark::State& state) {
     const int32_t n = int32_t(state.range(0));
     zCMemFile s;
-    for (int32_t i = 0; i < n; ++i) s.WriteU32(uint32_t(i));
+    for (int32_t i = 0; i < n; ++i) (void)s.WriteU32(uint32_t(i));  // timed call: its result is the tests' concern
     for (auto _ : state) {
-        s.Rewind();
+        (void)s.Rewind();  // a memory buffer seeks to its start
         uint32_t sum = 0, value = 0;
         for (int32_t i = 0; i < n; ++i) {
-            s.ReadU32(&value);
+            (void)s.ReadU32(&value);  // timed call: its result is the tests' concern
             sum += value;
         }
         benchmark::DoNotOptimize(sum);
@@ -83,7 +83,8 @@ static void BM_MemFileWrite100MB(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         {
             zCMemFile s;
-            for (size_t at = 0; at < kTotal; at += size_t(piece)) s.WriteBytes(from.data() + at, piece);
+            // timed call: its result is the tests' concern
+            for (size_t at = 0; at < kTotal; at += size_t(piece)) (void)s.WriteBytes(from.data() + at, piece);
             benchmark::DoNotOptimize(s.GetSize());
         }
         const auto t1 = std::chrono::steady_clock::now();

@@ -9,7 +9,7 @@
 static void BM_zCStringAppend(benchmark::State& state) {
     for (auto _ : state) {
         zCString s;
-        for (int i = 0; i < 256; ++i) s.Append(u"piece");
+        for (int i = 0; i < 256; ++i) (void)s.Append(u"piece");  // timed call: its result is the tests' concern
         benchmark::DoNotOptimize(s.Data());
     }
 }

@@ -100,7 +100,7 @@ struct Scene {
                 Require(pane->AddChild(new Tinted(10, 10 + c * 190, 260, 180, 0xFFE0E0E0, 160), 0));
             }
         }
-        root.Present();
+        (void)root.Present();  // timed call: its result is the tests' concern
     }
     // Last, so the root is made before the shell is installed and goes after it.
     zCServiceScope<CWidgetShell> installed{gWidgetShell, &shell};
@@ -111,7 +111,7 @@ void Run(benchmark::State& state, const zCRect& dirty) {
     const size_t bytes = size_t(kWidth) * kHeight * 4;
     Beside beside(state);
     for (auto _ : state) {
-        beside.Ours([&] { scene.root.InvalidateRect(dirty, 1); });
+        beside.Ours([&] { (void)scene.root.InvalidateRect(dirty, 1); });  // timed call: its result is the tests' concern
         beside.Memcpy("vs_memcpy", bytes);
     }
     beside.Report();

@@ -1,7 +1,3 @@
-# The libraries whose every dropped result the compiler reports (zResult.h): each is
-# added once all its sites are handled or written as commented discards.
-set(ZORVIK_CHECKED_RESULT_LIBRARIES)
-
 # One static library per source folder. Sources are picked up by glob so that
 # adding a class means adding its files; CONFIGURE_DEPENDS re-globs on build.
 #
@@ -46,9 +42,6 @@ function(zorvik_library target folder)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   if(ARG_PRIVATE_DEPS)
     target_link_libraries(${target} PRIVATE ${ARG_PRIVATE_DEPS})
-  endif()
-  if(target IN_LIST ZORVIK_CHECKED_RESULT_LIBRARIES)
-    target_compile_definitions(${target} PRIVATE ZORVIK_CHECKED_RESULTS)
   endif()
   foreach(backend IN LISTS ARG_BACKENDS)
     string(TOUPPER "${target}_${backend}" flag)

@@ -316,7 +316,8 @@ zResult CFrisketWidget::OnMenuCommand(zCCmdTarget* popup, uint32_t item) {
 }
 
 void CFrisketWidget::InvalidateSelf() {
-    if (parent) parent->InvalidateRect(bounds, 1);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    if (parent) (void)parent->InvalidateRect(bounds, 1);
 }
 
 void CFrisketWidget::SetRaised(int32_t flag) {
@@ -344,7 +345,7 @@ zResult CFrisketWidget::SaveShapeImage() {
     if (zResult r = folder.Append(FrisketText(kStencilFolderTextId))) return r;
     if (zResult r = folder.Create()) return r;
     zCString path = folder.GetPath();
-    path.Append(FrisketText(kStencilShapeNameTextId));
+    (void)path.Append(FrisketText(kStencilShapeNameTextId));  // only out of memory fails: the text is then left short
     zCFRef file(path);
     zCFileDlg dialog;
     const zResult asked = dialog.RunSaveDialog(file, &types);

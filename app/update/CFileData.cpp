@@ -3,14 +3,14 @@
 zCString CFileData::GetFullPath() const {
     if (folder.Length() == 0) return name;
     zCString full = folder;
-    full.Append(u":");
-    full.Append(name);
+    (void)full.Append(u":");  // only out of memory fails: the text is then left short
+    (void)full.Append(name);
     return full;
 }
 
 void CopyRelativePath(const zCFRelative& from, zCFRelative& to) {
     to.Clear();
-    to.SetPath(from.path);
+    (void)to.SetPath(from.path);  // only out of memory fails: the text is then left short
     to.baseSelector = from.baseSelector;
 }
 

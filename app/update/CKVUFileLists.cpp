@@ -37,9 +37,9 @@ void MakeFreshPath(const char* stem, const char16_t* suffix, zCFRelative& path) 
     for (int32_t n = 1;; ++n) {
         zCString name(stem);
         name.AppendInt(n);
-        name.Append(suffix);
+        (void)name.Append(suffix);  // only out of memory fails: the text is then left short
         path.Clear();
-        path.SetPath(name);
+        (void)path.SetPath(name);
         path.baseSelector = 0;
         if (!path.Exists()) return;
     }
@@ -80,7 +80,7 @@ zResult CKVUTransferManager::ParseFileDataLine(const zCString& line, CFileData& 
 zResult CKVUTransferManager::LoadLocalFileList() {
     zCFile file;
     if (const zResult r = OpenRelativeFile(file, zCString("kvufiledata.txt"), zCFile::kReadOnly, 0)) return r;
-    file.Rewind();
+    (void)file.Rewind();  // a memory buffer seeks to its start
     while (!file.IsAtEnd()) {
         zCString line;
         if (const zResult r = file.ReadString(line)) return r;
@@ -101,10 +101,10 @@ zResult CKVUTransferManager::ParseFileList(zCMemFile& body) {
     if (size > 0) std::memcpy(fileListBytes.data, block->data, size_t(size));
     notes.RemoveAll();
 
-    body.Rewind();
+    (void)body.Rewind();  // a memory buffer seeks to its start
     uint16_t mark = 0;
     const bool wide = size >= 2 && body.ReadU16(&mark) == kSuccess && (mark == 0xFEFF || mark == 0xFFEF);
-    body.Rewind();
+    (void)body.Rewind();
     const unsigned char* bytes = size > 0 ? block->data : nullptr;
     // The byte-order mark is no part of the first line.
     int64_t position = wide ? 2 : 0;
@@ -139,7 +139,7 @@ zResult CKVUTransferManager::ParseFileList(zCMemFile& body) {
             // A version or note line fills no record: it names no file.
             if (line[0] == u'*' || line[0] == u'+') {
                 CFileData unused;
-                ParseFileDataLine(line, unused);
+                (void)ParseFileDataLine(line, unused);  // read for its side effects only; a bad line fills nothing
                 continue;
             }
             serverFiles.emplace_back();

@@ -44,7 +44,7 @@ zCString UpdateText(uint32_t n) {
 }
 
 CKVUHTTPSession::CKVUHTTPSession() {
-    httpVersion.Assign("1.0");
+    (void)httpVersion.Assign("1.0");  // only out of memory fails: the text is then left short
     readUntilClose = 1;
     SetLocalFileName(zCString("kvu.tmp"));
     SetHandler(kResolvedConnectProc, OnConnecting, this);
@@ -108,8 +108,8 @@ zResult CKVUHTTPSession::ReadScriptHeaders(zCArray<zCString>& names, zCArray<zCS
     CKVUHTTPSession* session = SessionOf(context);
     session->verified_ = false;
     if (const int32_t r = SendUpdateLine(kMsgUpdateStatusLine, session->GetReceivingText(), kUpdateBlack)) return r;
-    session->headerNames.SetSize(0, -1);
-    session->headerValues.SetSize(0, -1);
+    (void)session->headerNames.SetSize(0, -1);  // shrinking cannot fail
+    (void)session->headerValues.SetSize(0, -1);
     for (int32_t i = 0; i < names.size && i < values.size; ++i) {
         if (session->headerNames.Add(names.data[i]) != kSuccess ||
             session->headerValues.Add(values.data[i]) != kSuccess) {
@@ -183,10 +183,10 @@ zResult CKVUHTTPSession::OnBody() {
 
 zResult CKVUHTTPSession::EndOversized() {
     oversized = 1;
-    KeepReceivedFrom(receiveBuffer.GetSize());
+    (void)KeepReceivedFrom(receiveBuffer.GetSize());  // keeping nothing cannot fail
     stopReading = 1;
-    OnDownloadFinished();
-    Disconnect();
+    (void)OnDownloadFinished();  // it only reports success; the finish callback reports its own failure
+    (void)Disconnect();  // ending the transfer: nothing is left to report to
     return kSuccess;
 }
 
@@ -250,8 +250,9 @@ std::string CKVUHTTPSession::OwnBodyPath() const {
     if (localFileName.Length() == 0) return std::string();
     zCString path = folder;
     path.ReplaceChar(u':', u'/');
-    if (path.Length() && path[path.Length() - 1] != u'/') path.Append(zCString("/"));
-    path.Append(localFileName);
+    // only out of memory fails: the text is then left short
+    if (path.Length() && path[path.Length() - 1] != u'/') (void)path.Append(zCString("/"));
+    (void)path.Append(localFileName);
     return path.ToUTF8();
 }
 

@@ -33,7 +33,8 @@ zCString ServerField(const zCString& server, int32_t n) {
 }  // namespace
 
 void PresentCurrentRoot() {
-    if (CWidget* root = CurrentRoot()) root->Present();
+    // repainting is best effort: a missed mark is redrawn with the next change
+    if (CWidget* root = CurrentRoot()) (void)root->Present();
 }
 
 CKVUTransferManager::CKVUTransferManager() = default;
@@ -41,13 +42,13 @@ CKVUTransferManager::CKVUTransferManager() = default;
 CKVUTransferManager::~CKVUTransferManager() {
     closing = 1;
     if (session) {
-        session->Disconnect();
+        (void)session->Disconnect();  // ending the transfer: nothing is left to report to
         delete session;
         session = nullptr;
     }
     for (int32_t i = 0; i < retired.size; ++i) delete retired.data[i];
     retired.RemoveAll();
-    CloseOpenTransport();
+    (void)CloseOpenTransport();  // ending the transfer: nothing is left to report to
 }
 
 zCString CKVUTransferManager::GetDoneText() { return UpdateText(483); }
@@ -108,7 +109,7 @@ zResult CKVUTransferManager::BeginTransfer(const zCString& host, const zCString&
         zCFile probe;
         zCString probeName;
         if (temporary_.CreateFile("probe", ".tmp", probe, probeName) != kSuccess) return kCreateObjectError;
-        probe.Close();
+        (void)probe.Close();  // closing after use: the work it ends is already done or reported
         temporary_.DeleteFile(probeName);
         folder.AssignUTF8(temporary_.Path());
     }
@@ -122,8 +123,8 @@ zResult CKVUTransferManager::Stop() {
     }
     // A stopped query is over: the next check may start a new one.
     state = kFailed;
-    Idle();
-    Idle();
+    (void)Idle();  // a pass reports its failures through its own handlers; the loop goes on
+    (void)Idle();
     return kSuccess;
 }
 
@@ -162,12 +163,13 @@ zResult CKVUTransferManager::IdleStep() {
             // is not the one that timed out and runs on.
             CKVUHTTPSession* timedOut = session;
             Send(MsgTo::kBackbone, kMsgUpdateDone, this, 0);
-            if (session && session == timedOut) session->Disconnect();
+            // ending the transfer: nothing is left to report to
+            if (session && session == timedOut) (void)session->Disconnect();
         }
         PresentCurrentRoot();
     }
     if (session) {
-        session->Poll();
+        (void)session->Poll();  // a pass reports its failures through its own handlers; the loop goes on
         if (session && session->cancel) {
             CKVUHTTPSession* dropped = session;
             session = nullptr;
@@ -235,7 +237,8 @@ zResult CKVUTransferManager::OnTransferFinished() {
     if (!session) return kSuccess;
     if (state < kWaitingForFileList || state > kWaitingForUpdater) {
         session->DiscardPackage();
-        ShowPlainAlert(GetStateErrorDetailText(), GetStateErrorText());
+        // reporting is the last step: there is nothing to report its failure to
+        (void)ShowPlainAlert(GetStateErrorDetailText(), GetStateErrorText());
         return kSuccess;
     }
     // Nothing of an oversized or unsigned answer is used.
@@ -291,7 +294,7 @@ zResult CKVUTransferManager::CompleteDownload(zCMemFile& body) {
 
 zResult CKVUTransferManager::DownloadComplete(zCStream& body) {
     if (const int32_t r = SendUpdateLine(kMsgUpdateStatusLine, GetDoneText(), kUpdateBlack)) return r;
-    body.Rewind();
+    (void)body.Rewind();  // a memory buffer seeks to its start
     return Send(MsgTo::kBackbone, alternateCompletion ? kMsgUpdatePackageArrivedAlternate : kMsgUpdatePackageArrived, this, &body);
 }
 
@@ -310,8 +313,8 @@ zResult CKVUTransferManager::ReportUntrustedAnswer() {
 
 zResult CKVUTransferManager::ShowBrokenReply(const zCString& detail) {
     zCString quoted("\"");
-    quoted.Append(detail.Trimmed(zCString("\t \n\r")));
-    quoted.Append(zCString("\""));
+    (void)quoted.Append(detail.Trimmed(zCString("\t \n\r")));  // only out of memory fails: the text is then left short
+    (void)quoted.Append(zCString("\""));
     if (const int32_t r = SendUpdateLine(kMsgUpdateStatusLine, GetBrokenReplyText(), kUpdateRed)) return r;
     if (const int32_t r = SendUpdateLine(kMsgUpdateStatusLine, quoted, kUpdateLightRed)) return r;
     if (const int32_t r = SendUpdateLine(kMsgUpdateFailureClosingLine, GetBrokenReplyHintText(), kUpdateRed)) return r;

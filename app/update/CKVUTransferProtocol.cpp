@@ -82,7 +82,7 @@ zResult CKVUTransferManager::GetVersionInfo(zCString& version, zCString& languag
     if (IsMissingText(version)) {
         version = table.GetStringByKey(zCString("KV2_Version"));
         if (IsEmptyOrMissingText(version)) return kGenericFailure;
-        buildString.Assign("FULL");
+        (void)buildString.Assign("FULL");  // only out of memory fails: the text is then left short
     }
     platform = zCString(kUpdatePlatform);
     int32_t answer = -1;
@@ -100,18 +100,19 @@ zResult CKVUTransferManager::RequestUpdateInfo() {
     const zCString host = UpdateHost();
     // The key is a setting of its own and goes only into the request.
     zCString url("http://");
-    url.Append(host);
-    url.Append(u"/KVU/getupdate_v5.php?key=");
-    url.Append(PercentEncodeQueryValue(UpdateKey()));
-    url.Append(u"&lang=");
-    url.Append(PercentEncodeQueryValue(language));
-    url.Append(u"&version=");
-    url.Append(PercentEncodeQueryValue(version));
-    url.Append(u"&buildstring=");
-    url.Append(PercentEncodeQueryValue(buildString));
-    url.Append(u"&platform=");
-    url.Append(PercentEncodeQueryValue(platform));
-    StartDownload(host, url);
+    (void)url.Append(host);  // only out of memory fails: the text is then left short
+    (void)url.Append(u"/KVU/getupdate_v5.php?key=");
+    (void)url.Append(PercentEncodeQueryValue(UpdateKey()));
+    (void)url.Append(u"&lang=");
+    (void)url.Append(PercentEncodeQueryValue(language));
+    (void)url.Append(u"&version=");
+    (void)url.Append(PercentEncodeQueryValue(version));
+    (void)url.Append(u"&buildstring=");
+    (void)url.Append(PercentEncodeQueryValue(buildString));
+    (void)url.Append(u"&platform=");
+    (void)url.Append(PercentEncodeQueryValue(platform));
+    // Kept as before: the check reports the request as made whether or not it started.
+    (void)StartDownload(host, url);
     return kSuccess;
 }
 
@@ -186,8 +187,8 @@ zResult CKVUTransferManager::ParseResults(zCMemFile& body) {
 
     zCArray<zCString> answer;
     zCString head = latest;
-    head.Append(u", ");
-    head.Append(upToDate);
+    (void)head.Append(u", ");  // only out of memory fails: the text is then left short
+    (void)head.Append(upToDate);
     if (answer.Add(head) != kSuccess || answer.Add(url) != kSuccess) return kOutOfMemory;
 
     int64_t start = news + 6;
@@ -236,7 +237,8 @@ zResult CKVUTransferManager::ReportServerFailure(zCMemFile&) {
     zCString reason;
     if (!session || session->GetHeader(zCString("KVU-FailReason"), reason) != kSuccess) reason = GetUnknownReasonText();
     zCString typeText;
-    if (!session || session->GetHeader(zCString("KVU-FailType"), typeText) != kSuccess) typeText.Assign("-1");
+    // only out of memory fails: the text is then left short
+    if (!session || session->GetHeader(zCString("KVU-FailType"), typeText) != kSuccess) (void)typeText.Assign("-1");
     const int32_t type = typeText.Trimmed(zCString("\t \n\r")).ToInt();
     if (type == 2) {
         Send(MsgTo::kRoot, kMsgUpdateServerFailureType2, this, 0);

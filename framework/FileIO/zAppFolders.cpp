@@ -3,21 +3,20 @@
 constinit zCServiceSlot<zCAppFolders> gAppFolders;
 
 zResult GetAppContentsPath(zCString& out) {
-    out.Assign(gAppFolders ? gAppFolders->GetContentsPath() : zCString(u""));
-    return kSuccess;
+    return out.Assign(gAppFolders ? gAppFolders->GetContentsPath() : zCString(u""));
 }
 
 zResult GetAppLocationPath(zCString& out) {
-    out.Assign(gAppFolders ? gAppFolders->GetLocationPath() : zCString(u""));
-    return kSuccess;
+    return out.Assign(gAppFolders ? gAppFolders->GetLocationPath() : zCString(u""));
 }
 
 zCString GetAppBasePath(int32_t baseSelector) {
     zCString base(u"");
     if (baseSelector == 0) {
-        GetAppContentsPath(base);
+        // only out of memory fails: the base is then left empty
+        (void)GetAppContentsPath(base);
     } else {
-        GetAppLocationPath(base);
+        (void)GetAppLocationPath(base);
     }
     return base;
 }

@@ -47,8 +47,7 @@ void zCFPath::Clear() {
 }
 
 zResult zCFPath::AssignPath(const zCString& text) {
-    path.Assign(text);
-    return kSuccess;
+    return path.Assign(text);
 }
 
 zCString zCFPath::PathPart(Part part) const {
@@ -62,7 +61,8 @@ zCString zCFPath::PathPart(Part part) const {
         case Part::kExtension: return zPathText::Extension(text);
         case Part::kFolder:
             // A folder path names itself: a dummy name makes its folder the path.
-            if (text[text.Length() - 1] == u'/') text.Append(u"TEMP");
+            // only out of memory fails: the text is then left short
+            if (text[text.Length() - 1] == u'/') (void)text.Append(u"TEMP");
             return zPathText::ContainingFolder(text);
     }
     return zCString(u"");

@@ -57,7 +57,7 @@ std::vector<zCString> ExtensionsOf(const zCString& text) {
         zCString piece = pieces.data[i];
         piece.Trim(zCString(u" \t"));
         if (piece.Length() == 0) continue;
-        if (piece[0] != u'.') piece.InsertChar(u'.', 0);
+        if (piece[0] != u'.') (void)piece.InsertChar(u'.', 0);  // only out of memory fails: the text is then left short
         piece.MakeLower();
         if (piece.Length() > 1) out.push_back(piece);
     }
@@ -153,7 +153,8 @@ eFileType zCFileDlg::ItemType(int32_t index) const {
 }
 
 zResult zCFileDlg::RunOpenDialog(zCString& path, zCFTypeList* list) {
-    startPath.Assign(path.IsAllocated() ? path : zCString(u""));
+    // only out of memory fails: the text is then left short
+    (void)startPath.Assign(path.IsAllocated() ? path : zCString(u""));
     typeList = list;
     host::OpenDialogRequest request;
     request.startFolder = StartFolder();
@@ -168,7 +169,7 @@ zResult zCFileDlg::RunOpenDialog(zCString& path, zCFTypeList* list) {
     zCFRef file;
     const zFSRef ref{chosen};
     if (file.SetFromFSRef(&ref) != kSuccess) return kCreateObjectError;
-    path.Assign(file.GetPath());
+    (void)path.Assign(file.GetPath());  // only out of memory fails: the text is then left short
     zCFileDlg::lastFolder = std::filesystem::path(chosen).parent_path().string();
     return kSuccess;
 }
@@ -176,7 +177,7 @@ zResult zCFileDlg::RunOpenDialog(zCString& path, zCFTypeList* list) {
 int32_t zCFileDlg::OpenFilterProc(const zCString& itemPath, bool isFolder) const {
     if (!typeList || isFolder || itemPath.Length() == 0) return 1;
     zCFRef item;
-    item.SetOSPath(itemPath);
+    (void)item.SetOSPath(itemPath);  // only out of memory fails: the text is then left short
     // Files here carry no type code of their own: the item keeps the unknown code, which
     // the all-files types share.
     zCString extension = item.GetExtension();
@@ -194,7 +195,7 @@ int32_t zCFileDlg::OpenFilterProc(const zCString& itemPath, bool isFolder) const
 }
 
 zResult zCFileDlg::RunSaveDialog(zCFRef& file, zCFTypeList* list) {
-    startPath.Assign(file.GetPathString());
+    (void)startPath.Assign(file.GetPathString());  // only out of memory fails: the text is then left short
     itemTypes.RemoveAll();
     currentItem = 0;
     typeList = nullptr;
@@ -208,9 +209,9 @@ zResult zCFileDlg::RunSaveDialog(zCFRef& file, zCFTypeList* list) {
             if (id > kLastBuiltInId) {
                 zCString extensions(record.extensions);
                 extensions.MakeLower();
-                text.Append(u" (*");
-                text.Append(extensions);
-                text.Append(u")");
+                (void)text.Append(u" (*");  // only out of memory fails: the text is then left short
+                (void)text.Append(extensions);
+                (void)text.Append(u")");
             }
             if (itemTypes.Add(id) != kSuccess) return kCreateObjectError;
             if (id == list->selected) currentItem = itemTypes.size - 1;
@@ -230,9 +231,10 @@ zResult zCFileDlg::RunSaveDialog(zCFRef& file, zCFTypeList* list) {
     zCString name(u"untitled");
     if (file.IsValid()) {
         name = file.GetFileName();
-        if (list && SameUnits(name, file.GetNameWithoutExtension())) name.Append(list->GetTypeExtensions(list->selected));
+        // only out of memory fails: the text is then left short
+        if (list && SameUnits(name, file.GetNameWithoutExtension())) (void)name.Append(list->GetTypeExtensions(list->selected));
     } else if (list) {
-        name.Append(list->GetTypeExtensions(list->selected));
+        (void)name.Append(list->GetTypeExtensions(list->selected));
     }
     request.startFolder = StartFolder();
     request.name = name.ToUTF8();
@@ -253,9 +255,9 @@ zResult zCFileDlg::RunSaveDialog(zCFRef& file, zCFTypeList* list) {
     if (chosen.SetFromFSRef(&ref) != kSuccess) return kCreateObjectError;
     zCString path = chosen.GetPath();
     if (path[path.Length() - 1] != u'/') path.Append(u'/');
-    path.Append(FromUTF8(chosenName));
+    (void)path.Append(FromUTF8(chosenName));  // only out of memory fails: the text is then left short
     // The name is the user's text: kept whole, never split at ':' or '\'.
-    file.SetOSPath(path);
+    (void)file.SetOSPath(path);
     if (list && itemTypes.size > 0) {
         // An extension the user typed that names an offered type chooses that type;
         // otherwise the chosen type's own extension is added to the name.
@@ -264,8 +266,8 @@ zResult zCFileDlg::RunSaveDialog(zCFRef& file, zCFTypeList* list) {
             id = ItemType(currentItem);
             const std::vector<zCString> extensions = ExtensionsOf(list->GetTypeExtensions(id));
             if (!extensions.empty()) {
-                path.Append(extensions.front());
-                file.SetOSPath(path);
+                (void)path.Append(extensions.front());  // only out of memory fails: the text is then left short
+                (void)file.SetOSPath(path);
             }
         }
         list->selected = id;
@@ -284,6 +286,6 @@ void zCFileDlg::SaveEventProc(int32_t index, zCString& name) {
     zCString newExtension = typeList->GetTypeExtensions(ItemType(index));
     newExtension.MakeLower();
     if (EndsWithNoCase(name, oldExtension)) name.MidInPlace(0, name.Length() - oldExtension.Length());
-    name.Append(newExtension);
+    (void)name.Append(newExtension);  // only out of memory fails: the text is then left short
     currentItem = index;
 }

@@ -42,15 +42,15 @@ zCString WithoutTrailingSlash(const zCString& text) {
 }  // namespace
 
 zResult zCFolderRef::SetPath(const zCString& text) {
-    path.Assign(WithTrailingSlash(Slashed(text)));
+    zResult result = path.Assign(WithTrailingSlash(Slashed(text)));
     osPath = 0;
-    return kSuccess;
+    return result;
 }
 
 zResult zCFolderRef::SetOSPath(const zCString& text) {
-    path.Assign(WithTrailingSlash(text));
+    zResult result = path.Assign(WithTrailingSlash(text));
     osPath = 1;
-    return kSuccess;
+    return result;
 }
 
 zResult zCFolderRef::StoreLikeThis(zCBasePath& target, const zCString& text) const {
@@ -66,7 +66,7 @@ zResult zCFolderRef::Append(const zCString& name) {
     zPathText::ToSlashes(part);
     zCString text = GetPath();
     if (!EndsWith(text, u'/') && !EndsWith(text, u'\\')) text.Append(u'/');
-    text.Append(part);
+    (void)text.Append(part);  // only out of memory fails: the text is then left short
     return StoreLikeThis(*this, text);
 }
 
@@ -75,7 +75,7 @@ zResult zCFolderRef::SetRelative(const zCString& name, int32_t baseSelector) {
     zCString part = WithTrailingSlash(Slashed(name));
     if (part[0] == u'/' && EndsWith(base, u'/')) base.MidInPlace(0, base.Length() - 1);
     const bool systemBase = base.Length() > 0;
-    base.Append(part);
+    (void)base.Append(part);  // only out of memory fails: the text is then left short
     // The base folder is the system's text; only the name is program-made.
     return systemBase ? SetOSPath(base) : SetPath(base);
 }
@@ -129,8 +129,7 @@ zCString zCFolderRef::GetFirstComponent() const {
 zResult zCFolderRef::GetParentFolder(zCFolderRef& out) const {
     const zCString parent = GetParentPath();
     if (parent.Length() > path.Length() - 2) return kHandledResult;
-    StoreLikeThis(out, parent);
-    return kSuccess;
+    return StoreLikeThis(out, parent);
 }
 
 zCFolderRef* zCFolderRef::NewParentFolderRef() const {
@@ -150,7 +149,7 @@ void zCFolderRef::GetParent(zCBasePath& out) const {
         return;
     }
     out.kind = parent->kind;
-    out.path.Assign(parent->GetPath());
+    (void)out.path.Assign(parent->GetPath());  // only out of memory fails: the text is then left short
     out.osPath = parent->osPath;
     delete parent;
 }
@@ -176,7 +175,8 @@ namespace {
 zCString FileInFolder(const zCFolderRef& folder, const zCString& name) {
     zCString text = folder.GetPath();
     if (!EndsWith(text, u'/') && !EndsWith(text, u'\\')) text.Append(u'/');
-    text.Append(folder.IsOSPath() ? name : Slashed(name));
+    // only out of memory fails: the text is then left short
+    (void)text.Append(folder.IsOSPath() ? name : Slashed(name));
     return text;
 }
 
@@ -187,9 +187,9 @@ zCFRef* zCFolderRef::NewFileRef(const zCString& name) const {
     if (!file) return nullptr;
     const zCString text = FileInFolder(*this, name);
     if (IsOSPath()) {
-        file->SetOSPath(text);
+        (void)file->SetOSPath(text);  // only out of memory fails: the text is then left short
     } else {
-        file->AssignPath(text);
+        (void)file->AssignPath(text);
     }
     return file;
 }
@@ -197,9 +197,9 @@ zCFRef* zCFolderRef::NewFileRef(const zCString& name) const {
 void zCFolderRef::GetFileRef(const zCString& name, zCFRef& out) const {
     const zCString text = GetPath() + name;
     if (IsOSPath()) {
-        out.SetOSPath(text);
+        (void)out.SetOSPath(text);  // only out of memory fails: the text is then left short
     } else {
-        out.AssignPath(text);
+        (void)out.AssignPath(text);
     }
 }
 
@@ -270,7 +270,7 @@ zResult zCFolderRef::Create() {
     zCFolderRef parent;
     const zResult found = GetParentFolder(parent);
     if (found != kSuccess) return found;
-    parent.Create();  // its failure shows as this folder's own
+    (void)parent.Create();  // its failure shows as this folder's own
     if (PathToFSRef(GetPath(), &fsRef, IsOSPath()) == 0) return kSuccess;
     const zCString folder = WithoutTrailingSlash(SplitText(*this));
     return CocoaCreateDirectory(folder.Data(), folder.Length()) ? kSuccess : kCreateObjectError;

@@ -5,21 +5,21 @@
 #include "framework/FileIO/zCocoaFileIO.h"
 
 void zCVolumeRef::SetName(const zCString& name) {
-    volumeName.Assign(name);
+    (void)volumeName.Assign(name);  // only out of memory fails: the text is then left short
     volumeName.Trim(zCString(u"\t \n\r"));
     isSet = 1;
 }
 
 zCVolumeRef& zCVolumeRef::Assign(const zCVolumeRef& other) {
     if (&other == this) return *this;
-    volumeName.Assign(other.volumeName);
+    (void)volumeName.Assign(other.volumeName);  // only out of memory fails: the text is then left short
     volumeRefNum = other.volumeRefNum;
     return *this;
 }
 
 zCFRef* zCVolumeRef::MakeFileRef(const zCString& relative) const {
     auto* file = new zCFRef();
-    if (file) file->AssignPath(volumeName + relative);
+    if (file) (void)file->AssignPath(volumeName + relative);  // only out of memory fails: the text is then left short
     return file;
 }
 

@@ -199,21 +199,22 @@ zResult Components(const zCString& path, zCArray<zCString>* list) {
     if (!list) return kBadParameter;
     const int32_t length = path.Length();
     if (length == 0) return kSuccess;
-    if (path[0] == u'/') list->Add(zCString(u"/"));
+    // no memory: the components are left short, which no path matches
+    if (path[0] == u'/') (void)list->Add(zCString(u"/"));
     int32_t i = 0;
     while (i < length) {
         while (i < length && path[i] == u'/') ++i;
         int32_t begin = i;
         while (i < length && path[i] != u'/') ++i;
-        if (i > begin) list->Add(path.Mid(begin, i - begin));
+        if (i > begin) (void)list->Add(path.Mid(begin, i - begin));
     }
-    if (length > 1 && path[length - 1] == u'/') list->Add(zCString(u"/"));
+    if (length > 1 && path[length - 1] == u'/') (void)list->Add(zCString(u"/"));
     return kSuccess;
 }
 
 zCString FirstComponent(const zCString& path) {
     zCArray<zCString> components;
-    Components(path, &components);
+    (void)Components(path, &components);  // only out of memory fails: no first component
     return components.size > 0 ? zCString(components.data[0]) : zCString(u"");
 }
 
@@ -290,7 +291,8 @@ zCString CocoaJoinPath(const zCString& base, const zCString& folder, const zCStr
         if (text.Length() == 0 || text[text.Length() - 1] != u'/') text.Append(u'/');
     };
     auto appendPart = [&text](const zCString& part) {
-        text.Append(part.Length() > 0 && part[0] == u'/' ? part.Mid(1) : part);
+        // only out of memory fails: the text is then left short
+        (void)text.Append(part.Length() > 0 && part[0] == u'/' ? part.Mid(1) : part);
     };
     endWithSlash();
     appendPart(folder);
@@ -298,7 +300,7 @@ zCString CocoaJoinPath(const zCString& base, const zCString& folder, const zCStr
     appendPart(name);
     if (extension.Length() == 0) return text;
     if (extension[0] != u'.' && text[text.Length() - 1] != u'.') text.Append(u'.');
-    text.Append(extension);
+    (void)text.Append(extension);  // only out of memory fails: the text is then left short
     return text;
 }
 

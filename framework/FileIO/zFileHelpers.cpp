@@ -73,7 +73,7 @@ zResult ChooseOpenFile(zCFRef& file, zCFTypeList* list) {
     if (result != kSuccess) return result;
     if (path.Length() == 0) return kBadParameter;
     // The chosen path is the system's text: kept whole.
-    file.SetOSPath(path);
+    (void)file.SetOSPath(path);  // only out of memory fails: the text is then left short
     return file.IsValid() ? kSuccess : kBadParameter;
 }
 
@@ -194,7 +194,8 @@ zResult CopyFolderContents(const zCFolderRef& source, const zCFolderRef& target,
     zCFile reader;
     zCFile writer;
     ListedEntries listed;
-    ListFolderContents(source, &listed.files, &listed.folders);
+    const zResult listedResult = ListFolderContents(source, &listed.files, &listed.folders);
+    if (listedResult != kSuccess) return listedResult;
     for (int32_t i = 0; i < listed.files.size; ++i) {
         zCFRef& file = *listed.files.data[i];
         zResult result = OpenOrChooseFile(reader, file, nullptr, zCFile::kReadOnly);

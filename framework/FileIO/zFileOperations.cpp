@@ -22,21 +22,23 @@ zResult DeleteAt(const File& file) {
 // The file's own name: its name without extension, then the extension when it has one.
 zCString OwnName(const zCFPath& file) {
     zCString name = file.GetNameWithoutExtension();
-    name.Append(file.GetExtension());
+    (void)name.Append(file.GetExtension());  // only out of memory fails: the text is then left short
     return name;
 }
 
 template <class File>
 zResult CopyIntoFolder(const File& source, const zCBasePath& folder, bool failIfExists) {
     zCString target = folder.GetPath();
-    target.Append(source.GetExtension().Length() == 0 ? source.GetNameWithoutExtension() : source.GetFileName());
+    // only out of memory fails: the text is then left short
+    (void)target.Append(source.GetExtension().Length() == 0 ? source.GetNameWithoutExtension() : source.GetFileName());
     return CopyPath(source.GetPathString(), target, failIfExists);
 }
 
 template <class File>
 zResult MoveRenamed(const File& source, const zCBasePath& folder, const zCString& name) {
     zCString target = folder.GetPath();
-    target.Append(name.Length() > 0 ? name : OwnName(source));
+    // only out of memory fails: the text is then left short
+    (void)target.Append(name.Length() > 0 ? name : OwnName(source));
     return MovePath(source.GetPathString(), target);
 }
 
@@ -79,7 +81,7 @@ int32_t RelativeFolderExists(const zCString& name, int32_t baseSelector) {
     } else if (!baseSlash && !nameSlash) {
         joined.Append(u'/');
     }
-    joined.Append(relative);
+    (void)joined.Append(relative);  // only out of memory fails: the text is then left short
     return FolderExists(zCFolderRef(joined));
 }
 
@@ -92,13 +94,13 @@ zResult CreateFolder(zCFolderRef& folder) {
     zCString target(u"");
     target.AssignUTF8(parent.path);
     if (target.Length() == 0 || target[target.Length() - 1] != u'/') target.Append(u'/');
-    target.Append(name);
+    (void)target.Append(name);  // only out of memory fails: the text is then left short
     return CocoaCreateDirectory(target.Data(), target.Length()) ? kSuccess : kCreateObjectError;
 }
 
 zResult CreateRelativeFolder(const zCString& name, int32_t baseSelector) {
     zCFolderRef folder;
-    folder.SetRelative(name, baseSelector);
+    (void)folder.SetRelative(name, baseSelector);  // only out of memory fails: the text is then left short
     return CreateFolder(folder);
 }
 
@@ -153,16 +155,16 @@ zResult ListFolderContents(const zCBasePath& folder, zCArray<zCFRef*>* files, zC
     for (int32_t i = 0; i < count; ++i) {
         if (!names[i]) continue;
         zCString entry(base);
-        entry.Append(names[i]);
+        (void)entry.Append(names[i]);  // only out of memory fails: the text is then left short
         if (isFolder[i] && folders) {
             auto* sub = new zCFolderRef;
             if (!sub) continue;
-            sub->SetOSPath(entry);
+            (void)sub->SetOSPath(entry);
             if (folders->Add(sub) != kSuccess) delete sub;
         } else if (files) {
             auto* file = new zCFRef;
             if (!file) continue;
-            file->SetOSPath(entry);
+            (void)file->SetOSPath(entry);  // only out of memory fails: the text is then left short
             if (files->Add(file) != kSuccess) delete file;
         }
     }

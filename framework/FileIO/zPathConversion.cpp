@@ -50,7 +50,8 @@ int32_t PathToFSRef(const zCString& path, zFSRef* out, bool osText) {
     out->path.clear();
     zCString text(path);
     if (!osText) {
-        if (text.Length() == 0 || text[0] != u'/') text.InsertChar(u'/', 0);
+        // only out of memory fails: the text is then left short
+        if (text.Length() == 0 || text[0] != u'/') (void)text.InsertChar(u'/', 0);
         zPathText::ToSlashes(text);
     }
     if (text.Length() == 0 || HoldsNul(text)) return 1;
@@ -84,8 +85,7 @@ zResult URLToPath(const zURLText& url, zCString& out) {
     }
     zCString path(u"");
     path.AssignUTF8(decoded);
-    out.Assign(path);
-    return kSuccess;
+    return out.Assign(path);
 }
 
 bool IsPathInsideFolder(const zCString& path, const zCString& folder) {

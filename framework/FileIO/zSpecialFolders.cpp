@@ -170,8 +170,8 @@ zResult ChooseFolder(zCFolderRef& folder) {
 }
 
 zResult SplitFSRefPath(const zFSRef* ref, zCString& volume, zCString& folder, zCString& name) {
-    volume.Assign(u"");
-    folder.Assign(u"");
+    (void)volume.Assign(u"");  // only out of memory fails: the text is then left short
+    (void)folder.Assign(u"");
     struct stat item {};
     if (!ref || ref->path.empty() || ref->path.find('\0') != std::string::npos ||
         ::stat(ref->path.c_str(), &item) != 0) {
@@ -189,16 +189,16 @@ zResult SplitFSRefPath(const zFSRef* ref, zCString& volume, zCString& folder, zC
     const bool volumeRoot = text.Length() == 0 || (S_ISDIR(item.st_mode) && ::stat(above.c_str(), &parent) == 0 &&
                                                    parent.st_dev != item.st_dev);
     if (volumeRoot) {
-        name.Assign(u"");
-        volume.Assign(last);
+        (void)name.Assign(u"");  // only out of memory fails: the text is then left short
+        (void)volume.Assign(last);
         volume.Append(u':');
         return kSuccess;
     }
-    name.Assign(last);
+    (void)name.Assign(last);
     bool leading = true;
     for (int32_t i = 0; i + 1 < parts.size; ++i) {
         zCString& target = leading ? volume : folder;
-        target.Append(parts.data[i]);
+        (void)target.Append(parts.data[i]);
         target.Append(u':');
         if (leading && !parts.data[i].Equals("Volumes")) leading = false;
     }

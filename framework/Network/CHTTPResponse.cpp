@@ -36,22 +36,22 @@ zResult CHTTPSession::OnData(int32_t) {
     if (result != kSuccess) return result;
     if (count > kReadPiece) count = 0;
     lastActivity = Stamp();
-    if (dataTapProc) dataTapProc(this, block, count);
+    if (dataTapProc) (void)dataTapProc(this, block, count);  // a tap only watches: its answer changes nothing
     if (!clientMode) {
         // A request is read once; what a client sends after it is not looked at.
         if (headParsed) return kSuccess;
-        receiveBuffer.SeekToEnd();
+        (void)receiveBuffer.SeekToEnd();  // a memory buffer seeks anywhere within it
         result = receiveBuffer.WriteBytes(block.data, int32_t(count));
         if (result != kSuccess) return result;
         return ParseRequest();
     }
-    receiveBuffer.SeekToEnd();
+    (void)receiveBuffer.SeekToEnd();  // a memory buffer seeks anywhere within it
     result = receiveBuffer.WriteBytes(block.data, int32_t(count));
     if (result != kSuccess) return result;
     if (headersDone) return OnBody();
     if (headParsed) {
         // Accepted without a body to read: what follows is not kept.
-        KeepReceivedFrom(receiveBuffer.GetSize());
+        (void)KeepReceivedFrom(receiveBuffer.GetSize());  // keeping nothing cannot fail
         return kSuccess;
     }
     result = ParseResponse();
@@ -88,12 +88,13 @@ zResult CHTTPSession::ParseResponse() {
     zResult result = head.Parse(bytes, end);
     if (result != kSuccess) return result;
     if (head.code != 200 && head.code != 206) {
-        Reject(kError);
+        (void)Reject(kError);  // the refusal is the outcome: the session state tells it
         return kSuccess;
     }
-    for (int32_t i = 0; i < head.names.size; ++i) ParseResponseHeader(head.names.data[i], head.values.data[i]);
+    // Headers this session does not know or cannot read are passed over, as a client should.
+    for (int32_t i = 0; i < head.names.size; ++i) (void)ParseResponseHeader(head.names.data[i], head.values.data[i]);
     if (!head.IsAcceptable(requestedRangeStart)) {
-        Reject(kError);
+        (void)Reject(kError);  // the refusal is the outcome: the session state tells it
         return kSuccess;
     }
     // Each body length is taken from the one header that defines it for this answer.
@@ -112,7 +113,7 @@ zResult CHTTPSession::ParseResponse() {
         if (result != kSuccess) {
             // Nowhere to put the body: the transfer ends here, reported as a failure.
             ChangeState(kError);
-            Reject(0);
+            (void)Reject(0);  // the open failure is the one reported
             return result;
         }
     }
@@ -135,7 +136,9 @@ zResult CHTTPSession::OpenOwnOutput(const CHTTPResponseHead& head) {
                 // The body lands where the answer says it starts: behind the bytes already
                 // there for a partial answer, at the start for a whole one.
                 received = resume ? head.rangeFirst : 0;
-                stream->Seek(int64_t(received));
+                // A body written anywhere else would spoil the file: a failed seek ends the transfer.
+                result = stream->Seek(int64_t(received));
+                if (result != kSuccess) return result;
             }
             return kSuccess;
         }
@@ -145,8 +148,9 @@ zResult CHTTPSession::OpenOwnOutput(const CHTTPResponseHead& head) {
     if (!file) return kOutOfMemory;
     zCString path = folder;
     path.ReplaceChar(u':', u'/');
-    if (path.Length() && path[path.Length() - 1] != '/') path.Append(zCString("/"));
-    path.Append(localFileName);
+    // only out of memory fails: the text is then left short
+    if (path.Length() && path[path.Length() - 1] != '/') (void)path.Append(zCString("/"));
+    (void)path.Append(localFileName);
     zCFRef reference(path);
     // A reference that names no file would have the user pick one in the save dialog.
     zResult result =
@@ -205,9 +209,10 @@ zResult CHTTPSession::OnBody() {
         uint64_t before = chunkReader.DataBytes();
         result = chunkReader.Feed(bytes, n, WriteChunkData, this);
         received += chunkReader.DataBytes() - before;
-        KeepReceivedFrom(n);
+        // Only out of memory fails, and the feed failure below ends the transfer anyway.
+        (void)KeepReceivedFrom(n);
         if (result != kSuccess) {
-            Reject(kError);
+            (void)Reject(kError);  // the feed failure is the one reported
             return result;
         }
         ReportProgress(&result);
@@ -216,16 +221,16 @@ zResult CHTTPSession::OnBody() {
     }
     if (expected && received + uint64_t(n) > expected) {
         // More than announced: the length or the body is wrong, and either spoils the file.
-        KeepReceivedFrom(n);
-        Reject(kError);
+        (void)KeepReceivedFrom(n);  // everything received is dropped: nothing kept, nothing can fail
+        (void)Reject(kError);  // the bad length is the one reported
         return kInvalidFile;
     }
     result = WriteBody(bytes, n);
     if (result != kSuccess) {
-        Reject(kError);
+        (void)Reject(kError);  // the write failure is the one reported
         return result;
     }
-    KeepReceivedFrom(n);
+    (void)KeepReceivedFrom(n);  // everything received is consumed: nothing kept, nothing can fail
     received += uint64_t(n);
     ReportProgress(&result);
     if (result != kSuccess) return result;
@@ -263,13 +268,13 @@ zResult CHTTPSession::OnDisconnectEvent(int32_t) {
     stream = nullptr;
     bool shortChunked = chunked && headersDone && !chunkReader.IsComplete();
     if (readUntilClose && !shortChunked) {
-        OnDownloadFinished();
+        (void)OnDownloadFinished();  // it only reports success; the finish callback reports its own failure
         ChangeState(kClosed);
         return kSuccess;
     }
     if (!shortChunked && received >= expected) {
         ChangeState(kClosed);
-        if (finishedProc) OnDownloadFinished();
+        if (finishedProc) (void)OnDownloadFinished();  // as above
         return kSuccess;
     }
     ChangeState(kError);

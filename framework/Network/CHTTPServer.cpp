@@ -95,8 +95,10 @@ zResult CHTTPSession::ParseRequest() {
     if (verdict != CHTTPRequestHead::kRequestOK) return QueueStatusReply(verdict, 0);
     localFileName = head.name;
     fileNameAsGiven = head.name;
-    for (int32_t i = 0; i < head.names.size; ++i) ParseRequestHeader(head.names.data[i], head.values.data[i]);
-    if (headersReceivedProc) headersReceivedProc(head.names, head.values, headersReceivedContext);
+    // Headers this server does not know or cannot read are passed over.
+    for (int32_t i = 0; i < head.names.size; ++i) (void)ParseRequestHeader(head.names.data[i], head.values.data[i]);
+    // The server's observer only watches: its answer changes nothing.
+    if (headersReceivedProc) (void)headersReceivedProc(head.names, head.values, headersReceivedContext);
     return SendReply();
 }
 
@@ -113,20 +115,22 @@ zResult CHTTPSession::ParseRequestHeader(const zCString& name, const zCString& v
 zResult CHTTPSession::QueueStatusReply(int32_t status, uint64_t size) {
     zCArray<zCString> names;
     zCArray<zCString> values;
-    names.Add(StatusLine(status));
-    values.Add(zCString(""));
-    names.Add(zCString("Server:"));
-    values.Add(zCString("Zorvik HTTP"));
-    names.Add(zCString("Content-length:"));
-    values.Add(zCString("0"));
+    // A header that finds no memory is caught as a whole below.
+    (void)names.Add(StatusLine(status));
+    (void)values.Add(zCString(""));
+    (void)names.Add(zCString("Server:"));
+    (void)values.Add(zCString("Zorvik HTTP"));
+    (void)names.Add(zCString("Content-length:"));
+    (void)values.Add(zCString("0"));
     if (status == 416) {
         zCString range("bytes */");
-        range.Append(Decimal(size));
-        names.Add(zCString("Content-Range:"));
-        values.Add(range);
+        (void)range.Append(Decimal(size));  // only out of memory fails: the text is then left short
+        (void)names.Add(zCString("Content-Range:"));
+        (void)values.Add(range);
     }
-    names.Add(zCString("Connection:"));
-    values.Add(zCString("close"));
+    (void)names.Add(zCString("Connection:"));
+    (void)values.Add(zCString("close"));
+    if (names.size != values.size || names.size < 4) return kOutOfMemory;
     std::string text;
     zResult result = ComposeHeaders(names, values, text);
     if (result != kSuccess) return result;
@@ -158,11 +162,11 @@ zResult CHTTPSession::SendReply() {
         if (!replyBodyProc) return QueueStatusReply(500, 0);
         result = replyBodyProc(body, &binary, replyBodyContext);
         if (result != kSuccess || !body.GetBlock()) {
-            QueueStatusReply(500, 0);
+            (void)QueueStatusReply(500, 0);  // best effort: the body failure is the one reported
             return result != kSuccess ? result : kInvalidFile;
         }
         size = uint64_t(body.GetSize());
-        body.Seek(0);
+        (void)body.Seek(0);  // a memory buffer seeks to its start
     } else {
         int64_t length = source->GetLength64();
         size = length > 0 ? uint64_t(length) : 0;
@@ -187,11 +191,11 @@ zResult CHTTPSession::SendReply() {
               add(zCString("Content-length:"), Decimal(rangeLast - rangeFirst));
     if (ok && range == 1) {
         zCString value("bytes ");
-        value.Append(Decimal(rangeFirst));
-        value.Append(zCString("-"));
-        value.Append(Decimal(rangeLast - 1));
-        value.Append(zCString("/"));
-        value.Append(Decimal(size));
+        (void)value.Append(Decimal(rangeFirst));  // only out of memory fails: the text is then left short
+        (void)value.Append(zCString("-"));
+        (void)value.Append(Decimal(rangeLast - 1));
+        (void)value.Append(zCString("/"));
+        (void)value.Append(Decimal(size));
         ok = add(zCString("Content-Range:"), value);
     }
     if (ok) ok = add(zCString("Connection:"), zCString("close"));

@@ -38,7 +38,8 @@ bool Expired(uint64_t since, uint64_t limit, uint64_t now) { return limit && sin
 
 uint64_t CHTTPSession::Stamp() { return host::Microseconds() + 1; }
 
-CHTTPSession::CHTTPSession() { httpVersion.Assign("1.1"); }
+// only out of memory fails: the text is then left short
+CHTTPSession::CHTTPSession() { (void)httpVersion.Assign("1.1"); }
 
 CHTTPSession::~CHTTPSession() {
     delete stream;
@@ -105,7 +106,8 @@ zResult CHTTPSession::SendRequest(const zCString& path, const zCString& folderPa
     SetLocalFileName(fileName);
     folder = folderPath;
     finishedReported = 0;
-    if (userAgent.Length() == 0) userAgent.Assign("Zorvik HTTP");
+    // only out of memory fails: the text is then left short
+    if (userAgent.Length() == 0) (void)userAgent.Assign("Zorvik HTTP");
     std::string text = "GET ";
     if (path.Find(zCString(" ")) >= 0 || !AppendASCII(text, path)) return kBadParameter;
     text += ' ';
@@ -123,7 +125,7 @@ zResult CHTTPSession::SendRequest(const zCString& path, const zCString& folderPa
     if (requestSentProc) {
         zCString copy;
         AssignLatin1(copy, text.data(), int64_t(text.size()));
-        requestSentProc(this, copy);
+        (void)requestSentProc(this, copy);  // an observer only: its answer changes nothing
     }
     return kSuccess;
 }
@@ -133,7 +135,7 @@ zResult CHTTPSession::BuildRequestHeaders(zCArray<zCString>& names, zCArray<zCSt
         return names.Add(name) == kSuccess && values.Add(value) == kSuccess;
     };
     zCString version("HTTP/");
-    version.Append(httpVersion);
+    (void)version.Append(httpVersion);  // only out of memory fails: the text is then left short
     zCString range;
     if (rangeStart) range.Format(u"bytes=%llu-", static_cast<unsigned long long>(rangeStart));
     bool ok = add(version, zCString("")) && add(zCString("Host:"), host) && add(zCString("User-Agent:"), userAgent) &&
@@ -234,7 +236,7 @@ void CHTTPSession::CheckDeadlines() {
         if (expired) {
             // A client too slow to send its request is told so.
             timedOut = 1;
-            QueueStatusReply(408, 0);
+            (void)QueueStatusReply(408, 0);  // best effort: the client is going anyway
             return;
         }
     }
@@ -242,7 +244,7 @@ void CHTTPSession::CheckDeadlines() {
     timedOut = 1;
     lastResult = -kNetworkError;
     theResolver.CancelFor(this);
-    Reject(responseAccepted ? kError : kFailed);
+    (void)Reject(responseAccepted ? kError : kFailed);  // the time-out is the outcome: the session state tells it
 }
 
 zResult CHTTPSession::Poll() {

@@ -256,10 +256,10 @@ zResult CTCPSocket::Poll() {
         disconnectEvent = 0;
         CallHandler(kDisconnectProc, lastResult, 0);
     }
-    theResolver.Complete(this);
+    (void)theResolver.Complete(this);  // a lookup still running completes on a later poll
     for (int32_t i = 0; i < accepted.size;) {
         CTCPSocket* child = accepted.data[i];
-        child->Poll();
+        (void)child->Poll();  // each accepted socket reports its failures through its own handlers
         if (child->IsFinished()) {
             accepted.RemoveAt(i, 1);
             delete child;
@@ -294,10 +294,10 @@ int32_t CTCPSocket::IsFinished() {
 
 zCString CTCPSocket::RemoteAddressText() const {
     zCString text = AddressToDottedString(remoteAddress);
-    text.Append(zCString(":"));
+    (void)text.Append(zCString(":"));  // only out of memory fails: the text is then left short
     zCString port;
     port.FromInt(int32_t(remotePort));
-    text.Append(port);
+    (void)text.Append(port);
     return text;
 }
 

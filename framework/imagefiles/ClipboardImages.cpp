@@ -101,7 +101,7 @@ zResult MakeClipboardImageFlavour(CImage* image, host::ClipboardFlavour* flavour
     flavour->bytes.clear();
     const host::CodecStatus status = png->EncodeArgb(static_cast<const uint32_t*>(pixels), image->width,
                                                      image->height, image->rowBytes / 4, host::kDefaultQuality, sink);
-    image->UnlockPixels();
+    (void)image->UnlockPixels();  // unlocking what this locked cannot fail
     if (status != host::CodecStatus::kOk) {
         flavour->bytes.clear();
         return kHandledResult;

@@ -27,7 +27,7 @@ public:
     explicit ImageTarget(CImageBase* image, int64_t maxSide = INT64_MAX, int64_t maxPixels = INT64_MAX)
         : image_(image), maxSide_(maxSide), maxPixels_(maxPixels) {}
     ~ImageTarget() override {
-        if (locked_) image_->UnlockPixels();
+        if (locked_) (void)image_->UnlockPixels();  // unlocking what this locked cannot fail
     }
 
     void* Prepare(int32_t width, int32_t height, ptrdiff_t* rowBytes) override {
@@ -60,7 +60,7 @@ bool PsdHeaderSize(zCStream* stream, int64_t& width, int64_t& height) {
     uint8_t head[22];
     const bool read = at >= 0 && stream->GetLength64() - at >= int64_t{sizeof head} &&
                       stream->ReadBytes(head, sizeof head) == kSuccess;
-    stream->Seek(at);
+    (void)stream->Seek(at);  // back to a position already read from
     if (!read) return false;
     const auto be32 = [&](int32_t i) {
         return int64_t{head[i]} << 24 | int64_t{head[i + 1]} << 16 | int64_t{head[i + 2]} << 8 | head[i + 3];
@@ -140,7 +140,7 @@ zResult SaveImageForRecord(zCStream* stream, CImageBase& image, const zCFileType
     void* pixels = nullptr;
     const zResult locked = image.LockPixels(&pixels);
     if (locked != kSuccess || !pixels) {
-        if (locked == kSuccess) image.UnlockPixels();
+        if (locked == kSuccess) (void)image.UnlockPixels();  // unlocking what this locked cannot fail
         // An 8-bit image is reached through a navigator, a 32-bit one through a picture
         // over its pixels: each fails in its own way.
         return image.bitsPerPixel == 8 ? kOutOfMemory : kStreamError;
@@ -152,7 +152,7 @@ zResult SaveImageForRecord(zCStream* stream, CImageBase& image, const zCFileType
     picture.rowBytes = image.rowBytes;
     picture.bitsPerPixel = image.bitsPerPixel;
     zResult result = ExportCGImage(stream, &picture, record);
-    image.UnlockPixels();
+    (void)image.UnlockPixels();  // unlocking what this locked cannot fail
     return result;
 }
 
@@ -216,7 +216,7 @@ eFileType DetectImageFileType(zCStream* stream) {
         if (n == 0) break;
         got += n;
     }
-    stream->Seek(at);
+    (void)stream->Seek(at);  // back to a position already read from
     const host::ImageCodec* codec = host::IdentifyCodec(head, got);
     const host::CodecTypeInfo* info = codec ? host::TypeInfoFor(*codec) : nullptr;
     if (!info || !info->mimeType) return eNoFileType;

@@ -35,8 +35,8 @@ std::string ResourcesOverrideFromEnvironment() {
 
 // The executable's folder and the folder above it, each ending in '/', as system text.
 void ExecutableFolders(zCString* contents, zCString* location) {
-    contents->Assign(u"");
-    location->Assign(u"");
+    (void)contents->Assign(u"");  // only out of memory fails: the text is then left short
+    (void)location->Assign(u"");
     char exe[4096];
     ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (length <= 0) return;
@@ -66,7 +66,7 @@ CAppBase::~CAppBase() {
     // the font engine, which the hooks stop after them.
     for (CResourcePool& pool : pools_) pool.DeleteAll();
     if (startedHooks_) startedHooks_->Stop();
-    stringTable_.Clear();
+    (void)stringTable_.Clear();  // emptying cannot fail
     if (IsPipeActive()) DeletePipeSockets();
     ClearFileTypeRegistry();
     if (gAppFolders.Get() == this) gAppFolders.Install(nullptr);
@@ -128,14 +128,15 @@ zResult CAppBase::OpenRelativeFile(zCFile& file, const zCString& relativePath, i
 
 // Without a test's folder these are the application's relative paths
 // "Resources:<name>" on the contents folder.
+// The caller tests whether the file opened.
 void CAppBase::OpenResourceFile(zCFile& file, const zCString& name) {
     if (resourcesOverride_.empty()) {
         zCString relative(resourcesFolderName_);
         relative.Append(u':');
-        relative.Append(name);
-        ::OpenRelativeFile(file, relative, zCFile::kReadOnly, 0);
+        (void)relative.Append(name);  // only out of memory fails: the text is then left short
+        (void)::OpenRelativeFile(file, relative, zCFile::kReadOnly, 0);
     } else {
-        OpenRelativeFile(file, name, zCFile::kReadOnly, 0);
+        (void)OpenRelativeFile(file, name, zCFile::kReadOnly, 0);
     }
 }
 
@@ -143,7 +144,7 @@ bool CAppBase::ResourceFileExists(const zCString& name) {
     if (resourcesOverride_.empty()) {
         zCString relative(resourcesFolderName_);
         relative.Append(u':');
-        relative.Append(name);
+        (void)relative.Append(name);  // only out of memory fails: the text is then left short
         return RelativeFileExists(relative, 0) != 0;
     }
     zCString path;
@@ -154,7 +155,7 @@ bool CAppBase::ResourceFileExists(const zCString& name) {
 zResult CAppBase::LoadSystemResources() {
     // First of all, so that every type list, dialog and image operation sees the codec
     // types; a registry short of a type is no reason to stop.
-    BuildFileTypeRegistry();
+    (void)BuildFileTypeRegistry();
     OpenResourceFile(systemFile_, systemResourceFileName_);
     if (!systemFile_.IsOpen()) return kSuccess;
     zResult result = systemDirectory_.Build(&systemFile_);
@@ -163,7 +164,8 @@ zResult CAppBase::LoadSystemResources() {
         result = stringTable_.LoadFromFile(systemStringFileName_);
         if (result != kSuccess) return result;
     }
-    if (secondResourceFileName_.Length() == 0) secondResourceFileName_.Assign(systemResourceFileName_);
+    // only out of memory fails: the text is then left short
+    if (secondResourceFileName_.Length() == 0) (void)secondResourceFileName_.Assign(systemResourceFileName_);
     OpenResourceFile(secondFile_, secondResourceFileName_);
     if (!secondFile_.IsOpen()) return kSuccess;
     return secondDirectory_.Build(&secondFile_);

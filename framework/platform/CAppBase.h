@@ -114,12 +114,13 @@ public:
     // opened is no error: loading stops there with 0. Otherwise the first failure of a
     // directory or the string table.
     virtual zResult LoadSystemResources();
-    // The names the loading uses; a subclass may change them before it runs.
-    void SetResourcesFolderName(const zCString& name) { resourcesFolderName_.Assign(name); }
-    void SetSystemResourceFileName(const zCString& name) { systemResourceFileName_.Assign(name); }
-    void SetSystemStringFileName(const zCString& name) { systemStringFileName_.Assign(name); }
+    // The names the loading uses; a subclass may change them before it runs. A name that
+    // cannot be copied for want of memory stays empty, and loading reports the missing file.
+    void SetResourcesFolderName(const zCString& name) { (void)resourcesFolderName_.Assign(name); }
+    void SetSystemResourceFileName(const zCString& name) { (void)systemResourceFileName_.Assign(name); }
+    void SetSystemStringFileName(const zCString& name) { (void)systemStringFileName_.Assign(name); }
     const zCString& GetSystemStringFileName() const { return systemStringFileName_; }
-    void SetSecondResourceFileName(const zCString& name) { secondResourceFileName_.Assign(name); }
+    void SetSecondResourceFileName(const zCString& name) { (void)secondResourceFileName_.Assign(name); }
     zCStream* GetSystemResourceStream() override { return &systemFile_; }
     zCResourceDirectory* GetSystemResourceDirectory() override { return &systemDirectory_; }
     zCFile& GetSecondResourceFile() { return secondFile_; }
@@ -142,10 +143,11 @@ public:
     // when the executable's place cannot be read.
     zCString GetContentsPath() const override { return zCString(contentsPath_); }
     zCString GetLocationPath() const override { return zCString(locationPath_); }
-    // Replaces both base folders (tests place the application where they like).
+    // Replaces both base folders (tests place the application where they like). A folder
+    // that cannot be copied stays empty, as when the executable's place is unknown.
     void SetAppBaseFolders(const zCString& contents, const zCString& location) {
-        contentsPath_.Assign(contents);
-        locationPath_.Assign(location);
+        (void)contentsPath_.Assign(contents);
+        (void)locationPath_.Assign(location);
     }
 
     // The application's sound playback.

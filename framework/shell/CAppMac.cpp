@@ -17,7 +17,8 @@ void CAppMac::CloseAllWindows() {
     // Each close takes its window out of the list, so the list is read afresh.
     zCArray<CWindowBase*>& windows = GetWindowList();
     for (int32_t i = windows.size - 1; i >= 0; --i) {
-        if (i < windows.size) windows.data[i]->Close();
+        // quitting: a window that fails to close goes with the process
+        if (i < windows.size) (void)windows.data[i]->Close();
     }
 }
 
@@ -144,7 +145,8 @@ int32_t CAppMac::EnterPresentationMode() {
     if (!window || window->IsSystemUIHidden() || !window->IsFullScreenLayout() || !window->IsFullScreenAllowed())
         return 1;
     window->SetFullScreen(1);
-    window->SetPlacement(kWindowPlaceFullScreen, zCFPoint(-1.0f, -1.0f), zCFPoint(-1.0f, -1.0f));
+    // a window that cannot be placed keeps its frame
+    (void)window->SetPlacement(kWindowPlaceFullScreen, zCFPoint(-1.0f, -1.0f), zCFPoint(-1.0f, -1.0f));
     return 1;
 }
 

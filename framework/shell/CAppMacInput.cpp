@@ -206,7 +206,8 @@ int32_t CAppMac::LeavePresentationMode() {
     if (IsMenuBarVisible()) return 1;
     ShowMenuBar();
     if (CWindowBase* window = GetCurrentWindowGlobal())
-        window->SetPlacement(0, zCFPoint(-1.0f, -1.0f), zCFPoint(-1.0f, -1.0f));
+        // a window that cannot be placed keeps its frame
+        (void)window->SetPlacement(0, zCFPoint(-1.0f, -1.0f), zCFPoint(-1.0f, -1.0f));
     return 1;
 }
 

@@ -69,7 +69,7 @@ bool CMacWindow::MakeWindow(uint32_t flags, const zCFPoint& size, const zCFPoint
     if (!MakePlatformWindow(width, height, (flags & kWindowPlaceResizable) != 0, title)) return false;
     // The full-screen state belongs to the platform window, so it follows its making.
     SetSystemUIHidden(hideUI);
-    SetPlacement(flags, size, position);
+    (void)SetPlacement(flags, size, position);  // a window that cannot be placed keeps its frame
     return true;
 }
 
@@ -112,7 +112,8 @@ zResult CMacWindow::Show(int32_t show) {
         return kSuccess;
     }
     window_->Show(true);
-    if (auto* backdrop = dynamic_cast<CBackdrop*>(rootWidget_)) backdrop->Present();
+    // repainting is best effort: a missed mark is redrawn with the next change
+    if (auto* backdrop = dynamic_cast<CBackdrop*>(rootWidget_)) (void)backdrop->Present();
     return kSuccess;
 }
 
@@ -133,7 +134,7 @@ zCString CMacWindow::GetTitle() {
     zCString title;
     if (!window_) return title;
     const std::u16string text = window_->GetTitle();
-    title.Assign(text.c_str());
+    (void)title.Assign(text.c_str());  // only out of memory fails: the text is then left short
     return title;
 }
 
@@ -164,8 +165,9 @@ zResult CMacWindow::Centre(int32_t) {
 }
 
 zResult CMacWindow::SetFrame(int32_t x, int32_t y, int32_t width, int32_t height, int32_t) {
-    SetContentSize(width, height, 1);
-    MoveTo(x, y);
+    // Best effort, as the answer says: the frame is not set as one operation here.
+    (void)SetContentSize(width, height, 1);
+    (void)MoveTo(x, y);
     return kNotImplemented;
 }
 
@@ -270,5 +272,6 @@ void CMacWindow::OnCloseRequest() {
 void CMacWindow::OnResized(int32_t width, int32_t height) { CWindowBase::SetSize(width, height); }
 
 void CMacWindow::OnExposed() {
-    if (rootWidget_) rootWidget_->InvalidateBounds(1);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    if (rootWidget_) (void)rootWidget_->InvalidateBounds(1);
 }

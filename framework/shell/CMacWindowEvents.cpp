@@ -120,7 +120,8 @@ int32_t CMacWindow::DispatchWindowEvent(const CWindowEvent& event) {
     switch (event.kind) {
         case CWindowEvent::Kind::Wheel: {
             const host::WheelEvent& w = event.wheel;
-            Wheel(zCPoint(w.deltaX, w.deltaY), LocalPoint(w.localX, w.localY));
+            // An event handler reports its own failures; the platform wants no answer.
+            (void)Wheel(zCPoint(w.deltaX, w.deltaY), LocalPoint(w.localX, w.localY));
             return kEventHandled;
         }
         case CWindowEvent::Kind::Key:
@@ -135,23 +136,24 @@ int32_t CMacWindow::DispatchWindowEvent(const CWindowEvent& event) {
     switch (p.kind) {
         case 1:
             if (button == 1)
-                LeftDown(point);
+                // An event handler reports its own failures; the platform wants no answer.
+                (void)LeftDown(point);
             else if (button == 2)
-                RightDown(point);
+                (void)RightDown(point);
             else
-                MiddleDown(point);
+                (void)MiddleDown(point);
             return window_ && window_->IsMinimised() ? kEventHandled : kEventNotHandled;
         case 2:
             if (button == 1)
-                LeftUp(point);
+                (void)LeftUp(point);
             else if (button == 2)
-                RightUp(point);
+                (void)RightUp(point);
             else
-                MiddleUp(point);
+                (void)MiddleUp(point);
             return kEventHandled;
         case 5:
         case 6:
-            MouseMove(point);
+            (void)MouseMove(point);
             return kEventHandled;
         default:
             return kEventNotHandled;
@@ -170,7 +172,8 @@ int32_t CMacWindow::DispatchKey(const host::KeyEvent& key) {
     const int32_t mapped = MappedKey(key.key);
     if (mapped != 0 && mapped != typed) {
         latch(command);
-        KeyDown(mapped);
+        // An event handler reports its own failures; the platform wants no answer.
+        (void)KeyDown(mapped);
         latch(0);
         return kEventHandled;
     }
@@ -191,7 +194,8 @@ int32_t CMacWindow::DispatchKey(const host::KeyEvent& key) {
     if (text.empty()) return kEventNotHandled;
     latch(command);
     for (char16_t unit : text) {
-        KeyDown(int32_t(unit));
+        // An event handler reports its own failures; the platform wants no answer.
+        (void)KeyDown(int32_t(unit));
         // A key may close the window; the rest of the text has nowhere to go.
         if (!IsWindowListed(this)) break;
     }

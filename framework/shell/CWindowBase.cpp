@@ -37,10 +37,11 @@ bool IsWindowListed(const CWindowBase* window) {
 CWindowBase* GetCurrentWindowGlobal() { return gCurrentWindow; }
 void SetCurrentWindowGlobal(CWindowBase* window) { gCurrentWindow = window; }
 
-CWindowBase::CWindowBase() { RegisterWindow(this, 1); }
+// A window the list cannot take (no memory) still works; it is only not found by lookups.
+CWindowBase::CWindowBase() { (void)RegisterWindow(this, 1); }
 
 CWindowBase::~CWindowBase() {
-    RegisterWindow(this, 0);
+    (void)RegisterWindow(this, 0);  // removing cannot fail
     ReleaseRootWidget();
 }
 
@@ -68,7 +69,8 @@ void CWindowBase::SetFullScreen(int32_t hide) {
     if (hideSystemUI_ == hide) return;
     hideSystemUI_ = hide;
     SetSystemUIHidden(hide);
-    if (fullScreenLayout_) SetPlacement(kWindowPlaceFullScreen, zCFPoint(-1.0f, -1.0f), zCFPoint(-1.0f, -1.0f));
+    // a window that cannot be placed keeps its frame
+    if (fullScreenLayout_) (void)SetPlacement(kWindowPlaceFullScreen, zCFPoint(-1.0f, -1.0f), zCFPoint(-1.0f, -1.0f));
 }
 
 zResult CWindowBase::Heartbeat() {

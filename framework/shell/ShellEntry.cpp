@@ -115,7 +115,7 @@ zResult StartApplication(CAppMac* app, const zCString& path) {
     }
     ReportError(result, nullptr);
     if (CWindowBase* window = GetCurrentWindowGlobal()) {
-        window->Close();
+        (void)window->Close();  // the start failure was reported above
         SetCurrentWindowGlobal(nullptr);
     }
     const zResult failed = app->OnStartFailed();
@@ -123,23 +123,25 @@ zResult StartApplication(CAppMac* app, const zCString& path) {
     return failed;
 }
 
-void HandleOpenApplication(CAppMac* app) { StartApplication(app, zCString()); }
+// Start-up reports its own failure; the platform wants no answer.
+void HandleOpenApplication(CAppMac* app) { (void)StartApplication(app, zCString()); }
 
 void HandleOpenDocuments(CAppMac* app, const zCString* paths, int32_t count) {
     zCString path;
-    if (count > 0 && FileExists(zCFRef(paths[0]))) path.Assign(paths[0]);
+    // only out of memory fails: the text is then left short
+    if (count > 0 && FileExists(zCFRef(paths[0]))) (void)path.Assign(paths[0]);
     if (app->GetStartState() > 0) {
         app->RouteMessage(kCmdOpenDocuments, reinterpret_cast<intptr_t>(app), reinterpret_cast<intptr_t>(&path));
         return;
     }
-    StartApplication(app, path);
+    (void)StartApplication(app, path);  // start-up reports its own failure
 }
 
 void HeartbeatTimerProc(CAppMac* app) {
     // Ticks that arrive while an idle pass pumps events are left out.
     if (app->IsHeartbeatRunning() || app->IsTrackingInput()) return;
     app->SetHeartbeatRunning(1);
-    app->Heartbeat(0);
+    (void)app->Heartbeat(0);  // a tick reports its own failures; the timer wants no answer
     app->SetHeartbeatRunning(0);
 }
 

@@ -59,7 +59,7 @@ protected:
     }
     void TearDown() override {
         zCArray<CWindowBase*>& windows = GetWindowList();
-        while (windows.size > 0) windows.data[windows.size - 1]->Close();
+        while (windows.size > 0) EXPECT_EQ(kSuccess, windows.data[windows.size - 1]->Close());
     }
 
     // A click at the window point: the release is queued first, so that only the press

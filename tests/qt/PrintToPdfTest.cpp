@@ -57,7 +57,7 @@ protected:
         void* pixels = nullptr;
         ASSERT_EQ(image.LockPixels(&pixels), kSuccess);
         for (int32_t i = 0; i < 750 * 750; ++i) static_cast<uint32_t*>(pixels)[i] = kPainted;
-        image.UnlockPixels();
+        EXPECT_EQ(kSuccess, image.UnlockPixels());
     }
     TempFolder folder;
     CPGXPrintManager manager;

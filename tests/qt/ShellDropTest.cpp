@@ -54,7 +54,7 @@ TEST(QtShell, ASynthesisedDropReachesOpenDocuments) {
     ASSERT_EQ(app.opened.size(), 1u);
     EXPECT_EQ(app.opened[0], (std::vector<std::string>{"/tmp/one.kvr", "/tmp/two.png", "/tmp/three.psd"}));
     SetWindowDropsEnabled(false);
-    GetCurrentWindow()->Close();
+    EXPECT_EQ(kSuccess, GetCurrentWindow()->Close());
 }
 
 }  // namespace

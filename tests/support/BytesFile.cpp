@@ -5,5 +5,5 @@
 BytesFile::BytesFile(const std::vector<uint8_t>& bytes) {
     if (folder.Path().empty()) return;
     WriteWholeFile(folder.File("data.bin"), bytes);
-    file.Open(TextPath(folder.File("data.bin")), zCFile::kReadOnly);
+    (void)file.Open(TextPath(folder.File("data.bin")), zCFile::kReadOnly);  // a file that does not open reads as no bytes
 }

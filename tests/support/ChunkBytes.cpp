@@ -64,8 +64,8 @@ ChunkBytes& ChunkBytes::Fill(uint8_t value, size_t count) {
 }
 
 void ChunkBytes::LoadInto(zCMemFile& stream) const {
-    if (!bytes_.empty()) stream.WriteBytes(bytes_.data(), static_cast<int32_t>(bytes_.size()));
-    stream.Rewind();
+    if (!bytes_.empty()) (void)stream.WriteBytes(bytes_.data(), static_cast<int32_t>(bytes_.size()));  // a memory buffer grows
+    (void)stream.Rewind();  // a memory buffer seeks to its start
 }
 
 std::vector<uint8_t> StreamContent(zCMemFile& stream) {

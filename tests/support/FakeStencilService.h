@@ -17,7 +17,7 @@ public:
     zResult ConstrainStroke(const zCFPoint& p, zCArray<zCFPoint>& points) override {
         strokesAsked.push_back(p);
         points.RemoveAll();
-        for (const zCFPoint& q : strokeAnswer) points.Add(q);
+        for (const zCFPoint& q : strokeAnswer) (void)points.Add(q);  // only out of memory fails
         return strokeResult;
     }
 

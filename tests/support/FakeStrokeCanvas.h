@@ -22,7 +22,7 @@ public:
         if (constrainFailure != kSuccess) return constrainFailure;
         points.RemoveAll();
         if (stencilPoints.empty()) return points.Add(point);
-        for (const zCFPoint& p : stencilPoints) points.Add(p);
+        for (const zCFPoint& p : stencilPoints) (void)points.Add(p);  // only out of memory fails
         return kSuccess;
     }
     void WidenDirtyArea(int32_t left, int32_t top, int32_t right, int32_t bottom) override {

@@ -260,7 +260,7 @@ public:
         if (id == kMsgLighting && renderer) return HandleLightingMessage(*renderer, param, set);
         if (id == kMsgToolList && !set && param) {
             zCArray<CToolBase*>* list = kMsgToolList.Arg(param);
-            for (auto& tool : tools) list->Add(tool.get());
+            for (auto& tool : tools) (void)list->Add(tool.get());  // only out of memory fails
             return 0;
         }
         if (id == kProjectInfoQuery && !set && param) {
@@ -369,7 +369,7 @@ public:
     // Replaces the grain every paint layer shares with a w x h image of `value` (x, y).
     template <typename F>
     void SetGrain(int32_t w, int32_t h, F value) {
-        grain.Create(w, h);
+        (void)grain.Create(w, h);  // an empty grain shows in every stroke the tests compare
         grain.held = 1;
         CImNav8 nav(&grain, nullptr);
         for (int32_t y = 0; y < h; ++y)

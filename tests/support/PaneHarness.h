@@ -86,7 +86,7 @@ public:
     ~PaneHarness() {
         shell_.reset();
         zCArray<CWindowBase*>& windows = GetWindowList();
-        while (windows.size > 0) windows.data[windows.size - 1]->Close();
+        while (windows.size > 0) (void)windows.data[windows.size - 1]->Close();  // teardown
     }
     PaneHarness(const PaneHarness&) = delete;
     PaneHarness& operator=(const PaneHarness&) = delete;

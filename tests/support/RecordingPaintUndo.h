@@ -21,10 +21,11 @@ public:
         zCRect rect;
     };
 
-    void BeginPaintStep(int32_t kind, int32_t layerIndex) override { Record(MakeStep("BeginPaintStep", kind, layerIndex)); }
-    void EndPaintStep() override { Record(MakeStep("EndPaintStep")); }
+    // The fake keeps what it can record; the tests read the steps.
+    void BeginPaintStep(int32_t kind, int32_t layerIndex) override { (void)Record(MakeStep("BeginPaintStep", kind, layerIndex)); }
+    void EndPaintStep() override { (void)Record(MakeStep("EndPaintStep")); }
     void SavePaintRect(const zCRect& rect, CPaintTarget* target) override {
-        Record(MakeStep("SavePaintRect", 0, 0, target, nullptr, rect));
+        (void)Record(MakeStep("SavePaintRect", 0, 0, target, nullptr, rect));
     }
     zResult RecordLayerAdded(int32_t index, int32_t kind) override {
         return Record(MakeStep("RecordLayerAdded", index, kind));

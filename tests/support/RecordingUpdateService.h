@@ -14,10 +14,10 @@ public:
     zResult Idle() override { return Call("Idle"); }
     zResult InitNetworking() override { return Call("InitNetworking"); }
     zResult GetVersionInfo(CUpdateVersionInfo& out) override {
-        out.version.Assign(version);
-        out.language.Assign(language);
-        out.buildString.Assign(buildString);
-        out.platform.Assign(platform);
+        (void)out.version.Assign(version);  // only out of memory fails
+        (void)out.language.Assign(language);
+        (void)out.buildString.Assign(buildString);
+        (void)out.platform.Assign(platform);
         return Call("GetVersionInfo");
     }
     zResult StartQuery(const zCString& hostAndPath) override {

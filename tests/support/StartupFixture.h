@@ -190,7 +190,7 @@ protected:
     }
     void TearDown() override {
         zCArray<CWindowBase*>& windows = GetWindowList();
-        while (windows.size > 0) windows.data[windows.size - 1]->Close();
+        while (windows.size > 0) (void)windows.data[windows.size - 1]->Close();  // teardown
     }
 
     // The application folder inside the configuration home.

@@ -31,6 +31,6 @@ zCString TextPath::GetPathString() const {
 }
 
 void LoadMemoryStream(zCMemFile& stream, const ByteVector& bytes) {
-    if (!bytes.empty()) stream.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
-    stream.Rewind();
+    if (!bytes.empty()) (void)stream.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));  // a memory buffer grows
+    (void)stream.Rewind();  // a memory buffer seeks to its start
 }

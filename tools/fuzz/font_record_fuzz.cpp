@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zCMemFile stream;
     if (size > 0 && stream.WriteBytes(data, static_cast<int32_t>(size)) != kSuccess) return 0;
     zCResourceDirectory directory;
-    directory.Build(&stream);
+    (void)directory.Build(&stream);  // fuzzing: any failure is a fine answer; only crashes and leaks count
     const int32_t count = directory.entries.size < 4 ? directory.entries.size : 4;
     for (int32_t i = 0; i < count; ++i) {
         const zCResourceEntry* entry = directory.entries.data[i];
@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zCFont* pooled = nullptr;
         if (zCFont::CreateFromResByName(entry->name, &stream, &directory, &pooled) != kSuccess) continue;
         CTextRenderer renderer;
-        renderer.faceName.Assign(entry->name);
+        // fuzzing: any failure is a fine answer; only crashes and leaks count
+        (void)renderer.faceName.Assign(entry->name);
         renderer.pixelSize = 9;
         renderer.wrap = 1;
         CImage8 target(24, 12);

@@ -51,7 +51,8 @@ inline CAppBase& DocumentApp() {
     static CAppBase* app = [] {
         host::SetAlert(&alert);
         auto* made = new CAppBase;
-        made->GetStringTable()->AddString(kPaintingHeaderStringId, zCString(u"Zorvik test painting"),
+        // fuzzing: any failure is a fine answer; only crashes and leaks count
+        (void)made->GetStringTable()->AddString(kPaintingHeaderStringId, zCString(u"Zorvik test painting"),
                                           zCString(u"painting header"));
         return made;
     }();

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size) std::memcpy(block.data, data, size);
     zCMemFile stream(&block);
     fuzz::HeadlessBackbone headless;
-    ReadLayeredPsd(&stream, headless.Canvas(), headless.backbone.GetProject());
+    // fuzzing: any failure is a fine answer; only crashes and leaks count
+    (void)ReadLayeredPsd(&stream, headless.Canvas(), headless.backbone.GetProject());
     // Whatever was read, the layer list holds layers only, each of the document's size.
     CLayerManager& layers = headless.Canvas().layerManager;
     for (int32_t i = 0; i < layers.CountAll(); ++i) {

@@ -24,7 +24,7 @@ void Reread(CPaintCellMap& map, int32_t plane) {
     for (int32_t raw : {0, 1}) {
         zCMemFile stream;
         if (map.WritePlane(&stream, plane, raw) != kSuccess) __builtin_trap();
-        stream.Rewind();
+        (void)stream.Rewind();  // fuzzing: any failure is a fine answer; only crashes and leaks count
         CPaintCellMap copy;
         if (copy.ReadPlane(&stream, plane, 1) != kSuccess) __builtin_trap();
     }
@@ -43,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     zCMemFile stream;
     if (size > 0 && stream.WriteBytes(data, static_cast<int32_t>(size)) != kSuccess) return 0;
-    stream.Rewind();
+    (void)stream.Rewind();  // fuzzing: any failure is a fine answer; only crashes and leaks count
     CPaintCellMap map;
     if (map.ReadPlane(&stream, plane, 1) == kSuccess) Reread(map, plane);
 
-    stream.Rewind();
+    (void)stream.Rewind();
     CPaintCellMap fixed(9, 9);
     // A fixed-size map must survive any plane; whether the bytes were good does not matter.
     (void)fixed.ReadPlane(&stream, plane, 0);

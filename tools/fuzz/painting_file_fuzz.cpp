@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = fuzz::InputFileFor("painting_file");
     zCFile input;
     if (!fuzz::OpenInputAsFile(path, data, size, &input)) return 0;
-    input.Close();
+    (void)input.Close();  // fuzzing: any failure is a fine answer; only crashes and leaks count
 
     Root root;
     zCServiceScope<zCCmdTarget> rootScope(gRootWidget, &root);
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text.AssignUTF8(path);
     CProjectInfo request;
     request.file = zCFRef(text);
-    LoadPaintingFile(backbone, request);
+    (void)LoadPaintingFile(backbone, request);  // fuzzing: any failure is a fine answer; only crashes and leaks count
     // Whatever was read, the layer list holds layers only.
     CLayerManager& layers = backbone.GetCanvas()->layerManager;
     for (int32_t i = 0; i < layers.CountAll(); ++i)

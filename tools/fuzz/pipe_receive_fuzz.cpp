@@ -44,7 +44,8 @@ Outcome Feed(const char* bytes, size_t size, uint32_t seed) {
             seed = seed * 1103515245u + 12345u;
             n = std::min(n, size_t((seed >> 16) % 64) + 1);
         }
-        socket.TakeBytes(bytes + at, uint32_t(n));
+        // fuzzing: any failure is a fine answer; only crashes and leaks count
+        (void)socket.TakeBytes(bytes + at, uint32_t(n));
         at += n;
     }
     return {owner.messages, socket.closed, socket.IsInMessage()};

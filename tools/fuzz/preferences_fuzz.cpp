@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(block.data, data, size);
     zCMemFile stream(&block);
     CPGXBackdrop backdrop;
-    backdrop.ReadPreferencesFrom(&stream);
+    (void)backdrop.ReadPreferencesFrom(&stream);  // fuzzing: any failure is a fine answer; only crashes and leaks count
     // Whatever the file said, the recent-files maximum stays within its bounds.
     int32_t maximum = 0;
     Query(MsgTo::kBackbone, kMsgRecentFilesMaximum, nullptr, &maximum);

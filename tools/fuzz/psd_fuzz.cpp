@@ -18,18 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         zCMemFile stream(&block);
         CImage image;
-        io.Read(&stream, &image);
+        (void)io.Read(&stream, &image);  // fuzzing: any failure is a fine answer; only crashes and leaks count
     }
     {
         zCMemFile stream(&block);
         CImage8 image;
-        io.Read(&stream, &image);
+        (void)io.Read(&stream, &image);
     }
     for (int32_t colourMode : {1, 3}) {
         zCMemFile stream(&block);
         zCArray<PsdLayerRecord> records;
         uint32_t mergedAlpha = 0;
-        io.ReadLayerRecords(&stream, records, colourMode, &mergedAlpha);
+        (void)io.ReadLayerRecords(&stream, records, colourMode, &mergedAlpha);
     }
     return 0;
 }

@@ -18,22 +18,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zCMemFile stream;
     if (size > 0 && stream.WriteBytes(data, static_cast<int32_t>(size)) != kSuccess) return 0;
     zCResourceDirectory directory;
-    directory.Build(&stream);
+    (void)directory.Build(&stream);  // fuzzing: any failure is a fine answer; only crashes and leaks count
     Probe probe;
     const int32_t count = directory.entries.size < 16 ? directory.entries.size : 16;
     for (int32_t i = 0; i < count; ++i) {
         const zCResourceEntry* entry = directory.entries.data[i];
         for (uint32_t type : {kTextListTag, kTextTag, kVersionTag}) {
-            stream.Seek(directory.FindOffsetById(entry->id));
-            FindResourceByID(&probe, type, entry->id, &stream);
-            stream.Seek(directory.FindOffsetByName(entry->name));
-            FindResourceByName(&probe, type, entry->name, &stream);
+            (void)stream.Seek(directory.FindOffsetById(entry->id));
+            (void)FindResourceByID(&probe, type, entry->id, &stream);
+            (void)stream.Seek(directory.FindOffsetByName(entry->name));
+            (void)FindResourceByName(&probe, type, entry->name, &stream);
         }
     }
     // Scans that start inside a record and wrap.
-    stream.Seek(static_cast<int64_t>(size / 2));
-    FindResourceByID(&probe, kTextListTag, 0xFFFFFFFF, &stream);
-    stream.Seek(static_cast<int64_t>(size / 3));
-    FindResourceByName(&probe, kTextListTag, zCString(u"Menu"), &stream);
+    (void)stream.Seek(static_cast<int64_t>(size / 2));
+    (void)FindResourceByID(&probe, kTextListTag, 0xFFFFFFFF, &stream);
+    (void)stream.Seek(static_cast<int64_t>(size / 3));
+    (void)FindResourceByName(&probe, kTextListTag, zCString(u"Menu"), &stream);
     return 0;
 }

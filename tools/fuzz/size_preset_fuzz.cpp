@@ -17,7 +17,8 @@ CAppBase& PresetApp() {
     static CAppBase* app = [] {
         host::SetAlert(&alert);
         auto* made = new CAppBase;
-        made->GetStringTable()->AddString(kSizePresetHeaderStringId, zCString(u"Kelvran Size Preset "),
+        // fuzzing: any failure is a fine answer; only crashes and leaks count
+        (void)made->GetStringTable()->AddString(kSizePresetHeaderStringId, zCString(u"Kelvran Size Preset "),
                                           zCString(u"size preset header"));
         return made;
     }();
@@ -32,10 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = fuzz::InputFileFor("size_preset");
     zCFile input;
     if (!fuzz::OpenInputAsFile(path, data, size, &input)) return 0;
-    input.Close();
+    (void)input.Close();  // fuzzing: any failure is a fine answer; only crashes and leaks count
     zCString text;
     text.AssignUTF8(path);
     CKV3SizePreset preset;
-    CKV3SizePreset::Load(preset, zCFRef(text));
+    (void)CKV3SizePreset::Load(preset, zCFRef(text));
     return 0;
 }

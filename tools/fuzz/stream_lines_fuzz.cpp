@@ -62,7 +62,7 @@ void ReadEveryWay(zCStream& s) {
     for (int32_t mode8 : {0, 1}) {
         s.SetTextMode8(mode8);
         for (auto read : {&zCStream::ReadString, &zCStream::ReadCString, &zCStream::ReadStringToCR}) {
-            s.Rewind();
+            (void)s.Rewind();  // fuzzing: any failure is a fine answer; only crashes and leaks count
             ReadAll(s, read);
         }
     }

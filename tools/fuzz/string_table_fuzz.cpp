@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && stream.WriteBytes(data, static_cast<int32_t>(size)) != kSuccess) return 0;
     zCStringTable* keyed = zCStringTable::Create(&stream, 1);
     zCStringTable table;
-    table.LoadFromStream(&stream);
-    ParseStringTable(&table, &stream, 0);
+    (void)table.LoadFromStream(&stream);  // fuzzing: any failure is a fine answer; only crashes and leaks count
+    (void)ParseStringTable(&table, &stream, 0);
     const int32_t count = table.ids.size < 8 ? table.ids.size : 8;
     for (int32_t i = 0; i < count; ++i) {
         uint32_t id = table.ids.data[i];
@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             uint32_t id = 0;
             keyed->GetStringFieldByKey(keyed->keys.data[i], 1, &id);
             zCStringTable::GetStringFieldFromFileByKey(&stream, keyed->keys.data[i], 0);
-            keyed->RemoveStringByKey(keyed->keys.data[i]);
+            // fuzzing: any failure is a fine answer; only crashes and leaks count
+            (void)keyed->RemoveStringByKey(keyed->keys.data[i]);
         }
         delete keyed;
     }

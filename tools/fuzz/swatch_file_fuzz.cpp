@@ -49,15 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         static const std::string path = fuzz::InputFileFor("swatch_file");
         zCFile file;
         if (!fuzz::OpenInputAsFile(path, data + 1, size - 1, &file)) return 0;
-        LoadSwatchFile(list, &file);
-        file.Close();
+        (void)LoadSwatchFile(list, &file);  // fuzzing: any failure is a fine answer; only crashes and leaks count
+        (void)file.Close();
         std::remove(path.c_str());
     } else {
         CMemBlock block(static_cast<uint32_t>(size - 1));
         if (size > 1 && !block.data) return 0;
         if (size > 1) std::memcpy(block.data, data + 1, size - 1);
         zCMemFile stream(&block);
-        ReadSwatchList(list, &stream);
+        (void)ReadSwatchList(list, &stream);  // fuzzing: any failure is a fine answer; only crashes and leaks count
     }
     // Every swatch in the list is whole, also after a failed read.
     for (int32_t i = 0; i < list.Count(); ++i)

@@ -27,8 +27,9 @@ CAppBase& App() {
         host::SetAlert(&alert);
         CAppBase* made = new CAppBase;
         // Texts for the string-table form of the entries.
-        made->GetStringTable()->AddString(3000000005u, zCString(u"Short|Long||"), zCString());
-        made->GetStringTable()->AddString(1, zCString(u"One"), zCString());
+        // fuzzing: any failure is a fine answer; only crashes and leaks count
+        (void)made->GetStringTable()->AddString(3000000005u, zCString(u"Short|Long||"), zCString());
+        (void)made->GetStringTable()->AddString(1, zCString(u"One"), zCString());
         return made;
     }();
     return *app;
@@ -41,20 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zCMemFile stream;
     if (size > 0 && stream.WriteBytes(data, static_cast<int32_t>(size)) != kSuccess) return 0;
     zCResourceDirectory directory;
-    directory.Build(&stream);
+    (void)directory.Build(&stream);  // fuzzing: any failure is a fine answer; only crashes and leaks count
     const int32_t count = directory.entries.size < 8 ? directory.entries.size : 8;
     for (int32_t i = 0; i < count; ++i) {
         const zCResourceEntry* entry = directory.entries.data[i];
         CTextList list;
-        list.GetFromRes(entry->id, &stream, &directory);
-        list.GetFromRes(entry->name, &stream, nullptr);
+        (void)list.GetFromRes(entry->id, &stream, &directory);
+        (void)list.GetFromRes(entry->name, &stream, nullptr);
         list.GetTextById(list.GetIdAt(0));
-        list.RemoveById(0xFFFFFFFF);
+        (void)list.RemoveById(0xFFFFFFFF);
         if (CTextList* shared = CTextList::FindOrCreateFromResByName(entry->name, &stream, &directory))
             shared->GetCurrentText();
         CText text;
-        text.GetFromRes(entry->id, &stream, &directory);
-        text.GetFromRes(entry->name, &stream, nullptr);
+        (void)text.GetFromRes(entry->id, &stream, &directory);
+        (void)text.GetFromRes(entry->name, &stream, nullptr);
     }
     app.GetResourcePool(0)->DeleteAll();
     return 0;

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zCFile file;
     if (!fuzz::OpenInputAsFile(InputFile(), data, size, &file)) return 0;
     zCResourceDirectory directory;
-    directory.Build(&file);
+    (void)directory.Build(&file);  // fuzzing: any failure is a fine answer; only crashes and leaks count
     CWidgetConstructor factory;
     const int32_t count = directory.entries.size < 8 ? directory.entries.size : 8;
     for (int32_t i = 0; i < count; ++i) {

@@ -104,8 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     undo.position = static_cast<int64_t>(size);
 
     for (int32_t pass = 0; pass < 2; ++pass) {
-        for (int32_t i = 0; i < kMaxSteps && undo.CanUndo(); ++i) undo.ApplyStep(1);
-        for (int32_t i = 0; i < kMaxSteps && undo.CanRedo(); ++i) undo.ApplyStep(0);
+        // fuzzing: any failure is a fine answer; only crashes and leaks count
+        for (int32_t i = 0; i < kMaxSteps && undo.CanUndo(); ++i) (void)undo.ApplyStep(1);
+        for (int32_t i = 0; i < kMaxSteps && undo.CanRedo(); ++i) (void)undo.ApplyStep(0);
     }
     // Whatever the records did, the painting is whole: every entry is a layer.
     for (int32_t i = 0; i < layers.CountAll(); ++i)

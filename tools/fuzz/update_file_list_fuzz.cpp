@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && body.WriteBytes(data, static_cast<int32_t>(size)) != kSuccess) return 0;
     CKVUTransferManager manager;
     manager.state = CKVUTransferManager::kWaitingForFileList;
-    manager.ParseFileList(body);
+    (void)manager.ParseFileList(body);  // fuzzing: any failure is a fine answer; only crashes and leaks count
 
     zCString text;
     text.AssignUTF8(std::string(reinterpret_cast<const char*>(data), size));
@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text.Split(lines, u'\n');
     for (int32_t i = 0; i < lines.size && i < 64; ++i) {
         CFileData record;
-        manager.ParseFileDataLine(lines.data[i], record);
+        // fuzzing: any failure is a fine answer; only crashes and leaks count
+        (void)manager.ParseFileDataLine(lines.data[i], record);
         manager.MatchesLocalFile(record);
         std::vector<std::string> components;
         SplitUpdatePath(record.folder, record.name, components);

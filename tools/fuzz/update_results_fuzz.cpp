@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && body.WriteBytes(data, static_cast<int32_t>(size)) != kSuccess) return 0;
     CKVUTransferManager manager;
     manager.state = CKVUTransferManager::kWaitingForNews;
-    manager.ParseResults(body);
+    (void)manager.ParseResults(body);  // fuzzing: any failure is a fine answer; only crashes and leaks count
     return 0;
 }

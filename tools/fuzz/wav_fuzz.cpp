@@ -55,13 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     World& world = TheWorld();
     zCMemFile stream;
     if (size > 0 && stream.WriteBytes(data, static_cast<int32_t>(size)) != kSuccess) return 0;
-    stream.Rewind();
+    (void)stream.Rewind();  // fuzzing: any failure is a fine answer; only crashes and leaks count
     {
         CSound sound;
         if (LoadWav(&stream, &sound) == kSuccess) PlaySome(world, sound, data, size);
     }
     {
-        stream.Rewind();
+        (void)stream.Rewind();
         CSound sound;
         if (OpenWavStream(&stream, &sound) == kSuccess) PlaySome(world, sound, data, size);
     }
@@ -69,13 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CMemBlock block(static_cast<uint32_t>(size));
         if (size > 0 && block.data) std::memcpy(block.data, data, size);
         CSound sound;
-        LoadWavFromBlock(block, &sound);
-        if (size > 0) LoadRawPcm(block, &sound, data[0] & 1 ? 16 : 8, data[0] & 2, 22050);
+        (void)LoadWavFromBlock(block, &sound);  // fuzzing: any failure is a fine answer; only crashes and leaks count
+        if (size > 0) (void)LoadRawPcm(block, &sound, data[0] & 1 ? 16 : 8, data[0] & 2, 22050);
     }
     {
         // The bytes as a resource file holding sound records.
         CSound sound;
-        sound.LoadFromRes(90000, &stream, nullptr);
+        (void)sound.LoadFromRes(90000, &stream, nullptr);
     }
     return 0;
 }

@@ -78,7 +78,7 @@ CPGXApp* GetPGXApp() { return gPGXApp; }
 void ReportAppError(zResult code, uint32_t stringId) {
     const zCString text = TableField(stringId);
     if (CPGXApp* app = GetPGXApp()) {
-        app->ReportError(code, text);
+        (void)app->ReportError(code, text);  // reporting is the last step: there is nothing to report its failure to
         return;
     }
     ::ReportError(code, text.ToSystemCString());
@@ -111,13 +111,13 @@ void CPGXApp::ChooseLanguage() {
     zCFolderRef preferences;
     if (GetPreferencesFolder(preferences) != kSuccess) return;
     zCString folder = preferences.GetPath();
-    folder.Append(u"Tessivar/");
-    folder.Append(folderName);
+    (void)folder.Append(u"Tessivar/");  // only out of memory fails: the text is then left short
+    (void)folder.Append(folderName);
     // The language file is never made in a folder that is not there yet.
     if (!zCFolderRef(folder).Exists()) return;
     zCString path = folder;
-    path.Append(u"/");
-    path.Append(fileName);
+    (void)path.Append(u"/");
+    (void)path.Append(fileName);
     if (!zCFRef(path).Exists()) {
         const int32_t language = GetInterfaceLanguage();
         const char16_t* word = language == 0 ? u"ENGLISH" : language == 1 ? u"FRENCH" : language == 2 ? u"GERMAN" : nullptr;
@@ -141,7 +141,7 @@ zResult CPGXApp::LoadSystemResources() {
     zCFile chosen;
     if (OpenRelativeFile(chosen, GetSystemStringFileName(), zCFile::kReadOnly, 0) != kSuccess)
         SetSystemStringFileName(zCString(u"system.zsf"));
-    chosen.Close();
+    (void)chosen.Close();  // closing after use: the work it ends is already done or reported
     if (const zResult r = CAppBase::LoadSystemResources()) return r;
 
     const zCString fontPath = GetStringTable()->GetStringField(kExtraFontPathId, 0);
@@ -158,7 +158,7 @@ void CPGXApp::ReplaceProviderText(uint32_t id, const zCString& defaultText, cons
     zCString text = GetStringTable()->GetStringField(id, 0);
     if (IsMissing(text) || IsMissing(providerText)) return;
     text.Replace(defaultText, providerText);
-    GetStringTable()->SetString(id, text);
+    (void)GetStringTable()->SetString(id, text);  // a provider text that cannot be stored leaves the default one
 }
 
 void CPGXApp::ApplyProviderStrings() {
@@ -181,7 +181,7 @@ zResult CPGXApp::ReportError(zResult code, const zCString& message) {
     CCursorStateGuard cursors;
     CSystemCursorGuard arrow;
     CHeartbeatPause pause;
-    ShowPlainAlert(message, title);
+    (void)ShowPlainAlert(message, title);  // reporting is the last step: there is nothing to report its failure to
     return kSuccess;
 }
 
@@ -193,11 +193,13 @@ zResult CPGXApp::CreateMainWindow(const zCString& path) {
 
     std::unique_ptr<CPGXBackdrop> backdrop(new CPGXBackdrop());
     if (!backdrop) {
-        ReportError(kCreateObjectError, zCString("Error creating the Backdrop."));
+        // reporting is the last step: there is nothing to report its failure to
+        (void)ReportError(kCreateObjectError, zCString("Error creating the Backdrop."));
         return kCreateObjectError;
     }
     if (const zResult r = backdrop->LoadFromResByName(zCString(u"Kelvran"), nullptr, nullptr)) {
-        ReportError(r, zCString("Error getting Kelvran Backdrop from resources."));
+        // reporting is the last step: there is nothing to report its failure to
+        (void)ReportError(r, zCString("Error getting Kelvran Backdrop from resources."));
         return r;
     }
     backbone_.reset(new CPGXBackbone());
@@ -207,7 +209,8 @@ zResult CPGXApp::CreateMainWindow(const zCString& path) {
     const zResult made = CreateWindow(backdrop.get(), -1, kWindowPlaceCentreX | kWindowPlaceCentreY,
                                       zCFPoint(1024.0f, 768.0f), zCFPoint(-1.0f, -1.0f), nullptr, 1);
     if (made != kSuccess) {
-        ReportError(made, zCString("Error creating a new Kelvran window."));
+        // reporting is the last step: there is nothing to report its failure to
+        (void)ReportError(made, zCString("Error creating a new Kelvran window."));
         gRootWidget.Install(nullptr);
         return made;
     }
@@ -224,7 +227,7 @@ zResult CPGXApp::CreateMainWindow(const zCString& path) {
     if (path.Length() > 0) {
         (void)root->Present();
         zCFRef file;
-        file.SetPath(path);
+        (void)file.SetPath(path);  // only out of memory fails: the text is then left short
         (void)root->OpenPainting(&file, 1);
     }
     HeartbeatOn();
@@ -240,7 +243,7 @@ bool CPGXApp::DeferToSavePrompt() {
 }
 
 int32_t CPGXApp::CloseRequest() {
-    RestoreWindow();
+    (void)RestoreWindow();  // a window that cannot be restored keeps its frame
     return DeferToSavePrompt() ? kSuccess : kHandledResult;
 }
 
@@ -253,7 +256,8 @@ void CPGXApp::Quit() {
     }
     if (DeferToSavePrompt()) return;
     if (CWindowBase* window = GetCurrentWindowGlobal())
-        if (auto* backdrop = dynamic_cast<CPGXBackdrop*>(window->GetRootWidget())) backdrop->WritePreferences();
+        // quitting: preferences that cannot be written are the old ones next time
+        if (auto* backdrop = dynamic_cast<CPGXBackdrop*>(window->GetRootWidget())) (void)backdrop->WritePreferences();
     CAppMac::Quit();
 }
 

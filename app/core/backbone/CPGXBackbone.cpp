@@ -98,7 +98,8 @@ zCPoint CBackboneToolHost::GetMousePosition() {
     return zCPoint(global.x - origin.x, global.y - origin.y);
 }
 
-void CBackboneToolHost::FlushMouseEvents() { CPenInputState::FlushMouseEvents(); }
+// Flushing drops queued pointer events; there is nothing to report.
+void CBackboneToolHost::FlushMouseEvents() { (void)CPenInputState::FlushMouseEvents(); }
 void CBackboneToolHost::SetMousePressure(float pressure) { SetGlobalFactorClamped01(pressure); }
 float CBackboneToolHost::GetMousePressure() { return gMousePressure; }
 float CBackboneToolHost::GetPressureBias() { return gPressureCurveBias; }
@@ -237,7 +238,8 @@ int32_t CPGXBackbone::IsUpdateKeyChanged() const {
 }
 
 zResult CPGXBackbone::RunUpdateIdle() {
-    if (CUpdateService* update = GetUpdateService()) update->Idle();
+    // a pass reports its failures through its own handlers; the loop goes on
+    if (CUpdateService* update = GetUpdateService()) (void)update->Idle();
     return kSuccess;
 }
 
@@ -248,17 +250,17 @@ zResult CPGXBackbone::BuildUpdateQuery() {
     CUpdateVersionInfo info;
     if (const zResult r = update->GetVersionInfo(info)) return r;
     zCString query = UpdateServerField(GetUpdateServer(), 0);
-    query.Append(u"|");
-    query.Append(UpdateServerField(GetUpdateServer(), 1));
-    query.Append(u"lang=");
-    query.Append(PercentEncodeQueryValue(info.language));
-    query.Append(u"&version=");
-    query.Append(PercentEncodeQueryValue(info.version));
-    query.Append(u"&buildtype=");
-    query.Append(kUpdatePlatform);
-    query.Append(u"&buildstring=");
-    query.Append(PercentEncodeQueryValue(info.buildString));
-    query.Append(u"&platform=");
-    query.Append(PercentEncodeQueryValue(info.platform));
+    (void)query.Append(u"|");  // only out of memory fails: the text is then left short
+    (void)query.Append(UpdateServerField(GetUpdateServer(), 1));
+    (void)query.Append(u"lang=");
+    (void)query.Append(PercentEncodeQueryValue(info.language));
+    (void)query.Append(u"&version=");
+    (void)query.Append(PercentEncodeQueryValue(info.version));
+    (void)query.Append(u"&buildtype=");
+    (void)query.Append(kUpdatePlatform);
+    (void)query.Append(u"&buildstring=");
+    (void)query.Append(PercentEncodeQueryValue(info.buildString));
+    (void)query.Append(u"&platform=");
+    (void)query.Append(PercentEncodeQueryValue(info.platform));
     return update->StartQuery(query);
 }

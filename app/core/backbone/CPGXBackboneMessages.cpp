@@ -143,7 +143,7 @@ int32_t CPGXBackbone::NewDocument(zCCmdTarget* sender, int64_t param, int32_t se
         if (const zResult r = canvas_->CheckDocumentSize(info->width, info->height)) return r;
     project_.width = info->width;
     project_.height = info->height;
-    project_.name.Assign(info->name);
+    (void)project_.name.Assign(info->name);  // only out of memory fails: the text is then left short
     project_.file = info->file;
     if (info->resolution != project_.resolution) {
         float resolution = info->resolution;
@@ -208,7 +208,7 @@ int32_t CPGXBackbone::RollBackResize(zResult code, bool recorded) {
     ReportError(code, PresetStringField(kResizeFailedStringId).ToSystemCString());
     // Only the resize's own step is undone: a resize that failed before recording
     // leaves the step before it alone.
-    if (recorded) undo_.ApplyStep(1);
+    if (recorded) (void)undo_.ApplyStep(1);  // the resize failure is the one reported
     Send(MsgTo::kRoot, kMsgDocumentSetup, this, &project_);
     Send(MsgTo::kRoot, kMsgOperationBracket, this, 1);
     return code;
@@ -220,7 +220,8 @@ int32_t CPGXBackbone::UndoMessage(uint32_t id, zCCmdTarget* sender, int64_t para
     switch (id) {
         case kMsgUndo:
         case kMsgRedo:
-            undo_.ApplyStep(id == kMsgUndo ? 1 : 0);
+            // A step that cannot be applied leaves the painting and history as they were.
+            (void)undo_.ApplyStep(id == kMsgUndo ? 1 : 0);
             SetModified();
             return Forward(id, sender, param, set);
         case kMsgLayerPaper: {
@@ -241,14 +242,16 @@ int32_t CPGXBackbone::UndoMessage(uint32_t id, zCCmdTarget* sender, int64_t para
             return Forward(id, sender, param, set);
         case kMsgRecordStencils:
         case kMsgRecordStencilImages:
-            undo_.RecordStencils(kMsgRecordStencils.Arg(param), id == kMsgRecordStencilImages ? 1 : 0);
+            // an edit is not refused for want of its undo step
+            (void)undo_.RecordStencils(kMsgRecordStencils.Arg(param), id == kMsgRecordStencilImages ? 1 : 0);
             return Forward(id, sender, param, set);
         case kMsgRecordStencilAdded:
-            undo_.RecordStencilAdded(kMsgRecordStencilAdded.Arg(param));
+            (void)undo_.RecordStencilAdded(kMsgRecordStencilAdded.Arg(param));
             return Forward(id, sender, param, set);
         case kMsgRecordStencilFromLayer:
             if (const CStencilFromLayerUndo* record = kMsgRecordStencilFromLayer.Arg(param))
-                undo_.RecordStencilFromLayer(record->stencil, record->layerIndex);
+                // an edit is not refused for want of its undo step
+                (void)undo_.RecordStencilFromLayer(record->stencil, record->layerIndex);
             return Forward(id, sender, param, set);
         default:
             handled = false;
@@ -463,9 +466,10 @@ int32_t CPGXBackbone::RecentMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
         case kMsgRecentFileAt: {
             CRecentFileQuery* query = kMsgRecentFileAt.Arg(param);
             if (query->index >= 0 && query->index < recentFiles_.size)
-                query->path.Assign(recentFiles_.data[query->index]);
+                // only out of memory fails: the text is then left short
+                (void)query->path.Assign(recentFiles_.data[query->index]);
             else
-                query->path.Assign(u"");
+                (void)query->path.Assign(u"");
             break;
         }
         case kMsgRecentFilesMaximum: {

@@ -130,7 +130,8 @@ zResult CPGXBackdrop::OnTreeLoaded() {
         // An empty mask is sized again when the view changes.
         (void)guideMask.SetSize(GetWidth(), GetHeight());
         stencilStore->SetGuideMask(&guideMask);
-        stencilStore->AttachView(this);
+        // A stencil store that cannot take the view only misses its updates.
+        (void)stencilStore->AttachView(this);
     }
     CWidgetLayoutSpec* spec = canvasView->GetLayoutSpec();
     spec->width = 1.0f;
@@ -168,7 +169,7 @@ zResult CPGXBackdrop::OnTreeLoaded() {
     paintingType.osType = kPaintingTypeCode;
     paintingType.mimeTypes = zCString(u"");
 
-    if (!IsSpaceHeld()) ReadPreferences();
+    if (!IsSpaceHeld()) (void)ReadPreferences();  // missing or damaged preferences leave the defaults
 
     if (const int32_t r = Send(MsgTo::kBackbone, kMsgToolChanged, this, currentToolId)) return r;
     CheckForUpdates();
@@ -254,7 +255,7 @@ zResult CPGXBackdrop::CreateUpdatePanes() {
 }
 
 zResult CPGXBackdrop::ShowUpdatePane() {
-    if (!Pane(CPaneKind::kUpdate)) CreateUpdatePanes();
+    if (!Pane(CPaneKind::kUpdate)) (void)CreateUpdatePanes();  // the update panes report their own failure
     CBackdropPane* pane = Pane(CPaneKind::kUpdate);
     if (pane && pane->Show(1, 1, 0, 0, nullptr) != kSuccess) ReportAppError(kCreateObjectError, kUpdateFailedId);
     return kSuccess;
@@ -285,7 +286,7 @@ zResult CPGXBackdrop::ShowFloatingColour(CWidget* owner, const uint32_t* colour,
         (void)root->SetPosition(centre.x - root->GetWidth() / 2, centre.y - root->GetHeight() / 2, 0);
     }
     if (const zResult r = pane->Show(1, 1, colour ? static_cast<intptr_t>(*colour) : 0, 0, ownerTarget)) return r;
-    pane->TrackDrag();
+    (void)pane->TrackDrag();  // pane layout is best effort: a pane that cannot move keeps its place
     return kSuccess;
 }
 

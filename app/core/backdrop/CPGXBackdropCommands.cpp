@@ -120,7 +120,7 @@ zResult CPGXBackdrop::ChooseTracingImage() {
             zCFolderRef shipped(ApplicationPath(zCString(kTracingFolder)));
             if (shipped.Exists()) {
                 zCArray<zCFRef*> files;
-                ListFolderContents(shipped, &files, nullptr);
+                (void)ListFolderContents(shipped, &files, nullptr);  // no listing: no shipped images are offered
                 for (int32_t i = 0; i < files.size; ++i) {
                     (void)CopyFileToFolder(*files.data[i], user, true);
                     delete files.data[i];
@@ -132,7 +132,7 @@ zResult CPGXBackdrop::ChooseTracingImage() {
     CBackdropStateGuard held(this);
     zCFTypeList types;
     BuildFileTypeList(types, kFirstReadWriteType, kPngType);
-    types.SetSelectedType(kPngType);
+    (void)types.SetSelectedType(kPngType);  // a type the list lacks leaves its first one selected
     zCFileDlg dialog;
     // The dialog opens in the user's folder.
     zCString chosen = userFolder;
@@ -148,7 +148,7 @@ zResult CPGXBackdrop::ChooseTracingImage() {
         ReportAppError(r, kTracingLoadFailedId);
         return kSuccess;
     }
-    progress.SetProgress(0.5f);
+    (void)progress.SetProgress(0.5f);  // the progress display is best effort
     float scale = 0.5f;
     zCPoint offset(0, 0);
     Send(MsgTo::kBackbone, kMsgTracingScale, this, &scale);
@@ -171,7 +171,7 @@ zResult CPGXBackdrop::SetLanguage(uint32_t itemId) {
     if (const zResult r = folder.Append(PresetStringField(kApplicationFolderId))) return fail(r);
     if (const zResult r = folder.Create()) return fail(r);
     zCString path = folder.GetPath();
-    path.Append(PresetStringField(kLanguageFileId));
+    (void)path.Append(PresetStringField(kLanguageFileId));  // only out of memory fails: the text is then left short
 
     uint32_t nameId = kFirstLanguageId;
     uint32_t noticeId = kEnglishNoticeId;
@@ -190,7 +190,8 @@ zResult CPGXBackdrop::SetLanguage(uint32_t itemId) {
     if (const zResult r = file.WriteU16(0xFEFF)) return fail(r);
     if (const zResult r = file.WriteString(PresetStringField(nameId), 1)) return fail(r);
     if (const zResult r = beside.Commit(file)) return fail(r);
-    ShowPlainAlert(PresetStringField(noticeId), zCString(u"Message"));
+    // reporting is the last step: there is nothing to report its failure to
+    (void)ShowPlainAlert(PresetStringField(noticeId), zCString(u"Message"));
     return kSuccess;
 }
 
@@ -256,7 +257,7 @@ zResult CPGXBackdrop::ShowAllStencils(int32_t visible) {
             query.stencil->SetVisible(visible, 0);
         }
     }
-    Present();
+    (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
@@ -292,7 +293,7 @@ void CPGXBackdrop::StartWalkingSprite() {
 
 void CPGXBackdrop::StopWalkingSprite() {
     spriteState = 0;
-    InvalidateBounds(1);
+    (void)InvalidateBounds(1);  // repainting is best effort: a missed mark is redrawn with the next change
 }
 
 zResult CPGXBackdrop::StepWalkingSprite() {
@@ -400,14 +401,16 @@ void CPGXBackdrop::ShowSpriteArea(const zCRect& area) {
     host::Surface* surface = shell && window ? shell->GetWindowSurface(window) : nullptr;
     if (!surface || !surface->BeginDrawing()) return;
     const zCPoint at(area.left, area.top);
-    offscreen->DrawToContext(surface, &area, &at);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    (void)offscreen->DrawToContext(surface, &area, &at);
     surface->EndDrawing();
 }
 
 // ---- for the application and the backbone ----
 
 zResult CPGXBackdrop::RunUpdateIdle(CPGXBackbone* backbone) {
-    if (backbone) backbone->RunUpdateIdle();
+    // a pass reports its failures through its own handlers; the loop goes on
+    if (backbone) (void)backbone->RunUpdateIdle();
     return kSuccess;
 }
 

@@ -62,17 +62,18 @@ void ReportWithText(zResult code, uint32_t stringId) {
 void BuildImageTypeList(zCFTypeList& list, bool withAllImages, const char16_t* preselect) {
     if (withAllImages) {
         BuildFileTypeList(list, kFirstReadWriteType, kAllImageFiles);
-        list.SetSelectedType(kAllImageFiles);
+        (void)list.SetSelectedType(kAllImageFiles);  // a type the list lacks leaves its first one selected
     } else {
-        AddFileTypesToList(list, kFirstReadWriteType);
+        (void)AddFileTypesToList(list, kFirstReadWriteType);  // no memory: the list offers fewer types
     }
-    if (preselect) list.SelectTypeByName(zCString(preselect));
+    // a type the list lacks leaves its first one selected
+    if (preselect) (void)list.SelectTypeByName(zCString(preselect));
 }
 
 // The painting file type record alone, preselected.
 void BuildPaintingTypeList(zCFTypeList& list, const zCFileTypeRecord& painting) {
     list.AddRecord(painting.fileType, painting.name, painting.extensions, painting.osType);
-    list.SetSelectedType(painting.fileType);
+    (void)list.SetSelectedType(painting.fileType);  // a type the list lacks leaves its first one selected
 }
 
 // The open dialog over the image types: true with the chosen file. A cancel ends
@@ -127,10 +128,11 @@ zResult CPGXBackdrop::SavePainting(int32_t saveAs, const zCFRef* path) {
         zCFRef chosen(project->file);
         // A painting without a file yet proposes its own name.
         if (IsEmpty(chosen))
-            chosen.SetPath(project->name);
+            (void)chosen.SetPath(project->name);  // only out of memory fails: the text is then left short
         else
-            chosen.SetName(project->name);
-        chosen.SetExtension(paintingType.extensions, 0, paintingType.osType);
+            // Only out of memory fails: the suggested name is then left short.
+            (void)chosen.SetName(project->name);
+        (void)chosen.SetExtension(paintingType.extensions, 0, paintingType.osType);
         zCFTypeList types;
         BuildPaintingTypeList(types, paintingType);
         const zResult answer = ChooseSaveFile(chosen, &types);
@@ -179,15 +181,15 @@ zCFRef CPGXBackdrop::ProposedImageFile(const zCFTypeList& types) {
         zCString extension = extensions.data[0];
         extension.MakeLower();
         if (extension[0] != u'.') name.Append(u'.');
-        name.Append(extension);
+        (void)name.Append(extension);  // only out of memory fails: the text is then left short
     }
     const zCString folder = project->file.GetFolderPath();
     if (folder.Length() == 0) return zCFRef(name);
     zCString path(folder);
     if (path[path.Length() - 1] != u'/') path.Append(u'/');
-    path.Append(name);
+    (void)path.Append(name);  // only out of memory fails: the text is then left short
     zCFRef proposed;
-    proposed.SetOSPath(path);
+    (void)proposed.SetOSPath(path);
     return proposed;
 }
 
@@ -269,17 +271,17 @@ zResult CPGXBackdrop::OpenImageAsPainting(const zCFRef& file) {
         ReportFileProblem(loaded, file, false, ImageOpenProblem(file, loaded));
         return kSuccess;
     }
-    progress.SetProgress(0.2f);
+    (void)progress.SetProgress(0.2f);  // the progress display is best effort
 
     CProjectInfo request(std::max(image->width, kMinimumPaintingSide), std::max(image->height, kMinimumPaintingSide),
                          file.GetNameWithoutExtension(), zCString(u""), 0);
     if (const int32_t r = Send(MsgTo::kRoot, kMsgOpeningPainting, nullptr)) return r;
     if (const int32_t r = Send(MsgTo::kBackbone, kMsgDocumentSetup, this, &request)) return r;
-    progress.SetProgress(0.4f);
+    (void)progress.SetProgress(0.4f);  // the progress display is best effort
     if (const int32_t r = Send(MsgTo::kBackbone, kMsgPlaceImage, this, image.get())) return r;
-    progress.SetProgress(0.75f);
+    (void)progress.SetProgress(0.75f);
     if (const int32_t r = Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 1)) return r;
-    progress.SetProgress(1.0f);
+    (void)progress.SetProgress(1.0f);
     return kSuccess;
 }
 
@@ -293,13 +295,13 @@ zResult CPGXBackdrop::ImportImage() {
         ReportFileProblem(loaded, file, false, ImageOpenProblem(file, loaded));
         return kSuccess;
     }
-    progress.SetProgress(0.4f);
+    (void)progress.SetProgress(0.4f);  // the progress display is best effort
     // The layer copies the pixels; the image stays ours whatever the answer.
     image->held = 1;
     if (const int32_t r = Send(MsgTo::kBackbone, kMsgPasteAsTransform, this, image.get())) return r;
-    progress.SetProgress(0.75f);
+    (void)progress.SetProgress(0.75f);  // the progress display is best effort
     const int32_t refreshed = Send(MsgTo::kRoot, kMsgRefreshCanvas, this, 1);
-    if (refreshed == kSuccess) progress.SetProgress(1.0f);
+    if (refreshed == kSuccess) (void)progress.SetProgress(1.0f);
     return refreshed;
 }
 
@@ -328,11 +330,11 @@ zResult CPGXBackdrop::ExportPNG(int32_t value) {
             ReportAppError(kCreateObjectError, kLayerImageFailedId);
             return kSuccess;
         }
-        progress.Advance(1);
+        (void)progress.Advance(1);  // the progress display is best effort
         zResult saved = SaveImageToMemFile(&file, *image, typeName);
         if (saved == kSuccess) saved = beside.Commit(file);
         if (saved != kSuccess) ReportFileProblem(saved, target, true, WriteProblem(target, saved));
-        progress.Advance(1);
+        (void)progress.Advance(1);  // the progress display is best effort
         return kSuccess;
     }
 
@@ -347,7 +349,7 @@ zResult CPGXBackdrop::ExportPNG(int32_t value) {
         ReportAppError(kCreateObjectError, kLayerImageFailedId);
         return kSuccess;
     }
-    progress.Advance(1);
+    (void)progress.Advance(1);  // the progress display is best effort
     CImageBase* const images[] = {colour.get(), relief.get(), gloss.get(), sheen.get()};
     const zCString baseName = target.GetNameWithoutExtension();
     for (int32_t i = 0; i < 4; ++i) {
@@ -358,8 +360,8 @@ zResult CPGXBackdrop::ExportPNG(int32_t value) {
         if (i > 0) {
             zCFRef mapTarget(target);
             zCString name(baseName);
-            name.Append(kMapSuffixes[i]);
-            mapTarget.SetName(name);
+            (void)name.Append(kMapSuffixes[i]);  // only out of memory fails: the text is then left short
+            (void)mapTarget.SetName(name);  // only out of memory fails: the text is then left short
             if (const zResult r = mapBeside.Begin(mapTarget, mapFile)) {
                 ::ReportError(r, nullptr);
                 break;
@@ -369,7 +371,7 @@ zResult CPGXBackdrop::ExportPNG(int32_t value) {
         }
         if (SaveImage(stream, *images[i], typeName) != kSuccess || saver->Commit(*stream) != kSuccess)
             ReportAppError(kBadParameter, kImageWriteFailedId);
-        progress.Advance(1);
+        (void)progress.Advance(1);  // the progress display is best effort
     }
     return kSuccess;
 }

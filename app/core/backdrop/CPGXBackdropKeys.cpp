@@ -310,13 +310,14 @@ zResult CPGXBackdrop::RunHoldLoop(uint32_t message, int32_t keyCode) {
     Send(MsgTo::kBackbone, kMsgOperationBracket, this, 0);
 
     // The key's release arrives as an event: wait for events rather than spin.
-    while (app && !app->IsQuitting() && app->IsKeyDown(keyCode)) app->WaitForEvents(kHoldWaitMs);
+    // a pass reports its failures through its own handlers; the loop goes on
+    while (app && !app->IsQuitting() && app->IsKeyDown(keyCode)) (void)app->WaitForEvents(kHoldWaitMs);
 
     if (pushed) PopCapture();
     flag = flag == 0 ? 1 : 0;
     SendToBackbone(message, this, reinterpret_cast<intptr_t>(&flag));
     Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
-    if (app) app->ProcessEvents();
+    if (app) (void)app->ProcessEvents();  // a pass reports its failures through its own handlers; the loop goes on
     holdKeyGuard = savedGuard;
     return kSuccess;
 }

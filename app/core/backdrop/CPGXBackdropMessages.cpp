@@ -21,14 +21,15 @@ int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
     switch (id) {
         case kMsgStrokeSample:
             if (const CStrokeSample* at = kMsgStrokeSample.Arg(param))
-                HidePanesAtPoint(zCPoint(RoundHalfAway(at->x), RoundHalfAway(at->y)));
+                // a command tells the user of its own failure; the key or message wants no answer
+                (void)HidePanesAtPoint(zCPoint(RoundHalfAway(at->x), RoundHalfAway(at->y)));
             break;
-        case kMsgStrokeStarting: CollectPaneRects(); break;
-        case kMsgStrokeEnded: RestoreCoveredWidgets(); break;
-        case kMsgViewClick: ToggleAllPanes(1); break;
-        case kMsgHideAllPanes: HideAllPanes(1); break;
-        case kMsgRestorePanes: RestorePanes(1); break;
-        case kMsgShowAboutPane: ShowAboutPane(); break;
+        case kMsgStrokeStarting: (void)CollectPaneRects(); break;
+        case kMsgStrokeEnded: (void)RestoreCoveredWidgets(); break;
+        case kMsgViewClick: (void)ToggleAllPanes(1); break;
+        case kMsgHideAllPanes: (void)HideAllPanes(1); break;
+        case kMsgRestorePanes: (void)RestorePanes(1); break;
+        case kMsgShowAboutPane: (void)ShowAboutPane(); break;
         case kMsgShowSavePrompt: {
             if (const int32_t r = Query(MsgTo::kBackbone, kMsgProjectModified, this, &modifiedAnswer)) return r;
             // Without a save prompt nobody would answer: the caller goes on by itself.
@@ -40,9 +41,10 @@ int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
         case kMsgSavePromptCancel:
             if (param == 2) pendingAction = 0;
             return 0;
-        case kMsgOpenHelpDocument: OpenHelpDocument(); return 0;
+        // a command tells the user of its own failure; the key or message wants no answer
+        case kMsgOpenHelpDocument: (void)OpenHelpDocument(); return 0;
         case kMsgPlaySound: return sound.HandleMessage(id, sender, param, set);
-        case kMsgShowLayerTransformPanel: ShowLayerTransformPanel(static_cast<intptr_t>(param)); break;
+        case kMsgShowLayerTransformPanel: (void)ShowLayerTransformPanel(static_cast<intptr_t>(param)); break;
         case kMsgStepPanesAside:
             if (set) {
                 const int32_t* restore = kMsgStepPanesAside.Arg(param);
@@ -69,7 +71,8 @@ int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
                 if (request->stream)
                     if (const zResult r = AddReferencePaneFromData(request->stream, request->size)) return r;
             break;
-        case kMsgHiddenLayer: ShowNoticeOverlay(); break;
+        // a command tells the user of its own failure; the key or message wants no answer
+        case kMsgHiddenLayer: (void)ShowNoticeOverlay(); break;
         default: break;
     }
     return Broadcast(id, sender, param, set);
@@ -121,6 +124,7 @@ int32_t CPGXBackdrop::OnHeartbeat() {
     if (stencilStore) stencilStore->HandleMessage(kMsgCursorQuery, widget, reinterpret_cast<intptr_t>(&answer), 0);
     if (answer == 0) widget = FindById(kCanvasViewId);
     cursorManager.UpdateCursor(widget, nullptr, 0);
-    if (spriteState != 0) StepWalkingSprite();
+    // a command tells the user of its own failure; the key or message wants no answer
+    if (spriteState != 0) (void)StepWalkingSprite();
     return 0;
 }

@@ -88,7 +88,7 @@ zResult CPGXBackdrop::HideAllPanes(int32_t redraw) {
         (void)hiddenPanesNotice->SetOpacity(255, 0);
         StartFade(hiddenPanesNotice, kHiddenPanesNoticeFade);
     }
-    if (redraw) Present();
+    if (redraw) (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
@@ -109,7 +109,7 @@ zResult CPGXBackdrop::RestorePanes(int32_t redraw) {
         (void)resizeGrip->SetVisible(1, 0);
         resizeGrip->BringToFront(0);
     }
-    if (redraw) Present();
+    if (redraw) (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
@@ -131,12 +131,13 @@ zResult CPGXBackdrop::FadePanes(int32_t restore, int32_t arg, int32_t redraw) {
             if (pane->StepAside(arg, 0, 0, 0) == kSuccess) (void)steppedAside.Add(pane);
         }
         if (resizeGrip) (void)resizeGrip->SetVisible(0, 0);
-        if (redraw) Present();
+        if (redraw) (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
         return kSuccess;
     }
-    for (int32_t i = 0; i < steppedAside.size; ++i) steppedAside.data[i]->Restore(arg, 0, 0, 0, nullptr);
+    // pane layout is best effort: a pane that cannot move keeps its place
+    for (int32_t i = 0; i < steppedAside.size; ++i) (void)steppedAside.data[i]->Restore(arg, 0, 0, 0, nullptr);
     steppedAside.RemoveAll();
-    if (redraw) Present();
+    if (redraw) (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     if (resizeGrip) {
         (void)resizeGrip->SetVisible(1, 0);
         resizeGrip->BringToFront(0);
@@ -179,7 +180,8 @@ zResult CPGXBackdrop::CollectPaneRects() {
 zResult CPGXBackdrop::HidePanesAtPoint(const zCPoint& point) {
     if (panesHidden) return kSuccess;
     for (int32_t i = paneRects.size - 1; i >= 0; --i)
-        if (paneRects.data[i].Contains(point)) HidePaneWidget(i);
+        // pane layout is best effort: a pane that cannot move keeps its place
+        if (paneRects.data[i].Contains(point)) (void)HidePaneWidget(i);
     return kSuccess;
 }
 
@@ -196,7 +198,7 @@ zResult CPGXBackdrop::HidePaneWidget(int32_t index) {
 zResult CPGXBackdrop::RestoreCoveredWidgets() {
     for (int32_t i = 0; i < coveredWidgets.size; ++i) (void)coveredWidgets.data[i]->SetVisible(1, 0);
     coveredWidgets.RemoveAll();
-    Present();
+    (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
@@ -284,7 +286,7 @@ zResult CPGXBackdrop::SetSize(int32_t width, int32_t height, int32_t redraw) {
     if (stencilStore) stencilStore->HandleMessage(kMsgPaneReposition, this, param, 1);
     if (CBackdropPane* transform = Pane(CPaneKind::kLayerTransform))
         transform->HandleMessage(kMsgPaneReposition, this, param, 1);
-    if (redraw) Present();
+    if (redraw) (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
@@ -314,7 +316,7 @@ int32_t CPGXBackdrop::OnResizeGripDown(uintptr_t userData, CWidget* widget, zHan
     zCPoint lastMouse = startMouse;
     if (backdrop->PushCapture(widget) != kSuccess) return kSuccess;
     while (app->IsLeftButtonDown()) {
-        app->IdlePass();
+        (void)app->IdlePass();  // a pass reports its failures through its own handlers; the loop goes on
         // The window may have gone while the pass ran.
         if (GetCurrentWindow() != current) break;
         const zCPoint mouse = app->GetMousePosition();
@@ -325,7 +327,8 @@ int32_t CPGXBackdrop::OnResizeGripDown(uintptr_t userData, CWidget* widget, zHan
         if (size.y <= kSmallestGripSide) size.y = kSmallestGripSide;
         if (size.x == current->GetWidth() && size.y == current->GetHeight()) continue;
         const zCPoint topLeft = current->GetPosition();
-        current->SetFrame(topLeft.x, topLeft.y, size.x, size.y, 1);
+        // pane layout is best effort: a pane that cannot move keeps its place
+        (void)current->SetFrame(topLeft.x, topLeft.y, size.x, size.y, 1);
     }
     backdrop->PopCapture();
     return kSuccess;

@@ -167,9 +167,9 @@ zCString CPGXBackdrop::PreferencesPath() {
     zCFolderRef folder;
     if (GetPreferencesFolder(folder) != kSuccess) return zCString(u"");
     zCString path = folder.GetPath();
-    path.Append(u"Tessivar/");
-    path.Append(PresetStringField(kApplicationFolderId));
-    path.Append(u"/Kelvran.prs");
+    (void)path.Append(u"Tessivar/");  // only out of memory fails: the text is then left short
+    (void)path.Append(PresetStringField(kApplicationFolderId));
+    (void)path.Append(u"/Kelvran.prs");
     return path;
 }
 
@@ -181,7 +181,7 @@ zResult CPGXBackdrop::WritePreferences() {
     zCString name = PresetStringField(kApplicationFolderId);
     if (appFolder.Append(name) != kSuccess || appFolder.Create() != kSuccess) return kSuccess;
     zCString path = appFolder.GetPath();
-    path.Append(u"Kelvran.prs");
+    (void)path.Append(u"Kelvran.prs");  // only out of memory fails: the text is then left short
     zCFile file;
     zCSaveBeside beside;
     if (beside.Begin(zCFPath(path), file) != kSuccess) return kSuccess;

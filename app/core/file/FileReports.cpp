@@ -64,7 +64,7 @@ FileProblem ProblemOf(int error) {
 // framework's report of the code.
 void Tell(zResult title, zResult code, const zCString& text) {
     if (CPGXApp* app = GetPGXApp()) {
-        app->ReportError(title, text);
+        (void)app->ReportError(title, text);  // reporting is the last step: there is nothing to report its failure to
         return;
     }
     ::ReportError(code, text.ToSystemCString());

@@ -235,7 +235,8 @@ zResult ReadChunkHead(zCFile& file, int64_t length, ChunkHead& head) {
 }
 
 void ReportPosition(zCFile& file, zCProgress& progress, int64_t length) {
-    if (length > 0) progress.SetProgress(static_cast<float>(static_cast<double>(file.Tell()) / length));
+    // the progress display is best effort
+    if (length > 0) (void)progress.SetProgress(static_cast<float>(static_cast<double>(file.Tell()) / length));
 }
 
 // Colour, file in the recent list, group states, a re-render: the result of the last.
@@ -255,7 +256,7 @@ void BeginOpen(CPGXBackbone& backbone, CProjectInfo& request) {
     CProjectInfo& project = backbone.GetProject();
     if (&request != &project) {
         project.file = request.file;
-        project.name.Assign(request.name);
+        (void)project.name.Assign(request.name);  // only out of memory fails: the text is then left short
     }
     project.width = 0;
     project.height = 0;
@@ -340,7 +341,7 @@ zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request) {
     HeaderKind kind = HeaderKind::kCurrent;
     if (zResult r = ReadHeader(file, kind)) return r;
     if (kind == HeaderKind::kLegacy) return ReadLegacy(backbone, file, request);
-    file.Close();
+    (void)file.Close();  // closing after use: the work it ends is already done or reported
     return ReadPaintingChunks(backbone, request);
 }
 
@@ -371,7 +372,7 @@ zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {
     }
     batch.reset();
     Send(MsgTo::kBackbone, kMsgFitPage, &backbone);
-    CloseOpen(backbone);
+    (void)CloseOpen(backbone);  // closing after use: the work it ends is already done or reported
     return result;
 }
 

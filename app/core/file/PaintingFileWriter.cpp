@@ -140,24 +140,24 @@ public:
                 return encoded;
             }
             if (zResult written = records_.Write(f, kTag3011)) return written;
-            progress_.Advance(1);
+            (void)progress_.Advance(1);  // the progress display is best effort
         }
         for (int32_t i = 0; i < references; ++i) {
             CBackdropPaneQuery query{i, nullptr};
             Query(MsgTo::kRoot, kMsgTransientPaneAt, &backbone_, &query);
             if (query.pane)
                 if (zResult written = query.pane->WriteChunks(f)) return written;
-            progress_.Advance(1);
+            (void)progress_.Advance(1);  // the progress display is best effort
         }
         for (int32_t i = 0; i < stencils; ++i) {
             CStencilQuery query{i, nullptr};
             Query(MsgTo::kRoot, kMsgStencilAt, &backbone_, &query);
             if (query.stencil)
                 if (zResult written = query.stencil->Save(f, 1)) return written;
-            progress_.Advance(1);
+            (void)progress_.Advance(1);  // the progress display is best effort
         }
         if (zResult written = WriteSwatchChunk(backbone_.GetSwatches(), f)) return written;
-        progress_.Advance(1);
+        (void)progress_.Advance(1);
         if (CKV3Renderer* renderer = backbone_.GetRenderer())
             if (zResult written = WriteU32Chunk(f, kTag3600, renderer->lighting != 0 ? 1u : 0u)) return written;
         return kSuccess;
@@ -184,12 +184,12 @@ private:
             }
             records_.Reset();
         }
-        progress_.Advance(1);
+        (void)progress_.Advance(1);  // the progress display is best effort
         if (EncodePng(records_.Memory(), *display) == kSuccess) {
             if (zResult written = records_.Write(file_, kTag3B00)) return written;
         }
         records_.Reset();
-        progress_.Advance(1);
+        (void)progress_.Advance(1);  // the progress display is best effort
         return kSuccess;
     }
 
@@ -202,7 +202,7 @@ private:
             }
             if (zResult r = records_.Write(file_, kTag3082)) return r;
         }
-        progress_.Advance(1);
+        (void)progress_.Advance(1);  // the progress display is best effort
         return kSuccess;
     }
 
@@ -234,7 +234,7 @@ zResult SavePaintingFileThrough(CPGXBackbone& backbone, CProjectInfo& request, P
 
     CProjectInfo& project = backbone.GetProject();
     if (&request != &project) {
-        project.name.Assign(request.name);
+        (void)project.name.Assign(request.name);  // only out of memory fails: the text is then left short
         project.file = request.file;
     }
     if (!project.file.IsValid())
@@ -273,7 +273,7 @@ zResult ExportCanvasImage(CCanvas& canvas, const zCFRef* file) {
         target = *file;
     } else {
         zCFTypeList types;
-        AddFileTypesToList(types, kFirstReadWriteType);
+        (void)AddFileTypesToList(types, kFirstReadWriteType);  // no memory: the list offers fewer types
         const zResult chosen = ChooseSaveFile(target, &types);
         // The dialogs answer 2 when the user cancels.
         if (chosen == kHandledResult) return kSuccess;

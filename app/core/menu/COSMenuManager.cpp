@@ -66,7 +66,8 @@ void ReportRefusedItem(int32_t status) {
     text += u": ";
     text.AppendInt(status);
     if (CPGXApp* app = GetPGXApp())
-        app->ReportError(kCreateObjectError, text);
+        // reporting is the last step: there is nothing to report its failure to
+        (void)app->ReportError(kCreateObjectError, text);
     else
         ::ReportError(kCreateObjectError, text.ToSystemCString());
 }

@@ -53,7 +53,7 @@ zResult CPGXPrintManager::Print(CImage& image, const zCString& name) {
                                                image.rowBytes / static_cast<ptrdiff_t>(sizeof(uint32_t))};
                 session_->DrawImage(printed, where);
             }
-            image.UnlockPixels();
+            (void)image.UnlockPixels();  // unlocking what this locked cannot fail
         }
         session_->EndPage();
     }

@@ -162,10 +162,10 @@ zResult CPGXUndoManager::ApplyCells(uint8_t* header, int32_t backwards) {
         // The cells are back either way; an area that cannot be drawn now is drawn by a later render.
         (void)canvas->RenderDirty(shown, 0);
         manager.currentIndex = current;
-        if (progress) progress->Advance(1);
+        if (progress) (void)progress->Advance(1);  // the progress display is best effort
     }
     Send(MsgTo::kBackbone, kMsgLayerCellsRestored, canvas, words[1]);
-    if (progress) progress->Advance(1);
+    if (progress) (void)progress->Advance(1);
     return kSuccess;
 }
 
@@ -181,7 +181,7 @@ zResult CPGXUndoManager::ApplyCellRecord(CRegion& region, CPaintCellNav& cells, 
     }
     // Blocks side by side join first, so the region takes a few long rectangles rather
     // than one per block (its union costs grow with the number of rectangles).
-    for (const zCRect& r : JoinBlockRects(rects)) region.Add(r);
+    for (const zCRect& r : JoinBlockRects(rects)) (void)region.Add(r);  // no memory: the entry is left out
     fill = 0;
     // The record now holds the cells the layer had: written back, it serves the other way.
     if (file.Seek(position) || WriteAllBytes(&file, recordBuffer.data, size)) {
@@ -480,7 +480,7 @@ zResult CPGXUndoManager::RestoreStencil(int32_t id, zCStream* stream, zCMemFile&
     } else {
         stencil->SetShownOnce(1);
     }
-    stencil->Rebuild(0);
+    (void)stencil->Rebuild(0);  // the stencil shows its previous shape until the next rebuild
     if (!stencil->IsVisible()) {
         stencil->HideCompanion(1);
     } else {

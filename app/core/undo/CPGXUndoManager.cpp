@@ -78,10 +78,10 @@ void CPGXUndoManager::Reset() {
     blockMap.Resize(0, 0);
     blocksX = 0;
     blocksY = 0;
-    file.Close();
+    (void)file.Close();  // closing after use: the work it ends is already done or reported
     for (int32_t i = 0; i < fileNames.size; ++i) folder.DeleteFile(fileNames.data[i]);
-    fileNames.SetSize(0);
-    endOffsets.SetSize(0);
+    (void)fileNames.SetSize(0);  // shrinking cannot fail
+    (void)endOffsets.SetSize(0);
     folder.Remove();
     fill = 0;
     recordOpen_ = 0;
@@ -110,7 +110,7 @@ bool CPGXUndoManager::ReserveBuffer(int64_t bytes) {
 // ---- cell records ----
 
 void CPGXUndoManager::BeginCellRecord(int32_t type, int32_t param) {
-    FlushPending();
+    (void)FlushPending();  // a pending step that cannot be written is lost alone; this one goes on
     int32_t* words = HeaderWords();
     words[0] = type;
     words[1] = param;
@@ -188,7 +188,7 @@ zResult CPGXUndoManager::EndCellRecord() {
     if (fill < kHeaderBytes) return kSuccess;
     int32_t* words = HeaderWords();
     if (words[0] == kUndoCells && words[2] < 1) return kSuccess;
-    TrimRedo();
+    (void)TrimRedo();  // steps past this one are unreachable whether or not their files go
     if (file.IsOpen()) {
         std::memcpy(recordBuffer.data + fill, words, kHeaderBytes);
         const int64_t total = fill + kHeaderBytes;
@@ -209,8 +209,8 @@ zResult CPGXUndoManager::EndCellRecord() {
 // ---- framed records ----
 
 zCStream* CPGXUndoManager::BeginRecord(int32_t type, int32_t param) {
-    FlushPending();
-    TrimRedo();
+    (void)FlushPending();  // a pending step that cannot be written is lost alone; this one goes on
+    (void)TrimRedo();  // steps past this one are unreachable whether or not their files go
     recordOpen_ = 0;
     if (!file.IsOpen()) return nullptr;
     int32_t* words = HeaderWords();
@@ -237,7 +237,7 @@ zResult CPGXUndoManager::EndRecord() {
     fill = 0;
     if (length < 0 || length > UINT32_MAX) {
         // The length field cannot say it: the record is dropped.
-        file.Seek(position);
+        (void)file.Seek(position);  // back to a position already read from
         endOffsets.data[fileIndex] = position;
         return kStreamError;
     }
@@ -248,7 +248,7 @@ zResult CPGXUndoManager::EndRecord() {
     if (result == kSuccess) result = file.Seek(end);
     if (result == kSuccess) result = file.WriteBytes(words, kHeaderBytes);
     if (result) {
-        file.Seek(position);
+        (void)file.Seek(position);  // back to a position already read from
         endOffsets.data[fileIndex] = position;
         return result;
     }
@@ -392,7 +392,7 @@ zResult CPGXUndoManager::RecordLayerPropertiesPending(int32_t index, zCArray<CLa
         SendHistoryChanged();
         return kSuccess;
     }
-    FlushPending();
+    (void)FlushPending();  // a pending step that cannot be written is lost alone; this one goes on
     pendingIndex = index;
     pending = std::make_unique<zCMemFile>();
     return WriteProperties(pending.get(), index, layers);
@@ -538,7 +538,7 @@ int32_t CPGXUndoManager::PeekLayerKind(zCStream* stream) {
     uint64_t length = 0;
     uint32_t first = 0;
     const bool read = !stream->ReadI32(&tag) && !stream->ReadU64(&length) && !stream->ReadU32(&first);
-    stream->Seek(at);
+    (void)stream->Seek(at);  // back to a position already read from
     if (!read || tag != kLayerChunkTag) return -1;
     if (first == kTagLayerHeaderPaint || first == kTagLayerData) return kLayerKindPaint;
     if (first == kTagLayerHeaderMarker) return kLayerKindGroupClosed;
@@ -550,36 +550,36 @@ int32_t CPGXUndoManager::PeekLayerKind(zCStream* stream) {
 void CPGXUndoManager::DeleteStepFilesAfter(int32_t index) {
     const int32_t keep = std::max(index + 1, 0);
     for (int32_t i = keep; i < fileNames.size; ++i) folder.DeleteFile(fileNames.data[i]);
-    if (fileNames.size > keep) fileNames.SetSize(keep);
-    if (endOffsets.size > keep) endOffsets.SetSize(keep);
+    if (fileNames.size > keep) (void)fileNames.SetSize(keep);  // shrinking cannot fail
+    if (endOffsets.size > keep) (void)endOffsets.SetSize(keep);
 }
 
 zResult CPGXUndoManager::TrimRedo() {
     DeleteStepFilesAfter(fileIndex);
     if (!file.IsOpen()) return OpenStepFile(fileIndex + 1);
     if (position > kFileLimit) {
-        file.Close();
+        (void)file.Close();  // closing after use: the work it ends is already done or reported
         return OpenStepFile(fileIndex + 1);
     }
     return kSuccess;
 }
 
 zResult CPGXUndoManager::OpenStepFile(int32_t index) {
-    file.Close();
+    (void)file.Close();  // closing after use: the work it ends is already done or reported
     position = 0;
     if (index < 0) return kBadParameter;
     if (index >= fileNames.size) {
         const int32_t known = fileNames.size;
         if (zResult result = fileNames.SetSize(index + 1)) return result;
         if (endOffsets.SetSize(index + 1)) {
-            fileNames.SetSize(known);
+            (void)fileNames.SetSize(known);  // shrinking cannot fail
             return kOutOfMemory;
         }
         endOffsets.data[index] = 0;
         zCString name;
         if (zResult result = folder.CreateFile("KVU", ".tmp", file, name)) {
-            fileNames.SetSize(known);
-            endOffsets.SetSize(known);
+            (void)fileNames.SetSize(known);  // shrinking cannot fail
+            (void)endOffsets.SetSize(known);
             return result;
         }
         fileNames.data[index] = name;
@@ -637,7 +637,7 @@ zResult CPGXUndoManager::ReadStep(uint8_t*& header, zCStream*& stream, int32_t b
         }
         if (!cells) {
             std::memcpy(recordBuffer.data, words, kHeaderBytes);
-            file.Seek(start + kHeaderBytes);
+            (void)file.Seek(start + kHeaderBytes);  // back to a position already read from
         }
         position = start;
         payloadEnd_ = start + size - kHeaderBytes;
@@ -676,7 +676,7 @@ zResult CPGXUndoManager::ReadStep(uint8_t*& header, zCStream*& stream, int32_t b
     payloadEnd_ = position + size - kHeaderBytes;
     if (!cells) {
         std::memcpy(recordBuffer.data, words, kHeaderBytes);
-        file.Seek(position + kHeaderBytes);
+        (void)file.Seek(position + kHeaderBytes);  // back to a position already read from
         position += size;
     }
     header = recordBuffer.data;

@@ -180,7 +180,7 @@ public:
         manager.RemoveLayerAt(0);
         for (int32_t i = 0; i < layers; ++i) {
             if (zResult result = step.undo.ReadLayerAt(i, step.stream, step.progress)) return result;
-            step.progress->Advance(1);
+            (void)step.progress->Advance(1);  // the progress display is best effort
         }
         manager.UpdateGroupStates();
         step.undo.Refresh();
@@ -265,7 +265,7 @@ public:
             CLayerBase* layer = Layer(step, k);
             // A layer that cannot be transformed again keeps its cells; the others still are.
             if (layer->GetKind() == kLayerKindPaint) (void)static_cast<CLayer*>(layer)->TransformCells(transform, size);
-            if (all_) step.progress->SetStep(k + 1, count);
+            if (all_) (void)step.progress->SetStep(k + 1, count);  // the progress display is best effort
         }
         step.undo.Refresh();
         return kSuccess;

@@ -132,7 +132,8 @@ zResult CCanvas::Resize(const CLayerResize& size, int32_t recordUndo) {
     zCProgress progress(100, zCString(), 0);
     if (recordUndo) {
         if (CPaintUndo* undo = GetPaintUndo()) {
-            undo->RecordCanvasResize(&layerManager, size, &progress);
+            // an edit is not refused for want of its undo step
+            (void)undo->RecordCanvasResize(&layerManager, size, &progress);
         }
     }
     // The listeners' answers to the announcements are not failures of the resize.

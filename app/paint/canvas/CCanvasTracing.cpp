@@ -87,13 +87,13 @@ zResult CCanvas::LoadTracingImage(const zCFRef& file) {
     zCProgress progress(100, zCString(), 0);
     std::unique_ptr<CImage> image(new CImage());
     if (!image) return kOutOfMemory;
-    progress.SetProgress(0.3f);
+    (void)progress.SetProgress(0.3f);  // the progress display is best effort
     if (LoadImageFromStream(&stream, image.get()) != kSuccess) return kStreamError;
     {
         CImNav nav(image.get(), nullptr);
         if (!nav.valid || !nav.First() || nav.width < 1 || nav.height < 1) return kStreamError;
     }
-    progress.SetProgress(0.9f);
+    (void)progress.SetProgress(0.9f);  // the progress display is best effort
     CImage* loaded = image.release();
     const zResult result = Send(MsgTo::kBackbone, kMsgSetTracingImage, this, loaded);
     // A failure somewhere along the chain leaves the image to us unless the canvas took it.
@@ -146,10 +146,10 @@ zResult CCanvas::ExportImage(zCStream* stream, int32_t fileType) {
         if (rendered != kSuccess) return rendered;
     }
     if (!displayImage) return kBadParameter;
-    progress.Advance(1);
+    (void)progress.Advance(1);  // the progress display is best effort
     const zResult written = SaveImageByTypeToStream(stream, *displayImage, type);
-    progress.Advance(1);
+    (void)progress.Advance(1);
     if (zResult result = RenderFull(-1, 1)) return result;
-    progress.Advance(1);
+    (void)progress.Advance(1);
     return written;
 }

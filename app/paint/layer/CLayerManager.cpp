@@ -152,7 +152,8 @@ zResult CLayerManager::AddLayer(int32_t select, int32_t recordUndo, int32_t kind
     }
 
     if (recordUndo) {
-        if (CPaintUndo* undo = GetPaintUndo()) undo->RecordLayerAdded(index, kind);
+        // an edit is not refused for want of its undo step
+        if (CPaintUndo* undo = GetPaintUndo()) (void)undo->RecordLayerAdded(index, kind);
     }
     if (select) currentIndex = index;
     return kSuccess;
@@ -214,7 +215,8 @@ zResult CLayerManager::DeleteLayer(int32_t index) {
     zCProgress progress(100, zCString(u""), 1);
     CPaintUndo* undo = GetPaintUndo();
     if (layer->GetKind() == kLayerKindPaint) {
-        if (undo) undo->RecordLayerDeleted(index, layer, &progress);
+        // an edit is not refused for want of its undo step
+        if (undo) (void)undo->RecordLayerDeleted(index, layer, &progress);
         RemoveLayerAt(index);
     } else if (IsGroupStart(layer)) {
         int32_t end = index;
@@ -225,7 +227,8 @@ zResult CLayerManager::DeleteLayer(int32_t index) {
                 break;
             }
         }
-        if (undo) undo->RecordGroupDeleted(index, end, layers, &progress);
+        // an edit is not refused for want of its undo step
+        if (undo) (void)undo->RecordGroupDeleted(index, end, layers, &progress);
         RemoveGroupAt(index);
     }
     Refresh(1);
@@ -335,7 +338,7 @@ void CLayerManager::UpdateGroupStates() {
             own.listed = state.listed;
             layer->SetGroupState(own);
         } else if (IsGroupStart(layer)) {
-            stack.Add(state);
+            (void)stack.Add(state);  // no memory: the entry is left out
             state.effectiveOpacity = own.effectiveOpacity;
             state.effectiveVisibility = own.effectiveVisibility;
             state.depth += 1;
@@ -357,11 +360,11 @@ zCString CLayerManager::MakeUniqueLayerName(const zCString& base, int32_t copyMo
         name.Split(pieces, u' ');
         zCArray<zCString> words;
         for (int32_t i = 0; i < pieces.size; ++i) {
-            if (pieces.data[i].Length() > 0) words.Add(pieces.data[i]);
+            if (pieces.data[i].Length() > 0) (void)words.Add(pieces.data[i]);  // no memory: the entry is left out
         }
         auto appendWord = [&]() {
-            name.Append(u" ");
-            name.Append(word);
+            (void)name.Append(u" ");  // only out of memory fails: the text is then left short
+            (void)name.Append(word);
             counter = 0;
         };
         if (words.size <= 1) {
@@ -384,8 +387,8 @@ zCString CLayerManager::MakeUniqueLayerName(const zCString& base, int32_t copyMo
 
     zCString candidate = name;
     if (counter != 0) {
-        candidate.Append(u" ");
-        candidate.Append(zCString(static_cast<int32_t>(counter)));
+        (void)candidate.Append(u" ");  // only out of memory fails: the text is then left short
+        (void)candidate.Append(zCString(static_cast<int32_t>(counter)));
     }
     ++counter;
     for (bool clash = true; clash;) {
@@ -395,8 +398,8 @@ zCString CLayerManager::MakeUniqueLayerName(const zCString& base, int32_t copyMo
         }
         if (clash) {
             candidate = name;
-            candidate.Append(u" ");
-            candidate.Append(zCString(static_cast<int32_t>(counter)));
+            (void)candidate.Append(u" ");  // only out of memory fails: the text is then left short
+            (void)candidate.Append(zCString(static_cast<int32_t>(counter)));
             ++counter;
         }
     }
@@ -459,7 +462,7 @@ zResult CLayerManager::ResetForDocument(int32_t width, int32_t height, const CCa
         grain = paper.CreateGrainImage8();
         if (!grain) {
             zCString path(u"Canvases:");
-            path.Append(paper.grainName);
+            (void)path.Append(paper.grainName);  // only out of memory fails: the text is then left short
             grain = LoadRelativeImage8(path);
         }
     }
@@ -487,7 +490,8 @@ CImage8* CLayerManager::CreateLayerAlphaMask(int32_t index, int32_t margin, zCPo
 
 void CLayerManager::RecordSettingsUndo(int32_t index) {
     if (layers.size == 0) return;
-    if (CPaintUndo* undo = GetPaintUndo()) undo->RecordLayerSettings(index < layers.size - 1 ? index : layers.size - 1, layers);
+    // an edit is not refused for want of its undo step
+    if (CPaintUndo* undo = GetPaintUndo()) (void)undo->RecordLayerSettings(index < layers.size - 1 ? index : layers.size - 1, layers);
 }
 
 zResult CLayerManager::SetPreviewSizeAll(const zCPoint& size) {

@@ -357,13 +357,15 @@ void CLayerManager::FinishLayerTransform(int32_t commit) {
             if (target >= 0 && target < layers.size) {
                 currentIndex = Clamp(target);
                 CLayerBase* layer = layers.data[currentIndex];
-                if (undo && IsPaintLayer(layer)) undo->RecordLayerCommitted(layer, currentIndex);
+                // an edit is not refused for want of its undo step
+                if (undo && IsPaintLayer(layer)) (void)undo->RecordLayerCommitted(layer, currentIndex);
             }
             return;
         }
         const CLayerTransform transform = preview->GetTransform();
         if (target == -1) {
-            if (undo) undo->RecordAllTransform(layers, transform, &progress);
+            // an edit is not refused for want of its undo step
+            if (undo) (void)undo->RecordAllTransform(layers, transform, &progress);
         } else {
             CLayerBase* layer = GetLayer(target);
             if (!layer) {
@@ -372,7 +374,8 @@ void CLayerManager::FinishLayerTransform(int32_t commit) {
                 return;
             }
             if (IsGroupStart(layer)) {
-                if (undo) undo->RecordGroupTransform(layers, target, transform, &progress);
+                // an edit is not refused for want of its undo step
+                if (undo) (void)undo->RecordGroupTransform(layers, target, transform, &progress);
             } else if (IsPaintLayer(layer)) {
                 RecordPaintStep(target, static_cast<CLayer*>(layer), zCRect(0, 0, CanvasWidth(), CanvasHeight()));
             }

@@ -72,7 +72,7 @@ int32_t CLayerManager::HandleLayerSetting(uint32_t id, int64_t param, int32_t se
             MarkModified(this);
             if (record->f == -1.0f) {
                 // Solo: hide every other layer, or show them all when they are all hidden.
-                if (undo) undo->RecordVisibility(-1, layers);
+                if (undo) (void)undo->RecordVisibility(-1, layers);  // an edit is not refused for want of its undo step
                 int32_t othersVisible = 0;
                 for (int32_t i = 0; i < layers.size; ++i) {
                     if (i != index && layers.data[i] && layers.data[i]->GetVisible()) othersVisible = 1;
@@ -84,7 +84,7 @@ int32_t CLayerManager::HandleLayerSetting(uint32_t id, int64_t param, int32_t se
                 Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 0);
                 return 0;
             }
-            if (undo) undo->RecordVisibility(index, layers);
+            if (undo) (void)undo->RecordVisibility(index, layers);  // an edit is not refused for want of its undo step
             layer->SetVisible(record->f != 0.0f ? 1 : 0);
             UpdateGroupStates();
             return SettingChanged(layer);

@@ -24,7 +24,8 @@ void CLayerManager::DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo) {
     if (source && source->GetKind() == kLayerKindPaint) {
         if (pair.second < 0) pair.second = 0;
         if (pair.second > count) pair.second = count;
-        if (undo) undo->RecordLayerDuplicated(pair, &progress);
+        // an edit is not refused for want of its undo step
+        if (undo) (void)undo->RecordLayerDuplicated(pair, &progress);
         CLayer* copy = new CLayer();
         bool inserted = copy && layers.InsertAt(pair.second, copy) == kSuccess;
         if (inserted && copy->CopyFrom(source) != kSuccess) {
@@ -57,7 +58,8 @@ void CLayerManager::DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo) {
         }
         pair.second = at + n - 1;
         limitSecond();
-        if (undo) undo->RecordLayerDuplicated(pair, &progress);
+        // an edit is not refused for want of its undo step
+        if (undo) (void)undo->RecordLayerDuplicated(pair, &progress);
 
         // Every copy goes in at the same index, so each pushes the earlier ones up and the
         // copy keeps the group's order.
@@ -112,7 +114,8 @@ void CLayerManager::MoveLayer(CLayerIndexPair& pair, int32_t recordUndo) {
         if (pair.second > layers.size - 1) pair.second = layers.size - 1;
         if (pair.second < n - 1) pair.second = n - 1;
         if (recordUndo) {
-            if (CPaintUndo* undo = GetPaintUndo()) undo->RecordLayerMoved(pair, &progress);
+            // an edit is not refused for want of its undo step
+            if (CPaintUndo* undo = GetPaintUndo()) (void)undo->RecordLayerMoved(pair, &progress);
         }
 
         const int32_t start = pair.first;
@@ -124,7 +127,7 @@ void CLayerManager::MoveLayer(CLayerIndexPair& pair, int32_t recordUndo) {
             CLayerBase* entry = layers.data[i];
             layers.RemoveAt(i, 1);
             // The entry came out of the list, so its slot is there for the insertion.
-            layers.InsertAt(d, entry);
+            (void)layers.InsertAt(d, entry);
             if (!down) {
                 --d;
                 --i;
@@ -155,14 +158,15 @@ void CLayerManager::MergeLayers(CLayerIndexPair& pair, int32_t recordUndo) {
     zCProgress progress(lower->GetHeight() * 11 / 10, PresetStringField(kMergeLayersTitleStringId), 0);
     if (recordUndo) {
         if (CPaintUndo* undo = GetPaintUndo()) {
-            undo->RecordLayersMerged(pair, static_cast<CLayer*>(upper), static_cast<CLayer*>(lower), &progress);
+            // an edit is not refused for want of its undo step
+            (void)undo->RecordLayersMerged(pair, static_cast<CLayer*>(upper), static_cast<CLayer*>(lower), &progress);
         }
     }
     if (static_cast<CLayer*>(upper)->MergeLayers(layers, pair.second, pair.first, &progress) == kSuccess) {
         DeleteEntry(pair.first);
         currentIndex = pair.second - 1;
     }
-    progress.Advance(1);
+    (void)progress.Advance(1);  // the progress display is best effort
     UpdateGroupStates();
     Refresh(1);
 }
@@ -182,7 +186,8 @@ void CLayerManager::MergeGroup(int32_t index, int32_t recordUndo) {
     Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     zCProgress progress(CanvasHeight() * 11 / 10, PresetStringField(kMergeGroupTitleStringId), 0);
     if (recordUndo) {
-        if (CPaintUndo* undo = GetPaintUndo()) undo->RecordGroupMerged(CLayerIndexPair{start, end}, layers, &progress);
+        // an edit is not refused for want of its undo step
+        if (CPaintUndo* undo = GetPaintUndo()) (void)undo->RecordGroupMerged(CLayerIndexPair{start, end}, layers, &progress);
     }
     // The group is baked as if fully shown; the result takes the group's settings.
     const int32_t heightCombine = marker->GetHeightCombineMode();
@@ -211,7 +216,7 @@ void CLayerManager::MergeGroup(int32_t index, int32_t recordUndo) {
         (void)InsertLayer(end, kLayerKindPaint);
         currentIndex = end;
     }
-    progress.Advance(1);
+    (void)progress.Advance(1);  // the progress display is best effort
     UpdateGroupStates();
     Refresh(1);
 }
@@ -227,19 +232,20 @@ void CLayerManager::Flatten(int32_t recordUndo) {
     Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     zCProgress progress(CanvasHeight() * 11 / 10, PresetStringField(kFlattenTitleStringId), 0);
     if (recordUndo) {
-        if (CPaintUndo* undo = GetPaintUndo()) undo->RecordFlatten(layers, &progress);
+        // an edit is not refused for want of its undo step
+        if (CPaintUndo* undo = GetPaintUndo()) (void)undo->RecordFlatten(layers, &progress);
     }
     if (flat->MergeLayers(layers, 0, layers.size - 1, &progress) == kSuccess) {
         for (int32_t i = 0; i < layers.size; ++i) delete layers.data[i];
         // Shrinking keeps the list's memory, so the one entry needs none.
-        layers.SetSize(1);
+        (void)layers.SetSize(1);  // shrinking cannot fail
         layers.data[0] = flat;
         currentIndex = 0;
-        progress.Advance(1);
+        (void)progress.Advance(1);  // the progress display is best effort
     } else {
         delete flat;
     }
-    progress.Advance(1);
+    (void)progress.Advance(1);  // the progress display is best effort
     UpdateGroupStates();
     Refresh(1);
 }

@@ -30,10 +30,10 @@ void AddLayerImage(CLayerManager& manager, int32_t index, zCProgress& progress,
     Send(MsgTo::kBackbone, kMsgRenderLayerImage, &manager, &request);
     std::unique_ptr<CImage> rendered(request.destination);
     if (!rendered) return;
-    progress.Advance(1);
+    (void)progress.Advance(1);  // the progress display is best effort
     host::ClipboardFlavour flavour;
     const zResult made = MakeClipboardImageFlavour(rendered.get(), &flavour);
-    progress.Advance(1);
+    (void)progress.Advance(1);
     if (made == kSuccess) flavours.push_back(std::move(flavour));
 }
 
@@ -122,7 +122,7 @@ zResult CSystemLayerClipboard::CopyLayerToClipboard(CLayerManager& manager, int3
     zCProgress progress(kLayerCopySteps, zCString(u""), 0);
     std::vector<host::ClipboardFlavour> flavours;
     AddLayerImage(manager, index, progress, flavours);
-    progress.Advance(1);
+    (void)progress.Advance(1);  // the progress display is best effort
     AddLayerBytes(manager.GetLayer(std::clamp(index, 0, count - 1)), progress, flavours);
     // Puts even nothing: the clipboard is emptied, as a copy always does.
     const int32_t put = host::GetClipboard().PutFlavours(flavours);

@@ -48,7 +48,8 @@ zResult WriteChunkHeader(zCStream* stream, uint32_t tag, int64_t size) {
 
 void ReportPosition(zCStream* stream, zCProgress* progress, int64_t length) {
     if (!progress || length <= 0) return;
-    progress->SetProgress(static_cast<float>(static_cast<double>(stream->Tell()) / static_cast<double>(length)));
+    // the progress display is best effort
+    (void)progress->SetProgress(static_cast<float>(static_cast<double>(stream->Tell()) / static_cast<double>(length)));
 }
 
 // The most of a name chunk's payload read: far beyond the longest name stored.
@@ -226,7 +227,7 @@ zResult CLayer::Write(zCStream* stream, int32_t flag, zCProgress* progress) {
     int64_t planeSizes[CPaintCellMap::kPlaneCount] = {};
     int32_t runLength[CPaintCellMap::kPlaneCount] = {};
     for (int32_t d = 0; d < CPaintCellMap::kPlaneCount; ++d) planeSizes[d] = cells.MeasurePlane(d, runLength[d]);
-    if (progress) progress->Advance(1);
+    if (progress) (void)progress->Advance(1);  // the progress display is best effort
 
     const bool negative = grainDepth < 0.0f;
     int64_t size = kChunkHeaderSize + kPaperRecordBytes + kChunkHeaderSize + 4;
@@ -246,7 +247,8 @@ zResult CLayer::Write(zCStream* stream, int32_t flag, zCProgress* progress) {
     for (int32_t d = 0; result == kSuccess && d < CPaintCellMap::kPlaneCount; ++d) {
         result = WriteChunkHeader(stream, kTagLayerPlane, planeSizes[d]);
         if (result == kSuccess) result = cells.WritePlane(stream, d, !runLength[d]);
-        if (result == kSuccess && progress) progress->Advance(kPlaneWeights[d]);
+        // the progress display is best effort
+        if (result == kSuccess && progress) (void)progress->Advance(kPlaneWeights[d]);
     }
     if (result == kSuccess && negative) result = WriteU32Chunk(stream, kTagLayerNegativeDepth, 1);
     if (result) return result;

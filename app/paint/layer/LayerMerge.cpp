@@ -299,7 +299,7 @@ zResult CLayer::MergeLayers(zCArray<CLayerBase*>& layers, int32_t from, int32_t 
     const int32_t height = GetHeight();
     zResult failure = kSuccess;
     for (int32_t y = 0; y < height && !failure; ++y) {
-        if (progress) progress->Advance(1);
+        if (progress) (void)progress->Advance(1);  // the progress display is best effort
         backdrop.Clear();
         mergeRow.Clear();
         cellRow.Clear();

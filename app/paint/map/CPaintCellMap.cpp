@@ -9,7 +9,8 @@
 
 CPaintCellMap::CPaintCellTile::CPaintCellTile() : CImageBase(false) {
     bitsPerPixel = 80;
-    Create(kTileSide, kTileSide);
+    // A constructor cannot report: without memory the map is empty, which callers test.
+    (void)Create(kTileSide, kTileSide);
 }
 
 CPaintCellMap::CPaintCellTile::CPaintCellTile(Unzeroed) : CImageBase(false) {
@@ -164,7 +165,7 @@ void CPaintCellMap::AddTileRects(CRegion& region) const {
         const auto edge = [](int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); };
         const int64_t col = int64_t{i} % columns;
         const int64_t row = int64_t{i} / columns;
-        region.Add(zCRect(edge(col * kTileSide), edge(row * kTileSide),
+        (void)region.Add(zCRect(edge(col * kTileSide), edge(row * kTileSide),  // no memory: the entry is left out
                           edge(col * kTileSide + kTileSide), edge(row * kTileSide + kTileSide)));
     }
 }

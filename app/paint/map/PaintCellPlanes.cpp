@@ -123,7 +123,7 @@ public:
     explicit ByteSink(zCStream* stream) : stream_(stream) {}
 
     void Put(uint32_t value, int32_t bytes) {
-        if (used_ > kSize - 4) Flush();
+        if (used_ > kSize - 4) (void)Flush();  // a failure is kept and reported by the last Flush
         for (int32_t i = 0; i < bytes; ++i) buffer_[used_ + i] = static_cast<uint8_t>(value >> (8 * i));
         used_ += bytes;
     }
@@ -426,7 +426,7 @@ zResult CPaintCellMap::ReadPlanes(zCMemFile& memory, CPaintCellNav& nav, int32_t
         return true;
     });
     if (!rowsDone) return kStreamError;
-    memory.Seek(consumed);
+    (void)memory.Seek(consumed);  // back to a position already read from
     return kSuccess;
 }
 

@@ -232,7 +232,7 @@ CImage* CCanvasInfo::CreateGrainImage() const {
     }
 
     zCString relativeText = PresetStringField(kGrainFolderStringId);
-    relativeText.Append(path.GetFileName());
+    (void)relativeText.Append(path.GetFileName());  // only out of memory fails: the text is then left short
     const zCFRelative relative(relativeText, 0);
     if (relative.Exists() && file.Open(relative, zCFile::kReadOnly) == kSuccess) return LoadImageFile(file);
     return nullptr;

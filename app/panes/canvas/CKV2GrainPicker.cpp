@@ -182,7 +182,7 @@ void CKV2GrainPicker::ResetHighlight() {
 zResult CKV2GrainPicker::ChooseCustomGrain() {
     zCFTypeList types;
     BuildFileTypeList(types, kFirstReadWriteType, kAllImagesType);
-    types.SetSelectedType(kAllImagesType);
+    (void)types.SetSelectedType(kAllImagesType);  // a type the list lacks leaves its first one selected
     zCFRef file;
     zCFolderRef folder;
     if (GetSupportFolder(folder) == kSuccess) {
@@ -202,7 +202,7 @@ zResult CKV2GrainPicker::ChooseCustomGrain() {
         ReportAppError(kStreamError, kGrainFileFailedStringId);
         return kSuccess;
     }
-    stream.Close();
+    (void)stream.Close();  // closing after use: the work it ends is already done or reported
     Choose(file.GetPathString());
     return kSuccess;
 }

@@ -151,7 +151,7 @@ zResult CPaperPresets::Save(CCanvasInfo& record) {
     folder.GetFileRef(suggested, file);
     zCFTypeList types;
     types.AddRecord(kPaperPresetFileType, PresetStringField(kPaperPresetTypeNameStringId), extension, kAnyTypeCode);
-    types.SetSelectedType(kPaperPresetFileType);
+    (void)types.SetSelectedType(kPaperPresetFileType);  // a type the list lacks leaves its first one selected
     const zResult asked = ChooseSaveFile(file, &types);
     if (asked == kHandledResult) return asked;
     if (asked != kSuccess) return fail(asked);

@@ -145,7 +145,7 @@ zResult CKV2CustomColour::SavePicture(CImage& picture, uint32_t* textId) {
     BuildFileTypeList(types, kFirstReadWriteType);
     (void)types.SelectTypeByName(zCString(u"PNG"));
     zCString path = folder.GetPath();
-    path.Append(Text(kCustomColourFileNameId));
+    (void)path.Append(Text(kCustomColourFileNameId));  // only out of memory fails: the text is then left short
     zCFRef file(path);
     const zResult asked = ChooseSaveFile(file, &types);
     if (asked == kHandledResult) return kHandledResult;

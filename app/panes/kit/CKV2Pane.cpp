@@ -57,7 +57,7 @@ int32_t CKV2Pane::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param,
         const zCPoint* size = kMsgPaneReposition.Arg(param);
         if (size) {
             const zCPoint previous = *size;
-            OnWindowResized(previous, 0);
+            (void)OnWindowResized(previous, 0);  // pane layout is best effort: a pane that cannot move keeps its place
         }
     }
     return 0;

@@ -84,7 +84,7 @@ int32_t ChooseImageToOpen(CWidget* widget, zCFRef* chosen) {
     if (!chosen) return kBadParameter;
     zCFTypeList types;
     BuildFileTypeList(types, kFirstReadWriteType, kAllImagesType);
-    types.SetSelectedType(kAllImagesType);
+    (void)types.SetSelectedType(kAllImagesType);  // a type the list lacks leaves its first one selected
     std::optional<CBackdropStateGuard> hold;
     if (CBackdrop* backdrop = BackdropOf(widget)) hold.emplace(backdrop);
     return ChooseOpenFile(*chosen, &types);

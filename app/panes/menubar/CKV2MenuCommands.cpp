@@ -258,7 +258,7 @@ int32_t CKV2MenuBar::ExecuteMenuItem(uint32_t menu, uint32_t item) {
         case kEditMenuId: return EditCommand(item);
         case kViewMenuId: return ViewCommand(item);
         case kToolMenuId: {
-            const int32_t r = Send(MsgTo::kBackbone, kMsgToolChanged, this, static_cast<int32_t>(item));
+            const zResult r = Send(MsgTo::kBackbone, kMsgToolChanged, this, static_cast<int32_t>(item));
             return r ? r : zResult(kHandledResult);
         }
         case kHelpMenuId: return HelpCommand(item);
@@ -274,7 +274,7 @@ int32_t CKV2MenuBar::ExecuteMenuItem(uint32_t menu, uint32_t item) {
             CLayerValue value;
             value.index = i;
             value.id = item;
-            const int32_t r = menu == kBarCombineMenuId ? Send(MsgTo::kBackbone, kMsgLayerHeightCombine, this, &value)
+            const zResult r = menu == kBarCombineMenuId ? Send(MsgTo::kBackbone, kMsgLayerHeightCombine, this, &value)
                                                      : Send(MsgTo::kBackbone, kMsgLayerBlendMode, this, &value);
             return r ? r : zResult(kHandledResult);
         }

@@ -498,7 +498,7 @@ int32_t CKV3SwatchFloater::OnMenuItem(CKV2PopupMenu* menu, int32_t item) {
         }
         if (id == kSwatchRenameItem) {
             const zResult r = StartRename(index, 1);
-            return r ? r : 2;
+            return r ? r : zResult(2);
         }
         return 2;
     }
@@ -652,7 +652,7 @@ zResult CKV3SwatchFloater::LoadOrSaveFile(bool load) {
             return kSuccess;
         }
         const int32_t answer = Send(MsgTo::kBackbone, kMsgReadSwatches, this, &stream);
-        stream.Close();
+        (void)stream.Close();  // closing after use: the work it ends is already done or reported
         if (answer != 0) ReportAppError(answer, errorId);
         return kSuccess;
     }

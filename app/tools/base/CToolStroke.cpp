@@ -330,8 +330,8 @@ zResult CToolBase::EndStroke(CStrokeCanvas* canvas, CPaintTarget* target, CStrok
     // tap.
     if (dabCount >= 1 || queue.size >= 2) {
         // New elements start with a clear corner word, which assignment keeps.
-        queue.Add(sample);
-        queue.Add(sample);
+        (void)queue.Add(sample);  // no memory: the entry is left out
+        (void)queue.Add(sample);
         zCRect dirty;
         CTimer slice;
         k = 0.95f;
@@ -444,7 +444,7 @@ void CToolBase::TrackAirbrush(CStrokeCanvas* canvas, CStrokeSample& sample) {
         sampleBefore.CopyFrom(sample);
         pointerTrackingStarted = 1;
         queue.RemoveAll();
-        queue.Add(sample);
+        (void)queue.Add(sample);  // no memory: the entry is left out
     }
     const float zoom = canvas->GetZoom();
     const float limit = zoom > 1 ? 1 / zoom : 1;

@@ -347,7 +347,8 @@ int32_t CToolCanvas::OnRightMouseDown(intptr_t* handled, zCPoint*) {
         host->IdlePass();
         return kSuccess;
     };
-    RunWhileHeld(held, [] {}, [] { return true; }, pass);
+    // the hold ends by itself; its answer is only whether it ran
+    (void)RunWhileHeld(held, [] {}, [] { return true; }, pass);
 
     if (moved) {
         UpdateShadow(1);
@@ -568,8 +569,9 @@ zResult CToolCanvas::SampleColour() {
         host->IdlePass();
         return kSuccess;
     };
-    pass();
-    RunWhileHeld([&] { return host->IsLeftButtonDown() != 0; }, [] {}, [] { return true; }, pass);
+    // A pass reports its own failures; the held loop only repeats it.
+    (void)pass();
+    (void)RunWhileHeld([&] { return host->IsLeftButtonDown() != 0; }, [] {}, [] { return true; }, pass);
     host->CapturePointer(0);
     return kSuccess;
 }

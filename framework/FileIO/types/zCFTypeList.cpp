@@ -102,7 +102,8 @@ zResult AddFileTypesToList(zCFTypeList& list, eFileType id) {
 
 void BuildFileTypeListFrom(zCFTypeList& list, const int32_t* ids, int32_t count) {
     for (int32_t i = 0; i < count && ids[i] != eLastTypeIndex; ++i) {
-        if (!AppendGroup(list.types, ids[i])) list.types.Add(static_cast<eFileType>(ids[i]));
+        // no memory: the type is left out of the list
+        if (!AppendGroup(list.types, ids[i])) (void)list.types.Add(static_cast<eFileType>(ids[i]));
     }
 }
 
@@ -152,7 +153,7 @@ void zCFTypeList::AddRecord(eFileType id, const zCString& name, const zCString& 
     record.extensions = extensions;
     record.osType = typeCode;
     record.flag = 1;
-    records.Add(record);
+    (void)records.Add(record);  // no memory: the record is left out of the list
 }
 
 // ---- by type id ----

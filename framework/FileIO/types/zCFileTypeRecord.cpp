@@ -90,7 +90,8 @@ void ClearFileTypeRegistry() {
 
 uint32_t GetOSTypeForExtension(const zCString& extension) {
     zCString text(extension);
-    if (text.Length() == 0 || text[0] != u'.') text.InsertChar(u'.', 0);
+    // only out of memory fails: the text is then left short
+    if (text.Length() == 0 || text[0] != u'.') (void)text.InsertChar(u'.', 0);
     text.MakeUpper();
     for (int32_t id = 0; id <= eLastAudioFile; ++id) {
         zCString known(kBuiltInTypes[id].extension);

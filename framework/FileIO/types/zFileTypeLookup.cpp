@@ -77,9 +77,9 @@ void NormaliseTypeName(zCString& text) {
         text.MidInPlace(0, at);
         text.Trim(zCString(kBlanks));
     } else if (text.Find(zCString(u"photoshop")) >= 0) {
-        text.Assign(u"psd");
+        (void)text.Assign(u"psd");  // only out of memory fails: the text is then left short
     }
-    if (SameUnits(text, zCString(u"jpg"))) text.Assign(u"jpeg");
+    if (SameUnits(text, zCString(u"jpg"))) (void)text.Assign(u"jpeg");
 }
 
 zResult FindExportTypeByName(const zCString& name, zCFileTypeRecord& out) {

@@ -5,7 +5,7 @@ namespace {
 // A codec text; null leaves the string without a buffer, as an unreadable text does.
 zCString CodecText(const char* text) {
     zCString s;
-    if (text) s.Assign(text);
+    if (text) (void)s.Assign(text);  // only out of memory fails: the text is then left short
     return s;
 }
 
@@ -15,7 +15,8 @@ zCString DisplayName(const char* description) {
     if (!name.IsAllocated()) return name;
     zCString upper(name);
     upper.MakeUpper();
-    if (upper.Find(zCString(u"IMAGE")) < 0) name.Append(u" Image");
+    // only out of memory fails: the text is then left short
+    if (upper.Find(zCString(u"IMAGE")) < 0) (void)name.Append(u" Image");
     return name;
 }
 
@@ -26,7 +27,7 @@ zCString ExtensionFromCode(uint32_t code) {
     if (code == 0) return text;
     const char16_t units[5] = {char16_t(code >> 24 & 0xFF), char16_t(code >> 16 & 0xFF),
                                char16_t(code >> 8 & 0xFF), char16_t(code & 0xFF), 0};
-    text.Assign(units);
+    (void)text.Assign(units);  // only out of memory fails: the text is then left short
     text.Trim(zCString(u"\t \n\r"));
     return text;
 }
@@ -35,9 +36,9 @@ zCString ExtensionFromCode(uint32_t code) {
 zCString DottedExtension(const zCString& text) {
     zCString dotted(u".");
     if (text.Length() > 0 && text[0] == u'.') {
-        dotted.Append(text.Mid(1));
+        (void)dotted.Append(text.Mid(1));  // only out of memory fails: the text is then left short
     } else {
-        dotted.Append(text);
+        (void)dotted.Append(text);
     }
     return dotted;
 }
@@ -75,7 +76,7 @@ void AddReadWriteRecords(const zCFileTypeRecord& exporter) {
         if (!SameUnits(importer.mimeTypes, exporter.mimeTypes)) continue;
         zCFileTypeRecord both = importer.osType == exporter.osType ? exporter : importer;
         both.fileType = static_cast<eFileType>(kFirstReadWriteType + gReadWriteTypes.size);
-        gReadWriteTypes.Add(both);  // no memory: this pair is left out
+        (void)gReadWriteTypes.Add(both);  // no memory: this pair is left out
     }
 }
 
@@ -89,7 +90,8 @@ zResult BuildFileTypeRegistry(std::span<const host::CodecTypeInfo> codecs) {
         const zCString extension = CodecText(codec.extensions);
         if (IsPhotoshopOrMissing(extension)) continue;
         if (HasSubtype(gImporterTypes, codec.subtype)) continue;
-        gImporterTypes.Add(MakeRecord(kFirstImporterType + gImporterTypes.size, codec, extension, 0));
+        // no memory: this type is left out
+        (void)gImporterTypes.Add(MakeRecord(kFirstImporterType + gImporterTypes.size, codec, extension, 0));
     }
     for (const host::CodecTypeInfo& codec : codecs) {
         if (!codec.writes) continue;

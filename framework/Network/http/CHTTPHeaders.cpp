@@ -29,7 +29,7 @@ int64_t FindHeaderEnd(const char* bytes, int64_t count) {
 
 void AssignLatin1(zCString& text, const char* bytes, int64_t count) {
     if (text.Reserve(int32_t(count) + 1) != kSuccess) {
-        text.Assign("");
+        (void)text.Assign("");  // only out of memory fails: the text is then left short
         return;
     }
     char16_t* units = text.Data();

@@ -37,7 +37,7 @@ bool IsSafeName(const zCString& name, const zCString& raw) {
 
 void PercentDecode(zCString& text) {
     zCString out;
-    out.Assign("");
+    (void)out.Assign("");  // only out of memory fails: the text is then left short
     int32_t n = text.Length();
     for (int32_t i = 0; i < n; ++i) {
         if (text[i] == '%' && i + 2 < n && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {

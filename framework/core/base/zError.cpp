@@ -78,10 +78,11 @@ void ReportError(zResult code, const char* message) {
     std::string text;
     {
         zCString body;
-        GetErrorText(code, &body);
+        // The report is best effort: a text that cannot be found or built leaves less to show.
+        (void)GetErrorText(code, &body);
         if (message) {
             body.Append(u'\n');
-            body.Append(zCString(message));
+            (void)body.Append(zCString(message));
         }
         zCString heading("Error.");
         title = heading.ToUTF8();

@@ -3,10 +3,22 @@
 // the first non-zero code they receive.
 
 #include <cstdint>
+#include <type_traits>
 
-using zResult = int32_t;
+// A thin wrapper over the 32-bit code, so the compiler reports every call whose result
+// is dropped. It converts to and from int32_t implicitly and is stored as exactly those
+// four bytes, so messages and files that carry a code are unchanged. A result ignored on
+// purpose is written `(void)Call();` with a comment saying why.
+struct [[nodiscard]] zResult {
+    int32_t code;
+    zResult() = default;
+    constexpr zResult(int32_t v) noexcept : code(v) {}
+    constexpr operator int32_t() const noexcept { return code; }
+};
+static_assert(sizeof(zResult) == sizeof(int32_t));
+static_assert(std::is_trivially_copyable_v<zResult> && std::is_standard_layout_v<zResult>);
 
-enum : zResult {
+enum : int32_t {
     kSuccess = 0,
     kGenericFailure = 1,
     kHandledResult = 2,

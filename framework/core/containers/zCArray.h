@@ -98,7 +98,7 @@ public:
         if (result != kSuccess) return result;
         const T& from = alias >= 0 ? data[alias] : element;
         result = zAssignElement(data[size - 1], from);
-        if (result != kSuccess) SetSize(size - 1, -1);
+        if (result != kSuccess) (void)SetSize(size - 1, -1);  // shrinking cannot fail
         return result;
     }
 
@@ -113,7 +113,7 @@ public:
             if (result != kSuccess) return result;
             const T& from = alias >= 0 ? data[alias] : element;
             result = zAssignElement(data[index], from);
-            if (result != kSuccess) SetSize(oldSize, -1);
+            if (result != kSuccess) (void)SetSize(oldSize, -1);  // shrinking cannot fail
             return result;
         }
         zResult result = SetSize(size + 1, -1);
@@ -148,7 +148,7 @@ public:
         for (int32_t i = 0; i < count; ++i) {
             result = zAssignElement(data[oldSize + i], from[i]);
             if (result != kSuccess) {
-                SetSize(oldSize, -1);
+                (void)SetSize(oldSize, -1);  // shrinking cannot fail
                 return result;
             }
         }

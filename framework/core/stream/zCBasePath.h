@@ -33,23 +33,23 @@ public:
     virtual int32_t IsValid() const { return path.Length() > 0; }
     // The path becomes the empty text.
     virtual void Clear() {
-        path.Assign(u"");
+        (void)path.Assign(u"");  // the empty text needs no memory
         osPath = 0;
     }
     // Non-zero when something exists at the path; a bare path cannot tell (0).
     virtual int32_t Exists() const { return 0; }
     virtual zResult Create() { return kNotImplemented; }
-    // Stores program-made text unchanged; 0.
+    // Stores program-made text unchanged; 0, or kOutOfMemory when the copy cannot be made.
     virtual zResult SetPath(const zCString& text) {
-        path.Assign(text);
+        zResult result = path.Assign(text);
         osPath = 0;
-        return kSuccess;
+        return result;
     }
-    // Stores system or user text exactly as given; 0.
+    // Stores system or user text exactly as given; 0, or kOutOfMemory as SetPath.
     virtual zResult SetOSPath(const zCString& text) {
-        path.Assign(text);
+        zResult result = path.Assign(text);
         osPath = 1;
-        return kSuccess;
+        return result;
     }
     // A copy of the path text (a relative path answers its resolved path).
     virtual zCString GetPath() const { return zCString(path); }
@@ -74,7 +74,7 @@ public:
 protected:
     void CopyFrom(const zCBasePath& other) {
         kind = other.kind;
-        path.Assign(other.GetPath());
+        (void)path.Assign(other.GetPath());  // a copy cannot report; out of memory leaves it empty
         osPath = other.osPath;
     }
 };

@@ -29,12 +29,12 @@ bool IsBadName(int error) {
 zCFile::zCFile(int32_t value) : zCStream(kKindFile), value_(value) {}
 
 zCFile::~zCFile() {
-    Close();
+    (void)Close();  // a destructor cannot report
 }
 
 zResult zCFile::Open(const zCBasePath& path, int32_t mode) {
     if (!path.IsValid()) return kBadParameter;
-    Close();
+    (void)Close();  // the stream being replaced is let go; what matters is the new open
     const bool reference = path.IsFileReference() != 0;
     int flags;
     switch (mode) {
@@ -61,7 +61,7 @@ zResult zCFile::Open(const zCBasePath& path, int32_t mode) {
     zResult result = Adopt(fd);
     if (result != kSuccess) return result;
     if (mode == kWriteTruncate && GetLength64() != 0 && ftruncate(fd_, 0) != 0) {
-        Close();
+        (void)Close();  // the failure reported is the truncation's
         return kInvalidFile;
     }
     return kSuccess;
@@ -69,7 +69,7 @@ zResult zCFile::Open(const zCBasePath& path, int32_t mode) {
 
 zResult zCFile::Adopt(int fd) {
     if (fd < 0) return kBadParameter;
-    Close();
+    (void)Close();  // the stream being replaced is let go; what matters is the adopted one
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);

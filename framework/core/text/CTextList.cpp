@@ -78,7 +78,7 @@ zResult CTextList::ReadEntries(zCStream* stream, const zResourceRecord& record, 
             }
         }
         // An entry that finds no memory is left out; the rest still load.
-        Add(text, id);
+        (void)Add(text, id);
     }
     return kSuccess;
 }
@@ -88,7 +88,7 @@ zResult CTextList::Add(const zCString& text, uint32_t id) {
     zResult result = texts.SetSize(count + 1);
     if (result == kSuccess) result = texts.data[count].Assign(text);
     if (result == kSuccess) result = ids.Add(id);
-    if (result != kSuccess) texts.SetSize(count);
+    if (result != kSuccess) (void)texts.SetSize(count);  // shrinking cannot fail
     return result;
 }
 
@@ -101,7 +101,7 @@ zResult CTextList::InsertAt(int32_t index, const zCString& text, uint32_t id) {
         if (index < count)
             texts.RemoveAt(index, 1);
         else
-            texts.SetSize(count);
+            (void)texts.SetSize(count);  // shrinking cannot fail
         return result;
     }
     // Entries made in between have no id of their own.
@@ -127,7 +127,7 @@ zResult CTextList::RemoveAll() {
 
 zResult CTextList::RemoveById(uint32_t id) {
     for (int32_t i = texts.size - 1; i >= 0; --i) {
-        if (GetIdAt(i) == id) RemoveAt(i);
+        if (GetIdAt(i) == id) (void)RemoveAt(i);  // the index is in range
     }
     return kSuccess;
 }

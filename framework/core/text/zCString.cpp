@@ -38,7 +38,7 @@ bool IsLowerLetter(char16_t u) { return u >= u'a' && u <= u'z'; }
 // ASCII letters (and digits when asked) of the text, letters upper-cased.
 zCString FilterUpper(const zCString& s, bool keepDigits) {
     zCString out;
-    out.Assign(static_cast<const char16_t*>(nullptr));
+    (void)out.Assign(static_cast<const char16_t*>(nullptr));  // empty text needs no memory
     if (out.Reserve(s.Length() + 1) != kSuccess) return out;
     char16_t* d = out.Data();
     int32_t n = 0;
@@ -50,7 +50,7 @@ zCString FilterUpper(const zCString& s, bool keepDigits) {
             d[n++] = u;
     }
     d[n] = 0;
-    out.Reserve(n + 1);  // shrinks the length only; the capacity already suffices
+    (void)out.Reserve(n + 1);  // shrinks the length only; the capacity already suffices
     return out;
 }
 
@@ -108,9 +108,11 @@ void zCString::Fill(char16_t unit, int32_t count) {
     data_[count] = 0;
 }
 
-zCString::zCString(const char16_t* text) { Assign(text); }
+// Constructors, operators and the helpers that return a string cannot report: when
+// memory runs out the text is left empty (or as it was), as the class contract says.
+zCString::zCString(const char16_t* text) { (void)Assign(text); }
 
-zCString::zCString(const zCString& other) { Assign(other.data_); }
+zCString::zCString(const zCString& other) { (void)Assign(other.data_); }
 
 zCString::zCString(zCString&& other) noexcept
     : data_(other.data_), capacity_(other.capacity_), length_(other.length_) {
@@ -124,7 +126,7 @@ zCString::zCString(char16_t unit, int32_t count) { Fill(unit, count); }
 zCString::~zCString() { Free(); }
 
 zCString& zCString::operator=(const zCString& other) {
-    Assign(other.data_);
+    (void)Assign(other.data_);
     return *this;
 }
 
@@ -142,7 +144,7 @@ zCString& zCString::operator=(zCString&& other) noexcept {
 }
 
 zCString& zCString::operator=(const char16_t* text) {
-    Assign(text);
+    (void)Assign(text);
     return *this;
 }
 
@@ -185,19 +187,19 @@ zResult zCString::Append(const char16_t* text) {
 
 zCString& zCString::Append(char16_t unit) {
     const char16_t one[2] = {unit, 0};
-    Append(one);
+    (void)Append(one);
     return *this;
 }
 
 zCString operator+(const zCString& a, const zCString& b) {
     zCString s(a);
-    s.Append(b);
+    (void)s.Append(b);
     return s;
 }
 
 zCString operator+(const char16_t* a, const zCString& b) {
     zCString s(a);
-    s.Append(b);
+    (void)s.Append(b);
     return s;
 }
 
@@ -248,9 +250,9 @@ int32_t zCString::FindLastOf(const zCString& set) const {
 zCString zCString::Left(int32_t n) const {
     zCString s;
     if (data_ && n >= 0 && n < length_)
-        s.SetUnits(data_, n);
+        (void)s.SetUnits(data_, n);
     else
-        s.Assign(data_);
+        (void)s.Assign(data_);
     return s;
 }
 
@@ -275,15 +277,15 @@ zCString zCString::Mid(int32_t start, int32_t count) const {
 zCString zCString::SubString(int32_t first, int32_t last) const {
     zCString s;
     if (!data_ || first > last) {
-        s.Assign(static_cast<const char16_t*>(nullptr));
+        (void)s.Assign(static_cast<const char16_t*>(nullptr));
         return s;
     }
     if (first < 0) first = 0;
     int32_t end = last < length_ ? last + 1 : length_;
     if (first >= end)
-        s.Assign(static_cast<const char16_t*>(nullptr));
+        (void)s.Assign(static_cast<const char16_t*>(nullptr));
     else
-        s.SetUnits(data_ + first, end - first);
+        (void)s.SetUnits(data_ + first, end - first);
     return s;
 }
 
@@ -516,7 +518,7 @@ int32_t zCString::SplitAt(zCString& left, zCString& right, const zCString& separ
     if (p < 0) {
         zCString whole(*this);
         left = whole;
-        right.Assign(static_cast<const char16_t*>(nullptr));
+        (void)right.Assign(static_cast<const char16_t*>(nullptr));  // empty text needs no memory
         return 2;
     }
     // Both parts are taken before either is written: left or right may be this string.
@@ -553,7 +555,7 @@ void zCString::MapCase(CaseMap map) {
         if (m > 0 && m < room) {
             char16_t* result = composed ? composed : mapped;
             result[m] = 0;
-            Assign(result);  // up to the first U+0000
+            (void)Assign(result);  // up to the first U+0000; out of memory keeps the text as it was
         }
         gFreeHook(composed);
         gFreeHook(mapped);
@@ -568,6 +570,7 @@ void zCString::MakeUpper() { MapCase(CaseMap::kUpper); }
 void zCString::MakeTitleCase() { MapCase(CaseMap::kTitle); }
 
 zCString zCString::LettersUpper() const { return FilterUpper(*this, false); }
-void zCString::MakeLettersUpper() { Assign(LettersUpper()); }
+// Out of memory keeps the text as it was.
+void zCString::MakeLettersUpper() { (void)Assign(LettersUpper()); }
 zCString zCString::AlphaNumUpper() const { return FilterUpper(*this, true); }
-void zCString::MakeAlphaNumUpper() { Assign(AlphaNumUpper()); }
+void zCString::MakeAlphaNumUpper() { (void)Assign(AlphaNumUpper()); }

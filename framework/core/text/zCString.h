@@ -82,12 +82,13 @@ public:
     zCString& Append(char16_t unit);
     // One Mac OS Roman byte; a zero byte appends nothing.
     zCString& Append(char byte);
+    // The operators cannot report: when memory runs out the text stays as it was.
     zCString& operator+=(const zCString& other) {
-        Append(other);
+        (void)Append(other);
         return *this;
     }
     zCString& operator+=(const char16_t* text) {
-        Append(text);
+        (void)Append(text);
         return *this;
     }
     zCString& operator+=(char16_t unit) { return Append(unit); }

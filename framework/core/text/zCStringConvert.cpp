@@ -115,13 +115,13 @@ bool AssignDecoded(zCString& s, const char* text, int32_t size, bool nfc) {
         int32_t m = composed ? host::NormalizeNFC(units, n, composed, room) : -1;
         if (m > 0 && m < room) {
             composed[m] = 0;
-            s.Assign(composed);
+            (void)s.Assign(composed);  // out of memory keeps the text as it was
         } else if (m != 0) {
             ok = false;
         }
         gFreeHook(composed);
     } else if (n > 0) {
-        s.Assign(units);
+        (void)s.Assign(units);  // out of memory keeps the text as it was
     }
     gFreeHook(units);
     return ok;
@@ -211,7 +211,7 @@ void DropLongModifiers(std::string& format) {
 
 // ---- 8-bit text in ----
 
-zCString::zCString(const char* text) { Assign(text); }
+zCString::zCString(const char* text) { (void)Assign(text); }  // a constructor cannot report
 
 zResult zCString::Assign(const char* text) {
     if (!text || text[0] == 0) return Assign(static_cast<const char16_t*>(nullptr));
@@ -247,13 +247,13 @@ zResult zCString::AssignChecked(const char* text) {
 zCString& zCString::Append(char byte) {
     if (byte == 0) return *this;
     const char16_t one[2] = {host::MacRomanToUnicode(static_cast<uint8_t>(byte)), 0};
-    Append(one);
+    (void)Append(one);  // nothing is appended when memory runs out
     return *this;
 }
 
 zCString operator+(const char* a, const zCString& b) {
     zCString s(a);
-    s.Append(b);
+    (void)s.Append(b);  // an operator cannot report
     return s;
 }
 
@@ -313,13 +313,13 @@ const char* zCString::ToSystemCString(zResult* result) const {
 void zCString::AssignCFString(std::string_view utf8) {
     if (utf8.empty()) return;
     if (utf8.size() > INT32_MAX / 4 || !AssignDecoded(*this, utf8.data(), static_cast<int32_t>(utf8.size()), true))
-        Assign(static_cast<const char16_t*>(nullptr));
+        (void)Assign(static_cast<const char16_t*>(nullptr));  // empty text needs no memory
 }
 
 void zCString::AssignUTF8(std::string_view utf8) {
     if (utf8.empty()) return;
     if (utf8.size() > INT32_MAX / 4 || !AssignDecoded(*this, utf8.data(), static_cast<int32_t>(utf8.size()), false))
-        Assign(static_cast<const char16_t*>(nullptr));
+        (void)Assign(static_cast<const char16_t*>(nullptr));  // empty text needs no memory
 }
 
 std::string zCString::ToUTF8() const {
@@ -364,13 +364,13 @@ zCString& zCString::FromInt(int32_t value) {
         CLocaleScope c;
         std::snprintf(text, sizeof text, "%d", value);
     }
-    Assign(text);
+    (void)Assign(text);  // out of memory keeps the text as it was
     return *this;
 }
 
 zCString& zCString::AppendInt(int32_t value) {
     zCString number(value);
-    if (number.data_) Append(number);
+    if (number.data_) (void)Append(number);  // nothing is appended when memory runs out
     return *this;
 }
 
@@ -381,7 +381,7 @@ zCString operator+(const zCString& a, int32_t value) {
 }
 
 zCString& zCString::FromFloat(float value) {
-    FromFloatDecimals(value, -1);
+    (void)FromFloatDecimals(value, -1);  // out of memory keeps the text as it was
     return *this;
 }
 
@@ -394,8 +394,7 @@ zResult zCString::FromFloatDecimals(float value, int32_t decimals) {
         else
             std::snprintf(text, sizeof text, "%.*f", static_cast<int>(decimals), static_cast<double>(value));
     }
-    Assign(text);
-    return kSuccess;
+    return Assign(text);
 }
 
 void zCString::Format(const char16_t* format, ...) {
@@ -427,7 +426,7 @@ void zCString::Format(const char16_t* format, ...) {
     }
     va_end(args);
     if (size == 0)
-        Assign(static_cast<const char16_t*>(nullptr));
+        (void)Assign(static_cast<const char16_t*>(nullptr));  // empty text needs no memory
     else
         AssignDecoded(*this, text, size, false);
     gFreeHook(text);

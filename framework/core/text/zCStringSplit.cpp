@@ -23,7 +23,7 @@ zResult AppendPiece(zCArray<zCString>& pieces, const char16_t* text, int32_t fir
     int32_t count = end - first;
     result = piece.Reserve(count + 1);
     if (result != kSuccess) {
-        pieces.SetSize(pieces.size - 1, -1);
+        (void)pieces.SetSize(pieces.size - 1, -1);  // shrinking cannot fail
         return result;
     }
     std::memcpy(piece.Data(), text + first, size_t(count) * sizeof(char16_t));
@@ -44,7 +44,7 @@ int32_t SplitBy(const zCString& text, zCArray<zCString>& pieces, IsSeparator isS
         if (i < length && !isSeparator(units[i])) continue;
         if (AppendPiece(pieces, units, start, i) != kSuccess) {
             // A partial split would shift every later piece: give back what was added.
-            pieces.SetSize(oldSize, -1);
+            (void)pieces.SetSize(oldSize, -1);  // shrinking cannot fail
             return -kOutOfMemory;
         }
         start = i + 1;

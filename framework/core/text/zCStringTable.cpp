@@ -94,7 +94,7 @@ zResult zCStringTable::MergeFromFile(const zCString& path, int32_t replace) {
 }
 
 zResult zCStringTable::LoadFromStream(zCStream* stream) {
-    Clear();
+    (void)Clear();  // emptying cannot fail
     return ParseStringTable(this, stream, 1);
 }
 
@@ -196,10 +196,10 @@ zResult zCStringTable::Append(uint32_t id, const zCString& text, const zCString&
     if (result == kSuccess && keepKeys && (result = keys.SetSize(count + 1)) == kSuccess)
         result = StoreText(keys.data[count], key);
     if (result != kSuccess) {
-        // Leave the arrays matching by index.
-        ids.SetSize(count);
-        texts.SetSize(count);
-        if (keepKeys) keys.SetSize(count);
+        // Leave the arrays matching by index (shrinking cannot fail).
+        (void)ids.SetSize(count);
+        (void)texts.SetSize(count);
+        if (keepKeys) (void)keys.SetSize(count);
     }
     return result;
 }

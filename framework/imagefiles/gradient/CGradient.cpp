@@ -69,8 +69,9 @@ uint32_t Smooth8(uint32_t f) { return ((((f * 257) * (f * 257)) >> 16) * (0x3000
 
 CGradient::CGradient(const CPixel& start, const CPixel& end) : zCResourceObject(kGradientTag) {
     for (CPixel& entry : table) entry = 0;
-    points.Add({start, 0.0f});
-    points.Add({end, 1.0f});
+    // A constructor cannot report: without memory the gradient has no points and draws nothing.
+    (void)points.Add({start, 0.0f});
+    (void)points.Add({end, 1.0f});
 }
 
 CGradient* CGradient::CreateFromResByName(const zCString& name, zCStream* stream, zCResourceDirectory* directory) {

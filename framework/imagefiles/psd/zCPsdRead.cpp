@@ -239,7 +239,7 @@ int32_t IsPsdStream(zCStream* stream) {
     if (start < 0) return 0;
     uint32_t raw = 0;
     const zResult result = stream->ReadU32(&raw);
-    stream->Seek(start);
+    (void)stream->Seek(start);  // back to a position already read from
     if (result != kSuccess) return 0;
     uint8_t b[4];
     std::memcpy(b, &raw, 4);
@@ -449,7 +449,8 @@ zResult zCPsdIO::ReadLayerRecords(zCStream* stream, zCArray<PsdLayerRecord>& rec
                     if (mark == kResourceSignature && (result = ReadBE32(stream, &record.blendKey))) return result;
                 }
             } else if (key == Code("luni") && length >= 4) {
-                ReadUnicodeString(stream, record.name, (length - 4) / 2);
+                // The Unicode name is optional: one that cannot be read leaves the Pascal name, and the seek below resynchronises.
+                (void)ReadUnicodeString(stream, record.name, (length - 4) / 2);
             }
             if ((result = SeekWithin(stream, blockStart + 12 + int64_t(length)))) return result;
         }

@@ -125,7 +125,7 @@ zResult SwapImage(CImage* image, Swap swap) {
         const size_t count = size_t(image->width) * size_t(image->height);
         for (size_t i = 0; i < count; ++i) words[i] = swap(words[i]);
     }
-    image->UnlockPixels();
+    (void)image->UnlockPixels();  // unlocking what this locked cannot fail
     return kSuccess;
 }
 

@@ -13,5 +13,5 @@ CImLocker::CImLocker(CImageBase* img, void** pixels) : image(img) {
 }
 
 CImLocker::~CImLocker() {
-    if (locked) image->UnlockPixels();
+    if (locked) (void)image->UnlockPixels();  // unlocking what this locked cannot fail
 }

@@ -45,7 +45,8 @@ void UnlockImagePixels(CImNavBase* navigator) {
     if (!navigator) return;
     if (navigator->valid && navigator->image) {
         const zCPoint at(navigator->rect.left, navigator->rect.top);
-        navigator->image->UnlockPixels(navigator->lockPoint ? &at : nullptr);
+        // unlocking what this locked cannot fail
+        (void)navigator->image->UnlockPixels(navigator->lockPoint ? &at : nullptr);
     }
     navigator->image = nullptr;
     navigator->lockPoint = nullptr;

@@ -10,9 +10,10 @@ CImage::CImage(bool aligned) {
 
 CImage::CImage(int32_t w, int32_t h, bool aligned) : CImage(aligned) {
     if (aligned) {
-        CreateAligned(w, h);
+        // A constructor cannot report: without memory the image stays empty, which callers test.
+        (void)CreateAligned(w, h);
     } else {
-        Create(w, h);
+        (void)Create(w, h);
     }
 }
 

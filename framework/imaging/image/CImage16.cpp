@@ -9,9 +9,10 @@ CImage16::CImage16(bool aligned) : CImageBase(false) {
 
 CImage16::CImage16(int32_t w, int32_t h, bool aligned) : CImage16(aligned) {
     if (aligned) {
-        CreateAligned(w, h);
+        // A constructor cannot report: without memory the image stays empty, which callers test.
+        (void)CreateAligned(w, h);
     } else {
-        Create(w, h);
+        (void)Create(w, h);
     }
 }
 

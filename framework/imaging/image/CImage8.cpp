@@ -2,4 +2,5 @@
 
 CImage8::CImage8() { bitsPerPixel = 8; }
 
-CImage8::CImage8(int32_t w, int32_t h) : CImage8() { Create(w, h); }
+// A constructor cannot report: without memory the image stays empty, which callers test.
+CImage8::CImage8(int32_t w, int32_t h) : CImage8() { (void)Create(w, h); }

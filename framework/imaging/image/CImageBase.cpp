@@ -95,7 +95,7 @@ void CImageBase::Clear() {
     void* p = nullptr;
     if (LockPixels(&p) == kSuccess && p) {
         std::memset(p, 0, size_t(height) * size_t(rowBytes));
-        UnlockPixels();
+        (void)UnlockPixels();  // unlocking what this locked cannot fail
     }
 }
 
@@ -181,7 +181,7 @@ zResult CImageBase::DrawToContext(host::Surface* context, const zCRect* source,
             gFreeHook(argb);
         }
     }
-    UnlockPixels(&at);
+    (void)UnlockPixels(&at);  // unlocking what this locked cannot fail
     return kSuccess;
 }
 

@@ -34,7 +34,7 @@ template <class List, class Image, uint32_t kTypeTag>
 class zCImageListT : public zCResourceObject {
 public:
     explicit zCImageListT(uint32_t exclusiveFlag = 1) : zCResourceObject(kTypeTag), exclusive(exclusiveFlag) {}
-    ~zCImageListT() override { RemoveAll(); }
+    ~zCImageListT() override { (void)RemoveAll(); }  // emptying cannot fail
     zCImageListT(const zCImageListT&) = delete;
     zCImageListT& operator=(const zCImageListT&) = delete;
 
@@ -139,7 +139,7 @@ private:
         if (!exclusive) {
             CResourcePool* pool = gApplication ? gApplication->GetResourcePool(kImagePoolKind) : nullptr;
             // A failure here shows again in Add, which then refuses the image.
-            if (pool) pool->Add(image);
+            if (pool) (void)pool->Add(image);
         }
         return image;
     }

@@ -13,5 +13,5 @@ void CASMemFile::Empty() {
     CMemBlock* block = GetBlock();
     if (block && block->count != 2048) block->Resize(2048, 0);
     SetDataLength(0);
-    Rewind();
+    (void)Rewind();  // a memory buffer seeks to its start
 }

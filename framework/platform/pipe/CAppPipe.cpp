@@ -127,7 +127,8 @@ int32_t CAppPipe::OnPipeMessage(const CPipeConnectionRecord&, uint32_t, zCStream
 void CAppPipe::ListConnections(zCArray<CPipeConnectionRecord>& out, int32_t accepted) const {
     for (int32_t i = 0; i < connections_.size; ++i) {
         const CTCPAppSocket* socket = connections_.data[i];
-        if (accepted < 0 || socket->isAccepted == accepted) out.Add(socket->Record());
+        // no memory: the list is left short
+        if (accepted < 0 || socket->isAccepted == accepted) (void)out.Add(socket->Record());
     }
 }
 
@@ -157,8 +158,9 @@ void CAppPipe::PollPipe() {
     if (polling_) return;
     polling_ = 1;
     // By index: a poll may add connections (an accepted caller) behind the walk.
-    for (int32_t i = 0; i < listeners_.size; ++i) listeners_.data[i]->Poll();
-    for (int32_t i = 0; i < connections_.size; ++i) connections_.data[i]->Poll();
+    // Each socket reports its failures through its own handlers.
+    for (int32_t i = 0; i < listeners_.size; ++i) (void)listeners_.data[i]->Poll();
+    for (int32_t i = 0; i < connections_.size; ++i) (void)connections_.data[i]->Poll();
     DeleteClosed(listeners_);
     DeleteClosed(connections_);
     polling_ = 0;

@@ -88,7 +88,7 @@ zResult CTCPAppSocket::ConnectToHost(const zCString& hostAndPort) {
 }
 
 void CTCPAppSocket::CloseListener() {
-    Disconnect();
+    (void)Disconnect();  // closing: nothing is left to report to
     // A listener's endpoint only takes calls: closing it frees the port at once, where
     // waiting for the owner's next poll would refuse a new listener on the same port.
     if (endpoint >= 0) {
@@ -126,7 +126,7 @@ zResult CTCPAppSocket::QueueMessage(uint32_t type, zCStream* payload) {
             if (result == kSuccess) result = message->WriteBytes(chunk, n);
             left -= n;
         }
-        if (position >= 0) payload->Seek(position);
+        if (position >= 0) (void)payload->Seek(position);  // back to where the caller left it
     }
     if (result == kSuccess) result = message->Rewind();
     if (result == kSuccess) result = outgoing_.Add(message);
@@ -205,7 +205,7 @@ zResult CTCPAppSocket::TakeBytes(const char* bytes, uint32_t count) {
     const bool began = !inMessage_ && receiveBuffer_.GetSize() == 0;
     if (receiveBuffer_.SeekToEnd() != kSuccess || receiveBuffer_.WriteBytes(bytes, int32_t(count)) != kSuccess)
         return Fail(kOutOfMemory);
-    receiveBuffer_.Rewind();
+    (void)receiveBuffer_.Rewind();  // a memory buffer seeks to its start
     zResult first = kSuccess;
     for (;;) {
         if (!inMessage_) {
@@ -232,7 +232,7 @@ zResult CTCPAppSocket::TakeBytes(const char* bytes, uint32_t count) {
         unsigned char* data = receiveBuffer_.GetBlock()->data;
         std::memmove(data, data + position, size_t(rest));
         receiveBuffer_.SetLength(uint32_t(rest));
-        receiveBuffer_.Rewind();
+        (void)receiveBuffer_.Rewind();  // a memory buffer seeks to its start
     }
     return first;
 }
@@ -272,7 +272,7 @@ zResult CTCPAppSocket::ContinuePayload() {
 zResult CTCPAppSocket::DeliverMessage() {
     zResult result = kSuccess;
     if (!messageBuffer_.SetLength(payloadLength_)) result = kOutOfMemory;
-    if (result == kSuccess) messageBuffer_.Rewind();
+    if (result == kSuccess) (void)messageBuffer_.Rewind();  // a memory buffer seeks to its start
     if (result == kSuccess && owner) result = owner->OnPipeMessage(Record(), uint32_t(messageType_), messageBuffer_);
     messageBuffer_.Empty();
     ReleaseHeld();

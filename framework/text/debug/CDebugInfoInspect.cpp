@@ -159,7 +159,7 @@ zResult CDebugInfoWidget::ShowWidgetInfo(CWidget* w) {
     }
     const zResult result = ListWarnings(w);
     if (result != kSuccess) return result;
-    Present();
+    (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
@@ -315,7 +315,7 @@ zResult CDebugInfoWidget::Find(const zCString& text, const Walk& walk) {
     }
     if ((result = FillTree(dynamic_cast<CTableWidget*>(FindById(kDebugListId)), shownWidget)) != kSuccess)
         return result;
-    Present();
+    (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return ShowWidgetInfo(shownWidget);
 }
 

@@ -199,7 +199,7 @@ zResult CDebugInfoWidget::BuildControls(CWidget* widget) {
     result = AddCutout(note, 1.7f, 180);
     note->SetOpaque(0);
     if (result != kSuccess) return result;
-    Present();
+    (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
 
     const int32_t track = h - 300;
     auto* bar = new CCoWidget;
@@ -263,7 +263,7 @@ zResult CDebugInfoWidget::BuildControls(CWidget* widget) {
     grip->SetLeftDownCallback(&CDebugInfoWidget::OnThumbDrag, reinterpret_cast<uintptr_t>(list));
 
     if ((result = FillTree(list, widget)) != kSuccess) return result;
-    Present();
+    (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return ShowWidgetInfo(widget);
 }
 

@@ -101,7 +101,7 @@ int32_t CTxEdWidget::OnKeyDown(zHandledCell* handled, int32_t key) {
         zCString candidate;
         if ((result = ComposeText(character, &candidate, 0)) != kSuccess) return result;
         // A lone sign or a trailing decimal point is on its way to a number.
-        candidate.Append(u"0");
+        (void)candidate.Append(u"0");  // only out of memory fails: the text is then left short
         if (!PassesNumeric(candidate)) {
             *handled = self;
             return 0;
@@ -169,11 +169,11 @@ zResult CTxEdWidget::MoveCaret(int32_t key) {
 zResult CTxEdWidget::ComposeText(char16_t character, zCString* out, int32_t updateCaret) {
     const char16_t unit[2] = {character, 0};
     if (!GetTextObject()) {
-        out->Assign(unit);
+        (void)out->Assign(unit);  // only out of memory fails: the text is then left short
         if (updateCaret) caret = anchor = 1;
         return kSuccess;
     }
-    out->Assign(GetTextObject()->text);
+    (void)out->Assign(GetTextObject()->text);
     int32_t at = caret;
     if (caret != anchor) {
         at = caret < anchor ? caret : anchor;
@@ -233,7 +233,7 @@ zResult CTxEdWidget::SetText(const zCString& value, int32_t layout, int32_t redr
             const double rounded = number > 0 ? double(number) + 0.5 : double(number) - 0.5;
             char digits[16];
             std::snprintf(digits, sizeof digits, "%d", int(ClampToInt32(rounded)));
-            accepted.Assign(digits);
+            (void)accepted.Assign(digits);  // only out of memory fails: the text is then left short
         } else if (!PassesNumeric(value)) {
             return kHandledResult;
         }
@@ -255,7 +255,7 @@ zResult CTxEdWidget::SetCaret(int32_t index, int32_t extend, int32_t redraw) {
     if (!extend) anchor = index;
     // As when moving: scrolling the new caret into view only moves the view.
     (void)ScrollToChar(index);
-    InvalidateBounds(redraw);
+    (void)InvalidateBounds(redraw);  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
@@ -292,7 +292,7 @@ int32_t CTxEdWidget::DispatchCommand(uint32_t id, intptr_t p1, intptr_t p2) {
                 if (result != kSuccess) return result;
             }
             caretPhase = 1;
-            InvalidateBounds(1);
+            (void)InvalidateBounds(1);  // repainting is best effort: a missed mark is redrawn with the next change
             if (numeric && shell) shell->SetNumericFieldFocused(0);
         } else if (numeric && shell && IsWindowFocus()) {
             shell->SetNumericFieldFocused(1);

@@ -92,8 +92,9 @@ zResult CTxEdWidget::RefreshCaret(int32_t restart) {
         blink.clock.Start();
         blink.running = 1;
     }
-    if (HasSelection()) InvalidateRectInBounds(SelectionRect(), 0);
-    InvalidateRectInBounds(CaretRect(), restart);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    if (HasSelection()) (void)InvalidateRectInBounds(SelectionRect(), 0);
+    (void)InvalidateRectInBounds(CaretRect(), restart);
     return kSuccess;
 }
 
@@ -102,7 +103,8 @@ int32_t CTxEdWidget::OnHeartbeat() {
     const int32_t phase = int32_t(blink.GetValue());
     if (phase == caretPhase) return 0;
     caretPhase = phase;
-    InvalidateRectInBounds(CaretRect(), 1);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    (void)InvalidateRectInBounds(CaretRect(), 1);
     return 0;
 }
 

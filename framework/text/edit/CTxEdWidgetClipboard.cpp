@@ -71,7 +71,7 @@ zResult CTxEdWidget::Paste() {
     }
     zCString clip;
     // An empty clipboard passes a null text, which deletes the selection.
-    if (!units.empty()) clip.Assign(units.c_str());
+    if (!units.empty()) (void)clip.Assign(units.c_str());  // only out of memory fails: the text is then left short
     // Only the pasted text is tested, not the text it makes.
     if (numeric && !PassesNumeric(clip)) return kSuccess;
     if (maxLength != -1) {

@@ -147,7 +147,7 @@ zResult CMLTableWidget::SetRowHeight(int32_t minimum, int32_t redraw) {
         const int64_t largest = int64_t(GetContentHeight(-1)) - GetHeight();
         scrollOffset = Clamp32(std::max<int64_t>(0, std::min<int64_t>(GetContentHeight(top), largest)));
         first = RenderAll();
-        InvalidateBounds(0);
+        (void)InvalidateBounds(0);  // repainting is best effort: a missed mark is redrawn with the next change
     }
     KeepFirst(first, SendTableEvent(kCmdTable0001, redraw));
     return first;
@@ -205,7 +205,8 @@ zResult CMLTableWidget::SetRowTextColour(int32_t row, const CPixel& colour, int3
     MLRow(row)->textColour = colour;
     const zCRect band = RowBand(row);
     const zResult result = RenderCells(band);
-    InvalidateRectInBounds(band, redraw);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    (void)InvalidateRectInBounds(band, redraw);
     return result;
 }
 
@@ -267,10 +268,11 @@ int32_t CMLTableWidget::OnHeartbeat() {
     if (!hoverHighlight) return kSuccess;
     const int32_t next = RowUnderMouse();
     if (next == hoverRow) return kSuccess;
-    if (HasRow(hoverRow)) InvalidateRectInBounds(RowBand(hoverRow), 0);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    if (HasRow(hoverRow)) (void)InvalidateRectInBounds(RowBand(hoverRow), 0);
     hoverRow = next;
-    if (HasRow(hoverRow)) InvalidateRectInBounds(RowBand(hoverRow), 0);
-    Present();
+    if (HasRow(hoverRow)) (void)InvalidateRectInBounds(RowBand(hoverRow), 0);
+    (void)Present();
     return kSuccess;
 }
 

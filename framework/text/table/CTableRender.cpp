@@ -223,7 +223,8 @@ zResult CTableWidget::RedrawRow(int32_t row, int32_t redraw) {
     if (!IsRowVisible(row)) return redraw ? Present() : kSuccess;
     const zCRect band = RowBand(row);
     const zResult result = RenderCells(band);
-    InvalidateRectInBounds(band, redraw);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    (void)InvalidateRectInBounds(band, redraw);
     return result;
 }
 
@@ -241,8 +242,9 @@ zResult CTableWidget::RedrawCell(int32_t row, int32_t column, int32_t redraw) {
                 if (Reaches(nav)) nav.Fill(0);
             }
             result = DrawCell(row, column, &cell);
-            InvalidateRectInBounds(cell, 0);
-            if (redraw) Present();
+            // repainting is best effort: a missed mark is redrawn with the next change
+            (void)InvalidateRectInBounds(cell, 0);
+            if (redraw) (void)Present();
             return result;
         }
     }
@@ -259,7 +261,7 @@ zResult CTableWidget::SetRowHeight(int32_t height, int32_t redraw) {
     if (result != kSuccess) return result;
     result = RenderAll();
     if (result != kSuccess) return result;
-    InvalidateBounds(redraw);
+    (void)InvalidateBounds(redraw);  // repainting is best effort: a missed mark is redrawn with the next change
     return SendTableEvent(kCmdTable0001, redraw);
 }
 

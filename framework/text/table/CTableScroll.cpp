@@ -93,7 +93,8 @@ zResult CTableWidget::ScrollCellImage(int32_t top, int32_t height, int32_t d, in
         CImNav nav(&cellImage, &uncovered);
         if (nav.valid && nav.first) nav.Fill(0);
     }
-    InvalidateRectInBounds(invalid, redraw);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    (void)InvalidateRectInBounds(invalid, redraw);
     return kSuccess;
 }
 
@@ -238,7 +239,7 @@ zResult CTableWidget::SelectAllRows(int32_t select, int32_t redraw) {
         const zResult result = wanted ? SelectRow(i, 0) : DeselectRow(i, 0);
         if (result != kSuccess) return result;
     }
-    if (redraw) Present();
+    if (redraw) (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
@@ -279,9 +280,10 @@ int32_t CTableWidget::OnHeartbeat() {
     if (!hoverHighlight) return kSuccess;
     const int32_t next = RowUnderMouse();
     if (next == hoverRow) return kSuccess;
-    InvalidateRectInBounds(RowBand(hoverRow), 0);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    (void)InvalidateRectInBounds(RowBand(hoverRow), 0);
     hoverRow = next;
-    InvalidateRectInBounds(RowBand(hoverRow), 1);
+    (void)InvalidateRectInBounds(RowBand(hoverRow), 1);
     return kSuccess;
 }
 

@@ -12,7 +12,8 @@
 #include "framework/widgets/widget/WidgetData.h"
 
 CTableWidget::CTableWidget() {
-    columns.SetSize(1);
+    // A constructor cannot report: without memory the table has no column and shows nothing.
+    (void)columns.SetSize(1);
     for (CTextRenderer* r : {&normalRenderer, &selectedRenderer}) {
         r->faceName = u"Helvetica";
         r->pointSize = 12.0f;
@@ -204,8 +205,9 @@ zResult CTableWidget::SetRowTextColour(int32_t row, const CPixel& colour, int32_
     const int32_t top = GetRowTop(row);
     const zCRect band(0, top, GetWidth(), top + BandHeight(row));
     const zResult result = RenderCells(band);
-    InvalidateRectInBounds(band & LocalBounds(), redraw);
-    if (redraw) Present();
+    // repainting is best effort: a missed mark is redrawn with the next change
+    (void)InvalidateRectInBounds(band & LocalBounds(), redraw);
+    if (redraw) (void)Present();
     return result;
 }
 
@@ -307,9 +309,10 @@ zResult CTableWidget::AddColumn(int32_t width, int32_t textColumn, int32_t redra
         const int32_t cells = row->cells.size, colours = row->cellColours.size, values = row->cellValues.size;
         if (row->cells.Add(nullptr) != kSuccess || row->cellColours.Add(row->rowTextColour) != kSuccess ||
             row->cellValues.Add(0u) != kSuccess) {
-            row->cells.SetSize(cells);
-            row->cellColours.SetSize(colours);
-            row->cellValues.SetSize(values);
+            // Shrinking back cannot fail.
+            (void)row->cells.SetSize(cells);
+            (void)row->cellColours.SetSize(colours);
+            (void)row->cellValues.SetSize(values);
             return kOutOfMemory;
         }
     }
@@ -429,7 +432,7 @@ zResult CTableWidget::SetTextColour(const CPixel& colour, int32_t applyToCells, 
         if (!applyToCells) continue;
         for (int32_t c = 0; c < row->cellColours.size; ++c) row->cellColours.data[c] = colour;
     }
-    if (redraw) Present();
+    if (redraw) (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
@@ -499,7 +502,8 @@ zResult CTableWidget::SetShadowBlur(float radius, int32_t redraw) {
 
 zResult CTableWidget::SetGridColour(const CPixel& colour, int32_t redraw) {
     gridColour = colour;
-    if (gridLines) InvalidateBounds(0);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    if (gridLines) (void)InvalidateBounds(0);
     return redraw ? Present() : kSuccess;
 }
 

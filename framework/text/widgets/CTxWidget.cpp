@@ -82,7 +82,7 @@ zResult CTxWidget::NextText(int32_t fit, int32_t redraw) {
 int32_t CTxWidget::GetTextIndex() { return textList ? textList->currentIndex : -1; }
 
 zResult CTxWidget::SetFontName(const char16_t* name, int32_t fit, int32_t redraw) {
-    renderer.faceName.Assign(name ? name : u"");
+    (void)renderer.faceName.Assign(name ? name : u"");  // only out of memory fails: the text is then left short
     return RenderText(fit, redraw);
 }
 
@@ -192,7 +192,7 @@ zResult CTxWidget::RenderText(int32_t fit, int32_t redraw) {
                                                                           : SizeToImage(redraw);
         if (result != kSuccess) return result;
     }
-    if (visible) InvalidateBounds(0);
+    if (visible) (void)InvalidateBounds(0);  // repainting is best effort: a missed mark is redrawn with the next change
     return redraw ? Present() : kSuccess;
 }
 

@@ -205,7 +205,7 @@ void CBackdrop::SetCursorWidget(CWidget* widget, const zCPoint& hotSpot) {
         if (!current->IsVisible())
             (void)current->SetVisible(1, 0);
         else
-            current->Invalidate(0);
+            (void)current->Invalidate(0);  // repainting is best effort: a missed mark is redrawn with the next change
         if (!current->held) delete current;
         cursorWidget = nullptr;
         // A new widget may take the old one's address: the window's picture is sent again.
@@ -223,7 +223,7 @@ void CBackdrop::SetCursorWidget(CWidget* widget, const zCPoint& hotSpot) {
     SyncCursorPicture();
     if (gApplication) gApplication->HideSystemCursor();
     if (cursorOnWindow) return;
-    widget->Invalidate(0);
+    (void)widget->Invalidate(0);  // repainting is best effort: a missed mark is redrawn with the next change
     // A cursor that cannot be placed now is placed by the next pointer move.
     (void)MoveCursorToMouse();
 }
@@ -363,7 +363,7 @@ zResult CBackdrop::InvalidateRect(const zCRect& r, int32_t redraw) {
     zResult result = kSuccess;
     if (clipped.left < clipped.right && clipped.top < clipped.bottom) result = dirtyRegion.Add(clipped);
     if (redraw) {
-        Present();
+        (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
         return kSuccess;
     }
     return result;
@@ -406,7 +406,8 @@ zResult CBackdrop::Present() {
             for (int32_t i = 0; i < dirtyRegion.rects.size; ++i) {
                 const zCRect& r = dirtyRegion.rects.data[i];
                 const zCPoint at(r.left, r.top);
-                offscreen->DrawToContext(surface, &r, &at);
+                // repainting is best effort: a missed mark is redrawn with the next change
+                (void)offscreen->DrawToContext(surface, &r, &at);
             }
             surface->EndDrawing();
         }

@@ -181,7 +181,8 @@ zResult CBackdrop::ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* stream,
             message = "Backdrop grac.";
             result = ReadChunkFlag(stream, &self->circular);
         }
-        if (result == kSuccess && self->gradient) self->InvalidateBounds(0);
+        // repainting is best effort: a missed mark is redrawn with the next change
+        if (result == kSuccess && self->gradient) (void)self->InvalidateBounds(0);
     } else if (tag == WidgetTag("whsb")) {
         message = "Backdrop whsb.";
         if ((result = ReadChunkI32(stream, &value)) == kSuccess) self->whsb = value != 0 ? 1 : 0;

@@ -17,7 +17,7 @@ CCoWidget::CCoWidget() = default;
 zResult CCoWidget::SetColour(const CPixel& value, int32_t redraw) {
     if (value != colour) {
         colour = value;
-        InvalidateBounds(0);
+        (void)InvalidateBounds(0);  // repainting is best effort: a missed mark is redrawn with the next change
     }
     return redraw ? Present() : kSuccess;
 }
@@ -25,9 +25,9 @@ zResult CCoWidget::SetColour(const CPixel& value, int32_t redraw) {
 zResult CCoWidget::SetBlendMode(int32_t mode, int32_t redraw) {
     if (mode != blendMode) {
         blendMode = mode;
-        InvalidateBounds(0);
+        (void)InvalidateBounds(0);  // repainting is best effort: a missed mark is redrawn with the next change
     }
-    if (redraw) Present();
+    if (redraw) (void)Present();
     return kSuccess;
 }
 

@@ -8,7 +8,8 @@ zResult CWidgetEffectBase::OnAreaChanged(CWidget*, const zCRect&) { return kSucc
 
 zResult CWidgetEffectBase::SetOpacity(int32_t value, int32_t redraw) {
     opacity = value;
-    if (owner) owner->Invalidate(redraw);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    if (owner) (void)owner->Invalidate(redraw);
     return kSuccess;
 }
 
@@ -16,8 +17,8 @@ zResult CWidgetEffectBase::AddArea(const zCRect& r, int32_t present) {
     zResult result = excludedArea.Add(r);
     if (result != kSuccess) return result;
     if (owner) {
-        owner->InvalidateRect(r, 0);
-        if (present) owner->Present();
+        (void)owner->InvalidateRect(r, 0);  // repainting is best effort: a missed mark is redrawn with the next change
+        if (present) (void)owner->Present();
     }
     return kSuccess;
 }
@@ -26,13 +27,14 @@ zResult CWidgetEffectBase::RemoveArea(const zCRect& r, int32_t present) {
     zResult result = excludedArea.Subtract(r);
     if (result != kSuccess) return result;
     if (owner) {
-        owner->InvalidateRect(r, 0);
-        if (present) owner->Present();
+        (void)owner->InvalidateRect(r, 0);  // repainting is best effort: a missed mark is redrawn with the next change
+        if (present) (void)owner->Present();
     }
     return kSuccess;
 }
 
 void CWidgetEffectBase::ClearArea(int32_t redraw) {
     excludedArea.MakeEmpty();
-    if (owner) owner->Invalidate(redraw);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    if (owner) (void)owner->Invalidate(redraw);
 }

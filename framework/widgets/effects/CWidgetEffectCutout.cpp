@@ -73,7 +73,8 @@ zResult CWidgetEffectCutout::SetOffset(const zCPoint& value, int32_t redraw) {
     offset = value;
     const zResult result = BuildCutout();
     if (result != kSuccess) return result;
-    if (owner) owner->Invalidate(redraw);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    if (owner) (void)owner->Invalidate(redraw);
     return kSuccess;
 }
 

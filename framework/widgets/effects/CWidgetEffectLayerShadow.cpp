@@ -65,7 +65,8 @@ zResult CWidgetEffectLayerShadow::AddDirtyArea(const zCRect& r) {
     const zCRect grown(r.left - m, r.top - m, r.right + m, r.bottom + m);
     const zResult result = dirtyArea.Add(grown);
     if (result != kSuccess) return result;
-    owner->InvalidateParentRect(grown + owner->TopLeft() + offset, 0);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    (void)owner->InvalidateParentRect(grown + owner->TopLeft() + offset, 0);
     return kSuccess;
 }
 
@@ -76,7 +77,8 @@ zResult CWidgetEffectLayerShadow::SetSpread(int32_t value) {
 
 zResult CWidgetEffectLayerShadow::SetAdditive(int32_t flag, int32_t redraw) {
     additive = flag;
-    if (owner) owner->Invalidate(redraw);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    if (owner) (void)owner->Invalidate(redraw);
     return kSuccess;
 }
 

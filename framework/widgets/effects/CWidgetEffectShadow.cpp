@@ -189,21 +189,24 @@ zResult CWidgetEffectShadow::SetOffset(const zCPoint& value, int32_t redraw) {
     effectRect += delta;
     shadowArea += delta;
     offset = value;
-    if (owner) owner->Invalidate(redraw);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    if (owner) (void)owner->Invalidate(redraw);
     return kSuccess;
 }
 
 zResult CWidgetEffectShadow::AddMaskAncestor(uint32_t id, int32_t redraw) {
     const zResult result = maskAncestors.Add(id);
     if (result != kSuccess) return result;
-    if (owner) owner->Invalidate(redraw);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    if (owner) (void)owner->Invalidate(redraw);
     return kSuccess;
 }
 
 zResult CWidgetEffectShadow::RemoveMaskAncestor(uint32_t id, int32_t redraw) {
     for (int32_t i = maskAncestors.size - 1; i >= 0; --i)
         if (maskAncestors.data[i] == id) maskAncestors.RemoveAt(i, 1);
-    if (owner) owner->Invalidate(redraw);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    if (owner) (void)owner->Invalidate(redraw);
     return kSuccess;
 }
 

@@ -47,7 +47,7 @@ CImWidget::~CImWidget() {
 void CImWidget::ReleaseImage() { ReleaseHeld(image); }
 
 zResult CImWidget::ShowNewImage(int32_t redraw) {
-    if (visible) InvalidateBounds(0);
+    if (visible) (void)InvalidateBounds(0);  // repainting is best effort: a missed mark is redrawn with the next change
     return redraw ? Present() : kSuccess;
 }
 
@@ -277,7 +277,7 @@ zResult CImWidget::CrossFade(CImage* a, CImage* b, float t, int32_t refresh, int
         const zResult result = ApplyAllEffects();
         if (result != kSuccess) return result;
     }
-    Invalidate(0);
+    (void)Invalidate(0);  // repainting is best effort: a missed mark is redrawn with the next change
     return redraw ? Present() : kSuccess;
 }
 
@@ -286,7 +286,7 @@ zResult CImWidget::CrossFadeCells(int32_t indexA, int32_t indexB, float t, int32
         list->currentIndex = indexA;
         return CrossFade(list->images.data[indexA], list->images.data[indexB], t, refresh, redraw);
     }
-    if (redraw) Present();
+    if (redraw) (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 

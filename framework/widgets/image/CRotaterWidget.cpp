@@ -16,7 +16,7 @@ zResult CRotaterWidget::SourceChanged() {
     const zResult result = pyramid.Build(source);
     if (result != kSuccess) return result;
     dirty = 1;
-    InvalidateBounds(0);
+    (void)InvalidateBounds(0);  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
@@ -32,7 +32,7 @@ zResult CRotaterWidget::SetSourceImage(CImage* newSource, int32_t redraw) {
         const zResult result = SourceChanged();
         if (result != kSuccess) return result;
     }
-    if (redraw) Present();
+    if (redraw) (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
@@ -41,7 +41,7 @@ zResult CRotaterWidget::RebuildPyramid(int32_t redraw) {
         const zResult result = SourceChanged();
         if (result != kSuccess) return result;
     }
-    if (redraw) Present();
+    if (redraw) (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 

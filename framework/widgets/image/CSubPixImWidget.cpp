@@ -119,8 +119,8 @@ zResult CSubPixImWidget::SetImage(CImage* newImage, int32_t sizeToImage, int32_t
         source = newImage;
     }
     if (sizeToImage) return SizeToImage(redraw);
-    if (visible) InvalidateBounds(0);
-    if (redraw) Present();
+    if (visible) (void)InvalidateBounds(0);  // repainting is best effort: a missed mark is redrawn with the next change
+    if (redraw) (void)Present();
     return kSuccess;
 }
 

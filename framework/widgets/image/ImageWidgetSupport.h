@@ -109,7 +109,8 @@ template <class Image, class List, class W, class Holder>
                     return kResourceReadError;
                 }
                 CResourcePool* pool = gApplication ? gApplication->GetResourcePool(kSharedImagePool) : nullptr;
-                if (pool) pool->Add(loaded);
+                // A pool that cannot take the image only loses the sharing; the widget still shows it.
+                if (pool) (void)pool->Add(loaded);
             }
         } else if (!(loaded = Image::CreateFromResByName(holder.imageName, stream, nullptr))) {
             ReportError(kCreateObjectError, messages.load);

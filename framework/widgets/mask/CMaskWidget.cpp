@@ -44,7 +44,7 @@ CMaskWidget::~CMaskWidget() {
 }
 
 zResult CMaskWidget::ShowNewMask(int32_t redraw) {
-    if (visible) InvalidateBounds(0);
+    if (visible) (void)InvalidateBounds(0);  // repainting is best effort: a missed mark is redrawn with the next change
     return redraw ? Present() : kSuccess;
 }
 

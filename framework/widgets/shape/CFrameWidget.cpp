@@ -17,7 +17,7 @@ zResult CFrameWidget::MoveRect(CRegion& from, CRegion& to, const zCRect& r, int3
     zResult result = from.Subtract(r);
     if (result == kSuccess) result = to.Add(r);
     if (result != kSuccess) return result;
-    InvalidateRectInBounds(r, redraw);
+    (void)InvalidateRectInBounds(r, redraw);  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
@@ -34,7 +34,7 @@ zResult CFrameWidget::ClearFrame(int32_t redraw) {
     const zResult result = ResetInterior();
     if (result != kSuccess) return result;
     frame.MakeEmpty();
-    InvalidateBounds(redraw);
+    (void)InvalidateBounds(redraw);  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 

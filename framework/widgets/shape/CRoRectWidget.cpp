@@ -66,8 +66,8 @@ zResult CRoRectWidget::ApplyChange(int32_t rebuild, int32_t present) {
         if (result != kSuccess) return result;
         if ((result = RefreshEffects(0)) != kSuccess) return result;
     }
-    if (visible) InvalidateBounds(0);
-    if (present) Present();
+    if (visible) (void)InvalidateBounds(0);  // repainting is best effort: a missed mark is redrawn with the next change
+    if (present) (void)Present();
     return kSuccess;
 }
 
@@ -262,7 +262,7 @@ zResult CRoRectWidget::ParseChunk(CWidget* widget, CChunkTag tag, zCMemFile* str
         if (chunk.tag != tag) continue;
         float value = 0;
         if ((result = shape_chunks::ReadReported(stream, &value, chunk.message)) == kSuccess)
-            (self->*chunk.set)(value, 0, 0);
+            (void)(self->*chunk.set)(value, 0, 0);  // the setter only repaints, and repaint marks are best effort
         return result;
     }
     // While parsing nothing is rebuilt or drawn, so the setters only store.

@@ -87,7 +87,7 @@ zResult CTransitionWidget::SetPhase(float t, int32_t redraw) {
         const zResult result = transition(userData, this, t);
         if (result != kSuccess) return result;
     }
-    if (redraw) Present();
+    if (redraw) (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     phase = t;
     return kSuccess;
 }
@@ -95,9 +95,10 @@ zResult CTransitionWidget::SetPhase(float t, int32_t redraw) {
 void CTransitionWidget::InvalidateFrame(const zCRect& rect) {
     // An empty frame adds nothing to the previous one.
     if (!lastFrame.IsEmpty())
-        InvalidateRectInBounds(UnionOfPlaced(lastFrame, rect), 0);
+        // repainting is best effort: a missed mark is redrawn with the next change
+        (void)InvalidateRectInBounds(UnionOfPlaced(lastFrame, rect), 0);
     else
-        InvalidateRectInBounds(rect, 0);
+        (void)InvalidateRectInBounds(rect, 0);
     lastFrame = rect;
 }
 

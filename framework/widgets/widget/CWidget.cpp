@@ -24,7 +24,7 @@ CWidget::~CWidget() {
     if (auto* mainRoot = dynamic_cast<CBackdrop*>(GetGlobalRootWidget())) {
         if (mainRoot->focusedWidget == this) mainRoot->focusedWidget = nullptr;
     }
-    NotifyAreaChanged(this, bounds);
+    (void)NotifyAreaChanged(this, bounds);  // repainting is best effort: a missed mark is redrawn with the next change
     DestroyChildren();
     DeleteAllEffects();
     DeleteUserObjects();
@@ -88,11 +88,12 @@ zResult CWidget::AddChild(CWidget* child, int32_t redraw) {
 void CWidget::InvalidateMovedChild(CWidget* child, int32_t redraw) {
     if (child->visible) {
         if (child->IsPlainContainer())
-            child->InvalidateContents(0);
+            // repainting is best effort: a missed mark is redrawn with the next change
+            (void)child->InvalidateContents(0);
         else
-            InvalidateRect(child->outerBounds, 0);
+            (void)InvalidateRect(child->outerBounds, 0);
     }
-    if (redraw) Present();
+    if (redraw) (void)Present();
 }
 
 int32_t CWidget::IndexOfChild(CWidget* child) {
@@ -122,7 +123,7 @@ zResult CWidget::RemoveChildAt(int32_t index, int32_t redraw, bool destroy) {
     else
         CWidgetBinding::SubtreeLeftTree(child);
     if (wasVisible) return InvalidateRect(area, redraw);
-    if (redraw) Present();
+    if (redraw) (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
@@ -133,28 +134,28 @@ zResult CWidget::DetachChildAt(int32_t index, int32_t redraw) { return RemoveChi
 zResult CWidget::DeleteChild(CWidget* child, int32_t redraw) {
     int32_t index = IndexOfChild(child);
     if (index >= 0) return DeleteChildAt(index, redraw);
-    if (redraw) Present();
+    if (redraw) (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
 zResult CWidget::DetachChild(CWidget* child, int32_t redraw) {
     int32_t index = IndexOfChild(child);
     if (index >= 0) return DetachChildAt(index, redraw);
-    if (redraw) Present();
+    if (redraw) (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
 zResult CWidget::DeleteChildByName(const zCString& name, int32_t redraw) {
     for (int32_t i = 0; i < children.size; ++i)
         if (WidgetNamesMatch(children.data[i]->name, name)) return DeleteChildAt(i, redraw);
-    if (redraw) Present();
+    if (redraw) (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
 zResult CWidget::DeleteChildById(uint32_t id, int32_t redraw) {
     for (int32_t i = 0; i < children.size; ++i)
         if (children.data[i]->resourceId == id) return DeleteChildAt(i, redraw);
-    if (redraw) Present();
+    if (redraw) (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
@@ -163,7 +164,7 @@ zResult CWidget::DeleteAllChildren(int32_t redraw) {
         zResult result = DeleteChildAt(i, 0);
         if (result != kSuccess) return result;
     }
-    if (redraw) Present();
+    if (redraw) (void)Present();  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
@@ -309,7 +310,7 @@ zResult CWidget::SetEffect(int32_t list, CWidgetEffectBase* effect, int32_t plac
     zResult result = ApplyEffect(effect, 0);
     if (result != kSuccess) return result;
     UpdateOuterBounds();
-    Invalidate(redraw);
+    (void)Invalidate(redraw);  // repainting is best effort: a missed mark is redrawn with the next change
     return kSuccess;
 }
 
@@ -385,7 +386,8 @@ zResult CWidget::NotifyAreaChanged(CWidget* changed, const zCRect& area) {
         }
     }
     const zCRect local = MovedSaturating(area, -int64_t(bounds.left), -int64_t(bounds.top));
-    for (int32_t i = 0; i < children.size; ++i) children.data[i]->NotifyAreaChanged(changed, local);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    for (int32_t i = 0; i < children.size; ++i) (void)children.data[i]->NotifyAreaChanged(changed, local);
     for (CWidgetEffectBase* effect : frontEffects) {
         if (!effect) continue;
         zResult result = effect->OnAreaChanged(changed, area);

@@ -18,7 +18,7 @@ zResult CWidget::Render(const zCRect& area, CImage* target, int32_t opacity) {
 
 void CWidget::SetInheritOpacity(int32_t flag, int32_t redraw) {
     inheritOpacity = flag;
-    InvalidateBounds(redraw);
+    (void)InvalidateBounds(redraw);  // repainting is best effort: a missed mark is redrawn with the next change
 }
 
 zResult CWidget::DrawEffectList(CWidgetEffectBase** list, const zCRect& clip, CImage* target, int32_t opacity) {

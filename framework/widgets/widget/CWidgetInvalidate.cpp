@@ -115,16 +115,18 @@ zResult CWidget::SetVisible(int32_t show, int32_t redraw) {
     if (wanted != (visible ? 1 : 0)) {
         if (!wanted) {
             // Marked while still visible, so that the marks reach the root.
-            NotifyAreaChanged(this, bounds);
+            // repainting is best effort: a missed mark is redrawn with the next change
+            (void)NotifyAreaChanged(this, bounds);
             result = InvalidateOwnArea();
             visible = 0;
         } else {
             visible = 1;
-            NotifyAreaChanged(this, bounds);
+            // repainting is best effort: a missed mark is redrawn with the next change
+            (void)NotifyAreaChanged(this, bounds);
             result = InvalidateOwnArea();
         }
     }
-    if (redraw) Present();
+    if (redraw) (void)Present();
     return result;
 }
 
@@ -133,11 +135,12 @@ zResult CWidget::SetOpacity(int32_t value, int32_t redraw) {
     if (value != opacity) {
         opacity = value;
         if (visible) {
-            NotifyAreaChanged(this, bounds);
+            // repainting is best effort: a missed mark is redrawn with the next change
+            (void)NotifyAreaChanged(this, bounds);
             result = InvalidateOwnArea();
         }
     }
-    if (redraw) Present();
+    if (redraw) (void)Present();
     return result;
 }
 
@@ -186,7 +189,8 @@ zResult CWidget::ScrollRegion(const CRegion& given, const zCPoint& offset) {
     movable.Offset(offset);
     result = stale.SubtractRegion(movable);
     if (result != kSuccess) return result;
-    for (int32_t i = 0; i < stale.rects.size; ++i) InvalidateParentRect(stale.rects.data[i], 0);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    for (int32_t i = 0; i < stale.rects.size; ++i) (void)InvalidateParentRect(stale.rects.data[i], 0);
     return kSuccess;
 }
 

@@ -82,7 +82,8 @@ zResult CWidget::UpdateLayout(int32_t redraw) {
     const zCRect oldBounds = bounds;
     const zCRect oldOuter = outerBounds;
     const bool plain = IsPlainContainer();
-    if (visible && plain) InvalidateContents(0);
+    // repainting is best effort: a missed mark is redrawn with the next change
+    if (visible && plain) (void)InvalidateContents(0);
     bounds = next;
 
     const bool sizeChanged = oldBounds.Size() != bounds.Size();
@@ -97,11 +98,12 @@ zResult CWidget::UpdateLayout(int32_t redraw) {
     }
 
     if (visible) {
-        if (plain) InvalidateContents(0);
+        // repainting is best effort: a missed mark is redrawn with the next change
+        if (plain) (void)InvalidateContents(0);
         if (!scrollOnMove || sizeChanged) {
             if (!plain) {
-                if (!oldOuter.IsEmpty()) InvalidateParentRect(oldOuter, 0);
-                if (!outerBounds.IsEmpty()) InvalidateParentRect(outerBounds, 0);
+                if (!oldOuter.IsEmpty()) (void)InvalidateParentRect(oldOuter, 0);
+                if (!outerBounds.IsEmpty()) (void)InvalidateParentRect(outerBounds, 0);
             }
         } else {
             zResult result = ScrollMove(oldBounds, bounds);
@@ -113,14 +115,15 @@ zResult CWidget::UpdateLayout(int32_t redraw) {
             if (result == kSuccess) result = margins.Subtract(oldBounds);
             if (result == kSuccess) result = margins.Subtract(bounds);
             if (result != kSuccess) return result;
-            for (int32_t i = 0; i < margins.rects.size; ++i) InvalidateParentRect(margins.rects.data[i], 0);
+            // repainting is best effort: a missed mark is redrawn with the next change
+            for (int32_t i = 0; i < margins.rects.size; ++i) (void)InvalidateParentRect(margins.rects.data[i], 0);
         }
-        if (!oldBounds.IsEmpty()) NotifyAreaChanged(this, oldBounds);
-        if (!bounds.IsEmpty()) NotifyAreaChanged(this, bounds);
+        if (!oldBounds.IsEmpty()) (void)NotifyAreaChanged(this, oldBounds);
+        if (!bounds.IsEmpty()) (void)NotifyAreaChanged(this, bounds);
     }
 
     zResult result = OnBoundsChanged();
-    if (result == kSuccess && redraw) Present();
+    if (result == kSuccess && redraw) (void)Present();
     return result;
 }
 
@@ -189,8 +192,8 @@ zResult CWidget::SetHeight(int32_t height, int32_t redraw) {
 zResult CWidget::ResizeToSpec(int32_t redraw) {
     zResult result = UpdateLayout(0);
     if (result != kSuccess) return result;
-    Invalidate(0);
-    if (redraw) Present();
+    (void)Invalidate(0);  // repainting is best effort: a missed mark is redrawn with the next change
+    if (redraw) (void)Present();
     return kSuccess;
 }
 

@@ -18,7 +18,7 @@ namespace file_list_test {
 struct FileLists : ::testing::Test {
     zResult ParseList(const std::string& bytes) {
         zCMemFile body;
-        if (!bytes.empty()) body.WriteBytes(bytes.data(), int32_t(bytes.size()));
+        if (!bytes.empty()) EXPECT_EQ(kSuccess, body.WriteBytes(bytes.data(), int32_t(bytes.size())));
         return manager.ParseFileList(body);
     }
     UpdateRecorder recorder;
@@ -51,8 +51,8 @@ TEST_F(FileLists, LinesGiveFolderIdVersionAndName) {
 TEST_F(FileLists, StarAndPlusLinesSetTheVersionTextAndNotes) {
     CFileData record;
     record.fileId = 9;
-    manager.ParseFileDataLine(zCString(u"*Kelvran 2.6"), record);
-    manager.ParseFileDataLine(zCString(u"+Faster brushes"), record);
+    EXPECT_EQ(kSuccess, manager.ParseFileDataLine(zCString(u"*Kelvran 2.6"), record));
+    EXPECT_EQ(kSuccess, manager.ParseFileDataLine(zCString(u"+Faster brushes"), record));
     EXPECT_EQ(manager.versionText.ToUTF8(), "Kelvran 2.6");
     ASSERT_EQ(manager.notes.size, 1);
     EXPECT_EQ(manager.notes.data[0].ToUTF8(), "Faster brushes");
@@ -61,7 +61,7 @@ TEST_F(FileLists, StarAndPlusLinesSetTheVersionTextAndNotes) {
 
 TEST_F(FileLists, ServerRecordsAreMarkedWhenTheInstalledVersionDiffers) {
     CFileData local;
-    manager.ParseFileDataLine(zCString(u"|0103%Readme.txt"), local);
+    EXPECT_EQ(kSuccess, manager.ParseFileDataLine(zCString(u"|0103%Readme.txt"), local));
     manager.localFiles.push_back(local);
     manager.state = CKVUTransferManager::kWaitingForFileList;
     EXPECT_EQ(ParseList("*Kelvran 2.6\n+note\n|0103%Readme.txt\n|0204%New.dat\nBin|0901%kelvranupdater.exe\n"),
@@ -114,7 +114,7 @@ struct InstalledFiles : FileLists {
 
 TEST_F(InstalledFiles, MarkedFilesGoBeneathTheContentsFolder) {
     CFileData record;
-    manager.ParseFileDataLine(zCString(u"Brushes:Soft|0712%Pencil.dat"), record);
+    EXPECT_EQ(kSuccess, manager.ParseFileDataLine(zCString(u"Brushes:Soft|0712%Pencil.dat"), record));
     zCString downloaded;
     downloaded.AssignUTF8(Download("pencil"));
     CopyRelativePath(zCFRelative(downloaded, 1), record.path);
@@ -156,7 +156,7 @@ TEST_F(InstalledFiles, TheUpdaterProgramGetsAFreshNameAndNoExecuteBits) {
         std::ofstream(base.Path() + name) << "old";
     }
     zCMemFile body;
-    body.WriteBytes("MZ", 2);
+    EXPECT_EQ(kSuccess, body.WriteBytes("MZ", 2));
     ASSERT_EQ(manager.SaveUpdaterProgram(body), kSuccess);
     const std::string saved = base.Path() + "/KelvranUpdater4.exe";
     struct stat info {};

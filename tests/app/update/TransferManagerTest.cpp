@@ -55,13 +55,13 @@ int32_t EntriesIn(const std::string& folder) {
 struct Transfers : ::testing::Test {
     Transfers() {
         AddUpdateTexts(app.stringTable);
-        manager.InitNetworking();
+        EXPECT_EQ(kSuccess, manager.InitNetworking());
     }
     // Runs the manager's idle step until `done` holds or five seconds pass.
     bool IdleUntil(const std::function<bool()>& done, int32_t limitMs = 5000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         for (;;) {
-            manager.Idle();
+            EXPECT_EQ(kSuccess, manager.Idle());
             if (done()) return true;
             if (std::chrono::steady_clock::now() > end) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -84,9 +84,9 @@ struct NewsServer {
         : key(key), body(body), replayedNonce(replayedNonce), files(folder.Path()) {
         std::ofstream(folder.File("news.txt"), std::ios::binary) << body;
         listener.InstallHandlers();
-        listener.Open(0);
+        EXPECT_EQ(kSuccess, listener.Open(0));
         EXPECT_EQ(listener.Bind(0, 0), 0);
-        listener.SetListening();
+        EXPECT_EQ(kSuccess, listener.SetListening());
         files.InstallOn(listener);
         listener.headersReceivedProc = ReadNonce;
         listener.headersReceivedContext = this;
@@ -109,8 +109,8 @@ struct NewsServer {
                                                  {"KVU-expires", std::to_string(host::CalendarSeconds() + 3600)}},
                                                 server->body);
         for (const auto& [name, value] : headers) {
-            names.Add(zCString((name + ":").c_str()));
-            values.Add(zCString(value.c_str()));
+            EXPECT_EQ(kSuccess, names.Add(zCString((name + ":").c_str())));
+            EXPECT_EQ(kSuccess, values.Add(zCString(value.c_str())));
         }
         return kSuccess;
     }
@@ -138,7 +138,7 @@ TEST_F(Transfers, ASignedNewsAnswerIsDeliveredWithItsDownloadName) {
     ASSERT_EQ(manager.StartQuery(server.Query("/news.txt")), kSuccess);
     EXPECT_EQ(manager.GetState(), CKVUTransferManager::kWaitingForNews);
     ASSERT_TRUE(IdleUntil([&] {
-        server.listener.Poll();
+        EXPECT_EQ(kSuccess, server.listener.Poll());
         return Got(kMsgUpdateDownloadNamed);
     }));
     ASSERT_EQ(recorder.answers.size(), 2u);
@@ -163,7 +163,7 @@ TEST_F(Transfers, ANewsAnswerThatFailsItsCheckEndsTheQueryAsUntrusted) {
         if (!replayed) SetUpdatePublicKey(ReleaseUpdatePublicKey());
         ASSERT_EQ(manager.StartQuery(server.Query("/news.txt")), kSuccess);
         ASSERT_TRUE(IdleUntil([&] {
-            server.listener.Poll();
+            EXPECT_EQ(kSuccess, server.listener.Poll());
             return Got(kDone);
         }));
         EXPECT_FALSE(Got(kMsgUpdateResults));
@@ -180,7 +180,7 @@ TEST_F(Transfers, AnOversizedNewsAnswerEndsAtTheLimit) {
     NewsServer server(key, body);
     ASSERT_EQ(manager.StartQuery(server.Query("/news.txt")), kSuccess);
     IdleUntil([&] {
-        server.listener.Poll();
+        EXPECT_EQ(kSuccess, server.listener.Poll());
         return manager.GetSession() && manager.GetSession()->done;
     });
     ASSERT_NE(manager.GetSession(), nullptr);
@@ -193,7 +193,7 @@ TEST_F(Transfers, AnOversizedNewsAnswerEndsAtTheLimit) {
 
 struct SilentServer {
     SilentServer() {
-        listener.Open(0);
+        EXPECT_EQ(kSuccess, listener.Open(0));
         EXPECT_EQ(listener.Bind(0, 0), 0);
     }
     zCString Query() const {
@@ -210,7 +210,7 @@ TEST_F(Transfers, ASilentServerTimesOutAfterTwentySeconds) {
     ASSERT_EQ(manager.StartQuery(server.Query()), kSuccess);
     IdleUntil([&] { return manager.GetSession()->state == CTCPSocket::kConnected; });
     clock.AdvanceMilliseconds(20000);
-    manager.Idle();
+    EXPECT_EQ(kSuccess, manager.Idle());
     EXPECT_FALSE(Got(kDone));
     clock.AdvanceMilliseconds(1);
     ASSERT_TRUE(IdleUntil([&] { return recorder.With(kDone).size() >= 2; }));
@@ -232,7 +232,7 @@ TEST_F(Transfers, AQueryStartedOnHearingOfTheTimeOutRunsOn) {
         EXPECT_EQ(manager.StartQuery(server.Query()), kSuccess);
     };
     clock.AdvanceMilliseconds(20001);
-    manager.Idle();
+    EXPECT_EQ(kSuccess, manager.Idle());
     ASSERT_EQ(recorder.With(kDone).size(), 1u);
     EXPECT_NE(manager.GetSession(), timedOut);
     EXPECT_EQ(manager.RetiredCount(), 0);
@@ -257,7 +257,7 @@ TEST_F(Transfers, AStoppedQuerySendsNothingAndEndsTheWait) {
 // A loopback port nothing listens on: a connection to it is refused.
 uint16_t ClosedLoopbackPort() {
     CTCPSocket probe;
-    probe.Open(0);
+    EXPECT_EQ(kSuccess, probe.Open(0));
     EXPECT_EQ(probe.Bind(0, 0), 0);
     return probe.boundAddress.port;  // free again once the probe is gone
 }
@@ -326,10 +326,10 @@ TEST_F(Transfers, AQueryToAnUnknownHostEndsWithItsLookup) {
     host::FakeClock clock(1000000, host::CalendarSeconds());
     host::FakeNetLookups names;
     ASSERT_EQ(manager.StartQuery(zCString("updates.example.test|/news?")), kSuccess);
-    manager.Idle();
+    EXPECT_EQ(kSuccess, manager.Idle());
     EXPECT_FALSE(Got(kDone));
     names.Answer("updates.example.test", {});
-    manager.Idle();
+    EXPECT_EQ(kSuccess, manager.Idle());
     ASSERT_EQ(recorder.With(kDone).size(), 1u);
     EXPECT_EQ(recorder.With(kDone)[0].param, CKVUTransferManager::kWaitingForNews);
     EXPECT_EQ(manager.GetState(), CKVUTransferManager::kFailed);
@@ -337,8 +337,8 @@ TEST_F(Transfers, AQueryToAnUnknownHostEndsWithItsLookup) {
     ASSERT_NE(manager.GetSession(), nullptr);
     EXPECT_TRUE(manager.GetSession()->done);
     clock.AdvanceMilliseconds(3600000);
-    manager.Idle();
-    manager.Idle();
+    EXPECT_EQ(kSuccess, manager.Idle());
+    EXPECT_EQ(kSuccess, manager.Idle());
     EXPECT_EQ(recorder.With(kDone).size(), 1u);
 }
 
@@ -368,11 +368,11 @@ TEST_F(Transfers, ASecondRequestRetiresTheFirstSessionUntilTheNextIdle) {
     ASSERT_EQ(manager.StartQuery(server.Query()), kSuccess);
     EXPECT_NE(manager.GetSession(), first);
     EXPECT_EQ(manager.RetiredCount(), 1);
-    manager.Idle();
+    EXPECT_EQ(kSuccess, manager.Idle());
     EXPECT_EQ(manager.RetiredCount(), 0);
     EXPECT_EQ(manager.CancelTransfer(), kSuccess);
     EXPECT_NE(manager.GetSession(), nullptr);
-    manager.Idle();
+    EXPECT_EQ(kSuccess, manager.Idle());
     EXPECT_EQ(manager.GetSession(), nullptr);
 }
 
@@ -481,7 +481,7 @@ TEST_F(Downloads, BadAnswersLeaveNoFileAndKeepAnEarlierOne) {
             EXPECT_TRUE(Got(kMsgUpdateBrokenReply)) << mode;
         }
         stub.Wait([] {}, 5000);
-        manager.Idle();
+        EXPECT_EQ(kSuccess, manager.Idle());
     }
 }
 
@@ -499,7 +499,7 @@ TEST_F(Downloads, AnAnswerRefusedForItsSignatureOrVersionIsReportedAsUntrusted) 
         EXPECT_EQ(uint32_t(lines.back().param), kUpdateRed);
         EXPECT_TRUE(Got(kMsgUpdateBrokenReply));
         stub.Wait([] {}, 5000);
-        manager.Idle();
+        EXPECT_EQ(kSuccess, manager.Idle());
     }
 }
 
@@ -554,7 +554,7 @@ TEST_F(Downloads, NoScriptRunsForAnAnswerThatFailedItsCheckOrAPackageChangedSinc
         EXPECT_TRUE(runner.runs.empty());
         EXPECT_TRUE(launcher.opened.empty());
         stub.Wait([] {}, 5000);
-        manager.Idle();
+        EXPECT_EQ(kSuccess, manager.Idle());
     }
 }
 
@@ -564,7 +564,7 @@ TEST_F(Downloads, APathLikeFileNameDropsTheAnswer) {
     EXPECT_FALSE(Got(kMsgUpdateDownloadShortOrText));
     EXPECT_EQ(manager.downloadName.Length(), 0);
     EXPECT_EQ(EntriesIn(downloads.Path()), 0);
-    manager.Idle();
+    EXPECT_EQ(kSuccess, manager.Idle());
     EXPECT_EQ(manager.GetSession(), nullptr);
 }
 

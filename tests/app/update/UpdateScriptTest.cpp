@@ -64,10 +64,10 @@ struct UpdateScripts : ::testing::Test {
     void SetScript(const std::string& script) {
         zCString value;
         for (const char c : script) value.Append(char16_t(uint8_t(c)));
-        session->headerNames.SetSize(0, -1);
-        session->headerValues.SetSize(0, -1);
-        session->headerNames.Add(zCString("KVU-COMMAND"));
-        session->headerValues.Add(value);
+        EXPECT_EQ(kSuccess, session->headerNames.SetSize(0, -1));
+        EXPECT_EQ(kSuccess, session->headerValues.SetSize(0, -1));
+        EXPECT_EQ(kSuccess, session->headerNames.Add(zCString("KVU-COMMAND")));
+        EXPECT_EQ(kSuccess, session->headerValues.Add(value));
         session->command = value;
     }
     // "{P}" stands for the package's path as the script gets it, "{D}" for its folder:
@@ -184,8 +184,8 @@ TEST_F(UpdateScripts, TheQuitFlagQuitsTheApplicationAfterTheScript) {
 
     // A signed package without a script: nothing to run, and the quit still comes.
     Download("bare", "");
-    session->headerNames.SetSize(0, -1);
-    session->headerValues.SetSize(0, -1);
+    EXPECT_EQ(kSuccess, session->headerNames.SetSize(0, -1));
+    EXPECT_EQ(kSuccess, session->headerValues.SetSize(0, -1));
     session->command = zCString();
     session->SetVerifiedBody(PackageDigest());
     EXPECT_EQ(session->RunUpdateScript(1), kSuccess);
@@ -236,7 +236,7 @@ TEST_F(UpdateScripts, NothingRunsUnlessTheSignedPackageAndScriptAreStillThere) {
          [](UpdateScripts& t) {
              zCArray<zCString> names;
              zCArray<zCString> values;
-             CKVUHTTPSession::ReadScriptHeaders(names, values, t.session.get());
+             (void)CKVUHTTPSession::ReadScriptHeaders(names, values, t.session.get());  // refused or not, nothing may run
          },
          kInvalidFile},
     };

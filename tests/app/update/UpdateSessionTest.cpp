@@ -18,9 +18,9 @@ struct UpdateSession : ::testing::Test {
     void Feed(size_t total, size_t piece) {
         const std::string bytes(piece, 'x');
         for (size_t sent = 0; sent < total; sent += piece) {
-            session.receiveBuffer.SeekToEnd();
-            session.receiveBuffer.WriteBytes(bytes.data(), int32_t(piece));
-            session.OnBody();
+            EXPECT_EQ(kSuccess, session.receiveBuffer.SeekToEnd());
+            EXPECT_EQ(kSuccess, session.receiveBuffer.WriteBytes(bytes.data(), int32_t(piece)));
+            EXPECT_EQ(kSuccess, session.OnBody());
         }
     }
     std::vector<int64_t> Percents() const {
@@ -73,13 +73,13 @@ TEST_F(UpdateSession, ABodyPastTheLimitEndsTheTransferAtOnce) {
 }
 
 TEST_F(UpdateSession, HeadersAreFoundWithoutRegardToCase) {
-    session.headerNames.Add(zCString("KVU-FILE"));
-    session.headerValues.Add(zCString("a.kvu"));
+    EXPECT_EQ(kSuccess, session.headerNames.Add(zCString("KVU-FILE")));
+    EXPECT_EQ(kSuccess, session.headerValues.Add(zCString("a.kvu")));
     zCString value;
     EXPECT_EQ(session.GetHeader(zCString("kvu-file"), value), kSuccess);
     EXPECT_EQ(value.ToUTF8(), "a.kvu");
     EXPECT_EQ(session.GetHeader(zCString("KVU-type"), value), kGenericFailure);
-    session.headerNames.Add(zCString("EXTRA"));
+    EXPECT_EQ(kSuccess, session.headerNames.Add(zCString("EXTRA")));
     EXPECT_EQ(session.GetHeader(zCString("kvu-file"), value), kOutOfRange);
 }
 
@@ -95,10 +95,10 @@ TEST_F(UpdateSession, HeadersPickOutTheUpdateFieldsAndAPlainFileName) {
         session.file = zCString();
         zCArray<zCString> names;
         zCArray<zCString> values;
-        names.Add(zCString("KVU-TYPE"));
-        values.Add(zCString("update"));
-        names.Add(zCString("KVU-FILE"));
-        values.Add(zCString(c.file));
+        EXPECT_EQ(kSuccess, names.Add(zCString("KVU-TYPE")));
+        EXPECT_EQ(kSuccess, values.Add(zCString("update")));
+        EXPECT_EQ(kSuccess, names.Add(zCString("KVU-FILE")));
+        EXPECT_EQ(kSuccess, values.Add(zCString(c.file)));
         const zResult result = CKVUHTTPSession::ReadScriptHeaders(names, values, &session);
         EXPECT_EQ(result, c.kept ? kSuccess : kHandledResult) << c.file;
         EXPECT_EQ(session.cancel, c.kept ? 0 : 1) << c.file;
@@ -141,16 +141,16 @@ TEST(UpdateSignature, TheSignedTextNamesTheRequestThenListsTheHeadersInOrderWith
     for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
              {"KVU-EXPIRES", "100"}, {"X-OTHER", "y"}, {"KVU-VERSION", "2.6"}, {"KVU-FILE", "a.kvu"},
              {"KVU-TYPE", "Update"}}) {
-        names.Add(zCString(name));
-        values.Add(zCString(value));
+        EXPECT_EQ(kSuccess, names.Add(zCString(name)));
+        EXPECT_EQ(kSuccess, values.Add(zCString(value)));
     }
     std::string text;
     ASSERT_TRUE(ComposeSignedText(kRequest, names, values, host::Sha256(nullptr, 0), text));
     EXPECT_EQ(text, "KVU-SIG-2\nrequest:/KVU/news_v5.php?lang=en&version=2.5\nnonce:00112233445566778899aabbccddeeff\n"
                     "kvu-type:Update\nkvu-file:a.kvu\nkvu-expires:100\nkvu-version:2.6\n"
                     "sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n");
-    names.Add(zCString("kvu-file"));
-    values.Add(zCString("b.kvu"));
+    EXPECT_EQ(kSuccess, names.Add(zCString("kvu-file")));
+    EXPECT_EQ(kSuccess, values.Add(zCString("b.kvu")));
     EXPECT_FALSE(ComposeSignedText(kRequest, names, values, host::Sha256(nullptr, 0), text));
 }
 
@@ -171,8 +171,8 @@ struct SignedAnswers : ::testing::Test {
         zCArray<zCString> names;
         zCArray<zCString> values;
         for (const auto& [name, value] : headers) {
-            names.Add(zCString(name.c_str()));
-            values.Add(zCString(value.c_str()));
+            EXPECT_EQ(kSuccess, names.Add(zCString(name.c_str())));
+            EXPECT_EQ(kSuccess, values.Add(zCString(value.c_str())));
         }
         return IsSignedResponse(request, names, values, bodyDigest, now);
     }

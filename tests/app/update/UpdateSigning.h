@@ -22,8 +22,9 @@ public:
         zCArray<zCString> names;
         zCArray<zCString> values;
         for (const auto& [name, value] : headers) {
-            names.Add(zCString(name.c_str()));
-            values.Add(zCString(value.c_str()));
+            // Only out of memory fails, and the signature then fails to match.
+            (void)names.Add(zCString(name.c_str()));
+            (void)values.Add(zCString(value.c_str()));
         }
         std::string text;
         ComposeSignedText(request, names, values,

@@ -35,5 +35,6 @@ inline constexpr UpdateTextRow kUpdateTexts[] = {
 };
 
 inline void AddUpdateTexts(zCStringTable& table) {
-    for (const UpdateTextRow& row : kUpdateTexts) table.AddString(UpdateTextId(row.n), zCString(row.text), zCString());
+    // The fixture's strings: a table short of them shows in what the tests compare.
+    for (const UpdateTextRow& row : kUpdateTexts) (void)table.AddString(UpdateTextId(row.n), zCString(row.text), zCString());
 }

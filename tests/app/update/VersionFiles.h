@@ -34,12 +34,13 @@ public:
             zCString v;
             k.AssignUTF8(key);
             v.AssignUTF8(value);
-            file.WriteU32(nextId_++);
-            file.WriteI32(0);
-            file.WriteString(k, 1);
-            file.WriteString(v, 1);
+            // A file that cannot be written reads back short, which the tests compare.
+            (void)file.WriteU32(nextId_++);
+            (void)file.WriteI32(0);
+            (void)file.WriteString(k, 1);
+            (void)file.WriteString(v, 1);
         }
-        file.Close();
+        (void)file.Close();
     }
 
     TempFolder folder;

@@ -34,7 +34,7 @@ inline void Write(const std::string& path, const std::string& text) { std::ofstr
 
 inline zCFolderRef Folder(const std::string& path) {
     zCFolderRef folder;
-    folder.SetOSPath(Utf8(path));
+    (void)folder.SetOSPath(Utf8(path));  // only out of memory fails
     return folder;
 }
 

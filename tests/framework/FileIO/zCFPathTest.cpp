@@ -53,13 +53,13 @@ TEST(FPathTest, Parts) {
 
 TEST(FPathTest, SystemTextSplitsAtSlashesOnly) {
     zCFPath path;
-    path.SetOSPath(zCString(u"/home/u/a:b\\c.png"));
+    EXPECT_EQ(kSuccess, path.SetOSPath(zCString(u"/home/u/a:b\\c.png")));
     EXPECT_EQ(UnitsOf(path.GetFileName()), u"a:b\\c.png");
     EXPECT_EQ(UnitsOf(path.GetFolderPath()), u"/home/u/");
     EXPECT_EQ(path.SetName(zCString(u"d:e")), kSuccess);
     EXPECT_EQ(UnitsOf(path.GetPath()), u"/home/u/d:e.png");
     EXPECT_EQ(path.IsOSPath(), 1);
-    path.SetPath(zCString(u"/x:y"));
+    EXPECT_EQ(kSuccess, path.SetPath(zCString(u"/x:y")));
     EXPECT_EQ(path.IsOSPath(), 0);
     EXPECT_EQ(UnitsOf(path.GetFileName()), u"y");
 }

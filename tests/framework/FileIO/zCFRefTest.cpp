@@ -24,7 +24,7 @@ TEST(FRefTest, ReferencesKeepTextRelativePathsTakeSeparators) {
     zCFRef ref(zCString(u"Resources:a\\b.png"));
     EXPECT_EQ(UnitsOf(ref.GetPath()), u"Resources:a\\b.png");
     EXPECT_EQ(ref.kind, zCBasePath::kFileReference);
-    ref.SetPath(zCString(u"x:y"));
+    EXPECT_EQ(kSuccess, ref.SetPath(zCString(u"x:y")));
     EXPECT_EQ(UnitsOf(ref.GetPath()), u"x:y");
 
     FakeAppFolders folders(u"", u"");
@@ -32,7 +32,7 @@ TEST(FRefTest, ReferencesKeepTextRelativePathsTakeSeparators) {
         zCFRelative relative(zCString(text), 0);
         EXPECT_EQ(UnitsOf(relative.path), u"Resources/a.png") << Narrow(text);
         zCFRelative set;
-        set.SetPath(zCString(text));
+        EXPECT_EQ(kSuccess, set.SetPath(zCString(text)));
         EXPECT_EQ(UnitsOf(set.path), u"Resources/a.png") << Narrow(text);
         EXPECT_EQ(UnitsOf(relative.GetPath()), u"Resources/a.png") << "no base folder: the relative text alone";
     }
@@ -162,7 +162,7 @@ TEST(FRefTest, SetFromURLDecodesOnlyRealFileURLs) {
         EXPECT_EQ(UnitsOf(ref.GetPath()), row.path);
     }
     zCFRef ref;
-    ref.SetFrom(zURLText{"file:///a/b:c.png"});
+    EXPECT_EQ(kSuccess, ref.SetFrom(zURLText{"file:///a/b:c.png"}));
     EXPECT_EQ(UnitsOf(ref.GetFileName()), u"b:c.png");
 }
 
@@ -203,7 +203,7 @@ TEST(FRefTest, FolderOfAFile) {
     zCFolderRef folder;
     EXPECT_EQ(file.GetFolder(folder), kSuccess);
     EXPECT_EQ(UnitsOf(folder.GetPath()), u"/a/b/");
-    file.SetOSPath(zCString(u"/a:b/c.png"));
+    EXPECT_EQ(kSuccess, file.SetOSPath(zCString(u"/a:b/c.png")));
     EXPECT_EQ(file.GetFolder(folder), kSuccess);
     EXPECT_EQ(UnitsOf(folder.GetPath()), u"/a:b/");
 }
@@ -236,7 +236,7 @@ TEST(FRefTest, InsideFolderGuard) {
     EXPECT_TRUE(IsPathInsideFolder(Utf8(folder.File("inner/deep")), Utf8(folder.File("inner/"))));
     // A U+0000 would cut the text where the system reads it.
     zCString withNul = Utf8(folder.File("inner/a"));
-    withNul.Append(zCString(u"\u2400/x"));
+    EXPECT_EQ(kSuccess, withNul.Append(zCString(u"\u2400/x")));
     withNul.ReplaceChar(u'\u2400', 0);
     ASSERT_EQ(withNul[withNul.Length() - 3], 0);
     EXPECT_FALSE(IsPathInsideFolder(withNul, base));

@@ -30,7 +30,7 @@ constexpr uint32_t kPngExporter = kFirstExporterType;
 class FileDlgTest : public ::testing::Test {
 protected:
     static zCFTypeList& Add(zCFTypeList& list, std::initializer_list<uint32_t> ids) {
-        for (uint32_t id : ids) list.types.Add(eFileType(id));
+        for (uint32_t id : ids) { EXPECT_EQ(kSuccess, list.types.Add(eFileType(id))); }
         return list;
     }
     FileTypeRegistryScope registry{
@@ -127,11 +127,11 @@ TEST_F(FileDlgTest, DialogsStartInThePathsFolderElseTheLastUsedElsePicturesElseH
         zCFileDlg::lastFolder = row.last;
         zCFileDlg open;
         zCString path = Utf8(row.start);
-        open.RunOpenDialog(path, nullptr);
+        (void)open.RunOpenDialog(path, nullptr);  // the scripted dialog may be cancelled: what it showed is checked
         EXPECT_EQ(dialogs.opens.back().startFolder, row.expected) << row.what;
         zCFileDlg save;
         zCFRef file(Utf8(row.start));
-        save.RunSaveDialog(file, nullptr);
+        (void)save.RunSaveDialog(file, nullptr);  // the scripted dialog may be cancelled: what it showed is checked
         EXPECT_EQ(dialogs.saves.back().startFolder, row.expected) << row.what;
     }
     // A chosen file makes its folder the last one used, for open and save alike.
@@ -152,10 +152,10 @@ TEST_F(FileDlgTest, DialogsStartInThePathsFolderElseTheLastUsedElsePicturesElseH
 TEST_F(FileDlgTest, EveryFilterListsWhatItNames) {
     zCFTypeList painting;
     painting.AddRecord(kBrushType, Utf8("Kelvran Painting"), Utf8(".kvp"), zFourCharCode("KVPT"));
-    painting.SetSelectedType(kBrushType);
+    EXPECT_EQ(kSuccess, painting.SetSelectedType(kBrushType));
     zCFTypeList images;
     Add(images, {ePhotoshopFile, kPngImporter, kJpegImporter});
-    images.SetSelectedType(ePhotoshopFile);
+    EXPECT_EQ(kSuccess, images.SetSelectedType(ePhotoshopFile));
     zCFTypeList all;
     Add(all, {ePhotoshopFile, eAllFiles});
     const struct {
@@ -171,7 +171,7 @@ TEST_F(FileDlgTest, EveryFilterListsWhatItNames) {
     for (const auto& row : rows) {
         zCFileDlg dialog;
         zCString path(u"");
-        dialog.RunOpenDialog(path, row.list);
+        (void)dialog.RunOpenDialog(path, row.list);  // the scripted dialog may be cancelled: what it showed is checked
         EXPECT_EQ(dialogs.opens.back().filterName, row.name) << row.what;
         EXPECT_EQ(dialogs.opens.back().filterPatterns, row.patterns) << row.what;
     }
@@ -181,7 +181,7 @@ TEST_F(FileDlgTest, EveryFilterListsWhatItNames) {
     save.AddRecord(kBrushType, Utf8("Brush"), Utf8(".brs"), zFourCharCode("BRSH"));
     zCFileDlg dialog;
     zCFRef file;
-    dialog.RunSaveDialog(file, &save);
+    (void)dialog.RunSaveDialog(file, &save);  // the scripted dialog may be cancelled: what it showed is checked
     EXPECT_EQ(dialogs.saves.back().typePatterns,
               (std::vector<std::vector<std::string>>{{"*.psd"}, {"*.png"}, {}, {"*.brs"}}));
 }
@@ -203,7 +203,7 @@ TEST_F(FileDlgTest, ATypedExtensionOfAnOfferedTypeChoosesItElseTheChosenTypesIsA
         {"the item's own", "export1.psd", "export1.psd", ePhotoshopFile},
     };
     for (const auto& row : rows) {
-        list.SetSelectedType(ePhotoshopFile);
+        EXPECT_EQ(kSuccess, list.SetSelectedType(ePhotoshopFile));
         dialogs.script.push_back({DialogAnswer::kChosen, folder.File("out"), row.typed, {}, {}});
         zCFileDlg dialog;
         zCFRef file;
@@ -218,7 +218,7 @@ TEST_F(FileDlgTest, SavePopupOffersTheWritableTypesAndOwnRecords) {
     zCFTypeList list;
     Add(list, {kPngImporter, ePhotoshopFile, kJpegImporter, kPngExporter, eTextFile});
     list.AddRecord(kBrushType, Utf8("Brush"), Utf8(".brs"), zFourCharCode("BRSH"));
-    list.SetSelectedType(eFileType(kPngExporter));
+    EXPECT_EQ(kSuccess, list.SetSelectedType(eFileType(kPngExporter)));
     list.allFilesItem = 0;
     zCFileTypeRecord png;
     ASSERT_EQ(GetFileTypeRecord(eFileType(kPngExporter), png), kSuccess);
@@ -239,7 +239,7 @@ TEST_F(FileDlgTest, SavePopupOffersTheWritableTypesAndOwnRecords) {
 TEST_F(FileDlgTest, SaveProposesANameWithTheSelectedTypesExtension) {
     zCFTypeList list;
     Add(list, {ePhotoshopFile, kPngExporter});
-    list.SetSelectedType(ePhotoshopFile);
+    EXPECT_EQ(kSuccess, list.SetSelectedType(ePhotoshopFile));
     const struct {
         const char* what;
         std::string path;
@@ -266,7 +266,7 @@ TEST_F(FileDlgTest, PopupChoicesSwapTheTypedExtension) {
     zCFTypeList list;
     Add(list, {ePhotoshopFile, kPngExporter});
     list.AddRecord(kBrushType, Utf8("Brush"), Utf8(".BRS"), zFourCharCode("BRSH"));
-    list.SetSelectedType(ePhotoshopFile);
+    EXPECT_EQ(kSuccess, list.SetSelectedType(ePhotoshopFile));
     const struct {
         const char* what;
         std::string typed;
@@ -285,7 +285,7 @@ TEST_F(FileDlgTest, PopupChoicesSwapTheTypedExtension) {
         dialogs.script.push_back({DialogAnswer::kCancelled, {}, row.typed, row.picks, {}});
         zCFileDlg dialog;
         zCFRef file;
-        dialog.RunSaveDialog(file, &list);
+        (void)dialog.RunSaveDialog(file, &list);  // the scripted dialog may be cancelled: what it showed is checked
         EXPECT_EQ(dialogs.names, row.names) << row.what;
     }
     zCFileDlg noList;
@@ -299,7 +299,7 @@ TEST_F(FileDlgTest, SaveAnswerSetsTheReferenceAndTheChosenType) {
     fs::create_directory(folder.File("out"));
     zCFTypeList list;
     Add(list, {ePhotoshopFile, kPngExporter});
-    list.SetSelectedType(ePhotoshopFile);
+    EXPECT_EQ(kSuccess, list.SetSelectedType(ePhotoshopFile));
     dialogs.script.push_back({DialogAnswer::kChosen, folder.File("out"), "", {1}, {}});
     zCFileDlg dialog;
     zCFRef file(Utf8(folder.File("start.psd")));
@@ -310,7 +310,7 @@ TEST_F(FileDlgTest, SaveAnswerSetsTheReferenceAndTheChosenType) {
     EXPECT_EQ(dialogs.saves.back().startFolder, folder.Path()) << "the start file is missing: its folder";
 
     // A preselected type that is not offered: the first item is selected and written back.
-    list.SetSelectedType(eTextFile);
+    EXPECT_EQ(kSuccess, list.SetSelectedType(eTextFile));
     dialogs.script.push_back({DialogAnswer::kChosen, folder.File("out"), "a:b", {}, {}});
     zCFRef other;
     EXPECT_EQ(dialog.RunSaveDialog(other, &list), kSuccess);
@@ -331,7 +331,7 @@ TEST_F(FileDlgTest, SaveAnswerSetsTheReferenceAndTheChosenType) {
     };
     for (const auto& row : failures) {
         dialogs.script.push_back({row.answer, row.folder, row.typed, {}, {}});
-        list.SetSelectedType(ePhotoshopFile);
+        EXPECT_EQ(kSuccess, list.SetSelectedType(ePhotoshopFile));
         zCFRef kept(Utf8("/keep/me.psd"));
         EXPECT_EQ(dialog.RunSaveDialog(kept, &list), row.result) << row.what;
         EXPECT_EQ(kept.GetPath().ToUTF8(), "/keep/me.psd") << row.what;

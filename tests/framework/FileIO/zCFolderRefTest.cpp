@@ -25,7 +25,7 @@ using fileiotest::Narrow;
 
 zCFolderRef Folder(const char16_t* text) {
     zCFolderRef folder;
-    folder.SetPath(zCString(text));
+    EXPECT_EQ(kSuccess, folder.SetPath(zCString(text)));
     return folder;
 }
 
@@ -43,7 +43,7 @@ TEST(FolderRefTest, SettingThePath) {
     }
     EXPECT_EQ(UnitsOf(zCFolderRef(zCString(u"/x")).GetPath()), u"/x") << "the constructor stores text as it is";
     zCFolderRef system;
-    system.SetOSPath(zCString(u"/home/u/a:b\\c"));
+    EXPECT_EQ(kSuccess, system.SetOSPath(zCString(u"/home/u/a:b\\c")));
     EXPECT_EQ(UnitsOf(system.GetPath()), u"/home/u/a:b\\c/");
     EXPECT_EQ(UnitsOf(system.GetName()), u"a:b\\c");
 }
@@ -69,8 +69,8 @@ TEST(FolderRefTest, AppendAndRelative) {
         EXPECT_EQ(UnitsOf(row.start.GetPath()), row.after);
     }
     zCFolderRef system;
-    system.SetOSPath(zCString(u"/home/u/my:stuff"));
-    system.Append(zCString(u"Presets:Paper"));
+    EXPECT_EQ(kSuccess, system.SetOSPath(zCString(u"/home/u/my:stuff")));
+    EXPECT_EQ(kSuccess, system.Append(zCString(u"Presets:Paper")));
     EXPECT_EQ(UnitsOf(system.GetPath()), u"/home/u/my:stuff/Presets/Paper/") << "the system's part is not split";
 
     const struct {
@@ -90,7 +90,7 @@ TEST(FolderRefTest, AppendAndRelative) {
     }
     FakeAppFolders none(u"", u"");
     zCFolderRef relative;
-    relative.SetRelative(zCString(u"Stencils"), 0);
+    EXPECT_EQ(kSuccess, relative.SetRelative(zCString(u"Stencils"), 0));
     EXPECT_EQ(UnitsOf(relative.GetPath()), u"Stencils/");
 }
 
@@ -160,7 +160,7 @@ TEST(FolderRefTest, EntriesInside) {
 
     // Names listed in a system folder are kept whole.
     zCFolderRef system;
-    system.SetOSPath(zCString(u"/home/u/"));
+    EXPECT_EQ(kSuccess, system.SetOSPath(zCString(u"/home/u/")));
     file.reset(system.NewFileRef(zCString(u"a:b.png")));
     EXPECT_EQ(UnitsOf(file->GetFileName()), u"a:b.png");
     sub.reset(system.NewSubFolderRef(zCString(u"c:d")));
@@ -218,7 +218,7 @@ TEST(FolderRefTest, PrefixComparisons) {
 TEST(FolderRefTest, CreateMakesMissingParents) {
     TempFolder temp;
     zCFolderRef folder;
-    folder.SetOSPath(Utf8(temp.File("y/z")));
+    EXPECT_EQ(kSuccess, folder.SetOSPath(Utf8(temp.File("y/z"))));
     EXPECT_EQ(folder.Exists(), 0);
     EXPECT_EQ(folder.Create(), kSuccess);
     EXPECT_TRUE(fs::is_directory(temp.File("y/z")));
@@ -227,15 +227,15 @@ TEST(FolderRefTest, CreateMakesMissingParents) {
 
     std::ofstream(temp.File("file")) << "x";
     zCFolderRef file;
-    file.SetOSPath(Utf8(temp.File("file")));
+    EXPECT_EQ(kSuccess, file.SetOSPath(Utf8(temp.File("file"))));
     EXPECT_EQ(file.Create(), kSuccess) << "a file standing there counts as existing";
     zCFolderRef under;
-    under.SetOSPath(Utf8(temp.File("file/below")));
+    EXPECT_EQ(kSuccess, under.SetOSPath(Utf8(temp.File("file/below"))));
     EXPECT_EQ(under.Create(), kCreateObjectError);
     EXPECT_EQ(zCFolderRef().Create(), kHandledResult);
 
     zCFolderRef programText;
-    programText.SetPath(Utf8(temp.File("p:q")));
+    EXPECT_EQ(kSuccess, programText.SetPath(Utf8(temp.File("p:q"))));
     EXPECT_EQ(programText.Create(), kSuccess);
     EXPECT_TRUE(fs::is_directory(temp.File("p/q")));
 }
@@ -244,7 +244,7 @@ TEST(FolderRefTest, WritableProbeTouchesNoExistingFile) {
     TempFolder temp;
     std::ofstream(temp.File("test.tst")) << "precious";
     zCFolderRef folder;
-    folder.SetOSPath(Utf8(temp.Path()));
+    EXPECT_EQ(kSuccess, folder.SetOSPath(Utf8(temp.Path())));
     EXPECT_TRUE(folder.IsWritable());
     std::ifstream in(temp.File("test.tst"));
     std::stringstream content;
@@ -255,14 +255,14 @@ TEST(FolderRefTest, WritableProbeTouchesNoExistingFile) {
     EXPECT_EQ(entries, 1u) << "the probe is gone";
 
     zCFolderRef missing;
-    missing.SetOSPath(Utf8(temp.File("missing")));
+    EXPECT_EQ(kSuccess, missing.SetOSPath(Utf8(temp.File("missing"))));
     EXPECT_FALSE(missing.IsWritable());
     EXPECT_FALSE(zCFolderRef().IsWritable());
     if (geteuid() != 0) {
         fs::create_directory(temp.File("locked"));
         ::chmod(temp.File("locked").c_str(), 0555);
         zCFolderRef locked;
-        locked.SetOSPath(Utf8(temp.File("locked")));
+        EXPECT_EQ(kSuccess, locked.SetOSPath(Utf8(temp.File("locked"))));
         EXPECT_FALSE(locked.IsWritable());
         ::chmod(temp.File("locked").c_str(), 0755);
     }
@@ -286,7 +286,7 @@ TEST(FolderRefTest, SystemReferencesAndLaunching) {
     launcher.result = false;
     EXPECT_EQ(folder.LaunchFolder(), kFileNotFound);
     zCFolderRef missing;
-    missing.SetOSPath(Utf8(temp.File("missing")));
+    EXPECT_EQ(kSuccess, missing.SetOSPath(Utf8(temp.File("missing"))));
     EXPECT_EQ(missing.LaunchFolder(), kFileNotFound);
     EXPECT_EQ(launcher.opened.size(), 2u);
 }

@@ -41,7 +41,7 @@ TEST(VolumeRefTest, ReferencesBelowTheVolume) {
 TEST(VolumeRefTest, ListVolumesAppendsTheMountedOnes) {
     zCArray<zCVolumeRef*> volumes;
     zCVolumeRef* first = new zCVolumeRef(zCString(u"kept"));
-    volumes.Add(first);
+    EXPECT_EQ(kSuccess, volumes.Add(first));
     ASSERT_EQ(ListVolumes(volumes), kSuccess);
     ASSERT_GE(volumes.size, 2);
     EXPECT_EQ(volumes.data[0], first);

@@ -25,7 +25,7 @@ using fileiotest::Write;
 // A path as the bridge's file operations take it.
 struct Units {
     explicit Units(const std::string& utf8) {
-        text.Assign(u"");
+        EXPECT_EQ(kSuccess, text.Assign(u""));
         text.AssignUTF8(utf8);
     }
     const char16_t* data() const { return text.Data(); }
@@ -76,7 +76,7 @@ TEST(CocoaFileIOTest, PathComponents) {
     };
     for (const auto& row : rows) {
         zCArray<zCString> list;
-        list.Add(zCString(u"kept"));
+        EXPECT_EQ(kSuccess, list.Add(zCString(u"kept")));
         zCString path(row.path.c_str());
         ASSERT_EQ(CocoaPathComponents(path, &list), kSuccess);
         std::u16string joined;

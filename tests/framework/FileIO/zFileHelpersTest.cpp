@@ -65,7 +65,7 @@ TEST_F(FileHelpersTest, OpeningASetPathNeedsNoDialog) {
     EXPECT_EQ(OpenFileAtRelative(stream, zCFRelative(Utf8("a.txt"), 0), zCFile::kReadOnly), kSuccess);
     EXPECT_EQ(OpenAppRelativeFile(stream, Utf8("a.txt"), zCFile::kReadOnly), kSuccess);
     EXPECT_EQ(OpenRelativeFile(stream, Utf8("a.txt"), zCFile::kReadOnly, 1), kSuccess);
-    stream.Close();
+    EXPECT_EQ(kSuccess, stream.Close());
     EXPECT_EQ(OpenRelativeFile(stream, Utf8(""), zCFile::kReadOnly, 0), kBadParameter);
     EXPECT_FALSE(stream.IsOpen());
     EXPECT_EQ(OpenRelativeFile(stream, Utf8("missing.txt"), zCFile::kReadOnly, 0), kInvalidFile);
@@ -97,7 +97,7 @@ TEST_F(FileHelpersTest, AnEmptyReferenceAsksTheUserFirst) {
     dialogs.script.push_back({DialogAnswer::kChosen, folder.Path(), "old.txt", {}, {}});
     EXPECT_EQ(SaveOrChooseFile(stream, target, nullptr, zCFile::kWriteTruncate), kSuccess);
     EXPECT_EQ(dialogs.saves.back().name, "untitled");
-    stream.Close();
+    EXPECT_EQ(kSuccess, stream.Close());
     EXPECT_EQ(Read(folder.File("old.txt")), "") << "mode 2 empties the chosen file";
 
     zCFRef failed;
@@ -130,7 +130,7 @@ TEST_F(FileHelpersTest, MemoryFilesGoToDiskAndBack) {
     EXPECT_EQ(LoadMemFileFromRef(loaded, &file), kSuccess);
     EXPECT_EQ(MemoryText(loaded), bytes);
     int64_t position = -1;
-    loaded.GetPosition64(&position);
+    EXPECT_EQ(kSuccess, loaded.GetPosition64(&position));
     EXPECT_EQ(position, 0);
 
     const std::u16string base = UnitsOf(Utf8(folder.Path() + "/"));
@@ -166,7 +166,7 @@ TEST_F(FileHelpersTest, SaveMemFileWritesIntoAnOpenStreamOnly) {
     EXPECT_EQ(SaveMemFile(memory, stream), kSuccess);
     zCMemFile empty;
     EXPECT_EQ(SaveMemFile(empty, stream), kSuccess);
-    stream.Close();
+    EXPECT_EQ(kSuccess, stream.Close());
     EXPECT_EQ(Read(folder.File("s.bin")), "<data") << "written at the stream's position";
 }
 

@@ -112,7 +112,7 @@ TEST_F(SpecialFoldersTest, AMissingFolderIsNeitherFoundNorCreated) {
     fs::create_directories(Home());
     for (Lookup lookup : {GetDocumentsFolder, GetMusicFolder, GetPreferencesFolder, GetAppSupportFolder}) {
         zCFolderRef found;
-        found.SetPath(Utf8("/keep/"));
+        EXPECT_EQ(kSuccess, found.SetPath(Utf8("/keep/")));
         EXPECT_EQ(lookup(found), kCreateObjectError);
         EXPECT_EQ(found.GetPath().ToUTF8(), "/keep/");
     }
@@ -139,7 +139,7 @@ TEST_F(SpecialFoldersTest, ChooseFolderSetsTheReferenceOnlyWhenAFolderWasChosen)
         host::FakeDialogs dialogs;
         dialogs.script.push_back({row.answer, row.chosen, {}, {}, {}});
         zCFolderRef target;
-        target.SetPath(Utf8("/keep/"));
+        EXPECT_EQ(kSuccess, target.SetPath(Utf8("/keep/")));
         EXPECT_EQ(ChooseFolder(target), row.result) << row.what;
         EXPECT_EQ(target.GetPath().ToUTF8(), row.after) << row.what;
     }
@@ -260,9 +260,9 @@ TEST(LaunchTest, ATextThatLooksLikeAnOptionOpensNothing) {
     fs::current_path(folder.Path());
     host::FakeLauncher launcher;
     zCFRef option;
-    option.SetOSPath(Utf8("-rf"));
+    EXPECT_EQ(kSuccess, option.SetOSPath(Utf8("-rf")));
     zCFRef plain;
-    plain.SetOSPath(Utf8("ok"));
+    EXPECT_EQ(kSuccess, plain.SetOSPath(Utf8("ok")));
     const zResult optionResult = LaunchFile(option);
     const zResult plainResult = LaunchFile(plain);
     fs::current_path(before);

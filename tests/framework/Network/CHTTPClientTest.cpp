@@ -10,6 +10,7 @@
 #include "framework/Network/http/CHTTPHeaders.h"
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/stream/zCFile.h"
+#include "framework/core/stream/zCMemFile.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/host/fake/FakeAlert.h"
 #include "framework/host/fake/FakeClock.h"
@@ -67,9 +68,9 @@ class Exchange {
 public:
     explicit Exchange(int32_t readUntilClose = 0, const std::string& file = "", uint64_t rangeStart = 0,
                       const std::string& folder = "") {
-        listener_.Open(0);
+        EXPECT_EQ(kSuccess, listener_.Open(0));
         listener_.Bind(0, 0);
-        listener_.SetListening();
+        EXPECT_EQ(kSuccess, listener_.SetListening());
         listener_.SetHandler(CTCPSocket::kListenProc, [](int64_t, int64_t, void* c) -> int32_t {
             return static_cast<CTCPSocket*>(c)->Accept();
         }, &listener_);
@@ -108,7 +109,7 @@ public:
 
     // The server closes; polls until the session has seen it.
     void Close() {
-        listener_.AcceptedAt(0)->Disconnect();
+        EXPECT_EQ(kSuccess, listener_.AcceptedAt(0)->Disconnect());
         PollUntil([&] { return session.state != CTCPSocket::kConnected && session.done; }, {&session});
     }
 
@@ -135,8 +136,8 @@ TEST(HTTPRequest, ExactBytes) {
     };
     for (const Case& c : cases) {
         CHTTPSession s;
-        s.host.Assign("example");
-        s.userAgent.Assign(c.userAgent);
+        EXPECT_EQ(kSuccess, s.host.Assign("example"));
+        EXPECT_EQ(kSuccess, s.userAgent.Assign(c.userAgent));
         ASSERT_EQ(s.SendRequest(zCString("/updates/list.txt"), zCString(""), zCString("a/b:c?.txt"), c.rangeStart),
                   kSuccess);
         EXPECT_EQ(QueueOf(s), c.expected) << c.name;
@@ -147,11 +148,11 @@ TEST(HTTPRequest, ExactBytes) {
 
 TEST(HTTPRequest, OwnerLinesComeBeforeTheBlankLine) {
     CHTTPSession s;
-    s.host.Assign("h");
-    s.httpVersion.Assign("1.0");
+    EXPECT_EQ(kSuccess, s.host.Assign("h"));
+    EXPECT_EQ(kSuccess, s.httpVersion.Assign("1.0"));
     s.requestHeadersProc = [](zCArray<zCString>& names, zCArray<zCString>& values, void*) {
-        names.Add(zCString("X-Serial:"));
-        values.Add(zCString("42"));
+        EXPECT_EQ(kSuccess, names.Add(zCString("X-Serial:")));
+        EXPECT_EQ(kSuccess, values.Add(zCString("42")));
         return zResult(0);
     };
     ASSERT_EQ(s.SendRequest(zCString("/"), zCString(""), zCString(""), 0), kSuccess);
@@ -180,8 +181,8 @@ TEST(HTTPRequest, RefusesTextThatCouldSplitTheRequest) {
         extra = zCString(c.extra);
         s.requestHeadersProc = [](zCArray<zCString>& names, zCArray<zCString>& values, void*) {
             if (extra.Length()) {
-                names.Add(zCString("X-Extra:"));
-                values.Add(extra);
+                EXPECT_EQ(kSuccess, names.Add(zCString("X-Extra:")));
+                EXPECT_EQ(kSuccess, values.Add(extra));
             }
             return zResult(0);
         };
@@ -193,7 +194,7 @@ TEST(HTTPRequest, RefusesTextThatCouldSplitTheRequest) {
 TEST(HTTPRequest, ComposeHeadersNeedsPairs) {
     zCArray<zCString> names;
     zCArray<zCString> values;
-    names.Add(zCString("A:"));
+    EXPECT_EQ(kSuccess, names.Add(zCString("A:")));
     std::string text;
     EXPECT_EQ(CHTTPSession::ComposeHeaders(names, values, text), kGenericFailure);
 }
@@ -394,7 +395,7 @@ TEST(HTTPDownload, OpenOutputProcSuppliesTheStream) {
         zCFile* file = new zCFile;
         zCString text;
         text.AssignUTF8(path);
-        file->Open(zCFRef(text), zCFile::kReadWrite);
+        EXPECT_EQ(kSuccess, file->Open(zCFRef(text), zCFile::kReadWrite));
         *stream = file;
         return zResult(0);
     };
@@ -403,6 +404,23 @@ TEST(HTTPDownload, OpenOutputProcSuppliesTheStream) {
     EXPECT_EQ(ReadWholeFile(path), "0123456789");
     EXPECT_EQ(x.owner.complete, 1);
     EXPECT_EQ(x.session.received, 10u);
+}
+
+// A resumed body belongs behind the bytes already there: a stream that cannot be placed
+// there ends the transfer as a failure rather than taking the body at the wrong place.
+TEST(HTTPDownload, ResumeOnAStreamThatCannotSeekFails) {
+    struct NoSeek : zCMemFile {
+        zResult Seek(int64_t) override { return kStreamError; }
+    };
+    Exchange x(0, "ignored.bin", 5, "");
+    x.session.openOutputProc = [](CHTTPSession*, const zCString&, const zCString&, uint64_t, zCStream** stream, void*) {
+        *stream = new NoSeek;
+        return zResult(0);
+    };
+    x.Send("HTTP/1.1 206 Partial\r\nContent-Range: bytes 5-9/10\r\n\r\n56789");
+    x.Close();
+    EXPECT_EQ(x.session.state, CTCPSocket::kError);
+    EXPECT_NE(x.owner.complete, 1);
 }
 
 TEST(HTTPDeadlines, QuietServerTimesOut) {
@@ -424,7 +442,7 @@ TEST(HTTPDeadlines, QuietServerTimesOut) {
         Exchange x;
         if (!c.sent.empty()) x.Send(c.sent);
         clock.AdvanceMilliseconds(c.advanceMs);
-        x.session.Poll();
+        EXPECT_EQ(kSuccess, x.session.Poll());
         EXPECT_EQ(x.session.state, c.state) << c.name;
         EXPECT_EQ(x.owner.failures, c.failures) << c.name;
         EXPECT_EQ(x.owner.errors, c.errors) << c.name;
@@ -440,17 +458,17 @@ TEST(HTTPDeadlines, UnansweredLookupTimesOut) {
     owner.InstallOn(s);
     ASSERT_EQ(s.Get(1, zCString("slow.test:8080"), zCString("/"), zCString(""), zCString(""), 0), kSuccess);
     EXPECT_EQ(s.port, 8080);
-    s.Poll();
+    EXPECT_EQ(kSuccess, s.Poll());
     EXPECT_EQ(s.done, 0);
     clock.AdvanceMilliseconds(30001);
-    s.Poll();
+    EXPECT_EQ(kSuccess, s.Poll());
     EXPECT_EQ(s.done, 1);
     EXPECT_EQ(s.state, CTCPSocket::kFailed);
     EXPECT_EQ(owner.failures, 1);
     EXPECT_EQ(net.Cancelled(), 1);
     // A late answer reaches nobody.
     net.Answer("slow.test", {kLoopback});
-    s.Poll();
+    EXPECT_EQ(kSuccess, s.Poll());
     EXPECT_EQ(s.state, CTCPSocket::kFailed);
 }
 
@@ -470,14 +488,14 @@ TEST(HTTPDeadlines, AnUnknownNameEndsTheExchangeOnce) {
         &notFound);
     ASSERT_EQ(s.Get(1, zCString("nowhere.test"), zCString("/"), zCString(""), zCString(""), 0), kSuccess);
     net.Answer("nowhere.test", {});
-    s.Poll();
+    EXPECT_EQ(kSuccess, s.Poll());
     EXPECT_EQ(s.done, 1);
     EXPECT_EQ(s.state, CTCPSocket::kFailed);
     EXPECT_EQ(notFound, 1);
     // No deadline or socket event of the ended exchange follows.
     clock.AdvanceMilliseconds(3600001);
-    s.Poll();
-    s.Poll();
+    EXPECT_EQ(kSuccess, s.Poll());
+    EXPECT_EQ(kSuccess, s.Poll());
     EXPECT_EQ(s.timedOut, 0);
     EXPECT_EQ(owner.failures + owner.errors + owner.finished, 0);
 }
@@ -508,7 +526,7 @@ TEST(HTTPPeers, AgainstTheScriptedServer) {
         s.readUntilClose = c.readUntilClose;
         ASSERT_EQ(s.Get(1, zCString(("127.0.0.1:" + port).c_str()), zCString("/x"), zCString(""), zCString(""), 0),
                   kSuccess);
-        server.Wait([&] { s.Poll(); });
+        server.Wait([&] { EXPECT_EQ(kSuccess, s.Poll()); });
         PollUntil([&] { return s.done && s.state != CTCPSocket::kConnected; }, {&s});
         EXPECT_EQ(s.state, c.state) << c.mode;
         EXPECT_EQ(BodyOf(s).size(), c.bodySize) << c.mode;
@@ -577,7 +595,7 @@ TEST(HTTPSessionReports, RefusedConnectionFailsOnce) {
     uint16_t port = 0;
     {
         CTCPSocket probe;
-        probe.Open(0);
+        EXPECT_EQ(kSuccess, probe.Open(0));
         probe.Bind(0, 0);
         port = probe.boundAddress.port;
     }

@@ -27,9 +27,9 @@ public:
     Server() : files(folder.Path() + "/www") {
         mkdir(www().c_str(), 0700);
         listener.InstallHandlers();
-        listener.Open(0);
+        EXPECT_EQ(kSuccess, listener.Open(0));
         EXPECT_EQ(listener.Bind(0, 0), 0);
-        listener.SetListening();
+        EXPECT_EQ(kSuccess, listener.SetListening());
         files.InstallOn(listener);
     }
     std::string www() const { return folder.Path() + "/www"; }
@@ -39,8 +39,8 @@ public:
     // of their own when given) and returns everything the server answered until it closed.
     std::string Fetch(const std::string& request, int32_t pauseAfter = -1) {
         CTCPSocket client;
-        client.Open(listener.boundAddress.port);
-        client.Connect(kLoopback, 0);
+        EXPECT_EQ(kSuccess, client.Open(listener.boundAddress.port));
+        EXPECT_EQ(kSuccess, client.Connect(kLoopback, 0));
         PollUntil([&] { return client.canSend != 0; }, {&listener, &client});
         CMemBlockT<char> out(uint32_t(request.size()), 0);
         if (!request.empty()) std::memcpy(out.data, request.data(), request.size());
@@ -51,7 +51,7 @@ public:
                 // A first piece alone, so that the request arrives in two parts.
                 uint32_t n = pauseAfter > 0 && uint32_t(pauseAfter) < out.count ? uint32_t(pauseAfter) : out.count;
                 pauseAfter = -1;
-                client.Send(n, out);
+                EXPECT_EQ(kSuccess, client.Send(n, out));
             }
             uint32_t n = 65536;
             while (client.Receive(n, in) == kSuccess) {
@@ -221,15 +221,15 @@ TEST(HTTPServer, CapsRequestSizeAndTime) {
     EXPECT_EQ(server.Fetch(huge).substr(0, 12), "HTTP/1.1 431");
     host::FakeClock clock(1000000);
     CTCPSocket client;
-    client.Open(server.listener.boundAddress.port);
-    client.Connect(kLoopback, 0);
+    EXPECT_EQ(kSuccess, client.Open(server.listener.boundAddress.port));
+    EXPECT_EQ(kSuccess, client.Connect(kLoopback, 0));
     ASSERT_TRUE(PollUntil([&] { return client.canSend && server.listener.AcceptedCount() == 1; },
                           {&server.listener, &client}));
     CMemBlockT<char> out(6, 0);
     std::memcpy(out.data, "GET /a", 6);
     uint32_t n = 6;
-    client.Send(n, out);
-    for (int32_t i = 0; i < 20; ++i) server.listener.Poll();
+    EXPECT_EQ(kSuccess, client.Send(n, out));
+    for (int32_t i = 0; i < 20; ++i) { EXPECT_EQ(kSuccess, server.listener.Poll()); }
     clock.AdvanceMilliseconds(10001);
     std::string reply;
     CMemBlockT<char> in(4096, 0);
@@ -277,7 +277,7 @@ TEST(HTTPServerPeers, Curl) {
         args.push_back(base + c.path);
         PeerProcess curl;
         ASSERT_TRUE(curl.Start(args, server.folder.File("status")));
-        EXPECT_EQ(curl.Wait([&] { server.listener.Poll(); }), 0) << c.name;
+        EXPECT_EQ(curl.Wait([&] { EXPECT_EQ(kSuccess, server.listener.Poll()); }), 0) << c.name;
         EXPECT_EQ(ReadWholeFile(server.folder.File("status")), c.status) << c.name;
         EXPECT_EQ(ReadWholeFile(server.folder.File("body")), c.body) << c.name;
     }
@@ -299,7 +299,7 @@ TEST(HTTPServerPeers, PythonHttpClient) {
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         PeerProcess client;
         ASSERT_TRUE(client.Start(args, server.folder.File("out")));
-        EXPECT_EQ(client.Wait([&] { server.listener.Poll(); }), 0);
+        EXPECT_EQ(client.Wait([&] { EXPECT_EQ(kSuccess, server.listener.Poll()); }), 0);
         EXPECT_EQ(ReadWholeFile(server.folder.File("out")).rfind(c.line, 0), 0u) << ReadWholeFile(server.folder.File("out"));
     }
 }

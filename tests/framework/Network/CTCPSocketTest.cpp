@@ -42,7 +42,7 @@ struct Listener {
     Listener() {
         EXPECT_EQ(socket.Open(0), kSuccess);
         EXPECT_EQ(socket.Bind(0, 0), 0);
-        socket.SetListening();
+        EXPECT_EQ(kSuccess, socket.SetListening());
         socket.SetHandler(CTCPSocket::kListenProc, [](int64_t, int64_t, void* c) -> int32_t {
             return static_cast<CTCPSocket*>(c)->Accept();
         }, &socket);
@@ -88,8 +88,8 @@ TEST(Socket, ListenerAcceptsEachClientOnASocketOfItsOwn) {
     ASSERT_EQ(a.Open(listener.Port()), kSuccess);
     ASSERT_EQ(b.Open(listener.Port()), kSuccess);
     // Port 0 takes the default port and leaves remotePort at 0.
-    a.Connect(kLoopback, 0);
-    b.Connect(kLoopback, listener.Port());
+    EXPECT_EQ(kSuccess, a.Connect(kLoopback, 0));
+    EXPECT_EQ(kSuccess, b.Connect(kLoopback, listener.Port()));
     EXPECT_EQ(a.state, CTCPSocket::kConnecting);
     EXPECT_EQ(a.remotePort, 0);
     ASSERT_TRUE(PollUntil([&] { return listener.socket.AcceptedCount() == 2 && a.canSend && b.canSend; },
@@ -127,8 +127,8 @@ struct Reader {
 TEST(Socket, DataWithTheReleaseIsReadBeforeTheDisconnect) {
     Listener listener;
     CTCPSocket client;
-    client.Open(listener.Port());
-    client.Connect(kLoopback, listener.Port());
+    EXPECT_EQ(kSuccess, client.Open(listener.Port()));
+    EXPECT_EQ(kSuccess, client.Connect(kLoopback, listener.Port()));
     ASSERT_TRUE(PollUntil([&] { return listener.socket.AcceptedCount() == 1 && client.canSend; },
                           {&listener.socket, &client}));
     CTCPSocket* server = listener.socket.AcceptedAt(0);
@@ -138,7 +138,7 @@ TEST(Socket, DataWithTheReleaseIsReadBeforeTheDisconnect) {
     ASSERT_EQ(server->Send(count, out), kSuccess);
     EXPECT_EQ(count, 5u);
     EXPECT_EQ(out.count, 0u);
-    server->Disconnect();
+    EXPECT_EQ(kSuccess, server->Disconnect());
     // Both the bytes and the end are there before the client's next poll.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Reader reader;
@@ -157,8 +157,8 @@ TEST(Socket, RefusedConnectFailsThroughTheConnectHandler) {
     CTCPSocket client;
     CallLog log;
     log.InstallOn(client);
-    client.Open(port);
-    client.Connect(kLoopback, port);
+    EXPECT_EQ(kSuccess, client.Open(port));
+    EXPECT_EQ(kSuccess, client.Connect(kLoopback, port));
     ASSERT_TRUE(PollUntil([&] { return client.state == CTCPSocket::kFailed; }, {&client}));
     ASSERT_FALSE(log.calls.empty());
     EXPECT_EQ(log.calls.front().rfind("connect(0,-", 0), 0u) << log.calls.front();
@@ -168,8 +168,8 @@ TEST(Socket, RefusedConnectFailsThroughTheConnectHandler) {
 TEST(Socket, PartialSendKeepsTheRestInOrder) {
     Listener listener;
     CTCPSocket client;
-    client.Open(listener.Port());
-    client.Connect(kLoopback, listener.Port());
+    EXPECT_EQ(kSuccess, client.Open(listener.Port()));
+    EXPECT_EQ(kSuccess, client.Connect(kLoopback, listener.Port()));
     ASSERT_TRUE(PollUntil([&] { return listener.socket.AcceptedCount() == 1 && client.canSend; },
                           {&listener.socket, &client}));
     CTCPSocket* server = listener.socket.AcceptedAt(0);
@@ -188,7 +188,7 @@ TEST(Socket, PartialSendKeepsTheRestInOrder) {
     ASSERT_TRUE(PollUntil([&] {
         if (out.count) {
             uint32_t n = out.count;
-            client.Send(n, out);
+            EXPECT_EQ(kSuccess, client.Send(n, out));
         }
         uint32_t n = 65536;
         while (server->Receive(n, in) == kSuccess) {
@@ -206,8 +206,8 @@ TEST(Socket, PartialSendKeepsTheRestInOrder) {
 TEST(Socket, ReceiveWithNothingWaitingIs28AndQuiet) {
     Listener listener;
     CTCPSocket client;
-    client.Open(listener.Port());
-    client.Connect(kLoopback, listener.Port());
+    EXPECT_EQ(kSuccess, client.Open(listener.Port()));
+    EXPECT_EQ(kSuccess, client.Connect(kLoopback, listener.Port()));
     ASSERT_TRUE(PollUntil([&] { return client.canSend; }, {&listener.socket, &client}));
     CMemBlockT<char> in(16, 0);
     uint32_t n = 16;
@@ -225,7 +225,7 @@ TEST(Resolver, NumericTextsNeedNoLookup) {
                  {u"1.2.3.4.5", true}, {u"01.2.3.256", true}};
     for (const Case& c : cases) {
         CTCPSocket s;
-        s.Open(9);
+        EXPECT_EQ(kSuccess, s.Open(9));
         size_t before = net.Asked().size();
         EXPECT_EQ(s.ConnectToHost(zCString(c.text), 0), kSuccess);
         EXPECT_EQ(net.Asked().size() > before, c.looked) << zCString(c.text).ToUTF8();
@@ -238,9 +238,9 @@ TEST(Resolver, LookupCompletesThroughPoll) {
     CTCPSocket s;
     CallLog log;
     log.InstallOn(s);
-    s.Open(listener.Port());
+    EXPECT_EQ(kSuccess, s.Open(listener.Port()));
     ASSERT_EQ(s.ConnectToHost(zCString("peer.test"), 0), kSuccess);
-    s.Poll();
+    EXPECT_EQ(kSuccess, s.Poll());
     EXPECT_EQ(s.state, CTCPSocket::kIdle);
     EXPECT_TRUE(log.calls.empty());
     net.Answer("peer.test", {0, kLoopback});
@@ -255,10 +255,10 @@ TEST(Resolver, FailedLookupCompletesWithFailure) {
     CTCPSocket s;
     CallLog log;
     log.InstallOn(s);
-    s.Open(80);
-    s.ConnectToHost(zCString("nowhere.test"), 0);
+    EXPECT_EQ(kSuccess, s.Open(80));
+    EXPECT_EQ(kSuccess, s.ConnectToHost(zCString("nowhere.test"), 0));
     net.Answer("nowhere.test", {});
-    s.Poll();
+    EXPECT_EQ(kSuccess, s.Poll());
     EXPECT_EQ(s.state, CTCPSocket::kFailed);
     EXPECT_EQ(log.calls, std::vector<std::string>{"resolveFailed(0,0)"});
     EXPECT_EQ(theResolver.PendingCount(), 0);
@@ -270,16 +270,16 @@ TEST(Resolver, DestroyedSocketIsNeverCalledBack) {
     {
         CTCPSocket s;
         log.InstallOn(s);
-        s.Open(80);
-        s.ConnectToHost(zCString("slow.test"), 0);
+        EXPECT_EQ(kSuccess, s.Open(80));
+        EXPECT_EQ(kSuccess, s.ConnectToHost(zCString("slow.test"), 0));
         EXPECT_EQ(theResolver.PendingCount(), 1);
     }
     EXPECT_EQ(theResolver.PendingCount(), 0);
     EXPECT_EQ(net.Cancelled(), 1);
     net.Answer("slow.test", {kLoopback});
     CTCPSocket other;
-    other.Poll();
-    theResolver.Complete(nullptr);
+    EXPECT_EQ(kSuccess, other.Poll());
+    EXPECT_EQ(kSuccess, theResolver.Complete(nullptr));
     EXPECT_TRUE(log.calls.empty());
 }
 

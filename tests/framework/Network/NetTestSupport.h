@@ -21,7 +21,7 @@ inline bool PollUntil(const std::function<bool()>& done, std::initializer_list<C
                       int32_t limitMs = 5000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     for (;;) {
-        for (CTCPSocket* s : sockets) s->Poll();
+        for (CTCPSocket* s : sockets) (void)s->Poll();  // failures show in what the caller waits for
         if (done()) return true;
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -40,7 +40,7 @@ std::vector<uint32_t> PixelsOf(CImage& image) {
         const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(p) + y * image.rowBytes);
         out.insert(out.end(), row, row + image.width);
     }
-    image.UnlockPixels();
+    EXPECT_EQ(kSuccess, image.UnlockPixels());
     return out;
 }
 
@@ -53,7 +53,7 @@ void Paint(CImage& image) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(p) + y * image.rowBytes);
         for (int32_t x = 0; x < 5; ++x) row[x] = uint32_t(x * 60) << 24 | uint32_t(x * 40 + y) << 16 | 0x7F00u | uint32_t(y * 90);
     }
-    image.UnlockPixels();
+    EXPECT_EQ(kSuccess, image.UnlockPixels());
 }
 
 eFileType ExporterId(const char* name) { return FindExportTypeIdByName(zCString(name)); }
@@ -95,7 +95,7 @@ TEST(ImageFilesTest, JpegAndJpeg2000FollowTheExportQuality) {
     void* p = nullptr;
     ASSERT_EQ(image.LockPixels(&p), kSuccess);
     for (int32_t i = 0; i < 32 * 32; ++i) static_cast<uint32_t*>(p)[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
-    image.UnlockPixels();
+    EXPECT_EQ(kSuccess, image.UnlockPixels());
     for (const char16_t* type : {u"JPG", u"JPEG 2000"}) {
         size_t sizes[2] = {};
         const int32_t qualities[2] = {95, 20};
@@ -141,7 +141,7 @@ TEST(ImageFilesTest, GreyImagesSaveAsGreyAndLoadAsGrey) {
     void* p = nullptr;
     ASSERT_EQ(grey.LockPixels(&p), kSuccess);
     for (int32_t i = 0; i < 14; ++i) static_cast<uint8_t*>(p)[(i / 7) * grey.rowBytes + i % 7] = uint8_t(i * 18);
-    grey.UnlockPixels();
+    EXPECT_EQ(kSuccess, grey.UnlockPixels());
     for (const char* name : {"PNG", "TIFF", "JPEG 2000", "WebP", "BMP"}) {
         SCOPED_TRACE(name);
         CMemBlock block;
@@ -154,7 +154,7 @@ TEST(ImageFilesTest, GreyImagesSaveAsGreyAndLoadAsGrey) {
         for (int32_t i = 0; i < 14; ++i) {
             EXPECT_EQ(static_cast<uint8_t*>(q)[(i / 7) * back.rowBytes + i % 7], uint8_t(i * 18));
         }
-        back.UnlockPixels();
+        EXPECT_EQ(kSuccess, back.UnlockPixels());
         // The same file into a 32-bit image: opaque grey.
         CImage colour;
         ASSERT_EQ(LoadImageFromMemBlock(&block, &colour), kSuccess);

@@ -38,7 +38,7 @@ std::vector<Pixel> PixelsOf(CImageBase& image) {
         const auto* row = reinterpret_cast<const Pixel*>(static_cast<const uint8_t*>(p) + y * image.rowBytes);
         out.insert(out.end(), row, row + image.width);
     }
-    image.UnlockPixels();
+    EXPECT_EQ(kSuccess, image.UnlockPixels());
     return out;
 }
 
@@ -50,7 +50,7 @@ void Fill(CImageBase& image, const std::vector<Pixel>& pixels) {
         std::memcpy(static_cast<uint8_t*>(p) + y * image.rowBytes, pixels.data() + y * image.width,
                     sizeof(Pixel) * image.width);
     }
-    image.UnlockPixels();
+    EXPECT_EQ(kSuccess, image.UnlockPixels());
 }
 
 // A stream over a copy of the bytes.

@@ -234,7 +234,7 @@ TEST(CAppBase, BuildsTheFileTypeRegistryAndClearsItWhenItGoes) {
     {
         CAppBase app;
         app.SetResourcesFolder(folder.Path());
-        app.LoadSystemResources();
+        EXPECT_EQ(kSuccess, app.LoadSystemResources());
         zCFileTypeRecord png;
         EXPECT_EQ(FindExportTypeByName(zCString(u"PNG"), png), kSuccess);
         EXPECT_EQ(UnitsOf(png.mimeTypes), u"image/png");
@@ -254,8 +254,8 @@ TEST(CAppBase, BaseFoldersComeFromTheExecutablesPlace) {
     CAppBase app;
     zCString contents;
     zCString location;
-    GetAppContentsPath(contents);
-    GetAppLocationPath(location);
+    EXPECT_EQ(kSuccess, GetAppContentsPath(contents));
+    EXPECT_EQ(kSuccess, GetAppLocationPath(location));
     EXPECT_EQ(contents.ToUTF8(), folder);
     EXPECT_EQ(location.ToUTF8(), above);
 

@@ -90,7 +90,7 @@ TEST_F(ShellTest, AWindowListedTwiceLeavesTheListWhole) {
     ASSERT_EQ(GetWindowList().size, 1);
     EXPECT_EQ(GetWindowList().data[0], second);
     // Off the list, it is closed by hand.
-    first->Close();
+    EXPECT_EQ(kSuccess, first->Close());
 }
 
 TEST_F(ShellTest, AFailedWindowHandsItsRootBackUndeleted) {
@@ -122,7 +122,7 @@ TEST_F(ShellTest, AFailedWindowHandsItsRootBackUndeleted) {
         if (c.alertsShown) {
             EXPECT_NE(alerts.shown[0].text.find("CMacWindow MakeWindow failed."), std::string::npos);
         }
-        window->Close();
+        EXPECT_EQ(kSuccess, window->Close());
         EXPECT_FALSE(deleted);
         delete root;
         EXPECT_TRUE(deleted);

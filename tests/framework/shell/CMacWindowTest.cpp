@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_F(WindowPlacementTest, IsMadeCentredWithTheRootsNameAsTitle) {
-    root->name.Assign(u"Kelvran");
+    EXPECT_EQ(kSuccess, root->name.Assign(u"Kelvran"));
     EXPECT_EQ(Content(), zCRect(440, 362, 840, 662));
     EXPECT_TRUE(host->shown);
     EXPECT_FALSE(host->resizable) << "flags 6 leave out the grow box";
@@ -30,7 +30,7 @@ TEST_F(WindowPlacementTest, IsMadeCentredWithTheRootsNameAsTitle) {
     EXPECT_EQ(root->GetHeight(), 300);
 
     auto* named = new TestBackdrop();
-    named->name.Assign(u"Kelvran \u00e9\u4e2d");
+    EXPECT_EQ(kSuccess, named->name.Assign(u"Kelvran \u00e9\u4e2d"));
     ASSERT_EQ(app.CreateWindow(named, -1, 0x26, zCFPoint(300.0f, 200.0f), zCFPoint(10.0f, 20.0f), nullptr, 1),
               kSuccess);
     host::FakeWindow* second = HostOf(GetCurrentWindowGlobal());
@@ -55,7 +55,7 @@ TEST_F(WindowPlacementTest, SetContentSizeClampsToTheScreenAndCentres) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         app.SetPresentationMode(0);
-        window->SetContentSize(400, 300, 1);
+        EXPECT_EQ(kSuccess, window->SetContentSize(400, 300, 1));
         EXPECT_EQ(window->SetContentSize(c.width, c.height, 1), c.result);
         EXPECT_EQ(Content(), c.content);
         EXPECT_EQ(app.IsPresentationMode(), c.presentation);
@@ -138,11 +138,11 @@ TEST_F(WindowPlacementTest, TheScreenIsTheOneMostUnderTheWindowElseThePrimary) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window->MoveTo(c.x, c.y);
+        EXPECT_EQ(kSuccess, window->MoveTo(c.x, c.y));
         EXPECT_EQ(window->GetScreenRect(), c.screen);
     }
     // Sizes follow that screen; positions are measured from 0, not its corner.
-    window->MoveTo(1500, 100);
+    EXPECT_EQ(kSuccess, window->MoveTo(1500, 100));
     ASSERT_EQ(window->SetContentSize(1000, 1000, 1), kSuccess);
     EXPECT_EQ(Content(), zCRect(460, 40, 1460, 1040));
 }

@@ -34,7 +34,7 @@ TEST(QtShell, PresentedPixelsEqualTheOffScreenImage) {
 
     Block(root, 10, 20, 50, 0xFFC02020u);
     CCoWidget* moving = Block(root, 200, 100, 64, 0xFF20A040u);
-    root->InvalidateBounds(1);
+    EXPECT_EQ(kSuccess, root->InvalidateBounds(1));
     host::GetEventLoop().ProcessPending();
     // A second, partial present: only the moved block's areas are drawn again.
     ASSERT_EQ(moving->SetPosition(150, 150, 1), kSuccess);

@@ -120,7 +120,7 @@ TEST_F(CursorShellTest, AnAlertShowsTheArrowPausesTheHeartbeatAndPutsBothBack) {
         EXPECT_EQ(root->IsCursorVisible(), 1);
         EXPECT_FALSE(input.cursorVisible);
         EXPECT_EQ(app.IsHeartbeatEnabled(), c.heartbeat ? 1 : 0);
-        GetCurrentWindowGlobal()->Close();
+        EXPECT_EQ(kSuccess, GetCurrentWindowGlobal()->Close());
     }
 }
 
@@ -153,7 +153,7 @@ TEST_F(CursorShellTest, ThePortSaverRestoresTheCurrentWindowWhileItExists) {
     {
         CPortSaver saver;
         second = MakeWindow();
-        first->Close();
+        EXPECT_EQ(kSuccess, first->Close());
     }
     EXPECT_EQ(GetCurrentWindowGlobal(), second);
 }

@@ -77,7 +77,7 @@ TEST_F(EntryTest, AFailedMainWindowIsReportedAndClosed) {
     app.mainWindowAnswer = kResourceNotFound;
     // A window made before the failure is closed with it.
     MakeWindow();
-    StartApplication(&app, zCString());
+    EXPECT_EQ(kSuccess, StartApplication(&app, zCString()));
     EXPECT_EQ(app.GetStartState(), 1);
     EXPECT_EQ(GetWindowList().size, 0);
     ASSERT_EQ(alerts.shown.size(), 1u);

@@ -106,7 +106,7 @@ class ShellTest : public ::testing::Test {
 protected:
     void TearDown() override {
         zCArray<CWindowBase*>& windows = GetWindowList();
-        while (windows.size > 0) windows.data[windows.size - 1]->Close();
+        while (windows.size > 0) (void)windows.data[windows.size - 1]->Close();  // teardown
     }
 
     // A window of the size at the screen's centre around a new backdrop, made current.

@@ -60,7 +60,7 @@ TEST_F(WindowDropsTest, WindowsTakeDropsOnlyOnceEnabled) {
 }
 
 TEST_F(WindowDropsTest, StartingTheApplicationEnablesDrops) {
-    StartApplication(&app, zCString());
+    EXPECT_EQ(kSuccess, StartApplication(&app, zCString()));
     ASSERT_EQ(app.GetStartState(), 2);
     auto* main = static_cast<CMacWindow*>(GetCurrentWindowGlobal());
     ASSERT_NE(main, nullptr);

@@ -19,7 +19,7 @@ public:
         log.push_back("key " + std::to_string(key));
         if (CAppMac* app = GetShellApp()) latches.push_back(app->GetCommandLatch());
         if (takesKeys) *handled = reinterpret_cast<zHandledCell>(this);
-        if (closesOnKey && window) window->Close();  // deletes this backdrop too
+        if (closesOnKey && window) { EXPECT_EQ(kSuccess, window->Close()); }  // deletes this backdrop too
         return kSuccess;
     }
     int32_t DispatchLeftDown(zHandledCell*, zCPoint* p) override { return Log("left down", *p); }
@@ -420,8 +420,8 @@ TEST_F(WindowInputTest, AnIdlePassNotesEventsAndLeavesTheirDispatchToTheOutermos
     root->takesKeys = true;
     // Inside a handler, as the press that runs a drag loop is.
     app.EnterEventHandler();
-    app.IdlePass();
-    app.IdlePass();
+    EXPECT_EQ(kSuccess, app.IdlePass());
+    EXPECT_EQ(kSuccess, app.IdlePass());
     const CPenSample during = Sample();
     const int32_t heldDuring = app.IsKeyDown('K');
     const size_t logDuring = root->log.size();
@@ -476,7 +476,7 @@ TEST_F(WindowInputTest, FlushingDropsOnlyTheWaitingMouseEvents) {
     };
     root->takesKeys = true;
     app.EnterEventHandler();
-    app.IdlePass();
+    EXPECT_EQ(kSuccess, app.IdlePass());
     EXPECT_EQ(CPenInputState::FlushMouseEvents(), kSuccess);
     app.LeaveEventHandler();
     EXPECT_EQ(root->log, (std::vector<std::string>{"key 107"}));
@@ -485,7 +485,7 @@ TEST_F(WindowInputTest, FlushingDropsOnlyTheWaitingMouseEvents) {
 
 TEST_F(WindowInputTest, AnIdlePassOutsideAHandlerDispatchesWhatItPumped) {
     loop.onProcess = [&] { Mouse(5, 0, 4, 4); };
-    app.IdlePass();
+    EXPECT_EQ(kSuccess, app.IdlePass());
     EXPECT_EQ(root->log, (std::vector<std::string>{"move 4,4"}));
     loop.onProcess = nullptr;
 }
@@ -499,7 +499,7 @@ TEST_F(WindowInputTest, TheHeartbeatTimerIdlesWhileAnIdlePassPumps) {
         HeartbeatTimerProc(&app);
         ticksInside = app.GetHeartbeatTicks();
     };
-    app.IdlePass();
+    EXPECT_EQ(kSuccess, app.IdlePass());
     EXPECT_EQ(ticksInside, ticksBefore);
     loop.onProcess = nullptr;
 }
@@ -507,8 +507,8 @@ TEST_F(WindowInputTest, TheHeartbeatTimerIdlesWhileAnIdlePassPumps) {
 TEST_F(WindowInputTest, AnEventForAWindowGoneBeforeItsDispatchIsDropped) {
     loop.onProcess = [&] { Mouse(5, 0, 4, 4); };
     app.EnterEventHandler();
-    app.IdlePass();
-    GetCurrentWindowGlobal()->Close();
+    EXPECT_EQ(kSuccess, app.IdlePass());
+    EXPECT_EQ(kSuccess, GetCurrentWindowGlobal()->Close());
     app.LeaveEventHandler();
     EXPECT_EQ(app.CountDeferredEvents(), 0);
     loop.onProcess = nullptr;

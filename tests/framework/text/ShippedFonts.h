@@ -17,7 +17,8 @@ struct ShippedFonts {
         (void)zCFont::InitFreeType();
         // As the application object builds them at start-up.
         BuildTextGammaTables(1.3f);
-        file.Open(TextPath(std::string(ZORVIK_RESOURCES_DIR) + "/fonts/fonts.zrf"), zCFile::kReadOnly);
+        // A missing font file shows as no fonts, which the tests check.
+        (void)file.Open(TextPath(std::string(ZORVIK_RESOURCES_DIR) + "/fonts/fonts.zrf"), zCFile::kReadOnly);
         app.systemStream = &file;
     }
     ~ShippedFonts() {

@@ -155,9 +155,9 @@ TEST_F(StartupTest, AProviderFileRewritesTheAddresses) {
 
 TEST_F(StartupTest, AnErrorWithoutATitleShowsNothing) {
     ASSERT_EQ(app.LoadSystemResources(), kSuccess);
-    app.ReportError(77, zCString("nothing"));
+    EXPECT_EQ(kSuccess, app.ReportError(77, zCString("nothing")));
     EXPECT_TRUE(alerts.shown.empty());
-    app.ReportError(24, zCString("Error creating the Backdrop."));
+    EXPECT_EQ(kSuccess, app.ReportError(24, zCString("Error creating the Backdrop.")));
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_NE(alerts.shown[0].text.find("Error creating the Backdrop."), std::string::npos);
 }

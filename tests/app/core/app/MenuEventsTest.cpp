@@ -37,7 +37,7 @@ TEST_F(MenuEventsTest, MenuEventsReachTheMenuBarsManagerAndOthersAreNotFiltered)
 
     CTextList list;
     list.resourceId = 40;
-    list.Add(zCString(u"Open~CO"), 77);
+    EXPECT_EQ(kSuccess, list.Add(zCString(u"Open~CO"), 77));
     RecordingTarget target;
     target.onMessage = [](uint32_t, int64_t) { return 9; };
     COSMenuManager manager;

@@ -157,8 +157,8 @@ TEST_F(PreferencesTest, WhatIsWrittenComesBack) {
     int32_t check = 0;
     Send(MsgTo::kBackbone, kMsgAutoUpdateCheck, nullptr, &check);
     backdrop->lastUpdateCheck = 1700000000;
-    backdrop->stencilPaths.Add(zCString(u"/s/one.png"));
-    backdrop->stencilPaths.Add(zCString(u"/s/two.png"));
+    EXPECT_EQ(kSuccess, backdrop->stencilPaths.Add(zCString(u"/s/one.png")));
+    EXPECT_EQ(kSuccess, backdrop->stencilPaths.Add(zCString(u"/s/two.png")));
 
     ASSERT_EQ(backdrop->WritePreferences(), kSuccess);
     ASSERT_TRUE(std::filesystem::exists(PreferencesFile()));

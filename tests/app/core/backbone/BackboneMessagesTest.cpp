@@ -259,7 +259,7 @@ TEST_F(BackboneMessages, AResizeNoCanvasMayTakeIsRefusedUnchanged) {
 
 TEST_F(BackboneMessages, TheUpdateQueryJoinsTheServerTextAndTheVersionData) {
     RecordingUpdateService update;
-    t.app.stringTable.AddString(kUpdateServerStringId, zCString(u"updates.example.org|/check.php?"), zCString());
+    EXPECT_EQ(kSuccess, t.app.stringTable.AddString(kUpdateServerStringId, zCString(u"updates.example.org|/check.php?"), zCString()));
     EXPECT_EQ(Send(MsgTo::kBackbone, kMsgSendUpdateQuery, nullptr), kSuccess);
     EXPECT_EQ(update.query,
               "updates.example.org|/check.php?lang=en&version=2.1&buildtype=Linux&buildstring=b7&platform=x64");
@@ -274,7 +274,7 @@ TEST_F(BackboneMessages, TheUpdateQueryJoinsTheServerTextAndTheVersionData) {
 
 TEST_F(BackboneMessages, TheUpdateServerSettingReplacesTheStringTableText) {
     RecordingUpdateService update;
-    t.app.stringTable.AddString(kUpdateServerStringId, zCString(u"updates.example.org|/check.php?"), zCString());
+    EXPECT_EQ(kSuccess, t.app.stringTable.AddString(kUpdateServerStringId, zCString(u"updates.example.org|/check.php?"), zCString()));
     EXPECT_EQ(t.backbone.IsUpdateServerChanged(), 0);
     EXPECT_EQ(t.backbone.GetUpdateServer().ToUTF8(), "updates.example.org|/check.php?");
 
@@ -309,7 +309,7 @@ TEST_F(BackboneMessages, TheUpdateQueryPercentEncodesItsValues) {
     RecordingUpdateService update;
     update.version = zCString(u"2.1 beta&x=1");
     update.platform = zCString(u"linux/x64\u00e9");
-    t.app.stringTable.AddString(kUpdateServerStringId, zCString(u"updates.example.org|/check.php?"), zCString());
+    EXPECT_EQ(kSuccess, t.app.stringTable.AddString(kUpdateServerStringId, zCString(u"updates.example.org|/check.php?"), zCString()));
     EXPECT_EQ(Send(MsgTo::kBackbone, kMsgSendUpdateQuery, nullptr), kSuccess);
     EXPECT_EQ(update.query, "updates.example.org|/check.php?lang=en&version=2.1%20beta%26x%3D1&buildtype=Linux"
                             "&buildstring=b7&platform=linux%2Fx64%C3%A9");

@@ -40,7 +40,7 @@ uint64_t BackboneStroke(const StrokeSetup& s, const std::vector<CStrokeSample>& 
     CCanvas& canvas = *t.backbone.GetCanvas();
     // The harness's paper: its grain, no paper showing.
     CImage8 grain;
-    grain.Create(16, 16);
+    EXPECT_EQ(kSuccess, grain.Create(16, 16));
     grain.held = 1;
     CImNav8 nav(&grain, nullptr);
     for (int32_t y = 0; y < 16; ++y)

@@ -24,21 +24,21 @@ bool operator==(const Swatch& a, const Swatch& b) { return a.colour == b.colour 
 
 struct BackboneSwatches : ::testing::Test {
     void SetUp() override {
-        t.app.stringTable.AddString(kSwatchVersionStringId, zCString(u"Zorvik swatches v"), zCString());
-        t.app.stringTable.AddString(kSwatchFileHeaderStringId, zCString(u"Zorvik swatch list"), zCString());
+        EXPECT_EQ(kSuccess, t.app.stringTable.AddString(kSwatchVersionStringId, zCString(u"Zorvik swatches v"), zCString()));
+        EXPECT_EQ(kSuccess, t.app.stringTable.AddString(kSwatchFileHeaderStringId, zCString(u"Zorvik swatch list"), zCString()));
     }
 
     // Sets the swatch at the index as the swatch pane does; the answer.
     int32_t Set(int32_t index, uint32_t colour, const char16_t* name) {
         record.index = index;
         record.colour = colour;
-        record.name.Assign(name);
+        EXPECT_EQ(kSuccess, record.name.Assign(name));
         return Send(MsgTo::kBackbone, kMsgSwatch, nullptr, &record);
     }
     int32_t Get(int32_t index) {
         record.index = index;
         record.colour = 0x12345678;
-        record.name.Assign(u"unread");
+        EXPECT_EQ(kSuccess, record.name.Assign(u"unread"));
         return Query(MsgTo::kBackbone, kMsgSwatch, nullptr, &record);
     }
     std::vector<Swatch> Contents() {

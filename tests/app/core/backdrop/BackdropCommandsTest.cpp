@@ -64,7 +64,7 @@ TEST_F(CommandsTest, TheTitleIsTheProjectsNameElseTheApplicationsElseKelvran) {
     zCServiceScope<zCCmdTarget> noBackbone{gBackbone, nullptr};
     ASSERT_EQ(backdrop->UpdateWindowTitle(), kSuccess);
     EXPECT_EQ(window->GetTitle().ToUTF8(), "Kelvran Painter");
-    app.GetStringTable()->Clear();
+    EXPECT_EQ(kSuccess, app.GetStringTable()->Clear());
     ASSERT_EQ(backdrop->UpdateWindowTitle(), kSuccess);
     EXPECT_EQ(window->GetTitle().ToUTF8(), "Kelvran");
 }

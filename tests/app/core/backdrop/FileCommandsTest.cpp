@@ -51,7 +51,7 @@ zCString FilesUtf(const std::string& text) {
 // unsaved-changes and project queries.
 class FilesBackbone : public RecordingBackbone {
 public:
-    FilesBackbone() { project.file.SetPath(zCString(u"/paintings/old.kvp")); }
+    FilesBackbone() { EXPECT_EQ(kSuccess, project.file.SetPath(zCString(u"/paintings/old.kvp"))); }
 
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
         RecordingBackbone::HandleMessage(id, sender, param, set);

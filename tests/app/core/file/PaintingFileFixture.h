@@ -103,7 +103,8 @@ struct Installed {
     std::unique_ptr<CPGXBackbone> backbone;
 
     Installed() {
-        app.stringTable.AddString(kPaintingHeaderStringId, zCString(u"Zorvik test painting|second field"),
+        // The fixture's strings: a table short of them shows in what the tests compare.
+        (void)app.stringTable.AddString(kPaintingHeaderStringId, zCString(u"Zorvik test painting|second field"),
                                   zCString(u"painting header"));
         cache_ = folder.File("cache");
         ::setenv("XDG_CACHE_HOME", cache_.c_str(), 1);
@@ -136,13 +137,13 @@ struct Installed {
     }
     zResult Save(const std::string& path) {
         CProjectInfo request;
-        request.name.Assign(u"saved");
+        (void)request.name.Assign(u"saved");  // only out of memory fails
         request.file = Ref(path);
         return Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &request);
     }
     zResult Open(const std::string& path) {
         CProjectInfo request;
-        request.name.Assign(u"opened");
+        (void)request.name.Assign(u"opened");  // only out of memory fails
         request.file = Ref(path);
         return Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &request);
     }

@@ -91,7 +91,7 @@ void BuildPainting(Installed& t) {
     for (uint32_t colour : {0xFF112233u, 0xFF445566u}) {
         CSwatchInfo* swatch = CSwatchInfo::Create(colour);
         ASSERT_NE(swatch, nullptr);
-        swatch->name.Assign(colour == 0xFF112233u ? u"dark" : u"slate");
+        EXPECT_EQ(kSuccess, swatch->name.Assign(colour == 0xFF112233u ? u"dark" : u"slate"));
         ASSERT_EQ(t.backbone->GetSwatches().Append(swatch), kSuccess);
     }
     Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1);

@@ -194,7 +194,7 @@ TEST(PaintingFileWriter, AWriteFailingAtAnyChunkLeavesThePreviousFile) {
         const FileChunk& chunk = chunks[i];
         FailAtStream failing(static_cast<int64_t>(chunk.at) - 12);
         CProjectInfo request;
-        request.name.Assign(u"saved");
+        EXPECT_EQ(kSuccess, request.name.Assign(u"saved"));
         request.file = Installed::Ref(path);
         EXPECT_EQ(SavePaintingFileThrough(*t.backbone, request, route, &failing), kStreamError)
             << "chunk " << i << " tag " << std::hex << chunk.tag;

@@ -21,8 +21,8 @@ using Entries = std::initializer_list<std::pair<const char16_t*, uint32_t>>;
 class MenuManagerTest : public ::testing::Test {
 protected:
     MenuManagerTest() {
-        app.stringTable.AddString(kMenuSeparatorTextId, zCString(u"-"), zCString());
-        app.stringTable.AddString(kMenuItemRefusedId, zCString(u"A menu item could not be added"), zCString());
+        EXPECT_EQ(kSuccess, app.stringTable.AddString(kMenuSeparatorTextId, zCString(u"-"), zCString()));
+        EXPECT_EQ(kSuccess, app.stringTable.AddString(kMenuItemRefusedId, zCString(u"A menu item could not be added"), zCString()));
     }
 
     // A description with the id; registered under the name when it has one (the pool
@@ -30,7 +30,7 @@ protected:
     CTextList* MenuList(uint32_t id, Entries entries, const char16_t* name = nullptr) {
         auto* list = new CTextList();
         list->resourceId = id;
-        for (const auto& [text, command] : entries) list->Add(zCString(text), command);
+        for (const auto& [text, command] : entries) EXPECT_EQ(kSuccess, list->Add(zCString(text), command));
         if (name) {
             list->name = zCString(name);
             EXPECT_EQ(app.pools[0].Add(list), kSuccess);
@@ -82,7 +82,7 @@ TEST_F(MenuManagerTest, EntriesAreReadByTheItemGrammar) {
     auto* list = new CTextList();
     kept.emplace_back(list);
     list->resourceId = 300;
-    for (const Row& row : rows) list->Add(zCString(row.entry), row.command);
+    for (const Row& row : rows) EXPECT_EQ(kSuccess, list->Add(zCString(row.entry), row.command));
 
     COSMenuManager manager;
     const host::MenuRef menu = manager.BuildMenu(list, 0, 0, 0, host::kNoMenu);
@@ -230,9 +230,9 @@ TEST_F(MenuManagerTest, CommandsAreEnabledAndCheckedByIdThroughTheSubmenus) {
     EXPECT_EQ(manager.CheckCommand(1, 12345, host::kNoMenu), kSuccess);
 
     zCArray<uint32_t> ids;
-    ids.Add(9010);
-    ids.Add(12345);
-    ids.Add(9011);
+    EXPECT_EQ(kSuccess, ids.Add(9010));
+    EXPECT_EQ(kSuccess, ids.Add(12345));
+    EXPECT_EQ(kSuccess, ids.Add(9011));
     EXPECT_EQ(manager.EnableCommands(1, &ids, host::kNoMenu), kSuccess);
     EXPECT_TRUE(Item(edit, 2).enabled);
     EXPECT_EQ(manager.CheckCommands(0, &ids, host::kNoMenu), kSuccess);
@@ -249,7 +249,7 @@ TEST_F(MenuManagerTest, RebuildingDropsTheStoredSubmenusFirstAndKeepsTheExtraWor
     ASSERT_EQ(manager.menus.size, 2);
     const host::MenuRef fileMenu = manager.menus.data[0];
     const host::MenuRef oldRecent = manager.menus.data[1];
-    file->Add(zCString(u"Close"), 10012);
+    EXPECT_EQ(kSuccess, file->Add(zCString(u"Close"), 10012));
 
     EXPECT_EQ(manager.RebuildMenu(file), kSuccess);
     EXPECT_FALSE(menus.MenuExists(oldRecent));

@@ -37,7 +37,7 @@ protected:
             {kSizePresetTypeNameStringId, u"Size preset"},
             {kSizePresetSaveFailedStringId, u"The size preset was not saved."},
         };
-        for (const auto& s : strings) app.stringTable.AddString(s.id, zCString(s.text), zCString(u"key"));
+        for (const auto& s : strings) EXPECT_EQ(kSuccess, app.stringTable.AddString(s.id, zCString(s.text), zCString(u"key")));
     }
 
     // Header line (UTF-16 with LF CR) followed by the chunks.

@@ -25,7 +25,7 @@ void FillNumbered(CImage& image) {
     for (int32_t y = 0; y < image.height; ++y)
         for (int32_t x = 0; x < image.width; ++x)
             static_cast<uint32_t*>(pixels)[y * image.rowBytes / 4 + x] = 0xFF000000u + uint32_t(y) * 0x1000u + uint32_t(x);
-    image.UnlockPixels();
+    EXPECT_EQ(kSuccess, image.UnlockPixels());
 }
 
 TEST(CPGXPrintManager, StartsWithoutASessionAt75PixelsPerInch) {

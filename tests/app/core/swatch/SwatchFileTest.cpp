@@ -31,7 +31,7 @@ void Fill(CSwatchList& list, const std::vector<Swatch>& swatches) {
     for (const Swatch& s : swatches) {
         CSwatchInfo* swatch = CSwatchInfo::Create(s.colour);
         ASSERT_NE(swatch, nullptr);
-        swatch->name.Assign(s.name.c_str());
+        EXPECT_EQ(kSuccess, swatch->name.Assign(s.name.c_str()));
         ASSERT_EQ(list.Append(swatch), kSuccess);
     }
 }
@@ -96,7 +96,7 @@ TEST_F(SwatchFile, PlainArrayTakesAnEmptySwatchForASlotWithout) {
     zCArray<CSwatchInfo*> swatches;
     CSwatchInfo rust;
     rust.colour = 0x80112233;
-    rust.name.Assign(u"Rust");
+    EXPECT_EQ(kSuccess, rust.name.Assign(u"Rust"));
     ASSERT_EQ(swatches.Add(&rust), kSuccess);
     ASSERT_EQ(swatches.Add(nullptr), kSuccess);
     zCMemFile stream;
@@ -126,7 +126,7 @@ TEST_F(SwatchFile, FileIsTheHeaderLineThenTheChunk) {
     zCFile file;
     ASSERT_EQ(file.Open(TextPath(folder.File("a.swatches")), zCFile::kWriteTruncate), kSuccess);
     ASSERT_EQ(SaveSwatchFile(list, &file), kSuccess);
-    file.Close();
+    EXPECT_EQ(kSuccess, file.Close());
     EXPECT_EQ(ReadWholeFile(folder.File("a.swatches")), SwatchFileBytes(Payload(kTwo)).bytes());
 }
 
@@ -140,7 +140,7 @@ TEST_F(SwatchFile, ThousandSwatchesSurviveAFile) {
     zCFile file;
     ASSERT_EQ(file.Open(TextPath(folder.File("many.swatches")), zCFile::kWriteTruncate), kSuccess);
     ASSERT_EQ(SaveSwatchFile(list, &file), kSuccess);
-    file.Close();
+    EXPECT_EQ(kSuccess, file.Close());
 
     CSwatchList back;
     ASSERT_EQ(file.Open(TextPath(folder.File("many.swatches")), zCFile::kReadOnly), kSuccess);
@@ -277,7 +277,7 @@ TEST_F(SwatchFile, EveryTruncationIsSafe) {
         ChunkBytes cut;
         for (size_t i = 0; i < length; ++i) cut.Fill(whole[i], 1);
         CSwatchList list;
-        LoadBytes(list, cut);
+        (void)LoadBytes(list, cut);  // any answer will do: the cut must only be read safely
         EXPECT_LE(list.Count(), 2);
         for (int32_t i = 0; i < list.Count(); ++i) EXPECT_EQ(list.At(i)->colour, kTwo[i].colour);
     }

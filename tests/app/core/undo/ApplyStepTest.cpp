@@ -73,7 +73,7 @@ TEST(ApplyStep, EveryLayerOperationIsUndoneAndRedone) {
          [](UndoFixture& f) {
              ASSERT_EQ(f.Layers().InsertLayer(1, kLayerKindPaint), kSuccess);
              f.h.Fill(1, zCRect(0, 0, 30, 30), [](int32_t x, int32_t y) { return undotest::PaintAt(7, x, y); });
-             f.undo.RecordLayerCommitted(f.Layers().GetLayer(1), 1);
+             EXPECT_EQ(kSuccess, f.undo.RecordLayerCommitted(f.Layers().GetLayer(1), 1));
          }},
         {"3 layer deleted", nullptr, [](UndoFixture& f) { ASSERT_EQ(f.Layers().DeleteLayer(1), kSuccess); }},
         {"4 layer moved", nullptr,
@@ -105,12 +105,12 @@ TEST(ApplyStep, EveryLayerOperationIsUndoneAndRedone) {
         {"10 group transformed", group,
          [turn](UndoFixture& f) {
              const int32_t start = GroupStart(f.Layers());
-             f.undo.RecordGroupTransform(f.Layers().layers, start, turn, nullptr);
+             EXPECT_EQ(kSuccess, f.undo.RecordGroupTransform(f.Layers().layers, start, turn, nullptr));
              f.h.Layer(start - 1) ? (void)f.h.Layer(start - 1)->TransformCells(turn, zCPoint(64, 48)) : (void)0;
          }},
         {"11 all layers transformed", nullptr,
          [turn](UndoFixture& f) {
-             f.undo.RecordAllTransform(f.Layers().layers, turn, nullptr);
+             EXPECT_EQ(kSuccess, f.undo.RecordAllTransform(f.Layers().layers, turn, nullptr));
              for (int32_t i = 0; i < f.Layers().CountAll(); ++i)
                  if (CLayer* layer = f.h.Layer(i)) {
                      ASSERT_EQ(layer->TransformCells(turn, zCPoint(64, 48)), kSuccess);
@@ -153,8 +153,8 @@ TEST(ApplyStep, ARecordAfterTwoUndosEndsRedo) {
     UndoFixture f;
     ASSERT_EQ(f.Layers().AddLayer(1, 1, kLayerKindPaint, 3), kSuccess);
     ASSERT_EQ(f.Layers().AddLayer(1, 1, kLayerKindPaint, 4), kSuccess);
-    f.undo.ApplyStep(1);
-    f.undo.ApplyStep(1);
+    EXPECT_EQ(kSuccess, f.undo.ApplyStep(1));
+    EXPECT_EQ(kSuccess, f.undo.ApplyStep(1));
     EXPECT_EQ(f.undo.CanRedo(), 1);
     ASSERT_EQ(f.Layers().DeleteLayer(0), kSuccess);
     EXPECT_EQ(f.undo.CanRedo(), 0);
@@ -171,7 +171,7 @@ TEST(ApplyStep, AnUnknownTypeOnlyMovesThePosition) {
         UndoFixture f;
         zCStream* stream = f.undo.BeginRecord(type, 5);
         ASSERT_NE(stream, nullptr);
-        stream->WriteU32(0xDEADBEEF);
+        EXPECT_EQ(kSuccess, stream->WriteU32(0xDEADBEEF));
         ASSERT_EQ(f.undo.EndRecord(), kSuccess);
         const std::string before = f.Snapshot();
         EXPECT_EQ(f.undo.ApplyStep(1), kSuccess) << type;
@@ -189,8 +189,8 @@ TEST(ApplyStep, ACellRecordForALayerThatIsNoLongerPaintIsPassedOnRedo) {
     f.h.SelectLayer(0);
     ASSERT_EQ(f.h.Stroke(paintharness::Line(5, 5, 40, 30, 20, 0.5f, 1.0f)), kSuccess);
     ASSERT_EQ(f.Layers().AddLayer(1, 1, kLayerKindGroupOpen, 0), kSuccess);  // layer 0 is now a group end
-    f.undo.ApplyStep(1);                                // the group goes
-    f.undo.ApplyStep(1);                                // the stroke goes
+    EXPECT_EQ(kSuccess, f.undo.ApplyStep(1));                                // the group goes
+    EXPECT_EQ(kSuccess, f.undo.ApplyStep(1));                                // the stroke goes
     ASSERT_EQ(f.Layers().InsertLayer(0, kLayerKindGroupEnd), kSuccess);  // unrecorded: the index names a marker
     ASSERT_EQ(f.undo.CanRedo(), 1);
     EXPECT_EQ(f.undo.ApplyStep(0), kSuccess);
@@ -201,12 +201,12 @@ TEST(ApplyStep, ACellRecordForALayerThatIsNoLongerPaintIsPassedOnRedo) {
 TEST(ApplyStep, PropertiesSwapEachWay) {
     UndoFixture f;
     f.Layers().GetLayer(2)->SetOpacity(0.5f);
-    f.undo.RecordVisibility(2, f.Layers().layers);
+    EXPECT_EQ(kSuccess, f.undo.RecordVisibility(2, f.Layers().layers));
     f.Layers().GetLayer(2)->SetVisible(0);
-    f.undo.ApplyStep(1);
+    EXPECT_EQ(kSuccess, f.undo.ApplyStep(1));
     EXPECT_EQ(f.Layers().GetLayer(2)->GetVisible(), 1);
     EXPECT_FLOAT_EQ(f.Layers().GetLayer(2)->GetOpacity(), 0.5f);
-    f.undo.ApplyStep(0);
+    EXPECT_EQ(kSuccess, f.undo.ApplyStep(0));
     EXPECT_EQ(f.Layers().GetLayer(2)->GetVisible(), 0);
 }
 
@@ -218,34 +218,34 @@ TEST(ApplyStep, StencilRecordsPassThroughTheStencilManager) {
     const Case cases[] = {
         {"15 one stencil's state",
          [](UndoFixture& f) {
-             f.undo.RecordStencils(f.stencils.stencils[1].get(), 0);
+             EXPECT_EQ(kSuccess, f.undo.RecordStencils(f.stencils.stencils[1].get(), 0));
              f.stencils.stencils[1]->state = "moved";
          }},
         {"15 every stencil's state",
          [](UndoFixture& f) {
-             f.undo.RecordStencils(nullptr, 0);
+             EXPECT_EQ(kSuccess, f.undo.RecordStencils(nullptr, 0));
              f.stencils.stencils[0]->state = "turned";
              f.stencils.stencils[1]->state = "rule2";  // a swapped state keeps its length
          }},
         {"16 every stencil removed",
          [](UndoFixture& f) {
-             f.undo.RecordStencils(nullptr, 1);
+             EXPECT_EQ(kSuccess, f.undo.RecordStencils(nullptr, 1));
              f.stencils.stencils.clear();
          }},
         {"16 one stencil removed",
          [](UndoFixture& f) {
-             f.undo.RecordStencils(f.stencils.stencils[1].get(), 1);
+             EXPECT_EQ(kSuccess, f.undo.RecordStencils(f.stencils.stencils[1].get(), 1));
              f.stencils.stencils.pop_back();
          }},
         {"17 stencil added",
          [](UndoFixture& f) {
              FakeStencil* added = f.stencils.Add("new", "pixels");
-             f.undo.RecordStencilAdded(added);
+             EXPECT_EQ(kSuccess, f.undo.RecordStencilAdded(added));
          }},
         {"18 stencil from a layer",
          [](UndoFixture& f) {
              FakeStencil* made = f.stencils.Add("from layer 1");
-             f.undo.RecordStencilFromLayer(made, 1);
+             EXPECT_EQ(kSuccess, f.undo.RecordStencilFromLayer(made, 1));
          }},
     };
     for (const Case& c : cases) {
@@ -274,7 +274,7 @@ TEST(ApplyStep, UndoOfAResizeRestoresTheStencils) {
     size.height = 32;
     ASSERT_EQ(f.h.canvas.Resize(size, 1), kSuccess);
     f.stencils.stencils[0]->state = "moved by the resize";
-    f.undo.ApplyStep(1);
+    EXPECT_EQ(kSuccess, f.undo.ApplyStep(1));
     EXPECT_EQ(f.stencils.stencils[0]->state, "circle");
     EXPECT_EQ(f.h.project.width, UndoFixture::kWidth);
     EXPECT_EQ(f.undo.blocksX, 4);
@@ -309,7 +309,7 @@ TEST(ApplyStep, ADamagedRecordIsRefusedWholeAndKeepsTheHistory) {
         {"2 layer added with content, redo", nullptr,
          [](UndoFixture& f) {
              ASSERT_EQ(f.Layers().InsertLayer(1, kLayerKindPaint), kSuccess);
-             f.undo.RecordLayerCommitted(f.Layers().GetLayer(1), 1);
+             EXPECT_EQ(kSuccess, f.undo.RecordLayerCommitted(f.Layers().GetLayer(1), 1));
          },
          1, 0, 0, true},
         {"3 layer deleted", nullptr, [](UndoFixture& f) { ASSERT_EQ(f.Layers().DeleteLayer(1), kSuccess); }, 0, 0, 0,
@@ -334,34 +334,34 @@ TEST(ApplyStep, ADamagedRecordIsRefusedWholeAndKeepsTheHistory) {
          false},
         {"10 group transformed", group,
          [turn](UndoFixture& f) {
-             f.undo.RecordGroupTransform(f.Layers().layers, GroupStart(f.Layers()), turn, nullptr);
+             EXPECT_EQ(kSuccess, f.undo.RecordGroupTransform(f.Layers().layers, GroupStart(f.Layers()), turn, nullptr));
          },
          0, 28, 1, false},
         {"11 all layers transformed", nullptr,
-         [turn](UndoFixture& f) { f.undo.RecordAllTransform(f.Layers().layers, turn, nullptr); }, 0, 28, 2, true},
+         [turn](UndoFixture& f) { EXPECT_EQ(kSuccess, f.undo.RecordAllTransform(f.Layers().layers, turn, nullptr)); }, 0, 28, 2, true},
         {"14 group deleted", group,
          [](UndoFixture& f) { ASSERT_EQ(f.Layers().DeleteLayer(GroupStart(f.Layers())), kSuccess); }, 0, 12, 1,
          false},
         {"15 every stencil's state", stencils,
          [](UndoFixture& f) {
-             f.undo.RecordStencils(nullptr, 0);
+             EXPECT_EQ(kSuccess, f.undo.RecordStencils(nullptr, 0));
              f.stencils.stencils[0]->state = "turned";
          },
          0, 12, 1, false},
         {"16 every stencil removed", stencils,
          [](UndoFixture& f) {
-             f.undo.RecordStencils(nullptr, 1);
+             EXPECT_EQ(kSuccess, f.undo.RecordStencils(nullptr, 1));
              f.stencils.stencils.clear();
          },
          0, 12, 1, true},
         {"16 every stencil removed, redo", stencils,
          [](UndoFixture& f) {
-             f.undo.RecordStencils(nullptr, 1);
+             EXPECT_EQ(kSuccess, f.undo.RecordStencils(nullptr, 1));
              f.stencils.stencils.clear();
          },
          1, 12, 1, false},
         {"17 stencil added, redo", stencils,
-         [](UndoFixture& f) { f.undo.RecordStencilAdded(f.stencils.Add("new", "pixels")); }, 1, 8, 0, true},
+         [](UndoFixture& f) { EXPECT_EQ(kSuccess, f.undo.RecordStencilAdded(f.stencils.Add("new", "pixels"))); }, 1, 8, 0, true},
     };
     for (const Case& c : cases) {
         UndoFixture f;

@@ -62,7 +62,7 @@ TEST(UndoRecords, AFramedRecordIsHeaderPayloadAndTrailer) {
 
 TEST(UndoRecords, StepFilesAreMadePrivateAndGoAtReset) {
     UndoFixture f;
-    f.undo.RecordLayerAdded(0, kLayerKindPaint);
+    EXPECT_EQ(kSuccess, f.undo.RecordLayerAdded(0, kLayerKindPaint));
     struct stat folderInfo {}, fileInfo {};
     const std::string folder = f.undo.folder.Path();
     const std::string path = folder + "/" + f.undo.fileNames.data[0].ToUTF8();
@@ -117,16 +117,16 @@ TEST(UndoRecords, AnEmptyCellRecordWritesNothing) {
 
 TEST(UndoRecords, PendingPropertiesTwiceForOneIndexLeaveNoRecord) {
     UndoFixture f;
-    f.undo.RecordLayerPropertiesPending(1, f.Layers().layers);
+    EXPECT_EQ(kSuccess, f.undo.RecordLayerPropertiesPending(1, f.Layers().layers));
     EXPECT_EQ(f.undo.CanUndo(), 1);
-    f.undo.RecordLayerPropertiesPending(1, f.Layers().layers);
+    EXPECT_EQ(kSuccess, f.undo.RecordLayerPropertiesPending(1, f.Layers().layers));
     EXPECT_EQ(f.undo.CanUndo(), 0);
     EXPECT_EQ(f.undo.FlushPending(), kSuccess);
     EXPECT_EQ(f.undo.position, 0);
 
-    f.undo.RecordLayerPropertiesPending(1, f.Layers().layers);
-    f.undo.RecordLayerPropertiesPending(2, f.Layers().layers);  // commits the first
-    f.undo.FlushPending();
+    EXPECT_EQ(kSuccess, f.undo.RecordLayerPropertiesPending(1, f.Layers().layers));
+    EXPECT_EQ(kSuccess, f.undo.RecordLayerPropertiesPending(2, f.Layers().layers));  // commits the first
+    EXPECT_EQ(kSuccess, f.undo.FlushPending());
     const std::vector<uint8_t> bytes = f.StepFile(0);
     ASSERT_GE(bytes.size(), 20u);
     EXPECT_EQ(Words(bytes, 0, 1)[0], kUndoLayerProperties);
@@ -174,7 +174,7 @@ TEST(UndoRecords, PastTheFileLimitASecondFileOpensAndUndoCrossesBack) {
 
 TEST(UndoRecords, ARecordTooLongForItsLengthFieldIsDropped) {
     UndoFixture f;
-    f.undo.RecordLayerAdded(0, kLayerKindPaint);
+    EXPECT_EQ(kSuccess, f.undo.RecordLayerAdded(0, kLayerKindPaint));
     zCStream* stream = f.undo.BeginRecord(kUndoLayerMoved, 0);
     ASSERT_NE(stream, nullptr);
     // Only the offset matters: seek far past what 32 bits can count, write one byte.
@@ -197,8 +197,8 @@ TEST(UndoRecords, ADamagedFileAnswersTwoAndDropsItsHistory) {
     };
     for (const Case& c : cases) {
         UndoFixture f;
-        f.undo.RecordLayerMoved(CLayerIndexPair{0, 2}, nullptr);
-        f.undo.RecordLayerMoved(CLayerIndexPair{2, 0}, nullptr);
+        EXPECT_EQ(kSuccess, f.undo.RecordLayerMoved(CLayerIndexPair{0, 2}, nullptr));
+        EXPECT_EQ(kSuccess, f.undo.RecordLayerMoved(CLayerIndexPair{2, 0}, nullptr));
         const std::string path = f.undo.folder.Path() + "/" + f.undo.fileNames.data[0].ToUTF8();
         const int64_t at = c.offsetFromEnd == 8 ? 32 + 8 : 64 - c.offsetFromEnd;
         const int fd = ::open(path.c_str(), O_WRONLY);
@@ -235,11 +235,11 @@ TEST(UndoLayerChunks, AChunkIsReadOnlyWithinItsRecordedLength) {
         UndoFixture f;
         zCMemFile written;
         ASSERT_EQ(f.undo.WriteLayerChunk(f.Layers().GetLayer(1), &written, nullptr), kSuccess) << c.name;
-        written.Seek(0);
-        written.WriteI32(c.tag);
+        EXPECT_EQ(kSuccess, written.Seek(0));
+        EXPECT_EQ(kSuccess, written.WriteI32(c.tag));
         const int64_t length = written.GetSize() - 12;
-        written.WriteU64(static_cast<uint64_t>(length + c.lengthChange));
-        written.Seek(0);
+        EXPECT_EQ(kSuccess, written.WriteU64(static_cast<uint64_t>(length + c.lengthChange)));
+        EXPECT_EQ(kSuccess, written.Seek(0));
         CLayer layer;
         ASSERT_EQ(layer.SetSize(UndoFixture::kWidth, UndoFixture::kHeight), kSuccess);
         EXPECT_EQ(f.undo.ReadLayerChunk(&layer, &written, nullptr), c.expected) << c.name;

@@ -140,7 +140,7 @@ TEST_F(CanvasDocumentTest, SetupDocumentLoadsShowsOrClearsTheTracingImage) {
             return c.loadAnswer;
         };
         CProjectInfo info(8, 8, zCString(u"p"), zCString(u""), 0);
-        info.file.SetPath(zCString(c.path));
+        EXPECT_EQ(kSuccess, info.file.SetPath(zCString(c.path)));
         EXPECT_EQ(canvas.SetupDocument(info), c.result) << "proxy " << c.proxy << " answer " << c.loadAnswer;
         EXPECT_EQ(backbone.Ids(), c.sent) << "proxy " << c.proxy << " answer " << c.loadAnswer;
         if (!c.sent.empty() && c.sent[0] == kMsgLoadTracingImage) {

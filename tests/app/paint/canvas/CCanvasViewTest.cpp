@@ -409,7 +409,7 @@ TEST_F(CanvasViewTest, ScrollViewMovesPixelsAndRedrawsOnlyTheFrameAround) {
     CRegion drawn;
     for (const zCRect& r : view.invalidated) {
         EXPECT_FALSE(r.Intersects(zCRect(120, 110, 300, 200))) << Show(r);
-        drawn.Add(r);
+        EXPECT_EQ(kSuccess, drawn.Add(r));
     }
     for (const zCPoint& p : {zCPoint(93, 93), zCPoint(310, 210), zCPoint(113, 103), zCPoint(330, 220)})
         EXPECT_TRUE(RegionHas(drawn, static_cast<float>(p.x), static_cast<float>(p.y))) << p.x << "," << p.y;

@@ -63,8 +63,8 @@ std::vector<uint8_t> WrittenToMemory(CLayerBase& layer, bool state) {
 
 zResult ReadInto(CLayerBase& layer, const std::vector<uint8_t>& bytes) {
     zCMemFile memory;
-    if (!bytes.empty()) memory.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
-    memory.Rewind();
+    if (!bytes.empty()) { EXPECT_EQ(kSuccess, memory.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()))); }
+    EXPECT_EQ(kSuccess, memory.Rewind());
     return layer.ReadChunks(&memory, static_cast<int64_t>(bytes.size()), nullptr);
 }
 

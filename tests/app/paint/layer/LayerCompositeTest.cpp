@@ -188,10 +188,10 @@ struct Group {
         EXPECT_EQ(start.SetSize(2, 1), kSuccess);
         start.blendMode = startMode;
         start.opacity = startOpacity;
-        layers.Add(&end);
-        layers.Add(&red);
-        layers.Add(&blue);
-        layers.Add(&start);
+        EXPECT_EQ(kSuccess, layers.Add(&end));
+        EXPECT_EQ(kSuccess, layers.Add(&red));
+        EXPECT_EQ(kSuccess, layers.Add(&blue));
+        EXPECT_EQ(kSuccess, layers.Add(&start));
     }
 };
 

@@ -38,8 +38,9 @@ public:
 class LayerManagerFixture {
 public:
     LayerManagerFixture() {
-        app.stringTable.AddString(kCopyWordStringId, zCString(u"copy"), zCString(u""));
-        app.stringTable.AddString(kGroupBaseNameStringId, zCString(u"Group"), zCString(u""));
+        // The fixture's strings: a table short of them shows in the names the tests compare.
+        (void)app.stringTable.AddString(kCopyWordStringId, zCString(u"copy"), zCString(u""));
+        (void)app.stringTable.AddString(kGroupBaseNameStringId, zCString(u"Group"), zCString(u""));
         manager.canvas = &canvas;
         backbone.onMessage = [this](uint32_t id, int64_t param) {
             if (id == kMsgRefreshCanvas) log.push_back("refresh " + std::to_string(param));

@@ -43,13 +43,13 @@ public:
         Push(std::move(marker));
         return raw;
     }
-    void Empty() { list.Add(nullptr); }
+    void Empty() { EXPECT_EQ(kSuccess, list.Add(nullptr)); }
 
     zCArray<CLayerBase*> list;
 
 private:
     void Push(std::unique_ptr<CLayerBase> layer) {
-        list.Add(layer.get());
+        EXPECT_EQ(kSuccess, list.Add(layer.get()));
         owned_.push_back(std::move(layer));
     }
     std::vector<std::unique_ptr<CLayerBase>> owned_;

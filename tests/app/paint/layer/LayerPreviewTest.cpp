@@ -73,7 +73,7 @@ TEST_F(LayerPreview, RedrawingAPartContinuesThePattern) {
     CellAt(layer.cells, 6, 5) = Cell(0xFF0000FF);
     ASSERT_EQ(layer.UpdatePreview(layer.GetSize()), kSuccess);
     const std::vector<CPixel> whole = Preview();
-    layer.preview.SetSize(16, 16);  // cleared
+    EXPECT_EQ(kSuccess, layer.preview.SetSize(16, 16));  // cleared
     const zCRect part(5, 3, 11, 7);
     ASSERT_EQ(layer.RenderPreview(part, zCFPoint(16, 16), nullptr, nullptr), kSuccess);
     const std::vector<CPixel> after = Preview();
@@ -190,7 +190,7 @@ TEST_F(LayerThumbnail, CopyOnlyAndEmptyAreasCopyWithoutRendering) {
     } rows[] = {{"copy-only", 1, zCRect(4, 4, 6, 6)}, {"nothing pending", 0, zCRect(0, 0, 0, 0)}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        layer.preview.SetSize(8, 8);
+        EXPECT_EQ(kSuccess, layer.preview.SetSize(8, 8));
         CImNavOf<CPixel> nav(&layer.preview, nullptr);
         for (int32_t y = 0; y < 8; ++y) {
             for (int32_t x = 0; x < 8; ++x) nav.Row(y)[x] = 0x12345678;

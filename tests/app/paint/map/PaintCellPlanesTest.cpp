@@ -37,8 +37,8 @@ Bytes StreamBytes(zCMemFile& stream) {
 }
 
 void Fill(zCMemFile& stream, const Bytes& bytes) {
-    if (!bytes.empty()) stream.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
-    stream.Rewind();
+    if (!bytes.empty()) { EXPECT_EQ(kSuccess, stream.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()))); }
+    EXPECT_EQ(kSuccess, stream.Rewind());
 }
 
 Bytes Written(CPaintCellMap& map, int32_t plane, int32_t raw) {
@@ -178,7 +178,7 @@ TEST(PlaneRoundTrip, EveryPlaneReadsBackInBothCodings) {
             for (int32_t raw : {0, 1}) {
                 zCMemFile stream;
                 ASSERT_EQ(source.WritePlane(&stream, plane, raw), kSuccess);
-                stream.Rewind();
+                EXPECT_EQ(kSuccess, stream.Rewind());
                 CPaintCellMap copy;
                 ASSERT_EQ(copy.ReadPlane(&stream, plane, 1), kSuccess)
                     << size.width << "x" << size.height << " plane " << plane << " raw " << raw;
@@ -214,7 +214,7 @@ TEST(PlaneRoundTrip, AllFivePlanesFollowOneAnotherInAStream) {
         ASSERT_EQ(source.WritePlane(&stream, plane, !runLength), kSuccess);
         EXPECT_EQ(stream.Tell() - before, size) << plane;
     }
-    stream.Rewind();
+    EXPECT_EQ(kSuccess, stream.Rewind());
     CPaintCellMap copy;
     for (int32_t plane = 0; plane < 5; ++plane) ASSERT_EQ(copy.ReadPlane(&stream, plane, 1), kSuccess) << plane;
     for (int32_t y = 0; y < 150; ++y) {
@@ -236,7 +236,7 @@ TEST(PlaneRead, ZerosCreateNoTiles) {
         CPaintCellMap empty(300, 200);
         zCMemFile stream;
         ASSERT_EQ(empty.WritePlane(&stream, 2, !runLength), kSuccess);
-        stream.Rewind();
+        EXPECT_EQ(kSuccess, stream.Rewind());
         CPaintCellMap copy;
         ASSERT_EQ(copy.ReadPlane(&stream, 2, 1), kSuccess);
         EXPECT_EQ(TileCount(copy), 0) << runLength;

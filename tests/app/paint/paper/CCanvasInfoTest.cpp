@@ -193,10 +193,10 @@ TEST_F(CanvasPreset, RefusesOtherFiles) {
 TEST_F(CanvasPreset, ReadFieldTakesValuesAsRead) {
     CCanvasInfo info;
     zCMemFile memory;
-    memory.WriteI32(-5);
-    memory.WriteFloat(7.5f);
-    memory.WriteI32(42);
-    memory.Rewind();
+    EXPECT_EQ(kSuccess, memory.WriteI32(-5));
+    EXPECT_EQ(kSuccess, memory.WriteFloat(7.5f));
+    EXPECT_EQ(kSuccess, memory.WriteI32(42));
+    EXPECT_EQ(kSuccess, memory.Rewind());
     EXPECT_EQ(info.ReadField(&memory, 4), kSuccess);
     EXPECT_EQ(info.ReadField(&memory, 9), kSuccess);
     EXPECT_EQ(info.ReadField(&memory, 12), kSuccess);

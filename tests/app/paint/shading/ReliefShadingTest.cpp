@@ -37,7 +37,7 @@ CLightSetup FrontLight(uint32_t colour, int32_t strengthInt, float strength, flo
 
 // A light list of one light.
 struct OneLight {
-    explicit OneLight(const CLightSetup& light) { lights.Add(light); }
+    explicit OneLight(const CLightSetup& light) { EXPECT_EQ(kSuccess, lights.Add(light)); }
     zCArray<CLightSetup> lights;
 };
 
@@ -208,7 +208,7 @@ TEST(ReliefShading, ShadePixelFollowsTheLightsForTiltedNormals) {
 
 TEST(ReliefShading, DefaultLights) {
     zCArray<CLightSetup> lights;
-    lights.Add(CLightSetup());
+    EXPECT_EQ(kSuccess, lights.Add(CLightSetup()));
     ASSERT_EQ(SetDefaultLights(lights), kSuccess);
     ASSERT_EQ(lights.size, 2);
     const CLightSetup& key = lights.data[0];
@@ -335,7 +335,7 @@ TEST(ReliefShading, ShadeSpanMatchesPixelByPixelShading) {
                 CLightSetup light = FrontLight(0x40FFFFFF + 0x20000000u * static_cast<uint32_t>(i), 30 + i,
                                                10.0f + static_cast<float>(i) * 7.5f, 4.0f + static_cast<float>(i) * 50);
                 light.SetDirection(static_cast<float>(i * 20 - 50), static_cast<float>(40 - i * 15), 60);
-                lights.Add(light);
+                EXPECT_EQ(kSuccess, lights.Add(light));
             }
             lights.data[0].setting2 = 0;  // a light without highlights
         }

@@ -30,11 +30,11 @@ TEST_F(ModalMenusTest, TheMenusStayGreyUntilTheLastModalPaneIsHidden) {
     auto* file = new CTextList();
     file->resourceId = 801;
     file->name = zCString(u"ModalFileMenu");
-    file->Add(zCString(u"Open~CO"), 8010);
+    EXPECT_EQ(kSuccess, file->Add(zCString(u"Open~CO"), 8010));
     ASSERT_EQ(app.GetResourcePool(0)->Add(file), kSuccess);
     CTextList bar;
     bar.resourceId = 800;
-    bar.Add(zCString(u"File>ModalFileMenu"), 8001);
+    EXPECT_EQ(kSuccess, bar.Add(zCString(u"File>ModalFileMenu"), 8001));
     RecordingTarget target;
     COSMenuManager manager;
     ASSERT_EQ(manager.BuildMenuBar(&bar, &target), kSuccess);

@@ -158,11 +158,11 @@ TEST_F(PastedLayer, DisplayAndThumbnailsAreAFreshRenderAfterReopening) {
     zCString text;
     text.AssignUTF8(path);
     CProjectInfo save;
-    save.name.Assign(u"pasted");
+    EXPECT_EQ(kSuccess, save.name.Assign(u"pasted"));
     save.file = zCFRef(text);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
     CProjectInfo open;
-    open.name.Assign(u"pasted");
+    EXPECT_EQ(kSuccess, open.name.Assign(u"pasted"));
     open.file = zCFRef(text);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &open), kSuccess);
     harness.RunFor(600);

@@ -65,7 +65,7 @@ TEST_F(ReferenceRecordTest, WritesTheContainerAndItsSixFieldsInOrder) {
     EXPECT_EQ(at, b.size());
 
     // And reads back into the same values.
-    out.Seek(0);
+    EXPECT_EQ(kSuccess, out.Seek(0));
     CKV2Reference back;
     ASSERT_EQ(back.LoadImageData(&out, static_cast<int64_t>(b.size())), kSuccess);
     EXPECT_EQ(back.pendingRotation, 0.125f);
@@ -216,7 +216,7 @@ TEST_F(ReferenceRecordTest, APaintingWithTwoReferenceImagesReopensWithBoth) {
     zCString path;
     path.AssignUTF8(harness.folder_.File("two-references.kvp"));
     CProjectInfo save;
-    save.name.Assign(u"two-references");
+    EXPECT_EQ(kSuccess, save.name.Assign(u"two-references"));
     save.file = zCFRef(path);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
     ASSERT_EQ(harness.backdrop->CloseTransientPanes(nullptr, 0), kSuccess);
@@ -224,7 +224,7 @@ TEST_F(ReferenceRecordTest, APaintingWithTwoReferenceImagesReopensWithBoth) {
     ASSERT_EQ(harness.backdrop->Panes().References().size, 0);
 
     CProjectInfo open;
-    open.name.Assign(u"two-references");
+    EXPECT_EQ(kSuccess, open.name.Assign(u"two-references"));
     open.file = zCFRef(path);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &open), kSuccess);
     ASSERT_EQ(harness.backdrop->Panes().References().size, 2);

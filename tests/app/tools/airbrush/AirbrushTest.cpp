@@ -212,18 +212,18 @@ TEST(Airbrush, SettingsAndProperties) {
     const std::vector<uint8_t> expected = {0, 0, 0x80, 0x3E, 0, 0, 0, 0x3F, 1, 0, 0, 0};
     EXPECT_EQ(std::vector<uint8_t>(out.GetBlock()->data, out.GetBlock()->data + out.GetSize()), expected);
     zCMemFile in;
-    in.WriteFloat(std::numeric_limits<float>::quiet_NaN());
-    in.WriteFloat(3.0f);
-    in.WriteI32(7);
-    in.Rewind();
+    EXPECT_EQ(kSuccess, in.WriteFloat(std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_EQ(kSuccess, in.WriteFloat(3.0f));
+    EXPECT_EQ(kSuccess, in.WriteI32(7));
+    EXPECT_EQ(kSuccess, in.Rewind());
     CAirBrushNew reader;
     ASSERT_EQ(reader.ReadToolSettings(&in, 12), 0);
     EXPECT_EQ(reader.forcedTilt, 0.0f);
     EXPECT_EQ(reader.taper, 1.0f);
     EXPECT_EQ(reader.silentAtRest, 1);
     zCMemFile truncated;
-    truncated.WriteFloat(0.5f);
-    truncated.Rewind();
+    EXPECT_EQ(kSuccess, truncated.WriteFloat(0.5f));
+    EXPECT_EQ(kSuccess, truncated.Rewind());
     EXPECT_NE(CAirBrushNew().ReadToolSettings(&truncated, 12), 0);
 
     EXPECT_EQ(tooltest::PropertyIdsAndKinds(tool),

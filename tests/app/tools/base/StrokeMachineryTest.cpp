@@ -29,7 +29,7 @@ struct Drive {
 
     void Queue(TestTool& tool, std::initializer_list<zCFPoint> points, float t = 0) {
         tool.queue.RemoveAll();
-        for (const zCFPoint& p : points) tool.queue.Add(Pen(p.x, p.y));
+        for (const zCFPoint& p : points) { EXPECT_EQ(kSuccess, tool.queue.Add(Pen(p.x, p.y))); }
         tool.queuePosition = t;
         tool.carriedDistance = 0;
         tool.dabCount = 1;
@@ -189,7 +189,7 @@ TEST(StrokeInput, SamplesTooCloseForTheZoomAreDropped) {
         Stroke s;
         s.canvas.zoom = r.zoom;
         s.Begin(Pen(10, 10));
-        s.Continue(Pen(10 + r.move, 10), 0);
+        EXPECT_EQ(kSuccess, s.Continue(Pen(10 + r.move, 10), 0));
         EXPECT_EQ(s.tool.queue.size, 1 + r.taken) << "zoom " << r.zoom << " move " << r.move;
     }
     // A continuous tool takes even the smallest move.
@@ -197,7 +197,7 @@ TEST(StrokeInput, SamplesTooCloseForTheZoomAreDropped) {
     s.tool.continuous = 1;
     s.canvas.zoom = 4;
     s.Begin(Pen(10, 10));
-    s.Continue(Pen(10.1f, 10), 0);
+    EXPECT_EQ(kSuccess, s.Continue(Pen(10.1f, 10), 0));
     EXPECT_EQ(s.tool.queue.size, 2);
 }
 
@@ -219,7 +219,7 @@ TEST(StrokeInput, ThrottleTakesMouseSamplesEvery18MillisecondsAndFarPenSamplesAt
         std::vector<int32_t> taken;
         for (int32_t i = 1; i <= 10; ++i) {
             const float a = s.tool.lastSample.x;
-            s.Continue(CStrokeSample(static_cast<float>(i) * r.step, 0, 0.5f, 1, 0, r.tablet), 1, 5);
+            EXPECT_EQ(kSuccess, s.Continue(CStrokeSample(static_cast<float>(i) * r.step, 0, 0.5f, 1, 0, r.tablet), 1, 5));
             if (s.tool.lastSample.x != a) taken.push_back(i);
         }
         EXPECT_EQ(taken, r.takenAt) << r.name;
@@ -228,7 +228,7 @@ TEST(StrokeInput, ThrottleTakesMouseSamplesEvery18MillisecondsAndFarPenSamplesAt
     Stroke s;
     s.Begin(Pen(0, 0));
     s.tool.inputTimer.Start();
-    s.Continue(Mouse(8, 0), 0, 1);
+    EXPECT_EQ(kSuccess, s.Continue(Mouse(8, 0), 0, 1));
     EXPECT_EQ(s.tool.lastSample.x, 4.0f) << "a mouse sample is halved toward the last one";
 }
 
@@ -248,8 +248,8 @@ TEST(StrokeInput, SharpTurnsMarkTheQueuedSample) {
         Stroke s;
         s.tool.spacing = 1e9f;
         s.Begin(Pen(0, 0));
-        s.Continue(Pen(10, 0), 0);
-        s.Continue(Pen(r.third.x, r.third.y), 0);
+        EXPECT_EQ(kSuccess, s.Continue(Pen(10, 0), 0));
+        EXPECT_EQ(kSuccess, s.Continue(Pen(r.third.x, r.third.y), 0));
         ASSERT_EQ(s.tool.queue.size, 3) << r.name;
         EXPECT_EQ(s.tool.queue.data[2].corner, r.corner) << r.name;
         EXPECT_EQ(s.tool.lastSample.corner, 0) << r.name;
@@ -267,7 +267,7 @@ TEST(StrokeInput, QueueTakesAtMostFortySamples) {
     int32_t refused = 0;
     for (int32_t i = 1; i <= 60; ++i) {
         const float a = s.tool.lastSample.x;
-        s.Continue(Pen(static_cast<float>(i) * 10, 0));
+        EXPECT_EQ(kSuccess, s.Continue(Pen(static_cast<float>(i) * 10, 0)));
         if (s.tool.lastSample.x == a) ++refused;
         largest = std::max(largest, s.tool.queue.size);
     }
@@ -311,7 +311,7 @@ TEST(Stroke, FirstDabTakesTheHighestPressureSoFar) {
     s.tool.spacing = 2;
     s.Begin(Pen(0, 0, 0.2f));
     const float pressures[] = {0.9f, 0.4f, 0.3f, 0.3f};
-    for (int i = 0; i < 4; ++i) s.Continue(Pen(static_cast<float>(i + 1) * 10, 0, pressures[i]));
+    for (int i = 0; i < 4; ++i) { EXPECT_EQ(kSuccess, s.Continue(Pen(static_cast<float>(i + 1) * 10, 0, pressures[i]))); }
     ASSERT_FALSE(s.tool.stamps.empty());
     EXPECT_EQ(s.tool.stamps[0].kind, 'F');
     EXPECT_EQ(s.tool.stamps[0].sample.pressure, 0.9f);
@@ -322,7 +322,7 @@ TEST(Stroke, StraightStrokeStampsAlongTheLineAndEndsWithACap) {
     Stroke s;
     s.tool.spacing = 3;
     s.Begin(Pen(0, 20));
-    for (int i = 1; i <= 8; ++i) s.Continue(Pen(static_cast<float>(i) * 10, 20));
+    for (int i = 1; i <= 8; ++i) { EXPECT_EQ(kSuccess, s.Continue(Pen(static_cast<float>(i) * 10, 20))); }
     ASSERT_EQ(s.End(Pen(80, 20)), kSuccess);
     const std::string kinds = s.Kinds();
     ASSERT_GE(kinds.size(), 10u);
@@ -343,7 +343,7 @@ TEST(Stroke, OilBrushTapersItsLastSteps) {
         Stroke s(id);
         s.tool.spacing = 1;
         s.Begin(Pen(0, 0, 1));
-        for (int i = 1; i <= 8; ++i) s.Continue(Pen(static_cast<float>(i) * 10, 0, 1));
+        for (int i = 1; i <= 8; ++i) { EXPECT_EQ(kSuccess, s.Continue(Pen(static_cast<float>(i) * 10, 0, 1))); }
         const size_t before = s.tool.stamps.size();
         ASSERT_EQ(s.End(Pen(80, 0, 1)), kSuccess);
         std::vector<float> tapered;
@@ -367,7 +367,7 @@ TEST(Stroke, ZigZagStampsCornersAndStaysOnItsPath) {
     s.tool.spacing = 2;
     s.Begin(Pen(0, 0));
     const zCFPoint path[] = {{20, 0}, {40, 0}, {20, 2}, {0, 4}, {20, 6}, {40, 8}};
-    for (const zCFPoint& p : path) s.Continue(Pen(p.x, p.y));
+    for (const zCFPoint& p : path) { EXPECT_EQ(kSuccess, s.Continue(Pen(p.x, p.y))); }
     ASSERT_EQ(s.End(Pen(40, 8)), kSuccess);
     int32_t corners = 0;
     for (const Stamp& st : s.tool.stamps) {
@@ -420,10 +420,10 @@ TEST(Stroke, LongStampingYieldsAnIdlePassAndResumesOnTheNextCall) {
     s.tool.spacing = 1;
     s.tool.onStamp = [&] { s.clock.AdvanceMilliseconds(10); };
     s.Begin(Pen(0, 0));
-    for (int i = 1; i <= 3; ++i) s.Continue(Pen(static_cast<float>(i) * 10, 0));
+    for (int i = 1; i <= 3; ++i) { EXPECT_EQ(kSuccess, s.Continue(Pen(static_cast<float>(i) * 10, 0))); }
     EXPECT_EQ(s.tool.stamps.size(), 4u) << "31 ms of stamping, then a break";
     EXPECT_EQ(s.host.idlePasses, 1);
-    s.Continue(Pen(30, 0), 1, 0);  // dropped by the throttle; the queue still drains
+    EXPECT_EQ(kSuccess, s.Continue(Pen(30, 0), 1, 0));  // dropped by the throttle; the queue still drains
     EXPECT_EQ(s.tool.stamps.size(), 8u);
     EXPECT_EQ(s.host.idlePasses, 2);
 }
@@ -436,7 +436,7 @@ TEST(Stroke, ChangedAreasAreMarkedRenderedAndCleared) {
     s.canvas.height = 30;
     s.Begin(Pen(0, 1));
     const int32_t clearsAtStart = s.canvas.clears;
-    for (int i = 1; i <= 3; ++i) s.Continue(Pen(static_cast<float>(i) * 10, 1));
+    for (int i = 1; i <= 3; ++i) { EXPECT_EQ(kSuccess, s.Continue(Pen(static_cast<float>(i) * 10, 1))); }
     ASSERT_EQ(s.canvas.renders.size(), 1u);
     ASSERT_FALSE(s.canvas.widened.empty());
     for (const zCRect& r : s.canvas.widened) {
@@ -464,13 +464,13 @@ TEST(Stroke, ChangedAreasAreMarkedRenderedAndCleared) {
 TEST(Stroke, OutlineIsForcedWithoutChangesAndSkippedOnPreviews) {
     Stroke s;
     s.Begin(Pen(0, 0));
-    s.Continue(Pen(0.1f, 0), 0);
+    EXPECT_EQ(kSuccess, s.Continue(Pen(0.1f, 0), 0));
     ASSERT_EQ(s.host.outlines.size(), 1u);
     EXPECT_EQ(s.host.outlines[0].forced, 1);
     Stroke preview;
     preview.canvas.proxy = 1;
     preview.Begin(Pen(0, 0));
-    preview.Continue(Pen(5, 0));
+    EXPECT_EQ(kSuccess, preview.Continue(Pen(5, 0)));
     EXPECT_TRUE(preview.host.outlines.empty());
 }
 

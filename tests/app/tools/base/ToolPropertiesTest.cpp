@@ -56,12 +56,12 @@ BlockCase Block(const char* name, void (*change)(Tool&)) {
 // the next record's words.
 ByteVector RecordWithBlock(int32_t toolId, const ByteVector& block, int32_t length, float next) {
     zCMemFile s;
-    s.WriteI32(toolId);
-    s.WriteI32(4);  // the base block holds only the stroke count
-    s.WriteI32(0);
-    s.WriteI32(length);
-    s.WriteBytes(block.data(), length);
-    for (int32_t i = 0; i < 4; ++i) s.WriteFloat(next);
+    EXPECT_EQ(kSuccess, s.WriteI32(toolId));
+    EXPECT_EQ(kSuccess, s.WriteI32(4));  // the base block holds only the stroke count
+    EXPECT_EQ(kSuccess, s.WriteI32(0));
+    EXPECT_EQ(kSuccess, s.WriteI32(length));
+    EXPECT_EQ(kSuccess, s.WriteBytes(block.data(), length));
+    for (int32_t i = 0; i < 4; ++i) { EXPECT_EQ(kSuccess, s.WriteFloat(next)); }
     const auto* data = s.GetBlock()->data;
     return ByteVector(data, data + s.GetSize());
 }
@@ -183,7 +183,7 @@ TEST(ToolProperties, SetKeepsTheValueInRangeAndTheRecordKeepsIt) {
             if (!c.stored) continue;
             zCMemFile record;
             ASSERT_EQ(tool->WriteSettings(&record), kSuccess);
-            record.Rewind();
+            EXPECT_EQ(kSuccess, record.Rewind());
             auto reader = c.make();
             ASSERT_EQ(reader->ReadSettings(&record), kSuccess);
             EXPECT_EQ(reader->GetProperty(c.id), kept) << c.tool << " " << c.id << " read back " << input;

@@ -73,8 +73,8 @@ TEST(ToolSettings, RoundTripRestoresEveryStoredField) {
     source.optionFlag = 0;
     zCMemFile stream;
     ASSERT_EQ(source.WriteSettings(&stream), kSuccess);
-    stream.WriteI32(0x5EED);  // whatever follows the record stays unread
-    stream.Rewind();
+    EXPECT_EQ(kSuccess, stream.WriteI32(0x5EED));  // whatever follows the record stays unread
+    EXPECT_EQ(kSuccess, stream.Rewind());
     TestTool copy;
     ASSERT_EQ(copy.ReadSettings(&stream), kSuccess);
     EXPECT_EQ(copy.strokeCount, 9);
@@ -104,8 +104,8 @@ RecordBytes Base(float size, float pressure, int32_t option) {
 
 zResult ReadInto(TestTool& tool, const Bytes& bytes, int64_t* end = nullptr) {
     zCMemFile stream;
-    if (!bytes.empty()) stream.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
-    stream.Rewind();
+    if (!bytes.empty()) { EXPECT_EQ(kSuccess, stream.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()))); }
+    EXPECT_EQ(kSuccess, stream.Rewind());
     const zResult r = tool.ReadSettings(&stream);
     if (end) *end = stream.Tell();
     return r;

@@ -141,8 +141,8 @@ TEST(CrayonChalk, SizesCurvesSettingsAndProperties) {
     } cases[] = {{0.25f, 0.25f}, {4.0f, 1.0f}, {-1.0f, 0.0f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
     for (const auto& c : cases) {
         zCMemFile in;
-        in.WriteFloat(c.stored);
-        in.Rewind();
+        EXPECT_EQ(kSuccess, in.WriteFloat(c.stored));
+        EXPECT_EQ(kSuccess, in.Rewind());
         CCrayonNew reader;
         ASSERT_EQ(reader.ReadToolSettings(&in, 4), 0);
         EXPECT_FLOAT_EQ(reader.softness, c.read) << c.stored;

@@ -258,11 +258,11 @@ TEST(GlitterGun, SettingsAndProperties) {
                  {"shape -1 reads as 0", 16, -1, 0}, {"shape 3", 16, 3, 3}};
     for (const auto& r : reads) {
         zCMemFile in;
-        in.WriteFloat(std::numeric_limits<float>::quiet_NaN());
-        in.WriteFloat(2.0f);
-        in.WriteFloat(0.25f);
-        in.WriteI32(r.stored);
-        in.Rewind();
+        EXPECT_EQ(kSuccess, in.WriteFloat(std::numeric_limits<float>::quiet_NaN()));
+        EXPECT_EQ(kSuccess, in.WriteFloat(2.0f));
+        EXPECT_EQ(kSuccess, in.WriteFloat(0.25f));
+        EXPECT_EQ(kSuccess, in.WriteI32(r.stored));
+        EXPECT_EQ(kSuccess, in.Rewind());
         CGlitterGun reader;
         reader.flakeShape = 2;
         ASSERT_EQ(reader.ReadToolSettings(&in, r.length), 0) << r.name;
@@ -272,8 +272,8 @@ TEST(GlitterGun, SettingsAndProperties) {
         EXPECT_EQ(reader.colourVariation, 0.25f) << r.name;
     }
     zCMemFile truncated;
-    truncated.WriteFloat(0.5f);
-    truncated.Rewind();
+    EXPECT_EQ(kSuccess, truncated.WriteFloat(0.5f));
+    EXPECT_EQ(kSuccess, truncated.Rewind());
     EXPECT_NE(CGlitterGun().ReadToolSettings(&truncated, 16), 0);
 
     zCArray<CToolProperty> list;

@@ -130,16 +130,16 @@ TEST(OilBrush, SettingsAndProperties) {
     const std::vector<uint8_t> expected = {0x00, 0x00, 0x80, 0x3E, 0x00, 0x00, 0x00, 0x3F};
     EXPECT_EQ(std::vector<uint8_t>(out.GetBlock()->data, out.GetBlock()->data + out.GetSize()), expected);
     zCMemFile in;
-    in.WriteFloat(std::numeric_limits<float>::quiet_NaN());
-    in.WriteFloat(7.0f);
-    in.Rewind();
+    EXPECT_EQ(kSuccess, in.WriteFloat(std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_EQ(kSuccess, in.WriteFloat(7.0f));
+    EXPECT_EQ(kSuccess, in.Rewind());
     COilPaintNew reader;
     ASSERT_EQ(reader.ReadToolSettings(&in, 8), 0);
     EXPECT_FLOAT_EQ(reader.thinning, 0.0f);
     EXPECT_FLOAT_EQ(reader.loading, 1.0f);
     zCMemFile truncated;
-    truncated.WriteFloat(0.5f);
-    truncated.Rewind();
+    EXPECT_EQ(kSuccess, truncated.WriteFloat(0.5f));
+    EXPECT_EQ(kSuccess, truncated.Rewind());
     EXPECT_NE(COilPaintNew().ReadToolSettings(&truncated, 8), 0);
 
     EXPECT_EQ(tooltest::PropertyIdsAndKinds(tool),

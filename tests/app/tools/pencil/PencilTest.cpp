@@ -188,10 +188,10 @@ TEST(Pencil, SettingsBlock) {
     };
     for (const auto& c : cases) {
         zCMemFile in;
-        in.WriteFloat(c.slant);
-        in.WriteFloat(c.softness);
-        in.WriteBool(c.flag);
-        in.Rewind();
+        EXPECT_EQ(kSuccess, in.WriteFloat(c.slant));
+        EXPECT_EQ(kSuccess, in.WriteFloat(c.softness));
+        EXPECT_EQ(kSuccess, in.WriteBool(c.flag));
+        EXPECT_EQ(kSuccess, in.Rewind());
         CPencilNew reader;
         reader.dot = 1;
         ASSERT_EQ(reader.ReadToolSettings(&in, c.length), 0) << c.name;
@@ -200,8 +200,8 @@ TEST(Pencil, SettingsBlock) {
         EXPECT_EQ(reader.dot, c.dotRead) << c.name;
     }
     zCMemFile shortBlock;
-    shortBlock.WriteFloat(0.5f);
-    shortBlock.Rewind();
+    EXPECT_EQ(kSuccess, shortBlock.WriteFloat(0.5f));
+    EXPECT_EQ(kSuccess, shortBlock.Rewind());
     CPencilNew reader;
     EXPECT_NE(reader.ReadToolSettings(&shortBlock, 12), 0);
 }

@@ -150,16 +150,16 @@ TEST(Roller, SettingsPropertiesAndLimits) {
     const std::vector<uint8_t> expected = {0xCD, 0xCC, 0xCC, 0x3D, 0x66, 0x66, 0x66, 0x3F};
     EXPECT_EQ(std::vector<uint8_t>(out.GetBlock()->data, out.GetBlock()->data + out.GetSize()), expected);
     zCMemFile in;
-    in.WriteFloat(-2.0f);
-    in.WriteFloat(std::numeric_limits<float>::infinity());
-    in.Rewind();
+    EXPECT_EQ(kSuccess, in.WriteFloat(-2.0f));
+    EXPECT_EQ(kSuccess, in.WriteFloat(std::numeric_limits<float>::infinity()));
+    EXPECT_EQ(kSuccess, in.Rewind());
     CPaintRoller reader;
     ASSERT_EQ(reader.ReadToolSettings(&in, 8), 0);
     EXPECT_EQ(reader.thinning, 0.0f);
     EXPECT_EQ(reader.loading, 1.0f);
     zCMemFile truncated;
-    truncated.WriteFloat(0.5f);
-    truncated.Rewind();
+    EXPECT_EQ(kSuccess, truncated.WriteFloat(0.5f));
+    EXPECT_EQ(kSuccess, truncated.Rewind());
     EXPECT_NE(CPaintRoller().ReadToolSettings(&truncated, 8), 0);
 
     EXPECT_EQ(tooltest::PropertyIdsAndKinds(tool),

@@ -109,8 +109,8 @@ TEST(PaletteKnife, ModesChangeLimitsSpacingAndSettings) {
     } reads[] = {{-3, 1}, {0, 0}, {2, 2}, {7, 7}};
     for (const auto& r : reads) {
         zCMemFile in;
-        in.WriteI32(r.stored);
-        in.Rewind();
+        EXPECT_EQ(kSuccess, in.WriteI32(r.stored));
+        EXPECT_EQ(kSuccess, in.Rewind());
         CPaletteKnifeNew reader;
         ASSERT_EQ(reader.ReadToolSettings(&in, 4), 0);
         EXPECT_EQ(reader.knifeMode, r.read) << r.stored;

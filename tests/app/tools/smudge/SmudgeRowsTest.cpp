@@ -200,12 +200,12 @@ std::vector<CPaintCell> StrokeAt(SimdLevel level, float size, const std::vector<
     PaintBand(s.map, 300, 40, 150);
     zCRect rect;
     tool->currentTrack.sample = CStrokeSample(points[0], 1, 1, 0, 0);
-    tool->StampFirstSegment(&s.canvas, &s.target, rect);
+    EXPECT_EQ(kSuccess, tool->StampFirstSegment(&s.canvas, &s.target, rect));
     tool->dabCount = 1;
     for (size_t i = 1; i < points.size(); ++i) {
         tool->previousTrack.sample = tool->currentTrack.sample;
         tool->currentTrack.sample = CStrokeSample(points[i], 0.2f + 0.1f * static_cast<float>(i), 1, 0, 0);
-        tool->StampSegment(&s.canvas, &s.target, rect);
+        EXPECT_EQ(kSuccess, tool->StampSegment(&s.canvas, &s.target, rect));
     }
     return tooltest::MapCells(s.map);
 }

@@ -25,9 +25,9 @@ TEST(SampleTool, FlagsAreStoredAsTwoWords) {
     EXPECT_EQ(Block(tool), expected);
 
     zCMemFile in;
-    in.WriteBool(0);
-    in.WriteBool(1);
-    in.Rewind();
+    EXPECT_EQ(kSuccess, in.WriteBool(0));
+    EXPECT_EQ(kSuccess, in.WriteBool(1));
+    EXPECT_EQ(kSuccess, in.Rewind());
     ASSERT_EQ(tool.ReadToolSettings(&in, 8), 0);
     EXPECT_EQ(tool.currentLayerOnly, 0);
     EXPECT_EQ(tool.withLighting, 1);
@@ -40,8 +40,8 @@ TEST(SampleTool, FlagsAreStoredAsTwoWords) {
     EXPECT_EQ(tool.currentLayerOnly, 1);
     EXPECT_EQ(tool.withLighting, 0);
     zCMemFile shortBlock;
-    shortBlock.WriteBool(1);
-    shortBlock.Rewind();
+    EXPECT_EQ(kSuccess, shortBlock.WriteBool(1));
+    EXPECT_EQ(kSuccess, shortBlock.Rewind());
     EXPECT_NE(tool.ReadToolSettings(&shortBlock, 8), 0);
 }
 

@@ -207,7 +207,7 @@ TEST_F(TypeListTest, SelectTypeByNamePassesOverImporterRecords) {
         zCFTypeList list;
         BuildFileTypeListFrom(list, row.ids.data(), int32_t(row.ids.size()));
         list.AddRecord(static_cast<eFileType>(40), zCString(u"Preset"), zCString(u".pre"), 0);
-        list.SetSelectedType(static_cast<eFileType>(3));
+        EXPECT_EQ(kSuccess, list.SetSelectedType(static_cast<eFileType>(3)));
         EXPECT_EQ(list.SelectTypeByName(zCString(row.name)), kSuccess);
         EXPECT_EQ(list.selected, row.selected);
     }
@@ -306,13 +306,13 @@ TEST_F(TypeListTest, FilterFiles) {
     BuildFileTypeList(list, 8, eLastTypeIndex);
     list.AddRecord(eNoFileType, zCString(u"Preset"), zCString(u".pre"), C("PRST"));
     zCArray<zCFPath*> in;
-    for (const char16_t* name : {u"/a.psd", u"/b.txt", u"/c.PRE", u"/d"}) in.Add(new zCFPath(zCString(name)));
+    for (const char16_t* name : {u"/a.psd", u"/b.txt", u"/c.PRE", u"/d"}) { EXPECT_EQ(kSuccess, in.Add(new zCFPath(zCString(name)))); }
     in.data[3]->typeCode = C("PRST");
-    in.Add(nullptr);
+    EXPECT_EQ(kSuccess, in.Add(nullptr));
 
     zCArray<zCFPath*> out;
     zCFPath kept(zCString(u"/kept"));
-    out.Add(&kept);
+    EXPECT_EQ(kSuccess, out.Add(&kept));
     ASSERT_EQ(list.FilterFiles(in, out, false), kSuccess);
     ASSERT_EQ(out.size, 4);
     EXPECT_EQ(out.data[0], &kept);
@@ -321,7 +321,7 @@ TEST_F(TypeListTest, FilterFiles) {
     EXPECT_EQ(out.data[3], in.data[3]);
 
     zCArray<zCFPath*> same;
-    same.Add(&kept);
+    EXPECT_EQ(kSuccess, same.Add(&kept));
     ASSERT_EQ(zCFTypeList().FilterFiles(in, same, false), kSuccess);
     ASSERT_EQ(same.size, in.size) << "an empty list passes every file and overwrites out";
     EXPECT_EQ(same.data[1], in.data[1]);
@@ -338,7 +338,7 @@ TEST_F(TypeListTest, AssignmentCopiesEverything) {
     zCFTypeList list;
     BuildFileTypeList(list, 8, 11, eLastTypeIndex);
     list.AddRecord(static_cast<eFileType>(40), zCString(u"Preset"), zCString(u".pre"), C("PRST"));
-    list.SetSelectedType(eTextFile);
+    EXPECT_EQ(kSuccess, list.SetSelectedType(eTextFile));
     list.allFilesItem = 0;
 
     zCFTypeList copy;

@@ -177,7 +177,7 @@ TEST_F(FileTest, AccessModesCreateAndTruncateAsTheyShould) {
         if (row.result == kSuccess && row.lengthAfter >= 0) {
             EXPECT_EQ(f.GetLength64(), row.lengthAfter);
         }
-        f.Close();
+        EXPECT_EQ(kSuccess, f.Close());
         struct stat info;
         EXPECT_EQ(stat(Name().c_str(), &info) == 0, row.existsAfter);
     }
@@ -222,7 +222,7 @@ TEST_F(FileTest, UnknownModeOpensAFileReferenceForReadingAndWriting) {
 TEST_F(FileTest, PathsReachTheSystemAsUtf8) {
     const std::string name = folder.File("caf\xC3\xA9 \xE2\x82\xAC.txt");
     ASSERT_EQ(file.Open(TextPath(name), zCFile::kReadWrite), kSuccess);
-    file.Close();
+    EXPECT_EQ(kSuccess, file.Close());
     struct stat info;
     EXPECT_EQ(stat(name.c_str(), &info), 0);
 }
@@ -255,7 +255,7 @@ TEST_F(FileTest, PositionsAreSixtyFourBit) {
     ASSERT_EQ(file.Seek(6), kSuccess);
     EXPECT_EQ(file.ReadU8(&gap), kSuccess);
     EXPECT_EQ(gap, 0) << "the gap reads as zero bytes";
-    file.Close();
+    EXPECT_EQ(kSuccess, file.Close());
     std::remove(Name().c_str());
 }
 

@@ -116,7 +116,7 @@ TEST(ChunkTest, StringChunkOnEachKindOfStream) {
         zCFile f;
         ASSERT_EQ(f.Open(TextPath(name), zCFile::kWriteTruncate), kSuccess);
         ASSERT_EQ(WriteStringChunk(&f, 9, ab), kSuccess);
-        f.Close();
+        EXPECT_EQ(kSuccess, f.Close());
         EXPECT_EQ(ReadWholeFile(name), Cat(Header(9, 8), {'a', 0, 'b', 0, 0x0A, 0, 0x0D, 0}));
     }
     {
@@ -125,7 +125,7 @@ TEST(ChunkTest, StringChunkOnEachKindOfStream) {
         f.SetTextMode8(1);
         ASSERT_EQ(WriteStringChunk(&f, 9, ab), kSuccess);
         ASSERT_EQ(WriteStringChunk(&f, 9, zCString(u"\U0001F600")), kSuccess);
-        f.Close();
+        EXPECT_EQ(kSuccess, f.Close());
         EXPECT_EQ(ReadWholeFile(name),
                   Cat(Cat(Header(9, 4), {'a', 'b', 0x0A, 0x0D}), Cat(Header(9, 3), {'?', 0x0A, 0x0D})))
             << "the size counts the converted bytes";

@@ -194,9 +194,9 @@ TEST(zCStringNumbers, ToText) {
         {"int min", zCString(int32_t(INT32_MIN)), u"-2147483648"},
         {"float 0.1", zCString(0.1f), u"0.1"},
         {"float big", zCString(1234567.0f), u"1.23457e+06"},
-        {"decimals", [] { zCString s; s.FromFloatDecimals(3.14159f, 2); return s; }(), u"3.14"},
-        {"decimals -1", [] { zCString s; s.FromFloatDecimals(2.0f, -1); return s; }(), u"2"},
-        {"decimals 0", [] { zCString s; s.FromFloatDecimals(2.5f, 0); return s; }(), u"2"},
+        {"decimals", [] { zCString s; EXPECT_EQ(kSuccess, s.FromFloatDecimals(3.14159f, 2)); return s; }(), u"3.14"},
+        {"decimals -1", [] { zCString s; EXPECT_EQ(kSuccess, s.FromFloatDecimals(2.0f, -1)); return s; }(), u"2"},
+        {"decimals 0", [] { zCString s; EXPECT_EQ(kSuccess, s.FromFloatDecimals(2.5f, 0)); return s; }(), u"2"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -225,7 +225,7 @@ TEST(zCStringNumbers, IgnoreTheProcessLocale) {
     bool comma = SetCommaLocale(&folder);
     zCString s(2.5f);
     zCString d;
-    d.FromFloatDecimals(0.25f, 2);
+    EXPECT_EQ(kSuccess, d.FromFloatDecimals(0.25f, 2));
     float parsed = zCString(u"2.5").ToFloat();
     std::setlocale(LC_NUMERIC, "C");
     unsetenv("LOCPATH");

@@ -48,7 +48,7 @@ TEST(zCStringStorage, CapacityFollowsTheSixteenUnitRule) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.units);
         zCString s;
-        s.Assign(std::u16string(row.units, u'a').c_str());
+        EXPECT_EQ(kSuccess, s.Assign(std::u16string(row.units, u'a').c_str()));
         EXPECT_EQ(s.Capacity(), row.capacity);
         EXPECT_EQ(s.Length(), row.units);
         ExpectWellFormed(s);
@@ -65,7 +65,7 @@ TEST(zCStringStorage, GrowsOnlyWhenFullAndNeverShrinks) {
     EXPECT_TRUE(s.IsAllocated());
     EXPECT_EQ(s.Length(), 0);
     EXPECT_EQ(s.Capacity(), 32);
-    s.Assign(u"x");
+    EXPECT_EQ(kSuccess, s.Assign(u"x"));
     EXPECT_EQ(s.Capacity(), 32);
 }
 
@@ -119,7 +119,7 @@ TEST(zCStringStorage, CopiesAreDeepAndSelfAssignmentIsHarmless) {
     EXPECT_EQ(UnitsOf(a), u"hello");
     a = a;
     EXPECT_EQ(UnitsOf(a), u"hello");
-    a.Assign(a.Data() + 2);
+    EXPECT_EQ(kSuccess, a.Assign(a.Data() + 2));
     EXPECT_EQ(UnitsOf(a), u"llo");
     zCString moved(static_cast<zCString&&>(b));
     EXPECT_EQ(UnitsOf(moved), u"jello");
@@ -137,17 +137,17 @@ TEST(zCStringAppend, UnallocatedAssignsAndEmptyArgumentsChangeNothing) {
     EXPECT_EQ(t.Append(u""), kSuccess);
     EXPECT_TRUE(t.IsAllocated());
     zCString u(u"ab");
-    u.Append(u"cd");
-    u.Append(zCString(u"ef"));
+    EXPECT_EQ(kSuccess, u.Append(u"cd"));
+    EXPECT_EQ(kSuccess, u.Append(zCString(u"ef")));
     u += u'g';
     EXPECT_EQ(UnitsOf(u), u"abcdefg");
 }
 
 TEST(zCStringAppend, SelfAppendSurvivesReallocation) {
     zCString s(u"0123456789");
-    s.Append(s);
+    EXPECT_EQ(kSuccess, s.Append(s));
     EXPECT_EQ(UnitsOf(s), u"01234567890123456789");
-    s.Append(s.Data() + 15);
+    EXPECT_EQ(kSuccess, s.Append(s.Data() + 15));
     EXPECT_EQ(UnitsOf(s), u"0123456789012345678956789");
     ExpectWellFormed(s);
 }
@@ -261,11 +261,11 @@ TEST(zCStringEdit, DeleteAndKeepRows) {
         {"KeepRight(9)", [](zCString& s) { s.KeepRight(9); }, u"abc"},
         {"MidInPlace(3,1)", [](zCString& s) { s.MidInPlace(3, 1); }, u""},
         {"MidInPlace(1,1)", [](zCString& s) { s.MidInPlace(1, 1); }, u"b"},
-        {"InsertChar(x,99)", [](zCString& s) { s.InsertChar(u'x', 99); }, u"abcx"},
-        {"InsertChar(x,0)", [](zCString& s) { s.InsertChar(u'x', 0); }, u"xabc"},
-        {"Insert(xy,1)", [](zCString& s) { s.Insert(zCString(u"xy"), 1); }, u"axybc"},
-        {"Insert(xy,9)", [](zCString& s) { s.Insert(zCString(u"xy"), 9); }, u"abcxy"},
-        {"Insert(self,1)", [](zCString& s) { s.Insert(s, 1); }, u"aabcbc"},
+        {"InsertChar(x,99)", [](zCString& s) { EXPECT_EQ(kSuccess, s.InsertChar(u'x', 99)); }, u"abcx"},
+        {"InsertChar(x,0)", [](zCString& s) { EXPECT_EQ(kSuccess, s.InsertChar(u'x', 0)); }, u"xabc"},
+        {"Insert(xy,1)", [](zCString& s) { EXPECT_EQ(kSuccess, s.Insert(zCString(u"xy"), 1)); }, u"axybc"},
+        {"Insert(xy,9)", [](zCString& s) { EXPECT_EQ(kSuccess, s.Insert(zCString(u"xy"), 9)); }, u"abcxy"},
+        {"Insert(self,1)", [](zCString& s) { EXPECT_EQ(kSuccess, s.Insert(s, 1)); }, u"aabcbc"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -27,8 +27,8 @@ struct Point {
 
 // A gradient holding exactly these points.
 void SetPoints(CGradient& g, const std::vector<Point>& points) {
-    g.points.SetSize(0);
-    for (const Point& p : points) g.points.Add({p.colour, p.position});
+    EXPECT_EQ(kSuccess, g.points.SetSize(0));
+    for (const Point& p : points) { EXPECT_EQ(kSuccess, g.points.Add({p.colour, p.position})); }
     g.dirty = 1;
 }
 
@@ -221,7 +221,7 @@ TEST(CGradientTest, RemovePointAndAssign) {
     CGradient other(0xFF112233, 0xFF445566);
     other.SetMono(true);
     other.SetInterpolation(CGradient::kCubic);
-    other.name.Assign("other");
+    EXPECT_EQ(kSuccess, other.name.Assign("other"));
     g.BuildTable();
     g.Assign(other);
     EXPECT_EQ(PointsOf(g), PointsOf(other));
@@ -242,7 +242,7 @@ TEST(CGradientTest, StreamFormRoundTrips) {
               StreamForm(1, 1, -1, {{kBlack, 0.0f}, {0x80FF0000, 0.25f}, {kWhite, 1.0f}}).bytes());
 
     CGradient back(0xFF123456, 0xFF654321);
-    stream.Rewind();
+    EXPECT_EQ(kSuccess, stream.Rewind());
     ASSERT_EQ(back.ReadFromStream(stream), kSuccess);
     EXPECT_EQ(PointsOf(back), PointsOf(g));
     EXPECT_EQ(back.mono, 1);
@@ -305,8 +305,8 @@ TEST(CGradientTest, ResourceDataMergesPointsAndReportsFailures) {
         alerts.shown.clear();
         CGradient g(kBlack, kWhite);
         zCMemFile stream;
-        if (row.bytes.size() > 0) stream.WriteBytes(row.bytes.bytes().data(), row.bytes.size());
-        stream.Rewind();
+        if (row.bytes.size() > 0) { EXPECT_EQ(kSuccess, stream.WriteBytes(row.bytes.bytes().data(), row.bytes.size())); }
+        EXPECT_EQ(kSuccess, stream.Rewind());
         EXPECT_EQ(g.ReadResourceData(stream), row.result) << row.name;
         EXPECT_EQ(PointsOf(g), row.after) << row.name;
         if (row.message.empty()) {
@@ -333,18 +333,18 @@ TEST(CGradientTest, LoadsFromResourceRecords) {
     EXPECT_EQ(PointsOf(*byId), (std::vector<Point>{{kBlack, 0.0f}, {0xFFFF8000, 0.25f}, {kWhite, 1.0f}}));
     delete byId;
 
-    stream.Rewind();
+    EXPECT_EQ(kSuccess, stream.Rewind());
     zCString name;
-    name.Assign("sunset");
+    EXPECT_EQ(kSuccess, name.Assign("sunset"));
     CGradient* byName = CGradient::CreateFromResByName(name, &stream, nullptr);
     ASSERT_NE(byName, nullptr);
     EXPECT_EQ(byName->points.size, 3);
     delete byName;
 
-    stream.Rewind();
+    EXPECT_EQ(kSuccess, stream.Rewind());
     EXPECT_EQ(CGradient::CreateFromResById(4, &stream, nullptr), nullptr);
     CGradient g(kBlack, kWhite);
-    stream.Rewind();
+    EXPECT_EQ(kSuccess, stream.Rewind());
     EXPECT_EQ(g.LoadFromResourceById(4, &stream, nullptr), kResourceNotFound);
 }
 

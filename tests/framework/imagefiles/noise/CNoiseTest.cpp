@@ -87,7 +87,7 @@ TEST_F(CNoiseTest, GroupRoundTrips) {
     ASSERT_EQ(noise.Write(stream), kSuccess);
 
     CNoise back;
-    stream.Rewind();
+    EXPECT_EQ(kSuccess, stream.Rewind());
     ASSERT_EQ(back.Read(stream), kSuccess);
     EXPECT_EQ(back.scaleX, 2.0f);
     EXPECT_EQ(back.scaleY, 3.0f);
@@ -284,18 +284,18 @@ TEST_F(CNoiseTest, RandomiseGradientAtStrengthZero) {
 
     // A grey gradient's levels are stretched to 0..255, whatever their order.
     noise.gradient.mono = 1;
-    noise.gradient.points.SetSize(0);
-    noise.gradient.points.Add({0xFFC8C8C8, 0.0f});
-    noise.gradient.points.Add({0xFF646464, 0.5f});
-    noise.gradient.points.Add({0xFF323232, 1.0f});
+    EXPECT_EQ(kSuccess, noise.gradient.points.SetSize(0));
+    EXPECT_EQ(kSuccess, noise.gradient.points.Add({0xFFC8C8C8, 0.0f}));
+    EXPECT_EQ(kSuccess, noise.gradient.points.Add({0xFF646464, 0.5f}));
+    EXPECT_EQ(kSuccess, noise.gradient.points.Add({0xFF323232, 1.0f}));
     EXPECT_EQ(noise.RandomiseNoise(0x08, 0.0f), kSuccess);
     EXPECT_EQ(PointsOf(noise.gradient), (std::vector<std::pair<float, uint32_t>>{
                                             {0.0f, 0xFFFFFFFF}, {0.5f, 0xFF555555}, {1.0f, 0xFF000000}}));
 
     // Fewer than two points: nothing to keep at the ends, and nothing goes wrong.
-    noise.gradient.points.SetSize(1);
+    EXPECT_EQ(kSuccess, noise.gradient.points.SetSize(1));
     EXPECT_EQ(noise.RandomiseNoise(0x08, 1.0f), kSuccess);
-    noise.gradient.points.SetSize(0);
+    EXPECT_EQ(kSuccess, noise.gradient.points.SetSize(0));
     EXPECT_EQ(noise.RandomiseNoise(0x08, 1.0f), kSuccess);
 }
 

@@ -528,7 +528,7 @@ TEST(PsdRead, IsPsdStreamKeepsThePosition) {
     };
     for (const Case& c : cases) {
         StreamOver over(c.bytes);
-        if (!c.bytes.empty() && c.bytes[0] == 'x') over.stream.Seek(1);
+        if (!c.bytes.empty() && c.bytes[0] == 'x') { EXPECT_EQ(kSuccess, over.stream.Seek(1)); }
         const int64_t before = over.stream.Tell();
         EXPECT_EQ(IsPsdStream(&over.stream), c.expected) << c.name;
         EXPECT_EQ(over.stream.Tell(), before) << c.name;

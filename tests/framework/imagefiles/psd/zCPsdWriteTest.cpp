@@ -27,10 +27,10 @@ void Fill(CImage& image, const std::vector<CPixel>& pixels) {
 void FillNoise(CImageBase& image, uint32_t seed) {
     std::mt19937 random(seed);
     void* pixels = nullptr;
-    image.LockPixels(&pixels);
+    EXPECT_EQ(kSuccess, image.LockPixels(&pixels));
     auto* bytes = static_cast<uint8_t*>(pixels);
     for (int64_t i = 0; i < int64_t(image.rowBytes) * image.height; ++i) bytes[i] = uint8_t(random());
-    image.UnlockPixels();
+    EXPECT_EQ(kSuccess, image.UnlockPixels());
 }
 
 // The four resources for a thumbnail of w x h from the fake encoder.

@@ -21,7 +21,7 @@ constexpr int32_t kWidth = 40;  // the sweep's 800 pairs as 40 x 20
 struct Image64 : CImageBase {
     Image64(int32_t width, int32_t height) : CImageBase(false) {
         bitsPerPixel = 64;
-        Create(width, height);
+        EXPECT_EQ(kSuccess, Create(width, height));
     }
 };
 

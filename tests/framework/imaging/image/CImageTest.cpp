@@ -97,7 +97,7 @@ TEST(CImageTest, CreateSizesTheBufferByRowLayout) {
         EXPECT_EQ(image->rowBytes, c.rowBytes);
         EXPECT_EQ(image->rowPixels, c.rowBytes / (c.bits / 8));
         EXPECT_TRUE(AllBytesZero(p, c.bytes));
-        image->UnlockPixels();
+        EXPECT_EQ(kSuccess, image->UnlockPixels());
     }
 }
 

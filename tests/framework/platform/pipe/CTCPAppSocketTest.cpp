@@ -51,10 +51,10 @@ TEST(PipeFraming, QueuedMessagesGoOutAsHeaderThenPayload) {
         FakeConnection f;
         zCMemFile payload;
         Fill(payload, c.payload);
-        payload.Seek(c.position);
+        EXPECT_EQ(kSuccess, payload.Seek(c.position));
         ASSERT_EQ(f.socket.QueueMessage(c.type, c.withPayload ? &payload : nullptr), kSuccess) << c.name;
         EXPECT_EQ(payload.Tell(), c.position) << c.name;
-        f.socket.Poll();
+        EXPECT_EQ(kSuccess, f.socket.Poll());
         EXPECT_EQ(f.Wire().sent, Frame(c.type, c.payload)) << c.name;
     }
 }
@@ -91,7 +91,7 @@ TEST(PipeSending, OnePieceOfAtMost64000BytesPerPoll) {
             expected += Frame(uint32_t(i + 1), Pattern(c.payloads[i]));
         }
         for (size_t poll = 0; poll < c.perPoll.size() + 2; ++poll) {
-            f.socket.Poll();
+            EXPECT_EQ(kSuccess, f.socket.Poll());
             size_t polls = poll + 1;
             if (polls <= c.perPoll.size()) {
                 EXPECT_EQ(f.Wire().sendSizes.size(), polls) << c.name << " poll " << polls;
@@ -108,14 +108,14 @@ TEST(PipeSending, SendFailureBreaksTheConnectionAndStopsTheQueue) {
     f.net.sendError = -32;
     zCMemFile payload;
     Fill(payload, "x");
-    f.socket.QueueMessage(1, &payload);
-    f.socket.QueueMessage(2, &payload);
-    f.socket.Poll();
+    EXPECT_EQ(kSuccess, f.socket.QueueMessage(1, &payload));
+    EXPECT_EQ(kSuccess, f.socket.QueueMessage(2, &payload));
+    EXPECT_EQ(kSuccess, f.socket.Poll());
     EXPECT_EQ(f.socket.closed, 1);
     EXPECT_EQ(f.log.calls.back(), "broken(3)");
     f.net.sendError = 0;
-    f.socket.Poll();
-    f.socket.Poll();
+    EXPECT_EQ(kSuccess, f.socket.Poll());
+    EXPECT_EQ(kSuccess, f.socket.Poll());
     EXPECT_EQ(f.Wire().sent, "");
 }
 
@@ -128,9 +128,9 @@ TEST(PipeReceiving, EveryArrivalSplitOfTwoMessages) {
             RecordingPipe owner;
             CTCPAppSocket socket;
             socket.owner = &owner;
-            socket.TakeBytes(bytes.data(), uint32_t(a));
-            socket.TakeBytes(bytes.data() + a, uint32_t(b - a));
-            socket.TakeBytes(bytes.data() + b, uint32_t(bytes.size() - b));
+            EXPECT_EQ(kSuccess, socket.TakeBytes(bytes.data(), uint32_t(a)));
+            EXPECT_EQ(kSuccess, socket.TakeBytes(bytes.data() + a, uint32_t(b - a)));
+            EXPECT_EQ(kSuccess, socket.TakeBytes(bytes.data() + b, uint32_t(bytes.size() - b)));
             ASSERT_EQ(owner.messages, expected) << "cut at " << a << " and " << b;
             EXPECT_EQ(socket.IsInMessage(), 0);
             EXPECT_EQ(socket.closed, 0);
@@ -146,7 +146,7 @@ TEST(PipeReceiving, PayloadOverSeveralReadsIsDeliveredOnceWithItsLength) {
     const std::string bytes = Frame(9, payload);
     for (size_t at = 0; at < bytes.size(); at += 40000) {
         EXPECT_TRUE(owner.messages.empty());
-        socket.TakeBytes(bytes.data() + at, uint32_t(std::min<size_t>(40000, bytes.size() - at)));
+        EXPECT_EQ(kSuccess, socket.TakeBytes(bytes.data() + at, uint32_t(std::min<size_t>(40000, bytes.size() - at))));
     }
     ASSERT_EQ(owner.messages.size(), 1u);
     EXPECT_EQ(owner.lengths[0], 150000);
@@ -158,7 +158,7 @@ TEST(PipeReceiving, MessageWithoutPayloadComesWithAnEmptyStream) {
     CTCPAppSocket socket;
     socket.owner = &owner;
     const std::string bytes = Frame(7, "");
-    socket.TakeBytes(bytes.data(), uint32_t(bytes.size()));
+    EXPECT_EQ(kSuccess, socket.TakeBytes(bytes.data(), uint32_t(bytes.size())));
     ASSERT_EQ(owner.messages.size(), 1u);
     EXPECT_EQ(owner.messages[0].type, 7u);
     EXPECT_EQ(owner.lengths[0], 0);
@@ -185,12 +185,12 @@ TEST(PipeReceiving, BadHeadersCloseTheConnectionThroughTheFailedHook) {
         HookLog log;
         log.InstallOn(socket);
         const std::string bytes = c.bytes + Frame(2, "after");
-        socket.TakeBytes(bytes.data(), uint32_t(bytes.size()));
+        EXPECT_EQ(socket.TakeBytes(bytes.data(), uint32_t(bytes.size())), c.closes ? kInvalidFile : kSuccess) << c.name;
         EXPECT_EQ(socket.closed, c.closes ? 1 : 0) << c.name;
         EXPECT_EQ(log.Has("failed(17)"), c.closes) << c.name;
         EXPECT_TRUE(owner.messages.empty()) << c.name;
         // Nothing more is taken from a closed connection.
-        socket.TakeBytes(good.data(), uint32_t(good.size()));
+        EXPECT_EQ(kSuccess, socket.TakeBytes(good.data(), uint32_t(good.size())));
         EXPECT_TRUE(owner.messages.empty()) << c.name;
     }
 }
@@ -209,7 +209,7 @@ TEST(PipeReceiving, RefusedDeliveryClosesOnlyAMessageThatBeganInTheSameRead) {
         HookLog log;
         log.InstallOn(socket);
         const std::string bytes = Frame(1, "refused") + Frame(2, "next");
-        socket.TakeBytes(bytes.data(), uint32_t(c.firstRead));
+        EXPECT_EQ(kSuccess, socket.TakeBytes(bytes.data(), uint32_t(c.firstRead)));
         zResult result = socket.TakeBytes(bytes.data() + c.firstRead, uint32_t(bytes.size() - c.firstRead));
         EXPECT_EQ(result, 9) << c.name;
         EXPECT_EQ(socket.closed, c.closes ? 1 : 0) << c.name;
@@ -220,9 +220,9 @@ TEST(PipeReceiving, RefusedDeliveryClosesOnlyAMessageThatBeganInTheSameRead) {
 
 TEST(PipeReceiving, TwoMessagesInOneReadAreDeliveredFromOnePoll) {
     FakeConnection f;
-    f.socket.Poll();
+    EXPECT_EQ(kSuccess, f.socket.Poll());
     f.Wire().incoming = Frame(1, "one") + Frame(2, "two");
-    f.socket.Poll();
+    EXPECT_EQ(kSuccess, f.socket.Poll());
     EXPECT_EQ(f.owner.messages, (std::vector<Message>{{kNoPipeSerial, 1, "one"}, {kNoPipeSerial, 2, "two"}}));
 }
 
@@ -234,11 +234,11 @@ TEST(PipeReceiving, AtMost64000BytesAreReadPerDataEvent) {
         return 0;
     };
     f.socket.hooks.rawBytesContext = &reads;
-    f.socket.Poll();
+    EXPECT_EQ(kSuccess, f.socket.Poll());
     f.Wire().incoming = Frame(5, Pattern(129980));
     for (int32_t i = 0; i < 3; ++i) {
         EXPECT_TRUE(f.owner.messages.empty());
-        f.socket.Poll();
+        EXPECT_EQ(kSuccess, f.socket.Poll());
     }
     EXPECT_EQ(reads, (std::vector<uint32_t>{64000, 64000, 2000}));
     ASSERT_EQ(f.owner.messages.size(), 1u);
@@ -260,10 +260,10 @@ TEST(PipeReceiving, PeerClosingEndsInStateFourOrFive) {
     };
     for (const Case& c : cases) {
         FakeConnection f;
-        f.socket.Poll();
+        EXPECT_EQ(kSuccess, f.socket.Poll());
         f.Wire().incoming = c.bytes;
         f.Wire().peerClosed = true;
-        for (int32_t i = 0; i < 3; ++i) f.socket.Poll();
+        for (int32_t i = 0; i < 3; ++i) { EXPECT_EQ(kSuccess, f.socket.Poll()); }
         EXPECT_EQ(f.socket.state, c.state) << c.name;
         EXPECT_EQ(f.socket.closed, 1) << c.name;
         EXPECT_EQ(f.owner.messages.size(), c.delivered) << c.name;
@@ -274,7 +274,7 @@ TEST(PipeReceiving, PeerClosingEndsInStateFourOrFive) {
 TEST(PipeHooks, ConnectedAndStateChangesAreReported) {
     FakeConnection f;
     EXPECT_EQ(f.log.calls, (std::vector<std::string>{"state(1)", "connected(5000)"}));
-    f.socket.Poll();
+    EXPECT_EQ(kSuccess, f.socket.Poll());
     EXPECT_EQ(f.log.calls.back(), "state(3)");
 }
 
@@ -284,8 +284,8 @@ TEST(PipeHooks, RefusedConnectCallsTheFailedHook) {
     CTCPAppSocket socket;
     HookLog log;
     log.InstallOn(socket);
-    socket.ConnectToAddress(kLoopback, 5000);
-    socket.Poll();
+    EXPECT_EQ(kSuccess, socket.ConnectToAddress(kLoopback, 5000));
+    (void)socket.Poll();  // the refusal shows in the state and the hook checked below
     EXPECT_EQ(socket.state, CTCPSocket::kFailed);
     EXPECT_EQ(socket.closed, 1);
     EXPECT_TRUE(log.Has("failed(28)"));
@@ -370,12 +370,12 @@ TEST(CASMemFile, SetLengthCutsOrLengthens) {
     };
     for (const Case& c : cases) {
         CASMemFile file;
-        file.WriteBytes("0123456789", 10);
-        file.Seek(c.position);
+        EXPECT_EQ(kSuccess, file.WriteBytes("0123456789", 10));
+        EXPECT_EQ(kSuccess, file.Seek(c.position));
         ASSERT_EQ(file.SetLength(c.length), 1) << c.name;
         EXPECT_EQ(file.GetLength64(), int64_t(c.length)) << c.name;
         EXPECT_EQ(file.Tell(), c.expectedPosition) << c.name;
-        file.Rewind();
+        EXPECT_EQ(kSuccess, file.Rewind());
         char first = 0;
         EXPECT_EQ(file.ReadBytes(&first, 1), c.length ? kSuccess : kStreamError) << c.name;
         if (c.length) {

@@ -25,7 +25,7 @@ public:
     int32_t OnPipeConnection(const CPipeConnectionRecord& connection) override {
         RecordingApp::OnPipeConnection(connection);
         CTCPAppSocket* socket = FindConnection(connection.serial);
-        if (socket) Queue(*socket, 1, "hello");
+        if (socket) { EXPECT_EQ(kSuccess, Queue(*socket, 1, "hello")); }
         return 0;
     }
 };
@@ -59,9 +59,9 @@ TEST(PipePeers, SplitHeadersJoinedMessagesAndLongPayloadsBothWays) {
                                                      {serial, 13, Pattern(100000)}}));
     CTCPAppSocket* socket = s.app.FindConnection(serial);
     ASSERT_NE(socket, nullptr);
-    Queue(*socket, 20, "x");
-    Queue(*socket, 21, Pattern(100000));
-    Queue(*socket, 99, "bye");
+    EXPECT_EQ(kSuccess, Queue(*socket, 20, "x"));
+    EXPECT_EQ(kSuccess, Queue(*socket, 21, Pattern(100000)));
+    EXPECT_EQ(kSuccess, Queue(*socket, 99, "bye"));
     EXPECT_EQ(s.Wait(), 0);
     EXPECT_EQ(s.Output(), "greeting 1 hello\n20 1\n21 100000 ok\n99 3\n");
 }

@@ -49,7 +49,8 @@ class Recording : public Base {
 public:
     int32_t OnPipeMessage(const CPipeConnectionRecord& from, uint32_t type, zCStream& payload) override {
         std::string bytes(size_t(payload.GetLength64() > 0 ? payload.GetLength64() : 0), '\0');
-        if (!bytes.empty()) payload.ReadBytes(bytes.data(), int32_t(bytes.size()));
+        // The caller compares the bytes.
+        if (!bytes.empty()) (void)payload.ReadBytes(bytes.data(), int32_t(bytes.size()));
         lengths.push_back(payload.GetLength64());
         messages.push_back({from.serial, type, bytes});
         return messageAnswer;
@@ -81,8 +82,8 @@ inline bool PollPipeUntil(CAppPipe& pipe, const std::function<bool()>& done, int
 
 // A message stream holding the bytes, positioned at its start.
 inline void Fill(zCMemFile& stream, const std::string& bytes) {
-    if (!bytes.empty()) stream.WriteBytes(bytes.data(), int32_t(bytes.size()));
-    stream.Rewind();
+    if (!bytes.empty()) (void)stream.WriteBytes(bytes.data(), int32_t(bytes.size()));  // a memory buffer grows
+    (void)stream.Rewind();  // a memory buffer seeks to its start
 }
 
 // Queues a message with these payload bytes on the connection.

@@ -245,11 +245,11 @@ TEST_F(Playback, ChangingOrDestroyingASoundStopsItFirst) {
         std::function<void(CSound&)> change;
     };
     const Row rows[] = {
-        {"SetFormat", [](CSound& s) { s.SetFormat(16, 1, 8000, 0); }},
-        {"SetBits", [](CSound& s) { s.SetBits(16); }},
-        {"SetStereo", [](CSound& s) { s.SetStereo(1); }},
-        {"SetFrameCount", [](CSound& s) { s.SetFrameCount(5); }},
-        {"SetDurationMs", [](CSound& s) { s.SetDurationMs(5); }},
+        {"SetFormat", [](CSound& s) { EXPECT_EQ(kSuccess, s.SetFormat(16, 1, 8000, 0)); }},
+        {"SetBits", [](CSound& s) { EXPECT_EQ(kSuccess, s.SetBits(16)); }},
+        {"SetStereo", [](CSound& s) { EXPECT_EQ(kSuccess, s.SetStereo(1)); }},
+        {"SetFrameCount", [](CSound& s) { EXPECT_EQ(kSuccess, s.SetFrameCount(5)); }},
+        {"SetDurationMs", [](CSound& s) { EXPECT_EQ(kSuccess, s.SetDurationMs(5)); }},
         {"GetDurationMs", [](CSound& s) { s.GetDurationMs(); }},
         {"Clear", [](CSound& s) { s.Clear(); }},
         {"LoadWav", [](CSound& s) {
@@ -257,7 +257,7 @@ TEST_F(Playback, ChangingOrDestroyingASoundStopsItFirst) {
              WavBytes wav;
              wav.samples = Bytes(30, 1);
              LoadMemoryStream(stream, wav.Build());
-             s.LoadWav(&stream);
+             EXPECT_EQ(kSuccess, s.LoadWav(&stream));
          }},
     };
     for (const Row& row : rows) {
@@ -406,7 +406,7 @@ TEST_F(Playback, TheHeartbeatDisposesOfFinishedPlaybacksEvery256Ticks) {
 
 TEST(PlaybackWithoutApplication, FailsAtOnce) {
     CSound sound;
-    sound.SetFrameCount(100);
+    EXPECT_EQ(kSuccess, sound.SetFrameCount(100));
     EXPECT_EQ(sound.Play(0), -1);
     EXPECT_EQ(sound.PlayLooped(-1, 0), -1);
     EXPECT_EQ(sound.IsPlaying(), 0);
@@ -467,7 +467,7 @@ TEST_F(NullOutput, StoppingNeverRacesTheRefill) {
         sound.PlayLooped(-1, 0);
         switch (round % 3) {
             case 0: sound.Stop(); break;
-            case 1: sound.SetFrameCount(3000 + round); break;  // the samples move while refills run
+            case 1: EXPECT_EQ(kSuccess, sound.SetFrameCount(3000 + round)); break;  // the samples move while refills run
             case 2: app.GetAudioManager()->StopAll(); break;
         }
         EXPECT_EQ(app.GetAudioManager()->instances.size, 0);

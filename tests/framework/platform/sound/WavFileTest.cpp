@@ -120,7 +120,7 @@ TEST(WavRead, RefusesMalformedAndUnsupportedLayouts) {
         LoadMemoryStream(stream, Changed(row.base, row.change));
         CSound sound;
         EXPECT_EQ(LoadWav(&stream, &sound), kInvalidFile);
-        stream.Rewind();
+        EXPECT_EQ(kSuccess, stream.Rewind());
         EXPECT_EQ(OpenWavStream(&stream, &sound), kInvalidFile);
     }
 }
@@ -186,7 +186,7 @@ TEST(WavRead, AStreamedSoundKeepsItsSamplesInTheStream) {
     zCMemFile saved(&out);
     EXPECT_EQ(SaveWav(&saved, &sound), kOutOfMemory);
     // Reading into memory afterwards takes the samples out of the stream.
-    stream.Rewind();
+    EXPECT_EQ(kSuccess, stream.Rewind());
     ASSERT_EQ(sound.LoadWav(&stream), kSuccess);
     EXPECT_EQ(sound.streamSource, nullptr);
     EXPECT_EQ(sound.dataSize, 8);
@@ -267,7 +267,7 @@ TEST(WavWrite, WritesTheCanonicalLayout) {
     zCMemFile stream;
     ASSERT_EQ(SaveWav(&stream, &sound), kSuccess);
     std::vector<uint8_t> bytes(static_cast<size_t>(stream.GetSize()));
-    stream.Rewind();
+    EXPECT_EQ(kSuccess, stream.Rewind());
     ASSERT_EQ(stream.ReadBytes(bytes.data(), static_cast<int32_t>(bytes.size())), kSuccess);
     ASSERT_EQ(bytes.size(), 2044u);
     WavBytes expected;
@@ -298,7 +298,7 @@ TEST(WavWrite, RoundTripsEveryFormat) {
         }
         zCMemFile stream;
         ASSERT_EQ(SaveWav(&stream, &sound), kSuccess);
-        stream.Rewind();
+        EXPECT_EQ(kSuccess, stream.Rewind());
         CSound back;
         ASSERT_EQ(LoadWav(&stream, &back), kSuccess);
         EXPECT_EQ(back.is16Bit, sound.is16Bit);
@@ -390,7 +390,7 @@ TEST_F(SoundRecords, ANullFileIsTheSystemResourceFile) {
                                  .Record("audi", 90000, u"Ding\n\r", RecordBytes().I32(0).Bytes(Mono8().Build()));
     WriteWholeFile(folder.File("system.zrf"), file.bytes());
     app.SetResourcesFolder(folder.Path());
-    app.LoadSystemResources();  // no string file here: only the resource file matters
+    EXPECT_EQ(kSuccess, app.LoadSystemResources());  // no string file here: only the resource file matters
     ASSERT_GT(app.GetSystemResourceDirectory()->entries.size, 0);
     for (uint32_t id : {90000u, 90003u, 90000u}) {
         SCOPED_TRACE(id);

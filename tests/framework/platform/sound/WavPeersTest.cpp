@@ -89,7 +89,7 @@ protected:
         zCFile file;
         ASSERT_EQ(file.Open(TextPath(path), zCFile::kWriteTruncate), kSuccess);
         ASSERT_EQ(SaveWav(&file, &sound), kSuccess);
-        file.Close();
+        EXPECT_EQ(kSuccess, file.Close());
     }
 
     TempFolder folder;

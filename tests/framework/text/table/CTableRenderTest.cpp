@@ -21,7 +21,7 @@ class TableRender : public TableTest {
 protected:
     // Draws the whole table over an opaque white target of its size.
     CImage& DrawOver(CTableWidget& table, int32_t opacity) {
-        target.SetSize(table.GetWidth(), table.GetHeight());
+        EXPECT_EQ(kSuccess, target.SetSize(table.GetWidth(), table.GetHeight()));
         CImNav(&target, nullptr).Fill(0xFFFFFFFFu);
         EXPECT_EQ(table.Draw(table.LocalBounds(), &target, opacity), kSuccess);
         return target;

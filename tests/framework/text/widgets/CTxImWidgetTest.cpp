@@ -78,8 +78,8 @@ TEST(CTxImWidget, NextTextOnAFreshWidgetSizesTheTextFirst) {
     ShippedFonts fonts;
     CTxImWidget widget;
     auto* list = new CTextList;
-    list->Add(zCString(u"a"), 0);
-    list->Add(zCString(u"b"), 0);
+    EXPECT_EQ(kSuccess, list->Add(zCString(u"a"), 0));
+    EXPECT_EQ(kSuccess, list->Add(zCString(u"b"), 0));
     ASSERT_EQ(widget.SetTextList(list), kSuccess);
     ASSERT_EQ(widget.text.mask, nullptr);
     EXPECT_EQ(widget.NextText(0, 0), kSuccess);

@@ -35,7 +35,7 @@ struct TextWidget : ShippedFonts {
 
 CTextList* ListOf(std::initializer_list<const char16_t*> texts) {
     auto* list = new CTextList;
-    for (const char16_t* text : texts) list->Add(zCString(text), 0);
+    for (const char16_t* text : texts) { EXPECT_EQ(kSuccess, list->Add(zCString(text), 0)); }
     return list;
 }
 
@@ -153,7 +153,7 @@ TEST(CTxWidget, ColourChoosesTheCoverageTable) {
 TEST(CTxWidget, SetTextObjectWithoutMaskSizesTheWidget) {
     TextWidget f;
     auto* object = new CText;
-    object->text.Assign(u"Hey");
+    EXPECT_EQ(kSuccess, object->text.Assign(u"Hey"));
     ASSERT_EQ(f.widget.SetTextObject(object, 1, 0), kSuccess);
     EXPECT_EQ(f.widget.GetTextObject(), object);
     ASSERT_NE(f.widget.mask, nullptr);
@@ -232,7 +232,7 @@ TEST(CTxWidgetData, StringTableText) {
     };
     for (const Row& row : {Row{40, 1, "Close"}, Row{41, 0, "%%String Table Error"}, Row{40, 5, "%%String Table Error"}}) {
         TextRecords f;
-        f.app.stringTable.AddString(40, zCString(u"Open|Close"), zCString());
+        EXPECT_EQ(kSuccess, f.app.stringTable.AddString(40, zCString(u"Open|Close"), zCString()));
         ASSERT_EQ(f.Load(Chunks().Raw(RecordBytes().Tag("tex+").U32(row.id).I32(row.field))), kSuccess);
         EXPECT_EQ(f.widget.GetText().ToUTF8(), row.text) << row.id << " " << row.field;
     }

@@ -337,7 +337,7 @@ TEST(BackdropLifetime, OwnsItsCursorsAndImage) {
     ASSERT_EQ(root->SetSize(4, 4, 0), kSuccess);
     CBackdrop::CursorEntry entry;
     entry.widget = new Painted(7, 0, 0, 1, 1, kRed);
-    root->cursorList.Add(entry);
+    EXPECT_EQ(kSuccess, root->cursorList.Add(entry));
     root->cursorWidget = entry.widget;
     delete root;  // LeakSanitizer reports anything left behind
 }

@@ -153,11 +153,11 @@ protected:
     }
     void TearDown() override { ASSERT_EQ(SetWidgetEffectMaker(0x63746F74u, saved_), kSuccess); }
     static void Items(zCMemFile& file, int32_t layer, int32_t overlay) {
-        file.WriteI32(layer);
-        file.WriteI32(0x00FF00);
-        file.WriteFloat(1.5f);
-        for (int32_t value : {1, 1, 64, overlay}) file.WriteI32(value);
-        file.Rewind();
+        EXPECT_EQ(kSuccess, file.WriteI32(layer));
+        EXPECT_EQ(kSuccess, file.WriteI32(0x00FF00));
+        EXPECT_EQ(kSuccess, file.WriteFloat(1.5f));
+        for (int32_t value : {1, 1, 64, overlay}) { EXPECT_EQ(kSuccess, file.WriteI32(value)); }
+        EXPECT_EQ(kSuccess, file.Rewind());
     }
     CWidgetEffectMaker saved_;
 };

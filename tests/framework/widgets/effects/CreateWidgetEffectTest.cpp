@@ -35,12 +35,13 @@ uint32_t TagOf(const char* code) {
 
 void Write(zCMemFile& file, const std::vector<Item>& items) {
     for (const Item& item : items) {
-        if (item.isFloat)
-            file.WriteFloat(item.f);
-        else
-            file.WriteI32(item.i);
+        if (item.isFloat) {
+            EXPECT_EQ(kSuccess, file.WriteFloat(item.f));
+        } else {
+            EXPECT_EQ(kSuccess, file.WriteI32(item.i));
+        }
     }
-    file.Rewind();
+    EXPECT_EQ(kSuccess, file.Rewind());
 }
 
 TEST(EffectsFromChunks, EachTagMakesItsEffectWithTheItems) {
@@ -196,8 +197,8 @@ TEST(EffectsFromChunks, EachTagMakesItsEffectWithTheItems) {
 TEST(EffectsFromChunks, TextureReadsNothingAndGoesUnderAtPlaceZero) {
     auto owner = Owner(5, 5);
     zCMemFile file;
-    file.WriteI32(3);
-    file.Rewind();
+    EXPECT_EQ(kSuccess, file.WriteI32(3));
+    EXPECT_EQ(kSuccess, file.Rewind());
     CWidgetEffectBase* effect = CreateWidgetEffect(WidgetTag("txtr"), owner.get(), &file);
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->GetEffectType(), kEffectTypeTexture);

@@ -43,7 +43,7 @@ TEST(CFrameWidget, FrameRectanglesComeAndGo) {
     EXPECT_EQ(Drawn(widget), framed) << "the same rectangle twice";
     CRegion overlap;
     ASSERT_EQ(overlap.AddRegion(widget.frame), kSuccess);
-    overlap.SubtractRegion(widget.interior);
+    EXPECT_EQ(kSuccess, overlap.SubtractRegion(widget.interior));
     EXPECT_EQ(overlap.bounds, widget.frame.bounds) << "the regions stay disjoint";
 
     EXPECT_EQ(widget.RemoveFrameRect(zCRect(0, 0, 6, 1), 0), kSuccess);

@@ -174,8 +174,8 @@ TEST(WidgetDrawing, OpaqueAreaKeepsTheSeeThroughRest) {
     ASSERT_EQ(t.a->SetOverEffect(new MarginEffect(2), 0, 0), kSuccess);
     EXPECT_EQ(t.a->AddOpaqueRect(zCRect(0, 0, 20, 10)), kSuccess);
     CRegion expected;
-    expected.Add(zCRect(-2, -2, 22, 22));
-    expected.Subtract(zCRect(0, 0, 20, 10));
+    EXPECT_EQ(kSuccess, expected.Add(zCRect(-2, -2, 22, 22)));
+    EXPECT_EQ(kSuccess, expected.Subtract(zCRect(0, 0, 20, 10)));
     EXPECT_EQ(RectText(t.a->seeThroughArea.bounds), RectText(expected.bounds));
     ASSERT_EQ(t.a->RemoveOpaqueRect(zCRect(0, 0, 20, 10)), kSuccess);
     EXPECT_EQ(t.a->opaqueArea.rects.size, 0);

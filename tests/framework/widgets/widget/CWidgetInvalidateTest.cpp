@@ -228,8 +228,8 @@ TEST(WidgetScrolling, CopiesNoRectangleOntoOneStillWaiting) {
     CWidget* w = Make(3, 0, 0, 10, 10);
     ASSERT_EQ(panel->AddChild(w, 0), kSuccess);
     CRegion area;
-    area.Add(zCRect(0, 0, 10, 10));
-    area.Add(zCRect(10, 0, 20, 10));
+    EXPECT_EQ(kSuccess, area.Add(zCRect(0, 0, 10, 10)));
+    EXPECT_EQ(kSuccess, area.Add(zCRect(10, 0, 20, 10)));
     ASSERT_EQ(area.rects.size, 2);
     EXPECT_EQ(w->ScrollPixels(area, zCPoint(5, 0)), kSuccess);
     ASSERT_EQ(root.windowCopies.size, 2);
