@@ -182,13 +182,21 @@ TEST_F(KelvranCursor, EachPlaceShowsItsShippedCursor) {
     // edge, the canvas's.
     {
         const auto [left, top] = layout.StencilPicker();
+        const auto at = [](int32_t v) { return std::to_string(v); };
         ASSERT_TRUE(Key(session, "f"));
         ASSERT_EQ(session.Click(left + 85, top + 96), 0);
         const int32_t fromX = left + 183 + 96 + 48;
         const int32_t fromY = top + 34 + 48;
         const int32_t toX = g.x + 260;
         const int32_t toY = g.y + g.height - 260;
-        ASSERT_EQ(session.DragThrough({{fromX, fromY}, {fromX - 10, fromY + 10}, {toX, toY}}, 8), 0);
+        // Out of the grid, then in two jumps with pauses to the drop point, as the stencil
+        // picker test drags it.
+        ASSERT_EQ(session.Act({"xdotool", "mousemove", at(fromX), at(fromY), "mousedown", "1", "sleep", "0.3",
+                               "mousemove", at(fromX - 10), at(fromY + 10), "sleep", "0.3", "mousemove",
+                               at((fromX + toX) / 2), at((fromY + toY) / 2), "sleep", "0.3", "mousemove", at(toX),
+                               at(toY), "sleep", "0.5", "mouseup", "1"},
+                              "release"),
+                  0);
         // The picker closes with its key once the pointer is off it.
         ASSERT_EQ(session.MoveTo(canvasX, canvasY), 0);
         ASSERT_TRUE(Key(session, "f"));

@@ -42,7 +42,15 @@ TEST(KelvranStencilPicker, AShapeDraggedOutOfTheDefaultCollectionLiesOnTheCanvas
     const int32_t fromY = top + kGridY + kEntrySize / 2;
     const int32_t toX = g.x + 200;
     const int32_t toY = g.y + g.height - 200;
-    ASSERT_EQ(session.DragThrough({{fromX, fromY}, {fromX - 10, fromY + 10}, {toX, toY}}, 8), 0) << session.Log();
+    // Out of the grid, then in two jumps with pauses, as a hand carries it.
+    const auto at = [](int32_t v) { return std::to_string(v); };
+    ASSERT_EQ(session.Act({"xdotool", "mousemove", at(fromX), at(fromY), "mousedown", "1", "sleep", "0.3", "mousemove",
+                           at(fromX - 10), at(fromY + 10), "sleep", "0.3", "mousemove", at((fromX + toX) / 2),
+                           at((fromY + toY) / 2), "sleep", "0.3", "mousemove", at(toX), at(toY), "sleep", "0.5",
+                           "mouseup", "1"},
+                          "release"),
+              0)
+        << session.Log();
     const std::string after = session.Screenshot("placed");
     ASSERT_FALSE(after.empty());
     EXPECT_TRUE(session.IsRunning()) << session.Log();

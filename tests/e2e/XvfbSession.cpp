@@ -341,24 +341,16 @@ bool XvfbSession::ShotUntil(const std::string& name, const std::function<bool(co
 }
 
 int XvfbSession::Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t steps) {
-    return DragThrough({{x0, y0}, {x1, y1}}, steps);
-}
-
-int XvfbSession::DragThrough(const std::vector<std::pair<int32_t, int32_t>>& points, int32_t steps) {
-    if (points.empty()) return -1;
-    const auto [x0, y0] = points.front();
-    if (const int pressed = Act({"xdotool", "mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1"},
-                                "press");
+    // Only the press's arrival: a held press may keep its pane drawing.
+    SkipState();
+    if (const int pressed = Run({"xdotool", "mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1"});
         pressed != 0)
         return pressed;
+    if (!AwaitState("press", 1, 10.0, false)) return -1;
     std::vector<std::string> drag = {"xdotool"};
-    for (size_t p = 1; p < points.size(); ++p) {
-        const auto [fromX, fromY] = points[p - 1];
-        const auto [toX, toY] = points[p];
-        for (int32_t i = 1; i <= steps; ++i) {
-            drag.insert(drag.end(), {"sleep", "0.04", "mousemove", std::to_string(fromX + (toX - fromX) * i / steps),
-                                     std::to_string(fromY + (toY - fromY) * i / steps)});
-        }
+    for (int32_t i = 1; i <= steps; ++i) {
+        drag.insert(drag.end(), {"sleep", "0.04", "mousemove", std::to_string(x0 + (x1 - x0) * i / steps),
+                                 std::to_string(y0 + (y1 - y0) * i / steps)});
     }
     drag.insert(drag.end(), {"mouseup", "1"});
     return Act(drag, "release", 1, 30.0);
@@ -377,7 +369,7 @@ bool XvfbSession::Open(std::string* why, double seconds) {
     return true;
 }
 
-bool XvfbSession::AwaitState(const std::string& prefix, int32_t count, double seconds) {
+bool XvfbSession::AwaitState(const std::string& prefix, int32_t count, double seconds, bool untilIdle) {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         // Whole lines only: the program may be writing the next one.
@@ -388,6 +380,10 @@ bool XvfbSession::AwaitState(const std::string& prefix, int32_t count, double se
             const std::string_view line(text.data() + at, end - at);
             if (seen < count && line.substr(0, prefix.size()) == prefix) {
                 ++seen;
+                if (seen == count && !untilIdle) {
+                    stateRead_ = end + 1;
+                    return true;
+                }
             } else if (seen == count && line == "idle") {
                 stateRead_ = end + 1;
                 return true;

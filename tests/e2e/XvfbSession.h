@@ -66,8 +66,9 @@ public:
 
     // The program's own account of what it handled (host/test_state.h), read on from
     // where the last wait ended. Waits until `count` more lines start with `prefix` and
-    // the program went idle after them; false when the time is up or the program ended.
-    bool AwaitState(const std::string& prefix, int32_t count = 1, double seconds = 10.0);
+    // (unless `untilIdle` is false) the program went idle after them; false when the time
+    // is up or the program ended.
+    bool AwaitState(const std::string& prefix, int32_t count = 1, double seconds = 10.0, bool untilIdle = true);
     // Forgets what the program reported so far: the next wait is for what comes after.
     void SkipState();
     // Runs an xdotool command on the display and waits for the program to have handled
@@ -102,8 +103,6 @@ public:
     // 40 ms apart as a hand would, and waits until the program answered the release; 0
     // when it did.
     int Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t steps = 24);
-    // The same through the points given, `steps` moves from each to the next.
-    int DragThrough(const std::vector<std::pair<int32_t, int32_t>>& points, int32_t steps);
     // The 0xRRGGBB colour at a point of a screenshot; false when it cannot be read.
     bool PixelAt(const std::string& png, int32_t x, int32_t y, uint32_t* rgb);
     // How many pixels of the area (screen coordinates) differ between two screenshots.
