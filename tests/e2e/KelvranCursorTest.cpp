@@ -190,11 +190,13 @@ TEST_F(KelvranCursor, EachPlaceShowsItsShippedCursor) {
         const int32_t toX = g.x + 260;
         const int32_t toY = g.y + g.height - 260;
         // Out of the grid, then in two jumps with pauses to the drop point, as the stencil
-        // picker test drags it.
+        // picker test drags it. The pause after the release stays: without it the picker's
+        // key below found the picker in another state than it does by hand (a cause not
+        // yet found in the program's account).
         ASSERT_EQ(session.Act({"xdotool", "mousemove", at(fromX), at(fromY), "mousedown", "1", "sleep", "0.3",
                                "mousemove", at(fromX - 10), at(fromY + 10), "sleep", "0.3", "mousemove",
                                at((fromX + toX) / 2), at((fromY + toY) / 2), "sleep", "0.3", "mousemove", at(toX),
-                               at(toY), "sleep", "0.5", "mouseup", "1"},
+                               at(toY), "sleep", "0.5", "mouseup", "1", "sleep", "1.5"},
                               "release"),
                   0);
         // The picker closes with its key once the pointer is off it.
