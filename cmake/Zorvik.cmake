@@ -105,7 +105,7 @@ function(zorvik_tests target folder)
     return()
   endif()
   add_executable(${target} ${sources})
-  zorvik_fast_test_build(${target} <gmock/gmock.h> GTest::gmock)
+  zorvik_fast_test_build(${target} <gmock/gmock.h>)
   _zorvik_reach(reach ${ARG_DEPS})
   _zorvik_record_layer("tests tests/${folder} ${target} ${reach}")
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -129,7 +129,7 @@ function(zorvik_bench target)
   else()
     add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
   endif()
-  zorvik_fast_test_build(${target} <benchmark/benchmark.h> benchmark::benchmark)
+  zorvik_fast_test_build(${target} <benchmark/benchmark.h>)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
@@ -139,28 +139,13 @@ endfunction()
 # of a test file's time goes to generating again the code every file instantiates.
 # A source listed in cmake/UnitySkip.cmake keeps its own translation unit, because a
 # file-local name of its clashes with a neighbour's.
-#
-# The header is precompiled once per framework, by a target of its own that compiles
-# nothing else, with the options of the first target that asks (the rest have the
-# same), and every test (or benchmark) target reuses it: precompiled per target it cost
-# as much as a batch of tests, some fifty times over.
 option(ZORVIK_UNITY "Compile test and benchmark sources in batches" ON)
 include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/GTestSuites.cmake)
-function(zorvik_fast_test_build target framework_header framework_target)
-  string(MAKE_C_IDENTIFIER "${framework_header}" key)
-  set(pch zorvik_pch${key})
-  if(NOT TARGET ${pch})
-    file(WRITE ${CMAKE_BINARY_DIR}/${pch}.cpp "// Nothing but the precompiled ${framework_header}.\n")
-    add_library(${pch} OBJECT ${CMAKE_BINARY_DIR}/${pch}.cpp)
-    get_target_property(options ${target} COMPILE_OPTIONS)
-    set_target_properties(${pch} PROPERTIES COMPILE_OPTIONS "${options}")
-    target_link_libraries(${pch} PRIVATE ${framework_target})
-    target_precompile_headers(${pch} PRIVATE ${framework_header}
-                              <algorithm> <array> <cmath> <cstdint> <cstring> <functional>
-                              <memory> <string> <vector>)
-  endif()
-  target_precompile_headers(${target} REUSE_FROM ${pch})
+function(zorvik_fast_test_build target framework_header)
+  target_precompile_headers(${target} PRIVATE ${framework_header}
+                            <algorithm> <array> <cmath> <cstdint> <cstring> <functional>
+                            <memory> <string> <vector>)
   if(ZORVIK_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
     get_target_property(sources ${target} SOURCES)
