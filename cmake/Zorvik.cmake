@@ -103,16 +103,30 @@ function(zorvik_tests target folder)
   _zorvik_record_layer("tests tests/${folder} ${target} ${reach}")
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} zorvik_testsupport GTest::gtest_main GTest::gmock)
-  # A hung test fails after two minutes instead of holding the whole run.
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  # One process per suite (cmake/GTestSuites.cmake); a hung suite fails after ten minutes
+  # instead of holding the whole run.
+  zorvik_discover_suites(${target} TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 #   zorvik_bench(<target> <sources...> DEPS <targets>...)
+#
+# Benchmarks measure the Release build (bench/run). Under the sanitizers, which would
+# measure nothing, they are only compiled, as objects without the sanitizers'
+# instrumentation and without optimisation: a change that breaks one still fails that
+# build, for a fraction of what building it cost.
 function(zorvik_bench target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
+  if(ZORVIK_SANITIZE)
+    add_library(${target} OBJECT ${ARG_UNPARSED_ARGUMENTS})
+    target_compile_options(${target} PRIVATE -fno-sanitize=all -O0 -g0)
+  else()
+    add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
+  endif()
   zorvik_fast_test_build(${target} <benchmark/benchmark.h>)
+  if(ZORVIK_SANITIZE)
+    # One batch each: a header precompiled for it would be used once, so costs twice.
+    set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+  endif()
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
@@ -124,6 +138,7 @@ endfunction()
 # file-local name of its clashes with a neighbour's.
 option(ZORVIK_UNITY "Compile test and benchmark sources in batches" ON)
 include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/GTestSuites.cmake)
 function(zorvik_fast_test_build target framework_header)
   target_precompile_headers(${target} PRIVATE ${framework_header}
                             <algorithm> <array> <cmath> <cstdint> <cstring> <functional>

@@ -30,6 +30,8 @@ zCString ServerField(const zCString& server, int32_t n) {
     return n == 0 ? left : right;
 }
 
+uint64_t gUpdateQueryTimeoutMs = kUpdateQueryTimeoutMs;
+
 }  // namespace
 
 void PresentCurrentRoot() {
@@ -153,8 +155,11 @@ zResult CKVUTransferManager::Idle() {
     return result;
 }
 
+void SetUpdateQueryTimeoutMs(uint64_t ms) { gUpdateQueryTimeoutMs = ms; }
+uint64_t UpdateQueryTimeoutMs() { return gUpdateQueryTimeoutMs; }
+
 zResult CKVUTransferManager::IdleStep() {
-    if (state == kWaitingForNews && stopwatch.ElapsedMs() > kUpdateQueryTimeoutMs) {
+    if (state == kWaitingForNews && stopwatch.ElapsedMs() > gUpdateQueryTimeoutMs) {
         state = kFailed;
         {
             std::optional<CBackdropStateGuard> guard;

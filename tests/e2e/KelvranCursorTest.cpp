@@ -16,13 +16,12 @@
 
 namespace {
 
-// The window opens at (128, 128), 1024 x 768; the tool picker's preview lies at (8, 102)
-// in the picker, whose left edge is 3 pixels left of the window's and whose bottom is 3
-// below it, 176 pixels high.
-constexpr int32_t kWindowX = 128;
-constexpr int32_t kWindowY = 128;
-constexpr int32_t kPreviewX = kWindowX - 3 + 8 + 60;
-constexpr int32_t kPreviewY = kWindowY + 768 + 3 - 176 + 102 + 22;
+// In the tool picker: a point of the preview, at (8, 102) 156 x 44, and the pencil's
+// button, at (41, 8) 26 x 26.
+constexpr int32_t kPreviewX = 8 + 60;
+constexpr int32_t kPreviewY = 102 + 22;
+constexpr int32_t kPencilX = 41 + 13;
+constexpr int32_t kPencilY = 8 + 13;
 
 // A cursor: premultiplied 0xAARRGGBB words, as the server keeps them, and its hot spot.
 using Cursor = host::CursorPicture;
@@ -121,8 +120,7 @@ protected:
 
     // Moves the pointer and waits until the server shows none of the shipped pictures.
     bool ShowsNoPictureAt(XvfbSession& session, int32_t x, int32_t y, std::string* last) {
-        if (session.Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3"}) != 0)
-            return false;
+        if (session.MoveTo(x, y) != 0) return false;
         return XvfbSession::WaitFor(
             [&] {
                 Cursor shown;
@@ -140,9 +138,7 @@ protected:
             5.0);
     }
 
-    bool Key(XvfbSession& session, const std::string& key) {
-        return session.Run({"xdotool", "key", key, "sleep", "0.3"}) == 0;
-    }
+    bool Key(XvfbSession& session, const std::string& key) { return session.Key(key) == 0; }
 
     // The bounding box of the pixels of this colour in the left 800 columns of a
     // screenshot, away from the colour picker's wheel.
@@ -159,16 +155,15 @@ protected:
 
 TEST_F(KelvranCursor, EachPlaceShowsItsShippedCursor) {
     XvfbSession session("kelvran-cursor");
-    std::string window;
     std::string why;
-    ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
-    ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0) << session.Log();
-    XvfbSession::Geometry g;
-    ASSERT_TRUE(session.GetGeometry(window, &g)) << session.Log();
+    ASSERT_TRUE(session.Open(&why)) << why;
+    const XvfbSession::Geometry& g = session.WindowGeometry();
+    const KelvranLayout layout(g);
     std::string last;
 
     // The tool picker's preview.
-    EXPECT_TRUE(ShowsAt(session, kPreviewX, kPreviewY, 31, &last)) << "preview: " << last;
+    EXPECT_TRUE(ShowsAt(session, layout.ToolPicker().x + kPreviewX, layout.ToolPicker().y + kPreviewY, 31, &last))
+        << "preview: " << last;
 
     // The canvas with the move, rotate and zoom tools.
     const int32_t canvasX = g.x + g.width / 2;
@@ -186,25 +181,26 @@ TEST_F(KelvranCursor, EachPlaceShowsItsShippedCursor) {
     // the move, rotate and zoom tools show the stencil's own cursors; beside it, past its
     // edge, the canvas's.
     {
-        constexpr int32_t kPickerWidth = 440;
-        constexpr int32_t kPickerHeight = 320;
-        const int32_t left = g.x + g.width / 2 - kPickerWidth / 2;
-        const int32_t top = g.y + g.height / 2 - kPickerHeight / 2;
+        const auto [left, top] = layout.StencilPicker();
         const auto at = [](int32_t v) { return std::to_string(v); };
         ASSERT_TRUE(Key(session, "f"));
-        ASSERT_EQ(session.Run({"sleep", "1"}), 0);
-        ASSERT_EQ(session.Run({"xdotool", "mousemove", at(left + 85), at(top + 96), "click", "1", "sleep", "1"}), 0);
+        ASSERT_EQ(session.Click(left + 85, top + 96), 0);
         const int32_t fromX = left + 183 + 96 + 48;
         const int32_t fromY = top + 34 + 48;
         const int32_t toX = g.x + 260;
         const int32_t toY = g.y + g.height - 260;
-        ASSERT_EQ(session.Run({"xdotool", "mousemove", at(fromX), at(fromY), "mousedown", "1", "sleep", "0.3",
+        // Out of the grid, then in two jumps with pauses to the drop point, as the stencil
+        // picker test drags it. The pause after the release stays: without it the picker's
+        // key below found the picker in another state than it does by hand (a cause not
+        // yet found in the program's account).
+        ASSERT_EQ(session.Act({"xdotool", "mousemove", at(fromX), at(fromY), "mousedown", "1", "sleep", "0.3",
                                "mousemove", at(fromX - 10), at(fromY + 10), "sleep", "0.3", "mousemove",
                                at((fromX + toX) / 2), at((fromY + toY) / 2), "sleep", "0.3", "mousemove", at(toX),
-                               at(toY), "sleep", "0.5", "mouseup", "1", "sleep", "1.5"}),
+                               at(toY), "sleep", "0.5", "mouseup", "1", "sleep", "1.5"},
+                              "release"),
                   0);
         // The picker closes with its key once the pointer is off it.
-        ASSERT_EQ(session.Run({"xdotool", "mousemove", at(canvasX), at(canvasY)}), 0);
+        ASSERT_EQ(session.MoveTo(canvasX, canvasY), 0);
         ASSERT_TRUE(Key(session, "f"));
         const struct {
             const char* key;
@@ -227,7 +223,8 @@ TEST_F(KelvranCursor, EachPlaceShowsItsShippedCursor) {
     {
         const std::string picture = session.Folder() + "/reference.png";
         ASSERT_EQ(session.Run({"convert", "-size", "300x240", "xc:#D02090", picture}), 0);
-        ASSERT_TRUE(Key(session, "ctrl+r"));
+        // The dialog takes the keyboard before the keys come up.
+        ASSERT_EQ(session.Run({"xdotool", "key", "ctrl+r"}), 0);
         std::string dialog;
         ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow("Open")).empty(); }, 20.0))
             << session.Log();
@@ -258,14 +255,7 @@ TEST_F(KelvranCursor, EachPlaceShowsItsShippedCursor) {
         // slide in under the pointer.
         const int32_t cx = x + w / 2;
         const int32_t cy = y + h / 2;
-        std::vector<std::string> drag = {"xdotool", "mousemove", std::to_string(cx), std::to_string(cy), "sleep",
-                                         "0.3", "mousedown", "1", "sleep", "0.3"};
-        for (int32_t i = 1; i <= 10; ++i)
-            for (const std::string& word : {std::string("mousemove"), std::to_string(cx + 30 * i), std::to_string(cy),
-                                            std::string("sleep"), std::string("0.05")})
-                drag.push_back(word);
-        drag.insert(drag.end(), {"sleep", "0.3", "mouseup", "1", "sleep", "0.5"});
-        ASSERT_EQ(session.Run(drag, nullptr, 30.0), 0);
+        ASSERT_EQ(session.Drag(cx, cy, cx + 300, cy, 10), 0);
         ASSERT_TRUE(settle()) << session.Log();
         ASSERT_GT(x, 400) << box;
         const struct {
@@ -294,7 +284,7 @@ TEST_F(KelvranCursor, EachPlaceShowsItsShippedCursor) {
 
     // Where nothing answers, the system's own arrow comes back: no shipped picture. The
     // pencil's button in the tool picker.
-    EXPECT_TRUE(ShowsNoPictureAt(session, kWindowX - 3 + 54, kWindowY + 768 + 3 - 176 + 21, &last))
+    EXPECT_TRUE(ShowsNoPictureAt(session, layout.ToolPicker().x + kPencilX, layout.ToolPicker().y + kPencilY, &last))
         << "tool picker button: " << last;
 
     int status = -1;

@@ -20,9 +20,9 @@ bool DropNear(uint32_t rgb, uint32_t want) {
 
 TEST(KelvranDrop, AFileDroppedOnTheWindowOpens) {
     XvfbSession session("kelvran-drop");
-    std::string window;
     std::string why;
-    ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
+    ASSERT_TRUE(session.Open(&why)) << why;
+    const std::string& window = session.Window();
     // A name with a space and a non-ASCII letter, as the file manager's URI encodes them.
     const std::string picture = session.Folder() + "/Dropped Blü.psd";
     ASSERT_EQ(session.Run({"/usr/bin/convert-im6.q16", "-size", "240x180", "xc:#E07020", "(", "-size", "240x180",

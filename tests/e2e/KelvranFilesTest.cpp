@@ -65,13 +65,10 @@ protected:
             return 2.0;
         return text.empty() ? 2.0 : std::atof(text.c_str());
     }
-    // A stroke across the middle of the canvas.
+    // A stroke across the middle of the canvas, and the pointer off the window.
     static int Stroke(XvfbSession& session) {
-        std::vector<std::string> drag = {"xdotool", "mousemove", "400", "500", "sleep", "0.2", "mousedown", "1"};
-        for (int32_t i = 1; i <= 20; ++i)
-            drag.insert(drag.end(), {"sleep", "0.04", "mousemove", std::to_string(400 + 20 * i), "500"});
-        drag.insert(drag.end(), {"sleep", "0.2", "mouseup", "1", "mousemove", "5", "5"});
-        return session.Run(drag, nullptr, 30.0);
+        const int painted = session.Drag(400, 500, 800, 500, 20);
+        return painted != 0 ? painted : session.MoveAway();
     }
 
     // Starts the program, paints a stroke and saves the painting at `path` through the
@@ -79,7 +76,8 @@ protected:
     static void StartWithSavedPainting(XvfbSession& session, const std::string& path, const std::string& title,
                                        std::string* window) {
         std::string why;
-        ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", window, &why)) << why;
+        ASSERT_TRUE(session.Open(&why)) << why;
+        *window = session.Window();
         ASSERT_EQ(Stroke(session), 0) << session.Log();
         ASSERT_EQ(Key(session, *window, "ctrl+s"), 0);
         ASSERT_TRUE(Dialog(session, "Save As")) << session.Log();

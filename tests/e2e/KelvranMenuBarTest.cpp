@@ -20,12 +20,8 @@ public:
     explicit MenuBarSession(const std::string& name) : session(name) {}
 
     bool Start(std::string* why) {
-        std::string window;
-        if (!session.StartAndWaitForWindow("Untitled", &window, why)) return false;
-        if (!session.GetGeometry(window, &geometry)) {
-            *why = "no geometry";
-            return false;
-        }
+        if (!session.Open(why)) return false;
+        geometry = session.WindowGeometry();
         return XvfbSession::WaitFor([&] { return IsPaperAt("start", 640, 400); }, 20.0);
     }
     bool IsPaperAt(const std::string& shot, int32_t x, int32_t y) {
@@ -34,10 +30,7 @@ public:
         return !png.empty() && session.PixelAt(png, geometry.x + x, geometry.y + y, &rgb) && IsPaperColour(rgb);
     }
     // A click at the window point.
-    bool ClickAt(int32_t x, int32_t y) {
-        return session.Run({"xdotool", "mousemove", std::to_string(geometry.x + x), std::to_string(geometry.y + y),
-                            "sleep", "0.3", "click", "1", "sleep", "0.3"}) == 0;
-    }
+    bool ClickAt(int32_t x, int32_t y) { return session.Click(geometry.x + x, geometry.y + y) == 0; }
 
     XvfbSession session;
     XvfbSession::Geometry geometry;
@@ -82,9 +75,8 @@ TEST(KelvranMenuBar, TheEditMenuRunsTheImageSizeCommand) {
     const int32_t cy = run.geometry.height / 2;
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return !run.IsPaperAt("resize-pane", cx, cy); }, 10.0))
         << run.session.Log();
-    ASSERT_EQ(run.session.Run({"xdotool", "key", "Escape"}), 0);
-    XvfbSession::WaitFor([] { return false; }, 0.5);
-    ASSERT_EQ(run.session.Run({"xdotool", "key", "Escape"}), 0);
+    ASSERT_EQ(run.session.Key("Escape"), 0) << run.session.Log();
+    ASSERT_EQ(run.session.Key("Escape"), 0) << run.session.Log();
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return run.IsPaperAt("resize-closed", cx, cy); }, 10.0))
         << run.session.Log();
     EXPECT_TRUE(run.session.IsRunning()) << run.session.Log();

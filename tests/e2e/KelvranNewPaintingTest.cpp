@@ -12,12 +12,9 @@ namespace {
 
 TEST(KelvranNewPainting, CtrlNThenReturnMakesThePainting) {
     XvfbSession session("kelvran-new-painting");
-    std::string window;
     std::string why;
-    ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
-    ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0) << session.Log();
-    XvfbSession::Geometry geometry;
-    ASSERT_TRUE(session.GetGeometry(window, &geometry)) << session.Log();
+    ASSERT_TRUE(session.Open(&why)) << why;
+    const XvfbSession::Geometry& geometry = session.WindowGeometry();
     // The window's centre, where the pane's sections lie over the painting.
     const int32_t x = geometry.x + geometry.width / 2;
     const int32_t y = geometry.y + geometry.height / 2;
@@ -25,7 +22,7 @@ TEST(KelvranNewPainting, CtrlNThenReturnMakesThePainting) {
     const std::string first = session.Screenshot("new-painting-before");
     ASSERT_TRUE(!first.empty() && session.PixelAt(first, x, y, &before)) << session.Log();
 
-    ASSERT_EQ(session.Run({"xdotool", "key", "ctrl+n"}), 0) << session.Log();
+    ASSERT_EQ(session.Key("ctrl+n"), 0) << session.Log();
     int shots = 0;
     uint32_t covered = before;
     const bool opened = XvfbSession::WaitFor(
@@ -38,10 +35,8 @@ TEST(KelvranNewPainting, CtrlNThenReturnMakesThePainting) {
 
     // The width entry has the key focus: the first Return only ends its editing, the
     // second is the pane's and creates the painting.
-    ASSERT_EQ(session.Run({"xdotool", "key", "Return"}), 0) << session.Log();
-    XvfbSession::WaitFor([] { return false; }, 0.5);
-    ASSERT_EQ(session.Run({"xdotool", "key", "Return"}), 0) << session.Log();
-    XvfbSession::WaitFor([] { return false; }, 1.0);
+    ASSERT_EQ(session.Key("Return"), 0) << session.Log();
+    ASSERT_EQ(session.Key("Return"), 0) << session.Log();
     EXPECT_FALSE(session.Screenshot("new-painting-after").empty()) << session.Log();
     EXPECT_TRUE(session.IsRunning()) << session.Log();
 

@@ -95,14 +95,16 @@ protected:
 
 
 
+    // A key the painting's window answers.
     int Key(XvfbSession& session, const std::string& window, const std::string& key) {
         if (session.Run({"xdotool", "windowfocus", "--sync", window}) != 0) return -1;
-        return session.Run({"xdotool", "key", key});
+        return session.Key(key);
     }
 
+    // A click, and the pointer off the window again.
     int Click(XvfbSession& session, int32_t x, int32_t y) {
-        return session.Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3", "click",
-                            "1", "sleep", "0.2", "mousemove", "5", "5"});
+        const int clicked = session.Click(x, y);
+        return clicked != 0 ? clicked : session.MoveAway();
     }
 
     std::string folder_;
@@ -115,16 +117,16 @@ TEST_F(KelvranPaste, APastedImageHiddenShownAndReopenedShowsAsAFreshRender) {
     const std::string pastedCopy = folder_ + "/pasted.png";
     {
         XvfbSession session("kelvran-paste");
-        std::string window;
         std::string why;
-        ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
+        ASSERT_TRUE(session.Open(&why)) << why;
+        const std::string& window = session.Window();
 
         // Oil paint across the middle, where the picture will land: relief under the lights.
         ASSERT_EQ(Key(session, window, "1"), 0);
         for (const int32_t y : {440, 480, 520, 560})
             ASSERT_EQ(session.Drag(420, y, 860, y + 30), 0) << session.Log();
         // The tool's outline follows the pointer: the pictures compared are of the painting alone.
-        ASSERT_EQ(session.Run({"xdotool", "mousemove", "5", "5"}), 0);
+        ASSERT_EQ(session.MoveAway(), 0);
         painted = folder_ + "/painted.png";
         std::filesystem::copy_file(Settled(session, "paste-painted", kCanvas), painted);
 
@@ -170,7 +172,9 @@ TEST_F(KelvranPaste, APastedImageHiddenShownAndReopenedShowsAsAFreshRender) {
             EXPECT_EQ(Difference(session, now, pastedCopy, kBottomThumbnail), 0.0) << "bottom thumbnail";
         }
 
-        ASSERT_EQ(Key(session, window, "ctrl+s"), 0);
+        // The dialog takes the keyboard before the keys come up.
+        ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0);
+        ASSERT_EQ(session.Run({"xdotool", "key", "ctrl+s"}), 0);
         std::string dialog;
         ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow("Save As")).empty(); }, 20.0))
             << session.Log();

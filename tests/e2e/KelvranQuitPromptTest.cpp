@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "tests/e2e/XvfbSession.h"
 
@@ -31,26 +30,18 @@ double QuitMeanGrey(XvfbSession& session, const std::string& png, int32_t x, int
 
 TEST(KelvranQuitPrompt, CtrlQAsksAboutAPaintedStrokeAndNQuits) {
     XvfbSession session("kelvran-quit-prompt");
-    std::string window;
     std::string why;
-    ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
-    XvfbSession::Geometry geometry;
-    ASSERT_TRUE(session.GetGeometry(window, &geometry)) << session.Log();
+    ASSERT_TRUE(session.Open(&why)) << why;
+    const XvfbSession::Geometry& geometry = session.WindowGeometry();
     const int32_t cx = geometry.x + geometry.width / 2;
     const int32_t cy = geometry.y + geometry.height / 2;
     // The prompt (480 x 150) is centred; below its texts and above its buttons lies a
     // band of the panel's bare face, light grey where the canvas was white.
 
-    std::vector<std::string> drag = {"xdotool", "mousemove", std::to_string(cx - 200), std::to_string(cy - 40),
-                                     "sleep", "0.2", "mousedown", "1"};
-    for (int32_t i = 1; i <= 20; ++i)
-        drag.insert(drag.end(), {"sleep", "0.04", "mousemove", std::to_string(cx - 200 + 20 * i), std::to_string(cy - 40)});
-    drag.insert(drag.end(), {"sleep", "0.2", "mouseup", "1"});
-    ASSERT_EQ(session.Run(drag, nullptr, 30.0), 0) << session.Log();
+    ASSERT_EQ(session.Drag(cx - 200, cy - 40, cx + 200, cy - 40, 20), 0) << session.Log();
 
-    ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0) << session.Log();
     // The about pane over the painted window, and Escape closes it.
-    ASSERT_EQ(session.Run({"xdotool", "key", "ctrl+1"}), 0) << session.Log();
+    ASSERT_EQ(session.Key("ctrl+1"), 0) << session.Log();
     EXPECT_TRUE(XvfbSession::WaitFor(
         [&] {
             const std::string about = session.Screenshot("about");
@@ -58,8 +49,8 @@ TEST(KelvranQuitPrompt, CtrlQAsksAboutAPaintedStrokeAndNQuits) {
         },
         10.0))
         << session.Log();
-    ASSERT_EQ(session.Run({"xdotool", "key", "Escape"}), 0) << session.Log();
-    ASSERT_EQ(session.Run({"xdotool", "sleep", "0.8", "key", "ctrl+q"}), 0) << session.Log();
+    ASSERT_EQ(session.Key("Escape"), 0) << session.Log();
+    ASSERT_EQ(session.Key("ctrl+q"), 0) << session.Log();
     // The prompt keeps the program running and shows over the canvas.
     int shots = 0;
     std::string shot;

@@ -106,15 +106,24 @@ protected:
 
     // A press, a drag in `steps` moves and a release, paced like a hand.
 
+    // A key the painting's window answers.
     int Key(XvfbSession& session, const std::string& window, const std::string& key) {
+        if (session.Run({"xdotool", "windowfocus", "--sync", window}) != 0) return -1;
+        return session.Key(key);
+    }
+    // A key that opens a dialog, which takes the keyboard before the keys come up.
+    int DialogKey(XvfbSession& session, const std::string& window, const std::string& key) {
         if (session.Run({"xdotool", "windowfocus", "--sync", window}) != 0) return -1;
         return session.Run({"xdotool", "key", key});
     }
 
     // Ctrl+Q; when the save prompt asks about unsaved work, "n" answers "don't save".
     void QuitWithoutSaving(XvfbSession& session, const std::string& window) {
-        ASSERT_EQ(Key(session, window, "ctrl+q"), 0);
-        if (XvfbSession::WaitFor([&] { return !session.IsRunning(); }, 3.0)) return;
+        ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0);
+        session.SkipState();
+        ASSERT_EQ(session.Run({"xdotool", "key", "ctrl+q"}), 0);
+        // Either the program ends, or it goes idle with the prompt up.
+        if (!session.AwaitState("key up", 2) && !session.IsRunning()) return;
         (void)Key(session, window, "n");
     }
 
@@ -159,9 +168,9 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
     std::string canvasShot;
     {
         XvfbSession session("kelvran-session");
-        std::string window;
         std::string why;
-        ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
+        ASSERT_TRUE(session.Open(&why)) << why;
+        std::string window = session.Window();
         std::string shot;
         ASSERT_TRUE(session.ShotUntil("session-paper",
             [&](const std::string& s) { return SessionIsBare(session, s, 600, 480, 80, 60); }, &shot))
@@ -189,7 +198,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
         }
         // The tool's outline follows the pointer over the canvas; the pictures compared
         // below are of the painting alone, so the pointer leaves the window first.
-        ASSERT_EQ(session.Run({"xdotool", "mousemove", "5", "5"}), 0);
+        ASSERT_EQ(session.MoveAway(), 0);
         // The last stroke may still be reaching the screen: the picture to come back to is
         // the steady one.
         std::string settled;
@@ -218,14 +227,14 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
             << session.Log();
 
         // Save under a new name: the dialog of the untitled painting.
-        ASSERT_EQ(Key(session, window, "ctrl+s"), 0);
+        ASSERT_EQ(DialogKey(session, window, "ctrl+s"), 0);
         ASSERT_FALSE(Dialog(session, "Save As").empty()) << session.Log();
         ASSERT_TRUE(Answer(session, saved));
         EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.FindWindow("Study One").empty(); }, 30.0))
             << session.Log();
         EXPECT_TRUE(Exists(saved));
         // The pointer off the window, so that no tool outline is on the canvas.
-        ASSERT_EQ(session.Run({"xdotool", "mousemove", "5", "5"}), 0);
+        ASSERT_EQ(session.MoveAway(), 0);
         std::string previous;
         EXPECT_TRUE(session.ShotUntil("session-saved",
             [&](const std::string& p) {
@@ -246,7 +255,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
         } exports[] = {{"PNG", png}, {"Photo", psd}};
         for (const Export& e : exports) {
             SCOPED_TRACE(e.type);
-            ASSERT_EQ(Key(session, window, "ctrl+e"), 0);
+            ASSERT_EQ(DialogKey(session, window, "ctrl+e"), 0);
             const std::string dialog = Dialog(session, "Save As");
             ASSERT_FALSE(dialog.empty()) << session.Log();
             ASSERT_TRUE(PickType(session, dialog, e.type));
@@ -301,7 +310,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
                            "-set", "label", "paper", ")", "(", "-size", "100x100", "xc:#2040E0", "-set", "label",
                            "square", "-repage", "+60+60", ")", "-depth", "8", "-compress", "RLE", theirs}),
               0);
-    ASSERT_EQ(Key(session, window, "ctrl+o"), 0);
+    ASSERT_EQ(DialogKey(session, window, "ctrl+o"), 0);
     ASSERT_FALSE(Dialog(session, "Open").empty()) << session.Log();
     ASSERT_TRUE(Answer(session, theirs));
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.FindWindow("theirs").empty(); }, 30.0)) << session.Log();

@@ -17,18 +17,15 @@ bool ShortcutsIsDark(uint32_t rgb) {
 
 TEST(KelvranShortcuts, ReturnHidesThePanesAndCtrlQQuitsKeepingTheTool) {
     XvfbSession session("kelvran-shortcuts");
-    std::string window;
     std::string why;
     // The window is titled with the new painting's name.
-    ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
-    ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0) << session.Log();
-    XvfbSession::Geometry geometry;
-    ASSERT_TRUE(session.GetGeometry(window, &geometry)) << session.Log();
+    ASSERT_TRUE(session.Open(&why)) << why;
+    const XvfbSession::Geometry& geometry = session.WindowGeometry();
     // The middle of the hidden-panes notice: centred, 12 pixels down, 24 high.
     const int32_t x = geometry.x + geometry.width / 2;
     const int32_t y = geometry.y + 24;
 
-    ASSERT_EQ(session.Run({"xdotool", "key", "Return"}), 0) << session.Log();
+    ASSERT_EQ(session.Key("Return"), 0) << session.Log();
     int shots = 0;
     uint32_t rgb = 0xFFFFFF;
     const bool shown = XvfbSession::WaitFor(
@@ -39,8 +36,8 @@ TEST(KelvranShortcuts, ReturnHidesThePanesAndCtrlQQuitsKeepingTheTool) {
         1.5);
     EXPECT_TRUE(shown) << std::hex << rgb << "\n" << session.Log();
 
-    ASSERT_EQ(session.Run({"xdotool", "key", "Return"}), 0) << session.Log();
-    ASSERT_EQ(session.Run({"xdotool", "key", "2"}), 0) << session.Log();
+    ASSERT_EQ(session.Key("Return"), 0) << session.Log();
+    ASSERT_EQ(session.Key("2"), 0) << session.Log();
     ASSERT_EQ(session.Run({"xdotool", "key", "ctrl+q"}), 0) << session.Log();
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.IsRunning(); }, 15.0)) << session.Log();
     EXPECT_EQ(session.ExitStatus(), 0) << session.Log();

@@ -10,9 +10,7 @@
 
 namespace {
 
-// The picker's size and the places of its parts (its resource's layout).
-constexpr int32_t kPickerWidth = 440;
-constexpr int32_t kPickerHeight = 320;
+// The places of the picker's parts (its resource's layout).
 constexpr int32_t kFirstCollectionY = 84 + 12;
 constexpr int32_t kListX = 10 + 75;
 constexpr int32_t kGridX = 180 + 3;
@@ -27,23 +25,15 @@ int32_t PickerDifferences(XvfbSession& session, const std::string& before, const
 
 TEST(KelvranStencilPicker, AShapeDraggedOutOfTheDefaultCollectionLiesOnTheCanvas) {
     XvfbSession session("kelvran-stencil-picker");
-    std::string window;
     std::string why;
-    ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
-    ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0) << session.Log();
-    XvfbSession::Geometry g;
-    ASSERT_TRUE(session.GetGeometry(window, &g)) << session.Log();
-    const int32_t left = g.x + g.width / 2 - kPickerWidth / 2;
-    const int32_t top = g.y + g.height / 2 - kPickerHeight / 2;
-    const auto at = [](int32_t v) { return std::to_string(v); };
+    ASSERT_TRUE(session.Open(&why)) << why;
+    const XvfbSession::Geometry& g = session.WindowGeometry();
+    const auto [left, top] = KelvranLayout(g).StencilPicker();
 
-    ASSERT_EQ(session.Run({"xdotool", "key", "f", "sleep", "1"}), 0) << session.Log();
+    ASSERT_EQ(session.Key("f"), 0) << session.Log();
     ASSERT_FALSE(session.Screenshot("open").empty());
     // The default collection is the first in the list.
-    ASSERT_EQ(session.Run({"xdotool", "mousemove", at(left + kListX), at(top + kFirstCollectionY), "click", "1", "sleep",
-                           "1"}),
-              0)
-        << session.Log();
+    ASSERT_EQ(session.Click(left + kListX, top + kFirstCollectionY), 0) << session.Log();
     const std::string before = session.Screenshot("collection");
     ASSERT_FALSE(before.empty());
 
@@ -52,10 +42,13 @@ TEST(KelvranStencilPicker, AShapeDraggedOutOfTheDefaultCollectionLiesOnTheCanvas
     const int32_t fromY = top + kGridY + kEntrySize / 2;
     const int32_t toX = g.x + 200;
     const int32_t toY = g.y + g.height - 200;
-    ASSERT_EQ(session.Run({"xdotool", "mousemove", at(fromX), at(fromY), "mousedown", "1", "sleep", "0.3", "mousemove",
+    // Out of the grid, then in two jumps with pauses, as a hand carries it.
+    const auto at = [](int32_t v) { return std::to_string(v); };
+    ASSERT_EQ(session.Act({"xdotool", "mousemove", at(fromX), at(fromY), "mousedown", "1", "sleep", "0.3", "mousemove",
                            at(fromX - 10), at(fromY + 10), "sleep", "0.3", "mousemove", at((fromX + toX) / 2),
                            at((fromY + toY) / 2), "sleep", "0.3", "mousemove", at(toX), at(toY), "sleep", "0.5",
-                           "mouseup", "1", "sleep", "1.5"}),
+                           "mouseup", "1"},
+                          "release"),
               0)
         << session.Log();
     const std::string after = session.Screenshot("placed");

@@ -129,11 +129,9 @@ public:
     explicit UpdateRun(const std::string& name) : session(name) { session.KeepAutomaticUpdateCheck(); }
 
     bool Start(std::string* why) {
-        if (!session.StartAndWaitForWindow("Untitled", &window, why)) return false;
-        if (!session.GetGeometry(window, &geometry)) {
-            *why = "no geometry";
-            return false;
-        }
+        if (!session.Open(why)) return false;
+        window = session.Window();
+        geometry = session.WindowGeometry();
         return true;
     }
     bool PaperAt(const std::string& shot, int32_t x, int32_t y) {
@@ -183,8 +181,7 @@ public:
         EXPECT_EQ(status, 0) << session.Log();
     }
     bool PressKey(const std::string& window, const std::string& key) {
-        return session.Run({"xdotool", "windowfocus", "--sync", window, "sleep", "0.3", "key", key, "sleep", "0.3"}) ==
-               0;
+        return session.Run({"xdotool", "windowfocus", "--sync", window}) == 0 && session.Key(key) == 0;
     }
     // The download button of a shown update dialog: on the tinted band, near its right
     // end. False when no tinted band is found.
@@ -206,10 +203,7 @@ public:
         *x = right - 60;
         return right > 0;
     }
-    bool ClickAt(int32_t x, int32_t y) {
-        return session.Run({"xdotool", "mousemove", std::to_string(geometry.x + x), std::to_string(geometry.y + y),
-                            "sleep", "0.3", "click", "1", "sleep", "0.3"}) == 0;
-    }
+    bool ClickAt(int32_t x, int32_t y) { return session.Click(geometry.x + x, geometry.y + y) == 0; }
     // Accepts the save dialog as it comes, with the name it proposes.
     bool AcceptSaveDialog() {
         std::string dialog;
@@ -227,16 +221,23 @@ TEST(KelvranUpdate, AFirstStartWhoseCheckCannotReachTheServerShowsTheFailureInTh
     struct Case {
         const char* name;
         int32_t server;  // 1 a refused port, 2 a server that never answers
-        double seconds;  // the check's bound: a silent server is given up after 20 seconds
+        double seconds;  // the check's bound: a silent server is given up after kSilentMs, twice
     } cases[] = {
         {"refused", 1, 10.0},
-        {"silent", 2, 40.0},
+        {"silent", 2, 20.0},
     };
+    // The test build of the program gives a silent server up sooner than the program's
+    // 20 seconds.
+    constexpr int32_t kSilentMs = 2000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UpdateRun run(std::string("kelvran-update-unreachable-") + c.name);
         LoopbackListener listener;
         if (c.server == 1) listener.Close();
+        if (c.server == 2) {
+            run.session.SetProgram(KELVRAN_UPDATE_E2E_EXECUTABLE);
+            run.session.AddEnvironment("KELVRAN_E2E_UPDATE_TIMEOUT_MS=" + std::to_string(kSilentMs));
+        }
         WriteUpdateServer(run.session, listener.Server());
         std::string why;
         ASSERT_TRUE(run.Start(&why)) << why;

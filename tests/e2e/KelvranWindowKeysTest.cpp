@@ -12,27 +12,25 @@ namespace {
 
 TEST(KelvranWindowKeys, ThePaintingTakesF8AndF7SoTheWindowKeepsItsSize) {
     XvfbSession session("kelvran-window-keys");
-    std::string window;
     std::string why;
-    ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
-    // Without a window manager the keyboard goes where it is put.
-    ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0) << session.Log();
-    XvfbSession::Geometry before;
-    ASSERT_TRUE(session.GetGeometry(window, &before)) << session.Log();
+    // Without a window manager the keyboard goes where it is put: Open puts it in the window.
+    ASSERT_TRUE(session.Open(&why)) << why;
+    const XvfbSession::Geometry before = session.WindowGeometry();
 
     // The window's own sizing keys run only for keys the backdrop leaves, and the
     // backdrop takes these two.
     for (const char* key : {"F8", "F7"}) {
         SCOPED_TRACE(key);
-        ASSERT_EQ(session.Run({"xdotool", "key", key}), 0) << session.Log();
+        // Once the program has answered the key, a resize it asked for is under way.
+        ASSERT_EQ(session.Key(key), 0) << session.Log();
         XvfbSession::Geometry geometry;
         const bool moved = XvfbSession::WaitFor(
             [&] {
-                return session.GetGeometry(window, &geometry) &&
+                return session.GetGeometry(session.Window(), &geometry) &&
                        (geometry.x != before.x || geometry.y != before.y || geometry.width != before.width ||
                         geometry.height != before.height);
             },
-            1.0);
+            0.2);
         EXPECT_FALSE(moved) << geometry.x << ", " << geometry.y << " " << geometry.width << " x " << geometry.height
                             << "\n" << session.Log();
     }
@@ -56,12 +54,9 @@ TEST(KelvranWindowKeys, ThePaintingTakesF8AndF7SoTheWindowKeepsItsSize) {
 // second Return, and the panes stay (Return on the painting hides them).
 TEST(KelvranWindowKeys, TheReturnThatConfirmsAFileDialogLeavesThePaintingAsTheDialogLeftIt) {
     XvfbSession session("kelvran-dialog-return");
-    std::string window;
     std::string why;
-    ASSERT_TRUE(session.StartAndWaitForWindow("Untitled", &window, &why)) << why;
-    ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0) << session.Log();
-    XvfbSession::Geometry g;
-    ASSERT_TRUE(session.GetGeometry(window, &g)) << session.Log();
+    ASSERT_TRUE(session.Open(&why)) << why;
+    const XvfbSession::Geometry& g = session.WindowGeometry();
     const std::string before = session.Screenshot("before");
     ASSERT_FALSE(before.empty());
 

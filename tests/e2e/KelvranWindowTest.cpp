@@ -73,15 +73,7 @@ TEST(KelvranWindow, ADragOverThePaperPaints) {
     std::string shot;
     ASSERT_TRUE(WaitForPaper(session, "drag-before", 540, 390, &shot)) << session.Log();
 
-    std::vector<std::string> drag = {"xdotool", "mousemove", "300", "300", "sleep", "0.5",
-                                     "mousedown", "1", "sleep", "0.3"};
-    for (int32_t i = 1; i <= 30; ++i) {
-        for (const std::string& word : {std::string("sleep"), std::string("0.05"), std::string("mousemove"),
-                                        std::to_string(300 + i * 16), std::to_string(300 + i * 6)})
-            drag.push_back(word);
-    }
-    drag.insert(drag.end(), {"sleep", "0.2", "mouseup", "1"});
-    ASSERT_EQ(session.Run(drag, nullptr, 30.0), 0) << session.Log();
+    ASSERT_EQ(session.Drag(300, 300, 300 + 30 * 16, 300 + 30 * 6, 30), 0) << session.Log();
 
     uint32_t onStroke = 0;
     const bool painted = XvfbSession::WaitFor(
@@ -111,8 +103,9 @@ TEST(KelvranWindow, ADragInOneJumpPaintsTheWholeSegment) {
     std::string shot;
     ASSERT_TRUE(WaitForPaper(session, "jump-before", 640, 500, &shot)) << session.Log();
     // From right of the tool panes along the window's left edge.
-    ASSERT_EQ(session.Run({"xdotool", "mousemove", "420", "500", "sleep", "0.3", "mousedown", "1", "mousemove", "980",
-                           "500", "mouseup", "1"}),
+    ASSERT_EQ(session.Act({"xdotool", "mousemove", "420", "500", "mousedown", "1", "mousemove", "980", "500", "mouseup",
+                           "1"},
+                          "release"),
               0)
         << session.Log();
     // Along the segment: a quarter, half and nine tenths of the way.

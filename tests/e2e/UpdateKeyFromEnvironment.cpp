@@ -1,11 +1,14 @@
 // Linked into a test build of the program beside its own main: before main runs, the
 // update key becomes the public key named by KELVRAN_E2E_UPDATE_KEY (64 hexadecimal
-// digits), so that answers a test's loopback update server signs are accepted. The
-// program itself carries no such switch.
+// digits), so that answers a test's loopback update server signs are accepted, and a
+// news query fails after KELVRAN_E2E_UPDATE_TIMEOUT_MS milliseconds (a whole number)
+// rather than 20 seconds. The program itself carries no such switch.
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "app/update/CKVUTransferManager.h"
 #include "app/update/UpdateSignature.h"
 
 namespace {
@@ -31,6 +34,19 @@ bool InstallKeyFromEnvironment() {
     return true;
 }
 
+bool InstallTimeoutFromEnvironment() {
+    const char* text = std::getenv("KELVRAN_E2E_UPDATE_TIMEOUT_MS");
+    if (!text || !*text) return false;
+    uint64_t ms = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9' || ms > 1000000) return false;
+        ms = ms * 10 + uint64_t(*c - '0');
+    }
+    SetUpdateQueryTimeoutMs(ms);
+    return true;
+}
+
 [[maybe_unused]] const bool gKeyInstalled = InstallKeyFromEnvironment();
+[[maybe_unused]] const bool gTimeoutInstalled = InstallTimeoutFromEnvironment();
 
 }  // namespace

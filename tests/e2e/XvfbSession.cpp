@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -76,6 +78,7 @@ XvfbSession::XvfbSession(std::string name, std::vector<std::string> args)
     MakeFolder(ZORVIK_E2E_LOGS_DIR);
     MakeFolder(ZORVIK_SCREENSHOTS_DIR);
     logPath_ = std::string(ZORVIK_E2E_LOGS_DIR) + "/" + name_ + ".log";
+    if (!folder_.empty()) statePath_ = folder_ + "/state";
 }
 
 XvfbSession::~XvfbSession() {
@@ -105,6 +108,8 @@ bool XvfbSession::Start(std::string* why, double seconds) {
     }
     const std::string ready = folder_ + "/session";
     unlink(ready.c_str());  // an earlier start's
+    unlink(statePath_.c_str());
+    stateRead_ = 0;
     // The script tells the test its display, its authority file and the program's id,
     // then becomes the program.
     const std::string script = "printf '%s\\n%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" \"$$\" > '" + ready +
@@ -121,6 +126,7 @@ bool XvfbSession::Start(std::string* why, double seconds) {
         "ZORVIK_ALERTS=stderr",
         "QT_QPA_PLATFORM=xcb",
         std::string("LSAN_OPTIONS=suppressions=") + ZORVIK_E2E_LSAN_SUPPRESSIONS + ":print_suppressions=0",
+        "ZORVIK_TEST_STATE=" + statePath_,
     };
     environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
     const int log = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -252,11 +258,15 @@ bool XvfbSession::Terminate(int* status, double seconds) {
 }
 
 bool XvfbSession::TerminateDiscarding(int* status, double seconds) {
+    SkipState();
     if (program_ > 0) kill(program_, SIGTERM);
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    // The prompt is up once the program went idle after the request; a program with
+    // nothing to ask about has ended by then.
+    (void)AwaitState("quit", 1, seconds);
     while (IsRunning() && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        if (IsRunning()) (void)Run({"xdotool", "key", "n"});
+        (void)Run({"xdotool", "key", "n"});
+        (void)WaitFor([&] { return !IsRunning(); }, 1.0);
     }
     // IsRunning reaps the runner when it has ended and keeps its status.
     const int result = runner_ > 0 ? WaitChild(runner_, 1.0) : exitStatus_;
@@ -331,12 +341,96 @@ bool XvfbSession::ShotUntil(const std::string& name, const std::function<bool(co
 }
 
 int XvfbSession::Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t steps) {
-    std::vector<std::string> drag = {"xdotool", "mousemove", std::to_string(x0), std::to_string(y0), "sleep",
-                                     "0.2", "mousedown", "1", "sleep", "0.2"};
+    // Only the press's arrival: a held press may keep its pane drawing.
+    SkipState();
+    if (const int pressed = Run({"xdotool", "mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1"});
+        pressed != 0)
+        return pressed;
+    if (!AwaitState("press", 1, 10.0, false)) return -1;
+    std::vector<std::string> drag = {"xdotool"};
     for (int32_t i = 1; i <= steps; ++i) {
         drag.insert(drag.end(), {"sleep", "0.04", "mousemove", std::to_string(x0 + (x1 - x0) * i / steps),
                                  std::to_string(y0 + (y1 - y0) * i / steps)});
     }
-    drag.insert(drag.end(), {"sleep", "0.2", "mouseup", "1"});
-    return Run(drag, nullptr, 30.0);
+    drag.insert(drag.end(), {"mouseup", "1"});
+    return Act(drag, "release", 1, 30.0);
+}
+
+bool XvfbSession::Open(std::string* why, double seconds) {
+    if (!StartAndWaitForWindow("Untitled", &window_, why, seconds)) return false;
+    if (!AwaitState("started", 1, seconds)) {
+        *why = "the program never went idle after starting\n" + Log();
+        return false;
+    }
+    if (Run({"xdotool", "windowfocus", "--sync", window_}) != 0 || !GetGeometry(window_, &geometry_)) {
+        *why = "the window could not be focused or placed\n" + Log();
+        return false;
+    }
+    return true;
+}
+
+bool XvfbSession::AwaitState(const std::string& prefix, int32_t count, double seconds, bool untilIdle) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        // Whole lines only: the program may be writing the next one.
+        const std::string text = ReadFile(statePath_);
+        int32_t seen = 0;
+        for (size_t at = stateRead_, end; at < text.size() && (end = text.find('\n', at)) != std::string::npos;
+             at = end + 1) {
+            const std::string_view line(text.data() + at, end - at);
+            if (seen < count && line.substr(0, prefix.size()) == prefix) {
+                ++seen;
+                if (seen == count && !untilIdle) {
+                    stateRead_ = end + 1;
+                    return true;
+                }
+            } else if (seen == count && line == "idle") {
+                stateRead_ = end + 1;
+                return true;
+            }
+        }
+        if (Clock::now() >= deadline || !IsRunning()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void XvfbSession::SkipState() { stateRead_ = ReadFile(statePath_).size(); }
+
+int XvfbSession::Act(const std::vector<std::string>& xdotool, const std::string& until, int32_t count,
+                     double seconds) {
+    SkipState();
+    if (const int status = Run(xdotool, nullptr, seconds + 20.0); status != 0) return status;
+    return AwaitState(until, count, seconds) ? 0 : -1;
+}
+
+int XvfbSession::Click(int32_t x, int32_t y) {
+    return Act({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}, "release");
+}
+
+int XvfbSession::Key(const std::string& key) {
+    // One key up for each key of the chord, the modifiers' last.
+    const int32_t keys = int32_t(std::count(key.begin(), key.end(), '+')) + 1;
+    return Act({"xdotool", "key", key}, "key up", keys);
+}
+
+int XvfbSession::MoveTo(int32_t x, int32_t y) {
+    std::string at;
+    // A pointer already there moves nowhere, and the program hears of nothing.
+    if (Run({"xdotool", "getmouselocation"}, &at) == 0 &&
+        at.rfind("x:" + std::to_string(x) + " y:" + std::to_string(y) + " ", 0) == 0)
+        return 0;
+    return Act({"xdotool", "mousemove", std::to_string(x), std::to_string(y)},
+               "move " + std::to_string(x) + " " + std::to_string(y));
+}
+
+int XvfbSession::MoveAway() {
+    std::string at;
+    int32_t x = -1;
+    int32_t y = -1;
+    if (Run({"xdotool", "getmouselocation"}, &at) != 0 || std::sscanf(at.c_str(), "x:%d y:%d", &x, &y) != 2)
+        return -1;
+    const Geometry& g = geometry_;
+    const bool inside = x >= g.x && x < g.x + g.width && y >= g.y && y < g.y + g.height;
+    if (!inside) return Run({"xdotool", "mousemove", "5", "5"});
+    return Act({"xdotool", "mousemove", "5", "5"}, "leave");
 }

@@ -50,18 +50,47 @@ public:
     // Polls the condition every 50 ms until it holds (true) or the time is up (false).
     static bool WaitFor(const std::function<bool()>& condition, double seconds);
 
-    // Runs a command on the session's display, at most `seconds`; its exit status (-1
-    // when it could not run or was stopped), its standard output in *output.
-    int Run(const std::vector<std::string>& command, std::string* output = nullptr, double seconds = 10.0);
-    // The first visible window with exactly this title, as xdotool names it; empty
-    // when there is none.
-    std::string FindWindow(const std::string& title);
+    // The opening every test of the main window shares: starts the program, waits for
+    // its window "Untitled" to be drawn, puts the keyboard in it and reads its place;
+    // false with *why.
+    bool Open(std::string* why, double seconds = 20.0);
+    // The main window as Open found it, and its place on the screen.
+    const std::string& Window() const { return window_; }
     struct Geometry {
         int32_t x = 0;
         int32_t y = 0;
         int32_t width = 0;
         int32_t height = 0;
     };
+    const Geometry& WindowGeometry() const { return geometry_; }
+
+    // The program's own account of what it handled (host/test_state.h), read on from
+    // where the last wait ended. Waits until `count` more lines start with `prefix` and
+    // (unless `untilIdle` is false) the program went idle after them; false when the time
+    // is up or the program ended.
+    bool AwaitState(const std::string& prefix, int32_t count = 1, double seconds = 10.0, bool untilIdle = true);
+    // Forgets what the program reported so far: the next wait is for what comes after.
+    void SkipState();
+    // Runs an xdotool command on the display and waits for the program to have handled
+    // its last event: `until` as AwaitState takes it. 0 when both went well.
+    int Act(const std::vector<std::string>& xdotool, const std::string& until, int32_t count = 1,
+            double seconds = 10.0);
+    // A click of the left button at a point of the screen, answered.
+    int Click(int32_t x, int32_t y);
+    // Keys as xdotool names them ("ctrl+q"), pressed in the focused main window, answered.
+    int Key(const std::string& key);
+    // The pointer moved to a point over the program's windows, the move answered.
+    int MoveTo(int32_t x, int32_t y);
+    // The pointer moved off the main window, to the screen's top-left corner, so that no
+    // outline or glow it brings is in a picture; answered.
+    int MoveAway();
+
+    // Runs a command on the session's display, at most `seconds`; its exit status (-1
+    // when it could not run or was stopped), its standard output in *output.
+    int Run(const std::vector<std::string>& command, std::string* output = nullptr, double seconds = 10.0);
+    // The first visible window with exactly this title, as xdotool names it; empty
+    // when there is none.
+    std::string FindWindow(const std::string& title);
     // The window's place and size on the screen; false when it cannot be read.
     bool GetGeometry(const std::string& window, Geometry* geometry);
     // The whole screen as <build>/screenshots/<name>-<shot>.png; the path, or empty.
@@ -71,7 +100,8 @@ public:
     bool ShotUntil(const std::string& name, const std::function<bool(const std::string&)>& holds, std::string* shot,
                    double seconds = 20.0);
     // Drags with the left button from (x0, y0) to (x1, y1) in screen coordinates, in steps
-    // 40 ms apart as a hand would; 0 when xdotool ran.
+    // 40 ms apart as a hand would, and waits until the program answered the release; 0
+    // when it did.
     int Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t steps = 24);
     // The 0xRRGGBB colour at a point of a screenshot; false when it cannot be read.
     bool PixelAt(const std::string& png, int32_t x, int32_t y, uint32_t* rgb);
@@ -81,7 +111,7 @@ public:
     // Sends SIGTERM and waits for the program to end; its exit status in *status.
     bool Terminate(int* status, double seconds = 10.0);
     // The same for a painting with changes: SIGTERM brings the save prompt, which is
-    // answered "n" (do not save) until the program ends.
+    // answered "n" (do not save) once the program is idle, until it ends.
     bool TerminateDiscarding(int* status, double seconds = 30.0);
     // Whether the program still runs.
     bool IsRunning();
@@ -102,9 +132,36 @@ private:
     bool automaticUpdateCheck_ = false;
     std::string folder_;
     std::string logPath_;
+    std::string statePath_;
+    size_t stateRead_ = 0;  // bytes of the state file the waits have gone past
+    std::string window_;
+    Geometry geometry_;
     std::string display_;
     std::string xauthority_;
     pid_t runner_ = -1;  // with-xvfb.sh, which owns the display
     pid_t program_ = -1;
     int exitStatus_ = -1;
+};
+
+// Where the program's panes stand, from the main window's place on the screen: each
+// pane's top-left corner as its layout puts it.
+class KelvranLayout {
+public:
+    struct Point {
+        int32_t x = 0;
+        int32_t y = 0;
+    };
+    explicit KelvranLayout(const XvfbSession::Geometry& window) : window_(window) {}
+
+    // The tool picker, 176 pixels high: its left edge 3 pixels left of the window's,
+    // its bottom 3 below the window's.
+    Point ToolPicker() const { return {window_.x - 3, window_.y + window_.height + 3 - 176}; }
+    // The colour picker, 176 pixels square: its right and bottom edges 3 pixels beyond
+    // the window's.
+    Point ColourPicker() const { return {window_.x + window_.width + 3 - 176, window_.y + window_.height + 3 - 176}; }
+    // The stencil picker, 440 x 320, centred in the window.
+    Point StencilPicker() const { return {window_.x + window_.width / 2 - 220, window_.y + window_.height / 2 - 160}; }
+
+private:
+    XvfbSession::Geometry window_;
 };

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "framework/host/qt/QtAlert.h"
+#include "framework/host/test_state.h"
 
 namespace host {
 
@@ -43,6 +44,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+            TestStateMark("quit");
             listener_.OnQuitRequest();
             return true;
         }
@@ -123,6 +125,7 @@ void QtEventLoop::Run(EventListener& listener) {
             char bytes[16];
             while (read(gSignalPair[0], bytes, sizeof bytes) > 0) {
             }
+            TestStateMark("quit");
             listener.OnQuitRequest();
         });
     }
@@ -134,11 +137,15 @@ void QtEventLoop::Run(EventListener& listener) {
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&listener] { listener.OnTick(); });
+    QObject::connect(&tick, &QTimer::timeout, [&listener] {
+        listener.OnTick();
+        TestStateHeartbeat();
+    });
     QTimer::singleShot(0, [&listener, &tick] {
         // Ticking already, so that a wait inside the first pass keeps the heartbeat.
         tick.start();
         listener.OnFirstPass();
+        TestStateMark("started");
     });
 
     QCoreApplication::exec();

@@ -1,6 +1,7 @@
 #include "framework/host/qt/QtWindowSystem.h"
 
 #include "framework/host/input.h"
+#include "framework/host/test_state.h"
 #include "framework/host/trace.h"
 
 #include <QBackingStore>
@@ -158,6 +159,7 @@ public:
         store_.endPaint();
         open_ = false;
         if (flushed_.isEmpty()) return;
+        TestStateDrew();
         const QRect drawn = flushed_.boundingRect();
         PenTraceMark("present", 'w', drawn.left(), drawn.top(), drawn.right() + 1, drawn.bottom() + 1);
         store_.flush(flushed_);
@@ -214,8 +216,14 @@ protected:
                 for (const QUrl& url : drop->mimeData()->urls()) {
                     if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
                 }
+                if (TestStateOn()) TestStateMark("drop");
                 if (listener) listener->OnDrop(paths);
                 return true;
+            }
+            case QEvent::Leave: {
+                const bool handled = QWindow::event(event);
+                if (TestStateOn()) TestStateMark("leave");
+                return handled;
             }
             default: return QWindow::event(event);
         }
@@ -289,6 +297,11 @@ private:
         e.globalY = event.globalPosition().y();
         e.localX = event.position().x();
         e.localY = event.position().y();
+        if (TestStateOn()) {
+            static const char* const kKinds[] = {"", "press", "release", "", "", "move", "move"};
+            TestStateMark(std::string(kKinds[kind]) + " " + std::to_string(int(e.globalX)) + " " +
+                          std::to_string(int(e.globalY)));
+        }
         if (listener) listener->OnPointer(e);
     }
     void SendKey(QKeyEvent& event, bool down) {
@@ -300,6 +313,7 @@ private:
         e.modifiers = ToModifiers(event.modifiers());
         const QString text = event.text();
         e.text.assign(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+        if (TestStateOn()) TestStateMark(std::string(down ? "key down " : "key up ") + std::to_string(e.key));
         if (listener) listener->OnKey(e);
     }
 
