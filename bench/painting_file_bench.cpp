@@ -165,7 +165,7 @@ void BM_PaintingFileSaveOpen(benchmark::State& state) {
     double openSeconds = 0;
     for (auto _ : state) {
         CProjectInfo request;
-        request.name.Assign(u"bench");
+        Require(request.name.Assign(u"bench"));
         request.file = zCFRef(pathText);
         beside.Ours([&] { Require(SavePaintingFile(backbone, request)); });
         beside.Yardstick("x_write", [&] {
@@ -234,7 +234,7 @@ void BM_LayeredPsdSaveOpen(benchmark::State& state) {
     double openSeconds = 0;
     for (auto _ : state) {
         CProjectInfo request;
-        request.name.Assign(u"bench");
+        Require(request.name.Assign(u"bench"));
         request.file = zCFRef(pathText);
         beside.Ours([&] { Require(SavePaintingFile(painting.backbone, request)); });
         beside.Yardstick("x_write", [&] {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRequire.h"
 #include "bench/Beside.h"
 #include "framework/core/base/CMemBlock.h"
 #include "framework/FileIO/types/zFileTypeRegistry.h"
@@ -84,7 +85,7 @@ bool ReadAndWrite(const std::string& from, const std::string& to) {
 
 void BM_PsdReadWriteRgbaRle(benchmark::State& state) {
     // The thumbnail is saved as "JPG", found through the registry the application builds.
-    BuildFileTypeRegistry();
+    Require(BuildFileTypeRegistry());
     const char* magick = "/usr/bin/convert-im6.q16";
     char folder[] = "/tmp/psd-bench-XXXXXX";
     if (access(magick, X_OK) != 0 || !mkdtemp(folder)) {
@@ -98,7 +99,7 @@ void BM_PsdReadWriteRgbaRle(benchmark::State& state) {
         CImage image(kWidth, kHeight);
         FillArt(image);
         zCMemFile out;
-        zCPsdIO().Write(&out, &image);
+        Require(zCPsdIO().Write(&out, &image));
         WriteFile(source, out.GetBlock()->data, size_t(out.GetSize()));
     }
     double ourSeconds = 0;

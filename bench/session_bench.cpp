@@ -559,7 +559,7 @@ void BM_ResidentAfterOpen(benchmark::State& state, std::string self) {
     zCString text;
     text.AssignUTF8(path);
     CProjectInfo request;
-    request.name.Assign(u"resident");
+    Require(request.name.Assign(u"resident"));
     request.file = zCFRef(text);
     Require(SavePaintingFile(*session.app.GetBackbone(), request));
     long long resident = 0;

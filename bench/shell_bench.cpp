@@ -51,9 +51,9 @@ void BM_HeartbeatAndFullPresent(benchmark::State& state) {
     Beside beside(state);
     for (auto _ : state) {
         beside.Ours([&] {
-            root->InvalidateBounds(0);
+            Require(root->InvalidateBounds(0));
             benchmark::DoNotOptimize(app.Heartbeat(0));
-            root->Present();
+            Require(root->Present());
         });
         beside.Memcpy("vs_memcpy", size_t(kWidth) * kHeight * 4);
     }

@@ -211,7 +211,7 @@ void BM_Stroke(benchmark::State& state) {
         quietTarget.grainStep = 65536;
         if (render) {
             // The renderer starts from a display that shows the layer as it now is.
-            harness->RenderAll();
+            Require(harness->RenderAll());
             harness->canvas.ClearDirtyRegion();
         }
         Counted<Tool> tool;

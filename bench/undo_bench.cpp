@@ -73,7 +73,7 @@ struct Painting {
                 nav.WriteCell(&c);
             }
         }
-        undo.Init(side, side, &canvas);
+        Require(undo.Init(side, side, &canvas));
     }
 
     QuietCanvasView view{1024, 768};
@@ -112,16 +112,16 @@ void BM_StrokeRecord(benchmark::State& state) {
             for (int32_t y = 0; y < kSide; y += 16)
                 for (int32_t x = 0; x < kSide; x += 16)
                     painting.undo.SavePaintRect(zCRect(x, y, x + 31, y + 31), &target);
-            painting.undo.EndCellRecord();
+            Require(painting.undo.EndCellRecord());
             const int64_t recorded = painting.undo.position;
-            painting.undo.ApplyStep(1);
-            painting.undo.ApplyStep(0);
+            Require(painting.undo.ApplyStep(1));
+            Require(painting.undo.ApplyStep(0));
             return recorded;
         });
         const std::vector<uint8_t> record(static_cast<size_t>(bytes), 7);
         beside.Memcpy("x_memcpy", record.size());
         beside.Yardstick("x_write_read", [&] { WriteAndRead(painting.undo.folder.Path(), record, back); });
-        painting.undo.Init(kSide, kSide, &painting.canvas);
+        Require(painting.undo.Init(kSide, kSide, &painting.canvas));
     }
     beside.Report();
 }
@@ -135,15 +135,15 @@ void BM_LayerDeletion(benchmark::State& state) {
         const int64_t bytes = beside.Ours([&] {
             Require(painting.canvas.layerManager.DeleteLayer(1));
             const int64_t recorded = painting.undo.position;
-            painting.undo.ApplyStep(1);
-            painting.undo.ApplyStep(0);
+            Require(painting.undo.ApplyStep(1));
+            Require(painting.undo.ApplyStep(0));
             return recorded;
         });
         const std::vector<uint8_t> record(static_cast<size_t>(bytes), 7);
         beside.Memcpy("x_memcpy", record.size());
         beside.Yardstick("x_write_read", [&] { WriteAndRead(painting.undo.folder.Path(), record, back); });
-        painting.undo.ApplyStep(1);  // the layer back for the next iteration
-        painting.undo.Init(kSide, kSide, &painting.canvas);
+        Require(painting.undo.ApplyStep(1));  // the layer back for the next iteration
+        Require(painting.undo.Init(kSide, kSide, &painting.canvas));
         if (painting.canvas.layerManager.CountAll() != 2) state.SkipWithError("the layer did not come back");
     }
     beside.Report();

@@ -197,7 +197,7 @@ void CPGXBackdrop::CheckForUpdates() {
     const CPaneRegistry::Made made = panes_.MakeOnce(CPaneKind::kAutoUpdate, CreatePane(nullptr, nullptr));
     ReportFirstUse(made, kAutoUpdateFailedId, kAutoUpdateFailedId, true);
     if (!made.pane) return;
-    made.pane->Show(0, 0, 0, 0, nullptr);
+    (void)made.pane->Show(0, 0, 0, 0, nullptr);  // pane layout is best effort: a pane that cannot move keeps its place
     lastUpdateCheck = static_cast<int32_t>(now);
 }
 
@@ -299,7 +299,7 @@ zResult CPGXBackdrop::ShowLayerTransformPanel(intptr_t arg) {
 
 zResult CPGXBackdrop::ShowLayerInfo(intptr_t item, zCCmdTarget* owner, const zCPoint& position, bool second) {
     const CPaneRegistry::SetUp create = [this, second](CBackdropPane& pane) {
-        if (second) pane.SetModeWord(1);
+        if (second) (void)pane.SetModeWord(1);  // pane layout is best effort: a pane that cannot move keeps its place
         return pane.Create(this, this);
     };
     const CPaneRegistry::Made made =
@@ -307,7 +307,7 @@ zResult CPGXBackdrop::ShowLayerInfo(intptr_t item, zCCmdTarget* owner, const zCP
     ReportFirstUse(made, kLayerInfoFailedId, kLayerInfoFailedId, true);
     CBackdropPane* pane = made.pane;
     if (!pane) return kSuccess;
-    pane->PlaceAt(position, 0);
+    (void)pane->PlaceAt(position, 0);  // pane layout is best effort: a pane that cannot move keeps its place
     if (pane->Show(0, 1, item, reinterpret_cast<intptr_t>(owner), nullptr) != kSuccess)
         ReportPaneFailure(kLayerInfoFailedId, true);
     return kSuccess;

@@ -72,7 +72,8 @@ std::span<const ShortcutRow> CPGXBackdrop::Shortcuts() {
         const int32_t other = b.dockedPlacementToggle ? 0 : 1;
         const zCArray<CBackdropPane*>& docked = b.panes_.Docked();
         for (int32_t i = 0; i < docked.size; ++i)
-            if (docked.data[i]->GetPlacement() == b.dockedPlacementToggle) docked.data[i]->SetPlacement(other, 1);
+            // pane layout is best effort: a pane that cannot move keeps its place
+            if (docked.data[i]->GetPlacement() == b.dockedPlacementToggle) (void)docked.data[i]->SetPlacement(other, 1);
         b.dockedPlacementToggle = other;
         return 0;
     };
@@ -82,7 +83,7 @@ std::span<const ShortcutRow> CPGXBackdrop::Shortcuts() {
         const int32_t r = Send(MsgTo::kBackbone, kMsgNewLayer, &b, 0);
         if (r == 0) {
             guard.Restore();
-            b.Present();
+            (void)b.Present();  // repainting is best effort: a missed mark is redrawn with the next change
         }
         return r;
     };
@@ -133,7 +134,7 @@ std::span<const ShortcutRow> CPGXBackdrop::Shortcuts() {
             else
                 ++hidden;
         }
-        b.ShowAllStencils(visible < hidden ? 1 : 0);
+        (void)b.ShowAllStencils(visible < hidden ? 1 : 0);  // a command tells the user of its own failure; the key or message wants no answer
         return 0;
     };
     static constexpr ShortcutRow kRows[] = {
@@ -217,7 +218,7 @@ std::span<const ShortcutRow> CPGXBackdrop::Shortcuts() {
         {Letter('y'), kAnyModifiers, kAnyLanguage, nullptr},
         {KeyCode(kKeyEscape), kAnyModifiers, kAnyLanguage,
          [](Self& b, const KeyPress&) {
-             if (b.panesHidden) b.ToggleAllPanes(1);
+             if (b.panesHidden) (void)b.ToggleAllPanes(1);  // a command tells the user of its own failure; the key or message wants no answer
              return 0;
          }},
         {KeyCode(kKeyReturn), kAnyModifiers, kAnyLanguage, [](Self& b, const KeyPress&) { return (void)b.ToggleAllPanes(1), 0; }},

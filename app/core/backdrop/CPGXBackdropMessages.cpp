@@ -52,14 +52,15 @@ int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
             }
             if (int32_t* answer = kMsgStepPanesAside.QueryArg(param)) *answer = steppedAside.size != 0 ? 1 : 0;
             break;
-        case kMsgOpenWebPage: OpenWebPage(); return 0;
-        case kMsgOpenSecondDocument: OpenSecondDocument(); return 0;
-        case kMsgDocumentChanged: UpdateWindowTitle(); break;
+        // a command tells the user of its own failure; the key or message wants no answer
+        case kMsgOpenWebPage: (void)OpenWebPage(); return 0;
+        case kMsgOpenSecondDocument: (void)OpenSecondDocument(); return 0;
+        case kMsgDocumentChanged: (void)UpdateWindowTitle(); break;
         case kMsgTransientPaneCount:
             if (int32_t* count = kMsgTransientPaneCount.QueryArg(param)) *count = panes_.References().size;
             break;
         case kMsgNewDocument:
-            CloseTransientPanes(reinterpret_cast<CBackdropPane*>(static_cast<intptr_t>(param)), 0);
+            (void)CloseTransientPanes(reinterpret_cast<CBackdropPane*>(static_cast<intptr_t>(param)), 0);
             break;
         case kMsgTransientPaneAt:
             if (CBackdropPaneQuery* query = kMsgTransientPaneAt.QueryArg(param))

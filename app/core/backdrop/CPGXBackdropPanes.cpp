@@ -234,7 +234,7 @@ zResult CPGXBackdrop::CloseTransientPanes(CBackdropPane* pane, int32_t fade) {
         Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
         // The pane deletes itself once its hiding has finished.
         CBackdropPane* entry = panes_.ReleaseReference(i);
-        entry->Hide(fade, fade, 0, 0);
+        (void)entry->Hide(fade, fade, 0, 0);  // pane layout is best effort: a pane that cannot move keeps its place
         if (pane) break;
     }
     return kSuccess;

@@ -93,7 +93,8 @@ bool ReadFinite(zCStream* payload, float* value) { return ReadWord(payload, valu
 void ReadPlacement(CPGXBackdrop& backdrop, zCStream* payload, uint32_t tag) {
     uint32_t word = 0;
     if (ReadWord(payload, &word) && word != 0)
-        if (CBackdropPane* pane = PlacedPane(backdrop, tag)) pane->SetPlacement(1, 0);
+        // pane layout is best effort: a pane that cannot move keeps its place
+        if (CBackdropPane* pane = PlacedPane(backdrop, tag)) (void)pane->SetPlacement(1, 0);
 }
 
 zResult WritePlacement(CPGXBackdrop& backdrop, zCStream* file, uint32_t tag) {
@@ -334,11 +335,13 @@ std::span<const PreferenceRow> CPGXBackdrop::PreferenceRows() {
         {kTag3020, kWord, WordFallback(0),
          [](Self& b, zCStream* p, uint32_t) {
              if (uint32_t word = 0; ReadWord(p, &word))
-                 if (CBackdropPane* picker = b.Pane(CPaneKind::kColourPicker)) picker->SetPickerMode(word);
+                 // a mode the picker refuses leaves its own
+                 if (CBackdropPane* picker = b.Pane(CPaneKind::kColourPicker)) (void)picker->SetPickerMode(word);
          },
          [](Self& b, zCStream* s, uint32_t tag) -> zResult {
              uint32_t pickerMode = 0;
-             if (CBackdropPane* picker = b.Pane(CPaneKind::kColourPicker)) picker->GetPickerMode(&pickerMode);
+             // a picker that cannot tell keeps the default mode
+             if (CBackdropPane* picker = b.Pane(CPaneKind::kColourPicker)) (void)picker->GetPickerMode(&pickerMode);
              return WriteU32Chunk(s, tag, pickerMode);
          }},
         {kTag3095, kWord, WordFallback(0),
@@ -380,7 +383,8 @@ std::span<const PreferenceRow> CPGXBackdrop::PreferenceRows() {
         {kTag3306, kWord, std::nullopt,
          [](Self& b, zCStream* p, uint32_t) {
              if (uint32_t word = 0; ReadWord(p, &word))
-                 if (CBackdropPane* stack = b.Pane(CPaneKind::kLayerStack)) stack->SetTop(static_cast<int32_t>(word));
+                 // pane layout is best effort: a pane that cannot move keeps its place
+                 if (CBackdropPane* stack = b.Pane(CPaneKind::kLayerStack)) (void)stack->SetTop(static_cast<int32_t>(word));
          },
          [](Self& b, zCStream* s, uint32_t tag) -> zResult {
              CBackdropPane* stack = b.Pane(CPaneKind::kLayerStack);

@@ -16,7 +16,7 @@ CPaintCellMap::CPaintCellTile::CPaintCellTile() : CImageBase(false) {
 CPaintCellMap::CPaintCellTile::CPaintCellTile(Unzeroed) : CImageBase(false) {
     bitsPerPixel = 80;
     zeroing_ = false;
-    Create(kTileSide, kTileSide);
+    (void)Create(kTileSide, kTileSide);  // as above: without memory the map is empty
     zeroing_ = true;
 }
 

@@ -438,7 +438,7 @@ int32_t CKV2MenuBar::OptionCommand(uint32_t item) {
 
 int32_t CKV2MenuBar::RecentCommand(uint32_t item) {
     if (item == kClearRecentItem) {
-        const int32_t r = Send(MsgTo::kBackbone, kMsgClearRecentFiles, this);
+        const zResult r = Send(MsgTo::kBackbone, kMsgClearRecentFiles, this);
         return r ? r : zResult(kHandledResult);
     }
     if (item < kRecentItem || item >= kRecentItem + kRecentMenuLimit) return 2;

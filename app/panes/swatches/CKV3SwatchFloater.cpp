@@ -491,7 +491,7 @@ int32_t CKV3SwatchFloater::OnMenuItem(CKV2PopupMenu* menu, int32_t item) {
         if (id == kSwatchDeleteItem) {
             std::optional<CBackdropStateGuard> held;
             if (CBackdrop* backdrop = BackdropOf(rootWidget)) held.emplace(backdrop);
-            const int32_t r = Send(MsgTo::kBackbone, kMsgDeleteSwatch, this, index);
+            const zResult r = Send(MsgTo::kBackbone, kMsgDeleteSwatch, this, index);
             held.reset();
             (void)rootWidget->Present();
             return r ? r : zResult(kHandledResult);

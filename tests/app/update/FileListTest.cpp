@@ -18,7 +18,9 @@ namespace file_list_test {
 struct FileLists : ::testing::Test {
     zResult ParseList(const std::string& bytes) {
         zCMemFile body;
-        if (!bytes.empty()) EXPECT_EQ(kSuccess, body.WriteBytes(bytes.data(), int32_t(bytes.size())));
+        if (!bytes.empty()) {
+            EXPECT_EQ(kSuccess, body.WriteBytes(bytes.data(), int32_t(bytes.size())));
+        }
         return manager.ParseFileList(body);
     }
     UpdateRecorder recorder;

@@ -14,7 +14,9 @@ struct ParseResults : ::testing::Test {
     // Parses the bytes as a news answer; the result code.
     zResult Parse(const std::string& bytes) {
         zCMemFile body;
-        if (!bytes.empty()) EXPECT_EQ(kSuccess, body.WriteBytes(bytes.data(), int32_t(bytes.size())));
+        if (!bytes.empty()) {
+            EXPECT_EQ(kSuccess, body.WriteBytes(bytes.data(), int32_t(bytes.size())));
+        }
         return manager.ParseResults(body);
     }
     UpdateRecorder recorder;

@@ -82,8 +82,8 @@ TEST_F(PanesTest, APaneThatCannotRestoreStaysHiddenAndIsForgotten) {
     ASSERT_EQ(backdrop->HideAllPanes(0), kSuccess);
     EXPECT_EQ(BackdropProbe(backdrop).hiddenPanes.size, backdrop->Panes().Docked().size - 1);
     // A pane that shows itself while all are hidden is kept for later, once.
-    backdrop->RememberHiddenPane(Docked(CPaneKind::kMenuBar));
-    backdrop->RememberHiddenPane(Docked(CPaneKind::kMenuBar));
+    EXPECT_EQ(backdrop->RememberHiddenPane(Docked(CPaneKind::kMenuBar)), kSuccess);
+    EXPECT_EQ(backdrop->RememberHiddenPane(Docked(CPaneKind::kMenuBar)), kSuccess);
     EXPECT_EQ(BackdropProbe(backdrop).hiddenPanes.size, backdrop->Panes().Docked().size);
 
     ASSERT_EQ(backdrop->RestorePanes(0), kSuccess);
@@ -91,7 +91,7 @@ TEST_F(PanesTest, APaneThatCannotRestoreStaysHiddenAndIsForgotten) {
     EXPECT_EQ(Docked(CPaneKind::kToolbox)->root.IsVisible(), 1);
     EXPECT_EQ(BackdropProbe(backdrop).hiddenPanes.size, 0);
     // Not while the panes are shown.
-    backdrop->RememberHiddenPane(controls);
+    EXPECT_EQ(backdrop->RememberHiddenPane(controls), kSuccess);
     EXPECT_EQ(BackdropProbe(backdrop).hiddenPanes.size, 0);
 }
 
