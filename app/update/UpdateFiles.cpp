@@ -20,7 +20,9 @@ constexpr int kPlainPath = AT_FDCWD;
 // random letters.
 std::string BesideName(const std::string& name, uint32_t seed) {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string beside = "." + name.substr(0, 200) + ".part-";
+    std::string beside(1, '.');
+    beside.append(name, 0, 200);
+    beside += ".part-";
     for (int i = 0; i < 6; ++i) {
         beside += kLetters[seed % 36];
         seed /= 36;

@@ -70,7 +70,8 @@ std::vector<std::string> PatternsOf(const zCString& extensions, uint32_t typeCod
     std::vector<std::string> patterns;
     if (typeCode == kUnknownTypeCode) return patterns;
     for (const zCString& extension : ExtensionsOf(extensions)) {
-        const std::string pattern = "*" + extension.ToUTF8();
+        std::string pattern(1, '*');
+        pattern += extension.ToUTF8();
         if (pattern != "*.*" && std::find(patterns.begin(), patterns.end(), pattern) == patterns.end())
             patterns.push_back(pattern);
     }
