@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CCanvasPort.h"
@@ -142,6 +143,30 @@ bool LineHit(const zCFPoint& a, const zCFPoint& b, float half, bool ends, float 
     const float dist = (px - a.x) * nx + (py - a.y) * ny;
     if (std::fabs(dist) > half) return false;
     hit = BandHit{dist, nx, ny};
+    return true;
+}
+
+// Columns of row py where LineHit (a, b, half, ends) can hold, widened by a pixel each
+// side against rounding; false when none can. A line too near horizontal gives every
+// column.
+bool LineColumns(const zCFPoint& a, const zCFPoint& b, float half, float py, float& x0, float& x1) {
+    const float ex = b.x - a.x;
+    const float ey = b.y - a.y;
+    const float len = std::sqrt(ex * ex + ey * ey);
+    if (len <= 0) return false;
+    if (ey != 0 && (py < std::min(a.y, b.y) || py > std::max(a.y, b.y))) return false;
+    const float nx = -ey / len;
+    if (std::fabs(nx) < 1e-3f) {
+        x0 = -1e9f;
+        x1 = 1e9f;
+        return true;
+    }
+    const float c = (py - a.y) * (ex / len);
+    x0 = a.x + (-half - c) / nx;
+    x1 = a.x + (half - c) / nx;
+    if (x0 > x1) std::swap(x0, x1);
+    x0 -= 1;
+    x1 += 1;
     return true;
 }
 
@@ -704,39 +729,77 @@ void CKV2CursorManager::Draw(const zCRect& update, CImage* image) {
     CCanvasRenderer* renderer = canvas->GetRenderer();
     CImNav nav(image, nullptr);
     const zCFPoint p0 = points[0], p1 = points[1], p2 = points[2], p3 = points[3];
+    // The ring and the lines cross few columns of a row: only those are tested, the rest
+    // of a large footprint's box being pixels the tests would refuse.
+    const bool lines = !spray && id != kOil;
+    const zCFPoint* ends[4][2] = {{&p0, &p1}, {&p1, &p2}, {&p2, &p3}, {&p3, &p0}};
+    const int32_t lineCount = id == kRoller && down ? 4 : (id == kKnife || id == kRoller ? 1 : 0);
     for (int32_t y = clip.top; y < clip.bottom; ++y) {
-        for (int32_t x = clip.left; x < clip.right; ++x) {
-            const float px = static_cast<float>(x), py = static_cast<float>(y);
-            BandHit hit;
-            bool in = false;
-            if (id == kOil) {
-                in = EllipseHit(at, a, b, theta, kBandHalf, px, py, hit);
-            } else if (spray) {
-                in = SprayHit(at, a, t, S, C, kBandHalf, px, py, hit);
-            } else {
-                if (withRing) in = RingHit(at, rho, kBandHalf, px, py, hit);
-                if (!in && id == kKnife) in = LineHit(p0, p1, kBandHalf, true, px, py, hit);
-                if (!in && id == kRoller && !down) in = LineHit(p0, p1, kBandHalf, true, px, py, hit);
-                if (!in && id == kRoller && down) {
-                    in = LineHit(p0, p1, kBandHalf, true, px, py, hit) || LineHit(p1, p2, kBandHalf, true, px, py, hit) ||
-                         LineHit(p2, p3, kBandHalf, true, px, py, hit) || LineHit(p3, p0, kBandHalf, true, px, py, hit);
+        const float py = static_cast<float>(y);
+        std::pair<int32_t, int32_t> runs[5];
+        int32_t runCount = 0;
+        const auto addRun = [&](float x0, float x1) {
+            const int32_t first = std::max(clip.left, static_cast<int32_t>(std::clamp(std::floor(x0), -1e9f, 1e9f)));
+            const int32_t end = std::min(clip.right, static_cast<int32_t>(std::clamp(std::ceil(x1), -1e9f, 1e9f)) + 1);
+            if (first < end) runs[runCount++] = {first, end};
+        };
+        if (!lines) {
+            runs[runCount++] = {clip.left, clip.right};
+        } else {
+            if (withRing && std::fabs(py - at.y) <= rho + kBandHalf + 1)
+                addRun(at.x - rho - kBandHalf - 1, at.x + rho + kBandHalf + 1);
+            for (int32_t i = 0; i < lineCount; ++i) {
+                float x0 = 0, x1 = 0;
+                if (LineColumns(*ends[i][0], *ends[i][1], kBandHalf, py, x0, x1)) addRun(x0, x1);
+            }
+            // In order and apart, so that each pixel is tested once, left to right.
+            for (int32_t i = 1; i < runCount; ++i)
+                for (int32_t j = i; j > 0 && runs[j] < runs[j - 1]; --j) std::swap(runs[j], runs[j - 1]);
+            int32_t merged = 0;
+            for (int32_t i = 0; i < runCount; ++i) {
+                if (merged > 0 && runs[i].first <= runs[merged - 1].second)
+                    runs[merged - 1].second = std::max(runs[merged - 1].second, runs[i].second);
+                else
+                    runs[merged++] = runs[i];
+            }
+            runCount = merged;
+        }
+        for (int32_t run = 0; run < runCount; ++run) {
+            for (int32_t x = runs[run].first; x < runs[run].second; ++x) {
+                const float px = static_cast<float>(x);
+                BandHit hit;
+                bool in = false;
+                if (id == kOil) {
+                    in = EllipseHit(at, a, b, theta, kBandHalf, px, py, hit);
+                } else if (spray) {
+                    in = SprayHit(at, a, t, S, C, kBandHalf, px, py, hit);
+                } else {
+                    if (withRing) in = RingHit(at, rho, kBandHalf, px, py, hit);
+                    if (!in && id == kKnife) in = LineHit(p0, p1, kBandHalf, true, px, py, hit);
+                    if (!in && id == kRoller && !down) in = LineHit(p0, p1, kBandHalf, true, px, py, hit);
+                    if (!in && id == kRoller && down) {
+                        in = LineHit(p0, p1, kBandHalf, true, px, py, hit) ||
+                             LineHit(p1, p2, kBandHalf, true, px, py, hit) ||
+                             LineHit(p2, p3, kBandHalf, true, px, py, hit) ||
+                             LineHit(p3, p0, kBandHalf, true, px, py, hit);
+                    }
                 }
+                if (!in) continue;
+                CPixel& pixel = nav.At(x, y);
+                const CPixel before = pixel;
+                CPixel lit = before;
+                BlendPixelOver(lit, kOutlineTint);
+                if (renderer) {
+                    float sphi = 0, cphi = 1;
+                    LookupSinCos((kPi / 2) / kBandHalf * hit.distance, sphi, cphi);
+                    CVector3 n;
+                    n.Set(sphi * hit.nx, sphi * hit.ny, -cphi);
+                    lit = renderer->ShadeOutlinePixel(n, lit);
+                }
+                const float weight = std::round((kBandHalf - std::fabs(hit.distance)) * 255.0f);
+                const uint32_t alpha = static_cast<uint32_t>(std::clamp(weight, 0.0f, 255.0f));
+                BlendPixelLerpAlpha(pixel, alpha, lit);
             }
-            if (!in) continue;
-            CPixel& pixel = nav.At(x, y);
-            const CPixel before = pixel;
-            CPixel lit = before;
-            BlendPixelOver(lit, kOutlineTint);
-            if (renderer) {
-                float sphi = 0, cphi = 1;
-                LookupSinCos((kPi / 2) / kBandHalf * hit.distance, sphi, cphi);
-                CVector3 n;
-                n.Set(sphi * hit.nx, sphi * hit.ny, -cphi);
-                lit = renderer->ShadeOutlinePixel(n, lit);
-            }
-            const float weight = std::round((kBandHalf - std::fabs(hit.distance)) * 255.0f);
-            const uint32_t alpha = static_cast<uint32_t>(std::clamp(weight, 0.0f, 255.0f));
-            BlendPixelLerpAlpha(pixel, alpha, lit);
         }
     }
     drawn = 1;

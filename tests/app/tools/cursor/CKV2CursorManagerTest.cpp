@@ -543,6 +543,62 @@ TEST_F(CursorManagerTest, DrawShapesByTool) {
     }
 }
 
+// A large outline at any angle: Draw tests only the columns its lines and ring can
+// reach, and every pixel well inside a band is still painted.
+TEST_F(CursorManagerTest, DrawPaintsTheWholeBandOfLinesAtEveryAngle) {
+    struct Case {
+        const char* name;
+        int32_t tool;
+        int32_t button;
+        float turns;  // the tool's direction
+    };
+    const Case cases[] = {
+        {"roller down, level", 4915, 1, 0.0f},     {"roller down, steep", 4915, 1, 0.23f},
+        {"roller down, slanted", 4915, 1, 0.61f},  {"roller down, near level", 4915, 1, 0.499f},
+        {"roller up, slanted", 4915, 0, 0.37f},    {"knife down, slanted", 4905, 1, 0.13f},
+        {"knife up, slanted", 4905, 0, 0.4f},
+    };
+    tool.brushSize = 120.0f;  // radius 60
+    tool.tapLength = 0.3f;
+    for (const Case& c : cases) {
+        Use(c.tool);
+        host.buttonDown = c.button;
+        tool.pathLength = 0;
+        const float a = 6.2831853f * c.turns;
+        tool.currentTrack.direction = zCFPoint(std::cos(a), std::sin(a));
+        tool.currentTrack.sample = CStrokeSample(100, 75, 0.5f, 1.0f, 0.0f, 0);
+        ASSERT_EQ(manager.RenderOutline(nullptr, 0), 0) << c.name;
+        CImage image(200, 150);
+        CImNav(&image, nullptr).Fill(0xFF000000);
+        manager.Draw(zCRect(0, 0, 200, 150), &image);
+        // The lines Draw bands: the blade, or the footprint's four sides.
+        std::vector<std::pair<zCFPoint, zCFPoint>> lines = {{manager.points[0], manager.points[1]}};
+        if (c.tool == 4915 && c.button)
+            for (int32_t i = 1; i < 4; ++i) lines.push_back({manager.points[i], manager.points[(i + 1) & 3]});
+        int32_t missed = 0;
+        int32_t inside = 0;
+        for (int32_t y = 0; y < 150; ++y) {
+            for (int32_t x = 0; x < 200; ++x) {
+                bool near = false;
+                for (const auto& [p, q] : lines) {
+                    // A band reaches as far as its line's rows (a level line's columns).
+                    const float ex = q.x - p.x, ey = q.y - p.y;
+                    const float len = std::sqrt(ex * ex + ey * ey);
+                    const float across = std::fabs((x - p.x) * -ey + (y - p.y) * ex) / len;
+                    const bool between = ey != 0 ? y > std::min(p.y, q.y) + 1.5f && y < std::max(p.y, q.y) - 1.5f
+                                                 : x > std::min(p.x, q.x) + 1.5f && x < std::max(p.x, q.x) - 1.5f;
+                    near = near || (across < 2.0f && between);
+                }
+                if (!near) continue;
+                ++inside;
+                if (PixelOf(image, x, y) == 0xFF000000) ++missed;
+            }
+        }
+        EXPECT_GT(inside, 100) << c.name;
+        EXPECT_EQ(missed, 0) << c.name;
+    }
+}
+
 TEST_F(CursorManagerTest, DrawSkipsHiddenDraggedAndErasedOutlines) {
     manager.RenderOutline(nullptr, 0);
     CImage image(200, 150);
