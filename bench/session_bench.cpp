@@ -131,6 +131,9 @@ public:
             PaintBenchLayer(*static_cast<CLayer*>(canvas.layerManager.GetLayer(i)), i);
         Require(Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1));
         (void)Send(MsgTo::kBackbone, kMsgSetZoom, nullptr, &zoom);
+        // The zoom only marks the view; the program's zoom gestures present it at once,
+        // else the first stroke after it would draw the whole view.
+        if (canvas.viewPort) canvas.viewPort->Present();
         for (int i = 0; i < 5; ++i) (void)app.IdlePass();
     }
 
