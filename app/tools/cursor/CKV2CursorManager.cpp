@@ -170,6 +170,29 @@ bool LineColumns(const zCFPoint& a, const zCFPoint& b, float half, float py, flo
     return true;
 }
 
+// Columns of row py where EllipseHit (at, a, b, theta, half) can hold: the chord of the
+// ellipse of semi-axes b + half along (sin theta, cos theta) and a + half across it,
+// which holds the band, widened by two pixels each side against rounding; false when
+// the row misses it.
+bool EllipseColumns(const zCFPoint& at, float a, float b, float theta, float half, float py, float& x0, float& x1) {
+    const float across = std::max(std::fabs(a + half), 1e-3f);
+    const float along = std::max(std::fabs(b + half), 1e-3f);
+    const double s = std::sin(static_cast<double>(theta));
+    const double c = std::cos(static_cast<double>(theta));
+    const double ia = 1.0 / (static_cast<double>(across) * across);
+    const double ib = 1.0 / (static_cast<double>(along) * along);
+    const double y = static_cast<double>(py) - at.y;
+    const double qa = s * s * ib + c * c * ia;
+    const double qb = y * s * c * (ib - ia);
+    const double qc = y * y * (c * c * ib + s * s * ia) - 1.0;
+    const double disc = qb * qb - qa * qc;
+    if (disc < 0) return false;
+    const double root = std::sqrt(disc);
+    x0 = static_cast<float>(at.x + (-qb - root) / qa - 2);
+    x1 = static_cast<float>(at.x + (-qb + root) / qa + 2);
+    return true;
+}
+
 // Gathers the spans of consecutive rows into rectangles: a row joins the rectangle above
 // while that stays within twice the spans' own area (and a little), so an outline's
 // invalidation is a few rectangles for the region and the window, not one a row.
@@ -634,11 +657,22 @@ void CKV2CursorManager::InvalidateBand(int32_t shape, const CCursorSample& r, fl
         int32_t first = box.right, last = box.left - 1;
         // Only a row's outermost hits matter: search in from each end.
         for (int32_t y = y0; y < std::min(y0 + rowStep, box.bottom); ++y) {
-            int32_t x = box.left;
-            while (x < first && !in(x, y)) ++x;
-            if (x >= box.right) continue;
+            // The oil's band lies within its ellipse's chord of the row: the search
+            // starts there rather than at the box's edges, a long way off for a long
+            // thin ellipse.
+            int32_t from = box.left, to = box.right;
+            if (shape == kOil) {
+                float x0 = 0, x1 = 0;
+                if (!EllipseColumns(at, a, b, theta, kBandMargin, static_cast<float>(y), x0, x1)) continue;
+                from = std::max(box.left, static_cast<int32_t>(std::clamp(std::floor(x0), -1e9f, 1e9f)));
+                to = std::min(box.right, static_cast<int32_t>(std::clamp(std::ceil(x1), -1e9f, 1e9f)) + 1);
+                if (from >= to) continue;
+            }
+            int32_t x = from;
+            while (x < std::min(first, to) && !in(x, y)) ++x;
+            if (x >= to) continue;
             first = std::min(first, x);
-            x = box.right - 1;
+            x = to - 1;
             while (x > last && !in(x, y)) --x;
             last = std::max(last, x);
         }
@@ -729,9 +763,9 @@ void CKV2CursorManager::Draw(const zCRect& update, CImage* image) {
     CCanvasRenderer* renderer = canvas->GetRenderer();
     CImNav nav(image, nullptr);
     const zCFPoint p0 = points[0], p1 = points[1], p2 = points[2], p3 = points[3];
-    // The ring and the lines cross few columns of a row: only those are tested, the rest
-    // of a large footprint's box being pixels the tests would refuse.
-    const bool lines = !spray && id != kOil;
+    // The ring, the lines and the ellipse cross few columns of a row: only those are
+    // tested, the rest of a large outline's box being pixels the tests would refuse.
+    const bool lines = !spray;
     const zCFPoint* ends[4][2] = {{&p0, &p1}, {&p1, &p2}, {&p2, &p3}, {&p3, &p0}};
     const int32_t lineCount = id == kRoller && down ? 4 : (id == kKnife || id == kRoller ? 1 : 0);
     for (int32_t y = clip.top; y < clip.bottom; ++y) {
@@ -746,6 +780,8 @@ void CKV2CursorManager::Draw(const zCRect& update, CImage* image) {
         if (!lines) {
             runs[runCount++] = {clip.left, clip.right};
         } else {
+            float e0 = 0, e1 = 0;
+            if (id == kOil && EllipseColumns(at, a, b, theta, kBandHalf, py, e0, e1)) addRun(e0, e1);
             if (withRing && std::fabs(py - at.y) <= rho + kBandHalf + 1)
                 addRun(at.x - rho - kBandHalf - 1, at.x + rho + kBandHalf + 1);
             for (int32_t i = 0; i < lineCount; ++i) {

@@ -406,6 +406,7 @@ TEST_F(CursorManagerTest, InvalidatedAreasCoverTheOldAndTheNewOutline) {
         int32_t buttonNow;
         int maxRects;  // the region gets a few rectangles, not one a row
         float brushSize = 40.0f;
+        float tapLength = 0.5f;
     };
     const Case cases[] = {
         {"ring", 4902, 0, 0, 24},
@@ -422,10 +423,13 @@ TEST_F(CursorManagerTest, InvalidatedAreasCoverTheOldAndTheNewOutline) {
         {"roller down", 4915, 1, 1, 32},
         // A footprint of 120 by 60 turned about a sixth of a turn: over a hundred rows per edge.
         {"large roller down", 4915, 1, 1, 32, 120.0f},
+        // 108 by 16 and turned: its rows' bands lie far in from the box's edges.
+        {"long thin ellipse", 4900, 0, 0, 48, 120.0f, 0.15f},
     };
     for (const Case& c : cases) {
         Use(c.tool);
         tool.brushSize = c.brushSize;
+        tool.tapLength = c.tapLength;
         tool.sprayAngle = 0.4f;
         tool.currentTrack.sample.altitude = 0.6f;
         host.buttonDown = c.buttonBefore;
