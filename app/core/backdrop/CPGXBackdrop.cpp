@@ -58,7 +58,6 @@ CPGXBackdrop::CPGXBackdrop()
     : cursorManagerInstalled_(std::make_unique<zCServiceScope<CKV2CursorManager>>(gCursorManager, &cursorManager)),
       cursorRootInstalled_(std::make_unique<zCServiceScope<CCursorRoot>>(gCursorRoot, &cursorRoot_)) {
     SetWidgetRollover(1);
-    SeedRandomFromTime(&spriteRandom);
     if (CPaneFactory* factory = gPaneFactory.Get()) {
         stencilStore.reset(factory->MakeStencilStore());
         if (stencilStore) stencilInstalled_ = std::make_unique<zCServiceScope<CStencilService>>(gStencilService, stencilStore.get());
@@ -300,7 +299,15 @@ zResult CPGXBackdrop::ShowLayerTransformPanel(intptr_t arg) {
     return kSuccess;
 }
 
-zResult CPGXBackdrop::ShowLayerInfo(intptr_t item, zCCmdTarget* owner, const zCPoint& position, bool second) {
+zResult CPGXBackdrop::ShowLayerInfo(intptr_t item, zCCmdTarget* owner, const zCPoint& position) {
+    return ShowLayerInfoPane(item, owner, position, false);
+}
+
+zResult CPGXBackdrop::ShowSecondLayerInfo(intptr_t item, zCCmdTarget* owner, const zCPoint& position) {
+    return ShowLayerInfoPane(item, owner, position, true);
+}
+
+zResult CPGXBackdrop::ShowLayerInfoPane(intptr_t item, zCCmdTarget* owner, const zCPoint& position, bool second) {
     const CPaneRegistry::SetUp create = [this, second](CBackdropPane& pane) {
         if (CLayerInfoRole* info = PaneRole<CLayerInfoRole>(&pane); second && info)
             (void)info->SetModeWord(1);  // pane layout is best effort: a pane that cannot move keeps its place
