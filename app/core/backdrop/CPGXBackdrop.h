@@ -42,7 +42,6 @@
 #include "framework/widgets/backdrop/CBackdrop.h"
 
 class CPGXBackbone;
-struct KeyPress;
 struct PreferenceRow;
 struct ShortcutRow;
 class CStencilHandle;
