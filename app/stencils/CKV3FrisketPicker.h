@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "app/core/backdrop/PaneRoles.h"
 #include "app/panes/kit/CKV2Pane.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/FileIO/zCFolderRef.h"
@@ -85,7 +86,7 @@ constexpr uint32_t PickerText(uint32_t n) { return 3000000000u + n; }
 // ':' or control character, at most 255 bytes in UTF-8.
 bool IsPlainFolderName(const zCString& name);
 
-class CKV3FrisketPicker : public CKV2Pane {
+class CKV3FrisketPicker : public CKV2Pane, public CStencilPickerRole {
 public:
     CKV3FrisketPicker();
     ~CKV3FrisketPicker() override;

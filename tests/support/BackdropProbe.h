@@ -15,12 +15,13 @@ struct BackdropProbe {
           paneRects(backdrop->paneRects),
           coveredWidgets(backdrop->coveredWidgets),
           stencilMask(backdrop->stencilMask),
-          spriteState(backdrop->spriteState),
-          spriteStart(backdrop->spriteStart),
-          spriteTarget(backdrop->spriteTarget),
-          spriteProgress(backdrop->spriteProgress),
-          spriteRandom(backdrop->spriteRandom),
-          spriteColourId(backdrop->spriteColourId),
+          sprite(backdrop->sprite_),
+          spriteState(sprite.state_),
+          spriteStart(sprite.start_),
+          spriteTarget(sprite.target_),
+          spriteProgress(sprite.progress_),
+          spriteRandom(sprite.random_),
+          spriteColourId(sprite.colourId_),
           dockedPlacementToggle(backdrop->dockedPlacementToggle),
           holdKeyGuard(backdrop->holdKeyGuard),
           modalPaneCount(backdrop->modalPaneCount),
@@ -36,6 +37,7 @@ struct BackdropProbe {
     zCArray<zCRect>& paneRects;
     zCArray<CWidget*>& coveredWidgets;
     std::unique_ptr<CImage8>& stencilMask;
+    CWalkingSprite& sprite;
     int32_t& spriteState;
     zCFPoint& spriteStart;
     zCFPoint& spriteTarget;

@@ -17,6 +17,7 @@
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/backdrop/CPaneFactory.h"
+#include "app/core/backdrop/PaneRoles.h"
 #include "framework/host/fake/FakeAlert.h"
 #include "framework/host/fake/FakeAudio.h"
 #include "framework/host/fake/FakeEventLoop.h"
@@ -29,8 +30,14 @@
 
 namespace startuptest {
 
-// A pane that writes what is done to it into the shared log, as "<name> <call>".
-class RecordingPane : public CBackdropPane {
+// A pane that writes what is done to it into the shared log, as "<name> <call>"; it
+// answers as every kind whose own calls the start-up and the preferences make.
+class RecordingPane : public CBackdropPane,
+                      public CPopupManagerRole,
+                      public CColourPickerRole,
+                      public CLayerStackRole,
+                      public CMenuBarRole,
+                      public CReferenceRole {
 public:
     RecordingPane(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
     ~RecordingPane() override { log_.push_back(name_ + " deleted"); }
@@ -105,6 +112,8 @@ public:
         log_.push_back(name_ + " load " + std::to_string(size));
         return loadAnswer;
     }
+    // It keeps no record.
+    zResult WriteChunks(zCStream*) override { return kBadParameter; }
 
     zResult createAnswer = kSuccess;
     zResult stepAsideAnswer = kSuccess;

@@ -9,7 +9,6 @@
 
 #include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
-#include "app/core/backdrop/CBackdropPane.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
@@ -22,9 +21,9 @@
 namespace {
 
 // A reference pane's record: read whole, at most 64 KiB.
-class ReadingPane : public CBackdropPane {
+class ReadingPane {
 public:
-    zResult LoadImageData(zCStream* stream, int64_t size) override {
+    zResult LoadImageData(zCStream* stream, int64_t size) {
         if (size <= 0 || size > 65536) return kInvalidFile;
         text.assign(static_cast<size_t>(size), '\0');
         return stream->ReadBytes(text.data(), static_cast<int32_t>(size));

@@ -268,7 +268,7 @@ int32_t CPGXApp::FilterEvent(const host::MenuEvent& event) {
     if (!menuCommand && !menuOpening) return 0;
     CWindowBase* window = GetCurrentWindowGlobal();
     auto* backdrop = window ? dynamic_cast<CPGXBackdrop*>(window->GetRootWidget()) : nullptr;
-    CBackdropPane* menuBar = backdrop ? backdrop->Pane(CPaneKind::kMenuBar) : nullptr;
+    CMenuBarRole* menuBar = backdrop ? backdrop->Panes().Get<CMenuBarRole>() : nullptr;
     COSMenuManager* manager = menuBar ? menuBar->GetMenuManager() : nullptr;
     return manager ? manager->HandleMenuEvent(event) : kHandledResult;
 }

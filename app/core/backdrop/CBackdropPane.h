@@ -1,27 +1,20 @@
 #pragma once
 // What the application core does to one of the main backdrop's panes: the pane kit and
 // the panes above the core implement it, and the core works on them only through this
-// interface (the panes are made by the installed pane factory, CPaneFactory.h). The
-// calls that only some kinds of pane answer keep their defaults elsewhere, which answer
-// 6 (nothing done).
+// interface (the panes are made by the installed pane factory, CPaneFactory.h). What only
+// one kind of pane answers is that kind's own interface (PaneRoles.h).
 
 #include <cstdint>
 
 #include "framework/core/base/zResult.h"
-#include "framework/core/containers/zCArray.h"
-#include "framework/core/math/zCPoint.h"
-#include "framework/core/text/zCString.h"
 
-class COSMenuManager;
 class CWidget;
 class zCCmdTarget;
-class zCStream;
 
 class CBackdropPane {
 public:
     virtual ~CBackdropPane() = default;
 
-    // ---- every pane ----
     // Builds the pane's widgets under the parent (null: the pane's own window root);
     // the owner hears the pane's answers.
     virtual zResult Create(CWidget* /*owner*/, CWidget* /*parent*/) { return kBadParameter; }
@@ -55,27 +48,4 @@ public:
     virtual int32_t HandleMessage(uint32_t /*id*/, zCCmdTarget* /*sender*/, int64_t /*param*/, int32_t /*set*/) {
         return 0;
     }
-
-    // ---- the kinds' own calls ----
-    // The popup manager is initialised instead of created.
-    virtual zResult Init() { return kBadParameter; }
-    // The colour picker's picker mode.
-    virtual zResult SetPickerMode(uint32_t /*mode*/) { return kBadParameter; }
-    virtual zResult GetPickerMode(uint32_t* /*mode*/) { return kBadParameter; }
-    // The layer stack puts its bottom edge at `bottom` (backdrop coordinates).
-    virtual zResult SetTop(int32_t /*bottom*/) { return kBadParameter; }
-    // The layer information pane: its place, and its mode word (1: the second pane).
-    virtual zResult PlaceAt(const zCPoint& /*position*/, int32_t /*animate*/) { return kBadParameter; }
-    virtual zResult SetModeWord(int32_t /*mode*/) { return kBadParameter; }
-    // Reference images: the pane's record in a painting file.
-    virtual zResult WriteChunks(zCStream* /*stream*/) { return kBadParameter; }
-    // Reads a record of `size` bytes, chunk header included, from the stream.
-    virtual zResult LoadImageData(zCStream* /*stream*/, int64_t /*size*/) { return kBadParameter; }
-    // The stencil picker: the path of every stencil it lists.
-    virtual zResult GetStencilPaths(zCArray<zCString>* /*paths*/) { return kBadParameter; }
-    // The floating colour follows the pointer until the button goes up.
-    virtual zResult TrackDrag() { return kBadParameter; }
-    // The menu bar's menu manager, which the application's menu events go to; null
-    // for every other pane.
-    virtual COSMenuManager* GetMenuManager() { return nullptr; }
 };

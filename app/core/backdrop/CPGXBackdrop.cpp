@@ -58,7 +58,6 @@ CPGXBackdrop::CPGXBackdrop()
     : cursorManagerInstalled_(std::make_unique<zCServiceScope<CKV2CursorManager>>(gCursorManager, &cursorManager)),
       cursorRootInstalled_(std::make_unique<zCServiceScope<CCursorRoot>>(gCursorRoot, &cursorRoot_)) {
     SetWidgetRollover(1);
-    SeedRandomFromTime(&spriteRandom);
     if (CPaneFactory* factory = gPaneFactory.Get()) {
         stencilStore.reset(factory->MakeStencilStore());
         if (stencilStore) stencilInstalled_ = std::make_unique<zCServiceScope<CStencilService>>(gStencilService, stencilStore.get());
@@ -107,7 +106,9 @@ void CPGXBackdrop::AddCursorWidgets() {
 
 zResult CPGXBackdrop::CreateStartupPane(CPaneKind kind, bool docked) {
     const CPaneRegistry::Made made = panes_.MakeOnce(kind, [kind](CBackdropPane& pane) {
-        return kind == CPaneKind::kPopupManager ? pane.Init() : pane.Create(nullptr, nullptr);
+        if (kind != CPaneKind::kPopupManager) return pane.Create(nullptr, nullptr);
+        CPopupManagerRole* popups = PaneRole<CPopupManagerRole>(&pane);
+        return popups ? popups->Init() : kBadParameter;
     });
     switch (made.outcome) {
         case CPaneRegistry::FirstUse::kNotProvided: return kSuccess;
@@ -286,7 +287,8 @@ zResult CPGXBackdrop::ShowFloatingColour(CWidget* owner, const uint32_t* colour,
         (void)root->SetPosition(centre.x - root->GetWidth() / 2, centre.y - root->GetHeight() / 2, 0);
     }
     if (const zResult r = pane->Show(1, 1, colour ? static_cast<intptr_t>(*colour) : 0, 0, ownerTarget)) return r;
-    (void)pane->TrackDrag();  // pane layout is best effort: a pane that cannot move keeps its place
+    if (CFloatingColourRole* floating = PaneRole<CFloatingColourRole>(pane))
+        (void)floating->TrackDrag();  // pane layout is best effort: a pane that cannot move keeps its place
     return kSuccess;
 }
 
@@ -297,9 +299,18 @@ zResult CPGXBackdrop::ShowLayerTransformPanel(intptr_t arg) {
     return kSuccess;
 }
 
-zResult CPGXBackdrop::ShowLayerInfo(intptr_t item, zCCmdTarget* owner, const zCPoint& position, bool second) {
+zResult CPGXBackdrop::ShowLayerInfo(intptr_t item, zCCmdTarget* owner, const zCPoint& position) {
+    return ShowLayerInfoPane(item, owner, position, false);
+}
+
+zResult CPGXBackdrop::ShowSecondLayerInfo(intptr_t item, zCCmdTarget* owner, const zCPoint& position) {
+    return ShowLayerInfoPane(item, owner, position, true);
+}
+
+zResult CPGXBackdrop::ShowLayerInfoPane(intptr_t item, zCCmdTarget* owner, const zCPoint& position, bool second) {
     const CPaneRegistry::SetUp create = [this, second](CBackdropPane& pane) {
-        if (second) (void)pane.SetModeWord(1);  // pane layout is best effort: a pane that cannot move keeps its place
+        if (CLayerInfoRole* info = PaneRole<CLayerInfoRole>(&pane); second && info)
+            (void)info->SetModeWord(1);  // pane layout is best effort: a pane that cannot move keeps its place
         return pane.Create(this, this);
     };
     const CPaneRegistry::Made made =
@@ -307,7 +318,8 @@ zResult CPGXBackdrop::ShowLayerInfo(intptr_t item, zCCmdTarget* owner, const zCP
     ReportFirstUse(made, kLayerInfoFailedId, kLayerInfoFailedId, true);
     CBackdropPane* pane = made.pane;
     if (!pane) return kSuccess;
-    (void)pane->PlaceAt(position, 0);  // pane layout is best effort: a pane that cannot move keeps its place
+    if (CLayerInfoRole* info = PaneRole<CLayerInfoRole>(pane))
+        (void)info->PlaceAt(position, 0);  // pane layout is best effort: a pane that cannot move keeps its place
     if (pane->Show(0, 1, item, reinterpret_cast<intptr_t>(owner), nullptr) != kSuccess)
         ReportPaneFailure(kLayerInfoFailedId, true);
     return kSuccess;

@@ -1,11 +1,19 @@
 #pragma once
-// CPGXBackdrop: the main window's root widget. Its pane registry (CPaneRegistry.h) owns
-// every pane, made through the installed pane factory, and passes messages on to them in
-// a fixed order; the backdrop keeps the cursor manager, the stencil manager and the
-// interface sounds, and the preferences it reads from and writes to the preferences file.
-// Once its tree is loaded and the window holds it, OnTreeLoaded has the backbone make
-// the canvas and the tools, creates the start-up panes, reads the preferences, selects
-// the tool and runs the weekly update check.
+// CPGXBackdrop: the main window's root widget, which wires the application's pieces
+// together. Its pane registry (CPaneRegistry.h) owns every pane, made through the
+// installed pane factory, and passes messages on to them in a fixed order; the keyboard
+// shortcuts (Shortcut.h) and the preferences (PreferenceRow.h) are tables it walks; the
+// walking sprite is its own machine (CWalkingSprite.h). The backdrop keeps the cursor
+// manager, the stencil manager and the interface sounds. Once its tree is loaded and the
+// window holds it, OnTreeLoaded has the backbone make the canvas and the tools, creates
+// the start-up panes, reads the preferences, selects the tool and runs the weekly update
+// check.
+//
+// Where its operations live: CPGXBackdrop.cpp (start-up, panes made on first use),
+// CPGXBackdropMessages.cpp (messages, heartbeat), CPGXBackdropKeys.cpp (shortcuts),
+// CPGXBackdropPanes.cpp (hiding, fading, notices, window size), CPGXBackdropFiles.cpp
+// (file commands), CPGXPreferences.cpp (preferences), CPGXBackdropCommands.cpp (tracing,
+// language, documents, layers and stencils, the sprite, the update helpers).
 
 #include <array>
 #include <cstdint>
@@ -13,11 +21,13 @@
 #include <memory>
 #include <span>
 
+#include "app/core/backdrop/BackdropIds.h"
 #include "app/core/backdrop/BackdropMessages.h"
 #include "app/core/backdrop/CBackdropPane.h"
 #include "app/core/backdrop/CCanvasViewPort.h"
 #include "app/core/backdrop/CPaneFactory.h"
 #include "app/core/backdrop/CPaneRegistry.h"
+#include "app/core/backdrop/CWalkingSprite.h"
 #include "app/core/cursor/CBackdropCursorRoot.h"
 #include "app/core/sound/CPGXSound.h"
 #include "app/core/stencil/CStencilHandle.h"
@@ -27,49 +37,17 @@
 #include "framework/core/app/MsgId.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/text/zCString.h"
-#include "framework/core/math/zCFPoint.h"
 #include "framework/core/math/zCRect.h"
-#include "framework/core/math/zMath.h"
-#include "framework/core/time/CTimer.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 
 class CPGXBackbone;
-struct KeyPress;
 struct PreferenceRow;
 struct ShortcutRow;
 class CStencilHandle;
 class CSwatchInfo;
 class zCFTypeList;
 class zCStream;
-
-// The property the Up and Down keys step.
-constexpr uint32_t kKeyStepPropertyId = 0xB2D05E9A;
-// The framework key codes of the hold keys.
-constexpr int32_t kHoldKeyH = 72;
-constexpr int32_t kHoldKeyV = 86;
-// How long the hold loop waits for the next event at most.
-constexpr int32_t kHoldWaitMs = 15;
-
-// Widget ids of the "Kelvran" tree the backdrop wires.
-constexpr uint32_t kHiddenPanesNoticeId = 3;
-constexpr uint32_t kCanvasViewId = 5;
-constexpr uint32_t kNoticeOverlayId = 11;
-constexpr uint32_t kResizeGripId = 54100;
-constexpr uint32_t kReferencePanesId = 100904;
-// The software cursors' image widgets.
-constexpr uint32_t kFirstCursorId = 30;
-constexpr uint32_t kLastCursorId = 42;
-// The painting file type's id and type code.
-constexpr int32_t kPaintingFileTypeId = 23;
-constexpr uint32_t kPaintingTypeCode = 0x5047504A;  // 'PGPJ'
-// Resting values of the notices' fade clocks.
-constexpr float kHiddenPanesNoticeFade = 2255.0f;
-constexpr float kNoticeOverlayFade = 1755.0f;
-// The tool selected when the preferences name none.
-constexpr int32_t kDefaultToolId = 4900;
-// The framework's key code of the space bar.
-constexpr int32_t kSpaceKeyCode = 143;
 
 class CPGXBackdrop : public CBackdrop {
 public:
@@ -79,15 +57,27 @@ public:
     CPGXBackdrop(const CPGXBackdrop&) = delete;
     CPGXBackdrop& operator=(const CPGXBackdrop&) = delete;
 
+    // ---- the root widget ----
     // The window attached the backdrop: runs OnTreeLoaded.
     zResult OnAttachedToWindow() override;
-    // Its own ids first (the save prompt, the panes' hiding, the reference panes, the
-    // interface sounds...); then, unless one of them ends it, the broadcast; 0.
-    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
-
     // The set-up after the tree is loaded, in its fixed order; the first failure's code
     // (22 for a missing widget, 24 for a pane that cannot be made).
     zResult OnTreeLoaded();
+    // Its own ids first (the save prompt, the panes' hiding, the reference panes, the
+    // interface sounds...); then, unless one of them ends it, the broadcast; 0.
+    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
+    // The keyboard shortcuts: the backdrop takes every key of its table (some do
+    // nothing), and leaves the others unhandled. Any key while the walking sprite runs
+    // only stops it.
+    int32_t OnKeyDown(zHandledCell* handled, int32_t key) override;
+    // The shortcuts in the order they are tried (Shortcut.h).
+    static std::span<const ShortcutRow> Shortcuts();
+    // The cursor for the widget under the pointer, and the sprite's step; 0.
+    int32_t OnHeartbeat() override;
+    // At least 30 x 30; keeps the painting's point at the middle of the canvas view,
+    // remakes the stencil mask (5 when it cannot be made) and tells the panes.
+    zResult SetSize(int32_t width, int32_t height, int32_t redraw) override;
+    using CBackdrop::SetSize;
     // 1 when the widget under the pointer is the canvas view.
     int32_t IsPointerOverCanvas();
 
@@ -101,31 +91,50 @@ public:
     // Centres the floating colour on the owner widget (the backdrop without one), shows
     // it with the colour and lets it follow the pointer; a failed Create is returned.
     zResult ShowFloatingColour(CWidget* owner, const uint32_t* colour, zCCmdTarget* ownerTarget);
+    // 2 while there is no floating colour.
+    zResult HideFloatingColour();
     zResult ShowLayerTransformPanel(intptr_t arg);
-    // The layer information pane (the second one, in mode 1, when `second`), placed then
-    // shown with the item and its owner.
-    zResult ShowLayerInfo(intptr_t item, zCCmdTarget* owner, const zCPoint& position, bool second = false);
+    // The layer information pane, placed then shown with the item and its owner; the
+    // second one, for layer groups, is in mode 1.
+    zResult ShowLayerInfo(intptr_t item, zCCmdTarget* owner, const zCPoint& position);
+    zResult ShowSecondLayerInfo(intptr_t item, zCCmdTarget* owner, const zCPoint& position);
     // Shown with the set-up record {position x, position y, arg, colour, 0}.
     zResult ShowNumericColourPicker(zCCmdTarget* owner, const zCPoint& position, int32_t arg, uint32_t colour);
+    // With unsaved changes and no force: the save prompt for a new painting (its
+    // answer); otherwise the new-painting pane shown. The backbone's query's failure.
+    zResult ShowNewFilePane(int32_t force);
+    zResult ToggleSwatchFloater();
 
-    // ---- the preferences file ----
-    // Writes every preference; 0 also when the folder or the file cannot be made.
-    zResult WritePreferences();
-    // Reads the preferences file: 0 (also after a damaged chunk, and without the
-    // preferences folder), 2 when the file cannot be opened.
-    zResult ReadPreferences();
-    // Applies the chunks of a preferences stream from its start until its end or the
-    // first damaged chunk; 0.
-    zResult ReadPreferencesFrom(zCStream* stream);
-    // Writes the chunks; the first write failure.
-    zResult WritePreferencesTo(zCStream* stream);
-    // Every preference, in the order the file is written (PreferenceRow.h).
-    static std::span<const PreferenceRow> PreferenceRows();
-    // "<preferences folder>/Tessivar/<application folder>/Kelvran.prs"; empty without
-    // the preferences folder.
-    static zCString PreferencesPath();
+    // ---- hiding every pane, and stepping aside; the two modes exclude each other ----
+    zResult HideAllPanes(int32_t redraw);
+    zResult RestorePanes(int32_t redraw);
+    zResult ToggleAllPanes(int32_t redraw);
+    // restore 0: every shown pane steps aside (by `arg`); 1: they come back.
+    zResult FadePanes(int32_t restore, int32_t arg, int32_t redraw);
+    // While every pane is hidden, the pane stays hidden and comes back with the others.
+    zResult RememberHiddenPane(CBackdropPane* pane);
+    // At a stroke's start: the docked panes' rectangles over the canvas view, in its
+    // own coordinates, one for each entry of the pane widget list.
+    zResult CollectPaneRects();
+    // Hides the panes whose rectangle holds the point (canvas-view coordinates).
+    zResult HidePanesAtPoint(const zCPoint& point);
+    zResult HidePaneWidget(int32_t index);
+    // At the stroke's end the hidden panes come back.
+    zResult RestoreCoveredWidgets();
+    zResult ShowNoticeOverlay();
+    // The notices' heartbeat: full opacity until the fade clock falls below 255, then
+    // fading out, hidden at 0.
+    static int32_t OnOverlayHeartbeat(uintptr_t userData, CWidget* widget);
+    // Hides and forgets the reference pane (every one for null), newest first.
+    zResult CloseTransientPanes(CBackdropPane* pane, int32_t fade);
+    // A new reference pane from its record in a painting file; the failing code.
+    zResult AddReferencePaneFromData(zCStream* stream, int64_t size);
+    // Full screen to a centred window and back.
+    zResult ToggleWindowMode();
+    // The resize grip's press: the window follows the pointer, at least 200 x 200.
+    static int32_t OnResizeGripDown(uintptr_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point);
 
-    // File commands
+    // ---- file commands ----
     // They report their own failures and then answer 0; a cancelled dialog is never
     // reported. Saves the painting: at `path`, else at its own file when it has unsaved
     // changes (nothing without), else (and always with `saveAs`) where the save dialog
@@ -142,16 +151,6 @@ public:
     // changes and no `force` the save prompt (action 3) decides first. The first failing
     // answer of the backbone.
     zResult OpenImageFile(int32_t force);
-    // The image file as a new painting of its size (at least 50 x 50); a file that cannot
-    // be read is reported with its name and why. The first failing answer of the backbone.
-    zResult OpenImageAsPainting(const zCFRef& file);
-    // Whether the file is an image of a type the program reads, other than Photoshop.
-    static bool IsReadableImage(const zCFRef& file);
-    // The export's proposal: the painting's name with the selected type's extension, in
-    // the painting's folder when it has one.
-    zCFRef ProposedImageFile(const zCFTypeList& types);
-    // The open painting's own file, where the file dialogs start; empty without one.
-    zCFRef PaintingFile();
     // An image file as a new layer under the layer transform; 5 when no image can be made.
     zResult ImportImage();
     // The layer `value` as a PNG (or the chosen type) file; with Shift held, its colour,
@@ -167,51 +166,21 @@ public:
     // file is opened as a painting; none, or a failed open, is reported. 0.
     zResult OpenDocuments(const zCString* paths, int32_t count);
 
-    // Pane management, tracing, language, documents, sprite
-    // ---- the new-painting, swatch and floating colour panes ----
-    // With unsaved changes and no force: the save prompt for a new painting (its
-    // answer); otherwise the new-painting pane shown. The backbone's query's failure.
-    zResult ShowNewFilePane(int32_t force);
-    zResult ToggleSwatchFloater();
-    // 2 while there is no floating colour.
-    zResult HideFloatingColour();
-    // ---- hiding every pane, and stepping aside; the two modes exclude each other ----
-    zResult HideAllPanes(int32_t redraw);
-    zResult RestorePanes(int32_t redraw);
-    zResult ToggleAllPanes(int32_t redraw);
-    // restore 0: every shown pane steps aside (by `arg`); 1: they come back.
-    zResult FadePanes(int32_t restore, int32_t arg, int32_t redraw);
-    // While every pane is hidden, the pane stays hidden and comes back with the others.
-    zResult RememberHiddenPane(CBackdropPane* pane);
-    // ---- the panes under a stroke ----
-    // At a stroke's start: the docked panes' rectangles over the canvas view, in its
-    // own coordinates, one for each entry of the pane widget list.
-    zResult CollectPaneRects();
-    // Hides the panes whose rectangle holds the point (canvas-view coordinates).
-    zResult HidePanesAtPoint(const zCPoint& point);
-    zResult HidePaneWidget(int32_t index);
-    // At the stroke's end the hidden panes come back.
-    zResult RestoreCoveredWidgets();
-    // ---- the two notices ----
-    zResult ShowNoticeOverlay();
-    // The notices' heartbeat: full opacity until the fade clock falls below 255, then
-    // fading out, hidden at 0.
-    static int32_t OnOverlayHeartbeat(uintptr_t userData, CWidget* widget);
-    // ---- reference panes ----
-    // Hides and forgets the pane (every pane for null), newest first.
-    zResult CloseTransientPanes(CBackdropPane* pane, int32_t fade);
-    // A new reference pane from its record in a painting file; the failing code.
-    zResult AddReferencePaneFromData(zCStream* stream, int64_t size);
-    // ---- the window ----
-    // At least 30 x 30; keeps the painting's point at the middle of the canvas view,
-    // remakes the stencil mask (5 when it cannot be made) and tells the panes.
-    zResult SetSize(int32_t width, int32_t height, int32_t redraw) override;
-    using CBackdrop::SetSize;
-    // Full screen to a centred window and back.
-    zResult ToggleWindowMode();
-    // The resize grip's press: the window follows the pointer, at least 200 x 200.
-    static int32_t OnResizeGripDown(uintptr_t userData, CWidget* widget, zHandledCell* handled, zCPoint* point);
-    // ---- tracing image, language, documents, title ----
+    // ---- the preferences file ----
+    // Writes every preference; 0 also when the folder or the file cannot be made.
+    zResult WritePreferences();
+    // Reads the preferences file: 0 (also after a damaged chunk, and without the
+    // preferences folder), 2 when the file cannot be opened.
+    zResult ReadPreferences();
+    // Applies the chunks of a preferences stream from its start until its end or the
+    // first damaged chunk; 0.
+    zResult ReadPreferencesFrom(zCStream* stream);
+    // Writes the chunks; the first write failure.
+    zResult WritePreferencesTo(zCStream* stream);
+    // Every preference, in the order the file is written (PreferenceRow.h).
+    static std::span<const PreferenceRow> PreferenceRows();
+
+    // ---- tracing image, language, documents, title, layers, stencils, sprite ----
     zResult ChooseTracingImage();
     // Writes the language file for the menu item and tells the user it counts from the
     // next start.
@@ -220,9 +189,6 @@ public:
     zResult OpenSecondDocument();
     zResult OpenWebPage();
     zResult UpdateWindowTitle();
-    // "<support folder>/Resources/Tracing Images/"; empty when there is no support folder.
-    static zCString UserTracingFolder();
-    // ---- layers and stencils ----
     int32_t LayerToStencil(int32_t layerIndex);
     // The new stencil (its undo step recorded), or null.
     CStencilHandle* AddStencilAt(const zCPoint& position);
@@ -230,43 +196,18 @@ public:
     // 2 for an index outside the layers.
     zResult SelectLayer(int32_t index, int32_t flag);
     zResult SelectAdjacentLayer(int32_t up, int32_t flag);
-    // ---- the walking sprite ----
+    // The sprite's heartbeat: its next step drawn straight to the window.
     zResult StepWalkingSprite();
-    // Arms the sprite (any key stops it).
-    void StartWalkingSprite();
-    void StopWalkingSprite();
-    // One draw of the generator: 0..65535.
-    uint32_t DrawSpriteRandom();
+
     // ---- for the application and the backbone ----
     static zResult RunUpdateIdle(CPGXBackbone* backbone);
     static zResult StartUpdateCheck(CPGXBackbone* backbone);
     // The swatch at the record's index; white and "%%" outside the list.
     static zResult GetSwatchEntry(CPGXBackbone* backbone, CSwatchInfo* record);
 
-    // Messages, keys and heartbeat
-    // The keyboard shortcuts: the backdrop takes every key of its table (some do
-    // nothing), and leaves the others unhandled. Any key while the walking sprite runs
-    // only stops it.
-    int32_t OnKeyDown(zHandledCell* handled, int32_t key) override;
-    // The shortcuts in the order they are tried (Shortcut.h), and the first that takes
-    // the press; null when none does.
-    static std::span<const ShortcutRow> Shortcuts();
-    static const ShortcutRow* FindShortcut(const KeyPress& press);
-    // The cursor for the widget under the pointer, and the sprite's step; 0.
-    int32_t OnHeartbeat() override;
-    // The save prompt's answer save (kMsgSavePromptSave) or do not save (kMsgSavePromptDontSave)
-    // for the action.
-    int32_t AnswerSavePrompt(uint32_t id, int32_t action);
-    // The message to every pane and manager in their fixed order, results ignored; 0.
-    int32_t Broadcast(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set);
-    // While the key is held, the canvas's view flag `message` is turned over and the
-    // pointer kept on the colour picker; nothing while another hold runs.
-    zResult RunHoldLoop(uint32_t message, int32_t keyCode);
-
     // ---- what panes read and set ----
-    // The pane of the kind, or null.
+    // The pane of the kind, or null; every pane the backdrop owns.
     CBackdropPane* Pane(CPaneKind kind) const { return panes_.Get(kind); }
-    // Every pane the backdrop owns.
     CPaneRegistry& Panes() { return panes_; }
     const CPaneRegistry& Panes() const { return panes_; }
     CWidget* CanvasView() const { return canvasView; }
@@ -276,15 +217,13 @@ public:
     // (-1); the count after the step.
     int32_t ModalPaneCount() const { return modalPaneCount; }
     int32_t CountModalPane(int32_t step) { return modalPaneCount += step; }
-    // 1 while the save prompt decides about a new, open or open-image action.
-    int32_t PendingAction() const { return pendingAction; }
+    // The new-painting pane clears the save prompt's pending action when it closes, and
+    // records whether there are unsaved changes when it asks itself.
     void SetPendingAction(int32_t action) { pendingAction = action; }
-    // The backbone's answer whether there are unsaved changes, asked when the save
-    // prompt opens; the new-painting pane sets it when it asks itself.
     int32_t ModifiedAnswer() const { return modifiedAnswer; }
     void SetModifiedAnswer(int32_t answer) { modifiedAnswer = answer; }
 
-    // ---- the preferences ----
+    // The preferences.
     int32_t soundsEnabled = 1;
     int32_t paneAnimationEnabled = 1;
     int32_t currentToolId = kDefaultToolId;
@@ -293,9 +232,7 @@ public:
     int32_t lastUpdateCheck = 0;
     zCArray<zCString> stencilPaths;
 
-    // ---- the managers ----
-    // The canvas view as the canvas's port.
-    CCanvasViewPort canvasPort;
+    // The managers.
     CKV2CursorManager cursorManager;
     CPGXSound sound;
     // Where guiding stencils cover the window, window-sized; the stencil manager keeps
@@ -314,6 +251,7 @@ private:
     // Tests set up and look at the inner state below.
     friend struct BackdropProbe;
 
+    // ---- start-up and first use ----
     // Makes the start-up pane of the kind; the code ends OnTreeLoaded when not 0.
     zResult CreateStartupPane(CPaneKind kind, bool docked);
     // Gives the notice a running fade clock resting at `value`.
@@ -331,10 +269,44 @@ private:
     // with the string.
     template <class Open>
     zResult ShowFirstUse(CPaneKind kind, uint32_t stringId, Open open);
+    zResult ShowLayerInfoPane(intptr_t item, zCCmdTarget* owner, const zCPoint& position, bool second);
+
+    // ---- messages and keys ----
+    // The message to every pane and manager in their fixed order, results ignored; 0.
+    int32_t Broadcast(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set);
+    // The save prompt's answer save (kMsgSavePromptSave) or do not save (kMsgSavePromptDontSave)
+    // for the action.
+    int32_t AnswerSavePrompt(uint32_t id, int32_t action);
+    // While the key is held, the canvas's view flag `message` is turned over and the
+    // pointer kept on the colour picker; nothing while another hold runs.
+    zResult RunHoldLoop(uint32_t message, int32_t keyCode);
+
+    // ---- the file commands' helpers ----
+    // The image file as a new painting of its size (at least 50 x 50); a file that cannot
+    // be read is reported with its name and why. The first failing answer of the backbone.
+    zResult OpenImageAsPainting(const zCFRef& file);
+    // Whether the file is an image of a type the program reads, other than Photoshop.
+    static bool IsReadableImage(const zCFRef& file);
+    // The export's proposal: the painting's name with the selected type's extension, in
+    // the painting's folder when it has one.
+    zCFRef ProposedImageFile(const zCFTypeList& types);
+    // The open painting's own file, where the file dialogs start; empty without one.
+    zCFRef PaintingFile();
+    // "<preferences folder>/Tessivar/<application folder>/Kelvran.prs"; empty without
+    // the preferences folder.
+    static zCString PreferencesPath();
+    // "<support folder>/Resources/Tracing Images/"; empty when there is no support folder.
+    static zCString UserTracingFolder();
+
+    // ---- the walking sprite ----
+    // Stops it and repaints the window over it.
+    void StopWalkingSprite();
     // Shows the area of the off-screen image on the window's surface.
     void ShowSpriteArea(const zCRect& area);
 
     CPaneRegistry panes_;
+    // The canvas view as the canvas's port.
+    CCanvasViewPort canvasPort;
     // The widgets of the tree the backdrop wires.
     CWidget* canvasView = nullptr;
     CWidget* hiddenPanesNotice = nullptr;
@@ -359,15 +331,7 @@ private:
     zCArray<CWidget*> coveredWidgets;
     // The stencil manager's mask, of the backdrop's size.
     std::unique_ptr<CImage8> stencilMask;
-    // The walking sprite: 0 off, 1 armed, 2 running.
-    int32_t spriteState = 0;
-    CTimer spriteStartClock;
-    CTimer spriteStepClock;
-    zCFPoint spriteStart;
-    zCFPoint spriteTarget;
-    float spriteProgress = 0.0f;
-    RandomState spriteRandom;
-    uint32_t spriteColourId = 0;
+    CWalkingSprite sprite_;
     // The placement (0 expanded, 1 collapsed) that Tab takes the docked panes out of next.
     int32_t dockedPlacementToggle = 0;
     // 1 while a hold loop runs.

@@ -55,12 +55,8 @@ constexpr uint32_t kFrenchNoticeId = 0xB2D05F9F;
 constexpr char16_t kTracingFolder[] = u"Resources:Tracing Images:";
 // The open dialog offers the read-write image types, PNG preselected.
 constexpr eFileType kPngType = static_cast<eFileType>(5);
-// The walking sprite: its picture, the first of its five colour pictures, its pace.
+// The walking sprite's picture.
 constexpr uint32_t kSpriteImageId = 54301;
-constexpr uint32_t kFirstSpriteColourId = 54302;
-constexpr uint64_t kSpriteStepMs = 300;
-constexpr float kSpriteStride = 50.0f;
-constexpr float kSpriteSwing = 20.0f;
 
 bool IsMissingText(const zCString& text) { return text.Length() >= 2 && text[0] == u'%' && text[1] == u'%'; }
 
@@ -284,70 +280,19 @@ zResult CPGXBackdrop::SelectAdjacentLayer(int32_t up, int32_t flag) {
 
 // ---- the walking sprite ----
 
-uint32_t CPGXBackdrop::DrawSpriteRandom() { return DrawRandom(spriteRandom) & 0xFFFF; }
-
-void CPGXBackdrop::StartWalkingSprite() {
-    spriteState = 1;
-    spriteStartClock.Start();
-}
-
 void CPGXBackdrop::StopWalkingSprite() {
-    spriteState = 0;
+    sprite_.Stop();
     (void)InvalidateBounds(1);  // repainting is best effort: a missed mark is redrawn with the next change
 }
 
 zResult CPGXBackdrop::StepWalkingSprite() {
-    const auto fraction = [this] { return static_cast<float>(DrawSpriteRandom()) / 65535.0f; };
-    const float W = static_cast<float>(GetWidth());
-    const float H = static_cast<float>(GetHeight());
-    if (spriteState == 0) return kSuccess;
-    if (spriteState == 1) {
-        if (spriteStartClock.ElapsedSeconds() <= 1) return kSuccess;
-        spriteState = 2;
-        spriteStepClock.Start();
-        spriteProgress = 2.0f;
-        spriteStart = zCFPoint(0.0f, fraction() * H);
-        spriteTarget = spriteStart;
-        spriteColourId = kFirstSpriteColourId + ((DrawSpriteRandom() * 5) >> 16);
-        return kSuccess;
-    }
-    if (spriteStepClock.ElapsedMs() <= kSpriteStepMs) return kSuccess;
-    spriteStepClock.Start();
-
-    if (spriteProgress >= 1.0f) {
-        spriteStart = spriteTarget;
-        spriteProgress = 0.0f;
-        switch (DrawSpriteRandom() & 3) {
-            case 0: spriteTarget = zCFPoint(0.0f, fraction() * H); break;
-            case 1: spriteTarget = zCFPoint(W, fraction() * H); break;
-            case 2: spriteTarget = zCFPoint(fraction() * W, 0.0f); break;
-            default: spriteTarget = zCFPoint(fraction() * W, H); break;
-        }
-        // Never along one edge: the target goes to the opposite one.
-        if (spriteTarget.x == W && spriteStart.x == W)
-            spriteTarget.x = 0.0f;
-        else if (spriteTarget.x == 0.0f && spriteStart.x == 0.0f)
-            spriteTarget.x = W;
-        else if (spriteTarget.y == H && spriteStart.y == H)
-            spriteTarget.y = 0.0f;
-        else if (spriteTarget.y == 0.0f && spriteStart.y == 0.0f)
-            spriteTarget.y = H;
-    }
-
-    const zCFPoint d(spriteTarget.x - spriteStart.x, spriteTarget.y - spriteStart.y);
-    const float length = std::sqrt(d.x * d.x + d.y * d.y);
-    const float steps = length / kSpriteStride;
-    const float increment = 1.0f / steps;
-    if (spriteProgress == 0.0f) spriteProgress = increment * 0.5f * fraction();
-    zCFPoint p(spriteStart.x + d.x * spriteProgress, spriteStart.y + d.y * spriteProgress);
-    const zCFPoint q(kSpriteSwing * d.y / length, -kSpriteSwing * d.x / length);
-    if (RoundHalfAway(steps * spriteProgress) & 1)
-        p = zCFPoint(p.x - q.x, p.y - q.y);
-    else
-        p = zCFPoint(p.x + q.x, p.y + q.y);
+    CWalkingSprite::Step step;
+    if (!sprite_.Advance(static_cast<float>(GetWidth()), static_cast<float>(GetHeight()), &step)) return kSuccess;
+    const zCFPoint p = step.at;
+    const zCFPoint d = step.leg;
 
     CImage* sprite = CImage::FindOrCreateFromRes(kSpriteImageId, nullptr, nullptr);
-    CImage* colours = CImage::FindOrCreateFromRes(spriteColourId, nullptr, nullptr);
+    CImage* colours = CImage::FindOrCreateFromRes(sprite_.ColourId(), nullptr, nullptr);
     if (!sprite || !colours) {
         StopWalkingSprite();
         return kSuccess;
@@ -390,7 +335,7 @@ zResult CPGXBackdrop::StepWalkingSprite() {
             !covered.IsEmpty())
             ShowSpriteArea(covered);
     }
-    spriteProgress += increment;
+    sprite_.Moved(step);
     return kSuccess;
 }
 

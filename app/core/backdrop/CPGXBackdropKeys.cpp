@@ -77,7 +77,7 @@ std::span<const ShortcutRow> CPGXBackdrop::Shortcuts() {
         b.dockedPlacementToggle = other;
         return 0;
     };
-    static constexpr auto StartSprite = [](Self& b, const KeyPress&) { return b.StartWalkingSprite(), 0; };
+    static constexpr auto StartSprite = [](Self& b, const KeyPress&) { return b.sprite_.Start(), 0; };
     static constexpr auto NewLayer = [](Self& b, const KeyPress&) {
         CBackdropStateGuard guard(&b);
         const int32_t r = Send(MsgTo::kBackbone, kMsgNewLayer, &b, 0);
@@ -273,20 +273,14 @@ std::span<const ShortcutRow> CPGXBackdrop::Shortcuts() {
     return kRows;
 }
 
-const ShortcutRow* CPGXBackdrop::FindShortcut(const KeyPress& press) {
-    for (const ShortcutRow& row : Shortcuts())
-        if (Matches(row, press)) return &row;
-    return nullptr;
-}
-
 int32_t CPGXBackdrop::OnKeyDown(zHandledCell* handled, int32_t key) {
     if (handled) *handled = reinterpret_cast<zHandledCell>(static_cast<CWidget*>(this));
-    if (spriteState != 0) {
+    if (sprite_.IsOn()) {
         StopWalkingSprite();
         return 0;
     }
     const KeyPress press{key, HeldModifiers(), InterfaceLanguage()};
-    const ShortcutRow* row = FindShortcut(press);
+    const ShortcutRow* row = FindShortcut(Shortcuts(), press);
     if (!row) {
         if (handled) *handled = 0;
         return 0;

@@ -126,6 +126,6 @@ int32_t CPGXBackdrop::OnHeartbeat() {
     if (answer == 0) widget = FindById(kCanvasViewId);
     cursorManager.UpdateCursor(widget, nullptr, 0);
     // a command tells the user of its own failure; the key or message wants no answer
-    if (spriteState != 0) (void)StepWalkingSprite();
+    if (sprite_.IsOn()) (void)StepWalkingSprite();
     return 0;
 }

@@ -248,7 +248,9 @@ zResult CPGXBackdrop::AddReferencePaneFromData(zCStream* stream, int64_t size) {
     std::unique_ptr<CBackdropPane> pane(factory->MakePane(CPaneKind::kReference));
     if (!pane) return kCreateObjectError;
     if (const zResult r = pane->Create(nullptr, parent)) return r;
-    if (const zResult r = pane->LoadImageData(stream, size)) return r;
+    CReferenceRole* record = PaneRole<CReferenceRole>(pane.get());
+    if (!record) return kBadParameter;
+    if (const zResult r = record->LoadImageData(stream, size)) return r;
     if (const zResult r = pane->Show(0, 0, 0, 0, nullptr)) return r;
     // A pane the list cannot take still shows; it only goes unlisted.
     (void)panes_.KeepReference(pane);

@@ -336,12 +336,12 @@ std::span<const PreferenceRow> CPGXBackdrop::PreferenceRows() {
          [](Self& b, zCStream* p, uint32_t) {
              if (uint32_t word = 0; ReadWord(p, &word))
                  // a mode the picker refuses leaves its own
-                 if (CBackdropPane* picker = b.Pane(CPaneKind::kColourPicker)) (void)picker->SetPickerMode(word);
+                 if (CColourPickerRole* picker = b.Panes().Get<CColourPickerRole>()) (void)picker->SetPickerMode(word);
          },
          [](Self& b, zCStream* s, uint32_t tag) -> zResult {
              uint32_t pickerMode = 0;
              // a picker that cannot tell keeps the default mode
-             if (CBackdropPane* picker = b.Pane(CPaneKind::kColourPicker)) (void)picker->GetPickerMode(&pickerMode);
+             if (CColourPickerRole* picker = b.Panes().Get<CColourPickerRole>()) (void)picker->GetPickerMode(&pickerMode);
              return WriteU32Chunk(s, tag, pickerMode);
          }},
         {kTag3095, kWord, WordFallback(0),
@@ -384,7 +384,7 @@ std::span<const PreferenceRow> CPGXBackdrop::PreferenceRows() {
          [](Self& b, zCStream* p, uint32_t) {
              if (uint32_t word = 0; ReadWord(p, &word))
                  // pane layout is best effort: a pane that cannot move keeps its place
-                 if (CBackdropPane* stack = b.Pane(CPaneKind::kLayerStack)) (void)stack->SetTop(static_cast<int32_t>(word));
+                 if (CLayerStackRole* stack = b.Panes().Get<CLayerStackRole>()) (void)stack->SetTop(static_cast<int32_t>(word));
          },
          [](Self& b, zCStream* s, uint32_t tag) -> zResult {
              CBackdropPane* stack = b.Pane(CPaneKind::kLayerStack);
@@ -474,7 +474,7 @@ std::span<const PreferenceRow> CPGXBackdrop::PreferenceRows() {
          [](Self& b, zCStream* s, uint32_t tag) -> zResult {
              zCArray<zCString> pickerPaths;
              const zCArray<zCString>* paths = &b.stencilPaths;
-             if (CBackdropPane* picker = b.Pane(CPaneKind::kStencilPicker))
+             if (CStencilPickerRole* picker = b.Panes().Get<CStencilPickerRole>())
                  if (picker->GetStencilPaths(&pickerPaths) == kSuccess) paths = &pickerPaths;
              for (int32_t i = 0; i < paths->size; ++i)
                  if (const zResult r = WriteStringChunk(s, tag, paths->data[i])) return r;

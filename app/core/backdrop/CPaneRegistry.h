@@ -10,6 +10,7 @@
 
 #include "app/core/backdrop/CBackdropPane.h"
 #include "app/core/backdrop/CPaneFactory.h"
+#include "app/core/backdrop/PaneRoles.h"
 #include "framework/core/containers/zCArray.h"
 
 class CKV2CursorManager;
@@ -56,7 +57,12 @@ public:
     // The pane of the kind as its own class; null when there is none or it is another.
     template <class T>
     T* Get(CPaneKind kind) const {
-        return dynamic_cast<T*>(Get(kind));
+        return PaneRole<T>(Get(kind));
+    }
+    // The pane of the interface's own kind as that interface (PaneRoles.h), or null.
+    template <class Role>
+    Role* Get() const {
+        return Get<Role>(Role::kKind);
     }
     // The layer information pane in its second mode, or null.
     CBackdropPane* SecondLayerInfo() const { return secondLayerInfo_.get(); }

@@ -5,6 +5,7 @@
 // as "if ... else if ..."; a key without a row is left unhandled.
 
 #include <cstdint>
+#include <span>
 
 #include "framework/widgets/shell/WidgetKeys.h"
 
@@ -73,4 +74,11 @@ constexpr bool Matches(const ShortcutRow& row, const KeyPress& press) {
     const bool key = press.key == row.key.code || (row.key.eitherCase && press.key == row.key.code - 'a' + 'A');
     return key && (press.held & row.modifiers.held) == row.modifiers.held && (press.held & row.modifiers.notHeld) == 0 &&
            (row.language == kAnyLanguage || row.language == press.language);
+}
+
+// The first row of the table that takes the press; null when none does.
+constexpr const ShortcutRow* FindShortcut(std::span<const ShortcutRow> rows, const KeyPress& press) {
+    for (const ShortcutRow& row : rows)
+        if (Matches(row, press)) return &row;
+    return nullptr;
 }

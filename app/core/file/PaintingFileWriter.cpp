@@ -10,7 +10,7 @@
 
 #include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
-#include "app/core/backdrop/CBackdropPane.h"
+#include "app/core/backdrop/PaneRoles.h"
 #include "app/core/file/LayeredPsd.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/core/stencil/CStencilHandle.h"
@@ -145,8 +145,10 @@ public:
         for (int32_t i = 0; i < references; ++i) {
             CBackdropPaneQuery query{i, nullptr};
             Query(MsgTo::kRoot, kMsgTransientPaneAt, &backbone_, &query);
-            if (query.pane)
-                if (zResult written = query.pane->WriteChunks(f)) return written;
+            if (query.pane) {
+                CReferenceRole* record = PaneRole<CReferenceRole>(query.pane);
+                if (zResult written = record ? record->WriteChunks(f) : kBadParameter) return written;
+            }
             (void)progress_.Advance(1);  // the progress display is best effort
         }
         for (int32_t i = 0; i < stencils; ++i) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "app/core/backdrop/PaneRoles.h"
 #include "app/panes/colour/ColourPickMath.h"
 #include "app/panes/kit/CKV2Pane.h"
 #include "framework/FileIO/zCFRef.h"
@@ -67,7 +68,7 @@ constexpr uint32_t kColPickCustomFailedId = 0xB2D05E3E;
 // The colour after construction.
 constexpr uint32_t kColPickStartColour = 0xFF80A0FFu;
 
-class CColPick : public CKV2Pane {
+class CColPick : public CKV2Pane, public CColourPickerRole {
 public:
     CColPick();
     // Deletes the menu button, the caption buttons and the custom picker files.

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "app/core/backdrop/PaneRoles.h"
 #include "app/panes/kit/CKV2Pane.h"
 #include "framework/imaging/pixel/CPixel.h"
 
@@ -47,7 +48,7 @@ constexpr int32_t kFloatingLowLabelShift = 7;
 // other keys are not taken.
 int32_t OnYesNoKey(uintptr_t pane, CWidget* widget, zHandledCell* handled, int32_t key);
 
-class CKV2FloatingColour : public CKV2Pane {
+class CKV2FloatingColour : public CKV2Pane, public CFloatingColourRole {
 public:
     CKV2FloatingColour();
     // Deletes the numeric button.

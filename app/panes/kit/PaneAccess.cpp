@@ -20,7 +20,7 @@ constexpr auto kAllImagesType = static_cast<eFileType>(5);
 // Every menu of the menu bar follows the modal panes: disabled while one is shown.
 // Without a menu bar pane (or its manager) only the counter tells.
 void ApplyModalMenus(CPGXBackdrop* backdrop, bool disable) {
-    CBackdropPane* menuBar = backdrop->Pane(CPaneKind::kMenuBar);
+    CMenuBarRole* menuBar = backdrop->Panes().Get<CMenuBarRole>();
     COSMenuManager* manager = menuBar ? menuBar->GetMenuManager() : nullptr;
     if (!manager) return;
     if (disable)

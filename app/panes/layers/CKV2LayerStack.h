@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/core/backdrop/PaneRoles.h"
 #include "app/panes/kit/CKV2Pane.h"
 #include "app/panes/layers/LayerPaneMessages.h"
 #include "framework/core/containers/zCArray.h"
@@ -111,7 +112,7 @@ int32_t ListTopForThumb(int32_t thumbTop, int32_t space, int32_t viewportHeight,
 // scroll on (4, 4, 4, 4, 6, ...), at most 40.
 int32_t AutoScrollStep(int32_t scrolls);
 
-class CKV2LayerStack : public CKV2Pane {
+class CKV2LayerStack : public CKV2Pane, public CLayerStackRole {
 public:
     CKV2LayerStack();
     ~CKV2LayerStack() override;

@@ -134,8 +134,8 @@ zResult CKV2LayerStack::OnControlReleased(CKV2Control* control) {
             return kSuccess;
         case kGroupInfoId:
             if (backdrop)
-                (void)backdrop->ShowLayerInfo(static_cast<int32_t>(widget->GetUserValue(7)), this, InfoPoint(widget),
-                                              true);
+                (void)backdrop->ShowSecondLayerInfo(static_cast<int32_t>(widget->GetUserValue(7)), this,
+                                                    InfoPoint(widget));
             return kSuccess;
         case kGroupBarId:
         case kGroupEndButtonId: {

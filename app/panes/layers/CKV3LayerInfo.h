@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "app/core/backdrop/PaneRoles.h"
 #include "app/panes/kit/CKV2Pane.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/text/zCString.h"
@@ -61,7 +62,7 @@ float TypedOpacity(const zCString& text);
 // (e < 0: none found): {s, 2s - e + 1}, or {s, s}.
 void GroupDuplicatePair(int32_t s, int32_t e, int32_t* first, int32_t* second);
 
-class CKV3LayerInfo : public CKV2Pane {
+class CKV3LayerInfo : public CKV2Pane, public CLayerInfoRole {
 public:
     CKV3LayerInfo();
     ~CKV3LayerInfo() override;

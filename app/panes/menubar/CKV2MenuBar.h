@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "app/core/backdrop/PaneRoles.h"
 #include "app/panes/kit/CKV2Pane.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/text/zCString.h"
@@ -88,7 +89,7 @@ constexpr float kMenuBarAskZoom = 99999.0f;
 // A greyed undo or redo button's opacity.
 constexpr int32_t kMenuBarGreyOpacity = 48;
 
-class CKV2MenuBar : public CKV2Pane {
+class CKV2MenuBar : public CKV2Pane, public CMenuBarRole {
 public:
     CKV2MenuBar();
     ~CKV2MenuBar() override;

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "app/core/backdrop/CBackdropPane.h"
+#include "app/core/backdrop/PaneRoles.h"
 #include "framework/core/app/zCCmdTarget.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/math/zCPoint.h"
@@ -133,7 +134,7 @@ private:
     CWidgetBinding binding_;
 };
 
-class CKV2PopupManager : public zCCmdTarget, public CBackdropPane {
+class CKV2PopupManager : public zCCmdTarget, public CBackdropPane, public CPopupManagerRole {
 public:
     CKV2PopupManager() = default;
     ~CKV2PopupManager() override;

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "app/core/backdrop/PaneRoles.h"
 #include "app/panes/kit/CKV2Pane.h"
 #include "app/panes/reference/CReferenceLevels.h"
 #include "framework/core/app/MsgId.h"
@@ -106,7 +107,7 @@ zCPoint ReferenceFit(int32_t w, int32_t h, int32_t maxW, int32_t maxH);
 // The size a corner drag gives: s0 times the ratio, no side below 120, the aspect kept.
 zCPoint ReferenceScaledSize(const zCPoint& s0, double ratio);
 
-class CKV2Reference : public CKV2Pane {
+class CKV2Reference : public CKV2Pane, public CReferenceRole {
 public:
     CKV2Reference();
     // Deletes the source picture unless the image pool holds it.

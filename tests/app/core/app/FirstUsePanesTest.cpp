@@ -109,7 +109,7 @@ TEST_F(FirstUseTest, TheUpdatePanesComeTogetherAndOnlyOnce) {
 }
 
 TEST_F(FirstUseTest, TheSecondLayerInformationPaneIsInModeOneAndPlacedBeforeItShows) {
-    ASSERT_EQ(backdrop->ShowLayerInfo(5, nullptr, zCPoint(10, 20), true), kSuccess);
+    ASSERT_EQ(backdrop->ShowSecondLayerInfo(5, nullptr, zCPoint(10, 20)), kSuccess);
     ASSERT_NE(backdrop->Panes().SecondLayerInfo(), nullptr);
     EXPECT_EQ(backdrop->Pane(CPaneKind::kLayerInfo), nullptr);
     EXPECT_EQ(factory.log.back(), "pane24 show 01 5");

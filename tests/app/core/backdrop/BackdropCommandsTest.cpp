@@ -197,7 +197,7 @@ TEST_F(CommandsTest, TheWalkingSpriteFollowsItsDrawsAndNeverWalksAlongAnEdge) {
     const float W = static_cast<float>(backdrop->GetWidth());
     const float H = static_cast<float>(backdrop->GetHeight());
 
-    backdrop->StartWalkingSprite();
+    BackdropProbe(backdrop).sprite.Start();
     for (uint64_t ms : {500u, 1000u, 1900u}) {
         clock.SetMicroseconds(5000000 + ms * 1000);
         ASSERT_EQ(backdrop->StepWalkingSprite(), kSuccess);

@@ -153,12 +153,12 @@ KeyPress AsPress(int32_t key, uint32_t modifiers, uint32_t language) {
 TEST(ShortcutTable, EveryRowAnswersAPressTheTestsCheck) {
     std::set<const ShortcutRow*> reached;
     for (const KeyRow& row : kKeyRows) {
-        const ShortcutRow* found = CPGXBackdrop::FindShortcut(AsPress(row.key, row.modifiers, row.language));
+        const ShortcutRow* found = FindShortcut(CPGXBackdrop::Shortcuts(), AsPress(row.key, row.modifiers, row.language));
         EXPECT_EQ(found != nullptr, row.taken) << row.name;
         reached.insert(found);
     }
     for (const OtherPress& press : kOtherPresses)
-        reached.insert(CPGXBackdrop::FindShortcut(AsPress(press.key, press.modifiers, kEnglish)));
+        reached.insert(FindShortcut(CPGXBackdrop::Shortcuts(), AsPress(press.key, press.modifiers, kEnglish)));
     const std::span<const ShortcutRow> rows = CPGXBackdrop::Shortcuts();
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_TRUE(reached.count(&rows[i])) << "row " << i << ": key " << rows[i].key.code << " held "

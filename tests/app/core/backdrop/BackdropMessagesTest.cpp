@@ -32,8 +32,8 @@ protected:
     void MakeEveryPane() {
         ASSERT_EQ(backdrop->ToggleStencilPicker(), kSuccess);
         ASSERT_EQ(backdrop->ShowLayerTransformPanel(0), kSuccess);
-        ASSERT_EQ(backdrop->ShowLayerInfo(0, nullptr, zCPoint(0, 0), false), kSuccess);
-        ASSERT_EQ(backdrop->ShowLayerInfo(0, nullptr, zCPoint(0, 0), true), kSuccess);
+        ASSERT_EQ(backdrop->ShowLayerInfo(0, nullptr, zCPoint(0, 0)), kSuccess);
+        ASSERT_EQ(backdrop->ShowSecondLayerInfo(0, nullptr, zCPoint(0, 0)), kSuccess);
         ASSERT_EQ(backdrop->CreateUpdatePanes(), kSuccess);
         ASSERT_EQ(backdrop->ShowAboutPane(), kSuccess);
         ASSERT_EQ(backdrop->ShowCustomColourPane(), kSuccess);
@@ -186,9 +186,9 @@ TEST_F(BackdropWithoutPromptTest, WithoutASavePromptTheAnswerIsTwo) {
 TEST_F(BackdropMessagesTest, TheCancelAnswerClearsThePendingActionOnlyForANewPainting) {
     backdrop->SetPendingAction(1);
     EXPECT_EQ(backdrop->HandleMessage(kMsgSavePromptCancel, nullptr, 1, 1), 0);
-    EXPECT_EQ(backdrop->PendingAction(), 1);
+    EXPECT_EQ(BackdropProbe(backdrop).pendingAction, 1);
     EXPECT_EQ(backdrop->HandleMessage(kMsgSavePromptCancel, nullptr, 2, 1), 0);
-    EXPECT_EQ(backdrop->PendingAction(), 0);
+    EXPECT_EQ(BackdropProbe(backdrop).pendingAction, 0);
 }
 
 TEST_F(BackdropMessagesTest, DoNotSaveRunsEachAction) {

@@ -278,7 +278,7 @@ TEST_F(PanesTest, TheNewPaintingPaneWaitsForTheSavePromptWhenThereAreChanges) {
     int32_t modified = 1;
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgProjectModified, nullptr, &modified), kSuccess);
     ASSERT_EQ(backdrop->ShowNewFilePane(0), kSuccess);
-    EXPECT_EQ(backdrop->PendingAction(), 1);
+    EXPECT_EQ(BackdropProbe(backdrop).pendingAction, 1);
     // The save prompt opened for a new painting; the new-painting pane did not.
     ASSERT_FALSE(factory.log.empty());
     EXPECT_EQ(factory.log.back(), "pane4 show 11 2");

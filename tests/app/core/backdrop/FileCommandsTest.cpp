@@ -22,6 +22,7 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/shell/WindowDrops.h"
+#include "tests/support/BackdropProbe.h"
 #include "tests/support/StartupFixture.h"
 #include "tests/support/RecordingBackbone.h"
 
@@ -230,7 +231,7 @@ TEST_F(FileCommandsTest, OpeningOverUnsavedChangesAsksFirstAndOpensThePendingFil
     const zCFRef wanted(zCString(u"/paintings/wanted.kvp"));
     ASSERT_EQ(backdrop->OpenPainting(&wanted, 0), kSuccess);
     EXPECT_TRUE(backbone.With(kMsgOpenPainting).empty());
-    EXPECT_EQ(backdrop->PendingAction(), 1);
+    EXPECT_EQ(BackdropProbe(backdrop).pendingAction, 1);
     // The save prompt was shown for action 1.
     ASSERT_FALSE(factory.log.empty());
     EXPECT_EQ(factory.log.back(), "pane4 show 11 1");
@@ -373,7 +374,7 @@ TEST_F(FileCommandsTest, OpeningAnImageOverUnsavedChangesAsksWithActionThree) {
     backbone.modified = 1;
     ASSERT_EQ(backdrop->OpenImageFile(0), kSuccess);
     EXPECT_TRUE(dialogs.opens.empty());
-    EXPECT_EQ(backdrop->PendingAction(), 1);
+    EXPECT_EQ(BackdropProbe(backdrop).pendingAction, 1);
     EXPECT_EQ(factory.log.back(), "pane4 show 11 3");
 }
 

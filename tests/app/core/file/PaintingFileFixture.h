@@ -12,7 +12,7 @@
 
 #include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
-#include "app/core/backdrop/CBackdropPane.h"
+#include "app/core/backdrop/PaneRoles.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/layer/CLayer.h"
@@ -36,7 +36,7 @@ inline constexpr char16_t kTestLine2[] = u"Zorvik test painting";
 inline int64_t Address(const void* p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); }
 
 // A reference pane whose record is a container holding its text.
-class FakeReferencePane : public CBackdropPane {
+class FakeReferencePane : public CBackdropPane, public CReferenceRole {
 public:
     explicit FakeReferencePane(std::string t = std::string()) : text(std::move(t)) {}
     zResult WriteChunks(zCStream* stream) override {
