@@ -125,6 +125,32 @@ public:
         return SampleImage8(level_, x, y);
     }
 
+    // Hands store (x, sample) the n samples of a row from (u, v) in steps (dux, dvx).
+    // Unturned at one level pixel per pixel the fractions stay put, and the inside of the
+    // level runs as a plain loop over its row.
+    template <class Store>
+    void Row(int32_t u, int32_t v, int32_t dux, int32_t dvx, int32_t n, Store&& store) const {
+        int32_t x = 0;
+        const int32_t iy = v >> 16;
+        if (!inverted_ && dvx == 0 && dux == 65536 && static_cast<uint32_t>(iy) < lastRow_) {
+            const int32_t ix0 = u >> 16;
+            const int32_t lo = static_cast<int32_t>(std::clamp<int64_t>(-int64_t{ix0}, 0, n));
+            const int32_t hi = static_cast<int32_t>(std::clamp<int64_t>(int64_t{lastColumn_} - ix0, lo, n));
+            for (; x < lo; ++x) store(x, (*this)(u + x * 65536, v));
+            const uint8_t* p = pixels_ + static_cast<ptrdiff_t>(iy) * rowBytes_;
+            const uint8_t* q = p + rowBytes_;
+            const uint32_t fx = static_cast<uint32_t>(u >> 8) & 255u;
+            const uint32_t fy = static_cast<uint32_t>(v >> 8) & 255u;
+            for (; x < hi; ++x) {
+                const ptrdiff_t i = ix0 + x;
+                store(x, Bilinear(p[i], p[i + 1], q[i], q[i + 1], fx, fy));
+            }
+            for (; x < n; ++x) store(x, (*this)(u + x * 65536, v));
+            return;
+        }
+        for (; x < n; ++x, u += dux, v += dvx) store(x, (*this)(u, v));
+    }
+
 private:
     const CImage8* level_;
     const uint8_t* pixels_;
@@ -373,12 +399,9 @@ zResult CFrisketWidget::DrawImageStencil() {
     if (!dragging) {
         for (int32_t y = 0; y < h; ++y) {
             CPixel* row = nav.Row(y);
-            int32_t u = m.u0 + y * m.duy;
-            int32_t v = m.v0 + y * m.dvy;
-            for (int32_t x = 0; x < w; ++x, u += m.dux, v += m.dvx) {
-                const uint32_t c = sample(u, v);
-                row[x] = (c << 24) | (c * 257u);
-            }
+            const int32_t u = m.u0 + y * m.duy;
+            const int32_t v = m.v0 + y * m.dvy;
+            sample.Row(u, v, m.dux, m.dvx, w, [row](int32_t x, uint32_t c) { row[x] = (c << 24) | (c * 257u); });
         }
         if (!BlurHalfNav(&nav, 1.0f, false)) return kOutOfMemory;
         // The relief of a row reads the blurred values of the rows above and below, which
@@ -410,19 +433,32 @@ zResult CFrisketWidget::DrawImageStencil() {
                 const int32_t y = 2 * by + i;
                 if (y >= h) break;
                 CPixel* row = nav.Row(y);
-                int32_t u = m.u0 + y * m.duy;
-                int32_t v = m.v0 + y * m.dvy;
-                for (int32_t x = 0; x < w; ++x, u += m.dux, v += m.dvx) row[x] = sample(u, v) << 24;
+                const int32_t u = m.u0 + y * m.duy;
+                const int32_t v = m.v0 + y * m.dvy;
+                sample.Row(u, v, m.dux, m.dvx, w, [row](int32_t x, uint32_t c) { row[x] = c << 24; });
                 rows[i] = row;
             }
             CPixel* blocks = nav.Row(by);
-            for (int32_t bx = 0; bx < bw; ++bx) {
-                uint32_t sum = 0;
-                for (const CPixel* r : rows) {
-                    if (!r) continue;
-                    for (int32_t x = 2 * bx; x < 2 * bx + 2 && x < w; ++x) sum += r[x] >> 24;
-                }
+            const auto put = [blocks](int32_t bx, uint32_t sum) {
                 blocks[bx] = (blocks[bx] & 0xFFFF0000u) | ((sum * 64u) & 0xFFFFu);
+            };
+            // Blocks of two columns, then a last one of one column and those of none.
+            const CPixel* r0 = rows[0];
+            const CPixel* r1 = rows[1];
+            const int32_t whole = w / 2;
+            if (r1) {
+                for (int32_t bx = 0; bx < whole; ++bx)
+                    put(bx, (r0[2 * bx] >> 24) + (r0[2 * bx + 1] >> 24) + (r1[2 * bx] >> 24) + (r1[2 * bx + 1] >> 24));
+            } else if (r0) {
+                for (int32_t bx = 0; bx < whole; ++bx) put(bx, (r0[2 * bx] >> 24) + (r0[2 * bx + 1] >> 24));
+            } else {
+                for (int32_t bx = 0; bx < whole; ++bx) put(bx, 0);
+            }
+            for (int32_t bx = whole; bx < bw; ++bx) {
+                const int32_t x = 2 * bx;
+                uint32_t sum = 0;
+                if (x < w) sum = (r0 ? r0[x] >> 24 : 0u) + (r1 ? r1[x] >> 24 : 0u);
+                put(bx, sum);
             }
         }
         const zCRect half(area.left, area.top, area.left + bw, area.top + bh);
@@ -460,15 +496,23 @@ zResult CFrisketWidget::DrawImageStencil() {
             const Pair next = pairAt(y + 1);
             const Pair previous = pairAt(y - 1);
             const CPixel* colours = y >= bh ? ahead.For(rowColour(y)) : nullptr;
-            for (int32_t x = 0; x < w; ++x) {
+            const auto put = [&](int32_t x, int32_t n, int32_t q) {
                 const CPixel p = row[x];
-                if (!(p >> 24)) continue;
-                // B (x + 1) and B (x - 1): an odd X spans two block columns, an even one one.
-                const int32_t b = x >> 1;
-                const int32_t n = (x & 1) != 0 ? 2 * next(b + 1) : next(b) + next(b + 1);
-                const int32_t q = (x & 1) != 0 ? 2 * previous(b) : previous(b - 1) + previous(b);
+                if (!(p >> 24)) return;
                 const uint32_t red = relief(n, q);
                 row[x] = colours ? (p & 0xFF000000u) | colours[red] : (p & 0xFF00FFFFu) | (red << 16);
+            };
+            // Pixels 2b and 2b + 1 read B (x + 1) and B (x - 1) from block columns b - 1 .. b + 1:
+            // an odd X spans two block columns, an even one one.
+            int32_t nextHere = next(0);
+            int32_t previousBefore = previous(-1);
+            for (int32_t b = 0; 2 * b < w; ++b) {
+                const int32_t nextAfter = next(b + 1);
+                const int32_t previousHere = previous(b);
+                put(2 * b, nextHere + nextAfter, previousBefore + previousHere);
+                if (2 * b + 1 < w) put(2 * b + 1, 2 * nextAfter, 2 * previousHere);
+                nextHere = nextAfter;
+                previousBefore = previousHere;
             }
             for (; tinted < bh - 1 && tinted < h && 2 * tinted + 2 <= y; ++tinted) tint(tinted, behind);
         }
@@ -668,15 +712,14 @@ void SampleCoverage(const CImage8* level, bool inverted, const InverseMap& m, in
     for (int32_t y = 0; y < nav.height; ++y) {
         uint8_t* row = nav.Row(y);
         const int64_t ry = dy + y;
-        int32_t u = static_cast<int32_t>(m.u0 + ry * m.duy + dx * m.dux);
-        int32_t v = static_cast<int32_t>(m.v0 + ry * m.dvy + dx * m.dvx);
+        const int32_t u = static_cast<int32_t>(m.u0 + ry * m.duy + dx * m.dux);
+        const int32_t v = static_cast<int32_t>(m.v0 + ry * m.dvy + dx * m.dvx);
         if (raise) {
-            for (int32_t x = 0; x < nav.width; ++x, u += m.dux, v += m.dvx) {
-                const uint32_t c = sample(u, v);
+            sample.Row(u, v, m.dux, m.dvx, nav.width, [row](int32_t x, uint32_t c) {
                 if (c > row[x]) row[x] = static_cast<uint8_t>(c);
-            }
+            });
         } else {
-            for (int32_t x = 0; x < nav.width; ++x, u += m.dux, v += m.dvx) row[x] = static_cast<uint8_t>(sample(u, v));
+            sample.Row(u, v, m.dux, m.dvx, nav.width, [row](int32_t x, uint32_t c) { row[x] = static_cast<uint8_t>(c); });
         }
     }
 }
@@ -716,10 +759,12 @@ bool CFrisketWidget::RaiseFromCoverage(CImage8* mask, const zCRect& box, const z
     CImNav8 in(coverage.get(), &from);
     CImNav8 out(mask, &area);
     if (!in.valid || !in.first || !out.valid || !out.first) return false;
+    // The width held apart: a byte store could otherwise be the navigator's own field.
+    const int32_t w = out.width;
     for (int32_t y = 0; y < out.height; ++y) {
         const uint8_t* src = in.Row(y);
         uint8_t* dst = out.Row(y);
-        for (int32_t x = 0; x < out.width; ++x) dst[x] = std::max(dst[x], src[x]);
+        for (int32_t x = 0; x < w; ++x) dst[x] = std::max(dst[x], src[x]);
     }
     return true;
 }
