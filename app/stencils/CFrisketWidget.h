@@ -251,15 +251,16 @@ public:
     uint32_t shownFlag = 1;
     // Counts the shapes given, so that what was drawn from an earlier one is not reused.
     uint32_t shapeStamp = 0;
-    // The kept coverage (see RaiseFromCoverage): its key and the part of the box it holds,
-    // in box coordinates.
+    // The kept coverage (see RaiseFromCoverage) and the part of the stencil's bounding box
+    // it holds, in box coordinates.
     std::unique_ptr<CImage8> coverage;
     zCRect coverageHeld;
 
 private:
-    // The coverage of an image stencil in canvas pixels, kept across the moves of a
-    // drag: it depends on the placement only through the sampling map relative to the
-    // stencil's bounding box, so a move by whole canvas pixels reuses it where it lies.
+    // The coverage of an image stencil in canvas pixels is kept for the mask rebuilds of
+    // a drag and of view changes: it depends on the placement only through the sampling
+    // map relative to the stencil's bounding box, so a move by whole canvas pixels (or
+    // none) reuses it where it now lies. The key is what it was sampled with.
     struct CoverageKey {
         uint32_t shape = 0;
         int32_t level = -1;
