@@ -86,6 +86,8 @@ CFrisketWidget::~CFrisketWidget() {
 void CFrisketWidget::DeleteLevels() {
     for (int32_t i = 0; i < levels.size; ++i) delete levels.data[i];
     levels.RemoveAll();
+    ++shapeStamp;
+    coverage.reset();
 }
 
 zResult CFrisketWidget::SetShape(CImageBase* source) {

@@ -249,8 +249,32 @@ public:
     uint32_t id;
     zCFPoint lastQuad[4];
     uint32_t shownFlag = 1;
+    // Counts the shapes given, so that what was drawn from an earlier one is not reused.
+    uint32_t shapeStamp = 0;
+    // The kept coverage (see RaiseFromCoverage) and the part of the stencil's bounding box
+    // it holds, in box coordinates.
+    std::unique_ptr<CImage8> coverage;
+    zCRect coverageHeld;
 
 private:
+    // The coverage of an image stencil in canvas pixels is kept for the mask rebuilds of
+    // a drag and of view changes: it depends on the placement only through the sampling
+    // map relative to the stencil's bounding box, so a move by whole canvas pixels (or
+    // none) reuses it where it now lies. The key is what it was sampled with.
+    struct CoverageKey {
+        uint32_t shape = 0;
+        int32_t level = -1;
+        uint32_t inverted = 0;
+        int32_t u0 = 0, v0 = 0, dux = 0, dvx = 0, duy = 0, dvy = 0;
+        int32_t width = 0, height = 0;
+        bool operator==(const CoverageKey&) const = default;
+    };
+    // Raises the mask over area (inside box) to the coverage kept for the key, making it
+    // over box and the mask first when it is missing, stale or does not hold the area.
+    // False when it cannot be made (the caller samples directly then).
+    bool RaiseFromCoverage(CImage8* mask, const zCRect& box, const zCRect& area, const CoverageKey& key);
+    CoverageKey coverageKey_;
+
     void DeleteLevels();
     // The record's PNG chunk of size bytes as the shape; passed over when it cannot be
     // read or decoded.

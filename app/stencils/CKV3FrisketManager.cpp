@@ -47,6 +47,14 @@ int32_t RebuildPieces(const zCRect& oldRect, const zCRect& newRect, zCRect out[5
     return n;
 }
 
+// Raises out[x] to the alpha of in[x] for left <= x < right.
+void RaiseToAlpha(uint8_t* out, const CPixel* in, int32_t left, int32_t right) {
+    for (int32_t x = left; x < right; ++x) {
+        const uint8_t a = static_cast<uint8_t>(in[x] >> 24);
+        if (a > out[x]) out[x] = a;
+    }
+}
+
 bool Overlaps(const zCRect& a, const zCRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
@@ -490,17 +498,13 @@ zResult CKV3FrisketManager::RebuildPaintMask(const zCRect& oldRect, const zCRect
             }
             const int32_t dx = viewOrigin.x - s->bounds.left;
             const int32_t dy = viewOrigin.y - s->bounds.top;
+            // The columns whose display pixel exists.
+            const int32_t left = std::max(overlap.left, -dx);
+            const int32_t right = std::min(overlap.right, from.width - dx);
             for (int32_t y = overlap.top; y < overlap.bottom; ++y) {
                 const int32_t sy = y + dy;
                 if (sy < 0 || sy >= from.height) continue;
-                uint8_t* out = nav.Row(y - piece.top) - piece.left;
-                const CPixel* in = from.Row(sy);
-                for (int32_t x = overlap.left; x < overlap.right; ++x) {
-                    const int32_t sx = x + dx;
-                    if (sx < 0 || sx >= from.width) continue;
-                    const uint8_t a = static_cast<uint8_t>(in[sx] >> 24);
-                    if (a > out[x]) out[x] = a;
-                }
+                RaiseToAlpha(nav.Row(y - piece.top) - piece.left, from.Row(sy) + dx, left, right);
             }
         }
     }
@@ -538,17 +542,11 @@ zResult CKV3FrisketManager::RebuildGuideMask(const zCRect& oldRect, const zCRect
             if (!display || !display->valid || display->IsCompressed()) return kOutOfMemory;
             CImNav from(display, nullptr);
             if (!from.valid || !from.first) return kOutOfMemory;
+            const int32_t right = std::min(overlap.right, s->bounds.left + from.width);
             for (int32_t y = overlap.top; y < overlap.bottom; ++y) {
                 const int32_t sy = y - s->bounds.top;
                 if (sy >= from.height) break;
-                uint8_t* out = nav.Row(y - piece.top) - piece.left;
-                const CPixel* in = from.Row(sy);
-                for (int32_t x = overlap.left; x < overlap.right; ++x) {
-                    const int32_t sx = x - s->bounds.left;
-                    if (sx >= from.width) break;
-                    const uint8_t a = static_cast<uint8_t>(in[sx] >> 24);
-                    if (a > out[x]) out[x] = a;
-                }
+                RaiseToAlpha(nav.Row(y - piece.top) - piece.left, from.Row(sy) - s->bounds.left, overlap.left, right);
             }
         }
     }

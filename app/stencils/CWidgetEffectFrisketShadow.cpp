@@ -1,6 +1,8 @@
 #include "app/stencils/CWidgetEffectFrisketShadow.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "framework/imaging/filter/Blur.h"
@@ -26,26 +28,67 @@ CImWidget* ShadowedWidget(CWidget* owner) {
 // The widget's own drawing while the shadow draws its image.
 int32_t DrawNothing(uintptr_t, CWidget*, const zCRect&, CImage*, int32_t) { return 0; }
 
-// One pass of the blur over a line of n values at the stride: the first at `step` with
-// the 16.16 weight, the rest at halving steps with the 1-2-1 kernel; ends stand in for
-// values beyond them.
-void BlurLine(uint8_t* line, int32_t n, int32_t stride, int32_t step, uint32_t weight, std::vector<uint8_t>& copy) {
+// One pass of the blur over a row of n values: the first at `step` with the 16.16
+// weight, the rest at halving steps with the 1-2-1 kernel; ends stand in for values
+// beyond them.
+void BlurRow(uint8_t* line, int32_t n, int32_t step, uint32_t weight, std::vector<uint8_t>& copy) {
     if (n <= 1) return;
-    copy.resize(static_cast<size_t>(n));
-    const auto at = [&](int32_t i) { return static_cast<uint32_t>(copy[static_cast<size_t>(i < 0 ? 0 : i >= n ? n - 1 : i)]); };
+    // The copy holds the row with its end values repeated `step` places beyond either
+    // end, so that the kernels read it without edge tests.
+    copy.resize(static_cast<size_t>(n) + 2u * static_cast<size_t>(step));
+    uint8_t* const c = copy.data() + step;
     const auto load = [&] {
-        for (int32_t i = 0; i < n; ++i) copy[static_cast<size_t>(i)] = line[static_cast<ptrdiff_t>(i) * stride];
+        for (int32_t i = 0; i < n; ++i) c[i] = line[i];
+        for (int32_t k = 1; k <= step; ++k) {
+            c[-k] = c[0];
+            c[n - 1 + k] = c[n - 1];
+        }
     };
     load();
+    const uint32_t centre = 65536u - 2u * weight;
     for (int32_t i = 0; i < n; ++i) {
-        const uint32_t v = ((at(i - step) + at(i + step)) * weight + (65536u - 2u * weight) * at(i)) >> 16;
-        line[static_cast<ptrdiff_t>(i) * stride] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        const uint32_t v = ((uint32_t{c[i - step]} + c[i + step]) * weight + centre * c[i]) >> 16;
+        line[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
     }
     for (int32_t s = step >> 1; s >= 1; s >>= 1) {
         load();
-        for (int32_t i = 0; i < n; ++i)
-            line[static_cast<ptrdiff_t>(i) * stride] =
-                static_cast<uint8_t>((at(i - s) + 2u * at(i) + at(i + s) + 2u) >> 2);
+        for (int32_t i = 0; i < n; ++i) line[i] = static_cast<uint8_t>((uint32_t{c[i - s]} + 2u * c[i] + c[i + s] + 2u) >> 2);
+    }
+}
+
+// The same down every column of the w x h values at once, row by row, with the top and
+// bottom rows repeated `step` rows beyond them.
+void BlurColumns(uint8_t* data, int32_t w, int32_t h, int32_t step, uint32_t weight, std::vector<uint8_t>& copy) {
+    if (h <= 1 || w <= 0) return;
+    const size_t width = static_cast<size_t>(w);
+    copy.resize((static_cast<size_t>(h) + 2u * static_cast<size_t>(step)) * width);
+    const auto row = [&](int32_t y) { return copy.data() + static_cast<size_t>(y + step) * width; };
+    const auto load = [&] {
+        for (int32_t y = -step; y < h + step; ++y)
+            std::memcpy(row(y), data + static_cast<size_t>(std::clamp(y, 0, h - 1)) * width, width);
+    };
+    load();
+    const uint32_t centre = 65536u - 2u * weight;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* up = row(y - step);
+        const uint8_t* here = row(y);
+        const uint8_t* down = row(y + step);
+        uint8_t* out = data + static_cast<size_t>(y) * width;
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t v = ((uint32_t{up[x]} + down[x]) * weight + centre * here[x]) >> 16;
+            out[x] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+    }
+    for (int32_t s = step >> 1; s >= 1; s >>= 1) {
+        load();
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* up = row(y - s);
+            const uint8_t* here = row(y);
+            const uint8_t* down = row(y + s);
+            uint8_t* out = data + static_cast<size_t>(y) * width;
+            for (int32_t x = 0; x < w; ++x)
+                out[x] = static_cast<uint8_t>((uint32_t{up[x]} + 2u * here[x] + down[x] + 2u) >> 2);
+        }
     }
 }
 
@@ -60,18 +103,22 @@ void BlurMask(CRLE8* mask, float radius) {
     if (n > 24) n = 24;
     const uint32_t baseWeight = static_cast<uint32_t>((l - static_cast<float>(n)) * 65536.0f / 4.0f);
     std::vector<uint8_t> copy;
-    const auto blurLines = [&](int32_t count, int32_t length, int32_t lineStride, int32_t stride) {
+    // The step and weight along lines of the length.
+    const auto stepFor = [&](int32_t length, uint32_t& weight) {
         int32_t step = 1 << n;
-        uint32_t weight = baseWeight;
+        weight = baseWeight;
         while (step > length && step > 1) {
             step >>= 1;
             weight = 16384;
         }
-        for (int32_t i = 0; i < count; ++i)
-            BlurLine(mask->data + static_cast<ptrdiff_t>(i) * lineStride, length, stride, step, weight, copy);
+        return step;
     };
-    blurLines(mask->height, mask->width, mask->width, 1);
-    blurLines(mask->width, mask->height, 1, mask->width);
+    uint32_t weight = 0;
+    const int32_t rowStep = stepFor(mask->width, weight);
+    for (int32_t i = 0; i < mask->height; ++i)
+        BlurRow(mask->data + static_cast<ptrdiff_t>(i) * mask->width, mask->width, rowStep, weight, copy);
+    const int32_t columnStep = stepFor(mask->height, weight);
+    BlurColumns(mask->data, mask->width, mask->height, columnStep, weight, copy);
 }
 
 CWidgetEffectFrisketShadow::CWidgetEffectFrisketShadow() { opacity = 180; }
@@ -118,18 +165,29 @@ zResult CWidgetEffectFrisketShadow::BuildRaised(CImage* image, int32_t w, int32_
     if (image->IsCompressed()) return kOutOfMemory;
     CImNav nav(image, nullptr);
     if (!nav.valid || !nav.first) return kOutOfMemory;
+    // Blocks whose four columns lie inside the image are summed without edge tests.
+    const int32_t firstWhole = (g + 3) / 4;
+    const int32_t endWhole = std::max(firstWhole, (nav.width + g) / 4);
     for (int32_t my = 0; my < mh; ++my) {
         uint8_t* out = mask->data + static_cast<ptrdiff_t>(my) * mw;
+        const CPixel* rows[4];
+        int32_t count = 0;
+        for (int32_t j = 0; j < 4; ++j) {
+            const int32_t y = my * 4 + j - g;
+            if (y >= 0 && y < nav.height) rows[count++] = nav.Row(y);
+        }
         for (int32_t mx = 0; mx < mw; ++mx) {
             uint32_t sum = 0;
-            for (int32_t j = 0; j < 4; ++j) {
-                const int32_t y = my * 4 + j - g;
-                if (y < 0 || y >= nav.height) continue;
-                const CPixel* row = nav.Row(y);
-                for (int32_t i = 0; i < 4; ++i) {
-                    const int32_t x = mx * 4 + i - g;
-                    if (x >= 0 && x < nav.width) sum += row[x] >> 24;
+            const int32_t x0 = mx * 4 - g;
+            if (mx >= firstWhole && mx < endWhole) {
+                for (int32_t j = 0; j < count; ++j) {
+                    const CPixel* p = rows[j] + x0;
+                    sum += (p[0] >> 24) + (p[1] >> 24) + (p[2] >> 24) + (p[3] >> 24);
                 }
+            } else {
+                for (int32_t j = 0; j < count; ++j)
+                    for (int32_t x = x0; x < x0 + 4; ++x)
+                        if (x >= 0 && x < nav.width) sum += rows[j][x] >> 24;
             }
             out[mx] = static_cast<uint8_t>(sum >> 4);
         }

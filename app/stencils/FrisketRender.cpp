@@ -125,6 +125,32 @@ public:
         return SampleImage8(level_, x, y);
     }
 
+    // Hands store (x, sample) the n samples of a row from (u, v) in steps (dux, dvx).
+    // Unturned at one level pixel per pixel the fractions stay put, and the inside of the
+    // level runs as a plain loop over its row.
+    template <class Store>
+    void Row(int32_t u, int32_t v, int32_t dux, int32_t dvx, int32_t n, Store&& store) const {
+        int32_t x = 0;
+        const int32_t iy = v >> 16;
+        if (!inverted_ && dvx == 0 && dux == 65536 && static_cast<uint32_t>(iy) < lastRow_) {
+            const int32_t ix0 = u >> 16;
+            const int32_t lo = static_cast<int32_t>(std::clamp<int64_t>(-int64_t{ix0}, 0, n));
+            const int32_t hi = static_cast<int32_t>(std::clamp<int64_t>(int64_t{lastColumn_} - ix0, lo, n));
+            for (; x < lo; ++x) store(x, (*this)(u + x * 65536, v));
+            const uint8_t* p = pixels_ + static_cast<ptrdiff_t>(iy) * rowBytes_;
+            const uint8_t* q = p + rowBytes_;
+            const uint32_t fx = static_cast<uint32_t>(u >> 8) & 255u;
+            const uint32_t fy = static_cast<uint32_t>(v >> 8) & 255u;
+            for (; x < hi; ++x) {
+                const ptrdiff_t i = ix0 + x;
+                store(x, Bilinear(p[i], p[i + 1], q[i], q[i + 1], fx, fy));
+            }
+            for (; x < n; ++x) store(x, (*this)(u + x * 65536, v));
+            return;
+        }
+        for (; x < n; ++x, u += dux, v += dvx) store(x, (*this)(u, v));
+    }
+
 private:
     const CImage8* level_;
     const uint8_t* pixels_;
@@ -132,6 +158,36 @@ private:
     uint32_t lastColumn_;
     uint32_t lastRow_;
     bool inverted_;
+};
+
+// The colours of the tint by relief byte for one row colour: towards the shade (black)
+// by 128 - r up to 128, towards the highlight by r - 128 above. A pixel's colour depends
+// on its row's colour and its relief byte alone, and row colours repeat over many rows,
+// so each row colour's 256 colours are worked out once.
+class TintTable {
+public:
+    explicit TintTable(CPixel highlight) : highlight_(highlight) {}
+    const CPixel* For(CPixel rowColour) {
+        if (made_ && rowColour == for_) return colours_;
+        for (uint32_t r = 0; r < 256; ++r) {
+            CPixel c = rowColour;
+            if (r <= 128) {
+                LerpPixelRGBTowards(c, 0xFF000000u, Weight(128 - r));
+            } else {
+                LerpPixelRGBTowards(c, highlight_, Weight(r - 128));
+            }
+            colours_[r] = c & 0x00FFFFFFu;
+        }
+        for_ = rowColour;
+        made_ = true;
+        return colours_;
+    }
+
+private:
+    CPixel highlight_;
+    CPixel for_ = 0;
+    bool made_ = false;
+    CPixel colours_[256];
 };
 
 }  // namespace
@@ -319,17 +375,37 @@ zResult CFrisketWidget::DrawImageStencil() {
     const int32_t w = nav.width;
     const int32_t h = nav.height;
     const LevelSampler sample(level, inverted != 0);
+    // Tint: the style colour under a sheen light at the top and dark at the bottom,
+    // shaded or lit by the relief.
+    const CPixel base = GetColour();
+    const CPixel highlight = GreyLevel(base) < 221 ? 0xFFFFFFFFu : 0xFF808080u;
+    // Rows are tinted in two streams in the quick drawing, each with its own table.
+    TintTable ahead(highlight);
+    TintTable behind(highlight);
+    const auto rowColour = [&](int32_t y) {
+        CPixel c = base;
+        BlendPixelOverAlpha(c, 48, GreyPixel(static_cast<uint32_t>(255 - 255 * y / h)));
+        return c;
+    };
+    // The row's pixels that are not clear take their colour from their relief byte.
+    const auto tint = [&](int32_t y, TintTable& table) {
+        const CPixel* colours = table.For(rowColour(y));
+        CPixel* row = nav.Row(y);
+        for (int32_t x = 0; x < w; ++x) {
+            const CPixel p = row[x];
+            if (p >> 24) row[x] = (p & 0xFF000000u) | colours[(p >> 16) & 255u];
+        }
+    };
     if (!dragging) {
         for (int32_t y = 0; y < h; ++y) {
             CPixel* row = nav.Row(y);
-            int32_t u = m.u0 + y * m.duy;
-            int32_t v = m.v0 + y * m.dvy;
-            for (int32_t x = 0; x < w; ++x, u += m.dux, v += m.dvx) {
-                const uint32_t c = sample(u, v);
-                row[x] = (c << 24) | (c * 257u);
-            }
+            const int32_t u = m.u0 + y * m.duy;
+            const int32_t v = m.v0 + y * m.dvy;
+            sample.Row(u, v, m.dux, m.dvx, w, [row](int32_t x, uint32_t c) { row[x] = (c << 24) | (c * 257u); });
         }
         if (!BlurHalfNav(&nav, 1.0f, false)) return kOutOfMemory;
+        // The relief of a row reads the blurred values of the rows above and below, which
+        // the tint overwrites: each row is tinted once the row below it has its relief.
         for (int32_t y = 0; y < h; ++y) {
             CPixel* row = nav.Row(y);
             const CPixel* above = nav.Row(std::max(0, y - 1));
@@ -341,84 +417,106 @@ zResult CFrisketWidget::DrawImageStencil() {
                 const uint32_t red = static_cast<uint32_t>(std::clamp(128 + static_cast<int32_t>(n) - static_cast<int32_t>(p), 0, 255));
                 row[x] = (row[x] & 0xFF00FFFFu) | (red << 16);
             }
+            if (y > 0) tint(y - 1, behind);
         }
+        tint(h - 1, behind);
     } else {
-        // Samples, then the half-resolution relief buffer in the low halves of the
-        // area's top-left pixels (block (x, y) in pixel (x, y)).
-        for (int32_t y = 0; y < h; ++y) {
-            CPixel* row = nav.Row(y);
-            int32_t u = m.u0 + y * m.duy;
-            int32_t v = m.v0 + y * m.dvy;
-            for (int32_t x = 0; x < w; ++x, u += m.dux, v += m.dvx) row[x] = sample(u, v) << 24;
-        }
         const int32_t bw = w / 2 + 1 <= w ? w / 2 + 1 : w;
         const int32_t bh = h / 2 + 1 <= h ? h / 2 + 1 : h;
-        // Blocks take the alphas (the top bytes) and keep theirs in the low halves.
+        // Samples, two rows at a time, each pair followed by its blocks of the
+        // half-resolution relief buffer in the low halves of the area's top-left pixels
+        // (block (x, y) in pixel (x, y), a row already sampled). A block takes the sum of
+        // its alphas (the top bytes) times 64.
         for (int32_t by = 0; by < bh; ++by) {
-            const CPixel* rows[2] = {2 * by < h ? nav.Row(2 * by) : nullptr, 2 * by + 1 < h ? nav.Row(2 * by + 1) : nullptr};
+            CPixel* rows[2] = {nullptr, nullptr};
+            for (int32_t i = 0; i < 2; ++i) {
+                const int32_t y = 2 * by + i;
+                if (y >= h) break;
+                CPixel* row = nav.Row(y);
+                const int32_t u = m.u0 + y * m.duy;
+                const int32_t v = m.v0 + y * m.dvy;
+                sample.Row(u, v, m.dux, m.dvx, w, [row](int32_t x, uint32_t c) { row[x] = c << 24; });
+                rows[i] = row;
+            }
             CPixel* blocks = nav.Row(by);
-            for (int32_t bx = 0; bx < bw; ++bx) {
-                uint32_t sum = 0;
-                for (const CPixel* r : rows) {
-                    if (!r) continue;
-                    for (int32_t x = 2 * bx; x < 2 * bx + 2 && x < w; ++x) sum += r[x] >> 24;
-                }
+            const auto put = [blocks](int32_t bx, uint32_t sum) {
                 blocks[bx] = (blocks[bx] & 0xFFFF0000u) | ((sum * 64u) & 0xFFFFu);
+            };
+            // Blocks of two columns, then a last one of one column and those of none.
+            const CPixel* r0 = rows[0];
+            const CPixel* r1 = rows[1];
+            const int32_t whole = w / 2;
+            if (r1) {
+                for (int32_t bx = 0; bx < whole; ++bx)
+                    put(bx, (r0[2 * bx] >> 24) + (r0[2 * bx + 1] >> 24) + (r1[2 * bx] >> 24) + (r1[2 * bx + 1] >> 24));
+            } else if (r0) {
+                for (int32_t bx = 0; bx < whole; ++bx) put(bx, (r0[2 * bx] >> 24) + (r0[2 * bx + 1] >> 24));
+            } else {
+                for (int32_t bx = 0; bx < whole; ++bx) put(bx, 0);
+            }
+            for (int32_t bx = whole; bx < bw; ++bx) {
+                const int32_t x = 2 * bx;
+                uint32_t sum = 0;
+                if (x < w) sum = (r0 ? r0[x] >> 24 : 0u) + (r1 ? r1[x] >> 24 : 0u);
+                put(bx, sum);
             }
         }
         const zCRect half(area.left, area.top, area.left + bw, area.top + bh);
         CImNav buffer(image, &half);
         if (!buffer.valid || !buffer.first || !BlurHalfNav(&buffer, 0.5f, false)) return kOutOfMemory;
         // B at (X, Y), four times over; blocks outside the buffer read the nearest one.
-        // Per pixel row, the buffer rows of B's two block rows; along a row, B's columns
-        // count twice a block of an even X and the two blocks of an odd one.
+        // Per pixel row, the sums of B's two block rows (twice the one row when the pixel
+        // row falls on it) by block column; along a row, B's columns count twice a block
+        // column of an even X and the two block columns of an odd one.
         const auto bufferRow = [&](int32_t by) { return buffer.Row(std::clamp(by, 0, bh - 1)); };
-        const auto across = [bw](const CPixel* blocks, int32_t X) -> int32_t {
-            const int32_t bx = X >> 1;
-            const auto block = [&](int32_t b) { return static_cast<int32_t>(blocks[std::clamp(b, 0, bw - 1)] & 0xFFFFu); };
-            return (X & 1) != 0 ? block(bx) + block(bx + 1) : 2 * block(bx);
+        struct Pair {
+            const CPixel* top;
+            const CPixel* bottom;
+            int32_t last;
+            int32_t operator()(int32_t bx) const {
+                const int32_t b = std::clamp(bx, 0, last);
+                const int32_t t = static_cast<int32_t>(top[b] & 0xFFFFu);
+                return bottom ? t + static_cast<int32_t>(bottom[b] & 0xFFFFu) : 2 * t;
+            }
         };
+        const auto pairAt = [&](int32_t y) {
+            return Pair{bufferRow(y >> 1), (y & 1) != 0 ? bufferRow((y >> 1) + 1) : nullptr, bw - 1};
+        };
+        const auto relief = [](int32_t next, int32_t previous) -> uint32_t {
+            const int32_t n = next / 2048;               // floor(B / 512)
+            const int32_t p = (previous + 2047) / 2048;  // ceil(B / 512)
+            return static_cast<uint32_t>(std::clamp(128 + n - p, 0, 255));
+        };
+        // Rows holding the buffer keep their relief byte until no later row reads them
+        // (row t is read up to pixel row 2t + 2; the last buffer row to the end), and are
+        // tinted then; the rows below the buffer are tinted as their relief is made.
+        int32_t tinted = 0;
         for (int32_t y = 0; y < h; ++y) {
             CPixel* row = nav.Row(y);
-            const int32_t below = y + 1;
-            const int32_t above = y - 1;
-            const CPixel* belowTop = bufferRow(below >> 1);
-            const CPixel* belowBottom = (below & 1) != 0 ? bufferRow((below >> 1) + 1) : nullptr;
-            const CPixel* aboveTop = bufferRow(above >> 1);
-            const CPixel* aboveBottom = (above & 1) != 0 ? bufferRow((above >> 1) + 1) : nullptr;
-            for (int32_t x = 0; x < w; ++x) {
-                if (!(row[x] >> 24)) continue;
-                const int32_t next = belowBottom ? across(belowTop, x + 1) + across(belowBottom, x + 1)
-                                                 : 2 * across(belowTop, x + 1);
-                const int32_t previous = aboveBottom ? across(aboveTop, x - 1) + across(aboveBottom, x - 1)
-                                                     : 2 * across(aboveTop, x - 1);
-                const int32_t n = next / 2048;                // floor(B / 512)
-                const int32_t p = (previous + 2047) / 2048;   // ceil(B / 512)
-                const uint32_t red = static_cast<uint32_t>(std::clamp(128 + n - p, 0, 255));
-                row[x] = (row[x] & 0xFF00FFFFu) | (red << 16);
+            const Pair next = pairAt(y + 1);
+            const Pair previous = pairAt(y - 1);
+            const CPixel* colours = y >= bh ? ahead.For(rowColour(y)) : nullptr;
+            const auto put = [&](int32_t x, int32_t n, int32_t q) {
+                const CPixel p = row[x];
+                if (!(p >> 24)) return;
+                const uint32_t red = relief(n, q);
+                row[x] = colours ? (p & 0xFF000000u) | colours[red] : (p & 0xFF00FFFFu) | (red << 16);
+            };
+            // Pixels 2b and 2b + 1 read B (x + 1) and B (x - 1) from block columns b - 1 .. b + 1:
+            // an odd X spans two block columns, an even one one.
+            int32_t nextHere = next(0);
+            int32_t previousBefore = previous(-1);
+            for (int32_t b = 0; 2 * b < w; ++b) {
+                const int32_t nextAfter = next(b + 1);
+                const int32_t previousHere = previous(b);
+                put(2 * b, nextHere + nextAfter, previousBefore + previousHere);
+                if (2 * b + 1 < w) put(2 * b + 1, 2 * nextAfter, 2 * previousHere);
+                nextHere = nextAfter;
+                previousBefore = previousHere;
             }
+            for (; tinted < bh - 1 && tinted < h && 2 * tinted + 2 <= y; ++tinted) tint(tinted, behind);
         }
-    }
-    // Tint: the style colour under a sheen light at the top and dark at the bottom,
-    // shaded or lit by the relief.
-    const CPixel base = GetColour();
-    const CPixel highlight = GreyLevel(base) < 221 ? 0xFFFFFFFFu : 0xFF808080u;
-    for (int32_t y = 0; y < h; ++y) {
-        CPixel rowColour = base;
-        BlendPixelOverAlpha(rowColour, 48, GreyPixel(static_cast<uint32_t>(255 - 255 * y / h)));
-        CPixel* row = nav.Row(y);
-        for (int32_t x = 0; x < w; ++x) {
-            const uint32_t alpha = row[x] >> 24;
-            if (!alpha) continue;
-            const uint32_t r = (row[x] >> 16) & 255u;
-            CPixel c = rowColour;
-            if (r <= 128) {
-                LerpPixelRGBTowards(c, 0xFF000000u, Weight(128 - r));
-            } else {
-                LerpPixelRGBTowards(c, highlight, Weight(r - 128));
-            }
-            row[x] = (alpha << 24) | (c & 0x00FFFFFFu);
-        }
+        for (; tinted < bh && tinted < h; ++tinted) tint(tinted, behind);
     }
     drawnDragging = dragging;
     (void)RefreshEffects(0);
@@ -604,6 +702,73 @@ zResult CFrisketWidget::DrawRuler() {
 
 // ---- the paint mask ----
 
+namespace {
+
+// The coverage over the navigator, whose pixel (0, 0) lies at (dx, dy) in the box the map
+// is anchored at: raising the bytes to it, or writing it.
+void SampleCoverage(const CImage8* level, bool inverted, const InverseMap& m, int64_t dx, int64_t dy, CImNav8& nav,
+                    bool raise) {
+    const LevelSampler sample(level, inverted);
+    for (int32_t y = 0; y < nav.height; ++y) {
+        uint8_t* row = nav.Row(y);
+        const int64_t ry = dy + y;
+        const int32_t u = static_cast<int32_t>(m.u0 + ry * m.duy + dx * m.dux);
+        const int32_t v = static_cast<int32_t>(m.v0 + ry * m.dvy + dx * m.dvx);
+        if (raise) {
+            sample.Row(u, v, m.dux, m.dvx, nav.width, [row](int32_t x, uint32_t c) {
+                if (c > row[x]) row[x] = static_cast<uint8_t>(c);
+            });
+        } else {
+            sample.Row(u, v, m.dux, m.dvx, nav.width, [row](int32_t x, uint32_t c) { row[x] = static_cast<uint8_t>(c); });
+        }
+    }
+}
+
+// Areas of fewer pixels are sampled without keeping the coverage.
+constexpr int64_t kKeptCoverageArea = 64 * 1024;
+
+}  // namespace
+
+bool CFrisketWidget::RaiseFromCoverage(CImage8* mask, const zCRect& box, const zCRect& area, const CoverageKey& key) {
+    const zCRect wanted = area - zCPoint(box.left, box.top);
+    if (!coverage || !(coverageKey_ == key) || !coverageHeld.Contains(wanted)) {
+        // The part of the box over the mask, where the coverage can be asked for.
+        zCRect held = box;
+        held.Intersect(zCRect(0, 0, mask->width, mask->height));
+        held = held - zCPoint(box.left, box.top);
+        if (held.IsEmpty() || !held.Contains(wanted)) return false;
+        const int32_t w = held.right - held.left;
+        const int32_t h = held.bottom - held.top;
+        if (!coverage || coverage->width != w || coverage->height != h) {
+            coverage.reset();
+            auto fresh = std::make_unique<CImage8>(w, h);
+            if (!fresh->valid) return false;
+            coverage = std::move(fresh);
+        }
+        CImNav8 into(coverage.get(), nullptr);
+        if (!into.valid || !into.first) {
+            coverage.reset();
+            return false;
+        }
+        const InverseMap m{key.u0, key.v0, key.dux, key.dvx, key.duy, key.dvy};
+        SampleCoverage(levels.data[key.level], key.inverted != 0, m, held.left, held.top, into, false);
+        coverageKey_ = key;
+        coverageHeld = held;
+    }
+    const zCRect from = wanted - zCPoint(coverageHeld.left, coverageHeld.top);
+    CImNav8 in(coverage.get(), &from);
+    CImNav8 out(mask, &area);
+    if (!in.valid || !in.first || !out.valid || !out.first) return false;
+    // The width held apart: a byte store could otherwise be the navigator's own field.
+    const int32_t w = out.width;
+    for (int32_t y = 0; y < out.height; ++y) {
+        const uint8_t* src = in.Row(y);
+        uint8_t* dst = out.Row(y);
+        for (int32_t x = 0; x < w; ++x) dst[x] = std::max(dst[x], src[x]);
+    }
+    return true;
+}
+
 zResult CFrisketWidget::DrawPaintCoverage(CImage8* mask, const zCRect& rect) {
     if (!mask || !mask->valid || !manager || !manager->canvas) return kOutOfMemory;
     const zCFPoint half = CanvasHalfSize();
@@ -618,25 +783,21 @@ zResult CFrisketWidget::DrawPaintCoverage(CImage8* mask, const zCRect& rect) {
         area.Intersect(rect);
         area.Intersect(zCRect(0, 0, mask->width, mask->height));
         if (area.IsEmpty()) return kSuccess;
-        CImNav8 nav(mask, &area);
-        if (!nav.valid || !nav.first) return kOutOfMemory;
-        const CImage8* level = levels.data[LevelFor(scale)];
+        const int32_t index = LevelFor(scale);
+        const CImage8* level = levels.data[index];
         // Anchored at the whole box, so that any piece samples exactly as a whole rebuild.
         const InverseMap m = MapFor(a, LevelStep(level->width, w0, scale, flippedH),
                                     LevelStep(level->height, h0, scale, flippedV), level->width, level->height, cx, cy,
                                     box.left, box.top);
-        const int64_t dx0 = area.left - box.left;
-        const LevelSampler sample(level, inverted != 0);
-        for (int32_t y = 0; y < nav.height; ++y) {
-            uint8_t* row = nav.Row(y);
-            const int64_t dy = area.top - box.top + y;
-            int32_t u = static_cast<int32_t>(m.u0 + dy * m.duy + dx0 * m.dux);
-            int32_t v = static_cast<int32_t>(m.v0 + dy * m.dvy + dx0 * m.dvx);
-            for (int32_t x = 0; x < nav.width; ++x, u += m.dux, v += m.dvx) {
-                const uint32_t c = sample(u, v);
-                if (c > row[x]) row[x] = static_cast<uint8_t>(c);
-            }
-        }
+        const CoverageKey key{shapeStamp, index, inverted, m.u0, m.v0, m.dux, m.dvx, m.duy, m.dvy,
+                              box.right - box.left, box.bottom - box.top};
+        // Large areas (a drag's) go through the kept coverage; small pieces are sampled.
+        if (static_cast<int64_t>(area.right - area.left) * (area.bottom - area.top) >= kKeptCoverageArea &&
+            RaiseFromCoverage(mask, box, area, key))
+            return kSuccess;
+        CImNav8 nav(mask, &area);
+        if (!nav.valid || !nav.first) return kOutOfMemory;
+        SampleCoverage(level, inverted != 0, m, area.left - box.left, area.top - box.top, nav, true);
         return kSuccess;
     }
     if (kind != kStencilRuler) return kSuccess;
