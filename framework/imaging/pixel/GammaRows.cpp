@@ -5,7 +5,7 @@
 bool gamma_rows_detail::MachineHasAvx512Rows() {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bitalg");
+                            __builtin_cpu_supports("avx512vbmi");
     return has;
 #else
     return false;

@@ -1,7 +1,7 @@
 // The row blend sixteen pixels per step with the table look-ups done in registers: byte
 // permutes read F (as its low and high bytes) and a compact form of G, so a step needs no
-// gather. This unit alone is compiled for AVX-512 (BW, VBMI, BITALG) and is only reached
-// where the processor has those.
+// gather. This unit alone is compiled for AVX-512 (BW, VBMI) and is only reached where
+// the processor has those.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -12,14 +12,16 @@
 namespace {
 
 // G rebuilt from 256-entry byte tables: below 128 G itself; from 128 up, where G rises by
-// at most 1 per step, G[j] = start[j >> 4] plus the rises at the positions 1 .. j & 15 of
-// the group, which rises[j >> 4] holds as bits. Derived once from the paint tables.
+// at most 1 per step and at most twice in a group of 16, G[j] = start[j >> 4] plus one
+// for each rise of the group at or before j & 15. rises[j >> 4] holds the two rises'
+// positions less one, low and high nibble, 15 for none. Derived once from the paint
+// tables. The entries for group 0 are 0: a 16-bit lane's high byte, always 0, looks them
+// up.
 struct CompactTables {
     alignas(64) uint8_t forwardLow[256];
     alignas(64) uint8_t forwardHigh[256];
     alignas(64) uint8_t start[256];
-    alignas(64) uint8_t risesLow[256];
-    alignas(64) uint8_t risesHigh[256];
+    alignas(64) uint8_t rises[256];
     alignas(64) uint8_t inverseHead[128];
     bool usable = false;
 };
@@ -31,17 +33,18 @@ CompactTables Compact(const CGammaTables& tables) {
         c.forwardHigh[i] = static_cast<uint8_t>(tables.forward[i] >> 8);
     }
     std::memcpy(c.inverseHead, tables.inverse, sizeof c.inverseHead);
-    for (int32_t group = 0; group < 256; ++group) {
+    if (tables.inverse[0] != 0) return c;
+    for (int32_t group = 8; group < 256; ++group) {
         c.start[group] = tables.inverse[group * 16];
-        uint32_t rises = 0;
+        uint32_t positions[2] = {15, 15};
+        int32_t found = 0;
         for (int32_t r = 1; r < 16; ++r) {
             const int32_t rise = tables.inverse[group * 16 + r] - tables.inverse[group * 16 + r - 1];
-            // From 128 up the form holds only for rises of 0 or 1.
-            if (group >= 8 && rise != 0 && rise != 1) return c;
-            if (rise == 1) rises |= 1u << r;
+            if (rise == 0) continue;
+            if (rise != 1 || found == 2) return c;
+            positions[found++] = static_cast<uint32_t>(r - 1);
         }
-        c.risesLow[group] = static_cast<uint8_t>(rises & 0xFF);
-        c.risesHigh[group] = static_cast<uint8_t>(rises >> 8);
+        c.rises[group] = static_cast<uint8_t>(positions[0] | (positions[1] << 4));
     }
     c.usable = true;
     return c;
@@ -73,33 +76,30 @@ alignas(64) constexpr uint8_t kAlphaUpper[64] = {11, 11, 11, 11, 11, 11, 11, 11,
                                                  11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15};
 
 struct Kernel {
-    Table256 forwardLow, forwardHigh, start, risesLow, risesHigh;
+    Table256 forwardLow, forwardHigh, start, rises;
     __m512i head0, head1;
 
     explicit Kernel(const CompactTables& c)
         : forwardLow(c.forwardLow),
           forwardHigh(c.forwardHigh),
           start(c.start),
-          risesLow(c.risesLow),
-          risesHigh(c.risesHigh),
+          rises(c.rises),
           head0(_mm512_load_si512(c.inverseHead)),
           head1(_mm512_load_si512(c.inverseHead + 64)) {}
 
     // G at 32 indices 0..4095 in 16-bit lanes.
     __m512i Inverse(__m512i j) const {
-        const __m512i low = _mm512_set1_epi16(0xFF);
         const __m512i group = _mm512_srli_epi16(j, 4);
         const __mmask64 high = _mm512_movepi8_mask(group);
-        const __m512i base = _mm512_and_si512(start(group, high), low);
-        const __m512i rises = _mm512_or_si512(_mm512_and_si512(risesLow(group, high), low),
-                                              _mm512_slli_epi16(risesHigh(group, high), 8));
-        // The rises at positions 1 .. j & 15: bits 0 .. j & 15 (bit 0 is never set).
-        const __m512i upTo = _mm512_sub_epi16(
-            _mm512_sllv_epi16(_mm512_set1_epi16(2), _mm512_and_si512(j, _mm512_set1_epi16(15))),
-            _mm512_set1_epi16(1));
-        const __m512i g = _mm512_add_epi16(base, _mm512_popcnt_epi16(_mm512_and_si512(rises, upTo)));
+        const __m512i at = _mm512_and_si512(j, _mm512_set1_epi16(15));
+        const __m512i positions = rises(group, high);
+        __m512i g = start(group, high);
+        const __m512i one = _mm512_set1_epi16(1);
+        g = _mm512_mask_add_epi16(g, _mm512_cmpgt_epi16_mask(at, _mm512_and_si512(positions, _mm512_set1_epi16(15))),
+                                  g, one);
+        g = _mm512_mask_add_epi16(g, _mm512_cmpgt_epi16_mask(at, _mm512_srli_epi16(positions, 4)), g, one);
         const __mmask32 head = _mm512_cmplt_epu16_mask(j, _mm512_set1_epi16(128));
-        return _mm512_mask_mov_epi16(g, head, _mm512_and_si512(_mm512_permutex2var_epi8(head0, j, head1), low));
+        return _mm512_mask_mov_epi16(g, head, _mm512_permutex2var_epi8(head0, j, head1));
     }
 
     // Each channel of 8 pixels (the lower or upper half of each 128-bit lane, as the byte
