@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "app/paint/map/CPaintCellMap.h"
 #include "framework/imaging/pixel/GammaRows.h"
 #include "framework/imaging/pixel/SimdLevel.h"
 
@@ -31,6 +32,14 @@ struct CellSource {
     }
     void Batch(CPixel* out, int32_t from, int32_t n, const CGammaTables& tables) const {
         const CPaintCell* cell = cells + from;
+        // The cells are a tile row of a cell map, and the next call's are most likely the
+        // tile's next row, 128 cells on: a row of tiles is too many streams for the
+        // processor to fetch ahead by itself. Every sixth cell's line is asked for (six
+        // cells span less than a line); that never faults, so the address may lie past
+        // the tile (it is formed as an integer).
+        const uintptr_t ahead = reinterpret_cast<uintptr_t>(cell) + sizeof(CPaintCell) * CPaintCellMap::kTileSide;
+        for (int32_t k = 0; k < n; k += 6)
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead + sizeof(CPaintCell) * size_t(k)));
         // Over a clear paper a colour stays itself; a clear one stays clear.
         if ((paper >> 24) == 0) {
             for (int32_t i = 0; i < n; ++i) out[i] = cell[i].colour;

@@ -2,11 +2,30 @@
 
 #include "framework/imaging/pixel/SimdLevel.h"
 
+bool gamma_rows_detail::MachineHasAvx512Rows() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi");
+    return has;
+#else
+    return false;
+#endif
+}
+
 void GammaBlendPixelOverRow(CPixel* dst, const CPixel* src, int32_t count, const CGammaTables& tables) {
     int32_t i = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    if (ActiveSimdLevel() == SimdLevel::kAvx2)
-        i = gamma_rows_detail::GammaBlendPixelOverRowAvx2(dst, src, count, tables);
+    using namespace gamma_rows_detail;
+    if (ActiveSimdLevel() == SimdLevel::kAvx2 && &tables == &PaintGammaTables() && MachineHasAvx512Rows()) {
+        // A step the wide form leaves (a destination neither clear nor opaque) goes pixel
+        // by pixel, and the wide form takes up again after it.
+        for (;;) {
+            i += GammaBlendPixelOverRowAvx512(dst + i, src + i, count - i, tables);
+            if (count - i < 16) break;
+            for (const int32_t end = i + 16; i < end; ++i) GammaBlendPixelOver(dst[i], src[i], tables);
+        }
+    }
+    if (ActiveSimdLevel() == SimdLevel::kAvx2) i += GammaBlendPixelOverRowAvx2(dst + i, src + i, count - i, tables);
 #endif
     for (; i < count; ++i) GammaBlendPixelOver(dst[i], src[i], tables);
 }

@@ -73,6 +73,24 @@ TEST(GammaRows, OverRowMatchesPixelBlendForEveryAlphaPair) {
         for (SimdLevel level : kLevels)
             EXPECT_EQ(RowMismatch(level, dst, src, tables), "") << g.name << ", level " << static_cast<int>(level);
     }
+    // The shared paint tables take the AVX-512 form where the processor has it, which
+    // leaves the steps onto a destination neither clear nor opaque to the pixel loop.
+    for (SimdLevel level : kLevels)
+        EXPECT_EQ(RowMismatch(level, dst, src, PaintGammaTables()), "") << "paint tables, level "
+                                                                        << static_cast<int>(level);
+}
+
+// The AVX-512 form reads F and G through smaller tables of its own: onto opaque, every
+// source alpha with every pair of channel values, the paint tables' whole domain.
+TEST(GammaRows, PaintTablesRowMatchesPixelBlendOntoOpaqueEverywhere) {
+    std::vector<CPixel> dst, src;
+    for (uint32_t as = 0; as < 256; ++as)
+        for (uint32_t cd = 0; cd < 256; ++cd)
+            for (uint32_t cs = 0; cs < 256; ++cs) {
+                dst.push_back(0xFF000000u | (cd << 16) | ((cs * 13 + cd) & 255) << 8 | (255 - cs));
+                src.push_back((as << 24) | (cs << 16) | ((cd * 7 + cs) & 255) << 8 | (255 - cd));
+            }
+    EXPECT_EQ(RowMismatch(SimdLevel::kAvx2, dst, src, PaintGammaTables()), "");
 }
 
 // Every pair of channel values, at alpha pairs of each path and their edges.
