@@ -725,16 +725,7 @@ int32_t CKV2ResizePane::OnEntryMouseDown(uintptr_t, CWidget* widget, zHandledCel
 int32_t CKV2ResizePane::OnAnchorFrameRightDown(uintptr_t data, CWidget* frame, zHandledCell* handled, zCPoint*) {
     auto* pane = reinterpret_cast<CKV2ResizePane*>(data);
     *handled = reinterpret_cast<zHandledCell>(frame);
-    const CLifeToken::Watch lives(pane->life_);
-    const CWidgetBinding watch(frame);
-    CBackdrop* backdrop = BackdropOf(frame);
-    const bool captured = backdrop && backdrop->PushCapture(frame) == kSuccess;
-    CWidgetShell* shell = GetWidgetShell();
-    while (shell && shell->IsRightButtonHeld()) {
-        RunPaneIdlePass();
-        if (!lives.Alive() || !watch.InTree()) return 0;
-    }
-    if (captured) backdrop->PopCapture();
+    if (FollowHeldPress(frame, pane->life_, [] { return true; }, {.right = true}) == HeldPressEnd::kGone) return 0;
     zCPoint at = PaneMouseGlobal();
     frame->PointFromGlobal(at);
     if (at.x < 0 || at.y < 0 || at.x >= frame->GetWidth() || at.y >= frame->GetHeight()) return 0;

@@ -39,12 +39,9 @@ zResult CKV2Control::Disable() {
 int32_t CKV2Control::OnDisabledClick(uintptr_t data, CWidget* target, zHandledCell* handled, zCPoint*) {
     *handled = reinterpret_cast<zHandledCell>(target);
     auto* control = reinterpret_cast<CKV2Control*>(data);
-    const CLifeToken::Watch lives(control->life_);
-    const CWidgetBinding watch(target);
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive() || !watch.InTree()) return 0;
-    }
+    // A disabled control does not hold the mouse: it only waits for the release.
+    if (FollowHeldPress(target, control->life_, [] { return true; }, {.capture = false}) == HeldPressEnd::kGone)
+        return 0;
     if (control->IsUnderPointer()) Send(MsgTo::kRoot, kMsgDisabledControlClicked, control);
     return 0;
 }
