@@ -38,13 +38,6 @@ constexpr float kGlowLit = 80.0f;
 constexpr float kGlowLitInterval = 2.6f;
 constexpr float kGlowRestInterval = 3.6f;
 
-CTimeStep* GlowStep(CWidget* button) { return button ? dynamic_cast<CTimeStep*>(button->GetUserObject(0)) : nullptr; }
-
-zCString Text(uint32_t id) {
-    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
-    return table ? table->GetStringField(id, 0) : zCString(u"");
-}
-
 }  // namespace
 
 CKV2CustomColour::CKV2CustomColour() {
@@ -139,14 +132,14 @@ zResult CKV2CustomColour::SavePicture(CImage& picture, uint32_t* textId) {
     *textId = kCustomColourCaptureFailedId;
     zCFolderRef folder;
     if (GetSupportFolder(folder) != kSuccess) return kCreateObjectError;
-    if (folder.Append(Text(kCustomColourFolderNameId)) != kSuccess) return kCreateObjectError;
+    if (folder.Append(PaneText(kCustomColourFolderNameId)) != kSuccess) return kCreateObjectError;
     if (folder.Create() != kSuccess) return kCreateObjectError;
     *textId = kCustomColourSaveFailedId;
     zCFTypeList types;
     BuildFileTypeList(types, kFirstReadWriteType);
     (void)types.SelectTypeByName(zCString(u"PNG"));
     zCString path = folder.GetPath();
-    (void)path.Append(Text(kCustomColourFileNameId));  // only out of memory fails: the text is then left short
+    (void)path.Append(PaneText(kCustomColourFileNameId));  // only out of memory fails: the text is then left short
     zCFRef file(path);
     const zResult asked = ChooseSaveFile(file, &types);
     if (asked == kHandledResult) return kHandledResult;

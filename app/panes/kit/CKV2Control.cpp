@@ -111,6 +111,10 @@ void RetargetStep(CTimeStep* step, float target) {
     step->running = 1;
 }
 
+CTimeStep* GlowStep(CWidget* button) {
+    return button ? dynamic_cast<CTimeStep*>(button->GetUserObject(0)) : nullptr;
+}
+
 int32_t StepGlow(CTimeStep* step, bool over, float lit, float litInterval, float restInterval) {
     const float target = over ? lit : 0.0f;
     if (step->target != target) {

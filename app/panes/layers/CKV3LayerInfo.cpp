@@ -48,8 +48,6 @@ constexpr int32_t kBlendInactiveOpacity = 90;
 constexpr int32_t kOpacityDragThreshold = 5;
 constexpr float kNameFontSize = 12.0f;
 constexpr float kNameScale = 1.15f;
-constexpr uint32_t kFrenchLanguageId = 0xB2D05E27;
-constexpr uint32_t kGermanLanguageId = 0xB2D05E28;
 
 void ReportFailure(uint32_t stringId) {
     ::ReportError(kCreateObjectError, PresetStringField(stringId).ToSystemCString());
@@ -177,7 +175,7 @@ zResult CKV3LayerInfo::Setup() {
             fillField(blend);
             if (!keep(new CKV2Button(), blend->GetChildAt(0), -1)) return kCreateObjectError;
             const uint32_t language = InterfaceLanguageId();
-            if (language == kFrenchLanguageId || language == kGermanLanguageId)
+            if (language == kLanguageFrench || language == kLanguageGerman)
                 if (auto* text = dynamic_cast<CTxWidget*>(blend->FindById(kInfoValueTextId)))
                     (void)text->SetPointSize(12.0f, 0, 0);
             CWidget* label = section->FindById(kInfoBlendLabelId);
