@@ -660,8 +660,7 @@ int32_t CKV3FrisketPicker::OnControlReleased(CKV2Control* control) {
             (void)Hide(1, 1, 0, 0);
             return 0;
         case kPickerOptionsId: {
-            CPGXBackdrop* backdrop = MainBackdrop();
-            auto* popups = PaneIn<CKV2PopupManager>(backdrop);
+            auto* popups = MainPopupManager();
             if (!popups || !widget) return 0;
             zCPoint at(0, widget->GetHeight());
             widget->PointToWindow(at);

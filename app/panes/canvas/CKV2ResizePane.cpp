@@ -78,11 +78,6 @@ zCString WholeNumber(int32_t v) {
     return text;
 }
 
-CKV2PopupManager* PopupManager() {
-    CPGXBackdrop* backdrop = MainBackdrop();
-    return PaneIn<CKV2PopupManager>(backdrop);
-}
-
 void SetLabelFontSize(CWidget* label, int32_t size) {
     if (auto* text = dynamic_cast<CTxWidget*>(label)) (void)text->SetPixelSize(size, 1, 0);
 }
@@ -564,7 +559,7 @@ int32_t CKV2ResizePane::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t para
 
 zResult CKV2ResizePane::OnControlReleased(CKV2Control* control) {
     if (!control || !control->widget) return kSuccess;
-    CKV2PopupManager* manager = PopupManager();
+    CKV2PopupManager* manager = MainPopupManager();
     switch (control->widget->resourceId) {
         case kResizeWindowSizeId: {
             zCPoint size;
@@ -713,7 +708,7 @@ int32_t CKV2ResizePane::OnAnchorFrameRightDown(uintptr_t data, CWidget* frame, z
     frame->PointFromGlobal(at);
     if (at.x < 0 || at.y < 0 || at.x >= frame->GetWidth() || at.y >= frame->GetHeight()) return 0;
     frame->PointToWindow(at);
-    if (CKV2PopupManager* manager = PopupManager())
+    if (CKV2PopupManager* manager = MainPopupManager())
         (void)manager->ShowPopup(pane, static_cast<int32_t>(kResizeAnchorMenuId), 0, at, 1, nullptr, 0, nullptr, 0);
     return 0;
 }

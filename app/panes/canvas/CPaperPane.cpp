@@ -517,8 +517,7 @@ zResult CPaperPane::OnPresetMenu(CKV2Control* control) {
     if (!paper || !control || !control->widget || control->widget->resourceId != kNewFileSlotButtonId) return kSuccess;
     const int32_t slot = SlotOfButton(presetSlots, control);
     if (slot < 0) return kSuccess;
-    CPGXBackdrop* backdrop = MainBackdrop();
-    auto* manager = PaneIn<CKV2PopupManager>(backdrop);
+    auto* manager = MainPopupManager();
     if (!manager) return kSuccess;
     zCPoint at = PaneMouseGlobal();
     rootWidget->PointFromGlobal(at);

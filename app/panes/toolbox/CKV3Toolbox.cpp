@@ -251,8 +251,7 @@ zResult CKV3Toolbox::ShowTracingMenu(CWidget* button) {
     int32_t shown = 0;
     (void)Query(MsgTo::kBackbone, kMsgShowTracingImage, this, &shown);
     if (shown) (void)checked.Add(static_cast<int32_t>(kTracingShowItem));
-    CPGXBackdrop* main = MainBackdrop();
-    auto* popups = PaneIn<CKV2PopupManager>(main);
+    auto* popups = MainPopupManager();
     if (!popups) return kResourceNotFound;
     return popups->ShowPopup(this, kToolboxTracingMenuId, 0, at, 2, disabled.data, disabled.size, checked.data,
                              checked.size);
