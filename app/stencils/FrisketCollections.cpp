@@ -6,6 +6,7 @@
 
 #include "app/core/app/CPGXApp.h"
 #include "app/core/app/SupportFolder.h"
+#include "app/panes/kit/PaneAccess.h"
 #include "app/stencils/CKV3FrisketPicker.h"
 #include "app/stencils/PickerSupport.h"
 #include "framework/FileIO/types/zCFTypeList.h"
@@ -28,8 +29,7 @@ constexpr eFileType kPickerAllImageFiles = static_cast<eFileType>(5);
 }  // namespace
 
 zCString picker::Text(uint32_t id, int32_t field) {
-    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
-    return table ? table->GetStringField(id, field) : zCString(u"");
+    return PaneText(id, field);
 }
 
 zCString picker::ThreeLines(uint32_t id) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/panes/kit/AttachControl.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/stencils/CFrisketWidget.h"
@@ -96,11 +97,8 @@ zResult CKV3FrisketPicker::BuildThumbnailGrid(int32_t request, int32_t redraw) {
             const auto attachSub = [&](uint32_t childId, uint32_t slot) -> CKV2Button* {
                 CWidget* child = entry->FindById(childId);
                 if (!child) return nullptr;
-                auto* sub = new CKV2Button();
-                if (sub->Attach(child, this, nullptr, -1) != kSuccess || entrySubButtons.Add(sub) != kSuccess) {
-                    delete sub;
-                    return nullptr;
-                }
+                auto* sub = AttachControl<CKV2Button>(child, this, entrySubButtons);
+                if (!sub) return nullptr;
                 (void)child->SetUserValue(0, static_cast<uint32_t>(i));
                 (void)entry->SetUserValue(slot, static_cast<uint32_t>(entrySubButtons.size));
                 return sub;

@@ -9,6 +9,7 @@
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/paint/PaintMessages.h"
 #include "app/panes/PaneKinds.h"
+#include "app/panes/kit/PaneAccess.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/prompt/CStringPrompt.h"
 #include "app/paint/canvas/CCanvas.h"
@@ -39,10 +40,6 @@ constexpr int32_t kMoveTool = 4910;
 constexpr uint32_t kStencilFolderTextId = 0xB2D05F19u;
 constexpr uint32_t kStencilShapeNameTextId = 0xB2D05F45u;
 
-zCString FrisketText(uint32_t id) {
-    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
-    return table ? table->GetStringField(id, 0) : zCString(u"");
-}
 constexpr int32_t kRotateTool = 4911;
 constexpr int32_t kZoomTool = 4912;
 
@@ -342,10 +339,10 @@ zResult CFrisketWidget::SaveShapeImage() {
     (void)types.SelectTypeByName(zCString(u"PNG"));
     zCFolderRef folder;
     if (zResult r = GetAppSupportFolder(folder)) return r;
-    if (zResult r = folder.Append(FrisketText(kStencilFolderTextId))) return r;
+    if (zResult r = folder.Append(PaneText(kStencilFolderTextId))) return r;
     if (zResult r = folder.Create()) return r;
     zCString path = folder.GetPath();
-    (void)path.Append(FrisketText(kStencilShapeNameTextId));  // only out of memory fails: the text is then left short
+    (void)path.Append(PaneText(kStencilShapeNameTextId));  // only out of memory fails: the text is then left short
     zCFRef file(path);
     zCFileDlg dialog;
     const zResult asked = dialog.RunSaveDialog(file, &types);

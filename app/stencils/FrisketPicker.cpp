@@ -13,6 +13,7 @@
 #include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Button.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/prompt/CStringPrompt.h"
@@ -424,27 +425,21 @@ int32_t CKV3FrisketPicker::OnScrollThumbDrag(uintptr_t pane, CWidget* thumb, zHa
     if (!list || !list->parent) return 0;
     const int32_t maxTop = track->GetHeight() - thumb->GetHeight() - kTrackMargin;
     const int32_t grab = picker::Mouse().y - WindowOrigin(track).y - thumb->bounds.top;
-    CBackdrop* backdrop = BackdropOf(thumb);
-    const bool captured = backdrop && backdrop->PushCapture(thumb) == kSuccess;
-    const CWidgetBinding alive(thumb);
-    const CLifeToken::Watch lives(self->life_);
     int32_t lastY = picker::Mouse().y - WindowOrigin(track).y;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive() || !alive.InTree()) return 0;
+    (void)FollowHeldPress(thumb, self->life_, [&] {
         const int32_t y = picker::Mouse().y - WindowOrigin(track).y;
-        if (y == lastY) continue;
+        if (y == lastY) return true;
         lastY = y;
         const int32_t top = std::min(std::max(y - grab, kTrackMargin), maxTop);
-        if (top == thumb->bounds.top) continue;
+        if (top == thumb->bounds.top) return true;
         (void)thumb->SetPosition(thumb->bounds.left, top, 0);
         const int32_t h = list->GetHeight();
         const int32_t v = list->parent->GetHeight();
         const double span = static_cast<double>(maxTop - kTrackMargin);
         const int32_t contentTop = span > 0 ? picker::RoundHalfAway((top - kTrackMargin) / span * (v - h)) : 0;
         (void)list->SetPosition(list->bounds.left, contentTop, 1);
-    }
-    if (captured) backdrop->PopCapture();
+        return true;
+    });
     return 0;
 }
 
@@ -478,24 +473,23 @@ int32_t CKV3FrisketPicker::OnTitleDrag(uintptr_t pane, CWidget* title, zHandledC
         (void)root->ApplyEffect(shadow, 1);
     };
     setShadow(8.0f, zCPoint(5, 5));
-    CBackdrop* backdrop = BackdropOf(title);
-    const bool captured = backdrop && backdrop->PushCapture(title) == kSuccess;
-    const CLifeToken::Watch lives(self->life_);
     zCPoint previous = picker::Mouse();
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive()) return 0;
-        const zCPoint c = picker::Mouse();
-        if (c == previous) continue;
-        CWidget* parent = root->parent;
-        int32_t left = root->bounds.left + (c.x - previous.x);
-        int32_t top = root->bounds.top + (c.y - previous.y);
-        left = std::max(std::min(left, parent->GetWidth() - root->GetWidth()), 0);
-        top = std::max(std::min(top, parent->GetHeight() - kTitleKeep), 0);
-        (void)root->SetPosition(left, top, 1);
-        previous = c;
-    }
-    if (captured) backdrop->PopCapture();
+    const HeldPressEnd end = FollowHeldPress(
+        title, self->life_,
+        [&] {
+            const zCPoint c = picker::Mouse();
+            if (c == previous) return true;
+            CWidget* parent = root->parent;
+            int32_t left = root->bounds.left + (c.x - previous.x);
+            int32_t top = root->bounds.top + (c.y - previous.y);
+            left = std::max(std::min(left, parent->GetWidth() - root->GetWidth()), 0);
+            top = std::max(std::min(top, parent->GetHeight() - kTitleKeep), 0);
+            (void)root->SetPosition(left, top, 1);
+            previous = c;
+            return true;
+        },
+        {.watchWidget = false});
+    if (end == HeldPressEnd::kGone) return 0;
     (void)root->InvalidateBounds(1);
     setShadow(5.0f, zCPoint(3, 3));
     return 0;
@@ -639,23 +633,23 @@ int32_t CKV3FrisketPicker::OnControlPressed(CKV2Control* control) {
     CBackdrop* backdrop = grip ? BackdropOf(grip) : nullptr;
     if (!grip || !backdrop) return 2;
     const CCursorStateGuard cursors;
-    const bool captured = backdrop->PushCapture(grip) == kSuccess;
-    const CLifeToken::Watch lives(life_);
     int32_t lastY = picker::Mouse().y;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive()) return 2;
-        const int32_t y = picker::Mouse().y;
-        if (y == lastY) continue;
-        const int32_t dy = y - lastY;
-        lastY = y;
-        int32_t height = std::max(kPickerMinHeight, rootWidget->GetHeight() + dy);
-        if (rootWidget->bounds.top + height > backdrop->GetHeight()) height = backdrop->GetHeight() - rootWidget->bounds.top;
-        if (height == rootWidget->GetHeight()) continue;
-        (void)rootWidget->SetHeight(height, 0);
-        ClampListsAfterResize(1);
-    }
-    if (captured) backdrop->PopCapture();
+    (void)FollowHeldPress(
+        grip, life_,
+        [&] {
+            const int32_t y = picker::Mouse().y;
+            if (y == lastY) return true;
+            const int32_t dy = y - lastY;
+            lastY = y;
+            int32_t height = std::max(kPickerMinHeight, rootWidget->GetHeight() + dy);
+            if (rootWidget->bounds.top + height > backdrop->GetHeight())
+                height = backdrop->GetHeight() - rootWidget->bounds.top;
+            if (height == rootWidget->GetHeight()) return true;
+            (void)rootWidget->SetHeight(height, 0);
+            ClampListsAfterResize(1);
+            return true;
+        },
+        {.watchWidget = false});
     return 2;
 }
 
@@ -666,8 +660,7 @@ int32_t CKV3FrisketPicker::OnControlReleased(CKV2Control* control) {
             (void)Hide(1, 1, 0, 0);
             return 0;
         case kPickerOptionsId: {
-            CPGXBackdrop* backdrop = MainBackdrop();
-            auto* popups = PaneIn<CKV2PopupManager>(backdrop);
+            auto* popups = MainPopupManager();
             if (!popups || !widget) return 0;
             zCPoint at(0, widget->GetHeight());
             widget->PointToWindow(at);

@@ -35,26 +35,10 @@ namespace {
 constexpr int32_t kKeyReturn = 13;
 constexpr int32_t kKeyEscape = 27;
 
-constexpr uint32_t kEnglishId = 0xB2D05E26;
-constexpr uint32_t kFrenchId = 0xB2D05E27;
-constexpr uint32_t kGermanId = 0xB2D05E28;
-constexpr uint32_t kDutchId = 0xB2D05E29;
-constexpr uint32_t kItalianId = 0xB2D05E2A;
-constexpr uint32_t kSpanishId = 0xB2D05E2B;
-constexpr uint32_t kJapaneseId = 0xB2D05E2C;
-constexpr uint32_t kRussianId = 0xB2D05E2D;
-constexpr uint32_t kChineseId = 0xB2D05E26 + 8;
-
 // The logo panel's text stands in a panel this much taller than itself.
 constexpr int32_t kLogoPanelExtra = 101;
 // The panel layout value: a panel's own height.
 constexpr uint32_t kPanelHeightSlot = 4;
-
-zCString TableField(uint32_t id, int32_t field) {
-    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
-    return table ? table->GetStringField(id, field) : zCString(u"");
-}
-
 
 CTxWidget* TextOf(CWidget* root, uint32_t id) { return root ? dynamic_cast<CTxWidget*>(root->FindById(id)) : nullptr; }
 
@@ -66,8 +50,6 @@ void SizeText(CWidget* widget, int32_t size) {
 void Lower(CWidget* widget) {
     if (widget) (void)widget->SetY(widget->bounds.top + 2, 0);
 }
-
-CTimeStep* GlowStep(CWidget* button) { return button ? dynamic_cast<CTimeStep*>(button->GetUserObject(0)) : nullptr; }
 
 CWidgetEffectBase* GlowOf(CWidget* button) {
     CWidget* highlight = button ? button->GetChildAt(1) : nullptr;
@@ -130,13 +112,13 @@ zResult CKV2About::Setup() {
     rootWidget->EnableEvents(kEventKeys, 1);
     if (!CImage::FindOrCreateFromRes(kPromptFrameImageId, nullptr, nullptr)) return kCreateObjectError;
     const uint32_t language = InterfaceLanguageId();
-    const bool japanese = language == kJapaneseId;
+    const bool japanese = language == kLanguageJapanese;
 
     // The title with the program's name.
     CWidget* titlePanel = rootWidget->FindById(kAboutTitlePanelId);
     if (CTxWidget* title = TextOf(rootWidget, kAboutTitleId)) {
         zCString text = title->GetText();
-        text += TableField(kAboutTitleTextId, 0);
+        text += PaneText(kAboutTitleTextId, 0);
         (void)title->SetText(text, 1, 0);
     }
     AddPanel(titlePanel);
@@ -145,7 +127,7 @@ zResult CKV2About::Setup() {
     // 10 pixels before it.
     if (CWidget* table = rootWidget->FindById(kAboutTablePanelId)) {
         const bool smaller =
-            language == kDutchId || language == kItalianId || language == kSpanishId || language == kRussianId;
+            language == kLanguageDutch || language == kLanguageItalian || language == kLanguageSpanish || language == kLanguageRussian;
         for (uint32_t id = 1121; id <= 1128; ++id) {
             CWidget* text = table->FindById(id);
             if (smaller) SizeText(text, 13);
@@ -172,7 +154,7 @@ zResult CKV2About::Setup() {
     CWidget* link = rootWidget->FindById(kAboutLinkId);
     if (const zResult result = SetUpButton(link, linkBinding_)) return result;
     if (CWidget* label = link->FindById(kAboutLinkLabelId)) {
-        if (language == kGermanId) SizeText(label, 12);
+        if (language == kLanguageGerman) SizeText(label, 12);
         if (japanese) {
             Lower(label);
             SizeText(label, 11);
@@ -182,18 +164,18 @@ zResult CKV2About::Setup() {
 
     if (CWidget* version = rootWidget->FindById(kAboutVersionPanelId)) {
         if (CTxWidget* line = TextOf(version, kAboutVersionLineId)) {
-            zCString text = TableField(kAboutVersionLineId, 0);
-            text += TableField(kAboutVersionTextId, 1);
-            text += TableField(kAboutVersionLineId, 1);
+            zCString text = PaneText(kAboutVersionLineId, 0);
+            text += PaneText(kAboutVersionTextId, 1);
+            text += PaneText(kAboutVersionLineId, 1);
             (void)line->SetText(text, 1, 0);
         }
-        if (language == kFrenchId)
+        if (language == kLanguageFrench)
             if (CWidget* second = version->FindById(kAboutSecondLineId)) (void)second->SetY(21, 0);
         if (CTxWidget* longText = TextOf(version, kAboutLongTextId)) {
-            if (language == kFrenchId) (void)longText->SetY(5, 0);
-            if (language == kGermanId || language == kDutchId || language == kItalianId || language == kRussianId)
+            if (language == kLanguageFrench) (void)longText->SetY(5, 0);
+            if (language == kLanguageGerman || language == kLanguageDutch || language == kLanguageItalian || language == kLanguageRussian)
                 SizeText(longText, 12);
-            if (language == kSpanishId) SizeText(longText, 13);
+            if (language == kLanguageSpanish) SizeText(longText, 13);
             if (japanese) {
                 (void)longText->SetY(0, 0);
                 SizeText(longText, 11);
@@ -219,15 +201,15 @@ zResult CKV2About::Setup() {
 
 const char16_t* CKV2About::LanguageCode(uint32_t languageId) {
     switch (languageId) {
-        case kEnglishId: return u"EN";
-        case kFrenchId: return u"FR";
-        case kGermanId: return u"DE";
-        case kDutchId: return u"NL";
-        case kItalianId: return u"IT";
-        case kSpanishId: return u"ES";
-        case kJapaneseId: return u"JA";
-        case kRussianId: return u"RU";
-        case kChineseId: return u"CH";
+        case kLanguageEnglish: return u"EN";
+        case kLanguageFrench: return u"FR";
+        case kLanguageGerman: return u"DE";
+        case kLanguageDutch: return u"NL";
+        case kLanguageItalian: return u"IT";
+        case kLanguageSpanish: return u"ES";
+        case kLanguageJapanese: return u"JA";
+        case kLanguageRussian: return u"RU";
+        case kLanguageChinese: return u"CH";
         default: return u"EN";
     }
 }
@@ -370,7 +352,7 @@ zResult CKV2About::OnHiding(int32_t, int32_t redraw, int32_t, int32_t) {
 }
 
 void CKV2About::OpenProviderPage() {
-    const zCString page = providerPage.Length() > 0 ? providerPage : TableField(kAboutPageTextId, 0);
+    const zCString page = providerPage.Length() > 0 ? providerPage : PaneText(kAboutPageTextId, 0);
     const zResult opened = IsWebAddress(page) ? OpenURL(page) : kFileNotFound;
     if (opened != kSuccess) ReportAppError(opened, kAboutOpenFailedId);
 }

@@ -8,6 +8,7 @@
 #include "app/core/sound/CPGXSound.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/panes/PaneMessages.h"
+#include "app/panes/kit/AttachControl.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/prompt/CStringPrompt.h"
@@ -33,7 +34,7 @@ constexpr int32_t kKeyEscape = 27;
 constexpr int32_t kOpenSound = 2;
 constexpr int32_t kCloseSound = 0;
 constexpr uint32_t kPaneSkinId = 4151;
-constexpr uint32_t kLowerLabelLanguageId = 0xB2D05E2C;
+constexpr uint32_t kLowerLabelLanguageId = kLanguageJapanese;
 constexpr int32_t kLowerLabelShift = 5;
 constexpr auto kAllImagesType = static_cast<eFileType>(5);
 // The hide reason that carries a choice.
@@ -129,11 +130,7 @@ zResult CKV2GrainPicker::Setup() {
             return kCreateObjectError;
         }
     }
-    auto* otherButton = new CKV2FreeButton();
-    if (otherButton->Attach(other, this, nullptr, -1) != kSuccess || controls.Add(otherButton) != kSuccess) {
-        delete otherButton;
-        return kCreateObjectError;
-    }
+    if (!AttachControl<CKV2FreeButton>(other, this, controls)) return kCreateObjectError;
     return kSuccess;
 }
 

@@ -238,8 +238,7 @@ int32_t CKV2PaperControls::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t p
             if (!menu || menu->descriptionId != static_cast<int32_t>(kNewFilePresetMenuId) ||
                 static_cast<uint32_t>(kMsgPopupItemChosen.Arg(param)) != kNewFileDeletePresetItem)
                 return 0;
-            CPGXBackdrop* backdrop = MainBackdrop();
-            auto* manager = PaneIn<CKV2PopupManager>(backdrop);
+            auto* manager = MainPopupManager();
             if (manager) (void)DeletePaperPreset(manager->GetMenuBarIndex());
             return 0;
         }

@@ -16,6 +16,7 @@
 #include "app/panes/canvas/CNewFile.h"
 #include "app/panes/canvas/PaintingSize.h"
 #include "app/panes/canvas/SizeEntries.h"
+#include "app/panes/kit/AttachControl.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/CKV2Checkbox.h"
 #include "app/panes/kit/CKV2TextEdit.h"
@@ -43,10 +44,6 @@ constexpr int32_t kOpenSound = 2;
 constexpr int32_t kClickSound = 0;
 constexpr uint32_t kButtonLabelId = 4123;
 constexpr uint32_t kSizeMenuMaskId = 51509;
-constexpr uint32_t kLanguage42 = 0xB2D05E2A;
-constexpr uint32_t kLanguage43 = 0xB2D05E2B;
-constexpr uint32_t kLanguage44 = 0xB2D05E2C;
-constexpr uint32_t kLanguage45 = 0xB2D05E2D;
 constexpr int32_t kEntryFontSize = 12;
 constexpr int32_t kPercentFontSize = 10;
 constexpr int32_t kUnitButtonWidth = 42;
@@ -62,10 +59,8 @@ constexpr uint32_t kTableLabelIds[] = {kResizeWidthLabelId,       kResizeHeightL
                                        kResizeLowLabelIds[0],     kResizeLowLabelIds[1],       kResizeTooWideId};
 
 zCString TableText(uint32_t id, int32_t field) {
-    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
-    return table ? table->GetStringField(id, field) : zCString(u"%%String Table Error");
+    return PaneText(id, field, u"%%String Table Error");
 }
-
 
 // Half away from zero, for values that fit.
 int32_t Round(double v) { return static_cast<int32_t>(std::lround(v)); }
@@ -83,11 +78,6 @@ zCString WholeNumber(int32_t v) {
     return text;
 }
 
-CKV2PopupManager* PopupManager() {
-    CPGXBackdrop* backdrop = MainBackdrop();
-    return PaneIn<CKV2PopupManager>(backdrop);
-}
-
 void SetLabelFontSize(CWidget* label, int32_t size) {
     if (auto* text = dynamic_cast<CTxWidget*>(label)) (void)text->SetPixelSize(size, 1, 0);
 }
@@ -96,10 +86,10 @@ void SetLabelFontSize(CWidget* label, int32_t size) {
 // menu button (second) for the interface language; 0 keeps the resource's.
 std::pair<int32_t, int32_t> ButtonLabelSizes(uint32_t language) {
     switch (language) {
-        case kLanguage42: return {12, 12};
-        case kLanguage43: return {0, 12};
-        case kLanguage44: return {11, 11};
-        case kLanguage45: return {12, 11};
+        case kLanguageItalian: return {12, 12};
+        case kLanguageSpanish: return {0, 12};
+        case kLanguageJapanese: return {11, 11};
+        case kLanguageRussian: return {12, 11};
         default: return {0, 0};
     }
 }
@@ -156,15 +146,12 @@ zResult CKV2ResizePane::Setup() {
 
     CWidget* boxWidget = rootWidget->FindById(kResizeProportionsId);
     if (!boxWidget) return kResourceNotFound;
-    auto* box = new CKV2Checkbox();
-    if (box->Attach(boxWidget, this, nullptr, -1) != kSuccess || controls.Add(box) != kSuccess) {
-        delete box;
-        return kCreateObjectError;
-    }
+    auto* box = AttachControl<CKV2Checkbox>(boxWidget, this, controls);
+    if (!box) return kCreateObjectError;
     (void)box->FitWidth(0);
 
     const uint32_t language = InterfaceLanguageId();
-    if (language == kLanguage44)
+    if (language == kLanguageJapanese)
         for (uint32_t id : kResizeLowLabelIds)
             if (CWidget* label = rootWidget->FindById(id)) (void)label->MoveBy(0, 5, 0);
     for (uint32_t id : kTableLabelIds) {
@@ -187,11 +174,7 @@ zResult CKV2ResizePane::Setup() {
     CWidget* anchorButton = rootWidget->FindById(kResizeAnchorButtonId);
     if (band && anchorButton) {
         (void)anchorButton->SetX(band->bounds.right, 0);
-        auto* button = new CKV2Button();
-        if (button->Attach(anchorButton, this, nullptr, -1) != kSuccess || controls.Add(button) != kSuccess) {
-            delete button;
-            return kCreateObjectError;
-        }
+        if (!AttachControl<CKV2Button>(anchorButton, this, controls)) return kCreateObjectError;
     }
 
     CKV2TextEdit** entries[5] = {&widthEntry, &heightEntry, &widthPercentEntry, &heightPercentEntry,
@@ -236,11 +219,8 @@ zResult CKV2ResizePane::Setup() {
         if (buttonIds[i] == kResizeSizeMenuButtonId && !widget->FindById(kSizeMenuMaskId))
             if (CWidget* mask = CWidget::CreateFromRes(kSizeMenuMaskId, nullptr, nullptr))
                 if (widget->AddChild(mask, 0) != kSuccess) delete mask;
-        auto* button = new CKV2FreeButton();
-        if (button->Attach(widget, this, nullptr, -1) != kSuccess || controls.Add(button) != kSuccess) {
-            delete button;
-            continue;
-        }
+        auto* button = AttachControl<CKV2FreeButton>(widget, this, controls);
+        if (!button) continue;
         buttons[i] = button;
     }
     if (buttons[0] && buttons[1] && buttons[2]) {
@@ -273,13 +253,11 @@ void CKV2ResizePane::LayoutEntries() {
 
     int32_t percentX = w.right;
     if (CWidget* unitButton = rootWidget->FindById(kResizeUnitButtonId)) {
-        if (InterfaceLanguageId() == kLanguage44)
+        if (InterfaceLanguageId() == kLanguageJapanese)
             if (CWidget* label = unitButton->FindById(kResizeHeightUnitId)) (void)label->SetY(-10, 0);
         CKV2Control* control = ControlById(kResizeUnitButtonId);
         if (!control) {
-            auto* button = new CKV2Button();
-            if (button->Attach(unitButton, this, nullptr, -1) != kSuccess || controls.Add(button) != kSuccess) {
-                delete button;
+            if (!AttachControl<CKV2Button>(unitButton, this, controls)) {
                 (void)unitButton->SetVisible(0, 0);
             }
         }
@@ -581,7 +559,7 @@ int32_t CKV2ResizePane::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t para
 
 zResult CKV2ResizePane::OnControlReleased(CKV2Control* control) {
     if (!control || !control->widget) return kSuccess;
-    CKV2PopupManager* manager = PopupManager();
+    CKV2PopupManager* manager = MainPopupManager();
     switch (control->widget->resourceId) {
         case kResizeWindowSizeId: {
             zCPoint size;
@@ -725,21 +703,12 @@ int32_t CKV2ResizePane::OnEntryMouseDown(uintptr_t, CWidget* widget, zHandledCel
 int32_t CKV2ResizePane::OnAnchorFrameRightDown(uintptr_t data, CWidget* frame, zHandledCell* handled, zCPoint*) {
     auto* pane = reinterpret_cast<CKV2ResizePane*>(data);
     *handled = reinterpret_cast<zHandledCell>(frame);
-    const CLifeToken::Watch lives(pane->life_);
-    const CWidgetBinding watch(frame);
-    CBackdrop* backdrop = BackdropOf(frame);
-    const bool captured = backdrop && backdrop->PushCapture(frame) == kSuccess;
-    CWidgetShell* shell = GetWidgetShell();
-    while (shell && shell->IsRightButtonHeld()) {
-        RunPaneIdlePass();
-        if (!lives.Alive() || !watch.InTree()) return 0;
-    }
-    if (captured) backdrop->PopCapture();
+    if (FollowHeldPress(frame, pane->life_, [] { return true; }, {.right = true}) == HeldPressEnd::kGone) return 0;
     zCPoint at = PaneMouseGlobal();
     frame->PointFromGlobal(at);
     if (at.x < 0 || at.y < 0 || at.x >= frame->GetWidth() || at.y >= frame->GetHeight()) return 0;
     frame->PointToWindow(at);
-    if (CKV2PopupManager* manager = PopupManager())
+    if (CKV2PopupManager* manager = MainPopupManager())
         (void)manager->ShowPopup(pane, static_cast<int32_t>(kResizeAnchorMenuId), 0, at, 1, nullptr, 0, nullptr, 0);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "app/panes/canvas/PaintingSize.h"
 #include "app/panes/canvas/SizeEntries.h"
 #include "app/panes/colour/ColourPickerMessages.h"
+#include "app/panes/kit/AttachControl.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/CKV2TextEdit.h"
 #include "app/panes/kit/PaneAccess.h"
@@ -51,10 +52,6 @@ constexpr int32_t kCloseSound = 3;
 constexpr uint32_t kPaneSkinId = 4151;
 constexpr uint32_t kButtonLabelId = 4123;
 constexpr uint32_t kSizeMenuMaskId = 51509;
-constexpr uint32_t kLanguage42 = 0xB2D05E2A;
-constexpr uint32_t kLanguage43 = 0xB2D05E2B;
-constexpr uint32_t kLanguage44 = 0xB2D05E2C;
-constexpr uint32_t kLanguage45 = 0xB2D05E2D;
 constexpr uint32_t kConfirmLabelLeftId = 100515;
 constexpr uint32_t kConfirmLabelRightId = 100517;
 constexpr float kLitOpacity = 80.0f;
@@ -65,10 +62,8 @@ constexpr auto kAllImagesType = static_cast<eFileType>(5);
 constexpr uint32_t kEntryIds[3] = {kNewFileWidthId, kNewFileHeightId, kNewFileResolutionId};
 
 zCString TableText(uint32_t id, int32_t field) {
-    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
-    return table ? table->GetStringField(id, field) : zCString(u"%%String Table Error");
+    return PaneText(id, field, u"%%String Table Error");
 }
-
 
 CTxWidget* LabelIn(CWidget* parent, uint32_t id) {
     return parent ? dynamic_cast<CTxWidget*>(parent->FindById(id)) : nullptr;
@@ -200,17 +195,14 @@ zResult CNewFile::SetupSizeSection() {
     for (int32_t i = 0; i < 3; ++i) {
         CWidget* widget = sizeSection->FindById(buttonIds[i]);
         if (!widget) continue;
-        if (language == kLanguage44 || language == kLanguage45 ||
-            (buttonIds[i] == kNewFileSizeMenuButtonId && language == kLanguage43))
+        if (language == kLanguageJapanese || language == kLanguageRussian ||
+            (buttonIds[i] == kNewFileSizeMenuButtonId && language == kLanguageSpanish))
             if (CWidget* label = widget->FindById(kButtonLabelId)) {
                 SetLabelFontSize(label, 12);
                 (void)label->MoveBy(0, 1, 0);
             }
-        auto* button = new CKV2FreeButton();
-        if (button->Attach(widget, this, nullptr, -1) != kSuccess || controls.Add(button) != kSuccess) {
-            delete button;
-            continue;
-        }
+        auto* button = AttachControl<CKV2FreeButton>(widget, this, controls);
+        if (!button) continue;
         buttons[i] = button;
         if (widget->GetWidth() > widest) widest = widget->GetWidth();
     }
@@ -219,7 +211,7 @@ zResult CNewFile::SetupSizeSection() {
         (void)button->widget->SetSize(widest, button->widget->GetHeight(), 0);
         (void)button->Relayout(0);
         int32_t x = centre + 10;
-        if (language == kLanguage42) x -= 15;
+        if (language == kLanguageItalian) x -= 15;
         (void)button->widget->SetPosition(x, button->widget->bounds.top, 0);
     }
     if (CWidget* menuButton = sizeSection->FindById(kNewFileSizeMenuButtonId))
@@ -229,11 +221,9 @@ zResult CNewFile::SetupSizeSection() {
 
     CWidget* unitButton = sizeSection->FindById(kNewFileUnitButtonId);
     if (!unitButton) return kSuccess;
-    if (language == kLanguage44)
+    if (language == kLanguageJapanese)
         if (CWidget* label = unitButton->FindById(kNewFileHeightUnitId)) (void)label->SetPosition(label->bounds.left, -10, 0);
-    auto* unitControl = new CKV2Button();
-    if (unitControl->Attach(unitButton, this, nullptr, -1) != kSuccess || controls.Add(unitControl) != kSuccess) {
-        delete unitControl;
+    if (!AttachControl<CKV2Button>(unitButton, this, controls)) {
         (void)unitButton->SetVisible(0, 0);
         return kSuccess;
     }

@@ -8,6 +8,7 @@
 #include "app/panes/canvas/CNewFile.h"
 #include "app/panes/canvas/PaintingSize.h"
 #include "app/panes/canvas/SizeEntries.h"
+#include "app/panes/kit/AttachControl.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "framework/FileIO/zCFRef.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kLanguage42 = 0xB2D05E2A;
-constexpr uint32_t kLanguage44 = 0xB2D05E2C;
 constexpr int32_t kLabelShownOpacity = 160;
 constexpr int32_t kLabelDimOpacity = 80;
 
@@ -64,16 +63,14 @@ zResult CNewFile::SaveSizePreset() {
 zResult CNewFile::SetupSourceButtons() {
     const int32_t centre = sourceSection->GetWidth() / 2;
     if (CWidget* widget = sourceSection->FindById(kNewFileSourceButtonId)) {
-        auto* button = new CKV2FreeButton();
-        if (button->Attach(widget, this, nullptr, -1) != kSuccess || controls.Add(button) != kSuccess)
-            delete button;
+        (void)AttachControl<CKV2FreeButton>(widget, this, controls);
         (void)widget->SetPosition(centre - widget->GetWidth() - 5, widget->bounds.top, 0);
     }
     if (auto* label = dynamic_cast<CTxWidget*>(sourceSection->FindById(kNewFileSourceLabelId))) {
         (void)label->SetPosition(centre + 5, label->bounds.top, 0);
         const uint32_t language = InterfaceLanguageId();
-        if (language == kLanguage42) (void)label->SetPixelSize(12, 1, 0);
-        if (language == kLanguage44) (void)label->SetPixelSize(11, 1, 0);
+        if (language == kLanguageItalian) (void)label->SetPixelSize(12, 1, 0);
+        if (language == kLanguageJapanese) (void)label->SetPixelSize(11, 1, 0);
     }
     return kSuccess;
 }

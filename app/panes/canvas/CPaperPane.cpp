@@ -13,6 +13,7 @@
 #include "app/panes/PaneMessages.h"
 #include "app/panes/colour/ColourPickerMessages.h"
 #include "app/panes/dials/CKV2RadialControl.h"
+#include "app/panes/kit/AttachControl.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/popup/CKV2PopupManager.h"
@@ -44,7 +45,6 @@ CWidget* FirstChild(CWidget* widget) {
     return widget && widget->children.size > 0 ? widget->children.data[0] : nullptr;
 }
 
-constexpr uint32_t kLanguage44 = 0xB2D05E2C;
 constexpr uint32_t kConfirmLabelLeftId = 100515;
 constexpr uint32_t kConfirmLabelRightId = 100517;
 
@@ -117,7 +117,7 @@ zResult CPaperPane::SetupConfirmBar(CImage* skin) {
         confirmBar->SetUserObject(slot, new CTimeStep(0.0f, 0.0f, 2.0f, 1.0f, 0));
         delete previous;
     }
-    if (InterfaceLanguageId() == kLanguage44)
+    if (InterfaceLanguageId() == kLanguageJapanese)
         for (uint32_t id : {kConfirmLabelLeftId, kConfirmLabelRightId})
             if (CWidget* label = confirmBar->FindById(id)) (void)label->MoveBy(0, 10, 0);
     return kSuccess;
@@ -274,8 +274,7 @@ zResult CPaperPane::SetupPaperControls() {
                                            std::pair{kPaperGrainSwatchId, kGrainLabelId}}) {
         CWidget* swatch = paperSection->FindById(swatchId);
         if (!swatch) return kResourceNotFound;
-        auto* button = new CKV2Button();
-        if (button->Attach(swatch, this, nullptr, -1) != kSuccess || controls.Add(button) != kSuccess) delete button;
+        (void)AttachControl<CKV2Button>(swatch, this, controls);
         if (CWidget* label = paperSection->FindById(labelId))
             (void)label->SetPosition((swatch->bounds.left + swatch->bounds.right) / 2 - label->GetWidth() / 2,
                                      label->bounds.top, 0);
@@ -283,12 +282,8 @@ zResult CPaperPane::SetupPaperControls() {
     for (uint32_t id : {kPaperDepthDialId, kPaperScaleDialId, kPaperAmountDialId, kPaperSheenDialId}) {
         CWidget* widget = paperSection->FindById(id);
         if (!widget) return kResourceNotFound;
-        auto* dial = new CKV2RadialControl();
         uint32_t label = id;
-        if (dial->Attach(widget, this, &label, -1) != kSuccess || controls.Add(dial) != kSuccess) {
-            delete dial;
-            return kCreateObjectError;
-        }
+        if (!AttachControl<CKV2RadialControl>(widget, this, controls, &label)) return kCreateObjectError;
     }
     CWidget* box = paperSection->FindById(kPaperSignBoxId);
     if (box)
@@ -308,8 +303,7 @@ zResult CPaperPane::SetupPageButtons() {
     for (uint32_t id : {kNewFilePageBackId, kNewFilePageNextId, kNewFileSavePresetId}) {
         CWidget* widget = presetSection->FindById(id);
         if (!widget) continue;
-        auto* button = new CKV2FreeButton();
-        if (button->Attach(widget, this, nullptr, -1) != kSuccess || controls.Add(button) != kSuccess) delete button;
+        (void)AttachControl<CKV2FreeButton>(widget, this, controls);
     }
     return kSuccess;
 }
@@ -523,8 +517,7 @@ zResult CPaperPane::OnPresetMenu(CKV2Control* control) {
     if (!paper || !control || !control->widget || control->widget->resourceId != kNewFileSlotButtonId) return kSuccess;
     const int32_t slot = SlotOfButton(presetSlots, control);
     if (slot < 0) return kSuccess;
-    CPGXBackdrop* backdrop = MainBackdrop();
-    auto* manager = PaneIn<CKV2PopupManager>(backdrop);
+    auto* manager = MainPopupManager();
     if (!manager) return kSuccess;
     zCPoint at = PaneMouseGlobal();
     rootWidget->PointFromGlobal(at);

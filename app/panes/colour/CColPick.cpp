@@ -10,6 +10,7 @@
 #include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/colour/ColourPickerMessages.h"
+#include "app/panes/kit/AttachControl.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
@@ -29,8 +30,8 @@
 namespace {
 
 // The label of the value slider in the languages whose words run long.
-constexpr uint32_t kLongWordsLanguageA = 0xB2D05E2B;
-constexpr uint32_t kLongWordsLanguageB = 0xB2D05E27;
+constexpr uint32_t kLongWordsLanguageA = kLanguageSpanish;
+constexpr uint32_t kLongWordsLanguageB = kLanguageFrench;
 // The numeric picker opens with its bottom-right corner at the point.
 constexpr int32_t kNumericCorner = 3;
 // The swatch's click opens it this far inside the swatch.
@@ -49,8 +50,7 @@ zCPoint ColourPaneMouseInWindow() {
 }
 
 zCString ColourPaneText(uint32_t id, int32_t field) {
-    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
-    return table ? table->GetStringField(id, field) : zCString(u"");
+    return PaneText(id, field);
 }
 
 CColPick::CColPick() {
@@ -153,10 +153,7 @@ zResult CColPick::Setup() {
 
     caption = rootWidget->FindById(kColPickCaptionId);
     if (caption) {
-        if (auto* button = new CKV2Button()) {
-            if (button->Attach(caption, this, nullptr, -1) != kSuccess || captionButtons_.Add(button) != kSuccess)
-                delete button;
-        }
+        (void)AttachControl<CKV2Button>(caption, this, captionButtons_);
         DrawCaption();
     }
 

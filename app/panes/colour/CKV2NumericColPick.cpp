@@ -8,6 +8,7 @@
 #include "app/panes/PaneMessages.h"
 #include "app/panes/colour/ColourPickerMessages.h"
 #include "app/panes/dials/CKV2RadialControl.h"
+#include "app/panes/kit/AttachControl.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/CKV2TextEdit.h"
 #include "app/panes/kit/PaneAccess.h"
@@ -88,14 +89,9 @@ zResult CKV2NumericColPick::Setup() {
         CWidget* dial = rootWidget->FindById(kNumericColPickDialId + static_cast<uint32_t>(i));
         if (!dial) return kResourceNotFound;
         (void)dial->SetUserValue(0, static_cast<uint32_t>(i));
-        auto* control = new CKV2RadialControl();
-        if (!control) return kCreateObjectError;
         // The dial's label is the string of its widget's id.
         uint32_t label = dial->resourceId;
-        if (control->Attach(dial, this, &label, -1) != kSuccess || controls.Add(control) != kSuccess) {
-            delete control;
-            return kCreateObjectError;
-        }
+        if (!AttachControl<CKV2RadialControl>(dial, this, controls, &label)) return kCreateObjectError;
         dials[i] = dial;
         (i < kChannelHue ? upper : lower) += dial->GetWidth();
     }
@@ -115,12 +111,8 @@ zResult CKV2NumericColPick::Setup() {
     for (int32_t i = 0; i < kChannelCount; ++i) {
         CWidget* container = rootWidget->FindById(kNumericColPickFieldId + static_cast<uint32_t>(i));
         if (!container) return kResourceNotFound;
-        auto* field = new CKV2TextEdit();
+        auto* field = AttachControl<CKV2TextEdit>(container, this, fields);
         if (!field) return kCreateObjectError;
-        if (field->Attach(container, this, nullptr, -1) != kSuccess || fields.Add(field) != kSuccess) {
-            delete field;
-            return kCreateObjectError;
-        }
         if (CTxEdWidget* edit = field->GetEditWidget()) {
             edit->SetCanFocus(0);
             editBindings_[i].Attach(edit);
@@ -136,10 +128,7 @@ zResult CKV2NumericColPick::Setup() {
     const int32_t half = rootWidget->GetWidth() / 2;
     CWidget* startSwatch = rootWidget->FindById(kNumericColPickStartSwatchId);
     if (startSwatch) {
-        if (auto* button = new CKV2Button()) {
-            if (button->Attach(startSwatch, this, nullptr, -1) != kSuccess || controls.Add(button) != kSuccess)
-                delete button;
-        }
+        (void)AttachControl<CKV2Button>(startSwatch, this, controls);
         (void)startSwatch->SetX(half - startSwatch->GetWidth() - kSwatchGap, 0);
     }
     CWidget* endSwatch = rootWidget->FindById(kNumericColPickNewSwatchId);

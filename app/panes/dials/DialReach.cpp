@@ -17,8 +17,7 @@ zResult ShowDialPrompt(zCCmdTarget* owner, const DialPromptRequest& request) {
 
 zResult ShowDialMenu(zCCmdTarget* owner, uint32_t descriptionId, const zCPoint& position,
                      const zCArray<uint32_t>& checked) {
-    CPGXBackdrop* backdrop = MainBackdrop();
-    auto* manager = PaneIn<CKV2PopupManager>(backdrop);
+    auto* manager = MainPopupManager();
     if (!manager) return kBadParameter;
     return manager->ShowPopup(owner, static_cast<int32_t>(descriptionId), 0, position, 0, nullptr, 0,
                               reinterpret_cast<const int32_t*>(checked.data), checked.size);

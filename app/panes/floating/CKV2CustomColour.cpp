@@ -11,6 +11,7 @@
 #include "app/panes/PaneKinds.h"
 #include "app/panes/colour/CColPick.h"
 #include "app/panes/kit/CKV2Control.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/prompt/CStringPrompt.h"
 #include "framework/FileIO/types/zCFTypeList.h"
@@ -36,13 +37,6 @@ constexpr int32_t kClickSound = 0;
 constexpr float kGlowLit = 80.0f;
 constexpr float kGlowLitInterval = 2.6f;
 constexpr float kGlowRestInterval = 3.6f;
-
-CTimeStep* GlowStep(CWidget* button) { return button ? dynamic_cast<CTimeStep*>(button->GetUserObject(0)) : nullptr; }
-
-zCString Text(uint32_t id) {
-    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
-    return table ? table->GetStringField(id, 0) : zCString(u"");
-}
 
 }  // namespace
 
@@ -138,14 +132,14 @@ zResult CKV2CustomColour::SavePicture(CImage& picture, uint32_t* textId) {
     *textId = kCustomColourCaptureFailedId;
     zCFolderRef folder;
     if (GetSupportFolder(folder) != kSuccess) return kCreateObjectError;
-    if (folder.Append(Text(kCustomColourFolderNameId)) != kSuccess) return kCreateObjectError;
+    if (folder.Append(PaneText(kCustomColourFolderNameId)) != kSuccess) return kCreateObjectError;
     if (folder.Create() != kSuccess) return kCreateObjectError;
     *textId = kCustomColourSaveFailedId;
     zCFTypeList types;
     BuildFileTypeList(types, kFirstReadWriteType);
     (void)types.SelectTypeByName(zCString(u"PNG"));
     zCString path = folder.GetPath();
-    (void)path.Append(Text(kCustomColourFileNameId));  // only out of memory fails: the text is then left short
+    (void)path.Append(PaneText(kCustomColourFileNameId));  // only out of memory fails: the text is then left short
     zCFRef file(path);
     const zResult asked = ChooseSaveFile(file, &types);
     if (asked == kHandledResult) return kHandledResult;
@@ -227,26 +221,28 @@ int32_t CKV2CustomColour::DragFrame(uintptr_t data, CWidget* widget, zHandledCel
     CBackdrop* window = BackdropOf(widget);
     if (!root || !window) return 0;
     CCursorStateGuard cursors;
-    const CLifeToken::Watch lives(pane->life_);
-    const bool captured = window->PushCapture(widget) == kSuccess;
     zCPoint last = PaneMouseGlobal();
     window->PointFromGlobal(last);
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive()) return 0;
-        zCPoint now = PaneMouseGlobal();
-        window->PointFromGlobal(now);
-        if (now.x == last.x && now.y == last.y) continue;
-        CWidget* parent = root->parent;
-        const int32_t pw = parent ? parent->GetWidth() : window->GetWidth();
-        const int32_t ph = parent ? parent->GetHeight() : window->GetHeight();
-        const int32_t x = std::max(std::min(root->bounds.left + now.x - last.x, pw - root->GetWidth() + kCustomFrameRight),
-                                   -kCustomFrameLeft);
-        const int32_t y = std::max(std::min(root->bounds.top + now.y - last.y, ph - root->GetHeight() + kCustomFrameRight),
-                                   -kCustomFrameTop);
-        (void)root->SetPosition(x, y, 1);
-        last = now;
-    }
-    if (captured) window->PopCapture();
+    const HeldPressEnd end = FollowHeldPress(
+        widget, pane->life_,
+        [&] {
+            zCPoint now = PaneMouseGlobal();
+            window->PointFromGlobal(now);
+            if (now.x == last.x && now.y == last.y) return true;
+            CWidget* parent = root->parent;
+            const int32_t pw = parent ? parent->GetWidth() : window->GetWidth();
+            const int32_t ph = parent ? parent->GetHeight() : window->GetHeight();
+            const int32_t x = std::max(
+                std::min(root->bounds.left + now.x - last.x, pw - root->GetWidth() + kCustomFrameRight),
+                -kCustomFrameLeft);
+            const int32_t y = std::max(
+                std::min(root->bounds.top + now.y - last.y, ph - root->GetHeight() + kCustomFrameRight),
+                -kCustomFrameTop);
+            (void)root->SetPosition(x, y, 1);
+            last = now;
+            return true;
+        },
+        {.watchWidget = false});
+    if (end == HeldPressEnd::kGone) return 0;
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "app/panes/PaneMessages.h"
 #include "app/panes/colour/ColourPickerMessages.h"
 #include "app/panes/kit/CKV2Button.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/prompt/CStringPrompt.h"
 #include "framework/core/time/CTimeStep.h"
@@ -189,35 +190,37 @@ void CKV2FloatingColour::OpenNumericPicker(zCCmdTarget* forOwner, CWidget* at) {
 zResult CKV2FloatingColour::TrackDrag() {
     CBackdrop* window = BackdropOf(rootWidget);
     if (!window) return kSuccess;
-    const CLifeToken::Watch lives(life_);
     const zCPoint start = PointerInWindow();
     zCPoint last = start;
     bool dragging = false;
     bool dragged = false;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive()) return kSuccess;
-        zCPoint point = PointerInWindow();
-        if (!dragging) {
-            if (std::abs(point.x - start.x) >= kFloatingDragDistance ||
-                std::abs(point.y - start.y) >= kFloatingDragDistance)
-                dragging = dragged = true;
-            continue;
-        }
-        if (point.x == last.x && point.y == last.y) continue;
-        last = point;
-        zCPoint probe = point;
-        CWidget* under = window->WidgetAt(&probe);
-        if (!under) continue;
-        if (IsField(under)) {
-            CPixel pixel = 0;
-            window->GetPixelAt(pixel, point);
-            colour = pixel | 0xFF000000u;
-        } else {
-            colour = startColour;
-        }
-        SendColour(colour);
-    }
+    const HeldPressEnd end = FollowHeldPress(
+        rootWidget, life_,
+        [&] {
+            zCPoint point = PointerInWindow();
+            if (!dragging) {
+                if (std::abs(point.x - start.x) >= kFloatingDragDistance ||
+                    std::abs(point.y - start.y) >= kFloatingDragDistance)
+                    dragging = dragged = true;
+                return true;
+            }
+            if (point.x == last.x && point.y == last.y) return true;
+            last = point;
+            zCPoint probe = point;
+            CWidget* under = window->WidgetAt(&probe);
+            if (!under) return true;
+            if (IsField(under)) {
+                CPixel pixel = 0;
+                window->GetPixelAt(pixel, point);
+                colour = pixel | 0xFF000000u;
+            } else {
+                colour = startColour;
+            }
+            SendColour(colour);
+            return true;
+        },
+        kWaitForRelease);
+    if (end == HeldPressEnd::kGone) return kSuccess;
     CWidget* drop = rootWidget->FindById(kFloatingDropId);
     CWidget* over = window->GetRolloverWidget();
     if (drop && owner && over && (over == drop || over == drop->GetChildAt(0))) {
@@ -257,25 +260,26 @@ int32_t CKV2FloatingColour::TrackSwatchPick(uintptr_t data, CWidget* field, zHan
 
     CBackdrop* window = BackdropOf(field);
     if (!window) return 0;
-    const CLifeToken::Watch lives(pane->life_);
     zCPoint last = pane->PointerInWindow();
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive()) return 0;
-        const zCPoint now = pane->PointerInWindow();
-        if (now.x == last.x && now.y == last.y) continue;
-        last = now;
-        CWidget* under = window->GetRolloverWidget();
-        if (!under) continue;
-        if (IsField(under)) {
-            CPixel pixel = 0;
-            window->GetPixelAt(pixel, now);
-            pane->colour = pixel;
-        } else {
-            pane->colour = pane->startColour;
-        }
-        pane->SendColour(pane->colour);
-    }
+    (void)FollowHeldPress(
+        field, pane->life_,
+        [&] {
+            const zCPoint now = pane->PointerInWindow();
+            if (now.x == last.x && now.y == last.y) return true;
+            last = now;
+            CWidget* under = window->GetRolloverWidget();
+            if (!under) return true;
+            if (IsField(under)) {
+                CPixel pixel = 0;
+                window->GetPixelAt(pixel, now);
+                pane->colour = pixel;
+            } else {
+                pane->colour = pane->startColour;
+            }
+            pane->SendColour(pane->colour);
+            return true;
+        },
+        kWaitForRelease);
     return 0;
 }
 

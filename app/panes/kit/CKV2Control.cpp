@@ -39,12 +39,9 @@ zResult CKV2Control::Disable() {
 int32_t CKV2Control::OnDisabledClick(uintptr_t data, CWidget* target, zHandledCell* handled, zCPoint*) {
     *handled = reinterpret_cast<zHandledCell>(target);
     auto* control = reinterpret_cast<CKV2Control*>(data);
-    const CLifeToken::Watch lives(control->life_);
-    const CWidgetBinding watch(target);
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive() || !watch.InTree()) return 0;
-    }
+    // A disabled control does not hold the mouse: it only waits for the release.
+    if (FollowHeldPress(target, control->life_, [] { return true; }, {.capture = false}) == HeldPressEnd::kGone)
+        return 0;
     if (control->IsUnderPointer()) Send(MsgTo::kRoot, kMsgDisabledControlClicked, control);
     return 0;
 }
@@ -112,6 +109,10 @@ void RetargetStep(CTimeStep* step, float target) {
     step->target = target;
     step->clock.Start();
     step->running = 1;
+}
+
+CTimeStep* GlowStep(CWidget* button) {
+    return button ? dynamic_cast<CTimeStep*>(button->GetUserObject(0)) : nullptr;
 }
 
 int32_t StepGlow(CTimeStep* step, bool over, float lit, float litInterval, float restInterval) {

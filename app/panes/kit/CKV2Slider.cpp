@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/panes/PaneMessages.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/time/CTimeStep.h"
@@ -119,26 +120,22 @@ bool CKV2Slider::ReportValue(float value) {
 int32_t CKV2Slider::OnKnobPressed(uintptr_t data, CWidget* target, zHandledCell* handled, zCPoint*) {
     *handled = reinterpret_cast<zHandledCell>(target);
     auto* slider = reinterpret_cast<CKV2Slider*>(data);
-    const CLifeToken::Watch lives(slider->life_);
-    const CWidgetBinding watch(target);
     const float startValue = slider->GetValue();
     const int32_t startX = PaneMouseGlobal().x;
     int32_t lastX = startX;
     float value = startValue;
     CCursorStateGuard cursor;
-    CBackdrop* backdrop = BackdropOf(target);
-    const bool captured = backdrop && backdrop->PushCapture(target) == kSuccess;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive() || !watch.InTree()) return 0;
+    const HeldPressEnd end = FollowHeldPress(target, slider->life_, [&] {
         const int32_t x = PaneMouseGlobal().x;
-        if (x == lastX) continue;
+        if (x == lastX) return true;
         lastX = x;
         value = std::clamp(static_cast<float>(x - startX) / (2.0f * slider->Travel()) + startValue, 0.0f, 1.0f);
-        if (slider->liveUpdate && !slider->ReportValue(value)) return 0;
+        // A report that deleted the slider ends the loop before the slider is touched.
+        if (slider->liveUpdate && !slider->ReportValue(value)) return true;
         (void)slider->SetValue(value, 1);
-    }
-    if (captured) backdrop->PopCapture();
+        return true;
+    });
+    if (end == HeldPressEnd::kGone) return 0;
     if (!slider->liveUpdate) {
         if (!slider->ReportValue(value)) return 0;
         (void)target->Present();

@@ -8,22 +8,38 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
+#include "framework/widgets/shell/WidgetShell.h"
 #include "framework/widgets/widget/CWidgetBinding.h"
 
 HeldPressEnd FollowHeldPress(CWidget* widget, const CLifeToken& owner, const std::function<bool()>& each,
-                             bool modal) {
+                             HeldPressOptions options) {
     const CLifeToken::Watch ownerLives(owner);
     const CWidgetBinding watch(widget);
-    CBackdrop* backdrop = BackdropOf(widget);
-    const zResult held = !backdrop ? kBadParameter : modal ? backdrop->PushCaptureModal(widget) : backdrop->PushCapture(widget);
-    const bool captured = held == kSuccess;
+    CBackdrop* backdrop = options.capture ? BackdropOf(widget) : nullptr;
+    const zResult pushed = !backdrop        ? kBadParameter
+                         : options.modal ? backdrop->PushCaptureModal(widget)
+                                         : backdrop->PushCapture(widget);
+    const bool captured = pushed == kSuccess;
+    const auto gone = [&] { return (options.watchWidget && !watch.InTree()) || !ownerLives.Alive(); };
+    // The widget's deletion already took it off the capture stack; a widget that
+    // outlived its owner still holds the mouse and gives it back here.
+    const auto leave = [&] {
+        if (captured && watch.InTree() && backdrop->captureStack.size > 0 &&
+            backdrop->captureStack.data[backdrop->captureStack.size - 1] == widget)
+            backdrop->PopCapture();
+        return HeldPressEnd::kGone;
+    };
+    const auto held = [&] {
+        if (!options.right) return IsPaneButtonDown() != 0;
+        CWidgetShell* shell = GetWidgetShell();
+        return shell && shell->IsRightButtonHeld() != 0;
+    };
     HeldPressEnd end = HeldPressEnd::kReleased;
-    while (IsPaneButtonDown()) {
+    while (held()) {
         RunPaneIdlePass();
-        if (!watch.InTree() || !ownerLives.Alive()) return HeldPressEnd::kGone;
+        if (gone()) return leave();
         const bool more = each();
-        // A step that deleted the widget or the owner leaves the mouse alone.
-        if (!watch.InTree() || !ownerLives.Alive()) return HeldPressEnd::kGone;
+        if (gone()) return leave();
         if (!more) {
             end = HeldPressEnd::kStopped;
             break;
@@ -48,7 +64,7 @@ HeldDrag FollowVerticalDrag(CWidget* widget, const CLifeToken& owner, int32_t sl
             out.dragged = true;
             return drag(start.y - at.y);
         },
-        modal);
+        {.modal = modal});
     return out;
 }
 

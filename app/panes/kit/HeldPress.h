@@ -20,11 +20,29 @@ enum class HeldPressEnd {
     kGone,      // a pass deleted the widget or the owner
 };
 
+// How a held press holds the mouse and what ends it early.
+struct HeldPressOptions {
+    // The widget holds the mouse while the button is down; without it, the loop only
+    // waits for the release (a disabled control, a press that opens a dialog).
+    bool capture = true;
+    // The hold keeps the mouse from every other widget, the window's own handlers
+    // included.
+    bool modal = false;
+    // The loop ends when the widget leaves its tree; without it only the owner's death
+    // ends it (the widget then may be null, when nothing is captured).
+    bool watchWidget = true;
+    // The press held is the right button's, not the left's.
+    bool right = false;
+};
+
+// A press that holds nothing and only waits for the release while the owner lives.
+inline constexpr HeldPressOptions kWaitForRelease{.capture = false, .watchWidget = false};
+
 // Runs `each` after every pass; it answers false to end the loop early. The mouse is
-// given back unless the loop ends with kGone. A modal hold keeps the mouse from every
-// other widget, the window's own handlers included.
+// given back when the loop ends; when a pass deleted the owner or the widget, only a
+// widget that still lives and still holds the mouse lets it go.
 HeldPressEnd FollowHeldPress(CWidget* widget, const CLifeToken& owner, const std::function<bool()>& each,
-                             bool modal = false);
+                             HeldPressOptions options = {});
 
 // A press that is either a click or a vertical drag: once the pointer has left the
 // start by more than `slack` pixels up or down, every later movement hands `drag` the

@@ -71,6 +71,11 @@ uint32_t InterfaceLanguageId() {
 
 bool IsMissingText(const zCString& text) { return text.Length() > 0 && text[0] == u'%'; }
 
+zCString PaneText(uint32_t id, int32_t field, const char16_t* missing) {
+    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
+    return table ? table->GetStringField(id, field) : zCString(missing);
+}
+
 bool PaneLabelText(uint32_t id, zCString* text) {
     zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
     if (!table) return false;

@@ -35,8 +35,18 @@ zCPoint PaneMouseGlobal();
 
 // The id of the interface language (English's when there is no application).
 uint32_t InterfaceLanguageId();
-// The interface language id whose text fields sit lower in their frames.
-constexpr uint32_t kLowTextLanguageId = 0xB2D05E2C;
+// The interface language ids, one string id each from English's on.
+constexpr uint32_t kLanguageEnglish = 0xB2D05E26;
+constexpr uint32_t kLanguageFrench = 0xB2D05E27;
+constexpr uint32_t kLanguageGerman = 0xB2D05E28;
+constexpr uint32_t kLanguageDutch = 0xB2D05E29;
+constexpr uint32_t kLanguageItalian = 0xB2D05E2A;
+constexpr uint32_t kLanguageSpanish = 0xB2D05E2B;
+constexpr uint32_t kLanguageJapanese = 0xB2D05E2C;
+constexpr uint32_t kLanguageRussian = 0xB2D05E2D;
+constexpr uint32_t kLanguageChinese = 0xB2D05E2E;
+// The interface language whose text fields sit lower in their frames.
+constexpr uint32_t kLowTextLanguageId = kLanguageJapanese;
 
 // A text the string table gave for an id it lacks: it begins with '%' (the table's
 // answer is "%%String Table Error"). Every pane asks this one rule, so a missing text
@@ -44,6 +54,10 @@ constexpr uint32_t kLowTextLanguageId = 0xB2D05E2C;
 bool IsMissingText(const zCString& text);
 // Nothing to show: an empty text or a missing one.
 inline bool IsEmptyOrMissingText(const zCString& text) { return text.Length() == 0 || IsMissingText(text); }
+
+// Field `field` of the string table's entry for the id; `missing` when the application
+// has no string table.
+zCString PaneText(uint32_t id, int32_t field = 0, const char16_t* missing = u"");
 
 // The label text of a control: field 0 of the string table's entry for the id. False
 // when the table has no such entry (IsMissingText): the label keeps the text of its

@@ -13,6 +13,7 @@
 #include "app/core/CoreMessages.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/popup/CKV2PopupManager.h"
+#include "app/panes/kit/AttachControl.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/layers/LayerRows.h"
@@ -151,11 +152,7 @@ zResult CKV2LayerStack::Setup() {
     }
     CWidget* newLayer = rootWidget->FindById(kLayerStackNewLayerId);
     if (!newLayer) return kResourceNotFound;
-    auto* button = new CKV2Button();
-    if (!button || button->Attach(newLayer, this, nullptr, -1) != kSuccess || paneButtons.Add(button) != kSuccess) {
-        delete button;
-        return kCreateObjectError;
-    }
+    if (!AttachControl<CKV2Button>(newLayer, this, paneButtons)) return kCreateObjectError;
     auto* glow = new CTimeStep(0.0f, 0.0f, 0.5f, 1.0f, 1);
     if (!glow) return kCreateObjectError;
     zCCmdTarget* previous = newLayer->GetUserObject(0);

@@ -13,8 +13,8 @@
 #include "app/paint/layer/CLayerManager.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Button.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
-#include "app/panes/kit/PaneCapture.h"
 #include "app/panes/layers/CKV2LayerStack.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/core/CoreMessages.h"
@@ -302,7 +302,6 @@ zResult CKV2LayerStack::UpdateDropMarker(CWidget* marker, CWidget* dragged, int3
 void CKV2LayerStack::AutoScroll(CWidget* proxy, CWidget* marker, int32_t pressY, int32_t hi, int32_t lo) {
     CWidget* viewport = list ? list->parent : nullptr;
     if (!viewport || list->GetHeight() <= viewport->GetHeight()) return;
-    const CLifeToken::Watch lives(life_);
     CTimer clock;
     clock.Start();
     int32_t scrolls = 0;
@@ -310,19 +309,26 @@ void CKV2LayerStack::AutoScroll(CWidget* proxy, CWidget* marker, int32_t pressY,
     const auto below = [&] {
         return PointerIn(viewport).y - pressY + proxy->GetHeight() > viewport->GetHeight();
     };
+    // Nested in a drag that already holds the mouse: this loop only scrolls while the
+    // pointer stays beyond the edge.
     for (const bool up : {true, false}) {
-        while (IsPaneButtonDown() && (up ? above() : below())) {
-            RunPaneIdlePass();
-            if (!lives.Alive()) return;
-            if (clock.ElapsedMs() < kAutoScrollMs) continue;
-            clock.Start();
-            const int32_t step = AutoScrollStep(scrolls++);
-            const int32_t top = up ? std::min(list->bounds.top + step, 0)
-                                   : std::max(list->bounds.top - step, viewport->GetHeight() - list->GetHeight());
-            (void)list->SetY(top, 0);
-            (void)UpdateDropMarker(marker, proxy, 0, hi, lo);
-            (void)UpdateThumbPosition(1);
-        }
+        const auto beyond = [&] { return up ? above() : below(); };
+        if (!beyond()) continue;
+        const HeldPressEnd end = FollowHeldPress(
+            viewport, life_,
+            [&] {
+                if (clock.ElapsedMs() < kAutoScrollMs) return beyond();
+                clock.Start();
+                const int32_t step = AutoScrollStep(scrolls++);
+                const int32_t top = up ? std::min(list->bounds.top + step, 0)
+                                       : std::max(list->bounds.top - step, viewport->GetHeight() - list->GetHeight());
+                (void)list->SetY(top, 0);
+                (void)UpdateDropMarker(marker, proxy, 0, hi, lo);
+                (void)UpdateThumbPosition(1);
+                return beyond();
+            },
+            kWaitForRelease);
+        if (end == HeldPressEnd::kGone) return;
     }
 }
 
@@ -367,18 +373,16 @@ int32_t CKV2LayerStack::DragLayer(CWidget* thumbnail, const zCPoint&) {
     CWidget* marker = nullptr;
     bool hidBadge = false;
     bool dragging = false;
-    {
-        const PaneCapture hold(thumbnail);
-        zCPoint last = PointerIn(viewport);
-        while (IsPaneButtonDown()) {
-            RunPaneIdlePass();
-            if (!lives.Alive()) return 0;
+    zCPoint last = PointerIn(viewport);
+    const HeldPressEnd end = FollowHeldPress(
+        thumbnail, life_,
+        [&] {
             const zCPoint now = PointerIn(viewport);
-            if (count < 2) continue;
+            if (count < 2) return true;
             if (!dragging) {
-                if (std::abs(now.y - last.y) <= kDragThreshold) continue;
+                if (std::abs(now.y - last.y) <= kDragThreshold) return true;
                 if (!PlaceDragPieces(thumbnail, MakeThumbnailProxy(thumbnail), now.y - press.y, &proxy, &marker))
-                    break;
+                    return false;
                 (void)DrawRandom(random);
                 if (picture) (void)picture->SetVisible(((random.w0 ^ random.w1) & 15) == 10 ? 1 : 0, 0);
                 (void)thumbnail->SetVisible(0, 0);
@@ -389,16 +393,18 @@ int32_t CKV2LayerStack::DragLayer(CWidget* thumbnail, const zCPoint&) {
                 (void)marker->SetVisible(1, 0);
                 dragging = true;
                 last = now;
-                continue;
+                return true;
             }
-            if (now.y == last.y) continue;
+            if (now.y == last.y) return true;
             last = now;
             (void)proxy->SetY(now.y - press.y, 1);
             AutoScroll(proxy, marker, press.y, 0, 0);
-            if (!lives.Alive()) return 0;
+            if (!lives.Alive()) return true;
             (void)UpdateDropMarker(marker, proxy, 1, 0, 0);
-        }
-    }
+            return true;
+        },
+        {.watchWidget = false});
+    if (end == HeldPressEnd::kGone) return 0;
     if (!dragging) {
         (void)SelectLayer(i, 1);
         return 0;
@@ -464,32 +470,32 @@ int32_t CKV2LayerStack::DragGroup(CWidget* bar, const zCPoint&) {
     CImWidget* proxy = nullptr;
     CWidget* marker = nullptr;
     bool dragging = false;
-    {
-        const PaneCapture hold(bar);
-        zCPoint last = PointerIn(viewport);
-        while (IsPaneButtonDown()) {
-            RunPaneIdlePass();
-            if (!lives.Alive()) return 0;
+    zCPoint last = PointerIn(viewport);
+    const HeldPressEnd end = FollowHeldPress(
+        bar, life_,
+        [&] {
             const zCPoint now = PointerIn(viewport);
             if (!dragging) {
-                if (std::abs(now.y - last.y) <= kDragThreshold) continue;
+                if (std::abs(now.y - last.y) <= kDragThreshold) return true;
                 s = static_cast<int32_t>(bar->GetUserValue(7));
                 e = FindGroupEnd(s);
-                if (e < 0) break;
-                if (!PlaceDragPieces(bar, MakeGroupProxy(bar), now.y - press.y, &proxy, &marker)) break;
+                if (e < 0) return false;
+                if (!PlaceDragPieces(bar, MakeGroupProxy(bar), now.y - press.y, &proxy, &marker)) return false;
                 (void)marker->SetVisible(1, 0);
                 dragging = true;
                 last = now;
-                continue;
+                return true;
             }
-            if (now.y == last.y) continue;
+            if (now.y == last.y) return true;
             last = now;
             (void)proxy->SetY(now.y - press.y, 1);
             AutoScroll(proxy, marker, press.y, s, e);
-            if (!lives.Alive()) return 0;
+            if (!lives.Alive()) return true;
             (void)UpdateDropMarker(marker, proxy, 1, s, e);
-        }
-    }
+            return true;
+        },
+        {.watchWidget = false});
+    if (end == HeldPressEnd::kGone) return 0;
     if (!dragging) return 0;
     const int32_t centre = (proxy->bounds.top + proxy->bounds.bottom) / 2;
     int32_t t = DropTarget(centre + std::abs(list->bounds.top), proxy, nullptr);
@@ -555,15 +561,7 @@ int32_t CKV2LayerStack::OnThumbnailDown(uintptr_t data, CWidget* widget, zHandle
 int32_t CKV2LayerStack::OnThumbnailRightDown(uintptr_t data, CWidget* widget, zHandledCell* handled, zCPoint*) {
     *handled = reinterpret_cast<zHandledCell>(widget);
     auto* pane = reinterpret_cast<CKV2LayerStack*>(data);
-    const CLifeToken::Watch lives(pane->life_);
-    const CWidgetBinding watch(widget);
-    {
-        const PaneCapture hold(widget);
-        while (IsPaneButtonDown()) {
-            RunPaneIdlePass();
-            if (!lives.Alive() || !watch.InTree()) return 0;
-        }
-    }
+    if (FollowHeldPress(widget, pane->life_, [] { return true; }) == HeldPressEnd::kGone) return 0;
     CBackdrop* backdrop = BackdropOf(widget);
     if (!backdrop || backdrop->GetRolloverWidget() != widget) return 0;
     zCPoint centre(widget->GetWidth() / 2, widget->GetHeight() / 2);
@@ -579,23 +577,23 @@ int32_t CKV2LayerStack::OnThumbDown(uintptr_t data, CWidget* widget, zHandledCel
     CWidget* track = widget->parent;
     CWidget* viewport = pane->list ? pane->list->parent : nullptr;
     if (!track || !viewport) return 0;
-    const CLifeToken::Watch lives(pane->life_);
     const zCPoint press = point ? *point : zCPoint(0, 0);
     const int32_t limit = track->GetHeight() - widget->GetHeight() - 5;
-    const PaneCapture hold(widget);
     int32_t lastY = PointerIn(track).y;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive()) return 0;
-        const int32_t y = PointerIn(track).y;
-        if (y == lastY) continue;
-        lastY = y;
-        const int32_t top = std::min(std::max(y - press.y, 5), limit);
-        if (top == widget->bounds.top) continue;
-        (void)widget->SetY(top, 0);
-        (void)pane->list->SetY(
-            ListTopForThumb(top, limit - 5, viewport->GetHeight(), pane->list->GetHeight()), 1);
-    }
+    (void)FollowHeldPress(
+        widget, pane->life_,
+        [&] {
+            const int32_t y = PointerIn(track).y;
+            if (y == lastY) return true;
+            lastY = y;
+            const int32_t top = std::min(std::max(y - press.y, 5), limit);
+            if (top == widget->bounds.top) return true;
+            (void)widget->SetY(top, 0);
+            (void)pane->list->SetY(ListTopForThumb(top, limit - 5, viewport->GetHeight(), pane->list->GetHeight()),
+                                   1);
+            return true;
+        },
+        {.watchWidget = false});
     return 0;
 }
 
@@ -604,23 +602,23 @@ int32_t CKV2LayerStack::OnListRightDown(uintptr_t data, CWidget* widget, zHandle
     auto* pane = reinterpret_cast<CKV2LayerStack*>(data);
     CWidget* viewport = widget->parent;
     if (!viewport || widget->GetHeight() <= viewport->GetHeight()) return 0;
-    CWidgetShell* shell = GetWidgetShell();
-    const CLifeToken::Watch lives(pane->life_);
-    const PaneCapture hold(widget);
     const int32_t pressY = PointerIn(viewport).y;
     const int32_t startTop = widget->bounds.top;
     int32_t lastY = pressY;
-    while (shell && shell->IsRightButtonHeld()) {
-        RunPaneIdlePass();
-        if (!lives.Alive()) return 0;
-        const int32_t y = PointerIn(viewport).y;
-        if (y == lastY) continue;
-        lastY = y;
-        const int32_t top = std::min(std::max(startTop + y - pressY, viewport->GetHeight() - widget->GetHeight()), 0);
-        if (top == widget->bounds.top) continue;
-        (void)widget->SetY(top, 0);
-        (void)pane->UpdateThumbPosition(1);
-    }
+    (void)FollowHeldPress(
+        widget, pane->life_,
+        [&] {
+            const int32_t y = PointerIn(viewport).y;
+            if (y == lastY) return true;
+            lastY = y;
+            const int32_t top =
+                std::min(std::max(startTop + y - pressY, viewport->GetHeight() - widget->GetHeight()), 0);
+            if (top == widget->bounds.top) return true;
+            (void)widget->SetY(top, 0);
+            (void)pane->UpdateThumbPosition(1);
+            return true;
+        },
+        {.watchWidget = false, .right = true});
     return 0;
 }
 
@@ -642,29 +640,28 @@ int32_t CKV2LayerStack::OnStackHandleDown(uintptr_t data, CWidget* widget, zHand
     CWidget* root = pane->rootWidget;
     CWidget* parent = root ? root->parent : nullptr;
     if (!parent) return 0;
-    const CLifeToken::Watch lives(pane->life_);
     pane->SetPressedPosition();
     bool moved = false;
-    {
-        const PaneCapture hold(widget);
-        const int32_t pressY = PointerIn(parent).y;
-        int32_t lastY = pressY;
-        while (IsPaneButtonDown()) {
-            RunPaneIdlePass();
-            if (!lives.Alive()) return 0;
+    const int32_t pressY = PointerIn(parent).y;
+    int32_t lastY = pressY;
+    const HeldPressEnd end = FollowHeldPress(
+        widget, pane->life_,
+        [&] {
             const int32_t y = PointerIn(parent).y;
-            if (!moved && std::abs(y - pressY) <= kDragThreshold) continue;
+            if (!moved && std::abs(y - pressY) <= kDragThreshold) return true;
             if (!moved) lastY = pressY;
             moved = true;
             const int32_t dy = y - lastY;
             lastY = y;
-            if (dy == 0) continue;
+            if (dy == 0) return true;
             int32_t top = root->bounds.top + dy;
             if (dy < 0) top = std::max(top, 0);
             else top = std::max(std::min(top, pane->BottomLimit() - root->GetHeight()), 0);
             (void)root->SetY(top, 1);
-        }
-    }
+            return true;
+        },
+        {.watchWidget = false});
+    if (end == HeldPressEnd::kGone) return 0;
     zCRect area = widget->bounds;
     area.left -= kPaneHandleSlack;
     area.top -= kPaneHandleSlack;

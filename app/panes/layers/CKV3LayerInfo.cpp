@@ -14,6 +14,7 @@
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/CKV2TextEdit.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/layers/CKV2LayerStack.h"
 #include "app/panes/popup/CKV2PopupManager.h"
@@ -47,8 +48,6 @@ constexpr int32_t kBlendInactiveOpacity = 90;
 constexpr int32_t kOpacityDragThreshold = 5;
 constexpr float kNameFontSize = 12.0f;
 constexpr float kNameScale = 1.15f;
-constexpr uint32_t kFrenchLanguageId = 0xB2D05E27;
-constexpr uint32_t kGermanLanguageId = 0xB2D05E28;
 
 void ReportFailure(uint32_t stringId) {
     ::ReportError(kCreateObjectError, PresetStringField(stringId).ToSystemCString());
@@ -176,7 +175,7 @@ zResult CKV3LayerInfo::Setup() {
             fillField(blend);
             if (!keep(new CKV2Button(), blend->GetChildAt(0), -1)) return kCreateObjectError;
             const uint32_t language = InterfaceLanguageId();
-            if (language == kFrenchLanguageId || language == kGermanLanguageId)
+            if (language == kLanguageFrench || language == kLanguageGerman)
                 if (auto* text = dynamic_cast<CTxWidget*>(blend->FindById(kInfoValueTextId)))
                     (void)text->SetPointSize(12.0f, 0, 0);
             CWidget* label = section->FindById(kInfoBlendLabelId);
@@ -463,28 +462,27 @@ int32_t CKV3LayerInfo::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param
 int32_t CKV3LayerInfo::OnOpacityBarPressed(CKV2Control* control) {
     if (!control || !control->widget || control->widget->resourceId != kInfoOpacityButtonId) return 0;
     CWidget* bar = control->widget;
-    const CLifeToken::Watch lives(life_);
     const zCPoint start = [bar] {
         zCPoint p = PaneMouseGlobal();
         bar->PointFromGlobal(p);
         return p;
     }();
-    CBackdrop* backdrop = BackdropOf(bar);
-    const bool captured = backdrop && backdrop->PushCapture(bar) == kSuccess;
     bool dragging = false;
     float f = 0.0f;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive()) return kHandledResult;
-        zCPoint p = PaneMouseGlobal();
-        bar->PointFromGlobal(p);
-        if (!dragging && std::abs(p.x - start.x) < kOpacityDragThreshold) continue;
-        dragging = true;
-        f = bar->GetWidth() > 0 ? static_cast<float>(p.x) / static_cast<float>(bar->GetWidth()) : 0.0f;
-        f = std::min(std::max(f, 0.0f), 1.0f);
-        (void)ShowOpacity(static_cast<int32_t>(std::lround(100.0f * f)), 1);
-    }
-    if (captured) backdrop->PopCapture();
+    const HeldPressEnd end = FollowHeldPress(
+        bar, life_,
+        [&] {
+            zCPoint p = PaneMouseGlobal();
+            bar->PointFromGlobal(p);
+            if (!dragging && std::abs(p.x - start.x) < kOpacityDragThreshold) return true;
+            dragging = true;
+            f = bar->GetWidth() > 0 ? static_cast<float>(p.x) / static_cast<float>(bar->GetWidth()) : 0.0f;
+            f = std::min(std::max(f, 0.0f), 1.0f);
+            (void)ShowOpacity(static_cast<int32_t>(std::lround(100.0f * f)), 1);
+            return true;
+        },
+        {.watchWidget = false});
+    if (end == HeldPressEnd::kGone) return kHandledResult;
     if (!dragging) return 0;
     CLayerValue value;
     value.index = item;

@@ -12,6 +12,7 @@
 #include "app/paint/render/CKV3Renderer.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Button.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/tools/ToolMessages.h"
@@ -472,30 +473,30 @@ int32_t CKV3LayerTransformPanel::OnTransformHandleDown(uintptr_t data, CWidget* 
     CWidget* root = panel->rootWidget;
     CWidget* parent = root ? root->parent : nullptr;
     if (!parent) return 0;
-    const CLifeToken::Watch lives(panel->life_);
     root->BringToFront(1);
     auto* shadow = dynamic_cast<CWidgetEffectShadow*>(root->GetUnderEffect(0));
     if (shadow) {
         shadow->radius = 8.0f;
         (void)shadow->SetOffset(zCPoint(5, 5), 1);
     }
-    CBackdrop* backdrop = BackdropOf(widget);
-    const bool captured = backdrop && backdrop->PushCapture(widget) == kSuccess;
     zCPoint press = PaneMouseGlobal();
     const zCPoint start(root->bounds.left, root->bounds.top);
     zCPoint last = press;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive()) return 0;
-        const zCPoint now = PaneMouseGlobal();
-        if (now.x == last.x && now.y == last.y) continue;
-        last = now;
-        const int32_t x = std::min(std::max(start.x + now.x - press.x, 0),
-                                   parent->GetWidth() - widget->GetWidth() - 3);
-        const int32_t y = std::min(std::max(start.y + now.y - press.y, 0), parent->GetHeight() - root->GetHeight());
-        (void)root->SetPosition(std::max(x, 0), std::max(y, 0), 1);
-    }
-    if (captured) backdrop->PopCapture();
+    const HeldPressEnd end = FollowHeldPress(
+        widget, panel->life_,
+        [&] {
+            const zCPoint now = PaneMouseGlobal();
+            if (now.x == last.x && now.y == last.y) return true;
+            last = now;
+            const int32_t x = std::min(std::max(start.x + now.x - press.x, 0),
+                                       parent->GetWidth() - widget->GetWidth() - 3);
+            const int32_t y =
+                std::min(std::max(start.y + now.y - press.y, 0), parent->GetHeight() - root->GetHeight());
+            (void)root->SetPosition(std::max(x, 0), std::max(y, 0), 1);
+            return true;
+        },
+        {.watchWidget = false});
+    if (end == HeldPressEnd::kGone) return 0;
     (void)root->Invalidate(1);
     if (shadow) {
         shadow->radius = 5.0f;

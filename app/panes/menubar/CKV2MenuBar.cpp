@@ -11,6 +11,7 @@
 #include "app/paint/PaintMessages.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Button.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "framework/core/text/CTextList.h"
@@ -432,24 +433,18 @@ int32_t CKV2MenuBar::OnStripHandlePress(uintptr_t data, CWidget* handle, zHandle
 
 void CKV2MenuBar::TrackHandle(const zCPoint& start) {
     if (!handle) return;
-    const CLifeToken::Watch paneLives(life_);
     SetPressedPosition();
-    CBackdrop* backdrop = BackdropOf(handle);
-    const CWidgetBinding watch(handle);
-    const bool captured = backdrop && backdrop->PushCapture(handle) == kSuccess;
     zCPoint anchor = start;
     bool dragging = false;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!watch.InTree() || !paneLives.Alive()) return;
+    const HeldPressEnd end = FollowHeldPress(handle, life_, [&] {
         const zCPoint p = MouseInWindow();
         if (!dragging) {
-            if (p.x >= anchor.x - kPaneHandleSlack && p.x <= anchor.x + kPaneHandleSlack) continue;
+            if (p.x >= anchor.x - kPaneHandleSlack && p.x <= anchor.x + kPaneHandleSlack) return true;
             anchor = p;
             dragging = true;
-            continue;
+            return true;
         }
-        if (p.x == anchor.x) continue;
+        if (p.x == anchor.x) return true;
         const int32_t dx = p.x - anchor.x;
         const int32_t parentWidth = rootWidget->parent ? rootWidget->parent->GetWidth() : 0;
         int32_t x = rootWidget->bounds.left + dx;
@@ -457,8 +452,9 @@ void CKV2MenuBar::TrackHandle(const zCPoint& start) {
         if (dx > 0) x = std::min(x, parentWidth - rootWidget->GetWidth());
         PlaceStripX(x, 1);
         anchor = p;
-    }
-    if (captured) backdrop->PopCapture();
+        return true;
+    });
+    if (end == HeldPressEnd::kGone) return;
     if (dragging) {
         SetRestingPosition();
         return;

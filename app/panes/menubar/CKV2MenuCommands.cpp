@@ -15,6 +15,7 @@
 #include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/colour/CColPick.h"
+#include "app/panes/kit/AttachControl.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/menubar/CKV2MenuBar.h"
@@ -63,12 +64,7 @@ constexpr uint32_t kLanguageTextIds[] = {8040,       8041,       8042,       804
                                          Item(0x7B), Item(0x7C), Item(0x7D), Item(0x7E), Item(0x7F), Item(0x80),
                                          Item(0x81), Item(0x82), Item(0x83), Item(0x84), Item(0x85), Item(0xC6)};
 
-zCString StringField(uint32_t id, int32_t field) {
-    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
-    return table ? table->GetStringField(id, field) : zCString(u"");
-}
-
-void Report(zResult code, uint32_t textId) { ::ReportError(code, StringField(textId, 0).ToSystemCString()); }
+void Report(zResult code, uint32_t textId) { ::ReportError(code, PaneText(textId, 0).ToSystemCString()); }
 
 CPGXBackdrop* Main() { return MainBackdrop(); }
 
@@ -152,7 +148,7 @@ void CKV2MenuBar::EditMenuDescriptions() {
         }
         bool hasPageSetup = false;
         for (int32_t i = 0; i < file->texts.size; ++i) hasPageSetup = hasPageSetup || file->GetIdAt(i) == Item(0x62);
-        if (!hasPageSetup) (void)file->Add(StringField(Item(0x62), 0), Item(0x62));
+        if (!hasPageSetup) (void)file->Add(PaneText(Item(0x62), 0), Item(0x62));
     }
 }
 
@@ -194,7 +190,7 @@ zResult CKV2MenuBar::BuildTitles() {
             return kCreateObjectError;
         }
         title->resourceId = id;
-        zCString text = StringField(id, 0);
+        zCString text = PaneText(id, 0);
         const int32_t arrow = text.FindFrom(1, zCString(u">"));
         if (arrow > 0) text = text.Left(arrow);
         if (auto* label = dynamic_cast<CTxWidget*>(title->GetChildAt(0))) {
@@ -203,12 +199,7 @@ zResult CKV2MenuBar::BuildTitles() {
         }
         (void)title->SetX(x, 0);
         x += title->GetWidth();
-        auto* button = new CKV2Button();
-        if (!button) return kCreateObjectError;
-        if (button->Attach(title, this, nullptr, static_cast<int32_t>(id)) != kSuccess || titles.Add(button) != kSuccess) {
-            delete button;
-            return kCreateObjectError;
-        }
+        if (!AttachControl<CKV2Button>(title, this, titles, nullptr, static_cast<int32_t>(id))) return kCreateObjectError;
     }
     return strip->SetWidth(x, 0);
 }
@@ -229,8 +220,8 @@ int32_t CKV2MenuBar::RebuildRecentMenu() {
         const zCString name = RecentName(query.path);
         if (name.Length() > 0) (void)list->Add(name, kRecentItem + static_cast<uint32_t>(i));
     }
-    (void)list->Add(StringField(kMenuSeparatorTextId, 0), kMenuSeparatorTextId);
-    (void)list->Add(StringField(kClearRecentItem, 0), kClearRecentItem);
+    (void)list->Add(PaneText(kMenuSeparatorTextId, 0), kMenuSeparatorTextId);
+    (void)list->Add(PaneText(kClearRecentItem, 0), kClearRecentItem);
     if (platformMenus) (void)platformMenus->RebuildMenu(list);
     return count;
 }

@@ -31,11 +31,6 @@ constexpr int32_t kShortcutRoom = 15;
 constexpr int32_t kSubmenuOffsetX = 5;
 constexpr int32_t kSubmenuOffsetY = 10;
 
-zCString StringField(uint32_t id, int32_t field) {
-    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
-    return table ? table->GetStringField(id, field) : zCString(u"");
-}
-
 // Exact, unit by unit.
 bool SameText(const zCString& a, const zCString& b) {
     if (a.Length() != b.Length()) return false;
@@ -99,12 +94,12 @@ CPopupEntry ParsePopupEntry(const zCString& text, const zCString& separator) {
 zCString PopupShortcutText(const zCString& code) {
     if (code.Length() == 1 || IsFunctionKeyCode(code)) return code;
     if (code.Length() < 2 || code[0] != u'C') return zCString(u"");
-    const zCString command = StringField(kPopupCommandKeyStringId, 1);
+    const zCString command = PaneText(kPopupCommandKeyStringId, 1);
     const zCString joiner = command.Length() > 1 ? zCString(u" + ") : zCString(u"");
     zCString out = command;
     if (code.Length() > 2 && code[1] == u'S') {
         out += joiner;
-        out += StringField(kPopupShiftKeyStringId, 1);
+        out += PaneText(kPopupShiftKeyStringId, 1);
     }
     out += joiner;
     out += code.Right(1);
@@ -176,7 +171,7 @@ zResult CKV2PopupMenu::Open(CKV2PopupManager* newManager, int32_t newIndex, CWid
 zResult CKV2PopupMenu::Build(CTextList* list, const int32_t* disabled, int32_t disabledCount, const int32_t* checked,
                              int32_t checkedCount) {
     if (!list || !menuWidget) return kBadParameter;
-    const zCString separator = StringField(kPopupSeparatorStringId, 0);
+    const zCString separator = PaneText(kPopupSeparatorStringId, 0);
     int32_t width = menuWidget->GetWidth();
     int32_t y = kMenuTopMargin;
     int32_t widestShortcut = 0;
@@ -480,7 +475,7 @@ zResult CKV2PopupManager::BuildPopup(CTextList* list, const int32_t* disabled, i
     if (const zResult result = menu->Open(this, menus.size - 1, layer, list, side, disabled, disabledCount, checked,
                                           checkedCount))
         return result;
-    const zCString separator = StringField(kPopupSeparatorStringId, 0);
+    const zCString separator = PaneText(kPopupSeparatorStringId, 0);
     for (int32_t i = 0; i < list->texts.size; ++i) {
         const CPopupEntry entry = ParsePopupEntry(list->texts.data[i], separator);
         if (entry.kind != CPopupEntry::kItem || entry.submenu.Length() == 0) continue;

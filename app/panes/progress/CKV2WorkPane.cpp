@@ -63,8 +63,7 @@ void CKV2WorkPane::RunEventPasses(int32_t count) {
 
 zCString CKV2WorkPane::TitleOf(const zCProgress* progress) {
     if (progress && progress->title.Length() > 0) return progress->title;
-    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
-    return table ? table->GetStringField(kWorkPaneUntitledId, 0) : zCString(u"");
+    return PaneText(kWorkPaneUntitledId);
 }
 
 zResult CKV2WorkPane::ShowCover() {

@@ -5,6 +5,7 @@
 
 #include "app/core/sound/CPGXSound.h"
 #include "app/panes/PaneMessages.h"
+#include "app/panes/kit/CKV2Control.h"
 #include "app/panes/kit/CKV2TextEdit.h"
 #include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
@@ -29,8 +30,6 @@ constexpr int32_t kKeyEscape = 27;
 // Interface sounds: opening, a button's click.
 constexpr int32_t kOpenSound = 2;
 constexpr int32_t kClickSound = 0;
-
-CTimeStep* GlowStep(CWidget* button) { return button ? dynamic_cast<CTimeStep*>(button->GetUserObject(0)) : nullptr; }
 
 const char16_t* Units(const zCString& text) { return text.Data() ? text.Data() : u""; }
 

@@ -295,8 +295,7 @@ int32_t CKV2Reference::OnSecondaryPress(uintptr_t data, CWidget* widget, zHandle
         (void)root->InvalidateBounds(1);
         return 0;
     }
-    CPGXBackdrop* backdrop = MainBackdrop();
-    auto* popups = PaneIn<CKV2PopupManager>(backdrop);
+    auto* popups = MainPopupManager();
     if (popups)
         (void)popups->ShowPopup(pane, static_cast<int32_t>(kReferenceMenuId), 0, pressAt, 0, nullptr, 0, nullptr, 0);
     return 0;

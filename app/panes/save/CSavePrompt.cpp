@@ -20,17 +20,6 @@ constexpr int32_t kClickSound = 0;
 constexpr int32_t kOpenSound = 2;
 constexpr int32_t kCloseSound = 3;
 
-// The interface languages whose texts the prompt sets differently.
-constexpr uint32_t kFrenchId = 0xB2D05E27;
-constexpr uint32_t kGermanId = 0xB2D05E28;
-constexpr uint32_t kDutchId = 0xB2D05E29;
-constexpr uint32_t kJapaneseId = 0xB2D05E2C;
-constexpr uint32_t kRussianId = 0xB2D05E2D;
-
-CTimeStep* HoverStep(CWidget* button) {
-    return button ? dynamic_cast<CTimeStep*>(button->GetUserObject(0)) : nullptr;
-}
-
 CWidgetEffectBase* HighlightEffect(CWidget* highlight) {
     return highlight ? highlight->FindEffect(kEffectTypeGradient) : nullptr;
 }
@@ -68,12 +57,12 @@ zResult CSavePrompt::Setup() {
     if (const zResult result = DrawPromptFace(rootWidget, nullptr, nullptr)) return result;
 
     const uint32_t language = InterfaceLanguageId();
-    if (language == kFrenchId || language == kJapaneseId) {
+    if (language == kLanguageFrench || language == kLanguageJapanese) {
         const zCPoint question(8, 18);
         const zCPoint explanation(8, 44);
         SetText(rootWidget->FindById(kSavePromptQuestionId), 16, &question);
         SetText(rootWidget->FindById(kSavePromptExplanationId), 16, &explanation);
-    } else if (language == kGermanId || language == kRussianId) {
+    } else if (language == kLanguageGerman || language == kLanguageRussian) {
         const zCPoint question(15, 15);
         const zCPoint explanation(15, 43);
         SetText(rootWidget->FindById(kSavePromptQuestionId), 18, &question);
@@ -86,9 +75,9 @@ zResult CSavePrompt::Setup() {
         CWidget* button = rootWidget->FindById(static_cast<uint32_t>(kSavePromptSaveId + i));
         if (const zResult result = SetUpPromptButton(this, button, buttonBindings_[i], OnButtonHover, OnButtonPressed))
             return result;
-        if (language == kGermanId || language == kDutchId || language == kRussianId)
+        if (language == kLanguageGerman || language == kLanguageDutch || language == kLanguageRussian)
             SetTextAtY(button->GetChildAt(0), 30, 3);
-        else if (language == kJapaneseId)
+        else if (language == kLanguageJapanese)
             SetTextAtY(button->GetChildAt(0), 22, 7);
 
         // The highlight covers the root; its gradient is fenced off everywhere but over
@@ -119,7 +108,7 @@ zResult CSavePrompt::Setup() {
 void CSavePrompt::ResetHighlights() {
     if (!rootWidget) return;
     for (int32_t i = 0; i < 3; ++i) {
-        if (CTimeStep* step = HoverStep(rootWidget->FindById(static_cast<uint32_t>(kSavePromptSaveId + i)))) {
+        if (CTimeStep* step = GlowStep(rootWidget->FindById(static_cast<uint32_t>(kSavePromptSaveId + i)))) {
             step->start = step->current = step->target = 0.0f;
             step->clock.Start();
             step->running = 0;
@@ -164,7 +153,7 @@ int32_t CSavePrompt::OnKeyDown(uintptr_t data, CWidget* root, zHandledCell* hand
 
 int32_t CSavePrompt::OnButtonHover(uintptr_t data, CWidget* button) {
     auto* prompt = reinterpret_cast<CSavePrompt*>(data);
-    CTimeStep* step = HoverStep(button);
+    CTimeStep* step = GlowStep(button);
     if (!step) return 0;
     CBackdrop* backdrop = BackdropOf(button);
     const int32_t value = StepGlow(step, backdrop && backdrop->GetRolloverWidget() == button, kSavePromptGlowLit,

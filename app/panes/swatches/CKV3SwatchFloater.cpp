@@ -1,3 +1,4 @@
+#include "app/panes/kit/AttachControl.h"
 #include "app/panes/swatches/CKV3SwatchFloater.h"
 
 #include <algorithm>
@@ -51,11 +52,6 @@ constexpr float kGlowLitInterval = 2.6f;
 constexpr float kGlowRestInterval = 3.6f;
 constexpr float kSlideInterval = 0.5f;
 
-zCString TableText(uint32_t id) {
-    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
-    return table ? table->GetStringField(id, 0) : zCString(u"");
-}
-
 bool IsUnnamed(const zCString& name) {
     return name.Length() == 0 || (name.Length() == 2 && name[0] == u'%' && name[1] == u'%');
 }
@@ -102,16 +98,8 @@ CKV3SwatchFloater::~CKV3SwatchFloater() {
 }
 
 CKV2Control* CKV3SwatchFloater::AddControl(CWidget* widget, int32_t id, zResult* result) {
-    auto* button = new CKV2Button();
-    if (!button) {
-        *result = kCreateObjectError;
-        return nullptr;
-    }
-    if (button->Attach(widget, this, nullptr, id) != kSuccess || controls.Add(button) != kSuccess) {
-        delete button;
-        *result = kCreateObjectError;
-        return nullptr;
-    }
+    auto* button = AttachControl<CKV2Button>(widget, this, controls, nullptr, id);
+    if (!button) *result = kCreateObjectError;
     return button;
 }
 
@@ -345,9 +333,8 @@ bool CKV3SwatchFloater::AddCell(int32_t k) {
         delete cell;
         return false;
     }
-    auto* button = new CKV2Button();
-    if (!button || button->Attach(cell, this, nullptr, k) != kSuccess || swatchControls.Add(button) != kSuccess) {
-        delete button;
+    auto* button = AttachControl<CKV2Button>(cell, this, swatchControls, nullptr, k);
+    if (!button) {
         (void)listWidget->DeleteChild(cell, 0);
         return false;
     }
@@ -370,7 +357,7 @@ zResult CKV3SwatchFloater::PaintCell(int32_t index) {
     if (viewMode == 1) {
         if (auto* label = dynamic_cast<CTxWidget*>(control->widget->FindById(kSwatchLabelId))) {
             const bool unnamed = IsUnnamed(info.name);
-            (void)label->SetText(unnamed ? TableText(kSwatchUnnamedId) : info.name, 0, 0);
+            (void)label->SetText(unnamed ? PaneText(kSwatchUnnamedId) : info.name, 0, 0);
             (void)label->SetOpacity(unnamed ? kSwatchUnnamedOpacity : kSwatchNamedOpacity, 0);
         }
     }
@@ -531,7 +518,7 @@ zResult CKV3SwatchFloater::StartRename(int32_t index, int32_t redraw) {
     CSwatchInfo info;
     info.index = index;
     (void)Query(MsgTo::kBackbone, kMsgSwatch, this, &info);
-    (void)edit->SetText(IsUnnamed(info.name) ? TableText(kSwatchUnnamedId) : info.name, 1, 0);
+    (void)edit->SetText(IsUnnamed(info.name) ? PaneText(kSwatchUnnamedId) : info.name, 1, 0);
     if (redraw) (void)rootWidget->Present();
     edit->TakeFocus(1);
     (void)edit->SelectAll(redraw);
@@ -559,7 +546,7 @@ zResult CKV3SwatchFloater::FinishRename(int32_t commit, int32_t redraw) {
     info.index = index;
     if (Query(MsgTo::kBackbone, kMsgSwatch, this, &info) != 0) return kSuccess;
     const zCString typed = edit->GetText();
-    info.name = typed.Length() == 0 || typed.ToUTF8() == TableText(kSwatchUnnamedId).ToUTF8() ? zCString(u"%%") : typed;
+    info.name = typed.Length() == 0 || typed.ToUTF8() == PaneText(kSwatchUnnamedId).ToUTF8() ? zCString(u"%%") : typed;
     info.index = index;
     renaming = 1;
     const int32_t answer = Send(MsgTo::kBackbone, kMsgSwatch, this, &info);
@@ -568,7 +555,7 @@ zResult CKV3SwatchFloater::FinishRename(int32_t commit, int32_t redraw) {
     if (index >= 0 && index < swatchControls.size && swatchControls.data[index]->widget) {
         if (auto* label = dynamic_cast<CTxWidget*>(swatchControls.data[index]->widget->FindById(kSwatchLabelId))) {
             const bool unnamed = IsUnnamed(info.name);
-            (void)label->SetText(unnamed ? TableText(kSwatchUnnamedId) : info.name, 0, 0);
+            (void)label->SetText(unnamed ? PaneText(kSwatchUnnamedId) : info.name, 0, 0);
             (void)label->SetOpacity(unnamed ? kSwatchUnnamedOpacity : kSwatchNamedOpacity, 0);
         }
     }
@@ -606,8 +593,8 @@ zResult CKV3SwatchFloater::LoadOrSaveFile(bool load) {
     if (!load && n == 0) return kSuccess;
     const uint32_t errorId = load ? kSwatchLoadErrorId : kSwatchSaveErrorId;
     zCFTypeList types;
-    types.AddRecord(static_cast<eFileType>(kSwatchFileType), TableText(kSwatchFileTypeNameId),
-                    TableText(kSwatchExtensionId), kSwatchTypeCode);
+    types.AddRecord(static_cast<eFileType>(kSwatchFileType), PaneText(kSwatchFileTypeNameId),
+                    PaneText(kSwatchExtensionId), kSwatchTypeCode);
     (void)types.SetSelectedType(static_cast<eFileType>(kSwatchFileType));
 
     // The user's swatch folder, filled once with the shipped swatch files.
@@ -616,12 +603,12 @@ zResult CKV3SwatchFloater::LoadOrSaveFile(bool load) {
     if (GetSupportFolder(support) == kSuccess) {
         (void)chosen.SetPath(support.GetPath());
         zCFolderRef user(support.GetPath());
-        if (user.Append(TableText(kSwatchFolderNameId)) == kSuccess) {
+        if (user.Append(PaneText(kSwatchFolderNameId)) == kSuccess) {
             bool ready = user.Exists() != 0;
             if (!ready && user.Create() == kSuccess && user.Exists()) {
                 ready = true;
                 zCFolderRef shipped(GetAppBasePath(0));
-                (void)shipped.Append(TableText(kSwatchFolderNameId));
+                (void)shipped.Append(PaneText(kSwatchFolderNameId));
                 if (shipped.Exists()) {
                     zCArray<zCFRef*> files;
                     (void)ListFolderContents(shipped, &files, nullptr);
@@ -656,7 +643,7 @@ zResult CKV3SwatchFloater::LoadOrSaveFile(bool load) {
         if (answer != 0) ReportAppError(answer, errorId);
         return kSuccess;
     }
-    (void)chosen.SetExtension(TableText(kSwatchExtensionId), 1, kSwatchTypeCode);
+    (void)chosen.SetExtension(PaneText(kSwatchExtensionId), 1, kSwatchTypeCode);
     // Written beside the target and renamed over it: a failed save leaves the old file.
     zCSaveBeside beside;
     if (const zResult r = beside.Begin(chosen, stream)) {

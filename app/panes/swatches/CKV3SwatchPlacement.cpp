@@ -275,22 +275,19 @@ int32_t CKV3SwatchFloater::OnListRightPressed(uintptr_t data, CWidget* list, zHa
     CWidget* viewport = pane->Viewport();
     if (!viewport || list->GetHeight() <= viewport->GetHeight()) return 0;
     *handled = reinterpret_cast<zHandledCell>(list);
-    CBackdrop* backdrop = BackdropOf(list);
-    const bool captured = backdrop && backdrop->PushCapture(list) == kSuccess;
-    const CLifeToken::Watch lives(pane->life_);
     const int32_t startTop = list->bounds.top;
     const int32_t startY = PaneMouseGlobal().y;
-    CWidgetShell* shell = GetWidgetShell();
-    while (shell && shell->IsRightButtonHeld()) {
-        RunPaneIdlePass();
-        if (!lives.Alive()) return 0;
-        const int32_t top = std::clamp(startTop + PaneMouseGlobal().y - startY,
-                                       viewport->GetHeight() - list->GetHeight(), 0);
-        if (top == list->bounds.top) continue;
-        (void)list->SetY(top, 0);
-        (void)pane->PlaceThumb(1);
-    }
-    if (captured) backdrop->PopCapture();
+    (void)FollowHeldPress(
+        list, pane->life_,
+        [&] {
+            const int32_t top = std::clamp(startTop + PaneMouseGlobal().y - startY,
+                                           viewport->GetHeight() - list->GetHeight(), 0);
+            if (top == list->bounds.top) return true;
+            (void)list->SetY(top, 0);
+            (void)pane->PlaceThumb(1);
+            return true;
+        },
+        {.watchWidget = false, .right = true});
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "app/paint/PaintMessages.h"
 #include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
+#include "app/panes/kit/AttachControl.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
@@ -28,8 +29,7 @@ namespace {
 constexpr uint32_t kViewTools[3] = {kToolMove, kToolZoom, kToolRotate};
 
 zCString CaptionText(uint32_t id) {
-    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
-    return table ? table->GetStringField(id, 0) : zCString(u"%");
+    return PaneText(id, 0, u"%");
 }
 
 CTimeStep* LiftStep(CWidget* button) { return dynamic_cast<CTimeStep*>(button ? button->GetUserObject(0) : nullptr); }
@@ -53,12 +53,7 @@ CKV3Toolbox::~CKV3Toolbox() {
 }
 
 bool CKV3Toolbox::AddButton(CWidget* widget) {
-    auto* button = new CKV2Button();
-    if (!button) return false;
-    if (button->Attach(widget, this, nullptr, -1) != kSuccess || buttons.Add(button) != kSuccess) {
-        delete button;
-        return false;
-    }
+    if (!AttachControl<CKV2Button>(widget, this, buttons)) return false;
     return true;
 }
 
@@ -256,8 +251,7 @@ zResult CKV3Toolbox::ShowTracingMenu(CWidget* button) {
     int32_t shown = 0;
     (void)Query(MsgTo::kBackbone, kMsgShowTracingImage, this, &shown);
     if (shown) (void)checked.Add(static_cast<int32_t>(kTracingShowItem));
-    CPGXBackdrop* main = MainBackdrop();
-    auto* popups = PaneIn<CKV2PopupManager>(main);
+    auto* popups = MainPopupManager();
     if (!popups) return kResourceNotFound;
     return popups->ShowPopup(this, kToolboxTracingMenuId, 0, at, 2, disabled.data, disabled.size, checked.data,
                              checked.size);

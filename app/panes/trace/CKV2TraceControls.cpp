@@ -10,6 +10,7 @@
 #include "app/panes/PaneMessages.h"
 #include "app/panes/dials/CKV2RadialControl.h"
 #include "app/panes/kit/CKV2Button.h"
+#include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/prompt/CStringPrompt.h"
@@ -483,11 +484,7 @@ int32_t CKV2TraceControls::OnPreviewPress(uintptr_t data, CWidget* widget, zHand
     *handled = reinterpret_cast<zHandledCell>(widget);
     CImage* tracing = nullptr;
     if (Query(MsgTo::kBackbone, kMsgTracingImage, pane, &tracing) != kSuccess || tracing) return 0;
-    const CLifeToken::Watch lives(pane->life_);
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive()) return 0;
-    }
+    if (FollowHeldPress(widget, pane->life_, [] { return true; }, kWaitForRelease) == HeldPressEnd::kGone) return 0;
     CBackdrop* backdrop = BackdropOf(widget);
     if (backdrop && backdrop->GetRolloverWidget() == widget) (void)pane->ChooseImageFile();
     return 0;
@@ -519,22 +516,20 @@ zResult CKV2TraceControls::DragOffset() {
     };
     const zCFPoint p0 = painting();
     zCFPoint last = p0;
-    const CLifeToken::Watch lives(life_);
-    CBackdrop* backdrop = BackdropOf(rootWidget);
-    const bool captured = backdrop && backdrop->PushCapture(rootWidget) == kSuccess;
     zResult result = kSuccess;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive()) return kSuccess;
-        const zCFPoint p = painting();
-        if (p.x == last.x && p.y == last.y) continue;
-        zCPoint offset(o0.x + Rounded(p.x) - Rounded(p0.x), o0.y + Rounded(p.y) - Rounded(p0.y));
-        result = Send(MsgTo::kBackbone, kMsgTracingOffset, this, &offset);
-        if (result != kSuccess) break;
-        last = p;
-    }
-    if (captured) backdrop->PopCapture();
-    return result;
+    const HeldPressEnd end = FollowHeldPress(
+        rootWidget, life_,
+        [&] {
+            const zCFPoint p = painting();
+            if (p.x == last.x && p.y == last.y) return true;
+            zCPoint offset(o0.x + Rounded(p.x) - Rounded(p0.x), o0.y + Rounded(p.y) - Rounded(p0.y));
+            result = Send(MsgTo::kBackbone, kMsgTracingOffset, this, &offset);
+            if (result != kSuccess) return false;
+            last = p;
+            return true;
+        },
+        {.watchWidget = false});
+    return end == HeldPressEnd::kGone ? kSuccess : result;
 }
 
 zResult CKV2TraceControls::DragScale() {
@@ -542,20 +537,17 @@ zResult CKV2TraceControls::DragScale() {
     if (const zResult r = Query(MsgTo::kBackbone, kMsgTracingScale, this, &s0)) return r;
     const int32_t x0 = PointerInWindow(rootWidget).x;
     int32_t lastX = x0;
-    const CLifeToken::Watch lives(life_);
-    CBackdrop* backdrop = BackdropOf(rootWidget);
-    const bool captured = backdrop && backdrop->PushCapture(rootWidget) == kSuccess;
     zResult result = kSuccess;
-    while (IsPaneButtonDown()) {
-        RunPaneIdlePass();
-        if (!lives.Alive()) return kSuccess;
-        const int32_t x = PointerInWindow(rootWidget).x;
-        if (x == lastX) continue;
-        lastX = x;
-        float s = std::clamp(s0 + static_cast<float>(x - x0) * kScalePerPixel, kSmallestScale, kLargestScale);
-        result = Send(MsgTo::kBackbone, kMsgTracingScale, this, &s);
-        if (result != kSuccess) break;
-    }
-    if (captured) backdrop->PopCapture();
-    return result;
+    const HeldPressEnd end = FollowHeldPress(
+        rootWidget, life_,
+        [&] {
+            const int32_t x = PointerInWindow(rootWidget).x;
+            if (x == lastX) return true;
+            lastX = x;
+            float s = std::clamp(s0 + static_cast<float>(x - x0) * kScalePerPixel, kSmallestScale, kLargestScale);
+            result = Send(MsgTo::kBackbone, kMsgTracingScale, this, &s);
+            return result == kSuccess;
+        },
+        {.watchWidget = false});
+    return end == HeldPressEnd::kGone ? kSuccess : result;
 }

@@ -365,7 +365,9 @@ TEST_F(ControlTest, APressWhoseControlGoesAwaySendsNothingMore) {
             if (row.widgetToo) (void)Sheet()->DeleteChild(widget, 0);
         });
         EXPECT_EQ(Presses(), (std::vector<uint32_t>{kMsgControlPressed})) << row.name;
-        EXPECT_EQ(CaptureTop(), row.widgetToo ? nullptr : widget) << row.name;
+        // A widget that outlives its control gives the mouse back: held on, it would take
+        // every later event of the window.
+        EXPECT_EQ(CaptureTop(), nullptr) << row.name;
         while (harness.backdrop->captureStack.size) harness.backdrop->PopCapture();
         if (!row.widgetToo) (void)Sheet()->DeleteChild(widget, 0);
     }

@@ -132,4 +132,88 @@ TEST_F(HeldPressFixture, AStepThatDeletesTheWidgetOrItsOwnerTouchesNothingAfter)
     }
 }
 
+// What the options change: whether the widget holds the mouse (and how), what ends the
+// loop early, which button is followed.
+TEST_F(HeldPressFixture, TheOptionsChooseTheHoldAndTheButton) {
+    struct Case {
+        const char* name;
+        HeldPressOptions options;
+        bool heldDuring;
+        int32_t modalMark;
+    };
+    const Case cases[] = {
+        {"held", {}, true, 0},
+        {"modal", {.modal = true}, true, 1},
+        {"waiting only", kWaitForRelease, false, 0},
+        {"right button", {.right = true}, true, 0},
+    };
+    for (const Case& c : cases) {
+        widget->modal = 7;
+        std::vector<CWidget*> held;
+        int& button = c.options.right ? harness.Shell().rightHeldFor : harness.Shell().leftHeldFor;
+        button = 3;
+        const HeldPressEnd end = FollowHeldPress(widget, life, [&] {
+            held.push_back(Held());
+            return true;
+        }, c.options);
+        harness.Shell().leftHeldFor = harness.Shell().rightHeldFor = 0;
+        EXPECT_EQ(end, HeldPressEnd::kReleased) << c.name;
+        EXPECT_EQ(held, std::vector<CWidget*>(3, c.heldDuring ? widget : nullptr)) << c.name;
+        if (c.heldDuring) {
+            EXPECT_EQ(widget->modal, c.modalMark) << c.name;
+        }
+        EXPECT_EQ(Held(), nullptr) << c.name << ": the mouse is given back";
+    }
+}
+
+// A press whose owner goes while its widget stays (a pane rebuilding its controls) gives
+// the mouse back, modal or not: held on, the widget would take every later event.
+TEST_F(HeldPressFixture, AnOwnerThatGoesLeavesNoHoldBehind) {
+    for (const bool modal : {false, true}) {
+        auto owner = std::make_unique<CLifeToken>();
+        harness.Shell().leftHeldFor = 5;
+        const HeldPressEnd end = FollowHeldPress(widget, *owner, [&] {
+            owner.reset();
+            return true;
+        }, {.modal = modal});
+        harness.Shell().leftHeldFor = 0;
+        EXPECT_EQ(end, HeldPressEnd::kGone) << modal;
+        EXPECT_EQ(Held(), nullptr) << modal;
+    }
+}
+
+// A hold that another widget took over meanwhile is not the press's to give back.
+TEST_F(HeldPressFixture, AnOwnerThatGoesLeavesALaterHoldAlone) {
+    auto* other = new CWidget();
+    ASSERT_EQ(harness.backdrop->AddChild(other, 0), kSuccess);
+    auto owner = std::make_unique<CLifeToken>();
+    harness.Shell().leftHeldFor = 5;
+    const HeldPressEnd end = FollowHeldPress(widget, *owner, [&] {
+        EXPECT_EQ(harness.backdrop->PushCaptureModal(other), kSuccess);
+        owner.reset();
+        return true;
+    });
+    harness.Shell().leftHeldFor = 0;
+    EXPECT_EQ(end, HeldPressEnd::kGone);
+    EXPECT_EQ(Held(), other);
+    while (harness.backdrop->captureStack.size) harness.backdrop->PopCapture();
+}
+
+// A drag that only its owner's life ends goes on when its widget is taken out of the
+// tree; one that watches the widget stops.
+TEST_F(HeldPressFixture, AWidgetTakenOutEndsOnlyAPressThatWatchesIt) {
+    for (const bool watchWidget : {true, false}) {
+        int32_t calls = 0;
+        harness.Shell().leftHeldFor = 3;
+        const HeldPressEnd end = FollowHeldPress(widget, life, [&] {
+            if (++calls == 1) (void)harness.backdrop->DetachChild(widget, 0);
+            return true;
+        }, {.capture = false, .watchWidget = watchWidget});
+        harness.Shell().leftHeldFor = 0;
+        EXPECT_EQ(end, watchWidget ? HeldPressEnd::kGone : HeldPressEnd::kReleased) << watchWidget;
+        EXPECT_EQ(calls, watchWidget ? 1 : 3) << watchWidget;
+        ASSERT_EQ(harness.backdrop->AddChild(widget, 0), kSuccess);
+    }
+}
+
 }  // namespace
