@@ -76,4 +76,67 @@ set(ZORVIK_UNITY_SKIP
   tests/tools/zrf/ZrfTextWidgetsTest.cpp
   # The X headers' macros (None, Status, Bool) clash with the toolkit's names.
   bench/XPenProbe.cpp
+  # Library sources whose file-local names clash with a neighbour's.
+  app/core/backdrop/CPGXBackdropFiles.cpp
+  app/core/backdrop/CPGXPreferences.cpp
+  app/core/file/LayeredPsdWriter.cpp
+  app/core/file/PaintingFileReader.cpp
+  app/core/file/PaintingFileWriter.cpp
+  app/core/menu/COSMenuManager.cpp
+  app/core/swatch/SwatchFile.cpp
+  app/core/undo/CUndoRecordType.cpp
+  app/paint/canvas/CCanvasDocument.cpp
+  app/paint/layer/CLayer.cpp
+  app/paint/layer/CLayerManagerStack.cpp
+  app/paint/layer/LayerMerge.cpp
+  app/paint/layer/LayerPreview.cpp
+  app/paint/render/CKV3Renderer.cpp
+  app/paint/shading/ReliefShading.cpp
+  app/panes/canvas/CKV2GrainPicker.cpp
+  app/panes/canvas/CKV2PaperControls.cpp
+  app/panes/canvas/CKV2ResizePane.cpp
+  app/panes/canvas/CNewFile.cpp
+  app/panes/canvas/CNewFileSource.cpp
+  app/panes/canvas/CPaperPane.cpp
+  app/panes/canvas/SizeEntries.cpp
+  app/panes/colour/CColPick.cpp
+  app/panes/colour/CKV2NumericColPick.cpp
+  app/panes/floating/CKV2CustomColour.cpp
+  app/panes/floating/CKV2FloatingColour.cpp
+  app/panes/kit/CKV2Slider.cpp
+  app/panes/layers/CKV3LayerInfo.cpp
+  app/panes/layers/CKV3LayerTransformPanel.cpp
+  app/panes/layers/LayerRows.cpp
+  app/panes/menubar/CKV2MenuBar.cpp
+  app/panes/popup/CKV2PopupManager.cpp
+  app/panes/prompt/CNumericEntry.cpp
+  app/panes/prompt/CStringPrompt.cpp
+  app/panes/save/CSavePrompt.cpp
+  app/panes/swatches/CKV3SwatchFloater.cpp
+  app/panes/swatches/CKV3SwatchPlacement.cpp
+  app/panes/trace/CKV2TraceControls.cpp
+  app/tools/cursor/CKV2CursorManager.cpp
+  app/tools/oil/COilPaintNew.cpp
+  app/tools/pen/CPenNew.cpp
+  app/tools/pencil/CPencilNew.cpp
+  app/tools/roller/CPaintRoller.cpp
+  app/tools/smudge/CPaletteKnifeNew.cpp
+  app/tools/tube/CTubeNew.cpp
+  app/update/panes/CKV2Update.cpp
+  framework/FileIO/types/zFileTypeLookup.cpp
+  framework/FileIO/zCFolderRef.cpp
+  framework/host/bmp/BmpCodecs.cpp
+  framework/host/jpeg/JpegCodecs.cpp
+  framework/host/openjpeg/Jp2Codecs.cpp
+  framework/host/qt/QtEventLoop.cpp
+  framework/host/qt/QtPrint.cpp
+  framework/host/tiff/TiffCodecs.cpp
+  framework/host/webp/WebpCodecs.cpp
+  framework/imagefiles/noise/CNoise.cpp
+  framework/imagefiles/noise/NoiseLattice.cpp
+  framework/text/edit/CTxEdWidgetCaret.cpp
+  framework/text/font/zCFont.cpp
+  framework/text/table/CTableScroll.cpp
+  framework/text/widgets/CTxWidget.cpp
+  framework/widgets/shape/CRoRectWidget.cpp
 )

@@ -37,6 +37,9 @@ function(zorvik_library target folder)
     list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
   endif()
   add_library(${target} STATIC ${sources})
+  # Under the sanitizers most of a source's time goes to the standard library's templates,
+  # generated again in every translation unit: batches generate them once per batch.
+  zorvik_unity_batches(${target} 16)
   # Includes are written from the repository root: #include "framework/core/text/zCString.h"
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
@@ -136,22 +139,29 @@ endfunction()
 # of a test file's time goes to generating again the code every file instantiates.
 # A source listed in cmake/UnitySkip.cmake keeps its own translation unit, because a
 # file-local name of its clashes with a neighbour's.
-option(ZORVIK_UNITY "Compile test and benchmark sources in batches" ON)
+option(ZORVIK_UNITY "Compile sources in batches" ON)
 include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/GTestSuites.cmake)
 function(zorvik_fast_test_build target framework_header)
   target_precompile_headers(${target} PRIVATE ${framework_header}
                             <algorithm> <array> <cmath> <cstdint> <cstring> <functional>
                             <memory> <string> <vector>)
-  if(ZORVIK_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
-    get_target_property(sources ${target} SOURCES)
-    foreach(source IN LISTS sources)
-      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
-      if(relative IN_LIST ZORVIK_UNITY_SKIP)
-        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
+  zorvik_unity_batches(${target} 12)
+endfunction()
+
+# Compiles the target's sources in batches of <size> (one translation unit each), but
+# for those listed in cmake/UnitySkip.cmake.
+function(zorvik_unity_batches target size)
+  if(NOT ZORVIK_UNITY)
+    return()
   endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+    if(relative IN_LIST ZORVIK_UNITY_SKIP)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()

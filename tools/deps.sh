@@ -2,7 +2,7 @@
 # Sourced by ./test and ./run.
 
 ZORVIK_PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libpng-dev
   libpixman-1-dev
