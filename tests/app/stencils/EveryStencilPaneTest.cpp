@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app/SupportFolder.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/panes/PaneKinds.h"
 #include "app/panes/kit/CKV2Button.h"
