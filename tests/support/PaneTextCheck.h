@@ -73,8 +73,10 @@ public:
     }
 
     // Checks the pane whose widgets hang under `root` as the window shows it now, and
-    // adds what the window shows of it to the sheet.
-    void Check(const std::string& name, CWidget* root) {
+    // adds what the window shows of it to the sheet. The texts of the resource ids in
+    // `neverDimmed` (names a list shows at rest, not inactive parts) stand out whatever
+    // opacity they are drawn at.
+    void Check(const std::string& name, CWidget* root, const std::vector<uint32_t>& neverDimmed = {}) {
         ASSERT_NE(root, nullptr) << name;
         ASSERT_NE(dark_, nullptr) << "the dark painting is laid first";
         const zCRect window(-kDockTuck, -kDockTuck, kWindowWidth + kDockTuck, kWindowHeight + kDockTuck);
@@ -120,7 +122,8 @@ public:
             seen.top = std::max(seen.top, std::max(paneRect.top, 0));
             seen.right = std::min(seen.right, std::min(paneRect.right, kWindowWidth));
             seen.bottom = std::min(seen.bottom, std::min(paneRect.bottom, kWindowHeight));
-            if (seen.right <= seen.left || seen.bottom <= seen.top || Dimmed(label, root)) continue;
+            const bool held = std::find(neverDimmed.begin(), neverDimmed.end(), label->resourceId) != neverDimmed.end();
+            if (seen.right <= seen.left || seen.bottom <= seen.top || (!held && Dimmed(label, root))) continue;
             EXPECT_GE(LabelContrast(label, seen, darkShown), kLeastContrast) << where << " over the dark painting";
             (void)dark_->SetVisible(0, 0);
             (void)Render();

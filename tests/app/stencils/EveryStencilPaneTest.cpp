@@ -159,7 +159,8 @@ TEST_P(EveryStencilPaneTest, EveryTextFitsItsBoxAndItsPaneAndStandsOutFromWhatIs
         } else {
             EXPECT_TRUE(pane->IsShown()) << opening.name;
         }
-        check.Check(opening.name, PaneTextCheck::ShownRoot(pane));
+        // The names in the picker's lists rest faint only in their face: they are read there.
+        check.Check(opening.name, PaneTextCheck::ShownRoot(pane), {kPickerListLabelId});
         if (popups) (void)popups->CloseAll();
         if (pane == Prompt() && pane->IsShown()) (void)pane->Hide(0, 1, 0, 0);
         harness.RunFor(500);
