@@ -229,13 +229,29 @@ private:
         out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
         return out.str();
     }
-    // Visible as far up as the pane's root.
+    // The opacity the widget is drawn at under the pane's root: its own, scaled by each
+    // ancestor's that passes its opacity down to its children (as the drawing walk does).
+    static int32_t DrawnOpacity(CWidget* widget, CWidget* root) {
+        std::vector<CWidget*> line;
+        for (CWidget* w = widget; w; w = w->parent) {
+            line.push_back(w);
+            if (w == root) break;
+        }
+        int32_t passed = 255;
+        int32_t drawn = 255;
+        for (auto w = line.rbegin(); w != line.rend(); ++w) {
+            drawn = EffectiveOpacity((*w)->GetOpacity(), passed);
+            passed = (*w)->GetInheritOpacity() ? drawn : 255;
+        }
+        return drawn;
+    }
+    // Visible as far up as the pane's root, and drawn at some opacity.
     static bool Shows(CWidget* widget, CWidget* root) {
         for (CWidget* w = widget; w; w = w->parent) {
-            if (!w->IsVisible() || w->GetOpacity() == 0) return false;
-            if (w == root) return true;
+            if (!w->IsVisible()) return false;
+            if (w == root) break;
         }
-        return true;
+        return DrawnOpacity(widget, root) > 0;
     }
     static void CollectTexts(CWidget* widget, CWidget* root, std::vector<CTxWidget*>* texts) {
         for (int32_t i = 0; i < widget->GetChildCount(); ++i) {
@@ -244,11 +260,7 @@ private:
             CollectTexts(child, root, texts);
         }
     }
-    static bool Dimmed(CWidget* label, CWidget* root) {
-        for (CWidget* w = label; w && w != root; w = w->parent)
-            if (w->GetOpacity() <= kDimmedOpacity) return true;
-        return false;
-    }
+    static bool Dimmed(CWidget* label, CWidget* root) { return DrawnOpacity(label, root) <= kDimmedOpacity; }
     static bool HasLetters(const std::string& text) {
         return std::any_of(text.begin(), text.end(), [](char c) { return c != ' ' && c != '\n' && c != '\r'; });
     }
