@@ -30,6 +30,10 @@ using picker::Text;
 
 namespace {
 
+// The hint starts this far below the grid's top.
+constexpr int32_t kHintDrop = 20;
+
+
 // The grid's first place and its margin.
 constexpr int32_t kGridLeft = 3;
 constexpr int32_t kGridTop = 4;
@@ -134,7 +138,16 @@ zResult CKV3FrisketPicker::BuildThumbnailGrid(int32_t request, int32_t redraw) {
         (void)label->SetText(IsRulerEntry(file) ? Text(picker::kTextRulerEntry, 1) : file->GetNameWithoutExtension(), 0, 0);
         if (lowText) (void)label->SetPosition(label->bounds.left - entry->bounds.left, -5, 0);
     }
-    if (CWidget* hint = rootWidget ? rootWidget->FindById(kPickerHintId) : nullptr) (void)hint->SetVisible(n == 0 ? 1 : 0, 0);
+    if (CWidget* hint = rootWidget ? rootWidget->FindById(kPickerHintId) : nullptr) {
+        // Over the grid's place as the pane now stands: hidden, the hint was not laid out
+        // with the pane's size.
+        if (CWidget* place = grid ? grid->parent : nullptr; place && n == 0) {
+            const zCRect& at = place->bounds;
+            (void)hint->SetPosition(at.left, at.top + kHintDrop, 0);
+            (void)hint->SetSize(at.right - at.left, std::max(1, at.bottom - at.top - kHintDrop), 0);
+        }
+        (void)hint->SetVisible(n == 0 ? 1 : 0, 0);
+    }
     if (redraw && rootWidget) (void)rootWidget->InvalidateBounds(1);
     return kSuccess;
 }

@@ -100,6 +100,21 @@ int32_t LabelTopForSize(float size) {
     }
 }
 
+// The text on the list item, centred, at 18 points or made smaller (down to 10) until it
+// leaves the item's mark room on its left.
+void FitListLabel(CTxWidget* label, CWidget* item, const zCString& text) {
+    (void)label->SetPointSize(18.0f, 1, 0);
+    (void)label->SetText(text, 1, 0);
+    PlaceListLabel(label, item, 4);
+    float size = 18.0f;
+    for (int32_t step = 0; step < 20 && label->bounds.left <= 19 && size >= 11.0f; ++step) {
+        size -= 1.0f;
+        (void)label->SetPointSize(size, 1, 0);
+        PlaceListLabel(label, item, 4);
+    }
+    PlaceListLabel(label, item, LabelTopForSize(size));
+}
+
 }  // namespace
 
 zCPoint picker::Mouse() {
@@ -210,10 +225,9 @@ zResult CKV3FrisketPicker::Setup() {
             continue;
         }
         if (CTxWidget* label = LabelOf(button->widget, kPickerListLabelId)) {
-            (void)label->SetText(Text(value == kPickerPaintingSelection ? picker::kTextPaintingCategory
-                                                                        : picker::kTextRecentCategory),
-                                 1, 0);
-            PlaceListLabel(label, button->widget, label->bounds.top);
+            FitListLabel(label, button->widget,
+                         Text(value == kPickerPaintingSelection ? picker::kTextPaintingCategory
+                                                                : picker::kTextRecentCategory));
         }
     }
     return kSuccess;
@@ -521,16 +535,7 @@ void CKV3FrisketPicker::FitCollectionLabels(int32_t redraw) {
         CTxWidget* label = LabelOf(item, kPickerListLabelId);
         const auto index = static_cast<int32_t>(item ? item->GetUserValue(0) : 0);
         if (!item || !item->IsVisible() || !label || index < 0 || index >= collections.size) continue;
-        (void)label->SetPointSize(18.0f, 1, 0);
-        (void)label->SetText(ShownCollectionName(collections.data[index]->GetName()), 1, 0);
-        PlaceListLabel(label, item, 4);
-        float size = 18.0f;
-        for (int32_t step = 0; step < 20 && label->bounds.left <= 19 && size >= 11.0f; ++step) {
-            size -= 1.0f;
-            (void)label->SetPointSize(size, 1, 0);
-            PlaceListLabel(label, item, 4);
-        }
-        PlaceListLabel(label, item, LabelTopForSize(size));
+        FitListLabel(label, item, ShownCollectionName(collections.data[index]->GetName()));
     }
     if (redraw) (void)rootWidget->InvalidateBounds(1);
 }
@@ -564,7 +569,10 @@ void CKV3FrisketPicker::HighlightButtons(zCArray<CKV2Button*>& buttons, int32_t 
         if (value == request) {
             if (label) {
                 (void)label->SetColour(CPixel(0xFFFFFFFFu), 0);
-                currentName = label->GetText();
+                // A collection is found again by its folder's name, which its label may
+                // show in the interface language instead.
+                currentName = value >= 0 && value < collections.size ? collections.data[value]->GetName()
+                                                                     : label->GetText();
             }
             if (mark) (void)mark->SetVisible(1, 0);
             button->litOpacity = kItemSelectedOpacity;

@@ -184,7 +184,7 @@ TEST_F(KelvranCursor, EachPlaceShowsItsShippedCursor) {
         const auto [left, top] = layout.StencilPicker();
         const auto at = [](int32_t v) { return std::to_string(v); };
         ASSERT_TRUE(Key(session, "f"));
-        ASSERT_EQ(session.Click(left + 85, top + 96), 0);
+        ASSERT_EQ(session.Click(left + 85, top + 92 + 14), 0);
         const int32_t fromX = left + 183 + 96 + 48;
         const int32_t fromY = top + 34 + 48;
         const int32_t toX = g.x + 260;

@@ -11,7 +11,7 @@
 namespace {
 
 // The places of the picker's parts (its resource's layout).
-constexpr int32_t kFirstCollectionY = 84 + 12;
+constexpr int32_t kFirstCollectionY = 92 + 14;
 constexpr int32_t kListX = 10 + 75;
 constexpr int32_t kGridX = 180 + 3;
 constexpr int32_t kGridY = 30 + 4;

@@ -160,6 +160,10 @@ zResult CKV2Download::Setup() {
             (void)label->SetY(10, 0);
         }
     }
+    // The close caption sits in the middle of the close part, which holds the longer
+    // words of other languages ("Schließen") as well.
+    if (secondLabel)
+        (void)secondLabel->SetX(kDownloadActionWidth + (stripWidth - kDownloadActionWidth - secondLabel->GetWidth()) / 2, 0);
 
     CWidget* linkText = rootWidget->FindById(kDownloadLinkTextId);
     CWidget* webLink = rootWidget->FindById(kDownloadLinkId);

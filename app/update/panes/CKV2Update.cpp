@@ -349,6 +349,9 @@ zResult CKV2Update::LayoutAnswer(const std::vector<zCString>* answer, int32_t re
         tint->ClearArea(0);
         (void)tint->AddArea(zCRect(0, 0, pw, kTitleBandBottom), 0);
         (void)tint->AddArea(zCRect(0, kContentTop, pw, ph), 0);
+        // The download button keeps its own face: its caption under the tint would fade
+        // to olive on green.
+        if (download && download->IsVisible()) (void)tint->AddArea(download->bounds, 0);
     }
     if (CWidgetEffectBase* overlay = panel->GetFrontEffect(2)) {
         (void)panel->ApplyEffect(overlay, 0);

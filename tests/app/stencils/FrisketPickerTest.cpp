@@ -26,6 +26,7 @@
 #include "framework/imaging/image/CImage8.h"
 #include "framework/core/text/zCStringTable.h"
 #include "framework/text/widgets/CTxWidget.h"
+#include "tests/app/stencils/PickerPaneFactory.h"
 #include "tests/support/FakeAppFolders.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/PaneHarness.h"
@@ -36,17 +37,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The program's factory: the kit's panes and the picker.
-class PickerTestFactory : public CPaneKitFactory {
-public:
-    int32_t Provides(CPaneKind kind) override {
-        return kind == CPaneKind::kStencilPicker ? 1 : CPaneKitFactory::Provides(kind);
-    }
-    CBackdropPane* MakePane(CPaneKind kind) override {
-        return kind == CPaneKind::kStencilPicker ? MakeStencilPicker() : CPaneKitFactory::MakePane(kind);
-    }
-};
 
 // A small grey PNG.
 void WritePickerPng(const std::string& path, int32_t w = 40, int32_t h = 20) {
@@ -122,7 +112,7 @@ protected:
     ScopedEnv dataHome{"XDG_DATA_HOME", data.Path().c_str()};
     zCString contentsText{(contents.Path() + "/").c_str()};
     FakeAppFolders folders{contentsText.Data(), contentsText.Data()};
-    PickerTestFactory factory;
+    PickerPaneFactory factory;
     zCServiceScope<CPaneFactory> factoryInstalled{gPaneFactory, &factory};
     FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
     std::string supportPath;
@@ -271,6 +261,26 @@ TEST_F(PickerFixture, FirstShowSelectsTheStencilFolderOrElseTheEmptyRecentCatego
         (void)picker->Hide(0, 0, 0, 0);
         picker->currentName = zCString(u"");
     }
+}
+
+// The shipped collection's label speaks the interface language; shown again, the
+// picker still finds the collection by its folder.
+TEST_F(PickerFixture, ATranslatedCollectionIsSelectedAgainWhenThePickerIsShownAgain) {
+    const ScopedTableText translated(harness.app.GetStringTable(), 0xB2D06157u, zCString(u"Formes de base"));
+    ASSERT_TRUE(translated.Set());
+    fs::create_directories(AppStencils() + "/Basic Shapes");
+    fs::create_directories(AppStencils() + "/Animals");
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    const int32_t basic = picker->FindCollectionByName(zCString(u"Basic Shapes"));
+    ASSERT_GE(basic, 0);
+    ASSERT_EQ(picker->SelectCollection(basic, 0), kSuccess);
+    auto* label = dynamic_cast<CTxWidget*>(picker->collectionButtons.data[basic]->widget->FindById(kPickerListLabelId));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(PickerUtf8(label->GetText()), "Formes de base");
+    ASSERT_EQ(picker->Hide(0, 0, 0, 0), kSuccess);
+    ASSERT_EQ(ShowPicker(), picker);
+    EXPECT_EQ(picker->selection, picker->FindCollectionByName(zCString(u"Basic Shapes")));
 }
 
 TEST_F(PickerFixture, ImportGoesToTheUserFolderOfItsCollection) {

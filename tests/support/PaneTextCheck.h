@@ -1,0 +1,332 @@
+#pragma once
+// A pane's texts held against the 1024 x 768 window of the pane harness: each text fits
+// its box, keeps clear of the other texts and of its pane's edges, is not cut by what
+// holds it, the pane stays inside the window, and each text stands out from what is
+// behind it (the WCAG contrast ratio of its faintest glyph stroke against the median of
+// its box, at least 4.5:1) over the default paper and over a dark painting. The panes
+// checked are kept side by side in a sheet, saved as <build>/screenshots/<name>.png.
+//
+// Failures are reported through GoogleTest, named by the pane's name, the text and its
+// resource id.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/panes/popup/CKV2PopupManager.h"
+#include "framework/text/render/CTextRenderer.h"
+#include "framework/text/widgets/CTxWidget.h"
+#include "framework/widgets/coloured/CCoWidget.h"
+#include "tests/support/PaneHarness.h"
+
+class PaneTextCheck {
+public:
+    static constexpr int32_t kWindowWidth = 1024;
+    static constexpr int32_t kWindowHeight = 768;
+    static constexpr double kLeastContrast = 4.5;
+    // The docked panes tuck the outer edge of their frame this far behind the window's edge.
+    static constexpr int32_t kDockTuck = 6;
+    // A text keeps this far from its pane's edges (the frame).
+    static constexpr int32_t kEdgeMargin = 4;
+    // The dark painting: what a night scene leaves around and under the panes.
+    static constexpr uint32_t kDarkPainting = 0xFF1A1A1Eu;
+    // The program dims what cannot be used to this opacity or below (a disabled free
+    // button to 128; a disabled control, popup item or placeholder to 80); inactive parts
+    // need not stand out.
+    static constexpr int32_t kDimmedOpacity = 128;
+
+    explicit PaneTextCheck(PaneHarness& harness) : harness_(harness) {}
+    PaneTextCheck(const PaneTextCheck&) = delete;
+    PaneTextCheck& operator=(const PaneTextCheck&) = delete;
+
+    // The short name of the language, as the sheets are named.
+    static std::string LanguageCode(PaneHarness::Language language) {
+        const char* codes[] = {"en", "fr", "de"};
+        return codes[static_cast<int>(language)];
+    }
+
+    // The window's size, and the dark painting laid over the canvas view, under every
+    // pane, hidden until a check shows it. Call once the harness has started.
+    ::testing::AssertionResult LayDarkPainting() {
+        CPGXBackdrop* backdrop = harness_.backdrop;
+        if (!backdrop) return ::testing::AssertionFailure() << "no window";
+        if (backdrop->GetWidth() != kWindowWidth || backdrop->GetHeight() != kWindowHeight)
+            return ::testing::AssertionFailure() << "the window is " << backdrop->GetWidth() << " x "
+                                                 << backdrop->GetHeight();
+        CWidget* view = backdrop->FindById(kCanvasViewId);
+        if (!view) return ::testing::AssertionFailure() << "no canvas view";
+        auto* dark = new CCoWidget();
+        if (dark->SetColour(kDarkPainting, 0) != kSuccess || view->AddChild(dark, 0) != kSuccess) {
+            delete dark;
+            return ::testing::AssertionFailure() << "the dark painting cannot be laid";
+        }
+        dark_ = dark;
+        if (dark_->SetSize(kWindowWidth, kWindowHeight, 0) != kSuccess || dark_->SetPosition(0, 0, 0) != kSuccess ||
+            dark_->SetVisible(0, 0) != kSuccess)
+            return ::testing::AssertionFailure() << "the dark painting cannot be placed";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Checks the pane whose widgets hang under `root` as the window shows it now, and
+    // adds what the window shows of it to the sheet. The texts of the resource ids in
+    // `neverDimmed` (names a list shows at rest, not inactive parts) stand out whatever
+    // opacity they are drawn at.
+    void Check(const std::string& name, CWidget* root, const std::vector<uint32_t>& neverDimmed = {}) {
+        ASSERT_NE(root, nullptr) << name;
+        ASSERT_NE(dark_, nullptr) << "the dark painting is laid first";
+        const zCRect window(-kDockTuck, -kDockTuck, kWindowWidth + kDockTuck, kWindowHeight + kDockTuck);
+        const zCRect paneRect = WindowRect(root);
+        EXPECT_TRUE(Inside(paneRect, window)) << name << " at " << Describe(paneRect);
+        std::vector<CTxWidget*> texts;
+        CollectTexts(root, root, &texts);
+        const Picture shown = Render();
+        sheet_.Add(shown, paneRect);
+        (void)dark_->SetVisible(1, 0);
+        const Picture darkShown = Render();
+        // Texts that touch run together.
+        for (size_t a = 0; a < texts.size(); ++a)
+            for (size_t b = a + 1; b < texts.size(); ++b) {
+                if (!HasLetters(texts[a]->GetText().ToUTF8()) || !HasLetters(texts[b]->GetText().ToUTF8())) continue;
+                zCRect one = WindowRect(texts[a]);
+                const zCRect two = WindowRect(texts[b]);
+                one.left -= 1;
+                one.right += 1;
+                EXPECT_TRUE((one & two).IsEmpty())
+                    << name << " \"" << texts[a]->GetText().ToUTF8() << "\" at " << Describe(WindowRect(texts[a]))
+                    << " runs into \"" << texts[b]->GetText().ToUTF8() << "\" at " << Describe(two);
+            }
+        for (CTxWidget* label : texts) {
+            const std::string text = label->GetText().ToUTF8();
+            if (!HasLetters(text)) continue;
+            const std::string where = name + " \"" + text + "\" (" + std::to_string(label->resourceId) + ")";
+            const Extent extent = TextExtent(label);
+            EXPECT_LE(extent.needed, extent.room) << where << " is wider than its box";
+            const zCRect box = WindowRect(label);
+            const zCRect inner(paneRect.left + kEdgeMargin, paneRect.top + kEdgeMargin, paneRect.right - kEdgeMargin,
+                               paneRect.bottom - kEdgeMargin);
+            EXPECT_TRUE(Inside(box, inner)) << where << " at " << Describe(box) << " touches the edge of the pane at "
+                                            << Describe(paneRect);
+            for (CWidget* holder = label->parent; holder && holder != root; holder = holder->parent)
+                if (!Inside(box, WindowRect(holder))) {
+                    ADD_FAILURE() << where << " at " << Describe(box) << " is cut by " << holder->resourceId << " at "
+                                  << Describe(WindowRect(holder));
+                    break;
+                }
+            zCRect seen = box;
+            seen.left = std::max(seen.left, std::max(paneRect.left, 0));
+            seen.top = std::max(seen.top, std::max(paneRect.top, 0));
+            seen.right = std::min(seen.right, std::min(paneRect.right, kWindowWidth));
+            seen.bottom = std::min(seen.bottom, std::min(paneRect.bottom, kWindowHeight));
+            const bool held = std::find(neverDimmed.begin(), neverDimmed.end(), label->resourceId) != neverDimmed.end();
+            if (seen.right <= seen.left || seen.bottom <= seen.top || (!held && Dimmed(label, root))) continue;
+            EXPECT_GE(LabelContrast(label, seen, darkShown), kLeastContrast) << where << " over the dark painting";
+            (void)dark_->SetVisible(0, 0);
+            (void)Render();
+            EXPECT_GE(LabelContrast(label, seen, shown), kLeastContrast) << where << " over the paper";
+            (void)dark_->SetVisible(1, 0);
+            (void)Render();
+        }
+        (void)dark_->SetVisible(0, 0);
+    }
+
+    // What the pane shows its widgets under: its root, or for the popup manager the
+    // widget of its first open menu, which hangs in the window on its own.
+    static CWidget* ShownRoot(CBackdropPane* pane) {
+        if (!pane) return nullptr;
+        auto* popups = dynamic_cast<CKV2PopupManager*>(pane);
+        if (popups && popups->menus.size > 0) return popups->menus.data[0]->menuWidget;
+        return pane->GetRootWidget();
+    }
+
+    // Writes the sheet of the panes checked so far; its path, or empty.
+    std::string SaveSheet(const std::string& name) const { return sheet_.Save(name); }
+
+private:
+    struct Picture {
+        std::vector<uint32_t> pixels;
+        int32_t width = 0;
+        int32_t height = 0;
+        uint32_t At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    };
+
+    // The panes side by side, each cut out of the window it was shown in.
+    class Sheet {
+    public:
+        void Add(const Picture& window, zCRect area) {
+            area.left = std::max(area.left, 0);
+            area.top = std::max(area.top, 0);
+            area.right = std::min(area.right, window.width);
+            area.bottom = std::min(area.bottom, window.height);
+            if (area.right <= area.left || area.bottom <= area.top) return;
+            const int32_t w = area.right - area.left;
+            const int32_t h = area.bottom - area.top;
+            if (x_ + w > kSheetWidth) {
+                x_ = 0;
+                y_ += rowHeight_ + kGap;
+                rowHeight_ = 0;
+            }
+            pieces_.push_back({window, area, x_, y_});
+            x_ += w + kGap;
+            rowHeight_ = std::max(rowHeight_, h);
+        }
+        std::string Save(const std::string& name) const {
+            const int32_t height = y_ + rowHeight_;
+            if (height <= 0) return "";
+            std::vector<uint32_t> pixels(static_cast<size_t>(kSheetWidth) * height, 0xFF808080u);
+            for (const Piece& piece : pieces_)
+                for (int32_t y = piece.area.top; y < piece.area.bottom; ++y)
+                    for (int32_t x = piece.area.left; x < piece.area.right; ++x)
+                        pixels[static_cast<size_t>(piece.y + y - piece.area.top) * kSheetWidth + piece.x + x -
+                               piece.area.left] = piece.window.At(x, y);
+            return PaneHarness::SavePicture(name, pixels, kSheetWidth, height);
+        }
+
+    private:
+        static constexpr int32_t kSheetWidth = 2064;
+        static constexpr int32_t kGap = 16;
+        struct Piece {
+            Picture window;
+            zCRect area;
+            int32_t x, y;
+        };
+        std::vector<Piece> pieces_;
+        int32_t x_ = 0, y_ = 0, rowHeight_ = 0;
+    };
+
+    // How wide the laid-out text is and how much room its box gives it, along its lines.
+    struct Extent {
+        int32_t needed = 0;
+        int32_t room = 0;
+    };
+
+    // The WCAG relative luminance of an 0xAARRGGBB pixel.
+    static double Luminance(uint32_t pixel) {
+        const auto channel = [](uint32_t value) {
+            const double c = value / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel((pixel >> 16) & 0xFF) + 0.7152 * channel((pixel >> 8) & 0xFF) +
+               0.0722 * channel(pixel & 0xFF);
+    }
+    static double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+    static zCRect WindowRect(CWidget* widget) {
+        zCRect r = widget->bounds;
+        if (widget->parent) widget->parent->RectToWindow(r);
+        return r;
+    }
+    static bool Inside(const zCRect& inner, const zCRect& outer) {
+        return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+               inner.bottom <= outer.bottom;
+    }
+    static std::string Describe(const zCRect& r) {
+        std::ostringstream out;
+        out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
+        return out.str();
+    }
+    // The opacity the widget is drawn at under the pane's root: its own, scaled by each
+    // ancestor's that passes its opacity down to its children (as the drawing walk does).
+    static int32_t DrawnOpacity(CWidget* widget, CWidget* root) {
+        std::vector<CWidget*> line;
+        for (CWidget* w = widget; w; w = w->parent) {
+            line.push_back(w);
+            if (w == root) break;
+        }
+        int32_t passed = 255;
+        int32_t drawn = 255;
+        for (auto w = line.rbegin(); w != line.rend(); ++w) {
+            drawn = EffectiveOpacity((*w)->GetOpacity(), passed);
+            passed = (*w)->GetInheritOpacity() ? drawn : 255;
+        }
+        return drawn;
+    }
+    // Visible as far up as the pane's root, and drawn at some opacity.
+    static bool Shows(CWidget* widget, CWidget* root) {
+        for (CWidget* w = widget; w; w = w->parent) {
+            if (!w->IsVisible()) return false;
+            if (w == root) break;
+        }
+        return DrawnOpacity(widget, root) > 0;
+    }
+    static void CollectTexts(CWidget* widget, CWidget* root, std::vector<CTxWidget*>* texts) {
+        for (int32_t i = 0; i < widget->GetChildCount(); ++i) {
+            CWidget* child = widget->GetChildAt(i);
+            if (auto* text = dynamic_cast<CTxWidget*>(child); text && Shows(text, root)) texts->push_back(text);
+            CollectTexts(child, root, texts);
+        }
+    }
+    static bool Dimmed(CWidget* label, CWidget* root) { return DrawnOpacity(label, root) <= kDimmedOpacity; }
+    static bool HasLetters(const std::string& text) {
+        return std::any_of(text.begin(), text.end(), [](char c) { return c != ' ' && c != '\n' && c != '\r'; });
+    }
+    static Extent TextExtent(CTxWidget* label) {
+        const bool turned = label->GetRotation() == 1 || label->GetRotation() == 3;
+        const int32_t across = turned ? label->GetHeight() : label->GetWidth();
+        const int32_t down = turned ? label->GetWidth() : label->GetHeight();
+        const zCString text = label->GetText();
+        CTextRenderer* renderer = label->GetRenderer();
+        if (label->GetWrap()) return {renderer->GetTextHeight(text.Data(), across), down};
+        Extent extent{0, across};
+        std::u16string line;
+        const std::u16string whole(text.Data(), text.Data() + text.Length());
+        for (size_t i = 0; i <= whole.size(); ++i) {
+            if (i == whole.size() || whole[i] == u'\n' || whole[i] == u'\r') {
+                extent.needed = std::max(extent.needed, renderer->GetTextWidth(line.c_str()));
+                line.clear();
+            } else {
+                line.push_back(whole[i]);
+            }
+        }
+        return extent;
+    }
+
+    Picture Render(bool whole = true) {
+        Picture picture{harness_.RenderWindow(whole), kWindowWidth, kWindowHeight};
+        EXPECT_EQ(picture.pixels.size(), static_cast<size_t>(kWindowWidth) * kWindowHeight);
+        picture.pixels.resize(static_cast<size_t>(kWindowWidth) * kWindowHeight, 0);
+        return picture;
+    }
+
+    // The contrast of the label's faintest glyph stroke against the median of its box:
+    // the glyph pixels are those the label changes, its strokes those it changes at
+    // least nine tenths as much as the most changed one (the edges' blends are left
+    // out). 0 when the label changes nothing it shows.
+    double LabelContrast(CTxWidget* label, const zCRect& box, const Picture& with) {
+        (void)label->SetVisible(0, 0);
+        const Picture without = Render(false);
+        (void)label->SetVisible(1, 0);
+        (void)Render(false);
+        std::vector<double> luminance;
+        std::vector<int32_t> change;
+        int32_t most = 0;
+        for (int32_t y = box.top; y < box.bottom; ++y)
+            for (int32_t x = box.left; x < box.right; ++x) {
+                const uint32_t a = with.At(x, y);
+                const uint32_t b = without.At(x, y);
+                luminance.push_back(Luminance(a));
+                int32_t c = 0;
+                for (int shift : {0, 8, 16})
+                    c = std::max(c, std::abs(static_cast<int32_t>((a >> shift) & 0xFF) -
+                                             static_cast<int32_t>((b >> shift) & 0xFF)));
+                change.push_back(c);
+                most = std::max(most, c);
+            }
+        if (luminance.empty() || most == 0) return 0;
+        std::vector<double> sorted = luminance;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        double worst = 1e9;
+        for (size_t i = 0; i < change.size(); ++i)
+            if (change[i] * 10 >= most * 9) worst = std::min(worst, Contrast(luminance[i], median));
+        return worst;
+    }
+
+    PaneHarness& harness_;
+    CCoWidget* dark_ = nullptr;
+    Sheet sheet_;
+};
