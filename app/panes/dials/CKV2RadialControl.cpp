@@ -27,8 +27,11 @@ CKV2PieWidget* CKV2RadialControl::Pie() const { return Disc() ? dial : nullptr; 
 zResult CKV2RadialControl::Setup(void* arg) {
     auto* pie = new CKV2PieWidget();
     if (!pie) return kCreateObjectError;
+    dial = pie;
     const zResult adopted = AdoptDisc(pie, OnPiePressed, OnPieHeartbeat);
-    if (Disc() == pie) dial = pie;
+    // AdoptDisc deletes the disc only when it could not be added; once added it is held
+    // even when a later step fails.
+    if (!Disc()) dial = nullptr;
     if (adopted != kSuccess) return adopted;
     (void)ListenToValueArea(OnValueTextPressed);
     const uint32_t stringId = arg ? *static_cast<const uint32_t*>(arg) : 0;

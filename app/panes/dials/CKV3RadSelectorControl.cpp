@@ -33,8 +33,11 @@ zResult CKV3RadSelectorControl::Setup(void* arg) {
     menuDescriptionId = property->words[1];
     auto* rad = new CKV3RadWidget();
     if (!rad) return kCreateObjectError;
+    dial = rad;
     const zResult adopted = AdoptDisc(rad, OnWidgetPressed, OnWidgetHeartbeat);
-    if (Disc() == rad) dial = rad;
+    // AdoptDisc deletes the disc only when it could not be added; once added it is held
+    // even when a later step fails.
+    if (!Disc()) dial = nullptr;
     if (adopted != kSuccess) return adopted;
     if (const zResult result = rad->SetSegmentCount(static_cast<int32_t>(property->words[0]), 0); result != kSuccess)
         return result;
