@@ -38,6 +38,9 @@ public:
     void DrawPixels(int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* pixels,
                     ptrdiff_t rowWords) override {
         Drawn d{x, y, width, height, {}, steps++};
+        // One allocation for the whole rectangle: a whole-window pass grown row by row
+        // reallocated and copied itself about twenty times.
+        if (width > 0 && height > 0) d.pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
         for (int32_t row = 0; row < height; ++row) {
             const uint32_t* p = pixels + row * rowWords;
             d.pixels.insert(d.pixels.end(), p, p + width);
