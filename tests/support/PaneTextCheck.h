@@ -81,7 +81,7 @@ public:
         ASSERT_NE(dark_, nullptr) << "the dark painting is laid first";
         const zCRect window(-kDockTuck, -kDockTuck, kWindowWidth + kDockTuck, kWindowHeight + kDockTuck);
         const zCRect paneRect = WindowRect(root);
-        EXPECT_TRUE(Inside(paneRect, window)) << name << " at " << Describe(paneRect);
+        EXPECT_TRUE(window.Contains(paneRect)) << name << " at " << Describe(paneRect);
         std::vector<CTxWidget*> texts;
         CollectTexts(root, root, &texts);
         const Picture shown = Render();
@@ -109,27 +109,25 @@ public:
             const zCRect box = WindowRect(label);
             const zCRect inner(paneRect.left + kEdgeMargin, paneRect.top + kEdgeMargin, paneRect.right - kEdgeMargin,
                                paneRect.bottom - kEdgeMargin);
-            EXPECT_TRUE(Inside(box, inner)) << where << " at " << Describe(box) << " touches the edge of the pane at "
+            EXPECT_TRUE(inner.Contains(box)) << where << " at " << Describe(box) << " touches the edge of the pane at "
                                             << Describe(paneRect);
             for (CWidget* holder = label->parent; holder && holder != root; holder = holder->parent)
-                if (!Inside(box, WindowRect(holder))) {
+                if (!WindowRect(holder).Contains(box)) {
                     ADD_FAILURE() << where << " at " << Describe(box) << " is cut by " << holder->resourceId << " at "
                                   << Describe(WindowRect(holder));
                     break;
                 }
             zCRect seen = box;
-            seen.left = std::max(seen.left, std::max(paneRect.left, 0));
-            seen.top = std::max(seen.top, std::max(paneRect.top, 0));
-            seen.right = std::min(seen.right, std::min(paneRect.right, kWindowWidth));
-            seen.bottom = std::min(seen.bottom, std::min(paneRect.bottom, kWindowHeight));
+            (void)seen.Intersect(paneRect);  // emptiness is tested below
+            (void)seen.Intersect(zCRect(0, 0, kWindowWidth, kWindowHeight));
             const bool held = std::find(neverDimmed.begin(), neverDimmed.end(), label->resourceId) != neverDimmed.end();
             if (seen.right <= seen.left || seen.bottom <= seen.top || (!held && Dimmed(label, root))) continue;
+            // Each rendering redraws every change since the last one, so a toggle needs no
+            // rendering of its own.
             EXPECT_GE(LabelContrast(label, seen, darkShown), kLeastContrast) << where << " over the dark painting";
             (void)dark_->SetVisible(0, 0);
-            (void)Render();
             EXPECT_GE(LabelContrast(label, seen, shown), kLeastContrast) << where << " over the paper";
             (void)dark_->SetVisible(1, 0);
-            (void)Render();
         }
         (void)dark_->SetVisible(0, 0);
     }
@@ -158,11 +156,7 @@ private:
     class Sheet {
     public:
         void Add(const Picture& window, zCRect area) {
-            area.left = std::max(area.left, 0);
-            area.top = std::max(area.top, 0);
-            area.right = std::min(area.right, window.width);
-            area.bottom = std::min(area.bottom, window.height);
-            if (area.right <= area.left || area.bottom <= area.top) return;
+            if (!area.Intersect(zCRect(0, 0, window.width, window.height))) return;
             const int32_t w = area.right - area.left;
             const int32_t h = area.bottom - area.top;
             if (x_ + w > kSheetWidth) {
@@ -219,10 +213,6 @@ private:
         zCRect r = widget->bounds;
         if (widget->parent) widget->parent->RectToWindow(r);
         return r;
-    }
-    static bool Inside(const zCRect& inner, const zCRect& outer) {
-        return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-               inner.bottom <= outer.bottom;
     }
     static std::string Describe(const zCRect& r) {
         std::ostringstream out;
@@ -300,7 +290,6 @@ private:
         (void)label->SetVisible(0, 0);
         const Picture without = Render(false);
         (void)label->SetVisible(1, 0);
-        (void)Render(false);
         std::vector<double> luminance;
         std::vector<int32_t> change;
         int32_t most = 0;
