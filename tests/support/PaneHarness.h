@@ -73,6 +73,8 @@ public:
         // Installed over the application's shell once the window exists.
         shell_.emplace();
         shell_->root = backdrop;
+        // Panes are read from the backdrop's own image; the window need not keep each frame.
+        shell_->surface.keepPixels = false;
         // The main window itself, so that what retitles or asks it reaches a real one.
         if (GetWindowList().size > 0) shell_->UseWindow(GetWindowList().data[0]);
         // Every idle pass of a nested loop: the test's step, then one heartbeat.

@@ -40,8 +40,9 @@ public:
         Drawn d{x, y, width, height, {}, steps++};
         // One allocation for the whole rectangle: a whole-window pass grown row by row
         // reallocated and copied itself about twenty times.
-        if (width > 0 && height > 0) d.pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
-        for (int32_t row = 0; row < height; ++row) {
+        if (keepPixels && width > 0 && height > 0)
+            d.pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int32_t row = 0; keepPixels && row < height; ++row) {
             const uint32_t* p = pixels + row * rowWords;
             d.pixels.insert(d.pixels.end(), p, p + width);
         }
@@ -55,6 +56,9 @@ public:
     void EndDrawing() override { --openPasses; }
 
     bool canDraw = true;
+    // False records where and in what order rectangles were drawn, not their pixels
+    // (a long session of whole-window passes would otherwise keep every frame).
+    bool keepPixels = true;
     int passesAsked = 0;
     int openPasses = 0;
     int drawnOutsidePass = 0;
