@@ -66,7 +66,7 @@ zResult zCFolderRef::Append(const zCString& name) {
     zPathText::ToSlashes(part);
     zCString text = GetPath();
     if (!EndsWith(text, u'/') && !EndsWith(text, u'\\')) text.Append(u'/');
-    (void)text.Append(part);  // only out of memory fails: the text is then left short
+    if (const zResult appended = text.Append(part); appended != kSuccess) return appended;
     return StoreLikeThis(*this, text);
 }
 
@@ -75,7 +75,7 @@ zResult zCFolderRef::SetRelative(const zCString& name, int32_t baseSelector) {
     zCString part = WithTrailingSlash(Slashed(name));
     if (part[0] == u'/' && EndsWith(base, u'/')) base.MidInPlace(0, base.Length() - 1);
     const bool systemBase = base.Length() > 0;
-    (void)base.Append(part);  // only out of memory fails: the text is then left short
+    if (const zResult appended = base.Append(part); appended != kSuccess) return appended;
     // The base folder is the system's text; only the name is program-made.
     return systemBase ? SetOSPath(base) : SetPath(base);
 }

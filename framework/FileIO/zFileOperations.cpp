@@ -29,16 +29,18 @@ zCString OwnName(const zCFPath& file) {
 template <class File>
 zResult CopyIntoFolder(const File& source, const zCBasePath& folder, bool failIfExists) {
     zCString target = folder.GetPath();
-    // only out of memory fails: the text is then left short
-    (void)target.Append(source.GetExtension().Length() == 0 ? source.GetNameWithoutExtension() : source.GetFileName());
+    const zResult appended =
+        target.Append(source.GetExtension().Length() == 0 ? source.GetNameWithoutExtension() : source.GetFileName());
+    // A target cut short for want of memory would be the folder itself.
+    if (appended != kSuccess) return appended;
     return CopyPath(source.GetPathString(), target, failIfExists);
 }
 
 template <class File>
 zResult MoveRenamed(const File& source, const zCBasePath& folder, const zCString& name) {
     zCString target = folder.GetPath();
-    // only out of memory fails: the text is then left short
-    (void)target.Append(name.Length() > 0 ? name : OwnName(source));
+    if (const zResult appended = target.Append(name.Length() > 0 ? name : OwnName(source)); appended != kSuccess)
+        return appended;
     return MovePath(source.GetPathString(), target);
 }
 
@@ -94,7 +96,7 @@ zResult CreateFolder(zCFolderRef& folder) {
     zCString target(u"");
     target.AssignUTF8(parent.path);
     if (target.Length() == 0 || target[target.Length() - 1] != u'/') target.Append(u'/');
-    (void)target.Append(name);  // only out of memory fails: the text is then left short
+    if (const zResult appended = target.Append(name); appended != kSuccess) return appended;
     return CocoaCreateDirectory(target.Data(), target.Length()) ? kSuccess : kCreateObjectError;
 }
 

@@ -144,13 +144,14 @@ zResult CHTTPSession::OpenOwnOutput(const CHTTPResponseHead& head) {
         }
     }
     if (stream) return kSuccess;
-    zCFile* file = new zCFile;
-    if (!file) return kOutOfMemory;
     zCString path = folder;
     path.ReplaceChar(u':', u'/');
-    // only out of memory fails: the text is then left short
-    if (path.Length() && path[path.Length() - 1] != '/') (void)path.Append(zCString("/"));
-    (void)path.Append(localFileName);
+    // A path cut short for want of memory would name the folder, or another file.
+    if (path.Length() && path[path.Length() - 1] != '/')
+        if (const zResult appended = path.Append(zCString("/")); appended != kSuccess) return appended;
+    if (const zResult appended = path.Append(localFileName); appended != kSuccess) return appended;
+    zCFile* file = new zCFile;
+    if (!file) return kOutOfMemory;
     zCFRef reference(path);
     // A reference that names no file would have the user pick one in the save dialog.
     zResult result =

@@ -115,22 +115,17 @@ zResult CHTTPSession::ParseRequestHeader(const zCString& name, const zCString& v
 zResult CHTTPSession::QueueStatusReply(int32_t status, uint64_t size) {
     zCArray<zCString> names;
     zCArray<zCString> values;
-    // A header that finds no memory is caught as a whole below.
-    (void)names.Add(StatusLine(status));
-    (void)values.Add(zCString(""));
-    (void)names.Add(zCString("Server:"));
-    (void)values.Add(zCString("Zorvik HTTP"));
-    (void)names.Add(zCString("Content-length:"));
-    (void)values.Add(zCString("0"));
-    if (status == 416) {
+    auto add = [&](const zCString& name, const zCString& value) {
+        return names.Add(name) == kSuccess && values.Add(value) == kSuccess;
+    };
+    bool ok = add(StatusLine(status), zCString("")) && add(zCString("Server:"), zCString("Zorvik HTTP")) &&
+              add(zCString("Content-length:"), zCString("0"));
+    if (ok && status == 416) {
         zCString range("bytes */");
-        (void)range.Append(Decimal(size));  // only out of memory fails: the text is then left short
-        (void)names.Add(zCString("Content-Range:"));
-        (void)values.Add(range);
+        ok = range.Append(Decimal(size)) == kSuccess && add(zCString("Content-Range:"), range);
     }
-    (void)names.Add(zCString("Connection:"));
-    (void)values.Add(zCString("close"));
-    if (names.size != values.size || names.size < 4) return kOutOfMemory;
+    if (ok) ok = add(zCString("Connection:"), zCString("close"));
+    if (!ok) return kOutOfMemory;
     std::string text;
     zResult result = ComposeHeaders(names, values, text);
     if (result != kSuccess) return result;
