@@ -17,12 +17,14 @@ void GammaBlendPixelOverRow(CPixel* dst, const CPixel* src, int32_t count, const
 #if defined(__x86_64__) || defined(__i386__)
     using namespace gamma_rows_detail;
     if (ActiveSimdLevel() == SimdLevel::kAvx2 && &tables == &PaintGammaTables() && MachineHasAvx512Rows()) {
-        // A step the wide form leaves (a destination neither clear nor opaque) goes pixel
-        // by pixel, and the wide form takes up again after it.
+        // A step the wide form leaves (a destination neither clear nor opaque) goes to the
+        // AVX2 form, and the wide form takes up again after it.
         for (;;) {
             i += GammaBlendPixelOverRowAvx512(dst + i, src + i, count - i, tables);
             if (count - i < 16) break;
-            for (const int32_t end = i + 16; i < end; ++i) GammaBlendPixelOver(dst[i], src[i], tables);
+            const int32_t end = i + 16;
+            i += GammaBlendPixelOverRowAvx2(dst + i, src + i, 16, tables);
+            for (; i < end; ++i) GammaBlendPixelOver(dst[i], src[i], tables);
         }
     }
     if (ActiveSimdLevel() == SimdLevel::kAvx2) i += GammaBlendPixelOverRowAvx2(dst + i, src + i, count - i, tables);
