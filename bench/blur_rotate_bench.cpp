@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchRequire.h"
 #include "bench/Beside.h"
 #include "framework/imaging/filter/Blur.h"
 #include "framework/imaging/image/CImNav.h"
@@ -117,7 +118,7 @@ void BM_RotatererDraw(benchmark::State& state) {
     CImage* src = new CImage(kRotateSide, kRotateSide);
     FillNoise(*src);
     CRotaterer rotaterer;
-    (void)rotaterer.SetImage(src);  // set-up: the tests check it
+    Require(rotaterer.SetImage(src));
     rotaterer.angle = 0.08f;  // about 0.5 radians
     CImage dst(kRotateSide, kRotateSide);
     // timed call: its result is the tests' concern

@@ -69,7 +69,7 @@ struct Stack {
                     nav.WriteCell(&c);
                 }
             }
-            (void)list.Add(layer.get());  // set-up: only out of memory fails
+            Require(list.Add(layer.get()));
             layers.push_back(std::move(layer));
         }
     }
