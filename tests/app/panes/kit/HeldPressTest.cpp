@@ -3,6 +3,7 @@
 // what runs the loop.
 
 #include "app/panes/kit/HeldPress.h"
+#include "app/panes/kit/PaneCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,23 @@ TEST_F(HeldPressFixture, AWidgetTakenOutEndsOnlyAPressThatWatchesIt) {
         EXPECT_EQ(calls, watchWidget ? 1 : 3) << watchWidget;
         ASSERT_EQ(harness.backdrop->AddChild(widget, 0), kSuccess);
     }
+}
+
+// A capture scope whose widget is deleted inside it gives back nothing: the deletion took
+// the widget off the stack, and the hold now on top is another's.
+TEST_F(HeldPressFixture, ACaptureWhoseWidgetIsDeletedLeavesTheHoldOnTopAlone) {
+    auto* other = new CWidget();
+    ASSERT_EQ(harness.backdrop->AddChild(other, 0), kSuccess);
+    ASSERT_EQ(harness.backdrop->PushCapture(other), kSuccess);
+    {
+        const PaneCapture capture(widget);
+        EXPECT_EQ(Held(), widget);
+        ASSERT_EQ(harness.backdrop->DeleteChild(widget, 0), kSuccess);
+        widget = nullptr;
+        EXPECT_EQ(Held(), other);
+    }
+    EXPECT_EQ(Held(), other);
+    while (harness.backdrop->captureStack.size) harness.backdrop->PopCapture();
 }
 
 }  // namespace
