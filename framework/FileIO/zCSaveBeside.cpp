@@ -94,6 +94,7 @@ void zCSaveBeside::Discard() {
 
 zResult zCSaveBeside::Begin(const zCBasePath& target, zCFile& stream) {
     Discard();
+    ClearFileWriteError();
     target_.clear();
     if (!target.IsValid()) return kBadParameter;
     std::string path = target.GetPathString().ToUTF8();
@@ -119,7 +120,10 @@ zResult zCSaveBeside::Begin(const zCBasePath& target, zCFile& stream) {
     for (int attempt = 0; fd < 0 && attempt < 4; ++attempt) {
         temporary = folder + "/" + kSavePrefix + "XXXXXX";
         fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-        if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? kInvalidFile : kStreamError;
+        if (fd < 0) {
+            NoteFileWriteError(errno);
+            return (errno == ENOENT || errno == ENOTDIR) ? kInvalidFile : kStreamError;
+        }
         // A folder whose system keeps no such locks saves unlocked (and never removes).
         const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         struct stat made {};
@@ -140,6 +144,7 @@ zResult zCSaveBeside::Begin(const zCBasePath& target, zCFile& stream) {
     }
     syncFd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (syncFd_ < 0 || ::fchmod(fd, mode) != 0) {
+        NoteFileWriteError(errno);
         ::close(fd);
         Discard();
         return kStreamError;
@@ -155,8 +160,12 @@ zResult zCSaveBeside::Begin(const zCBasePath& target, zCFile& stream) {
 zResult zCSaveBeside::Commit(zCFile& stream) {
     if (temporary_.empty() || syncFd_ < 0) return kBadParameter;
     bool ok = ::fsync(syncFd_) == 0;
+    if (!ok) NoteFileWriteError(errno);
     ok = stream.Close() == kSuccess && ok;
-    ok = ok && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (ok && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        NoteFileWriteError(errno);
+        ok = false;
+    }
     if (!ok) {
         Discard();
         return kStreamError;

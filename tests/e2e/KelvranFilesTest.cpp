@@ -1,7 +1,8 @@
 // Files through the real window as a new user meets them: the export dialog started
 // with Ctrl+E proposes the painting's name beside it and writes the type a typed
-// extension names; an open that fails keeps the painting and names the file and why; a
-// bad file named at start-up is named over the new painting.
+// extension names; a Photoshop export leaves the painting as it was; an open that fails
+// keeps the painting and names the file and why; a bad file named at start-up is named
+// over the new painting.
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,26 @@ protected:
             << session.Log();
     }
 
+    // Writes the first half of the file at `from` as `name` in the folder (its bytes in
+    // *cut), opens that with Ctrl+O and expects it refused as damaged, the painting p1
+    // still there with its stroke.
+    void OpenCutHalf(XvfbSession& session, const std::string& window, const std::string& from, const std::string& name,
+                     std::string* cut) {
+        std::ifstream in(from, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_GT(bytes.size(), 1000u);
+        *cut = bytes.substr(0, bytes.size() / 2);
+        std::ofstream(folder_ + "/" + name, std::ios::binary) << *cut;
+        ASSERT_EQ(Key(session, window, "ctrl+o"), 0);
+        ASSERT_TRUE(Dialog(session, "Open")) << session.Log();
+        ASSERT_TRUE(Answer(session, folder_ + "/" + name));
+        EXPECT_TRUE(Told(session, "\u201C" + name + "\u201D could not be opened: the file is damaged or incomplete."))
+            << session.Log();
+        EXPECT_FALSE(session.FindWindow("p1").empty()) << "the painting keeps its window title";
+        const std::string shot = session.Screenshot("after-" + name);
+        EXPECT_LT(Darkest(session, shot, 480, 480), 0.8) << "the stroke is still on the canvas";
+    }
+
     std::string folder_;
 };
 
@@ -125,19 +146,8 @@ TEST_F(KelvranFiles, AFailedOpenKeepsThePaintingAndNamesTheFileAndWhy) {
     ASSERT_LT(Darkest(session, shot, 480, 480), 0.8) << "the stroke is on the canvas";
 
     // The same painting cut in half.
-    std::ifstream in(folder_ + "/p1.kvp", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_GT(bytes.size(), 1000u);
-    std::ofstream(folder_ + "/cut.kvp", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-
-    ASSERT_EQ(Key(session, window, "ctrl+o"), 0);
-    ASSERT_TRUE(Dialog(session, "Open")) << session.Log();
-    ASSERT_TRUE(Answer(session, folder_ + "/cut.kvp"));
-    EXPECT_TRUE(Told(session, "\u201Ccut.kvp\u201D could not be opened: the file is damaged or incomplete."))
-        << session.Log();
-    EXPECT_FALSE(session.FindWindow("p1").empty()) << "the painting keeps its window title";
-    shot = session.Screenshot("after-cut");
-    EXPECT_LT(Darkest(session, shot, 480, 480), 0.8) << "the stroke is still on the canvas";
+    std::string cut;
+    ASSERT_NO_FATAL_FAILURE(OpenCutHalf(session, window, folder_ + "/p1.kvp", "cut.kvp", &cut));
 
     // An image chosen in Open becomes a painting of its own.
     ASSERT_EQ(session.Run({"/usr/bin/convert-im6.q16", "-size", "200x120", "xc:#3060C0", folder_ + "/photo.jpg"}), 0);
@@ -149,6 +159,38 @@ TEST_F(KelvranFiles, AFailedOpenKeepsThePaintingAndNamesTheFileAndWhy) {
 
     // The save prompt that the quit brings takes its answer from the focused window.
     ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0);
+    int status = 0;
+    EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+TEST_F(KelvranFiles, APhotoshopExportKeepsThePaintingsNameAndACutOneKeepsThePaintingAndItsFile) {
+    XvfbSession session("kelvran-files-psd");
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartWithSavedPainting(session, folder_ + "/p1.kvp", "p1", &window));
+
+    // Exported as a layered Photoshop file: the painting is still p1.
+    ASSERT_EQ(Key(session, window, "ctrl+e"), 0);
+    ASSERT_TRUE(Dialog(session, "Save As")) << session.Log();
+    ASSERT_TRUE(Answer(session, folder_ + "/study.psd"));
+    ASSERT_TRUE(XvfbSession::WaitFor([&] { return Exists(folder_ + "/study.psd"); }, 30.0)) << session.Log();
+    ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Save As").empty(); }, 10.0));
+    EXPECT_FALSE(session.FindWindow("p1").empty()) << "the export renamed the painting";
+    EXPECT_TRUE(session.FindWindow("study").empty()) << "the export renamed the painting";
+
+    std::string cut;
+    ASSERT_NO_FATAL_FAILURE(OpenCutHalf(session, window, folder_ + "/study.psd", "trunc.psd", &cut));
+
+    // A new stroke and a plain save go to the painting's own file, not the cut one.
+    ASSERT_EQ(Stroke(session), 0) << session.Log();
+    const auto saved = std::filesystem::last_write_time(folder_ + "/p1.kvp");
+    ASSERT_EQ(Key(session, window, "ctrl+s"), 0);
+    EXPECT_TRUE(XvfbSession::WaitFor([&] { return std::filesystem::last_write_time(folder_ + "/p1.kvp") != saved; },
+                                     30.0))
+        << session.Log();
+    EXPECT_TRUE(session.FindWindow("Save As").empty());
+    std::ifstream again(folder_ + "/trunc.psd", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), cut);
+
     int status = 0;
     EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
 }

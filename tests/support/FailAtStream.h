@@ -2,15 +2,17 @@
 // A stream laid over another that passes everything through, except the one write that
 // would cover a chosen offset of the underlying stream: that write puts nothing down and
 // gives 16, and the writes after it go through again (as after a passing disk error), so
-// a writer that drops the result goes on and leaves a file with a hole.
+// a writer that drops the result goes on and leaves a file with a hole. The failing
+// write notes the system error it is given, as a file's failed write does.
 
 #include <cstdint>
 
+#include "framework/core/stream/zCFile.h"
 #include "framework/core/stream/zCStream.h"
 
 class FailAtStream : public zCStream {
 public:
-    explicit FailAtStream(int64_t failAt) : zCStream(kKindFile), failAt_(failAt) {}
+    explicit FailAtStream(int64_t failAt, int error = 0) : zCStream(kKindFile), failAt_(failAt), error_(error) {}
 
     void SetBase(zCStream* base) { base_ = base; }
     bool Failed() const { return failed_; }
@@ -45,10 +47,12 @@ private:
         if (failed_) return false;
         const int64_t at = base_->Tell();
         failed_ = at <= failAt_ && failAt_ < at + count;
+        if (failed_ && error_ != 0) NoteFileWriteError(error_);
         return failed_;
     }
 
     zCStream* base_ = nullptr;
     int64_t failAt_;
+    int error_;
     bool failed_ = false;
 };

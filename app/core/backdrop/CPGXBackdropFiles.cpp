@@ -154,8 +154,6 @@ zResult CPGXBackdrop::ExportImage() {
     BuildImageTypeList(types, false, u"JPEG");
     zCFRef target = ProposedImageFile(types);
     if (!ChooseImageToSave(target, types)) return kSuccess;
-    // A Photoshop file keeps the layers: the painting writer writes it layered.
-    if (target.GetImportFileType() == ePhotoshopFile) return SavePainting(0, &target);
     const int32_t written = Send(MsgTo::kBackbone, kMsgExportImage, this, &target);
     if (written != kSuccess && written != kHandledResult)
         ReportFileProblem(written, target, true, WriteProblem(target, written));

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <string>
@@ -17,6 +16,7 @@
 #include "framework/core/stream/zCBasePath.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/imagefiles/ImageStreams.h"
+#include "framework/imagefiles/psd/zCPsdIO.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr zResult kFileOpenTitle = 10;
 constexpr zResult kFileWriteTitle = 12;
 // The reasons, in the order of FileProblem from kMissing on.
 constexpr uint32_t kReasonIds[] = {0xB2D06148, 0xB2D06145, 0xB2D06146, 0xB2D06143, kOtherLanguageId,
-                                   0xB2D06144, 0xB2D06147, 0xB2D06149};
+                                   0xB2D06144, 0xB2D06147, 0xB2D06149, 0xB2D06170};
 
 // The file's path as the system spells it (the file need not exist).
 std::string SystemPath(const zCBasePath& file) { return file.GetPathString().ToUTF8(); }
@@ -55,6 +55,8 @@ FileProblem ProblemOf(int error) {
             return FileProblem::kDiskFull;
         case ENOMEM:
             return FileProblem::kNoMemory;
+        case EIO:
+            return FileProblem::kWriteError;
         default:
             return FileProblem::kUnknown;
     }
@@ -87,6 +89,12 @@ FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem foun
 }
 
 FileProblem WriteProblem(const zCBasePath& file, zResult result) {
+    // The failed call's own reason: by now the save has removed its partial file, so
+    // the disk no longer looks full.
+    if (const int error = LastFileWriteError()) {
+        const FileProblem problem = ProblemOf(error);
+        return problem == FileProblem::kUnknown ? FileProblem::kWriteError : problem;
+    }
     const std::string path = SystemPath(file);
     const std::string folder = FolderOf(path);
     if (!Exists(folder)) return FileProblem::kMissing;
@@ -101,8 +109,6 @@ FileProblem WriteProblem(const zCBasePath& file, zResult result) {
     if (fd < 0) return ProblemOf(errno);
     ::close(fd);
     ::unlink(probe.c_str());
-    struct statvfs disk {};
-    if (::statvfs(folder.c_str(), &disk) == 0 && disk.f_bavail == 0) return FileProblem::kDiskFull;
     if (result == kOutOfMemory) return FileProblem::kNoMemory;
     return FileProblem::kUnknown;
 }
@@ -131,6 +137,12 @@ void ReportFileProblem(zResult code, const zCBasePath& file, bool writing, FileP
 
 FileProblem PaintingOpenProblem(const zCBasePath& file, zResult result) {
     FileProblem found = FileProblem::kDamaged;
+    zCFile stream;
+    if (stream.Open(zCFPath(file.GetPathString()), zCFile::kReadOnly) == kSuccess && IsPsdStream(&stream)) {
+        // A Photoshop file the reader refused: a kind of it the program does not read, or
+        // one damaged or cut short.
+        return ReadProblem(file, result, result == kNotImplemented ? FileProblem::kUnsupportedType : found);
+    }
     switch (ReadPaintingHeaderKind(zCFPath(file.GetPathString()))) {
         case PaintingHeaderKind::kForeign:
             found = FileProblem::kNotPainting;

@@ -20,11 +20,14 @@ enum class FileProblem {
     kDamaged,
     kUnsupportedType,
     kNoMemory,
+    kWriteError,
 };
 
 // Why reading failed: a missing or unreadable file, memory, else what the reader found.
 FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem found);
-// Why writing failed: a missing or unwritable folder or file, a full disk, memory.
+// Why writing failed: what the system said when the write, sync, close or rename failed
+// (a full disk, no permission, an error of the device), else a missing or unwritable
+// folder or file, memory.
 FileProblem WriteProblem(const zCBasePath& file, zResult result);
 // "“name” could not be opened: reason" (saved when writing), in the interface language.
 zCString FileProblemText(const zCBasePath& file, bool writing, FileProblem problem, zResult result);

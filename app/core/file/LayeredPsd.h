@@ -35,6 +35,15 @@ zResult WritePsdLayerRecord(zCStream* stream, int32_t index, CCanvas& canvas, zC
 // PackBits when that is smaller than width x height bytes, else raw; patches the lengths.
 zResult WritePsdLayerChannels(zCStream* stream, int32_t index, CCanvas& canvas, zCArray<PsdLayerRecord>& records);
 
+// The most channels a file may have.
+constexpr int32_t kPsdMaxChannels = 24;
+
+// Walks the file from the stream's position without changing anything: the header's
+// checks with the reader's codes (17, 10, 6), then every section, every layer record's
+// channels (their compression and row counts inside their lengths) and the merged image
+// whole inside the file; 17 for a file cut short or a length that runs past its part.
+// Gives the document size and leaves the stream where it was.
+zResult CheckLayeredPsd(zCStream* stream, int32_t& width, int32_t& height);
 // Reads a layered or flat file into a new document of the file's size (the project
 // description carries the size to the document set-up). 17 for a wrong signature or
 // version, a side above 30000, more than 24 channels, a resource without "8BIM" or any

@@ -304,16 +304,24 @@ zResult ReadLegacy(CPGXBackbone& backbone, zCFile& file, CProjectInfo& request) 
     return CloseOpen(backbone);
 }
 
-// A layered Photoshop file: the document keeps no file of its own afterwards, so that
-// a save asks where to write instead of replacing the Photoshop file.
+// A layered Photoshop file. One that is not whole, or of a size the canvas cannot hold,
+// leaves the open painting as it was. The document keeps no file of its own afterwards,
+// read whole or not, so that a save asks where to write instead of replacing the
+// Photoshop file.
 zResult ReadPhotoshop(CPGXBackbone& backbone, zCFile& file, CProjectInfo& request) {
+    CCanvas& canvas = *backbone.GetCanvas();
+    int32_t width = 0;
+    int32_t height = 0;
+    if (zResult r = CheckLayeredPsd(&file, width, height)) return r;
+    if (zResult r = canvas.CheckDocumentSize(width, height)) return r;
     BeginOpen(backbone, request);
     CProjectInfo& project = backbone.GetProject();
-    if (zResult r = ReadLayeredPsd(&file, *backbone.GetCanvas(), project)) return r;
     const zCString path = project.file.GetPathString();
-    Send(MsgTo::kBackbone, kMsgAddRecentFile, &backbone, &path);
+    const zResult read = ReadLayeredPsd(&file, canvas, project);
     project.file = zCFRef();
-    return CloseOpen(backbone);
+    if (read == kSuccess) Send(MsgTo::kBackbone, kMsgAddRecentFile, &backbone, &path);
+    const zResult closed = CloseOpen(backbone);
+    return read != kSuccess ? read : closed;
 }
 
 }  // namespace
@@ -371,6 +379,9 @@ zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {
         ReportPosition(file, progress, length);
     }
     batch.reset();
+    // A painting damaged inside keeps what was read, but not the file: a save then asks
+    // where to write rather than replace the damaged file with the part that was read.
+    if (result != kSuccess) backbone.GetProject().file = zCFRef();
     Send(MsgTo::kBackbone, kMsgFitPage, &backbone);
     (void)CloseOpen(backbone);  // closing after use: the work it ends is already done or reported
     return result;

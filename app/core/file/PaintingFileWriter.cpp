@@ -286,6 +286,10 @@ zResult ExportCanvasImage(CCanvas& canvas, const zCFRef* file) {
     zCFile stream;
     zCSaveBeside beside;
     if (zResult r = beside.Begin(target, stream)) return r;
-    if (zResult r = canvas.ExportImage(&stream, target.GetExportFileType())) return r;
+    // A Photoshop file keeps the layers. Either way the painting keeps its name and file.
+    const eFileType type = target.GetExportFileType();
+    const zResult written =
+        type == ePhotoshopFile ? WriteLayeredPsd(&stream, canvas, nullptr) : canvas.ExportImage(&stream, type);
+    if (written != kSuccess) return written;
     return beside.Commit(stream);
 }

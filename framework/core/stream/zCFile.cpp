@@ -24,7 +24,13 @@ bool IsBadName(int error) {
            error == EISDIR;
 }
 
+thread_local int tLastWriteError = 0;
+
 }  // namespace
+
+int LastFileWriteError() { return tLastWriteError; }
+void NoteFileWriteError(int error) { tLastWriteError = error; }
+void ClearFileWriteError() { tLastWriteError = 0; }
 
 zCFile::zCFile(int32_t value) : zCStream(kKindFile), value_(value) {}
 
@@ -84,7 +90,10 @@ zResult zCFile::Close() {
     int fd = fd_;
     // The descriptor is released whatever close reports, so it is never closed twice.
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) return kFileCloseError;
+    if (::close(fd) != 0 && errno != EINTR) {
+        NoteFileWriteError(errno);
+        return kFileCloseError;
+    }
     return kSuccess;
 }
 
@@ -142,6 +151,7 @@ zResult zCFile::WriteValue(const void* data, int32_t count) {
         ssize_t n = ::write(fd_, p + written, static_cast<size_t>(count - written));
         if (n < 0) {
             if (errno == EINTR) continue;
+            NoteFileWriteError(errno);
             return kStreamError;
         }
         if (n == 0) return kStreamError;

@@ -6,6 +6,14 @@
 
 class zCBasePath;
 
+// The system's error number of the last write, sync, close or rename of a file that
+// failed on this thread, 0 when none did since it was cleared. A save clears it as it
+// begins, so that a failed save can say what the system refused (a full disk, no
+// permission) rather than guess from the disk afterwards.
+int LastFileWriteError();
+void NoteFileWriteError(int error);
+void ClearFileWriteError();
+
 class zCFile : public zCStream {
 public:
     // The access modes of Open.

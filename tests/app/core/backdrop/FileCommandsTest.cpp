@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "app/core/CoreMessages.h"
+#include "app/core/file/FileReports.h"
+#include "app/core/file/PaintingFile.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
@@ -23,6 +27,7 @@
 #include "framework/imaging/image/CImage8.h"
 #include "framework/shell/WindowDrops.h"
 #include "tests/support/BackdropProbe.h"
+#include "tests/support/FailAtStream.h"
 #include "tests/support/StartupFixture.h"
 #include "tests/support/RecordingBackbone.h"
 
@@ -34,8 +39,10 @@ constexpr uint32_t kCannotSave = 0xB2D06141;
 constexpr uint32_t kNotPainting = 0xB2D06143;
 constexpr uint32_t kDamaged = 0xB2D06144;
 constexpr uint32_t kPermissionDenied = 0xB2D06145;
+constexpr uint32_t kDiskFull = 0xB2D06146;
 constexpr uint32_t kUnsupportedType = 0xB2D06147;
 constexpr uint32_t kNoSuchFile = 0xB2D06148;
+constexpr uint32_t kWriteError = 0xB2D06170;
 constexpr uint32_t kOtherLanguage = 0xB2D05E0E;
 // The alert titles "The file could not be opened." and "... written.".
 constexpr uint32_t kOpenTitle = 110010;
@@ -290,6 +297,7 @@ TEST_F(FileCommandsTest, AnImageChosenInOpenOpensAsANewPainting) {
     EXPECT_EQ(Project().width, 80);
     EXPECT_EQ(Project().height, 64);
     EXPECT_EQ(Project().name.ToUTF8(), "scan");
+    EXPECT_FALSE(Project().file.IsValid()) << "a save asks where rather than write over the image";
 }
 
 TEST_F(FileCommandsTest, TheExportProposesThePaintingsNameInItsFolderAndATypedTypeWins) {
@@ -352,6 +360,41 @@ TEST_F(FileCommandsTest, AFileThatCannotBeWrittenIsToldWithItsNameAndWhy) {
         ASSERT_EQ(alerts.shown.size(), 1u) << row.name;
         EXPECT_EQ(alerts.shown[0].title, Text(kWriteTitle)) << row.name;
         EXPECT_EQ(alerts.shown[0].text, Told(row.file, kCannotSave, kPermissionDenied)) << row.name;
+    }
+}
+
+TEST_F(FileCommandsTest, ASaveTheSystemRefusesIsToldWithTheSystemsReasonAndKeepsTheOldFile) {
+    using namespace filecommands;
+    NewPainting(60, 40);
+    const std::string path = WriteBytes("p.kvp", "the previous painting");
+    const struct {
+        const char* name;
+        int error;
+        uint32_t why;
+    } rows[] = {
+        {"disk full", ENOSPC, kDiskFull},         {"quota", EDQUOT, kDiskFull},
+        {"no access", EACCES, kPermissionDenied}, {"not permitted", EPERM, kPermissionDenied},
+        {"read-only disk", EROFS, kPermissionDenied}, {"device error", EIO, kWriteError},
+    };
+    auto route = [](zCStream& file, void* context) -> zCStream& {
+        auto* failing = static_cast<FailAtStream*>(context);
+        failing->SetBase(&file);
+        return *failing;
+    };
+    for (const auto& row : rows) {
+        // Part-way through, as a disk fills while the layers are written.
+        FailAtStream failing(4000, row.error);
+        CProjectInfo request;
+        request.name = zCString(u"p");
+        request.file = zCFRef(FilesUtf(path));
+        const zResult saved = SavePaintingFileThrough(*app.GetBackbone(), request, route, &failing);
+        ASSERT_EQ(saved, kStreamError) << row.name;
+        ASSERT_TRUE(failing.Failed()) << row.name;
+        EXPECT_EQ(FileProblemText(request.file, true, WriteProblem(request.file, saved), saved).ToUTF8(),
+                  Told("p.kvp", kCannotSave, row.why))
+            << row.name;
+        EXPECT_EQ(ReadBytes(path), "the previous painting") << row.name;
+        EXPECT_EQ(DocsFiles(), std::vector<std::string>{"p.kvp"}) << row.name;
     }
 }
 
@@ -582,6 +625,38 @@ TEST_F(FileCommandsTest, AReferenceImageOpensInItsOwnPane) {
     EXPECT_EQ(factory.log.back(), "pane29 deleted");
 }
 
+TEST_F(FileCommandsTest, AnImageCutShortIsToldAsDamagedAndChangesNothing) {
+    using namespace filecommands;
+    NewPainting(60, 40);
+    CLayerManager& layers = app.GetBackbone()->GetCanvas()->layerManager;
+    CImage image(160, 120);
+    ASSERT_TRUE(image.valid);
+    for (int32_t y = 0; y < image.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(image.pixels) + int64_t{y} * image.rowBytes);
+        for (int32_t x = 0; x < image.width; ++x) row[x] = 0xFF000000u | uint32_t(x * 7919 + y * 104729) % 0xFFFFFFu;
+    }
+    for (const char* type : {"PNG", "JPEG", "TIFF"}) {
+        const std::string whole = docs.File(std::string("whole.") + type);
+        ASSERT_EQ(SaveImageToPathString(FilesUtf(whole), image, FilesUtf(type)), kSuccess) << type;
+        const std::string bytes = ReadBytes(whole);
+        const std::string name = std::string("cut.") + (type[0] == 'P' ? "png" : type[0] == 'J' ? "jpg" : "tif");
+        const std::string cut = WriteBytes(name, bytes.substr(0, bytes.size() / 2));
+        const int32_t before = layers.CountAll();
+        for (const char* command : {"import", "open"}) {
+            alerts.shown.clear();
+            const zCFRef file(FilesUtf(cut));
+            if (command[0] == 'i') ChooseOpen(cut);
+            ASSERT_EQ(command[0] == 'i' ? backdrop->ImportImage() : backdrop->OpenPainting(&file, 1), kSuccess)
+                << type << " " << command;
+            ASSERT_EQ(alerts.shown.size(), 1u) << type << " " << command;
+            EXPECT_EQ(alerts.shown[0].text, Told(name, kCannotOpen, kDamaged)) << type << " " << command;
+            EXPECT_EQ(layers.CountAll(), before) << type << " " << command;
+            EXPECT_EQ(Project().width, 60) << type << " " << command;
+            EXPECT_EQ(Project().name.ToUTF8(), "small") << type << " " << command;
+        }
+    }
+}
+
 TEST_F(FileCommandsTest, AnImportedImageBecomesANewLayer) {
     NewPainting(60, 40);
     CLayerManager& layers = app.GetBackbone()->GetCanvas()->layerManager;
@@ -590,6 +665,79 @@ TEST_F(FileCommandsTest, AnImportedImageBecomesANewLayer) {
     ASSERT_EQ(backdrop->ImportImage(), kSuccess);
     EXPECT_EQ(layers.CountAll(), before + 1);
     EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(FileCommandsTest, APhotoshopFileNotReadWholeKeepsThePaintingAndNoSaveWritesOverIt) {
+    using namespace filecommands;
+    NewPainting(60, 50);
+    ASSERT_EQ(backdrop->ExportImage(), kSuccess) << "cancelled, to learn the popup";
+    int32_t photoshop = -1;
+    for (size_t i = 0; i < dialogs.saves[0].types.size(); ++i)
+        if (dialogs.saves[0].types[i].find(".psd") != std::string::npos) photoshop = static_cast<int32_t>(i);
+    ASSERT_GE(photoshop, 0);
+    dialogs.script.push_back({host::DialogAnswer::kChosen, docs.Path(), "study", {photoshop}, {}});
+    ASSERT_EQ(backdrop->ExportImage(), kSuccess);
+    const std::string whole = ReadBytes(docs.File("study.psd"));
+    // The merged image closes the file: three planes of 60 x 50 bytes.
+    ASSERT_GT(whole.size(), 3u * 60 * 50 + 200);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } rows[] = {
+        {"cut in the header", whole.substr(0, 20)},
+        {"cut in the layers", whole.substr(0, whole.size() / 2)},
+        {"layers whole, merged image cut", whole.substr(0, whole.size() - 100)},
+        {"layers whole, no merged image", whole.substr(0, whole.size() - 3 * 60 * 50 - 2)},
+    };
+    NewPainting(70, 50);
+    const std::string painting = docs.File("mine.kvp");
+    ASSERT_EQ(Project().file.SetPath(FilesUtf(painting)), kSuccess);
+    for (const auto& row : rows) {
+        alerts.shown.clear();
+        const zCFRef file(FilesUtf(WriteBytes("trunc.psd", row.bytes)));
+        EXPECT_EQ(backdrop->OpenPainting(&file, 1), kSuccess) << row.name;
+        ASSERT_EQ(alerts.shown.size(), 1u) << row.name;
+        EXPECT_EQ(alerts.shown[0].text, Told("trunc.psd", kCannotOpen, kDamaged)) << row.name;
+        EXPECT_EQ(Project().width, 70) << row.name;
+        EXPECT_EQ(Project().name.ToUTF8(), "small") << row.name;
+        EXPECT_EQ(Project().file.GetPathString().ToUTF8(), painting) << row.name;
+        EXPECT_EQ(app.GetBackbone()->GetCanvas()->width, 70) << row.name;
+    }
+    // Read whole, the Photoshop file is still not the painting's own: a save asks where.
+    alerts.shown.clear();
+    const zCFRef file(FilesUtf(docs.File("study.psd")));
+    ASSERT_EQ(backdrop->OpenPainting(&file, 1), kSuccess);
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(Project().width, 60);
+    EXPECT_FALSE(Project().file.IsValid());
+    Project().modified = 1;
+    const size_t asked = dialogs.saves.size();
+    ASSERT_EQ(backdrop->SavePainting(0, nullptr), kSuccess) << "the dialog is cancelled";
+    EXPECT_EQ(dialogs.saves.size(), asked + 1) << "a plain save asks for a name";
+    EXPECT_EQ(ReadBytes(docs.File("study.psd")), whole);
+}
+
+TEST_F(FileCommandsTest, APhotoshopExportNeitherRenamesThePaintingNorTiesItToTheExport) {
+    NewPainting(60, 50);
+    ChooseSave("painting1.kvp");
+    ASSERT_EQ(backdrop->SavePainting(1, nullptr), kSuccess);
+    ASSERT_EQ(backdrop->ExportImage(), kSuccess) << "cancelled, to learn the popup";
+    int32_t photoshop = -1;
+    for (size_t i = 0; i < dialogs.saves.back().types.size(); ++i)
+        if (dialogs.saves.back().types[i].find(".psd") != std::string::npos) photoshop = static_cast<int32_t>(i);
+    ASSERT_GE(photoshop, 0);
+    dialogs.script.push_back({host::DialogAnswer::kChosen, docs.Path(), "study", {photoshop}, {}});
+    ASSERT_EQ(backdrop->ExportImage(), kSuccess);
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(ReadBytes(docs.File("study.psd")).substr(0, 4), "8BPS");
+    EXPECT_EQ(Project().name.ToUTF8(), "painting1");
+    EXPECT_EQ(Project().file.GetPathString().ToUTF8(), docs.File("painting1.kvp"));
+    // The next save goes to the painting's own file, as a painting file.
+    Project().modified = 1;
+    const std::string exported = ReadBytes(docs.File("study.psd"));
+    ASSERT_EQ(backdrop->SavePainting(0, nullptr), kSuccess);
+    EXPECT_EQ(ReadBytes(docs.File("study.psd")), exported);
+    EXPECT_EQ(ReadBytes(docs.File("painting1.kvp")).substr(0, 8), "Tessivar");
 }
 
 TEST_F(FileCommandsTest, APhotoshopExportKeepsTheLayersAndOpensWithThem) {

@@ -643,4 +643,79 @@ TEST(LayeredPsd, MultiplyLayersMultiplyUnlessIsolatedInAGroup) {
     }
 }
 
+// Opening a Photoshop file through the painting reader: one that is not whole changes
+// nothing of the open painting, its file included; one that is whole but damaged inside
+// (a row that unpacks past its width) is refused and leaves the painting tied to no
+// file, so that no save replaces the Photoshop file with what was read of it. A file
+// read whole is not the painting's own file either.
+TEST(LayeredPsd, APhotoshopFileIsNeverThePaintingsOwnFile) {
+    constexpr int32_t w = 60, h = 50;
+    BigEndian packed;
+    packed.U16(1);
+    for (int32_t y = 0; y < h; ++y) packed.U16(1);
+    // 127 says that 128 literal bytes follow; none does.
+    for (int32_t y = 0; y < h; ++y) packed.U8(127);
+    const auto file = [&](bool damaged) {
+        BigEndian info;
+        info.U16(1).Append(PsdRecord(0, 0, h, w, {{0, damaged ? packed.size() : uint32_t(2 + w * h)}}, "x"));
+        info.Append(damaged ? packed : RawChannel(std::vector<uint8_t>(w * h, 90)));
+        return PsdFileOf(PsdHead(w, h), BigEndian(), LayerSection(info), RawMerged(w, h, 3, PsdPattern));
+    };
+    const std::vector<uint8_t> whole = file(false);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool changes;
+        zResult expected;
+    } rows[] = {
+        {"merged image cut", std::vector<uint8_t>(whole.begin(), whole.end() - 1), false, kInvalidFile},
+        {"layer cut", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2), false, kInvalidFile},
+        {"damaged inside", file(true), true, kInvalidFile},
+        {"whole", whole, true, kSuccess},
+    };
+    for (const auto& row : rows) {
+        Installed t;
+        ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
+        const std::string own = t.folder.File("own.paint");
+        t.backbone->GetProject().file = Installed::Ref(own);
+        EXPECT_EQ(t.Open(WriteFile(t.folder, "study.psd", row.bytes)), row.expected) << row.name;
+        const CProjectInfo& project = t.backbone->GetProject();
+        EXPECT_EQ(t.Canvas().width, row.changes ? w : 80) << row.name;
+        EXPECT_EQ(project.file.GetPathString().ToUTF8(), row.changes ? std::string() : own) << row.name;
+    }
+}
+
+// Another editor's layer at half opacity over an opaque one: the opacity byte 128 reads
+// as 128/255, and the layer is laid on in linear light (gamma 1.7) as every layer is, so
+// the result lies darker than a mix of the stored values: normal (230,200,250) under
+// (40,160,10) gives (157,181,166), not (135,180,130); multiply likewise.
+TEST(LayeredPsd, PartialOpacityIsLaidOnInLinearLight) {
+    constexpr int32_t w = 60, h = 50;
+    constexpr uint32_t n = w * h;
+    const std::vector<std::pair<int16_t, uint32_t>> full = {{-1, n + 2}, {0, n + 2}, {1, n + 2}, {2, n + 2}};
+    // The key, the opacity byte, and the composite.
+    const struct {
+        const char* key;
+        uint8_t opacity;
+        CPixel expected;
+    } cases[] = {{"norm", 255, 0xFF28A00Au}, {"norm", 128, 0xFF9DB5A6u}, {"mul ", 255, 0xFF237D09u},
+                 {"mul ", 128, 0xFF9CA5A6u}};
+    for (const auto& c : cases) {
+        BigEndian info;
+        info.U16(2).Append(DividedRecord(h, w, full, "bottom", "norm", 0, 0, ""));
+        BigEndian top = DividedRecord(h, w, full, "top", c.key, 0, 0, "");
+        // The opacity byte follows the rectangle, the channel list, the signature and the key.
+        top.bytes[16 + 2 + 4 * 6 + 8] = c.opacity;
+        info.Append(top);
+        for (uint8_t v : {255, 230, 200, 250}) info.Append(RawChannel(std::vector<uint8_t>(n, v)));
+        for (uint8_t v : {255, 40, 160, 10}) info.Append(RawChannel(std::vector<uint8_t>(n, v)));
+        Installed t;
+        const std::vector<uint8_t> file =
+            PsdFileOf(PsdHead(w, h), BigEndian(), LayerSection(info), RawMerged(w, h, 3, PsdPattern));
+        ASSERT_EQ(ReadPsdBytes(t, file), kSuccess) << c.key << int(c.opacity);
+        EXPECT_EQ(t.Canvas().layerManager.GetLayer(1)->GetOpacity(), c.opacity / 255.0f) << c.key << int(c.opacity);
+        EXPECT_EQ(UnlitPixel(t, 30, 25), c.expected) << c.key << int(c.opacity);
+    }
+}
+
 }  // namespace paintingfiletest

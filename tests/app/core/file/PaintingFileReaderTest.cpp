@@ -400,6 +400,8 @@ TEST(PaintingFileReader, LayerChunksTooShortForALayerMakeNone) {
         for (int32_t i = 0; i < c.repeat; ++i) file.Chunk(c.tag, c.payload);
         ASSERT_EQ(t.Open(WriteFile(t.folder, "many.paint", file.bytes())), kInvalidFile) << c.name;
         EXPECT_EQ(t.Canvas().layerManager.CountAll(), 1) << c.name;
+        // What was read is no copy of the file: a save must not replace the file with it.
+        EXPECT_FALSE(t.backbone->GetProject().file.IsValid()) << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -192,6 +193,17 @@ TEST_F(FileTest, ReadOnlyAndWriteOnlyAreEnforced) {
     EXPECT_EQ(file.ReadU8(&b), kStreamError);
     EXPECT_EQ(file.WriteU8(9), kSuccess);
     EXPECT_EQ(Written(), (ByteVector{9, 2}));
+}
+
+TEST_F(FileTest, AFailedWriteNotesTheSystemsReasonUntilCleared) {
+    ClearFileWriteError();
+    WriteWholeFile(Name(), {1, 2});
+    ASSERT_EQ(file.Open(TextPath(Name()), zCFile::kReadOnly), kSuccess);
+    EXPECT_EQ(LastFileWriteError(), 0);
+    EXPECT_EQ(file.WriteU8(1), kStreamError);
+    EXPECT_EQ(LastFileWriteError(), EBADF);
+    ClearFileWriteError();
+    EXPECT_EQ(LastFileWriteError(), 0);
 }
 
 TEST_F(FileTest, OpenFailuresLeaveTheStreamClosed) {

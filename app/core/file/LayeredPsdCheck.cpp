@@ -1,0 +1,128 @@
+// Walking a layered or flat Photoshop file before it replaces the open painting: every
+// section, every layer record's channels and the merged image must lie whole inside the
+// file, so that a file cut short is refused while the painting is still as it was.
+
+#include <vector>
+
+#include "app/core/file/LayeredPsd.h"
+#include "app/core/file/PaintingFile.h"
+#include "framework/core/stream/zCStream.h"
+#include "framework/imagefiles/psd/PsdBytes.h"
+
+namespace {
+
+// The compression kinds of channel data.
+enum Compression : uint16_t { kRaw = 0, kPackBits = 1, kZip = 2, kZipPredicted = 3 };
+
+// 17 unless `bytes` more bytes lie between the position and the end of the data.
+zResult Need(zCStream* stream, int64_t bytes) {
+    return bytes < 0 || psd::Remaining(stream) < bytes ? kInvalidFile : kSuccess;
+}
+
+// A section of the file: its u32 length, then that many bytes, skipped.
+zResult SkipSection(zCStream* stream) {
+    uint32_t length = 0;
+    if (psd::ReadBE32(stream, &length) != kSuccess) return kInvalidFile;
+    if (zResult r = Need(stream, length)) return r;
+    return psd::SeekWithin(stream, stream->Tell() + length);
+}
+
+// `planes` planes of `rows` rows of `rowBytes` bytes each, raw or PackBits, the table of
+// row counts first; `dataBytes` bounds them (-1: the rest of the file). A ZIP kind's
+// length cannot be told without inflating it, so it passes when `zipPasses`.
+zResult CheckPlanes(zCStream* stream, int64_t dataBytes, int64_t rowBytes, int64_t rows, int64_t planes,
+                    bool zipPasses) {
+    if (dataBytes < 0) dataBytes = psd::Remaining(stream);
+    if (dataBytes < 2) return kInvalidFile;
+    uint16_t compression = 0;
+    if (psd::ReadBE16(stream, &compression) != kSuccess) return kInvalidFile;
+    dataBytes -= 2;
+    if (rowBytes <= 0 || rows <= 0 || planes <= 0) return kSuccess;
+    if (compression == kRaw) return rowBytes * rows * planes > dataBytes ? kInvalidFile : kSuccess;
+    if (compression == kZip || compression == kZipPredicted) return zipPasses ? kSuccess : kNotImplemented;
+    if (compression != kPackBits) return kInvalidFile;
+    const int64_t entries = rows * planes;
+    if (entries * 2 > dataBytes) return kInvalidFile;
+    std::vector<uint8_t> counts(static_cast<size_t>(entries) * 2);
+    if (psd::ReadExact(stream, counts.data(), entries * 2) != kSuccess) return kInvalidFile;
+    int64_t packed = 0;
+    for (int64_t i = 0; i < entries; ++i) packed += uint32_t{counts[2 * i]} << 8 | counts[2 * i + 1];
+    return packed > dataBytes - entries * 2 ? kInvalidFile : kSuccess;
+}
+
+// The layer and mask section: every record's channels inside the layer information.
+zResult CheckLayerSection(zCStream* stream, int32_t colourMode, int32_t bytesPerSample, uint32_t& mergedAlpha,
+                          bool& layered) {
+    layered = false;
+    uint32_t length = 0;
+    if (psd::ReadBE32(stream, &length) != kSuccess) return kInvalidFile;
+    if (length == 0) return kSuccess;
+    if (zResult r = Need(stream, length)) return r;
+    const int64_t sectionEnd = stream->Tell() + length;
+    uint32_t infoLength = 0;
+    if (length < 4 || psd::ReadBE32(stream, &infoLength) != kSuccess) return kInvalidFile;
+    const int64_t infoEnd = stream->Tell() + infoLength;
+    if (infoEnd > sectionEnd) return kInvalidFile;
+    if (infoLength != 0) {
+        zCArray<PsdLayerRecord> records;
+        zCPsdIO io;
+        if (zResult r = io.ReadLayerRecords(stream, records, colourMode, &mergedAlpha)) return r;
+        if (stream->Tell() > infoEnd) return kInvalidFile;
+        layered = records.size > 0;
+        for (int32_t i = 0; i < records.size; ++i) {
+            const PsdLayerRecord& record = records.data[i];
+            const int64_t width = int64_t{record.bounds.right} - record.bounds.left;
+            const int64_t height = int64_t{record.bounds.bottom} - record.bounds.top;
+            // Dividers carry no pixels the reader looks at; their bytes must be there all the same.
+            const bool pixels = record.sectionType == 0;
+            for (int32_t c = 0; c < record.channels.size; ++c) {
+                const PsdChannelInfo& channel = record.channels.data[c];
+                const int64_t at = stream->Tell();
+                if (at + channel.length > infoEnd) return kInvalidFile;
+                if (pixels && channel.id >= -1 && channel.id <= 3 && channel.length >= 2)
+                    if (zResult r = CheckPlanes(stream, channel.length, width * bytesPerSample, height, 1, false))
+                        return r;
+                if (zResult r = psd::SeekWithin(stream, at + channel.length)) return r;
+            }
+        }
+    }
+    return psd::SeekWithin(stream, sectionEnd);
+}
+
+}  // namespace
+
+zResult CheckLayeredPsd(zCStream* stream, int32_t& width, int32_t& height) {
+    if (!stream) return kInvalidFile;
+    const int64_t start = stream->Tell();
+    // The 26 bytes of the header: signature, version, 6 reserved, channels, rows,
+    // columns, depth, colour mode.
+    uint8_t head[26];
+    if (psd::ReadExact(stream, head, sizeof head) != kSuccess) return kInvalidFile;
+    const auto be16 = [&](int at) { return uint32_t{head[at]} << 8 | head[at + 1]; };
+    const auto be32 = [&](int at) { return be16(at) << 16 | be16(at + 2); };
+    if (be32(0) != psd::Code("8BPS") || be16(4) != 1) return kInvalidFile;
+    const uint32_t channels = be16(12);
+    const uint32_t rows = be32(14);
+    const uint32_t columns = be32(18);
+    const uint32_t depth = be16(22);
+    const uint32_t colourMode = be16(24);
+    if ((colourMode != 1 && colourMode != 3) || (depth != 8 && depth != 16)) return kNotImplemented;
+    if (rows > static_cast<uint32_t>(kPsdMaxSide) || columns > static_cast<uint32_t>(kPsdMaxSide)) return kInvalidFile;
+    if (rows < static_cast<uint32_t>(kPaintingMinSide) || columns < static_cast<uint32_t>(kPaintingMinSide))
+        return kBadParameter;
+    if (channels > static_cast<uint32_t>(kPsdMaxChannels)) return kInvalidFile;
+    const int32_t bytesPerSample = static_cast<int32_t>(depth / 8);
+    // The colour mode data, then the image resources.
+    if (zResult r = SkipSection(stream)) return r;
+    if (zResult r = SkipSection(stream)) return r;
+    uint32_t mergedAlpha = 0;
+    bool layered = false;
+    if (zResult r = CheckLayerSection(stream, static_cast<int32_t>(colourMode), bytesPerSample, mergedAlpha, layered))
+        return r;
+    // The merged image, which a layered file holds too, in all of the file's channels.
+    if (!layered && channels < colourMode) return kInvalidFile;
+    if (zResult r = CheckPlanes(stream, -1, int64_t{columns} * bytesPerSample, rows, channels, layered)) return r;
+    width = static_cast<int32_t>(columns);
+    height = static_cast<int32_t>(rows);
+    return stream->Seek(start);
+}
