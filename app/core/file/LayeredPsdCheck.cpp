@@ -11,26 +11,27 @@
 
 namespace {
 
-// The compression kinds of channel data.
-enum Compression : uint16_t { kRaw = 0, kPackBits = 1, kZip = 2, kZipPredicted = 3 };
+// The compression kinds of channel data (named apart from the reader's, which a batched
+// build may compile beside this file).
+enum PsdCoding : uint16_t { kCodedRaw = 0, kCodedPackBits = 1, kCodedZip = 2, kCodedZipPredicted = 3 };
 
 // 17 unless `bytes` more bytes lie between the position and the end of the data.
-zResult Need(zCStream* stream, int64_t bytes) {
+zResult HasBytes(zCStream* stream, int64_t bytes) {
     return bytes < 0 || psd::Remaining(stream) < bytes ? kInvalidFile : kSuccess;
 }
 
 // A section of the file: its u32 length, then that many bytes, skipped.
-zResult SkipSection(zCStream* stream) {
+zResult SkipPsdSection(zCStream* stream) {
     uint32_t length = 0;
     if (psd::ReadBE32(stream, &length) != kSuccess) return kInvalidFile;
-    if (zResult r = Need(stream, length)) return r;
+    if (zResult r = HasBytes(stream, length)) return r;
     return psd::SeekWithin(stream, stream->Tell() + length);
 }
 
 // `planes` planes of `rows` rows of `rowBytes` bytes each, raw or PackBits, the table of
 // row counts first; `dataBytes` bounds them (-1: the rest of the file). A ZIP kind's
 // length cannot be told without inflating it, so it passes when `zipPasses`.
-zResult CheckPlanes(zCStream* stream, int64_t dataBytes, int64_t rowBytes, int64_t rows, int64_t planes,
+zResult CheckPsdPlanes(zCStream* stream, int64_t dataBytes, int64_t rowBytes, int64_t rows, int64_t planes,
                     bool zipPasses) {
     if (dataBytes < 0) dataBytes = psd::Remaining(stream);
     if (dataBytes < 2) return kInvalidFile;
@@ -38,9 +39,9 @@ zResult CheckPlanes(zCStream* stream, int64_t dataBytes, int64_t rowBytes, int64
     if (psd::ReadBE16(stream, &compression) != kSuccess) return kInvalidFile;
     dataBytes -= 2;
     if (rowBytes <= 0 || rows <= 0 || planes <= 0) return kSuccess;
-    if (compression == kRaw) return rowBytes * rows * planes > dataBytes ? kInvalidFile : kSuccess;
-    if (compression == kZip || compression == kZipPredicted) return zipPasses ? kSuccess : kNotImplemented;
-    if (compression != kPackBits) return kInvalidFile;
+    if (compression == kCodedRaw) return rowBytes * rows * planes > dataBytes ? kInvalidFile : kSuccess;
+    if (compression == kCodedZip || compression == kCodedZipPredicted) return zipPasses ? kSuccess : kNotImplemented;
+    if (compression != kCodedPackBits) return kInvalidFile;
     const int64_t entries = rows * planes;
     if (entries * 2 > dataBytes) return kInvalidFile;
     std::vector<uint8_t> counts(static_cast<size_t>(entries) * 2);
@@ -51,13 +52,13 @@ zResult CheckPlanes(zCStream* stream, int64_t dataBytes, int64_t rowBytes, int64
 }
 
 // The layer and mask section: every record's channels inside the layer information.
-zResult CheckLayerSection(zCStream* stream, int32_t colourMode, int32_t bytesPerSample, uint32_t& mergedAlpha,
+zResult CheckPsdLayerSection(zCStream* stream, int32_t colourMode, int32_t bytesPerSample, uint32_t& mergedAlpha,
                           bool& layered) {
     layered = false;
     uint32_t length = 0;
     if (psd::ReadBE32(stream, &length) != kSuccess) return kInvalidFile;
     if (length == 0) return kSuccess;
-    if (zResult r = Need(stream, length)) return r;
+    if (zResult r = HasBytes(stream, length)) return r;
     const int64_t sectionEnd = stream->Tell() + length;
     uint32_t infoLength = 0;
     if (length < 4 || psd::ReadBE32(stream, &infoLength) != kSuccess) return kInvalidFile;
@@ -80,7 +81,7 @@ zResult CheckLayerSection(zCStream* stream, int32_t colourMode, int32_t bytesPer
                 const int64_t at = stream->Tell();
                 if (at + channel.length > infoEnd) return kInvalidFile;
                 if (pixels && channel.id >= -1 && channel.id <= 3 && channel.length >= 2)
-                    if (zResult r = CheckPlanes(stream, channel.length, width * bytesPerSample, height, 1, false))
+                    if (zResult r = CheckPsdPlanes(stream, channel.length, width * bytesPerSample, height, 1, false))
                         return r;
                 if (zResult r = psd::SeekWithin(stream, at + channel.length)) return r;
             }
@@ -113,15 +114,15 @@ zResult CheckLayeredPsd(zCStream* stream, int32_t& width, int32_t& height) {
     if (channels > static_cast<uint32_t>(kPsdMaxChannels)) return kInvalidFile;
     const int32_t bytesPerSample = static_cast<int32_t>(depth / 8);
     // The colour mode data, then the image resources.
-    if (zResult r = SkipSection(stream)) return r;
-    if (zResult r = SkipSection(stream)) return r;
+    if (zResult r = SkipPsdSection(stream)) return r;
+    if (zResult r = SkipPsdSection(stream)) return r;
     uint32_t mergedAlpha = 0;
     bool layered = false;
-    if (zResult r = CheckLayerSection(stream, static_cast<int32_t>(colourMode), bytesPerSample, mergedAlpha, layered))
-        return r;
+    const int32_t mode = static_cast<int32_t>(colourMode);
+    if (zResult r = CheckPsdLayerSection(stream, mode, bytesPerSample, mergedAlpha, layered)) return r;
     // The merged image, which a layered file holds too, in all of the file's channels.
     if (!layered && channels < colourMode) return kInvalidFile;
-    if (zResult r = CheckPlanes(stream, -1, int64_t{columns} * bytesPerSample, rows, channels, layered)) return r;
+    if (zResult r = CheckPsdPlanes(stream, -1, int64_t{columns} * bytesPerSample, rows, channels, layered)) return r;
     width = static_cast<int32_t>(columns);
     height = static_cast<int32_t>(rows);
     return stream->Seek(start);
