@@ -368,6 +368,20 @@ zResult CKV3FrisketManager::LoadStencil(zCStream* stream, int64_t limit) {
     return result;
 }
 
+void CKV3FrisketManager::DeleteAllStencils() {
+    while (stencils.size > 0) {
+        const int32_t before = stencils.size;
+        CFrisketWidget* stencil = stencils.data[before - 1];
+        // The destructor takes the pivot marker along and leaves the list.
+        if (CWidget* layer = stencil->parent)
+            (void)layer->DeleteChild(stencil, 0);
+        else
+            delete stencil;
+        // A stencil whose coverage could not be rebuilt stays listed: let go of it here.
+        if (stencils.size == before) stencils.RemoveAt(before - 1, 1);
+    }
+}
+
 zResult CKV3FrisketManager::RemoveStencil(CFrisketWidget* stencil) {
     const int32_t index = IndexOfStencil(stencil);
     if (index < 0) return kSuccess;
@@ -796,6 +810,11 @@ int32_t CKV3FrisketManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int6
             return HandleRestack(kMsgRestackStencils.Arg(param));
         case kMsgOpeningPainting:
             for (int32_t i = stencils.size - 1; i >= 0; --i) stencils.data[i]->BringToFront(0);
+            return kSuccess;
+        case kMsgNewDocument:
+            // Stencils belong to their painting: the one set up now brings its own, if any,
+            // after this. The undo history starts again with it, so nothing is recorded.
+            DeleteAllStencils();
             return kSuccess;
         case kMsgCanvasResizing:
             if (const CPaintCellMap::ResizeParams* info = kMsgCanvasResizing.Arg(param)) (void)AdaptToCanvasResize(*info);

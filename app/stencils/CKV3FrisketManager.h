@@ -85,6 +85,8 @@ public:
     CFrisketWidget* AddStencil(CImageBase* image, int32_t kind, uint32_t style, const zCPoint& position);
     [[nodiscard]] zResult InstallStencil(CFrisketWidget* stencil, float scale, float rotation, const zCFPoint& centre);
     [[nodiscard]] zResult RemoveStencil(CFrisketWidget* stencil);
+    // Deletes every stencil: a new or opened painting starts with none but its own.
+    void DeleteAllStencils();
     // The request's layer as a new image stencil lying over it.
     [[nodiscard]] zResult StencilFromLayer(CStencilFromLayerRequest* request);
     int32_t IndexOfStencil(CFrisketWidget* stencil) const;

@@ -35,7 +35,9 @@ zResult CCanvas::ClearTracingImage(int32_t updateNow) {
 }
 
 uint32_t CCanvas::GetTracingColourAt(const zCPoint& viewPoint) {
-    if (!tracingImage || !tracingColourPick) return 0;
+    // A hidden tracing image lends no colour: the user paints with the colour the
+    // picker shows, not with one taken from a picture out of sight.
+    if (!tracingImage || !tracingShown || !tracingColourPick) return 0;
     zCFPoint p(viewPoint);
     ViewToCanvas(p);
     const int64_t step = GrainStep(tracingScale);
@@ -68,7 +70,7 @@ uint32_t CCanvas::GetTracingColourAt(const zCPoint& viewPoint) {
 }
 
 uint32_t CCanvas::GetTracingColourAtCell(int32_t x, int32_t y) {
-    if (!tracingImage || !tracingColourPick) return 0;
+    if (!tracingImage || !tracingShown || !tracingColourPick) return 0;
     zCFPoint p(static_cast<float>(x), static_cast<float>(y));
     CanvasToView(p);
     // The view point as the view's events give it, so the colour is read back under the

@@ -334,9 +334,9 @@ CResizeInfo CKV2ResizePane::BuildRequest() {
     request.resolution = resolution;
     request.unit = unit;
     request.scale = mode == 0 ? 1 : 0;
-    if (mode == 1 && anchorFrame && anchorImage && anchorFrame->GetWidth() > 0 && anchorFrame->GetHeight() > 0) {
-        request.offsetX = Round(static_cast<double>(anchorImage->bounds.left) / anchorFrame->GetWidth() * newSize.x);
-        request.offsetY = Round(static_cast<double>(anchorImage->bounds.top) / anchorFrame->GetHeight() * newSize.y);
+    if (mode == 1) {
+        request.offsetX = Round(static_cast<double>(anchorShareX) * (newSize.x - oldSize.x));
+        request.offsetY = Round(static_cast<double>(anchorShareY) * (newSize.y - oldSize.y));
     }
     request.filter = 1;
     return request;
@@ -382,9 +382,11 @@ zResult CKV2ResizePane::SetMode(int32_t newMode) {
     for (uint32_t id : {kResizeAnchorBandId, kResizeAnchorFrameId, kResizeAnchorButtonId})
         if (CWidget* widget = rootWidget->FindById(id)) (void)widget->SetVisible(mode == 1 ? 1 : 0, 0);
     if (mode == 0) return kSuccess;
-    const zResult r = UpdateAnchorFrame(0);
-    if (r == kSuccess) (void)anchorImage->SetPosition(0, 0, 0);
-    return r;
+    // The painting fills the frame while the size is unchanged; a first change of size
+    // keeps it centred until another anchor is chosen.
+    anchorShareX = 0.5f;
+    anchorShareY = 0.5f;
+    return UpdateAnchorFrame(0);
 }
 
 // ---- the entries ----
@@ -491,10 +493,6 @@ zResult CKV2ResizePane::CommitResolutionEntry(int32_t redraw) {
 
 zResult CKV2ResizePane::UpdateAnchorFrame(int32_t redraw) {
     if (!anchorFrame || !anchorImage || newSize.x < 1 || newSize.y < 1) return kSuccess;
-    const zCRect& b = anchorImage->bounds;
-    const float rx = anchorFrame->GetWidth() > 0 ? static_cast<float>((b.left + b.right) / 2) / anchorFrame->GetWidth() : 0.0f;
-    const float ry =
-        anchorFrame->GetHeight() > 0 ? static_cast<float>((b.top + b.bottom) / 2) / anchorFrame->GetHeight() : 0.0f;
     const int32_t fh = newSize.y >= kFrameHeight ? kFrameHeight : newSize.y;
     const float s = static_cast<float>(fh) / static_cast<float>(newSize.y);
     const int32_t fw = Round(newSize.x * s);
@@ -515,9 +513,7 @@ zResult CKV2ResizePane::UpdateAnchorFrame(int32_t redraw) {
         if (previewImage && face && face->SizeImageToWidget() == kSuccess && face->GetImage())
             (void)ScaleImage(face->GetImage(), previewImage, 1);
         (void)anchorImage->Invalidate(0);
-        (void)anchorImage->SetPosition(Round(anchorFrame->GetWidth() * rx) - w / 2,
-                                       Round(anchorFrame->GetHeight() * ry) - h / 2, 0);
-        (void)anchorImage->UpdateLayout(0);
+        PlaceAnchorImage();
     }
     if (redraw) (void)rootWidget->InvalidateBounds(1);
     return kSuccess;
@@ -526,16 +522,34 @@ zResult CKV2ResizePane::UpdateAnchorFrame(int32_t redraw) {
 bool CKV2ResizePane::PlaceAnchor(uint32_t item, int32_t redraw) {
     if (item < kResizeAnchorFirstItem || item > kResizeAnchorFirstItem + 8 || !anchorFrame || !anchorImage) return false;
     const int32_t index = static_cast<int32_t>(item - kResizeAnchorFirstItem);
-    const int32_t W = anchorFrame->GetWidth();
-    const int32_t H = anchorFrame->GetHeight();
-    const int32_t w = anchorImage->GetWidth();
-    const int32_t h = anchorImage->GetHeight();
-    const int32_t xs[3] = {0, W / 2 - w / 2, W - w};
-    const int32_t ys[3] = {0, H / 2 - h / 2, H - h};
-    (void)anchorImage->SetPosition(xs[index % 3], ys[index / 3], 0);
-    (void)anchorImage->UpdateLayout(0);
+    constexpr float kShares[3] = {0.0f, 0.5f, 1.0f};
+    anchorShareX = kShares[index % 3];
+    anchorShareY = kShares[index / 3];
+    PlaceAnchorImage();
     if (redraw) (void)rootWidget->InvalidateBounds(1);
     return true;
+}
+
+void CKV2ResizePane::PlaceAnchorImage() {
+    if (!anchorFrame || !anchorImage) return;
+    // Halves taken apart and truncated, so that a centred picture sits where the
+    // frame's own centre line puts it.
+    const auto at = [](float share, int32_t room, int32_t size) {
+        if (share == 0.5f) return room / 2 - size / 2;
+        return Round(static_cast<double>(share) * (room - size));
+    };
+    (void)anchorImage->SetPosition(at(anchorShareX, anchorFrame->GetWidth(), anchorImage->GetWidth()),
+                                   at(anchorShareY, anchorFrame->GetHeight(), anchorImage->GetHeight()), 0);
+    (void)anchorImage->UpdateLayout(0);
+}
+
+void CKV2ResizePane::TakeAnchorFromImage() {
+    if (!anchorFrame || !anchorImage) return;
+    // An axis without room to move keeps its share: the picture cannot show another.
+    const int32_t roomX = anchorFrame->GetWidth() - anchorImage->GetWidth();
+    const int32_t roomY = anchorFrame->GetHeight() - anchorImage->GetHeight();
+    if (roomX != 0) anchorShareX = std::clamp(static_cast<float>(anchorImage->bounds.left) / roomX, 0.0f, 1.0f);
+    if (roomY != 0) anchorShareY = std::clamp(static_cast<float>(anchorImage->bounds.top) / roomY, 0.0f, 1.0f);
 }
 
 // ---- messages ----
@@ -735,6 +749,7 @@ int32_t CKV2ResizePane::OnAnchorImageDown(uintptr_t data, CWidget* image, zHandl
         const int32_t y = std::min(std::max(at.y - grab.y, loY), hiY);
         (void)image->SetPosition(x, y, 0);
         (void)image->UpdateLayout(0);
+        pane->TakeAnchorFromImage();
         (void)frame->InvalidateBounds(1);
         return true;
     });

@@ -80,6 +80,10 @@ public:
     zResult UpdateAnchorFrame(int32_t redraw);
     // Puts the anchor image by an anchor menu item; false for another item.
     bool PlaceAnchor(uint32_t item, int32_t redraw);
+    // The anchor image put where the anchor shares place it in the frame.
+    void PlaceAnchorImage();
+    // The anchor shares taken from where a drag left the anchor image.
+    void TakeAnchorFromImage();
     void LayoutEntries();
     zResult LayoutSkin();
     void ResetButtonHighlights();
@@ -119,6 +123,12 @@ public:
     zCPoint oldSize = zCPoint(0, 0);
     zCPoint newSize = zCPoint(0, 0);
     zCPoint percentSize = zCPoint(0, 0);
+    // Where the old painting sits in the new canvas, per axis, as a share of the room
+    // left over: 0 at the left (top), 0.5 centred, 1 at the right (bottom). The picture
+    // in the frame shows it; the offset OK sends comes from it, not from the picture's
+    // whole-pixel place, so that the anchor shown is the one kept.
+    float anchorShareX = 0.5f;
+    float anchorShareY = 0.5f;
     int32_t mode = 0;
     CImage* previewImage = nullptr;
     int32_t unit = 0;

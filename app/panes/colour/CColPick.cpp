@@ -247,10 +247,18 @@ zResult CColPick::ShowValueSlider(float value, int32_t redraw) {
     return knob->SetX(Round(room * static_cast<double>(value)), redraw);
 }
 
-zResult CColPick::UpdateTracingView(int32_t on, int32_t redraw) {
+bool CColPick::TracingColoursApply() {
     CImage* tracing = nullptr;
     const int32_t has = Query(MsgTo::kBackbone, kMsgTracingImage, this, &tracing);
-    const bool view = on != 0 && (has != 0 || tracing != nullptr);
+    int32_t shown = 0;
+    (void)Query(MsgTo::kBackbone, kMsgShowTracingImage, this, &shown);
+    return (has != 0 || tracing != nullptr) && shown != 0;
+}
+
+zResult CColPick::UpdateTracingView(int32_t on, int32_t redraw) {
+    // The caption stands for colours taken from the tracing image, which happens only
+    // while there is one and it is shown; otherwise the colour shown is the one painted.
+    const bool view = on != 0 && TracingColoursApply();
     CWidget* captionWidget = rootWidget->FindById(kColPickCaptionId);
     CWidget* tracingView = rootWidget->FindById(kColPickTracingViewId);
     if (!captionWidget || !tracingView || !wheel) return kSuccess;
@@ -389,7 +397,8 @@ zResult CColPick::ShowMenu() {
     if (has == 0 && tracing == nullptr) (void)disabled.Add(static_cast<int32_t>(kColPickTracingItem));
     int32_t picking = 0;
     (void)Query(MsgTo::kBackbone, kMsgTracingColourPick, this, &picking);
-    if (picking) (void)ticked.Add(static_cast<int32_t>(kColPickTracingItem));
+    // Ticked only while it acts: never greyed, never with the tracing image hidden.
+    if (picking && TracingColoursApply()) (void)ticked.Add(static_cast<int32_t>(kColPickTracingItem));
     if (!customPickerOn_) (void)ticked.Add(static_cast<int32_t>(kColPickModeItem) + mode_);
     CPGXBackdrop* main = MainBackdrop();
     if (main) {
@@ -459,6 +468,9 @@ int32_t CColPick::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int
             (void)UpdateTracingView(flag ? *flag : 0, 1);
             return 0;
         }
+        case kMsgShowTracingImage.id:
+            if (!set) return 0;
+            [[fallthrough]];
         case kMsgLoadTracingImage.id:
         case kMsgSetTracingImage.id: {
             int32_t flag = 0;

@@ -115,6 +115,9 @@ public:
     zResult ShowValueSlider(float value, int32_t redraw);
     // The caption view instead of the wheel while the canvas picks from the tracing image.
     zResult UpdateTracingView(int32_t on, int32_t redraw);
+    // True while strokes can take their colours from the tracing image: there is one
+    // and it is shown.
+    bool TracingColoursApply();
 
     // ---- the menu ----
     zResult ShowMenu();

@@ -656,12 +656,13 @@ void CKV2MenuBar::CollectMenuState(uint32_t menu, MenuLists& lists) {
             (void)Query(MsgTo::kBackbone, kMsgTracingImage, this, &tracing);
             for (const uint32_t id : {Item(0x8C), Item(0x8D), Item(0xFF)})
                 Put(lists.enable, lists.disable, id, tracing != nullptr);
+            int32_t shown = 0;
+            (void)Query(MsgTo::kBackbone, kMsgShowTracingImage, this, &shown);
+            Put(lists.mark, lists.unmark, Item(0x8D), tracing != nullptr && shown != 0);
             int32_t v = 0;
-            (void)Query(MsgTo::kBackbone, kMsgShowTracingImage, this, &v);
-            Put(lists.mark, lists.unmark, Item(0x8D), v != 0);
-            v = 0;
             (void)Query(MsgTo::kBackbone, kMsgTracingColourPick, this, &v);
-            Put(lists.mark, lists.unmark, Item(0x8E), v != 0);
+            // Colours come from the tracing image only while it is there and shown.
+            Put(lists.mark, lists.unmark, Item(0x8E), tracing != nullptr && shown != 0 && v != 0);
 
             if (CColPick* picker = ColourPicker(); picker && !picker->CustomPickerOn()) {
                 uint32_t mode = kPickerModes;

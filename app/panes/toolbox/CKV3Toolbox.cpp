@@ -247,10 +247,12 @@ zResult CKV3Toolbox::ShowTracingMenu(CWidget* button) {
             (void)disabled.Add(static_cast<int32_t>(item));
     int32_t flag = 0;
     (void)Query(MsgTo::kBackbone, kMsgTracingColourPick, this, &flag);
-    if (flag) (void)checked.Add(static_cast<int32_t>(kTracingColourPickItem));
     int32_t shown = 0;
     (void)Query(MsgTo::kBackbone, kMsgShowTracingImage, this, &shown);
-    if (shown) (void)checked.Add(static_cast<int32_t>(kTracingShowItem));
+    // A greyed item carries no tick, and colours come from the tracing image only while
+    // it is shown.
+    if (tracing && shown) (void)checked.Add(static_cast<int32_t>(kTracingShowItem));
+    if (tracing && shown && flag) (void)checked.Add(static_cast<int32_t>(kTracingColourPickItem));
     auto* popups = MainPopupManager();
     if (!popups) return kResourceNotFound;
     return popups->ShowPopup(this, kToolboxTracingMenuId, 0, at, 2, disabled.data, disabled.size, checked.data,

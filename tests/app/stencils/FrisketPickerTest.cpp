@@ -11,6 +11,7 @@
 
 #include "app/core/app/SupportFolder.h"
 #include "app/core/backbone/CPGXBackbone.h"
+#include "app/paint/canvas/CProjectInfo.h"
 #include "app/panes/PaneKinds.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/popup/CKV2PopupManager.h"
@@ -603,6 +604,52 @@ TEST_F(PickerFixture, OptionsMenuDisablesStencilItemsWithoutStencils) {
         for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(menu->items.data[i]->IsEnabled() != 0, enabled[i]) << withStencil << i;
         (void)popups->CloseAll();
     }
+}
+
+// Stencils belong to their painting: a new painting, set up through the backbone as the
+// new-painting pane and the painting reader set it up, starts without the stencils of
+// the painting before it, and keeps the ones placed on it afterwards.
+TEST_F(PickerFixture, ANewPaintingStartsWithoutTheStencilsOfTheOneBefore) {
+    CKV3FrisketManager* manager = GiveStencilManager();
+    ASSERT_NE(manager, nullptr);
+    const auto newPainting = [](int32_t width, int32_t height) {
+        CProjectInfo project(width, height, zCString(u"next"), zCString(u""), 0);
+        return Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project);
+    };
+    const auto count = [] {
+        int32_t n = -1;
+        (void)Query(MsgTo::kRoot, kMsgStencilCount, nullptr, &n);
+        return n;
+    };
+    // Stencil widgets still standing in the stencil layer, whatever the list says.
+    const auto standing = [&] {
+        CWidget* layer = harness.backdrop->FindById(7);
+        int32_t n = 0;
+        for (int32_t i = 0; layer && i < layer->children.size; ++i)
+            if (dynamic_cast<CFrisketWidget*>(layer->children.data[i])) ++n;
+        return n;
+    };
+    ASSERT_NE(manager->AddStencil(new CImage8(40, 40), kStencilImage, 0, zCPoint(300, 300)), nullptr);
+    ASSERT_NE(manager->AddStencil(nullptr, kStencilRuler, 1, zCPoint(400, 300)), nullptr);
+    ASSERT_EQ(count(), 2);
+    ASSERT_EQ(standing(), 2);
+
+    // A size no painting has is refused, and the open painting keeps its stencils.
+    EXPECT_NE(newPainting(0, 480), kSuccess);
+    EXPECT_EQ(count(), 2);
+
+    ASSERT_EQ(newPainting(640, 480), kSuccess);
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(standing(), 0);
+    // Nothing of the old stencils keeps paint off the new painting.
+    CCanvas* canvas = harness.app.GetBackbone()->GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->stencilMaskPresent, 0);
+
+    // One placed on the new painting is its own and stays.
+    ASSERT_NE(manager->AddStencil(nullptr, kStencilRuler, 1, zCPoint(200, 200)), nullptr);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(standing(), 1);
 }
 
 }  // namespace

@@ -30,12 +30,14 @@ uint32_t PixelAt(int32_t x, int32_t y, uint32_t unit = 1) {
 }
 
 // A canvas of w x h without a view widget: view points are canvas points at zoom 1.
+// Its tracing image, once given, is shown.
 class TracingColourTest : public ::testing::Test {
 protected:
     void Page(int32_t w, int32_t h) {
         canvas.width = w;
         canvas.height = h;
         canvas.viewRect = zCRect(0, 0, w, h);
+        canvas.tracingShown = 1;
     }
     FakeAppServices app;
     CCanvas canvas;
@@ -95,7 +97,7 @@ TEST_F(TracingColourTest, LastColumnIsRejectedWhenPlacedAndMixedWithTheNextTileW
     EXPECT_EQ(Hex(canvas.GetTracingColourAt(zCPoint(0, 14))), Hex(0xFF006000));
 }
 
-TEST_F(TracingColourTest, AnswersTransparentWithoutAnImageOrWithPickingOff) {
+TEST_F(TracingColourTest, AnswersTransparentWithoutAnImageWithPickingOffOrWhileHidden) {
     Page(10, 10);
     EXPECT_EQ(canvas.GetTracingColourAt(zCPoint(2, 2)), 0u);
     canvas.tracingImage = PositionImage(10, 10);
@@ -104,6 +106,12 @@ TEST_F(TracingColourTest, AnswersTransparentWithoutAnImageOrWithPickingOff) {
     canvas.tracingColourPick = 0;
     EXPECT_EQ(canvas.GetTracingColourAt(zCPoint(2, 3)), 0u);
     canvas.tracingColourPick = 1;
+    // Hidden, it lends no colour: strokes keep the colour the picker shows.
+    canvas.tracingShown = 0;
+    EXPECT_EQ(canvas.GetTracingColourAt(zCPoint(2, 3)), 0u);
+    EXPECT_EQ(canvas.GetTracingColourAtCell(2, 3), 0u);
+    canvas.tracingShown = 1;
+    EXPECT_EQ(Hex(canvas.GetTracingColourAtCell(2, 3)), Hex(PixelAt(2, 3)));
     canvas.tracingFitMode = 7;
     EXPECT_EQ(canvas.GetTracingColourAt(zCPoint(2, 3)), 0u);
 }

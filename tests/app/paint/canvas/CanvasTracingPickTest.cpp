@@ -19,6 +19,7 @@ TEST(CanvasTracingPick, ReadsTheColourUnderACellWhateverTheView) {
     for (int32_t y = 0; y < 100; ++y)
         for (int32_t x = 0; x < 100; ++x) nav.At(x, y) = 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8;
     canvas.tracingImage = image;
+    canvas.tracingShown = 1;
     canvas.tracingFitMode = 0;
     canvas.width = 100;
     canvas.height = 100;

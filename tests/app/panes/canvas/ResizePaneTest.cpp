@@ -15,6 +15,8 @@
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
+#include "app/paint/layer/CLayer.h"
+#include "app/paint/map/CPaintCellNav.h"
 #include "app/panes/PaneKinds.h"
 #include "app/panes/canvas/CKV2ResizePane.h"
 #include "app/panes/canvas/PaintingSize.h"
@@ -42,6 +44,11 @@ private:
     zCCmdTarget* real_ = gBackbone.Get();
     zCServiceScope<zCCmdTarget> installed_{gBackbone, this};
 };
+
+std::u16string Digits(int32_t value) {
+    const std::string text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+}
 
 class ResizePaneFixture : public ::testing::Test {
 protected:
@@ -250,9 +257,9 @@ TEST_F(ResizePaneFixture, AnchorItemsPlaceTheImageInTheFrame) {
         zCPoint offset;
     } cases[] = {
         {"bottom right", {800, 600}, {1000, 800}, kResizeAnchorFirstItem + 8, {125, 100}, {100, 75}, {25, 25}, {200, 200}},
-        {"centre", {800, 600}, {400, 300}, kResizeAnchorFirstItem + 4, {133, 100}, {267, 200}, {-67, -50}, {-202, -150}},
+        {"centre", {800, 600}, {400, 300}, kResizeAnchorFirstItem + 4, {133, 100}, {267, 200}, {-67, -50}, {-200, -150}},
         {"top left", {800, 600}, {1000, 800}, kResizeAnchorFirstItem, {125, 100}, {100, 75}, {0, 0}, {0, 0}},
-        {"top centre", {800, 600}, {1000, 800}, kResizeAnchorFirstItem + 1, {125, 100}, {100, 75}, {12, 0}, {96, 0}},
+        {"top centre", {800, 600}, {1000, 800}, kResizeAnchorFirstItem + 1, {125, 100}, {100, 75}, {12, 0}, {100, 0}},
     };
     for (const auto& c : cases) {
         Open(c.from.x, c.from.y, 1);
@@ -266,6 +273,89 @@ TEST_F(ResizePaneFixture, AnchorItemsPlaceTheImageInTheFrame) {
         EXPECT_EQ(zCPoint(request.offsetX, request.offsetY), c.offset) << c.name;
         EXPECT_EQ(request.scale, 0) << c.name;
         ASSERT_EQ(pane->Hide(0, 0, 0, 0), kSuccess);
+    }
+}
+
+// Marks painted before the resize land exactly where the anchor puts the old painting,
+// whatever the picture in the frame looked like (hidden as too wide, or a frame whose
+// whole pixels do not divide the sizes), and the picture keeps the painting's shape.
+TEST_F(ResizePaneFixture, TheAnchorShownIsTheAnchorKept) {
+    const struct {
+        const char* name;
+        zCPoint from;
+        zCPoint to;
+        int32_t item;  // -1: no item chosen, the anchor the pane opens with
+        zCPoint offset;
+    } cases[] = {
+        {"wide painting taller, opened too wide to show", {1600, 200}, {1600, 900}, -1, {0, 350}},
+        {"height grown, width kept", {1024, 768}, {1024, 900}, -1, {0, 66}},
+        {"tall painting wider", {200, 1600}, {900, 1600}, -1, {350, 0}},
+        {"square grown by an odd amount", {600, 600}, {901, 901}, 4, {151, 151}},
+        {"square shrunk to the bottom right", {600, 600}, {400, 400}, 8, {-200, -200}},
+        {"wide painting cut to the top left", {1600, 200}, {800, 300}, 0, {0, 0}},
+        {"tall painting to the right middle", {300, 900}, {500, 600}, 5, {200, -150}},
+        {"centre of a shrink", {800, 600}, {400, 300}, 4, {-200, -150}},
+    };
+    constexpr CPixel kMark = 0xFF2080C0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewPainting(c.from.x, c.from.y);
+        auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
+        ASSERT_NE(backbone, nullptr);
+        ASSERT_NE(backbone->GetCanvas(), nullptr);
+        auto* layer = dynamic_cast<CLayer*>(backbone->GetCanvas()->layerManager.layers.data[0]);
+        ASSERT_NE(layer, nullptr);
+        const zCPoint marks[] = {{c.from.x / 3, c.from.y / 3}, {c.from.x / 2, c.from.y / 2},
+                                 {c.from.x - 7, c.from.y - 5}, {5, 7}};
+        {
+            CPaintCellNav nav(layer->GetCells());
+            for (const zCPoint& m : marks) {
+                nav.MoveTo(m.x, m.y);
+                const CPaintCell cell{kMark, 0, 0, 0, 0};
+                nav.WriteCell(&cell);
+            }
+        }
+        ASSERT_EQ(harness.backdrop->ShowResizePane(1), kSuccess);
+        pane = PaneIn<CKV2ResizePane>(harness.backdrop);
+        ASSERT_NE(pane, nullptr);
+        harness.RunFor(1000);
+        pane->keepProportions = 0;
+        Enter(kResizeWidthId, Digits(c.to.x).c_str());
+        Enter(kResizeHeightId, Digits(c.to.y).c_str());
+        ASSERT_EQ(pane->newSize, c.to);
+        if (c.item >= 0) {
+            ASSERT_EQ(pane->OnPopupChosen(static_cast<int32_t>(kResizeAnchorMenuId),
+                                          static_cast<int32_t>(kResizeAnchorFirstItem) + c.item),
+                      kSuccess);
+        }
+        // The picture has the painting's shape and, on growth, lies wholly in the frame.
+        ASSERT_TRUE(pane->anchorImage->IsVisible());
+        const zCRect shown = pane->anchorImage->bounds;
+        const double aspect = static_cast<double>(c.from.x) / c.from.y;
+        EXPECT_NEAR(static_cast<double>(shown.right - shown.left) / (shown.bottom - shown.top), aspect, aspect * 0.1);
+        if (c.to.x >= c.from.x) {
+            EXPECT_GE(shown.left, 0);
+            EXPECT_LE(shown.right, pane->anchorFrame->GetWidth());
+        }
+        if (c.to.y >= c.from.y) {
+            EXPECT_GE(shown.top, 0);
+            EXPECT_LE(shown.bottom, pane->anchorFrame->GetHeight());
+        }
+        ResizeBackboneTap tap;
+        ASSERT_EQ(pane->Hide(0, 0, static_cast<int32_t>(kResizeOkId), 0), kSuccess);
+        harness.RunFor(1000);
+        ASSERT_EQ(tap.Count(kMsgResizeCanvas.id), 1);
+        EXPECT_EQ(zCPoint(tap.sent.offsetX, tap.sent.offsetY), c.offset);
+        layer = dynamic_cast<CLayer*>(backbone->GetCanvas()->layerManager.layers.data[0]);
+        ASSERT_NE(layer, nullptr);
+        ASSERT_EQ(layer->GetSize(), c.to);
+        CPaintCellNav nav(layer->GetCells());
+        for (const zCPoint& m : marks) {
+            const zCPoint at(m.x + c.offset.x, m.y + c.offset.y);
+            if (at.x < 0 || at.y < 0 || at.x >= c.to.x || at.y >= c.to.y) continue;
+            const CPaintCell* cell = nav.Seek(at.x, at.y);
+            EXPECT_TRUE(cell && cell->colour == kMark) << "mark from " << m.x << "," << m.y;
+        }
     }
 }
 
@@ -289,9 +379,12 @@ TEST_F(ResizePaneFixture, DraggingTheImageStaysInItsRange) {
     // Far to the right and down: the image stops at the frame's far corner.
     harness.Click(start, 3, [&](int pass) { harness.Shell().mouse = start + zCPoint(100 * (pass + 1), 100 * (pass + 1)); });
     EXPECT_EQ(zCPoint(pane->anchorImage->bounds.left, pane->anchorImage->bounds.top), zCPoint(25, 25));
+    EXPECT_EQ(zCPoint(pane->BuildRequest().offsetX, pane->BuildRequest().offsetY), zCPoint(200, 200));
     const zCPoint moved = PaneHarness::CentreOf(pane->anchorImage);
     harness.Click(moved, 2, [&](int) { harness.Shell().mouse = moved + zCPoint(-10, -500); });
     EXPECT_EQ(zCPoint(pane->anchorImage->bounds.left, pane->anchorImage->bounds.top), zCPoint(15, 0));
+    // 15 of the frame's 25 pixels of room: three fifths of the canvas's 200.
+    EXPECT_EQ(zCPoint(pane->BuildRequest().offsetX, pane->BuildRequest().offsetY), zCPoint(120, 0));
     EXPECT_FALSE(harness.SavePaneShot("resize-pane-canvas").empty());
 }
 

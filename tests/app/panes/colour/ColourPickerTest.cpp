@@ -275,6 +275,56 @@ TEST_F(ColourPickerTest, WithoutATracingImageTheNormalViewStays) {
     EXPECT_FALSE(pick->caption->IsVisible());
 }
 
+// The caption (colours from the tracing image) shows only while the tracing image is
+// there and shown; the menu ticks its item only then, and never while the item is greyed.
+TEST_F(ColourPickerTest, TracingColoursShowOnlyWhileTheTracingImageIsShown) {
+    const auto tracingItem = [&](bool* ticked, bool* greyed) {
+        ASSERT_EQ(pick->ShowMenu(), kSuccess);
+        auto* popups = PaneIn<CKV2PopupManager>(harness.backdrop);
+        ASSERT_NE(popups, nullptr);
+        ASSERT_GE(popups->menus.size, 1);
+        CKV2PopupMenu* menu = popups->menus.data[0];
+        for (int32_t i = 0; i < menu->items.size; ++i) {
+            CWidget* row = menu->items.data[i]->widget;
+            if (row->GetUserValue(0) != kColPickTracingItem) continue;
+            CWidget* mark = row->FindById(kPopupCheckMarkId);
+            *ticked = mark && mark->IsVisible();
+            *greyed = row->FindById(kPopupItemLabelId)->GetOpacity() == kPopupItemDisabledOpacity;
+        }
+        (void)popups->CloseAll();
+    };
+    bool ticked = true;
+    bool greyed = false;
+    // No tracing image, the flag on as a new painting has it: greyed and not ticked.
+    int32_t on = 1;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgTracingColourPick, nullptr, &on), kSuccess);
+    tracingItem(&ticked, &greyed);
+    EXPECT_TRUE(greyed);
+    EXPECT_FALSE(ticked);
+
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetTracingImage, nullptr, new CImage(8, 8)), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgShowTracingImage, nullptr, 1), kSuccess);
+    ASSERT_NE(pick->caption, nullptr);
+    EXPECT_TRUE(pick->caption->IsVisible());
+    EXPECT_FALSE(pick->wheel->IsVisible());
+    tracingItem(&ticked, &greyed);
+    EXPECT_FALSE(greyed);
+    EXPECT_TRUE(ticked);
+
+    // Hidden ('t'): the picker shows the colour strokes now take, and the item no tick.
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgShowTracingImage, nullptr, 2), kSuccess);
+    EXPECT_FALSE(pick->caption->IsVisible());
+    EXPECT_TRUE(pick->wheel->IsVisible());
+    tracingItem(&ticked, &greyed);
+    EXPECT_FALSE(ticked);
+
+    // Shown again, the mode the user chose comes back.
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgShowTracingImage, nullptr, 2), kSuccess);
+    EXPECT_TRUE(pick->caption->IsVisible());
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgClearTracingImage, nullptr), kSuccess);
+    EXPECT_FALSE(pick->caption->IsVisible());
+}
+
 TEST_F(ColourPickerTest, CollapsedThePickerShowsItsSmallSwatch) {
     ASSERT_EQ(pick->SetPlacement(1, 0), kSuccess);
     (void)pick->OnSlideFinished();

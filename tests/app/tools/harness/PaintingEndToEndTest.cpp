@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/PaintHarness.h"
@@ -249,26 +250,31 @@ TEST(PaintingEndToEnd, SmudgeDragsPaintOutOfAPaintedArea) {
     EXPECT_EQ(h.Cell(135, 60).colour >> 24, 0u);
 }
 
-TEST(PaintingEndToEnd, GlitterFlakesTakeTheTracingImagesColour) {
-    PaintHarness h(kWidth, kHeight);
-    ASSERT_TRUE(h.SelectTool(kToolGlitter));
-    h.SetToolSize(0.3f);
-    h.SetColour(0xFFC03020);
-    auto* image = new CImage(16, 16);
-    CImNav nav(image, nullptr);
-    for (int32_t y = 0; y < 16; ++y)
-        for (int32_t x = 0; x < 16; ++x) nav.At(x, y) = 0xFF10E020;
-    h.canvas.tracingImage = image;  // the canvas deletes it
-    h.canvas.tracingFitMode = 0;
-    h.canvas.tracingColourPick = 1;
-    ASSERT_EQ(h.Stroke(Path()), kSuccess);
-    int32_t flaked = 0;
-    for (const CPaintCell& cell : h.Cells()) {
-        if ((cell.colour >> 24) == 0) continue;
-        ++flaked;
-        EXPECT_EQ(cell.colour & 0xFFFFFF, 0x10E020u);
+// Colours come from the tracing image only while it is shown; hidden, the flakes take
+// the colour chosen in the picker.
+TEST(PaintingEndToEnd, GlitterFlakesTakeTheTracingImagesColourOnlyWhileItIsShown) {
+    for (const auto& [shown, expected] : {std::pair{1, 0x10E020u}, std::pair{0, 0xC03020u}}) {
+        PaintHarness h(kWidth, kHeight);
+        ASSERT_TRUE(h.SelectTool(kToolGlitter));
+        h.SetToolSize(0.3f);
+        h.SetColour(0xFFC03020);
+        auto* image = new CImage(16, 16);
+        CImNav nav(image, nullptr);
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x) nav.At(x, y) = 0xFF10E020;
+        h.canvas.tracingImage = image;  // the canvas deletes it
+        h.canvas.tracingShown = shown;
+        h.canvas.tracingFitMode = 0;
+        h.canvas.tracingColourPick = 1;
+        ASSERT_EQ(h.Stroke(Path()), kSuccess);
+        int32_t flaked = 0;
+        for (const CPaintCell& cell : h.Cells()) {
+            if ((cell.colour >> 24) == 0) continue;
+            ++flaked;
+            EXPECT_EQ(cell.colour & 0xFFFFFF, expected) << "shown " << shown;
+        }
+        EXPECT_GT(flaked, 100) << "shown " << shown;
     }
-    EXPECT_GT(flaked, 100);
 }
 
 TEST(PaintingEndToEnd, EraserEndPaintsWithTheEraserWhateverToolIsCurrent) {
