@@ -288,6 +288,16 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
             if (planeSize <= 0 || planeSize > length) return kInvalidFile;
             int64_t planeStart = 0;
             if (zResult result = Position(stream, planeStart)) return result;
+            // A plane of another size than the layer's is refused before any cell is
+            // made: its rows would otherwise fill a map the painting never asked for.
+            int32_t planeWidth = 0;
+            int32_t planeHeight = 0;
+            if (zResult result = stream->ReadI32(&planeWidth)) return result;
+            if (zResult result = stream->ReadI32(&planeHeight)) return result;
+            if (zResult result = stream->Seek(planeStart)) return result;
+            const bool ownSize = takesPlaneSize || !cells.sized;
+            if (!ownSize && (planeWidth != cells.Width() || planeHeight != cells.Height())) return kInvalidFile;
+            takesPlaneSize = 0;
             if (zResult result = cells.ReadPlane(stream, i, 1)) return result;
             // The next plane starts where this one's size says, whatever its record read.
             if (zResult result = stream->Seek(planeStart + planeSize)) return result;
