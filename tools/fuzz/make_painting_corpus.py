@@ -75,6 +75,22 @@ def own_size_planes(width, height):
     return [raw_plane(width, height, p, e) for p, e in enumerate((4, 2, 2, 1, 1))]
 
 
+def bilevel_png(width, height):
+    """A whole 1-bit grey PNG of the size, all black: the fewest bytes for its pixels."""
+    row = b'\0' * (1 + (width + 7) // 8)
+    rows = zlib.compress(row * height, 9)
+
+    def part(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+
+    return (b'\x89PNG\r\n\x1a\n' + part(b'IHDR', struct.pack('>IIBBBBB', width, height, 1, 0, 0, 0, 0)) +
+            part(b'IDAT', rows) + part(b'IEND', b''))
+
+
+def empty_planes(width, height):
+    return [filled_plane(width, height, p, b'\0' * e) for p, e in enumerate((4, 2, 2, 1, 1))]
+
+
 def swatches():
     """Two swatches: count, colours, the version text, the names."""
     text = lambda t: t.encode('utf-16-le') + b'\0\0'
@@ -119,6 +135,12 @@ def main():
         # run of an opaque colour.
         'current_plane_larger_than_painting.paint': header(LINE2) + document(64, 64) +
         paint_layer([filled_plane(16384, 16384, 0, u32(0xFF336699))]),
+        # A 64 x 64 painting whose layer's grain and whose tracing image are whole pictures
+        # of 16384 x 16384.
+        'current_grain_larger_than_painting.paint': header(LINE2) + document(64, 64) +
+        paint_layer(empty_planes(64, 64), grain=bilevel_png(16384, 16384)),
+        'current_tracing_larger_than_painting.paint': header(LINE2) + document(64, 64) +
+        chunk(0xFF003011, bilevel_png(16384, 16384)),
     }
     for name, data in seeds.items():
         with open(os.path.join(OUT, name), 'wb') as f:

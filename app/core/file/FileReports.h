@@ -20,6 +20,7 @@ enum class FileProblem {
     kDamaged,
     kUnsupportedType,
     kNoMemory,
+    kTooLarge,  // a picture larger than what it is opened as can hold
 };
 
 // Why reading failed: a missing or unreadable file, memory, else what the reader found.

@@ -290,6 +290,44 @@ TEST(LayerChunks, CorruptGrainPictureKeepsThePreviousImage) {
     EXPECT_EQ(layer.grainImage, kept);
 }
 
+// A grain is tiled at up to two texels a cell: a grain wider than twice the layer (or
+// than the tile a small layer may carry) is passed over before it is decoded.
+TEST(LayerChunks, GrainPicturesLargerThanTheLayerCanShowArePassedOver) {
+    FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
+    ASSERT_EQ(registry.result, kSuccess);
+    struct Row {
+        const char* name;
+        int32_t layerWidth, layerHeight, grainWidth, grainHeight;
+        bool taken;
+    } rows[] = {
+        {"the tile on a small layer", 64, 64, 1024, 4, true},
+        {"beyond the tile on a small layer", 64, 64, 1025, 4, false},
+        {"twice the layer's side", 700, 10, 1400, 4, true},
+        {"beyond twice the layer's side", 700, 10, 4, 1401, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CImage8 grain(row.grainWidth, row.grainHeight);
+        zCMemFile png;
+        ASSERT_EQ(SaveImage(&png, grain, zCString(u"PNG")), kSuccess);
+        ChunkBytes picture;
+        for (const uint8_t b : StreamContent(png)) picture.Fill(b, 1);
+        CLayer layer;
+        ASSERT_EQ(layer.SetSize(row.layerWidth, row.layerHeight), kSuccess);
+        std::unique_ptr<CImage8> before = MakeGrey(1, 1, {77});
+        CImage8* kept = before.get();
+        ASSERT_EQ(layer.SetGrainImage(before.release()), kSuccess);
+        const ChunkBytes data = ChunkBytes().Chunk(kTagLayerData, ChunkBytes().Chunk(kTagLayerGrainPng, picture));
+        EXPECT_EQ(ReadInto(layer, data.bytes()), kSuccess);
+        ASSERT_NE(layer.grainImage, nullptr);
+        if (row.taken) {
+            EXPECT_EQ(layer.grainImage->width, row.grainWidth);
+        } else {
+            EXPECT_EQ(layer.grainImage, kept);
+        }
+    }
+}
+
 TEST(LayerChunks, RefusesWhatDoesNotFit) {
     const ChunkBytes paintKind = ChunkBytes().Chunk(kTagLayerKind, ChunkBytes().U32(0));
     const ChunkBytes endKind = ChunkBytes().Chunk(kTagLayerKind, ChunkBytes().U32(3));
@@ -371,7 +409,9 @@ TEST(LayerChunks, PlanesMustHaveTheLayersSize) {
             data.Chunk(kTagLayerPlane, RawPlane(size.x, size.y, plane, 0xFF));
         }
         CLayer layer;
-        if (row.sized) ASSERT_EQ(layer.SetSize(own.x, own.y), kSuccess);
+        if (row.sized) {
+            ASSERT_EQ(layer.SetSize(own.x, own.y), kSuccess);
+        }
         layer.takesPlaneSize = row.fromElsewhere;
         EXPECT_EQ(ReadInto(layer, ChunkBytes().Chunk(kTagLayerData, data).bytes()), row.expected);
         EXPECT_EQ(layer.GetSize(), row.after);
