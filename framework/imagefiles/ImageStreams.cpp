@@ -1,6 +1,7 @@
 #include "framework/imagefiles/ImageStreams.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "framework/FileIO/types/zFileTypeLookup.h"
 #include "framework/FileIO/zCFPath.h"
@@ -24,8 +25,11 @@ constexpr uint32_t kFirstBlockBytes = 2048;
 // Sizes the image to the picture and hands its pixels to the decoder.
 class ImageTarget final : public host::PixelTarget {
 public:
-    explicit ImageTarget(CImageBase* image, int64_t maxSide = INT64_MAX, int64_t maxPixels = INT64_MAX)
-        : image_(image), maxSide_(maxSide), maxPixels_(maxPixels) {}
+    // backedPixels: the most pixels the encoded bytes can hold; more means the picture
+    // is cut short or damaged.
+    explicit ImageTarget(CImageBase* image, int64_t maxSide = INT64_MAX, int64_t maxPixels = INT64_MAX,
+                         int64_t backedPixels = INT64_MAX)
+        : image_(image), maxSide_(maxSide), maxPixels_(maxPixels), backedPixels_(backedPixels) {}
     ~ImageTarget() override {
         if (locked_) (void)image_->UnlockPixels();  // unlocking what this locked cannot fail
     }
@@ -35,6 +39,7 @@ public:
             refused_ = true;
             return nullptr;
         }
+        if (width > 0 && height > backedPixels_ / width) return nullptr;
         if (image_->SetSize(width, height) != kSuccess) return nullptr;
         void* pixels = nullptr;
         if (image_->LockPixels(&pixels) != kSuccess || !pixels) return nullptr;
@@ -50,6 +55,7 @@ private:
     CImageBase* image_;
     int64_t maxSide_;
     int64_t maxPixels_;
+    int64_t backedPixels_;
     bool locked_ = false;
     bool refused_ = false;
 };
@@ -69,6 +75,35 @@ bool PsdHeaderSize(zCStream* stream, int64_t& width, int64_t& height) {
     width = be32(18);
     return true;
 }
+
+// Deflate codes at most 1032 bytes in one byte, and a PNG row takes at least one byte
+// for eight pixels: a PNG of more pixels than its bytes times this cannot be whole.
+constexpr int64_t kPngMostPixelsPerByte = 8 * 1032;
+
+// The most pixels the picture at the stream's position can hold in the bytes left:
+// bounded for PNG, unbounded for the other codecs. The position is kept.
+int64_t BackedPixels(zCStream* stream) {
+    static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const int64_t at = stream->Tell();
+    const int64_t left = at >= 0 ? stream->GetLength64() - at : 0;
+    uint8_t head[sizeof kPngSignature] = {};
+    const bool read = left >= int64_t{sizeof head} && stream->ReadBytes(head, sizeof head) == kSuccess;
+    (void)stream->Seek(at);  // back to a position already read from
+    if (!read || std::memcmp(head, kPngSignature, sizeof head) != 0) return INT64_MAX;
+    return left > INT64_MAX / kPngMostPixelsPerByte ? INT64_MAX : left * kPngMostPixelsPerByte;
+}
+
+// Learns the picture's size from its header and refuses it, so that nothing is decoded.
+class SizeProbe final : public host::PixelTarget {
+public:
+    void* Prepare(int32_t w, int32_t h, ptrdiff_t*) override {
+        width = w;
+        height = h;
+        return nullptr;
+    }
+    int64_t width = -1;
+    int64_t height = -1;
+};
 
 // Leaves no half-decoded picture behind.
 void Empty(CImageBase& image) {
@@ -193,13 +228,41 @@ zResult LoadImageWithin(zCStream* stream, CImageBase* image, int64_t maxSide, in
         Empty(*image);
         return kStreamError;
     }
+    const int64_t backed = BackedPixels(stream);
     StreamByteSource source(stream);
-    ImageTarget target(image, maxSide, maxPixels);
+    ImageTarget target(image, maxSide, maxPixels, backed);
     const host::CodecStatus status = image->bitsPerPixel == 32 ? host::DecodeArgb(source, target)
                                                                : host::DecodeGrey(source, target);
     if (status == host::CodecStatus::kOk) return kSuccess;
     Empty(*image);
     return target.Refused() ? kInvalidFile : kStreamError;
+}
+
+zResult ReadImageSize(zCStream* stream, int64_t& width, int64_t& height) {
+    width = 0;
+    height = 0;
+    if (!stream) return kBadParameter;
+    const int64_t at = stream->Tell();
+    if (at < 0) return kStreamError;
+    if (IsPsdStream(stream)) return PsdHeaderSize(stream, width, height) ? kSuccess : kStreamError;
+    SizeProbe probe;
+    host::CodecStatus status = host::CodecStatus::kOk;
+    {
+        StreamByteSource source(stream);
+        status = host::DecodeArgb(source, probe);
+    }
+    (void)stream->Seek(at);  // back to a position already read from
+    // A decoder refuses a picture beyond its own limits before it names the size.
+    if (probe.width < 0 || probe.height < 0) {
+        return status == host::CodecStatus::kTooLarge ? kOutOfRange : kStreamError;
+    }
+    width = probe.width;
+    height = probe.height;
+    return kSuccess;
+}
+
+zResult ReadImageFileSize(const zCFRef& file, int64_t& width, int64_t& height) {
+    return WithFile(file, zCFile::kReadOnly, [&](zCStream* s) { return ReadImageSize(s, width, height); });
 }
 
 eFileType DetectImageFileType(zCStream* stream) {
@@ -288,6 +351,10 @@ zResult LoadImage8FromMemBlock(CMemBlock* block, CImage8* image) {
 
 zResult LoadImageFromFileRef(const zCFRef& file, CImage* image) {
     return WithFile(file, zCFile::kReadOnly, [&](zCStream* s) { return LoadImage(s, image); });
+}
+
+zResult LoadImageFromFileRefWithin(const zCFRef& file, CImage* image, int64_t maxSide, int64_t maxPixels) {
+    return WithFile(file, zCFile::kReadOnly, [&](zCStream* s) { return LoadImageWithin(s, image, maxSide, maxPixels); });
 }
 
 zResult LoadImage8FromFileRef(const zCFRef& file, CImage8* image) {

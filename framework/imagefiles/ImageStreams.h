@@ -56,8 +56,15 @@ zResult ExportCGImage(zCStream* stream, const zExportImage* image, const zCFileT
 zResult LoadImage(zCStream* stream, CImageBase* image);
 // As LoadImage, but a picture of more than maxPixels pixels, or with a side above
 // maxSide, is refused from its header before anything is allocated for it: 17, the
-// image empty.
+// image empty. (LoadImage itself refuses a PNG whose header names more pixels than its
+// bytes can hold as damaged, 16, before allocating.)
 zResult LoadImageWithin(zCStream* stream, CImageBase* image, int64_t maxSide, int64_t maxPixels);
+// The width and height the picture's header at the stream's position gives, without
+// decoding it; the position is kept. 12 for a header naming a picture beyond the
+// decoders' own limits, 16 when no known header can be read there.
+zResult ReadImageSize(zCStream* stream, int64_t& width, int64_t& height);
+// As ReadImageSize, for the picture file.
+zResult ReadImageFileSize(const zCFRef& file, int64_t& width, int64_t& height);
 // The registered type of the picture at the stream's position: 8 for the Photoshop
 // signature, else the type the registry finds for the MIME type of the codec whose
 // signature starts the data, else 0. The position is unchanged.
@@ -90,6 +97,8 @@ zResult LoadImage8FromStream(zCStream* stream, CImage8* image);
 zResult LoadImageFromMemBlock(CMemBlock* block, CImage* image);
 zResult LoadImage8FromMemBlock(CMemBlock* block, CImage8* image);
 zResult LoadImageFromFileRef(const zCFRef& file, CImage* image);
+// As LoadImageFromFileRef, through LoadImageWithin with those limits.
+zResult LoadImageFromFileRefWithin(const zCFRef& file, CImage* image, int64_t maxSide, int64_t maxPixels);
 zResult LoadImage8FromFileRef(const zCFRef& file, CImage8* image);
 zResult LoadImageFromPath(const zCFPath& path, CImage* image);
 zResult LoadImage8FromPath(const zCFPath& path, CImage8* image);

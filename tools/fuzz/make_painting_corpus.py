@@ -50,6 +50,47 @@ def declared_size(data, width, height):
     return data[:8] + data[8:12] + ihdr + struct.pack('>I', zlib.crc32(ihdr) & 0xFFFFFFFF) + data[33:]
 
 
+def paint_layer(planes, grain=None):
+    """A paint layer's data chunk: the paper record, the grain picture when given, the
+    plane count and the plane records given (bytes each)."""
+    paper = u32(0xFFFFFFFA) + b''.join(f32(v) for v in (0.2, 0.5, 0.0, 0.5, 0.0, 1.0, 1.0)) + u32(1) + u32(1)
+    data = chunk(0xFF003087, paper)
+    if grain is not None:
+        data += chunk(0xFF003088, grain)
+    data += chunk(0xFF003089, u32(len(planes))) + b''.join(chunk(0xFF00308A, p) for p in planes)
+    return chunk(0xFF003086, data)
+
+
+def filled_plane(width, height, plane, element):
+    """A run-length plane record whose every row is one run of the element."""
+    row = u32(width) + element
+    return u32(width) + u32(height) + u32(plane) + u32(1) + row * height
+
+
+def raw_plane(width, height, plane, element_bytes):
+    return u32(width) + u32(height) + u32(plane) + u32(0) + b'\0' * (width * height * element_bytes)
+
+
+def own_size_planes(width, height):
+    return [raw_plane(width, height, p, e) for p, e in enumerate((4, 2, 2, 1, 1))]
+
+
+def bilevel_png(width, height):
+    """A whole 1-bit grey PNG of the size, all black: the fewest bytes for its pixels."""
+    row = b'\0' * (1 + (width + 7) // 8)
+    rows = zlib.compress(row * height, 9)
+
+    def part(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+
+    return (b'\x89PNG\r\n\x1a\n' + part(b'IHDR', struct.pack('>IIBBBBB', width, height, 1, 0, 0, 0, 0)) +
+            part(b'IDAT', rows) + part(b'IEND', b''))
+
+
+def empty_planes(width, height):
+    return [filled_plane(width, height, p, b'\0' * e) for p, e in enumerate((4, 2, 2, 1, 1))]
+
+
 def swatches():
     """Two swatches: count, colours, the version text, the names."""
     text = lambda t: t.encode('utf-16-le') + b'\0\0'
@@ -90,6 +131,16 @@ def main():
         # A picture whose header claims 16384 x 16384 on a 64 x 64 layer.
         'legacy_huge_picture_header.paint': header(b'Kelvran') + document(64, 64) +
         chunk(0xFF00300B, declared_size(png(64, 64, lambda x, y: (1, 2, 3, 255)), 16384, 16384)),
+        # A 64 x 64 painting whose layer's colour plane says 16384 x 16384, each row one
+        # run of an opaque colour.
+        'current_plane_larger_than_painting.paint': header(LINE2) + document(64, 64) +
+        paint_layer([filled_plane(16384, 16384, 0, u32(0xFF336699))]),
+        # A 64 x 64 painting whose layer's grain and whose tracing image are whole pictures
+        # of 16384 x 16384.
+        'current_grain_larger_than_painting.paint': header(LINE2) + document(64, 64) +
+        paint_layer(empty_planes(64, 64), grain=bilevel_png(16384, 16384)),
+        'current_tracing_larger_than_painting.paint': header(LINE2) + document(64, 64) +
+        chunk(0xFF003011, bilevel_png(16384, 16384)),
     }
     for name, data in seeds.items():
         with open(os.path.join(OUT, name), 'wb') as f:

@@ -5,10 +5,12 @@
 // target that replaces the target only once it is whole.
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "app/core/CoreMessages.h"
 #include "app/core/app/CPGXApp.h"
+#include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/file/FileReports.h"
 #include "app/paint/PaintMessages.h"
@@ -53,6 +55,26 @@ const zCPoint kUnderPointer(-2, -2);
 const char16_t* const kMapSuffixes[] = {u"", u"_bm", u"_sh", u"_rf"};
 
 // Reports with the string's text through the framework's reporter.
+// Whether a picture of this size can open as a painting: no side beyond the largest
+// painting's, and a display image whose bytes the canvas can count.
+bool FitsAPainting(int64_t width, int64_t height) {
+    return width <= CPGXBackbone::kMaxCanvasSide && height <= CPGXBackbone::kMaxCanvasSide &&
+           width * height * 4 <= INT32_MAX;
+}
+
+// The picture's size weighed from its header before anything is decoded: false, the
+// user told, for one too large to become a painting.
+bool WeighPicture(const zCFRef& file) {
+    int64_t width = 0;
+    int64_t height = 0;
+    const zResult sized = ReadImageFileSize(file, width, height);
+    if (sized == kOutOfRange || (sized == kSuccess && !FitsAPainting(width, height))) {
+        ReportFileProblem(kInvalidFile, file, false, FileProblem::kTooLarge);
+        return false;
+    }
+    return true;
+}
+
 void ReportWithText(zResult code, uint32_t stringId) {
     ::ReportError(code, PresetStringField(stringId).ToSystemCString());
 }
@@ -263,6 +285,7 @@ bool CPGXBackdrop::IsReadableImage(const zCFRef& file) {
 }
 
 zResult CPGXBackdrop::OpenImageAsPainting(const zCFRef& file) {
+    if (!WeighPicture(file)) return kSuccess;
     zCProgress progress(100, PresetStringField(kOpeningTitleId), 0);
     std::unique_ptr<CImage> image(new CImage());
     if (const zResult loaded = LoadImageFromFileRef(file, image.get())) {
@@ -288,6 +311,7 @@ zResult CPGXBackdrop::ImportImage() {
     if (!image) return kOutOfMemory;
     zCFRef file = PaintingFile();
     if (!ChooseImageToOpen(file, kStreamError, kImageOpenFailedId)) return kSuccess;
+    if (!WeighPicture(file)) return kSuccess;
     zCProgress progress(100, PresetStringField(kOpeningTitleId), 0);
     if (const zResult loaded = LoadImageFromFileRef(file, image.get())) {
         ReportFileProblem(loaded, file, false, ImageOpenProblem(file, loaded));

@@ -21,6 +21,7 @@ enum class FileProblem {
     kUnsupportedType,
     kNoMemory,
     kWriteError,
+    kTooLarge,  // a picture larger than what it is opened as can hold
 };
 
 // Why reading failed: a missing or unreadable file, memory, else what the reader found.

@@ -141,8 +141,10 @@ zResult ApplyTracingImage(CPGXBackbone& backbone, zCStream* stream, int64_t size
     auto image = std::make_unique<CImage>();
     CMemBlock payload;
     if (zResult r = CopyPayload(stream, size, payload)) return strict ? r : kSuccess;
-    if (zResult r = LoadImageFromMemBlock(&payload, image.get())) return strict ? r : kSuccess;
     CCanvas* canvas = backbone.GetCanvas();
+    zCMemFile bytes(&payload);
+    if (zResult r = canvas ? canvas->LoadTracingPicture(&bytes, image.get()) : LoadImage(&bytes, image.get()))
+        return strict ? r : kSuccess;
     CImage* handed = image.get();
     const zResult r = Send(MsgTo::kBackbone, kMsgSetTracingImage, &backbone, handed);
     // The canvas owns the image once it holds it.

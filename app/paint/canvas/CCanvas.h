@@ -261,6 +261,12 @@ public:
     // image (the previous image stays), kOutOfMemory out of memory, else the backbone's
     // answer.
     [[nodiscard]] zResult LoadTracingImage(const zCFRef& file);
+    // Decodes a tracing picture from the stream, weighed from its header first: no side
+    // beyond the largest painting's, and no more pixels than four times the painting's
+    // or kTracingPixelsAllowance. LoadImageWithin's result (17 for one too large).
+    [[nodiscard]] zResult LoadTracingPicture(zCStream* stream, CImage* image) const;
+    static constexpr int64_t kTracingLargestSide = 32000;
+    static constexpr int64_t kTracingPixelsAllowance = int64_t{8192} * 8192;
 
     // ---- stencils ----
     // Moves a point on a protected stencil pixel to the nearest free one, while stencils

@@ -1,6 +1,7 @@
 // The tracing image: owning, replacing and loading it, and its colour under a point;
 // and the painting's export as one flat image.
 
+#include <algorithm>
 #include <memory>
 
 #include "app/paint/canvas/CCanvas.h"
@@ -90,7 +91,7 @@ zResult CCanvas::LoadTracingImage(const zCFRef& file) {
     std::unique_ptr<CImage> image(new CImage());
     if (!image) return kOutOfMemory;
     (void)progress.SetProgress(0.3f);  // the progress display is best effort
-    if (LoadImageFromStream(&stream, image.get()) != kSuccess) return kStreamError;
+    if (LoadTracingPicture(&stream, image.get()) != kSuccess) return kStreamError;
     {
         CImNav nav(image.get(), nullptr);
         if (!nav.valid || !nav.First() || nav.width < 1 || nav.height < 1) return kStreamError;
@@ -101,6 +102,11 @@ zResult CCanvas::LoadTracingImage(const zCFRef& file) {
     // A failure somewhere along the chain leaves the image to us unless the canvas took it.
     if (result != kSuccess && tracingImage != loaded) delete loaded;
     return result;
+}
+
+zResult CCanvas::LoadTracingPicture(zCStream* stream, CImage* image) const {
+    const int64_t pixels = std::max(4 * int64_t{width} * height, kTracingPixelsAllowance);
+    return LoadImageWithin(stream, image, kTracingLargestSide, pixels);
 }
 
 zResult CCanvas::ExportImage(zCStream* stream, int32_t fileType) {

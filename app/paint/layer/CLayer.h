@@ -182,6 +182,10 @@ public:
     CImage preview;
     // The area whose preview is out of date.
     zCRect contentRect;
+    // Set for a layer read from another painting (the layer clipboard): the first plane
+    // read gives the layer its size and clears the flag. Otherwise a plane must have the
+    // size of the layer (a layer not yet sized takes its first plane's).
+    int32_t takesPlaneSize = 0;
 
 private:
     void ResetContentRect() { contentRect = cells.bounds; }

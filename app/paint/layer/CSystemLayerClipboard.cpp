@@ -63,6 +63,8 @@ zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n
     Send(MsgTo::kBackbone, kMsgSetModified, &manager);
     if (manager.InsertLayer(n, kLayerKindPaint) != kSuccess) return kHandledResult;
     CLayerBase* layer = manager.GetLayer(n);
+    // The layer may come from a painting of another size: it is read at its own size.
+    if (auto* paint = dynamic_cast<CLayer*>(layer)) paint->takesPlaneSize = 1;
     const zResult read = layer ? layer->ReadChunks(&stream, count, &progress) : kHandledResult;
     if (read != kSuccess || !layer || layer->GetKind() != kLayerKindPaint) {
         manager.RemoveLayerAt(n);

@@ -2,6 +2,7 @@
 // chunk (paper record, grain picture, the five cell planes), the settings-only form of
 // in-memory records, and the loop that reads them back.
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -51,6 +52,11 @@ void ReportPosition(zCStream* stream, zCProgress* progress, int64_t length) {
     // the progress display is best effort
     (void)progress->SetProgress(static_cast<float>(static_cast<double>(stream->Tell()) / static_cast<double>(length)));
 }
+
+// A grain is tiled over its layer at up to two texels a cell (the smallest grain scale),
+// so no more of it than twice the layer's sides can show; a smaller layer may still
+// carry a grain tile of this side.
+constexpr int64_t kGrainTileSide = 1024;
 
 // The most of a name chunk's payload read: far beyond the longest name stored.
 constexpr int64_t kNameBytesMax = 64 * 1024;
@@ -288,6 +294,16 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
             if (planeSize <= 0 || planeSize > length) return kInvalidFile;
             int64_t planeStart = 0;
             if (zResult result = Position(stream, planeStart)) return result;
+            // A plane of another size than the layer's is refused before any cell is
+            // made: its rows would otherwise fill a map the painting never asked for.
+            int32_t planeWidth = 0;
+            int32_t planeHeight = 0;
+            if (zResult result = stream->ReadI32(&planeWidth)) return result;
+            if (zResult result = stream->ReadI32(&planeHeight)) return result;
+            if (zResult result = stream->Seek(planeStart)) return result;
+            const bool ownSize = takesPlaneSize || !cells.sized;
+            if (!ownSize && (planeWidth != cells.Width() || planeHeight != cells.Height())) return kInvalidFile;
+            takesPlaneSize = 0;
             if (zResult result = cells.ReadPlane(stream, i, 1)) return result;
             // The next plane starts where this one's size says, whatever its record read.
             if (zResult result = stream->Seek(planeStart + planeSize)) return result;
@@ -331,7 +347,11 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
         if (stream->ReadBytes(bytes.data, static_cast<int32_t>(size))) return kSuccess;
         zCMemFile memory(&bytes);
         std::unique_ptr<CImage8> image(new CImage8());
-        if (LoadImage8FromStream(&memory, image.get()) != kSuccess) return kSuccess;
+        // Weighed from its header before it is decoded (a grain the layer cannot use is
+        // never made).
+        const int64_t side = std::max<int64_t>(2 * int64_t{std::max(cells.Width(), cells.Height())}, kGrainTileSide);
+        const int64_t pixels = std::max(4 * int64_t{cells.Width()} * cells.Height(), kGrainTileSide * kGrainTileSide);
+        if (LoadImageWithin(&memory, image.get(), side, pixels) != kSuccess) return kSuccess;
         if (SetGrainImage(image.get()) == kSuccess) image.release();
         return kSuccess;
     }

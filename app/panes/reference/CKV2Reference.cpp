@@ -168,7 +168,8 @@ zResult CKV2Reference::OnShowing(int32_t, int32_t, intptr_t arg, intptr_t) {
         auto* loaded = new CImage();
         if (!loaded) return kOutOfMemory;
         sourceImage = loaded;
-        if (const zResult r = LoadImageFromFileRef(*file, sourceImage)) {
+        if (const zResult r =
+                LoadImageFromFileRefWithin(*file, sourceImage, kReferenceLargestSide, kReferenceLargestPicture)) {
             DropSourceImage();
             return r;
         }

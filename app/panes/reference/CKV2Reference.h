@@ -86,6 +86,9 @@ constexpr int32_t kReferenceSmallestSide = 120;
 constexpr int32_t kReferenceDragThreshold = 7;
 // The stored size is kept within this range.
 constexpr int32_t kReferenceLargestSide = 32000;
+// The largest picture a reference pane takes, weighed from its header before it is
+// decoded: no side beyond kReferenceLargestSide and at most this many pixels.
+constexpr int64_t kReferenceLargestPicture = int64_t{8192} * 8192;
 
 // The zone of a point of the picture: column and row, each 0 (left, top), 1 (middle)
 // or 2 (right, bottom); -1 outside the picture.

@@ -9,6 +9,7 @@
 
 #include "app/panes/reference/CKV2Reference.h"
 #include "framework/core/base/CMemBlock.h"
+#include "framework/core/stream/zCMemFile.h"
 #include "framework/core/stream/zCStream.h"
 #include "framework/core/stream/zChunk.h"
 #include "framework/imagefiles/ImageStreams.h"
@@ -145,7 +146,8 @@ private:
         if (const zResult r = stream->ReadBytes(bytes.data, static_cast<int32_t>(size))) return r;
         auto* image = new CImage();
         if (!image) return kSuccess;
-        const zResult r = LoadImageFromMemBlock(&bytes, image);
+        zCMemFile encoded(&bytes);
+        const zResult r = LoadImageWithin(&encoded, image, kReferenceLargestSide, kReferenceLargestPicture);
         if (r == kSuccess && image->valid && image->width > 0 && image->height > 0) {
             pane_.sourceImage = image;
             return kSuccess;

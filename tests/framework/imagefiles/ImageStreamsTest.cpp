@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "framework/core/stream/zChunk.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
+#include "framework/core/base/zAlloc.h"
+#include "framework/core/base/zCValueRestore.h"
+#include "tests/support/PngHeader.h"
 
 namespace {
 
@@ -145,6 +149,63 @@ TEST(ImageStreamsTest, BadInputGivesResultCodes) {
         CImage8 partial8;
         BytesStream cut8(kForeignPng, n);
         EXPECT_EQ(LoadImage8FromStream(&cut8.stream, &partial8), kStreamError);
+    }
+}
+
+// Records the largest block asked for while it lives and refuses any above 64 MiB.
+class LargestRequest {
+public:
+    LargestRequest() : alloc_(&gAllocHook, Alloc), realloc_(&gReallocHook, Realloc) { largest = 0; }
+    static inline size_t largest = 0;
+
+private:
+    static constexpr size_t kRefusedAbove = size_t{64} << 20;
+    static void* Alloc(size_t bytes, unsigned flags) {
+        largest = std::max(largest, bytes);
+        return bytes > kRefusedAbove ? nullptr : DefaultAlloc(bytes, flags);
+    }
+    static void* Realloc(void* block, size_t bytes) {
+        largest = std::max(largest, bytes);
+        return bytes > kRefusedAbove ? nullptr : DefaultRealloc(block, bytes);
+    }
+    zCValueRestore<zAllocFn> alloc_;
+    zCValueRestore<zReallocFn> realloc_;
+};
+
+TEST(ImageStreamsTest, PicturesAreWeighedFromTheirHeadersBeforeDecoding) {
+    const std::vector<uint8_t> png(kForeignPng, kForeignPng + sizeof kForeignPng);
+    const uint8_t text[] = "not a picture at all";
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        zResult sized;
+        int64_t width, height;
+        zResult loaded;
+    } rows[] = {
+        {"whole", png, kSuccess, 3, 2, kSuccess},
+        // 85 bytes cannot hold a quarter of a billion pixels: damaged, found before decoding.
+        {"16384 x 16384 in 85 bytes", pngheader::WithDeclaredSize(png, 16384, 16384), kSuccess, 16384, 16384,
+         kStreamError},
+        {"3 x 900000 in 85 bytes", pngheader::WithDeclaredSize(png, 3, 900000), kSuccess, 3, 900000, kStreamError},
+        {"beyond the decoders' limit", pngheader::WithDeclaredSize(png, 60000, 60000), kOutOfRange, 0, 0,
+         kStreamError},
+        {"no picture", std::vector<uint8_t>(text, text + sizeof text), kStreamError, 0, 0, kStreamError},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BytesStream in(row.bytes.data(), row.bytes.size());
+        int64_t width = -1;
+        int64_t height = -1;
+        EXPECT_EQ(ReadImageSize(&in.stream, width, height), row.sized);
+        EXPECT_EQ(width, row.width);
+        EXPECT_EQ(height, row.height);
+        EXPECT_EQ(in.stream.Tell(), 0);
+        CImage image;
+        {
+            LargestRequest watch;
+            EXPECT_EQ(LoadImageFromStream(&in.stream, &image), row.loaded);
+        }
+        EXPECT_LT(LargestRequest::largest, size_t{1} << 20);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/shell/WindowDrops.h"
+#include "tests/support/PngHeader.h"
 #include "tests/support/BackdropProbe.h"
 #include "tests/support/FailAtStream.h"
 #include "tests/support/StartupFixture.h"
@@ -43,6 +44,7 @@ constexpr uint32_t kDiskFull = 0xB2D06146;
 constexpr uint32_t kUnsupportedType = 0xB2D06147;
 constexpr uint32_t kNoSuchFile = 0xB2D06148;
 constexpr uint32_t kWriteError = 0xB2D06170;
+constexpr uint32_t kTooLarge = 0xB2D06171;
 constexpr uint32_t kOtherLanguage = 0xB2D05E0E;
 // The alert titles "The file could not be opened." and "... written.".
 constexpr uint32_t kOpenTitle = 110010;
@@ -426,6 +428,15 @@ TEST_F(FileCommandsTest, AFileThatIsNoImageIsToldAndChangesNothing) {
     NewPainting(60, 40);
     const std::string text = WriteBytes("notes.png", "these are words, not pixels");
     const std::string truncated = WriteBytes("cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
+    // Pictures whose headers name sizes no painting takes, and one its bytes cannot hold.
+    const std::string small = ReadBytes(WriteImage("small.png", 4, 4));
+    const auto declared = [&](const std::string& name, uint32_t width, uint32_t height) {
+        const std::vector<uint8_t> png = pngheader::WithDeclaredSize({small.begin(), small.end()}, width, height);
+        return WriteBytes(name, std::string(png.begin(), png.end()));
+    };
+    const std::string huge = declared("huge.png", 60000, 60000);
+    const std::string wide = declared("wide.png", 40000, 60);
+    const std::string hollow = declared("hollow.png", 16384, 16384);
     const int32_t layers = app.GetBackbone()->GetCanvas()->layerManager.CountAll();
     const std::string unsupported = Told("notes.png", kCannotOpen, kUnsupportedType);
     const std::string damaged = Told("cut.png", kCannotOpen, kDamaged);
@@ -440,6 +451,14 @@ TEST_F(FileCommandsTest, AFileThatIsNoImageIsToldAndChangesNothing) {
         {"open cut image", truncated, [](CPGXBackdrop& b) { return b.OpenImageFile(1); }, kOpenTitle, damaged},
         {"import image", text, [](CPGXBackdrop& b) { return b.ImportImage(); }, kOpenTitle, unsupported},
         {"import cut image", truncated, [](CPGXBackdrop& b) { return b.ImportImage(); }, kOpenTitle, damaged},
+        {"open 60000 x 60000", huge, [](CPGXBackdrop& b) { return b.OpenImageFile(1); }, kOpenTitle,
+         Told("huge.png", kCannotOpen, kTooLarge)},
+        {"open 40000 x 60", wide, [](CPGXBackdrop& b) { return b.OpenImageFile(1); }, kOpenTitle,
+         Told("wide.png", kCannotOpen, kTooLarge)},
+        {"import 60000 x 60000", huge, [](CPGXBackdrop& b) { return b.ImportImage(); }, kOpenTitle,
+         Told("huge.png", kCannotOpen, kTooLarge)},
+        {"open 16384 x 16384 in a few bytes", hollow, [](CPGXBackdrop& b) { return b.OpenImageFile(1); },
+         kOpenTitle, Told("hollow.png", kCannotOpen, kDamaged)},
         {"reference image", text, [](CPGXBackdrop& b) { return b.OpenReferenceImage(nullptr); },
          110000 + kCreateObjectError, Text(0xB2D05E16)},
     };

@@ -420,6 +420,21 @@ TEST(PaintingFileReader, EarlierGenerationToolNumbersMapToToday) {
     }
 }
 
+namespace {
+
+// A PNG of width x height whose header claims declaredWidth x declaredHeight (its own
+// size for 0); empty when it cannot be written.
+std::vector<uint8_t> PngDeclaring(int32_t width, int32_t height, uint32_t declaredWidth, uint32_t declaredHeight) {
+    CImage picture(width, height);
+    zCMemFile png;
+    if (SaveImageToMemFile(&png, picture, zCString(u"PNG")) != kSuccess) return {};
+    std::vector<uint8_t> bytes(png.GetBlock()->data, png.GetBlock()->data + png.GetSize());
+    if (declaredWidth) bytes = pngheader::WithDeclaredSize(bytes, declaredWidth, declaredHeight);
+    return bytes;
+}
+
+}  // namespace
+
 // The earlier generation's layer pictures are weighed from their headers: one that
 // does not fit the layer is refused before it is decoded.
 TEST(PaintingFileReader, EarlierGenerationPicturesMustFitTheLayer) {
@@ -439,16 +454,45 @@ TEST(PaintingFileReader, EarlierGenerationPicturesMustFitTheLayer) {
         for (const uint32_t tag : {kTag300B, kTag300C, kTag300D}) {
             Installed t;
             ASSERT_EQ(t.NewDocument(60, 60), kSuccess);
-            CImage picture(c.width, c.height);
-            zCMemFile png;
-            ASSERT_EQ(SaveImageToMemFile(&png, picture, zCString(u"PNG")), kSuccess) << c.name;
-            std::vector<uint8_t> bytes(png.GetBlock()->data, png.GetBlock()->data + png.GetSize());
-            if (c.declared) bytes = pngheader::WithDeclaredSize(bytes, c.declared, c.declared);
+            const std::vector<uint8_t> bytes = PngDeclaring(c.width, c.height, c.declared, c.declared);
+            ASSERT_FALSE(bytes.empty()) << c.name;
             zCMemFile payload;
             LoadMemoryStream(payload, bytes);
             EXPECT_EQ(ApplyLegacyPaintingChunk(*t.backbone, &payload, tag, static_cast<int64_t>(bytes.size())),
                       c.expected)
                 << c.name << " " << std::hex << tag;
+        }
+    }
+}
+
+// A tracing picture is weighed from its header: no side beyond the largest painting's,
+// no more pixels than four times the painting's or the allowance for a small one.
+TEST(PaintingFileReader, TracingPicturesAreWeighedFromTheirHeaders) {
+    struct Case {
+        const char* name;
+        uint32_t width;  // the size its header claims; the picture itself is 120 x 120
+        uint32_t height;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"its own size", 0, 0, true},
+        {"16384 x 16384", 16384, 16384, false},
+        {"32001 x 2", 32001, 2, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool legacy : {false, true}) {
+            Installed t;
+            ASSERT_EQ(t.NewDocument(60, 60), kSuccess);
+            const std::vector<uint8_t> bytes = PngDeclaring(120, 120, c.width, c.height);
+            ASSERT_FALSE(bytes.empty()) << c.name;
+            zCMemFile payload;
+            LoadMemoryStream(payload, bytes);
+            const int64_t size = static_cast<int64_t>(bytes.size());
+            // This generation passes a picture it cannot take over; the earlier one says why.
+            const zResult result = legacy ? ApplyLegacyPaintingChunk(*t.backbone, &payload, kTag3011, size)
+                                          : ApplyPaintingChunk(*t.backbone, &payload, kTag3011, size, nullptr);
+            EXPECT_EQ(result, c.taken || !legacy ? kSuccess : kInvalidFile) << c.name << " " << legacy;
+            EXPECT_EQ(t.Canvas().tracingImage != nullptr, c.taken) << c.name << " " << legacy;
         }
     }
 }

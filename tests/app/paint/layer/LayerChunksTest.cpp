@@ -290,6 +290,44 @@ TEST(LayerChunks, CorruptGrainPictureKeepsThePreviousImage) {
     EXPECT_EQ(layer.grainImage, kept);
 }
 
+// A grain is tiled at up to two texels a cell: a grain wider than twice the layer (or
+// than the tile a small layer may carry) is passed over before it is decoded.
+TEST(LayerChunks, GrainPicturesLargerThanTheLayerCanShowArePassedOver) {
+    FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
+    ASSERT_EQ(registry.result, kSuccess);
+    struct Row {
+        const char* name;
+        int32_t layerWidth, layerHeight, grainWidth, grainHeight;
+        bool taken;
+    } rows[] = {
+        {"the tile on a small layer", 64, 64, 1024, 4, true},
+        {"beyond the tile on a small layer", 64, 64, 1025, 4, false},
+        {"twice the layer's side", 700, 10, 1400, 4, true},
+        {"beyond twice the layer's side", 700, 10, 4, 1401, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CImage8 grain(row.grainWidth, row.grainHeight);
+        zCMemFile png;
+        ASSERT_EQ(SaveImage(&png, grain, zCString(u"PNG")), kSuccess);
+        ChunkBytes picture;
+        for (const uint8_t b : StreamContent(png)) picture.Fill(b, 1);
+        CLayer layer;
+        ASSERT_EQ(layer.SetSize(row.layerWidth, row.layerHeight), kSuccess);
+        std::unique_ptr<CImage8> before = MakeGrey(1, 1, {77});
+        CImage8* kept = before.get();
+        ASSERT_EQ(layer.SetGrainImage(before.release()), kSuccess);
+        const ChunkBytes data = ChunkBytes().Chunk(kTagLayerData, ChunkBytes().Chunk(kTagLayerGrainPng, picture));
+        EXPECT_EQ(ReadInto(layer, data.bytes()), kSuccess);
+        ASSERT_NE(layer.grainImage, nullptr);
+        if (row.taken) {
+            EXPECT_EQ(layer.grainImage->width, row.grainWidth);
+        } else {
+            EXPECT_EQ(layer.grainImage, kept);
+        }
+    }
+}
+
 TEST(LayerChunks, RefusesWhatDoesNotFit) {
     const ChunkBytes paintKind = ChunkBytes().Chunk(kTagLayerKind, ChunkBytes().U32(0));
     const ChunkBytes endKind = ChunkBytes().Chunk(kTagLayerKind, ChunkBytes().U32(3));
@@ -324,6 +362,65 @@ TEST(LayerChunks, RefusesWhatDoesNotFit) {
         const int32_t kindBefore = layer->GetKind();
         EXPECT_EQ(ReadInto(*layer, row.bytes.bytes()), kInvalidFile);
         EXPECT_EQ(layer->GetKind(), kindBefore);
+    }
+}
+
+// A raw plane record of w x h cells whose every byte is `fill`.
+ChunkBytes RawPlane(int32_t w, int32_t h, int32_t plane, uint8_t fill) {
+    static constexpr int32_t kElementBytes[] = {4, 2, 2, 1, 1};
+    ChunkBytes record;
+    record.I32(w).I32(h).I32(plane).U32(0).Fill(fill, static_cast<size_t>(w) * h * kElementBytes[plane]);
+    return record;
+}
+
+int32_t TilesMade(const CPaintCellMap& map) {
+    int32_t made = 0;
+    for (uint32_t i = 0; i < map.tiles.count; ++i) made += map.tiles.data[i] != nullptr;
+    return made;
+}
+
+TEST(LayerChunks, PlanesMustHaveTheLayersSize) {
+    struct Row {
+        const char* name;
+        bool sized;           // the layer is 64 x 64 before reading
+        bool fromElsewhere;   // read as the layer clipboard reads
+        zCPoint colour, rest;  // the colour plane's size, the other four's
+        zResult expected;
+        zCPoint after;
+    };
+    const zCPoint own(64, 64);
+    const Row rows[] = {
+        {"the layer's own size", true, false, own, own, kSuccess, own},
+        {"a wider colour plane", true, false, {300, 64}, own, kInvalidFile, own},
+        {"a taller colour plane", true, false, {64, 1000}, own, kInvalidFile, own},
+        {"a lower amount plane", true, false, own, {64, 40}, kInvalidFile, own},
+        {"a layer not yet sized takes its first plane's", false, false, {300, 20}, {300, 20}, kSuccess, {300, 20}},
+        {"a layer not yet sized, planes disagreeing", false, false, {30, 30}, {20, 20}, kInvalidFile, {30, 30}},
+        {"from another painting", true, true, {300, 20}, {300, 20}, kSuccess, {300, 20}},
+        {"from another painting, planes disagreeing", true, true, {300, 20}, own, kInvalidFile, {300, 20}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The plane chunks follow their count's chunk, as the writer puts them.
+        ChunkBytes data;
+        data.Chunk(kTagLayerPlaneCount, ChunkBytes().U32(5));
+        for (int32_t plane = 0; plane < 5; ++plane) {
+            const zCPoint size = plane == 0 ? row.colour : row.rest;
+            data.Chunk(kTagLayerPlane, RawPlane(size.x, size.y, plane, 0xFF));
+        }
+        CLayer layer;
+        if (row.sized) {
+            ASSERT_EQ(layer.SetSize(own.x, own.y), kSuccess);
+        }
+        layer.takesPlaneSize = row.fromElsewhere;
+        EXPECT_EQ(ReadInto(layer, ChunkBytes().Chunk(kTagLayerData, data).bytes()), row.expected);
+        EXPECT_EQ(layer.GetSize(), row.after);
+        // A colour plane refused makes no cell; an accepted one fills the layer.
+        if (row.colour != row.after) {
+            EXPECT_EQ(TilesMade(layer.cells), 0);
+        } else {
+            EXPECT_EQ(ReadCell(layer.cells, row.after.x - 1, row.after.y - 1).colour, 0xFFFFFFFFu);
+        }
     }
 }
 

@@ -13,7 +13,9 @@
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "framework/shell/CWindowBase.h"
+#include "framework/imagefiles/ImageStreams.h"
 #include "tests/app/panes/reference/ReferenceFixture.h"
+#include "tests/support/PngHeader.h"
 
 namespace {
 
@@ -109,6 +111,13 @@ TEST_F(ReferenceRecordTest, MissingFieldsTakeTheirDefaults) {
 
 TEST_F(ReferenceRecordTest, DamagedRecordsAreRefusedInsideTheirBounds) {
     const ChunkBytes fields = FieldChunks(ReferenceFields());
+    // A picture whose header names more pixels than a reference pane takes.
+    CImage small(4, 4);
+    zCMemFile png;
+    ASSERT_EQ(SaveImageToMemFile(&png, small, zCString(u"PNG")), kSuccess);
+    const std::vector<uint8_t> huge = pngheader::WithDeclaredSize(StreamContent(png), 8193, 8193);
+    ChunkBytes hugePicture;
+    for (const uint8_t b : huge) hugePicture.Fill(b, 1);
     struct Row {
         const char* name;
         ChunkBytes bytes;
@@ -132,6 +141,8 @@ TEST_F(ReferenceRecordTest, DamagedRecordsAreRefusedInsideTheirBounds) {
         {"a pan of 4 bytes", ChunkBytes().Chunk(kReferencePanTag, ChunkBytes().F32(1.0f)), kInvalidFile},
         {"a header cut short", ChunkBytes().U32(kReferenceAngleTag).Fill(4, 3), kInvalidFile},
         {"a picture that is no picture", ChunkBytes().Chunk(kReferenceImageTag, ChunkBytes().Fill(0x55, 64)),
+         kInvalidFile},
+        {"a header beyond the largest reference picture", ChunkBytes().Chunk(kReferenceImageTag, hugePicture),
          kInvalidFile},
         {"an unknown tag is skipped by its size",
          ChunkBytes().Chunk(kReferenceRecordTag, ChunkBytes().Chunk(0xFF0035FFu, ChunkBytes().Fill(1, 9)).Append(fields)),
