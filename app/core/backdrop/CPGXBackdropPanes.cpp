@@ -251,9 +251,11 @@ zResult CPGXBackdrop::AddReferencePaneFromData(zCStream* stream, int64_t size) {
     // would stay behind hidden. The pane goes first, while the widgets it knows live.
     const auto discard = [&pane](zResult r) {
         CWidget* root = pane->GetRootWidget();
+        CWidget* holder = root ? root->parent : nullptr;
         pane.reset();
-        // It was never shown: nothing to redraw, and deleting a child of its parent cannot fail.
-        if (root && root->parent) (void)root->parent->DeleteChild(root, 0);
+        // It was never shown: nothing to redraw. A root the parent no longer holds (or
+        // never held) is passed over, untouched.
+        if (holder) (void)holder->DeleteChild(root, 0);
         return r;
     };
     if (const zResult r = pane->Create(nullptr, parent)) return discard(r);
