@@ -1,7 +1,8 @@
 #pragma once
-// The pane factory of the program: the main backdrop asks it for every pane it owns,
-// by kind. A kind whose pane class is not part of the program yet is not provided, and
-// the backdrop goes on without it.
+// The factory of the kit's panes: the main backdrop asks it for every pane it owns, by
+// kind. The update panes and the stencil picker lie above the kit; the program's own
+// factory adds them, so a kind not made here is not provided, and the backdrop goes on
+// without it.
 
 #include "app/core/backdrop/CPaneFactory.h"
 

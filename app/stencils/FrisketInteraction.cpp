@@ -324,8 +324,7 @@ void CFrisketWidget::SetRaised(int32_t flag) {
 
 void CFrisketWidget::RestartMarkerFade() { StartFadeOut(); }
 
-// The pane kit's popup menu and string prompt are not part of this library yet: a
-// sender is no known popup, and the prompt answers that it cannot run.
+// The description id of the popup menu that sent a choice; 0 for any other sender.
 int32_t CFrisketWidget::PopupMenuId(zCCmdTarget* popup) {
     auto* menu = dynamic_cast<CKV2PopupMenu*>(popup);
     return menu ? menu->descriptionId : 0;

@@ -26,6 +26,7 @@ void CPenInputState::Reset() {
     scale1_ = 1.0f;
     scale2_ = 1.0f;
     sample_ = CPenSample{0.0f, 0.0f, kNoPenPressure, 1.0f, 0.0f, 0};
+    sampled_ = 0;
     trackingPress_ = 0;
     word2_ = 0;
     keyboardFree_ = 0;

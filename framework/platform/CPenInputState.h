@@ -40,8 +40,13 @@ public:
     // Every field to its reset value (the unread third word keeps its own).
     void Reset();
     // Copies the six words of the sample into the current sample.
-    void SetSample(const CPenSample& sample) { sample_ = sample; }
+    void SetSample(const CPenSample& sample) {
+        sample_ = sample;
+        sampled_ = 1;
+    }
     const CPenSample& GetSample() const { return sample_; }
+    // Whether a sample was set since the reset: before, the current one stands nowhere.
+    int32_t HasSample() const { return sampled_; }
     // The current sample with its pressure shaped by the curve settings: 1 for a
     // sample without pen pressure (which clears gEraserInProximity), 0 for a pen one.
     int32_t GetPressureSample(CPenSample& out) const;
@@ -73,4 +78,5 @@ private:
     int32_t keyboardFree_ = 0;
     float scale3_ = 1.0f;
     float scale4_ = 1.0f;
+    int32_t sampled_ = 0;
 };

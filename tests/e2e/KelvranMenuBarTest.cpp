@@ -85,4 +85,22 @@ TEST(KelvranMenuBar, TheEditMenuRunsTheImageSizeCommand) {
     EXPECT_EQ(status, 0) << run.session.Log();
 }
 
+TEST(KelvranMenuBar, OneClickOnAnotherTitleOpensItsMenu) {
+    MenuBarSession run("kelvran-menubar-title-to-title");
+    std::string why;
+    ASSERT_TRUE(run.Start(&why)) << why << run.session.Log();
+    ASSERT_TRUE(run.ClickAt(20, 10));
+    ASSERT_TRUE(XvfbSession::WaitFor([&] { return !run.IsPaperAt("file-open", 30, 60); }, 10.0))
+        << "the File menu shows under its title\n" << run.session.Log();
+    // One click on Edit: File's menu goes, Edit's (which starts right of File's left
+    // edge) comes.
+    ASSERT_TRUE(run.ClickAt(60, 10));
+    EXPECT_TRUE(XvfbSession::WaitFor(
+        [&] { return run.IsPaperAt("edit-open", 30, 60) && !run.IsPaperAt("edit-open", 90, 60); }, 10.0))
+        << "the Edit menu shows after one click\n" << run.session.Log();
+    int status = -1;
+    ASSERT_TRUE(run.session.Terminate(&status)) << run.session.Log();
+    EXPECT_EQ(status, 0) << run.session.Log();
+}
+
 }  // namespace

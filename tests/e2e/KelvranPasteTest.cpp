@@ -49,6 +49,8 @@ struct Point {
     int32_t x, y;
 };
 const Point kTopEye{1016, 530};
+// The layer transform panel's OK button, on the panel along the window's bottom.
+const Point kPanelOk{475, 852};
 
 class KelvranPaste : public ::testing::Test {
 protected:
@@ -138,6 +140,9 @@ TEST_F(KelvranPaste, APastedImageHiddenShownAndReopenedShowsAsAFreshRender) {
         EXPECT_TRUE(session.ShotUntil("paste-pasted", [&](const std::string& p) {
             return Difference(session, p, painted, Area{630, 502, 20, 20}) > 0.2;
         }, &shot)) << session.Log();
+        // The layer transform panel opened on the pasted layer: OK keeps the picture
+        // where it landed.
+        ASSERT_EQ(Click(session, kPanelOk.x, kPanelOk.y), 0);
         // The new row shows at once above the bottom one, whose place stays.
         EXPECT_TRUE(session.ShotUntil("paste-pasted", [&](const std::string& p) {
             return Difference(session, p, painted, kTopRow) > 0.2;
@@ -200,6 +205,40 @@ TEST_F(KelvranPaste, APastedImageHiddenShownAndReopenedShowsAsAFreshRender) {
     }, &shot)) << Difference(session, shot, painted, kCanvas);
     // Drawn afresh from the layer as read: as in the window that saved it, paint and all.
     EXPECT_EQ(Difference(session, shot, pastedCopy, kBottomThumbnail), 0.0) << "bottom thumbnail after reopening";
+    int status = -1;
+    ASSERT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+TEST_F(KelvranPaste, APastedImageOpensTheTransformPanelAndUndoAfterOkTakesItAway) {
+    XvfbSession session("kelvran-paste-panel");
+    std::string why;
+    ASSERT_TRUE(session.Open(&why)) << why;
+    const std::string& window = session.Window();
+    ASSERT_EQ(Key(session, window, "1"), 0);
+    ASSERT_EQ(session.Drag(420, 440, 860, 470), 0) << session.Log();
+    ASSERT_EQ(session.MoveAway(), 0);
+    const std::string painted = folder_ + "/painted.png";
+    std::filesystem::copy_file(Settled(session, "paste-panel-painted", kCanvas), painted);
+
+    const std::string picture = folder_ + "/picture.png";
+    ASSERT_EQ(session.Run({kPasteConvert, "-size", "160x120", "gradient:#E01010-#1010E0", picture}), 0);
+    ASSERT_EQ(session.Run({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", picture}), 0);
+    ASSERT_EQ(Key(session, window, "ctrl+v"), 0);
+    // The panel's buttons stand along the window's bottom, left of the middle, where the
+    // tool picker and the paper were.
+    const Area panelButtons{250, 845, 200, 15};
+    std::string shot;
+    EXPECT_TRUE(session.ShotUntil("paste-panel-open", [&](const std::string& p) {
+        return Difference(session, p, painted, panelButtons) > 0.2;
+    }, &shot, 10.0)) << "no layer transform panel after the paste\n" << session.Log();
+
+    // OK keeps the layer; Undo then takes it away: the painting as before.
+    ASSERT_EQ(Click(session, kPanelOk.x, kPanelOk.y), 0);
+    ASSERT_EQ(Key(session, window, "ctrl+z"), 0);
+    ASSERT_EQ(session.MoveAway(), 0);
+    EXPECT_TRUE(session.ShotUntil("paste-panel-undone", [&](const std::string& p) {
+        return Difference(session, p, painted, kCanvas) == 0.0;
+    }, &shot, 20.0)) << Difference(session, shot, painted, kCanvas);
     int status = -1;
     ASSERT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
 }

@@ -41,8 +41,16 @@ class RecordingPane : public CBackdropPane,
 public:
     RecordingPane(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
     ~RecordingPane() override { log_.push_back(name_ + " deleted"); }
-    zResult Create(CWidget*, CWidget*) override {
+    zResult Create(CWidget*, CWidget* parent) override {
         log_.push_back(name_ + " create");
+        if (rootInTree && parent) {
+            // As a real pane's, the root belongs to the tree once added.
+            auto* made = new CWidget();
+            if (parent->AddChild(made, 0) == kSuccess)
+                treeRoot = made;
+            else
+                delete made;
+        }
         return createAnswer;
     }
     zResult Init() override {
@@ -51,6 +59,7 @@ public:
     }
     zResult Show(int32_t fade, int32_t redraw, intptr_t arg, intptr_t, zCCmdTarget*) override {
         log_.push_back(name_ + " show " + std::to_string(fade) + std::to_string(redraw) + " " + std::to_string(arg));
+        if (showAnswer != kSuccess) return showAnswer;
         shown = 1;
         return kSuccess;
     }
@@ -65,7 +74,7 @@ public:
         return kSuccess;
     }
     int32_t GetPlacement() override { return placement; }
-    CWidget* GetRootWidget() override { return &root; }
+    CWidget* GetRootWidget() override { return treeRoot ? treeRoot : &root; }
     zResult SetPickerMode(uint32_t mode) override {
         pickerMode = mode;
         return kSuccess;
@@ -118,6 +127,10 @@ public:
     zResult createAnswer = kSuccess;
     zResult stepAsideAnswer = kSuccess;
     zResult loadAnswer = kSuccess;
+    zResult showAnswer = kSuccess;
+    // Create puts a root of its own under the parent, which then owns it.
+    int32_t rootInTree = 0;
+    CWidget* treeRoot = nullptr;
     int32_t canRestore = 1;
     std::vector<uint32_t> messages;
     int32_t shown = 0;
@@ -150,6 +163,9 @@ public:
         if (failing.count(kind)) return nullptr;
         auto* pane = new RecordingPane(log, "pane" + std::to_string(static_cast<int32_t>(kind)));
         if (refusing.count(kind)) pane->createAnswer = kCreateObjectError;
+        if (rooted.count(kind)) pane->rootInTree = 1;
+        pane->loadAnswer = loadAnswer;
+        pane->showAnswer = showAnswer;
         pane->heard = heard;
         panes.push_back(pane);
         return pane;
@@ -172,6 +188,11 @@ public:
     std::set<CPaneKind> missing;
     std::set<CPaneKind> failing;
     std::set<CPaneKind> refusing;
+    // Kinds whose panes put their root under the parent, and what the panes made from
+    // now on answer to loading and showing.
+    std::set<CPaneKind> rooted;
+    zResult loadAnswer = kSuccess;
+    zResult showAnswer = kSuccess;
     // Where the panes made from now on log the messages they hear; null: nowhere.
     std::vector<std::string>* heard = nullptr;
     std::function<CStencilStore*()> stencilStoreMaker;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/core/CoreMessages.h"
+#include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/update/CUpdateService.h"
 #include "app/core/update/UpdateQuery.h"
 #include "app/paint/canvas/CCanvas.h"
@@ -35,6 +36,8 @@ CWidget* CurrentWindowRoot() {
     CWidgetShell* shell = gWidgetShell.Get();
     return shell ? shell->GetWindowRoot(shell->GetCurrentWindow()) : nullptr;
 }
+
+CPGXBackdrop* MainWindowBackdrop() { return dynamic_cast<CPGXBackdrop*>(CurrentWindowRoot()); }
 
 }  // namespace
 
@@ -98,6 +101,15 @@ zCPoint CBackboneToolHost::GetMousePosition() {
     return zCPoint(global.x - origin.x, global.y - origin.y);
 }
 
+int32_t CBackboneToolHost::IsSecondaryButtonDown() {
+    CWidgetShell* shell = gWidgetShell.Get();
+    return shell ? shell->IsRightButtonHeld() : 0;
+}
+
+void CBackboneToolHost::CursorFollowStep() {
+    if (CAppMac* app = GetShellApp()) app->UpdateWidgetCursor();
+}
+
 // Flushing drops queued pointer events; there is nothing to report.
 void CBackboneToolHost::FlushMouseEvents() { (void)CPenInputState::FlushMouseEvents(); }
 void CBackboneToolHost::SetMousePressure(float pressure) { SetGlobalFactorClamped01(pressure); }
@@ -121,6 +133,65 @@ CPixel CBackboneToolHost::ShownPixelAt(const zCPoint& rootPoint) {
     return shown ? shown | 0xFF000000u : 0;
 }
 
+int32_t CBackboneToolHost::CursorFlag() {
+    CPGXBackdrop* backdrop = MainWindowBackdrop();
+    return backdrop ? backdrop->cursorManager.altCursor : 0;
+}
+
+void CBackboneToolHost::SetStockCursor(int32_t cursor) {
+    CPGXBackdrop* backdrop = MainWindowBackdrop();
+    if (!backdrop) return;
+    // Where the outline stands in for the cursor, the shape changes out of sight.
+    const int32_t hidden = backdrop->IsCursorVisible() ? 0 : 1;
+    if (backdrop->SelectCursorById(static_cast<uint32_t>(cursor)) != kSuccess) return;
+    if (hidden)
+        backdrop->HideCursor();
+    else if (backdrop->cursorManager.currentId > 0)
+        // The manager chooses this cursor's successor knowing what shows.
+        backdrop->cursorManager.currentId = cursor;
+}
+
+void CBackboneToolHost::RefreshCursor() {
+    CKV2CursorManager* cursors = GetCursorManager();
+    CCanvas* canvas = backbone_.GetCanvas();
+    if (cursors && canvas && canvas->viewPort) cursors->UpdateViewCursor(canvas->viewPort, nullptr, 1);
+}
+
+int32_t CBackboneToolHost::IsOverlayRunning() {
+    CPGXBackdrop* backdrop = MainWindowBackdrop();
+    return backdrop && backdrop->WalkingSpriteState() != 0 ? 1 : 0;
+}
+
+void CBackboneToolHost::StopOverlay() {
+    if (CPGXBackdrop* backdrop = MainWindowBackdrop()) backdrop->StopWalkingSprite();
+}
+
+int32_t CBackboneToolHost::DisplayMode() {
+    CPGXBackdrop* backdrop = MainWindowBackdrop();
+    return backdrop ? backdrop->WalkingSpriteState() : 0;
+}
+
+void CBackboneToolHost::CapturePointer(int32_t capture) {
+    CPGXBackdrop* backdrop = MainWindowBackdrop();
+    if (capture) {
+        CWidget* view = backdrop ? backdrop->CanvasView() : nullptr;
+        if (captured_ || !view) return;
+        // A refused capture leaves the view's drag to run without one.
+        if (backdrop->PushCapture(view) == kSuccess) captured_ = view;
+        return;
+    }
+    // Only the hold this host took comes off the stack; another on top stays.
+    if (backdrop && captured_ && backdrop->captureStack.size > 0 &&
+        backdrop->captureStack.data[backdrop->captureStack.size - 1] == captured_)
+        backdrop->PopCapture();
+    captured_ = nullptr;
+}
+
+int32_t CBackboneToolHost::IsRolloverOnView() {
+    CPGXBackdrop* backdrop = MainWindowBackdrop();
+    return backdrop ? backdrop->IsPointerOverCanvas() : 0;
+}
+
 void CBackboneToolHost::ReportError(zResult code, uint32_t stringId) {
     if (stringId == 0) {
         ::ReportError(code, nullptr);
@@ -139,11 +210,25 @@ CViewBackground CBackboneCanvasHost::GetViewBackground() {
     return CViewBackground{backdrop->backgroundColour, backdrop->backgroundImage};
 }
 
+void CBackboneCanvasHost::ShowLayerTransformPanel(int32_t layerIndex) {
+    // The panel reports its own failures.
+    if (CPGXBackdrop* backdrop = MainWindowBackdrop()) (void)backdrop->ShowLayerTransformPanel(layerIndex);
+}
+
 CToolBase* CBackboneCanvasHost::CurrentTool() { return backbone_.GetCurrentTool(); }
 
 void CBackboneCanvasHost::TrackPointer(CCanvas& canvas) {
+    CPenInputState* pen = backbone_.GetPenInputState();
+    if (!pen) return;
+    // Before the window has seen the pointer the pen's sample stands nowhere: the
+    // pointer's own place is taken, as a mouse sample.
+    if (!pen->HasSample())
+        if (CWidgetShell* shell = gWidgetShell.Get()) {
+            const zCPoint at = shell->GetMouseGlobal();
+            pen->SetSample(CPenSample{static_cast<float>(at.x), static_cast<float>(at.y), kNoPenPressure, 1.0f, 0.0f, 0});
+        }
     // The canvas reads the pen's sample itself, as for a mouse move over the view.
-    if (backbone_.GetPenInputState()) canvas.OnMouseMove(nullptr, nullptr);
+    canvas.OnMouseMove(nullptr, nullptr);
 }
 
 // ---- the backbone ----

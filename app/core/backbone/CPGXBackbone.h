@@ -28,6 +28,7 @@ class CPenInputState;
 class CPGXBackbone;
 class CStencilHandle;
 class CToolBase;
+class CWidget;
 class zCProgress;
 struct CLayerTransform;
 
@@ -56,11 +57,11 @@ public:
     // ---- the pen input state of the application ----
     int32_t GetPressureSample(CStrokeSample& sample) override;
     void SetTrackingPress(int32_t tracking) override;
-    // The shell reports no secondary button.
-    int32_t IsSecondaryButtonDown() override { return 0; }
+    int32_t IsSecondaryButtonDown() override;
     zCPoint GetMousePosition() override;
     void FlushMouseEvents() override;
-    void CursorFollowStep() override {}
+    // The application's software cursor moved to the pointer.
+    void CursorFollowStep() override;
     void SetMousePressure(float pressure) override;
     float GetMousePressure() override;
     float GetPressureBias() override;
@@ -68,23 +69,27 @@ public:
 
     // ---- the application and the main backdrop ----
     void ReportError(zResult code, uint32_t stringId) override;
-    // The cursor, overlay, capture and rollover questions belong to the main
-    // backdrop; until it exists they answer 0 and do nothing.
-    int32_t CursorFlag() override { return 0; }
-    void SetStockCursor(int32_t) override {}
-    void RefreshCursor() override {}
-    int32_t IsOverlayRunning() override { return 0; }
-    void StopOverlay() override {}
-    void CapturePointer(int32_t) override {}
-    int32_t IsRolloverOnView() override { return 0; }
+    // The cursor, overlay, capture and rollover questions are the main backdrop's: its
+    // cursor manager's alternative cursor, its walking sprite, its capture stack and its
+    // rollover widget. Without one they answer 0 and do nothing.
+    int32_t CursorFlag() override;
+    void SetStockCursor(int32_t cursor) override;
+    void RefreshCursor() override;
+    int32_t IsOverlayRunning() override;
+    void StopOverlay() override;
+    void CapturePointer(int32_t capture) override;
+    int32_t IsRolloverOnView() override;
     // The current window's root widget answers these: the widget under the point is
     // the canvas view (id 5), and the opaque pixel its backdrop shows there.
     int32_t IsViewAt(const zCPoint& rootPoint) override;
     CPixel ShownPixelAt(const zCPoint& rootPoint) override;
-    int32_t DisplayMode() override { return 0; }
+    // The walking sprite's state: 0 off, 1 armed, 2 walking.
+    int32_t DisplayMode() override;
 
 private:
     CPGXBackbone& backbone_;
+    // The canvas view this host put on the backdrop's capture stack, while it is there.
+    CWidget* captured_ = nullptr;
 };
 
 // The canvas host: the backbone's current tool and the pointer tracking of its canvas.
@@ -93,8 +98,8 @@ public:
     explicit CBackboneCanvasHost(CPGXBackbone& backbone) : backbone_(backbone) {}
     CToolBase* CurrentTool() override;
     void TrackPointer(CCanvas& canvas) override;
-    // The layer transform panel belongs to the main backdrop.
-    void ShowLayerTransformPanel(int32_t) override {}
+    // The main backdrop's layer transform panel, opened on the layer.
+    void ShowLayerTransformPanel(int32_t layerIndex) override;
     CCanvasPort* WindowView() override { return windowView; }
     // The background colour and image of the current window's backdrop; the plain
     // default without one.

@@ -198,6 +198,10 @@ public:
     zResult SelectAdjacentLayer(int32_t up, int32_t flag);
     // The sprite's heartbeat: its next step drawn straight to the window.
     zResult StepWalkingSprite();
+    // Its state (0 off, 1 armed, 2 walking), and stopping it, which repaints the window
+    // over it.
+    int32_t WalkingSpriteState() const { return sprite_.State(); }
+    void StopWalkingSprite();
 
     // ---- for the application and the backbone ----
     static zResult RunUpdateIdle(CPGXBackbone* backbone);
@@ -299,8 +303,6 @@ private:
     static zCString UserTracingFolder();
 
     // ---- the walking sprite ----
-    // Stops it and repaints the window over it.
-    void StopWalkingSprite();
     // Shows the area of the off-screen image on the window's surface.
     void ShowSpriteArea(const zCRect& area);
 

@@ -124,7 +124,9 @@ int32_t CPGXBackdrop::OnHeartbeat() {
     int32_t answer = -100;
     if (stencilStore) stencilStore->HandleMessage(kMsgCursorQuery, widget, reinterpret_cast<intptr_t>(&answer), 0);
     if (answer == 0) widget = FindById(kCanvasViewId);
-    cursorManager.UpdateCursor(widget, nullptr, 0);
+    // Forced: the outline that moved with the pointer shows now, not with the next
+    // drawing something else asks for.
+    cursorManager.UpdateCursor(widget, nullptr, 1);
     // a command tells the user of its own failure; the key or message wants no answer
     if (sprite_.IsOn()) (void)StepWalkingSprite();
     return 0;

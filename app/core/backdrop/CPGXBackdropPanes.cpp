@@ -247,11 +247,22 @@ zResult CPGXBackdrop::AddReferencePaneFromData(zCStream* stream, int64_t size) {
     if (!parent) parent = this;
     std::unique_ptr<CBackdropPane> pane(factory->MakePane(CPaneKind::kReference));
     if (!pane) return kCreateObjectError;
-    if (const zResult r = pane->Create(nullptr, parent)) return r;
+    // A pane given up half-made goes with its widgets: the tree owns its root, which
+    // would stay behind hidden. The pane goes first, while the widgets it knows live.
+    const auto discard = [&pane](zResult r) {
+        CWidget* root = pane->GetRootWidget();
+        CWidget* holder = root ? root->parent : nullptr;
+        pane.reset();
+        // It was never shown: nothing to redraw. A root the parent no longer holds (or
+        // never held) is passed over, untouched.
+        if (holder) (void)holder->DeleteChild(root, 0);
+        return r;
+    };
+    if (const zResult r = pane->Create(nullptr, parent)) return discard(r);
     CReferenceRole* record = PaneRole<CReferenceRole>(pane.get());
-    if (!record) return kBadParameter;
-    if (const zResult r = record->LoadImageData(stream, size)) return r;
-    if (const zResult r = pane->Show(0, 0, 0, 0, nullptr)) return r;
+    if (!record) return discard(kBadParameter);
+    if (const zResult r = record->LoadImageData(stream, size)) return discard(r);
+    if (const zResult r = pane->Show(0, 0, 0, 0, nullptr)) return discard(r);
     // A pane the list cannot take still shows; it only goes unlisted.
     (void)panes_.KeepReference(pane);
     return kSuccess;

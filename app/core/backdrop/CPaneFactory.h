@@ -1,6 +1,6 @@
 #pragma once
 // Where the main backdrop gets its panes: the panes lie above the core, so the program
-// installs a factory that makes them by kind. A kind the factory does not provide yet is
+// installs a factory that makes them by kind. A kind the factory does not provide is
 // skipped by the backdrop; a provided kind that comes back null could not be made.
 
 #include <cstdint>
@@ -76,7 +76,7 @@ public:
 class CPaneFactory {
 public:
     virtual ~CPaneFactory() = default;
-    // Whether panes of the kind exist yet.
+    // Whether the factory makes panes of the kind.
     virtual int32_t Provides(CPaneKind kind) = 0;
     // A new pane of the kind, owned by the caller; null when it cannot be made.
     virtual CBackdropPane* MakePane(CPaneKind kind) = 0;

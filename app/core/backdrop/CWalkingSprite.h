@@ -30,6 +30,8 @@ public:
     void Stop() { state_ = 0; }
     // Armed or walking.
     bool IsOn() const { return state_ != 0; }
+    // 0 off, 1 armed, 2 walking.
+    int32_t State() const { return state_; }
     // The colour picture it was given when it set out.
     uint32_t ColourId() const { return colourId_; }
 

@@ -7,6 +7,7 @@
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/PaneAccess.h"
+#include "app/panes/menubar/CKV2MenuBar.h"
 #include "app/paint/PaintMessages.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/resource/CResourcePool.h"
@@ -15,6 +16,7 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/transform/ImageStretch.h"
 #include "framework/platform/CAppBase.h"
+#include "framework/shell/CWindowBase.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/coloured/CCoWidget.h"
@@ -611,11 +613,20 @@ int32_t CKV2PopupManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_
     return 0;
 }
 
-int32_t CKV2PopupManager::OnLayerPressed(uintptr_t data, CWidget* layer, zHandledCell* handled, zCPoint*) {
+int32_t CKV2PopupManager::OnLayerPressed(uintptr_t data, CWidget* layer, zHandledCell* handled, zCPoint* point) {
     auto* manager = reinterpret_cast<CKV2PopupManager*>(data);
     *handled = reinterpret_cast<zHandledCell>(layer);
-    // No menu bar title lies under the point until the drawn menu bar exists.
+    zCPoint at = point ? *point : zCPoint(0, 0);
+    layer->PointToWindow(at);
+    auto* bar = MainPane<CKV2MenuBar>();
+    const int32_t title = bar ? bar->FindMenuAt(at) : -1;
+    const int32_t openedBy = manager->menuBarIndex;
+    CBackdrop* backdrop = BackdropOf(layer);
+    CWindowBase* window = backdrop ? backdrop->window : nullptr;
     (void)manager->Finish(nullptr, -1);
+    // A press on another title opens that title's menu: the window takes the press again,
+    // now that nothing covers the bar.
+    if (title != -1 && title != openedBy && window) (void)window->LeftDown(at);
     return 0;
 }
 

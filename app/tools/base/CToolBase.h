@@ -176,6 +176,8 @@ public:
     int32_t dabCount = 0;
     int32_t strokeCount = 0;
     int32_t pointerTrackingStarted = 0;
+    // The canvas the track samples were last taken on; only compared, never used.
+    const CStrokeCanvas* trackCanvas = nullptr;
     int32_t settingsChanged = 0;
     float strokeMaxPressure = 0;
     int32_t stencilPass = 0;

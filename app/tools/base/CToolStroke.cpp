@@ -401,6 +401,7 @@ zResult CToolBase::EndStroke(CStrokeCanvas* canvas, CPaintTarget* target, CStrok
 // --- Pointer tracking -------------------------------------------------------------
 
 zResult CToolBase::TrackPointer(CStrokeCanvas* canvas, CStrokeSample& sample) {
+    trackCanvas = canvas;
     if (toolId == kToolAirbrush) {
         TrackAirbrush(canvas, sample);
         return kSuccess;

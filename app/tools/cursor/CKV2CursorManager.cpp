@@ -412,6 +412,10 @@ void CKV2CursorManager::UpdateCursor(zCCmdTarget* widget, const CStrokeSample* s
 bool CKV2CursorManager::BuildRecord(CCursorSample& n, const CStrokeSample* sample) {
     CToolBase* tool = OutlineTool();
     if (!tool) return false;
+    // The tool's own place for the pointer counts only where it followed the pointer
+    // over this canvas: before that, or after a preview stroke elsewhere, it stands
+    // nowhere on the view.
+    if (!sample && !erasing && tool->trackCanvas != static_cast<const CStrokeCanvas*>(canvas)) return false;
     CToolHost* host = GetToolHost();
     const int32_t toolId = tool->GetToolId();
     n.sample = sample ? *sample : tool->currentTrack.sample;

@@ -296,6 +296,30 @@ TEST_F(PanesTest, TheSwatchFloaterTogglesAndAMissingFloatingColourAnswersTwo) {
     EXPECT_EQ(backdrop->HideFloatingColour(), kHandledResult);
 }
 
+TEST_F(PanesTest, AReferencePaneGivenUpHalfMadeLeavesNoWidgetBehind) {
+    CWidget* container = backdrop->FindById(kReferencePanesId);
+    if (!container) container = backdrop;
+    factory.rooted = {CPaneKind::kReference};
+    const struct {
+        const char* name;
+        zResult load;
+        zResult show;
+    } cases[] = {
+        {"the record cannot be read", kInvalidFile, kSuccess},
+        {"the pane cannot be shown", kSuccess, kOutOfMemory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t children = container->children.size;
+        factory.loadAnswer = c.load;
+        factory.showAnswer = c.show;
+        EXPECT_NE(backdrop->AddReferencePaneFromData(nullptr, 40), kSuccess);
+        EXPECT_EQ(factory.log.back(), "pane29 deleted");
+        EXPECT_EQ(container->children.size, children);
+        EXPECT_EQ(backdrop->Panes().References().size, 0);
+    }
+}
+
 TEST_F(PanesTest, ReferencePanesAreKeptInOrderAndForgottenWhenClosed) {
     int32_t unsaved = 0;
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgProjectModified, nullptr, &unsaved), kSuccess);

@@ -96,6 +96,9 @@ protected:
         root.manager = &manager;
         tool.currentTrack.sample = CStrokeSample(60, 50, 0.5f, 1.0f, 0.0f, 0);
         tool.currentTrack.direction = zCFPoint(1, 0);
+        // Both followed the pointer over this canvas.
+        tool.trackCanvas = &canvas;
+        eraser.trackCanvas = &canvas;
     }
     void Use(int32_t id) { tool.toolId = id; }
     int32_t Query() {
@@ -369,6 +372,28 @@ TEST_F(CursorManagerTest, RecordFollowsZoomRotationAndTheSample) {
         EXPECT_NEAR(v1.x, v0.y, 1e-3f) << i;
         EXPECT_NEAR(v1.y, -v0.x, 1e-3f) << i;
     }
+}
+
+TEST_F(CursorManagerTest, AnOutlineStandsOnlyWhereTheToolFollowedThePointer) {
+    tool.brushSize = 40.0f;
+    // Never tracked, or last tracked on a preview's canvas: no place on this view.
+    CToolCanvas preview;
+    for (const CStrokeCanvas* elsewhere : {static_cast<const CStrokeCanvas*>(nullptr),
+                                          static_cast<const CStrokeCanvas*>(&preview)}) {
+        tool.trackCanvas = elsewhere;
+        EXPECT_EQ(manager.RenderOutline(nullptr, 0), kNoOutline);
+        EXPECT_TRUE(view.invalidated.empty());
+    }
+    // A sample given places it anyway; the tool's own track once taken here.
+    CStrokeSample s(60, 50, 0.5f, 1.0f, 0.0f, 0);
+    EXPECT_EQ(manager.RenderOutline(&s, 0), 0);
+    CStrokeSample hover(80, 70, 0, 1.0f, 0.0f, 0);
+    ASSERT_EQ(tool.TrackPointer(&canvas, hover), kSuccess);
+    EXPECT_EQ(manager.RenderOutline(nullptr, 0), 0);
+    zCFPoint at(80, 70);
+    canvas.CanvasToView(at);
+    EXPECT_FLOAT_EQ(manager.record.sample.x, at.x);
+    EXPECT_FLOAT_EQ(manager.record.sample.y, at.y);
 }
 
 TEST_F(CursorManagerTest, RenderOutlineRefusesSmallBrushesAndHiddenOutlines) {
