@@ -63,3 +63,39 @@ TEST(KelvranToolPicker, ClickingThePencilAndDraggingOnThePreviewWithRealInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tool controls beside the left edge of the window, down to the tool picker.
+Area ToolControlsArea(XvfbSession& session) {
+    const XvfbSession::Geometry& window = session.WindowGeometry();
+    const KelvranLayout::Point picker = KelvranLayout(window).ToolPicker();
+    return Area{window.x, window.y + 40, 220, picker.y - window.y - 40};
+}
+
+// The screen once the program is idle after the key, a second later.
+std::string ShotAfterKey(XvfbSession& session, const std::string& key, const std::string& shot) {
+    if (session.Key(key) != 0 || session.MoveAway() != 0) return "";
+    (void)XvfbSession::WaitFor([] { return false; }, 1.0);
+    return session.Screenshot(shot);
+}
+
+}  // namespace
+
+// The key of the tool already chosen, pressed again, leaves the tool's controls as they
+// stand, their last switch and the Reset button included.
+TEST(KelvranToolPicker, TheKeyOfTheCurrentToolLeavesItsControlsAsTheyStand) {
+    XvfbSession session("kelvran-tool-again");
+    std::string why;
+    ASSERT_TRUE(session.Open(&why)) << why;
+    for (const char* key : {"1", "0", "4", "2"}) {
+        ASSERT_FALSE(ShotAfterKey(session, "9", std::string("other-") + key).empty());
+        const std::string chosen = ShotAfterKey(session, key, std::string("chosen-") + key);
+        const std::string again = ShotAfterKey(session, key, std::string("again-") + key);
+        ASSERT_FALSE(chosen.empty());
+        ASSERT_FALSE(again.empty());
+        EXPECT_EQ(session.DifferingPixels(chosen, again, ToolControlsArea(session)), 0) << "key " << key;
+    }
+    int status = -1;
+    EXPECT_TRUE(session.Terminate(&status)) << session.Log();
+}

@@ -137,6 +137,8 @@ public:
     static CWidget* ShownRoot(CBackdropPane* pane) {
         if (!pane) return nullptr;
         auto* popups = dynamic_cast<CKV2PopupManager*>(pane);
+        // The menu on top: a submenu once one is open.
+        if (popups && popups->openMenus.size > 0) return popups->openMenus.data[popups->openMenus.size - 1]->menuWidget;
         if (popups && popups->menus.size > 0) return popups->menus.data[0]->menuWidget;
         return pane->GetRootWidget();
     }

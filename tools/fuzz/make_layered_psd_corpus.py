@@ -48,6 +48,9 @@ def main():
         'record_without_signature.psd': layered(64, 64, 2, record(b'a') + record(b'b', signature=b'8BIX')),
         'many_empty_layers.psd': layered(64, 64, 1300, record() * 1300),
         'many_groups.psd': layered(64, 64, 600, groups),
+        # An empty layer inside 3000 nested groups: refused for its depth.
+        'deep_groups.psd': layered(64, 64, 6001, record(b'</Layer group>', divider=3) * 3000 + record(b'paint') +
+                                   record(b'Layer group', divider=1) * 3000),
     }
     for name, data in seeds.items():
         with open(os.path.join(OUT, name), 'wb') as f:

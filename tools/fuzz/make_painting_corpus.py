@@ -110,6 +110,30 @@ def legacy(line2, size=64):
             chunk(0xFF003010, u32(0)) + chunk(0xFF003012, u32(2)) + chunk(0xFF003011, tracing))
 
 
+def layer_fields(name, kind):
+    """A layer header's nested chunks: name, blend, height combine, visible, opacity, kind."""
+    return (chunk(0xFF003300, name.encode('utf-16-le') + b'\0\0') + chunk(0xFF003201, u32(0)) +
+            chunk(0xFF003304, u32(0)) + chunk(0xFF003307, u32(1)) + chunk(0xFF003308, f32(1.0)) +
+            chunk(0xFF003303, u32(kind)))
+
+
+def paint_layer(width, height, colour):
+    """An opaque paint layer of one colour: paper record, five run-length planes, header."""
+    def plane(index, element, size):
+        row = u32(width) + element.to_bytes(size, 'little')
+        return chunk(0xFF00308A, struct.pack('<iiii', width, height, index, 1) + row * height)
+    paper = u32(0xFFFFFFFF) + f32(0.2) + f32(0.5) + f32(0) + f32(0.5) + f32(0) + f32(1) + f32(1) + u32(1) + u32(0)
+    planes = (plane(0, colour, 4) + plane(1, 0x4000, 2) + plane(2, 0, 2) + plane(3, 0, 1) + plane(4, 0, 1))
+    data = chunk(0xFF003087, paper) + chunk(0xFF003089, u32(5)) + planes
+    return chunk(0xFF003086, data) + chunk(0xFF003302, layer_fields('paint', 0))
+
+
+def nested_groups(depth, width=64, height=64):
+    """One opaque layer inside `depth` nested groups: end markers below it, starts above."""
+    return (header(LINE2) + document(width, height) + chunk(0xFF003301, layer_fields('end', 3)) * depth +
+            paint_layer(width, height, 0xFFCC2020) + chunk(0xFF003301, layer_fields('group', 1)) * depth)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     seeds = {
@@ -141,6 +165,10 @@ def main():
         paint_layer(empty_planes(64, 64), grain=bilevel_png(16384, 16384)),
         'current_tracing_larger_than_painting.paint': header(LINE2) + document(64, 64) +
         chunk(0xFF003011, bilevel_png(16384, 16384)),
+        # Groups nested 2000 deep around one layer: refused for its depth.
+        'current_deep_groups.paint': nested_groups(2000),
+        # Nested to the depth a painting may have: it opens.
+        'current_groups_at_depth_limit.paint': nested_groups(100),
     }
     for name, data in seeds.items():
         with open(os.path.join(OUT, name), 'wb') as f:

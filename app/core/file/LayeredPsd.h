@@ -52,7 +52,8 @@ zResult CheckLayeredPsd(zCStream* stream, int32_t& width, int32_t& height);
 // document set-up's and the stream's codes. What was read before a failure stays.
 zResult ReadLayeredPsd(zCStream* stream, CCanvas& canvas, CProjectInfo& info);
 // The channel data of every record, bottom first, into the layer entries (entries added
-// as needed, markers for section dividers); the top entry becomes current.
+// as needed, markers for section dividers); the top entry becomes current. 17, with no
+// entry touched, when the dividers nest groups deeper than kMaxGroupDepth.
 zResult ImportPsdLayers(zCStream* stream, CCanvas& canvas, int32_t bytesPerSample,
                         zCArray<PsdLayerRecord>& records);
 // The merged image into the first entry, which must be a paint layer (else 6); opaque

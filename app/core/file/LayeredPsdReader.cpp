@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/core/CoreMessages.h"
 #include "app/core/file/LayeredPsd.h"
@@ -12,6 +13,7 @@
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/layer/CLayer.h"
+#include "app/paint/layer/CLayerManager.h"
 #include "app/paint/map/CPaintCellNav.h"
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/base/CMemBlockT.h"
@@ -251,6 +253,18 @@ zResult ReadResources(zCStream* stream, CCanvas& canvas) {
     return SeekWithin(stream, end);
 }
 
+// How deeply the records' section dividers nest their groups.
+int32_t GroupDepthOf(const zCArray<PsdLayerRecord>& records) {
+    std::vector<int8_t> kinds(static_cast<size_t>(std::max(records.size, 0)));
+    for (int32_t i = 0; i < records.size; ++i) {
+        const uint32_t type = records.data[i].sectionType;
+        // Types 1 to 3 are dividers; any other makes a paint layer.
+        const int32_t kind = type <= 3u ? static_cast<int32_t>(type) : int32_t{kLayerKindPaint};
+        kinds[static_cast<size_t>(i)] = static_cast<int8_t>(kind);
+    }
+    return GroupNestingDepth(kinds.data(), records.size);
+}
+
 // The layer and mask section; `imported` says whether layers came from it.
 zResult ReadLayerSection(zCStream* stream, CCanvas& canvas, int32_t colourMode, int32_t bytesPerSample,
                          uint32_t& mergedAlpha, bool& imported) {
@@ -288,6 +302,7 @@ zResult ReadLayerSection(zCStream* stream, CCanvas& canvas, int32_t colourMode, 
 
 zResult ImportPsdLayers(zCStream* stream, CCanvas& canvas, int32_t bytesPerSample, zCArray<PsdLayerRecord>& records) {
     if (!stream || (bytesPerSample != 1 && bytesPerSample != 2)) return kBadParameter;
+    if (GroupDepthOf(records) > kMaxGroupDepth) return kInvalidFile;
     CLayerManager& layers = canvas.layerManager;
     {
     CLayerManager::CReadBatch batch(layers);

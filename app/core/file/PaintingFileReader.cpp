@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
@@ -15,6 +16,7 @@
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/layer/CLayer.h"
+#include "app/paint/layer/CLayerManager.h"
 #include "app/paint/map/CPaintCellNav.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/paint/render/CKV3Renderer.h"
@@ -264,18 +266,43 @@ void BeginOpen(CPGXBackbone& backbone, CProjectInfo& request) {
     project.height = 0;
 }
 
+// The kind a marker's header chunk gives its layer: its kind chunk's value, an open
+// group start when it has none. Reads from the file's position.
+int8_t MarkerKind(zCFile& file, const ChunkHead& head) {
+    int64_t at = head.position + kChunkHeaderSize;
+    const int64_t end = at + head.size;
+    while (end - at >= kChunkHeaderSize) {
+        uint32_t tag = 0;
+        int64_t size = 0;
+        if (file.Seek(at) || file.ReadU32(&tag) || file.ReadI64(&size)) break;
+        if (size < 0 || size > end - at - kChunkHeaderSize) break;
+        if (tag == kTagLayerKind) {
+            // A kind the layer refuses fails the read later; it opens no group here.
+            int32_t kind = -1;
+            if (size < 4 || file.ReadI32(&kind) || kind < kLayerKindPaint || kind > kLayerKindGroupEnd) return -1;
+            return static_cast<int8_t>(kind);
+        }
+        at += kChunkHeaderSize + size;
+    }
+    return kLayerKindGroupOpen;
+}
+
 // Walks every chunk head before anything of the file is applied, so that a file cut
-// short, a chunk running past the end or a document the canvas cannot hold leaves the
-// open painting as it was: the reader's own code for what it would have met (17 for a
-// chunk past the end), the canvas's for a size it cannot hold. The file is left where
-// it was.
+// short, a chunk running past the end, a document the canvas cannot hold or groups
+// nested deeper than kMaxGroupDepth leave the open painting as it was: the reader's own
+// code for what it would have met (17 for a chunk past the end or nesting too deep), the
+// canvas's for a size it cannot hold. The file is left where it was.
 zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
     int64_t start = 0;
     if (zResult r = file.GetPosition64(&start)) return r;
     const int64_t length = file.GetLength64();
+    std::vector<int8_t> kinds;
     while (!file.IsAtEnd()) {
         ChunkHead head;
         if (zResult r = ReadChunkHead(file, length, head)) return r;
+        // Only a chunk that can hold a layer makes one; the read refuses the others.
+        if (head.tag == kTag3086 && head.size >= kLeastPaintLayerBytes) kinds.push_back(kLayerKindPaint);
+        if (head.tag == kTag3301 && head.size >= kLeastLayerHeaderBytes) kinds.push_back(MarkerKind(file, head));
         if (head.tag == kTag3002) {
             zCStreamView view(&file, head.position + kChunkHeaderSize, head.size);
             int32_t width = 0;
@@ -287,6 +314,7 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
         }
         if (zResult r = file.Seek(head.position + kChunkHeaderSize + head.size)) return r;
     }
+    if (GroupNestingDepth(kinds.data(), static_cast<int32_t>(kinds.size())) > kMaxGroupDepth) return kInvalidFile;
     return file.Seek(start);
 }
 

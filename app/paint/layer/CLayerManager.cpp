@@ -1,5 +1,7 @@
 #include "app/paint/layer/CLayerManager.h"
 
+#include <algorithm>
+
 #include "app/paint/paper/CCanvasInfo.h"
 #include "framework/FileIO/zCFRelative.h"
 #include "framework/core/app/zCAppServices.h"
@@ -521,4 +523,18 @@ int32_t CLayerManager::IsKnownImage(const CImage8* image) const {
         if (CResourcePool* pool = gApplication->GetResourcePool(1)) return pool->IndexOf(image) >= 0 ? 1 : 0;
     }
     return 0;
+}
+
+int32_t GroupNestingDepth(const int8_t* kinds, int32_t count) {
+    int32_t depth = 0;
+    int32_t deepest = 0;
+    for (int32_t i = count - 1; i >= 0; --i) {
+        const int32_t kind = kinds[i];
+        if (kind == kLayerKindGroupOpen || kind == kLayerKindGroupClosed) {
+            deepest = std::max(deepest, ++depth);
+        } else if (kind == kLayerKindGroupEnd && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
 }

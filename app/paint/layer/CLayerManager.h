@@ -275,3 +275,10 @@ private:
 inline int32_t IsGroupStart(const CLayerBase* layer) {
     return layer && (layer->GetKind() == kLayerKindGroupOpen || layer->GetKind() == kLayerKindGroupClosed);
 }
+
+// The deepest group nesting a file may bring: a stack deeper than this is refused when it
+// is read, so that the rows, renders and heartbeats of a painting stay bounded.
+constexpr int32_t kMaxGroupDepth = 100;
+// The deepest nesting of a list of layer kinds (index 0 the bottom) as UpdateGroupStates
+// counts it: the number of groups around the most enclosed layer.
+int32_t GroupNestingDepth(const int8_t* kinds, int32_t count);

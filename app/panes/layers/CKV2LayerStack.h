@@ -242,6 +242,12 @@ private:
     // Every row, control and thumbnail of a layer index from `from` up names the index above.
     void ShiftRowsUp(int32_t from);
     std::vector<ShownLayer> shownLayers_;
+    // Rows outside the viewport take no heartbeats, so that a tick costs what the pane
+    // shows; done again whenever the list moved, grew or got new rows.
+    void RestRowsOutOfView();
+    zCRect restedList_;
+    int32_t restedRows_ = -1;
+    int32_t restedView_ = -1;
     bool opened_ = false;
     CWidgetBinding listBinding_;
     CWidgetBinding thumbBinding_;

@@ -678,8 +678,29 @@ int32_t CKV2LayerStack::OnStackHandleDown(uintptr_t data, CWidget* widget, zHand
     return 0;
 }
 
+void CKV2LayerStack::RestRowsOutOfView() {
+    CWidget* viewport = list ? list->parent : nullptr;
+    if (!viewport) return;
+    if (list->bounds == restedList_ && list->children.size == restedRows_ && viewport->GetHeight() == restedView_)
+        return;
+    restedList_ = list->bounds;
+    restedRows_ = list->children.size;
+    restedView_ = viewport->GetHeight();
+    for (int32_t i = 0; i < list->children.size; ++i) {
+        CWidget* row = list->children.data[i];
+        const int32_t top = list->bounds.top + row->bounds.top;
+        const int32_t bottom = list->bounds.top + row->bounds.bottom;
+        if (bottom > 0 && top < restedView_)
+            row->EnableEvents(kEventHeartbeat, 0);
+        else
+            row->DisableEvents(kEventHeartbeat);
+    }
+}
+
 int32_t CKV2LayerStack::OnNewLayerHeartbeat(uintptr_t data, CWidget* widget) {
     auto* pane = reinterpret_cast<CKV2LayerStack*>(data);
+    // The button's heartbeat comes every tick the pane is shown.
+    pane->RestRowsOutOfView();
     auto* step = dynamic_cast<CTimeStep*>(widget->GetUserObject(0));
     CWidgetEffectBase* glow = pane->rootWidget ? pane->rootWidget->GetFrontEffect(1) : nullptr;
     if (!step || !glow) return 0;

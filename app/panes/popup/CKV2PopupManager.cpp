@@ -32,6 +32,9 @@ constexpr int32_t kShortcutRoom = 15;
 // The submenu's corner from its item's corner.
 constexpr int32_t kSubmenuOffsetX = 5;
 constexpr int32_t kSubmenuOffsetY = 10;
+// A notch of the wheel, and how far it scrolls a menu taller than the window.
+constexpr int32_t kWheelNotch = 120;
+constexpr int32_t kWheelStep = 40;
 
 // Exact, unit by unit.
 bool SameText(const zCString& a, const zCString& b) {
@@ -295,6 +298,12 @@ zResult CKV2PopupMenu::Place(const zCPoint& point, int32_t newSide, int32_t redr
     zCPoint at = point;
     if (newSide == 1 || newSide == 3) at.x -= menuWidget->GetWidth();
     if (newSide == 2 || newSide == 3) at.y -= menuWidget->GetHeight();
+    // Inside the window: moved back from the far edges, then from the near ones, so that
+    // a menu taller than the window starts at its top and scrolls from there.
+    if (CWidget* parent = menuWidget->parent) {
+        at.x = std::max(std::min(at.x, parent->GetWidth() - menuWidget->GetWidth()), 0);
+        at.y = std::max(std::min(at.y, parent->GetHeight() - menuWidget->GetHeight()), 0);
+    }
     if (const zResult result = menuWidget->SetPosition(at, 0)) return result;
     menuWidget->SetActive(1);
     menuWidget->BringToFront(0);
@@ -310,6 +319,28 @@ zResult CKV2PopupMenu::HideMenu() {
     if (!menuWidget) return kSuccess;
     menuWidget->SetActive(0);
     return menuWidget->SetVisible(0, 1);
+}
+
+zResult CKV2PopupMenu::ScrollBy(int32_t dy) {
+    CWidget* parent = menuWidget ? menuWidget->parent : nullptr;
+    if (!parent || dy == 0) return kSuccess;
+    const int32_t lowest = std::min(parent->GetHeight() - menuWidget->GetHeight(), 0);
+    const int32_t top = std::max(std::min(menuWidget->bounds.top + dy, 0), lowest);
+    if (top == menuWidget->bounds.top) return kSuccess;
+    // A submenu stays by its item only while the menu stands still.
+    if (openItem && manager) (void)manager->CloseSubmenusOf(this, openItem);
+    if (const zResult result = menuWidget->SetY(top, 1)) return result;
+    return menuWidget->Present();
+}
+
+zResult CKV2PopupMenu::ScrollToItem(CKV2Button* item) {
+    CWidget* parent = menuWidget ? menuWidget->parent : nullptr;
+    if (!parent || !item || !item->widget) return kSuccess;
+    const int32_t top = menuWidget->bounds.top + item->widget->bounds.top;
+    const int32_t bottom = menuWidget->bounds.top + item->widget->bounds.bottom;
+    if (top < 0) return ScrollBy(-top);
+    if (bottom > parent->GetHeight()) return ScrollBy(parent->GetHeight() - bottom);
+    return kSuccess;
 }
 
 zResult CKV2PopupMenu::OnKey(int32_t key) {
@@ -338,6 +369,7 @@ zResult CKV2PopupMenu::OnKey(int32_t key) {
             at = key == kPopupKeyDown ? (at + 1) % items.size : (at + items.size - 1) % items.size;
         }
         keyboardItem = items.data[at];
+        (void)ScrollToItem(keyboardItem);
         if (backdrop) backdrop->SetPresentSuspended(held);
         return keyboardItem->SetHighlighted(1, 1, 1);
     }
@@ -410,7 +442,8 @@ zResult CKV2PopupManager::Init() {
     layerBinding_.Attach(layer);
     layerBinding_.Bind<kCallbackLeftDown>(OnLayerPressed, reinterpret_cast<uintptr_t>(this));
     layerBinding_.Bind<kCallbackKeyDown>(OnLayerKey, reinterpret_cast<uintptr_t>(this));
-    layer->EnableEvents(kEventLeftButton | kEventKeys, 1);
+    layerBinding_.Bind<kCallbackWheel>(OnLayerWheel, reinterpret_cast<uintptr_t>(this));
+    layer->EnableEvents(kEventLeftButton | kEventKeys | kEventWheel, 1);
     return kSuccess;
 }
 
@@ -511,10 +544,26 @@ zResult CKV2PopupManager::OpenSubmenu(CKV2Button* item, const zCString& submenuN
         case 3: anchor = zCPoint(b.left - kSubmenuOffsetX, b.bottom + kSubmenuOffsetY); break;
         default: return kBadParameter;
     }
-    if (CWidget* parent = item->widget->parent) parent->PointToWindow(anchor);
+    zCRect itemRect = b;
+    if (CWidget* parent = item->widget->parent) {
+        parent->PointToWindow(anchor);
+        parent->RectToWindow(itemRect);
+    }
     layer->PointFromWindow(anchor);
+    layer->RectFromWindow(itemRect);
+    // Without room on its side the submenu opens on the other side of its item.
+    int32_t placeSide = side;
+    const int32_t width = submenu->menuWidget ? submenu->menuWidget->GetWidth() : 0;
+    if (!OpensLeft(side) && anchor.x + width > layer->GetWidth() &&
+        itemRect.left - kSubmenuOffsetX - width >= 0) {
+        anchor.x = itemRect.left - kSubmenuOffsetX;
+        placeSide = side + 1;
+    } else if (OpensLeft(side) && anchor.x - width < 0 && itemRect.right + kSubmenuOffsetX + width <= layer->GetWidth()) {
+        anchor.x = itemRect.right + kSubmenuOffsetX;
+        placeSide = side - 1;
+    }
     (void)item->SetHighlighted(1, 1, 0);
-    if (const zResult result = submenu->Place(anchor, side, 1)) return result;
+    if (const zResult result = submenu->Place(anchor, placeSide, 1)) return result;
     return openMenus.Add(submenu);
 }
 
@@ -640,6 +689,22 @@ int32_t CKV2PopupManager::OnLayerKey(uintptr_t data, CWidget* layer, zHandledCel
     if (key != kPopupKeyReturn && (key < kPopupKeyLeft || key > kPopupKeyDown)) return 0;
     layer->DisableEvents(kEventHeartbeat);
     if (CKV2PopupMenu* menu = manager->GetKeyboardPopup()) (void)menu->OnKey(key);
+    return 0;
+}
+
+int32_t CKV2PopupManager::OnLayerWheel(uintptr_t data, CWidget* layer, zHandledCell* handled, zCPoint* point,
+                                       zCPoint* delta) {
+    auto* manager = reinterpret_cast<CKV2PopupManager*>(data);
+    *handled = reinterpret_cast<zHandledCell>(layer);
+    if (!point || !delta) return 0;
+    // The topmost open menu under the pointer; turned away from the user the wheel shows
+    // the items above.
+    for (int32_t i = manager->openMenus.size - 1; i >= 0; --i) {
+        CKV2PopupMenu* menu = manager->openMenus.data[i];
+        if (!menu->menuWidget || !menu->menuWidget->bounds.Contains(*point)) continue;
+        (void)menu->ScrollBy(delta->y * kWheelStep / kWheelNotch);
+        break;
+    }
     return 0;
 }
 

@@ -109,6 +109,11 @@ public:
     zResult Place(const zCPoint& point, int32_t side, int32_t redraw);
     // Every item unlit, the menu hidden.
     zResult HideMenu();
+    // A menu taller than the window moves by dy within it (down for a positive dy), so
+    // that its first item can come to the window's top and its last to the bottom.
+    zResult ScrollBy(int32_t dy);
+    // Scrolls until the item is inside the window.
+    zResult ScrollToItem(CKV2Button* item);
     zResult ChooseItem(CKV2Button* item);
     zResult OpenItemSubmenu(CKV2Button* item);
     zResult OnKey(int32_t key);
@@ -166,6 +171,8 @@ public:
 
     static int32_t OnLayerPressed(uintptr_t manager, CWidget* layer, zHandledCell* handled, zCPoint* point);
     static int32_t OnLayerKey(uintptr_t manager, CWidget* layer, zHandledCell* handled, int32_t key);
+    static int32_t OnLayerWheel(uintptr_t manager, CWidget* layer, zHandledCell* handled, zCPoint* point,
+                                zCPoint* delta);
 
     CWidget* layer = nullptr;
     int32_t menuBarIndex = -1;

@@ -99,6 +99,9 @@ int32_t CKV2ToolControls::OnMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
             return 0;
         }
         case kMsgToolChanged:
+            if (set && (kMsgToolChanged.Arg(param) != shownTool_ || !KeepControls())) (void)Rebuild();
+            if (set) shownTool_ = kMsgToolChanged.Arg(param);
+            return 0;
         case kMsgToolReset:
             if (set) (void)Rebuild();
             return 0;
@@ -113,6 +116,28 @@ void CKV2ToolControls::SyncControl(uint32_t propertyId, float value) {
         float shown = value;
         (void)Send(*control, kMsgControlSetValue, this, &shown);
     }
+}
+
+bool CKV2ToolControls::KeepControls() {
+    zCArray<CToolProperty> properties;
+    if (Query(MsgTo::kBackbone, kMsgToolPropertyList, this, &properties)) return false;
+    int32_t shown = 0;
+    for (int32_t i = 0; i < properties.size; ++i) {
+        const CToolProperty& property = properties.data[i];
+        const ToolPropertyKind kind = property.kind;
+        if (kind != ToolPropertyKind::kValue && kind != ToolPropertyKind::kChoice &&
+            kind != ToolPropertyKind::kCheckBox && kind != ToolPropertyKind::kButton)
+            continue;
+        if (shown >= controls.size || static_cast<uint32_t>(controls.data[shown]->id) != property.stringId) return false;
+        ++shown;
+    }
+    if (shown != controls.size || shown == 0) return false;
+    for (int32_t i = 0; i < controls.size; ++i) {
+        CToolPropertyValue current{static_cast<uint32_t>(controls.data[i]->id), 0.0f};
+        if (IsPushButton(controls.data[i]->widget)) continue;
+        if (Query(MsgTo::kBackbone, kMsgToolProperty, this, &current) == 0) SyncControl(current.stringId, current.value);
+    }
+    return true;
 }
 
 zResult CKV2ToolControls::RemoveControls() {

@@ -67,6 +67,9 @@ public:
 
     // The current tool's controls in place of the old ones; PaintBackground's result.
     zResult Rebuild();
+    // The tool chosen again: when it lists the properties the pane shows, in that
+    // order, the controls stay and take the tool's values (true); otherwise false.
+    bool KeepControls();
     // Takes every control out (see above); the first failing removal's code.
     zResult RemoveControls();
     // The control widget for one property, added to the pane; null when none is made.
@@ -92,4 +95,6 @@ private:
     static int32_t ToolPickerHeight();
     CRetiredControls retired_;
     CWidgetBinding controlsHandle_;
+    // The tool whose controls the pane shows; -1 before the first.
+    int32_t shownTool_ = -1;
 };

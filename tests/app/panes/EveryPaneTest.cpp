@@ -15,6 +15,8 @@
 #include "app/core/CoreMessages.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/paint/PaintMessages.h"
+#include "app/panes/kit/CKV2Button.h"
+#include "app/panes/layers/CKV3LayerInfo.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/prompt/CNumericEntry.h"
 #include "app/panes/prompt/CStringPrompt.h"
@@ -136,6 +138,32 @@ const std::vector<Opening>& Openings() {
                  EXPECT_EQ(popups->ShowPopup(&owner, kToolboxTracingMenuId, 0, zCPoint(300, 200), 0, nullptr, 0, nullptr, 0),
                            kSuccess);
              }
+             return static_cast<CBackdropPane*>(popups);
+         }},
+        {CPaneKind::kPopupManager, "more blend modes",
+         [](PaneHarness& h, RecordingTarget&) {
+             // Layer information > Blend > More Modes, for a layer whose row stands low in
+             // the window: every mode inside the window.
+             EXPECT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+             auto* stack = dynamic_cast<zCCmdTarget*>(h.backdrop->Pane(CPaneKind::kLayerStack));
+             EXPECT_EQ(h.backdrop->ShowLayerInfo(1, stack, zCPoint(700, 560)), kSuccess);
+             h.RunFor(1500);
+             CBackdropPane* info = h.backdrop->Pane(CPaneKind::kLayerInfo);
+             CWidget* blend = info && info->GetRootWidget() ? info->GetRootWidget()->FindById(kInfoBlendButtonId) : nullptr;
+             EXPECT_NE(blend, nullptr);
+             if (blend) (void)h.Click(PaneHarness::CentreOf(blend));
+             auto* popups = dynamic_cast<CKV2PopupManager*>(h.backdrop->Pane(CPaneKind::kPopupManager));
+             if (!popups || popups->openMenus.size == 0) {
+                 ADD_FAILURE() << "no blend menu";
+                 return static_cast<CBackdropPane*>(popups);
+             }
+             CKV2PopupMenu* menu = popups->openMenus.data[0];
+             for (int32_t i = 0; i < menu->items.size; ++i) {
+                 if (menu->SubmenuOf(menu->items.data[i]).ToUTF8() != "More Blend Modes") continue;
+                 h.MoveTo(PaneHarness::CentreOf(menu->items.data[i]->widget));
+                 h.RunFor(100);
+             }
+             EXPECT_EQ(popups->openMenus.size, 2) << "More Modes did not open";
              return static_cast<CBackdropPane*>(popups);
          }},
         {CPaneKind::kBusy, "busy",

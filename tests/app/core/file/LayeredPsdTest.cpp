@@ -718,4 +718,40 @@ TEST(LayeredPsd, PartialOpacityIsLaidOnInLinearLight) {
     }
 }
 
+// Section dividers may nest groups kMaxGroupDepth deep; one deeper, or start dividers
+// never closed, and the file is refused before a layer entry is made.
+TEST(LayeredPsd, GroupsNestedBeyondTheDepthLimitAreRefused) {
+    constexpr int32_t w = 60, h = 50;
+    const struct {
+        const char* name;
+        int32_t ends;
+        int32_t starts;
+        zResult expected;
+    } rows[] = {
+        {"nested to the limit", kMaxGroupDepth, kMaxGroupDepth, kSuccess},
+        {"nested one deeper", kMaxGroupDepth + 1, kMaxGroupDepth + 1, kInvalidFile},
+        {"start dividers never closed", 0, kMaxGroupDepth + 1, kInvalidFile},
+    };
+    for (const auto& row : rows) {
+        BigEndian info;
+        info.U16(uint32_t(row.ends + 1 + row.starts));
+        for (int32_t i = 0; i < row.ends; ++i) info.Append(DividedRecord(0, 0, {}, "</Layer group>", "norm", 3, 12, "pass"));
+        info.Append(PsdRecord(0, 0, 0, 0, {}, "paint"));
+        for (int32_t i = 0; i < row.starts; ++i) info.Append(DividedRecord(0, 0, {}, "group", "norm", 1, 12, "pass"));
+        Installed t;
+        const std::vector<uint8_t> file =
+            PsdFileOf(PsdHead(w, h), BigEndian(), LayerSection(info), RawMerged(w, h, 3, PsdPattern));
+        EXPECT_EQ(ReadPsdBytes(t, file), row.expected) << row.name;
+        CLayerManager& layers = t.Canvas().layerManager;
+        if (row.expected != kSuccess) {
+            EXPECT_EQ(layers.CountAll(), 1) << row.name;
+            continue;
+        }
+        ASSERT_EQ(layers.CountAll(), row.ends + 1 + row.starts) << row.name;
+        CLayerGroupState state;
+        layers.GetLayer(row.ends)->GetGroupState(state);
+        EXPECT_EQ(state.depth, kMaxGroupDepth) << row.name;
+    }
+}
+
 }  // namespace paintingfiletest

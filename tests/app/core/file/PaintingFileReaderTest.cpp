@@ -405,6 +405,62 @@ TEST(PaintingFileReader, LayerChunksTooShortForALayerMakeNone) {
     }
 }
 
+// Groups may nest kMaxGroupDepth deep: a file nesting them deeper is refused before the
+// open painting changes, whether its start markers are closed below or not.
+TEST(PaintingFileReader, GroupsNestedBeyondTheDepthLimitAreRefusedAndTheOpenPaintingStays) {
+    Installed t;
+    ASSERT_EQ(t.NewDocument(60, 50), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 1), kSuccess);
+    const std::string saved = t.folder.File("group.paint");
+    ASSERT_EQ(t.Save(saved), kSuccess);
+    const std::vector<uint8_t> bytes = ReadFile(saved);
+    // Bottom first: the paint layer's two chunks, the end marker, the start marker.
+    const std::vector<FileChunk> chunks = SavedChunks(bytes);
+    std::vector<const FileChunk*> paint;
+    std::vector<const FileChunk*> markers;
+    for (const FileChunk& c : chunks) {
+        if (c.tag == kTag3086 || c.tag == kTag3302) paint.push_back(&c);
+        if (c.tag == kTag3301) markers.push_back(&c);
+    }
+    ASSERT_EQ(paint.size(), 2u);
+    ASSERT_EQ(markers.size(), 2u);
+    const ChunkBytes end = Raw(bytes, *markers[0]);
+    const ChunkBytes start = Raw(bytes, *markers[1]);
+
+    const struct {
+        const char* name;
+        int32_t ends;
+        int32_t starts;
+        bool opens;
+    } rows[] = {
+        {"nested to the limit", kMaxGroupDepth, kMaxGroupDepth, true},
+        {"more end markers than the limit below it", kMaxGroupDepth + 5, kMaxGroupDepth, true},
+        {"nested one deeper", kMaxGroupDepth + 1, kMaxGroupDepth + 1, false},
+        {"start markers never closed", 0, kMaxGroupDepth + 1, false},
+    };
+    for (const auto& row : rows) {
+        t.Fresh();
+        ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
+        ChunkBytes file = Header().Chunk(kTag3002, DocumentRecord(60, 50));
+        for (int32_t i = 0; i < row.ends; ++i) file.Append(end);
+        file.Append(Raw(bytes, *paint[0])).Append(Raw(bytes, *paint[1]));
+        for (int32_t i = 0; i < row.starts; ++i) file.Append(start);
+        const zResult opened = t.Open(WriteFile(t.folder, "deep.paint", file.bytes()));
+        CLayerManager& layers = t.Canvas().layerManager;
+        if (row.opens) {
+            EXPECT_EQ(opened, kSuccess) << row.name;
+            ASSERT_EQ(layers.CountAll(), row.ends + 1 + row.starts) << row.name;
+            CLayerGroupState state;
+            layers.GetLayer(row.ends)->GetGroupState(state);
+            EXPECT_EQ(state.depth, kMaxGroupDepth) << row.name;
+        } else {
+            EXPECT_EQ(opened, kInvalidFile) << row.name;
+            EXPECT_EQ(t.Canvas().width, 80) << row.name;
+            EXPECT_EQ(layers.CountAll(), 1) << row.name;
+        }
+    }
+}
+
 TEST(PaintingFileReader, EarlierGenerationToolNumbersMapToToday) {
     const std::vector<std::pair<uint32_t, int32_t>> cases = {{0, 4900}, {1, 4901}, {2, 4900}, {3, 4903},
                                                              {4, 4902}, {5, 4906}, {6, 4905}, {7, 4904},

@@ -266,6 +266,36 @@ TEST_F(LayerPanesFixture, TheWheelOverTheStackScrollsItsListNotTheCanvas) {
     EXPECT_NE(canvas->zoom, zoom) << "the canvas took no wheel";
 }
 
+// Only the rows the viewport shows take heartbeats, so that a long stack costs each tick
+// what the pane shows; rows scrolled into view take them again.
+TEST_F(LayerPanesFixture, OnlyTheRowsInViewTakeHeartbeats) {
+    NewPainting(400, 300);
+    LayersUpTo(14);
+    ShowStack();
+    CWidget* viewport = stack->list ? stack->list->parent : nullptr;
+    ASSERT_NE(viewport, nullptr);
+    const auto check = [&](const char* when) {
+        harness.RunFor(20);
+        int32_t outside = 0;
+        for (int32_t i = 0; i < stack->list->children.size; ++i) {
+            CWidget* row = stack->list->children.data[i];
+            zCRect r = row->bounds;
+            stack->list->RectToParent(r);
+            const bool shown = r.bottom > 0 && r.top < viewport->GetHeight();
+            outside += shown ? 0 : 1;
+            EXPECT_EQ((row->GetEventMask() & kEventHeartbeat) != 0, shown) << when << " row " << i;
+        }
+        EXPECT_GT(outside, 0) << when;
+    };
+    ASSERT_EQ(stack->list->SetY(0, 0), kSuccess);
+    check("at the top");
+    zHandledCell handled = 0;
+    zCPoint delta(0, -120 * 100);
+    zCPoint point = PaneHarness::CentreOf(viewport);
+    (void)harness.backdrop->DispatchWheel(&handled, &delta, &point);
+    check("at the bottom");
+}
+
 TEST_F(LayerPanesFixture, StrokeRefreshesOneThumbnailNotTheRows) {
     NewPainting(400, 300);
     LayersUpTo(3);

@@ -167,6 +167,98 @@ TEST_F(PopupMenuTest, SidesPlaceTheMenuAroundThePoint) {
     EXPECT_EQ(manager->ShowPopup(&owner, kPopupMainId, -1, zCPoint(0, 0), 4, nullptr, 0, nullptr, 0), kBadParameter);
 }
 
+// The menu's rectangle in window coordinates.
+zCRect WindowRect(CWidget* widget) {
+    zCRect r(0, 0, widget->GetWidth(), widget->GetHeight());
+    widget->RectToWindow(r);
+    return r;
+}
+
+TEST_F(PopupMenuTest, MenusAndSubmenusStayInsideTheWindow) {
+    const zCRect window(0, 0, harness.backdrop->GetWidth(), harness.backdrop->GetHeight());
+    const struct {
+        const char* name;
+        zCPoint at;
+        int32_t side;
+    } rows[] = {
+        {"right and down from the bottom-right corner", zCPoint(window.right - 10, window.bottom - 10), 0},
+        {"left and up from the top-left corner", zCPoint(10, 10), 3},
+        {"right and down past the right edge", zCPoint(window.right - 60, 150), 0},
+        {"left and down past the left edge", zCPoint(30, 600), 1},
+    };
+    for (const auto& row : rows) {
+        ASSERT_EQ(manager->ShowPopup(&owner, kPopupMainId, -1, row.at, row.side, nullptr, 0, nullptr, 0), kSuccess);
+        const zCRect menu = WindowRect(Menu(0)->menuWidget);
+        EXPECT_GE(menu.left, window.left) << row.name;
+        EXPECT_GE(menu.top, window.top) << row.name;
+        EXPECT_LE(menu.right, window.right) << row.name;
+        EXPECT_LE(menu.bottom, window.bottom) << row.name;
+        // The submenu opens inside too, on whichever side of its item has room, never
+        // over its item.
+        harness.MoveTo(PaneHarness::CentreOf(Item(0, 2)->widget));
+        harness.RunFor(50);
+        ASSERT_TRUE(Menu(1)->menuWidget->IsVisible()) << row.name;
+        const zCRect sub = WindowRect(Menu(1)->menuWidget);
+        const zCRect item = WindowRect(Item(0, 2)->widget);
+        EXPECT_GE(sub.left, window.left) << row.name;
+        EXPECT_GE(sub.top, window.top) << row.name;
+        EXPECT_LE(sub.right, window.right) << row.name;
+        EXPECT_LE(sub.bottom, window.bottom) << row.name;
+        EXPECT_TRUE(sub.right <= item.left || sub.left >= item.right) << row.name;
+        (void)Key(kPopupKeyEscape);
+    }
+}
+
+// A menu taller than the window starts at its top; the wheel over it and the arrow keys
+// bring every item into the window, so that each can be chosen.
+TEST_F(PopupMenuTest, AMenuTallerThanTheWindowScrollsToEveryItem) {
+    std::vector<std::pair<const char16_t*, int32_t>> entries;
+    for (int32_t i = 0; i < 80; ++i) entries.push_back({u"Mode", 100 + i});
+    AddList(7004, u"Test Long Menu", entries);
+    const int32_t windowHeight = harness.backdrop->GetHeight();
+    const auto inside = [&](CKV2Button* item) {
+        const zCRect r = WindowRect(item->widget);
+        return r.top >= 0 && r.bottom <= windowHeight;
+    };
+    const auto wheel = [&](CWidget* over, int32_t notches) {
+        for (int32_t i = 0; i < 200; ++i) {
+            zHandledCell handled = 0;
+            zCPoint delta(0, notches);
+            zCPoint point(PaneHarness::CentreOf(over).x, windowHeight / 2);
+            (void)harness.backdrop->DispatchWheel(&handled, &delta, &point);
+        }
+    };
+    ASSERT_EQ(manager->ShowPopup(&owner, 7004, -1, zCPoint(300, 400), 0, nullptr, 0, nullptr, 0), kSuccess);
+    CKV2PopupMenu* menu = Menu(0);
+    ASSERT_GT(menu->menuWidget->GetHeight(), windowHeight);
+    EXPECT_EQ(WindowRect(menu->menuWidget).top, 0);
+    CKV2Button* first = menu->items.data[0];
+    CKV2Button* last = menu->items.data[menu->items.size - 1];
+    EXPECT_FALSE(inside(last));
+    // Turned toward the user, the wheel brings the last item up, and no further.
+    wheel(menu->menuWidget, -120);
+    EXPECT_TRUE(inside(last));
+    EXPECT_EQ(WindowRect(menu->menuWidget).bottom, windowHeight);
+    wheel(menu->menuWidget, 120);
+    EXPECT_TRUE(inside(first));
+    EXPECT_EQ(WindowRect(menu->menuWidget).top, 0);
+    // Up from no lit item lights the last one and scrolls to it; down wraps to the first.
+    harness.MoveTo(zCPoint(900, 20));
+    (void)Key(kPopupKeyUp);
+    EXPECT_EQ(menu->keyboardItem, last);
+    EXPECT_TRUE(inside(last));
+    (void)Key(kPopupKeyDown);
+    EXPECT_EQ(menu->keyboardItem, first);
+    EXPECT_TRUE(inside(first));
+    // The last item chosen with the mouse once the wheel brought it in.
+    wheel(menu->menuWidget, -120);
+    (void)harness.Click(PaneHarness::CentreOf(last->widget));
+    const auto answers = Answers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].param, 179);
+    harness.RunFor(30);
+}
+
 TEST_F(PopupMenuTest, NarrowMenusAreWidenedTo100) {
     AddList(7003, u"Test Tiny Menu", {{u"A", 1}});
     ASSERT_EQ(manager->ShowPopup(&owner, 7003, -1, zCPoint(10, 10), 0, nullptr, 0, nullptr, 0), kSuccess);
