@@ -117,7 +117,7 @@ def layer_fields(name, kind):
             chunk(0xFF003303, u32(kind)))
 
 
-def paint_layer(width, height, colour):
+def opaque_paint_layer(width, height, colour):
     """An opaque paint layer of one colour: paper record, five run-length planes, header."""
     def plane(index, element, size):
         row = u32(width) + element.to_bytes(size, 'little')
@@ -131,7 +131,7 @@ def paint_layer(width, height, colour):
 def nested_groups(depth, width=64, height=64):
     """One opaque layer inside `depth` nested groups: end markers below it, starts above."""
     return (header(LINE2) + document(width, height) + chunk(0xFF003301, layer_fields('end', 3)) * depth +
-            paint_layer(width, height, 0xFFCC2020) + chunk(0xFF003301, layer_fields('group', 1)) * depth)
+            opaque_paint_layer(width, height, 0xFFCC2020) + chunk(0xFF003301, layer_fields('group', 1)) * depth)
 
 
 def main():
