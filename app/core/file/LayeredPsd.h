@@ -47,13 +47,18 @@ zResult CheckLayeredPsd(zCStream* stream, int32_t& width, int32_t& height);
 // Reads a layered or flat file into a new document of the file's size (the project
 // description carries the size to the document set-up). 17 for a wrong signature or
 // version, a side above 30000, more than 24 channels, a resource without "8BIM" or any
-// size that runs past the data; 10 for a colour mode other than grey and RGB, a depth
-// other than 8 and 16 or ZIP-compressed data; 6 for a side below 50; 5 for memory; the
-// document set-up's and the stream's codes. What was read before a failure stays.
+// size that runs past the data, a file too short for its merged image at its smallest
+// (before the document is made), and a packed row counted shorter than a whole row
+// takes; 10 for a colour mode other than grey and RGB, a depth other than 8 and 16 or
+// ZIP-compressed data; 6 for a side below 50; 5 for memory; the document set-up's and
+// the stream's codes. What was read before a failure stays.
 zResult ReadLayeredPsd(zCStream* stream, CCanvas& canvas, CProjectInfo& info);
 // The channel data of every record, bottom first, into the layer entries (entries added
 // as needed, markers for section dividers); the top entry becomes current. 17, with no
-// entry touched, when the dividers nest groups deeper than kMaxGroupDepth.
+// entry touched, when the dividers nest groups deeper than kMaxGroupDepth, or when the
+// paint records' rectangles touch more tiles of the document than the bytes left back:
+// two documents' worth, and one more for each document-sized channel those bytes could
+// hold at their smallest.
 zResult ImportPsdLayers(zCStream* stream, CCanvas& canvas, int32_t bytesPerSample,
                         zCArray<PsdLayerRecord>& records);
 // The merged image into the first entry, which must be a paint layer (else 6); opaque

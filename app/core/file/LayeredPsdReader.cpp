@@ -27,6 +27,8 @@ using psd::ReadBE32;
 using psd::ReadExact;
 using psd::Remaining;
 using psd::SeekWithin;
+using psd::SmallestPackedRow;
+using psd::SmallestRow;
 
 namespace {
 
@@ -119,10 +121,13 @@ zResult ReadChannelRows(zCStream* stream, int64_t dataBytes, int32_t width, int3
     CMemBlockT<uint8_t> counts(static_cast<uint32_t>(height) * 2);
     if (!counts.data) return kOutOfMemory;
     if (zResult r = ReadExact(stream, counts.data, int64_t{height} * 2)) return r;
+    // A row packed into fewer bytes than a whole row takes would leave cells to what
+    // the row before it held.
+    const int64_t fewest = SmallestPackedRow(rowBytes);
     int64_t packed = 0;
     for (int32_t r = 0; r < height; ++r) {
         const uint32_t count = uint32_t{counts.data[2 * r]} << 8 | counts.data[2 * r + 1];
-        if (count == 0) return kInvalidFile;
+        if (count < fewest) return kInvalidFile;
         packed += count;
     }
     if (packed > dataBytes - int64_t{height} * 2) return kInvalidFile;
@@ -202,6 +207,41 @@ zResult ImportChannels(zCStream* stream, CLayer& layer, const PsdLayerRecord& re
         layer.GetCells()->FreeEmptyTiles();
     }
     return layer.PrimeSurface(60);
+}
+
+// The tiles of the document a rectangle inside it touches.
+int64_t TilesOver(const zCRect& area) {
+    if (area.IsEmpty()) return 0;
+    constexpr int32_t shift = CPaintCellMap::kTileShift;
+    return (int64_t{(area.right - 1) >> shift} - (area.left >> shift) + 1) *
+           (int64_t{(area.bottom - 1) >> shift} - (area.top >> shift) + 1);
+}
+
+int32_t KindOf(const PsdLayerRecord& record) {
+    return record.sectionType >= 1 && record.sectionType <= 3 ? static_cast<int32_t>(record.sectionType)
+                                                              : kLayerKindPaint;
+}
+
+// The paint the records ask for, weighed before any layer is made. A paint record may
+// make every tile its rectangle touches in the document whatever its bytes (without a
+// transparency channel it is made opaque over all of it), so the bytes left must back
+// what the records ask together: two documents' worth of tiles, and one more for each
+// document-sized channel they could hold. 17 beyond it.
+zResult WeighRecordPaint(zCStream* stream, const CCanvas& canvas, int32_t bytesPerSample,
+                         const zCArray<PsdLayerRecord>& records) {
+    const zCRect document(0, 0, canvas.width, canvas.height);
+    const int64_t channelBytes = std::max<int64_t>(
+        1, int64_t{canvas.height} * SmallestRow(int64_t{canvas.width} * bytesPerSample));
+    const int64_t allowed = TilesOver(document) * (2 + Remaining(stream) / channelBytes);
+    int64_t asked = 0;
+    for (int32_t i = 0; i < records.size; ++i) {
+        const PsdLayerRecord& record = records.data[i];
+        zCRect area = record.bounds;
+        if (KindOf(record) != kLayerKindPaint || !area.Intersect(document)) continue;
+        asked += TilesOver(area);
+        if (asked > allowed) return kInvalidFile;
+    }
+    return kSuccess;
 }
 
 // The record's settings on its entry.
@@ -303,14 +343,13 @@ zResult ReadLayerSection(zCStream* stream, CCanvas& canvas, int32_t colourMode, 
 zResult ImportPsdLayers(zCStream* stream, CCanvas& canvas, int32_t bytesPerSample, zCArray<PsdLayerRecord>& records) {
     if (!stream || (bytesPerSample != 1 && bytesPerSample != 2)) return kBadParameter;
     if (GroupDepthOf(records) > kMaxGroupDepth) return kInvalidFile;
+    if (zResult r = WeighRecordPaint(stream, canvas, bytesPerSample, records)) return r;
     CLayerManager& layers = canvas.layerManager;
     {
     CLayerManager::CReadBatch batch(layers);
     for (int32_t i = 0; i < records.size; ++i) {
         const PsdLayerRecord& record = records.data[i];
-        const int32_t kind = record.sectionType >= 1 && record.sectionType <= 3
-                                 ? static_cast<int32_t>(record.sectionType)
-                                 : kLayerKindPaint;
+        const int32_t kind = KindOf(record);
         zResult r = kSuccess;
         CLayerBase* entry = EntryFor(layers, i, kind, r);
         if (!entry) return r;
@@ -370,9 +409,10 @@ zResult ImportPsdMergedImage(zCStream* stream, CCanvas& canvas, int32_t colourMo
             if (!counts.data) return kOutOfMemory;
             if (zResult r = ReadExact(stream, counts.data, entries * 2)) return r;
             const auto count = [&](int64_t i) { return uint32_t{counts.data[2 * i]} << 8 | counts.data[2 * i + 1]; };
+            const int64_t fewest = SmallestPackedRow(rowBytes);
             int64_t packed = 0;
             for (int64_t i = 0; i < int64_t{height} * planes; ++i) {
-                if (count(i) == 0) return kInvalidFile;
+                if (count(i) < fewest) return kInvalidFile;
                 packed += count(i);
             }
             if (zResult r = Need(stream, packed)) return r;
@@ -424,6 +464,11 @@ zResult ReadLayeredPsd(zCStream* stream, CCanvas& canvas, CProjectInfo& info) {
     if (rows < static_cast<uint32_t>(kMinSide) || columns < static_cast<uint32_t>(kMinSide)) return kBadParameter;
     if (channels > kMaxChannels) return kInvalidFile;
     const int32_t bytesPerSample = depth / 8;
+    // The file ends with the merged image: one too short to hold it at its smallest
+    // declares a size its bytes cannot back, refused before the document is made.
+    const int64_t smallest =
+        3 * 4 + 2 + int64_t{colourMode} * rows * SmallestRow(int64_t{columns} * bytesPerSample);
+    if (Remaining(stream) < smallest) return kInvalidFile;
 
     info.width = static_cast<int32_t>(columns);
     info.height = static_cast<int32_t>(rows);

@@ -133,7 +133,7 @@ zResult CPGXUndoManager::ApplyCells(uint8_t* header, int32_t backwards) {
     std::memcpy(header + 4, &words[1], 4);
     CLayerBase* base = manager.GetLayer(words[1]);
     CLayer* layer = base && base->GetKind() == kLayerKindPaint ? static_cast<CLayer*>(base) : nullptr;
-    if (!layer || layer->cells.tiles.count == 0 || layer->GetWidth() != canvas->width ||
+    if (!layer || !layer->cells.sized || layer->GetWidth() != canvas->width ||
         layer->GetHeight() != canvas->height) {
         // Left unapplied; redo moves past it so that it cannot stop the way forward.
         if (!backwards) position += 2 * kHeaderBytes + int64_t{static_cast<uint32_t>(words[2])} * kBlockBytes;

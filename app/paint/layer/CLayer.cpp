@@ -88,9 +88,21 @@ zResult CLayer::SetSize(int32_t width, int32_t newHeight) {
 }
 
 zResult CLayer::SetPreviewSize(int32_t width, int32_t newHeight) {
-    const zResult result = preview.SetSize(width, newHeight);
+    previewWanted_ = zCPoint(width, newHeight);
     ResetContentRect();
-    return result;
+    if (!preview.pixels) return kSuccess;
+    return preview.SetSize(width, newHeight);
+}
+
+bool CLayer::HoldPreview() {
+    if (preview.pixels || previewWanted_.x <= 0 || previewWanted_.y <= 0) return false;
+    return preview.SetSize(previewWanted_.x, previewWanted_.y) == kSuccess;
+}
+
+CImage* CLayer::GetPreview() {
+    // A preview that cannot be drawn only leaves the thumbnail blank.
+    if (HoldPreview()) (void)RenderPreview(zCRect(0, 0, preview.width, preview.height), zCFPoint(GetSize()), nullptr, nullptr);
+    return &preview;
 }
 
 zResult CLayer::CopyFrom(CLayerBase* other) {

@@ -73,7 +73,9 @@ public:
     zCPoint GetSize() const override { return zCPoint(cells.Width(), cells.Height()); }
     // The map's SetSize, then the preview's when the process-wide preview size is set.
     [[nodiscard]] zResult SetSize(int32_t width, int32_t newHeight) override;
-    // The preview's SetSize (an unchanged size only clears it); content rect = bounds.
+    // The size the preview takes; content rect = bounds. A preview already made is
+    // sized at once (an unchanged size only clears it); one not yet made gets its pixels
+    // at its first drawing, so that a layer nobody looks at costs none.
     [[nodiscard]] zResult SetPreviewSize(int32_t width, int32_t newHeight) override;
     // 6 unless both are paint layers (nothing changed). Copies the paper, opacity,
     // visibility and modes, names the other's grain image (or none), copies the map.
@@ -110,7 +112,8 @@ public:
     virtual void SetGrainName(const zCString& value) { grainName = value; }
     virtual CPaintCellMap* GetCells() { return &cells; }
     virtual const CPaintCellMap* GetCells() const { return &cells; }
-    virtual CImage* GetPreview() { return &preview; }
+    // The preview, made and drawn whole first when it has no pixels yet.
+    virtual CImage* GetPreview();
     // Releases the current grain image and names the new one (null: none). A new image
     // whose held flag is 0 is announced to the backbone (kMsgGrainImageTaken, this layer
     // and the image) so that a registry can take it. 0.
@@ -154,7 +157,8 @@ public:
     // Takes the record's paper values and makes the grain image from it (CCanvasInfo::
     // CreateGrainImage8); a quiet record takes it without announcing it. Returns 0.
     [[nodiscard]] virtual zResult ApplyPaperRecord(CCanvasInfo* record);
-    // Redraws the preview pixels of rect (preview coordinates).
+    // Redraws the preview pixels of rect (preview coordinates); a preview not yet made is
+    // made and drawn whole.
     [[nodiscard]] virtual zResult RenderPreview(const zCRect& rect, const zCFPoint& canvasSize, CImage8* mask,
                                                 CLayer* otherLayer);
     // set non-zero: ApplyPaperRecord, redraw the preview and ask the backbone for a
@@ -189,4 +193,10 @@ public:
 
 private:
     void ResetContentRect() { contentRect = cells.bounds; }
+    // Gives the preview its pixels at the size asked for when it has none; true when it
+    // was made now and is still to be drawn.
+    bool HoldPreview();
+
+    // What SetPreviewSize asked for.
+    zCPoint previewWanted_;
 };

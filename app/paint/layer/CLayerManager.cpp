@@ -144,10 +144,10 @@ zResult CLayerManager::AddLayer(int32_t select, int32_t recordUndo, int32_t kind
             layer->SetPaperFlag(below->GetPaperFlag());
             layer->SetPaperAmount(below->GetPaperAmount());
         }
-        // Only the first layer of a painting shows its paper.
+        // Only the first layer of a painting shows its paper. The new layer's preview
+        // is made and drawn when it is first shown, so that layers nobody looks at (a
+        // file of many being read) cost none.
         if (layers.size > 1) layer->SetPaperAmount(0.0f);
-        // A preview that cannot be drawn only leaves the thumbnail stale.
-        (void)layer->UpdatePreview(layer->GetSize());
     } else if (kind == kLayerKindGroupOpen || kind == kLayerKindGroupClosed) {
         const zCString base = PresetStringField(kGroupBaseNameStringId);
         added->SetName(readBatches == 0 ? MakeUniqueLayerName(base, 0) : TrimmedName(base));

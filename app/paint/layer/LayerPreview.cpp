@@ -74,13 +74,14 @@ CPixel MovedToward(CPixel colour, CPixel target, uint32_t m) {
 }  // namespace
 
 zResult CLayer::RenderPreview(const zCRect& area, const zCFPoint& canvasSize, CImage8* mask, CLayer* otherLayer) {
+    const bool made = HoldPreview();
     const int32_t pw = preview.width;
     const int32_t ph = preview.height;
     const int32_t mapWidth = cells.Width();
     const int32_t mapHeight = cells.Height();
     if (!cells.sized || pw <= 0 || ph <= 0 || mapWidth <= 0 || mapHeight <= 0) return kSuccess;
     if (!(canvasSize.x >= 2.0f) || !(canvasSize.y >= 2.0f)) return kSuccess;
-    zCRect rect = area;
+    zCRect rect = made ? zCRect(0, 0, pw, ph) : area;
     if (!rect.Intersect(zCRect(0, 0, pw, ph))) return kSuccess;
     if (rect.IsEmpty()) return kSuccess;
 
@@ -104,6 +105,8 @@ zResult CLayer::RenderPreview(const zCRect& area, const zCFPoint& canvasSize, CI
         maskBytes = {maskNav.First(), maskNav.rowPixels, maskNav.width, maskNav.height};
     }
     CellReader other(second ? &second->cells : &cells);
+    // A layer without tiles shows its paper alone: its cells need not be read.
+    const bool painted = cells.tiles.count != 0 || second;
 
     CPixel paper = 0;
     if (paperFlag)
@@ -129,7 +132,7 @@ zResult CLayer::RenderPreview(const zCRect& area, const zCFPoint& canvasSize, CI
         for (int32_t i = 0; i < rect.right - rect.left; ++i) {
             CPixel pixel = ((phaseX >= k) != (phaseY >= k)) ? gPreviewCheckerLight : gPreviewCheckerDark;
             BlendPixelOver(pixel, paper);
-            if (small) {
+            if (painted && small) {
                 const int64_t cx = u >> 16;
                 const int64_t cy = v >> 16;
                 const uint32_t fx = static_cast<uint32_t>((u >> 8) & 255);
@@ -141,7 +144,7 @@ zResult CLayer::RenderPreview(const zCRect& area, const zCFPoint& canvasSize, CI
                 }
                 BlendPixelOver(pixel, colour);
                 u += stepX;
-            } else {
+            } else if (painted) {
                 const int64_t cellLeft = left + ((int64_t{i} * stepX) >> 16) + offsetX;
                 const int64_t cellRight = left + ((int64_t{i + 1} * stepX) >> 16) + offsetX;
                 uint64_t n = 0, sumA = 0, sumR = 0, sumG = 0, sumB = 0;
@@ -193,6 +196,12 @@ zResult CLayer::RefreshThumbnail(const CLayerThumbnail* thumbnail, const zCPoint
     const int32_t mapWidth = cells.bounds.right - cells.bounds.left;
     const int32_t mapHeight = cells.bounds.bottom - cells.bounds.top;
     if (mapWidth <= 0 || mapHeight <= 0) return kSuccess;
+    // A preview made now is drawn whole; what is copied is still the area pending.
+    if (HoldPreview()) {
+        if (zResult result = RenderPreview(zCRect(0, 0, preview.width, preview.height), zCFPoint(canvasSize),
+                                           thumbnail->mask, thumbnail->secondLayer))
+            return result;
+    }
 
     const int64_t pw = preview.width;
     const int64_t ph = preview.height;

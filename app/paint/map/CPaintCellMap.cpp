@@ -37,7 +37,13 @@ void CPaintCellMap::DeleteTile(int32_t index) {
     tiles.data[index] = nullptr;
 }
 
+bool CPaintCellMap::HoldGrid() {
+    if (tiles.count != 0) return true;
+    return sized && tiles.Resize(static_cast<uint32_t>(Count()), 1);
+}
+
 CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTile(int32_t index) {
+    if (index < 0 || index >= Count() || !HoldGrid()) return nullptr;
     // A tile whose pixels could not be had is kept all the same: it reads as no cell.
     CPaintCellTile* tile = new CPaintCellTile;
     tiles.data[index] = tile;
@@ -45,8 +51,14 @@ CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeTile(int32_t index) {
 }
 
 CPaintCellMap::CPaintCellTile* CPaintCellMap::MakeUnzeroedTile(int32_t index) {
-    if (static_cast<uint32_t>(index) >= tiles.count || tiles.data[index]) return nullptr;
+    if (index < 0 || index >= Count() || !HoldGrid() || tiles.data[index]) return nullptr;
     CPaintCellTile* tile = new CPaintCellTile(CPaintCellTile::Unzeroed{});
+    tiles.data[index] = tile;
+    return tile;
+}
+
+CPaintCellMap::CPaintCellTile* CPaintCellMap::AdoptTile(int32_t index, CPaintCellTile* tile) {
+    if (index < 0 || index >= Count() || !HoldGrid() || tiles.data[index]) return nullptr;
     tiles.data[index] = tile;
     return tile;
 }
@@ -55,16 +67,10 @@ zResult CPaintCellMap::SetSize(int32_t width, int32_t height) {
     if (sized && width == Width() && height == Height()) return kSuccess;
     sized = 0;
     ClearTiles();
-    if (width < 0 || height < 0) {
-        tiles.Resize(0, 0);
-        return kBadParameter;
-    }
+    if (width < 0 || height < 0) return kBadParameter;
     // In 64 bits: the grid of a huge size is refused, never wrapped into a small one.
     const int64_t count = ((int64_t{width} >> kTileShift) + 1) * ((int64_t{height} >> kTileShift) + 1);
-    if (count > kMaxTiles || !tiles.Resize(static_cast<uint32_t>(count), 1)) {
-        tiles.Resize(0, 0);
-        return kOutOfMemory;
-    }
+    if (count > kMaxTiles) return kOutOfMemory;
     bounds = zCRect(0, 0, width, height);
     sized = 1;
     return kSuccess;
@@ -74,6 +80,7 @@ void CPaintCellMap::ClearTiles() {
     for (uint32_t i = 0; i < tiles.count; ++i) {
         if (tiles.data[i]) DeleteTile(static_cast<int32_t>(i));
     }
+    tiles.Resize(0, 0);
 }
 
 namespace {
@@ -93,10 +100,13 @@ bool TileIsEmpty(CPaintCellMap::CPaintCellTile* tile) {
 }  // namespace
 
 void CPaintCellMap::FreeEmptyTiles() {
+    bool left = false;
     for (uint32_t i = 0; i < tiles.count; ++i) {
         CPaintCellTile* tile = tiles.data[i];
         if (tile && tile->pixels && TileIsEmpty(tile)) DeleteTile(static_cast<int32_t>(i));
+        left = left || tiles.data[i];
     }
+    if (!left) tiles.Resize(0, 0);
 }
 
 zResult CPaintCellMap::CopyTile(int32_t index, CPaintCellTile* source) {
@@ -122,7 +132,7 @@ zResult CPaintCellMap::CopyFrom(const CPaintCellMap& source) {
     ClearTiles();
     const zResult sizing = SetSize(source.Width(), source.Height());
     if (sizing != kSuccess) return sizing;
-    for (uint32_t i = 0; i < tiles.count && i < source.tiles.count; ++i) {
+    for (uint32_t i = 0; i < source.tiles.count; ++i) {
         CPaintCellTile* from = source.tiles.data[i];
         if (!from || !from->pixels || TileIsEmpty(from)) continue;
         CPaintCellTile* tile = MakeTile(static_cast<int32_t>(i));

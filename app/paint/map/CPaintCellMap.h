@@ -7,7 +7,9 @@
 // Grid: (width >> 7) + 1 columns and (height >> 7) + 1 rows, so a side that is a
 // multiple of 128 gets one spare column or row. Cell (x, y) is cell (x & 127, y & 127)
 // of tile (y >> 7) * columns + (x >> 7). Edge tiles also hold cells beyond the bounds;
-// those are stored, copied and freed with the tile but never addressed.
+// those are stored, copied and freed with the tile but never addressed. The grid's
+// block of tile pointers is made with the first tile and goes with the last, so that
+// a map without paint costs nothing of its size.
 
 #include <cstdint>
 
@@ -64,16 +66,20 @@ public:
     CPaintCellMap& operator=(const CPaintCellMap&) = delete;
 
     // The current size keeps everything; any other size drops every tile. kOutOfMemory
-    // when the grid cannot be held (the map is then unsized with no grid), kBadParameter
-    // for a negative size.
+    // for a grid past 32-bit tile indexes (the map is then unsized), kBadParameter for a
+    // negative size.
     [[nodiscard]] zResult SetSize(int32_t width, int32_t height);
 
     // The tile at the index, made when missing unless noCreate. Null for a missing tile
-    // with noCreate, when a tile cannot be made, and for any index outside the grid.
+    // with noCreate, when a tile (or the grid) cannot be made, and for any index outside
+    // the grid.
     CPaintCellTile* GetTile(int32_t index, int32_t noCreate) {
-        if (static_cast<uint32_t>(index) >= tiles.count) return nullptr;
-        CPaintCellTile* tile = tiles.data[index];
-        if (tile || noCreate) return tile;
+        if (static_cast<uint32_t>(index) < tiles.count) {
+            CPaintCellTile* tile = tiles.data[index];
+            if (tile || noCreate) return tile;
+        } else if (noCreate) {
+            return nullptr;
+        }
         return MakeTile(index);
     }
 
@@ -81,10 +87,15 @@ public:
     // every one of them before anything reads the tile. Null where the tile exists, for
     // an index outside the grid and when a tile cannot be made.
     CPaintCellTile* MakeUnzeroedTile(int32_t index);
+    // Puts a tile taken from another map at the missing index; the map owns it then.
+    // Null (the tile still the caller's) where a tile exists, for an index outside the
+    // grid and when the grid cannot be made.
+    CPaintCellTile* AdoptTile(int32_t index, CPaintCellTile* tile);
 
-    // Deletes every tile; size and grid stay.
+    // Deletes every tile and the grid's block; the size stays.
     void ClearTiles();
-    // Deletes every tile whose cells are all empty.
+    // Deletes every tile whose cells are all empty, and the grid's block when none is
+    // left.
     void FreeEmptyTiles();
     // Copies the source tile's cells over the tile at the index (made when missing).
     // kBadParameter for an index outside the grid; a missing source copies nothing.
@@ -158,15 +169,21 @@ public:
     int32_t Width() const { return bounds.right - bounds.left; }
     int32_t Height() const { return bounds.bottom - bounds.top; }
     int32_t Columns() const { return (Width() >> kTileShift) + 1; }
-    int32_t Count() const { return static_cast<int32_t>(tiles.count); }
+    int32_t Rows() const { return (Height() >> kTileShift) + 1; }
+    // The grid's positions; 0 for an unsized map.
+    int32_t Count() const { return sized ? Columns() * Rows() : 0; }
 
-    // One entry per grid position, row-major; null where the tile does not exist.
+    // One entry per grid position, row-major, null where the tile does not exist; empty
+    // (count 0) until the first tile is made.
     CMemBlockT<CPaintCellTile*> tiles;
     int32_t sized = 0;
     zCRect bounds;
 
 private:
     CPaintCellTile* MakeTile(int32_t index);
+    // Makes the grid's block for the size when there is none; false without memory or
+    // for an unsized map.
+    bool HoldGrid();
     // Gives this map the other map's size and tiles; the other is left without tiles.
     void TakeTilesFrom(CPaintCellMap& other);
     void DeleteTile(int32_t index);

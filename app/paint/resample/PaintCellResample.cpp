@@ -162,9 +162,9 @@ void ShrinkIntoTiles(CPaintCellNav& destination, CPaintCellNav& source, int64_t 
     const int32_t sourceColumns = from.Columns();
     const auto makeTile = [&](int32_t index) -> CPaintCellMap::CPaintCellTile* {
         if (spares.empty()) return to.MakeUnzeroedTile(index);
-        to.tiles.data[index] = spares.back();
-        spares.pop_back();
-        return to.tiles.data[index];
+        CPaintCellMap::CPaintCellTile* tile = to.AdoptTile(index, spares.back());
+        if (tile) spares.pop_back();
+        return tile;
     };
     for (int32_t y = 0; y < dh; ++y) {
         const int64_t y0 = (y * sy) >> 16;
@@ -214,7 +214,8 @@ void ShrinkIntoTiles(CPaintCellNav& destination, CPaintCellNav& source, int64_t 
         }
         if (!consume || y + 1 >= dh) continue;
         const int32_t behind = static_cast<int32_t>((top + (((y + 1) * sy) >> 16)) >> CPaintCellMap::kTileShift);
-        for (; sourceRowsTaken < behind; ++sourceRowsTaken) {
+        // A source without tiles has no grid to take them from.
+        for (; sourceRowsTaken < behind && from.tiles.count != 0; ++sourceRowsTaken) {
             for (int32_t i = 0; i < sourceColumns; ++i) {
                 CPaintCellMap::CPaintCellTile*& tile = from.tiles.data[sourceRowsTaken * sourceColumns + i];
                 if (!tile) continue;

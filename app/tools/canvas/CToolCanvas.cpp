@@ -174,7 +174,7 @@ int32_t CToolCanvas::OnLeftMouseDown(intptr_t* handled, zCPoint* point) {
     if (!layer->GetEffectiveVisibility()) return Send(MsgTo::kRoot, kMsgHiddenLayer, this);
 
     CPaintCellMap* map = layer->GetCells();
-    if (!layerManager.scratchLayer || !displayImage || !displayImage->pixels || !map || !map->tiles.data ||
+    if (!layerManager.scratchLayer || !displayImage || !displayImage->pixels || !map || !map->sized ||
         displayImage->width != width || displayImage->height != height || map->Width() != width ||
         map->Height() != height)
         return kSuccess;

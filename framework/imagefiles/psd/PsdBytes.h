@@ -1,6 +1,7 @@
 #pragma once
 // Big-endian values over a zCStream, and the bounds every read of the file keeps to.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "framework/core/base/zResult.h"
@@ -20,6 +21,13 @@ inline int64_t Remaining(zCStream* stream) {
     if (length < 0 || at < 0 || at >= length) return 0;
     return length - at;
 }
+
+// The fewest bytes a packed row of n bytes takes: a run of up to 128 bytes in two.
+constexpr int64_t SmallestPackedRow(int64_t n) { return 2 * ((n + 127) / 128); }
+
+// The fewest bytes a row of n bytes takes in the image data: raw, or packed with its
+// two-byte count.
+constexpr int64_t SmallestRow(int64_t n) { return std::min(n, 2 + SmallestPackedRow(n)); }
 
 // Exactly count bytes, or 16 without reading when fewer remain.
 inline zResult ReadExact(zCStream* stream, void* buffer, int64_t count) {

@@ -24,10 +24,6 @@ constexpr int32_t kMaxLayerChannels = 1000;
 // opacity, clipping, flags, filler and the extra data's length.
 constexpr int64_t kLayerRecordMinBytes = 16 + 2 + 4 + 4 + 4 + 4;
 
-// The fewest bytes a row of n bytes can take in the image data: raw, or packed with its
-// count and at most 128 bytes per two-byte block.
-int64_t SmallestRow(int64_t n) { return std::min(n, 2 + 2 * ((n + 127) / 128)); }
-
 // Puts one channel's samples of row y into the pixels. Kind selects the pixel change.
 enum class Change { kRed, kRedOpaque, kGreen, kBlue, kAlpha, kGrey, kGreyColour, kGreyMean2, kGreyMean3, kNone };
 

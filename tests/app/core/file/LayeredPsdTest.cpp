@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -163,6 +164,44 @@ CPaintCell CellAt(CLayerBase* base, int32_t x, int32_t y) {
     CPaintCellNav nav(static_cast<CLayer*>(base)->GetCells());
     const CPaintCell* cell = nav.Seek(x, y);
     return cell ? *cell : CPaintCell{};
+}
+
+// Packed rows of `value` in the fewest bytes: runs of up to 128.
+BigEndian PackedRow(int32_t width, uint8_t value) {
+    BigEndian row;
+    for (int32_t left = width; left > 0; left -= 128) {
+        const int32_t n = std::min(left, 128);
+        row.U8(n > 1 ? uint32_t(257 - n) & 255 : 0).U8(value);
+    }
+    return row;
+}
+
+// One packed channel or plane set: compression 1, every row's count, the rows.
+BigEndian PackedRows(int32_t width, int32_t rows, uint8_t value) {
+    const BigEndian row = PackedRow(width, value);
+    BigEndian b;
+    b.U16(1);
+    for (int32_t r = 0; r < rows; ++r) b.U16(row.size());
+    for (int32_t r = 0; r < rows; ++r) b.Append(row);
+    return b;
+}
+
+// Rows whose counts say one byte, the no-op header: they decode to nothing.
+BigEndian NoOpRows(int32_t rows) {
+    BigEndian b;
+    b.U16(1);
+    for (int32_t r = 0; r < rows; ++r) b.U16(1);
+    for (int32_t r = 0; r < rows; ++r) b.U8(0x80);
+    return b;
+}
+
+// A 34-byte record without a name: its rectangle and channels.
+BigEndian BareRecord(int32_t top, int32_t left, int32_t bottom, int32_t right,
+                     const std::vector<std::pair<int16_t, uint32_t>>& channels) {
+    BigEndian b;
+    b.U32(uint32_t(top)).U32(uint32_t(left)).U32(uint32_t(bottom)).U32(uint32_t(right)).U16(uint32_t(channels.size()));
+    for (const auto& [id, length] : channels) b.U16(uint16_t(id)).U32(length);
+    return b.Tag("8BIM").Tag("norm").U8(255).U8(0).U8(8).U8(0).U32(0);
 }
 
 }  // namespace
@@ -482,12 +521,13 @@ TEST(LayeredPsd, DamagedFilesGiveTheirCodes) {
 // it, and a record must carry its blend signature.
 TEST(LayeredPsd, LayerCountsAndRecordsAreWeighedBeforeLayersAreMade) {
     constexpr int32_t w = 64, h = 64;
-    // 66 bytes in all: 32767 layers declared, the first record cut off without "8BIM".
+    // 32767 layers declared in 40 bytes, the first record cut off without "8BIM", and
+    // the smallest merged image.
     BigEndian declared;
     declared.U16(32767).U32(0).U32(0).U32(0).U32(0).U16(0).Tag("XXXX");
     BigEndian section;
     section.Section(declared);
-    const std::vector<uint8_t> tiny = PsdFileOf(PsdHead(w, h), BigEndian(), section, BigEndian());
+    const std::vector<uint8_t> tiny = PsdFileOf(PsdHead(w, h), BigEndian(), section, PackedRows(w, 3 * h, 0));
     // Two whole records, the second without its signature.
     BigEndian unsigned_;
     unsigned_.U16(2).Append(PsdRecord(0, 0, 0, 0, {}, "a"));
@@ -505,7 +545,7 @@ TEST(LayeredPsd, LayerCountsAndRecordsAreWeighedBeforeLayersAreMade) {
         int32_t layers;
     };
     const std::vector<Case> cases = {
-        {"32767 layers in 66 bytes", tiny, kInvalidFile, 1},
+        {"32767 layers in 40 bytes", tiny, kInvalidFile, 1},
         {"record without 8BIM", PsdFileOf(PsdHead(w, h), BigEndian(), LayerSection(unsigned_), RawMerged(w, h, 3, PsdPattern)),
          kInvalidFile, 1},
         {"40 empty layers", PsdFileOf(PsdHead(w, h), BigEndian(), LayerSection(empty), RawMerged(w, h, 3, PsdPattern)),
@@ -519,8 +559,140 @@ TEST(LayeredPsd, LayerCountsAndRecordsAreWeighedBeforeLayersAreMade) {
         // A layer without pixels costs no tiles.
         for (int32_t i = 0; i < layers.CountAll(); ++i) {
             const CPaintCellMap* cells = static_cast<CLayer*>(layers.GetLayer(i))->GetCells();
-            for (int32_t k = 0; k < cells->Count(); ++k) EXPECT_EQ(cells->tiles.data[k], nullptr) << c.name << " " << i;
+            for (uint32_t k = 0; k < cells->tiles.count; ++k) EXPECT_EQ(cells->tiles.data[k], nullptr) << c.name << " " << i;
         }
+    }
+}
+
+// A packed row must hold its whole row: counts too small for it are refused before a
+// row is decoded, in a layer's channel and in the merged image, where such rows would
+// leave every cell to what the row before held. A merged image the file cannot hold at
+// its smallest is refused before the document is made.
+TEST(LayeredPsd, PackedRowsMustHoldTheirWholeRow) {
+    constexpr int32_t w = 200, h = 60;  // a packed row of 200 bytes takes 4 bytes at least
+    const auto oneLayer = [&](const BigEndian& channel) {
+        BigEndian info;
+        info.U16(1).Append(BareRecord(0, 0, h, w, {{0, channel.size()}})).Append(channel);
+        return PsdFileOf(PsdHead(w, h), BigEndian(), LayerSection(info), PackedRows(w, 3 * h, 0));
+    };
+    BigEndian twoByteRows;
+    twoByteRows.U16(1);
+    for (int32_t r = 0; r < h; ++r) twoByteRows.U16(2);
+    for (int32_t r = 0; r < h; ++r) twoByteRows.Append(PackedRow(128, 9));
+    // The merged image's no-op rows with bytes enough after them for the smallest image.
+    BigEndian noOpMerged = NoOpRows(3 * h);
+    noOpMerged.Bytes(std::vector<uint8_t>(3 * h * 4, 0));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        zResult expected;
+        int32_t width;  // the document's afterwards
+        uint32_t red;   // at (150, 30) when read
+    };
+    const std::vector<Case> cases = {
+        {"a layer's rows of one no-op byte", oneLayer(NoOpRows(h)), kInvalidFile, w, 0},
+        {"a layer's rows of one run of 128", oneLayer(twoByteRows), kInvalidFile, w, 0},
+        {"a layer's rows of runs of 128", oneLayer(PackedRows(w, h, 9)), kSuccess, w, 9},
+        {"a merged image of no-op rows", PsdFileOf(PsdHead(w, h), BigEndian(), BigEndian(), noOpMerged), kInvalidFile,
+         w, 0},
+        {"a merged image of runs of 128", PsdFileOf(PsdHead(w, h), BigEndian(), BigEndian(), PackedRows(w, 3 * h, 7)),
+         kSuccess, w, 7},
+        {"3000 x 3000 declared over no-op rows", PsdFileOf(PsdHead(3000, 3000), BigEndian(), BigEndian(), NoOpRows(9000)),
+         kInvalidFile, 80, 0},
+    };
+    for (const Case& c : cases) {
+        Installed t;
+        ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
+        EXPECT_EQ(ReadPsdBytes(t, c.file), c.expected) << c.name;
+        EXPECT_EQ(t.Canvas().width, c.width) << c.name;
+        if (c.expected == kSuccess) {
+            EXPECT_EQ(CellAt(t.Canvas().layerManager.GetLayer(0), 150, 30).colour >> 16 & 255, c.red) << c.name;
+        }
+    }
+}
+
+// What the layer records ask to paint is weighed against the bytes before any layer is
+// made: a record without transparency is made opaque over its whole rectangle and any
+// record may make every tile it touches, whatever its bytes. Records that hold their
+// channels, and a few opaque ones, are read.
+TEST(LayeredPsd, PaintTheBytesCannotBackIsRefusedBeforeAnyLayerIsMade) {
+    constexpr int32_t w = 300, h = 200;
+    const auto file = [&](int32_t count, const BigEndian& records) {
+        BigEndian info;
+        info.U16(uint32_t(count)).Append(records);
+        return PsdFileOf(PsdHead(w, h), BigEndian(), LayerSection(info), PackedRows(w, 3 * h, 0));
+    };
+    BigEndian opaque;
+    for (int32_t i = 0; i < 60; ++i) opaque.Append(BareRecord(0, 0, h, w, {}));
+    BigEndian fewOpaque;
+    for (int32_t i = 0; i < 4; ++i) fewOpaque.Append(BareRecord(0, 0, h, w, {}));
+    // 400 layers of 2 x 2, each in a tile of its own row and column.
+    BigEndian tiny;
+    for (int32_t i = 0; i < 400; ++i) {
+        const int32_t x = (i % 3) * 128 + i % 97, y = (i / 3 % 2) * 128 + i % 61;
+        tiny.Append(BareRecord(y, x, y + 2, x + 2, {}));
+    }
+    // Twelve layers over the document, each with its four channels in their fewest bytes.
+    const BigEndian channel = PackedRows(w, h, 200);
+    BigEndian held;
+    for (int32_t i = 0; i < 12; ++i)
+        held.Append(BareRecord(0, 0, h, w, {{-1, channel.size()}, {0, channel.size()}, {1, channel.size()}, {2, channel.size()}}));
+    for (int32_t i = 0; i < 12 * 4; ++i) held.Append(channel);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        zResult expected;
+        int32_t layers;
+        uint32_t colour;  // of the top layer at (250, 150)
+    };
+    const std::vector<Case> cases = {
+        {"sixty records without transparency over the document", file(60, opaque), kInvalidFile, 1, 0},
+        {"400 layers of 2 x 2 without channels", file(400, tiny), kInvalidFile, 1, 0},
+        {"four records without transparency over the document", file(4, fewOpaque), kSuccess, 4, 0xFF000000u},
+        {"twelve layers holding their channels", file(12, held), kSuccess, 12, 0xC8C8C8C8u},
+    };
+    for (const Case& c : cases) {
+        Installed t;
+        EXPECT_EQ(ReadPsdBytes(t, c.file), c.expected) << c.name;
+        CLayerManager& layers = t.Canvas().layerManager;
+        EXPECT_EQ(layers.CountAll(), c.layers) << c.name;
+        if (layers.CountAll() != c.layers) continue;
+        CLayerBase* top = layers.GetLayer(c.layers - 1);
+        EXPECT_EQ(CellAt(top, 250, 150).colour, c.colour) << c.name;
+        if (c.expected != kSuccess) {
+            EXPECT_EQ(static_cast<CLayer*>(top)->GetCells()->tiles.count, 0u) << c.name << ": nothing painted";
+        }
+    }
+}
+
+// The budget leaves whole what the program itself writes: several layers over a large
+// painting whose sides are no multiple of a tile, one of them empty.
+TEST(LayeredPsd, AWrittenPaintingOfSeveralLargeLayersOpensWhole) {
+    constexpr int32_t w = 2000, h = 1500;
+    constexpr int32_t count = 4;
+    constexpr int32_t empty = 2;
+    // Layer i is painted over a block from (300 i, 200 i), but for the empty one.
+    const auto inside = [](int32_t i) { return zCPoint(300 * i + 10, 200 * i + 10); };
+    Installed t;
+    ASSERT_EQ(t.NewDocument(w, h), kSuccess);
+    for (int32_t i = 1; i < count; ++i) ASSERT_EQ(t.Canvas().layerManager.AddLayer(0, 0, kLayerKindPaint, i), kSuccess);
+    for (int32_t i = 0; i < count; ++i)
+        if (i != empty)
+            PaintBlock(t.Canvas().layerManager.GetLayer(i), 300 * i, 200 * i, w - 100 * i, h - 50 * i,
+                       0xFF000000u | 0x302010u * uint32_t(i + 1), 90);
+    const std::string path = t.folder.File("large.psd");
+    ASSERT_EQ(t.Save(path), kSuccess);
+
+    t.Fresh();
+    ASSERT_EQ(t.NewDocument(80, 80), kSuccess);
+    ASSERT_EQ(t.Open(path), kSuccess);
+    ASSERT_EQ(t.Canvas().width, w);
+    CLayerManager& layers = t.Canvas().layerManager;
+    ASSERT_EQ(layers.CountAll(), count);
+    for (int32_t i = 0; i < count; ++i) {
+        const zCPoint in = inside(i);
+        EXPECT_EQ(CellAt(layers.GetLayer(i), in.x, in.y).colour >> 24, i == empty ? 0u : 255u) << i;
+        EXPECT_EQ(CellAt(layers.GetLayer(i), w - 1, h - 1).colour >> 24, i == 0 ? 255u : 0u) << i;
     }
 }
 

@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "app/paint/map/CPaintCellNav.h"
 #include "app/paint/paper/CCanvasInfo.h"
+#include "framework/core/base/zAlloc.h"
 #include "framework/core/base/zCValueRestore.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/imagefiles/ImageStreams.h"
+#include "framework/imaging/image/CImNav.h"
 #include "tests/app/paint/PaintCellFixtures.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/StreamBytes.h"
@@ -514,6 +517,52 @@ TEST(LayerDocument, PreviewSizeGoesToEveryPaintLayer) {
         EXPECT_EQ(preview->width, 5);
         EXPECT_EQ(preview->height, 3);
     }
+}
+
+namespace {
+
+size_t gAsked = 0;
+void* CountingAlloc(size_t bytes, unsigned flags) {
+    gAsked += bytes;
+    return DefaultAlloc(bytes, flags);
+}
+
+}  // namespace
+
+// An empty layer costs neither a tile-pointer grid of the canvas's size nor a preview
+// until something is painted or shown, so that a file of many empty layers asks for
+// little; a preview first asked for is made and drawn with what the layer holds then.
+TEST(LayerDocument, EmptyLayersAskForNoMemoryOfTheCanvasSize) {
+    LayerManagerFixture f;
+    // A grid of 63 x 32 tile pointers; a preview of 80 x 60 pixels.
+    f.canvas.width = 8000;
+    f.canvas.height = 4000;
+    zCValueRestore<zCPoint> size(&gLayerPreviewSize, zCPoint(80, 60));
+    constexpr int32_t kLayers = 20;
+    {
+        gAsked = 0;
+        zCValueRestore<zAllocFn> counting(&gAllocHook, CountingAlloc);
+        for (int32_t i = 0; i < kLayers; ++i) ASSERT_EQ(f.manager.AddLayer(0, 0, kLayerKindPaint, i), kSuccess);
+    }
+    EXPECT_LT(gAsked, size_t{kLayers} * 2048) << "bytes asked for " << kLayers << " empty layers";
+
+    // The top 200 rows painted red: the preview's first rows.
+    auto* layer = static_cast<CLayer*>(f.manager.layers.data[3]);
+    CPaintCellNav nav(layer->GetCells());
+    CPaintCell red{};
+    red.colour = 0xFFFF0000u;
+    for (int32_t y = 0; y < 200; ++y) {
+        nav.MoveTo(0, y);
+        for (int32_t x = 0; x < 8000; ++x) nav.WriteCell(&red);
+    }
+    CImage* preview = layer->GetPreview();
+    ASSERT_EQ(preview->width, 80);
+    ASSERT_EQ(preview->height, 60);
+    CImNav pixels(preview, nullptr);
+    ASSERT_TRUE(pixels.valid);
+    EXPECT_EQ(pixels.At(40, 0), 0xFFFF0000u) << "the painted top shows";
+    const CPixel bottom = pixels.At(40, 59);
+    EXPECT_TRUE(bottom == gPreviewCheckerLight || bottom == gPreviewCheckerDark) << "the clear bottom shows the checkers";
 }
 
 TEST(LayerDocument, SettingsUndoNamesAClampedIndex) {

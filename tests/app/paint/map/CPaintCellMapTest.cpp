@@ -61,14 +61,41 @@ TEST(PaintCellMapSetSize, GridsThatCannotBeHeldAreRefused) {
     }
 }
 
-TEST(PaintCellMapSetSize, PointerBlockFailureLeavesTheMapUnsized) {
+// The grid's block of tile pointers is made with the first tile: sizing asks for no
+// memory, and a grid that cannot be had makes no tile and leaves the size.
+TEST(PaintCellMapSetSize, SizingAsksForNoMemoryAndAGridNotHadMakesNoTile) {
     CPaintCellMap map;
     {
         FailingAlloc failing(0);
-        EXPECT_EQ(map.SetSize(500, 500), kOutOfMemory);
+        EXPECT_EQ(map.SetSize(500, 500), kSuccess);
+        EXPECT_EQ(FailingAlloc::Calls(), 0);
+        EXPECT_EQ(map.GetTile(5, 0), nullptr);
     }
-    EXPECT_EQ(map.sized, 0);
-    EXPECT_EQ(map.Count(), 0);
+    EXPECT_EQ(map.sized, 1);
+    EXPECT_EQ(map.Count(), 16);
+    EXPECT_EQ(TileCount(map), 0);
+    EXPECT_NE(map.GetTile(5, 0), nullptr);
+}
+
+// A map without paint holds no block of its size: the grid comes with the first tile
+// and goes with the last, whether freed as empty or cleared.
+TEST(PaintCellMapGrid, ItsBlockComesWithTheFirstTileAndGoesWithTheLast) {
+    CPaintCellMap map(20000, 20000);
+    EXPECT_EQ(map.tiles.data, nullptr) << "sized, nothing painted";
+    CellAt(map, 15000, 9000) = Cell(0xFF000000);
+    CellAt(map, 10, 10) = Cell(0x80000000);
+    EXPECT_EQ(map.tiles.count, static_cast<uint32_t>(map.Count()));
+    CellAt(map, 15000, 9000) = Cell(0);
+    map.FreeEmptyTiles();
+    EXPECT_EQ(TileCount(map), 1) << "a painted tile keeps the grid";
+    CellAt(map, 10, 10) = Cell(0);
+    map.FreeEmptyTiles();
+    EXPECT_EQ(map.tiles.data, nullptr) << "its last tile freed";
+    CellAt(map, 19999, 19999) = Cell(0xFF000000);
+    map.ClearTiles();
+    EXPECT_EQ(map.tiles.data, nullptr) << "cleared";
+    EXPECT_EQ(map.Count(), 157 * 157);
+    EXPECT_TRUE(SameCell(ReadCell(map, 19999, 19999), Cell(0)));
 }
 
 TEST(PaintCellMapGetTile, IndexesOutsideTheGridGiveNoTile) {
@@ -96,7 +123,7 @@ TEST(PaintCellMapGetTile, ATileWithoutPixelsIsKeptAndLocksAsNoCell) {
     CPaintCellMap map(100, 100);
     CPaintCellMap::CPaintCellTile* tile = nullptr;
     {
-        FailingAlloc failing(1);  // the tile object, not its cells
+        FailingAlloc failing(2);  // the grid and the tile object, not its cells
         tile = map.GetTile(0, 0);
     }
     ASSERT_NE(tile, nullptr);
