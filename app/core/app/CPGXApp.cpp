@@ -75,6 +75,11 @@ zResult ReadLanguageLine(zCFile& file, zCString& line) {
 
 CPGXApp* GetPGXApp() { return gPGXApp; }
 
+uint32_t InterfaceLanguageId() {
+    const CPGXApp* app = dynamic_cast<CPGXApp*>(gApplication.Get());
+    return app ? app->languageId : kFirstLanguageId;
+}
+
 void ReportAppError(zResult code, uint32_t stringId) {
     const zCString text = TableField(stringId);
     if (CPGXApp* app = GetPGXApp()) {
@@ -130,7 +135,7 @@ void CPGXApp::ChooseLanguage() {
     line.Trim(zCString(kBlanks));
     for (uint32_t id = kFirstLanguageId; id < kLanguageIdEnd; ++id) {
         if (!SameUnits(zCStringTable::GetStringFieldFromFile(&system, id, 0), line)) continue;
-        SetSystemStringFileName(zCString(id == 0xB2D05E27 ? u"system_FR.zsf" : id == 0xB2D05E28 ? u"system_DE.zsf"
+        SetSystemStringFileName(zCString(id == kLanguageFrench ? u"system_FR.zsf" : id == kLanguageGerman ? u"system_DE.zsf"
                                                                                                 : u"system.zsf"));
         return;
     }

@@ -172,10 +172,10 @@ zResult CPGXBackdrop::SetLanguage(uint32_t itemId) {
     uint32_t nameId = kFirstLanguageId;
     uint32_t noticeId = kEnglishNoticeId;
     if (itemId == kFrenchItemId) {
-        nameId = kFirstLanguageId + 1;
+        nameId = kLanguageFrench;
         noticeId = kFrenchNoticeId;
     } else if (itemId == kGermanItemId) {
-        nameId = kFirstLanguageId + 2;
+        nameId = kLanguageGerman;
         noticeId = kGermanNoticeId;
     }
 
