@@ -156,7 +156,6 @@ zResult CKVUTransferManager::Idle() {
 }
 
 void SetUpdateQueryTimeoutMs(uint64_t ms) { gUpdateQueryTimeoutMs = ms; }
-uint64_t UpdateQueryTimeoutMs() { return gUpdateQueryTimeoutMs; }
 
 zResult CKVUTransferManager::IdleStep() {
     if (state == kWaitingForNews && stopwatch.ElapsedMs() > gUpdateQueryTimeoutMs) {
