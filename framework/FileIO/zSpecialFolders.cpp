@@ -201,7 +201,7 @@ zResult SplitFSRefPath(const zFSRef* ref, zCString& volume, zCString& folder, zC
     bool leading = true;
     for (int32_t i = 0; i + 1 < parts.size; ++i) {
         zCString& target = leading ? volume : folder;
-        (void)target.Append(parts.data[i]);
+        target += parts.data[i];
         target.Append(u':');
         if (leading && !parts.data[i].Equals("Volumes")) leading = false;
     }

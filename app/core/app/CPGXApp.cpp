@@ -116,13 +116,13 @@ void CPGXApp::ChooseLanguage() {
     zCFolderRef preferences;
     if (GetPreferencesFolder(preferences) != kSuccess) return;
     zCString folder = preferences.GetPath();
-    (void)folder.Append(u"Tessivar/");  // only out of memory fails: the text is then left short
-    (void)folder.Append(folderName);
+    folder += u"Tessivar/";
+    folder += folderName;
     // The language file is never made in a folder that is not there yet.
     if (!zCFolderRef(folder).Exists()) return;
     zCString path = folder;
-    (void)path.Append(u"/");
-    (void)path.Append(fileName);
+    path += u"/";
+    path += fileName;
     if (!zCFRef(path).Exists()) {
         const int32_t language = GetInterfaceLanguage();
         const char16_t* word = language == 0 ? u"ENGLISH" : language == 1 ? u"FRENCH" : language == 2 ? u"GERMAN" : nullptr;

@@ -167,7 +167,7 @@ zResult CPGXBackdrop::SetLanguage(uint32_t itemId) {
     if (const zResult r = folder.Append(PresetStringField(kApplicationFolderId))) return fail(r);
     if (const zResult r = folder.Create()) return fail(r);
     zCString path = folder.GetPath();
-    (void)path.Append(PresetStringField(kLanguageFileId));  // only out of memory fails: the text is then left short
+    path += PresetStringField(kLanguageFileId);
 
     uint32_t nameId = kFirstLanguageId;
     uint32_t noticeId = kEnglishNoticeId;

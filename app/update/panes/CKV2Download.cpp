@@ -456,8 +456,8 @@ void CKV2Download::OnDownloadComplete() {
 
 void CKV2Download::OfferWebPage() {
     zCString line = UpdatePaneText(kDownloadTextWebNotice, 0);
-    (void)line.Append(zCString("|"));  // only out of memory fails: the text is then left short
-    (void)line.Append(UpdatePaneText(kDownloadTextWebNotice, 1));
+    line += zCString("|");
+    line += UpdatePaneText(kDownloadTextWebNotice, 1);
     actionMode = kModeOpenPage;
     link = UpdatePaneText(kDownloadTextWebNotice, 1);
     labelText = UpdatePaneText(kDownloadTextOpenPage, 0);
