@@ -22,9 +22,9 @@
 // destination), pixman's OVER of the same colours (premultiplied, as pixman takes them)
 // onto that copy, and where pixman has the mode, its operator for it. x_memcpy, x_over
 // and x_pixman are the row steps' time over the yardstick's. Each mode runs at the
-// scalar level (simd 0, the reference loops) and at the machine's (simd 2: AVX2 where
-// the processor has it, and the over of the paint tables in AVX-512 where it has that),
-// side by side.
+// scalar level (simd 0, the reference loops) and at the machine's best (simd 3, capped
+// by the processor: AVX2 where it has that, and the over of the paint tables in AVX-512
+// where it has that too), side by side.
 namespace {
 
 constexpr int32_t kSide = 4096;
@@ -145,7 +145,7 @@ void CompositeRowArgs(benchmark::internal::Benchmark* b) {
         {kLayerBlendHardMix, PIXMAN_OP_OVER},
     };
     for (const auto& [mode, op] : modes)
-        for (SimdLevel level : {SimdLevel::kScalar, SimdLevel::kAvx2})
+        for (SimdLevel level : {SimdLevel::kScalar, SimdLevel::kAvx512})
             b->Args({mode, op, static_cast<int64_t>(level)});
 }
 

@@ -8,8 +8,11 @@
 
 // A 2000 x 1500 image stencil dragged across a 1024 x 768 view at zoom 1 and 0.5: per
 // step the quick drawing and both mask updates (style 1 keeps both masks), and the
-// full drawing when it is let go (every 16th step); and a ruler 1200 pixels long drawn in full. Each beside
-// a memcpy of the stencil's display image; a drag step should stay within 30 memcpys.
+// full drawing when it is let go (every 16th step). A drag goes 16 steps of (3, 2) pixels
+// one way and the next drag as many back, so every run covers the same places and a
+// step's work does not depend on how many steps are run. And a ruler 1200 pixels long
+// drawn in full. Each beside a memcpy of the stencil's display image; a drag step should
+// stay within 30 memcpys.
 namespace {
 
 using stencilstage::StencilStage;
@@ -53,7 +56,8 @@ void BM_DragImageStencil(benchmark::State& state) {
             }
             const zCRect oldCanvas = s->GetCanvasBounds();
             const zCRect oldWidget = s->bounds;
-            (void)s->SetCentre(zCFPoint(s->centre.x + ((step / 16) % 2 ? -3.0f : 3.0f), s->centre.y + 2.0f), 0);
+            const float way = (step / 16) % 2 ? -1.0f : 1.0f;
+            (void)s->SetCentre(zCFPoint(s->centre.x + 3.0f * way, s->centre.y + 2.0f * way), 0);
             (void)s->Rebuild(0);
             (void)stage.manager.UpdateMasks(s, oldCanvas, oldWidget);
             if (release) {

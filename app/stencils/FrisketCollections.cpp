@@ -35,8 +35,8 @@ zCString picker::Text(uint32_t id, int32_t field) {
 zCString picker::ThreeLines(uint32_t id) {
     zCString text = Text(id, 0);
     for (int32_t field = 1; field < 3; ++field) {
-        (void)text.Append(u"\n");  // only out of memory fails: the text is then left short
-        (void)text.Append(Text(id, field));
+        text += u"\n";
+        text += Text(id, field);
     }
     return text;
 }
@@ -95,8 +95,8 @@ zResult CKV3FrisketPicker::ScanCollections() {
         (void)collections.InsertAt(0, moved);
     } else if (found < 0 && defaultName.Length() > 0) {
         zCString relative = name;
-        (void)relative.Append(u":");  // only out of memory fails: the text is then left short
-        (void)relative.Append(defaultName);
+        relative += u":";
+        relative += defaultName;
         auto* made = new zCFolderRef();
         if (made->SetRelative(relative, 0) == kSuccess && CreateFolder(*made) == kSuccess &&
             collections.InsertAt(0, made) == kSuccess) {
@@ -274,8 +274,8 @@ zResult CKV3FrisketPicker::CreateCollection(const zCString& name) {
     zResult r = GetSupportFolder(*folder);
     if (r == kSuccess) {
         zCString relative = Text(picker::kTextStencilFolder);
-        (void)relative.Append(u":");  // only out of memory fails: the text is then left short
-        (void)relative.Append(name);
+        relative += u":";
+        relative += name;
         r = folder->Append(relative);
     }
     if (r == kSuccess) r = CreateFolder(*folder);

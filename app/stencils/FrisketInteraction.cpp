@@ -341,7 +341,7 @@ zResult CFrisketWidget::SaveShapeImage() {
     if (zResult r = folder.Append(PaneText(kStencilFolderTextId))) return r;
     if (zResult r = folder.Create()) return r;
     zCString path = folder.GetPath();
-    (void)path.Append(PaneText(kStencilShapeNameTextId));  // only out of memory fails: the text is then left short
+    path += PaneText(kStencilShapeNameTextId);
     zCFRef file(path);
     zCFileDlg dialog;
     const zResult asked = dialog.RunSaveDialog(file, &types);

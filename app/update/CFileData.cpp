@@ -3,8 +3,8 @@
 zCString CFileData::GetFullPath() const {
     if (folder.Length() == 0) return name;
     zCString full = folder;
-    (void)full.Append(u":");  // only out of memory fails: the text is then left short
-    (void)full.Append(name);
+    full += u":";
+    full += name;
     return full;
 }
 

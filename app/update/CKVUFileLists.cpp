@@ -37,7 +37,7 @@ void MakeFreshPath(const char* stem, const char16_t* suffix, zCFRelative& path) 
     for (int32_t n = 1;; ++n) {
         zCString name(stem);
         name.AppendInt(n);
-        (void)name.Append(suffix);  // only out of memory fails: the text is then left short
+        name += suffix;
         path.Clear();
         (void)path.SetPath(name);
         path.baseSelector = 0;

@@ -250,9 +250,8 @@ std::string CKVUHTTPSession::OwnBodyPath() const {
     if (localFileName.Length() == 0) return std::string();
     zCString path = folder;
     path.ReplaceChar(u':', u'/');
-    // only out of memory fails: the text is then left short
-    if (path.Length() && path[path.Length() - 1] != u'/') (void)path.Append(zCString("/"));
-    (void)path.Append(localFileName);
+    if (path.Length() && path[path.Length() - 1] != u'/') path += zCString("/");
+    path += localFileName;
     return path.ToUTF8();
 }
 

@@ -156,7 +156,6 @@ zResult CKVUTransferManager::Idle() {
 }
 
 void SetUpdateQueryTimeoutMs(uint64_t ms) { gUpdateQueryTimeoutMs = ms; }
-uint64_t UpdateQueryTimeoutMs() { return gUpdateQueryTimeoutMs; }
 
 zResult CKVUTransferManager::IdleStep() {
     if (state == kWaitingForNews && stopwatch.ElapsedMs() > gUpdateQueryTimeoutMs) {
@@ -318,8 +317,8 @@ zResult CKVUTransferManager::ReportUntrustedAnswer() {
 
 zResult CKVUTransferManager::ShowBrokenReply(const zCString& detail) {
     zCString quoted("\"");
-    (void)quoted.Append(detail.Trimmed(zCString("\t \n\r")));  // only out of memory fails: the text is then left short
-    (void)quoted.Append(zCString("\""));
+    quoted += detail.Trimmed(zCString("\t \n\r"));
+    quoted += zCString("\"");
     if (const int32_t r = SendUpdateLine(kMsgUpdateStatusLine, GetBrokenReplyText(), kUpdateRed)) return r;
     if (const int32_t r = SendUpdateLine(kMsgUpdateStatusLine, quoted, kUpdateLightRed)) return r;
     if (const int32_t r = SendUpdateLine(kMsgUpdateFailureClosingLine, GetBrokenReplyHintText(), kUpdateRed)) return r;

@@ -26,10 +26,9 @@ class zCStream;
 constexpr uint64_t kDefaultPackageLimit = uint64_t(1) << 30;
 // A news query unanswered this long has failed.
 constexpr uint64_t kUpdateQueryTimeoutMs = 20000;
-// The bound in force: kUpdateQueryTimeoutMs until a test build of the program sets a
-// shorter one, so that a test of a silent server need not wait it out.
+// Sets the bound in force, kUpdateQueryTimeoutMs until then: a test build of the program
+// sets a shorter one, so that a test of a silent server need not wait it out.
 void SetUpdateQueryTimeoutMs(uint64_t ms);
-uint64_t UpdateQueryTimeoutMs();
 
 // Whether the version is at least the floor: both dotted whole numbers ("2.6.0"),
 // compared part by part, a missing part counting 0; false when either is not.

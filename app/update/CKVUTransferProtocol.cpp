@@ -100,17 +100,17 @@ zResult CKVUTransferManager::RequestUpdateInfo() {
     const zCString host = UpdateHost();
     // The key is a setting of its own and goes only into the request.
     zCString url("http://");
-    (void)url.Append(host);  // only out of memory fails: the text is then left short
-    (void)url.Append(u"/KVU/getupdate_v5.php?key=");
-    (void)url.Append(PercentEncodeQueryValue(UpdateKey()));
-    (void)url.Append(u"&lang=");
-    (void)url.Append(PercentEncodeQueryValue(language));
-    (void)url.Append(u"&version=");
-    (void)url.Append(PercentEncodeQueryValue(version));
-    (void)url.Append(u"&buildstring=");
-    (void)url.Append(PercentEncodeQueryValue(buildString));
-    (void)url.Append(u"&platform=");
-    (void)url.Append(PercentEncodeQueryValue(platform));
+    url += host;
+    url += u"/KVU/getupdate_v5.php?key=";
+    url += PercentEncodeQueryValue(UpdateKey());
+    url += u"&lang=";
+    url += PercentEncodeQueryValue(language);
+    url += u"&version=";
+    url += PercentEncodeQueryValue(version);
+    url += u"&buildstring=";
+    url += PercentEncodeQueryValue(buildString);
+    url += u"&platform=";
+    url += PercentEncodeQueryValue(platform);
     // Kept as before: the check reports the request as made whether or not it started.
     (void)StartDownload(host, url);
     return kSuccess;
@@ -187,8 +187,8 @@ zResult CKVUTransferManager::ParseResults(zCMemFile& body) {
 
     zCArray<zCString> answer;
     zCString head = latest;
-    (void)head.Append(u", ");  // only out of memory fails: the text is then left short
-    (void)head.Append(upToDate);
+    head += u", ";
+    head += upToDate;
     if (answer.Add(head) != kSuccess || answer.Add(url) != kSuccess) return kOutOfMemory;
 
     int64_t start = news + 6;

@@ -61,8 +61,7 @@ zCString zCFPath::PathPart(Part part) const {
         case Part::kExtension: return zPathText::Extension(text);
         case Part::kFolder:
             // A folder path names itself: a dummy name makes its folder the path.
-            // only out of memory fails: the text is then left short
-            if (text[text.Length() - 1] == u'/') (void)text.Append(u"TEMP");
+            if (text[text.Length() - 1] == u'/') text += u"TEMP";
             return zPathText::ContainingFolder(text);
     }
     return zCString(u"");

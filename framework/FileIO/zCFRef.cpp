@@ -70,7 +70,7 @@ zResult zCFRef::MakeRelative(zCFRelative& out, int32_t baseSelector) const {
     upperBase.MakeUpper();
     if (!SameUnits(head, upperBase)) return 1;
     zCString relative = folder.Mid(base.Length());
-    (void)relative.Append(GetFileName());  // only out of memory fails: the text is then left short
+    relative += GetFileName();
     out.baseSelector = baseSelector;
     const zResult result = out.SetPath(relative);
     if (result == kSuccess) out.typeCode = typeCode;
@@ -106,6 +106,6 @@ zCString zCFRelative::GetPath() const {
     if (resolved.Length() > 0 && resolved[resolved.Length() - 1] == u'/' && path[0] == u'/') {
         resolved.MidInPlace(0, resolved.Length() - 1);
     }
-    (void)resolved.Append(path);  // only out of memory fails: the text is then left short
+    resolved += path;
     return resolved;
 }

@@ -210,9 +210,9 @@ zResult zCFileDlg::RunSaveDialog(zCFRef& file, zCFTypeList* list) {
             if (id > kLastBuiltInId) {
                 zCString extensions(record.extensions);
                 extensions.MakeLower();
-                (void)text.Append(u" (*");  // only out of memory fails: the text is then left short
-                (void)text.Append(extensions);
-                (void)text.Append(u")");
+                text += u" (*";
+                text += extensions;
+                text += u")";
             }
             if (itemTypes.Add(id) != kSuccess) return kCreateObjectError;
             if (id == list->selected) currentItem = itemTypes.size - 1;
@@ -232,10 +232,9 @@ zResult zCFileDlg::RunSaveDialog(zCFRef& file, zCFTypeList* list) {
     zCString name(u"untitled");
     if (file.IsValid()) {
         name = file.GetFileName();
-        // only out of memory fails: the text is then left short
-        if (list && SameUnits(name, file.GetNameWithoutExtension())) (void)name.Append(list->GetTypeExtensions(list->selected));
+        if (list && SameUnits(name, file.GetNameWithoutExtension())) name += list->GetTypeExtensions(list->selected);
     } else if (list) {
-        (void)name.Append(list->GetTypeExtensions(list->selected));
+        name += list->GetTypeExtensions(list->selected);
     }
     request.startFolder = StartFolder();
     request.name = name.ToUTF8();
@@ -256,7 +255,7 @@ zResult zCFileDlg::RunSaveDialog(zCFRef& file, zCFTypeList* list) {
     if (chosen.SetFromFSRef(&ref) != kSuccess) return kCreateObjectError;
     zCString path = chosen.GetPath();
     if (path[path.Length() - 1] != u'/') path.Append(u'/');
-    (void)path.Append(FromUTF8(chosenName));  // only out of memory fails: the text is then left short
+    path += FromUTF8(chosenName);
     // The name is the user's text: kept whole, never split at ':' or '\'.
     (void)file.SetOSPath(path);
     if (list && itemTypes.size > 0) {
@@ -267,7 +266,7 @@ zResult zCFileDlg::RunSaveDialog(zCFRef& file, zCFTypeList* list) {
             id = ItemType(currentItem);
             const std::vector<zCString> extensions = ExtensionsOf(list->GetTypeExtensions(id));
             if (!extensions.empty()) {
-                (void)path.Append(extensions.front());  // only out of memory fails: the text is then left short
+                path += extensions.front();
                 (void)file.SetOSPath(path);
             }
         }
@@ -287,6 +286,6 @@ void zCFileDlg::SaveEventProc(int32_t index, zCString& name) {
     zCString newExtension = typeList->GetTypeExtensions(ItemType(index));
     newExtension.MakeLower();
     if (EndsWithNoCase(name, oldExtension)) name.MidInPlace(0, name.Length() - oldExtension.Length());
-    (void)name.Append(newExtension);  // only out of memory fails: the text is then left short
+    name += newExtension;
     currentItem = index;
 }

@@ -175,8 +175,7 @@ namespace {
 zCString FileInFolder(const zCFolderRef& folder, const zCString& name) {
     zCString text = folder.GetPath();
     if (!EndsWith(text, u'/') && !EndsWith(text, u'\\')) text.Append(u'/');
-    // only out of memory fails: the text is then left short
-    (void)text.Append(folder.IsOSPath() ? name : Slashed(name));
+    text += (folder.IsOSPath() ? name : Slashed(name));
     return text;
 }
 

@@ -291,8 +291,7 @@ zCString CocoaJoinPath(const zCString& base, const zCString& folder, const zCStr
         if (text.Length() == 0 || text[text.Length() - 1] != u'/') text.Append(u'/');
     };
     auto appendPart = [&text](const zCString& part) {
-        // only out of memory fails: the text is then left short
-        (void)text.Append(part.Length() > 0 && part[0] == u'/' ? part.Mid(1) : part);
+        text += (part.Length() > 0 && part[0] == u'/' ? part.Mid(1) : part);
     };
     endWithSlash();
     appendPart(folder);
@@ -300,7 +299,7 @@ zCString CocoaJoinPath(const zCString& base, const zCString& folder, const zCStr
     appendPart(name);
     if (extension.Length() == 0) return text;
     if (extension[0] != u'.' && text[text.Length() - 1] != u'.') text.Append(u'.');
-    (void)text.Append(extension);  // only out of memory fails: the text is then left short
+    text += extension;
     return text;
 }
 

@@ -22,7 +22,7 @@ zResult DeleteAt(const File& file) {
 // The file's own name: its name without extension, then the extension when it has one.
 zCString OwnName(const zCFPath& file) {
     zCString name = file.GetNameWithoutExtension();
-    (void)name.Append(file.GetExtension());  // only out of memory fails: the text is then left short
+    name += file.GetExtension();
     return name;
 }
 
@@ -83,7 +83,7 @@ int32_t RelativeFolderExists(const zCString& name, int32_t baseSelector) {
     } else if (!baseSlash && !nameSlash) {
         joined.Append(u'/');
     }
-    (void)joined.Append(relative);  // only out of memory fails: the text is then left short
+    joined += relative;
     return FolderExists(zCFolderRef(joined));
 }
 
@@ -157,7 +157,7 @@ zResult ListFolderContents(const zCBasePath& folder, zCArray<zCFRef*>* files, zC
     for (int32_t i = 0; i < count; ++i) {
         if (!names[i]) continue;
         zCString entry(base);
-        (void)entry.Append(names[i]);  // only out of memory fails: the text is then left short
+        entry += names[i];
         if (isFolder[i] && folders) {
             auto* sub = new zCFolderRef;
             if (!sub) continue;

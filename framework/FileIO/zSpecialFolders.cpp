@@ -18,10 +18,12 @@ namespace {
 
 bool IsAbsolute(const char* text) { return text && text[0] == '/'; }
 
-// The user's home folder: $HOME, else the account's entry; empty when neither names one.
-std::string Home() {
+// The user's home folder: $HOME, else the account's entry (unless the lookup is of the
+// environment only); empty when none names one.
+std::string Home(HomeLookup lookup = HomeLookup::kEnvironmentThenAccount) {
     const char* home = std::getenv("HOME");
     if (IsAbsolute(home)) return home;
+    if (lookup == HomeLookup::kEnvironmentOnly) return std::string();
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;
@@ -34,10 +36,11 @@ std::string Home() {
 
 // An XDG base folder: the variable when it holds an absolute path (relative ones are
 // to be ignored), else the home folder's default below it.
-std::string BaseFolder(const char* variable, const char* belowHome) {
+std::string BaseFolder(const char* variable, const char* belowHome,
+                       HomeLookup lookup = HomeLookup::kEnvironmentThenAccount) {
     const char* value = std::getenv(variable);
     if (IsAbsolute(value)) return value;
-    const std::string home = Home();
+    const std::string home = Home(lookup);
     return home.empty() ? home : home + belowHome;
 }
 
@@ -153,7 +156,7 @@ zResult GetAppSupportFolder(zCFolderRef& folder) {
     return SetIfFolder(BaseFolder("XDG_DATA_HOME", "/.local/share"), folder);
 }
 
-std::string GetCacheHomePath() { return BaseFolder("XDG_CACHE_HOME", "/.cache"); }
+std::string GetCacheHomePath(HomeLookup lookup) { return BaseFolder("XDG_CACHE_HOME", "/.cache", lookup); }
 
 zResult ChooseFolder(zCFolderRef& folder) {
     std::string chosen;
@@ -198,7 +201,7 @@ zResult SplitFSRefPath(const zFSRef* ref, zCString& volume, zCString& folder, zC
     bool leading = true;
     for (int32_t i = 0; i + 1 < parts.size; ++i) {
         zCString& target = leading ? volume : folder;
-        (void)target.Append(parts.data[i]);
+        target += parts.data[i];
         target.Append(u':');
         if (leading && !parts.data[i].Equals("Volumes")) leading = false;
     }

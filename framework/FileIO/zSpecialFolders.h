@@ -9,6 +9,7 @@
 // application support the data home ($XDG_DATA_HOME, else ~/.local/share). A lookup
 // never creates a folder.
 
+#include <cstdint>
 #include <string>
 
 #include "framework/FileIO/zCFPath.h"
@@ -23,9 +24,13 @@ zResult GetAppSupportFolder(zCFolderRef& folder);
 zResult GetPicturesFolder(zCFolderRef& folder);
 zResult GetHomeFolder(zCFolderRef& folder);
 
+// Where a home folder is looked for: $HOME, then the account's entry; or $HOME alone,
+// for what is written only for a session whose environment names its home.
+enum class HomeLookup : int32_t { kEnvironmentThenAccount, kEnvironmentOnly };
+
 // The path of the cache home ($XDG_CACHE_HOME, else ~/.cache), whether it exists or
 // not; empty when no home is known.
-std::string GetCacheHomePath();
+std::string GetCacheHomePath(HomeLookup lookup = HomeLookup::kEnvironmentThenAccount);
 
 // Asks the user for a folder: 0 with the folder set; 2 when the user cancels or chose
 // nothing; 24 when the dialog fails or its answer names no folder. The reference

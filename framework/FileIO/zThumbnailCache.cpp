@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "framework/FileIO/zSpecialFolders.h"
+
 namespace {
 
 // ---- MD5 (RFC 1321) ----
@@ -142,14 +144,8 @@ std::string FileURIForPath(const std::string& absolutePath) {
 }
 
 std::string ThumbnailCachePathFor(const std::string& uri) {
-    std::string base;
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') {
-        base = cache;
-    } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-        base = std::string(home) + "/.cache";
-    } else {
-        return std::string();
-    }
+    const std::string base = GetCacheHomePath(HomeLookup::kEnvironmentOnly);
+    if (base.empty()) return std::string();
     return base + "/thumbnails/large/" + MD5Hex(uri.data(), uri.size()) + ".png";
 }
 

@@ -186,11 +186,11 @@ zResult CHTTPSession::SendReply() {
               add(zCString("Content-length:"), Decimal(rangeLast - rangeFirst));
     if (ok && range == 1) {
         zCString value("bytes ");
-        (void)value.Append(Decimal(rangeFirst));  // only out of memory fails: the text is then left short
-        (void)value.Append(zCString("-"));
-        (void)value.Append(Decimal(rangeLast - 1));
-        (void)value.Append(zCString("/"));
-        (void)value.Append(Decimal(size));
+        value += Decimal(rangeFirst);
+        value += zCString("-");
+        value += Decimal(rangeLast - 1);
+        value += zCString("/");
+        value += Decimal(size);
         ok = add(zCString("Content-Range:"), value);
     }
     if (ok) ok = add(zCString("Connection:"), zCString("close"));

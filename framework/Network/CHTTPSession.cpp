@@ -135,7 +135,7 @@ zResult CHTTPSession::BuildRequestHeaders(zCArray<zCString>& names, zCArray<zCSt
         return names.Add(name) == kSuccess && values.Add(value) == kSuccess;
     };
     zCString version("HTTP/");
-    (void)version.Append(httpVersion);  // only out of memory fails: the text is then left short
+    version += httpVersion;
     zCString range;
     if (rangeStart) range.Format(u"bytes=%llu-", static_cast<unsigned long long>(rangeStart));
     bool ok = add(version, zCString("")) && add(zCString("Host:"), host) && add(zCString("User-Agent:"), userAgent) &&

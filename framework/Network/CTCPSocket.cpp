@@ -294,10 +294,10 @@ int32_t CTCPSocket::IsFinished() {
 
 zCString CTCPSocket::RemoteAddressText() const {
     zCString text = AddressToDottedString(remoteAddress);
-    (void)text.Append(zCString(":"));  // only out of memory fails: the text is then left short
+    text += zCString(":");
     zCString port;
     port.FromInt(int32_t(remotePort));
-    (void)text.Append(port);
+    text += port;
     return text;
 }
 

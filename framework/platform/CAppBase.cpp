@@ -133,7 +133,7 @@ void CAppBase::OpenResourceFile(zCFile& file, const zCString& name) {
     if (resourcesOverride_.empty()) {
         zCString relative(resourcesFolderName_);
         relative.Append(u':');
-        (void)relative.Append(name);  // only out of memory fails: the text is then left short
+        relative += name;
         (void)::OpenRelativeFile(file, relative, zCFile::kReadOnly, 0);
     } else {
         (void)OpenRelativeFile(file, name, zCFile::kReadOnly, 0);
@@ -144,7 +144,7 @@ bool CAppBase::ResourceFileExists(const zCString& name) {
     if (resourcesOverride_.empty()) {
         zCString relative(resourcesFolderName_);
         relative.Append(u':');
-        (void)relative.Append(name);  // only out of memory fails: the text is then left short
+        relative += name;
         return RelativeFileExists(relative, 0) != 0;
     }
     zCString path;

@@ -32,10 +32,6 @@ protected:
         std::filesystem::remove_all(folder_, ignored);
     }
 
-    static int Key(XvfbSession& session, const std::string& window, const std::string& key) {
-        if (session.Run({"xdotool", "windowfocus", "--sync", window}) != 0) return -1;
-        return session.Run({"xdotool", "key", key});
-    }
     // Waits for the dialog with this title and puts the keyboard in it.
     static bool Dialog(XvfbSession& session, const std::string& title) {
         std::string dialog;
@@ -80,7 +76,7 @@ protected:
         ASSERT_TRUE(session.Open(&why)) << why;
         *window = session.Window();
         ASSERT_EQ(Stroke(session), 0) << session.Log();
-        ASSERT_EQ(Key(session, *window, "ctrl+s"), 0);
+        ASSERT_EQ(session.KeyIn(*window, "ctrl+s", XvfbSession::KeyBrings::kDialog), 0);
         ASSERT_TRUE(Dialog(session, "Save As")) << session.Log();
         ASSERT_TRUE(Answer(session, path));
         ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(*window = session.FindWindow(title)).empty(); }, 30.0))
@@ -97,7 +93,7 @@ protected:
         ASSERT_GT(bytes.size(), 1000u);
         *cut = bytes.substr(0, bytes.size() / 2);
         std::ofstream(folder_ + "/" + name, std::ios::binary) << *cut;
-        ASSERT_EQ(Key(session, window, "ctrl+o"), 0);
+        ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
         ASSERT_TRUE(Dialog(session, "Open")) << session.Log();
         ASSERT_TRUE(Answer(session, folder_ + "/" + name));
         EXPECT_TRUE(Told(session, "\u201C" + name + "\u201D could not be opened: the file is damaged or incomplete."))
@@ -118,14 +114,14 @@ TEST_F(KelvranFiles, CtrlEProposesThePaintingsNameBesideItAndATypedPngIsWrittenA
     ASSERT_NO_FATAL_FAILURE(StartWithSavedPainting(session, art + "/painting1.kvp", "painting1", &window));
 
     // The proposal taken as it stands: the painting's name as a JPEG, beside it.
-    ASSERT_EQ(Key(session, window, "ctrl+e"), 0);
+    ASSERT_EQ(session.KeyIn(window, "ctrl+e", XvfbSession::KeyBrings::kDialog), 0);
     ASSERT_TRUE(Dialog(session, "Save As")) << session.Log();
     ASSERT_TRUE(Answer(session, ""));
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return Exists(art + "/painting1.jpg"); }, 30.0)) << session.Log();
 
     // The type left at JPEG, the name typed with ".png": a PNG, in the same folder.
     ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Save As").empty(); }, 10.0));
-    ASSERT_EQ(Key(session, window, "ctrl+e"), 0);
+    ASSERT_EQ(session.KeyIn(window, "ctrl+e", XvfbSession::KeyBrings::kDialog), 0);
     ASSERT_TRUE(Dialog(session, "Save As")) << session.Log();
     ASSERT_TRUE(Answer(session, "export1.png"));
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return Exists(art + "/export1.png"); }, 30.0)) << session.Log();
@@ -151,7 +147,7 @@ TEST_F(KelvranFiles, AFailedOpenKeepsThePaintingAndNamesTheFileAndWhy) {
 
     // An image chosen in Open becomes a painting of its own.
     ASSERT_EQ(session.Run({"/usr/bin/convert-im6.q16", "-size", "200x120", "xc:#3060C0", folder_ + "/photo.jpg"}), 0);
-    ASSERT_EQ(Key(session, window, "ctrl+o"), 0);
+    ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
     ASSERT_TRUE(Dialog(session, "Open")) << session.Log();
     ASSERT_TRUE(Answer(session, folder_ + "/photo.jpg"));
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.FindWindow("photo").empty(); }, 30.0)) << session.Log();
@@ -169,7 +165,7 @@ TEST_F(KelvranFiles, APhotoshopExportKeepsThePaintingsNameAndACutOneKeepsThePain
     ASSERT_NO_FATAL_FAILURE(StartWithSavedPainting(session, folder_ + "/p1.kvp", "p1", &window));
 
     // Exported as a layered Photoshop file: the painting is still p1.
-    ASSERT_EQ(Key(session, window, "ctrl+e"), 0);
+    ASSERT_EQ(session.KeyIn(window, "ctrl+e", XvfbSession::KeyBrings::kDialog), 0);
     ASSERT_TRUE(Dialog(session, "Save As")) << session.Log();
     ASSERT_TRUE(Answer(session, folder_ + "/study.psd"));
     ASSERT_TRUE(XvfbSession::WaitFor([&] { return Exists(folder_ + "/study.psd"); }, 30.0)) << session.Log();
@@ -183,7 +179,7 @@ TEST_F(KelvranFiles, APhotoshopExportKeepsThePaintingsNameAndACutOneKeepsThePain
     // A new stroke and a plain save go to the painting's own file, not the cut one.
     ASSERT_EQ(Stroke(session), 0) << session.Log();
     const auto saved = std::filesystem::last_write_time(folder_ + "/p1.kvp");
-    ASSERT_EQ(Key(session, window, "ctrl+s"), 0);
+    ASSERT_EQ(session.KeyIn(window, "ctrl+s", XvfbSession::KeyBrings::kDialog), 0);
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return std::filesystem::last_write_time(folder_ + "/p1.kvp") != saved; },
                                      30.0))
         << session.Log();

@@ -95,14 +95,6 @@ protected:
         return shot;
     }
 
-
-
-    // A key the painting's window answers.
-    int Key(XvfbSession& session, const std::string& window, const std::string& key) {
-        if (session.Run({"xdotool", "windowfocus", "--sync", window}) != 0) return -1;
-        return session.Key(key);
-    }
-
     // A click, and the pointer off the window again.
     int Click(XvfbSession& session, int32_t x, int32_t y) {
         const int clicked = session.Click(x, y);
@@ -124,7 +116,7 @@ TEST_F(KelvranPaste, APastedImageHiddenShownAndReopenedShowsAsAFreshRender) {
         const std::string& window = session.Window();
 
         // Oil paint across the middle, where the picture will land: relief under the lights.
-        ASSERT_EQ(Key(session, window, "1"), 0);
+        ASSERT_EQ(session.KeyIn(window, "1"), 0);
         for (const int32_t y : {440, 480, 520, 560})
             ASSERT_EQ(session.Drag(420, y, 860, y + 30), 0) << session.Log();
         // The tool's outline follows the pointer: the pictures compared are of the painting alone.
@@ -135,7 +127,7 @@ TEST_F(KelvranPaste, APastedImageHiddenShownAndReopenedShowsAsAFreshRender) {
         // A 160 x 120 picture lands centred: the canvas's centre is the window's.
         ASSERT_EQ(session.Run({kPasteConvert, "-size", "160x120", "gradient:#E01010-#1010E0", picture}), 0);
         ASSERT_EQ(session.Run({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", picture}), 0);
-        ASSERT_EQ(Key(session, window, "ctrl+v"), 0);
+        ASSERT_EQ(session.KeyIn(window, "ctrl+v"), 0);
         std::string shot;
         EXPECT_TRUE(session.ShotUntil("paste-pasted", [&](const std::string& p) {
             return Difference(session, p, painted, Area{630, 502, 20, 20}) > 0.2;
@@ -167,7 +159,7 @@ TEST_F(KelvranPaste, APastedImageHiddenShownAndReopenedShowsAsAFreshRender) {
         for (const Step& step : steps) {
             SCOPED_TRACE(step.name);
             if (step.key)
-                ASSERT_EQ(Key(session, window, step.key), 0);
+                ASSERT_EQ(session.KeyIn(window, step.key), 0);
             else
                 ASSERT_EQ(Click(session, kTopEye.x, kTopEye.y), 0);
             std::string now;

@@ -106,17 +106,6 @@ protected:
 
     // A press, a drag in `steps` moves and a release, paced like a hand.
 
-    // A key the painting's window answers.
-    int Key(XvfbSession& session, const std::string& window, const std::string& key) {
-        if (session.Run({"xdotool", "windowfocus", "--sync", window}) != 0) return -1;
-        return session.Key(key);
-    }
-    // A key that opens a dialog, which takes the keyboard before the keys come up.
-    int DialogKey(XvfbSession& session, const std::string& window, const std::string& key) {
-        if (session.Run({"xdotool", "windowfocus", "--sync", window}) != 0) return -1;
-        return session.Run({"xdotool", "key", key});
-    }
-
     // Ctrl+Q; when the save prompt asks about unsaved work, "n" answers "don't save".
     void QuitWithoutSaving(XvfbSession& session, const std::string& window) {
         ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", window}), 0);
@@ -124,7 +113,7 @@ protected:
         ASSERT_EQ(session.Run({"xdotool", "key", "ctrl+q"}), 0);
         // Either the program ends, or it goes idle with the prompt up.
         if (!session.AwaitState("key up", 2) && !session.IsRunning()) return;
-        (void)Key(session, window, "n");
+        (void)session.KeyIn(window, "n");
     }
 
     // Waits for the dialog with this title and puts the keyboard in it; its window.
@@ -188,7 +177,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
         int n = 0;
         for (const ToolStroke& s : strokes) {
             SCOPED_TRACE(s.key);
-            ASSERT_EQ(Key(session, window, s.key), 0) << session.Log();
+            ASSERT_EQ(session.KeyIn(window, s.key), 0) << session.Log();
             ASSERT_EQ(session.Drag(s.x0, s.y0, s.x1, s.y1), 0) << session.Log();
             const int32_t mx = (s.x0 + s.x1) / 2;
             const int32_t my = (s.y0 + s.y1) / 2;
@@ -216,18 +205,18 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
         const std::string painted = shot;
 
         // Undo takes the last stroke away, redo brings it back exactly.
-        ASSERT_EQ(Key(session, window, "ctrl+z"), 0);
+        ASSERT_EQ(session.KeyIn(window, "ctrl+z"), 0);
         EXPECT_TRUE(session.ShotUntil("session-undone",
             [&](const std::string& p) { return SessionIsBare(session, p, 520, 760, 40, 40); }, &shot))
             << session.Log();
         EXPECT_TRUE(SessionHasPaint(session, shot, 537, 547, 7, 17)) << "the earlier strokes stay";
-        ASSERT_EQ(Key(session, window, "ctrl+shift+z"), 0);
+        ASSERT_EQ(session.KeyIn(window, "ctrl+shift+z"), 0);
         EXPECT_TRUE(session.ShotUntil("session-redone",
             [&](const std::string& p) { return SessionCanvasDifference(session, p, painted) == 0.0; }, &shot))
             << session.Log();
 
         // Save under a new name: the dialog of the untitled painting.
-        ASSERT_EQ(DialogKey(session, window, "ctrl+s"), 0);
+        ASSERT_EQ(session.KeyIn(window, "ctrl+s", XvfbSession::KeyBrings::kDialog), 0);
         ASSERT_FALSE(Dialog(session, "Save As").empty()) << session.Log();
         ASSERT_TRUE(Answer(session, saved));
         EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.FindWindow("Study One").empty(); }, 30.0))
@@ -255,7 +244,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
         } exports[] = {{"PNG", png}, {"Photo", psd}};
         for (const Export& e : exports) {
             SCOPED_TRACE(e.type);
-            ASSERT_EQ(DialogKey(session, window, "ctrl+e"), 0);
+            ASSERT_EQ(session.KeyIn(window, "ctrl+e", XvfbSession::KeyBrings::kDialog), 0);
             const std::string dialog = Dialog(session, "Save As");
             ASSERT_FALSE(dialog.empty()) << session.Log();
             ASSERT_TRUE(PickType(session, dialog, e.type));
@@ -281,7 +270,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
         // Another program's picture on the clipboard, pasted: a new layer, centred.
         ASSERT_EQ(session.Run({kSessionConvert, "-size", "160x120", "xc:#E01010", pasted}), 0);
         ASSERT_EQ(session.Run({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", pasted}), 0);
-        ASSERT_EQ(Key(session, window, "ctrl+v"), 0);
+        ASSERT_EQ(session.KeyIn(window, "ctrl+v"), 0);
         uint32_t rgb = 0;
         EXPECT_TRUE(session.ShotUntil("session-pasted",
             [&](const std::string& p) { return session.PixelAt(p, 640, 512, &rgb) && SessionNear(rgb, 0xE01010); },
@@ -310,7 +299,7 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
                            "-set", "label", "paper", ")", "(", "-size", "100x100", "xc:#2040E0", "-set", "label",
                            "square", "-repage", "+60+60", ")", "-depth", "8", "-compress", "RLE", theirs}),
               0);
-    ASSERT_EQ(DialogKey(session, window, "ctrl+o"), 0);
+    ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
     ASSERT_FALSE(Dialog(session, "Open").empty()) << session.Log();
     ASSERT_TRUE(Answer(session, theirs));
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.FindWindow("theirs").empty(); }, 30.0)) << session.Log();

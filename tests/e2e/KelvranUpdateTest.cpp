@@ -173,15 +173,12 @@ public:
     }
     // Escape closes the update dialog, leaving a clean canvas; the program then ends well.
     void CloseTheDialogAndEnd() {
-        EXPECT_TRUE(PressKey(window, "Escape"));
+        EXPECT_EQ(session.KeyIn(window, "Escape"), 0);
         EXPECT_TRUE(XvfbSession::WaitFor([&] { return PaperAt("closed", kPaneProbeX, kPaneProbeY); }, 10.0))
             << session.Log();
         int status = -1;
         ASSERT_TRUE(session.Terminate(&status)) << session.Log();
         EXPECT_EQ(status, 0) << session.Log();
-    }
-    bool PressKey(const std::string& window, const std::string& key) {
-        return session.Run({"xdotool", "windowfocus", "--sync", window}) == 0 && session.Key(key) == 0;
     }
     // The download button of a shown update dialog: on the tinted band, near its right
     // end. False when no tinted band is found.
@@ -272,7 +269,7 @@ TEST(KelvranUpdate, AgainstThePlaceholderServerTheFirstStartStaysSilentAndHelpSt
     }
     EXPECT_NE(run.session.Log().find("update server"), std::string::npos) << run.session.Log();
 
-    EXPECT_TRUE(run.PressKey(run.window, "ctrl+u"));
+    EXPECT_EQ(run.session.KeyIn(run.window, "ctrl+u"), 0);
     EXPECT_TRUE(run.WaitForFailure("help-check", 10.0)) << run.session.Log();
     run.CloseTheDialogAndEnd();
     // No check ran: the next start looks again.

@@ -413,6 +413,11 @@ int XvfbSession::Key(const std::string& key) {
     return Act({"xdotool", "key", key}, "key up", keys);
 }
 
+int XvfbSession::KeyIn(const std::string& window, const std::string& key, KeyBrings brings) {
+    if (Run({"xdotool", "windowfocus", "--sync", window}) != 0) return -1;
+    return brings == KeyBrings::kAnswer ? Key(key) : Run({"xdotool", "key", key});
+}
+
 int XvfbSession::MoveTo(int32_t x, int32_t y) {
     std::string at;
     // A pointer already there moves nowhere, and the program hears of nothing.

@@ -79,6 +79,12 @@ public:
     int Click(int32_t x, int32_t y);
     // Keys as xdotool names them ("ctrl+q"), pressed in the focused main window, answered.
     int Key(const std::string& key);
+    // What a key brings: an answer in its window, or a dialog, which takes the keyboard
+    // before the keys come up, so that only xdotool's run can be waited for.
+    enum class KeyBrings { kAnswer, kDialog };
+    // Puts the keyboard in the window (xdotool's name for it), then presses the keys:
+    // answered as Key waits for them, or, for a dialog, sent. 0 when all went well.
+    int KeyIn(const std::string& window, const std::string& key, KeyBrings brings = KeyBrings::kAnswer);
     // The pointer moved to a point over the program's windows, the move answered.
     int MoveTo(int32_t x, int32_t y);
     // The pointer moved off the main window, to the screen's top-left corner, so that no

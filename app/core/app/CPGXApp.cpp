@@ -75,6 +75,11 @@ zResult ReadLanguageLine(zCFile& file, zCString& line) {
 
 CPGXApp* GetPGXApp() { return gPGXApp; }
 
+uint32_t InterfaceLanguageId() {
+    const CPGXApp* app = dynamic_cast<CPGXApp*>(gApplication.Get());
+    return app ? app->languageId : kFirstLanguageId;
+}
+
 void ReportAppError(zResult code, uint32_t stringId) {
     const zCString text = TableField(stringId);
     if (CPGXApp* app = GetPGXApp()) {
@@ -111,13 +116,13 @@ void CPGXApp::ChooseLanguage() {
     zCFolderRef preferences;
     if (GetPreferencesFolder(preferences) != kSuccess) return;
     zCString folder = preferences.GetPath();
-    (void)folder.Append(u"Tessivar/");  // only out of memory fails: the text is then left short
-    (void)folder.Append(folderName);
+    folder += u"Tessivar/";
+    folder += folderName;
     // The language file is never made in a folder that is not there yet.
     if (!zCFolderRef(folder).Exists()) return;
     zCString path = folder;
-    (void)path.Append(u"/");
-    (void)path.Append(fileName);
+    path += u"/";
+    path += fileName;
     if (!zCFRef(path).Exists()) {
         const int32_t language = GetInterfaceLanguage();
         const char16_t* word = language == 0 ? u"ENGLISH" : language == 1 ? u"FRENCH" : language == 2 ? u"GERMAN" : nullptr;
@@ -130,7 +135,7 @@ void CPGXApp::ChooseLanguage() {
     line.Trim(zCString(kBlanks));
     for (uint32_t id = kFirstLanguageId; id < kLanguageIdEnd; ++id) {
         if (!SameUnits(zCStringTable::GetStringFieldFromFile(&system, id, 0), line)) continue;
-        SetSystemStringFileName(zCString(id == 0xB2D05E27 ? u"system_FR.zsf" : id == 0xB2D05E28 ? u"system_DE.zsf"
+        SetSystemStringFileName(zCString(id == kLanguageFrench ? u"system_FR.zsf" : id == kLanguageGerman ? u"system_DE.zsf"
                                                                                                 : u"system.zsf"));
         return;
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/core/app/LanguageIds.h"
 #include "framework/core/base/zResult.h"
 #include "framework/core/text/zCString.h"
 #include "framework/host/menus.h"
@@ -16,11 +17,6 @@
 class CPGXBackbone;
 class CPGXBackdrop;
 
-// String ids of the interface languages: the loaded table's own, then the nine names
-// (English, French, German, Dutch, Italian, Spanish, Japanese, Russian, Chinese).
-constexpr uint32_t kLanguageNameId = 0xB2D05E25;
-constexpr uint32_t kFirstLanguageId = 0xB2D05E26;
-constexpr uint32_t kLanguageIdEnd = 0xB2D05E2F;
 // The folder named by this text holds the preferences and the language file.
 constexpr uint32_t kApplicationFolderNameId = 0xB2D05E01;
 constexpr uint32_t kLanguageFileNameId = 0xB2D05F9C;

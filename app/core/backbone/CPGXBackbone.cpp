@@ -335,17 +335,17 @@ zResult CPGXBackbone::BuildUpdateQuery() {
     CUpdateVersionInfo info;
     if (const zResult r = update->GetVersionInfo(info)) return r;
     zCString query = UpdateServerField(GetUpdateServer(), 0);
-    (void)query.Append(u"|");  // only out of memory fails: the text is then left short
-    (void)query.Append(UpdateServerField(GetUpdateServer(), 1));
-    (void)query.Append(u"lang=");
-    (void)query.Append(PercentEncodeQueryValue(info.language));
-    (void)query.Append(u"&version=");
-    (void)query.Append(PercentEncodeQueryValue(info.version));
-    (void)query.Append(u"&buildtype=");
-    (void)query.Append(kUpdatePlatform);
-    (void)query.Append(u"&buildstring=");
-    (void)query.Append(PercentEncodeQueryValue(info.buildString));
-    (void)query.Append(u"&platform=");
-    (void)query.Append(PercentEncodeQueryValue(info.platform));
+    query += u"|";
+    query += UpdateServerField(GetUpdateServer(), 1);
+    query += u"lang=";
+    query += PercentEncodeQueryValue(info.language);
+    query += u"&version=";
+    query += PercentEncodeQueryValue(info.version);
+    query += u"&buildtype=";
+    query += kUpdatePlatform;
+    query += u"&buildstring=";
+    query += PercentEncodeQueryValue(info.buildString);
+    query += u"&platform=";
+    query += PercentEncodeQueryValue(info.platform);
     return update->StartQuery(query);
 }

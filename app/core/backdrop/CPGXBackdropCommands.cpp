@@ -167,15 +167,15 @@ zResult CPGXBackdrop::SetLanguage(uint32_t itemId) {
     if (const zResult r = folder.Append(PresetStringField(kApplicationFolderId))) return fail(r);
     if (const zResult r = folder.Create()) return fail(r);
     zCString path = folder.GetPath();
-    (void)path.Append(PresetStringField(kLanguageFileId));  // only out of memory fails: the text is then left short
+    path += PresetStringField(kLanguageFileId);
 
     uint32_t nameId = kFirstLanguageId;
     uint32_t noticeId = kEnglishNoticeId;
     if (itemId == kFrenchItemId) {
-        nameId = kFirstLanguageId + 1;
+        nameId = kLanguageFrench;
         noticeId = kFrenchNoticeId;
     } else if (itemId == kGermanItemId) {
-        nameId = kFirstLanguageId + 2;
+        nameId = kLanguageGerman;
         noticeId = kGermanNoticeId;
     }
 

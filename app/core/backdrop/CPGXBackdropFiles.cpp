@@ -201,13 +201,13 @@ zCFRef CPGXBackdrop::ProposedImageFile(const zCFTypeList& types) {
         zCString extension = extensions.data[0];
         extension.MakeLower();
         if (extension[0] != u'.') name.Append(u'.');
-        (void)name.Append(extension);  // only out of memory fails: the text is then left short
+        name += extension;
     }
     const zCString folder = project->file.GetFolderPath();
     if (folder.Length() == 0) return zCFRef(name);
     zCString path(folder);
     if (path[path.Length() - 1] != u'/') path.Append(u'/');
-    (void)path.Append(name);  // only out of memory fails: the text is then left short
+    path += name;
     zCFRef proposed;
     (void)proposed.SetOSPath(path);
     return proposed;
@@ -382,7 +382,7 @@ zResult CPGXBackdrop::ExportPNG(int32_t value) {
         if (i > 0) {
             zCFRef mapTarget(target);
             zCString name(baseName);
-            (void)name.Append(kMapSuffixes[i]);  // only out of memory fails: the text is then left short
+            name += kMapSuffixes[i];
             (void)mapTarget.SetName(name);  // only out of memory fails: the text is then left short
             if (const zResult r = mapBeside.Begin(mapTarget, mapFile)) {
                 ::ReportError(r, nullptr);

@@ -24,11 +24,6 @@ uint8_t HeldModifiers() {
     return held;
 }
 
-uint32_t InterfaceLanguage() {
-    CPGXApp* app = GetPGXApp();
-    return app ? app->languageId : kFirstLanguageId;
-}
-
 template <int32_t kTool>
 int32_t SelectTool(CPGXBackdrop& backdrop, const KeyPress&) {
     Send(MsgTo::kBackbone, kMsgToolChanged, &backdrop, kTool);
@@ -279,7 +274,7 @@ int32_t CPGXBackdrop::OnKeyDown(zHandledCell* handled, int32_t key) {
         StopWalkingSprite();
         return 0;
     }
-    const KeyPress press{key, HeldModifiers(), InterfaceLanguage()};
+    const KeyPress press{key, HeldModifiers(), InterfaceLanguageId()};
     const ShortcutRow* row = FindShortcut(Shortcuts(), press);
     if (!row) {
         if (handled) *handled = 0;

@@ -168,9 +168,9 @@ zCString CPGXBackdrop::PreferencesPath() {
     zCFolderRef folder;
     if (GetPreferencesFolder(folder) != kSuccess) return zCString(u"");
     zCString path = folder.GetPath();
-    (void)path.Append(u"Tessivar/");  // only out of memory fails: the text is then left short
-    (void)path.Append(PresetStringField(kApplicationFolderId));
-    (void)path.Append(u"/Kelvran.prs");
+    path += u"Tessivar/";
+    path += PresetStringField(kApplicationFolderId);
+    path += u"/Kelvran.prs";
     return path;
 }
 
@@ -182,7 +182,7 @@ zResult CPGXBackdrop::WritePreferences() {
     zCString name = PresetStringField(kApplicationFolderId);
     if (appFolder.Append(name) != kSuccess || appFolder.Create() != kSuccess) return kSuccess;
     zCString path = appFolder.GetPath();
-    (void)path.Append(u"Kelvran.prs");  // only out of memory fails: the text is then left short
+    path += u"Kelvran.prs";
     zCFile file;
     zCSaveBeside beside;
     if (beside.Begin(zCFPath(path), file) != kSuccess) return kSuccess;

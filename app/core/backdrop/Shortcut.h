@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "app/core/app/LanguageIds.h"
 #include "framework/widgets/shell/WidgetKeys.h"
 
 class CPGXBackdrop;
@@ -32,8 +33,8 @@ constexpr int32_t ControlKey(char letter) { return letter - 'a' + 1; }
 enum : uint8_t { kHeldCommand = 1, kHeldShift = 2, kHeldOption = 4 };
 
 // The two language ids whose keyboards move some keys; 0 in a row: any language.
-constexpr uint32_t kGermanLanguageId = 0xB2D05E28;
-constexpr uint32_t kLayoutLanguageId = 0xB2D05E2C;
+constexpr uint32_t kGermanLanguageId = kLanguageGerman;
+constexpr uint32_t kLayoutLanguageId = kLanguageJapanese;
 constexpr uint32_t kAnyLanguage = 0;
 
 struct KeyPress {

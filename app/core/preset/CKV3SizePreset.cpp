@@ -75,7 +75,7 @@ zResult CKV3SizePreset::Save(CKV3SizePreset& preset) {
     const zCString extension = PresetStringField(kSizePresetExtensionStringId);
     zCString proposed = PresetStringField(kSizePresetNewNameStringId);
     if (proposed.Length() == 0 || proposed[0] == u'%') proposed = zCString(u"New Size");
-    (void)proposed.Append(extension);  // only out of memory fails: the text is then left short
+    proposed += extension;
     zCFRef file;
     folder.GetFileRef(proposed, file);
 

@@ -89,6 +89,7 @@ void CPGXUndoManager::Reset() {
     fileIndex = -1;
     pendingIndex = -2;
     pending = std::make_unique<zCMemFile>();
+    pendingFailure_ = kSuccess;
     SendHistoryChanged();
 }
 
@@ -110,7 +111,7 @@ bool CPGXUndoManager::ReserveBuffer(int64_t bytes) {
 // ---- cell records ----
 
 void CPGXUndoManager::BeginCellRecord(int32_t type, int32_t param) {
-    (void)FlushPending();  // a pending step that cannot be written is lost alone; this one goes on
+    NotePendingFailure(FlushPending());
     int32_t* words = HeaderWords();
     words[0] = type;
     words[1] = param;
@@ -185,9 +186,9 @@ void CPGXUndoManager::SaveBlock(int32_t blockX, int32_t blockY, CPaintTarget* so
 }
 
 zResult CPGXUndoManager::EndCellRecord() {
-    if (fill < kHeaderBytes) return kSuccess;
+    if (fill < kHeaderBytes) return TakePendingFailure(kSuccess);
     int32_t* words = HeaderWords();
-    if (words[0] == kUndoCells && words[2] < 1) return kSuccess;
+    if (words[0] == kUndoCells && words[2] < 1) return TakePendingFailure(kSuccess);
     (void)TrimRedo();  // steps past this one are unreachable whether or not their files go
     if (file.IsOpen()) {
         std::memcpy(recordBuffer.data + fill, words, kHeaderBytes);
@@ -196,20 +197,20 @@ zResult CPGXUndoManager::EndCellRecord() {
         if (result == kSuccess) result = WriteAllBytes(&file, recordBuffer.data, total);
         if (result) {
             fill = 0;
-            return result;
+            return TakePendingFailure(result);
         }
         position = file.Tell();
         endOffsets.data[fileIndex] = position;
     }
     fill = 0;
     std::fill_n(blockMap.data, blockMap.count, uint8_t{0});
-    return SendHistoryChanged();
+    return TakePendingFailure(SendHistoryChanged());
 }
 
 // ---- framed records ----
 
 zCStream* CPGXUndoManager::BeginRecord(int32_t type, int32_t param) {
-    (void)FlushPending();  // a pending step that cannot be written is lost alone; this one goes on
+    NotePendingFailure(FlushPending());
     (void)TrimRedo();  // steps past this one are unreachable whether or not their files go
     recordOpen_ = 0;
     if (!file.IsOpen()) return nullptr;
@@ -229,7 +230,9 @@ zCStream* CPGXUndoManager::BeginRecord(int32_t type, int32_t param) {
     return &file;
 }
 
-zResult CPGXUndoManager::EndRecord() {
+zResult CPGXUndoManager::EndRecord() { return TakePendingFailure(EndOwnRecord()); }
+
+zResult CPGXUndoManager::EndOwnRecord() {
     if (!file.IsOpen() || !recordOpen_) return kStreamError;
     recordOpen_ = 0;
     const int64_t end = file.Tell();
@@ -392,10 +395,21 @@ zResult CPGXUndoManager::RecordLayerPropertiesPending(int32_t index, zCArray<CLa
         SendHistoryChanged();
         return kSuccess;
     }
-    (void)FlushPending();  // a pending step that cannot be written is lost alone; this one goes on
+    const zResult lost = FlushPending();
     pendingIndex = index;
     pending = std::make_unique<zCMemFile>();
-    return WriteProperties(pending.get(), index, layers);
+    const zResult written = WriteProperties(pending.get(), index, layers);
+    return lost ? lost : written;
+}
+
+void CPGXUndoManager::NotePendingFailure(zResult flushed) {
+    if (flushed && !pendingFailure_) pendingFailure_ = flushed;
+}
+
+zResult CPGXUndoManager::TakePendingFailure(zResult own) {
+    const zResult lost = pendingFailure_;
+    pendingFailure_ = kSuccess;
+    return lost ? lost : own;
 }
 
 zResult CPGXUndoManager::FlushPending() {

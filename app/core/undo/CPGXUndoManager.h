@@ -87,12 +87,15 @@ public:
     int32_t CanRedo() const;
 
     // ---- cell records ----
-    // Commits a pending record and opens a record of the type in the buffer.
+    // Commits a pending record and opens a record of the type in the buffer. A pending
+    // record that cannot be written is lost alone: the new one goes on, and its
+    // EndCellRecord answers the lost one's failure.
     void BeginCellRecord(int32_t type, int32_t param);
     // Saves every block under rect (right and bottom exclusive) not yet saved in the
     // open record.
     void RecordRegion(const zCRect& rect, CPaintTarget* source);
-    // Writes the open record when it saved any block, then forgets the saved blocks.
+    // Writes the open record when it saved any block, then forgets the saved blocks. The
+    // failure of a pending record lost when this one began comes first.
     zResult EndCellRecord();
     // One block's cells as they are now (moved toward the scratch cells under the
     // stencil mask), appended to the open record; left out when the buffer cannot hold it.
@@ -100,10 +103,12 @@ public:
 
     // ---- framed records ----
     // Commits a pending record, drops the redoable records, writes the header at the
-    // position: the stream to write the payload into, or null.
+    // position: the stream to write the payload into, or null. A pending record that
+    // cannot be written is lost alone, and EndRecord answers its failure.
     zCStream* BeginRecord(int32_t type, int32_t param);
     // Completes the record begun last with its length and trailer. 16 when its length
-    // does not fit 32 bits (the record is dropped) or without an open file.
+    // does not fit 32 bits (the record is dropped) or without an open file; the failure
+    // of a pending record lost when this one began comes first.
     zResult EndRecord();
 
     zResult RecordLayerAdded(int32_t index, int32_t kind) override;
@@ -125,7 +130,8 @@ public:
                                        zCProgress* progress);
     zResult RecordLayerProperties(int32_t index, zCArray<CLayerBase*>& layers);
     // Kept in memory until the next record, undo or redo; the same index again
-    // discards it.
+    // discards it. Commits the pending record of another index: its failure to be
+    // written comes first (it is lost, and this one kept).
     zResult RecordLayerPropertiesPending(int32_t index, zCArray<CLayerBase*>& layers);
     zResult RecordStencils(CStencilHandle* stencil, int32_t withImages);
     zResult RecordStencilFromLayer(CStencilHandle* stencil, int32_t layerIndex);
@@ -226,6 +232,14 @@ private:
     static zResult WriteAllBytes(zCStream* stream, const uint8_t* data, int64_t count);
     static zResult ReadAllBytes(zCStream* stream, uint8_t* data, int64_t count);
     int32_t recordOpen_ = 0;
+    // EndRecord's own part, without a lost pending record's failure.
+    zResult EndOwnRecord();
+    // A pending record committed as a new record began could not be written: its failure
+    // is kept (the first of them) for the new record's answer.
+    void NotePendingFailure(zResult flushed);
+    // The kept failure, cleared, else the record's own answer.
+    zResult TakePendingFailure(zResult own);
+    zResult pendingFailure_ = kSuccess;
     // The property records of the layer at min(index, count - 1), or of all for -1,
     // after u32 count and u32 index.
     zResult WriteProperties(zCStream* stream, int32_t index, zCArray<CLayerBase*>& layers);

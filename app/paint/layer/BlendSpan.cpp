@@ -1,7 +1,6 @@
 #include "app/paint/layer/BlendSpan.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <type_traits>
 
@@ -114,17 +113,10 @@ void LayBatches(CPixel* row, const Source& source, int32_t count, int32_t op, bl
 // over-base, on a processor with AVX2.
 blend_span_detail::ModeRowFn VectorModeRow(const LayerBlendSelection& selection) {
     using namespace blend_span_detail;
-    if (selection.plain || ActiveSimdLevel() != SimdLevel::kAvx2) return nullptr;
-    // Each mode's function with the full over-base, told apart by address.
-    static const std::array<LayerBlendFn, kModeRowCount> kFullOverBase = [] {
-        std::array<LayerBlendFn, kModeRowCount> functions{};
-        for (int32_t mode = kLayerBlendDarken; mode < kModeRowCount; ++mode)
-            functions[static_cast<size_t>(mode)] = SelectLayerBlend(mode, kOverBaseFull).blend;
-        return functions;
-    }();
-    for (int32_t mode = kLayerBlendDarken; mode < kModeRowCount; ++mode)
-        if (kFullOverBase[static_cast<size_t>(mode)] == selection.blend) return ModeRowsAvx2()[mode];
-    return nullptr;
+    if (selection.plain || selection.overBaseNumber != kOverBaseFull || ActiveSimdLevel() < SimdLevel::kAvx2)
+        return nullptr;
+    if (selection.mode < kLayerBlendDarken || selection.mode >= kModeRowCount) return nullptr;
+    return ModeRowsAvx2()[selection.mode];
 }
 
 template <class Source>
@@ -138,7 +130,7 @@ void Draw(CPixel* row, const Source& source, int32_t count, uint32_t seed, const
         LaySpan<Lay::kCopy>(row, source, count, seed, how.op, blend, backdrop, tables);
     } else if (backdrop) {
         LaySpan<Lay::kOverBackdrop>(row, source, count, seed, how.op, blend, backdrop, tables);
-    } else if (normal && (std::is_same_v<Source, PixelSource> || ActiveSimdLevel() == SimdLevel::kAvx2)) {
+    } else if (normal && (std::is_same_v<Source, PixelSource> || ActiveSimdLevel() >= SimdLevel::kAvx2)) {
         LayBatches(row, source, count, how.op, nullptr, tables);
     } else if (normal) {
         LaySpan<Lay::kNormal>(row, source, count, seed, how.op, blend, backdrop, tables);

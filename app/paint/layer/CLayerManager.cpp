@@ -365,8 +365,8 @@ zCString CLayerManager::MakeUniqueLayerName(const zCString& base, int32_t copyMo
             if (pieces.data[i].Length() > 0) (void)words.Add(pieces.data[i]);  // no memory: the entry is left out
         }
         auto appendWord = [&]() {
-            (void)name.Append(u" ");  // only out of memory fails: the text is then left short
-            (void)name.Append(word);
+            name += u" ";
+            name += word;
             counter = 0;
         };
         if (words.size <= 1) {
@@ -389,8 +389,8 @@ zCString CLayerManager::MakeUniqueLayerName(const zCString& base, int32_t copyMo
 
     zCString candidate = name;
     if (counter != 0) {
-        (void)candidate.Append(u" ");  // only out of memory fails: the text is then left short
-        (void)candidate.Append(zCString(static_cast<int32_t>(counter)));
+        candidate += u" ";
+        candidate += zCString(static_cast<int32_t>(counter));
     }
     ++counter;
     for (bool clash = true; clash;) {
@@ -400,8 +400,8 @@ zCString CLayerManager::MakeUniqueLayerName(const zCString& base, int32_t copyMo
         }
         if (clash) {
             candidate = name;
-            (void)candidate.Append(u" ");  // only out of memory fails: the text is then left short
-            (void)candidate.Append(zCString(static_cast<int32_t>(counter)));
+            candidate += u" ";
+            candidate += zCString(static_cast<int32_t>(counter));
             ++counter;
         }
     }
@@ -464,7 +464,7 @@ zResult CLayerManager::ResetForDocument(int32_t width, int32_t height, const CCa
         grain = paper.CreateGrainImage8();
         if (!grain) {
             zCString path(u"Canvases:");
-            (void)path.Append(paper.grainName);  // only out of memory fails: the text is then left short
+            path += paper.grainName;
             grain = LoadRelativeImage8(path);
         }
     }

@@ -234,9 +234,11 @@ LayerBlendSelection SelectLayerBlend(int32_t mode, int32_t overBase, const Layer
     if (mode >= kLayerBlendDarken && mode <= kLayerBlendMultiply2) {
         selection.blend = ModeFunction(mode, selection.overBaseNumber);
         selection.plain = false;
+        selection.mode = mode;
     } else if (knownOverBase) {
         selection.blend = kOverBaseBlends[overBase];
         selection.plain = true;
+        selection.mode = kLayerBlendNormal;
     }
     return selection;
 }

@@ -79,11 +79,14 @@ inline void OverBaseBlend(CPixel& r, CPixel d, CPixel s, const CGammaTables& t, 
 
 // One layer's blend: the over-base number and the function that applies the mode with
 // that over-base (dissolve's keep-or-drop rule included). plain: the function is the
-// over-base itself, so a loop may lay pixels on with the over-base directly.
+// over-base itself, so a loop may lay pixels on with the over-base directly. mode: the
+// mode whose rule the function applies (1..25), kLayerBlendNormal where it is the
+// over-base, so that a row loop can find the mode's row form.
 struct LayerBlendSelection {
     int32_t overBaseNumber = kOverBaseFull;
     LayerBlendFn blend = OverBaseBlend<kOverBaseFull>;
     bool plain = true;
+    int32_t mode = kLayerBlendNormal;
 };
 
 // The selection for a mode: the over-base from overBase (0..2; any other number keeps

@@ -232,7 +232,7 @@ CImage* CCanvasInfo::CreateGrainImage() const {
     }
 
     zCString relativeText = PresetStringField(kGrainFolderStringId);
-    (void)relativeText.Append(path.GetFileName());  // only out of memory fails: the text is then left short
+    relativeText += path.GetFileName();
     const zCFRelative relative(relativeText, 0);
     if (relative.Exists() && file.Open(relative, zCFile::kReadOnly) == kSuccess) return LoadImageFile(file);
     return nullptr;

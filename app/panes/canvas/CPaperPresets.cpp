@@ -31,7 +31,7 @@ bool EndsWith(const zCString& text, const zCString& end) {
 // The text of the string followed by the path, through the application's report.
 void ReportWithPath(zResult code, uint32_t stringId, const zCString& path) {
     zCString text = PresetStringField(stringId);
-    (void)text.Append(path);
+    text += path;
     if (CPGXApp* app = GetPGXApp()) {
         (void)app->ReportError(code, text);
         return;
@@ -72,7 +72,7 @@ bool SetPaperFromDial(CCanvasInfo& paper, uint32_t dialId, float value, bool inv
 
 zCString PresetFileName(const zCString& name, const zCString& extension) {
     zCString file(name);
-    if (!EndsWith(name, extension)) (void)file.Append(extension);
+    if (!EndsWith(name, extension)) file += extension;
     return file;
 }
 
@@ -146,7 +146,7 @@ zResult CPaperPresets::Save(CCanvasInfo& record) {
     const zCString extension = PresetStringField(kPaperPresetExtensionStringId);
     zCString suggested = PresetStringField(kPaperPresetNewNameStringId);
     if (IsEmptyOrMissingText(suggested)) suggested = zCString(u"Canvas");
-    (void)suggested.Append(extension);
+    suggested += extension;
     zCFRef file;
     folder.GetFileRef(suggested, file);
     zCFTypeList types;

@@ -47,9 +47,9 @@ zCFolderRef ApplicationPickerFolder() {
     auto* app = dynamic_cast<CAppBase*>(gApplication.Get());
     std::string base = app ? app->GetResourcesFolder() : std::string();
     zCString path(base.c_str());
-    (void)path.Append(u"/");  // only out of memory fails: the text is then left short
-    (void)path.Append(ColourPaneText(kColPickFolderNameId, 0));
-    (void)path.Append(u"/");
+    path += u"/";
+    path += ColourPaneText(kColPickFolderNameId, 0);
+    path += u"/";
     return zCFolderRef(path);
 }
 
@@ -78,7 +78,7 @@ zCString CColPick::MenuSafeName(const zCString& name) {
     (void)shown.ReplaceChar(u'~', u'_');
     if (shown.Length() > 0 && shown[0] == u'%') {
         zCString rest(u"_");
-        (void)rest.Append(shown.Mid(1));  // only out of memory fails: the text is then left short
+        rest += shown.Mid(1);
         shown = rest;
     }
     return shown;
@@ -217,7 +217,7 @@ zResult CColPick::BuildCustomPickerMenu() {
         zCFolderRef* folder = listed.data[i];
         const zCString name = folder->GetName();
         zCString listName(kColPickFolderListPrefix);
-        (void)listName.Append(MenuSafeName(name));  // only out of memory fails: the text is then left short
+        listName += MenuSafeName(name);
         auto* list = pool ? dynamic_cast<CTextList*>(pool->FindByName(listName)) : nullptr;
         const bool made = list == nullptr;
         if (list) {
@@ -250,8 +250,8 @@ zResult CColPick::BuildCustomPickerMenu() {
             continue;
         }
         zCString entry = MenuSafeName(name);
-        (void)entry.Append(u">");  // only out of memory fails: the text is then left short
-        (void)entry.Append(listName);
+        entry += u">";
+        entry += listName;
         if (menu->Add(entry, static_cast<uint32_t>(folders)) == kSuccess) ++folders;
     }
     DeleteAll(listed);

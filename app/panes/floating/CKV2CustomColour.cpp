@@ -139,7 +139,7 @@ zResult CKV2CustomColour::SavePicture(CImage& picture, uint32_t* textId) {
     BuildFileTypeList(types, kFirstReadWriteType);
     (void)types.SelectTypeByName(zCString(u"PNG"));
     zCString path = folder.GetPath();
-    (void)path.Append(PaneText(kCustomColourFileNameId));  // only out of memory fails: the text is then left short
+    path += PaneText(kCustomColourFileNameId);
     zCFRef file(path);
     const zResult asked = ChooseSaveFile(file, &types);
     if (asked == kHandledResult) return kHandledResult;

@@ -7,12 +7,12 @@
 
 #include "app/panes/kit/CKV2Control.h"
 
-// The control, or null when it cannot be attached or kept (then nothing is left behind:
-// the control is deleted again).
+// The control, or null when it cannot be made, attached (a null widget among the causes)
+// or kept (then nothing is left behind: the control is deleted again).
 template <class T, class List>
 T* AttachControl(CWidget* widget, zCCmdTarget* owner, List& list, void* arg = nullptr, int32_t id = -1) {
     auto* control = new T();
-    if (control->Attach(widget, owner, arg, id) != kSuccess || list.Add(control) != kSuccess) {
+    if (!control || control->Attach(widget, owner, arg, id) != kSuccess || list.Add(control) != kSuccess) {
         delete control;
         return nullptr;
     }

@@ -96,7 +96,7 @@ void CKV2Control::PutUserObject(uint32_t slot, zCCmdTarget* object) {
     delete previous;
 }
 
-CTimeStep* CKV2Control::HoverStep() { return widget ? dynamic_cast<CTimeStep*>(widget->GetUserObject(0)) : nullptr; }
+CTimeStep* CKV2Control::HoverStep() { return GlowStep(widget); }
 
 void JumpStepTo(CTimeStep* step, float value) {
     step->start = step->current = step->target = value;
@@ -111,8 +111,8 @@ void RetargetStep(CTimeStep* step, float target) {
     step->running = 1;
 }
 
-CTimeStep* GlowStep(CWidget* button) {
-    return button ? dynamic_cast<CTimeStep*>(button->GetUserObject(0)) : nullptr;
+CTimeStep* GlowStep(CWidget* widget, uint32_t slot) {
+    return widget ? dynamic_cast<CTimeStep*>(widget->GetUserObject(slot)) : nullptr;
 }
 
 int32_t StepGlow(CTimeStep* step, bool over, float lit, float litInterval, float restInterval) {

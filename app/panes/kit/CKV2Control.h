@@ -45,8 +45,9 @@ void RetargetStep(CTimeStep* step, float target);
 // pointer is over its widget and back at 0 (at `restInterval`) otherwise, restarting
 // only when the aim changes; the glow's opacity now, rounded.
 int32_t StepGlow(CTimeStep* step, bool over, float lit, float litInterval, float restInterval);
-// The hover glow's step a button keeps as its user object 0; null without one.
-CTimeStep* GlowStep(CWidget* button);
+// The hover glow's step a widget keeps as its user object `slot` (a button's is 0); null
+// without one.
+CTimeStep* GlowStep(CWidget* widget, uint32_t slot = 0);
 
 class CKV2Control : public zCResourceObject {
 public:

@@ -64,11 +64,6 @@ zCPoint PaneMouseGlobal() {
     return shell ? shell->GetMouseGlobal() : zCPoint(0, 0);
 }
 
-uint32_t InterfaceLanguageId() {
-    const CPGXApp* app = dynamic_cast<CPGXApp*>(gApplication.Get());
-    return app ? app->languageId : kFirstLanguageId;
-}
-
 bool IsMissingText(const zCString& text) { return text.Length() > 0 && text[0] == u'%'; }
 
 zCString PaneText(uint32_t id, int32_t field, const char16_t* missing) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/core/app/LanguageIds.h"
 #include "framework/core/math/zCPoint.h"
 #include "framework/core/text/zCString.h"
 
@@ -33,18 +34,6 @@ int32_t IsPaneButtonDown();
 void RunPaneIdlePass();
 zCPoint PaneMouseGlobal();
 
-// The id of the interface language (English's when there is no application).
-uint32_t InterfaceLanguageId();
-// The interface language ids, one string id each from English's on.
-constexpr uint32_t kLanguageEnglish = 0xB2D05E26;
-constexpr uint32_t kLanguageFrench = 0xB2D05E27;
-constexpr uint32_t kLanguageGerman = 0xB2D05E28;
-constexpr uint32_t kLanguageDutch = 0xB2D05E29;
-constexpr uint32_t kLanguageItalian = 0xB2D05E2A;
-constexpr uint32_t kLanguageSpanish = 0xB2D05E2B;
-constexpr uint32_t kLanguageJapanese = 0xB2D05E2C;
-constexpr uint32_t kLanguageRussian = 0xB2D05E2D;
-constexpr uint32_t kLanguageChinese = 0xB2D05E2E;
 // The interface language whose text fields sit lower in their frames.
 constexpr uint32_t kLowTextLanguageId = kLanguageJapanese;
 

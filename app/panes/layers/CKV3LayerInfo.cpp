@@ -12,6 +12,7 @@
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
+#include "app/panes/kit/AttachControl.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/CKV2TextEdit.h"
 #include "app/panes/kit/HeldPress.h"
@@ -123,14 +124,6 @@ zResult CKV3LayerInfo::Setup() {
     rootBinding_.Bind<kCallbackKeyDown>(OnRootKey, reinterpret_cast<uintptr_t>(this));
     rootBinding_.Bind<kCallbackCommand>(OnRootCommand, reinterpret_cast<uintptr_t>(this));
     rootWidget->EnableEvents(kEventKeys | kEventCommands, 1);
-    const auto keep = [this](CKV2Control* control, CWidget* widget, int32_t id) {
-        if (!control || !widget || control->Attach(widget, this, nullptr, id) != kSuccess ||
-            controls.Add(control) != kSuccess) {
-            delete control;
-            return false;
-        }
-        return true;
-    };
     const auto fillField = [field](CWidget* widget) {
         auto* face = dynamic_cast<CImWidget*>(widget);
         if (face && face->SizeImageToWidget() == kSuccess && face->GetImage())
@@ -144,8 +137,8 @@ zResult CKV3LayerInfo::Setup() {
     }
     if (CWidget* section = rootWidget->FindById(kInfoNameSectionId)) {
         CWidget* entry = section->FindById(kInfoNameEntryId);
-        auto* edit = new CKV2TextEdit();
-        if (!keep(edit, entry, -1)) return kCreateObjectError;
+        auto* edit = AttachControl<CKV2TextEdit>(entry, this, controls);
+        if (!edit) return kCreateObjectError;
         nameEntry_ = edit;
         if (CTxEdWidget* text = edit->GetEditWidget()) {
             (void)text->SetPointSize(kNameFontSize, 0, 0);
@@ -162,7 +155,7 @@ zResult CKV3LayerInfo::Setup() {
         CWidget* bar = section->FindById(kInfoOpacityBarId);
         if (bar) {
             fillField(bar);
-            if (!keep(new CKV2Button(), bar->GetChildAt(0), -1)) return kCreateObjectError;
+            if (!AttachControl<CKV2Button>(bar->GetChildAt(0), this, controls)) return kCreateObjectError;
             if (CWidgetEffectBase* rest = bar->GetFrontEffect(0)) rest->ClearArea(0);
             CWidget* label = section->FindById(kInfoOpacityLabelId);
             w = std::max(w, bar->GetWidth() + kSectionRoom + (label ? label->GetWidth() : 0));
@@ -173,7 +166,7 @@ zResult CKV3LayerInfo::Setup() {
         CWidget* blend = section->FindById(kInfoBlendFieldId);
         if (blend) {
             fillField(blend);
-            if (!keep(new CKV2Button(), blend->GetChildAt(0), -1)) return kCreateObjectError;
+            if (!AttachControl<CKV2Button>(blend->GetChildAt(0), this, controls)) return kCreateObjectError;
             const uint32_t language = InterfaceLanguageId();
             if (language == kLanguageFrench || language == kLanguageGerman)
                 if (auto* text = dynamic_cast<CTxWidget*>(blend->FindById(kInfoValueTextId)))
@@ -210,12 +203,12 @@ zResult CKV3LayerInfo::Setup() {
                 break;
             }
             (void)row->SetUserValue(0, id);
-            auto* button = new CKV2Button();
-            if (button) button->litOpacity = kRowLit;
-            if (!keep(button, row, static_cast<int32_t>(id))) {
+            auto* button = AttachControl<CKV2Button>(row, this, controls, nullptr, static_cast<int32_t>(id));
+            if (!button) {
                 result = kCreateObjectError;
                 break;
             }
+            button->litOpacity = kRowLit;
             // Rows that no rule switches off look like the enabled ones.
             (void)SetControlActive(button, 1, 0);
             auto* label = dynamic_cast<CTxWidget*>(row->FindById(kInfoRowLabelId));

@@ -11,6 +11,7 @@
 #include "app/paint/layer/CLayerManager.h"
 #include "app/paint/render/CKV3Renderer.h"
 #include "app/panes/PaneMessages.h"
+#include "app/panes/kit/AttachControl.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
@@ -88,14 +89,6 @@ zResult CKV3LayerTransformPanel::Setup() {
         transformHandleBinding_.Attach(handle);
         transformHandleBinding_.Bind<kCallbackLeftDown>(OnTransformHandleDown, data);
     }
-    const auto keep = [this](CKV2Button* button, CWidget* widget) {
-        if (!button || !widget || button->Attach(widget, this, nullptr, -1) != kSuccess ||
-            controls.Add(button) != kSuccess) {
-            delete button;
-            return false;
-        }
-        return true;
-    };
     int32_t x = kToolsFirstX;
     for (uint32_t k = 0; k < 3; ++k) {
         CWidget* back = rootWidget->FindById(kTransformToolBackId + k);
@@ -104,7 +97,7 @@ zResult CKV3LayerTransformPanel::Setup() {
         const int32_t y = rootWidget->GetHeight() - back->GetHeight() - 5;
         (void)back->SetPosition(x, y, 0);
         (void)button->SetPosition(x, y, 0);
-        (void)keep(new CKV2Button(), button);
+        (void)AttachControl<CKV2Button>(button, this, controls);
         x += back->GetWidth() + kToolsGap;
     }
     const auto separator = [this, &x] {
@@ -136,17 +129,14 @@ zResult CKV3LayerTransformPanel::Setup() {
             if (label) (void)label->UpdateLayout(0);
             (void)widget->SetX(x, 0);
             x = widget->bounds.right;
-            auto* button = new CKV2Button();
-            if (button) button->litOpacity = kTextButtonLit;
-            (void)keep(button, widget);
+            if (auto* button = AttachControl<CKV2Button>(widget, this, controls)) button->litOpacity = kTextButtonLit;
             separator();
         }
         delete list;
     }
     if (CWidget* view = rootWidget->FindById(kTransformViewButtonId)) {
-        auto* button = new CKV2Button();
-        if (button) button->litOpacity = static_cast<float>(view->GetOpacity());
-        if (keep(button, view)) {
+        if (auto* button = AttachControl<CKV2Button>(view, this, controls)) {
+            button->litOpacity = static_cast<float>(view->GetOpacity());
             viewMenuButton = button;
             (void)view->SetX(x, 0);
             glowArea_ = zCRect(0, 0, x, rootWidget->GetHeight());

@@ -10,6 +10,7 @@
 #include "app/core/menu/COSMenuManager.h"
 #include "app/paint/PaintMessages.h"
 #include "app/panes/PaneMessages.h"
+#include "app/panes/kit/AttachControl.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
@@ -186,20 +187,6 @@ zResult CKV2MenuBar::BuildButtons() {
     const int32_t width = rootWidget->GetWidth();
     int32_t rightLimit = width - centreImage->width - 24;
     int32_t offset = 12;
-    const auto attach = [this](CWidget* target, CKV2Button** made) -> zResult {
-        auto* button = new CKV2Button();
-        if (!button) return kCreateObjectError;
-        if (button->Attach(target, this, nullptr, -1) != kSuccess) {
-            delete button;
-            return kCreateObjectError;
-        }
-        if (buttons.Add(button) != kSuccess) {
-            delete button;
-            return kCreateObjectError;
-        }
-        if (made) *made = button;
-        return kSuccess;
-    };
 
     CWidget* lastHolder = nullptr;
     for (const uint32_t holderId : {kMenuBarQuitHolderId, kMenuBarWindowHolderId, kMenuBarMinimiseHolderId}) {
@@ -207,7 +194,7 @@ zResult CKV2MenuBar::BuildButtons() {
         if (!holder) return kCreateObjectError;
         (void)holder->SetX(width - (holder->GetWidth() + offset), 0);
         offset += holder->GetWidth() + 2;
-        if (const zResult result = attach(holder->GetChildAt(0), nullptr)) return result;
+        if (!AttachControl<CKV2Button>(holder->GetChildAt(0), this, buttons)) return kCreateObjectError;
         if (const zResult result = AddSeparator(holder->bounds.left - 2)) return result;
         lastHolder = holder;
     }
@@ -219,15 +206,15 @@ zResult CKV2MenuBar::BuildButtons() {
     for (const uint32_t id : {kMenuBarZoomOutId, kMenuBarZoomInId}) {
         CWidget* widget = zoomGroup->FindById(id);
         if (!widget) return kCreateObjectError;
-        CKV2Button* button = nullptr;
-        if (const zResult result = attach(widget, &button)) return result;
+        CKV2Button* button = AttachControl<CKV2Button>(widget, this, buttons);
+        if (!button) return kCreateObjectError;
         button->litOpacity = kZoomButtonPressedLevel;
     }
     if (const zResult result = AddSeparator(zoomGroup->bounds.right)) return result;
 
     CWidget* zoomButton = zoomGroup->FindById(kMenuBarZoomId);
     if (!zoomButton) return kCreateObjectError;
-    if (const zResult result = attach(zoomButton, nullptr)) return result;
+    if (!AttachControl<CKV2Button>(zoomButton, this, buttons)) return kCreateObjectError;
     zoomLabel = dynamic_cast<CTxWidget*>(zoomButton->GetChildAt(0));
     zoomField = dynamic_cast<CTxEdWidget*>(zoomGroup->FindById(kMenuBarZoomFieldId));
     if (!zoomField) return kCreateObjectError;
@@ -246,7 +233,7 @@ zResult CKV2MenuBar::BuildButtons() {
     for (const uint32_t holderId : {kMenuBarUndoHolderId, kMenuBarRedoHolderId}) {
         CWidget* holder = undoGroup->FindById(holderId);
         if (!holder) return kCreateObjectError;
-        if (const zResult result = attach(holder->GetChildAt(0), nullptr)) return result;
+        if (!AttachControl<CKV2Button>(holder->GetChildAt(0), this, buttons)) return kCreateObjectError;
     }
     if (const zResult result = AddSeparator(undoGroup->bounds.left - 2)) return result;
     if (const zResult result = AddSeparator(undoGroup->bounds.right)) return result;

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "app/core/app/LanguageIds.h"
 #include "app/core/backdrop/PaneRoles.h"
 #include "app/panes/kit/CKV2Pane.h"
 #include "framework/core/containers/zCArray.h"
@@ -78,7 +79,7 @@ constexpr uint32_t kTracingMenuId = 51790;
 constexpr uint32_t kLanguageMenuId = 54200;
 
 // The interface language whose menu texts come from the base string file.
-constexpr uint32_t kBaseTextsLanguageId = 0xB2D05E2D;
+constexpr uint32_t kBaseTextsLanguageId = kLanguageRussian;
 // The recent-files menu lists at most this many files.
 constexpr int32_t kRecentMenuLimit = 10;
 // The zoom a typed percentage is kept within.

@@ -10,7 +10,6 @@
 #include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "framework/core/app/zCAppServices.h"
-#include "framework/core/text/zCStringTable.h"
 #include "framework/core/time/CTimeStep.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/transform/ImageStretch.h"
@@ -211,8 +210,7 @@ zResult CStringPrompt::OnShowing(int32_t, int32_t, intptr_t data, intptr_t) {
     if (record->messageText.Length() > 0) {
         text = record->messageText;
     } else if (record->messageId != static_cast<uint32_t>(-1)) {
-        zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
-        zCString field = table ? table->GetStringField(record->messageId, 0) : zCString(u"");
+        const zCString field = PaneText(record->messageId);
         if (!IsMissingText(field)) text = field;
     }
     if (record->position.x != -1 && record->position.y != -1)

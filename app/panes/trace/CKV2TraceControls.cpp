@@ -9,6 +9,7 @@
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/dials/CKV2RadialControl.h"
+#include "app/panes/kit/AttachControl.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/HeldPress.h"
 #include "app/panes/kit/PaneAccess.h"
@@ -94,23 +95,12 @@ zResult CKV2TraceControls::Setup() {
     previewBinding_.Bind<kCallbackLeftDown>(OnPreviewPress, reinterpret_cast<uintptr_t>(this));
     preview->EnableEvents(kEventLeftButton, 1);
 
-    const auto keep = [this](CKV2Control* control, CWidget* widget, void* arg) {
-        if (!control) return true;  // not allocated: skipped
-        if (control->Attach(widget, this, arg, static_cast<int32_t>(widget->resourceId)) != kSuccess ||
-            controls.Add(control) != kSuccess) {
-            delete control;
-            return false;
-        }
-        return true;
-    };
-
     int32_t m = 0;
     zCArray<CKV2Control*> freeButtons;
     for (uint32_t id : {kTracePlacementButtonId, kTraceBrowseButtonId}) {
         CWidget* widget = rootWidget->FindById(id);
         if (!widget) continue;
-        auto* button = new CKV2FreeButton();
-        if (keep(button, widget, nullptr) && button) (void)freeButtons.Add(button);
+        if (auto* button = AttachControl<CKV2FreeButton>(widget, this, controls)) (void)freeButtons.Add(button);
         m = std::max(m, widget->GetWidth());
     }
     for (int32_t i = 0; i < freeButtons.size; ++i) {
@@ -123,16 +113,15 @@ zResult CKV2TraceControls::Setup() {
     controlsWidth = m;
 
     if (CWidget* widget = rootWidget->FindById(kTraceOpacityDialId)) {
-        auto* dial = new CKV2RadialControl();
-        if (!dial) return kCreateObjectError;
         uint32_t label = kTraceDialLabelId;
-        if (!keep(dial, widget, &label)) return kCreateObjectError;
+        auto* dial = AttachControl<CKV2RadialControl>(widget, this, controls, &label);
+        if (!dial) return kCreateObjectError;
         dial->liveUpdate = 0;
         controlsWidth += widget->GetWidth() - kDialOverlap;
     }
     if (CWidget* widget = rootWidget->FindById(kTraceSpacerId)) controlsWidth += widget->GetWidth() + kSpacerRoom;
     for (uint32_t id : {kTraceMoveToolId, kTraceScaleToolId})
-        if (CWidget* widget = rootWidget->FindById(id)) (void)keep(new CKV2Button(), widget, nullptr);
+        if (CWidget* widget = rootWidget->FindById(id)) (void)AttachControl<CKV2Button>(widget, this, controls);
     controlsWidth += kControlsRoom;
 
     CWidget* close = rootWidget->FindById(kTraceCloseId);

@@ -82,5 +82,5 @@ void SmudgeRowOut::Reserve(int32_t cells) {
 }
 
 SmudgeRowFn FindSmudgeRow() {
-    return ActiveSimdLevel() == SimdLevel::kAvx2 ? smudge_rows_detail::SmudgeRowAvx2 : nullptr;
+    return ActiveSimdLevel() >= SimdLevel::kAvx2 ? smudge_rows_detail::SmudgeRowAvx2 : nullptr;
 }

@@ -38,10 +38,6 @@ constexpr int32_t kThumbMargin = 5;
 constexpr int32_t kThumbMinimum = 10;
 const zCString kTrimSet("\t \n\r");
 
-CTimeStep* HoverStep(CWidget* strip, uint32_t index) {
-    return strip ? dynamic_cast<CTimeStep*>(strip->GetUserObject(index)) : nullptr;
-}
-
 // Skins the image widget with the picture, nine-part or three-part vertical, tiling.
 bool SkinWidget(CWidget* widget, uint32_t imageId, bool ninePart) {
     auto* face = dynamic_cast<CImWidget*>(widget);
@@ -422,7 +418,7 @@ void CKV2Download::SetActionEnabled(int32_t flag) {
 
 void CKV2Download::ResetStripHover() {
     for (uint32_t index : {0u, 1u})
-        if (CTimeStep* step = HoverStep(actionStrip, index)) JumpStepTo(step, 0.0f);
+        if (CTimeStep* step = GlowStep(actionStrip, index)) JumpStepTo(step, 0.0f);
     for (int32_t place : {1, 2})
         if (CWidgetEffectBase* effect = actionStrip ? actionStrip->GetFrontEffect(place) : nullptr)
             (void)effect->SetOpacity(0, 0);
@@ -460,8 +456,8 @@ void CKV2Download::OnDownloadComplete() {
 
 void CKV2Download::OfferWebPage() {
     zCString line = UpdatePaneText(kDownloadTextWebNotice, 0);
-    (void)line.Append(zCString("|"));  // only out of memory fails: the text is then left short
-    (void)line.Append(UpdatePaneText(kDownloadTextWebNotice, 1));
+    line += zCString("|");
+    line += UpdatePaneText(kDownloadTextWebNotice, 1);
     actionMode = kModeOpenPage;
     link = UpdatePaneText(kDownloadTextWebNotice, 1);
     labelText = UpdatePaneText(kDownloadTextOpenPage, 0);
@@ -497,7 +493,7 @@ int32_t CKV2Download::OnActionClick(uintptr_t data, CWidget* strip, zHandledCell
 
 int32_t CKV2Download::OnStripHover(uintptr_t data, CWidget* strip) {
     auto* pane = reinterpret_cast<CKV2Download*>(data);
-    CTimeStep* steps[2] = {HoverStep(strip, 0), HoverStep(strip, 1)};
+    CTimeStep* steps[2] = {GlowStep(strip, 0), GlowStep(strip, 1)};
     if (!steps[0] || !steps[1]) return 0;
     zCPoint at = PaneMouseGlobal();
     strip->PointFromGlobal(at);

@@ -71,12 +71,12 @@ int32_t ReadUpdateFlag(const zCString& entry, zCString* version) {
 zCString UpdateAvailableTitle(const zCString& lead, const zCString& appName, const zCString& entry,
                               const zCString& version, const zCString& tail) {
     zCString text = lead;
-    (void)text.Append(appName);  // only out of memory fails: the text is then left short
+    text += appName;
     if (text.Length() >= 2 && entry.Length() > 0 && text[text.Length() - 1] == entry[0])
         text = text.Left(text.Length() - 2);
     text.Append(char16_t(u' '));
-    (void)text.Append(version);
-    (void)text.Append(tail);
+    text += version;
+    text += tail;
     return text;
 }
 

@@ -15,8 +15,7 @@ zCString DisplayName(const char* description) {
     if (!name.IsAllocated()) return name;
     zCString upper(name);
     upper.MakeUpper();
-    // only out of memory fails: the text is then left short
-    if (upper.Find(zCString(u"IMAGE")) < 0) (void)name.Append(u" Image");
+    if (upper.Find(zCString(u"IMAGE")) < 0) name += u" Image";
     return name;
 }
 
@@ -36,9 +35,9 @@ zCString ExtensionFromCode(uint32_t code) {
 zCString DottedExtension(const zCString& text) {
     zCString dotted(u".");
     if (text.Length() > 0 && text[0] == u'.') {
-        (void)dotted.Append(text.Mid(1));  // only out of memory fails: the text is then left short
+        dotted += text.Mid(1);
     } else {
-        (void)dotted.Append(text);
+        dotted += text;
     }
     return dotted;
 }

@@ -82,7 +82,7 @@ void ReportError(zResult code, const char* message) {
         (void)GetErrorText(code, &body);
         if (message) {
             body.Append(u'\n');
-            (void)body.Append(zCString(message));
+            body += zCString(message);
         }
         zCString heading("Error.");
         title = heading.ToUTF8();

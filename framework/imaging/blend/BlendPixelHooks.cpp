@@ -22,7 +22,7 @@ const zBlendPixelAlphaFn kOverAlpha = BlendPixelOverAlpha;
 void Row(CPixel* row, int32_t count, uint32_t alpha, CPixel source, zBlendPixelAlphaFn blend) {
     if (blend == kLerpAlpha) {
         if (alpha == 0) return;
-        if (ActiveSimdLevel() == SimdLevel::kAvx2)
+        if (ActiveSimdLevel() >= SimdLevel::kAvx2)
             blend_rows_detail::LerpAlphaRowAvx2(row, count, alpha, source);
         else
             blend_row_loops::LerpAlphaRow(row, count, alpha, source);

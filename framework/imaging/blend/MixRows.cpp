@@ -7,6 +7,7 @@ PixelRowFn Find(int32_t mode, SimdLevel level, const PixelRowFn* (*sse2)(), cons
     // Unsigned, so that negative modes fall outside too.
     if (static_cast<uint32_t>(mode) >= static_cast<uint32_t>(kCount)) return nullptr;
     switch (level) {
+        case SimdLevel::kAvx512:
         case SimdLevel::kAvx2: return avx2()[mode];
         case SimdLevel::kSse2: return sse2()[mode];
         default: return nullptr;

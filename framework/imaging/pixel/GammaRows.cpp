@@ -2,21 +2,12 @@
 
 #include "framework/imaging/pixel/SimdLevel.h"
 
-bool gamma_rows_detail::MachineHasAvx512Rows() {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vbmi");
-    return has;
-#else
-    return false;
-#endif
-}
-
 void GammaBlendPixelOverRow(CPixel* dst, const CPixel* src, int32_t count, const CGammaTables& tables) {
     int32_t i = 0;
 #if defined(__x86_64__) || defined(__i386__)
     using namespace gamma_rows_detail;
-    if (ActiveSimdLevel() == SimdLevel::kAvx2 && &tables == &PaintGammaTables() && MachineHasAvx512Rows()) {
+    const SimdLevel level = ActiveSimdLevel();
+    if (level == SimdLevel::kAvx512 && &tables == &PaintGammaTables()) {
         // A step the wide form leaves (a destination neither clear nor opaque) goes to the
         // AVX2 form, and the wide form takes up again after it.
         for (;;) {
@@ -27,7 +18,7 @@ void GammaBlendPixelOverRow(CPixel* dst, const CPixel* src, int32_t count, const
             for (; i < end; ++i) GammaBlendPixelOver(dst[i], src[i], tables);
         }
     }
-    if (ActiveSimdLevel() == SimdLevel::kAvx2) i += GammaBlendPixelOverRowAvx2(dst + i, src + i, count - i, tables);
+    if (level >= SimdLevel::kAvx2) i += GammaBlendPixelOverRowAvx2(dst + i, src + i, count - i, tables);
 #endif
     for (; i < count; ++i) GammaBlendPixelOver(dst[i], src[i], tables);
 }

@@ -11,13 +11,11 @@
 void GammaBlendPixelOverRow(CPixel* dst, const CPixel* src, int32_t count, const CGammaTables& tables);
 
 namespace gamma_rows_detail {
-// The AVX2 form; call only where the processor has AVX2. Returns how many pixels it did
+// The AVX2 form; call only at SimdLevel::kAvx2 and above. Returns how many pixels it did
 // (whole steps of 8); the caller does the rest.
 int32_t GammaBlendPixelOverRowAvx2(CPixel* dst, const CPixel* src, int32_t count, const CGammaTables& tables);
-// Whether the processor has the AVX-512 form's instructions (BW, VBMI).
-bool MachineHasAvx512Rows();
 // The AVX-512 form, for PaintGammaTables() only (it keeps a form of them made on its
-// first call); call only where MachineHasAvx512Rows(). Returns how many pixels it did, in
+// first call); call only at SimdLevel::kAvx512. Returns how many pixels it did, in
 // whole steps of 16; it stops before a step in which a pixel is to be laid onto a
 // destination neither clear nor opaque.
 int32_t GammaBlendPixelOverRowAvx512(CPixel* dst, const CPixel* src, int32_t count, const CGammaTables& paintTables);

@@ -1,10 +1,15 @@
 #include "framework/imaging/pixel/SimdLevel.h"
 
-SimdLevel gSimdLimit = SimdLevel::kAvx2;
+SimdLevel gSimdLimit = SimdLevel::kAvx512;
 
 SimdLevel MachineSimdLevel() {
 #if defined(__x86_64__) || defined(__i386__)
-    static const SimdLevel level = __builtin_cpu_supports("avx2") ? SimdLevel::kAvx2 : SimdLevel::kSse2;
+    static const SimdLevel level = [] {
+        if (!__builtin_cpu_supports("avx2")) return SimdLevel::kSse2;
+        const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi");
+        return wide ? SimdLevel::kAvx512 : SimdLevel::kAvx2;
+    }();
     return level;
 #else
     return SimdLevel::kScalar;

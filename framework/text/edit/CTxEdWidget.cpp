@@ -101,7 +101,7 @@ int32_t CTxEdWidget::OnKeyDown(zHandledCell* handled, int32_t key) {
         zCString candidate;
         if ((result = ComposeText(character, &candidate, 0)) != kSuccess) return result;
         // A lone sign or a trailing decimal point is on its way to a number.
-        (void)candidate.Append(u"0");  // only out of memory fails: the text is then left short
+        candidate += u"0";
         if (!PassesNumeric(candidate)) {
             *handled = self;
             return 0;

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
+#include "framework/FileIO/zCFPath.h"
 #include "tests/app/core/undo/UndoFixture.h"
 
 namespace {
@@ -131,6 +134,34 @@ TEST(UndoRecords, PendingPropertiesTwiceForOneIndexLeaveNoRecord) {
     ASSERT_GE(bytes.size(), 20u);
     EXPECT_EQ(Words(bytes, 0, 1)[0], kUndoLayerProperties);
     EXPECT_EQ(Words(bytes, 12, 2), (std::vector<int32_t>{3, 1}));
+}
+
+// A pending step that cannot be written when the next step begins is lost alone: the
+// next step goes on, and its answer reports the loss as a write failure is reported.
+TEST(UndoRecords, APendingStepThatCannotBeWrittenIsReportedByTheNextStep) {
+    const struct {
+        const char* name;
+        std::function<zResult(UndoFixture&)> next;
+    } rows[] = {
+        {"another layer's pending step",
+         [](UndoFixture& f) { return f.undo.RecordLayerPropertiesPending(2, f.Layers().layers); }},
+        {"a paint step that saved nothing",
+         [](UndoFixture& f) {
+             f.undo.BeginCellRecord(kUndoCells, 0);
+             return f.undo.EndCellRecord();
+         }},
+    };
+    for (const auto& row : rows) {
+        UndoFixture f;
+        ASSERT_EQ(kSuccess, f.undo.RecordLayerMoved(CLayerIndexPair{0, 2}, nullptr));
+        ASSERT_EQ(kSuccess, f.undo.RecordLayerPropertiesPending(1, f.Layers().layers));
+        // The step file is there but takes no more writes.
+        const std::string path = f.undo.folder.Path() + "/" + f.undo.fileNames.data[0].ToUTF8();
+        ASSERT_EQ(f.undo.file.Close(), kSuccess);
+        ASSERT_EQ(f.undo.file.Open(zCFPath(zCString(path.c_str())), zCFile::kReadOnly), kSuccess);
+        ASSERT_EQ(f.undo.file.Seek(f.undo.position), kSuccess);
+        EXPECT_EQ(row.next(f), kStreamError) << row.name;
+    }
 }
 
 TEST(UndoRecords, WithoutAFileTheWritersAnswerFailure) {

@@ -9,6 +9,7 @@
 #include "app/paint/layer/LayerBlend.h"
 #include "framework/core/base/zCValueRestore.h"
 #include "framework/imaging/pixel/SimdLevel.h"
+#include "tests/support/SimdLevels.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ TEST(BlendSpan, VectorRowsAreTheScalarLoopsBitForBit) {
                     const std::vector<CPaintCell>& through = from.cells ? cells : none;
                     const std::vector<CPixel> want =
                         SpanAtLevel(SimdLevel::kScalar, row.below, row.source, through, from.paper, how);
-                    for (SimdLevel level : {SimdLevel::kSse2, SimdLevel::kAvx2}) {
+                    for (SimdLevel level : MachineLevelsFrom(SimdLevel::kSse2)) {
                         const std::vector<CPixel> got =
                             SpanAtLevel(level, row.below, row.source, through, from.paper, how);
                         for (size_t i = 0; i < got.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "app/paint/render/SheenRow.h"
 #include "framework/core/base/zCValueRestore.h"
 #include "framework/imaging/pixel/SimdLevel.h"
+#include "tests/support/SimdLevels.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ const SheenRowCase kSheenRowCases[] = {
     {"whole row, no paper", 512, 0, 256, 0},
     {"odd, opacity 0", 61, 0x00FF0000u, 0, 0},
 };
-const SimdLevel kSheenRowLevels[] = {SimdLevel::kScalar, SimdLevel::kSse2, SimdLevel::kAvx2};
+const std::vector<SimdLevel> kSheenRowLevels = MachineLevelsFrom(SimdLevel::kScalar);
 
 // The row form at every level, from one pixel in (so the rows are not aligned),
 // against SheenOver per pixel; "" or the first difference.

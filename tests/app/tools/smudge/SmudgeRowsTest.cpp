@@ -118,7 +118,7 @@ void ExpectRowMatches(const RowCase& k) {
     }
 }
 
-bool HasAvx2() { return MachineSimdLevel() == SimdLevel::kAvx2; }
+bool HasAvx2() { return MachineSimdLevel() >= SimdLevel::kAvx2; }
 
 TEST(SmudgeRows, RowFormMatchesTheAccumulator) {
     if (!HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";

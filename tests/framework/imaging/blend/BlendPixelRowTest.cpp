@@ -9,14 +9,9 @@
 #include "framework/imaging/blend/BlendPixelHooks.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 #include "framework/imaging/pixel/SimdLevel.h"
+#include "tests/support/SimdLevels.h"
 
 namespace blend_pixel_row_test {
-
-std::vector<SimdLevel> RowLevels() {
-    std::vector<SimdLevel> levels = {SimdLevel::kScalar, SimdLevel::kSse2};
-    if (MachineSimdLevel() == SimdLevel::kAvx2) levels.push_back(SimdLevel::kAvx2);
-    return levels;
-}
 
 // A row whose pixel x has destination alpha x % 256 and a random colour.
 std::vector<CPixel> Row(std::mt19937& random, int32_t count) {
@@ -44,7 +39,7 @@ TEST(BlendPixelRowTest, AlphaRowMatchesTheHookOnEveryAlphaPair) {
     std::mt19937 random(5);
     for (const auto& hook : kHooks) {
         zCValueRestore<zBlendPixelAlphaFn> restore(&gBlendPixelAlpha, hook.blendAlpha);
-        for (const SimdLevel level : RowLevels()) {
+        for (const SimdLevel level : MachineLevelsFrom(SimdLevel::kScalar)) {
             zCValueRestore<SimdLevel> limit(&gSimdLimit, level);
             for (const int32_t count : {1, 7, 9, 31, 256, 263}) {
                 for (uint32_t alpha = 0; alpha < 256; ++alpha) {
@@ -69,7 +64,7 @@ TEST(BlendPixelRowTest, RowMatchesTheHookOnEveryAlphaPair) {
     std::mt19937 random(6);
     for (const auto& hook : kHooks) {
         zCValueRestore<zBlendPixelFn> restore(&gBlendPixel, hook.blend);
-        for (const SimdLevel level : RowLevels()) {
+        for (const SimdLevel level : MachineLevelsFrom(SimdLevel::kScalar)) {
             zCValueRestore<SimdLevel> limit(&gSimdLimit, level);
             for (const int32_t count : {1, 8, 15, 256, 263}) {
                 for (uint32_t alpha = 0; alpha < 256; ++alpha) {

@@ -13,20 +13,12 @@
 #include "framework/imaging/blend/Composite.h"
 #include "framework/imaging/blend/MixOperations.h"
 #include "tests/framework/imaging/pixel/PixelPairSupport.h"
+#include "tests/support/SimdLevels.h"
 
 namespace {
 
 using pairtest::Get;
 using pairtest::Put;
-
-// The vector levels this machine can run: SSE2 always, AVX2 where present.
-std::vector<SimdLevel> VectorLevels() {
-    std::vector<SimdLevel> levels = {SimdLevel::kSse2};
-    if (MachineSimdLevel() == SimdLevel::kAvx2) levels.push_back(SimdLevel::kAvx2);
-    return levels;
-}
-
-const char* Name(SimdLevel level) { return level == SimdLevel::kAvx2 ? "AVX2" : "SSE2"; }
 
 // Alpha 0, 255 or anything between, in equal shares; random colour.
 CPixel RandomPixel(std::mt19937& random) {
@@ -104,9 +96,9 @@ void ExpectRowMatches(PixelRowFn row, PixelFn pixel, const RowCase& c) {
 
 TEST(MixRowsTest, LayerMixRowsGiveThePixelFunctionsResults) {
     const RowCase c = AlphaPairsAndRandom();
-    for (SimdLevel level : VectorLevels()) {
+    for (SimdLevel level : MachineLevelsFrom(SimdLevel::kSse2)) {
         for (int32_t mode = 0; mode < kLayerMixModeCount; ++mode) {
-            SCOPED_TRACE(testing::Message() << Name(level) << " mode " << mode);
+            SCOPED_TRACE(testing::Message() << SimdLevelName(level) << " mode " << mode);
             const PixelRowFn row = FindLayerMixRow(mode, level);
             // Dissolve and the value modes stay per pixel.
             const bool expected = mode != 4 && mode < 24;
@@ -130,9 +122,9 @@ TEST(MixRowsTest, CompositeRowsGiveThePixelStepsResults) {
         {kCompositeMultiplyWeighted, CompositeMultiplyWeightedPixel::Pixel},
         {kCompositeSoftLight, CompositeSoftLightPixel::Pixel},
     };
-    for (SimdLevel level : VectorLevels()) {
+    for (SimdLevel level : MachineLevelsFrom(SimdLevel::kSse2)) {
         for (const auto& m : modes) {
-            SCOPED_TRACE(testing::Message() << Name(level) << " composite mode " << m.mode);
+            SCOPED_TRACE(testing::Message() << SimdLevelName(level) << " composite mode " << m.mode);
             const PixelRowFn row = FindCompositeRow(m.mode, level);
             ASSERT_NE(row, nullptr);
             ExpectRowMatches(row, m.pixel, c);
@@ -213,9 +205,9 @@ TEST(MixRowsTest, ImageOperationsAgreeAtEveryLevel) {
             const auto runs = forms(mode, composite);
             for (size_t form = 0; form < runs.size(); ++form) {
                 const std::vector<CPixel> expected = RunAt(SimdLevel::kScalar, s, runs[form]);
-                for (SimdLevel level : VectorLevels()) {
+                for (SimdLevel level : MachineLevelsFrom(SimdLevel::kSse2)) {
                     SCOPED_TRACE(testing::Message() << (composite ? "composite" : "mix") << " mode " << mode
-                                                    << " form " << form << " at " << Name(level));
+                                                    << " form " << form << " at " << SimdLevelName(level));
                     EXPECT_TRUE(RunAt(level, s, runs[form]) == expected);
                 }
             }
@@ -234,8 +226,8 @@ TEST(MixRowsTest, StaggeredOverlapKeepsThePixelOrder) {
             return MixNav(&d, &t, &b, mode);
         };
         const std::vector<CPixel> expected = RunAt(SimdLevel::kScalar, s, run);
-        for (SimdLevel level : VectorLevels()) {
-            SCOPED_TRACE(testing::Message() << "mode " << mode << " at " << Name(level));
+        for (SimdLevel level : MachineLevelsFrom(SimdLevel::kSse2)) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " at " << SimdLevelName(level));
             EXPECT_TRUE(RunAt(level, s, run) == expected);
         }
     }

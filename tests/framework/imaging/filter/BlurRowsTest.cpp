@@ -12,19 +12,12 @@
 #include "framework/imaging/filter/BlurPlan.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
+#include "tests/support/SimdLevels.h"
 
 namespace {
 
 using blur_detail::HalfValues;
 using blur_detail::PairValues;
-
-std::vector<SimdLevel> VectorLevels() {
-    std::vector<SimdLevel> levels = {SimdLevel::kSse2};
-    if (MachineSimdLevel() == SimdLevel::kAvx2) levels.push_back(SimdLevel::kAvx2);
-    return levels;
-}
-
-const char* Name(SimdLevel level) { return level == SimdLevel::kAvx2 ? "AVX2" : "SSE2"; }
 
 // Each form against the per-value steps, with runs whose length leaves a partial step.
 template <class Values>
@@ -39,7 +32,7 @@ void ExpectFormsMatch(int32_t kind, SimdLevel level) {
         }
         for (uint32_t w : {0u, 1u, 9000u, 16384u}) {
             for (bool first : {true, false}) {
-                SCOPED_TRACE(testing::Message() << Name(level) << " kind " << kind << " count " << count << " w " << w
+                SCOPED_TRACE(testing::Message() << SimdLevelName(level) << " kind " << kind << " count " << count << " w " << w
                                                 << (first ? " first" : " binomial"));
                 Values values;
                 values.w = w;
@@ -61,7 +54,7 @@ void ExpectFormsMatch(int32_t kind, SimdLevel level) {
 }
 
 TEST(BlurRowsTest, FormsGiveTheValueStepsResults) {
-    for (SimdLevel level : VectorLevels()) {
+    for (SimdLevel level : MachineLevelsFrom(SimdLevel::kSse2)) {
         ExpectFormsMatch<PairValues>(kBlurRowPairs, level);
         ExpectFormsMatch<HalfValues<false>>(kBlurRowLowHalves, level);
         ExpectFormsMatch<HalfValues<true>>(kBlurRowHighHalves, level);
@@ -107,8 +100,8 @@ TEST(BlurRowsTest, BlursAgreeAtEveryLevel) {
                 return words;
             };
             const std::vector<uint32_t> expected = run(SimdLevel::kScalar);
-            for (SimdLevel level : VectorLevels()) {
-                SCOPED_TRACE(testing::Message() << b.name << " radius " << radius << " at " << Name(level));
+            for (SimdLevel level : MachineLevelsFrom(SimdLevel::kSse2)) {
+                SCOPED_TRACE(testing::Message() << b.name << " radius " << radius << " at " << SimdLevelName(level));
                 EXPECT_TRUE(run(level) == expected);
             }
         }

@@ -8,6 +8,7 @@
 
 #include "framework/core/base/zCValueRestore.h"
 #include "framework/imaging/pixel/SimdLevel.h"
+#include "tests/support/SimdLevels.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ struct GammaCase {
     double gamma;
 };
 const GammaCase kGammas[] = {{"paint gamma", kPaintGamma}, {"gamma 2.2", 2.2}, {"gamma 1", 1.0}, {"gamma 0.5", 0.5}};
-const SimdLevel kLevels[] = {SimdLevel::kScalar, SimdLevel::kSse2, SimdLevel::kAvx2};
+const std::vector<SimdLevel> kLevels = MachineLevelsFrom(SimdLevel::kScalar);
 
 // Every pair of alphas, each with several random colours, covers every path of the blend
 // (kept, taken, onto opaque, the general division) and mixes them within a step.
@@ -73,8 +74,8 @@ TEST(GammaRows, OverRowMatchesPixelBlendForEveryAlphaPair) {
         for (SimdLevel level : kLevels)
             EXPECT_EQ(RowMismatch(level, dst, src, tables), "") << g.name << ", level " << static_cast<int>(level);
     }
-    // The shared paint tables take the AVX-512 form where the processor has it, which
-    // leaves the steps onto a destination neither clear nor opaque to the pixel loop.
+    // The shared paint tables take the AVX-512 form at its level, which leaves the steps
+    // onto a destination neither clear nor opaque to the AVX2 form.
     for (SimdLevel level : kLevels)
         EXPECT_EQ(RowMismatch(level, dst, src, PaintGammaTables()), "") << "paint tables, level "
                                                                         << static_cast<int>(level);
@@ -90,7 +91,7 @@ TEST(GammaRows, PaintTablesRowMatchesPixelBlendOntoOpaqueEverywhere) {
                 dst.push_back(0xFF000000u | (cd << 16) | ((cs * 13 + cd) & 255) << 8 | (255 - cs));
                 src.push_back((as << 24) | (cs << 16) | ((cd * 7 + cs) & 255) << 8 | (255 - cd));
             }
-    EXPECT_EQ(RowMismatch(SimdLevel::kAvx2, dst, src, PaintGammaTables()), "");
+    EXPECT_EQ(RowMismatch(SimdLevel::kAvx512, dst, src, PaintGammaTables()), "");
 }
 
 // Every pair of channel values, at alpha pairs of each path and their edges.

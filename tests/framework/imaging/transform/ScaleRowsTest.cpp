@@ -12,16 +12,9 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 #include "framework/imaging/transform/ImageScale.h"
+#include "tests/support/SimdLevels.h"
 
 namespace {
-
-std::vector<SimdLevel> VectorLevels() {
-    std::vector<SimdLevel> levels = {SimdLevel::kSse2};
-    if (MachineSimdLevel() == SimdLevel::kAvx2) levels.push_back(SimdLevel::kAvx2);
-    return levels;
-}
-
-const char* Name(SimdLevel level) { return level == SimdLevel::kAvx2 ? "AVX2" : "SSE2"; }
 
 // Alpha 0, 255 or anything between, in equal shares; random colour.
 CPixel RandomPixel(std::mt19937& random) {
@@ -54,11 +47,11 @@ TEST(ScaleRowsTest, RowFormsGiveLerpPixelsResults) {
         {0x70000, 0x0C000, 8},
         {0x3, 0x1FFFF, 17},
     };
-    for (SimdLevel level : VectorLevels()) {
+    for (SimdLevel level : MachineLevelsFrom(SimdLevel::kSse2)) {
         const ScaleRowFns* fns = FindScaleRows(level);
         ASSERT_NE(fns, nullptr);
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << Name(level) << " first " << c.first << " step " << c.step);
+            SCOPED_TRACE(testing::Message() << SimdLevelName(level) << " first " << c.first << " step " << c.step);
             const int32_t length = ((c.first + (c.count - 1) * c.step) >> 16) + 2;
             std::vector<CPixel> row(length);
             for (CPixel& p : row) p = RandomPixel(random);
@@ -120,9 +113,9 @@ TEST(ScaleRowsTest, ScalingsAgreeAtEveryLevel) {
         };
         for (int32_t form : {0, 1, 2}) {
             const std::vector<CPixel> expected = run(SimdLevel::kScalar, form);
-            for (SimdLevel level : VectorLevels()) {
+            for (SimdLevel level : MachineLevelsFrom(SimdLevel::kSse2)) {
                 SCOPED_TRACE(testing::Message() << s.sw << "x" << s.sh << " to " << s.dw << "x" << s.dh << " form "
-                                                << form << " at " << Name(level));
+                                                << form << " at " << SimdLevelName(level));
                 EXPECT_TRUE(run(level, form) == expected);
             }
         }
