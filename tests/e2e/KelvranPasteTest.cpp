@@ -206,7 +206,7 @@ TEST_F(KelvranPaste, APastedImageOpensTheTransformPanelAndUndoAfterOkTakesItAway
     std::string why;
     ASSERT_TRUE(session.Open(&why)) << why;
     const std::string& window = session.Window();
-    ASSERT_EQ(Key(session, window, "1"), 0);
+    ASSERT_EQ(session.KeyIn(window, "1"), 0);
     ASSERT_EQ(session.Drag(420, 440, 860, 470), 0) << session.Log();
     ASSERT_EQ(session.MoveAway(), 0);
     const std::string painted = folder_ + "/painted.png";
@@ -215,7 +215,7 @@ TEST_F(KelvranPaste, APastedImageOpensTheTransformPanelAndUndoAfterOkTakesItAway
     const std::string picture = folder_ + "/picture.png";
     ASSERT_EQ(session.Run({kPasteConvert, "-size", "160x120", "gradient:#E01010-#1010E0", picture}), 0);
     ASSERT_EQ(session.Run({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", picture}), 0);
-    ASSERT_EQ(Key(session, window, "ctrl+v"), 0);
+    ASSERT_EQ(session.KeyIn(window, "ctrl+v"), 0);
     // The panel's buttons stand along the window's bottom, left of the middle, where the
     // tool picker and the paper were.
     const Area panelButtons{250, 845, 200, 15};
@@ -226,7 +226,7 @@ TEST_F(KelvranPaste, APastedImageOpensTheTransformPanelAndUndoAfterOkTakesItAway
 
     // OK keeps the layer; Undo then takes it away: the painting as before.
     ASSERT_EQ(Click(session, kPanelOk.x, kPanelOk.y), 0);
-    ASSERT_EQ(Key(session, window, "ctrl+z"), 0);
+    ASSERT_EQ(session.KeyIn(window, "ctrl+z"), 0);
     ASSERT_EQ(session.MoveAway(), 0);
     EXPECT_TRUE(session.ShotUntil("paste-panel-undone", [&](const std::string& p) {
         return Difference(session, p, painted, kCanvas) == 0.0;
