@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/core/CoreMessages.h"
 #include "app/core/preset/CKV3SizePreset.h"
@@ -21,6 +23,8 @@
 #include "app/panes/canvas/PaintingSize.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/tools/canvas/CProxyCanvas.h"
+#include "framework/core/app/zCAppServices.h"
+#include "framework/core/app/zCProgress.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/imaging/image/CImNav.h"
@@ -375,6 +379,58 @@ TEST_F(NewFilePaneFixture, SizesAreTypedIntoTheClickedEntries) {
     // Return in an entry only ends the typing: the pane stays open.
     EXPECT_EQ(harness.KeyDown(13), kSuccess);
     EXPECT_TRUE(pane->IsShown());
+}
+
+// Typing past the largest painting shows the largest in the entry at once, so that
+// Create makes what the entry shows.
+TEST_F(NewFilePaneFixture, ASizeTypedPastTheLimitShowsTheLimit) {
+    CTxEdWidget* field = pane->EntryField(kNewFileWidthId);
+    ASSERT_NE(field, nullptr);
+    harness.Click(PaneHarness::CentreOf(field));
+    for (const char16_t* c = u"100000"; *c; ++c) EXPECT_EQ(harness.KeyDown(*c), kSuccess);
+    EXPECT_EQ(Text(kNewFileWidthId), "32000");
+    harness.Click(PaneHarness::CentreOf(pane->EntryField(kNewFileHeightId)));
+    for (const char16_t* c = u"3000"; *c; ++c) EXPECT_EQ(harness.KeyDown(*c), kSuccess);
+    EXPECT_EQ(Text(kNewFileHeightId), "3000");
+}
+
+// Who hears the progress commands: the busy ring is asked for by a start of style 1.
+class ProgressListener : public zCCmdTarget {
+public:
+    int32_t OnCommand(uint32_t id, intptr_t p1, intptr_t) override {
+        const auto* progress = reinterpret_cast<const zCProgress*>(p1);
+        if (id == kProgressStart && progress) styles.push_back(progress->style);
+        return 0;
+    }
+    std::vector<int32_t> styles;
+};
+
+// A painting that takes a while to make shows the busy ring meanwhile; a small one
+// does not flash it.
+TEST_F(NewFilePaneFixture, ALargePaintingIsMadeUnderTheBusyRing) {
+    ProgressListener listener;
+    ASSERT_EQ(gApplication->AddCommandTarget(&listener), kSuccess);
+    const struct {
+        const char16_t* width;
+        const char16_t* height;
+        bool busy;
+    } cases[] = {{u"640", u"480", false}, {u"2500", u"2000", true}};
+    for (const auto& c : cases) {
+        listener.styles.clear();
+        if (!pane->IsShown()) {
+            ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
+        }
+        Type(kNewFileWidthId, c.width);
+        Type(kNewFileHeightId, c.height);
+        CWindowBase* tag = harness.Shell().currentWindow;
+        harness.Shell().currentWindow = GetWindowList().data[0];
+        ASSERT_EQ(pane->CreatePainting(), kSuccess);
+        harness.Shell().currentWindow = tag;
+        EXPECT_FALSE(pane->IsShown());
+        EXPECT_EQ(std::count(listener.styles.begin(), listener.styles.end(), 1), c.busy ? 1 : 0)
+            << zCString(c.width).ToUTF8();
+    }
+    gApplication->RemoveCommandTarget(&listener);
 }
 
 }  // namespace
