@@ -20,6 +20,7 @@
 #include "app/panes/PaneMessages.h"
 #include "app/panes/canvas/CKV2GrainPicker.h"
 #include "app/panes/canvas/CNewFile.h"
+#include "app/panes/canvas/CPaperPane.h"
 #include "app/panes/canvas/PaintingSize.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/tools/canvas/CProxyCanvas.h"
@@ -431,6 +432,36 @@ TEST_F(NewFilePaneFixture, ALargePaintingIsMadeUnderTheBusyRing) {
             << zCString(c.width).ToUTF8();
     }
     gApplication->RemoveCommandTarget(&listener);
+}
+
+// The save button's label stays 4 pixels inside the preset section's frame (where the
+// section's face turns opaque) in French, whose label is the longest.
+TEST(NewFilePaneFrench, TheSaveButtonsLabelStaysInsideItsSectionsFrame) {
+    PaneHarness harness(PaneHarness::Language::kFrench);
+    ASSERT_EQ(harness.Started(), kSuccess);
+    auto* pane = PaneIn<CNewFile>(harness.backdrop);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
+    auto* section = dynamic_cast<CImWidget*>(pane->rootWidget->FindById(kNewFilePresetSectionId));
+    ASSERT_NE(section, nullptr);
+    CWidget* button = section->FindById(kNewFileSavePresetId);
+    ASSERT_NE(button, nullptr);
+    auto* label = dynamic_cast<CTxWidget*>(button->GetChildAt(0));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(section->GetImage(), nullptr);
+    CImNav nav(section->GetImage(), nullptr);
+    ASSERT_TRUE(nav.valid);
+    const auto opaque = [&](int32_t x, int32_t y) { return (nav.At(x, y) >> 24) >= 128; };
+    const int32_t row = std::min(nav.height - 1, button->bounds.top + button->GetHeight() / 2);
+    zCRect frame(0, 0, nav.width, nav.height);
+    while (frame.left < nav.width && !opaque(frame.left, row)) ++frame.left;
+    while (frame.right > frame.left && !opaque(frame.right - 1, row)) --frame.right;
+    section->RectToWindow(frame);
+    const zCRect inner(frame.left + 4, frame.top, frame.right - 4, frame.bottom);
+    zCRect box(0, 0, label->GetWidth(), label->GetHeight());
+    label->RectToWindow(box);
+    EXPECT_TRUE(inner.Contains(box)) << label->GetText().ToUTF8() << " from " << box.left << " to " << box.right
+                                     << ", frame from " << frame.left << " to " << frame.right;
 }
 
 }  // namespace
