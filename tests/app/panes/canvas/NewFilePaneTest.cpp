@@ -22,6 +22,7 @@
 #include "app/panes/canvas/CNewFile.h"
 #include "app/panes/canvas/CPaperPane.h"
 #include "app/panes/canvas/PaintingSize.h"
+#include "app/panes/dials/CKV2DialControl.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/tools/canvas/CProxyCanvas.h"
 #include "framework/core/app/zCAppServices.h"
@@ -31,6 +32,7 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/text/edit/CTxEdWidget.h"
+#include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/TempFolder.h"
@@ -463,5 +465,42 @@ TEST(NewFilePaneFrench, TheSaveButtonsLabelStaysInsideItsSectionsFrame) {
     EXPECT_TRUE(inner.Contains(box)) << label->GetText().ToUTF8() << " from " << box.left << " to " << box.right
                                      << ", frame from " << frame.left << " to " << frame.right;
 }
+
+}  // namespace
+
+namespace {
+
+// The first paper dial's value ("50%") keeps 4 pixels from the sign's check box beside it
+// in every language, however wide the dial's label makes the dial.
+class PaperSignBoxTest : public ::testing::TestWithParam<PaneHarness::Language> {};
+
+TEST_P(PaperSignBoxTest, TheDepthValueKeepsClearOfTheCheckBox) {
+    PaneHarness harness(GetParam());
+    ASSERT_EQ(harness.Started(), kSuccess);
+    auto* pane = PaneIn<CNewFile>(harness.backdrop);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
+    CWidget* dial = pane->rootWidget->FindById(kPaperDepthDialId);
+    CWidget* box = pane->rootWidget->FindById(kPaperSignBoxId);
+    ASSERT_NE(dial, nullptr);
+    ASSERT_NE(box, nullptr);
+    auto* value = dynamic_cast<CTxWidget*>(dial->FindById(kDialValueTextId));
+    ASSERT_NE(value, nullptr);
+    ASSERT_EQ(value->GetText().ToUTF8(), "50%");
+    zCRect text(0, 0, value->GetWidth(), value->GetHeight());
+    value->RectToWindow(text);
+    zCRect square(0, 0, box->GetWidth(), box->GetHeight());
+    box->RectToWindow(square);
+    // Clear by 4 pixels across or up and down.
+    const bool apart = text.left >= square.right + 4 || square.left >= text.right + 4 ||
+                       text.top >= square.bottom + 4 || square.top >= text.bottom + 4;
+    EXPECT_TRUE(apart) << "\"50%\" at " << text.left << "," << text.top << " to " << text.right << ","
+                       << text.bottom << "; the box at " << square.left << "," << square.top << " to "
+                       << square.right << "," << square.bottom;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PaperSignBoxTest,
+                         ::testing::Values(PaneHarness::Language::kEnglish, PaneHarness::Language::kFrench,
+                                           PaneHarness::Language::kGerman));
 
 }  // namespace
