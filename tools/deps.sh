@@ -20,12 +20,17 @@ ZORVIK_PACKAGES=(
 )
 
 ensure_packages() {
+  local wanted=("${ZORVIK_PACKAGES[@]}" "$@")
+  # One query for every package: those dpkg does not know are simply not listed.
+  local -A installed=()
+  local name want ok state
+  while read -r name want ok state; do
+    if [ "$want $ok $state" = "install ok installed" ]; then installed[$name]=1; fi
+  done < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)
   local missing=()
   local p
-  for p in "${ZORVIK_PACKAGES[@]}" "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$p")
-    fi
+  for p in "${wanted[@]}"; do
+    [ -n "${installed[${p%%:*}]:-}" ] || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"

@@ -18,10 +18,10 @@ namespace {
 
 // In the tool picker: a point of the preview, at (8, 102) 156 x 44, and the pencil's
 // button, at (41, 8) 26 x 26.
-constexpr int32_t kPreviewX = 8 + 60;
-constexpr int32_t kPreviewY = 102 + 22;
-constexpr int32_t kPencilX = 41 + 13;
-constexpr int32_t kPencilY = 8 + 13;
+constexpr int32_t kPreviewX = 6 + 40;
+constexpr int32_t kPreviewY = 8 + 69;
+constexpr int32_t kPencilX = 115 + 13;
+constexpr int32_t kPencilY = 36 + 13;
 
 // A cursor: premultiplied 0xAARRGGBB words, as the server keeps them, and its hot spot.
 using Cursor = host::CursorPicture;

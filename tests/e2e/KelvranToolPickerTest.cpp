@@ -11,9 +11,9 @@ namespace {
 
 using Area = XvfbSession::Geometry;
 // In the picker: the oil brush's and the pencil's buttons, the preview, the readout.
-constexpr Area kOilButton{10, 8, 26, 26};
-constexpr Area kPencilButton{41, 8, 26, 26};
-constexpr Area kPreview{8, 102, 156, 44};
+constexpr Area kOilButton{88, 36, 26, 26};
+constexpr Area kPencilButton{115, 36, 26, 26};
+constexpr Area kPreview{6, 8, 80, 138};
 constexpr Area kReadout{12, 152, 60, 16};
 
 // A signature of the area of the picker in a screenshot; empty when it cannot be read.
@@ -41,7 +41,7 @@ TEST(KelvranToolPicker, ClickingThePencilAndDraggingOnThePreviewWithRealInput) {
               0)
         << session.Log();
     // The drag: down on the preview, 40 pixels to the right in steps, up.
-    const int32_t px = picker.x + kPreview.x + 40;
+    const int32_t px = picker.x + kPreview.x + 20;
     const int32_t py = picker.y + kPreview.y + kPreview.height / 2;
     ASSERT_EQ(session.Drag(px, py, px + 40, py, 10), 0) << session.Log();
     ASSERT_EQ(session.MoveTo(700, 400), 0) << session.Log();

@@ -132,6 +132,23 @@ public:
         (void)dark_->SetVisible(0, 0);
     }
 
+    // Letters a pane draws as a picture of its own (a caption bent along an arc) rather
+    // than as a text widget: the widget that draws them stands out from what is behind
+    // them over the paper and over the dark painting.
+    void CheckDrawnLetters(const std::string& name, CWidget* letters) {
+        ASSERT_NE(letters, nullptr) << name;
+        ASSERT_NE(dark_, nullptr) << "the dark painting is laid first";
+        zCRect seen = WindowRect(letters);
+        (void)seen.Intersect(zCRect(0, 0, kWindowWidth, kWindowHeight));
+        ASSERT_FALSE(seen.IsEmpty()) << name;
+        const Picture shown = Render();
+        EXPECT_GE(LabelContrast(letters, seen, shown), kLeastContrast) << name << " over the paper";
+        (void)dark_->SetVisible(1, 0);
+        const Picture darkShown = Render();
+        EXPECT_GE(LabelContrast(letters, seen, darkShown), kLeastContrast) << name << " over the dark painting";
+        (void)dark_->SetVisible(0, 0);
+    }
+
     // What the pane shows its widgets under: its root, or for the popup manager the
     // widget of its first open menu, which hangs in the window on its own.
     static CWidget* ShownRoot(CBackdropPane* pane) {
@@ -288,7 +305,7 @@ private:
     // the glyph pixels are those the label changes, its strokes those it changes at
     // least nine tenths as much as the most changed one (the edges' blends are left
     // out). 0 when the label changes nothing it shows.
-    double LabelContrast(CTxWidget* label, const zCRect& box, const Picture& with) {
+    double LabelContrast(CWidget* label, const zCRect& box, const Picture& with) {
         (void)label->SetVisible(0, 0);
         const Picture without = Render(false);
         (void)label->SetVisible(1, 0);

@@ -205,8 +205,8 @@ PanePicture Grip(const PaneStyle& s) {
 
 // The preview's shape: only its alpha counts.
 PanePicture PreviewShape(const PaneStyle& s) {
-    PanePicture out{"tool-preview-shape.png", Picture(156, 44)};
-    out.picture.Fill(Outlines(RoundRectPath(0, 0, 156, 44, s.radius)), 0xFFFFFFFF);
+    PanePicture out{"tool-preview-shape.png", Picture(80, 138)};
+    out.picture.Fill(Outlines(RoundRectPath(0, 0, 80, 138, s.radius)), 0xFFFFFFFF);
     return out;
 }
 

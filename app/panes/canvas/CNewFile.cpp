@@ -29,6 +29,7 @@
 #include "framework/FileIO/types/zCFTypeList.h"
 #include "framework/FileIO/zFileHelpers.h"
 #include "framework/core/app/zCAppServices.h"
+#include "framework/core/app/zCProgress.h"
 #include "framework/core/math/zMath.h"
 #include "framework/core/text/zCStringTable.h"
 #include "framework/core/time/CTimeStep.h"
@@ -57,6 +58,9 @@ constexpr uint32_t kConfirmLabelRightId = 100517;
 constexpr float kLitOpacity = 80.0f;
 constexpr int32_t kSectionGap = 10;
 constexpr int32_t kEntryFontSize = 12;
+// From about this many pixels a new painting takes long enough to make (its images are
+// cleared and drawn whole) that the busy ring tells the user the program is at work.
+constexpr int64_t kBusyPaintingPixels = 4'000'000;
 constexpr auto kAllImagesType = static_cast<eFileType>(5);
 
 constexpr uint32_t kEntryIds[3] = {kNewFileWidthId, kNewFileHeightId, kNewFileResolutionId};
@@ -316,6 +320,8 @@ zResult CNewFile::CreatePainting() {
     const int32_t width = LimitedPixels(EntryText(kNewFileWidthId).ToFloat(), r, unit);
     const int32_t height = LimitedPixels(EntryText(kNewFileHeightId).ToFloat(), r, unit);
     const zCString source = sourceImage ? sourceImage->GetPathString() : zCString(u"");
+    std::optional<zCProgress> busy;
+    if (static_cast<int64_t>(width) * height >= kBusyPaintingPixels) busy.emplace(0, zCString(), 1);
     std::optional<CBackdropStateGuard> hold;
     if (CBackdrop* backdrop = BackdropOf(rootWidget)) hold.emplace(backdrop);
     paper->quiet = 0;
@@ -326,6 +332,7 @@ zResult CNewFile::CreatePainting() {
     (void)Send(MsgTo::kRoot, kMsgOpeningPainting, this);
     if (const int32_t answer = Send(MsgTo::kBackbone, kMsgDocumentSetup, this, &info)) {
         hold.reset();
+        busy.reset();
         // A size memory cannot hold was refused before anything changed: the pane stays
         // for another size.
         if (answer == kOutOfMemory) {
@@ -516,7 +523,18 @@ int32_t CNewFile::OnEntryMouseDown(uintptr_t, CWidget* widget, zHandledCell* han
 
 int32_t CNewFile::OnEntryKeyDown(uintptr_t data, CWidget* widget, zHandledCell* handled, int32_t key) {
     auto* pane = reinterpret_cast<CNewFile*>(data);
-    return OnCycledEntryKey(pane->rootWidget, widget, handled, key, kEntryIds, 3);
+    const int32_t result = OnCycledEntryKey(pane->rootWidget, widget, handled, key, kEntryIds, 3);
+    // A size typed past the largest painting shows the largest at once, so what the
+    // entry holds is what Create makes.
+    CWidget* entry = widget ? widget->parent : nullptr;
+    if (entry && (entry->resourceId == kNewFileWidthId || entry->resourceId == kNewFileHeightId)) {
+        const uint32_t id = entry->resourceId;
+        const zCString text = pane->EntryText(id);
+        const zCString largest = SizeText(kMaxPaintingPixels, pane->resolution, pane->unit);
+        if (LimitedPixels(text.ToFloat(), pane->resolution, pane->unit) == kMaxPaintingPixels && text.CompareNoCase(largest) != 0)
+            (void)pane->SetEntryText(id, largest, 1);
+    }
+    return result;
 }
 
 zResult CNewFile::OnConfirmBarChoice(bool confirm) { return confirm ? CreatePainting() : Dismiss(); }

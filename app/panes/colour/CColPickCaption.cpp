@@ -44,6 +44,38 @@ void AddCaptionShadow(CMaskWidget* mask) {
     }
 }
 
+// The caption stands where the wheel was, over whatever lies under the pane there: the
+// paper, the dark surround of a painting smaller than the window, a dark painting. A
+// light plate in the wheel's shape keeps its dark letters readable over all of them.
+constexpr uint32_t kCaptionPlateColour = 0xFFEFEDE8u;
+
+void AddCaptionPlate(CWidget* caption) {
+    std::unique_ptr<CImage> shape(CImage::CreateFromRes(kColPickWheelShapeId, nullptr, nullptr));
+    if (!shape || !shape->valid) return;
+    auto* plate = new CMaskWidget();
+    if (plate->SetSize(caption->GetWidth(), caption->GetHeight(), 1) != kSuccess) {
+        delete plate;
+        return;
+    }
+    (void)plate->SetVisible(1, 0);
+    plate->SetActive(0);
+    (void)plate->SetColour(kCaptionPlateColour, 0);
+    if (caption->AddChild(plate, 0) != kSuccess) {
+        delete plate;
+        return;
+    }
+    CImage8* bits = plate->GetImage();
+    if (!bits) return;
+    CImNav8 out(bits, nullptr);
+    CImNav in(shape.get(), nullptr);
+    if (!out.valid || !in.valid) return;
+    for (int32_t y = 0; y < out.height; ++y) {
+        uint8_t* row = out.Row(y);
+        const CPixel* from = y < in.height ? in.Row(y) : nullptr;
+        for (int32_t x = 0; x < out.width; ++x) row[x] = from && x < in.width ? static_cast<uint8_t>(from[x] >> 24) : 0;
+    }
+}
+
 // Bends the flat text image into the mask (w x h) along the arc.
 void BendCaption(CImage* flat, int32_t wmax, int32_t h2, CImage8* mask, bool wideArc) {
     CImNav8 out(mask, nullptr);
@@ -92,6 +124,7 @@ void CColPick::DrawCaption() {
     if (lineHeight <= 0.0f) lineHeight = static_cast<float>(renderer.GetTextHeight(line0.Data(), 1 << 20));
     const auto h2 = static_cast<int32_t>(std::lround(2.0 * lineHeight));
 
+    AddCaptionPlate(caption);
     auto* mask = new CMaskWidget();
     if (!mask) return;
     if (mask->SetSize(caption->GetWidth(), caption->GetHeight(), 1) != kSuccess) {

@@ -22,6 +22,7 @@
 #include "framework/imaging/transform/ImageScale.h"
 #include "framework/imaging/transform/ImageStretch.h"
 #include "framework/text/widgets/CTxWidget.h"
+#include "framework/text/widgets/TextWithin.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/effects/CWidgetEffectGradient.h"
 #include "framework/widgets/image/CImWidget.h"
@@ -34,6 +35,8 @@ constexpr int32_t kRowExtraWidth = 60;
 constexpr int32_t kRowExtraHeight = 12;
 constexpr int32_t kRowNamedExtraHeight = 23;
 constexpr float kRowNameScale = 1.15f;
+// A paint row's name keeps this far from the row's right edge.
+constexpr int32_t kRowNameRightMargin = 4;
 constexpr float kRowButtonLit = 50.0f;
 // The pane's margins around the list, and its least height.
 constexpr int32_t kPaneExtraWidth = 21;
@@ -402,7 +405,8 @@ zResult CKV2LayerStack::SetRowName(int32_t index, const zCString& name, int32_t 
         (void)label->SetVisible(0, 0);
         if (paint) (void)row->SetHeight(thumbnailSize.y + kRowExtraHeight, 0);
     } else {
-        (void)label->SetText(name, 1, 0);
+        const int32_t room = paint ? row->GetWidth() - label->bounds.left - kRowNameRightMargin : row->GetWidth();
+        (void)SetTextWithin(label, name, room, 1, 0);
         (void)label->SetVisible(1, 0);
         if (!paint) {
             CWidget* info = row->FindById(kGroupInfoId);
@@ -413,6 +417,7 @@ zResult CKV2LayerStack::SetRowName(int32_t index, const zCString& name, int32_t 
                 (void)label->SetJustification(0, 0, 0);
                 (void)label->SetWidth(right - left, 0);
                 (void)label->SetPosition(left, 0, 0);
+                (void)SetTextWithin(label, name, right - left, 0, 0);
             } else {
                 (void)label->SetJustification(2, 0, 0);
                 (void)label->SetX(row->GetWidth() / 2 - label->GetWidth() / 2, 0);

@@ -394,7 +394,8 @@ void CKV3LayerInfo::CommitName() {
 zResult CKV3LayerInfo::ShowOpacity(int32_t percent, int32_t redraw) {
     CWidget* bar = rootWidget ? rootWidget->FindById(kInfoOpacityBarId) : nullptr;
     if (!bar) return kSuccess;
-    if (auto* text = dynamic_cast<CTxWidget*>(bar->FindById(kInfoValueTextId))) {
+    auto* text = dynamic_cast<CTxWidget*>(bar->FindById(kInfoValueTextId));
+    if (text) {
         zCString value;
         value.FromInt(percent);
         value += PresetStringField(kPercentTextId);
@@ -403,8 +404,11 @@ zResult CKV3LayerInfo::ShowOpacity(int32_t percent, int32_t redraw) {
     if (CWidgetEffectBase* rest = bar->GetFrontEffect(0)) {
         const auto x = static_cast<int32_t>(std::lround(static_cast<float>(bar->GetWidth()) * percent / 100.0f));
         rest->ClearArea(0);
-        // The effect covers only the part of the bar beyond the value.
+        // The effect covers only the part of the bar beyond the value, and never the
+        // value's text, which it would wash out.
         (void)rest->AddArea(zCRect(0, 0, x, bar->GetHeight()), 0);
+        if (text && text->IsVisible())
+            (void)rest->AddArea(zCRect(text->bounds.left - 1, 0, text->bounds.right + 1, bar->GetHeight()), 0);
     }
     if (redraw) (void)bar->Present();
     return kSuccess;

@@ -34,6 +34,7 @@
 #include "framework/shell/CWindowBase.h"
 #include "framework/text/edit/CTxEdWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
+#include "framework/text/widgets/TextWithin.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 #include "framework/widgets/coloured/CCoWidget.h"
 #include "framework/widgets/effects/CWidgetEffectGradient.h"
@@ -357,7 +358,7 @@ zResult CKV3SwatchFloater::PaintCell(int32_t index) {
     if (viewMode == 1) {
         if (auto* label = dynamic_cast<CTxWidget*>(control->widget->FindById(kSwatchLabelId))) {
             const bool unnamed = IsUnnamed(info.name);
-            (void)label->SetText(unnamed ? PaneText(kSwatchUnnamedId) : info.name, 0, 0);
+            (void)SetTextWithin(label, unnamed ? PaneText(kSwatchUnnamedId) : info.name, label->GetWidth(), 0, 0);
             (void)label->SetOpacity(unnamed ? kSwatchUnnamedOpacity : kSwatchNamedOpacity, 0);
         }
     }
@@ -555,7 +556,7 @@ zResult CKV3SwatchFloater::FinishRename(int32_t commit, int32_t redraw) {
     if (index >= 0 && index < swatchControls.size && swatchControls.data[index]->widget) {
         if (auto* label = dynamic_cast<CTxWidget*>(swatchControls.data[index]->widget->FindById(kSwatchLabelId))) {
             const bool unnamed = IsUnnamed(info.name);
-            (void)label->SetText(unnamed ? PaneText(kSwatchUnnamedId) : info.name, 0, 0);
+            (void)SetTextWithin(label, unnamed ? PaneText(kSwatchUnnamedId) : info.name, label->GetWidth(), 0, 0);
             (void)label->SetOpacity(unnamed ? kSwatchUnnamedOpacity : kSwatchNamedOpacity, 0);
         }
     }

@@ -209,6 +209,17 @@ const std::vector<Opening>& Openings() {
              EXPECT_EQ(h.backdrop->ShowLayerInfo(0, dynamic_cast<zCCmdTarget*>(stack), zCPoint(700, 300)), kSuccess);
              return h.backdrop->Pane(CPaneKind::kLayerInfo);
          }},
+        {CPaneKind::kLayerInfo, "layer information at 40%",
+         [](PaneHarness& h, RecordingTarget&) {
+             // The bar's tint covers what lies beyond the value, where its text stands.
+             CLayerValue opacity;
+             opacity.index = 0;
+             opacity.f = 0.4f;
+             EXPECT_EQ(Send(MsgTo::kBackbone, kMsgLayerOpacity, nullptr, &opacity), kSuccess);
+             CBackdropPane* stack = h.backdrop->Pane(CPaneKind::kLayerStack);
+             EXPECT_EQ(h.backdrop->ShowLayerInfo(0, dynamic_cast<zCCmdTarget*>(stack), zCPoint(700, 300)), kSuccess);
+             return h.backdrop->Pane(CPaneKind::kLayerInfo);
+         }},
         {CPaneKind::kLayerTransform, "layer transform",
          [](PaneHarness& h, RecordingTarget&) {
              EXPECT_EQ(h.backdrop->ShowLayerTransformPanel(0), kSuccess);

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +43,42 @@ TEST(LaunchTest, FakeReplacesTheBackendForItsLifetime) {
         EXPECT_EQ(fake.opened.size(), 1u);
     }
     EXPECT_EQ(&host::GetLauncher(), before);
+}
+
+// An opener on PATH that ends as told: "exit 3" is xdg-open finding no program for the
+// file, which it says on standard error only.
+class OpenerOnPath {
+public:
+    explicit OpenerOnPath(const std::string& body)
+        : folder_(std::filesystem::temp_directory_path() / ("launch-test-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(folder_);
+        const std::filesystem::path opener = folder_ / "xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\n" << body << "\n";
+        chmod(opener.c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        savedPath_ = path ? path : "";
+        setenv("PATH", (folder_.string() + ":" + savedPath_).c_str(), 1);
+    }
+    ~OpenerOnPath() {
+        setenv("PATH", savedPath_.c_str(), 1);
+        std::filesystem::remove_all(folder_);
+    }
+
+private:
+    std::filesystem::path folder_;
+    std::string savedPath_;
+};
+
+TEST(LaunchTest, AnOpenerThatFailsAtOnceIsAFailure) {
+    struct Row {
+        const char* body;
+        bool started;
+    };
+    for (const Row& row : {Row{"echo 'no method available' >&2; exit 3", false}, Row{"exit 0", true},
+                           Row{"kill -9 $$", false}, Row{"sleep 4", true}}) {
+        OpenerOnPath opener(row.body);
+        EXPECT_EQ(host::XdgOpenLauncher().Open("/tmp"), row.started) << row.body;
+    }
 }
 
 }  // namespace

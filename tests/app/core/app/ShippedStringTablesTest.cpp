@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "framework/core/stream/zCFile.h"
@@ -51,6 +53,24 @@ TEST(ShippedStringTablesTest, EachTableNamesItsOwnLanguageWithTheWordTheLanguage
         ASSERT_TRUE(shippedtables::Load(shippedtables::kTables[t], table));
         EXPECT_EQ(shippedtables::Field(table, 0xB2D05E25), own[t]);
         for (uint32_t i = 0; i < 9; ++i) EXPECT_EQ(shippedtables::Field(table, 0xB2D05E26 + i), words[i]);
+    }
+}
+
+// The dial of the pen pressure a mouse paints with and the tool picker's size readout
+// are two settings: the dial's label is no word the size prompt's title uses, so 23 % on
+// the one beside 50 % on the other reads as two things.
+TEST(ShippedStringTablesTest, ThePressureDialIsNotNamedAfterTheToolSize) {
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text;
+    };
+    for (const char* name : shippedtables::kTables) {
+        zCStringTable table;
+        ASSERT_TRUE(shippedtables::Load(name, table)) << name;
+        const std::string dial = lower(shippedtables::Field(table, 0xB2D05E9A));
+        const std::string sizeTitle = lower(shippedtables::Field(table, 0xB2D05EAF));
+        ASSERT_FALSE(dial.empty()) << name;
+        EXPECT_EQ(sizeTitle.find(dial), std::string::npos) << name << ": " << dial << " / " << sizeTitle;
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <set>
+#include <string>
 
 #include "app/core/CoreMessages.h"
 #include "app/core/backdrop/Shortcut.h"
@@ -478,6 +480,78 @@ TEST_F(BackdropHandlersTest, F6ShowsEveryStencilWhenFewerAreVisibleThanHidden) {
     EXPECT_TRUE(Handled());
     ASSERT_NE(stencils, nullptr);
     EXPECT_EQ(stencils->lastSet, 0);
+}
+
+namespace {
+
+// A row's key as the README writes it: modifiers first ("Shift+Ctrl+Z"), letters in
+// capitals, the other keys by name.
+std::string KeyName(const ShortcutRow& row) {
+    std::string modifiers;
+    if (row.modifiers.held & kHeldShift) modifiers += "Shift+";
+    if (row.modifiers.held & kHeldCommand) modifiers += "Ctrl+";
+    if (row.modifiers.held & kHeldOption) modifiers += "Alt+";
+    const int32_t code = row.key.code;
+    switch (code) {
+        case kKeyTab: return modifiers + "Tab";
+        case kKeyReturn: return modifiers + "Return";
+        case kKeyEscape: return modifiers + "Escape";
+        case kKeyLeftArrow: return modifiers + "Left";
+        case kKeyRightArrow: return modifiers + "Right";
+        case kKeyUpArrow: return modifiers + "Up";
+        case kKeyDownArrow: return modifiers + "Down";
+        case kKeyPageUp: return modifiers + "PageUp";
+        case kKeyPageDown: return modifiers + "PageDown";
+        case kKeySharpS: return modifiers + "\xC3\x9F";
+        default: break;
+    }
+    if (code >= kKeyF1 && code <= kKeyF11) return modifiers + "F" + std::to_string(code - kKeyF1 + 1);
+    if (code >= 1 && code <= 26) {
+        // A Control code: the letter with Ctrl, once.
+        if (!(row.modifiers.held & kHeldCommand)) modifiers += "Ctrl+";
+        return modifiers + static_cast<char>('A' + code - 1);
+    }
+    if (row.key.eitherCase) return modifiers + static_cast<char>(code - 'a' + 'A');
+    if (code > 32 && code < 127) return modifiers + static_cast<char>(code);
+    return modifiers + "key " + std::to_string(code);
+}
+
+// The keys the README's "Keys" section lists: the first column of its indented lines,
+// keys parted by ", ".
+std::set<std::string> ReadmeKeys() {
+    std::ifstream in(ZORVIK_README);
+    std::set<std::string> keys;
+    std::string line;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("## ", 0) == 0) {
+            inSection = line == "## Keys";
+            continue;
+        }
+        if (!inSection || line.rfind("    ", 0) != 0) continue;
+        std::string column = line.substr(4, line.find("  ", 4) - 4);
+        for (size_t start = 0; start <= column.size();) {
+            const size_t comma = column.find(", ", start);
+            const size_t end = comma == std::string::npos ? column.size() : comma;
+            keys.insert(column.substr(start, end - start));
+            start = end + 2;
+        }
+    }
+    return keys;
+}
+
+}  // namespace
+
+// Every key that does something is in the README, and the README names no key the
+// table does not take.
+TEST(ShortcutTable, TheReadmeListsEveryKeyThatActs) {
+    std::set<std::string> table;
+    for (const ShortcutRow& row : CPGXBackdrop::Shortcuts())
+        if (row.action) table.insert(KeyName(row));
+    const std::set<std::string> readme = ReadmeKeys();
+    ASSERT_FALSE(readme.empty()) << ZORVIK_README;
+    for (const std::string& key : table) EXPECT_TRUE(readme.count(key)) << "not in the README: " << key;
+    for (const std::string& key : readme) EXPECT_TRUE(table.count(key)) << "in the README, not in the table: " << key;
 }
 
 }  // namespace startuptest

@@ -13,6 +13,8 @@
 #include "app/panes/about/CKV2About.h"
 #include "framework/core/text/zCStringTable.h"
 #include "framework/host/fake/FakeLauncher.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/widgets/image/CImWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "tests/support/PaneHarness.h"
 #include "tools/zrf/ZrfPack.h"
@@ -41,6 +43,49 @@ record txwg 901 "OEM_Text"
   text "resource text"
 end
 )";
+
+// The version lines are drawn inside their panel, their letters 4 pixels clear of its
+// frame: what the lines change in the window lies within the panel's inner rectangle.
+void ExpectVersionLinesClearOfTheFrame(PaneHarness& harness, CKV2About* about) {
+    ASSERT_NE(about, nullptr);
+    harness.RunFor(4000);
+    CWidget* panel = about->rootWidget->FindById(kAboutVersionPanelId);
+    ASSERT_NE(panel, nullptr);
+    // The frame is drawn where the panel's face turns opaque, inside its shadow's margin.
+    auto* face = dynamic_cast<CImWidget*>(panel);
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(face->GetImage(), nullptr);
+    CImNav nav(face->GetImage(), nullptr);
+    ASSERT_TRUE(nav.valid);
+    const auto opaque = [&](int32_t x, int32_t y) { return (nav.At(x, y) >> 24) >= 128; };
+    zCRect frame(0, 0, nav.width, nav.height);
+    while (frame.top < nav.height && !opaque(nav.width / 2, frame.top)) ++frame.top;
+    while (frame.bottom > frame.top && !opaque(nav.width / 2, frame.bottom - 1)) --frame.bottom;
+    while (frame.left < nav.width && !opaque(frame.left, nav.height / 2)) ++frame.left;
+    while (frame.right > frame.left && !opaque(frame.right - 1, nav.height / 2)) --frame.right;
+    panel->RectToWindow(frame);
+    const int32_t width = harness.backdrop->offscreen->width;
+    for (uint32_t id : {kAboutVersionLineId, kAboutSecondLineId}) {
+        CWidget* line = panel->FindById(id);
+        ASSERT_NE(line, nullptr) << id;
+        const std::vector<uint32_t> with = harness.RenderWindow();
+        (void)line->SetVisible(0, 0);
+        const std::vector<uint32_t> without = harness.RenderWindow();
+        (void)line->SetVisible(1, 0);
+        ASSERT_EQ(with.size(), without.size());
+        int32_t drawn = 0;
+        for (size_t i = 0; i < with.size(); ++i) {
+            if (with[i] == without[i]) continue;
+            ++drawn;
+            const int32_t x = static_cast<int32_t>(i) % width;
+            const int32_t y = static_cast<int32_t>(i) / width;
+            EXPECT_TRUE(x >= frame.left + 4 && x < frame.right - 4 && y >= frame.top + 4 && y < frame.bottom - 4)
+                << "line " << id << " draws at " << x << "," << y << ", panel from " << frame.left << "," << frame.top;
+            if (::testing::Test::HasFailure()) return;
+        }
+        EXPECT_GT(drawn, 0) << id;
+    }
+}
 
 class AboutPaneTest : public ::testing::Test {
 protected:
@@ -237,5 +282,9 @@ TEST_F(AboutPaneGermanTest, APurchasePageWithoutTheLanguagesLogoText) {
     ASSERT_EQ(launcher.opened.size(), 1u);
     EXPECT_EQ(launcher.opened[0], "https://provider.example/kaufen");
 }
+
+TEST_F(AboutPaneTest, TheVersionLinesKeepClearOfTheirFrame) { ExpectVersionLinesClearOfTheFrame(harness, Open()); }
+
+TEST_F(AboutPaneGermanTest, TheVersionLinesKeepClearOfTheirFrame) { ExpectVersionLinesClearOfTheFrame(harness, Open()); }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/core/CoreMessages.h"
 #include "app/core/preset/CKV3SizePreset.h"
@@ -18,14 +20,19 @@
 #include "app/panes/PaneMessages.h"
 #include "app/panes/canvas/CKV2GrainPicker.h"
 #include "app/panes/canvas/CNewFile.h"
+#include "app/panes/canvas/CPaperPane.h"
 #include "app/panes/canvas/PaintingSize.h"
+#include "app/panes/dials/CKV2DialControl.h"
 #include "app/panes/kit/CKV2Control.h"
 #include "app/tools/canvas/CProxyCanvas.h"
+#include "framework/core/app/zCAppServices.h"
+#include "framework/core/app/zCProgress.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/text/edit/CTxEdWidget.h"
+#include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/TempFolder.h"
@@ -376,5 +383,124 @@ TEST_F(NewFilePaneFixture, SizesAreTypedIntoTheClickedEntries) {
     EXPECT_EQ(harness.KeyDown(13), kSuccess);
     EXPECT_TRUE(pane->IsShown());
 }
+
+// Typing past the largest painting shows the largest in the entry at once, so that
+// Create makes what the entry shows.
+TEST_F(NewFilePaneFixture, ASizeTypedPastTheLimitShowsTheLimit) {
+    CTxEdWidget* field = pane->EntryField(kNewFileWidthId);
+    ASSERT_NE(field, nullptr);
+    harness.Click(PaneHarness::CentreOf(field));
+    for (const char16_t* c = u"100000"; *c; ++c) EXPECT_EQ(harness.KeyDown(*c), kSuccess);
+    EXPECT_EQ(Text(kNewFileWidthId), "32000");
+    harness.Click(PaneHarness::CentreOf(pane->EntryField(kNewFileHeightId)));
+    for (const char16_t* c = u"3000"; *c; ++c) EXPECT_EQ(harness.KeyDown(*c), kSuccess);
+    EXPECT_EQ(Text(kNewFileHeightId), "3000");
+}
+
+// Who hears the progress commands: the busy ring is asked for by a start of style 1.
+class ProgressListener : public zCCmdTarget {
+public:
+    int32_t OnCommand(uint32_t id, intptr_t p1, intptr_t) override {
+        const auto* progress = reinterpret_cast<const zCProgress*>(p1);
+        if (id == kProgressStart && progress) styles.push_back(progress->style);
+        return 0;
+    }
+    std::vector<int32_t> styles;
+};
+
+// A painting that takes a while to make shows the busy ring meanwhile; a small one
+// does not flash it.
+TEST_F(NewFilePaneFixture, ALargePaintingIsMadeUnderTheBusyRing) {
+    ProgressListener listener;
+    ASSERT_EQ(gApplication->AddCommandTarget(&listener), kSuccess);
+    const struct {
+        const char16_t* width;
+        const char16_t* height;
+        bool busy;
+    } cases[] = {{u"640", u"480", false}, {u"2500", u"2000", true}};
+    for (const auto& c : cases) {
+        listener.styles.clear();
+        if (!pane->IsShown()) {
+            ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
+        }
+        Type(kNewFileWidthId, c.width);
+        Type(kNewFileHeightId, c.height);
+        CWindowBase* tag = harness.Shell().currentWindow;
+        harness.Shell().currentWindow = GetWindowList().data[0];
+        ASSERT_EQ(pane->CreatePainting(), kSuccess);
+        harness.Shell().currentWindow = tag;
+        EXPECT_FALSE(pane->IsShown());
+        EXPECT_EQ(std::count(listener.styles.begin(), listener.styles.end(), 1), c.busy ? 1 : 0)
+            << zCString(c.width).ToUTF8();
+    }
+    gApplication->RemoveCommandTarget(&listener);
+}
+
+// The save button's label stays 4 pixels inside the preset section's frame (where the
+// section's face turns opaque) in French, whose label is the longest.
+TEST(NewFilePaneFrench, TheSaveButtonsLabelStaysInsideItsSectionsFrame) {
+    PaneHarness harness(PaneHarness::Language::kFrench);
+    ASSERT_EQ(harness.Started(), kSuccess);
+    auto* pane = PaneIn<CNewFile>(harness.backdrop);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
+    auto* section = dynamic_cast<CImWidget*>(pane->rootWidget->FindById(kNewFilePresetSectionId));
+    ASSERT_NE(section, nullptr);
+    CWidget* button = section->FindById(kNewFileSavePresetId);
+    ASSERT_NE(button, nullptr);
+    auto* label = dynamic_cast<CTxWidget*>(button->GetChildAt(0));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(section->GetImage(), nullptr);
+    CImNav nav(section->GetImage(), nullptr);
+    ASSERT_TRUE(nav.valid);
+    const auto opaque = [&](int32_t x, int32_t y) { return (nav.At(x, y) >> 24) >= 128; };
+    const int32_t row = std::min(nav.height - 1, button->bounds.top + button->GetHeight() / 2);
+    zCRect frame(0, 0, nav.width, nav.height);
+    while (frame.left < nav.width && !opaque(frame.left, row)) ++frame.left;
+    while (frame.right > frame.left && !opaque(frame.right - 1, row)) --frame.right;
+    section->RectToWindow(frame);
+    const zCRect inner(frame.left + 4, frame.top, frame.right - 4, frame.bottom);
+    zCRect box(0, 0, label->GetWidth(), label->GetHeight());
+    label->RectToWindow(box);
+    EXPECT_TRUE(inner.Contains(box)) << label->GetText().ToUTF8() << " from " << box.left << " to " << box.right
+                                     << ", frame from " << frame.left << " to " << frame.right;
+}
+
+}  // namespace
+
+namespace {
+
+// The first paper dial's value ("50%") keeps 4 pixels from the sign's check box beside it
+// in every language, however wide the dial's label makes the dial.
+class PaperSignBoxTest : public ::testing::TestWithParam<PaneHarness::Language> {};
+
+TEST_P(PaperSignBoxTest, TheDepthValueKeepsClearOfTheCheckBox) {
+    PaneHarness harness(GetParam());
+    ASSERT_EQ(harness.Started(), kSuccess);
+    auto* pane = PaneIn<CNewFile>(harness.backdrop);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
+    CWidget* dial = pane->rootWidget->FindById(kPaperDepthDialId);
+    CWidget* box = pane->rootWidget->FindById(kPaperSignBoxId);
+    ASSERT_NE(dial, nullptr);
+    ASSERT_NE(box, nullptr);
+    auto* value = dynamic_cast<CTxWidget*>(dial->FindById(kDialValueTextId));
+    ASSERT_NE(value, nullptr);
+    ASSERT_EQ(value->GetText().ToUTF8(), "50%");
+    zCRect text(0, 0, value->GetWidth(), value->GetHeight());
+    value->RectToWindow(text);
+    zCRect square(0, 0, box->GetWidth(), box->GetHeight());
+    box->RectToWindow(square);
+    // Clear by 4 pixels across or up and down.
+    const bool apart = text.left >= square.right + 4 || square.left >= text.right + 4 ||
+                       text.top >= square.bottom + 4 || square.top >= text.bottom + 4;
+    EXPECT_TRUE(apart) << "\"50%\" at " << text.left << "," << text.top << " to " << text.right << ","
+                       << text.bottom << "; the box at " << square.left << "," << square.top << " to "
+                       << square.right << "," << square.bottom;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PaperSignBoxTest,
+                         ::testing::Values(PaneHarness::Language::kEnglish, PaneHarness::Language::kFrench,
+                                           PaneHarness::Language::kGerman));
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "framework/widgets/mask/CMaskWidget.h"
 #include "tests/app/panes/colour/ColourPickerWindow.h"
 #include "tests/support/PaneHarness.h"
+#include "tests/support/PaneTextCheck.h"
 #include "tests/support/ScopedTableText.h"
 
 namespace {
@@ -389,6 +390,21 @@ TEST_F(ColourPickerTest, TheCaptionLettersCastAShadowToTheirRight) {
     (void)pick->caption->SetVisible(0, 0);
     (void)pick->wheel->SetVisible(1, 0);
     EXPECT_LT(GreyLevel(shaded) + 20, GreyLevel(bare));
+}
+
+// Where the wheel was, the caption lies over whatever is under the pane: the paper, or
+// the dark surround of a painting smaller than the window (or a dark painting). Its
+// letters read over both.
+TEST_F(ColourPickerTest, TheCaptionReadsOverThePaperAndOverADarkSurround) {
+    ASSERT_NE(pick->caption, nullptr);
+    ASSERT_GE(pick->caption->children.size, 1);
+    PaneTextCheck check(harness);
+    ASSERT_TRUE(check.LayDarkPainting());
+    (void)pick->wheel->SetVisible(0, 0);
+    (void)pick->caption->SetVisible(1, 0);
+    check.CheckDrawnLetters("colour picker caption", pick->caption->children.data[0]);
+    (void)pick->caption->SetVisible(0, 0);
+    (void)pick->wheel->SetVisible(1, 0);
 }
 
 TEST_F(ColourPickerTest, MenuTicksTheModeAndDisablesTheTracingItem) {

@@ -561,6 +561,32 @@ TEST_F(LayerPanesFixture, InfoPaneLabelsSpeakTheInterfaceLanguage) {
     EXPECT_EQ(label->GetText().ToUTF8(), "Deckkraft:");
 }
 
+// A layer's name too long for its row ends in an ellipsis inside the row instead of
+// running past its edge; a short one shows whole.
+TEST_F(LayerPanesFixture, ALongLayerNameEndsInAnEllipsisInsideItsRow) {
+    NewPainting(400, 300);
+    LayersUpTo(2);
+    ShowStack();
+    const char16_t* names[] = {u"Blau", u"Blau Multiplizieren Deckkraft"};
+    for (int32_t i = 0; i < 2; ++i) {
+        Name(i, names[i]);
+        CWidget* row = stack->FindRowWidget(i);
+        ASSERT_NE(row, nullptr);
+        auto* label = dynamic_cast<CTxWidget*>(row->FindById(kRowNameId));
+        ASSERT_NE(label, nullptr);
+        const zCString shown = label->GetText();
+        EXPECT_LE(label->bounds.right, row->GetWidth()) << shown.ToUTF8() << " runs past its row";
+        if (i == 0) {
+            EXPECT_EQ(shown.ToUTF8(), "Blau");
+        } else {
+            ASSERT_GT(shown.Length(), 2);
+            EXPECT_EQ(shown[shown.Length() - 1], u'\u2026') << shown.ToUTF8();
+            EXPECT_EQ(zCString(names[i]).Left(shown.Length() - 1).ToUTF8(), shown.Left(shown.Length() - 1).ToUTF8());
+        }
+        EXPECT_EQ(NameOf(i), zCString(names[i]).ToUTF8()) << "the layer keeps its whole name";
+    }
+}
+
 TEST_F(LayerPanesFixture, RenameIsSentOnce) {
     NewPainting(400, 300);
     ShowStack();

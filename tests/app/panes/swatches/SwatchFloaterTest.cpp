@@ -243,6 +243,34 @@ TEST_F(SwatchCellsTest, AnEmptyOrDefaultNameIsStoredAsUnnamed) {
         }
 }
 
+// A name too long for its row ends in an ellipsis instead of being cut mid-letter; a
+// short one shows whole.
+TEST_F(SwatchCellsTest, ALongNameEndsInAnEllipsisAndAShortOneShowsWhole) {
+    struct Case {
+        const char16_t* typed;
+        const char* shown;  // null: the start of the name and an ellipsis
+    };
+    const Case cases[] = {{u"Sky", "Sky"}, {u"Cadmium red deep hue", nullptr}};
+    for (int32_t i = 0; i < 2; ++i) {
+        AddSwatch(0xFF102030u, "Mud");
+        ASSERT_EQ(floater->StartRename(i, 1), kSuccess);
+        ASSERT_EQ(Edit()->SetText(zCString(cases[i].typed), 0, 0), kSuccess);
+        Key(13);
+        auto* label = dynamic_cast<CTxWidget*>(Cell(i)->FindById(kSwatchLabelId));
+        ASSERT_NE(label, nullptr);
+        const zCString shown = label->GetText();
+        EXPECT_LE(label->GetRenderer()->GetTextWidth(shown.Data()), label->GetWidth()) << i;
+        if (cases[i].shown) {
+            EXPECT_EQ(shown.ToUTF8(), cases[i].shown);
+        } else {
+            ASSERT_GT(shown.Length(), 2);
+            EXPECT_EQ(shown[shown.Length() - 1], u'\u2026') << shown.ToUTF8();
+            EXPECT_EQ(zCString(cases[i].typed).Left(shown.Length() - 1).ToUTF8(), shown.Left(shown.Length() - 1).ToUTF8());
+        }
+        EXPECT_EQ(NameOf(i), zCString(cases[i].typed).ToUTF8()) << "the swatch keeps its whole name";
+    }
+}
+
 TEST_F(SwatchCellsTest, SavingIsDisabledWhileEverySwatchIsEmpty) {
     AddSwatch(CSwatchInfo::kEmptyColour);
     (void)harness.Click(PaneHarness::CentreOf(Child(kSwatchFileButtonId)));

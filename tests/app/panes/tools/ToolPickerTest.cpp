@@ -190,4 +190,29 @@ TEST_F(ToolPickerTest, ScreenshotWithTheOilBrushLitAt35Percent) {
     EXPECT_FALSE(harness.SavePaneShot("tool-picker-oil-brush").empty());
 }
 
+// The demonstration stroke runs from (68, 25) down to (10, 120), the palette knife's from
+// (40, 0) to (30, 120); the preview holds both whole, with room for the mark's width, so
+// that more than the tip of the mark shows.
+TEST_F(ToolPickerTest, ThePreviewHoldsTheWholeDemonstrationStroke) {
+    CWidget* preview = Child(kToolPickerPreviewId);
+    ASSERT_NE(preview, nullptr);
+    constexpr int32_t kRoom = 8;
+    const struct {
+        int32_t x;
+        int32_t y;
+    } ends[] = {{68, 25}, {10, 120}, {40, 0}, {30, 120}};
+    for (const auto& end : ends) {
+        EXPECT_LE(end.x + kRoom, preview->GetWidth()) << end.x << "," << end.y;
+        EXPECT_LE(end.y + kRoom, preview->GetHeight()) << end.x << "," << end.y;
+    }
+    // Inside the pane, clear of the buttons.
+    const zCRect inPane = preview->bounds;
+    EXPECT_LE(inPane.bottom, picker->rootWidget->GetHeight());
+    for (int32_t i = 0; i < kToolPickerButtonCount; ++i) {
+        CWidget* button = Child(kToolPickerFirstButtonId + static_cast<uint32_t>(i));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->bounds.left >= inPane.right || button->bounds.top >= inPane.bottom) << i;
+    }
+}
+
 }  // namespace
