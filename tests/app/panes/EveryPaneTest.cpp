@@ -247,7 +247,15 @@ TEST_P(EveryPaneTest, EveryTextFitsItsBoxAndItsPaneAndStandsOutFromWhatIsBehindI
             auto* popups = dynamic_cast<CKV2PopupManager*>(pane);
             EXPECT_TRUE(popups || pane->IsShown()) << opening.name;
             check.Check(opening.name, PaneTextCheck::ShownRoot(pane));
-            if (popups) (void)harness.KeyDown(27);
+            // Escape closes the menu on top; a submenu's menu stays until its own Escape.
+            for (int32_t i = 0; popups && popups->openMenus.size > 0 && i < 4; ++i) {
+                (void)harness.KeyDown(27);
+                harness.RunFor(100);
+            }
+            // A menu opened from the layer information pane leaves that pane over the toolbox.
+            if (CBackdropPane* info = popups ? harness.backdrop->Pane(CPaneKind::kLayerInfo) : nullptr;
+                info && info->IsShown())
+                (void)info->Hide(0, 1, 0, 0);
             if (opening.close && pane->IsShown()) (void)pane->Hide(0, 1, 0, 0);
             harness.RunFor(500);
         }
