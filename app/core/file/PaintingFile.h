@@ -48,6 +48,7 @@ constexpr uint32_t kTag3085 = 0xFF003085;  // view rectangle's left, top
 constexpr uint32_t kTag3101 = 0xFF003101;  // resolution (float)
 constexpr uint32_t kTag3400 = 0xFF003400;  // measurement units
 constexpr uint32_t kTag3086 = 0xFF003086;  // a paint layer's data container
+constexpr uint32_t kTag308A = 0xFF00308A;  // one plane of a paint layer, inside its data container
 constexpr uint32_t kTag3301 = 0xFF003301;  // a group marker's header container
 constexpr uint32_t kTag3302 = 0xFF003302;  // a paint layer's header container
 constexpr uint32_t kTag308B = 0xFF00308B;  // current layer index

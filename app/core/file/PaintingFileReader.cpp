@@ -287,19 +287,47 @@ int8_t MarkerKind(zCFile& file, const ChunkHead& head) {
     return kLayerKindGroupOpen;
 }
 
+// Whether every plane a paint layer's data container holds declares the painting's size,
+// as the layer's read demands. Reads from the file's position.
+bool PlanesHaveThePaintingsSize(zCFile& file, const ChunkHead& head, int32_t width, int32_t height) {
+    int64_t at = head.position + kChunkHeaderSize;
+    const int64_t end = at + head.size;
+    while (end - at >= kChunkHeaderSize) {
+        uint32_t tag = 0;
+        int64_t size = 0;
+        if (file.Seek(at) || file.ReadU32(&tag) || file.ReadI64(&size)) return true;
+        // What runs past its container is the read's to refuse.
+        if (size < 0 || size > end - at - kChunkHeaderSize) return true;
+        if (tag == kTag308A && size >= 8) {
+            int32_t planeWidth = 0;
+            int32_t planeHeight = 0;
+            if (file.ReadI32(&planeWidth) || file.ReadI32(&planeHeight)) return true;
+            if (planeWidth != width || planeHeight != height) return false;
+        }
+        at += kChunkHeaderSize + size;
+    }
+    return true;
+}
+
 // Walks every chunk head before anything of the file is applied, so that a file cut
-// short, a chunk running past the end, a document the canvas cannot hold or groups
-// nested deeper than kMaxGroupDepth leave the open painting as it was: the reader's own
-// code for what it would have met (17 for a chunk past the end or nesting too deep), the
-// canvas's for a size it cannot hold. The file is left where it was.
+// short, a chunk running past the end, a document the canvas cannot hold, a paint
+// layer's plane of another size than the painting's or groups nested deeper than
+// kMaxGroupDepth leave the open painting as it was: the reader's own code for what it
+// would have met (17 for a chunk past the end, a plane of another size or nesting too
+// deep), the canvas's for a size it cannot hold. The file is left where it was.
 zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
     int64_t start = 0;
     if (zResult r = file.GetPosition64(&start)) return r;
     const int64_t length = file.GetLength64();
     std::vector<int8_t> kinds;
+    int32_t documentWidth = 0;
+    int32_t documentHeight = 0;
     while (!file.IsAtEnd()) {
         ChunkHead head;
         if (zResult r = ReadChunkHead(file, length, head)) return r;
+        if (head.tag == kTag3086 && documentWidth > 0 &&
+            !PlanesHaveThePaintingsSize(file, head, documentWidth, documentHeight))
+            return kInvalidFile;
         // Only a chunk that can hold a layer makes one; the read refuses the others.
         if (head.tag == kTag3086 && head.size >= kLeastPaintLayerBytes) kinds.push_back(kLayerKindPaint);
         if (head.tag == kTag3301 && head.size >= kLeastLayerHeaderBytes) kinds.push_back(MarkerKind(file, head));
@@ -309,6 +337,8 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
             int32_t height = 0;
             if (zResult r = ReadDocumentSize(&view, head.size, width, height)) return r;
             if (!IsPaintingSize(width, height)) return kInvalidFile;
+            documentWidth = width;
+            documentHeight = height;
             if (CCanvas* canvas = backbone.GetCanvas())
                 if (zResult r = canvas->CheckDocumentSize(width, height)) return r;
         }

@@ -109,6 +109,16 @@ ChunkBytes Raw(const std::vector<uint8_t>& bytes, const FileChunk& c) {
     return b;
 }
 
+// A 60 x 50 painting saved with `layers` paint layers; its bytes and its chunks.
+std::vector<FileChunk> SavedPainting(Installed& t, int32_t layers, std::vector<uint8_t>& bytes) {
+    EXPECT_EQ(t.NewDocument(60, 50), kSuccess);
+    for (int32_t i = 1; i < layers; ++i) EXPECT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 1), kSuccess);
+    const std::string saved = t.folder.File("saved.paint");
+    EXPECT_EQ(t.Save(saved), kSuccess);
+    bytes = ReadFile(saved);
+    return SavedChunks(bytes);
+}
+
 }  // namespace
 
 
@@ -409,13 +419,9 @@ TEST(PaintingFileReader, LayerChunksTooShortForALayerMakeNone) {
 // open painting changes, whether its start markers are closed below or not.
 TEST(PaintingFileReader, GroupsNestedBeyondTheDepthLimitAreRefusedAndTheOpenPaintingStays) {
     Installed t;
-    ASSERT_EQ(t.NewDocument(60, 50), kSuccess);
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 1), kSuccess);
-    const std::string saved = t.folder.File("group.paint");
-    ASSERT_EQ(t.Save(saved), kSuccess);
-    const std::vector<uint8_t> bytes = ReadFile(saved);
+    std::vector<uint8_t> bytes;
     // Bottom first: the paint layer's two chunks, the end marker, the start marker.
-    const std::vector<FileChunk> chunks = SavedChunks(bytes);
+    const std::vector<FileChunk> chunks = SavedPainting(t, 2, bytes);
     std::vector<const FileChunk*> paint;
     std::vector<const FileChunk*> markers;
     for (const FileChunk& c : chunks) {
@@ -458,6 +464,40 @@ TEST(PaintingFileReader, GroupsNestedBeyondTheDepthLimitAreRefusedAndTheOpenPain
             EXPECT_EQ(t.Canvas().width, 80) << row.name;
             EXPECT_EQ(layers.CountAll(), 1) << row.name;
         }
+    }
+}
+
+// A paint layer's planes must have the painting's size: a file whose document record
+// names another size is refused before anything of it is applied, the open painting kept.
+TEST(PaintingFileReader, PlanesOfAnotherSizeThanThePaintingLeaveTheOpenPaintingAsItWas) {
+    Installed t;
+    std::vector<uint8_t> bytes;
+    const std::vector<FileChunk> chunks = SavedPainting(t, 1, bytes);
+    std::vector<const FileChunk*> paint;
+    for (const FileChunk& c : chunks)
+        if (c.tag == kTag3086 || c.tag == kTag3302) paint.push_back(&c);
+    ASSERT_EQ(paint.size(), 2u);
+
+    // The document record's size, and whether the file opens with it.
+    const struct {
+        const char* name;
+        int32_t width, height;
+        bool opens;
+    } rows[] = {
+        {"the planes' own size", 60, 50, true},
+        {"narrower than the planes", 40, 50, false},
+        {"shorter than the planes", 60, 30, false},
+        {"larger than the planes", 64, 64, false},
+    };
+    for (const auto& row : rows) {
+        t.Fresh();
+        ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
+        ChunkBytes file = Header().Chunk(kTag3002, DocumentRecord(row.width, row.height));
+        file.Append(Raw(bytes, *paint[0])).Append(Raw(bytes, *paint[1]));
+        const zResult opened = t.Open(WriteFile(t.folder, "sized.paint", file.bytes()));
+        EXPECT_EQ(opened, row.opens ? kSuccess : kInvalidFile) << row.name;
+        EXPECT_EQ(t.Canvas().width, row.opens ? row.width : 80) << row.name;
+        EXPECT_EQ(t.Canvas().height, row.opens ? row.height : 70) << row.name;
     }
 }
 
