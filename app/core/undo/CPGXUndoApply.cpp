@@ -352,9 +352,11 @@ zResult CPGXUndoManager::ApplyResizeForward(zCStream* stream, CProjectInfo* proj
         project->width = request.width;
         project->height = request.height;
     }
-    const zResult result = canvas->Resize(request, 0);
+    zResult result = canvas->Resize(request, 0);
+    if (result == kSuccess) result = ResizeBlockMaps(request.width, request.height);
     if (result) {
-        // Failed part-way: the record's own layers put the painting back as it was.
+        // Failed part-way: the record's own layers put the painting back as it was, and
+        // the step stays to be redone.
         if (project) {
             project->width = widthBefore;
             project->height = heightBefore;
@@ -362,10 +364,9 @@ zResult CPGXUndoManager::ApplyResizeForward(zCStream* stream, CProjectInfo* proj
         if (stream->Seek(payload) == kSuccess) (void)ApplyResizeBack(stream, project);  // the resize's failure is the answer
         return result;
     }
-    const zResult maps = ResizeBlockMaps(request.width, request.height);
     Send(MsgTo::kRoot, kMsgDocumentSetup, this, project);
     Send(MsgTo::kRoot, kMsgRefreshStencil, this, nullptr);
-    return result ? result : maps;
+    return kSuccess;
 }
 
 zResult CPGXUndoManager::ApplyResizeBack(zCStream* stream, CProjectInfo* project) {

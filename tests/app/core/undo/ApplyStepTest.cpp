@@ -460,4 +460,37 @@ TEST(ApplyStep, AMergeThatFailsLeavesNoStep) {
     }
 }
 
+// One allocation failing at each point of a redone resize in turn: a resize cut short
+// puts the painting back as it was before the redo, and stays to be redone.
+TEST(ApplyStep, ARedoneResizeCutShortPutsThePaintingBack) {
+    int failed = 0;
+    for (int successes = 0; successes < 4000; ++successes) {
+        UndoFixture f;
+        CLayerResize size;
+        size.width = 80;
+        size.height = 40;
+        size.scale = 1;
+        size.filter = 1;
+        ASSERT_EQ(f.h.canvas.Resize(size, 1), kSuccess);
+        const std::string resized = f.Snapshot();
+        ASSERT_EQ(f.undo.ApplyStep(1), kSuccess);
+        const std::string before = f.Snapshot();
+        zResult redone = kSuccess;
+        int calls = 0;
+        {
+            FailingAlloc failing(successes, 1);
+            redone = f.undo.ApplyStep(0);
+            calls = FailingAlloc::Calls();
+        }
+        if (calls <= successes) break;  // the failure came after the redo
+        if (redone == kSuccess) continue;
+        ++failed;
+        EXPECT_EQ(f.Snapshot(), before) << "allocation " << successes;
+        EXPECT_EQ(f.undo.CanRedo(), 1) << "allocation " << successes;
+        EXPECT_EQ(f.undo.ApplyStep(0), kSuccess) << "allocation " << successes;
+        EXPECT_EQ(f.Snapshot(), resized) << "allocation " << successes << ": redone once memory allows";
+    }
+    EXPECT_GT(failed, 0);
+}
+
 }  // namespace
