@@ -23,6 +23,16 @@ int32_t GroupStart(CLayerManager& layers) {
     return -1;
 }
 
+// The painting resized to 80 x 40, its content scaled, the step recorded.
+void ResizeTo80x40(UndoFixture& f) {
+    CLayerResize size;
+    size.width = 80;
+    size.height = 40;
+    size.scale = 1;
+    size.filter = 1;
+    ASSERT_EQ(f.h.canvas.Resize(size, 1), kSuccess);
+}
+
 TEST(ApplyStep, UndoRedoUndoOfToolStrokesGivesTheCellsBack) {
     struct Case {
         const char* name;
@@ -93,15 +103,7 @@ TEST(ApplyStep, EveryLayerOperationIsUndoneAndRedone) {
              f.Layers().DuplicateLayer(pair, 1);
          }},
         {"7 flatten", nullptr, [](UndoFixture& f) { f.Layers().Flatten(1); }},
-        {"8 canvas resized", nullptr,
-         [](UndoFixture& f) {
-             CLayerResize size;
-             size.width = 80;
-             size.height = 40;
-             size.scale = 1;
-             size.filter = 1;
-             ASSERT_EQ(f.h.canvas.Resize(size, 1), kSuccess);
-         }},
+        {"8 canvas resized", nullptr, ResizeTo80x40},
         {"9 group merged", group, [](UndoFixture& f) { f.Layers().MergeGroup(GroupStart(f.Layers()), 1); }},
         {"10 group transformed", group,
          [turn](UndoFixture& f) {
@@ -466,12 +468,7 @@ TEST(ApplyStep, ARedoneResizeCutShortPutsThePaintingBack) {
     int failed = 0;
     for (int successes = 0; successes < 4000; ++successes) {
         UndoFixture f;
-        CLayerResize size;
-        size.width = 80;
-        size.height = 40;
-        size.scale = 1;
-        size.filter = 1;
-        ASSERT_EQ(f.h.canvas.Resize(size, 1), kSuccess);
+        ResizeTo80x40(f);
         const std::string resized = f.Snapshot();
         ASSERT_EQ(f.undo.ApplyStep(1), kSuccess);
         const std::string before = f.Snapshot();
