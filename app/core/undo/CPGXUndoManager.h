@@ -139,8 +139,8 @@ public:
 
     // ---- applying ----
     // Undoes the record before the position (backwards non-zero) or redoes the one
-    // after it. 0 also when there is nothing to apply; a failure of reading the
-    // record or of applying it.
+    // after it. 0 also when there is nothing to apply; a failure of writing the pending
+    // record first (which stays pending), of reading the record or of applying it.
     zResult ApplyStep(int32_t backwards);
     // Reads the record next to the position: header points at its 12 header bytes in
     // the record buffer (a cell record whole), stream stands at its payload. 2 when
