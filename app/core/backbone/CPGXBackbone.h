@@ -35,6 +35,8 @@ struct CLayerTransform;
 // Strings the backbone reports with or builds its update query from.
 constexpr uint32_t kUpdateServerStringId = 0xB2D05E3C;  // host|query path
 constexpr uint32_t kResizeFailedStringId = 0xB2D05F32;
+// "The canvas could not be resized to ^1 × ^2 pixels: there is not enough memory for it. …"
+constexpr uint32_t kResizeTooLargeStringId = 0xB2D06180;
 
 // The key the update-info request carries unless the preferences hold another.
 inline constexpr char16_t kDefaultUpdateKey[] = u"kv2-linux-7f3c19";
@@ -259,7 +261,7 @@ private:
     int32_t NewDocument(zCCmdTarget* sender, int64_t param, int32_t set);
     int32_t ResizeCanvas(zCCmdTarget* sender, int64_t param, int32_t set);
     // Undoes the failed resize's step and tells the panes the old size again.
-    int32_t RollBackResize(zResult code, bool recorded);
+    int32_t RollBackResize(zResult code, bool recorded, const CLayerResize& request);
     int32_t SelectTool(zCCmdTarget* sender, int64_t param, int32_t set);
     // 0xFF001058: a query fills the record from its swatch, a set stores the record.
     int32_t SwatchAt(zCCmdTarget* sender, int64_t param, int32_t set);

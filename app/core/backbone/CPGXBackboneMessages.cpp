@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/core/CoreMessages.h"
+#include "app/core/app/CPGXApp.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/swatch/SwatchFile.h"
 #include "app/core/update/CUpdateService.h"
@@ -172,6 +173,24 @@ int32_t CPGXBackbone::PrintMessage(zCCmdTarget* sender, int64_t param, int32_t s
     return Forward(kMsgPrint, sender, param, set);
 }
 
+namespace {
+
+// Tells that the canvas could not take the request's size for want of memory.
+void ReportResizeTooLarge(const CCanvasResizeRequest& request) {
+    zCString text = PresetStringField(kResizeTooLargeStringId);
+    zCString number;
+    text.Replace(zCString(u"^1"), number.FromInt(request.width));
+    text.Replace(zCString(u"^2"), number.FromInt(request.height));
+    // The application's alert takes the text as it is; without it, the framework's report.
+    if (CPGXApp* app = GetPGXApp()) {
+        (void)app->ReportError(kOutOfMemory, text);  // reporting is the last step: there is nothing to report its failure to
+        return;
+    }
+    ::ReportError(kOutOfMemory, text.ToSystemCString());
+}
+
+}  // namespace
+
 int32_t CPGXBackbone::ResizeCanvas(zCCmdTarget* sender, int64_t param, int32_t set) {
     CCanvasResizeRequest* request = kMsgResizeCanvas.Arg(param);
     if (!canvas_ || !request) return Forward(kMsgResizeCanvas, sender, param, set);
@@ -179,11 +198,17 @@ int32_t CPGXBackbone::ResizeCanvas(zCCmdTarget* sender, int64_t param, int32_t s
     if (request->width < 1 || request->height < 1 || request->width > kMaxCanvasSide ||
         request->height > kMaxCanvasSide)
         return kBadParameter;
+    // A size memory cannot hold is refused before its step is recorded: the painting, its
+    // undo and its redo stay as they were.
+    if (const zResult r = canvas_->CheckDocumentSize(request->width, request->height)) {
+        ReportResizeTooLarge(*request);
+        return r;
+    }
     Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     const int32_t fileBefore = undo_.fileIndex;
     const int64_t positionBefore = undo_.position;
     const auto recorded = [&] { return undo_.fileIndex != fileBefore || undo_.position != positionBefore; };
-    if (const zResult r = canvas_->Resize(*request, 1)) return RollBackResize(r, recorded());
+    if (const zResult r = canvas_->Resize(*request, 1)) return RollBackResize(r, recorded(), *request);
     project_.width = request->width;
     project_.height = request->height;
     float resolution = ClampResolution(request->resolution);
@@ -197,18 +222,22 @@ int32_t CPGXBackbone::ResizeCanvas(zCCmdTarget* sender, int64_t param, int32_t s
         project_.units = units;
     }
     if (const zResult r = undo_.ResizeBlockMaps(request->width, request->height))
-        return RollBackResize(r, recorded());
+        return RollBackResize(r, recorded(), *request);
     Send(MsgTo::kRoot, kMsgDocumentSetup, this, &project_);
     Send(MsgTo::kRoot, kMsgRefreshStencil, this, nullptr);
     SetModified();
     return Forward(kMsgResizeCanvas, sender, param, set);
 }
 
-int32_t CPGXBackbone::RollBackResize(zResult code, bool recorded) {
-    ReportError(code, PresetStringField(kResizeFailedStringId).ToSystemCString());
+int32_t CPGXBackbone::RollBackResize(zResult code, bool recorded, const CLayerResize& request) {
+    if (code == kOutOfMemory || code == kCreateObjectError)
+        ReportResizeTooLarge(request);
+    else
+        ReportError(code, PresetStringField(kResizeFailedStringId).ToSystemCString());
     // Only the resize's own step is undone: a resize that failed before recording
-    // leaves the step before it alone.
-    if (recorded) (void)undo_.ApplyStep(1);  // the resize failure is the one reported
+    // leaves the step before it alone. Undone, the step is dropped: a resize that
+    // failed leaves nothing to redo.
+    if (recorded && undo_.ApplyStep(1) == kSuccess) undo_.DropRedo();
     Send(MsgTo::kRoot, kMsgDocumentSetup, this, &project_);
     Send(MsgTo::kRoot, kMsgOperationBracket, this, 1);
     return code;
@@ -220,8 +249,9 @@ int32_t CPGXBackbone::UndoMessage(uint32_t id, zCCmdTarget* sender, int64_t para
     switch (id) {
         case kMsgUndo:
         case kMsgRedo:
-            // A step that cannot be applied leaves the painting and history as they were.
-            (void)undo_.ApplyStep(id == kMsgUndo ? 1 : 0);
+            // A step that cannot be applied leaves the painting and history as they were,
+            // and its failure is the answer.
+            if (const zResult r = undo_.ApplyStep(id == kMsgUndo ? 1 : 0)) return r;
             SetModified();
             return Forward(id, sender, param, set);
         case kMsgLayerPaper: {

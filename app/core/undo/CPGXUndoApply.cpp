@@ -65,8 +65,13 @@ bool ReadWord(zCStream* stream, int32_t& value) { return stream->ReadI32(&value)
 
 zResult CPGXUndoManager::ApplyStep(int32_t backwards) {
     if (!canvas) return kSuccess;
-    // The step that cannot be made keeps the record pending; committing it is the next record's.
-    (void)FlushPending();
+    // A pending step that cannot be written stays pending and is this step's answer: the
+    // record before it is not applied in its place.
+    if (zResult flushed = FlushPending()) {
+        SendHistoryChanged();
+        return flushed;
+    }
+    lastStepFile_ = -1;
     CLayerManager& manager = canvas->layerManager;
     if ((backwards ? !CanUndo() : !CanRedo()) || manager.CountAll() == 0) return kSuccess;
     if (manager.currentIndex >= manager.CountAll()) manager.currentIndex = 0;
@@ -334,20 +339,34 @@ zResult CPGXUndoManager::CheckPropertySwap(zCStream* stream) {
 // ---- canvas size, layer properties ----
 
 zResult CPGXUndoManager::ApplyResizeForward(zCStream* stream, CProjectInfo* project) {
+    const int64_t payload = stream->Tell();
     uint32_t oldSize[2] = {0, 0};
     CLayerResize request;
     if (stream->ReadBytes(oldSize, sizeof oldSize) || stream->ReadBytes(&request, sizeof request)) return kStreamError;
     if (canvas->layerManager.CountAll() == 0) return kSuccess;
     if (!SizeAllowed(request.width, request.height)) return kStreamError;
+    // A size memory cannot hold now is refused before anything changes.
+    if (zResult result = canvas->CheckDocumentSize(request.width, request.height)) return result;
+    const int32_t widthBefore = project ? project->width : 0, heightBefore = project ? project->height : 0;
     if (project) {
         project->width = request.width;
         project->height = request.height;
     }
-    const zResult result = canvas->Resize(request, 0);
-    const zResult maps = ResizeBlockMaps(request.width, request.height);
+    zResult result = canvas->Resize(request, 0);
+    if (result == kSuccess) result = ResizeBlockMaps(request.width, request.height);
+    if (result) {
+        // Failed part-way: the record's own layers put the painting back as it was, and
+        // the step stays to be redone.
+        if (project) {
+            project->width = widthBefore;
+            project->height = heightBefore;
+        }
+        if (stream->Seek(payload) == kSuccess) (void)ApplyResizeBack(stream, project);  // the resize's failure is the answer
+        return result;
+    }
     Send(MsgTo::kRoot, kMsgDocumentSetup, this, project);
     Send(MsgTo::kRoot, kMsgRefreshStencil, this, nullptr);
-    return result ? result : maps;
+    return kSuccess;
 }
 
 zResult CPGXUndoManager::ApplyResizeBack(zCStream* stream, CProjectInfo* project) {

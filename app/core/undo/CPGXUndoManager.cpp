@@ -90,6 +90,7 @@ void CPGXUndoManager::Reset() {
     pendingIndex = -2;
     pending = std::make_unique<zCMemFile>();
     pendingFailure_ = kSuccess;
+    lastStepFile_ = -1;
     SendHistoryChanged();
 }
 
@@ -111,7 +112,8 @@ bool CPGXUndoManager::ReserveBuffer(int64_t bytes) {
 // ---- cell records ----
 
 void CPGXUndoManager::BeginCellRecord(int32_t type, int32_t param) {
-    NotePendingFailure(FlushPending());
+    CommitPendingBeforeRecord();
+    lastStepFile_ = -1;
     int32_t* words = HeaderWords();
     words[0] = type;
     words[1] = param;
@@ -181,6 +183,10 @@ void CPGXUndoManager::SaveBlock(int32_t blockX, int32_t blockY, CPaintTarget* so
             out += sizeof cell;
         }
     }
+    // The block keeps its whole size; the part the clipped rows leave is written as zeros,
+    // not as whatever the buffer held before.
+    uint8_t* const blockEnd = recordBuffer.data + fill + kBlockBytes;
+    if (out < blockEnd) std::memset(out, 0, static_cast<size_t>(blockEnd - out));
     HeaderWords()[2] += 1;
     fill += kBlockBytes;
 }
@@ -199,6 +205,7 @@ zResult CPGXUndoManager::EndCellRecord() {
             fill = 0;
             return TakePendingFailure(result);
         }
+        NoteStepWritten(fileIndex, position);
         position = file.Tell();
         endOffsets.data[fileIndex] = position;
     }
@@ -210,7 +217,8 @@ zResult CPGXUndoManager::EndCellRecord() {
 // ---- framed records ----
 
 zCStream* CPGXUndoManager::BeginRecord(int32_t type, int32_t param) {
-    NotePendingFailure(FlushPending());
+    CommitPendingBeforeRecord();
+    lastStepFile_ = -1;
     (void)TrimRedo();  // steps past this one are unreachable whether or not their files go
     recordOpen_ = 0;
     if (!file.IsOpen()) return nullptr;
@@ -255,10 +263,32 @@ zResult CPGXUndoManager::EndOwnRecord() {
         endOffsets.data[fileIndex] = position;
         return result;
     }
+    NoteStepWritten(fileIndex, position);
     position = file.Tell();
     endOffsets.data[fileIndex] = position;
     SendHistoryChanged();
     return kSuccess;
+}
+
+void CPGXUndoManager::NoteStepWritten(int32_t index, int64_t start) {
+    lastStepFile_ = index;
+    lastStepStart_ = start;
+}
+
+void CPGXUndoManager::DropRedo() {
+    if (fileIndex < 0 || fileIndex >= endOffsets.size) return;
+    DeleteStepFilesAfter(fileIndex);
+    endOffsets.data[fileIndex] = position;
+    SendHistoryChanged();
+}
+
+void CPGXUndoManager::WithdrawLastStep() {
+    if (lastStepFile_ < 0) return;
+    const int32_t index = lastStepFile_;
+    lastStepFile_ = -1;
+    ReturnTo(index, lastStepStart_);
+    // A step file that cannot be opened again keeps the step.
+    if (fileIndex == index && position == lastStepStart_) DropRedo();
 }
 
 template <typename F>
@@ -414,13 +444,38 @@ zResult CPGXUndoManager::TakePendingFailure(zResult own) {
 
 zResult CPGXUndoManager::FlushPending() {
     if (pendingIndex == -2) return kSuccess;
+    // Out of the way while it is written, so that beginning its record commits nothing.
     std::unique_ptr<zCMemFile> record = std::move(pending);
+    const int32_t index = pendingIndex;
     pending = std::make_unique<zCMemFile>();
     pendingIndex = -2;
-    const int64_t length = record->GetSize();
-    return Framed(kUndoLayerProperties, 0, [&](zCStream* s) {
-        return WriteAllBytes(s, record->GetBlock()->data, length);
-    });
+    zCStream* stream = BeginRecord(kUndoLayerProperties, 0);
+    zResult result = stream ? WriteAllBytes(stream, record->GetBlock()->data, record->GetSize()) : kStreamError;
+    if (result == kSuccess) {
+        result = EndOwnRecord();
+    } else if (recordOpen_) {
+        // Written in part: the record goes, as one whose end could not be written.
+        recordOpen_ = 0;
+        fill = 0;
+        endOffsets.data[fileIndex] = position;
+        (void)file.Seek(position);  // back to a position already read from
+    }
+    if (result) {
+        // Not written, the step stays pending: a later commit may still write it.
+        pending = std::move(record);
+        pendingIndex = index;
+    }
+    return result;
+}
+
+void CPGXUndoManager::CommitPendingBeforeRecord() {
+    const zResult flushed = FlushPending();
+    if (flushed) {
+        // A newer record follows: the older step cannot come after it, and goes.
+        pendingIndex = -2;
+        pending = std::make_unique<zCMemFile>();
+    }
+    NotePendingFailure(flushed);
 }
 
 zResult CPGXUndoManager::RecordStencils(CStencilHandle* stencil, int32_t withImages) {

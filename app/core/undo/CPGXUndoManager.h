@@ -139,8 +139,8 @@ public:
 
     // ---- applying ----
     // Undoes the record before the position (backwards non-zero) or redoes the one
-    // after it. 0 also when there is nothing to apply; a failure of reading the
-    // record or of applying it.
+    // after it. 0 also when there is nothing to apply; a failure of writing the pending
+    // record first (which stays pending), of reading the record or of applying it.
     zResult ApplyStep(int32_t backwards);
     // Reads the record next to the position: header points at its 12 header bytes in
     // the record buffer (a cell record whole), stream stands at its payload. 2 when
@@ -163,7 +163,15 @@ public:
     // goes into swap.
     zResult RestoreStencil(int32_t id, zCStream* stream, zCMemFile& swap);
 
+    // Writes the pending record as a record of its own; one that cannot be written stays
+    // pending, and the failure is answered.
     zResult FlushPending();
+    // The records after the position go: there is nothing to redo.
+    void DropRedo();
+    // The step recorded last is taken out of the history unapplied, with nothing after
+    // it to redo; for an edit that failed before it changed anything. Nothing when the
+    // last thing the history saw was not a new step.
+    void WithdrawLastStep() override;
     zResult OpenStepFile(int32_t index);
     zResult TrimRedo();
 
@@ -237,9 +245,15 @@ private:
     // A pending record committed as a new record began could not be written: its failure
     // is kept (the first of them) for the new record's answer.
     void NotePendingFailure(zResult flushed);
+    // Before a new record: the pending one is written first, or lost alone (its failure kept).
+    void CommitPendingBeforeRecord();
     // The kept failure, cleared, else the record's own answer.
     zResult TakePendingFailure(zResult own);
     zResult pendingFailure_ = kSuccess;
+    // Where the step written last begins; file -1 when undo, redo or a reset came since.
+    int32_t lastStepFile_ = -1;
+    int64_t lastStepStart_ = 0;
+    void NoteStepWritten(int32_t index, int64_t start);
     // The property records of the layer at min(index, count - 1), or of all for -1,
     // after u32 count and u32 index.
     zResult WriteProperties(zCStream* stream, int32_t index, zCArray<CLayerBase*>& layers);

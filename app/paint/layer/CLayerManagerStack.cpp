@@ -11,6 +11,13 @@ const char16_t kNameBlanks[] = u"\t \n\r";
 
 bool HasName(const CLayerBase* layer) { return layer->GetName().Trimmed(zCString(kNameBlanks)).Length() > 0; }
 
+// A merge that failed left the layers as they were: the step it recorded goes, so that
+// undo does not take back a merge that never happened.
+void WithdrawStep(int32_t recorded) {
+    if (!recorded) return;
+    if (CPaintUndo* undo = GetPaintUndo()) undo->WithdrawLastStep();
+}
+
 }  // namespace
 
 void CLayerManager::DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo) {
@@ -165,6 +172,8 @@ void CLayerManager::MergeLayers(CLayerIndexPair& pair, int32_t recordUndo) {
     if (static_cast<CLayer*>(upper)->MergeLayers(layers, pair.second, pair.first, &progress) == kSuccess) {
         DeleteEntry(pair.first);
         currentIndex = pair.second - 1;
+    } else {
+        WithdrawStep(recordUndo);
     }
     (void)progress.Advance(1);  // the progress display is best effort
     UpdateGroupStates();
@@ -209,6 +218,10 @@ void CLayerManager::MergeGroup(int32_t index, int32_t recordUndo) {
             paint->SetHeightCombineMode(heightCombine);
             paint->SetVisible(visible);
             paint->SetOpacity(opacity);
+        } else {
+            marker->SetVisible(visible);
+            marker->SetOpacity(opacity);
+            WithdrawStep(recordUndo);
         }
     } else {
         for (int32_t i = start; i >= end; --i) DeleteEntry(i);
@@ -244,6 +257,7 @@ void CLayerManager::Flatten(int32_t recordUndo) {
         (void)progress.Advance(1);  // the progress display is best effort
     } else {
         delete flat;
+        WithdrawStep(recordUndo);
     }
     (void)progress.Advance(1);  // the progress display is best effort
     UpdateGroupStates();

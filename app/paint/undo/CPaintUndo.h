@@ -66,6 +66,9 @@ public:
     virtual zResult RecordLayerSettings(int32_t index, zCArray<CLayerBase*>& layers) = 0;
     // A pending settings step for a visibility change of the layer (or of all for -1).
     virtual zResult RecordVisibility(int32_t index, zCArray<CLayerBase*>& layers) = 0;
+    // The step recorded last goes unapplied, leaving nothing to redo: an edit that failed
+    // before it changed anything leaves no step behind.
+    virtual void WithdrawLastStep() {}
 };
 
 // The service in use, or null.

@@ -380,7 +380,8 @@ TEST(BackboneResize, AFailedResizeIsRolledBack) {
             calls = FailingAlloc::Calls();
         }
         if (calls <= successes) break;  // the failure came after the resize
-        if (r == kSuccess || t.backbone.GetUndoManager().CanRedo() == 0) continue;
+        // Refused before it began (the size check's own allocation failed): nothing to roll back.
+        if (r == kSuccess || !t.RootGot(kMsgLayerOpStart)) continue;
         ++rolledBack;
         CLayerBase* layer = t.backbone.GetCanvas()->layerManager.GetLayer(0);
         ASSERT_NE(layer, nullptr) << successes;
@@ -390,6 +391,7 @@ TEST(BackboneResize, AFailedResizeIsRolledBack) {
         EXPECT_EQ(t.alert.shown.size(), 1u) << successes;
         EXPECT_TRUE(t.RootGot(kMsgOperationBracket)) << successes;
         EXPECT_EQ(t.backbone.GetUndoManager().CanUndo(), 0) << successes;
+        EXPECT_EQ(t.backbone.GetUndoManager().CanRedo(), 0) << successes << ": the failed resize is not redone";
     }
     EXPECT_GT(rolledBack, 0);
 }

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -109,6 +113,41 @@ TEST(UndoRecords, ABlockOverTheCanvasEdgeKeepsOnlyItsCellsInside) {
     EXPECT_EQ(f.undo.fill, 12 + 2568);
 }
 
+// The cells of a block past the painting's edge are written as zeros, whatever the
+// record buffer held from the block saved before them.
+TEST(UndoRecords, TheCellsOfABlockPastTheEdgeAreWrittenAsZeros) {
+    const struct {
+        const char* name;
+        int32_t blockX, blockY;
+        size_t cellsInside;
+    } rows[] = {
+        {"clipped to 4 x 4 cells", 1, 1, 16},
+        {"clipped to 16 x 4 cells", 0, 1, 64},
+        {"wholly outside", 3, 3, 0},
+    };
+    for (const auto& row : rows) {
+        UndoFixture f(20, 20, 1);
+        auto made = f.Target(0);
+        f.undo.BeginCellRecord(kUndoCells, 0);
+        f.undo.SaveBlock(0, 0, &made->target);  // a whole block of paint first
+        ASSERT_EQ(f.undo.EndCellRecord(), kSuccess) << row.name;
+        f.undo.BeginCellRecord(kUndoCells, 0);
+        f.undo.SaveBlock(row.blockX, row.blockY, &made->target);
+        ASSERT_EQ(f.undo.EndCellRecord(), kSuccess) << row.name;
+        const std::vector<uint8_t> bytes = f.StepFile(0);
+        ASSERT_EQ(bytes.size(), 2u * (24 + 2568)) << row.name;
+        const size_t cells = 24 + 2568 + 12 + 8;
+        const size_t outside = cells + row.cellsInside * 10;
+        const std::vector<uint8_t> zeros(24 + 2568 + 12 + 2568 - outside, 0);
+        EXPECT_TRUE(std::equal(zeros.begin(), zeros.end(), bytes.begin() + static_cast<std::ptrdiff_t>(outside)))
+            << row.name;
+        if (row.cellsInside > 0) {
+            const CPaintCell corner = undotest::PaintAt(0, row.blockX * 16, row.blockY * 16);
+            EXPECT_EQ(std::memcmp(bytes.data() + cells, &corner, 10), 0) << row.name << ": the cells inside stay";
+        }
+    }
+}
+
 TEST(UndoRecords, AnEmptyCellRecordWritesNothing) {
     UndoFixture f;
     f.h.root.messages.clear();
@@ -161,6 +200,69 @@ TEST(UndoRecords, APendingStepThatCannotBeWrittenIsReportedByTheNextStep) {
         ASSERT_EQ(f.undo.file.Open(zCFPath(zCString(path.c_str())), zCFile::kReadOnly), kSuccess);
         ASSERT_EQ(f.undo.file.Seek(f.undo.position), kSuccess);
         EXPECT_EQ(row.next(f), kStreamError) << row.name;
+    }
+}
+
+// While the disk takes no more, the process's file size limit stands in for it.
+class DiskFull {
+public:
+    explicit DiskFull(rlim_t bytes) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &signal_);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~DiskFull() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        sigaction(SIGXFSZ, &signal_, nullptr);
+    }
+    DiskFull(const DiskFull&) = delete;
+    DiskFull& operator=(const DiskFull&) = delete;
+
+private:
+    rlimit saved_{};
+    struct sigaction signal_ {};
+};
+
+// A pending layer-settings step that undo cannot write is the undo's answer and stays:
+// once the disk takes writes again, undo takes the change back.
+TEST(UndoRecords, APendingStepUndoCannotWriteStaysToBeUndone) {
+    const struct {
+        const char* name;
+        rlim_t room;  // bytes the step file may grow to
+        std::function<void(CLayerBase*)> change;
+        std::function<std::string(CLayerBase*)> state;
+    } rows[] = {
+        {"opacity, no room at all", 0, [](CLayerBase* l) { l->SetOpacity(0.25f); },
+         [](CLayerBase* l) { return std::to_string(l->GetOpacity()); }},
+        {"visibility, room for the header only", 20, [](CLayerBase* l) { l->SetVisible(0); },
+         [](CLayerBase* l) { return std::to_string(l->GetVisible()); }},
+        {"name, no room at all", 0, [](CLayerBase* l) { l->SetName(zCString(u"renamed")); },
+         [](CLayerBase* l) { return l->GetName().ToUTF8(); }},
+    };
+    for (const auto& row : rows) {
+        UndoFixture f;
+        CLayerBase* layer = f.Layers().GetLayer(1);
+        const std::string before = row.state(layer);
+        ASSERT_EQ(kSuccess, f.undo.RecordLayerPropertiesPending(1, f.Layers().layers)) << row.name;
+        row.change(layer);
+        const std::string changed = row.state(layer);
+        ASSERT_NE(changed, before) << row.name;
+        {
+            DiskFull full(row.room);
+            EXPECT_NE(f.undo.ApplyStep(1), kSuccess) << row.name;
+        }
+        EXPECT_EQ(row.state(layer), changed) << row.name << ": nothing undone";
+        EXPECT_EQ(f.undo.CanUndo(), 1) << row.name;
+        EXPECT_EQ(f.undo.pendingIndex, 1) << row.name << ": the step is still pending";
+        EXPECT_EQ(f.undo.ApplyStep(1), kSuccess) << row.name;
+        EXPECT_EQ(row.state(layer), before) << row.name << ": undone once the disk takes it";
+        EXPECT_EQ(f.undo.CanUndo(), 0) << row.name;
+        EXPECT_EQ(f.undo.ApplyStep(0), kSuccess) << row.name;
+        EXPECT_EQ(row.state(layer), changed) << row.name << ": and redone";
     }
 }
 
