@@ -357,7 +357,7 @@ zResult CKV2MenuBar::BeginZoomEntry() {
     (void)zoomField->SetVisible(1, 0);
     zoomField->BringToFront(0);
     (void)zoomField->SetVisible(1, 1);
-    if (CBackdrop* capture = BackdropOf(zoomField)) (void)capture->PushCapture(zoomField);
+    if (CBackdrop* capture = BackdropOf(zoomField)) (void)capture->PushCaptureModal(zoomField);
     zoomField->RequestFocus(1);
     (void)zoomField->SelectAll(1);
     return kSuccess;
