@@ -399,6 +399,9 @@ int32_t CKV2MenuBar::OnZoomFieldKey(uintptr_t data, CWidget* widget, zHandledCel
     } else if (key == kKeyEscape) {
         *handled = reinterpret_cast<zHandledCell>(widget);
         (void)bar->EndZoomEntry(0);
+    } else {
+        // The callback stands in for the field's own handling: the digits are typed there.
+        return widget->OnKeyDown(handled, key);
     }
     return 0;
 }

@@ -159,7 +159,7 @@ TEST_F(StripTest, TheZoomEntryHoldsTheWindowModally) {
     harness.RunFor(100);
     EXPECT_GT(beats, 0) << "the window's heartbeat stopped while the entry is open";
     (void)harness.KeyDown('2');
-    EXPECT_TRUE(bar->zoomField->IsVisible());
+    EXPECT_EQ(std::string(bar->zoomField->GetText().ToSystemCString()), "2");
     (void)Query(MsgTo::kBackbone, kMsgCurrentToolId, nullptr, &tool);
     EXPECT_EQ(tool, toolBefore);
 
