@@ -103,4 +103,35 @@ TEST(KelvranMenuBar, OneClickOnAnotherTitleOpensItsMenu) {
     EXPECT_EQ(status, 0) << run.session.Log();
 }
 
+// The strip's zoom entry holds the window while it is open: a drag across the canvas only
+// closes it, painting nothing; digits typed into it and Return set the zoom.
+TEST(KelvranMenuBar, TheZoomEntryHoldsTheWindowAndTakesATypedZoom) {
+    MenuBarSession run("kelvran-menubar-zoom-entry");
+    std::string why;
+    ASSERT_TRUE(run.Start(&why)) << why << run.session.Log();
+    const int32_t left = run.geometry.x;
+    const int32_t top = run.geometry.y;
+    // A short stroke right of the middle of the canvas.
+    ASSERT_EQ(run.session.KeyIn(run.session.Window(), "1"), 0);
+    ASSERT_EQ(run.session.Drag(left + 462, top + 384, left + 562, top + 384, 10), 0) << run.session.Log();
+    ASSERT_EQ(run.session.MoveAway(), 0);
+    ASSERT_FALSE(run.IsPaperAt("painted", 540, 384));
+    ASSERT_TRUE(run.IsPaperAt("painted", 350, 384));
+
+    // The percentage in the strip opens the entry.
+    ASSERT_TRUE(run.ClickAt(460, 11));
+    ASSERT_EQ(run.session.Drag(left + 300, top + 600, left + 700, top + 600, 10), 0) << run.session.Log();
+    ASSERT_EQ(run.session.MoveAway(), 0);
+    EXPECT_TRUE(run.IsPaperAt("dragged", 500, 600)) << "the drag painted while the entry was open";
+
+    // 400 %, about the middle: the stroke reaches far left.
+    ASSERT_TRUE(run.ClickAt(460, 11));
+    for (const char* key : {"4", "0", "0", "Return"}) ASSERT_EQ(run.session.Key(key), 0) << key;
+    EXPECT_TRUE(XvfbSession::WaitFor([&] { return !run.IsPaperAt("zoomed", 350, 384); }, 10.0))
+        << "the typed zoom was not taken\n" << run.session.Log();
+    EXPECT_TRUE(run.IsPaperAt("zoomed", 500, 600));
+    int status = -1;
+    ASSERT_TRUE(run.session.TerminateDiscarding(&status)) << run.session.Log();
+}
+
 }  // namespace

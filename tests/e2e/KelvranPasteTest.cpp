@@ -95,6 +95,16 @@ protected:
         return shot;
     }
 
+    // One oil stroke across the middle, where the picture will land; the settled canvas
+    // afterwards is copied to `painted`.
+    void PaintStroke(XvfbSession& session, const std::string& shot, const std::string& painted) {
+        ASSERT_EQ(session.KeyIn(session.Window(), "1"), 0);
+        ASSERT_EQ(session.Drag(420, 440, 860, 470), 0) << session.Log();
+        // The tool's outline follows the pointer: the pictures compared are of the painting alone.
+        ASSERT_EQ(session.MoveAway(), 0);
+        std::filesystem::copy_file(Settled(session, shot, kCanvas), painted);
+    }
+
     // A click, and the pointer off the window again.
     int Click(XvfbSession& session, int32_t x, int32_t y) {
         const int clicked = session.Click(x, y);
@@ -206,11 +216,8 @@ TEST_F(KelvranPaste, APastedImageOpensTheTransformPanelAndUndoAfterOkTakesItAway
     std::string why;
     ASSERT_TRUE(session.Open(&why)) << why;
     const std::string& window = session.Window();
-    ASSERT_EQ(session.KeyIn(window, "1"), 0);
-    ASSERT_EQ(session.Drag(420, 440, 860, 470), 0) << session.Log();
-    ASSERT_EQ(session.MoveAway(), 0);
     const std::string painted = folder_ + "/painted.png";
-    std::filesystem::copy_file(Settled(session, "paste-panel-painted", kCanvas), painted);
+    ASSERT_NO_FATAL_FAILURE(PaintStroke(session, "paste-panel-painted", painted));
 
     const std::string picture = folder_ + "/picture.png";
     ASSERT_EQ(session.Run({kPasteConvert, "-size", "160x120", "gradient:#E01010-#1010E0", picture}), 0);
@@ -234,5 +241,165 @@ TEST_F(KelvranPaste, APastedImageOpensTheTransformPanelAndUndoAfterOkTakesItAway
     int status = -1;
     ASSERT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
 }
+
+// The layer transform panel that a paste or an import opens holds the window's mouse and
+// keys for as long as it is open, as it does opened from the Edit menu, although both open
+// it while their progress pane covers the window: Escape discards the new layer, Ctrl+Z
+// steps the panel's own history and leaves the stroke below, 'h' mirrors, a drag lights
+// the step-back button, Ctrl+N does nothing, Return applies; then the painting's own undo
+// and redo walk back over the paste and the stroke and forward again.
+enum class PanelOpening { kPaste, kImport };
+
+class KelvranTransformPanel : public KelvranPaste, public ::testing::WithParamInterface<PanelOpening> {
+protected:
+    // Opens the panel on a 160 x 120 picture, blue left half, red right half.
+    void OpenPanel(XvfbSession& session, const std::string& picture) {
+        const std::string& window = session.Window();
+        if (GetParam() == PanelOpening::kPaste) {
+            ASSERT_EQ(session.Run({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", picture}), 0);
+            ASSERT_EQ(session.KeyIn(window, "ctrl+v"), 0);
+            return;
+        }
+        // File, then its item "Import Image as Layer…", then the open dialog.
+        ASSERT_EQ(Click(session, kFileTitle.x, kFileTitle.y), 0);
+        // The dialog takes the program before it answers the click.
+        ASSERT_EQ(session.Run({"xdotool", "mousemove", std::to_string(kImportItem.x), std::to_string(kImportItem.y),
+                               "click", "1"}),
+                  0);
+        std::string dialog;
+        ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow("Open")).empty(); }, 20.0))
+            << session.Log();
+        ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", dialog, "sleep", "0.3"}), 0);
+        ASSERT_EQ(session.Run({"xdotool", "key", "alt+n", "ctrl+a"}), 0);
+        ASSERT_EQ(session.Run({"xdotool", "type", "--delay", "15", picture}, nullptr, 30.0), 0);
+        ASSERT_EQ(session.Run({"xdotool", "key", "Return"}), 0);
+    }
+    // Whether the panel's buttons stand along the window's bottom, where the toolbox was.
+    static bool PanelShown(XvfbSession& session, const std::string& shot, const std::string& painted) {
+        return Difference(session, shot, painted, kPanelButtons) > 0.2;
+    }
+    // Whether the picture's left half shows its red (mirrored) rather than its blue.
+    static bool LeftHalfRed(XvfbSession& session, const std::string& shot) {
+        uint32_t rgb = 0;
+        return session.PixelAt(shot, kPictureLeftHalf.x, kPictureLeftHalf.y, &rgb) && (rgb >> 16 & 0xFF) > (rgb & 0xFF);
+    }
+
+    // Window places (the window at (128, 128)).
+    static constexpr Point kFileTitle{148, 138};
+    static constexpr Point kImportItem{218, 331};
+    static constexpr Point kPictureLeftHalf{600, 540};
+    static constexpr Area kPanelButtons{250, 845, 200, 15};
+    // The panel's step-back button.
+    static constexpr Area kStepBack{240, 845, 60, 16};
+    // The stroke left of the picture.
+    static constexpr Area kStrokeBeside{420, 436, 120, 40};
+    static constexpr Area kWindow{128, 128, 1024, 768};
+};
+
+TEST_P(KelvranTransformPanel, HoldsTheWindowUntilClosedAndLeavesTheHistorySound) {
+    const std::string name = GetParam() == PanelOpening::kPaste ? "panel-paste" : "panel-import";
+    XvfbSession session("kelvran-" + name);
+    std::string why;
+    ASSERT_TRUE(session.Open(&why)) << why;
+    const std::string& window = session.Window();
+    ASSERT_EQ(session.MoveAway(), 0);
+    const std::string fresh = folder_ + "/fresh.png";
+    std::filesystem::copy_file(Settled(session, "fresh", kCanvas), fresh);
+    const std::string painted = folder_ + "/painted.png";
+    ASSERT_NO_FATAL_FAILURE(PaintStroke(session, "painted", painted));
+    const std::string picture = folder_ + "/picture.png";
+    ASSERT_EQ(session.Run({kPasteConvert, "-size", "160x120", "xc:#E01010", "-fill", "#1010E0", "-draw",
+                           "rectangle 0,0 79,119", picture}),
+              0);
+
+    // Escape: the panel goes and the new layer with it.
+    ASSERT_NO_FATAL_FAILURE(OpenPanel(session, picture));
+    std::string shot;
+    ASSERT_TRUE(session.ShotUntil("open", [&](const std::string& p) { return PanelShown(session, p, painted); },
+                                  &shot))
+        << session.Log();
+    ASSERT_EQ(session.KeyIn(window, "Escape"), 0);
+    EXPECT_TRUE(session.ShotUntil("discarded", [&](const std::string& p) {
+        return Difference(session, p, painted, kCanvas) == 0.0 && Difference(session, p, painted, kTopRow) == 0.0;
+    }, &shot)) << "Escape left the panel or the layer: " << Difference(session, shot, painted, kCanvas);
+
+    ASSERT_NO_FATAL_FAILURE(OpenPanel(session, picture));
+    ASSERT_TRUE(session.ShotUntil("reopened", [&](const std::string& p) { return PanelShown(session, p, painted); },
+                                  &shot))
+        << session.Log();
+    ASSERT_EQ(session.MoveAway(), 0);
+    const std::string opened = folder_ + "/opened.png";
+    std::filesystem::copy_file(Settled(session, "opened", kWindow), opened);
+    ASSERT_FALSE(LeftHalfRed(session, opened));
+    std::string before = opened;
+
+    // Each step while the panel is open, and what the window then shows.
+    struct Step {
+        const char* name;
+        const char* key;  // or a drag across the picture
+        int32_t mirrored;  // -1: the picture has moved off the point looked at
+        bool stepBackLit;
+    } steps[] = {
+        {"ctrl-z-at-the-start", "ctrl+z", 0, false},
+        {"h", "h", 1, true},
+        {"ctrl-z-after-h", "ctrl+z", 0, false},
+        {"drag", nullptr, -1, true},
+        {"ctrl-n", "ctrl+n", -1, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.key) {
+            ASSERT_EQ(session.KeyIn(window, step.key), 0);
+        } else {
+            ASSERT_EQ(session.Drag(600, 500, 650, 530, 12), 0);
+            ASSERT_EQ(session.MoveAway(), 0);
+        }
+        const std::string now = folder_ + "/" + step.name + ".png";
+        std::filesystem::copy_file(Settled(session, step.name, kWindow), now);
+        EXPECT_TRUE(PanelShown(session, now, painted)) << "the panel closed";
+        // The panel draws the layers flat: the stroke's relief may change, the stroke stays.
+        EXPECT_GT(Difference(session, now, fresh, kStrokeBeside), 0.3) << "the stroke went";
+        if (step.mirrored >= 0) {
+            EXPECT_EQ(LeftHalfRed(session, now), step.mirrored == 1);
+        }
+        EXPECT_EQ(Difference(session, now, opened, kStepBack) > 0.1, step.stepBackLit)
+            << Difference(session, now, opened, kStepBack);
+        // Ctrl+N brings neither the save prompt nor a new painting.
+        if (std::string(step.name) == "ctrl-n") {
+            EXPECT_EQ(Difference(session, now, before, kWindow), 0.0);
+        }
+        before = now;
+    }
+
+    // Return keeps the moved layer; undo takes back the paste, then the stroke; redo both.
+    ASSERT_EQ(session.KeyIn(window, "Return"), 0);
+    EXPECT_TRUE(session.ShotUntil("applied", [&](const std::string& p) {
+        return !PanelShown(session, p, painted) && Difference(session, p, painted, kTopRow) > 0.2;
+    }, &shot)) << "no new layer after Return";
+    ASSERT_EQ(session.MoveAway(), 0);
+    const std::string applied = folder_ + "/applied.png";
+    std::filesystem::copy_file(Settled(session, "applied", kCanvas), applied);
+    EXPECT_GT(Difference(session, applied, painted, kCanvas), 0.2);
+    const struct {
+        const char* key;
+        const std::string* expected;
+    } history[] = {{"ctrl+z", &painted}, {"ctrl+z", &fresh}, {"ctrl+y", &painted}, {"ctrl+y", &applied}};
+    int32_t turn = 0;
+    for (const auto& h : history) {
+        SCOPED_TRACE(std::string(h.key) + " #" + std::to_string(++turn));
+        ASSERT_EQ(session.KeyIn(window, h.key), 0);
+        EXPECT_TRUE(session.ShotUntil("history", [&](const std::string& p) {
+            return Difference(session, p, *h.expected, kCanvas) == 0.0;
+        }, &shot, 10.0)) << Difference(session, shot, *h.expected, kCanvas);
+    }
+    int status = -1;
+    ASSERT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, KelvranTransformPanel,
+                         ::testing::Values(PanelOpening::kPaste, PanelOpening::kImport),
+                         [](const ::testing::TestParamInfo<PanelOpening>& info) {
+                             return info.param == PanelOpening::kPaste ? "CtrlV" : "FileImport";
+                         });
 
 }  // namespace

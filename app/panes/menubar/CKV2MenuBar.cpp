@@ -357,7 +357,7 @@ zResult CKV2MenuBar::BeginZoomEntry() {
     (void)zoomField->SetVisible(1, 0);
     zoomField->BringToFront(0);
     (void)zoomField->SetVisible(1, 1);
-    if (CBackdrop* capture = BackdropOf(zoomField)) (void)capture->PushCapture(zoomField);
+    if (CBackdrop* capture = BackdropOf(zoomField)) (void)capture->PushCaptureModal(zoomField);
     zoomField->RequestFocus(1);
     (void)zoomField->SelectAll(1);
     return kSuccess;
@@ -399,6 +399,9 @@ int32_t CKV2MenuBar::OnZoomFieldKey(uintptr_t data, CWidget* widget, zHandledCel
     } else if (key == kKeyEscape) {
         *handled = reinterpret_cast<zHandledCell>(widget);
         (void)bar->EndZoomEntry(0);
+    } else {
+        // The callback stands in for the field's own handling: the digits are typed there.
+        return widget->OnKeyDown(handled, key);
     }
     return 0;
 }

@@ -102,11 +102,13 @@ void CKV2WorkPane::RemoveCover() {
         holdsInput_ = false;
         ModalPaneClosed(MainBackdrop());
         if (CBackdrop* window = gone ? BackdropOf(gone) : nullptr) {
-            // Down to the cover's entry: captures pushed above it during the work go too.
-            while (window->captureStack.size > 0) {
-                CWidget* top = window->captureStack.data[window->captureStack.size - 1];
-                window->PopCapture();
-                if (top == gone) break;
+            // Only the cover's own entry: a pane the work opened (the transform panel a
+            // paste brings) pushed its hold above it and keeps it, modal mark and all.
+            zCArray<CWidget*>& stack = window->captureStack;
+            for (int32_t i = stack.size - 1; i >= 0; --i) {
+                if (stack.data[i] != gone) continue;
+                stack.RemoveAt(i, 1);
+                break;
             }
         }
     }

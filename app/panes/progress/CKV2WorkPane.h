@@ -40,7 +40,8 @@ public:
 
     // The keys are swallowed; the pane joins the message hub.
     zResult Setup() override;
-    // The cover is taken away, its hold on the mouse, the keys and the menus with it.
+    // The cover is taken away with its own hold on the mouse, the keys and the menus; a
+    // hold taken above it during the work (a panel the work opened) stays.
     zResult OnHiding(int32_t fade, int32_t redraw, int32_t reason, int32_t value) override;
 
     // The root's key callback: every key is taken and nothing done.

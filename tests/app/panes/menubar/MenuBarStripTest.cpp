@@ -132,6 +132,49 @@ TEST_F(StripTest, AClickOutsideTheZoomFieldEndsTheEntryUnchanged) {
     EXPECT_EQ(harness.backdrop->ModalPaneCount(), 0);
 }
 
+// While open the zoom entry holds the window as a modal capture: the keys are its own (the
+// backdrop's '2' picks no tool), the rest of the window keeps its heartbeat, and a click on
+// the canvas only ends the entry, painting nothing.
+TEST_F(StripTest, TheZoomEntryHoldsTheWindowModally) {
+    auto* beating = new CWidget();
+    ASSERT_EQ(harness.backdrop->AddChild(beating, 0), kSuccess);
+    int32_t beats = 0;
+    beating->SetHeartbeatCallback(
+        [](uintptr_t count, CWidget*) {
+            ++*reinterpret_cast<int32_t*>(count);
+            return 0;
+        },
+        reinterpret_cast<uintptr_t>(&beats));
+    beating->EnableEvents(kEventHeartbeat, 1);
+    (void)beating->SetVisible(1, 0);
+    int32_t tool = 0;
+    (void)Query(MsgTo::kBackbone, kMsgCurrentToolId, nullptr, &tool);
+    const int32_t toolBefore = tool;
+
+    ASSERT_EQ(bar->BeginZoomEntry(), kSuccess);
+    const zCArray<CWidget*>& stack = harness.backdrop->captureStack;
+    ASSERT_EQ(stack.size, 1);
+    EXPECT_EQ(stack.data[0], bar->zoomField);
+    EXPECT_EQ(bar->zoomField->modal, 1);
+    harness.RunFor(100);
+    EXPECT_GT(beats, 0) << "the window's heartbeat stopped while the entry is open";
+    (void)harness.KeyDown('2');
+    EXPECT_EQ(std::string(bar->zoomField->GetText().ToSystemCString()), "2");
+    (void)Query(MsgTo::kBackbone, kMsgCurrentToolId, nullptr, &tool);
+    EXPECT_EQ(tool, toolBefore);
+
+    CWidget* view = harness.backdrop->CanvasView();
+    ASSERT_NE(view, nullptr);
+    (void)harness.Click(PaneHarness::CentreOf(view), 3);
+    EXPECT_FALSE(bar->zoomField->IsVisible());
+    EXPECT_EQ(stack.size, 0);
+    EXPECT_FLOAT_EQ(Zoom(), 1.0f);
+    int32_t undoable = -1;
+    (void)Query(MsgTo::kBackbone, kMsgCanUndo, nullptr, &undoable);
+    EXPECT_EQ(undoable, 0) << "the click painted";
+    (void)harness.backdrop->DeleteChild(beating, 0);
+}
+
 TEST_F(StripTest, AClickOnTheHandleTogglesThePlacement) {
     ASSERT_NE(bar->handle, nullptr);
     const zCPoint at = PaneHarness::CentreOf(bar->handle);

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CProjectInfo.h"
 #include "app/panes/PaneKinds.h"
+#include "app/panes/layers/CKV3LayerTransformPanel.h"
+#include "app/panes/popup/CKV2PopupManager.h"
 #include "app/panes/progress/CKV2Busy.h"
 #include "app/panes/progress/CKV2Progress.h"
 #include "framework/core/app/zCProgress.h"
@@ -19,6 +24,7 @@
 #include "framework/widgets/image/CStaticWidget.h"
 #include "tests/support/BackdropProbe.h"
 #include "tests/support/PaneHarness.h"
+#include "tests/support/RecordingTarget.h"
 
 namespace {
 
@@ -196,6 +202,69 @@ TEST_F(WorkPanesTest, WhileShownTheInputDoesNotReachTheProgram) {
     zHandledCell handled = 0;
     (void)harness.backdrop->DispatchKeyDown(&handled, 9);
     EXPECT_NE(BackdropProbe(harness.backdrop).dockedPlacementToggle, toggleBefore);
+}
+
+// Work that opens something holding the window (the transform panel a paste brings, a
+// popup menu) leaves that hold on top when it ends: the cover takes only its own entry, and
+// the keys then go to what holds the window. A hold taken before the work is the top again.
+TEST_F(WorkPanesTest, AHoldTakenAroundTheWorkOutlastsTheCover) {
+    harness.backdrop->paneAnimationEnabled = 0;
+    CProjectInfo project(400, 300, zCString(u"work"), zCString(u""), 0);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project), kSuccess);
+    auto* popups = PaneIn<CKV2PopupManager>(harness.backdrop);
+    ASSERT_NE(popups, nullptr);
+    RecordingTarget popupOwner;
+    auto panel = [&]() -> CWidget* {
+        if (harness.backdrop->ShowLayerTransformPanel(0) != kSuccess) return nullptr;
+        auto* shown = PaneIn<CKV3LayerTransformPanel>(harness.backdrop);
+        return shown && shown->IsShown() ? shown->GetRootWidget() : nullptr;
+    };
+    auto popup = [&]() -> CWidget* {
+        if (popups->ShowPopup(&popupOwner, kTransformViewMenuId, -1, zCPoint(200, 150), 0, nullptr, 0, nullptr, 0))
+            return nullptr;
+        return popups->layer;
+    };
+    auto nothing = []() -> CWidget* { return nullptr; };
+    struct Case {
+        const char* name;
+        std::function<CWidget*()> before;  // the hold taken before the work
+        std::function<CWidget*()> during;  // the hold taken while the cover lies over the window
+        int32_t modalPanes;                // while the hold stays
+    };
+    const Case cases[] = {
+        {"a panel during the work", nothing, panel, 1},
+        {"a popup during the work", nothing, popup, 0},
+        {"nothing", nothing, nothing, 0},
+        {"a panel before the work", panel, nothing, 1},
+    };
+    zCArray<CWidget*>& stack = harness.backdrop->captureStack;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(stack.size, 0);
+        CWidget* held = c.before();
+        {
+            zCProgress work(0, zCString(u"Pasting"), 1);
+            ASSERT_NE(Cover(), nullptr);
+            if (CWidget* during = c.during()) held = during;
+        }
+        EXPECT_EQ(Cover(), nullptr);
+        if (!held) {
+            EXPECT_EQ(stack.size, 0);
+            EXPECT_EQ(harness.backdrop->ModalPaneCount(), 0);
+            continue;
+        }
+        // The hold alone stays, as modal as it was pushed.
+        ASSERT_EQ(stack.size, 1);
+        EXPECT_EQ(stack.data[0], held);
+        EXPECT_EQ(held->modal, 1);
+        EXPECT_EQ(harness.backdrop->ModalPaneCount(), c.modalPanes);
+        // Escape is the hold's: it closes the panel or the popup.
+        (void)harness.KeyDown(27);
+        harness.RunFor(600);
+        EXPECT_EQ(stack.size, 0);
+        EXPECT_EQ(harness.backdrop->ModalPaneCount(), 0);
+        EXPECT_FALSE(held->IsVisible());
+    }
 }
 
 TEST_F(WorkPanesTest, AHiddenPaneIgnoresValuesAndTheEnd) {
