@@ -76,6 +76,7 @@ constexpr uint32_t kMergeLayersTitleStringId = 0xB2D05EC4;
 constexpr uint32_t kFlattenTitleStringId = 0xB2D05EC5;
 constexpr uint32_t kMergeGroupTitleStringId = 0xB2D05F8B;
 constexpr uint32_t kGroupsTooDeepStringId = 0xB2D06190;
+constexpr uint32_t kGroupsTooDeepTitleStringId = 0xB2D06191;
 // The 8-bit image resource that grains a document without a grain of its own.
 constexpr uint32_t kDefaultGrainImageId = 80;
 

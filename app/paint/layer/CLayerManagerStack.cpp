@@ -82,7 +82,7 @@ bool CLayerManager::RefuseDeeperGroups(uint32_t id, const CLayerIndexPair& pair)
     zCString limit;
     limit.FromInt(kMaxGroupDepth);
     text.Replace(zCString(u"^1"), limit);
-    ReportError(kOutOfRange, text.ToSystemCString());
+    ReportProblem(PresetStringField(kGroupsTooDeepTitleStringId), text);
     return true;
 }
 

@@ -489,6 +489,7 @@ TEST(PaintingFileReader, GroupsAreNestedOnlyAsDeepAsAPaintingFileOpens) {
     };
     Installed t;
     (void)t.app.stringTable.AddString(kGroupsTooDeepStringId, zCString(u"no deeper than ^1"), zCString(u"groups"));
+    (void)t.app.stringTable.AddString(kGroupsTooDeepTitleStringId, zCString(u"Too deep."), zCString(u"title"));
     const auto kinds = [&] {
         std::vector<int32_t> out;
         CLayerManager& layers = t.Canvas().layerManager;
@@ -547,7 +548,8 @@ TEST(PaintingFileReader, GroupsAreNestedOnlyAsDeepAsAPaintingFileOpens) {
             EXPECT_EQ(r, kHandledResult) << row.name;
             EXPECT_EQ(kinds(), before) << row.name;
             ASSERT_EQ(t.alert.shown.size(), alerts + 1) << row.name;
-            EXPECT_NE(t.alert.shown.back().text.find("no deeper than 100"), std::string::npos) << row.name;
+            EXPECT_EQ(t.alert.shown.back().title, "Too deep.") << row.name;
+            EXPECT_EQ(t.alert.shown.back().text, "no deeper than 100") << row.name;
             int32_t modified = 0;
             (void)Query(MsgTo::kBackbone, kMsgProjectModified, nullptr, &modified);
             EXPECT_EQ(modified, 0) << row.name;
