@@ -1,8 +1,8 @@
 // Files through the real window as a new user meets them: the export dialog started
 // with Ctrl+E proposes the painting's name beside it and writes the type a typed
 // extension names; a Photoshop export leaves the painting as it was; an open that fails
-// keeps the painting and names the file and why; a bad file named at start-up is named
-// over the new painting.
+// keeps the painting and names the file and why, through Open and Open Image alike; a
+// bad file named at start-up is named over the new painting.
 
 #include <gtest/gtest.h>
 
@@ -186,6 +186,70 @@ TEST_F(KelvranFiles, APhotoshopExportKeepsThePaintingsNameAndACutOneKeepsThePain
     EXPECT_TRUE(session.FindWindow("Save As").empty());
     std::ifstream again(folder_ + "/trunc.psd", std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), cut);
+
+    int status = 0;
+    EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+TEST_F(KelvranFiles, ARefusedPhotoshopFileKeepsThePaintingItsTitleAndItsFileThroughOpenAndOpenImage) {
+    const std::string corpus = ZORVIK_LAYERED_PSD_CORPUS;
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string whole = read(corpus + "/magick_layers_8bit_RLE.psd");
+    ASSERT_GT(whole.size(), 1000u);
+    struct File {
+        const char* name;
+        std::string bytes;
+    };
+    const File files[] = {
+        {"deep", read(corpus + "/groups_105_deep.psd")},
+        {"cut", whole.substr(0, whole.size() / 2)},
+        {"large", read(corpus + "/opaque_records_256.psd")},
+    };
+    struct Door {
+        const char* key;
+        const char* prefix;
+    };
+    const Door doors[] = {{"ctrl+o", "open-"}, {"ctrl+i", "image-"}};
+
+    XvfbSession session("kelvran-files-refused");
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartWithSavedPainting(session, folder_ + "/p1.kvp", "p1", &window));
+    const std::string painted = session.Screenshot("painted");
+    ASSERT_LT(Darkest(session, painted, 480, 480), 0.8) << "the stroke is on the canvas";
+    // The stroke and the paper around it, as the screen shows them.
+    const XvfbSession::Geometry stroke{380, 440, 440, 120};
+    for (const Door& door : doors) {
+        for (const File& file : files) {
+            const std::string name = door.prefix + std::string(file.name) + ".psd";
+            ASSERT_FALSE(file.bytes.empty()) << name;
+            std::ofstream(folder_ + "/" + name, std::ios::binary) << file.bytes;
+            ASSERT_EQ(session.KeyIn(window, door.key, XvfbSession::KeyBrings::kDialog), 0) << name;
+            ASSERT_TRUE(Dialog(session, "Open")) << name << session.Log();
+            ASSERT_TRUE(Answer(session, folder_ + "/" + name));
+            const std::string told = "\u201C" + name + "\u201D could not be opened: the file is damaged or incomplete.";
+            EXPECT_TRUE(Told(session, told)) << session.Log();
+            ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Open").empty(); }, 10.0));
+            EXPECT_FALSE(session.FindWindow("p1").empty()) << name << ": the painting keeps its window title";
+            const auto asItWas = [&](const std::string& png) {
+                return session.DifferingPixels(painted, png, stroke) == 0;
+            };
+            std::string shot;
+            EXPECT_TRUE(session.ShotUntil("after-" + name, asItWas, &shot, 10.0))
+                << name << ": the painting is shown as it was";
+        }
+    }
+
+    // The painting still saves to its own file, with no dialog.
+    const auto saved = std::filesystem::last_write_time(folder_ + "/p1.kvp");
+    ASSERT_EQ(Stroke(session), 0) << session.Log();
+    ASSERT_EQ(session.KeyIn(window, "ctrl+s", XvfbSession::KeyBrings::kDialog), 0);
+    EXPECT_TRUE(XvfbSession::WaitFor([&] { return std::filesystem::last_write_time(folder_ + "/p1.kvp") != saved; },
+                                     30.0))
+        << session.Log();
+    EXPECT_TRUE(session.FindWindow("Save As").empty());
 
     int status = 0;
     EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();

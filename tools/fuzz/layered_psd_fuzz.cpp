@@ -1,5 +1,6 @@
-// Reads the input as a layered Photoshop file into the canvas of a headless backbone
-// (ReadLayeredPsd). Documents above 1024 x 1024 are not set up, to keep each run small.
+// Walks the input as a layered Photoshop file (CheckLayeredPsd), then reads it into the
+// canvas of a headless backbone (ReadLayeredPsd): a file the walk passes must be read
+// whole. Documents above 1024 x 1024 are not set up, to keep each run small.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size) std::memcpy(block.data, data, size);
     zCMemFile stream(&block);
     fuzz::HeadlessBackbone headless;
-    // fuzzing: any failure is a fine answer; only crashes and leaks count
-    (void)ReadLayeredPsd(&stream, headless.Canvas(), headless.backbone.GetProject());
+    // The walk made before an open replaces the painting: a file it passes is read
+    // whole, so that no refusal comes after the painting was replaced.
+    int32_t width = 0;
+    int32_t height = 0;
+    const zResult checked = CheckLayeredPsd(&stream, width, height);
+    // fuzzing: any failure is a fine answer; only crashes, leaks and broken promises count
+    const zResult read = ReadLayeredPsd(&stream, headless.Canvas(), headless.backbone.GetProject());
+    if (checked == kSuccess && width <= 1024 && height <= 1024 && read != kSuccess && read != kOutOfMemory)
+        __builtin_trap();
     // Whatever was read, the layer list holds layers only, each of the document's size.
     CLayerManager& layers = headless.Canvas().layerManager;
     for (int32_t i = 0; i < layers.CountAll(); ++i) {

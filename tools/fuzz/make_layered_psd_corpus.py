@@ -124,6 +124,13 @@ def main():
         'noop_rows_merged_1024.psd': noop_merged(1024, 1024),
         # 30,800 layers of 50 x 50 without channels in a megabyte.
         'tiny_layers_30800.psd': tiny_layers(1024, 1024, 30800, 50, merged=False),
+        # Whole files, merged image included, that a reader refuses only past their
+        # header: an empty layer inside 105 nested groups, five deeper than a painting
+        # may nest them, and a hundred records without transparency asking for 400
+        # tiles of paint where the bytes back 20.
+        'groups_105_deep.psd': layered(64, 64, 211, record(b'</Layer group>', divider=3) * 105 + record(b'paint') +
+                                       record(b'Layer group', divider=1) * 105, merged=packed_merged(64, 64)),
+        'opaque_records_256.psd': opaque_records(256, 256, 100, 256, merged=True),
     }
     for name, data in seeds.items():
         with open(os.path.join(OUT, name), 'wb') as f:

@@ -6,9 +6,11 @@
 // image-file services' (zCPsdIO.h).
 
 #include <cstdint>
+#include <functional>
 
 #include "framework/core/base/zResult.h"
 #include "framework/core/containers/zCArray.h"
+#include "framework/imagefiles/psd/PsdBytes.h"
 #include "framework/imagefiles/psd/zCPsdIO.h"
 
 class CCanvas;
@@ -38,12 +40,34 @@ zResult WritePsdLayerChannels(zCStream* stream, int32_t index, CCanvas& canvas, 
 // The most channels a file may have.
 constexpr int32_t kPsdMaxChannels = 24;
 
-// Walks the file from the stream's position without changing anything: the header's
-// checks with the reader's codes (17, 10, 6), then every section, every layer record's
-// channels (their compression and row counts inside their lengths) and the merged image
-// whole inside the file; 17 for a file cut short or a length that runs past its part.
-// Gives the document size and leaves the stream where it was.
+// The fewest bytes a file can hold after its header: the section lengths and the merged
+// image at its smallest. A file with fewer declares a size its bytes cannot back.
+inline int64_t SmallestPsdAfterHeader(int64_t colourMode, int64_t rows, int64_t columns, int64_t bytesPerSample) {
+    return 3 * 4 + 2 + colourMode * rows * psd::SmallestRow(columns * bytesPerSample);
+}
+
+// Walks the file from the stream's position without changing anything, so that a file
+// the reader would refuse part-way is refused before the document is replaced: the
+// header's checks with the reader's codes (17, 10, 6), the image resources as the
+// reader walks them, the layer records weighed as the reader weighs them
+// (WeighPsdLayerRecords), every channel the reader takes (its compression, its row
+// counts and its packed rows decoding inside a row) and the merged image whole inside
+// the file; 17 for a file cut short, a length that runs past its part or records the
+// reader refuses. Gives the document size and leaves the stream where it was.
 zResult CheckLayeredPsd(zCStream* stream, int32_t& width, int32_t& height);
+// The image resources section from the stream's position: each "8BIM", id, padded
+// Pascal name and size inside the section, `visit` called at each non-empty resource's
+// data with the bytes it may read; 17 for a resource that runs past the section or
+// lacks its signature, else the first failure of `visit`. Ends at the section's end.
+zResult WalkPsdResources(zCStream* stream, const std::function<zResult(uint16_t id, int64_t bytes)>& visit);
+// The layer records weighed before any entry is made, for a width x height document
+// whose records' channel data begins at the stream's position: 17 when the dividers
+// nest groups deeper than kMaxGroupDepth, when a paint record's side is above 30000,
+// or when the paint records' rectangles touch more tiles of the document than the
+// bytes left back: two documents' worth, and one more for each document-sized channel
+// those bytes could hold at their smallest.
+zResult WeighPsdLayerRecords(zCStream* stream, int32_t width, int32_t height, int32_t bytesPerSample,
+                             const zCArray<PsdLayerRecord>& records);
 // Reads a layered or flat file into a new document of the file's size (the project
 // description carries the size to the document set-up). 17 for a wrong signature or
 // version, a side above 30000, more than 24 channels, a resource without "8BIM" or any
@@ -55,10 +79,7 @@ zResult CheckLayeredPsd(zCStream* stream, int32_t& width, int32_t& height);
 zResult ReadLayeredPsd(zCStream* stream, CCanvas& canvas, CProjectInfo& info);
 // The channel data of every record, bottom first, into the layer entries (entries added
 // as needed, markers for section dividers); the top entry becomes current. 17, with no
-// entry touched, when the dividers nest groups deeper than kMaxGroupDepth, or when the
-// paint records' rectangles touch more tiles of the document than the bytes left back:
-// two documents' worth, and one more for each document-sized channel those bytes could
-// hold at their smallest.
+// entry touched, for records WeighPsdLayerRecords refuses at the canvas's size.
 zResult ImportPsdLayers(zCStream* stream, CCanvas& canvas, int32_t bytesPerSample,
                         zCArray<PsdLayerRecord>& records);
 // The merged image into the first entry, which must be a paint layer (else 6); opaque

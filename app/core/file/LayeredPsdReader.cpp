@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "app/core/CoreMessages.h"
@@ -222,28 +223,6 @@ int32_t KindOf(const PsdLayerRecord& record) {
                                                               : kLayerKindPaint;
 }
 
-// The paint the records ask for, weighed before any layer is made. A paint record may
-// make every tile its rectangle touches in the document whatever its bytes (without a
-// transparency channel it is made opaque over all of it), so the bytes left must back
-// what the records ask together: two documents' worth of tiles, and one more for each
-// document-sized channel they could hold. 17 beyond it.
-zResult WeighRecordPaint(zCStream* stream, const CCanvas& canvas, int32_t bytesPerSample,
-                         const zCArray<PsdLayerRecord>& records) {
-    const zCRect document(0, 0, canvas.width, canvas.height);
-    const int64_t channelBytes = std::max<int64_t>(
-        1, int64_t{canvas.height} * SmallestRow(int64_t{canvas.width} * bytesPerSample));
-    const int64_t allowed = TilesOver(document) * (2 + Remaining(stream) / channelBytes);
-    int64_t asked = 0;
-    for (int32_t i = 0; i < records.size; ++i) {
-        const PsdLayerRecord& record = records.data[i];
-        zCRect area = record.bounds;
-        if (KindOf(record) != kLayerKindPaint || !area.Intersect(document)) continue;
-        asked += TilesOver(area);
-        if (asked > allowed) return kInvalidFile;
-    }
-    return kSuccess;
-}
-
 // The record's settings on its entry.
 void ApplyRecordSettings(CLayerBase& entry, const PsdLayerRecord& record) {
     entry.SetVisible((record.flags & kFlagHidden) ? 0 : 1);
@@ -254,55 +233,18 @@ void ApplyRecordSettings(CLayerBase& entry, const PsdLayerRecord& record) {
     entry.SetBlendMode(PsdBlendModeForKey(record.blendKey));
 }
 
-// The image resources: each "8BIM", id, padded Pascal name, size and data inside the
-// section; 1005 gives the backbone the resolution.
+// The image resources, each read by the image-file services; 1005 gives the backbone
+// the resolution.
 zResult ReadResources(zCStream* stream, CCanvas& canvas) {
-    uint32_t length = 0;
-    if (zResult r = ReadBE32(stream, &length)) return r;
-    if (zResult r = Need(stream, length)) return r;
-    const int64_t end = stream->Tell() + length;
     zCPsdIO io;
-    while (stream->Tell() < end) {
-        uint32_t signature = 0;
-        uint16_t id = 0;
-        uint8_t nameLength = 0;
-        if (end - stream->Tell() < 4 + 2 + 1) return kInvalidFile;
-        if (zResult r = ReadBE32(stream, &signature)) return r;
-        if (signature != Code("8BIM")) return kInvalidFile;
-        if (zResult r = ReadBE16(stream, &id)) return r;
-        if (zResult r = psd::ReadU8(stream, &nameLength)) return r;
-        // The name and its length byte take an even number of bytes.
-        const int64_t nameBytes = nameLength + ((nameLength & 1) ? 0 : 1);
-        if (stream->Tell() + nameBytes + 4 > end) return kInvalidFile;
-        if (zResult r = Skip(stream, nameBytes)) return r;
-        uint32_t size = 0;
-        if (zResult r = ReadBE32(stream, &size)) return r;
-        if (size == 0) continue;
-        const int64_t padded = (int64_t{size} + 1) & ~int64_t{1};
-        const int64_t dataEnd = stream->Tell() + padded;
-        // The last resource's padding may be missing.
-        if (dataEnd > end + 1 || stream->Tell() + size > end) return kInvalidFile;
-        const int64_t readable = std::min<int64_t>(padded, end - stream->Tell());
-        if (zResult r = io.ReadImageResource(stream, id, static_cast<uint32_t>(readable))) return r;
-        if (id == 1005 && readable >= 16) {
+    return WalkPsdResources(stream, [&](uint16_t id, int64_t bytes) {
+        if (zResult r = io.ReadImageResource(stream, id, static_cast<uint32_t>(bytes))) return r;
+        if (id == 1005 && bytes >= 16) {
             float resolution = static_cast<float>(gPsdResolution.hRes) / 65536.0f;
             Send(MsgTo::kBackbone, kMsgProjectResolution, &canvas, &resolution);
         }
-        if (zResult r = SeekWithin(stream, std::min(dataEnd, end))) return r;
-    }
-    return SeekWithin(stream, end);
-}
-
-// How deeply the records' section dividers nest their groups.
-int32_t GroupDepthOf(const zCArray<PsdLayerRecord>& records) {
-    std::vector<int8_t> kinds(static_cast<size_t>(std::max(records.size, 0)));
-    for (int32_t i = 0; i < records.size; ++i) {
-        const uint32_t type = records.data[i].sectionType;
-        // Types 1 to 3 are dividers; any other makes a paint layer.
-        const int32_t kind = type <= 3u ? static_cast<int32_t>(type) : int32_t{kLayerKindPaint};
-        kinds[static_cast<size_t>(i)] = static_cast<int8_t>(kind);
-    }
-    return GroupNestingDepth(kinds.data(), records.size);
+        return zResult(kSuccess);
+    });
 }
 
 // The layer and mask section; `imported` says whether layers came from it.
@@ -340,10 +282,67 @@ zResult ReadLayerSection(zCStream* stream, CCanvas& canvas, int32_t colourMode, 
 
 }  // namespace
 
+zResult WalkPsdResources(zCStream* stream, const std::function<zResult(uint16_t id, int64_t bytes)>& visit) {
+    uint32_t length = 0;
+    if (zResult r = ReadBE32(stream, &length)) return r;
+    if (zResult r = Need(stream, length)) return r;
+    const int64_t end = stream->Tell() + length;
+    while (stream->Tell() < end) {
+        uint32_t signature = 0;
+        uint16_t id = 0;
+        uint8_t nameLength = 0;
+        if (end - stream->Tell() < 4 + 2 + 1) return kInvalidFile;
+        if (zResult r = ReadBE32(stream, &signature)) return r;
+        if (signature != Code("8BIM")) return kInvalidFile;
+        if (zResult r = ReadBE16(stream, &id)) return r;
+        if (zResult r = psd::ReadU8(stream, &nameLength)) return r;
+        // The name and its length byte take an even number of bytes.
+        const int64_t nameBytes = nameLength + ((nameLength & 1) ? 0 : 1);
+        if (stream->Tell() + nameBytes + 4 > end) return kInvalidFile;
+        if (zResult r = Skip(stream, nameBytes)) return r;
+        uint32_t size = 0;
+        if (zResult r = ReadBE32(stream, &size)) return r;
+        if (size == 0) continue;
+        const int64_t padded = (int64_t{size} + 1) & ~int64_t{1};
+        const int64_t dataEnd = stream->Tell() + padded;
+        // The last resource's padding may be missing.
+        if (dataEnd > end + 1 || stream->Tell() + size > end) return kInvalidFile;
+        if (zResult r = visit(id, std::min<int64_t>(padded, end - stream->Tell()))) return r;
+        if (zResult r = SeekWithin(stream, std::min(dataEnd, end))) return r;
+    }
+    return SeekWithin(stream, end);
+}
+
+zResult WeighPsdLayerRecords(zCStream* stream, int32_t width, int32_t height, int32_t bytesPerSample,
+                             const zCArray<PsdLayerRecord>& records) {
+    std::vector<int8_t> kinds(static_cast<size_t>(std::max(records.size, 0)));
+    for (int32_t i = 0; i < records.size; ++i)
+        kinds[static_cast<size_t>(i)] = static_cast<int8_t>(KindOf(records.data[i]));
+    if (GroupNestingDepth(kinds.data(), records.size) > kMaxGroupDepth) return kInvalidFile;
+    // A paint record may make every tile its rectangle touches in the document whatever
+    // its bytes (without a transparency channel it is made opaque over all of it), so the
+    // bytes left must back what the records ask together.
+    const zCRect document(0, 0, width, height);
+    const int64_t channelBytes =
+        std::max<int64_t>(1, int64_t{height} * SmallestRow(int64_t{width} * bytesPerSample));
+    const int64_t allowed = TilesOver(document) * (2 + Remaining(stream) / channelBytes);
+    int64_t asked = 0;
+    for (int32_t i = 0; i < records.size; ++i) {
+        const PsdLayerRecord& record = records.data[i];
+        if (KindOf(record) != kLayerKindPaint) continue;
+        const zCRect& b = record.bounds;
+        if (int64_t{b.right} - b.left > kPsdMaxSide || int64_t{b.bottom} - b.top > kPsdMaxSide) return kInvalidFile;
+        zCRect area = b;
+        if (!area.Intersect(document)) continue;
+        asked += TilesOver(area);
+        if (asked > allowed) return kInvalidFile;
+    }
+    return kSuccess;
+}
+
 zResult ImportPsdLayers(zCStream* stream, CCanvas& canvas, int32_t bytesPerSample, zCArray<PsdLayerRecord>& records) {
     if (!stream || (bytesPerSample != 1 && bytesPerSample != 2)) return kBadParameter;
-    if (GroupDepthOf(records) > kMaxGroupDepth) return kInvalidFile;
-    if (zResult r = WeighRecordPaint(stream, canvas, bytesPerSample, records)) return r;
+    if (zResult r = WeighPsdLayerRecords(stream, canvas.width, canvas.height, bytesPerSample, records)) return r;
     CLayerManager& layers = canvas.layerManager;
     {
     CLayerManager::CReadBatch batch(layers);
@@ -466,9 +465,7 @@ zResult ReadLayeredPsd(zCStream* stream, CCanvas& canvas, CProjectInfo& info) {
     const int32_t bytesPerSample = depth / 8;
     // The file ends with the merged image: one too short to hold it at its smallest
     // declares a size its bytes cannot back, refused before the document is made.
-    const int64_t smallest =
-        3 * 4 + 2 + int64_t{colourMode} * rows * SmallestRow(int64_t{columns} * bytesPerSample);
-    if (Remaining(stream) < smallest) return kInvalidFile;
+    if (Remaining(stream) < SmallestPsdAfterHeader(colourMode, rows, columns, bytesPerSample)) return kInvalidFile;
 
     info.width = static_cast<int32_t>(columns);
     info.height = static_cast<int32_t>(rows);

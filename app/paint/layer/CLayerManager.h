@@ -75,6 +75,8 @@ constexpr uint32_t kCopyWordStringId = 0xB2D05F6A;
 constexpr uint32_t kMergeLayersTitleStringId = 0xB2D05EC4;
 constexpr uint32_t kFlattenTitleStringId = 0xB2D05EC5;
 constexpr uint32_t kMergeGroupTitleStringId = 0xB2D05F8B;
+constexpr uint32_t kGroupsTooDeepStringId = 0xB2D06190;
+constexpr uint32_t kGroupsTooDeepTitleStringId = 0xB2D06191;
 // The 8-bit image resource that grains a document without a grain of its own.
 constexpr uint32_t kDefaultGrainImageId = 80;
 
@@ -237,6 +239,12 @@ public:
     void MergeGroup(int32_t index, int32_t recordUndo);
     // Bakes the whole list into one paint layer.
     void Flatten(int32_t recordUndo);
+    // Whether the change would leave groups nested deeper than kMaxGroupDepth, which no
+    // painting file may bring back: for kMsgNewLayer a new group above the current layer
+    // (the pair unused), for kMsgMoveLayer and kMsgDuplicateLayer the group whose start
+    // marker is at pair.first placed as MoveLayer and DuplicateLayer would place it. A
+    // paint layer nests no group deeper.
+    bool NestsTooDeep(uint32_t id, const CLayerIndexPair& pair) const;
 
     zCArray<CLayerBase*> layers;
     CLayer* scratchLayer = nullptr;
@@ -247,6 +255,8 @@ public:
     CResourcePool images;
 
 private:
+    // When NestsTooDeep: the alert that says so, and true.
+    bool RefuseDeeperGroups(uint32_t id, const CLayerIndexPair& pair) const;
     // The message handler's rows that read or write a layer's settings.
     int32_t HandleLayerSetting(uint32_t id, int64_t param, int32_t set);
     // The handler's rows that change the list or its content.
@@ -277,7 +287,8 @@ inline int32_t IsGroupStart(const CLayerBase* layer) {
 }
 
 // The deepest group nesting a file may bring: a stack deeper than this is refused when it
-// is read, so that the rows, renders and heartbeats of a painting stay bounded.
+// is read, so that the rows, renders and heartbeats of a painting stay bounded, and no
+// change of the list nests groups deeper, so that every painting saved opens again.
 constexpr int32_t kMaxGroupDepth = 100;
 // The deepest nesting of a list of layer kinds (index 0 the bottom) as UpdateGroupStates
 // counts it: the number of groups around the most enclosed layer.

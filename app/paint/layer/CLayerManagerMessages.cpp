@@ -185,6 +185,10 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
             return 0;
         }
         case kMsgNewLayer: {
+            // A refusal is told by its alert: the callers have nothing more to report.
+            if ((param == kLayerKindGroupOpen || param == kLayerKindGroupClosed) &&
+                RefuseDeeperGroups(id, CLayerIndexPair{}))
+                return kHandledResult;
             MarkModified(this);
             Send(MsgTo::kRoot, kMsgLayerOpStart, this);
             zResult result = kSuccess;
@@ -221,6 +225,7 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
         case kMsgDuplicateLayer: {
             CLayerIndexPair* pair = kMsgMergeLayers.Arg(param);
             if (!pair) return 0;
+            if (id != kMsgMergeLayers && RefuseDeeperGroups(id, *pair)) return kHandledResult;
             MarkModified(this);
             if (id == kMsgMergeLayers) {
                 MergeLayers(*pair, 1);

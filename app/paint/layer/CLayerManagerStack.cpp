@@ -1,9 +1,14 @@
 // The layer manager's operations on the list as a whole: duplicate, move, merge two
-// layers, merge a group, flatten.
+// layers, merge a group, flatten; and the refusal of a change that would nest groups
+// deeper than a painting file may bring back.
+
+#include <algorithm>
+#include <vector>
 
 #include "app/paint/layer/CLayerManager.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "framework/core/app/zCProgress.h"
+#include "framework/core/base/zError.h"
 
 namespace {
 
@@ -18,7 +23,75 @@ void WithdrawStep(int32_t recorded) {
     if (CPaintUndo* undo = GetPaintUndo()) undo->WithdrawLastStep();
 }
 
+// Where DuplicateLayer puts the copy of a group of n entries whose start marker is at
+// `first` in a list of `count`: the index the copy's bottom goes in at; `second` becomes
+// the index of the copy's top.
+int32_t DuplicatePlace(int32_t first, int32_t& second, int32_t n, int32_t count) {
+    const int32_t limit = count + n - 1;
+    auto limitSecond = [&]() {
+        if (second < 0) second = 0;
+        if (second > limit) second = limit;
+    };
+    limitSecond();
+    int32_t at = 0;
+    if (second >= first) {
+        at = second - n + 1 > first + 1 ? second - n + 1 : first + 1;
+    } else {
+        at = first - n + 1 < second ? first - n + 1 : second;
+        if (at <= 0) at = 0;
+    }
+    second = at + n - 1;
+    limitSecond();
+    return at;
+}
+
 }  // namespace
+
+bool CLayerManager::NestsTooDeep(uint32_t id, const CLayerIndexPair& pair) const {
+    std::vector<int8_t> kinds(static_cast<size_t>(layers.size));
+    for (int32_t i = 0; i < layers.size; ++i)
+        kinds[static_cast<size_t>(i)] =
+            static_cast<int8_t>(layers.data[i] ? layers.data[i]->GetKind() : kLayerKindPaint);
+    const auto tooDeep = [&] {
+        return GroupNestingDepth(kinds.data(), static_cast<int32_t>(kinds.size())) > kMaxGroupDepth;
+    };
+    if (id == kMsgNewLayer.id) {
+        // The new group's end marker, then its start, above the current layer.
+        const auto at = static_cast<size_t>(std::clamp(currentIndex + 1, 0, layers.size));
+        const int8_t group[] = {kLayerKindGroupEnd, kLayerKindGroupClosed};
+        kinds.insert(kinds.begin() + static_cast<std::ptrdiff_t>(at), std::begin(group), std::end(group));
+        return tooDeep();
+    }
+    if (layers.size == 0 || (id != kMsgMoveLayer.id && id != kMsgDuplicateLayer.id)) return false;
+    const int32_t first = Clamp(pair.first);
+    // A paint layer moved or copied anywhere nests no group deeper.
+    if (!IsGroupStart(layers.data[first])) return false;
+    const int32_t end = FindGroupEndBelow(first);
+    const int32_t n = end >= 0 ? first - end + 1 : first + 1;
+    const auto bottom = kinds.begin() + (first - n + 1);
+    const std::vector<int8_t> group(bottom, bottom + n);
+    int32_t second = pair.second;
+    if (id == kMsgDuplicateLayer.id) {
+        const int32_t at = DuplicatePlace(first, second, n, layers.size);
+        kinds.insert(kinds.begin() + at, group.begin(), group.end());
+        return tooDeep();
+    }
+    // A move puts the group's start marker at the clamped second index.
+    second = std::clamp(second, n - 1, layers.size - 1);
+    kinds.erase(bottom, bottom + n);
+    kinds.insert(kinds.begin() + (second - n + 1), group.begin(), group.end());
+    return tooDeep();
+}
+
+bool CLayerManager::RefuseDeeperGroups(uint32_t id, const CLayerIndexPair& pair) const {
+    if (!NestsTooDeep(id, pair)) return false;
+    zCString text = PresetStringField(kGroupsTooDeepStringId);
+    zCString limit;
+    limit.FromInt(kMaxGroupDepth);
+    text.Replace(zCString(u"^1"), limit);
+    ReportProblem(PresetStringField(kGroupsTooDeepTitleStringId), text);
+    return true;
+}
 
 void CLayerManager::DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo) {
     zCProgress progress(100, zCString(u""), 1);
@@ -50,21 +123,7 @@ void CLayerManager::DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo) {
     } else if (IsGroupStart(source)) {
         const int32_t end = FindGroupEndBelow(pair.first);
         const int32_t n = end >= 0 ? pair.first - end + 1 : pair.first + 1;
-        const int32_t limit = count + n - 1;
-        auto limitSecond = [&]() {
-            if (pair.second < 0) pair.second = 0;
-            if (pair.second > limit) pair.second = limit;
-        };
-        limitSecond();
-        int32_t at = 0;
-        if (pair.second >= pair.first) {
-            at = pair.second - n + 1 > pair.first + 1 ? pair.second - n + 1 : pair.first + 1;
-        } else {
-            at = pair.first - n + 1 < pair.second ? pair.first - n + 1 : pair.second;
-            if (at <= 0) at = 0;
-        }
-        pair.second = at + n - 1;
-        limitSecond();
+        const int32_t at = DuplicatePlace(pair.first, pair.second, n, count);
         // an edit is not refused for want of its undo step
         if (undo) (void)undo->RecordLayerDuplicated(pair, &progress);
 

@@ -68,27 +68,24 @@ zResult GetErrorText(zResult code, zCString* text) {
 }
 
 void ReportError(zResult code, const char* message) {
+    zCString body;
+    // The report is best effort: a text that cannot be found or built leaves less to show.
+    (void)GetErrorText(code, &body);
+    if (message) {
+        body.Append(u'\n');
+        body += zCString(message);
+    }
+    ReportProblem(zCString("Error."), body);
+}
+
+void ReportProblem(const zCString& title, const zCString& text) {
     if (gReportingError == 1) return;
     ReportingScope reporting;
     // Made in this order and ended in reverse: both cursors come back as they were.
     CCursorStateGuard cursorState;
     CSystemCursorGuard systemCursor;
     CHeartbeatPause heartbeat;
-    std::string title;
-    std::string text;
-    {
-        zCString body;
-        // The report is best effort: a text that cannot be found or built leaves less to show.
-        (void)GetErrorText(code, &body);
-        if (message) {
-            body.Append(u'\n');
-            body += zCString(message);
-        }
-        zCString heading("Error.");
-        title = heading.ToUTF8();
-        text = body.ToUTF8();
-    }
-    host::GetAlert().Show(title, text);
+    host::GetAlert().Show(title.ToUTF8(), text.ToUTF8());
 }
 
 unsigned char* FormatAssertText(const char* file, int32_t line) {

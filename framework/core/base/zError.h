@@ -19,6 +19,9 @@ zResult GetErrorText(zResult code, zCString* text);
 // the next line by `message` (Mac OS Roman, may be null) when there is one. The
 // cursors and the heartbeat are held still while it is up and put back afterwards.
 void ReportError(zResult code, const char* message);
+// Shows a plain alert with the title and the text as ReportError shows its own, for a
+// refusal that no result code names.
+void ReportProblem(const zCString& title, const zCString& text);
 
 // "Debug Assert: File:  <file>   Line: <line>\n" as a length-prefixed string in one
 // static buffer shared by all calls; cut at 255 bytes, the most a length byte counts.

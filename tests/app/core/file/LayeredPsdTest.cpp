@@ -842,7 +842,7 @@ TEST(LayeredPsd, APhotoshopFileIsNeverThePaintingsOwnFile) {
     } rows[] = {
         {"merged image cut", std::vector<uint8_t>(whole.begin(), whole.end() - 1), false, kInvalidFile},
         {"layer cut", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2), false, kInvalidFile},
-        {"damaged inside", file(true), true, kInvalidFile},
+        {"damaged inside", file(true), false, kInvalidFile},
         {"whole", whole, true, kSuccess},
     };
     for (const auto& row : rows) {
@@ -854,6 +854,55 @@ TEST(LayeredPsd, APhotoshopFileIsNeverThePaintingsOwnFile) {
         const CProjectInfo& project = t.backbone->GetProject();
         EXPECT_EQ(t.Canvas().width, row.changes ? w : 80) << row.name;
         EXPECT_EQ(project.file.GetPathString().ToUTF8(), row.changes ? std::string() : own) << row.name;
+    }
+}
+
+// Whatever the reader would refuse part-way is refused before the open painting is
+// replaced: it keeps its size, its layers and its own file.
+TEST(LayeredPsd, WhatTheReaderWouldRefusePartWayLeavesThePaintingAsItWas) {
+    constexpr int32_t w = 60, h = 50;
+    const BigEndian merged = RawMerged(w, h, 3, PsdPattern);
+    const auto layered = [&](int32_t count, const BigEndian& records, uint32_t maskLength = 0) {
+        BigEndian info;
+        info.U16(uint32_t(count)).Append(records);
+        BigEndian section;
+        section.Section(info).U32(maskLength);
+        return PsdFileOf(PsdHead(w, h), BigEndian(), section, merged);
+    };
+    BigEndian deep;
+    for (int32_t i = 0; i <= kMaxGroupDepth; ++i)
+        deep.Append(DividedRecord(0, 0, {}, "</Layer group>", "norm", 3, 12, "pass"));
+    deep.Append(PsdRecord(0, 0, 0, 0, {}, "paint"));
+    for (int32_t i = 0; i <= kMaxGroupDepth; ++i) deep.Append(DividedRecord(0, 0, {}, "group", "norm", 1, 12, "pass"));
+    BigEndian opaque;
+    for (int32_t i = 0; i < 60; ++i) opaque.Append(BareRecord(0, 0, h, w, {}));
+    const BigEndian noOp = NoOpRows(h);
+    BigEndian noOpLayer = BareRecord(0, 0, h, w, {{0, noOp.size()}});
+    noOpLayer.Append(noOp);
+    BigEndian wide = BareRecord(0, 0, 4, 30001, {{0, 2}});
+    wide.U16(0);
+    BigEndian noSignature;
+    noSignature.Tag("8BIX").U16(1000).U8(0).U8(0).U32(2).U16(0);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } rows[] = {
+        {"groups nested one deeper than the limit", layered(2 * kMaxGroupDepth + 3, deep)},
+        {"records asking for more paint than the bytes back", layered(60, opaque)},
+        {"a layer's packed rows shorter than a whole row packs", layered(1, noOpLayer)},
+        {"a layer 30001 wide", layered(1, wide)},
+        {"a global mask past its section", layered(1, PsdRecord(0, 0, 0, 0, {}, "x"), 1000)},
+        {"a resource without its signature", PsdFileOf(PsdHead(w, h), noSignature, BigEndian(), merged)},
+    };
+    for (const auto& row : rows) {
+        Installed t;
+        ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
+        const std::string own = t.folder.File("own.paint");
+        t.backbone->GetProject().file = Installed::Ref(own);
+        EXPECT_EQ(t.Open(WriteFile(t.folder, "refused.psd", row.bytes)), kInvalidFile) << row.name;
+        EXPECT_EQ(t.Canvas().width, 80) << row.name;
+        EXPECT_EQ(t.Canvas().layerManager.CountAll(), 1) << row.name;
+        EXPECT_EQ(t.backbone->GetProject().file.GetPathString().ToUTF8(), own) << row.name;
     }
 }
 

@@ -467,6 +467,107 @@ TEST(PaintingFileReader, GroupsNestedBeyondTheDepthLimitAreRefusedAndTheOpenPain
     }
 }
 
+// Every painting the program saves, it opens: a group made, moved or copied so that
+// groups would nest deeper than a painting file may bring is refused with an alert and
+// the list is left as it was; one nested to the limit saves and opens whole.
+TEST(PaintingFileReader, GroupsAreNestedOnlyAsDeepAsAPaintingFileOpens) {
+    enum class Make { kNewGroup, kMoveGroup, kDuplicateGroup };
+    const struct {
+        const char* name;
+        Make make;
+        int32_t depth;  // the depth the change asks for
+        bool made;
+    } rows[] = {
+        {"new group 99 deep", Make::kNewGroup, 99, true},
+        {"new group 100 deep", Make::kNewGroup, 100, true},
+        {"new group 101 deep", Make::kNewGroup, 101, false},
+        {"group dragged into a group 99 deep", Make::kMoveGroup, 99, true},
+        {"group dragged into a group 100 deep", Make::kMoveGroup, 100, true},
+        {"group dragged into a group 101 deep", Make::kMoveGroup, 101, false},
+        {"group copied into a group 100 deep", Make::kDuplicateGroup, 100, true},
+        {"group copied into a group 101 deep", Make::kDuplicateGroup, 101, false},
+    };
+    Installed t;
+    (void)t.app.stringTable.AddString(kGroupsTooDeepStringId, zCString(u"no deeper than ^1"), zCString(u"groups"));
+    (void)t.app.stringTable.AddString(kGroupsTooDeepTitleStringId, zCString(u"Too deep."), zCString(u"title"));
+    const auto kinds = [&] {
+        std::vector<int32_t> out;
+        CLayerManager& layers = t.Canvas().layerManager;
+        for (int32_t i = 0; i < layers.CountAll(); ++i) out.push_back(layers.GetLayer(i)->GetKind());
+        return out;
+    };
+    const auto deepest = [&] {
+        const std::vector<int32_t> all = kinds();
+        const std::vector<int8_t> narrow(all.begin(), all.end());
+        return GroupNestingDepth(narrow.data(), static_cast<int32_t>(narrow.size()));
+    };
+    for (const auto& row : rows) {
+        t.Fresh();
+        ASSERT_EQ(t.NewDocument(60, 50), kSuccess);
+        CLayerManager& layers = t.Canvas().layerManager;
+        // Built straight on the list: a group holding a group at the bottom for the rows
+        // that move or copy it, then `outer` groups each inside the one before, a paint
+        // layer innermost: [paint, (end, end, start, start), the nest's ends, paint, the
+        // nest's starts].
+        const bool moves = row.make != Make::kNewGroup;
+        const int32_t base = moves ? 4 : 0;
+        const int32_t outer = moves ? row.depth - 2 : row.depth - 1;
+        if (moves) {
+            for (int32_t at = 1; at <= 4; ++at)
+                ASSERT_EQ(layers.AddLayer(0, 0, at <= 2 ? kLayerKindGroupEnd : kLayerKindGroupOpen, at), kSuccess);
+        }
+        for (int32_t level = 0; level < outer; ++level) {
+            ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindGroupEnd, base + level + 1), kSuccess) << row.name;
+            ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindGroupOpen, base + level + 2), kSuccess) << row.name;
+        }
+        const int32_t innermost = base + outer + 1;
+        ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindPaint, innermost), kSuccess) << row.name;
+        layers.UpdateGroupStates();
+        layers.currentIndex = innermost;
+        int32_t unchanged = 0;
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgProjectModified, nullptr, &unchanged), kSuccess) << row.name;
+        const std::vector<int32_t> before = kinds();
+        const size_t alerts = t.alert.shown.size();
+        zResult r = kSuccess;
+        if (row.make == Make::kNewGroup) {
+            r = Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 1);
+        } else {
+            // The group of four starting at 4 goes just above the innermost paint layer:
+            // moved, its start marker lands where that layer was, the four below it gone
+            // from under; copied, the copy's top lands four above that layer.
+            CLayerIndexPair pair{4, 0};
+            if (row.make == Make::kMoveGroup) {
+                pair.second = innermost;
+                r = Send(MsgTo::kBackbone, kMsgMoveLayer, nullptr, &pair);
+            } else {
+                pair.second = innermost + 4;
+                r = Send(MsgTo::kBackbone, kMsgDuplicateLayer, nullptr, &pair);
+            }
+        }
+        if (!row.made) {
+            EXPECT_EQ(r, kHandledResult) << row.name;
+            EXPECT_EQ(kinds(), before) << row.name;
+            ASSERT_EQ(t.alert.shown.size(), alerts + 1) << row.name;
+            EXPECT_EQ(t.alert.shown.back().title, "Too deep.") << row.name;
+            EXPECT_EQ(t.alert.shown.back().text, "no deeper than 100") << row.name;
+            int32_t modified = 0;
+            (void)Query(MsgTo::kBackbone, kMsgProjectModified, nullptr, &modified);
+            EXPECT_EQ(modified, 0) << row.name;
+            continue;
+        }
+        EXPECT_EQ(r, kSuccess) << row.name;
+        EXPECT_EQ(t.alert.shown.size(), alerts) << row.name;
+        ASSERT_EQ(deepest(), row.depth) << row.name;
+        const std::vector<int32_t> made = kinds();
+        const std::string path = t.folder.File("nested.paint");
+        ASSERT_EQ(t.Save(path), kSuccess) << row.name;
+        t.Fresh();
+        ASSERT_EQ(t.Open(path), kSuccess) << row.name;
+        EXPECT_EQ(kinds(), made) << row.name;
+        EXPECT_EQ(deepest(), row.depth) << row.name;
+    }
+}
+
 // A paint layer's planes must have the painting's size: a file whose document record
 // names another size is refused before anything of it is applied, the open painting kept.
 TEST(PaintingFileReader, PlanesOfAnotherSizeThanThePaintingLeaveTheOpenPaintingAsItWas) {
