@@ -11,9 +11,11 @@
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/CLayerManager.h"
+#include "app/paint/paper/CCanvasInfo.h"
 #include "framework/core/app/MsgId.h"
 #include "framework/core/app/zCProgress.h"
 #include "framework/core/base/zCOSMemBlock.h"
+#include "framework/core/base/zError.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/host/clipboard.h"
 #include "framework/imagefiles/ClipboardImages.h"
@@ -110,7 +112,9 @@ zResult ShowPastedLayer(CLayerManager& manager, int32_t n) {
 zResult PasteImage(CLayerManager& manager) {
     auto image = std::make_unique<CImage>();
     zCProgress progress(100, zCString(u""), 1);
-    if (zResult result = GetClipboardImage(image.get())) return result;
+    const zResult read = GetClipboardImageWithin(image.get(), kPastedImageLargestSide, kPastedImageLargestPixels);
+    if (read == kOutOfRange) ReportError(read, PresetStringField(kPastedImageTooLargeStringId).ToSystemCString());
+    if (read != kSuccess) return read;
     // The canvas takes the image over.
     return Send(MsgTo::kBackbone, kMsgPasteAsTransform, &manager, image.release());
 }

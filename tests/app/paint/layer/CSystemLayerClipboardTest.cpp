@@ -9,11 +9,13 @@
 #include "app/paint/canvas/CCanvas.h"
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/stream/zCMemFile.h"
+#include "framework/host/fake/FakeAlert.h"
 #include "framework/host/fake/FakeClipboard.h"
 #include "framework/imaging/image/CImage.h"
 #include "tests/app/paint/PaintCellFixtures.h"
 #include "tests/app/paint/layer/LayerManagerFixture.h"
 #include "tests/support/PictureBytes.h"
+#include "tests/support/PngHeader.h"
 
 namespace {
 
@@ -201,6 +203,37 @@ TEST(SystemLayerClipboard, AFailedPasteAddsNothingAndRefreshesNothing) {
         EXPECT_EQ(f.Shape(), "a") << row.name;
         EXPECT_EQ(f.pasted, nullptr) << row.name;
         for (const std::string& entry : f.log) EXPECT_EQ(entry.find("refresh"), std::string::npos) << row.name;
+    }
+}
+
+TEST(SystemLayerClipboard, AnImageBeyondThePastedLimitsIsToldAsTooLarge) {
+    const std::vector<uint8_t> png = SolidPicture("PNG", 0xFF204060u, 4, 4);
+    struct Row {
+        const char* name;
+        const char* type;
+        std::vector<uint8_t> bytes;
+        zResult expected;
+        size_t alerts;
+    } rows[] = {
+        {"4 x 4", "image/png", png, kSuccess, 0},
+        {"32000 on a side", "image/png", SolidPicture("PNG", 0xFF204060u, 32000, 1), kSuccess, 0},
+        {"32001 on a side", "image/png", SolidPicture("PNG", 0xFF204060u, 32001, 1), kOutOfRange, 1},
+        {"25000 x 25000", "image/png", pngheader::WithDeclaredSize(png, 25000, 25000), kOutOfRange, 1},
+        {"BMP of 65533 x 4096", "image/bmp", BmpDeclaring(65533, 4096), kOutOfRange, 1},
+        // Within the limits but more than its bytes hold: damaged, refused before it is sized.
+        {"BMP of 4000 x 4000 in one pixel's bytes", "image/bmp", BmpDeclaring(4000, 4000), kStreamError, 0},
+        {"TIFF of 4000 x 4000 in 16 bytes", "image/tiff", TiffDeclaring(4000, 4000), kStreamError, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host::FakeAlert alert;
+        LayerClipboardFixture f;
+        f.Build("a");
+        f.clipboard.Hold(row.type, row.bytes);
+        EXPECT_EQ(f.layers.PasteLayer(f.manager), row.expected);
+        EXPECT_EQ(alert.shown.size(), row.alerts);
+        EXPECT_EQ(f.pasted != nullptr, row.expected == kSuccess);
+        EXPECT_EQ(f.Shape(), "a");
     }
 }
 
