@@ -53,6 +53,24 @@ def tiff_declaring(width, height):
     return b'II*\0' + struct.pack('<I', 8) + ifd + struct.pack('<I', 0) + b'\x80' * 16
 
 
+def paint_layer(width, height, colour):
+    """An opaque paint layer of one colour in the clipboard's own layer flavour: its data
+    container (paper, five run-length planes) and its header container."""
+    f32 = lambda v: struct.pack('<f', v)
+    u32 = lambda v: struct.pack('<I', v)
+
+    def plane(index, element, size):
+        row = u32(width) + element.to_bytes(size, 'little')
+        return chunk(0xFF00308A, struct.pack('<iiii', width, height, index, 1) + row * height)
+    paper = u32(0xFFFFFFFF) + f32(0.2) + f32(0.5) + f32(0) + f32(0.5) + f32(0) + f32(1) + f32(1) + u32(1) + u32(0)
+    planes = plane(0, colour, 4) + plane(1, 0x4000, 2) + plane(2, 0, 2) + plane(3, 0, 1) + plane(4, 0, 1)
+    fields = (chunk(0xFF003300, 'big'.encode('utf-16-le') + b'\0\0') + chunk(0xFF003201, u32(0)) +
+              chunk(0xFF003304, u32(0)) + chunk(0xFF003307, u32(1)) + chunk(0xFF003308, f32(1.0)) +
+              chunk(0xFF003303, u32(0)))
+    return (chunk(0xFF003086, chunk(0xFF003087, paper) + chunk(0xFF003089, u32(5)) + planes) +
+            chunk(0xFF003302, fields))
+
+
 def painting(*chunks):
     """A painting file of this generation, 64 x 64, with the chunks after its document."""
     name = 'doc'.encode('utf-16-le') + b'\0\0'
@@ -68,6 +86,8 @@ def main():
         ('reference_record', 'picture_8192'): reference_8192,
         # Twelve such records in one painting: 3 GiB of pictures from 100 KB of file.
         ('painting_file', 'current_twelve_references.paint'): painting(*([reference_8192] * 12)),
+        # A whole opaque layer of 16384 x 16384 in the clipboard's own flavour (first byte 0).
+        ('layer_paste', 'layer_16384_square'): bytes([0]) + paint_layer(16384, 16384, 0xFFCC2020),
         # A whole 25000 x 25000 picture on the clipboard.
         ('layer_paste', 'image_png_25000_square'): bytes([PNG_FLAVOUR]) + bilevel_png(25000, 25000),
         # 210 bytes of BMP, and a TIFF of 16 pixel bytes, declaring 65533 x 4096 (1 GiB).
