@@ -188,6 +188,13 @@ const ImageCodec* IdentifyCodec(const uint8_t* head, size_t size) {
     return nullptr;
 }
 
+int64_t ImageCodec::MostPixels(const uint8_t*, size_t, int64_t) const { return INT64_MAX; }
+
+int64_t MostPixelsIn(const uint8_t* head, size_t size, int64_t bytes) {
+    const ImageCodec* codec = IdentifyCodec(head, size);
+    return codec ? codec->MostPixels(head, size, bytes) : INT64_MAX;
+}
+
 CodecStatus EncodeArgb(const char* typeName, const uint32_t* pixels, int32_t width,
                        int32_t height, ptrdiff_t rowWords, ByteSink& sink, int32_t quality) {
     const ImageCodec* codec = FindEncoder(typeName);

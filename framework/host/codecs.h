@@ -89,6 +89,11 @@ public:
     // alpha is dropped).
     virtual CodecStatus DecodeGrey(const uint8_t* head, ByteSource& rest,
                                    PixelTarget& target) const = 0;
+    // The most pixels a whole file of this type can hold in `bytes` bytes, judged from
+    // its first `size` bytes (the signature and as much of the header as was read): a
+    // header naming more is cut short or damaged, and is refused before anything is
+    // allocated for it. INT64_MAX where the type's coding sets no such bound.
+    virtual int64_t MostPixels(const uint8_t* head, size_t size, int64_t bytes) const;
 };
 
 // What the file-type registry is told about one picture file type this build reads or
@@ -118,6 +123,11 @@ const CodecTypeInfo* TypeInfoFor(const ImageCodec& codec);
 size_t MaxSignatureSize();
 // The codec whose signature starts the size bytes at head, or null.
 const ImageCodec* IdentifyCodec(const uint8_t* head, size_t size);
+// The first bytes MostPixelsIn wants to see: the longest header it weighs.
+constexpr size_t kWeighedHeadBytes = 64;
+// MostPixels of the codec whose signature starts head, for a file of `bytes` bytes;
+// INT64_MAX for bytes of no known type.
+int64_t MostPixelsIn(const uint8_t* head, size_t size, int64_t bytes);
 
 // Encodes through the codec of the named type.
 CodecStatus EncodeArgb(const char* typeName, const uint32_t* pixels, int32_t width,

@@ -43,20 +43,32 @@ const char* FirstLoadedType(const std::vector<std::string>& held) {
     return nullptr;
 }
 
-// The loader over the flavour's bytes, read in place.
-zResult LoadFlavour(std::vector<uint8_t>& bytes, CImage* image) {
+bool Within(int64_t width, int64_t height, int64_t maxSide, int64_t maxPixels) {
+    return width <= maxSide && height <= maxSide && (width <= 0 || height <= maxPixels / width);
+}
+
+// The loader over the flavour's bytes, read in place; 12 for a picture beyond the
+// limits, weighed from its header first.
+zResult LoadFlavour(std::vector<uint8_t>& bytes, CImage* image, int64_t maxSide, int64_t maxPixels) {
     // A memory block counts at most 32 bits of bytes; a larger picture is refused as
     // the loader refuses what it cannot take.
     if (bytes.size() > size_t{INT32_MAX}) return kStreamError;
     zCOSMemBlock block(bytes.data(), static_cast<uint32_t>(bytes.size()));
     zCMemFile stream(&block);
-    return LoadImageFromStream(&stream, image);
+    int64_t width = 0;
+    int64_t height = 0;
+    const zResult sized = ReadImageSize(&stream, width, height);
+    if (sized == kOutOfRange || (sized == kSuccess && !Within(width, height, maxSide, maxPixels))) return kOutOfRange;
+    const zResult loaded = LoadImageWithin(&stream, image, maxSide, maxPixels);
+    // The loader refuses a picture beyond the limits with 17.
+    return loaded == kInvalidFile && sized == kSuccess ? kOutOfRange : loaded;
 }
 
-zResult TakeConverted(host::ClipboardImage& converted, CImage* image) {
+zResult TakeConverted(host::ClipboardImage& converted, CImage* image, int64_t maxSide, int64_t maxPixels) {
     const int64_t count = int64_t{converted.width} * converted.height;
     if (converted.width < 1 || converted.height < 1 || converted.pixels.size() != static_cast<size_t>(count))
         return kHandledResult;
+    if (!Within(converted.width, converted.height, maxSide, maxPixels)) return kOutOfRange;
     if (image->SetSize(converted.width, converted.height) != kSuccess || !image->pixels) return kHandledResult;
     UnpremultiplyPixels(converted.pixels.data(), count);
     auto* rows = static_cast<uint8_t*>(image->pixels);
@@ -116,7 +128,9 @@ zResult PutClipboardImage(CImage* image) {
     return host::GetClipboard().PutFlavours(flavours) == 0 ? kSuccess : kHandledResult;
 }
 
-zResult GetClipboardImage(CImage* image) {
+zResult GetClipboardImage(CImage* image) { return GetClipboardImageWithin(image, INT64_MAX, INT64_MAX); }
+
+zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixels) {
     if (!image) return kHandledResult;
     host::Clipboard& clipboard = host::GetClipboard();
     std::vector<std::string> held;
@@ -125,12 +139,14 @@ zResult GetClipboardImage(CImage* image) {
     if (const char* type = FirstLoadedType(held)) {
         std::vector<uint8_t> bytes;
         if (clipboard.ReadFlavour(type, &bytes) == 0) {
-            result = LoadFlavour(bytes, image);
-            if (result == kSuccess) return kSuccess;
+            result = LoadFlavour(bytes, image, maxSide, maxPixels);
+            if (result == kSuccess || result == kOutOfRange) return result;
         }
     }
     host::ClipboardImage converted;
-    if (clipboard.ReadConvertedImage(LoadedTypes(), &converted) == 0 && TakeConverted(converted, image) == kSuccess)
-        return kSuccess;
+    if (clipboard.ReadConvertedImage(LoadedTypes(), &converted) == 0) {
+        const zResult taken = TakeConverted(converted, image, maxSide, maxPixels);
+        if (taken == kSuccess || taken == kOutOfRange) return taken;
+    }
     return result;
 }

@@ -30,6 +30,10 @@ zResult PutClipboardImage(CImage* image);
 // the clipboard cannot be read or holds no image (the image then untouched); else the
 // loader's code for the loaded type that failed, when the toolkit decodes nothing else.
 zResult GetClipboardImage(CImage* image);
+// As GetClipboardImage, but a picture of more than maxPixels pixels or with a side above
+// maxSide is weighed from its header and refused before anything is decoded or
+// allocated for it: 12, the image untouched, and no other type is tried.
+zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixels);
 // 1 when one of the types names an image GetClipboardImage may read.
 int32_t IsClipboardImageType(const std::string& type);
 

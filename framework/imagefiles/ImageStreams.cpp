@@ -76,21 +76,16 @@ bool PsdHeaderSize(zCStream* stream, int64_t& width, int64_t& height) {
     return true;
 }
 
-// Deflate codes at most 1032 bytes in one byte, and a PNG row takes at least one byte
-// for eight pixels: a PNG of more pixels than its bytes times this cannot be whole.
-constexpr int64_t kPngMostPixelsPerByte = 8 * 1032;
-
-// The most pixels the picture at the stream's position can hold in the bytes left:
-// bounded for PNG, unbounded for the other codecs. The position is kept.
+// The most pixels the picture at the stream's position can hold in the bytes left, as
+// its codec judges from the header. The position is kept.
 int64_t BackedPixels(zCStream* stream) {
-    static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     const int64_t at = stream->Tell();
     const int64_t left = at >= 0 ? stream->GetLength64() - at : 0;
-    uint8_t head[sizeof kPngSignature] = {};
-    const bool read = left >= int64_t{sizeof head} && stream->ReadBytes(head, sizeof head) == kSuccess;
+    uint8_t head[host::kWeighedHeadBytes] = {};
+    const int32_t want = static_cast<int32_t>(left < int64_t{sizeof head} ? left : int64_t{sizeof head});
+    const bool read = want > 0 && stream->ReadBytes(head, want) == kSuccess;
     (void)stream->Seek(at);  // back to a position already read from
-    if (!read || std::memcmp(head, kPngSignature, sizeof head) != 0) return INT64_MAX;
-    return left > INT64_MAX / kPngMostPixelsPerByte ? INT64_MAX : left * kPngMostPixelsPerByte;
+    return read ? host::MostPixelsIn(head, static_cast<size_t>(want), left) : INT64_MAX;
 }
 
 // Learns the picture's size from its header and refuses it, so that nothing is decoded.

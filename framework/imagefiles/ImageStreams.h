@@ -56,8 +56,8 @@ zResult ExportCGImage(zCStream* stream, const zExportImage* image, const zCFileT
 zResult LoadImage(zCStream* stream, CImageBase* image);
 // As LoadImage, but a picture of more than maxPixels pixels, or with a side above
 // maxSide, is refused from its header before anything is allocated for it: 17, the
-// image empty. (LoadImage itself refuses a PNG whose header names more pixels than its
-// bytes can hold as damaged, 16, before allocating.)
+// image empty. (LoadImage itself refuses a picture whose header names more pixels than
+// its bytes can hold, as its codec judges, as damaged, 16, before allocating.)
 zResult LoadImageWithin(zCStream* stream, CImageBase* image, int64_t maxSide, int64_t maxPixels);
 // The width and height the picture's header at the stream's position gives, without
 // decoding it; the position is kept. 12 for a header naming a picture beyond the

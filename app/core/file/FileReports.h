@@ -22,6 +22,7 @@ enum class FileProblem {
     kNoMemory,
     kWriteError,
     kTooLarge,  // a picture larger than what it is opened as can hold
+    kPicturesTooLarge,  // a painting whose pictures together are beyond their budget
 };
 
 // Why reading failed: a missing or unreadable file, memory, else what the reader found.
@@ -35,7 +36,8 @@ zCString FileProblemText(const zCBasePath& file, bool writing, FileProblem probl
 // The alert of the application's error report with that text; the title is the code's.
 void ReportFileProblem(zResult code, const zCBasePath& file, bool writing, FileProblem problem);
 // Why a painting file could not be opened: the file system's reason first, else what
-// its header says (no painting file, another language's, or a damaged painting).
+// its header says (no painting file, another language's, or a damaged painting); 12
+// from a painting file tells pictures beyond their budget.
 FileProblem PaintingOpenProblem(const zCBasePath& file, zResult result);
 // Why an image file could not be read: the file system's reason first, else a type the
 // program cannot read or a damaged image.

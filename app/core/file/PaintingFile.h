@@ -112,7 +112,8 @@ PaintingHeaderKind ReadPaintingHeaderKind(const zCFPath& file);
 // a painting file of this generation or of the earlier one. 1 for an unreadable header
 // line, 17 for a foreign header. A file of this generation is walked whole first: one
 // cut short, with a chunk past its end or a document the canvas cannot hold changes
-// nothing and answers the code met; a chunk whose payload is damaged inside still ends
+// nothing and answers the code met, as does one whose pictures are beyond their budget
+// together (12, PaintingPictures.h); a chunk whose payload is damaged inside still ends
 // the read with its code and keeps what came before it. The earlier generation's
 // files end their read quietly at the first damaged chunk.
 zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request);

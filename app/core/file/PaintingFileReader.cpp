@@ -13,6 +13,7 @@
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/file/LayeredPsd.h"
 #include "app/core/file/PaintingFile.h"
+#include "app/core/file/PaintingPictures.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/layer/CLayer.h"
@@ -318,7 +319,8 @@ bool PlanesHaveThePaintingsSize(zCFile& file, const ChunkHead& head, int32_t wid
 // layer's plane of another size than the painting's or groups nested deeper than
 // kMaxGroupDepth leave the open painting as it was: the reader's own code for what it
 // would have met (17 for a chunk past the end, a plane of another size or nesting too
-// deep), the canvas's for a size it cannot hold. The file is left where it was.
+// deep), the canvas's for a size it cannot hold, 12 for pictures beyond their budget
+// together. The file is left where it was.
 zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
     int64_t start = 0;
     if (zResult r = file.GetPosition64(&start)) return r;
@@ -326,9 +328,11 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
     std::vector<int8_t> kinds;
     int32_t documentWidth = 0;
     int32_t documentHeight = 0;
+    CPaintingPictures pictures;
     while (!file.IsAtEnd()) {
         ChunkHead head;
         if (zResult r = ReadChunkHead(file, length, head)) return r;
+        if (zResult r = pictures.Weigh(file, head.tag, head.position + kChunkHeaderSize, head.size)) return r;
         if (head.tag == kTag3086 && documentWidth > 0 &&
             !PlanesHaveThePaintingsSize(file, head, documentWidth, documentHeight))
             return kInvalidFile;

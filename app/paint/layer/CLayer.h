@@ -186,8 +186,9 @@ public:
     CImage preview;
     // The area whose preview is out of date.
     zCRect contentRect;
-    // Set for a layer read from another painting (the layer clipboard): the first plane
-    // read gives the layer its size and clears the flag. Otherwise a plane must have the
+    // Set for a layer read from another painting (the layer clipboard): its planes,
+    // whatever their size, are cut to the layer's own (an unsized or empty layer takes
+    // the first plane's); reading them clears the flag. Otherwise a plane must have the
     // size of the layer (a layer not yet sized takes its first plane's).
     int32_t takesPlaneSize = 0;
 

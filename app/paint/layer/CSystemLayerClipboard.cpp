@@ -11,9 +11,11 @@
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/CLayerManager.h"
+#include "app/paint/paper/CCanvasInfo.h"
 #include "framework/core/app/MsgId.h"
 #include "framework/core/app/zCProgress.h"
 #include "framework/core/base/zCOSMemBlock.h"
+#include "framework/core/base/zError.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/host/clipboard.h"
 #include "framework/imagefiles/ClipboardImages.h"
@@ -63,7 +65,8 @@ zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n
     Send(MsgTo::kBackbone, kMsgSetModified, &manager);
     if (manager.InsertLayer(n, kLayerKindPaint) != kSuccess) return kHandledResult;
     CLayerBase* layer = manager.GetLayer(n);
-    // The layer may come from a painting of another size: it is read at its own size.
+    // The layer may come from a painting of another size: only the part this painting
+    // holds is read.
     if (auto* paint = dynamic_cast<CLayer*>(layer)) paint->takesPlaneSize = 1;
     const zResult read = layer ? layer->ReadChunks(&stream, count, &progress) : kHandledResult;
     if (read != kSuccess || !layer || layer->GetKind() != kLayerKindPaint) {
@@ -72,8 +75,8 @@ zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n
         return read != kSuccess ? read : kInvalidFile;
     }
     auto* paint = static_cast<CLayer*>(layer);
-    // A layer from a painting of another size takes this one's, its paint kept where it
-    // was from the top-left: every layer of a list has the canvas's size.
+    // A layer read without a canvas to cut it to takes the canvas's size now, its paint
+    // kept where it was from the top-left: every layer of a list has the canvas's size.
     const zCPoint size = paint->GetSize();
     if (manager.canvas && (size.x != manager.canvas->GetWidth() || size.y != manager.canvas->GetHeight())) {
         CLayerResize fit;
@@ -110,7 +113,9 @@ zResult ShowPastedLayer(CLayerManager& manager, int32_t n) {
 zResult PasteImage(CLayerManager& manager) {
     auto image = std::make_unique<CImage>();
     zCProgress progress(100, zCString(u""), 1);
-    if (zResult result = GetClipboardImage(image.get())) return result;
+    const zResult read = GetClipboardImageWithin(image.get(), kPastedImageLargestSide, kPastedImageLargestPixels);
+    if (read == kOutOfRange) ReportError(read, PresetStringField(kPastedImageTooLargeStringId).ToSystemCString());
+    if (read != kSuccess) return read;
     // The canvas takes the image over.
     return Send(MsgTo::kBackbone, kMsgPasteAsTransform, &manager, image.release());
 }

@@ -13,6 +13,12 @@
 inline constexpr const char* kLayerClipboardType = "com.Tessivar.Kelvran2.Layer";
 // Fewer bytes than this cannot hold a layer: the own flavour is then passed over.
 constexpr int64_t kLayerClipboardMinBytes = 17;
+// A pasted image may be as large as an image opened as a painting: no side above
+// 32000 pixels and no more pixels than a display image can count in bytes.
+constexpr int64_t kPastedImageLargestSide = 32000;
+constexpr int64_t kPastedImageLargestPixels = INT32_MAX / 4;
+// "The image on the clipboard is too large to paste."
+constexpr uint32_t kPastedImageTooLargeStringId = 0xB2D061A0;
 // The progress of a copy counts this many steps.
 constexpr int32_t kLayerCopySteps = 12;
 
@@ -24,7 +30,8 @@ public:
     // 0 for a layer or an image pasted. A layer that cannot be read is removed again and
     // the image flavours are tried; when no image is held either, the layer reader's
     // code (2 when there was no own flavour). Else the image reader's, the canvas's or
-    // the refresh's code. Nothing is added and no refresh is sent on a failure.
+    // the refresh's code. Nothing is added and no refresh is sent on a failure. An image
+    // beyond the pasted limits is refused from its header and told to the user: 12.
     [[nodiscard]] zResult PasteLayer(CLayerManager& manager) override;
     int32_t CanPasteLayer() override;
 };

@@ -285,6 +285,12 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
         if (count < 0 || count > CPaintCellMap::kPlaneCount) return kInvalidFile;
         ResetContentRect();
         const int64_t length = stream->GetLength64();
+        // A layer from another painting keeps the size it was made with: its planes are
+        // cut to it, so that no more of them is made than this painting holds. They must
+        // still agree with one another.
+        const bool cut = takesPlaneSize && cells.sized && cells.Width() > 0 && cells.Height() > 0;
+        int32_t firstWidth = -1;
+        int32_t firstHeight = -1;
         for (int32_t i = 0; i < count; ++i) {
             uint32_t planeTag = 0;
             if (zResult result = stream->ReadU32(&planeTag)) return result;
@@ -301,15 +307,19 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
             if (zResult result = stream->ReadI32(&planeWidth)) return result;
             if (zResult result = stream->ReadI32(&planeHeight)) return result;
             if (zResult result = stream->Seek(planeStart)) return result;
-            const bool ownSize = takesPlaneSize || !cells.sized;
-            if (!ownSize && (planeWidth != cells.Width() || planeHeight != cells.Height())) return kInvalidFile;
-            takesPlaneSize = 0;
-            if (zResult result = cells.ReadPlane(stream, i, 1)) return result;
+            const bool ownSize = !cut && (takesPlaneSize || !cells.sized);
+            if (cut && firstWidth >= 0 && (planeWidth != firstWidth || planeHeight != firstHeight)) return kInvalidFile;
+            if (!cut && !ownSize && (planeWidth != cells.Width() || planeHeight != cells.Height())) return kInvalidFile;
+            firstWidth = planeWidth;
+            firstHeight = planeHeight;
+            if (!cut) takesPlaneSize = 0;
+            if (zResult result = cells.ReadPlane(stream, i, cut ? CPaintCellMap::kCutToMap : 1)) return result;
             // The next plane starts where this one's size says, whatever its record read.
             if (zResult result = stream->Seek(planeStart + planeSize)) return result;
             ReportPosition(stream, progress, length);
             size += planeSize + kChunkHeaderSize;
         }
+        takesPlaneSize = 0;
         return kSuccess;
     }
     case kTagLayerPaper: {

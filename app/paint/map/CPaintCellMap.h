@@ -123,9 +123,13 @@ public:
     int64_t MeasurePlane(int32_t plane, int32_t& runLength);
     // Writes the plane's record, raw rows when raw is non-zero.
     [[nodiscard]] zResult WritePlane(zCStream* stream, int32_t plane, int32_t raw);
-    // Reads one plane record into the map; with resize the map takes the record's size,
-    // else the sizes must agree. kStreamError for a malformed, foreign or truncated
-    // record.
+    // ReadPlane's resize for a record of any size read into a sized map as it stands:
+    // cells beyond the map are passed over and never made, cells the record lacks are
+    // left as they are.
+    static constexpr int32_t kCutToMap = 2;
+    // Reads one plane record into the map; with resize 1 the map takes the record's size,
+    // with kCutToMap it keeps its own, else the sizes must agree. kStreamError for a
+    // malformed, foreign or truncated record (or kCutToMap on an unsized map).
     [[nodiscard]] zResult ReadPlane(zCStream* stream, int32_t plane, int32_t resize);
     // Codes rows firstRow .. firstRow + rows - 1 of the navigator into the stream.
     [[nodiscard]] virtual zResult WritePlanes(zCStream* stream, CPaintCellNav& nav, int32_t plane, int32_t width,

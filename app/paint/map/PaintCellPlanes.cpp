@@ -366,40 +366,47 @@ zResult CPaintCellMap::ReadPlanesRaw(zCStream* stream, zCMemFile& memory, CPaint
     // A record cut short is refused, not taken with rows left as they were.
     if (stream->Tell() - before != bytes) return kStreamError;
     const uint8_t* bytesAt = block.data;
+    // A record wider or taller than the map keeps only the map's part.
+    const int32_t kept = std::min(width, nav.width);
     WithPlane(plane, [&](auto p) {
-        for (int32_t row = firstRow; row < firstRow + rows; ++row, bytesAt += int64_t{width} * e) {
+        for (int32_t row = firstRow; row < firstRow + rows && row < nav.height; ++row, bytesAt += int64_t{width} * e) {
             nav.MoveTo(0, row);
-            WriteElements<p()>(nav, bytesAt, width);
+            WriteElements<p()>(nav, bytesAt, kept);
         }
         return 0;
     });
     return kSuccess;
 }
 
-zResult CPaintCellMap::ReadPlanes(zCMemFile& memory, CPaintCellNav& nav, int32_t plane, int32_t& row,
-                                  int64_t& consumed) {
-    if (!ValidPlane(plane) || !memory.GetBlock()) return kBadParameter;
+namespace {
+
+// Decodes the whole run-length rows of a record `width` cells wide that the memory
+// stream holds, from `row` up to (not including) `rows`, as ReadPlanes does; cells
+// beyond the navigator's map are decoded past and not kept. `limit` is the most cells
+// the record's runs may cover.
+zResult DecodeRuns(zCMemFile& memory, CPaintCellNav& nav, int32_t plane, int64_t width, int32_t rows,
+                   int64_t limit, int32_t& row, int64_t& consumed) {
     const int32_t e = kElementBytes[plane];
     const uint8_t* data = memory.GetBlock()->data;
     const int64_t end = memory.GetSize();
     int64_t at = memory.Tell();
     consumed = at;
     if (!data || at < 0) return kSuccess;
-    const int64_t width = nav.width;
-    const int64_t limit = width * std::max(nav.height, 0);
     int64_t total = 0;
     // A row whose runs or elements run past the end of the data is left undecoded;
     // the caller reads it again from the next window.
     const bool rowsDone = WithPlane(plane, [&](auto p) {
         constexpr int32_t P = p();
-        while (row < nav.height) {
+        while (row < rows) {
             consumed = at;
-            nav.MoveTo(0, row);
+            const int64_t kept = row < nav.height ? std::min<int64_t>(width, nav.width) : 0;
+            if (kept > 0) nav.MoveTo(0, row);
             int64_t x = 0;
             while (x < width) {
                 if (end - at < 4) return true;
                 const uint32_t count = LoadElement(data + at, 4);
                 at += 4;
+                const int64_t from = x;
                 if ((count & kLiteralFlag) == 0) {
                     total += count;
                     if (total > limit || x + count > width) return false;
@@ -407,7 +414,8 @@ zResult CPaintCellMap::ReadPlanes(zCMemFile& memory, CPaintCellNav& nav, int32_t
                     if (end - at < e) return true;
                     const uint32_t element = LoadElement(data + at, e);
                     at += e;
-                    WriteRepeat<P>(nav, element, count);
+                    if (from < kept)
+                        WriteRepeat<P>(nav, element, static_cast<uint32_t>(std::min<int64_t>(count, kept - from)));
                 } else {
                     const int64_t m = count & ~kLiteralFlag;
                     total += m;
@@ -415,7 +423,8 @@ zResult CPaintCellMap::ReadPlanes(zCMemFile& memory, CPaintCellNav& nav, int32_t
                     x += m;
                     if (x > width) return false;
                     const int64_t present = std::min(m, (end - at) / e);
-                    WriteElements<P>(nav, data + at, static_cast<int32_t>(present));
+                    if (from < kept)
+                        WriteElements<P>(nav, data + at, static_cast<int32_t>(std::min(present, kept - from)));
                     at += present * e;
                     if (present < m) return true;
                 }
@@ -428,6 +437,15 @@ zResult CPaintCellMap::ReadPlanes(zCMemFile& memory, CPaintCellNav& nav, int32_t
     if (!rowsDone) return kStreamError;
     (void)memory.Seek(consumed);  // back to a position already read from
     return kSuccess;
+}
+
+}  // namespace
+
+zResult CPaintCellMap::ReadPlanes(zCMemFile& memory, CPaintCellNav& nav, int32_t plane, int32_t& row,
+                                  int64_t& consumed) {
+    if (!ValidPlane(plane) || !memory.GetBlock()) return kBadParameter;
+    const int64_t width = nav.width;
+    return DecodeRuns(memory, nav, plane, width, nav.height, width * std::max(nav.height, 0), row, consumed);
 }
 
 zResult CPaintCellMap::ReadPlane(zCStream* stream, int32_t plane, int32_t resize) {
@@ -445,7 +463,10 @@ zResult CPaintCellMap::ReadPlane(zCStream* stream, int32_t plane, int32_t resize
     // re-sizes (and so empties) the map.
     if (width < 0 || height < 0 || width > kMaxPlaneSide || height > kMaxPlaneSide) return kStreamError;
     if (stored != plane || !ValidPlane(stored)) return kStreamError;
-    if (resize) {
+    const bool cut = resize == kCutToMap;
+    if (cut) {
+        if (!sized) return kStreamError;
+    } else if (resize) {
         result = SetSize(width, height);
         if (result != kSuccess) return result;
     } else if (!sized || width != Width() || height != Height()) {
@@ -453,6 +474,9 @@ zResult CPaintCellMap::ReadPlane(zCStream* stream, int32_t plane, int32_t resize
     }
     // Rows of no cells take no bytes in either coding.
     if (width == 0 || height == 0) return kSuccess;
+    // Rows below the map's are not decoded at all when the record is cut to it.
+    const int32_t rows = cut ? std::min(height, Height()) : height;
+    const int64_t recordStart = stream->Tell();
 
     CMemBlock window;
     int32_t rowsPerPass = 0;
@@ -463,21 +487,24 @@ zResult CPaintCellMap::ReadPlane(zCStream* stream, int32_t plane, int32_t resize
     if (!runLength) {
         zCMemFile memory(&window);
         int32_t row = 0;
-        while (result == kSuccess && height - row >= rowsPerPass) {
+        while (result == kSuccess && rows - row >= rowsPerPass) {
             result = ReadPlanesRaw(stream, memory, nav, plane, width, row, rowsPerPass);
             row += rowsPerPass;
         }
-        while (result == kSuccess && row < height) {
+        while (result == kSuccess && row < rows) {
             result = ReadPlanesRaw(stream, memory, nav, plane, width, row, 1);
             ++row;
         }
+        // The rows passed over end where the record says.
+        if (result == kSuccess && rows < height)
+            result = stream->Seek(recordStart + int64_t{width} * height * kElementBytes[plane]);
         return result;
     }
 
     int64_t position = stream->Tell();
     const int32_t capacity = static_cast<int32_t>(window.count);
     int32_t row = 0;
-    while (row < height) {
+    while (row < rows) {
         result = stream->Seek(position);
         if (result != kSuccess) return result;
         // Reading at the end of the stream reports 16: the record was cut short.
@@ -490,7 +517,8 @@ zResult CPaintCellMap::ReadPlane(zCStream* stream, int32_t plane, int32_t resize
         if (shortRead && !window.Resize(static_cast<uint32_t>(got), 0)) return kOutOfMemory;
         zCMemFile memory(&window);
         int64_t consumed = 0;
-        result = ReadPlanes(memory, nav, plane, row, consumed);
+        result = cut ? DecodeRuns(memory, nav, plane, width, rows, int64_t{width} * height, row, consumed)
+                     : ReadPlanes(memory, nav, plane, row, consumed);
         if (result != kSuccess) return result;
         if (consumed <= 0) return kStreamError;
         position += consumed;
@@ -499,5 +527,5 @@ zResult CPaintCellMap::ReadPlane(zCStream* stream, int32_t plane, int32_t resize
     result = stream->Seek(position);
     if (result != kSuccess) return result;
     // Rows left undecoded mean the record ended early.
-    return row < height ? kStreamError : kSuccess;
+    return row < rows ? kStreamError : kSuccess;
 }

@@ -327,6 +327,34 @@ void InfoHeader(uint8_t* p, uint32_t size, int32_t width, int32_t height, uint32
 
 }  // namespace
 
+// Uncompressed rows hold bitCount bits a pixel. A run-length code of two bytes draws at
+// most 255 pixels or ends a row; skips and an early end of the picture could leave any
+// size unwritten, but no encoder leaves so much of a picture blank, so they are held to
+// the same rate.
+int64_t BmpCodec::MostPixels(const uint8_t* head, size_t size, int64_t bytes) const {
+    if (bytes <= 0) return 0;
+    if (size < kFileHeader + 4) return INT64_MAX;
+    const uint8_t* info = head + kFileHeader;
+    const uint32_t infoSize = U32(info);
+    int64_t width = 0;
+    uint32_t bitCount = 0;
+    uint32_t compression = kRgb;
+    if (infoSize == kCoreHeader && size >= kFileHeader + kCoreHeader) {
+        width = U16(info + 4);
+        bitCount = U16(info + 10);
+    } else if (infoSize >= kInfoHeader && size >= kFileHeader + 20) {
+        width = static_cast<int32_t>(U32(info + 4));
+        bitCount = U16(info + 14);
+        compression = U32(info + 16);
+    } else {
+        return INT64_MAX;  // the decoder refuses such a header itself
+    }
+    if (width <= 0 || width > kMaxPictureSide) return INT64_MAX;  // likewise
+    if (compression == kRle8 || compression == kRle4) return bytes / 2 * (width > 255 ? width : 255);
+    if (bitCount == 0) return INT64_MAX;
+    return bytes > INT64_MAX / 8 ? INT64_MAX : bytes * 8 / bitCount;
+}
+
 bool BmpCodec::Sniff(const uint8_t* head) const {
     return head[0] == 'B' && head[1] == 'M';
 }

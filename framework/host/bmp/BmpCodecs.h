@@ -20,6 +20,7 @@ public:
                            PixelTarget& target) const override;
     CodecStatus DecodeGrey(const uint8_t* head, ByteSource& rest,
                            PixelTarget& target) const override;
+    int64_t MostPixels(const uint8_t* head, size_t size, int64_t bytes) const override;
 };
 
 }  // namespace host

@@ -193,6 +193,14 @@ CodecStatus Decode(ByteSource& rest, PixelTarget& target, DecodeAs as) {
 
 }  // namespace
 
+// Deflate codes at most 1032 bytes in one byte, and a PNG row takes at least one byte
+// for eight pixels.
+int64_t PngCodec::MostPixels(const uint8_t*, size_t, int64_t bytes) const {
+    constexpr int64_t kMostPixelsPerByte = 8 * 1032;
+    if (bytes <= 0) return 0;
+    return bytes > INT64_MAX / kMostPixelsPerByte ? INT64_MAX : bytes * kMostPixelsPerByte;
+}
+
 bool PngCodec::Sniff(const uint8_t* head) const {
     return png_sig_cmp(head, 0, 8) == 0;
 }

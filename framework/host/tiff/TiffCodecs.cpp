@@ -249,6 +249,27 @@ CodecStatus DecodeAny(TIFF* tif, const Layout& l, uint8_t* first, ptrdiff_t rowB
     return CodecStatus::kOk;
 }
 
+// Whether the file's bytes can hold the picture its directory names: uncompressed
+// samples take their bits, PackBits codes at most 128 bytes in two, LZW and Deflate at
+// most a few thousand in one. Other codings (fax, JPEG) set no such bound.
+bool BytesHoldPicture(TIFF* tif, const Layout& l, uint64_t bytes) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    uint64_t expansion = 0;
+    switch (compression) {
+        case COMPRESSION_NONE: expansion = 1; break;
+        case COMPRESSION_PACKBITS: expansion = 64; break;
+        case COMPRESSION_LZW:
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: expansion = 4096; break;
+        default: return true;
+    }
+    const uint64_t pixelBits = uint64_t{l.samples} * l.bits;
+    if (pixelBits == 0) return true;  // refused as unreadable further on
+    // Both sides are within the decoders' limits here, the bytes within kMaxEncodedBytes.
+    return uint64_t{l.width} * l.height * pixelBits <= bytes * expansion * 8;
+}
+
 CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, PixelTarget& target,
                    DecodeAs as) {
     std::vector<uint8_t> bytes;
@@ -259,6 +280,7 @@ CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, Pixel
     if (!tif) return CodecStatus::kBadData;
     const Layout l = ReadLayout(tif);
     CodecStatus status = CheckPictureSize(l.width, l.height);
+    if (status == CodecStatus::kOk && !BytesHoldPicture(tif, l, file.Size())) status = CodecStatus::kBadData;
     if (status == CodecStatus::kOk) {
         ptrdiff_t rowBytes = 0;
         auto* first = static_cast<uint8_t*>(target.Prepare(static_cast<int32_t>(l.width),

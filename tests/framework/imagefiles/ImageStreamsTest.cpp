@@ -15,6 +15,7 @@
 #include "framework/imaging/image/CImage8.h"
 #include "framework/core/base/zAlloc.h"
 #include "framework/core/base/zCValueRestore.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/support/PngHeader.h"
 
 namespace {
@@ -190,6 +191,12 @@ TEST(ImageStreamsTest, PicturesAreWeighedFromTheirHeadersBeforeDecoding) {
         {"beyond the decoders' limit", pngheader::WithDeclaredSize(png, 60000, 60000), kOutOfRange, 0, 0,
          kStreamError},
         {"no picture", std::vector<uint8_t>(text, text + sizeof text), kStreamError, 0, 0, kStreamError},
+        // Every codec's header is weighed against the bytes behind it, not PNG's alone.
+        {"BMP whole", BmpDeclaring(1, 1), kSuccess, 1, 1, kSuccess},
+        {"BMP 65533 x 4096 in one pixel's bytes", BmpDeclaring(65533, 4096), kSuccess, 65533, 4096, kStreamError},
+        {"TIFF 4 x 4 whole", TiffDeclaring(4, 4), kSuccess, 4, 4, kSuccess},
+        // The TIFF reader weighs its directory before it names the size.
+        {"TIFF 65533 x 4096 in 16 pixel bytes", TiffDeclaring(65533, 4096), kStreamError, 0, 0, kStreamError},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

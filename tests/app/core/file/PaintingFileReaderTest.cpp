@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/file/PaintingPictures.h"
 #include "app/core/swatch/CSwatchInfo.h"
 #include "app/paint/PaintMessages.h"
 #include "app/tools/ToolMessages.h"
@@ -691,6 +692,71 @@ TEST(PaintingFileReader, TracingPicturesAreWeighedFromTheirHeaders) {
             EXPECT_EQ(result, c.taken || !legacy ? kSuccess : kInvalidFile) << c.name << " " << legacy;
             EXPECT_EQ(t.Canvas().tracingImage != nullptr, c.taken) << c.name << " " << legacy;
         }
+    }
+}
+
+namespace {
+
+ChunkBytes BytesOf(const std::vector<uint8_t>& bytes) {
+    ChunkBytes b;
+    for (const uint8_t byte : bytes) b.Fill(byte, 1);
+    return b;
+}
+
+// A reference record holding a 4 x 4 picture whose header claims side x side.
+ChunkBytes ReferenceRecord(uint32_t side) {
+    return ChunkBytes().Chunk(kTag3500, ChunkBytes().Chunk(kTag3501, BytesOf(PngDeclaring(4, 4, side, side))));
+}
+
+}  // namespace
+
+// A file's reference pictures, tracing image and grain pictures are weighed together
+// from their headers before any is decoded: past the budget, or with more reference
+// panes than the program opens, the file is refused as too large and the open painting
+// stays.
+TEST(PaintingFileReader, ThePicturesOfAFileAreWeighedTogetherAgainstOneBudget) {
+    // Two 8192 x 8192 references take the whole budget; the smallest picture more is over.
+    ASSERT_EQ(int64_t{2} * 8192 * 8192 * 4, kPaintingPicturesBudget);
+    Installed t;
+    const ChunkBytes full = ReferenceRecord(8192);
+    const ChunkBytes small = ReferenceRecord(0);
+    const ChunkBytes tracing = BytesOf(PngDeclaring(1, 1, 0, 0));
+    // A layer's data holding only a grain picture: weighed before the layer is refused.
+    const ChunkBytes grain = ChunkBytes().Chunk(kTagLayerGrainPng, BytesOf(PngDeclaring(1, 1, 0, 0)));
+    ASSERT_GT(tracing.bytes().size(), 8u);
+    const struct {
+        const char* name;
+        std::vector<ChunkBytes> records;
+        bool withTracing;
+        bool withGrain;
+        zResult expected;
+    } rows[] = {
+        {"under the budget", {full}, true, false, kSuccess},
+        {"at the budget", {full, full}, false, false, kSuccess},
+        {"a tracing image over it", {full, full}, true, false, kOutOfRange},
+        {"a grain picture over it", {full, full}, false, true, kOutOfRange},
+        {"twelve references of 8192 x 8192",
+         std::vector<ChunkBytes>(12, full), false, false, kOutOfRange},
+        {"as many references as the program opens",
+         std::vector<ChunkBytes>(kPaintingMostReferences, small), false, false, kSuccess},
+        {"one reference more", std::vector<ChunkBytes>(kPaintingMostReferences + 1, small), false, false,
+         kOutOfRange},
+        {"a reference beyond the decoders' limits", {ReferenceRecord(60000)}, false, false, kOutOfRange},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        t.Fresh();
+        t.root.panes.clear();
+        ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
+        ChunkBytes file = Header().Chunk(kTag3002, DocumentRecord(60, 50));
+        for (const ChunkBytes& record : row.records) file.Append(record);
+        if (row.withTracing) file.Chunk(kTag3011, tracing);
+        if (row.withGrain) file.Chunk(kTag3086, grain);
+        EXPECT_EQ(t.Open(WriteFile(t.folder, "pictures.paint", file.bytes())), row.expected);
+        const bool opened = row.expected == kSuccess;
+        EXPECT_EQ(t.Canvas().width, opened ? 60 : 80);
+        EXPECT_EQ(t.root.panes.size(), opened ? row.records.size() : 0u);
+        EXPECT_EQ(t.Canvas().tracingImage != nullptr, opened && row.withTracing);
     }
 }
 

@@ -8,12 +8,16 @@
 
 #include "app/paint/canvas/CCanvas.h"
 #include "framework/core/base/CMemBlock.h"
+#include "framework/core/base/zAlloc.h"
+#include "framework/core/base/zCValueRestore.h"
 #include "framework/core/stream/zCMemFile.h"
+#include "framework/host/fake/FakeAlert.h"
 #include "framework/host/fake/FakeClipboard.h"
 #include "framework/imaging/image/CImage.h"
 #include "tests/app/paint/PaintCellFixtures.h"
 #include "tests/app/paint/layer/LayerManagerFixture.h"
 #include "tests/support/PictureBytes.h"
+#include "tests/support/PngHeader.h"
 
 namespace {
 
@@ -204,6 +208,37 @@ TEST(SystemLayerClipboard, AFailedPasteAddsNothingAndRefreshesNothing) {
     }
 }
 
+TEST(SystemLayerClipboard, AnImageBeyondThePastedLimitsIsToldAsTooLarge) {
+    const std::vector<uint8_t> png = SolidPicture("PNG", 0xFF204060u, 4, 4);
+    struct Row {
+        const char* name;
+        const char* type;
+        std::vector<uint8_t> bytes;
+        zResult expected;
+        size_t alerts;
+    } rows[] = {
+        {"4 x 4", "image/png", png, kSuccess, 0},
+        {"32000 on a side", "image/png", SolidPicture("PNG", 0xFF204060u, 32000, 1), kSuccess, 0},
+        {"32001 on a side", "image/png", SolidPicture("PNG", 0xFF204060u, 32001, 1), kOutOfRange, 1},
+        {"25000 x 25000", "image/png", pngheader::WithDeclaredSize(png, 25000, 25000), kOutOfRange, 1},
+        {"BMP of 65533 x 4096", "image/bmp", BmpDeclaring(65533, 4096), kOutOfRange, 1},
+        // Within the limits but more than its bytes hold: damaged, refused before it is sized.
+        {"BMP of 4000 x 4000 in one pixel's bytes", "image/bmp", BmpDeclaring(4000, 4000), kStreamError, 0},
+        {"TIFF of 4000 x 4000 in 16 bytes", "image/tiff", TiffDeclaring(4000, 4000), kStreamError, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host::FakeAlert alert;
+        LayerClipboardFixture f;
+        f.Build("a");
+        f.clipboard.Hold(row.type, row.bytes);
+        EXPECT_EQ(f.layers.PasteLayer(f.manager), row.expected);
+        EXPECT_EQ(alert.shown.size(), row.alerts);
+        EXPECT_EQ(f.pasted != nullptr, row.expected == kSuccess);
+        EXPECT_EQ(f.Shape(), "a");
+    }
+}
+
 TEST(SystemLayerClipboard, ADamagedImageGivesTheLoadersCode) {
     LayerClipboardFixture f;
     f.Build("a");
@@ -247,6 +282,72 @@ TEST(SystemLayerClipboard, ALayerFromAPaintingOfAnotherSizeTakesThisOnesSize) {
         if (row.kept) {
             EXPECT_EQ(painttest::ReadCell(added->cells, row.x, row.y).colour, 0xFF336699u) << row.name;
         }
+    }
+}
+
+// Counts the bytes asked of the image allocator while it lives.
+class RequestedBytes {
+public:
+    RequestedBytes() : alloc_(&gAllocHook, Alloc), realloc_(&gReallocHook, Realloc) { total = 0; }
+    static inline size_t total = 0;
+
+private:
+    static void* Alloc(size_t bytes, unsigned flags) {
+        total += bytes;
+        return DefaultAlloc(bytes, flags);
+    }
+    static void* Realloc(void* block, size_t bytes) {
+        total += bytes;
+        return DefaultRealloc(block, bytes);
+    }
+    zCValueRestore<zAllocFn> alloc_;
+    zCValueRestore<zReallocFn> realloc_;
+};
+
+// A layer from a larger painting is read only as far as this painting reaches: the
+// cells beyond it are never made, not made and then cut away.
+TEST(SystemLayerClipboard, OnlyThePartOfALargerLayerThisPaintingHoldsIsRead) {
+    struct Row {
+        const char* name;
+        int32_t fromWidth, fromHeight;
+    };
+    const Row rows[] = {
+        {"the same size", 8, 4},
+        {"wider and taller", 2048, 2048},
+        {"wider", 4096, 4},
+        {"taller", 8, 4096},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LayerClipboardFixture source;
+        source.canvas.width = row.fromWidth;
+        source.canvas.height = row.fromHeight;
+        source.Build("Sky");
+        auto* painted = static_cast<CLayer*>(source.manager.layers.data[0]);
+        // Paint in every tile of the larger layer, and one cell this painting holds.
+        for (int32_t y = 0; y < row.fromHeight; y += CPaintCellMap::kTileSide)
+            for (int32_t x = 0; x < row.fromWidth; x += CPaintCellMap::kTileSide)
+                painttest::CellAt(painted->cells, x, y) = painttest::Cell(0xFF102030u, 40);
+        painttest::CellAt(painted->cells, 7, 3) = painttest::Cell(0xFF336699u, 40);
+        ASSERT_EQ(source.layers.CopyLayerToClipboard(source.manager, 0), kSuccess);
+
+        LayerClipboardFixture f;
+        f.canvas.width = 8;
+        f.canvas.height = 4;
+        f.Build("a");
+        f.clipboard.flavours = source.clipboard.flavours;
+        {
+            RequestedBytes requested;
+            ASSERT_EQ(f.layers.PasteLayer(f.manager), kSuccess);
+        }
+        // One tile of cells and the reader's window; reading it whole made a tile for
+        // every 128 x 128 cells of the larger layer.
+        EXPECT_LT(RequestedBytes::total, size_t{2} << 20);
+        ASSERT_EQ(f.Shape(), "a|Sky");
+        auto* added = static_cast<CLayer*>(f.manager.layers.data[1]);
+        EXPECT_EQ(added->GetSize(), zCPoint(8, 4));
+        EXPECT_EQ(painttest::ReadCell(added->cells, 0, 0).colour, 0xFF102030u);
+        EXPECT_EQ(painttest::ReadCell(added->cells, 7, 3).colour, 0xFF336699u);
     }
 }
 

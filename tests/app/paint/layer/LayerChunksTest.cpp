@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -396,8 +398,9 @@ TEST(LayerChunks, PlanesMustHaveTheLayersSize) {
         {"a lower amount plane", true, false, own, {64, 40}, kInvalidFile, own},
         {"a layer not yet sized takes its first plane's", false, false, {300, 20}, {300, 20}, kSuccess, {300, 20}},
         {"a layer not yet sized, planes disagreeing", false, false, {30, 30}, {20, 20}, kInvalidFile, {30, 30}},
-        {"from another painting", true, true, {300, 20}, {300, 20}, kSuccess, {300, 20}},
-        {"from another painting, planes disagreeing", true, true, {300, 20}, own, kInvalidFile, {300, 20}},
+        // A layer from another painting keeps its own size: its planes are cut to it.
+        {"from another painting", true, true, {300, 20}, {300, 20}, kSuccess, own},
+        {"from another painting, planes disagreeing", true, true, {300, 20}, own, kInvalidFile, own},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -415,11 +418,14 @@ TEST(LayerChunks, PlanesMustHaveTheLayersSize) {
         layer.takesPlaneSize = row.fromElsewhere;
         EXPECT_EQ(ReadInto(layer, ChunkBytes().Chunk(kTagLayerData, data).bytes()), row.expected);
         EXPECT_EQ(layer.GetSize(), row.after);
-        // A colour plane refused makes no cell; an accepted one fills the layer.
-        if (row.colour != row.after) {
+        // A colour plane refused makes no cell; an accepted one fills the layer as far as
+        // both reach.
+        if (!row.fromElsewhere && row.colour != row.after) {
             EXPECT_EQ(TilesMade(layer.cells), 0);
         } else {
-            EXPECT_EQ(ReadCell(layer.cells, row.after.x - 1, row.after.y - 1).colour, 0xFFFFFFFFu);
+            const int32_t x = std::min(row.colour.x, row.after.x) - 1;
+            const int32_t y = std::min(row.colour.y, row.after.y) - 1;
+            EXPECT_EQ(ReadCell(layer.cells, x, y).colour, 0xFFFFFFFFu);
         }
     }
 }

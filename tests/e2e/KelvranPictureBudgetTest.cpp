@@ -1,0 +1,105 @@
+// Pictures a file or the clipboard brings, weighed before they are decoded, through the
+// real window: a painting whose twelve reference pictures of 8192 x 8192 would take
+// 3 GiB, opened with Ctrl+O, is refused as too large and the open painting stays; a
+// 25000 x 25000 picture pasted from the clipboard is told as too large.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/e2e/XvfbSession.h"
+
+namespace {
+
+std::string BudgetBytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+class KelvranPictureBudget : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kelvran-budget-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    // Waits for the dialog with this title, puts the keyboard in it, types the path over
+    // its name field and accepts it.
+    static bool Choose(XvfbSession& session, const std::string& title, const std::string& path) {
+        std::string dialog;
+        if (!XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow(title)).empty(); }, 20.0)) return false;
+        return session.Run({"xdotool", "windowfocus", "--sync", dialog, "sleep", "0.3"}) == 0 &&
+               session.Run({"xdotool", "key", "alt+n", "ctrl+a"}) == 0 &&
+               session.Run({"xdotool", "type", "--delay", "15", path}, nullptr, 30.0) == 0 &&
+               session.Run({"xdotool", "key", "Return"}) == 0;
+    }
+    static bool Told(XvfbSession& session, const std::string& text) {
+        return XvfbSession::WaitFor([&] { return session.Log().find(text) != std::string::npos; }, 20.0);
+    }
+    // The darkest grey (0 black .. 1 white) of 40 x 40 pixels of a screenshot at (x, y).
+    static double Darkest(XvfbSession& session, const std::string& png, int32_t x, int32_t y) {
+        std::string text;
+        if (session.Run({"/usr/bin/convert-im6.q16", png, "-crop", "40x40+" + std::to_string(x) + "+" + std::to_string(y),
+                         "+repage", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"},
+                        &text) != 0)
+            return 2.0;
+        return text.empty() ? 2.0 : std::atof(text.c_str());
+    }
+
+    std::string folder_;
+};
+
+TEST_F(KelvranPictureBudget, TwelveLargeReferencesAreRefusedAndAHugePasteIsToldAsTooLarge) {
+    const std::string corpus = ZORVIK_FUZZ_CORPUS_DIR;
+    const std::string reference = BudgetBytesOf(corpus + "/reference_record/picture_8192");
+    const std::string pasted = BudgetBytesOf(corpus + "/layer_paste/image_png_25000_square");
+    ASSERT_GT(reference.size(), 1000u);
+    ASSERT_GT(pasted.size(), 1000u);
+
+    XvfbSession session("kelvran-picture-budget");
+    std::string why;
+    ASSERT_TRUE(session.Open(&why)) << why;
+    std::string window = session.Window();
+    ASSERT_EQ(session.Drag(400, 500, 800, 500, 20), 0) << session.Log();
+    ASSERT_EQ(session.MoveAway(), 0);
+    ASSERT_EQ(session.KeyIn(window, "ctrl+s", XvfbSession::KeyBrings::kDialog), 0);
+    ASSERT_TRUE(Choose(session, "Save As", folder_ + "/p1.kvp")) << session.Log();
+    ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(window = session.FindWindow("p1")).empty(); }, 30.0))
+        << session.Log();
+
+    // The saved painting with twelve reference records of 8192 x 8192 after it.
+    std::string twelve = BudgetBytesOf(folder_ + "/p1.kvp");
+    ASSERT_GT(twelve.size(), 1000u);
+    for (int i = 0; i < 12; ++i) twelve += reference;
+    std::ofstream(folder_ + "/twelve.kvp", std::ios::binary) << twelve;
+    ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
+    ASSERT_TRUE(Choose(session, "Open", folder_ + "/twelve.kvp")) << session.Log();
+    EXPECT_TRUE(Told(session, "\u201Ctwelve.kvp\u201D could not be opened: the pictures it holds are too large to "
+                              "open together."))
+        << session.Log();
+    EXPECT_FALSE(session.FindWindow("p1").empty()) << "the painting keeps its window title";
+    EXPECT_LT(Darkest(session, session.Screenshot("budget-refused"), 480, 480), 0.8) << "the stroke stays";
+
+    // A whole 25000 x 25000 picture on the clipboard, pasted.
+    const std::string png = folder_ + "/huge.png";
+    std::ofstream(png, std::ios::binary) << pasted.substr(1);
+    ASSERT_EQ(session.Run({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", png}), 0);
+    ASSERT_EQ(session.KeyIn(window, "ctrl+v"), 0);
+    EXPECT_TRUE(Told(session, "The image on the clipboard is too large to paste.")) << session.Log();
+    EXPECT_FALSE(session.FindWindow("p1").empty());
+
+    int status = 0;
+    EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+}  // namespace
