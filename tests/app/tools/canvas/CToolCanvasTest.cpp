@@ -506,9 +506,10 @@ TEST_F(ToolCanvasPressTest, TrackingMapsMouseAndTabletSamplesAlikeWhereverTheVie
     canvas.currentTool = nullptr;
 }
 
-// A fast stroke let go while the pen still moves: the pen read in a few passes far
-// apart, and the button found up on a pass after the last read (the pen's last place
-// already read in the loop) or on the pass that also brings the last move. The oil
+// A fast stroke let go while the pen still moves: the pen read in a few passes, and the
+// button found up on a pass after the last read (the pen's last place already read in
+// the loop, taken or too soon after the one before to be taken) or on the pass that
+// also brings the last move. The oil
 // brush thins its paint out along what is left of the way at the release, so the
 // stroke's body must come to within a short step of where the pen was let go; paint
 // covers the way to its end.
@@ -518,13 +519,16 @@ TEST(ToolCanvasStrokeTest, AFastStrokeLetGoWhileMovingPaintsToWhereThePenRose) {
         int32_t tool;
         int32_t tablet;
         bool lastMoveWithRelease;
+        int32_t passes;     // over the way, the press read once more
+        uint64_t passMs;    // apart
     };
     const Case cases[] = {
-        {"mouse, last place read in the loop", kToolOilBrush, 0, false},
-        {"mouse, last move with the release", kToolOilBrush, 0, true},
-        {"pen, last place read in the loop", kToolOilBrush, 1, false},
-        {"pen, last move with the release", kToolOilBrush, 1, true},
-        {"mouse, crayon", kToolCrayon, 0, false},
+        {"mouse, last place read in the loop", kToolOilBrush, 0, false, 4, 40},
+        {"mouse, last place read too soon to be taken", kToolOilBrush, 0, false, 4, 10},
+        {"mouse, last move with the release", kToolOilBrush, 0, true, 4, 40},
+        {"pen, last place read in the loop", kToolOilBrush, 1, false, 4, 40},
+        {"pen, last move with the release", kToolOilBrush, 1, true, 4, 40},
+        {"mouse, crayon", kToolCrayon, 0, false, 4, 40},
     };
     constexpr float kY = 40;
     constexpr float kFrom = 10;
@@ -535,15 +539,14 @@ TEST(ToolCanvasStrokeTest, AFastStrokeLetGoWhileMovingPaintsToWhereThePenRose) {
         h.SelectTool(c.tool);
         h.SetToolSize(0.3f);
         h.SetColour(0xFF2040C0);
-        // Four passes 40 ms apart over the way, the press read twice.
-        std::vector<CStrokeSample> samples = Line(kFrom, kY, kTo, kY, 4, 0.8f, 0.8f);
+        std::vector<CStrokeSample> samples = Line(kFrom, kY, kTo, kY, c.passes, 0.8f, 0.8f);
         samples.insert(samples.begin(), samples.front());
         for (CStrokeSample& s : samples) s.tablet = c.tablet;
         if (c.lastMoveWithRelease) {
             h.liftedSample = samples.back();
             samples.pop_back();
         }
-        h.sampleMs = 40;
+        h.sampleMs = c.passMs;
         ASSERT_EQ(h.PressStroke(samples), kSuccess) << c.name;
         // The most paint across the way, at a few places along it.
         const auto paintAt = [&](float x) {
