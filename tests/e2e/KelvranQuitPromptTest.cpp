@@ -1,7 +1,8 @@
 // Quitting with unsaved work through the real window: a stroke painted with the mouse,
 // the about pane shown over it and closed, then Ctrl+Q brings up the save prompt (its
 // bare face is seen on the screen) and "n" answers "don't save", which ends the program
-// with status 0.
+// with status 0. And quitting with a menu or the transform panel still open, whatever
+// the prompt is answered, ends as cleanly.
 
 #include <gtest/gtest.h>
 

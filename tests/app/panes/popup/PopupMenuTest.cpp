@@ -1,6 +1,7 @@
 // The popup menus on the application's window: what an entry's text makes, the one
 // answer per shown menu for every way of closing, submenus under the pointer, the keys,
-// the menu's width, and a picture of a menu with every kind of item.
+// the menu's width, a picture of a menu with every kind of item, and the window closed
+// with a menu still open.
 
 #include <gtest/gtest.h>
 
