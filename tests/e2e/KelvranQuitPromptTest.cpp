@@ -1,12 +1,15 @@
 // Quitting with unsaved work through the real window: a stroke painted with the mouse,
 // the about pane shown over it and closed, then Ctrl+Q brings up the save prompt (its
 // bare face is seen on the screen) and "n" answers "don't save", which ends the program
-// with status 0.
+// with status 0. And quitting with a menu or the transform panel still open, whatever
+// the prompt is answered, ends as cleanly.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tests/e2e/XvfbSession.h"
@@ -68,6 +71,83 @@ TEST(KelvranQuitPrompt, CtrlQAsksAboutAPaintedStrokeAndNQuits) {
     ASSERT_EQ(session.Run({"xdotool", "key", "n"}), 0) << session.Log();
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.IsRunning(); }, 15.0)) << session.Log();
     EXPECT_EQ(session.ExitStatus(), 0) << session.Log();
+}
+
+// Quitting with something still open over the painting ends cleanly, whatever the save
+// prompt is answered: an exit status of 0 and no report of the address sanitizer the
+// program runs under. A menu open over the tool picker's preview (the window made low
+// enough that the Edit menu reaches it) is drawn over while the panes go one by one.
+TEST(KelvranQuitWithSomethingOpen, EndsCleanlyWhateverThePromptIsAnswered) {
+    enum class Open { kEditMenu, kTransformPanel };
+    struct Case {
+        const char* name;
+        int32_t windowHeight;  // 0: as it opens
+        Open open;
+        std::function<void(XvfbSession&, const std::string& saveAs)> quit;
+        bool saves;
+    };
+    const auto dontSave = [](XvfbSession& session, const std::string&) {
+        ASSERT_TRUE(session.RequestQuit()) << session.Log();
+        ASSERT_EQ(session.Run({"xdotool", "key", "n"}), 0);
+    };
+    // Ctrl+Q is the menu's while it is open; then the prompt's Cancel keeps the program.
+    const auto cancelFirst = [](XvfbSession& session, const std::string&) {
+        ASSERT_EQ(session.Key("ctrl+q"), 0) << session.Log();
+        ASSERT_TRUE(session.IsRunning()) << session.Log();
+        ASSERT_EQ(session.Key("Escape"), 0) << session.Log();
+        ASSERT_EQ(session.Key("ctrl+q"), 0) << session.Log();
+        ASSERT_EQ(session.Key("Escape"), 0) << session.Log();
+        ASSERT_TRUE(session.IsRunning()) << "Cancel keeps the program\n" << session.Log();
+        ASSERT_EQ(session.Key("ctrl+q"), 0) << session.Log();
+        ASSERT_EQ(session.Run({"xdotool", "key", "n"}), 0);
+    };
+    const auto save = [](XvfbSession& session, const std::string& saveAs) {
+        ASSERT_TRUE(session.RequestQuit()) << session.Log();
+        ASSERT_EQ(session.Run({"xdotool", "key", "y"}), 0);
+        std::string dialog;
+        ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow("Save As")).empty(); }, 20.0))
+            << session.Log();
+        ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", dialog, "sleep", "0.3", "key", "alt+n", "ctrl+a"}),
+                  0);
+        ASSERT_EQ(session.Run({"xdotool", "type", "--delay", "15", saveAs}, nullptr, 30.0), 0);
+        ASSERT_EQ(session.Run({"xdotool", "key", "Return"}), 0);
+    };
+    const Case cases[] = {
+        {"a menu over the tool picker, Don't Save", 440, Open::kEditMenu, dontSave, false},
+        {"a menu, Ctrl+Q, Cancel, Don't Save", 0, Open::kEditMenu, cancelFirst, false},
+        {"the transform panel, Don't Save", 0, Open::kTransformPanel, dontSave, false},
+        {"the transform panel, Save", 0, Open::kTransformPanel, save, true},
+    };
+    int32_t run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XvfbSession session("kelvran-quit-open-" + std::to_string(run++));
+        std::string why;
+        ASSERT_TRUE(session.Open(&why)) << why;
+        XvfbSession::Geometry g = session.WindowGeometry();
+        if (c.windowHeight > 0) {
+            ASSERT_EQ(session.Run({"xdotool", "windowsize", "--sync", session.Window(), std::to_string(g.width),
+                                   std::to_string(c.windowHeight)}),
+                      0);
+            ASSERT_TRUE(XvfbSession::WaitFor(
+                [&] { return session.GetGeometry(session.Window(), &g) && g.height == c.windowHeight; }, 10.0));
+        }
+        // A stroke, so that quitting asks about the changes.
+        ASSERT_EQ(session.Drag(g.x + 300, g.y + 150, g.x + 500, g.y + 170, 5), 0) << session.Log();
+        // The Edit menu, and from it the transform panel.
+        ASSERT_EQ(session.Click(g.x + 60, g.y + 10), 0) << session.Log();
+        if (c.open == Open::kTransformPanel) {
+            ASSERT_EQ(session.Click(g.x + 93, g.y + 212), 0) << session.Log();
+        }
+        const std::string saveAs = session.Folder() + "/home/kept.kvp";
+        c.quit(session, saveAs);
+        EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.IsRunning(); }, 30.0)) << session.Log();
+        EXPECT_EQ(session.ExitStatus(), 0) << session.Log();
+        EXPECT_EQ(session.Log().find("Sanitizer"), std::string::npos) << session.Log();
+        if (c.saves) {
+            EXPECT_TRUE(std::filesystem::exists(saveAs)) << "Save keeps the painting\n" << session.Log();
+        }
+    }
 }
 
 }  // namespace

@@ -257,6 +257,12 @@ bool XvfbSession::Terminate(int* status, double seconds) {
     return result >= 0;
 }
 
+bool XvfbSession::RequestQuit(double seconds) {
+    SkipState();
+    if (program_ <= 0 || kill(program_, SIGTERM) != 0) return false;
+    return AwaitState("quit", 1, seconds);
+}
+
 bool XvfbSession::TerminateDiscarding(int* status, double seconds) {
     SkipState();
     if (program_ > 0) kill(program_, SIGTERM);

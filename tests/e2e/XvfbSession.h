@@ -114,6 +114,10 @@ public:
     // How many pixels of the area (screen coordinates) differ between two screenshots.
     int32_t DifferingPixels(const std::string& before, const std::string& after, const Geometry& area);
 
+    // Sends SIGTERM, as the desktop asks a program to quit, and waits until the program
+    // went idle after it (a painting with changes: its save prompt is up); false when
+    // the request was not seen.
+    bool RequestQuit(double seconds = 10.0);
     // Sends SIGTERM and waits for the program to end; its exit status in *status.
     bool Terminate(int* status, double seconds = 10.0);
     // The same for a painting with changes: SIGTERM brings the save prompt, which is

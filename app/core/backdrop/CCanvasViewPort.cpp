@@ -40,6 +40,7 @@ CCanvasViewPort::~CCanvasViewPort() {
 }
 
 void CCanvasViewPort::SetWidget(CWidget* widget, CBackdrop* backdrop) {
+    if (widget != widget_) binding_.Release();
     widget_ = widget;
     backdrop_ = backdrop;
 }
@@ -98,11 +99,12 @@ void CCanvasViewPort::AttachInputSink(CCanvasInputSink* sink) {
     sink_ = sink;
     if (!widget_) return;
     const uintptr_t self = reinterpret_cast<uintptr_t>(this);
-    widget_->SetRenderCallback(RenderThroughSink, self);
-    widget_->SetLeftDownCallback(LeftDown, self);
-    widget_->SetRightDownCallback(RightDown, self);
-    widget_->SetMouseMoveCallback(MouseMove, self);
-    widget_->SetWheelCallback(Wheel, self);
+    if (binding_.Widget() != widget_) binding_.Attach(widget_);
+    binding_.Bind<kCallbackRender>(RenderThroughSink, self);
+    binding_.Bind<kCallbackLeftDown>(LeftDown, self);
+    binding_.Bind<kCallbackRightDown>(RightDown, self);
+    binding_.Bind<kCallbackMouseMove>(MouseMove, self);
+    binding_.Bind<kCallbackWheel>(Wheel, self);
     (void)widget_->SetVisible(1, 0);
 }
 

@@ -4,9 +4,9 @@
 // canvas attaches.
 
 #include "app/paint/canvas/CCanvasPort.h"
+#include "framework/widgets/widget/CWidgetBinding.h"
 
 class CBackdrop;
-class CWidget;
 
 class CCanvasViewPort : public CCanvasPort {
 public:
@@ -40,5 +40,8 @@ public:
 private:
     CWidget* widget_ = nullptr;
     CBackdrop* backdrop_ = nullptr;
+    // The view's callbacks lead here; they are taken off the widget when the port
+    // goes, which may be before the widget tree (and its popups) is torn down.
+    CWidgetBinding binding_;
     CCanvasInputSink* sink_ = nullptr;
 };

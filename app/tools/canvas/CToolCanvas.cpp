@@ -131,6 +131,17 @@ void CToolCanvas::ReadSample(CToolHost& host, CStrokeSample& sample, SampleUse u
     }
 }
 
+zCFPoint CToolCanvas::StrokeReachInWindow(const CToolBase& tool) const {
+    zCFPoint p = tool.lastSample.Position();
+    CanvasToView(p);
+    if (viewPort) {
+        const zCPoint origin = viewPort->WindowOrigin();
+        p.x += static_cast<float>(origin.x);
+        p.y += static_cast<float>(origin.y);
+    }
+    return p;
+}
+
 int32_t CToolCanvas::OnLeftMouseDown(intptr_t* handled, zCPoint* point) {
     lastPressure = 0;
     NameView(handled);
@@ -205,9 +216,7 @@ int32_t CToolCanvas::OnLeftMouseDown(intptr_t* handled, zCPoint* point) {
 
     // One pass per pen sample, then one idle pass of the application; the first pass
     // runs whether or not the button is still down.
-    zCFPoint lastRead;  // the last sample's place before mapping
     const auto drag = [&](CStrokeSample sample) -> zResult {
-        lastRead = zCFPoint(sample.x, sample.y);
         Send(MsgTo::kRoot, kMsgStrokeSample, this, &sample);
         zCFPoint p(sample.x, sample.y);
         ViewToCanvas(p);
@@ -230,17 +239,19 @@ int32_t CToolCanvas::OnLeftMouseDown(intptr_t* handled, zCPoint* point) {
                          pass);
     if (r != kSuccess) return r;
     // The idle pass that saw the button rise may also have moved the pen: its last
-    // moves came with the release. The stroke still goes where the pen was let go,
-    // with the pressure it last had, through samples as close as a moving pen gives
-    // them, so that the tool paints the way as its body rather than as the tapering
-    // end it makes of what is left at the release; none of them may be dropped.
+    // moves came with the release. And a mouse sample takes the stroke only half way
+    // to the pen, so a pen let go while moving is well ahead of the stroke even when
+    // its last place was read. The stroke still goes where the pen was let go, with
+    // the pressure it last had, through samples as close as a moving pen gives them,
+    // so that the tool paints the way as its body rather than as the tapering end it
+    // makes of what is left at the release; none of them may be dropped.
     if (input.IsOpen()) {
         CStrokeSample moved;
         ReadSample(*host, moved, SampleUse::kLoop, toolId, false);
-        const zCFPoint from = lastRead;
+        const zCFPoint from = StrokeReachInWindow(*tool);
         const float dx = moved.x - from.x;
         const float dy = moved.y - from.y;
-        if (dx != 0 || dy != 0) {
+        if (dx * dx + dy * dy > kCatchUpStep * kCatchUpStep) {
             if (moved.tablet) moved.pressure = lastPressure;
             input.throttle = 0;
             const float length = std::sqrt(dx * dx + dy * dy);

@@ -74,4 +74,6 @@ private:
     // range; sent to the backbone when it differs.
     void DragZoom(const zCPoint& last, const zCPoint& p);
     void NameView(intptr_t* handled);
+    // The stroke's last taken sample in window coordinates: as far as its body reaches.
+    zCFPoint StrokeReachInWindow(const CToolBase& tool) const;
 };

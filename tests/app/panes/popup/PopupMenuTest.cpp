@@ -1,10 +1,12 @@
 // The popup menus on the application's window: what an entry's text makes, the one
 // answer per shown menu for every way of closing, submenus under the pointer, the keys,
-// the menu's width, and a picture of a menu with every kind of item.
+// the menu's width, a picture of a menu with every kind of item, and the window closed
+// with a menu still open.
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "app/panes/PaneMessages.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/popup/CKV2PopupManager.h"
+#include "app/panes/toolbox/CKV3Toolbox.h"
+#include "app/panes/tools/CKV2ToolPicker.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/resource/CResourcePool.h"
 #include "framework/core/text/CTextList.h"
@@ -463,3 +467,22 @@ TEST_F(PopupMenuTest, MenuWithEveryKindOfItem) {
 }
 
 }  // namespace
+
+// The window closed with a menu still open over the tool picker's preview: the panes
+// go one by one, the menus with the popup manager, and what the menus covered is drawn
+// again meanwhile; no view calls into a pane already gone.
+TEST(PopupTeardownTest, AWindowClosedWithAMenuOpenEndsCleanly) {
+    RecordingTarget owner;  // outlives the window
+    auto harness = std::make_unique<PaneHarness>();
+    ASSERT_EQ(harness->Started(), kSuccess);
+    auto* manager = PaneIn<CKV2PopupManager>(harness->backdrop);
+    ASSERT_NE(manager, nullptr);
+    CWidget* preview = harness->backdrop->FindById(kToolPickerPreviewId);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(manager->ShowPopup(&owner, kToolboxTracingMenuId, 0, PaneHarness::CentreOf(preview), 0, nullptr, 0,
+                                 nullptr, 0),
+              kSuccess);
+    harness->RunFor(200);
+    ASSERT_GT(manager->openMenus.size, 0);
+    harness.reset();
+}

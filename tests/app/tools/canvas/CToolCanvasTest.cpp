@@ -154,7 +154,9 @@ TEST_F(ToolCanvasPressTest, MouseStrokesTakeTheToolsPressureLaw) {
         rootSamples.clear();
         ASSERT_EQ(Press(), kSuccess) << c.name;
         EXPECT_FLOAT_EQ(host.mousePressure, c.mousePressureSetting) << c.name;
-        ASSERT_EQ(rootSamples.size(), 5u) << c.name;
+        // The five passes, then the steps that bring the stroke up to the pen at the
+        // release (the samples came too fast to be taken), all with the loop's law.
+        ASSERT_GT(rootSamples.size(), 5u) << c.name;
         for (const CStrokeSample& s : rootSamples) EXPECT_NEAR(s.pressure, c.loopPressure, 1e-5f) << c.name;
         // A mouse release repeats the last loop pressure.
         EXPECT_NEAR(canvas.lastPressure, c.loopPressure, 1e-5f) << c.name;
@@ -502,4 +504,64 @@ TEST_F(ToolCanvasPressTest, TrackingMapsMouseAndTabletSamplesAlikeWhereverTheVie
     EXPECT_EQ(tool.tracked.size(), 2u);
     canvas.strokeActive = 0;
     canvas.currentTool = nullptr;
+}
+
+// A fast stroke let go while the pen still moves: the pen read in a few passes, and the
+// button found up on a pass after the last read (the pen's last place already read in
+// the loop, taken or too soon after the one before to be taken) or on the pass that
+// also brings the last move. The oil
+// brush thins its paint out along what is left of the way at the release, so the
+// stroke's body must come to within a short step of where the pen was let go; paint
+// covers the way to its end.
+TEST(ToolCanvasStrokeTest, AFastStrokeLetGoWhileMovingPaintsToWhereThePenRose) {
+    struct Case {
+        const char* name;
+        int32_t tool;
+        int32_t tablet;
+        bool lastMoveWithRelease;
+        int32_t passes;     // over the way, the press read once more
+        uint64_t passMs;    // apart
+    };
+    const Case cases[] = {
+        {"mouse, last place read in the loop", kToolOilBrush, 0, false, 4, 40},
+        {"mouse, last place read too soon to be taken", kToolOilBrush, 0, false, 4, 10},
+        {"mouse, last move with the release", kToolOilBrush, 0, true, 4, 40},
+        {"pen, last place read in the loop", kToolOilBrush, 1, false, 4, 40},
+        {"pen, last move with the release", kToolOilBrush, 1, true, 4, 40},
+        {"mouse, crayon", kToolCrayon, 0, false, 4, 40},
+    };
+    constexpr float kY = 40;
+    constexpr float kFrom = 10;
+    constexpr float kTo = 290;
+    for (const Case& c : cases) {
+        paintharness::PaintHarness h(300, 80);
+        ASSERT_EQ(h.result, kSuccess);
+        h.SelectTool(c.tool);
+        h.SetToolSize(0.3f);
+        h.SetColour(0xFF2040C0);
+        std::vector<CStrokeSample> samples = Line(kFrom, kY, kTo, kY, c.passes, 0.8f, 0.8f);
+        samples.insert(samples.begin(), samples.front());
+        for (CStrokeSample& s : samples) s.tablet = c.tablet;
+        if (c.lastMoveWithRelease) {
+            h.liftedSample = samples.back();
+            samples.pop_back();
+        }
+        h.sampleMs = c.passMs;
+        ASSERT_EQ(h.PressStroke(samples), kSuccess) << c.name;
+        // The most paint across the way, at a few places along it.
+        const auto paintAt = [&](float x) {
+            int32_t most = 0;
+            for (int32_t dy = -3; dy <= 3; ++dy)
+                for (int32_t dx = -2; dx <= 2; ++dx)
+                    most = std::max(most, static_cast<int32_t>(h.Cell(static_cast<int32_t>(x) + dx,
+                                                                      static_cast<int32_t>(kY) + dy)
+                                                                   .colour >>
+                                                               24));
+            return most;
+        };
+        const int32_t early = paintAt(kFrom + (kTo - kFrom) * 0.25f);
+        ASSERT_GT(early, 0) << c.name << ": paint along the way";
+        for (const float t : {0.5f, 0.75f, 0.9f, 0.97f})
+            EXPECT_GE(paintAt(kFrom + (kTo - kFrom) * t) * 2, early) << c.name << ": paint at " << t << " of the way";
+    }
 }
