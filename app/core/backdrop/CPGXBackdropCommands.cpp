@@ -83,7 +83,7 @@ zCString ApplicationPath(const zCString& relative) {
 // none or it cannot be made.
 zCString SupportFolder() {
     zCFolderRef folder;
-    if (GetAppSupportFolder(folder) != kSuccess) return zCString(u"");
+    if (MakeAppSupportFolder(folder) != kSuccess) return zCString(u"");
     if (folder.Append(PresetStringField(kApplicationFolderId)) != kSuccess || folder.Create() != kSuccess)
         return zCString(u"");
     return folder.GetPath();
@@ -161,7 +161,7 @@ zResult CPGXBackdrop::SetLanguage(uint32_t itemId) {
         return kSuccess;
     };
     zCFolderRef folder;
-    if (const zResult r = GetPreferencesFolder(folder)) return fail(r);
+    if (const zResult r = MakePreferencesFolder(folder)) return fail(r);
     if (const zResult r = folder.Append(zCString(u"Tessivar"))) return fail(r);
     if (const zResult r = folder.Create()) return fail(r);
     if (const zResult r = folder.Append(PresetStringField(kApplicationFolderId))) return fail(r);
