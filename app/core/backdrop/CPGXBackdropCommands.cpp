@@ -45,6 +45,8 @@ constexpr uint32_t kHelpDocumentId = 0xB2D05F8F;
 constexpr uint32_t kSecondDocumentId = 0xB2D05F90;
 constexpr uint32_t kLanguageFileId = 0xB2D05F9C;
 constexpr uint32_t kLanguageWriteFailedId = 0xB2D05FA7;
+// Said when the help document is there but no program could open it.
+constexpr uint32_t kNoViewerId = 0xB2D061B0;
 // Language menu items, and the notice each choice shows.
 constexpr uint32_t kFrenchItemId = 0xB2D05F93;
 constexpr uint32_t kGermanItemId = 0xB2D05F94;
@@ -89,10 +91,18 @@ zCString SupportFolder() {
     return folder.GetPath();
 }
 
-// Opens the document named by the string with its program; failures are reported.
+// Opens the document named by the string with its program; failures are reported. A
+// document that is there and still not shown had no program to show it: that is what
+// the user is told, not that the file is missing.
 void LaunchDocument(uint32_t nameId) {
-    const zResult r = LaunchPath(ApplicationPath(PresetStringField(nameId)));
-    if (r != kSuccess) ReportAppError(r, kDocumentFailedId);
+    const zCString path = ApplicationPath(PresetStringField(nameId));
+    const zResult r = LaunchPath(path);
+    if (r == kSuccess) return;
+    if (path.Length() > 0 && zCFRef(path).Exists()) {
+        ReportAppError(kNotImplemented, kNoViewerId);
+        return;
+    }
+    ReportAppError(r, kDocumentFailedId);
 }
 
 }  // namespace
