@@ -26,9 +26,10 @@ TEST(KelvranShortcuts, ReturnHidesThePanesAndCtrlQQuitsKeepingTheTool) {
     // The window is titled with the new painting's name.
     ASSERT_TRUE(session.Open(&why)) << why;
     const XvfbSession::Geometry& geometry = session.WindowGeometry();
-    // The middle of the hidden-panes notice: centred, 12 pixels down, 24 high.
-    const int32_t x = geometry.x + geometry.width / 2;
-    const int32_t y = geometry.y + 24;
+    // The hidden-panes notice's box left of its words: centred, 440 wide, 12 pixels
+    // down, 28 high.
+    const int32_t x = geometry.x + geometry.width / 2 - 214;
+    const int32_t y = geometry.y + 26;
 
     ASSERT_EQ(session.Key("Return"), 0) << session.Log();
     int shots = 0;
