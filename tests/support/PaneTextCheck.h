@@ -317,7 +317,9 @@ private:
             CWidget* other = parent->GetChildAt(i);
             if (other == label || dynamic_cast<CTxWidget*>(other) || !Shows(other, root)) continue;
             const zCRect r = WindowRect(other);
-            if (r.Contains(box) || (r & seen).IsEmpty()) continue;
+            // What lies within the text's columns is drawn for it (a link's underline).
+            const bool underText = r.left >= box.left && r.right <= box.right;
+            if (underText || r.Contains(box) || (r & seen).IsEmpty()) continue;
             const std::vector<int32_t> control = Ink(other, seen);
             if (std::any_of(control.begin(), control.end(), [](int32_t c) { return c >= kInkChange; }))
                 ADD_FAILURE() << where << " at " << Describe(box) << " sits on " << other->resourceId << " at "
