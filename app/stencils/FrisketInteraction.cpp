@@ -337,7 +337,7 @@ zResult CFrisketWidget::SaveShapeImage() {
     BuildFileTypeList(types, kFirstExporterType);
     (void)types.SelectTypeByName(zCString(u"PNG"));
     zCFolderRef folder;
-    if (zResult r = GetAppSupportFolder(folder)) return r;
+    if (zResult r = MakeAppSupportFolder(folder)) return r;
     if (zResult r = folder.Append(PaneText(kStencilFolderTextId))) return r;
     if (zResult r = folder.Create()) return r;
     zCString path = folder.GetPath();

@@ -197,8 +197,8 @@ zResult InstallBeneath(const std::string& base, const zCString& folder, const zC
 
 int OpenPrivateUpdateFolder(std::string& path) {
     const std::string base = GetCacheHomePath();
-    if (base.empty()) return -1;
-    (void)::mkdir(base.c_str(), 0700);
+    // A fresh account may have no cache home yet, nor the folders above it.
+    if (MakeFolderWithParents(base) != kSuccess) return -1;
     const std::string folder = base + "/kelvran-update";
     (void)::mkdir(folder.c_str(), 0700);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

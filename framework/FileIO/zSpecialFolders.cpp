@@ -82,13 +82,15 @@ std::string UserFolder(const char* key, const char* fallback) {
     return found;
 }
 
+bool FolderIsThere(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0 &&
+           S_ISDIR(info.st_mode);
+}
+
 // Sets the folder when a folder is there: 0, else 24 with the folder untouched.
 zResult SetIfFolder(const std::string& path, zCFolderRef& folder) {
-    struct stat info {};
-    if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0 ||
-        !S_ISDIR(info.st_mode)) {
-        return kCreateObjectError;
-    }
+    if (!FolderIsThere(path)) return kCreateObjectError;
     const zFSRef ref{path};
     return folder.SetFromFSRef(&ref) == kSuccess ? kSuccess : kCreateObjectError;
 }
@@ -154,6 +156,32 @@ zResult GetHomeFolder(zCFolderRef& folder) { return SetIfFolder(Home(), folder);
 
 zResult GetAppSupportFolder(zCFolderRef& folder) {
     return SetIfFolder(BaseFolder("XDG_DATA_HOME", "/.local/share"), folder);
+}
+
+zResult MakePreferencesFolder(zCFolderRef& folder) {
+    const std::string path = BaseFolder("XDG_CONFIG_HOME", "/.config");
+    if (const zResult r = MakeFolderWithParents(path)) return r;
+    return SetIfFolder(path, folder);
+}
+
+zResult MakeAppSupportFolder(zCFolderRef& folder) {
+    const std::string path = BaseFolder("XDG_DATA_HOME", "/.local/share");
+    if (const zResult r = MakeFolderWithParents(path)) return r;
+    return SetIfFolder(path, folder);
+}
+
+zResult MakeFolderWithParents(const std::string& path) {
+    if (!IsAbsolute(path.c_str()) || path.find('\0') != std::string::npos) return kCreateObjectError;
+    // Each component in turn, from the root down: one made by someone else meanwhile
+    // is as good as one made here.
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string part = path.substr(0, end);
+        if (!part.empty() && part.back() != '/' && !FolderIsThere(part) && ::mkdir(part.c_str(), 0700) != 0 &&
+            !FolderIsThere(part))
+            return kCreateObjectError;
+        if (end == std::string::npos) break;
+    }
+    return FolderIsThere(path) ? kSuccess : kCreateObjectError;
 }
 
 std::string GetCacheHomePath(HomeLookup lookup) { return BaseFolder("XDG_CACHE_HOME", "/.cache", lookup); }

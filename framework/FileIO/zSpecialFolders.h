@@ -7,7 +7,8 @@
 // ($XDG_CONFIG_HOME/user-dirs.dirs) names them, else ~/Documents and ~/Music;
 // preferences are the configuration home ($XDG_CONFIG_HOME, else ~/.config) and
 // application support the data home ($XDG_DATA_HOME, else ~/.local/share). A lookup
-// never creates a folder.
+// never creates a folder; the Make operations below do, for the folders the program
+// keeps its own files in.
 
 #include <cstdint>
 #include <string>
@@ -20,6 +21,15 @@ zResult GetDocumentsFolder(zCFolderRef& folder);
 zResult GetPreferencesFolder(zCFolderRef& folder);
 zResult GetMusicFolder(zCFolderRef& folder);
 zResult GetAppSupportFolder(zCFolderRef& folder);
+// The same two folders, made with their missing parents first (private to the user) as
+// a fresh account needs them: 0 with the folder set; 24 when no home names one or it
+// cannot be made (the reference is untouched).
+zResult MakePreferencesFolder(zCFolderRef& folder);
+zResult MakeAppSupportFolder(zCFolderRef& folder);
+// Makes the folder at the absolute path and each missing parent of it (mode 0700); 0
+// when a folder is there afterwards, 24 for an empty or relative path, a file in the
+// way or a folder that cannot be made.
+zResult MakeFolderWithParents(const std::string& path);
 // The user's pictures folder (the user-dirs file's, else ~/Pictures) and home folder.
 zResult GetPicturesFolder(zCFolderRef& folder);
 zResult GetHomeFolder(zCFolderRef& folder);

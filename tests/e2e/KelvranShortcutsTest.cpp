@@ -1,10 +1,15 @@
 // The backdrop's keyboard shortcuts through the real window: Return hides every pane
 // and shows the hidden-panes notice, Return brings them back, '2' picks the pencil's
 // neighbour (tool 4901), and Ctrl+Q quits, which keeps that tool in the preferences.
+// F1 on a machine whose opener finds no viewer says so.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "tests/e2e/XvfbSession.h"
@@ -21,9 +26,10 @@ TEST(KelvranShortcuts, ReturnHidesThePanesAndCtrlQQuitsKeepingTheTool) {
     // The window is titled with the new painting's name.
     ASSERT_TRUE(session.Open(&why)) << why;
     const XvfbSession::Geometry& geometry = session.WindowGeometry();
-    // The middle of the hidden-panes notice: centred, 12 pixels down, 24 high.
-    const int32_t x = geometry.x + geometry.width / 2;
-    const int32_t y = geometry.y + 24;
+    // The hidden-panes notice's box left of its words: centred, 440 wide, 12 pixels
+    // down, 28 high.
+    const int32_t x = geometry.x + geometry.width / 2 - 214;
+    const int32_t y = geometry.y + 26;
 
     ASSERT_EQ(session.Key("Return"), 0) << session.Log();
     int shots = 0;
@@ -47,6 +53,29 @@ TEST(KelvranShortcuts, ReturnHidesThePanesAndCtrlQQuitsKeepingTheTool) {
     ASSERT_GE(tool.size(), 4u);
     EXPECT_EQ(uint8_t(tool[0]) | uint8_t(tool[1]) << 8 | uint8_t(tool[2]) << 16 | uint32_t(uint8_t(tool[3])) << 24,
               4901u);
+}
+
+// The help document is there, but the desktop's opener finds no program to show it
+// (a machine without a desktop): F1 says that no program could open it, not that the
+// file is missing.
+TEST(KelvranShortcuts, F1WithNoViewerSaysNoProgramCouldOpenTheHelp) {
+    XvfbSession session("kelvran-shortcuts-help");
+    const std::string bin = session.Folder() + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\necho 'xdg-open: x-terminal-emulator: not found' >&2\nexit 3\n";
+    ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0755), 0);
+    const char* path = std::getenv("PATH");
+    session.AddEnvironment("PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"));
+    std::string why;
+    ASSERT_TRUE(session.Open(&why)) << why;
+
+    ASSERT_EQ(session.Key("F1"), 0) << session.Log();
+    EXPECT_TRUE(XvfbSession::WaitFor(
+        [&] { return session.Log().find("No program could open the help document.") != std::string::npos; }, 10.0))
+        << session.Log();
+    EXPECT_EQ(session.Log().find("could not be found"), std::string::npos) << session.Log();
+    int status = 0;
+    EXPECT_TRUE(session.Terminate(&status)) << session.Log();
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ public:
     // button to 128; a disabled control, popup item or placeholder to 80); inactive parts
     // need not stand out.
     static constexpr int32_t kDimmedOpacity = 128;
+    // A pixel a widget changes by this much (of 255) in some channel is drawn by it.
+    static constexpr int32_t kInkChange = 48;
 
     explicit PaneTextCheck(PaneHarness& harness) : harness_(harness) {}
     PaneTextCheck(const PaneTextCheck&) = delete;
@@ -104,6 +106,7 @@ public:
             const std::string text = label->GetText().ToUTF8();
             if (!HasLetters(text)) continue;
             const std::string where = name + " \"" + text + "\" (" + std::to_string(label->resourceId) + ")";
+            ExpectClearOfSiblings(label, root, where);
             const Extent extent = TextExtent(label);
             EXPECT_LE(extent.needed, extent.room) << where << " is wider than its box";
             const zCRect box = WindowRect(label);
@@ -299,6 +302,46 @@ private:
         EXPECT_EQ(picture.pixels.size(), static_cast<size_t>(kWindowWidth) * kWindowHeight);
         picture.pixels.resize(static_cast<size_t>(kWindowWidth) * kWindowHeight, 0);
         return picture;
+    }
+
+    // A text lies wholly on what is drawn beside it (a plate, a button's face) or keeps
+    // the room of its line clear of it: a control half under it, such as a slider's
+    // groove or knob, draws nothing between its line's top and the foot of its letters.
+    void ExpectClearOfSiblings(CTxWidget* label, CWidget* root, const std::string& where) {
+        CWidget* parent = label->parent;
+        if (!parent) return;
+        const zCRect box = WindowRect(label);
+        zCRect seen = box;
+        if (!seen.Intersect(zCRect(0, 0, kWindowWidth, kWindowHeight))) return;
+        for (int32_t i = 0; i < parent->GetChildCount(); ++i) {
+            CWidget* other = parent->GetChildAt(i);
+            if (other == label || dynamic_cast<CTxWidget*>(other) || !Shows(other, root)) continue;
+            const zCRect r = WindowRect(other);
+            // What lies within the text's columns is drawn for it (a link's underline).
+            const bool underText = r.left >= box.left && r.right <= box.right;
+            if (underText || r.Contains(box) || (r & seen).IsEmpty()) continue;
+            const std::vector<int32_t> control = Ink(other, seen);
+            if (std::any_of(control.begin(), control.end(), [](int32_t c) { return c >= kInkChange; }))
+                ADD_FAILURE() << where << " at " << Describe(box) << " sits on " << other->resourceId << " at "
+                              << Describe(r);
+        }
+    }
+    // How much each pixel of the area changes when the widget is hidden: what it draws there.
+    std::vector<int32_t> Ink(CWidget* widget, const zCRect& area) {
+        const Picture with = Render(false);
+        (void)widget->SetVisible(0, 0);
+        const Picture without = Render(false);
+        (void)widget->SetVisible(1, 0);
+        std::vector<int32_t> ink;
+        for (int32_t y = area.top; y < area.bottom; ++y)
+            for (int32_t x = area.left; x < area.right; ++x) {
+                int32_t c = 0;
+                for (int shift : {0, 8, 16})
+                    c = std::max(c, std::abs(static_cast<int32_t>((with.At(x, y) >> shift) & 0xFF) -
+                                             static_cast<int32_t>((without.At(x, y) >> shift) & 0xFF)));
+                ink.push_back(c);
+            }
+        return ink;
     }
 
     // The contrast of the label's faintest glyph stroke against the median of its box:

@@ -7,7 +7,7 @@
 
 zResult GetSupportFolder(zCFolderRef& folder) {
     zCFolderRef support;
-    if (GetAppSupportFolder(support) != kSuccess) return kCreateObjectError;
+    if (MakeAppSupportFolder(support) != kSuccess) return kCreateObjectError;
     zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
     const zCString name = table ? table->GetStringField(kAppFolderNameStringId, 0) : zCString();
     // A table without the name answers a text beginning with '%'.

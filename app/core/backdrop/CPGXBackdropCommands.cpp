@@ -45,6 +45,8 @@ constexpr uint32_t kHelpDocumentId = 0xB2D05F8F;
 constexpr uint32_t kSecondDocumentId = 0xB2D05F90;
 constexpr uint32_t kLanguageFileId = 0xB2D05F9C;
 constexpr uint32_t kLanguageWriteFailedId = 0xB2D05FA7;
+// Said when the help document is there but no program could open it.
+constexpr uint32_t kNoViewerId = 0xB2D061B0;
 // Language menu items, and the notice each choice shows.
 constexpr uint32_t kFrenchItemId = 0xB2D05F93;
 constexpr uint32_t kGermanItemId = 0xB2D05F94;
@@ -83,16 +85,24 @@ zCString ApplicationPath(const zCString& relative) {
 // none or it cannot be made.
 zCString SupportFolder() {
     zCFolderRef folder;
-    if (GetAppSupportFolder(folder) != kSuccess) return zCString(u"");
+    if (MakeAppSupportFolder(folder) != kSuccess) return zCString(u"");
     if (folder.Append(PresetStringField(kApplicationFolderId)) != kSuccess || folder.Create() != kSuccess)
         return zCString(u"");
     return folder.GetPath();
 }
 
-// Opens the document named by the string with its program; failures are reported.
+// Opens the document named by the string with its program; failures are reported. A
+// document that is there and still not shown had no program to show it: that is what
+// the user is told, not that the file is missing.
 void LaunchDocument(uint32_t nameId) {
-    const zResult r = LaunchPath(ApplicationPath(PresetStringField(nameId)));
-    if (r != kSuccess) ReportAppError(r, kDocumentFailedId);
+    const zCString path = ApplicationPath(PresetStringField(nameId));
+    const zResult r = LaunchPath(path);
+    if (r == kSuccess) return;
+    if (path.Length() > 0 && zCFRef(path).Exists()) {
+        ReportAppError(kNotImplemented, kNoViewerId);
+        return;
+    }
+    ReportAppError(r, kDocumentFailedId);
 }
 
 }  // namespace
@@ -161,7 +171,7 @@ zResult CPGXBackdrop::SetLanguage(uint32_t itemId) {
         return kSuccess;
     };
     zCFolderRef folder;
-    if (const zResult r = GetPreferencesFolder(folder)) return fail(r);
+    if (const zResult r = MakePreferencesFolder(folder)) return fail(r);
     if (const zResult r = folder.Append(zCString(u"Tessivar"))) return fail(r);
     if (const zResult r = folder.Create()) return fail(r);
     if (const zResult r = folder.Append(PresetStringField(kApplicationFolderId))) return fail(r);

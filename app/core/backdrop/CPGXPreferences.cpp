@@ -176,7 +176,7 @@ zCString CPGXBackdrop::PreferencesPath() {
 
 zResult CPGXBackdrop::WritePreferences() {
     zCFolderRef folder;
-    if (GetPreferencesFolder(folder) != kSuccess) return kSuccess;
+    if (MakePreferencesFolder(folder) != kSuccess) return kSuccess;
     if (folder.Append(zCString(u"Tessivar")) != kSuccess || folder.Create() != kSuccess) return kSuccess;
     zCFolderRef appFolder(folder);
     zCString name = PresetStringField(kApplicationFolderId);

@@ -109,6 +109,24 @@ zResult CCanvas::LoadTracingPicture(zCStream* stream, CImage* image) const {
     return LoadImageWithin(stream, image, kTracingLargestSide, pixels);
 }
 
+namespace {
+
+// Lays the image's transparent and half-transparent pixels on opaque white.
+void LayOnWhite(CImage& image) {
+    CImNav nav(&image, nullptr);
+    if (!nav.valid || !nav.First()) return;
+    for (int32_t y = 0; y < nav.height; ++y) {
+        CPixel* row = nav.Row(y);
+        for (int32_t x = 0; x < nav.width; ++x) {
+            CPixel white = 0xFFFFFFFFu;
+            BlendPixelLerpAlpha(white, row[x] >> 24, row[x]);
+            row[x] = white | 0xFF000000u;
+        }
+    }
+}
+
+}  // namespace
+
 zResult CCanvas::ExportImage(zCStream* stream, int32_t fileType) {
     const auto type = static_cast<eFileType>(fileType);
     for (int32_t i = 0; i < layerManager.CountAll(); ++i) {
@@ -147,11 +165,17 @@ zResult CCanvas::ExportImage(zCStream* stream, int32_t fileType) {
         bottom->SetOpacity(1.0f);
         if (paint) paint->SetPaperAmount(1.0f);
         bottom->SetVisible(1);
-        const zResult rendered = RenderFull(-1, 1);
+        // The render reads visibility and opacity through the group states.
+        layerManager.UpdateGroupStates();
+        // Without the checkerboard: what stays transparent (no paint layer at the
+        // bottom) is laid on white below, as a file without transparency shows it.
+        const zResult rendered = RenderFull(-2, 1);
         bottom->SetVisible(visible);
         if (paint) paint->SetPaperAmount(paperAmount);
         bottom->SetOpacity(opacity);
+        layerManager.UpdateGroupStates();
         if (rendered != kSuccess) return rendered;
+        if (displayImage) LayOnWhite(*displayImage);
     }
     if (!displayImage) return kBadParameter;
     (void)progress.Advance(1);  // the progress display is best effort

@@ -264,6 +264,33 @@ TEST_P(EveryPaneTest, EveryTextFitsItsBoxAndItsPaneAndStandsOutFromWhatIsBehindI
     EXPECT_FALSE(check.SaveSheet("every-pane-" + language).empty());
 }
 
+// The two notices over the canvas as the program shows them: every pane hidden, and a
+// stroke started on a hidden layer. Each says its words, inside its box and legible.
+TEST_P(EveryPaneTest, TheNoticesOverTheCanvasSayWhatTheyMean) {
+    const struct {
+        const char* name;
+        int32_t widgetId;
+        std::function<zResult(CPGXBackdrop*)> show;
+    } notices[] = {
+        {"hidden-panes notice", 3, [](CPGXBackdrop* b) { return b->HideAllPanes(1); }},
+        {"notice overlay", 11, [](CPGXBackdrop* b) { return b->ShowNoticeOverlay(); }},
+    };
+    for (const auto& notice : notices) {
+        SCOPED_TRACE(notice.name);
+        ASSERT_EQ(notice.show(harness.backdrop), kSuccess);
+        CWidget* box = harness.backdrop->FindById(notice.widgetId);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->IsVisible());
+        std::string words;
+        for (int32_t i = 0; i < box->GetChildCount(); ++i)
+            if (auto* text = dynamic_cast<CTxWidget*>(box->GetChildAt(i))) words += text->GetText().ToUTF8();
+        EXPECT_GT(words.size(), 10u) << "an empty box";
+        EXPECT_EQ(words.find('%'), std::string::npos) << words;
+        check.Check(notice.name, box);
+    }
+    EXPECT_FALSE(check.SaveSheet("notices-" + PaneTextCheck::LanguageCode(GetParam())).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, EveryPaneTest,
                          ::testing::Values(PaneHarness::Language::kEnglish, PaneHarness::Language::kFrench,
                                            PaneHarness::Language::kGerman));

@@ -119,6 +119,58 @@ TEST_F(SpecialFoldersTest, AMissingFolderIsNeitherFoundNorCreated) {
     EXPECT_TRUE(fs::is_empty(Home()));
 }
 
+// A fresh account has neither ~/.local/share nor ~/.config, nor perhaps the folders
+// its variables name: the program's own folders are made with their parents.
+TEST_F(SpecialFoldersTest, TheProgramsFoldersAreMadeWithTheirParents) {
+    fs::create_directories(Home());
+    std::ofstream(folder.File("a-file")) << "x";
+    const struct {
+        const char* what;
+        const char* variable;
+        std::string value;  // empty: unset
+        Lookup make;
+        zResult result;
+        std::string expected;  // the folder set
+    } rows[] = {
+        {"support, below a home without .local", "XDG_DATA_HOME", "", MakeAppSupportFolder, kSuccess,
+         Home("/.local/share/")},
+        {"preferences, below a home without .config", "XDG_CONFIG_HOME", "", MakePreferencesFolder, kSuccess,
+         Home("/.config/")},
+        {"support, three missing levels", "XDG_DATA_HOME", folder.File("new/a/share"), MakeAppSupportFolder,
+         kSuccess, folder.File("new/a/share/")},
+        {"preferences, three missing levels", "XDG_CONFIG_HOME", folder.File("new/b/config"),
+         MakePreferencesFolder, kSuccess, folder.File("new/b/config/")},
+        {"support, a file in the way", "XDG_DATA_HOME", folder.File("a-file/share"), MakeAppSupportFolder,
+         kCreateObjectError, "/keep/"},
+        {"preferences, a file in the way", "XDG_CONFIG_HOME", folder.File("a-file/config"), MakePreferencesFolder,
+         kCreateObjectError, "/keep/"},
+    };
+    for (const auto& row : rows) {
+        ScopedEnv variable(row.variable, row.value.empty() ? nullptr : row.value.c_str());
+        zCFolderRef made;
+        EXPECT_EQ(kSuccess, made.SetPath(Utf8("/keep/")));
+        EXPECT_EQ(row.make(made), row.result) << row.what;
+        EXPECT_EQ(made.GetPath().ToUTF8(), row.expected) << row.what;
+        if (row.result == kSuccess) EXPECT_EQ(fs::status(row.expected).permissions() & fs::perms::all, fs::perms::owner_all) << row.what;
+    }
+    // Made again, what is there stays.
+    zCFolderRef again;
+    EXPECT_EQ(MakeAppSupportFolder(again), kSuccess);
+    EXPECT_EQ(again.GetPath().ToUTF8(), Home("/.local/share/"));
+
+    const struct {
+        std::string path;
+        zResult result;
+    } paths[] = {{"", kCreateObjectError},
+                 {"relative/folder", kCreateObjectError},
+                 {folder.File("c/d/e"), kSuccess},
+                 {folder.File("c//d/e/"), kSuccess},
+                 {folder.File("a-file"), kCreateObjectError}};
+    for (const auto& row : paths) EXPECT_EQ(MakeFolderWithParents(row.path), row.result) << row.path;
+    EXPECT_TRUE(fs::is_directory(folder.File("c/d/e")));
+    EXPECT_FALSE(fs::exists("relative"));
+}
+
 TEST_F(SpecialFoldersTest, ChooseFolderSetsTheReferenceOnlyWhenAFolderWasChosen) {
     fs::create_directories(folder.File("picked"));
     using host::DialogAnswer;

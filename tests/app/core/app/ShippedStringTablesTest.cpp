@@ -74,6 +74,38 @@ TEST(ShippedStringTablesTest, ThePressureDialIsNotNamedAfterTheToolSize) {
     }
 }
 
+// The tracing image goes by one name in each language, in the menus, the panes and
+// the alerts alike (in French "calque" is the layer: no "image de calque").
+TEST(ShippedStringTablesTest, TheTracingImageHasOneNameInEachLanguage) {
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text;
+    };
+    zCStringTable english;
+    ASSERT_TRUE(shippedtables::Load("system.zsf", english));
+    const struct {
+        const char* table;
+        const char* name;
+    } rows[] = {{"system.zsf", "tracing image"}, {"system_FR.zsf", "image de traçage"}, {"system_DE.zsf", "pausbild"}};
+    for (const auto& row : rows) {
+        zCStringTable table;
+        ASSERT_TRUE(shippedtables::Load(row.table, table)) << row.table;
+        int32_t named = 0;
+        for (int32_t i = 0; i < english.ids.size; ++i) {
+            const uint32_t id = english.ids.data[i];
+            // "|" parts a text into fields: the name may run across two lines of a label.
+            std::string source = lower(english.GetString(id).ToUTF8());
+            std::replace(source.begin(), source.end(), '|', ' ');
+            if (source.find("tracing image") == std::string::npos) continue;
+            std::string text = lower(table.GetString(id).ToUTF8());
+            std::replace(text.begin(), text.end(), '|', ' ');
+            EXPECT_NE(text.find(row.name), std::string::npos) << row.table << " " << std::hex << id << ": " << text;
+            ++named;
+        }
+        EXPECT_GE(named, 8) << row.table;
+    }
+}
+
 TEST(ShippedStringTablesTest, EveryTableHoldsTheSameIds) {
     zCStringTable english;
     ASSERT_TRUE(shippedtables::Load("system.zsf", english));

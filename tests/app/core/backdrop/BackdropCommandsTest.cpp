@@ -189,6 +189,18 @@ TEST_F(CommandsTest, DocumentsAndTheWebPageOpenWithTheirProgramsAndFailuresAreRe
     EXPECT_TRUE(AlertSays("https://www.kelvran.example/"));
 }
 
+// The document is there but the opener could not show it (no viewer on the machine):
+// the user hears that no program could open it, not that the file is missing.
+TEST_F(CommandsTest, AHelpDocumentNoProgramCanOpenIsToldAsSuch) {
+    Touch(resources + "/Help/Kelvran Help.txt");
+    launcher.result = false;
+    ASSERT_EQ(backdrop->OpenHelpDocument(), kSuccess);
+    ASSERT_EQ(launcher.opened.size(), 1u);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_TRUE(AlertSays("No program could open the help document.")) << alerts.shown[0].text;
+    EXPECT_FALSE(AlertSays("could not be found")) << alerts.shown[0].title;
+}
+
 TEST_F(CommandsTest, TheWalkingSpriteFollowsItsDrawsAndNeverWalksAlongAnEdge) {
     const RandomState seed{0x1234, 0xBEEF};
     BackdropProbe(backdrop).spriteRandom = seed;

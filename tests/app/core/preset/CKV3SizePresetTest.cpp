@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -202,8 +203,9 @@ TEST_F(SizePresetTest, SaveFailuresAreReported) {
     host::FakeDialogs dialogs;
     CKV3SizePreset preset;
     {
-        // No support folder to put the preset folder in.
-        ScopedEnv nowhere("XDG_DATA_HOME", folder.File("missing").c_str());
+        // No support folder to put the preset folder in: a file stands where it would be made.
+        std::ofstream(folder.File("taken")) << "x";
+        ScopedEnv nowhere("XDG_DATA_HOME", folder.File("taken/share").c_str());
         EXPECT_EQ(CKV3SizePreset::Save(preset), kCreateObjectError);
     }
     ASSERT_EQ(alert.shown.size(), 1u);

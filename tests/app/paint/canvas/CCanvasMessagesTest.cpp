@@ -482,6 +482,65 @@ TEST_F(TracingFilesTest, ExportKeepsTransparencyOnlyForTypesWithAlpha) {
     }
 }
 
+// A JPEG holds no transparency: what the view shows as the checkerboard is never
+// written. The bottom layer made opaque shows its paper; what stays transparent (no
+// paint layer at the bottom) is white.
+TEST_F(TracingFilesTest, AnExportWithoutAlphaShowsNoCheckerboard) {
+    CKV3Renderer renderer;
+    renderer.lighting = 0;
+    zCServiceScope<CCanvasRenderer> installed(gCanvasRenderer, &renderer);
+    constexpr uint32_t kPaper = 0xFFC08040u;
+    constexpr uint32_t kWhite = 0xFFFFFFFFu;
+    const struct {
+        const char* name;
+        std::function<void(CLayerManager&)> arrange;
+        uint32_t expected;  // every pixel but the painted one
+    } cases[] = {
+        {"every layer hidden", [](CLayerManager& m) { m.GetLayer(0)->SetVisible(0); }, kPaper},
+        {"the bottom layer half opaque", [](CLayerManager& m) { m.GetLayer(0)->SetOpacity(0.5f); }, kPaper},
+        // Last: it adds the group's markers around the one paint layer.
+        {"the layers in a group",
+         [](CLayerManager& m) {
+             ASSERT_EQ(m.InsertLayer(0, kLayerKindGroupEnd), kSuccess);
+             ASSERT_EQ(m.InsertLayer(2, kLayerKindGroupOpen), kSuccess);
+         },
+         kWhite},
+    };
+    const eFileType jpeg = Type(u"JPEG");
+    ASSERT_NE(jpeg, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLayer* layer = Layer(canvas.layerManager.CountAll() == 1 ? 0 : 1);
+        layer->SetVisible(1);
+        layer->SetOpacity(1.0f);
+        layer->SetPaperAmount(0.0f);
+        layer->SetPaperColour(kPaper);
+        c.arrange(canvas.layerManager);
+        canvas.layerManager.UpdateGroupStates();
+        const std::string path = folder.File("export.jpg");
+        {
+            zCFile file;
+            zCString text;
+            text.AssignUTF8(path);
+            ASSERT_EQ(file.Open(zCFPath(text), zCFile::kWriteTruncate), kSuccess);
+            ASSERT_EQ(canvas.ExportImage(&file, jpeg), kSuccess);
+        }
+        CImage back;
+        zCString text;
+        text.AssignUTF8(path);
+        ASSERT_EQ(LoadImageFromPath(zCFPath(text), &back), kSuccess);
+        CImNav nav(&back, nullptr);
+        ASSERT_EQ(nav.width, 100);
+        // Two corners and the middle: with a checkerboard they would differ by its squares.
+        for (const zCPoint at : {zCPoint(2, 2), zCPoint(12, 2), zCPoint(50, 40), zCPoint(97, 77)}) {
+            const uint32_t pixel = nav.At(at.x, at.y);
+            for (int shift : {0, 8, 16})
+                EXPECT_NEAR(int((pixel >> shift) & 0xFF), int((c.expected >> shift) & 0xFF), 4)
+                    << "at " << at.x << "," << at.y << std::hex << " 0x" << pixel;
+        }
+    }
+}
+
 TEST_F(TracingFilesTest, ExportOfAnOpaquePaintingWritesTheDisplayWithoutRendering) {
     RecordingRenderer renderer;
     Layer(0)->SetPaperAmount(1.0f);
