@@ -151,7 +151,9 @@ TEST_F(SpecialFoldersTest, TheProgramsFoldersAreMadeWithTheirParents) {
         EXPECT_EQ(kSuccess, made.SetPath(Utf8("/keep/")));
         EXPECT_EQ(row.make(made), row.result) << row.what;
         EXPECT_EQ(made.GetPath().ToUTF8(), row.expected) << row.what;
-        if (row.result == kSuccess) EXPECT_EQ(fs::status(row.expected).permissions() & fs::perms::all, fs::perms::owner_all) << row.what;
+        if (row.result == kSuccess) {
+            EXPECT_EQ(fs::status(row.expected).permissions() & fs::perms::all, fs::perms::owner_all) << row.what;
+        }
     }
     // Made again, what is there stays.
     zCFolderRef again;
