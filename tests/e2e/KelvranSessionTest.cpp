@@ -276,6 +276,9 @@ TEST_F(KelvranSession, PaintUndoSaveExportPasteThenReopenAndOpenAPhotoshopFile) 
             [&](const std::string& p) { return session.PixelAt(p, 640, 512, &rgb) && SessionNear(rgb, 0xE01010); },
             &shot))
             << std::hex << rgb << "\n" << session.Log();
+        // The paste opened the layer transform panel, which holds the keys until it is
+        // closed: Return applies it, and the quit key reaches the window after it.
+        ASSERT_EQ(session.KeyIn(window, "Return"), 0);
 
         QuitWithoutSaving(session, window);
         EXPECT_TRUE(XvfbSession::WaitFor([&] { return !session.IsRunning(); }, 30.0)) << session.Log();
