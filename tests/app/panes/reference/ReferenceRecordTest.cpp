@@ -25,7 +25,26 @@
 
 namespace {
 
-using ReferenceRecordTest = ReferenceFixture;
+class ReferenceRecordTest : public ReferenceFixture {
+protected:
+    // Saves the painting as `name`.kvp, closes its reference panes and drops its tracing
+    // image, then opens the file again: the open's result, or the first failure before.
+    zResult SaveCloseAndReopen(const char16_t* name) {
+        zCString path(name);
+        path += zCString(u".kvp");
+        zCString file;
+        file.AssignUTF8(harness.folder_.File(path.ToUTF8()));
+        CProjectInfo request;
+        if (zResult r = request.name.Assign(name)) return r;
+        request.file = zCFRef(file);
+        if (zResult r = Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &request)) return r;
+        if (zResult r = harness.backdrop->CloseTransientPanes(nullptr, 0)) return r;
+        harness.Heartbeat();
+        if (harness.backdrop->Panes().References().size != 0) return kBadParameter;
+        if (zResult r = Send(MsgTo::kBackbone, kMsgClearTracingImage, nullptr)) return r;
+        return Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &request);
+    }
+};
 
 uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
     uint32_t v = 0;
@@ -230,20 +249,7 @@ TEST_F(ReferenceRecordTest, APaintingWithTwoReferenceImagesReopensWithBoth) {
     };
     const Kept kept[2] = {keep(first), keep(second)};
 
-    zCString path;
-    path.AssignUTF8(harness.folder_.File("two-references.kvp"));
-    CProjectInfo save;
-    EXPECT_EQ(kSuccess, save.name.Assign(u"two-references"));
-    save.file = zCFRef(path);
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
-    ASSERT_EQ(harness.backdrop->CloseTransientPanes(nullptr, 0), kSuccess);
-    harness.Heartbeat();
-    ASSERT_EQ(harness.backdrop->Panes().References().size, 0);
-
-    CProjectInfo open;
-    EXPECT_EQ(kSuccess, open.name.Assign(u"two-references"));
-    open.file = zCFRef(path);
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &open), kSuccess);
+    ASSERT_EQ(SaveCloseAndReopen(u"two-references"), kSuccess);
     ASSERT_EQ(harness.backdrop->Panes().References().size, 2);
     for (int i = 0; i < 2; ++i) {
         auto* pane = dynamic_cast<CKV2Reference*>(harness.backdrop->Panes().References().data[i]);
@@ -284,20 +290,7 @@ TEST_F(ReferenceRecordTest, APaintingWithAsManyReferencesAsAFileOpensSavesAndReo
     ASSERT_EQ(first->HandleMessage(kMsgPopupItemChosen.id, &menu, kReferenceItemTrace, 1), kHandledResult);
     ASSERT_NE(canvas->tracingImage, nullptr);
 
-    zCString path;
-    path.AssignUTF8(harness.folder_.File("most-references.kvp"));
-    CProjectInfo save;
-    EXPECT_EQ(kSuccess, save.name.Assign(u"most-references"));
-    save.file = zCFRef(path);
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
-    ASSERT_EQ(harness.backdrop->CloseTransientPanes(nullptr, 0), kSuccess);
-    harness.Heartbeat();
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgClearTracingImage, nullptr), kSuccess);
-
-    CProjectInfo open;
-    EXPECT_EQ(kSuccess, open.name.Assign(u"most-references"));
-    open.file = zCFRef(path);
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &open), kSuccess);
+    ASSERT_EQ(SaveCloseAndReopen(u"most-references"), kSuccess);
     ASSERT_EQ(harness.backdrop->Panes().References().size, kPaintingMostReferences);
     for (int32_t i = 0; i < kPaintingMostReferences; ++i) {
         auto* pane = dynamic_cast<CKV2Reference*>(harness.backdrop->Panes().References().data[i]);
