@@ -222,9 +222,10 @@ TEST(SystemLayerClipboard, AnImageBeyondThePastedLimitsIsToldAsTooLarge) {
         {"32001 on a side", "image/png", SolidPicture("PNG", 0xFF204060u, 32001, 1), kOutOfRange, 1},
         {"25000 x 25000", "image/png", pngheader::WithDeclaredSize(png, 25000, 25000), kOutOfRange, 1},
         {"BMP of 65533 x 4096", "image/bmp", BmpDeclaring(65533, 4096), kOutOfRange, 1},
-        // Within the limits but more than its bytes hold: damaged, refused before it is sized.
-        {"BMP of 4000 x 4000 in one pixel's bytes", "image/bmp", BmpDeclaring(4000, 4000), kStreamError, 0},
-        {"TIFF of 4000 x 4000 in 16 bytes", "image/tiff", TiffDeclaring(4000, 4000), kStreamError, 0},
+        // Within the limits but more than its bytes hold: damaged, refused before it is
+        // sized, and told as damaged.
+        {"BMP of 4000 x 4000 in one pixel's bytes", "image/bmp", BmpDeclaring(4000, 4000), kStreamError, 1},
+        {"TIFF of 4000 x 4000 in 16 bytes", "image/tiff", TiffDeclaring(4000, 4000), kStreamError, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -236,6 +237,44 @@ TEST(SystemLayerClipboard, AnImageBeyondThePastedLimitsIsToldAsTooLarge) {
         EXPECT_EQ(alert.shown.size(), row.alerts);
         EXPECT_EQ(f.pasted != nullptr, row.expected == kSuccess);
         EXPECT_EQ(f.Shape(), "a");
+    }
+}
+
+// A picture (or a layer with no picture beside it) that cannot be read is refused and
+// told as damaged; an empty clipboard says nothing.
+TEST(SystemLayerClipboard, WhatCannotBeReadIsToldAsDamaged) {
+    const std::vector<uint8_t> png = SolidPicture("PNG", 0xFF204060u, 40, 30);
+    LayerClipboardFixture source;
+    source.Build("Sky");
+    const std::vector<uint8_t> layer = source.OwnBytes(0);
+    struct Row {
+        const char* name;
+        std::vector<host::ClipboardFlavour> held;
+        bool told;
+    };
+    const Row rows[] = {
+        {"a PNG cut in half", {{"image/png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2)}}, true},
+        {"a PNG signature and noise", {{"image/png", {0x89, 'P', 'N', 'G', 1, 2, 3}}}, true},
+        {"a TIFF lying about its bytes", {{"image/tiff", TiffDeclaring(4000, 4000)}}, true},
+        {"a BMP lying about its bytes", {{"image/bmp", BmpDeclaring(4000, 4000)}}, true},
+        {"a layer cut short, no picture",
+         {{kLayerClipboardType, std::vector<uint8_t>(layer.begin(), layer.begin() + layer.size() - 3)}}, true},
+        {"nothing", {}, false},
+        {"text only", {{"text/plain", {'h', 'i'}}}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host::FakeAlert alert;
+        LayerClipboardFixture f;
+        f.Build("a");
+        (void)f.app.stringTable.AddString(kPastedDamagedStringId, zCString(u"Damaged."), zCString(u""));
+        f.clipboard.flavours = row.held;
+        EXPECT_NE(f.layers.PasteLayer(f.manager), kSuccess);
+        EXPECT_EQ(f.Shape(), "a");
+        EXPECT_EQ(f.pasted, nullptr);
+        ASSERT_EQ(alert.shown.size(), row.told ? 1u : 0u);
+        if (row.told)
+            EXPECT_NE(alert.shown[0].text.find("Damaged."), std::string::npos);
     }
 }
 
