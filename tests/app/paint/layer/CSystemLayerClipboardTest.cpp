@@ -70,6 +70,13 @@ struct LayerClipboardFixture : LayerManagerFixture {
     bool renders = true;
 };
 
+// The own flavour's bytes of a fresh layer named "Sky".
+std::vector<uint8_t> SkyLayerBytes() {
+    LayerClipboardFixture source;
+    source.Build("Sky");
+    return source.OwnBytes(0);
+}
+
 std::vector<std::string> TypesOf(const std::vector<host::ClipboardFlavour>& flavours) {
     std::vector<std::string> types;
     for (const host::ClipboardFlavour& flavour : flavours) types.push_back(flavour.type);
@@ -145,9 +152,7 @@ TEST(SystemLayerClipboard, PastingOwnBytesAddsTheLayerAboveTheCurrentOne) {
 }
 
 TEST(SystemLayerClipboard, ShortOrDamagedOwnBytesFallBackToTheImage) {
-    LayerClipboardFixture source;
-    source.Build("Sky");
-    const std::vector<uint8_t> whole = source.OwnBytes(0);
+    const std::vector<uint8_t> whole = SkyLayerBytes();
     ASSERT_GT(whole.size(), 40u);
     std::vector<uint8_t> damaged = whole;
     for (size_t i = 4; i < 12; ++i) damaged[i] = 0xFF;  // the data chunk claims more than there is
@@ -176,9 +181,7 @@ TEST(SystemLayerClipboard, ShortOrDamagedOwnBytesFallBackToTheImage) {
 }
 
 TEST(SystemLayerClipboard, AFailedPasteAddsNothingAndRefreshesNothing) {
-    LayerClipboardFixture source;
-    source.Build("Sky");
-    const std::vector<uint8_t> whole = source.OwnBytes(0);
+    const std::vector<uint8_t> whole = SkyLayerBytes();
     struct Row {
         const char* name;
         std::vector<host::ClipboardFlavour> held;
@@ -244,9 +247,7 @@ TEST(SystemLayerClipboard, AnImageBeyondThePastedLimitsIsToldAsTooLarge) {
 // told as damaged; an empty clipboard says nothing.
 TEST(SystemLayerClipboard, WhatCannotBeReadIsToldAsDamaged) {
     const std::vector<uint8_t> png = SolidPicture("PNG", 0xFF204060u, 40, 30);
-    LayerClipboardFixture source;
-    source.Build("Sky");
-    const std::vector<uint8_t> layer = source.OwnBytes(0);
+    const std::vector<uint8_t> layer = SkyLayerBytes();
     struct Row {
         const char* name;
         std::vector<host::ClipboardFlavour> held;
