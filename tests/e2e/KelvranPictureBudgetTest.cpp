@@ -1,7 +1,8 @@
 // Pictures a file or the clipboard brings, weighed before they are decoded, through the
 // real window: a painting whose twelve reference pictures of 8192 x 8192 would take
 // 3 GiB, opened with Ctrl+O, is refused as too large and the open painting stays; a
-// 25000 x 25000 picture pasted from the clipboard is told as too large.
+// 25000 x 25000 picture pasted from the clipboard is told as too large, one cut in half
+// as damaged.
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ protected:
     std::string folder_;
 };
 
-TEST_F(KelvranPictureBudget, TwelveLargeReferencesAreRefusedAndAHugePasteIsToldAsTooLarge) {
+TEST_F(KelvranPictureBudget, TwelveLargeReferencesAreRefusedAndHugeOrDamagedPastesAreTold) {
     const std::string corpus = ZORVIK_FUZZ_CORPUS_DIR;
     const std::string reference = BudgetBytesOf(corpus + "/reference_record/picture_8192");
     const std::string pasted = BudgetBytesOf(corpus + "/layer_paste/image_png_25000_square");
@@ -96,6 +97,19 @@ TEST_F(KelvranPictureBudget, TwelveLargeReferencesAreRefusedAndAHugePasteIsToldA
     ASSERT_EQ(session.Run({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", png}), 0);
     ASSERT_EQ(session.KeyIn(window, "ctrl+v"), 0);
     EXPECT_TRUE(Told(session, "The image on the clipboard is too large to paste.")) << session.Log();
+    EXPECT_FALSE(session.FindWindow("p1").empty());
+
+    // A picture cut in half on the clipboard, pasted: told as damaged.
+    const std::string whole = folder_ + "/whole.png";
+    ASSERT_EQ(session.Run({"/usr/bin/convert-im6.q16", "-size", "40x30", "gradient:red-blue", whole}), 0);
+    const std::string picture = BudgetBytesOf(whole);
+    ASSERT_GT(picture.size(), 200u);
+    const std::string cut = folder_ + "/cut.png";
+    std::ofstream(cut, std::ios::binary) << picture.substr(0, picture.size() / 2);
+    ASSERT_EQ(session.Run({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", cut}), 0);
+    ASSERT_EQ(session.KeyIn(window, "ctrl+v"), 0);
+    EXPECT_TRUE(Told(session, "What the clipboard holds is damaged or incomplete and could not be pasted."))
+        << session.Log();
     EXPECT_FALSE(session.FindWindow("p1").empty());
 
     int status = 0;

@@ -123,6 +123,7 @@ public:
     }
     // It keeps no record.
     zResult WriteChunks(zCStream*) override { return kBadParameter; }
+    zCPoint PictureSize() override { return pictureSize; }
 
     zResult createAnswer = kSuccess;
     zResult stepAsideAnswer = kSuccess;
@@ -146,6 +147,8 @@ public:
     // The cursor query for this widget is answered with cursorAnswer.
     zCCmdTarget* cursorFor = nullptr;
     int32_t cursorAnswer = -1;
+    // The size of the picture it holds as a reference pane.
+    zCPoint pictureSize{0, 0};
     CWidget root;
 
 private:

@@ -29,6 +29,7 @@
 #include "app/core/backdrop/CPaneRegistry.h"
 #include "app/core/backdrop/CWalkingSprite.h"
 #include "app/core/cursor/CBackdropCursorRoot.h"
+#include "app/core/file/PaintingPictures.h"
 #include "app/core/sound/CPGXSound.h"
 #include "app/core/stencil/CStencilHandle.h"
 #include "app/tools/cursor/CKV2CursorManager.h"
@@ -162,6 +163,11 @@ public:
     CStencilHandle* LoadStencilImage(const zCFRef* path, int32_t kind, const zCPoint& position);
     // A reference image pane over the image file (`path`, else the open dialog's).
     zResult OpenReferenceImage(const zCFRef* path);
+    // Whether a new picture of that kind and size (a reference pane more, or a tracing
+    // image in place of the one there is) would leave the painting beyond what a
+    // painting file opens; when it would, the user is told and the caller changes
+    // nothing, so that every painting saved opens again.
+    bool RefusesPicture(PaintingPicture kind, int64_t width, int64_t height);
     // Documents handed in (dropped files, the system): the first path naming an existing
     // file is opened as a painting; none, or a failed open, is reported. 0.
     zResult OpenDocuments(const zCString* paths, int32_t count);

@@ -19,6 +19,7 @@
 #include "framework/FileIO/zCFolderRef.h"
 #include "framework/FileIO/zCSaveBeside.h"
 #include "framework/FileIO/zFileOperations.h"
+#include "framework/imagefiles/ImageStreams.h"
 #include "framework/FileIO/zSpecialFolders.h"
 #include "framework/core/app/zCProgress.h"
 #include "framework/core/base/zError.h"
@@ -148,8 +149,14 @@ zResult CPGXBackdrop::ChooseTracingImage() {
         ReportAppError(asked, kTracingDialogFailedId);
         return kSuccess;
     }
-    zCProgress progress(100, zCString(u""), 0);
     const zCFRef file(chosen);
+    // Weighed from its header in place of the tracing image there is; a header that
+    // cannot be read is the loader's to refuse.
+    int64_t width = 0;
+    int64_t height = 0;
+    if (ReadImageFileSize(file, width, height) != kSuccess) width = height = 0;
+    if (RefusesPicture(PaintingPicture::kTracing, width, height)) return kSuccess;
+    zCProgress progress(100, zCString(u""), 0);
     if (const int32_t r = Send(MsgTo::kBackbone, kMsgLoadTracingImage, this, &file)) {
         ReportAppError(r, kTracingLoadFailedId);
         return kSuccess;

@@ -13,6 +13,7 @@
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/file/FileReports.h"
+#include "app/core/file/PaintingPictures.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
@@ -435,6 +436,12 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
             ReportAppError(kCreateObjectError, kReferenceFailedId);
             return kSuccess;
         }
+        // Weighed from its header, before a pane is made or anything decoded; a header
+        // that cannot be read is the loader's to refuse.
+        int64_t width = 0;
+        int64_t height = 0;
+        if (ReadImageSize(&stream, width, height) != kSuccess) width = height = 0;
+        if (RefusesPicture(PaintingPicture::kReference, width, height)) return kSuccess;
     }
     CPaneFactory* factory = gPaneFactory.Get();
     if (!factory || !factory->Provides(CPaneKind::kReference)) return kSuccess;
@@ -456,6 +463,25 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
     }
     Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
     return kSuccess;
+}
+
+bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t height) {
+    auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
+    CPaintingPictures pictures;
+    const bool tracing = kind == PaintingPicture::kTracing;
+    zResult r = pictures.WeighPainting(panes_.References(), backbone ? backbone->GetCanvas() : nullptr, !tracing);
+    if (r == kSuccess && kind == PaintingPicture::kReference) r = pictures.CountReference();
+    if (r == kSuccess) r = pictures.Add(kind, width, height);
+    if (r == kSuccess) return false;
+    zCString text = PresetStringField(kPicturesTooLargeStringId);
+    zCString budget;
+    budget.FromInt(static_cast<int32_t>(kPaintingPicturesBudget >> 20));
+    zCString most;
+    most.FromInt(kPaintingMostReferences);
+    text.Replace(zCString(u"^1"), budget);
+    text.Replace(zCString(u"^2"), most);
+    ReportProblem(PresetStringField(kPicturesTooLargeTitleStringId), text);
+    return true;
 }
 
 zResult CPGXBackdrop::OpenDocuments(const zCString* paths, int32_t count) {

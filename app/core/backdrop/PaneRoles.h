@@ -63,6 +63,8 @@ public:
     virtual zResult WriteChunks(zCStream* stream) = 0;
     // Reads a record of `size` bytes, chunk header included, from the stream.
     virtual zResult LoadImageData(zCStream* stream, int64_t size) = 0;
+    // The width and height of the picture the pane holds, (0, 0) without one.
+    virtual zCPoint PictureSize() = 0;
 };
 
 // The stencil picker: the path of every stencil it lists.

@@ -109,12 +109,18 @@ zResult ShowPastedLayer(CLayerManager& manager, int32_t n) {
     return canvas->ShowPendingLayer(n);
 }
 
+void TellDamaged(zResult code) {
+    ReportError(code, PresetStringField(kPastedDamagedStringId).ToSystemCString());
+}
+
 // The clipboard's image as a new layer through the canvas; the reader's or the canvas's code.
 zResult PasteImage(CLayerManager& manager) {
     auto image = std::make_unique<CImage>();
     zCProgress progress(100, zCString(u""), 1);
     const zResult read = GetClipboardImageWithin(image.get(), kPastedImageLargestSide, kPastedImageLargestPixels);
     if (read == kOutOfRange) ReportError(read, PresetStringField(kPastedImageTooLargeStringId).ToSystemCString());
+    // Nothing to paste (2) is no failure to tell.
+    else if (read != kSuccess && read != kHandledResult) TellDamaged(read);
     if (read != kSuccess) return read;
     // The canvas takes the image over.
     return Send(MsgTo::kBackbone, kMsgPasteAsTransform, &manager, image.release());
@@ -153,7 +159,11 @@ zResult CSystemLayerClipboard::PasteLayer(CLayerManager& manager) {
     }
     if (result != kSuccess) {
         // Without an image either, a damaged layer's own code says more than "nothing".
-        if (zResult pasted = PasteImage(manager)) return pasted == kHandledResult ? result : pasted;
+        if (zResult pasted = PasteImage(manager)) {
+            if (pasted != kHandledResult) return pasted;
+            if (result != kHandledResult) TellDamaged(result);
+            return result;
+        }
     } else {
         Send(MsgTo::kRoot, kMsgShowLayerTransformPanel, &manager, n);
     }

@@ -19,6 +19,8 @@ constexpr int64_t kPastedImageLargestSide = 32000;
 constexpr int64_t kPastedImageLargestPixels = INT32_MAX / 4;
 // "The image on the clipboard is too large to paste."
 constexpr uint32_t kPastedImageTooLargeStringId = 0xB2D061A0;
+// "What the clipboard holds is damaged or incomplete and could not be pasted."
+constexpr uint32_t kPastedDamagedStringId = 0xB2D061E2;
 // The progress of a copy counts this many steps.
 constexpr int32_t kLayerCopySteps = 12;
 
@@ -31,7 +33,8 @@ public:
     // the image flavours are tried; when no image is held either, the layer reader's
     // code (2 when there was no own flavour). Else the image reader's, the canvas's or
     // the refresh's code. Nothing is added and no refresh is sent on a failure. An image
-    // beyond the pasted limits is refused from its header and told to the user: 12.
+    // beyond the pasted limits is refused from its header and told to the user: 12. An
+    // image, or a layer with no image beside it, that cannot be read is told as damaged.
     [[nodiscard]] zResult PasteLayer(CLayerManager& manager) override;
     int32_t CanPasteLayer() override;
 };

@@ -161,6 +161,7 @@ public:
     // Reads a record of `size` bytes from the stream's position: the record's fields,
     // or the whole container (which is stepped into).
     zResult LoadImageData(zCStream* stream, int64_t size) override;
+    zCPoint PictureSize() override;
 
     // ---- pointer and menu ----
     static int32_t OnImagePress(uintptr_t pane, CWidget* widget, zHandledCell* handled, zCPoint* point);

@@ -414,6 +414,10 @@ zResult CKV2Reference::OnMenuItem(zCCmdTarget* popup, uint32_t item) {
 
 zResult CKV2Reference::UseAsTracingImage() {
     if (!sourceImage) return kSuccess;
+    // The painting file carries the picture twice then: as this reference and as the
+    // tracing image.
+    if (CPGXBackdrop* main = MainBackdrop())
+        if (main->RefusesPicture(PaintingPicture::kTracing, sourceImage->width, sourceImage->height)) return kSuccess;
     CBackdrop* backdrop = BackdropOf(rootWidget);
     CBackdropStateGuard guard(backdrop);
     zResult r = kSuccess;

@@ -42,6 +42,10 @@ int64_t FieldSize(uint32_t tag) {
 
 }  // namespace
 
+zCPoint CKV2Reference::PictureSize() {
+    return sourceImage ? zCPoint(sourceImage->width, sourceImage->height) : zCPoint(0, 0);
+}
+
 zResult CKV2Reference::WriteChunks(zCStream* stream) {
     if (!rotater || !rootWidget || !sourceImage) return kOutOfMemory;
     if (!stream) return kBadParameter;

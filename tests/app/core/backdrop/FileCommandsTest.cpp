@@ -15,6 +15,7 @@
 #include "app/core/CoreMessages.h"
 #include "app/core/file/FileReports.h"
 #include "app/core/file/PaintingFile.h"
+#include "app/core/file/PaintingPictures.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
@@ -787,4 +788,72 @@ TEST_F(FileCommandsTest, APhotoshopExportKeepsTheLayersAndOpensWithThem) {
     ASSERT_EQ(layers.CountAll(), 2) << "the layers come back, not one flat image";
     EXPECT_EQ(layers.GetLayer(1)->GetName().ToUTF8(), "Second");
     EXPECT_EQ(Project().file.IsValid(), 0) << "the opened document has no file of its own";
+}
+
+// Every picture a painting file brings is weighed together when the file is opened, so a
+// reference image opened, or a tracing image chosen, that would take the painting past
+// the budget or the reference panes' count is refused before anything changes: the
+// painting keeps only what a painting file opens again.
+TEST_F(FileCommandsTest, APictureBeyondWhatAPaintingFileOpensIsRefusedAndChangesNothing) {
+    using namespace filecommands;
+    ASSERT_EQ(int64_t{2} * 8192 * 8192 * 4, kPaintingPicturesBudget);
+    // The alert names both limits.
+    std::string told = Text(kPicturesTooLargeStringId);
+    told.replace(told.find("^1"), 2, "512");
+    told.replace(told.find("^2"), 2, "32");
+    // A small PNG file whose header declares width x height.
+    const std::string small = ReadBytes(WriteImage("small.png", 4, 4));
+    const auto declaring = [&](int32_t width, int32_t height) {
+        const std::vector<uint8_t> bytes = pngheader::WithDeclaredSize(
+            std::vector<uint8_t>(small.begin(), small.end()), uint32_t(width), uint32_t(height));
+        const std::string name = "declaring-" + std::to_string(width) + "x" + std::to_string(height) + ".png";
+        return WriteBytes(name, std::string(bytes.begin(), bytes.end()));
+    };
+    const zCPoint full(8192, 8192);
+    const struct {
+        const char* name;
+        std::vector<zCPoint> held;  // the pictures of the reference panes already open
+        bool tracing;               // the new picture is chosen as the tracing image
+        zCPoint picture;
+        bool taken;
+    } rows[] = {
+        {"a reference under the budget", {full}, false, {8192, 8191}, true},
+        {"a reference at the budget", {full}, false, full, true},
+        {"a reference over the budget", {full, {8192, 8191}}, false, {8192, 2}, false},
+        {"the 32nd reference", std::vector<zCPoint>(kPaintingMostReferences - 1, zCPoint(1, 1)), false, {1, 1}, true},
+        {"the 33rd reference", std::vector<zCPoint>(kPaintingMostReferences, zCPoint(1, 1)), false, {1, 1}, false},
+        {"a tracing image at the budget", {full}, true, full, true},
+        {"a tracing image over the budget", {full, full}, true, {1, 1}, false},
+        // The references do not count against the tracing image: only the pictures do.
+        {"a tracing image beside 32 references",
+         std::vector<zCPoint>(kPaintingMostReferences, zCPoint(1, 1)), true, {1, 1}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The recording panes do not delete themselves when closed.
+        for (int32_t i = backdrop->Panes().References().size; i-- > 0;) delete backdrop->Panes().ReleaseReference(i);
+        FilesBackbone backbone;
+        for (const zCPoint& size : row.held) {
+            const zCFRef file(FilesUtf(declaring(size.x, size.y)));
+            ASSERT_EQ(backdrop->OpenReferenceImage(&file), kSuccess);
+            ASSERT_NE(factory.Last(CPaneKind::kReference), nullptr);
+            factory.Last(CPaneKind::kReference)->pictureSize = size;
+        }
+        ASSERT_EQ(backdrop->Panes().References().size, static_cast<int32_t>(row.held.size()));
+        alerts.shown.clear();
+        const size_t modified = backbone.With(kMsgSetModified).size();
+        const std::string chosen = declaring(row.picture.x, row.picture.y);
+        ChooseOpen(chosen);
+        ASSERT_EQ(row.tracing ? backdrop->ChooseTracingImage() : backdrop->OpenReferenceImage(nullptr), kSuccess);
+
+        const int32_t added = row.taken && !row.tracing ? 1 : 0;
+        EXPECT_EQ(backdrop->Panes().References().size, static_cast<int32_t>(row.held.size()) + added);
+        EXPECT_EQ(backbone.With(kMsgSetModified).size(), modified + size_t(added));
+        EXPECT_EQ(backbone.With(kMsgLoadTracingImage).size(), row.taken && row.tracing ? 1u : 0u);
+        EXPECT_EQ(alerts.shown.size(), row.taken ? 0u : 1u);
+        if (!row.taken && alerts.shown.size() == 1) {
+            EXPECT_EQ(alerts.shown[0].title, Text(kPicturesTooLargeTitleStringId));
+            EXPECT_EQ(alerts.shown[0].text, told);
+        }
+    }
 }

@@ -49,6 +49,7 @@ public:
         text.assign(static_cast<size_t>(size), '\0');
         return size ? stream->ReadBytes(text.data(), static_cast<int32_t>(size)) : kSuccess;
     }
+    zCPoint PictureSize() override { return zCPoint(0, 0); }
     std::string text;
 };
 

@@ -70,6 +70,13 @@ struct LayerClipboardFixture : LayerManagerFixture {
     bool renders = true;
 };
 
+// The own flavour's bytes of a fresh layer named "Sky".
+std::vector<uint8_t> SkyLayerBytes() {
+    LayerClipboardFixture source;
+    source.Build("Sky");
+    return source.OwnBytes(0);
+}
+
 std::vector<std::string> TypesOf(const std::vector<host::ClipboardFlavour>& flavours) {
     std::vector<std::string> types;
     for (const host::ClipboardFlavour& flavour : flavours) types.push_back(flavour.type);
@@ -145,9 +152,7 @@ TEST(SystemLayerClipboard, PastingOwnBytesAddsTheLayerAboveTheCurrentOne) {
 }
 
 TEST(SystemLayerClipboard, ShortOrDamagedOwnBytesFallBackToTheImage) {
-    LayerClipboardFixture source;
-    source.Build("Sky");
-    const std::vector<uint8_t> whole = source.OwnBytes(0);
+    const std::vector<uint8_t> whole = SkyLayerBytes();
     ASSERT_GT(whole.size(), 40u);
     std::vector<uint8_t> damaged = whole;
     for (size_t i = 4; i < 12; ++i) damaged[i] = 0xFF;  // the data chunk claims more than there is
@@ -176,9 +181,7 @@ TEST(SystemLayerClipboard, ShortOrDamagedOwnBytesFallBackToTheImage) {
 }
 
 TEST(SystemLayerClipboard, AFailedPasteAddsNothingAndRefreshesNothing) {
-    LayerClipboardFixture source;
-    source.Build("Sky");
-    const std::vector<uint8_t> whole = source.OwnBytes(0);
+    const std::vector<uint8_t> whole = SkyLayerBytes();
     struct Row {
         const char* name;
         std::vector<host::ClipboardFlavour> held;
@@ -222,9 +225,10 @@ TEST(SystemLayerClipboard, AnImageBeyondThePastedLimitsIsToldAsTooLarge) {
         {"32001 on a side", "image/png", SolidPicture("PNG", 0xFF204060u, 32001, 1), kOutOfRange, 1},
         {"25000 x 25000", "image/png", pngheader::WithDeclaredSize(png, 25000, 25000), kOutOfRange, 1},
         {"BMP of 65533 x 4096", "image/bmp", BmpDeclaring(65533, 4096), kOutOfRange, 1},
-        // Within the limits but more than its bytes hold: damaged, refused before it is sized.
-        {"BMP of 4000 x 4000 in one pixel's bytes", "image/bmp", BmpDeclaring(4000, 4000), kStreamError, 0},
-        {"TIFF of 4000 x 4000 in 16 bytes", "image/tiff", TiffDeclaring(4000, 4000), kStreamError, 0},
+        // Within the limits but more than its bytes hold: damaged, refused before it is
+        // sized, and told as damaged.
+        {"BMP of 4000 x 4000 in one pixel's bytes", "image/bmp", BmpDeclaring(4000, 4000), kStreamError, 1},
+        {"TIFF of 4000 x 4000 in 16 bytes", "image/tiff", TiffDeclaring(4000, 4000), kStreamError, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -236,6 +240,42 @@ TEST(SystemLayerClipboard, AnImageBeyondThePastedLimitsIsToldAsTooLarge) {
         EXPECT_EQ(alert.shown.size(), row.alerts);
         EXPECT_EQ(f.pasted != nullptr, row.expected == kSuccess);
         EXPECT_EQ(f.Shape(), "a");
+    }
+}
+
+// A picture (or a layer with no picture beside it) that cannot be read is refused and
+// told as damaged; an empty clipboard says nothing.
+TEST(SystemLayerClipboard, WhatCannotBeReadIsToldAsDamaged) {
+    const std::vector<uint8_t> png = SolidPicture("PNG", 0xFF204060u, 40, 30);
+    const std::vector<uint8_t> layer = SkyLayerBytes();
+    struct Row {
+        const char* name;
+        std::vector<host::ClipboardFlavour> held;
+        bool told;
+    };
+    const Row rows[] = {
+        {"a PNG cut in half", {{"image/png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2)}}, true},
+        {"a PNG signature and noise", {{"image/png", {0x89, 'P', 'N', 'G', 1, 2, 3}}}, true},
+        {"a TIFF lying about its bytes", {{"image/tiff", TiffDeclaring(4000, 4000)}}, true},
+        {"a BMP lying about its bytes", {{"image/bmp", BmpDeclaring(4000, 4000)}}, true},
+        {"a layer cut short, no picture",
+         {{kLayerClipboardType, std::vector<uint8_t>(layer.begin(), layer.begin() + layer.size() - 3)}}, true},
+        {"nothing", {}, false},
+        {"text only", {{"text/plain", {'h', 'i'}}}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host::FakeAlert alert;
+        LayerClipboardFixture f;
+        f.Build("a");
+        (void)f.app.stringTable.AddString(kPastedDamagedStringId, zCString(u"Damaged."), zCString(u""));
+        f.clipboard.flavours = row.held;
+        EXPECT_NE(f.layers.PasteLayer(f.manager), kSuccess);
+        EXPECT_EQ(f.Shape(), "a");
+        EXPECT_EQ(f.pasted, nullptr);
+        ASSERT_EQ(alert.shown.size(), row.told ? 1u : 0u);
+        if (row.told)
+            EXPECT_NE(alert.shown[0].text.find("Damaged."), std::string::npos);
     }
 }
 

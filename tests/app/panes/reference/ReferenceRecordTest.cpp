@@ -10,6 +10,12 @@
 
 #include "app/core/CoreMessages.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/file/PaintingPictures.h"
+#include "app/core/app/CPGXApp.h"
+#include "app/core/backbone/CPGXBackbone.h"
+#include "app/paint/canvas/CCanvas.h"
+#include "app/panes/PaneMessages.h"
+#include "app/panes/popup/CKV2PopupManager.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "framework/shell/CWindowBase.h"
@@ -19,7 +25,26 @@
 
 namespace {
 
-using ReferenceRecordTest = ReferenceFixture;
+class ReferenceRecordTest : public ReferenceFixture {
+protected:
+    // Saves the painting as `name`.kvp, closes its reference panes and drops its tracing
+    // image, then opens the file again: the open's result, or the first failure before.
+    zResult SaveCloseAndReopen(const char16_t* name) {
+        zCString path(name);
+        path += zCString(u".kvp");
+        zCString file;
+        file.AssignUTF8(harness.folder_.File(path.ToUTF8()));
+        CProjectInfo request;
+        if (zResult r = request.name.Assign(name)) return r;
+        request.file = zCFRef(file);
+        if (zResult r = Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &request)) return r;
+        if (zResult r = harness.backdrop->CloseTransientPanes(nullptr, 0)) return r;
+        harness.Heartbeat();
+        if (harness.backdrop->Panes().References().size != 0) return kBadParameter;
+        if (zResult r = Send(MsgTo::kBackbone, kMsgClearTracingImage, nullptr)) return r;
+        return Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &request);
+    }
+};
 
 uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
     uint32_t v = 0;
@@ -224,20 +249,7 @@ TEST_F(ReferenceRecordTest, APaintingWithTwoReferenceImagesReopensWithBoth) {
     };
     const Kept kept[2] = {keep(first), keep(second)};
 
-    zCString path;
-    path.AssignUTF8(harness.folder_.File("two-references.kvp"));
-    CProjectInfo save;
-    EXPECT_EQ(kSuccess, save.name.Assign(u"two-references"));
-    save.file = zCFRef(path);
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
-    ASSERT_EQ(harness.backdrop->CloseTransientPanes(nullptr, 0), kSuccess);
-    harness.Heartbeat();
-    ASSERT_EQ(harness.backdrop->Panes().References().size, 0);
-
-    CProjectInfo open;
-    EXPECT_EQ(kSuccess, open.name.Assign(u"two-references"));
-    open.file = zCFRef(path);
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &open), kSuccess);
+    ASSERT_EQ(SaveCloseAndReopen(u"two-references"), kSuccess);
     ASSERT_EQ(harness.backdrop->Panes().References().size, 2);
     for (int i = 0; i < 2; ++i) {
         auto* pane = dynamic_cast<CKV2Reference*>(harness.backdrop->Panes().References().data[i]);
@@ -252,6 +264,42 @@ TEST_F(ReferenceRecordTest, APaintingWithTwoReferenceImagesReopensWithBoth) {
         EXPECT_EQ(now.pan, kept[i].pan) << i;
         EXPECT_TRUE(pane->IsShown()) << i;
     }
+}
+
+// What the painting was allowed to take it saves and opens again: as many reference
+// images as a painting file opens, one of them also the tracing image; one more is
+// refused before and after the round trip.
+TEST_F(ReferenceRecordTest, APaintingWithAsManyReferencesAsAFileOpensSavesAndReopensWhole) {
+    harness.Shell().currentWindow = GetWindowList().data[0];
+    CProjectInfo info(64, 64, zCString(u"references"), zCString(u""), 0);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &info), kSuccess);
+    CCanvas* canvas = harness.app.GetBackbone()->GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    for (int32_t i = 0; i < kPaintingMostReferences; ++i) ASSERT_NE(OpenPicture(8 + i, 6), nullptr) << i;
+    const auto refusedOneMore = [&] {
+        const size_t alerts = harness.alerts.shown.size();
+        const bool refused = OpenPicture(5, 5) == nullptr;
+        return refused && harness.alerts.shown.size() == alerts + 1 &&
+               harness.alerts.shown.back().text.find("32") != std::string::npos;
+    };
+    EXPECT_TRUE(refusedOneMore());
+    auto* first = dynamic_cast<CKV2Reference*>(harness.backdrop->Panes().References().data[0]);
+    ASSERT_NE(first, nullptr);
+    CKV2PopupMenu menu;
+    menu.descriptionId = static_cast<int32_t>(kReferenceMenuId);
+    ASSERT_EQ(first->HandleMessage(kMsgPopupItemChosen.id, &menu, kReferenceItemTrace, 1), kHandledResult);
+    ASSERT_NE(canvas->tracingImage, nullptr);
+
+    ASSERT_EQ(SaveCloseAndReopen(u"most-references"), kSuccess);
+    ASSERT_EQ(harness.backdrop->Panes().References().size, kPaintingMostReferences);
+    for (int32_t i = 0; i < kPaintingMostReferences; ++i) {
+        auto* pane = dynamic_cast<CKV2Reference*>(harness.backdrop->Panes().References().data[i]);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->PictureSize(), zCPoint(8 + i, 6)) << i;
+    }
+    ASSERT_NE(canvas->tracingImage, nullptr);
+    EXPECT_EQ(canvas->tracingImage->width, 8);
+    EXPECT_TRUE(refusedOneMore());
 }
 
 }  // namespace
