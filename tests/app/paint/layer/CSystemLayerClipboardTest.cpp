@@ -274,8 +274,9 @@ TEST(SystemLayerClipboard, WhatCannotBeReadIsToldAsDamaged) {
         EXPECT_EQ(f.Shape(), "a");
         EXPECT_EQ(f.pasted, nullptr);
         ASSERT_EQ(alert.shown.size(), row.told ? 1u : 0u);
-        if (row.told)
+        if (row.told) {
             EXPECT_NE(alert.shown[0].text.find("Damaged."), std::string::npos);
+        }
     }
 }
 
