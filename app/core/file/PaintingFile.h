@@ -9,6 +9,8 @@
 
 #include "app/core/swatch/SwatchFile.h"
 #include "framework/core/base/zResult.h"
+#include "framework/core/stream/zCStream.h"
+#include "framework/core/stream/zChunk.h"
 #include "framework/core/text/zCString.h"
 
 class CCanvas;
@@ -17,7 +19,6 @@ class CProjectInfo;
 class zCFPath;
 class zCFRef;
 class zCProgress;
-class zCStream;
 
 constexpr uint32_t kPaintingFileVersion = 0x00020500;
 // Header line 2 is this string's first field in the interface language.
@@ -33,6 +34,28 @@ constexpr int32_t kPaintingMinSide = 50;
 constexpr int32_t kPaintingMaxSide = 32000;
 // The thumbnail's longer side at most.
 constexpr int32_t kPaintingThumbnailSide = 200;
+
+// Calls visit(tag, position, size) for each chunk nested in the payload at `position`
+// of `size` bytes, the stream standing at the nested chunk's payload, until visit
+// answers true (or a code other than 0), which is then the answer. A nested chunk that
+// cannot be read or runs past its container ends the walk quietly: the read itself
+// refuses those.
+template <typename Visit>
+auto WalkNestedChunks(zCStream& stream, int64_t position, int64_t size, Visit&& visit)
+    -> decltype(visit(uint32_t{}, int64_t{}, int64_t{})) {
+    using Answer = decltype(visit(uint32_t{}, int64_t{}, int64_t{}));
+    int64_t at = position;
+    const int64_t end = position + size;
+    while (end - at >= kChunkHeaderSize) {
+        uint32_t tag = 0;
+        int64_t nested = 0;
+        if (stream.Seek(at) || stream.ReadU32(&tag) || stream.ReadI64(&nested)) return Answer{};
+        if (nested < 0 || nested > end - at - kChunkHeaderSize) return Answer{};
+        if (const Answer answer = visit(tag, at + kChunkHeaderSize, nested)) return answer;
+        at += kChunkHeaderSize + nested;
+    }
+    return Answer{};
+}
 
 // ---- chunk tags, in the order the writer emits them ----
 constexpr uint32_t kTag3002 = 0xFF003002;  // document: name (UTF-16, 0-terminated), i32 width, i32 height

@@ -267,28 +267,11 @@ void BeginOpen(CPGXBackbone& backbone, CProjectInfo& request) {
     project.height = 0;
 }
 
-// Calls visit(tag, size) for each chunk nested in the container, the file at the nested
-// chunk's payload, until visit answers true. Stops quietly at a nested chunk that cannot
-// be read or runs past its container: the read itself refuses those.
-template <typename Visit>
-void WalkNestedChunks(zCFile& file, const ChunkHead& head, Visit&& visit) {
-    int64_t at = head.position + kChunkHeaderSize;
-    const int64_t end = at + head.size;
-    while (end - at >= kChunkHeaderSize) {
-        uint32_t tag = 0;
-        int64_t size = 0;
-        if (file.Seek(at) || file.ReadU32(&tag) || file.ReadI64(&size)) return;
-        if (size < 0 || size > end - at - kChunkHeaderSize) return;
-        if (visit(tag, size)) return;
-        at += kChunkHeaderSize + size;
-    }
-}
-
 // The kind a marker's header chunk gives its layer: its kind chunk's value, an open
 // group start when it has none. Reads from the file's position.
 int8_t MarkerKind(zCFile& file, const ChunkHead& head) {
     int8_t kind = kLayerKindGroupOpen;
-    WalkNestedChunks(file, head, [&](uint32_t tag, int64_t size) {
+    (void)WalkNestedChunks(file, head.position + kChunkHeaderSize, head.size, [&](uint32_t tag, int64_t, int64_t size) {
         if (tag != kTagLayerKind) return false;
         // A kind the layer refuses fails the read later; it opens no group here.
         int32_t value = -1;
@@ -303,7 +286,7 @@ int8_t MarkerKind(zCFile& file, const ChunkHead& head) {
 // as the layer's read demands. Reads from the file's position.
 bool PlanesHaveThePaintingsSize(zCFile& file, const ChunkHead& head, int32_t width, int32_t height) {
     bool sameSize = true;
-    WalkNestedChunks(file, head, [&](uint32_t tag, int64_t size) {
+    (void)WalkNestedChunks(file, head.position + kChunkHeaderSize, head.size, [&](uint32_t tag, int64_t, int64_t size) {
         if (tag != kTag308A || size < 8) return false;
         int32_t planeWidth = 0;
         int32_t planeHeight = 0;

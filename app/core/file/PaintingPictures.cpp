@@ -7,32 +7,12 @@
 #include "app/paint/layer/CLayerBase.h"
 #include "framework/core/stream/zCStream.h"
 #include "framework/core/stream/zCStreamView.h"
-#include "framework/core/stream/zChunk.h"
 #include "framework/imagefiles/ImageStreams.h"
 
 namespace {
 
 // Reference records are followed into records nested this deep, as their reader does.
 constexpr int32_t kDeepestReference = 8;
-
-// Calls visit(tag, position, size) for each chunk nested in the payload at `position`
-// of `size` bytes; stops at the first answer other than 0 and returns it. A nested chunk
-// that cannot be read or runs past its container ends the walk quietly: the reader
-// itself refuses it.
-template <typename Visit>
-zResult WalkNested(zCStream& file, int64_t position, int64_t size, Visit&& visit) {
-    int64_t at = position;
-    const int64_t end = position + size;
-    while (end - at >= kChunkHeaderSize) {
-        uint32_t tag = 0;
-        int64_t nested = 0;
-        if (file.Seek(at) || file.ReadU32(&tag) || file.ReadI64(&nested)) return kSuccess;
-        if (nested < 0 || nested > end - at - kChunkHeaderSize) return kSuccess;
-        if (zResult r = visit(tag, at + kChunkHeaderSize, nested)) return r;
-        at += kChunkHeaderSize + nested;
-    }
-    return kSuccess;
-}
 
 // A reference picture and the tracing image are kept as 32-bit pixels, a grain as
 // 8-bit levels.
@@ -62,7 +42,7 @@ zResult CPaintingPictures::AddPicture(zCStream& file, int64_t position, int64_t 
 }
 
 zResult CPaintingPictures::WeighReference(zCStream& file, int64_t position, int64_t size, int32_t depth) {
-    return WalkNested(file, position, size, [&](uint32_t tag, int64_t at, int64_t nested) -> zResult {
+    return WalkNestedChunks(file, position, size, [&](uint32_t tag, int64_t at, int64_t nested) -> zResult {
         if (tag == kTag3500 && depth < kDeepestReference) return WeighReference(file, at, nested, depth + 1);
         if (tag == kTag3501) return AddPicture(file, at, nested, PaintingPicture::kReference);
         return kSuccess;
@@ -77,7 +57,7 @@ zResult CPaintingPictures::Weigh(zCStream& file, uint32_t tag, int64_t position,
             if (zResult r = CountReference()) return r;
             return WeighReference(file, position, size, 0);
         case kTag3086:
-            return WalkNested(file, position, size, [&](uint32_t nestedTag, int64_t at, int64_t nested) {
+            return WalkNestedChunks(file, position, size, [&](uint32_t nestedTag, int64_t at, int64_t nested) {
                 return nestedTag == kTagLayerGrainPng ? AddPicture(file, at, nested, PaintingPicture::kGrain)
                                                       : kSuccess;
             });

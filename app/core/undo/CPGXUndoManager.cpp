@@ -248,8 +248,7 @@ zResult CPGXUndoManager::EndOwnRecord() {
     fill = 0;
     if (length < 0 || length > UINT32_MAX) {
         // The length field cannot say it: the record is dropped.
-        (void)file.Seek(position);  // back to a position already read from
-        endOffsets.data[fileIndex] = position;
+        DropOpenRecord();
         return kStreamError;
     }
     int32_t* words = HeaderWords();
@@ -259,8 +258,7 @@ zResult CPGXUndoManager::EndOwnRecord() {
     if (result == kSuccess) result = file.Seek(end);
     if (result == kSuccess) result = file.WriteBytes(words, kHeaderBytes);
     if (result) {
-        (void)file.Seek(position);  // back to a position already read from
-        endOffsets.data[fileIndex] = position;
+        DropOpenRecord();
         return result;
     }
     NoteStepWritten(fileIndex, position);
@@ -268,6 +266,11 @@ zResult CPGXUndoManager::EndOwnRecord() {
     endOffsets.data[fileIndex] = position;
     SendHistoryChanged();
     return kSuccess;
+}
+
+void CPGXUndoManager::DropOpenRecord() {
+    (void)file.Seek(position);  // back to a position already read from
+    endOffsets.data[fileIndex] = position;
 }
 
 void CPGXUndoManager::NoteStepWritten(int32_t index, int64_t start) {
@@ -457,8 +460,7 @@ zResult CPGXUndoManager::FlushPending() {
         // Written in part: the record goes, as one whose end could not be written.
         recordOpen_ = 0;
         fill = 0;
-        endOffsets.data[fileIndex] = position;
-        (void)file.Seek(position);  // back to a position already read from
+        DropOpenRecord();
     }
     if (result) {
         // Not written, the step stays pending: a later commit may still write it.

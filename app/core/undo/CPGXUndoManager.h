@@ -254,6 +254,8 @@ private:
     int32_t lastStepFile_ = -1;
     int64_t lastStepStart_ = 0;
     void NoteStepWritten(int32_t index, int64_t start);
+    // The record being written goes: the file and the step's end back at its start.
+    void DropOpenRecord();
     // The property records of the layer at min(index, count - 1), or of all for -1,
     // after u32 count and u32 index.
     zResult WriteProperties(zCStream* stream, int32_t index, zCArray<CLayerBase*>& layers);
