@@ -43,10 +43,6 @@ const char* FirstLoadedType(const std::vector<std::string>& held) {
     return nullptr;
 }
 
-bool Within(int64_t width, int64_t height, int64_t maxSide, int64_t maxPixels) {
-    return width <= maxSide && height <= maxSide && (width <= 0 || height <= maxPixels / width);
-}
-
 // The loader over the flavour's bytes, read in place; 12 for a picture beyond the
 // limits, weighed from its header first.
 zResult LoadFlavour(std::vector<uint8_t>& bytes, CImage* image, int64_t maxSide, int64_t maxPixels) {
@@ -58,7 +54,7 @@ zResult LoadFlavour(std::vector<uint8_t>& bytes, CImage* image, int64_t maxSide,
     int64_t width = 0;
     int64_t height = 0;
     const zResult sized = ReadImageSize(&stream, width, height);
-    if (sized == kOutOfRange || (sized == kSuccess && !Within(width, height, maxSide, maxPixels))) return kOutOfRange;
+    if (sized == kOutOfRange || (sized == kSuccess && !PictureWithin(width, height, maxSide, maxPixels))) return kOutOfRange;
     const zResult loaded = LoadImageWithin(&stream, image, maxSide, maxPixels);
     // The loader refuses a picture beyond the limits with 17.
     return loaded == kInvalidFile && sized == kSuccess ? kOutOfRange : loaded;
@@ -68,7 +64,7 @@ zResult TakeConverted(host::ClipboardImage& converted, CImage* image, int64_t ma
     const int64_t count = int64_t{converted.width} * converted.height;
     if (converted.width < 1 || converted.height < 1 || converted.pixels.size() != static_cast<size_t>(count))
         return kHandledResult;
-    if (!Within(converted.width, converted.height, maxSide, maxPixels)) return kOutOfRange;
+    if (!PictureWithin(converted.width, converted.height, maxSide, maxPixels)) return kOutOfRange;
     if (image->SetSize(converted.width, converted.height) != kSuccess || !image->pixels) return kHandledResult;
     UnpremultiplyPixels(converted.pixels.data(), count);
     auto* rows = static_cast<uint8_t*>(image->pixels);

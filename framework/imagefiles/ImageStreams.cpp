@@ -35,7 +35,7 @@ public:
     }
 
     void* Prepare(int32_t width, int32_t height, ptrdiff_t* rowBytes) override {
-        if (width > maxSide_ || height > maxSide_ || (width > 0 && height > maxPixels_ / width)) {
+        if (!PictureWithin(width, height, maxSide_, maxPixels_)) {
             refused_ = true;
             return nullptr;
         }
@@ -207,13 +207,17 @@ zResult LoadImage(zCStream* stream, CImageBase* image) {
     return LoadImageWithin(stream, image, INT64_MAX, INT64_MAX);
 }
 
+bool PictureWithin(int64_t width, int64_t height, int64_t maxSide, int64_t maxPixels) {
+    return width <= maxSide && height <= maxSide && (width <= 0 || height <= maxPixels / width);
+}
+
 zResult LoadImageWithin(zCStream* stream, CImageBase* image, int64_t maxSide, int64_t maxPixels) {
     if (!image) return kBadParameter;
     if (IsPsdStream(stream)) {
         int64_t width = 0;
         int64_t height = 0;
         if (PsdHeaderSize(stream, width, height) &&
-            (width > maxSide || height > maxSide || (width > 0 && height > maxPixels / width))) {
+            !PictureWithin(width, height, maxSide, maxPixels)) {
             Empty(*image);
             return kInvalidFile;
         }

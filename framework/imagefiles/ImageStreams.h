@@ -59,6 +59,8 @@ zResult LoadImage(zCStream* stream, CImageBase* image);
 // image empty. (LoadImage itself refuses a picture whose header names more pixels than
 // its bytes can hold, as its codec judges, as damaged, 16, before allocating.)
 zResult LoadImageWithin(zCStream* stream, CImageBase* image, int64_t maxSide, int64_t maxPixels);
+// Whether a picture of that size keeps within the limits LoadImageWithin is given.
+bool PictureWithin(int64_t width, int64_t height, int64_t maxSide, int64_t maxPixels);
 // The width and height the picture's header at the stream's position gives, without
 // decoding it; the position is kept. 12 for a header naming a picture beyond the
 // decoders' own limits, 16 when no known header can be read there.
