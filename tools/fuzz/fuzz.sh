@@ -13,5 +13,5 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -Wno-dev \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVIK_SANITIZE=ON -DZORVIK_FUZZ=ON -DZORVIK_TESTS=OFF >/dev/null
 cmake --build build/fuzz --target "${name}_fuzz"
 mkdir -p "build/fuzz-corpus/$name"
-build/fuzz/tools/fuzz/"${name}_fuzz" -max_total_time="$seconds" -max_len=65536 \
+build/fuzz/tools/fuzz/"${name}_fuzz" -max_total_time="$seconds" -max_len=65536 -malloc_limit_mb=256 \
   "build/fuzz-corpus/$name" "tools/fuzz/corpus/$name"

@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A layer's grain picture is PNG, found through the registry the application builds.
     static const zResult registry = BuildFileTypeRegistry();
     if (registry != kSuccess) __builtin_trap();
-    // Plane records and picture headers may ask for large maps from a few bytes; small
-    // inputs keep the fuzzer within its memory.
-    if (size < 1 || size > 8192) return 0;
+    // Plane records and picture headers may ask for large maps from a few bytes: what
+    // they cost is the readers' to weigh, so inputs up to a large clipboard item are taken.
+    if (size < 1 || size > (1u << 20)) return 0;
     const size_t choice = data[0] % (1 + kClipboardLoadedTypes.size());
     const std::string type = choice == 0 ? std::string(kLayerClipboardType) : kClipboardLoadedTypes[choice - 1];
     if (host::GetClipboard().PutFlavours({{type, std::vector<uint8_t>(data + 1, data + size)}}) != 0) return 0;
