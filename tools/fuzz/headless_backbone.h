@@ -1,7 +1,8 @@
 #pragma once
 // What the targets that open documents share: a backbone that refuses documents above
-// 1024 x 1024 (to keep each run small), with its canvas, tools and renderer made over a
-// quiet canvas view, and the application object with the test's painting header line.
+// 1024 x 1024, or the side its target gives (to keep each run small), with its canvas,
+// tools and renderer made over a quiet canvas view, and the application object with the
+// test's painting header line.
 
 #include <cstdint>
 
@@ -23,16 +24,18 @@ public:
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
         if (id == kMsgDocumentSetup && set) {
             const CProjectInfo* info = kMsgDocumentSetup.Arg(param);
-            if (info && (info->width > kMaxDocumentSide || info->height > kMaxDocumentSide)) return kOutOfMemory;
+            if (info && (info->width > maxSide || info->height > maxSide)) return kOutOfMemory;
         }
         return CPGXBackbone::HandleMessage(id, sender, param, set);
     }
+    int32_t maxSide = kMaxDocumentSide;
 };
 
 // The backbone installed with its canvas made; the root widget is the caller's.
 class HeadlessBackbone {
 public:
-    HeadlessBackbone() {
+    explicit HeadlessBackbone(int32_t maxSide = kMaxDocumentSide) {
+        backbone.maxSide = maxSide;
         backbone.CanvasHost().windowView = &view;
         if (Send(MsgTo::kBackbone, kMsgCreateEngine, nullptr) != kSuccess) __builtin_trap();
     }

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the hand-built seeds of the reference_record, layer_paste, painting_file, bmp
-and tiff fuzz targets: pictures whose headers name sizes their use cannot take, whole
-or cut short, and painting files whose pictures together are beyond their budget. Run
-once; the output is committed.
+"""Writes the hand-built seeds of the reference_record, layer_paste, painting_file, bmp,
+tiff, jpeg, webp and jp2 fuzz targets: pictures whose headers name sizes their use
+cannot take, whole or cut short, pictures whose decoding costs far more than their
+pixels, and painting files whose pictures together are beyond their budget, wherever
+in the file they sit. Run once; the output is committed.
 """
 import os
 import struct
@@ -10,9 +11,14 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, 'corpus')
-# The layer_paste target's first byte: the clipboard's "image/png", "image/tiff", "image/bmp".
-PNG_FLAVOUR = 2
+# The layer_paste target's first byte: the clipboard's own layer, "image/tiff",
+# "image/png", "image/jp2", "image/jpeg", "image/webp", "image/bmp".
+LAYER_FLAVOUR = 0
 TIFF_FLAVOUR = 1
+PNG_FLAVOUR = 2
+JP2_FLAVOUR = 3
+JPEG_FLAVOUR = 4
+WEBP_FLAVOUR = 5
 BMP_FLAVOUR = 6
 PAINTING_LINE2 = b'Zorvik test painting'  # the painting_file target's header line 2
 
@@ -53,6 +59,74 @@ def tiff_declaring(width, height):
     return b'II*\0' + struct.pack('<I', 8) + ifd + struct.pack('<I', 0) + b'\x80' * 16
 
 
+def jpeg_declaring(width, height, components, progressive):
+    """A JPEG whose frame names width x height with the components given as (h, v)
+    sampling factors, holding one MCU of flat blocks and then its end: a baseline frame
+    codes each block's DC and end of block, a progressive one a first DC scan over all
+    components. Its Huffman tables hold the one code each scan uses."""
+    def segment(marker, payload):
+        return b'\xff' + bytes([marker]) + struct.pack('>H', len(payload) + 2) + payload
+
+    def table(kind):
+        return bytes([kind << 4]) + bytes([1] + [0] * 15) + b'\0'
+
+    frame = struct.pack('>BHHB', 8, height, width, len(components))
+    for index, (h, v) in enumerate(components):
+        frame += bytes([index + 1, (h << 4) | v, 0])
+    scan_components = b''.join(bytes([index + 1, 0]) for index in range(len(components)))
+    # One bit for each block's DC code (and, in a baseline scan, one for its end of
+    # block), padded with ones.
+    bits = sum(h * v for h, v in components) * (1 if progressive else 2)
+    data = bytes([0xFF >> (bits % 8)]) if bits % 8 else b''
+    data = b'\0' * (bits // 8) + data
+    return (b'\xff\xd8' + segment(0xDB, b'\0' + b'\1' * 64) + segment(0xC2 if progressive else 0xC0, frame) +
+            segment(0xC4, table(0)) + (b'' if progressive else segment(0xC4, table(1))) +
+            segment(0xDA, bytes([len(components)]) + scan_components + (b'\0\0\0' if progressive else b'\0\x3f\0')) +
+            data + b'\xff\xd9')
+
+
+def tiff_bilevel(width, height, compression, data):
+    """A 1-bit TIFF of one strip, coded as the compression says (4 CCITT group 4, 5 LZW),
+    whose directory names width x height, holding the data given."""
+    entries = [(256, 4, width), (257, 4, height), (258, 3, 1), (259, 3, compression), (262, 3, 0), (273, 4, 0),
+               (277, 3, 1), (278, 4, height), (279, 4, len(data))]
+    data_at = 8 + 2 + len(entries) * 12 + 4
+    ifd = struct.pack('<H', len(entries))
+    for tag, kind, value in entries:
+        ifd += struct.pack('<HHI', tag, kind, 1)
+        ifd += struct.pack('<I' if kind == 4 else '<HH', *((data_at if tag == 273 else value,) if kind == 4
+                                                              else (value, 0)))
+    return b'II*\0' + struct.pack('<I', 8) + ifd + struct.pack('<I', 0) + data
+
+
+def webp_declaring(width, height):
+    """A 33-byte lossless WebP whose header names width x height."""
+    header = b'\x2f' + struct.pack('<I', (width - 1) | ((height - 1) << 14) | (1 << 28))
+    payload = header + b'\0' * 8
+    return b'RIFF' + struct.pack('<I', 4 + 8 + len(payload)) + b'WEBP' + b'VP8L' + struct.pack('<I', len(payload)) + \
+        payload
+
+
+def jp2_declaring(width, height):
+    """A JPEG 2000 file whose one grey tile names width x height, holding one empty packet."""
+    def box(kind, payload):
+        return struct.pack('>I', len(payload) + 8) + kind + payload
+
+    def segment(marker, payload):
+        return struct.pack('>HH', marker, len(payload) + 2) + payload
+    siz = struct.pack('>HIIIIIIIIH', 0, width, height, 0, 0, width, height, 0, 0, 1) + bytes([7, 1, 1])
+    cod = bytes([0, 0]) + struct.pack('>H', 1) + bytes([0, 5, 4, 4, 0, 1])
+    qcd = bytes([0x40]) + bytes([0x48] * 16)
+    tile = b'\0\0'
+    sot = struct.pack('>HIBB', 0, 12 + 2 + len(tile), 0, 1)
+    codestream = (b'\xff\x4f' + segment(0xFF51, siz) + segment(0xFF52, cod) + segment(0xFF5C, qcd) +
+                  segment(0xFF90, sot) + b'\xff\x93' + tile + b'\xff\xd9')
+    header = box(b'jp2h', box(b'ihdr', struct.pack('>IIHBBBB', height, width, 1, 7, 7, 0, 0)) +
+                 box(b'colr', bytes([1, 0, 0]) + struct.pack('>I', 17)))
+    return (box(b'jP  ', b'\r\n\x87\n') + box(b'ftyp', b'jp2 ' + struct.pack('>I', 0) + b'jp2 ') + header +
+            box(b'jp2c', codestream))
+
+
 def paint_layer(width, height, colour):
     """An opaque paint layer of one colour in the clipboard's own layer flavour: its data
     container (paper, five run-length planes) and its header container."""
@@ -71,10 +145,25 @@ def paint_layer(width, height, colour):
             chunk(0xFF003302, fields))
 
 
-def painting(*chunks):
-    """A painting file of this generation, 64 x 64, with the chunks after its document."""
+def grain_layer(grain, where):
+    """A paint layer without planes whose grain picture sits in its header container
+    ('header'), or in a data container nested in its data container ('nested')."""
+    u32 = lambda v: struct.pack('<I', v)
+    paper = u32(0xFFFFFFFF) + struct.pack('<7f', 0.2, 0.5, 0, 0.5, 0, 1, 1) + u32(1) + u32(0)
+    nested = chunk(0xFF003086, chunk(0xFF003088, grain)) if where == 'nested' else b''
+    # Padded to the least a layer's data container holds (its paper and five planes).
+    data = chunk(0xFF003087, paper) + nested + chunk(0xFF003089, u32(0)) + chunk(0xFF00ABCD, b'\0' * 128)
+    fields = (chunk(0xFF003300, 'grain'.encode('utf-16-le') + b'\0\0') + chunk(0xFF003201, u32(0)) +
+              chunk(0xFF003304, u32(0)) + chunk(0xFF003307, u32(1)) + chunk(0xFF003308, struct.pack('<f', 1.0)) +
+              chunk(0xFF003303, u32(0)))
+    header = fields + (chunk(0xFF003088, grain) if where == 'header' else b'')
+    return chunk(0xFF003086, data) + chunk(0xFF003302, header)
+
+
+def painting(*chunks, side=64):
+    """A painting file of this generation, side x side, with the chunks after its document."""
     name = 'doc'.encode('utf-16-le') + b'\0\0'
-    document = chunk(0xFF003002, name + struct.pack('<ii', 64, 64))
+    document = chunk(0xFF003002, name + struct.pack('<ii', side, side))
     return (b'Tessivar Project file. \n\r' + PAINTING_LINE2 + b'\n\r' + struct.pack('<I', 0x00020500) + document +
             b''.join(chunks))
 
@@ -101,6 +190,51 @@ def main():
         # A pasted picture of 142 bytes whose header says 16384 x 16384.
         ('layer_paste', 'image_png_cut_short'): bytes([PNG_FLAVOUR]) + bilevel_png(16384, 16384, keep=142),
     }
+    # A baseline JPEG naming 16000 x 16000 whose data ends after one block, and a
+    # progressive one naming 13000 x 13000 whose decoder holds every coefficient of it.
+    baseline_16000 = jpeg_declaring(16000, 16000, [(1, 1)], progressive=False)
+    progressive_13000 = jpeg_declaring(13000, 13000, [(2, 2), (1, 1), (1, 1)], progressive=True)
+    # 1-bit TIFFs naming 16384 x 16384: CCITT group 4 (its end of facsimile block), and
+    # LZW with 8 KB of data, enough for the pixels its header names.
+    g4_16384 = tiff_bilevel(16384, 16384, 4, b'\0\x10\x01\0\x10\x01')
+    lzw_16384 = tiff_bilevel(16384, 16384, 5, b'\x80' + b'\0' * 8199)
+    webp_16383 = webp_declaring(16383, 16383)
+    jp2_16384 = jp2_declaring(16384, 16384)
+    # A CMYK progressive JPEG of 8192 x 8192, the largest picture a reference takes, as
+    # a reference record: its decoder holds 512 MiB of coefficients beside its pixels.
+    cmyk_reference = chunk(0xFF003500, chunk(0xFF003501, jpeg_declaring(8192, 8192, [(1, 1)] * 4, progressive=True)))
+    grain_8192 = bilevel_png(8192, 8192)
+    seeds.update({
+        ('jpeg', 'baseline_16000_one_block.jpg'): baseline_16000,
+        ('jpeg', 'progressive_13000.jpg'): progressive_13000,
+        ('jpeg', 'progressive_cmyk_8192.jpg'): jpeg_declaring(8192, 8192, [(1, 1)] * 4, progressive=True),
+        ('tiff', 'g4_16384.tif'): g4_16384,
+        ('tiff', 'lzw_bilevel_16384.tif'): lzw_16384,
+        ('webp', 'lossless_16383.webp'): webp_16383,
+        ('jp2', 'tile_16384.jp2'): jp2_16384,
+        ('layer_paste', 'image_jpeg_16000_one_block'): bytes([JPEG_FLAVOUR]) + baseline_16000,
+        ('layer_paste', 'image_jpeg_progressive_13000'): bytes([JPEG_FLAVOUR]) + progressive_13000,
+        ('layer_paste', 'image_tiff_g4_16384'): bytes([TIFF_FLAVOUR]) + g4_16384,
+        ('layer_paste', 'image_tiff_lzw_bilevel_16384'): bytes([TIFF_FLAVOUR]) + lzw_16384,
+        ('layer_paste', 'image_webp_16383'): bytes([WEBP_FLAVOUR]) + webp_16383,
+        ('layer_paste', 'image_jp2_16384'): bytes([JP2_FLAVOUR]) + jp2_16384,
+        # A layer of the clipboard's own flavour whose grain is that progressive JPEG.
+        ('layer_paste', 'layer_grain_progressive_13000'): bytes([LAYER_FLAVOUR]) + grain_layer(progressive_13000,
+                                                                                             'header'),
+        ('reference_record', 'picture_progressive_cmyk_8192'): cmyk_reference,
+        # Two such references: at the budget by their pixels, far beyond it by their decoding.
+        ('painting_file', 'current_two_progressive_cmyk_references.paint'): painting(cmyk_reference, cmyk_reference),
+        # 32 layers of a 4096 x 4096 painting, each with an 8192 x 8192 grain in its
+        # header container, and the same with each grain in a nested data container.
+        ('painting_file', 'current_grains_in_layer_headers.paint'): painting(
+            *([grain_layer(grain_8192, 'header')] * 32), side=4096),
+        ('painting_file', 'current_grains_in_nested_data.paint'): painting(
+            *([grain_layer(grain_8192, 'nested')] * 32), side=4096),
+        # 60 image stencils of 4096 x 4096.
+        ('painting_file', 'current_sixty_image_stencils.paint'): painting(
+            *([chunk(0xFF003800, chunk(0xFF003808, struct.pack('<i', 0)) + chunk(0xFF003809, struct.pack('<i', 0)) +
+                     chunk(0xFF00380D, bilevel_png(4096, 4096)))] * 60)),
+    })
     for (target, name), data in seeds.items():
         folder = os.path.join(CORPUS, target)
         os.makedirs(folder, exist_ok=True)

@@ -1,49 +1,79 @@
 // Opens the input as a painting file on a headless backbone (its canvas, tools and
-// renderer; a root widget answering as the stencil manager and the backdrop's reference
-// panes do): files of this generation and of the earlier one go through
-// LoadPaintingFile. Documents above 1024 x 1024 are not set up, to keep each run small.
+// renderer; documents up to 4096 x 4096) under a root widget that does what the main
+// backdrop does with what the reader hands it: each reference record goes to a reference
+// pane's own reader, every other message to the stencil manager, which reads and
+// installs the stencils. Files of this generation and of the earlier one go through
+// LoadPaintingFile, so every picture a painting holds (references, tracing image,
+// grains, stencil shapes) is weighed and decoded by the program's own code.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
+#include "app/core/backdrop/BackdropIds.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
+#include "app/panes/reference/CKV2Reference.h"
+#include "app/stencils/CKV3FrisketManager.h"
 #include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/platform/CAppBase.h"
-#include "tests/support/FakeStencilManager.h"
+#include "framework/widgets/widget/CWidget.h"
 #include "tools/fuzz/headless_backbone.h"
 
 namespace {
 
-// A reference pane's record: read whole, at most 64 KiB.
-class ReadingPane {
+// Large enough for a layer to take the largest grain (twice its side) and for stencil
+// shapes of the most pixels a smaller painting allows.
+constexpr int32_t kMaxPaintingSide = 4096;
+
+// The main window as the stencils see it: a root with the canvas view and the stencil
+// layer the stencils are installed on.
+class StencilWindow {
 public:
-    zResult LoadImageData(zCStream* stream, int64_t size) {
-        if (size <= 0 || size > 65536) return kInvalidFile;
-        text.assign(static_cast<size_t>(size), '\0');
-        return stream->ReadBytes(text.data(), static_cast<int32_t>(size));
+    StencilWindow() {
+        (void)root.SetSize(320, 240, 0);
+        AddPlain(kCanvasViewId);
+        AddPlain(kStencilLayerId);
     }
-    std::string text;
+    CWidget root;
+
+private:
+    void AddPlain(uint32_t id) {
+        auto* widget = new CWidget;
+        widget->resourceId = id;
+        (void)widget->SetSize(320, 240, 0);
+        (void)widget->SetVisible(1, 0);
+        if (root.AddChild(widget, 0) != kSuccess) delete widget;
+    }
 };
 
 class Root : public zCCmdTarget {
 public:
-    int32_t HandleMessage(uint32_t id, zCCmdTarget*, int64_t param, int32_t) override {
-        int32_t answer = 0;
-        if (stencils.Answer(id, param, answer)) return answer;
+    Root() { (void)stencils.AttachView(&window.root); }
+    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
         if (id == kMsgAddReferencePane) {
             const CBackdropPaneLoadRequest* request = kMsgAddReferencePane.Arg(param);
-            ReadingPane pane;
-            return pane.LoadImageData(request->stream, request->size);
+            if (!request || !request->stream) return 0;
+            // Kept until the input is done, as the program keeps its panes open.
+            auto pane = std::make_unique<CKV2Reference>();
+            if (const zResult r = pane->LoadImageData(request->stream, request->size)) return r;
+            references.push_back(std::move(pane));
+            return 0;
         }
-        return 0;
+        return stencils.HandleMessage(id, sender, param, set);
     }
-    FakeStencilManager stencils;
+
+    StencilWindow window;
+    // After the window, so that it goes first, as in the main backdrop: the stencils
+    // belong to the window's stencil layer.
+    CKV3FrisketManager stencils;
+    std::vector<std::unique_ptr<CKV2Reference>> references;
 };
 
 }  // namespace
@@ -52,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const zResult registry = BuildFileTypeRegistry();
     if (registry != kSuccess) __builtin_trap();
     fuzz::DocumentApp();
-    if (size > (1u << 20)) return 0;
+    // A painting of many layers with their grains may take megabytes.
+    if (size > (16u << 20)) return 0;
     static const std::string path = fuzz::InputFileFor("painting_file");
     zCFile input;
     if (!fuzz::OpenInputAsFile(path, data, size, &input)) return 0;
@@ -60,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Root root;
     zCServiceScope<zCCmdTarget> rootScope(gRootWidget, &root);
-    fuzz::HeadlessBackbone headless;
+    fuzz::HeadlessBackbone headless(kMaxPaintingSide);
     CPGXBackbone& backbone = headless.backbone;
 
     zCString text;
