@@ -16,6 +16,7 @@
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/BackdropIds.h"
 #include "app/core/file/PaintingFile.h"
+#include "app/core/file/PaintingPictures.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/panes/reference/CKV2Reference.h"
@@ -99,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CProjectInfo request;
     request.file = zCFRef(text);
     (void)LoadPaintingFile(backbone, request);  // fuzzing: any failure is a fine answer; only crashes and leaks count
+    // No file opens more reference panes than a painting may hold.
+    if (root.references.size() > static_cast<size_t>(kPaintingMostReferences)) __builtin_trap();
     // Whatever was read, the layer list holds layers only.
     CLayerManager& layers = backbone.GetCanvas()->layerManager;
     for (int32_t i = 0; i < layers.CountAll(); ++i)
