@@ -93,9 +93,7 @@ def tiff_bilevel(width, height, compression, data):
     data_at = 8 + 2 + len(entries) * 12 + 4
     ifd = struct.pack('<H', len(entries))
     for tag, kind, value in entries:
-        ifd += struct.pack('<HHI', tag, kind, 1)
-        ifd += struct.pack('<I' if kind == 4 else '<HH', *((data_at if tag == 273 else value,) if kind == 4
-                                                              else (value, 0)))
+        ifd += struct.pack('<HHII', tag, kind, 1, data_at if tag == 273 else value)
     return b'II*\0' + struct.pack('<I', 8) + ifd + struct.pack('<I', 0) + data
 
 
@@ -146,17 +144,19 @@ def paint_layer(width, height, colour):
 
 
 def grain_layer(grain, where):
-    """A paint layer without planes whose grain picture sits in its header container
-    ('header'), or in a data container nested in its data container ('nested')."""
+    """A paint layer without planes whose grain picture sits in its data container
+    ('data', where the layer writes it), in its header container ('header'), or in a data
+    container nested in its data container ('nested')."""
     u32 = lambda v: struct.pack('<I', v)
     paper = u32(0xFFFFFFFF) + struct.pack('<7f', 0.2, 0.5, 0, 0.5, 0, 1, 1) + u32(1) + u32(0)
-    nested = chunk(0xFF003086, chunk(0xFF003088, grain)) if where == 'nested' else b''
+    grain_chunk = chunk(0xFF003088, grain)
+    inside = {'data': grain_chunk, 'nested': chunk(0xFF003086, grain_chunk)}.get(where, b'')
     # Padded to the least a layer's data container holds (its paper and five planes).
-    data = chunk(0xFF003087, paper) + nested + chunk(0xFF003089, u32(0)) + chunk(0xFF00ABCD, b'\0' * 128)
+    data = chunk(0xFF003087, paper) + inside + chunk(0xFF003089, u32(0)) + chunk(0xFF00ABCD, b'\0' * 128)
     fields = (chunk(0xFF003300, 'grain'.encode('utf-16-le') + b'\0\0') + chunk(0xFF003201, u32(0)) +
               chunk(0xFF003304, u32(0)) + chunk(0xFF003307, u32(1)) + chunk(0xFF003308, struct.pack('<f', 1.0)) +
               chunk(0xFF003303, u32(0)))
-    header = fields + (chunk(0xFF003088, grain) if where == 'header' else b'')
+    header = fields + (grain_chunk if where == 'header' else b'')
     return chunk(0xFF003086, data) + chunk(0xFF003302, header)
 
 
@@ -219,8 +219,8 @@ def main():
         ('layer_paste', 'image_webp_16383'): bytes([WEBP_FLAVOUR]) + webp_16383,
         ('layer_paste', 'image_jp2_16384'): bytes([JP2_FLAVOUR]) + jp2_16384,
         # A layer of the clipboard's own flavour whose grain is that progressive JPEG.
-        ('layer_paste', 'layer_grain_progressive_13000'): bytes([LAYER_FLAVOUR]) + grain_layer(progressive_13000,
-                                                                                             'header'),
+        ('layer_paste', 'layer_grain_progressive_13000'):
+        bytes([LAYER_FLAVOUR]) + grain_layer(progressive_13000, 'data'),
         ('reference_record', 'picture_progressive_cmyk_8192'): cmyk_reference,
         # Two such references: at the budget by their pixels, far beyond it by their decoding.
         ('painting_file', 'current_two_progressive_cmyk_references.paint'): painting(cmyk_reference, cmyk_reference),
