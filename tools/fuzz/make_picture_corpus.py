@@ -221,7 +221,6 @@ def main():
         # A layer of the clipboard's own flavour whose grain is that progressive JPEG.
         ('layer_paste', 'layer_grain_progressive_13000'):
         bytes([LAYER_FLAVOUR]) + grain_layer(progressive_13000, 'data'),
-        ('reference_record', 'picture_progressive_cmyk_8192'): cmyk_reference,
         # Two such references: at the budget by their pixels, far beyond it by their decoding.
         ('painting_file', 'current_two_progressive_cmyk_references.paint'): painting(cmyk_reference, cmyk_reference),
         # 32 layers of a 4096 x 4096 painting, each with an 8192 x 8192 grain in its
