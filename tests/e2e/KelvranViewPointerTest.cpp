@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,55 @@ protected:
         return session.Act(act, "release");
     }
 
+    // Twenty small moves with no button down between window points, as a hand hovers;
+    // answered.
+    int Hover(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {
+        std::vector<std::string> act = {"xdotool"};
+        for (int32_t i = 0; i <= 20; ++i)
+            act.insert(act.end(), {"mousemove", At(g.x + fromX + (toX - fromX) * i / 20),
+                                   At(g.y + fromY + (toY - fromY) * i / 20), "sleep", "0.02"});
+        return session.Act(act, "move", 1);
+    }
+
+    // Where the pointer comes to rest for the outline tests, and the square around it
+    // that holds every outline drawn there.
+    static constexpr int32_t kRestX = 600;
+    static constexpr int32_t kRestY = 450;
+    XvfbSession::Geometry AroundRest() const { return {g.x + kRestX - 150, g.y + kRestY - 150, 300, 300}; }
+    // Hovers in to the resting point and waits until an outline stands there, drawn
+    // whole (two screenshots in a row agree); the last screenshot in *shot.
+    bool HoverToRest(const std::string& name, const std::string& away, std::string* shot) {
+        if (Hover(kRestX + 100, kRestY + 100, kRestX, kRestY) != 0) return false;
+        std::string before;
+        return session.ShotUntil(name, [&](const std::string& p) {
+            const bool steady = !before.empty() && session.DifferingPixels(p, before, AroundRest()) == 0;
+            before = p;
+            return steady && session.DifferingPixels(p, away, AroundRest()) > 20;
+        }, shot, 20.0);
+    }
+
+    // The box (screen coordinates) of the area's pixels where two screenshots differ,
+    // grown by 2; false when none differ.
+    bool DifferenceBox(const std::string& a, const std::string& b, const XvfbSession::Geometry& area,
+                       XvfbSession::Geometry* box) {
+        const std::string crop =
+            "[" + At(area.width) + "x" + At(area.height) + "+" + At(area.x) + "+" + At(area.y) + "]";
+        std::string out;
+        if (session.Run({"convert", a + crop, b + crop, "-compose", "difference", "-composite", "-threshold", "0",
+                         "-format", "%@", "info:"},
+                        &out) != 0)
+            return false;
+        int32_t w = 0, h = 0, x = 0, y = 0;
+        if (std::sscanf(out.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y) != 4 || w <= 0 || h <= 0) return false;
+        *box = {area.x + x - 2, area.y + y - 2, w + 4, h + 4};
+        return true;
+    }
+    // The pixels of the area around the resting point, outside the box, where the
+    // screenshot differs from the canvas without an outline.
+    int32_t OutsideBox(const std::string& shot, const std::string& away, const XvfbSession::Geometry& box) {
+        return session.DifferingPixels(shot, away, AroundRest()) - session.DifferingPixels(shot, away, box);
+    }
+
     XvfbSession session{"kelvran-view-pointer"};
     XvfbSession::Geometry g;
 };
@@ -138,24 +188,68 @@ TEST_F(KelvranViewPointer, TheOutlineFollowsTheHoveringPointerAndWaitsForIt) {
 
     // Twenty small moves with no button down, as a hand hovers, to (600, 450) and on to
     // (400, 300): the outline is where the pointer is, and no longer where it was.
-    const auto hover = [&](int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {
-        std::vector<std::string> act = {"xdotool"};
-        for (int32_t i = 0; i <= 20; ++i)
-            act.insert(act.end(), {"mousemove", At(g.x + fromX + (toX - fromX) * i / 20),
-                                   At(g.y + fromY + (toY - fromY) * i / 20), "sleep", "0.02"});
-        return session.Act(act, "move", 1);
-    };
     const XvfbSession::Geometry first{g.x + 570, g.y + 420, 60, 60};
-    ASSERT_EQ(hover(700, 550, 600, 450), 0);
+    ASSERT_EQ(Hover(700, 550, 600, 450), 0);
     std::string shot;
     EXPECT_TRUE(session.ShotUntil("outline-first", [&](const std::string& p) {
         return session.DifferingPixels(p, away, first) > 20;
     }, &shot, 5.0)) << "no outline under the pointer";
-    ASSERT_EQ(hover(600, 450, 400, 300), 0);
+    ASSERT_EQ(Hover(600, 450, 400, 300), 0);
     const XvfbSession::Geometry second{g.x + 370, g.y + 270, 60, 60};
     EXPECT_TRUE(session.ShotUntil("outline-second", [&](const std::string& p) {
         return session.DifferingPixels(p, away, second) > 20 && session.DifferingPixels(p, away, first) == 0;
     }, &shot, 5.0)) << "the outline stayed behind";
+}
+
+TEST_F(KelvranViewPointer, AToolPickedByKeyReplacesTheOutlineWhereThePointerRests) {
+    ASSERT_EQ(session.MoveAway(), 0);
+    const std::string away = session.Screenshot("keys-away");
+    // The ink pen's small ring alone where the pointer rests, and the paint roller's
+    // large ring and line, each brought there by the pointer.
+    ASSERT_EQ(session.Key("0"), 0);
+    std::string ink;
+    ASSERT_TRUE(HoverToRest("keys-ink", away, &ink));
+    XvfbSession::Geometry inkBox;
+    ASSERT_TRUE(DifferenceBox(ink, away, AroundRest(), &inkBox));
+    ASSERT_EQ(session.MoveAway(), 0);
+    ASSERT_EQ(session.Key("7"), 0);
+    std::string roller;
+    ASSERT_TRUE(HoverToRest("keys-roller", away, &roller));
+    ASSERT_GT(OutsideBox(roller, away, inkBox), 100) << "the roller's outline reaches past the ink pen's";
+
+    // The pointer rests. '0': the ink pen's ring as it was, nothing of the roller's left.
+    ASSERT_EQ(session.Key("0"), 0);
+    std::string shot;
+    EXPECT_TRUE(session.ShotUntil("keys-ink-again", [&](const std::string& p) {
+        return session.DifferingPixels(p, ink, AroundRest()) == 0;
+    }, &shot, 20.0)) << OutsideBox(shot, away, inkBox) << " pixels of the roller's outline stayed";
+    // '7': the roller's outline at once, with no move.
+    ASSERT_EQ(session.Key("7"), 0);
+    EXPECT_TRUE(session.ShotUntil("keys-roller-again", [&](const std::string& p) {
+        return OutsideBox(p, away, inkBox) > 100;
+    }, &shot, 20.0)) << "no outline for the roller until the pointer moves";
+}
+
+TEST_F(KelvranViewPointer, ArrowKeysResizeTheOutlineWhereThePointerRests) {
+    ASSERT_EQ(session.MoveAway(), 0);
+    const std::string away = session.Screenshot("size-away");
+    ASSERT_EQ(session.Key("0"), 0);
+    std::string small;
+    ASSERT_TRUE(HoverToRest("size-small", away, &small));
+    XvfbSession::Geometry smallBox;
+    ASSERT_TRUE(DifferenceBox(small, away, AroundRest(), &smallBox));
+
+    // Three tenths larger: the larger ring at once, with no move.
+    for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(session.Key("shift+Right"), 0);
+    std::string shot;
+    ASSERT_TRUE(session.ShotUntil("size-larger", [&](const std::string& p) {
+        return OutsideBox(p, away, smallBox) > 20;
+    }, &shot, 20.0)) << "no larger outline until the pointer moves";
+    // And back: the small ring again, nothing of the larger one left.
+    for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(session.Key("shift+Left"), 0);
+    EXPECT_TRUE(session.ShotUntil("size-smaller", [&](const std::string& p) {
+        return OutsideBox(p, away, smallBox) == 0 && session.DifferingPixels(p, away, smallBox) > 20;
+    }, &shot, 20.0)) << OutsideBox(shot, away, smallBox) << " pixels of the larger outline stayed";
 }
 
 }  // namespace

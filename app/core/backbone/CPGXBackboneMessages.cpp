@@ -372,7 +372,8 @@ int32_t CPGXBackbone::ToolMessage(uint32_t id, zCCmdTarget* sender, int64_t para
 
 int32_t CPGXBackbone::SelectTool(zCCmdTarget* sender, int64_t param, int32_t set) {
     CStrokeSample carried(0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0);
-    if (currentTool_) carried = currentTool_->lastSample;
+    CToolBase* previous = currentTool_;
+    if (previous) carried = previous->lastSample;
     currentTool_ = FindTool(kMsgToolChanged.Arg(param));
     if (!currentTool_) {
         ReportError(kCreateObjectError, "Backbone failed to pick up the requested tool.");
@@ -380,6 +381,12 @@ int32_t CPGXBackbone::SelectTool(zCCmdTarget* sender, int64_t param, int32_t set
     }
     currentTool_->lastSample = carried;
     currentTool_->lastSample.tablet = 0;
+    // The pointer's place on the view goes over too, so that the new tool's outline
+    // replaces the old one where the pointer rests.
+    if (previous && previous != currentTool_ && canvas_ && previous->trackCanvas == canvas_) {
+        CStrokeSample place = previous->currentTrack.sample;
+        (void)currentTool_->TrackPointer(canvas_, place);  // following the pointer cannot fail
+    }
     return Forward(kMsgToolChanged, sender, param, set);
 }
 

@@ -268,7 +268,9 @@ zResult CProxyCanvas::DrawToolPreview(int32_t flag) {
     if (toolId == kToolOilBrush) tool.SetTexturePhase(0);
     const int64_t savedSeed = tool.noiseSeed;
     tool.noiseSeed = 1;
+    // The demonstration is no pointer: where the tool last followed the pointer stands.
     const CStrokeSample savedTrack = tool.currentTrack.sample;
+    const CStrokeCanvas* savedTrackCanvas = tool.trackCanvas;
     const CPixel colour = toolId == kToolPencil ? 0xFF000000 : kPreviewTemplateColour;
     PreviewSettings settings(viewPort, colour);
     tool.HandleMessage(kMsgCurrentColour.id, this, static_cast<int64_t>(colour), 1);
@@ -289,6 +291,7 @@ zResult CProxyCanvas::DrawToolPreview(int32_t flag) {
     }
     tool.currentTrack.sample = savedTrack;
     tool.currentTrack.sample.corner = 0;
+    tool.trackCanvas = savedTrackCanvas;
     tool.flip = savedFlip;
     if (result == kSuccess) {
         if (CCanvasRenderer* renderer = GetRenderer()) result = renderer->Render(displayImage, this, 0, -1, nullptr, 0);

@@ -469,11 +469,28 @@ bool CKV2CursorManager::BuildRecord(CCursorSample& n, const CStrokeSample* sampl
     return true;
 }
 
+int32_t CKV2CursorManager::NoOutline() {
+    EraseShown();
+    record.extra[kOutlineErase] = 1;
+    erasing = 0;
+    return kNoOutline;
+}
+
+void CKV2CursorManager::EraseShown() {
+    const int32_t id = shown.sample.corner;
+    if (id < kOil || id > kRoller || !canvas || !canvas->viewPort) return;
+    // Draw chose the shapes by the record's own button word.
+    const int32_t down = shown.extra[kOutlineButton];
+    InvalidateRecord(shown, 1, down, down);
+    shown.sample.corner = kCursorNone;
+}
+
 int32_t CKV2CursorManager::RenderOutline(const CStrokeSample* sample, int32_t force) {
-    if (!canvas || !canvas->viewPort || (outlineHidden && !erasing)) {
+    if (!canvas || !canvas->viewPort) {
         erasing = 0;
         return kNoOutline;
     }
+    if (outlineHidden && !erasing) return NoOutline();
     const int32_t b = ButtonDown();
     const CCursorSample old = record;
     for (int32_t pass = 0; pass < 2; ++pass) {
@@ -481,14 +498,14 @@ int32_t CKV2CursorManager::RenderOutline(const CStrokeSample* sample, int32_t fo
         CCursorSample n;
         if (!BuildRecord(n, sample)) {
             record.sample.corner = kCursorNone;
-            erasing = 0;
-            return kNoOutline;
+            return NoOutline();
         }
         if (WordF(n, kOutlineRadius) < 8) {
             n.sample.corner = kCursorNone;
-            if (!erasing) return kNoOutline;
+            if (!erasing) return NoOutline();
         }
         if (pass == 1) {
+            if (!SameRecord(n, shown)) EraseShown();
             record = n;
             // Draw reads the blade and footprint corners the new record has.
             const int32_t id = record.sample.corner;
@@ -502,7 +519,10 @@ int32_t CKV2CursorManager::RenderOutline(const CStrokeSample* sample, int32_t fo
                 SetFootprintPoints(record);
         }
         if (SameRecord(n, old) && !erasing) continue;
-        InvalidateRecord(pass == 0 ? old : record, pass, b);
+        InvalidateRecord(pass == 0 ? old : record, pass, buttonState, b);
+        // The old record's area as Draw painted it is redrawn already.
+        if (pass == 0 && SameRecord(old, shown) && buttonState == old.extra[kOutlineButton])
+            shown.sample.corner = kCursorNone;
     }
     if (force) canvas->viewPort->Present();
     buttonState = b;
@@ -686,9 +706,8 @@ void CKV2CursorManager::InvalidateBand(int32_t shape, const CCursorSample& r, fl
     for (int32_t i = 0; i < 4; ++i) points[i] = keep[i];
 }
 
-void CKV2CursorManager::InvalidateRecord(const CCursorSample& r, int32_t pass, int32_t now) {
+void CKV2CursorManager::InvalidateRecord(const CCursorSample& r, int32_t pass, int32_t was, int32_t now) {
     const int32_t id = r.sample.corner;
-    const int32_t was = buttonState;
     if (id == kOil) {
         InvalidateBand(kOil, r, 0.9f, 1);
     } else if (IsRingTool(id)) {
@@ -739,6 +758,9 @@ void CKV2CursorManager::Draw(const zCRect& update, CImage* image) {
     const bool down = record.extra[kOutlineButton] != 0;
     const bool withRing = ring || ((id == kKnife || id == kRoller) && !down);
     if (id != kOil && !ring && !spray && id != kKnife && id != kRoller) return;
+    // Drawn, though perhaps outside this update: the record is what the view shows.
+    drawn = 1;
+    shown = record;
 
     const zCFPoint at = record.sample.Position();
     const float radius = WordF(record, kOutlineRadius);
@@ -842,5 +864,4 @@ void CKV2CursorManager::Draw(const zCRect& update, CImage* image) {
             }
         }
     }
-    drawn = 1;
 }

@@ -87,6 +87,9 @@ public:
     int32_t buttonState = 0;
     int32_t drawn = 0;
     zCFPoint points[4];
+    // The record Draw last painted by (tool id -1: none since its area was invalidated):
+    // whatever replaces the outline, that area is redrawn first, so no piece stays.
+    CCursorSample shown;
 
 private:
     int32_t StockId() const { return altCursor ? kCursorAlternative : kCursorStandard; }
@@ -97,7 +100,12 @@ private:
     int32_t ControlDrag() const;
     // Builds the new record N from the sample; false when the tool has none.
     bool BuildRecord(CCursorSample& n, const CStrokeSample* sample);
-    void InvalidateRecord(const CCursorSample& r, int32_t pass, int32_t now);
+    // No outline can be shown: the one on screen is erased and the record is drawn no
+    // more; kNoOutline.
+    int32_t NoOutline();
+    // Invalidates the area of the outline Draw painted, once.
+    void EraseShown();
+    void InvalidateRecord(const CCursorSample& r, int32_t pass, int32_t was, int32_t now);
     void InvalidateRing(const CCursorSample& r);
     void InvalidateBand(int32_t shape, const CCursorSample& r, float k, int32_t rowStep);
     void InvalidateBlade(const CCursorSample& r, float k);

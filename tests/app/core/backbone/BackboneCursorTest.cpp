@@ -64,3 +64,25 @@ TEST(BackboneCursorTest, OutlineUpdatesAndDrawingReachTheInstalledManager) {
     GetCanvasHost()->DrawToolOutline(zCRect(0, 0, 400, 300), &image);
     EXPECT_EQ(manager.drawn, 1);
 }
+
+// A tool picked while the pointer rests over the view takes over the old tool's place
+// there, so that its outline stands where the old one did; before the pointer came, the
+// new tool waits for it as well.
+TEST(BackboneCursorTest, APickedToolTakesOverThePointersPlaceOnTheView) {
+    backbonetest::Installed t;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgCreateEngine, nullptr), kSuccess);
+    ASSERT_EQ(t.NewDocument(96, 64), kSuccess);
+    CCanvas& canvas = *t.backbone.GetCanvas();
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgToolChanged, nullptr, 4902), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgToolChanged, nullptr, 4903), kSuccess);
+    EXPECT_EQ(t.backbone.GetCurrentTool()->trackCanvas, nullptr) << "placed before the pointer came";
+
+    CStrokeSample hover(40, 30, 0.0f, 1.0f, 0.0f, 0);
+    ASSERT_EQ(t.backbone.GetCurrentTool()->TrackPointer(&canvas, hover), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgToolChanged, nullptr, 4915), kSuccess);
+    CToolBase* roller = t.backbone.GetCurrentTool();
+    ASSERT_EQ(roller->GetToolId(), 4915);
+    EXPECT_EQ(roller->trackCanvas, static_cast<const CStrokeCanvas*>(&canvas));
+    EXPECT_FLOAT_EQ(roller->currentTrack.sample.x, 40.0f);
+    EXPECT_FLOAT_EQ(roller->currentTrack.sample.y, 30.0f);
+}

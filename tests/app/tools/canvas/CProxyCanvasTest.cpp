@@ -10,6 +10,7 @@
 #include "app/tools/ToolMessages.h"
 #include "app/tools/base/CToolBase.h"
 #include "app/tools/canvas/CProxyCanvas.h"
+#include "app/tools/canvas/CToolCanvas.h"
 #include "framework/host/fake/FakeAlert.h"
 #include "framework/imaging/image/CImNav.h"
 #include "tests/support/FakeToolHost.h"
@@ -29,7 +30,11 @@ public:
     float GetMaxSize() override { return 100.0f; }
     float GetSpacingForSize(float s) override { return s; }
     void ApplyToCell(CPaintCell*, int32_t, zCFPoint*, float, int32_t) override {}
-    zResult BeginStroke(CStrokeCanvas*, CPaintTarget*, CStrokeSample& s) override { return Record('b', s, 0); }
+    // A stroke's first step tracks the pointer on its canvas, as the real one does.
+    zResult BeginStroke(CStrokeCanvas* canvas, CPaintTarget*, CStrokeSample& s) override {
+        trackCanvas = canvas;
+        return Record('b', s, 0);
+    }
     zResult ContinueStroke(CStrokeCanvas*, CPaintTarget*, CStrokeSample& s, int32_t throttle) override {
         seenDuring.push_back({flip, noiseSeed});
         return Record('c', s, throttle);
@@ -254,6 +259,8 @@ TEST_F(ProxyCanvasTest, ToolStateAndColourComeBackWhateverTheOutcome) {
         tool.flip = 0;
         tool.noiseSeed = 777;
         tool.currentTrack.sample = CStrokeSample(5, 6, 0.3f, 1.0f, 0.0f, 0);
+        CToolCanvas followed;  // where the tool last followed the pointer
+        tool.trackCanvas = &followed;
         host.colour = 0xFF112233;
         host.sheen = 0.7f;
         view.held = 0;
@@ -263,6 +270,7 @@ TEST_F(ProxyCanvasTest, ToolStateAndColourComeBackWhateverTheOutcome) {
         EXPECT_EQ(tool.flip, 0) << failAt;
         EXPECT_EQ(tool.noiseSeed, 777) << failAt;
         EXPECT_EQ(tool.currentTrack.sample.x, 5.0f) << failAt;
+        EXPECT_EQ(tool.trackCanvas, &followed) << failAt;
         EXPECT_EQ(host.colour, 0xFF112233u) << failAt;
         EXPECT_FLOAT_EQ(host.sheen, 0.7f) << failAt;
         ASSERT_EQ(tool.told.size(), 2u) << failAt;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -482,6 +483,60 @@ TEST_F(CursorManagerTest, InvalidatedAreasCoverTheOldAndTheNewOutline) {
             }
         EXPECT_EQ(missed, 0) << c.name;
         EXPECT_LE(static_cast<int>(view.invalidated.size()), c.maxRects) << c.name;
+    }
+}
+
+// Whatever takes the outline's place at the pointer's next update, every pixel Draw
+// painted for it is redrawn, and it is not drawn again.
+TEST_F(CursorManagerTest, WhatEndsTheOutlineRedrawsEveryPixelItPainted) {
+    cursormanager::ScriptedTool untracked{4904};  // never followed the pointer over this view
+    CToolCanvas preview;
+    struct Case {
+        const char* name;
+        int32_t tool;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a tool picked that never followed the pointer here", 4915, [&] { canvas.currentTool = &untracked; }},
+        {"the tool's demonstration stroke elsewhere", 4900, [&] { tool.trackCanvas = &preview; }},
+        {"the brush made too small", 4902, [&] { tool.brushSize = 10.0f; }},
+        {"the outline hidden", 4905, [&] { manager.SetOutlineHidden(1); }},
+        {"no tool", 4915, [&] { canvas.currentTool = nullptr; }},
+    };
+    for (const Case& c : cases) {
+        canvas.currentTool = &tool;
+        tool.trackCanvas = &canvas;
+        tool.brushSize = 40.0f;
+        manager.SetOutlineHidden(0);
+        Use(c.tool);
+        // As the heartbeat asks: the tool's own place.
+        manager.UpdateCursor(&view, nullptr, 1);
+        ASSERT_EQ(manager.currentId, -2) << c.name;
+        CImage before(200, 150);
+        CImNav(&before, nullptr).Fill(0xFF000000);
+        manager.Draw(zCRect(0, 0, 200, 150), &before);
+
+        c.change();
+        view.invalidated.clear();
+        manager.UpdateCursor(&view, nullptr, 1);
+        const std::vector<uint8_t> mask = InvalidatedMask();
+        int32_t painted = 0;
+        int32_t missed = 0;
+        for (int32_t y = 0; y < 150; ++y)
+            for (int32_t x = 0; x < 200; ++x)
+                if (PixelOf(before, x, y) != 0xFF000000) {
+                    ++painted;
+                    missed += mask[y * 200 + x] ? 0 : 1;
+                }
+        EXPECT_GT(painted, 100) << c.name;
+        EXPECT_EQ(missed, 0) << c.name;
+        CImage after(200, 150);
+        CImNav(&after, nullptr).Fill(0xFF000000);
+        manager.Draw(zCRect(0, 0, 200, 150), &after);
+        int32_t drawnAgain = 0;
+        for (int32_t y = 0; y < 150; ++y)
+            for (int32_t x = 0; x < 200; ++x) drawnAgain += PixelOf(after, x, y) != 0xFF000000 ? 1 : 0;
+        EXPECT_EQ(drawnAgain, 0) << c.name;
     }
 }
 
