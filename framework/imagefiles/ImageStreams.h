@@ -65,6 +65,12 @@ bool PictureWithin(int64_t width, int64_t height, int64_t maxSide, int64_t maxPi
 // decoding it; the position is kept. 12 for a header naming a picture beyond the
 // decoders' own limits, 16 when no known header can be read there.
 zResult ReadImageSize(zCStream* stream, int64_t& width, int64_t& height);
+// As ReadImageSize, and the bytes of memory loading the picture into an image of
+// bitsPerPixel (32 or 8; 6 otherwise) holds at its peak: its pixels and the decoder's
+// whole-picture work buffers (a progressive JPEG's coefficients, a JPEG 2000 file's
+// sample planes, the file itself where a decoder reads it whole). What a budget of
+// pictures counts.
+zResult ReadImageCost(zCStream* stream, int32_t bitsPerPixel, int64_t& width, int64_t& height, int64_t& bytes);
 // As ReadImageSize, for the picture file.
 zResult ReadImageFileSize(const zCFRef& file, int64_t& width, int64_t& height);
 // The registered type of the picture at the stream's position: 8 for the Photoshop
