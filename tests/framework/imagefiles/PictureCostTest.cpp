@@ -237,6 +237,26 @@ TEST(PictureCostTest, RealPicturesOfEveryCodecLoadIntoTheirImageAlone) {
     EXPECT_EQ(image.width, 8);
 }
 
+// A picture libtiff turns into words a band of rows at a time comes out whole and in
+// order: a 1-bit picture of 2048 x 4096 (more than one band) whose every third row
+// starts black.
+TEST(PictureCostTest, TiffReadABandAtATimeKeepsItsRowsInOrder) {
+    constexpr uint32_t kWidth = 2048;
+    constexpr uint32_t kHeight = 4096;
+    std::vector<uint8_t> strip(size_t{kWidth} / 8 * kHeight, 0);
+    for (uint32_t y = 0; y < kHeight; y += 3) strip[size_t{y} * (kWidth / 8)] = 0x80;
+    const std::vector<uint8_t> tiff = TiffStrip(kWidth, kHeight, 1, 1, strip);
+    CostStream in(tiff);
+    CImage8 image;
+    ASSERT_EQ(LoadImage8FromStream(&in.stream, &image), kSuccess);
+    const std::vector<uint8_t> pixels = LoadedPixels<uint8_t>(image);
+    ASSERT_EQ(pixels.size(), size_t{kWidth} * kHeight);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        ASSERT_EQ(pixels[size_t{y} * kWidth], y % 3 == 0 ? 0 : 255) << "row " << y;
+        ASSERT_EQ(pixels[size_t{y} * kWidth + 1], 255) << "row " << y;
+    }
+}
+
 // A scan that stops at the end marker before its picture is complete is damaged, not
 // a picture filled out with grey.
 TEST(PictureCostTest, JpegWhoseScanEndsEarlyIsDamaged) {
