@@ -248,11 +248,11 @@ CodecStatus WeighHeader(jpeg_decompress_struct& info, int64_t fileBytes, DecodeA
     status = CheckCodedBits(LeastScanBits(info), fileBytes);
     if (status != CodecStatus::kOk) return status;
     const int64_t coefficients = CoefficientBytes(info);
-    // Row groups of each component, and the CMYK row.
-    const int64_t rows = int64_t{info.output_width} * (int64_t{info.num_components} * 64 + 4);
+    // Row groups of each component (with context rows and upsampling), and the CMYK row.
+    const int64_t rows = int64_t{info.output_width} * (int64_t{info.num_components} * 128 + 4);
     status = WeighDecode(target, info.output_width, info.output_height, as == DecodeAs::kArgb ? 4 : 1,
                          coefficients + rows);
-    if (status == CodecStatus::kOk) info.mem->max_memory_to_use = static_cast<long>(coefficients) + kLibrarySlack;
+    if (status == CodecStatus::kOk) info.mem->max_memory_to_use = static_cast<long>(coefficients + rows) + kLibrarySlack;
     return status;
 }
 

@@ -218,12 +218,12 @@ CodecStatus DecodePlain(TIFF* tif, const Layout& l, uint8_t* first, ptrdiff_t ro
     return CodecStatus::kOk;
 }
 
-// libtiff's RGBA reader takes this many bytes of words at a time at the most, unless a
-// strip or tile holds more rows.
+// libtiff's RGBA reader gives this many bytes of words at a time at the most.
 constexpr uint64_t kBandBytes = 16 << 20;
 
 // The rows libtiff's RGBA reader gives at a time: whole strips or tiles where they fit
-// a band, so that none is decoded twice.
+// a band, so that none is decoded twice; a taller strip or tile is decoded again for
+// each band it spans.
 uint32_t BandRows(TIFF* tif, const Layout& l) {
     uint32_t unit = 0;
     if (TIFFIsTiled(tif)) {
@@ -232,8 +232,7 @@ uint32_t BandRows(TIFF* tif, const Layout& l) {
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
     }
     const uint64_t fit = kBandBytes / (uint64_t{l.width} * 4) > 0 ? kBandBytes / (uint64_t{l.width} * 4) : 1;
-    uint64_t rows = unit > 0 && unit <= fit ? fit / unit * unit : fit;
-    if (TIFFIsTiled(tif) && unit > fit) rows = unit;  // a tile is read whole anyway
+    const uint64_t rows = unit > 0 && unit <= fit ? fit / unit * unit : fit;
     return static_cast<uint32_t>(rows < l.height ? rows : l.height);
 }
 
