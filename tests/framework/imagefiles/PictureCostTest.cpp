@@ -102,26 +102,32 @@ struct CostStream {
 
 constexpr size_t kMebibyte = size_t{1} << 20;
 
-// A JPEG of 64 x 64 pixels of noise whose scan stops halfway, at the end marker.
-std::vector<uint8_t> JpegCutMidScan() {
-    std::vector<uint32_t> noise(64 * 64);
+std::vector<uint32_t> Noise(int32_t width, int32_t height) {
+    std::vector<uint32_t> noise(size_t(width) * size_t(height));
     uint32_t seed = 12345;
     for (uint32_t& p : noise) {
         seed = seed * 1103515245u + 12345u;
         p = 0xFF000000u | (seed >> 8);
     }
+    return noise;
+}
+
+// A picture of 64 x 64 pixels of noise in the named type whose coded data stops
+// halfway, at the end marker (the two bytes that end both a JPEG and a JPEG 2000
+// codestream). dataMarker starts the coded data.
+std::vector<uint8_t> CutAtEndMarker(const char* typeName, uint8_t dataMarker) {
+    const std::vector<uint32_t> noise = Noise(64, 64);
     VectorSink sink;
-    if (host::EncodeArgb("JPEG", noise.data(), 64, 64, 64, sink) != host::CodecStatus::kOk) return {};
-    std::vector<uint8_t>& jpeg = sink.bytes;
-    for (size_t i = 0; i + 3 < jpeg.size(); ++i) {
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
-            const size_t data = i + 2 + (size_t{jpeg[i + 2]} << 8 | jpeg[i + 3]);
-            jpeg.resize(data + (jpeg.size() - data) / 2);
-            jpeg.insert(jpeg.end(), {0xFF, 0xD9});
-            break;
+    if (host::EncodeArgb(typeName, noise.data(), 64, 64, 64, sink) != host::CodecStatus::kOk) return {};
+    std::vector<uint8_t>& bytes = sink.bytes;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == dataMarker) {
+            bytes.resize(i + (bytes.size() - i) / 2);
+            bytes.insert(bytes.end(), {0xFF, 0xD9});
+            return bytes;
         }
     }
-    return jpeg;
+    return {};
 }
 
 template <class Pixel>
@@ -257,15 +263,24 @@ TEST(PictureCostTest, TiffReadABandAtATimeKeepsItsRowsInOrder) {
     }
 }
 
-// A scan that stops at the end marker before its picture is complete is damaged, not
-// a picture filled out with grey.
-TEST(PictureCostTest, JpegWhoseScanEndsEarlyIsDamaged) {
-    const std::vector<uint8_t> cut = JpegCutMidScan();
-    ASSERT_FALSE(cut.empty());
-    CostStream in(cut);
-    CImage image;
-    EXPECT_EQ(LoadImageFromStream(&in.stream, &image), kStreamError);
-    EXPECT_EQ(image.width, 0);
+// Coded data that stops at the end marker before the picture is complete makes the
+// file damaged, not a picture filled out with grey.
+TEST(PictureCostTest, PictureWhoseDataEndsEarlyIsDamaged) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } rows[] = {
+        {"JPEG", CutAtEndMarker("JPEG", 0xDA)},        // start of scan
+        {"JPEG 2000", CutAtEndMarker("JPEG 2000", 0x93)},  // start of data
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.bytes.empty());
+        CostStream in(row.bytes);
+        CImage image;
+        EXPECT_EQ(LoadImageFromStream(&in.stream, &image), kStreamError);
+        EXPECT_EQ(image.width, 0);
+    }
 }
 
 // What a load costs counts the decoder's whole-picture work beside the pixels: a
