@@ -289,8 +289,9 @@ CodecStatus DecodeAny(TIFF* tif, const Layout& l, uint8_t* first, ptrdiff_t rowB
 }
 
 // The fewest coded bits the file's strips can hold the picture in: uncompressed
-// samples take their bits, PackBits codes at most 128 bytes in two, LZW and Deflate at
-// most a few thousand in one, the fax codings at least a bit a row, JPEG at least a bit
+// samples take their bits, PackBits codes at most 128 bytes in two, Deflate at most
+// 1032 in one and LZW about 1400 (a run whose every code is a byte longer than the last,
+// over a whole table), the fax codings at least a bit a row, JPEG at least a bit
 // for every 512 pixels (a DC and an end-of-block code for each block of its most
 // subsampled component). Other codings set no such bound.
 int64_t LeastCodedBits(TIFF* tif, const Layout& l) {
@@ -304,7 +305,7 @@ int64_t LeastCodedBits(TIFF* tif, const Layout& l) {
         case COMPRESSION_PACKBITS: return bits / 64;
         case COMPRESSION_LZW:
         case COMPRESSION_ADOBE_DEFLATE:
-        case COMPRESSION_DEFLATE: return bits / 4096;
+        case COMPRESSION_DEFLATE: return bits / 2048;
         case COMPRESSION_CCITTRLE:
         case COMPRESSION_CCITTRLEW:
         case COMPRESSION_CCITTFAX3:

@@ -150,10 +150,10 @@ bool NearColour(uint32_t a, uint32_t b, int tolerance) {
     return true;
 }
 
-// Files of at most a kilobyte whose headers name pictures of about 16384 x 16384: each
-// is damaged (its bytes cannot hold it) or costs more than a decode may take, and is
-// refused from its header, by the size reader and by every load, before any memory is
-// taken for its pixels or the library's work.
+// Small files (a kilobyte or less, one LZW file of eight) whose headers name pictures
+// of about 16384 x 16384: each is damaged (its bytes cannot hold it) or costs more than
+// a decode may take, and is refused from its header, by the size reader and by every
+// load, before any memory is taken for its pixels or the library's work.
 TEST(PictureCostTest, GiantHeadersInSmallFilesAreRefusedBeforeTheirMemoryIsTaken) {
     if (!LargestAllocation::Available()) GTEST_SKIP() << "only a sanitizer build sees every library's allocations";
     const struct {
@@ -164,6 +164,8 @@ TEST(PictureCostTest, GiantHeadersInSmallFilesAreRefusedBeforeTheirMemoryIsTaken
         {"BMP", BmpDeclaring(16384, 16384)},
         {"TIFF group 4 fax", TiffStrip(16384, 16384, 1, 4, std::vector<uint8_t>(20, 0xFF))},
         {"TIFF 1-bit LZW", TiffStrip(16384, 16384, 1, 5, std::vector<uint8_t>(512, 0x80))},
+        // Eight kilobytes: as many as LZW would need if a byte could code 4096.
+        {"TIFF 1-bit LZW of 8 KB", TiffStrip(16384, 16384, 1, 5, std::vector<uint8_t>(8192, 0x80))},
         {"JPEG baseline, one block", JpegDeclaring(16000, 16000)},
         {"JPEG progressive", WithJpegFrameSize(ProgressiveGrey(), 16384, 16384)},
         {"JPEG progressive, 13000 x 13000", WithJpegFrameSize(ProgressiveGrey(), 13000, 13000)},
@@ -175,7 +177,7 @@ TEST(PictureCostTest, GiantHeadersInSmallFilesAreRefusedBeforeTheirMemoryIsTaken
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_LE(row.bytes.size(), 1024u);
+        ASSERT_LE(row.bytes.size(), 8400u);
         CostStream in(row.bytes);
         LargestAllocation watch;
         int64_t width = 0;
