@@ -28,13 +28,13 @@ std::atomic<size_t> gLargest{0};
 std::atomic<size_t> gStart{0};
 std::atomic<size_t> gPeak{0};
 
+#ifdef ZORVIK_WATCHES_ALLOCATIONS
 void Raise(std::atomic<size_t>& value, size_t to) {
     size_t was = value.load(std::memory_order_relaxed);
     while (to > was && !value.compare_exchange_weak(was, to, std::memory_order_relaxed)) {
     }
 }
 
-#ifdef ZORVIK_WATCHES_ALLOCATIONS
 void OnMalloc(const volatile void*, size_t size) {
     if (!gWatching.load(std::memory_order_relaxed)) return;
     Raise(gLargest, size);
