@@ -108,6 +108,10 @@ public:
         if (n < count) n += rest_.Read(static_cast<uint8_t*>(buffer) + n, count - n);
         return n;
     }
+    int64_t Left() const override {
+        const int64_t rest = rest_.Left();
+        return rest < 0 ? -1 : rest + static_cast<int64_t>(left_);
+    }
 
 private:
     const uint8_t* held_;
@@ -146,6 +150,24 @@ CodecStatus CheckPictureSize(int64_t width, int64_t height) {
     // Both sides are at most 10^6 here, so the product fits in 64 bits.
     if (width * height > kMaxPicturePixels) return CodecStatus::kTooLarge;
     return CodecStatus::kOk;
+}
+
+CodecStatus CheckCodedBits(int64_t leastBits, int64_t bytes) {
+    if (bytes < 0 || bytes > INT64_MAX / 8) return CodecStatus::kOk;
+    return leastBits <= bytes * 8 ? CodecStatus::kOk : CodecStatus::kBadData;
+}
+
+bool PixelTarget::Weigh(int32_t, int32_t, int64_t) { return true; }
+
+CodecStatus WeighDecode(PixelTarget& target, int64_t width, int64_t height, int64_t pixelBytes,
+                        int64_t workBytes) {
+    const CodecStatus size = CheckPictureSize(width, height);
+    if (size != CodecStatus::kOk) return size;
+    // Within the size limits the pixels' bytes fit in 64 bits with room to spare.
+    if (workBytes < 0 || workBytes > kMaxDecodeBytes - width * height * pixelBytes) return CodecStatus::kTooLarge;
+    return target.Weigh(static_cast<int32_t>(width), static_cast<int32_t>(height), workBytes)
+               ? CodecStatus::kOk
+               : CodecStatus::kTooLarge;
 }
 
 std::span<const CodecTypeInfo> CodecTypes() { return kCodecTypes; }

@@ -28,6 +28,15 @@ constexpr int64_t kMaxPicturePixels = int64_t{1} << 28;
 // otherwise.
 CodecStatus CheckPictureSize(int64_t width, int64_t height);
 
+// The most memory one decode may hold: the picture's pixels and the decoder's own work
+// buffers together. The largest picture's 32-bit pixels fit, with room for a decoder's
+// row buffers, but not a second whole-picture copy beside them.
+constexpr int64_t kMaxDecodeBytes = kMaxPicturePixels * 4 + (int64_t{1} << 28);
+// kOk when `bytes` bytes of coded data (-1: the source cannot tell) can hold the
+// leastBits bits the header's picture needs at the least in its coding; kBadData
+// otherwise: the picture is cut short or damaged.
+CodecStatus CheckCodedBits(int64_t leastBits, int64_t bytes);
+
 // Compression quality of lossy encoders, 0..1024; kDefaultQuality leaves each codec
 // to its own setting (lossless where the codec can be).
 constexpr int32_t kDefaultQuality = -1;
@@ -48,6 +57,8 @@ public:
     // Copies up to count bytes into buffer and returns how many; fewer than asked only at
     // the end of the data (or on an error), 0 when nothing is left.
     virtual size_t Read(void* buffer, size_t count) = 0;
+    // The bytes still to come, or -1 when the source cannot tell.
+    virtual int64_t Left() const { return -1; }
 };
 
 // Where decoded pixels go. The decoder learns the picture's size first and asks the
@@ -58,7 +69,17 @@ public:
     // Returns the first of height rows of width pixels, rows rowBytes apart (rowBytes
     // at least width x pixel size), or null to refuse the picture (kTooLarge).
     virtual void* Prepare(int32_t width, int32_t height, ptrdiff_t* rowBytes) = 0;
+    // Told first, before the decoder takes any memory for the picture: its size and the
+    // bytes the decoder will hold beside the target's pixels (whole-picture work buffers
+    // such as a progressive JPEG's coefficients). False refuses the picture (kTooLarge).
+    virtual bool Weigh(int32_t width, int32_t height, int64_t workBytes);
 };
+
+// What every decoder does once it has read its header, before it takes any memory for
+// the picture: CheckPictureSize, then the pixels at pixelBytes each with the work bytes
+// against kMaxDecodeBytes (kTooLarge), then the target's Weigh (kTooLarge when refused).
+CodecStatus WeighDecode(PixelTarget& target, int64_t width, int64_t height, int64_t pixelBytes,
+                        int64_t workBytes);
 
 // One picture file type.
 class ImageCodec {

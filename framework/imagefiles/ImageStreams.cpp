@@ -34,12 +34,18 @@ public:
         if (locked_) (void)image_->UnlockPixels();  // unlocking what this locked cannot fail
     }
 
-    void* Prepare(int32_t width, int32_t height, ptrdiff_t* rowBytes) override {
+    // The caller's limits and the bytes behind the header, before the decoder takes
+    // anything for the picture.
+    bool Weigh(int32_t width, int32_t height, int64_t) override {
         if (!PictureWithin(width, height, maxSide_, maxPixels_)) {
             refused_ = true;
-            return nullptr;
+            return false;
         }
-        if (width > 0 && height > backedPixels_ / width) return nullptr;
+        return width <= 0 || height <= backedPixels_ / width;
+    }
+
+    void* Prepare(int32_t width, int32_t height, ptrdiff_t* rowBytes) override {
+        if (!Weigh(width, height, 0)) return nullptr;
         if (image_->SetSize(width, height) != kSuccess) return nullptr;
         void* pixels = nullptr;
         if (image_->LockPixels(&pixels) != kSuccess || !pixels) return nullptr;
@@ -88,17 +94,44 @@ int64_t BackedPixels(zCStream* stream) {
     return read ? host::MostPixelsIn(head, static_cast<size_t>(want), left) : INT64_MAX;
 }
 
-// Learns the picture's size from its header and refuses it, so that nothing is decoded.
+// Learns the picture's size and the decoder's work from its header and refuses it, so
+// that nothing is decoded.
 class SizeProbe final : public host::PixelTarget {
 public:
-    void* Prepare(int32_t w, int32_t h, ptrdiff_t*) override {
+    bool Weigh(int32_t w, int32_t h, int64_t work) override {
         width = w;
         height = h;
+        workBytes = work;
+        return false;
+    }
+    void* Prepare(int32_t w, int32_t h, ptrdiff_t*) override {
+        (void)Weigh(w, h, 0);
         return nullptr;
     }
     int64_t width = -1;
     int64_t height = -1;
+    int64_t workBytes = 0;
 };
+
+// Reads the header of the picture at the stream's position through the decoder of the
+// pixels wanted (8-bit grey or 32-bit words); the position is kept. 12 for a header
+// beyond the decoders' own limits, 16 when no known header can be read there.
+zResult Probe(zCStream* stream, int32_t bitsPerPixel, SizeProbe& probe) {
+    if (!stream) return kBadParameter;
+    const int64_t at = stream->Tell();
+    if (at < 0) return kStreamError;
+    host::CodecStatus status = host::CodecStatus::kOk;
+    {
+        StreamByteSource source(stream);
+        status = bitsPerPixel == 8 ? host::DecodeGrey(source, probe) : host::DecodeArgb(source, probe);
+    }
+    (void)stream->Seek(at);  // back to a position already read from
+    // A decoder refuses a picture beyond its own limits before it names the size.
+    if (probe.width < 0 || probe.height < 0) {
+        return status == host::CodecStatus::kTooLarge ? kOutOfRange : kStreamError;
+    }
+    return kSuccess;
+}
 
 // Leaves no half-decoded picture behind.
 void Empty(CImageBase& image) {
@@ -241,22 +274,32 @@ zResult ReadImageSize(zCStream* stream, int64_t& width, int64_t& height) {
     width = 0;
     height = 0;
     if (!stream) return kBadParameter;
-    const int64_t at = stream->Tell();
-    if (at < 0) return kStreamError;
     if (IsPsdStream(stream)) return PsdHeaderSize(stream, width, height) ? kSuccess : kStreamError;
     SizeProbe probe;
-    host::CodecStatus status = host::CodecStatus::kOk;
-    {
-        StreamByteSource source(stream);
-        status = host::DecodeArgb(source, probe);
-    }
-    (void)stream->Seek(at);  // back to a position already read from
-    // A decoder refuses a picture beyond its own limits before it names the size.
-    if (probe.width < 0 || probe.height < 0) {
-        return status == host::CodecStatus::kTooLarge ? kOutOfRange : kStreamError;
-    }
+    if (zResult r = Probe(stream, 32, probe)) return r;
     width = probe.width;
     height = probe.height;
+    return kSuccess;
+}
+
+zResult ReadImageCost(zCStream* stream, int32_t bitsPerPixel, int64_t& width, int64_t& height, int64_t& bytes) {
+    width = 0;
+    height = 0;
+    bytes = 0;
+    if (!stream || (bitsPerPixel != 32 && bitsPerPixel != 8)) return kBadParameter;
+    int64_t work = 0;
+    if (IsPsdStream(stream)) {
+        if (!PsdHeaderSize(stream, width, height)) return kStreamError;
+    } else {
+        SizeProbe probe;
+        if (zResult r = Probe(stream, bitsPerPixel, probe)) return r;
+        width = probe.width;
+        height = probe.height;
+        work = probe.workBytes;
+    }
+    // Both sides are within the decoders' limits (a Photoshop header's within 2^32), so
+    // the product fits in 64 bits.
+    bytes = width * height * (bitsPerPixel / 8) + work;
     return kSuccess;
 }
 

@@ -52,7 +52,9 @@ zResult ExportCGImage(zCStream* stream, const zExportImage* image, const zCFileT
 // decoded by the codec its first bytes name into the image, sized through SetSize: a
 // 32-bit image gets 0xAARRGGBB words (opaque where the file has no alpha), an 8-bit one
 // grey levels. 16 for a null stream, an unknown type, a picture over the decoders' size
-// limit, a failed SetSize or corrupt or truncated data; the image is then empty.
+// limit or costing more than a decode may take (pixels and the decoder's work buffers
+// together), a failed SetSize or corrupt or truncated data; the image is then empty.
+// Every such refusal is made from the header, before memory is taken for the picture.
 zResult LoadImage(zCStream* stream, CImageBase* image);
 // As LoadImage, but a picture of more than maxPixels pixels, or with a side above
 // maxSide, is refused from its header before anything is allocated for it: 17, the
@@ -63,8 +65,16 @@ zResult LoadImageWithin(zCStream* stream, CImageBase* image, int64_t maxSide, in
 bool PictureWithin(int64_t width, int64_t height, int64_t maxSide, int64_t maxPixels);
 // The width and height the picture's header at the stream's position gives, without
 // decoding it; the position is kept. 12 for a header naming a picture beyond the
-// decoders' own limits, 16 when no known header can be read there.
+// decoders' own limits (its size or its cost), 16 when no known header can be read
+// there or the bytes behind the header cannot hold its picture (for the codecs that
+// weigh them while reading the header: JPEG, TIFF, WebP, JPEG 2000).
 zResult ReadImageSize(zCStream* stream, int64_t& width, int64_t& height);
+// As ReadImageSize, and the bytes of memory loading the picture into an image of
+// bitsPerPixel (32 or 8; 6 otherwise) holds at its peak: its pixels and the decoder's
+// whole-picture work buffers (a progressive JPEG's coefficients, a JPEG 2000 file's
+// sample planes, the file itself where a decoder reads it whole). What a budget of
+// pictures counts.
+zResult ReadImageCost(zCStream* stream, int32_t bitsPerPixel, int64_t& width, int64_t& height, int64_t& bytes);
 // As ReadImageSize, for the picture file.
 zResult ReadImageFileSize(const zCFRef& file, int64_t& width, int64_t& height);
 // The registered type of the picture at the stream's position: 8 for the Photoshop

@@ -35,6 +35,12 @@ size_t StreamByteSource::Read(void* buffer, size_t count) {
     return total;
 }
 
+int64_t StreamByteSource::Left() const {
+    const int64_t at = stream_->Tell();
+    const int64_t length = stream_->GetLength64();
+    return at < 0 || length < at ? -1 : length - at;
+}
+
 zResult CodecResult(host::CodecStatus status) {
     switch (status) {
         case host::CodecStatus::kOk: return kSuccess;

@@ -25,6 +25,7 @@ class StreamByteSource final : public host::ByteSource {
 public:
     explicit StreamByteSource(zCStream* stream) : stream_(stream) {}
     size_t Read(void* buffer, size_t count) override;
+    int64_t Left() const override;
 
 private:
     zCStream* stream_;

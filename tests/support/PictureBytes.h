@@ -13,3 +13,21 @@ std::vector<uint8_t> BmpDeclaring(int32_t width, int32_t height);
 // An uncompressed 8-bit grey TIFF of one strip whose directory declares width x height
 // (and a strip of width x height bytes) while the file holds 16 pixel bytes.
 std::vector<uint8_t> TiffDeclaring(uint32_t width, uint32_t height);
+// A one-strip TIFF of width x height pixels of one sample of `bits` bits (white at 0
+// when bits is 1), its strip coded by `compression` (TIFF's numbers: 1 none, 4 CCITT
+// group 4, 5 LZW) and holding the strip bytes as they stand.
+std::vector<uint8_t> TiffStrip(uint32_t width, uint32_t height, uint16_t bits, uint16_t compression,
+                               const std::vector<uint8_t>& strip);
+// A group 4 fax TIFF of width x height white pixels: each row coded as its reference
+// row, one bit.
+std::vector<uint8_t> WhiteFaxTiff(uint32_t width, uint32_t height);
+// The JPEG with its frame header's size (baseline, extended or progressive) replaced.
+std::vector<uint8_t> WithJpegFrameSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height);
+// A baseline JPEG of 8 x 8 grey pixels whose frame header declares width x height: its
+// data ends after the first block.
+std::vector<uint8_t> JpegDeclaring(uint16_t width, uint16_t height);
+// A JPEG 2000 codestream of one 8-bit grey tile of width x height with no coded data:
+// every sample decodes to the middle grey, 0x80.
+std::vector<uint8_t> BlankJ2k(uint32_t width, uint32_t height);
+// A WebP file of the header of a width x height picture alone, lossless or lossy.
+std::vector<uint8_t> WebpHeaderOnly(uint32_t width, uint32_t height, bool lossless);

@@ -266,6 +266,9 @@ CodecStatus Decode(const uint8_t* head, ByteSource& rest, PixelTarget& target, D
     CodecStatus status = ReadHeader(head, rest, h);
     if (status != CodecStatus::kOk) return status;
     const bool runs = h.compression == kRle8 || h.compression == kRle4;
+    // Rows are read one at a time; nothing else grows with the picture.
+    status = WeighDecode(target, h.width, h.height, as == DecodeAs::kArgb ? 4 : 1, runs ? 0 : static_cast<int64_t>(h.rowBytes));
+    if (status != CodecStatus::kOk) return status;
     std::vector<uint8_t> buffer;
     try {
         if (!runs) buffer.resize(static_cast<size_t>(h.rowBytes));

@@ -2,6 +2,7 @@
 
 #include <cstdio>  // jpeglib.h needs FILE
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <bit>
 #include <csetjmp>
@@ -19,9 +20,9 @@ namespace host {
 namespace {
 
 constexpr size_t kBufferSize = 1 << 16;
-// Memory libjpeg may take for its own work (whole-image coefficient arrays of
-// progressive files); past it the decode fails rather than growing without bound.
-constexpr long kLibraryMemory = 1L << 30;
+// Memory libjpeg may take beyond what was weighed for a picture, for its tables and
+// scan bookkeeping.
+constexpr long kLibrarySlack = 16L << 20;
 // Quality when the caller names none: libjpeg's own default.
 constexpr int kDefaultJpegQuality = 75;
 
@@ -36,7 +37,17 @@ void OnError(j_common_ptr info) {
     std::longjmp(err->jump, 1);
 }
 
-void OnMessage(j_common_ptr, int) {}
+// A warning that the coded data ended before the picture did makes the file damaged:
+// libjpeg would go on and fill the rest with grey.
+void OnMessage(j_common_ptr info, int level) {
+    if (level >= 0) return;  // trace messages
+    const int code = info->err->msg_code;
+    if (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF) {
+        auto* err = reinterpret_cast<ErrorState*>(info->err);
+        err->failure = CodecStatus::kBadData;
+        std::longjmp(err->jump, 1);
+    }
+}
 void OnOutput(j_common_ptr) {}
 
 ErrorState* InitErrors(ErrorState& err) {
@@ -153,6 +164,7 @@ struct Source {
     jpeg_source_mgr mgr;
     const uint8_t* head;
     size_t headSize;
+    int64_t fileBytes;  // -1 when the source cannot tell
     bool headGiven;
     ByteSource* rest;
     ErrorState* err;
@@ -198,6 +210,52 @@ void TermSource(j_decompress_ptr) {}
 
 enum class DecodeAs { kArgb, kGrey };
 
+int64_t Blocks(const jpeg_component_info& c) { return int64_t{c.width_in_blocks} * c.height_in_blocks; }
+
+// The fewest coded bits the first scan's Huffman data can take: each block of the
+// scan's components takes a DC code and, in a sequential scan, an end-of-block code,
+// each of one bit at the least. Arithmetic coding sets no such bound.
+int64_t LeastScanBits(const jpeg_decompress_struct& info) {
+    if (info.arith_code) return 0;
+    int64_t blocks = 0;
+    for (int i = 0; i < info.comps_in_scan; ++i) blocks += Blocks(*info.cur_comp_info[i]);
+    return blocks * (info.progressive_mode ? 1 : 2);
+}
+
+// The whole-picture coefficient arrays libjpeg allocates when a picture comes in
+// several scans (progressive, or its components in separate scans): each component's
+// blocks, rounded up to whole MCUs, at 64 two-byte coefficients.
+int64_t CoefficientBytes(const jpeg_decompress_struct& info) {
+    if (!info.progressive_mode && info.comps_in_scan >= info.num_components) return 0;
+    int64_t bytes = 0;
+    for (int i = 0; i < info.num_components; ++i) {
+        const jpeg_component_info& c = info.comp_info[i];
+        const int64_t across = (int64_t{c.width_in_blocks} + c.h_samp_factor - 1) / c.h_samp_factor * c.h_samp_factor;
+        const int64_t down = (int64_t{c.height_in_blocks} + c.v_samp_factor - 1) / c.v_samp_factor * c.v_samp_factor;
+        bytes += across * down * static_cast<int64_t>(sizeof(JBLOCK));
+    }
+    return bytes;
+}
+
+// Weighs the picture the header names before libjpeg takes any memory for it: against
+// the bytes of the file, then its whole cost (coefficient arrays and row buffers beside
+// the pixels) against the limits. libjpeg's own memory is then held to what was weighed.
+CodecStatus WeighHeader(jpeg_decompress_struct& info, int64_t fileBytes, DecodeAs as, PixelTarget& target) {
+    CodecStatus status = CheckPictureSize(info.image_width, info.image_height);
+    if (status != CodecStatus::kOk) return status;
+    // A progressive file starts with the DC coefficients; one that does not is damaged.
+    if (info.progressive_mode && (info.Ss != 0 || info.Se != 0 || info.Ah != 0)) return CodecStatus::kBadData;
+    status = CheckCodedBits(LeastScanBits(info), fileBytes);
+    if (status != CodecStatus::kOk) return status;
+    const int64_t coefficients = CoefficientBytes(info);
+    // Row groups of each component (with context rows and upsampling), and the CMYK row.
+    const int64_t rows = int64_t{info.output_width} * (int64_t{info.num_components} * 128 + 4);
+    status = WeighDecode(target, info.output_width, info.output_height, as == DecodeAs::kArgb ? 4 : 1,
+                         coefficients + rows);
+    if (status == CodecStatus::kOk) info.mem->max_memory_to_use = static_cast<long>(coefficients + rows) + kLibrarySlack;
+    return status;
+}
+
 
 // An Adobe CMYK file stores its inks inverted: each value is 255 - ink.
 uint32_t CmykToArgb(const JSAMPLE* p, bool inverted) {
@@ -223,7 +281,7 @@ CodecStatus RunDecode(Source& src, DecodeAs as, PixelTarget& target) {
         return err.failure;
     }
     jpeg_create_decompress(&info);
-    info.mem->max_memory_to_use = kLibraryMemory;
+    info.mem->max_memory_to_use = kLibrarySlack;
     src.mgr.init_source = InitSource;
     src.mgr.fill_input_buffer = FillInput;
     src.mgr.skip_input_data = SkipInput;
@@ -233,18 +291,9 @@ CodecStatus RunDecode(Source& src, DecodeAs as, PixelTarget& target) {
     src.mgr.next_input_byte = nullptr;
     info.src = &src.mgr;
     jpeg_read_header(&info, TRUE);
-    CodecStatus size = CheckPictureSize(info.image_width, info.image_height);
-    if (size != CodecStatus::kOk) {
-        jpeg_destroy_decompress(&info);
-        return size;
-    }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    JSAMPROW scratch = nullptr;
     if (cmyk) {
         info.out_color_space = JCS_CMYK;
-        // From libjpeg's own pool, freed with the decompressor.
-        scratch = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                            info.image_width * 4, 1)[0];
     } else if (as == DecodeAs::kGrey) {
         info.out_color_space = JCS_GRAYSCALE;
     } else {
@@ -252,6 +301,16 @@ CodecStatus RunDecode(Source& src, DecodeAs as, PixelTarget& target) {
         // alpha opaque.
         info.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
     }
+    jpeg_calc_output_dimensions(&info);
+    const CodecStatus weighed = WeighHeader(info, src.fileBytes, as, target);
+    if (weighed != CodecStatus::kOk) {
+        jpeg_destroy_decompress(&info);
+        return weighed;
+    }
+    // From libjpeg's own pool, freed with the decompressor.
+    JSAMPROW scratch = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                        info.output_width * 4, 1)[0]
+                            : nullptr;
     jpeg_start_decompress(&info);
     ptrdiff_t rowBytes = 0;
     auto* first = static_cast<uint8_t*>(target.Prepare(
@@ -294,6 +353,8 @@ CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, Pixel
     Source src{};
     src.head = head;
     src.headSize = headSize;
+    const int64_t left = rest.Left();
+    src.fileBytes = left < 0 ? -1 : left + static_cast<int64_t>(headSize);
     src.rest = &rest;
     src.buffer = buffer.data();
     return RunDecode(src, as, target);

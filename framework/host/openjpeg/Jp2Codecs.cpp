@@ -2,6 +2,7 @@
 
 #include <openjpeg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -116,6 +117,72 @@ bool MakePlane(const opj_image_comp_t& c, Plane& p) {
     return true;
 }
 
+// The image and tiles a codestream's SIZ segment names, read before OpenJPEG takes any
+// memory for them (it keeps a record for every tile as it reads the header).
+struct Siz {
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t tiles = 0;
+    int64_t tileSamples = 0;  // samples of every component in one tile, at the most
+    int64_t samples = 0;      // samples of every component in the image
+};
+
+uint32_t Be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+uint32_t Be16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
+
+// Where the codestream starts: at the start of a bare codestream, else in the JP2
+// file's contiguous codestream box. SIZE_MAX when there is none.
+size_t CodestreamAt(const std::vector<uint8_t>& bytes, bool jp2) {
+    if (!jp2) return 0;
+    size_t at = 0;
+    while (bytes.size() - at >= 8) {
+        uint64_t length = Be32(&bytes[at]);
+        size_t header = 8;
+        if (length == 1) {
+            if (bytes.size() - at < 16) return SIZE_MAX;
+            length = uint64_t{Be32(&bytes[at + 8])} << 32 | Be32(&bytes[at + 12]);
+            header = 16;
+        }
+        if (std::memcmp(&bytes[at + 4], "jp2c", 4) == 0) return at + header;
+        if (length == 0 || length < header || length > bytes.size() - at) return SIZE_MAX;
+        at += static_cast<size_t>(length);
+    }
+    return SIZE_MAX;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
+
+// False for a codestream too short or malformed to name its image.
+bool ReadSiz(const uint8_t* p, size_t size, Siz& siz) {
+    if (size < 42 || Be16(p) != 0xFF4F || Be16(p + 2) != 0xFF51) return false;
+    const int64_t x1 = Be32(p + 8), y1 = Be32(p + 12), x0 = Be32(p + 16), y0 = Be32(p + 20);
+    const int64_t tileW = Be32(p + 24), tileH = Be32(p + 28), tileX0 = Be32(p + 32), tileY0 = Be32(p + 36);
+    const uint32_t components = Be16(p + 40);
+    if (x1 <= x0 || y1 <= y0 || tileW == 0 || tileH == 0 || tileX0 > x0 || tileY0 > y0) return false;
+    if (components == 0 || components > kMaxComponents || size < 42 + 3 * size_t{components}) return false;
+    siz.width = x1 - x0;
+    siz.height = y1 - y0;
+    if (CheckPictureSize(siz.width, siz.height) != CodecStatus::kOk) return true;  // weighed as such
+    siz.tiles = CeilDiv(x1 - tileX0, tileW) * CeilDiv(y1 - tileY0, tileH);
+    for (uint32_t c = 0; c < components; ++c) {
+        const int64_t dx = p[42 + 3 * c + 1], dy = p[42 + 3 * c + 2];
+        if (dx == 0 || dy == 0) return false;
+        siz.samples += (CeilDiv(x1, dx) - CeilDiv(x0, dx)) * (CeilDiv(y1, dy) - CeilDiv(y0, dy));
+        siz.tileSamples += CeilDiv(std::min(tileW, siz.width), dx) * CeilDiv(std::min(tileH, siz.height), dy);
+    }
+    return true;
+}
+
+// What OpenJPEG holds beside the target's pixels: the file, a record for each tile, a
+// plane of 32-bit samples for each component of the image and of the tile it decodes.
+int64_t WorkBytes(const Siz& siz, int64_t fileBytes) {
+    constexpr int64_t kTileRecord = 8 << 10;
+    return fileBytes + siz.tiles * kTileRecord + (siz.samples + (siz.tiles > 1 ? siz.tileSamples : 0)) * 4;
+}
+
+// Each tile takes at least a tile-part: its 12-byte SOT segment and the 2-byte SOD.
+constexpr int64_t kLeastTileBits = 14 * 8;
+
 uint32_t Clamp255(int32_t v) { return v < 0 ? 0u : (v > 255 ? 255u : static_cast<uint32_t>(v)); }
 
 CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, PixelTarget& target,
@@ -124,6 +191,19 @@ CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, Pixel
     CodecStatus status = ReadWhole(head, headSize, rest, bytes);
     if (status != CodecStatus::kOk) return status;
     const bool jp2 = bytes.size() >= 12 && std::memcmp(bytes.data(), kJp2Signature, 12) == 0;
+    const size_t codestream = CodestreamAt(bytes, jp2);
+    Siz siz;
+    if (codestream == SIZE_MAX || !ReadSiz(bytes.data() + codestream, bytes.size() - codestream, siz)) {
+        return CodecStatus::kBadData;
+    }
+    status = CheckPictureSize(siz.width, siz.height);
+    const auto codestreamBytes = static_cast<int64_t>(bytes.size() - codestream);
+    if (status == CodecStatus::kOk) status = CheckCodedBits(siz.tiles * kLeastTileBits, codestreamBytes);
+    if (status == CodecStatus::kOk) {
+        status = WeighDecode(target, siz.width, siz.height, as == DecodeAs::kArgb ? 4 : 1,
+                             WorkBytes(siz, static_cast<int64_t>(bytes.size())));
+    }
+    if (status != CodecStatus::kOk) return status;
     MemoryFile file(std::move(bytes));
     Session s;
     s.codec = opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
@@ -136,10 +216,11 @@ CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, Pixel
     if (!s.stream) return CodecStatus::kOutOfMemory;
     if (!opj_read_header(s.stream, s.codec, &s.image) || !s.image) return CodecStatus::kBadData;
     const opj_image_t& im = *s.image;
-    if (im.x1 < im.x0 || im.y1 < im.y0) return CodecStatus::kBadData;
-    status = CheckPictureSize(int64_t{im.x1} - im.x0, int64_t{im.y1} - im.y0);
-    if (status != CodecStatus::kOk) return status;
-    if (im.numcomps == 0 || im.numcomps > kMaxComponents) return CodecStatus::kBadData;
+    // The header OpenJPEG read is the one weighed.
+    if (im.x1 < im.x0 || im.y1 < im.y0 || int64_t{im.x1} - im.x0 != siz.width ||
+        int64_t{im.y1} - im.y0 != siz.height || im.numcomps == 0 || im.numcomps > kMaxComponents) {
+        return CodecStatus::kBadData;
+    }
 
     const auto width = static_cast<uint32_t>(im.x1 - im.x0);
     const auto height = static_cast<uint32_t>(im.y1 - im.y0);

@@ -168,6 +168,10 @@ CodecStatus Decode(ByteSource& rest, PixelTarget& target, DecodeAs as) {
         size_t pixelBytes = as == DecodeAs::kArgb ? 4 : 1;
         if (png_get_rowbytes(st.png, st.info) != st.width * pixelBytes) {
             status = CodecStatus::kBadData;  // a transformation we did not expect
+        } else {
+            // libpng's rows and its inflater's window; the rows are the target's own.
+            status = WeighDecode(target, st.width, st.height, static_cast<int64_t>(pixelBytes),
+                                 static_cast<int64_t>(st.width * pixelBytes) * 3 + (int64_t{1} << 16));
         }
     }
     std::vector<png_bytep> rows;

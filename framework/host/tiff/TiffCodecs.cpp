@@ -218,56 +218,116 @@ CodecStatus DecodePlain(TIFF* tif, const Layout& l, uint8_t* first, ptrdiff_t ro
     return CodecStatus::kOk;
 }
 
-// Every other layout libtiff can turn into RGBA (palettes, other depths, YCbCr, CMYK,
-// tiles): libtiff's RGBA reader gives premultiplied ABGR words, bottom-up unless asked.
-CodecStatus DecodeAny(TIFF* tif, const Layout& l, uint8_t* first, ptrdiff_t rowBytes, DecodeAs as) {
-    char message[1024];
-    if (!TIFFRGBAImageOK(tif, message)) return CodecStatus::kBadData;
-    std::vector<uint32_t> raster;
-    try {
-        raster.resize(size_t{l.width} * l.height);
-    } catch (const std::bad_alloc&) {
-        return CodecStatus::kOutOfMemory;
+// libtiff's RGBA reader gives this many bytes of words at a time at the most.
+constexpr uint64_t kBandBytes = 16 << 20;
+
+// The rows libtiff's RGBA reader gives at a time: whole strips or tiles where they fit
+// a band, so that none is decoded twice; a taller strip or tile is decoded again for
+// each band it spans.
+uint32_t BandRows(TIFF* tif, const Layout& l) {
+    uint32_t unit = 0;
+    if (TIFFIsTiled(tif)) {
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &unit);
+    } else {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
     }
-    if (!TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.data(), ORIENTATION_TOPLEFT, 1)) {
-        return CodecStatus::kBadData;
-    }
-    for (uint32_t y = 0; y < l.height; ++y) {
-        uint8_t* out = first + static_cast<ptrdiff_t>(y) * rowBytes;
-        const uint32_t* in = raster.data() + size_t{y} * l.width;
-        for (size_t x = 0; x < l.width; ++x) {
-            uint32_t p = in[x];
-            uint32_t a = TIFFGetA(p), r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
-            if (l.alpha) {
-                r = Unpremultiply(r, a);
-                g = Unpremultiply(g, a);
-                b = Unpremultiply(b, a);
-            }
-            Store(out, x, a, r, g, b, as);
-        }
-    }
-    return CodecStatus::kOk;
+    const uint64_t fit = kBandBytes / (uint64_t{l.width} * 4) > 0 ? kBandBytes / (uint64_t{l.width} * 4) : 1;
+    const uint64_t rows = unit > 0 && unit <= fit ? fit / unit * unit : fit;
+    return static_cast<uint32_t>(rows < l.height ? rows : l.height);
 }
 
-// Whether the file's bytes can hold the picture its directory names: uncompressed
-// samples take their bits, PackBits codes at most 128 bytes in two, LZW and Deflate at
-// most a few thousand in one. Other codings (fax, JPEG) set no such bound.
-bool BytesHoldPicture(TIFF* tif, const Layout& l, uint64_t bytes) {
+// Orientations whose first row is the picture's last: libtiff turns each band over.
+bool BottomUp(uint16_t orientation) {
+    return orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT ||
+           orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
+}
+
+// Every other layout libtiff can turn into RGBA (palettes, other depths, YCbCr, CMYK,
+// fax codings): libtiff's RGBA reader gives premultiplied ABGR words, a band of rows at
+// a time, each converted into the target.
+CodecStatus DecodeAny(TIFF* tif, const Layout& l, uint8_t* first, ptrdiff_t rowBytes, DecodeAs as) {
+    char message[1024];
+    TIFFRGBAImage image;
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&image, tif, 1, message)) {
+        return CodecStatus::kBadData;
+    }
+    image.req_orientation = ORIENTATION_TOPLEFT;
+    const uint32_t band = BandRows(tif, l);
+    std::vector<uint32_t> raster;
+    CodecStatus status = CodecStatus::kOk;
+    try {
+        raster.resize(size_t{l.width} * band);
+    } catch (const std::bad_alloc&) {
+        status = CodecStatus::kOutOfMemory;
+    }
+    for (uint32_t y = 0; status == CodecStatus::kOk && y < l.height; y += band) {
+        const uint32_t rows = l.height - y < band ? l.height - y : band;
+        image.row_offset = static_cast<int>(y);
+        image.col_offset = 0;
+        if (!TIFFRGBAImageGet(&image, raster.data(), l.width, rows)) {
+            status = CodecStatus::kBadData;
+            break;
+        }
+        const uint32_t top = BottomUp(image.orientation) ? l.height - y - rows : y;
+        for (uint32_t i = 0; i < rows; ++i) {
+            uint8_t* out = first + static_cast<ptrdiff_t>(top + i) * rowBytes;
+            const uint32_t* in = raster.data() + size_t{i} * l.width;
+            for (size_t x = 0; x < l.width; ++x) {
+                uint32_t p = in[x];
+                uint32_t a = TIFFGetA(p), r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
+                if (l.alpha) {
+                    r = Unpremultiply(r, a);
+                    g = Unpremultiply(g, a);
+                    b = Unpremultiply(b, a);
+                }
+                Store(out, x, a, r, g, b, as);
+            }
+        }
+    }
+    TIFFRGBAImageEnd(&image);
+    return status;
+}
+
+// The fewest coded bits the file's strips can hold the picture in: uncompressed
+// samples take their bits, PackBits codes at most 128 bytes in two, Deflate at most
+// 1032 in one and LZW about 1400 (a run whose every code is a byte longer than the last,
+// over a whole table), the fax codings at least a bit a row, JPEG at least a bit
+// for every 512 pixels (a DC and an end-of-block code for each block of its most
+// subsampled component). Other codings set no such bound.
+int64_t LeastCodedBits(TIFF* tif, const Layout& l) {
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    uint64_t expansion = 0;
+    // Both sides are within the decoders' limits here.
+    const int64_t pixels = int64_t{l.width} * l.height;
+    const int64_t bits = pixels * l.samples * l.bits;
     switch (compression) {
-        case COMPRESSION_NONE: expansion = 1; break;
-        case COMPRESSION_PACKBITS: expansion = 64; break;
+        case COMPRESSION_NONE: return bits;
+        case COMPRESSION_PACKBITS: return bits / 64;
         case COMPRESSION_LZW:
         case COMPRESSION_ADOBE_DEFLATE:
-        case COMPRESSION_DEFLATE: expansion = 4096; break;
-        default: return true;
+        case COMPRESSION_DEFLATE: return bits / 2048;
+        case COMPRESSION_CCITTRLE:
+        case COMPRESSION_CCITTRLEW:
+        case COMPRESSION_CCITTFAX3:
+        case COMPRESSION_CCITTFAX4: return l.height;
+        case COMPRESSION_JPEG:
+        case COMPRESSION_OJPEG: return pixels / 512;
+        default: return 0;
     }
-    const uint64_t pixelBits = uint64_t{l.samples} * l.bits;
-    if (pixelBits == 0) return true;  // refused as unreadable further on
-    // Both sides are within the decoders' limits here, the bytes within kMaxEncodedBytes.
-    return uint64_t{l.width} * l.height * pixelBits <= bytes * expansion * 8;
+}
+
+// What the decode holds beside the target's pixels: the file and the raw strip or tile
+// libtiff reads from it, then the plain reader's row or tile, or the RGBA reader's band
+// and the decoded strip or tile it reads rows from.
+int64_t WorkBytes(TIFF* tif, const Layout& l, int64_t fileBytes) {
+    const bool tiled = TIFFIsTiled(tif);
+    int64_t unit = tiled ? TIFFTileSize64(tif) : TIFFScanlineSize64(tif);
+    if (!IsPlain(l)) {
+        int64_t strip = tiled ? unit : static_cast<int64_t>(TIFFStripSize64(tif));
+        if (strip > kMaxLibraryAllocation) strip = kMaxLibraryAllocation;
+        unit = int64_t{BandRows(tif, l)} * l.width * 4 + strip;
+    }
+    return 2 * fileBytes + unit;
 }
 
 CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, PixelTarget& target,
@@ -279,8 +339,13 @@ CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, Pixel
     TIFF* tif = Open(file, "rm");
     if (!tif) return CodecStatus::kBadData;
     const Layout l = ReadLayout(tif);
+    const auto fileBytes = static_cast<int64_t>(file.Size());
     CodecStatus status = CheckPictureSize(l.width, l.height);
-    if (status == CodecStatus::kOk && !BytesHoldPicture(tif, l, file.Size())) status = CodecStatus::kBadData;
+    if (status == CodecStatus::kOk && l.samples * l.bits == 0) status = CodecStatus::kBadData;
+    if (status == CodecStatus::kOk) status = CheckCodedBits(LeastCodedBits(tif, l), fileBytes);
+    if (status == CodecStatus::kOk) {
+        status = WeighDecode(target, l.width, l.height, as == DecodeAs::kArgb ? 4 : 1, WorkBytes(tif, l, fileBytes));
+    }
     if (status == CodecStatus::kOk) {
         ptrdiff_t rowBytes = 0;
         auto* first = static_cast<uint8_t*>(target.Prepare(static_cast<int32_t>(l.width),

@@ -56,6 +56,23 @@ bool Fits(int32_t width, int32_t height) {
 
 enum class DecodeAs { kArgb, kGrey };
 
+// The fewest coded bits a lossy picture takes: its first partition codes at least a bit
+// for every macroblock of 16 x 16 pixels. Lossless coding sets no such bound.
+int64_t LeastCodedBits(const WebPBitstreamFeatures& f) {
+    if (f.format != 1) return 0;  // 1: lossy
+    return (int64_t{f.width} + 15) / 16 * ((int64_t{f.height} + 15) / 16);
+}
+
+// What libwebp holds beside the target's pixels: a lossless picture is decoded whole
+// into words of its own, a lossy one a row of macroblocks at a time (with an alpha
+// plane when it has alpha); a grey decode goes through an RGB copy.
+int64_t WorkBytes(const WebPBitstreamFeatures& f, DecodeAs as, int64_t fileBytes) {
+    const int64_t pixels = int64_t{f.width} * f.height;
+    int64_t work = fileBytes + (f.format == 2 ? pixels * 4 : int64_t{f.width} * 16 * 8 + (f.has_alpha ? pixels : 0));
+    if (as == DecodeAs::kGrey) work += pixels * 3;
+    return work;
+}
+
 CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, PixelTarget& target,
                    DecodeAs as) {
     std::vector<uint8_t> file;
@@ -64,7 +81,13 @@ CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, Pixel
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(file.data(), file.size(), &features) != VP8_STATUS_OK) return CodecStatus::kBadData;
     if (features.has_animation) return CodecStatus::kBadData;
+    const auto fileBytes = static_cast<int64_t>(file.size());
     status = CheckPictureSize(features.width, features.height);
+    if (status == CodecStatus::kOk) status = CheckCodedBits(LeastCodedBits(features), fileBytes);
+    if (status == CodecStatus::kOk) {
+        status = WeighDecode(target, features.width, features.height, as == DecodeAs::kArgb ? 4 : 1,
+                             WorkBytes(features, as, fileBytes));
+    }
     if (status != CodecStatus::kOk) return status;
 
     WebPDecoderConfig config;
