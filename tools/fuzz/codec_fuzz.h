@@ -21,6 +21,7 @@ public:
         left_ -= n;
         return n;
     }
+    int64_t Left() const override { return static_cast<int64_t>(left_); }
 
 private:
     const uint8_t* data_;
@@ -32,14 +33,21 @@ private:
 class Target final : public host::PixelTarget {
 public:
     explicit Target(size_t pixelBytes) : pixelBytes_(pixelBytes) {}
+    bool Weigh(int32_t width, int32_t height, int64_t workBytes) override {
+        return width > 0 && height > 0 && int64_t{width} * height <= kMostPixels && workBytes <= kMostWorkBytes;
+    }
     void* Prepare(int32_t width, int32_t height, ptrdiff_t* rowBytes) override {
-        if (width <= 0 || height <= 0 || int64_t{width} * height > (1 << 22)) return nullptr;
+        if (width <= 0 || height <= 0 || int64_t{width} * height > kMostPixels) return nullptr;
         buffer_.assign(size_t(width) * size_t(height) * pixelBytes_, 0);
         *rowBytes = ptrdiff_t(width) * ptrdiff_t(pixelBytes_);
         return buffer_.data();
     }
 
 private:
+    static constexpr int64_t kMostPixels = int64_t{1} << 22;
+    // A decoder's own buffers beside the pixels, at most what a picture of that many
+    // pixels needs in the costliest coding.
+    static constexpr int64_t kMostWorkBytes = kMostPixels * 16;
     size_t pixelBytes_;
     std::vector<uint8_t> buffer_;
 };
