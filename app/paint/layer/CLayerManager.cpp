@@ -1,6 +1,7 @@
 #include "app/paint/layer/CLayerManager.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "app/paint/paper/CCanvasInfo.h"
 #include "framework/FileIO/zCFRelative.h"
@@ -482,6 +483,11 @@ zResult CLayerManager::ResetForDocument(int32_t width, int32_t height, const CCa
     // A preview that cannot be drawn only leaves the thumbnail stale.
     (void)layer->UpdatePreview(layer->GetSize());
     return kSuccess;
+}
+
+zCPoint CLayerManager::DefaultGrainSize() {
+    std::unique_ptr<CImage8> grain(CImage8::CreateFromRes(kDefaultGrainImageId, nullptr, nullptr));
+    return grain && grain->valid ? zCPoint(grain->width, grain->height) : zCPoint(0, 0);
 }
 
 CImage8* CLayerManager::CreateLayerAlphaMask(int32_t index, int32_t margin, zCPoint& originOut) {

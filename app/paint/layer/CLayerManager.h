@@ -179,6 +179,9 @@ public:
     // One empty paint layer of the size with the preset's paper (a default preset when
     // null), a new scratch layer, an empty registry.
     [[nodiscard]] zResult ResetForDocument(int32_t width, int32_t height, const CCanvasInfo* preset);
+    // The size of the grain ResetForDocument gives a painting without a preset (an opened
+    // file's first layer until the file gives it one); 0 x 0 when there is none.
+    static zCPoint DefaultGrainSize();
     // The painted cells' alpha of the paint layer at the index as a new 8-bit image
     // owned by the caller; null for any other index or kind.
     CImage8* CreateLayerAlphaMask(int32_t index, int32_t margin, zCPoint& originOut);

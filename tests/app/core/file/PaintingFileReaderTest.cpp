@@ -760,6 +760,134 @@ TEST(PaintingFileReader, ThePicturesOfAFileAreWeighedTogetherAgainstOneBudget) {
     }
 }
 
+namespace {
+
+// A reference record holding a 4 x 4 picture whose header claims width x height.
+ChunkBytes ReferenceOf(uint32_t width, uint32_t height) {
+    return ChunkBytes().Chunk(kTag3500, ChunkBytes().Chunk(kTag3501, BytesOf(PngDeclaring(4, 4, width, height))));
+}
+
+// A grain picture's chunk: a whole side x side picture.
+ChunkBytes GrainChunk(int32_t side) {
+    return ChunkBytes().Chunk(kTagLayerGrainPng, BytesOf(PngDeclaring(side, side, 0, 0)));
+}
+
+// An image stencil's record whose shape is a whole width x height picture.
+ChunkBytes ImageStencil(int32_t width, int32_t height) {
+    return ChunkBytes().Chunk(kTagStencilRecord,
+                              ChunkBytes().Chunk(kTagStencilShape, BytesOf(PngDeclaring(width, height, 0, 0))));
+}
+
+// A paint layer of a saved 60 x 50 painting, cut where grain pictures go: its data
+// chunk's paper record, the rest of its data (plane count and planes), its header's
+// payload.
+struct LayerParts {
+    ChunkBytes paper;
+    ChunkBytes planes;
+    ChunkBytes header;
+};
+
+LayerParts SavedLayerParts(Installed& t) {
+    std::vector<uint8_t> bytes;
+    LayerParts parts;
+    for (const FileChunk& c : SavedPainting(t, 1, bytes)) {
+        if (c.tag == kTag3302)
+            for (size_t i = c.at; i < c.at + static_cast<size_t>(c.size); ++i) parts.header.Fill(bytes[i], 1);
+        if (c.tag != kTag3086) continue;
+        for (size_t at = c.at; at + 12 <= c.at + static_cast<size_t>(c.size);) {
+            uint32_t tag = 0;
+            int64_t size = 0;
+            std::memcpy(&tag, bytes.data() + at, 4);
+            std::memcpy(&size, bytes.data() + at + 4, 8);
+            const FileChunk nested{tag, size, at + 12};
+            if (tag == kTagLayerPaper) parts.paper.Append(Raw(bytes, nested));
+            if (tag != kTagLayerPaper && tag != kTagLayerGrainPng) parts.planes.Append(Raw(bytes, nested));
+            at += 12 + static_cast<size_t>(size);
+        }
+    }
+    return parts;
+}
+
+// The layer's data chunk with `inData` after its paper record, then its header chunk with
+// `inHeader` after its fields.
+ChunkBytes PaintLayer(const LayerParts& parts, const ChunkBytes& inData, const ChunkBytes& inHeader = ChunkBytes()) {
+    ChunkBytes data = parts.paper;
+    data.Append(inData).Append(parts.planes);
+    ChunkBytes header = parts.header;
+    header.Append(inHeader);
+    return ChunkBytes().Chunk(kTag3086, data).Chunk(kTag3302, header);
+}
+
+}  // namespace
+
+// Every picture the reader would decode is weighed before any is: a grain in a layer's
+// header chunk or in a data chunk nested in its data chunk, the grain a layer without
+// its own is given (it writes it when saved), the image stencils' shapes and their
+// number. Past the budget or the most stencils, the file is refused and the open
+// painting stays.
+TEST(PaintingFileReader, EveryPictureTheReaderDecodesIsWeighedFirst) {
+    Installed t;
+    const LayerParts parts = SavedLayerParts(t);
+    ASSERT_FALSE(parts.paper.bytes().empty());
+    ASSERT_FALSE(parts.planes.bytes().empty());
+    ASSERT_FALSE(parts.header.bytes().empty());
+    // Two references leave room for four grains of 1024 x 1024, the most a layer of a
+    // 60 x 50 painting takes.
+    const ChunkBytes references = ReferenceOf(8192, 8192).Append(ReferenceOf(8192, 8192 - 128));
+    const ChunkBytes grain = GrainChunk(1024);
+    const ChunkBytes withGrain = PaintLayer(parts, grain);
+    const auto layers = [&](int32_t count, const ChunkBytes& inData) {
+        ChunkBytes out;
+        for (int32_t i = 0; i < count; ++i) out.Append(PaintLayer(parts, i == 0 ? grain : inData));
+        return out;
+    };
+    const auto stencils = [&](int32_t count, int32_t width, int32_t height) {
+        ChunkBytes out;
+        for (int32_t i = 0; i < count; ++i) out.Append(ImageStencil(width, height));
+        return out;
+    };
+    const struct {
+        const char* name;
+        ChunkBytes pictures;
+        zResult expected;
+    } rows[] = {
+        {"four layers of a grain each", ChunkBytes(references).Append(layers(4, grain)), kSuccess},
+        {"a fifth grain in a layer's header chunk",
+         ChunkBytes(references).Append(layers(3, grain)).Append(PaintLayer(parts, grain, grain)), kOutOfRange},
+        {"a fifth grain in a data chunk nested in the data chunk",
+         ChunkBytes(references).Append(layers(3, grain))
+             .Append(PaintLayer(parts, ChunkBytes(grain).Chunk(kTag3086, grain))),
+         kOutOfRange},
+        {"a grain larger than the layer takes, dropped by the reader",
+         ChunkBytes(references).Append(layers(3, grain)).Append(PaintLayer(parts, grain, GrainChunk(2048))),
+         kSuccess},
+        {"a fifth layer, given the grain below it", ChunkBytes(references).Append(layers(5, ChunkBytes())),
+         kOutOfRange},
+        {"one layer and two stencil shapes in the room of three grains",
+         ChunkBytes(references).Append(withGrain).Append(stencils(2, 1024, 768)), kSuccess},
+        {"a stencil shape past the budget",
+         ChunkBytes(references).Append(withGrain).Append(stencils(2, 1024, 769)), kOutOfRange},
+        {"as many image stencils as a painting holds",
+         ChunkBytes(withGrain).Append(stencils(kPaintingMostStencils, 8, 8)), kSuccess},
+        {"one image stencil more", ChunkBytes(withGrain).Append(stencils(kPaintingMostStencils + 1, 8, 8)),
+         kOutOfRange},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        t.Fresh();
+        t.root.panes.clear();
+        ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
+        ChunkBytes file = Header().Chunk(kTag3002, DocumentRecord(60, 50));
+        file.Append(row.pictures);
+        EXPECT_EQ(t.Open(WriteFile(t.folder, "pictures.paint", file.bytes())), row.expected);
+        const bool opened = row.expected == kSuccess;
+        EXPECT_EQ(t.Canvas().width, opened ? 60 : 80);
+        if (opened) continue;
+        EXPECT_EQ(t.Canvas().layerManager.CountAll(), 1);
+        EXPECT_TRUE(t.root.panes.empty());
+    }
+}
+
 TEST(PaintingFileReader, OpensPaintingsOfTheEarlierGeneration) {
     for (const char* line2 : {"Kelvran", "Pigmorra"}) {
         Installed t;
