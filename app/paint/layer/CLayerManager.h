@@ -260,6 +260,13 @@ public:
 private:
     // When NestsTooDeep: the alert that says so, and true.
     bool RefuseDeeperGroups(uint32_t id, const CLayerIndexPair& pair) const;
+    // Whether the paint layers about to be added, holding these grains, would take the
+    // painting's pictures past their budget (kMsgWeighAddedGrains; told by the one who
+    // weighs). The grains of a new paint layer above `index`, or of the copies of the
+    // layer or group at `index`, are those below.
+    bool RefusesGrains(const zCArray<const CImage8*>& grains) const;
+    bool RefusesNewPaintLayer(int32_t index) const;
+    bool RefusesCopiesOf(int32_t index) const;
     // The message handler's rows that read or write a layer's settings.
     int32_t HandleLayerSetting(uint32_t id, int64_t param, int32_t set);
     // The handler's rows that change the list or its content.

@@ -888,6 +888,87 @@ TEST(PaintingFileReader, EveryPictureTheReaderDecodesIsWeighedFirst) {
     }
 }
 
+namespace {
+
+// The pictures of a painting file as the open weighs them, chunk by chunk.
+int64_t WeighedFromFile(const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    zCMemFile file;
+    LoadMemoryStream(file, bytes);
+    CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
+    for (const FileChunk& c : SavedChunks(bytes)) {
+        if (c.tag == kTag3002) pictures.SetPaintingSize(60, 50);
+        EXPECT_EQ(pictures.Weigh(file, c.tag, static_cast<int64_t>(c.at), c.size), kSuccess);
+    }
+    EXPECT_EQ(pictures.Finish(), kSuccess);
+    return pictures.Bytes();
+}
+
+// The pictures of the open painting as the doors weigh them.
+int64_t WeighedInMemory(Installed& t) {
+    CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
+    EXPECT_EQ(pictures.WeighPainting(zCArray<CBackdropPane*>(), &t.Canvas(), true), kSuccess);
+    return pictures.Bytes();
+}
+
+}  // namespace
+
+// What the doors weigh of the open painting is what its file weighs when opened again:
+// each paint layer writes its grain, shared or its own, and reads it back as its own.
+TEST(PaintingFileReader, APaintingWeighsWhenOpenedAgainWhatItWeighedWhenSaved) {
+    const struct {
+        const char* name;
+        int32_t layers;
+        int32_t ownGrainAt;  // the layer given a grain of its own, -1 none
+        int32_t withoutGrainAt;  // the layer left without one, -1 none
+    } rows[] = {
+        {"one layer", 1, -1, -1},
+        {"four layers sharing the first one's grain", 4, -1, -1},
+        {"a layer of its own grain among shared ones", 4, 2, -1},
+        {"a layer without a grain, given the one below when read", 3, 0, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Installed t;
+        ASSERT_EQ(t.NewDocument(60, 50), kSuccess);
+        CLayerManager& layers = t.Canvas().layerManager;
+        auto* first = static_cast<CLayer*>(layers.GetLayer(0));
+        if (!first->GetGrainImage()) {
+            ASSERT_EQ(first->SetGrainImage(new CImage8(32, 16)), kSuccess);
+        }
+        for (int32_t i = 1; i < row.layers; ++i) ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+        if (row.ownGrainAt >= 0) {
+            ASSERT_EQ(static_cast<CLayer*>(layers.GetLayer(row.ownGrainAt))->SetGrainImage(new CImage8(64, 40)),
+                      kSuccess);
+        }
+        if (row.withoutGrainAt >= 0) {
+            ASSERT_EQ(static_cast<CLayer*>(layers.GetLayer(row.withoutGrainAt))->SetGrainImage(nullptr), kSuccess);
+        }
+        const int64_t weighed = WeighedInMemory(t);
+        const std::string path = t.folder.File("again.paint");
+        ASSERT_EQ(t.Save(path), kSuccess);
+        EXPECT_EQ(WeighedFromFile(path), weighed);
+
+        std::vector<zCPoint> grains;
+        for (int32_t i = 0; i < layers.CountAll(); ++i) {
+            const CImage8* grain = static_cast<CLayer*>(layers.GetLayer(i))->GetGrainImage();
+            grains.push_back(grain ? zCPoint(grain->width, grain->height) : zCPoint(0, 0));
+        }
+        t.Fresh();
+        ASSERT_EQ(t.Open(path), kSuccess);
+        EXPECT_EQ(WeighedInMemory(t), weighed);
+        ASSERT_EQ(t.Canvas().layerManager.CountAll(), row.layers);
+        for (int32_t i = 0; i < row.layers; ++i) {
+            const CImage8* grain = static_cast<CLayer*>(t.Canvas().layerManager.GetLayer(i))->GetGrainImage();
+            const zCPoint reopened = grain ? zCPoint(grain->width, grain->height) : zCPoint(0, 0);
+            // A layer without a grain is given the one below it.
+            const zCPoint expected = grains[static_cast<size_t>(i == row.withoutGrainAt ? i - 1 : i)];
+            EXPECT_EQ(reopened.x, expected.x) << i;
+            EXPECT_EQ(reopened.y, expected.y) << i;
+        }
+    }
+}
+
 TEST(PaintingFileReader, OpensPaintingsOfTheEarlierGeneration) {
     for (const char* line2 : {"Kelvran", "Pigmorra"}) {
         Installed t;
