@@ -462,8 +462,12 @@ zResult CLayerManager::ResetForDocument(int32_t width, int32_t height, const CCa
 
     CImage8* grain = nullptr;
     if (paper.grainName.Length() > 0) {
-        grain = paper.CreateGrainImage8();
-        if (!grain) {
+        // A grain larger than the painting's layers take would be dropped when the
+        // painting is opened again: the painting gets the default one instead.
+        bool tooLarge = false;
+        grain = paper.CreateGrainImage8(zCPoint(width, height), &tooLarge);
+        if (tooLarge) ReportGrainTooLarge();
+        if (!grain && !tooLarge) {
             zCString path(u"Canvases:");
             path += paper.grainName;
             grain = LoadRelativeImage8(path);

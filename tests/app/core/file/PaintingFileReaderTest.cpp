@@ -15,6 +15,8 @@
 #include "app/core/file/PaintingPictures.h"
 #include "app/core/swatch/CSwatchInfo.h"
 #include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CProjectInfo.h"
+#include "app/paint/paper/CCanvasInfo.h"
 #include "app/tools/ToolMessages.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imagefiles/ImageStreams.h"
@@ -965,6 +967,71 @@ TEST(PaintingFileReader, APaintingWeighsWhenOpenedAgainWhatItWeighedWhenSaved) {
             const zCPoint expected = grains[static_cast<size_t>(i == row.withoutGrainAt ? i - 1 : i)];
             EXPECT_EQ(reopened.x, expected.x) << i;
             EXPECT_EQ(reopened.y, expected.y) << i;
+        }
+    }
+}
+
+// A grain chosen from a file, for a new painting or for a layer's paper, is taken only
+// when a layer of the painting takes it when the painting is opened again: a larger one
+// is refused with an alert and changes nothing; one taken is written with each layer
+// and comes back with each.
+TEST(PaintingFileReader, AChosenGrainIsTakenOnlyWhenThePaintingOpensAgainWithIt) {
+    const struct {
+        const char* name;
+        int32_t width;  // the grain picture's
+        int32_t height;
+        bool forPaper;  // chosen for the first layer's paper, not for the new painting
+        bool taken;
+    } rows[] = {
+        {"a new painting's grain as large as its layers take", 1024, 1024, false, true},
+        {"a new painting's grain one column larger", 1025, 1024, false, false},
+        {"a layer's paper grain as large as it takes", 1024, 1024, true, true},
+        {"a layer's paper grain one row larger", 1024, 1025, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Installed t;
+        CImage grain(row.width, row.height);
+        const std::string picture = t.folder.File("grain.png");
+        {
+            zCMemFile png;
+            ASSERT_EQ(SaveImageToMemFile(&png, grain, zCString(u"PNG")), kSuccess);
+            std::vector<uint8_t> bytes(png.GetBlock()->data, png.GetBlock()->data + png.GetSize());
+            WriteFile(t.folder, "grain.png", bytes);
+        }
+        CCanvasInfo paper;
+        paper.grainName.AssignUTF8(picture);
+        CProjectInfo info(60, 50, zCString(u"test"), zCString(u""), 0);
+        if (!row.forPaper) info.paper = &paper;
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &info), kSuccess);
+        CLayerManager& layers = t.Canvas().layerManager;
+        auto* first = static_cast<CLayer*>(layers.GetLayer(0));
+        const CImage8* before = first->GetGrainImage();
+        if (row.forPaper) {
+            EXPECT_EQ(first->ApplyPaperRecord(&paper), kSuccess);
+        }
+        EXPECT_EQ(t.alert.shown.size(), row.taken ? 0u : 1u);
+        const CImage8* held = first->GetGrainImage();
+        if (!row.taken) {
+            if (row.forPaper) {
+                EXPECT_EQ(held, before);
+            }
+            EXPECT_TRUE(!held || held->width != row.width || held->height != row.height);
+            continue;
+        }
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->width, row.width);
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+        const std::string path = t.folder.File("grain.paint");
+        ASSERT_EQ(t.Save(path), kSuccess);
+        t.Fresh();
+        ASSERT_EQ(t.Open(path), kSuccess);
+        ASSERT_EQ(t.Canvas().layerManager.CountAll(), 2);
+        for (int32_t i = 0; i < 2; ++i) {
+            const CImage8* reopened = static_cast<CLayer*>(t.Canvas().layerManager.GetLayer(i))->GetGrainImage();
+            ASSERT_NE(reopened, nullptr) << i;
+            EXPECT_EQ(reopened->width, row.width) << i;
+            EXPECT_EQ(reopened->height, row.height) << i;
         }
     }
 }
