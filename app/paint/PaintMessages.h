@@ -119,7 +119,7 @@ constexpr MsgId<const CImage8*> kMsgGrainImageKnown{0xFF001025};  // IsGrainImag
 // layer, weighed with the painting's pictures. 1 when they would take it past its budget
 // (the one who weighs has told why: nothing is added), 0 to go on.
 struct CAddedGrains {
-    const CImage8* const* grains = nullptr;
+    const zCPoint* sizes = nullptr;
     int32_t count = 0;
 };
 constexpr MsgId<const CAddedGrains*> kMsgWeighAddedGrains{0xFF001099};

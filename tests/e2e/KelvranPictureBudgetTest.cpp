@@ -129,9 +129,15 @@ TEST_F(KelvranPictureBudget, NewLayersPastTheBudgetAreRefusedAndTheSavedPainting
     ASSERT_TRUE(session.Open(&why)) << why;
     std::string window = session.Window();
     const std::string picture = folder_ + "/large.png";
-    ASSERT_EQ(session.Run({"/usr/bin/convert-im6.q16", "-size", "8192x8191", "xc:white", "-monochrome", picture},
-                          nullptr, 60.0),
-              0);
+    // A white 1-bit PNG, a few kilobytes.
+    const std::string onebit =
+        "import struct, sys, zlib\n"
+        "w, h = 8192, 8191\n"
+        "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+        "data = zlib.compress((b'\\0' + b'\\xff' * (w // 8)) * h, 9)\n"
+        "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 1, 0, 0, 0, 0))"
+        " + chunk(b'IDAT', data) + chunk(b'IEND', b''))\n";
+    ASSERT_EQ(session.Run({"python3", "-c", onebit, picture}, nullptr, 60.0), 0);
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(session.KeyIn(window, "ctrl+r", XvfbSession::KeyBrings::kDialog), 0);
         ASSERT_TRUE(Choose(session, "Open", picture)) << session.Log();

@@ -504,11 +504,8 @@ bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t h
 
 bool CPGXBackdrop::RefusesGrains(const CAddedGrains& added) {
     return RefusesAdding(true, [&](CPaintingPictures& pictures) -> zResult {
-        for (int32_t i = 0; i < added.count; ++i) {
-            const CImage8* grain = added.grains ? added.grains[i] : nullptr;
-            if (!grain) continue;
-            if (zResult r = pictures.Add(PaintingPicture::kGrain, grain->width, grain->height)) return r;
-        }
+        for (int32_t i = 0; added.sizes && i < added.count; ++i)
+            if (zResult r = pictures.Add(PaintingPicture::kGrain, added.sizes[i].x, added.sizes[i].y)) return r;
         return kSuccess;
     });
 }

@@ -182,6 +182,13 @@ public:
     // The size of the grain ResetForDocument gives a painting without a preset (an opened
     // file's first layer until the file gives it one); 0 x 0 when there is none.
     static zCPoint DefaultGrainSize();
+    // Whether the paint layers about to be added, holding these grains, would take the
+    // painting's pictures past their budget (kMsgWeighAddedGrains; told by the one who
+    // weighs). The grains of a new paint layer above `index`, or of the copies of the
+    // layer or group at `index`, are theirs.
+    bool RefusesGrains(const zCArray<zCPoint>& grains) const;
+    bool RefusesNewPaintLayer(int32_t index) const;
+    bool RefusesCopiesOf(int32_t index) const;
     // The painted cells' alpha of the paint layer at the index as a new 8-bit image
     // owned by the caller; null for any other index or kind.
     CImage8* CreateLayerAlphaMask(int32_t index, int32_t margin, zCPoint& originOut);
@@ -260,13 +267,6 @@ public:
 private:
     // When NestsTooDeep: the alert that says so, and true.
     bool RefuseDeeperGroups(uint32_t id, const CLayerIndexPair& pair) const;
-    // Whether the paint layers about to be added, holding these grains, would take the
-    // painting's pictures past their budget (kMsgWeighAddedGrains; told by the one who
-    // weighs). The grains of a new paint layer above `index`, or of the copies of the
-    // layer or group at `index`, are those below.
-    bool RefusesGrains(const zCArray<const CImage8*>& grains) const;
-    bool RefusesNewPaintLayer(int32_t index) const;
-    bool RefusesCopiesOf(int32_t index) const;
     // The message handler's rows that read or write a layer's settings.
     int32_t HandleLayerSetting(uint32_t id, int64_t param, int32_t set);
     // The handler's rows that change the list or its content.
