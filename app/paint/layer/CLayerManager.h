@@ -182,10 +182,10 @@ public:
     // The size of the grain ResetForDocument gives a painting without a preset (an opened
     // file's first layer until the file gives it one); 0 x 0 when there is none.
     static zCPoint DefaultGrainSize();
-    // Whether the paint layers about to be added, holding these grains, would take the
-    // painting's pictures past their budget (kMsgWeighAddedGrains; told by the one who
-    // weighs). The grains of a new paint layer above `index`, or of the copies of the
-    // layer or group at `index`, are theirs.
+    // Whether paint layers about to be added, holding grains of these sizes, would take
+    // the painting's pictures past their budget (kMsgWeighAddedGrains; told by the one
+    // who weighs). A new paint layer above `index` holds the grain below it; the copies
+    // of the layer or group at `index` hold the grains of what they copy.
     bool RefusesGrains(const zCArray<zCPoint>& grains) const;
     bool RefusesNewPaintLayer(int32_t index) const;
     bool RefusesCopiesOf(int32_t index) const;

@@ -156,6 +156,14 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
+    // A small PNG file whose header declares width x height; its path.
+    std::string Declaring(int32_t width, int32_t height) {
+        const std::string small = ReadBytes(WriteImage("small.png", 4, 4));
+        const std::vector<uint8_t> bytes = pngheader::WithDeclaredSize(
+            std::vector<uint8_t>(small.begin(), small.end()), uint32_t(width), uint32_t(height));
+        const std::string name = "declaring-" + std::to_string(width) + "x" + std::to_string(height) + ".png";
+        return WriteBytes(name, std::string(bytes.begin(), bytes.end()));
+    }
     static std::string ReadBytes(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -803,14 +811,6 @@ TEST_F(FileCommandsTest, APictureBeyondWhatAPaintingFileOpensIsRefusedAndChanges
     std::string told = Text(kPicturesTooLargeStringId);
     told.replace(told.find("^1"), 2, "512");
     told.replace(told.find("^2"), 2, "32");
-    // A small PNG file whose header declares width x height.
-    const std::string small = ReadBytes(WriteImage("small.png", 4, 4));
-    const auto declaring = [&](int32_t width, int32_t height) {
-        const std::vector<uint8_t> bytes = pngheader::WithDeclaredSize(
-            std::vector<uint8_t>(small.begin(), small.end()), uint32_t(width), uint32_t(height));
-        const std::string name = "declaring-" + std::to_string(width) + "x" + std::to_string(height) + ".png";
-        return WriteBytes(name, std::string(bytes.begin(), bytes.end()));
-    };
     const zCPoint full(8192, 8192);
     const struct {
         const char* name;
@@ -836,7 +836,7 @@ TEST_F(FileCommandsTest, APictureBeyondWhatAPaintingFileOpensIsRefusedAndChanges
         for (int32_t i = backdrop->Panes().References().size; i-- > 0;) delete backdrop->Panes().ReleaseReference(i);
         FilesBackbone backbone;
         for (const zCPoint& size : row.held) {
-            const zCFRef file(FilesUtf(declaring(size.x, size.y)));
+            const zCFRef file(FilesUtf(Declaring(size.x, size.y)));
             ASSERT_EQ(backdrop->OpenReferenceImage(&file), kSuccess);
             ASSERT_NE(factory.Last(CPaneKind::kReference), nullptr);
             factory.Last(CPaneKind::kReference)->pictureSize = size;
@@ -844,7 +844,7 @@ TEST_F(FileCommandsTest, APictureBeyondWhatAPaintingFileOpensIsRefusedAndChanges
         ASSERT_EQ(backdrop->Panes().References().size, static_cast<int32_t>(row.held.size()));
         alerts.shown.clear();
         const size_t modified = backbone.With(kMsgSetModified).size();
-        const std::string chosen = declaring(row.picture.x, row.picture.y);
+        const std::string chosen = Declaring(row.picture.x, row.picture.y);
         ChooseOpen(chosen);
         ASSERT_EQ(row.tracing ? backdrop->ChooseTracingImage() : backdrop->OpenReferenceImage(nullptr), kSuccess);
 
@@ -869,13 +869,6 @@ TEST_F(FileCommandsTest, ALayerOrStencilBeyondWhatAPaintingFileOpensIsRefusedAnd
     std::string told = Text(kPicturesTooLargeStringId);
     told.replace(told.find("^1"), 2, "512");
     told.replace(told.find("^2"), 2, "32");
-    const std::string small = ReadBytes(WriteImage("small.png", 4, 4));
-    const auto declaring = [&](int32_t width, int32_t height) {
-        const std::vector<uint8_t> bytes = pngheader::WithDeclaredSize(
-            std::vector<uint8_t>(small.begin(), small.end()), uint32_t(width), uint32_t(height));
-        const std::string name = "declaring-" + std::to_string(width) + "x" + std::to_string(height) + ".png";
-        return WriteBytes(name, std::string(bytes.begin(), bytes.end()));
-    };
     enum class Door { kNewLayer, kDuplicateLayer, kNewGroup, kImageStencil };
     // The references leave room for two grains of 1024 x 1024: the painting's own and
     // one more.
@@ -901,7 +894,7 @@ TEST_F(FileCommandsTest, ALayerOrStencilBeyondWhatAPaintingFileOpensIsRefusedAnd
         ASSERT_EQ(static_cast<CLayer*>(layers.GetLayer(0))->SetGrainImage(new CImage8(1024, 1024)), kSuccess);
         for (int32_t i = 1; i < row.layersBefore; ++i) ASSERT_EQ(layers.AddLayer(1, 0, kLayerKindPaint, i), kSuccess);
         for (const zCPoint size : {zCPoint(8192, 8192), zCPoint(8192, 8192 - 64)}) {
-            const zCFRef file(FilesUtf(declaring(size.x, size.y)));
+            const zCFRef file(FilesUtf(Declaring(size.x, size.y)));
             ASSERT_EQ(backdrop->OpenReferenceImage(&file), kSuccess);
             ASSERT_NE(factory.Last(CPaneKind::kReference), nullptr);
             factory.Last(CPaneKind::kReference)->pictureSize = size;
@@ -922,7 +915,7 @@ TEST_F(FileCommandsTest, ALayerOrStencilBeyondWhatAPaintingFileOpensIsRefusedAnd
                 (void)Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, kLayerKindGroupClosed);
                 break;
             case Door::kImageStencil: {
-                const zCFRef file(FilesUtf(declaring(row.stencil.x, row.stencil.y)));
+                const zCFRef file(FilesUtf(Declaring(row.stencil.x, row.stencil.y)));
                 (void)backdrop->LoadStencilImage(&file, 0, zCPoint(-1, -1));
                 break;
             }
