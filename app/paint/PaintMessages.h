@@ -115,6 +115,14 @@ constexpr MsgId<int32_t> kMsgLayerPreviewImage{0xFF001035};        // QueryLayer
 // ---- a paint layer's ----
 constexpr MsgId<CImage8*> kMsgGrainImageTaken{0xFF001024};  // a layer took an image no registry holds
 constexpr MsgId<const CImage8*> kMsgGrainImageKnown{0xFF001025};  // IsGrainImageKnown
+// Asked before paint layers are added: the grains they would hold, each written with its
+// layer, weighed with the painting's pictures. 1 when they would take it past its budget
+// (the one who weighs has told why: nothing is added), 0 to go on.
+struct CAddedGrains {
+    const zCPoint* sizes = nullptr;
+    int32_t count = 0;
+};
+constexpr MsgId<const CAddedGrains*> kMsgWeighAddedGrains{0xFF001099};
 // A layer's own form: a set applies the record, a query fills it.
 constexpr MsgId<CCanvasInfo*> kMsgPaperSettings{0xFF001006};
 // The form sent to the backbone, which hands the record to the layer at the index
@@ -217,6 +225,7 @@ inline constexpr MsgInfo kPaintMessages[] = {
     ZORVIK_MSG_ROW(kMsgLayerThumbnail,      kEither, kToBackbone,       "layer manager"),
     ZORVIK_MSG_ROW(kMsgLayerPreviewImage,   kQuery,  kToBackbone,       "layer manager"),
     ZORVIK_MSG_ROW(kMsgGrainImageTaken,     kSet,    kToBackbone,       "layer manager"),
+    ZORVIK_MSG_ROW(kMsgWeighAddedGrains,    kSet,    kToRoot,           "main backdrop"),
     ZORVIK_MSG_ROW(kMsgGrainImageKnown,     kQuery,  kToBackbone,       "layer manager"),
     ZORVIK_MSG_ROW(kMsgLayerPaper,    kEither, kToBackbone,       "backbone, then the layer"),
 };

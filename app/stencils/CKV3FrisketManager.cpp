@@ -354,6 +354,15 @@ zResult CKV3FrisketManager::InstallStencil(CFrisketWidget* stencil, float scaleV
     return result;
 }
 
+void CKV3FrisketManager::StencilPictureSizes(zCArray<zCPoint>& sizes) {
+    // As the painting file writes them: every stencil but a ruler with its shape.
+    for (int32_t i = 0; i < stencils.size; ++i) {
+        CFrisketWidget* stencil = stencils.data[i];
+        const CImage8* shape = stencil && stencil->kind != kStencilRuler ? stencil->GetShapeImage() : nullptr;
+        if (shape) (void)sizes.Add(zCPoint(shape->width, shape->height));
+    }
+}
+
 zResult CKV3FrisketManager::LoadStencil(zCStream* stream, int64_t limit) {
     auto* stencil = new CFrisketWidget;
     // Known while loading, so that the shape is weighed against the canvas, and kept

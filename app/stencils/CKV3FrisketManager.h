@@ -55,6 +55,7 @@ public:
     // An image stencil (style 0, placed by the manager) from the image file.
     zResult AddStencil(const zCString& path) override;
     void FreeStencilImages() override;
+    void StencilPictureSizes(zCArray<zCPoint>& sizes) override;
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
     // AddStencil over the grey image, answered with the new stencil's handle.
     CStencilHandle* AddImageStencil(CImage8* image, int32_t kind, int32_t style, const zCPoint& position) override;

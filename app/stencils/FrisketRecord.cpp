@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/core/file/PaintingPictures.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/stencils/CFrisketWidget.h"
 #include "app/stencils/CKV3FrisketManager.h"
@@ -127,86 +128,56 @@ zResult CFrisketWidget::Save(zCStream* stream, int32_t withImage) {
 zResult CFrisketWidget::Load(zCStream* stream, int64_t limit) {
     if (!stream) return kBadParameter;
     shownFlag = 1;
-    const int64_t length = stream->GetLength64();
-    int64_t consumed = 0;
-    while (!stream->IsAtEnd() && consumed < limit) {
-        int64_t chunkStart = 0;
-        if (zResult r = stream->GetPosition64(&chunkStart)) return r;
-        uint32_t tag = 0;
-        uint64_t rawSize = 0;
-        if (zResult r = stream->ReadU32(&tag)) return r;
-        if (zResult r = stream->ReadU64(&rawSize)) return r;
-        const auto size = static_cast<int64_t>(rawSize);
-        // A chunk must lie inside the stream and inside the record: what follows the
-        // record (the painting's or the undo step's next chunks) is never a field.
-        if (size <= 0 || size > length || size > limit - consumed - kChunkHeaderSize) return kInvalidFile;
-        if (size < FieldSize(tag)) return kInvalidFile;
-        int64_t skip = size;
-        zResult r = kSuccess;
-        switch (tag) {
-            case kTag3800:
-                skip = 0;
-                break;
-            case kTag3801:
-                r = ReadFinite(stream, scale);
-                break;
-            case kTag3802:
-                r = ReadFinite(stream, rotation);
-                break;
-            case kTag380A:
-                r = ReadFinite(stream, rulerLength);
-                break;
-            case kTag3803:
-                r = ReadFinitePoint(stream, pivot);
-                break;
-            case kTag3804:
-                r = ReadFinitePoint(stream, centre);
-                break;
-            case kTag3805:
-                r = ReadFlag(stream, flippedH);
-                break;
-            case kTag3806:
-                r = ReadFlag(stream, flippedV);
-                break;
-            case kTag3807:
-                r = ReadFlag(stream, inverted);
-                break;
-            case kTag380E:
-                r = ReadFlag(stream, shownFlag);
-                break;
-            case kTag3808:
-                r = stream->ReadI32(&kind);
-                break;
-            case kTag3809: {
-                int32_t value = 0;
-                r = stream->ReadI32(&value);
-                if (r) break;
-                style = static_cast<uint32_t>(value);
-                if (style <= 2) {
-                    const CFrisketStyle& look = FrisketStyle(style);
-                    colour = look.colour;
-                    styleOpacity = look.opacity;
-                    opacity = static_cast<int32_t>(look.opacity);
+    if (zResult walked = WalkStencilRecord(*stream, limit, [&](uint32_t tag, int64_t size) -> zResult {
+            if (size < FieldSize(tag)) return kInvalidFile;
+            switch (tag) {
+                case kTag3801:
+                    return ReadFinite(stream, scale);
+                case kTag3802:
+                    return ReadFinite(stream, rotation);
+                case kTag380A:
+                    return ReadFinite(stream, rulerLength);
+                case kTag3803:
+                    return ReadFinitePoint(stream, pivot);
+                case kTag3804:
+                    return ReadFinitePoint(stream, centre);
+                case kTag3805:
+                    return ReadFlag(stream, flippedH);
+                case kTag3806:
+                    return ReadFlag(stream, flippedV);
+                case kTag3807:
+                    return ReadFlag(stream, inverted);
+                case kTag380E:
+                    return ReadFlag(stream, shownFlag);
+                case kTag3808:
+                    return stream->ReadI32(&kind);
+                case kTag3809: {
+                    int32_t value = 0;
+                    if (zResult r = stream->ReadI32(&value)) return r;
+                    style = static_cast<uint32_t>(value);
+                    if (style <= 2) {
+                        const CFrisketStyle& look = FrisketStyle(style);
+                        colour = look.colour;
+                        styleOpacity = look.opacity;
+                        opacity = static_cast<int32_t>(look.opacity);
+                    }
+                    return kSuccess;
                 }
-                break;
+                case kTag380B:
+                case kTag380C: {
+                    int32_t value = 0;
+                    if (zResult r = stream->ReadI32(&value)) return r;
+                    (tag == kTag380B ? rulerUnitsA : rulerUnitsB) = ClampUnits(value);
+                    return kSuccess;
+                }
+                case kTag380D:
+                    ReadShapeChunk(stream, size);
+                    return kSuccess;
+                default:
+                    return kSuccess;
             }
-            case kTag380B:
-            case kTag380C: {
-                int32_t value = 0;
-                r = stream->ReadI32(&value);
-                if (!r) (tag == kTag380B ? rulerUnitsA : rulerUnitsB) = ClampUnits(value);
-                break;
-            }
-            case kTag380D:
-                ReadShapeChunk(stream, size);
-                break;
-            default:
-                break;
-        }
-        if (r) return r;
-        if (zResult s = stream->Seek(chunkStart + skip + kChunkHeaderSize)) return s;
-        consumed += skip + kChunkHeaderSize;
-    }
+        }))
+        return walked;
     scale = Bounded(scale, kLeastScale, kMostScale);
     rulerLength = Bounded(rulerLength, kShortestRuler, kLongestRuler);
     dirty = 1;

@@ -117,3 +117,50 @@ TEST_F(KelvranPictureBudget, TwelveLargeReferencesAreRefusedAndHugeOrDamagedPast
 }
 
 }  // namespace
+
+namespace {
+
+// Two references of 8192 x 8191 leave the painting's pictures a few grains short of the
+// budget: Ctrl+L four times either adds a layer, whose grain is written with it, or is
+// refused as too large; the painting saved then opens again whole.
+TEST_F(KelvranPictureBudget, NewLayersPastTheBudgetAreRefusedAndTheSavedPaintingOpensAgain) {
+    XvfbSession session("kelvran-picture-budget-layers");
+    std::string why;
+    ASSERT_TRUE(session.Open(&why)) << why;
+    std::string window = session.Window();
+    const std::string picture = folder_ + "/large.png";
+    // A white 1-bit PNG, a few kilobytes.
+    const std::string onebit =
+        "import struct, sys, zlib\n"
+        "w, h = 8192, 8191\n"
+        "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+        "data = zlib.compress((b'\\0' + b'\\xff' * (w // 8)) * h, 9)\n"
+        "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 1, 0, 0, 0, 0))"
+        " + chunk(b'IDAT', data) + chunk(b'IEND', b''))\n";
+    ASSERT_EQ(session.Run({"python3", "-c", onebit, picture}, nullptr, 60.0), 0);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(session.KeyIn(window, "ctrl+r", XvfbSession::KeyBrings::kDialog), 0);
+        ASSERT_TRUE(Choose(session, "Open", picture)) << session.Log();
+        ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Open").empty(); }, 30.0));
+    }
+    ASSERT_EQ(session.MoveAway(), 0);
+    EXPECT_EQ(session.Log().find("The picture could not be added."), std::string::npos) << "both references taken";
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(session.KeyIn(window, "ctrl+l"), 0) << session.Log();
+    EXPECT_TRUE(Told(session, "The picture could not be added.")) << session.Log();
+
+    ASSERT_EQ(session.KeyIn(window, "ctrl+s", XvfbSession::KeyBrings::kDialog), 0);
+    ASSERT_TRUE(Choose(session, "Save As", folder_ + "/layers.kvp")) << session.Log();
+    ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(window = session.FindWindow("layers")).empty(); }, 60.0))
+        << session.Log();
+    ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
+    ASSERT_TRUE(Choose(session, "Open", folder_ + "/layers.kvp")) << session.Log();
+    ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Open").empty(); }, 30.0));
+    ASSERT_EQ(session.MoveAway(), 0);
+    EXPECT_EQ(session.Log().find("too large to open together"), std::string::npos) << session.Log();
+    EXPECT_FALSE(session.FindWindow("layers").empty());
+
+    int status = 0;
+    EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+}  // namespace

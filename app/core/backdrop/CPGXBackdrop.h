@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -41,6 +42,8 @@
 #include "framework/core/math/zCRect.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
+
+struct CAddedGrains;
 
 class CPGXBackbone;
 struct PreferenceRow;
@@ -168,6 +171,8 @@ public:
     // painting file opens; when it would, the user is told and the caller changes
     // nothing, so that every painting saved opens again.
     bool RefusesPicture(PaintingPicture kind, int64_t width, int64_t height);
+    // The same for paint layers about to be added with these grains (kMsgWeighAddedGrains).
+    bool RefusesGrains(const CAddedGrains& added);
     // Documents handed in (dropped files, the system): the first path naming an existing
     // file is opened as a painting; none, or a failed open, is reported. 0.
     zResult OpenDocuments(const zCString* paths, int32_t count);
@@ -249,6 +254,10 @@ public:
     // it. Declared before the manager, so that it outlives it.
     CImage8 guideMask;
     // Made by the pane factory; null while there is none.
+    // Weighs the open painting as its file would be read back (with the tracing image
+    // unless it is about to be replaced) and what `adding` adds; past a limit the user
+    // is told and the answer is true.
+    bool RefusesAdding(bool withTracing, const std::function<zResult(CPaintingPictures&)>& adding);
     std::unique_ptr<CStencilStore> stencilStore;
 
 protected:

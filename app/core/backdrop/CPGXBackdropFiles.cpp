@@ -409,6 +409,13 @@ CStencilHandle* CPGXBackdrop::LoadStencilImage(const zCFRef* path, int32_t kind,
         BuildImageTypeList(types, true, u"PNG");
         if (OpenOrChooseFile(file, chosen, &types, zCFile::kReadOnly) != kSuccess) return nullptr;
     }
+    // Weighed from its header, before anything is decoded; a header that cannot be read
+    // is the loader's to refuse.
+    int64_t width = 0;
+    int64_t height = 0;
+    if (ReadImageSize(&file, width, height) != kSuccess) width = height = 0;
+    if (RefusesPicture(PaintingPicture::kStencil, width, height)) return nullptr;
+    if (file.Seek(0) != kSuccess) return nullptr;
     std::unique_ptr<CImage8> image(new CImage8());
     if (!image) return nullptr;
     if (const zResult r = LoadImage8FromStream(&file, image.get())) {
@@ -465,13 +472,14 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
     return kSuccess;
 }
 
-bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t height) {
+bool CPGXBackdrop::RefusesAdding(bool withTracing, const std::function<zResult(CPaintingPictures&)>& adding) {
     auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
-    CPaintingPictures pictures;
-    const bool tracing = kind == PaintingPicture::kTracing;
-    zResult r = pictures.WeighPainting(panes_.References(), backbone ? backbone->GetCanvas() : nullptr, !tracing);
-    if (r == kSuccess && kind == PaintingPicture::kReference) r = pictures.CountReference();
-    if (r == kSuccess) r = pictures.Add(kind, width, height);
+    zCArray<zCPoint> stencils;
+    if (stencilStore) stencilStore->StencilPictureSizes(stencils);
+    CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
+    zResult r = pictures.WeighPainting(panes_.References(), backbone ? backbone->GetCanvas() : nullptr, withTracing,
+                                       &stencils);
+    if (r == kSuccess) r = adding(pictures);
     if (r == kSuccess) return false;
     zCString text = PresetStringField(kPicturesTooLargeStringId);
     zCString budget;
@@ -482,6 +490,24 @@ bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t h
     text.Replace(zCString(u"^2"), most);
     ReportProblem(PresetStringField(kPicturesTooLargeTitleStringId), text);
     return true;
+}
+
+bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t height) {
+    return RefusesAdding(kind != PaintingPicture::kTracing, [&](CPaintingPictures& pictures) -> zResult {
+        if (kind == PaintingPicture::kReference)
+            if (zResult r = pictures.CountReference()) return r;
+        if (kind == PaintingPicture::kStencil)
+            if (zResult r = pictures.CountStencil()) return r;
+        return pictures.Add(kind, width, height);
+    });
+}
+
+bool CPGXBackdrop::RefusesGrains(const CAddedGrains& added) {
+    return RefusesAdding(true, [&](CPaintingPictures& pictures) -> zResult {
+        for (int32_t i = 0; added.sizes && i < added.count; ++i)
+            if (zResult r = pictures.Add(PaintingPicture::kGrain, added.sizes[i].x, added.sizes[i].y)) return r;
+        return kSuccess;
+    });
 }
 
 zResult CPGXBackdrop::OpenDocuments(const zCString* paths, int32_t count) {

@@ -68,6 +68,8 @@ public:
     }
     // Lets go of the cached stencil images.
     virtual void FreeStencilImages() = 0;
+    // Adds the size of each stencil's shape picture that the painting file writes.
+    virtual void StencilPictureSizes(zCArray<zCPoint>& sizes) { (void)sizes; }
     virtual int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) = 0;
     // The guide mask the backdrop keeps (window pixels), or null.
     virtual void SetGuideMask(CImage8* /*mask*/) {}

@@ -311,7 +311,7 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
     std::vector<int8_t> kinds;
     int32_t documentWidth = 0;
     int32_t documentHeight = 0;
-    CPaintingPictures pictures;
+    CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
     while (!file.IsAtEnd()) {
         ChunkHead head;
         if (zResult r = ReadChunkHead(file, length, head)) return r;
@@ -330,12 +330,14 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
             if (!IsPaintingSize(width, height)) return kInvalidFile;
             documentWidth = width;
             documentHeight = height;
+            pictures.SetPaintingSize(width, height);
             if (CCanvas* canvas = backbone.GetCanvas())
                 if (zResult r = canvas->CheckDocumentSize(width, height)) return r;
         }
         if (zResult r = file.Seek(head.position + kChunkHeaderSize + head.size)) return r;
     }
     if (GroupNestingDepth(kinds.data(), static_cast<int32_t>(kinds.size())) > kMaxGroupDepth) return kInvalidFile;
+    if (zResult r = pictures.Finish()) return r;
     return file.Seek(start);
 }
 

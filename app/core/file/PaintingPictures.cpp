@@ -15,14 +15,25 @@ namespace {
 constexpr int32_t kDeepestReference = 8;
 
 // A reference picture and the tracing image are kept as 32-bit pixels, a grain as
-// 8-bit levels.
-int64_t BytesPerPixel(PaintingPicture kind) { return kind == PaintingPicture::kGrain ? 1 : 4; }
+// 8-bit levels, a stencil's shape as 8-bit levels with its halved copies beside it.
+int64_t BytesPerPixel(PaintingPicture kind) {
+    switch (kind) {
+        case PaintingPicture::kGrain:
+            return 1;
+        case PaintingPicture::kStencil:
+            return 2;
+        default:
+            return 4;
+    }
+}
 
 }  // namespace
 
 zResult CPaintingPictures::CountReference() {
     return ++references_ > kPaintingMostReferences ? kOutOfRange : kSuccess;
 }
+
+zResult CPaintingPictures::CountStencil() { return ++stencils_ > kPaintingMostStencils ? kOutOfRange : kSuccess; }
 
 zResult CPaintingPictures::Add(PaintingPicture kind, int64_t width, int64_t height) {
     // Both sides are within the decoders' limits, so the product cannot overflow.
@@ -49,6 +60,54 @@ zResult CPaintingPictures::WeighReference(zCStream& file, int64_t position, int6
     });
 }
 
+void CPaintingPictures::SetPaintingSize(int32_t width, int32_t height) {
+    width_ = width;
+    height_ = height;
+}
+
+zResult CPaintingPictures::EndLayer() {
+    if (!inPaintLayer_) return kSuccess;
+    inPaintLayer_ = false;
+    return ownGrain_ ? kSuccess : Add(PaintingPicture::kGrain, layerGrain_.x, layerGrain_.y);
+}
+
+zResult CPaintingPictures::WeighLayer(zCStream& file, int64_t position, int64_t size) {
+    zCStreamView record(&file, position, size);
+    // The layer's own walk, so that every grain it decodes is weighed wherever it sits;
+    // a grain larger than the layer takes is dropped by the read and weighs nothing.
+    // Where the walk stops the read stops too.
+    (void)CLayer::WalkGrains(&record, size, [&](int64_t at, int64_t bytes) -> zResult {
+        zCStreamView picture(&record, at, bytes);
+        int64_t width = 0;
+        int64_t height = 0;
+        if (ReadImageSize(&picture, width, height) != kSuccess) return kSuccess;
+        if (width_ > 0 && !CLayer::TakesGrain(width_, height_, width, height)) return kSuccess;
+        ownGrain_ = true;
+        layerGrain_ = zCPoint(static_cast<int32_t>(width), static_cast<int32_t>(height));
+        return Add(PaintingPicture::kGrain, width, height);
+    });
+    return bytes_ > kPaintingPicturesBudget ? kOutOfRange : kSuccess;
+}
+
+zResult CPaintingPictures::WeighStencil(zCStream& file, int64_t position, int64_t size) {
+    zCStreamView record(&file, position, size);
+    bool counted = false;
+    // The stencil reader's own walk: each shape it meets is decoded in turn.
+    (void)WalkStencilRecord(record, size, [&](uint32_t tag, int64_t bytes) -> zResult {
+        if (tag != kTagStencilShape) return kSuccess;
+        int64_t at = 0;
+        if (zResult r = record.GetPosition64(&at)) return r;
+        if (!counted) {
+            counted = true;
+            if (zResult r = CountStencil()) return r;
+        }
+        // A shape the reader cannot decode weighs nothing; the record's next one still does.
+        (void)AddPicture(record, at, bytes, PaintingPicture::kStencil);
+        return bytes_ > kPaintingPicturesBudget ? kOutOfRange : kSuccess;
+    });
+    return bytes_ > kPaintingPicturesBudget || stencils_ > kPaintingMostStencils ? kOutOfRange : kSuccess;
+}
+
 zResult CPaintingPictures::Weigh(zCStream& file, uint32_t tag, int64_t position, int64_t size) {
     switch (tag) {
         case kTag3011:
@@ -56,34 +115,65 @@ zResult CPaintingPictures::Weigh(zCStream& file, uint32_t tag, int64_t position,
         case kTag3500:
             if (zResult r = CountReference()) return r;
             return WeighReference(file, position, size, 0);
-        case kTag3086:
-            return WalkNestedChunks(file, position, size, [&](uint32_t nestedTag, int64_t at, int64_t nested) {
-                return nestedTag == kTagLayerGrainPng ? AddPicture(file, at, nested, PaintingPicture::kGrain)
-                                                      : kSuccess;
-            });
+        case kTag3800:
+            return WeighStencil(file, position, size);
+        case kTag3086: {
+            if (zResult r = EndLayer()) return r;
+            // The painting's first paint layer is its own, holding the painting's first
+            // grain; each later one is given the grain of the paint layer below it.
+            if (!firstLayerMet_) layerGrain_ = defaultGrain_;
+            firstLayerMet_ = true;
+            inPaintLayer_ = true;
+            ownGrain_ = false;
+            return WeighLayer(file, position, size);
+        }
+        case kTag3301:
+            // A marker's header reads no grain, nor does a header chunk after it.
+            return EndLayer();
+        case kTag3302:
+            // A header chunk reads into the layer read last.
+            return inPaintLayer_ ? WeighLayer(file, position, size) : kSuccess;
         default:
             return kSuccess;
     }
 }
 
-zResult CPaintingPictures::WeighPainting(const zCArray<CBackdropPane*>& references, CCanvas* canvas, bool withTracing) {
+zResult CPaintingPictures::Finish() {
+    if (zResult r = EndLayer()) return r;
+    // A file without a paint layer keeps the painting's own with its first grain.
+    if (!firstLayerMet_) {
+        firstLayerMet_ = true;
+        return Add(PaintingPicture::kGrain, defaultGrain_.x, defaultGrain_.y);
+    }
+    return kSuccess;
+}
+
+zResult CPaintingPictures::WeighPainting(const zCArray<CBackdropPane*>& references, CCanvas* canvas, bool withTracing,
+                                         const zCArray<zCPoint>* stencils) {
     for (int32_t i = 0; i < references.size; ++i) {
         if (zResult r = CountReference()) return r;
         CReferenceRole* reference = PaneRole<CReferenceRole>(references.data[i]);
         const zCPoint size = reference ? reference->PictureSize() : zCPoint(0, 0);
         if (zResult r = Add(PaintingPicture::kReference, size.x, size.y)) return r;
     }
+    for (int32_t i = 0; stencils && i < stencils->size; ++i) {
+        if (zResult r = CountStencil()) return r;
+        if (zResult r = Add(PaintingPicture::kStencil, stencils->data[i].x, stencils->data[i].y)) return r;
+    }
     if (!canvas) return kSuccess;
     if (withTracing && canvas->tracingImage)
         if (zResult r = Add(PaintingPicture::kTracing, canvas->tracingImage->width, canvas->tracingImage->height))
             return r;
+    // Each paint layer writes its grain and reads it back as its own; one without a grain
+    // is given, when read back, the grain of the paint layer below it.
     CLayerManager& layers = canvas->layerManager;
+    zCPoint below = defaultGrain_;
     for (int32_t i = 0; i < layers.CountAll(); ++i) {
         CLayerBase* layer = layers.GetLayer(i);
         if (!layer || layer->GetKind() != kLayerKindPaint) continue;
         const CImage8* grain = static_cast<CLayer*>(layer)->GetGrainImage();
-        if (grain)
-            if (zResult r = Add(PaintingPicture::kGrain, grain->width, grain->height)) return r;
+        if (grain) below = zCPoint(grain->width, grain->height);
+        if (zResult r = Add(PaintingPicture::kGrain, below.x, below.y)) return r;
     }
     return kSuccess;
 }

@@ -311,6 +311,14 @@ zResult CLayer::UpdatePreview(const zCPoint& canvasSize) {
 }
 
 zResult CLayer::ApplyPaperRecord(CCanvasInfo* record) {
+    // A grain larger than the layer takes would be dropped when the painting is opened
+    // again: the layer keeps its paper as it was.
+    bool tooLarge = false;
+    CImage8* image = record->CreateGrainImage8(zCPoint(GetWidth(), GetHeight()), &tooLarge);
+    if (tooLarge) {
+        ReportGrainTooLarge();
+        return kSuccess;
+    }
     grainScale = record->grainScale;
     if (record->paperColour != paperColour) SetPaperColour(record->paperColour);
     paperGloss = record->paperGloss;
@@ -319,7 +327,6 @@ zResult CLayer::ApplyPaperRecord(CCanvasInfo* record) {
     grainDepth = record->grainDepth;
     const float amount = static_cast<float>(record->paperAmount) / 255.0f;
     if (amount != paperAmount) SetPaperAmount(amount);
-    CImage8* image = record->CreateGrainImage8();
     zResult result;
     if (image && record->quiet) {
         // Held while it is taken, so that it is not announced for registration.

@@ -8,6 +8,7 @@
 // deletes it unless the image's held flag says a registry owns it.
 
 #include <cstdint>
+#include <functional>
 
 #include "app/paint/PaintMessages.h"
 #include "app/paint/layer/CLayerBase.h"
@@ -90,6 +91,16 @@ public:
     [[nodiscard]] zResult WriteState(zCStream* stream) override;
     // The data tags; any other goes to the base.
     [[nodiscard]] zResult ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgress* progress) override;
+    // Walks a paint layer's record of byteCount bytes as ReadChunks reads it, calling
+    // grain(position, size) for each grain picture the read would decode, the stream at
+    // its payload; stops at what the read would refuse, or at grain's code.
+    using GrainVisit = std::function<zResult(int64_t position, int64_t size)>;
+    [[nodiscard]] static zResult WalkGrains(zCStream* stream, int64_t byteCount, const GrainVisit& grain);
+    // The largest grain picture a layer of width x height takes: sides up to twice its
+    // larger side (1024 at least) and pixels up to four times its own (1024 x 1024 at
+    // least); no more of a grain can show, as it is tiled at up to two texels a cell.
+    static void GrainLimits(int32_t width, int32_t height, int64_t& side, int64_t& pixels);
+    static bool TakesGrain(int32_t width, int32_t height, int64_t grainWidth, int64_t grainHeight);
 
     // The paper colour and amount setters mark the layers changed.
     virtual void SetPaperColour(const CPixel& value);

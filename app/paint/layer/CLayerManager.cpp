@@ -1,6 +1,7 @@
 #include "app/paint/layer/CLayerManager.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "app/paint/paper/CCanvasInfo.h"
 #include "framework/FileIO/zCFRelative.h"
@@ -461,8 +462,12 @@ zResult CLayerManager::ResetForDocument(int32_t width, int32_t height, const CCa
 
     CImage8* grain = nullptr;
     if (paper.grainName.Length() > 0) {
-        grain = paper.CreateGrainImage8();
-        if (!grain) {
+        // A grain larger than the painting's layers take would be dropped when the
+        // painting is opened again: the painting gets the default one instead.
+        bool tooLarge = false;
+        grain = paper.CreateGrainImage8(zCPoint(width, height), &tooLarge);
+        if (tooLarge) ReportGrainTooLarge();
+        if (!grain && !tooLarge) {
             zCString path(u"Canvases:");
             path += paper.grainName;
             grain = LoadRelativeImage8(path);
@@ -482,6 +487,11 @@ zResult CLayerManager::ResetForDocument(int32_t width, int32_t height, const CCa
     // A preview that cannot be drawn only leaves the thumbnail stale.
     (void)layer->UpdatePreview(layer->GetSize());
     return kSuccess;
+}
+
+zCPoint CLayerManager::DefaultGrainSize() {
+    std::unique_ptr<CImage8> grain(CImage8::CreateFromRes(kDefaultGrainImageId, nullptr, nullptr));
+    return grain && grain->valid ? zCPoint(grain->width, grain->height) : zCPoint(0, 0);
 }
 
 CImage8* CLayerManager::CreateLayerAlphaMask(int32_t index, int32_t margin, zCPoint& originOut) {

@@ -179,6 +179,16 @@ public:
     // One empty paint layer of the size with the preset's paper (a default preset when
     // null), a new scratch layer, an empty registry.
     [[nodiscard]] zResult ResetForDocument(int32_t width, int32_t height, const CCanvasInfo* preset);
+    // The size of the grain ResetForDocument gives a painting without a preset (an opened
+    // file's first layer until the file gives it one); 0 x 0 when there is none.
+    static zCPoint DefaultGrainSize();
+    // Whether paint layers about to be added, holding grains of these sizes, would take
+    // the painting's pictures past their budget (kMsgWeighAddedGrains; told by the one
+    // who weighs). A new paint layer above `index` holds the grain below it; the copies
+    // of the layer or group at `index` hold the grains of what they copy.
+    bool RefusesGrains(const zCArray<zCPoint>& grains) const;
+    bool RefusesNewPaintLayer(int32_t index) const;
+    bool RefusesCopiesOf(int32_t index) const;
     // The painted cells' alpha of the paint layer at the index as a new 8-bit image
     // owned by the caller; null for any other index or kind.
     CImage8* CreateLayerAlphaMask(int32_t index, int32_t margin, zCPoint& originOut);

@@ -189,6 +189,7 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
             if ((param == kLayerKindGroupOpen || param == kLayerKindGroupClosed) &&
                 RefuseDeeperGroups(id, CLayerIndexPair{}))
                 return kHandledResult;
+            if (param == kLayerKindPaint && RefusesNewPaintLayer(currentIndex)) return kHandledResult;
             MarkModified(this);
             Send(MsgTo::kRoot, kMsgLayerOpStart, this);
             zResult result = kSuccess;
@@ -226,6 +227,7 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
             CLayerIndexPair* pair = kMsgMergeLayers.Arg(param);
             if (!pair) return 0;
             if (id != kMsgMergeLayers && RefuseDeeperGroups(id, *pair)) return kHandledResult;
+            if (id == kMsgDuplicateLayer && RefusesCopiesOf(pair->first)) return kHandledResult;
             MarkModified(this);
             if (id == kMsgMergeLayers) {
                 MergeLayers(*pair, 1);

@@ -9,6 +9,7 @@
 #include "app/paint/paper/CCanvasInfo.h"
 #include "framework/core/app/zCProgress.h"
 #include "framework/core/base/zError.h"
+#include "framework/imaging/image/CImage8.h"
 
 namespace {
 
@@ -91,6 +92,40 @@ bool CLayerManager::RefuseDeeperGroups(uint32_t id, const CLayerIndexPair& pair)
     text.Replace(zCString(u"^1"), limit);
     ReportProblem(PresetStringField(kGroupsTooDeepTitleStringId), text);
     return true;
+}
+
+bool CLayerManager::RefusesGrains(const zCArray<zCPoint>& grains) const {
+    if (grains.size == 0) return false;
+    const CAddedGrains request{grains.data, grains.size};
+    return Send(MsgTo::kRoot, kMsgWeighAddedGrains, const_cast<CLayerManager*>(this), &request) == 1;
+}
+
+bool CLayerManager::RefusesNewPaintLayer(int32_t index) const {
+    // The new layer shares the grain of the paint layer below it, and writes it as its own.
+    zCArray<zCPoint> grains;
+    for (int32_t i = std::min(index, layers.size - 1); i >= 0; --i) {
+        CLayerBase* below = layers.data[i];
+        if (!below || below->GetKind() != kLayerKindPaint) continue;
+        if (const CImage8* grain = static_cast<CLayer*>(below)->GetGrainImage())
+            (void)grains.Add(zCPoint(grain->width, grain->height));
+        break;
+    }
+    return RefusesGrains(grains);
+}
+
+bool CLayerManager::RefusesCopiesOf(int32_t index) const {
+    if (layers.size == 0) return false;
+    index = Clamp(index);
+    CLayerBase* source = layers.data[index];
+    const int32_t end = IsGroupStart(source) ? FindGroupEndBelow(index) : index;
+    zCArray<zCPoint> grains;
+    for (int32_t i = index; i >= (end >= 0 ? end : 0); --i) {
+        CLayerBase* layer = layers.data[i];
+        if (!layer || layer->GetKind() != kLayerKindPaint) continue;
+        if (const CImage8* grain = static_cast<CLayer*>(layer)->GetGrainImage())
+            (void)grains.Add(zCPoint(grain->width, grain->height));
+    }
+    return RefusesGrains(grains);
 }
 
 void CLayerManager::DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo) {

@@ -17,8 +17,10 @@
 #include "framework/core/base/zCOSMemBlock.h"
 #include "framework/core/base/zError.h"
 #include "framework/core/stream/zCMemFile.h"
+#include "framework/core/stream/zCStreamView.h"
 #include "framework/host/clipboard.h"
 #include "framework/imagefiles/ClipboardImages.h"
+#include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage.h"
 
 namespace {
@@ -54,14 +56,30 @@ void AddLayerBytes(CLayerBase* layer, zCProgress& progress, std::vector<host::Cl
 }
 
 // Reads the own flavour's bytes into a new paint layer at index n. On failure the layer
-// is gone again and the reader's code is returned.
-zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n) {
+// is gone again and the reader's code is returned; `refused` says the layer's grains
+// would take the painting past its pictures' budget (told), and nothing was made.
+zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n, bool& refused) {
     const int64_t count = static_cast<int64_t>(bytes.size());
     // A memory block counts at most 32 bits of bytes; no layer that large is read.
     if (count > INT32_MAX) return kInvalidFile;
     zCProgress progress(static_cast<int32_t>(count), zCString(u""), 0);
     zCOSMemBlock block(bytes.data(), static_cast<uint32_t>(count));
     zCMemFile stream(&block);
+    // Each grain picture the layer's read decodes is weighed with the painting's
+    // pictures first, from its header.
+    zCArray<zCPoint> grains;
+    const int32_t width = manager.canvas ? manager.canvas->GetWidth() : 0;
+    const int32_t height = manager.canvas ? manager.canvas->GetHeight() : 0;
+    (void)CLayer::WalkGrains(&stream, count, [&](int64_t at, int64_t size) -> zResult {
+        zCStreamView picture(&stream, at, size);
+        int64_t grainWidth = 0;
+        int64_t grainHeight = 0;
+        if (ReadImageSize(&picture, grainWidth, grainHeight) != kSuccess) return kSuccess;
+        if (width > 0 && !CLayer::TakesGrain(width, height, grainWidth, grainHeight)) return kSuccess;
+        return grains.Add(zCPoint(static_cast<int32_t>(grainWidth), static_cast<int32_t>(grainHeight)));
+    });
+    refused = manager.RefusesGrains(grains);
+    if (refused || stream.Seek(0) != kSuccess) return kHandledResult;
     Send(MsgTo::kBackbone, kMsgSetModified, &manager);
     if (manager.InsertLayer(n, kLayerKindPaint) != kSuccess) return kHandledResult;
     CLayerBase* layer = manager.GetLayer(n);
@@ -150,7 +168,9 @@ zResult CSystemLayerClipboard::PasteLayer(CLayerManager& manager) {
         std::vector<uint8_t> bytes;
         if (host::GetClipboard().ReadFlavour(kLayerClipboardType, &bytes) == 0 &&
             static_cast<int64_t>(bytes.size()) >= kLayerClipboardMinBytes) {
-            result = ReadLayer(manager, bytes, n);
+            bool refused = false;
+            result = ReadLayer(manager, bytes, n, refused);
+            if (refused) return kHandledResult;
             // The layer stays even when it cannot be shown; the failure is the answer.
             if (result == kSuccess) {
                 if (zResult shown = ShowPastedLayer(manager, n)) return shown;

@@ -109,10 +109,18 @@ zResult CLayerBase::WriteState(zCStream* stream) { return WriteHeader(stream, 1)
 
 // ---- reading ----
 
-zResult CLayerBase::ReadChunks(zCStream* stream, int64_t byteCount, zCProgress* progress) {
+namespace {
+
+// The walk every layer record is read by, and weighed by before it is read: each chunk
+// until byteCount bytes (headers included) are consumed or the stream ends, the header
+// and data containers opened where they stand and their nested chunks walked in turn.
+// visit(tag, size) reads one chunk, the stream at its payload; it may grow size by what
+// it consumed after the chunk. A container of the other sort of layer than `paint` is
+// refused.
+template <typename Visit>
+zResult WalkLayerChunks(zCStream* stream, int64_t byteCount, bool paint, zCProgress* progress, Visit&& visit) {
     if (!stream) return kBadParameter;
     const int64_t length = stream->GetLength64();
-    blendMode = 0;
     int64_t consumed = 0;
     for (;;) {
         if (stream->IsAtEnd() || consumed >= byteCount) return kSuccess;
@@ -129,16 +137,80 @@ zResult CLayerBase::ReadChunks(zCStream* stream, int64_t byteCount, zCProgress* 
         if (tag == kTagLayerHeaderMarker || tag == kTagLayerHeaderPaint || tag == kTagLayerData) {
             // A container: its nested chunks follow at once. Only the object it was
             // written for may open it.
-            const bool paintTag = tag != kTagLayerHeaderMarker;
-            if (paintTag != (dynamic_cast<CLayer*>(this) != nullptr)) return kInvalidFile;
+            if ((tag != kTagLayerHeaderMarker) != paint) return kInvalidFile;
             size = 0;
-        } else if (zResult result = ReadChunk(stream, tag, size, progress)) {
+        } else if (zResult result = visit(tag, size)) {
             return result;
         }
         if (zResult result = stream->Seek(start + kChunkHeaderSize + size)) return result;
         ReportPosition(stream, progress, length);
         consumed += size + kChunkHeaderSize;
     }
+}
+
+// Steps over the plane records that follow a plane-count chunk of `count` planes as the
+// read takes them, calling plane(index, start) for each, the stream at the record's
+// start; size grows by each record taken.
+template <typename Plane>
+zResult WalkPlaneRecords(zCStream* stream, int32_t count, int64_t& size, Plane&& plane) {
+    const int64_t length = stream->GetLength64();
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t planeTag = 0;
+        if (zResult result = stream->ReadU32(&planeTag)) return result;
+        if (planeTag != kTagLayerPlane) continue;
+        int64_t planeSize = 0;
+        if (zResult result = stream->ReadI64(&planeSize)) return result;
+        if (planeSize <= 0 || planeSize > length) return kInvalidFile;
+        int64_t planeStart = 0;
+        if (zResult result = Position(stream, planeStart)) return result;
+        if (zResult result = plane(i, planeStart)) return result;
+        // The next plane starts where this one's size says, whatever its record read.
+        if (zResult result = stream->Seek(planeStart + planeSize)) return result;
+        size += planeSize + kChunkHeaderSize;
+    }
+    return kSuccess;
+}
+
+// A plane-count chunk's count: kInvalidFile beyond the five planes a layer has.
+zResult ReadPlaneCount(zCStream* stream, int32_t& count) {
+    if (zResult result = stream->ReadI32(&count)) return result;
+    return count < 0 || count > CPaintCellMap::kPlaneCount ? kInvalidFile : kSuccess;
+}
+
+}  // namespace
+
+zResult CLayerBase::ReadChunks(zCStream* stream, int64_t byteCount, zCProgress* progress) {
+    if (!stream) return kBadParameter;
+    blendMode = 0;
+    const bool paint = dynamic_cast<CLayer*>(this) != nullptr;
+    return WalkLayerChunks(stream, byteCount, paint, progress,
+                           [&](uint32_t tag, int64_t& size) { return ReadChunk(stream, tag, size, progress); });
+}
+
+zResult CLayer::WalkGrains(zCStream* stream, int64_t byteCount, const GrainVisit& grain) {
+    return WalkLayerChunks(stream, byteCount, true, nullptr, [&](uint32_t tag, int64_t& size) -> zResult {
+        if (tag == kTagLayerGrainPng) {
+            int64_t at = 0;
+            if (zResult result = Position(stream, at)) return result;
+            return grain(at, size);
+        }
+        if (tag != kTagLayerPlaneCount) return kSuccess;
+        int32_t count = 0;
+        if (zResult result = ReadPlaneCount(stream, count)) return result;
+        return WalkPlaneRecords(stream, count, size, [](int32_t, int64_t) { return kSuccess; });
+    });
+}
+
+void CLayer::GrainLimits(int32_t width, int32_t height, int64_t& side, int64_t& pixels) {
+    side = std::max<int64_t>(2 * int64_t{std::max(width, height)}, kGrainTileSide);
+    pixels = std::max(4 * int64_t{width} * height, kGrainTileSide * kGrainTileSide);
+}
+
+bool CLayer::TakesGrain(int32_t width, int32_t height, int64_t grainWidth, int64_t grainHeight) {
+    int64_t side = 0;
+    int64_t pixels = 0;
+    GrainLimits(width, height, side, pixels);
+    return grainWidth <= side && grainHeight <= side && grainWidth * grainHeight <= pixels;
 }
 
 zResult CLayerBase::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgress* /*progress*/) {
@@ -280,9 +352,7 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
     switch (tag) {
     case kTagLayerPlaneCount: {
         int32_t count = 0;
-        if (zResult result = stream->ReadI32(&count)) return result;
-        // A layer has five planes; more could name planes that do not exist.
-        if (count < 0 || count > CPaintCellMap::kPlaneCount) return kInvalidFile;
+        if (zResult result = ReadPlaneCount(stream, count)) return result;
         ResetContentRect();
         const int64_t length = stream->GetLength64();
         // A layer from another painting keeps the size it was made with: its planes are
@@ -291,34 +361,27 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
         const bool cut = takesPlaneSize && cells.sized && cells.Width() > 0 && cells.Height() > 0;
         int32_t firstWidth = -1;
         int32_t firstHeight = -1;
-        for (int32_t i = 0; i < count; ++i) {
-            uint32_t planeTag = 0;
-            if (zResult result = stream->ReadU32(&planeTag)) return result;
-            if (planeTag != kTagLayerPlane) continue;
-            int64_t planeSize = 0;
-            if (zResult result = stream->ReadI64(&planeSize)) return result;
-            if (planeSize <= 0 || planeSize > length) return kInvalidFile;
-            int64_t planeStart = 0;
-            if (zResult result = Position(stream, planeStart)) return result;
-            // A plane of another size than the layer's is refused before any cell is
-            // made: its rows would otherwise fill a map the painting never asked for.
-            int32_t planeWidth = 0;
-            int32_t planeHeight = 0;
-            if (zResult result = stream->ReadI32(&planeWidth)) return result;
-            if (zResult result = stream->ReadI32(&planeHeight)) return result;
-            if (zResult result = stream->Seek(planeStart)) return result;
-            const bool ownSize = !cut && (takesPlaneSize || !cells.sized);
-            if (cut && firstWidth >= 0 && (planeWidth != firstWidth || planeHeight != firstHeight)) return kInvalidFile;
-            if (!cut && !ownSize && (planeWidth != cells.Width() || planeHeight != cells.Height())) return kInvalidFile;
-            firstWidth = planeWidth;
-            firstHeight = planeHeight;
-            if (!cut) takesPlaneSize = 0;
-            if (zResult result = cells.ReadPlane(stream, i, cut ? CPaintCellMap::kCutToMap : 1)) return result;
-            // The next plane starts where this one's size says, whatever its record read.
-            if (zResult result = stream->Seek(planeStart + planeSize)) return result;
-            ReportPosition(stream, progress, length);
-            size += planeSize + kChunkHeaderSize;
-        }
+        if (zResult result = WalkPlaneRecords(stream, count, size, [&](int32_t i, int64_t planeStart) -> zResult {
+                // A plane of another size than the layer's is refused before any cell is
+                // made: its rows would otherwise fill a map the painting never asked for.
+                int32_t planeWidth = 0;
+                int32_t planeHeight = 0;
+                if (zResult r = stream->ReadI32(&planeWidth)) return r;
+                if (zResult r = stream->ReadI32(&planeHeight)) return r;
+                if (zResult r = stream->Seek(planeStart)) return r;
+                const bool ownSize = !cut && (takesPlaneSize || !cells.sized);
+                if (cut && firstWidth >= 0 && (planeWidth != firstWidth || planeHeight != firstHeight))
+                    return kInvalidFile;
+                if (!cut && !ownSize && (planeWidth != cells.Width() || planeHeight != cells.Height()))
+                    return kInvalidFile;
+                firstWidth = planeWidth;
+                firstHeight = planeHeight;
+                if (!cut) takesPlaneSize = 0;
+                if (zResult r = cells.ReadPlane(stream, i, cut ? CPaintCellMap::kCutToMap : 1)) return r;
+                ReportPosition(stream, progress, length);
+                return kSuccess;
+            }))
+            return result;
         takesPlaneSize = 0;
         return kSuccess;
     }
@@ -359,8 +422,9 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
         std::unique_ptr<CImage8> image(new CImage8());
         // Weighed from its header before it is decoded (a grain the layer cannot use is
         // never made).
-        const int64_t side = std::max<int64_t>(2 * int64_t{std::max(cells.Width(), cells.Height())}, kGrainTileSide);
-        const int64_t pixels = std::max(4 * int64_t{cells.Width()} * cells.Height(), kGrainTileSide * kGrainTileSide);
+        int64_t side = 0;
+        int64_t pixels = 0;
+        GrainLimits(cells.Width(), cells.Height(), side, pixels);
         if (LoadImageWithin(&memory, image.get(), side, pixels) != kSuccess) return kSuccess;
         if (SetGrainImage(image.get()) == kSuccess) image.release();
         return kSuccess;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/paint/layer/CLayer.h"
 #include "framework/FileIO/types/zCFileTypeRecord.h"
 #include "framework/FileIO/zCFPath.h"
 #include "framework/FileIO/zCFRef.h"
@@ -16,6 +17,7 @@
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/base/zCAutoDelete.h"
 #include "framework/core/base/CMemBlock.h"
+#include "framework/core/base/zError.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/stream/zCStream.h"
 #include "framework/core/stream/zChunk.h"
@@ -41,8 +43,18 @@ zCString WithoutLineEnd(const zCString& line) {
     return line.Left(n);
 }
 
-// A 32-bit image of a file's picture, or null.
-CImage* LoadImageFile(zCFile& file) {
+// A 32-bit image of a file's picture, or null: for a painting of that size (0 x 0: any),
+// one larger than its layers take is not decoded and `tooLarge` is set.
+CImage* LoadImageFile(zCFile& file, const zCPoint& painting, bool* tooLarge) {
+    if (painting.x > 0 && painting.y > 0) {
+        int64_t width = 0;
+        int64_t height = 0;
+        const zResult sized = ReadImageSize(&file, width, height);
+        if (sized == kOutOfRange || (sized == kSuccess && !CLayer::TakesGrain(painting.x, painting.y, width, height))) {
+            if (tooLarge) *tooLarge = true;
+            return nullptr;
+        }
+    }
     CImage* image = new CImage();
     if (!image) return nullptr;
     if (LoadImageFromStream(&file, image) != kSuccess || !image->pixels) {
@@ -209,7 +221,7 @@ zResult CCanvasInfo::Save(zCFRef& file) {
     return result;
 }
 
-CImage* CCanvasInfo::CreateGrainImage() const {
+CImage* CCanvasInfo::CreateGrainImage(const zCPoint& painting, bool* tooLarge) const {
     if (grainName.Length() == 0) {
         if (!grainImage) return nullptr;
         CImage* image = new CImage(grainImage->width, grainImage->height);
@@ -228,17 +240,18 @@ CImage* CCanvasInfo::CreateGrainImage() const {
     const zCFRef path(grainName);
     if (path.Exists()) {
         if (file.Open(path, zCFile::kReadOnly) != kSuccess) return nullptr;
-        return LoadImageFile(file);
+        return LoadImageFile(file, painting, tooLarge);
     }
 
     zCString relativeText = PresetStringField(kGrainFolderStringId);
     relativeText += path.GetFileName();
     const zCFRelative relative(relativeText, 0);
-    if (relative.Exists() && file.Open(relative, zCFile::kReadOnly) == kSuccess) return LoadImageFile(file);
+    if (relative.Exists() && file.Open(relative, zCFile::kReadOnly) == kSuccess)
+        return LoadImageFile(file, painting, tooLarge);
     return nullptr;
 }
 
-CImage8* CCanvasInfo::CreateGrainImage8() const {
+CImage8* CCanvasInfo::CreateGrainImage8(const zCPoint& painting, bool* tooLarge) const {
     if (grainName.Length() == 0) {
         if (!grainImage) return nullptr;
         CImage8* image = new CImage8(grainImage->width, grainImage->height);
@@ -251,7 +264,7 @@ CImage8* CCanvasInfo::CreateGrainImage8() const {
         }
         return image;
     }
-    CImage* colour = CreateGrainImage();
+    CImage* colour = CreateGrainImage(painting, tooLarge);
     if (!colour) return nullptr;
     CImage8* image = new CImage8(colour->width, colour->height);
     if (image) {
@@ -264,4 +277,10 @@ CImage8* CCanvasInfo::CreateGrainImage8() const {
     }
     delete colour;
     return image;
+}
+
+void ReportGrainTooLarge() {
+    // Under the title of the alert refusing pictures past the painting's budget.
+    constexpr uint32_t kPictureNotAddedStringId = 0xB2D061E0;
+    ReportProblem(PresetStringField(kPictureNotAddedStringId), PresetStringField(kGrainTooLargeStringId));
 }

@@ -8,6 +8,7 @@
 
 #include "framework/core/base/zCBaseObject.h"
 #include "framework/core/base/zResult.h"
+#include "framework/core/math/zCPoint.h"
 #include "framework/core/text/zCString.h"
 
 class CImage;
@@ -69,9 +70,12 @@ public:
     // The grain image as a new 32-bit image owned by the caller, or null: the preset's
     // own grain image when grainName is empty; else the image resource of that name, the
     // image file at that path, or the file of that name in the grain folder.
-    CImage* CreateGrainImage() const;
+    // For a painting of `painting`'s size (0 x 0: any), a grain from a file larger than
+    // a layer of that size takes (CLayer::TakesGrain) is weighed from its header and
+    // not decoded: null, and `tooLarge` (when given) set.
+    CImage* CreateGrainImage(const zCPoint& painting = zCPoint(0, 0), bool* tooLarge = nullptr) const;
     // The same as a new 8-bit image of grey levels, or null.
-    CImage8* CreateGrainImage8() const;
+    CImage8* CreateGrainImage8(const zCPoint& painting = zCPoint(0, 0), bool* tooLarge = nullptr) const;
 
     zCString name;
     zCString grainName;
@@ -98,3 +102,9 @@ private:
 // Field 0 of a string of the application's string table ("%%String Table Error" when
 // it has none).
 zCString PresetStringField(uint32_t id);
+
+// The alert refusing a grain picture larger than the painting it is chosen for takes
+// (title kPicturesTooLargeTitleStringId).
+constexpr uint32_t kGrainTooLargeStringId = 0xB2D061E3;
+// Tells the user that a grain larger than the painting takes was not used.
+void ReportGrainTooLarge();

@@ -19,8 +19,10 @@
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
+#include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/CLayerBase.h"
 #include "app/paint/layer/CLayerManager.h"
+#include "app/paint/undo/CPaintUndo.h"
 #include "framework/FileIO/zCFileDlg.h"
 #include "framework/host/fake/FakeDialogs.h"
 #include "framework/imagefiles/ImageStreams.h"
@@ -153,6 +155,14 @@ protected:
         const std::string path = docs.File(name);
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
+    }
+    // A small PNG file whose header declares width x height; its path.
+    std::string Declaring(int32_t width, int32_t height) {
+        const std::string small = ReadBytes(WriteImage("small.png", 4, 4));
+        const std::vector<uint8_t> bytes = pngheader::WithDeclaredSize(
+            std::vector<uint8_t>(small.begin(), small.end()), uint32_t(width), uint32_t(height));
+        const std::string name = "declaring-" + std::to_string(width) + "x" + std::to_string(height) + ".png";
+        return WriteBytes(name, std::string(bytes.begin(), bytes.end()));
     }
     static std::string ReadBytes(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -801,14 +811,6 @@ TEST_F(FileCommandsTest, APictureBeyondWhatAPaintingFileOpensIsRefusedAndChanges
     std::string told = Text(kPicturesTooLargeStringId);
     told.replace(told.find("^1"), 2, "512");
     told.replace(told.find("^2"), 2, "32");
-    // A small PNG file whose header declares width x height.
-    const std::string small = ReadBytes(WriteImage("small.png", 4, 4));
-    const auto declaring = [&](int32_t width, int32_t height) {
-        const std::vector<uint8_t> bytes = pngheader::WithDeclaredSize(
-            std::vector<uint8_t>(small.begin(), small.end()), uint32_t(width), uint32_t(height));
-        const std::string name = "declaring-" + std::to_string(width) + "x" + std::to_string(height) + ".png";
-        return WriteBytes(name, std::string(bytes.begin(), bytes.end()));
-    };
     const zCPoint full(8192, 8192);
     const struct {
         const char* name;
@@ -834,7 +836,7 @@ TEST_F(FileCommandsTest, APictureBeyondWhatAPaintingFileOpensIsRefusedAndChanges
         for (int32_t i = backdrop->Panes().References().size; i-- > 0;) delete backdrop->Panes().ReleaseReference(i);
         FilesBackbone backbone;
         for (const zCPoint& size : row.held) {
-            const zCFRef file(FilesUtf(declaring(size.x, size.y)));
+            const zCFRef file(FilesUtf(Declaring(size.x, size.y)));
             ASSERT_EQ(backdrop->OpenReferenceImage(&file), kSuccess);
             ASSERT_NE(factory.Last(CPaneKind::kReference), nullptr);
             factory.Last(CPaneKind::kReference)->pictureSize = size;
@@ -842,7 +844,7 @@ TEST_F(FileCommandsTest, APictureBeyondWhatAPaintingFileOpensIsRefusedAndChanges
         ASSERT_EQ(backdrop->Panes().References().size, static_cast<int32_t>(row.held.size()));
         alerts.shown.clear();
         const size_t modified = backbone.With(kMsgSetModified).size();
-        const std::string chosen = declaring(row.picture.x, row.picture.y);
+        const std::string chosen = Declaring(row.picture.x, row.picture.y);
         ChooseOpen(chosen);
         ASSERT_EQ(row.tracing ? backdrop->ChooseTracingImage() : backdrop->OpenReferenceImage(nullptr), kSuccess);
 
@@ -855,5 +857,78 @@ TEST_F(FileCommandsTest, APictureBeyondWhatAPaintingFileOpensIsRefusedAndChanges
             EXPECT_EQ(alerts.shown[0].title, Text(kPicturesTooLargeTitleStringId));
             EXPECT_EQ(alerts.shown[0].text, told);
         }
+    }
+}
+
+// A new or duplicated paint layer writes its grain with it, and an image stencil its
+// shape: each door weighs what it adds with the painting's pictures as a painting file
+// is weighed when opened, and one that would take the painting past the budget is
+// refused with the alert, adding nothing.
+TEST_F(FileCommandsTest, ALayerOrStencilBeyondWhatAPaintingFileOpensIsRefusedAndChangesNothing) {
+    using namespace filecommands;
+    std::string told = Text(kPicturesTooLargeStringId);
+    told.replace(told.find("^1"), 2, "512");
+    told.replace(told.find("^2"), 2, "32");
+    enum class Door { kNewLayer, kDuplicateLayer, kNewGroup, kImageStencil };
+    // The references leave room for two grains of 1024 x 1024: the painting's own and
+    // one more.
+    const struct {
+        const char* name;
+        int32_t layersBefore;
+        Door door;
+        zCPoint stencil;
+        bool taken;
+    } rows[] = {
+        {"a new layer up to the budget", 1, Door::kNewLayer, {}, true},
+        {"a new layer past it", 2, Door::kNewLayer, {}, false},
+        {"a duplicated layer past it", 2, Door::kDuplicateLayer, {}, false},
+        {"a new group, which holds no grain", 2, Door::kNewGroup, {}, true},
+        {"an image stencil up to the budget", 1, Door::kImageStencil, {1024, 512}, true},
+        {"an image stencil past it", 1, Door::kImageStencil, {1024, 513}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int32_t i = backdrop->Panes().References().size; i-- > 0;) delete backdrop->Panes().ReleaseReference(i);
+        NewPainting(60, 50);
+        CLayerManager& layers = app.GetBackbone()->GetCanvas()->layerManager;
+        ASSERT_EQ(static_cast<CLayer*>(layers.GetLayer(0))->SetGrainImage(new CImage8(1024, 1024)), kSuccess);
+        for (int32_t i = 1; i < row.layersBefore; ++i) ASSERT_EQ(layers.AddLayer(1, 0, kLayerKindPaint, i), kSuccess);
+        for (const zCPoint size : {zCPoint(8192, 8192), zCPoint(8192, 8192 - 64)}) {
+            const zCFRef file(FilesUtf(Declaring(size.x, size.y)));
+            ASSERT_EQ(backdrop->OpenReferenceImage(&file), kSuccess);
+            ASSERT_NE(factory.Last(CPaneKind::kReference), nullptr);
+            factory.Last(CPaneKind::kReference)->pictureSize = size;
+        }
+        ASSERT_EQ(backdrop->Panes().References().size, 2);
+        alerts.shown.clear();
+        const int32_t before = layers.CountAll();
+        switch (row.door) {
+            case Door::kNewLayer:
+                (void)Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, kLayerKindPaint);
+                break;
+            case Door::kDuplicateLayer: {
+                CLayerIndexPair pair{0, 1};
+                (void)Send(MsgTo::kBackbone, kMsgDuplicateLayer, nullptr, &pair);
+                break;
+            }
+            case Door::kNewGroup:
+                (void)Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, kLayerKindGroupClosed);
+                break;
+            case Door::kImageStencil: {
+                const zCFRef file(FilesUtf(Declaring(row.stencil.x, row.stencil.y)));
+                (void)backdrop->LoadStencilImage(&file, 0, zCPoint(-1, -1));
+                break;
+            }
+        }
+        const int32_t added = row.door == Door::kImageStencil || !row.taken ? 0 : row.door == Door::kNewGroup ? 2 : 1;
+        EXPECT_EQ(layers.CountAll(), before + added);
+        // The stencil's picture, 4 x 4 behind its header, is then refused by its loader.
+        size_t budgetAlerts = 0;
+        for (const auto& alert : alerts.shown)
+            if (alert.title == Text(kPicturesTooLargeTitleStringId)) {
+                EXPECT_EQ(alert.text, told);
+                ++budgetAlerts;
+            }
+        EXPECT_EQ(budgetAlerts, row.taken ? 0u : 1u);
     }
 }

@@ -15,6 +15,8 @@
 #include "app/core/file/PaintingPictures.h"
 #include "app/core/swatch/CSwatchInfo.h"
 #include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CProjectInfo.h"
+#include "app/paint/paper/CCanvasInfo.h"
 #include "app/tools/ToolMessages.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imagefiles/ImageStreams.h"
@@ -757,6 +759,280 @@ TEST(PaintingFileReader, ThePicturesOfAFileAreWeighedTogetherAgainstOneBudget) {
         EXPECT_EQ(t.Canvas().width, opened ? 60 : 80);
         EXPECT_EQ(t.root.panes.size(), opened ? row.records.size() : 0u);
         EXPECT_EQ(t.Canvas().tracingImage != nullptr, opened && row.withTracing);
+    }
+}
+
+namespace {
+
+// A reference record holding a 4 x 4 picture whose header claims width x height.
+ChunkBytes ReferenceOf(uint32_t width, uint32_t height) {
+    return ChunkBytes().Chunk(kTag3500, ChunkBytes().Chunk(kTag3501, BytesOf(PngDeclaring(4, 4, width, height))));
+}
+
+// A grain picture's chunk: a whole side x side picture.
+ChunkBytes GrainChunk(int32_t side) {
+    return ChunkBytes().Chunk(kTagLayerGrainPng, BytesOf(PngDeclaring(side, side, 0, 0)));
+}
+
+// An image stencil's record whose shape is a whole width x height picture.
+ChunkBytes ImageStencil(int32_t width, int32_t height) {
+    return ChunkBytes().Chunk(kTagStencilRecord,
+                              ChunkBytes().Chunk(kTagStencilShape, BytesOf(PngDeclaring(width, height, 0, 0))));
+}
+
+// A paint layer of a saved 60 x 50 painting, cut where grain pictures go: its data
+// chunk's paper record, the rest of its data (plane count and planes), its header's
+// payload.
+struct LayerParts {
+    ChunkBytes paper;
+    ChunkBytes planes;
+    ChunkBytes header;
+};
+
+LayerParts SavedLayerParts(Installed& t) {
+    std::vector<uint8_t> bytes;
+    LayerParts parts;
+    for (const FileChunk& c : SavedPainting(t, 1, bytes)) {
+        if (c.tag == kTag3302)
+            for (size_t i = c.at; i < c.at + static_cast<size_t>(c.size); ++i) parts.header.Fill(bytes[i], 1);
+        if (c.tag != kTag3086) continue;
+        for (size_t at = c.at; at + 12 <= c.at + static_cast<size_t>(c.size);) {
+            uint32_t tag = 0;
+            int64_t size = 0;
+            std::memcpy(&tag, bytes.data() + at, 4);
+            std::memcpy(&size, bytes.data() + at + 4, 8);
+            const FileChunk nested{tag, size, at + 12};
+            if (tag == kTagLayerPaper) parts.paper.Append(Raw(bytes, nested));
+            if (tag != kTagLayerPaper && tag != kTagLayerGrainPng) parts.planes.Append(Raw(bytes, nested));
+            at += 12 + static_cast<size_t>(size);
+        }
+    }
+    return parts;
+}
+
+// The layer's data chunk with `inData` after its paper record, then its header chunk with
+// `inHeader` after its fields.
+ChunkBytes PaintLayer(const LayerParts& parts, const ChunkBytes& inData, const ChunkBytes& inHeader = ChunkBytes()) {
+    ChunkBytes data = parts.paper;
+    data.Append(inData).Append(parts.planes);
+    ChunkBytes header = parts.header;
+    header.Append(inHeader);
+    return ChunkBytes().Chunk(kTag3086, data).Chunk(kTag3302, header);
+}
+
+}  // namespace
+
+// Every picture the reader would decode is weighed before any is: a grain in a layer's
+// header chunk or in a data chunk nested in its data chunk, the grain a layer without
+// its own is given (it writes it when saved), the image stencils' shapes and their
+// number. Past the budget or the most stencils, the file is refused and the open
+// painting stays.
+TEST(PaintingFileReader, EveryPictureTheReaderDecodesIsWeighedFirst) {
+    Installed t;
+    const LayerParts parts = SavedLayerParts(t);
+    ASSERT_FALSE(parts.paper.bytes().empty());
+    ASSERT_FALSE(parts.planes.bytes().empty());
+    ASSERT_FALSE(parts.header.bytes().empty());
+    // Two references leave room for four grains of 1024 x 1024, the most a layer of a
+    // 60 x 50 painting takes.
+    const ChunkBytes references = ReferenceOf(8192, 8192).Append(ReferenceOf(8192, 8192 - 128));
+    const ChunkBytes grain = GrainChunk(1024);
+    const ChunkBytes withGrain = PaintLayer(parts, grain);
+    const auto layers = [&](int32_t count, const ChunkBytes& inData) {
+        ChunkBytes out;
+        for (int32_t i = 0; i < count; ++i) out.Append(PaintLayer(parts, i == 0 ? grain : inData));
+        return out;
+    };
+    const auto stencils = [&](int32_t count, int32_t width, int32_t height) {
+        ChunkBytes out;
+        for (int32_t i = 0; i < count; ++i) out.Append(ImageStencil(width, height));
+        return out;
+    };
+    const struct {
+        const char* name;
+        ChunkBytes pictures;
+        zResult expected;
+    } rows[] = {
+        {"four layers of a grain each", ChunkBytes(references).Append(layers(4, grain)), kSuccess},
+        {"a fifth grain in a layer's header chunk",
+         ChunkBytes(references).Append(layers(3, grain)).Append(PaintLayer(parts, grain, grain)), kOutOfRange},
+        {"a fifth grain in a data chunk nested in the data chunk",
+         ChunkBytes(references).Append(layers(3, grain))
+             .Append(PaintLayer(parts, ChunkBytes(grain).Chunk(kTag3086, grain))),
+         kOutOfRange},
+        {"a grain larger than the layer takes, dropped by the reader",
+         ChunkBytes(references).Append(layers(3, grain)).Append(PaintLayer(parts, grain, GrainChunk(2048))),
+         kSuccess},
+        {"a fifth layer, given the grain below it", ChunkBytes(references).Append(layers(5, ChunkBytes())),
+         kOutOfRange},
+        {"one layer and two stencil shapes in the room of three grains",
+         ChunkBytes(references).Append(withGrain).Append(stencils(2, 1024, 768)), kSuccess},
+        {"a stencil shape past the budget",
+         ChunkBytes(references).Append(withGrain).Append(stencils(2, 1024, 769)), kOutOfRange},
+        {"as many image stencils as a painting holds",
+         ChunkBytes(withGrain).Append(stencils(kPaintingMostStencils, 8, 8)), kSuccess},
+        {"one image stencil more", ChunkBytes(withGrain).Append(stencils(kPaintingMostStencils + 1, 8, 8)),
+         kOutOfRange},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        t.Fresh();
+        t.root.panes.clear();
+        ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
+        ChunkBytes file = Header().Chunk(kTag3002, DocumentRecord(60, 50));
+        file.Append(row.pictures);
+        EXPECT_EQ(t.Open(WriteFile(t.folder, "pictures.paint", file.bytes())), row.expected);
+        const bool opened = row.expected == kSuccess;
+        EXPECT_EQ(t.Canvas().width, opened ? 60 : 80);
+        if (opened) continue;
+        EXPECT_EQ(t.Canvas().layerManager.CountAll(), 1);
+        EXPECT_TRUE(t.root.panes.empty());
+    }
+}
+
+namespace {
+
+// The pictures of a painting file as the open weighs them, chunk by chunk.
+int64_t WeighedFromFile(const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    zCMemFile file;
+    LoadMemoryStream(file, bytes);
+    CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
+    for (const FileChunk& c : SavedChunks(bytes)) {
+        if (c.tag == kTag3002) pictures.SetPaintingSize(60, 50);
+        EXPECT_EQ(pictures.Weigh(file, c.tag, static_cast<int64_t>(c.at), c.size), kSuccess);
+    }
+    EXPECT_EQ(pictures.Finish(), kSuccess);
+    return pictures.Bytes();
+}
+
+// The pictures of the open painting as the doors weigh them.
+int64_t WeighedInMemory(Installed& t) {
+    CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
+    EXPECT_EQ(pictures.WeighPainting(zCArray<CBackdropPane*>(), &t.Canvas(), true), kSuccess);
+    return pictures.Bytes();
+}
+
+}  // namespace
+
+// What the doors weigh of the open painting is what its file weighs when opened again:
+// each paint layer writes its grain, shared or its own, and reads it back as its own.
+TEST(PaintingFileReader, APaintingWeighsWhenOpenedAgainWhatItWeighedWhenSaved) {
+    const struct {
+        const char* name;
+        int32_t layers;
+        int32_t ownGrainAt;  // the layer given a grain of its own, -1 none
+        int32_t withoutGrainAt;  // the layer left without one, -1 none
+    } rows[] = {
+        {"one layer", 1, -1, -1},
+        {"four layers sharing the first one's grain", 4, -1, -1},
+        {"a layer of its own grain among shared ones", 4, 2, -1},
+        {"a layer without a grain, given the one below when read", 3, 0, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Installed t;
+        ASSERT_EQ(t.NewDocument(60, 50), kSuccess);
+        CLayerManager& layers = t.Canvas().layerManager;
+        auto* first = static_cast<CLayer*>(layers.GetLayer(0));
+        if (!first->GetGrainImage()) {
+            ASSERT_EQ(first->SetGrainImage(new CImage8(32, 16)), kSuccess);
+        }
+        for (int32_t i = 1; i < row.layers; ++i) ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+        if (row.ownGrainAt >= 0) {
+            ASSERT_EQ(static_cast<CLayer*>(layers.GetLayer(row.ownGrainAt))->SetGrainImage(new CImage8(64, 40)),
+                      kSuccess);
+        }
+        if (row.withoutGrainAt >= 0) {
+            ASSERT_EQ(static_cast<CLayer*>(layers.GetLayer(row.withoutGrainAt))->SetGrainImage(nullptr), kSuccess);
+        }
+        const int64_t weighed = WeighedInMemory(t);
+        const std::string path = t.folder.File("again.paint");
+        ASSERT_EQ(t.Save(path), kSuccess);
+        EXPECT_EQ(WeighedFromFile(path), weighed);
+
+        std::vector<zCPoint> grains;
+        for (int32_t i = 0; i < layers.CountAll(); ++i) {
+            const CImage8* grain = static_cast<CLayer*>(layers.GetLayer(i))->GetGrainImage();
+            grains.push_back(grain ? zCPoint(grain->width, grain->height) : zCPoint(0, 0));
+        }
+        t.Fresh();
+        ASSERT_EQ(t.Open(path), kSuccess);
+        EXPECT_EQ(WeighedInMemory(t), weighed);
+        ASSERT_EQ(t.Canvas().layerManager.CountAll(), row.layers);
+        for (int32_t i = 0; i < row.layers; ++i) {
+            const CImage8* grain = static_cast<CLayer*>(t.Canvas().layerManager.GetLayer(i))->GetGrainImage();
+            const zCPoint reopened = grain ? zCPoint(grain->width, grain->height) : zCPoint(0, 0);
+            // A layer without a grain is given the one below it.
+            const zCPoint expected = grains[static_cast<size_t>(i == row.withoutGrainAt ? i - 1 : i)];
+            EXPECT_EQ(reopened.x, expected.x) << i;
+            EXPECT_EQ(reopened.y, expected.y) << i;
+        }
+    }
+}
+
+// A grain chosen from a file, for a new painting or for a layer's paper, is taken only
+// when a layer of the painting takes it when the painting is opened again: a larger one
+// is refused with an alert and changes nothing; one taken is written with each layer
+// and comes back with each.
+TEST(PaintingFileReader, AChosenGrainIsTakenOnlyWhenThePaintingOpensAgainWithIt) {
+    const struct {
+        const char* name;
+        int32_t width;  // the grain picture's
+        int32_t height;
+        bool forPaper;  // chosen for the first layer's paper, not for the new painting
+        bool taken;
+    } rows[] = {
+        {"a new painting's grain as large as its layers take", 1024, 1024, false, true},
+        {"a new painting's grain one column larger", 1025, 1024, false, false},
+        {"a layer's paper grain as large as it takes", 1024, 1024, true, true},
+        {"a layer's paper grain one row larger", 1024, 1025, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Installed t;
+        CImage grain(row.width, row.height);
+        const std::string picture = t.folder.File("grain.png");
+        {
+            zCMemFile png;
+            ASSERT_EQ(SaveImageToMemFile(&png, grain, zCString(u"PNG")), kSuccess);
+            std::vector<uint8_t> bytes(png.GetBlock()->data, png.GetBlock()->data + png.GetSize());
+            WriteFile(t.folder, "grain.png", bytes);
+        }
+        CCanvasInfo paper;
+        paper.grainName.AssignUTF8(picture);
+        CProjectInfo info(60, 50, zCString(u"test"), zCString(u""), 0);
+        if (!row.forPaper) info.paper = &paper;
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &info), kSuccess);
+        CLayerManager& layers = t.Canvas().layerManager;
+        auto* first = static_cast<CLayer*>(layers.GetLayer(0));
+        const CImage8* before = first->GetGrainImage();
+        if (row.forPaper) {
+            EXPECT_EQ(first->ApplyPaperRecord(&paper), kSuccess);
+        }
+        EXPECT_EQ(t.alert.shown.size(), row.taken ? 0u : 1u);
+        const CImage8* held = first->GetGrainImage();
+        if (!row.taken) {
+            if (row.forPaper) {
+                EXPECT_EQ(held, before);
+            }
+            EXPECT_TRUE(!held || held->width != row.width || held->height != row.height);
+            continue;
+        }
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->width, row.width);
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+        const std::string path = t.folder.File("grain.paint");
+        ASSERT_EQ(t.Save(path), kSuccess);
+        t.Fresh();
+        ASSERT_EQ(t.Open(path), kSuccess);
+        ASSERT_EQ(t.Canvas().layerManager.CountAll(), 2);
+        for (int32_t i = 0; i < 2; ++i) {
+            const CImage8* reopened = static_cast<CLayer*>(t.Canvas().layerManager.GetLayer(i))->GetGrainImage();
+            ASSERT_NE(reopened, nullptr) << i;
+            EXPECT_EQ(reopened->width, row.width) << i;
+            EXPECT_EQ(reopened->height, row.height) << i;
+        }
     }
 }
 

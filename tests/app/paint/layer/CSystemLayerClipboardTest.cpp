@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/paint/canvas/CCanvas.h"
+#include "app/paint/layer/CLayer.h"
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/base/zAlloc.h"
 #include "framework/core/base/zCValueRestore.h"
@@ -14,8 +15,10 @@
 #include "framework/host/fake/FakeAlert.h"
 #include "framework/host/fake/FakeClipboard.h"
 #include "framework/imaging/image/CImage.h"
+#include "framework/imaging/image/CImage8.h"
 #include "tests/app/paint/PaintCellFixtures.h"
 #include "tests/app/paint/layer/LayerManagerFixture.h"
+#include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/PictureBytes.h"
 #include "tests/support/PngHeader.h"
 
@@ -389,6 +392,35 @@ TEST(SystemLayerClipboard, OnlyThePartOfALargerLayerThisPaintingHoldsIsRead) {
         EXPECT_EQ(added->GetSize(), zCPoint(8, 4));
         EXPECT_EQ(painttest::ReadCell(added->cells, 0, 0).colour, 0xFF102030u);
         EXPECT_EQ(painttest::ReadCell(added->cells, 7, 3).colour, 0xFF336699u);
+    }
+}
+
+// A pasted layer's grain, written with it, is weighed with the painting's pictures
+// before the layer is made: refused, nothing is added, not even the image beside it.
+TEST(SystemLayerClipboard, APastedLayersGrainIsWeighedBeforeTheLayerIsMade) {
+    // The grain is written as a PNG.
+    FileTypeRegistryScope codecs{FileTypeRegistryScope::kBuildCodecs};
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "taken");
+        LayerClipboardFixture f;
+        f.Build("Sky");
+        ASSERT_EQ(static_cast<CLayer*>(f.manager.layers.data[0])->SetGrainImage(new CImage8(48, 32)), kSuccess);
+        f.clipboard.Hold(kLayerClipboardType, f.OwnBytes(0));
+        f.clipboard.Hold("image/png", SolidPicture("PNG", 0xFF000000u));
+        std::vector<zCPoint> asked;
+        f.root.onMessage = [&](uint32_t id, int64_t param) -> int32_t {
+            if (id != kMsgWeighAddedGrains) return 0;
+            const CAddedGrains* added = kMsgWeighAddedGrains.Arg(param);
+            for (int32_t i = 0; i < added->count; ++i) asked.push_back(added->sizes[i]);
+            return refused ? 1 : 0;
+        };
+        const std::string before = f.Shape();
+        (void)f.layers.PasteLayer(f.manager);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].x, 48);
+        EXPECT_EQ(asked[0].y, 32);
+        EXPECT_EQ(f.Shape() == before, refused) << f.Shape();
+        EXPECT_EQ(f.pasted == nullptr, true) << "the image flavour is not used";
     }
 }
 
