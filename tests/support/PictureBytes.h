@@ -31,3 +31,7 @@ std::vector<uint8_t> JpegDeclaring(uint16_t width, uint16_t height);
 std::vector<uint8_t> BlankJ2k(uint32_t width, uint32_t height);
 // A WebP file of the header of a width x height picture alone, lossless or lossy.
 std::vector<uint8_t> WebpHeaderOnly(uint32_t width, uint32_t height, bool lossless);
+// Progressive JPEGs of 8 x 8 pixels written by another program (Python's imaging
+// library, quality 10): grey level 90, and CMYK (10, 20, 30, 40) with an Adobe marker.
+std::vector<uint8_t> ProgressiveGreyJpeg();
+std::vector<uint8_t> ProgressiveCmykJpeg();

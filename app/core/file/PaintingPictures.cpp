@@ -38,17 +38,40 @@ zResult CPaintingPictures::CountStencil() { return ++stencils_ > kPaintingMostSt
 zResult CPaintingPictures::Add(PaintingPicture kind, int64_t width, int64_t height) {
     // Both sides are within the decoders' limits, so the product cannot overflow.
     bytes_ += width * height * BytesPerPixel(kind);
-    return bytes_ > kPaintingPicturesBudget ? kOutOfRange : kSuccess;
+    return OverBudget();
+}
+
+zResult CPaintingPictures::OverBudget() const {
+    if (bytes_ > kPaintingPicturesBudget) return kOutOfRange;
+    return bytes_ + work_ > kPaintingPicturesBudget + kPaintingDecodeAllowance ? kOutOfRange : kSuccess;
+}
+
+zResult CPaintingPictures::ReadDecodeCost(zCStream& picture, PaintingPicture kind, int64_t& width,
+                                          int64_t& height, int64_t& work) {
+    // References and the tracing image are decoded into 32-bit pixels, grains and shapes
+    // into 8-bit levels.
+    const int32_t bits = kind == PaintingPicture::kReference || kind == PaintingPicture::kTracing ? 32 : 8;
+    int64_t cost = 0;
+    work = 0;
+    if (zResult r = ReadImageCost(&picture, bits, width, height, cost)) return r;
+    work = cost - width * height * (bits / 8);
+    return kSuccess;
+}
+
+void CPaintingPictures::AddWork(int64_t work) {
+    if (work > work_) work_ = work;
 }
 
 zResult CPaintingPictures::AddPicture(zCStream& file, int64_t position, int64_t size, PaintingPicture kind) {
     zCStreamView picture(&file, position, size);
     int64_t width = 0;
     int64_t height = 0;
-    const zResult sized = ReadImageSize(&picture, width, height);
+    int64_t work = 0;
+    const zResult sized = ReadDecodeCost(picture, kind, width, height, work);
     // A header beyond the decoders' own limits is larger than any budget.
     if (sized == kOutOfRange) return kOutOfRange;
     if (sized != kSuccess) return kSuccess;
+    AddWork(work);
     return Add(kind, width, height);
 }
 
@@ -80,13 +103,15 @@ zResult CPaintingPictures::WeighLayer(zCStream& file, int64_t position, int64_t 
         zCStreamView picture(&record, at, bytes);
         int64_t width = 0;
         int64_t height = 0;
-        if (ReadImageSize(&picture, width, height) != kSuccess) return kSuccess;
+        int64_t work = 0;
+        if (ReadDecodeCost(picture, PaintingPicture::kGrain, width, height, work) != kSuccess) return kSuccess;
         if (width_ > 0 && !CLayer::TakesGrain(width_, height_, width, height)) return kSuccess;
+        AddWork(work);
         ownGrain_ = true;
         layerGrain_ = zCPoint(static_cast<int32_t>(width), static_cast<int32_t>(height));
         return Add(PaintingPicture::kGrain, width, height);
     });
-    return bytes_ > kPaintingPicturesBudget ? kOutOfRange : kSuccess;
+    return OverBudget();
 }
 
 zResult CPaintingPictures::WeighStencil(zCStream& file, int64_t position, int64_t size) {
@@ -103,9 +128,10 @@ zResult CPaintingPictures::WeighStencil(zCStream& file, int64_t position, int64_
         }
         // A shape the reader cannot decode weighs nothing; the record's next one still does.
         (void)AddPicture(record, at, bytes, PaintingPicture::kStencil);
-        return bytes_ > kPaintingPicturesBudget ? kOutOfRange : kSuccess;
+        return OverBudget();
     });
-    return bytes_ > kPaintingPicturesBudget || stencils_ > kPaintingMostStencils ? kOutOfRange : kSuccess;
+    if (zResult r = OverBudget()) return r;
+    return stencils_ > kPaintingMostStencils ? kOutOfRange : kSuccess;
 }
 
 zResult CPaintingPictures::Weigh(zCStream& file, uint32_t tag, int64_t position, int64_t size) {

@@ -59,6 +59,11 @@ zResult WalkStencilRecord(zCStream& stream, int64_t limit, Visit&& visit) {
 // takes a few hundred MiB at most, while the program with the painting, its undo and
 // its display must stay well inside a gigabyte.
 constexpr int64_t kPaintingPicturesBudget = int64_t{512} << 20;
+// What one picture's decoder may hold beside the pictures while it decodes (rows, an
+// inflater's window): the pictures are decoded one after another, so the largest such
+// work is held on top of them. A progressive JPEG's coefficients or a JPEG 2000 file's
+// sample planes grow with the picture and can pass it.
+constexpr int64_t kPaintingDecodeAllowance = int64_t{64} << 20;
 // The most reference panes one painting opens: each also keeps a display image as
 // large as the window beside its picture.
 constexpr int32_t kPaintingMostReferences = 32;
@@ -117,6 +122,10 @@ public:
 
     // Decoded bytes weighed so far.
     int64_t Bytes() const { return bytes_; }
+    // The most any one picture's decoder holds beside its pixels while it decodes (a
+    // progressive JPEG's coefficients): the pictures are decoded one after another, so
+    // only the largest of these is ever held on top of the pictures kept.
+    int64_t WorkBytes() const { return work_; }
 
 private:
     zResult AddPicture(zCStream& file, int64_t position, int64_t size, PaintingPicture kind);
@@ -126,9 +135,18 @@ private:
     // The paint layer read last has taken all its chunks: one without a grain of its own
     // weighs the grain it was given.
     zResult EndLayer();
+    // The size of the picture at the stream's position and what its decoder holds beside
+    // its pixels when the reader decodes it as a picture of that kind; the header's
+    // failure otherwise.
+    static zResult ReadDecodeCost(zCStream& picture, PaintingPicture kind, int64_t& width, int64_t& height,
+                                  int64_t& work);
+    // Keeps the largest decoder work met.
+    void AddWork(int64_t work);
+    zResult OverBudget() const;
 
     zCPoint defaultGrain_;
     int64_t bytes_ = 0;
+    int64_t work_ = 0;
     int32_t references_ = 0;
     int32_t stencils_ = 0;
     // The painting's size; 0 before its document chunk, when every grain weighs.

@@ -21,6 +21,7 @@
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "tests/app/core/file/PaintingFileFixture.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/support/PngHeader.h"
 #include "tests/support/StreamBytes.h"
 
@@ -710,6 +711,15 @@ ChunkBytes ReferenceRecord(uint32_t side) {
     return ChunkBytes().Chunk(kTag3500, ChunkBytes().Chunk(kTag3501, BytesOf(PngDeclaring(4, 4, side, side))));
 }
 
+// A reference record holding a progressive CMYK JPEG whose frame claims side x side,
+// followed by as many bytes as its first scan could need: its decoder would hold every
+// coefficient of the picture beside its pixels.
+ChunkBytes ProgressiveCmykReference(uint16_t side) {
+    std::vector<uint8_t> jpeg = WithJpegFrameSize(ProgressiveCmykJpeg(), side, side);
+    jpeg.resize(jpeg.size() + size_t{side} * side / 8, 0);
+    return ChunkBytes().Chunk(kTag3500, ChunkBytes().Chunk(kTag3501, BytesOf(jpeg)));
+}
+
 }  // namespace
 
 // A file's reference pictures, tracing image and grain pictures are weighed together
@@ -744,6 +754,10 @@ TEST(PaintingFileReader, ThePicturesOfAFileAreWeighedTogetherAgainstOneBudget) {
         {"one reference more", std::vector<ChunkBytes>(kPaintingMostReferences + 1, small), false, false,
          kOutOfRange},
         {"a reference beyond the decoders' limits", {ReferenceRecord(60000)}, false, false, kOutOfRange},
+        // The pictures fit, but the second one's decoder would hold its coefficients
+        // on top of them.
+        {"a progressive CMYK reference at the budget", {full, ProgressiveCmykReference(8192)}, false, false,
+         kOutOfRange},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
