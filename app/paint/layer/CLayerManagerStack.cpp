@@ -56,10 +56,9 @@ bool CLayerManager::NestsTooDeep(uint32_t id, const CLayerIndexPair& pair) const
         return GroupNestingDepth(kinds.data(), static_cast<int32_t>(kinds.size())) > kMaxGroupDepth;
     };
     if (id == kMsgNewLayer.id) {
-        // The new group's end marker, then its start, above the current layer.
-        const auto at = static_cast<size_t>(std::clamp(currentIndex + 1, 0, layers.size));
-        const int8_t group[] = {kLayerKindGroupEnd, kLayerKindGroupClosed};
-        kinds.insert(kinds.begin() + static_cast<std::ptrdiff_t>(at), std::begin(group), std::end(group));
+        const CNewGroupPlaces places = NewGroupPlaces();
+        kinds.insert(kinds.begin() + places.end, static_cast<int8_t>(kLayerKindGroupEnd));
+        kinds.insert(kinds.begin() + places.start, static_cast<int8_t>(kLayerKindGroupClosed));
         return tooDeep();
     }
     if (layers.size == 0 || (id != kMsgMoveLayer.id && id != kMsgDuplicateLayer.id)) return false;
@@ -81,6 +80,21 @@ bool CLayerManager::NestsTooDeep(uint32_t id, const CLayerIndexPair& pair) const
     kinds.erase(bottom, bottom + n);
     kinds.insert(kinds.begin() + (second - n + 1), group.begin(), group.end());
     return tooDeep();
+}
+
+CNewGroupPlaces CLayerManager::NewGroupPlaces() const {
+    CNewGroupPlaces places;
+    places.end = std::clamp(currentIndex + 1, 0, layers.size);
+    // The list once the end marker is in, as UpdateGroupStates reads it.
+    const int32_t count = layers.size + 1;
+    const auto isPaint = [&](int32_t i) {
+        if (i == places.end) return false;
+        const CLayerBase* layer = layers.data[i < places.end ? i : i - 1];
+        return layer && layer->GetKind() == kLayerKindPaint;
+    };
+    const int32_t nearest = NearestPaintIndex(std::clamp(currentIndex, 0, count - 1), count, isPaint);
+    places.start = std::clamp((nearest >= 0 ? nearest : currentIndex) + 2, 0, count);
+    return places;
 }
 
 bool CLayerManager::RefuseDeeperGroups(uint32_t id, const CLayerIndexPair& pair) const {

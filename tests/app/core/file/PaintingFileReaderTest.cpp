@@ -470,23 +470,39 @@ TEST(PaintingFileReader, GroupsNestedBeyondTheDepthLimitAreRefusedAndTheOpenPain
 
 // Every painting the program saves, it opens: a group made, moved or copied so that
 // groups would nest deeper than a painting file may bring is refused with an alert and
-// the list is left as it was; one nested to the limit saves and opens whole.
+// the list is left as it was; one nested to the limit saves and opens whole. A new group
+// is weighed where its markers really land: with a marker current, adding the end
+// marker selects the nearest paint layer and the start marker goes above that one.
 TEST(PaintingFileReader, GroupsAreNestedOnlyAsDeepAsAPaintingFileOpens) {
     enum class Make { kNewGroup, kMoveGroup, kDuplicateGroup };
+    // The layer current for a new group: the innermost paint layer, or the nest's end or
+    // start marker just below or above it.
+    enum class Current { kPaint, kEndMarker, kStartMarker };
     const struct {
         const char* name;
         Make make;
-        int32_t depth;  // the depth the change asks for
+        Current current;
+        int32_t depth;    // the depth of the nest plus one
         bool made;
+        int32_t reached;  // the deepest nesting once made
     } rows[] = {
-        {"new group 99 deep", Make::kNewGroup, 99, true},
-        {"new group 100 deep", Make::kNewGroup, 100, true},
-        {"new group 101 deep", Make::kNewGroup, 101, false},
-        {"group dragged into a group 99 deep", Make::kMoveGroup, 99, true},
-        {"group dragged into a group 100 deep", Make::kMoveGroup, 100, true},
-        {"group dragged into a group 101 deep", Make::kMoveGroup, 101, false},
-        {"group copied into a group 100 deep", Make::kDuplicateGroup, 100, true},
-        {"group copied into a group 101 deep", Make::kDuplicateGroup, 101, false},
+        {"new group 99 deep", Make::kNewGroup, Current::kPaint, 99, true, 99},
+        {"new group 100 deep", Make::kNewGroup, Current::kPaint, 100, true, 100},
+        {"new group 101 deep", Make::kNewGroup, Current::kPaint, 101, false, 0},
+        // The start marker lands above the nest's innermost start marker and wraps the
+        // paint layer.
+        {"new group 99 deep from an end marker", Make::kNewGroup, Current::kEndMarker, 99, true, 99},
+        {"new group 100 deep from an end marker", Make::kNewGroup, Current::kEndMarker, 100, true, 100},
+        {"new group 101 deep from an end marker", Make::kNewGroup, Current::kEndMarker, 101, false, 0},
+        // The start marker lands below the end marker: the nest gets no deeper.
+        {"new group 99 deep from a start marker", Make::kNewGroup, Current::kStartMarker, 99, true, 98},
+        {"new group 100 deep from a start marker", Make::kNewGroup, Current::kStartMarker, 100, true, 99},
+        {"new group 101 deep from a start marker", Make::kNewGroup, Current::kStartMarker, 101, true, 100},
+        {"group dragged into a group 99 deep", Make::kMoveGroup, Current::kPaint, 99, true, 99},
+        {"group dragged into a group 100 deep", Make::kMoveGroup, Current::kPaint, 100, true, 100},
+        {"group dragged into a group 101 deep", Make::kMoveGroup, Current::kPaint, 101, false, 0},
+        {"group copied into a group 100 deep", Make::kDuplicateGroup, Current::kPaint, 100, true, 100},
+        {"group copied into a group 101 deep", Make::kDuplicateGroup, Current::kPaint, 101, false, 0},
     };
     Installed t;
     (void)t.app.stringTable.AddString(kGroupsTooDeepStringId, zCString(u"no deeper than ^1"), zCString(u"groups"));
@@ -506,25 +522,33 @@ TEST(PaintingFileReader, GroupsAreNestedOnlyAsDeepAsAPaintingFileOpens) {
         t.Fresh();
         ASSERT_EQ(t.NewDocument(60, 50), kSuccess);
         CLayerManager& layers = t.Canvas().layerManager;
-        // Built straight on the list: a group holding a group at the bottom for the rows
-        // that move or copy it, then `outer` groups each inside the one before, a paint
-        // layer innermost: [paint, (end, end, start, start), the nest's ends, paint, the
-        // nest's starts].
         const bool moves = row.make != Make::kNewGroup;
-        const int32_t base = moves ? 4 : 0;
         const int32_t outer = moves ? row.depth - 2 : row.depth - 1;
+        int32_t innermost = 0;
         if (moves) {
+            // Built straight on the list: a group holding a group at the bottom, then
+            // `outer` groups each inside the one before, a paint layer innermost:
+            // [paint, (end, end, start, start), the nest's ends, paint, the nest's starts].
             for (int32_t at = 1; at <= 4; ++at)
                 ASSERT_EQ(layers.AddLayer(0, 0, at <= 2 ? kLayerKindGroupEnd : kLayerKindGroupOpen, at), kSuccess);
+            for (int32_t level = 0; level < outer; ++level) {
+                ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindGroupEnd, 4 + level + 1), kSuccess) << row.name;
+                ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindGroupOpen, 4 + level + 2), kSuccess) << row.name;
+            }
+            innermost = 4 + outer + 1;
+            ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindPaint, innermost), kSuccess) << row.name;
+        } else {
+            // `outer` groups around the painting's one paint layer: [ends, paint, starts].
+            for (int32_t level = 0; level < outer; ++level) {
+                ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindGroupEnd, 0), kSuccess) << row.name;
+                ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindGroupOpen, layers.CountAll()), kSuccess) << row.name;
+            }
+            innermost = outer;
         }
-        for (int32_t level = 0; level < outer; ++level) {
-            ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindGroupEnd, base + level + 1), kSuccess) << row.name;
-            ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindGroupOpen, base + level + 2), kSuccess) << row.name;
-        }
-        const int32_t innermost = base + outer + 1;
-        ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindPaint, innermost), kSuccess) << row.name;
         layers.UpdateGroupStates();
-        layers.currentIndex = innermost;
+        layers.currentIndex = innermost + (row.current == Current::kEndMarker     ? -1
+                                           : row.current == Current::kStartMarker ? 1
+                                                                                   : 0);
         int32_t unchanged = 0;
         ASSERT_EQ(Send(MsgTo::kBackbone, kMsgProjectModified, nullptr, &unchanged), kSuccess) << row.name;
         const std::vector<int32_t> before = kinds();
@@ -558,14 +582,14 @@ TEST(PaintingFileReader, GroupsAreNestedOnlyAsDeepAsAPaintingFileOpens) {
         }
         EXPECT_EQ(r, kSuccess) << row.name;
         EXPECT_EQ(t.alert.shown.size(), alerts) << row.name;
-        ASSERT_EQ(deepest(), row.depth) << row.name;
+        ASSERT_EQ(deepest(), row.reached) << row.name;
         const std::vector<int32_t> made = kinds();
         const std::string path = t.folder.File("nested.paint");
         ASSERT_EQ(t.Save(path), kSuccess) << row.name;
         t.Fresh();
         ASSERT_EQ(t.Open(path), kSuccess) << row.name;
         EXPECT_EQ(kinds(), made) << row.name;
-        EXPECT_EQ(deepest(), row.depth) << row.name;
+        EXPECT_EQ(deepest(), row.reached) << row.name;
     }
 }
 
