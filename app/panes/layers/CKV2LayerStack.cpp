@@ -383,15 +383,24 @@ zResult CKV2LayerStack::SyncRows(int32_t redraw) {
     CLayerRowBuilder builder(this, list, width);
     if (builder.Build(added, kLayerKindPaint, added == current) != kSuccess) return RebuildRows(redraw);
     // The other rows keep their widgets: what changed in their layers since they were
-    // drawn (a painting read into them, an area rendered anew) is drawn now.
+    // drawn (a painting read into them, an area rendered anew, an undo that put back a
+    // merged layer's name, eye and blend mode) is drawn now.
     for (size_t i = 0; i < now.size(); ++i)
-        if (static_cast<int32_t>(i) != added && now[i].kind == kLayerKindPaint)
-            (void)RefreshPreview(static_cast<int32_t>(i), 0);
+        if (static_cast<int32_t>(i) != added && now[i].kind == kLayerKindPaint) RefreshRow(static_cast<int32_t>(i));
     shownLayers_ = std::move(now);
     (void)UpdateHighlight(current);
     (void)LayoutRows(-1, 0);
     if (redraw) (void)rootWidget->Present();
     return kSuccess;
+}
+
+void CKV2LayerStack::RefreshRow(int32_t index) {
+    CWidget* row = FindRowWidget(index);
+    if (!row) return;
+    (void)RefreshPreview(index, 0);
+    (void)SetRowName(index, AskLayerName(this, index), 0, row);
+    (void)UpdateEyes(index, 0);
+    (void)UpdateBlendBadge(index, 0, nullptr);
 }
 
 zResult CKV2LayerStack::SetRowName(int32_t index, const zCString& name, int32_t redraw, CWidget* row) {
