@@ -472,37 +472,34 @@ TEST(PaintingFileReader, GroupsNestedBeyondTheDepthLimitAreRefusedAndTheOpenPain
 // groups would nest deeper than a painting file may bring is refused with an alert and
 // the list is left as it was; one nested to the limit saves and opens whole. A new group
 // is weighed where its markers really land: with a marker current, adding the end
-// marker selects the nearest paint layer and the start marker goes above that one.
+// marker selects the nearest paint layer and the start marker goes two above it.
 TEST(PaintingFileReader, GroupsAreNestedOnlyAsDeepAsAPaintingFileOpens) {
     enum class Make { kNewGroup, kMoveGroup, kDuplicateGroup };
-    // The layer current for a new group: the innermost paint layer, or the nest's end or
-    // start marker just below or above it.
-    enum class Current { kPaint, kEndMarker, kStartMarker };
+    // The layer current for a new group: the innermost paint layer, or the nest's
+    // outermost end or start marker, whose new group's start marker lands next to the
+    // innermost start marker all the same.
+    enum class Current { kPaint, kBottomEndMarker, kTopStartMarker };
     const struct {
         const char* name;
         Make make;
         Current current;
-        int32_t depth;    // the depth of the nest plus one
+        int32_t depth;  // the depth the change asks for
         bool made;
-        int32_t reached;  // the deepest nesting once made
     } rows[] = {
-        {"new group 99 deep", Make::kNewGroup, Current::kPaint, 99, true, 99},
-        {"new group 100 deep", Make::kNewGroup, Current::kPaint, 100, true, 100},
-        {"new group 101 deep", Make::kNewGroup, Current::kPaint, 101, false, 0},
-        // The start marker lands above the nest's innermost start marker and wraps the
-        // paint layer.
-        {"new group 99 deep from an end marker", Make::kNewGroup, Current::kEndMarker, 99, true, 99},
-        {"new group 100 deep from an end marker", Make::kNewGroup, Current::kEndMarker, 100, true, 100},
-        {"new group 101 deep from an end marker", Make::kNewGroup, Current::kEndMarker, 101, false, 0},
-        // The start marker lands below the end marker: the nest gets no deeper.
-        {"new group 99 deep from a start marker", Make::kNewGroup, Current::kStartMarker, 99, true, 98},
-        {"new group 100 deep from a start marker", Make::kNewGroup, Current::kStartMarker, 100, true, 99},
-        {"new group 101 deep from a start marker", Make::kNewGroup, Current::kStartMarker, 101, true, 100},
-        {"group dragged into a group 99 deep", Make::kMoveGroup, Current::kPaint, 99, true, 99},
-        {"group dragged into a group 100 deep", Make::kMoveGroup, Current::kPaint, 100, true, 100},
-        {"group dragged into a group 101 deep", Make::kMoveGroup, Current::kPaint, 101, false, 0},
-        {"group copied into a group 100 deep", Make::kDuplicateGroup, Current::kPaint, 100, true, 100},
-        {"group copied into a group 101 deep", Make::kDuplicateGroup, Current::kPaint, 101, false, 0},
+        {"new group 99 deep", Make::kNewGroup, Current::kPaint, 99, true},
+        {"new group 100 deep", Make::kNewGroup, Current::kPaint, 100, true},
+        {"new group 101 deep", Make::kNewGroup, Current::kPaint, 101, false},
+        {"new group 99 deep from the bottom end marker", Make::kNewGroup, Current::kBottomEndMarker, 99, true},
+        {"new group 100 deep from the bottom end marker", Make::kNewGroup, Current::kBottomEndMarker, 100, true},
+        {"new group 101 deep from the bottom end marker", Make::kNewGroup, Current::kBottomEndMarker, 101, false},
+        {"new group 99 deep from the top start marker", Make::kNewGroup, Current::kTopStartMarker, 99, true},
+        {"new group 100 deep from the top start marker", Make::kNewGroup, Current::kTopStartMarker, 100, true},
+        {"new group 101 deep from the top start marker", Make::kNewGroup, Current::kTopStartMarker, 101, false},
+        {"group dragged into a group 99 deep", Make::kMoveGroup, Current::kPaint, 99, true},
+        {"group dragged into a group 100 deep", Make::kMoveGroup, Current::kPaint, 100, true},
+        {"group dragged into a group 101 deep", Make::kMoveGroup, Current::kPaint, 101, false},
+        {"group copied into a group 100 deep", Make::kDuplicateGroup, Current::kPaint, 100, true},
+        {"group copied into a group 101 deep", Make::kDuplicateGroup, Current::kPaint, 101, false},
     };
     Installed t;
     (void)t.app.stringTable.AddString(kGroupsTooDeepStringId, zCString(u"no deeper than ^1"), zCString(u"groups"));
@@ -546,9 +543,9 @@ TEST(PaintingFileReader, GroupsAreNestedOnlyAsDeepAsAPaintingFileOpens) {
             innermost = outer;
         }
         layers.UpdateGroupStates();
-        layers.currentIndex = innermost + (row.current == Current::kEndMarker     ? -1
-                                           : row.current == Current::kStartMarker ? 1
-                                                                                   : 0);
+        layers.currentIndex = row.current == Current::kBottomEndMarker  ? 0
+                              : row.current == Current::kTopStartMarker ? layers.CountAll() - 1
+                                                                        : innermost;
         int32_t unchanged = 0;
         ASSERT_EQ(Send(MsgTo::kBackbone, kMsgProjectModified, nullptr, &unchanged), kSuccess) << row.name;
         const std::vector<int32_t> before = kinds();
@@ -582,14 +579,14 @@ TEST(PaintingFileReader, GroupsAreNestedOnlyAsDeepAsAPaintingFileOpens) {
         }
         EXPECT_EQ(r, kSuccess) << row.name;
         EXPECT_EQ(t.alert.shown.size(), alerts) << row.name;
-        ASSERT_EQ(deepest(), row.reached) << row.name;
+        ASSERT_EQ(deepest(), row.depth) << row.name;
         const std::vector<int32_t> made = kinds();
         const std::string path = t.folder.File("nested.paint");
         ASSERT_EQ(t.Save(path), kSuccess) << row.name;
         t.Fresh();
         ASSERT_EQ(t.Open(path), kSuccess) << row.name;
         EXPECT_EQ(kinds(), made) << row.name;
-        EXPECT_EQ(deepest(), row.reached) << row.name;
+        EXPECT_EQ(deepest(), row.depth) << row.name;
     }
 }
 
