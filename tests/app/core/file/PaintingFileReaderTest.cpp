@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -522,6 +523,8 @@ TEST(PaintingFileReader, GroupsAreNestedOnlyAsDeepAsAPaintingFileOpens) {
         const bool moves = row.make != Make::kNewGroup;
         const int32_t outer = moves ? row.depth - 2 : row.depth - 1;
         int32_t innermost = 0;
+        // Added as a file's reader adds them: no unique name sought for each group.
+        std::optional<CLayerManager::CReadBatch> batch(std::in_place, layers);
         if (moves) {
             // Built straight on the list: a group holding a group at the bottom, then
             // `outer` groups each inside the one before, a paint layer innermost:
@@ -542,7 +545,7 @@ TEST(PaintingFileReader, GroupsAreNestedOnlyAsDeepAsAPaintingFileOpens) {
             }
             innermost = outer;
         }
-        layers.UpdateGroupStates();
+        batch.reset();
         layers.currentIndex = row.current == Current::kBottomEndMarker  ? 0
                               : row.current == Current::kTopStartMarker ? layers.CountAll() - 1
                                                                         : innermost;
