@@ -1,7 +1,7 @@
-// The layer stack through the real window as a new user meets it: a new group asked for
-// with a group marker current in a painting nested to the limit is refused with an
-// alert and the painting saved afterwards opens again; a merge taken back with Ctrl+Z
-// shows every row as it was before the merge, its name and all.
+// The layer stack through the real window as a new user meets it: in a painting whose
+// groups nest to the limit a new group goes no deeper, whatever layer is current, and
+// the painting saved afterwards opens again; a merge taken back with Ctrl+Z shows every
+// row as it was before the merge, its name and all.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,9 @@ void WriteGroupsAtTheLimit(const std::string& path) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The painting's red as the lit canvas shows it.
+bool IsRed(uint32_t rgb) { return (rgb >> 16) > 0xA0 && (rgb >> 8 & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60; }
+
 // Starts the program on the painting and waits for its red layer in the middle of the
 // canvas; the window in *window.
 void OpenRedPainting(XvfbSession& session, const std::string& title, std::string* window) {
@@ -37,8 +40,7 @@ void OpenRedPainting(XvfbSession& session, const std::string& title, std::string
     ASSERT_EQ(session.MoveAway(), 0);
     const auto red = [&](const std::string& png) {
         uint32_t rgb = 0;
-        return session.PixelAt(png, 640, 512, &rgb) && (rgb >> 16) > 0xA0 && (rgb >> 8 & 0xFF) < 0x60 &&
-               (rgb & 0xFF) < 0x60;
+        return session.PixelAt(png, 640, 512, &rgb) && IsRed(rgb);
     };
     std::string shot;
     ASSERT_TRUE(session.ShotUntil("opened", red, &shot)) << session.Log();
@@ -59,25 +61,42 @@ protected:
     std::string folder_;
 };
 
-// Ctrl+Down steps from the paint layer to the end markers below it. New Group there puts
-// its end marker above the current one and its start marker above the paint layer's, so
-// it would nest 101 deep: refused as with the paint layer current, and what Ctrl+S saves
-// opens again.
+// The layer stack's menu, at the stack's top-left corner, then its New Group.
+void NewGroupFromTheStacksMenu(XvfbSession& session) {
+    ASSERT_EQ(session.Click(1037, 138), 0) << session.Log();
+    ASSERT_EQ(session.Click(955, 186), 0) << session.Log();
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// With the paint layer current a new group would nest 101 deep: refused with an alert.
+// Ctrl+Down steps to the end markers below it; New Group there makes an empty group
+// right above the marker, shallower than the limit, and Ctrl+Z takes only that group
+// away: the red layer stays, and what Ctrl+S saved opens again.
 TEST_F(KelvranLayers, NewGroupWithAGroupMarkerCurrentNestsNoDeeperThanAPaintingOpens) {
     const std::string path = folder_ + "/deep.paint";
     ASSERT_NO_FATAL_FAILURE(WriteGroupsAtTheLimit(path));
+    const std::string refused = "The groups could not be nested deeper.";
     {
         XvfbSession session("kelvran-layers-new-group", {path});
         std::string window;
         ASSERT_NO_FATAL_FAILURE(OpenRedPainting(session, "deep", &window));
-        for (int32_t i = 0; i < 5; ++i) ASSERT_EQ(session.KeyIn(window, "ctrl+Down"), 0);
-        // The layer stack's menu, at its top-left corner, then its New Group.
-        ASSERT_EQ(session.Click(1037, 138), 0) << session.Log();
-        ASSERT_EQ(session.Click(955, 186), 0) << session.Log();
-        EXPECT_TRUE(XvfbSession::WaitFor(
-            [&] { return session.Log().find("The groups could not be nested deeper.") != std::string::npos; }, 20.0))
+        ASSERT_NO_FATAL_FAILURE(NewGroupFromTheStacksMenu(session));
+        EXPECT_TRUE(XvfbSession::WaitFor([&] { return Count(session.Log(), refused) == 1; }, 20.0))
             << session.Log();
+        for (int32_t i = 0; i < 5; ++i) ASSERT_EQ(session.KeyIn(window, "ctrl+Down"), 0);
+        ASSERT_NO_FATAL_FAILURE(NewGroupFromTheStacksMenu(session));
         ASSERT_EQ(session.KeyIn(window, "ctrl+s"), 0);
+        ASSERT_EQ(session.KeyIn(window, "ctrl+z"), 0);
+        ASSERT_EQ(session.MoveAway(), 0);
+        uint32_t rgb = 0;
+        ASSERT_TRUE(session.PixelAt(session.Screenshot("undone"), 640, 512, &rgb));
+        EXPECT_TRUE(IsRed(rgb)) << std::hex << rgb << ": the undo took the paint layer away";
+        EXPECT_EQ(Count(session.Log(), refused), 1u) << session.Log();
         int status = 0;
         EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
     }

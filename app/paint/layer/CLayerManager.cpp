@@ -252,10 +252,15 @@ void CLayerManager::SelectLayer(int32_t index) {
 CLayerBase* CLayerManager::GetNearestPaintLayer(int32_t index) {
     if (layers.size == 0) return nullptr;
     index = Clamp(index);
-    const int32_t found = NearestPaintIndex(
-        index, layers.size, [this](int32_t i) { return layers.data[i] && layers.data[i]->GetKind() == kLayerKindPaint; });
+    if (layers.data[index] && layers.data[index]->GetKind() == kLayerKindPaint) return layers.data[index];
+    int32_t found = -1;
+    for (int32_t i = index - 1; i >= 0 && found < 0; --i) {
+        if (layers.data[i] && layers.data[i]->GetKind() == kLayerKindPaint) found = i;
+    }
+    for (int32_t i = index + 1; i < layers.size && found < 0; ++i) {
+        if (layers.data[i] && layers.data[i]->GetKind() == kLayerKindPaint) found = i;
+    }
     if (found < 0) return nullptr;
-    if (found == index) return layers.data[index];
     CLayerBase* layer = layers.data[found];
     // The selection goes round the whole message chain so that every listener hears it.
     int32_t selected = found;

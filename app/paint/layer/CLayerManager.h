@@ -251,10 +251,10 @@ public:
     // kMsgDuplicateLayer the group whose start marker is at pair.first placed as
     // MoveLayer and DuplicateLayer would place it. A paint layer nests no group deeper.
     bool NestsTooDeep(uint32_t id, const CLayerIndexPair& pair) const;
-    // Where kMsgNewLayer puts a new group's markers: its end marker right above the
-    // current layer; adding it re-selects the nearest paint layer (UpdateGroupStates), and
-    // the start marker goes two above that one. With a marker current the two need not
-    // land side by side.
+    // Where kMsgNewLayer puts a new group's markers: side by side right above the current
+    // layer, both places taken before the end marker goes in, which moves the selection
+    // off a current marker. So the group is empty, nests as deep as weighed, and its undo,
+    // which takes the group away, takes no other layer with it.
     CNewGroupPlaces NewGroupPlaces() const;
 
     zCArray<CLayerBase*> layers;
@@ -295,19 +295,6 @@ private:
 // 1 for group start markers (kinds 1 and 2).
 inline int32_t IsGroupStart(const CLayerBase* layer) {
     return layer && (layer->GetKind() == kLayerKindGroupOpen || layer->GetKind() == kLayerKindGroupClosed);
-}
-
-// The entry GetNearestPaintLayer settles on from the index in a list of `count` whose
-// entry i is a paint layer when isPaint(i): the entry itself, else the nearest paint
-// layer below it, else the nearest above it; -1 when there is none.
-template <class IsPaint>
-int32_t NearestPaintIndex(int32_t index, int32_t count, IsPaint isPaint) {
-    if (index >= 0 && index < count && isPaint(index)) return index;
-    for (int32_t i = index - 1; i >= 0; --i)
-        if (isPaint(i)) return i;
-    for (int32_t i = index + 1; i < count; ++i)
-        if (isPaint(i)) return i;
-    return -1;
 }
 
 // The deepest group nesting a file may bring: a stack deeper than this is refused when it

@@ -204,7 +204,7 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
                 }
             } else if (param == kLayerKindGroupOpen || param == kLayerKindGroupClosed) {
                 // An empty group above the current layer: its end marker, then its start,
-                // where the depth was checked.
+                // where their depth was weighed.
                 const CNewGroupPlaces places = NewGroupPlaces();
                 result = AddLayer(0, 0, kLayerKindGroupEnd, places.end);
                 if (result == kSuccess) result = AddLayer(0, 1, kMsgNewLayer.Arg(param), places.start);

@@ -85,15 +85,7 @@ bool CLayerManager::NestsTooDeep(uint32_t id, const CLayerIndexPair& pair) const
 CNewGroupPlaces CLayerManager::NewGroupPlaces() const {
     CNewGroupPlaces places;
     places.end = std::clamp(currentIndex + 1, 0, layers.size);
-    // The list once the end marker is in, as UpdateGroupStates reads it.
-    const int32_t count = layers.size + 1;
-    const auto isPaint = [&](int32_t i) {
-        if (i == places.end) return false;
-        const CLayerBase* layer = layers.data[i < places.end ? i : i - 1];
-        return layer && layer->GetKind() == kLayerKindPaint;
-    };
-    const int32_t nearest = NearestPaintIndex(std::clamp(currentIndex, 0, count - 1), count, isPaint);
-    places.start = std::clamp((nearest >= 0 ? nearest : currentIndex) + 2, 0, count);
+    places.start = places.end + 1;
     return places;
 }
 

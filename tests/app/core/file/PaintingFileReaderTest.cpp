@@ -471,15 +471,13 @@ TEST(PaintingFileReader, GroupsNestedBeyondTheDepthLimitAreRefusedAndTheOpenPain
 
 // Every painting the program saves, it opens: a group made, moved or copied so that
 // groups would nest deeper than a painting file may bring is refused with an alert and
-// the list is left as it was; one nested to the limit saves and opens whole. A new group
-// is weighed where its markers really land: with a marker current, adding the end
-// marker selects the nearest paint layer and the start marker goes two above it.
+// the list is left as it was; one nested to the limit saves and opens whole, whatever
+// layer was current.
 TEST(PaintingFileReader, GroupsAreNestedOnlyAsDeepAsAPaintingFileOpens) {
     enum class Make { kNewGroup, kMoveGroup, kDuplicateGroup };
-    // The layer current for a new group: the innermost paint layer, or the nest's
-    // outermost end or start marker, whose new group's start marker lands next to the
-    // innermost start marker all the same.
-    enum class Current { kPaint, kBottomEndMarker, kTopStartMarker };
+    // The layer current for a new group: the innermost paint layer, or the innermost
+    // group's end marker, above which the new group goes as deep.
+    enum class Current { kPaint, kEndMarker };
     const struct {
         const char* name;
         Make make;
@@ -490,12 +488,9 @@ TEST(PaintingFileReader, GroupsAreNestedOnlyAsDeepAsAPaintingFileOpens) {
         {"new group 99 deep", Make::kNewGroup, Current::kPaint, 99, true},
         {"new group 100 deep", Make::kNewGroup, Current::kPaint, 100, true},
         {"new group 101 deep", Make::kNewGroup, Current::kPaint, 101, false},
-        {"new group 99 deep from the bottom end marker", Make::kNewGroup, Current::kBottomEndMarker, 99, true},
-        {"new group 100 deep from the bottom end marker", Make::kNewGroup, Current::kBottomEndMarker, 100, true},
-        {"new group 101 deep from the bottom end marker", Make::kNewGroup, Current::kBottomEndMarker, 101, false},
-        {"new group 99 deep from the top start marker", Make::kNewGroup, Current::kTopStartMarker, 99, true},
-        {"new group 100 deep from the top start marker", Make::kNewGroup, Current::kTopStartMarker, 100, true},
-        {"new group 101 deep from the top start marker", Make::kNewGroup, Current::kTopStartMarker, 101, false},
+        {"new group 99 deep above an end marker", Make::kNewGroup, Current::kEndMarker, 99, true},
+        {"new group 100 deep above an end marker", Make::kNewGroup, Current::kEndMarker, 100, true},
+        {"new group 101 deep above an end marker", Make::kNewGroup, Current::kEndMarker, 101, false},
         {"group dragged into a group 99 deep", Make::kMoveGroup, Current::kPaint, 99, true},
         {"group dragged into a group 100 deep", Make::kMoveGroup, Current::kPaint, 100, true},
         {"group dragged into a group 101 deep", Make::kMoveGroup, Current::kPaint, 101, false},
@@ -546,9 +541,7 @@ TEST(PaintingFileReader, GroupsAreNestedOnlyAsDeepAsAPaintingFileOpens) {
             innermost = outer;
         }
         batch.reset();
-        layers.currentIndex = row.current == Current::kBottomEndMarker  ? 0
-                              : row.current == Current::kTopStartMarker ? layers.CountAll() - 1
-                                                                        : innermost;
+        layers.currentIndex = row.current == Current::kEndMarker ? innermost - 1 : innermost;
         int32_t unchanged = 0;
         ASSERT_EQ(Send(MsgTo::kBackbone, kMsgProjectModified, nullptr, &unchanged), kSuccess) << row.name;
         const std::vector<int32_t> before = kinds();
