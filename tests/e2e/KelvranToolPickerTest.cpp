@@ -11,8 +11,8 @@ namespace {
 
 using Area = XvfbSession::Geometry;
 // In the picker: the oil brush's and the pencil's buttons, the preview, the readout.
-constexpr Area kOilButton{88, 36, 26, 26};
-constexpr Area kPencilButton{115, 36, 26, 26};
+constexpr Area kOilButton{86, 36, 26, 26};
+constexpr Area kPencilButton{113, 36, 26, 26};
 constexpr Area kPreview{6, 8, 80, 138};
 constexpr Area kReadout{12, 152, 60, 16};
 

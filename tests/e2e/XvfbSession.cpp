@@ -362,8 +362,8 @@ int XvfbSession::Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t st
     return Act(drag, "release", 1, 30.0);
 }
 
-bool XvfbSession::Open(std::string* why, double seconds) {
-    if (!StartAndWaitForWindow("Untitled", &window_, why, seconds)) return false;
+bool XvfbSession::Open(std::string* why, double seconds, const std::string& title) {
+    if (!StartAndWaitForWindow(title, &window_, why, seconds)) return false;
     if (!AwaitState("started", 1, seconds)) {
         *why = "the program never went idle after starting\n" + Log();
         return false;

@@ -51,9 +51,9 @@ public:
     static bool WaitFor(const std::function<bool()>& condition, double seconds);
 
     // The opening every test of the main window shares: starts the program, waits for
-    // its window "Untitled" to be drawn, puts the keyboard in it and reads its place;
-    // false with *why.
-    bool Open(std::string* why, double seconds = 20.0);
+    // its window (a new painting's, "Untitled" in English) to be drawn, puts the keyboard
+    // in it and reads its place; false with *why.
+    bool Open(std::string* why, double seconds = 20.0, const std::string& title = "Untitled");
     // The main window as Open found it, and its place on the screen.
     const std::string& Window() const { return window_; }
     struct Geometry {

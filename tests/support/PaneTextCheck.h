@@ -1,10 +1,11 @@
 #pragma once
 // A pane's texts held against the 1024 x 768 window of the pane harness: each text fits
-// its box, keeps clear of the other texts and of its pane's edges, is not cut by what
-// holds it, the pane stays inside the window, and each text stands out from what is
-// behind it (the WCAG contrast ratio of its faintest glyph stroke against the median of
-// its box, at least 4.5:1) over the default paper and over a dark painting. The panes
-// checked are kept side by side in a sheet, saved as <build>/screenshots/<name>.png.
+// its box, keeps clear of the other texts, of the pictures beside it and of its pane's
+// edges, is not cut by what holds it, the pane stays inside the window, and each text
+// stands out from what is behind it (the WCAG contrast ratio of its faintest glyph
+// stroke against the median of its box, at least 4.5:1) over the default paper and over
+// a dark painting. Each picture the pane's buttons show lies inside the pane's frame. The
+// panes checked are kept side by side in a sheet, saved as <build>/screenshots/<name>.png.
 //
 // Failures are reported through GoogleTest, named by the pane's name, the text and its
 // resource id.
@@ -20,8 +21,10 @@
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/panes/popup/CKV2PopupManager.h"
 #include "framework/text/render/CTextRenderer.h"
+#include "framework/text/widgets/CTxImWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/coloured/CCoWidget.h"
+#include "framework/widgets/image/CImWidget.h"
 #include "tests/support/PaneHarness.h"
 
 class PaneTextCheck {
@@ -41,6 +44,9 @@ public:
     static constexpr int32_t kDimmedOpacity = 128;
     // A pixel a widget changes by this much (of 255) in some channel is drawn by it.
     static constexpr int32_t kInkChange = 48;
+    // What a button draws keeps this far inside the solid part of its pane: off the
+    // frame's edge line.
+    static constexpr int32_t kFrameClearance = 1;
 
     explicit PaneTextCheck(PaneHarness& harness) : harness_(harness) {}
     PaneTextCheck(const PaneTextCheck&) = delete;
@@ -90,6 +96,9 @@ public:
         sheet_.Add(shown, paneRect);
         (void)dark_->SetVisible(1, 0);
         const Picture darkShown = Render();
+        std::vector<CImWidget*> buttons;
+        CollectButtonPictures(root, root, &buttons);
+        for (CImWidget* button : buttons) ExpectInsideFrame(button, name);
         // Texts that touch run together.
         for (size_t a = 0; a < texts.size(); ++a)
             for (size_t b = a + 1; b < texts.size(); ++b) {
@@ -272,6 +281,19 @@ private:
             CollectTexts(child, root, texts);
         }
     }
+    // The pictures that take presses: the pane's buttons and handles.
+    static void CollectButtonPictures(CWidget* widget, CWidget* root, std::vector<CImWidget*>* buttons) {
+        for (int32_t i = 0; i < widget->GetChildCount(); ++i) {
+            CWidget* child = widget->GetChildAt(i);
+            auto* picture = dynamic_cast<CImWidget*>(child);
+            // A text field is a picture too, but shows words, which the checks above hold;
+            // the frame of the field being typed in is not hidden to be measured.
+            if (picture && picture->GetImage() && !dynamic_cast<CTxImWidget*>(picture) && !picture->HasFocus() &&
+                (picture->GetEventMask() & kEventLeftButton) && Shows(picture, root))
+                buttons->push_back(picture);
+            CollectButtonPictures(child, root, buttons);
+        }
+    }
     static bool Dimmed(CWidget* label, CWidget* root) { return DrawnOpacity(label, root) <= kDimmedOpacity; }
     static bool HasLetters(const std::string& text) {
         return std::any_of(text.begin(), text.end(), [](char c) { return c != ' ' && c != '\n' && c != '\r'; });
@@ -317,8 +339,9 @@ private:
             CWidget* other = parent->GetChildAt(i);
             if (other == label || dynamic_cast<CTxWidget*>(other) || !Shows(other, root)) continue;
             const zCRect r = WindowRect(other);
-            // What lies within the text's columns is drawn for it (a link's underline).
-            const bool underText = r.left >= box.left && r.right <= box.right;
+            // What lies within the text's columns and starts within its lines is drawn for
+            // it (a link's underline); a picture reaching down into the text is not.
+            const bool underText = r.left >= box.left && r.right <= box.right && r.top >= box.top;
             if (underText || r.Contains(box) || (r & seen).IsEmpty()) continue;
             const std::vector<int32_t> control = Ink(other, seen);
             if (std::any_of(control.begin(), control.end(), [](int32_t c) { return c >= kInkChange; }))
@@ -326,6 +349,42 @@ private:
                               << Describe(r);
         }
     }
+    // A button's picture on its pane's face lies inside the frame: each pixel it draws has
+    // the face beneath it and around it, solid (the same over the paper and over the dark
+    // painting), so that nothing of it runs into the frame's edge line or past it. A
+    // button whose middle has no face beneath floats over the painting: no frame holds it.
+    void ExpectInsideFrame(CImWidget* button, const std::string& name) {
+        zCRect area = WindowRect(button);
+        if (!area.Intersect(zCRect(0, 0, kWindowWidth, kWindowHeight))) return;
+        const bool darkShown = dark_->IsVisible() != 0;
+        const std::vector<int32_t> ink = Ink(button, area);
+        (void)button->SetVisible(0, 0);
+        (void)dark_->SetVisible(0, 0);
+        const Picture paper = Render(false);
+        (void)dark_->SetVisible(1, 0);
+        const Picture dark = Render(false);
+        (void)dark_->SetVisible(darkShown ? 1 : 0, 0);
+        (void)button->SetVisible(1, 0);
+        const auto solid = [&](int32_t x, int32_t y) {
+            if (x < 0 || y < 0 || x >= kWindowWidth || y >= kWindowHeight) return true;
+            return paper.At(x, y) == dark.At(x, y);
+        };
+        if (!solid((area.left + area.right) / 2, (area.top + area.bottom) / 2)) return;
+        size_t i = 0;
+        for (int32_t y = area.top; y < area.bottom; ++y)
+            for (int32_t x = area.left; x < area.right; ++x, ++i) {
+                if (ink[i] < kInkChange) continue;
+                for (int32_t dy = -kFrameClearance; dy <= kFrameClearance; ++dy)
+                    for (int32_t dx = -kFrameClearance; dx <= kFrameClearance; ++dx)
+                        if (!solid(x + dx, y + dy)) {
+                            ADD_FAILURE() << name << " button " << button->resourceId << " at "
+                                          << Describe(WindowRect(button)) << " is cut by its pane's frame at (" << x
+                                          << "," << y << ")";
+                            return;
+                        }
+            }
+    }
+
     // How much each pixel of the area changes when the widget is hidden: what it draws there.
     std::vector<int32_t> Ink(CWidget* widget, const zCRect& area) {
         const Picture with = Render(false);

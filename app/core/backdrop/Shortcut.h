@@ -18,7 +18,7 @@ enum : int32_t {
     kKeyApostrophe = 39,
     kKeyCaret = 94,
     kKeyTilde = 126,
-    kKeySharpS = -33,  // 0xDF
+    kKeySharpS = 0xDF,
     kKeyF4 = -245,
     kKeyF5 = -244,
     kKeyF6 = -243,
@@ -71,8 +71,13 @@ struct ShortcutRow {
     int32_t (*action)(CPGXBackdrop& backdrop, const KeyPress& press);
 };
 
+// A character of 0x80 to 0xFF arrives as its code or, read through a signed char, as
+// -128 to -1 (no mapped key lies there); the rows name the code.
+constexpr int32_t ShortcutKeyCode(int32_t key) { return key >= -128 && key < 0 ? key + 256 : key; }
+
 constexpr bool Matches(const ShortcutRow& row, const KeyPress& press) {
-    const bool key = press.key == row.key.code || (row.key.eitherCase && press.key == row.key.code - 'a' + 'A');
+    const int32_t code = ShortcutKeyCode(press.key);
+    const bool key = code == row.key.code || (row.key.eitherCase && code == row.key.code - 'a' + 'A');
     return key && (press.held & row.modifiers.held) == row.modifiers.held && (press.held & row.modifiers.notHeld) == 0 &&
            (row.language == kAnyLanguage || row.language == press.language);
 }

@@ -107,6 +107,12 @@ struct CLayerCountQuery {
     int32_t count = 0;
 };
 
+// The indices a new group's end and start markers go in at, the end marker first.
+struct CNewGroupPlaces {
+    int32_t end = 0;
+    int32_t start = 0;
+};
+
 class CLayerManager : public zCCmdTarget {
 public:
     CLayerManager() = default;
@@ -250,11 +256,16 @@ public:
     // Bakes the whole list into one paint layer.
     void Flatten(int32_t recordUndo);
     // Whether the change would leave groups nested deeper than kMaxGroupDepth, which no
-    // painting file may bring back: for kMsgNewLayer a new group above the current layer
-    // (the pair unused), for kMsgMoveLayer and kMsgDuplicateLayer the group whose start
-    // marker is at pair.first placed as MoveLayer and DuplicateLayer would place it. A
-    // paint layer nests no group deeper.
+    // painting file may bring back: for kMsgNewLayer a new group with its markers where
+    // NewGroupPlaces puts them (the pair unused), for kMsgMoveLayer and
+    // kMsgDuplicateLayer the group whose start marker is at pair.first placed as
+    // MoveLayer and DuplicateLayer would place it. A paint layer nests no group deeper.
     bool NestsTooDeep(uint32_t id, const CLayerIndexPair& pair) const;
+    // Where kMsgNewLayer puts a new group's markers: side by side right above the current
+    // layer, both places taken before the end marker goes in, which moves the selection
+    // off a current marker. So the group is empty, nests as deep as weighed, and its undo,
+    // which takes the group away, takes no other layer with it.
+    CNewGroupPlaces NewGroupPlaces() const;
 
     zCArray<CLayerBase*> layers;
     CLayer* scratchLayer = nullptr;

@@ -204,9 +204,11 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
                     gLayersChanged = 0;
                 }
             } else if (param == kLayerKindGroupOpen || param == kLayerKindGroupClosed) {
-                // An empty group above the current layer: its end marker, then its start.
-                result = AddLayer(0, 0, kLayerKindGroupEnd, currentIndex + 1);
-                if (result == kSuccess) result = AddLayer(0, 1, kMsgNewLayer.Arg(param), currentIndex + 2);
+                // An empty group above the current layer: its end marker, then its start,
+                // where their depth was weighed.
+                const CNewGroupPlaces places = NewGroupPlaces();
+                result = AddLayer(0, 0, kLayerKindGroupEnd, places.end);
+                if (result == kSuccess) result = AddLayer(0, 1, kMsgNewLayer.Arg(param), places.start);
                 if (result == kSuccess) Send(MsgTo::kRoot, kMsgRefreshCanvas, this, 1);
             }
             UpdateGroupStates();

@@ -57,10 +57,9 @@ bool CLayerManager::NestsTooDeep(uint32_t id, const CLayerIndexPair& pair) const
         return GroupNestingDepth(kinds.data(), static_cast<int32_t>(kinds.size())) > kMaxGroupDepth;
     };
     if (id == kMsgNewLayer.id) {
-        // The new group's end marker, then its start, above the current layer.
-        const auto at = static_cast<size_t>(std::clamp(currentIndex + 1, 0, layers.size));
-        const int8_t group[] = {kLayerKindGroupEnd, kLayerKindGroupClosed};
-        kinds.insert(kinds.begin() + static_cast<std::ptrdiff_t>(at), std::begin(group), std::end(group));
+        const CNewGroupPlaces places = NewGroupPlaces();
+        kinds.insert(kinds.begin() + places.end, static_cast<int8_t>(kLayerKindGroupEnd));
+        kinds.insert(kinds.begin() + places.start, static_cast<int8_t>(kLayerKindGroupClosed));
         return tooDeep();
     }
     if (layers.size == 0 || (id != kMsgMoveLayer.id && id != kMsgDuplicateLayer.id)) return false;
@@ -82,6 +81,13 @@ bool CLayerManager::NestsTooDeep(uint32_t id, const CLayerIndexPair& pair) const
     kinds.erase(bottom, bottom + n);
     kinds.insert(kinds.begin() + (second - n + 1), group.begin(), group.end());
     return tooDeep();
+}
+
+CNewGroupPlaces CLayerManager::NewGroupPlaces() const {
+    CNewGroupPlaces places;
+    places.end = std::clamp(currentIndex + 1, 0, layers.size);
+    places.start = places.end + 1;
+    return places;
 }
 
 bool CLayerManager::RefuseDeeperGroups(uint32_t id, const CLayerIndexPair& pair) const {

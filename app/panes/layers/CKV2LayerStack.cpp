@@ -29,11 +29,12 @@
 
 namespace {
 
-// Rows are this much wider than their thumbnail; a paint row this much taller (23
-// with its name label).
+// Rows are this much wider than their thumbnail; a paint row without a name this much
+// taller.
 constexpr int32_t kRowExtraWidth = 60;
 constexpr int32_t kRowExtraHeight = 12;
-constexpr int32_t kRowNamedExtraHeight = 23;
+// A paint row's name stands this far below its thumbnail's frame.
+constexpr int32_t kRowNameGap = 2;
 constexpr float kRowNameScale = 1.15f;
 // A paint row's name keeps this far from the row's right edge.
 constexpr int32_t kRowNameRightMargin = 4;
@@ -50,6 +51,15 @@ constexpr int32_t kTrackMargin = 10;
 constexpr int32_t kThumbInset = 5;
 
 CImage* SharedImage(uint32_t id) { return CImage::FindOrCreateFromRes(id, nullptr, nullptr); }
+
+// A named paint row is tall enough for its name's line under the thumbnail's frame, in
+// whatever size the language's letters take: the frame's foot, the gap, the line and
+// the label's distance from the row's foot, which its layout keeps.
+int32_t NamedRowHeight(CWidget* row, CWidget* label) {
+    CWidget* frame = row->FindById(kRowFrameId);
+    const int32_t foot = frame ? frame->bounds.bottom : 0;
+    return foot + kRowNameGap + label->GetHeight() + (row->GetHeight() - label->bounds.bottom);
+}
 
 }  // namespace
 
@@ -383,15 +393,24 @@ zResult CKV2LayerStack::SyncRows(int32_t redraw) {
     CLayerRowBuilder builder(this, list, width);
     if (builder.Build(added, kLayerKindPaint, added == current) != kSuccess) return RebuildRows(redraw);
     // The other rows keep their widgets: what changed in their layers since they were
-    // drawn (a painting read into them, an area rendered anew) is drawn now.
+    // drawn (a painting read into them, an area rendered anew, an undo that put back a
+    // merged layer's name, eye and blend mode) is drawn now.
     for (size_t i = 0; i < now.size(); ++i)
-        if (static_cast<int32_t>(i) != added && now[i].kind == kLayerKindPaint)
-            (void)RefreshPreview(static_cast<int32_t>(i), 0);
+        if (static_cast<int32_t>(i) != added && now[i].kind == kLayerKindPaint) RefreshRow(static_cast<int32_t>(i));
     shownLayers_ = std::move(now);
     (void)UpdateHighlight(current);
     (void)LayoutRows(-1, 0);
     if (redraw) (void)rootWidget->Present();
     return kSuccess;
+}
+
+void CKV2LayerStack::RefreshRow(int32_t index) {
+    CWidget* row = FindRowWidget(index);
+    if (!row) return;
+    (void)RefreshPreview(index, 0);
+    (void)SetRowName(index, AskLayerName(this, index), 0, row);
+    (void)UpdateEyes(index, 0);
+    (void)UpdateBlendBadge(index, 0, nullptr);
 }
 
 zResult CKV2LayerStack::SetRowName(int32_t index, const zCString& name, int32_t redraw, CWidget* row) {
@@ -422,8 +441,8 @@ zResult CKV2LayerStack::SetRowName(int32_t index, const zCString& name, int32_t 
                 (void)label->SetJustification(2, 0, 0);
                 (void)label->SetX(row->GetWidth() / 2 - label->GetWidth() / 2, 0);
             }
-        } else if (row->GetHeight() != thumbnailSize.y + kRowNamedExtraHeight) {
-            (void)row->SetHeight(thumbnailSize.y + kRowNamedExtraHeight, 0);
+        } else if (const int32_t named = NamedRowHeight(row, label); row->GetHeight() != named) {
+            (void)row->SetHeight(named, 0);
         }
     }
     if (redraw) {

@@ -147,6 +147,8 @@ public:
     zResult UpdateThumbPosition(int32_t redraw);
     // Opens the groups around the layer and scrolls its row into view.
     zResult ScrollToLayer(int32_t index, int32_t redraw);
+    // A kept paint row shows its layer as it is now: thumbnail, name, eye and badge.
+    void RefreshRow(int32_t index);
     zResult SetRowName(int32_t index, const zCString& name, int32_t redraw, CWidget* row);
     zResult UpdateBlendBadge(int32_t index, int32_t redraw, CWidget* badge);
     // -1: every row.

@@ -43,6 +43,8 @@ constexpr int32_t kToolsGap = 5;
 constexpr int32_t kTextButtonRoom = 10;
 constexpr int32_t kTextButtonMinWidth = 60;
 constexpr int32_t kBottomGap = 20;
+// The panel frame's shadow and edge line, and a pixel of face, at the panel's right end.
+constexpr int32_t kFrameRightRoom = 8;
 constexpr float kTextButtonLit = 128.0f;
 constexpr float kGlowLit = 128.0f;
 constexpr int32_t kStepBright = 150;
@@ -94,7 +96,8 @@ zResult CKV3LayerTransformPanel::Setup() {
         CWidget* back = rootWidget->FindById(kTransformToolBackId + k);
         CWidget* button = rootWidget->FindById(kTransformToolButtonId + k);
         if (!back || !button) continue;
-        const int32_t y = rootWidget->GetHeight() - back->GetHeight() - 5;
+        // Centred on the face, clear of the frame's edges.
+        const int32_t y = (rootWidget->GetHeight() - back->GetHeight()) / 2;
         (void)back->SetPosition(x, y, 0);
         (void)button->SetPosition(x, y, 0);
         (void)AttachControl<CKV2Button>(button, this, controls);
@@ -151,7 +154,7 @@ zResult CKV3LayerTransformPanel::Setup() {
             (void)view->SetVisible(0, 0);
         }
     }
-    (void)rootWidget->SetWidth(x, 0);
+    (void)rootWidget->SetWidth(x + kFrameRightRoom, 0);
     if (rootWidget->parent)
         (void)rootWidget->SetY(rootWidget->parent->GetHeight() - rootWidget->GetHeight() - kBottomGap, 0);
     auto* face = dynamic_cast<CImWidget*>(rootWidget);

@@ -34,7 +34,9 @@ bool FillBar(CWidget* bar, CImage* picture) {
     return StretchImageThreePart(face->GetImage(), picture, 1, 1) == kSuccess;
 }
 
-zCString AskName(zCCmdTarget* sender, int32_t index) {
+}  // namespace
+
+zCString AskLayerName(zCCmdTarget* sender, int32_t index) {
     zCString name;
     CLayerNameValue value;
     value.index = index;
@@ -42,8 +44,6 @@ zCString AskName(zCCmdTarget* sender, int32_t index) {
     if (Query(MsgTo::kBackbone, kMsgLayerName, sender, &value) != kSuccess) return zCString(u"");
     return name;
 }
-
-}  // namespace
 
 CImage* CRowThumbnailView::ThumbnailImage() { return widget_ ? widget_->GetImage() : nullptr; }
 
@@ -182,7 +182,7 @@ zResult CLayerRowBuilder::BuildGroupRow(int32_t index, int32_t kind) {
     CWidget* info = row->FindById(kGroupInfoId);
     if (auto* label = dynamic_cast<CTxWidget*>(row->FindById(kGroupNameId))) {
         (void)label->SetGlyphWidthScale(kRowNameScale, 0, 0);
-        (void)label->SetText(AskName(pane_, index), 1, 0);
+        (void)label->SetText(AskLayerName(pane_, index), 1, 0);
         if (info && label->bounds.left < info->bounds.right) (void)label->SetX(info->bounds.right, 0);
     }
     if (info) {
@@ -229,7 +229,7 @@ zResult CLayerRowBuilder::BuildPaintRow(int32_t index, bool current) {
         if (!AddButton(badge, index, false, 1, 240.0f)) return kCreateObjectError;
         (void)pane_->UpdateBlendBadge(index, 0, badge);
     }
-    const zCString name = AskName(pane_, index);
+    const zCString name = AskLayerName(pane_, index);
     if (name.Length() > 0) (void)pane_->SetRowName(index, name, 0, row);
     else if (CWidget* label = row->FindById(kRowNameId)) (void)label->SetVisible(0, 0);
     return kSuccess;

@@ -6,6 +6,7 @@
 
 #include "app/paint/layer/CLayer.h"
 #include "framework/core/base/zResult.h"
+#include "framework/core/text/zCString.h"
 
 class CImage;
 class CImWidget;
@@ -29,6 +30,9 @@ private:
 // since the last drawing: a new widget, which holds nothing yet, asks for the whole
 // preview as well.
 zResult DrawLayerThumbnail(zCCmdTarget* sender, CImWidget* thumbnail, int32_t index, bool newWidget = false);
+
+// The layer's name as the layer manager tells it; empty when it does not.
+zCString AskLayerName(zCCmdTarget* sender, int32_t index);
 
 // The badge picture of a blend name: -1 (no badge) for the first blend mode, 0..2 for
 // the three with pictures of their own, 3 for every other.

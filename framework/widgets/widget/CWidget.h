@@ -233,6 +233,7 @@ public:
     [[nodiscard]] virtual zResult SetHeight(int32_t height, int32_t redraw);
 
     // ---- flags and values ----
+    // Hiding a widget on the focus path gives the keyboard focus to the root.
     [[nodiscard]] virtual zResult SetVisible(int32_t visible, int32_t redraw);
     virtual void SetActive(int32_t flag) { active = flag; }
     [[nodiscard]] virtual zResult SetOpacity(int32_t value, int32_t redraw);

@@ -119,6 +119,10 @@ zResult CWidget::SetVisible(int32_t show, int32_t redraw) {
             (void)NotifyAreaChanged(this, bounds);
             result = InvalidateOwnArea();
             visible = 0;
+            // A hidden widget takes no keys: the focus it or a widget inside it held
+            // goes back to the root, so that keys and the Edit commands reach the window.
+            CWidget* root = GetRoot();
+            if (root != this && HasFocus()) root->TakeFocus(1);
         } else {
             visible = 1;
             // repainting is best effort: a missed mark is redrawn with the next change

@@ -75,7 +75,18 @@ const std::vector<Opening>& Openings() {
         {CPaneKind::kToolPicker, "tool picker", [](PaneHarness& h, RecordingTarget&) { return ShowPlain(h, CPaneKind::kToolPicker); }, false},
         {CPaneKind::kToolControls, "tool controls", [](PaneHarness& h, RecordingTarget&) { return ShowPlain(h, CPaneKind::kToolControls); }, false},
         {CPaneKind::kColourPicker, "colour picker", [](PaneHarness& h, RecordingTarget&) { return ShowPlain(h, CPaneKind::kColourPicker); }, false},
-        {CPaneKind::kLayerStack, "layer stack", [](PaneHarness& h, RecordingTarget&) { return ShowPlain(h, CPaneKind::kLayerStack); }, false},
+        {CPaneKind::kLayerStack, "layer stack",
+         [](PaneHarness& h, RecordingTarget&) {
+             // A named layer above the unnamed one: its row shows its name.
+             EXPECT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+             zCString name(u"Evening sky");
+             CLayerNameValue value;
+             value.index = 1;
+             value.name = &name;
+             EXPECT_EQ(Send(MsgTo::kBackbone, kMsgLayerName, nullptr, &value), kSuccess);
+             return ShowPlain(h, CPaneKind::kLayerStack);
+         },
+         false},
         {CPaneKind::kCleanBrush, "clean brush",
          [](PaneHarness& h, RecordingTarget&) {
              // It rises for a brush without automatic cleaning while the pointer is over

@@ -102,8 +102,10 @@ const KeyRow kKeyRows[] = {
     {"^ elsewhere does nothing", '^', 0, kGerman, 0, 0, true},
     {"~ on 2C selects tool 4906", '~', 0, kLayout, kMsgToolChanged, 4906, true},
     {"~ elsewhere does nothing", '~', 0, kEnglish, 0, 0, true},
-    {"sharp s on 28 selects tool 4902", -33, 0, kGerman, kMsgToolChanged, 4902, true},
-    {"sharp s elsewhere does nothing", -33, 0, kLayout, 0, 0, true},
+    {"sharp s as a signed byte on 28 selects tool 4902", -33, 0, kGerman, kMsgToolChanged, 4902, true},
+    {"sharp s as a signed byte elsewhere does nothing", -33, 0, kLayout, 0, 0, true},
+    {"sharp s as the window types it on 28 selects tool 4902", 0xDF, 0, kGerman, kMsgToolChanged, 4902, true},
+    {"sharp s as the window types it elsewhere does nothing", 0xDF, 0, kEnglish, 0, 0, true},
     // Letters whose only row needs Command.
     {"e without Command", 'e', 0, kEnglish, 0, 0, true},
     {"k without Command", 'k', 0, kEnglish, 0, 0, true},

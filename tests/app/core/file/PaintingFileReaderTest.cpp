@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -473,23 +474,31 @@ TEST(PaintingFileReader, GroupsNestedBeyondTheDepthLimitAreRefusedAndTheOpenPain
 
 // Every painting the program saves, it opens: a group made, moved or copied so that
 // groups would nest deeper than a painting file may bring is refused with an alert and
-// the list is left as it was; one nested to the limit saves and opens whole.
+// the list is left as it was; one nested to the limit saves and opens whole, whatever
+// layer was current.
 TEST(PaintingFileReader, GroupsAreNestedOnlyAsDeepAsAPaintingFileOpens) {
     enum class Make { kNewGroup, kMoveGroup, kDuplicateGroup };
+    // The layer current for a new group: the innermost paint layer, or the innermost
+    // group's end marker, above which the new group goes as deep.
+    enum class Current { kPaint, kEndMarker };
     const struct {
         const char* name;
         Make make;
+        Current current;
         int32_t depth;  // the depth the change asks for
         bool made;
     } rows[] = {
-        {"new group 99 deep", Make::kNewGroup, 99, true},
-        {"new group 100 deep", Make::kNewGroup, 100, true},
-        {"new group 101 deep", Make::kNewGroup, 101, false},
-        {"group dragged into a group 99 deep", Make::kMoveGroup, 99, true},
-        {"group dragged into a group 100 deep", Make::kMoveGroup, 100, true},
-        {"group dragged into a group 101 deep", Make::kMoveGroup, 101, false},
-        {"group copied into a group 100 deep", Make::kDuplicateGroup, 100, true},
-        {"group copied into a group 101 deep", Make::kDuplicateGroup, 101, false},
+        {"new group 99 deep", Make::kNewGroup, Current::kPaint, 99, true},
+        {"new group 100 deep", Make::kNewGroup, Current::kPaint, 100, true},
+        {"new group 101 deep", Make::kNewGroup, Current::kPaint, 101, false},
+        {"new group 99 deep above an end marker", Make::kNewGroup, Current::kEndMarker, 99, true},
+        {"new group 100 deep above an end marker", Make::kNewGroup, Current::kEndMarker, 100, true},
+        {"new group 101 deep above an end marker", Make::kNewGroup, Current::kEndMarker, 101, false},
+        {"group dragged into a group 99 deep", Make::kMoveGroup, Current::kPaint, 99, true},
+        {"group dragged into a group 100 deep", Make::kMoveGroup, Current::kPaint, 100, true},
+        {"group dragged into a group 101 deep", Make::kMoveGroup, Current::kPaint, 101, false},
+        {"group copied into a group 100 deep", Make::kDuplicateGroup, Current::kPaint, 100, true},
+        {"group copied into a group 101 deep", Make::kDuplicateGroup, Current::kPaint, 101, false},
     };
     Installed t;
     (void)t.app.stringTable.AddString(kGroupsTooDeepStringId, zCString(u"no deeper than ^1"), zCString(u"groups"));
@@ -509,25 +518,33 @@ TEST(PaintingFileReader, GroupsAreNestedOnlyAsDeepAsAPaintingFileOpens) {
         t.Fresh();
         ASSERT_EQ(t.NewDocument(60, 50), kSuccess);
         CLayerManager& layers = t.Canvas().layerManager;
-        // Built straight on the list: a group holding a group at the bottom for the rows
-        // that move or copy it, then `outer` groups each inside the one before, a paint
-        // layer innermost: [paint, (end, end, start, start), the nest's ends, paint, the
-        // nest's starts].
         const bool moves = row.make != Make::kNewGroup;
-        const int32_t base = moves ? 4 : 0;
         const int32_t outer = moves ? row.depth - 2 : row.depth - 1;
+        int32_t innermost = 0;
+        // Added as a file's reader adds them: no unique name sought for each group.
+        std::optional<CLayerManager::CReadBatch> batch(std::in_place, layers);
         if (moves) {
+            // Built straight on the list: a group holding a group at the bottom, then
+            // `outer` groups each inside the one before, a paint layer innermost:
+            // [paint, (end, end, start, start), the nest's ends, paint, the nest's starts].
             for (int32_t at = 1; at <= 4; ++at)
                 ASSERT_EQ(layers.AddLayer(0, 0, at <= 2 ? kLayerKindGroupEnd : kLayerKindGroupOpen, at), kSuccess);
+            for (int32_t level = 0; level < outer; ++level) {
+                ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindGroupEnd, 4 + level + 1), kSuccess) << row.name;
+                ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindGroupOpen, 4 + level + 2), kSuccess) << row.name;
+            }
+            innermost = 4 + outer + 1;
+            ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindPaint, innermost), kSuccess) << row.name;
+        } else {
+            // `outer` groups around the painting's one paint layer: [ends, paint, starts].
+            for (int32_t level = 0; level < outer; ++level) {
+                ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindGroupEnd, 0), kSuccess) << row.name;
+                ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindGroupOpen, layers.CountAll()), kSuccess) << row.name;
+            }
+            innermost = outer;
         }
-        for (int32_t level = 0; level < outer; ++level) {
-            ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindGroupEnd, base + level + 1), kSuccess) << row.name;
-            ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindGroupOpen, base + level + 2), kSuccess) << row.name;
-        }
-        const int32_t innermost = base + outer + 1;
-        ASSERT_EQ(layers.AddLayer(0, 0, kLayerKindPaint, innermost), kSuccess) << row.name;
-        layers.UpdateGroupStates();
-        layers.currentIndex = innermost;
+        batch.reset();
+        layers.currentIndex = row.current == Current::kEndMarker ? innermost - 1 : innermost;
         int32_t unchanged = 0;
         ASSERT_EQ(Send(MsgTo::kBackbone, kMsgProjectModified, nullptr, &unchanged), kSuccess) << row.name;
         const std::vector<int32_t> before = kinds();

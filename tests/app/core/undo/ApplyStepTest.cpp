@@ -63,6 +63,14 @@ TEST(ApplyStep, UndoRedoUndoOfToolStrokesGivesTheCellsBack) {
     }
 }
 
+// New Group as the layer panes ask for it, with the layer at `current` current.
+void NewGroupAbove(UndoFixture& f, int32_t current) {
+    f.Layers().currentIndex = current;
+    ASSERT_EQ(f.Layers().HandleMessage(kMsgNewLayer.id, nullptr, kLayerKindGroupOpen, 1), kSuccess);
+    ASSERT_EQ(f.Layers().GetLayer(current + 1)->GetKind(), kLayerKindGroupEnd);
+    ASSERT_EQ(f.Layers().GetLayer(current + 2)->GetKind(), kLayerKindGroupOpen);
+}
+
 TEST(ApplyStep, EveryLayerOperationIsUndoneAndRedone) {
     struct Case {
         const char* name;
@@ -133,6 +141,10 @@ TEST(ApplyStep, EveryLayerOperationIsUndoneAndRedone) {
          }},
         {"14 group deleted", group,
          [](UndoFixture& f) { ASSERT_EQ(f.Layers().DeleteLayer(GroupStart(f.Layers())), kSuccess); }},
+        // New Group with a marker current: the new group is empty, right above the
+        // marker, and its undo takes no other layer away.
+        {"15 group added above an end marker", group, [](UndoFixture& f) { NewGroupAbove(f, 1); }},
+        {"16 group added above a start marker", group, [](UndoFixture& f) { NewGroupAbove(f, 3); }},
     };
     for (const Case& c : cases) {
         UndoFixture f;

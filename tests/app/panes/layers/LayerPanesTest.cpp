@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/core/app/CPGXApp.h"
+#include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
@@ -350,6 +352,66 @@ TEST_F(LayerPanesFixture, NewLayerAddsOneRow) {
     EXPECT_EQ(stack->rowButtons.size, 3);
     EXPECT_NE(stack->FindRowWidget(2), nullptr);
     EXPECT_EQ(stack->FindRowWidget(3), nullptr);
+}
+
+// Undo and redo of a change to the list leave every row showing its own layer's name,
+// eye and blend badge: a merged layer put back by undo shows its own, not the merge's.
+TEST_F(LayerPanesFixture, EveryRowShowsItsLayerAfterUndoAndRedo) {
+    const auto rowsShowTheirLayers = [&](const std::string& when) {
+        for (int32_t i = 0; i < Count(); ++i) {
+            CWidget* row = stack->FindRowWidget(i);
+            ASSERT_NE(row, nullptr) << when << ", row " << i;
+            auto* label = dynamic_cast<CTxWidget*>(row->FindById(kRowNameId));
+            auto* eye = dynamic_cast<CImWidget*>(row->FindById(kRowEyeId));
+            CWidget* badge = row->FindById(kRowBadgeId);
+            ASSERT_TRUE(label && eye && badge) << when << ", row " << i;
+            EXPECT_EQ(label->IsVisible() ? label->GetText().ToUTF8() : "", NameOf(i)) << when << ", row " << i;
+            CLayerValue visibility;
+            visibility.index = i;
+            ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerVisibility, nullptr, &visibility), kSuccess);
+            EXPECT_EQ(eye->GetImageIndex(), visibility.f == 0.0f ? 1 : 0) << when << ", row " << i;
+            CLayerValue blend;
+            blend.index = i;
+            ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerBlendMode, nullptr, &blend), kSuccess);
+            EXPECT_EQ(badge->IsVisible(), i > 0 && blend.id != kFirstBlendNameId ? 1 : 0) << when << ", row " << i;
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"merge down",
+         [] {
+             CLayerIndexPair pair{2, 1};
+             (void)Send(MsgTo::kBackbone, kMsgMergeLayers, nullptr, &pair);
+         }},
+        {"delete", [] { (void)Send(MsgTo::kBackbone, kMsgDeleteLayer, nullptr, 1); }},
+        {"new layer", [] { (void)Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0); }},
+        {"flatten", [] { (void)Send(MsgTo::kBackbone, kMsgFlatten, nullptr); }},
+    };
+    for (const auto& c : cases) {
+        NewPainting(400, 300);
+        LayersUpTo(3);
+        ShowStack();
+        const char16_t* names[] = {u"low", u"middle", u"top"};
+        for (int32_t i = 0; i < 3; ++i) Name(i, names[i]);
+        // The top layer hidden and multiplying: a merge into the one below shows it and
+        // takes the lower one's name and blend mode.
+        ASSERT_EQ(stack->ToggleVisibility(2), kSuccess);
+        CLayerValue multiply;
+        multiply.index = 2;
+        multiply.id = 0xB2D05EE3;
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgLayerBlendMode, nullptr, &multiply), kSuccess);
+        rowsShowTheirLayers(std::string(c.name) + " before");
+        c.change();
+        rowsShowTheirLayers(std::string(c.name) + " done");
+        for (const char* step : {"undone", "redone", "undone again"}) {
+            const bool undo = step[0] == 'u';
+            ASSERT_EQ(Send(MsgTo::kBackbone, undo ? kMsgUndo : kMsgRedo, nullptr), kSuccess) << c.name << " " << step;
+            rowsShowTheirLayers(std::string(c.name) + " " + step);
+        }
+        EXPECT_EQ(NameOf(2), "top") << c.name;
+    }
 }
 
 // The drag starts (its proxy replaces the thumbnail) past four pixels of travel.

@@ -232,6 +232,42 @@ TEST(BackdropFocus, AnnouncesOnlyAChangeOfHolder) {
     EXPECT_EQ(s.shell.routed[0].p1, reinterpret_cast<intptr_t>(s.button));
 }
 
+// A widget that is hidden while it or a widget inside it holds the focus gives it up to
+// the backdrop, announcing the loss; hiding a widget off the focus path moves nothing.
+TEST(BackdropFocus, HidingTheHolderOrWhatHoldsItGivesTheFocusToTheBackdrop) {
+    const struct {
+        const char* name;
+        Probe* Screen::*hidden;
+        bool givesUp;
+    } rows[] = {
+        {"the holder", &Screen::button, true},
+        {"the pane around the holder", &Screen::pane, true},
+        {"another pane", &Screen::other, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Screen s;
+        s.button->canFocus = 1;
+        s.button->TakeFocus(1);
+        s.shell.routed.clear();
+        EXPECT_EQ((s.*row.hidden)->SetVisible(0, 0), kSuccess);
+        EXPECT_EQ(s.root.focusedWidget, row.givesUp ? static_cast<CWidget*>(&s.root) : s.button);
+        EXPECT_EQ(s.button->HasFocus(), row.givesUp ? 0 : 1);
+        if (!row.givesUp) {
+            EXPECT_TRUE(s.shell.routed.empty());
+            continue;
+        }
+        ASSERT_FALSE(s.shell.routed.empty());
+        EXPECT_EQ(s.shell.routed[0].id, kCmdWidget0001);
+        EXPECT_EQ(s.shell.routed[0].p1, reinterpret_cast<intptr_t>(s.button));
+        // Keys go to the backdrop's own handling, not down a stale path.
+        zHandledCell handled = 0;
+        gLog.clear();
+        EXPECT_EQ(s.root.DispatchKeyDown(&handled, 'c'), 0);
+        EXPECT_EQ(gLog, "");
+    }
+}
+
 TEST(BackdropGlobal, ConversionsUseTheWindowsContentOrigin) {
     Screen s;
     s.shell.contentOrigin = zCPoint(200, -30);
