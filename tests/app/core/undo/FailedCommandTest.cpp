@@ -7,8 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/paint/layer/CSystemLayerClipboard.h"
+#include "framework/core/stream/zCMemFile.h"
 #include "framework/host/fake/FakeAlert.h"
+#include "framework/host/fake/FakeClipboard.h"
 #include "framework/imaging/image/CImNav.h"
 #include "tests/app/core/undo/UndoFixture.h"
 #include "tests/support/DiskFull.h"
@@ -41,6 +45,19 @@ std::unique_ptr<CImage> gPicture;
 void Picture(UndoFixture&) {
     gPicture = std::make_unique<CImage>(20, 10);
     CImNav(gPicture.get(), nullptr).Fill(0xFF3060A0);
+}
+
+// The clipboard a layer is pasted from, holding a layer's own bytes.
+std::unique_ptr<host::FakeClipboard> gClipboard;
+
+void LayerOnTheClipboard(UndoFixture& f) {
+    // The one before goes first: each puts back the clipboard it replaced.
+    gClipboard.reset();
+    gClipboard = std::make_unique<host::FakeClipboard>();
+    zCMemFile stream;
+    ASSERT_EQ(f.Layers().GetLayer(1)->Write(&stream, 1, nullptr), kSuccess);
+    gClipboard->Hold(kLayerClipboardType, std::vector<uint8_t>(stream.GetBlock()->data,
+                                                               stream.GetBlock()->data + stream.GetSize()));
 }
 
 zResult Done(UndoFixture&) { return kSuccess; }
@@ -103,6 +120,14 @@ const Row kRows[] = {
      [](UndoFixture& f) {
          // Told by the paste itself when it leaves nothing.
          if (f.h.canvas.OpenPastedLayerTransform(gPicture.release()) == kSuccess) f.Layers().FinishLayerTransform(1);
+         return Done(f);
+     },
+     1, false},
+    {"paste of a layer, then the transform applied", LayerOnTheClipboard,
+     [](UndoFixture& f) {
+         CSystemLayerClipboard clipboard;
+         // Told by the paste itself when it leaves nothing.
+         if (clipboard.PasteLayer(f.Layers()) == kSuccess) f.Layers().FinishLayerTransform(1);
          return Done(f);
      },
      1, false},
@@ -207,6 +232,7 @@ TEST(FailedCommand, LeavesThePaintingAndItsHistoryAsTheyWereAndSaysSo) {
         }
         (void)CheckOutcome(row, f, before, whole, answer, alerts, std::string(row.name) + ", the disk full");
     }
+    gClipboard.reset();
 }
 
 }  // namespace
