@@ -136,11 +136,12 @@ public:
         open = 1;
         saved.clear();
     }
-    void EndPaintStep() override {
-        RecordingPaintUndo::EndPaintStep();
+    zResult EndPaintStep() override {
+        const zResult answer = RecordingPaintUndo::EndPaintStep();
         open = 0;
         if (!saved.empty()) lastStep = saved;
         saved.clear();
+        return answer;
     }
     // rect is inclusive, as the dab reports it.
     void SavePaintRect(const zCRect& rect, CPaintTarget* target) override {

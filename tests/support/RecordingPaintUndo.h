@@ -23,7 +23,7 @@ public:
 
     // The fake keeps what it can record; the tests read the steps.
     void BeginPaintStep(int32_t kind, int32_t layerIndex) override { (void)Record(MakeStep("BeginPaintStep", kind, layerIndex)); }
-    void EndPaintStep() override { (void)Record(MakeStep("EndPaintStep")); }
+    zResult EndPaintStep() override { return Record(MakeStep("EndPaintStep")); }
     void SavePaintRect(const zCRect& rect, CPaintTarget* target) override {
         (void)Record(MakeStep("SavePaintRect", 0, 0, target, nullptr, rect));
     }

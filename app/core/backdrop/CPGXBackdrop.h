@@ -76,6 +76,10 @@ public:
     int32_t OnKeyDown(zHandledCell* handled, int32_t key) override;
     // The shortcuts in the order they are tried (Shortcut.h).
     static std::span<const ShortcutRow> Shortcuts();
+    // Undoes (backwards 1) or redoes one step of the painting's history, for the keys, the
+    // menus and the menu bar's buttons alike; a step that cannot be applied is told here.
+    // The backbone's answer.
+    static zResult StepHistory(zCCmdTarget* sender, int32_t backwards);
     // The cursor for the widget under the pointer, and the sprite's step; 0.
     int32_t OnHeartbeat() override;
     // At least 30 x 30; keeps the painting's point at the middle of the canvas view,

@@ -48,6 +48,9 @@ constexpr uint32_t kLanguageFileId = 0xB2D05F9C;
 constexpr uint32_t kLanguageWriteFailedId = 0xB2D05FA7;
 // Said when the help document is there but no program could open it.
 constexpr uint32_t kNoViewerId = 0xB2D061B0;
+// Said when a step of the history cannot be undone or redone.
+constexpr uint32_t kUndoFailedId = 0xB2D06203;
+constexpr uint32_t kRedoFailedId = 0xB2D06204;
 // Language menu items, and the notice each choice shows.
 constexpr uint32_t kFrenchItemId = 0xB2D05F93;
 constexpr uint32_t kGermanItemId = 0xB2D05F94;
@@ -390,4 +393,11 @@ zResult CPGXBackdrop::GetSwatchEntry(CPGXBackbone* backbone, CSwatchInfo* record
         swatch = backbone->GetSwatches().At(record->index);
     record->colour = swatch ? swatch->colour : CSwatchInfo::kEmptyColour;
     return record->name.Assign(swatch ? swatch->name : zCString(CSwatchInfo::UnnamedText()));
+}
+
+zResult CPGXBackdrop::StepHistory(zCCmdTarget* sender, int32_t backwards) {
+    const zResult r = Send(MsgTo::kBackbone, backwards ? kMsgUndo : kMsgRedo, sender);
+    // Nothing to undo or redo is no failure to tell.
+    if (r != kSuccess && r != kHandledResult) ReportAppError(r, backwards ? kUndoFailedId : kRedoFailedId);
+    return r;
 }

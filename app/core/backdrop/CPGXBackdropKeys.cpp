@@ -93,6 +93,9 @@ std::span<const ShortcutRow> CPGXBackdrop::Shortcuts() {
     static constexpr auto Save = [](Self& b, const KeyPress&) { return (void)b.SavePainting(0, nullptr), 0; };
     static constexpr auto ChooseTracing = [](Self& b, const KeyPress&) { return (void)b.ChooseTracingImage(), 0; };
     static constexpr auto ShowUpdate = [](Self& b, const KeyPress&) { return (void)b.ShowUpdatePane(), 0; };
+    // Undo and redo are told as the menus tell them.
+    static constexpr auto StepBack = [](Self& b, const KeyPress&) { return (void)StepHistory(&b, 1), 0; };
+    static constexpr auto StepForward = [](Self& b, const KeyPress&) { return (void)StepHistory(&b, 0), 0; };
     static constexpr auto PasteLayer = [](Self&, const KeyPress&) {
         return (void)Send(MsgTo::kBackbone, kMsgPasteLayer, nullptr), 0;
     };
@@ -194,12 +197,12 @@ std::span<const ShortcutRow> CPGXBackdrop::Shortcuts() {
          [](Self& b, const KeyPress&) { return (void)b.RunHoldLoop(kMsgMirrorVertical, kHoldKeyV), 0; }},
         {Letter('h'), kAnyModifiers, kAnyLanguage,
          [](Self& b, const KeyPress&) { return (void)b.RunHoldLoop(kMsgMirrorHorizontal, kHoldKeyH), 0; }},
-        {Letter('y'), kCommand, kAnyLanguage, Tell<kMsgRedo>},
-        {KeyCode(ControlKey('y')), kAnyModifiers, kAnyLanguage, Tell<kMsgRedo>},
-        {Letter('z'), kShiftCommand, kAnyLanguage, Tell<kMsgRedo>},
-        {Letter('z'), kCommand, kAnyLanguage, Tell<kMsgUndo>},
-        {KeyCode(ControlKey('z')), kShift, kAnyLanguage, Tell<kMsgRedo>},
-        {KeyCode(ControlKey('z')), kAnyModifiers, kAnyLanguage, Tell<kMsgUndo>},
+        {Letter('y'), kCommand, kAnyLanguage, StepForward},
+        {KeyCode(ControlKey('y')), kAnyModifiers, kAnyLanguage, StepForward},
+        {Letter('z'), kShiftCommand, kAnyLanguage, StepForward},
+        {Letter('z'), kCommand, kAnyLanguage, StepBack},
+        {KeyCode(ControlKey('z')), kShift, kAnyLanguage, StepForward},
+        {KeyCode(ControlKey('z')), kAnyModifiers, kAnyLanguage, StepBack},
         {Letter('z'), kAnyModifiers, kAnyLanguage, SelectTool<kToolZoom>},
         // Letters whose only row needs Command: taken, and nothing happens.
         {Letter('e'), kAnyModifiers, kAnyLanguage, nullptr},

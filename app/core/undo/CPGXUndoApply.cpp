@@ -264,6 +264,7 @@ zResult CPGXUndoManager::CheckLayerChunk(zCStream* stream, int32_t width, int32_
     const int32_t kind = PeekLayerKind(stream);
     if (kind < 0) return kStreamError;
     std::unique_ptr<CLayerBase> scratch(kind == kLayerKindPaint ? new CLayer() : new CLayerBase());
+    if (!scratch) return kOutOfMemory;
     if (zResult result = scratch->SetSize(width, height)) return result;
     scratch->SetKind(kind);
     return ReadLayerChunk(scratch.get(), stream, nullptr);
@@ -339,7 +340,6 @@ zResult CPGXUndoManager::CheckPropertySwap(zCStream* stream) {
 // ---- canvas size, layer properties ----
 
 zResult CPGXUndoManager::ApplyResizeForward(zCStream* stream, CProjectInfo* project) {
-    const int64_t payload = stream->Tell();
     uint32_t oldSize[2] = {0, 0};
     CLayerResize request;
     if (stream->ReadBytes(oldSize, sizeof oldSize) || stream->ReadBytes(&request, sizeof request)) return kStreamError;
@@ -347,21 +347,20 @@ zResult CPGXUndoManager::ApplyResizeForward(zCStream* stream, CProjectInfo* proj
     if (!SizeAllowed(request.width, request.height)) return kStreamError;
     // A size memory cannot hold now is refused before anything changes.
     if (zResult result = canvas->CheckDocumentSize(request.width, request.height)) return result;
-    const int32_t widthBefore = project ? project->width : 0, heightBefore = project ? project->height : 0;
+    const int32_t widthBefore = canvas->width, heightBefore = canvas->height;
+    if (zResult result = ResizeBlockMaps(request.width, request.height)) return result;
+    const int32_t projectWidth = project ? project->width : 0, projectHeight = project ? project->height : 0;
     if (project) {
         project->width = request.width;
         project->height = request.height;
     }
-    zResult result = canvas->Resize(request, 0);
-    if (result == kSuccess) result = ResizeBlockMaps(request.width, request.height);
-    if (result) {
-        // Failed part-way: the record's own layers put the painting back as it was, and
-        // the step stays to be redone.
+    // A resize cut short leaves the painting as it was, and the step stays to be redone.
+    if (zResult result = canvas->Resize(request, 0)) {
         if (project) {
-            project->width = widthBefore;
-            project->height = heightBefore;
+            project->width = projectWidth;
+            project->height = projectHeight;
         }
-        if (stream->Seek(payload) == kSuccess) (void)ApplyResizeBack(stream, project);  // the resize's failure is the answer
+        (void)ResizeBlockMaps(widthBefore, heightBefore);  // the maps only bound what a stroke's step saves
         return result;
     }
     Send(MsgTo::kRoot, kMsgDocumentSetup, this, project);
@@ -382,26 +381,40 @@ zResult CPGXUndoManager::ApplyResizeBack(zCStream* stream, CProjectInfo* project
     if (!SizeAllowed(width, height)) return kStreamError;
     layers = std::min(layers, manager.CountAll());
     zCProgress progress(100, zCString(), 0);
-    if (zResult result = canvas->SetSize(width, height)) return result;
-    CLayerResize back;
-    back.width = width;
-    back.height = height;
+    // The layers are read back aside and take their places only once all are read, the
+    // canvas and the maps at the old size: a step cut short leaves the painting as it was.
+    std::vector<std::unique_ptr<CLayerBase>> restored;
+    restored.reserve(static_cast<size_t>(layers));
     for (int32_t i = 0; i < layers; ++i) {
-        CLayerBase* layer = manager.GetLayer(i);
-        if (zResult result = layer->Resize(back)) return result;
-        if (zResult result = ReadLayerChunk(layer, stream, &progress)) return result;
+        const int32_t kind = manager.GetLayer(i)->GetKind();
+        std::unique_ptr<CLayerBase> layer(kind == kLayerKindPaint ? new CLayer() : new CLayerBase());
+        if (!layer) return kOutOfMemory;
+        layer->SetKind(kind);
+        if (zResult result = layer->SetSize(width, height)) return result;
+        if (zResult result = ReadLayerChunk(layer.get(), stream, &progress)) return result;
+        restored.push_back(std::move(layer));
     }
+    const int32_t widthNow = canvas->width, heightNow = canvas->height;
+    if (zResult result = ResizeBlockMaps(width, height)) return result;
+    if (zResult result = canvas->SetSize(width, height)) {
+        (void)ResizeBlockMaps(widthNow, heightNow);  // the maps only bound what a stroke's step saves
+        return result;
+    }
+    for (int32_t i = 0; i < layers; ++i) {
+        delete manager.layers.data[i];
+        manager.layers.data[i] = restored[static_cast<size_t>(i)].release();
+    }
+    manager.UpdateGroupStates();
     if (project) {
         project->width = width;
         project->height = height;
     }
-    const zResult maps = ResizeBlockMaps(width, height);
     Send(MsgTo::kRoot, kMsgDocumentSetup, this, project);
     Refresh();
     // The size is restored whatever the scratch layer gives; the stencils below come back too.
     (void)manager.PrepareScratchLayer(width, height);
     uint32_t stencils = 0;
-    if (stream->ReadU32(&stencils)) return maps;
+    if (stream->ReadU32(&stencils)) return kSuccess;
     const int32_t n = std::min<int64_t>(stencils, StencilCount());
     for (int32_t i = 0; i < n; ++i) {
         int32_t id = 0;
@@ -411,7 +424,7 @@ zResult CPGXUndoManager::ApplyResizeBack(zCStream* stream, CProjectInfo* project
         (void)swap.WriteI32(id);
         if (zResult result = RestoreStencil(id, stream, swap)) return result;
     }
-    return maps;
+    return kSuccess;
 }
 
 zResult CPGXUndoManager::ApplyPropertySwap(uint8_t* header, zCStream* stream) {

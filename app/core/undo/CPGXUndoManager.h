@@ -178,7 +178,7 @@ public:
     // ---- CPaintUndo ----
     void BeginPaintStep(int32_t kind, int32_t layerIndex) override { BeginCellRecord(kind, layerIndex); }
     // The tool wants no answer: the step records its own failure.
-    void EndPaintStep() override { (void)EndCellRecord(); }
+    zResult EndPaintStep() override { return EndCellRecord(); }
     // The engine's rectangle includes its right and bottom edges.
     void SavePaintRect(const zCRect& rect, CPaintTarget* target) override {
         RecordRegion(zCRect(rect.left, rect.top, rect.right + 1, rect.bottom + 1), target);

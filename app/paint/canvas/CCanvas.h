@@ -41,6 +41,8 @@ constexpr int32_t kFirstTransformToolId = 4910;
 constexpr int32_t kLastTransformToolId = 4912;
 // Shown with the failure when a new document cannot be made.
 constexpr uint32_t kDocumentSetupFailedStringId = 3000000305u;
+// A paste that could not be shown: nothing of it stays.
+constexpr uint32_t kPasteFailedStringId = 0xB2D06202;
 // The title of the export's progress.
 constexpr uint32_t kExportProgressStringId = 3000000262u;
 
@@ -128,13 +130,15 @@ public:
     [[nodiscard]] virtual zResult SetupDocument(const CProjectInfo& info);
     // Takes the size with the view fitted to it and new images and spans; the layers are
     // not touched. Needs the view (kBadParameter without). kBadParameter for a width or a
-    // height below 1, kCreateObjectError or kOutOfMemory as SetupDocument.
+    // height below 1, kCreateObjectError or kOutOfMemory as SetupDocument; a canvas whose
+    // images cannot be made keeps its size.
     [[nodiscard]] zResult SetSize(int32_t newWidth, int32_t newHeight);
     // 0 when a document of this size can be made now: 6 for a side below 1, 5 when its
     // images cannot be had. Changes nothing.
     [[nodiscard]] zResult CheckDocumentSize(int32_t newWidth, int32_t newHeight) const;
     // Resizes the canvas and every layer, recording the undo step when asked; 0 at once
-    // without layers; the first failure.
+    // without layers. A resize that fails, or cannot record its step, leaves the canvas,
+    // its layers and the history as they were; the first failure.
     [[nodiscard]] zResult Resize(const CLayerResize& size, int32_t recordUndo);
 
     // ---- dirty area and rendering ----
@@ -234,6 +238,8 @@ public:
     // ---- image requests ----
     // Adds the image as a new layer above the current one, shows it under the layer
     // transform preview and opens the transform panel; the current layer stays current.
+    // A layer that cannot be added or shown leaves nothing behind and is told:
+    // kHandledResult. kBadParameter without an image.
     [[nodiscard]] zResult OpenPastedLayerTransform(CImage* image);
     // Makes the pasted layer at the index the pending transform's target and shows the
     // painting with it by a full render.
@@ -341,6 +347,8 @@ private:
     int32_t HandleDocumentSetup(int64_t param, int32_t& answered);
     void HandleLayerImageRequest(CLayerRenderRequest* request);
 
+    // The size, the view fitted to it, and new images and spans for it.
+    [[nodiscard]] zResult TakeSize(int32_t newWidth, int32_t newHeight);
     // Deletes the display, highlight, glow and stencil images, then makes them for the
     // current size (kCreateObjectError when one cannot be made), then the spans
     // (kOutOfMemory).

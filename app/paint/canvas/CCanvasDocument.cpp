@@ -117,6 +117,19 @@ zResult CCanvas::SetSize(int32_t newWidth, int32_t newHeight) {
     if (!viewPort) return kBadParameter;
     viewPort->Invalidate();
     if (newWidth < 1 || newHeight < 1) return kBadParameter;
+    const int32_t oldWidth = width, oldHeight = height;
+    const float oldRotation = rotation, oldZoom = zoom;
+    const zResult made = TakeSize(newWidth, newHeight);
+    if (made != kSuccess && oldWidth > 0 && oldHeight > 0) {
+        // The painting keeps its size; its images are made again as memory allows.
+        (void)TakeSize(oldWidth, oldHeight);
+        rotation = oldRotation;
+        SetZoom(oldZoom, 0);
+    }
+    return made;
+}
+
+zResult CCanvas::TakeSize(int32_t newWidth, int32_t newHeight) {
     width = newWidth;
     height = newHeight;
     rotation = 0.0f;
@@ -130,17 +143,28 @@ zResult CCanvas::SetSize(int32_t newWidth, int32_t newHeight) {
 zResult CCanvas::Resize(const CLayerResize& size, int32_t recordUndo) {
     if (layerManager.CountAll() == 0) return kSuccess;
     zCProgress progress(100, zCString(), 0);
-    if (recordUndo) {
-        if (CPaintUndo* undo = GetPaintUndo()) {
-            // an edit is not refused for want of its undo step
-            (void)undo->RecordCanvasResize(&layerManager, size, &progress);
+    CPaintUndo* undo = recordUndo ? GetPaintUndo() : nullptr;
+    if (undo) {
+        if (zResult result = undo->RecordCanvasResize(&layerManager, size, &progress)) {
+            // A step written in part goes.
+            undo->WithdrawLastStep();
+            return result;
         }
     }
     // The listeners' answers to the announcements are not failures of the resize.
     Send(MsgTo::kBackbone, kMsgOperationBracket, this, 0);
     Send(MsgTo::kRoot, kMsgCanvasResizing, this, &size);
-    if (zResult result = SetSize(size.width, size.height)) return result;
-    if (zResult result = layerManager.SetSizeAll(size)) return result;
+    const int32_t oldWidth = width, oldHeight = height;
+    zResult result = SetSize(size.width, size.height);
+    if (result == kSuccess) {
+        result = layerManager.SetSizeAll(size);
+        if (result) (void)TakeSize(oldWidth, oldHeight);  // its old size back, its images as memory allows
+    }
+    if (result) {
+        // Every layer stayed as it was: the resize leaves no step behind.
+        if (undo) undo->WithdrawLastStep();
+        return result;
+    }
     Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
     Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 1);
     return kSuccess;
@@ -263,7 +287,8 @@ void CCanvas::BeginLayerUndo() {
 }
 
 void CCanvas::EndUndo() {
-    if (CPaintUndo* undo = GetPaintUndo()) undo->EndPaintStep();
+    // a stroke is not refused for want of its undo step
+    if (CPaintUndo* undo = GetPaintUndo()) (void)undo->EndPaintStep();
 }
 
 void CCanvas::RecordLayerStateUndo(int32_t index) { layerManager.RecordSettingsUndo(index); }

@@ -271,11 +271,22 @@ void CCanvas::HandleLayerImageRequest(CLayerRenderRequest* request) {
 }
 
 zResult CCanvas::OpenPastedLayerTransform(CImage* image) {
+    if (!image) return kBadParameter;
     const int32_t previous = layerManager.currentIndex;
+    const int32_t count = layerManager.CountAll();
     // The layer covers the canvas with the image centred, where the transform's pivot
     // shows it: every later render, lit or not, draws its cells where the user sees them.
-    if (zResult result = layerManager.AddLayerFromImage(image, zCPoint(width, height))) return result;
-    if (zResult result = ShowPendingLayer(layerManager.currentIndex)) return result;
+    zResult result = layerManager.AddLayerFromImage(image, zCPoint(width, height));
+    if (result == kSuccess) result = ShowPendingLayer(layerManager.currentIndex);
+    if (result) {
+        // A layer the user cannot see would be committed with the next transform.
+        if (layerManager.CountAll() > count) layerManager.RemoveLayerAt(layerManager.currentIndex);
+        layerManager.currentIndex = previous;
+        if (CLayerTransformPreview* preview = GetLayerTransformPreview()) preview->ResetTransform();
+        Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 1);
+        ReportError(result, PresetStringField(kPasteFailedStringId).ToSystemCString());
+        return kHandledResult;
+    }
     if (CCanvasHost* host = GetCanvasHost()) host->ShowLayerTransformPanel(layerManager.currentIndex);
     layerManager.currentIndex = previous;
     return kSuccess;

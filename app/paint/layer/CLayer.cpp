@@ -261,12 +261,22 @@ CImage8* CLayer::MakeAlphaMask(int32_t margin, zCPoint& originOut) {
 }
 
 zResult CLayer::TransformCells(const CLayerTransform& transform, const zCPoint& newSize) {
-    if (zResult result = cells.Transform(transform, newSize.x, newSize.y)) return result;
+    CPaintCellMap fresh;
+    if (zResult result = TransformCellsInto(fresh, transform, newSize)) return result;
+    TakeCells(fresh);
+    return kSuccess;
+}
+
+zResult CLayer::TransformCellsInto(CPaintCellMap& fresh, const CLayerTransform& transform, const zCPoint& newSize) {
+    return cells.TransformInto(fresh, transform, newSize.x, newSize.y);
+}
+
+void CLayer::TakeCells(CPaintCellMap& fresh) {
+    cells.TakeTilesFrom(fresh);
     ResetContentRect();
     cells.FreeEmptyTiles();
     // A preview that cannot be drawn only leaves the thumbnail stale.
     (void)UpdatePreview(GetSize());
-    return kSuccess;
 }
 
 void CLayer::CompositeRow(int32_t layerIndex, int32_t row, CPixel* destRow, float multiplier,

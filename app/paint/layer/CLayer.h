@@ -149,6 +149,12 @@ public:
     // The map transformed into newSize; then content rect = bounds, empty tiles freed,
     // preview redrawn.
     [[nodiscard]] virtual zResult TransformCells(const CLayerTransform& transform, const zCPoint& newSize);
+    // The transformed cells made aside in `fresh`, the layer unchanged, for a caller that
+    // puts several layers' in place together (TakeCells) once all are made.
+    [[nodiscard]] zResult TransformCellsInto(CPaintCellMap& fresh, const CLayerTransform& transform,
+                                             const zCPoint& newSize);
+    // The cells of `fresh` become the layer's; then as TransformCells.
+    void TakeCells(CPaintCellMap& fresh);
     // Draws row `row` of the layer (its paint over its paper) onto destRow with the
     // layer's blend mode and opacity times multiplier. rowWidth is the destination row's
     // width in pixels (negative: the layer's width): only the overlap of the layer and

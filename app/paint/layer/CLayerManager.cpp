@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "app/paint/paper/CCanvasInfo.h"
 #include "framework/FileIO/zCFRelative.h"
@@ -423,11 +424,40 @@ zResult CLayerManager::PrepareScratchLayer(int32_t width, int32_t height) {
 }
 
 zResult CLayerManager::SetSizeAll(const CLayerResize& size) {
+    // Every paint layer's cells are resized aside and put in place only once all are
+    // made, so that a resize cut short leaves every layer as it was.
+    std::vector<CPaintCellMap> resized(static_cast<size_t>(layers.size));
+    std::vector<char> moves(static_cast<size_t>(layers.size), 0);
     for (int32_t i = 0; i < layers.size; ++i) {
-        if (!layers.data[i]) continue;
-        if (zResult result = layers.data[i]->Resize(size)) return result;
+        if (!IsPaintLayer(layers.data[i])) continue;
+        CPaintCellMap* cells = static_cast<CLayer*>(layers.data[i])->GetCells();
+        // A map of that size already stays as it is.
+        if (cells->sized && cells->Width() == size.width && cells->Height() == size.height) continue;
+        if (zResult result = cells->ResizeInto(resized[static_cast<size_t>(i)], size)) return result;
+        moves[static_cast<size_t>(i)] = 1;
     }
-    return PrepareScratchLayer(size.width, size.height);
+    const int32_t oldWidth = scratchLayer ? scratchLayer->GetWidth() : 0;
+    const int32_t oldHeight = scratchLayer ? scratchLayer->GetHeight() : 0;
+    if (zResult result = PrepareScratchLayer(size.width, size.height)) {
+        (void)PrepareScratchLayer(oldWidth, oldHeight);  // strokes need one; without memory none is made
+        return result;
+    }
+    // The markers keep only a row buffer of the width.
+    for (int32_t i = 0; i < layers.size; ++i) {
+        CLayerBase* layer = layers.data[i];
+        if (!layer || IsPaintLayer(layer)) continue;
+        const int32_t width = layer->GetWidth(), height = layer->GetHeight();
+        if (zResult result = layer->Resize(size)) {
+            // A buffer that cannot be made again only leaves a marker without one.
+            for (int32_t k = 0; k <= i; ++k)
+                if (layers.data[k] && !IsPaintLayer(layers.data[k])) (void)layers.data[k]->SetSize(width, height);
+            (void)PrepareScratchLayer(oldWidth, oldHeight);  // strokes need one; without memory none is made
+            return result;
+        }
+    }
+    for (int32_t i = 0; i < layers.size; ++i)
+        if (moves[static_cast<size_t>(i)]) static_cast<CLayer*>(layers.data[i])->GetCells()->TakeTilesFrom(resized[static_cast<size_t>(i)]);
+    return kSuccess;
 }
 
 zResult CLayerManager::ResetForDocument(int32_t width, int32_t height, const CCanvasInfo* preset) {

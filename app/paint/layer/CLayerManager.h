@@ -77,6 +77,8 @@ constexpr uint32_t kFlattenTitleStringId = 0xB2D05EC5;
 constexpr uint32_t kMergeGroupTitleStringId = 0xB2D05F8B;
 constexpr uint32_t kGroupsTooDeepStringId = 0xB2D06190;
 constexpr uint32_t kGroupsTooDeepTitleStringId = 0xB2D06191;
+constexpr uint32_t kMergeFailedStringId = 0xB2D06200;
+constexpr uint32_t kTransformFailedStringId = 0xB2D06201;
 // The 8-bit image resource that grains a document without a grain of its own.
 constexpr uint32_t kDefaultGrainImageId = 80;
 
@@ -180,7 +182,8 @@ public:
     // ---- document ----
     // Makes the scratch layer an empty paint layer of that size.
     [[nodiscard]] zResult PrepareScratchLayer(int32_t width, int32_t height);
-    // Resize on every layer in list order (the first failure returned), then the scratch layer.
+    // Every layer and the scratch layer take the size, or, on a failure (returned), every
+    // layer stays as it was.
     [[nodiscard]] zResult SetSizeAll(const CLayerResize& size);
     // One empty paint layer of the size with the preset's paper (a default preset when
     // null), a new scratch layer, an empty registry.
@@ -242,14 +245,16 @@ public:
     [[nodiscard]] zResult PasteLayer();
     int32_t CanPasteLayer();
 
-    // ---- stack operations (failures are not reported; each ends with a refresh) ----
+    // ---- stack operations (each ends with a refresh) ----
     // Copies a layer or a group: first = source, second = where the copy goes.
     void DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo);
     // Moves a layer or a group: first = the layer or start marker, second = its index
     // after the move, clamped to where the layer or the whole group fits.
     void MoveLayer(CLayerIndexPair& pair, int32_t recordUndo);
     // Merges the upper of two neighbouring paint layers' pair into one: the upper one
-    // receives the composite and the lower one goes.
+    // receives the composite and the lower one goes. A merge, group merge or flatten
+    // that fails, or cannot record its step, leaves the layers and the history as they
+    // were and says so.
     void MergeLayers(CLayerIndexPair& pair, int32_t recordUndo);
     // Bakes the group whose start marker is at index into one paint layer.
     void MergeGroup(int32_t index, int32_t recordUndo);
@@ -285,8 +290,12 @@ private:
     // Tells the canvas that a paint layer changed, or has the backbone refresh for a
     // marker; the canvas's answer.
     [[nodiscard]] zResult SettingChanged(CLayerBase* layer);
-    // Records the cells of the layer at the index under rect as one paint step.
-    void RecordPaintStep(int32_t index, CLayer* layer, const zCRect& rect);
+    // Records the cells of the layer at the index under rect as one paint step; the undo
+    // service's answer.
+    [[nodiscard]] zResult RecordPaintStep(int32_t index, CLayer* layer, const zCRect& rect);
+    // Records the step of the pending transform and bakes it in; a bake that fails takes
+    // its step back. The first failure is answered.
+    [[nodiscard]] zResult CommitLayerTransform(int32_t target, int32_t targetMade);
     // The current layer as a paint layer with a sized map, or the content operations'
     // early result in `early` (0 or 6) and null.
     CLayer* CurrentPaintLayer(zResult& early);
@@ -298,9 +307,14 @@ private:
     int32_t FindGroupEndBelow(int32_t start) const;
     // Deletes the layer object and removes its entry.
     void DeleteEntry(int32_t index);
+    // Merges the layers from..to into the paint layer at `at`; a merge cut short leaves
+    // every layer as it was, that one given back by a copy taken first.
+    [[nodiscard]] zResult MergeWhole(int32_t at, int32_t from, int32_t to, zCProgress* progress);
     void Refresh(int32_t listChanged);
     void DeleteAllLayers();
 };
+
+inline bool IsPaintLayer(const CLayerBase* layer) { return layer && layer->GetKind() == kLayerKindPaint; }
 
 // 1 for group start markers (kinds 1 and 2).
 inline int32_t IsGroupStart(const CLayerBase* layer) {

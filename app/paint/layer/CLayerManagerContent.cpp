@@ -5,15 +5,18 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "app/paint/layer/CLayerManager.h"
 #include "app/paint/layer/GrainSample.h"
 #include "app/paint/layer/LayerBlend.h"
 #include "app/paint/map/CPaintCellNav.h"
+#include "app/paint/paper/CCanvasInfo.h"
 #include "app/paint/resample/ImageGrid.h"
 #include "app/paint/resample/PaintCellResample.h"
 #include "app/paint/stroke/CPaintTarget.h"
 #include "framework/core/app/zCProgress.h"
+#include "framework/core/base/zError.h"
 #include "framework/core/math/zMath.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImNav8.h"
@@ -23,8 +26,6 @@
 #include "framework/imaging/pixel/PixelHelpers.h"
 
 namespace {
-
-bool IsPaintLayer(const CLayerBase* layer) { return layer && layer->GetKind() == kLayerKindPaint; }
 
 int64_t PositiveModulo(int64_t value, int64_t size) {
     const int64_t r = value % size;
@@ -58,16 +59,16 @@ int32_t ClampByte(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 }  // namespace
 
-void CLayerManager::RecordPaintStep(int32_t index, CLayer* layer, const zCRect& rect) {
+zResult CLayerManager::RecordPaintStep(int32_t index, CLayer* layer, const zCRect& rect) {
     CPaintUndo* undo = GetPaintUndo();
-    if (!undo) return;
+    if (!undo) return kSuccess;
     CPaintCellNav nav(layer->GetCells());
     CPaintTarget target;
     target.cells = &nav;
     target.grainStep = 0x10000;
     undo->BeginPaintStep(0, index);
     undo->SavePaintRect(rect, &target);
-    undo->EndPaintStep();
+    return undo->EndPaintStep();
 }
 
 CLayer* CLayerManager::CurrentPaintLayer(zResult& early) {
@@ -87,7 +88,8 @@ zResult CLayerManager::ClearLayer(int32_t index) {
     if (!IsPaintLayer(base)) return kBadParameter;
     auto* layer = static_cast<CLayer*>(base);
     Send(MsgTo::kRoot, kMsgLayerOpStart, this);
-    RecordPaintStep(Clamp(index), layer, zCRect(0, 0, layer->GetWidth(), layer->GetHeight()));
+    // an edit is not refused for want of its undo step
+    (void)RecordPaintStep(Clamp(index), layer, zCRect(0, 0, layer->GetWidth(), layer->GetHeight()));
     layer->ClearPaint();
     Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 0);
     return kSuccess;
@@ -270,7 +272,8 @@ zResult CLayerManager::ApplyTracingImage(CImage* image, int32_t mode, float scal
             grid.originY = PositiveModulo(grid.originY, h16);
         }
 
-        RecordPaintStep(currentIndex, layer, zCRect(0, 0, CanvasWidth(), CanvasHeight()));
+        // an edit is not refused for want of its undo step
+        (void)RecordPaintStep(currentIndex, layer, zCRect(0, 0, CanvasWidth(), CanvasHeight()));
 
         CPaintCellNav cells(map);
         for (int32_t y = 0; y < H; ++y) {
@@ -317,30 +320,75 @@ zResult CLayerManager::ApplyLayerTransform() {
     preview->ResetTransform();
     zCProgress progress(100, zCString(), 1);
     if (layers.size == 0) return kSuccess;
-    const zCPoint size(CanvasWidth(), CanvasHeight());
-    const auto apply = [&](CLayerBase* layer) -> zResult {
-        return IsPaintLayer(layer) ? static_cast<CLayer*>(layer)->TransformCells(transform, size) : kSuccess;
-    };
+    std::vector<int32_t> targets;
     if (target == -1) {
-        for (int32_t i = 0; i < layers.size; ++i) {
-            if (zResult result = apply(layers.data[i])) return result;
-        }
+        for (int32_t i = 0; i < layers.size; ++i)
+            if (IsPaintLayer(layers.data[i])) targets.push_back(i);
     } else {
         const int32_t index = Clamp(target);
         CLayerBase* layer = layers.data[index];
         if (!layer) return kSuccess;
         if (IsGroupStart(layer)) {
             const int32_t end = FindGroupEndBelow(index);
-            for (int32_t i = index - 1; i > end && i >= 0; --i) {
-                if (zResult result = apply(layers.data[i])) return result;
-            }
-        } else if (zResult result = apply(layer)) {
-            return result;
+            for (int32_t i = index - 1; i > end && i >= 0; --i)
+                if (IsPaintLayer(layers.data[i])) targets.push_back(i);
+        } else if (IsPaintLayer(layer)) {
+            targets.push_back(index);
         }
     }
+    // Every target's cells are transformed aside and put in place only once all are
+    // made: a bake cut short leaves every layer as it was.
+    const zCPoint size(CanvasWidth(), CanvasHeight());
+    std::vector<CPaintCellMap> baked(targets.size());
+    for (size_t k = 0; k < targets.size(); ++k) {
+        auto* layer = static_cast<CLayer*>(layers.data[targets[k]]);
+        if (zResult result = layer->TransformCellsInto(baked[k], transform, size)) return result;
+    }
+    for (size_t k = 0; k < targets.size(); ++k) static_cast<CLayer*>(layers.data[targets[k]])->TakeCells(baked[k]);
     Send(MsgTo::kBackbone, kMsgSetModified, this);
     Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 1);
     return kSuccess;
+}
+
+zResult CLayerManager::CommitLayerTransform(int32_t target, int32_t targetMade) {
+    CLayerTransformPreview* preview = GetLayerTransformPreview();
+    CPaintUndo* undo = GetPaintUndo();
+    zCProgress progress(100, zCString(), 1);
+    if (targetMade) {
+        if (zResult result = ApplyLayerTransform()) return result;
+        if (target < 0 || target >= layers.size) return kSuccess;
+        const int32_t before = currentIndex;
+        currentIndex = Clamp(target);
+        CLayerBase* layer = layers.data[currentIndex];
+        const zResult recorded = undo && IsPaintLayer(layer) ? undo->RecordLayerCommitted(layer, currentIndex) : kSuccess;
+        if (recorded) {
+            currentIndex = before;
+            // A step written in part goes.
+            if (undo) undo->WithdrawLastStep();
+        }
+        return recorded;
+    }
+    const CLayerTransform transform = preview->GetTransform();
+    zResult recorded = kSuccess;
+    if (target == -1) {
+        if (undo) recorded = undo->RecordAllTransform(layers, transform, &progress);
+    } else {
+        CLayerBase* layer = GetLayer(target);
+        if (!layer) {
+            // Nothing left to transform: the pending transform goes.
+            preview->ResetTransform();
+            return kSuccess;
+        }
+        if (IsGroupStart(layer)) {
+            if (undo) recorded = undo->RecordGroupTransform(layers, target, transform, &progress);
+        } else if (IsPaintLayer(layer)) {
+            recorded = RecordPaintStep(target, static_cast<CLayer*>(layer), zCRect(0, 0, CanvasWidth(), CanvasHeight()));
+        }
+    }
+    if (recorded == kSuccess) recorded = ApplyLayerTransform();
+    // The step of a bake that changed nothing goes with it, as does one written in part.
+    if (recorded && undo) undo->WithdrawLastStep();
+    return recorded;
 }
 
 void CLayerManager::FinishLayerTransform(int32_t commit) {
@@ -348,41 +396,12 @@ void CLayerManager::FinishLayerTransform(int32_t commit) {
     if (!preview) return;
     const int32_t target = preview->GetTransformTarget();
     const int32_t targetMade = preview->GetTransformTargetFlag();
-    CPaintUndo* undo = GetPaintUndo();
     if (commit) {
-        zCProgress progress(100, zCString(), 1);
-        if (targetMade) {
-            // Finishing answers nothing: a bake that fails stops at the first layer it could not change.
-            (void)ApplyLayerTransform();
-            if (target >= 0 && target < layers.size) {
-                currentIndex = Clamp(target);
-                CLayerBase* layer = layers.data[currentIndex];
-                // an edit is not refused for want of its undo step
-                if (undo && IsPaintLayer(layer)) (void)undo->RecordLayerCommitted(layer, currentIndex);
-            }
-            return;
-        }
-        const CLayerTransform transform = preview->GetTransform();
-        if (target == -1) {
-            // an edit is not refused for want of its undo step
-            if (undo) (void)undo->RecordAllTransform(layers, transform, &progress);
-        } else {
-            CLayerBase* layer = GetLayer(target);
-            if (!layer) {
-                // Nothing left to transform: the pending transform goes.
-                preview->ResetTransform();
-                return;
-            }
-            if (IsGroupStart(layer)) {
-                // an edit is not refused for want of its undo step
-                if (undo) (void)undo->RecordGroupTransform(layers, target, transform, &progress);
-            } else if (IsPaintLayer(layer)) {
-                RecordPaintStep(target, static_cast<CLayer*>(layer), zCRect(0, 0, CanvasWidth(), CanvasHeight()));
-            }
-        }
-        // As above, a failed bake is not reported; the undo step is already recorded.
-        (void)ApplyLayerTransform();
-        return;
+        const zResult result = CommitLayerTransform(target, targetMade);
+        if (result == kSuccess) return;
+        // A transform that cannot be applied or recorded is abandoned as a cancel would:
+        // a layer made for it goes, the others stay as they were.
+        ReportError(result, PresetStringField(kTransformFailedStringId).ToSystemCString());
     }
     if (targetMade) {
         if (target >= 0 && target < layers.size && IsPaintLayer(layers.data[target])) {

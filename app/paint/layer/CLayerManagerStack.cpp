@@ -3,6 +3,7 @@
 // deeper than a painting file may bring back.
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "app/paint/layer/CLayerManager.h"
@@ -17,11 +18,13 @@ const char16_t kNameBlanks[] = u"\t \n\r";
 
 bool HasName(const CLayerBase* layer) { return layer->GetName().Trimmed(zCString(kNameBlanks)).Length() > 0; }
 
-// A merge that failed left the layers as they were: the step it recorded goes, so that
-// undo does not take back a merge that never happened.
-void WithdrawStep(int32_t recorded) {
-    if (!recorded) return;
-    if (CPaintUndo* undo = GetPaintUndo()) undo->WithdrawLastStep();
+// A merge that failed, or could not record its step, left the layers as they were: the
+// step it recorded goes, so that undo does not take back a merge that never happened,
+// and the alert says so.
+void RefuseMerge(zResult code, int32_t recordUndo) {
+    if (recordUndo)
+        if (CPaintUndo* undo = GetPaintUndo()) undo->WithdrawLastStep();
+    ReportError(code, PresetStringField(kMergeFailedStringId).ToSystemCString());
 }
 
 // Where DuplicateLayer puts the copy of a group of n entries whose start marker is at
@@ -245,6 +248,21 @@ void CLayerManager::MoveLayer(CLayerIndexPair& pair, int32_t recordUndo) {
     Refresh(1);
 }
 
+zResult CLayerManager::MergeWhole(int32_t at, int32_t from, int32_t to, zCProgress* progress) {
+    auto* target = static_cast<CLayer*>(layers.data[at]);
+    // A copy of the layer takes its place when the merge is cut short after it began.
+    std::unique_ptr<CLayer> kept(new CLayer());
+    if (!kept) return kOutOfMemory;
+    if (zResult result = kept->CopyFrom(target)) return result;
+    kept->SetName(target->GetName());
+    kept->SetGrainName(target->GetGrainName());
+    const zResult result = target->MergeLayers(layers, from, to, progress);
+    if (result == kSuccess) return kSuccess;
+    layers.data[at] = kept.release();
+    delete target;
+    return result;
+}
+
 void CLayerManager::MergeLayers(CLayerIndexPair& pair, int32_t recordUndo) {
     Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     if (layers.size == 0) return;
@@ -263,17 +281,17 @@ void CLayerManager::MergeLayers(CLayerIndexPair& pair, int32_t recordUndo) {
     if (!upper || !lower || upper->GetKind() != kLayerKindPaint || lower->GetKind() != kLayerKindPaint) return;
 
     zCProgress progress(lower->GetHeight() * 11 / 10, PresetStringField(kMergeLayersTitleStringId), 0);
+    zResult result = kSuccess;
     if (recordUndo) {
-        if (CPaintUndo* undo = GetPaintUndo()) {
-            // an edit is not refused for want of its undo step
-            (void)undo->RecordLayersMerged(pair, static_cast<CLayer*>(upper), static_cast<CLayer*>(lower), &progress);
-        }
+        if (CPaintUndo* undo = GetPaintUndo())
+            result = undo->RecordLayersMerged(pair, static_cast<CLayer*>(upper), static_cast<CLayer*>(lower), &progress);
     }
-    if (static_cast<CLayer*>(upper)->MergeLayers(layers, pair.second, pair.first, &progress) == kSuccess) {
+    if (result == kSuccess) result = MergeWhole(pair.second, pair.second, pair.first, &progress);
+    if (result == kSuccess) {
         DeleteEntry(pair.first);
         currentIndex = pair.second - 1;
     } else {
-        WithdrawStep(recordUndo);
+        RefuseMerge(result, recordUndo);
     }
     (void)progress.Advance(1);  // the progress display is best effort
     UpdateGroupStates();
@@ -294,9 +312,13 @@ void CLayerManager::MergeGroup(int32_t index, int32_t recordUndo) {
 
     Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     zCProgress progress(CanvasHeight() * 11 / 10, PresetStringField(kMergeGroupTitleStringId), 0);
+    zResult result = kSuccess;
     if (recordUndo) {
-        // an edit is not refused for want of its undo step
-        if (CPaintUndo* undo = GetPaintUndo()) (void)undo->RecordGroupMerged(CLayerIndexPair{start, end}, layers, &progress);
+        if (CPaintUndo* undo = GetPaintUndo()) result = undo->RecordGroupMerged(CLayerIndexPair{start, end}, layers, &progress);
+        if (result) {
+            RefuseMerge(result, recordUndo);
+            return;
+        }
     }
     // The group is baked as if fully shown; the result takes the group's settings.
     const int32_t heightCombine = marker->GetHeightCombineMode();
@@ -305,12 +327,14 @@ void CLayerManager::MergeGroup(int32_t index, int32_t recordUndo) {
     marker->SetVisible(1);
     marker->SetOpacity(1.0f);
 
-    CLayer* paint = nullptr;
-    for (int32_t i = end + 1; i < start && !paint; ++i) {
-        if (layers.data[i] && layers.data[i]->GetKind() == kLayerKindPaint) paint = static_cast<CLayer*>(layers.data[i]);
+    int32_t at = -1;
+    for (int32_t i = end + 1; i < start && at < 0; ++i) {
+        if (layers.data[i] && layers.data[i]->GetKind() == kLayerKindPaint) at = i;
     }
-    if (paint) {
-        if (paint->MergeLayers(layers, end, start, &progress) == kSuccess) {
+    if (at >= 0) {
+        result = MergeWhole(at, end, start, &progress);
+        auto* paint = static_cast<CLayer*>(layers.data[at]);
+        if (result == kSuccess) {
             for (int32_t i = start; i >= end; --i) {
                 if (layers.data[i] != paint) DeleteEntry(i);
             }
@@ -321,7 +345,7 @@ void CLayerManager::MergeGroup(int32_t index, int32_t recordUndo) {
         } else {
             marker->SetVisible(visible);
             marker->SetOpacity(opacity);
-            WithdrawStep(recordUndo);
+            RefuseMerge(result, recordUndo);
         }
     } else {
         for (int32_t i = start; i >= end; --i) DeleteEntry(i);
@@ -337,18 +361,20 @@ void CLayerManager::MergeGroup(int32_t index, int32_t recordUndo) {
 void CLayerManager::Flatten(int32_t recordUndo) {
     if (layers.size < 2) return;
     CLayer* flat = new CLayer();
-    if (!flat) return;
-    if (flat->SetSize(CanvasWidth(), CanvasHeight()) != kSuccess) {
+    const zResult made = flat ? flat->SetSize(CanvasWidth(), CanvasHeight()) : kOutOfMemory;
+    if (made != kSuccess) {
         delete flat;
+        RefuseMerge(made, 0);
         return;
     }
     Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     zCProgress progress(CanvasHeight() * 11 / 10, PresetStringField(kFlattenTitleStringId), 0);
+    zResult result = kSuccess;
     if (recordUndo) {
-        // an edit is not refused for want of its undo step
-        if (CPaintUndo* undo = GetPaintUndo()) (void)undo->RecordFlatten(layers, &progress);
+        if (CPaintUndo* undo = GetPaintUndo()) result = undo->RecordFlatten(layers, &progress);
     }
-    if (flat->MergeLayers(layers, 0, layers.size - 1, &progress) == kSuccess) {
+    if (result == kSuccess) result = flat->MergeLayers(layers, 0, layers.size - 1, &progress);
+    if (result == kSuccess) {
         for (int32_t i = 0; i < layers.size; ++i) delete layers.data[i];
         // Shrinking keeps the list's memory, so the one entry needs none.
         (void)layers.SetSize(1);  // shrinking cannot fail
@@ -357,7 +383,7 @@ void CLayerManager::Flatten(int32_t recordUndo) {
         (void)progress.Advance(1);  // the progress display is best effort
     } else {
         delete flat;
-        WithdrawStep(recordUndo);
+        RefuseMerge(result, recordUndo);
     }
     (void)progress.Advance(1);  // the progress display is best effort
     UpdateGroupStates();

@@ -81,7 +81,7 @@ zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n
     refused = manager.RefusesGrains(grains);
     if (refused || stream.Seek(0) != kSuccess) return kHandledResult;
     Send(MsgTo::kBackbone, kMsgSetModified, &manager);
-    if (manager.InsertLayer(n, kLayerKindPaint) != kSuccess) return kHandledResult;
+    if (zResult inserted = manager.InsertLayer(n, kLayerKindPaint)) return inserted;
     CLayerBase* layer = manager.GetLayer(n);
     // The layer may come from a painting of another size: only the part this painting
     // holds is read.
@@ -131,6 +131,14 @@ void TellDamaged(zResult code) {
     ReportError(code, PresetStringField(kPastedDamagedStringId).ToSystemCString());
 }
 
+// A paste that failed: for want of memory, or on what the clipboard holds.
+void TellUnpasted(zResult code) {
+    if (code == kOutOfMemory || code == kCreateObjectError)
+        ReportError(code, PresetStringField(kPasteFailedStringId).ToSystemCString());
+    else
+        TellDamaged(code);
+}
+
 // The clipboard's image as a new layer through the canvas; the reader's or the canvas's code.
 zResult PasteImage(CLayerManager& manager) {
     auto image = std::make_unique<CImage>();
@@ -138,7 +146,7 @@ zResult PasteImage(CLayerManager& manager) {
     const zResult read = GetClipboardImageWithin(image.get(), kPastedImageLargestSide, kPastedImageLargestPixels);
     if (read == kOutOfRange) ReportError(read, PresetStringField(kPastedImageTooLargeStringId).ToSystemCString());
     // Nothing to paste (2) is no failure to tell.
-    else if (read != kSuccess && read != kHandledResult) TellDamaged(read);
+    else if (read != kSuccess && read != kHandledResult) TellUnpasted(read);
     if (read != kSuccess) return read;
     // The canvas takes the image over.
     return Send(MsgTo::kBackbone, kMsgPasteAsTransform, &manager, image.release());
@@ -171,9 +179,14 @@ zResult CSystemLayerClipboard::PasteLayer(CLayerManager& manager) {
             bool refused = false;
             result = ReadLayer(manager, bytes, n, refused);
             if (refused) return kHandledResult;
-            // The layer stays even when it cannot be shown; the failure is the answer.
             if (result == kSuccess) {
-                if (zResult shown = ShowPastedLayer(manager, n)) return shown;
+                if (zResult shown = ShowPastedLayer(manager, n)) {
+                    // A layer the user cannot see would be committed with the next
+                    // transform: nothing of the paste stays, and the alert says so.
+                    manager.RemoveLayerAt(n);
+                    ReportError(shown, PresetStringField(kPasteFailedStringId).ToSystemCString());
+                    return kHandledResult;
+                }
             }
         }
     }
@@ -181,7 +194,7 @@ zResult CSystemLayerClipboard::PasteLayer(CLayerManager& manager) {
         // Without an image either, a damaged layer's own code says more than "nothing".
         if (zResult pasted = PasteImage(manager)) {
             if (pasted != kHandledResult) return pasted;
-            if (result != kHandledResult) TellDamaged(result);
+            if (result != kHandledResult) TellUnpasted(result);
             return result;
         }
     } else {

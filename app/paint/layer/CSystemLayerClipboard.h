@@ -35,6 +35,7 @@ public:
     // the refresh's code. Nothing is added and no refresh is sent on a failure. An image
     // beyond the pasted limits is refused from its header and told to the user: 12. An
     // image, or a layer with no image beside it, that cannot be read is told as damaged.
+    // A layer or an image that cannot be shown leaves nothing and is told: 2.
     [[nodiscard]] zResult PasteLayer(CLayerManager& manager) override;
     int32_t CanPasteLayer() override;
 };

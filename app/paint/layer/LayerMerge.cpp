@@ -347,6 +347,8 @@ zResult CLayer::MergeLayers(zCArray<CLayerBase*>& layers, int32_t from, int32_t 
             cell.colour = mergeRow.data[x];
             nav.WriteCell(&cell);
         }
+        // A row that found no tile leaves the merge short.
+        if (nav.dropped) failure = kOutOfMemory;
     }
     // The saved rows were this call's working storage.
     for (int32_t i = baseIndex; i <= to; ++i) {

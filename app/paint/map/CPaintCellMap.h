@@ -166,9 +166,17 @@ public:
     // negative size, kOutOfMemory when memory runs out (the map unchanged, unless its own
     // grid could not be re-sized at the end: it is then unsized without tiles).
     [[nodiscard]] zResult Resize(const ResizeParams& params);
+    // The paint resized into `fresh`, sized as asked. This map stays unchanged unless
+    // consumeSource, for a map whose tiles go afterwards: a shrink may then take them.
+    [[nodiscard]] zResult ResizeInto(CPaintCellMap& fresh, const ResizeParams& params, int32_t consumeSource = 0);
     // The map becomes width x height cells of the transformed paint. kOutOfMemory when
     // memory runs out (the map unchanged).
     [[nodiscard]] zResult Transform(const CLayerTransform& transform, int32_t width, int32_t height);
+    // The transformed paint into `fresh`, sized width x height; this map unchanged.
+    [[nodiscard]] zResult TransformInto(CPaintCellMap& fresh, const CLayerTransform& transform, int32_t width,
+                                        int32_t height);
+    // Gives this map the other map's size and tiles; the other is left without tiles.
+    void TakeTilesFrom(CPaintCellMap& other);
 
     int32_t Width() const { return bounds.right - bounds.left; }
     int32_t Height() const { return bounds.bottom - bounds.top; }
@@ -188,7 +196,5 @@ private:
     // Makes the grid's block for the size when there is none; false without memory or
     // for an unsized map.
     bool HoldGrid();
-    // Gives this map the other map's size and tiles; the other is left without tiles.
-    void TakeTilesFrom(CPaintCellMap& other);
     void DeleteTile(int32_t index);
 };

@@ -86,7 +86,8 @@ public:
     }
 
     // Writes one field of the current cell and steps right. Zeros, and colours of
-    // alpha 0, never make a missing tile: the write is then dropped.
+    // alpha 0, never make a missing tile: the write is then dropped. A tile that cannot
+    // be made drops the write too, and notes it in `dropped`.
     void WriteField(uint32_t value, int32_t plane) {
         const int32_t create = value != 0 && (plane != kColourPlane || (value >> 24) != 0);
         if (remaining >= 0 && cell) {
@@ -101,11 +102,15 @@ public:
             Fetch(0);
         }
         --remaining;
-        if (cell) SetField(*cell++, value, plane);
+        if (cell)
+            SetField(*cell++, value, plane);
+        else if (create)
+            dropped = 1;
     }
 
     // Writes a whole cell (null: the empty cell) and steps right. Only a cell with a
     // non-zero alpha, amount, gloss or sheen makes a missing tile; wetness alone does not.
+    // A tile that cannot be made drops the write, noted in `dropped`.
     void WriteCell(const CPaintCell* value) {
         static constexpr CPaintCell kEmpty{};
         const CPaintCell& v = value ? *value : kEmpty;
@@ -122,7 +127,10 @@ public:
             Fetch(0);
         }
         --remaining;
-        if (cell) *cell++ = v;
+        if (cell)
+            *cell++ = v;
+        else if (create)
+            dropped = 1;
     }
 
     // Span access for loops that handle a tile row at a time. SpanInTile: the cells
@@ -187,6 +195,8 @@ public:
     CPaintCellMap* map = nullptr;
     CPaintCellTile* tile = nullptr;
     CPaintCell* cell = nullptr;
+    // 1 once a write needed a tile that could not be made: that write was dropped.
+    int32_t dropped = 0;
 
 private:
     // SampleCell a corner row at a time: at tile borders and the edges.

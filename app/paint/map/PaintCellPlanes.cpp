@@ -498,6 +498,8 @@ zResult CPaintCellMap::ReadPlane(zCStream* stream, int32_t plane, int32_t resize
         // The rows passed over end where the record says.
         if (result == kSuccess && rows < height)
             result = stream->Seek(recordStart + int64_t{width} * height * kElementBytes[plane]);
+        // A cell that found no tile leaves the plane short.
+        if (result == kSuccess && nav.dropped) result = kOutOfMemory;
         return result;
     }
 
@@ -527,5 +529,6 @@ zResult CPaintCellMap::ReadPlane(zCStream* stream, int32_t plane, int32_t resize
     result = stream->Seek(position);
     if (result != kSuccess) return result;
     // Rows left undecoded mean the record ended early.
-    return row < rows ? kStreamError : kSuccess;
+    if (row < rows) return kStreamError;
+    return nav.dropped ? kOutOfMemory : kSuccess;
 }

@@ -31,15 +31,22 @@ zResult CPaintCellMap::Resize(const ResizeParams& p) {
     if (sized && p.width == Width() && p.height == Height()) return kSuccess;
     MapHolder fresh(new CPaintCellMap);
     if (!fresh) return kOutOfMemory;
-    zResult result = fresh->SetSize(p.width, p.height);
+    if (zResult result = ResizeInto(*fresh, p, 1)) return result;
+    TakeTilesFrom(*fresh);
+    return kSuccess;
+}
+
+zResult CPaintCellMap::ResizeInto(CPaintCellMap& fresh, const ResizeParams& p, int32_t consumeSource) {
+    if (p.width < 0 || p.height < 0) return kBadParameter;
+    zResult result = fresh.SetSize(p.width, p.height);
     if (result != kSuccess) return result;
 
     if (p.scale) {
         // Scaling into no cells leaves an empty map of that size.
-        CPaintCellNav to(fresh.get());
+        CPaintCellNav to(&fresh);
         CPaintCellNav from(this);
         // This map's tiles go once the scaled ones are in: the shrink may reuse them.
-        result = ScalePaintCells(to, from, p.filter == 1, 1);
+        result = ScalePaintCells(to, from, p.filter == 1, consumeSource);
     } else {
         // The old map's cells land at the offset; what falls outside the new size is lost.
         int64_t targetLeft = p.offsetX;
@@ -63,27 +70,26 @@ zResult CPaintCellMap::Resize(const ResizeParams& p) {
                                 static_cast<int32_t>(targetLeft + w), static_cast<int32_t>(targetTop + h));
             const zCRect source(static_cast<int32_t>(sourceLeft), static_cast<int32_t>(sourceTop),
                                 static_cast<int32_t>(sourceLeft + w), static_cast<int32_t>(sourceTop + h));
-            CPaintCellNav to(fresh.get(), &target);
+            CPaintCellNav to(&fresh, &target);
             CPaintCellNav from(this, &source);
             result = CopyPaintCells(to, from);
         }
     }
-    if (result != kSuccess) return result;
-    TakeTilesFrom(*fresh);
-    return kSuccess;
+    return result;
 }
 
 zResult CPaintCellMap::Transform(const CLayerTransform& transform, int32_t width, int32_t height) {
     MapHolder fresh(new CPaintCellMap);
     if (!fresh) return kOutOfMemory;
-    zResult result = fresh->SetSize(width, height);
-    if (result != kSuccess) return result;
-    {
-        CPaintCellNav to(fresh.get());
-        CPaintCellNav from(this);
-        result = TransformPaintCells(to, from, transform);
-    }
-    if (result != kSuccess) return result;
+    if (zResult result = TransformInto(*fresh, transform, width, height)) return result;
     TakeTilesFrom(*fresh);
     return kSuccess;
+}
+
+zResult CPaintCellMap::TransformInto(CPaintCellMap& fresh, const CLayerTransform& transform, int32_t width,
+                                     int32_t height) {
+    if (zResult result = fresh.SetSize(width, height)) return result;
+    CPaintCellNav to(&fresh);
+    CPaintCellNav from(this);
+    return TransformPaintCells(to, from, transform);
 }

@@ -183,7 +183,10 @@ void ShrinkIntoTiles(CPaintCellNav& destination, CPaintCellNav& source, int64_t 
                                                    : nullptr)
                                    : pending;
             // A tile that could not have cells takes no writes.
-            if (!out) continue;
+            if (!out) {
+                destination.dropped = 1;
+                continue;
+            }
             for (int32_t i = 0; i < n; ++i) {
                 const size_t x = static_cast<size_t>(first + i);
                 BoxSums sums;
@@ -198,7 +201,10 @@ void ShrinkIntoTiles(CPaintCellNav& destination, CPaintCellNav& source, int64_t 
             while (made < n && !MakesTile(pending[made])) ++made;
             if (made == n) continue;
             tile = makeTile(tileBase + tx);
-            if (!tile || !tile->pixels) continue;
+            if (!tile || !tile->pixels) {
+                destination.dropped = 1;
+                continue;
+            }
             // Rows above were all dropped, as were this row's cells before the first
             // that made the tile; the cells outside the map are never written.
             auto* cells = static_cast<CPaintCell*>(tile->pixels);
@@ -257,7 +263,7 @@ zResult CopyPaintCells(CPaintCellNav& destination, CPaintCellNav& source) {
         source.MoveTo(0, y);
         for (int32_t x = 0; x < w; ++x) destination.WriteCell(source.Next(1));
     }
-    return kSuccess;
+    return destination.dropped ? kOutOfMemory : kSuccess;
 }
 
 void FillPaintCells(CPaintCellNav& nav, const CPaintCell* cell) {
@@ -279,7 +285,7 @@ zResult CopyImageIntoCells(CPaintCellNav& nav, CImNav& image) {
             nav.WriteCell(&c);
         }
     }
-    return kSuccess;
+    return nav.dropped ? kOutOfMemory : kSuccess;
 }
 
 zResult TileImageIntoCells(CPaintCellNav& nav, CImNav& image, int32_t anchor) {
@@ -313,7 +319,7 @@ zResult TileImageIntoCells(CPaintCellNav& nav, CImNav& image, int32_t anchor) {
         }
         if (++row == ih) row = 0;
     }
-    return kSuccess;
+    return nav.dropped ? kOutOfMemory : kSuccess;
 }
 
 zResult ScaleImageIntoCells(CPaintCellNav& nav, CImNav& image) {
@@ -351,7 +357,7 @@ zResult ScaleImageIntoCells(CPaintCellNav& nav, CImNav& image) {
                 nav.WriteCell(&cell);
             }
         }
-        return kSuccess;
+        return nav.dropped ? kOutOfMemory : kSuccess;
     }
 
     for (int32_t y = 0; y < H; ++y) {
@@ -381,7 +387,7 @@ zResult ScaleImageIntoCells(CPaintCellNav& nav, CImNav& image) {
             nav.WriteCell(&cell);
         }
     }
-    return kSuccess;
+    return nav.dropped ? kOutOfMemory : kSuccess;
 }
 
 zResult ScalePaintCells(CPaintCellNav& destination, CPaintCellNav& source, int32_t linear, int32_t consumeSource) {
@@ -424,12 +430,12 @@ zResult ScalePaintCells(CPaintCellNav& destination, CPaintCellNav& source, int32
                 WriteSample(destination, tl, tr, bl, br, fx, fy);
             }
         }
-        return kSuccess;
+        return destination.dropped ? kOutOfMemory : kSuccess;
     }
 
     if (destination.rect == destination.map->bounds) {
         ShrinkIntoTiles(destination, source, sx, sy, consumeSource != 0 && source.map != destination.map);
-        return kSuccess;
+        return destination.dropped ? kOutOfMemory : kSuccess;
     }
     for (int32_t y = 0; y < dh; ++y) {
         const int64_t y0 = (y * sy) >> 16;
@@ -445,7 +451,7 @@ zResult ScalePaintCells(CPaintCellNav& destination, CPaintCellNav& source, int32
             destination.WriteCell(&cell);
         }
     }
-    return kSuccess;
+    return destination.dropped ? kOutOfMemory : kSuccess;
 }
 
 namespace {
@@ -501,14 +507,14 @@ zResult TransformPaintCells(CPaintCellNav& destination, CPaintCellNav& source, c
 
     if (t.rotation == 0.0f && t.scale == 1.0f && !t.mirrorH && !t.mirrorV) {
         TranslatePaintCells(destination, source, cxd, cyd, cxs, cys, t.offset);
-        return kSuccess;
+        return destination.dropped ? kOutOfMemory : kSuccess;
     }
 
     const float s = 1.0f / t.scale;
     // A layer shrunk to nothing (scale 0, or steps beyond any map) shows nothing.
     if (!std::isfinite(s) || std::fabs(s) > 65536.0f) {
         FillPaintCells(destination, nullptr);
-        return kSuccess;
+        return destination.dropped ? kOutOfMemory : kSuccess;
     }
     const float theta = t.rotation * 6.2831855f;
     const float S = std::sin(theta);
@@ -578,5 +584,6 @@ zResult TransformPaintCells(CPaintCellNav& destination, CPaintCellNav& source, c
             destination.WriteCell(cell.IsEmpty() ? nullptr : &cell);
         }
     }
-    return kSuccess;
+    // A cell that found no tile leaves the paint short.
+    return destination.dropped ? kOutOfMemory : kSuccess;
 }

@@ -2,7 +2,8 @@
 // Filling a navigator's cells from another navigator or from a 32-bit image: copy,
 // fill, tiling, scaling and the affine layer transform. Every write is as through
 // CPaintCellNav::WriteCell, so tiles appear only for cells that are not empty and
-// none is freed; cells are visited row by row from the destination's top-left.
+// none is freed; cells are visited row by row from the destination's top-left. A cell
+// that needed a tile that could not be made makes the answer kOutOfMemory.
 //
 // Positions and steps are 16.16 fixed point; 8-bit fractions are (position >> 8) & 255.
 // A cell made from a pixel has that colour and every other field 0.

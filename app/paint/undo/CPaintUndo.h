@@ -26,16 +26,18 @@ struct CLayerIndexPair {
     int32_t second = 0;
 };
 
-// The record operations answer the service's result code; the engine goes on whatever
-// it is, as a change is never refused for its undo step.
+// The record operations answer the service's result code. A stroke goes on whatever it
+// is; the layer commands that can be refused as a whole (merge, flatten, a transform's
+// commit) are refused when their step cannot be recorded.
 class CPaintUndo {
 public:
     virtual ~CPaintUndo() = default;
 
     // Opens a paint step for the layer, closing an open one first.
     virtual void BeginPaintStep(int32_t kind, int32_t layerIndex) = 0;
-    // Stores the open paint step when it saved anything and forgets the saved blocks.
-    virtual void EndPaintStep() = 0;
+    // Stores the open paint step when it saved anything and forgets the saved blocks;
+    // the service's answer.
+    virtual zResult EndPaintStep() = 0;
     // Saves the 16 x 16 blocks of the rectangle not yet saved in the open step.
     virtual void SavePaintRect(const zCRect& rect, CPaintTarget* target) = 0;
 

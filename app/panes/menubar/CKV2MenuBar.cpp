@@ -338,8 +338,9 @@ int32_t CKV2MenuBar::OnButtonReleased(CKV2Control* control) {
         case kMenuBarZoomOutId: return Send(MsgTo::kBackbone, kMsgZoomOut, this);
         case kMenuBarZoomInId: return Send(MsgTo::kBackbone, kMsgZoomIn, this);
         case kMenuBarZoomId: return BeginZoomEntry();
-        case kMenuBarUndoId: return Send(MsgTo::kBackbone, kMsgUndo, this);
-        case kMenuBarRedoId: return Send(MsgTo::kBackbone, kMsgRedo, this);
+        // Told there, as from the keys.
+        case kMenuBarUndoId: return (void)CPGXBackdrop::StepHistory(this, 1), 0;
+        case kMenuBarRedoId: return (void)CPGXBackdrop::StepHistory(this, 0), 0;
         default: return 0;
     }
 }

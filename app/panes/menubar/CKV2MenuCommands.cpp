@@ -309,8 +309,9 @@ int32_t CKV2MenuBar::EditCommand(uint32_t item) {
     int32_t i = 0;
     zResult r = kSuccess;
     switch (item) {
-        case Item(0x64): r = Send(MsgTo::kBackbone, kMsgUndo, this); break;
-        case Item(0x65): r = Send(MsgTo::kBackbone, kMsgRedo, this); break;
+        // Told there, as from the keys.
+        case Item(0x64): (void)CPGXBackdrop::StepHistory(this, 1); break;
+        case Item(0x65): (void)CPGXBackdrop::StepHistory(this, 0); break;
         case Item(0x66): return 2;
         case Item(0x67): r = backdrop ? backdrop->ShowResizePane(0) : kSuccess; break;
         case Item(0x68): r = backdrop ? backdrop->ShowResizePane(1) : kSuccess; break;

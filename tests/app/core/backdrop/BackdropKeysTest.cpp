@@ -192,6 +192,31 @@ TEST_F(BackdropHandlersTest, TheKeyTable) {
     }
 }
 
+// An undo or a redo that cannot be applied is told once, whichever key asks for it; one
+// that is applied, or finds nothing to do, tells nothing.
+TEST_F(BackdropHandlersTest, AFailedUndoOrRedoByKeyIsTold) {
+    const struct {
+        const char* name;
+        int32_t key;
+        uint32_t modifiers;
+        uint32_t message;
+    } keys[] = {
+        {"Ctrl+Z", 26, kCtrl, kMsgUndo},
+        {"Command-z", 'z', kCtrl, kMsgUndo},
+        {"Ctrl+Y", 25, kCtrl, kMsgRedo},
+        {"Shift+Command-z", 'Z', kCtrl | kShift, kMsgRedo},
+    };
+    for (const auto& k : keys) {
+        for (const zResult answer : {kStreamError, kOutOfMemory, kSuccess, kHandledResult}) {
+            backbone.onMessage = [&](uint32_t id, int64_t) -> int32_t { return id == k.message ? answer : kSuccess; };
+            alerts.shown.clear();
+            EXPECT_EQ(Press(k.key, k.modifiers), 0) << k.name;
+            const bool failed = answer == kStreamError || answer == kOutOfMemory;
+            EXPECT_EQ(alerts.shown.size(), failed ? 1u : 0u) << k.name << ", answer " << answer;
+        }
+    }
+}
+
 TEST_F(BackdropHandlersTest, CommandCCopiesTheCurrentLayer) {
     backbone.onMessage = [this](uint32_t id, int64_t param) {
         if (id == kMsgSelectLayer && !backbone.messages.back().set) *reinterpret_cast<int32_t*>(param) = 4;

@@ -14,24 +14,9 @@
 
 namespace {
 
+using undotest::GroupStart;
+using undotest::ResizeTo80x40;
 using undotest::UndoFixture;
-
-// The index of the first group start marker, or -1.
-int32_t GroupStart(CLayerManager& layers) {
-    for (int32_t i = 0; i < layers.CountAll(); ++i)
-        if (IsGroupStart(layers.GetLayer(i))) return i;
-    return -1;
-}
-
-// The painting resized to 80 x 40, its content scaled, the step recorded.
-void ResizeTo80x40(UndoFixture& f) {
-    CLayerResize size;
-    size.width = 80;
-    size.height = 40;
-    size.scale = 1;
-    size.filter = 1;
-    ASSERT_EQ(f.h.canvas.Resize(size, 1), kSuccess);
-}
 
 TEST(ApplyStep, UndoRedoUndoOfToolStrokesGivesTheCellsBack) {
     struct Case {
@@ -425,54 +410,6 @@ TEST(ApplyStep, ADamagedRecordIsRefusedWholeAndKeepsTheHistory) {
 }  // namespace
 
 namespace {
-
-// One allocation failing at each point of a merge in turn: a merge that did not happen
-// leaves no step behind (undo would take back a merge that never was), and the step
-// before it stays the one undone.
-TEST(ApplyStep, AMergeThatFailsLeavesNoStep) {
-    const struct {
-        const char* name;
-        std::function<void(UndoFixture&)> setUp;
-        std::function<void(UndoFixture&)> merge;
-    } rows[] = {
-        {"layers merged", nullptr,
-         [](UndoFixture& f) {
-             CLayerIndexPair pair{2, 1};
-             f.Layers().MergeLayers(pair, 1);
-         }},
-        {"flatten", nullptr, [](UndoFixture& f) { f.Layers().Flatten(1); }},
-        {"group merged",
-         [](UndoFixture& f) {
-             ASSERT_EQ(f.Layers().InsertLayer(1, kLayerKindGroupEnd), kSuccess);
-             ASSERT_EQ(f.Layers().InsertLayer(3, kLayerKindGroupOpen), kSuccess);
-         },
-         [](UndoFixture& f) { f.Layers().MergeGroup(GroupStart(f.Layers()), 1); }},
-    };
-    for (const auto& row : rows) {
-        int failed = 0;
-        for (int successes = 0; successes < 4000; ++successes) {
-            UndoFixture f;
-            if (row.setUp) row.setUp(f);
-            const std::string original = f.Snapshot();
-            CLayerIndexPair moved{0, 2};
-            f.Layers().MoveLayer(moved, 1);  // the step before the merge
-            const std::string before = f.Snapshot();
-            int calls = 0;
-            {
-                FailingAlloc failing(successes, 1);
-                row.merge(f);
-                calls = FailingAlloc::Calls();
-            }
-            if (calls <= successes) break;  // the failure came after the merge
-            if (f.Snapshot() != before) continue;  // merged all the same
-            ++failed;
-            EXPECT_EQ(f.undo.CanRedo(), 0) << row.name << ", allocation " << successes;
-            EXPECT_EQ(f.undo.ApplyStep(1), kSuccess) << row.name << ", allocation " << successes;
-            EXPECT_EQ(f.Snapshot(), original) << row.name << ", allocation " << successes << ": the move undone";
-        }
-        EXPECT_GT(failed, 0) << row.name;
-    }
-}
 
 // One allocation failing at each point of a redone resize in turn: a resize cut short
 // puts the painting back as it was before the redo, and stays to be redone.

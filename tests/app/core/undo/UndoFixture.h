@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/core/undo/CPGXUndoManager.h"
 #include "app/paint/stroke/CStrokeTarget.h"
 #include "tests/support/FakeStencilManager.h"
@@ -111,6 +113,23 @@ private:
     zCServiceScope<zCCmdTarget> backboneScope_{gBackbone, &backbone};
     zCServiceScope<CPaintUndo> undoScope_{gPaintUndo, &undo};
 };
+
+// The index of the first group start marker, or -1.
+inline int32_t GroupStart(CLayerManager& layers) {
+    for (int32_t i = 0; i < layers.CountAll(); ++i)
+        if (IsGroupStart(layers.GetLayer(i))) return i;
+    return -1;
+}
+
+// The painting resized to 80 x 40, its content scaled, the step recorded.
+inline void ResizeTo80x40(UndoFixture& f) {
+    CLayerResize size;
+    size.width = 80;
+    size.height = 40;
+    size.scale = 1;
+    size.filter = 1;
+    ASSERT_EQ(f.h.canvas.Resize(size, 1), kSuccess);
+}
 
 // Little-endian 32-bit words of a byte run.
 inline std::vector<int32_t> Words(const std::vector<uint8_t>& bytes, size_t from, size_t count) {

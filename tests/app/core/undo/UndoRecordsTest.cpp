@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 
 #include "framework/FileIO/zCFPath.h"
 #include "tests/app/core/undo/UndoFixture.h"
+#include "tests/support/DiskFull.h"
 
 namespace {
 
@@ -202,30 +201,6 @@ TEST(UndoRecords, APendingStepThatCannotBeWrittenIsReportedByTheNextStep) {
         EXPECT_EQ(row.next(f), kStreamError) << row.name;
     }
 }
-
-// While the disk takes no more, the process's file size limit stands in for it.
-class DiskFull {
-public:
-    explicit DiskFull(rlim_t bytes) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, &signal_);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~DiskFull() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        sigaction(SIGXFSZ, &signal_, nullptr);
-    }
-    DiskFull(const DiskFull&) = delete;
-    DiskFull& operator=(const DiskFull&) = delete;
-
-private:
-    rlimit saved_{};
-    struct sigaction signal_ {};
-};
 
 // A pending layer-settings step that undo cannot write is the undo's answer and stays:
 // once the disk takes writes again, undo takes the change back.

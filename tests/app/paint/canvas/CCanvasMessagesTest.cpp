@@ -587,7 +587,7 @@ TEST_F(CanvasMessagesTest, APastedLayerIsDrawnAndShownAtOnce) {
     EXPECT_EQ(toRoot, (std::vector<uint32_t>{kMsgLayerOpStart, kMsgShowLayerTransformPanel, kMsgRefreshCanvas}));
 }
 
-TEST_F(CanvasMessagesTest, APastedLayerThatCannotBeDrawnIsReportedWithoutARefresh) {
+TEST_F(CanvasMessagesTest, APastedLayerThatCannotBeDrawnLeavesNothingAndIsToldWithoutARefresh) {
     host::FakeClipboard clipboard;
     CSystemLayerClipboard layers;
     zCServiceScope<CLayerClipboard> installed(gLayerClipboard, &layers);
@@ -595,7 +595,13 @@ TEST_F(CanvasMessagesTest, APastedLayerThatCannotBeDrawnIsReportedWithoutARefres
     ASSERT_EQ(Send(kMsgCopyLayer, 0), 0);
     rootMessages.messages.clear();
     preview.renderAnswer = kOutOfMemory;
-    EXPECT_EQ(Send(kMsgPasteLayer, 0), kOutOfMemory);
+    const int32_t count = canvas.layerManager.CountAll();
+    const int32_t current = canvas.layerManager.currentIndex;
+    host::FakeAlert alert;
+    EXPECT_EQ(Send(kMsgPasteLayer, 0), kHandledResult) << "told already";
+    EXPECT_EQ(canvas.layerManager.CountAll(), count);
+    EXPECT_EQ(canvas.layerManager.currentIndex, current);
+    EXPECT_EQ(alert.shown.size(), 1u);
     EXPECT_EQ(rootMessages.Ids(), (std::vector<uint32_t>{kMsgLayerOpStart}));
 }
 

@@ -68,7 +68,8 @@ public:
             sets.push_back({id, sender, param});
             if (id == kMsgMoveView) moved = *kMsgMoveView.Arg(param);
             if (id == kMsgRemoveRecentFile) removed.push_back(*kMsgRemoveRecentFile.Arg(param));
-            return 0;
+            const auto answer = setAnswers.find(id);
+            return answer != setAnswers.end() ? answer->second : 0;
         }
         auto* word = reinterpret_cast<int32_t*>(static_cast<intptr_t>(param));
         switch (id) {
@@ -139,6 +140,8 @@ public:
     std::vector<zCString> removed;
     // Plain word answers by message id (undo, redo, paste, the tool, ...).
     std::map<uint32_t, int32_t> words;
+    // What a set message answers by id (0 when missing).
+    std::map<uint32_t, int32_t> setAnswers;
     std::vector<Set> sets;
 
 private:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "app/core/app/CPGXApp.h"
@@ -287,6 +288,32 @@ TEST_F(MenuCommandsTest, MarksFollowTheToolTheBlendModeAndTheLanguage) {
         for (uint32_t item = S(0x191); item <= S(0x19A); ++item) marks += checked(item) ? 1 : 0;
         EXPECT_EQ(marks, 1) << std::hex << l.id;
         EXPECT_TRUE(checked(l.marked)) << std::hex << l.id;
+    }
+}
+
+// An undo or a redo that cannot be applied is told once, from the Edit menu and the menu
+// bar's buttons alike; one that is applied, or finds nothing to do, tells nothing.
+TEST_F(MenuCommandsTest, AFailedUndoOrRedoIsTold) {
+    MenuStateBackbone script;
+    const struct {
+        const char* name;
+        uint32_t message;
+        std::function<void()> choose;
+    } doors[] = {
+        {"Edit, Undo", kMsgUndo, [this] { (void)bar->ExecuteMenuItem(kEditMenuId, S(0x64)); }},
+        {"Edit, Redo", kMsgRedo, [this] { (void)bar->ExecuteMenuItem(kEditMenuId, S(0x65)); }},
+        {"the undo button", kMsgUndo, [this] { (void)bar->OnButtonReleased(Button(kMenuBarUndoId)); }},
+        {"the redo button", kMsgRedo, [this] { (void)bar->OnButtonReleased(Button(kMenuBarRedoId)); }},
+    };
+    for (const auto& door : doors) {
+        for (const zResult answer : {kStreamError, kOutOfMemory, kSuccess, kHandledResult}) {
+            script.setAnswers[door.message] = answer;
+            harness.alerts.shown.clear();
+            door.choose();
+            const bool failed = answer == kStreamError || answer == kOutOfMemory;
+            EXPECT_EQ(harness.alerts.shown.size(), failed ? 1u : 0u) << door.name << ", answer " << answer;
+        }
+        script.setAnswers.clear();
     }
 }
 

@@ -1,0 +1,238 @@
+// Commands and undo steps cut short by a failed allocation or a full disk: the painting
+// and its history stay as they were and the failure is told, or the command is whole and
+// one step takes it back.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/paint/layer/CSystemLayerClipboard.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/host/fake/FakeAlert.h"
+#include "framework/host/fake/FakeClipboard.h"
+#include "framework/imaging/image/CImNav.h"
+#include "tests/app/core/undo/UndoFixture.h"
+#include "tests/support/DiskFull.h"
+#include "tests/support/FailingAlloc.h"
+
+namespace {
+
+using undotest::GroupStart;
+using undotest::UndoFixture;
+
+// Layers 0 paint, 1 group end, 2 paint, 3 group start, 4 paint.
+void Group(UndoFixture& f) {
+    ASSERT_EQ(f.Layers().InsertLayer(1, kLayerKindGroupEnd), kSuccess);
+    ASSERT_EQ(f.Layers().InsertLayer(3, kLayerKindGroupOpen), kSuccess);
+}
+
+// A transform pending on the target, as the transform panel leaves it.
+void Pending(UndoFixture& f, int32_t target) {
+    CLayerTransform turn;
+    turn.rotation = 0.25f;
+    turn.offset = zCFPoint(3, 2);
+    f.h.renderer->SetTransform(turn);
+    f.h.renderer->transformTarget = target;
+    f.h.renderer->transformTargetFlag = 0;
+}
+
+// The picture the paste takes in, made by the set-up: before any allocation may fail.
+std::unique_ptr<CImage> gPicture;
+
+void Picture(UndoFixture&) {
+    gPicture = std::make_unique<CImage>(20, 10);
+    CImNav(gPicture.get(), nullptr).Fill(0xFF3060A0);
+}
+
+// The clipboard a layer is pasted from, holding a layer's own bytes.
+std::unique_ptr<host::FakeClipboard> gClipboard;
+
+void LayerOnTheClipboard(UndoFixture& f) {
+    // The one before goes first: each puts back the clipboard it replaced.
+    gClipboard.reset();
+    gClipboard = std::make_unique<host::FakeClipboard>();
+    zCMemFile stream;
+    ASSERT_EQ(f.Layers().GetLayer(1)->Write(&stream, 1, nullptr), kSuccess);
+    gClipboard->Hold(kLayerClipboardType, std::vector<uint8_t>(stream.GetBlock()->data,
+                                                               stream.GetBlock()->data + stream.GetSize()));
+}
+
+zResult Done(UndoFixture&) { return kSuccess; }
+
+struct Row {
+    const char* name;
+    std::function<void(UndoFixture&)> setUp;
+    // The command; its answer.
+    std::function<zResult(UndoFixture&)> command;
+    // What takes the whole command back: 1 undo, 0 redo.
+    int32_t back;
+    // An undo or a redo answers its failure, and whoever asked for it tells it; the
+    // commands tell their own.
+    bool answers;
+};
+
+const Row kRows[] = {
+    {"merge down", nullptr,
+     [](UndoFixture& f) {
+         CLayerIndexPair pair{2, 1};
+         f.Layers().MergeLayers(pair, 1);
+         return Done(f);
+     },
+     1, false},
+    {"group merge", Group,
+     [](UndoFixture& f) {
+         f.Layers().MergeGroup(GroupStart(f.Layers()), 1);
+         return Done(f);
+     },
+     1, false},
+    {"flatten", nullptr,
+     [](UndoFixture& f) {
+         f.Layers().Flatten(1);
+         return Done(f);
+     },
+     1, false},
+    {"transform of a paint layer", [](UndoFixture& f) { Pending(f, 2); },
+     [](UndoFixture& f) {
+         f.Layers().FinishLayerTransform(1);
+         return Done(f);
+     },
+     1, false},
+    {"transform of a group",
+     [](UndoFixture& f) {
+         Group(f);
+         Pending(f, GroupStart(f.Layers()));
+     },
+     [](UndoFixture& f) {
+         f.Layers().FinishLayerTransform(1);
+         return Done(f);
+     },
+     1, false},
+    {"transform of every layer", [](UndoFixture& f) { Pending(f, -1); },
+     [](UndoFixture& f) {
+         f.Layers().FinishLayerTransform(1);
+         return Done(f);
+     },
+     1, false},
+    {"paste, then the transform applied", Picture,
+     [](UndoFixture& f) {
+         // Told by the paste itself when it leaves nothing.
+         if (f.h.canvas.OpenPastedLayerTransform(gPicture.release()) == kSuccess) f.Layers().FinishLayerTransform(1);
+         return Done(f);
+     },
+     1, false},
+    {"paste of a layer, then the transform applied", LayerOnTheClipboard,
+     [](UndoFixture& f) {
+         CSystemLayerClipboard clipboard;
+         // Told by the paste itself when it leaves nothing.
+         if (clipboard.PasteLayer(f.Layers()) == kSuccess) f.Layers().FinishLayerTransform(1);
+         return Done(f);
+     },
+     1, false},
+    {"undo of a resize", undotest::ResizeTo80x40, [](UndoFixture& f) { return f.undo.ApplyStep(1); }, 0, true},
+    {"redo of a resize",
+     [](UndoFixture& f) {
+         undotest::ResizeTo80x40(f);
+         ASSERT_EQ(f.undo.ApplyStep(1), kSuccess);
+     },
+     [](UndoFixture& f) { return f.undo.ApplyStep(0); }, 1, true},
+};
+
+// The painting and its history as the command found them.
+struct Before {
+    explicit Before(UndoFixture& f)
+        : painting(f.Snapshot()),
+          canUndo(f.undo.CanUndo()),
+          canRedo(f.undo.CanRedo()),
+          file(f.undo.fileIndex),
+          position(f.undo.position) {}
+    std::string painting;
+    int32_t canUndo;
+    int32_t canRedo;
+    int32_t file;
+    int64_t position;
+};
+
+// A fixture as the row's command finds it: a step before it (a layer moved) that its
+// own must not disturb, then the row's set-up.
+void Prepare(UndoFixture& f, const Row& row) {
+    CLayerIndexPair moved{0, 1};
+    f.Layers().MoveLayer(moved, 1);
+    if (row.setUp) row.setUp(f);
+}
+
+// After the command: as before and told (true), or whole and taken back by one step.
+bool CheckOutcome(const Row& row, UndoFixture& f, const Before& before, const std::string& whole, zResult answer,
+                  const host::FakeAlert& alerts, const std::string& where) {
+    const std::string painting = f.Snapshot();
+    if (painting == before.painting) {
+        if (row.answers) {
+            EXPECT_NE(answer, kSuccess) << where << ": the failure is the answer";
+        } else {
+            EXPECT_FALSE(alerts.shown.empty()) << where << ": the failure is told";
+        }
+        EXPECT_EQ(f.undo.CanUndo(), before.canUndo) << where;
+        EXPECT_EQ(f.undo.CanRedo(), before.canRedo) << where;
+        EXPECT_EQ(f.undo.fileIndex, before.file) << where;
+        EXPECT_EQ(f.undo.position, before.position) << where << ": no step recorded or applied";
+        return true;
+    }
+    EXPECT_EQ(painting, whole) << where << ": cut short";
+    EXPECT_EQ(answer, kSuccess) << where;
+    EXPECT_TRUE(alerts.shown.empty()) << where << ": nothing to tell";
+    EXPECT_EQ(f.undo.ApplyStep(row.back), kSuccess) << where;
+    EXPECT_EQ(f.Snapshot(), before.painting) << where << ": its step takes it back";
+    return false;
+}
+
+TEST(FailedCommand, LeavesThePaintingAndItsHistoryAsTheyWereAndSaysSo) {
+    for (const Row& row : kRows) {
+        std::string whole;
+        {
+            UndoFixture f;
+            Prepare(f, row);
+            const std::string before = f.Snapshot();
+            ASSERT_EQ(row.command(f), kSuccess) << row.name;
+            whole = f.Snapshot();
+            ASSERT_NE(whole, before) << row.name;
+        }
+        // One allocation failing at each point in turn, then every one from there on.
+        for (const int failures : {1, -1}) {
+            int failed = 0;
+            for (int successes = 0; successes < 20000; ++successes) {
+                UndoFixture f;
+                Prepare(f, row);
+                const Before before(f);
+                host::FakeAlert alerts;
+                zResult answer = kSuccess;
+                int calls = 0;
+                {
+                    FailingAlloc failing(successes, failures);
+                    answer = row.command(f);
+                    calls = FailingAlloc::Calls();
+                }
+                if (calls <= successes) break;  // the failure came after the command
+                const std::string where = std::string(row.name) + ", allocation " + std::to_string(successes) +
+                                          (failures < 0 ? " on" : "");
+                if (CheckOutcome(row, f, before, whole, answer, alerts, where)) ++failed;
+            }
+            EXPECT_GT(failed, 0) << row.name;
+        }
+        // The step file takes no more.
+        UndoFixture f;
+        Prepare(f, row);
+        const Before before(f);
+        host::FakeAlert alerts;
+        zResult answer = kSuccess;
+        {
+            DiskFull full(static_cast<rlim_t>(f.undo.position));
+            answer = row.command(f);
+        }
+        (void)CheckOutcome(row, f, before, whole, answer, alerts, std::string(row.name) + ", the disk full");
+    }
+    gClipboard.reset();
+}
+
+}  // namespace
