@@ -54,14 +54,14 @@ protected:
             *status = -1;
             return std::string();
         }
-        *status = peer.Wait([] { host::GetEventLoop().ProcessPending(); }, 10000);
+        *status = peer.Wait([] { host::GetEventLoop().ProcessPending(); });
         return ReadWhole(output);
     }
 
-    // Our loop runs until the condition holds or 5 seconds pass: the news that another
-    // program took the clipboard arrives as an event.
+    // Our loop runs until the condition holds or 30 seconds pass: the news that another
+    // program took the clipboard arrives as an event, as soon as a loaded machine runs xclip.
     static bool Eventually(const std::function<bool()>& condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > end) return false;
             host::GetEventLoop().ProcessPending();

@@ -195,6 +195,8 @@ public:
     std::string resources_ = folder_.File("Resources");
     ScopedEnv configHome_{"XDG_CONFIG_HOME", config_.Path().c_str()};
     ScopedEnv dataHome_{"XDG_DATA_HOME", config_.File("data").c_str()};
+    // A saved painting's thumbnail goes to the cache home: the harness's own, not the account's.
+    ScopedEnv cacheHome_{"XDG_CACHE_HOME", config_.File("cache").c_str()};
 
     host::FakeClock clock{1'000'000'000};
     host::FakeAlert alerts;

@@ -242,6 +242,8 @@ protected:
     std::string resources = folder.File("Resources");
     ScopedEnv configHome{"XDG_CONFIG_HOME", config.Path().c_str()};
     ScopedEnv dataHome{"XDG_DATA_HOME", config.File("data").c_str()};
+    // A saved painting's thumbnail goes to the cache home: the test's own, not the account's.
+    ScopedEnv cacheHome{"XDG_CACHE_HOME", config.File("cache").c_str()};
     host::FakeAlert alerts;
     host::FakeInput input;
     host::FakeTablet tablets;

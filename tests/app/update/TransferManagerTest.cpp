@@ -57,8 +57,9 @@ struct Transfers : ::testing::Test {
         AddUpdateTexts(app.stringTable);
         EXPECT_EQ(kSuccess, manager.InitNetworking());
     }
-    // Runs the manager's idle step until `done` holds or five seconds pass.
-    bool IdleUntil(const std::function<bool()>& done, int32_t limitMs = 5000) {
+    // Runs the manager's idle step until `done` holds or thirty seconds pass: the answer
+    // comes from a Python stub, which a loaded machine may run slowly.
+    bool IdleUntil(const std::function<bool()>& done, int32_t limitMs = 30000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         for (;;) {
             EXPECT_EQ(kSuccess, manager.Idle());
@@ -480,7 +481,7 @@ TEST_F(Downloads, BadAnswersLeaveNoFileAndKeepAnEarlierOne) {
             EXPECT_TRUE(Got(kMsgUpdateDownloadShortOrText)) << mode;
             EXPECT_TRUE(Got(kMsgUpdateBrokenReply)) << mode;
         }
-        stub.Wait([] {}, 5000);
+        stub.Wait([] {});
         EXPECT_EQ(kSuccess, manager.Idle());
     }
 }
@@ -498,7 +499,7 @@ TEST_F(Downloads, AnAnswerRefusedForItsSignatureOrVersionIsReportedAsUntrusted) 
                   "The update server's answer could not be trusted, so it was not used. Please try again later.");
         EXPECT_EQ(uint32_t(lines.back().param), kUpdateRed);
         EXPECT_TRUE(Got(kMsgUpdateBrokenReply));
-        stub.Wait([] {}, 5000);
+        stub.Wait([] {});
         EXPECT_EQ(kSuccess, manager.Idle());
     }
 }
@@ -553,7 +554,7 @@ TEST_F(Downloads, NoScriptRunsForAnAnswerThatFailedItsCheckOrAPackageChangedSinc
         EXPECT_EQ(manager.RunUpdateScript(1), kInvalidFile);
         EXPECT_TRUE(runner.runs.empty());
         EXPECT_TRUE(launcher.opened.empty());
-        stub.Wait([] {}, 5000);
+        stub.Wait([] {});
         EXPECT_EQ(kSuccess, manager.Idle());
     }
 }

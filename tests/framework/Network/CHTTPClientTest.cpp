@@ -592,13 +592,9 @@ TEST(HTTPSessionReports, FailingCallbacksAreReportedToTheUser) {
 }
 
 TEST(HTTPSessionReports, RefusedConnectionFailsOnce) {
-    uint16_t port = 0;
-    {
-        CTCPSocket probe;
-        EXPECT_EQ(kSuccess, probe.Open(0));
-        probe.Bind(0, 0);
-        port = probe.boundAddress.port;
-    }
+    const RefusingPort refusing;
+    const uint16_t port = refusing.Port();
+    ASSERT_NE(port, 0);
     CHTTPSession s;
     Owner owner;
     owner.InstallOn(s);

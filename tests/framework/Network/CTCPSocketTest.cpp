@@ -148,12 +148,9 @@ TEST(Socket, DataWithTheReleaseIsReadBeforeTheDisconnect) {
 }
 
 TEST(Socket, RefusedConnectFailsThroughTheConnectHandler) {
-    // A port that was just free: bind, note it, close.
-    uint16_t port = 0;
-    {
-        Listener probe;
-        port = probe.Port();
-    }
+    const RefusingPort refusing;
+    const uint16_t port = refusing.Port();
+    ASSERT_NE(port, 0);
     CTCPSocket client;
     CallLog log;
     log.InstallOn(client);

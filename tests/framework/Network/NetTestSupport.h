@@ -28,6 +28,23 @@ inline bool PollUntil(const std::function<bool()>& done, std::initializer_list<C
     }
 }
 
+// A loopback port that refuses connections for as long as the object lives: bound, so
+// that no other socket on the machine is given it, and never listening. A port that was
+// free a moment ago may be taken by then by a listener of a test running beside.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    // The port, host order; 0 when none could be bound.
+    uint16_t Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
 // The folder of the peer scripts.
 std::string PeersFolder();
 // The whole content of a file, or empty.

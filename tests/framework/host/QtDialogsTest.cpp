@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,13 @@ QLineEdit* NameField(QFileDialog& dialog) { return dialog.findChild<QLineEdit*>(
 
 class QtDialogsTest : public ::testing::Test {
 protected:
+    // The toolkit's file dialog keeps its history in the configuration home, which it
+    // finds once per process: the process's own folder, not the account's, which other
+    // tests and runs write at the same time.
+    static void SetUpTestSuite() {
+        static TempFolder config;
+        setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    }
     void SetUp() override {
         qtmodal::NeedWidgetApplication();
         std::ofstream(folder.File("a.png")) << "png";
