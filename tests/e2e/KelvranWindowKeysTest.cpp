@@ -68,9 +68,17 @@ TEST(KelvranWindowKeys, TheReturnThatConfirmsAFileDialogLeavesThePaintingAsTheDi
     ASSERT_TRUE(session.GetGeometry(dialog, &area)) << session.Log();
     ASSERT_EQ(session.Run({"xdotool", "windowfocus", "--sync", dialog, "sleep", "0.5", "type", "Still Life.png"}), 0)
         << session.Log();
-    XvfbSession::WaitFor([] { return false; }, 0.5);
-    const std::string open = session.Screenshot("dialog");
-    ASSERT_FALSE(open.empty());
+    // The picture of the open dialog is taken once the dialog is drawn over the painting,
+    // however long a loaded machine takes to draw it.
+    std::string open;
+    ASSERT_TRUE(XvfbSession::WaitFor(
+        [&] {
+            open = session.Screenshot("dialog");
+            return !open.empty() && session.DifferingPixels(before, open, area) > area.width * area.height / 2;
+        },
+        20.0))
+        << "the dialog was never drawn: " << open << "\n"
+        << session.Log();
     ASSERT_EQ(session.Run({"xdotool", "key", "Return"}), 0) << session.Log();
     ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Open").empty(); }, 5.0)) << session.Log();
 
