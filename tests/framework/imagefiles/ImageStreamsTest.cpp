@@ -15,6 +15,7 @@
 #include "framework/imaging/image/CImage8.h"
 #include "framework/core/base/zAlloc.h"
 #include "framework/core/base/zCValueRestore.h"
+#include "tests/support/ImagePixels.h"
 #include "tests/support/PictureBytes.h"
 #include "tests/support/PngHeader.h"
 
@@ -33,19 +34,6 @@ const std::vector<uint32_t> kForeignPixels = {0xFFFF0000, 0x8000FF00, 0x000000FF
                                               0x40102030, 0xFFC86432, 0xFFFFFFFF};
 
 const zCString kPng(u"PNG");
-
-template <class Pixel>
-std::vector<Pixel> PixelsOf(CImageBase& image) {
-    std::vector<Pixel> out;
-    void* p = nullptr;
-    if (image.LockPixels(&p) != kSuccess || !p) return out;
-    for (int32_t y = 0; y < image.height; ++y) {
-        const auto* row = reinterpret_cast<const Pixel*>(static_cast<const uint8_t*>(p) + y * image.rowBytes);
-        out.insert(out.end(), row, row + image.width);
-    }
-    EXPECT_EQ(kSuccess, image.UnlockPixels());
-    return out;
-}
 
 template <class Pixel>
 void Fill(CImageBase& image, const std::vector<Pixel>& pixels) {

@@ -11,6 +11,7 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
 #include "tests/support/CodecBuffers.h"
+#include "tests/support/ImagePixels.h"
 #include "tests/support/LargestAllocation.h"
 #include "tests/support/PictureBytes.h"
 #include "tests/support/PngHeader.h"
@@ -55,19 +56,6 @@ std::vector<uint8_t> CutAtEndMarker(const char* typeName, uint8_t dataMarker) {
         }
     }
     return {};
-}
-
-template <class Pixel>
-std::vector<Pixel> LoadedPixels(CImageBase& image) {
-    std::vector<Pixel> out;
-    void* p = nullptr;
-    if (image.LockPixels(&p) != kSuccess || !p) return out;
-    for (int32_t y = 0; y < image.height; ++y) {
-        const auto* row = reinterpret_cast<const Pixel*>(static_cast<const uint8_t*>(p) + y * image.rowBytes);
-        out.insert(out.end(), row, row + image.width);
-    }
-    EXPECT_EQ(kSuccess, image.UnlockPixels());
-    return out;
 }
 
 bool NearColour(uint32_t a, uint32_t b, int tolerance) {
@@ -158,7 +146,7 @@ TEST(PictureCostTest, RealPicturesOfEveryCodecLoadIntoTheirImageAlone) {
         watch.Stop();
         ASSERT_EQ(image.width, row.side);
         ASSERT_EQ(image.height, row.side);
-        const std::vector<uint32_t> pixels = LoadedPixels<uint32_t>(image);
+        const std::vector<uint32_t> pixels = PixelsOf<uint32_t>(image);
         for (size_t i = 0; i < pixels.size(); i += pixels.size() / 7) {
             ASSERT_TRUE(NearColour(pixels[i], row.colour, row.tolerance)) << std::hex << pixels[i];
         }
@@ -184,7 +172,7 @@ TEST(PictureCostTest, TiffReadABandAtATimeKeepsItsRowsInOrder) {
     CostStream in(tiff);
     CImage8 image;
     ASSERT_EQ(LoadImage8FromStream(&in.stream, &image), kSuccess);
-    const std::vector<uint8_t> pixels = LoadedPixels<uint8_t>(image);
+    const std::vector<uint8_t> pixels = PixelsOf<uint8_t>(image);
     ASSERT_EQ(pixels.size(), size_t{kWidth} * kHeight);
     for (uint32_t y = 0; y < kHeight; ++y) {
         ASSERT_EQ(pixels[size_t{y} * kWidth], y % 3 == 0 ? 0 : 255) << "row " << y;
