@@ -101,6 +101,12 @@ public:
     // least); no more of a grain can show, as it is tiled at up to two texels a cell.
     static void GrainLimits(int32_t width, int32_t height, int64_t& side, int64_t& pixels);
     static bool TakesGrain(int32_t width, int32_t height, int64_t grainWidth, int64_t grainHeight);
+    // Reads the size of the grain picture at the stream's position from its header (the
+    // position is kept): 0 when a layer of width x height (0 x 0: any) takes it, 12 when
+    // it is larger than such a layer takes or than the decoders read, else the header's
+    // failure.
+    static zResult ReadTakenGrainSize(zCStream* picture, int32_t width, int32_t height, int64_t& grainWidth,
+                                      int64_t& grainHeight);
 
     // The paper colour and amount setters mark the layers changed.
     virtual void SetPaperColour(const CPixel& value);

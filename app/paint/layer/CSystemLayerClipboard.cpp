@@ -74,8 +74,8 @@ zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n
         zCStreamView picture(&stream, at, size);
         int64_t grainWidth = 0;
         int64_t grainHeight = 0;
-        if (ReadImageSize(&picture, grainWidth, grainHeight) != kSuccess) return kSuccess;
-        if (width > 0 && !CLayer::TakesGrain(width, height, grainWidth, grainHeight)) return kSuccess;
+        // One the layer drops, or whose header cannot be read, is not decoded.
+        if (CLayer::ReadTakenGrainSize(&picture, width, height, grainWidth, grainHeight) != kSuccess) return kSuccess;
         return grains.Add(zCPoint(static_cast<int32_t>(grainWidth), static_cast<int32_t>(grainHeight)));
     });
     refused = manager.RefusesGrains(grains);

@@ -213,6 +213,13 @@ bool CLayer::TakesGrain(int32_t width, int32_t height, int64_t grainWidth, int64
     return grainWidth <= side && grainHeight <= side && grainWidth * grainHeight <= pixels;
 }
 
+zResult CLayer::ReadTakenGrainSize(zCStream* picture, int32_t width, int32_t height, int64_t& grainWidth,
+                                   int64_t& grainHeight) {
+    if (zResult r = ReadImageSize(picture, grainWidth, grainHeight)) return r;
+    if (width > 0 && height > 0 && !TakesGrain(width, height, grainWidth, grainHeight)) return kOutOfRange;
+    return kSuccess;
+}
+
 zResult CLayerBase::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgress* /*progress*/) {
     switch (tag) {
     case kTagLayerBlendMode: {

@@ -49,8 +49,7 @@ CImage* LoadImageFile(zCFile& file, const zCPoint& painting, bool* tooLarge) {
     if (painting.x > 0 && painting.y > 0) {
         int64_t width = 0;
         int64_t height = 0;
-        const zResult sized = ReadImageSize(&file, width, height);
-        if (sized == kOutOfRange || (sized == kSuccess && !CLayer::TakesGrain(painting.x, painting.y, width, height))) {
+        if (CLayer::ReadTakenGrainSize(&file, painting.x, painting.y, width, height) == kOutOfRange) {
             if (tooLarge) *tooLarge = true;
             return nullptr;
         }
