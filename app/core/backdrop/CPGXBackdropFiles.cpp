@@ -483,9 +483,9 @@ bool CPGXBackdrop::RefusesAdding(bool withTracing, const std::function<zResult(C
     if (r == kSuccess) return false;
     zCString text = PresetStringField(kPicturesTooLargeStringId);
     zCString budget;
-    budget.FromInt(static_cast<int32_t>(kPaintingPicturesBudget >> 20));
+    budget.FromInt(static_cast<int32_t>(CurrentPaintingLimits().budget >> 20));
     zCString most;
-    most.FromInt(kPaintingMostReferences);
+    most.FromInt(CurrentPaintingLimits().mostReferences);
     text.Replace(zCString(u"^1"), budget);
     text.Replace(zCString(u"^2"), most);
     ReportProblem(PresetStringField(kPicturesTooLargeTitleStringId), text);

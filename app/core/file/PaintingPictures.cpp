@@ -27,13 +27,21 @@ int64_t BytesPerPixel(PaintingPicture kind) {
     }
 }
 
+PaintingLimits gLimits;
+
 }  // namespace
 
+const PaintingLimits& CurrentPaintingLimits() { return gLimits; }
+
+ScopedPaintingLimits::ScopedPaintingLimits(const PaintingLimits& limits) : saved_(gLimits) { gLimits = limits; }
+
+ScopedPaintingLimits::~ScopedPaintingLimits() { gLimits = saved_; }
+
 zResult CPaintingPictures::CountReference() {
-    return ++references_ > kPaintingMostReferences ? kOutOfRange : kSuccess;
+    return ++references_ > gLimits.mostReferences ? kOutOfRange : kSuccess;
 }
 
-zResult CPaintingPictures::CountStencil() { return ++stencils_ > kPaintingMostStencils ? kOutOfRange : kSuccess; }
+zResult CPaintingPictures::CountStencil() { return ++stencils_ > gLimits.mostStencils ? kOutOfRange : kSuccess; }
 
 zResult CPaintingPictures::Add(PaintingPicture kind, int64_t width, int64_t height) {
     // Both sides are within the decoders' limits, so the product cannot overflow.
@@ -42,8 +50,8 @@ zResult CPaintingPictures::Add(PaintingPicture kind, int64_t width, int64_t heig
 }
 
 zResult CPaintingPictures::OverBudget() const {
-    if (bytes_ > kPaintingPicturesBudget) return kOutOfRange;
-    return bytes_ + work_ > kPaintingPicturesBudget + kPaintingDecodeAllowance ? kOutOfRange : kSuccess;
+    if (bytes_ > gLimits.budget) return kOutOfRange;
+    return bytes_ + work_ > gLimits.budget + gLimits.decodeAllowance ? kOutOfRange : kSuccess;
 }
 
 zResult CPaintingPictures::ReadDecodeCost(zCStream& picture, PaintingPicture kind, int64_t& width,
@@ -131,7 +139,7 @@ zResult CPaintingPictures::WeighStencil(zCStream& file, int64_t position, int64_
         return OverBudget();
     });
     if (zResult r = OverBudget()) return r;
-    return stencils_ > kPaintingMostStencils ? kOutOfRange : kSuccess;
+    return stencils_ > gLimits.mostStencils ? kOutOfRange : kSuccess;
 }
 
 zResult CPaintingPictures::Weigh(zCStream& file, uint32_t tag, int64_t position, int64_t size) {

@@ -71,6 +71,27 @@ constexpr int32_t kPaintingMostReferences = 32;
 // outline drawn over the canvas.
 constexpr int32_t kPaintingMostStencils = 32;
 
+// What one painting may hold, read by the reader, the weighers and every door alike:
+// the constants above, unless a test lowers them so that its pictures stay small.
+struct PaintingLimits {
+    int64_t budget = kPaintingPicturesBudget;
+    int64_t decodeAllowance = kPaintingDecodeAllowance;
+    int32_t mostReferences = kPaintingMostReferences;
+    int32_t mostStencils = kPaintingMostStencils;
+};
+const PaintingLimits& CurrentPaintingLimits();
+// Puts other limits in force while it lives (tests), and the earlier ones back after.
+class ScopedPaintingLimits {
+public:
+    explicit ScopedPaintingLimits(const PaintingLimits& limits);
+    ~ScopedPaintingLimits();
+    ScopedPaintingLimits(const ScopedPaintingLimits&) = delete;
+    ScopedPaintingLimits& operator=(const ScopedPaintingLimits&) = delete;
+
+private:
+    PaintingLimits saved_;
+};
+
 // The alert refusing a picture that would take the painting past either limit: its title,
 // and its text (^1 the budget in MiB, ^2 the most reference panes).
 constexpr uint32_t kPicturesTooLargeTitleStringId = 0xB2D061E0;
@@ -102,9 +123,9 @@ public:
     // size takes is dropped by the reader and weighs nothing.
     void SetPaintingSize(int32_t width, int32_t height);
 
-    // Counts one more reference pane: 12 once there are more than kPaintingMostReferences.
+    // Counts one more reference pane: 12 once there are more than the limits' most references.
     zResult CountReference();
-    // Counts one more image stencil: 12 once there are more than kPaintingMostStencils.
+    // Counts one more image stencil: 12 once there are more than the limits' most stencils.
     zResult CountStencil();
     // Adds a picture of that kind and size: 12 once the pictures so far are over the
     // budget. The sides are at most the decoders' limits.
