@@ -28,35 +28,6 @@ std::vector<uint8_t> BmpDeclaring(int32_t width, int32_t height) {
     return bmp;
 }
 
-std::vector<uint8_t> TiffDeclaring(uint32_t width, uint32_t height) {
-    std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
-    const auto put = [&](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) tiff.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    constexpr uint16_t kShort = 3;
-    constexpr uint16_t kLong = 4;
-    const struct {
-        uint16_t tag, type;
-        uint32_t value;
-    } entries[] = {
-        {256, kLong, width}, {257, kLong, height}, {258, kShort, 8}, {259, kShort, 1},
-        {262, kShort, 1}, {273, kLong, 0}, {277, kShort, 1}, {278, kLong, height},
-        {279, kLong, width * height},
-    };
-    const uint32_t count = sizeof entries / sizeof entries[0];
-    const uint32_t pixelsAt = 8 + 2 + count * 12 + 4;
-    put(count, 2);
-    for (const auto& e : entries) {
-        put(e.tag, 2);
-        put(e.type, 2);
-        put(1, 4);
-        put(e.tag == 273 ? pixelsAt : e.value, 4);
-    }
-    put(0, 4);  // no next directory
-    tiff.insert(tiff.end(), 16, 0x80);
-    return tiff;
-}
-
 namespace {
 
 void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
@@ -69,31 +40,65 @@ void PutBe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
 
 }  // namespace
 
-std::vector<uint8_t> TiffStrip(uint32_t width, uint32_t height, uint16_t bits, uint16_t compression,
-                               const std::vector<uint8_t>& strip) {
+std::vector<uint8_t> TiffFile(std::vector<TiffTag> tags, const std::vector<std::vector<uint8_t>>& blocks) {
+    constexpr uint16_t kOffsets[] = {273, 324};
+    constexpr uint16_t kCounts[] = {279, 325};
+    const auto isOneOf = [](uint16_t tag, const uint16_t (&of)[2]) { return tag == of[0] || tag == of[1]; };
+    const auto valueBytes = [](const TiffTag& t) { return t.values.size() * (t.type == 3 ? 2u : 4u); };
+    for (TiffTag& t : tags) {
+        if (isOneOf(t.tag, kOffsets)) t.values.assign(blocks.size(), 0);  // placed below
+        if (isOneOf(t.tag, kCounts) && t.values.empty()) {
+            for (const auto& block : blocks) t.values.push_back(static_cast<uint32_t>(block.size()));
+        }
+    }
+    const uint32_t ifdBytes = 2 + static_cast<uint32_t>(tags.size()) * 12 + 4;
+    uint32_t at = 8 + ifdBytes;
+    for (const TiffTag& t : tags) {
+        if (valueBytes(t) > 4) at += static_cast<uint32_t>(valueBytes(t));
+    }
+    std::vector<uint32_t> blockAt;
+    for (const auto& block : blocks) {
+        blockAt.push_back(at);
+        at += static_cast<uint32_t>(block.size());
+    }
+    for (TiffTag& t : tags) {
+        if (isOneOf(t.tag, kOffsets)) t.values = blockAt;
+    }
     std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
-    constexpr uint16_t kShort = 3;
-    constexpr uint16_t kLong = 4;
-    const struct {
-        uint16_t tag, type;
-        uint32_t value;
-    } entries[] = {
-        {256, kLong, width}, {257, kLong, height}, {258, kShort, bits}, {259, kShort, compression},
-        {262, kShort, bits == 1 ? 0u : 1u}, {273, kLong, 0}, {277, kShort, 1}, {278, kLong, height},
-        {279, kLong, static_cast<uint32_t>(strip.size())},
-    };
-    const uint32_t count = sizeof entries / sizeof entries[0];
-    const uint32_t stripAt = 8 + 2 + count * 12 + 4;
-    PutLe(tiff, count, 2);
-    for (const auto& e : entries) {
-        PutLe(tiff, e.tag, 2);
-        PutLe(tiff, e.type, 2);
-        PutLe(tiff, 1, 4);
-        PutLe(tiff, e.tag == 273 ? stripAt : e.value, 4);
+    std::vector<uint8_t> outside;
+    PutLe(tiff, static_cast<uint32_t>(tags.size()), 2);
+    for (const TiffTag& t : tags) {
+        std::vector<uint8_t> values;
+        for (uint32_t v : t.values) PutLe(values, v, t.type == 3 ? 2 : 4);
+        PutLe(tiff, t.tag, 2);
+        PutLe(tiff, t.type, 2);
+        PutLe(tiff, static_cast<uint32_t>(t.values.size()), 4);
+        if (values.size() > 4) {
+            PutLe(tiff, 8 + ifdBytes + static_cast<uint32_t>(outside.size()), 4);
+            outside.insert(outside.end(), values.begin(), values.end());
+        } else {
+            values.resize(4, 0);
+            tiff.insert(tiff.end(), values.begin(), values.end());
+        }
     }
     PutLe(tiff, 0, 4);  // no next directory
-    tiff.insert(tiff.end(), strip.begin(), strip.end());
+    tiff.insert(tiff.end(), outside.begin(), outside.end());
+    for (const auto& block : blocks) tiff.insert(tiff.end(), block.begin(), block.end());
     return tiff;
+}
+
+std::vector<uint8_t> TiffDeclaring(uint32_t width, uint32_t height) {
+    return TiffFile({{256, 4, {width}}, {257, 4, {height}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}},
+                     {273, 4, {}}, {277, 3, {1}}, {278, 4, {height}}, {279, 4, {width * height}}},
+                    {std::vector<uint8_t>(16, 0x80)});
+}
+
+std::vector<uint8_t> TiffStrip(uint32_t width, uint32_t height, uint16_t bits, uint16_t compression,
+                               const std::vector<uint8_t>& strip) {
+    return TiffFile({{256, 4, {width}}, {257, 4, {height}}, {258, 3, {bits}}, {259, 3, {compression}},
+                     {262, 3, {bits == 1 ? 0u : 1u}}, {273, 4, {}}, {277, 3, {1}}, {278, 4, {height}},
+                     {279, 4, {}}},
+                    {strip});
 }
 
 std::vector<uint8_t> WhiteFaxTiff(uint32_t width, uint32_t height) {

@@ -10,6 +10,17 @@ std::vector<uint8_t> SolidPicture(const char* typeName, uint32_t colour, int32_t
 // A BMP of one 32-bit pixel whose header declares width x height: far more pixels than
 // its bytes hold.
 std::vector<uint8_t> BmpDeclaring(int32_t width, int32_t height);
+// One entry of a TIFF directory: a tag and its values of TIFF type 3 (SHORT) or 4 (LONG).
+struct TiffTag {
+    uint16_t tag;
+    uint16_t type;
+    std::vector<uint32_t> values;
+};
+// A little-endian TIFF of one directory holding the tags as given (in ascending order,
+// as TIFF wants them), then the blocks of data. StripOffsets or TileOffsets (273, 324)
+// get the blocks' places; StripByteCounts or TileByteCounts (279, 325) given without
+// values get the blocks' sizes, and keep their values otherwise.
+std::vector<uint8_t> TiffFile(std::vector<TiffTag> tags, const std::vector<std::vector<uint8_t>>& blocks);
 // An uncompressed 8-bit grey TIFF of one strip whose directory declares width x height
 // (and a strip of width x height bytes) while the file holds 16 pixel bytes.
 std::vector<uint8_t> TiffDeclaring(uint32_t width, uint32_t height);

@@ -97,6 +97,56 @@ def tiff_bilevel(width, height, compression, data):
     return b'II*\0' + struct.pack('<I', 8) + ifd + struct.pack('<I', 0) + data
 
 
+def tiff_file(tags, blocks):
+    """A little-endian TIFF of one directory: tags as (tag, type, values) in ascending
+    order, type 3 (SHORT) or 4 (LONG), then the blocks of data. StripOffsets and
+    TileOffsets (273, 324) get the blocks' places; their byte counts (279, 325) given as
+    None get the blocks' sizes."""
+    ifd_bytes = 2 + len(tags) * 12 + 4
+    size = lambda kind, values: (len(blocks) if values is None else len(values)) * (2 if kind == 3 else 4)
+    at = 8 + ifd_bytes + sum(size(kind, values) for _, kind, values in tags if size(kind, values) > 4)
+    places = []
+    for block in blocks:
+        places.append(at)
+        at += len(block)
+    ifd, outside = struct.pack('<H', len(tags)), b''
+    for tag, kind, values in tags:
+        if tag in (273, 324):
+            values = places
+        elif tag in (279, 325) and values is None:
+            values = [len(block) for block in blocks]
+        packed = b''.join(struct.pack('<H' if kind == 3 else '<I', v) for v in values)
+        if len(packed) > 4:
+            ifd += struct.pack('<HHII', tag, kind, len(values), 8 + ifd_bytes + len(outside))
+            outside += packed
+        else:
+            ifd += struct.pack('<HHI', tag, kind, len(values)) + packed.ljust(4, b'\0')
+    return b'II*\0' + struct.pack('<I', 8) + ifd + struct.pack('<I', 0) + outside + b''.join(blocks)
+
+
+def tiff_many_samples(planar, tiled, compression, photometric):
+    """A 64 x 64 TIFF whose pixels have 65535 samples of 65032 bits each."""
+    tags = [(256, 4, [64]), (257, 4, [64]), (258, 3, [65032]), (259, 3, [compression]), (262, 3, [photometric])]
+    if not tiled:
+        tags += [(273, 4, None)]
+    tags += [(277, 3, [65535])]
+    if not tiled:
+        tags += [(278, 4, [64]), (279, 4, None)]
+    if planar:
+        tags += [(284, 3, [2])]
+    if tiled:
+        tags += [(322, 4, [16]), (323, 4, [16]), (324, 4, None), (325, 4, None)]
+    return tiff_file(tags, [b'\x80' * 64])
+
+
+def tiff_lzw_strip_counting(count):
+    """A 1-bit LZW TIFF of 16384 x 16384 in one strip, in a file of 20 KB: its strip is the
+    last 100 bytes and its byte count says count; the rest is a tag of another program's."""
+    return tiff_file([(256, 4, [16384]), (257, 4, [16384]), (258, 3, [1]), (259, 3, [5]), (262, 3, [0]),
+                      (273, 4, None), (277, 3, [1]), (278, 4, [16384]), (279, 4, [count]),
+                      (65000, 4, [0] * 5120)], [b'\x80' * 100])
+
+
 def webp_declaring(width, height):
     """A 33-byte lossless WebP whose header names width x height."""
     header = b'\x2f' + struct.pack('<I', (width - 1) | ((height - 1) << 14) | (1 << 28))
@@ -234,6 +284,23 @@ def main():
             *([chunk(0xFF003800, chunk(0xFF003808, struct.pack('<i', 0)) + chunk(0xFF003809, struct.pack('<i', 0)) +
                      chunk(0xFF00380D, bilevel_png(4096, 4096)))] * 60)),
     })
+    # Headers whose fields multiply past 32 bits, a coding libtiff does not have naming
+    # 16384 x 16384, and strips whose byte counts name more or fewer bytes than they have.
+    tiff_seeds = {
+        'samples_65535_bits_65032.tif': tiff_many_samples(False, False, 1, 1),
+        'samples_65535_bits_65032_planes.tif': tiff_many_samples(True, False, 5, 2),
+        'samples_65535_bits_65032_tiles.tif': tiff_many_samples(False, True, 1, 2),
+        'samples_65535_bits_65032_palette.tif': tiff_many_samples(False, False, 32773, 3),
+        'coding_libtiff_lacks_16384.tif': tiff_file(
+            [(256, 4, [16384]), (257, 4, [16384]), (258, 3, [8]), (259, 3, [32772]), (262, 3, [1]),
+             (273, 4, None), (277, 3, [1]), (278, 4, [16384]), (279, 4, None)], [b'\x80' * 8]),
+        'strip_of_1_byte_16384.tif': tiff_lzw_strip_counting(1),
+        'strip_of_2_gb_16384.tif': tiff_lzw_strip_counting(0x80000000),
+        'strip_past_the_end_16384.tif': tiff_lzw_strip_counting(10000),
+    }
+    for name, data in tiff_seeds.items():
+        seeds[('tiff', name)] = data
+        seeds[('layer_paste', 'image_tiff_' + name[:-len('.tif')])] = bytes([TIFF_FLAVOUR]) + data
     for (target, name), data in seeds.items():
         folder = os.path.join(CORPUS, target)
         os.makedirs(folder, exist_ok=True)

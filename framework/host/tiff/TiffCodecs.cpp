@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdarg>
 #include <cstring>
@@ -48,7 +49,16 @@ int CloseProc(thandle_t) { return 0; }
 
 toff_t SizeProc(thandle_t handle) { return static_cast<MemoryFile*>(handle)->Size(); }
 
-int MapProc(thandle_t, void**, toff_t*) { return 0; }
+// A file being read is handed over as it lies in memory: libtiff then reads strips and
+// tiles in place, as from a file it maps itself. (Its copying reader rounds its buffer
+// up to whole kilobytes and then refuses an uncompressed tile of any other size.)
+int MapProc(thandle_t handle, void** base, toff_t* size) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    if (file->Size() == 0) return 0;
+    *base = const_cast<uint8_t*>(file->Data());  // read, never written: the file is opened to read
+    *size = file->Size();
+    return 1;
+}
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 // Messages stay quiet: failures come back as results.
@@ -76,24 +86,31 @@ uint32_t Unpremultiply(uint32_t c, uint32_t a) {
     return v > 255 ? 255 : v;
 }
 
-void Store(uint8_t* row, size_t x, uint32_t a, uint32_t r, uint32_t g, uint32_t b, DecodeAs as) {
+void Store(uint8_t* at, uint32_t a, uint32_t r, uint32_t g, uint32_t b, DecodeAs as) {
     if (as == DecodeAs::kArgb) {
         uint32_t argb = a << 24 | r << 16 | g << 8 | b;
-        std::memcpy(row + x * 4, &argb, 4);
+        std::memcpy(at, &argb, 4);
     } else {
-        row[x] = GreyLevel(r, g, b);
+        *at = GreyLevel(r, g, b);
     }
 }
 
 struct Layout {
-    uint32_t width = 0;
+    uint32_t width = 0;   // as stored: the picture's own sides are turned for orientations 5 to 8
     uint32_t height = 0;
     uint16_t samples = 1;
     uint16_t bits = 1;
     uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t compression = COMPRESSION_NONE;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
     bool alpha = false;        // an extra sample that is alpha
     bool associated = false;   // ... premultiplied
+
+    // Stored rows are the picture's columns.
+    bool Turned() const { return orientation >= ORIENTATION_LEFTTOP; }
+    uint32_t ShownWidth() const { return Turned() ? height : width; }
+    uint32_t ShownHeight() const { return Turned() ? width : height; }
 };
 
 Layout ReadLayout(TIFF* tif) {
@@ -103,6 +120,11 @@ Layout ReadLayout(TIFF* tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l.compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &l.orientation);
+    if (l.orientation < ORIENTATION_TOPLEFT || l.orientation > ORIENTATION_LEFTBOT) {
+        l.orientation = ORIENTATION_TOPLEFT;
+    }
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric)) {
         l.photometric = l.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     }
@@ -113,6 +135,33 @@ Layout ReadLayout(TIFF* tif) {
         l.associated = extra[0] == EXTRASAMPLE_ASSOCALPHA;
     }
     return l;
+}
+
+// Where the stored pixels go in the target: stored pixel (x, y) at origin + x * column +
+// y * row, so that the picture stands as its orientation says, its top row first.
+struct Placement {
+    uint8_t* origin;
+    ptrdiff_t column;
+    ptrdiff_t row;
+
+    uint8_t* At(uint32_t x, uint32_t y) const {
+        return origin + static_cast<ptrdiff_t>(x) * column + static_cast<ptrdiff_t>(y) * row;
+    }
+};
+
+Placement Place(const Layout& l, uint8_t* first, ptrdiff_t rowBytes, ptrdiff_t pixelBytes) {
+    const ptrdiff_t right = static_cast<ptrdiff_t>(l.ShownWidth() - 1) * pixelBytes;
+    const ptrdiff_t bottom = static_cast<ptrdiff_t>(l.ShownHeight() - 1) * rowBytes;
+    switch (l.orientation) {
+        case ORIENTATION_TOPRIGHT: return {first + right, -pixelBytes, rowBytes};
+        case ORIENTATION_BOTRIGHT: return {first + bottom + right, -pixelBytes, -rowBytes};
+        case ORIENTATION_BOTLEFT: return {first + bottom, pixelBytes, -rowBytes};
+        case ORIENTATION_LEFTTOP: return {first, rowBytes, pixelBytes};
+        case ORIENTATION_RIGHTTOP: return {first + right, rowBytes, -pixelBytes};
+        case ORIENTATION_RIGHTBOT: return {first + bottom + right, -rowBytes, -pixelBytes};
+        case ORIENTATION_LEFTBOT: return {first + bottom, -rowBytes, pixelBytes};
+        default: return {first, pixelBytes, rowBytes};
+    }
 }
 
 // 8- or 16-bit grey or RGB, with or without alpha, of interleaved samples in strips or
@@ -127,18 +176,20 @@ bool IsPlain(const Layout& l) {
     return l.samples == colour || l.samples == colour + 1;
 }
 
-// Converts count pixels of interleaved samples into the target row from column x.
+// Converts count stored pixels of interleaved samples, from stored column x of row y,
+// into their places in the target.
 class PlainPixels {
 public:
-    PlainPixels(const Layout& l, DecodeAs as)
-        : l_(l), as_(as), rgb_(l.photometric == PHOTOMETRIC_RGB),
+    PlainPixels(const Layout& l, DecodeAs as, const Placement& place)
+        : l_(l), as_(as), place_(place), rgb_(l.photometric == PHOTOMETRIC_RGB),
           invert_(l.photometric == PHOTOMETRIC_MINISWHITE),
           alpha_(l.alpha && l.samples == (rgb_ ? 4u : 2u)) {}
 
     size_t PixelBytes() const { return size_t{l_.samples} * (l_.bits / 8); }
 
-    void Convert(const uint8_t* in, size_t count, uint8_t* out, size_t x) const {
-        for (size_t i = 0; i < count; ++i, in += PixelBytes()) {
+    void Convert(const uint8_t* in, size_t count, uint32_t x, uint32_t y) const {
+        uint8_t* out = place_.At(x, y);
+        for (size_t i = 0; i < count; ++i, in += PixelBytes(), out += place_.column) {
             uint32_t r = Sample(in, 0), g = r, b = r;
             if (rgb_) {
                 g = Sample(in, 1);
@@ -152,7 +203,7 @@ public:
                 g = Unpremultiply(g, a);
                 b = Unpremultiply(b, a);
             }
-            Store(out, x + i, a, r, g, b, as_);
+            Store(out, a, r, g, b, as_);
         }
     }
 
@@ -167,11 +218,12 @@ private:
 
     const Layout& l_;
     DecodeAs as_;
+    Placement place_;
     bool rgb_, invert_, alpha_;
 };
 
-CodecStatus DecodePlain(TIFF* tif, const Layout& l, uint8_t* first, ptrdiff_t rowBytes, DecodeAs as) {
-    const PlainPixels convert(l, as);
+CodecStatus DecodePlain(TIFF* tif, const Layout& l, const Placement& place, DecodeAs as) {
+    const PlainPixels convert(l, as, place);
     std::vector<uint8_t> buffer;
     if (!TIFFIsTiled(tif)) {
         const tmsize_t lineSize = TIFFScanlineSize(tif);
@@ -183,7 +235,7 @@ CodecStatus DecodePlain(TIFF* tif, const Layout& l, uint8_t* first, ptrdiff_t ro
         }
         for (uint32_t y = 0; y < l.height; ++y) {
             if (TIFFReadScanline(tif, buffer.data(), y, 0) < 0) return CodecStatus::kBadData;
-            convert.Convert(buffer.data(), l.width, first + static_cast<ptrdiff_t>(y) * rowBytes, 0);
+            convert.Convert(buffer.data(), l.width, 0, y);
         }
         return CodecStatus::kOk;
     }
@@ -191,11 +243,13 @@ CodecStatus DecodePlain(TIFF* tif, const Layout& l, uint8_t* first, ptrdiff_t ro
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
     const tmsize_t tileSize = TIFFTileSize(tif);
-    if (tileWidth == 0 || tileLength == 0 ||
-        tileSize < static_cast<tmsize_t>(convert.PixelBytes() * tileWidth * uint64_t{tileLength})) {
+    if (tileSize > kMaxLibraryAllocation) return CodecStatus::kTooLarge;
+    // Each side of a tile within that many bytes is, so the product stays far inside 64 bits.
+    if (tileWidth == 0 || tileLength == 0 || tileWidth > kMaxLibraryAllocation ||
+        tileLength > kMaxLibraryAllocation ||
+        static_cast<uint64_t>(tileSize) < convert.PixelBytes() * tileWidth * uint64_t{tileLength}) {
         return CodecStatus::kBadData;
     }
-    if (tileSize > kMaxLibraryAllocation) return CodecStatus::kTooLarge;
     try {
         buffer.resize(static_cast<size_t>(tileSize));
     } catch (const std::bad_alloc&) {
@@ -207,10 +261,7 @@ CodecStatus DecodePlain(TIFF* tif, const Layout& l, uint8_t* first, ptrdiff_t ro
             if (TIFFReadTile(tif, buffer.data(), tx, ty, 0, 0) < 0) return CodecStatus::kBadData;
             const uint32_t across = l.width - tx < tileWidth ? l.width - tx : tileWidth;
             const uint32_t down = l.height - ty < tileLength ? l.height - ty : tileLength;
-            for (uint32_t y = 0; y < down; ++y) {
-                convert.Convert(buffer.data() + y * tileRow, across,
-                                first + static_cast<ptrdiff_t>(ty + y) * rowBytes, tx);
-            }
+            for (uint32_t y = 0; y < down; ++y) convert.Convert(buffer.data() + y * tileRow, across, tx, ty + y);
             if (tileWidth > l.width - tx) break;  // the last tile of the row
         }
         if (tileLength > l.height - ty) break;
@@ -221,9 +272,12 @@ CodecStatus DecodePlain(TIFF* tif, const Layout& l, uint8_t* first, ptrdiff_t ro
 // libtiff's RGBA reader gives this many bytes of words at a time at the most.
 constexpr uint64_t kBandBytes = 16 << 20;
 
+// Codings whose decoder gives a strip only whole: asked for its first rows, it fails.
+bool DecodesStripsWhole(uint16_t compression) { return compression == COMPRESSION_JBIG; }
+
 // The rows libtiff's RGBA reader gives at a time: whole strips or tiles where they fit
 // a band, so that none is decoded twice; a taller strip or tile is decoded again for
-// each band it spans.
+// each band it spans, unless its coding gives it only whole, when the band is the strip.
 uint32_t BandRows(TIFF* tif, const Layout& l) {
     uint32_t unit = 0;
     if (TIFFIsTiled(tif)) {
@@ -232,26 +286,26 @@ uint32_t BandRows(TIFF* tif, const Layout& l) {
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
     }
     const uint64_t fit = kBandBytes / (uint64_t{l.width} * 4) > 0 ? kBandBytes / (uint64_t{l.width} * 4) : 1;
-    const uint64_t rows = unit > 0 && unit <= fit ? fit / unit * unit : fit;
+    uint64_t rows = fit;
+    if (unit > 0 && unit <= fit) {
+        rows = fit / unit * unit;
+    } else if (unit > 0 && !TIFFIsTiled(tif) && DecodesStripsWhole(l.compression)) {
+        rows = unit;
+    }
     return static_cast<uint32_t>(rows < l.height ? rows : l.height);
 }
 
-// Orientations whose first row is the picture's last: libtiff turns each band over.
-bool BottomUp(uint16_t orientation) {
-    return orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT ||
-           orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
-}
-
 // Every other layout libtiff can turn into RGBA (palettes, other depths, YCbCr, CMYK,
-// fax codings): libtiff's RGBA reader gives premultiplied ABGR words, a band of rows at
-// a time, each converted into the target.
-CodecStatus DecodeAny(TIFF* tif, const Layout& l, uint8_t* first, ptrdiff_t rowBytes, DecodeAs as) {
+// fax codings): libtiff's RGBA reader gives premultiplied ABGR words, a band of stored
+// rows at a time, each converted into its place in the target.
+CodecStatus DecodeAny(TIFF* tif, const Layout& l, const Placement& place, DecodeAs as) {
     char message[1024];
     TIFFRGBAImage image;
     if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&image, tif, 1, message)) {
         return CodecStatus::kBadData;
     }
-    image.req_orientation = ORIENTATION_TOPLEFT;
+    // Rows as stored, left to right: the placement turns them.
+    image.req_orientation = image.orientation;
     const uint32_t band = BandRows(tif, l);
     std::vector<uint32_t> raster;
     CodecStatus status = CodecStatus::kOk;
@@ -268,11 +322,10 @@ CodecStatus DecodeAny(TIFF* tif, const Layout& l, uint8_t* first, ptrdiff_t rowB
             status = CodecStatus::kBadData;
             break;
         }
-        const uint32_t top = BottomUp(image.orientation) ? l.height - y - rows : y;
         for (uint32_t i = 0; i < rows; ++i) {
-            uint8_t* out = first + static_cast<ptrdiff_t>(top + i) * rowBytes;
+            uint8_t* out = place.At(0, y + i);
             const uint32_t* in = raster.data() + size_t{i} * l.width;
-            for (size_t x = 0; x < l.width; ++x) {
+            for (size_t x = 0; x < l.width; ++x, out += place.column) {
                 uint32_t p = in[x];
                 uint32_t a = TIFFGetA(p), r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
                 if (l.alpha) {
@@ -280,7 +333,7 @@ CodecStatus DecodeAny(TIFF* tif, const Layout& l, uint8_t* first, ptrdiff_t rowB
                     g = Unpremultiply(g, a);
                     b = Unpremultiply(b, a);
                 }
-                Store(out, x, a, r, g, b, as);
+                Store(out, a, r, g, b, as);
             }
         }
     }
@@ -288,18 +341,15 @@ CodecStatus DecodeAny(TIFF* tif, const Layout& l, uint8_t* first, ptrdiff_t rowB
     return status;
 }
 
-// The fewest coded bits the file's strips can hold the picture in: uncompressed
-// samples take their bits, PackBits codes at most 128 bytes in two, Deflate at most
-// 1032 in one and LZW about 1400 (a run whose every code is a byte longer than the last,
-// over a whole table), the fax codings at least a bit a row, JPEG at least a bit
-// for every 512 pixels (a DC and an end-of-block code for each block of its most
-// subsampled component). Other codings set no such bound.
-int64_t LeastCodedBits(TIFF* tif, const Layout& l) {
-    uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    // Both sides are within the decoders' limits here.
-    const int64_t pixels = int64_t{l.width} * l.height;
-    const int64_t bits = pixels * l.samples * l.bits;
+// The fewest coded bits a strip or tile of `pixels` pixels in `rows` rows, decoding to
+// `bytes` bytes, can be held in: uncompressed samples take their bits, PackBits codes at
+// most 128 bytes in two, Deflate at most 1032 in one and LZW about 1400 (a run whose
+// every code is a byte longer than the last, over a whole table), the fax codings at
+// least a bit a row, JPEG at least a bit for every 512 pixels (a DC and an end-of-block
+// code for each block of its most subsampled component). Other codings set no such bound.
+int64_t LeastCodedBits(uint16_t compression, int64_t pixels, int64_t rows, int64_t bytes) {
+    // bytes is libtiff's size of a strip or tile, which it keeps within 63 bits.
+    const int64_t bits = bytes > INT64_MAX / 8 ? INT64_MAX : bytes * 8;
     switch (compression) {
         case COMPRESSION_NONE: return bits;
         case COMPRESSION_PACKBITS: return bits / 64;
@@ -309,11 +359,55 @@ int64_t LeastCodedBits(TIFF* tif, const Layout& l) {
         case COMPRESSION_CCITTRLE:
         case COMPRESSION_CCITTRLEW:
         case COMPRESSION_CCITTFAX3:
-        case COMPRESSION_CCITTFAX4: return l.height;
+        case COMPRESSION_CCITTFAX4: return rows;
         case COMPRESSION_JPEG:
         case COMPRESSION_OJPEG: return pixels / 512;
         default: return 0;
     }
+}
+
+// Each strip or tile against the bytes it really has in the file: as many as its byte
+// count says, but none past the file's end. kBadData for one that cannot hold its part
+// of the picture, or whose size libtiff cannot tell.
+CodecStatus CheckStrips(TIFF* tif, const Layout& l, int64_t fileBytes) {
+    const bool tiled = TIFFIsTiled(tif);
+    uint32_t across = l.width;
+    uint32_t down = 0;
+    if (tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &across);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &down);
+    } else {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &down);
+    }
+    if (across == 0 || down == 0) return CodecStatus::kBadData;
+    const uint32_t count = TIFFNumberOfStrips(tif);
+    const uint32_t perPlane = tiled ? count : (l.height - 1) / down + 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        // A strip holds down rows but the last of its plane, which holds what is left.
+        const uint32_t first = tiled ? 0 : i % perPlane * down;
+        const uint32_t rows = tiled || first >= l.height ? down : std::min(down, l.height - first);
+        const uint64_t bytes = tiled ? TIFFTileSize64(tif) : TIFFVStripSize64(tif, rows);
+        if (bytes == 0 || bytes > static_cast<uint64_t>(INT64_MAX)) return CodecStatus::kBadData;
+        // Each side within 32 bits: the product within 64.
+        const uint64_t pixels = uint64_t{across} * rows;
+        const uint64_t offset = TIFFGetStrileOffset(tif, i);
+        const uint64_t had = offset >= static_cast<uint64_t>(fileBytes) ? 0 : static_cast<uint64_t>(fileBytes) - offset;
+        const uint64_t has = std::min<uint64_t>(TIFFGetStrileByteCount(tif, i), had);
+        const int64_t least = LeastCodedBits(l.compression, static_cast<int64_t>(std::min<uint64_t>(pixels, INT64_MAX)),
+                                             rows, static_cast<int64_t>(bytes));
+        const CodecStatus status = CheckCodedBits(least, static_cast<int64_t>(has));
+        if (status != CodecStatus::kOk) return status;
+    }
+    return CodecStatus::kOk;
+}
+
+// What the header says, weighed before any memory is taken for the picture: its size,
+// samples that make a pixel, a coding libtiff has, strips that can hold it.
+CodecStatus CheckLayout(TIFF* tif, const Layout& l, int64_t fileBytes) {
+    CodecStatus status = CheckPictureSize(l.width, l.height);
+    if (status != CodecStatus::kOk) return status;
+    if (int64_t{l.samples} * l.bits == 0 || !TIFFIsCODECConfigured(l.compression)) return CodecStatus::kBadData;
+    return CheckStrips(tif, l, fileBytes);
 }
 
 // What the decode holds beside the target's pixels: the file and the raw strip or tile
@@ -336,26 +430,25 @@ CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, Pixel
     CodecStatus read = ReadWhole(head, headSize, rest, bytes);
     if (read != CodecStatus::kOk) return read;
     MemoryFile file(std::move(bytes));
-    TIFF* tif = Open(file, "rm");
+    TIFF* tif = Open(file, "r");
     if (!tif) return CodecStatus::kBadData;
     const Layout l = ReadLayout(tif);
     const auto fileBytes = static_cast<int64_t>(file.Size());
-    CodecStatus status = CheckPictureSize(l.width, l.height);
-    if (status == CodecStatus::kOk && l.samples * l.bits == 0) status = CodecStatus::kBadData;
-    if (status == CodecStatus::kOk) status = CheckCodedBits(LeastCodedBits(tif, l), fileBytes);
+    const int64_t pixelBytes = as == DecodeAs::kArgb ? 4 : 1;
+    CodecStatus status = CheckLayout(tif, l, fileBytes);
     if (status == CodecStatus::kOk) {
-        status = WeighDecode(target, l.width, l.height, as == DecodeAs::kArgb ? 4 : 1, WorkBytes(tif, l, fileBytes));
+        status = WeighDecode(target, l.ShownWidth(), l.ShownHeight(), pixelBytes, WorkBytes(tif, l, fileBytes));
     }
     if (status == CodecStatus::kOk) {
         ptrdiff_t rowBytes = 0;
-        auto* first = static_cast<uint8_t*>(target.Prepare(static_cast<int32_t>(l.width),
-                                                           static_cast<int32_t>(l.height), &rowBytes));
+        auto* first = static_cast<uint8_t*>(target.Prepare(static_cast<int32_t>(l.ShownWidth()),
+                                                           static_cast<int32_t>(l.ShownHeight()), &rowBytes));
         if (!first) {
             status = CodecStatus::kTooLarge;
         } else if (IsPlain(l)) {
-            status = DecodePlain(tif, l, first, rowBytes, as);
+            status = DecodePlain(tif, l, Place(l, first, rowBytes, pixelBytes), as);
         } else {
-            status = DecodeAny(tif, l, first, rowBytes, as);
+            status = DecodeAny(tif, l, Place(l, first, rowBytes, pixelBytes), as);
         }
     }
     TIFFClose(tif);

@@ -137,6 +137,7 @@ const Format kVariants[] = {
     {"tif", "TIFF", "-type palette", false, 0},                        // 8-bit palette
     {"tif", "TIFF", "-depth 16 -compress zip", true, 0},               // 16-bit samples
     {"tif", "TIFF", "-define tiff:tile-geometry=16x16", true, 0},      // tiles
+    {"tif", "TIFF", "-type palette -define tiff:tile-geometry=16x16", false, 0},  // palette tiles of 256 bytes
     {"tif", "TIFF", "-endian MSB", true, 0},                           // big-endian
     {"tif", "TIFF", "-colorspace gray", false, 0},                     // grey
     {"jp2", "JPEG 2000", "-depth 16 -quality 100", true, 0},           // 16-bit components

@@ -79,6 +79,8 @@ TEST(PictureCostTest, GiantHeadersInSmallFilesAreRefusedBeforeTheirMemoryIsTaken
         {"BMP", BmpDeclaring(16384, 16384)},
         {"TIFF group 4 fax", TiffStrip(16384, 16384, 1, 4, std::vector<uint8_t>(20, 0xFF))},
         {"TIFF 1-bit LZW", TiffStrip(16384, 16384, 1, 5, std::vector<uint8_t>(512, 0x80))},
+        // A coding libtiff does not have (32772), whose bytes nothing can measure.
+        {"TIFF of a coding libtiff lacks", TiffStrip(16384, 16384, 8, 32772, std::vector<uint8_t>(8, 0x80))},
         // Eight kilobytes: as many as LZW would need if a byte could code 4096.
         {"TIFF 1-bit LZW of 8 KB", TiffStrip(16384, 16384, 1, 5, std::vector<uint8_t>(8192, 0x80))},
         {"JPEG baseline, one block", JpegDeclaring(16000, 16000)},
@@ -110,6 +112,44 @@ TEST(PictureCostTest, GiantHeadersInSmallFilesAreRefusedBeforeTheirMemoryIsTaken
         EXPECT_LT(watch.Largest(), 64 * kMebibyte);
         EXPECT_EQ(image.width, 0);
         EXPECT_EQ(grey.width, 0);
+    }
+}
+
+// A 1-bit LZW TIFF of 16384 x 16384 in one strip, in a file of 20 KB (more than the 16 KB
+// that LZW needs at the least for its pixels): its strip's bytes are the last 100 of the
+// file and its byte count says count; the rest is a tag of another program's.
+std::vector<uint8_t> TiffWithStripCount(uint32_t count) {
+    return TiffFile({{256, 4, {16384}}, {257, 4, {16384}}, {258, 3, {1}}, {259, 3, {5}}, {262, 3, {0}},
+                     {273, 4, {}}, {277, 3, {1}}, {278, 4, {16384}}, {279, 4, {count}},
+                     {65000, 4, std::vector<uint32_t>(5120, 0)}},
+                    {std::vector<uint8_t>(100, 0x80)});
+}
+
+// Each strip is measured against the bytes it really has: a byte count of 1, of 2 GB,
+// or one that runs past the file's end names no more than the bytes there, and a picture
+// whose strips cannot hold it is damaged, found before any memory is taken for it.
+TEST(PictureCostTest, TiffStripsAreEachMeasuredAgainstTheBytesTheyHave) {
+    if (!LargestAllocation::Available()) GTEST_SKIP() << "only a sanitizer build sees every library's allocations";
+    const struct {
+        const char* name;
+        uint32_t count;
+    } rows[] = {
+        {"a strip of 1 byte", 1},
+        {"a strip of 2 GB", 0x80000000u},
+        {"a strip running past the end", 10000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<uint8_t> tiff = TiffWithStripCount(row.count);
+        CostStream in(tiff);
+        LargestAllocation watch;
+        int64_t width = 0;
+        int64_t height = 0;
+        EXPECT_EQ(ReadImageSize(&in.stream, width, height), kStreamError);
+        CImage image;
+        EXPECT_EQ(LoadImageFromStream(&in.stream, &image), kStreamError);
+        watch.Stop();
+        EXPECT_LT(watch.PeakGrowth(), 64 * kMebibyte);
     }
 }
 
