@@ -11,13 +11,17 @@ CodecStatus ReadWhole(const uint8_t* head, size_t size, ByteSource& rest,
     constexpr size_t kPiece = 1 << 16;
     try {
         out.assign(head, head + size);
+        // Room for what the source says is left, taken once: growing by doubling would
+        // hold up to three times the file for a moment.
+        const int64_t left = rest.Left();
+        if (left > static_cast<int64_t>(kMaxEncodedBytes)) return CodecStatus::kTooLarge;
+        if (left > 0) out.reserve(size + static_cast<size_t>(left));
+        std::vector<uint8_t> piece(kPiece);
         for (;;) {
             if (out.size() > kMaxEncodedBytes) return CodecStatus::kTooLarge;
-            size_t had = out.size();
-            out.resize(had + kPiece);
-            size_t got = rest.Read(out.data() + had, kPiece);
-            out.resize(had + got);
+            const size_t got = rest.Read(piece.data(), kPiece);
             if (got == 0) break;
+            out.insert(out.end(), piece.begin(), piece.begin() + static_cast<ptrdiff_t>(got));
         }
     } catch (const std::bad_alloc&) {
         return CodecStatus::kOutOfMemory;

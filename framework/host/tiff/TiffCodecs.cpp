@@ -104,6 +104,7 @@ struct Layout {
     uint16_t planar = PLANARCONFIG_CONTIG;
     uint16_t compression = COMPRESSION_NONE;
     uint16_t orientation = ORIENTATION_TOPLEFT;
+    uint16_t fillOrder = FILLORDER_MSB2LSB;
     bool alpha = false;        // an extra sample that is alpha
     bool associated = false;   // ... premultiplied
 
@@ -122,6 +123,7 @@ Layout ReadLayout(TIFF* tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l.compression);
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &l.orientation);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &l.fillOrder);
     if (l.orientation < ORIENTATION_TOPLEFT || l.orientation > ORIENTATION_LEFTBOT) {
         l.orientation = ORIENTATION_TOPLEFT;
     }
@@ -368,8 +370,8 @@ int64_t LeastCodedBits(uint16_t compression, int64_t pixels, int64_t rows, int64
 
 // Each strip or tile against the bytes it really has in the file: as many as its byte
 // count says, but none past the file's end. kBadData for one that cannot hold its part
-// of the picture, or whose size libtiff cannot tell.
-CodecStatus CheckStrips(TIFF* tif, const Layout& l, int64_t fileBytes) {
+// of the picture, or whose size libtiff cannot tell. largest is the most bytes one has.
+CodecStatus CheckStrips(TIFF* tif, const Layout& l, int64_t fileBytes, int64_t& largest) {
     const bool tiled = TIFFIsTiled(tif);
     uint32_t across = l.width;
     uint32_t down = 0;
@@ -393,6 +395,7 @@ CodecStatus CheckStrips(TIFF* tif, const Layout& l, int64_t fileBytes) {
         const uint64_t offset = TIFFGetStrileOffset(tif, i);
         const uint64_t had = offset >= static_cast<uint64_t>(fileBytes) ? 0 : static_cast<uint64_t>(fileBytes) - offset;
         const uint64_t has = std::min<uint64_t>(TIFFGetStrileByteCount(tif, i), had);
+        largest = std::max(largest, static_cast<int64_t>(has));
         const int64_t least = LeastCodedBits(l.compression, static_cast<int64_t>(std::min<uint64_t>(pixels, INT64_MAX)),
                                              rows, static_cast<int64_t>(bytes));
         const CodecStatus status = CheckCodedBits(least, static_cast<int64_t>(has));
@@ -403,25 +406,42 @@ CodecStatus CheckStrips(TIFF* tif, const Layout& l, int64_t fileBytes) {
 
 // What the header says, weighed before any memory is taken for the picture: its size,
 // samples that make a pixel, a coding libtiff has, strips that can hold it.
-CodecStatus CheckLayout(TIFF* tif, const Layout& l, int64_t fileBytes) {
+CodecStatus CheckLayout(TIFF* tif, const Layout& l, int64_t fileBytes, int64_t& largestStrip) {
     CodecStatus status = CheckPictureSize(l.width, l.height);
     if (status != CodecStatus::kOk) return status;
     if (int64_t{l.samples} * l.bits == 0 || !TIFFIsCODECConfigured(l.compression)) return CodecStatus::kBadData;
-    return CheckStrips(tif, l, fileBytes);
+    return CheckStrips(tif, l, fileBytes, largestStrip);
 }
 
-// What the decode holds beside the target's pixels: the file and the raw strip or tile
-// libtiff reads from it, then the plain reader's row or tile, or the RGBA reader's band
-// and the decoded strip or tile it reads rows from.
-int64_t WorkBytes(TIFF* tif, const Layout& l, int64_t fileBytes) {
+// What the decode holds beside the target's pixels, as measured on the costliest valid
+// files of each kind: the file; libtiff's copy of the strip or tile it decodes where it
+// cannot decode it in place (JBIG, bits in reversed order); the plain reader's row or
+// tile, or the RGBA reader's band and the decoded strip or tile it takes rows from (one
+// for each plane where samples lie apart); and what some codings hold of their own:
+// JBIG its decoder's picture, WebP libtiff's buffer and libwebp's words, LERC its
+// buffers, ZSTD the most window its decoder takes and LZMA a dictionary of the largest
+// preset's.
+int64_t WorkBytes(TIFF* tif, const Layout& l, int64_t fileBytes, int64_t largestStrip) {
     const bool tiled = TIFFIsTiled(tif);
-    int64_t unit = tiled ? TIFFTileSize64(tif) : TIFFScanlineSize64(tif);
-    if (!IsPlain(l)) {
-        int64_t strip = tiled ? unit : static_cast<int64_t>(TIFFStripSize64(tif));
-        if (strip > kMaxLibraryAllocation) strip = kMaxLibraryAllocation;
-        unit = int64_t{BandRows(tif, l)} * l.width * 4 + strip;
+    const int64_t decoded = std::min<int64_t>(
+        static_cast<int64_t>(tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif)), kMaxLibraryAllocation);
+    int64_t work = fileBytes;
+    if (l.compression == COMPRESSION_JBIG || l.fillOrder != FILLORDER_MSB2LSB) work += largestStrip;
+    if (IsPlain(l)) {
+        work += tiled ? decoded : static_cast<int64_t>(TIFFScanlineSize64(tif));
+    } else {
+        const int64_t planes = l.planar == PLANARCONFIG_SEPARATE ? (l.alpha ? 4 : 3) : 1;
+        work += int64_t{BandRows(tif, l)} * l.width * 4 + std::min<int64_t>(decoded * planes, kMaxLibraryAllocation);
     }
-    return 2 * fileBytes + unit;
+    constexpr int64_t kMebibyte = int64_t{1} << 20;
+    switch (l.compression) {
+        case COMPRESSION_JBIG: return work + 2 * decoded;
+        case COMPRESSION_WEBP: return work + decoded + decoded / l.samples * 5;
+        case COMPRESSION_LERC: return work + 2 * decoded;
+        case COMPRESSION_ZSTD: return work + 128 * kMebibyte;
+        case COMPRESSION_LZMA: return work + 64 * kMebibyte;
+        default: return work;
+    }
 }
 
 CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, PixelTarget& target,
@@ -435,9 +455,11 @@ CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, Pixel
     const Layout l = ReadLayout(tif);
     const auto fileBytes = static_cast<int64_t>(file.Size());
     const int64_t pixelBytes = as == DecodeAs::kArgb ? 4 : 1;
-    CodecStatus status = CheckLayout(tif, l, fileBytes);
+    int64_t largestStrip = 0;
+    CodecStatus status = CheckLayout(tif, l, fileBytes, largestStrip);
     if (status == CodecStatus::kOk) {
-        status = WeighDecode(target, l.ShownWidth(), l.ShownHeight(), pixelBytes, WorkBytes(tif, l, fileBytes));
+        status = WeighDecode(target, l.ShownWidth(), l.ShownHeight(), pixelBytes,
+                             WorkBytes(tif, l, fileBytes, largestStrip));
     }
     if (status == CodecStatus::kOk) {
         ptrdiff_t rowBytes = 0;
