@@ -220,6 +220,25 @@ TEST(PictureCostTest, TiffReadABandAtATimeKeepsItsRowsInOrder) {
     }
 }
 
+// A file read into memory to be decoded is held there once, in room taken for what the
+// stream says it holds: an uncompressed grey TIFF of 1024 x 1024 (a mebibyte and its
+// directory) costs its ARGB pixels and its own bytes.
+TEST(PictureCostTest, ATiffIsHeldOnceWhileItDecodes) {
+    if (!LargestAllocation::Available()) GTEST_SKIP() << "only a sanitizer build sees every library's allocations";
+    constexpr uint32_t kSide = 1024;
+    const std::vector<uint8_t> tiff =
+        TiffFile({{256, 4, {kSide}}, {257, 4, {kSide}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}}, {273, 4, {}},
+                  {277, 3, {1}}, {278, 4, {kSide}}, {279, 4, {}}},
+                 {std::vector<uint8_t>(size_t{kSide} * kSide, 0x80)});
+    CostStream in(tiff);
+    CImage image;
+    LargestAllocation watch;
+    ASSERT_EQ(LoadImageFromStream(&in.stream, &image), kSuccess);
+    watch.Stop();
+    EXPECT_EQ(PixelsOf<uint32_t>(image)[12345], 0xFF808080u);
+    EXPECT_LT(watch.PeakGrowth(), size_t{kSide} * kSide * 4 + tiff.size() + tiff.size() / 4);
+}
+
 // Coded data that stops at the end marker before the picture is complete makes the
 // file damaged, not a picture filled out with grey.
 TEST(PictureCostTest, PictureWhoseDataEndsEarlyIsDamaged) {
