@@ -8,16 +8,19 @@ namespace host {
 
 CodecStatus ReadWhole(const uint8_t* head, size_t size, ByteSource& rest,
                       std::vector<uint8_t>& out) {
-    constexpr size_t kPiece = 1 << 16;
+    constexpr size_t kPiece = 1 << 14;
+    uint8_t piece[kPiece];
     try {
         out.assign(head, head + size);
+        // Taken at once when the source can tell its length, so that the buffer holds
+        // the file and no more: grown as it comes it would pass it by up to half again.
+        const int64_t left = rest.Left();
+        if (left > 0 && static_cast<uint64_t>(left) <= kMaxEncodedBytes) out.reserve(size + static_cast<size_t>(left));
         for (;;) {
             if (out.size() > kMaxEncodedBytes) return CodecStatus::kTooLarge;
-            size_t had = out.size();
-            out.resize(had + kPiece);
-            size_t got = rest.Read(out.data() + had, kPiece);
-            out.resize(had + got);
+            const size_t got = rest.Read(piece, kPiece);
             if (got == 0) break;
+            out.insert(out.end(), piece, piece + got);
         }
     } catch (const std::bad_alloc&) {
         return CodecStatus::kOutOfMemory;
