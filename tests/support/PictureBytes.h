@@ -46,3 +46,11 @@ std::vector<uint8_t> WebpHeaderOnly(uint32_t width, uint32_t height, bool lossle
 // library, quality 10): grey level 90, and CMYK (10, 20, 30, 40) with an Adobe marker.
 std::vector<uint8_t> ProgressiveGreyJpeg();
 std::vector<uint8_t> ProgressiveCmykJpeg();
+// A progressive JPEG of 40 x 40 pixels of noise whose scans are arithmetic-coded.
+std::vector<uint8_t> ArithmeticNoiseJpeg();
+// A lossy WebP of side x side pixels with an alpha stream, lossless, whose every pixel
+// is transparent. With colourCache its alpha stream names a colour cache, so libwebp
+// decodes it through 32-bit words; without, through bytes. At 512 the colour is
+// 0x336699 throughout; any other side is the 512 frame with its header's size changed
+// and zeros behind it, as many bytes as the size's macroblocks need at the least.
+std::vector<uint8_t> LossyWebpWithAlpha(bool colourCache, uint16_t side = 512);

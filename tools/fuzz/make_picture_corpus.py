@@ -155,6 +155,24 @@ def webp_declaring(width, height):
         payload
 
 
+def webp_lossy_alpha_declaring(side):
+    """A lossy WebP of side x side with an alpha stream that names a colour cache (so that
+    libwebp decodes the alpha through whole-picture words), its frame a header and zeros:
+    as many bytes as its macroblocks need at the least, no more."""
+    bits = (1 << 1) | (1 << 2)  # no transform; a colour cache of 2^1 entries
+    for code in range(5):  # no meta codes, then five simple codes of the one symbol 0
+        bits |= 0b0001 << (7 + 4 * code)
+    alpha = b'\x01' + struct.pack('<Q', bits)  # lossless, no filter
+    frame = struct.pack('<I', (1 << 4) | (8 << 5))[:3] + b'\x9d\x01\x2a' + struct.pack('<HH', side, side)
+    frame += b'\0' * (((side + 15) // 16) ** 2 // 8 + 16)
+
+    def riff_chunk(tag, payload):
+        return tag + struct.pack('<I', len(payload)) + payload + (b'\0' if len(payload) % 2 else b'')
+    header = b'\x10\0\0\0' + struct.pack('<I', side - 1)[:3] + struct.pack('<I', side - 1)[:3]
+    body = riff_chunk(b'VP8X', header) + riff_chunk(b'ALPH', alpha) + riff_chunk(b'VP8 ', frame)
+    return b'RIFF' + struct.pack('<I', 4 + len(body)) + b'WEBP' + body
+
+
 def jp2_declaring(width, height):
     """A JPEG 2000 file whose one grey tile names width x height, holding one empty packet."""
     def box(kind, payload):
@@ -254,6 +272,15 @@ def main():
     # a reference record: its decoder holds 512 MiB of coefficients beside its pixels.
     cmyk_reference = chunk(0xFF003500, chunk(0xFF003501, jpeg_declaring(8192, 8192, [(1, 1)] * 4, progressive=True)))
     grain_8192 = bilevel_png(8192, 8192)
+    # Lossy WebPs with alpha whose alpha decoding takes whole-picture words: 16000 x 16000
+    # (its frame cut), and as a reference 8000 x 8000, over the budget by its decoding.
+    webp_alpha_16000 = webp_lossy_alpha_declaring(16000)
+    webp_alpha_reference = chunk(0xFF003500, chunk(0xFF003501, webp_lossy_alpha_declaring(8000)))
+    seeds.update({
+        ('webp', 'lossy_alpha_words_16000_cut.webp'): webp_alpha_16000,
+        ('layer_paste', 'image_webp_lossy_alpha_words_16000_cut'): bytes([WEBP_FLAVOUR]) + webp_alpha_16000,
+        ('painting_file', 'current_lossy_alpha_webp_reference_8000.paint'): painting(webp_alpha_reference),
+    })
     seeds.update({
         ('jpeg', 'baseline_16000_one_block.jpg'): baseline_16000,
         ('jpeg', 'progressive_13000.jpg'): progressive_13000,

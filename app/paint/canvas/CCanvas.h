@@ -134,7 +134,8 @@ public:
     // images cannot be made keeps its size.
     [[nodiscard]] zResult SetSize(int32_t newWidth, int32_t newHeight);
     // 0 when a document of this size can be made now: 6 for a side below 1, 5 when its
-    // images cannot be had. Changes nothing.
+    // images pass 2 GiB or the memory the process may still take (host::AvailableMemory).
+    // Weighed, not tried: changes nothing and allocates nothing.
     [[nodiscard]] zResult CheckDocumentSize(int32_t newWidth, int32_t newHeight) const;
     // Resizes the canvas and every layer, recording the undo step when asked; 0 at once
     // without layers. A resize that fails, or cannot record its step, leaves the canvas,

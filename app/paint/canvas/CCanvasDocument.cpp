@@ -11,8 +11,8 @@
 #include "app/paint/undo/CPaintUndo.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/core/app/zCProgress.h"
-#include "framework/core/base/zAlloc.h"
 #include "framework/core/math/zMath.h"
+#include "framework/host/memory.h"
 #include "framework/host/trace.h"
 #include "framework/imaging/draw/CRegion.h"
 #include "framework/imaging/image/CImage.h"
@@ -103,14 +103,15 @@ zResult CCanvas::SetupDocument(const CProjectInfo& info) {
 zResult CCanvas::CheckDocumentSize(int32_t newWidth, int32_t newHeight) const {
     if (newWidth < 1 || newHeight < 1) return kBadParameter;
     // The display image is the largest block a document makes; its pixels are counted
-    // in 32 bits. Asked for and given back untouched, so that a size memory cannot hold
-    // is refused while the painting is still whole.
-    const int64_t bytes = static_cast<int64_t>(newWidth) * newHeight * 4;
-    if (bytes > INT32_MAX) return kOutOfMemory;
-    void* block = gAllocHook(static_cast<size_t>(bytes), 0);
-    if (!block) return kOutOfMemory;
-    gFreeHook(block);
-    return kSuccess;
+    // in 32 bits.
+    const int64_t pixels = static_cast<int64_t>(newWidth) * newHeight;
+    if (pixels * 4 > INT32_MAX) return kOutOfMemory;
+    // The document's images (the display image, the stencil mask, the half-size
+    // highlight and glow) are weighed against the memory the process may still take,
+    // so that a size memory cannot hold is refused while the painting is still whole.
+    const int64_t half = (int64_t{newWidth} / 2 + 2) * (int64_t{newHeight} / 2 + 2);
+    const int64_t bytes = pixels * 4 + pixels + half * 4 * 2;
+    return bytes <= host::AvailableMemory() ? kSuccess : kOutOfMemory;
 }
 
 zResult CCanvas::SetSize(int32_t newWidth, int32_t newHeight) {

@@ -30,6 +30,7 @@ struct ErrorState {
     jpeg_error_mgr mgr;
     jmp_buf jump;
     CodecStatus failure;
+    bool decoding;  // past the header: the picture's own data is being read
 };
 
 void OnError(j_common_ptr info) {
@@ -38,12 +39,15 @@ void OnError(j_common_ptr info) {
 }
 
 // A warning that the coded data ended before the picture did makes the file damaged:
-// libjpeg would go on and fill the rest with grey.
+// libjpeg would go on and fill the rest with grey. Once the header is read, so does any
+// warning at all: libjpeg warns of corrupt data (a bad arithmetic code, a scan out of
+// order, stray bytes in the data) and goes on with zeros in its place. What the header
+// warns of (an unknown JFIF version, an odd colour transform) leaves the pixels whole.
 void OnMessage(j_common_ptr info, int level) {
     if (level >= 0) return;  // trace messages
+    auto* err = reinterpret_cast<ErrorState*>(info->err);
     const int code = info->err->msg_code;
-    if (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF) {
-        auto* err = reinterpret_cast<ErrorState*>(info->err);
+    if (err->decoding || code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF) {
         err->failure = CodecStatus::kBadData;
         std::longjmp(err->jump, 1);
     }
@@ -56,6 +60,7 @@ ErrorState* InitErrors(ErrorState& err) {
     err.mgr.emit_message = OnMessage;
     err.mgr.output_message = OnOutput;
     err.failure = CodecStatus::kBadData;
+    err.decoding = false;
     return &err;
 }
 
@@ -311,6 +316,7 @@ CodecStatus RunDecode(Source& src, DecodeAs as, PixelTarget& target) {
     JSAMPROW scratch = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                         info.output_width * 4, 1)[0]
                             : nullptr;
+    err.decoding = true;
     jpeg_start_decompress(&info);
     ptrdiff_t rowBytes = 0;
     auto* first = static_cast<uint8_t*>(target.Prepare(

@@ -173,11 +173,15 @@ bool ReadSiz(const uint8_t* p, size_t size, Siz& siz) {
     return true;
 }
 
-// What OpenJPEG holds beside the target's pixels: the file, a record for each tile, a
-// plane of 32-bit samples for each component of the image and of the tile it decodes.
+// What OpenJPEG holds beside the target's pixels: the file, and its own copy of the
+// coded data of the tile it decodes (at most the file again), a record for each tile, a
+// plane of 32-bit samples for each component of the image and of the tile it decodes,
+// and a band of 64 rows of them (its code-blocks' and wavelet's buffers).
 int64_t WorkBytes(const Siz& siz, int64_t fileBytes) {
     constexpr int64_t kTileRecord = 8 << 10;
-    return fileBytes + siz.tiles * kTileRecord + (siz.samples + (siz.tiles > 1 ? siz.tileSamples : 0)) * 4;
+    const int64_t band = CeilDiv(siz.samples, siz.height) * 64 * 4;
+    return fileBytes * 2 + siz.tiles * kTileRecord + band +
+           (siz.samples + (siz.tiles > 1 ? siz.tileSamples : 0)) * 4;
 }
 
 // Each tile takes at least a tile-part: its 12-byte SOT segment and the 2-byte SOD.

@@ -63,12 +63,23 @@ int64_t LeastCodedBits(const WebPBitstreamFeatures& f) {
     return (int64_t{f.width} + 15) / 16 * ((int64_t{f.height} + 15) / 16);
 }
 
-// What libwebp holds beside the target's pixels: a lossless picture is decoded whole
-// into words of its own, a lossy one a row of macroblocks at a time (with an alpha
-// plane when it has alpha); a grey decode goes through an RGB copy.
+// What libwebp holds beside the target's pixels, as it takes it: a lossless picture is
+// decoded whole into 32-bit words of its own (with 17 rows more as caches); a lossy one
+// a row of macroblocks at a time. A lossy picture's alpha takes two planes of bytes (the
+// decoder's and the one its rows are put out from) and its lossless decoder's own: in
+// bytes when the alpha stream is palette-coded, else in whole-picture words. Only the
+// stream tells which, so the words are counted: 6 bytes a pixel for the alpha. A grey
+// decode goes through an RGB copy.
 int64_t WorkBytes(const WebPBitstreamFeatures& f, DecodeAs as, int64_t fileBytes) {
     const int64_t pixels = int64_t{f.width} * f.height;
-    int64_t work = fileBytes + (f.format == 2 ? pixels * 4 : int64_t{f.width} * 16 * 8 + (f.has_alpha ? pixels : 0));
+    const int64_t words = (pixels + int64_t{f.width} * 32) * 4;
+    int64_t work = fileBytes;
+    if (f.format != 1) {
+        work += words;
+    } else {
+        work += int64_t{f.width} * 16 * 8;
+        if (f.has_alpha) work += pixels * 2 + words;
+    }
     if (as == DecodeAs::kGrey) work += pixels * 3;
     return work;
 }

@@ -40,14 +40,18 @@ std::vector<uint32_t> Noise(int32_t width, int32_t height) {
     return noise;
 }
 
-// A picture of 64 x 64 pixels of noise in the named type whose coded data stops
-// halfway, at the end marker (the two bytes that end both a JPEG and a JPEG 2000
-// codestream). dataMarker starts the coded data.
-std::vector<uint8_t> CutAtEndMarker(const char* typeName, uint8_t dataMarker) {
+// A picture of 64 x 64 pixels of noise in the named type.
+std::vector<uint8_t> EncodedNoise(const char* typeName) {
     const std::vector<uint32_t> noise = Noise(64, 64);
     VectorSink sink;
     if (host::EncodeArgb(typeName, noise.data(), 64, 64, 64, sink) != host::CodecStatus::kOk) return {};
-    std::vector<uint8_t>& bytes = sink.bytes;
+    return sink.bytes;
+}
+
+// The picture file with its coded data stopped halfway, at the end marker (the two
+// bytes that end both a JPEG and a JPEG 2000 codestream). dataMarker starts the coded
+// data.
+std::vector<uint8_t> CutAtEndMarker(std::vector<uint8_t> bytes, uint8_t dataMarker) {
     for (size_t i = 0; i + 1 < bytes.size(); ++i) {
         if (bytes[i] == 0xFF && bytes[i + 1] == dataMarker) {
             bytes.resize(i + (bytes.size() - i) / 2);
@@ -65,8 +69,9 @@ bool NearColour(uint32_t a, uint32_t b, int tolerance) {
     return true;
 }
 
-// Small files (a kilobyte or less, one LZW file of eight) whose headers name pictures
-// of about 16384 x 16384: each is damaged (its bytes cannot hold it) or costs more than
+// Small files (a kilobyte or less, one LZW file of eight, one lossy WebP with as many
+// bytes as its macroblocks need at the least) whose headers name pictures of about
+// 16384 x 16384: each is damaged (its bytes cannot hold it) or costs more than
 // a decode may take, and is refused from its header, by the size reader and by every
 // load, before any memory is taken for its pixels or the library's work.
 TEST(PictureCostTest, GiantHeadersInSmallFilesAreRefusedBeforeTheirMemoryIsTaken) {
@@ -89,12 +94,14 @@ TEST(PictureCostTest, GiantHeadersInSmallFilesAreRefusedBeforeTheirMemoryIsTaken
         {"JPEG progressive CMYK", WithJpegFrameSize(ProgressiveCmykJpeg(), 16384, 16384)},
         {"WebP lossless", WebpHeaderOnly(16383, 16383, true)},
         {"WebP lossy", WebpHeaderOnly(16383, 16383, false)},
+        // Its alpha would be decoded through words of 1 GB before the cut frame is found.
+        {"WebP lossy with alpha, cut", LossyWebpWithAlpha(true, 16000)},
         // Whole and valid, every sample grey: too costly, not damaged.
         {"JPEG 2000", BlankJ2k(16384, 16384)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_LE(row.bytes.size(), 8400u);
+        ASSERT_LE(row.bytes.size(), 128u * 1024);
         CostStream in(row.bytes);
         LargestAllocation watch;
         int64_t width = 0;
@@ -240,19 +247,27 @@ TEST(PictureCostTest, ATiffIsHeldOnceWhileItDecodes) {
 }
 
 // Coded data that stops at the end marker before the picture is complete makes the
-// file damaged, not a picture filled out with grey.
+// file damaged, not a picture filled out with grey; so does data libjpeg finds corrupt
+// on the way (a cut arithmetic-coded scan decodes into bad codes, which libjpeg only
+// warns of). Each file loads whole.
 TEST(PictureCostTest, PictureWhoseDataEndsEarlyIsDamaged) {
     const struct {
         const char* name;
-        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> whole;
+        uint8_t dataMarker;
     } rows[] = {
-        {"JPEG", CutAtEndMarker("JPEG", 0xDA)},        // start of scan
-        {"JPEG 2000", CutAtEndMarker("JPEG 2000", 0x93)},  // start of data
+        {"JPEG", EncodedNoise("JPEG"), 0xDA},            // start of scan
+        {"JPEG 2000", EncodedNoise("JPEG 2000"), 0x93},  // start of data
+        {"JPEG arithmetic-coded", ArithmeticNoiseJpeg(), 0xDA},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_FALSE(row.bytes.empty());
-        CostStream in(row.bytes);
+        CostStream whole(row.whole);
+        CImage loaded;
+        ASSERT_EQ(LoadImageFromStream(&whole.stream, &loaded), kSuccess);
+        const std::vector<uint8_t> cut = CutAtEndMarker(row.whole, row.dataMarker);
+        ASSERT_FALSE(cut.empty());
+        CostStream in(cut);
         CImage image;
         EXPECT_EQ(LoadImageFromStream(&in.stream, &image), kStreamError);
         EXPECT_EQ(image.width, 0);
@@ -293,6 +308,51 @@ TEST(PictureCostTest, CostCountsTheDecodersWorkBesideThePixels) {
         EXPECT_GE(bytes, pixels * row.leastPerPixel);
         EXPECT_LE(bytes, pixels * row.mostPerPixel + 64 * 1024);
         EXPECT_EQ(in.stream.Tell(), 0);
+    }
+}
+
+// What a load holds at its peak (the image's pixels and every buffer the codec's
+// library takes, seen through the sanitizer's allocation hooks) is no more than what
+// ReadImageCost counts for it, for each codec in its costliest coding this build can
+// write or the tests hold: a lossy WebP's alpha decoded through words or bytes, a
+// lossless WebP, JPEG 2000's planes, libjpeg's and libpng's rows, BMP's row.
+TEST(PictureCostTest, ALoadHoldsNoMoreThanItsCostCounts) {
+    if (!LargestAllocation::Available()) GTEST_SKIP() << "only a sanitizer build sees every library's allocations";
+    constexpr uint32_t kColour = 0xFF336699u;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t bitsPerPixel;
+    } rows[] = {
+        {"WebP lossy, alpha through a colour cache", LossyWebpWithAlpha(true), 32},
+        {"WebP lossy, alpha through a colour cache, as grey", LossyWebpWithAlpha(true), 8},
+        {"WebP lossy, alpha without a palette", LossyWebpWithAlpha(false), 32},
+        {"WebP lossless", SolidPicture("WebP", kColour, 512, 512), 32},
+        {"WebP lossless as grey", SolidPicture("WebP", kColour, 512, 512), 8},
+        {"PNG", SolidPicture("PNG", kColour, 512, 512), 32},
+        {"PNG as grey", SolidPicture("PNG", kColour, 512, 512), 8},
+        {"JPEG baseline", SolidPicture("JPEG", kColour, 512, 512), 32},
+        {"JPEG 2000 with alpha", SolidPicture("JPEG 2000", 0x80336699u, 512, 512), 32},
+        {"BMP", SolidPicture("BMP", kColour, 512, 512), 32},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CostStream in(row.bytes);
+        int64_t width = 0;
+        int64_t height = 0;
+        int64_t cost = 0;
+        ASSERT_EQ(ReadImageCost(&in.stream, row.bitsPerPixel, width, height, cost), kSuccess);
+        ASSERT_EQ(width, 512);
+        LargestAllocation watch;
+        if (row.bitsPerPixel == 32) {
+            CImage image;
+            ASSERT_EQ(LoadImageFromStream(&in.stream, &image), kSuccess);
+        } else {
+            CImage8 image;
+            ASSERT_EQ(LoadImage8FromStream(&in.stream, &image), kSuccess);
+        }
+        watch.Stop();
+        EXPECT_LE(static_cast<int64_t>(watch.PeakGrowth()), cost + cost / 64 + 32 * 1024);
     }
 }
 

@@ -9,9 +9,11 @@
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/stroke/CPaintTarget.h"
 #include "framework/FileIO/zCFRef.h"
+#include "framework/host/memory.h"
 #include "framework/imaging/image/CImage.h"
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppServices.h"
+#include "tests/support/LargestAllocation.h"
 #include "tests/support/RecordingCanvasView.h"
 #include "tests/support/RecordingPaintUndo.h"
 #include "tests/support/RecordingTarget.h"
@@ -225,6 +227,49 @@ TEST_F(CanvasDocumentTest, SetSizeWithoutMemoryFailsCleanlyAndTheNextCallRecover
     EXPECT_NE(std::find(results.begin(), results.end(), kOutOfMemory), results.end()) << "span growth failing";
     EXPECT_EQ(canvas.displayImage->width, 60);
     EXPECT_EQ(canvas.dirtyFirst.size, 40);
+}
+
+// The memory the process may still take, as a test sets it.
+class FixedMemory final : public host::MemoryGauge {
+public:
+    explicit FixedMemory(int64_t bytes) : bytes_(bytes), previous_(host::SetMemoryGauge(this)) {}
+    ~FixedMemory() override { host::SetMemoryGauge(previous_); }
+    int64_t AvailableBytes() override { return bytes_; }
+
+private:
+    int64_t bytes_;
+    host::MemoryGauge* previous_;
+};
+
+// The size check weighs the document's images (7 bytes a pixel and a little: the
+// display image, the stencil mask and the two half-size images) against the memory the
+// process may still take, and asks for none of it: no block near their size is
+// allocated, whatever the answer.
+TEST_F(CanvasDocumentTest, CheckDocumentSizeWeighsTheImagesAgainstTheMemoryLeftWithoutTakingIt) {
+    constexpr int64_t kMebibyte = int64_t{1} << 20;
+    const struct {
+        int64_t memory;
+        int32_t width, height;
+        zResult expected;
+    } rows[] = {
+        {128 * kMebibyte, 4096, 4096, kSuccess},      // 112 MiB
+        {100 * kMebibyte, 4096, 4096, kOutOfMemory},
+        {INT64_MAX, 20000, 20000, kSuccess},          // a display image of 1.5 GiB
+        {INT64_MAX, 23170, 23170, kSuccess},          // just under 2 GiB
+        {INT64_MAX, 23170, 23171, kOutOfMemory},      // just over
+        {INT64_MAX, 0, 10, kBadParameter},
+        {0, 1, 1, kOutOfMemory},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+        FixedMemory memory(row.memory);
+        LargestAllocation watch;
+        EXPECT_EQ(canvas.CheckDocumentSize(row.width, row.height), row.expected);
+        watch.Stop();
+        EXPECT_LT(watch.Largest(), size_t{1} << 20);
+    }
+    // The machine's own gauge answers something a painting of a few pixels fits in.
+    EXPECT_EQ(canvas.CheckDocumentSize(50, 50), kSuccess);
 }
 
 TEST_F(CanvasDocumentTest, ResizeRecordsAnnouncesAndResizesEveryLayer) {
