@@ -277,8 +277,8 @@ private:
 
     void DeleteLevels();
     // The record's PNG chunk of size bytes as the shape; passed over when it cannot be
-    // read or decoded.
-    void ReadShapeChunk(zCStream* stream, int64_t size);
+    // read or decoded, kOutOfMemory when memory cannot hold it.
+    [[nodiscard]] zResult ReadShapeChunk(zCStream* stream, int64_t size);
     // Mirrors along one axis when the flag changes.
     zResult Flip(uint32_t& flag, float& centreAxis, float& pivotAxis, int32_t value, int32_t rebuild);
     // The ramp's value now, rounded and held to 0..255.

@@ -365,6 +365,7 @@ void CKV3FrisketManager::StencilPictureSizes(zCArray<zCPoint>& sizes) {
 
 zResult CKV3FrisketManager::LoadStencil(zCStream* stream, int64_t limit) {
     auto* stencil = new CFrisketWidget;
+    if (!stencil) return kOutOfMemory;
     // Known while loading, so that the shape is weighed against the canvas, and kept
     // while installing, so that a stencil that fails leaves the list as it goes.
     stencil->manager = this;

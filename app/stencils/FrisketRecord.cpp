@@ -171,8 +171,7 @@ zResult CFrisketWidget::Load(zCStream* stream, int64_t limit) {
                     return kSuccess;
                 }
                 case kTag380D:
-                    ReadShapeChunk(stream, size);
-                    return kSuccess;
+                    return ReadShapeChunk(stream, size);
                 default:
                     return kSuccess;
             }
@@ -184,16 +183,22 @@ zResult CFrisketWidget::Load(zCStream* stream, int64_t limit) {
     return kSuccess;
 }
 
-void CFrisketWidget::ReadShapeChunk(zCStream* stream, int64_t size) {
-    if (size > INT32_MAX) return;
+zResult CFrisketWidget::ReadShapeChunk(zCStream* stream, int64_t size) {
+    if (size > INT32_MAX) return kSuccess;
     CMemBlock block(static_cast<uint32_t>(size));
-    if (!block.data || stream->ReadBytes(block.data, static_cast<int32_t>(size)) != kSuccess) return;
+    if (!block.data) return kOutOfMemory;
+    if (stream->ReadBytes(block.data, static_cast<int32_t>(size)) != kSuccess) return kSuccess;
     zCMemFile bytes(&block);
     auto* image = new CImage8;
+    if (!image) return kOutOfMemory;
     // The picture's size is weighed from its header before anything is decoded.
     const int64_t canvasPixels =
         manager && manager->canvas ? int64_t{manager->canvas->width} * manager->canvas->height : 0;
-    if (LoadImageWithin(&bytes, image, kMaxShapeSide, std::max(canvasPixels, kShapePixelsAllowance)) != kSuccess ||
-        SetShape(image) != kSuccess)
-        delete image;
+    zResult r = LoadImageWithin(&bytes, image, kMaxShapeSide, std::max(canvasPixels, kShapePixelsAllowance));
+    if (r == kSuccess) r = SetShape(image);
+    if (r == kSuccess) return kSuccess;
+    delete image;
+    // A shape that cannot be read leaves the stencil without one; one that memory cannot
+    // hold stops the read, for the stencil would be saved without it.
+    return r == kOutOfMemory ? r : kSuccess;
 }

@@ -46,7 +46,10 @@ public:
 
     void* Prepare(int32_t width, int32_t height, ptrdiff_t* rowBytes) override {
         if (!Weigh(width, height, 0)) return nullptr;
-        if (image_->SetSize(width, height) != kSuccess) return nullptr;
+        if (const zResult sized = image_->SetSize(width, height)) {
+            outOfMemory_ = sized == kOutOfMemory;
+            return nullptr;
+        }
         void* pixels = nullptr;
         if (image_->LockPixels(&pixels) != kSuccess || !pixels) return nullptr;
         locked_ = true;
@@ -56,6 +59,8 @@ public:
 
     // Whether the picture was refused for its size.
     bool Refused() const { return refused_; }
+    // Whether its pixels could not be had: memory ran out, the picture is sound.
+    bool OutOfMemory() const { return outOfMemory_; }
 
 private:
     CImageBase* image_;
@@ -64,6 +69,7 @@ private:
     int64_t backedPixels_;
     bool locked_ = false;
     bool refused_ = false;
+    bool outOfMemory_ = false;
 };
 
 // The size a Photoshop header at the stream's position gives; the position is kept.
@@ -267,6 +273,7 @@ zResult LoadImageWithin(zCStream* stream, CImageBase* image, int64_t maxSide, in
                                                                : host::DecodeGrey(source, target);
     if (status == host::CodecStatus::kOk) return kSuccess;
     Empty(*image);
+    if (target.OutOfMemory()) return kOutOfMemory;
     return target.Refused() ? kInvalidFile : kStreamError;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -253,6 +254,81 @@ TEST_F(KelvranFiles, ARefusedPhotoshopFileKeepsThePaintingItsTitleAndItsFileThro
 
     int status = 0;
     EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+// The saved painting's bytes with its second layer's data damaged inside: the record's
+// first chunk claims the whole record, so it runs past it. Empty when the painting
+// holds fewer than two layers.
+std::string WithSecondLayerRunningPastItsRecord(std::string bytes) {
+    const auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    const auto i64 = [&](size_t at) {
+        int64_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 8);
+        return v;
+    };
+    // The document chunk comes first after the header lines and the version word.
+    const char documentTag[] = {'\x02', '\x30', '\x00', '\xFF'};
+    size_t at = bytes.find(std::string(documentTag, 4));
+    int layers = 0;
+    while (at != std::string::npos && at + 12 <= bytes.size()) {
+        const int64_t size = i64(at + 4);
+        if (size <= 0 || at + 12 + static_cast<size_t>(size) > bytes.size()) break;
+        if (u32(at) == 0xFF003086u && ++layers == 2) {
+            std::memcpy(bytes.data() + at + 12 + 4, &size, 8);
+            return bytes;
+        }
+        at += 12 + static_cast<size_t>(size);
+    }
+    return std::string();
+}
+
+TEST_F(KelvranFiles, APaintingDamagedInsideALayerIsRefusedOnceAndTheOpenPaintingStays) {
+    XvfbSession session("kelvran-files-damaged-layer");
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartWithSavedPainting(session, folder_ + "/p1.kvp", "p1", &window));
+    // A second layer with a stroke of its own, saved into the painting's file.
+    const auto saved = std::filesystem::last_write_time(folder_ + "/p1.kvp");
+    ASSERT_EQ(session.KeyIn(window, "ctrl+l"), 0) << session.Log();
+    ASSERT_EQ(session.Drag(400, 560, 800, 560, 20), 0) << session.Log();
+    ASSERT_EQ(session.MoveAway(), 0);
+    ASSERT_EQ(session.KeyIn(window, "ctrl+s", XvfbSession::KeyBrings::kDialog), 0);
+    ASSERT_TRUE(XvfbSession::WaitFor(
+        [&] { return std::filesystem::last_write_time(folder_ + "/p1.kvp") != saved; }, 30.0))
+        << session.Log();
+    const std::string painted = session.Screenshot("painted");
+    ASSERT_LT(Darkest(session, painted, 480, 480), 0.8) << "the stroke is on the canvas";
+
+    std::ifstream in(folder_ + "/p1.kvp", std::ios::binary);
+    const std::string damaged = WithSecondLayerRunningPastItsRecord(std::string((std::istreambuf_iterator<char>(in)), {}));
+    ASSERT_FALSE(damaged.empty()) << "the painting holds two layers";
+    std::ofstream(folder_ + "/broken.kvp", std::ios::binary) << damaged;
+
+    ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
+    ASSERT_TRUE(Dialog(session, "Open")) << session.Log();
+    ASSERT_TRUE(Answer(session, folder_ + "/broken.kvp"));
+    const std::string told = "\u201Cbroken.kvp\u201D could not be opened: the file is damaged or incomplete.";
+    EXPECT_TRUE(Told(session, told)) << session.Log();
+    ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Open").empty(); }, 10.0));
+    // Both strokes and the paper around them, as the screen showed them.
+    const XvfbSession::Geometry strokes{380, 440, 440, 180};
+    const auto asItWas = [&](const std::string& png) { return session.DifferingPixels(painted, png, strokes) == 0; };
+    std::string shot;
+    EXPECT_TRUE(session.ShotUntil("after-broken", asItWas, &shot, 10.0)) << "the painting is shown as it was";
+    EXPECT_FALSE(session.FindWindow("p1").empty()) << "the painting keeps its window title";
+    EXPECT_TRUE(session.FindWindow("broken").empty()) << "no painting is titled after the refused file";
+
+    int status = 0;
+    EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+    const std::string log = session.Log();
+    size_t alerts = 0;
+    for (size_t at = log.find("broken.kvp\u201D could not be opened"); at != std::string::npos;
+         at = log.find("broken.kvp\u201D could not be opened", at + 1))
+        ++alerts;
+    EXPECT_EQ(alerts, 1u) << log;
 }
 
 TEST_F(KelvranFiles, ABadFileNamedAtStartIsNamedOverTheNewPainting) {

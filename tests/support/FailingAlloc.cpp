@@ -19,6 +19,12 @@ bool Fails() {
 void* FailAlloc(size_t bytes, unsigned flags) { return Fails() ? nullptr : DefaultAlloc(bytes, flags); }
 
 void* FailRealloc(void* block, size_t bytes) { return Fails() ? nullptr : DefaultRealloc(block, bytes); }
+
+size_t gLargest = 0;  // the largest request LargeAllocFails lets through
+
+void* LargeAlloc(size_t bytes, unsigned flags) { return bytes > gLargest ? nullptr : DefaultAlloc(bytes, flags); }
+
+void* LargeRealloc(void* block, size_t bytes) { return bytes > gLargest ? nullptr : DefaultRealloc(block, bytes); }
 }  // namespace
 
 FailingAlloc::FailingAlloc(int successes, int failures)
@@ -29,3 +35,10 @@ FailingAlloc::FailingAlloc(int successes, int failures)
 }
 
 int FailingAlloc::Calls() { return gCalls; }
+
+LargeAllocFails::LargeAllocFails(size_t bytes)
+    : saved_(gLargest), alloc_(&gAllocHook, LargeAlloc), realloc_(&gReallocHook, LargeRealloc) {
+    gLargest = bytes;
+}
+
+LargeAllocFails::~LargeAllocFails() { gLargest = saved_; }

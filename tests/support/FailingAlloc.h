@@ -23,3 +23,18 @@ private:
     zCValueRestore<zAllocFn> alloc_;
     zCValueRestore<zReallocFn> realloc_;
 };
+
+// Refuses every request above `bytes` while it lives, as when the address space left
+// cannot hold a large block while small ones still come; puts back the hooks it replaced.
+class LargeAllocFails {
+public:
+    explicit LargeAllocFails(size_t bytes);
+    LargeAllocFails(const LargeAllocFails&) = delete;
+    LargeAllocFails& operator=(const LargeAllocFails&) = delete;
+    ~LargeAllocFails();
+
+private:
+    size_t saved_;
+    zCValueRestore<zAllocFn> alloc_;
+    zCValueRestore<zReallocFn> realloc_;
+};

@@ -89,16 +89,35 @@ void ReportAppError(zResult code, uint32_t stringId) {
     ::ReportError(code, text.ToSystemCString());
 }
 
+namespace {
+
+// The framework's reports of memory that ran out, under the application's title for it,
+// so that they read as the application's own do: false while there is no such title.
+bool ReportOutOfMemory(const char* message) {
+    CPGXApp* app = GetPGXApp();
+    zCStringTable* table = app ? app->GetStringTable() : nullptr;
+    if (!table || IsMissing(table->GetStringField(kErrorTitleBaseId + static_cast<uint32_t>(kOutOfMemory), 0)))
+        return false;
+    (void)app->ReportError(kOutOfMemory, message ? zCString(message) : zCString());  // reporting is the last step
+    return true;
+}
+
+}  // namespace
+
 CPGXApp::CPGXApp() {
     SetResourcesFolderName(zCString(u"Resources"));
     gPGXApp = this;
+    gOutOfMemoryReport = ReportOutOfMemory;
     host::SetMenuEventListener(this);
 }
 
 CPGXApp::~CPGXApp() {
     if (gBackbone.Get() == backbone_.get()) gBackbone.Install(nullptr);
     backbone_.reset();
-    if (gPGXApp == this) gPGXApp = nullptr;
+    if (gPGXApp == this) {
+        gPGXApp = nullptr;
+        gOutOfMemoryReport = nullptr;
+    }
     host::MenuEventListener* listener = host::SetMenuEventListener(nullptr);
     if (listener != this) host::SetMenuEventListener(listener);
 }

@@ -204,16 +204,17 @@ void CPGXBackdrop::CheckForUpdates() {
 
 // How a first-use pane's failure is told: through the application's report, or with the
 // string's text through the framework's.
-void CPGXBackdrop::ReportPaneFailure(uint32_t stringId, bool framework) {
+void CPGXBackdrop::ReportPaneFailure(uint32_t stringId, bool framework, zResult code) {
     if (framework)
-        ::ReportError(kCreateObjectError, PresetStringField(stringId).ToSystemCString());
+        ::ReportError(code, PresetStringField(stringId).ToSystemCString());
     else
-        ReportAppError(kCreateObjectError, stringId);
+        ReportAppError(code, stringId);
 }
 
 void CPGXBackdrop::ReportFirstUse(const CPaneRegistry::Made& made, uint32_t notMadeId, uint32_t notSetUpId,
                                   bool framework) {
-    if (made.outcome == CPaneRegistry::FirstUse::kNotMade) ReportPaneFailure(notMadeId, framework);
+    // A pane not made is memory that ran out, and is told as such.
+    if (made.outcome == CPaneRegistry::FirstUse::kNotMade) ReportPaneFailure(notMadeId, framework, kOutOfMemory);
     if (made.outcome == CPaneRegistry::FirstUse::kNotSetUp && notSetUpId) ReportPaneFailure(notSetUpId, framework);
 }
 

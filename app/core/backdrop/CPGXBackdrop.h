@@ -282,7 +282,7 @@ private:
     // Adds the cursor image widgets 30 to 42 that the resources hold.
     void AddCursorWidgets();
     void CheckForUpdates();
-    void ReportPaneFailure(uint32_t stringId, bool framework);
+    void ReportPaneFailure(uint32_t stringId, bool framework, zResult code = kCreateObjectError);
     // A first use that failed is reported with the string for a pane that could not be
     // made, or for one whose set-up failed (0: nothing).
     void ReportFirstUse(const CPaneRegistry::Made& made, uint32_t notMadeId, uint32_t notSetUpId, bool framework);

@@ -27,6 +27,7 @@
 #include "framework/FileIO/zFileHelpers.h"
 #include "framework/core/app/zCProgress.h"
 #include "framework/core/base/CMemBlock.h"
+#include "framework/core/base/zAlloc.h"
 #include "framework/core/math/zCPoint.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/stream/zCMemFile.h"
@@ -138,21 +139,28 @@ zResult ApplyDocument(CPGXBackbone& backbone, zCStream* stream, int64_t size, bo
     return result;
 }
 
+// What a picture the painting holds beside its paint (a reference, a stencil, the
+// tracing image) answers the open when it could not be made: memory that ran out stops
+// the open, for the painting would be saved without the picture; a damaged record is
+// passed over, as it always was.
+zResult PictureResult(zResult r) { return r == kOutOfMemory || r == kCreateObjectError ? kOutOfMemory : kSuccess; }
+
 // The tracing image from a PNG payload. strict: every failure is returned; otherwise
-// the chunk's result is 0 whatever happened.
+// only memory that ran out.
 zResult ApplyTracingImage(CPGXBackbone& backbone, zCStream* stream, int64_t size, bool strict) {
-    auto image = std::make_unique<CImage>();
+    std::unique_ptr<CImage> image(new CImage());
+    if (!image) return kOutOfMemory;
     CMemBlock payload;
-    if (zResult r = CopyPayload(stream, size, payload)) return strict ? r : kSuccess;
+    if (zResult r = CopyPayload(stream, size, payload)) return strict ? r : PictureResult(r);
     CCanvas* canvas = backbone.GetCanvas();
     zCMemFile bytes(&payload);
     if (zResult r = canvas ? canvas->LoadTracingPicture(&bytes, image.get()) : LoadImage(&bytes, image.get()))
-        return strict ? r : kSuccess;
+        return strict ? r : PictureResult(r);
     CImage* handed = image.get();
     const zResult r = Send(MsgTo::kBackbone, kMsgSetTracingImage, &backbone, handed);
     // The canvas owns the image once it holds it.
     if (canvas && canvas->tracingImage == handed) image.release();
-    return strict ? r : kSuccess;
+    return strict ? r : PictureResult(r);
 }
 
 // The layer entry at the index for a chunk of the kind (0 paint, 1 marker): a missing
@@ -297,13 +305,58 @@ bool PlanesHaveThePaintingsSize(zCFile& file, const ChunkHead& head, int32_t wid
     return sameSize;
 }
 
+// A layer chunk as the read takes it: one too short to hold a layer, a marker of a kind
+// no layer has, and a record with a chunk or plane running past its end are refused (17);
+// the kind of each layer made is appended to `kinds`. A header chunk reads into the
+// layer made last, of that layer's sort. Reads from the file's position.
+zResult CheckLayerRecord(zCFile& file, const ChunkHead& head, std::vector<int8_t>& kinds) {
+    bool paint = true;
+    switch (head.tag) {
+        case kTag3086:
+            if (head.size < kLeastPaintLayerBytes) return kInvalidFile;
+            kinds.push_back(kLayerKindPaint);
+            break;
+        case kTag3301: {
+            if (head.size < kLeastLayerHeaderBytes) return kInvalidFile;
+            const int8_t kind = MarkerKind(file, head);
+            if (kind < 0) return kInvalidFile;
+            kinds.push_back(kind);
+            paint = false;
+            break;
+        }
+        case kTag3302:
+            // Before any layer the read passes it over.
+            if (kinds.empty()) return kSuccess;
+            paint = kinds.back() == kLayerKindPaint;
+            break;
+        default:
+            return kSuccess;
+    }
+    zCStreamView record(&file, head.position + kChunkHeaderSize, head.size);
+    if (zResult r = record.Seek(0)) return r;
+    return CLayerBase::WalkRecord(&record, head.size, paint);
+}
+
+// Whether memory can hold the pictures the file's chunks will make, asked of the
+// allocator before the open painting gives way: a file whose pictures would run out of
+// memory half-way is refused while the open painting stays.
+zResult ProbeMemory(int64_t bytes) {
+    if (bytes <= 0) return kSuccess;
+    if (static_cast<uint64_t>(bytes) > SIZE_MAX) return kOutOfMemory;
+    void* block = gAllocHook(static_cast<size_t>(bytes), 0);
+    if (!block) return kOutOfMemory;
+    gFreeHook(block);
+    return kSuccess;
+}
+
 // Walks every chunk head before anything of the file is applied, so that a file cut
 // short, a chunk running past the end, a document the canvas cannot hold, a paint
 // layer's plane of another size than the painting's or groups nested deeper than
-// kMaxGroupDepth leave the open painting as it was: the reader's own code for what it
-// would have met (17 for a chunk past the end, a plane of another size or nesting too
-// deep), the canvas's for a size it cannot hold, 12 for pictures beyond their budget
-// together. The file is left where it was.
+// kMaxGroupDepth, a layer record damaged in its chunks, or pictures that memory cannot
+// hold leave the open painting as it was: the reader's own code for what it would have
+// met (17 for a chunk past the end or past its layer record, a plane of another size or
+// nesting too deep), the canvas's for a size it cannot hold, 12 for pictures beyond their
+// budget together, 5 for pictures memory cannot hold. The file is left where it was.
 zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
     int64_t start = 0;
     if (zResult r = file.GetPosition64(&start)) return r;
@@ -319,9 +372,7 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
         if (head.tag == kTag3086 && documentWidth > 0 &&
             !PlanesHaveThePaintingsSize(file, head, documentWidth, documentHeight))
             return kInvalidFile;
-        // Only a chunk that can hold a layer makes one; the read refuses the others.
-        if (head.tag == kTag3086 && head.size >= kLeastPaintLayerBytes) kinds.push_back(kLayerKindPaint);
-        if (head.tag == kTag3301 && head.size >= kLeastLayerHeaderBytes) kinds.push_back(MarkerKind(file, head));
+        if (zResult r = CheckLayerRecord(file, head, kinds)) return r;
         if (head.tag == kTag3002) {
             zCStreamView view(&file, head.position + kChunkHeaderSize, head.size);
             int32_t width = 0;
@@ -338,6 +389,7 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
     }
     if (GroupNestingDepth(kinds.data(), static_cast<int32_t>(kinds.size())) > kMaxGroupDepth) return kInvalidFile;
     if (zResult r = pictures.Finish()) return r;
+    if (zResult r = ProbeMemory(pictures.Bytes() + pictures.WorkBytes())) return r;
     return file.Seek(start);
 }
 
@@ -534,13 +586,11 @@ zResult ApplyPaintingChunk(CPGXBackbone& backbone, zCStream* stream, uint32_t ta
             return ApplyTracingImage(backbone, stream, size, false);
         case kTag3500: {
             CBackdropPaneLoadRequest request{stream, size};
-            Send(MsgTo::kRoot, kMsgAddReferencePane, &backbone, &request);
-            return kSuccess;
+            return PictureResult(Send(MsgTo::kRoot, kMsgAddReferencePane, &backbone, &request));
         }
         case kTag3800: {
             CStencilLoadRequest request{stream, size};
-            Send(MsgTo::kRoot, kMsgLoadStencil, &backbone, &request);
-            return kSuccess;
+            return PictureResult(Send(MsgTo::kRoot, kMsgLoadStencil, &backbone, &request));
         }
         case kTag308F: {
             CMemBlock payload;

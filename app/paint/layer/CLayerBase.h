@@ -126,6 +126,10 @@ public:
     // mode starts at 0. kInvalidFile for a chunk whose size is 0 or below or beyond the
     // stream, or whose content does not fit this layer; read errors are returned.
     [[nodiscard]] virtual zResult ReadChunks(zCStream* stream, int64_t byteCount, zCProgress* progress);
+    // Walks a record of byteCount bytes as ReadChunks of a paint layer (paint) or of a
+    // group marker reads it, applying nothing: kInvalidFile for a chunk or plane that
+    // runs past the record or the stream, read errors as they come.
+    [[nodiscard]] static zResult WalkRecord(zCStream* stream, int64_t byteCount, bool paint);
     // The header chunk in its fixed-size form, whose length does not depend on the name.
     [[nodiscard]] virtual zResult WriteState(zCStream* stream);
     virtual void SetSavedMultiplier(float value) { savedMultiplier = value; }

@@ -160,9 +160,10 @@ zResult WalkPlaneRecords(zCStream* stream, int32_t count, int64_t& size, Plane&&
         if (planeTag != kTagLayerPlane) continue;
         int64_t planeSize = 0;
         if (zResult result = stream->ReadI64(&planeSize)) return result;
-        if (planeSize <= 0 || planeSize > length) return kInvalidFile;
         int64_t planeStart = 0;
         if (zResult result = Position(stream, planeStart)) return result;
+        // A plane must end inside the record that holds it.
+        if (planeSize <= 0 || planeSize > length - planeStart) return kInvalidFile;
         if (zResult result = plane(i, planeStart)) return result;
         // The next plane starts where this one's size says, whatever its record read.
         if (zResult result = stream->Seek(planeStart + planeSize)) return result;
@@ -185,6 +186,11 @@ zResult CLayerBase::ReadChunks(zCStream* stream, int64_t byteCount, zCProgress* 
     const bool paint = dynamic_cast<CLayer*>(this) != nullptr;
     return WalkLayerChunks(stream, byteCount, paint, progress,
                            [&](uint32_t tag, int64_t& size) { return ReadChunk(stream, tag, size, progress); });
+}
+
+zResult CLayerBase::WalkRecord(zCStream* stream, int64_t byteCount, bool paint) {
+    if (paint) return CLayer::WalkGrains(stream, byteCount, [](int64_t, int64_t) { return kSuccess; });
+    return WalkLayerChunks(stream, byteCount, false, nullptr, [](uint32_t, int64_t&) { return kSuccess; });
 }
 
 zResult CLayer::WalkGrains(zCStream* stream, int64_t byteCount, const GrainVisit& grain) {
@@ -420,21 +426,25 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
         return kSuccess;
     }
     case kTagLayerGrainPng: {
-        // A grain picture that cannot be read leaves the grain as it was.
+        // A grain picture that cannot be read leaves the grain as it was; one that memory
+        // cannot hold stops the read, for the layer would be saved without it.
         if (size > INT32_MAX) return kSuccess;
         CMemBlock bytes(static_cast<uint32_t>(size));
-        if (!bytes.data) return kSuccess;
+        if (!bytes.data) return kOutOfMemory;
         if (stream->ReadBytes(bytes.data, static_cast<int32_t>(size))) return kSuccess;
         zCMemFile memory(&bytes);
         std::unique_ptr<CImage8> image(new CImage8());
+        if (!image) return kOutOfMemory;
         // Weighed from its header before it is decoded (a grain the layer cannot use is
         // never made).
         int64_t side = 0;
         int64_t pixels = 0;
         GrainLimits(cells.Width(), cells.Height(), side, pixels);
-        if (LoadImageWithin(&memory, image.get(), side, pixels) != kSuccess) return kSuccess;
-        if (SetGrainImage(image.get()) == kSuccess) image.release();
-        return kSuccess;
+        if (const zResult loaded = LoadImageWithin(&memory, image.get(), side, pixels))
+            return loaded == kOutOfMemory ? loaded : kSuccess;
+        const zResult taken = SetGrainImage(image.get());
+        if (taken == kSuccess) image.release();
+        return taken == kOutOfMemory ? taken : kSuccess;
     }
     case kTagLayerNegativeDepth: {
         int32_t value = 0;

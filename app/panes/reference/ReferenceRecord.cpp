@@ -141,15 +141,16 @@ private:
         }
     }
 
-    // The picture from its own bytes; an image or buffer that cannot be had skips it.
+    // The picture from its own bytes. An image or buffer that cannot be had is out of
+    // memory, never a picture passed over: the painting would be saved without it.
     zResult ReadPicture(zCStream* stream, int64_t size) {
         pane_.DropSourceImage();
-        if (size > INT32_MAX) return kSuccess;
+        if (size > INT32_MAX) return kOutOfMemory;
         CMemBlock bytes;
-        if (!bytes.Resize(static_cast<uint32_t>(size), 0) || !bytes.data) return kSuccess;
+        if (!bytes.Resize(static_cast<uint32_t>(size), 0) || !bytes.data) return kOutOfMemory;
         if (const zResult r = stream->ReadBytes(bytes.data, static_cast<int32_t>(size))) return r;
         auto* image = new CImage();
-        if (!image) return kSuccess;
+        if (!image) return kOutOfMemory;
         zCMemFile encoded(&bytes);
         const zResult r = LoadImageWithin(&encoded, image, kReferenceLargestSide, kReferenceLargestPicture);
         if (r == kSuccess && image->valid && image->width > 0 && image->height > 0) {

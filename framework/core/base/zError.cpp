@@ -7,6 +7,7 @@
 #include "framework/host/alert.h"
 
 int32_t gReportingError = 0;
+zOutOfMemoryReport gOutOfMemoryReport = nullptr;
 
 namespace {
 
@@ -68,6 +69,7 @@ zResult GetErrorText(zResult code, zCString* text) {
 }
 
 void ReportError(zResult code, const char* message) {
+    if (code == kOutOfMemory && gOutOfMemoryReport && gOutOfMemoryReport(message)) return;
     zCString body;
     // The report is best effort: a text that cannot be found or built leaves less to show.
     (void)GetErrorText(code, &body);

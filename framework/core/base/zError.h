@@ -15,6 +15,12 @@ extern int32_t gReportingError;
 // and does nothing.
 zResult GetErrorText(zResult code, zCString* text);
 
+// The application's own words for memory that ran out: when set, ReportError first
+// offers it every report of kOutOfMemory with the caller's message (may be null); it
+// answers true when it has told the user, and ReportError then shows nothing more.
+using zOutOfMemoryReport = bool (*)(const char* message);
+extern zOutOfMemoryReport gOutOfMemoryReport;
+
 // Shows a plain alert titled "Error." whose text is the code's message, followed on
 // the next line by `message` (Mac OS Roman, may be null) when there is one. The
 // cursors and the heartbeat are held still while it is up and put back afterwards.

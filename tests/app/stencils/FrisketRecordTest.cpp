@@ -13,6 +13,7 @@
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage8.h"
 #include "tests/app/stencils/StencilStage.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/FileTypeRegistryScope.h"
 
 using stencilstage::Bytes;
@@ -323,5 +324,34 @@ TEST(FrisketRecordLoad, ShapePicturesTooLargeArePassedOver) {
             << c.name;
         ASSERT_EQ(stage.manager.stencils.size, 1) << c.name;
         EXPECT_EQ(stage.manager.stencils.data[0]->GetShapeImage() != nullptr, c.shaped) << c.name;
+    }
+}
+
+// A shape that memory cannot hold stops the stencil's load as out of memory: the
+// stencil is never installed without the shape it was saved with.
+TEST(FrisketRecordLoad, AShapeMemoryCannotHoldIsOutOfMemoryNotPassedOver) {
+    FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
+    CImage8 picture(600, 400);
+    zCMemFile png;
+    ASSERT_EQ(SaveImageToMemFile(&png, picture, zCString(u"PNG")), kSuccess);
+    RecordBytes r;
+    r.Word(0xFF003808, kStencilImage).Chunk(0xFF00380D, static_cast<uint64_t>(png.GetSize()));
+    r.bytes.insert(r.bytes.end(), png.GetBlock()->data, png.GetBlock()->data + png.GetSize());
+    for (const size_t largest : {size_t{64} << 20, size_t{200} * 1024}) {
+        const bool room = largest > size_t{600} * 400;
+        StencilStage stage;
+        zCMemFile stream;
+        LoadMemoryStream(stream, r.bytes);
+        CStencilLoadRequest request{&stream, static_cast<int64_t>(r.bytes.size())};
+        int32_t loaded = 0;
+        {
+            LargeAllocFails shortOfMemory(largest);
+            loaded = stage.manager.HandleMessage(kMsgLoadStencil.id, nullptr, msg_detail::Pack(&request), 1);
+        }
+        EXPECT_EQ(loaded, room ? kSuccess : kOutOfMemory) << largest;
+        ASSERT_EQ(stage.manager.stencils.size, room ? 1 : 0) << largest;
+        if (room) {
+            EXPECT_NE(stage.manager.stencils.data[0]->GetShapeImage(), nullptr);
+        }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/core/base/CMemBlock.h"
@@ -15,6 +16,7 @@
 #include "framework/imaging/image/CImage8.h"
 #include "framework/core/base/zAlloc.h"
 #include "framework/core/base/zCValueRestore.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/ImagePixels.h"
 #include "tests/support/PictureBytes.h"
 #include "tests/support/PngHeader.h"
@@ -201,6 +203,37 @@ TEST(ImageStreamsTest, PicturesAreWeighedFromTheirHeadersBeforeDecoding) {
             EXPECT_EQ(LoadImageFromStream(&in.stream, &image), row.loaded);
         }
         EXPECT_LT(LargestRequest::largest, size_t{1} << 20);
+    }
+}
+
+// A sound picture whose pixels memory cannot hold is out of memory, not damaged: the
+// caller tells the user the true reason and keeps what it would have lost.
+TEST(ImageStreamsTest, PixelsMemoryCannotHoldAreOutOfMemoryNotADamagedPicture) {
+    CImage source(300, 200);
+    zCMemFile png;
+    ASSERT_EQ(SaveImage(&png, source, kPng), kSuccess);
+    struct Row {
+        const char* name;
+        size_t largest;  // the largest block memory still gives
+        zResult loaded;
+    } rows[] = {
+        {"room for the pixels", size_t{64} << 20, kSuccess},
+        {"no room for 300 x 200 pixels", 200 * 1024, kOutOfMemory},
+    };
+    for (const Row& row : rows) {
+        for (const bool grey : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (grey ? ", grey" : ", colour"));
+            ASSERT_EQ(png.Rewind(), kSuccess);
+            CImage colour;
+            CImage8 mono;
+            CImageBase& image = grey ? static_cast<CImageBase&>(mono) : colour;
+            zResult loaded = kSuccess;
+            {
+                LargeAllocFails shortOfMemory(grey ? row.largest / 4 : row.largest);
+                loaded = LoadImageWithin(&png, &image, INT64_MAX, INT64_MAX);
+            }
+            EXPECT_EQ(loaded, row.loaded);
+        }
     }
 }
 

@@ -78,6 +78,11 @@ TEST_F(FirstUseTest, FailuresAreReportedWithTheirOwnTextAndLeaveNoPane) {
         EXPECT_EQ(row.show(*backdrop), kSuccess) << row.name;
         EXPECT_EQ(backdrop->Pane(row.kind), nullptr) << row.name;
         EXPECT_TRUE(firstuse::AlertSays(alerts, row.text)) << row.name;
+        // A pane that could not be had is memory that ran out, and its alert says so.
+        if (row.allocation) {
+            ASSERT_FALSE(alerts.shown.empty()) << row.name;
+            EXPECT_EQ(alerts.shown.back().title, "There is not enough memory.") << row.name;
+        }
     }
 }
 

@@ -106,6 +106,37 @@ TEST(ShippedStringTablesTest, TheTracingImageHasOneNameInEachLanguage) {
     }
 }
 
+// Memory that runs out is told in one wording in each language: the alert's title for
+// it, the reason a file could not be opened or saved, and every text naming it.
+TEST(ShippedStringTablesTest, MemoryThatRunsOutIsToldInOneWordingInEachLanguage) {
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text;
+    };
+    zCStringTable english;
+    ASSERT_TRUE(shippedtables::Load("system.zsf", english));
+    const struct {
+        const char* table;
+        const char* words;
+    } rows[] = {{"system.zsf", "there is not enough memory"},
+                {"system_FR.zsf", "la mémoire ne suffit pas"},
+                {"system_DE.zsf", "der speicher reicht"}};
+    for (const auto& row : rows) {
+        zCStringTable table;
+        ASSERT_TRUE(shippedtables::Load(row.table, table)) << row.table;
+        int32_t told = 0;
+        for (int32_t i = 0; i < english.ids.size; ++i) {
+            const uint32_t id = english.ids.data[i];
+            if (lower(english.GetString(id).ToUTF8()).find("memory") == std::string::npos) continue;
+            const std::string text = lower(table.GetString(id).ToUTF8());
+            EXPECT_NE(text.find(row.words), std::string::npos) << row.table << " " << std::hex << id << ": " << text;
+            ++told;
+        }
+        // The title (110005), the reason (0xB2D06149) and the texts naming what it lacked for.
+        EXPECT_GE(told, 6) << row.table;
+    }
+}
+
 TEST(ShippedStringTablesTest, EveryTableHoldsTheSameIds) {
     zCStringTable english;
     ASSERT_TRUE(shippedtables::Load("system.zsf", english));

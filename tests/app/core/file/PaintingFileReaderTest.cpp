@@ -22,6 +22,7 @@
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "tests/app/core/file/PaintingFileFixture.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/PictureBytes.h"
 #include "tests/support/PngHeader.h"
 #include "tests/support/StreamBytes.h"
@@ -411,10 +412,12 @@ TEST(PaintingFileReader, LayerChunksTooShortForALayerMakeNone) {
     };
     for (const Case& c : cases) {
         Installed t;
+        const int32_t before = t.Canvas().layerManager.CountAll();
         ChunkBytes file = Header().Chunk(kTag3002, DocumentRecord(60, 60));
         for (int32_t i = 0; i < c.repeat; ++i) file.Chunk(c.tag, c.payload);
         ASSERT_EQ(t.Open(WriteFile(t.folder, "many.paint", file.bytes())), kInvalidFile) << c.name;
-        EXPECT_EQ(t.Canvas().layerManager.CountAll(), 1) << c.name;
+        // Refused before anything of it is applied: the open painting's layers stay.
+        EXPECT_EQ(t.Canvas().layerManager.CountAll(), before) << c.name;
         // What was read is no copy of the file: a save must not replace the file with it.
         EXPECT_FALSE(t.backbone->GetProject().file.IsValid()) << c.name;
     }
@@ -1104,6 +1107,141 @@ TEST(PaintingFileReader, OpensPaintingsOfTheEarlierGeneration) {
         EXPECT_NE(layer->GetCells()->GetTile(0, 1), nullptr) << line2;
         EXPECT_EQ(layer->GetCells()->GetTile(1, 1), nullptr) << "transparent pixels make no tiles";
     }
+}
+
+namespace {
+
+// A chunk head inside a layer record: where its size field lies, its tag and its size.
+struct NestedHead {
+    size_t sizeAt;
+    uint32_t tag;
+    int64_t size;
+};
+
+// The chunk heads of the record as the layer's read meets them, containers opened
+// where they stand.
+std::vector<NestedHead> NestedHeads(const std::vector<uint8_t>& bytes, const FileChunk& record) {
+    std::vector<NestedHead> out;
+    size_t at = record.at;
+    const size_t end = record.at + static_cast<size_t>(record.size);
+    while (at + 12 <= end) {
+        NestedHead head{at + 4, 0, 0};
+        std::memcpy(&head.tag, bytes.data() + at, 4);
+        std::memcpy(&head.size, bytes.data() + at + 4, 8);
+        out.push_back(head);
+        const bool container = head.tag == kTagLayerData || head.tag == kTagLayerHeaderPaint ||
+                               head.tag == kTagLayerHeaderMarker;
+        at += 12 + (container ? 0 : static_cast<size_t>(head.size));
+    }
+    return out;
+}
+
+}  // namespace
+
+// A layer record whose chunks run past it is damaged inside: the file is refused before
+// anything of it is applied, and the open painting stays with its size, name and layers.
+TEST(PaintingFileReader, ALayerRecordDamagedInsideLeavesTheOpenPaintingAsItWas) {
+    Installed t;
+    ASSERT_EQ(t.NewDocument(60, 50), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+    ASSERT_EQ(t.Save(t.folder.File("two.paint")), kSuccess);
+    const std::vector<uint8_t> bytes = ReadFile(t.folder.File("two.paint"));
+    const std::vector<FileChunk> chunks = SavedChunks(bytes);
+    std::vector<const FileChunk*> data;
+    for (const FileChunk& c : chunks)
+        if (c.tag == kTag3086) data.push_back(&c);
+    ASSERT_EQ(data.size(), 2u);
+    const FileChunk& second = *data[1];
+    const std::vector<NestedHead> heads = NestedHeads(bytes, second);
+    ASSERT_GT(heads.size(), 2u);
+    const NestedHead* lastPlane = nullptr;
+    for (const NestedHead& h : heads)
+        if (h.tag == kTagLayerPlane) lastPlane = &h;
+    ASSERT_NE(lastPlane, nullptr);
+    const NestedHead& first = heads.front();
+
+    // The size field to change and its new value; none for the file as saved.
+    const struct {
+        const char* name;
+        const NestedHead* head;
+        int64_t size;
+    } rows[] = {
+        {"as saved", nullptr, 0},
+        {"the second layer's first chunk runs past its record", &first, second.size},
+        {"the second layer's last plane runs one byte past its record", lastPlane, lastPlane->size + 1},
+    };
+    for (const auto& row : rows) {
+        t.Fresh();
+        ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
+        const std::string name = t.backbone->GetProject().name.ToUTF8();
+        std::vector<uint8_t> damaged = bytes;
+        if (row.head) std::memcpy(damaged.data() + row.head->sizeAt, &row.size, 8);
+        const zResult opened = t.Open(WriteFile(t.folder, "damaged.paint", damaged));
+        if (!row.head) {
+            EXPECT_EQ(opened, kSuccess) << row.name;
+            EXPECT_EQ(t.Canvas().layerManager.CountAll(), 2) << row.name;
+            continue;
+        }
+        EXPECT_EQ(opened, kInvalidFile) << row.name;
+        EXPECT_EQ(t.Canvas().width, 80) << row.name;
+        EXPECT_EQ(t.Canvas().height, 70) << row.name;
+        EXPECT_EQ(t.backbone->GetProject().name.ToUTF8(), name) << row.name;
+        EXPECT_EQ(t.Canvas().layerManager.CountAll(), 1) << row.name;
+    }
+}
+
+// Pictures that memory cannot hold beside the open painting refuse the file as out of
+// memory before anything of it is applied: the open painting stays, and no picture is
+// dropped from what opens.
+TEST(PaintingFileReader, PicturesMemoryCannotHoldLeaveTheOpenPaintingAsItWas) {
+    struct Row {
+        const char* name;
+        uint32_t tag;
+        bool inRecord;  // the picture inside a reference record
+    } rows[] = {
+        {"a tracing image", kTag3011, false},
+        {"a reference picture", kTag3500, true},
+    };
+    for (const Row& row : rows) {
+        for (const size_t largest : {size_t{64} << 20, size_t{1} << 20}) {
+            const bool room = largest > size_t{600} * 600 * 4;
+            SCOPED_TRACE(std::string(row.name) + (room ? ", room for it" : ", no room for it"));
+            Installed t;
+            const ChunkBytes picture = BytesOf(PngDeclaring(600, 600, 0, 0));
+            ASSERT_GT(picture.bytes().size(), 8u);
+            const ChunkBytes payload = row.inRecord ? ChunkBytes().Chunk(kTag3501, picture) : picture;
+            ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
+            ChunkBytes file = Header().Chunk(kTag3002, DocumentRecord(60, 60));
+            file.Chunk(row.tag, payload);
+            const std::string path = WriteFile(t.folder, "pictures.paint", file.bytes());
+            zResult opened = kSuccess;
+            {
+                LargeAllocFails shortOfMemory(largest);
+                opened = t.Open(path);
+            }
+            EXPECT_EQ(opened, room ? kSuccess : kOutOfMemory);
+            EXPECT_EQ(t.Canvas().width, room ? 60 : 80);
+            EXPECT_EQ(t.Canvas().tracingImage != nullptr, room && row.tag == kTag3011);
+            EXPECT_EQ(t.root.panes.size(), room && row.tag == kTag3500 ? 1u : 0u);
+        }
+    }
+}
+
+// Once the file is being applied, a picture that memory cannot hold stops the read as
+// out of memory: it is never passed over, to be missing from the next save.
+TEST(PaintingFileReader, APictureMemoryRunsOutForStopsTheReadAsOutOfMemory) {
+    Installed t;
+    ASSERT_EQ(t.NewDocument(60, 60), kSuccess);
+    const std::vector<uint8_t> png = PngDeclaring(600, 600, 0, 0);
+    zCMemFile payload;
+    LoadMemoryStream(payload, png);
+    zResult applied = kSuccess;
+    {
+        LargeAllocFails shortOfMemory(size_t{1} << 20);
+        applied = ApplyPaintingChunk(*t.backbone, &payload, kTag3011, static_cast<int64_t>(png.size()), nullptr);
+    }
+    EXPECT_EQ(applied, kOutOfMemory);
+    EXPECT_EQ(t.Canvas().tracingImage, nullptr);
 }
 
 }  // namespace paintingfiletest

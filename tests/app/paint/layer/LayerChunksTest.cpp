@@ -18,6 +18,7 @@
 #include "framework/imaging/image/CImage8.h"
 #include "tests/app/paint/PaintCellFixtures.h"
 #include "tests/support/ChunkBytes.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/RecordingBackbone.h"
 #include "tests/support/StreamBytes.h"
@@ -324,6 +325,40 @@ TEST(LayerChunks, GrainPicturesLargerThanTheLayerCanShowArePassedOver) {
         ASSERT_NE(layer.grainImage, nullptr);
         if (row.taken) {
             EXPECT_EQ(layer.grainImage->width, row.grainWidth);
+        } else {
+            EXPECT_EQ(layer.grainImage, kept);
+        }
+    }
+}
+
+// A grain picture memory cannot hold stops the layer's read as out of memory: the layer
+// is never read with the grain it had before, to be saved without the file's grain.
+TEST(LayerChunks, AGrainPictureMemoryCannotHoldIsOutOfMemoryNotPassedOver) {
+    FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
+    ASSERT_EQ(registry.result, kSuccess);
+    CImage8 grain(1000, 1000);
+    zCMemFile png;
+    ASSERT_EQ(SaveImage(&png, grain, zCString(u"PNG")), kSuccess);
+    ChunkBytes picture;
+    for (const uint8_t b : StreamContent(png)) picture.Fill(b, 1);
+    const ChunkBytes data = ChunkBytes().Chunk(kTagLayerData, ChunkBytes().Chunk(kTagLayerGrainPng, picture));
+    for (const size_t largest : {size_t{64} << 20, size_t{512} * 1024}) {
+        const bool room = largest > size_t{1000} * 1000;
+        SCOPED_TRACE(room ? "room for the grain" : "no room for the grain");
+        CLayer layer;
+        ASSERT_EQ(layer.SetSize(700, 700), kSuccess);
+        std::unique_ptr<CImage8> before = MakeGrey(1, 1, {77});
+        CImage8* kept = before.get();
+        ASSERT_EQ(layer.SetGrainImage(before.release()), kSuccess);
+        zResult read = kSuccess;
+        {
+            LargeAllocFails shortOfMemory(largest);
+            read = ReadInto(layer, data.bytes());
+        }
+        EXPECT_EQ(read, room ? kSuccess : kOutOfMemory);
+        ASSERT_NE(layer.grainImage, nullptr);
+        if (room) {
+            EXPECT_EQ(layer.grainImage->width, 1000);
         } else {
             EXPECT_EQ(layer.grainImage, kept);
         }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "app/core/CoreMessages.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
@@ -21,6 +22,7 @@
 #include "framework/shell/CWindowBase.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "tests/app/panes/reference/ReferenceFixture.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/PngHeader.h"
 
 namespace {
@@ -187,6 +189,42 @@ TEST_F(ReferenceRecordTest, DamagedRecordsAreRefusedInsideTheirBounds) {
                 EXPECT_EQ(r, row.result) << row.name;
             }
         }
+    }
+}
+
+// A picture that memory cannot hold, for its bytes or for its pixels, is out of memory:
+// the record is never read as one without its picture, which the next save would lose.
+TEST_F(ReferenceRecordTest, APictureMemoryCannotHoldIsOutOfMemoryNotPassedOver) {
+    CImage picture(300, 200);
+    zCMemFile png;
+    ASSERT_EQ(SaveImageToMemFile(&png, picture, zCString(u"PNG")), kSuccess);
+    ChunkBytes encoded;
+    for (const uint8_t b : StreamContent(png)) encoded.Fill(b, 1);
+    const ChunkBytes record = ChunkBytes().Chunk(kReferenceRecordTag, ChunkBytes().Chunk(kReferenceImageTag, encoded));
+    struct Row {
+        const char* name;
+        int successes;   // allocations that succeed before every later one fails; -1 none fail
+        size_t largest;  // the largest block memory gives; 0 no limit
+        zResult result;
+    } rows[] = {
+        {"memory enough", -1, 0, kSuccess},
+        {"no memory for the picture's bytes", 0, 0, kOutOfMemory},
+        {"no memory for its pixels", -1, 200 * 1024, kOutOfMemory},
+    };
+    for (const Row& row : rows) {
+        zCMemFile stream;
+        record.LoadInto(stream);
+        CKV2Reference pane;
+        zResult r = kSuccess;
+        {
+            std::optional<FailingAlloc> failing;
+            std::optional<LargeAllocFails> large;
+            if (row.successes >= 0) failing.emplace(row.successes);
+            if (row.largest > 0) large.emplace(row.largest);
+            r = pane.LoadImageData(&stream, static_cast<int64_t>(record.bytes().size()));
+        }
+        EXPECT_EQ(r, row.result) << row.name;
+        EXPECT_EQ(pane.PictureSize(), row.result == kSuccess ? zCPoint(300, 200) : zCPoint(0, 0)) << row.name;
     }
 }
 
