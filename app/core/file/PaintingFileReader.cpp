@@ -33,6 +33,7 @@
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/core/stream/zCStreamView.h"
 #include "framework/core/stream/zChunk.h"
+#include "framework/host/memory.h"
 #include "framework/imagefiles/ImageStreams.h"
 
 namespace {
@@ -337,17 +338,12 @@ zResult CheckLayerRecord(zCFile& file, const ChunkHead& head, std::vector<int8_t
     return CLayerBase::WalkRecord(&record, head.size, paint);
 }
 
-// Whether memory can hold the pictures the file's chunks will make, asked of the
-// allocator before the open painting gives way: a file whose pictures would run out of
-// memory half-way is refused while the open painting stays.
-zResult ProbeMemory(int64_t bytes) {
-    if (bytes <= 0) return kSuccess;
-    if (static_cast<uint64_t>(bytes) > SIZE_MAX) return kOutOfMemory;
-    void* block = gAllocHook(static_cast<size_t>(bytes), 0);
-    if (!block) return kOutOfMemory;
-    gFreeHook(block);
-    return kSuccess;
-}
+// Whether the memory the process may still take holds the pictures the file's chunks
+// will make, weighed before the open painting gives way (asking the allocator would prove
+// nothing: a large block comes whatever is free, and its pages fail only when touched): a
+// file whose pictures would run out of memory half-way is refused while the open painting
+// stays.
+zResult WeighMemory(int64_t bytes) { return bytes <= host::AvailableMemory() ? kSuccess : kOutOfMemory; }
 
 // Walks every chunk head before anything of the file is applied, so that a file cut
 // short, a chunk running past the end, a document the canvas cannot hold, a paint
@@ -389,7 +385,7 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
     }
     if (GroupNestingDepth(kinds.data(), static_cast<int32_t>(kinds.size())) > kMaxGroupDepth) return kInvalidFile;
     if (zResult r = pictures.Finish()) return r;
-    if (zResult r = ProbeMemory(pictures.Bytes() + pictures.WorkBytes())) return r;
+    if (zResult r = WeighMemory(pictures.Bytes() + pictures.WorkBytes())) return r;
     return file.Seek(start);
 }
 

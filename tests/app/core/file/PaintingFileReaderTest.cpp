@@ -23,6 +23,7 @@
 #include "framework/imagefiles/ImageStreams.h"
 #include "tests/app/core/file/PaintingFileFixture.h"
 #include "tests/support/FailingAlloc.h"
+#include "tests/support/FixedMemory.h"
 #include "tests/support/PictureBytes.h"
 #include "tests/support/PngHeader.h"
 #include "tests/support/StreamBytes.h"
@@ -1216,6 +1217,7 @@ TEST(PaintingFileReader, PicturesMemoryCannotHoldLeaveTheOpenPaintingAsItWas) {
             const std::string path = WriteFile(t.folder, "pictures.paint", file.bytes());
             zResult opened = kSuccess;
             {
+                FixedMemory memoryLeft(static_cast<int64_t>(largest));
                 LargeAllocFails shortOfMemory(largest);
                 opened = t.Open(path);
             }

@@ -13,6 +13,7 @@
 #include "framework/imaging/image/CImage.h"
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/FakeAppServices.h"
+#include "tests/support/FixedMemory.h"
 #include "tests/support/LargestAllocation.h"
 #include "tests/support/RecordingCanvasView.h"
 #include "tests/support/RecordingPaintUndo.h"
@@ -228,18 +229,6 @@ TEST_F(CanvasDocumentTest, SetSizeWithoutMemoryFailsCleanlyAndTheNextCallRecover
     EXPECT_EQ(canvas.displayImage->width, 60);
     EXPECT_EQ(canvas.dirtyFirst.size, 40);
 }
-
-// The memory the process may still take, as a test sets it.
-class FixedMemory final : public host::MemoryGauge {
-public:
-    explicit FixedMemory(int64_t bytes) : bytes_(bytes), previous_(host::SetMemoryGauge(this)) {}
-    ~FixedMemory() override { host::SetMemoryGauge(previous_); }
-    int64_t AvailableBytes() override { return bytes_; }
-
-private:
-    int64_t bytes_;
-    host::MemoryGauge* previous_;
-};
 
 // The size check weighs the document's images (7 bytes a pixel and a little: the
 // display image, the stencil mask and the two half-size images) against the memory the
