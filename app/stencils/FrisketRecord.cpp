@@ -116,7 +116,7 @@ zResult CFrisketWidget::Save(zCStream* stream, int32_t withImage) {
     if (!r) r = WriteI32Chunk(stream, kTag380C, rulerUnitsB);
     if (!r) r = WriteU32Chunk(stream, kTag380E, IsVisible() ? 1u : 0u);
     if (!r && withImage && kind != kStencilRuler && GetShapeImage())
-        r = WriteImageChunk(stream, kTag380D, *GetShapeImage(), zCString(u"PNG"));
+        r = encodedShape.WriteChunk(stream, kTag380D, *GetShapeImage(), zCString(u"PNG"));
     if (r) return r;
     int64_t end = 0;
     if (zResult e = stream->GetPosition64(&end)) return e;
@@ -187,13 +187,21 @@ zResult CFrisketWidget::Load(zCStream* stream, int64_t limit) {
 void CFrisketWidget::ReadShapeChunk(zCStream* stream, int64_t size) {
     if (size > INT32_MAX) return;
     CMemBlock block(static_cast<uint32_t>(size));
+    const int64_t at = stream->Tell();
     if (!block.data || stream->ReadBytes(block.data, static_cast<int32_t>(size)) != kSuccess) return;
     zCMemFile bytes(&block);
     auto* image = new CImage8;
     // The picture's size is weighed from its header before anything is decoded.
     const int64_t canvasPixels =
         manager && manager->canvas ? int64_t{manager->canvas->width} * manager->canvas->height : 0;
-    if (LoadImageWithin(&bytes, image, kMaxShapeSide, std::max(canvasPixels, kShapePixelsAllowance)) != kSuccess ||
-        SetShape(image) != kSuccess)
+    if (LoadImageWithin(&bytes, image, kMaxShapeSide, std::max(canvasPixels, kShapePixelsAllowance)) != kSuccess) {
         delete image;
+        return;
+    }
+    // The next save copies these bytes while the shape stays as decoded.
+    encodedShape.Remember(stream, at, size, *image);
+    if (SetShape(image) != kSuccess) {
+        encodedShape.Forget();
+        delete image;
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/map/CPaintCellNav.h"
 #include "framework/FileIO/zCFRef.h"
+#include "framework/core/app/zCProgress.h"
 #include "framework/core/stream/zCFile.h"
+#include "framework/host/clock.h"
 #include "framework/host/fake/FakeAlert.h"
 #include "tests/support/ChunkBytes.h"
 #include "tests/support/FakeAppServices.h"
@@ -154,6 +157,64 @@ private:
     std::string cache_;
     zCServiceScope<zCCmdTarget> rootScope_{gRootWidget, &root};
     std::unique_ptr<zCServiceScope<zCCmdTarget>> backboneScope_;
+};
+
+// ---- progress ----
+
+// A clock that moves 60 ms each time it is read, so that every report of a progress is
+// sent; installed for its lifetime.
+class StridingClock final : public host::Clock {
+public:
+    StridingClock() : previous_(host::SetClock(this)) {}
+    ~StridingClock() override { host::SetClock(previous_); }
+    StridingClock(const StridingClock&) = delete;
+    StridingClock& operator=(const StridingClock&) = delete;
+    uint64_t Microseconds() override { return micros_ += 60'000; }
+    int64_t CalendarSeconds() override { return 0; }
+
+private:
+    uint64_t micros_ = 1'000'000;
+    host::Clock* previous_;
+};
+
+// Every progress value sent while it lives, with what `state` said at that moment.
+class ProgressSamples {
+public:
+    struct Sample {
+        intptr_t value;  // the fraction scaled by kProgressScale
+        bool state;
+    };
+    ProgressSamples(FakeAppServices& app, std::function<bool()> state) : app_(app) {
+        app_.onCommand = [this, state = std::move(state)](const FakeAppServices::Command& c) {
+            if (c.id == kProgressValue) samples.push_back(Sample{c.p2, state()});
+            return 0;
+        };
+    }
+    ~ProgressSamples() { app_.onCommand = nullptr; }
+    ProgressSamples(const ProgressSamples&) = delete;
+    ProgressSamples& operator=(const ProgressSamples&) = delete;
+
+    std::string Text() const {
+        std::string text;
+        for (const Sample& s : samples) text += std::to_string(s.value) + (s.state ? "+ " : " ");
+        return text;
+    }
+    bool NeverBack() const {
+        for (size_t i = 1; i < samples.size(); ++i)
+            if (samples[i].value < samples[i - 1].value) return false;
+        return true;
+    }
+    // The bar full only while the state holds, and full at the end.
+    bool FullOnlyWhen() const {
+        for (const Sample& s : samples)
+            if (s.value >= kFull && !s.state) return false;
+        return !samples.empty() && samples.back().value >= kFull;
+    }
+    static constexpr intptr_t kFull = 16777215;
+    std::vector<Sample> samples;
+
+private:
+    FakeAppServices& app_;
 };
 
 // ---- painting file bytes ----
