@@ -28,7 +28,7 @@ public:
     void Done(int64_t done, int64_t total) override;
 
     // The most a report before Finish shows.
-    static constexpr double kBeforeEnd = 0.995;
+    static constexpr double kBeforeEnd = 0.99;
 
 private:
     zCProgress& progress_;

@@ -128,8 +128,11 @@ public:
         bar_.Report(Fraction(done_));
     }
     // A paint layer advances the progress object itself by kLayerWriteSteps: its steps
-    // are set to span the layer's share.
-    void SpanLayerSteps() {
+    // are set to span the layer's share, and the pictures it codes (its grain) leave the
+    // bar to them.
+    void BeginLayer(double work) {
+        Begin(work);
+        bar_.Span(0.0, 0.0);
         const double to = std::min(Fraction(done_), CFileProgress::kBeforeEnd);
         const double from = std::max(from_, progress_.fraction < 0.0f ? 0.0 : static_cast<double>(progress_.fraction));
         if (to <= from) return;
@@ -195,8 +198,7 @@ public:
         for (int32_t i = 0; i < layers.CountAll(); ++i) {
             CLayerBase* layer = layers.GetLayer(i);
             if (!layer) continue;
-            work_.Begin(LayerWork(layer));
-            work_.SpanLayerSteps();
+            work_.BeginLayer(LayerWork(layer));
             if (zResult written = layer->Write(f, 0, &progress_)) return written;
             work_.End();
         }

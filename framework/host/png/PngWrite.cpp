@@ -57,25 +57,15 @@ void Samples(const uint8_t* row, int32_t width, const Layout& layout, uint8_t* o
         return;
     }
     const auto* words = reinterpret_cast<const uint32_t*>(row);
-    if (layout.channels == 3) {
-        for (int32_t x = 0; x < width; ++x) {
-            uint32_t w;
-            std::memcpy(&w, words + x, 4);
-            out[0] = static_cast<uint8_t>(w >> 16);
-            out[1] = static_cast<uint8_t>(w >> 8);
-            out[2] = static_cast<uint8_t>(w);
-            out += 3;
-        }
-    } else {
-        for (int32_t x = 0; x < width; ++x) {
-            uint32_t w;
-            std::memcpy(&w, words + x, 4);
-            out[0] = static_cast<uint8_t>(w >> 16);
-            out[1] = static_cast<uint8_t>(w >> 8);
-            out[2] = static_cast<uint8_t>(w);
-            out[3] = static_cast<uint8_t>(w >> 24);
-            out += 4;
-        }
+    const bool alpha = layout.channels == 4;
+    for (int32_t x = 0; x < width; ++x) {
+        uint32_t w;
+        std::memcpy(&w, words + x, 4);
+        out[0] = static_cast<uint8_t>(w >> 16);
+        out[1] = static_cast<uint8_t>(w >> 8);
+        out[2] = static_cast<uint8_t>(w);
+        if (alpha) out[3] = static_cast<uint8_t>(w >> 24);
+        out += layout.channels;
     }
 }
 

@@ -4,6 +4,8 @@
 // image codecs, a test string table whose header line is its own, a private folder for
 // the files and the thumbnail cache; and a builder for painting file bytes.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/PaneRoles.h"
 #include "app/core/file/PaintingFile.h"
+#include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/map/CPaintCellNav.h"
@@ -23,6 +26,7 @@
 #include "framework/core/stream/zCFile.h"
 #include "framework/host/clock.h"
 #include "framework/host/fake/FakeAlert.h"
+#include "framework/imaging/image/CImage.h"
 #include "tests/support/ChunkBytes.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/FakeStencilManager.h"
@@ -302,6 +306,16 @@ inline void PaintBlock(CLayerBase* base, int32_t x0, int32_t y0, int32_t x1, int
             nav.WriteCell(&cell);
         }
     }
+}
+
+// A painting of four paint layers, painted, with a tracing image of the given size.
+inline void PaintedWithTracing(Installed& t, int32_t tracingWidth, int32_t tracingHeight) {
+    ASSERT_EQ(t.NewDocument(300, 200), kSuccess);
+    for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+    for (int32_t i = 0; i < t.Canvas().layerManager.CountAll(); ++i)
+        PaintBlock(t.Canvas().layerManager.GetLayer(i), 10 * i, 10, 200, 150, 0xFF336699u, 1000);
+    auto* tracing = new CImage(tracingWidth, tracingHeight);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetTracingImage, nullptr, tracing), kSuccess);
 }
 
 // Every cell of the layer, row by row (missing tiles as empty cells).

@@ -121,12 +121,7 @@ TEST(PaintingFileWriter, GroupsPanesStencilsAndTheTracingImageTakeTheirPlaces) {
 
 TEST(PaintingFileWriter, TheProgressFollowsTheWorkAndIsFullOnlyWhenTheFileIs) {
     Installed t;
-    ASSERT_EQ(t.NewDocument(300, 200), kSuccess);
-    for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
-    for (int32_t i = 0; i < t.Canvas().layerManager.CountAll(); ++i)
-        PaintBlock(t.Canvas().layerManager.GetLayer(i), 10 * i, 10, 200, 150, 0xFF336699u, 1000);
-    auto* tracing = new CImage(900, 700);
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetTracingImage, nullptr, tracing), kSuccess);
+    PaintedWithTracing(t, 900, 700);
     const std::string path = t.folder.File("progress.paint");
     StridingClock clock;
     struct stat st {};
