@@ -4,7 +4,7 @@
 ZORVIK_PACKAGES=(
   cmake ninja-build g++ pkg-config lld
   libgtest-dev libgmock-dev libbenchmark-dev
-  libicu-dev libpng-dev
+  libicu-dev libpng-dev zlib1g-dev
   libpixman-1-dev
   libvips-dev
   qt6-base-dev libqt6printsupport6 poppler-utils

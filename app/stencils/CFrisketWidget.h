@@ -19,6 +19,7 @@
 #include "framework/core/math/zCFPoint.h"
 #include "framework/core/math/zCRect.h"
 #include "framework/core/time/CTimeStep.h"
+#include "framework/imagefiles/EncodedPicture.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "framework/widgets/widget/CWidgetBinding.h"
@@ -223,6 +224,8 @@ public:
     CFrisketHandle handle{this};
     CKV3FrisketManager* manager = nullptr;
     zCArray<CImage8*> levels;
+    // Where level 0's PNG bytes already lie in a painting file, for the next save.
+    CEncodedPicture encodedShape;
     zCRect imageRect;
     uint32_t dirty = 1;
     float scale = 1.0f;

@@ -116,7 +116,7 @@ zResult CFrisketWidget::Save(zCStream* stream, int32_t withImage) {
     if (!r) r = WriteI32Chunk(stream, kTag380C, rulerUnitsB);
     if (!r) r = WriteU32Chunk(stream, kTag380E, IsVisible() ? 1u : 0u);
     if (!r && withImage && kind != kStencilRuler && GetShapeImage())
-        r = WriteImageChunk(stream, kTag380D, *GetShapeImage(), zCString(u"PNG"));
+        r = encodedShape.WriteChunk(stream, kTag380D, *GetShapeImage(), zCString(u"PNG"));
     if (r) return r;
     int64_t end = 0;
     if (zResult e = stream->GetPosition64(&end)) return e;
@@ -187,6 +187,7 @@ zResult CFrisketWidget::ReadShapeChunk(zCStream* stream, int64_t size) {
     if (size > INT32_MAX) return kSuccess;
     CMemBlock block(static_cast<uint32_t>(size));
     if (!block.data) return kOutOfMemory;
+    const int64_t at = stream->Tell();
     if (stream->ReadBytes(block.data, static_cast<int32_t>(size)) != kSuccess) return kSuccess;
     zCMemFile bytes(&block);
     auto* image = new CImage8;
@@ -195,8 +196,13 @@ zResult CFrisketWidget::ReadShapeChunk(zCStream* stream, int64_t size) {
     const int64_t canvasPixels =
         manager && manager->canvas ? int64_t{manager->canvas->width} * manager->canvas->height : 0;
     zResult r = LoadImageWithin(&bytes, image, kMaxShapeSide, std::max(canvasPixels, kShapePixelsAllowance));
-    if (r == kSuccess) r = SetShape(image);
-    if (r == kSuccess) return kSuccess;
+    if (r == kSuccess) {
+        // The next save copies these bytes while the shape stays as decoded.
+        encodedShape.Remember(stream, at, size, *image);
+        r = SetShape(image);
+        if (r == kSuccess) return kSuccess;
+        encodedShape.Forget();
+    }
     delete image;
     // A shape that cannot be read leaves the stencil without one; one that memory cannot
     // hold stops the read, for the stencil would be saved without it.

@@ -11,6 +11,7 @@
 
 #include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
+#include "app/core/file/FileProgress.h"
 #include "app/core/file/LayeredPsd.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/core/file/PaintingPictures.h"
@@ -253,6 +254,10 @@ void ReportPosition(zCFile& file, zCProgress& progress, int64_t length) {
     if (length > 0) (void)progress.SetProgress(static_cast<float>(static_cast<double>(file.Tell()) / length));
 }
 
+// Chunks whose pictures take the open's time as they decode: the bar moves through the
+// chunk while they do.
+bool HoldsPicture(uint32_t tag) { return tag == kTag3011 || tag == kTag3500 || tag == kTag3800; }
+
 // Colour, file in the recent list, group states, a re-render: the result of the last.
 zResult CloseOpen(CPGXBackbone& backbone) {
     Send(MsgTo::kBackbone, kMsgCurrentColour, &backbone, backbone.GetColour());
@@ -457,6 +462,7 @@ zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request) {
 zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {
     zCFile file;
     zCProgress progress(100, PresetStringField(kPaintingOpenProgressStringId), 0);
+    CFileProgress bar(progress);
     if (zResult r = OpenOrChooseFile(file, request.file, nullptr, zCFile::kReadOnly)) return r;
     HeaderKind kind = HeaderKind::kCurrent;
     if (zResult r = ReadHeader(file, kind)) return r;
@@ -475,9 +481,14 @@ zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {
         result = ReadChunkHead(file, length, head);
         if (result) break;
         zCStreamView payload(&file, head.position + kChunkHeaderSize, head.size);
+        const double whole = static_cast<double>(length);
+        if (HoldsPicture(head.tag))
+            bar.Span(static_cast<double>(head.position) / whole,
+                     static_cast<double>(head.position + kChunkHeaderSize + head.size) / whole);
         result = ApplyPaintingChunk(backbone, &payload, head.tag, head.size, &progress);
+        bar.Span(0.0, 0.0);
         if (result == kSuccess) result = file.Seek(head.position + kChunkHeaderSize + head.size);
-        ReportPosition(file, progress, length);
+        bar.Report(static_cast<double>(file.Tell()) / whole);
     }
     batch.reset();
     // A painting damaged inside keeps what was read, but not the file: a save then asks
@@ -485,6 +496,7 @@ zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {
     if (result != kSuccess) backbone.GetProject().file = zCFRef();
     Send(MsgTo::kBackbone, kMsgFitPage, &backbone);
     (void)CloseOpen(backbone);  // closing after use: the work it ends is already done or reported
+    bar.Finish();
     return result;
 }
 

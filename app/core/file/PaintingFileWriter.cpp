@@ -11,12 +11,14 @@
 #include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/PaneRoles.h"
+#include "app/core/file/FileProgress.h"
 #include "app/core/file/LayeredPsd.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/core/stencil/CStencilHandle.h"
 #include "app/core/swatch/CSwatchInfo.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
+#include "app/paint/layer/CLayer.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/paint/render/CKV3Renderer.h"
 #include "app/tools/base/CToolBase.h"
@@ -92,10 +94,83 @@ zCString PaintingHeaderLine2() {
 
 namespace {
 
+// Steps a paint layer's Write advances its progress by: 1 when its planes are measured,
+// then 4, 2, 2, 1 and 1 as they are written.
+constexpr int32_t kLayerWriteSteps = 11;
+
+// Each piece of the save weighs the bytes it handles: a picture its pixels' bytes, a
+// paint layer its cells' bytes; records weigh little. The last share is the sync and
+// rename that make the file whole.
+constexpr double kRecordWork = 4096.0;
+constexpr double kCellBytes = 10.0;
+constexpr double kCommitShare = 0.02;
+
+double PictureWork(int64_t width, int64_t height, int64_t bytesPerPixel) {
+    return width > 0 && height > 0 ? static_cast<double>(width) * static_cast<double>(height) * bytesPerPixel : 0.0;
+}
+
+// The save's share of the work done so far, told to the progress bar.
+class SaveWork {
+public:
+    SaveWork(zCProgress& progress, CFileProgress& bar) : progress_(progress), bar_(bar) {}
+
+    void SetTotal(double total) { total_ = total / (1.0 - kCommitShare); }
+
+    // A piece of `work` begins: pictures coded meanwhile move the bar through its share.
+    void Begin(double work) {
+        from_ = Fraction(done_);
+        done_ += work;
+        bar_.Span(from_, Fraction(done_));
+    }
+    // The piece has ended.
+    void End() {
+        bar_.Span(0.0, 0.0);
+        bar_.Report(Fraction(done_));
+    }
+    // A paint layer advances the progress object itself by kLayerWriteSteps: its steps
+    // are set to span the layer's share, and the pictures it codes (its grain) leave the
+    // bar to them.
+    void BeginLayer(double work) {
+        Begin(work);
+        bar_.Span(0.0, 0.0);
+        const double to = std::min(Fraction(done_), CFileProgress::kBeforeEnd);
+        const double from = std::max(from_, progress_.fraction < 0.0f ? 0.0 : static_cast<double>(progress_.fraction));
+        if (to <= from) return;
+        const double total = kLayerWriteSteps / (to - from);
+        if (!(total < 0x40000000)) return;
+        (void)progress_.SetStep(static_cast<int32_t>(std::ceil(from * total)), static_cast<int32_t>(total));
+    }
+
+private:
+    double Fraction(double done) const { return total_ > 0.0 ? done / total_ : 0.0; }
+
+    zCProgress& progress_;
+    CFileProgress& bar_;
+    double total_ = 0.0;
+    double done_ = 0.0;
+    double from_ = 0.0;
+};
+
 class PaintingWriter {
 public:
-    PaintingWriter(CPGXBackbone& backbone, zCStream* file, zCProgress& progress)
-        : backbone_(backbone), canvas_(*backbone.GetCanvas()), file_(file), progress_(progress) {}
+    PaintingWriter(CPGXBackbone& backbone, zCStream* file, zCProgress& progress, CFileProgress& bar)
+        : backbone_(backbone), canvas_(*backbone.GetCanvas()), file_(file), progress_(progress), work_(progress, bar) {}
+
+    // The work of the whole save, weighed before it begins.
+    void Weigh(int32_t references, int32_t stencils) {
+        const int64_t w = canvas_.width;
+        const int64_t h = canvas_.height;
+        double total = kRecordWork * 3;
+        if (HasPixels(canvas_.displayImage))
+            total += PictureWork(canvas_.displayImage->width, canvas_.displayImage->height, 4);
+        if (HasPixels(canvas_.tracingImage))
+            total += PictureWork(canvas_.tracingImage->width, canvas_.tracingImage->height, 4);
+        CLayerManager& layers = canvas_.layerManager;
+        for (int32_t i = 0; i < layers.CountAll(); ++i) total += LayerWork(layers.GetLayer(i));
+        for (int32_t i = 0; i < references; ++i) total += ReferenceWork(i);
+        total += stencils * (kRecordWork + PictureWork(w, h, 1));
+        work_.SetTotal(total);
+    }
 
     // Everything after the header; the thumbnail's PNG bytes are kept for the icon.
     zResult WriteChunks(int32_t references, int32_t stencils, std::vector<uint8_t>& thumbnail) {
@@ -103,8 +178,12 @@ public:
         CProjectInfo& project = backbone_.GetProject();
         if (zResult r = WriteDocumentRecord(&records_.Memory(), project)) return r;
         if (zResult r = records_.Write(f, kTag3002)) return r;
+        work_.Begin(kRecordWork);
+        work_.End();
         if (zResult r = WritePictures(thumbnail)) return r;
+        work_.Begin(kRecordWork);
         if (zResult r = WriteTools()) return r;
+        work_.End();
         zResult r = WriteU32Chunk(f, kTag3003, backbone_.GetColour() | 0xFF000000u);
         if (r == kSuccess) r = WriteFloatChunk(f, kTag308E, backbone_.GetColourParam());
         if (r == kSuccess && backbone_.GetCurrentTool())
@@ -119,7 +198,9 @@ public:
         for (int32_t i = 0; i < layers.CountAll(); ++i) {
             CLayerBase* layer = layers.GetLayer(i);
             if (!layer) continue;
+            work_.BeginLayer(LayerWork(layer));
             if (zResult written = layer->Write(f, 0, &progress_)) return written;
+            work_.End();
         }
         const int32_t count = layers.CountAll();
         int32_t current = layers.currentIndex;
@@ -135,37 +216,56 @@ public:
         if (r == kSuccess) r = WritePointChunk(f, kTag3093, canvas_.tracingOffset);
         if (r) return r;
         if (canvas_.tracingImage) {
+            work_.Begin(HasPixels(canvas_.tracingImage)
+                            ? PictureWork(canvas_.tracingImage->width, canvas_.tracingImage->height, 4)
+                            : 0.0);
             if (zResult encoded = EncodePng(records_.Memory(), *canvas_.tracingImage)) {
                 records_.Reset();
                 return encoded;
             }
             if (zResult written = records_.Write(f, kTag3011)) return written;
-            (void)progress_.Advance(1);  // the progress display is best effort
+            work_.End();
         }
         for (int32_t i = 0; i < references; ++i) {
+            work_.Begin(ReferenceWork(i));
             CBackdropPaneQuery query{i, nullptr};
             Query(MsgTo::kRoot, kMsgTransientPaneAt, &backbone_, &query);
             if (query.pane) {
                 CReferenceRole* record = PaneRole<CReferenceRole>(query.pane);
                 if (zResult written = record ? record->WriteChunks(f) : kBadParameter) return written;
             }
-            (void)progress_.Advance(1);  // the progress display is best effort
+            work_.End();
         }
         for (int32_t i = 0; i < stencils; ++i) {
+            work_.Begin(kRecordWork + PictureWork(canvas_.width, canvas_.height, 1));
             CStencilQuery query{i, nullptr};
             Query(MsgTo::kRoot, kMsgStencilAt, &backbone_, &query);
             if (query.stencil)
                 if (zResult written = query.stencil->Save(f, 1)) return written;
-            (void)progress_.Advance(1);  // the progress display is best effort
+            work_.End();
         }
+        work_.Begin(kRecordWork);
         if (zResult written = WriteSwatchChunk(backbone_.GetSwatches(), f)) return written;
-        (void)progress_.Advance(1);
         if (CKV3Renderer* renderer = backbone_.GetRenderer())
             if (zResult written = WriteU32Chunk(f, kTag3600, renderer->lighting != 0 ? 1u : 0u)) return written;
+        work_.End();
         return kSuccess;
     }
 
 private:
+    double LayerWork(CLayerBase* layer) const {
+        if (!dynamic_cast<CLayer*>(layer)) return kRecordWork;
+        return kRecordWork + PictureWork(canvas_.width, canvas_.height, 1) * kCellBytes;
+    }
+
+    double ReferenceWork(int32_t index) {
+        CBackdropPaneQuery query{index, nullptr};
+        Query(MsgTo::kRoot, kMsgTransientPaneAt, &backbone_, &query);
+        CReferenceRole* record = query.pane ? PaneRole<CReferenceRole>(query.pane) : nullptr;
+        const zCPoint size = record ? record->PictureSize() : zCPoint(0, 0);
+        return kRecordWork + PictureWork(size.x, size.y, 4);
+    }
+
     // The thumbnail and the composite: a picture that cannot be made leaves its chunk out
     // and the save goes on; a chunk that cannot be written fails the save, since the file
     // would hold part of it.
@@ -175,6 +275,7 @@ private:
         int32_t w = 0;
         int32_t h = 0;
         PaintingThumbnailSize(display->width, display->height, w, h);
+        work_.Begin(PictureWork(display->width, display->height, 4));
         {
             CImage small(w, h);
             if (small.valid && ScaleImage(&small, display, 1) == kSuccess &&
@@ -186,12 +287,11 @@ private:
             }
             records_.Reset();
         }
-        (void)progress_.Advance(1);  // the progress display is best effort
         if (EncodePng(records_.Memory(), *display) == kSuccess) {
             if (zResult written = records_.Write(file_, kTag3B00)) return written;
         }
         records_.Reset();
-        (void)progress_.Advance(1);  // the progress display is best effort
+        work_.End();
         return kSuccess;
     }
 
@@ -204,7 +304,6 @@ private:
             }
             if (zResult r = records_.Write(file_, kTag3082)) return r;
         }
-        (void)progress_.Advance(1);  // the progress display is best effort
         return kSuccess;
     }
 
@@ -212,6 +311,7 @@ private:
     CCanvas& canvas_;
     zCStream* file_;
     zCProgress& progress_;
+    SaveWork work_;
     RecordChunks records_;
 };
 
@@ -253,15 +353,18 @@ zResult SavePaintingFileThrough(CPGXBackbone& backbone, CProjectInfo& request, P
     const int32_t steps = (canvas->tracingImage ? 1 : 0) + 10 * canvas->layerManager.CountAll() + 2 + references +
                           stencils + 1;
     zCProgress progress(steps, PresetStringField(kPaintingSaveProgressStringId), 0);
+    CFileProgress bar(progress);
     zCStream& out = route(file, context);
     zResult r = out.WriteCString(zCString(kPaintingHeaderLine1), 1);
     if (r == kSuccess) r = out.WriteCString(PaintingHeaderLine2(), 1);
     if (r == kSuccess) r = out.WriteU32(kPaintingFileVersion);
     if (r) return r;
     std::vector<uint8_t> thumbnail;
-    if (zResult written = PaintingWriter(backbone, &out, progress).WriteChunks(references, stencils, thumbnail))
-        return written;
+    PaintingWriter writer(backbone, &out, progress, bar);
+    writer.Weigh(references, stencils);
+    if (zResult written = writer.WriteChunks(references, stencils, thumbnail)) return written;
     if (zResult committed = beside.Commit(file)) return committed;
+    bar.Finish();
     // After the rename, so that the thumbnail names the saved file as it now stands.
     if (!thumbnail.empty()) SetFileCustomIcon(project.file, thumbnail.data(), static_cast<int64_t>(thumbnail.size()));
     const zCString path = project.file.GetPathString();

@@ -15,6 +15,7 @@
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/core/stream/zCStream.h"
+#include "framework/core/stream/zCStreamView.h"
 #include "framework/core/stream/zChunk.h"
 #include "framework/core/stream/zStreamText.h"
 #include "framework/imagefiles/ImageStreams.h"
@@ -47,10 +48,19 @@ zResult WriteChunkHeader(zCStream* stream, uint32_t tag, int64_t size) {
     return result;
 }
 
+// The position within the whole file: a layer read through a window of the painting file
+// reports where the file's reading stands, so that the bar goes on from the chunks before.
 void ReportPosition(zCStream* stream, zCProgress* progress, int64_t length) {
     if (!progress || length <= 0) return;
+    int64_t at = stream->Tell();
+    int64_t whole = length;
+    for (auto* view = dynamic_cast<zCStreamView*>(stream); view; view = dynamic_cast<zCStreamView*>(view->GetBase())) {
+        at += view->GetStart();
+        whole = view->GetBase() ? view->GetBase()->GetLength64() : whole;
+    }
+    if (whole <= 0) return;
     // the progress display is best effort
-    (void)progress->SetProgress(static_cast<float>(static_cast<double>(stream->Tell()) / static_cast<double>(length)));
+    (void)progress->SetProgress(static_cast<float>(static_cast<double>(at) / static_cast<double>(whole)));
 }
 
 // A grain is tiled over its layer at up to two texels a cell (the smallest grain scale),

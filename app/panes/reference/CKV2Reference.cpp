@@ -102,6 +102,7 @@ CKV2Reference::~CKV2Reference() { DropSourceImage(); }
 
 void CKV2Reference::DropSourceImage() {
     levels_.Clear();
+    encodedPicture.Forget();
     if (sourceImage && !sourceImage->held) delete sourceImage;
     sourceImage = nullptr;
 }

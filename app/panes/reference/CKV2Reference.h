@@ -25,6 +25,7 @@
 #include "framework/core/app/MsgId.h"
 #include "framework/core/math/zCFPoint.h"
 #include "framework/core/math/zCPoint.h"
+#include "framework/imagefiles/EncodedPicture.h"
 
 class CBackdrop;
 class CImage;
@@ -183,6 +184,8 @@ public:
     CRotaterWidget* rotater = nullptr;
     int32_t squareSize = 300;
     CImage* sourceImage = nullptr;
+    // Where sourceImage's PNG bytes already lie in a painting file, for the next save.
+    CEncodedPicture encodedPicture;
     CWidget* panel = nullptr;
     float zoom = 1.0f;
     zCFPoint pan{0.0f, 0.0f};

@@ -60,7 +60,7 @@ zResult CKV2Reference::WriteChunks(zCStream* stream) {
     const int64_t sizeAt = stream->Tell();
     if (const zResult r = stream->WriteI64(0)) return r;
     const int64_t start = stream->Tell();
-    zResult r = WriteImageChunk(stream, kReferenceImageTag, *sourceImage, zCString(u"PNG"));
+    zResult r = encodedPicture.WriteChunk(stream, kReferenceImageTag, *sourceImage, zCString(u"PNG"));
     if (r == kSuccess) r = WriteFloatChunk(stream, kReferenceAngleTag, rotater->GetAngle());
     if (r == kSuccess)
         r = WritePointChunk(stream, kReferenceSizeTag, zCPoint(rotater->GetWidth(), rotater->GetHeight()));
@@ -148,6 +148,7 @@ private:
         if (size > INT32_MAX) return kOutOfMemory;
         CMemBlock bytes;
         if (!bytes.Resize(static_cast<uint32_t>(size), 0) || !bytes.data) return kOutOfMemory;
+        const int64_t at = stream->Tell();
         if (const zResult r = stream->ReadBytes(bytes.data, static_cast<int32_t>(size))) return r;
         auto* image = new CImage();
         if (!image) return kOutOfMemory;
@@ -155,6 +156,8 @@ private:
         const zResult r = LoadImageWithin(&encoded, image, kReferenceLargestSide, kReferenceLargestPicture);
         if (r == kSuccess && image->valid && image->width > 0 && image->height > 0) {
             pane_.sourceImage = image;
+            // The next save copies these bytes while the picture stays as decoded.
+            pane_.encodedPicture.Remember(stream, at, size, *image);
             return kSuccess;
         }
         delete image;

@@ -45,6 +45,8 @@ public:
     zResult Close();
     int32_t IsOpen() const { return fd_ >= 0; }
     int32_t GetValue() const { return value_; }
+    // The open file's descriptor, -1 when closed; it stays the stream's own.
+    int Descriptor() const { return fd_; }
 
     // The length, or -1 when closed or when it does not fit in 31 bits.
     int32_t GetLength();

@@ -1,5 +1,8 @@
 #include "framework/host/png/PngCodecs.h"
 
+#include "framework/host/png/PngWrite.h"
+#include "framework/host/work_meter.h"
+
 #include <png.h>
 
 #include <bit>
@@ -7,15 +10,15 @@
 #include <new>
 #include <vector>
 
-// libpng reports errors by longjmp. Every function below that calls setjmp keeps only
-// plain values in its frame, so no destructor is ever skipped; the C++ work (buffers,
-// calls into the caller's target) happens in the functions around them.
+// Reading goes through libpng, writing through PngWrite.h. libpng reports errors by
+// longjmp. Every function below that calls setjmp keeps only plain values in its frame,
+// so no destructor is ever skipped; the C++ work (buffers, calls into the caller's
+// target) happens in the functions around them.
 
 namespace host {
 namespace {
 
 struct IoState {
-    ByteSink* sink = nullptr;
     ByteSource* source = nullptr;
     CodecStatus failure = CodecStatus::kBadData;
 };
@@ -26,73 +29,12 @@ void OnError(png_structp png, png_const_charp) {
 
 void OnWarning(png_structp, png_const_charp) {}
 
-void WriteBytes(png_structp png, png_bytep data, size_t count) {
-    auto* io = static_cast<IoState*>(png_get_io_ptr(png));
-    if (!io->sink->Write(data, count)) {
-        io->failure = CodecStatus::kWriteFailed;
-        png_error(png, "write failed");
-    }
-}
-
-void FlushBytes(png_structp) {}
-
 void ReadBytes(png_structp png, png_bytep data, size_t count) {
     auto* io = static_cast<IoState*>(png_get_io_ptr(png));
     if (io->source->Read(data, count) != count) {
         io->failure = CodecStatus::kBadData;
         png_error(png, "truncated");
     }
-}
-
-// Rows handed to libpng as they lie in the caller's memory: libpng copies each row
-// before its transformations, so 0xAARRGGBB words need no pass of our own.
-struct EncodeJob {
-    int32_t width;
-    int32_t height;
-    int colorType;
-    const uint8_t* pixels;
-    ptrdiff_t rowBytes;
-};
-
-CodecStatus RunEncode(const EncodeJob& job, IoState& io) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError,
-                                              OnWarning);
-    if (!png) return CodecStatus::kOutOfMemory;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return CodecStatus::kOutOfMemory;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return io.failure;
-    }
-    io.failure = CodecStatus::kOutOfMemory;  // libpng's own failures while writing
-    png_set_write_fn(png, &io, WriteBytes, FlushBytes);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(job.width),
-                 static_cast<png_uint_32>(job.height), 8, job.colorType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    if (job.colorType == PNG_COLOR_TYPE_RGB_ALPHA) {
-        // The word's bytes in memory, B G R A (A R G B on a big-endian host), become the
-        // file's R G B A.
-        if constexpr (std::endian::native == std::endian::little) {
-            png_set_bgr(png);
-        } else {
-            png_set_swap_alpha(png);
-        }
-    }
-    for (int32_t y = 0; y < job.height; ++y) png_write_row(png, job.pixels + y * job.rowBytes);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return CodecStatus::kOk;
-}
-
-CodecStatus Encode(const EncodeJob& job, ByteSink& sink) {
-    if (!job.pixels || job.width <= 0 || job.height <= 0) return CodecStatus::kBadData;
-    IoState io;
-    io.sink = &sink;
-    return RunEncode(job, io);
 }
 
 enum class DecodeAs { kArgb, kGrey };
@@ -150,9 +92,21 @@ CodecStatus StartDecode(DecodeState& st, IoState& io, DecodeAs as) {
     return CodecStatus::kOk;
 }
 
+// Rows read between two reports of the work meter.
+constexpr png_uint_32 kRowsPerReport = 64;
+
 CodecStatus FinishDecode(DecodeState& st, IoState& io, png_bytepp rows) {
     if (setjmp(png_jmpbuf(st.png))) return io.failure;
-    png_read_image(st.png, rows);
+    if (png_get_interlace_type(st.png, st.info) != PNG_INTERLACE_NONE) {
+        png_read_image(st.png, rows);
+    } else {
+        // Row by row, so that a long decode can tell how far it has come.
+        for (png_uint_32 y = 0; y < st.height; y += kRowsPerReport) {
+            const png_uint_32 count = st.height - y < kRowsPerReport ? st.height - y : kRowsPerReport;
+            png_read_rows(st.png, rows + y, nullptr, count);
+            MeterDone(static_cast<int64_t>(y + count), static_cast<int64_t>(st.height));
+        }
+    }
     png_read_end(st.png, nullptr);
     return CodecStatus::kOk;
 }
@@ -211,14 +165,12 @@ bool PngCodec::Sniff(const uint8_t* head) const {
 
 CodecStatus PngCodec::EncodeArgb(const uint32_t* pixels, int32_t width, int32_t height,
                                  ptrdiff_t rowWords, int32_t, ByteSink& sink) const {
-    return Encode({width, height, PNG_COLOR_TYPE_RGB_ALPHA, reinterpret_cast<const uint8_t*>(pixels),
-                   rowWords * 4},
-                  sink);
+    return WritePng({reinterpret_cast<const uint8_t*>(pixels), rowWords * 4, width, height, true}, sink);
 }
 
 CodecStatus PngCodec::EncodeGrey(const uint8_t* pixels, int32_t width, int32_t height,
                                  ptrdiff_t rowBytes, int32_t, ByteSink& sink) const {
-    return Encode({width, height, PNG_COLOR_TYPE_GRAY, pixels, rowBytes}, sink);
+    return WritePng({pixels, rowBytes, width, height, false}, sink);
 }
 
 CodecStatus PngCodec::DecodeArgb(const uint8_t*, ByteSource& rest,

@@ -3,8 +3,7 @@
 
 namespace host {
 
-// PNG through libpng. Writes 8-bit RGBA (from the caller's rows as they are) or 8-bit
-// grey; reads every PNG colour type and depth, interlaced or not, without gamma
+// PNG. Writes 8-bit RGB (an opaque picture), RGBA or grey (PngWrite.h); reads every PNG colour type and depth, interlaced or not, without gamma
 // correction (the stored values are the pixels).
 class PngCodec final : public ImageCodec {
 public:

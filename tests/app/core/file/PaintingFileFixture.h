@@ -4,8 +4,11 @@
 // image codecs, a test string table whose header line is its own, a private folder for
 // the files and the thumbnail cache; and a builder for painting file bytes.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,12 +17,16 @@
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/PaneRoles.h"
 #include "app/core/file/PaintingFile.h"
+#include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/map/CPaintCellNav.h"
 #include "framework/FileIO/zCFRef.h"
+#include "framework/core/app/zCProgress.h"
 #include "framework/core/stream/zCFile.h"
+#include "framework/host/clock.h"
 #include "framework/host/fake/FakeAlert.h"
+#include "framework/imaging/image/CImage.h"
 #include "tests/support/ChunkBytes.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/FakeStencilManager.h"
@@ -156,6 +163,64 @@ private:
     std::unique_ptr<zCServiceScope<zCCmdTarget>> backboneScope_;
 };
 
+// ---- progress ----
+
+// A clock that moves 60 ms each time it is read, so that every report of a progress is
+// sent; installed for its lifetime.
+class StridingClock final : public host::Clock {
+public:
+    StridingClock() : previous_(host::SetClock(this)) {}
+    ~StridingClock() override { host::SetClock(previous_); }
+    StridingClock(const StridingClock&) = delete;
+    StridingClock& operator=(const StridingClock&) = delete;
+    uint64_t Microseconds() override { return micros_ += 60'000; }
+    int64_t CalendarSeconds() override { return 0; }
+
+private:
+    uint64_t micros_ = 1'000'000;
+    host::Clock* previous_;
+};
+
+// Every progress value sent while it lives, with what `state` said at that moment.
+class ProgressSamples {
+public:
+    struct Sample {
+        intptr_t value;  // the fraction scaled by kProgressScale
+        bool state;
+    };
+    ProgressSamples(FakeAppServices& app, std::function<bool()> state) : app_(app) {
+        app_.onCommand = [this, state = std::move(state)](const FakeAppServices::Command& c) {
+            if (c.id == kProgressValue) samples.push_back(Sample{c.p2, state()});
+            return 0;
+        };
+    }
+    ~ProgressSamples() { app_.onCommand = nullptr; }
+    ProgressSamples(const ProgressSamples&) = delete;
+    ProgressSamples& operator=(const ProgressSamples&) = delete;
+
+    std::string Text() const {
+        std::string text;
+        for (const Sample& s : samples) text += std::to_string(s.value) + (s.state ? "+ " : " ");
+        return text;
+    }
+    bool NeverBack() const {
+        for (size_t i = 1; i < samples.size(); ++i)
+            if (samples[i].value < samples[i - 1].value) return false;
+        return true;
+    }
+    // The bar full only while the state holds, and full at the end.
+    bool FullOnlyWhen() const {
+        for (const Sample& s : samples)
+            if (s.value >= kFull && !s.state) return false;
+        return !samples.empty() && samples.back().value >= kFull;
+    }
+    static constexpr intptr_t kFull = 16777215;
+    std::vector<Sample> samples;
+
+private:
+    FakeAppServices& app_;
+};
+
 // ---- painting file bytes ----
 
 // Header line 1, the given line 2, the version word.
@@ -241,6 +306,16 @@ inline void PaintBlock(CLayerBase* base, int32_t x0, int32_t y0, int32_t x1, int
             nav.WriteCell(&cell);
         }
     }
+}
+
+// A painting of four paint layers, painted, with a tracing image of the given size.
+inline void PaintedWithTracing(Installed& t, int32_t tracingWidth, int32_t tracingHeight) {
+    ASSERT_EQ(t.NewDocument(300, 200), kSuccess);
+    for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+    for (int32_t i = 0; i < t.Canvas().layerManager.CountAll(); ++i)
+        PaintBlock(t.Canvas().layerManager.GetLayer(i), 10 * i, 10, 200, 150, 0xFF336699u, 1000);
+    auto* tracing = new CImage(tracingWidth, tracingHeight);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetTracingImage, nullptr, tracing), kSuccess);
 }
 
 // Every cell of the layer, row by row (missing tiles as empty cells).

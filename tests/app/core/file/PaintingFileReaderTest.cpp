@@ -184,6 +184,37 @@ TEST(PaintingFileReader, ASavedPaintingOpensWholeOnAFreshBackbone) {
 // Opened on a fresh backbone, as a second run of the program would, and saved again
 // unchanged: the same bytes, the thumbnail and the composite of the same pixels
 // included; a chunk that differs is named by its tag.
+TEST(PaintingFileReader, TheProgressGoesThroughThePicturesAndIsFullOnlyAtTheEnd) {
+    Installed t;
+    PaintedWithTracing(t, 900, 1400);
+    const std::string path = t.folder.File("progress.paint");
+    ASSERT_EQ(t.Save(path), kSuccess);
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    bool landed = false;
+    double from = 0.0;
+    double to = 0.0;
+    for (const FileChunk& c : Chunks(bytes, landed))
+        if (c.tag == kTag3011) {
+            from = static_cast<double>(c.at) / static_cast<double>(bytes.size());
+            to = static_cast<double>(c.at + static_cast<size_t>(c.size)) / static_cast<double>(bytes.size());
+        }
+    ASSERT_LT(from, to);
+
+    t.Fresh();
+    t.root.ids.clear();
+    StridingClock clock;
+    ProgressSamples progress(t.app, [&] { return t.root.Got(kMsgRefreshCanvas); });
+    ASSERT_EQ(t.Open(path), kSuccess);
+    EXPECT_TRUE(progress.NeverBack());
+    EXPECT_TRUE(progress.FullOnlyWhen()) << "full only after the closing render: " << progress.Text();
+    int32_t inside = 0;
+    for (const auto& s : progress.samples) {
+        const double f = static_cast<double>(s.value) / ProgressSamples::kFull;
+        if (f > from + 1e-6 && f < to - 1e-6) ++inside;
+    }
+    EXPECT_GE(inside, 3) << "the bar moves while the tracing image decodes";
+}
+
 TEST(PaintingFileReader, APaintingOpenedAndSavedAgainKeepsItsBytes) {
     Installed t;
     BuildPainting(t);

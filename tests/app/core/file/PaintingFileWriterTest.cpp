@@ -119,6 +119,19 @@ TEST(PaintingFileWriter, GroupsPanesStencilsAndTheTracingImageTakeTheirPlaces) {
     EXPECT_EQ(tail, (std::vector<uint32_t>{kTag3093, kTag3011, kTag3500, kTag3500, kTag3800, kTag308F, kTag3600}));
 }
 
+TEST(PaintingFileWriter, TheProgressFollowsTheWorkAndIsFullOnlyWhenTheFileIs) {
+    Installed t;
+    PaintedWithTracing(t, 900, 700);
+    const std::string path = t.folder.File("progress.paint");
+    StridingClock clock;
+    struct stat st {};
+    ProgressSamples progress(t.app, [&] { return ::stat(path.c_str(), &st) == 0; });
+    ASSERT_EQ(t.Save(path), kSuccess);
+    EXPECT_GT(progress.samples.size(), 5u);
+    EXPECT_TRUE(progress.NeverBack());
+    EXPECT_TRUE(progress.FullOnlyWhen()) << "full only once the file stands whole under its name: " << progress.Text();
+}
+
 TEST(PaintingFileWriter, TheThumbnailKeepsTheLongerSideWithin200) {
     struct Case {
         int32_t width, height, thumbWidth, thumbHeight;

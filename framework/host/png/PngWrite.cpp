@@ -1,0 +1,280 @@
+#include "framework/host/png/PngWrite.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "framework/host/work_meter.h"
+
+namespace host {
+namespace {
+
+// Raw (filtered) bytes per band: large enough that a band's own Huffman tables cost
+// nothing, small enough that the bands in flight stay a few megabytes.
+constexpr size_t kBandBytes = size_t{1} << 20;
+// Bands compressed ahead of the one being written, per worker.
+constexpr size_t kAheadPerWorker = 3;
+constexpr unsigned kMostWorkers = 16;
+// Pictures below this many raw bytes are written by the calling thread alone.
+constexpr size_t kSmallPicture = size_t{4} << 20;
+
+void PutU32(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value >> 24);
+    at[1] = static_cast<uint8_t>(value >> 16);
+    at[2] = static_cast<uint8_t>(value >> 8);
+    at[3] = static_cast<uint8_t>(value);
+}
+
+bool WriteChunk(ByteSink& sink, const char type[4], const uint8_t* data, size_t size) {
+    uint8_t head[8];
+    PutU32(head, static_cast<uint32_t>(size));
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0, head + 4, 4);
+    // crc32 takes at most 4 GiB at a time; chunks here are far smaller.
+    if (size) crc = crc32(crc, data, static_cast<uInt>(size));
+    uint8_t tail[4];
+    PutU32(tail, static_cast<uint32_t>(crc));
+    return sink.Write(head, 8) && (size == 0 || sink.Write(data, size)) && sink.Write(tail, 4);
+}
+
+// The file's sample bytes of one pixel from the caller's memory.
+struct Layout {
+    int channels;  // 1 grey, 3 RGB, 4 RGBA
+    bool argb;
+};
+
+// One row into the file's samples (R G B [A] or grey).
+void Samples(const uint8_t* row, int32_t width, const Layout& layout, uint8_t* out) {
+    if (!layout.argb) {
+        std::memcpy(out, row, static_cast<size_t>(width));
+        return;
+    }
+    const auto* words = reinterpret_cast<const uint32_t*>(row);
+    const bool alpha = layout.channels == 4;
+    for (int32_t x = 0; x < width; ++x) {
+        uint32_t w;
+        std::memcpy(&w, words + x, 4);
+        out[0] = static_cast<uint8_t>(w >> 16);
+        out[1] = static_cast<uint8_t>(w >> 8);
+        out[2] = static_cast<uint8_t>(w);
+        if (alpha) out[3] = static_cast<uint8_t>(w >> 24);
+        out += layout.channels;
+    }
+}
+
+struct Band {
+    std::vector<uint8_t> deflated;
+    uLong adler = 1;
+    size_t rawBytes = 0;
+    CodecStatus status = CodecStatus::kOk;
+    bool done = false;
+};
+
+class BandWriter {
+public:
+    BandWriter(const PngPicture& picture, const Layout& layout)
+        : picture_(picture), layout_(layout),
+          lineBytes_(static_cast<size_t>(picture.width) * static_cast<size_t>(layout.channels)) {
+        rowsPerBand_ = static_cast<int32_t>(std::max<size_t>(1, kBandBytes / (lineBytes_ + 1)));
+        bandCount_ = (picture.height + rowsPerBand_ - 1) / rowsPerBand_;
+        bands_.resize(static_cast<size_t>(bandCount_));
+    }
+
+    CodecStatus Run(ByteSink& sink) {
+        const size_t raw = (lineBytes_ + 1) * static_cast<size_t>(picture_.height);
+        unsigned workers = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), kMostWorkers);
+        workers = std::min<unsigned>(workers, static_cast<unsigned>(bandCount_));
+        if (raw < kSmallPicture) workers = 0;
+        ahead_ = std::max<size_t>(1, workers * kAheadPerWorker);
+        std::vector<std::thread> threads;
+        try {
+            for (unsigned i = 0; i < workers; ++i) threads.emplace_back([this] { Work(); });
+        } catch (const std::exception&) {
+            // Fewer threads than asked: those started and the caller do the work.
+        }
+        const CodecStatus status = WriteInOrder(sink, threads.empty());
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads) t.join();
+        return status;
+    }
+
+private:
+    // Takes the next band while it lies within the window ahead of the writer.
+    bool TakeBand(int32_t& band) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || next_ >= bandCount_ || static_cast<size_t>(next_ - written_) < ahead_; });
+        if (stop_ || next_ >= bandCount_) return false;
+        band = next_++;
+        return true;
+    }
+
+    void Work() {
+        int32_t band = 0;
+        while (TakeBand(band)) {
+            Band& b = bands_[static_cast<size_t>(band)];
+            const CodecStatus status = Compress(band, b);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                b.status = status;
+                b.done = true;
+            }
+            done_.notify_all();
+        }
+    }
+
+    // Filters the band's rows (Up) and deflates them into a run of blocks that ends on a
+    // byte boundary (the last band ends the stream).
+    CodecStatus Compress(int32_t band, Band& out) {
+        const int32_t first = band * rowsPerBand_;
+        const int32_t rows = std::min(rowsPerBand_, picture_.height - first);
+        std::vector<uint8_t> filtered;
+        std::vector<uint8_t> above;
+        std::vector<uint8_t> here;
+        try {
+            filtered.resize((lineBytes_ + 1) * static_cast<size_t>(rows));
+            above.assign(lineBytes_, 0);
+            here.resize(lineBytes_);
+        } catch (const std::bad_alloc&) {
+            return CodecStatus::kOutOfMemory;
+        }
+        if (first > 0) Samples(Row(first - 1), picture_.width, layout_, above.data());
+        uint8_t* line = filtered.data();
+        for (int32_t y = first; y < first + rows; ++y) {
+            Samples(Row(y), picture_.width, layout_, here.data());
+            line[0] = 2;  // Up
+            for (size_t i = 0; i < lineBytes_; ++i) line[1 + i] = static_cast<uint8_t>(here[i] - above[i]);
+            std::swap(here, above);
+            line += lineBytes_ + 1;
+        }
+        out.rawBytes = filtered.size();
+        out.adler = adler32(adler32(0, nullptr, 0), filtered.data(), static_cast<uInt>(filtered.size()));
+
+        z_stream z{};
+        if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return CodecStatus::kOutOfMemory;
+        CodecStatus status = CodecStatus::kOk;
+        try {
+            out.deflated.resize(deflateBound(&z, filtered.size()) + 16);
+        } catch (const std::bad_alloc&) {
+            status = CodecStatus::kOutOfMemory;
+        }
+        if (status == CodecStatus::kOk) {
+            z.next_in = filtered.data();
+            z.avail_in = static_cast<uInt>(filtered.size());
+            z.next_out = out.deflated.data();
+            z.avail_out = static_cast<uInt>(out.deflated.size());
+            const bool last = band == bandCount_ - 1;
+            const int flushed = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+            if ((last && flushed != Z_STREAM_END) || (!last && (flushed != Z_OK || z.avail_in != 0)))
+                status = CodecStatus::kOutOfMemory;
+            else
+                out.deflated.resize(out.deflated.size() - z.avail_out);
+        }
+        deflateEnd(&z);
+        return status;
+    }
+
+    const uint8_t* Row(int32_t y) const { return picture_.pixels + static_cast<ptrdiff_t>(y) * picture_.rowBytes; }
+
+    // The bands go out as IDAT chunks in order; alone, the caller compresses each first.
+    CodecStatus WriteInOrder(ByteSink& sink, bool alone) {
+        uLong adler = adler32(0, nullptr, 0);
+        for (int32_t i = 0; i < bandCount_; ++i) {
+            Band& b = bands_[static_cast<size_t>(i)];
+            if (alone) {
+                b.status = Compress(i, b);
+            } else {
+                std::unique_lock<std::mutex> lock(mutex_);
+                done_.wait(lock, [&] { return b.done; });
+            }
+            if (b.status != CodecStatus::kOk) return b.status;
+            adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.rawBytes));
+            std::vector<uint8_t>& data = b.deflated;
+            // The zlib header (deflate, 32 KiB window, fastest) before the first band and the
+            // checksum after the last.
+            if (i == 0) data.insert(data.begin(), {0x78, 0x01});
+            if (i == bandCount_ - 1) {
+                uint8_t sum[4];
+                PutU32(sum, static_cast<uint32_t>(adler));
+                data.insert(data.end(), sum, sum + 4);
+            }
+            if (!WriteChunk(sink, "IDAT", data.data(), data.size())) return CodecStatus::kWriteFailed;
+            std::vector<uint8_t>().swap(data);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                written_ = i + 1;
+            }
+            wake_.notify_all();
+            MeterDone(std::min<int64_t>(int64_t{written_} * rowsPerBand_, picture_.height), picture_.height);
+        }
+        return CodecStatus::kOk;
+    }
+
+    const PngPicture& picture_;
+    const Layout layout_;
+    const size_t lineBytes_;
+    int32_t rowsPerBand_ = 1;
+    int32_t bandCount_ = 0;
+    std::vector<Band> bands_;
+    size_t ahead_ = 1;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;  // workers: a band was written, or stop
+    std::condition_variable done_;  // the writer: a band is done
+    int32_t next_ = 0;
+    int32_t written_ = 0;
+    bool stop_ = false;
+};
+
+bool Opaque(const PngPicture& picture) {
+    for (int32_t y = 0; y < picture.height; ++y) {
+        const auto* words = reinterpret_cast<const uint32_t*>(picture.pixels + static_cast<ptrdiff_t>(y) * picture.rowBytes);
+        uint32_t all = 0xFFFFFFFFu;
+        for (int32_t x = 0; x < picture.width; ++x) {
+            uint32_t w;
+            std::memcpy(&w, words + x, 4);
+            all &= w;
+        }
+        if ((all >> 24) != 0xFFu) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CodecStatus WritePng(const PngPicture& picture, ByteSink& sink) {
+    if (!picture.pixels || picture.width <= 0 || picture.height <= 0) return CodecStatus::kBadData;
+    const Layout layout{picture.argb ? (Opaque(picture) ? 3 : 4) : 1, picture.argb};
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    uint8_t header[13];
+    PutU32(header, static_cast<uint32_t>(picture.width));
+    PutU32(header + 4, static_cast<uint32_t>(picture.height));
+    header[8] = 8;                                                          // bits per sample
+    header[9] = static_cast<uint8_t>(layout.channels == 1 ? 0 : (layout.channels == 3 ? 2 : 6));  // colour type
+    header[10] = 0;                                                         // deflate
+    header[11] = 0;                                                         // adaptive filtering
+    header[12] = 0;                                                         // not interlaced
+    if (!sink.Write(kSignature, sizeof kSignature) || !WriteChunk(sink, "IHDR", header, sizeof header))
+        return CodecStatus::kWriteFailed;
+    CodecStatus status = CodecStatus::kOk;
+    try {
+        BandWriter writer(picture, layout);
+        status = writer.Run(sink);
+    } catch (const std::bad_alloc&) {
+        status = CodecStatus::kOutOfMemory;
+    }
+    if (status != CodecStatus::kOk) return status;
+    return WriteChunk(sink, "IEND", nullptr, 0) ? CodecStatus::kOk : CodecStatus::kWriteFailed;
+}
+
+}  // namespace host

@@ -1,0 +1,33 @@
+#pragma once
+// The PNG writer: 8-bit grey, RGB or RGBA written with the Up filter on every row and
+// run-length deflate, the rows split into bands that the processor's cores compress
+// side by side and that are joined into the one zlib stream the format asks for.
+//
+// Chosen by measurement of time against size on photographs, paintings and flat
+// pictures: on photographs run-length deflate is both the fastest and the smallest
+// (their noise leaves longer matches nothing to find), on paintings it stays within a
+// few percent of the default level at a tenth of its time, and on flat pictures the
+// difference is a few kilobytes. An opaque picture is written as RGB, a quarter fewer
+// bytes to compress; it reads back with the same pixels.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/host/codecs.h"
+
+namespace host {
+
+struct PngPicture {
+    const uint8_t* pixels = nullptr;
+    ptrdiff_t rowBytes = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    // 32-bit words 0xAARRGGBB in host order when true, 8-bit grey otherwise.
+    bool argb = false;
+};
+
+// The whole file into the sink, in order. Tells the thread's work meter (work_meter.h)
+// the rows written as the bands go out.
+CodecStatus WritePng(const PngPicture& picture, ByteSink& sink);
+
+}  // namespace host
