@@ -102,9 +102,10 @@ public:
     void SaveBlock(int32_t blockX, int32_t blockY, CPaintTarget* source);
 
     // ---- framed records ----
-    // Commits a pending record, drops the redoable records, writes the header at the
-    // position: the stream to write the payload into, or null. A pending record that
-    // cannot be written is lost alone, and EndRecord answers its failure.
+    // Commits a pending record, sets the redoable records aside (SetRedoAside), writes
+    // the header at the position: the stream to write the payload into, or null. A
+    // pending record that cannot be written is lost alone, and EndRecord answers its
+    // failure.
     zCStream* BeginRecord(int32_t type, int32_t param);
     // Completes the record begun last with its length and trailer. 16 when its length
     // does not fit 32 bits (the record is dropped) or without an open file; the failure
