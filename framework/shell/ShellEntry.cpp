@@ -128,12 +128,15 @@ void HandleOpenApplication(CAppMac* app) { (void)StartApplication(app, zCString(
 
 void HandleOpenDocuments(CAppMac* app, const zCString* paths, int32_t count) {
     zCString path;
-    // only out of memory fails: the text is then left short
-    if (count > 0 && FileExists(zCFRef(paths[0]))) (void)path.Assign(paths[0]);
     if (app->GetStartState() > 0) {
+        // only out of memory fails: the text is then left short
+        if (count > 0 && FileExists(zCFRef(paths[0]))) (void)path.Assign(paths[0]);
         app->RouteMessage(kCmdOpenDocuments, reinterpret_cast<intptr_t>(app), reinterpret_cast<intptr_t>(&path));
         return;
     }
+    // The file the user named goes to the start even when it is not there: its opening
+    // tells what is wrong with it, a missing file as well as one that cannot be read.
+    if (count > 0) (void)path.Assign(paths[0]);  // only out of memory fails: the text is then left short
     (void)StartApplication(app, path);  // start-up reports its own failure
 }
 

@@ -26,8 +26,9 @@ int RunApplicationMain(int argc, char** argv);
 zResult StartApplication(CAppMac* app, const zCString& path);
 // The loop's first pass without documents.
 void HandleOpenApplication(CAppMac* app);
-// Documents named to the program: the first only, when it exists. Before the start it
-// starts the application with it; afterwards it routes kCmdOpenDocuments.
+// Documents named to the program: the first only. Before the start it starts the
+// application with it, there or not; afterwards it routes kCmdOpenDocuments with it
+// when it exists.
 void HandleOpenDocuments(CAppMac* app, const zCString* paths, int32_t count);
 // One heartbeat, unless one is running already.
 void HeartbeatTimerProc(CAppMac* app);

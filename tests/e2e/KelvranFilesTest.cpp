@@ -2,7 +2,8 @@
 // with Ctrl+E proposes the painting's name beside it and writes the type a typed
 // extension names; a Photoshop export leaves the painting as it was; an open that fails
 // keeps the painting and names the file and why, through Open and Open Image alike; a
-// bad file named at start-up is named over the new painting.
+// bad file named at start-up, or one that is not there, is named over the new painting
+// in the interface's language.
 
 #include <gtest/gtest.h>
 
@@ -349,6 +350,37 @@ TEST_F(KelvranFiles, ABadFileNamedAtStartIsNamedOverTheNewPainting) {
     EXPECT_GT(rgb & 0xFF, 0xC0u) << std::hex << rgb;
     int status = 0;
     EXPECT_TRUE(session.Terminate(&status)) << session.Log();
+}
+
+// A file named on the command line that is not there is told as one that cannot be read,
+// in each interface language, over the new painting.
+TEST_F(KelvranFiles, AMissingFileNamedAtStartIsToldInTheInterfacesLanguage) {
+    const struct {
+        const char* language;  // Language.txt's word; none for the default
+        const char* untitled;
+        const char* told;
+    } cases[] = {
+        {nullptr, "Untitled", "\u201Cgone.kvp\u201D could not be opened: there is no such file or folder."},
+        {"FRENCH", "Sans titre", "\u00AB gone.kvp \u00BB n'a pas pu \u00EAtre ouvert : ce fichier ou ce dossier n'existe pas."},
+        {"GERMAN", "Unbenannt",
+         "\u201Egone.kvp\u201C konnte nicht ge\u00F6ffnet werden: diese Datei oder dieser Ordner existiert nicht."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language ? c.language : "ENGLISH");
+        XvfbSession session(std::string("kelvran-files-missing-") + (c.language ? c.language : "ENGLISH"),
+                            {folder_ + "/gone.kvp"});
+        if (c.language) {
+            const std::string config = session.Folder() + "/config/Tessivar/Kelvran Painter";
+            std::filesystem::create_directories(config);
+            std::ofstream(config + "/Language.txt") << c.language << "\n";
+        }
+        std::string window;
+        std::string why;
+        ASSERT_TRUE(session.StartAndWaitForWindow(c.untitled, &window, &why)) << why;
+        EXPECT_TRUE(Told(session, c.told)) << session.Log();
+        int status = 0;
+        EXPECT_TRUE(session.Terminate(&status)) << session.Log();
+    }
 }
 
 }  // namespace

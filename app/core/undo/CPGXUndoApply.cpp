@@ -71,6 +71,7 @@ zResult CPGXUndoManager::ApplyStep(int32_t backwards) {
         SendHistoryChanged();
         return flushed;
     }
+    DropRedoSetAside();
     lastStepFile_ = -1;
     CLayerManager& manager = canvas->layerManager;
     if ((backwards ? !CanUndo() : !CanRedo()) || manager.CountAll() == 0) return kSuccess;
@@ -83,8 +84,13 @@ zResult CPGXUndoManager::ApplyStep(int32_t backwards) {
     const int64_t keptPosition = position;
     uint8_t* header = nullptr;
     zCStream* stream = nullptr;
-    if (zResult result = ReadStep(header, stream, backwards)) return result;
-    if (!header || !stream) return kHandledResult;
+    // A record that cannot be read may have cut the history short: the arrows show that.
+    zResult read = ReadStep(header, stream, backwards);
+    if (read == kSuccess && (!header || !stream)) read = kHandledResult;
+    if (read) {
+        SendHistoryChanged();
+        return read;
+    }
     int32_t words[3];
     std::memcpy(words, header, sizeof words);
     const CUndoRecordType* type = UndoRecordType(words[0]);
@@ -101,6 +107,7 @@ zResult CPGXUndoManager::ApplyStep(int32_t backwards) {
         if (checked == kSuccess && stream->Seek(payload)) checked = kStreamError;
         if (checked) {
             ReturnTo(keptFile, keptPosition);
+            SendHistoryChanged();
             return checked;
         }
     }

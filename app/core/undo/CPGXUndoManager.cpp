@@ -91,13 +91,14 @@ void CPGXUndoManager::Reset() {
     pending = std::make_unique<zCMemFile>();
     pendingFailure_ = kSuccess;
     lastStepFile_ = -1;
+    asideFile_ = -1;
     SendHistoryChanged();
 }
 
 int32_t CPGXUndoManager::CanUndo() const { return position > 0 || fileIndex > 0 || pendingIndex != -2 ? 1 : 0; }
 
 int32_t CPGXUndoManager::CanRedo() const {
-    if (pendingIndex != -2 || fileIndex < 0 || fileIndex >= endOffsets.size) return 0;
+    if (asideFile_ >= 0 || pendingIndex != -2 || fileIndex < 0 || fileIndex >= endOffsets.size) return 0;
     return fileIndex < fileNames.size - 1 || position < endOffsets.data[fileIndex] ? 1 : 0;
 }
 
@@ -195,7 +196,12 @@ zResult CPGXUndoManager::EndCellRecord() {
     if (fill < kHeaderBytes) return TakePendingFailure(kSuccess);
     int32_t* words = HeaderWords();
     if (words[0] == kUndoCells && words[2] < 1) return TakePendingFailure(kSuccess);
-    (void)TrimRedo();  // steps past this one are unreachable whether or not their files go
+    const zResult trimmed = TrimRedo();
+    if (trimmed != kSuccess && file.IsOpen()) {
+        // What there is to redo could not be kept aside: it stays, and this step is lost.
+        fill = 0;
+        return TakePendingFailure(trimmed);
+    }
     if (file.IsOpen()) {
         std::memcpy(recordBuffer.data + fill, words, kHeaderBytes);
         const int64_t total = fill + kHeaderBytes;
@@ -203,6 +209,7 @@ zResult CPGXUndoManager::EndCellRecord() {
         if (result == kSuccess) result = WriteAllBytes(&file, recordBuffer.data, total);
         if (result) {
             fill = 0;
+            (void)PutRedoBack();
             return TakePendingFailure(result);
         }
         NoteStepWritten(fileIndex, position);
@@ -219,20 +226,24 @@ zResult CPGXUndoManager::EndCellRecord() {
 zCStream* CPGXUndoManager::BeginRecord(int32_t type, int32_t param) {
     CommitPendingBeforeRecord();
     lastStepFile_ = -1;
-    (void)TrimRedo();  // steps past this one are unreachable whether or not their files go
     recordOpen_ = 0;
-    if (!file.IsOpen()) return nullptr;
+    if (TrimRedo() != kSuccess || !file.IsOpen()) return nullptr;
     int32_t* words = HeaderWords();
     words[0] = type;
     words[1] = param;
     words[2] = 0;
     const int64_t offset = file.Tell();
+    zResult started = kSuccess;
     if (offset > position) {
-        if (file.Seek(position)) return nullptr;
+        started = file.Seek(position);
     } else if (offset < position) {
         position = offset;
     }
-    if (file.WriteBytes(words, kHeaderBytes)) return nullptr;
+    if (started == kSuccess) started = file.WriteBytes(words, kHeaderBytes);
+    if (started) {
+        (void)PutRedoBack();
+        return nullptr;
+    }
     fill = 0;
     recordOpen_ = 1;
     return &file;
@@ -241,7 +252,10 @@ zCStream* CPGXUndoManager::BeginRecord(int32_t type, int32_t param) {
 zResult CPGXUndoManager::EndRecord() { return TakePendingFailure(EndOwnRecord()); }
 
 zResult CPGXUndoManager::EndOwnRecord() {
-    if (!file.IsOpen() || !recordOpen_) return kStreamError;
+    if (!file.IsOpen() || !recordOpen_) {
+        (void)PutRedoBack();
+        return kStreamError;
+    }
     recordOpen_ = 0;
     const int64_t end = file.Tell();
     const int64_t length = end - position - kHeaderBytes;
@@ -269,6 +283,7 @@ zResult CPGXUndoManager::EndOwnRecord() {
 }
 
 void CPGXUndoManager::DropOpenRecord() {
+    if (PutRedoBack()) return;
     (void)file.Seek(position);  // back to a position already read from
     endOffsets.data[fileIndex] = position;
 }
@@ -289,6 +304,8 @@ void CPGXUndoManager::WithdrawLastStep() {
     if (lastStepFile_ < 0) return;
     const int32_t index = lastStepFile_;
     lastStepFile_ = -1;
+    // The step went where what there was to redo stood: that comes back.
+    if (PutRedoBack()) return;
     ReturnTo(index, lastStepStart_);
     // A step file that cannot be opened again keeps the step.
     if (fileIndex == index && position == lastStepStart_) DropRedo();
@@ -626,6 +643,9 @@ void CPGXUndoManager::DeleteStepFilesAfter(int32_t index) {
 }
 
 zResult CPGXUndoManager::TrimRedo() {
+    DropRedoSetAside();
+    // Until the step is recorded and its command done, what there is to redo stays.
+    if (file.IsOpen() && CanRedo()) return SetRedoAside();
     DeleteStepFilesAfter(fileIndex);
     if (!file.IsOpen()) return OpenStepFile(fileIndex + 1);
     if (position > kFileLimit) {
@@ -633,6 +653,65 @@ zResult CPGXUndoManager::TrimRedo() {
         return OpenStepFile(fileIndex + 1);
     }
     return kSuccess;
+}
+
+zResult CPGXUndoManager::SetRedoAside() {
+    const int64_t end = endOffsets.data[fileIndex];
+    if (position < end) {
+        // The steps after the position move to a step file of their own, the next one,
+        // so that the new step may be written where they were.
+        zCString name;
+        zCFile tail;
+        zResult result = folder.CreateFile("KVU", ".tmp", tail, name);
+        if (result) return result;
+        result = CopyBytes(position, end, tail);
+        if (tail.Close() != kSuccess && result == kSuccess) result = kStreamError;
+        if (result == kSuccess) result = fileNames.InsertAt(fileIndex + 1, name);
+        if (result == kSuccess) {
+            result = endOffsets.InsertAt(fileIndex + 1, end - position);
+            if (result) fileNames.RemoveAt(fileIndex + 1, 1);
+        }
+        if (result) {
+            folder.DeleteFile(name);
+            return result;
+        }
+        endOffsets.data[fileIndex] = position;
+    }
+    asideFile_ = fileIndex;
+    asideAt_ = position;
+    return kSuccess;
+}
+
+zResult CPGXUndoManager::CopyBytes(int64_t from, int64_t to, zCFile& into) {
+    uint8_t chunk[16384];
+    for (int64_t at = from; at < to;) {
+        const auto count = static_cast<int32_t>(std::min<int64_t>(to - at, sizeof chunk));
+        zResult result = file.Seek(at);
+        if (result == kSuccess) result = file.ReadBytes(chunk, count);
+        if (result == kSuccess) result = into.WriteBytes(chunk, count);
+        if (result) return result;
+        at += count;
+    }
+    return kSuccess;
+}
+
+void CPGXUndoManager::DropRedoSetAside() {
+    if (asideFile_ < 0) return;
+    const int32_t index = asideFile_;
+    asideFile_ = -1;
+    DeleteStepFilesAfter(index);
+}
+
+bool CPGXUndoManager::PutRedoBack() {
+    if (asideFile_ < 0) return false;
+    const int32_t index = asideFile_;
+    asideFile_ = -1;
+    lastStepFile_ = -1;
+    // The steps to redo go on from where the new one began, in the files after it.
+    ReturnTo(index, asideAt_);
+    if (fileIndex == index) endOffsets.data[index] = asideAt_;
+    SendHistoryChanged();
+    return true;
 }
 
 zResult CPGXUndoManager::OpenStepFile(int32_t index) {

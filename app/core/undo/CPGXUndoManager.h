@@ -102,9 +102,10 @@ public:
     void SaveBlock(int32_t blockX, int32_t blockY, CPaintTarget* source);
 
     // ---- framed records ----
-    // Commits a pending record, drops the redoable records, writes the header at the
-    // position: the stream to write the payload into, or null. A pending record that
-    // cannot be written is lost alone, and EndRecord answers its failure.
+    // Commits a pending record, sets the redoable records aside (SetRedoAside), writes
+    // the header at the position: the stream to write the payload into, or null. A
+    // pending record that cannot be written is lost alone, and EndRecord answers its
+    // failure.
     zCStream* BeginRecord(int32_t type, int32_t param);
     // Completes the record begun last with its length and trailer. 16 when its length
     // does not fit 32 bits (the record is dropped) or without an open file; the failure
@@ -272,6 +273,22 @@ private:
     static bool HasOwnProgress(int32_t type);
     // Back to a position of a step file, after a step that could not be made.
     void ReturnTo(int32_t index, int64_t at);
+    // What there is to redo when a step begins stays until the step stands: the steps
+    // after the position in its file are moved to a step file of their own, the next one
+    // (the files after it are kept), and the step is written at the position. The step
+    // stands when the next one begins or a step is applied; when it fails, the history
+    // goes back to where it began with all there was to redo.
+    zResult SetRedoAside();
+    // The bytes from..to of the step file into another file.
+    zResult CopyBytes(int64_t from, int64_t to, zCFile& into);
+    // The step stood: what there was to redo goes.
+    void DropRedoSetAside();
+    // The step failed: back to where it began, with what there was to redo. False when
+    // nothing was set aside.
+    bool PutRedoBack();
+    // The step file and position where the step with redo set aside began; file -1: none.
+    int32_t asideFile_ = -1;
+    int64_t asideAt_ = 0;
 
 public:
     // ---- applying, the record types' pieces (CPGXUndoApply.cpp, CUndoRecordType.cpp) ----

@@ -634,6 +634,11 @@ zResult CKV3LayerInfo::OnControlReleased(CKV2Control* control) {
             (void)Hide(0, 0, 0, 0);
             if (backdrop) (void)backdrop->ShowLayerTransformPanel(item);
             return kSuccess;
+        case kItemImportImage:
+            // Out of the way of the open dialog and of the transform panel the new layer opens.
+            (void)Hide(0, 0, 0, 0);
+            if (backdrop) (void)backdrop->ImportImage();  // the import tells its own failures
+            return kSuccess;
         case kInfoOpacityButtonId: return OpenOpacityPrompt(control->widget);
         case kInfoBlendButtonId: return item != 0 ? OpenBlendMenu(control->widget) : kSuccess;
         default: return close();

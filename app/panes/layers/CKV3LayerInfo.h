@@ -50,6 +50,8 @@ constexpr uint32_t kItemMergeGroup = 0xB2D05F8B;
 constexpr uint32_t kItemTransformGroup = 0xB2D05F8C;
 constexpr uint32_t kItemTransform = 0xB2D05F38;
 constexpr uint32_t kItemInfoLayerPaperHidden = 0xB2D05EC6;
+// The File menu's command, offered in the paint layer's list too.
+constexpr uint32_t kItemImportImage = 0xB2D05F64;
 // Texts.
 constexpr uint32_t kUnnamedLayerTextId = 0xB2D05F86;
 constexpr uint32_t kPercentTextId = 0xB2D05E15;

@@ -44,7 +44,8 @@ TEST_F(EntryTest, DocumentsBeforeTheStartOpenTheFirstOnly) {
         std::string opened;
     } cases[] = {
         {"three files", {"a.kvr", "b.kvr", "b.kvr"}, "a.kvr"},
-        {"the first is gone", {"gone.kvr", "a.kvr"}, ""},
+        // Its opening tells the user that it is not there.
+        {"the first is gone", {"gone.kvr", "a.kvr"}, "gone.kvr"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

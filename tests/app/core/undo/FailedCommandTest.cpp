@@ -1,14 +1,17 @@
 // Commands and undo steps cut short by a failed allocation or a full disk: the painting
-// and its history stay as they were and the failure is told, or the command is whole and
-// one step takes it back.
+// and its history stay as they were, with what there was to redo, and the failure is
+// told, or the command is whole and one step takes it back; either way the menu bar's
+// undo and redo arrows show the history as it is.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/core/CoreMessages.h"
 #include "app/paint/layer/CSystemLayerClipboard.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/host/fake/FakeAlert.h"
@@ -140,6 +143,37 @@ const Row kRows[] = {
      [](UndoFixture& f) { return f.undo.ApplyStep(0); }, 1, true},
 };
 
+// What the menu bar's undo and redo arrows show: the history as its last change told
+// left it.
+class Arrows {
+public:
+    explicit Arrows(UndoFixture& f) : f_(f), inner_(f.h.root.onMessage) {
+        Read();
+        f.h.root.onMessage = [this](uint32_t id, int64_t param) {
+            if (id == kMsgUndoHistoryChanged) Read();
+            return inner_(id, param);
+        };
+    }
+    ~Arrows() { f_.h.root.onMessage = inner_; }
+    Arrows(const Arrows&) = delete;
+    Arrows& operator=(const Arrows&) = delete;
+
+    void Check(const std::string& where) const {
+        EXPECT_EQ(undo_, f_.undo.CanUndo()) << where << ": the undo arrow";
+        EXPECT_EQ(redo_, f_.undo.CanRedo()) << where << ": the redo arrow";
+    }
+
+private:
+    void Read() {
+        undo_ = f_.undo.CanUndo();
+        redo_ = f_.undo.CanRedo();
+    }
+    UndoFixture& f_;
+    std::function<int32_t(uint32_t, int64_t)> inner_;
+    int32_t undo_ = 0;
+    int32_t redo_ = 0;
+};
+
 // The painting and its history as the command found them.
 struct Before {
     explicit Before(UndoFixture& f)
@@ -156,10 +190,17 @@ struct Before {
 };
 
 // A fixture as the row's command finds it: a step before it (a layer moved) that its
-// own must not disturb, then the row's set-up.
-void Prepare(UndoFixture& f, const Row& row) {
+// own must not disturb, with or without a step after it undone (to redo), then the row's
+// set-up.
+void Prepare(UndoFixture& f, const Row& row, bool redo) {
     CLayerIndexPair moved{0, 1};
     f.Layers().MoveLayer(moved, 1);
+    if (redo) {
+        CLayerIndexPair again{0, 1};
+        f.Layers().MoveLayer(again, 1);
+        ASSERT_EQ(f.undo.ApplyStep(1), kSuccess);
+        ASSERT_EQ(f.undo.CanRedo(), 1);
+    }
     if (row.setUp) row.setUp(f);
 }
 
@@ -188,23 +229,26 @@ bool CheckOutcome(const Row& row, UndoFixture& f, const Before& before, const st
 }
 
 TEST(FailedCommand, LeavesThePaintingAndItsHistoryAsTheyWereAndSaysSo) {
+    for (const bool redo : {false, true})
     for (const Row& row : kRows) {
+        const std::string name = std::string(row.name) + (redo ? ", with a step to redo" : "");
         std::string whole;
         {
             UndoFixture f;
-            Prepare(f, row);
+            Prepare(f, row, redo);
             const std::string before = f.Snapshot();
-            ASSERT_EQ(row.command(f), kSuccess) << row.name;
+            ASSERT_EQ(row.command(f), kSuccess) << name;
             whole = f.Snapshot();
-            ASSERT_NE(whole, before) << row.name;
+            ASSERT_NE(whole, before) << name;
         }
         // One allocation failing at each point in turn, then every one from there on.
         for (const int failures : {1, -1}) {
             int failed = 0;
             for (int successes = 0; successes < 20000; ++successes) {
                 UndoFixture f;
-                Prepare(f, row);
+                Prepare(f, row, redo);
                 const Before before(f);
+                const Arrows arrows(f);
                 host::FakeAlert alerts;
                 zResult answer = kSuccess;
                 int calls = 0;
@@ -214,25 +258,50 @@ TEST(FailedCommand, LeavesThePaintingAndItsHistoryAsTheyWereAndSaysSo) {
                     calls = FailingAlloc::Calls();
                 }
                 if (calls <= successes) break;  // the failure came after the command
-                const std::string where = std::string(row.name) + ", allocation " + std::to_string(successes) +
+                const std::string where = name + ", allocation " + std::to_string(successes) +
                                           (failures < 0 ? " on" : "");
+                arrows.Check(where);
                 if (CheckOutcome(row, f, before, whole, answer, alerts, where)) ++failed;
             }
-            EXPECT_GT(failed, 0) << row.name;
+            EXPECT_GT(failed, 0) << name;
         }
         // The step file takes no more.
         UndoFixture f;
-        Prepare(f, row);
+        Prepare(f, row, redo);
         const Before before(f);
+        const Arrows arrows(f);
         host::FakeAlert alerts;
         zResult answer = kSuccess;
         {
             DiskFull full(static_cast<rlim_t>(f.undo.position));
             answer = row.command(f);
         }
-        (void)CheckOutcome(row, f, before, whole, answer, alerts, std::string(row.name) + ", the disk full");
+        arrows.Check(name + ", the disk full");
+        (void)CheckOutcome(row, f, before, whole, answer, alerts, name + ", the disk full");
     }
     gClipboard.reset();
+}
+
+// An undo that finds the record before it broken cuts the history short there; the
+// arrows show what is left.
+TEST(FailedCommand, AnUndoOfABrokenRecordShowsTheHistoryLeft) {
+    UndoFixture f;
+    for (int32_t i = 0; i < 2; ++i) {
+        CLayerIndexPair moved{0, 1};
+        f.Layers().MoveLayer(moved, 1);
+    }
+    {
+        // The last record's trailer no longer says what its header says.
+        std::fstream step(f.undo.folder.Path() + "/" + f.undo.fileNames.data[0].ToUTF8(),
+                          std::ios::in | std::ios::out | std::ios::binary);
+        step.seekp(static_cast<std::streamoff>(f.undo.position - CPGXUndoManager::kHeaderBytes));
+        const int32_t type = 77;
+        step.write(reinterpret_cast<const char*>(&type), sizeof type);
+        ASSERT_TRUE(step.good());
+    }
+    const Arrows arrows(f);
+    (void)f.undo.ApplyStep(1);
+    arrows.Check("after the broken undo");
 }
 
 }  // namespace

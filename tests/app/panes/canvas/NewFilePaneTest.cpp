@@ -31,6 +31,7 @@
 #include "framework/core/text/CTextList.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
+#include "framework/imaging/transform/ImageTile.h"
 #include "framework/text/edit/CTxEdWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/image/CImWidget.h"
@@ -270,6 +271,36 @@ TEST_F(NewFilePaneFixture, TheGrainPickerHandsTheMiddleGrainToItsOwner) {
     ASSERT_EQ(picker->OnControlReleased(middle), kSuccess);
     EXPECT_FALSE(picker->IsShown());
     EXPECT_EQ(pane->paper->grainName.ToUTF8(), grain.name.ToUTF8());
+}
+
+// The window shows each built-in grain repeated over its swatch, not plain white.
+TEST_F(NewFilePaneFixture, TheGrainPickerShowsItsBuiltInGrains) {
+    zCPoint at(40, 40);
+    ASSERT_EQ(picker->Show(0, 1, reinterpret_cast<intptr_t>(&at), 0, pane), kSuccess);
+    const std::vector<uint32_t> window = harness.RenderWindow();
+    ASSERT_FALSE(window.empty());
+    EXPECT_FALSE(harness.SavePaneShot("grain-picker-grains").empty());
+    const int32_t stride = harness.backdrop->offscreen->width;
+    for (uint32_t slotId = kGrainSlotFirstId; slotId <= kGrainSlotLastId; ++slotId) {
+        SCOPED_TRACE(slotId);
+        CWidget* slot = picker->rootWidget->FindById(slotId);
+        ASSERT_NE(slot, nullptr);
+        CWidget* swatch = slot->FindById(kGrainSwatchId);
+        ASSERT_NE(swatch, nullptr);
+        CImage grain;
+        ASSERT_EQ(grain.GetFromRes(slotId - kGrainImageOffset, nullptr, nullptr), kSuccess);
+        CImage tiled(swatch->GetWidth(), swatch->GetHeight());
+        ASSERT_EQ(TileImage(&tiled, &grain, 0), kSuccess);
+        CImNav expected(&tiled, nullptr);
+        zCPoint origin(0, 0);
+        swatch->PointToWindow(origin);
+        int32_t differing = 0;
+        for (int32_t y = 0; y < tiled.height; ++y)
+            for (int32_t x = 0; x < tiled.width; ++x)
+                differing += window[size_t((origin.y + y) * stride + origin.x + x)] != (expected.At(x, y) | 0xFF000000u);
+        EXPECT_EQ(differing, 0) << "of " << tiled.width * tiled.height << " pixels";
+    }
+    ASSERT_EQ(picker->Hide(0, 1, 0, 0), kSuccess);
 }
 
 TEST_F(NewFilePaneFixture, EscapeInThePickerChangesNothing) {

@@ -29,6 +29,8 @@
 #include "app/panes/layers/CKV3LayerTransformPanel.h"
 #include "app/tools/base/CToolBase.h"
 #include "framework/core/app/zCAppServices.h"
+#include "framework/host/fake/FakeDialogs.h"
+#include "framework/imagefiles/ImageStreams.h"
 #include "framework/core/text/zCStringTable.h"
 #include "framework/text/edit/CTxEdWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
@@ -36,6 +38,7 @@
 #include "framework/widgets/image/CImWidget.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/ScopedTableText.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -852,6 +855,35 @@ TEST_F(LayerPanesFixture, TransformHistoryStepsAndMirrors) {
     EXPECT_EQ(panel->history.size(), 3u);
     EXPECT_EQ(panel->historyPos, 2);
     ASSERT_EQ(panel->Hide(0, 1, 0, 0), kSuccess);
+}
+
+// "Import Image as Layer…" in the list does what the File menu's item does: the open
+// dialog, and the chosen picture as a new layer.
+TEST_F(LayerPanesFixture, InfoPaneImportsAnImageAsTheFileMenuDoes) {
+    NewPainting(400, 300);
+    ShowStack();
+    TempFolder folder;
+    const std::string picture = folder.File("photo.png");
+    zCString path;
+    path.AssignUTF8(picture);
+    CImage image(30, 20);
+    ASSERT_EQ(SaveImageToPathString(path, image, zCString(u"PNG")), kSuccess);
+    host::FakeDialogs dialogs;
+    dialogs.script.push_back({host::DialogAnswer::kChosen, picture, {}, {}, {}});
+    ASSERT_EQ(harness.backdrop->ShowLayerInfo(0, stack, zCPoint(700, 300)), kSuccess);
+    auto* info = PaneIn<CKV3LayerInfo>(harness.backdrop);
+    ASSERT_NE(info, nullptr);
+    CKV2Control* import = nullptr;
+    for (int32_t i = 0; i < info->controls.size; ++i)
+        if (static_cast<uint32_t>(info->controls.data[i]->id) == kItemImportImage) import = info->controls.data[i];
+    ASSERT_NE(import, nullptr);
+    const int32_t before = Count();
+    ASSERT_EQ(info->OnControlReleased(import), kSuccess);
+    EXPECT_FALSE(info->IsShown());
+    EXPECT_EQ(dialogs.opens.size(), 1u) << "the open dialog";
+    EXPECT_EQ(Count(), before + 1) << "the picture as a new layer";
+    if (auto* panel = PaneIn<CKV3LayerTransformPanel>(harness.backdrop); panel && panel->IsShown())
+        (void)panel->Hide(0, 1, 0, 0);
 }
 
 // Menu items are string ids with the top bit set: as signed values they are negative and

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,23 @@ public:
     }
 };
 
+// The peer script where a user other than this one can read it: the clone that holds the
+// tests may sit inside a folder only its owner can enter. Removed with the folder.
+std::string ScriptForAnotherUser(const TempFolder& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path script = fs::path(folder.Path()) / "pipe_peer.py";
+    fs::copy_file(fs::path(ZORVIK_PIPE_PEERS_DIR) / "pipe_peer.py", script, error);
+    if (!error) fs::permissions(folder.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                   fs::perms::others_read | fs::perms::others_exec, error);
+    if (!error) fs::permissions(script, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                            fs::perms::others_read, error);
+    return error ? std::string() : script.string();
+}
+
 struct PeerSession {
     TempFolder folder;
+    TempFolder readable;
     GreetingApp app;
     HookLog log;
     PeerProcess peer;
@@ -41,8 +57,10 @@ struct PeerSession {
         if (app.StartListening(0) != kSuccess) return false;
         log.InstallOn(*app.ListenerAt(0));
         std::vector<std::string> args = runAs;
+        std::string script = std::string(ZORVIK_PIPE_PEERS_DIR) + "/pipe_peer.py";
+        if (!runAs.empty() && (script = ScriptForAnotherUser(readable)).empty()) return false;
         // Another user may not reach the interpreter on this user's PATH: the system's.
-        args.insert(args.end(), {runAs.empty() ? "python3" : "/usr/bin/python3", std::string(ZORVIK_PIPE_PEERS_DIR) + "/pipe_peer.py",
+        args.insert(args.end(), {runAs.empty() ? "python3" : "/usr/bin/python3", script,
                                  std::to_string(app.ListenerAt(0)->port), mode});
         return peer.Start(args, folder.File("out"));
     }
