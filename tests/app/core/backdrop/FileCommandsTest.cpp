@@ -1072,3 +1072,33 @@ TEST_F(FileCommandsTest, EveryDoorThatAddsAPicturePassesOneRuleAndThePaintingOpe
         }
     }
 }
+
+// A grain taken while the painting was large stays with its layer when Image Size makes
+// the painting smaller, and the painting saved then opens again with it: the reader keeps
+// any grain a layer of some painting takes, the budget weighing it.
+TEST_F(FileCommandsTest, AGrainTakenBeforeImageSizeMadeThePaintingSmallerOpensAgainWithIt) {
+    using namespace filecommands;
+    NewPainting(768, 512);
+    CLayerManager& layers = app.GetBackbone()->GetCanvas()->layerManager;
+    ASSERT_EQ(static_cast<CLayer*>(layers.GetLayer(0))->SetGrainImage(new CImage8(1536, 1024)), kSuccess);
+    CCanvasResizeRequest request;
+    request.width = 256;
+    request.height = 171;
+    request.resolution = 72.0f;
+    request.scale = 1;
+    request.filter = 1;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgResizeCanvas, nullptr, &request), kSuccess);
+    ASSERT_EQ(GrainsOf(layers), std::vector<std::string>{"1536x1024"});
+    const zCFRef file(FilesUtf(docs.File("smaller.kvp")));
+    CProjectInfo save;
+    (void)save.name.Assign(u"smaller");  // only out of memory fails
+    save.file = file;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
+    NewPainting(30, 20);
+    CProjectInfo open;
+    open.file = file;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &open), kSuccess);
+    EXPECT_EQ(Project().width, 256);
+    EXPECT_EQ(GrainsOf(app.GetBackbone()->GetCanvas()->layerManager), std::vector<std::string>{"1536x1024"});
+    EXPECT_TRUE(alerts.shown.empty());
+}
