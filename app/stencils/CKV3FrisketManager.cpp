@@ -287,6 +287,9 @@ zResult CKV3FrisketManager::AddStencil(const zCString& path) {
 zResult CKV3FrisketManager::InstallStencil(CFrisketWidget* stencil, float scaleValue, float turns,
                                            const zCFPoint& centre) {
     if (!stencil) return kBadParameter;
+    // Here a stencil joins the painting (from the picker, a layer, a file or a step):
+    // the painting's rule first.
+    if (zResult refused = AdmitStencil(stencil)) return refused;
     (void)ApplyCoverageToLayer();
     (void)stencil->SetScale(scaleValue, 0, 0);
     (void)stencil->SetRotation(turns, 0, 0);
@@ -363,6 +366,17 @@ void CKV3FrisketManager::StencilPictureSizes(zCArray<zCPoint>& sizes) {
     }
 }
 
+zResult CKV3FrisketManager::AdmitStencil(CFrisketWidget* stencil) {
+    // As StencilPictureSizes weighs the stencils listed.
+    const CImage8* shape = stencil && stencil->kind != kStencilRuler ? stencil->GetShapeImage() : nullptr;
+    if (!shape) return kSuccess;
+    CPaintingChange change;
+    change.addsStencil = true;
+    change.stencilWidth = shape->width;
+    change.stencilHeight = shape->height;
+    return Send(MsgTo::kRoot, kMsgAdmitPaintingChange, this, &change) == kSuccess ? kSuccess : kHandledResult;
+}
+
 zResult CKV3FrisketManager::LoadStencil(zCStream* stream, int64_t limit) {
     auto* stencil = new CFrisketWidget;
     if (!stencil) return kOutOfMemory;
@@ -409,14 +423,17 @@ zResult CKV3FrisketManager::StencilFromLayer(CStencilFromLayerRequest* request) 
     zCPoint origin;
     CImage8* mask = canvas->layerManager.CreateLayerAlphaMask(request->layerIndex, 30, origin);
     if (!mask) return kSuccess;
-    CImNav8 nav(mask, nullptr);
-    if (!nav.valid || !nav.first) {
-        delete mask;
-        return kOutOfMemory;
-    }
-    for (int32_t y = 0; y < nav.height; ++y) {
-        uint8_t* row = nav.Row(y);
-        for (int32_t x = 0; x < nav.width; ++x) row[x] = static_cast<uint8_t>(255 - row[x]);
+    {
+        // Let go before the mask is handed on: a stencil refused or failing deletes it.
+        CImNav8 nav(mask, nullptr);
+        if (!nav.valid || !nav.first) {
+            delete mask;
+            return kOutOfMemory;
+        }
+        for (int32_t y = 0; y < nav.height; ++y) {
+            uint8_t* row = nav.Row(y);
+            for (int32_t x = 0; x < nav.width; ++x) row[x] = static_cast<uint8_t>(255 - row[x]);
+        }
     }
     auto* stencil = new CFrisketWidget;
     if (!stencil) {

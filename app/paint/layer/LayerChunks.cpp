@@ -445,11 +445,11 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
         zCMemFile memory(&bytes);
         std::unique_ptr<CImage8> image(new CImage8());
         if (!image) return kOutOfMemory;
-        // Weighed from its header before it is decoded (a grain the layer cannot use is
-        // never made).
+        // Weighed from its header before it is decoded (a grain no layer keeps is never
+        // made).
         int64_t side = 0;
         int64_t pixels = 0;
-        GrainLimits(cells.Width(), cells.Height(), side, pixels);
+        GrainLimits(kLargestPaintingSide, kLargestPaintingSide, side, pixels);
         if (const zResult loaded = LoadImageWithin(&memory, image.get(), side, pixels))
             return loaded == kOutOfMemory ? loaded : kSuccess;
         const zResult taken = SetGrainImage(image.get());

@@ -926,9 +926,10 @@ TEST(PaintingFileReader, EveryPictureTheReaderDecodesIsWeighedFirst) {
          ChunkBytes(references).Append(layers(3, grain))
              .Append(PaintLayer(parts, ChunkBytes(grain).Chunk(kTag3086, grain))),
          kOutOfRange},
-        {"a grain larger than the layer takes, dropped by the reader",
+        // Chosen while the painting was larger: kept by the reader, so weighed.
+        {"a grain larger than a layer of this painting takes",
          ChunkBytes(references).Append(layers(3, grain)).Append(PaintLayer(parts, grain, GrainChunk(2048))),
-         kSuccess},
+         kOutOfRange},
         {"a fifth layer, given the grain below it", ChunkBytes(references).Append(layers(5, ChunkBytes())),
          kOutOfRange},
         {"one layer and two stencil shapes in the room of three grains",
@@ -965,7 +966,6 @@ int64_t WeighedFromFile(const std::string& path) {
     LoadMemoryStream(file, bytes);
     CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
     for (const FileChunk& c : SavedChunks(bytes)) {
-        if (c.tag == kTag3002) pictures.SetPaintingSize(60, 50);
         EXPECT_EQ(pictures.Weigh(file, c.tag, static_cast<int64_t>(c.at), c.size), kSuccess);
     }
     EXPECT_EQ(pictures.Finish(), kSuccess);
@@ -1074,7 +1074,7 @@ TEST(PaintingFileReader, AChosenGrainIsTakenOnlyWhenThePaintingOpensAgainWithIt)
         auto* first = static_cast<CLayer*>(layers.GetLayer(0));
         const CImage8* before = first->GetGrainImage();
         if (row.forPaper) {
-            EXPECT_EQ(first->ApplyPaperRecord(&paper), kSuccess);
+            EXPECT_EQ(first->ApplyPaperRecord(&paper), row.taken ? kSuccess : kHandledResult);
         }
         EXPECT_EQ(t.alert.shown.size(), row.taken ? 0u : 1u);
         const CImage8* held = first->GetGrainImage();
