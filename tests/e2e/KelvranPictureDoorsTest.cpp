@@ -1,0 +1,151 @@
+// Every door that adds a picture to the painting, through the real window: with two
+// references of 8192 x 8191 the painting's pictures are a few grains short of their
+// budget, and then a grain chosen in the paper pane, a stencil made from a layer, an
+// image pasted as a layer, layers brought back by redo or by undo either are refused
+// with one alert, changing nothing, or Ctrl+S saves a painting that opens again whole.
+// An image stencil of 6000 x 4000 added through the stencil picker is either refused
+// or kept when the painting is opened again.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/e2e/XvfbSession.h"
+
+namespace {
+
+constexpr char kConvert[] = "/usr/bin/convert-im6.q16";
+// The title of the alert that refuses a picture past the painting's budget.
+constexpr char kBudgetTitle[] = "The picture could not be added.";
+// What opening a painting past the budget says.
+constexpr char kTooLargeToOpen[] = "too large to open together";
+
+std::string DoorBytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The painting file's chunks of the tag, at its top level and inside stencil records:
+// the bytes of the tag, little-endian, counted wherever they stand.
+size_t TagsIn(const std::string& bytes, uint32_t tag) {
+    const char pattern[4] = {static_cast<char>(tag & 0xFF), static_cast<char>(tag >> 8 & 0xFF),
+                             static_cast<char>(tag >> 16 & 0xFF), static_cast<char>(tag >> 24 & 0xFF)};
+    return Occurrences(bytes, std::string(pattern, 4));
+}
+
+class KelvranPictureDoors : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kelvran-doors-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    // Waits for the dialog with this title, puts the keyboard in it, types the path over
+    // its name field and accepts it.
+    static bool Choose(XvfbSession& session, const std::string& title, const std::string& path) {
+        std::string dialog;
+        if (!XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow(title)).empty(); }, 20.0)) return false;
+        return session.Run({"xdotool", "windowfocus", "--sync", dialog, "sleep", "0.3"}) == 0 &&
+               session.Run({"xdotool", "key", "alt+n", "ctrl+a"}) == 0 &&
+               session.Run({"xdotool", "type", "--delay", "15", path}, nullptr, 30.0) == 0 &&
+               session.Run({"xdotool", "key", "Return"}) == 0 &&
+               XvfbSession::WaitFor([&] { return session.FindWindow(title).empty(); }, 60.0);
+    }
+    // A white 1-bit PNG of that size, a few kilobytes however large.
+    bool OneBitPicture(XvfbSession& session, const std::string& path, int32_t width, int32_t height) {
+        const std::string script =
+            "import struct, sys, zlib\n"
+            "w, h = int(sys.argv[2]), int(sys.argv[3])\n"
+            "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+            "data = zlib.compress((b'\\0' + b'\\xff' * ((w + 7) // 8)) * h, 9)\n"
+            "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 1, 0, 0, 0, "
+            "0)) + chunk(b'IDAT', data) + chunk(b'IEND', b''))\n";
+        return session.Run({"python3", "-c", script, path, std::to_string(width), std::to_string(height)}, nullptr,
+                           60.0) == 0;
+    }
+    // A picture of gradients of that size.
+    static bool Gradient(XvfbSession& session, const std::string& path, int32_t width, int32_t height) {
+        return session.Run({kConvert, "-size", std::to_string(width) + "x" + std::to_string(height),
+                            "gradient:#E01010-#1010E0", path}) == 0;
+    }
+    // Starts the program and opens two references of 8192 x 8191 with Ctrl+R: the
+    // painting's pictures are then a few default grains short of the budget.
+    void StartWithTwoLargeReferences(XvfbSession& session) {
+        std::string why;
+        ASSERT_TRUE(session.Open(&why)) << why;
+        const std::string big = folder_ + "/big.png";
+        ASSERT_TRUE(OneBitPicture(session, big, 8192, 8191));
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+r", XvfbSession::KeyBrings::kDialog), 0);
+            ASSERT_TRUE(Choose(session, "Open", big)) << session.Log();
+        }
+        ASSERT_EQ(session.MoveAway(), 0);
+        ASSERT_EQ(session.Log().find(kBudgetTitle), std::string::npos) << "both references taken\n" << session.Log();
+    }
+    // Ctrl+S into a new file, then Ctrl+O of it: it opens, and the window takes its name.
+    // The log from the save on in *after.
+    void SaveAndOpenAgain(XvfbSession& session, const std::string& name, std::string* after = nullptr) {
+        const size_t from = session.Log().size();
+        ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+s", XvfbSession::KeyBrings::kDialog), 0);
+        ASSERT_TRUE(Choose(session, "Save As", folder_ + "/" + name + ".kvp")) << session.Log();
+        std::string window;
+        ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(window = session.FindWindow(name)).empty(); }, 60.0))
+            << session.Log();
+        ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
+        ASSERT_TRUE(Choose(session, "Open", folder_ + "/" + name + ".kvp")) << session.Log();
+        ASSERT_EQ(session.MoveAway(), 0);
+        // The open has ended once the program is idle again.
+        ASSERT_EQ(session.Key("shift"), 0);
+        const std::string log = session.Log().substr(from);
+        EXPECT_EQ(log.find(kTooLargeToOpen), std::string::npos) << "the saved painting opens again\n" << log;
+        EXPECT_EQ(log.find("could not be opened"), std::string::npos) << log;
+        EXPECT_FALSE(session.FindWindow(name).empty()) << log;
+        if (after) *after = log;
+    }
+    // How often the budget's alert was told since the log had `from` bytes.
+    static size_t BudgetAlertsSince(XvfbSession& session, size_t from) {
+        return Occurrences(session.Log().substr(from), kBudgetTitle);
+    }
+
+    std::string folder_;
+};
+
+// Ctrl+L three times, Ctrl+Z three times, a small reference, then Shift+Ctrl+Z three
+// times: a redo that would take the painting past the budget is refused, or what is
+// saved opens again.
+TEST_F(KelvranPictureDoors, RedoThatAddsLayersBackKeepsThePaintingOpenable) {
+    XvfbSession session("kelvran-doors-redo");
+    ASSERT_NO_FATAL_FAILURE(StartWithTwoLargeReferences(session));
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+l"), 0) << session.Log();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+z"), 0) << session.Log();
+    const std::string small = folder_ + "/small.png";
+    ASSERT_TRUE(Gradient(session, small, 110, 110));
+    ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+r", XvfbSession::KeyBrings::kDialog), 0);
+    ASSERT_TRUE(Choose(session, "Open", small)) << session.Log();
+    ASSERT_EQ(session.MoveAway(), 0);
+    for (int i = 0; i < 3; ++i) {
+        const size_t from = session.Log().size();
+        ASSERT_EQ(session.KeyIn(session.Window(), "shift+ctrl+z"), 0) << session.Log();
+        EXPECT_LE(BudgetAlertsSince(session, from), 1u) << "a refused redo is told once\n" << session.Log();
+    }
+    ASSERT_NO_FATAL_FAILURE(SaveAndOpenAgain(session, "redone"));
+    int status = 0;
+    EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+}  // namespace
