@@ -43,6 +43,30 @@ size_t TagsIn(const std::string& bytes, uint32_t tag) {
     return Occurrences(bytes, std::string(pattern, 4));
 }
 
+// Places on the screen: the information button of the top row of a stack of four
+// layers and its Delete; that of a painting's only layer, and its Make a Stencil and
+// Paper Settings....
+struct Point {
+    int32_t x, y;
+};
+constexpr Point kTopOfFourInfo{1134, 386};
+constexpr Point kTopOfFourDelete{943, 498};
+constexpr Point kOnlyLayerInfo{1134, 602};
+constexpr Point kOnlyLayerMakeStencil{965, 806};
+constexpr Point kOnlyLayerPaper{971, 766};
+// The paper pane: its Grain swatch, the grain chooser's Other Grain..., and OK.
+constexpr Point kPaperGrain{521, 650};
+constexpr Point kOtherGrain{562, 778};
+constexpr Point kPaperOk{738, 765};
+// The stencil picker's "Add a stencil image..." entry in an empty collection, from the picker's top-left.
+constexpr Point kAddStencilImage{210, 71};
+// The user's own collection, the last in the picker's list.
+constexpr Point kOwnCollection{85, 135};
+// The entry a picture added there takes: the first of the grid.
+constexpr Point kNewEntry{210, 71};
+// An image stencil's shape inside its record.
+constexpr uint32_t kTagStencilShape = 0xFF00380D;
+
 class KelvranPictureDoors : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -146,6 +170,147 @@ TEST_F(KelvranPictureDoors, RedoThatAddsLayersBackKeepsThePaintingOpenable) {
         EXPECT_LE(BudgetAlertsSince(session, from), 1u) << "a refused redo is told once\n" << session.Log();
     }
     ASSERT_NO_FATAL_FAILURE(SaveAndOpenAgain(session, "redone"));
+    int status = 0;
+    EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+// Ctrl+L three times, the top layer deleted from its information pane, a small
+// reference, then Ctrl+Z: an undo that would bring the layer back past the budget is
+// refused, or what is saved opens again.
+TEST_F(KelvranPictureDoors, UndoThatAddsADeletedLayerBackKeepsThePaintingOpenable) {
+    XvfbSession session("kelvran-doors-undo");
+    ASSERT_NO_FATAL_FAILURE(StartWithTwoLargeReferences(session));
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+l"), 0) << session.Log();
+    ASSERT_EQ(session.Click(kTopOfFourInfo.x, kTopOfFourInfo.y), 0);
+    ASSERT_EQ(session.Click(kTopOfFourDelete.x, kTopOfFourDelete.y), 0);
+    ASSERT_EQ(session.MoveAway(), 0);
+    const std::string small = folder_ + "/small.png";
+    ASSERT_TRUE(Gradient(session, small, 60, 60));
+    ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+r", XvfbSession::KeyBrings::kDialog), 0);
+    ASSERT_TRUE(Choose(session, "Open", small)) << session.Log();
+    ASSERT_EQ(session.MoveAway(), 0);
+    const size_t from = session.Log().size();
+    ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+z"), 0) << session.Log();
+    EXPECT_LE(BudgetAlertsSince(session, from), 1u) << "a refused undo is told once\n" << session.Log();
+    ASSERT_NO_FATAL_FAILURE(SaveAndOpenAgain(session, "undone"));
+    int status = 0;
+    EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+// A stroke, then Make a Stencil from the layer's information pane: the stencil's shape is
+// refused past the budget, or what is saved opens again.
+TEST_F(KelvranPictureDoors, AStencilMadeFromALayerKeepsThePaintingOpenable) {
+    XvfbSession session("kelvran-doors-make-stencil");
+    ASSERT_NO_FATAL_FAILURE(StartWithTwoLargeReferences(session));
+    ASSERT_EQ(session.KeyIn(session.Window(), "1"), 0);
+    ASSERT_EQ(session.Drag(500, 450, 800, 480), 0) << session.Log();
+    ASSERT_EQ(session.Click(kOnlyLayerInfo.x, kOnlyLayerInfo.y), 0);
+    const size_t from = session.Log().size();
+    ASSERT_EQ(session.Click(kOnlyLayerMakeStencil.x, kOnlyLayerMakeStencil.y), 0);
+    ASSERT_EQ(session.MoveAway(), 0);
+    EXPECT_LE(BudgetAlertsSince(session, from), 1u) << session.Log();
+    ASSERT_NO_FATAL_FAILURE(SaveAndOpenAgain(session, "stencilled"));
+    int status = 0;
+    EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+// Ctrl+L four times (the fourth refused), then Ctrl+V of a small picture and Return: the
+// pasted layer, which takes the paper's grain, is refused past the budget, or what is
+// saved opens again.
+TEST_F(KelvranPictureDoors, AnImagePastedAsALayerKeepsThePaintingOpenable) {
+    XvfbSession session("kelvran-doors-paste");
+    ASSERT_NO_FATAL_FAILURE(StartWithTwoLargeReferences(session));
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+l"), 0) << session.Log();
+    EXPECT_EQ(Occurrences(session.Log(), kBudgetTitle), 1u) << "the fourth layer is refused\n" << session.Log();
+    const std::string picture = folder_ + "/picture.png";
+    ASSERT_TRUE(Gradient(session, picture, 60, 40));
+    ASSERT_EQ(session.Run({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", picture}), 0);
+    const size_t from = session.Log().size();
+    ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+v"), 0);
+    // The transform panel's Return keeps the layer, when one was made.
+    ASSERT_EQ(session.KeyIn(session.Window(), "Return"), 0);
+    ASSERT_EQ(session.MoveAway(), 0);
+    EXPECT_LE(BudgetAlertsSince(session, from), 1u) << session.Log();
+    ASSERT_NO_FATAL_FAILURE(SaveAndOpenAgain(session, "pasted"));
+    int status = 0;
+    EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+// The paper pane of the only layer: Grain, Other Grain..., a picture of 1024 x 1024, OK.
+// The grain is refused past the budget, or what is saved opens again.
+TEST_F(KelvranPictureDoors, AnOtherGrainChosenInThePaperPaneKeepsThePaintingOpenable) {
+    XvfbSession session("kelvran-doors-grain");
+    ASSERT_NO_FATAL_FAILURE(StartWithTwoLargeReferences(session));
+    const std::string grain = folder_ + "/grain.png";
+    ASSERT_TRUE(Gradient(session, grain, 1024, 1024));
+    ASSERT_EQ(session.Click(kOnlyLayerInfo.x, kOnlyLayerInfo.y), 0);
+    ASSERT_EQ(session.Click(kOnlyLayerPaper.x, kOnlyLayerPaper.y), 0);
+    ASSERT_EQ(session.Click(kPaperGrain.x, kPaperGrain.y), 0);
+    const size_t from = session.Log().size();
+    ASSERT_EQ(session.Run({"xdotool", "mousemove", std::to_string(kOtherGrain.x), std::to_string(kOtherGrain.y), "click",
+                           "1"}),
+              0);
+    ASSERT_TRUE(Choose(session, "Open", grain)) << session.Log();
+    ASSERT_EQ(session.MoveAway(), 0);
+    (void)session.Screenshot("chosen");
+    // The grain chooser closes with the choice; then the paper pane's OK.
+    ASSERT_EQ(session.Click(kPaperOk.x, kPaperOk.y), 0);
+    ASSERT_EQ(session.MoveAway(), 0);
+    (void)session.Screenshot("applied");
+    EXPECT_LE(BudgetAlertsSince(session, from), 1u) << session.Log();
+    ASSERT_NO_FATAL_FAILURE(SaveAndOpenAgain(session, "grained"));
+    int status = 0;
+    EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+// F, the picker's own collection, "Add a stencil image..." with a picture of 6000 x 4000,
+// and the new entry dragged onto the canvas: the stencil is refused, or it is there again
+// when the painting saved is opened again, and the next save writes it.
+TEST_F(KelvranPictureDoors, ALargeImageStencilIsKeptWhenThePaintingOpensAgain) {
+    XvfbSession session("kelvran-doors-large-stencil");
+    std::string why;
+    ASSERT_TRUE(session.Open(&why)) << why;
+    const std::string shape = folder_ + "/shape.png";
+    ASSERT_TRUE(OneBitPicture(session, shape, 6000, 4000));
+    ASSERT_EQ(session.Key("f"), 0) << session.Log();
+    const auto [left, top] = KelvranLayout(session.WindowGeometry()).StencilPicker();
+    // The user's own collection, in the session's home: what is added to it stays there.
+    ASSERT_EQ(session.Click(left + kOwnCollection.x, top + kOwnCollection.y), 0) << session.Log();
+    (void)session.Screenshot("own");
+    ASSERT_EQ(session.Run({"xdotool", "mousemove", std::to_string(left + kAddStencilImage.x),
+                           std::to_string(top + kAddStencilImage.y), "click", "1"}),
+              0);
+    ASSERT_TRUE(Choose(session, "Open", shape)) << session.Log();
+    // The picture joins the collection after its ruler; dragged out, it lies on the
+    // canvas as a stencil of the painting.
+    const XvfbSession::Geometry& g = session.WindowGeometry();
+    const auto at = [](int32_t v) { return std::to_string(v); };
+    const int32_t fromX = left + kNewEntry.x;
+    const int32_t fromY = top + kNewEntry.y;
+    const int32_t toX = g.x + 200;
+    const int32_t toY = g.y + g.height - 200;
+    ASSERT_EQ(session.Act({"xdotool", "mousemove", at(fromX), at(fromY), "mousedown", "1", "sleep", "0.3", "mousemove",
+                           at(fromX - 10), at(fromY + 10), "sleep", "0.3", "mousemove", at((fromX + toX) / 2),
+                           at((fromY + toY) / 2), "sleep", "0.3", "mousemove", at(toX), at(toY), "sleep", "0.5",
+                           "mouseup", "1"},
+                          "release"),
+              0)
+        << session.Log();
+    ASSERT_EQ(session.MoveAway(), 0);
+    (void)session.Screenshot("placed");
+    const bool refused = session.Log().find(kBudgetTitle) != std::string::npos;
+    ASSERT_NO_FATAL_FAILURE(SaveAndOpenAgain(session, "shaped"));
+    const size_t shapes = TagsIn(DoorBytesOf(folder_ + "/shaped.kvp"), kTagStencilShape);
+    EXPECT_EQ(shapes, refused ? 0u : 1u) << "the stencil's shape is saved";
+    // A new layer, and Ctrl+S writes the painting opened over its file: the shape is
+    // still there.
+    const std::string first = DoorBytesOf(folder_ + "/shaped.kvp");
+    ASSERT_EQ(session.KeyIn(session.FindWindow("shaped"), "ctrl+l"), 0) << session.Log();
+    ASSERT_EQ(session.KeyIn(session.FindWindow("shaped"), "ctrl+s"), 0) << session.Log();
+    ASSERT_TRUE(XvfbSession::WaitFor([&] { return DoorBytesOf(folder_ + "/shaped.kvp") != first; }, 60.0))
+        << session.Log();
+    EXPECT_EQ(TagsIn(DoorBytesOf(folder_ + "/shaped.kvp"), kTagStencilShape), shapes)
+        << "the stencil opened again is saved again";
     int status = 0;
     EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
 }
