@@ -203,11 +203,14 @@ TEST_F(KelvranPictureDoors, AStencilMadeFromALayerKeepsThePaintingOpenable) {
     XvfbSession session("kelvran-doors-make-stencil");
     ASSERT_NO_FATAL_FAILURE(StartWithTwoLargeReferences(session));
     ASSERT_EQ(session.KeyIn(session.Window(), "1"), 0);
-    ASSERT_EQ(session.Drag(500, 450, 800, 480), 0) << session.Log();
+    // Across the canvas beside the references: the stencil's shape covers the stroke's
+    // bounds, far more than the few grains the references leave room for.
+    ASSERT_EQ(session.Drag(560, 300, 900, 800), 0) << session.Log();
     ASSERT_EQ(session.Click(kOnlyLayerInfo.x, kOnlyLayerInfo.y), 0);
     const size_t from = session.Log().size();
     ASSERT_EQ(session.Click(kOnlyLayerMakeStencil.x, kOnlyLayerMakeStencil.y), 0);
     ASSERT_EQ(session.MoveAway(), 0);
+    (void)session.Screenshot("made");
     EXPECT_LE(BudgetAlertsSince(session, from), 1u) << session.Log();
     ASSERT_NO_FATAL_FAILURE(SaveAndOpenAgain(session, "stencilled"));
     int status = 0;
