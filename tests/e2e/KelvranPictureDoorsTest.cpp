@@ -101,8 +101,9 @@ protected:
             "w, h = int(sys.argv[2]), int(sys.argv[3])\n"
             "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
             "data = zlib.compress((b'\\0' + b'\\xff' * ((w + 7) // 8)) * h, 9)\n"
-            "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 1, 0, 0, 0, "
-            "0)) + chunk(b'IDAT', data) + chunk(b'IEND', b''))\n";
+            "head = struct.pack('>IIBBBBB', w, h, 1, 0, 0, 0, 0)\n"
+            "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', head)"
+            " + chunk(b'IDAT', data) + chunk(b'IEND', b''))\n";
         return session.Run({"python3", "-c", script, path, std::to_string(width), std::to_string(height)}, nullptr,
                            60.0) == 0;
     }
@@ -250,8 +251,8 @@ TEST_F(KelvranPictureDoors, AnOtherGrainChosenInThePaperPaneKeepsThePaintingOpen
     ASSERT_EQ(session.Click(kOnlyLayerPaper.x, kOnlyLayerPaper.y), 0);
     ASSERT_EQ(session.Click(kPaperGrain.x, kPaperGrain.y), 0);
     const size_t from = session.Log().size();
-    ASSERT_EQ(session.Run({"xdotool", "mousemove", std::to_string(kOtherGrain.x), std::to_string(kOtherGrain.y), "click",
-                           "1"}),
+    ASSERT_EQ(session.Run({"xdotool", "mousemove", std::to_string(kOtherGrain.x), std::to_string(kOtherGrain.y),
+                           "click", "1"}),
               0);
     ASSERT_TRUE(Choose(session, "Open", grain)) << session.Log();
     ASSERT_EQ(session.MoveAway(), 0);

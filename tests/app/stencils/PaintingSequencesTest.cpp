@@ -384,7 +384,8 @@ protected:
             case Door::kCloseReference: {
                 const zCArray<CBackdropPane*>& references = backdrop->Panes().References();
                 if (references.size == 0) break;
-                (void)backdrop->CloseTransientPanes(references.data[command.pick % static_cast<uint32_t>(references.size)], 0);
+                const uint32_t closed = command.pick % static_cast<uint32_t>(references.size);
+                (void)backdrop->CloseTransientPanes(references.data[closed], 0);
                 break;
             }
             case Door::kTracing:  // Ctrl+T
