@@ -115,14 +115,34 @@ constexpr MsgId<int32_t> kMsgLayerPreviewImage{0xFF001035};        // QueryLayer
 // ---- a paint layer's ----
 constexpr MsgId<CImage8*> kMsgGrainImageTaken{0xFF001024};  // a layer took an image no registry holds
 constexpr MsgId<const CImage8*> kMsgGrainImageKnown{0xFF001025};  // IsGrainImageKnown
-// Asked before paint layers are added: the grains they would hold, each written with its
-// layer, weighed with the painting's pictures. 1 when they would take it past its budget
-// (the one who weighs has told why: nothing is added), 0 to go on.
-struct CAddedGrains {
-    const zCPoint* sizes = nullptr;
-    int32_t count = 0;
+// Asked of the painting's one rule (what a file of it opens: the pictures' budget, the
+// most references and image stencils) before any change to what the painting holds is
+// kept. The layers, grains and stencils the model holds as it is sent are weighed where
+// they stand; the change names only what is still to be added beside them. kSuccess to
+// keep the change; kHandledResult when it is refused (the user has been told why, once:
+// the change is undone and nothing more is reported).
+struct CPaintingChange {
+    // Paint layers still to be added, with the grains they will write.
+    const zCPoint* grains = nullptr;
+    int32_t grainCount = 0;
+    // A reference pane to be kept, with a picture of that size.
+    bool addsReference = false;
+    int32_t referenceWidth = 0;
+    int32_t referenceHeight = 0;
+    // An image stencil to be added, with a shape of that size.
+    bool addsStencil = false;
+    int32_t stencilWidth = 0;
+    int32_t stencilHeight = 0;
+    // The grain of this paint layer replaced by one of that size.
+    const void* grainLayer = nullptr;
+    int32_t grainWidth = 0;
+    int32_t grainHeight = 0;
+    // The tracing image replaced by one of that size.
+    bool replacesTracing = false;
+    int32_t tracingWidth = 0;
+    int32_t tracingHeight = 0;
 };
-constexpr MsgId<const CAddedGrains*> kMsgWeighAddedGrains{0xFF001099};
+constexpr MsgId<const CPaintingChange*> kMsgAdmitPaintingChange{0xFF001099};
 // A layer's own form: a set applies the record, a query fills it.
 constexpr MsgId<CCanvasInfo*> kMsgPaperSettings{0xFF001006};
 // The form sent to the backbone, which hands the record to the layer at the index
@@ -225,7 +245,7 @@ inline constexpr MsgInfo kPaintMessages[] = {
     ZORVIK_MSG_ROW(kMsgLayerThumbnail,      kEither, kToBackbone,       "layer manager"),
     ZORVIK_MSG_ROW(kMsgLayerPreviewImage,   kQuery,  kToBackbone,       "layer manager"),
     ZORVIK_MSG_ROW(kMsgGrainImageTaken,     kSet,    kToBackbone,       "layer manager"),
-    ZORVIK_MSG_ROW(kMsgWeighAddedGrains,    kSet,    kToRoot,           "main backdrop"),
+    ZORVIK_MSG_ROW(kMsgAdmitPaintingChange, kSet,    kToRoot,           "main backdrop"),
     ZORVIK_MSG_ROW(kMsgGrainImageKnown,     kQuery,  kToBackbone,       "layer manager"),
     ZORVIK_MSG_ROW(kMsgLayerPaper,    kEither, kToBackbone,       "backbone, then the layer"),
 };

@@ -287,6 +287,9 @@ zResult CKV3FrisketManager::AddStencil(const zCString& path) {
 zResult CKV3FrisketManager::InstallStencil(CFrisketWidget* stencil, float scaleValue, float turns,
                                            const zCFPoint& centre) {
     if (!stencil) return kBadParameter;
+    // Here a stencil joins the painting (from the picker, a layer, a file or a step):
+    // the painting's rule first.
+    if (zResult refused = AdmitStencil(stencil)) return refused;
     (void)ApplyCoverageToLayer();
     (void)stencil->SetScale(scaleValue, 0, 0);
     (void)stencil->SetRotation(turns, 0, 0);
@@ -361,6 +364,17 @@ void CKV3FrisketManager::StencilPictureSizes(zCArray<zCPoint>& sizes) {
         const CImage8* shape = stencil && stencil->kind != kStencilRuler ? stencil->GetShapeImage() : nullptr;
         if (shape) (void)sizes.Add(zCPoint(shape->width, shape->height));
     }
+}
+
+zResult CKV3FrisketManager::AdmitStencil(CFrisketWidget* stencil) {
+    // As StencilPictureSizes weighs the stencils listed.
+    const CImage8* shape = stencil && stencil->kind != kStencilRuler ? stencil->GetShapeImage() : nullptr;
+    if (!shape) return kSuccess;
+    CPaintingChange change;
+    change.addsStencil = true;
+    change.stencilWidth = shape->width;
+    change.stencilHeight = shape->height;
+    return Send(MsgTo::kRoot, kMsgAdmitPaintingChange, this, &change) == kSuccess ? kSuccess : kHandledResult;
 }
 
 zResult CKV3FrisketManager::LoadStencil(zCStream* stream, int64_t limit) {

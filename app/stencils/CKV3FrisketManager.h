@@ -78,6 +78,10 @@ public:
     // Reads a stencil record into a new stencil and installs it; the stencil is
     // deleted when its record fails.
     [[nodiscard]] zResult LoadStencil(zCStream* stream, int64_t limit);
+    // The painting's rule for a stencil about to be installed: one with a shape picture
+    // (no ruler) is weighed beside the painting's pictures and the stencils listed.
+    // kSuccess, or kHandledResult once it is refused and the user told.
+    [[nodiscard]] zResult AdmitStencil(CFrisketWidget* stencil);
 
     // ---- stencils ----
     // Creates, places and installs a stencil; null without a canvas or view, or on

@@ -80,10 +80,6 @@ zResult ReadFlag(zCStream* stream, uint32_t& field) { return stream->ReadU32(&fi
 
 int32_t ClampUnits(int32_t units) { return units < 0 ? 0 : (units > 4 ? 4 : units); }
 
-// A shape picture may be as large as the painting, or this many pixels on a smaller one,
-// with no side beyond the largest painting's.
-constexpr int64_t kShapePixelsAllowance = int64_t{4096} * 4096;
-constexpr int64_t kMaxShapeSide = 32000;
 // The scale a stencil can be given (its least is SetScale's), and a ruler's length in
 // canvas pixels: never under what is drawn, never beyond the largest painting's side.
 constexpr float kLeastScale = 0.001f;
@@ -190,10 +186,8 @@ void CFrisketWidget::ReadShapeChunk(zCStream* stream, int64_t size) {
     if (!block.data || stream->ReadBytes(block.data, static_cast<int32_t>(size)) != kSuccess) return;
     zCMemFile bytes(&block);
     auto* image = new CImage8;
-    // The picture's size is weighed from its header before anything is decoded.
-    const int64_t canvasPixels =
-        manager && manager->canvas ? int64_t{manager->canvas->width} * manager->canvas->height : 0;
-    if (LoadImageWithin(&bytes, image, kMaxShapeSide, std::max(canvasPixels, kShapePixelsAllowance)) != kSuccess ||
-        SetShape(image) != kSuccess)
-        delete image;
+    // A shape is read within the decoders' own limits, as the stencil picker's "Add a
+    // stencil image" took it: the painting's file was weighed against its pictures'
+    // budget, shapes included, before it was read.
+    if (LoadImage8FromStream(&bytes, image) != kSuccess || SetShape(image) != kSuccess) delete image;
 }

@@ -105,7 +105,12 @@ int32_t CPGXBackbone::DocumentMessage(uint32_t id, zCCmdTarget* sender, int64_t 
         case kMsgProjectModified:
             Exchange(kMsgProjectModified.Arg(param), project_.modified, set);
             return 0;
-        case kMsgSetTracingImage:
+        case kMsgSetTracingImage: {
+            // A refused picture leaves no modified mark.
+            const int32_t r = Forward(id, sender, param, set);
+            if (set && r == kSuccess) SetModified();
+            return r;
+        }
         case kMsgTracingFitMode:
             // Asking for the tracing image's placement changes nothing.
             if (set) SetModified();
@@ -260,7 +265,7 @@ int32_t CPGXBackbone::UndoMessage(uint32_t id, zCCmdTarget* sender, int64_t para
             const int32_t index = request->index < 0 ? canvas_->layerManager.currentIndex : request->index;
             CLayerBase* layer = canvas_->layerManager.GetLayer(index);
             if (!layer) return 0;
-            if (set) canvas_->RecordLayerStateUndo(index);
+            if (set) return canvas_->layerManager.SetLayerPaper(index, request->record);
             return layer->HandleMessage(kMsgPaperSettings, sender,
                                         static_cast<int64_t>(reinterpret_cast<intptr_t>(request->record)), set);
         }

@@ -43,7 +43,7 @@
 #include "framework/imaging/image/CImage8.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 
-struct CAddedGrains;
+struct CPaintingChange;
 
 class CPGXBackbone;
 struct PreferenceRow;
@@ -170,13 +170,20 @@ public:
     CStencilHandle* LoadStencilImage(const zCFRef* path, int32_t kind, const zCPoint& position);
     // A reference image pane over the image file (`path`, else the open dialog's).
     zResult OpenReferenceImage(const zCFRef* path);
-    // Whether a new picture of that kind and size (a reference pane more, or a tracing
-    // image in place of the one there is) would leave the painting beyond what a
-    // painting file opens; when it would, the user is told and the caller changes
-    // nothing, so that every painting saved opens again.
+    // The painting's one rule, which every change to what it holds passes before it is
+    // kept (kMsgAdmitPaintingChange): the open painting as its file would be read back
+    // (without the tracing image when the change replaces it) with what the change adds
+    // beside it, against the pictures' budget, the most reference panes and the most
+    // image stencils. kSuccess; or kHandledResult, the user told which limit it passed,
+    // and the caller changes nothing (or undoes what it placed), so that every painting
+    // saved opens again. Admits everything while a painting is being read.
+    [[nodiscard]] zResult AdmitChange(const CPaintingChange& change);
+    // Lists a reference pane whose picture is loaded, once the painting's rule admits it:
+    // kHandledResult (told) when refused, the pane still the caller's.
+    [[nodiscard]] zResult KeepReference(std::unique_ptr<CBackdropPane>& pane);
+    // The same for a new picture of that kind and size, from its header at a door, before
+    // it is decoded: true when refused (and told).
     bool RefusesPicture(PaintingPicture kind, int64_t width, int64_t height);
-    // The same for paint layers about to be added with these grains (kMsgWeighAddedGrains).
-    bool RefusesGrains(const CAddedGrains& added);
     // Documents handed in (dropped files, the system): the first path naming an existing
     // file is opened as a painting; none, or a failed open, is reported. 0.
     zResult OpenDocuments(const zCString* paths, int32_t count);
@@ -258,10 +265,6 @@ public:
     // it. Declared before the manager, so that it outlives it.
     CImage8 guideMask;
     // Made by the pane factory; null while there is none.
-    // Weighs the open painting as its file would be read back (with the tracing image
-    // unless it is about to be replaced) and what `adding` adds; past a limit the user
-    // is told and the answer is true.
-    bool RefusesAdding(bool withTracing, const std::function<zResult(CPaintingPictures&)>& adding);
     std::unique_ptr<CStencilStore> stencilStore;
 
 protected:

@@ -13,6 +13,7 @@
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/file/FileReports.h"
+#include "app/core/backdrop/PaneRoles.h"
 #include "app/core/file/PaintingPictures.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
@@ -461,53 +462,83 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
     }
     // The pane loads the image as it is shown; one that cannot be shown or kept leaves
     // its parent first.
-    if (pane->Show(1, 1, reinterpret_cast<intptr_t>(&file), 0, nullptr) != kSuccess ||
-        panes_.KeepReference(pane) != kSuccess) {
+    zResult kept = pane->Show(1, 1, reinterpret_cast<intptr_t>(&file), 0, nullptr);
+    if (kept == kSuccess) kept = KeepReference(pane);
+    if (kept != kSuccess) {
         CWidget* root = pane->GetRootWidget();
         if (root && root->parent) (void)root->parent->DetachChild(root, 1);
-        ReportAppError(kCreateObjectError, kReferenceFailedId);
+        // A refusal was told by the rule that refused.
+        if (kept != kHandledResult) ReportAppError(kCreateObjectError, kReferenceFailedId);
         return kSuccess;
     }
     Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
     return kSuccess;
 }
 
-bool CPGXBackdrop::RefusesAdding(bool withTracing, const std::function<zResult(CPaintingPictures&)>& adding) {
+zResult CPGXBackdrop::AdmitChange(const CPaintingChange& change) {
     auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
+    CCanvas* canvas = backbone ? backbone->GetCanvas() : nullptr;
+    // A painting being read was weighed whole, from its file, before its first chunk was
+    // applied; its layers and pictures arrive one by one beside what is being replaced.
+    if (canvas && canvas->layerManager.Reading()) return kSuccess;
     zCArray<zCPoint> stencils;
     if (stencilStore) stencilStore->StencilPictureSizes(stencils);
     CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
-    zResult r = pictures.WeighPainting(panes_.References(), backbone ? backbone->GetCanvas() : nullptr, withTracing,
-                                       &stencils);
-    if (r == kSuccess) r = adding(pictures);
-    if (r == kSuccess) return false;
-    zCString text = PresetStringField(kPicturesTooLargeStringId);
-    zCString budget;
-    budget.FromInt(static_cast<int32_t>(CurrentPaintingLimits().budget >> 20));
-    zCString most;
-    most.FromInt(CurrentPaintingLimits().mostReferences);
-    text.Replace(zCString(u"^1"), budget);
-    text.Replace(zCString(u"^2"), most);
-    ReportProblem(PresetStringField(kPicturesTooLargeTitleStringId), text);
-    return true;
+    zResult r = pictures.WeighPainting(panes_.References(), canvas, !change.replacesTracing, &stencils,
+                                       change.grainLayer, zCPoint(change.grainWidth, change.grainHeight));
+    if (r == kSuccess && change.addsReference) {
+        r = pictures.CountReference();
+        if (r == kSuccess) r = pictures.Add(PaintingPicture::kReference, change.referenceWidth, change.referenceHeight);
+    }
+    if (r == kSuccess && change.addsStencil) {
+        r = pictures.CountStencil();
+        if (r == kSuccess) r = pictures.Add(PaintingPicture::kStencil, change.stencilWidth, change.stencilHeight);
+    }
+    if (r == kSuccess && change.replacesTracing)
+        r = pictures.Add(PaintingPicture::kTracing, change.tracingWidth, change.tracingHeight);
+    for (int32_t i = 0; r == kSuccess && change.grains && i < change.grainCount; ++i)
+        r = pictures.Add(PaintingPicture::kGrain, change.grains[i].x, change.grains[i].y);
+    if (r == kSuccess) return kSuccess;
+    ReportProblem(PresetStringField(kPicturesTooLargeTitleStringId), pictures.PassedLimitText());
+    return kHandledResult;
+}
+
+zResult CPGXBackdrop::KeepReference(std::unique_ptr<CBackdropPane>& pane) {
+    CReferenceRole* reference = PaneRole<CReferenceRole>(pane.get());
+    const zCPoint size = reference ? reference->PictureSize() : zCPoint(0, 0);
+    CPaintingChange change;
+    change.addsReference = true;
+    change.referenceWidth = size.x;
+    change.referenceHeight = size.y;
+    if (zResult refused = AdmitChange(change)) return refused;
+    return panes_.KeepReference(pane);
 }
 
 bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t height) {
-    return RefusesAdding(kind != PaintingPicture::kTracing, [&](CPaintingPictures& pictures) -> zResult {
-        if (kind == PaintingPicture::kReference)
-            if (zResult r = pictures.CountReference()) return r;
-        if (kind == PaintingPicture::kStencil)
-            if (zResult r = pictures.CountStencil()) return r;
-        return pictures.Add(kind, width, height);
-    });
-}
-
-bool CPGXBackdrop::RefusesGrains(const CAddedGrains& added) {
-    return RefusesAdding(true, [&](CPaintingPictures& pictures) -> zResult {
-        for (int32_t i = 0; added.sizes && i < added.count; ++i)
-            if (zResult r = pictures.Add(PaintingPicture::kGrain, added.sizes[i].x, added.sizes[i].y)) return r;
-        return kSuccess;
-    });
+    // Sides beyond the decoders' own are beyond any budget.
+    if (width > INT32_MAX || height > INT32_MAX) width = height = INT32_MAX;
+    const auto w = static_cast<int32_t>(width);
+    const auto h = static_cast<int32_t>(height);
+    CPaintingChange change;
+    if (kind == PaintingPicture::kReference) {
+        change.addsReference = true;
+        change.referenceWidth = w;
+        change.referenceHeight = h;
+    } else if (kind == PaintingPicture::kStencil) {
+        change.addsStencil = true;
+        change.stencilWidth = w;
+        change.stencilHeight = h;
+    } else if (kind == PaintingPicture::kTracing) {
+        change.replacesTracing = true;
+        change.tracingWidth = w;
+        change.tracingHeight = h;
+    }
+    const zCPoint grain(w, h);
+    if (kind == PaintingPicture::kGrain) {
+        change.grains = &grain;
+        change.grainCount = 1;
+    }
+    return AdmitChange(change) != kSuccess;
 }
 
 zResult CPGXBackdrop::OpenDocuments(const zCString* paths, int32_t count) {

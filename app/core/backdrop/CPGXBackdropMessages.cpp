@@ -67,8 +67,8 @@ int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
                 if (query->index >= 0 && query->index < panes_.References().size)
                     query->pane = panes_.References().data[query->index];
             break;
-        case kMsgWeighAddedGrains:
-            if (const CAddedGrains* added = kMsgWeighAddedGrains.Arg(param)) return RefusesGrains(*added) ? 1 : 0;
+        case kMsgAdmitPaintingChange:
+            if (const CPaintingChange* change = kMsgAdmitPaintingChange.Arg(param)) return AdmitChange(*change);
             return 0;
         case kMsgAddReferencePane:
             if (const CBackdropPaneLoadRequest* request = kMsgAddReferencePane.Arg(param))

@@ -263,8 +263,9 @@ zResult CPGXBackdrop::AddReferencePaneFromData(zCStream* stream, int64_t size) {
     if (!record) return discard(kBadParameter);
     if (const zResult r = record->LoadImageData(stream, size)) return discard(r);
     if (const zResult r = pane->Show(0, 0, 0, 0, nullptr)) return discard(r);
-    // A pane the list cannot take still shows; it only goes unlisted.
-    (void)panes_.KeepReference(pane);
+    // A pane the painting's rule refuses goes; one the list cannot take still shows, it
+    // only goes unlisted.
+    if (KeepReference(pane) == kHandledResult) return discard(kHandledResult);
     return kSuccess;
 }
 

@@ -330,7 +330,6 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
             if (!IsPaintingSize(width, height)) return kInvalidFile;
             documentWidth = width;
             documentHeight = height;
-            pictures.SetPaintingSize(width, height);
             if (CCanvas* canvas = backbone.GetCanvas())
                 if (zResult r = canvas->CheckDocumentSize(width, height)) return r;
         }

@@ -1,10 +1,12 @@
 #include "app/core/file/PaintingPictures.h"
 
+#include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/PaneRoles.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/CLayerBase.h"
+#include "app/paint/paper/CCanvasInfo.h"
 #include "framework/core/stream/zCStream.h"
 #include "framework/core/stream/zCStreamView.h"
 #include "framework/imagefiles/ImageStreams.h"
@@ -29,6 +31,9 @@ int64_t BytesPerPixel(PaintingPicture kind) {
 
 PaintingLimits gLimits;
 
+static_assert(CLayer::kLargestPaintingSide == CPGXBackbone::kMaxCanvasSide,
+              "a layer read keeps the grains of the largest painting");
+
 }  // namespace
 
 const PaintingLimits& CurrentPaintingLimits() { return gLimits; }
@@ -42,6 +47,23 @@ zResult CPaintingPictures::CountReference() {
 }
 
 zResult CPaintingPictures::CountStencil() { return ++stencils_ > gLimits.mostStencils ? kOutOfRange : kSuccess; }
+
+zCString CPaintingPictures::PassedLimitText() const {
+    uint32_t id = kPicturesTooLargeStringId;
+    int64_t limit = gLimits.budget >> 20;
+    if (references_ > gLimits.mostReferences) {
+        id = kTooManyReferencesStringId;
+        limit = gLimits.mostReferences;
+    } else if (stencils_ > gLimits.mostStencils) {
+        id = kTooManyStencilsStringId;
+        limit = gLimits.mostStencils;
+    }
+    zCString text = PresetStringField(id);
+    zCString number;
+    number.FromInt(static_cast<int32_t>(limit));
+    text.Replace(zCString(u"^1"), number);
+    return text;
+}
 
 zResult CPaintingPictures::Add(PaintingPicture kind, int64_t width, int64_t height) {
     // Both sides are within the decoders' limits, so the product cannot overflow.
@@ -91,11 +113,6 @@ zResult CPaintingPictures::WeighReference(zCStream& file, int64_t position, int6
     });
 }
 
-void CPaintingPictures::SetPaintingSize(int32_t width, int32_t height) {
-    width_ = width;
-    height_ = height;
-}
-
 zResult CPaintingPictures::EndLayer() {
     if (!inPaintLayer_) return kSuccess;
     inPaintLayer_ = false;
@@ -105,7 +122,7 @@ zResult CPaintingPictures::EndLayer() {
 zResult CPaintingPictures::WeighLayer(zCStream& file, int64_t position, int64_t size) {
     zCStreamView record(&file, position, size);
     // The layer's own walk, so that every grain it decodes is weighed wherever it sits;
-    // a grain larger than the layer takes is dropped by the read and weighs nothing.
+    // a grain larger than any layer keeps is dropped by the read and weighs nothing.
     // Where the walk stops the read stops too.
     (void)CLayer::WalkGrains(&record, size, [&](int64_t at, int64_t bytes) -> zResult {
         zCStreamView picture(&record, at, bytes);
@@ -113,7 +130,7 @@ zResult CPaintingPictures::WeighLayer(zCStream& file, int64_t position, int64_t 
         int64_t height = 0;
         int64_t work = 0;
         if (ReadDecodeCost(picture, PaintingPicture::kGrain, width, height, work) != kSuccess) return kSuccess;
-        if (width_ > 0 && !CLayer::TakesGrain(width_, height_, width, height)) return kSuccess;
+        if (!CLayer::KeepsGrain(width, height)) return kSuccess;
         AddWork(work);
         ownGrain_ = true;
         layerGrain_ = zCPoint(static_cast<int32_t>(width), static_cast<int32_t>(height));
@@ -183,7 +200,7 @@ zResult CPaintingPictures::Finish() {
 }
 
 zResult CPaintingPictures::WeighPainting(const zCArray<CBackdropPane*>& references, CCanvas* canvas, bool withTracing,
-                                         const zCArray<zCPoint>* stencils) {
+                                         const zCArray<zCPoint>* stencils, const void* grainLayer, zCPoint grain) {
     for (int32_t i = 0; i < references.size; ++i) {
         if (zResult r = CountReference()) return r;
         CReferenceRole* reference = PaneRole<CReferenceRole>(references.data[i]);
@@ -205,8 +222,11 @@ zResult CPaintingPictures::WeighPainting(const zCArray<CBackdropPane*>& referenc
     for (int32_t i = 0; i < layers.CountAll(); ++i) {
         CLayerBase* layer = layers.GetLayer(i);
         if (!layer || layer->GetKind() != kLayerKindPaint) continue;
-        const CImage8* grain = static_cast<CLayer*>(layer)->GetGrainImage();
-        if (grain) below = zCPoint(grain->width, grain->height);
+        const CImage8* held = static_cast<CLayer*>(layer)->GetGrainImage();
+        if (static_cast<const void*>(layer) == grainLayer)
+            below = grain;
+        else if (held)
+            below = zCPoint(held->width, held->height);
         if (zResult r = Add(PaintingPicture::kGrain, below.x, below.y)) return r;
     }
     return kSuccess;

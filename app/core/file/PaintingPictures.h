@@ -12,6 +12,7 @@
 #include "framework/core/math/zCPoint.h"
 #include "framework/core/stream/zCStream.h"
 #include "framework/core/stream/zChunk.h"
+#include "framework/core/text/zCString.h"
 
 class CBackdropPane;
 class CCanvas;
@@ -92,10 +93,13 @@ private:
     PaintingLimits saved_;
 };
 
-// The alert refusing a picture that would take the painting past either limit: its title,
-// and its text (^1 the budget in MiB, ^2 the most reference panes).
+// The alert refusing a change that would take the painting past a limit: its title, and
+// its text for each limit: the pictures' budget (^1 the budget in MB), the most reference
+// panes and the most image stencils (^1 the most).
 constexpr uint32_t kPicturesTooLargeTitleStringId = 0xB2D061E0;
 constexpr uint32_t kPicturesTooLargeStringId = 0xB2D061E1;
+constexpr uint32_t kTooManyReferencesStringId = 0xB2D06220;
+constexpr uint32_t kTooManyStencilsStringId = 0xB2D06221;
 
 // The pictures a painting holds beside its paint; each kind is weighed at the bytes a
 // pixel of it takes once decoded.
@@ -119,9 +123,6 @@ public:
     // own holds the grain it was given (the one below it, or the painting's first), and
     // writes it when saved, so it weighs as its own. 0 or 12.
     zResult Finish();
-    // The painting's size, from its document chunk: a grain larger than a layer of that
-    // size takes is dropped by the reader and weighs nothing.
-    void SetPaintingSize(int32_t width, int32_t height);
 
     // Counts one more reference pane: 12 once there are more than the limits' most references.
     zResult CountReference();
@@ -136,10 +137,16 @@ public:
     // false (it is about to be replaced), the grain of each paint layer (one without its
     // own counts the grain the reader would give it: the one below, or the painting's
     // first), and a stencil and its shape for each size in `stencils`. The canvas and
-    // the stencils may be null. 12 as soon as the pictures are over the budget or the
-    // panes or stencils too many.
+    // the stencils may be null. The paint layer `grainLayer` (when given) weighs as if
+    // it held a grain of `grain`'s size. 12 as soon as the pictures are over the budget
+    // or the panes or stencils too many.
     zResult WeighPainting(const zCArray<CBackdropPane*>& references, CCanvas* canvas, bool withTracing,
-                          const zCArray<zCPoint>* stencils = nullptr);
+                          const zCArray<zCPoint>* stencils = nullptr, const void* grainLayer = nullptr,
+                          zCPoint grain = zCPoint(0, 0));
+
+    // The alert's text naming the limit the pictures weighed so far are past (the most
+    // reference panes, the most image stencils, else the budget), its number in place.
+    zCString PassedLimitText() const;
 
     // Decoded bytes weighed so far.
     int64_t Bytes() const { return bytes_; }
@@ -170,9 +177,6 @@ private:
     int64_t work_ = 0;
     int32_t references_ = 0;
     int32_t stencils_ = 0;
-    // The painting's size; 0 before its document chunk, when every grain weighs.
-    int32_t width_ = 0;
-    int32_t height_ = 0;
     // The layer chunks met so far: whether the last made a paint layer (a header chunk
     // after it reads into it), whether it took a grain of its own, the grain it holds,
     // and whether the painting's own first layer has been filled.

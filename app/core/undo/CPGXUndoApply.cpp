@@ -260,14 +260,19 @@ zResult CPGXUndoManager::ReadLayerAt(int32_t index, zCStream* stream, zCProgress
 
 // ---- checking a record before it is applied ----
 
-zResult CPGXUndoManager::CheckLayerChunk(zCStream* stream, int32_t width, int32_t height) {
+zResult CPGXUndoManager::CheckLayerChunk(zCStream* stream, int32_t width, int32_t height,
+                                         zCArray<zCPoint>* grains) {
     const int32_t kind = PeekLayerKind(stream);
     if (kind < 0) return kStreamError;
     std::unique_ptr<CLayerBase> scratch(kind == kLayerKindPaint ? new CLayer() : new CLayerBase());
     if (!scratch) return kOutOfMemory;
     if (zResult result = scratch->SetSize(width, height)) return result;
     scratch->SetKind(kind);
-    return ReadLayerChunk(scratch.get(), stream, nullptr);
+    if (zResult result = ReadLayerChunk(scratch.get(), stream, nullptr)) return result;
+    if (grains && kind == kLayerKindPaint)
+        if (const CImage8* grain = static_cast<CLayer*>(scratch.get())->GetGrainImage())
+            if (grains->Add(zCPoint(grain->width, grain->height)) != kSuccess) return kOutOfMemory;
+    return kSuccess;
 }
 
 zResult CPGXUndoManager::CheckResize(zCStream* stream, int32_t backwards) {

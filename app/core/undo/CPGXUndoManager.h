@@ -299,8 +299,9 @@ public:
         return width >= 1 && height >= 1 && width <= maxCanvasSide && height <= maxCanvasSide;
     }
     // Reading a record through without applying it; each 0 when all of it is there.
-    // The layer chunk at the stream, read into a scratch layer of the size.
-    zResult CheckLayerChunk(zCStream* stream, int32_t width, int32_t height);
+    // The layer chunk at the stream, read into a scratch layer of the size; the size of
+    // the grain a paint layer holds is added to `grains` when given.
+    zResult CheckLayerChunk(zCStream* stream, int32_t width, int32_t height, zCArray<zCPoint>* grains = nullptr);
     // A resize record the direction reads: the sizes, the layers, the stencils.
     zResult CheckResize(zCStream* stream, int32_t backwards);
     // A stencil list record: `use` 0 put back (undo of a removal), 1 swapped, 2 taken away.

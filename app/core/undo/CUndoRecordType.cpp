@@ -21,12 +21,16 @@ zResult ReadPair(zCStream* stream, CLayerIndexPair& pair) {
 
 CLayerManager& Layers(CUndoStep& step) { return step.undo.canvas->layerManager; }
 
-// Saved layers at the stream, each parsed into a scratch layer of the canvas's size.
+// Saved layers at the stream, each parsed into a scratch layer of the canvas's size. The
+// grains they bring back are then put to the painting's rule beside what it holds now
+// (kHandledResult, told, when it refuses them), before anything of the step is applied.
 zResult CheckLayers(CUndoStep& step, int64_t count) {
     CCanvas& canvas = *step.undo.canvas;
+    zCArray<zCPoint> grains;
     for (int64_t i = 0; i < count; ++i)
-        if (zResult result = step.undo.CheckLayerChunk(step.stream, canvas.width, canvas.height)) return result;
-    return kSuccess;
+        if (zResult result = step.undo.CheckLayerChunk(step.stream, canvas.width, canvas.height, &grains))
+            return result;
+    return Layers(step).RefusesGrains(grains) ? kHandledResult : kSuccess;
 }
 
 // The records whose payload is a pair of layer indexes, read both ways.
@@ -49,8 +53,12 @@ public:
     }
     zResult Redo(CUndoStep& step) const override {
         CLayerManager& manager = Layers(step);
+        const int32_t current = manager.currentIndex;
         manager.currentIndex = std::clamp(step.param - 1, 0, manager.CountAll() - 1);
-        if (zResult result = manager.AddLayer(0, 0, kLayerKindPaint, step.param)) return result;
+        if (zResult result = manager.AddLayer(0, 0, kLayerKindPaint, step.param)) {
+            manager.currentIndex = current;
+            return result;
+        }
         step.undo.Refresh();
         return kSuccess;
     }
@@ -159,8 +167,7 @@ public:
     zResult Redo(CUndoStep& step) const override {
         CLayerIndexPair pair;
         if (zResult result = ReadPair(step.stream, pair)) return result;
-        Layers(step).DuplicateLayer(pair, 0);
-        return kSuccess;
+        return Layers(step).DuplicateLayer(pair, 0);
     }
 };
 

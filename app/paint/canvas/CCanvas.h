@@ -253,7 +253,9 @@ public:
 
     // ---- tracing image ----
     // Replaces the tracing image (null clears it), deleting the previous one unless
-    // something else holds it, and redraws at once; 0.
+    // something else holds it, and redraws at once; 0. A new image is first put to the
+    // painting's rule: refused, it is told, the caller keeps the image and the answer
+    // is kHandledResult.
     [[nodiscard]] zResult SetTracingImage(CImage* image);
     // Deletes the tracing image (unless held), stores none and redraws; 0.
     [[nodiscard]] zResult ClearTracingImage(int32_t updateNow);

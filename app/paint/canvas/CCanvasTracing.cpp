@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/paper/CCanvasInfo.h"
@@ -22,6 +23,14 @@
 #include "framework/imaging/pixel/PixelHelpers.h"
 
 zResult CCanvas::SetTracingImage(CImage* image) {
+    if (image && image != tracingImage) {
+        // The painting file carries the new picture in place of the old one.
+        CPaintingChange change;
+        change.replacesTracing = true;
+        change.tracingWidth = image->width;
+        change.tracingHeight = image->height;
+        if (zResult refused = layerManager.AdmitChange(change)) return refused;
+    }
     if (tracingImage != image && tracingImage && !tracingImage->held) delete tracingImage;
     tracingImage = image;
     Redraw(1);

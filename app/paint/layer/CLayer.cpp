@@ -320,15 +320,22 @@ zResult CLayer::UpdatePreview(const zCPoint& canvasSize) {
     return RenderPreview(zCRect(0, 0, preview.width, preview.height), zCFPoint(canvasSize), nullptr, nullptr);
 }
 
-zResult CLayer::ApplyPaperRecord(CCanvasInfo* record) {
+zResult CLayer::MakePaperGrain(const CCanvasInfo* record, const zCPoint& painting, CImage8*& image) const {
+    image = nullptr;
+    if (!record) return kSuccess;
     // A grain larger than the layer takes would be dropped when the painting is opened
     // again: the layer keeps its paper as it was.
+    const zCPoint size = painting.x > 0 && painting.y > 0 ? painting : zCPoint(GetWidth(), GetHeight());
     bool tooLarge = false;
-    CImage8* image = record->CreateGrainImage8(zCPoint(GetWidth(), GetHeight()), &tooLarge);
-    if (tooLarge) {
-        ReportGrainTooLarge();
-        return kSuccess;
-    }
+    image = record->CreateGrainImage8(size, &tooLarge);
+    if (!tooLarge) return kSuccess;
+    delete image;
+    image = nullptr;
+    ReportGrainTooLarge();
+    return kHandledResult;
+}
+
+zResult CLayer::TakePaperRecord(const CCanvasInfo* record, CImage8* image) {
     grainScale = record->grainScale;
     if (record->paperColour != paperColour) SetPaperColour(record->paperColour);
     paperGloss = record->paperGloss;
@@ -351,6 +358,12 @@ zResult CLayer::ApplyPaperRecord(CCanvasInfo* record) {
     }
     grainName = record->grainName;
     return kSuccess;
+}
+
+zResult CLayer::ApplyPaperRecord(CCanvasInfo* record, const zCPoint& painting) {
+    CImage8* image = nullptr;
+    if (zResult result = MakePaperGrain(record, painting, image)) return result;
+    return TakePaperRecord(record, image);
 }
 
 zResult CLayer::PaperSettings(CCanvasInfo* record, int32_t set) {

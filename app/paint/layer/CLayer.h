@@ -101,6 +101,15 @@ public:
     // least); no more of a grain can show, as it is tiled at up to two texels a cell.
     static void GrainLimits(int32_t width, int32_t height, int64_t& side, int64_t& pixels);
     static bool TakesGrain(int32_t width, int32_t height, int64_t grainWidth, int64_t grainHeight);
+    // The largest painting's side (the backbone's kMaxCanvasSide). A layer read from a
+    // file or a step keeps any grain a layer of the largest painting takes: the grain was
+    // taken while the painting was of some size, and Image Size may have made it
+    // smaller since, so the painting's own size says nothing of what it may hold. The
+    // pictures' budget weighs each grain kept.
+    static constexpr int32_t kLargestPaintingSide = 32000;
+    static bool KeepsGrain(int64_t grainWidth, int64_t grainHeight) {
+        return TakesGrain(kLargestPaintingSide, kLargestPaintingSide, grainWidth, grainHeight);
+    }
     // Reads the size of the grain picture at the stream's position from its header (the
     // position is kept): 0 when a layer of width x height (0 x 0: any) takes it, 12 when
     // it is larger than such a layer takes or than the decoders read, else the header's
@@ -178,8 +187,17 @@ public:
     // sheen, scale, extra, opacity, amount, visible, paper flag.
     [[nodiscard]] virtual zResult WritePaperSettings(zCStream* stream, int32_t absoluteDepth);
     // Takes the record's paper values and makes the grain image from it (CCanvasInfo::
-    // CreateGrainImage8); a quiet record takes it without announcing it. Returns 0.
-    [[nodiscard]] virtual zResult ApplyPaperRecord(CCanvasInfo* record);
+    // CreateGrainImage8); a quiet record takes it without announcing it. The grain is
+    // made for a layer of `painting`'s size (0 x 0: this layer's): one larger than such
+    // a layer takes is told and refused, kHandledResult, the paper as it was.
+    [[nodiscard]] virtual zResult ApplyPaperRecord(CCanvasInfo* record, const zCPoint& painting = zCPoint(0, 0));
+    // The record's grain made for a layer of `painting`'s size (0 x 0: this layer's), in
+    // `image` (the caller's; null when the record names none that can be made); one larger
+    // than such a layer takes is told and refused: kHandledResult, nothing made.
+    [[nodiscard]] zResult MakePaperGrain(const CCanvasInfo* record, const zCPoint& painting, CImage8*& image) const;
+    // Takes the record's paper values and the grain made from it (which the layer takes,
+    // or deletes when it cannot). 0, or what taking the grain answered.
+    [[nodiscard]] zResult TakePaperRecord(const CCanvasInfo* record, CImage8* image);
     // Redraws the preview pixels of rect (preview coordinates); a preview not yet made is
     // made and drawn whole.
     [[nodiscard]] virtual zResult RenderPreview(const zCRect& rect, const zCFPoint& canvasSize, CImage8* mask,

@@ -150,6 +150,8 @@ zResult CLayerManager::AddLayer(int32_t select, int32_t recordUndo, int32_t kind
         // is made and drawn when it is first shown, so that layers nobody looks at (a
         // file of many being read) cost none.
         if (layers.size > 1) layer->SetPaperAmount(0.0f);
+        // It writes the grain it shares as its own.
+        if (zResult result = AdmitPlacedLayer(index)) return result;
     } else if (kind == kLayerKindGroupOpen || kind == kLayerKindGroupClosed) {
         const zCString base = PresetStringField(kGroupBaseNameStringId);
         added->SetName(readBatches == 0 ? MakeUniqueLayerName(base, 0) : TrimmedName(base));

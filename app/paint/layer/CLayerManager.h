@@ -25,6 +25,7 @@
 class CCanvasInfo;
 class CImage;
 class CImage8;
+struct CPaintingChange;
 
 // The value record of the layer messages: the layer's index and a float, an int, a
 // string id or a zCString pointer, as the message says.
@@ -191,10 +192,21 @@ public:
     // The size of the grain ResetForDocument gives a painting without a preset (an opened
     // file's first layer until the file gives it one); 0 x 0 when there is none.
     static zCPoint DefaultGrainSize();
-    // Whether paint layers about to be added, holding grains of these sizes, would take
-    // the painting's pictures past their budget (kMsgWeighAddedGrains; told by the one
-    // who weighs). A new paint layer above `index` holds the grain below it; the copies
-    // of the layer or group at `index` hold the grains of what they copy.
+    // Asks the painting's one rule (kMsgAdmitPaintingChange) whether the painting as the
+    // layers stand, with what the change adds beside them, may be kept: kSuccess, or
+    // kHandledResult once it is refused and the user told.
+    [[nodiscard]] zResult AdmitChange(const CPaintingChange& change) const;
+    // The layer just placed at `index` (inserted, its grain given) is weighed where it
+    // stands: refused, it is taken out again and deleted, the current index as it was,
+    // and the answer is kHandledResult (told); kSuccess keeps it.
+    [[nodiscard]] zResult AdmitPlacedLayer(int32_t index);
+    // While a painting file is read into the layers (its pictures were weighed whole,
+    // from the file, before the read began).
+    bool Reading() const { return readBatches > 0; }
+    // Whether paint layers about to be added, holding grains of these sizes, would be
+    // refused by the painting's rule (told by it). A new paint layer above `index` holds
+    // the grain below it; the copies of the layer or group at `index` hold the grains of
+    // what they copy.
     bool RefusesGrains(const zCArray<zCPoint>& grains) const;
     bool RefusesNewPaintLayer(int32_t index) const;
     bool RefusesCopiesOf(int32_t index) const;
@@ -203,6 +215,12 @@ public:
     CImage8* CreateLayerAlphaMask(int32_t index, int32_t margin, zCPoint& originOut);
     // The undo step of a layer's settings (index limited to the last layer).
     void RecordSettingsUndo(int32_t index);
+    // The user's paper for the layer at `index` (negative: the current one): its grain is
+    // made and put to the painting's rule before anything changes; refused (kHandledResult,
+    // told), there is no undo step and the layer keeps its paper. Otherwise the layer's
+    // settings are recorded for undo and the record applied (CLayer::PaperSettings). A
+    // group marker answers as its own handler does.
+    [[nodiscard]] zResult SetLayerPaper(int32_t index, CCanvasInfo* record);
     // Every paint layer's preview takes the size (the process-wide one too) and is
     // redrawn; the first failure is returned.
     [[nodiscard]] zResult SetPreviewSizeAll(const zCPoint& size);
@@ -247,7 +265,7 @@ public:
 
     // ---- stack operations (each ends with a refresh) ----
     // Copies a layer or a group: first = source, second = where the copy goes.
-    void DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo);
+    [[nodiscard]] zResult DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo);
     // Moves a layer or a group: first = the layer or start marker, second = its index
     // after the move, clamped to where the layer or the whole group fits.
     void MoveLayer(CLayerIndexPair& pair, int32_t recordUndo);

@@ -242,6 +242,8 @@ zResult CLayerManager::AddLayerFromImage(CImage* image, const zCPoint& layerSize
     const zResult inserted = n >= layers.size ? layers.Add(layer.get()) : layers.InsertAt(n, layer.get());
     if (inserted != kSuccess) return kOutOfMemory;
     CLayer* added = layer.release();
+    // It writes the grain it shares as its own.
+    if (zResult result = AdmitPlacedLayer(n)) return result;
     // A preview that cannot be drawn only leaves the thumbnail stale.
     (void)added->UpdatePreview(added->GetSize());
     currentIndex = n;

@@ -229,6 +229,7 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
             CLayerIndexPair* pair = kMsgMergeLayers.Arg(param);
             if (!pair) return 0;
             if (id != kMsgMergeLayers && RefuseDeeperGroups(id, *pair)) return kHandledResult;
+            // A refused copy leaves no modified mark.
             if (id == kMsgDuplicateLayer && RefusesCopiesOf(pair->first)) return kHandledResult;
             MarkModified(this);
             if (id == kMsgMergeLayers) {
@@ -236,7 +237,8 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
             } else if (id == kMsgMoveLayer) {
                 MoveLayer(*pair, 1);
             } else {
-                DuplicateLayer(*pair, 1);
+                // Weighed above; told by the rule if refused all the same.
+                (void)DuplicateLayer(*pair, 1);
             }
             return 0;
         }

@@ -103,10 +103,55 @@ bool CLayerManager::RefuseDeeperGroups(uint32_t id, const CLayerIndexPair& pair)
     return true;
 }
 
+zResult CLayerManager::AdmitChange(const CPaintingChange& change) const {
+    const int32_t r = Send(MsgTo::kRoot, kMsgAdmitPaintingChange, const_cast<CLayerManager*>(this), &change);
+    return r == kSuccess ? kSuccess : kHandledResult;
+}
+
+zResult CLayerManager::AdmitPlacedLayer(int32_t index) {
+    if (index < 0 || index >= layers.size) return kSuccess;
+    if (AdmitChange(CPaintingChange{}) == kSuccess) return kSuccess;
+    const int32_t current = currentIndex;
+    DeleteEntry(index);
+    currentIndex = Clamp(current);
+    if (layers.size > 0) UpdateGroupStates();
+    return kHandledResult;
+}
+
+zResult CLayerManager::SetLayerPaper(int32_t index, CCanvasInfo* record) {
+    if (index < 0) index = currentIndex;
+    CLayerBase* entry = GetLayer(index);
+    if (!entry || !record) return kSuccess;
+    if (entry->GetKind() != kLayerKindPaint) {
+        RecordSettingsUndo(index);
+        return entry->HandleMessage(kMsgPaperSettings, this, static_cast<int64_t>(reinterpret_cast<intptr_t>(record)), 1);
+    }
+    auto* layer = static_cast<CLayer*>(entry);
+    CImage8* image = nullptr;
+    if (zResult result = layer->MakePaperGrain(record, zCPoint(0, 0), image)) return result;
+    if (image && image != layer->GetGrainImage()) {
+        CPaintingChange change;
+        change.grainLayer = static_cast<const CLayerBase*>(layer);
+        change.grainWidth = image->width;
+        change.grainHeight = image->height;
+        if (AdmitChange(change) != kSuccess) {
+            delete image;
+            return kHandledResult;
+        }
+    }
+    RecordSettingsUndo(index);
+    if (zResult result = layer->TakePaperRecord(record, image)) return result;
+    // A preview that cannot be drawn only leaves the thumbnail stale.
+    (void)layer->UpdatePreview(layer->GetSize());
+    return Send(MsgTo::kBackbone, kMsgRefreshCanvas, layer, 0);
+}
+
 bool CLayerManager::RefusesGrains(const zCArray<zCPoint>& grains) const {
     if (grains.size == 0) return false;
-    const CAddedGrains request{grains.data, grains.size};
-    return Send(MsgTo::kRoot, kMsgWeighAddedGrains, const_cast<CLayerManager*>(this), &request) == 1;
+    CPaintingChange change;
+    change.grains = grains.data;
+    change.grainCount = grains.size;
+    return AdmitChange(change) != kSuccess;
 }
 
 bool CLayerManager::RefusesNewPaintLayer(int32_t index) const {
@@ -137,7 +182,9 @@ bool CLayerManager::RefusesCopiesOf(int32_t index) const {
     return RefusesGrains(grains);
 }
 
-void CLayerManager::DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo) {
+zResult CLayerManager::DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo) {
+    // The copies write the grains of what they copy as their own.
+    if (RefusesCopiesOf(pair.first)) return kHandledResult;
     zCProgress progress(100, zCString(u""), 1);
     pair.first = Clamp(pair.first);
     Send(MsgTo::kRoot, kMsgLayerOpStart, this);
@@ -205,6 +252,7 @@ void CLayerManager::DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo) {
 
     UpdateGroupStates();
     Refresh(1);
+    return kSuccess;
 }
 
 void CLayerManager::MoveLayer(CLayerIndexPair& pair, int32_t recordUndo) {

@@ -106,6 +106,11 @@ zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n
             return resized;
         }
     }
+    // Weighed again as it stands, with the grain it holds or the one below it.
+    if (zResult admitted = manager.AdmitPlacedLayer(n)) {
+        refused = true;
+        return admitted;
+    }
     // A preview that cannot be sized or drawn only leaves the thumbnail stale.
     (void)paint->SetPreviewSize(gLayerPreviewSize.x, gLayerPreviewSize.y);
     // Named afresh, so that the layer's own name does not count as a clash.

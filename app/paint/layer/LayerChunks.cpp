@@ -427,11 +427,11 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
         if (stream->ReadBytes(bytes.data, static_cast<int32_t>(size))) return kSuccess;
         zCMemFile memory(&bytes);
         std::unique_ptr<CImage8> image(new CImage8());
-        // Weighed from its header before it is decoded (a grain the layer cannot use is
-        // never made).
+        // Weighed from its header before it is decoded (a grain no layer keeps is never
+        // made).
         int64_t side = 0;
         int64_t pixels = 0;
-        GrainLimits(cells.Width(), cells.Height(), side, pixels);
+        GrainLimits(kLargestPaintingSide, kLargestPaintingSide, side, pixels);
         if (LoadImageWithin(&memory, image.get(), side, pixels) != kSuccess) return kSuccess;
         if (SetGrainImage(image.get()) == kSuccess) image.release();
         return kSuccess;

@@ -62,7 +62,9 @@ bool OptionDown() {
     return shell && shell->IsKeyDown(kOptionKey);
 }
 
-void ReportFailure(uint32_t stringId) {
+// A failure is told with the text; a refusal (kHandledResult) was told by what refused.
+void ReportFailure(zResult result, uint32_t stringId) {
+    if (result == kHandledResult) return;
     ::ReportError(kCreateObjectError, PresetStringField(stringId).ToSystemCString());
 }
 
@@ -225,12 +227,12 @@ zResult CKV2LayerStack::OnPopupChosen(int32_t menuId, int32_t item) {
             break;
         case kItemPaper: {
             CBackdropPane* paper = backdrop ? backdrop->Pane(CPaneKind::kPaperControls) : nullptr;
-            if (!paper || paper->Show(1, 1, v, 0, this) != kSuccess) ReportFailure(kPaperFailedTextId);
+            if (!paper || paper->Show(1, 1, v, 0, this) != kSuccess) ReportFailure(kCreateObjectError, kPaperFailedTextId);
             return kSuccess;
         }
         case kItemNewLayer:
-            if (Send(MsgTo::kBackbone, kMsgNewLayer, this, 0) != kSuccess) {
-                ReportFailure(kNewLayerFailedTextId);
+            if (const zResult added = Send(MsgTo::kBackbone, kMsgNewLayer, this, 0)) {
+                ReportFailure(added, kNewLayerFailedTextId);
                 return kSuccess;
             }
             (void)Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 0);

@@ -50,7 +50,9 @@ constexpr int32_t kOpacityDragThreshold = 5;
 constexpr float kNameFontSize = 12.0f;
 constexpr float kNameScale = 1.15f;
 
-void ReportFailure(uint32_t stringId) {
+// A failure is told with the text; a refusal (kHandledResult) was told by what refused.
+void ReportFailure(zResult result, uint32_t stringId) {
+    if (result == kHandledResult) return;
     ::ReportError(kCreateObjectError, PresetStringField(stringId).ToSystemCString());
 }
 
@@ -590,16 +592,17 @@ zResult CKV3LayerInfo::OnControlReleased(CKV2Control* control) {
         case kItemFlatten: (void)Send(MsgTo::kBackbone, kMsgFlatten, this); return close();
         case kItemClear: (void)Send(MsgTo::kBackbone, kMsgClearLayer, StackSender(), item); return close();
         case kItemNewLayer:
-            if (Send(MsgTo::kBackbone, kMsgNewLayer, StackSender(), 0) != kSuccess) {
-                ReportFailure(kNewLayerFailedTextId);
+            if (const zResult added = Send(MsgTo::kBackbone, kMsgNewLayer, StackSender(), 0)) {
+                ReportFailure(added, kNewLayerFailedTextId);
                 return kSuccess;
             }
             return close();
         case kItemNewLayerInGroup: {
             int32_t below = item > 0 ? item - 1 : 0;
-            if (Send(MsgTo::kBackbone, kMsgSelectLayer, StackSender(), &below) != kSuccess ||
-                Send(MsgTo::kBackbone, kMsgNewLayer, StackSender(), 0) != kSuccess) {
-                ReportFailure(kNewLayerFailedTextId);
+            zResult added = Send(MsgTo::kBackbone, kMsgSelectLayer, StackSender(), &below);
+            if (added == kSuccess) added = Send(MsgTo::kBackbone, kMsgNewLayer, StackSender(), 0);
+            if (added != kSuccess) {
+                ReportFailure(added, kNewLayerFailedTextId);
                 return kSuccess;
             }
             return close();
@@ -626,7 +629,7 @@ zResult CKV3LayerInfo::OnControlReleased(CKV2Control* control) {
         case kItemPaper: {
             (void)Hide(0, 0, 0, 0);
             CBackdropPane* paper = backdrop ? backdrop->Pane(CPaneKind::kPaperControls) : nullptr;
-            if (!paper || paper->Show(1, 1, item, 0, StackSender()) != kSuccess) ReportFailure(kPaperFailedTextId);
+            if (!paper || paper->Show(1, 1, item, 0, StackSender()) != kSuccess) ReportFailure(kCreateObjectError, kPaperFailedTextId);
             return kSuccess;
         }
         case kItemTransform:

@@ -482,8 +482,9 @@ int32_t CKV2MenuBar::LayerCommand(uint32_t item) {
             return 2;
         }
         case Item(0xC8):
-            if (Send(MsgTo::kBackbone, kMsgNewLayer, this, 0) != kSuccess) {
-                Report(kCreateObjectError, Item(0x40));
+            if (const zResult added = Send(MsgTo::kBackbone, kMsgNewLayer, this, 0)) {
+                // A refusal was told by what refused.
+                if (added != kHandledResult) Report(kCreateObjectError, Item(0x40));
                 return 0;
             }
             if (rootWidget) (void)rootWidget->Present();

@@ -68,6 +68,8 @@ zResult GetErrorText(zResult code, zCString* text) {
 }
 
 void ReportError(zResult code, const char* message) {
+    // A handled result was told where it was handled: it is never reported again.
+    if (code == kHandledResult) return;
     zCString body;
     // The report is best effort: a text that cannot be found or built leaves less to show.
     (void)GetErrorText(code, &body);

@@ -18,6 +18,7 @@ zResult GetErrorText(zResult code, zCString* text);
 // Shows a plain alert titled "Error." whose text is the code's message, followed on
 // the next line by `message` (Mac OS Roman, may be null) when there is one. The
 // cursors and the heartbeat are held still while it is up and put back afterwards.
+// kHandledResult shows nothing: what handled it (a refusal) has told the user already.
 void ReportError(zResult code, const char* message);
 // Shows a plain alert with the title and the text as ReportError shows its own, for a
 // refusal that no result code names.

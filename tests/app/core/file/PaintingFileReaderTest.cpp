@@ -930,7 +930,6 @@ int64_t WeighedFromFile(const std::string& path) {
     LoadMemoryStream(file, bytes);
     CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
     for (const FileChunk& c : SavedChunks(bytes)) {
-        if (c.tag == kTag3002) pictures.SetPaintingSize(60, 50);
         EXPECT_EQ(pictures.Weigh(file, c.tag, static_cast<int64_t>(c.at), c.size), kSuccess);
     }
     EXPECT_EQ(pictures.Finish(), kSuccess);

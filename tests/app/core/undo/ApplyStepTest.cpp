@@ -93,7 +93,7 @@ TEST(ApplyStep, EveryLayerOperationIsUndoneAndRedone) {
         {"6 layer duplicated", nullptr,
          [](UndoFixture& f) {
              CLayerIndexPair pair{1, 2};
-             f.Layers().DuplicateLayer(pair, 1);
+             EXPECT_EQ(f.Layers().DuplicateLayer(pair, 1), kSuccess);
          }},
         {"7 flatten", nullptr, [](UndoFixture& f) { f.Layers().Flatten(1); }},
         {"8 canvas resized", nullptr, ResizeTo80x40},

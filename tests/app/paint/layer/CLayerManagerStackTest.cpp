@@ -45,7 +45,7 @@ TEST(LayerDuplicate, PlacesTheCopyAndRewritesThePair) {
         const std::string before = f.Shape();
         const bool paint = f.manager.layers.data[c.first]->GetKind() == kLayerKindPaint;
         CLayerIndexPair pair{c.first, c.second};
-        f.manager.DuplicateLayer(pair, 1);
+        ASSERT_EQ(f.manager.DuplicateLayer(pair, 1), kSuccess);
         EXPECT_EQ(f.Shape(), c.expected);
         EXPECT_EQ(pair.first, c.firstOut);
         EXPECT_EQ(pair.second, c.secondOut);
@@ -69,7 +69,7 @@ TEST(LayerDuplicate, CopiesTheSourcesSettings) {
     f.manager.layers.data[2]->SetBlendMode(7);
     f.manager.layers.data[3]->SetVisible(0);
     CLayerIndexPair pair{3, 4};
-    f.manager.DuplicateLayer(pair, 0);
+    ASSERT_EQ(f.manager.DuplicateLayer(pair, 0), kSuccess);
     ASSERT_EQ(f.Shape(), "a|E|m|S:g|E|m 1|S:g copy");
     EXPECT_FLOAT_EQ(f.manager.layers.data[5]->GetOpacity(), 0.25f);
     EXPECT_EQ(f.manager.layers.data[5]->GetBlendMode(), 7);
@@ -275,7 +275,7 @@ TEST(LayerStackConvention, RootFirstThenUndoBeforeTheChangeThenRefresh) {
         {"duplicate", "a b",
          [](CLayerManager& m, int32_t u) {
              CLayerIndexPair p{1, 2};
-             m.DuplicateLayer(p, u);
+             EXPECT_EQ(m.DuplicateLayer(p, u), kSuccess);
          },
          {"start", "RecordLayerDuplicated 1 2", "refresh 1"}},
         {"move", "a b c",
@@ -334,7 +334,7 @@ TEST(LayerStackFailures, DuplicateWithoutMemoryLeavesTheListWholeAndStillRefresh
         {
             FailingAlloc failing(successes);
             CLayerIndexPair pair{1, 2};
-            f.manager.DuplicateLayer(pair, 0);
+            ASSERT_EQ(f.manager.DuplicateLayer(pair, 0), kSuccess);
             done = FailingAlloc::Calls() <= successes;
         }
         SCOPED_TRACE(successes);
@@ -358,7 +358,7 @@ TEST(LayerStackFailures, DuplicateGroupWithoutMemoryKeepsOnlyWholeCopies) {
         {
             FailingAlloc failing(successes);
             CLayerIndexPair pair{4, 5};
-            f.manager.DuplicateLayer(pair, 0);
+            ASSERT_EQ(f.manager.DuplicateLayer(pair, 0), kSuccess);
             done = FailingAlloc::Calls() <= successes;
         }
         SCOPED_TRACE(successes);

@@ -409,10 +409,10 @@ TEST(SystemLayerClipboard, APastedLayersGrainIsWeighedBeforeTheLayerIsMade) {
         f.clipboard.Hold("image/png", SolidPicture("PNG", 0xFF000000u));
         std::vector<zCPoint> asked;
         f.root.onMessage = [&](uint32_t id, int64_t param) -> int32_t {
-            if (id != kMsgWeighAddedGrains) return 0;
-            const CAddedGrains* added = kMsgWeighAddedGrains.Arg(param);
-            for (int32_t i = 0; i < added->count; ++i) asked.push_back(added->sizes[i]);
-            return refused ? 1 : 0;
+            if (id != kMsgAdmitPaintingChange) return 0;
+            const CPaintingChange* change = kMsgAdmitPaintingChange.Arg(param);
+            for (int32_t i = 0; i < change->grainCount; ++i) asked.push_back(change->grains[i]);
+            return refused ? kHandledResult : kSuccess;
         };
         const std::string before = f.Shape();
         (void)f.layers.PasteLayer(f.manager);
