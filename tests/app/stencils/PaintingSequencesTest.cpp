@@ -216,8 +216,10 @@ protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
-        // A small window: every pane and progress cover the commands bring is drawn over it.
+        // A small window with the docked panes hidden (Tab): the panes and progress covers
+        // the commands bring are drawn over less. The commands go where the panes send them.
         if (GetWindowList().size > 0) GetWindowList().data[0]->SetSize(kWindow.x, kWindow.y);
+        (void)harness.backdrop->HideAllPanes(0);
         // The stencil manager the program's factory gives the backdrop.
         manager = dynamic_cast<CKV3FrisketManager*>(MakeFrisketManager());
         ASSERT_NE(manager, nullptr);
