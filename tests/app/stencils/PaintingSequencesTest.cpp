@@ -51,7 +51,25 @@
 #include "tests/support/PaneHarness.h"
 #include "tests/support/TempFolder.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZORVIK_SEQUENCE_DEATH_NOTE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZORVIK_SEQUENCE_DEATH_NOTE 1
+#endif
+#endif
+
+#ifdef ZORVIK_SEQUENCE_DEATH_NOTE
+// Run by the sanitizers before they end the process; not every compiler ships its header.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void));
+#endif
+
 namespace {
+
+// The sequence playing now, printed when a sanitizer ends the process in the middle of it.
+std::string gPlaying;
+
+void PrintPlaying() { std::fprintf(stderr, "\nThe sequence playing:\n%s\n", gPlaying.c_str()); }
 
 // Sequences played by default, and the commands in each.
 constexpr uint32_t kSequences = 200;
@@ -66,9 +84,10 @@ constexpr int32_t kMostStencils = 3;
 
 // The sizes each door is given, around the limits: a painting 560 pixels wide takes a
 // grain of 1100 x 900, one 100 wide does not; 1025 is one over the smallest painting's
-// grain side; a stencil 32001 wide is one over the widest painting.
-const zCPoint kPaintingSizes[] = {{64, 50}, {560, 50}, {100, 50}, {50, 50}, {120, 90}};
-const zCPoint kReferenceSizes[] = {{64, 64}, {256, 256}, {300, 200}, {400, 400}};
+// grain side; a stencil 32001 wide is one over the widest painting. A stencil made from a
+// layer of the largest painting takes a fifth of the budget.
+const zCPoint kPaintingSizes[] = {{64, 50}, {560, 50}, {100, 50}, {50, 50}, {120, 90}, {400, 300}};
+const zCPoint kReferenceSizes[] = {{64, 64}, {200, 150}, {256, 256}, {300, 200}, {400, 400}};
 const zCPoint kTracingSizes[] = {{64, 64}, {256, 256}, {400, 300}};
 const zCPoint kGrainSizes[] = {{32, 32}, {256, 256}, {512, 512}, {1024, 1024}, {1100, 900}, {1025, 1}};
 const zCPoint kStencilSizes[] = {{40, 30}, {200, 100}, {512, 512}, {32001, 2}};
@@ -125,14 +144,16 @@ struct Command {
     uint32_t pick = 0;
 };
 
-// The doors by weight: the ones that add pictures, and undo and redo, come most often.
+// The doors by weight: the ones that add pictures, and undo and redo, come most often;
+// pasted and imported layers give the stencils made from layers a shape.
 const Door kDoors[] = {
-    Door::kNewLayer,     Door::kNewLayer,      Door::kNewLayer,     Door::kNewGroup,     Door::kNewLayerInGroup,
-    Door::kDuplicateLayer, Door::kDuplicateLayer, Door::kDeleteLayer, Door::kPasteImage, Door::kImportImage,
-    Door::kPaperGrain,   Door::kPaperGrain,    Door::kPaperGrain,   Door::kMakeStencil,  Door::kMakeStencil,
-    Door::kImageStencil, Door::kImageStencil,  Door::kReference,    Door::kReference,    Door::kReference,
-    Door::kCloseReference, Door::kTracing,     Door::kImageSize,    Door::kCanvasSize,   Door::kUndo,
-    Door::kUndo,         Door::kUndo,          Door::kRedo,         Door::kRedo,         Door::kRedo,
+    Door::kNewLayer,       Door::kNewLayer,       Door::kNewLayer,      Door::kNewGroup,      Door::kNewLayerInGroup,
+    Door::kDuplicateLayer, Door::kDuplicateLayer, Door::kDeleteLayer,   Door::kPasteImage,    Door::kPasteImage,
+    Door::kImportImage,    Door::kImportImage,    Door::kPaperGrain,    Door::kPaperGrain,    Door::kPaperGrain,
+    Door::kMakeStencil,    Door::kMakeStencil,    Door::kMakeStencil,   Door::kImageStencil,  Door::kImageStencil,
+    Door::kImageStencil,   Door::kReference,      Door::kReference,     Door::kReference,     Door::kCloseReference,
+    Door::kTracing,        Door::kImageSize,      Door::kCanvasSize,    Door::kUndo,          Door::kUndo,
+    Door::kUndo,           Door::kRedo,           Door::kRedo,          Door::kRedo,
 };
 
 Command Draw(Draws& draws) {
@@ -160,7 +181,7 @@ std::string Name(const Command& command) {
     };
     std::string name = kNames[static_cast<int32_t>(command.door)];
     if (command.size.x > 0) name += " " + std::to_string(command.size.x) + "x" + std::to_string(command.size.y);
-    return name + " (pick " + std::to_string(command.pick % 1000) + ")";
+    return name;
 }
 
 // FNV-1a over bytes.
@@ -214,6 +235,9 @@ zCString Utf(const std::string& text) {
 class PaintingSequences : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef ZORVIK_SEQUENCE_DEATH_NOTE
+        __sanitizer_set_death_callback(PrintPlaying);
+#endif
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
         // A small window with the docked panes hidden (Tab): the panes and progress covers
@@ -314,6 +338,32 @@ protected:
                 starts.push_back(i);
         }
         return starts.empty() ? -1 : starts[pick % starts.size()];
+    }
+
+    // What the command's draw picks in the painting as it stands: the layer, the group or
+    // the reference pane it acts on.
+    std::string Target(const Command& command) {
+        const int32_t count = Layers().CountAll();
+        const int32_t references = Backdrop()->Panes().References().size;
+        // The draw's pick among `all`, named.
+        const auto of = [&](const char* what, int32_t all) {
+            const uint32_t index = all > 0 ? command.pick % static_cast<uint32_t>(all) : 0;
+            return std::string(" on ") + what + " " + std::to_string(index) + " of " + std::to_string(all);
+        };
+        switch (command.door) {
+            case Door::kDuplicateLayer:
+            case Door::kDeleteLayer:
+            case Door::kPaperGrain:
+            case Door::kMakeStencil:
+                return of("layer", count);
+            case Door::kNewLayerInGroup: {
+                const int32_t group = PickGroup(command.pick);
+                return group < 0 ? " (no group)" : " in the group starting at layer " + std::to_string(group);
+            }
+            case Door::kCloseReference:
+                return references == 0 ? " (no reference)" : of("reference", references);
+            default: return "";
+        }
     }
 
     // Runs the command through the door the program's own panes, keys and menus use.
@@ -434,7 +484,9 @@ protected:
         length = std::min(length, Argument("steps", length));
         for (uint32_t step = 0; step < length; ++step) {
             const Command command = Draw(draws);
-            played << Name(command) << "\n";
+            played << Name(command) << Target(command) << "\n";
+            gPlaying = "seed " + std::to_string(seed) + " (replay: --seed=" + std::to_string(seed) + " --count=1):\n" +
+                       played.str();
             const std::vector<std::string> before = Held();
             const std::string history = History();
             const size_t told = harness.alerts.shown.size();
