@@ -10,9 +10,9 @@
 // It lives with the stencil tests because this is the lowest test folder whose library
 // reaches the panes, the stencil manager and the painting file together.
 //
-// Seeds 1..kSequences by default. On the test's command line, --seed=S plays the
-// sequences from seed S on and prints each, --count=N plays N of them: a failure's seed
-// replays it alone (--seed=S --count=1), and --steps=K plays only its first K commands.
+// Seeds 1..kSequences by default; a failing sequence is printed with its seed. On the
+// test's command line --seed=S replays that sequence alone and prints it, --count=N plays
+// N sequences (from seed S, or 1), and --steps=K plays only the first K commands of each.
 
 #include <gtest/gtest.h>
 
