@@ -422,14 +422,17 @@ zResult CKV3FrisketManager::StencilFromLayer(CStencilFromLayerRequest* request) 
     zCPoint origin;
     CImage8* mask = canvas->layerManager.CreateLayerAlphaMask(request->layerIndex, 30, origin);
     if (!mask) return kSuccess;
-    CImNav8 nav(mask, nullptr);
-    if (!nav.valid || !nav.first) {
-        delete mask;
-        return kOutOfMemory;
-    }
-    for (int32_t y = 0; y < nav.height; ++y) {
-        uint8_t* row = nav.Row(y);
-        for (int32_t x = 0; x < nav.width; ++x) row[x] = static_cast<uint8_t>(255 - row[x]);
+    {
+        // Let go before the mask is handed on: a stencil refused or failing deletes it.
+        CImNav8 nav(mask, nullptr);
+        if (!nav.valid || !nav.first) {
+            delete mask;
+            return kOutOfMemory;
+        }
+        for (int32_t y = 0; y < nav.height; ++y) {
+            uint8_t* row = nav.Row(y);
+            for (int32_t x = 0; x < nav.width; ++x) row[x] = static_cast<uint8_t>(255 - row[x]);
+        }
     }
     auto* stencil = new CFrisketWidget;
     if (!stencil) {

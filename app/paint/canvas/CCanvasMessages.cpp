@@ -84,8 +84,9 @@ int32_t CCanvas::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, 
             }
             break;
         case kMsgPasteAsTransform:
-            Send(MsgTo::kBackbone, kMsgSetModified, this);
+            // A paste refused or failed leaves no modified mark.
             if (zResult result = OpenPastedLayerTransform(kMsgPasteAsTransform.Arg(param))) return result;
+            Send(MsgTo::kBackbone, kMsgSetModified, this);
             break;
         case kMsgScaleDisplayInto: {
             auto* image = kMsgScaleDisplayInto.Arg(param);

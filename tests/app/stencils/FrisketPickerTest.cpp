@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/core/app/SupportFolder.h"
 #include "app/core/backbone/CPGXBackbone.h"
+#include "app/core/file/PaintingPictures.h"
+#include "app/paint/layer/CLayerManager.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/panes/PaneKinds.h"
 #include "app/panes/kit/CKV2Button.h"
@@ -650,6 +653,102 @@ TEST_F(PickerFixture, ANewPaintingStartsWithoutTheStencilsOfTheOneBefore) {
     ASSERT_NE(manager->AddStencil(nullptr, kStencilRuler, 1, zCPoint(200, 200)), nullptr);
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(standing(), 1);
+}
+
+// ---- what the painting may hold ----
+
+// Every door that adds an image stencil (the picker's "Add a stencil image", Make a
+// Stencil) passes the painting's rule where the stencil manager installs it: the most
+// image stencils, then the budget. Past either the stencil is refused and told once, in
+// words naming what was counted; what is taken is saved and opened again whole, a shape
+// larger than the painting included.
+TEST_F(PickerFixture, ImageStencilsPassThePaintingsRuleAndOpenAgainWithThePainting) {
+    CKV3FrisketManager* manager = GiveStencilManager();
+    CPGXBackbone* backbone = harness.app.GetBackbone();
+    CProjectInfo project(60, 50, zCString(u"stencils"), zCString(u""), 0);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project), kSuccess);
+    const auto picture = [&](const char* name, int32_t width, int32_t height) {
+        CImage image(width, height);
+        CImNav nav(&image, nullptr);
+        nav.Fill(0xFF000000u);
+        const std::string path = contents.File(name);
+        EXPECT_EQ(SaveImageToPathString(zCString(path.c_str()), image, zCString(u"PNG")), kSuccess);
+        return zCFRef(zCString(path.c_str()));
+    };
+    const auto told = [&](uint32_t id, int32_t limit) {
+        std::string text = harness.app.GetStringTable()->GetStringField(id, 0).ToUTF8();
+        text.replace(text.find("^1"), 2, std::to_string(limit));
+        return text;
+    };
+    // An opaque layer for Make a Stencil.
+    {
+        auto* image = new CImage(40, 30);
+        {
+            CImNav nav(image, nullptr);
+            nav.Fill(0xFF000000u);
+        }
+        ASSERT_EQ(backbone->GetCanvas()->layerManager.AddLayerFromImage(image, zCPoint(60, 50)), kSuccess);
+    }
+    const int32_t opaque = backbone->GetCanvas()->layerManager.currentIndex;
+    {
+        PaintingLimits limits;
+        limits.mostStencils = 2;
+        const ScopedPaintingLimits few(limits);
+        const zCFRef small = picture("small.png", 8, 8);
+        for (int32_t i = 0; i < 2; ++i)
+            ASSERT_NE(harness.backdrop->LoadStencilImage(&small, 0, zCPoint(-1, -1)), nullptr);
+        const struct {
+            const char* name;
+            std::function<bool()> door;  // whether a stencil was made
+        } doors[] = {
+            {"Add a stencil image",
+             [&] { return harness.backdrop->LoadStencilImage(&small, 0, zCPoint(-1, -1)) != nullptr; }},
+            {"Make a Stencil", [&] { return harness.backdrop->LayerToStencil(opaque) == kSuccess &&
+                                            manager->stencils.size > 2; }},
+        };
+        for (const auto& door : doors) {
+            SCOPED_TRACE(door.name);
+            harness.alerts.shown.clear();
+            EXPECT_FALSE(door.door());
+            EXPECT_EQ(manager->stencils.size, 2);
+            ASSERT_EQ(harness.alerts.shown.size(), 1u) << "told once";
+            EXPECT_EQ(harness.alerts.shown[0].text, told(kTooManyStencilsStringId, 2));
+        }
+        // With room for one more stencil but no more pictures, Make a Stencil is refused
+        // as well, with the budget's words.
+        zCArray<zCPoint> shapes;
+        manager->StencilPictureSizes(shapes);
+        CPaintingPictures held(CLayerManager::DefaultGrainSize());
+        ASSERT_EQ(held.WeighPainting(zCArray<CBackdropPane*>(), backbone->GetCanvas(), true, &shapes), kSuccess);
+        limits.mostStencils = 3;
+        limits.budget = held.Bytes() + 1;
+        const ScopedPaintingLimits tight(limits);
+        harness.alerts.shown.clear();
+        EXPECT_FALSE(doors[1].door());
+        ASSERT_EQ(harness.alerts.shown.size(), 1u) << "told once";
+        EXPECT_EQ(harness.alerts.shown[0].text, told(kPicturesTooLargeStringId, 0));
+    }
+    // A shape larger than the painting, as the picker takes it, is kept when the painting
+    // is saved and opened again.
+    const zCFRef large = picture("large.png", 4097, 4097);
+    harness.alerts.shown.clear();
+    ASSERT_NE(harness.backdrop->LoadStencilImage(&large, 0, zCPoint(-1, -1)), nullptr);
+    EXPECT_TRUE(harness.alerts.shown.empty());
+    ASSERT_EQ(manager->stencils.size, 3);
+    const std::string path = contents.File("stencils.kvp");
+    CProjectInfo save;
+    (void)save.name.Assign(u"stencils");  // only out of memory fails
+    save.file = zCFRef(zCString(path.c_str()));
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
+    CProjectInfo open;
+    (void)open.name.Assign(u"stencils");  // only out of memory fails
+    open.file = save.file;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &open), kSuccess);
+    ASSERT_EQ(manager->stencils.size, 3);
+    const CImage8* shape = manager->stencils.data[2]->GetShapeImage();
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->width, 4097);
+    EXPECT_EQ(shape->height, 4097);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "framework/imaging/image/CImage8.h"
 #include "tests/app/stencils/StencilStage.h"
 #include "tests/support/FileTypeRegistryScope.h"
+#include "tests/support/PngHeader.h"
 
 using stencilstage::Bytes;
 using stencilstage::MakeShape;
@@ -292,30 +293,36 @@ TEST(FrisketRecordLoad, ScaleAndRulerLengthAreKeptToTheirRanges) {
     }
 }
 
-// A shape picture is weighed from its header: one larger than the painting and than the
-// allowance for small paintings is passed over undecoded, and the stencil has no shape.
-TEST(FrisketRecordLoad, ShapePicturesTooLargeArePassedOver) {
+// A shape picture is read within the decoders' own limits, as the stencil picker's "Add
+// a stencil image" takes it (the painting file was weighed against its pictures' budget
+// before it was read): one larger than the painting is kept, so that the painting opens
+// with every stencil it was saved with; one beyond what the decoders read is passed over
+// undecoded, and the stencil has no shape.
+TEST(FrisketRecordLoad, ShapePicturesAreReadAsThePickerTakesThem) {
     FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
     struct Case {
         const char* name;
         int32_t width;
         int32_t height;
+        uint32_t declared;  // a side the header declares instead (0: the picture's own)
         bool shaped;
     };
     const Case cases[] = {
-        {"small", 40, 30, true},
-        {"the allowance", 4096, 4096, true},
-        {"beyond the allowance", 4100, 4100, false},
-        {"one side beyond the largest painting", 32001, 8, false},
+        {"small", 40, 30, 0, true},
+        {"larger than the painting and 4096 x 4096", 4100, 4100, 0, true},
+        {"one side as long as the largest painting's and more", 32001, 8, 0, true},
+        {"beyond what the decoders read", 8, 8, 1u << 20, false},
     };
     for (const Case& c : cases) {
         StencilStage stage;
         CImage8 picture(c.width, c.height);
         zCMemFile png;
         ASSERT_EQ(SaveImageToMemFile(&png, picture, zCString(u"PNG")), kSuccess) << c.name;
+        std::vector<uint8_t> bytes(png.GetBlock()->data, png.GetBlock()->data + png.GetSize());
+        if (c.declared) bytes = pngheader::WithDeclaredSize(bytes, c.declared, c.declared);
         RecordBytes r;
-        r.Word(0xFF003808, kStencilImage).Chunk(0xFF00380D, static_cast<uint64_t>(png.GetSize()));
-        r.bytes.insert(r.bytes.end(), png.GetBlock()->data, png.GetBlock()->data + png.GetSize());
+        r.Word(0xFF003808, kStencilImage).Chunk(0xFF00380D, static_cast<uint64_t>(bytes.size()));
+        r.bytes.insert(r.bytes.end(), bytes.begin(), bytes.end());
         zCMemFile stream;
         LoadMemoryStream(stream, r.bytes);
         CStencilLoadRequest request{&stream, static_cast<int64_t>(r.bytes.size())};

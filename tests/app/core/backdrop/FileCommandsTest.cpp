@@ -22,6 +22,7 @@
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/CLayerBase.h"
 #include "app/paint/layer/CLayerManager.h"
+#include "app/paint/paper/CCanvasInfo.h"
 #include "app/paint/undo/CPaintUndo.h"
 #include "framework/FileIO/zCFileDlg.h"
 #include "framework/host/fake/FakeDialogs.h"
@@ -182,6 +183,13 @@ protected:
         dialogs.script.push_back({host::DialogAnswer::kChosen, docs.Path(), name, {}, {}});
     }
     std::string Text(uint32_t id) { return app.GetStringTable()->GetStringField(id, 0).ToUTF8(); }
+    // The alert text refusing a change past a limit, its number in place.
+    std::string LimitText(uint32_t id, int32_t limit) {
+        std::string text = Text(id);
+        const size_t at = text.find("^1");
+        if (at != std::string::npos) text.replace(at, 2, std::to_string(limit));
+        return text;
+    }
     // The text telling that the file could not be opened or saved, and why.
     std::string Told(const std::string& name, uint32_t what, uint32_t why) {
         std::string text = Text(what);
@@ -807,10 +815,7 @@ TEST_F(FileCommandsTest, APhotoshopExportKeepsTheLayersAndOpensWithThem) {
 TEST_F(FileCommandsTest, APictureBeyondWhatAPaintingFileOpensIsRefusedAndChangesNothing) {
     using namespace filecommands;
     ASSERT_EQ(int64_t{2} * 8192 * 8192 * 4, kPaintingPicturesBudget);
-    // The alert names both limits.
-    std::string told = Text(kPicturesTooLargeStringId);
-    told.replace(told.find("^1"), 2, "512");
-    told.replace(told.find("^2"), 2, "32");
+    // The alert names the limit passed.
     const zCPoint full(8192, 8192);
     const struct {
         const char* name;
@@ -818,12 +823,15 @@ TEST_F(FileCommandsTest, APictureBeyondWhatAPaintingFileOpensIsRefusedAndChanges
         bool tracing;               // the new picture is chosen as the tracing image
         zCPoint picture;
         bool taken;
+        uint32_t told = kPicturesTooLargeStringId;
+        int32_t limit = 512;
     } rows[] = {
         {"a reference under the budget", {full}, false, {8192, 8191}, true},
         {"a reference at the budget", {full}, false, full, true},
         {"a reference over the budget", {full, {8192, 8191}}, false, {8192, 2}, false},
         {"the 32nd reference", std::vector<zCPoint>(kPaintingMostReferences - 1, zCPoint(1, 1)), false, {1, 1}, true},
-        {"the 33rd reference", std::vector<zCPoint>(kPaintingMostReferences, zCPoint(1, 1)), false, {1, 1}, false},
+        {"the 33rd reference", std::vector<zCPoint>(kPaintingMostReferences, zCPoint(1, 1)), false, {1, 1}, false,
+         kTooManyReferencesStringId, 32},
         {"a tracing image at the budget", {full}, true, full, true},
         {"a tracing image over the budget", {full, full}, true, {1, 1}, false},
         // The references do not count against the tracing image: only the pictures do.
@@ -855,7 +863,7 @@ TEST_F(FileCommandsTest, APictureBeyondWhatAPaintingFileOpensIsRefusedAndChanges
         EXPECT_EQ(alerts.shown.size(), row.taken ? 0u : 1u);
         if (!row.taken && alerts.shown.size() == 1) {
             EXPECT_EQ(alerts.shown[0].title, Text(kPicturesTooLargeTitleStringId));
-            EXPECT_EQ(alerts.shown[0].text, told);
+            EXPECT_EQ(alerts.shown[0].text, LimitText(row.told, row.limit));
         }
     }
 }
@@ -866,9 +874,7 @@ TEST_F(FileCommandsTest, APictureBeyondWhatAPaintingFileOpensIsRefusedAndChanges
 // refused with the alert, adding nothing.
 TEST_F(FileCommandsTest, ALayerOrStencilBeyondWhatAPaintingFileOpensIsRefusedAndChangesNothing) {
     using namespace filecommands;
-    std::string told = Text(kPicturesTooLargeStringId);
-    told.replace(told.find("^1"), 2, "512");
-    told.replace(told.find("^2"), 2, "32");
+    const std::string told = LimitText(kPicturesTooLargeStringId, 512);
     enum class Door { kNewLayer, kDuplicateLayer, kNewGroup, kImageStencil };
     // The references leave room for two grains of 1024 x 1024: the painting's own and
     // one more.
@@ -931,4 +937,168 @@ TEST_F(FileCommandsTest, ALayerOrStencilBeyondWhatAPaintingFileOpensIsRefusedAnd
             }
         EXPECT_EQ(budgetAlerts, row.taken ? 0u : 1u);
     }
+}
+
+namespace filecommands {
+
+// The paint layers' grains, bottom up ("-" for a layer without one).
+std::vector<std::string> GrainsOf(CLayerManager& layers) {
+    std::vector<std::string> grains;
+    for (int32_t i = 0; i < layers.CountAll(); ++i) {
+        const CLayerBase* layer = layers.GetLayer(i);
+        if (!layer || layer->GetKind() != kLayerKindPaint) continue;
+        const CImage8* grain = static_cast<const CLayer*>(layer)->GetGrainImage();
+        grains.push_back(grain ? std::to_string(grain->width) + "x" + std::to_string(grain->height) : "-");
+    }
+    return grains;
+}
+
+}  // namespace filecommands
+
+// Every door that adds to what the painting holds passes the painting's one rule where
+// the model takes the picture, undo and redo too: just under and at its limit the change
+// is kept, just over it is refused, told once, and leaves the layers, the undo history
+// and the modified mark as they were. Either way the painting saved opens again whole.
+TEST_F(FileCommandsTest, EveryDoorThatAddsAPicturePassesOneRuleAndThePaintingOpensAgainWhole) {
+    using namespace filecommands;
+    // A small budget keeps the pictures small.
+    PaintingLimits limits;
+    limits.budget = 64 << 10;
+    const ScopedPaintingLimits small(limits);
+    const std::string told = LimitText(kPicturesTooLargeStringId, 0);
+    const std::string grainFile = WriteImage("grain.png", 32, 33);
+    enum class Door { kImageAsLayer, kPaperGrain, kRedoNewLayer, kUndoDelete };
+    const struct {
+        const char* name;
+        Door door;
+        int64_t adds;  // the bytes the door adds to the painting's pictures
+    } doors[] = {
+        {"a pasted or imported image that becomes a layer", Door::kImageAsLayer, 1024},
+        {"the paper pane's new grain", Door::kPaperGrain, 32 * 33 - 32 * 32},
+        {"redo re-adding a layer", Door::kRedoNewLayer, 1024},
+        {"undo re-adding a deleted layer", Door::kUndoDelete, 1024},
+    };
+    const struct {
+        const char* name;
+        int64_t spare;  // the room left beside what the door adds
+    } sides[] = {{"just under the budget", 4}, {"at it", 0}, {"just over it", -4}};
+    for (const auto& door : doors) {
+        for (const auto& side : sides) {
+            SCOPED_TRACE(std::string(door.name) + ", " + side.name);
+            for (int32_t i = backdrop->Panes().References().size; i-- > 0;)
+                delete backdrop->Panes().ReleaseReference(i);
+            NewPainting(60, 50);
+            CLayerManager& layers = app.GetBackbone()->GetCanvas()->layerManager;
+            ASSERT_EQ(static_cast<CLayer*>(layers.GetLayer(0))->SetGrainImage(new CImage8(32, 32)), kSuccess);
+            const zCFRef reference(FilesUtf(Declaring(1, 1)));
+            ASSERT_EQ(backdrop->OpenReferenceImage(&reference), kSuccess);
+            ASSERT_NE(factory.Last(CPaneKind::kReference), nullptr);
+            // What the door takes back out of the history is made first, with room to spare.
+            if (door.door == Door::kRedoNewLayer) {
+                ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, kLayerKindPaint), kSuccess);
+                ASSERT_EQ(CPGXBackdrop::StepHistory(nullptr, 1), kSuccess);
+            }
+            if (door.door == Door::kUndoDelete) {
+                ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, kLayerKindPaint), kSuccess);
+                ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDeleteLayer, nullptr, 1), kSuccess);
+            }
+            // The reference then takes all the room but what the door adds and the spare.
+            CPaintingPictures held(CLayerManager::DefaultGrainSize());
+            ASSERT_EQ(held.WeighPainting(zCArray<CBackdropPane*>(), app.GetBackbone()->GetCanvas(), true), kSuccess);
+            const int64_t reference4 = limits.budget - held.Bytes() - door.adds - side.spare;
+            ASSERT_EQ(reference4 % 4, 0);
+            factory.Last(CPaneKind::kReference)->pictureSize = zCPoint(1, static_cast<int32_t>(reference4 / 4));
+
+            const std::vector<std::string> grains = GrainsOf(layers);
+            int32_t couldUndo = 0;
+            int32_t couldRedo = 0;
+            Query(MsgTo::kBackbone, kMsgCanUndo, nullptr, &couldUndo);
+            Query(MsgTo::kBackbone, kMsgCanRedo, nullptr, &couldRedo);
+            Project().modified = 0;
+            alerts.shown.clear();
+            switch (door.door) {
+                case Door::kImageAsLayer:
+                    // Where Paste and Import Image as Layer put their picture.
+                    (void)Send(MsgTo::kBackbone, kMsgPasteAsTransform, nullptr, new CImage(60, 40));
+                    break;
+                case Door::kPaperGrain: {
+                    CCanvasInfo paper;
+                    CLayerPaperRequest read{&paper, 0};
+                    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerPaper, nullptr, &read), kSuccess);
+                    paper.grainName = FilesUtf(grainFile);
+                    CLayerPaperRequest request{&paper, 0};
+                    (void)Send(MsgTo::kBackbone, kMsgLayerPaper, nullptr, &request);
+                    break;
+                }
+                case Door::kRedoNewLayer:
+                    (void)CPGXBackdrop::StepHistory(nullptr, 0);
+                    break;
+                case Door::kUndoDelete:
+                    (void)CPGXBackdrop::StepHistory(nullptr, 1);
+                    break;
+            }
+            const bool taken = side.spare >= 0;
+            if (taken) {
+                EXPECT_TRUE(alerts.shown.empty()) << (alerts.shown.empty() ? "" : alerts.shown[0].text);
+                EXPECT_NE(GrainsOf(layers), grains);
+            } else {
+                ASSERT_EQ(alerts.shown.size(), 1u) << "told once";
+                EXPECT_EQ(alerts.shown[0].title, Text(kPicturesTooLargeTitleStringId));
+                EXPECT_EQ(alerts.shown[0].text, told);
+                EXPECT_EQ(GrainsOf(layers), grains);
+                EXPECT_EQ(Project().modified, 0);
+                int32_t canUndo = 0;
+                int32_t canRedo = 0;
+                Query(MsgTo::kBackbone, kMsgCanUndo, nullptr, &canUndo);
+                Query(MsgTo::kBackbone, kMsgCanRedo, nullptr, &canRedo);
+                EXPECT_EQ(canUndo, couldUndo);
+                EXPECT_EQ(canRedo, couldRedo);
+            }
+            // Saved, the painting opens again with every layer and grain it held. The
+            // recording reference panes write no picture: the file goes without them.
+            for (int32_t i = backdrop->Panes().References().size; i-- > 0;)
+                delete backdrop->Panes().ReleaseReference(i);
+            const std::vector<std::string> saved = GrainsOf(layers);
+            const zCFRef file(FilesUtf(docs.File("doors.kvp")));
+            CProjectInfo save;
+            (void)save.name.Assign(u"doors");  // only out of memory fails
+            save.file = file;
+            ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
+            NewPainting(30, 20);
+            CProjectInfo open;
+            open.file = file;
+            ASSERT_EQ(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &open), kSuccess);
+            EXPECT_EQ(GrainsOf(app.GetBackbone()->GetCanvas()->layerManager), saved);
+        }
+    }
+}
+
+// A grain taken while the painting was large stays with its layer when Image Size makes
+// the painting smaller, and the painting saved then opens again with it: the reader keeps
+// any grain a layer of some painting takes, the budget weighing it.
+TEST_F(FileCommandsTest, AGrainTakenBeforeImageSizeMadeThePaintingSmallerOpensAgainWithIt) {
+    using namespace filecommands;
+    NewPainting(768, 512);
+    CLayerManager& layers = app.GetBackbone()->GetCanvas()->layerManager;
+    ASSERT_EQ(static_cast<CLayer*>(layers.GetLayer(0))->SetGrainImage(new CImage8(1536, 1024)), kSuccess);
+    CCanvasResizeRequest request;
+    request.width = 256;
+    request.height = 171;
+    request.resolution = 72.0f;
+    request.scale = 1;
+    request.filter = 1;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgResizeCanvas, nullptr, &request), kSuccess);
+    ASSERT_EQ(GrainsOf(layers), std::vector<std::string>{"1536x1024"});
+    const zCFRef file(FilesUtf(docs.File("smaller.kvp")));
+    CProjectInfo save;
+    (void)save.name.Assign(u"smaller");  // only out of memory fails
+    save.file = file;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
+    NewPainting(30, 20);
+    CProjectInfo open;
+    open.file = file;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &open), kSuccess);
+    EXPECT_EQ(Project().width, 256);
+    EXPECT_EQ(GrainsOf(app.GetBackbone()->GetCanvas()->layerManager), std::vector<std::string>{"1536x1024"});
+    EXPECT_TRUE(alerts.shown.empty());
 }

@@ -891,9 +891,10 @@ TEST(PaintingFileReader, EveryPictureTheReaderDecodesIsWeighedFirst) {
          ChunkBytes(references).Append(layers(3, grain))
              .Append(PaintLayer(parts, ChunkBytes(grain).Chunk(kTag3086, grain))),
          kOutOfRange},
-        {"a grain larger than the layer takes, dropped by the reader",
+        // Chosen while the painting was larger: kept by the reader, so weighed.
+        {"a grain larger than a layer of this painting takes",
          ChunkBytes(references).Append(layers(3, grain)).Append(PaintLayer(parts, grain, GrainChunk(2048))),
-         kSuccess},
+         kOutOfRange},
         {"a fifth layer, given the grain below it", ChunkBytes(references).Append(layers(5, ChunkBytes())),
          kOutOfRange},
         {"one layer and two stencil shapes in the room of three grains",
@@ -1038,7 +1039,7 @@ TEST(PaintingFileReader, AChosenGrainIsTakenOnlyWhenThePaintingOpensAgainWithIt)
         auto* first = static_cast<CLayer*>(layers.GetLayer(0));
         const CImage8* before = first->GetGrainImage();
         if (row.forPaper) {
-            EXPECT_EQ(first->ApplyPaperRecord(&paper), kSuccess);
+            EXPECT_EQ(first->ApplyPaperRecord(&paper), row.taken ? kSuccess : kHandledResult);
         }
         EXPECT_EQ(t.alert.shown.size(), row.taken ? 0u : 1u);
         const CImage8* held = first->GetGrainImage();

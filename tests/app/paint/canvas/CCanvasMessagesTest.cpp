@@ -584,7 +584,9 @@ TEST_F(CanvasMessagesTest, APastedLayerIsDrawnAndShownAtOnce) {
     EXPECT_EQ(preview.calls, (std::vector<std::string>{"reset", "render 1 1 100x80"}));
     EXPECT_FALSE(view.invalidated.empty());
     const std::vector<uint32_t> toRoot = rootMessages.Ids();
-    EXPECT_EQ(toRoot, (std::vector<uint32_t>{kMsgLayerOpStart, kMsgShowLayerTransformPanel, kMsgRefreshCanvas}));
+    // The layer is weighed by the painting's rule where it stands.
+    EXPECT_EQ(toRoot, (std::vector<uint32_t>{kMsgLayerOpStart, kMsgAdmitPaintingChange, kMsgShowLayerTransformPanel,
+                                             kMsgRefreshCanvas}));
 }
 
 TEST_F(CanvasMessagesTest, APastedLayerThatCannotBeDrawnLeavesNothingAndIsToldWithoutARefresh) {
@@ -602,7 +604,7 @@ TEST_F(CanvasMessagesTest, APastedLayerThatCannotBeDrawnLeavesNothingAndIsToldWi
     EXPECT_EQ(canvas.layerManager.CountAll(), count);
     EXPECT_EQ(canvas.layerManager.currentIndex, current);
     EXPECT_EQ(alert.shown.size(), 1u);
-    EXPECT_EQ(rootMessages.Ids(), (std::vector<uint32_t>{kMsgLayerOpStart}));
+    EXPECT_EQ(rootMessages.Ids(), (std::vector<uint32_t>{kMsgLayerOpStart, kMsgAdmitPaintingChange}));
 }
 
 }  // namespace

@@ -334,7 +334,7 @@ TEST(LayerStackFailures, DuplicateWithoutMemoryLeavesTheListWholeAndStillRefresh
         {
             FailingAlloc failing(successes);
             CLayerIndexPair pair{1, 2};
-            ASSERT_EQ(f.manager.DuplicateLayer(pair, 0), kSuccess);
+            (void)f.manager.DuplicateLayer(pair, 0);  // what a failed allocation leaves is checked below
             done = FailingAlloc::Calls() <= successes;
         }
         SCOPED_TRACE(successes);
@@ -358,7 +358,7 @@ TEST(LayerStackFailures, DuplicateGroupWithoutMemoryKeepsOnlyWholeCopies) {
         {
             FailingAlloc failing(successes);
             CLayerIndexPair pair{4, 5};
-            ASSERT_EQ(f.manager.DuplicateLayer(pair, 0), kSuccess);
+            (void)f.manager.DuplicateLayer(pair, 0);  // what a failed allocation leaves is checked below
             done = FailingAlloc::Calls() <= successes;
         }
         SCOPED_TRACE(successes);

@@ -292,9 +292,11 @@ TEST(LayerChunks, CorruptGrainPictureKeepsThePreviousImage) {
     EXPECT_EQ(layer.grainImage, kept);
 }
 
-// A grain is tiled at up to two texels a cell: a grain wider than twice the layer (or
-// than the tile a small layer may carry) is passed over before it is decoded.
-TEST(LayerChunks, GrainPicturesLargerThanTheLayerCanShowArePassedOver) {
+// A grain is tiled at up to two texels a cell, so no layer shows more than twice the
+// largest painting's side of it: a larger grain is passed over before it is decoded. A
+// grain larger than this layer shows is kept: it was chosen while the painting was
+// larger, and the painting file must open with what the painting held.
+TEST(LayerChunks, GrainPicturesNoLayerCanShowArePassedOver) {
     FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
     ASSERT_EQ(registry.result, kSuccess);
     struct Row {
@@ -303,9 +305,9 @@ TEST(LayerChunks, GrainPicturesLargerThanTheLayerCanShowArePassedOver) {
         bool taken;
     } rows[] = {
         {"the tile on a small layer", 64, 64, 1024, 4, true},
-        {"beyond the tile on a small layer", 64, 64, 1025, 4, false},
-        {"twice the layer's side", 700, 10, 1400, 4, true},
-        {"beyond twice the layer's side", 700, 10, 4, 1401, false},
+        {"beyond the tile on a small layer", 64, 64, 1025, 4, true},
+        {"beyond twice the layer's side", 700, 10, 4, 1401, true},
+        {"beyond twice the largest painting's side", 64, 64, 2 * CLayer::kLargestPaintingSide + 1, 1, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

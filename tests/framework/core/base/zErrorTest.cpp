@@ -73,6 +73,13 @@ TEST_F(ReportErrorTest, ShowsTitleMessageAndCallersLine) {
     }
 }
 
+// A handled result was told where it was handled (a refusal shows its own alert): a
+// door that passes it on never shows "Handled result." after it.
+TEST_F(ReportErrorTest, AHandledResultIsNeverToldAgain) {
+    ReportError(kHandledResult, "The new layer could not be made.");
+    EXPECT_TRUE(alert.shown.empty());
+}
+
 TEST_F(ReportErrorTest, ReportsWhileTheAlertIsUpAreDropped) {
     int inner = 0;
     alert.onShow = [&] {
