@@ -543,6 +543,22 @@ void CKV2ResizePane::PlaceAnchorImage() {
     (void)anchorImage->UpdateLayout(0);
 }
 
+int32_t CKV2ResizePane::AnchorItem() const {
+    const auto step = [](float share) { return share == 0.0f ? 0 : share == 0.5f ? 1 : share == 1.0f ? 2 : -1; };
+    const int32_t column = step(anchorShareX);
+    const int32_t row = step(anchorShareY);
+    if (column < 0 || row < 0) return -1;
+    return static_cast<int32_t>(kResizeAnchorFirstItem) + row * 3 + column;
+}
+
+zResult CKV2ResizePane::ShowAnchorMenu(const zCPoint& at) {
+    CKV2PopupManager* manager = MainPopupManager();
+    if (!manager) return kSuccess;
+    const int32_t marked = AnchorItem();
+    return manager->ShowPopup(this, static_cast<int32_t>(kResizeAnchorMenuId), 0, at, 1, nullptr, 0, &marked,
+                              marked < 0 ? 0 : 1);
+}
+
 void CKV2ResizePane::TakeAnchorFromImage() {
     if (!anchorFrame || !anchorImage) return;
     // An axis without room to move keeps its share: the picture cannot show another.
@@ -585,10 +601,7 @@ zResult CKV2ResizePane::OnControlReleased(CKV2Control* control) {
             if (Query(MsgTo::kBackbone, kMsgTracingImage, this, &tracing) != kSuccess || !tracing) return kSuccess;
             return UpdateSizeEntries(1, zCPoint(tracing->width, tracing->height), 1);
         }
-        case kResizeAnchorButtonId:
-            if (!manager) return kSuccess;
-            return manager->ShowPopup(this, static_cast<int32_t>(kResizeAnchorMenuId), 0, TopRightInWindow(control->widget),
-                                      1, nullptr, 0, nullptr, 0);
+        case kResizeAnchorButtonId: return ShowAnchorMenu(TopRightInWindow(control->widget));
         case kResizeSizeMenuButtonId:
             if (BuildSizeMenu() != kSuccess || !manager) return kSuccess;
             return manager->ShowPopup(this, static_cast<int32_t>(kResizeSizeMenuId), 0, TopRightInWindow(control->widget),
@@ -722,8 +735,7 @@ int32_t CKV2ResizePane::OnAnchorFrameRightDown(uintptr_t data, CWidget* frame, z
     frame->PointFromGlobal(at);
     if (at.x < 0 || at.y < 0 || at.x >= frame->GetWidth() || at.y >= frame->GetHeight()) return 0;
     frame->PointToWindow(at);
-    if (CKV2PopupManager* manager = MainPopupManager())
-        (void)manager->ShowPopup(pane, static_cast<int32_t>(kResizeAnchorMenuId), 0, at, 1, nullptr, 0, nullptr, 0);
+    (void)pane->ShowAnchorMenu(at);
     return 0;
 }
 

@@ -84,6 +84,10 @@ public:
     void PlaceAnchorImage();
     // The anchor shares taken from where a drag left the anchor image.
     void TakeAnchorFromImage();
+    // The anchor menu item the shares stand for; -1 when a drag left them elsewhere.
+    int32_t AnchorItem() const;
+    // The anchor menu at the point (window coordinates), the current anchor marked.
+    zResult ShowAnchorMenu(const zCPoint& at);
     void LayoutEntries();
     zResult LayoutSkin();
     void ResetButtonHighlights();

@@ -72,7 +72,7 @@ protected:
         ASSERT_TRUE(pane->IsShown());
     }
     std::string Text(uint32_t id) { return pane->EntryText(id).ToUTF8(); }
-    // Types into the entry and moves the key focus away, as Return in the entry does.
+    // Types into the entry and moves the key focus on to the next entry, as Tab does.
     void Enter(uint32_t id, const char16_t* text) {
         CTxEdWidget* field = pane->EntryField(id);
         ASSERT_NE(field, nullptr);
@@ -80,7 +80,7 @@ protected:
         ASSERT_EQ(field->SetText(zCString(text), 1, 0), kSuccess);
         zHandledCell handled = 0;
         const size_t before = harness.Shell().routed.size();
-        (void)CKV2ResizePane::OnEntryKeyDown(reinterpret_cast<uintptr_t>(pane), field, &handled, 13);
+        (void)CKV2ResizePane::OnEntryKeyDown(reinterpret_cast<uintptr_t>(pane), field, &handled, 9);
         // The window's commands (the focus moving away) reach the window as the program
         // routes them.
         const auto routed = harness.Shell().routed;
@@ -397,10 +397,8 @@ TEST_F(ResizePaneFixture, OkSendsTheAnchorsOffsetAndTheLayersTakeTheNewSize) {
     auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
     ASSERT_NE(backbone, nullptr);
     ResizeBackboneTap tap;
-    // The first Return ends the typing in the entry that has the key focus; the second
-    // is the pane's own.
-    ASSERT_EQ(harness.KeyDown(13), kSuccess);
-    EXPECT_TRUE(pane->IsShown());
+    // Return in the entry that has the key focus ends its typing and is the pane's OK.
+    ASSERT_NE(dynamic_cast<CTxEdWidget*>(harness.backdrop->focusedWidget), nullptr);
     ASSERT_EQ(harness.KeyDown(13), kSuccess);
     harness.RunFor(1000);
     EXPECT_FALSE(pane->IsShown());
