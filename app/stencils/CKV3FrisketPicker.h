@@ -102,6 +102,8 @@ public:
     zResult Restore(int32_t fade, int32_t redraw, intptr_t arg, intptr_t arg2, zCCmdTarget* newOwner) override;
     zResult StepAside(int32_t fade, int32_t redraw, int32_t reason, int32_t value) override;
     zResult GetStencilPaths(zCArray<zCString>* paths) override;
+    // The wheel scrolls the grid: a notch away from the user by one entry up.
+    zResult OnWheelTurned(const zCPoint& delta) override;
 
     zResult SelectCollection(int32_t request, int32_t redraw);
     zResult BuildCollectionList(int32_t redraw);

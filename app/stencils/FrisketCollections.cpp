@@ -2,6 +2,7 @@
 // them, the files of a selection, the ruler entry, the recent list, and the operations
 // that change the disk (import, new collection) or show the user's folder.
 
+#include <algorithm>
 #include <string>
 
 #include "app/core/app/CPGXApp.h"
@@ -25,6 +26,24 @@ namespace {
 
 // "All image files" in the type lists.
 constexpr eFileType kPickerAllImageFiles = static_cast<eFileType>(5);
+
+// A folder's listing in the order of its names (letter case aside, then exactly), so that
+// the entries stand in the same places whatever order the file system returns them in.
+template <typename Entry, typename Path>
+void SortListing(zCArray<Entry*>& entries, int32_t from, Path path) {
+    if (from < 0 || from >= entries.size) return;
+    std::stable_sort(entries.data + from, entries.data + entries.size, [&](const Entry* a, const Entry* b) {
+        const zCString pa = path(*a);
+        const zCString pb = path(*b);
+        const int32_t folded = pa.Length() > 0 && pb.Length() > 0 ? pa.CompareNoCase(pb) : pa.Length() - pb.Length();
+        return folded != 0 ? folded < 0 : picker::View(pa) < picker::View(pb);
+    });
+}
+zResult SortedFolders(const zCFolderRef& folder, zCArray<zCFolderRef*>* folders) {
+    const zResult result = ListFolderContents(folder, nullptr, folders);
+    SortListing(*folders, 0, [](const zCFolderRef& f) { return f.GetPath(); });
+    return result;
+}
 
 }  // namespace
 
@@ -80,7 +99,7 @@ zResult CKV3FrisketPicker::ScanCollections() {
     auto* own = new zCFolderRef(appFolder);
     if (collections.Add(own) != kSuccess) delete own;
     zCArray<zCFolderRef*> subFolders;
-    (void)ListFolderContents(appFolder, nullptr, &subFolders);
+    (void)SortedFolders(appFolder, &subFolders);
     for (int32_t i = 0; i < subFolders.size; ++i)
         if (collections.Add(subFolders.data[i]) != kSuccess) delete subFolders.data[i];
 
@@ -118,7 +137,7 @@ zResult CKV3FrisketPicker::ScanCollections() {
         break;
     }
     zCArray<zCFolderRef*> userSubFolders;
-    (void)ListFolderContents(user, nullptr, &userSubFolders);
+    (void)SortedFolders(user, &userSubFolders);
     for (int32_t s = 0; s < userSubFolders.size; ++s) {
         zCFolderRef* sub = userSubFolders.data[s];
         int32_t match = -1;
@@ -164,8 +183,10 @@ void CKV3FrisketPicker::FillFiles(int32_t request) {
     for (zCFolderRef* folder : {collections.data[request], userFolders.data[request]}) {
         if (!folder) continue;
         zCArray<zCFolderRef*> subFolders;
+        const int32_t from = files.size;
         (void)ListFolderContents(*folder, &files, &subFolders);
         picker::DeleteAll(subFolders);
+        SortListing(files, from, [](const zCFRef& f) { return f.GetPathString(); });
     }
     for (int32_t i = files.size - 1; i >= 0; --i) {
         zCFile stream;

@@ -58,6 +58,8 @@ constexpr float kGripLitOpacity = 128.0f;
 // Scroll tracks keep 5 pixels at each end.
 constexpr int32_t kTrackMargin = 5;
 constexpr int32_t kMinThumb = 20;
+// A notch of the mouse wheel, as the window reports it.
+constexpr int32_t kWheelNotch = 120;
 // The title strip keeps this much of the pane above the window's bottom.
 constexpr int32_t kTitleKeep = 20;
 
@@ -427,6 +429,17 @@ zResult CKV3FrisketPicker::PlaceScrollThumb(uint32_t trackId, int32_t redraw) {
     const int32_t q = std::abs(bar.list->bounds.top) * r / (bar.h - bar.v);
     (void)bar.thumb->SetPosition(bar.thumb->bounds.left, std::min(q, r) + kTrackMargin, redraw);
     return kSuccess;
+}
+
+zResult CKV3FrisketPicker::OnWheelTurned(const zCPoint& delta) {
+    ScrollBar bar;
+    if (!ScrollBarOf(kPickerGridTrackId, bar) || bar.h <= bar.v) return kSuccess;
+    const int32_t entry = bar.list->GetChildCount() > 0 ? bar.list->GetChildAt(0)->GetHeight() : kMinThumb;
+    const int32_t step = delta.y * entry / kWheelNotch;
+    const int32_t top = std::min(std::max(bar.list->bounds.top + step, bar.v - bar.h), 0);
+    if (top == bar.list->bounds.top) return kSuccess;
+    (void)bar.list->SetPosition(bar.list->bounds.left, top, 1);
+    return PlaceScrollThumb(kPickerGridTrackId, 1);
 }
 
 int32_t CKV3FrisketPicker::OnScrollThumbDrag(uintptr_t pane, CWidget* thumb, zHandledCell* handled, zCPoint*) {

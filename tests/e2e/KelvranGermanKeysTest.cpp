@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -19,9 +18,7 @@ constexpr uint32_t kCrayon = 4902;
 
 TEST(KelvranGermanKeys, SharpSPicksTheCrayon) {
     XvfbSession session("kelvran-german-keys");
-    const std::string folder = session.Folder() + "/config/Tessivar/Kelvran Painter";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/Language.txt") << "GERMAN\n";
+    ASSERT_TRUE(session.UseLanguage("GERMAN"));
     // The display's keyboard is German before the program connects to it.
     const std::string start = session.Folder() + "/german-keyboard.sh";
     std::ofstream(start) << "#!/bin/sh\nsetxkbmap -layout de || exit 1\nexec '" << KELVRAN_EXECUTABLE << "' \"$@\"\n";

@@ -54,8 +54,8 @@ TEST(KelvranImageSize, ASizeMemoryCannotHoldLeavesNothingToRedoAndTheStrokeToUnd
     for (const char* key : {"ctrl+a", "BackSpace", "3", "2", "0", "0", "0"})
         ASSERT_EQ(session.KeyIn(window, key), 0) << key << "\n" << session.Log();
     (void)session.Screenshot("image-size-typed");  // for the record; a picture that cannot be taken is no failure
-    // The first Return commits the entry, the second is the pane's OK.
-    for (const char* key : {"Return", "Return"}) ASSERT_EQ(session.KeyIn(window, key), 0) << session.Log();
+    // Return commits the entry and is the pane's OK.
+    ASSERT_EQ(session.KeyIn(window, "Return"), 0) << session.Log();
     EXPECT_TRUE(XvfbSession::WaitFor(
         [&] { return session.Log().find("32000 × 24000 pixels: there is not enough memory") != std::string::npos; },
         20.0))

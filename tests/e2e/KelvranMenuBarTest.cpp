@@ -69,13 +69,12 @@ TEST(KelvranMenuBar, TheEditMenuRunsTheImageSizeCommand) {
     ASSERT_TRUE(run.ClickAt(90, 94));
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return run.IsPaperAt("edit-chosen", 90, 60); }, 10.0))
         << run.session.Log();
-    // The resize pane covers the middle of the window; Escape closes it unchanged: the
-    // first only takes the key focus out of the width entry, the second is the pane's.
+    // The resize pane covers the middle of the window; Escape in its width entry closes
+    // it unchanged.
     const int32_t cx = run.geometry.width / 2;
     const int32_t cy = run.geometry.height / 2;
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return !run.IsPaperAt("resize-pane", cx, cy); }, 10.0))
         << run.session.Log();
-    ASSERT_EQ(run.session.Key("Escape"), 0) << run.session.Log();
     ASSERT_EQ(run.session.Key("Escape"), 0) << run.session.Log();
     EXPECT_TRUE(XvfbSession::WaitFor([&] { return run.IsPaperAt("resize-closed", cx, cy); }, 10.0))
         << run.session.Log();

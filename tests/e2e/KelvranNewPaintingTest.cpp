@@ -33,9 +33,7 @@ TEST(KelvranNewPainting, CtrlNThenReturnMakesThePainting) {
         5.0);
     EXPECT_TRUE(opened) << std::hex << before << " " << covered << "\n" << session.Log();
 
-    // The width entry has the key focus: the first Return only ends its editing, the
-    // second is the pane's and creates the painting.
-    ASSERT_EQ(session.Key("Return"), 0) << session.Log();
+    // The width entry has the key focus: Return ends its editing and creates the painting.
     ASSERT_EQ(session.Key("Return"), 0) << session.Log();
     EXPECT_FALSE(session.Screenshot("new-painting-after").empty()) << session.Log();
     EXPECT_TRUE(session.IsRunning()) << session.Log();

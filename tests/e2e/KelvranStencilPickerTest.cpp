@@ -1,6 +1,6 @@
 // The stencil picker in the real program on a virtual display: F opens it, a press on the
 // default collection lists its shapes, and a shape dragged out onto the canvas lies there
-// as a stencil once the button is up.
+// as a stencil once the button is up; the wheel scrolls its grid and Escape closes it.
 
 #include <gtest/gtest.h>
 
@@ -60,6 +60,47 @@ TEST(KelvranStencilPicker, AShapeDraggedOutOfTheDefaultCollectionLiesOnTheCanvas
     int status = -1;
     ASSERT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
     EXPECT_EQ(status, 0) << session.Log();
+}
+
+// In each language: the wheel turned over the default collection's grid shows the
+// entries below, and Escape closes the picker as it closes other panes.
+TEST(KelvranStencilPicker, TheWheelScrollsTheGridAndEscapeClosesThePicker) {
+    for (const KelvranLanguage& language : kKelvranLanguages) {
+        SCOPED_TRACE(language.name);
+        XvfbSession session(std::string("kelvran-stencil-picker-keys-") + language.name);
+        ASSERT_TRUE(session.UseLanguage(language.name));
+        std::string why;
+        ASSERT_TRUE(session.Open(&why, 20.0, language.untitled)) << why;
+        const auto [left, top] = KelvranLayout(session.WindowGeometry()).StencilPicker();
+        const std::string closed = session.Screenshot("closed");
+        ASSERT_FALSE(closed.empty());
+        ASSERT_EQ(session.Key("f"), 0) << session.Log();
+        ASSERT_EQ(session.Click(left + kListX, top + kFirstCollectionY), 0) << session.Log();
+        // The grid's second row of entries, the pointer over the grid.
+        const int32_t gridX = left + kGridX + kEntrySize;
+        const int32_t gridY = top + kGridY + kEntrySize + kEntrySize / 2;
+        ASSERT_EQ(session.MoveTo(gridX, gridY), 0) << session.Log();
+        const std::string before = session.Screenshot("grid");
+        ASSERT_FALSE(before.empty());
+        ASSERT_GT(PickerDifferences(session, closed, before, gridX, gridY), 1000) << "no picker\n" << session.Log();
+        // Two notches towards the user.
+        ASSERT_EQ(session.Run({"xdotool", "click", "5", "click", "5"}), 0) << session.Log();
+        std::string scrolled;
+        EXPECT_TRUE(session.ShotUntil(
+            "scrolled", [&](const std::string& png) { return PickerDifferences(session, before, png, gridX, gridY) > 1000; },
+            &scrolled, 10.0))
+            << "the grid did not scroll\n" << scrolled << "\n" << session.Log();
+        ASSERT_EQ(session.Key("Escape"), 0) << session.Log();
+        // The tool's outline, drawn at the pointer over the painting, out of the picture.
+        ASSERT_EQ(session.MoveAway(), 0) << session.Log();
+        std::string gone;
+        EXPECT_TRUE(session.ShotUntil(
+            "escaped", [&](const std::string& png) { return PickerDifferences(session, closed, png, gridX, gridY) < 100; },
+            &gone, 10.0))
+            << "the picker is still open\n" << gone << "\n" << session.Log();
+        int status = -1;
+        ASSERT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+    }
 }
 
 }  // namespace

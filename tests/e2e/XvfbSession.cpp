@@ -305,6 +305,15 @@ std::string XvfbSession::PreferencesFile() const {
     return folder_ + "/config/Tessivar/Kelvran Painter/Kelvran.prs";
 }
 
+bool XvfbSession::UseLanguage(const std::string& language) const {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(PreferencesFile()).parent_path();
+    std::filesystem::create_directories(folder, error);
+    std::ofstream out(folder / "Language.txt");
+    out << language << "\n";
+    return bool(out.flush());
+}
+
 bool XvfbSession::AddPreference(uint32_t tag, const std::string& payload) const {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(PreferencesFile()).parent_path(), error);

@@ -32,6 +32,9 @@ public:
     // preferences unless they already say, or the test keeps it on.
     void KeepAutomaticUpdateCheck() { automaticUpdateCheck_ = true; }
 
+    // Before Start: the interface language the program reads from its Language.txt
+    // ("ENGLISH", "FRENCH", "GERMAN"); false when the file cannot be written.
+    bool UseLanguage(const std::string& language) const;
     // The program's preferences file in the session's configuration home.
     std::string PreferencesFile() const;
     // Adds a chunk (tag, 64-bit size, payload, little-endian) at the end of the
@@ -152,6 +155,15 @@ private:
     pid_t program_ = -1;
     int exitStatus_ = -1;
 };
+
+// The interface languages a user may choose, with the title of a new painting's window
+// in each.
+struct KelvranLanguage {
+    const char* name;
+    const char* untitled;
+};
+inline constexpr KelvranLanguage kKelvranLanguages[] = {
+    {"ENGLISH", "Untitled"}, {"FRENCH", "Sans titre"}, {"GERMAN", "Unbenannt"}};
 
 // Where the program's panes stand, from the main window's place on the screen: each
 // pane's top-left corner as its layout puts it.

@@ -216,6 +216,9 @@ std::span<const ShortcutRow> CPGXBackdrop::Shortcuts() {
         {Letter('y'), kAnyModifiers, kAnyLanguage, nullptr},
         {KeyCode(kKeyEscape), kAnyModifiers, kAnyLanguage,
          [](Self& b, const KeyPress&) {
+             // The stencil picker, open beside the painting, closes as a pane does.
+             CBackdropPane* picker = b.Pane(CPaneKind::kStencilPicker);
+             if (picker && picker->IsShown()) return (void)picker->Hide(1, 1, 0, 0), 0;
              if (b.panesHidden) (void)b.ToggleAllPanes(1);  // a command tells the user of its own failure; the key or message wants no answer
              return 0;
          }},

@@ -44,6 +44,9 @@ constexpr int32_t kOpenSound = 2;
 constexpr int32_t kClickSound = 0;
 constexpr uint32_t kButtonLabelId = 4123;
 constexpr uint32_t kSizeMenuMaskId = 51509;
+// The anchor button's mark keeps this far inside the button's edges.
+constexpr int32_t kAnchorMarkInsetX = 4;
+constexpr int32_t kAnchorMarkInsetY = 2;
 constexpr int32_t kEntryFontSize = 12;
 constexpr int32_t kPercentFontSize = 10;
 constexpr int32_t kUnitButtonWidth = 42;
@@ -386,6 +389,7 @@ zResult CKV2ResizePane::SetMode(int32_t newMode) {
     // keeps it centred until another anchor is chosen.
     anchorShareX = 0.5f;
     anchorShareY = 0.5f;
+    PlaceAnchorMark();
     return UpdateAnchorFrame(0);
 }
 
@@ -541,6 +545,35 @@ void CKV2ResizePane::PlaceAnchorImage() {
     (void)anchorImage->SetPosition(at(anchorShareX, anchorFrame->GetWidth(), anchorImage->GetWidth()),
                                    at(anchorShareY, anchorFrame->GetHeight(), anchorImage->GetHeight()), 0);
     (void)anchorImage->UpdateLayout(0);
+    PlaceAnchorMark();
+}
+
+void CKV2ResizePane::PlaceAnchorMark() {
+    // The button stands for the new canvas and its mark for where the painting goes in it.
+    CWidget* button = rootWidget->FindById(kResizeAnchorButtonId);
+    CWidget* mark = button ? button->FindById(kSizeMenuMaskId) : nullptr;
+    if (!mark) return;
+    const int32_t roomX = button->GetWidth() - 2 * kAnchorMarkInsetX - mark->GetWidth();
+    const int32_t roomY = button->GetHeight() - 2 * kAnchorMarkInsetY - mark->GetHeight();
+    (void)mark->SetPosition(kAnchorMarkInsetX + Round(static_cast<double>(anchorShareX) * roomX),
+                            kAnchorMarkInsetY + Round(static_cast<double>(anchorShareY) * roomY), 0);
+    (void)button->Invalidate(0);
+}
+
+int32_t CKV2ResizePane::AnchorItem() const {
+    const auto step = [](float share) { return share == 0.0f ? 0 : share == 0.5f ? 1 : share == 1.0f ? 2 : -1; };
+    const int32_t column = step(anchorShareX);
+    const int32_t row = step(anchorShareY);
+    return column < 0 || row < 0 ? -1 : row * 3 + column;
+}
+
+zResult CKV2ResizePane::ShowAnchorMenu(const zCPoint& at) {
+    CKV2PopupManager* manager = MainPopupManager();
+    if (!manager) return kSuccess;
+    const int32_t item = AnchorItem();
+    const int32_t marked = static_cast<int32_t>(kResizeAnchorFirstItem) + item;
+    return manager->ShowPopup(this, static_cast<int32_t>(kResizeAnchorMenuId), 0, at, 1, nullptr, 0, &marked,
+                              item < 0 ? 0 : 1);
 }
 
 void CKV2ResizePane::TakeAnchorFromImage() {
@@ -550,6 +583,7 @@ void CKV2ResizePane::TakeAnchorFromImage() {
     const int32_t roomY = anchorFrame->GetHeight() - anchorImage->GetHeight();
     if (roomX != 0) anchorShareX = std::clamp(static_cast<float>(anchorImage->bounds.left) / roomX, 0.0f, 1.0f);
     if (roomY != 0) anchorShareY = std::clamp(static_cast<float>(anchorImage->bounds.top) / roomY, 0.0f, 1.0f);
+    PlaceAnchorMark();
 }
 
 // ---- messages ----
@@ -585,10 +619,7 @@ zResult CKV2ResizePane::OnControlReleased(CKV2Control* control) {
             if (Query(MsgTo::kBackbone, kMsgTracingImage, this, &tracing) != kSuccess || !tracing) return kSuccess;
             return UpdateSizeEntries(1, zCPoint(tracing->width, tracing->height), 1);
         }
-        case kResizeAnchorButtonId:
-            if (!manager) return kSuccess;
-            return manager->ShowPopup(this, static_cast<int32_t>(kResizeAnchorMenuId), 0, TopRightInWindow(control->widget),
-                                      1, nullptr, 0, nullptr, 0);
+        case kResizeAnchorButtonId: return ShowAnchorMenu(TopRightInWindow(control->widget));
         case kResizeSizeMenuButtonId:
             if (BuildSizeMenu() != kSuccess || !manager) return kSuccess;
             return manager->ShowPopup(this, static_cast<int32_t>(kResizeSizeMenuId), 0, TopRightInWindow(control->widget),
@@ -722,8 +753,7 @@ int32_t CKV2ResizePane::OnAnchorFrameRightDown(uintptr_t data, CWidget* frame, z
     frame->PointFromGlobal(at);
     if (at.x < 0 || at.y < 0 || at.x >= frame->GetWidth() || at.y >= frame->GetHeight()) return 0;
     frame->PointToWindow(at);
-    if (CKV2PopupManager* manager = MainPopupManager())
-        (void)manager->ShowPopup(pane, static_cast<int32_t>(kResizeAnchorMenuId), 0, at, 1, nullptr, 0, nullptr, 0);
+    (void)pane->ShowAnchorMenu(at);
     return 0;
 }
 

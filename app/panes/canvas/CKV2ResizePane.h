@@ -82,8 +82,15 @@ public:
     bool PlaceAnchor(uint32_t item, int32_t redraw);
     // The anchor image put where the anchor shares place it in the frame.
     void PlaceAnchorImage();
+    // The anchor button's mark put where the anchor shares place the painting.
+    void PlaceAnchorMark();
     // The anchor shares taken from where a drag left the anchor image.
     void TakeAnchorFromImage();
+    // The anchor menu item the shares stand for, 0 (top left) to 8 (bottom right) row by
+    // row; -1 when a drag left them elsewhere.
+    int32_t AnchorItem() const;
+    // The anchor menu at the point (window coordinates), the current anchor marked.
+    zResult ShowAnchorMenu(const zCPoint& at);
     void LayoutEntries();
     zResult LayoutSkin();
     void ResetButtonHighlights();

@@ -524,6 +524,8 @@ int32_t CNewFile::OnEntryMouseDown(uintptr_t, CWidget* widget, zHandledCell* han
 int32_t CNewFile::OnEntryKeyDown(uintptr_t data, CWidget* widget, zHandledCell* handled, int32_t key) {
     auto* pane = reinterpret_cast<CNewFile*>(data);
     const int32_t result = OnCycledEntryKey(pane->rootWidget, widget, handled, key, kEntryIds, 3);
+    // Return and Escape have committed the entry and created the painting or closed the pane.
+    if (key == kKeyReturn || key == kKeyEscape) return result;
     // A size typed past the largest painting shows the largest at once, so what the
     // entry holds is what Create makes.
     CWidget* entry = widget ? widget->parent : nullptr;

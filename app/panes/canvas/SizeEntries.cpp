@@ -39,9 +39,11 @@ zResult SetFieldText(CTxEdWidget* field, const zCString& text, int32_t redraw) {
 int32_t OnCycledEntryKey(CWidget* root, CWidget* field, zHandledCell* handled, int32_t key, const uint32_t* cycle,
                          int32_t count) {
     if (key == kKeyReturn || key == kKeyEscape) {
-        *handled = reinterpret_cast<zHandledCell>(field);
+        // The entry is committed as it loses the focus; then the key does what it does on
+        // the pane, so that one Return confirms what was typed and one Escape closes.
         root->TakeFocus(1);
-        return 0;
+        *handled = 0;
+        return root->DispatchKeyDown(handled, key);
     }
     // Every other key is typing: the edit field's own handler takes it.
     if (key != kKeyTab || count < 1) return field->OnKeyDown(handled, key);

@@ -20,7 +20,8 @@ zCString FieldText(CTxEdWidget* field);
 // kResourceNotFound without the field.
 zResult SetFieldText(CTxEdWidget* field, const zCString& text, int32_t redraw);
 
-// An entry's key-down: Return and Escape give the focus to `root`; Tab and Shift-Tab
+// An entry's key-down: Return and Escape give the focus to `root` (committing the entry)
+// and then go to `root`'s own key handling, whose result is returned; Tab and Shift-Tab
 // focus the next or previous entry of `cycle` (found below `root`) and select its text.
 // Other keys go to the field's own key handler, whose result is returned; else 0.
 int32_t OnCycledEntryKey(CWidget* root, CWidget* field, zHandledCell* handled, int32_t key, const uint32_t* cycle,

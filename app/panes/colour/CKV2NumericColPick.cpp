@@ -225,7 +225,7 @@ zResult CKV2NumericColPick::OnShowing(int32_t, int32_t, intptr_t record, intptr_
 
 zResult CKV2NumericColPick::OnShown() {
     if (CKV2TextEdit* red = Field(kChannelRed))
-        if (CTxEdWidget* edit = red->GetEditWidget()) edit->TakeFocus(1);
+        if (CTxEdWidget* edit = red->GetEditWidget()) edit->RequestFocus(1);
     return kSuccess;
 }
 

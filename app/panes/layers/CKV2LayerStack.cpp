@@ -29,12 +29,12 @@
 
 namespace {
 
-// Rows are this much wider than their thumbnail; a paint row without a name this much
-// taller.
+// Rows are this much wider than their thumbnail; a paint row this much taller (23 with
+// its name, whose line the row's layout keeps between the thumbnail's frame and the
+// row's foot).
 constexpr int32_t kRowExtraWidth = 60;
 constexpr int32_t kRowExtraHeight = 12;
-// A paint row's name stands this far below its thumbnail's frame.
-constexpr int32_t kRowNameGap = 2;
+constexpr int32_t kRowNamedExtraHeight = 23;
 constexpr float kRowNameScale = 1.15f;
 // A paint row's name keeps this far from the row's right edge.
 constexpr int32_t kRowNameRightMargin = 4;
@@ -51,15 +51,6 @@ constexpr int32_t kTrackMargin = 10;
 constexpr int32_t kThumbInset = 5;
 
 CImage* SharedImage(uint32_t id) { return CImage::FindOrCreateFromRes(id, nullptr, nullptr); }
-
-// A named paint row is tall enough for its name's line under the thumbnail's frame, in
-// whatever size the language's letters take: the frame's foot, the gap, the line and
-// the label's distance from the row's foot, which its layout keeps.
-int32_t NamedRowHeight(CWidget* row, CWidget* label) {
-    CWidget* frame = row->FindById(kRowFrameId);
-    const int32_t foot = frame ? frame->bounds.bottom : 0;
-    return foot + kRowNameGap + label->GetHeight() + (row->GetHeight() - label->bounds.bottom);
-}
 
 }  // namespace
 
@@ -441,8 +432,8 @@ zResult CKV2LayerStack::SetRowName(int32_t index, const zCString& name, int32_t 
                 (void)label->SetJustification(2, 0, 0);
                 (void)label->SetX(row->GetWidth() / 2 - label->GetWidth() / 2, 0);
             }
-        } else if (const int32_t named = NamedRowHeight(row, label); row->GetHeight() != named) {
-            (void)row->SetHeight(named, 0);
+        } else if (row->GetHeight() != thumbnailSize.y + kRowNamedExtraHeight) {
+            (void)row->SetHeight(thumbnailSize.y + kRowNamedExtraHeight, 0);
         }
     }
     if (redraw) {

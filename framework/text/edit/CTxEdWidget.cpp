@@ -66,6 +66,8 @@ int32_t CTxEdWidget::OnKeyDown(zHandledCell* handled, int32_t key) {
     if (result != kSuccess) return result;
     const zHandledCell self = reinterpret_cast<zHandledCell>(this);
     if (IsCommandDown()) {
+        // The window hands Command (Ctrl) with a letter over as the letter's control code.
+        if (key >= 1 && key <= 26) key += 'a' - 1;
         if (key < 65 || key > 120) return 0;
         switch (key | 0x20) {
             // A shortcut is taken even when its edit fails; the text stays as the failure left it.

@@ -13,6 +13,7 @@
 #include "app/core/app/SupportFolder.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/file/PaintingPictures.h"
+#include "app/paint/canvas/CCanvas.h"
 #include "app/paint/layer/CLayerManager.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/panes/PaneKinds.h"
@@ -192,6 +193,80 @@ TEST_F(PickerFixture, CollectionLayouts) {
         EXPECT_FALSE(picker->rootWidget->FindById(kPickerHintId)->IsVisible()) << c.name;
         (void)picker->Hide(0, 0, 0, 0);
     }
+}
+
+// Whatever order the file system lists a folder in, collections and their pictures stand
+// in the order of their names (letter case aside), the application's before the user's,
+// the same at every opening.
+TEST_F(PickerFixture, CollectionsAndPicturesStandInTheirNamesOrder) {
+    for (const char* folder : {"Zoo", "animals", "Moon", "Basic Shapes"}) fs::create_directories(AppStencils() + "/" + folder);
+    for (const char* folder : {"zeta", "Alpha", "Basic Shapes"}) fs::create_directories(UserStencils() + "/" + folder);
+    for (const char* name : {"Star", "arrow", "Circle", "moon", "Box", "heart", "Wave", "drop"})
+        WritePickerPng(AppStencils() + "/Basic Shapes/" + name + ".png");
+    for (const char* name : {"tree", "Leaf", "cloud", "Sun", "bird"})
+        WritePickerPng(UserStencils() + "/Basic Shapes/" + name + ".png");
+    const std::vector<std::string> collections{"Basic Shapes", "Stencils", "animals", "Moon", "Zoo", "Alpha", "zeta"};
+    const std::vector<std::string> pictures{"ruler",    "arrow.png", "Box.png",  "Circle.png", "drop.png",
+                                            "heart.png", "moon.png", "Star.png", "Wave.png",   "bird.png",
+                                            "cloud.png", "Leaf.png", "Sun.png",  "tree.png",   "+"};
+    for (int32_t opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        CKV3FrisketPicker* picker = ShowPicker();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(CollectionNames(), collections);
+        ASSERT_EQ(picker->SelectCollection(0, 0), kSuccess);
+        EXPECT_EQ(PickerFileNames(*picker), pictures);
+        (void)picker->Hide(0, 0, 0, 0);
+    }
+}
+
+// The wheel over the picker scrolls its grid a row of entries a notch, within its ends,
+// and leaves the painting's zoom alone.
+TEST_F(PickerFixture, TheWheelScrollsTheGrid) {
+    fs::create_directories(AppStencils() + "/Many");
+    for (int32_t i = 0; i < 40; ++i) WritePickerPng(AppStencils() + "/Many/s" + std::to_string(100 + i) + ".png");
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->SelectCollection(picker->FindCollectionByName(zCString("Many")), 0), kSuccess);
+    CWidget* grid = picker->grid;
+    const int32_t overhang = grid->GetHeight() - grid->parent->GetHeight();
+    ASSERT_GT(overhang, 0);
+    ASSERT_GT(picker->entryButtons.size, 0);
+    const int32_t entry = picker->entryButtons.data[0]->widget->GetHeight();
+    CCanvas* canvas = harness.app.GetBackbone()->GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    const float zoom = canvas->zoom;
+    const zCPoint over = PaneHarness::CentreOf(grid->parent);
+    const struct {
+        const char* name;
+        int32_t dy;
+        int32_t top;
+    } rows[] = {
+        {"a notch towards the user shows the entries below", -120, -entry},
+        {"a notch away shows the entries above", 120, 0},
+        {"the top stays the top", 120, 0},
+        {"the bottom stays the bottom", -120 * 100, -overhang},
+    };
+    for (const auto& row : rows) {
+        zHandledCell handled = 0;
+        zCPoint delta(0, row.dy);
+        zCPoint point = over;
+        (void)harness.backdrop->DispatchWheel(&handled, &delta, &point);
+        EXPECT_EQ(grid->bounds.top, row.top) << row.name;
+        EXPECT_FLOAT_EQ(canvas->zoom, zoom) << row.name;
+    }
+    // The thumb stands at the end of its track with the grid at its end.
+    EXPECT_EQ(picker->gridThumb->bounds.top, picker->gridTrackLength - picker->gridThumb->GetHeight() + 5);
+}
+
+// Escape in the window closes the open picker, as it closes other panes.
+TEST_F(PickerFixture, EscapeClosesThePicker) {
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->IsShown());
+    EXPECT_EQ(harness.KeyDown(27), kSuccess);
+    harness.RunFor(500);
+    EXPECT_FALSE(picker->IsShown());
 }
 
 TEST_F(PickerFixture, RecentListKeepsTenWithoutRepeatsAndNoAddSlot) {

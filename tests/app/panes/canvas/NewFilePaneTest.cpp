@@ -410,9 +410,38 @@ TEST_F(NewFilePaneFixture, SizesAreTypedIntoTheClickedEntries) {
         for (const char16_t* c = entry.typed; *c; ++c) EXPECT_EQ(harness.KeyDown(*c), kSuccess);
         EXPECT_EQ(Text(entry.id), zCString(entry.typed).ToUTF8()) << entry.id;
     }
-    // Return in an entry only ends the typing: the pane stays open.
-    EXPECT_EQ(harness.KeyDown(13), kSuccess);
-    EXPECT_TRUE(pane->IsShown());
+}
+
+// While an entry holds the keys, Return makes the painting with what was typed in it and
+// Escape closes the pane without one, as they do on the pane.
+TEST_F(NewFilePaneFixture, ReturnInAnEntryMakesThePaintingAndEscapeClosesThePane) {
+    const struct {
+        const char* name;
+        int32_t key;
+        int32_t width;  // the painting's width afterwards
+    } cases[] = {{"Return", 13, 640}, {"Escape", 27, 720}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!pane->IsShown()) {
+            ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
+        }
+        CTxEdWidget* field = pane->EntryField(kNewFileWidthId);
+        ASSERT_NE(field, nullptr);
+        harness.Click(PaneHarness::CentreOf(field));
+        for (const char16_t* c16 = u"640"; *c16; ++c16) EXPECT_EQ(harness.KeyDown(*c16), kSuccess);
+        ASSERT_EQ(harness.backdrop->focusedWidget, field);
+        CWindowBase* tag = harness.Shell().currentWindow;
+        harness.Shell().currentWindow = GetWindowList().data[0];
+        EXPECT_EQ(harness.KeyDown(c.key), kSuccess);
+        harness.Shell().currentWindow = tag;
+        harness.RunFor(500);
+        EXPECT_FALSE(pane->IsShown());
+        CProjectInfo* project = nullptr;
+        ASSERT_EQ(Query(MsgTo::kBackbone, kMsgProjectInfo, nullptr, &project), kSuccess);
+        ASSERT_NE(project, nullptr);
+        EXPECT_EQ(project->width, c.width);
+        NewPainting(720, 720);
+    }
 }
 
 // Typing past the largest painting shows the largest in the entry at once, so that

@@ -21,6 +21,7 @@
 #include "app/panes/canvas/CKV2ResizePane.h"
 #include "app/panes/canvas/PaintingSize.h"
 #include "app/panes/kit/CKV2Control.h"
+#include "app/panes/popup/CKV2PopupManager.h"
 #include "framework/text/edit/CTxEdWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "tests/support/PaneHarness.h"
@@ -72,7 +73,7 @@ protected:
         ASSERT_TRUE(pane->IsShown());
     }
     std::string Text(uint32_t id) { return pane->EntryText(id).ToUTF8(); }
-    // Types into the entry and moves the key focus away, as Return in the entry does.
+    // Types into the entry and moves the key focus on to the next entry, as Tab does.
     void Enter(uint32_t id, const char16_t* text) {
         CTxEdWidget* field = pane->EntryField(id);
         ASSERT_NE(field, nullptr);
@@ -80,7 +81,7 @@ protected:
         ASSERT_EQ(field->SetText(zCString(text), 1, 0), kSuccess);
         zHandledCell handled = 0;
         const size_t before = harness.Shell().routed.size();
-        (void)CKV2ResizePane::OnEntryKeyDown(reinterpret_cast<uintptr_t>(pane), field, &handled, 13);
+        (void)CKV2ResizePane::OnEntryKeyDown(reinterpret_cast<uintptr_t>(pane), field, &handled, 9);
         // The window's commands (the focus moving away) reach the window as the program
         // routes them.
         const auto routed = harness.Shell().routed;
@@ -276,6 +277,56 @@ TEST_F(ResizePaneFixture, AnchorItemsPlaceTheImageInTheFrame) {
     }
 }
 
+// The anchor button shows the anchor the frame shows, its mark standing in the button as
+// the painting stands in the new canvas, and its menu marks that anchor's item: the
+// centre the pane opens with, then each item chosen from it.
+TEST_F(ResizePaneFixture, TheAnchorButtonAndItsMenuShowTheAnchorShown) {
+    Open(800, 600, 1);
+    ASSERT_EQ(pane->UpdateSizeEntries(1, zCPoint(1000, 800), 0), kSuccess);
+    CKV2Control* button = pane->ControlById(kResizeAnchorButtonId);
+    ASSERT_NE(button, nullptr);
+    CKV2PopupManager* manager = MainPopupManager();
+    ASSERT_NE(manager, nullptr);
+    // Which items of the open menu show their tick.
+    const auto marked = [&] {
+        std::vector<int32_t> items;
+        if (manager->menus.size == 0) return items;
+        CKV2PopupMenu* menu = manager->menus.data[manager->menus.size - 1];
+        for (int32_t i = 0; i < menu->items.size; ++i) {
+            CWidget* tick = menu->items.data[i]->widget->FindById(kPopupCheckMarkId);
+            if (tick && tick->IsVisible()) items.push_back(i);
+        }
+        return items;
+    };
+    const struct {
+        const char* name;
+        int32_t item;  // chosen before the menu opens again; -1: none
+        zCPoint at;    // where the picture of the painting stands in the frame
+        zCPoint mark;  // where the button's mark stands in the button
+    } steps[] = {{"as opened", -1, {12, 13}, {17, 7}},
+                 {"top left", 0, {0, 0}, {4, 2}},
+                 {"centre", 4, {12, 13}, {17, 7}},
+                 {"bottom right", 8, {25, 25}, {30, 12}}};
+    CWidget* mark = button->widget->FindById(51509);
+    ASSERT_NE(mark, nullptr);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.item >= 0) {
+            ASSERT_EQ(pane->OnPopupChosen(static_cast<int32_t>(kResizeAnchorMenuId),
+                                          static_cast<int32_t>(kResizeAnchorFirstItem) + step.item),
+                      kSuccess);
+        }
+        EXPECT_EQ(zCPoint(pane->anchorImage->bounds.left, pane->anchorImage->bounds.top), step.at);
+        EXPECT_EQ(zCPoint(mark->bounds.left, mark->bounds.top), step.mark);
+        ASSERT_EQ(pane->OnControlReleased(button), kSuccess);
+        harness.RunFor(300);
+        EXPECT_EQ(marked(), std::vector<int32_t>{step.item < 0 ? 4 : step.item});
+        ASSERT_EQ(harness.KeyDown(27), kSuccess);
+        harness.RunFor(300);
+        ASSERT_TRUE(pane->IsShown()) << "Escape closed the menu, not the pane";
+    }
+}
+
 // Marks painted before the resize land exactly where the anchor puts the old painting,
 // whatever the picture in the frame looked like (hidden as too wide, or a frame whose
 // whole pixels do not divide the sizes), and the picture keeps the painting's shape.
@@ -397,10 +448,8 @@ TEST_F(ResizePaneFixture, OkSendsTheAnchorsOffsetAndTheLayersTakeTheNewSize) {
     auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
     ASSERT_NE(backbone, nullptr);
     ResizeBackboneTap tap;
-    // The first Return ends the typing in the entry that has the key focus; the second
-    // is the pane's own.
-    ASSERT_EQ(harness.KeyDown(13), kSuccess);
-    EXPECT_TRUE(pane->IsShown());
+    // Return in the entry that has the key focus ends its typing and is the pane's OK.
+    ASSERT_NE(dynamic_cast<CTxEdWidget*>(harness.backdrop->focusedWidget), nullptr);
     ASSERT_EQ(harness.KeyDown(13), kSuccess);
     harness.RunFor(1000);
     EXPECT_FALSE(pane->IsShown());

@@ -652,6 +652,33 @@ TEST_F(LayerPanesFixture, ALongLayerNameEndsInAnEllipsisInsideItsRow) {
     }
 }
 
+// A named paint row is 23 pixels taller than its thumbnail (12 without a name), and
+// the whole line of its name lies in it, under the thumbnail's frame.
+TEST_F(LayerPanesFixture, ANamedRowHoldsItsWholeNameUnderTheThumbnail) {
+    NewPainting(400, 300);
+    LayersUpTo(3);
+    ShowStack();
+    const char16_t* names[] = {u"", u"Evening sky", u"Ciel du soir"};
+    for (int32_t i = 0; i < 3; ++i) Name(i, names[i]);
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(zCString(names[i]).ToUTF8());
+        CWidget* row = stack->FindRowWidget(i);
+        ASSERT_NE(row, nullptr);
+        const bool named = names[i][0] != 0;
+        EXPECT_EQ(row->GetHeight(), stack->thumbnailSize.y + (named ? 23 : 12));
+        CWidget* label = row->FindById(kRowNameId);
+        CWidget* frame = row->FindById(kRowFrameId);
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(label->IsVisible() != 0, named);
+        if (!named) continue;
+        EXPECT_GE(label->bounds.top, frame->bounds.bottom) << "the name runs into the thumbnail's frame";
+        EXPECT_LE(label->bounds.bottom, row->GetHeight()) << "the name is cut by the row's foot";
+        EXPECT_GT(label->GetHeight(), 0);
+    }
+    EXPECT_FALSE(harness.SavePaneShot("layer-stack-named-rows").empty());
+}
+
 TEST_F(LayerPanesFixture, RenameIsSentOnce) {
     NewPainting(400, 300);
     ShowStack();

@@ -331,6 +331,10 @@ TEST(CTxEdWidget, ClipboardTransfers) {
         {"paste nothing without a selection", 0, 1, u"abcd", 3, 3, {'v'}, u"", "abcd", u"", 0},
         {"paste nothing into a number", 1, 1, u"12", 2, 0, {'v'}, u"", "12", u"", 2},
         {"select all", 0, 1, u"abc", 1, 1, {'a'}, u"", "abc", u"", 3},
+        // The window hands Ctrl with a letter over as the letter's control code.
+        {"select all as Ctrl+A comes", 0, 1, u"abc", 1, 1, {1}, u"", "abc", u"", 3},
+        {"copy as Ctrl+C comes", 0, 1, u"abc def", 7, 4, {3}, u"", "abc def", u"def", 7},
+        {"paste as Ctrl+V comes", 0, 1, u"ad", 1, 1, {22}, u"bc", "abcd", u"bc", 3},
     };
     for (const Row& row : rows) {
         Field f;
