@@ -156,8 +156,8 @@ zResult ApplyTracingImage(CPGXBackbone& backbone, zCStream* stream, int64_t size
     if (zResult r = CopyPayload(stream, size, payload)) return strict ? r : PictureResult(r);
     CCanvas* canvas = backbone.GetCanvas();
     zCMemFile bytes(&payload);
-    if (zResult r = canvas ? canvas->LoadTracingPicture(&bytes, image.get()) : LoadImage(&bytes, image.get()))
-        return strict ? r : PictureResult(r);
+    // Any tracing image a painting takes is kept, whatever its size is now.
+    if (zResult r = CCanvas::LoadKeptTracingPicture(&bytes, image.get())) return strict ? r : PictureResult(r);
     CImage* handed = image.get();
     const zResult r = Send(MsgTo::kBackbone, kMsgSetTracingImage, &backbone, handed);
     // The canvas owns the image once it holds it.

@@ -274,6 +274,12 @@ public:
     // beyond the largest painting's, and no more pixels than four times the painting's
     // or kTracingPixelsAllowance. LoadImageWithin's result (17 for one too large).
     [[nodiscard]] zResult LoadTracingPicture(zCStream* stream, CImage* image) const;
+    // The same for a tracing image read back from a painting: what the largest painting
+    // takes. It was taken while the painting was of some size, and Image Size may have
+    // made it smaller since; the pictures' budget weighs it.
+    [[nodiscard]] static zResult LoadKeptTracingPicture(zCStream* stream, CImage* image);
+    // The most pixels a tracing image of a painting of width x height may have.
+    static int64_t TracingPixelsFor(int32_t width, int32_t height);
     static constexpr int64_t kTracingLargestSide = 32000;
     static constexpr int64_t kTracingPixelsAllowance = int64_t{8192} * 8192;
 

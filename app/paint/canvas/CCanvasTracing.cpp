@@ -113,9 +113,17 @@ zResult CCanvas::LoadTracingImage(const zCFRef& file) {
     return result;
 }
 
+int64_t CCanvas::TracingPixelsFor(int32_t width, int32_t height) {
+    return std::max(4 * int64_t{width} * height, kTracingPixelsAllowance);
+}
+
 zResult CCanvas::LoadTracingPicture(zCStream* stream, CImage* image) const {
-    const int64_t pixels = std::max(4 * int64_t{width} * height, kTracingPixelsAllowance);
-    return LoadImageWithin(stream, image, kTracingLargestSide, pixels);
+    return LoadImageWithin(stream, image, kTracingLargestSide, TracingPixelsFor(width, height));
+}
+
+zResult CCanvas::LoadKeptTracingPicture(zCStream* stream, CImage* image) {
+    constexpr int32_t kSide = CLayer::kLargestPaintingSide;
+    return LoadImageWithin(stream, image, kTracingLargestSide, TracingPixelsFor(kSide, kSide));
 }
 
 namespace {

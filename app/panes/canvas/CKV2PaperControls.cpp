@@ -7,6 +7,7 @@
 #include "app/core/CoreMessages.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
@@ -204,6 +205,12 @@ zResult CKV2PaperControls::ApplyToLayer(int32_t redraw) {
     if (redraw)
         if (CBackdrop* backdrop = BackdropOf(rootWidget)) (void)backdrop->InvalidateBounds(1);
     return kSuccess;
+}
+
+zCPoint CKV2PaperControls::PaintingSize() {
+    CProjectInfo* project = nullptr;
+    if (Query(MsgTo::kBackbone, kMsgProjectInfo, this, &project) != kSuccess || !project) return zCPoint(0, 0);
+    return zCPoint(project->width, project->height);
 }
 
 zResult CKV2PaperControls::OnConfirmBarChoice(bool confirm) {

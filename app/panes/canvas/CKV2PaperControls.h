@@ -23,6 +23,8 @@ public:
     // arg: the layer index, -1 for the current layer.
     zResult OnShowing(int32_t fade, int32_t redraw, intptr_t arg, intptr_t arg2) override;
     zResult OnConfirmBarChoice(bool confirm) override;
+    // The open painting's size.
+    zCPoint PaintingSize() override;
 
     // The layer's own grain, else the grain the layer paints with, in grey; white
     // without either.

@@ -72,6 +72,8 @@ public:
     int32_t OnMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override;
     zResult OnShowing(int32_t fade, int32_t redraw, intptr_t arg, intptr_t arg2) override;
     zResult OnConfirmBarChoice(bool confirm) override;
+    // The new painting's size as the entries hold it.
+    zCPoint PaintingSize() override { return pixelSize; }
 
     // ---- the pane ----
     zResult CreatePainting();

@@ -65,13 +65,15 @@ CImWidget* SignMark(CWidget* section) {
 }
 
 // Renders the paper's preview stroke into the image widget through the proxy canvas.
-void RenderPaper(CProxyCanvas* canvas, CCanvasInfo* record, CWidget* target) {
+// The grain is weighed against the painting's size, not the small preview's: the
+// preview warns only of a grain the painting's layers would refuse.
+void RenderPaper(CProxyCanvas* canvas, CCanvasInfo* record, CWidget* target, const zCPoint& painting) {
     auto* image = dynamic_cast<CImWidget*>(target);
     if (!canvas || !record || !image || !image->GetImage() || canvas->layerManager.layers.size < 1) return;
     auto* layer = dynamic_cast<CLayer*>(canvas->layerManager.layers.data[0]);
     if (!layer) return;
     record->quiet = 1;
-    (void)layer->ApplyPaperRecord(record);
+    (void)layer->ApplyPaperRecord(record, painting);
     (void)canvas->DrawCrayonPreview(zCFPoint(static_cast<float>(target->GetWidth() / 2 + 20), 0.0f),
                                     image->GetImage(), kPreviewStrokeColour);
     (void)target->InvalidateBounds(0);
@@ -333,7 +335,7 @@ zResult CPaperPane::SyncPaperControls(int32_t redraw) {
 
 zResult CPaperPane::UpdatePreview(int32_t redraw) {
     if (!previewWidget || !previewCanvas || !paper) return kSuccess;
-    RenderPaper(previewCanvas, paper, previewWidget);
+    RenderPaper(previewCanvas, paper, previewWidget, PaintingSize());
     paper->quiet = 1;
     if (redraw) (void)rootWidget->InvalidateBounds(1);
     return kSuccess;
@@ -470,7 +472,7 @@ zResult CPaperPane::ShowPresetPage(int32_t redraw) {
         // An empty slot shows nothing, neither a blank card nor the last page's paper.
         if (thumbnail) (void)thumbnail->SetVisible(preset ? 1 : 0, 0);
         if (!preset) continue;
-        RenderPaper(thumbnailCanvas, preset, thumbnail);
+        RenderPaper(thumbnailCanvas, preset, thumbnail, PaintingSize());
         if (label) (void)label->SetText(preset->name, 0, 0);
     }
     return UpdatePageButtons(redraw);

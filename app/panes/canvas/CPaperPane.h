@@ -56,6 +56,8 @@ public:
 
     // The confirm bar's press ended over it: `confirm` for its right half.
     virtual zResult OnConfirmBarChoice(bool confirm) = 0;
+    // The size of the painting the paper is for, against which a grain is weighed.
+    virtual zCPoint PaintingSize() = 0;
 
     zResult SetupConfirmBar(CImage* skin);
     zResult SetupPaperControls();

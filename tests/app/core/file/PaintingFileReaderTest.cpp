@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/CoreMessages.h"
 #include "app/core/file/PaintingPictures.h"
 #include "app/core/swatch/CSwatchInfo.h"
 #include "app/paint/PaintMessages.h"
@@ -718,19 +719,22 @@ TEST(PaintingFileReader, EarlierGenerationPicturesMustFitTheLayer) {
     }
 }
 
-// A tracing picture is weighed from its header: no side beyond the largest painting's,
-// no more pixels than four times the painting's or the allowance for a small one.
+// A tracing picture is weighed from its header: no side beyond the largest painting's.
+// Its pixels are weighed against the largest painting's, not this one's: Image Size may
+// have made the painting smaller since the picture was taken, so a header claiming more
+// than this painting takes is decoded (and found damaged here), not refused unread.
 TEST(PaintingFileReader, TracingPicturesAreWeighedFromTheirHeaders) {
     struct Case {
         const char* name;
         uint32_t width;  // the size its header claims; the picture itself is 120 x 120
         uint32_t height;
         bool taken;
+        zResult legacy;  // what the earlier generation's read answers
     };
     const Case cases[] = {
-        {"its own size", 0, 0, true},
-        {"16384 x 16384", 16384, 16384, false},
-        {"32001 x 2", 32001, 2, false},
+        {"its own size", 0, 0, true, kSuccess},
+        {"16384 x 16384", 16384, 16384, false, kStreamError},
+        {"32001 x 2", 32001, 2, false, kInvalidFile},
     };
     for (const Case& c : cases) {
         for (const bool legacy : {false, true}) {
@@ -744,10 +748,69 @@ TEST(PaintingFileReader, TracingPicturesAreWeighedFromTheirHeaders) {
             // This generation passes a picture it cannot take over; the earlier one says why.
             const zResult result = legacy ? ApplyLegacyPaintingChunk(*t.backbone, &payload, kTag3011, size)
                                           : ApplyPaintingChunk(*t.backbone, &payload, kTag3011, size, nullptr);
-            EXPECT_EQ(result, c.taken || !legacy ? kSuccess : kInvalidFile) << c.name << " " << legacy;
+            EXPECT_EQ(result, legacy ? c.legacy : kSuccess) << c.name << " " << legacy;
             EXPECT_EQ(t.Canvas().tracingImage != nullptr, c.taken) << c.name << " " << legacy;
         }
     }
+}
+
+namespace {
+
+// An FNV-1a digest of the image's pixel words, row by row.
+uint64_t PixelsDigest(const CImage& image) {
+    uint64_t digest = 14695981039346656037ull;
+    for (int32_t y = 0; y < image.height; ++y) {
+        const auto* row = static_cast<const uint8_t*>(image.pixels) + int64_t{y} * image.rowBytes;
+        for (int64_t i = 0; i < int64_t{image.width} * 4; ++i) digest = (digest ^ row[i]) * 1099511628211ull;
+    }
+    return digest;
+}
+
+}  // namespace
+
+// A tracing image is taken for a painting of the size it is then; Image Size may make
+// the painting smaller since, and the painting still opens with the picture it holds.
+TEST(PaintingFileReader, KeepsATracingImageTakenBeforeImageSizeMadeThePaintingSmaller) {
+    Installed t;
+    // Four times the painting's pixels are just above the allowance a small painting has.
+    ASSERT_EQ(t.NewDocument(4100, 4100), kSuccess);
+    constexpr int32_t kSide = 8193;
+    static_assert(int64_t{kSide} * kSide > CCanvas::kTracingPixelsAllowance);
+    {
+        CImage picture(kSide, kSide);
+        ASSERT_TRUE(picture.valid);
+        for (int32_t y = 0; y < kSide; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(picture.pixels) + y * picture.rowBytes);
+            for (int32_t x = 0; x < kSide; ++x) row[x] = x == y ? 0xFF102030u : 0xFFFFFFFFu;
+        }
+        zCMemFile png;
+        ASSERT_EQ(SaveImageToMemFile(&png, picture, zCString(u"PNG")), kSuccess);
+        WriteFile(t.folder, "tracing.png", std::vector<uint8_t>(png.GetBlock()->data, png.GetBlock()->data + png.GetSize()));
+    }
+    ASSERT_EQ(t.Canvas().LoadTracingImage(Installed::Ref(t.folder.File("tracing.png"))), kSuccess);
+    ASSERT_NE(t.Canvas().tracingImage, nullptr);
+    CCanvasResizeRequest request;
+    request.width = 4000;
+    request.height = 4000;
+    request.resolution = t.backbone->GetProject().resolution;
+    request.unit = t.backbone->GetProject().units;
+    request.scale = 1;
+    request.filter = 1;
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgResizeCanvas, nullptr, &request), kSuccess);
+    ASSERT_EQ(t.Canvas().width, 4000);
+    ASSERT_NE(t.Canvas().tracingImage, nullptr);
+    ASSERT_EQ(t.Canvas().tracingImage->width, kSide);
+    const uint64_t held = PixelsDigest(*t.Canvas().tracingImage);
+    const std::string path = t.folder.File("traced.paint");
+    ASSERT_EQ(t.Save(path), kSuccess);
+    t.Fresh();
+    ASSERT_EQ(t.Open(path), kSuccess);
+    const CImage* reopened = t.Canvas().tracingImage;
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_EQ(reopened->width, kSide);
+    ASSERT_EQ(reopened->height, kSide);
+    EXPECT_EQ(PixelsDigest(*reopened), held);
+    EXPECT_TRUE(t.alert.shown.empty());
 }
 
 namespace {

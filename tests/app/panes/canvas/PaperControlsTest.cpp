@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/core/app/CPGXApp.h"
@@ -20,6 +21,8 @@
 #include "app/panes/layers/LayerPaneMessages.h"
 #include "framework/FileIO/zCFolderRef.h"
 #include "framework/imaging/image/CImNav.h"
+#include "framework/core/stream/zCMemFile.h"
+#include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "tests/support/PaneHarness.h"
@@ -203,6 +206,36 @@ TEST_F(PaperControlsFixture, CancellingLeavesTheLayersPaper) {
         EXPECT_EQ(LayerColour(), before) << throughBar;
     }
     EXPECT_TRUE(owner.messages.empty());
+}
+
+// The preview weighs a grain chosen from a file against the painting's size (800 x 600:
+// sides up to 1600, pixels up to 1600 x 1200), not against the small preview's: it warns
+// only of a grain the painting's layers would refuse.
+TEST_F(PaperControlsFixture, ThePreviewWarnsOnlyOfAGrainThePaintingRefuses) {
+    const struct {
+        const char* name;
+        int32_t width;
+        int32_t height;
+        bool warned;
+    } rows[] = {
+        {"as large as the painting takes", 1600, 1200, false},
+        {"one column larger", 1601, 1200, true},
+    };
+    Open();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CImage grain(row.width, row.height);
+        ASSERT_TRUE(grain.valid);
+        zCMemFile png;
+        ASSERT_EQ(SaveImageToMemFile(&png, grain, zCString(u"PNG")), kSuccess);
+        const std::string path = harness.config_.File("grain.png");
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(png.GetBlock()->data), static_cast<std::streamsize>(png.GetSize()));
+        pane->paper->grainName.AssignUTF8(path);
+        harness.alerts.shown.clear();
+        ASSERT_EQ(pane->UpdatePreview(0), kSuccess);
+        EXPECT_EQ(harness.alerts.shown.size(), row.warned ? 1u : 0u);
+    }
 }
 
 TEST_F(PaperControlsFixture, ReturnAndTheRightHalfApplyAndClose) {
