@@ -16,6 +16,7 @@ struct Channel {
     bool marked = false;  // a line since the last "idle"
     bool drew = false;    // a present since the last heartbeat
     int quiet = 0;        // heartbeats in a row that drew nothing
+    int busy = 0;         // long work under way, nested
 };
 
 // Opened on the first question; its file is null while the channel is off. Closed by
@@ -53,12 +54,19 @@ void TestStateDrew() { TheChannel().drew = true; }
 void TestStateHeartbeat() {
     Channel& channel = TheChannel();
     if (!channel.file) return;
-    channel.quiet = channel.drew ? 0 : channel.quiet + 1;
+    channel.quiet = channel.drew || channel.busy > 0 ? 0 : channel.quiet + 1;
     channel.drew = false;
     if (channel.marked && channel.quiet >= kQuietBeats) {
         Write(channel, "idle");
         channel.marked = false;
     }
+}
+
+void TestStateBusy(bool busy) {
+    Channel& channel = TheChannel();
+    if (!channel.file) return;
+    channel.busy += busy ? 1 : (channel.busy > 0 ? -1 : 0);
+    channel.quiet = 0;
 }
 
 }  // namespace host

@@ -12,7 +12,9 @@
 //     drop             files were dropped on a window
 //     quit             a request to quit (SIGTERM, the desktop's) reached the loop
 //     idle             after one of the above: a few heartbeats in a row drew nothing, so
-//                      what the event brought is on the screen
+//                      what the event brought is on the screen; never while long work
+//                      (a progress bar or busy ring) is under way, though the loop turns
+//                      inside it and the bar may stand still for a while
 //
 // An event's line is written as it reaches the program, before it is answered; the
 // "idle" after it says it has been. Lines come from the event loop's thread only.
@@ -27,8 +29,10 @@ bool TestStateOn();
 void TestStateMark(const std::string& line);
 // Something was drawn on a window since the last heartbeat.
 void TestStateDrew();
-// At each heartbeat: "idle" when a line came since the last "idle" and the last few
-// heartbeats drew nothing.
+// At each heartbeat: "idle" when a line came since the last "idle", the last few
+// heartbeats drew nothing and no long work is under way.
 void TestStateHeartbeat();
+// Long work begins (true) or ends (false); nested work counts.
+void TestStateBusy(bool busy);
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/app/zCProgress.h"
 #include "framework/core/text/zCStringTable.h"
+#include "framework/host/test_state.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/transform/ImageStretch.h"
 #include "framework/shell/CAppMac.h"
@@ -34,6 +35,9 @@ int32_t CKV2WorkPane::OnCommand(uint32_t id, intptr_t p1, intptr_t p2) {
     switch (id) {
         case kProgressStart: {
             if (!progress || progress->style != style_) break;
+            // The end-to-end tests wait for the work, not for a bar standing still.
+            ++workUnderWay_;
+            host::TestStateBusy(true);
             zCString title = progress->title;
             (void)Show(0, 1, reinterpret_cast<intptr_t>(&title), 0, nullptr);
             RunEventPasses(kWorkPaneEventPasses);
@@ -43,6 +47,10 @@ int32_t CKV2WorkPane::OnCommand(uint32_t id, intptr_t p1, intptr_t p2) {
             if (IsShown()) OnProgressValue(p2);
             break;
         case kProgressEnd:
+            if (progress && progress->style == style_ && workUnderWay_ > 0) {
+                --workUnderWay_;
+                host::TestStateBusy(false);
+            }
             if (IsShown()) (void)Hide(0, 1, 0, 0);
             break;
         default: break;

@@ -68,5 +68,7 @@ protected:
 private:
     int32_t style_;
     bool registered_ = false;
+    // Long work of this pane's style begun and not yet ended.
+    int32_t workUnderWay_ = 0;
     bool holdsInput_ = false;
 };
