@@ -155,7 +155,8 @@ TEST_F(KelvranPictureBudget, NewLayersPastTheBudgetAreRefusedAndTheSavedPainting
     ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
     ASSERT_TRUE(Choose(session, "Open", folder_ + "/layers.kvp")) << session.Log();
     ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Open").empty(); }, 30.0));
-    ASSERT_EQ(session.MoveAway(), 0);
+    // Answered once the open has ended.
+    ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
     EXPECT_EQ(session.Log().find("too large to open together"), std::string::npos) << session.Log();
     EXPECT_FALSE(session.FindWindow("layers").empty());
 

@@ -137,13 +137,8 @@ protected:
             << session.Log();
         ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
         ASSERT_TRUE(Choose(session, "Open", folder_ + "/" + name + ".kvp")) << session.Log();
-        // A move over the window is answered once the open has ended (the program reports
-        // nothing idle while its progress bar is up), then the pointer leaves.
-        const XvfbSession::Geometry& g = session.WindowGeometry();
-        const std::string x = std::to_string(g.x + g.width / 2);
-        const std::string y = std::to_string(g.y + g.height / 2);
-        ASSERT_EQ(session.Act({"xdotool", "mousemove", x, y}, "move " + x + " " + y, 1, 120.0), 0) << session.Log();
-        ASSERT_EQ(session.MoveAway(), 0);
+        // Answered once the open has ended.
+        ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
         const std::string log = session.Log().substr(from);
         EXPECT_EQ(log.find(kTooLargeToOpen), std::string::npos) << "the saved painting opens again\n" << log;
         EXPECT_FALSE(session.FindWindow(name).empty()) << log;

@@ -433,6 +433,18 @@ int XvfbSession::KeyIn(const std::string& window, const std::string& key, KeyBri
     return brings == KeyBrings::kAnswer ? Key(key) : Run({"xdotool", "key", key});
 }
 
+int XvfbSession::AwaitWork(double seconds) {
+    int32_t middle = geometry_.x + geometry_.width / 2;
+    const std::string y = std::to_string(geometry_.y + geometry_.height / 2);
+    // A pointer already there would move nowhere, and the program would hear of nothing.
+    std::string at;
+    if (Run({"xdotool", "getmouselocation"}, &at) == 0 && at.rfind("x:" + std::to_string(middle) + " y:" + y + " ", 0) == 0)
+        ++middle;
+    const std::string x = std::to_string(middle);
+    if (int moved = Act({"xdotool", "mousemove", x, y}, "move " + x + " " + y, 1, seconds)) return moved;
+    return MoveAway();
+}
+
 int XvfbSession::MoveTo(int32_t x, int32_t y) {
     std::string at;
     // A pointer already there moves nowhere, and the program hears of nothing.

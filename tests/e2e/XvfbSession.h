@@ -93,6 +93,10 @@ public:
     // The pointer moved off the main window, to the screen's top-left corner, so that no
     // outline or glow it brings is in a picture; answered.
     int MoveAway();
+    // A pointer move over the main window's middle, answered once any long work under way
+    // (an open, a save) has ended: the program reports nothing idle while its progress
+    // bar is up. Then the pointer moves away as MoveAway does. 0 when both went well.
+    int AwaitWork(double seconds = 120.0);
 
     // Runs a command on the session's display, at most `seconds`; its exit status (-1
     // when it could not run or was stopped), its standard output in *output.
