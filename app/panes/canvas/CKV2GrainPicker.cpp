@@ -1,5 +1,6 @@
 #include "app/panes/canvas/CKV2GrainPicker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -143,7 +144,16 @@ zResult CKV2GrainPicker::OnShowing(int32_t, int32_t, intptr_t arg, intptr_t) {
     (void)Send(MsgTo::kRoot, kMsgPlaySound, this, kOpenSound);
     ResetHighlight();
     chosen_ = zCString();
-    if (const auto* at = reinterpret_cast<const zCPoint*>(arg)) (void)rootWidget->SetPosition(at->x, at->y, 0);
+    if (const auto* at = reinterpret_cast<const zCPoint*>(arg)) {
+        // Kept inside the window: a swatch low in a pane would put the grains and the
+        // close strip below its bottom edge.
+        zCPoint place = *at;
+        if (CWidget* window = rootWidget->parent) {
+            place.x = std::max(0, std::min(place.x, window->GetWidth() - rootWidget->GetWidth()));
+            place.y = std::max(0, std::min(place.y, window->GetHeight() - rootWidget->GetHeight()));
+        }
+        (void)rootWidget->SetPosition(place.x, place.y, 0);
+    }
     return kSuccess;
 }
 

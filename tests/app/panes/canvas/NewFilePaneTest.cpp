@@ -35,6 +35,7 @@
 #include "framework/text/edit/CTxEdWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/image/CImWidget.h"
+#include "tests/app/panes/canvas/GrainPickerClicks.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/TempFolder.h"
 
@@ -301,6 +302,23 @@ TEST_F(NewFilePaneFixture, TheGrainPickerShowsItsBuiltInGrains) {
         EXPECT_EQ(differing, 0) << "of " << tiled.width * tiled.height << " pixels";
     }
     ASSERT_EQ(picker->Hide(0, 1, 0, 0), kSuccess);
+}
+
+// A click on the grain swatch opens the picker whole inside the window, its close strip
+// in view, and a click on a built-in grain picks it (last to first: each differs from
+// the grain before).
+TEST_F(NewFilePaneFixture, AClickOnABuiltInGrainPicksIt) {
+    CWidget* swatch = pane->paperSection->FindById(kPaperGrainSwatchId);
+    ASSERT_NE(swatch, nullptr);
+    for (uint32_t slotId = kGrainSlotLastId; slotId >= kGrainSlotFirstId; --slotId) {
+        SCOPED_TRACE(slotId);
+        ASSERT_EQ(OpenGrainPickerByClick(harness, swatch), picker);
+        if (slotId == kGrainSlotLastId) (void)harness.SavePaneShot("new-painting-grain-picker");
+        ClickGrainSlot(harness, picker, slotId);
+        CImage grain;
+        ASSERT_EQ(grain.GetFromRes(slotId - kGrainImageOffset, nullptr, nullptr), kSuccess);
+        EXPECT_EQ(pane->paper->grainName.ToUTF8(), grain.name.ToUTF8());
+    }
 }
 
 TEST_F(NewFilePaneFixture, EscapeInThePickerChangesNothing) {

@@ -25,6 +25,7 @@
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/widgets/image/CImWidget.h"
+#include "tests/app/panes/canvas/GrainPickerClicks.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/RecordingTarget.h"
 
@@ -84,6 +85,7 @@ protected:
             ASSERT_EQ(preset.Save(file), kSuccess);
         }
     }
+    CWidget* GrainSwatch() { return pane->paperSection->FindById(kPaperGrainSwatchId); }
     int32_t ShownSlots() {
         int32_t shown = 0;
         for (int32_t i = 0; i < pane->presetSlots.size; ++i)
@@ -139,8 +141,8 @@ TEST_F(PaperControlsFixture, ThirteenPresetsFillTwoPagesOfFourRows) {
     EXPECT_EQ(pane->page, 1);
     EXPECT_EQ(ShownSlots(), 1);
     EXPECT_EQ(pane->ControlById(kNewFilePageNextId)->IsEnabled(), 0);
-    // The slot of page 1 takes the thirteenth preset.
-    ASSERT_EQ(pane->OnPresetClicked(dynamic_cast<CKV2Control*>(pane->presetSlots.data[0]->GetUserObject(0))), kSuccess);
+    // A click on the slot of page 1 takes the thirteenth preset.
+    (void)harness.Click(PaneHarness::CentreOf(pane->presetSlots.data[0]->FindById(kNewFileSlotButtonId)));
     EXPECT_EQ(pane->paper->paperColour, pane->presets.At(12)->paperColour);
     EXPECT_FALSE(harness.SavePaneShot("layer-paper-pane-four-rows").empty());
 }
@@ -235,6 +237,22 @@ TEST_F(PaperControlsFixture, ThePreviewWarnsOnlyOfAGrainThePaintingRefuses) {
         harness.alerts.shown.clear();
         ASSERT_EQ(pane->UpdatePreview(0), kSuccess);
         EXPECT_EQ(harness.alerts.shown.size(), row.warned ? 1u : 0u);
+    }
+}
+
+// A click on the grain swatch opens the picker inside the window, and a click on a
+// built-in grain picks it (last to first: each differs from the grain before).
+TEST_F(PaperControlsFixture, AClickOnABuiltInGrainPicksIt) {
+    Open();
+    for (uint32_t slotId = kGrainSlotLastId; slotId >= kGrainSlotFirstId; --slotId) {
+        SCOPED_TRACE(slotId);
+        CKV2GrainPicker* picker = OpenGrainPickerByClick(harness, GrainSwatch());
+        ASSERT_NE(picker, nullptr);
+        if (slotId == kGrainSlotLastId) (void)harness.SavePaneShot("layer-paper-grain-picker");
+        ClickGrainSlot(harness, picker, slotId);
+        CImage grain;
+        ASSERT_EQ(grain.GetFromRes(slotId - kGrainImageOffset, nullptr, nullptr), kSuccess);
+        EXPECT_EQ(pane->paper->grainName.ToUTF8(), grain.name.ToUTF8());
     }
 }
 
