@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/paint/layer/CLayer.h"
@@ -61,6 +62,17 @@ CImage* LoadImageFile(zCFile& file, const zCPoint& painting, bool* tooLarge) {
         return nullptr;
     }
     return image;
+}
+
+// Opens the file a grain name that is no image resource stands for: the file at that
+// path, else the file of that name in the grain folder. False when neither opens.
+bool OpenGrainFile(const zCString& grainName, zCFile& file) {
+    const zCFRef path(grainName);
+    if (path.Exists()) return file.Open(path, zCFile::kReadOnly) == kSuccess;
+    zCString relativeText = PresetStringField(kGrainFolderStringId);
+    relativeText += path.GetFileName();
+    const zCFRelative relative(relativeText, 0);
+    return relative.Exists() && file.Open(relative, zCFile::kReadOnly) == kSuccess;
 }
 
 }  // namespace
@@ -234,20 +246,18 @@ CImage* CCanvasInfo::CreateGrainImage(const zCPoint& painting, bool* tooLarge) c
         return image;
     }
     if (CImage* image = CImage::CreateFromResByName(grainName, nullptr, nullptr)) return image;
-
     zCFile file;
-    const zCFRef path(grainName);
-    if (path.Exists()) {
-        if (file.Open(path, zCFile::kReadOnly) != kSuccess) return nullptr;
-        return LoadImageFile(file, painting, tooLarge);
-    }
+    return OpenGrainFile(grainName, file) ? LoadImageFile(file, painting, tooLarge) : nullptr;
+}
 
-    zCString relativeText = PresetStringField(kGrainFolderStringId);
-    relativeText += path.GetFileName();
-    const zCFRelative relative(relativeText, 0);
-    if (relative.Exists() && file.Open(relative, zCFile::kReadOnly) == kSuccess)
-        return LoadImageFile(file, painting, tooLarge);
-    return nullptr;
+bool CCanvasInfo::GrainTooLarge(const zCPoint& painting) const {
+    if (grainName.Length() == 0 || painting.x <= 0 || painting.y <= 0) return false;
+    if (std::unique_ptr<CImage>(CImage::CreateFromResByName(grainName, nullptr, nullptr))) return false;
+    zCFile file;
+    int64_t width = 0;
+    int64_t height = 0;
+    return OpenGrainFile(grainName, file) &&
+           CLayer::ReadTakenGrainSize(&file, painting.x, painting.y, width, height) == kOutOfRange;
 }
 
 CImage8* CCanvasInfo::CreateGrainImage8(const zCPoint& painting, bool* tooLarge) const {

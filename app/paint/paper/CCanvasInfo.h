@@ -74,6 +74,9 @@ public:
     // a layer of that size takes (CLayer::TakesGrain) is weighed from its header and
     // not decoded: null, and `tooLarge` (when given) set.
     CImage* CreateGrainImage(const zCPoint& painting = zCPoint(0, 0), bool* tooLarge = nullptr) const;
+    // Whether the grain is a file's picture larger than a layer of a painting of that
+    // size (0 x 0: any) takes, weighed from the picture's header.
+    bool GrainTooLarge(const zCPoint& painting) const;
     // The same as a new 8-bit image of grey levels, or null.
     CImage8* CreateGrainImage8(const zCPoint& painting = zCPoint(0, 0), bool* tooLarge = nullptr) const;
 

@@ -189,6 +189,14 @@ bool CPaperPane::OnPaperMessage(uint32_t id, zCCmdTarget* sender, int64_t param,
         case kMsgGrainChosen.id:
             if (const zCString* name = kMsgGrainChosen.Arg(param)) {
                 const zCString copy(*name);
+                // A grain the painting's layers refuse is told once; the swatch, the
+                // preview and what the pane applies keep the grain in use.
+                CCanvasInfo chosen;
+                chosen.grainName = copy;
+                if (chosen.GrainTooLarge(PaintingSize())) {
+                    ReportGrainTooLarge();
+                    return true;
+                }
                 (void)SetGrainName(copy, 0);
                 (void)UpdatePreview(1);
             }

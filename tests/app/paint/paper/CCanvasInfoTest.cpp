@@ -300,6 +300,43 @@ TEST_F(CanvasPreset, GrainImageByPathThenInTheGrainFolder) {
     EXPECT_EQ(info.CreateGrainImage8(), nullptr);
 }
 
+// A grain file is weighed from its header against a painting of 800 x 600 (sides up to
+// 1600, pixels up to 1600 x 1200), by its path or by its name in the grain folder.
+TEST_F(CanvasPreset, GrainTooLargeWeighsTheFileAgainstThePainting) {
+    FileTypeRegistryScope registry;
+    ASSERT_EQ(BuildFileTypeRegistry(), kSuccess);
+    ASSERT_EQ(mkdir(folder.File("Grains").c_str(), 0700), 0);
+    for (const auto& [name, width] : {std::pair{"fits.png", 1600}, std::pair{"Grains/wide.png", 1601}}) {
+        CImage picture(width, 1200);
+        ASSERT_TRUE(picture.valid);
+        zCFile file;
+        ASSERT_EQ(file.Open(TextPath(folder.File(name)), zCFile::kWriteTruncate), kSuccess);
+        ASSERT_EQ(SaveImage(&file, picture, zCString(u"PNG")), kSuccess);
+    }
+    zCString contents;
+    contents.AssignUTF8(folder.Path() + "/");
+    FakeAppFolders folders(u"", u"");
+    folders.contents = contents;
+    const struct {
+        const char* what;
+        std::string grain;
+        zCPoint painting;
+        bool tooLarge;
+    } rows[] = {
+        {"as large as the layers take", folder.File("fits.png"), zCPoint(800, 600), false},
+        {"one column larger", folder.File("Grains/wide.png"), zCPoint(800, 600), true},
+        {"found by name in the grain folder", "/nowhere/wide.png", zCPoint(800, 600), true},
+        {"for a painting of any size", folder.File("Grains/wide.png"), zCPoint(0, 0), false},
+        {"missing", folder.File("missing.png"), zCPoint(800, 600), false},
+        {"no grain", "", zCPoint(800, 600), false},
+    };
+    for (const auto& row : rows) {
+        CCanvasInfo info;
+        info.grainName.AssignUTF8(row.grain);
+        EXPECT_EQ(info.GrainTooLarge(row.painting), row.tooLarge) << row.what;
+    }
+}
+
 TEST_F(CanvasPreset, CopyTakesEveryValueAndTheImageReference) {
     std::unique_ptr<CImage8> grain = MakeGrey(1, 1, {3});
     CCanvasInfo info;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/core/app/CPGXApp.h"
 #include "app/core/app/SupportFolder.h"
@@ -20,6 +21,7 @@
 #include "app/panes/kit/CKV2Control.h"
 #include "app/panes/layers/LayerPaneMessages.h"
 #include "framework/FileIO/zCFolderRef.h"
+#include "framework/host/fake/FakeDialogs.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imagefiles/ImageStreams.h"
@@ -85,7 +87,34 @@ protected:
             ASSERT_EQ(preset.Save(file), kSuccess);
         }
     }
+    // A blank PNG of that size in the configuration folder: its path.
+    std::string WriteGrain(int32_t width, int32_t height) {
+        CImage grain(width, height);
+        EXPECT_TRUE(grain.valid);
+        zCMemFile png;
+        EXPECT_EQ(SaveImageToMemFile(&png, grain, zCString(u"PNG")), kSuccess);
+        const std::string path = harness.config_.File("grain.png");
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(png.GetBlock()->data), static_cast<std::streamsize>(png.GetSize()));
+        return path;
+    }
     CWidget* GrainSwatch() { return pane->paperSection->FindById(kPaperGrainSwatchId); }
+    // The grain swatch's pixels as shown.
+    std::vector<uint32_t> SwatchPixels() {
+        auto* face = dynamic_cast<CImWidget*>(GrainSwatch()->children.data[0]);
+        std::vector<uint32_t> pixels;
+        CImNav nav(face ? face->GetImage() : nullptr, nullptr);
+        if (!nav.valid) return pixels;
+        for (int32_t y = 0; y < face->GetImage()->height; ++y)
+            for (int32_t x = 0; x < face->GetImage()->width; ++x) pixels.push_back(nav.At(x, y));
+        return pixels;
+    }
+    zCString LayerGrainName() {
+        CCanvasInfo record;
+        CLayerPaperRequest request{&record, 0};
+        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgLayerPaper, nullptr, &request), kSuccess);
+        return record.grainName;
+    }
     int32_t ShownSlots() {
         int32_t shown = 0;
         for (int32_t i = 0; i < pane->presetSlots.size; ++i)
@@ -226,14 +255,7 @@ TEST_F(PaperControlsFixture, ThePreviewWarnsOnlyOfAGrainThePaintingRefuses) {
     Open();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        CImage grain(row.width, row.height);
-        ASSERT_TRUE(grain.valid);
-        zCMemFile png;
-        ASSERT_EQ(SaveImageToMemFile(&png, grain, zCString(u"PNG")), kSuccess);
-        const std::string path = harness.config_.File("grain.png");
-        std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(png.GetBlock()->data), static_cast<std::streamsize>(png.GetSize()));
-        pane->paper->grainName.AssignUTF8(path);
+        pane->paper->grainName.AssignUTF8(WriteGrain(row.width, row.height));
         harness.alerts.shown.clear();
         ASSERT_EQ(pane->UpdatePreview(0), kSuccess);
         EXPECT_EQ(harness.alerts.shown.size(), row.warned ? 1u : 0u);
@@ -254,6 +276,38 @@ TEST_F(PaperControlsFixture, AClickOnABuiltInGrainPicksIt) {
         ASSERT_EQ(grain.GetFromRes(slotId - kGrainImageOffset, nullptr, nullptr), kSuccess);
         EXPECT_EQ(pane->paper->grainName.ToUTF8(), grain.name.ToUTF8());
     }
+}
+
+// Other Grain… with a picture the layers of the 800 x 600 painting refuse (sides up to
+// 1600): one alert, and the swatch, the pane's paper and what Return applies keep the
+// grain in use.
+TEST_F(PaperControlsFixture, ARefusedGrainLeavesThePaneAsItWas) {
+    const std::string refused = WriteGrain(1601, 1200);
+    Open();
+    const std::string before = pane->paper->grainName.ToUTF8();
+    const std::string layerBefore = LayerGrainName().ToUTF8();
+    const std::vector<uint32_t> shown = SwatchPixels();
+    ASSERT_FALSE(shown.empty());
+    host::FakeDialogs dialogs;
+    dialogs.script.push_back({host::DialogAnswer::kChosen, refused, {}, {}, {}});
+    CKV2GrainPicker* picker = OpenGrainPickerByClick(harness, GrainSwatch());
+    ASSERT_NE(picker, nullptr);
+    harness.alerts.shown.clear();
+    (void)harness.Click(PaneHarness::CentreOf(picker->rootWidget->FindById(kGrainOtherButtonId)));
+    harness.RunFor(500);
+    ASSERT_EQ(dialogs.opens.size(), 1u);
+    EXPECT_FALSE(picker->IsShown());
+    EXPECT_EQ(harness.alerts.shown.size(), 1u);
+    EXPECT_EQ(pane->paper->grainName.ToUTF8(), before);
+    EXPECT_TRUE(SwatchPixels() == shown);
+    (void)harness.SavePaneShot("layer-paper-refused-grain");
+
+    harness.alerts.shown.clear();
+    ASSERT_EQ(harness.KeyDown(13), kSuccess);
+    harness.RunFor(500);
+    EXPECT_FALSE(pane->IsShown());
+    EXPECT_TRUE(harness.alerts.shown.empty());
+    EXPECT_EQ(LayerGrainName().ToUTF8(), layerBefore);
 }
 
 TEST_F(PaperControlsFixture, ReturnAndTheRightHalfApplyAndClose) {
