@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/core/backdrop/CPGXBackdrop.h"
@@ -125,15 +126,25 @@ TEST_F(ReferenceViewTest, LargePictureIsScaledIntoTheWindow) {
 TEST_F(ReferenceViewTest, CtrlROpensPicturesOnePixelThin) {
     const struct {
         int32_t width, height;
+        const char16_t* type;
         zCPoint shown;
     } rows[] = {
-        {3000, 1, zCPoint(956, 1)},  {1, 3000, zCPoint(1, 717)},  {16000, 3, zCPoint(956, 1)},
-        {3, 16000, zCPoint(1, 717)}, {3000, 2, zCPoint(956, 1)}, {3000, 4, zCPoint(956, 1)},
+        {3000, 1, u"PNG", zCPoint(956, 1)},    {1, 3000, u"PNG", zCPoint(1, 717)},
+        {16000, 3, u"PNG", zCPoint(956, 1)},   {3, 16000, u"PNG", zCPoint(1, 717)},
+        {3000, 2, u"PNG", zCPoint(956, 1)},    {3000, 4, u"PNG", zCPoint(956, 1)},
+        {1, 3000, u"TIFF", zCPoint(1, 717)},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+        SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height) + " " +
+                     zCString(row.type).ToUTF8());
+        const std::string path = harness.folder_.File("thin-" + std::to_string(row.width) + "x" +
+                                                      std::to_string(row.height) + "." + zCString(row.type).ToUTF8());
+        {
+            std::unique_ptr<CImage> picture(Quadrants(row.width, row.height));
+            ASSERT_EQ(SaveImageToPathString(zCString(path.c_str()), *picture, zCString(row.type)), kSuccess);
+        }
         host::FakeDialogs dialogs;
-        dialogs.script.push_back({host::DialogAnswer::kChosen, PictureFile(row.width, row.height), {}, {}, {}});
+        dialogs.script.push_back({host::DialogAnswer::kChosen, path, {}, {}, {}});
         harness.alerts.shown.clear();
         const int32_t before = harness.backdrop->Panes().References().size;
         (void)harness.KeyDown(ControlKey('r'));
