@@ -268,6 +268,7 @@ int32_t CKV3FrisketPicker::OnThumbnailPressed(CKV2Control* entry) {
     const int32_t style =
         collection && picker::Same(collections.data[selection]->GetName(), Text(picker::kTextDefaultCollection)) ? 1 : 0;
     CPGXBackdrop* backdrop = MainBackdrop();
+    const int32_t refusals = backdrop ? backdrop->RefusalCount() : 0;
     CKV3FrisketManager* manager = Manager();
     CWidget* widget = entry->widget;
     const zCPoint start = picker::Mouse();
@@ -307,6 +308,8 @@ int32_t CKV3FrisketPicker::OnThumbnailPressed(CKV2Control* entry) {
     } else {
         (void)MakeStencil(&file, style, zCPoint(-1, -1));
     }
-    if (lives.Alive()) (void)AddRecentStencil(file);
+    // A stencil the painting's budget refused is not one the user used.
+    const bool refused = backdrop && backdrop->RefusalCount() != refusals;
+    if (lives.Alive() && !refused) (void)AddRecentStencil(file);
     return 2;
 }

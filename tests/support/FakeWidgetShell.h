@@ -24,7 +24,7 @@ public:
     CWidget* GetWindowRoot(CWindowBase* window) override { return window && window == currentWindow ? root : nullptr; }
     int32_t RouteMessage(uint32_t id, intptr_t p1, intptr_t p2) override {
         routed.push_back(Routed{id, p1, p2});
-        return routeAnswer;
+        return onRoute ? onRoute(id, p1, p2) : routeAnswer;
     }
     int32_t IdlePass() override {
         ++idlePasses;
@@ -66,6 +66,9 @@ public:
     CWidget* root = nullptr;
     std::vector<Routed> routed;
     int32_t routeAnswer = 0;
+    // When set, each routed command goes on to it (the application's own routing) and
+    // its answer is the route's.
+    std::function<int32_t(uint32_t, intptr_t, intptr_t)> onRoute;
     int idlePasses = 0;
     // Runs inside every idle pass (a drag test moves the mouse here).
     std::function<void()> onIdle;

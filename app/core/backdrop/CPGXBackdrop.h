@@ -184,6 +184,9 @@ public:
     // The same for a new picture of that kind and size, from its header at a door, before
     // it is decoded: true when refused (and told).
     bool RefusesPicture(PaintingPicture kind, int64_t width, int64_t height);
+    // How many changes the rule has refused so far: a door that made nothing tells a
+    // refusal from a file it could not read.
+    int32_t RefusalCount() const { return refusals_; }
     // Documents handed in (dropped files, the system): the first path naming an existing
     // file is opened as a painting; none, or a failed open, is reported. 0.
     zResult OpenDocuments(const zCString* paths, int32_t count);
@@ -360,6 +363,8 @@ private:
     int32_t dockedPlacementToggle = 0;
     // 1 while a hold loop runs.
     int32_t holdKeyGuard = 0;
+    // The changes the painting's rule has refused.
+    int32_t refusals_ = 0;
     // The numeric colour picker's set-up record while it is shown.
     std::array<int32_t, 5> numericColourSetUp_ = {};
     // Installs the stencil manager while it lives.

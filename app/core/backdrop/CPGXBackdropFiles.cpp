@@ -499,6 +499,7 @@ zResult CPGXBackdrop::AdmitChange(const CPaintingChange& change) {
     for (int32_t i = 0; r == kSuccess && change.grains && i < change.grainCount; ++i)
         r = pictures.Add(PaintingPicture::kGrain, change.grains[i].x, change.grains[i].y);
     if (r == kSuccess) return kSuccess;
+    ++refusals_;
     ReportProblem(PresetStringField(kPicturesTooLargeTitleStringId), pictures.PassedLimitText());
     return kHandledResult;
 }

@@ -23,6 +23,7 @@ enum class FileProblem {
     kWriteError,
     kTooLarge,  // a picture larger than what it is opened as can hold
     kPicturesTooLarge,  // a painting whose pictures together are beyond their budget
+    kReadOnly,  // a file system mounted read-only: no permission would help
 };
 
 // Why reading failed: a missing or unreadable file, memory, else what the reader found.

@@ -41,6 +41,9 @@ uint8_t ChannelByte(CPixel colour, int32_t channel) {
 CPixel WithChannelByte(CPixel colour, int32_t channel, uint8_t value) {
     return (colour & ~(0xFFu << kRgbShift[channel])) | (static_cast<CPixel>(value) << kRgbShift[channel]);
 }
+// The whole number a field shows for a fraction.
+int32_t ShownWhole(float fraction) { return static_cast<int32_t>(std::lround(static_cast<double>(fraction) * 255.0)); }
+
 float& HslField(CPickedColour& c, int32_t channel) {
     return channel == kChannelHue ? c.hue : channel == kChannelLightness ? c.lightness : c.saturation;
 }
@@ -160,7 +163,7 @@ zResult CKV2NumericColPick::ShowColour(CPixel colour, int32_t redraw) {
             fraction = static_cast<float>(whole) / 255.0f;
         } else {
             fraction = HslField(picked_, i);
-            whole = static_cast<int32_t>(std::lround(static_cast<double>(fraction) * 255.0));
+            whole = ShownWhole(fraction);
         }
         if (i < controls.size) (void)Send(*controls.data[i], kMsgControlSetValue, this, &fraction);
         if (CKV2TextEdit* field = Field(i))
@@ -246,8 +249,10 @@ zResult CKV2NumericColPick::ApplyField(int32_t channel) {
         picked_.FromColour(WithChannelByte(colour, channel, static_cast<uint8_t>(value)));
         return ShowColour(picked_.colour, 1);
     }
+    // The field shows its fraction rounded: the focus passing through a field whose
+    // number was not changed must not put the rounded value in place of the exact one.
+    if (value == ShownWhole(HslField(picked_, channel))) return kSuccess;
     const float fraction = static_cast<float>(static_cast<double>(value) / 255.0);
-    if (fraction == HslField(picked_, channel)) return kSuccess;
     picked_.colour = colour;
     HslField(picked_, channel) = fraction;
     picked_.FromHSL();

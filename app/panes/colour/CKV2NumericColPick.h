@@ -66,7 +66,7 @@ public:
     // colour swatch.
     zResult ShowColour(CPixel colour, int32_t redraw);
     // Applies the field's text (whole number, clamped to 0..255) to its channel; nothing
-    // when the channel already holds the value.
+    // when the field still shows what the channel holds.
     zResult ApplyField(int32_t channel);
 
     // ---- widget callbacks (user data: the pane) ----

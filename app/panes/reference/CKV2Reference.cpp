@@ -76,7 +76,10 @@ zCPoint ReferenceFit(int32_t w, int32_t h, int32_t maxW, int32_t maxH) {
     if (w <= maxW && h <= maxH) return zCPoint(w, h);
     const float s = std::min(static_cast<float>(maxW) / static_cast<float>(w),
                              static_cast<float>(maxH) / static_cast<float>(h));
-    return zCPoint(RoundHalfAway(static_cast<float>(w) * s), RoundHalfAway(static_cast<float>(h) * s));
+    // A side so thin that it rounds to no pixel still shows one, wherever there is room.
+    const int32_t least = s > 0.0f ? 1 : 0;
+    return zCPoint(std::max(least, RoundHalfAway(static_cast<float>(w) * s)),
+                   std::max(least, RoundHalfAway(static_cast<float>(h) * s)));
 }
 
 zCPoint ReferenceScaledSize(const zCPoint& s0, double ratio) {

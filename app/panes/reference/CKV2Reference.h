@@ -106,7 +106,8 @@ struct CReferenceZone {
 int32_t ReferenceBand(int32_t dw, int32_t dh);
 // The zone of the display-image point (px, py).
 CReferenceZone ReferenceZoneAt(int32_t px, int32_t py, int32_t dw, int32_t dh);
-// The fitted size of a w x h image within maxW x maxH (one factor for both axes).
+// The fitted size of a w x h image within maxW x maxH (one factor for both axes, no side
+// scaled below one pixel).
 zCPoint ReferenceFit(int32_t w, int32_t h, int32_t maxW, int32_t maxH);
 // The size a corner drag gives: s0 times the ratio, no side below 120, the aspect kept.
 zCPoint ReferenceScaledSize(const zCPoint& s0, double ratio);

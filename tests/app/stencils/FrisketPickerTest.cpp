@@ -620,6 +620,45 @@ TEST_F(PickerFixture, ClickPlacesAndDragTakesTheStencilWithTheCollectionsStyle) 
     EXPECT_EQ(picker->recentFiles.size, 3);
 }
 
+// A thumbnail pressed and released (or dragged out) whose stencil the painting's budget
+// refuses makes no stencil and leaves the recent list as it was; one taken is listed.
+TEST_F(PickerFixture, AStencilTheBudgetRefusesIsNotListedAsRecent) {
+    CKV3FrisketManager* manager = GiveStencilManager();
+    fs::create_directories(AppStencils() + "/Animals");
+    WritePickerPng(AppStencils() + "/Animals/Cat.png", 300, 300);
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    const struct {
+        const char* name;
+        int64_t budget;
+        int32_t travel;
+        int32_t made;
+    } cases[] = {
+        {"a click past the budget", 1, 0, 0},
+        {"a drag past the budget", 1, 20, 0},
+        {"a click within the budget", PaintingLimits().budget, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaintingLimits limits;
+        limits.budget = c.budget;
+        const ScopedPaintingLimits scoped(limits);
+        ASSERT_EQ(picker->SelectCollection(picker->FindCollectionByName(zCString("Animals")), 0), kSuccess);
+        ASSERT_GT(picker->entryButtons.size, 0);
+        const int32_t before = manager->stencils.size;
+        const zCPoint from = PaneHarness::CentreOf(picker->entryButtons.data[0]->widget);
+        harness.alerts.shown.clear();
+        (void)harness.Click(from, 4, [&](int) { harness.Shell().mouse = zCPoint(from.x - c.travel, from.y); });
+        EXPECT_EQ(manager->stencils.size, before + c.made);
+        EXPECT_EQ(harness.alerts.shown.size(), c.made ? 0u : 1u);
+        ASSERT_EQ(picker->recentFiles.size, c.made);
+        if (c.made) {
+            EXPECT_EQ(fs::path(PickerUtf8(picker->recentFiles.data[0]->GetPath())).filename(), "Cat.png");
+        }
+        if (!picker->IsShown()) (void)picker->Show(0, 0, 0, 0, nullptr);
+    }
+}
+
 TEST_F(PickerFixture, PaintingEntriesFollowTheStencilsVisibility) {
     CKV3FrisketManager* manager = GiveStencilManager();
     ASSERT_NE(manager->AddStencil(nullptr, kStencilRuler, 1, zCPoint(300, 300)), nullptr);

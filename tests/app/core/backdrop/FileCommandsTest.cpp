@@ -49,6 +49,7 @@ constexpr uint32_t kUnsupportedType = 0xB2D06147;
 constexpr uint32_t kNoSuchFile = 0xB2D06148;
 constexpr uint32_t kWriteError = 0xB2D06170;
 constexpr uint32_t kTooLarge = 0xB2D06171;
+constexpr uint32_t kReadOnlyDisk = 0xB2D061A8;
 constexpr uint32_t kOtherLanguage = 0xB2D05E0E;
 // The alert titles "The file could not be opened." and "... written.".
 constexpr uint32_t kOpenTitle = 110010;
@@ -395,7 +396,7 @@ TEST_F(FileCommandsTest, ASaveTheSystemRefusesIsToldWithTheSystemsReasonAndKeeps
     } rows[] = {
         {"disk full", ENOSPC, kDiskFull},         {"quota", EDQUOT, kDiskFull},
         {"no access", EACCES, kPermissionDenied}, {"not permitted", EPERM, kPermissionDenied},
-        {"read-only disk", EROFS, kPermissionDenied}, {"device error", EIO, kWriteError},
+        {"read-only disk", EROFS, kReadOnlyDisk}, {"device error", EIO, kWriteError},
     };
     auto route = [](zCStream& file, void* context) -> zCStream& {
         auto* failing = static_cast<FailAtStream*>(context);

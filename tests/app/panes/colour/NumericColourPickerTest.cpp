@@ -161,6 +161,31 @@ TEST_F(NumericColourPickerTest, HueIsKeptExactlyAndSurvivesGrey) {
     EXPECT_EQ(FieldText(kChannelHue), "20");
 }
 
+// Keys typed on the window, field after field: the focus passing through a field the user
+// left as it was (hue, lightness, saturation show rounded numbers) changes nothing.
+TEST_F(NumericColourPickerTest, TheColourHandedOverIsTheOneTyped) {
+    const struct {
+        const char* keys;
+        uint32_t handed;
+    } cases[] = {
+        {"200\t30\t40\t\r\r", 0xFFC81E28u},
+        {"\t7\t\t\t\t\r\r", 0xFF330799u},
+        {"\t\t\t\t\t\t\r\r", 0xFF336699u},
+        {"\t\t\t\t\t0\r\r", 0xFF666666u},
+    };
+    // The focus leaving a field is told through the application, as in the program.
+    harness.Shell().onRoute = [this](uint32_t id, intptr_t p1, intptr_t p2) { return harness.app.RouteMessage(id, p1, p2); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        handed.clear();
+        ASSERT_EQ(harness.backdrop->ShowNumericColourPicker(&owner, zCPoint(600, 500), 3, 0xFF336699u), kSuccess);
+        for (const char* key = c.keys; *key; ++key) (void)harness.KeyDown(*key);
+        EXPECT_FALSE(pick->IsShown());
+        ASSERT_EQ(handed.size(), 1u);
+        EXPECT_EQ(handed[0], c.handed);
+    }
+}
+
 TEST_F(NumericColourPickerTest, TabWalksTheFieldsRound) {
     CBackdrop* backdrop = harness.backdrop;
     Edit(kChannelSaturation)->TakeFocus(1);

@@ -6,10 +6,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/backdrop/Shortcut.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/popup/CKV2PopupManager.h"
+#include "framework/host/fake/FakeDialogs.h"
 #include "tests/app/panes/reference/ReferenceFixture.h"
 
 namespace {
@@ -27,6 +31,7 @@ TEST(ReferenceGeometry, FitsOnlyWhatIsTooLargeByOneFactor) {
         {"too wide: the width decides", 3000, 1000, 956, 717, zCPoint(956, 319)},
         {"too tall: the height decides", 1000, 3000, 956, 717, zCPoint(239, 717)},
         {"both, rounded per axis", 1001, 1001, 956, 717, zCPoint(717, 717)},
+        {"a side rounded below a pixel keeps one", 3000, 1, 956, 717, zCPoint(956, 1)},
     };
     for (const Row& row : rows)
         EXPECT_EQ(ReferenceFit(row.w, row.h, row.maxW, row.maxH), row.fitted) << row.name;
@@ -114,6 +119,44 @@ TEST_F(ReferenceViewTest, LargePictureIsScaledIntoTheWindow) {
     EXPECT_EQ(pane->DisplayImage()->width, 956);
     EXPECT_EQ(pane->DisplayImage()->height, 319);
     EXPECT_EQ(pane->sourceImage->width, 3000);
+}
+
+// Ctrl+R typed on the window and the picture chosen in the dialog: a picture so thin that
+// its fitted side rounds below a pixel still opens, at least one pixel across.
+TEST_F(ReferenceViewTest, CtrlROpensPicturesOnePixelThin) {
+    const struct {
+        int32_t width, height;
+        const char16_t* type;
+        zCPoint shown;
+    } rows[] = {
+        {3000, 1, u"PNG", zCPoint(956, 1)},    {1, 3000, u"PNG", zCPoint(1, 717)},
+        {16000, 3, u"PNG", zCPoint(956, 1)},   {3, 16000, u"PNG", zCPoint(1, 717)},
+        {3000, 2, u"PNG", zCPoint(956, 1)},    {3000, 4, u"PNG", zCPoint(956, 1)},
+        {1, 3000, u"TIFF", zCPoint(1, 717)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height) + " " +
+                     zCString(row.type).ToUTF8());
+        const std::string path = harness.folder_.File("thin-" + std::to_string(row.width) + "x" +
+                                                      std::to_string(row.height) + "." + zCString(row.type).ToUTF8());
+        {
+            std::unique_ptr<CImage> picture(Quadrants(row.width, row.height));
+            ASSERT_EQ(SaveImageToPathString(zCString(path.c_str()), *picture, zCString(row.type)), kSuccess);
+        }
+        host::FakeDialogs dialogs;
+        dialogs.script.push_back({host::DialogAnswer::kChosen, path, {}, {}, {}});
+        harness.alerts.shown.clear();
+        const int32_t before = harness.backdrop->Panes().References().size;
+        (void)harness.KeyDown(ControlKey('r'));
+        EXPECT_EQ(dialogs.opens.size(), 1u);
+        EXPECT_TRUE(harness.alerts.shown.empty());
+        ASSERT_EQ(harness.backdrop->Panes().References().size, before + 1);
+        auto* pane = dynamic_cast<CKV2Reference*>(harness.backdrop->Panes().References().data[before]);
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(pane->DisplayImage(), nullptr);
+        EXPECT_EQ(zCPoint(pane->DisplayImage()->width, pane->DisplayImage()->height), row.shown);
+        EXPECT_EQ(pane->sourceImage->width, row.width);
+    }
 }
 
 TEST_F(ReferenceViewTest, ZoomOneAndNoPanFillTheInnerRectangle) {

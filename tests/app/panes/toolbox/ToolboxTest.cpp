@@ -17,7 +17,9 @@
 #include "app/tools/base/CToolBase.h"
 #include "framework/core/text/zCStringTable.h"
 #include "framework/host/fake/FakeDialogs.h"
+#include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage.h"
+#include "framework/imaging/image/CImage8.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "tests/support/PaneHarness.h"
 
@@ -131,6 +133,47 @@ TEST_F(ToolboxPaneTest, TheTracingButtonChoosesAnImageWithoutOneAndOpensTheMenuW
     int32_t after = -1;
     ASSERT_EQ(Query(MsgTo::kBackbone, kMsgShowTracingImage, nullptr, &after), 0);
     EXPECT_NE(after, shown);
+}
+
+// A press and release where a pane's image is clear and no control lies paints on the
+// canvas like any other: above the toolbox's bar, and beside the tab the menu bar's strip
+// hangs down.
+TEST(PressesBesideThePanes, APressWhereNothingIsDrawnReachesTheCanvas) {
+    const struct {
+        const char* name;
+        CPaneKind pane;
+        bool fromBottom;  // the point's row counted up from the root's bottom edge
+        int32_t x, y;     // in the root
+    } cases[] = {
+        {"above the toolbox's bar, over the view buttons", CPaneKind::kToolbox, false, 20, 6},
+        {"above the toolbox's bar, at its right end", CPaneKind::kToolbox, false, -12, 20},
+        {"under the menu bar's strip, left of its tab", CPaneKind::kMenuBar, true, 8, 3},
+        {"under the menu bar's strip, right of its tab", CPaneKind::kMenuBar, true, -8, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaneHarness harness;
+        ASSERT_EQ(harness.Started(), kSuccess);
+        harness.backdrop->paneAnimationEnabled = 0;
+        CWidget* root = harness.backdrop->Pane(c.pane)->GetRootWidget();
+        ASSERT_NE(root, nullptr);
+        const zCPoint local(c.x < 0 ? root->GetWidth() + c.x : c.x, c.fromBottom ? root->GetHeight() - c.y : c.y);
+        // Nothing of the pane is drawn there.
+        CImage8 coverage(root->GetWidth(), root->GetHeight());
+        ASSERT_EQ(root->RenderAlphaMask(&coverage), kSuccess);
+        {
+            CImNav8 nav(&coverage, nullptr);
+            ASSERT_EQ(nav.Row(local.y)[local.x], 0);
+        }
+        zCPoint at = local;
+        root->PointToWindow(at);
+        int32_t undoable = -1;
+        ASSERT_EQ(Query(MsgTo::kBackbone, kMsgCanUndo, nullptr, &undoable), kSuccess);
+        ASSERT_EQ(undoable, 0);
+        (void)harness.Click(at, 3, [&](int pass) { harness.Shell().mouse = at + zCPoint(pass * 3, 0); });
+        ASSERT_EQ(Query(MsgTo::kBackbone, kMsgCanUndo, nullptr, &undoable), kSuccess);
+        EXPECT_EQ(undoable, 1) << "the press at " << at.x << ", " << at.y << " painted nothing";
+    }
 }
 
 // A caption whose string is empty or missing from the table ("%%" then) is hidden; the
