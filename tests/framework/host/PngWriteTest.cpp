@@ -151,8 +151,8 @@ TEST(PngWriteTest, LargeGreyPicturesComeBackWhole) {
 }
 
 // ImageMagick (level 7, every row filter tried) reads our file and writes its own from
-// it: ours may be at most a few percent larger. Rows filtered one way only, or a faster
-// deflate, leave paintings a fifth to two-thirds larger.
+// it: ours may be at most a few percent larger. Rows filtered one way only with a faster
+// deflate leave these pictures one and a half to twenty times as large.
 TEST(PngWriteTest, FilesAreAsSmallAsImageMagicksOwn) {
     const char kConvert[] = "/usr/bin/convert";
     struct stat st;
