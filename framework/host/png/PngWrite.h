@@ -1,9 +1,10 @@
 #pragma once
 // The PNG writer: 8-bit grey, RGB or RGBA, each row filtered the way whose differences
-// are smallest, deflated at zlib's default level with its strategy for filtered data, the
-// rows split into bands that the processor's cores compress side by side and that are
-// joined into the one zlib stream the format asks for. A band's deflater starts from the
-// end of the band before, so the file is within a few bytes of one written by one thread.
+// are smallest, deflated with zlib's strategy for filtered data at its default level (a
+// large photograph, which gains nothing there, at a faster one), the rows split into
+// bands that the processor's cores compress side by side and that are joined into the one
+// zlib stream the format asks for. A band's deflater starts from the end of the band
+// before, so the file is within a few bytes of one written by one thread.
 //
 // An opaque picture is written as RGB, a quarter fewer bytes to compress; it reads back
 // with the same pixels.
