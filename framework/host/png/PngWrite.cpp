@@ -29,17 +29,31 @@ constexpr size_t kSmallPicture = size_t{4} << 20;
 constexpr size_t kWindow = size_t{32} << 10;
 // Chosen by measuring bytes against time on painted, photographed and flat pictures. zlib's
 // default level, 6, is needed by smooth paintings, which grow by 5 to 15 percent at lower
-// levels; photographs' noise leaves its longer search nothing to find, and level 4 writes
-// them as small in half the time. A large picture is written at level 4 when a sample of
-// its rows comes out there within a fifth of a percent of level 6's size (flat pictures
-// and paintings lose 1 to 14 percent). The filtered strategy keeps photographs' noise out
-// of short matches (5 percent smaller).
+// levels. Photographs' noise leaves a long search for matches nothing to find: level 4
+// searching only a few candidates (kPhotographSearch) writes them 1 percent smaller than
+// level 6 in a sixth of its time. A large picture is written that way when a sample of its
+// rows comes out within a fifth of a percent of level 6's size (flat pictures and
+// paintings lose 2 to 30 percent). The filtered strategy keeps photographs' noise out of
+// short matches (5 percent smaller).
 constexpr int kLevel = 6;
 constexpr int kPhotographLevel = 4;
+// zlib's good, lazy and nice match lengths and longest chain for kPhotographLevel.
+constexpr int kPhotographSearch[4] = {2, 4, 16, 4};
 constexpr int kStrategy = Z_FILTERED;
 // Filtered bytes of the sample, from the middle of the picture.
 constexpr size_t kSampleBytes = size_t{256} << 10;
 constexpr double kSampleMargin = 0.998;
+
+// A raw deflater at the level; false when zlib cannot start one.
+bool StartDeflate(z_stream& z, int level) {
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, kStrategy) != Z_OK) return false;
+    const int* search = kPhotographSearch;
+    if (level == kPhotographLevel && deflateTune(&z, search[0], search[1], search[2], search[3]) != Z_OK) {
+        deflateEnd(&z);
+        return false;
+    }
+    return true;
+}
 
 // The zlib header's second byte for a level (its class, and the header's check).
 uint8_t LevelFlags(int level) { return level == 1 ? 0x01 : (level < 6 ? 0x5E : (level == 6 ? 0x9C : 0xDA)); }
@@ -47,7 +61,7 @@ uint8_t LevelFlags(int level) { return level == 1 ? 0x01 : (level < 6 ? 0x5E : (
 // The deflated size of data at a level; 0 when zlib fails.
 size_t DeflatedSize(const uint8_t* data, size_t size, int level) {
     z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, kStrategy) != Z_OK) return 0;
+    if (!StartDeflate(z, level)) return 0;
     std::vector<uint8_t> out;
     try {
         out.resize(deflateBound(&z, size));
@@ -299,7 +313,7 @@ private:
         out.adler = adler32(adler32(0, nullptr, 0), data, static_cast<uInt>(size));
 
         z_stream z{};
-        if (deflateInit2(&z, level_, Z_DEFLATED, -15, 8, kStrategy) != Z_OK) return CodecStatus::kOutOfMemory;
+        if (!StartDeflate(z, level_)) return CodecStatus::kOutOfMemory;
         CodecStatus status = CodecStatus::kOk;
         if (primeBytes > 0) {
             const size_t dictionary = std::min(primeBytes, kWindow);
