@@ -33,8 +33,8 @@ constexpr size_t kWindow = size_t{32} << 10;
 // searching only a few candidates (kPhotographSearch) writes them 1 percent smaller than
 // level 6 in a sixth of its time. A large picture is written that way when a sample of its
 // rows comes out within a fifth of a percent of level 6's size (flat pictures and
-// paintings lose 2 to 30 percent). The filtered strategy keeps photographs' noise out of
-// short matches (5 percent smaller).
+// paintings lose more). The filtered strategy keeps photographs' noise out of short
+// matches (5 percent smaller).
 constexpr int kLevel = 6;
 constexpr int kPhotographLevel = 4;
 // zlib's good, lazy and nice match lengths and longest chain for kPhotographLevel.
