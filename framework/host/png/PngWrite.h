@@ -1,14 +1,13 @@
 #pragma once
-// The PNG writer: 8-bit grey, RGB or RGBA written with the Up filter on every row and
-// run-length deflate, the rows split into bands that the processor's cores compress
-// side by side and that are joined into the one zlib stream the format asks for.
+// The PNG writer: 8-bit grey, RGB or RGBA, each row filtered the way whose differences
+// are smallest, deflated with zlib's strategy for filtered data at its default level (a
+// large photograph, which gains nothing there, at a faster one), the rows split into
+// bands that the processor's cores compress side by side and that are joined into the one
+// zlib stream the format asks for. A band's deflater starts from the end of the band
+// before, so the file is within a few bytes of one written by one thread.
 //
-// Chosen by measurement of time against size on photographs, paintings and flat
-// pictures: on photographs run-length deflate is both the fastest and the smallest
-// (their noise leaves longer matches nothing to find), on paintings it stays within a
-// few percent of the default level at a tenth of its time, and on flat pictures the
-// difference is a few kilobytes. An opaque picture is written as RGB, a quarter fewer
-// bytes to compress; it reads back with the same pixels.
+// An opaque picture is written as RGB, a quarter fewer bytes to compress; it reads back
+// with the same pixels.
 
 #include <cstddef>
 #include <cstdint>
