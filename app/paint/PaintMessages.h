@@ -11,14 +11,15 @@
 
 #include "app/paint/map/CPaintCellMap.h"
 #include "framework/core/app/MsgId.h"
+#include "framework/core/math/zCPoint.h"
 
 class CCanvasInfo;
 class CImage;
 class CImage8;
+class CPaintingPictures;
 class CProjectInfo;
 class zCFRef;
 struct zCFPoint;
-struct zCPoint;
 struct CLayerCountQuery;
 struct CLayerGroupState;
 struct CLayerIndexPair;
@@ -121,6 +122,13 @@ constexpr MsgId<const CImage8*> kMsgGrainImageKnown{0xFF001025};  // IsGrainImag
 // they stand; the change names only what is still to be added beside them. kSuccess to
 // keep the change; kHandledResult when it is refused (the user has been told why, once:
 // the change is undone and nothing more is reported).
+// A paint layer and the grain it will hold (0 x 0: none of its own, so that it holds the
+// grain of the paint layer below it), or that it goes.
+struct CLayerGrain {
+    const void* layer = nullptr;
+    zCPoint grain;
+    bool removed = false;
+};
 struct CPaintingChange {
     // Paint layers still to be added, with the grains they will write.
     const zCPoint* grains = nullptr;
@@ -137,6 +145,12 @@ struct CPaintingChange {
     const void* grainLayer = nullptr;
     int32_t grainWidth = 0;
     int32_t grainHeight = 0;
+    // More paint layers whose grains are replaced (a step putting layers back in place).
+    const CLayerGrain* replacedGrains = nullptr;
+    int32_t replacedCount = 0;
+    // Pictures still to be added, weighed from their saved forms (the stencils a step
+    // puts back).
+    const CPaintingPictures* saved = nullptr;
     // The tracing image replaced by one of that size.
     bool replacesTracing = false;
     int32_t tracingWidth = 0;

@@ -1,8 +1,9 @@
 // Every door that adds a picture to the painting, through the real window: with two
 // references of 8192 x 8191 the painting's pictures are a few grains short of their
 // budget, and then a grain chosen in the paper pane, a stencil made from a layer, an
-// image pasted as a layer, layers brought back by redo or by undo either are refused
-// with one alert, changing nothing, or Ctrl+S saves a painting that opens again whole.
+// image pasted as a layer, layers or a grain brought back by redo or by undo either are
+// refused with one alert, changing nothing, or Ctrl+S saves a painting that opens again
+// whole.
 // An image stencil of 6000 x 4000 added through the stencil picker is either refused
 // or kept when the painting is opened again.
 
@@ -117,6 +118,9 @@ protected:
     void StartWithTwoLargeReferences(XvfbSession& session) {
         std::string why;
         ASSERT_TRUE(session.Open(&why)) << why;
+        ASSERT_NO_FATAL_FAILURE(OpenTwoLargeReferences(session));
+    }
+    void OpenTwoLargeReferences(XvfbSession& session) {
         const std::string big = folder_ + "/big.png";
         ASSERT_TRUE(OneBitPicture(session, big, 8192, 8191));
         for (int i = 0; i < 2; ++i) {
@@ -143,6 +147,22 @@ protected:
         EXPECT_EQ(log.find(kTooLargeToOpen), std::string::npos) << "the saved painting opens again\n" << log;
         EXPECT_FALSE(session.FindWindow(name).empty()) << log;
         if (after) *after = log;
+    }
+    // The paper pane of the only layer: Grain, Other Grain..., the picture, OK.
+    void ChooseGrain(XvfbSession& session, const std::string& grain, const std::string& shot) {
+        ASSERT_EQ(session.Click(kOnlyLayerInfo.x, kOnlyLayerInfo.y), 0);
+        ASSERT_EQ(session.Click(kOnlyLayerPaper.x, kOnlyLayerPaper.y), 0);
+        ASSERT_EQ(session.Click(kPaperGrain.x, kPaperGrain.y), 0);
+        ASSERT_EQ(session.Run({"xdotool", "mousemove", std::to_string(kOtherGrain.x), std::to_string(kOtherGrain.y),
+                               "click", "1"}),
+                  0);
+        ASSERT_TRUE(Choose(session, "Open", grain)) << session.Log();
+        ASSERT_EQ(session.MoveAway(), 0);
+        (void)session.Screenshot(shot + "-chosen");
+        // The grain chooser closes with the choice; then the paper pane's OK.
+        ASSERT_EQ(session.Click(kPaperOk.x, kPaperOk.y), 0);
+        ASSERT_EQ(session.MoveAway(), 0);
+        (void)session.Screenshot(shot + "-applied");
     }
     // How often the budget's alert was told since the log had `from` bytes.
     static size_t BudgetAlertsSince(XvfbSession& session, size_t from) {
@@ -247,22 +267,34 @@ TEST_F(KelvranPictureDoors, AnOtherGrainChosenInThePaperPaneKeepsThePaintingOpen
     ASSERT_NO_FATAL_FAILURE(StartWithTwoLargeReferences(session));
     const std::string grain = folder_ + "/grain.png";
     ASSERT_TRUE(Gradient(session, grain, 1024, 1024));
-    ASSERT_EQ(session.Click(kOnlyLayerInfo.x, kOnlyLayerInfo.y), 0);
-    ASSERT_EQ(session.Click(kOnlyLayerPaper.x, kOnlyLayerPaper.y), 0);
-    ASSERT_EQ(session.Click(kPaperGrain.x, kPaperGrain.y), 0);
     const size_t from = session.Log().size();
-    ASSERT_EQ(session.Run({"xdotool", "mousemove", std::to_string(kOtherGrain.x), std::to_string(kOtherGrain.y),
-                           "click", "1"}),
-              0);
-    ASSERT_TRUE(Choose(session, "Open", grain)) << session.Log();
-    ASSERT_EQ(session.MoveAway(), 0);
-    (void)session.Screenshot("chosen");
-    // The grain chooser closes with the choice; then the paper pane's OK.
-    ASSERT_EQ(session.Click(kPaperOk.x, kPaperOk.y), 0);
-    ASSERT_EQ(session.MoveAway(), 0);
-    (void)session.Screenshot("applied");
+    ASSERT_NO_FATAL_FAILURE(ChooseGrain(session, grain, "grain"));
     EXPECT_LE(BudgetAlertsSince(session, from), 1u) << session.Log();
     ASSERT_NO_FATAL_FAILURE(SaveAndOpenAgain(session, "grained"));
+    int status = 0;
+    EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+// The paper pane gives the only layer a grain of 1024 x 1024, then one of 60 x 60; two
+// references of 8192 x 8191 leave room for the smaller grain only; Ctrl+Z, which would
+// bring the larger grain back, is refused with one alert, and what is saved opens again.
+TEST_F(KelvranPictureDoors, UndoThatBringsALargerGrainBackIsRefusedOnce) {
+    XvfbSession session("kelvran-doors-undo-grain");
+    std::string why;
+    ASSERT_TRUE(session.Open(&why)) << why;
+    const std::string larger = folder_ + "/larger.png";
+    const std::string smaller = folder_ + "/smaller.png";
+    ASSERT_TRUE(Gradient(session, larger, 1024, 1024));
+    ASSERT_TRUE(Gradient(session, smaller, 60, 60));
+    ASSERT_NO_FATAL_FAILURE(ChooseGrain(session, larger, "larger"));
+    ASSERT_NO_FATAL_FAILURE(ChooseGrain(session, smaller, "smaller"));
+    ASSERT_NO_FATAL_FAILURE(OpenTwoLargeReferences(session));
+    const size_t from = session.Log().size();
+    ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+z"), 0) << session.Log();
+    ASSERT_EQ(session.MoveAway(), 0);
+    (void)session.Screenshot("undone");
+    EXPECT_EQ(BudgetAlertsSince(session, from), 1u) << "the larger grain is refused, told once\n" << session.Log();
+    ASSERT_NO_FATAL_FAILURE(SaveAndOpenAgain(session, "ungrained"));
     int status = 0;
     EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
 }

@@ -484,8 +484,7 @@ zResult CPGXBackdrop::AdmitChange(const CPaintingChange& change) {
     zCArray<zCPoint> stencils;
     if (stencilStore) stencilStore->StencilPictureSizes(stencils);
     CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
-    zResult r = pictures.WeighPainting(panes_.References(), canvas, !change.replacesTracing, &stencils,
-                                       change.grainLayer, zCPoint(change.grainWidth, change.grainHeight));
+    zResult r = pictures.WeighPainting(panes_.References(), canvas, !change.replacesTracing, &stencils, &change);
     if (r == kSuccess && change.addsReference) {
         r = pictures.CountReference();
         if (r == kSuccess) r = pictures.Add(PaintingPicture::kReference, change.referenceWidth, change.referenceHeight);
@@ -498,6 +497,7 @@ zResult CPGXBackdrop::AdmitChange(const CPaintingChange& change) {
         r = pictures.Add(PaintingPicture::kTracing, change.tracingWidth, change.tracingHeight);
     for (int32_t i = 0; r == kSuccess && change.grains && i < change.grainCount; ++i)
         r = pictures.Add(PaintingPicture::kGrain, change.grains[i].x, change.grains[i].y);
+    if (r == kSuccess && change.saved) r = pictures.Join(*change.saved);
     if (r == kSuccess) return kSuccess;
     ++refusals_;
     ReportProblem(PresetStringField(kPicturesTooLargeTitleStringId), pictures.PassedLimitText());

@@ -3,6 +3,7 @@
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/PaneRoles.h"
 #include "app/core/file/PaintingFile.h"
+#include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/CLayerBase.h"
@@ -30,6 +31,19 @@ int64_t BytesPerPixel(PaintingPicture kind) {
 }
 
 PaintingLimits gLimits;
+
+// The grain the change gives the layer, in place of `grain`, when it replaces the layer's;
+// false when the change takes the layer away.
+bool ReplacedGrain(const CPaintingChange& change, const void* layer, zCPoint& grain) {
+    if (layer == change.grainLayer) grain = zCPoint(change.grainWidth, change.grainHeight);
+    for (int32_t i = 0; change.replacedGrains && i < change.replacedCount; ++i) {
+        const CLayerGrain& replaced = change.replacedGrains[i];
+        if (replaced.layer != layer) continue;
+        if (replaced.removed) return false;
+        grain = replaced.grain;
+    }
+    return true;
+}
 
 static_assert(CLayer::kLargestPaintingSide == CPGXBackbone::kMaxCanvasSide,
               "a layer read keeps the grains of the largest painting");
@@ -200,7 +214,7 @@ zResult CPaintingPictures::Finish() {
 }
 
 zResult CPaintingPictures::WeighPainting(const zCArray<CBackdropPane*>& references, CCanvas* canvas, bool withTracing,
-                                         const zCArray<zCPoint>* stencils, const void* grainLayer, zCPoint grain) {
+                                         const zCArray<zCPoint>* stencils, const CPaintingChange* change) {
     for (int32_t i = 0; i < references.size; ++i) {
         if (zResult r = CountReference()) return r;
         CReferenceRole* reference = PaneRole<CReferenceRole>(references.data[i]);
@@ -223,11 +237,19 @@ zResult CPaintingPictures::WeighPainting(const zCArray<CBackdropPane*>& referenc
         CLayerBase* layer = layers.GetLayer(i);
         if (!layer || layer->GetKind() != kLayerKindPaint) continue;
         const CImage8* held = static_cast<CLayer*>(layer)->GetGrainImage();
-        if (static_cast<const void*>(layer) == grainLayer)
-            below = grain;
-        else if (held)
-            below = zCPoint(held->width, held->height);
+        zCPoint grain = held ? zCPoint(held->width, held->height) : zCPoint(0, 0);
+        if (change && !ReplacedGrain(*change, layer, grain)) continue;
+        if (grain.x > 0 && grain.y > 0) below = grain;
         if (zResult r = Add(PaintingPicture::kGrain, below.x, below.y)) return r;
     }
     return kSuccess;
+}
+
+zResult CPaintingPictures::Join(const CPaintingPictures& other) {
+    references_ += other.references_;
+    stencils_ += other.stencils_;
+    bytes_ += other.bytes_;
+    AddWork(other.work_);
+    if (references_ > gLimits.mostReferences || stencils_ > gLimits.mostStencils) return kOutOfRange;
+    return OverBudget();
 }

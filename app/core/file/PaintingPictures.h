@@ -16,6 +16,7 @@
 
 class CBackdropPane;
 class CCanvas;
+struct CPaintingChange;
 template <typename T>
 class zCArray;
 
@@ -137,12 +138,13 @@ public:
     // false (it is about to be replaced), the grain of each paint layer (one without its
     // own counts the grain the reader would give it: the one below, or the painting's
     // first), and a stencil and its shape for each size in `stencils`. The canvas and
-    // the stencils may be null. The paint layer `grainLayer` (when given) weighs as if
-    // it held a grain of `grain`'s size. 12 as soon as the pictures are over the budget
-    // or the panes or stencils too many.
+    // the stencils may be null. The paint layers whose grains `change` (when given)
+    // replaces weigh as if they held the grains it names. 12 as soon as the pictures are
+    // over the budget or the panes or stencils too many.
     zResult WeighPainting(const zCArray<CBackdropPane*>& references, CCanvas* canvas, bool withTracing,
-                          const zCArray<zCPoint>* stencils = nullptr, const void* grainLayer = nullptr,
-                          zCPoint grain = zCPoint(0, 0));
+                          const zCArray<zCPoint>* stencils = nullptr, const CPaintingChange* change = nullptr);
+    // Adds the pictures, panes and stencils weighed by `other`: 12 once past a limit.
+    zResult Join(const CPaintingPictures& other);
 
     // The alert's text naming the limit the pictures weighed so far are past (the most
     // reference panes, the most image stencils, else the budget), its number in place.

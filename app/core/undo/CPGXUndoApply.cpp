@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "app/core/CoreMessages.h"
+#include "app/core/file/PaintingPictures.h"
 #include "app/core/stencil/CStencilHandle.h"
 #include "app/core/undo/CPGXUndoManager.h"
 #include "app/core/undo/CUndoRecordType.h"
+#include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/layer/CLayer.h"
@@ -267,8 +269,8 @@ zResult CPGXUndoManager::ReadLayerAt(int32_t index, zCStream* stream, zCProgress
 
 // ---- checking a record before it is applied ----
 
-zResult CPGXUndoManager::CheckLayerChunk(zCStream* stream, int32_t width, int32_t height,
-                                         zCArray<zCPoint>* grains) {
+zResult CPGXUndoManager::CheckLayerChunk(zCStream* stream, int32_t width, int32_t height, zCPoint* grain) {
+    if (grain) *grain = zCPoint(0, 0);
     const int32_t kind = PeekLayerKind(stream);
     if (kind < 0) return kStreamError;
     std::unique_ptr<CLayerBase> scratch(kind == kLayerKindPaint ? new CLayer() : new CLayerBase());
@@ -276,10 +278,36 @@ zResult CPGXUndoManager::CheckLayerChunk(zCStream* stream, int32_t width, int32_
     if (zResult result = scratch->SetSize(width, height)) return result;
     scratch->SetKind(kind);
     if (zResult result = ReadLayerChunk(scratch.get(), stream, nullptr)) return result;
-    if (grains && kind == kLayerKindPaint)
-        if (const CImage8* grain = static_cast<CLayer*>(scratch.get())->GetGrainImage())
-            if (grains->Add(zCPoint(grain->width, grain->height)) != kSuccess) return kOutOfMemory;
+    if (grain && kind == kLayerKindPaint)
+        if (const CImage8* held = static_cast<CLayer*>(scratch.get())->GetGrainImage())
+            *grain = zCPoint(held->width, held->height);
     return kSuccess;
+}
+
+zResult CPGXUndoManager::AdmitGrains(const std::vector<CLayerGrain>& replaced, const zCArray<zCPoint>* added) {
+    if (replaced.empty() && (!added || added->size == 0)) return kSuccess;
+    CPaintingChange change;
+    change.replacedGrains = replaced.data();
+    change.replacedCount = static_cast<int32_t>(replaced.size());
+    if (added) {
+        change.grains = added->data;
+        change.grainCount = added->size;
+    }
+    return canvas->layerManager.AdmitChange(change);
+}
+
+zResult CPGXUndoManager::AdmitSavedStencils(const CPaintingPictures& weighed) {
+    CPaintingChange change;
+    change.saved = &weighed;
+    return canvas->layerManager.AdmitChange(change);
+}
+
+void CPGXUndoManager::WeighSavedStencil(CMemBlock& form, CPaintingPictures& weighed) {
+    const int64_t size = static_cast<int64_t>(form.count) - kChunkHeaderSize;
+    if (size <= 0) return;
+    zCMemFile view(&form);
+    // Past the budget on their own, the pictures are refused with the painting's.
+    (void)weighed.Weigh(view, kTagStencilRecord, kChunkHeaderSize, size);
 }
 
 zResult CPGXUndoManager::CheckResize(zCStream* stream, int32_t backwards) {
@@ -293,20 +321,27 @@ zResult CPGXUndoManager::CheckResize(zCStream* stream, int32_t backwards) {
     const int32_t width = static_cast<int32_t>(oldSize[0]), height = static_cast<int32_t>(oldSize[1]);
     if (!SizeAllowed(width, height)) return kStreamError;
     layers = std::min(layers, manager.CountAll());
-    for (int32_t i = 0; i < layers; ++i)
-        if (zResult result = CheckLayerChunk(stream, width, height)) return result;
+    // Each layer is replaced by one read back with the grain it held before.
+    std::vector<CLayerGrain> replaced;
+    for (int32_t i = 0; i < layers; ++i) {
+        CLayerGrain layer{manager.GetLayer(i), zCPoint(0, 0)};
+        if (zResult result = CheckLayerChunk(stream, width, height, &layer.grain)) return result;
+        replaced.push_back(layer);
+    }
     // A record without its stencil list gives the size and the layers back all the same.
     uint32_t stencils = 0;
-    if (stream->ReadU32(&stencils)) return kSuccess;
-    return CheckStencilForms(stream, std::min<int64_t>(stencils, StencilCount()));
+    if (stream->ReadU32(&stencils) == kSuccess)
+        if (zResult result = CheckStencilForms(stream, std::min<int64_t>(stencils, StencilCount()))) return result;
+    return AdmitGrains(replaced);
 }
 
-zResult CPGXUndoManager::CheckStencilForms(zCStream* stream, int64_t count) {
+zResult CPGXUndoManager::CheckStencilForms(zCStream* stream, int64_t count, CPaintingPictures* weighed) {
     for (int64_t i = 0; i < count; ++i) {
         int32_t id = 0;
         CMemBlock form;
         if (!ReadWord(stream, id)) return kStreamError;
         if (zResult result = ReadSavedStencil(stream, form)) return result;
+        if (weighed) WeighSavedStencil(form, *weighed);
     }
     return kSuccess;
 }
@@ -316,11 +351,21 @@ zResult CPGXUndoManager::CheckStencilList(zCStream* stream, int32_t use) {
     int32_t id = 0;
     if (stream->ReadU32(&count) || !ReadWord(stream, id)) return kStreamError;
     const int64_t present = StencilCount();
-    CMemBlock form;
-    if (id != -1) return use == 2 ? kSuccess : ReadSavedStencil(stream, form);
+    // The stencils put back with their shapes are weighed with the painting first.
+    CPaintingPictures back;
+    if (id != -1) {
+        if (use == 2) return kSuccess;
+        CMemBlock form;
+        if (zResult result = ReadSavedStencil(stream, form)) return result;
+        if (use != 0) return kSuccess;
+        WeighSavedStencil(form, back);
+        return AdmitSavedStencils(back);
+    }
     if (use != 0) return CheckStencilForms(stream, std::min<int64_t>(count, present));
     // Put back only into a painting that has none.
-    return present != 0 ? kSuccess : CheckStencilForms(stream, count);
+    if (present != 0) return kSuccess;
+    if (zResult result = CheckStencilForms(stream, count, &back)) return result;
+    return AdmitSavedStencils(back);
 }
 
 zResult CPGXUndoManager::CheckPropertySwap(zCStream* stream) {
@@ -328,6 +373,8 @@ zResult CPGXUndoManager::CheckPropertySwap(zCStream* stream) {
     uint32_t count = 0, index = 0;
     if (stream->ReadU32(&count) || stream->ReadU32(&index)) return kStreamError;
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, manager.CountAll()));
+    // The grains the stored states give back, weighed in place of the layers' own.
+    std::vector<CLayerGrain> replaced;
     // Each stored state as long as the layer's own, read into a scratch layer of its kind.
     auto check = [&](CLayerBase* layer) -> zResult {
         zCMemFile state;
@@ -339,14 +386,21 @@ zResult CPGXUndoManager::CheckPropertySwap(zCStream* stream) {
         if (zResult result = scratch->SetSize(layer->GetWidth(), layer->GetHeight())) return result;
         scratch->SetKind(kind);
         zCMemFile stored(&bytes);
-        return scratch->ReadChunks(&stored, static_cast<int64_t>(bytes.count), nullptr);
+        if (zResult result = scratch->ReadChunks(&stored, static_cast<int64_t>(bytes.count), nullptr)) return result;
+        // A state that names no grain the program holds leaves the layer's own.
+        if (kind == kLayerKindPaint)
+            if (const CImage8* grain = static_cast<CLayer*>(scratch.get())->GetGrainImage())
+                replaced.push_back(CLayerGrain{layer, zCPoint(grain->width, grain->height)});
+        return kSuccess;
     };
     if (static_cast<int32_t>(index) == -1) {
         for (int32_t i = 0; i < n; ++i)
             if (zResult result = check(manager.GetLayer(i))) return result;
-        return kSuccess;
+    } else if (n > 0) {
+        if (zResult result = check(manager.GetLayer(std::min(static_cast<int64_t>(index), int64_t{n - 1}))))
+            return result;
     }
-    return n > 0 ? check(manager.GetLayer(std::min(static_cast<int64_t>(index), int64_t{n - 1}))) : kSuccess;
+    return AdmitGrains(replaced);
 }
 
 // ---- canvas size, layer properties ----

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/paint/undo/CPaintUndo.h"
 #include "framework/FileIO/zCPrivateTempFolder.h"
@@ -27,6 +28,8 @@
 #include "framework/core/text/zCString.h"
 
 class CCanvas;
+class CPaintingPictures;
+struct CLayerGrain;
 class CPaintCellNav;
 class CProjectInfo;
 class CRegion;
@@ -316,17 +319,24 @@ public:
         return width >= 1 && height >= 1 && width <= maxCanvasSide && height <= maxCanvasSide;
     }
     // Reading a record through without applying it; each 0 when all of it is there.
-    // The layer chunk at the stream, read into a scratch layer of the size; the size of
-    // the grain a paint layer holds is added to `grains` when given.
-    zResult CheckLayerChunk(zCStream* stream, int32_t width, int32_t height, zCArray<zCPoint>* grains = nullptr);
+    // The layer chunk at the stream, read into a scratch layer of the size; `grain`
+    // (when given) takes the size of the grain a paint layer read holds, 0 x 0 for none.
+    zResult CheckLayerChunk(zCStream* stream, int32_t width, int32_t height, zCPoint* grain = nullptr);
     // A resize record the direction reads: the sizes, the layers, the stencils.
     zResult CheckResize(zCStream* stream, int32_t backwards);
     // A stencil list record: `use` 0 put back (undo of a removal), 1 swapped, 2 taken away.
     zResult CheckStencilList(zCStream* stream, int32_t use);
-    // `count` stencils as {i32 id, saved form}.
-    zResult CheckStencilForms(zCStream* stream, int64_t count);
+    // `count` stencils as {i32 id, saved form}, each weighed into `weighed` when given.
+    zResult CheckStencilForms(zCStream* stream, int64_t count, CPaintingPictures* weighed = nullptr);
     // A layer-properties record: each stored state read into a scratch layer.
     zResult CheckPropertySwap(zCStream* stream);
+    // The painting's rule asked about the layers' grains a step replaces and the paint
+    // layers it adds; kHandledResult, told, when it refuses them.
+    zResult AdmitGrains(const std::vector<CLayerGrain>& replaced, const zCArray<zCPoint>* added = nullptr);
+    // The same for stencils a step puts back, weighed from their saved forms.
+    zResult AdmitSavedStencils(const CPaintingPictures& weighed);
+    // Adds a saved stencil's form (tag, length, payload) as the painting's reader weighs it.
+    static void WeighSavedStencil(CMemBlock& form, CPaintingPictures& weighed);
     int32_t StencilCount();
     void Refresh();
     void SelectNearest();

@@ -1,14 +1,19 @@
 #include "app/core/undo/CUndoRecordType.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "app/core/CoreMessages.h"
+#include "app/core/file/PaintingPictures.h"
 #include "app/core/stencil/CStencilHandle.h"
 #include "app/core/undo/CPGXUndoManager.h"
+#include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/layer/CLayer.h"
 #include "framework/core/app/zCProgress.h"
+#include "framework/imaging/image/CImage8.h"
 
 namespace {
 
@@ -22,15 +27,21 @@ zResult ReadPair(zCStream* stream, CLayerIndexPair& pair) {
 CLayerManager& Layers(CUndoStep& step) { return step.undo.canvas->layerManager; }
 
 // Saved layers at the stream, each parsed into a scratch layer of the canvas's size. The
-// grains they bring back are then put to the painting's rule beside what it holds now
-// (kHandledResult, told, when it refuses them), before anything of the step is applied.
-zResult CheckLayers(CUndoStep& step, int64_t count) {
+// grains they bring back are then put to the painting's rule beside what it holds now,
+// less the layer the step takes away (kHandledResult, told, when it refuses them), before
+// anything of the step is applied.
+zResult CheckLayers(CUndoStep& step, int64_t count, const CLayerBase* removed = nullptr) {
     CCanvas& canvas = *step.undo.canvas;
     zCArray<zCPoint> grains;
-    for (int64_t i = 0; i < count; ++i)
-        if (zResult result = step.undo.CheckLayerChunk(step.stream, canvas.width, canvas.height, &grains))
+    for (int64_t i = 0; i < count; ++i) {
+        zCPoint grain;
+        if (zResult result = step.undo.CheckLayerChunk(step.stream, canvas.width, canvas.height, &grain))
             return result;
-    return Layers(step).RefusesGrains(grains) ? kHandledResult : kSuccess;
+        if (grain.x > 0 && grain.y > 0 && grains.Add(grain) != kSuccess) return kOutOfMemory;
+    }
+    std::vector<CLayerGrain> replaced;
+    if (removed) replaced.push_back(CLayerGrain{removed, zCPoint(0, 0), true});
+    return step.undo.AdmitGrains(replaced, &grains);
 }
 
 // The records whose payload is a pair of layer indexes, read both ways.
@@ -128,7 +139,20 @@ public:
     zResult Check(CUndoStep& step) const override {
         CLayerIndexPair pair;
         if (zResult result = ReadPair(step.stream, pair)) return result;
-        return step.backwards ? CheckLayers(step, 2) : kSuccess;
+        if (!step.backwards) return kSuccess;
+        // The merged layer takes the upper layer's saved form; the lower comes in beside it.
+        CCanvas& canvas = *step.undo.canvas;
+        CLayerGrain upper{Layers(step).GetLayer(pair.first), zCPoint(0, 0)};
+        zCPoint lower;
+        if (zResult result = step.undo.CheckLayerChunk(step.stream, canvas.width, canvas.height, &upper.grain))
+            return result;
+        if (zResult result = step.undo.CheckLayerChunk(step.stream, canvas.width, canvas.height, &lower))
+            return result;
+        std::vector<CLayerGrain> replaced;
+        if (upper.layer && upper.grain.x > 0 && upper.grain.y > 0) replaced.push_back(upper);
+        zCArray<zCPoint> added;
+        if (lower.x > 0 && lower.y > 0 && added.Add(lower) != kSuccess) return kOutOfMemory;
+        return step.undo.AdmitGrains(replaced, &added);
     }
     zResult Undo(CUndoStep& step) const override {
         CLayerManager& manager = Layers(step);
@@ -178,7 +202,7 @@ public:
         if (!step.backwards) return kSuccess;
         int32_t layers = 0;
         if (zResult result = ReadWord(step.stream, layers)) return result;
-        return CheckLayers(step, layers);
+        return CheckLayers(step, layers, Layers(step).GetLayer(0));
     }
     zResult Undo(CUndoStep& step) const override {
         CLayerManager& manager = Layers(step);
@@ -218,7 +242,8 @@ public:
         if (zResult result = ReadPair(step.stream, pair)) return result;
         if (zResult result = ReadWord(step.stream, layers)) return result;
         const int64_t span = int64_t{pair.first} - pair.second + 1;
-        return CheckLayers(step, std::clamp<int64_t>(span, 0, std::max(layers, 0)));
+        const CLayerBase* merged = Layers(step).GetLayer(std::clamp(pair.second, 0, Layers(step).CountAll() - 1));
+        return CheckLayers(step, std::clamp<int64_t>(span, 0, std::max(layers, 0)), merged);
     }
     zResult Undo(CUndoStep& step) const override {
         CLayerManager& manager = Layers(step);
@@ -250,7 +275,18 @@ public:
         CLayerTransform transform;
         int32_t layers = 0;
         if (zResult result = ReadHead(step, transform, layers)) return result;
-        return step.backwards ? CheckLayers(step, Reached(step, layers)) : kSuccess;
+        if (!step.backwards) return kSuccess;
+        // The saved layers are read into the layers they were: their grains in place.
+        CCanvas& canvas = *step.undo.canvas;
+        std::vector<CLayerGrain> replaced;
+        for (int32_t k = 0; k < Reached(step, layers); ++k) {
+            CLayerGrain layer{Layer(step, k), zCPoint(0, 0)};
+            if (zResult result = step.undo.CheckLayerChunk(step.stream, canvas.width, canvas.height, &layer.grain))
+                return result;
+            // A saved layer without a grain leaves the layer's own.
+            if (layer.grain.x > 0 && layer.grain.y > 0) replaced.push_back(layer);
+        }
+        return step.undo.AdmitGrains(replaced);
     }
     zResult Undo(CUndoStep& step) const override {
         CLayerTransform transform;
@@ -397,8 +433,13 @@ public:
         int32_t stencils = 0, id = 0;
         if (zResult result = ReadWord(step.stream, stencils)) return result;
         if (zResult result = ReadWord(step.stream, id)) return result;
+        if (step.backwards) return kSuccess;
         CMemBlock stored;
-        return step.backwards ? kSuccess : step.undo.ReadSavedStencil(step.stream, stored);
+        if (zResult result = step.undo.ReadSavedStencil(step.stream, stored)) return result;
+        // Made again with its shape, the stencil is weighed with the painting first.
+        CPaintingPictures again;
+        CPGXUndoManager::WeighSavedStencil(stored, again);
+        return step.undo.AdmitSavedStencils(again);
     }
     zResult Undo(CUndoStep& step) const override {
         int32_t stencils = 0, id = 0;
@@ -423,7 +464,18 @@ class StencilFromLayer : public CUndoRecordType {
 public:
     zResult Check(CUndoStep& step) const override {
         int32_t id = 0;
-        return ReadWord(step.stream, id);
+        if (zResult result = ReadWord(step.stream, id)) return result;
+        if (step.backwards) return kSuccess;
+        // The stencil made again takes the layer's shape as it is now: weighed first, as
+        // the stencil's maker would only refuse it once the history had moved on.
+        zCPoint origin;
+        std::unique_ptr<CImage8> shape(Layers(step).CreateLayerAlphaMask(step.param, 30, origin));
+        if (!shape) return kSuccess;
+        CPaintingChange change;
+        change.addsStencil = true;
+        change.stencilWidth = shape->width;
+        change.stencilHeight = shape->height;
+        return Layers(step).AdmitChange(change);
     }
     zResult Undo(CUndoStep& step) const override {
         int32_t id = 0;

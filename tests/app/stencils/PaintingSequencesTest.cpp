@@ -1,5 +1,6 @@
 // Random sequences of the program's own commands over what a painting holds: new,
-// duplicated, deleted and pasted layers, layers in groups, paper grains, stencils made
+// duplicated, deleted and pasted layers, layers in groups, paper grains and the other
+// paper settings (a grain's scale makes its picture larger or smaller), stencils made
 // from layers or from pictures, reference and tracing pictures, Image Size and Canvas
 // Size, undo and redo; the pictures sized around the painting's limits, which the test
 // lowers so that they stay small. After every command a refusal is told once and
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <algorithm>
 #include <memory>
 #include <sstream>
@@ -125,6 +127,7 @@ enum class Door {
     kPasteImage,
     kImportImage,
     kPaperGrain,
+    kPaperSettings,
     kMakeStencil,
     kImageStencil,
     kReference,
@@ -145,11 +148,13 @@ struct Command {
 };
 
 // The doors by weight: the ones that add pictures, and undo and redo, come most often;
-// pasted and imported layers give the stencils made from layers a shape.
+// pasted and imported layers give the stencils made from layers a shape. The paper's
+// grains and settings come often enough that undo and redo take them back and forth.
 const Door kDoors[] = {
     Door::kNewLayer,       Door::kNewLayer,       Door::kNewLayer,      Door::kNewGroup,      Door::kNewLayerInGroup,
     Door::kDuplicateLayer, Door::kDuplicateLayer, Door::kDeleteLayer,   Door::kPasteImage,    Door::kPasteImage,
     Door::kImportImage,    Door::kImportImage,    Door::kPaperGrain,    Door::kPaperGrain,    Door::kPaperGrain,
+    Door::kPaperSettings,  Door::kPaperSettings,  Door::kUndo,          Door::kRedo,
     Door::kMakeStencil,    Door::kMakeStencil,    Door::kMakeStencil,   Door::kImageStencil,  Door::kImageStencil,
     Door::kImageStencil,   Door::kReference,      Door::kReference,     Door::kReference,     Door::kCloseReference,
     Door::kTracing,        Door::kImageSize,      Door::kCanvasSize,    Door::kUndo,          Door::kUndo,
@@ -174,10 +179,10 @@ Command Draw(Draws& draws) {
 
 std::string Name(const Command& command) {
     static const char* const kNames[] = {
-        "new layer",         "new group",          "new layer in group", "duplicate layer", "delete layer",
-        "paste image",       "import image",       "paper grain",        "make a stencil",  "image stencil",
-        "reference",         "close reference",    "tracing image",      "image size",      "canvas size",
-        "undo",              "redo",
+        "new layer",     "new group",    "new layer in group", "duplicate layer", "delete layer",
+        "paste image",   "import image", "paper grain",        "paper settings",  "make a stencil",
+        "image stencil", "reference",    "close reference",    "tracing image",   "image size",
+        "canvas size",   "undo",         "redo",
     };
     std::string name = kNames[static_cast<int32_t>(command.door)];
     if (command.size.x > 0) name += " " + std::to_string(command.size.x) + "x" + std::to_string(command.size.y);
@@ -354,6 +359,7 @@ protected:
             case Door::kDuplicateLayer:
             case Door::kDeleteLayer:
             case Door::kPaperGrain:
+            case Door::kPaperSettings:
             case Door::kMakeStencil:
                 return of("layer", count);
             case Door::kNewLayerInGroup: {
@@ -416,6 +422,20 @@ protected:
                 if (Layers().GetLayer(picked) && Layers().GetLayer(picked)->GetKind() != kLayerKindPaint) break;
                 paper.grainName = Utf(PictureFile(command.size));
                 paper.grainImage = nullptr;
+                paper.quiet = 0;
+                if (Send(MsgTo::kBackbone, kMsgLayerPaper, backdrop, &request) == kSuccess)
+                    (void)Send(MsgTo::kBackbone, kMsgSetModified, backdrop);
+                break;
+            }
+            case Door::kPaperSettings: {  // the paper pane of a layer: its sliders and colour, OK
+                CCanvasInfo paper;
+                CLayerPaperRequest request{&paper, picked};
+                if (Query(MsgTo::kBackbone, kMsgLayerPaper, backdrop, &request) != kSuccess) break;
+                if (Layers().GetLayer(picked) && Layers().GetLayer(picked)->GetKind() != kLayerKindPaint) break;
+                static const float kScales[] = {0.25f, 0.5f, 1.0f};
+                paper.grainScale = kScales[(command.pick >> 8) % std::size(kScales)];
+                paper.grainDepth = static_cast<float>((command.pick >> 12) % 5) / 4.0f;
+                paper.paperColour = 0xFF000000u | (command.pick >> 4 & 0xFFFFFFu);
                 paper.quiet = 0;
                 if (Send(MsgTo::kBackbone, kMsgLayerPaper, backdrop, &request) == kSuccess)
                     (void)Send(MsgTo::kBackbone, kMsgSetModified, backdrop);
@@ -535,6 +555,76 @@ protected:
     ScopedPaintingLimits limits{PaintingLimits{kBudget, int64_t{1} << 20, kMostReferences, kMostStencils}};
     CKV3FrisketManager* manager = nullptr;
 };
+
+// Every undo or redo step that puts a stencil back with its shape passes the painting's
+// one rule before anything of it is applied: at the limit it is taken, one byte past it
+// it is refused, told once, and the painting and its history stay as they were.
+TEST_F(PaintingSequences, EveryStepThatPutsAStencilBackPassesTheRule) {
+    const zCFRef shape(Utf(PictureFile(zCPoint(200, 100))));
+    const auto step = [](int32_t backwards) { ASSERT_EQ(CPGXBackdrop::StepHistory(nullptr, backwards), kSuccess); };
+    const auto imageStencil = [&] { ASSERT_NE(Backdrop()->LoadStencilImage(&shape, 0, zCPoint(-1, -1)), nullptr); };
+    const struct {
+        const char* name;
+        std::function<void()> history;  // leaves the step under test next
+        int32_t backwards;
+    } rows[] = {
+        {"redo of an image stencil",
+         [&] {
+             imageStencil();
+             step(1);
+         },
+         0},
+        {"redo of a stencil made from a layer",
+         [&] {
+             Run(Command{Door::kPasteImage, zCPoint(40, 30)});
+             ASSERT_EQ(Layers().CountAll(), 2);
+             (void)Backdrop()->LayerToStencil(1);
+             ASSERT_EQ(manager->stencils.size, 1);
+             step(1);
+         },
+         0},
+        {"undo of a restacked stencil",
+         [&] {
+             imageStencil();
+             ASSERT_EQ(Send(MsgTo::kBackbone, kMsgRestackStencils, nullptr, manager->stencils.data[0]), kSuccess);
+         },
+         1},
+    };
+    for (const auto& row : rows) {
+        for (const int64_t past : {0, 1}) {
+            SCOPED_TRACE(std::string(row.name) + (past ? ", one byte past the budget" : ", at the budget"));
+            manager->DeleteAllStencils();
+            NewPainting(zCPoint(120, 90));
+            row.history();
+            // What the painting holds once the step is taken becomes the budget, or one less.
+            step(row.backwards);
+            const std::vector<std::string> taken = Held();
+            zCArray<zCPoint> shapes;
+            manager->StencilPictureSizes(shapes);
+            CPaintingPictures after(CLayerManager::DefaultGrainSize());
+            ASSERT_EQ(after.WeighPainting(Backdrop()->Panes().References(), Canvas(), true, &shapes), kSuccess);
+            step(1 - row.backwards);
+            const std::vector<std::string> before = Held();
+            ASSERT_NE(taken, before) << "the step puts a stencil back";
+            PaintingLimits tight = CurrentPaintingLimits();
+            tight.budget = after.Bytes() - past;
+            const ScopedPaintingLimits limited(tight);
+
+            const std::string history = History();
+            const size_t told = harness.alerts.shown.size();
+            (void)CPGXBackdrop::StepHistory(Backdrop(), row.backwards);
+            harness.Heartbeat();
+            if (!past) {
+                EXPECT_EQ(AlertsSince(told), "");
+                EXPECT_EQ(Held(), taken);
+                continue;
+            }
+            EXPECT_EQ(harness.alerts.shown.size() - told, 1u) << AlertsSince(told);
+            EXPECT_EQ(Held(), before);
+            EXPECT_EQ(History(), history);
+        }
+    }
+}
 
 TEST_F(PaintingSequences, EveryRefusalIsToldOnceAndChangesNothingAndWhatIsSavedOpensWhole) {
     const bool replay = Argument("seed", 0) != 0;

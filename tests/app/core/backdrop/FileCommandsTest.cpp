@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -1102,4 +1103,136 @@ TEST_F(FileCommandsTest, AGrainTakenBeforeImageSizeMadeThePaintingSmallerOpensAg
     EXPECT_EQ(Project().width, 256);
     EXPECT_EQ(GrainsOf(app.GetBackbone()->GetCanvas()->layerManager), std::vector<std::string>{"1536x1024"});
     EXPECT_TRUE(alerts.shown.empty());
+}
+
+namespace filecommands {
+
+// The undo history where it stands.
+std::string HistoryOf(CPGXUndoManager& undo) {
+    return "file " + std::to_string(undo.fileIndex) + " at " + std::to_string(undo.position) + " undo " +
+           std::to_string(undo.CanUndo()) + " redo " + std::to_string(undo.CanRedo());
+}
+
+}  // namespace filecommands
+
+// Every undo or redo step that brings a grain back passes the painting's one rule before
+// anything of it is applied: at the limit it is taken, one byte past it it is refused,
+// told once, and the layers, the history and the modified mark stay as they were.
+TEST_F(FileCommandsTest, EveryUndoOrRedoStepThatBringsAGrainBackPassesTheRule) {
+    using namespace filecommands;
+    const std::string big = WriteImage("big-grain.png", 64, 64);
+    const std::string little = WriteImage("little-grain.png", 16, 16);
+    CLayerManager* layers = nullptr;
+    // The paper pane's OK with the grain of that file for the layer.
+    const auto grain = [&](int32_t index, const std::string& file) {
+        CCanvasInfo paper;
+        CLayerPaperRequest read{&paper, index};
+        ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerPaper, nullptr, &read), kSuccess);
+        paper.grainName = FilesUtf(file);
+        CLayerPaperRequest request{&paper, index};
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgLayerPaper, nullptr, &request), kSuccess);
+    };
+    const auto step = [](int32_t backwards) { ASSERT_EQ(CPGXBackdrop::StepHistory(nullptr, backwards), kSuccess); };
+    const auto newLayer = [] { ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, kLayerKindPaint), kSuccess); };
+    // Layers 0 paint, 1 group end, 2 and 3 paint, 4 group start, as the stack shows a group.
+    const auto group = [&] {
+        ASSERT_EQ(layers->InsertLayer(1, kLayerKindGroupEnd), kSuccess);
+        ASSERT_EQ(layers->InsertLayer(2, kLayerKindPaint), kSuccess);
+        ASSERT_EQ(layers->InsertLayer(3, kLayerKindPaint), kSuccess);
+        ASSERT_EQ(layers->InsertLayer(4, kLayerKindGroupOpen), kSuccess);
+        layers->UpdateGroupStates();
+        grain(2, big);
+        grain(3, little);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> history;  // leaves the step under test next
+        int32_t backwards;
+    } rows[] = {
+        {"undo of a grain's change (the grain before comes back)",
+         [&] {
+             grain(0, big);
+             grain(0, little);
+         },
+         1},
+        {"redo of a grain's change",
+         [&] {
+             grain(0, big);
+             step(1);
+         },
+         0},
+        {"undo of a deleted layer",
+         [&] {
+             newLayer();
+             grain(1, big);
+             ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDeleteLayer, nullptr, 1), kSuccess);
+         },
+         1},
+        {"undo of a merge",
+         [&] {
+             newLayer();
+             grain(0, big);
+             CLayerIndexPair pair{0, 1};
+             ASSERT_EQ(Send(MsgTo::kBackbone, kMsgMergeLayers, nullptr, &pair), kSuccess);
+         },
+         1},
+        {"undo of a flatten",
+         [&] {
+             newLayer();
+             grain(1, big);
+             ASSERT_EQ(Send(MsgTo::kBackbone, kMsgFlatten, nullptr), kSuccess);
+         },
+         1},
+        {"undo of a group merge",
+         [&] {
+             group();
+             ASSERT_EQ(Send(MsgTo::kBackbone, kMsgMergeGroup, nullptr, 4), kSuccess);
+         },
+         1},
+        {"undo of a deleted group",
+         [&] {
+             group();
+             ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDeleteLayer, nullptr, 4), kSuccess);
+         },
+         1},
+    };
+    for (const auto& row : rows) {
+        for (const int64_t past : {0, 1}) {
+            SCOPED_TRACE(std::string(row.name) + (past ? ", one byte past the budget" : ", at the budget"));
+            NewPainting(60, 50);
+            CCanvas* canvas = app.GetBackbone()->GetCanvas();
+            layers = &canvas->layerManager;
+            ASSERT_EQ(static_cast<CLayer*>(layers->GetLayer(0))->SetGrainImage(new CImage8(32, 32)), kSuccess);
+            row.history();
+            // What the painting holds once the step is taken becomes the budget, or one less.
+            step(row.backwards);
+            CPaintingPictures after(CLayerManager::DefaultGrainSize());
+            ASSERT_EQ(after.WeighPainting(zCArray<CBackdropPane*>(), canvas, true), kSuccess);
+            const std::vector<std::string> taken = GrainsOf(*layers);
+            step(1 - row.backwards);
+            const std::vector<std::string> grains = GrainsOf(*layers);
+            ASSERT_NE(taken, grains) << "the step brings a grain back";
+            PaintingLimits limits;
+            limits.budget = after.Bytes() - past;
+            const ScopedPaintingLimits tight(limits);
+
+            CPGXUndoManager& undo = app.GetBackbone()->GetUndoManager();
+            const std::string history = HistoryOf(undo);
+            const int32_t count = layers->CountAll();
+            Project().modified = 0;
+            alerts.shown.clear();
+            (void)CPGXBackdrop::StepHistory(nullptr, row.backwards);
+            if (!past) {
+                EXPECT_TRUE(alerts.shown.empty()) << (alerts.shown.empty() ? "" : alerts.shown[0].text);
+                EXPECT_EQ(GrainsOf(*layers), taken);
+                continue;
+            }
+            EXPECT_EQ(alerts.shown.size(), 1u) << "told once";
+            if (!alerts.shown.empty()) EXPECT_EQ(alerts.shown[0].title, Text(kPicturesTooLargeTitleStringId));
+            EXPECT_EQ(GrainsOf(*layers), grains);
+            EXPECT_EQ(layers->CountAll(), count);
+            EXPECT_EQ(HistoryOf(undo), history);
+            EXPECT_EQ(Project().modified, 0);
+        }
+    }
 }
