@@ -371,6 +371,18 @@ public:
         return kSuccess;
     }
 
+    // The painting read is whole: its undo history starts here. One that cannot start
+    // puts the painting set aside back and answers why.
+    zResult Commit() {
+        if (CCanvas* canvas = backbone_.GetCanvas())
+            if (zResult r = backbone_.GetUndoManager().Init(canvas->width, canvas->height, canvas)) {
+                PutBack();
+                return r;
+            }
+        backbone_.PaintingReadState().keepsHistory = false;
+        return kSuccess;
+    }
+
     // The open has failed: the painting comes back from its file with its project's
     // name, file and modified mark, the window titled after it again.
     void PutBack() {
@@ -536,24 +548,32 @@ zResult ReadLegacy(CPGXBackbone& backbone, zCFile& file, CProjectInfo& request) 
     return CloseOpen(backbone);
 }
 
-// A layered Photoshop file. One that is not whole, or of a size the canvas cannot hold,
-// leaves the open painting as it was. The document keeps no file of its own afterwards,
-// read whole or not, so that a save asks where to write instead of replacing the
-// Photoshop file.
+// A layered Photoshop file. One that is not whole, of a size the canvas cannot hold, or
+// whose read fails at any point leaves the open painting as it was. Read whole, the
+// document keeps no file of its own, so that a save asks where to write instead of
+// replacing the Photoshop file.
 zResult ReadPhotoshop(CPGXBackbone& backbone, zCFile& file, CProjectInfo& request) {
     CCanvas& canvas = *backbone.GetCanvas();
     int32_t width = 0;
     int32_t height = 0;
     if (zResult r = CheckLayeredPsd(&file, width, height)) return r;
     if (zResult r = canvas.CheckDocumentSize(width, height)) return r;
+    CPaintingAside aside(backbone);
+    if (zResult r = aside.Take()) return r;
     BeginOpen(backbone, request);
     CProjectInfo& project = backbone.GetProject();
     const zCString path = project.file.GetPathString();
-    const zResult read = ReadLayeredPsd(&file, canvas, project);
+    if (zResult r = ReadLayeredPsd(&file, canvas, project)) {
+        aside.PutBack();
+        return r;
+    }
+    if (zResult r = aside.Commit()) return r;
     project.file = zCFRef();
-    if (read == kSuccess) Send(MsgTo::kBackbone, kMsgAddRecentFile, &backbone, &path);
-    const zResult closed = CloseOpen(backbone);
-    return read != kSuccess ? read : closed;
+    Send(MsgTo::kBackbone, kMsgAddRecentFile, &backbone, &path);
+    // The painting read is whole and in place: a render that fails now is drawn again
+    // with the next change, as after a painting file.
+    (void)CloseOpen(backbone);
+    return kSuccess;
 }
 
 }  // namespace
@@ -604,13 +624,7 @@ zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {
         aside.PutBack();
         return result;
     }
-    // The painting read is whole: its history starts here.
-    if (CCanvas* canvas = backbone.GetCanvas())
-        if (zResult r = backbone.GetUndoManager().Init(canvas->width, canvas->height, canvas)) {
-            aside.PutBack();
-            return r;
-        }
-    state.keepsHistory = false;
+    if (zResult r = aside.Commit()) return r;
     Send(MsgTo::kBackbone, kMsgFitPage, &backbone);
     (void)CloseOpen(backbone);  // closing after use: the work it ends is already done or reported
     bar.Finish();

@@ -1487,47 +1487,62 @@ void PaintingBeforeTheOpen(Installed& t) {
 
 // An open that fails at any point, the read's N-th allocation failing for every N, leaves
 // the open painting as it was: its layers and cells, tracing image, reference panes,
-// stencils, name, file, modified mark and undo history. Without a failure the painting
-// read is whole.
+// stencils, name, file, modified mark and undo history; so for a painting file and for a
+// layered Photoshop file. Without a failure the painting read is whole, and a painting
+// file read whole despite a failure is whole too (the Photoshop import still passes over
+// some: a cell tile or a layer's name that memory could not hold).
 TEST(PaintingFileReader, AnOpenFailingAtAnyPointLeavesTheOpenPaintingAsItWas) {
     Installed t;
     BuildPainting(t);
-    const std::string path = t.folder.File("read.paint");
-    ASSERT_EQ(t.Save(path), kSuccess);
-    const std::string read = StateOf(t).painting;
-    PaintingBeforeTheOpen(t);
-    PaintingState before = StateOf(t);
-    int32_t failures = 0;
-    for (int n = 0;; ++n) {
-        SCOPED_TRACE("allocation " + std::to_string(n));
-        zResult opened = kSuccess;
-        int calls = 0;
-        {
-            FailingAlloc fail(n, 1);
-            opened = t.Open(path);
-            calls = FailingAlloc::Calls();
-        }
-        if (calls <= n) {
-            ASSERT_EQ(opened, kSuccess);
-            EXPECT_EQ(StateOf(t).painting, read);
-            break;
-        }
-        ASSERT_LT(n, 100000);
-        if (opened == kSuccess) {
-            // A failure passed over: the painting read is still whole.
-            EXPECT_EQ(StateOf(t).painting, read);
-        } else {
-            ++failures;
-            const PaintingState after = StateOf(t);
-            EXPECT_EQ(after.painting, before.painting);
-            EXPECT_EQ(after.project, before.project);
-            EXPECT_EQ(after.history, before.history) << "refused with " << opened;
-            if (after.painting == before.painting && after.project == before.project) continue;
-        }
+    const std::string painting = t.folder.File("read.paint");
+    const std::string photoshop = t.folder.File("read.psd");
+    ASSERT_EQ(t.Save(painting), kSuccess);
+    ASSERT_EQ(t.Save(photoshop), kSuccess);
+    const struct {
+        std::string path;
+        bool failuresTold;  // whether a read that passed a failure over must still be whole
+    } files[] = {{painting, true}, {photoshop, false}};
+    for (const auto& [path, failuresTold] : files) {
+        SCOPED_TRACE(path);
         PaintingBeforeTheOpen(t);
-        before = StateOf(t);
+        ASSERT_EQ(t.Open(path), kSuccess);
+        const std::string read = StateOf(t).painting;
+        PaintingBeforeTheOpen(t);
+        PaintingState before = StateOf(t);
+        int32_t failures = 0;
+        for (int n = 0;; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n));
+            zResult opened = kSuccess;
+            int calls = 0;
+            {
+                FailingAlloc fail(n, 1);
+                opened = t.Open(path);
+                calls = FailingAlloc::Calls();
+            }
+            if (calls <= n) {
+                ASSERT_EQ(opened, kSuccess);
+                EXPECT_EQ(StateOf(t).painting, read);
+                break;
+            }
+            ASSERT_LT(n, 100000);
+            if (opened == kSuccess) {
+                // A failure passed over: the painting read is still whole.
+                if (failuresTold) {
+                    EXPECT_EQ(StateOf(t).painting, read);
+                }
+            } else {
+                ++failures;
+                const PaintingState after = StateOf(t);
+                EXPECT_EQ(after.painting, before.painting);
+                EXPECT_EQ(after.project, before.project);
+                EXPECT_EQ(after.history, before.history) << "refused with " << opened;
+                if (after.painting == before.painting && after.project == before.project) continue;
+            }
+            PaintingBeforeTheOpen(t);
+            before = StateOf(t);
+        }
+        EXPECT_GT(failures, 0);
     }
-    EXPECT_GT(failures, 0);
 }
 
 }  // namespace paintingfiletest
