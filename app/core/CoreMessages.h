@@ -31,6 +31,9 @@ struct CStencilQuery {
 struct CStencilLoadRequest {
     zCStream* stream = nullptr;
     int64_t length = 0;
+    // Set by the manager: shape pictures of the record that could not be read (the
+    // stencil was made without them).
+    int32_t unreadShapes = 0;
 };
 
 // kMsgStencilFromLayer's record: the layer to make a stencil from, a word the maker may use,

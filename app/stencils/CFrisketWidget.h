@@ -226,6 +226,8 @@ public:
     zCArray<CImage8*> levels;
     // Where level 0's PNG bytes already lie in a painting file, for the next save.
     CEncodedPicture encodedShape;
+    // Shape pictures of the records read that could not be decoded or taken.
+    int32_t unreadShapes = 0;
     zCRect imageRect;
     uint32_t dirty = 1;
     float scale = 1.0f;

@@ -377,7 +377,7 @@ zResult CKV3FrisketManager::AdmitStencil(CFrisketWidget* stencil) {
     return Send(MsgTo::kRoot, kMsgAdmitPaintingChange, this, &change) == kSuccess ? kSuccess : kHandledResult;
 }
 
-zResult CKV3FrisketManager::LoadStencil(zCStream* stream, int64_t limit) {
+zResult CKV3FrisketManager::LoadStencil(zCStream* stream, int64_t limit, int32_t* unreadShapes) {
     auto* stencil = new CFrisketWidget;
     if (!stencil) return kOutOfMemory;
     // Known while loading, so that the shape is weighed against the canvas, and kept
@@ -387,6 +387,7 @@ zResult CKV3FrisketManager::LoadStencil(zCStream* stream, int64_t limit) {
         delete stencil;
         return loaded;
     }
+    if (unreadShapes) *unreadShapes = stencil->unreadShapes;
     const zResult result = InstallStencil(stencil, stencil->scale, stencil->rotation, stencil->centre);
     if (result != kSuccess) DiscardStencil(stencil);
     return result;
@@ -888,9 +889,9 @@ int32_t CKV3FrisketManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int6
         case kMsgStencilRotation:
             return HandleTurn(kMsgStencilRotation.Arg(param), set);
         case kMsgLoadStencil: {
-            const CStencilLoadRequest* request = kMsgLoadStencil.Arg(param);
+            CStencilLoadRequest* request = kMsgLoadStencil.Arg(param);
             if (!request || !request->stream || request->length == 0) return kSuccess;
-            return LoadStencil(request->stream, request->length);
+            return LoadStencil(request->stream, request->length, &request->unreadShapes);
         }
         default:
             return kSuccess;

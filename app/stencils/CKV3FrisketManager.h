@@ -76,8 +76,9 @@ public:
     // The pixel (x, y) of the point, when free, placed inside it towards its freer side.
     static void RefineEdgePoint(zCFPoint& p, CImage8* mask);
     // Reads a stencil record into a new stencil and installs it; the stencil is
-    // deleted when its record fails.
-    [[nodiscard]] zResult LoadStencil(zCStream* stream, int64_t limit);
+    // deleted when its record fails. unreadShapes (when given) receives the number of
+    // shape pictures the stencil was made without, for they could not be read.
+    [[nodiscard]] zResult LoadStencil(zCStream* stream, int64_t limit, int32_t* unreadShapes = nullptr);
     // The painting's rule for a stencil about to be installed: one with a shape picture
     // (no ruler) is weighed beside the painting's pictures and the stencils listed.
     // kSuccess, or kHandledResult once it is refused and the user told.

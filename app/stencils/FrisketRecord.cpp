@@ -184,7 +184,10 @@ zResult CFrisketWidget::ReadShapeChunk(zCStream* stream, int64_t size) {
     CMemBlock block(static_cast<uint32_t>(size));
     if (!block.data) return kOutOfMemory;
     const int64_t at = stream->Tell();
-    if (stream->ReadBytes(block.data, static_cast<int32_t>(size)) != kSuccess) return kSuccess;
+    if (stream->ReadBytes(block.data, static_cast<int32_t>(size)) != kSuccess) {
+        ++unreadShapes;
+        return kSuccess;
+    }
     zCMemFile bytes(&block);
     auto* image = new CImage8;
     if (!image) return kOutOfMemory;
@@ -202,5 +205,7 @@ zResult CFrisketWidget::ReadShapeChunk(zCStream* stream, int64_t size) {
     delete image;
     // A shape that cannot be read leaves the stencil without one; one that memory cannot
     // hold stops the read, for the stencil would be saved without it.
-    return r == kOutOfMemory ? r : kSuccess;
+    if (r == kOutOfMemory) return r;
+    ++unreadShapes;
+    return kSuccess;
 }

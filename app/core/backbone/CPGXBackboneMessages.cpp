@@ -162,7 +162,10 @@ int32_t CPGXBackbone::NewDocument(zCCmdTarget* sender, int64_t param, int32_t se
         project_.units = units;
     }
     for (auto& tool : tools_) tool->ClearStrokeCount();
-    if (const zResult r = undo_.Init(project_.width, project_.height, canvas_)) return r;
+    // An open that holds the painting it replaces aside starts the history once its read
+    // is whole.
+    if (!paintingRead_.keepsHistory)
+        if (const zResult r = undo_.Init(project_.width, project_.height, canvas_)) return r;
     Send(*this, kMsgToolReloadsColour, this);
     Send(MsgTo::kRoot, kMsgNewDocument, this);
     ClearModified();

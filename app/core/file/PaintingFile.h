@@ -104,7 +104,25 @@ struct CPaintingReadState {
     uint32_t version = 0;
     // The layer entry the next layer chunk fills.
     int32_t layerCounter = 0;
+    // Reference and stencil records met so far, and the names of the pictures that could
+    // not be read, told together once the painting has opened.
+    int32_t references = 0;
+    int32_t stencils = 0;
+    zCString unreadPictures;
+    // Set while an open holds the painting it replaces aside: a new document then leaves
+    // the undo history alone, which starts again only once the read is whole.
+    bool keepsHistory = false;
 };
+
+// The alert naming the pictures a painting opened without: its title, its text (^1 the
+// names), and the names: the tracing image, reference image ^1, stencil ^1 (in the
+// file's order) and the paper grain of layer ^1 (from the bottom).
+constexpr uint32_t kUnreadPicturesTitleStringId = 0xB2D06230;
+constexpr uint32_t kUnreadPicturesStringId = 0xB2D06231;
+constexpr uint32_t kUnreadTracingStringId = 0xB2D06232;
+constexpr uint32_t kUnreadReferenceStringId = 0xB2D06233;
+constexpr uint32_t kUnreadStencilStringId = 0xB2D06234;
+constexpr uint32_t kUnreadGrainStringId = 0xB2D06235;
 
 // The thumbnail's size for a composite of width x height: scaled by
 // s = max(width, height) / 200 (1 when not above 1), rounded half away from zero.
@@ -117,6 +135,10 @@ zCString PaintingHeaderLine2();
 // is written beside the target and replaces it only once all of it is written, so a
 // failure leaves the previous file whole. 0 also without a canvas (nothing written).
 zResult SavePaintingFile(CPGXBackbone& backbone, CProjectInfo& request);
+// Writes the backbone's painting whole into the stream, as a save writes its file,
+// leaving its project, the recent files, every file's icon and the progress bar alone.
+// 0 also without a canvas (nothing written).
+zResult WritePaintingInto(CPGXBackbone& backbone, zCStream& out);
 // As SavePaintingFile, the painting's bytes going through the stream that `route` lays
 // over the open file (a test puts a stream there that fails where it chooses).
 using PaintingSaveRoute = zCStream& (*)(zCStream& file, void* context);

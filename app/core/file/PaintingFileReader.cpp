@@ -15,6 +15,7 @@
 #include "app/core/file/LayeredPsd.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/core/file/PaintingPictures.h"
+#include "app/core/undo/CPGXUndoManager.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/layer/CLayer.h"
@@ -24,11 +25,13 @@
 #include "app/paint/render/CKV3Renderer.h"
 #include "app/tools/ToolMessages.h"
 #include "app/tools/base/CToolBase.h"
+#include "framework/FileIO/zCPrivateTempFolder.h"
 #include "framework/FileIO/zCSaveBeside.h"
 #include "framework/FileIO/zFileHelpers.h"
 #include "framework/core/app/zCProgress.h"
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/base/zAlloc.h"
+#include "framework/core/base/zError.h"
 #include "framework/core/math/zCPoint.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/stream/zCMemFile.h"
@@ -141,28 +144,44 @@ zResult ApplyDocument(CPGXBackbone& backbone, zCStream* stream, int64_t size, bo
     return result;
 }
 
+// Names a picture of the painting that could not be read; the open goes on without it.
+void NoteUnread(CPaintingReadState& state, uint32_t nameId, int32_t number) {
+    zCString name = PresetStringField(nameId);
+    zCString text;
+    name.Replace(zCString(u"^1"), text.FromInt(number));
+    if (state.unreadPictures.Length() > 0) state.unreadPictures += u", ";
+    state.unreadPictures += name;
+}
+
+bool RanOutOfMemory(zResult r) { return r == kOutOfMemory || r == kCreateObjectError; }
+
 // What a picture the painting holds beside its paint (a reference, a stencil, the
 // tracing image) answers the open when it could not be made: memory that ran out stops
 // the open, for the painting would be saved without the picture; a damaged record is
-// passed over, as it always was.
-zResult PictureResult(zResult r) { return r == kOutOfMemory || r == kCreateObjectError ? kOutOfMemory : kSuccess; }
+// passed over and named (nameId, number) for the alert at the end of the open.
+zResult PictureResult(CPGXBackbone& backbone, zResult r, uint32_t nameId, int32_t number) {
+    if (RanOutOfMemory(r)) return kOutOfMemory;
+    if (r != kSuccess) NoteUnread(backbone.PaintingReadState(), nameId, number);
+    return kSuccess;
+}
 
 // The tracing image from a PNG payload. strict: every failure is returned; otherwise
 // only memory that ran out.
 zResult ApplyTracingImage(CPGXBackbone& backbone, zCStream* stream, int64_t size, bool strict) {
     std::unique_ptr<CImage> image(new CImage());
     if (!image) return kOutOfMemory;
+    const auto answer = [&](zResult r) { return strict ? r : PictureResult(backbone, r, kUnreadTracingStringId, 0); };
     CMemBlock payload;
-    if (zResult r = CopyPayload(stream, size, payload)) return strict ? r : PictureResult(r);
+    if (zResult r = CopyPayload(stream, size, payload)) return answer(r);
     CCanvas* canvas = backbone.GetCanvas();
     zCMemFile bytes(&payload);
     // Any tracing image a painting takes is kept, whatever its size is now.
-    if (zResult r = CCanvas::LoadKeptTracingPicture(&bytes, image.get())) return strict ? r : PictureResult(r);
+    if (zResult r = CCanvas::LoadKeptTracingPicture(&bytes, image.get())) return answer(r);
     CImage* handed = image.get();
     const zResult r = Send(MsgTo::kBackbone, kMsgSetTracingImage, &backbone, handed);
     // The canvas owns the image once it holds it.
     if (canvas && canvas->tracingImage == handed) image.release();
-    return strict ? r : PictureResult(r);
+    return answer(r);
 }
 
 // The layer entry at the index for a chunk of the kind (0 paint, 1 marker): a missing
@@ -178,6 +197,19 @@ CLayerBase* LayerEntryFor(CLayerManager& layers, int32_t index, int32_t kind, zR
     entry = layers.GetLayer(index);
     if (!entry || (entry->GetKind() == kLayerKindPaint) != paint) result = kOutOfMemory;
     return result ? nullptr : entry;
+}
+
+// A layer chunk read into the layer at the index; a grain picture it could not decode is
+// named for the alert at the end of the open.
+zResult ReadLayerChunks(CPGXBackbone& backbone, CLayerBase& layer, int32_t index, zCStream* stream, int64_t size,
+                        zCProgress* progress) {
+    auto* paint = layer.GetKind() == kLayerKindPaint ? static_cast<CLayer*>(&layer) : nullptr;
+    const int32_t unread = paint ? paint->unreadGrains : 0;
+    const zResult r = layer.ReadChunks(stream, size, progress);
+    CPaintingReadState& state = backbone.PaintingReadState();
+    if (paint && paint->unreadGrains > unread)
+        NoteUnread(state, kUnreadGrainStringId, index + 1);
+    return r;
 }
 
 // The three earlier-format images of the current paint layer, cell by cell.
@@ -280,6 +312,113 @@ void BeginOpen(CPGXBackbone& backbone, CProjectInfo& request) {
     project.width = 0;
     project.height = 0;
 }
+
+// The chunks from the file's position to its end, each applied as it comes: the code of
+// the first that fails, or of the last step of the file.
+zResult ApplyChunksToEnd(CPGXBackbone& backbone, zCFile& file, zCProgress* progress, CFileProgress* bar) {
+    CPaintingReadState& state = backbone.PaintingReadState();
+    state.layerCounter = 0;
+    state.references = 0;
+    state.stencils = 0;
+    state.unreadPictures = zCString();
+    const int64_t length = file.GetLength64();
+    zResult result = kSuccess;
+    std::optional<CLayerManager::CReadBatch> batch;
+    if (CCanvas* canvas = backbone.GetCanvas()) batch.emplace(canvas->layerManager);
+    while (result == kSuccess && !file.IsAtEnd()) {
+        ChunkHead head;
+        result = ReadChunkHead(file, length, head);
+        if (result) break;
+        zCStreamView payload(&file, head.position + kChunkHeaderSize, head.size);
+        const double whole = static_cast<double>(length);
+        if (bar && HoldsPicture(head.tag))
+            bar->Span(static_cast<double>(head.position) / whole,
+                      static_cast<double>(head.position + kChunkHeaderSize + head.size) / whole);
+        result = ApplyPaintingChunk(backbone, &payload, head.tag, head.size, progress);
+        if (bar) bar->Span(0.0, 0.0);
+        if (result == kSuccess) result = file.Seek(head.position + kChunkHeaderSize + head.size);
+        if (bar) bar->Report(static_cast<double>(file.Tell()) / whole);
+    }
+    return result;
+}
+
+// The painting an open replaces, written whole into a private file before the open's
+// first chunk is applied and read back from it when the open fails at any point, so
+// that the painting, its name and file, its modified mark and its undo history stay as
+// they were. While it is held, a new document keeps the undo history.
+class CPaintingAside {
+public:
+    explicit CPaintingAside(CPGXBackbone& backbone) : backbone_(backbone) {}
+    ~CPaintingAside() {
+        backbone_.PaintingReadState().keepsHistory = false;
+        (void)file_.Close();  // the file is only ever read back: nothing to report
+    }
+    CPaintingAside(const CPaintingAside&) = delete;
+    CPaintingAside& operator=(const CPaintingAside&) = delete;
+
+    // Writes the painting aside; a failure leaves it untouched, and the open is refused.
+    zResult Take() {
+        if (!backbone_.GetCanvas()) return kSuccess;
+        zCString name;
+        if (zResult r = folder_.CreateFile("painting", ".kvp", file_, name)) return r;
+        if (zResult r = WritePaintingInto(backbone_, file_)) return r;
+        const CProjectInfo& project = backbone_.GetProject();
+        if (zResult r = name_.Assign(project.name)) return r;
+        file_ref_ = project.file;
+        modified_ = project.modified;
+        taken_ = true;
+        backbone_.PaintingReadState().keepsHistory = true;
+        return kSuccess;
+    }
+
+    // The painting read is whole: its undo history starts here. One that cannot start
+    // puts the painting set aside back and answers why.
+    zResult Commit() {
+        if (CCanvas* canvas = backbone_.GetCanvas())
+            if (zResult r = backbone_.GetUndoManager().Init(canvas->width, canvas->height, canvas)) {
+                PutBack();
+                return r;
+            }
+        backbone_.PaintingReadState().keepsHistory = false;
+        return kSuccess;
+    }
+
+    // The open has failed: the painting comes back from its file with its project's
+    // name, file and modified mark, the window titled after it again.
+    void PutBack() {
+        if (!taken_) return;
+        if (CCanvas* canvas = backbone_.GetCanvas()) (void)canvas->ClearTracingImage(0);
+        CProjectInfo& project = backbone_.GetProject();
+        project.width = 0;
+        project.height = 0;
+        HeaderKind kind = HeaderKind::kCurrent;
+        uint32_t version = 0;
+        // Written by this program a moment ago: read as far as it goes.
+        if (file_.Rewind() == kSuccess && ReadHeader(file_, kind) == kSuccess && file_.ReadU32(&version) == kSuccess)
+            (void)ApplyChunksToEnd(backbone_, file_, nullptr, nullptr);
+        backbone_.PaintingReadState().unreadPictures = zCString();
+        // The history kept is of a painting of this size.
+        if (CCanvas* canvas = backbone_.GetCanvas())
+            (void)backbone_.GetUndoManager().ResizeBlockMaps(canvas->width, canvas->height);  // best effort: the painting is back either way
+        (void)project.name.Assign(name_);  // only out of memory fails: the title is then left short
+        project.file = file_ref_;
+        Send(MsgTo::kBackbone, kMsgCurrentColour, &backbone_, backbone_.GetColour());
+        if (CCanvas* canvas = backbone_.GetCanvas()) canvas->layerManager.UpdateGroupStates();
+        (void)Send(MsgTo::kBackbone, kMsgRefreshCanvas, &backbone_, 1);
+        int32_t modified = modified_;
+        Send(MsgTo::kBackbone, kMsgProjectModified, &backbone_, &modified);
+        Send(MsgTo::kRoot, kMsgDocumentChanged, &backbone_);
+    }
+
+private:
+    CPGXBackbone& backbone_;
+    zCPrivateTempFolder folder_{"KVO"};
+    zCFile file_;
+    zCString name_;
+    zCFRef file_ref_;
+    int32_t modified_ = 0;
+    bool taken_ = false;
+};
 
 // The kind a marker's header chunk gives its layer: its kind chunk's value, an open
 // group start when it has none. Reads from the file's position.
@@ -409,24 +548,32 @@ zResult ReadLegacy(CPGXBackbone& backbone, zCFile& file, CProjectInfo& request) 
     return CloseOpen(backbone);
 }
 
-// A layered Photoshop file. One that is not whole, or of a size the canvas cannot hold,
-// leaves the open painting as it was. The document keeps no file of its own afterwards,
-// read whole or not, so that a save asks where to write instead of replacing the
-// Photoshop file.
+// A layered Photoshop file. One that is not whole, of a size the canvas cannot hold, or
+// whose read fails at any point leaves the open painting as it was. Read whole, the
+// document keeps no file of its own, so that a save asks where to write instead of
+// replacing the Photoshop file.
 zResult ReadPhotoshop(CPGXBackbone& backbone, zCFile& file, CProjectInfo& request) {
     CCanvas& canvas = *backbone.GetCanvas();
     int32_t width = 0;
     int32_t height = 0;
     if (zResult r = CheckLayeredPsd(&file, width, height)) return r;
     if (zResult r = canvas.CheckDocumentSize(width, height)) return r;
+    CPaintingAside aside(backbone);
+    if (zResult r = aside.Take()) return r;
     BeginOpen(backbone, request);
     CProjectInfo& project = backbone.GetProject();
     const zCString path = project.file.GetPathString();
-    const zResult read = ReadLayeredPsd(&file, canvas, project);
+    if (zResult r = ReadLayeredPsd(&file, canvas, project)) {
+        aside.PutBack();
+        return r;
+    }
+    if (zResult r = aside.Commit()) return r;
     project.file = zCFRef();
-    if (read == kSuccess) Send(MsgTo::kBackbone, kMsgAddRecentFile, &backbone, &path);
-    const zResult closed = CloseOpen(backbone);
-    return read != kSuccess ? read : closed;
+    Send(MsgTo::kBackbone, kMsgAddRecentFile, &backbone, &path);
+    // The painting read is whole and in place: a render that fails now is drawn again
+    // with the next change, as after a painting file.
+    (void)CloseOpen(backbone);
+    return kSuccess;
 }
 
 }  // namespace
@@ -469,33 +616,26 @@ zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {
     CPaintingReadState& state = backbone.PaintingReadState();
     if (zResult r = file.ReadU32(&state.version)) return r;
     if (zResult r = CheckWholeFile(backbone, file)) return r;
+    CPaintingAside aside(backbone);
+    if (zResult r = aside.Take()) return r;
     BeginOpen(backbone, request);
-    state.layerCounter = 0;
-    const int64_t length = file.GetLength64();
-    zResult result = kSuccess;
-    std::optional<CLayerManager::CReadBatch> batch;
-    if (CCanvas* canvas = backbone.GetCanvas()) batch.emplace(canvas->layerManager);
-    while (result == kSuccess && !file.IsAtEnd()) {
-        ChunkHead head;
-        result = ReadChunkHead(file, length, head);
-        if (result) break;
-        zCStreamView payload(&file, head.position + kChunkHeaderSize, head.size);
-        const double whole = static_cast<double>(length);
-        if (HoldsPicture(head.tag))
-            bar.Span(static_cast<double>(head.position) / whole,
-                     static_cast<double>(head.position + kChunkHeaderSize + head.size) / whole);
-        result = ApplyPaintingChunk(backbone, &payload, head.tag, head.size, &progress);
-        bar.Span(0.0, 0.0);
-        if (result == kSuccess) result = file.Seek(head.position + kChunkHeaderSize + head.size);
-        bar.Report(static_cast<double>(file.Tell()) / whole);
+    const zResult result = ApplyChunksToEnd(backbone, file, &progress, &bar);
+    if (result != kSuccess) {
+        aside.PutBack();
+        return result;
     }
-    batch.reset();
-    // A painting damaged inside keeps what was read, but not the file: a save then asks
-    // where to write rather than replace the damaged file with the part that was read.
-    if (result != kSuccess) backbone.GetProject().file = zCFRef();
+    if (zResult r = aside.Commit()) return r;
     Send(MsgTo::kBackbone, kMsgFitPage, &backbone);
     (void)CloseOpen(backbone);  // closing after use: the work it ends is already done or reported
     bar.Finish();
+    // The painting opened without the pictures it could not read, and a save writes it
+    // so: one alert names them. A failed open is told for its own reason.
+    if (result == kSuccess && state.unreadPictures.Length() > 0) {
+        zCString text = PresetStringField(kUnreadPicturesStringId);
+        text.Replace(zCString(u"^1"), state.unreadPictures);
+        ReportProblem(PresetStringField(kUnreadPicturesTitleStringId), text);
+    }
+    state.unreadPictures = zCString();
     return result;
 }
 
@@ -544,7 +684,7 @@ zResult ApplyPaintingChunk(CPGXBackbone& backbone, zCStream* stream, uint32_t ta
             CLayerBase* layer = LayerEntryFor(canvas->layerManager, state.layerCounter,
                                               tag == kTag3086 ? kLayerKindPaint : kLayerKindGroupOpen, r);
             if (!layer) return r;
-            if (zResult read = layer->ReadChunks(stream, size, progress)) return read;
+            if (zResult read = ReadLayerChunks(backbone, *layer, state.layerCounter, stream, size, progress)) return read;
             ++state.layerCounter;
             return kSuccess;
         }
@@ -552,7 +692,7 @@ zResult ApplyPaintingChunk(CPGXBackbone& backbone, zCStream* stream, uint32_t ta
             if (!canvas || state.layerCounter == 0) return kSuccess;
             CLayerBase* layer = canvas->layerManager.GetLayer(state.layerCounter - 1);
             if (!layer || state.layerCounter - 1 >= canvas->layerManager.CountAll()) return kSuccess;
-            return layer->ReadChunks(stream, size, progress);
+            return ReadLayerChunks(backbone, *layer, state.layerCounter - 1, stream, size, progress);
         }
         case kTag308B:
             if (canvas && stream->ReadU32(&u) == kSuccess) {
@@ -593,11 +733,15 @@ zResult ApplyPaintingChunk(CPGXBackbone& backbone, zCStream* stream, uint32_t ta
             return ApplyTracingImage(backbone, stream, size, false);
         case kTag3500: {
             CBackdropPaneLoadRequest request{stream, size};
-            return PictureResult(Send(MsgTo::kRoot, kMsgAddReferencePane, &backbone, &request));
+            return PictureResult(backbone, Send(MsgTo::kRoot, kMsgAddReferencePane, &backbone, &request),
+                                 kUnreadReferenceStringId, ++state.references);
         }
         case kTag3800: {
             CStencilLoadRequest request{stream, size};
-            return PictureResult(Send(MsgTo::kRoot, kMsgLoadStencil, &backbone, &request));
+            zResult r = Send(MsgTo::kRoot, kMsgLoadStencil, &backbone, &request);
+            // A stencil made without its shape is named as one that could not be read.
+            if (r == kSuccess && request.unreadShapes > 0) r = kInvalidFile;
+            return PictureResult(backbone, r, kUnreadStencilStringId, ++state.stencils);
         }
         case kTag308F: {
             CMemBlock payload;

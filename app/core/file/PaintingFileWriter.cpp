@@ -45,6 +45,8 @@ int32_t RootCount(int32_t answered) { return answered < 0 || answered >= 65536 ?
 // stream is emptied again (a fresh 2048-byte block) afterwards.
 class RecordChunks {
 public:
+    // Whether the stream could be made: memory may have run out emptying it.
+    zResult Ready() const { return memory_ && memory_->GetBlock() ? kSuccess : kOutOfMemory; }
     zCMemFile& Memory() { return *memory_; }
 
     zResult Write(zCStream* file, uint32_t tag) {
@@ -109,10 +111,10 @@ double PictureWork(int64_t width, int64_t height, int64_t bytesPerPixel) {
     return width > 0 && height > 0 ? static_cast<double>(width) * static_cast<double>(height) * bytesPerPixel : 0.0;
 }
 
-// The save's share of the work done so far, told to the progress bar.
+// The save's share of the work done so far, told to the progress bar (when there is one).
 class SaveWork {
 public:
-    SaveWork(zCProgress& progress, CFileProgress& bar) : progress_(progress), bar_(bar) {}
+    SaveWork(zCProgress* progress, CFileProgress* bar) : progress_(progress), bar_(bar) {}
 
     void SetTotal(double total) { total_ = total / (1.0 - kCommitShare); }
 
@@ -120,32 +122,34 @@ public:
     void Begin(double work) {
         from_ = Fraction(done_);
         done_ += work;
-        bar_.Span(from_, Fraction(done_));
+        if (bar_) bar_->Span(from_, Fraction(done_));
     }
     // The piece has ended.
     void End() {
-        bar_.Span(0.0, 0.0);
-        bar_.Report(Fraction(done_));
+        if (!bar_) return;
+        bar_->Span(0.0, 0.0);
+        bar_->Report(Fraction(done_));
     }
     // A paint layer advances the progress object itself by kLayerWriteSteps: its steps
     // are set to span the layer's share, and the pictures it codes (its grain) leave the
     // bar to them.
     void BeginLayer(double work) {
         Begin(work);
-        bar_.Span(0.0, 0.0);
+        if (!bar_ || !progress_) return;
+        bar_->Span(0.0, 0.0);
         const double to = std::min(Fraction(done_), CFileProgress::kBeforeEnd);
-        const double from = std::max(from_, progress_.fraction < 0.0f ? 0.0 : static_cast<double>(progress_.fraction));
+        const double from = std::max(from_, progress_->fraction < 0.0f ? 0.0 : static_cast<double>(progress_->fraction));
         if (to <= from) return;
         const double total = kLayerWriteSteps / (to - from);
         if (!(total < 0x40000000)) return;
-        (void)progress_.SetStep(static_cast<int32_t>(std::ceil(from * total)), static_cast<int32_t>(total));
+        (void)progress_->SetStep(static_cast<int32_t>(std::ceil(from * total)), static_cast<int32_t>(total));
     }
 
 private:
     double Fraction(double done) const { return total_ > 0.0 ? done / total_ : 0.0; }
 
-    zCProgress& progress_;
-    CFileProgress& bar_;
+    zCProgress* progress_;
+    CFileProgress* bar_;
     double total_ = 0.0;
     double done_ = 0.0;
     double from_ = 0.0;
@@ -153,7 +157,8 @@ private:
 
 class PaintingWriter {
 public:
-    PaintingWriter(CPGXBackbone& backbone, zCStream* file, zCProgress& progress, CFileProgress& bar)
+    // Without a progress and bar, the work is told to no one.
+    PaintingWriter(CPGXBackbone& backbone, zCStream* file, zCProgress* progress, CFileProgress* bar)
         : backbone_(backbone), canvas_(*backbone.GetCanvas()), file_(file), progress_(progress), work_(progress, bar) {}
 
     // The work of the whole save, weighed before it begins.
@@ -176,6 +181,7 @@ public:
     zResult WriteChunks(int32_t references, int32_t stencils, std::vector<uint8_t>& thumbnail) {
         zCStream* f = file_;
         CProjectInfo& project = backbone_.GetProject();
+        if (zResult r = records_.Ready()) return r;
         if (zResult r = WriteDocumentRecord(&records_.Memory(), project)) return r;
         if (zResult r = records_.Write(f, kTag3002)) return r;
         work_.Begin(kRecordWork);
@@ -199,7 +205,7 @@ public:
             CLayerBase* layer = layers.GetLayer(i);
             if (!layer) continue;
             work_.BeginLayer(LayerWork(layer));
-            if (zResult written = layer->Write(f, 0, &progress_)) return written;
+            if (zResult written = layer->Write(f, 0, progress_)) return written;
             work_.End();
         }
         const int32_t count = layers.CountAll();
@@ -219,6 +225,7 @@ public:
             work_.Begin(HasPixels(canvas_.tracingImage)
                             ? PictureWork(canvas_.tracingImage->width, canvas_.tracingImage->height, 4)
                             : 0.0);
+            if (zResult r = records_.Ready()) return r;
             if (zResult encoded = EncodePng(records_.Memory(), *canvas_.tracingImage)) {
                 records_.Reset();
                 return encoded;
@@ -278,7 +285,7 @@ private:
         work_.Begin(PictureWork(display->width, display->height, 4));
         {
             CImage small(w, h);
-            if (small.valid && ScaleImage(&small, display, 1) == kSuccess &&
+            if (records_.Ready() == kSuccess && small.valid && ScaleImage(&small, display, 1) == kSuccess &&
                 EncodePng(records_.Memory(), small) == kSuccess) {
                 const int64_t size = records_.Memory().GetSize();
                 const auto* bytes = static_cast<const uint8_t*>(records_.Memory().GetBlock()->data);
@@ -287,7 +294,7 @@ private:
             }
             records_.Reset();
         }
-        if (EncodePng(records_.Memory(), *display) == kSuccess) {
+        if (records_.Ready() == kSuccess && EncodePng(records_.Memory(), *display) == kSuccess) {
             if (zResult written = records_.Write(file_, kTag3B00)) return written;
         }
         records_.Reset();
@@ -298,6 +305,7 @@ private:
     zResult WriteTools() {
         for (const auto& tool : backbone_.GetTools()) {
             if (!tool) continue;
+            if (zResult r = records_.Ready()) return r;
             if (zResult r = tool->WriteSettings(&records_.Memory())) {
                 records_.Reset();
                 return r;
@@ -310,7 +318,7 @@ private:
     CPGXBackbone& backbone_;
     CCanvas& canvas_;
     zCStream* file_;
-    zCProgress& progress_;
+    zCProgress* progress_;
     SaveWork work_;
     RecordChunks records_;
 };
@@ -322,17 +330,50 @@ zResult SavePaintingFile(CPGXBackbone& backbone, CProjectInfo& request) {
         backbone, request, [](zCStream& file, void*) -> zCStream& { return file; }, nullptr);
 }
 
-zResult SavePaintingFileThrough(CPGXBackbone& backbone, CProjectInfo& request, PaintingSaveRoute route,
-                                void* context) {
-    CCanvas* canvas = backbone.GetCanvas();
-    if (!canvas) return kSuccess;
+namespace {
+
+// The reference panes and stencils the painting writes, once a stencil being moved has
+// been applied.
+void CountPictures(CPGXBackbone& backbone, int32_t& references, int32_t& stencils) {
     Send(MsgTo::kRoot, kMsgLayerOpStart, &backbone);
-    int32_t references = 0;
-    int32_t stencils = 0;
+    references = 0;
+    stencils = 0;
     Query(MsgTo::kRoot, kMsgTransientPaneCount, &backbone, &references);
     Query(MsgTo::kRoot, kMsgStencilCount, &backbone, &stencils);
     references = RootCount(references);
     stencils = RootCount(stencils);
+}
+
+// Header lines, version word, chunks; the work told to the progress and bar when given.
+zResult WriteWholePainting(CPGXBackbone& backbone, zCStream& out, zCProgress* progress, CFileProgress* bar,
+                           int32_t references, int32_t stencils, std::vector<uint8_t>& thumbnail) {
+    zResult r = out.WriteCString(zCString(kPaintingHeaderLine1), 1);
+    if (r == kSuccess) r = out.WriteCString(PaintingHeaderLine2(), 1);
+    if (r == kSuccess) r = out.WriteU32(kPaintingFileVersion);
+    if (r) return r;
+    PaintingWriter writer(backbone, &out, progress, bar);
+    writer.Weigh(references, stencils);
+    return writer.WriteChunks(references, stencils, thumbnail);
+}
+
+}  // namespace
+
+zResult WritePaintingInto(CPGXBackbone& backbone, zCStream& out) {
+    if (!backbone.GetCanvas()) return kSuccess;
+    int32_t references = 0;
+    int32_t stencils = 0;
+    CountPictures(backbone, references, stencils);
+    std::vector<uint8_t> thumbnail;
+    return WriteWholePainting(backbone, out, nullptr, nullptr, references, stencils, thumbnail);
+}
+
+zResult SavePaintingFileThrough(CPGXBackbone& backbone, CProjectInfo& request, PaintingSaveRoute route,
+                                void* context) {
+    CCanvas* canvas = backbone.GetCanvas();
+    if (!canvas) return kSuccess;
+    int32_t references = 0;
+    int32_t stencils = 0;
+    CountPictures(backbone, references, stencils);
 
     CProjectInfo& project = backbone.GetProject();
     if (&request != &project) {
@@ -355,14 +396,9 @@ zResult SavePaintingFileThrough(CPGXBackbone& backbone, CProjectInfo& request, P
     zCProgress progress(steps, PresetStringField(kPaintingSaveProgressStringId), 0);
     CFileProgress bar(progress);
     zCStream& out = route(file, context);
-    zResult r = out.WriteCString(zCString(kPaintingHeaderLine1), 1);
-    if (r == kSuccess) r = out.WriteCString(PaintingHeaderLine2(), 1);
-    if (r == kSuccess) r = out.WriteU32(kPaintingFileVersion);
-    if (r) return r;
     std::vector<uint8_t> thumbnail;
-    PaintingWriter writer(backbone, &out, progress, bar);
-    writer.Weigh(references, stencils);
-    if (zResult written = writer.WriteChunks(references, stencils, thumbnail)) return written;
+    if (zResult written = WriteWholePainting(backbone, out, &progress, &bar, references, stencils, thumbnail))
+        return written;
     if (zResult committed = beside.Commit(file)) return committed;
     bar.Finish();
     // After the rename, so that the thumbnail names the saved file as it now stands.

@@ -45,6 +45,20 @@ bool ReplacedGrain(const CPaintingChange& change, const void* layer, zCPoint& gr
     return true;
 }
 
+// Whether the tracing picture's header names a size the reader takes (CCanvas::
+// LoadKeptTracingPicture): one beyond the decoders' limits or the reader's is passed
+// over unread. One whose header cannot be read is left to the weighing of pictures.
+bool TracingPictureTaken(zCStream& file, int64_t position, int64_t size) {
+    zCStreamView picture(&file, position, size);
+    int64_t width = 0;
+    int64_t height = 0;
+    const zResult sized = ReadImageSize(&picture, width, height);
+    if (sized == kOutOfRange) return false;
+    if (sized != kSuccess) return true;
+    constexpr int32_t kSide = CLayer::kLargestPaintingSide;
+    return PictureWithin(width, height, CCanvas::kTracingLargestSide, CCanvas::TracingPixelsFor(kSide, kSide));
+}
+
 static_assert(CLayer::kLargestPaintingSide == CPGXBackbone::kMaxCanvasSide,
               "a layer read keeps the grains of the largest painting");
 
@@ -176,6 +190,8 @@ zResult CPaintingPictures::WeighStencil(zCStream& file, int64_t position, int64_
 zResult CPaintingPictures::Weigh(zCStream& file, uint32_t tag, int64_t position, int64_t size) {
     switch (tag) {
         case kTag3011:
+            // A tracing picture the reader passes over unread weighs nothing.
+            if (!TracingPictureTaken(file, position, size)) return kSuccess;
             return AddPicture(file, position, size, PaintingPicture::kTracing);
         case kTag3500:
             if (zResult r = CountReference()) return r;

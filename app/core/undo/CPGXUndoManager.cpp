@@ -52,9 +52,12 @@ CPGXUndoManager::~CPGXUndoManager() {
 // ---- history ----
 
 zResult CPGXUndoManager::Init(int32_t width, int32_t height, CCanvas* target) {
+    // The block map is made before the history goes: a history that cannot start again
+    // for want of memory leaves the one there is.
+    if (zResult r = ResizeBlockMaps(width, height)) return r;
     canvas = target;
-    Reset();
-    return ResizeBlockMaps(width, height);
+    ForgetHistory();
+    return kSuccess;
 }
 
 zResult CPGXUndoManager::ResizeBlockMaps(int32_t width, int32_t height) {
@@ -78,6 +81,10 @@ void CPGXUndoManager::Reset() {
     blockMap.Resize(0, 0);
     blocksX = 0;
     blocksY = 0;
+    ForgetHistory();
+}
+
+void CPGXUndoManager::ForgetHistory() {
     (void)file.Close();  // closing after use: the work it ends is already done or reported
     for (int32_t i = 0; i < fileNames.size; ++i) folder.DeleteFile(fileNames.data[i]);
     (void)fileNames.SetSize(0);  // shrinking cannot fail

@@ -79,7 +79,8 @@ public:
     CPGXUndoManager& operator=(const CPGXUndoManager&) = delete;
 
     // ---- history ----
-    // Keeps the canvas, resets, and sizes the block map for the painting.
+    // Keeps the canvas, resets, and sizes the block map for the painting; a block map
+    // that cannot be made leaves the history as it was (the map empty): 5.
     zResult Init(int32_t width, int32_t height, CCanvas* canvas);
     // A zeroed block map of one byte per block and a record buffer limit of
     // blocks x 2568 + 24 bytes; a side below 1 gives empty maps. 5 out of memory.
@@ -226,6 +227,8 @@ public:
     int32_t maxCanvasSide = 32000;
 
 private:
+    // Deletes every step file and forgets the history; the block map stays.
+    void ForgetHistory();
     // The record's header words in the buffer.
     int32_t* HeaderWords() { return reinterpret_cast<int32_t*>(recordBuffer.data); }
     // The header and, for a cell record, the whole record fit the buffer.

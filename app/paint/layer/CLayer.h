@@ -232,6 +232,9 @@ public:
     // the first plane's); reading them clears the flag. Otherwise a plane must have the
     // size of the layer (a layer not yet sized takes its first plane's).
     int32_t takesPlaneSize = 0;
+    // Grain pictures among the chunks read that could not be decoded or taken: the grain
+    // stayed as it was, and whoever reads the layer from a file tells the user.
+    int32_t unreadGrains = 0;
 
 private:
     void ResetContentRect() { contentRect = cells.bounds; }

@@ -252,15 +252,19 @@ zResult CLayerBase::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCP
         if (!payload.data) return kOutOfMemory;
         if (zResult result = stream->ReadBytes(payload.data, bytes)) return result;
         zCString text(u"");
+        int32_t units = 0;
         for (int32_t i = 0; i + 1 < bytes; i += 2) {
             const char16_t unit = zStreamText::LittleEndianUnit(payload.data + i);
             if (unit == 0 || unit == u'\n' || unit == u'\r') break;
             text.Append(unit);
+            ++units;
         }
+        // A name memory could not hold would be saved short.
+        if (text.Length() != units) return kOutOfMemory;
         int32_t n = text.Length();
         while (n > 0 && text[n - 1] == u'\t') --n;
         name = text.Left(n);
-        return kSuccess;
+        return name.Length() == n ? kSuccess : kOutOfMemory;
     }
     case kTagLayerKind: {
         int32_t value = 0;
@@ -441,7 +445,10 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
         if (size > INT32_MAX) return kSuccess;
         CMemBlock bytes(static_cast<uint32_t>(size));
         if (!bytes.data) return kOutOfMemory;
-        if (stream->ReadBytes(bytes.data, static_cast<int32_t>(size))) return kSuccess;
+        if (stream->ReadBytes(bytes.data, static_cast<int32_t>(size))) {
+            ++unreadGrains;
+            return kSuccess;
+        }
         zCMemFile memory(&bytes);
         std::unique_ptr<CImage8> image(new CImage8());
         if (!image) return kOutOfMemory;
@@ -450,11 +457,12 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
         int64_t side = 0;
         int64_t pixels = 0;
         GrainLimits(kLargestPaintingSide, kLargestPaintingSide, side, pixels);
-        if (const zResult loaded = LoadImageWithin(&memory, image.get(), side, pixels))
-            return loaded == kOutOfMemory ? loaded : kSuccess;
-        const zResult taken = SetGrainImage(image.get());
+        zResult taken = LoadImageWithin(&memory, image.get(), side, pixels);
+        if (taken == kSuccess) taken = SetGrainImage(image.get());
         if (taken == kSuccess) image.release();
-        return taken == kOutOfMemory ? taken : kSuccess;
+        if (taken == kOutOfMemory) return taken;
+        if (taken != kSuccess) ++unreadGrains;
+        return kSuccess;
     }
     case kTagLayerNegativeDepth: {
         int32_t value = 0;

@@ -297,8 +297,9 @@ TEST(FrisketRecordLoad, ScaleAndRulerLengthAreKeptToTheirRanges) {
 // A shape picture is read within the decoders' own limits, as the stencil picker's "Add
 // a stencil image" takes it (the painting file was weighed against its pictures' budget
 // before it was read): one larger than the painting is kept, so that the painting opens
-// with every stencil it was saved with; one beyond what the decoders read is passed over
-// undecoded, and the stencil has no shape.
+// with every stencil it was saved with; one beyond what the decoders read, or damaged
+// behind its header, is passed over, and the stencil has no shape: the manager counts it
+// for the reader to tell.
 TEST(FrisketRecordLoad, ShapePicturesAreReadAsThePickerTakesThem) {
     FileTypeRegistryScope registry{FileTypeRegistryScope::kBuildCodecs};
     struct Case {
@@ -306,21 +307,27 @@ TEST(FrisketRecordLoad, ShapePicturesAreReadAsThePickerTakesThem) {
         int32_t width;
         int32_t height;
         uint32_t declared;  // a side the header declares instead (0: the picture's own)
+        bool damaged;       // its rows cut short
         bool shaped;
     };
     const Case cases[] = {
-        {"small", 40, 30, 0, true},
-        {"larger than the painting and 4096 x 4096", 4100, 4100, 0, true},
-        {"one side as long as the largest painting's and more", 32001, 8, 0, true},
-        {"beyond what the decoders read", 8, 8, 1u << 20, false},
+        {"small", 40, 30, 0, false, true},
+        {"larger than the painting and 4096 x 4096", 4100, 4100, 0, false, true},
+        {"one side as long as the largest painting's and more", 32001, 8, 0, false, true},
+        {"beyond what the decoders read", 8, 8, 1u << 20, false, false},
+        {"rows missing", 40, 30, 0, true, false},
     };
     for (const Case& c : cases) {
         StencilStage stage;
         CImage8 picture(c.width, c.height);
+        for (int32_t y = 0; y < picture.height; ++y)
+            for (int32_t x = 0; x < picture.width; ++x)
+                static_cast<uint8_t*>(picture.pixels)[int64_t{y} * picture.rowBytes + x] = static_cast<uint8_t>(x * 37 ^ y * 11);
         zCMemFile png;
         ASSERT_EQ(SaveImageToMemFile(&png, picture, zCString(u"PNG")), kSuccess) << c.name;
         std::vector<uint8_t> bytes(png.GetBlock()->data, png.GetBlock()->data + png.GetSize());
         if (c.declared) bytes = pngheader::WithDeclaredSize(bytes, c.declared, c.declared);
+        if (c.damaged) bytes = pngheader::Damaged(bytes, pngheader::Damage::kRowsMissing);
         RecordBytes r;
         r.Word(0xFF003808, kStencilImage).Chunk(0xFF00380D, static_cast<uint64_t>(bytes.size()));
         r.bytes.insert(r.bytes.end(), bytes.begin(), bytes.end());
@@ -331,6 +338,7 @@ TEST(FrisketRecordLoad, ShapePicturesAreReadAsThePickerTakesThem) {
             << c.name;
         ASSERT_EQ(stage.manager.stencils.size, 1) << c.name;
         EXPECT_EQ(stage.manager.stencils.data[0]->GetShapeImage() != nullptr, c.shaped) << c.name;
+        EXPECT_EQ(request.unreadShapes, c.shaped ? 0 : 1) << c.name;
     }
 }
 

@@ -68,6 +68,12 @@ public:
         int32_t answer = 0;
         if (stencils.Answer(id, param, answer)) return answer;
         switch (id) {
+            case kMsgNewDocument:
+                // As the backdrop and the stencil manager do: a painting set up brings
+                // its own reference panes and stencils.
+                panes.clear();
+                stencils.stencils.clear();
+                return 0;
             case kMsgTransientPaneCount:
                 *kMsgTransientPaneCount.QueryArg(param) = static_cast<int32_t>(panes.size());
                 return 0;

@@ -281,7 +281,7 @@ TEST(PaintingFileReader, RefusesWhatIsNoPaintingOfThisGeneration) {
         const char* name;
         std::vector<uint8_t> bytes;
         zResult expected;
-        int32_t width;  // the document's width afterwards, 0 when none was set up
+        int32_t width;  // the document's width afterwards, 0 when the open painting stays
     };
     const auto doc = [](int32_t w, int32_t h) { return ChunkBytes().Chunk(kTag3002, DocumentRecord(w, h)); };
     ChunkBytes pastEnd = Header().Append(doc(60, 60));
@@ -290,7 +290,7 @@ TEST(PaintingFileReader, RefusesWhatIsNoPaintingOfThisGeneration) {
         {"empty file", {}, kGenericFailure, 0},
         {"foreign line 1", ChunkBytes().Fill('x', 30).bytes(), kInvalidFile, 0},
         {"another language's line 2", Header("Autre peinture").Append(doc(60, 60)).bytes(), kInvalidFile, 0},
-        {"second document chunk", Header().Append(doc(60, 60)).Append(doc(70, 70)).bytes(), kInvalidFile, 60},
+        {"second document chunk", Header().Append(doc(60, 60)).Append(doc(70, 70)).bytes(), kInvalidFile, 0},
         {"width 49", Header().Append(doc(49, 60)).bytes(), kInvalidFile, 0},
         {"width 32001", Header().Append(doc(32001, 60)).bytes(), kInvalidFile, 0},
         {"width 50", Header().Append(doc(50, 60)).bytes(), kSuccess, 50},
@@ -302,11 +302,10 @@ TEST(PaintingFileReader, RefusesWhatIsNoPaintingOfThisGeneration) {
     };
     for (const Case& c : cases) {
         Installed t;
+        ASSERT_EQ(t.NewDocument(90, 80), kSuccess);
         const std::string path = WriteFile(t.folder, "refused.paint", c.bytes);
         EXPECT_EQ(t.Open(path), c.expected) << c.name;
-        if (c.width) {
-            EXPECT_EQ(t.Canvas().width, c.width) << c.name;
-        }
+        EXPECT_EQ(t.Canvas().width, c.width ? c.width : 90) << c.name;
     }
 }
 
@@ -1338,6 +1337,212 @@ TEST(PaintingFileReader, APictureMemoryRunsOutForStopsTheReadAsOutOfMemory) {
     }
     EXPECT_EQ(applied, kOutOfMemory);
     EXPECT_EQ(t.Canvas().tracingImage, nullptr);
+}
+
+namespace {
+
+// A 64 x 48 PNG of varied colours, so that its compressed data is long enough to damage.
+std::vector<uint8_t> VariedPng() {
+    CImage picture(64, 48);
+    for (int32_t y = 0; y < picture.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(picture.pixels) + y * picture.rowBytes);
+        for (int32_t x = 0; x < picture.width; ++x)
+            row[x] = 0xFF000000u | static_cast<uint32_t>((x * 2654435761u) ^ (y * 40503u)) >> 8;
+    }
+    zCMemFile png;
+    if (SaveImageToMemFile(&png, picture, zCString(u"PNG")) != kSuccess) return {};
+    return std::vector<uint8_t>(png.GetBlock()->data, png.GetBlock()->data + png.GetSize());
+}
+
+}  // namespace
+
+// A picture of the painting that cannot be read (its data damaged behind a valid header,
+// or of a size the reader does not take) is passed over: the painting opens with the
+// rest, and one alert names every picture it opened without, for a save no longer holds
+// them. A tracing picture the reader passes over is not weighed against the budget.
+TEST(PaintingFileReader, PicturesThatCannotBeReadAreNamedInOneAlert) {
+    Installed t;
+    (void)t.app.stringTable.AddString(kUnreadPicturesTitleStringId, zCString(u"Unread."), zCString(u"title"));
+    (void)t.app.stringTable.AddString(kUnreadPicturesStringId, zCString(u"Without: ^1"), zCString(u"text"));
+    (void)t.app.stringTable.AddString(kUnreadTracingStringId, zCString(u"tracing"), zCString(u"name"));
+    (void)t.app.stringTable.AddString(kUnreadReferenceStringId, zCString(u"reference ^1"), zCString(u"name"));
+    (void)t.app.stringTable.AddString(kUnreadGrainStringId, zCString(u"grain ^1"), zCString(u"name"));
+    const LayerParts parts = SavedLayerParts(t);
+    const std::vector<uint8_t> png = VariedPng();
+    ASSERT_FALSE(png.empty());
+    const auto damaged = [&](pngheader::Damage d) { return BytesOf(pngheader::Damaged(png, d)); };
+    const ChunkBytes reference = ReferenceOf(0, 0);
+    // More than the reference pane takes: it refuses the record.
+    const ChunkBytes refusedReference =
+        ChunkBytes().Chunk(kTag3500, ChunkBytes().Chunk(kTag3501, BytesOf(png)).Chunk(0xFF0035FF, ChunkBytes().Fill(7, 5000)));
+    const ChunkBytes layer = PaintLayer(parts, ChunkBytes());
+    const auto grainLayer = [&](const ChunkBytes& picture) {
+        return PaintLayer(parts, ChunkBytes().Chunk(kTagLayerGrainPng, picture));
+    };
+    const auto tracing = [](const ChunkBytes& picture) { return ChunkBytes().Chunk(kTag3011, picture); };
+    const struct {
+        const char* name;
+        ChunkBytes chunks;
+        const char* told;  // the alert's text; null: none
+    } rows[] = {
+        {"every picture whole", ChunkBytes(layer).Append(reference).Append(tracing(BytesOf(png))), nullptr},
+        {"a tracing picture whose compressed data changed",
+         ChunkBytes(layer).Append(tracing(damaged(pngheader::Damage::kDataChanged))), "Without: tracing"},
+        {"a tracing picture whose check sum is wrong",
+         ChunkBytes(layer).Append(tracing(damaged(pngheader::Damage::kChecksumWrong))), "Without: tracing"},
+        {"a tracing picture missing rows",
+         ChunkBytes(layer).Append(tracing(damaged(pngheader::Damage::kRowsMissing))), "Without: tracing"},
+        {"a tracing picture 32001 wide", ChunkBytes(layer).Append(tracing(BytesOf(PngDeclaring(4, 4, 32001, 8)))),
+         "Without: tracing"},
+        {"a tracing picture of 40000 x 40000",
+         ChunkBytes(layer).Append(tracing(BytesOf(PngDeclaring(4, 4, 40000, 40000)))), "Without: tracing"},
+        {"the second reference refused",
+         ChunkBytes(layer).Append(reference).Append(refusedReference).Append(reference), "Without: reference 2"},
+        {"the second layer's grain missing rows",
+         ChunkBytes(layer).Append(grainLayer(damaged(pngheader::Damage::kRowsMissing))), "Without: grain 2"},
+        {"a reference and the tracing picture",
+         ChunkBytes(layer).Append(refusedReference).Append(tracing(damaged(pngheader::Damage::kDataChanged))),
+         "Without: reference 1, tracing"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        t.Fresh();
+        t.root.panes.clear();
+        t.alert.shown.clear();
+        ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
+        ChunkBytes file = Header().Chunk(kTag3002, DocumentRecord(60, 50));
+        file.Append(row.chunks);
+        EXPECT_EQ(t.Open(WriteFile(t.folder, "pictures.paint", file.bytes())), kSuccess);
+        EXPECT_EQ(t.Canvas().width, 60);
+        if (!row.told) {
+            EXPECT_TRUE(t.alert.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(t.alert.shown.size(), 1u);
+        EXPECT_EQ(t.alert.shown.back().title, "Unread.");
+        EXPECT_EQ(t.alert.shown.back().text, row.told);
+    }
+}
+
+
+namespace {
+
+// What an open leaves of the open painting, told as text so that a difference reads: each
+// layer's settings and a digest of its cells, the tracing image, the reference panes, the
+// stencils, the colour, the project's name, file and modified mark, and the undo history.
+struct PaintingState {
+    std::string painting;
+    std::string project;
+    std::string history;
+};
+
+uint64_t CellsDigest(const std::vector<CPaintCell>& cells) {
+    uint64_t digest = 14695981039346656037ull;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(cells.data());
+    for (size_t i = 0; i < cells.size() * sizeof(CPaintCell); ++i) digest = (digest ^ bytes[i]) * 1099511628211ull;
+    return digest;
+}
+
+PaintingState StateOf(Installed& t) {
+    PaintingState s;
+    CCanvas& canvas = t.Canvas();
+    s.painting = std::to_string(canvas.width) + "x" + std::to_string(canvas.height) + " current " +
+                 std::to_string(canvas.layerManager.currentIndex) + ";";
+    for (const LayerState& l : Layers(canvas))
+        s.painting += " [" + std::to_string(l.kind) + " " + l.name + " " + std::to_string(l.opacity) + " " +
+                      std::to_string(l.visible) + " " + std::to_string(l.blend) + " " +
+                      std::to_string(CellsDigest(l.cells)) + "]";
+    s.painting += " tracing " + (canvas.tracingImage ? std::to_string(PixelsDigest(*canvas.tracingImage)) : "none");
+    for (const auto& pane : t.root.panes) s.painting += " reference " + pane->text;
+    for (const auto& stencil : t.root.stencils.stencils) s.painting += " stencil " + stencil->state + "/" + stencil->image;
+    s.painting += " colour " + std::to_string(t.backbone->GetColour());
+    const CProjectInfo& project = t.backbone->GetProject();
+    s.project = project.name.ToUTF8() + " " + project.file.GetPathString().ToUTF8() + " modified " +
+                std::to_string(project.modified);
+    CPGXUndoManager& undo = t.backbone->GetUndoManager();
+    s.history = "file " + std::to_string(undo.fileIndex) + " at " + std::to_string(undo.position) + " of " +
+                std::to_string(undo.fileNames.size) + " undo " + std::to_string(undo.CanUndo()) + " redo " +
+                std::to_string(undo.CanRedo());
+    return s;
+}
+
+// The painting open when the file is opened: a layer added and painted (a step to undo),
+// a tracing image, a reference pane, a stencil, its own file, unsaved changes.
+void PaintingBeforeTheOpen(Installed& t) {
+    t.Fresh();
+    ASSERT_EQ(t.NewDocument(70, 60), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+    PaintBlock(t.Canvas().layerManager.GetLayer(0), 3, 4, 40, 30, 0xFF884422u, 700);
+    auto* tracing = new CImage(5, 4);
+    std::memset(tracing->pixels, 0x5A, static_cast<size_t>(tracing->rowBytes) * 4);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetTracingImage, nullptr, tracing), kSuccess);
+    t.root.panes.push_back(std::make_unique<FakeReferencePane>("kept reference"));
+    t.root.stencils.Add("kept", "shape");
+    t.backbone->GetProject().file = Installed::Ref(t.folder.File("kept.paint"));
+    Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
+    Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1);
+}
+
+}  // namespace
+
+// An open that fails at any point, the read's N-th allocation failing for every N, leaves
+// the open painting as it was: its layers and cells, tracing image, reference panes,
+// stencils, name, file, modified mark and undo history; so for a painting file and for a
+// layered Photoshop file. Without a failure the painting read is whole, and a painting
+// file read whole despite a failure is whole too (the Photoshop import still passes over
+// some: a cell tile or a layer's name that memory could not hold).
+TEST(PaintingFileReader, AnOpenFailingAtAnyPointLeavesTheOpenPaintingAsItWas) {
+    Installed t;
+    BuildPainting(t);
+    const std::string painting = t.folder.File("read.paint");
+    const std::string photoshop = t.folder.File("read.psd");
+    ASSERT_EQ(t.Save(painting), kSuccess);
+    ASSERT_EQ(t.Save(photoshop), kSuccess);
+    const struct {
+        std::string path;
+        bool failuresTold;  // whether a read that passed a failure over must still be whole
+    } files[] = {{painting, true}, {photoshop, false}};
+    for (const auto& [path, failuresTold] : files) {
+        SCOPED_TRACE(path);
+        PaintingBeforeTheOpen(t);
+        ASSERT_EQ(t.Open(path), kSuccess);
+        const std::string read = StateOf(t).painting;
+        PaintingBeforeTheOpen(t);
+        PaintingState before = StateOf(t);
+        int32_t failures = 0;
+        for (int n = 0;; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n));
+            zResult opened = kSuccess;
+            int calls = 0;
+            {
+                FailingAlloc fail(n, 1);
+                opened = t.Open(path);
+                calls = FailingAlloc::Calls();
+            }
+            if (calls <= n) {
+                ASSERT_EQ(opened, kSuccess);
+                EXPECT_EQ(StateOf(t).painting, read);
+                break;
+            }
+            ASSERT_LT(n, 100000);
+            if (opened == kSuccess) {
+                // A failure passed over: the painting read is still whole.
+                if (failuresTold) {
+                    EXPECT_EQ(StateOf(t).painting, read);
+                }
+            } else {
+                ++failures;
+                const PaintingState after = StateOf(t);
+                EXPECT_EQ(after.painting, before.painting);
+                EXPECT_EQ(after.project, before.project);
+                EXPECT_EQ(after.history, before.history) << "refused with " << opened;
+                if (after.painting == before.painting && after.project == before.project) continue;
+            }
+            PaintingBeforeTheOpen(t);
+            before = StateOf(t);
+        }
+        EXPECT_GT(failures, 0);
+    }
 }
 
 }  // namespace paintingfiletest
