@@ -12,6 +12,8 @@ BackendSlot<Fonts, FreeTypeFonts> gFonts;
 Fonts& GetFonts() { return gFonts.Get(); }
 Fonts* SetFonts(Fonts* fonts) { return gFonts.Set(fonts); }
 
+int32_t Fonts::GlyphExtent(FontFace*, uint32_t, int64_t*, int64_t*) { return 1; }
+
 int64_t MulFix(int64_t a, int64_t b) {
     const int64_t product = a * b;
     const int64_t half = 0x8000;

@@ -58,6 +58,9 @@ public:
     virtual uint32_t GlyphIndex(FontFace* face, uint32_t code) = 0;
     // Loads a glyph at the current size: 0 and its horizontal advance (26.6).
     virtual int32_t GlyphAdvance(FontFace* face, uint32_t glyph, int64_t* advance26) = 0;
+    // Loads a glyph at the current size: 0 and how far its drawn pixels reach above and
+    // below the baseline (26.6, grid-fitted as drawn). A backend that cannot tell answers 1.
+    virtual int32_t GlyphExtent(FontFace* face, uint32_t glyph, int64_t* above26, int64_t* below26);
     // Horizontal kerning of a glyph pair (26.6), grid-fitted unless `unfitted`.
     virtual int64_t Kerning(FontFace* face, uint32_t left, uint32_t right, int32_t unfitted) = 0;
     // Loads and renders a glyph anti-aliased with its origin moved to (x26, y26); 0 on

@@ -10,8 +10,9 @@ CFileProgress::~CFileProgress() = default;
 
 void CFileProgress::Report(double fraction) {
     const double shown = progress_.fraction < 0.0f ? 0.0 : static_cast<double>(progress_.fraction);
-    const double value = std::min(std::max(fraction, shown), kBeforeEnd);
-    if (value <= shown && shown > 0.0) return;
+    // A report below what the bar holds still goes out as that, so that the bar shows
+    // what it holds once its start delay and update interval let it.
+    const double value = std::max(std::min(fraction, kBeforeEnd), shown);
     (void)progress_.SetProgress(static_cast<float>(value));  // the progress display is best effort
 }
 

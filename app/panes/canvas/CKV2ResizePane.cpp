@@ -230,10 +230,12 @@ zResult CKV2ResizePane::Setup() {
         int32_t widest = 0;
         for (CKV2Control* button : buttons) widest = std::max(widest, button->widget->GetWidth());
         for (CKV2Control* button : buttons) {
-            if (button->widget->GetWidth() != widest) {
-                (void)button->widget->SetSize(widest, button->widget->GetHeight(), 0);
-                (void)button->Relayout(0);
-            }
+            (void)button->widget->SetSize(widest, button->widget->GetHeight(), 0);
+            (void)button->Relayout(0);
+            // Each label in its button's middle, the widest's too: its button grew to
+            // the label after the label had been placed.
+            if (CWidget* label = button->widget->FindById(kButtonLabelId))
+                (void)label->SetX((widest - label->GetWidth()) / 2, 0);
             (void)button->widget->SetX(rootWidget->GetWidth() / 2 + 26, 0);
         }
     }

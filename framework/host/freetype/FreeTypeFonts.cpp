@@ -118,6 +118,15 @@ int32_t FreeTypeFonts::GlyphAdvance(FontFace* face, uint32_t glyph, int64_t* adv
     return 0;
 }
 
+int32_t FreeTypeFonts::GlyphExtent(FontFace* face, uint32_t glyph, int64_t* above26, int64_t* below26) {
+    FT_Face f = Face(face);
+    if (FT_Load_Glyph(f, glyph, FT_LOAD_DEFAULT) != 0) return 1;
+    // Hinted metrics are grid-fitted: they are the rows the glyph's bitmap takes.
+    *above26 = f->glyph->metrics.horiBearingY;
+    *below26 = f->glyph->metrics.height - f->glyph->metrics.horiBearingY;
+    return 0;
+}
+
 int64_t FreeTypeFonts::Kerning(FontFace* face, uint32_t left, uint32_t right, int32_t unfitted) {
     FT_Vector delta{0, 0};
     if (FT_Get_Kerning(Face(face), left, right, unfitted ? FT_KERNING_UNFITTED : FT_KERNING_DEFAULT, &delta) != 0)

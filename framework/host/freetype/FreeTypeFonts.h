@@ -19,6 +19,7 @@ public:
     void GetMetrics(FontFace* face, FontMetrics* metrics) override;
     uint32_t GlyphIndex(FontFace* face, uint32_t code) override;
     int32_t GlyphAdvance(FontFace* face, uint32_t glyph, int64_t* advance26) override;
+    int32_t GlyphExtent(FontFace* face, uint32_t glyph, int64_t* above26, int64_t* below26) override;
     int64_t Kerning(FontFace* face, uint32_t left, uint32_t right, int32_t unfitted) override;
     int32_t RenderGlyph(FontFace* face, uint32_t glyph, int64_t x26, int64_t y26, GlyphBitmap* bitmap) override;
     int32_t FindFamily(const std::string& family, std::string* path, int32_t* index) override;

@@ -1,6 +1,7 @@
 #include "framework/imaging/image/CImageT.h"
 
 #include "framework/core/resource/zResourceFile.h"
+#include "framework/host/work_meter.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/imaging/image/ImageCoding.h"
@@ -56,6 +57,9 @@ zResult CImageT<Image, Block>::Decompress() {
 
 template <class Image, class Block>
 zResult CImageT<Image, Block>::Decode(zCStream* picture, CImageBase* image) {
+    // A picture of the program's own resources (a pane's frame, a pin) is no part of the
+    // work whose progress a meter follows, such as a file being opened.
+    host::ScopedWorkMeter aside(nullptr);
     return DecodePicture(picture, static_cast<Image*>(image));
 }
 

@@ -1,5 +1,6 @@
 #include "framework/text/font/zCFont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -307,6 +308,34 @@ void zCFont::ReleaseFace() {
     horizontalScale = 1.0f;
     for (int32_t i = 0; i < kerning.size; ++i) delete kerning.data[i];
     kerning.RemoveAll();
+    drawnRows_.clear();
+}
+
+void zCFont::GetDrawnRows(int32_t* above, int32_t* below) {
+    *above = 0;
+    *below = 0;
+    if (!face || !*face) return;
+    for (const CDrawnRows& rows : drawnRows_) {
+        if (rows.pixelSize == pixelSize && rows.pointSize == pointSize && rows.scale == horizontalScale) {
+            *above = rows.above;
+            *below = rows.below;
+            return;
+        }
+    }
+    host::Fonts& fonts = host::GetFonts();
+    int64_t top = 0;
+    int64_t bottom = 0;
+    for (uint32_t c = 0x20; c < uint32_t(kGlyphCacheSize); ++c) {
+        const uint32_t glyph = fonts.GlyphIndex(*face, c);
+        int64_t up = 0;
+        int64_t down = 0;
+        if (!glyph || fonts.GlyphExtent(*face, glyph, &up, &down) != 0) continue;
+        top = std::max(top, up);
+        bottom = std::max(bottom, down);
+    }
+    *above = int32_t((top + 63) >> 6);
+    *below = int32_t((bottom + 63) >> 6);
+    drawnRows_.push_back(CDrawnRows{pixelSize, pointSize, horizontalScale, *above, *below});
 }
 
 zCString zCFont::GetSystemFontName(const zCString& family) {

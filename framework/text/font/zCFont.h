@@ -5,6 +5,7 @@
 // they need before each use.
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/core/base/CMemBlockT.h"
 #include "framework/core/base/zResult.h"
@@ -67,6 +68,12 @@ public:
     void ReleaseGlyphCache();
     void ReleaseFace();
 
+    // How many whole pixels the characters the glyph cache covers reach above and below
+    // the baseline at the size set, as hinting draws them (which may pass the face's
+    // box). Both 0 when the face cannot tell. Kept per size, for fonts are shared
+    // between sizes.
+    void GetDrawnRows(int32_t* above, int32_t* below);
+
     // The family when installed, else "Helvetica" when available, else empty.
     static zCString GetSystemFontName(const zCString& family);
     // The path of an installed family's file (at most 255 bytes and a zero);
@@ -81,6 +88,15 @@ public:
     zCDictionary<CKerning*> kerning;
 
 private:
+    struct CDrawnRows {
+        int32_t pixelSize;
+        float pointSize;
+        float scale;
+        int32_t above;
+        int32_t below;
+    };
+    std::vector<CDrawnRows> drawnRows_;
+
     [[nodiscard]] zResult LoadRecord(zResult located, zCStream* stream, int64_t end);
     [[nodiscard]] static zResult Adopt(zCFont* font, host::FontFace* opened, const zCString& name, uint32_t id,
                                        zCFont** out);

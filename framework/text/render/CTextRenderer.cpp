@@ -154,7 +154,25 @@ zResult CTextRenderer::GetFace(host::FontFace** face) {
     const double box = m.unitsPerEm ? double(m.yMax - m.yMin) * m.yPixelsPerEm / m.unitsPerEm : 0.0;
     lineHeight = float(std::max(box, double(m.lineHeight) / 64.0));
     if (!fractionalY) lineHeight = std::trunc(lineHeight);
+    // Hinting may draw accented capitals and descenders past the face's box: a line's
+    // box, its height and the two rows a text's height adds, holds every glyph whole.
+    int32_t above = 0;
+    int32_t below = 0;
+    font->GetDrawnRows(&above, &below);
+    lineHeight = std::max(lineHeight, float(above + below - 2));
     return kSuccess;
+}
+
+double CTextRenderer::Ascent26(host::FontFace* face, const host::FontMetrics& m) const {
+    const double s = m.unitsPerEm ? double(m.yPixelsPerEm) / m.unitsPerEm : 0.0;
+    double ascent = double(Round(m.yMax * s * 64.0));
+    if (font && font->face && *font->face == face) {
+        int32_t above = 0;
+        int32_t below = 0;
+        font->GetDrawnRows(&above, &below);
+        ascent = std::max(ascent, double(above) * 64.0);
+    }
+    return ascent;
 }
 
 int32_t CTextRenderer::UsesCache(host::FontFace* face) const {
@@ -493,9 +511,9 @@ zResult CTextRenderer::RenderGlyphs(host::FontFace* face, const char16_t* text, 
     host::Fonts& fonts = host::GetFonts();
     host::FontMetrics m;
     fonts.GetMetrics(face, &m);
-    const double s = m.unitsPerEm ? double(m.yPixelsPerEm) / m.unitsPerEm : 0.0;
     const int32_t targetHeight = target ? target->height : 0;
-    int64_t baseline = Round((double(targetHeight - 1) - y) * 64.0) - Round(m.yMax * s * 64.0);
+    // The baseline lies the tallest glyph's reach below the line's top.
+    int64_t baseline = Round((double(targetHeight - 1) - y) * 64.0) - int64_t(Ascent26(face, m));
     if (!fractionalY) baseline = (baseline + 32) & ~int64_t(63);
     if (!text || !text[0] || !target) return kSuccess;
 

@@ -12,6 +12,7 @@
 
 namespace host {
 class FontFace;
+struct FontMetrics;
 }
 class CImageBase;
 class zCFont;
@@ -74,5 +75,8 @@ private:
     // A glyph's advance (26.6), from the cache when it may be used; 0 on success.
     int32_t Advance(host::FontFace* face, char16_t c, uint32_t glyph, int64_t* advance);
     int32_t UsesCache(host::FontFace* face) const;
+    // How far the baseline lies below a line's top (26.6): the face's scaled box, or
+    // further when hinting draws a glyph higher.
+    double Ascent26(host::FontFace* face, const host::FontMetrics& m) const;
     [[nodiscard]] zResult DrawLines(const char16_t* text, CImageBase* target, int32_t wrapped);
 };

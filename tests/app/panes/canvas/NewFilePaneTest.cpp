@@ -582,3 +582,35 @@ INSTANTIATE_TEST_SUITE_P(Languages, PaperSignBoxTest,
                                            PaneHarness::Language::kGerman));
 
 }  // namespace
+
+namespace {
+
+// Pixels of the window in the rectangle (window coordinates) near the lit green of the
+// buttons and check marks.
+int32_t LitGreenPixels(PaneHarness& harness, const zCRect& r) {
+    const std::vector<uint32_t> pixels = harness.RenderWindow();
+    const int32_t width = harness.backdrop->offscreen->width;
+    const int32_t height = harness.backdrop->offscreen->height;
+    int32_t count = 0;
+    for (int32_t y = std::max(0, r.top); y < std::min(height, r.bottom); ++y)
+        for (int32_t x = std::max(0, r.left); x < std::min(width, r.right); ++x) {
+            const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+            const int32_t red = (p >> 16) & 0xFF;
+            const int32_t green = (p >> 8) & 0xFF;
+            const int32_t blue = p & 0xFF;
+            count += green > 150 && blue < 80 && green - blue > 100 && red < green;
+        }
+    return count;
+}
+
+}  // namespace
+
+// The units beside the sizes are a menu's face: nothing lit stands under them.
+TEST_F(NewFilePaneFixture, NoBarStandsUnderTheUnits) {
+    CWidget* units = pane->GetRootWidget()->FindById(kNewFileUnitButtonId);
+    ASSERT_NE(units, nullptr);
+    zCRect r = units->bounds;
+    units->parent->RectToWindow(r);
+    r.bottom += 20;
+    EXPECT_EQ(LitGreenPixels(harness, r), 0);
+}

@@ -551,3 +551,37 @@ TEST_F(ResizePaneFixture, KeysTypedIntoAClickedEntryReachItsField) {
 }
 
 }  // namespace
+
+namespace {
+
+class ResizePaneInFrench : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(french.Started(), kSuccess); }
+    PaneHarness french{PaneHarness::Language::kFrench};
+};
+
+}  // namespace
+
+// The size buttons take the width of the widest label; each label, the widest's too,
+// stands in the middle of its button with room on both sides.
+TEST_F(ResizePaneInFrench, EachSizeButtonsLabelStandsInItsMiddle) {
+    for (int32_t mode : {0, 1}) {
+        ASSERT_EQ(french.backdrop->ShowResizePane(mode), kSuccess);
+        auto* shown = PaneIn<CKV2ResizePane>(french.backdrop);
+        ASSERT_NE(shown, nullptr);
+        french.RunFor(1000);
+        for (uint32_t id : {kResizeWindowSizeId, kResizeTracingSizeId, kResizeSizeMenuButtonId}) {
+            CWidget* button = shown->GetRootWidget()->FindById(id);
+            ASSERT_NE(button, nullptr) << id;
+            CWidget* label = button->FindById(4123);
+            ASSERT_NE(label, nullptr) << id;
+            const int32_t left = label->bounds.left;
+            const int32_t right = button->GetWidth() - label->bounds.right;
+            EXPECT_GE(left, 8) << id << " in mode " << mode << ": " << left << " and " << right;
+            EXPECT_GE(right, 8) << id << " in mode " << mode;
+            EXPECT_LE(std::abs(left - right), 1) << id << " in mode " << mode;
+        }
+        ASSERT_EQ(shown->Hide(0, 1, 0, 0), kSuccess);
+        french.RunFor(500);
+    }
+}

@@ -6,6 +6,7 @@
 
 #include "framework/core/stream/zCStream.h"
 #include "framework/host/fake/FakeAlert.h"
+#include "framework/host/work_meter.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage16.h"
 #include "framework/imaging/image/CImage8.h"
@@ -181,3 +182,36 @@ TEST_F(ImageResourceTest, FindOrCreateSharesOneImageThroughThePool) {
 }
 
 }  // namespace
+
+// A decoder that tells the thread's work meter how far it has come, as the codecs do.
+struct MeteredDecoders final : zCImageDecoder {
+    zResult DecodeImage(zCStream* s, CImage* image) override {
+        host::MeterDone(1, 1);
+        return Decode(s, image);
+    }
+    zResult DecodeImage8(zCStream* s, CImage8* image) override {
+        host::MeterDone(1, 1);
+        return Decode(s, image);
+    }
+    zCServiceScope<zCImageDecoder> installed{gImageDecoder, this};
+};
+
+struct CountingMeter final : host::WorkMeter {
+    void Done(int64_t, int64_t) override { ++calls; }
+    int32_t calls = 0;
+};
+
+// A file being opened moves its bar through its pictures with a work meter; the
+// program's own pictures that panes load meanwhile are no part of that work.
+TEST_F(ImageResourceTest, ResourcePicturesMoveNoWorkMeter) {
+    MeteredDecoders metered;
+    CountingMeter meter;
+    host::ScopedWorkMeter installed(&meter);
+    zCStream* stream = Open(SampleFile());
+    CImage colour;
+    ASSERT_EQ(colour.GetFromRes(5, stream, nullptr), kSuccess);
+    CImage8 mask;
+    ASSERT_EQ(mask.GetFromRes(zCString(u"Mask"), stream, nullptr), kSuccess);
+    EXPECT_EQ(meter.calls, 0);
+    EXPECT_EQ(host::CurrentWorkMeter(), &meter) << "the caller's meter is back";
+}

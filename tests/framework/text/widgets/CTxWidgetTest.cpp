@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "framework/core/text/CText.h"
 #include "framework/core/text/CTextList.h"
+#include "framework/host/fonts.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/text/widgets/CTxWidget.h"
@@ -269,3 +271,74 @@ TEST(CTxWidgetData, MissingTextListLeavesTheWidgetSuspended) {
 }
 
 }  // namespace
+
+// Accented capitals reach higher than the face's box once hinted, descenders lower: a
+// text sized to itself shows every row of every glyph.
+namespace {
+
+// Rows of ink above the baseline and at or below it.
+struct InkRows {
+    int32_t above = 0;
+    int32_t below = 0;
+};
+
+// How far the ink of the text's glyphs, as the face draws them one by one, reaches above
+// and below the baseline.
+InkRows GlyphInk(CTextRenderer& renderer, const char16_t* text) {
+    host::FontFace* face = nullptr;
+    EXPECT_EQ(renderer.GetFace(&face), kSuccess);
+    InkRows ink{-1000, -1000};
+    host::Fonts& fonts = host::GetFonts();
+    for (const char16_t* c = text; *c; ++c) {
+        const uint32_t glyph = fonts.GlyphIndex(face, *c);
+        host::GlyphBitmap b;
+        if (!glyph || fonts.RenderGlyph(face, glyph, 0, 0, &b) != 0) continue;
+        for (int32_t r = 0; r < b.rows; ++r) {
+            bool any = false;
+            for (int32_t x = 0; x < b.width; ++x)
+                any = any || (b.grey ? b.buffer[r * b.pitch + x] != 0 : ((b.buffer[r * b.pitch + x / 8] >> (7 - x % 8)) & 1));
+            if (!any) continue;
+            ink.above = std::max(ink.above, b.top - r);
+            ink.below = std::max(ink.below, r - b.top + 1);
+        }
+    }
+    return ink;
+}
+
+}  // namespace
+
+TEST(CTxWidget, EveryGlyphIsDrawnWhole) {
+    struct Case {
+        const char16_t* face;
+        int32_t pixels;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {u"Helvetica", 12, u"Édition"},
+        {u"Helvetica", 12, u"À propos…"},
+        {u"Helvetica", 12, u"Äpfel Öl Über"},
+        {u"Helvetica", 9, u"Ůg Édition"},
+        {u"Helvetica Bold", 14, u"Ça À Éjp"},
+        {u"KV2_Kabel", 11, u"ÉÀÖ gjy"},
+    };
+    for (const Case& c : cases) {
+        TextWidget f;
+        ASSERT_EQ(f.widget.SetFontName(c.face, 0, 0), kSuccess);
+        ASSERT_EQ(f.widget.SetPixelSize(c.pixels, 0, 0), kSuccess);
+        ASSERT_EQ(f.widget.SetText(zCString(c.text), 1, 0), kSuccess);
+        const std::vector<uint8_t> bytes = f.MaskBytes();
+        const int32_t width = f.widget.mask->width;
+        int32_t first = -1;
+        int32_t last = -1;
+        for (int32_t y = 0; y < f.widget.mask->height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                if (bytes[static_cast<size_t>(y * width + x)]) {
+                    if (first < 0) first = y;
+                    last = y;
+                }
+        const InkRows ink = GlyphInk(f.widget.renderer, c.text);
+        const std::string name = zCString(c.text).ToUTF8() + " at " + std::to_string(c.pixels);
+        ASSERT_GE(first, 0) << name;
+        EXPECT_EQ(last - first + 1, ink.above + ink.below) << name << ": every row of the glyphs shows";
+    }
+}
