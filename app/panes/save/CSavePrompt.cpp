@@ -62,7 +62,7 @@ zResult CSavePrompt::Setup() {
         const zCPoint explanation(8, 44);
         SetText(rootWidget->FindById(kSavePromptQuestionId), 16, &question);
         SetText(rootWidget->FindById(kSavePromptExplanationId), 16, &explanation);
-    } else if (language == kLanguageRussian) {
+    } else if (language == kLanguageGerman || language == kLanguageRussian) {
         const zCPoint question(15, 15);
         const zCPoint explanation(15, 43);
         SetText(rootWidget->FindById(kSavePromptQuestionId), 18, &question);
@@ -75,9 +75,7 @@ zResult CSavePrompt::Setup() {
         CWidget* button = rootWidget->FindById(static_cast<uint32_t>(kSavePromptSaveId + i));
         if (const zResult result = SetUpPromptButton(this, button, buttonBindings_[i], OnButtonHover, OnButtonPressed))
             return result;
-        // German keeps the resource's sizes, as English does: its longer words would
-        // otherwise fill the buttons edge to edge.
-        if (language == kLanguageDutch || language == kLanguageRussian)
+        if (language == kLanguageGerman || language == kLanguageDutch || language == kLanguageRussian)
             SetTextAtY(button->GetChildAt(0), 30, 3);
         else if (language == kLanguageJapanese)
             SetTextAtY(button->GetChildAt(0), 22, 7);
