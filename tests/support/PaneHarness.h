@@ -166,12 +166,14 @@ public:
         backdrop->RenderDirtyArea();
         CImage* image = backdrop->offscreen;
         if (image->IsCompressed() && image->Decompress() != kSuccess) return {};
-        std::vector<uint32_t> pixels(static_cast<size_t>(image->width) * image->height);
         CImNav nav(image, nullptr);
         if (!nav.valid || !nav.first) return {};
-        for (int32_t y = 0; y < image->height; ++y)
-            for (int32_t x = 0; x < image->width; ++x)
-                pixels[static_cast<size_t>(y) * image->width + x] = nav.At(x, y) | 0xFF000000u;
+        // Whole rows at a time: the checks read the window thousands of times, and a
+        // pixel at a time under the sanitizers cost more than drawing it.
+        std::vector<uint32_t> pixels;
+        pixels.reserve(static_cast<size_t>(image->width) * image->height);
+        for (int32_t y = 0; y < image->height; ++y) pixels.insert(pixels.end(), nav.Row(y), nav.Row(y) + image->width);
+        for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;
         return pixels;
     }
     // Writes the pixels as <build>/screenshots/<name>.png; the path, or empty.
