@@ -168,12 +168,17 @@ public:
         if (image->IsCompressed() && image->Decompress() != kSuccess) return {};
         CImNav nav(image, nullptr);
         if (!nav.valid || !nav.first) return {};
-        // Whole rows at a time: the checks read the window thousands of times, and a
-        // pixel at a time under the sanitizers cost more than drawing it.
-        std::vector<uint32_t> pixels;
-        pixels.reserve(static_cast<size_t>(image->width) * image->height);
-        for (int32_t y = 0; y < image->height; ++y) pixels.insert(pixels.end(), nav.Row(y), nav.Row(y) + image->width);
-        for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;
+        // A row's address and the size read once: the checks read the window thousands
+        // of times, and finding each pixel anew under the sanitizers cost more than
+        // drawing it.
+        const int32_t width = image->width;
+        const int32_t height = image->height;
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        uint32_t* out = pixels.data();
+        for (int32_t y = 0; y < height; ++y) {
+            const CPixel* row = nav.Row(y);
+            for (int32_t x = 0; x < width; ++x) *out++ = row[x] | 0xFF000000u;
+        }
         return pixels;
     }
     // Writes the pixels as <build>/screenshots/<name>.png; the path, or empty.
