@@ -9,6 +9,7 @@
 # gtest_discover_tests does; a suite's entry is called "<suite>.*".
 #
 # TIMEOUT is for the whole suite; a suite with a case that hangs still fails in time.
+# The suites listed in cmake/SuiteCosts.cmake get their COST, so that they start first.
 
 if(CMAKE_SCRIPT_MODE_FILE)
   # Run after the build: list the cases and write the CTest script.
@@ -19,6 +20,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   endif()
   string(REPLACE ";" "\\;" output "${output}")
   string(REPLACE "\n" ";" output "${output}")
+  include("${CMAKE_CURRENT_LIST_DIR}/SuiteCosts.cmake")
   set(script "")
   foreach(line IN LISTS output)
     # Suites are the lines that do not start with spaces: "Suite." or, for typed and
@@ -27,10 +29,16 @@ if(CMAKE_SCRIPT_MODE_FILE)
       continue()
     endif()
     string(REGEX REPLACE "\\.( *#.*)?$" "" suite "${line}")
+    set(cost 0)
+    foreach(entry IN LISTS ZORVIK_SUITE_COSTS)
+      if(entry MATCHES "^(.*) ([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL suite)
+        set(cost ${CMAKE_MATCH_2})
+      endif()
+    endforeach()
     string(APPEND script
            "add_test([==[${suite}.*]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
            "set_tests_properties([==[${suite}.*]==] PROPERTIES TIMEOUT ${TIMEOUT}"
-           " ENVIRONMENT [==[${ENVIRONMENT}]==] WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==])\n")
+           " COST ${cost} ENVIRONMENT [==[${ENVIRONMENT}]==] WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==])\n")
   endforeach()
   file(WRITE "${CTEST_FILE}" "${script}")
   return()

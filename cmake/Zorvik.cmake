@@ -101,7 +101,17 @@ function(zorvik_tests target folder)
     return()
   endif()
   add_executable(${target} ${sources})
-  zorvik_fast_test_build(${target} <gmock/gmock.h>)
+  # Batched like the benchmarks (zorvik_fast_test_build), over one precompiled header:
+  # every test program's flags are the same but for macros the header never names. The
+  # toolkit's libraries make position-independent code of whoever links them directly, a
+  # setting the compiler holds a precompiled header to: those tests keep their own.
+  if(ARG_DEPS MATCHES "(^|;)Qt6::")
+    zorvik_fast_test_build(${target} <gmock/gmock.h>)
+  else()
+    zorvik_unity_batches(${target} 12)
+    _zorvik_shared_test_header()
+    target_precompile_headers(${target} REUSE_FROM zorvik_test_header)
+  endif()
   _zorvik_reach(reach ${ARG_DEPS})
   _zorvik_record_layer("tests tests/${folder} ${target} ${reach}")
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -109,6 +119,18 @@ function(zorvik_tests target folder)
   # One process per suite (cmake/GTestSuites.cmake); a hung suite fails after ten minutes
   # instead of holding the whole run.
   zorvik_discover_suites(${target} TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# The test framework and standard headers, precompiled once for every test program.
+function(_zorvik_shared_test_header)
+  if(TARGET zorvik_test_header)
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/zorvik_test_header.cpp CONTENT "// The test programs' precompiled header.\n")
+  add_library(zorvik_test_header OBJECT ${CMAKE_BINARY_DIR}/zorvik_test_header.cpp)
+  target_include_directories(zorvik_test_header PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(zorvik_test_header PRIVATE GTest::gtest GTest::gmock)
+  zorvik_fast_test_build(zorvik_test_header <gmock/gmock.h>)
 endfunction()
 
 #   zorvik_bench(<target> <sources...> DEPS <targets>...)

@@ -166,12 +166,19 @@ public:
         backdrop->RenderDirtyArea();
         CImage* image = backdrop->offscreen;
         if (image->IsCompressed() && image->Decompress() != kSuccess) return {};
-        std::vector<uint32_t> pixels(static_cast<size_t>(image->width) * image->height);
         CImNav nav(image, nullptr);
         if (!nav.valid || !nav.first) return {};
-        for (int32_t y = 0; y < image->height; ++y)
-            for (int32_t x = 0; x < image->width; ++x)
-                pixels[static_cast<size_t>(y) * image->width + x] = nav.At(x, y) | 0xFF000000u;
+        // A row's address and the size read once: the checks read the window thousands
+        // of times, and finding each pixel anew under the sanitizers cost more than
+        // drawing it.
+        const int32_t width = image->width;
+        const int32_t height = image->height;
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        uint32_t* out = pixels.data();
+        for (int32_t y = 0; y < height; ++y) {
+            const CPixel* row = nav.Row(y);
+            for (int32_t x = 0; x < width; ++x) *out++ = row[x] | 0xFF000000u;
+        }
         return pixels;
     }
     // Writes the pixels as <build>/screenshots/<name>.png; the path, or empty.

@@ -34,15 +34,42 @@ void AddArc(Outline& outline, double cx, double cy, double r, double a0, double 
     }
 }
 
-bool Inside(const std::vector<Outline>& shape, double x, double y) {
-    bool inside = false;
+// One edge of an outline: from the point before to the point (the last point's edge
+// runs back to the first).
+struct Edge {
+    Point from;
+    Point to;
+};
+
+// The shape's edges that come within `reach` of the box [left, right] x [top, bottom]
+// by their bounding boxes. Each pixel asks only these: the others lie far from all of
+// its samples, so they neither cross a sample's row nor come near enough to matter.
+void EdgesNear(const std::vector<Edge>& edges, double left, double top, double right, double bottom, double reach,
+               std::vector<Edge>* near) {
+    near->clear();
+    for (const Edge& e : edges)
+        if (std::min(e.from.y, e.to.y) <= bottom + reach && std::max(e.from.y, e.to.y) >= top - reach &&
+            std::min(e.from.x, e.to.x) <= right + reach && std::max(e.from.x, e.to.x) >= left - reach)
+            near->push_back(e);
+}
+
+std::vector<Edge> Edges(const std::vector<Outline>& shape) {
+    std::vector<Edge> edges;
     for (const Outline& outline : shape) {
         const size_t n = outline.size();
-        for (size_t i = 0, j = n - 1; i < n; j = i++) {
-            const Point& a = outline[i];
-            const Point& b = outline[j];
-            if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
-        }
+        for (size_t i = 0, j = n - 1; i < n; j = i++) edges.push_back({outline[j], outline[i]});
+    }
+    return edges;
+}
+
+// Even-odd: whether a ray to the right of (x, y) crosses the edges an odd number of
+// times. Edges that do not span the row may be left out.
+bool Inside(const std::vector<Edge>& edges, double x, double y) {
+    bool inside = false;
+    for (const Edge& e : edges) {
+        const Point& a = e.to;
+        const Point& b = e.from;
+        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
     }
     return inside;
 }
@@ -58,13 +85,11 @@ double SegmentDistance(const Point& a, const Point& b, double x, double y) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-double EdgeDistance(const std::vector<Outline>& shape, double x, double y) {
-    double best = 1e30;
-    for (const Outline& outline : shape) {
-        const size_t n = outline.size();
-        for (size_t i = 0, j = n - 1; i < n; j = i++) best = std::min(best, SegmentDistance(outline[j], outline[i], x, y));
-    }
-    return best;
+// Whether (x, y) lies within `half` of an edge. Edges farther than that may be left out.
+bool NearEdge(const std::vector<Edge>& edges, double x, double y, double half) {
+    for (const Edge& e : edges)
+        if (SegmentDistance(e.from, e.to, x, y) <= half) return true;
+    return false;
 }
 
 // The share of the pixel's samples the test accepts.
@@ -143,13 +168,23 @@ void Picture::Blend(int32_t x, int32_t y, double coverage, uint32_t colour) {
     pixel = out;
 }
 
+// The samples of a pixel lie inside it; a margin of a pixel keeps the choice of edges
+// clear of rounding.
+constexpr double kMargin = 1.0;
+
 void Picture::Fill(const std::vector<Outline>& shape, uint32_t colour) {
-    for (int32_t y = 0; y < height_; ++y)
+    const std::vector<Edge> edges = Edges(shape);
+    std::vector<Edge> row;
+    for (int32_t y = 0; y < height_; ++y) {
+        EdgesNear(edges, -1e300, y, 1e300, y + 1, kMargin, &row);
         for (int32_t x = 0; x < width_; ++x)
-            Blend(x, y, Coverage(x, y, [&](double px, double py) { return Inside(shape, px, py); }), colour);
+            Blend(x, y, Coverage(x, y, [&](double px, double py) { return Inside(row, px, py); }), colour);
+    }
 }
 
 void Picture::FillVertical(const std::vector<Outline>& shape, uint32_t top, uint32_t bottom, double y0, double y1) {
+    const std::vector<Edge> edges = Edges(shape);
+    std::vector<Edge> row;
     for (int32_t y = 0; y < height_; ++y) {
         const double t = y1 > y0 ? std::clamp((y + 0.5 - y0) / (y1 - y0), 0.0, 1.0) : 0.0;
         uint32_t colour = 0;
@@ -158,25 +193,37 @@ void Picture::FillVertical(const std::vector<Outline>& shape, uint32_t top, uint
             const double b = (bottom >> shift) & 0xFF;
             colour |= static_cast<uint32_t>(std::lround(a + (b - a) * t)) << shift;
         }
+        EdgesNear(edges, -1e300, y, 1e300, y + 1, kMargin, &row);
         for (int32_t x = 0; x < width_; ++x)
-            Blend(x, y, Coverage(x, y, [&](double px, double py) { return Inside(shape, px, py); }), colour);
+            Blend(x, y, Coverage(x, y, [&](double px, double py) { return Inside(row, px, py); }), colour);
     }
 }
 
 void Picture::Stroke(const std::vector<Outline>& shape, double width, uint32_t colour) {
     const double half = width / 2;
-    for (int32_t y = 0; y < height_; ++y)
-        for (int32_t x = 0; x < width_; ++x)
-            Blend(x, y, Coverage(x, y, [&](double px, double py) { return EdgeDistance(shape, px, py) <= half; }),
-                  colour);
+    const std::vector<Edge> edges = Edges(shape);
+    std::vector<Edge> row;
+    std::vector<Edge> near;
+    for (int32_t y = 0; y < height_; ++y) {
+        EdgesNear(edges, -1e300, y, 1e300, y + 1, half + kMargin, &row);
+        for (int32_t x = 0; x < width_; ++x) {
+            EdgesNear(row, x, y, x + 1, y + 1, half + kMargin, &near);
+            if (near.empty()) continue;
+            Blend(x, y, Coverage(x, y, [&](double px, double py) { return NearEdge(near, px, py, half); }), colour);
+        }
+    }
 }
 
 void Picture::Shadow(const std::vector<Outline>& shape, double dx, double dy, double blur, uint32_t colour) {
     std::vector<double> cover(pixels_.size());
-    for (int32_t y = 0; y < height_; ++y)
+    const std::vector<Edge> edges = Edges(shape);
+    std::vector<Edge> row;
+    for (int32_t y = 0; y < height_; ++y) {
+        EdgesNear(edges, -1e300, y - dy, 1e300, y + 1 - dy, kMargin, &row);
         for (int32_t x = 0; x < width_; ++x)
             cover[static_cast<size_t>(y) * width_ + x] =
-                Coverage(x, y, [&](double px, double py) { return Inside(shape, px - dx, py - dy); });
+                Coverage(x, y, [&](double px, double py) { return Inside(row, px - dx, py - dy); });
+    }
     // A box blur across and then down, of `blur` pixels either side.
     const int32_t r = std::max(0, static_cast<int32_t>(std::lround(blur)));
     std::vector<double> across(cover.size());
