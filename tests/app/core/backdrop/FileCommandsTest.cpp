@@ -1228,7 +1228,9 @@ TEST_F(FileCommandsTest, EveryUndoOrRedoStepThatBringsAGrainBackPassesTheRule) {
                 continue;
             }
             EXPECT_EQ(alerts.shown.size(), 1u) << "told once";
-            if (!alerts.shown.empty()) EXPECT_EQ(alerts.shown[0].title, Text(kPicturesTooLargeTitleStringId));
+            if (!alerts.shown.empty()) {
+                EXPECT_EQ(alerts.shown[0].title, Text(kPicturesTooLargeTitleStringId));
+            }
             EXPECT_EQ(GrainsOf(*layers), grains);
             EXPECT_EQ(layers->CountAll(), count);
             EXPECT_EQ(HistoryOf(undo), history);

@@ -603,8 +603,6 @@ int32_t LitGreenPixels(PaneHarness& harness, const zCRect& r) {
     return count;
 }
 
-}  // namespace
-
 // The units beside the sizes are a menu's face: nothing lit stands under them.
 TEST_F(NewFilePaneFixture, NoBarStandsUnderTheUnits) {
     CWidget* units = pane->GetRootWidget()->FindById(kNewFileUnitButtonId);
@@ -614,3 +612,5 @@ TEST_F(NewFilePaneFixture, NoBarStandsUnderTheUnits) {
     r.bottom += 20;
     EXPECT_EQ(LitGreenPixels(harness, r), 0);
 }
+
+}  // namespace

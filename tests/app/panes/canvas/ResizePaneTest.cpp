@@ -560,8 +560,6 @@ protected:
     PaneHarness french{PaneHarness::Language::kFrench};
 };
 
-}  // namespace
-
 // The size buttons take the width of the widest label; each label, the widest's too,
 // stands in the middle of its button with room on both sides.
 TEST_F(ResizePaneInFrench, EachSizeButtonsLabelStandsInItsMiddle) {
@@ -585,3 +583,5 @@ TEST_F(ResizePaneInFrench, EachSizeButtonsLabelStandsInItsMiddle) {
         french.RunFor(500);
     }
 }
+
+}  // namespace

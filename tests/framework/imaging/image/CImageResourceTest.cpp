@@ -181,8 +181,6 @@ TEST_F(ImageResourceTest, FindOrCreateSharesOneImageThroughThePool) {
     EXPECT_EQ(app.pools[1].entries.size, 2);
 }
 
-}  // namespace
-
 // A decoder that tells the thread's work meter how far it has come, as the codecs do.
 struct MeteredDecoders final : zCImageDecoder {
     zResult DecodeImage(zCStream* s, CImage* image) override {
@@ -215,3 +213,5 @@ TEST_F(ImageResourceTest, ResourcePicturesMoveNoWorkMeter) {
     EXPECT_EQ(meter.calls, 0);
     EXPECT_EQ(host::CurrentWorkMeter(), &meter) << "the caller's meter is back";
 }
+
+}  // namespace
