@@ -21,6 +21,7 @@
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/tools/ToolMessages.h"
 #include "framework/core/stream/zCMemFile.h"
+#include "framework/host/fake/FakeDialogs.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "tests/app/core/file/PaintingFileFixture.h"
 #include "tests/support/FailingAlloc.h"
@@ -1493,6 +1494,8 @@ void PaintingBeforeTheOpen(Installed& t) {
 // some: a cell tile or a layer's name that memory could not hold).
 TEST(PaintingFileReader, AnOpenFailingAtAnyPointLeavesTheOpenPaintingAsItWas) {
     Installed t;
+    // A request whose file memory could not name asks the user for one: who cancels.
+    host::FakeDialogs dialogs;
     BuildPainting(t);
     const std::string painting = t.folder.File("read.paint");
     const std::string photoshop = t.folder.File("read.psd");
