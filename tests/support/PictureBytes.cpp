@@ -46,7 +46,9 @@ std::vector<uint8_t> TiffFile(std::vector<TiffTag> tags, const std::vector<std::
     const auto isOneOf = [](uint16_t tag, const uint16_t (&of)[2]) { return tag == of[0] || tag == of[1]; };
     const auto valueBytes = [](const TiffTag& t) { return t.values.size() * (t.type == 3 ? 2u : 4u); };
     for (TiffTag& t : tags) {
-        if (isOneOf(t.tag, kOffsets)) t.values.assign(blocks.size(), 0);  // placed below
+        if (isOneOf(t.tag, kOffsets) && t.values.empty()) {
+            for (uint32_t i = 0; i < blocks.size(); ++i) t.values.push_back(i);  // placed below
+        }
         if (isOneOf(t.tag, kCounts) && t.values.empty()) {
             for (const auto& block : blocks) t.values.push_back(static_cast<uint32_t>(block.size()));
         }
@@ -62,7 +64,9 @@ std::vector<uint8_t> TiffFile(std::vector<TiffTag> tags, const std::vector<std::
         at += static_cast<uint32_t>(block.size());
     }
     for (TiffTag& t : tags) {
-        if (isOneOf(t.tag, kOffsets)) t.values = blockAt;
+        if (isOneOf(t.tag, kOffsets)) {
+            for (uint32_t& v : t.values) v = blockAt.at(v);
+        }
     }
     std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
     std::vector<uint8_t> outside;

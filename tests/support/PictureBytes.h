@@ -18,7 +18,8 @@ struct TiffTag {
 };
 // A little-endian TIFF of one directory holding the tags as given (in ascending order,
 // as TIFF wants them), then the blocks of data. StripOffsets or TileOffsets (273, 324)
-// get the blocks' places; StripByteCounts or TileByteCounts (279, 325) given without
+// get the blocks' places (given values, each names the block whose place it gets, so
+// that strips may share one); StripByteCounts or TileByteCounts (279, 325) given without
 // values get the blocks' sizes, and keep their values otherwise.
 std::vector<uint8_t> TiffFile(std::vector<TiffTag> tags, const std::vector<std::vector<uint8_t>>& blocks);
 // An uncompressed 8-bit grey TIFF of one strip whose directory declares width x height

@@ -132,23 +132,34 @@ std::vector<uint8_t> TiffWithStripCount(uint32_t count) {
                     {std::vector<uint8_t>(100, 0x80)});
 }
 
+// 16384 x 16384 grey pixels in LZW strips of 16 rows, each of the 1024 strips at the
+// start of one block of a kilobyte: each strip alone could code its rows there (a strip
+// needs 128 bytes at the least), all of them together could not.
+std::vector<uint8_t> TiffStripsSharingOneBlock() {
+    return TiffFile({{256, 4, {16384}}, {257, 4, {16384}}, {258, 3, {8}}, {259, 3, {5}}, {262, 3, {1}},
+                     {273, 4, std::vector<uint32_t>(1024, 0)}, {277, 3, {1}}, {278, 4, {16}},
+                     {279, 4, std::vector<uint32_t>(1024, 1024)}},
+                    {std::vector<uint8_t>(1024, 0x80)});
+}
+
 // Each strip is measured against the bytes it really has: a byte count of 1, of 2 GB,
-// or one that runs past the file's end names no more than the bytes there, and a picture
-// whose strips cannot hold it is damaged, found before any memory is taken for it.
+// or one that runs past the file's end names no more than the bytes there, and the
+// strips together have the bytes they share once; a picture whose strips cannot hold it
+// is damaged, found before any memory is taken for it.
 TEST(PictureCostTest, TiffStripsAreEachMeasuredAgainstTheBytesTheyHave) {
     if (!LargestAllocation::Available()) GTEST_SKIP() << "only a sanitizer build sees every library's allocations";
     const struct {
         const char* name;
-        uint32_t count;
+        std::vector<uint8_t> bytes;
     } rows[] = {
-        {"a strip of 1 byte", 1},
-        {"a strip of 2 GB", 0x80000000u},
-        {"a strip running past the end", 10000},
+        {"a strip of 1 byte", TiffWithStripCount(1)},
+        {"a strip of 2 GB", TiffWithStripCount(0x80000000u)},
+        {"a strip running past the end", TiffWithStripCount(10000)},
+        {"strips sharing one block", TiffStripsSharingOneBlock()},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::vector<uint8_t> tiff = TiffWithStripCount(row.count);
-        CostStream in(tiff);
+        CostStream in(row.bytes);
         LargestAllocation watch;
         int64_t width = 0;
         int64_t height = 0;
@@ -157,6 +168,53 @@ TEST(PictureCostTest, TiffStripsAreEachMeasuredAgainstTheBytesTheyHave) {
         EXPECT_EQ(LoadImageFromStream(&in.stream, &image), kStreamError);
         watch.Stop();
         EXPECT_LT(watch.PeakGrowth(), 64 * kMebibyte);
+    }
+}
+
+// A 1-bit JBIG TIFF of 64 pixels across whose one strip holds 8 rows as its coder
+// wrote them (its header names 8 rows), the file naming `rows`.
+std::vector<uint8_t> JbigTiff(uint32_t rows) {
+    const std::vector<uint8_t> strip = {
+        0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00,
+        0x00, 0x40, 0x10, 0x00, 0xC0, 0x38, 0x3D, 0x51, 0x7A, 0x1A, 0x95, 0x23, 0x11, 0xFF,
+        0x40, 0x01, 0xFF, 0x40, 0x3F, 0xFC, 0xC5, 0xFF, 0x40, 0x03, 0xFF, 0x40,
+    };
+    return TiffFile({{256, 3, {64}}, {257, 4, {rows}}, {258, 3, {1}}, {259, 3, {34661}}, {262, 3, {0}},
+                     {273, 4, {}}, {277, 3, {1}}, {278, 4, {rows}}, {279, 4, {}}},
+                    {strip});
+}
+
+// A 64 x 64 group 4 fax TIFF whose 8 bytes code 32 white rows and then end the page.
+std::vector<uint8_t> FaxTiffEndingHalfway() {
+    return TiffStrip(64, 64, 1, 4, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x10, 0x01, 0x00});
+}
+
+// A TIFF whose strip decodes to fewer rows than the file names is damaged, not a
+// picture filled out with white: a JBIG strip whose coder wrote 8 of 4000 rows (refused
+// from its header, before any memory is taken), a fax page that ends halfway. Whole,
+// each loads.
+TEST(PictureCostTest, TiffWhoseStripDecodesShortIsDamaged) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        zResult expected;
+        int32_t height;
+    } rows[] = {
+        {"JBIG, 8 rows of 4000", JbigTiff(4000), kStreamError, 0},
+        {"JBIG whole", JbigTiff(8), kSuccess, 8},
+        {"group 4 fax ending halfway", FaxTiffEndingHalfway(), kStreamError, 0},
+        {"group 4 fax whole", WhiteFaxTiff(64, 64), kSuccess, 64},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CostStream in(row.bytes);
+        CImage image;
+        EXPECT_EQ(LoadImageFromStream(&in.stream, &image), row.expected);
+        EXPECT_EQ(image.height, row.height);
+        CostStream again(row.bytes);
+        CImage8 grey;
+        EXPECT_EQ(LoadImage8FromStream(&again.stream, &grey), row.expected);
+        EXPECT_EQ(grey.height, row.height);
     }
 }
 
