@@ -350,7 +350,7 @@ TEST(PictureCostTest, CostCountsTheDecodersWorkBesideThePixels) {
         {"JPEG progressive", WithJpegFrameSize(ProgressiveGreyJpeg(), 128, 128), 32, 128, 4 + 2, 8},
         {"JPEG progressive as grey", WithJpegFrameSize(ProgressiveGreyJpeg(), 128, 128), 8, 128, 1 + 2, 5},
         {"JPEG progressive CMYK", WithJpegFrameSize(ProgressiveCmykJpeg(), 64, 64), 32, 64, 4 + 8, 16},
-        {"JPEG 2000", BlankJ2k(128, 128), 32, 128, 4 + 4, 10},
+        {"JPEG 2000", BlankJ2k(256, 256), 32, 256, 4 + 4, 10},
         {"WebP lossless", SolidPicture("WebP", 0xFF336699u, 128, 128), 32, 128, 4 + 4, 10},
     };
     for (const auto& row : rows) {
@@ -373,7 +373,9 @@ TEST(PictureCostTest, CostCountsTheDecodersWorkBesideThePixels) {
 // library takes, seen through the sanitizer's allocation hooks) is no more than what
 // ReadImageCost counts for it, for each codec in its costliest coding this build can
 // write or the tests hold: a lossy WebP's alpha decoded through words or bytes, a
-// lossless WebP, JPEG 2000's planes, libjpeg's and libpng's rows, BMP's row.
+// lossless WebP, JPEG 2000's planes, and its decoder's own state where a component
+// sampled every 255 pixels leaves the planes tiny, libjpeg's and libpng's rows, BMP's
+// row.
 TEST(PictureCostTest, ALoadHoldsNoMoreThanItsCostCounts) {
     if (!LargestAllocation::Available()) GTEST_SKIP() << "only a sanitizer build sees every library's allocations";
     constexpr uint32_t kColour = 0xFF336699u;
@@ -391,6 +393,8 @@ TEST(PictureCostTest, ALoadHoldsNoMoreThanItsCostCounts) {
         {"PNG as grey", SolidPicture("PNG", kColour, 512, 512), 8},
         {"JPEG baseline", SolidPicture("JPEG", kColour, 512, 512), 32},
         {"JPEG 2000 with alpha", SolidPicture("JPEG 2000", 0x80336699u, 512, 512), 32},
+        {"JPEG 2000 subsampled 255 x 255", BlankJ2k(512, 512, 255), 32},
+        {"JPEG 2000 subsampled 255 x 255, as grey", BlankJ2k(512, 512, 255), 8},
         {"BMP", SolidPicture("BMP", kColour, 512, 512), 32},
     };
     for (const auto& row : rows) {
