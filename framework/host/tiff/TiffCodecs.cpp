@@ -386,10 +386,12 @@ int64_t LeastCodedBits(uint16_t compression, int64_t pixels, int64_t rows, int64
     }
 }
 
-// A JBIG strip's data starts with its coder's header, which names the rows and columns
-// it decodes to: a strip that names fewer bytes than the strip holds decodes short.
-// libtiff hands the decoder the strip's bits reversed unless they are stored least
-// significant first. kBadData for a strip too short for the header or naming too little.
+// A JBIG strip's data starts with its coder's header, which names the planes, columns
+// and rows it decodes to: a strip naming fewer bytes than the strip holds decodes short,
+// and one naming more is refused by libtiff only once its decoder has taken memory for
+// all of them. libtiff hands the decoder the strip's bits reversed unless they are
+// stored least significant first. kBadData for a strip too short for the header or
+// naming another size than the strip's, in other than one plane.
 constexpr size_t kJbigHeaderBytes = 20;
 
 CodecStatus CheckJbigHeader(const uint8_t* at, uint64_t has, const Layout& l, uint64_t bytes) {
@@ -406,10 +408,11 @@ CodecStatus CheckJbigHeader(const uint8_t* at, uint64_t has, const Layout& l, ui
     const auto be32 = [&](size_t i) {
         return uint64_t{head[i]} << 24 | uint64_t{head[i + 1]} << 16 | uint64_t{head[i + 2]} << 8 | head[i + 3];
     };
+    const uint8_t planes = head[2];
     const uint64_t columns = be32(4);
     const uint64_t rows = be32(8);
     // Both within 32 bits: the product within 64.
-    return (columns + 7) / 8 * rows < bytes ? CodecStatus::kBadData : CodecStatus::kOk;
+    return planes == 1 && (columns + 7) / 8 * rows == bytes ? CodecStatus::kOk : CodecStatus::kBadData;
 }
 
 // The bytes within the ranges, each counted once however many ranges hold it.

@@ -171,14 +171,22 @@ TEST(PictureCostTest, TiffStripsAreEachMeasuredAgainstTheBytesTheyHave) {
     }
 }
 
+uint8_t Reversed(uint8_t b) {
+    uint8_t r = 0;
+    for (int i = 0; i < 8; ++i) r = static_cast<uint8_t>(r << 1 | (b >> i & 1));
+    return r;
+}
+
 // A 1-bit JBIG TIFF of 64 pixels across whose one strip holds 8 rows as its coder
-// wrote them (its header names 8 rows), the file naming `rows`.
-std::vector<uint8_t> JbigTiff(uint32_t rows) {
-    const std::vector<uint8_t> strip = {
+// wrote them, the file naming `rows` and the coder's header headerRows (stored, as
+// libtiff reads it, with each byte's bits reversed).
+std::vector<uint8_t> JbigTiff(uint32_t rows, uint32_t headerRows = 8) {
+    std::vector<uint8_t> strip = {
         0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00,
         0x00, 0x40, 0x10, 0x00, 0xC0, 0x38, 0x3D, 0x51, 0x7A, 0x1A, 0x95, 0x23, 0x11, 0xFF,
         0x40, 0x01, 0xFF, 0x40, 0x3F, 0xFC, 0xC5, 0xFF, 0x40, 0x03, 0xFF, 0x40,
     };
+    for (int i = 0; i < 4; ++i) strip[8 + i] = Reversed(static_cast<uint8_t>(headerRows >> (24 - 8 * i)));
     return TiffFile({{256, 3, {64}}, {257, 4, {rows}}, {258, 3, {1}}, {259, 3, {34661}}, {262, 3, {0}},
                      {273, 4, {}}, {277, 3, {1}}, {278, 4, {rows}}, {279, 4, {}}},
                     {strip});
@@ -190,9 +198,10 @@ std::vector<uint8_t> FaxTiffEndingHalfway() {
 }
 
 // A TIFF whose strip decodes to fewer rows than the file names is damaged, not a
-// picture filled out with white: a JBIG strip whose coder wrote 8 of 4000 rows (refused
-// from its header, before any memory is taken), a fax page that ends halfway. Whole,
-// each loads.
+// picture filled out with white: a JBIG strip whose coder wrote 8 of 4000 rows, a fax
+// page that ends halfway. So is a JBIG strip whose coder's header names more rows than
+// the strip holds. A JBIG strip's header is read before any memory is taken for it.
+// Whole, each loads.
 TEST(PictureCostTest, TiffWhoseStripDecodesShortIsDamaged) {
     const struct {
         const char* name;
@@ -202,6 +211,7 @@ TEST(PictureCostTest, TiffWhoseStripDecodesShortIsDamaged) {
     } rows[] = {
         {"JBIG, 8 rows of 4000", JbigTiff(4000), kStreamError, 0},
         {"JBIG whole", JbigTiff(8), kSuccess, 8},
+        {"JBIG of 8 rows whose header names 2^20", JbigTiff(8, 1u << 20), kStreamError, 0},
         {"group 4 fax ending halfway", FaxTiffEndingHalfway(), kStreamError, 0},
         {"group 4 fax whole", WhiteFaxTiff(64, 64), kSuccess, 64},
     };
@@ -209,8 +219,13 @@ TEST(PictureCostTest, TiffWhoseStripDecodesShortIsDamaged) {
         SCOPED_TRACE(row.name);
         CostStream in(row.bytes);
         CImage image;
+        LargestAllocation watch;
         EXPECT_EQ(LoadImageFromStream(&in.stream, &image), row.expected);
+        watch.Stop();
         EXPECT_EQ(image.height, row.height);
+        if (LargestAllocation::Available()) {
+            EXPECT_LT(watch.Largest(), kMebibyte);
+        }
         CostStream again(row.bytes);
         CImage8 grey;
         EXPECT_EQ(LoadImage8FromStream(&again.stream, &grey), row.expected);
