@@ -384,6 +384,24 @@ TEST(PictureCostTest, CostCountsTheDecodersWorkBesideThePixels) {
     }
 }
 
+// A Photoshop header's sides are each up to 2^32: a picture whose bytes pass 64 bits
+// costs the most there is, whatever its depth.
+TEST(PictureCostTest, APhotoshopHeaderBeyond64BitsCostsTheMost) {
+    std::vector<uint8_t> psd = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3};
+    for (int side = 0; side < 2; ++side) psd.insert(psd.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+    psd.insert(psd.end(), {0, 8, 0, 3});
+    for (const int32_t bitsPerPixel : {32, 8}) {
+        SCOPED_TRACE(bitsPerPixel);
+        CostStream in(psd);
+        int64_t width = 0;
+        int64_t height = 0;
+        int64_t bytes = 0;
+        ASSERT_EQ(ReadImageCost(&in.stream, bitsPerPixel, width, height, bytes), kSuccess);
+        EXPECT_EQ(width, 0xFFFFFFFFll);
+        EXPECT_EQ(bytes, INT64_MAX);
+    }
+}
+
 // What a load holds at its peak (the image's pixels and every buffer the codec's
 // library takes, seen through the sanitizer's allocation hooks) is no more than what
 // ReadImageCost counts for it, for each codec in its costliest coding this build can
