@@ -8,6 +8,7 @@
 #include "framework/core/base/zCOSMemBlock.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/host/codecs.h"
+#include "framework/host/memory.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage.h"
 
@@ -44,7 +45,8 @@ const char* FirstLoadedType(const std::vector<std::string>& held) {
 }
 
 // The loader over the flavour's bytes, read in place; 12 for a picture beyond the
-// limits, weighed from its header first.
+// limits, 5 for one whose decode would take more than the memory the process may still
+// take, each weighed from its header first.
 zResult LoadFlavour(std::vector<uint8_t>& bytes, CImage* image, int64_t maxSide, int64_t maxPixels) {
     // A memory block counts at most 32 bits of bytes; a larger picture is refused as
     // the loader refuses what it cannot take.
@@ -53,8 +55,10 @@ zResult LoadFlavour(std::vector<uint8_t>& bytes, CImage* image, int64_t maxSide,
     zCMemFile stream(&block);
     int64_t width = 0;
     int64_t height = 0;
-    const zResult sized = ReadImageSize(&stream, width, height);
+    int64_t cost = 0;
+    const zResult sized = ReadImageCost(&stream, 32, width, height, cost);
     if (sized == kOutOfRange || (sized == kSuccess && !PictureWithin(width, height, maxSide, maxPixels))) return kOutOfRange;
+    if (sized == kSuccess && cost > host::AvailableMemory()) return kOutOfMemory;
     const zResult loaded = LoadImageWithin(&stream, image, maxSide, maxPixels);
     // The loader refuses a picture beyond the limits with 17.
     return loaded == kInvalidFile && sized == kSuccess ? kOutOfRange : loaded;
@@ -136,7 +140,8 @@ zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixel
         std::vector<uint8_t> bytes;
         if (clipboard.ReadFlavour(type, &bytes) == 0) {
             result = LoadFlavour(bytes, image, maxSide, maxPixels);
-            if (result == kSuccess || result == kOutOfRange) return result;
+            // A picture memory cannot hold is not handed to the toolkit to decode.
+            if (result == kSuccess || result == kOutOfRange || result == kOutOfMemory) return result;
         }
     }
     host::ClipboardImage converted;

@@ -32,7 +32,9 @@ zResult PutClipboardImage(CImage* image);
 zResult GetClipboardImage(CImage* image);
 // As GetClipboardImage, but a picture of more than maxPixels pixels or with a side above
 // maxSide is weighed from its header and refused before anything is decoded or
-// allocated for it: 12, the image untouched, and no other type is tried.
+// allocated for it: 12, the image untouched, and no other type is tried. So is one
+// whose decode (its pixels and the decoder's work) would take more than the memory the
+// process may still take (host::AvailableMemory): 5.
 zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixels);
 // 1 when one of the types names an image GetClipboardImage may read.
 int32_t IsClipboardImageType(const std::string& type);

@@ -304,9 +304,14 @@ zResult ReadImageCost(zCStream* stream, int32_t bitsPerPixel, int64_t& width, in
         height = probe.height;
         work = probe.workBytes;
     }
-    // Both sides are within the decoders' limits (a Photoshop header's within 2^32), so
-    // the product fits in 64 bits.
-    bytes = width * height * (bitsPerPixel / 8) + work;
+    // The decoders' sides are within their limits, but a Photoshop header's may each be
+    // up to 2^32: a picture whose bytes pass 64 bits costs the most there is.
+    const int64_t pixelBytes = bitsPerPixel / 8;
+    if (width > 0 && height > (INT64_MAX - work) / pixelBytes / width) {
+        bytes = INT64_MAX;
+    } else {
+        bytes = width * height * pixelBytes + work;
+    }
     return kSuccess;
 }
 

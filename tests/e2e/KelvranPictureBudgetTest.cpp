@@ -1,6 +1,6 @@
 // Pictures a file or the clipboard brings, weighed before they are decoded, through the
-// real window: a painting whose twelve reference pictures of 8192 x 8192 would take
-// 3 GiB, opened with Ctrl+O, is refused as too large and the open painting stays; a
+// real window: a painting whose twelve reference pictures of 8192 x 4096 would take
+// 1.5 GiB, opened with Ctrl+O, is refused as too large and the open painting stays; a
 // 25000 x 25000 picture pasted from the clipboard is told as too large, one cut in half
 // as damaged.
 
@@ -78,7 +78,7 @@ TEST_F(KelvranPictureBudget, TwelveLargeReferencesAreRefusedAndHugeOrDamagedPast
     ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(window = session.FindWindow("p1")).empty(); }, 30.0))
         << session.Log();
 
-    // The saved painting with twelve reference records of 8192 x 8192 after it.
+    // The saved painting with twelve reference records of 8192 x 4096 after it.
     std::string twelve = BudgetBytesOf(folder_ + "/p1.kvp");
     ASSERT_GT(twelve.size(), 1000u);
     for (int i = 0; i < 12; ++i) twelve += reference;

@@ -46,7 +46,9 @@ std::vector<uint8_t> TiffFile(std::vector<TiffTag> tags, const std::vector<std::
     const auto isOneOf = [](uint16_t tag, const uint16_t (&of)[2]) { return tag == of[0] || tag == of[1]; };
     const auto valueBytes = [](const TiffTag& t) { return t.values.size() * (t.type == 3 ? 2u : 4u); };
     for (TiffTag& t : tags) {
-        if (isOneOf(t.tag, kOffsets)) t.values.assign(blocks.size(), 0);  // placed below
+        if (isOneOf(t.tag, kOffsets) && t.values.empty()) {
+            for (uint32_t i = 0; i < blocks.size(); ++i) t.values.push_back(i);  // placed below
+        }
         if (isOneOf(t.tag, kCounts) && t.values.empty()) {
             for (const auto& block : blocks) t.values.push_back(static_cast<uint32_t>(block.size()));
         }
@@ -62,7 +64,9 @@ std::vector<uint8_t> TiffFile(std::vector<TiffTag> tags, const std::vector<std::
         at += static_cast<uint32_t>(block.size());
     }
     for (TiffTag& t : tags) {
-        if (isOneOf(t.tag, kOffsets)) t.values = blockAt;
+        if (isOneOf(t.tag, kOffsets)) {
+            for (uint32_t& v : t.values) v = blockAt.at(v);
+        }
     }
     std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
     std::vector<uint8_t> outside;
@@ -127,11 +131,11 @@ std::vector<uint8_t> JpegDeclaring(uint16_t width, uint16_t height) {
     return WithJpegFrameSize(sink.bytes, width, height);
 }
 
-std::vector<uint8_t> BlankJ2k(uint32_t width, uint32_t height) {
+std::vector<uint8_t> BlankJ2k(uint32_t width, uint32_t height, uint8_t step) {
     std::vector<uint8_t> j2k = {0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x29, 0x00, 0x00};  // SOC, SIZ of one component
     for (uint32_t v : {width, height, 0u, 0u, width, height, 0u, 0u}) PutBe(j2k, v, 4);  // one tile
     const uint8_t rest[] = {
-        0x00, 0x01, 0x07, 0x01, 0x01,  // one component: 8 bits unsigned, not subsampled
+        0x00, 0x01, 0x07, step, step,  // one component: 8 bits unsigned, one sample every step pixels
         // COD: layer-resolution order, one layer, no transform levels, 64 x 64 code
         // blocks, the reversible wavelet.
         0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x04, 0x04, 0x00, 0x01,

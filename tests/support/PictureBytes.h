@@ -18,7 +18,8 @@ struct TiffTag {
 };
 // A little-endian TIFF of one directory holding the tags as given (in ascending order,
 // as TIFF wants them), then the blocks of data. StripOffsets or TileOffsets (273, 324)
-// get the blocks' places; StripByteCounts or TileByteCounts (279, 325) given without
+// get the blocks' places (given values, each names the block whose place it gets, so
+// that strips may share one); StripByteCounts or TileByteCounts (279, 325) given without
 // values get the blocks' sizes, and keep their values otherwise.
 std::vector<uint8_t> TiffFile(std::vector<TiffTag> tags, const std::vector<std::vector<uint8_t>>& blocks);
 // An uncompressed 8-bit grey TIFF of one strip whose directory declares width x height
@@ -38,8 +39,9 @@ std::vector<uint8_t> WithJpegFrameSize(std::vector<uint8_t> jpeg, uint16_t width
 // data ends after the first block.
 std::vector<uint8_t> JpegDeclaring(uint16_t width, uint16_t height);
 // A JPEG 2000 codestream of one 8-bit grey tile of width x height with no coded data:
-// every sample decodes to the middle grey, 0x80.
-std::vector<uint8_t> BlankJ2k(uint32_t width, uint32_t height);
+// every sample decodes to the middle grey, 0x80. Its component has a sample every step
+// pixels across and down.
+std::vector<uint8_t> BlankJ2k(uint32_t width, uint32_t height, uint8_t step = 1);
 // A WebP file of the header of a width x height picture alone, lossless or lossy.
 std::vector<uint8_t> WebpHeaderOnly(uint32_t width, uint32_t height, bool lossless);
 // Progressive JPEGs of 8 x 8 pixels written by another program (Python's imaging

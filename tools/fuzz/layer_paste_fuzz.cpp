@@ -16,6 +16,7 @@
 #include "framework/host/clipboard.h"
 #include "framework/imagefiles/ClipboardImages.h"
 #include "framework/imaging/image/CImage.h"
+#include "tests/support/FixedMemory.h"
 
 namespace {
 
@@ -39,12 +40,17 @@ public:
     std::unique_ptr<CImage> taken;
 };
 
+constexpr int64_t kMemoryLeft = int64_t{192} << 20;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A layer's grain picture is PNG, found through the registry the application builds.
     static const zResult registry = BuildFileTypeRegistry();
     if (registry != kSuccess) __builtin_trap();
+    // Pictures are weighed against the memory left, here kept below the fuzzer's limit on
+    // one allocation, so that what a valid header of a large picture costs is refused.
+    static const FixedMemory memoryLeft(kMemoryLeft);
     // Plane records and picture headers may ask for large maps from a few bytes: what
     // they cost is the readers' to weigh, so inputs up to a large clipboard item are taken.
     if (size < 1 || size > (1u << 20)) return 0;

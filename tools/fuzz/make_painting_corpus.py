@@ -159,12 +159,13 @@ def main():
         # run of an opaque colour.
         'current_plane_larger_than_painting.paint': header(LINE2) + document(64, 64) +
         paint_layer([filled_plane(16384, 16384, 0, u32(0xFF336699))]),
-        # A 64 x 64 painting whose layer's grain and whose tracing image are whole pictures
-        # of 16384 x 16384.
-        'current_grain_larger_than_painting.paint': header(LINE2) + document(64, 64) +
-        paint_layer(empty_planes(64, 64), grain=bilevel_png(16384, 16384)),
-        'current_tracing_larger_than_painting.paint': header(LINE2) + document(64, 64) +
-        chunk(0xFF003011, bilevel_png(16384, 16384)),
+        # A painting of the smallest size whose layer's grain and whose tracing image are
+        # whole pictures 256 times as wide and as high (12800 x 12800: as a grain, 156 MiB
+        # of grey, within the fuzzer's limit on one allocation).
+        'current_grain_larger_than_painting.paint': header(LINE2) + document(50, 50) +
+        paint_layer(empty_planes(50, 50), grain=bilevel_png(12800, 12800)),
+        'current_tracing_larger_than_painting.paint': header(LINE2) + document(50, 50) +
+        chunk(0xFF003011, bilevel_png(12800, 12800)),
         # Groups nested 2000 deep around one layer: refused for its depth.
         'current_deep_groups.paint': nested_groups(2000),
         # Nested to the depth a painting may have: it opens.

@@ -52,8 +52,11 @@ void Silence(opj_codec_t* codec) {
     opj_set_info_handler(codec, Quiet, nullptr);
 }
 
+// The buffer OpenJPEG's stream reads and writes through.
+constexpr int64_t kStreamBufferBytes = 1 << 16;
+
 opj_stream_t* MakeStream(MemoryFile& file, bool input) {
-    opj_stream_t* stream = opj_stream_create(1 << 16, input ? OPJ_TRUE : OPJ_FALSE);
+    opj_stream_t* stream = opj_stream_create(kStreamBufferBytes, input ? OPJ_TRUE : OPJ_FALSE);
     if (!stream) return nullptr;
     opj_stream_set_user_data(stream, &file, nullptr);
     if (input) {
@@ -174,13 +177,16 @@ bool ReadSiz(const uint8_t* p, size_t size, Siz& siz) {
 }
 
 // What OpenJPEG holds beside the target's pixels: the file, and its own copy of the
-// coded data of the tile it decodes (at most the file again), a record for each tile, a
-// plane of 32-bit samples for each component of the image and of the tile it decodes,
-// and a band of 64 rows of them (its code-blocks' and wavelet's buffers).
+// coded data of the tile it decodes (at most the file again), its stream's buffer and
+// the decoder's own state, a record for each tile, a plane of 32-bit samples for each
+// component of the image and of the tile it decodes, and a band of 64 rows of them (its
+// code-blocks' and wavelet's buffers). Components sampled sparsely leave the planes
+// small and the fixed part counts, as measured on such files.
 int64_t WorkBytes(const Siz& siz, int64_t fileBytes) {
     constexpr int64_t kTileRecord = 8 << 10;
+    constexpr int64_t kDecoderState = 32 << 10;
     const int64_t band = CeilDiv(siz.samples, siz.height) * 64 * 4;
-    return fileBytes * 2 + siz.tiles * kTileRecord + band +
+    return fileBytes * 2 + kStreamBufferBytes + kDecoderState + siz.tiles * kTileRecord + band +
            (siz.samples + (siz.tiles > 1 ? siz.tileSamples : 0)) * 4;
 }
 

@@ -64,12 +64,26 @@ void UnmapProc(thandle_t, void*, toff_t) {}
 // Messages stay quiet: failures come back as results.
 int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-TIFF* Open(MemoryFile& file, const char* mode) {
+// Whether libtiff warned while the pixels were decoded. Its decoders only warn of data
+// that ends early (a strip that decodes short, a fax line cut off) and fill in what is
+// missing, so any such warning makes the picture damaged.
+struct DecodeWarnings {
+    bool watching = false;
+    bool seen = false;
+};
+
+int NoteWarning(TIFF*, void* user, const char*, const char*, va_list) {
+    auto* warnings = static_cast<DecodeWarnings*>(user);
+    if (warnings && warnings->watching) warnings->seen = true;
+    return 1;
+}
+
+TIFF* Open(MemoryFile& file, const char* mode, DecodeWarnings* warnings = nullptr) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) return nullptr;
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibraryAllocation);
     TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, NoteWarning, warnings);
     TIFF* tif = TIFFClientOpenExt("memory", mode, &file, ReadProc, WriteProc, SeekProc, CloseProc,
                                   SizeProc, MapProc, UnmapProc, options);
     TIFFOpenOptionsFree(options);
@@ -224,8 +238,10 @@ private:
     bool rgb_, invert_, alpha_;
 };
 
-CodecStatus DecodePlain(TIFF* tif, const Layout& l, const Placement& place, DecodeAs as) {
+CodecStatus DecodePlain(TIFF* tif, const Layout& l, const Placement& place, DecodeAs as,
+                        DecodeWarnings& warnings) {
     const PlainPixels convert(l, as, place);
+    warnings.watching = true;
     std::vector<uint8_t> buffer;
     if (!TIFFIsTiled(tif)) {
         const tmsize_t lineSize = TIFFScanlineSize(tif);
@@ -300,12 +316,14 @@ uint32_t BandRows(TIFF* tif, const Layout& l) {
 // Every other layout libtiff can turn into RGBA (palettes, other depths, YCbCr, CMYK,
 // fax codings): libtiff's RGBA reader gives premultiplied ABGR words, a band of stored
 // rows at a time, each converted into its place in the target.
-CodecStatus DecodeAny(TIFF* tif, const Layout& l, const Placement& place, DecodeAs as) {
+CodecStatus DecodeAny(TIFF* tif, const Layout& l, const Placement& place, DecodeAs as,
+                      DecodeWarnings& warnings) {
     char message[1024];
     TIFFRGBAImage image;
     if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&image, tif, 1, message)) {
         return CodecStatus::kBadData;
     }
+    warnings.watching = true;
     // Rows as stored, left to right: the placement turns them.
     image.req_orientation = image.orientation;
     const uint32_t band = BandRows(tif, l);
@@ -368,10 +386,55 @@ int64_t LeastCodedBits(uint16_t compression, int64_t pixels, int64_t rows, int64
     }
 }
 
-// Each strip or tile against the bytes it really has in the file: as many as its byte
-// count says, but none past the file's end. kBadData for one that cannot hold its part
-// of the picture, or whose size libtiff cannot tell. largest is the most bytes one has.
-CodecStatus CheckStrips(TIFF* tif, const Layout& l, int64_t fileBytes, int64_t& largest) {
+// A JBIG strip's data starts with its coder's header, which names the planes, columns
+// and rows it decodes to: a strip naming fewer bytes than the strip holds decodes short,
+// and one naming more is refused by libtiff only once its decoder has taken memory for
+// all of them. libtiff hands the decoder the strip's bits reversed unless they are
+// stored least significant first. kBadData for a strip too short for the header or
+// naming another size than the strip's, in other than one plane.
+constexpr size_t kJbigHeaderBytes = 20;
+
+CodecStatus CheckJbigHeader(const uint8_t* at, uint64_t has, const Layout& l, uint64_t bytes) {
+    if (has < kJbigHeaderBytes) return CodecStatus::kBadData;
+    uint8_t head[kJbigHeaderBytes];
+    std::memcpy(head, at, sizeof head);
+    if (l.fillOrder != FILLORDER_LSB2MSB) {
+        for (uint8_t& b : head) {
+            b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+            b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+            b = static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+        }
+    }
+    const auto be32 = [&](size_t i) {
+        return uint64_t{head[i]} << 24 | uint64_t{head[i + 1]} << 16 | uint64_t{head[i + 2]} << 8 | head[i + 3];
+    };
+    const uint8_t planes = head[2];
+    const uint64_t columns = be32(4);
+    const uint64_t rows = be32(8);
+    // Both within 32 bits: the product within 64.
+    return planes == 1 && (columns + 7) / 8 * rows == bytes ? CodecStatus::kOk : CodecStatus::kBadData;
+}
+
+// The bytes within the ranges, each counted once however many ranges hold it.
+uint64_t BytesCoveredOnce(std::vector<std::pair<uint64_t, uint64_t>>& ranges) {
+    std::sort(ranges.begin(), ranges.end());
+    uint64_t covered = 0;
+    uint64_t reached = 0;
+    for (const auto& [start, end] : ranges) {
+        const uint64_t from = std::max(start, reached);
+        if (end > from) covered += end - from;
+        reached = std::max(reached, end);
+    }
+    return covered;
+}
+
+// Each strip or tile against the bytes it really has in the file, as many as its byte
+// count says (one whose bytes run past the file's end cannot be read); and all of them together against the bytes
+// they have between them, counted once, as strips that share their bytes cannot each
+// code a part of the picture of their own. kBadData for a strip or tile that cannot hold
+// its part of the picture, or whose size libtiff cannot tell. largest is the most bytes
+// one has.
+CodecStatus CheckStrips(TIFF* tif, const Layout& l, const uint8_t* file, int64_t fileBytes, int64_t& largest) {
     const bool tiled = TIFFIsTiled(tif);
     uint32_t across = l.width;
     uint32_t down = 0;
@@ -384,6 +447,13 @@ CodecStatus CheckStrips(TIFF* tif, const Layout& l, int64_t fileBytes, int64_t& 
     if (across == 0 || down == 0) return CodecStatus::kBadData;
     const uint32_t count = TIFFNumberOfStrips(tif);
     const uint32_t perPlane = tiled ? count : (l.height - 1) / down + 1;
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    int64_t leastInAll = 0;
+    try {
+        ranges.reserve(count);
+    } catch (const std::bad_alloc&) {
+        return CodecStatus::kOutOfMemory;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         // A strip holds down rows but the last of its plane, which holds what is left.
         const uint32_t first = tiled ? 0 : i % perPlane * down;
@@ -394,23 +464,31 @@ CodecStatus CheckStrips(TIFF* tif, const Layout& l, int64_t fileBytes, int64_t& 
         const uint64_t pixels = uint64_t{across} * rows;
         const uint64_t offset = TIFFGetStrileOffset(tif, i);
         const uint64_t had = offset >= static_cast<uint64_t>(fileBytes) ? 0 : static_cast<uint64_t>(fileBytes) - offset;
-        const uint64_t has = std::min<uint64_t>(TIFFGetStrileByteCount(tif, i), had);
+        // libtiff reads no strip whose bytes would run past the file's end.
+        const uint64_t has = TIFFGetStrileByteCount(tif, i);
+        if (has > had) return CodecStatus::kBadData;
         largest = std::max(largest, static_cast<int64_t>(has));
         const int64_t least = LeastCodedBits(l.compression, static_cast<int64_t>(std::min<uint64_t>(pixels, INT64_MAX)),
                                              rows, static_cast<int64_t>(bytes));
-        const CodecStatus status = CheckCodedBits(least, static_cast<int64_t>(has));
+        CodecStatus status = CheckCodedBits(least, static_cast<int64_t>(has));
+        if (status == CodecStatus::kOk && l.compression == COMPRESSION_JBIG) {
+            status = CheckJbigHeader(file + offset, has, l, bytes);
+        }
         if (status != CodecStatus::kOk) return status;
+        leastInAll = least > INT64_MAX - leastInAll ? INT64_MAX : leastInAll + least;
+        if (has > 0) ranges.emplace_back(offset, offset + has);
     }
-    return CodecStatus::kOk;
+    return CheckCodedBits(leastInAll, static_cast<int64_t>(BytesCoveredOnce(ranges)));
 }
 
 // What the header says, weighed before any memory is taken for the picture: its size,
 // samples that make a pixel, a coding libtiff has, strips that can hold it.
-CodecStatus CheckLayout(TIFF* tif, const Layout& l, int64_t fileBytes, int64_t& largestStrip) {
+CodecStatus CheckLayout(TIFF* tif, const Layout& l, const uint8_t* file, int64_t fileBytes,
+                        int64_t& largestStrip) {
     CodecStatus status = CheckPictureSize(l.width, l.height);
     if (status != CodecStatus::kOk) return status;
     if (int64_t{l.samples} * l.bits == 0 || !TIFFIsCODECConfigured(l.compression)) return CodecStatus::kBadData;
-    return CheckStrips(tif, l, fileBytes, largestStrip);
+    return CheckStrips(tif, l, file, fileBytes, largestStrip);
 }
 
 // What the decode holds beside the target's pixels, as measured on the costliest valid
@@ -450,13 +528,14 @@ CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, Pixel
     CodecStatus read = ReadWhole(head, headSize, rest, bytes);
     if (read != CodecStatus::kOk) return read;
     MemoryFile file(std::move(bytes));
-    TIFF* tif = Open(file, "r");
+    DecodeWarnings warnings;
+    TIFF* tif = Open(file, "r", &warnings);
     if (!tif) return CodecStatus::kBadData;
     const Layout l = ReadLayout(tif);
     const auto fileBytes = static_cast<int64_t>(file.Size());
     const int64_t pixelBytes = as == DecodeAs::kArgb ? 4 : 1;
     int64_t largestStrip = 0;
-    CodecStatus status = CheckLayout(tif, l, fileBytes, largestStrip);
+    CodecStatus status = CheckLayout(tif, l, file.Data(), fileBytes, largestStrip);
     if (status == CodecStatus::kOk) {
         status = WeighDecode(target, l.ShownWidth(), l.ShownHeight(), pixelBytes,
                              WorkBytes(tif, l, fileBytes, largestStrip));
@@ -468,10 +547,11 @@ CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, Pixel
         if (!first) {
             status = CodecStatus::kTooLarge;
         } else if (IsPlain(l)) {
-            status = DecodePlain(tif, l, Place(l, first, rowBytes, pixelBytes), as);
+            status = DecodePlain(tif, l, Place(l, first, rowBytes, pixelBytes), as, warnings);
         } else {
-            status = DecodeAny(tif, l, Place(l, first, rowBytes, pixelBytes), as);
+            status = DecodeAny(tif, l, Place(l, first, rowBytes, pixelBytes), as, warnings);
         }
+        if (status == CodecStatus::kOk && warnings.seen) status = CodecStatus::kBadData;
     }
     TIFFClose(tif);
     return status;

@@ -5,8 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/base/CMemBlock.h"
+#include "framework/core/stream/zCMemFile.h"
 #include "framework/host/fake/FakeClipboard.h"
+#include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage.h"
+#include "tests/support/FixedMemory.h"
+#include "tests/support/LargestAllocation.h"
 #include "tests/support/PictureBytes.h"
 
 namespace {
@@ -112,6 +117,54 @@ TEST(ClipboardImages, DamagedPicturesGiveTheLoadersCode) {
         clipboard.flavours = row.held;
         CImage image;
         EXPECT_EQ(GetClipboardImage(&image), kStreamError) << row.name;
+    }
+}
+
+// A picture is weighed, its pixels and its decoder's work, against the memory the
+// process may still take before either is taken: one byte short, it is refused (and not
+// handed to the toolkit to decode); with its cost to spare, it loads.
+TEST(ClipboardImages, APictureIsWeighedAgainstTheMemoryLeft) {
+    struct Row {
+        const char* name;
+        const char* type;
+        std::vector<uint8_t> bytes;
+    };
+    const Row rows[] = {
+        {"lossless WebP", "image/webp", SolidPicture("WEBP", 0xFF336699u, 256, 256)},
+        {"JPEG 2000 subsampled", "image/jp2", BlankJ2k(512, 512, 255)},
+        {"TIFF", "image/tiff", SolidPicture("TIFF", 0xFF336699u, 256, 256)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CMemBlock block(static_cast<uint32_t>(row.bytes.size()));
+        block.CopyFrom(row.bytes.data(), row.bytes.size());
+        zCMemFile stream(&block);
+        int64_t width = 0;
+        int64_t height = 0;
+        int64_t cost = 0;
+        ASSERT_EQ(ReadImageCost(&stream, 32, width, height, cost), kSuccess);
+        ASSERT_GT(cost, width * height * 4);
+        for (const int64_t memory : {cost - 1, cost}) {
+            host::FakeClipboard clipboard;
+            clipboard.flavours = {{row.type, row.bytes}};
+            clipboard.hasConverted = true;
+            clipboard.converted = {1, 1, {0xFF00FF00u}};
+            const FixedMemory left(memory);
+            CImage image;
+            LargestAllocation watch;
+            const zResult read = GetClipboardImage(&image);
+            watch.Stop();
+            if (memory < cost) {
+                EXPECT_EQ(read, kOutOfMemory);
+                EXPECT_EQ(image.width, 0);
+                if (LargestAllocation::Available()) {
+                    EXPECT_LT(watch.Largest(), size_t(width * height * 4));
+                }
+            } else {
+                EXPECT_EQ(read, kSuccess);
+                EXPECT_EQ(image.width, width);
+            }
+        }
     }
 }
 

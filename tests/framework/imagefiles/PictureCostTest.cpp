@@ -132,23 +132,34 @@ std::vector<uint8_t> TiffWithStripCount(uint32_t count) {
                     {std::vector<uint8_t>(100, 0x80)});
 }
 
+// 16384 x 16384 grey pixels in LZW strips of 16 rows, each of the 1024 strips at the
+// start of one block of a kilobyte: each strip alone could code its rows there (a strip
+// needs 128 bytes at the least), all of them together could not.
+std::vector<uint8_t> TiffStripsSharingOneBlock() {
+    return TiffFile({{256, 4, {16384}}, {257, 4, {16384}}, {258, 3, {8}}, {259, 3, {5}}, {262, 3, {1}},
+                     {273, 4, std::vector<uint32_t>(1024, 0)}, {277, 3, {1}}, {278, 4, {16}},
+                     {279, 4, std::vector<uint32_t>(1024, 1024)}},
+                    {std::vector<uint8_t>(1024, 0x80)});
+}
+
 // Each strip is measured against the bytes it really has: a byte count of 1, of 2 GB,
-// or one that runs past the file's end names no more than the bytes there, and a picture
-// whose strips cannot hold it is damaged, found before any memory is taken for it.
+// or one that runs past the file's end names no more than the bytes there, and the
+// strips together have the bytes they share once; a picture whose strips cannot hold it
+// is damaged, found before any memory is taken for it.
 TEST(PictureCostTest, TiffStripsAreEachMeasuredAgainstTheBytesTheyHave) {
     if (!LargestAllocation::Available()) GTEST_SKIP() << "only a sanitizer build sees every library's allocations";
     const struct {
         const char* name;
-        uint32_t count;
+        std::vector<uint8_t> bytes;
     } rows[] = {
-        {"a strip of 1 byte", 1},
-        {"a strip of 2 GB", 0x80000000u},
-        {"a strip running past the end", 10000},
+        {"a strip of 1 byte", TiffWithStripCount(1)},
+        {"a strip of 2 GB", TiffWithStripCount(0x80000000u)},
+        {"a strip running past the end", TiffWithStripCount(10000)},
+        {"strips sharing one block", TiffStripsSharingOneBlock()},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::vector<uint8_t> tiff = TiffWithStripCount(row.count);
-        CostStream in(tiff);
+        CostStream in(row.bytes);
         LargestAllocation watch;
         int64_t width = 0;
         int64_t height = 0;
@@ -157,6 +168,68 @@ TEST(PictureCostTest, TiffStripsAreEachMeasuredAgainstTheBytesTheyHave) {
         EXPECT_EQ(LoadImageFromStream(&in.stream, &image), kStreamError);
         watch.Stop();
         EXPECT_LT(watch.PeakGrowth(), 64 * kMebibyte);
+    }
+}
+
+uint8_t Reversed(uint8_t b) {
+    uint8_t r = 0;
+    for (int i = 0; i < 8; ++i) r = static_cast<uint8_t>(r << 1 | (b >> i & 1));
+    return r;
+}
+
+// A 1-bit JBIG TIFF of 64 pixels across whose one strip holds 8 rows as its coder
+// wrote them, the file naming `rows` and the coder's header headerRows (stored, as
+// libtiff reads it, with each byte's bits reversed).
+std::vector<uint8_t> JbigTiff(uint32_t rows, uint32_t headerRows = 8) {
+    std::vector<uint8_t> strip = {
+        0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00,
+        0x00, 0x40, 0x10, 0x00, 0xC0, 0x38, 0x3D, 0x51, 0x7A, 0x1A, 0x95, 0x23, 0x11, 0xFF,
+        0x40, 0x01, 0xFF, 0x40, 0x3F, 0xFC, 0xC5, 0xFF, 0x40, 0x03, 0xFF, 0x40,
+    };
+    for (int i = 0; i < 4; ++i) strip[8 + i] = Reversed(static_cast<uint8_t>(headerRows >> (24 - 8 * i)));
+    return TiffFile({{256, 3, {64}}, {257, 4, {rows}}, {258, 3, {1}}, {259, 3, {34661}}, {262, 3, {0}},
+                     {273, 4, {}}, {277, 3, {1}}, {278, 4, {rows}}, {279, 4, {}}},
+                    {strip});
+}
+
+// A 64 x 64 group 4 fax TIFF whose 8 bytes code 32 white rows and then end the page.
+std::vector<uint8_t> FaxTiffEndingHalfway() {
+    return TiffStrip(64, 64, 1, 4, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x10, 0x01, 0x00});
+}
+
+// A TIFF whose strip decodes to fewer rows than the file names is damaged, not a
+// picture filled out with white: a JBIG strip whose coder wrote 8 of 4000 rows, a fax
+// page that ends halfway. So is a JBIG strip whose coder's header names more rows than
+// the strip holds. A JBIG strip's header is read before any memory is taken for it.
+// Whole, each loads.
+TEST(PictureCostTest, TiffWhoseStripDecodesShortIsDamaged) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        zResult expected;
+        int32_t height;
+    } rows[] = {
+        {"JBIG, 8 rows of 4000", JbigTiff(4000), kStreamError, 0},
+        {"JBIG whole", JbigTiff(8), kSuccess, 8},
+        {"JBIG of 8 rows whose header names 2^20", JbigTiff(8, 1u << 20), kStreamError, 0},
+        {"group 4 fax ending halfway", FaxTiffEndingHalfway(), kStreamError, 0},
+        {"group 4 fax whole", WhiteFaxTiff(64, 64), kSuccess, 64},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CostStream in(row.bytes);
+        CImage image;
+        LargestAllocation watch;
+        EXPECT_EQ(LoadImageFromStream(&in.stream, &image), row.expected);
+        watch.Stop();
+        EXPECT_EQ(image.height, row.height);
+        if (LargestAllocation::Available()) {
+            EXPECT_LT(watch.Largest(), kMebibyte);
+        }
+        CostStream again(row.bytes);
+        CImage8 grey;
+        EXPECT_EQ(LoadImage8FromStream(&again.stream, &grey), row.expected);
+        EXPECT_EQ(grey.height, row.height);
     }
 }
 
@@ -292,7 +365,7 @@ TEST(PictureCostTest, CostCountsTheDecodersWorkBesideThePixels) {
         {"JPEG progressive", WithJpegFrameSize(ProgressiveGreyJpeg(), 128, 128), 32, 128, 4 + 2, 8},
         {"JPEG progressive as grey", WithJpegFrameSize(ProgressiveGreyJpeg(), 128, 128), 8, 128, 1 + 2, 5},
         {"JPEG progressive CMYK", WithJpegFrameSize(ProgressiveCmykJpeg(), 64, 64), 32, 64, 4 + 8, 16},
-        {"JPEG 2000", BlankJ2k(128, 128), 32, 128, 4 + 4, 10},
+        {"JPEG 2000", BlankJ2k(256, 256), 32, 256, 4 + 4, 10},
         {"WebP lossless", SolidPicture("WebP", 0xFF336699u, 128, 128), 32, 128, 4 + 4, 10},
     };
     for (const auto& row : rows) {
@@ -311,11 +384,31 @@ TEST(PictureCostTest, CostCountsTheDecodersWorkBesideThePixels) {
     }
 }
 
+// A Photoshop header's sides are each up to 2^32: a picture whose bytes pass 64 bits
+// costs the most there is, whatever its depth.
+TEST(PictureCostTest, APhotoshopHeaderBeyond64BitsCostsTheMost) {
+    std::vector<uint8_t> psd = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3};
+    for (int side = 0; side < 2; ++side) psd.insert(psd.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+    psd.insert(psd.end(), {0, 8, 0, 3});
+    for (const int32_t bitsPerPixel : {32, 8}) {
+        SCOPED_TRACE(bitsPerPixel);
+        CostStream in(psd);
+        int64_t width = 0;
+        int64_t height = 0;
+        int64_t bytes = 0;
+        ASSERT_EQ(ReadImageCost(&in.stream, bitsPerPixel, width, height, bytes), kSuccess);
+        EXPECT_EQ(width, 0xFFFFFFFFll);
+        EXPECT_EQ(bytes, INT64_MAX);
+    }
+}
+
 // What a load holds at its peak (the image's pixels and every buffer the codec's
 // library takes, seen through the sanitizer's allocation hooks) is no more than what
 // ReadImageCost counts for it, for each codec in its costliest coding this build can
 // write or the tests hold: a lossy WebP's alpha decoded through words or bytes, a
-// lossless WebP, JPEG 2000's planes, libjpeg's and libpng's rows, BMP's row.
+// lossless WebP, JPEG 2000's planes, and its decoder's own state where a component
+// sampled every 255 pixels leaves the planes tiny, libjpeg's and libpng's rows, BMP's
+// row.
 TEST(PictureCostTest, ALoadHoldsNoMoreThanItsCostCounts) {
     if (!LargestAllocation::Available()) GTEST_SKIP() << "only a sanitizer build sees every library's allocations";
     constexpr uint32_t kColour = 0xFF336699u;
@@ -333,6 +426,8 @@ TEST(PictureCostTest, ALoadHoldsNoMoreThanItsCostCounts) {
         {"PNG as grey", SolidPicture("PNG", kColour, 512, 512), 8},
         {"JPEG baseline", SolidPicture("JPEG", kColour, 512, 512), 32},
         {"JPEG 2000 with alpha", SolidPicture("JPEG 2000", 0x80336699u, 512, 512), 32},
+        {"JPEG 2000 subsampled 255 x 255", BlankJ2k(512, 512, 255), 32},
+        {"JPEG 2000 subsampled 255 x 255, as grey", BlankJ2k(512, 512, 255), 8},
         {"BMP", SolidPicture("BMP", kColour, 512, 512), 32},
     };
     for (const auto& row : rows) {
