@@ -393,7 +393,9 @@ TEST_F(NewFilePaneFixture, ASourceImagePastThePicturesBudgetIsToldOnceAndKeepsTh
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         NewPainting(720, 720);
-        if (!pane->IsShown()) ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
+        if (!pane->IsShown()) {
+            ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
+        }
         std::ifstream in(small, std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::vector<uint8_t> declared = pngheader::WithDeclaredSize(bytes, row.side, row.side);
