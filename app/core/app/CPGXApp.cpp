@@ -280,6 +280,10 @@ void CPGXApp::Quit() {
         CAppMac::Quit();
         return;
     }
+    if (quitHolds_ > 0) {
+        quitHeld_ = true;
+        return;
+    }
     if (DeferToSavePrompt()) return;
     if (CWindowBase* window = GetCurrentWindowGlobal())
         // quitting: preferences that cannot be written are the old ones next time
@@ -300,6 +304,12 @@ int32_t CPGXApp::FilterEvent(const host::MenuEvent& event) {
 }
 
 zResult CPGXApp::PerTickWork() {
+    if (quitHeld_ && quitHolds_ == 0) {
+        quitHeld_ = false;
+        OnQuit();
+        Quit();
+        return kSuccess;
+    }
     if (backbone_ && backbone_->IsUpdateRunning()) return backbone_->RunUpdateIdle();
     return kSuccess;
 }

@@ -68,6 +68,14 @@ public:
     CPGXBackbone* GetBackbone() const { return backbone_.get(); }
     CPGXBackdrop* GetBackdrop() const;
 
+    // A quit asked for while an open runs (the open's progress turns the event loop)
+    // waits until the open has returned and is acted on at the next tick, when the
+    // painting is whole and its modified flag true again.
+    void HoldQuit() { ++quitHolds_; }
+    void ReleaseQuit() {
+        if (quitHolds_ > 0) --quitHolds_;
+    }
+
 protected:
     // Step by step as LoadSystemResources runs them.
     void ChooseLanguage();
@@ -77,10 +85,29 @@ protected:
 
 private:
     std::unique_ptr<CPGXBackbone> backbone_;
+    int32_t quitHolds_ = 0;
+    bool quitHeld_ = false;
 };
 
 // The running painting application, or null.
 CPGXApp* GetPGXApp();
+
+// Holds the quit requests for its lifetime (see CPGXApp::HoldQuit).
+class CQuitHold {
+public:
+    CQuitHold() : app_(GetPGXApp()) {
+        if (app_) app_->HoldQuit();
+    }
+    ~CQuitHold() {
+        if (app_) app_->ReleaseQuit();
+    }
+    CQuitHold(const CQuitHold&) = delete;
+    CQuitHold& operator=(const CQuitHold&) = delete;
+
+private:
+    CPGXApp* app_;
+};
+
 // Reports the code with the text of the string through the application's report (the
 // framework's when there is no painting application).
 void ReportAppError(zResult code, uint32_t stringId);

@@ -246,6 +246,7 @@ zResult CPGXBackdrop::OpenPainting(const zCFRef* path, int32_t force) {
     // Image does; a Photoshop file keeps its layers through the painting reader.
     if (IsReadableImage(file)) return OpenImageAsPainting(file);
 
+    CQuitHold held;
     CProjectInfo request;
     FillRequest(request, file);
     int32_t opened = kSuccess;
@@ -288,6 +289,7 @@ bool CPGXBackdrop::IsReadableImage(const zCFRef& file) {
 
 zResult CPGXBackdrop::OpenImageAsPainting(const zCFRef& file) {
     if (!WeighPicture(file)) return kSuccess;
+    CQuitHold held;
     zCProgress progress(100, PresetStringField(kOpeningTitleId), 0);
     std::unique_ptr<CImage> image(new CImage());
     if (const zResult loaded = LoadImageFromFileRef(file, image.get())) {

@@ -100,7 +100,7 @@ zResult CCanvas::LoadTracingImage(const zCFRef& file) {
     std::unique_ptr<CImage> image(new CImage());
     if (!image) return kOutOfMemory;
     (void)progress.SetProgress(0.3f);  // the progress display is best effort
-    if (LoadTracingPicture(&stream, image.get()) != kSuccess) return kStreamError;
+    if (zResult loaded = LoadTracingPicture(&stream, image.get())) return loaded;
     {
         CImNav nav(image.get(), nullptr);
         if (!nav.valid || !nav.First() || nav.width < 1 || nav.height < 1) return kStreamError;

@@ -101,7 +101,7 @@ public:
     virtual void SetBlendMode(int32_t value) { blendMode = value; }
     virtual int32_t GetBlendMode() const { return blendMode; }
     virtual void SetName(const zCString& value) { name = value; }
-    virtual zCString GetName() const { return name; }
+    virtual const zCString& GetName() const { return name; }
     virtual void SetHeightCombineMode(int32_t value) { heightCombineMode = value; }
     virtual int32_t GetHeightCombineMode() const { return heightCombineMode; }
     // A marker's width is its row buffer's entry count.

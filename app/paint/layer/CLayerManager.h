@@ -80,6 +80,7 @@ constexpr uint32_t kGroupsTooDeepStringId = 0xB2D06190;
 constexpr uint32_t kGroupsTooDeepTitleStringId = 0xB2D06191;
 constexpr uint32_t kMergeFailedStringId = 0xB2D06200;
 constexpr uint32_t kTransformFailedStringId = 0xB2D06201;
+constexpr uint32_t kDuplicateFailedStringId = 0xB2D06205;
 // The 8-bit image resource that grains a document without a grain of its own.
 constexpr uint32_t kDefaultGrainImageId = 80;
 

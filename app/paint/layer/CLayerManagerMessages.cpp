@@ -229,16 +229,14 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
             CLayerIndexPair* pair = kMsgMergeLayers.Arg(param);
             if (!pair) return 0;
             if (id != kMsgMergeLayers && RefuseDeeperGroups(id, *pair)) return kHandledResult;
-            // A refused copy leaves no modified mark.
-            if (id == kMsgDuplicateLayer && RefusesCopiesOf(pair->first)) return kHandledResult;
             MarkModified(this);
             if (id == kMsgMergeLayers) {
                 MergeLayers(*pair, 1);
             } else if (id == kMsgMoveLayer) {
                 MoveLayer(*pair, 1);
             } else {
-                // Weighed above; told by the rule if refused all the same.
-                (void)DuplicateLayer(*pair, 1);
+                // A copy refused or not made whole was told where it failed.
+                return DuplicateLayer(*pair, 1);
             }
             return 0;
         }

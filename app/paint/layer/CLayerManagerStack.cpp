@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "app/paint/layer/CLayerManager.h"
@@ -16,7 +17,13 @@ namespace {
 
 const char16_t kNameBlanks[] = u"\t \n\r";
 
-bool HasName(const CLayerBase* layer) { return layer->GetName().Trimmed(zCString(kNameBlanks)).Length() > 0; }
+// Read in place: a name is never taken for blank for want of memory.
+bool HasName(const CLayerBase* layer) {
+    const zCString& name = layer->GetName();
+    for (int32_t i = 0; i < name.Length(); ++i)
+        if (std::u16string_view(kNameBlanks).find(name[i]) == std::u16string_view::npos) return true;
+    return false;
+}
 
 // A merge that failed, or could not record its step, left the layers as they were: the
 // step it recorded goes, so that undo does not take back a merge that never happened,
@@ -25,6 +32,22 @@ void RefuseMerge(zResult code, int32_t recordUndo) {
     if (recordUndo)
         if (CPaintUndo* undo = GetPaintUndo()) undo->WithdrawLastStep();
     ReportError(code, PresetStringField(kMergeFailedStringId).ToSystemCString());
+}
+
+// A copy that could not be made whole, or could not record its step, leaves the layers
+// as they were: its step goes and the alert says so. A redo answers its failure to
+// whoever asked for it.
+zResult RefuseDuplicate(zResult code, int32_t recordUndo, CPaintUndo* undo) {
+    if (!recordUndo) return code;
+    if (undo) undo->WithdrawLastStep();
+    ReportError(code, PresetStringField(kDuplicateFailedStringId).ToSystemCString());
+    return kHandledResult;
+}
+
+// Names a layer's copy: a name lost for want of memory would leave it unnamed.
+zResult NameCopy(CLayerBase& copy, const CLayerBase& source, const zCString& name) {
+    copy.SetName(name);
+    return HasName(&source) && !HasName(&copy) ? kOutOfMemory : kSuccess;
 }
 
 // Where DuplicateLayer puts the copy of a group of n entries whose start marker is at
@@ -191,52 +214,62 @@ zResult CLayerManager::DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo)
     CLayerBase* source = GetLayer(pair.first);
     CPaintUndo* undo = recordUndo ? GetPaintUndo() : nullptr;
     const int32_t count = layers.size;
+    // The list is shown as it stands after a refusal too.
+    const auto refuse = [&](zResult code) {
+        UpdateGroupStates();
+        Refresh(1);
+        return RefuseDuplicate(code, recordUndo, undo);
+    };
 
     if (source && source->GetKind() == kLayerKindPaint) {
         if (pair.second < 0) pair.second = 0;
         if (pair.second > count) pair.second = count;
-        // an edit is not refused for want of its undo step
-        if (undo) (void)undo->RecordLayerDuplicated(pair, &progress);
-        CLayer* copy = new CLayer();
-        bool inserted = copy && layers.InsertAt(pair.second, copy) == kSuccess;
-        if (inserted && copy->CopyFrom(source) != kSuccess) {
-            // A copy without the source's paint would pass for a duplicate.
-            layers.RemoveAt(pair.second, 1);
-            inserted = false;
+        if (undo)
+            if (zResult recorded = undo->RecordLayerDuplicated(pair, &progress))
+                return refuse(recorded);
+        auto* copy = new CLayer();
+        zResult made = copy ? layers.InsertAt(pair.second, copy) : kOutOfMemory;
+        if (made == kSuccess) {
+            // A copy without the source's paint or name would pass for a duplicate.
+            made = copy->CopyFrom(source);
+            if (made == kSuccess)
+                made = NameCopy(*copy, *source,
+                                HasName(source) ? MakeUniqueLayerName(source->GetName(), 1) : zCString(u""));
+            if (made != kSuccess) layers.RemoveAt(pair.second, 1);
         }
-        if (inserted) {
-            copy->SetName(HasName(source) ? MakeUniqueLayerName(source->GetName(), 1) : zCString(u""));
-            currentIndex = pair.second;
-        } else {
+        if (made != kSuccess) {
             delete copy;
+            return refuse(made);
         }
+        currentIndex = pair.second;
         static_cast<CLayer*>(source)->ExtendContentRect(zCRect(0, 0, source->GetWidth(), source->GetHeight()));
     } else if (IsGroupStart(source)) {
         const int32_t end = FindGroupEndBelow(pair.first);
         const int32_t n = end >= 0 ? pair.first - end + 1 : pair.first + 1;
         const int32_t at = DuplicatePlace(pair.first, pair.second, n, count);
-        // an edit is not refused for want of its undo step
-        if (undo) (void)undo->RecordLayerDuplicated(pair, &progress);
+        if (undo)
+            if (zResult recorded = undo->RecordLayerDuplicated(pair, &progress))
+                return refuse(recorded);
 
         // Every copy goes in at the same index, so each pushes the earlier ones up and the
         // copy keeps the group's order.
-        for (int32_t k = 0; k < n; ++k) {
-            CLayerBase* layer = GetLayer(pair.first - k);
+        const int32_t first = pair.first;
+        int32_t inserted = 0;
+        zResult made = kSuccess;
+        for (int32_t k = 0; k < n && made == kSuccess; ++k) {
+            CLayerBase* layer = GetLayer(first - k + (at < first ? inserted : 0));
             if (!layer) continue;
             const int32_t kind = layer->GetKind();
             CLayerBase* copy = kind == kLayerKindPaint ? new CLayer() : new CLayerBase();
-            if (!copy) continue;
-            if (layers.InsertAt(at, copy) != kSuccess) {
+            made = copy ? layers.InsertAt(at, copy) : kOutOfMemory;
+            if (made != kSuccess) {
                 delete copy;
-                continue;
+                break;
             }
+            ++inserted;
             if (kind != kLayerKindPaint) copy->SetKind(kind);
-            if (copy->CopyFrom(layer) != kSuccess) {
-                // A copy without the source's paint would pass for a duplicate.
-                layers.RemoveAt(at, 1);
-                delete copy;
-                continue;
-            }
+            made = copy->CopyFrom(layer);
+            if (made != kSuccess) break;
             zCString name(u"");
             if (HasName(layer)) {
                 if (kind == kLayerKindGroupEnd) {
@@ -245,9 +278,18 @@ zResult CLayerManager::DuplicateLayer(CLayerIndexPair& pair, int32_t recordUndo)
                     name = MakeUniqueLayerName(layer->GetName(), kind != kLayerKindPaint && k == 0 ? 1 : 0);
                 }
             }
-            copy->SetName(name);
-            if (at < pair.first) ++pair.first;
+            made = NameCopy(*copy, *layer, name);
         }
+        if (made != kSuccess) {
+            // A group copied in part would pass for a duplicate: every copy made goes.
+            for (int32_t k = 0; k < inserted; ++k) {
+                CLayerBase* copy = GetLayer(at);
+                layers.RemoveAt(at, 1);
+                delete copy;
+            }
+            return refuse(made);
+        }
+        if (at < first) pair.first = first + inserted;
     }
 
     UpdateGroupStates();

@@ -320,6 +320,17 @@ zResult CNewFile::CreatePainting() {
     const int32_t width = LimitedPixels(EntryText(kNewFileWidthId).ToFloat(), r, unit);
     const int32_t height = LimitedPixels(EntryText(kNewFileHeightId).ToFloat(), r, unit);
     const zCString source = sourceImage ? sourceImage->GetPathString() : zCString(u"");
+    // The source image becomes the painting's tracing image: one past the pictures' budget
+    // is refused, and told, before the painting is touched, as the tracing menu refuses it.
+    // A header that cannot be read is the loader's to refuse.
+    if (sourceImage) {
+        int64_t sourceWidth = 0;
+        int64_t sourceHeight = 0;
+        CPGXBackdrop* main = MainBackdrop();
+        if (main && ReadImageFileSize(*sourceImage, sourceWidth, sourceHeight) == kSuccess &&
+            main->RefusesPicture(PaintingPicture::kTracing, sourceWidth, sourceHeight))
+            return kSuccess;
+    }
     std::optional<zCProgress> busy;
     if (static_cast<int64_t>(width) * height >= kBusyPaintingPixels) busy.emplace(0, zCString(), 1);
     std::optional<CBackdropStateGuard> hold;

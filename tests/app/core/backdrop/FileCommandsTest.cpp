@@ -26,10 +26,12 @@
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/paint/undo/CPaintUndo.h"
 #include "framework/FileIO/zCFileDlg.h"
+#include "framework/core/app/zCProgress.h"
 #include "framework/host/fake/FakeDialogs.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
+#include "framework/shell/ShellEntry.h"
 #include "framework/shell/WindowDrops.h"
 #include "tests/support/PngHeader.h"
 #include "tests/support/BackdropProbe.h"
@@ -1236,5 +1238,71 @@ TEST_F(FileCommandsTest, EveryUndoOrRedoStepThatBringsAGrainBackPassesTheRule) {
             EXPECT_EQ(HistoryOf(undo), history);
             EXPECT_EQ(Project().modified, 0);
         }
+    }
+}
+
+namespace filecommands {
+
+// Stands in for the work pane: each progress that starts shows and turns the event
+// loop once, as the open's bar does.
+class TurnsTheLoop final : public zCCmdTarget {
+public:
+    explicit TurnsTheLoop(CAppMac& app) : app_(app) { EXPECT_EQ(app_.AddCommandTarget(this), kSuccess); }
+    ~TurnsTheLoop() override { app_.RemoveCommandTarget(this); }
+    TurnsTheLoop(const TurnsTheLoop&) = delete;
+    TurnsTheLoop& operator=(const TurnsTheLoop&) = delete;
+    int32_t OnCommand(uint32_t id, intptr_t, intptr_t) override {
+        if (id == kProgressStart) (void)app_.ProcessEvents();
+        return 0;
+    }
+
+private:
+    CAppMac& app_;
+};
+
+}  // namespace filecommands
+
+// A quit asked for while an open turns the event loop waits for the open, and is acted
+// on at the next tick: only a painting with unsaved changes is asked about then.
+TEST_F(FileCommandsTest, AQuitAskedForDuringAnOpenWaitsForItAndAsksOnlyOfAChangedPainting) {
+    using namespace filecommands;
+    NewPainting(60, 40);
+    CProjectInfo save;
+    (void)save.name.Assign(u"whole");  // only out of memory fails
+    save.file = zCFRef(FilesUtf(docs.File("whole.kvp")));
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
+    const std::string whole = ReadBytes(docs.File("whole.kvp"));
+    const zCFRef cut(FilesUtf(WriteBytes("cut.kvp", whole.substr(0, whole.size() / 2))));
+    // The open fails and puts the painting back as it was. The quitting row comes
+    // last: its quit closes the window.
+    const struct {
+        const char* name;
+        bool asks;  // the painting has unsaved changes
+    } rows[] = {
+        {"a painting with unsaved changes", true},
+        {"an unchanged painting", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        NewPainting(70, 50);
+        if (row.asks) Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
+        factory.log.clear();
+        bool asked = false;
+        loop.onProcess = [&] {
+            if (asked) return;
+            asked = true;
+            HandleQuitRequest(&app);
+        };
+        {
+            const TurnsTheLoop work(app);
+            ASSERT_EQ(backdrop->OpenPainting(&cut, 1), kSuccess);
+        }
+        loop.onProcess = nullptr;
+        ASSERT_TRUE(asked) << "the open turns the event loop";
+        EXPECT_TRUE(factory.log.empty()) << "nothing asked while the open runs";
+        EXPECT_EQ(app.IsQuitting(), 0);
+        HeartbeatTimerProc(&app);
+        EXPECT_EQ(!factory.log.empty() && factory.log.back() == "pane4 show 11 0", row.asks);
+        EXPECT_EQ(app.IsQuitting(), row.asks ? 0 : 1);
     }
 }

@@ -65,6 +65,12 @@ void LayerOnTheClipboard(UndoFixture& f) {
 
 zResult Done(UndoFixture&) { return kSuccess; }
 
+// The copy as the layer menu asks for it; a failure is told by the copy itself.
+zResult Duplicate(CLayerIndexPair& pair) {
+    (void)Send(MsgTo::kBackbone, kMsgDuplicateLayer, nullptr, &pair);
+    return kSuccess;
+}
+
 struct Row {
     const char* name;
     std::function<void(UndoFixture&)> setUp;
@@ -132,6 +138,18 @@ const Row kRows[] = {
          // Told by the paste itself when it leaves nothing.
          if (clipboard.PasteLayer(f.Layers()) == kSuccess) f.Layers().FinishLayerTransform(1);
          return Done(f);
+     },
+     1, false},
+    {"duplicate of a paint layer", nullptr,
+     [](UndoFixture&) {
+         CLayerIndexPair pair{1, 2};
+         return Duplicate(pair);
+     },
+     1, false},
+    {"duplicate of a group", Group,
+     [](UndoFixture& f) {
+         CLayerIndexPair pair{GroupStart(f.Layers()), GroupStart(f.Layers()) + 1};
+         return Duplicate(pair);
      },
      1, false},
     {"undo of a resize", undotest::ResizeTo80x40, [](UndoFixture& f) { return f.undo.ApplyStep(1); }, 0, true},

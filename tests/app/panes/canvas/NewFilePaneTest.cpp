@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/core/CoreMessages.h"
+#include "app/core/file/PaintingPictures.h"
 #include "app/core/preset/CKV3SizePreset.h"
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
@@ -29,6 +32,7 @@
 #include "framework/core/app/zCProgress.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/text/CTextList.h"
+#include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/transform/ImageTile.h"
@@ -37,6 +41,7 @@
 #include "framework/widgets/image/CImWidget.h"
 #include "tests/app/panes/canvas/GrainPickerClicks.h"
 #include "tests/support/PaneHarness.h"
+#include "tests/support/PngHeader.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -371,6 +376,53 @@ TEST_F(NewFilePaneFixture, ASizeMemoryCannotHoldKeepsThePaintingAndNamesTheSize)
     EXPECT_EQ(project->width, 720);
     EXPECT_EQ(project->height, 720);
     EXPECT_EQ(project->name.ToUTF8(), "new");
+}
+
+// The source image becomes the tracing image: one past the pictures' budget is refused
+// with the budget's one alert, as the tracing menu refuses it, and the painting stays.
+TEST_F(NewFilePaneFixture, ASourceImagePastThePicturesBudgetIsToldOnceAndKeepsThePainting) {
+    TempFolder folder;
+    const std::string small = folder.File("small.png");
+    CImage picture(4, 4);
+    ASSERT_EQ(SaveImageToPathString(zCString(small.c_str()), picture, zCString(u"PNG")), kSuccess);
+    const struct {
+        const char* name;
+        uint32_t side;  // the side the source's header declares
+        bool made;
+    } rows[] = {{"a source within the budget", 4, true}, {"a source past the budget", 16000, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        NewPainting(720, 720);
+        if (!pane->IsShown()) {
+            ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
+        }
+        std::ifstream in(small, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> declared = pngheader::WithDeclaredSize(bytes, row.side, row.side);
+        const std::string path = folder.File("source-" + std::to_string(row.side) + ".png");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(declared.data()),
+                                                    static_cast<std::streamsize>(declared.size()));
+        delete pane->sourceImage;
+        pane->sourceImage = new zCFRef(zCString(path.c_str()));
+        Type(kNewFileWidthId, u"640");
+        harness.alerts.shown.clear();
+        CWindowBase* tag = harness.Shell().currentWindow;
+        harness.Shell().currentWindow = GetWindowList().data[0];
+        ASSERT_EQ(pane->CreatePainting(), kSuccess);
+        harness.Shell().currentWindow = tag;
+        CProjectInfo* project = nullptr;
+        ASSERT_EQ(Query(MsgTo::kBackbone, kMsgProjectInfo, nullptr, &project), kSuccess);
+        ASSERT_NE(project, nullptr);
+        EXPECT_EQ(project->width, row.made ? 640 : 720);
+        EXPECT_EQ(pane->IsShown(), !row.made);
+        if (row.made) {
+            EXPECT_TRUE(harness.alerts.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(harness.alerts.shown.size(), 1u);
+        EXPECT_EQ(harness.alerts.shown[0].title,
+                  harness.app.GetStringTable()->GetStringField(kPicturesTooLargeTitleStringId, 0).ToUTF8());
+    }
 }
 
 TEST_F(NewFilePaneFixture, APresetIsDeletedByItsOwnFile) {
