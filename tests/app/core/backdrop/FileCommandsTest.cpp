@@ -33,6 +33,7 @@
 #include "framework/imaging/image/CImage8.h"
 #include "framework/shell/ShellEntry.h"
 #include "framework/shell/WindowDrops.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/PngHeader.h"
 #include "tests/support/BackdropProbe.h"
 #include "tests/support/FailAtStream.h"
@@ -1305,4 +1306,35 @@ TEST_F(FileCommandsTest, AQuitAskedForDuringAnOpenWaitsForItAndAsksOnlyOfAChange
         EXPECT_EQ(!factory.log.empty() && factory.log.back() == "pane4 show 11 0", row.asks);
         EXPECT_EQ(app.IsQuitting(), row.asks ? 0 : 1);
     }
+}
+
+// A layer copy that memory cuts short is taken out and told; the painting keeps the
+// modified mark it had, so an unchanged painting still quits without asking.
+TEST_F(FileCommandsTest, ADuplicateThatCouldNotBeMadeLeavesTheModifiedMarkAsItWas) {
+    int32_t refused = 0;
+    for (int32_t successes = 0; successes < 20000; ++successes) {
+        SCOPED_TRACE("allocation " + std::to_string(successes));
+        NewPainting(60, 40);
+        CLayerManager& layers = app.GetBackbone()->GetCanvas()->layerManager;
+        const int32_t count = layers.CountAll();
+        Project().modified = 0;
+        alerts.shown.clear();
+        CLayerIndexPair pair{0, 1};
+        int32_t calls = 0;
+        {
+            FailingAlloc failing(successes, 1);
+            (void)Send(MsgTo::kBackbone, kMsgDuplicateLayer, nullptr, &pair);
+            calls = FailingAlloc::Calls();
+        }
+        if (calls <= successes) {
+            EXPECT_EQ(layers.CountAll(), count + 1);
+            EXPECT_EQ(Project().modified, 1) << "a copy made marks the painting";
+            break;
+        }
+        if (layers.CountAll() != count) continue;  // the failure was passed over
+        ++refused;
+        EXPECT_EQ(alerts.shown.size(), 1u) << "told once";
+        EXPECT_EQ(Project().modified, 0);
+    }
+    EXPECT_GT(refused, 0);
 }
