@@ -2,7 +2,7 @@
 # Sourced by ./test and ./run.
 
 ZORVIK_PACKAGES=(
-  cmake ninja-build g++ pkg-config lld
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libpng-dev zlib1g-dev
   libpixman-1-dev

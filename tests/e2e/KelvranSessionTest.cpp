@@ -20,9 +20,6 @@
 
 namespace {
 
-// The window's canvas on the screen: a new painting fills the centred 1024 x 768 window.
-constexpr int32_t kSessionCanvasX = 128;
-constexpr int32_t kSessionCanvasY = 128;
 // Compared right of the tool panes along the left edge (the tool controls, the tool
 // picker and the clean brush, which rests where the pointer last left it) and below the
 // menu bar's strip, whose undo and redo buttons follow each session's own history, and

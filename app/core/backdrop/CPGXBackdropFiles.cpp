@@ -42,7 +42,6 @@ constexpr uint32_t kSaveFailedId = 0xB2D05F29;
 constexpr uint32_t kImageWriteFailedId = 0xB2D05F2E;
 constexpr uint32_t kImageOpenFailedId = 0xB2D05F2F;
 constexpr uint32_t kPaintingOpenFailedId = 0xB2D05E0D;
-constexpr uint32_t kOtherLanguageFileId = 0xB2D05E0E;
 constexpr uint32_t kDocumentOpenFailedId = 0xB2D05E14;
 constexpr uint32_t kReferenceFailedId = 0xB2D05E16;
 constexpr uint32_t kLayerImageFailedId = 0xB2D05E41;

@@ -53,15 +53,11 @@ constexpr int32_t kCloseSound = 3;
 constexpr uint32_t kPaneSkinId = 4151;
 constexpr uint32_t kButtonLabelId = 4123;
 constexpr uint32_t kSizeMenuMaskId = 51509;
-constexpr uint32_t kConfirmLabelLeftId = 100515;
-constexpr uint32_t kConfirmLabelRightId = 100517;
-constexpr float kLitOpacity = 80.0f;
 constexpr int32_t kSectionGap = 10;
 constexpr int32_t kEntryFontSize = 12;
 // From about this many pixels a new painting takes long enough to make (its images are
 // cleared and drawn whole) that the busy ring tells the user the program is at work.
 constexpr int64_t kBusyPaintingPixels = 4'000'000;
-constexpr auto kAllImagesType = static_cast<eFileType>(5);
 
 constexpr uint32_t kEntryIds[3] = {kNewFileWidthId, kNewFileHeightId, kNewFileResolutionId};
 

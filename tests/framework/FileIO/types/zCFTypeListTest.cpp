@@ -353,7 +353,8 @@ TEST_F(TypeListTest, AssignmentCopiesEverything) {
     EXPECT_EQ(copy.selected, eTextFile);
     EXPECT_EQ(copy.allFilesItem, 0);
 
-    copy = copy;
+    zCFTypeList& same = copy;
+    copy = same;
     EXPECT_EQ(Ids(copy), (std::vector<int32_t>{8, 11}));
 }
 

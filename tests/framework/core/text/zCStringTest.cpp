@@ -117,7 +117,8 @@ TEST(zCStringStorage, CopiesAreDeepAndSelfAssignmentIsHarmless) {
     zCString b(a);
     b.Data()[0] = u'j';
     EXPECT_EQ(UnitsOf(a), u"hello");
-    a = a;
+    zCString& same = a;
+    a = same;
     EXPECT_EQ(UnitsOf(a), u"hello");
     EXPECT_EQ(kSuccess, a.Assign(a.Data() + 2));
     EXPECT_EQ(UnitsOf(a), u"llo");

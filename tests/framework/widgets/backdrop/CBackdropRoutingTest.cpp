@@ -342,8 +342,9 @@ struct CursorProbe : public CWidget {
 };
 
 TEST(BackdropCursor, ListCursorsStayAndDirectOnesAreDeleted) {
-    Screen s;
+    // Before the screen, whose window deletes the cursors that count into it.
     int deaths = 0;
+    Screen s;
     auto* arrow = new CursorProbe(&deaths, 7);
     auto* hand = new CursorProbe(&deaths, 8);
     hand->name = zCString(u"hand");

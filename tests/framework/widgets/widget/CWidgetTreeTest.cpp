@@ -43,10 +43,11 @@ TEST(WidgetModel, UserSlotsTakeIndexesZeroToSevenOnly) {
     } rows[] = {{0, 1}, {7, 1}, {8, 0}, {uint32_t(-1), 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.index);
+        // Before the widget, which deletes the object that counts into it.
+        int deaths = 0;
         CWidget w;
         EXPECT_EQ(w.SetUserValue(row.index, 0x3F800000u), row.stored);
         EXPECT_EQ(w.GetUserValue(row.index), row.stored ? 0x3F800000u : 0u);
-        int deaths = 0;
         auto* object = new Tracked(&deaths);
         EXPECT_EQ(w.SetUserObject(row.index, object), row.stored);
         EXPECT_EQ(w.GetUserObject(row.index), row.stored ? object : nullptr);
