@@ -97,7 +97,8 @@ double SnappedTurn(double t) {
 }
 
 // The coverage 0..1 of a pixel whose centre lies d inside an edge (negative outside).
-double EdgeCoverage(double d) { return std::clamp(d + 0.5, 0.0, 1.0); }
+// A distance that is not a number (geometry gone non-finite) covers nothing.
+double EdgeCoverage(double d) { return d + 0.5 > 0.0 ? std::min(d + 0.5, 1.0) : 0.0; }
 
 // A level's samples along rows: the inside case of SampleImage8 inline, with the
 // level's fields held here, so that a loop writing 8-bit pixels does not reload them

@@ -14,6 +14,7 @@
 #include "app/tools/base/CToolBase.h"
 #include "app/tools/base/CToolProperty.h"
 #include "framework/imaging/pixel/CGammaTables.h"
+#include "tests/support/Unpacked.h"
 
 namespace tooltest {
 
@@ -44,9 +45,9 @@ inline std::vector<CPaintCell> MapCells(CPaintCellMap& map) {
 
 // Every field of a law's result against the expected cell; a failure names the case.
 inline void ExpectCell(const CPaintCell& got, const CPaintCell& want, const char* name) {
-    EXPECT_EQ(got.colour, want.colour) << name << " " << std::hex << got.colour;
-    EXPECT_EQ(got.amount, want.amount) << name;
-    EXPECT_EQ(got.wetness, want.wetness) << name;
+    EXPECT_EQ(Unpacked(got.colour), Unpacked(want.colour)) << name << " " << std::hex << got.colour;
+    EXPECT_EQ(Unpacked(got.amount), Unpacked(want.amount)) << name;
+    EXPECT_EQ(Unpacked(got.wetness), Unpacked(want.wetness)) << name;
     EXPECT_EQ(got.gloss, want.gloss) << name;
     EXPECT_EQ(got.sheen, want.sheen) << name;
 }

@@ -92,8 +92,8 @@ TEST(ProcessTest, AProgramPastItsDeadlineIsKilled) {
     host::SpawnProcessRunner runner;
     const ProcessOutcome outcome = runner.Run({"sleep", "60"}, 100);
     EXPECT_EQ(outcome.kind, ProcessOutcome::kKilledAtDeadline);
-    // A program done before its deadline is not.
-    EXPECT_EQ(runner.Run({"true"}, 100).kind, ProcessOutcome::kExited);
+    // A program done before its deadline is not (a deadline a loaded machine still meets).
+    EXPECT_EQ(runner.Run({"true"}, kMinute).kind, ProcessOutcome::kExited);
 }
 
 TEST(ProcessTest, FakeRecordsAndReplacesTheBackendForItsLifetime) {

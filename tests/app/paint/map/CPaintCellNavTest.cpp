@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/app/paint/PaintCellFixtures.h"
+#include "tests/support/Unpacked.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(PaintCellNavRows, AWalkCrossesIntoTheNextTileOfTheSameRow) {
     }
     EXPECT_EQ(TileCount(map), 3);
     for (int32_t x : {0, 1, 7, 8, 9, 135, 136, 179}) {
-        EXPECT_EQ(ReadCell(map, 120 + x, 130).colour, 0xFF000000u | static_cast<uint32_t>(x)) << x;
+        EXPECT_EQ(Unpacked(ReadCell(map, 120 + x, 130).colour), 0xFF000000u | static_cast<uint32_t>(x)) << x;
     }
     EXPECT_TRUE(ReadCell(map, 120, 129).IsEmpty());
     EXPECT_TRUE(ReadCell(map, 119, 130).IsEmpty());
@@ -58,7 +59,7 @@ TEST(PaintCellNavRows, AWalkCrossesIntoTheNextTileOfTheSameRow) {
     for (int32_t x = 0; x < nav.width; ++x) {
         const CPaintCell* c = nav.Next(1);
         ASSERT_NE(c, nullptr) << x;
-        EXPECT_EQ(c->colour, 0xFF000000u | static_cast<uint32_t>(x)) << x;
+        EXPECT_EQ(Unpacked(c->colour), 0xFF000000u | static_cast<uint32_t>(x)) << x;
         if (x == 7) {
             EXPECT_EQ(nav.remaining, -1);
         }
@@ -83,8 +84,8 @@ TEST(PaintCellNavRows, ReadingThroughMissingTilesMakesNothingAndKeepsThePosition
     EXPECT_EQ(found.front(), 256);
     nav.MoveTo(250, 3);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(nav.Next(1), nullptr);
-    EXPECT_EQ(nav.Next(1)->colour, 0xFF0000FFu);
-    EXPECT_EQ(nav.Next(1)->colour, 0xFF00FF00u);
+    EXPECT_EQ(Unpacked(nav.Next(1)->colour), 0xFF0000FFu);
+    EXPECT_EQ(Unpacked(nav.Next(1)->colour), 0xFF00FF00u);
 }
 
 TEST(PaintCellNavRows, NextWithoutNoCreateMakesTheTile) {
@@ -156,16 +157,16 @@ TEST(PaintCellNavWrite, ZerosOverwriteExistingTilesAcrossATileEdge) {
     nav.MoveTo(126, 5);
     for (int i = 0; i < 4; ++i) nav.WriteField(0, 1);
     EXPECT_EQ(TileCount(other), 1);
-    EXPECT_EQ(ReadCell(other, 128, 5).amount, 0);
-    EXPECT_EQ(ReadCell(other, 129, 5).amount, 0);
-    EXPECT_EQ(ReadCell(other, 130, 5).amount, 7);
+    EXPECT_EQ(Unpacked(ReadCell(other, 128, 5).amount), 0);
+    EXPECT_EQ(Unpacked(ReadCell(other, 129, 5).amount), 0);
+    EXPECT_EQ(Unpacked(ReadCell(other, 130, 5).amount), 7);
 
     CPaintCellNav full(&map);
     full.MoveTo(126, 5);
     for (int i = 0; i < 5; ++i) full.WriteField(0x00FFFFFF, 0);
-    EXPECT_EQ(ReadCell(map, 126, 5).colour, 0x00FFFFFFu);
-    EXPECT_EQ(ReadCell(map, 130, 5).colour, 0x00FFFFFFu);
-    EXPECT_EQ(ReadCell(map, 131, 5).colour, 0xFF000000u);
+    EXPECT_EQ(Unpacked(ReadCell(map, 126, 5).colour), 0x00FFFFFFu);
+    EXPECT_EQ(Unpacked(ReadCell(map, 130, 5).colour), 0x00FFFFFFu);
+    EXPECT_EQ(Unpacked(ReadCell(map, 131, 5).colour), 0xFF000000u);
 }
 
 TEST(PaintCellNavWrite, WholeCellsMakeTilesUnlessOnlyWetnessIsSet) {
@@ -227,8 +228,8 @@ TEST(PaintCellNavSeek, ReturnsCellsAndReusesTheTile) {
             EXPECT_EQ(c, nullptr);
         } else {
             ASSERT_NE(c, nullptr) << row.x << "," << row.y;
-            if (row.colour) {
-                EXPECT_EQ(c->colour, row.colour) << row.x << "," << row.y;
+            if (Unpacked(row.colour)) {
+                EXPECT_EQ(Unpacked(c->colour), Unpacked(row.colour)) << row.x << "," << row.y;
             }
         }
     }
@@ -252,7 +253,7 @@ TEST(PaintCellNavSync, FollowsTheOtherNavigatorAcrossTiles) {
             EXPECT_EQ(c, nullptr) << x;
         } else {
             ASSERT_NE(c, nullptr) << x;
-            EXPECT_EQ(c->colour, 0x80000000u | static_cast<uint32_t>(x)) << x;
+            EXPECT_EQ(Unpacked(c->colour), 0x80000000u | static_cast<uint32_t>(x)) << x;
         }
     }
     EXPECT_EQ(TileCount(scratch), 2);
@@ -296,7 +297,7 @@ TEST(PaintCellNavSample, FadesAtTheEdgesWithoutDarkening) {
         EXPECT_TRUE(SameCell(out, row.expected)) << row.name << ": " << out << " expected " << row.expected;
         CPixel colour = 0x12345678;
         nav.SampleColour(colour, row.x, row.y);
-        EXPECT_EQ(colour, row.expected.colour) << row.name;
+        EXPECT_EQ(colour, Unpacked(row.expected.colour)) << row.name;
     }
 }
 
@@ -327,14 +328,14 @@ TEST(PaintCellNavSetAlpha, ZeroMakesNothingOtherAlphasMakeEveryTile) {
     }
     EXPECT_EQ(TileCount(map), 2);
     EXPECT_TRUE(SameCell(ReadCell(map, 1, 1), Cell(0x80112233, 5)));
-    EXPECT_EQ(ReadCell(map, 199, 99).colour, 0x80000000u);
-    EXPECT_EQ(ReadCell(map, 200, 99).colour, 0u);
+    EXPECT_EQ(Unpacked(ReadCell(map, 199, 99).colour), 0x80000000u);
+    EXPECT_EQ(Unpacked(ReadCell(map, 200, 99).colour), 0u);
     {
         CPaintCellNav nav(&map);
         nav.SetAlpha(255);
     }
     EXPECT_EQ(TileCount(map), 6);
-    EXPECT_EQ(ReadCell(map, 299, 199).colour, 0xFF000000u);
+    EXPECT_EQ(Unpacked(ReadCell(map, 299, 199).colour), 0xFF000000u);
 }
 
 TEST(PaintCellNavTargetBounds, ReadTheMapOfTheTargetsNavigator) {

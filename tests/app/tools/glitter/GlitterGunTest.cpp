@@ -14,6 +14,7 @@
 #include "tests/app/tools/ToolCells.h"
 #include "tests/app/tools/stamp/StampFixtures.h"
 #include "tests/support/FakeToolHost.h"
+#include "tests/support/Unpacked.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST(GlitterGun, StrokesThrowTheSameFlakesForTheSameStrokeCount) {
     for (const CPaintCell& cell : first.cells) {
         if ((cell.colour >> 24) == 0) continue;
         ++flaked;
-        EXPECT_EQ(cell.colour & 0xFFFFFF, 0xC08040u);
+        EXPECT_EQ(Unpacked(cell.colour) & 0xFFFFFF, 0xC08040u);
         // Gloss 255 and sheen round(0.5 x 255), give or take the rounding where
         // partly covered flakes overlap.
         EXPECT_GE(cell.gloss, 250);
@@ -159,7 +160,7 @@ TEST(GlitterGun, FlakesTakeTheTracingColourWhereThereIsOne) {
         for (const CPaintCell& cell : got.cells) {
             if ((cell.colour >> 24) == 0) continue;
             ++flaked;
-            EXPECT_EQ(cell.colour & 0xFFFFFF, expected) << std::hex << traced;
+            EXPECT_EQ(Unpacked(cell.colour) & 0xFFFFFF, expected) << std::hex << traced;
         }
         EXPECT_GT(flaked, 100);
     }

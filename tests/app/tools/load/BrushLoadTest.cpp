@@ -8,6 +8,7 @@
 #include "tests/support/FakeStrokeCanvas.h"
 #include "tests/support/FakeToolHost.h"
 #include "tests/app/tools/ToolCells.h"
+#include "tests/support/Unpacked.h"
 
 namespace {
 
@@ -74,11 +75,11 @@ TEST(BrushPickUp, ReadsOneBilinearSampleAcrossTheDabPerLoadCell) {
     p.tool.currentTrack.load[3].colour = 0xFF123456;
     p.tool.PickUpFromCanvas(&p.canvas, &p.target);
     ASSERT_EQ(p.tool.seen.size(), 120u);
-    EXPECT_EQ(p.tool.previousTrack.load[3].colour, 0xFF123456u) << "the previous load is the old current one";
+    EXPECT_EQ(Unpacked(p.tool.previousTrack.load[3].colour), 0xFF123456u) << "the previous load is the old current one";
     EXPECT_TRUE(p.tool.seen[0].hasCell);
-    EXPECT_EQ(p.tool.seen[0].cell.amount, 100);
-    EXPECT_EQ(p.tool.seen[1].cell.amount, 300);
-    EXPECT_EQ(p.tool.seen[2].cell.amount, 0) << "a missing cell counts as empty";
+    EXPECT_EQ(Unpacked(p.tool.seen[0].cell.amount), 100);
+    EXPECT_EQ(Unpacked(p.tool.seen[1].cell.amount), 300);
+    EXPECT_EQ(Unpacked(p.tool.seen[2].cell.amount), 0) << "a missing cell counts as empty";
     for (const auto& s : p.tool.seen) EXPECT_TRUE(s.sameLoadCell) << s.index;
 
     // Half a cell over: the mix of the two columns.
@@ -89,7 +90,7 @@ TEST(BrushPickUp, ReadsOneBilinearSampleAcrossTheDabPerLoadCell) {
     CellAt(half.map, 11, 6) = Cell(0xFF000000, 300);
     half.Line({10.5f, 5}, {130.5f, 5});
     half.tool.PickUpFromCanvas(&half.canvas, &half.target);
-    EXPECT_EQ(half.tool.seen[0].cell.amount, 100 + (200 * 128) / 256);
+    EXPECT_EQ(Unpacked(half.tool.seen[0].cell.amount), 100 + (200 * 128) / 256);
 }
 
 TEST(BrushPickUp, NarrowDabsAndBordersPickUpNothing) {
@@ -99,7 +100,7 @@ TEST(BrushPickUp, NarrowDabsAndBordersPickUpNothing) {
         p.tool.currentTrack.load[0].colour = 0xFF00FF00;
         p.tool.PickUpFromCanvas(&p.canvas, &p.target);
         EXPECT_TRUE(p.tool.seen.empty());
-        EXPECT_EQ(p.tool.previousTrack.load[0].colour, 0xFF00FF00u);
+        EXPECT_EQ(Unpacked(p.tool.previousTrack.load[0].colour), 0xFF00FF00u);
     }
     struct Row {
         const char* name;
@@ -135,8 +136,8 @@ TEST(BrushPickUp, FlipFillsTheLoadFromTheOtherEnd) {
     p.tool.PickUpFromCanvas(&p.canvas, &p.target);
     ASSERT_EQ(p.tool.seen.size(), 120u);
     EXPECT_EQ(p.tool.seen[0].index, 119) << "edge point 0's paint goes to the last load cell";
-    EXPECT_EQ(p.tool.currentTrack.load[119].amount, 77u);
-    EXPECT_EQ(p.tool.currentTrack.load[0].amount, 0u);
+    EXPECT_EQ(Unpacked(p.tool.currentTrack.load[119].amount), 77u);
+    EXPECT_EQ(Unpacked(p.tool.currentTrack.load[0].amount), 0u);
 }
 
 TEST(BrushPickUp, LoadBrushPicksUpAndSmoothsOnlyForToolsThatPickUp) {
@@ -181,8 +182,8 @@ TEST(BrushSmoothing, ReserveGlossAndSheenFollowTheNeighboursThatHoldPaint) {
         tool.currentTrack.load[51] = r.next;
         tool.SmoothBrushLoad();
         const CWidePaintCell& c = tool.currentTrack.load[50];
-        EXPECT_EQ(c.amount >> 16, r.reserve) << r.name;
-        EXPECT_EQ(c.amount & 0xFFFF, 9u) << r.name << ": the laid-down amount stays";
+        EXPECT_EQ(Unpacked(c.amount) >> 16, r.reserve) << r.name;
+        EXPECT_EQ(Unpacked(c.amount) & 0xFFFF, 9u) << r.name << ": the laid-down amount stays";
         EXPECT_EQ(c.gloss, r.gloss) << r.name;
         EXPECT_EQ(c.sheen, r.sheen) << r.name;
     }
@@ -195,10 +196,10 @@ TEST(BrushSmoothing, ColourIsTheAlphaWeightedMeanAndReadsTheOldLoad) {
     tool.currentTrack.load[11] = Wide(0xFFFF0000, 0, 0, 0);
     tool.SmoothBrushLoad();
     // cur with the mean of its neighbours: half red, half blue.
-    EXPECT_EQ(tool.currentTrack.load[10].colour, 0xFF7F007Fu);
+    EXPECT_EQ(Unpacked(tool.currentTrack.load[10].colour), 0xFF7F007Fu);
     // Cell 11 (red) saw the old cell 10 (blue) and a transparent cell 12: the sides
     // weigh half as much as the cell.
-    EXPECT_EQ(tool.currentTrack.load[11].colour, 0xBFAA0055u);
+    EXPECT_EQ(Unpacked(tool.currentTrack.load[11].colour), 0xBFAA0055u);
 }
 
 TEST(BrushSmoothing, EdgeCellsTreatTheirLeftNeighboursAsTransparent) {
@@ -208,12 +209,12 @@ TEST(BrushSmoothing, EdgeCellsTreatTheirLeftNeighboursAsTransparent) {
     tool.currentTrack.load[2] = Wide(0xFF000000, 10, 10, 10);
     tool.SmoothBrushLoad();
     // k = 0: cur and prev count as transparent, next painted: next / 2 and next's gloss.
-    EXPECT_EQ(tool.currentTrack.load[0].amount >> 16, 20u);
+    EXPECT_EQ(Unpacked(tool.currentTrack.load[0].amount) >> 16, 20u);
     EXPECT_EQ(tool.currentTrack.load[0].gloss, 40u);
     // k = 1: prev transparent: (next + 2 cur) / 3.
-    EXPECT_EQ(tool.currentTrack.load[1].amount >> 16, 30u);
+    EXPECT_EQ(Unpacked(tool.currentTrack.load[1].amount) >> 16, 30u);
     // k = 119: next is the cell itself.
-    EXPECT_EQ(tool.currentTrack.load[119].amount >> 16, 100u);
+    EXPECT_EQ(Unpacked(tool.currentTrack.load[119].amount) >> 16, 100u);
 }
 
 TEST(BrushMix, WideBrushesInterpolateBetweenTheLoads) {
@@ -237,7 +238,7 @@ TEST(BrushMix, WideBrushesInterpolateBetweenTheLoads) {
         CPaintCell out{};
         float amount = 0;
         tool.MixBrushLoad(out, amount, r.along, r.x, 200);
-        EXPECT_EQ(out.amount, r.amount) << r.along << " " << r.x;
+        EXPECT_EQ(Unpacked(out.amount), Unpacked(r.amount)) << r.along << " " << r.x;
         EXPECT_NEAR(amount, r.curve, 1e-4f) << r.along << " " << r.x;
     }
 }
@@ -265,8 +266,8 @@ TEST(BrushMix, NarrowBrushesAverageTheCellsUnderThePoint) {
         CPaintCell out{};
         float amount = 0;
         tool.MixBrushLoad(out, amount, r.along, r.x, 12);
-        EXPECT_EQ(out.colour, r.colour) << r.name;
-        EXPECT_EQ(out.amount, r.amount) << r.name;
+        EXPECT_EQ(Unpacked(out.colour), Unpacked(r.colour)) << r.name;
+        EXPECT_EQ(Unpacked(out.amount), Unpacked(r.amount)) << r.name;
     }
     CPaintCell out{};
     float amount = 0;

@@ -10,6 +10,7 @@
 #include "framework/imaging/pixel/CGammaTables.h"
 #include "tests/support/FakeToolHost.h"
 #include "tests/app/tools/ToolCells.h"
+#include "tests/support/Unpacked.h"
 
 namespace {
 
@@ -41,9 +42,9 @@ TEST(OilLaw, LoadedEmptyWetAndDryBrushes) {
         tooltest::FlatLaw<COilPaintNew> law({c.paint, c.amount, 250, 10}, 1);
         law.tool.dry = c.dry;
         const CPaintCell got = law.Apply(c.before);
-        EXPECT_EQ(got.colour, c.after.colour) << c.name << " " << std::hex << got.colour;
-        EXPECT_EQ(got.amount, c.after.amount) << c.name;
-        EXPECT_EQ(got.wetness, c.after.wetness) << c.name;
+        EXPECT_EQ(Unpacked(got.colour), Unpacked(c.after.colour)) << c.name << " " << std::hex << got.colour;
+        EXPECT_EQ(Unpacked(got.amount), Unpacked(c.after.amount)) << c.name;
+        EXPECT_EQ(Unpacked(got.wetness), Unpacked(c.after.wetness)) << c.name;
         if (c.paint >> 24) {
             EXPECT_EQ(got.gloss, 250) << c.name;
             EXPECT_EQ(got.sheen, 10) << c.name;
@@ -61,21 +62,21 @@ TEST(OilBrush, PicksUpWetPaintAndSpendsItsReserve) {
     tool.OnPickUpCell(nullptr, load, 60);
     const uint32_t laid = load.amount & 0xFFFF;
     EXPECT_GT(laid, 0u);
-    EXPECT_EQ(load.amount >> 16, (20000 - laid) / 20);
+    EXPECT_EQ(Unpacked(load.amount) >> 16, (20000 - laid) / 20);
     // An empty brush over wet paint takes its colour and paint.
     CWidePaintCell empty{0, 0, 0, 0};
     CPaintCell wet = Cell(0xFF2050A0, 1000, 30000);
     wet.gloss = 90;
     tool.OnPickUpCell(&wet, empty, 60);
-    EXPECT_EQ(empty.colour & 0xFFFFFF, 0x2050A0u);
-    EXPECT_GT(empty.colour >> 24, 0u);
-    EXPECT_GT(empty.amount & 0xFFFF, 0u);
+    EXPECT_EQ(Unpacked(empty.colour) & 0xFFFFFF, 0x2050A0u);
+    EXPECT_GT(Unpacked(empty.colour) >> 24, 0u);
+    EXPECT_GT(Unpacked(empty.amount) & 0xFFFF, 0u);
     EXPECT_EQ(empty.gloss, 90u);
     // With the dry flag the same cell gives no paint amount to an empty brush.
     tool.dry = 1;
     CWidePaintCell dryLoad{0, 0, 0, 0};
     tool.OnPickUpCell(&wet, dryLoad, 60);
-    EXPECT_EQ(dryLoad.amount & 0xFFFF, 0u);
+    EXPECT_EQ(Unpacked(dryLoad.amount) & 0xFFFF, 0u);
 }
 
 TEST(OilBrush, StrokeStartLoadsTheBrush) {
@@ -99,9 +100,9 @@ TEST(OilBrush, StrokeStartLoadsTheBrush) {
         tool.settingsChanged = 1;
         tool.OnStrokeBegin();
         const CWidePaintCell& e = tool.currentTrack.load[30];
-        EXPECT_EQ(e.colour, c.colour) << c.loading << " " << std::hex << e.colour;
-        EXPECT_EQ(e.amount >> 16, c.reserve) << c.loading;
-        EXPECT_EQ(e.amount & 0xFFFF, 0u);
+        EXPECT_EQ(Unpacked(e.colour), Unpacked(c.colour)) << c.loading << " " << std::hex << e.colour;
+        EXPECT_EQ(Unpacked(e.amount) >> 16, c.reserve) << c.loading;
+        EXPECT_EQ(Unpacked(e.amount) & 0xFFFF, 0u);
         EXPECT_EQ(e.gloss, 250u);
         EXPECT_EQ(e.sheen, 255u);
     }

@@ -13,6 +13,7 @@
 #include "tests/app/tools/ToolCells.h"
 #include "tests/app/tools/stamp/StampFixtures.h"
 #include "tests/support/FakeToolHost.h"
+#include "tests/support/Unpacked.h"
 
 namespace {
 
@@ -73,12 +74,12 @@ TEST(Roller, PicksUpBeforeEachDab) {
         tool.dabKind = -1;
         CWidePaintCell e = c.load;
         tool.OnPickUpCell(c.offCanvas ? nullptr : &c.canvas, e, 60);
-        EXPECT_EQ(e.amount, c.word) << c.name << " " << (e.amount & 0xFFFF) << " " << (e.amount >> 16);
-        EXPECT_EQ(e.colour >> 24, c.alpha) << c.name;
-        if (c.colour != 0) {
-            EXPECT_EQ(e.colour & 0xFFFFFF, c.colour) << c.name;
+        EXPECT_EQ(Unpacked(e.amount), c.word) << c.name << " " << (e.amount & 0xFFFF) << " " << (e.amount >> 16);
+        EXPECT_EQ(Unpacked(e.colour) >> 24, c.alpha) << c.name;
+        if (Unpacked(c.colour) != 0) {
+            EXPECT_EQ(Unpacked(e.colour) & 0xFFFFFF, Unpacked(c.colour)) << c.name;
         } else {
-            EXPECT_NE(e.colour & 0xFFFFFF, 0u) << c.name;
+            EXPECT_NE(Unpacked(e.colour) & 0xFFFFFF, 0u) << c.name;
         }
         EXPECT_EQ(e.gloss, c.gloss) << c.name;
         EXPECT_EQ(e.sheen, c.sheen) << c.name;
@@ -104,8 +105,8 @@ TEST(Roller, StrokeStartReinksAFifthAndDrawsItsAmounts) {
         RandomState expected{7, 0};
         for (int32_t i = 0; i < kBrushLoadCells; ++i) {
             const CWidePaintCell& e = tool.currentTrack.load[i];
-            ASSERT_EQ(e.amount & 0xFFFF, DrawRandom(expected) & 3) << i;
-            EXPECT_EQ(e.amount >> 16, c.reserve) << c.loading;
+            ASSERT_EQ(Unpacked(e.amount) & 0xFFFF, DrawRandom(expected) & 3) << i;
+            EXPECT_EQ(Unpacked(e.amount) >> 16, c.reserve) << c.loading;
             EXPECT_EQ(e.gloss, 250u);
             EXPECT_EQ(e.sheen, 51u);
         }

@@ -12,6 +12,7 @@
 #include "tests/app/tools/ToolCells.h"
 #include "tests/app/tools/stamp/StampFixtures.h"
 #include "tests/support/FakeToolHost.h"
+#include "tests/support/Unpacked.h"
 
 namespace {
 
@@ -68,10 +69,10 @@ TEST(PaletteKnife, PicksUpWetPaintAndALittleDryPaint) {
         tool.currentTrack.sample.pressure = 1;
         CWidePaintCell e = c.load;
         tool.OnPickUpCell(c.offCanvas ? nullptr : &c.canvas, e, 60);
-        EXPECT_EQ(e.amount, c.word) << c.name << " " << (e.amount & 0xFFFF) << " " << (e.amount >> 16);
-        EXPECT_EQ(e.colour >> 24, c.alpha) << c.name;
-        if (c.colour != 0) {
-            EXPECT_EQ(e.colour & 0xFFFFFF, c.colour & 0xFFFFFF) << c.name;
+        EXPECT_EQ(Unpacked(e.amount), c.word) << c.name << " " << (e.amount & 0xFFFF) << " " << (e.amount >> 16);
+        EXPECT_EQ(Unpacked(e.colour) >> 24, c.alpha) << c.name;
+        if (Unpacked(c.colour) != 0) {
+            EXPECT_EQ(Unpacked(e.colour) & 0xFFFFFF, Unpacked(c.colour) & 0xFFFFFF) << c.name;
         }
     }
 }

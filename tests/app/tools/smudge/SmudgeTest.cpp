@@ -13,6 +13,7 @@
 #include "tests/app/tools/ToolCells.h"
 #include "tests/app/tools/stamp/StampFixtures.h"
 #include "tests/support/FakeToolHost.h"
+#include "tests/support/Unpacked.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ TEST(SmudgeAccum, MixesBySharesOfPaint) {
     };
     for (const auto& c : cases) {
         const CPaintCell got = Result(c.gathered, c.destination);
-        EXPECT_EQ(got.colour, c.expected.colour) << c.name << " " << std::hex << got.colour;
-        EXPECT_EQ(got.amount, c.expected.amount) << c.name;
-        EXPECT_EQ(got.wetness, c.expected.wetness) << c.name;
+        EXPECT_EQ(Unpacked(got.colour), Unpacked(c.expected.colour)) << c.name << " " << std::hex << got.colour;
+        EXPECT_EQ(Unpacked(got.amount), Unpacked(c.expected.amount)) << c.name;
+        EXPECT_EQ(Unpacked(got.wetness), Unpacked(c.expected.wetness)) << c.name;
         EXPECT_EQ(got.gloss, c.expected.gloss) << c.name;
         EXPECT_EQ(got.sheen, c.expected.sheen) << c.name;
     }
@@ -214,12 +215,12 @@ TEST(Smudge, DragsPaintAlongTheMotion) {
     rig.Step(s, zCFPoint(18, 10), zCFPoint(22, 10));
     const std::vector<CPaintCell> after = Snapshot(s.map);
     const CPaintCell& carried = after[10 * 40 + 21];
-    EXPECT_GT(carried.colour >> 24, 0u);
-    EXPECT_EQ(carried.colour & 0xFFFFFF, 0xC02010u);
-    EXPECT_GT(carried.amount, 0);
+    EXPECT_GT(Unpacked(carried.colour) >> 24, 0u);
+    EXPECT_EQ(Unpacked(carried.colour) & 0xFFFFFF, 0xC02010u);
+    EXPECT_GT(Unpacked(carried.amount), 0);
     // Far behind the dab nothing changes.
-    EXPECT_EQ(after[10 * 40 + 5].colour, 0xFFC02010u);
-    EXPECT_EQ(after[10 * 40 + 35].colour, 0u);
+    EXPECT_EQ(Unpacked(after[10 * 40 + 5].colour), 0xFFC02010u);
+    EXPECT_EQ(Unpacked(after[10 * 40 + 35].colour), 0u);
 }
 
 TEST(Smudge, StepOfLengthZeroAndFirstStepChangeNothing) {
@@ -248,7 +249,7 @@ TEST(Smudge, LargestDabFitsItsRowBuffers) {
     const std::vector<CPaintCell> after = Snapshot(s.map);
     for (const int32_t x : {400, 741, 1100, 1150}) {
         const uint32_t before = x % 2 ? 0xFFFFFFFFu : 0xFF000000u;
-        EXPECT_NE(after[3 * 1500 + x].colour, before) << x;
+        EXPECT_NE(Unpacked(after[3 * 1500 + x].colour), before) << x;
     }
 }
 

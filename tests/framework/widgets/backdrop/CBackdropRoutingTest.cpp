@@ -383,8 +383,8 @@ TEST(BackdropCursor, ListCursorsStayAndDirectOnesAreDeleted) {
 }
 
 TEST(BackdropCursor, SelectionsOutsideTheListFail) {
-    Screen s;
     int deaths = 0;
+    Screen s;
     ASSERT_EQ(s.root.AddCursor(new CursorProbe(&deaths, 7), zCPoint(0, 0)), kSuccess);
     struct Row {
         const char* name;
@@ -404,8 +404,8 @@ TEST(BackdropCursor, SelectionsOutsideTheListFail) {
 }
 
 TEST(BackdropCursor, MovingNeedsAWindowAndACursor) {
-    Screen s;
     int deaths = 0;
+    Screen s;
     auto* cursor = new CursorProbe(&deaths);
     ASSERT_EQ(s.root.AddCursor(cursor, zCPoint(2, 2)), kSuccess);
     ASSERT_EQ(s.root.SelectCursor(0), kSuccess);
@@ -433,11 +433,11 @@ CImWidget* PictureCursor(uint32_t id) {
 }
 
 TEST(BackdropCursor, AShellThatTakesPicturesShowsTheImageCursorItselfAndNothingIsDrawn) {
+    int deaths = 0;
     Screen s;
     s.shell.takesCursorPictures = true;
     s.root.EnablePresent();
     ASSERT_EQ(s.root.AddCursor(PictureCursor(7), zCPoint(1, 2)), kSuccess);
-    int deaths = 0;
     ASSERT_EQ(s.root.AddCursor(new CursorProbe(&deaths, 8), zCPoint(0, 0)), kSuccess);
     s.shell.mouse = zCPoint(80, 20);
 
