@@ -1,15 +1,19 @@
-# One CTest entry per test suite of a GoogleTest executable, rather than one per case.
+# CTest entries for the suites of a GoogleTest executable, rather than one per case.
 #
 #   zorvik_discover_suites(<target> [TIMEOUT <seconds>] [ENVIRONMENT <NAME=value>...])
 #
-# Each entry runs the executable with --gtest_filter=<suite>.*, so every case still runs
-# and a failing one is named in the entry's output ("[  FAILED  ] Suite.Case"). A case
-# as its own process paid the sanitizers' start-up (and the program's own) once per
-# case, which cost more than most cases do. The cases are listed after each build, as
-# gtest_discover_tests does; a suite's entry is called "<suite>.*".
+# A suite listed in cmake/SuiteCosts.cmake (the long ones) has an entry of its own, with
+# its COST, so that it starts first. The others share entries, up to
+# ZORVIK_SUITES_PER_ENTRY of them in the order the executable lists them: a process
+# under the sanitizers pays about half a second to start and end (the loader, the shadow
+# memory, the leak check), more than most suites take. An entry runs the executable with
+# --gtest_filter naming its suites ("A.*:B.*"), which is also its name, so every case
+# still runs and a failing one is named in the entry's output ("[  FAILED  ] A.Case").
+# The cases are listed after each build, as gtest_discover_tests does.
 #
-# TIMEOUT is for the whole suite; a suite with a case that hangs still fails in time.
-# The suites listed in cmake/SuiteCosts.cmake get their COST, so that they start first.
+# TIMEOUT is for the whole entry; one with a case that hangs still fails in time.
+
+set(ZORVIK_SUITES_PER_ENTRY 10)
 
 if(CMAKE_SCRIPT_MODE_FILE)
   # Run after the build: list the cases and write the CTest script.
@@ -22,6 +26,15 @@ if(CMAKE_SCRIPT_MODE_FILE)
   string(REPLACE "\n" ";" output "${output}")
   include("${CMAKE_CURRENT_LIST_DIR}/SuiteCosts.cmake")
   set(script "")
+  # Writes one entry running the given filter.
+  macro(_zorvik_suites_entry filter cost)
+    string(APPEND script
+           "add_test([==[${filter}]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
+           "set_tests_properties([==[${filter}]==] PROPERTIES TIMEOUT ${TIMEOUT}"
+           " COST ${cost} ENVIRONMENT [==[${ENVIRONMENT}]==] WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==])\n")
+  endmacro()
+  set(shared "")
+  set(shared_count 0)
   foreach(line IN LISTS output)
     # Suites are the lines that do not start with spaces: "Suite." or, for typed and
     # parameterised suites, "Prefix/Suite/0.  # TypeParam = ...". Others are gtest_main's.
@@ -29,17 +42,30 @@ if(CMAKE_SCRIPT_MODE_FILE)
       continue()
     endif()
     string(REGEX REPLACE "\\.( *#.*)?$" "" suite "${line}")
-    set(cost 0)
+    set(cost "")
     foreach(entry IN LISTS ZORVIK_SUITE_COSTS)
       if(entry MATCHES "^(.*) ([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL suite)
         set(cost ${CMAKE_MATCH_2})
       endif()
     endforeach()
-    string(APPEND script
-           "add_test([==[${suite}.*]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-           "set_tests_properties([==[${suite}.*]==] PROPERTIES TIMEOUT ${TIMEOUT}"
-           " COST ${cost} ENVIRONMENT [==[${ENVIRONMENT}]==] WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==])\n")
+    if(NOT cost STREQUAL "")
+      _zorvik_suites_entry("${suite}.*" ${cost})
+      continue()
+    endif()
+    if(shared_count EQUAL 0)
+      set(shared "${suite}.*")
+    else()
+      string(APPEND shared ":${suite}.*")
+    endif()
+    math(EXPR shared_count "${shared_count} + 1")
+    if(shared_count EQUAL ZORVIK_SUITES_PER_ENTRY)
+      _zorvik_suites_entry("${shared}" 0)
+      set(shared_count 0)
+    endif()
   endforeach()
+  if(shared_count GREATER 0)
+    _zorvik_suites_entry("${shared}" 0)
+  endif()
   file(WRITE "${CTEST_FILE}" "${script}")
   return()
 endif()

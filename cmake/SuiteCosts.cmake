@@ -1,7 +1,9 @@
-# The suites that take longest, as "<suite> <seconds>": the seconds each took under the
-# sanitizers on a two-core machine. CTest starts the dearest tests first when it has no
-# times of its own yet (a fresh build folder); a long suite left to the end of the run
-# would hold it alone on one core. The virtual-display tests (cost 1000) still go before.
+# The suites that take longest, as "<suite> <seconds>": about the seconds each took under
+# the sanitizers on a two-core machine. Each has a CTest entry of its own
+# (cmake/GTestSuites.cmake), which CTest starts first, dearest first, when it has no times
+# of its own yet (a fresh build folder): a long suite left to the end of the run would
+# hold it alone on one core. The virtual-display tests (cost 1000) still go before. The
+# other suites share entries.
 set(ZORVIK_SUITE_COSTS
   "PaintingSequences 352"
   "Languages/EveryPaneTest 228"
@@ -11,4 +13,55 @@ set(ZORVIK_SUITE_COSTS
   "LayerPanesFixture 68"
   "PaintingFileReader 66"
   "Shards/DebugPanelWithoutMemory 64"
+  "Downloads 49"
+  "NewFilePaneFixture 46"
+  "ResizePaneFixture 43"
+  "PickerFixture 41"
+  "WidgetRecordAgreement 30"
+  "MenuCommandsTest 28"
+  "PaperControlsFixture 25"
+  "ColourPickerTest 23"
+  "FileCommandsTest 23"
+  "DownloadPaneTest 22"
+  "WavPeers 22"
+  "PaneTest 21"
+  "PopupMenuTest 21"
+  "ControlTest 20"
+  "DialTest 19"
+  "StripTest 19"
+  "UpdateDialogTest 19"
+  "HTTPPeers 18"
+  "SwatchCellsTest 18"
+  "ToolControlsTest 18"
+  "ImageMagickInterchangeTest 17"
+  "PngWriteTest 17"
+  "WorkPanesTest 17"
+  "FrisketManagerMasks 16"
+  "ReferenceViewTest 16"
+  "BlendSpan 15"
+  "LayeredPsd 15"
+  "ToolPickerTest 15"
+  "TraceControlsFixture 15"
+  "ReferenceQuickViewTest 14"
+  "StartupTest 14"
+  "AboutPaneTest 13"
+  "AutoUpdatePaneTest 13"
+  "NumericColourPickerTest 13"
+  "ReferenceInteractionTest 13"
+  "ReferenceRecordTest 13"
+  "SavePromptTest 13"
+  "CustomPickerTest 12"
+  "GammaRows 12"
+  "HeldPressFixture 12"
+  "PipePeers 12"
+  "BackdropHandlersTest 11"
+  "HTTPServerPeers 11"
+  "PaintingEndToEnd 11"
+  "PreferencesTest 10"
+  "StringPromptTest 10"
+  "MessageRegistry 9"
+  "PictureCostTest 9"
+  "SwatchPlacementTest 9"
+  "CleanBrushTest 8"
+  "PanesTest 8"
 )
