@@ -30,7 +30,6 @@
 #include "framework/host/fake/FakeInput.h"
 #include "framework/host/fake/FakeTablet.h"
 #include "framework/host/fake/FakeWindowSystem.h"
-#include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/shell/CWindowBase.h"
 #include "framework/widgets/transition/CTransitionWidget.h"
@@ -38,6 +37,7 @@
 #include "tests/support/RecordingBackbone.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WindowPixels.h"
 
 class PaneHarness {
 public:
@@ -161,25 +161,23 @@ public:
     // (0xAARRGGBB, rows from the top, alpha set); empty when there is nothing to read.
     // `whole`: the whole window is rendered again first.
     std::vector<uint32_t> RenderWindow(bool whole = true) {
-        if (!backdrop || !backdrop->offscreen) return {};
+        std::vector<uint32_t> pixels;
+        if (backdrop && backdrop->offscreen)
+            (void)RenderWindowArea(zCRect(0, 0, backdrop->offscreen->width, backdrop->offscreen->height), &pixels,
+                                   whole);
+        return pixels;
+    }
+    // As RenderWindow, but only the pixels inside `area` (within the window) are read, into
+    // `pixels`; false, `pixels` empty, when there is nothing to read. The rendering is the
+    // same: a check that looks at a few widgets need not copy the whole window.
+    bool RenderWindowArea(const zCRect& area, std::vector<uint32_t>* pixels, bool whole = true) {
+        if (!backdrop || !backdrop->offscreen) {
+            pixels->clear();
+            return false;
+        }
         if (whole) (void)backdrop->InvalidateBounds(0);
         backdrop->RenderDirtyArea();
-        CImage* image = backdrop->offscreen;
-        if (image->IsCompressed() && image->Decompress() != kSuccess) return {};
-        CImNav nav(image, nullptr);
-        if (!nav.valid || !nav.first) return {};
-        // A row's address and the size read once: the checks read the window thousands
-        // of times, and finding each pixel anew under the sanitizers cost more than
-        // drawing it.
-        const int32_t width = image->width;
-        const int32_t height = image->height;
-        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-        uint32_t* out = pixels.data();
-        for (int32_t y = 0; y < height; ++y) {
-            const CPixel* row = nav.Row(y);
-            for (int32_t x = 0; x < width; ++x) *out++ = row[x] | 0xFF000000u;
-        }
-        return pixels;
+        return ReadImagePixels(backdrop->offscreen, area, pixels);
     }
     // Writes the pixels as <build>/screenshots/<name>.png; the path, or empty.
     static std::string SavePicture(const std::string& name, const std::vector<uint32_t>& pixels, int32_t width,

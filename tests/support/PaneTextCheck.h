@@ -26,6 +26,7 @@
 #include "framework/widgets/coloured/CCoWidget.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "tests/support/PaneHarness.h"
+#include "tests/support/WindowPixels.h"
 
 class PaneTextCheck {
 public:
@@ -92,10 +93,10 @@ public:
         EXPECT_TRUE(window.Contains(paneRect)) << name << " at " << Describe(paneRect);
         std::vector<CTxWidget*> texts;
         CollectTexts(root, root, &texts);
-        const Picture shown = Render();
+        const Picture& shown = Render(&onPaper_);
         sheet_.Add(shown, paneRect);
         (void)dark_->SetVisible(1, 0);
-        const Picture darkShown = Render();
+        const Picture& darkShown = Render(&onDark_);
         std::vector<CImWidget*> buttons;
         CollectButtonPictures(root, root, &buttons);
         for (CImWidget* button : buttons) ExpectInsideFrame(button, name);
@@ -153,10 +154,10 @@ public:
         zCRect seen = WindowRect(letters);
         (void)seen.Intersect(zCRect(0, 0, kWindowWidth, kWindowHeight));
         ASSERT_FALSE(seen.IsEmpty()) << name;
-        const Picture shown = Render();
+        const Picture& shown = Render(&onPaper_);
         EXPECT_GE(LabelContrast(letters, seen, shown), kLeastContrast) << name << " over the paper";
         (void)dark_->SetVisible(1, 0);
-        const Picture darkShown = Render();
+        const Picture& darkShown = Render(&onDark_);
         EXPECT_GE(LabelContrast(letters, seen, darkShown), kLeastContrast) << name << " over the dark painting";
         (void)dark_->SetVisible(0, 0);
     }
@@ -176,18 +177,20 @@ public:
     std::string SaveSheet(const std::string& name) const { return sheet_.Save(name); }
 
 private:
+    // The window's pixels inside an area, read at window coordinates.
     struct Picture {
         std::vector<uint32_t> pixels;
-        int32_t width = 0;
-        int32_t height = 0;
-        uint32_t At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+        zCRect area;
+        uint32_t At(int32_t x, int32_t y) const {
+            return pixels[static_cast<size_t>(y - area.top) * (area.right - area.left) + (x - area.left)];
+        }
     };
 
     // The panes side by side, each cut out of the window it was shown in.
     class Sheet {
     public:
         void Add(const Picture& window, zCRect area) {
-            if (!area.Intersect(zCRect(0, 0, window.width, window.height))) return;
+            if (!area.Intersect(window.area)) return;
             const int32_t w = area.right - area.left;
             const int32_t h = area.bottom - area.top;
             if (x_ + w > kSheetWidth) {
@@ -195,7 +198,16 @@ private:
                 y_ += rowHeight_ + kGap;
                 rowHeight_ = 0;
             }
-            pieces_.push_back({window, area, x_, y_});
+            // Only the pane's own pixels are kept, not the whole window it was shown in.
+            Picture piece{{}, area};
+            piece.pixels.reserve(static_cast<size_t>(w) * h);
+            for (int32_t y = area.top; y < area.bottom; ++y) {
+                const auto row = window.pixels.begin() + (static_cast<size_t>(y - window.area.top) *
+                                                              (window.area.right - window.area.left) +
+                                                          (area.left - window.area.left));
+                piece.pixels.insert(piece.pixels.end(), row, row + w);
+            }
+            pieces_.push_back({std::move(piece), area, x_, y_});
             x_ += w + kGap;
             rowHeight_ = std::max(rowHeight_, h);
         }
@@ -204,10 +216,12 @@ private:
             if (height <= 0) return "";
             std::vector<uint32_t> pixels(static_cast<size_t>(kSheetWidth) * height, 0xFF808080u);
             for (const Piece& piece : pieces_)
-                for (int32_t y = piece.area.top; y < piece.area.bottom; ++y)
-                    for (int32_t x = piece.area.left; x < piece.area.right; ++x)
-                        pixels[static_cast<size_t>(piece.y + y - piece.area.top) * kSheetWidth + piece.x + x -
-                               piece.area.left] = piece.window.At(x, y);
+                for (int32_t y = piece.area.top; y < piece.area.bottom; ++y) {
+                    const int32_t w = piece.area.right - piece.area.left;
+                    const auto from = piece.window.pixels.begin() + static_cast<size_t>(y - piece.area.top) * w;
+                    const size_t to = static_cast<size_t>(piece.y + y - piece.area.top) * kSheetWidth + piece.x;
+                    std::copy(from, from + w, pixels.begin() + to);
+                }
             return PaneHarness::SavePicture(name, pixels, kSheetWidth, height);
         }
 
@@ -319,10 +333,19 @@ private:
         return extent;
     }
 
-    Picture Render(bool whole = true) {
-        Picture picture{harness_.RenderWindow(whole), kWindowWidth, kWindowHeight};
-        EXPECT_EQ(picture.pixels.size(), static_cast<size_t>(kWindowWidth) * kWindowHeight);
-        picture.pixels.resize(static_cast<size_t>(kWindowWidth) * kWindowHeight, 0);
+    // Renders the window (again wholly when `whole`, else what became dirty) and reads the
+    // pixels inside `area` (within the window), or the whole window, into `picture`, whose
+    // storage is kept from one reading to the next.
+    const Picture& Render(Picture* picture, bool whole = true,
+                          const zCRect& area = zCRect(0, 0, kWindowWidth, kWindowHeight)) {
+        picture->area = area;
+        EXPECT_TRUE(harness_.RenderWindowArea(area, &picture->pixels, whole));
+        picture->pixels.resize(static_cast<size_t>(area.right - area.left) * (area.bottom - area.top), 0);
+        return *picture;
+    }
+    Picture Render(bool whole, const zCRect& area) {
+        Picture picture;
+        (void)Render(&picture, whole, area);
         return picture;
     }
 
@@ -358,11 +381,15 @@ private:
         if (!area.Intersect(zCRect(0, 0, kWindowWidth, kWindowHeight))) return;
         const bool darkShown = dark_->IsVisible() != 0;
         const std::vector<int32_t> ink = Ink(button, area);
+        // What `solid` reads: the button's area and its clearance, within the window.
+        zCRect around(area.left - kFrameClearance, area.top - kFrameClearance, area.right + kFrameClearance,
+                      area.bottom + kFrameClearance);
+        (void)around.Intersect(zCRect(0, 0, kWindowWidth, kWindowHeight));  // holds `area`
         (void)button->SetVisible(0, 0);
         (void)dark_->SetVisible(0, 0);
-        const Picture paper = Render(false);
+        const Picture paper = Render(false, around);
         (void)dark_->SetVisible(1, 0);
-        const Picture dark = Render(false);
+        const Picture dark = Render(false, around);
         (void)dark_->SetVisible(darkShown ? 1 : 0, 0);
         (void)button->SetVisible(1, 0);
         const auto solid = [&](int32_t x, int32_t y) {
@@ -387,20 +414,11 @@ private:
 
     // How much each pixel of the area changes when the widget is hidden: what it draws there.
     std::vector<int32_t> Ink(CWidget* widget, const zCRect& area) {
-        const Picture with = Render(false);
+        const Picture with = Render(false, area);
         (void)widget->SetVisible(0, 0);
-        const Picture without = Render(false);
+        const Picture without = Render(false, area);
         (void)widget->SetVisible(1, 0);
-        std::vector<int32_t> ink;
-        for (int32_t y = area.top; y < area.bottom; ++y)
-            for (int32_t x = area.left; x < area.right; ++x) {
-                int32_t c = 0;
-                for (int shift : {0, 8, 16})
-                    c = std::max(c, std::abs(static_cast<int32_t>((with.At(x, y) >> shift) & 0xFF) -
-                                             static_cast<int32_t>((without.At(x, y) >> shift) & 0xFF)));
-                ink.push_back(c);
-            }
-        return ink;
+        return PixelChange(with.pixels, without.pixels);
     }
 
     // The contrast of the label's faintest glyph stroke against the median of its box:
@@ -409,23 +427,15 @@ private:
     // out). 0 when the label changes nothing it shows.
     double LabelContrast(CWidget* label, const zCRect& box, const Picture& with) {
         (void)label->SetVisible(0, 0);
-        const Picture without = Render(false);
+        const Picture without = Render(false, box);
         (void)label->SetVisible(1, 0);
-        std::vector<double> luminance;
-        std::vector<int32_t> change;
-        int32_t most = 0;
+        std::vector<uint32_t> shown;
         for (int32_t y = box.top; y < box.bottom; ++y)
-            for (int32_t x = box.left; x < box.right; ++x) {
-                const uint32_t a = with.At(x, y);
-                const uint32_t b = without.At(x, y);
-                luminance.push_back(Luminance(a));
-                int32_t c = 0;
-                for (int shift : {0, 8, 16})
-                    c = std::max(c, std::abs(static_cast<int32_t>((a >> shift) & 0xFF) -
-                                             static_cast<int32_t>((b >> shift) & 0xFF)));
-                change.push_back(c);
-                most = std::max(most, c);
-            }
+            for (int32_t x = box.left; x < box.right; ++x) shown.push_back(with.At(x, y));
+        std::vector<double> luminance;
+        for (uint32_t pixel : shown) luminance.push_back(Luminance(pixel));
+        const std::vector<int32_t> change = PixelChange(shown, without.pixels);
+        const int32_t most = change.empty() ? 0 : *std::max_element(change.begin(), change.end());
         if (luminance.empty() || most == 0) return 0;
         std::vector<double> sorted = luminance;
         std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
@@ -438,5 +448,8 @@ private:
 
     PaneHarness& harness_;
     CCoWidget* dark_ = nullptr;
+    // The whole window over the paper and over the dark painting, as the last check read it.
+    Picture onPaper_;
+    Picture onDark_;
     Sheet sheet_;
 };

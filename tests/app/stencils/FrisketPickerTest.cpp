@@ -27,6 +27,7 @@
 #include "framework/host/fake/FakeDialogs.h"
 #include "framework/host/fake/FakeLauncher.h"
 #include "framework/imagefiles/ImageStreams.h"
+#include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/core/text/zCStringTable.h"

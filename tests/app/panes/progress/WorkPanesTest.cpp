@@ -18,6 +18,7 @@
 #include "framework/core/app/zCProgress.h"
 #include "framework/core/text/zCStringTable.h"
 #include "framework/core/time/CTimeTrack.h"
+#include "framework/imaging/image/CImNav.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "framework/widgets/image/CRotaterWidget.h"

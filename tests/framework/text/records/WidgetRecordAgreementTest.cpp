@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -78,10 +79,14 @@ struct Readers : ShippedFonts {
     // else into a widget of the class. The records go into the system resource file,
     // where the backdrop finds its cursors, beside the shipped fonts. The alerts it
     // showed, one line each.
-    std::string Load(uint32_t classTag, std::vector<uint8_t> bytes, bool* loaded) {
+    std::string Load(uint32_t classTag, const std::vector<uint8_t>& bytes, bool* loaded) {
         alerts.shown.clear();
-        bytes.insert(bytes.end(), fontRecords.begin(), fontRecords.end());
-        BytesFile file(bytes);
+        // One buffer for every load: under the sanitizers each new buffer of the fonts' size
+        // is fresh memory from the system, and copying into it cost more than the load.
+        fileBytes.assign(bytes.begin(), bytes.end());
+        fileBytes.resize(bytes.size() + fontRecords.size());
+        std::memcpy(fileBytes.data() + bytes.size(), fontRecords.data(), fontRecords.size());
+        BytesFile file(fileBytes);
         zCValueRestore<zCStream*> system(&app.systemStream, &file.file);
         const zCString name(u"Probe");
         if (CWidgetConstructor::CanCreate(classTag)) {
@@ -102,6 +107,7 @@ struct Readers : ShippedFonts {
 
     host::FakeAlert alerts;
     std::vector<uint8_t> fontRecords;
+    std::vector<uint8_t> fileBytes;
 };
 
 // A value of the chunk's payload that every reader takes: texts name no record, effects
