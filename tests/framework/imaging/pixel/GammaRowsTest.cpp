@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "framework/core/base/zCValueRestore.h"
 #include "framework/imaging/pixel/SimdLevel.h"
+#include "tests/support/GammaRowCheck.h"
 #include "tests/support/SimdLevels.h"
 
 namespace {
@@ -29,17 +29,7 @@ std::string RowMismatch(SimdLevel level, const std::vector<CPixel>& dst, const s
     std::copy(src.begin(), src.end(), over.begin() + 1);
     GammaBlendPixelOverRow(row.data() + 1, over.data() + 1, static_cast<int32_t>(dst.size()), tables);
     if (row[0] != 0xDEADBEEFu) return "wrote before the row";
-    for (size_t i = 0; i < dst.size(); ++i) {
-        CPixel expected = dst[i];
-        GammaBlendPixelOver(expected, src[i], tables);
-        if (row[i + 1] != expected) {
-            char text[120];
-            std::snprintf(text, sizeof text, "pixel %zu: %08X over %08X gave %08X, not %08X", i, src[i], dst[i],
-                          row[i + 1], expected);
-            return text;
-        }
-    }
-    return "";
+    return FirstOverMismatch(row.data() + 1, dst.data(), src.data(), dst.size(), tables);
 }
 
 struct GammaCase {
