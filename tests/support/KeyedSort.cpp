@@ -6,7 +6,8 @@
 
 int32_t ByKeyDescending(uint32_t element, uint32_t pivot, uintptr_t context) {
     ++*reinterpret_cast<int*>(context);
-    EXPECT_NE(element, pivot) << "an element compared with itself";
+    // Tested before a failure is built: the sorts call this millions of times.
+    if (element == pivot) ADD_FAILURE() << "an element compared with itself: " << element;
     return static_cast<int32_t>(pivot >> 16) - static_cast<int32_t>(element >> 16);
 }
 
