@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -69,4 +70,18 @@ std::string WaitForLine(const std::string& path, int32_t limitMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return std::string();
+}
+
+const std::string& Python3() {
+    static const std::string interpreter = [] {
+        std::string path;
+        if (FILE* asked = popen("python3 -c 'import sys; print(sys.executable)' 2>/dev/null", "r")) {
+            char line[4096];
+            if (std::fgets(line, sizeof line, asked)) path = line;
+            pclose(asked);
+        }
+        while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+        return path.empty() || ::access(path.c_str(), X_OK) != 0 ? std::string("python3") : path;
+    }();
+    return interpreter;
 }

@@ -30,3 +30,8 @@ private:
 
 // Reads the first line of a file, waiting until a line is there (a peer's port).
 std::string WaitForLine(const std::string& path, int32_t limitMs = 30000);
+
+// The interpreter that "python3" on PATH runs, found once by asking it; "python3" when it
+// cannot be asked. Peers started through it skip whatever stands in front of it on PATH
+// (a version manager's shim costs a shell and several programs at every start).
+const std::string& Python3();

@@ -383,7 +383,7 @@ struct Downloads : Transfers {
     // Starts the stub in the mode and requests the package from it into the folder.
     void Fetch(const std::string& mode) {
         const std::string portFile = folder.File("port-" + mode);
-        ASSERT_TRUE(stub.Start({"python3", std::string(ZORVIK_UPDATE_PEERS_DIR) + "/signing_update_server.py",
+        ASSERT_TRUE(stub.Start({Python3(), std::string(ZORVIK_UPDATE_PEERS_DIR) + "/signing_update_server.py",
                                 portFile, key.SeedHex(), mode},
                                folder.File("stub.log")));
         const std::string port = WaitForLine(portFile);
@@ -437,7 +437,7 @@ TEST_F(Downloads, TheUpdateInfoRequestCarriesTheKeyAndTheVersionData) {
     files.Write("system.zsf", {{"KV2_Version", "2.5"}, {"PGX_Application", "Kelvran"}});
     files.Write("version.zsf", {{"PGX_InternalBuildString", "b 7|2.6.0"}});
     const std::string portFile = folder.File("port-info");
-    ASSERT_TRUE(stub.Start({"python3", std::string(ZORVIK_UPDATE_PEERS_DIR) + "/signing_update_server.py", portFile,
+    ASSERT_TRUE(stub.Start({Python3(), std::string(ZORVIK_UPDATE_PEERS_DIR) + "/signing_update_server.py", portFile,
                             key.SeedHex(), "refused"},
                            folder.File("stub.log")));
     const std::string port = WaitForLine(portFile);

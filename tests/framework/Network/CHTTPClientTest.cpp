@@ -516,7 +516,7 @@ TEST(HTTPPeers, AgainstTheScriptedServer) {
     for (const Case& c : cases) {
         TempFolder folder;
         PeerProcess server;
-        ASSERT_TRUE(server.Start({"python3", PeersFolder() + "/scripted_server.py", c.mode, folder.File("request")},
+        ASSERT_TRUE(server.Start({Python3(), PeersFolder() + "/scripted_server.py", c.mode, folder.File("request")},
                                  folder.File("port")));
         std::string port = WaitForLine(folder.File("port"));
         ASSERT_FALSE(port.empty()) << c.mode;
@@ -543,7 +543,7 @@ TEST(HTTPPeers, AgainstPythonHttpServer) {
     for (int32_t i = 0; i < 100000; ++i) content.push_back(char('a' + i % 26));
     ASSERT_TRUE(WriteWholeFile(folder.File("data.bin"), content));
     PeerProcess server;
-    ASSERT_TRUE(server.Start({"python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder.Path(),
+    ASSERT_TRUE(server.Start({Python3(), "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder.Path(),
                               "0"},
                              folder.File("server.log")));
     std::string line = WaitForLine(folder.File("server.log"));

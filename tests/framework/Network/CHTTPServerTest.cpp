@@ -295,7 +295,7 @@ TEST(HTTPServerPeers, PythonHttpClient) {
         {{"bytes=2000-"}, "416 bytes */1000 0 "},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"python3", PeersFolder() + "/http_client.py", server.Port(), "/data.bin"};
+        std::vector<std::string> args = {Python3(), PeersFolder() + "/http_client.py", server.Port(), "/data.bin"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         PeerProcess client;
         ASSERT_TRUE(client.Start(args, server.folder.File("out")));

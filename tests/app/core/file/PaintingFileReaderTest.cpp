@@ -24,6 +24,7 @@
 #include "framework/host/fake/FakeDialogs.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "tests/app/core/file/PaintingFileFixture.h"
+#include "tests/support/ByteDigest.h"
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/FixedMemory.h"
 #include "tests/support/PictureBytes.h"
@@ -758,10 +759,10 @@ namespace {
 
 // An FNV-1a digest of the image's pixel words, row by row.
 uint64_t PixelsDigest(const CImage& image) {
-    uint64_t digest = 14695981039346656037ull;
+    uint64_t digest = kFnv1aStart;
     for (int32_t y = 0; y < image.height; ++y) {
         const auto* row = static_cast<const uint8_t*>(image.pixels) + int64_t{y} * image.rowBytes;
-        for (int64_t i = 0; i < int64_t{image.width} * 4; ++i) digest = (digest ^ row[i]) * 1099511628211ull;
+        digest = Fnv1a(row, static_cast<size_t>(image.width) * 4, digest);
     }
     return digest;
 }
@@ -779,9 +780,11 @@ TEST(PaintingFileReader, KeepsATracingImageTakenBeforeImageSizeMadeThePaintingSm
     {
         CImage picture(kSide, kSide);
         ASSERT_TRUE(picture.valid);
+        // White but for the diagonal.
         for (int32_t y = 0; y < kSide; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(picture.pixels) + y * picture.rowBytes);
-            for (int32_t x = 0; x < kSide; ++x) row[x] = x == y ? 0xFF102030u : 0xFFFFFFFFu;
+            std::memset(row, 0xFF, sizeof(uint32_t) * kSide);
+            row[y] = 0xFF102030u;
         }
         zCMemFile png;
         ASSERT_EQ(SaveImageToMemFile(&png, picture, zCString(u"PNG")), kSuccess);
@@ -1438,10 +1441,7 @@ struct PaintingState {
 };
 
 uint64_t CellsDigest(const std::vector<CPaintCell>& cells) {
-    uint64_t digest = 14695981039346656037ull;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(cells.data());
-    for (size_t i = 0; i < cells.size() * sizeof(CPaintCell); ++i) digest = (digest ^ bytes[i]) * 1099511628211ull;
-    return digest;
+    return Fnv1a(cells.data(), cells.size() * sizeof(CPaintCell));
 }
 
 PaintingState StateOf(Installed& t) {

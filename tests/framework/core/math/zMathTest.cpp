@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/host/fake/FakeClock.h"
+#include "tests/support/KeyedSort.h"
 
 namespace {
 
@@ -172,28 +173,6 @@ TEST(SinCosTable, EntriesAndLookup) {
         LookupSinCos(a, s, c);
         EXPECT_NEAR(s, std::sin(a), 2e-6f);
         EXPECT_NEAR(c, std::cos(a), 2e-6f);
-    }
-}
-
-// Descending by the upper 16 bits only, so the order of equal keys shows.
-int32_t ByKeyDescending(uint32_t element, uint32_t pivot, uintptr_t context) {
-    ++*reinterpret_cast<int*>(context);
-    EXPECT_NE(element, pivot) << "an element compared with itself";
-    return static_cast<int32_t>(pivot >> 16) - static_cast<int32_t>(element >> 16);
-}
-
-// Left part by recursion, right part by the loop: the order the sorts must keep.
-void ReferenceSort(std::vector<uint32_t>& a, int32_t lo, int32_t hi) {
-    int calls = 0;
-    while (lo < hi) {
-        int32_t mid = (lo + hi) >> 1;
-        std::swap(a[mid], a[lo]);
-        int32_t last = lo;
-        for (int32_t i = lo + 1; i <= hi; ++i)
-            if (ByKeyDescending(a[i], a[lo], reinterpret_cast<uintptr_t>(&calls)) <= 0) std::swap(a[++last], a[i]);
-        std::swap(a[lo], a[last]);
-        ReferenceSort(a, lo, last - 1);
-        lo = last + 1;
     }
 }
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "framework/core/base/zCValueRestore.h"
 #include "framework/imaging/pixel/SimdLevel.h"
+#include "tests/support/GammaRowCheck.h"
 #include "tests/support/SimdLevels.h"
 
 namespace {
@@ -23,23 +23,13 @@ uint32_t NextRandom(uint32_t& x) {
 std::string RowMismatch(SimdLevel level, const std::vector<CPixel>& dst, const std::vector<CPixel>& src,
                         const CGammaTables& tables) {
     zCValueRestore<SimdLevel> limit(&gSimdLimit, level);
-    std::vector<CPixel> row(dst.size() + 1, 0xDEADBEEFu);
-    std::vector<CPixel> over(src.size() + 1, 0xDEADBEEFu);
-    std::copy(dst.begin(), dst.end(), row.begin() + 1);
-    std::copy(src.begin(), src.end(), over.begin() + 1);
+    std::vector<CPixel> row{0xDEADBEEFu};
+    std::vector<CPixel> over{0xDEADBEEFu};
+    row.insert(row.end(), dst.begin(), dst.end());
+    over.insert(over.end(), src.begin(), src.end());
     GammaBlendPixelOverRow(row.data() + 1, over.data() + 1, static_cast<int32_t>(dst.size()), tables);
     if (row[0] != 0xDEADBEEFu) return "wrote before the row";
-    for (size_t i = 0; i < dst.size(); ++i) {
-        CPixel expected = dst[i];
-        GammaBlendPixelOver(expected, src[i], tables);
-        if (row[i + 1] != expected) {
-            char text[120];
-            std::snprintf(text, sizeof text, "pixel %zu: %08X over %08X gave %08X, not %08X", i, src[i], dst[i],
-                          row[i + 1], expected);
-            return text;
-        }
-    }
-    return "";
+    return FirstOverMismatch(row.data() + 1, dst.data(), src.data(), dst.size(), tables);
 }
 
 struct GammaCase {
@@ -84,12 +74,15 @@ TEST(GammaRows, OverRowMatchesPixelBlendForEveryAlphaPair) {
 // The AVX-512 form reads F and G through smaller tables of its own: onto opaque, every
 // source alpha with every pair of channel values, the paint tables' whole domain.
 TEST(GammaRows, PaintTablesRowMatchesPixelBlendOntoOpaqueEverywhere) {
-    std::vector<CPixel> dst, src;
+    std::vector<CPixel> dst(size_t{1} << 24), src(size_t{1} << 24);
+    // Written through pointers: the unoptimised build calls a function for every push_back.
+    CPixel* d = dst.data();
+    CPixel* s = src.data();
     for (uint32_t as = 0; as < 256; ++as)
         for (uint32_t cd = 0; cd < 256; ++cd)
             for (uint32_t cs = 0; cs < 256; ++cs) {
-                dst.push_back(0xFF000000u | (cd << 16) | ((cs * 13 + cd) & 255) << 8 | (255 - cs));
-                src.push_back((as << 24) | (cs << 16) | ((cd * 7 + cs) & 255) << 8 | (255 - cd));
+                *d++ = 0xFF000000u | (cd << 16) | ((cs * 13 + cd) & 255) << 8 | (255 - cs);
+                *s++ = (as << 24) | (cs << 16) | ((cd * 7 + cs) & 255) << 8 | (255 - cd);
             }
     EXPECT_EQ(RowMismatch(SimdLevel::kAvx512, dst, src, PaintGammaTables()), "");
 }
