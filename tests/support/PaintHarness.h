@@ -60,6 +60,7 @@
 #include "framework/imaging/image/CImage8.h"
 #include "framework/imaging/pixel/CGammaTables.h"
 #include "tests/support/FakeAppServices.h"
+#include "tests/support/Fnv1a.h"
 #include "tests/support/RecordingPaintUndo.h"
 #include "tests/support/RecordingTarget.h"
 
@@ -89,24 +90,18 @@ inline std::vector<CStrokeSample> Wave(float x0, float x1, float y0, float ampli
     return out;
 }
 
-// FNV-1a over the bytes of a cell sequence.
+// FNV-1a over the bytes of a cell sequence: each cell's fields back to back,
+// little-endian, as the cell keeps them.
 inline uint64_t HashCells(const std::vector<CPaintCell>& cells) {
-    uint64_t h = 1469598103934665603ull;
-    for (const CPaintCell& c : cells) {
-        const uint8_t bytes[10] = {static_cast<uint8_t>(c.colour),       static_cast<uint8_t>(c.colour >> 8),
-                                   static_cast<uint8_t>(c.colour >> 16), static_cast<uint8_t>(c.colour >> 24),
-                                   static_cast<uint8_t>(c.amount),       static_cast<uint8_t>(c.amount >> 8),
-                                   static_cast<uint8_t>(c.wetness),      static_cast<uint8_t>(c.wetness >> 8),
-                                   c.gloss,                              c.sheen};
-        for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
-    }
-    return h;
+    static_assert(sizeof(CPaintCell) == 10, "a cell is its ten bytes");
+    return Fnv1a(cells.data(), cells.size() * sizeof(CPaintCell));
 }
 
 // Every cell of the layer, row by row; missing tiles read as empty cells.
 inline std::vector<CPaintCell> LayerCells(CLayer* layer) {
     std::vector<CPaintCell> out;
     if (!layer) return out;
+    out.reserve(static_cast<size_t>(layer->GetWidth()) * static_cast<size_t>(layer->GetHeight()));
     CPaintCellNav nav(layer->GetCells());
     for (int32_t y = 0; y < layer->GetHeight(); ++y) {
         nav.MoveTo(0, y);
