@@ -99,15 +99,19 @@ inline uint64_t HashCells(const std::vector<CPaintCell>& cells) {
 
 // Every cell of the layer, row by row; missing tiles read as empty cells.
 inline std::vector<CPaintCell> LayerCells(CLayer* layer) {
-    std::vector<CPaintCell> out;
-    if (!layer) return out;
-    out.reserve(static_cast<size_t>(layer->GetWidth()) * static_cast<size_t>(layer->GetHeight()));
+    if (!layer) return {};
+    const int32_t width = std::max(layer->GetWidth(), 0);
+    const int32_t height = std::max(layer->GetHeight(), 0);
+    // Sized once and written through a pointer: the checks read every cell of every
+    // layer many times over.
+    std::vector<CPaintCell> out(static_cast<size_t>(width) * static_cast<size_t>(height));
+    CPaintCell* to = out.data();
     CPaintCellNav nav(layer->GetCells());
-    for (int32_t y = 0; y < layer->GetHeight(); ++y) {
+    for (int32_t y = 0; y < height; ++y) {
         nav.MoveTo(0, y);
-        for (int32_t x = 0; x < layer->GetWidth(); ++x) {
+        for (int32_t x = 0; x < width; ++x) {
             const CPaintCell* c = nav.Next(1);
-            out.push_back(c ? *c : CPaintCell{});
+            *to++ = c ? *c : CPaintCell{};
         }
     }
     return out;
