@@ -212,13 +212,15 @@ std::string Cells(CLayer* layer) {
     uint64_t h = kFnv1aStart;
     CPaintCellNav nav(layer->GetCells());
     // Each row gathered and hashed at once: the cells' bytes back to back.
-    std::vector<CPaintCell> row(static_cast<size_t>(std::max(layer->GetWidth(), 0)));
+    const int32_t width = std::max(layer->GetWidth(), 0);
+    std::vector<CPaintCell> row(static_cast<size_t>(width));
     for (int32_t y = 0; y < layer->GetHeight(); ++y) {
         nav.MoveTo(0, y);
-        for (CPaintCell& cell : row) {
+        CPaintCell* cell = row.data();
+        for (int32_t x = 0; x < width; ++x, ++cell) {
             const CPaintCell* c = nav.Next(1);
-            cell = c ? *c : CPaintCell{};
-            if ((cell.colour >> 24) == 0) cell.colour = 0;
+            *cell = c ? *c : CPaintCell{};
+            if ((cell->colour >> 24) == 0) cell->colour = 0;
         }
         h = Fnv1a(row.data(), row.size() * sizeof(CPaintCell), h);
     }
