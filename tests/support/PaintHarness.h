@@ -60,6 +60,7 @@
 #include "framework/imaging/image/CImage8.h"
 #include "framework/imaging/pixel/CGammaTables.h"
 #include "tests/support/FakeAppServices.h"
+#include "tests/support/Fnv1a.h"
 #include "tests/support/RecordingPaintUndo.h"
 #include "tests/support/RecordingTarget.h"
 
@@ -89,30 +90,28 @@ inline std::vector<CStrokeSample> Wave(float x0, float x1, float y0, float ampli
     return out;
 }
 
-// FNV-1a over the bytes of a cell sequence.
+// FNV-1a over the bytes of a cell sequence: each cell's fields back to back,
+// little-endian, as the cell keeps them.
 inline uint64_t HashCells(const std::vector<CPaintCell>& cells) {
-    uint64_t h = 1469598103934665603ull;
-    for (const CPaintCell& c : cells) {
-        const uint8_t bytes[10] = {static_cast<uint8_t>(c.colour),       static_cast<uint8_t>(c.colour >> 8),
-                                   static_cast<uint8_t>(c.colour >> 16), static_cast<uint8_t>(c.colour >> 24),
-                                   static_cast<uint8_t>(c.amount),       static_cast<uint8_t>(c.amount >> 8),
-                                   static_cast<uint8_t>(c.wetness),      static_cast<uint8_t>(c.wetness >> 8),
-                                   c.gloss,                              c.sheen};
-        for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
-    }
-    return h;
+    static_assert(sizeof(CPaintCell) == 10, "a cell is its ten bytes");
+    return Fnv1a(cells.data(), cells.size() * sizeof(CPaintCell));
 }
 
 // Every cell of the layer, row by row; missing tiles read as empty cells.
 inline std::vector<CPaintCell> LayerCells(CLayer* layer) {
-    std::vector<CPaintCell> out;
-    if (!layer) return out;
+    if (!layer) return {};
+    const int32_t width = std::max(layer->GetWidth(), 0);
+    const int32_t height = std::max(layer->GetHeight(), 0);
+    // Sized once and written through a pointer: the checks read every cell of every
+    // layer many times over.
+    std::vector<CPaintCell> out(static_cast<size_t>(width) * static_cast<size_t>(height));
+    CPaintCell* to = out.data();
     CPaintCellNav nav(layer->GetCells());
-    for (int32_t y = 0; y < layer->GetHeight(); ++y) {
+    for (int32_t y = 0; y < height; ++y) {
         nav.MoveTo(0, y);
-        for (int32_t x = 0; x < layer->GetWidth(); ++x) {
+        for (int32_t x = 0; x < width; ++x) {
             const CPaintCell* c = nav.Next(1);
-            out.push_back(c ? *c : CPaintCell{});
+            *to++ = c ? *c : CPaintCell{};
         }
     }
     return out;

@@ -50,6 +50,7 @@
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
 #include "tests/support/FileTypeRegistryScope.h"
+#include "tests/support/Fnv1a.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/TempFolder.h"
 
@@ -189,23 +190,16 @@ std::string Name(const Command& command) {
     return name;
 }
 
-// FNV-1a over bytes.
-uint64_t Hash(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
-
 // An image's size and a hash of its pixels, row by row.
 template <class Pixel>
 std::string Picture(CImageBase* image) {
     if (!image || !image->valid) return "none";
     void* pixels = nullptr;
     if (image->LockPixels(&pixels) != kSuccess || !pixels) return "unreadable";
-    uint64_t h = Hash(nullptr, 0);
+    uint64_t h = kFnv1aStart;
     for (int32_t y = 0; y < image->height; ++y)
-        h = Hash(static_cast<const uint8_t*>(pixels) + static_cast<int64_t>(y) * image->rowBytes,
-                 static_cast<size_t>(image->width) * sizeof(Pixel), h);
+        h = Fnv1a(static_cast<const uint8_t*>(pixels) + static_cast<int64_t>(y) * image->rowBytes,
+                  static_cast<size_t>(image->width) * sizeof(Pixel), h);
     (void)image->UnlockPixels();
     std::ostringstream out;
     out << image->width << "x" << image->height << "#" << std::hex << h;
@@ -215,16 +209,20 @@ std::string Picture(CImageBase* image) {
 // A hash of a paint layer's cells, row by row; a colour without alpha shows nothing and
 // the file keeps none, so it counts as none.
 std::string Cells(CLayer* layer) {
-    uint64_t h = Hash(nullptr, 0);
+    uint64_t h = kFnv1aStart;
     CPaintCellNav nav(layer->GetCells());
+    // Each row gathered and hashed at once: the cells' bytes back to back.
+    const int32_t width = std::max(layer->GetWidth(), 0);
+    std::vector<CPaintCell> row(static_cast<size_t>(width));
     for (int32_t y = 0; y < layer->GetHeight(); ++y) {
         nav.MoveTo(0, y);
-        for (int32_t x = 0; x < layer->GetWidth(); ++x) {
+        CPaintCell* cell = row.data();
+        for (int32_t x = 0; x < width; ++x, ++cell) {
             const CPaintCell* c = nav.Next(1);
-            CPaintCell cell = c ? *c : CPaintCell{};
-            if ((cell.colour >> 24) == 0) cell.colour = 0;
-            h = Hash(&cell, sizeof cell, h);
+            *cell = c ? *c : CPaintCell{};
+            if ((cell->colour >> 24) == 0) cell->colour = 0;
         }
+        h = Fnv1a(row.data(), row.size() * sizeof(CPaintCell), h);
     }
     std::ostringstream out;
     out << "#" << std::hex << h;
