@@ -59,8 +59,8 @@
 #include "framework/imaging/image/CImNav8.h"
 #include "framework/imaging/image/CImage8.h"
 #include "framework/imaging/pixel/CGammaTables.h"
+#include "tests/support/ByteDigest.h"
 #include "tests/support/FakeAppServices.h"
-#include "tests/support/Fnv1a.h"
 #include "tests/support/RecordingPaintUndo.h"
 #include "tests/support/RecordingTarget.h"
 
@@ -90,11 +90,14 @@ inline std::vector<CStrokeSample> Wave(float x0, float x1, float y0, float ampli
     return out;
 }
 
+// The start of HashCells, which the tools' known hashes were taken from.
+constexpr uint64_t kCellHashStart = 1469598103934665603ull;
+
 // FNV-1a over the bytes of a cell sequence: each cell's fields back to back,
 // little-endian, as the cell keeps them.
 inline uint64_t HashCells(const std::vector<CPaintCell>& cells) {
     static_assert(sizeof(CPaintCell) == 10, "a cell is its ten bytes");
-    return Fnv1a(cells.data(), cells.size() * sizeof(CPaintCell));
+    return Fnv1a(cells.data(), cells.size() * sizeof(CPaintCell), kCellHashStart);
 }
 
 // Every cell of the layer, row by row; missing tiles read as empty cells.

@@ -49,8 +49,8 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
+#include "tests/support/ByteDigest.h"
 #include "tests/support/FileTypeRegistryScope.h"
-#include "tests/support/Fnv1a.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/TempFolder.h"
 
