@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,8 +37,12 @@ void MakeFolder(const std::string& path) { mkdir(path.c_str(), 0700); }
 // returns the child's id.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment, int outputFd,
             int errorFd) {
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0) return pid;
+    // A test that ends before it could stop what it started (a time-out that kills it)
+    // takes it along: with-xvfb.sh stops the program and the server when told to end.
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
     for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
     const int devNull = open("/dev/null", O_RDWR);
     dup2(devNull, 0);
