@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,11 +19,6 @@
 namespace {
 
 const std::string kPasteConvert = "/usr/bin/convert-im6.q16";
-
-std::string PasteTrim(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    return text;
-}
 
 // A rectangle of the screen as ImageMagick's crop geometry.
 struct Area {
@@ -67,13 +61,7 @@ protected:
     // The largest difference (0 .. 1) between an area of two screenshots; 2 when it
     // cannot be measured.
     static double Difference(XvfbSession& session, const std::string& a, const std::string& b, const Area& area) {
-        std::string text;
-        if (session.Run({kPasteConvert, a, b, "-crop", area.Crop(), "+repage", "-compose", "difference", "-composite",
-                         "-format", "%[fx:maxima]", "info:"},
-                        &text) != 0)
-            return 2.0;
-        text = PasteTrim(text);
-        return text.empty() ? 2.0 : std::atof(text.c_str());
+        return session.LargestDifference(a, b, {area.x, area.y, area.w, area.h});
     }
 
     // Screenshots until two in a row agree over the area: the window has settled. The

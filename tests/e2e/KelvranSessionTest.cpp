@@ -26,7 +26,7 @@ namespace {
 // above the toolbox along the bottom edge, whose buttons light and lift with the tool and
 // the pointer.
 // Left of the docked layer stack, whose thumbnails are drawn afresh from the reopened layers.
-const std::string kSessionCanvasCrop = "620x660+368+168";
+const XvfbSession::Geometry kSessionCanvas{368, 168, 620, 660};
 
 // ImageMagick's own programs: the names on PATH may belong to other packages.
 const std::string kSessionConvert = "/usr/bin/convert-im6.q16";
@@ -64,13 +64,7 @@ bool SessionIsBare(XvfbSession& session, const std::string& png, int32_t x, int3
 // The largest difference (0 .. 1) between the canvases of two screenshots; 2 when it
 // cannot be measured.
 double SessionCanvasDifference(XvfbSession& session, const std::string& a, const std::string& b) {
-    std::string text;
-    if (session.Run({kSessionConvert, a, b, "-crop", kSessionCanvasCrop, "+repage", "-compose", "difference",
-                     "-composite", "-format", "%[fx:maxima]", "info:"},
-                    &text) != 0)
-        return 2.0;
-    text = SessionTrim(text);
-    return text.empty() ? 2.0 : std::atof(text.c_str());
+    return session.LargestDifference(a, b, kSessionCanvas);
 }
 
 bool SessionNear(uint32_t rgb, uint32_t want) {

@@ -1,13 +1,16 @@
 #include "tests/e2e/XvfbSession.h"
 
 #include <fcntl.h>
+#include <png.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include <sstream>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -36,8 +40,12 @@ void MakeFolder(const std::string& path) { mkdir(path.c_str(), 0700); }
 // returns the child's id.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment, int outputFd,
             int errorFd) {
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0) return pid;
+    // A test that ends before it could stop what it started (a time-out that kills it)
+    // takes it along: with-xvfb.sh stops the program and the server when told to end.
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
     for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
     const int devNull = open("/dev/null", O_RDWR);
     dup2(devNull, 0);
@@ -67,6 +75,57 @@ int WaitChild(pid_t pid, double seconds) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+// A screenshot's pixels, 0xRRGGBB row after row.
+struct ShotPixels {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> rgb;
+};
+
+// Reads a screenshot as its file holds it: a palette or grey expanded to RGB, no gamma
+// applied, so that each pixel is the sample ImageMagick would report; false when the
+// file cannot be read or holds 16-bit samples, which no screenshot of the display has.
+bool ReadShot(const std::string& path, ShotPixels* shot) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    // libpng reports errors by a long jump back here: nothing below is resized or
+    // assigned between a jump's setjmp and the calls that may take it.
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool shaped = false;
+    if (info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        png_set_expand(png);
+        png_set_strip_alpha(png);
+        png_set_gray_to_rgb(png);
+        png_read_update_info(png, info);
+        shaped = png_get_bit_depth(png, info) == 8 && png_get_channels(png, info) == 3 &&
+                 png_get_rowbytes(png, info) == size_t(png_get_image_width(png, info)) * 3;
+        width = png_get_image_width(png, info);
+        height = png_get_image_height(png, info);
+    }
+    std::vector<png_byte> bytes(shaped ? size_t(width) * height * 3 : 0);
+    std::vector<png_bytep> rows(bytes.empty() ? 0 : height);
+    for (uint32_t y = 0; y < rows.size(); ++y) rows[y] = bytes.data() + size_t(width) * 3 * y;
+    bool read = false;
+    if (!rows.empty() && setjmp(png_jmpbuf(png)) == 0) {
+        png_read_image(png, rows.data());
+        read = true;
+    }
+    png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+    std::fclose(file);
+    if (!read) return false;
+    shot->width = int32_t(width);
+    shot->height = int32_t(height);
+    shot->rgb.resize(size_t(width) * height);
+    for (size_t i = 0; i < shot->rgb.size(); ++i)
+        shot->rgb[i] = uint32_t(bytes[3 * i]) << 16 | uint32_t(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
+    return true;
 }
 
 }  // namespace
@@ -228,24 +287,50 @@ std::string XvfbSession::Screenshot(const std::string& shot) {
     return Run({"import", "-window", "root", path}) == 0 ? path : std::string();
 }
 
+// The screenshots are read here rather than by ImageMagick: its start alone costs more
+// than reading a whole screen, and the tests read pixels while they wait.
 bool XvfbSession::PixelAt(const std::string& png, int32_t x, int32_t y, uint32_t* rgb) {
-    std::string text;
-    const std::string format = "%[hex:u.p{" + std::to_string(x) + "," + std::to_string(y) + "}]";
-    if (Run({"convert", png, "-format", format, "info:"}, &text) != 0) return false;
-    text = Trim(text);
-    // Six digits of RGB, or eight with alpha after them.
-    if (text.size() != 6 && text.size() != 8) return false;
-    *rgb = uint32_t(std::strtoul(text.substr(0, 6).c_str(), nullptr, 16));
+    ShotPixels shot;
+    if (!ReadShot(png, &shot) || x < 0 || y < 0 || x >= shot.width || y >= shot.height) return false;
+    *rgb = shot.rgb[size_t(y) * size_t(shot.width) + size_t(x)];
     return true;
 }
 
+namespace {
+
+// Calls `each` with the two screenshots' pixels at every point of the area that lies on
+// the screen; false when they cannot be read or are not of one size.
+bool EachPixelPair(const std::string& first, const std::string& second, const XvfbSession::Geometry& area,
+                   const std::function<void(uint32_t, uint32_t)>& each) {
+    ShotPixels a;
+    ShotPixels b;
+    if (!ReadShot(first, &a) || !ReadShot(second, &b) || a.width != b.width || a.height != b.height) return false;
+    const int32_t x0 = std::max(area.x, 0);
+    const int32_t y0 = std::max(area.y, 0);
+    const int32_t x1 = std::min(area.x + area.width, a.width);
+    const int32_t y1 = std::min(area.y + area.height, a.height);
+    for (int32_t y = y0; y < y1; ++y) {
+        const size_t row = size_t(y) * size_t(a.width);
+        for (int32_t x = x0; x < x1; ++x) each(a.rgb[row + size_t(x)], b.rgb[row + size_t(x)]);
+    }
+    return true;
+}
+
+}  // namespace
+
 int32_t XvfbSession::DifferingPixels(const std::string& before, const std::string& after, const Geometry& area) {
-    const std::string box = "[" + std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
-                            std::to_string(area.x) + "+" + std::to_string(area.y) + "]";
-    std::string count;
-    // compare writes the count on standard error and answers 1 when the pictures differ.
-    (void)Run({"sh", "-c", "compare -metric AE \"$0\" \"$1\" null: 2>&1", before + box, after + box}, &count);
-    return static_cast<int32_t>(std::strtol(count.c_str(), nullptr, 10));
+    int32_t differing = 0;
+    const bool read = EachPixelPair(before, after, area, [&](uint32_t a, uint32_t b) { differing += a != b ? 1 : 0; });
+    return read ? differing : -1;
+}
+
+double XvfbSession::LargestDifference(const std::string& a, const std::string& b, const Geometry& area) {
+    int32_t largest = 0;
+    const bool read = EachPixelPair(a, b, area, [&](uint32_t p, uint32_t q) {
+        for (int shift : {16, 8, 0})
+            largest = std::max(largest, std::abs(int32_t(p >> shift & 0xFF) - int32_t(q >> shift & 0xFF)));
+    });
+    return read ? largest / 255.0 : 2.0;
 }
 
 bool XvfbSession::Terminate(int* status, double seconds) {

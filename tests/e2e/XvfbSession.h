@@ -118,8 +118,12 @@ public:
     int Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t steps = 24);
     // The 0xRRGGBB colour at a point of a screenshot; false when it cannot be read.
     bool PixelAt(const std::string& png, int32_t x, int32_t y, uint32_t* rgb);
-    // How many pixels of the area (screen coordinates) differ between two screenshots.
+    // How many pixels of the area (screen coordinates) differ between two screenshots; -1
+    // when they cannot be read or are not of one size.
     int32_t DifferingPixels(const std::string& before, const std::string& after, const Geometry& area);
+    // The largest difference of one colour sample between two screenshots over the area,
+    // 0 .. 1 (a difference of 255); 2 when they cannot be read or are not of one size.
+    double LargestDifference(const std::string& a, const std::string& b, const Geometry& area);
 
     // Sends SIGTERM, as the desktop asks a program to quit, and waits until the program
     // went idle after it (a painting with changes: its save prompt is up); false when

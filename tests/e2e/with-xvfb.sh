@@ -7,6 +7,7 @@
 # from this build or another one on the machine, never share a display as two
 # "xvfb-run -a" can. The command gets DISPLAY and an XAUTHORITY file holding a fresh
 # cookie; the server listens on its local socket only and stops when the command ends.
+# Told to end (TERM, INT), the script stops the command and the server before it does.
 set -u
 if [ $# -lt 2 ]; then
     echo "usage: with-xvfb.sh SCREEN COMMAND [ARGUMENT...]" >&2
@@ -22,7 +23,12 @@ for tool in Xvfb xauth od; do
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/with-xvfb.XXXXXX") || exit 1
 server=
+command=
 finish() {
+    if [ -n "$command" ]; then
+        kill -KILL "$command" 2>/dev/null
+        wait "$command" 2>/dev/null
+    fi
     if [ -n "$server" ]; then
         kill "$server" 2>/dev/null
         wait "$server" 2>/dev/null
@@ -69,8 +75,12 @@ if ! xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie" 2>"$w
     exit 1
 fi
 
-"$@"
+# In the background, so that a signal's trap runs at once rather than after it.
+"$@" &
+command=$!
+wait "$command"
 status=$?
+command=
 if [ "$status" -ne 0 ] && [ -s "$work/xvfb.log" ]; then
     echo "with-xvfb.sh: the command ended with $status on $DISPLAY; the server said:" >&2
     cat "$work/xvfb.log" >&2
