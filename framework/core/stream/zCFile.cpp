@@ -82,6 +82,7 @@ zResult zCFile::Adopt(int fd) {
         return kInvalidFile;
     }
     fd_ = fd;
+    at_ = ::lseek(fd, 0, SEEK_CUR);
     return kSuccess;
 }
 
@@ -90,6 +91,7 @@ zResult zCFile::Close() {
     int fd = fd_;
     // The descriptor is released whatever close reports, so it is never closed twice.
     fd_ = -1;
+    at_ = -1;
     if (::close(fd) != 0 && errno != EINTR) {
         NoteFileWriteError(errno);
         return kFileCloseError;
@@ -126,6 +128,7 @@ zResult zCFile::ReadAvailable(void* buffer, int32_t count, int32_t* done) {
         }
         if (n == 0) break;
         *done += static_cast<int32_t>(n);
+        if (at_ >= 0) at_ += n;
     }
     return kSuccess;
 }
@@ -137,8 +140,14 @@ zResult zCFile::WriteRaw(const void* data, int32_t count) {
 
 zResult zCFile::ReadValue(void* value, int32_t width) {
     if (fd_ < 0) return kInvalidFile;
-    if (IsAtEnd()) return kStreamError;
     int32_t got = 0;
+    if (width > 0) {
+        // Nothing read means the end was reached: the read itself tells, with no look at
+        // the position and the length first.
+        const zResult result = ReadAvailable(value, width, &got);
+        return result == kSuccess && got == 0 ? kStreamError : result;
+    }
+    if (IsAtEnd()) return kStreamError;
     return ReadAvailable(value, width, &got);
 }
 
@@ -156,6 +165,7 @@ zResult zCFile::WriteValue(const void* data, int32_t count) {
         }
         if (n == 0) return kStreamError;
         written += static_cast<int32_t>(n);
+        if (at_ >= 0) at_ += n;
     }
     return kSuccess;
 }
@@ -178,16 +188,18 @@ zResult zCFile::SeekToEnd() {
 
 zResult zCFile::GetPosition64(int64_t* position) {
     if (fd_ < 0) return kInvalidFile;
-    off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    if (at < 0) return kStreamError;
-    *position = at;
+    if (at_ < 0) at_ = ::lseek(fd_, 0, SEEK_CUR);
+    if (at_ < 0) return kStreamError;
+    *position = at_;
     return kSuccess;
 }
 
 zResult zCFile::Seek(int64_t position) {
     if (fd_ < 0) return kInvalidFile;
     if (position < 0) return kStreamError;
-    return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0 ? kStreamError : kSuccess;
+    const off_t at = ::lseek(fd_, static_cast<off_t>(position), SEEK_SET);
+    at_ = at;
+    return at < 0 ? kStreamError : kSuccess;
 }
 
 int32_t zCFile::IsAtEnd() {

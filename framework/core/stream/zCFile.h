@@ -92,4 +92,7 @@ private:
 
     int32_t value_;
     int fd_ = -1;
+    // The descriptor's offset as this stream moved it, so that telling the position asks
+    // nothing of the system; -1 when the system could not say it on adopting.
+    int64_t at_ = -1;
 };

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -237,6 +239,52 @@ TEST_F(FileTest, PathsReachTheSystemAsUtf8) {
     EXPECT_EQ(kSuccess, file.Close());
     struct stat info;
     EXPECT_EQ(stat(name.c_str(), &info), 0);
+}
+
+// The position the stream tells is where the system's descriptor stands after every kind
+// of move: reads whole and cut short, a read at the end, writes, text lines and seeks, and
+// for a descriptor taken over where another reader left it.
+TEST_F(FileTest, TheToldPositionIsTheDescriptorsAfterEveryMove) {
+    const auto descriptorAt = [](zCFile& f) { return int64_t(::lseek(f.Descriptor(), 0, SEEK_CUR)); };
+    WriteWholeFile(Name(), ByteVector{'a', 'b', '\n', 'c', 'd', 'e', 'f', 'g'});
+    ASSERT_EQ(file.Open(TextPath(Name()), zCFile::kReadWrite), kSuccess);
+    char bytes[8] = {};
+    zCString line;
+    const struct {
+        const char* move;
+        std::function<zResult()> run;
+        zResult result;
+        int64_t at;
+    } moves[] = {
+        {"a line", [&] { return file.ReadCString(line); }, kSuccess, 3},
+        {"two bytes", [&] { return file.ReadBytes(bytes, 2); }, kSuccess, 5},
+        {"a read cut short by the end", [&] { return file.ReadBytes(bytes, 8); }, kSuccess, 8},
+        {"a read at the end", [&] { return file.ReadBytes(bytes, 1); }, kStreamError, 8},
+        {"a write at the end", [&] { return file.WriteBytes("xyz", 3); }, kSuccess, 11},
+        {"a seek back", [&] { return file.Seek(1); }, kSuccess, 1},
+        {"a write inside", [&] { return file.WriteU8('B'); }, kSuccess, 2},
+        {"a seek past the end", [&] { return file.Seek(20); }, kSuccess, 20},
+        {"a refused seek", [&] { return file.Seek(-1); }, kStreamError, 20},
+        {"a rewind", [&] { return file.Rewind(); }, kSuccess, 0},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.move);
+        EXPECT_EQ(move.run(), move.result);
+        EXPECT_EQ(file.Tell(), move.at);
+        EXPECT_EQ(descriptorAt(file), move.at);
+    }
+    EXPECT_EQ(file.Close(), kSuccess);
+
+    const int fd = ::open(Name().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 4, SEEK_SET), 4);
+    zCFile adopted;
+    ASSERT_EQ(adopted.Adopt(fd), kSuccess);
+    EXPECT_EQ(adopted.Tell(), 4);
+    ASSERT_EQ(adopted.ReadBytes(bytes, 3), kSuccess);
+    EXPECT_EQ(std::string(bytes, 3), "def");
+    EXPECT_EQ(adopted.Tell(), 7);
+    EXPECT_EQ(descriptorAt(adopted), 7);
 }
 
 TEST_F(FileTest, PositionsAreSixtyFourBit) {
