@@ -284,7 +284,7 @@ bool XvfbSession::GetGeometry(const std::string& window, Geometry* geometry) {
 
 std::string XvfbSession::Screenshot(const std::string& shot) {
     const std::string path = std::string(ZORVIK_SCREENSHOTS_DIR) + "/" + name_ + "-" + shot + ".png";
-    return Run({"import", "-window", "root", path}) == 0 ? path : std::string();
+    return Run({KELVRAN_X_SCREENSHOT, path}) == 0 ? path : std::string();
 }
 
 // The screenshots are read here rather than by ImageMagick: its start alone costs more
