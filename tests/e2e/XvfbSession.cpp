@@ -188,7 +188,9 @@ bool XvfbSession::Start(std::string* why, double seconds) {
         "ZORVIK_TEST_STATE=" + statePath_,
     };
     environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
-    const int log = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Appending, as the commands Run starts do: a descriptor of its own offset would write
+    // the program's lines over theirs, before a place the test has already read up to.
+    const int log = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
     runner_ = Spawn(argv, environment, log, log);
     if (log >= 0) close(log);
     if (runner_ < 0) {
