@@ -12,6 +12,10 @@
 # The cases are listed after each build, as gtest_discover_tests does.
 #
 # TIMEOUT is for the whole entry; one with a case that hangs still fails in time.
+#
+# The entries run at a lower priority (nice 10) than the window tests, which take turns
+# on one lock and so form the longest chain of the run: on a machine of few cores the
+# suites beside them use what the chain leaves rather than slowing every link of it.
 
 set(ZORVIK_SUITES_PER_ENTRY 10)
 
@@ -27,9 +31,13 @@ if(CMAKE_SCRIPT_MODE_FILE)
   include("${CMAKE_CURRENT_LIST_DIR}/SuiteCosts.cmake")
   set(script "")
   # Writes one entry running the given filter.
+  set(launcher "")
+  if(NICE)
+    set(launcher "[==[${NICE}]==] -n 10 ")
+  endif()
   macro(_zorvik_suites_entry filter cost)
     string(APPEND script
-           "add_test([==[${filter}]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
+           "add_test([==[${filter}]==] ${launcher}[==[${EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
            "set_tests_properties([==[${filter}]==] PROPERTIES TIMEOUT ${TIMEOUT}"
            " COST ${cost} ENVIRONMENT [==[${ENVIRONMENT}]==] WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==])\n")
   endmacro()
@@ -70,6 +78,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
+find_program(ZORVIK_NICE nice)
+
 function(zorvik_discover_suites target)
   cmake_parse_arguments(ARG "" "TIMEOUT" "ENVIRONMENT" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -79,7 +89,7 @@ function(zorvik_discover_suites target)
   string(REPLACE ";" "\\;" environment "${ARG_ENVIRONMENT}")
   add_custom_command(TARGET ${target} POST_BUILD
                      COMMAND ${CMAKE_COMMAND} -D "EXECUTABLE=$<TARGET_FILE:${target}>"
-                             -D "CTEST_FILE=${tests_file}" -D "TIMEOUT=${ARG_TIMEOUT}"
+                             -D "CTEST_FILE=${tests_file}" -D "TIMEOUT=${ARG_TIMEOUT}" -D "NICE=${ZORVIK_NICE}"
                              -D "ENVIRONMENT=${environment}" -D "WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}"
                              -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
                      BYPRODUCTS ${tests_file} VERBATIM)
