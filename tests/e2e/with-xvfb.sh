@@ -8,6 +8,8 @@
 # "xvfb-run -a" can. The command gets DISPLAY and an XAUTHORITY file holding a fresh
 # cookie; the server listens on its local socket only and stops when the command ends.
 # Told to end (TERM, INT), the script stops the command and the server before it does.
+# The server keeps its state while no client is connected (-noreset): a keyboard layout
+# set before the command's program connects would otherwise be lost in between.
 set -u
 if [ $# -lt 2 ]; then
     echo "usage: with-xvfb.sh SCREEN COMMAND [ARGUMENT...]" >&2
@@ -45,7 +47,7 @@ if ! xauth -q -f "$work/server" add :0 MIT-MAGIC-COOKIE-1 "$cookie" 2>"$work/xau
     finish
     exit 1
 fi
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -auth "$work/server" 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset -auth "$work/server" 3>"$work/display" 2>"$work/xvfb.log" &
 server=$!
 
 # The number arrives once the server accepts connections.
