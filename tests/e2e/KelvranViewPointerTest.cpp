@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,16 +92,33 @@ protected:
     static constexpr int32_t kRestX = 600;
     static constexpr int32_t kRestY = 450;
     XvfbSession::Geometry AroundRest() const { return {g.x + kRestX - 150, g.y + kRestY - 150, 300, 300}; }
+    // Screenshots until two in a row agree around the resting point (the program has
+    // drawn it whole) and the last one holds; taken by turns into two files, so that the
+    // one before is still there to compare. The last screenshot in *shot.
+    bool SteadyShot(const std::string& name, const std::function<bool(const std::string&)>& holds,
+                    std::string* shot) {
+        std::string before;
+        int32_t turn = 0;
+        return XvfbSession::WaitFor([&] {
+            *shot = session.Screenshot(name + (turn++ % 2 ? "-b" : "-a"));
+            if (shot->empty()) return false;
+            const bool steady = !before.empty() && session.DifferingPixels(*shot, before, AroundRest()) == 0;
+            before = *shot;
+            return steady && holds(*shot);
+        }, 20.0);
+    }
+    // The canvas around the resting point with the pointer away, once drawn whole: a
+    // start still being drawn there would count as outline in every comparison after.
+    bool SteadyAway(const std::string& name, std::string* away) {
+        return session.MoveAway() == 0 && SteadyShot(name, [](const std::string&) { return true; }, away);
+    }
     // Hovers in to the resting point and waits until an outline stands there, drawn
-    // whole (two screenshots in a row agree); the last screenshot in *shot.
+    // whole; the last screenshot in *shot.
     bool HoverToRest(const std::string& name, const std::string& away, std::string* shot) {
         if (Hover(kRestX + 100, kRestY + 100, kRestX, kRestY) != 0) return false;
-        std::string before;
-        return session.ShotUntil(name, [&](const std::string& p) {
-            const bool steady = !before.empty() && session.DifferingPixels(p, before, AroundRest()) == 0;
-            before = p;
-            return steady && session.DifferingPixels(p, away, AroundRest()) > 20;
-        }, shot, 20.0);
+        return SteadyShot(name, [&](const std::string& p) {
+            return session.DifferingPixels(p, away, AroundRest()) > 20;
+        }, shot);
     }
 
     // The box (screen coordinates) of the area's pixels where two screenshots differ,
@@ -202,8 +220,8 @@ TEST_F(KelvranViewPointer, TheOutlineFollowsTheHoveringPointerAndWaitsForIt) {
 }
 
 TEST_F(KelvranViewPointer, AToolPickedByKeyReplacesTheOutlineWhereThePointerRests) {
-    ASSERT_EQ(session.MoveAway(), 0);
-    const std::string away = session.Screenshot("keys-away");
+    std::string away;
+    ASSERT_TRUE(SteadyAway("keys-away", &away));
     // The ink pen's small ring alone where the pointer rests, and the paint roller's
     // large ring and line, each brought there by the pointer.
     ASSERT_EQ(session.Key("0"), 0);
@@ -231,8 +249,8 @@ TEST_F(KelvranViewPointer, AToolPickedByKeyReplacesTheOutlineWhereThePointerRest
 }
 
 TEST_F(KelvranViewPointer, ArrowKeysResizeTheOutlineWhereThePointerRests) {
-    ASSERT_EQ(session.MoveAway(), 0);
-    const std::string away = session.Screenshot("size-away");
+    std::string away;
+    ASSERT_TRUE(SteadyAway("size-away", &away));
     ASSERT_EQ(session.Key("0"), 0);
     std::string small;
     ASSERT_TRUE(HoverToRest("size-small", away, &small));
