@@ -44,17 +44,20 @@ public:
     // The interface languages with a string table of their own.
     enum class Language : int32_t { kEnglish = 0, kFrench = 1, kGerman = 2 };
 
-    // The application in the language, knowing nothing of the system's own.
+    // The application in the language, knowing nothing of the system's own; of the keys
+    // held, only the modifiers the test's input holds.
     class HarnessApp : public CPGXApp {
     public:
         int32_t GetInterfaceLanguage() override { return language; }
-        int32_t IsKeyDown(int32_t) override { return 0; }
+        int32_t IsKeyDown(int32_t code) override { return code >= 129 && code <= 133 ? CPGXApp::IsKeyDown(code) : 0; }
         int32_t language = 0;
     };
 
-    // `systemResource`: the system resource file the application ships with.
+    // `systemResource`: the system resource file the application ships with; `startPath`:
+    // the file named on the command line, opened as the window is made.
     explicit PaneHarness(Language language = Language::kEnglish, bool recordingBackbone = false,
-                         const std::string& systemResource = ZORVIK_SYSTEM_RESOURCE) {
+                         const std::string& systemResource = ZORVIK_SYSTEM_RESOURCE,
+                         const std::string& startPath = "") {
         namespace fs = std::filesystem;
         fs::create_directories(resources_);
         for (const char* name : {"system.zsf", "system_FR.zsf", "system_DE.zsf", "version.zsf"})
@@ -67,7 +70,9 @@ public:
         app.SetResourcesFolder(resources_);
         started_ = app.LoadSystemResources();
         if (started_ == kSuccess) started_ = app.CreatePenInputState();
-        if (started_ == kSuccess) started_ = app.CreateMainWindow(zCString(u""));
+        zCString path;
+        path.AssignUTF8(startPath);
+        if (started_ == kSuccess) started_ = app.CreateMainWindow(path);
         backdrop = app.GetBackdrop();
         if (recordingBackbone) backbone.emplace();
         // Installed over the application's shell once the window exists.

@@ -29,6 +29,7 @@
 #include "framework/core/app/zCProgress.h"
 #include "framework/core/base/zError.h"
 #include "framework/core/stream/zCFile.h"
+#include "framework/host/codecs.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imagefiles/psd/zCPsdIO.h"
 #include "framework/imaging/image/CImage.h"
@@ -117,6 +118,20 @@ bool ChooseImageToSave(zCFRef& file, zCFTypeList& types) {
 }
 
 bool IsEmpty(const zCFPath& path) { return path.GetPathString().Length() == 0; }
+
+// A reference pane that could not show the picture: memory that ran out in the words
+// for it; a picture beyond what a reference holds, or one that cannot be read, in the
+// words every door that opens a picture file uses. A refusal was told by the rule that
+// refused.
+void TellReferenceRefused(zResult code, const zCFRef& file) {
+    switch (code) {
+        case kHandledResult: return;
+        case kOutOfMemory:
+        case kCreateObjectError: ReportAppError(kCreateObjectError, kReferenceFailedId); return;
+        case kOutOfRange: ReportFileProblem(code, file, false, FileProblem::kTooLargeForReference); return;
+        default: ReportFileProblem(code, file, false, ImageOpenProblem(file, code)); return;
+    }
+}
 
 // The request of the painting messages for the file.
 void FillRequest(CProjectInfo& request, const zCFRef& file) {
@@ -441,15 +456,22 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
         return kSuccess;
     {
         zCFile stream;
-        if (OpenFileAtPath(stream, file, zCFile::kReadOnly) != kSuccess || !IsImageFile(&stream)) {
-            ReportAppError(kCreateObjectError, kReferenceFailedId);
+        const zResult opened = OpenFileAtPath(stream, file, zCFile::kReadOnly);
+        if (opened != kSuccess || !IsImageFile(&stream)) {
+            const zResult code = opened != kSuccess ? opened : kInvalidFile;
+            ReportFileProblem(code, file, false, ImageOpenProblem(file, code));
             return kSuccess;
         }
         // Weighed from its header, before a pane is made or anything decoded; a header
-        // that cannot be read is the loader's to refuse.
+        // beyond the decoders' own limits names a picture beyond any budget, and one that
+        // cannot be read is the loader's to refuse.
         int64_t width = 0;
         int64_t height = 0;
-        if (ReadImageSize(&stream, width, height) != kSuccess) width = height = 0;
+        const zResult sized = ReadImageSize(&stream, width, height);
+        if (sized == kOutOfRange)
+            width = height = INT64_MAX;
+        else if (sized != kSuccess)
+            width = height = 0;
         if (RefusesPicture(PaintingPicture::kReference, width, height)) return kSuccess;
     }
     CPaneFactory* factory = gPaneFactory.Get();
@@ -461,15 +483,16 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
         ReportAppError(kCreateObjectError, kReferenceFailedId);
         return kSuccess;
     }
-    // The pane loads the image as it is shown; one that cannot be shown or kept leaves
-    // its parent first.
+    // The pane loads the image as it is shown; one that cannot be shown or kept goes,
+    // its hold on its widgets with it, and then its widgets.
     zResult kept = pane->Show(1, 1, reinterpret_cast<intptr_t>(&file), 0, nullptr);
     if (kept == kSuccess) kept = KeepReference(pane);
     if (kept != kSuccess) {
         CWidget* root = pane->GetRootWidget();
-        if (root && root->parent) (void)root->parent->DetachChild(root, 1);
-        // A refusal was told by the rule that refused.
-        if (kept != kHandledResult) ReportAppError(kCreateObjectError, kReferenceFailedId);
+        CWidget* holder = root ? root->parent : nullptr;
+        pane.reset();
+        if (holder) (void)holder->DeleteChild(root, 1);
+        TellReferenceRefused(kept, file);
         return kSuccess;
     }
     Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
@@ -517,8 +540,10 @@ zResult CPGXBackdrop::KeepReference(std::unique_ptr<CBackdropPane>& pane) {
 }
 
 bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t height) {
-    // Sides beyond the decoders' own are beyond any budget.
-    if (width > INT32_MAX || height > INT32_MAX) width = height = INT32_MAX;
+    // Sides beyond the decoders' own are beyond any budget: weighed as the decoders'
+    // largest square, whose bytes a 64-bit count still holds.
+    if (width > host::kMaxPictureSide || height > host::kMaxPictureSide)
+        width = height = host::kMaxPictureSide;
     const auto w = static_cast<int32_t>(width);
     const auto h = static_cast<int32_t>(height);
     CPaintingChange change;

@@ -30,7 +30,7 @@ constexpr zResult kFileWriteTitle = 12;
 // The reasons, in the order of FileProblem from kMissing on.
 constexpr uint32_t kReasonIds[] = {0xB2D06148, 0xB2D06145, 0xB2D06146, 0xB2D06143, kOtherLanguageId,
                                    0xB2D06144, 0xB2D06147, 0xB2D06149, 0xB2D06170, 0xB2D06171,
-                                   0xB2D061A1, 0xB2D061A8};
+                                   0xB2D061A1, 0xB2D061A8, 0xB2D06172};
 
 // The file's path as the system spells it (the file need not exist).
 std::string SystemPath(const zCBasePath& file) { return file.GetPathString().ToUTF8(); }

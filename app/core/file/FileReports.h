@@ -24,6 +24,7 @@ enum class FileProblem {
     kTooLarge,  // a picture larger than what it is opened as can hold
     kPicturesTooLarge,  // a painting whose pictures together are beyond their budget
     kReadOnly,  // a file system mounted read-only: no permission would help
+    kTooLargeForReference,  // a picture larger than a reference image holds
 };
 
 // Why reading failed: a missing or unreadable file, memory, else what the reader found.

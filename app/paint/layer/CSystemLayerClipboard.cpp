@@ -58,8 +58,12 @@ void AddLayerBytes(CLayerBase* layer, zCProgress& progress, std::vector<host::Cl
 // Reads the own flavour's bytes into a new paint layer at index n. On failure the layer
 // is gone again and the reader's code is returned; `refused` says the layer's grains
 // would take the painting past its pictures' budget (told), and nothing was made.
-zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n, bool& refused) {
+// `grainUnread` says the layer was read without a grain picture it holds.
+zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n, bool& refused,
+                  bool& grainUnread) {
     const int64_t count = static_cast<int64_t>(bytes.size());
+    // Fewer bytes cannot hold a layer: the flavour is damaged.
+    if (count < kLayerClipboardMinBytes) return kInvalidFile;
     // A memory block counts at most 32 bits of bytes; no layer that large is read.
     if (count > INT32_MAX) return kInvalidFile;
     zCProgress progress(static_cast<int32_t>(count), zCString(u""), 0);
@@ -85,8 +89,11 @@ zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n
     CLayerBase* layer = manager.GetLayer(n);
     // The layer may come from a painting of another size: only the part this painting
     // holds is read.
-    if (auto* paint = dynamic_cast<CLayer*>(layer)) paint->takesPlaneSize = 1;
+    auto* fresh = dynamic_cast<CLayer*>(layer);
+    if (fresh) fresh->takesPlaneSize = 1;
+    const int32_t unread = fresh ? fresh->unreadGrains : 0;
     const zResult read = layer ? layer->ReadChunks(&stream, count, &progress) : kHandledResult;
+    grainUnread = fresh && fresh->unreadGrains > unread;
     if (read != kSuccess || !layer || layer->GetKind() != kLayerKindPaint) {
         manager.RemoveLayerAt(n);
         manager.UpdateGroupStates();
@@ -132,8 +139,9 @@ zResult ShowPastedLayer(CLayerManager& manager, int32_t n) {
     return canvas->ShowPendingLayer(n);
 }
 
-void TellDamaged(zResult code) {
-    ReportError(code, PresetStringField(kPastedDamagedStringId).ToSystemCString());
+// A refusal of what the clipboard holds: one alert, its title and its sentence.
+void TellRefused(uint32_t titleId, uint32_t textId) {
+    ReportProblem(PresetStringField(titleId), PresetStringField(textId));
 }
 
 // A paste that failed: for want of memory, or on what the clipboard holds.
@@ -141,7 +149,7 @@ void TellUnpasted(zResult code) {
     if (code == kOutOfMemory || code == kCreateObjectError)
         ReportError(code, PresetStringField(kPasteFailedStringId).ToSystemCString());
     else
-        TellDamaged(code);
+        TellRefused(kPastedDamagedTitleStringId, kPastedDamagedStringId);
 }
 
 // The clipboard's image as a new layer through the canvas; the reader's or the canvas's code.
@@ -149,7 +157,7 @@ zResult PasteImage(CLayerManager& manager) {
     auto image = std::make_unique<CImage>();
     zCProgress progress(100, zCString(u""), 1);
     const zResult read = GetClipboardImageWithin(image.get(), kPastedImageLargestSide, kPastedImageLargestPixels);
-    if (read == kOutOfRange) ReportError(read, PresetStringField(kPastedImageTooLargeStringId).ToSystemCString());
+    if (read == kOutOfRange) TellRefused(kPastedImageTooLargeTitleStringId, kPastedImageTooLargeStringId);
     // Nothing to paste (2) is no failure to tell.
     else if (read != kSuccess && read != kHandledResult) TellUnpasted(read);
     if (read != kSuccess) return read;
@@ -177,12 +185,12 @@ zResult CSystemLayerClipboard::PasteLayer(CLayerManager& manager) {
     Send(MsgTo::kRoot, kMsgLayerOpStart, nullptr);
     const int32_t n = std::clamp(manager.currentIndex, 0, std::max(manager.CountAll() - 1, 0)) + 1;
     zResult result = kHandledResult;
+    bool grainUnread = false;
     {
         std::vector<uint8_t> bytes;
-        if (host::GetClipboard().ReadFlavour(kLayerClipboardType, &bytes) == 0 &&
-            static_cast<int64_t>(bytes.size()) >= kLayerClipboardMinBytes) {
+        if (host::GetClipboard().ReadFlavour(kLayerClipboardType, &bytes) == 0) {
             bool refused = false;
-            result = ReadLayer(manager, bytes, n, refused);
+            result = ReadLayer(manager, bytes, n, refused, grainUnread);
             if (refused) return kHandledResult;
             if (result == kSuccess) {
                 if (zResult shown = ShowPastedLayer(manager, n)) {
@@ -206,6 +214,8 @@ zResult CSystemLayerClipboard::PasteLayer(CLayerManager& manager) {
         Send(MsgTo::kRoot, kMsgShowLayerTransformPanel, &manager, n);
     }
     const int32_t refreshed = Send(MsgTo::kRoot, kMsgRefreshCanvas, &manager, 1);
+    // Told over the layer pasted.
+    if (result == kSuccess && grainUnread) TellRefused(kPastedGrainUnreadTitleStringId, kPastedGrainUnreadStringId);
     return refreshed != 0 ? refreshed : kSuccess;
 }
 

@@ -11,16 +11,23 @@
 
 // The own flavour's type name.
 inline constexpr const char* kLayerClipboardType = "com.Tessivar.Kelvran2.Layer";
-// Fewer bytes than this cannot hold a layer: the own flavour is then passed over.
+// Fewer bytes than this cannot hold a layer: the own flavour is then damaged.
 constexpr int64_t kLayerClipboardMinBytes = 17;
 // A pasted image may be as large as an image opened as a painting: no side above
 // 32000 pixels and no more pixels than a display image can count in bytes.
 constexpr int64_t kPastedImageLargestSide = 32000;
 constexpr int64_t kPastedImageLargestPixels = INT32_MAX / 4;
-// "The image on the clipboard is too large to paste."
+// "The image on the clipboard is too large to paste.", under "The image is too large."
 constexpr uint32_t kPastedImageTooLargeStringId = 0xB2D061A0;
-// "What the clipboard holds is damaged or incomplete and could not be pasted."
+constexpr uint32_t kPastedImageTooLargeTitleStringId = 110026;
+// "What the clipboard holds is damaged or incomplete and could not be pasted.", under
+// "The image could not be read."
 constexpr uint32_t kPastedDamagedStringId = 0xB2D061E2;
+constexpr uint32_t kPastedDamagedTitleStringId = 110020;
+// A layer pasted without a grain picture it holds, which could not be read: "The paper
+// grain of the pasted layer could not be read." and "The layer was pasted without it."
+constexpr uint32_t kPastedGrainUnreadTitleStringId = 0xB2D06236;
+constexpr uint32_t kPastedGrainUnreadStringId = 0xB2D06237;
 // The progress of a copy counts this many steps.
 constexpr int32_t kLayerCopySteps = 12;
 
@@ -29,13 +36,16 @@ public:
     // 0 when at least one flavour was put, 2 when none was or the clipboard refused;
     // 0 for an empty list.
     [[nodiscard]] zResult CopyLayerToClipboard(CLayerManager& manager, int32_t index) override;
-    // 0 for a layer or an image pasted. A layer that cannot be read is removed again and
-    // the image flavours are tried; when no image is held either, the layer reader's
-    // code (2 when there was no own flavour). Else the image reader's, the canvas's or
-    // the refresh's code. Nothing is added and no refresh is sent on a failure. An image
-    // beyond the pasted limits is refused from its header and told to the user: 12. An
-    // image, or a layer with no image beside it, that cannot be read is told as damaged.
-    // A layer or an image that cannot be shown leaves nothing and is told: 2.
+    // 0 for a layer or an image pasted. A layer that cannot be read (17 for an own
+    // flavour too short to hold one) is removed again and the image flavours are tried;
+    // when no image is held either, the layer reader's code (2 when there was no own
+    // flavour). Else the image reader's, the canvas's or the refresh's code. Nothing is
+    // added and no refresh is sent on a failure. An image beyond the pasted limits is
+    // refused from its header and told to the user: 12. An image, or a layer with no
+    // image beside it, that cannot be read is told as damaged; each refusal is one alert
+    // of its title and its sentence. A layer or an image that cannot be shown leaves
+    // nothing and is told: 2. A layer pasted without a grain picture it holds, which
+    // could not be read, is told so.
     [[nodiscard]] zResult PasteLayer(CLayerManager& manager) override;
     int32_t CanPasteLayer() override;
 };

@@ -169,6 +169,13 @@ zResult CKV2Reference::OnShowing(int32_t, int32_t, intptr_t arg, intptr_t) {
     } else {
         if (!file) return kNoPicture;
         DropSourceImage();
+        // A picture larger than a reference holds is refused from its header as too
+        // large, apart from one that cannot be read.
+        int64_t width = 0;
+        int64_t height = 0;
+        if (ReadImageFileSize(*file, width, height) == kSuccess &&
+            !PictureWithin(width, height, kReferenceLargestSide, kReferenceLargestPicture))
+            return kOutOfRange;
         auto* loaded = new CImage();
         if (!loaded) return kOutOfMemory;
         sourceImage = loaded;

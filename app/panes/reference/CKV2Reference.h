@@ -121,7 +121,9 @@ public:
     // ---- pane hooks ----
     zResult Setup() override;
     // The show hook: with a file reference (arg, a zCFRef*) loads the picture and gives
-    // it a new place, tilt and size; without one shows what LoadImageData read.
+    // it a new place, tilt and size; without one shows what LoadImageData read. 12 for a
+    // picture whose header names more than a reference holds; the loader's code for one
+    // that cannot be read.
     zResult OnShowing(int32_t fade, int32_t redraw, intptr_t arg, intptr_t arg2) override;
     zResult OnShown() override;
     // Detaches the root and hands the pane's deletion to the backdrop.

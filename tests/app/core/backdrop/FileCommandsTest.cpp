@@ -483,8 +483,8 @@ TEST_F(FileCommandsTest, AFileThatIsNoImageIsToldAndChangesNothing) {
          Told("huge.png", kCannotOpen, kTooLarge)},
         {"open 16384 x 16384 in a few bytes", hollow, [](CPGXBackdrop& b) { return b.OpenImageFile(1); },
          kOpenTitle, Told("hollow.png", kCannotOpen, kDamaged)},
-        {"reference image", text, [](CPGXBackdrop& b) { return b.OpenReferenceImage(nullptr); },
-         110000 + kCreateObjectError, Text(0xB2D05E16)},
+        {"reference image", text, [](CPGXBackdrop& b) { return b.OpenReferenceImage(nullptr); }, kOpenTitle,
+         unsupported},
     };
     for (const Row& row : rows) {
         alerts.shown.clear();

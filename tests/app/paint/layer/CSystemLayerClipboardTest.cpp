@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,7 +194,7 @@ TEST(SystemLayerClipboard, AFailedPasteAddsNothingAndRefreshesNothing) {
     const Row rows[] = {
         {"empty clipboard", {}, false},
         {"text only", {{"text/plain", {'h', 'i'}}}, false},
-        {"16 own bytes, no image", {{kLayerClipboardType, std::vector<uint8_t>(whole.begin(), whole.begin() + 16)}}, false},
+        {"16 own bytes, no image", {{kLayerClipboardType, std::vector<uint8_t>(whole.begin(), whole.begin() + 16)}}, true},
         {"damaged own bytes, no image",
          {{kLayerClipboardType, std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() - 3)}}, true},
     };
@@ -421,6 +422,62 @@ TEST(SystemLayerClipboard, APastedLayersGrainIsWeighedBeforeTheLayerIsMade) {
         EXPECT_EQ(asked[0].y, 32);
         EXPECT_EQ(f.Shape() == before, refused) << f.Shape();
         EXPECT_EQ(f.pasted == nullptr, true) << "the image flavour is not used";
+    }
+}
+
+// What the own flavour brings that cannot be read is told in one alert, its title and its
+// sentence: a chunk head alone as damaged, nothing added; a grain picture the layer could
+// not read by name, the layer pasted without it.
+TEST(SystemLayerClipboard, WhatTheOwnFlavourCouldNotBringIsToldInItsOwnWords) {
+    // The grain is written as a PNG.
+    FileTypeRegistryScope codecs{FileTypeRegistryScope::kBuildCodecs};
+    std::vector<uint8_t> withGrain;
+    {
+        LayerClipboardFixture source;
+        source.Build("Sky");
+        ASSERT_EQ(static_cast<CLayer*>(source.manager.layers.data[0])->SetGrainImage(new CImage8(48, 32)), kSuccess);
+        withGrain = source.OwnBytes(0);
+    }
+    // The grain's header made to declare 30000 x 30000.
+    const uint8_t signature[] = {0x89, 'P', 'N', 'G'};
+    const auto png = std::search(withGrain.begin(), withGrain.end(), std::begin(signature), std::end(signature));
+    ASSERT_NE(png, withGrain.end());
+    const std::vector<uint8_t> declared =
+        pngheader::WithDeclaredSize(std::vector<uint8_t>(png, withGrain.end()), 30000, 30000);
+    std::vector<uint8_t> grain30000(withGrain.begin(), png);
+    grain30000.insert(grain30000.end(), declared.begin(), declared.end());
+    // The layer chunk's head: its tag and a size of the whole layer, and nothing behind.
+    const std::vector<uint8_t> headOnly(withGrain.begin(), withGrain.begin() + 12);
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> own;
+        const char* title;
+        const char* text;
+        std::string shape;
+    };
+    const Row rows[] = {
+        {"a chunk head alone", headOnly, "Unread.", "Damaged.", "a"},
+        {"a grain declaring 30000 x 30000", grain30000, "Grain unread.", "Pasted without it.", "a|Sky"},
+        {"the grain as written", withGrain, nullptr, nullptr, "a|Sky"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host::FakeAlert alert;
+        LayerClipboardFixture f;
+        f.Build("a");
+        for (const auto& [id, text] : {std::pair<uint32_t, const char16_t*>{kPastedDamagedTitleStringId, u"Unread."},
+                                       {kPastedDamagedStringId, u"Damaged."},
+                                       {kPastedGrainUnreadTitleStringId, u"Grain unread."},
+                                       {kPastedGrainUnreadStringId, u"Pasted without it."}})
+            (void)f.app.stringTable.AddString(id, zCString(text), zCString(u""));
+        f.clipboard.Hold(kLayerClipboardType, row.own);
+        (void)f.layers.PasteLayer(f.manager);
+        EXPECT_EQ(f.Shape(), row.shape);
+        EXPECT_EQ(alert.shown.size(), row.title ? 1u : 0u);
+        if (row.title && !alert.shown.empty()) {
+            EXPECT_EQ(alert.shown[0].title, row.title);
+            EXPECT_EQ(alert.shown[0].text, row.text);
+        }
     }
 }
 

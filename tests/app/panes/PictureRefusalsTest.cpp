@@ -1,0 +1,208 @@
+// Every door that takes a picture in (Open, the file named on the command line, Open
+// Image, Open Reference Image, Paste) refuses a damaged or oversized picture with one
+// alert in the words of its cause, whichever door it came through.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/backbone/CPGXBackbone.h"
+#include "app/paint/canvas/CCanvas.h"
+#include "app/paint/layer/CLayerManager.h"
+#include "app/paint/layer/CSystemLayerClipboard.h"
+#include "framework/host/fake/FakeClipboard.h"
+#include "framework/host/fake/FakeDialogs.h"
+#include "framework/host/input.h"
+#include "tests/support/PaneHarness.h"
+#include "tests/support/PictureBytes.h"
+#include "tests/support/PngHeader.h"
+
+namespace picturerefusals {
+
+// A JBIG TIFF of 64 x 4000 whose coded strip holds 8 rows.
+const uint8_t kJbigCut[] = {
+    0x49, 0x49, 0x2a, 0x00, 0x30, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00,
+    0x00, 0x10, 0x00, 0x00, 0x00, 0x40, 0x10, 0x00, 0xc0, 0x38, 0x3d, 0x51, 0x7a, 0x1a, 0x95, 0x23, 0x11, 0xff,
+    0x40, 0x01, 0xff, 0x40, 0x3f, 0xfc, 0xc5, 0xff, 0x40, 0x03, 0xff, 0x40, 0x09, 0x00, 0x00, 0x01, 0x03, 0x00,
+    0x01, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x01, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0xa0, 0x0f,
+    0x00, 0x00, 0x02, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x01, 0x03, 0x00,
+    0x01, 0x00, 0x00, 0x00, 0x65, 0x87, 0x00, 0x00, 0x06, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x11, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x15, 0x01, 0x03, 0x00,
+    0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x16, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0xa0, 0x0f,
+    0x00, 0x00, 0x17, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+};
+
+// A valid lossless WebP of 16383 x 16383 pixels of one colour, in 38 bytes.
+const uint8_t kFlatWebp16383[] = {
+    0x52, 0x49, 0x46, 0x46, 0x1e, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38, 0x4c, 0x11, 0x00, 0x00,
+    0x00, 0x2f, 0xfe, 0xbf, 0xff, 0x0f, 0x07, 0x50, 0xad, 0xa2, 0x14, 0xb4, 0xff, 0x81, 0x88, 0xe8, 0x7f, 0x00, 0x00,
+};
+
+enum class Door { kOpen, kCommandLine, kOpenImage, kReference, kPaste };
+
+// The words of a cause: the alert's title and text.
+enum class Words {
+    kDamaged,             // the file could not be opened: damaged or incomplete
+    kTooLargeToPaint,     // the file could not be opened: too large to open as a painting
+    kTooLargeReference,   // the file could not be opened: too large to be a reference image
+    kPicturesBudget,      // the picture could not be added: the pictures' budget
+    kClipboardDamaged,    // the image could not be read: the clipboard's damaged
+    kClipboardTooLarge,   // the image is too large: too large to paste
+};
+
+struct Picture {
+    std::string file;  // its name in the documents folder
+    const char* type;  // the clipboard type it is pasted as
+    std::vector<uint8_t> bytes;
+};
+
+struct Row {
+    Door door;
+    int32_t picture;  // index into the pictures
+    Words words;
+};
+
+std::string DoorName(Door door) {
+    const char* names[] = {"Ctrl+O", "the command line", "Ctrl+I", "Ctrl+R", "Ctrl+V"};
+    return names[static_cast<int>(door)];
+}
+
+class PictureRefusalsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::vector<uint8_t> png = SolidPicture("PNG", 0xFF336699u, 4, 4);
+        pictures = {
+            {"jbig-cut.tif", "image/tiff", std::vector<uint8_t>(std::begin(kJbigCut), std::end(kJbigCut))},
+            // One uncompressed strip of 300 x 200 bytes, 16 of them in the file.
+            {"strip-past-the-end.tif", "image/tiff", TiffDeclaring(300, 200)},
+            {"flat-16383.webp", "image/webp",
+             std::vector<uint8_t>(std::begin(kFlatWebp16383), std::end(kFlatWebp16383))},
+            // The JPEG 2000 beside it: a header of 16384 x 16384.
+            {"blank-16384.j2k", "image/jp2", BlankJ2k(16384, 16384)},
+            // More pixels than a reference holds, within the pictures' budget.
+            {"over-a-reference.png", "image/png", pngheader::WithDeclaredSize(png, 8200, 8200)},
+        };
+        for (const Picture& picture : pictures) {
+            std::ofstream out(docs.File(picture.file), std::ios::binary);
+            out.write(reinterpret_cast<const char*>(picture.bytes.data()), std::streamsize(picture.bytes.size()));
+        }
+    }
+
+    static std::string Text(PaneHarness& harness, uint32_t id) {
+        return harness.app.GetStringTable()->GetStringField(id, 0).ToUTF8();
+    }
+    static std::string Replaced(std::string text, const char* mark, const std::string& by) {
+        const size_t at = text.find(mark);
+        if (at != std::string::npos) text.replace(at, 2, by);
+        return text;
+    }
+    // The title and the text the words give for the file.
+    static std::pair<std::string, std::string> Expected(PaneHarness& harness, Words words, const std::string& file) {
+        const auto cannotOpen = [&](uint32_t why) {
+            return std::make_pair(Text(harness, 110010),
+                                  Replaced(Replaced(Text(harness, 0xB2D06140), "^2", Text(harness, why)), "^1", file));
+        };
+        switch (words) {
+            case Words::kDamaged: return cannotOpen(0xB2D06144);
+            case Words::kTooLargeToPaint: return cannotOpen(0xB2D06171);
+            case Words::kTooLargeReference: return cannotOpen(0xB2D06172);
+            case Words::kPicturesBudget:
+                return {Text(harness, 0xB2D061E0), Replaced(Text(harness, 0xB2D061E1), "^1", "512")};
+            case Words::kClipboardDamaged: return {Text(harness, 110020), Text(harness, 0xB2D061E2)};
+            case Words::kClipboardTooLarge: return {Text(harness, 110026), Text(harness, 0xB2D061A0)};
+        }
+        return {};
+    }
+
+    // Takes the picture in through the door of the running program as a hand does: the
+    // file chosen in the dialog its key opens, or the picture held on the clipboard.
+    void Knock(PaneHarness& harness, Door door, const Picture& picture) {
+        if (door == Door::kPaste) {
+            clipboard.flavours.clear();
+            clipboard.Hold(picture.type, picture.bytes);
+        } else {
+            dialogs.script.push_back({host::DialogAnswer::kChosen, docs.File(picture.file), {}, {}, {}});
+        }
+        const char keys[] = {'o', 0, 'i', 'r', 'v'};
+        harness.input.modifiers = host::kModCtrl;
+        (void)harness.KeyDown(keys[static_cast<int>(door)]);
+        harness.input.modifiers = 0;
+    }
+
+    TempFolder docs;
+    std::vector<Picture> pictures;
+    host::FakeDialogs dialogs;
+    host::FakeClipboard clipboard;
+    // Layers are pasted through the system clipboard, as the program does.
+    CSystemLayerClipboard layerClipboard;
+    zCServiceScope<CLayerClipboard> layerClipboardInstalled{gLayerClipboard, &layerClipboard};
+};
+
+TEST_F(PictureRefusalsTest, EachDoorTellsADamagedOrOversizedPictureOnceInTheWordsOfItsCause) {
+    enum { kJbig, kStripPastTheEnd, kWebp16383, kJ2k16384, kOverAReference };
+    const Row rows[] = {
+        {Door::kOpen, kJbig, Words::kDamaged},
+        {Door::kCommandLine, kJbig, Words::kDamaged},
+        {Door::kOpenImage, kJbig, Words::kDamaged},
+        {Door::kReference, kJbig, Words::kDamaged},
+        {Door::kPaste, kJbig, Words::kClipboardDamaged},
+        {Door::kOpen, kStripPastTheEnd, Words::kDamaged},
+        {Door::kCommandLine, kStripPastTheEnd, Words::kDamaged},
+        {Door::kOpenImage, kStripPastTheEnd, Words::kDamaged},
+        {Door::kReference, kStripPastTheEnd, Words::kDamaged},
+        {Door::kPaste, kStripPastTheEnd, Words::kClipboardDamaged},
+        // Larger than a painting opens, than the pictures' budget holds, than the image
+        // decoders take whole: told as too large on every door.
+        {Door::kOpen, kWebp16383, Words::kTooLargeToPaint},
+        {Door::kCommandLine, kWebp16383, Words::kTooLargeToPaint},
+        {Door::kOpenImage, kWebp16383, Words::kTooLargeToPaint},
+        {Door::kReference, kWebp16383, Words::kPicturesBudget},
+        {Door::kPaste, kWebp16383, Words::kClipboardTooLarge},
+        {Door::kReference, kJ2k16384, Words::kPicturesBudget},
+        {Door::kReference, kOverAReference, Words::kTooLargeReference},
+    };
+    const auto check = [&](PaneHarness& harness, const Row& row, const Picture& picture) {
+        const auto [title, text] = Expected(harness, row.words, picture.file);
+        ASSERT_EQ(harness.alerts.shown.size(), 1u);
+        EXPECT_EQ(harness.alerts.shown[0].title, title);
+        EXPECT_EQ(harness.alerts.shown[0].text, text);
+    };
+
+    // The file named on the command line: the program started with it, each time afresh.
+    for (const Row& row : rows) {
+        if (row.door != Door::kCommandLine) continue;
+        const Picture& picture = pictures[static_cast<size_t>(row.picture)];
+        SCOPED_TRACE(DoorName(row.door) + ", " + picture.file);
+        PaneHarness harness(PaneHarness::Language::kEnglish, false, ZORVIK_SYSTEM_RESOURCE, docs.File(picture.file));
+        ASSERT_EQ(harness.Started(), kSuccess);
+        check(harness, row, picture);
+        EXPECT_EQ(harness.app.GetBackbone()->GetCanvas()->layerManager.CountAll(), 1);
+    }
+
+    // The other doors, one after another on the running program: each refusal leaves the
+    // painting and its panes as they were.
+    PaneHarness harness;
+    ASSERT_EQ(harness.Started(), kSuccess);
+    harness.backdrop->paneAnimationEnabled = 0;
+    CCanvas* canvas = harness.app.GetBackbone()->GetCanvas();
+    const int32_t width = canvas->width;
+    const int32_t layers = canvas->layerManager.CountAll();
+    for (const Row& row : rows) {
+        if (row.door == Door::kCommandLine) continue;
+        const Picture& picture = pictures[static_cast<size_t>(row.picture)];
+        SCOPED_TRACE(DoorName(row.door) + ", " + picture.file);
+        harness.alerts.shown.clear();
+        Knock(harness, row.door, picture);
+        check(harness, row, picture);
+        EXPECT_EQ(canvas->width, width);
+        EXPECT_EQ(canvas->layerManager.CountAll(), layers);
+        EXPECT_EQ(harness.backdrop->Panes().References().size, 0);
+    }
+    EXPECT_TRUE(dialogs.script.empty()) << "every dialog was asked";
+}
+
+}  // namespace picturerefusals
