@@ -208,7 +208,8 @@ public:
             // A picture pasted for a transform not yet baked is written as the bake
             // would leave it untransformed: the painting's layers are read at its size.
             CPlacedLayerCells placed;
-            if (zResult r = placed.Place(dynamic_cast<CLayer*>(layer), zCPoint(canvas_.width, canvas_.height))) return r;
+            if (zResult r = placed.Place(dynamic_cast<CLayer*>(layer), zCPoint(canvas_.width, canvas_.height)))
+                return r;
             if (zResult written = layer->Write(f, 0, progress_)) return written;
             work_.End();
         }
