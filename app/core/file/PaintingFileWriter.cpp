@@ -205,6 +205,11 @@ public:
             CLayerBase* layer = layers.GetLayer(i);
             if (!layer) continue;
             work_.BeginLayer(LayerWork(layer));
+            // A picture pasted for a transform not yet baked is written as the bake
+            // would leave it untransformed: the painting's layers are read at its size.
+            CPlacedLayerCells placed;
+            if (zResult r = placed.Place(dynamic_cast<CLayer*>(layer), zCPoint(canvas_.width, canvas_.height)))
+                return r;
             if (zResult written = layer->Write(f, 0, progress_)) return written;
             work_.End();
         }

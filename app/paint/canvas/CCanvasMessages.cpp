@@ -7,6 +7,7 @@
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CCanvasHost.h"
 #include "app/paint/canvas/CProjectInfo.h"
+#include "app/paint/layer/CLayer.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/core/base/zError.h"
@@ -275,9 +276,9 @@ zResult CCanvas::OpenPastedLayerTransform(CImage* image) {
     if (!image) return kBadParameter;
     const int32_t previous = layerManager.currentIndex;
     const int32_t count = layerManager.CountAll();
-    // The layer covers the canvas with the image centred, where the transform's pivot
-    // shows it: every later render, lit or not, draws its cells where the user sees them.
-    zResult result = layerManager.AddLayerFromImage(image, zCPoint(width, height));
+    // The layer has the picture's size and holds it whole until the transform is baked
+    // into the canvas's size: a picture larger than the canvas can be shrunk into it.
+    zResult result = layerManager.AddLayerFromImage(image);
     if (result == kSuccess) result = ShowPendingLayer(layerManager.currentIndex);
     if (result) {
         // A layer the user cannot see would be committed with the next transform.
@@ -301,10 +302,14 @@ zResult CCanvas::ShowPendingLayer(int32_t index) {
         zCRect whole(0, 0, displayImage->width, displayImage->height);
         if (zResult result = preview->RenderLayers(displayImage, this, whole, index, 1)) return result;
     }
-    // The preview is flat; untransformed, the layer's cells are where it draws them, so
-    // the full render shows the same with the relief and light of the paint below.
+    // The preview is flat; the full render shows the layer where the untransformed
+    // preview draws it, with the relief and light of the paint below. A layer of another
+    // size than the canvas is rendered as the bake will place it, centred.
     CCanvasRenderer* renderer = GetRenderer();
     if (renderer && displayImage) {
+        CPlacedLayerCells placed;
+        if (zResult result = placed.Place(dynamic_cast<CLayer*>(layerManager.GetLayer(index)), zCPoint(width, height)))
+            return result;
         if (zResult result = renderer->Render(displayImage, this, 1, -1, nullptr, 0)) return result;
     }
     InvalidateViewRect(zCRect(0, 0, width, height) * zoom, 1);

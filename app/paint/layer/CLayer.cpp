@@ -385,3 +385,21 @@ zResult CLayer::PaperSettings(CCanvasInfo* record, int32_t set) {
     record->grainImage = grainImage;
     return kSuccess;
 }
+
+zResult CPlacedLayerCells::Place(CLayer* layer, const zCPoint& canvasSize) {
+    Restore();
+    if (!layer || layer->GetSize() == canvasSize || canvasSize.x <= 0 || canvasSize.y <= 0) return kSuccess;
+    CPaintCellMap placed;
+    if (zResult result = layer->TransformCellsInto(placed, CLayerTransform{}, canvasSize)) return result;
+    layer->GetCells()->SwapWith(placed);
+    kept_.SwapWith(placed);
+    layer_ = layer;
+    return kSuccess;
+}
+
+void CPlacedLayerCells::Restore() {
+    if (!layer_) return;
+    layer_->GetCells()->SwapWith(kept_);
+    layer_ = nullptr;
+    kept_.ClearTiles();
+}

@@ -245,3 +245,26 @@ private:
     // What SetPreviewSize asked for.
     zCPoint previewWanted_;
 };
+
+// While it lives, a paint layer of another size than the canvas holds, in place of its
+// own cells, those an untransformed bake would give it: centred on the canvas and cut to
+// it. A picture pasted for a transform keeps all its cells until the transform is baked;
+// what reads every layer at the canvas's size (the lit render, the painting's writer)
+// reads it as it will land. Its own cells come back when this ends.
+class CPlacedLayerCells {
+public:
+    CPlacedLayerCells() = default;
+    ~CPlacedLayerCells() { Restore(); }
+    CPlacedLayerCells(const CPlacedLayerCells&) = delete;
+    CPlacedLayerCells& operator=(const CPlacedLayerCells&) = delete;
+
+    // 0, or the bake's failure (the layer as it was). No layer, or one of the canvas's
+    // size, stays as it is.
+    [[nodiscard]] zResult Place(CLayer* layer, const zCPoint& canvasSize);
+    // The layer's own cells back (also at the end).
+    void Restore();
+
+private:
+    CLayer* layer_ = nullptr;
+    CPaintCellMap kept_;
+};

@@ -177,6 +177,8 @@ public:
                                         int32_t height);
     // Gives this map the other map's size and tiles; the other is left without tiles.
     void TakeTilesFrom(CPaintCellMap& other);
+    // The two maps trade their sizes and tiles.
+    void SwapWith(CPaintCellMap& other);
 
     int32_t Width() const { return bounds.right - bounds.left; }
     int32_t Height() const { return bounds.bottom - bounds.top; }

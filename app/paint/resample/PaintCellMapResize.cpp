@@ -26,6 +26,13 @@ void CPaintCellMap::TakeTilesFrom(CPaintCellMap& other) {
     sized = other.sized;
 }
 
+void CPaintCellMap::SwapWith(CPaintCellMap& other) {
+    std::swap(tiles.data, other.tiles.data);
+    std::swap(tiles.count, other.tiles.count);
+    std::swap(bounds, other.bounds);
+    std::swap(sized, other.sized);
+}
+
 zResult CPaintCellMap::Resize(const ResizeParams& p) {
     if (p.width < 0 || p.height < 0) return kBadParameter;
     if (sized && p.width == Width() && p.height == Height()) return kSuccess;

@@ -5,8 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <regex>
+#include <set>
 #include <string>
 
+#include "framework/core/text/CTextList.h"
 #include "framework/core/text/zCStringTable.h"
 #include "tests/support/StartupFixture.h"
 
@@ -112,6 +116,41 @@ TEST_F(StartupTest, ALanguageFileWithoutAUtf16MarkIsReadAsUtf8) {
         // The user's file is read, never rewritten.
         EXPECT_EQ(languagechoice::ReadBytes(file), row.bytes) << row.name;
     }
+}
+
+// Each item of Help > Language, chosen, makes the next start read a string table of its
+// own, and every table the program ships has its item: no item falls back to another
+// language's texts. The tables are those the build puts beside the program, so that one
+// added later asks for its item.
+TEST_F(StartupTest, TheLanguageMenuOffersEveryShippedTableAndNothingElse) {
+    namespace fs = std::filesystem;
+    const std::regex table("system(_[A-Z]+)?\\.zsf");
+    std::set<std::string> shipped;
+    for (const auto& entry : fs::directory_iterator(ZORVIK_RESOURCES_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (!std::regex_match(name, table)) continue;
+        shipped.insert(name);
+        fs::copy_file(entry.path(), resources + "/" + name, fs::copy_options::skip_existing);
+    }
+    ASSERT_FALSE(shipped.empty());
+    ASSERT_EQ(Start(), kSuccess);
+    // The menu bar's Help > Language.
+    constexpr uint32_t kLanguageMenu = 54200;
+    std::unique_ptr<CTextList> menu(CTextList::CreateFromRes(kLanguageMenu, nullptr, nullptr));
+    ASSERT_NE(menu, nullptr);
+
+    std::multiset<std::string> chosen;
+    for (int32_t i = 0; i < menu->ids.size; ++i) {
+        const uint32_t item = menu->ids.data[i];
+        const std::string shown = app.GetStringTable()->GetStringField(item, 0).ToUTF8();
+        ASSERT_EQ(Backdrop()->SetLanguage(item), kSuccess) << shown;
+        app.SetSystemStringFileName(zCString(u"system.zsf"));
+        ASSERT_EQ(app.LoadSystemResources(), kSuccess) << shown;
+        const std::string file = app.ChosenStringFile().ToUTF8();
+        EXPECT_EQ(chosen.count(file), 0u) << shown << " reads " << file << ", as an earlier item does";
+        chosen.insert(file);
+    }
+    EXPECT_EQ(std::set<std::string>(chosen.begin(), chosen.end()), shipped);
 }
 
 TEST_F(StartupTest, ALanguageTableThatIsMissingFallsBackToTheEnglishOne) {

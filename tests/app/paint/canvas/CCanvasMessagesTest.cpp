@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/paint/canvas/CCanvas.h"
@@ -356,14 +356,13 @@ TEST_F(CanvasMessagesTest, PastedImageOpensAsATransformedLayer) {
     CImNav(image, nullptr).Fill(0xFF123456);
     EXPECT_EQ(Send(kMsgPasteAsTransform, Address(image)), 0);
     EXPECT_EQ(canvas.layerManager.CountAll(), 2);
-    // The layer covers the canvas, the image centred on it where the preview shows it.
-    EXPECT_EQ(Layer(1)->GetWidth(), 100);
-    EXPECT_EQ(Layer(1)->GetHeight(), 80);
+    // The layer has the image's size and holds it 1:1 until the transform is baked.
+    EXPECT_EQ(Layer(1)->GetWidth(), 30);
+    EXPECT_EQ(Layer(1)->GetHeight(), 20);
     CPaintCellNav cells(Layer(1)->GetCells());
-    for (const auto& [x, y, colour] : {std::tuple{35, 30, 0xFF123456u}, std::tuple{64, 49, 0xFF123456u},
-                                       std::tuple{34, 30, 0u}, std::tuple{65, 49, 0u}, std::tuple{35, 50, 0u}}) {
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{29, 0}, std::pair{0, 19}, std::pair{29, 19}}) {
         const CPaintCell* cell = cells.Seek(x, y);
-        EXPECT_EQ(cell ? cell->colour : 0u, colour) << x << ", " << y;
+        EXPECT_EQ(cell ? cell->colour : 0u, 0xFF123456u) << x << ", " << y;
     }
     EXPECT_EQ(preview.calls, (std::vector<std::string>{"reset", "render 1 1 100x80"}));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"panel 1"}));

@@ -276,8 +276,9 @@ TEST_F(MenuCommandsTest, MarksFollowTheToolTheBlendModeAndTheLanguage) {
         uint32_t id;
         uint32_t marked;
     };
-    for (const Language& l : {Language{S(0x27), S(0x193)}, Language{S(0x28), S(0x194)}, Language{S(0x2C), S(0x19A)},
-                              Language{S(0x2D), S(0x198)}, Language{S(0x26), S(0x192)}, Language{12345, S(0x192)}}) {
+    // The menu lists the languages whose string tables ship: English, French, German.
+    for (const Language& l : {Language{S(0x27), S(0x193)}, Language{S(0x28), S(0x194)}, Language{S(0x26), S(0x192)},
+                              Language{12345, S(0x192)}}) {
         auto* app = dynamic_cast<CPGXApp*>(gApplication.Get());
         ASSERT_NE(app, nullptr);
         const uint32_t kept = app->languageId;
@@ -285,7 +286,7 @@ TEST_F(MenuCommandsTest, MarksFollowTheToolTheBlendModeAndTheLanguage) {
         ASSERT_EQ(bar->UpdatePlatformMenu(kHelpMenuId), kSuccess);
         app->languageId = kept;
         int32_t marks = 0;
-        for (uint32_t item = S(0x191); item <= S(0x19A); ++item) marks += checked(item) ? 1 : 0;
+        for (uint32_t item = S(0x192); item <= S(0x194); ++item) marks += checked(item) ? 1 : 0;
         EXPECT_EQ(marks, 1) << std::hex << l.id;
         EXPECT_TRUE(checked(l.marked)) << std::hex << l.id;
     }
