@@ -311,7 +311,8 @@ zResult CPGXBackdrop::OpenImageAsPainting(const zCFRef& file) {
     auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
     if (const zResult made = backbone ? ReplacePainting(*backbone, make) : make()) {
         // The picture was read whole: what failed is told in its code's own words.
-        if (made != kHandledResult) ReportFileProblem(made, file, false, ReadProblem(file, made, FileProblem::kUnknown));
+        if (made != kHandledResult)
+            ReportFileProblem(made, file, false, ReadProblem(file, made, FileProblem::kUnknown));
         return kSuccess;
     }
     (void)progress.SetProgress(0.75f);  // the progress display is best effort

@@ -495,8 +495,9 @@ zResult WeighMemory(int64_t bytes) { return bytes <= host::AvailableMemory() ? k
 // kMaxGroupDepth, a layer record damaged in its chunks, or pictures that memory cannot
 // hold leave the open painting as it was: the reader's own code for what it would have
 // met (17 for a chunk past the end or past its layer record, no document, a plane of
-// another size or nesting too deep), the canvas's for a size it cannot hold, 12 for pictures beyond their
-// budget together, 5 for pictures memory cannot hold. The file is left where it was.
+// another size or nesting too deep), the canvas's for a size it cannot hold, 12 for
+// pictures beyond their budget together, 5 for pictures memory cannot hold. The file is
+// left where it was.
 zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
     int64_t start = 0;
     if (zResult r = file.GetPosition64(&start)) return r;

@@ -1407,12 +1407,14 @@ TEST_F(FileCommandsTest, EveryDoorOpensAFileWholeOrChangesNothingAndTellsWhyOnce
     ASSERT_EQ(SaveImageToPathString(FilesUtf(picture), noise, zCString(u"PNG")), kSuccess);
     const std::string png = ReadBytes(picture);
     const std::string earlier = WriteBytes("earlier.kvp", EarlierPainting(80, 60, png));
-    const std::string earlierCut = WriteBytes("legacy_cut.kvp", EarlierPainting(80, 60, png.substr(0, png.size() / 2)));
+    const std::string earlierCut =
+        WriteBytes("legacy_cut.kvp", EarlierPainting(80, 60, png.substr(0, png.size() / 2)));
     const std::string headerOnly =
         WriteBytes("header_only.kvp", std::string("Tessivar Project file. \n\rKelvran Painter\n\r\0\x05\x02\0", 46));
     const std::string pictureCut = WriteBytes("cut.png", png.substr(0, png.size() / 2));
-    // A picture, and an earlier painting, whose memory blocks the open painting's do not
-    // approach.
+    // A picture, and an earlier painting, whose blocks are far larger than the open
+    // painting's: short of blocks that large, the open fails while the open painting can
+    // still come back.
     CImage gradient(1000, 800);
     ASSERT_TRUE(gradient.valid);
     for (int32_t y = 0; y < gradient.height; ++y) {
