@@ -60,8 +60,9 @@ zCString zCFPath::PathPart(Part part) const {
         case Part::kNameWithoutExtension: return zPathText::NameWithoutExtension(text);
         case Part::kExtension: return zPathText::Extension(text);
         case Part::kFolder:
-            // A folder path names itself: a dummy name makes its folder the path.
-            if (text[text.Length() - 1] == u'/') text += u"TEMP";
+            // A folder path names itself: a dummy name makes its folder the path. (The
+            // text is empty when memory could not hold it.)
+            if (text.Length() > 0 && text[text.Length() - 1] == u'/') text += u"TEMP";
             return zPathText::ContainingFolder(text);
     }
     return zCString(u"");

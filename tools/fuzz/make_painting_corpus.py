@@ -170,6 +170,11 @@ def main():
         'current_deep_groups.paint': nested_groups(2000),
         # Nested to the depth a painting may have: it opens.
         'current_groups_at_depth_limit.paint': nested_groups(100),
+        # The header alone: no document, refused.
+        'current_header_only.paint': header(LINE2),
+        # An earlier painting whose colour picture is cut in half inside its chunk.
+        'legacy_picture_cut_in_half.paint': header(b'Kelvran') + document(64, 64) +
+        chunk(0xFF00300B, png(64, 64, lambda x, y: (x * 4, y * 4, (x * y) & 255, 255))[:1200]),
     }
     for name, data in seeds.items():
         with open(os.path.join(OUT, name), 'wb') as f:

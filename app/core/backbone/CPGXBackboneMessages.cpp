@@ -178,7 +178,12 @@ int32_t CPGXBackbone::NewDocument(zCCmdTarget* sender, int64_t param, int32_t se
     Send(MsgTo::kRoot, kMsgNewDocument, this);
     ClearModified();
     Send(MsgTo::kRoot, kMsgDocumentChanged, this);
-    return Forward(kMsgDocumentSetup, sender, param, set);
+    if (!paintingRead_.keepsHistory || !canvas_) return Forward(kMsgDocumentSetup, sender, param, set);
+    // The open that holds the painting aside tells a setup that fails, once.
+    canvas_->setupToldByOpen = true;
+    const int32_t r = Forward(kMsgDocumentSetup, sender, param, set);
+    canvas_->setupToldByOpen = false;
+    return r;
 }
 
 int32_t CPGXBackbone::PrintMessage(zCCmdTarget* sender, int64_t param, int32_t set) {

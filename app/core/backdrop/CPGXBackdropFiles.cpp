@@ -13,6 +13,7 @@
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/file/FileReports.h"
+#include "app/core/file/PaintingFile.h"
 #include "app/core/backdrop/PaneRoles.h"
 #include "app/core/file/PaintingPictures.h"
 #include "app/paint/PaintMessages.h"
@@ -314,13 +315,25 @@ zResult CPGXBackdrop::OpenImageAsPainting(const zCFRef& file) {
 
     CProjectInfo request(std::max(image->width, kMinimumPaintingSide), std::max(image->height, kMinimumPaintingSide),
                          file.GetNameWithoutExtension(), zCString(u""), 0);
-    if (const int32_t r = Send(MsgTo::kRoot, kMsgOpeningPainting, nullptr)) return r;
-    if (const int32_t r = Send(MsgTo::kBackbone, kMsgDocumentSetup, this, &request)) return r;
-    (void)progress.SetProgress(0.4f);  // the progress display is best effort
-    if (const int32_t r = Send(MsgTo::kBackbone, kMsgPlaceImage, this, image.get())) return r;
-    (void)progress.SetProgress(0.75f);
-    if (const int32_t r = Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 1)) return r;
-    (void)progress.SetProgress(1.0f);
+    const auto make = [&]() -> zResult {
+        if (const int32_t r = Send(MsgTo::kRoot, kMsgOpeningPainting, nullptr)) return r;
+        if (const int32_t r = Send(MsgTo::kBackbone, kMsgDocumentSetup, this, &request)) return r;
+        (void)progress.SetProgress(0.4f);  // the progress display is best effort
+        return Send(MsgTo::kBackbone, kMsgPlaceImage, this, image.get());
+    };
+    // A painting set up without its picture would be saved blank under the picture's
+    // name: the open painting stays unless the new one is made whole.
+    auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
+    if (const zResult made = backbone ? ReplacePainting(*backbone, make) : make()) {
+        // The picture was read whole: what failed is told in its code's own words.
+        if (made != kHandledResult)
+            ReportFileProblem(made, file, false, ReadProblem(file, made, FileProblem::kUnknown));
+        return kSuccess;
+    }
+    (void)progress.SetProgress(0.75f);  // the progress display is best effort
+    // The painting is whole and in place: a render that fails now is drawn again with
+    // the next change, as after a painting file.
+    if (Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 1) == kSuccess) (void)progress.SetProgress(1.0f);
     return kSuccess;
 }
 

@@ -86,7 +86,8 @@ FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem foun
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return ProblemOf(errno);
     ::close(fd);
-    if (result == kOutOfMemory) return FileProblem::kNoMemory;
+    // An object that could not be made is memory's doing too.
+    if (result == kOutOfMemory || result == kCreateObjectError) return FileProblem::kNoMemory;
     return found;
 }
 

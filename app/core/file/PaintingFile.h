@@ -6,6 +6,7 @@
 // generation, whose second header line is a fixed name.
 
 #include <cstdint>
+#include <functional>
 
 #include "app/core/swatch/SwatchFile.h"
 #include "framework/core/base/zResult.h"
@@ -155,13 +156,18 @@ PaintingHeaderKind ReadPaintingHeaderKind(const zCFPath& file);
 
 // Opens the request's file (an empty one asks with the open dialog) into the backbone:
 // a painting file of this generation or of the earlier one. 1 for an unreadable header
-// line, 17 for a foreign header. A file of this generation is walked whole first: one
-// cut short, with a chunk past its end or a document the canvas cannot hold changes
-// nothing and answers the code met, as does one whose pictures are beyond their budget
-// together (12, PaintingPictures.h); a chunk whose payload is damaged inside still ends
-// the read with its code and keeps what came before it. The earlier generation's
-// files end their read quietly at the first damaged chunk.
+// line, 17 for a foreign header. A file of either generation is walked whole first: one
+// cut short, with a chunk past its end, holding no document or a document the canvas
+// cannot hold changes nothing and answers the code met, as does one whose pictures are
+// beyond their budget together (12, PaintingPictures.h); a chunk that fails as it is
+// applied puts the open painting back as it was and answers its code.
 zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request);
+// Replaces the open painting by the one `make` sets up, whole or not at all, as a
+// painting file opens: the open painting is set aside first and comes back as it was
+// (its layers, pictures, name, file, modified mark and undo history) when `make` fails;
+// a painting made whole starts its undo history afresh. The code of the step that
+// failed, or of setting the painting aside.
+zResult ReplacePainting(CPGXBackbone& backbone, const std::function<zResult()>& make);
 // The current generation: opens the file again, checks the header, applies the chunks.
 zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request);
 // Applies one chunk of this generation; the stream is the chunk's payload (position 0

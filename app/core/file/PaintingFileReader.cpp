@@ -251,7 +251,8 @@ zResult ApplyLegacyImage(CLayer& layer, zCStream* stream, int64_t size, LegacyIm
             }
         }
     }
-    return kSuccess;
+    // A tile memory could not make would leave the picture with a hole.
+    return nav.dropped ? kOutOfMemory : kSuccess;
 }
 
 // The fewest payload bytes a layer's chunks take: a paint layer's data (the paper
@@ -281,11 +282,6 @@ zResult ReadChunkHead(zCFile& file, int64_t length, ChunkHead& head) {
     return kSuccess;
 }
 
-void ReportPosition(zCFile& file, zCProgress& progress, int64_t length) {
-    // the progress display is best effort
-    if (length > 0) (void)progress.SetProgress(static_cast<float>(static_cast<double>(file.Tell()) / length));
-}
-
 // Chunks whose pictures take the open's time as they decode: the bar moves through the
 // chunk while they do.
 bool HoldsPicture(uint32_t tag) { return tag == kTag3011 || tag == kTag3500 || tag == kTag3800; }
@@ -313,9 +309,11 @@ void BeginOpen(CPGXBackbone& backbone, CProjectInfo& request) {
     project.height = 0;
 }
 
-// The chunks from the file's position to its end, each applied as it comes: the code of
-// the first that fails, or of the last step of the file.
-zResult ApplyChunksToEnd(CPGXBackbone& backbone, zCFile& file, zCProgress* progress, CFileProgress* bar) {
+// The chunks from the file's position to its end, each applied as it comes (as the
+// earlier generation's when `legacy`): the code of the first that fails, or of the last
+// step of the file.
+zResult ApplyChunksToEnd(CPGXBackbone& backbone, zCFile& file, zCProgress* progress, CFileProgress* bar,
+                         bool legacy = false) {
     CPaintingReadState& state = backbone.PaintingReadState();
     state.layerCounter = 0;
     state.references = 0;
@@ -334,7 +332,8 @@ zResult ApplyChunksToEnd(CPGXBackbone& backbone, zCFile& file, zCProgress* progr
         if (bar && HoldsPicture(head.tag))
             bar->Span(static_cast<double>(head.position) / whole,
                       static_cast<double>(head.position + kChunkHeaderSize + head.size) / whole);
-        result = ApplyPaintingChunk(backbone, &payload, head.tag, head.size, progress);
+        result = legacy ? ApplyLegacyPaintingChunk(backbone, &payload, head.tag, head.size)
+                        : ApplyPaintingChunk(backbone, &payload, head.tag, head.size, progress);
         if (bar) bar->Span(0.0, 0.0);
         if (result == kSuccess) result = file.Seek(head.position + kChunkHeaderSize + head.size);
         if (bar) bar->Report(static_cast<double>(file.Tell()) / whole);
@@ -490,13 +489,15 @@ zResult CheckLayerRecord(zCFile& file, const ChunkHead& head, std::vector<int8_t
 zResult WeighMemory(int64_t bytes) { return bytes <= host::AvailableMemory() ? kSuccess : kOutOfMemory; }
 
 // Walks every chunk head before anything of the file is applied, so that a file cut
-// short, a chunk running past the end, a document the canvas cannot hold, a paint
+// short, a chunk running past the end, a file holding no document (which would leave the
+// open painting under the file's name), a document the canvas cannot hold, a paint
 // layer's plane of another size than the painting's or groups nested deeper than
 // kMaxGroupDepth, a layer record damaged in its chunks, or pictures that memory cannot
 // hold leave the open painting as it was: the reader's own code for what it would have
-// met (17 for a chunk past the end or past its layer record, a plane of another size or
-// nesting too deep), the canvas's for a size it cannot hold, 12 for pictures beyond their
-// budget together, 5 for pictures memory cannot hold. The file is left where it was.
+// met (17 for a chunk past the end or past its layer record, no document, a plane of
+// another size or nesting too deep), the canvas's for a size it cannot hold, 12 for
+// pictures beyond their budget together, 5 for pictures memory cannot hold. The file is
+// left where it was.
 zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
     int64_t start = 0;
     if (zResult r = file.GetPosition64(&start)) return r;
@@ -526,26 +527,34 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
         }
         if (zResult r = file.Seek(head.position + kChunkHeaderSize + head.size)) return r;
     }
+    if (documentWidth == 0) return kInvalidFile;
     if (GroupNestingDepth(kinds.data(), static_cast<int32_t>(kinds.size())) > kMaxGroupDepth) return kInvalidFile;
     if (zResult r = pictures.Finish()) return r;
     if (zResult r = WeighMemory(pictures.Bytes() + pictures.WorkBytes())) return r;
     return file.Seek(start);
 }
 
+// A file of the earlier generation, read whole or not at all as this generation's is: a
+// chunk that fails leaves the open painting as it was and answers its code, for a
+// painting opened without it would be saved so over its file.
 zResult ReadLegacy(CPGXBackbone& backbone, zCFile& file, CProjectInfo& request) {
-    BeginOpen(backbone, request);
     if (zResult r = file.ReadU32(&backbone.PaintingReadState().version)) return r;
+    if (zResult r = CheckWholeFile(backbone, file)) return r;
     zCProgress progress(100, PresetStringField(kPaintingOpenProgressStringId), 0);
-    const int64_t length = file.GetLength64();
-    while (!file.IsAtEnd()) {
-        ChunkHead head;
-        if (ReadChunkHead(file, length, head)) break;
-        zCStreamView payload(&file, head.position + kChunkHeaderSize, head.size);
-        if (ApplyLegacyPaintingChunk(backbone, &payload, head.tag, head.size)) break;
-        if (file.Seek(head.position + kChunkHeaderSize + head.size)) break;
-        ReportPosition(file, progress, length);
+    CFileProgress bar(progress);
+    CPaintingAside aside(backbone);
+    if (zResult r = aside.Take()) return r;
+    BeginOpen(backbone, request);
+    if (zResult r = ApplyChunksToEnd(backbone, file, &progress, &bar, true)) {
+        aside.PutBack();
+        return r;
     }
-    return CloseOpen(backbone);
+    if (zResult r = aside.Commit()) return r;
+    // The painting read is whole and in place: a render that fails now is drawn again
+    // with the next change.
+    (void)CloseOpen(backbone);
+    bar.Finish();
+    return kSuccess;
 }
 
 // A layered Photoshop file. One that is not whole, of a size the canvas cannot hold, or
@@ -603,6 +612,16 @@ zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request) {
     if (kind == HeaderKind::kLegacy) return ReadLegacy(backbone, file, request);
     (void)file.Close();  // closing after use: the work it ends is already done or reported
     return ReadPaintingChunks(backbone, request);
+}
+
+zResult ReplacePainting(CPGXBackbone& backbone, const std::function<zResult()>& make) {
+    CPaintingAside aside(backbone);
+    if (zResult r = aside.Take()) return r;
+    if (zResult r = make()) {
+        aside.PutBack();
+        return r;
+    }
+    return aside.Commit();
 }
 
 zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {

@@ -310,6 +310,10 @@ public:
     CImage* glowImage = nullptr;       // as the highlight image
     CImage8* stencilMask = nullptr;    // width x height, 255 fully protected
     int32_t strokeActive = 0;
+    // Set while an open holds the painting it replaces aside: a document that cannot be
+    // set up is then told by the open, which puts the painting back, so the setup neither
+    // reports nor tries a smaller size.
+    bool setupToldByOpen = false;
     // Dirty area: per row the first and last dirty column (kNoDirt and -1 when clean),
     // the dirty rows and the dirty columns over all rows (the same when none).
     static constexpr int32_t kNoDirt = 0x7FFFFFFF;

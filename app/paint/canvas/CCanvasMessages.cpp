@@ -245,6 +245,7 @@ int32_t CCanvas::HandleDocumentSetup(int64_t param, int32_t& answered) {
     const zResult result = SetupDocument(*info);
     if (result != kSuccess) {
         answered = 1;
+        if (setupToldByOpen) return result;
         ReportError(result, PresetStringField(kDocumentSetupFailedStringId).ToSystemCString());
         // A painting too large for memory is tried once more at a size that fits.
         if ((result == kOutOfMemory || result == kCreateObjectError) && (info->width > 800 || info->height > 600)) {

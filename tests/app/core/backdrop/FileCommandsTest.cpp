@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/CLayerBase.h"
 #include "app/paint/layer/CLayerManager.h"
+#include "app/paint/map/CPaintCellNav.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "app/paint/undo/CPaintUndo.h"
 #include "framework/FileIO/zCFileDlg.h"
@@ -33,7 +35,10 @@
 #include "framework/imaging/image/CImage8.h"
 #include "framework/shell/ShellEntry.h"
 #include "framework/shell/WindowDrops.h"
+#include "tests/support/ByteDigest.h"
 #include "tests/support/FailingAlloc.h"
+#include "tests/support/FixedMemory.h"
+#include "tests/support/PaintHarness.h"
 #include "tests/support/PngHeader.h"
 #include "tests/support/BackdropProbe.h"
 #include "tests/support/FailAtStream.h"
@@ -1337,4 +1342,237 @@ TEST_F(FileCommandsTest, ADuplicateThatCouldNotBeMadeLeavesTheModifiedMarkAsItWa
         EXPECT_EQ(Project().modified, 0);
     }
     EXPECT_GT(refused, 0);
+}
+
+namespace filecommands {
+
+constexpr uint32_t kNoMemory = 0xB2D06149;
+
+std::string Le32(uint32_t value) {
+    std::string bytes(4, '\0');
+    std::memcpy(bytes.data(), &value, 4);
+    return bytes;
+}
+
+std::string ChunkOf(uint32_t tag, const std::string& payload) {
+    const auto size = static_cast<int64_t>(payload.size());
+    std::string bytes = Le32(tag);
+    bytes.append(reinterpret_cast<const char*>(&size), 8);
+    return bytes + payload;
+}
+
+// A painting file of the earlier generation: its document and its layer's colour
+// picture (PNG bytes).
+std::string EarlierPainting(int32_t width, int32_t height, const std::string& colours) {
+    std::string document("d\0o\0c\0\0\0", 8);
+    document += Le32(static_cast<uint32_t>(width)) + Le32(static_cast<uint32_t>(height));
+    return std::string("Tessivar Project file. \n\rKelvran\n\r") + Le32(kPaintingFileVersion) +
+           ChunkOf(kTag3002, document) + ChunkOf(kTag300B, colours);
+}
+
+// The painting open when a door opens a file, as text: its size, layers and their
+// cells, its modified mark and its undo history; its name and file with `named`.
+std::string PaintingNow(CPGXBackbone& backbone, bool named = true) {
+    CCanvas& canvas = *backbone.GetCanvas();
+    std::string text = std::to_string(canvas.width) + "x" + std::to_string(canvas.height);
+    for (int32_t i = 0; i < canvas.layerManager.CountAll(); ++i) {
+        CLayerBase* layer = canvas.layerManager.GetLayer(i);
+        text += " [" + std::to_string(layer->GetKind());
+        if (layer->GetKind() == kLayerKindPaint) {
+            const std::vector<CPaintCell> cells = paintharness::LayerCells(static_cast<CLayer*>(layer));
+            text += " " + std::to_string(Fnv1a(cells.data(), cells.size() * sizeof(CPaintCell)));
+        }
+        text += "]";
+    }
+    const CProjectInfo& project = backbone.GetProject();
+    if (named) text += " \"" + project.name.ToUTF8() + "\" " + project.file.GetPathString().ToUTF8();
+    return text + " modified " +
+           std::to_string(project.modified) + " " + HistoryOf(backbone.GetUndoManager());
+}
+
+}  // namespace filecommands
+
+// Every door that opens a file as the painting opens a painting file of the earlier
+// generation, or a picture, whole or changes nothing: refused, the open painting keeps
+// its cells, name, file, modified mark and undo history, and the user is told once why.
+TEST_F(FileCommandsTest, EveryDoorOpensAFileWholeOrChangesNothingAndTellsWhyOnce) {
+    using namespace filecommands;
+    CImage noise(80, 60);
+    ASSERT_TRUE(noise.valid);
+    for (int32_t y = 0; y < noise.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(noise.pixels) + int64_t{y} * noise.rowBytes);
+        for (int32_t x = 0; x < noise.width; ++x) row[x] = 0xFF000000u | uint32_t(x * 7919 + y * 104729) % 0xFFFFFFu;
+    }
+    const std::string picture = docs.File("scan.png");
+    ASSERT_EQ(SaveImageToPathString(FilesUtf(picture), noise, zCString(u"PNG")), kSuccess);
+    const std::string png = ReadBytes(picture);
+    const std::string earlier = WriteBytes("earlier.kvp", EarlierPainting(80, 60, png));
+    const std::string earlierCut =
+        WriteBytes("legacy_cut.kvp", EarlierPainting(80, 60, png.substr(0, png.size() / 2)));
+    const std::string headerOnly =
+        WriteBytes("header_only.kvp", std::string("Tessivar Project file. \n\rKelvran Painter\n\r\0\x05\x02\0", 46));
+    const std::string pictureCut = WriteBytes("cut.png", png.substr(0, png.size() / 2));
+    // A picture, and an earlier painting, whose blocks are far larger than the open
+    // painting's: short of blocks that large, the open fails while the open painting can
+    // still come back.
+    CImage gradient(1000, 800);
+    ASSERT_TRUE(gradient.valid);
+    for (int32_t y = 0; y < gradient.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(gradient.pixels) + int64_t{y} * gradient.rowBytes);
+        for (int32_t x = 0; x < gradient.width; ++x) row[x] = 0xFF000000u | uint32_t(x / 4) << 8 | uint32_t(y / 4);
+    }
+    const std::string large = docs.File("large.png");
+    ASSERT_EQ(SaveImageToPathString(FilesUtf(large), gradient, zCString(u"PNG")), kSuccess);
+    const std::string earlierLarge = WriteBytes("earlier-large.kvp", EarlierPainting(1000, 800, ReadBytes(large)));
+
+    const auto AlertsText = [&] {
+        std::string text;
+        for (const auto& alert : alerts.shown) text += "\n" + alert.title + " / " + alert.text;
+        return text;
+    };
+    const auto press = [&](int32_t key) {
+        input.modifiers = host::kModCtrl;
+        zHandledCell handled = 0;
+        (void)backdrop->OnKeyDown(&handled, key);
+        input.modifiers = 0;
+    };
+    const struct {
+        const char* name;
+        bool modified;  // the painting has unsaved changes, which the user does not save
+        bool picturesOnly;
+        bool swept;     // every allocation of its open is failed in turn (the others
+                        // reach the same opens as one of these)
+        std::function<void(const std::string&)> open;
+    } doors[] = {
+        {"the command line", false, false, true,
+         [&](const std::string& path) {
+             const zCString paths[] = {FilesUtf(path)};
+             (void)app.OpenDocuments(paths, 1);
+         }},
+        {"a drop", false, false, false, [&](const std::string& path) { (void)HandleDroppedFiles(&app, {path}); }},
+        {"Ctrl+O", false, false, false,
+         [&](const std::string& path) {
+             ChooseOpen(path);
+             press('o');
+         }},
+        {"Ctrl+O, then Don't Save", true, false, false,
+         [&](const std::string& path) {
+             ChooseOpen(path);
+             press('o');
+             (void)backdrop->HandleMessage(kMsgSavePromptDontSave, nullptr, 1, 1);
+         }},
+        {"Ctrl+I", false, true, false,
+         [&](const std::string& path) {
+             ChooseOpen(path);
+             press('i');
+         }},
+        {"Ctrl+I, then Don't Save", true, true, true,
+         [&](const std::string& path) {
+             ChooseOpen(path);
+             press('i');
+             (void)backdrop->HandleMessage(kMsgSavePromptDontSave, nullptr, 3, 1);
+         }},
+    };
+    const struct {
+        const char* name;
+        std::string file;
+        bool picture;
+        int64_t memory;   // the memory the process may still take; 0: as it is
+        size_t largest;   // no block above this size comes; 0: any does
+        uint32_t why;     // 0: opens whole
+        std::string opened;  // the painting's name once opened
+    } files[] = {
+        {"an earlier painting", earlier, false, 0, 0, 0, "earlier"},
+        {"an earlier painting whose picture is cut in half", earlierCut, false, 0, 0, kDamaged, ""},
+        {"an earlier painting memory cannot hold", earlier, false, 20000, 0, kNoMemory, ""},
+        {"an earlier painting whose blocks memory cannot give", earlierLarge, false, 0, 1 << 20, kNoMemory, ""},
+        {"a painting file of its header alone", headerOnly, false, 0, 0, kDamaged, ""},
+        {"a picture", picture, true, 0, 0, 0, "scan"},
+        {"a picture cut in half", pictureCut, true, 0, 0, kDamaged, ""},
+        {"a picture whose painting memory cannot hold", picture, true, 20000, 0, kNoMemory, ""},
+        {"a picture whose blocks memory cannot give", large, true, 0, 1 << 20, kNoMemory, ""},
+    };
+    // The painting open before each door: painted, a layer added (a step to undo), its
+    // own file, and unsaved changes when the door asks about them.
+    const auto before = [&](bool modified) {
+        NewPainting(70, 60);
+        CLayerManager& layers = app.GetBackbone()->GetCanvas()->layerManager;
+        CPaintCellNav nav(static_cast<CLayer*>(layers.GetLayer(0))->GetCells());
+        for (int32_t y = 5; y < 30; ++y) {
+            nav.MoveTo(5, y);
+            for (int32_t x = 5; x < 40; ++x) nav.WriteField(0xFF336699u, CPaintCellNav::kColourPlane);
+        }
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, kLayerKindPaint), kSuccess);
+        ASSERT_EQ(Project().file.SetPath(FilesUtf(docs.File("kept.kvp"))), kSuccess);
+        Project().name = zCString(u"kept");
+        Project().modified = modified ? 1 : 0;
+        alerts.shown.clear();
+    };
+    for (const auto& door : doors) {
+        for (const auto& file : files) {
+            if (door.picturesOnly && !file.picture) continue;
+            SCOPED_TRACE(std::string(door.name) + ": " + file.name);
+            before(door.modified);
+            const std::string was = PaintingNow(*app.GetBackbone());
+            {
+                std::optional<FixedMemory> memory;
+                if (file.memory) memory.emplace(file.memory);
+                std::optional<LargeAllocFails> blocks;
+                if (file.largest) blocks.emplace(file.largest);
+                door.open(file.file);
+            }
+            if (!file.why) {
+                EXPECT_TRUE(alerts.shown.empty()) << alerts.shown.front().text;
+                EXPECT_EQ(Project().width, 80);
+                EXPECT_EQ(Project().name.ToUTF8(), file.opened);
+                continue;
+            }
+            EXPECT_EQ(PaintingNow(*app.GetBackbone()), was);
+            EXPECT_EQ(alerts.shown.size(), 1u) << "told once" << AlertsText();
+            if (alerts.shown.size() != 1) continue;
+            EXPECT_EQ(alerts.shown[0].title, Text(kOpenTitle));
+            EXPECT_EQ(alerts.shown[0].text,
+                      Told(std::filesystem::path(file.file).filename().string(), kCannotOpen, file.why));
+        }
+    }
+    // Each door with the N-th allocation of its open failing, for every N: the file opens
+    // whole, or the painting stays and the user is told once. (A small block failing may
+    // fail a step that tells its own reason, and leave the name or file the path helpers
+    // give short.)
+    for (const auto& door : doors) {
+        for (const auto& file : files) {
+            if (!door.swept || file.why || (door.picturesOnly && !file.picture)) continue;
+            SCOPED_TRACE(std::string(door.name) + ": " + file.name);
+            before(door.modified);
+            door.open(file.file);
+            ASSERT_TRUE(alerts.shown.empty());
+            const std::string read = PaintingNow(*app.GetBackbone());
+            const std::string readUnnamed = PaintingNow(*app.GetBackbone(), false);
+            int32_t refused = 0;
+            for (int n = 0;; ++n) {
+                SCOPED_TRACE("allocation " + std::to_string(n));
+                before(door.modified);
+                const std::string was = PaintingNow(*app.GetBackbone());
+                int calls = 0;
+                {
+                    FailingAlloc failing(n, 1);
+                    door.open(file.file);
+                    calls = FailingAlloc::Calls();
+                }
+                const std::string now = PaintingNow(*app.GetBackbone());
+                if (calls <= n) {
+                    EXPECT_EQ(now, read);
+                    break;
+                }
+                ASSERT_LT(n, 100000);
+                if (now != was) {
+                    EXPECT_EQ(PaintingNow(*app.GetBackbone(), false), readUnnamed) << "opened whole";
+                    continue;
+                }
+                ++refused;
+                EXPECT_EQ(alerts.shown.size(), 1u) << "told once" << AlertsText();
+            }
+            EXPECT_GT(refused, 0);
+        }
+    }
 }

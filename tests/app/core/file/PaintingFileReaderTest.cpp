@@ -1188,8 +1188,6 @@ TEST(PaintingFileReader, OpensPaintingsOfTheEarlierGeneration) {
         file.Chunk(kTag3005, ChunkBytes().U32(250));
         file.Chunk(kTag3008, ChunkBytes().F32(2.0f));
         file.Chunk(kTag300B, image);
-        // A damaged chunk ends the loop without failing the open.
-        file.ChunkWithSize(kTag3003, 1000, ChunkBytes().U32(0xFF000000));
         const std::string path = WriteFile(t.folder, "earlier.paint", file.bytes());
         ASSERT_EQ(t.Open(path), kSuccess) << line2;
         EXPECT_EQ(t.backbone->GetColour(), 0xFFABCDEFu) << line2;
@@ -1484,12 +1482,101 @@ void PaintingBeforeTheOpen(Installed& t) {
     Send(MsgTo::kBackbone, kMsgRefreshCanvas, nullptr, 1);
 }
 
+// A picture's PNG bytes, whole or the first `keep` of them.
+ChunkBytes PngOf(CImage& picture, size_t keep = SIZE_MAX) {
+    zCMemFile png;
+    EXPECT_EQ(SaveImageToMemFile(&png, picture, zCString(u"PNG")), kSuccess);
+    ChunkBytes bytes;
+    for (int64_t i = 0; i < png.GetSize() && static_cast<size_t>(i) < keep; ++i) bytes.Fill(png.GetBlock()->data[i], 1);
+    return bytes;
+}
+
+// A picture of the size whose pixels all differ, so that a decoder cannot squeeze it
+// into a few bytes.
+std::unique_ptr<CImage> Noise(int32_t width, int32_t height) {
+    auto made = std::make_unique<CImage>(width, height);
+    CImage& picture = *made;
+    uint32_t state = 12345;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(picture.pixels) + y * picture.rowBytes)[x] =
+                0xFF000000u | (state >> 8);
+        }
+    return made;
+}
+
+// A painting of the earlier generation: its document, colour, tool, layer settings and
+// its layer's colour, alpha and amount pictures.
+ChunkBytes EarlierPainting(int32_t width, int32_t height) {
+    const std::unique_ptr<CImage> picture = Noise(width, height);
+    ChunkBytes file = Header("Kelvran").Chunk(kTag3002, DocumentRecord(width, height));
+    file.Chunk(kTag3003, ChunkBytes().U32(0x00ABCDEF));
+    file.Chunk(kTag3004, ChunkBytes().U32(3));
+    file.Chunk(kTag3009, ChunkBytes().F32(0.25f));
+    file.Chunk(kTag300B, PngOf(*picture));
+    file.Chunk(kTag300D, PngOf(*picture));
+    return file.Chunk(kTag300C, PngOf(*picture));
+}
+
 }  // namespace
+
+// A file of either generation that fails part-way, or holds no document, is refused
+// and leaves the open painting as it was, its name, modified mark and undo history too:
+// a painting opened without what could not be read would be saved over its file.
+TEST(PaintingFileReader, AFileThatFailsPartWayOrHoldsNoDocumentLeavesTheOpenPaintingAsItWas) {
+    Installed t;  // the codecs the pictures are written with
+    const auto doc = [](int32_t w, int32_t h) { return ChunkBytes().Chunk(kTag3002, DocumentRecord(w, h)); };
+    const auto earlier = [&](int32_t w, int32_t h) { return Header("Kelvran").Append(doc(w, h)); };
+    const std::unique_ptr<CImage> picture = Noise(400, 300);
+    const size_t half = PngOf(*picture).bytes().size() / 2;
+    const std::vector<uint8_t> whole = EarlierPainting(60, 50).bytes();
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        zResult code;
+    };
+    const std::vector<Row> rows = {
+        {"earlier: a colour picture cut in half inside its chunk",
+         earlier(400, 300).Chunk(kTag300B, PngOf(*picture, half)).bytes(), kStreamError},
+        {"earlier: an amount picture of another size",
+         earlier(60, 50).Chunk(kTag300C, PngOf(*Noise(61, 50))).bytes(), kInvalidFile},
+        {"earlier: a damaged tracing image",
+         earlier(60, 50).Chunk(kTag3011, ChunkBytes().Fill(0x89, 1).Fill('P', 40)).bytes(), kStreamError},
+        {"earlier: a chunk running past the end",
+         earlier(60, 50).ChunkWithSize(kTag3003, 1000, ChunkBytes().U32(0xFF000000)).bytes(), kInvalidFile},
+        {"earlier: cut inside its last chunk", std::vector<uint8_t>(whole.begin(), whole.end() - 7), kInvalidFile},
+        {"earlier: a second document", earlier(60, 50).Append(doc(70, 70)).bytes(), kInvalidFile},
+        {"earlier: a document the canvas cannot hold", earlier(32000, 32000).bytes(), kOutOfMemory},
+        {"earlier: header and version only", Header("Kelvran").bytes(), kInvalidFile},
+        {"earlier: a colour but no document", Header("Pigmorra").Chunk(kTag3003, ChunkBytes().U32(7)).bytes(),
+         kInvalidFile},
+        {"this generation: header and version only", Header().bytes(), kInvalidFile},
+        {"this generation: a colour but no document", Header().Chunk(kTag3003, ChunkBytes().U32(7)).bytes(),
+         kInvalidFile},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PaintingBeforeTheOpen(t);
+        const PaintingState before = StateOf(t);
+        EXPECT_EQ(t.Open(WriteFile(t.folder, "refused.paint", row.bytes)), row.code);
+        const PaintingState after = StateOf(t);
+        EXPECT_EQ(after.painting, before.painting);
+        EXPECT_EQ(after.project, before.project);
+        EXPECT_EQ(after.history, before.history);
+    }
+    // Whole, the earlier generation's painting opens.
+    PaintingBeforeTheOpen(t);
+    ASSERT_EQ(t.Open(WriteFile(t.folder, "whole.paint", whole)), kSuccess);
+    EXPECT_EQ(t.Canvas().width, 60);
+    EXPECT_EQ(t.backbone->GetColour(), 0xFFABCDEFu);
+    EXPECT_EQ(t.backbone->GetProject().name.ToUTF8(), "opened");
+}
 
 // An open that fails at any point, the read's N-th allocation failing for every N, leaves
 // the open painting as it was: its layers and cells, tracing image, reference panes,
-// stencils, name, file, modified mark and undo history; so for a painting file and for a
-// layered Photoshop file. Without a failure the painting read is whole, and a painting
+// stencils, name, file, modified mark and undo history; so for a painting file of either
+// generation and for a layered Photoshop file. Without a failure the painting read is whole, and a painting
 // file read whole despite a failure is whole too (the Photoshop import still passes over
 // some: a cell tile or a layer's name that memory could not hold).
 TEST(PaintingFileReader, AnOpenFailingAtAnyPointLeavesTheOpenPaintingAsItWas) {
@@ -1501,10 +1588,11 @@ TEST(PaintingFileReader, AnOpenFailingAtAnyPointLeavesTheOpenPaintingAsItWas) {
     const std::string photoshop = t.folder.File("read.psd");
     ASSERT_EQ(t.Save(painting), kSuccess);
     ASSERT_EQ(t.Save(photoshop), kSuccess);
+    const std::string earlier = WriteFile(t.folder, "earlier.paint", EarlierPainting(70, 60).bytes());
     const struct {
         std::string path;
         bool failuresTold;  // whether a read that passed a failure over must still be whole
-    } files[] = {{painting, true}, {photoshop, false}};
+    } files[] = {{painting, true}, {photoshop, false}, {earlier, true}};
     for (const auto& [path, failuresTold] : files) {
         SCOPED_TRACE(path);
         PaintingBeforeTheOpen(t);
