@@ -26,14 +26,14 @@ def png_grey(width, height, pixel):
             part(b'IDAT', zlib.compress(rows)) + part(b'IEND', b''))
 
 
-def blank_png_grey(width, height):
-    """A grey PNG of zeros, made without a pixel function: large pictures in few bytes."""
+def png_grey_header(width, height, rows):
+    """A grey PNG whose header names width x height and whose data holds only its first rows
+    of zeros: a picture too large to decode is known from its header alone."""
     def part(kind, data):
         body = kind + data
         return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
-    rows = (b'\0' * (width + 1)) * height
     return (b'\x89PNG\r\n\x1a\n' + part(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 0, 0, 0, 0)) +
-            part(b'IDAT', zlib.compress(rows, 9)) + part(b'IEND', b''))
+            part(b'IDAT', zlib.compress((b'\0' * (width + 1)) * rows, 9)) + part(b'IEND', b''))
 
 
 def record(kind, style=0, scale=1.0, turns=0.0, pivot=(0.0, 0.0), centre=(0.0, 0.0), flip_h=0, flip_v=0,
@@ -71,7 +71,7 @@ def main():
         # Values no stencil can be given: kept to the ranges of the setters.
         'huge_scale_ruler': record(1, style=1, scale=1e30, length=1e30),
         # A shape picture too large to be decoded: passed over from its header.
-        'large_shape_picture': record(0, style=0, image=blank_png_grey(4100, 4100)),
+        'large_shape_picture': record(0, style=0, image=png_grey_header(20000, 20000, 16)),
     }
     for name, data in seeds.items():
         with open(os.path.join(OUT, name), 'wb') as f:

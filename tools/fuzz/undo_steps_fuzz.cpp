@@ -103,10 +103,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     undo.endOffsets.data[0] = static_cast<int64_t>(size);
     undo.position = static_cast<int64_t>(size);
 
-    for (int32_t pass = 0; pass < 2; ++pass) {
+    // Whether a step moved the history. One refused leaves it where it was, so the walk
+    // would only meet the same refusal again: it stops there.
+    const auto moved = [&](int32_t backwards) {
+        const int32_t file = undo.fileIndex;
+        const int64_t position = undo.position;
         // fuzzing: any failure is a fine answer; only crashes and leaks count
-        for (int32_t i = 0; i < kMaxSteps && undo.CanUndo(); ++i) (void)undo.ApplyStep(1);
-        for (int32_t i = 0; i < kMaxSteps && undo.CanRedo(); ++i) (void)undo.ApplyStep(0);
+        (void)undo.ApplyStep(backwards);
+        return undo.fileIndex != file || undo.position != position;
+    };
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        for (int32_t i = 0; i < kMaxSteps && undo.CanUndo(); ++i)
+            if (!moved(1)) break;
+        for (int32_t i = 0; i < kMaxSteps && undo.CanRedo(); ++i)
+            if (!moved(0)) break;
     }
     // Whatever the records did, the painting is whole: every entry is a layer.
     for (int32_t i = 0; i < layers.CountAll(); ++i)

@@ -94,8 +94,14 @@ zCString CPaintingPictures::PassedLimitText() const {
 }
 
 zResult CPaintingPictures::Add(PaintingPicture kind, int64_t width, int64_t height) {
-    // Both sides are within the decoders' limits, so the product cannot overflow.
-    bytes_ += width * height * BytesPerPixel(kind);
+    // A Photoshop header's sides take up to 32 bits each: bytes past what 64 bits hold,
+    // beside those counted before, count as the most there is.
+    const int64_t perPixel = BytesPerPixel(kind);
+    if (width > 0 && height > (INT64_MAX - bytes_) / perPixel / width) {
+        bytes_ = INT64_MAX;
+    } else {
+        bytes_ += width * height * perPixel;
+    }
     return OverBudget();
 }
 
@@ -112,6 +118,9 @@ zResult CPaintingPictures::ReadDecodeCost(zCStream& picture, PaintingPicture kin
     int64_t cost = 0;
     work = 0;
     if (zResult r = ReadImageCost(&picture, bits, width, height, cost)) return r;
+    // A picture whose bytes pass 64 bits (as a Photoshop header's sides may name) is
+    // beyond any budget, as one beyond the decoders' own limits is.
+    if (cost == INT64_MAX) return kOutOfRange;
     work = cost - width * height * (bits / 8);
     return kSuccess;
 }

@@ -167,7 +167,7 @@ private:
     zResult EndLayer();
     // The size of the picture at the stream's position and what its decoder holds beside
     // its pixels when the reader decodes it as a picture of that kind; the header's
-    // failure otherwise.
+    // failure otherwise, and 12 for a picture whose bytes pass 64 bits.
     static zResult ReadDecodeCost(zCStream& picture, PaintingPicture kind, int64_t& width, int64_t& height,
                                   int64_t& work);
     // Keeps the largest decoder work met.

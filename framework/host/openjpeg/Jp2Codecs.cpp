@@ -155,6 +155,9 @@ size_t CodestreamAt(const std::vector<uint8_t>& bytes, bool jp2) {
 
 int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 
+// A tile-part names its tile in 16 bits, the last value unused.
+constexpr int64_t kMostTiles = 65535;
+
 // False for a codestream too short or malformed to name its image.
 bool ReadSiz(const uint8_t* p, size_t size, Siz& siz) {
     if (size < 42 || Be16(p) != 0xFF4F || Be16(p + 2) != 0xFF51) return false;
@@ -166,7 +169,12 @@ bool ReadSiz(const uint8_t* p, size_t size, Siz& siz) {
     siz.width = x1 - x0;
     siz.height = y1 - y0;
     if (CheckPictureSize(siz.width, siz.height) != CodecStatus::kOk) return true;  // weighed as such
-    siz.tiles = CeilDiv(x1 - tileX0, tileW) * CeilDiv(y1 - tileY0, tileH);
+    // The grid runs from its origin, which may lie far above and left of the image: its
+    // sides, each within 32 bits, are held to the tiles a codestream can number before
+    // they are multiplied.
+    const int64_t across = CeilDiv(x1 - tileX0, tileW), down = CeilDiv(y1 - tileY0, tileH);
+    if (down > kMostTiles / across) return false;
+    siz.tiles = across * down;
     for (uint32_t c = 0; c < components; ++c) {
         const int64_t dx = p[42 + 3 * c + 1], dy = p[42 + 3 * c + 2];
         if (dx == 0 || dy == 0) return false;

@@ -391,28 +391,77 @@ int64_t LeastCodedBits(uint16_t compression, int64_t pixels, int64_t rows, int64
 // and one naming more is refused by libtiff only once its decoder has taken memory for
 // all of them. libtiff hands the decoder the strip's bits reversed unless they are
 // stored least significant first. kBadData for a strip too short for the header or
-// naming another size than the strip's, in other than one plane.
+// naming another size than the strip's, in other than one plane, or whose coded data
+// ends before its last stripe (CountJbigStripeEnds).
 constexpr size_t kJbigHeaderBytes = 20;
+// The header's option bits that put a table of the coder's own after it, and its size.
+constexpr uint8_t kJbigOwnTable = 0x06;
+constexpr uint8_t kJbigTableOptions = 0x07;
+constexpr uint64_t kJbigTableBytes = 1728;
+
+uint8_t ReverseBits(uint8_t b) {
+    b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+// The stripe ends in a JBIG picture's coded data, up to `wanted`. Each stripe ends in an
+// escape (0xFF) and 2 or 3; an escape in the coded data itself is followed by 0, and the
+// markers that may lie between stripes carry bytes of their own (a new height 4, a moved
+// template pixel 6, a comment its 4-byte length and that many); an escape and 4 ends the
+// picture.
+uint64_t CountJbigStripeEnds(const uint8_t* data, uint64_t size, bool reversed, uint64_t wanted) {
+    const auto at = [&](uint64_t i) { return reversed ? ReverseBits(data[i]) : data[i]; };
+    uint64_t ends = 0;
+    for (uint64_t i = 0; ends < wanted && i + 1 < size; ++i) {
+        if (at(i) != 0xFF) continue;
+        const uint8_t marker = at(++i);
+        if (marker == 0x02 || marker == 0x03) {
+            ++ends;
+        } else if (marker == 0x04) {
+            break;
+        } else if (marker == 0x05) {
+            i += 4;
+        } else if (marker == 0x06) {
+            i += 6;
+        } else if (marker == 0x07) {
+            if (size - i < 5) break;
+            i += 4 + (uint64_t{at(i + 1)} << 24 | uint64_t{at(i + 2)} << 16 | uint64_t{at(i + 3)} << 8 | at(i + 4));
+        }
+    }
+    return ends;
+}
 
 CodecStatus CheckJbigHeader(const uint8_t* at, uint64_t has, const Layout& l, uint64_t bytes) {
     if (has < kJbigHeaderBytes) return CodecStatus::kBadData;
+    const bool reversed = l.fillOrder != FILLORDER_LSB2MSB;
     uint8_t head[kJbigHeaderBytes];
     std::memcpy(head, at, sizeof head);
-    if (l.fillOrder != FILLORDER_LSB2MSB) {
-        for (uint8_t& b : head) {
-            b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-            b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
-            b = static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
-        }
+    if (reversed) {
+        for (uint8_t& b : head) b = ReverseBits(b);
     }
     const auto be32 = [&](size_t i) {
         return uint64_t{head[i]} << 24 | uint64_t{head[i + 1]} << 16 | uint64_t{head[i + 2]} << 8 | head[i + 3];
     };
+    const uint8_t lowestLayer = head[0];
+    const uint8_t highestLayer = head[1];
     const uint8_t planes = head[2];
     const uint64_t columns = be32(4);
     const uint64_t rows = be32(8);
+    const uint64_t stripeRows = be32(12);
     // Both within 32 bits: the product within 64.
-    return planes == 1 && (columns + 7) / 8 * rows == bytes ? CodecStatus::kOk : CodecStatus::kBadData;
+    if (planes != 1 || (columns + 7) / 8 * rows != bytes) return CodecStatus::kBadData;
+    if (stripeRows == 0 || lowestLayer > highestLayer) return CodecStatus::kBadData;
+    // Each layer coded, from the lowest to the highest, comes in the same stripes: of
+    // stripeRows rows of the picture halved highestLayer times, and as many more rows at
+    // each layer above.
+    const uint64_t halvedRows = highestLayer >= 32 ? 1 : (rows + (uint64_t{1} << highestLayer) - 1) >> highestLayer;
+    const uint64_t stripes = (halvedRows + stripeRows - 1) / stripeRows * (highestLayer - lowestLayer + 1u);
+    const uint64_t table = (head[19] & kJbigTableOptions) == kJbigOwnTable ? kJbigTableBytes : 0;
+    if (has - kJbigHeaderBytes < table) return CodecStatus::kBadData;
+    const uint64_t coded = kJbigHeaderBytes + table;
+    return CountJbigStripeEnds(at + coded, has - coded, reversed, stripes) < stripes ? CodecStatus::kBadData
+                                                                                      : CodecStatus::kOk;
 }
 
 // The bytes within the ranges, each counted once however many ranges hold it.

@@ -10,6 +10,7 @@
 
 #include "framework/host/codecs.h"
 #include "tests/support/CodecBuffers.h"
+#include "tests/support/PictureBytes.h"
 
 namespace {
 
@@ -246,6 +247,56 @@ TEST(CodecFormatsTest, OversizedHeadersAreRefusedBeforeAnyStorage) {
     EXPECT_EQ(host::CheckPictureSize(1 << 14, (1 << 14) + 1), CodecStatus::kTooLarge);
     EXPECT_EQ(host::CheckPictureSize(0, 5), CodecStatus::kBadData);
     EXPECT_EQ(host::CheckPictureSize(5, -1), CodecStatus::kBadData);
+}
+
+// A blank 64 x 64 JPEG 2000 codestream whose image area and tile grid are given as its
+// header states them: the image from (x0, y0) to (x1, y1), tiles of tileW x tileH from
+// (tileX0, tileY0).
+Bytes J2kOnGrid(uint32_t x1, uint32_t y1, uint32_t x0, uint32_t y0, uint32_t tileW, uint32_t tileH,
+                uint32_t tileX0, uint32_t tileY0) {
+    Bytes j2k = BlankJ2k(64, 64);
+    size_t at = 8;
+    for (uint32_t v : {x1, y1, x0, y0, tileW, tileH, tileX0, tileY0})
+        for (int shift = 24; shift >= 0; shift -= 8) j2k[at++] = uint8_t(v >> shift);
+    return j2k;
+}
+
+// A codestream names its tiles in 16 bits: a grid of more tiles than that is damaged,
+// however far its origin lies from the image (a grid from 0 under an image at the far
+// end of the 32-bit plane names tiles past any 64-bit count), and refused before the
+// target is asked. An image far out on a grid that starts at it is whole.
+TEST(CodecFormatsTest, JpegTwoThousandGridsOfMoreTilesThanNumberedAreDamaged) {
+    constexpr uint32_t kFar = 0xFFFFFF00u;
+    // Far, yet within where the decoder places an image.
+    constexpr uint32_t kFarPlaced = 0x40000000u;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        CodecStatus expected;
+    } rows[] = {
+        {"one tile", J2kOnGrid(64, 64, 0, 0, 64, 64, 0, 0), CodecStatus::kOk},
+        {"far out, one tile",
+         J2kOnGrid(kFarPlaced + 64, kFarPlaced + 64, kFarPlaced, kFarPlaced, 64, 64, kFarPlaced, kFarPlaced),
+         CodecStatus::kOk},
+        {"256 x 256 tiles of one pixel", J2kOnGrid(256, 256, 0, 0, 1, 1, 0, 0), CodecStatus::kBadData},
+        {"far out, tiles of 48 x 1 from 768 across", J2kOnGrid(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFF0331u, 0xFFFFFF00u, 48, 1,
+                                                               768, 0),
+         CodecStatus::kBadData},
+        {"far out, tiles of one pixel from 0", J2kOnGrid(kFar + 64, kFar + 64, kFar, kFar, 1, 1, 0, 0),
+         CodecStatus::kBadData},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        VectorSource source(row.bytes);
+        Target<uint32_t> target;
+        EXPECT_EQ(host::DecodeArgb(source, target), row.expected);
+        if (row.expected == CodecStatus::kOk) {
+            EXPECT_EQ(target.width, 64);
+            EXPECT_EQ(target.height, 64);
+        } else {
+            EXPECT_EQ(target.prepared, 0);
+        }
+    }
 }
 
 TEST(CodecFormatsTest, SignaturesPickTheirCodec) {

@@ -200,8 +200,9 @@ std::vector<uint8_t> FaxTiffEndingHalfway() {
 // A TIFF whose strip decodes to fewer rows than the file names is damaged, not a
 // picture filled out with white: a JBIG strip whose coder wrote 8 of 4000 rows, a fax
 // page that ends halfway. So is a JBIG strip whose coder's header names more rows than
-// the strip holds. A JBIG strip's header is read before any memory is taken for it.
-// Whole, each loads.
+// the strip holds, and one whose coded data ends before the stripes of the rows its
+// header names. A JBIG strip's header and stripes are read before any memory is taken
+// for it or for the picture. Whole, each loads.
 TEST(PictureCostTest, TiffWhoseStripDecodesShortIsDamaged) {
     const struct {
         const char* name;
@@ -212,6 +213,7 @@ TEST(PictureCostTest, TiffWhoseStripDecodesShortIsDamaged) {
         {"JBIG, 8 rows of 4000", JbigTiff(4000), kStreamError, 0},
         {"JBIG whole", JbigTiff(8), kSuccess, 8},
         {"JBIG of 8 rows whose header names 2^20", JbigTiff(8, 1u << 20), kStreamError, 0},
+        {"JBIG, 8 rows of 8192, its header naming 8192", JbigTiff(8192, 8192), kStreamError, 0},
         {"group 4 fax ending halfway", FaxTiffEndingHalfway(), kStreamError, 0},
         {"group 4 fax whole", WhiteFaxTiff(64, 64), kSuccess, 64},
     };

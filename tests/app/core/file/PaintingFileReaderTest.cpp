@@ -829,6 +829,16 @@ ChunkBytes ReferenceRecord(uint32_t side) {
     return ChunkBytes().Chunk(kTag3500, ChunkBytes().Chunk(kTag3501, BytesOf(PngDeclaring(4, 4, side, side))));
 }
 
+// The header of an 8-bit RGB Photoshop file of width x height.
+std::vector<uint8_t> PhotoshopHeader(uint32_t width, uint32_t height) {
+    // Signature, version 1, six reserved bytes, three channels.
+    std::vector<uint8_t> psd = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3};
+    for (const uint32_t side : {height, width})
+        for (int shift = 24; shift >= 0; shift -= 8) psd.push_back(static_cast<uint8_t>(side >> shift));
+    psd.insert(psd.end(), {0, 8, 0, 3});  // depth 8, RGB
+    return psd;
+}
+
 // A reference record holding a progressive CMYK JPEG whose frame claims side x side,
 // followed by as many bytes as its first scan could need: its decoder would hold every
 // coefficient of the picture beside its pixels.
@@ -872,6 +882,10 @@ TEST(PaintingFileReader, ThePicturesOfAFileAreWeighedTogetherAgainstOneBudget) {
         {"one reference more", std::vector<ChunkBytes>(kPaintingMostReferences + 1, small), false, false,
          kOutOfRange},
         {"a reference beyond the decoders' limits", {ReferenceRecord(60000)}, false, false, kOutOfRange},
+        // Each side of a Photoshop header takes 32 bits: the picture's bytes pass 64.
+        {"a Photoshop reference of 2^32 - 1 by 2^32 - 1",
+         {ChunkBytes().Chunk(kTag3500, ChunkBytes().Chunk(kTag3501, BytesOf(PhotoshopHeader(0xFFFFFFFFu, 0xFFFFFFFFu))))},
+         false, false, kOutOfRange},
         // The pictures fit, but the second one's decoder would hold its coefficients
         // on top of them.
         {"a progressive CMYK reference at the budget", {full, ProgressiveCmykReference(8192)}, false, false,
@@ -1005,6 +1019,12 @@ TEST(PaintingFileReader, EveryPictureTheReaderDecodesIsWeighedFirst) {
         {"as many image stencils as a painting holds",
          ChunkBytes(withGrain).Append(stencils(kPaintingMostStencils, 8, 8)), kSuccess},
         {"one image stencil more", ChunkBytes(withGrain).Append(stencils(kPaintingMostStencils + 1, 8, 8)),
+         kOutOfRange},
+        // Its pixels' bytes fit in 64 bits; at the two bytes a stencil's pixel weighs, they do not.
+        {"a stencil shape of a Photoshop header of 2^32 - 1 by 2^31",
+         ChunkBytes(withGrain).Chunk(
+             kTagStencilRecord,
+             ChunkBytes().Chunk(kTagStencilShape, BytesOf(PhotoshopHeader(0xFFFFFFFFu, 0x80000000u)))),
          kOutOfRange},
     };
     for (const auto& row : rows) {
