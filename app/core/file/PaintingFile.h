@@ -8,12 +8,14 @@
 #include <cstdint>
 
 #include "app/core/swatch/SwatchFile.h"
+#include "framework/FileIO/zFileStamp.h"
 #include "framework/core/base/zResult.h"
 #include "framework/core/stream/zCStream.h"
 #include "framework/core/stream/zChunk.h"
 #include "framework/core/text/zCString.h"
 
 class CCanvas;
+class CFileProgress;
 class CPGXBackbone;
 class CProjectInfo;
 class zCFPath;
@@ -114,6 +116,18 @@ struct CPaintingReadState {
     bool keepsHistory = false;
 };
 
+// What the open painting is, for an open to know whether failing could lose it: a
+// painting set up new that nothing has changed (a failed open sets it up again), or the
+// painting file it was last saved to or opened from, as that file stood then (a failed
+// open reads it back while it still stands so). Either holds only while the painting has
+// no unsaved changes; otherwise the open writes the painting aside first.
+struct CPaintingOrigin {
+    bool blank = false;
+    // The painting file's path, empty for none, and the file as it stood.
+    zCString path;
+    zFileStamp stamp;
+};
+
 // The alert naming the pictures a painting opened without: its title, its text (^1 the
 // names), and the names: the tracing image, reference image ^1, stencil ^1 (in the
 // file's order) and the paper grain of layer ^1 (from the bottom).
@@ -136,9 +150,10 @@ zCString PaintingHeaderLine2();
 // failure leaves the previous file whole. 0 also without a canvas (nothing written).
 zResult SavePaintingFile(CPGXBackbone& backbone, CProjectInfo& request);
 // Writes the backbone's painting whole into the stream, as a save writes its file,
-// leaving its project, the recent files, every file's icon and the progress bar alone.
-// 0 also without a canvas (nothing written).
-zResult WritePaintingInto(CPGXBackbone& backbone, zCStream& out);
+// leaving its project, the recent files and every file's icon alone; the work is told to
+// the progress and bar when given. 0 also without a canvas (nothing written).
+zResult WritePaintingInto(CPGXBackbone& backbone, zCStream& out, zCProgress* progress = nullptr,
+                          CFileProgress* bar = nullptr);
 // As SavePaintingFile, the painting's bytes going through the stream that `route` lays
 // over the open file (a test puts a stream there that fails where it chooses).
 using PaintingSaveRoute = zCStream& (*)(zCStream& file, void* context);
@@ -162,6 +177,9 @@ PaintingHeaderKind ReadPaintingHeaderKind(const zCFPath& file);
 // the read with its code and keeps what came before it. The earlier generation's
 // files end their read quietly at the first damaged chunk.
 zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request);
+// Removes the paintings that programs killed during an open left set aside; those of a
+// program that runs stay.
+void RemoveStalePaintingAsides();
 // The current generation: opens the file again, checks the header, applies the chunks.
 zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request);
 // Applies one chunk of this generation; the stream is the chunk's payload (position 0
