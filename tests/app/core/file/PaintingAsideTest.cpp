@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -172,8 +171,15 @@ std::string FailingFile(Installed& t) {
     return WriteFile(t.folder, "failing.paint", bytes);
 }
 
-// The texts the alerts are made of, in the test's string table.
-void Texts(Installed& t, std::initializer_list<std::pair<uint32_t, const char16_t*>> texts) {
+// The texts the alerts are made of, short, in the test's string table: a painting not
+// set aside (the file, the folder, why), one put back in part (title; its name, why), and
+// the reasons.
+void AlertTexts(Installed& t) {
+    const std::pair<uint32_t, const char16_t*> texts[] = {
+        {0xB2D06248, u"^1 / ^2 / ^3"}, {0xB2D06249, u"Not whole."}, {0xB2D0624A, u"^1: ^2"},
+        {0xB2D0624B, u"changed."},     {0xB2D06148, u"missing."},   {0xB2D06145, u"denied."},
+        {0xB2D06170, u"write error."}, {0xB2D06144, u"damaged."},
+    };
     for (const auto& [id, text] : texts) (void)t.app.stringTable.AddString(id, zCString(text), zCString(u"test"));
 }
 
@@ -269,10 +275,7 @@ TEST(PaintingAside, TheOpensBarCoversWritingThePaintingAside) {
 // system's reason, and the painting stays as it was.
 TEST(PaintingAside, AnOpenThatCannotSetThePaintingAsideIsRefusedOnlyWhenItMustDoSo) {
     Installed t;
-    Texts(t, {{0xB2D06248, u"^1 / ^2 / ^3"},
-              {0xB2D06148, u"missing."},
-              {0xB2D06145, u"denied."},
-              {0xB2D06170, u"write error."}});
+    AlertTexts(t);
     TempFolder tmp;
     const std::string missing = tmp.File("missing");
     const std::string locked = tmp.File("locked");
@@ -327,10 +330,7 @@ TEST(PaintingAside, AnOpenThatCannotSetThePaintingAsideIsRefusedOnlyWhenItMustDo
 // over during the open.
 TEST(PaintingAside, APaintingPutBackOnlyInPartIsToldAndKeptFromItsFile) {
     Installed t;
-    Texts(t, {{0xB2D06249, u"Not whole."},
-              {0xB2D0624A, u"^1: ^2"},
-              {0xB2D0624B, u"changed."},
-              {0xB2D06144, u"damaged."}});
+    AlertTexts(t);
     TempFolder tmp;
     ScopedEnv scope("TMPDIR", tmp.Path().c_str());
     const std::string own = t.folder.File("own.paint");
