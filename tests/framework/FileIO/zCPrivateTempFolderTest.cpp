@@ -1,16 +1,15 @@
 #include "framework/FileIO/zCPrivateTempFolder.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
 #include <fstream>
 #include <string>
 
 #include "framework/core/stream/zCFile.h"
+#include "tests/support/OtherProgramFolder.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -20,84 +19,14 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// TMPDIR set to the folder while it lives.
-class TmpDirScope {
-public:
-    explicit TmpDirScope(const std::string& folder) {
-        if (const char* previous = std::getenv("TMPDIR")) previous_ = previous, had_ = true;
-        ::setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~TmpDirScope() {
-        if (had_)
-            ::setenv("TMPDIR", previous_.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-    TmpDirScope(const TmpDirScope&) = delete;
-    TmpDirScope& operator=(const TmpDirScope&) = delete;
-
-private:
-    std::string previous_;
-    bool had_ = false;
-};
-
-// Another program that makes a private folder with a file in it and then either is
-// killed, leaving both behind, or runs on until the test lets it go.
-class OtherProgram {
-public:
-    explicit OtherProgram(bool killed) {
-        int toParent[2];
-        if (::pipe(toParent) != 0 || ::pipe(release_) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(toParent[0]);
-            ::close(release_[1]);
-            zCPrivateTempFolder folder("KVO");
-            zCFile file;
-            zCString name;
-            if (folder.CreateFile("painting", ".kvp", file, name) != kSuccess) ::_exit(1);
-            const std::string path = folder.Path() + "\n";
-            if (::write(toParent[1], path.data(), path.size()) < 0) ::_exit(1);
-            if (killed) ::raise(SIGKILL);
-            char byte = 0;
-            (void)!::read(release_[0], &byte, 1);
-            ::_exit(0);
-        }
-        ::close(toParent[1]);
-        ::close(release_[0]);
-        char c = 0;
-        while (::read(toParent[0], &c, 1) == 1 && c != '\n') path_ += c;
-        ::close(toParent[0]);
-        if (killed) Reap();
-    }
-    ~OtherProgram() {
-        ::close(release_[1]);
-        Reap();
-    }
-    OtherProgram(const OtherProgram&) = delete;
-    OtherProgram& operator=(const OtherProgram&) = delete;
-
-    const std::string& Folder() const { return path_; }
-
-private:
-    void Reap() {
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-    pid_t pid_ = -1;
-    int release_[2] = {-1, -1};
-    std::string path_;
-};
-
-// A start removes the private folders that programs killed part-way left behind, with
+// The stale folders removed are those that programs killed part-way left behind, with
 // their files, and leaves the folders of programs that run (another one, and its own)
 // and whatever is no such folder.
-TEST(PrivateTempFolder, AStartRemovesTheFoldersOfProgramsThatHaveEndedOnly) {
+TEST(PrivateTempFolder, RemovingStaleFoldersTakesOnlyThoseOfProgramsThatHaveEnded) {
     TempFolder base;
-    TmpDirScope tmp(base.Path());
-    OtherProgram killed(true);
-    OtherProgram running(false);
+    ScopedEnv tmp("TMPDIR", base.Path().c_str());
+    OtherProgramFolder killed("KVO", true);
+    OtherProgramFolder running("KVO", false);
     zCPrivateTempFolder own("KVO");
     zCFile file;
     zCString name;
@@ -131,7 +60,8 @@ TEST(PrivateTempFolder, AStartRemovesTheFoldersOfProgramsThatHaveEndedOnly) {
 // A folder that cannot be made under TMPDIR answers 16 and the system's reason.
 TEST(PrivateTempFolder, AFolderThatCannotBeMadeTellsTheSystemsReason) {
     TempFolder base;
-    TmpDirScope tmp(base.File("missing"));
+    const std::string missing = base.File("missing");
+    ScopedEnv tmp("TMPDIR", missing.c_str());
     zCPrivateTempFolder folder("KVO");
     zCFile file;
     zCString name;
