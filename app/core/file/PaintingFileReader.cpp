@@ -357,8 +357,8 @@ public:
     // file: the file the open reads, named when the painting cannot be set aside;
     // progress and bar: the open's, whose first part then covers the writing (null: the
     // writing is told to no one).
-    CPaintingAside(CPGXBackbone& backbone, const zCFRef& file, zCProgress* progress = nullptr,
-                   CFileProgress* bar = nullptr)
+    explicit CPaintingAside(CPGXBackbone& backbone, const zCFRef& file = zCFRef(), zCProgress* progress = nullptr,
+                            CFileProgress* bar = nullptr)
         : backbone_(backbone), opening_(file), progress_(progress), bar_(bar) {}
     ~CPaintingAside() {
         backbone_.PaintingReadState().keepsHistory = false;
@@ -552,7 +552,7 @@ private:
     }
 
     CPGXBackbone& backbone_;
-    const zCFRef& opening_;
+    const zCFRef opening_;
     zCProgress* progress_;
     CFileProgress* bar_;
     zCPrivateTempFolder folder_{kAsideFolderPrefix};
