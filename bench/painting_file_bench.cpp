@@ -167,13 +167,15 @@ void BM_PaintingFileSaveOpen(benchmark::State& state) {
         CProjectInfo request;
         Require(request.name.Assign(u"bench"));
         request.file = zCFRef(pathText);
-        beside.Ours([&] { Require(SavePaintingFile(backbone, request)); });
+        // Through the backbone's messages, as Ctrl+S and Ctrl+O send them, so that each
+        // open finds the painting as the program leaves it after a save.
+        beside.Ours([&] { Require(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &request)); });
         beside.Yardstick("x_write", [&] {
             if (!RunPeerProgram(write)) std::abort();
         });
         beside.Memcpy("x_memcpy_save", static_cast<size_t>(cellBytes));
         const auto start = Clock::now();
-        Require(LoadPaintingFile(backbone, request));
+        Require(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &request));
         openSeconds += Since(start);
         beside.Yardstick("x_read", [&] {
             if (!RunPeerProgram({magick, psd, "null:"})) std::abort();
