@@ -492,16 +492,14 @@ private:
         backbone_.SetColour(colour_, colourParam_);
     }
 
-    // A painting set up new that nothing has changed, on a paper that a new painting can
-    // take again.
+    // A painting set up new that nothing has changed, with its paper to set it up again.
     bool TakeBlank(CCanvas& canvas) {
         if (!origin_.blank || canvas.tracingImage || canvas.layerManager.CountAll() != 1) return false;
         CLayerBase* layer = canvas.layerManager.GetLayer(0);
         if (!layer || layer->GetKind() != kLayerKindPaint) return false;
         (void)static_cast<CLayer*>(layer)->PaperSettings(&paper_, 0);  // reading the settings does not fail
-        // A grain without a name is an image the layer owns, gone with it once the open
-        // replaces the layer.
-        if (paper_.grainName.Length() == 0 && paper_.grainImage) return false;
+        // A new painting's grain comes by its name, or is the default one when it has
+        // none; the layer's own image goes with the layer once the open replaces it.
         paper_.grainImage = nullptr;
         width_ = canvas.width;
         height_ = canvas.height;
