@@ -466,10 +466,11 @@ private:
     // reading the file that replaces it.
     static constexpr double kWritingShare = 0.5;
 
-    // The colour, the current tool and every tool's settings, which a painting file also
-    // sets, as they are now: a painting read back from its own file or set up again
-    // would not bring them back.
+    // The colour, the current tool, every tool's settings and the swatches, which a
+    // painting file also sets, as they are now: a painting read back from its own file or
+    // set up again would not bring them back.
     zResult TakeSettings() {
+        if (zResult r = WriteSwatchChunk(backbone_.GetSwatches(), &swatches_)) return r;
         colour_ = backbone_.GetColour();
         colourParam_ = backbone_.GetColourParam();
         toolId_ = backbone_.GetCurrentTool() ? backbone_.GetCurrentTool()->GetToolId() : 0;
@@ -490,6 +491,12 @@ private:
                 (void)tools[i]->ReadSettings(tools_[i].get());  // written by the tool a moment ago
         if (toolId_ != 0) Send(MsgTo::kBackbone, kMsgToolChanged, &backbone_, toolId_);
         backbone_.SetColour(colour_, colourParam_);
+        CSwatchList& swatches = backbone_.GetSwatches();
+        // An empty list writes no chunk.
+        if (swatches_.GetSize() == 0)
+            swatches.Clear();
+        else if (swatches_.Seek(kChunkHeaderSize) == kSuccess)
+            (void)ReadSwatchList(swatches, &swatches_);  // written from the list a moment ago
     }
 
     // A painting set up new that nothing has changed, with its paper to set it up again.
@@ -567,6 +574,7 @@ private:
     float colourParam_ = 0.0f;
     int32_t toolId_ = 0;
     std::vector<std::unique_ptr<zCMemFile>> tools_;
+    zCMemFile swatches_;
     int32_t width_ = 0;
     int32_t height_ = 0;
     bool taken_ = false;

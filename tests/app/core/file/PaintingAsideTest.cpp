@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/core/CoreMessages.h"
+#include "app/core/swatch/CSwatchInfo.h"
 #include "app/paint/PaintMessages.h"
 #include "tests/app/core/file/PaintingFileFixture.h"
 #include "tests/support/DiskFull.h"
@@ -86,14 +87,17 @@ std::string StateOf(Installed& t) {
         }
         s += "]";
     }
+    for (int32_t i = 0; i < t.backbone->GetSwatches().Count(); ++i)
+        s += " swatch " + std::to_string(t.backbone->GetSwatches().At(i)->colour);
     const CProjectInfo& project = t.backbone->GetProject();
     return s + " " + project.name.ToUTF8() + " " + project.file.GetPathString().ToUTF8() + " modified " +
            std::to_string(project.modified) + " colour " + std::to_string(t.backbone->GetColour());
 }
 
-// A painting with a second, painted layer and its own colour.
+// A painting with a second, painted layer, its own colour and a swatch.
 void PaintSome(Installed& t, int32_t width, int32_t height) {
     ASSERT_EQ(t.NewDocument(width, height), kSuccess);
+    ASSERT_EQ(t.backbone->GetSwatches().Append(CSwatchInfo::Create(0xFF00FF00u)), kSuccess);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
     PaintBlock(t.Canvas().layerManager.GetLayer(1), 2, 3, 30, 20, 0xFF224466u, 600);
     Send(MsgTo::kBackbone, kMsgCurrentColour, nullptr, 0xFF123456u);
@@ -157,11 +161,12 @@ void PaintingBefore(Installed& t, Before before, const std::string& own) {
     }
 }
 
-// A painting file whose read fails after it has replaced the open painting: a second
-// document record at its end.
+// A painting file whose read fails after it has replaced the open painting (and the
+// swatches): a second document record at its end.
 std::string FailingFile(Installed& t) {
     t.Fresh();
     EXPECT_EQ(t.NewDocument(50, 90), kSuccess);
+    EXPECT_EQ(t.backbone->GetSwatches().Append(CSwatchInfo::Create(0xFF0000FFu)), kSuccess);
     const std::string saved = t.folder.File("failing.paint");
     EXPECT_EQ(t.Save(saved), kSuccess);
     ChunkBytes extra;
