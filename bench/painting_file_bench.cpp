@@ -150,7 +150,6 @@ private:
 void BM_PaintingFileSaveOpen(benchmark::State& state) {
     BenchPainting painting;
     if (!painting.Make(state)) return;
-    CPGXBackbone& backbone = painting.backbone;
     CCanvas& canvas = painting.Canvas();
     const std::string& base = painting.base;
     const std::vector<std::string>& write = painting.write;
