@@ -150,7 +150,6 @@ private:
 void BM_PaintingFileSaveOpen(benchmark::State& state) {
     BenchPainting painting;
     if (!painting.Make(state)) return;
-    CPGXBackbone& backbone = painting.backbone;
     CCanvas& canvas = painting.Canvas();
     const std::string& base = painting.base;
     const std::vector<std::string>& write = painting.write;
@@ -167,13 +166,15 @@ void BM_PaintingFileSaveOpen(benchmark::State& state) {
         CProjectInfo request;
         Require(request.name.Assign(u"bench"));
         request.file = zCFRef(pathText);
-        beside.Ours([&] { Require(SavePaintingFile(backbone, request)); });
+        // Through the backbone's messages, as Ctrl+S and Ctrl+O send them, so that each
+        // open finds the painting as the program leaves it after a save.
+        beside.Ours([&] { Require(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &request)); });
         beside.Yardstick("x_write", [&] {
             if (!RunPeerProgram(write)) std::abort();
         });
         beside.Memcpy("x_memcpy_save", static_cast<size_t>(cellBytes));
         const auto start = Clock::now();
-        Require(LoadPaintingFile(backbone, request));
+        Require(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &request));
         openSeconds += Since(start);
         beside.Yardstick("x_read", [&] {
             if (!RunPeerProgram({magick, psd, "null:"})) std::abort();

@@ -1,7 +1,9 @@
 #include "framework/FileIO/zCPrivateTempFolder.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,7 +38,67 @@ bool IsPlainName(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
+// Deletes the plain files of the open folder; sub-folders, which no private folder has,
+// stay.
+void DeleteFilesIn(int folder) {
+    const int listing = ::dup(folder);
+    if (listing < 0) return;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string entryName = entry->d_name;
+        if (IsPlainName(entryName)) ::unlinkat(folder, entryName.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
+// The folder opened and locked for as long as the descriptor stays open; -1 with errno
+// set when it cannot be. A folder that a start removed as stale between its making and
+// its lock is gone by then (no links left), and is refused too.
+int LockFolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0) return fd;
+    const int error = errno != 0 ? errno : ENOENT;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
 }  // namespace
+
+std::string zCPrivateTempFolder::BaseFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string folder = base && base[0] == '/' ? base : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+void zCPrivateTempFolder::RemoveStale(const char* prefix) {
+    const std::string start = prefix ? prefix : "";
+    DIR* base = ::opendir(BaseFolder().c_str());
+    if (!base) return;
+    const int baseFd = ::dirfd(base);
+    while (const dirent* entry = ::readdir(base)) {
+        const std::string name = entry->d_name;
+        // The names mkdtemp makes: the prefix and six characters.
+        if (name.size() != start.size() + 6 || name.compare(0, start.size(), start) != 0) continue;
+        const int folder = ::openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0) continue;
+        struct stat info {};
+        // The lock is free only once the program that holds it has ended.
+        if (::fstat(folder, &info) == 0 && info.st_uid == ::geteuid() && ::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+            DeleteFilesIn(folder);
+            ::unlinkat(baseFd, name.c_str(), AT_REMOVEDIR);
+        }
+        ::close(folder);
+    }
+    ::closedir(base);
+}
 
 zCPrivateTempFolder::zCPrivateTempFolder(const char* prefix) : prefix_(prefix ? prefix : "") {
     RegisterAtExit();
@@ -50,23 +112,40 @@ zCPrivateTempFolder::~zCPrivateTempFolder() {
 
 zResult zCPrivateTempFolder::Ensure() {
     if (!path_.empty()) return kSuccess;
-    const char* base = std::getenv("TMPDIR");
-    std::string folder = base && base[0] == '/' ? base : "/tmp";
-    if (folder.back() != '/') folder += '/';
-    folder += prefix_ + "XXXXXX";
-    if (!::mkdtemp(folder.data())) return kStreamError;
-    path_ = folder;
-    return kSuccess;
+    // A folder another start took for stale before it was locked is made again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string folder = BaseFolder();
+        if (folder.back() != '/') folder += '/';
+        folder += prefix_ + "XXXXXX";
+        if (!::mkdtemp(folder.data())) {
+            error_ = errno;
+            return kStreamError;
+        }
+        const int lock = LockFolder(folder);
+        if (lock >= 0) {
+            path_ = folder;
+            lock_ = lock;
+            return kSuccess;
+        }
+        error_ = errno;
+        ::rmdir(folder.c_str());
+    }
+    return kStreamError;
 }
 
 zResult zCPrivateTempFolder::CreateFile(const char* stem, const char* suffix, zCFile& file, zCString& name) {
+    error_ = 0;
     if (zResult result = Ensure()) return result;
     const std::string tail = suffix ? suffix : "";
     std::string pattern = path_ + "/" + (stem ? stem : "") + "XXXXXX" + tail;
     const int fd = ::mkstemps(pattern.data(), static_cast<int>(tail.size()));
-    if (fd < 0) return kStreamError;
+    if (fd < 0) {
+        error_ = errno;
+        return kStreamError;
+    }
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     if (file.Adopt(fd) != kSuccess) {
+        error_ = errno;
         ::unlink(pattern.c_str());
         return kStreamError;
     }
@@ -100,4 +179,6 @@ void zCPrivateTempFolder::Remove() {
     }
     ::rmdir(path_.c_str());
     path_.clear();
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
 }

@@ -2,7 +2,9 @@
 // A folder of temporary files only this user can enter: made with mkdtemp (0700) under
 // $TMPDIR, else /tmp, the first time a file is needed, its files made exclusively with
 // mkstemps (0600), so no other user can put a file or a link where ours is expected.
-// The folder goes with everything in it at Remove, in the destructor and at exit.
+// The folder goes with everything in it at Remove, in the destructor and at exit. While
+// it is there the program holds a lock on it, so that a later start can tell the folders
+// of a program that was killed (RemoveStale) from those of one that runs.
 
 #include <string>
 
@@ -31,10 +33,21 @@ public:
     void Remove();
     // The folder's path; empty until it is made.
     const std::string& Path() const { return path_; }
+    // The folder the private folders are made in: $TMPDIR when it is an absolute path,
+    // else /tmp.
+    static std::string BaseFolder();
+    // The system's error number of the last CreateFile that failed, 0 after one that did not.
+    int LastError() const { return error_; }
+    // Removes this user's folders of the prefix whose programs have ended without removing
+    // them (killed, or crashed): those whose lock no program holds. A folder of a
+    // program that runs is left alone, as is anything that is not such a folder.
+    static void RemoveStale(const char* prefix);
 
 private:
     zResult Ensure();
 
     std::string prefix_;
     std::string path_;
+    int lock_ = -1;
+    int error_ = 0;
 };

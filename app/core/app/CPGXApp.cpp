@@ -5,6 +5,7 @@
 #include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/file/PaintingFile.h"
 #include "app/core/menu/COSMenuManager.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "framework/FileIO/zCFPath.h"
@@ -212,6 +213,7 @@ zResult CPGXApp::ReportError(zResult code, const zCString& message) {
 }
 
 zResult CPGXApp::CreateMainWindow(const zCString& path) {
+    RemoveStalePaintingAsides();
     const zCString ownLanguage = GetStringTable()->GetStringField(kLanguageNameId, 0);
     for (uint32_t id = kFirstLanguageId; id < kLanguageIdEnd; ++id)
         if (SameUnits(GetStringTable()->GetStringField(id, 0), ownLanguage)) languageId = id;

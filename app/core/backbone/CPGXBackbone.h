@@ -222,6 +222,7 @@ public:
     CBackboneCanvasHost& CanvasHost() { return canvasHost_; }
     // The painting file reader's values for the open under way.
     CPaintingReadState& PaintingReadState() { return paintingRead_; }
+    CPaintingOrigin& PaintingOrigin() { return paintingOrigin_; }
     // The application's flag that an update transfer is running.
     int32_t IsUpdateRunning() const { return updateRunning_; }
     void SetUpdateRunning(int32_t running) { updateRunning_ = running; }
@@ -289,6 +290,7 @@ private:
     zCString updateServer_;
     zCString updateKey_{kDefaultUpdateKey};
     CPaintingReadState paintingRead_;
+    CPaintingOrigin paintingOrigin_;
     CBackboneToolHost toolHost_{*this};
     CBackboneCanvasHost canvasHost_{*this};
 

@@ -153,7 +153,7 @@ int32_t CPGXBackbone::NewDocument(zCCmdTarget* sender, int64_t param, int32_t se
     if (info->height > kMaxCanvasSide) info->height = kMaxCanvasSide;
     info->resolution = ClampResolution(info->resolution);
     // A size the canvas cannot hold is refused while the open painting is still whole.
-    if (canvas_)
+    if (canvas_ && !paintingRead_.puttingBack)
         if (const zResult r = canvas_->CheckDocumentSize(info->width, info->height)) return r;
     project_.width = info->width;
     project_.height = info->height;
@@ -172,8 +172,13 @@ int32_t CPGXBackbone::NewDocument(zCCmdTarget* sender, int64_t param, int32_t se
     for (auto& tool : tools_) tool->ClearStrokeCount();
     // An open that holds the painting it replaces aside starts the history once its read
     // is whole.
-    if (!paintingRead_.keepsHistory)
+    if (!paintingRead_.keepsHistory) {
         if (const zResult r = undo_.Init(project_.width, project_.height, canvas_)) return r;
+        // A new painting has no file; without a picture to trace it is blank, until it is
+        // changed.
+        paintingOrigin_ = CPaintingOrigin();
+        paintingOrigin_.blank = info->secondText.Length() == 0 && !info->file.IsValid();
+    }
     Send(*this, kMsgToolReloadsColour, this);
     Send(MsgTo::kRoot, kMsgNewDocument, this);
     ClearModified();

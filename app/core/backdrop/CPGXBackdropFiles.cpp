@@ -324,7 +324,7 @@ zResult CPGXBackdrop::OpenImageAsPainting(const zCFRef& file) {
     // A painting set up without its picture would be saved blank under the picture's
     // name: the open painting stays unless the new one is made whole.
     auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
-    if (const zResult made = backbone ? ReplacePainting(*backbone, make) : make()) {
+    if (const zResult made = backbone ? ReplacePainting(*backbone, file, make) : make()) {
         // The picture was read whole: what failed is told in its code's own words.
         if (made != kHandledResult)
             ReportFileProblem(made, file, false, ReadProblem(file, made, FileProblem::kUnknown));

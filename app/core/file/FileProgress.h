@@ -24,6 +24,12 @@ public:
     void Finish();
     // Pictures coded from now on move the bar from `from` to `to`; Span(x, x) stops that.
     void Span(double from, double to);
+    // The fractions reported from now on are of a piece of the work that fills the bar
+    // from `from` to `to` (at first the whole bar): the work of an open that first writes
+    // the painting aside has two such pieces.
+    void Within(double from, double to);
+    // The bar's fraction for a fraction of the current piece of work.
+    double Mapped(double fraction) const { return base_ + scale_ * fraction; }
 
     void Done(int64_t done, int64_t total) override;
 
@@ -35,4 +41,6 @@ private:
     host::ScopedWorkMeter meter_;
     double from_ = 0.0;
     double to_ = 0.0;
+    double base_ = 0.0;
+    double scale_ = 1.0;
 };

@@ -24,6 +24,12 @@ constexpr uint32_t kCannotOpenId = 0xB2D06140;
 constexpr uint32_t kCannotSaveId = 0xB2D06141;
 constexpr uint32_t kPaintingTooLargeId = 0xB2D06142;
 constexpr uint32_t kOtherLanguageId = 0xB2D05E0E;
+// The open painting could not be set aside (^1 the file, ^2 the folder, ^3 why); one that
+// came back only in part (title; text, ^1 its name, ^2 why), and why when its file changed.
+constexpr uint32_t kAsideFailedId = 0xB2D06248;
+constexpr uint32_t kPutBackTitleId = 0xB2D06249;
+constexpr uint32_t kPutBackTextId = 0xB2D0624A;
+constexpr uint32_t kFileChangedId = 0xB2D0624B;
 // The alert titles "The file could not be opened." and "The file could not be written.".
 constexpr zResult kFileOpenTitle = 10;
 constexpr zResult kFileWriteTitle = 12;
@@ -79,6 +85,14 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
+// The reason's text: the problem's, else the result code's own.
+zCString ReasonText(FileProblem problem, zResult result) {
+    const auto index = static_cast<int32_t>(problem) - static_cast<int32_t>(FileProblem::kMissing);
+    if (index >= 0 && index < static_cast<int32_t>(sizeof kReasonIds / sizeof kReasonIds[0]))
+        return PresetStringField(kReasonIds[index]);
+    return PresetStringField(kErrorTitleBaseId + static_cast<uint32_t>(result));
+}
+
 }  // namespace
 
 FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem found) {
@@ -117,12 +131,7 @@ FileProblem WriteProblem(const zCBasePath& file, zResult result) {
 }
 
 zCString FileProblemText(const zCBasePath& file, bool writing, FileProblem problem, zResult result) {
-    zCString reason;
-    const auto index = static_cast<int32_t>(problem) - static_cast<int32_t>(FileProblem::kMissing);
-    if (index >= 0 && index < static_cast<int32_t>(sizeof kReasonIds / sizeof kReasonIds[0]))
-        reason = PresetStringField(kReasonIds[index]);
-    else
-        reason = PresetStringField(kErrorTitleBaseId + static_cast<uint32_t>(result));
+    const zCString reason = ReasonText(problem, result);
     zCString text = PresetStringField(writing ? kCannotSaveId : kCannotOpenId);
     zCString name = zCFPath(file.GetPathString()).GetFileName();
     if (name.Length() == 0) name = file.GetPathString();
@@ -172,4 +181,31 @@ void ReportPaintingSizeProblem(int32_t width, int32_t height) {
     text.Replace(zCString(u"^1"), number.FromInt(width));
     text.Replace(zCString(u"^2"), number.FromInt(height));
     Tell(kOutOfMemory, kOutOfMemory, text);
+}
+
+void ReportAsideProblem(const zCBasePath& file, const std::string& folder, int error, zResult result) {
+    FileProblem problem = error != 0 ? ProblemOf(error) : FileProblem::kUnknown;
+    if (problem == FileProblem::kUnknown && result == kOutOfMemory) problem = FileProblem::kNoMemory;
+    if (problem == FileProblem::kUnknown && error != 0) problem = FileProblem::kWriteError;
+    zCString text = PresetStringField(kAsideFailedId);
+    zCString name = zCFPath(file.GetPathString()).GetFileName();
+    if (name.Length() == 0) name = file.GetPathString();
+    zCString where;
+    where.AssignUTF8(folder);
+    // The reason first, the names last: a name may itself hold "^2" or "^3".
+    text.Replace(zCString(u"^3"), ReasonText(problem, result));
+    text.Replace(zCString(u"^2"), where);
+    text.Replace(zCString(u"^1"), name);
+    Tell(kFileOpenTitle, result, text);
+}
+
+void ReportPutBackProblem(const zCString& name, zResult result, bool fileChanged) {
+    const zCString reason = fileChanged ? PresetStringField(kFileChangedId)
+                                        : ReasonText(result == kOutOfMemory ? FileProblem::kNoMemory
+                                                                            : FileProblem::kDamaged,
+                                                     result);
+    zCString text = PresetStringField(kPutBackTextId);
+    text.Replace(zCString(u"^2"), reason);
+    text.Replace(zCString(u"^1"), name);
+    ReportProblem(PresetStringField(kPutBackTitleId), text);
 }

@@ -4,6 +4,7 @@
 // first and from what the reader found in the file otherwise.
 
 #include <cstdint>
+#include <string>
 
 #include "framework/core/base/zResult.h"
 #include "framework/core/text/zCString.h"
@@ -46,3 +47,10 @@ FileProblem PaintingOpenProblem(const zCBasePath& file, zResult result);
 FileProblem ImageOpenProblem(const zCBasePath& file, zResult result);
 // Tells that a painting of this size could not be made for want of memory.
 void ReportPaintingSizeProblem(int32_t width, int32_t height);
+// Tells that the file was not opened because the open painting could not first be set
+// aside in the folder, with the system's reason (error, 0 when it gave none) or the
+// result's.
+void ReportAsideProblem(const zCBasePath& file, const std::string& folder, int error, zResult result);
+// Tells that an open failed and the painting open before it, of that name, came back
+// only in part: for the result's reason, or because its file changed meanwhile.
+void ReportPutBackProblem(const zCString& name, zResult result, bool fileChanged);

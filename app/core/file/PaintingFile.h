@@ -9,12 +9,14 @@
 #include <functional>
 
 #include "app/core/swatch/SwatchFile.h"
+#include "framework/FileIO/zFileStamp.h"
 #include "framework/core/base/zResult.h"
 #include "framework/core/stream/zCStream.h"
 #include "framework/core/stream/zChunk.h"
 #include "framework/core/text/zCString.h"
 
 class CCanvas;
+class CFileProgress;
 class CPGXBackbone;
 class CProjectInfo;
 class zCFPath;
@@ -113,6 +115,21 @@ struct CPaintingReadState {
     // Set while an open holds the painting it replaces aside: a new document then leaves
     // the undo history alone, which starts again only once the read is whole.
     bool keepsHistory = false;
+    // Set while a failed open puts back the painting it held aside: that painting was in
+    // memory a moment ago, so its document is not weighed against what memory is left.
+    bool puttingBack = false;
+};
+
+// What the open painting is, for an open to know whether failing could lose it: a
+// painting set up new that nothing has changed (a failed open sets it up again), or the
+// painting file it was last saved to or opened from, as that file stood then (a failed
+// open reads it back while it still stands so). Either holds only while the painting has
+// no unsaved changes; otherwise the open writes the painting aside first.
+struct CPaintingOrigin {
+    bool blank = false;
+    // The painting file's path, empty for none, and the file as it stood.
+    zCString path;
+    zFileStamp stamp;
 };
 
 // The alert naming the pictures a painting opened without: its title, its text (^1 the
@@ -137,9 +154,10 @@ zCString PaintingHeaderLine2();
 // failure leaves the previous file whole. 0 also without a canvas (nothing written).
 zResult SavePaintingFile(CPGXBackbone& backbone, CProjectInfo& request);
 // Writes the backbone's painting whole into the stream, as a save writes its file,
-// leaving its project, the recent files, every file's icon and the progress bar alone.
-// 0 also without a canvas (nothing written).
-zResult WritePaintingInto(CPGXBackbone& backbone, zCStream& out);
+// leaving its project, the recent files and every file's icon alone; the work is told to
+// the progress and bar when given. 0 also without a canvas (nothing written).
+zResult WritePaintingInto(CPGXBackbone& backbone, zCStream& out, zCProgress* progress = nullptr,
+                          CFileProgress* bar = nullptr);
 // As SavePaintingFile, the painting's bytes going through the stream that `route` lays
 // over the open file (a test puts a stream there that fails where it chooses).
 using PaintingSaveRoute = zCStream& (*)(zCStream& file, void* context);
@@ -166,8 +184,11 @@ zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request);
 // painting file opens: the open painting is set aside first and comes back as it was
 // (its layers, pictures, name, file, modified mark and undo history) when `make` fails;
 // a painting made whole starts its undo history afresh. The code of the step that
-// failed, or of setting the painting aside.
-zResult ReplacePainting(CPGXBackbone& backbone, const std::function<zResult()>& make);
+// failed, or of setting the painting aside (2 when that was told, naming `file`).
+zResult ReplacePainting(CPGXBackbone& backbone, const zCFRef& file, const std::function<zResult()>& make);
+// Removes the paintings that programs killed during an open left set aside; those of a
+// program that runs stay.
+void RemoveStalePaintingAsides();
 // The current generation: opens the file again, checks the header, applies the chunks.
 zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request);
 // Applies one chunk of this generation; the stream is the chunk's payload (position 0

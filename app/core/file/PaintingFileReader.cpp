@@ -12,6 +12,7 @@
 #include "app/core/CoreMessages.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/file/FileProgress.h"
+#include "app/core/file/FileReports.h"
 #include "app/core/file/LayeredPsd.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/core/file/PaintingPictures.h"
@@ -341,13 +342,23 @@ zResult ApplyChunksToEnd(CPGXBackbone& backbone, zCFile& file, zCProgress* progr
     return result;
 }
 
-// The painting an open replaces, written whole into a private file before the open's
-// first chunk is applied and read back from it when the open fails at any point, so
-// that the painting, its name and file, its modified mark and its undo history stay as
-// they were. While it is held, a new document keeps the undo history.
+// The prefix of the private folders the open painting is set aside in.
+constexpr char kAsideFolderPrefix[] = "KVO";
+
+// The painting an open replaces, kept so that the open failing at any point puts it back
+// with its name, file, modified mark and undo history. What a failure could lose is
+// written whole into a private file first; a painting without unsaved changes needs no
+// copy: one set up new and blank is set up again, and one whose painting file still
+// stands as it was last saved or opened is read back from that file. While it is held,
+// a new document keeps the undo history.
 class CPaintingAside {
 public:
-    explicit CPaintingAside(CPGXBackbone& backbone) : backbone_(backbone) {}
+    // file: the file the open reads, named when the painting cannot be set aside;
+    // progress and bar: the open's, whose first part then covers the writing (null: the
+    // writing is told to no one).
+    explicit CPaintingAside(CPGXBackbone& backbone, const zCFRef& file = zCFRef(), zCProgress* progress = nullptr,
+                            CFileProgress* bar = nullptr)
+        : backbone_(backbone), opening_(file), progress_(progress), bar_(bar) {}
     ~CPaintingAside() {
         backbone_.PaintingReadState().keepsHistory = false;
         (void)file_.Close();  // the file is only ever read back: nothing to report
@@ -355,20 +366,48 @@ public:
     CPaintingAside(const CPaintingAside&) = delete;
     CPaintingAside& operator=(const CPaintingAside&) = delete;
 
-    // Writes the painting aside; a failure leaves it untouched, and the open is refused.
+    // Keeps what puts the painting back. A painting that must be written aside and
+    // cannot be is left untouched and the open refused: told here, naming the folder and
+    // why, and answered 2.
     zResult Take() {
-        if (!backbone_.GetCanvas()) return kSuccess;
-        zCString name;
-        if (zResult r = folder_.CreateFile("painting", ".kvp", file_, name)) return r;
-        if (zResult r = WritePaintingInto(backbone_, file_)) return r;
+        CCanvas* canvas = backbone_.GetCanvas();
+        if (!canvas) return kSuccess;
         const CProjectInfo& project = backbone_.GetProject();
         if (zResult r = name_.Assign(project.name)) return r;
         file_ref_ = project.file;
         modified_ = project.modified;
+        resolution_ = project.resolution;
+        units_ = project.units;
+        origin_ = backbone_.PaintingOrigin();
+        if (zResult r = TakeSettings()) return r;
+        if (!modified_ && TakeBlank(*canvas)) {
+            source_ = Source::kBlank;
+        } else if (!modified_ && TakeOwnFile()) {
+            source_ = Source::kOwnFile;
+        } else {
+            ClearFileWriteError();
+            zCString name;
+            zResult r = folder_.CreateFile("painting", ".kvp", file_, name);
+            int error = folder_.LastError();
+            if (r == kSuccess) {
+                if (bar_) bar_->Within(0.0, kWritingShare);
+                r = WritePaintingInto(backbone_, file_, bar_ ? progress_ : nullptr, bar_);
+                error = LastFileWriteError();
+                if (bar_) bar_->Within(kWritingShare, 1.0);
+            }
+            if (r != kSuccess) {
+                ReportAsideProblem(opening_, zCPrivateTempFolder::BaseFolder(), error, r);
+                return kHandledResult;
+            }
+            source_ = Source::kAsideFile;
+        }
         taken_ = true;
         backbone_.PaintingReadState().keepsHistory = true;
         return kSuccess;
     }
+
+    // Whether the painting was written aside.
+    bool Written() const { return taken_ && source_ == Source::kAsideFile; }
 
     // The painting read is whole: its undo history starts here. One that cannot start
     // puts the painting set aside back and answers why.
@@ -382,40 +421,163 @@ public:
         return kSuccess;
     }
 
-    // The open has failed: the painting comes back from its file with its project's
-    // name, file and modified mark, the window titled after it again.
+    // The open has failed: the painting comes back with its project's name, file and
+    // modified mark, the window titled after it again. One that comes back only in part
+    // keeps no file and is marked as changed, so that no save replaces its file with the
+    // part, its history starts afresh (its steps were of the whole), and the user is told.
     void PutBack() {
         if (!taken_) return;
         if (CCanvas* canvas = backbone_.GetCanvas()) (void)canvas->ClearTracingImage(0);
         CProjectInfo& project = backbone_.GetProject();
         project.width = 0;
         project.height = 0;
-        HeaderKind kind = HeaderKind::kCurrent;
-        uint32_t version = 0;
-        // Written by this program a moment ago: read as far as it goes.
-        if (file_.Rewind() == kSuccess && ReadHeader(file_, kind) == kSuccess && file_.ReadU32(&version) == kSuccess)
-            (void)ApplyChunksToEnd(backbone_, file_, nullptr, nullptr);
+        bool fileChanged = false;
+        backbone_.PaintingReadState().puttingBack = true;
+        const zResult read = ReadBack(fileChanged);
+        backbone_.PaintingReadState().puttingBack = false;
         backbone_.PaintingReadState().unreadPictures = zCString();
-        // The history kept is of a painting of this size.
-        if (CCanvas* canvas = backbone_.GetCanvas())
-            (void)backbone_.GetUndoManager().ResizeBlockMaps(canvas->width, canvas->height);  // best effort: the painting is back either way
+        const bool whole = read == kSuccess && !fileChanged;
+        if (CCanvas* canvas = backbone_.GetCanvas()) {
+            CPGXUndoManager& undo = backbone_.GetUndoManager();
+            // The history kept is of a painting of this size; either call failing leaves
+            // the painting back as it is, without a history to undo.
+            if (whole)
+                (void)undo.ResizeBlockMaps(canvas->width, canvas->height);
+            else
+                (void)undo.Init(canvas->width, canvas->height, canvas);
+        }
         (void)project.name.Assign(name_);  // only out of memory fails: the title is then left short
-        project.file = file_ref_;
+        project.file = whole ? file_ref_ : zCFRef();
+        project.resolution = resolution_;
+        project.units = units_;
+        backbone_.PaintingOrigin() = whole ? origin_ : CPaintingOrigin();
+        PutSettingsBack();
         Send(MsgTo::kBackbone, kMsgCurrentColour, &backbone_, backbone_.GetColour());
         if (CCanvas* canvas = backbone_.GetCanvas()) canvas->layerManager.UpdateGroupStates();
         (void)Send(MsgTo::kBackbone, kMsgRefreshCanvas, &backbone_, 1);
-        int32_t modified = modified_;
+        int32_t modified = whole ? modified_ : 1;
         Send(MsgTo::kBackbone, kMsgProjectModified, &backbone_, &modified);
         Send(MsgTo::kRoot, kMsgDocumentChanged, &backbone_);
+        if (!whole) ReportPutBackProblem(name_, read, fileChanged);
     }
 
 private:
+    enum class Source { kAsideFile, kOwnFile, kBlank };
+    // The part of the open's bar that writing the painting aside fills: about as long as
+    // reading the file that replaces it.
+    static constexpr double kWritingShare = 0.5;
+
+    // The colour, the current tool, every tool's settings and the swatches, which a
+    // painting file also sets, as they are now: a painting read back from its own file or
+    // set up again would not bring them back.
+    zResult TakeSettings() {
+        if (zResult r = WriteSwatchChunk(backbone_.GetSwatches(), &swatches_)) return r;
+        colour_ = backbone_.GetColour();
+        colourParam_ = backbone_.GetColourParam();
+        toolId_ = backbone_.GetCurrentTool() ? backbone_.GetCurrentTool()->GetToolId() : 0;
+        for (const auto& tool : backbone_.GetTools()) {
+            auto block = std::make_unique<zCMemFile>();
+            if (!block) return kOutOfMemory;
+            if (tool)
+                if (zResult r = tool->WriteSettings(block.get())) return r;
+            tools_.push_back(std::move(block));
+        }
+        return kSuccess;
+    }
+
+    void PutSettingsBack() {
+        const auto& tools = backbone_.GetTools();
+        for (size_t i = 0; i < tools.size() && i < tools_.size(); ++i)
+            if (tools[i] && tools_[i]->Seek(0) == kSuccess)
+                (void)tools[i]->ReadSettings(tools_[i].get());  // written by the tool a moment ago
+        if (toolId_ != 0) Send(MsgTo::kBackbone, kMsgToolChanged, &backbone_, toolId_);
+        backbone_.SetColour(colour_, colourParam_);
+        CSwatchList& swatches = backbone_.GetSwatches();
+        // An empty list writes no chunk.
+        if (swatches_.GetSize() == 0)
+            swatches.Clear();
+        else if (swatches_.Seek(kChunkHeaderSize) == kSuccess)
+            (void)ReadSwatchList(swatches, &swatches_);  // written from the list a moment ago
+    }
+
+    // A painting set up new that nothing has changed, with its paper to set it up again.
+    bool TakeBlank(CCanvas& canvas) {
+        if (!origin_.blank || canvas.tracingImage || canvas.layerManager.CountAll() != 1) return false;
+        CLayerBase* layer = canvas.layerManager.GetLayer(0);
+        if (!layer || layer->GetKind() != kLayerKindPaint) return false;
+        (void)static_cast<CLayer*>(layer)->PaperSettings(&paper_, 0);  // reading the settings does not fail
+        // A new painting's grain comes by its name, or is the default one when it has
+        // none; the layer's own image goes with the layer once the open replaces it.
+        paper_.grainImage = nullptr;
+        width_ = canvas.width;
+        height_ = canvas.height;
+        return true;
+    }
+
+    // The painting's own file, open for the read back, when it still stands as the
+    // painting was last saved to it or opened from it.
+    bool TakeOwnFile() {
+        if (origin_.path.Length() == 0 || !SameText(origin_.path, file_ref_.GetPathString())) return false;
+        if (FileStampOf(file_ref_) != origin_.stamp) return false;
+        zCFRef own(file_ref_);
+        if (OpenFileAtPath(file_, own, zCFile::kReadOnly) != kSuccess) return false;
+        if (FileStampOf(file_) == origin_.stamp) return true;
+        (void)file_.Close();  // only read: nothing to report
+        return false;
+    }
+
+    // The painting read back from what was kept: the read's code; fileChanged when its own
+    // file no longer holds it.
+    zResult ReadBack(bool& fileChanged) {
+        if (source_ == Source::kBlank) {
+            CProjectInfo info(width_, height_, name_, zCString(u""), 0);
+            info.paper = &paper_;
+            info.resolution = resolution_;
+            info.units = units_;
+            return Send(MsgTo::kBackbone, kMsgDocumentSetup, &backbone_, &info);
+        }
+        // Read from the file kept open since the painting was taken, so that a file put
+        // in its place meanwhile is not read; one written over in place is not read either.
+        if (source_ == Source::kOwnFile && FileStampOf(file_) != origin_.stamp) {
+            fileChanged = true;
+            return kSuccess;
+        }
+        HeaderKind kind = HeaderKind::kCurrent;
+        uint32_t version = 0;
+        if (zResult r = file_.Rewind()) return r;
+        if (zResult r = ReadHeader(file_, kind)) return r;
+        if (kind != HeaderKind::kCurrent) return kInvalidFile;
+        if (zResult r = file_.ReadU32(&version)) return r;
+        const zResult read = ApplyChunksToEnd(backbone_, file_, nullptr, nullptr);
+        // A painting file's damaged pictures were missing from the painting as opened
+        // too; pictures of a painting written aside a moment ago are not.
+        if (read == kSuccess && source_ == Source::kAsideFile &&
+            backbone_.PaintingReadState().unreadPictures.Length() > 0)
+            return kInvalidFile;
+        return read;
+    }
+
     CPGXBackbone& backbone_;
-    zCPrivateTempFolder folder_{"KVO"};
+    const zCFRef opening_;
+    zCProgress* progress_;
+    CFileProgress* bar_;
+    zCPrivateTempFolder folder_{kAsideFolderPrefix};
     zCFile file_;
     zCString name_;
     zCFRef file_ref_;
     int32_t modified_ = 0;
+    float resolution_ = 72.0f;
+    int32_t units_ = 0;
+    CPaintingOrigin origin_;
+    Source source_ = Source::kAsideFile;
+    CCanvasInfo paper_;
+    CPixel colour_;
+    float colourParam_ = 0.0f;
+    int32_t toolId_ = 0;
+    std::vector<std::unique_ptr<zCMemFile>> tools_;
+    zCMemFile swatches_;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
     bool taken_ = false;
 };
 
@@ -542,10 +704,11 @@ zResult ReadLegacy(CPGXBackbone& backbone, zCFile& file, CProjectInfo& request) 
     if (zResult r = CheckWholeFile(backbone, file)) return r;
     zCProgress progress(100, PresetStringField(kPaintingOpenProgressStringId), 0);
     CFileProgress bar(progress);
-    CPaintingAside aside(backbone);
+    CPaintingAside aside(backbone, request.file, &progress, &bar);
     if (zResult r = aside.Take()) return r;
     BeginOpen(backbone, request);
-    if (zResult r = ApplyChunksToEnd(backbone, file, &progress, &bar, true)) {
+    // As for this generation: after the writing aside the bar goes on by whole chunks.
+    if (zResult r = ApplyChunksToEnd(backbone, file, aside.Written() ? nullptr : &progress, &bar, true)) {
         aside.PutBack();
         return r;
     }
@@ -567,7 +730,7 @@ zResult ReadPhotoshop(CPGXBackbone& backbone, zCFile& file, CProjectInfo& reques
     int32_t height = 0;
     if (zResult r = CheckLayeredPsd(&file, width, height)) return r;
     if (zResult r = canvas.CheckDocumentSize(width, height)) return r;
-    CPaintingAside aside(backbone);
+    CPaintingAside aside(backbone, request.file);
     if (zResult r = aside.Take()) return r;
     BeginOpen(backbone, request);
     CProjectInfo& project = backbone.GetProject();
@@ -578,6 +741,7 @@ zResult ReadPhotoshop(CPGXBackbone& backbone, zCFile& file, CProjectInfo& reques
     }
     if (zResult r = aside.Commit()) return r;
     project.file = zCFRef();
+    backbone.PaintingOrigin() = CPaintingOrigin();
     Send(MsgTo::kBackbone, kMsgAddRecentFile, &backbone, &path);
     // The painting read is whole and in place: a render that fails now is drawn again
     // with the next change, as after a painting file.
@@ -586,6 +750,8 @@ zResult ReadPhotoshop(CPGXBackbone& backbone, zCFile& file, CProjectInfo& reques
 }
 
 }  // namespace
+
+void RemoveStalePaintingAsides() { zCPrivateTempFolder::RemoveStale(kAsideFolderPrefix); }
 
 PaintingHeaderKind ReadPaintingHeaderKind(const zCFPath& path) {
     zCFile file;
@@ -609,19 +775,29 @@ zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request) {
     if (backbone.GetCanvas() && IsPsdStream(&file)) return ReadPhotoshop(backbone, file, request);
     HeaderKind kind = HeaderKind::kCurrent;
     if (zResult r = ReadHeader(file, kind)) return r;
-    if (kind == HeaderKind::kLegacy) return ReadLegacy(backbone, file, request);
+    if (kind == HeaderKind::kLegacy) {
+        const zResult read = ReadLegacy(backbone, file, request);
+        // The earlier generation's file is not what a save would write: the painting is
+        // not read back from it.
+        if (read == kSuccess) backbone.PaintingOrigin() = CPaintingOrigin();
+        return read;
+    }
     (void)file.Close();  // closing after use: the work it ends is already done or reported
     return ReadPaintingChunks(backbone, request);
 }
 
-zResult ReplacePainting(CPGXBackbone& backbone, const std::function<zResult()>& make) {
-    CPaintingAside aside(backbone);
+zResult ReplacePainting(CPGXBackbone& backbone, const zCFRef& file, const std::function<zResult()>& make) {
+    CPaintingAside aside(backbone, file);
     if (zResult r = aside.Take()) return r;
     if (zResult r = make()) {
         aside.PutBack();
         return r;
     }
-    return aside.Commit();
+    if (zResult r = aside.Commit()) return r;
+    // The painting made has no painting file and is not the blank one the setup saw: a
+    // later open sets it aside.
+    backbone.PaintingOrigin() = CPaintingOrigin();
+    return kSuccess;
 }
 
 zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {
@@ -635,15 +811,22 @@ zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {
     CPaintingReadState& state = backbone.PaintingReadState();
     if (zResult r = file.ReadU32(&state.version)) return r;
     if (zResult r = CheckWholeFile(backbone, file)) return r;
-    CPaintingAside aside(backbone);
+    const zFileStamp stamp = FileStampOf(file);
+    CPaintingAside aside(backbone, request.file, &progress, &bar);
     if (zResult r = aside.Take()) return r;
     BeginOpen(backbone, request);
-    const zResult result = ApplyChunksToEnd(backbone, file, &progress, &bar);
+    // The layers tell the bar where the file's reading stands, which is not where the bar
+    // stands after the writing aside: then the bar goes on by whole chunks.
+    const zResult result = ApplyChunksToEnd(backbone, file, aside.Written() ? nullptr : &progress, &bar);
     if (result != kSuccess) {
         aside.PutBack();
         return result;
     }
     if (zResult r = aside.Commit()) return r;
+    CPaintingOrigin& origin = backbone.PaintingOrigin();
+    origin = CPaintingOrigin();
+    origin.path = backbone.GetProject().file.GetPathString();
+    origin.stamp = stamp;
     Send(MsgTo::kBackbone, kMsgFitPage, &backbone);
     (void)CloseOpen(backbone);  // closing after use: the work it ends is already done or reported
     bar.Finish();

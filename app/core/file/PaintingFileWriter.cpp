@@ -137,8 +137,9 @@ public:
         Begin(work);
         if (!bar_ || !progress_) return;
         bar_->Span(0.0, 0.0);
-        const double to = std::min(Fraction(done_), CFileProgress::kBeforeEnd);
-        const double from = std::max(from_, progress_->fraction < 0.0f ? 0.0 : static_cast<double>(progress_->fraction));
+        const double to = std::min(bar_->Mapped(Fraction(done_)), CFileProgress::kBeforeEnd);
+        const double from =
+            std::max(bar_->Mapped(from_), progress_->fraction < 0.0f ? 0.0 : static_cast<double>(progress_->fraction));
         if (to <= from) return;
         const double total = kLayerWriteSteps / (to - from);
         if (!(total < 0x40000000)) return;
@@ -363,13 +364,13 @@ zResult WriteWholePainting(CPGXBackbone& backbone, zCStream& out, zCProgress* pr
 
 }  // namespace
 
-zResult WritePaintingInto(CPGXBackbone& backbone, zCStream& out) {
+zResult WritePaintingInto(CPGXBackbone& backbone, zCStream& out, zCProgress* progress, CFileProgress* bar) {
     if (!backbone.GetCanvas()) return kSuccess;
     int32_t references = 0;
     int32_t stencils = 0;
     CountPictures(backbone, references, stencils);
     std::vector<uint8_t> thumbnail;
-    return WriteWholePainting(backbone, out, nullptr, nullptr, references, stencils, thumbnail);
+    return WriteWholePainting(backbone, out, progress, bar, references, stencils, thumbnail);
 }
 
 zResult SavePaintingFileThrough(CPGXBackbone& backbone, CProjectInfo& request, PaintingSaveRoute route,
@@ -393,7 +394,11 @@ zResult SavePaintingFileThrough(CPGXBackbone& backbone, CProjectInfo& request, P
     // A Photoshop target gets the layered file, through the same replacing save.
     if (project.file.GetImportFileType() == ePhotoshopFile) {
         if (zResult r = WriteLayeredPsd(&file, *canvas, &request)) return r;
-        return beside.Commit(file);
+        if (zResult r = beside.Commit(file)) return r;
+        // A Photoshop file does not hold all of a painting: an open cannot read the
+        // painting back from it.
+        backbone.PaintingOrigin() = CPaintingOrigin();
+        return kSuccess;
     }
 
     const int32_t steps = (canvas->tracingImage ? 1 : 0) + 10 * canvas->layerManager.CountAll() + 2 + references +
@@ -405,6 +410,10 @@ zResult SavePaintingFileThrough(CPGXBackbone& backbone, CProjectInfo& request, P
     if (zResult written = WriteWholePainting(backbone, out, &progress, &bar, references, stencils, thumbnail))
         return written;
     if (zResult committed = beside.Commit(file)) return committed;
+    CPaintingOrigin& origin = backbone.PaintingOrigin();
+    origin = CPaintingOrigin();
+    origin.path = project.file.GetPathString();
+    origin.stamp = FileStampOf(project.file);
     bar.Finish();
     // After the rename, so that the thumbnail names the saved file as it now stands.
     if (!thumbnail.empty()) SetFileCustomIcon(project.file, thumbnail.data(), static_cast<int64_t>(thumbnail.size()));

@@ -1,0 +1,57 @@
+// The paintings an open sets aside, as the program starts: those that programs killed
+// during an open left behind are removed, those of a program that runs stay; and a new
+// painting needs no folder to be set aside in for a painting to open over it.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "app/core/CoreMessages.h"
+#include "app/paint/canvas/CProjectInfo.h"
+#include "framework/FileIO/zCFRef.h"
+#include "tests/support/OtherProgramFolder.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/StartupFixture.h"
+#include "tests/support/TempFolder.h"
+
+using startuptest::StartupTest;
+
+TEST_F(StartupTest, AStartRemovesThePaintingsSetAsideByProgramsKilledDuringAnOpen) {
+    TempFolder tmp;
+    ScopedEnv scope("TMPDIR", tmp.Path().c_str());
+    OtherProgramFolder killed("KVO", true);
+    OtherProgramFolder running("KVO", false);
+    ASSERT_FALSE(killed.Folder().empty());
+    ASSERT_FALSE(running.Folder().empty());
+    ASSERT_EQ(Start(), kSuccess);
+    struct stat info {};
+    EXPECT_NE(::lstat(killed.Folder().c_str(), &info), 0);
+    EXPECT_EQ(::lstat(running.Folder().c_str(), &info), 0);
+}
+
+// The painting set up new, on the program's own paper, needs nothing set aside: a painting
+// opens over it while TMPDIR names no folder.
+TEST_F(StartupTest, APaintingOpensOverTheNewPaintingWithoutAFolderToSetItAsideIn) {
+    ASSERT_EQ(Start(), kSuccess);
+    TempFolder files;
+    zCString path;
+    path.AssignUTF8(files.File("named.kvp"));
+    CProjectInfo saved;
+    saved.name = zCString(u"named");
+    saved.file = zCFRef(path);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &saved), kSuccess);
+    // A new painting, as the start makes it.
+    CProjectInfo fresh;
+    fresh.width = Backdrop()->GetWidth();
+    fresh.height = Backdrop()->GetHeight();
+    fresh.name = zCString(u"Untitled");
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &fresh), kSuccess);
+    const std::string missing = files.File("missing");
+    ScopedEnv scope("TMPDIR", missing.c_str());
+    alerts.shown.clear();
+    const zCFRef file(path);
+    ASSERT_EQ(Backdrop()->OpenPainting(&file, 1), kSuccess);
+    EXPECT_TRUE(alerts.shown.empty()) << alerts.shown.front().text;
+    EXPECT_EQ(app.GetBackbone()->GetProject().name.ToUTF8(), "named");
+}

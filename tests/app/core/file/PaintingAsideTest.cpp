@@ -1,0 +1,395 @@
+// The painting an open replaces: written aside only when a failed open could lose it,
+// an open refused with its reason when it cannot be, and a painting that comes back only
+// in part kept from replacing its file.
+
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/core/CoreMessages.h"
+#include "app/core/swatch/CSwatchInfo.h"
+#include "app/paint/PaintMessages.h"
+#include "tests/app/core/file/PaintingFileFixture.h"
+#include "tests/support/DiskFull.h"
+#include "tests/support/ScopedEnv.h"
+
+namespace paintingasidetest {
+
+using namespace paintingfiletest;
+
+namespace {
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(folder + "/" + name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// The private folders the painting is set aside in (the undo history has its own).
+std::vector<std::string> AsideFolders(const std::string& tmp) {
+    std::vector<std::string> folders;
+    for (const std::string& folder : Entries(tmp))
+        if (folder.compare(tmp.size() + 1, 3, "KVO") == 0) folders.push_back(folder);
+    return folders;
+}
+
+// The files set aside in them.
+std::vector<std::string> AsideFiles(const std::string& tmp) {
+    std::vector<std::string> files;
+    for (const std::string& folder : AsideFolders(tmp))
+        for (const std::string& file : Entries(folder)) files.push_back(file);
+    return files;
+}
+
+// The root widget during an open: calls `atOpening` when the open begins to replace the
+// painting (after it was set aside) and passes everything on to the fixture's root.
+class WatchingRoot : public zCCmdTarget {
+public:
+    WatchingRoot(PaneRoot& root, std::function<void()> atOpening) : root_(root), atOpening_(std::move(atOpening)) {}
+    int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
+        if (id == kMsgOpeningPainting && atOpening_) atOpening_();
+        return root_.HandleMessage(id, sender, param, set);
+    }
+
+private:
+    PaneRoot& root_;
+    std::function<void()> atOpening_;
+    zCServiceScope<zCCmdTarget> scope_{gRootWidget, this};
+};
+
+// The painting as the tests compare it: size, layers' cells, name, file, modified mark.
+std::string StateOf(Installed& t) {
+    CCanvas& canvas = t.Canvas();
+    std::string s = std::to_string(canvas.width) + "x" + std::to_string(canvas.height);
+    for (int32_t i = 0; i < canvas.layerManager.CountAll(); ++i) {
+        CLayerBase* layer = canvas.layerManager.GetLayer(i);
+        s += " [" + std::to_string(layer->GetKind());
+        if (layer->GetKind() == kLayerKindPaint) {
+            const std::vector<CPaintCell> cells = Cells(layer);
+            uint64_t sum = 0;
+            for (const CPaintCell& c : cells) sum = sum * 31 + c.colour + c.amount;
+            s += " " + std::to_string(sum);
+        }
+        s += "]";
+    }
+    for (int32_t i = 0; i < t.backbone->GetSwatches().Count(); ++i)
+        s += " swatch " + std::to_string(t.backbone->GetSwatches().At(i)->colour);
+    const CProjectInfo& project = t.backbone->GetProject();
+    return s + " " + project.name.ToUTF8() + " " + project.file.GetPathString().ToUTF8() + " modified " +
+           std::to_string(project.modified) + " colour " + std::to_string(t.backbone->GetColour());
+}
+
+// A painting with a second, painted layer, its own colour and a swatch.
+void PaintSome(Installed& t, int32_t width, int32_t height) {
+    ASSERT_EQ(t.NewDocument(width, height), kSuccess);
+    ASSERT_EQ(t.backbone->GetSwatches().Append(CSwatchInfo::Create(0xFF00FF00u)), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+    PaintBlock(t.Canvas().layerManager.GetLayer(1), 2, 3, 30, 20, 0xFF224466u, 600);
+    Send(MsgTo::kBackbone, kMsgCurrentColour, nullptr, 0xFF123456u);
+}
+
+void Append(const std::string& path, const char* bytes) {
+    FILE* out = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(out, nullptr);
+    std::fputs(bytes, out);
+    std::fclose(out);
+}
+
+// The file's modification time a second later, its bytes as they are.
+void Touch(const std::string& path) {
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    timespec times[2] = {info.st_atim, info.st_mtim};
+    times[1].tv_sec += 1;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// How the painting open before each open comes about.
+enum class Before {
+    kBlank,          // set up new
+    kSaved,          // painted and saved, nothing changed since
+    kOpened,         // opened from its file, nothing changed since
+    kModified,       // saved, then changed
+    kFileAppended,   // saved, then its file grew on disk
+    kFileTouched,    // saved, then its file's modification time moved on
+    kSavedAsOther,   // saved, then its file named another path
+};
+
+// The painting before the open; its own file is `own`.
+void PaintingBefore(Installed& t, Before before, const std::string& own) {
+    t.Fresh();
+    if (before == Before::kBlank) {
+        ASSERT_EQ(t.NewDocument(70, 60), kSuccess);
+        return;
+    }
+    PaintSome(t, 70, 60);
+    ASSERT_EQ(t.Save(own), kSuccess);
+    switch (before) {
+        case Before::kOpened:
+            ASSERT_EQ(t.Open(own), kSuccess);
+            break;
+        case Before::kModified:
+            PaintBlock(t.Canvas().layerManager.GetLayer(0), 1, 1, 9, 9, 0xFF998877u, 300);
+            Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
+            break;
+        case Before::kFileAppended:
+            Append(own, "more");
+            break;
+        case Before::kFileTouched:
+            Touch(own);
+            break;
+        case Before::kSavedAsOther:
+            t.backbone->GetProject().file = Installed::Ref(own + ".other");
+            break;
+        default:
+            break;
+    }
+}
+
+// A painting file whose read fails after it has replaced the open painting (and the
+// swatches): a second document record at its end.
+std::string FailingFile(Installed& t) {
+    t.Fresh();
+    EXPECT_EQ(t.NewDocument(50, 90), kSuccess);
+    EXPECT_EQ(t.backbone->GetSwatches().Append(CSwatchInfo::Create(0xFF0000FFu)), kSuccess);
+    const std::string saved = t.folder.File("failing.paint");
+    EXPECT_EQ(t.Save(saved), kSuccess);
+    ChunkBytes extra;
+    extra.Chunk(kTag3002, DocumentRecord(50, 90));
+    std::vector<uint8_t> bytes = ReadFile(saved);
+    bytes.insert(bytes.end(), extra.bytes().begin(), extra.bytes().end());
+    return WriteFile(t.folder, "failing.paint", bytes);
+}
+
+// The texts the alerts are made of, short, in the test's string table: a painting not
+// set aside (the file, the folder, why), one put back in part (title; its name, why), and
+// the reasons.
+void AlertTexts(Installed& t) {
+    const std::pair<uint32_t, const char16_t*> texts[] = {
+        {0xB2D06248, u"^1 / ^2 / ^3"}, {0xB2D06249, u"Not whole."}, {0xB2D0624A, u"^1: ^2"},
+        {0xB2D0624B, u"changed."},     {0xB2D06148, u"missing."},   {0xB2D06145, u"denied."},
+        {0xB2D06170, u"write error."}, {0xB2D06144, u"damaged."},
+    };
+    for (const auto& [id, text] : texts) (void)t.app.stringTable.AddString(id, zCString(text), zCString(u"test"));
+}
+
+// The painting file the opens read: painted, on a backbone of its own.
+std::string OtherPainting(Installed& t) {
+    t.Fresh();
+    PaintSome(t, 60, 55);
+    const std::string other = t.folder.File("other.paint");
+    EXPECT_EQ(t.Save(other), kSuccess);
+    return other;
+}
+
+}  // namespace
+
+// The open painting is written aside only when a failed open could lose it: not the
+// painting set up new, nor one without unsaved changes whose file still stands as it was
+// saved or opened; a changed one, and one whose file changed on disk, are, and the copy
+// goes once the open ends. Either way a failed open puts the painting back as it was.
+TEST(PaintingAside, WrittenOnlyWhenAFailedOpenCouldLoseThePainting) {
+    Installed t;
+    TempFolder tmp;
+    ScopedEnv scope("TMPDIR", tmp.Path().c_str());
+    const std::string own = t.folder.File("own.paint");
+    const std::string failing = FailingFile(t);
+    const std::string other = OtherPainting(t);
+    const struct {
+        const char* name;
+        Before before;
+        bool aside;
+    } rows[] = {
+        {"the painting set up new", Before::kBlank, false},
+        {"a painting just saved", Before::kSaved, false},
+        {"a painting just opened", Before::kOpened, false},
+        {"a painting changed since its save", Before::kModified, true},
+        {"a painting whose file grew on disk", Before::kFileAppended, true},
+        {"a painting whose file's time moved on", Before::kFileTouched, true},
+        {"a painting whose file is another path now", Before::kSavedAsOther, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const std::string& file : {other, failing}) {
+            SCOPED_TRACE(file);
+            PaintingBefore(t, row.before, own);
+            const std::string before = StateOf(t);
+            size_t seen = 0;
+            zResult opened = kSuccess;
+            {
+                WatchingRoot watching(t.root, [&] { seen = AsideFiles(tmp.Path()).size(); });
+                opened = t.Open(file);
+            }
+            EXPECT_EQ(seen, row.aside ? 1u : 0u);
+            EXPECT_TRUE(AsideFolders(tmp.Path()).empty());
+            if (file == other) {
+                EXPECT_EQ(opened, kSuccess);
+                continue;
+            }
+            EXPECT_EQ(opened, kInvalidFile);
+            EXPECT_EQ(StateOf(t), before);
+            EXPECT_TRUE(t.alert.shown.empty());
+        }
+    }
+}
+
+// Writing the painting aside moves the open's bar through its first part, and the read
+// moves it on from there to its end, never back.
+TEST(PaintingAside, TheOpensBarCoversWritingThePaintingAside) {
+    Installed t;
+    TempFolder tmp;
+    ScopedEnv scope("TMPDIR", tmp.Path().c_str());
+    const std::string other = OtherPainting(t);
+    PaintingBefore(t, Before::kModified, t.folder.File("own.paint"));
+    bool reading = false;
+    StridingClock clock;
+    ProgressSamples progress(t.app, [&] { return reading; });
+    {
+        WatchingRoot watching(t.root, [&] { reading = true; });
+        ASSERT_EQ(t.Open(other), kSuccess);
+    }
+    SCOPED_TRACE(progress.Text());
+    bool wrote = false;
+    for (const ProgressSamples::Sample& sample : progress.samples) {
+        if (sample.state) continue;
+        EXPECT_LE(sample.value, ProgressSamples::kFull / 2);
+        wrote = wrote || sample.value > 0;
+    }
+    EXPECT_TRUE(wrote);
+    EXPECT_TRUE(progress.NeverBack());
+    EXPECT_TRUE(progress.FullOnlyWhen());
+}
+
+// Where the painting cannot be set aside (TMPDIR missing, not writable or full), an open that
+// needs no copy goes ahead; one that needs it is refused once, naming the folder and the
+// system's reason, and the painting stays as it was.
+TEST(PaintingAside, AnOpenThatCannotSetThePaintingAsideIsRefusedOnlyWhenItMustDoSo) {
+    Installed t;
+    AlertTexts(t);
+    TempFolder tmp;
+    const std::string missing = tmp.File("missing");
+    const std::string locked = tmp.File("locked");
+    ASSERT_EQ(::mkdir(locked.c_str(), 0500), 0);
+    const bool asRoot = ::geteuid() == 0;
+    const std::string own = t.folder.File("own.paint");
+    const std::string other = OtherPainting(t);
+    const struct {
+        const char* name;
+        const std::string& tmpdir;
+        Before before;
+        const char* reason;  // null: the open goes ahead
+        bool full = false;   // no file may grow past 4 kB during the open
+    } rows[] = {
+        {"the painting set up new, TMPDIR missing", missing, Before::kBlank, nullptr},
+        {"a painting just opened, TMPDIR missing", missing, Before::kOpened, nullptr},
+        {"a changed painting, TMPDIR missing", missing, Before::kModified, "missing."},
+        {"the painting set up new, TMPDIR not writable", locked, Before::kBlank, nullptr},
+        {"a changed painting, TMPDIR not writable", locked, Before::kModified, "denied."},
+        {"a painting just saved, the disk full", tmp.Path(), Before::kSaved, nullptr, true},
+        {"a changed painting, the disk full", tmp.Path(), Before::kModified, "write error.", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (asRoot && row.tmpdir == locked) continue;  // no permission stops the superuser
+        ScopedEnv scope("TMPDIR", row.tmpdir.c_str());
+        PaintingBefore(t, row.before, own);
+        t.alert.shown.clear();
+        const std::string before = StateOf(t);
+        zResult opened = kSuccess;
+        {
+            std::optional<DiskFull> full;
+            if (row.full) full.emplace(4096);
+            opened = t.Open(other);
+        }
+        if (!row.reason) {
+            EXPECT_EQ(opened, kSuccess);
+            EXPECT_TRUE(t.alert.shown.empty());
+            continue;
+        }
+        EXPECT_EQ(opened, kHandledResult);
+        EXPECT_EQ(StateOf(t), before);
+        ASSERT_EQ(t.alert.shown.size(), 1u);
+        const std::string told = "other.paint / " + row.tmpdir + " / " + row.reason;
+        EXPECT_NE(t.alert.shown.back().text.find(told), std::string::npos) << t.alert.shown.back().text;
+    }
+}
+
+// A failed open whose painting comes back only in part says so, and leaves the part
+// without a file and marked as changed, so that no save replaces the file with it: so
+// when the copy set aside was cut short, and when the painting's own file was written
+// over during the open.
+TEST(PaintingAside, APaintingPutBackOnlyInPartIsToldAndKeptFromItsFile) {
+    Installed t;
+    AlertTexts(t);
+    TempFolder tmp;
+    ScopedEnv scope("TMPDIR", tmp.Path().c_str());
+    const std::string own = t.folder.File("own.paint");
+    const std::string failing = FailingFile(t);
+    const auto cutTheCopy = [&] {
+        for (const std::string& file : AsideFiles(tmp.Path())) {
+            struct stat info {};
+            ASSERT_EQ(::stat(file.c_str(), &info), 0);
+            ASSERT_EQ(::truncate(file.c_str(), info.st_size / 2), 0);
+        }
+    };
+    const auto growTheFile = [&] { Append(own, "more"); };
+    const struct {
+        const char* name;
+        Before before;
+        std::function<void()> during;
+        const char* told;  // null: the painting comes back whole
+    } rows[] = {
+        {"the copy set aside whole", Before::kModified, nullptr, nullptr},
+        {"the copy set aside cut short", Before::kModified, cutTheCopy, "saved: damaged."},
+        {"its own file as it was", Before::kSaved, nullptr, nullptr},
+        {"its own file written over", Before::kSaved, growTheFile, "saved: changed."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PaintingBefore(t, row.before, own);
+        const std::string before = StateOf(t);
+        t.alert.shown.clear();
+        zResult opened = kSuccess;
+        {
+            WatchingRoot watching(t.root, row.during);
+            opened = t.Open(failing);
+        }
+        EXPECT_EQ(opened, kInvalidFile);
+        const CProjectInfo& project = t.backbone->GetProject();
+        if (!row.told) {
+            EXPECT_EQ(StateOf(t), before);
+            EXPECT_TRUE(t.alert.shown.empty());
+            continue;
+        }
+        EXPECT_EQ(project.name.ToUTF8(), "saved");
+        EXPECT_EQ(project.file.GetPathString().ToUTF8(), "");
+        EXPECT_EQ(project.modified, 1);
+        ASSERT_EQ(t.alert.shown.size(), 1u);
+        EXPECT_EQ(t.alert.shown.back().title, "Not whole.");
+        EXPECT_EQ(t.alert.shown.back().text, row.told);
+        // The next open over it writes it aside: it is its only copy now.
+        size_t seen = 0;
+        {
+            WatchingRoot watching(t.root, [&] { seen = AsideFiles(tmp.Path()).size(); });
+            EXPECT_EQ(t.Open(failing), kInvalidFile);
+        }
+        EXPECT_EQ(seen, 1u);
+    }
+}
+
+}  // namespace paintingasidetest

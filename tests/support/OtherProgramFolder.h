@@ -1,0 +1,61 @@
+#pragma once
+// Another program, forked from the test, that makes a private temporary folder of the
+// prefix with a file in it (under the TMPDIR of the moment) and then either is killed,
+// leaving both behind, or runs on until the object goes.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "framework/FileIO/zCPrivateTempFolder.h"
+#include "framework/core/stream/zCFile.h"
+
+class OtherProgramFolder {
+public:
+    OtherProgramFolder(const char* prefix, bool killed) {
+        int toParent[2];
+        if (::pipe(toParent) != 0 || ::pipe(release_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(toParent[0]);
+            ::close(release_[1]);
+            zCPrivateTempFolder folder(prefix);
+            zCFile file;
+            zCString name;
+            if (folder.CreateFile("painting", ".kvp", file, name) != kSuccess) ::_exit(1);
+            const std::string path = folder.Path() + "\n";
+            if (::write(toParent[1], path.data(), path.size()) < 0) ::_exit(1);
+            if (killed) ::raise(SIGKILL);
+            char byte = 0;
+            (void)!::read(release_[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(toParent[1]);
+        ::close(release_[0]);
+        char c = 0;
+        while (::read(toParent[0], &c, 1) == 1 && c != '\n') path_ += c;
+        ::close(toParent[0]);
+        if (killed) Reap();
+    }
+    ~OtherProgramFolder() {
+        ::close(release_[1]);
+        Reap();
+    }
+    OtherProgramFolder(const OtherProgramFolder&) = delete;
+    OtherProgramFolder& operator=(const OtherProgramFolder&) = delete;
+
+    // The folder's path; empty when it could not be made.
+    const std::string& Folder() const { return path_; }
+
+private:
+    void Reap() {
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+    pid_t pid_ = -1;
+    int release_[2] = {-1, -1};
+    std::string path_;
+};
