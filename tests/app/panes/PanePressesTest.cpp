@@ -107,6 +107,8 @@ struct PaneCase {
     std::function<void(PaneHarness&)> prepare = {};
     // The grid's pitch over the pane's drawn area: coarser where each press costs more.
     int32_t step = 10;
+    // The widget pressed when it is not the pane's root: a strip the pane keeps apart.
+    uint32_t widgetId = 0;
 };
 
 void OpenDocked(PaneHarness& h, CPaneKind kind) {
@@ -140,6 +142,8 @@ void LayersWithABadge(PaneHarness&) {
 const std::vector<PaneCase>& PaneCases() {
     static const std::vector<PaneCase> cases = {
         {"menu bar", CPaneKind::kMenuBar, [](PaneHarness& h) { OpenDocked(h, CPaneKind::kMenuBar); }},
+        {"menu titles", CPaneKind::kMenuBar, [](PaneHarness& h) { OpenDocked(h, CPaneKind::kMenuBar); }, {}, 10,
+         kMenuTitlesId},
         {"menu bar slid up", CPaneKind::kMenuBar, [](PaneHarness& h) { OpenCollapsed(h, CPaneKind::kMenuBar); }},
         {"toolbox", CPaneKind::kToolbox, [](PaneHarness& h) { OpenDocked(h, CPaneKind::kToolbox); }},
         {"toolbox slid down", CPaneKind::kToolbox, [](PaneHarness& h) { OpenCollapsed(h, CPaneKind::kToolbox); }},
@@ -196,7 +200,7 @@ protected:
         pane = harness.backdrop->Pane(GetParam().kind);
         ASSERT_NE(pane, nullptr);
         ASSERT_TRUE(pane->IsShown());
-        root = pane->GetRootWidget();
+        root = Root();
         ASSERT_NE(root, nullptr);
         for (int32_t k = 0; k < kPaneKindCount; ++k) {
             const auto kind = static_cast<CPaneKind>(k);
@@ -256,9 +260,13 @@ protected:
             harness.RunFor(1000);
         }
     }
+    CWidget* Root() {
+        CWidget* own = pane->GetRootWidget();
+        return GetParam().widgetId ? harness.backdrop->FindById(GetParam().widgetId) : own;
+    }
     zCPoint Corner() {
         zCPoint corner(0, 0);
-        root = pane->GetRootWidget();
+        root = Root();
         if (root) root->PointToWindow(corner);
         return corner;
     }
