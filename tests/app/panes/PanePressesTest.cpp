@@ -23,6 +23,7 @@
 #include "app/tools/base/CToolBase.h"
 #include "framework/host/fake/FakeDialogs.h"
 #include "tests/support/PaneHarness.h"
+#include "tests/support/RecordingTarget.h"
 #include "framework/text/edit/CTxEdWidget.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "framework/imaging/image/CImage.h"
@@ -139,6 +140,12 @@ void LayersWithABadge(PaneHarness&) {
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgLayerBlendMode, nullptr, &blend), kSuccess);
 }
 
+// Who answers the panes that report to an owner.
+RecordingTarget& Owner() {
+    static RecordingTarget owner;
+    return owner;
+}
+
 const std::vector<PaneCase>& PaneCases() {
     static const std::vector<PaneCase> cases = {
         {"menu bar", CPaneKind::kMenuBar, [](PaneHarness& h) { OpenDocked(h, CPaneKind::kMenuBar); }},
@@ -161,6 +168,23 @@ const std::vector<PaneCase>& PaneCases() {
              ASSERT_EQ(h.backdrop->ShowLayerInfo(1, stack, zCPoint(700, 300)), kSuccess);
          },
          LayersWithABadge, 16},
+        {"paper", CPaneKind::kPaperControls, [](PaneHarness& h) { OpenDocked(h, CPaneKind::kPaperControls); }, {},
+         24},
+        {"tracing controls", CPaneKind::kTraceControls,
+         [](PaneHarness& h) { OpenDocked(h, CPaneKind::kTraceControls); }},
+        {"new painting", CPaneKind::kNewFile, [](PaneHarness& h) { OpenDocked(h, CPaneKind::kNewFile); }, {}, 24},
+        {"image size", CPaneKind::kResize, [](PaneHarness& h) { ASSERT_EQ(h.backdrop->ShowResizePane(0), kSuccess); }},
+        {"floating colour", CPaneKind::kFloatingColour,
+         [](PaneHarness& h) {
+             const uint32_t colour = 0xFF336699u;
+             (void)h.backdrop->ShowFloatingColour(nullptr, &colour, &Owner());
+         }},
+        {"colour numbers", CPaneKind::kNumericColourPicker,
+         [](PaneHarness& h) {
+             ASSERT_EQ(h.backdrop->ShowNumericColourPicker(&Owner(), zCPoint(600, 500), 3, 0xFF336699u), kSuccess);
+         }},
+        {"layer transform", CPaneKind::kLayerTransform,
+         [](PaneHarness& h) { ASSERT_EQ(h.backdrop->ShowLayerTransformPanel(0), kSuccess); }},
         {"custom colours", CPaneKind::kCustomColour,
          [](PaneHarness& h) { ASSERT_EQ(h.backdrop->ShowCustomColourPane(), kSuccess); }},
         {"clean brush", CPaneKind::kCleanBrush,
