@@ -22,11 +22,9 @@
 #include "app/panes/tools/CKV2ToolPicker.h"
 #include "app/tools/base/CToolBase.h"
 #include "framework/host/fake/FakeDialogs.h"
+#include "framework/text/edit/CTxEdWidget.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/RecordingTarget.h"
-#include "framework/text/edit/CTxEdWidget.h"
-#include "framework/widgets/image/CImWidget.h"
-#include "framework/imaging/image/CImage.h"
 
 namespace {
 
@@ -72,8 +70,9 @@ bool InTree(CWidget* tree, const CWidget* widget) {
     return false;
 }
 
-// A press and a release at the window point, as the window hands them to its root; the
-// widget that took the press (null when none did, or when it was not a widget).
+// A press and a release at the window point, as the window hands them to its root; what
+// the press's handled cell named (null when nothing took it), only to be compared: it
+// need not be a widget, nor still exist.
 CWidget* PressAndRelease(PaneHarness& h, const zCPoint& at) {
     h.MoveTo(at);
     h.Shell().leftHeldFor = 1;
