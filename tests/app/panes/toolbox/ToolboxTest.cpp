@@ -146,7 +146,8 @@ TEST(PressesBesideThePanes, APressWhereNothingIsDrawnReachesTheCanvas) {
         int32_t x, y;     // in the root
     } cases[] = {
         {"above the toolbox's bar, over the view buttons", CPaneKind::kToolbox, false, 20, 6},
-        {"above the toolbox's bar, at its right end", CPaneKind::kToolbox, false, -12, 20},
+        // Above the captions' plates, which are drawn and so take their presses.
+        {"above the toolbox's bar and captions, at its right end", CPaneKind::kToolbox, false, -12, 10},
         {"under the menu bar's strip, left of its tab", CPaneKind::kMenuBar, true, 8, 3},
         {"under the menu bar's strip, right of its tab", CPaneKind::kMenuBar, true, -8, 5},
     };
