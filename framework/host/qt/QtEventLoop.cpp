@@ -1,5 +1,6 @@
 #include "framework/host/qt/QtEventLoop.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTabletEvent>
@@ -15,10 +16,19 @@
 
 #include "framework/host/qt/QtAlert.h"
 #include "framework/host/test_state.h"
+#include "framework/host/workers.h"
 
 namespace host {
 
 namespace {
+
+// Whether the system gives a thread now: one is started, and it ends at once.
+bool CanStartThread() {
+    std::thread probe;
+    if (!StartWorker(&probe, [] {})) return false;
+    probe.join();
+    return true;
+}
 
 bool IsSet(const char* name) {
     const char* value = std::getenv(name);
@@ -97,6 +107,15 @@ bool QtEventLoop::Start() {
     static int argc = 1;
     static char* argv[] = {program_invocation_short_name, nullptr};
     new QApplication(argc, argv);  // kept for the rest of the process
+    // The toolkit starts its message-bus thread the first time a window asks whether
+    // assistive tools listen, and waits for that thread to answer: started later, with
+    // memory short, the thread never comes and the wait never ends. Asked here, while the
+    // process is small; a process that cannot make a thread even now does not start.
+    if (!CanStartThread()) {
+        startError_ = "Not enough memory to start: no thread could be made.";
+        return false;
+    }
+    (void)QAccessible::isActive();
     // Closing a window is a request the program answers, not the end of the loop.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     InstallAlert();
