@@ -40,7 +40,8 @@ QImage ConvertImageInBands(const QImage& image, QImage::Format format) {
         const QImage done = band.convertToFormat(format);
         if (done.isNull()) return QImage();
         const size_t bytes = size_t(std::min(done.bytesPerLine(), converted.bytesPerLine()));
-        for (int row = 0; row < count; ++row) std::memcpy(converted.scanLine(top + row), done.constScanLine(row), bytes);
+        for (int row = 0; row < count; ++row)
+            std::memcpy(converted.scanLine(top + row), done.constScanLine(row), bytes);
     }
     converted.setDotsPerMeterX(image.dotsPerMeterX());
     converted.setDotsPerMeterY(image.dotsPerMeterY());

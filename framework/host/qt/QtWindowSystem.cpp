@@ -402,7 +402,8 @@ public:
     bool ReadShownPixels(int32_t& width, int32_t& height, std::vector<uint32_t>& pixels) override {
         QScreen* screen = window_->screen();
         if (!screen || !window_->isExposed()) return false;
-        const QImage shown = ConvertImageInBands(screen->grabWindow(window_->winId()).toImage(), QImage::Format_ARGB32);
+        const QImage shown =
+            ConvertImageInBands(screen->grabWindow(window_->winId()).toImage(), QImage::Format_ARGB32);
         if (shown.isNull()) return false;
         width = shown.width();
         height = shown.height();
