@@ -85,15 +85,16 @@ protected:
     static bool Choose(XvfbSession& session, const std::string& title, const std::string& path) {
         std::string dialog;
         // The program may still be reading the picture chosen before.
-        if (!XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow(title)).empty(); }, 90.0)) {
+        if (!XvfbSession::WaitFor([&] { return !(dialog = session.FindWindow(title)).empty(); },
+                                  kStuckAfterSeconds)) {
             (void)session.Screenshot("no-" + title);
             return false;
         }
         return session.Run({"xdotool", "windowfocus", "--sync", dialog, "sleep", "0.3"}) == 0 &&
                session.Run({"xdotool", "key", "alt+n", "ctrl+a"}) == 0 &&
-               session.Run({"xdotool", "type", "--delay", "15", path}, nullptr, 30.0) == 0 &&
+               session.Run({"xdotool", "type", "--delay", "15", path}) == 0 &&
                session.Run({"xdotool", "key", "Return"}) == 0 &&
-               XvfbSession::WaitFor([&] { return session.FindWindow(title).empty(); }, 60.0);
+               XvfbSession::WaitFor([&] { return session.FindWindow(title).empty(); }, kStuckAfterSeconds);
     }
     // A white 1-bit PNG of that size, a few kilobytes however large.
     bool OneBitPicture(XvfbSession& session, const std::string& path, int32_t width, int32_t height) {
@@ -105,8 +106,7 @@ protected:
             "head = struct.pack('>IIBBBBB', w, h, 1, 0, 0, 0, 0)\n"
             "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', head)"
             " + chunk(b'IDAT', data) + chunk(b'IEND', b''))\n";
-        return session.Run({"python3", "-c", script, path, std::to_string(width), std::to_string(height)}, nullptr,
-                           60.0) == 0;
+        return session.Run({"python3", "-c", script, path, std::to_string(width), std::to_string(height)}) == 0;
     }
     // A picture of gradients of that size.
     static bool Gradient(XvfbSession& session, const std::string& path, int32_t width, int32_t height) {
@@ -127,7 +127,8 @@ protected:
             ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+r", XvfbSession::KeyBrings::kDialog), 0);
             ASSERT_TRUE(Choose(session, "Open", big)) << session.Log();
         }
-        ASSERT_EQ(session.MoveAway(), 0);
+        // Answered once the second reference has been read.
+        ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
         ASSERT_EQ(session.Log().find(kBudgetTitle), std::string::npos) << "both references taken\n" << session.Log();
     }
     // Ctrl+S into a new file, then Ctrl+O of it: it opens, and the window takes its name.
@@ -137,7 +138,8 @@ protected:
         ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+s", XvfbSession::KeyBrings::kDialog), 0);
         ASSERT_TRUE(Choose(session, "Save As", folder_ + "/" + name + ".kvp")) << session.Log();
         std::string window;
-        ASSERT_TRUE(XvfbSession::WaitFor([&] { return !(window = session.FindWindow(name)).empty(); }, 60.0))
+        ASSERT_TRUE(
+            XvfbSession::WaitFor([&] { return !(window = session.FindWindow(name)).empty(); }, kStuckAfterSeconds))
             << session.Log();
         ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
         ASSERT_TRUE(Choose(session, "Open", folder_ + "/" + name + ".kvp")) << session.Log();
@@ -184,7 +186,7 @@ TEST_F(KelvranPictureDoors, RedoThatAddsLayersBackKeepsThePaintingOpenable) {
     ASSERT_TRUE(Gradient(session, small, 110, 110));
     ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+r", XvfbSession::KeyBrings::kDialog), 0);
     ASSERT_TRUE(Choose(session, "Open", small)) << session.Log();
-    ASSERT_EQ(session.MoveAway(), 0);
+    ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
     for (int i = 0; i < 3; ++i) {
         const size_t from = session.Log().size();
         ASSERT_EQ(session.KeyIn(session.Window(), "shift+ctrl+z"), 0) << session.Log();
@@ -209,7 +211,7 @@ TEST_F(KelvranPictureDoors, UndoThatAddsADeletedLayerBackKeepsThePaintingOpenabl
     ASSERT_TRUE(Gradient(session, small, 60, 60));
     ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+r", XvfbSession::KeyBrings::kDialog), 0);
     ASSERT_TRUE(Choose(session, "Open", small)) << session.Log();
-    ASSERT_EQ(session.MoveAway(), 0);
+    ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
     const size_t from = session.Log().size();
     ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+z"), 0) << session.Log();
     EXPECT_LE(BudgetAlertsSince(session, from), 1u) << "a refused undo is told once\n" << session.Log();
@@ -343,7 +345,8 @@ TEST_F(KelvranPictureDoors, ALargeImageStencilIsKeptWhenThePaintingOpensAgain) {
     const std::string first = DoorBytesOf(folder_ + "/shaped.kvp");
     ASSERT_EQ(session.KeyIn(session.FindWindow("shaped"), "ctrl+l"), 0) << session.Log();
     ASSERT_EQ(session.KeyIn(session.FindWindow("shaped"), "ctrl+s"), 0) << session.Log();
-    ASSERT_TRUE(XvfbSession::WaitFor([&] { return DoorBytesOf(folder_ + "/shaped.kvp") != first; }, 60.0))
+    ASSERT_TRUE(
+        XvfbSession::WaitFor([&] { return DoorBytesOf(folder_ + "/shaped.kvp") != first; }, kStuckAfterSeconds))
         << session.Log();
     EXPECT_EQ(TagsIn(DoorBytesOf(folder_ + "/shaped.kvp"), kTagStencilShape), shapes)
         << "the stencil opened again is saved again";

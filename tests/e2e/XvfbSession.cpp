@@ -28,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kAutomaticUpdateCheckTag = 0xFF003203;
 // How often StartAndWaitForWindow starts a program that ends before its window shows.
 constexpr int kStartAttempts = 3;
+// How long AwaitWork gives one pointer move to be answered before it makes another.
+constexpr double kNudgeSeconds = 5.0;
 
 std::string Trim(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
@@ -448,14 +450,14 @@ int XvfbSession::Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t st
     if (const int pressed = Run({"xdotool", "mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1"});
         pressed != 0)
         return pressed;
-    if (!AwaitState("press", 1, 10.0, false)) return -1;
+    if (!AwaitState("press", 1, kStuckAfterSeconds, false)) return -1;
     std::vector<std::string> drag = {"xdotool"};
     for (int32_t i = 1; i <= steps; ++i) {
         drag.insert(drag.end(), {"sleep", "0.04", "mousemove", std::to_string(x0 + (x1 - x0) * i / steps),
                                  std::to_string(y0 + (y1 - y0) * i / steps)});
     }
     drag.insert(drag.end(), {"mouseup", "1"});
-    return Act(drag, "release", 1, 30.0);
+    return Act(drag, "release");
 }
 
 bool XvfbSession::Open(std::string* why, double seconds, const std::string& title) {
@@ -521,15 +523,20 @@ int XvfbSession::KeyIn(const std::string& window, const std::string& key, KeyBri
 }
 
 int XvfbSession::AwaitWork(double seconds) {
-    int32_t middle = geometry_.x + geometry_.width / 2;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    const int32_t middle = geometry_.x + geometry_.width / 2;
     const std::string y = std::to_string(geometry_.y + geometry_.height / 2);
-    // A pointer already there would move nowhere, and the program would hear of nothing.
-    std::string at;
-    if (Run({"xdotool", "getmouselocation"}, &at) == 0 && at.rfind("x:" + std::to_string(middle) + " y:" + y + " ", 0) == 0)
-        ++middle;
-    const std::string x = std::to_string(middle);
-    if (int moved = Act({"xdotool", "mousemove", x, y}, "move " + x + " " + y, 1, seconds)) return moved;
-    return MoveAway();
+    // A move the program never hears of (the pointer already there, or a window that an
+    // open put under the pointer, which enters it without moving) is made again, a pixel
+    // aside, until one is answered; the answer comes once the work has ended.
+    for (int32_t round = 0;; ++round) {
+        const std::string x = std::to_string(middle + round % 2);
+        SkipState();
+        if (const int status = Run({"xdotool", "mousemove", x, y}); status != 0) return status;
+        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (AwaitState("move ", 1, std::min(left, kNudgeSeconds))) return MoveAway();
+        if (!IsRunning() || Clock::now() >= deadline) return -1;
+    }
 }
 
 int XvfbSession::MoveTo(int32_t x, int32_t y) {

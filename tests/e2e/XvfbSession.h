@@ -13,6 +13,12 @@
 #include <utility>
 #include <vector>
 
+// The longest any wait for the program or a tool lasts. Each wait ends at the event it
+// waits for (a log line, a window, a file, the program idle); this only stops a test
+// whose program is stuck, far beyond what a large picture takes under the sanitizers on
+// a busy machine.
+inline constexpr double kStuckAfterSeconds = 600.0;
+
 class XvfbSession {
 public:
     // `name` names the log and the screenshots; `args` follow the program's name.
@@ -44,19 +50,19 @@ public:
     bool ReadPreference(uint32_t tag, std::string* payload) const;
 
     // Starts the program and waits until its display answers; false with *why.
-    bool Start(std::string* why, double seconds = 20.0);
+    bool Start(std::string* why, double seconds = kStuckAfterSeconds);
     // Starts the program and waits for its window with this title, as xdotool names it in
     // *window; false with *why (the program's log when the window never came). A program
     // that ends before its window shows is started again, three starts at the most.
     bool StartAndWaitForWindow(const std::string& title, std::string* window, std::string* why,
-                               double seconds = 20.0);
+                               double seconds = kStuckAfterSeconds);
     // Polls the condition every 50 ms until it holds (true) or the time is up (false).
     static bool WaitFor(const std::function<bool()>& condition, double seconds);
 
     // The opening every test of the main window shares: starts the program, waits for
     // its window (a new painting's, "Untitled" in English) to be drawn, puts the keyboard
     // in it and reads its place; false with *why.
-    bool Open(std::string* why, double seconds = 20.0, const std::string& title = "Untitled");
+    bool Open(std::string* why, double seconds = kStuckAfterSeconds, const std::string& title = "Untitled");
     // The main window as Open found it, and its place on the screen.
     const std::string& Window() const { return window_; }
     struct Geometry {
@@ -71,13 +77,14 @@ public:
     // where the last wait ended. Waits until `count` more lines start with `prefix` and
     // (unless `untilIdle` is false) the program went idle after them; false when the time
     // is up or the program ended.
-    bool AwaitState(const std::string& prefix, int32_t count = 1, double seconds = 10.0, bool untilIdle = true);
+    bool AwaitState(const std::string& prefix, int32_t count = 1, double seconds = kStuckAfterSeconds,
+                    bool untilIdle = true);
     // Forgets what the program reported so far: the next wait is for what comes after.
     void SkipState();
     // Runs an xdotool command on the display and waits for the program to have handled
     // its last event: `until` as AwaitState takes it. 0 when both went well.
     int Act(const std::vector<std::string>& xdotool, const std::string& until, int32_t count = 1,
-            double seconds = 10.0);
+            double seconds = kStuckAfterSeconds);
     // A click of the left button at a point of the screen, answered.
     int Click(int32_t x, int32_t y);
     // Keys as xdotool names them ("ctrl+q"), pressed in the focused main window, answered.
@@ -95,12 +102,14 @@ public:
     int MoveAway();
     // A pointer move over the main window's middle, answered once any long work under way
     // (an open, a save) has ended: the program reports nothing idle while its progress
-    // bar is up. Then the pointer moves away as MoveAway does. 0 when both went well.
-    int AwaitWork(double seconds = 120.0);
+    // bar is up. A move not heard of is made again, a pixel aside. Then the pointer moves
+    // away as MoveAway does. 0 when both went well.
+    int AwaitWork(double seconds = kStuckAfterSeconds);
 
     // Runs a command on the session's display, at most `seconds`; its exit status (-1
     // when it could not run or was stopped), its standard output in *output.
-    int Run(const std::vector<std::string>& command, std::string* output = nullptr, double seconds = 10.0);
+    int Run(const std::vector<std::string>& command, std::string* output = nullptr,
+            double seconds = kStuckAfterSeconds);
     // The first visible window with exactly this title, as xdotool names it; empty
     // when there is none.
     std::string FindWindow(const std::string& title);
@@ -111,7 +120,7 @@ public:
     // Screenshots (named as Screenshot does) until the condition holds on one, within the
     // seconds given; *shot holds the last screenshot's path either way.
     bool ShotUntil(const std::string& name, const std::function<bool(const std::string&)>& holds, std::string* shot,
-                   double seconds = 20.0);
+                   double seconds = kStuckAfterSeconds);
     // Drags with the left button from (x0, y0) to (x1, y1) in screen coordinates, in steps
     // 40 ms apart as a hand would, and waits until the program answered the release; 0
     // when it did.
@@ -128,12 +137,12 @@ public:
     // Sends SIGTERM, as the desktop asks a program to quit, and waits until the program
     // went idle after it (a painting with changes: its save prompt is up); false when
     // the request was not seen.
-    bool RequestQuit(double seconds = 10.0);
+    bool RequestQuit(double seconds = kStuckAfterSeconds);
     // Sends SIGTERM and waits for the program to end; its exit status in *status.
-    bool Terminate(int* status, double seconds = 10.0);
+    bool Terminate(int* status, double seconds = kStuckAfterSeconds);
     // The same for a painting with changes: SIGTERM brings the save prompt, which is
     // answered "n" (do not save) once the program is idle, until it ends.
-    bool TerminateDiscarding(int* status, double seconds = 30.0);
+    bool TerminateDiscarding(int* status, double seconds = kStuckAfterSeconds);
     // Whether the program still runs.
     bool IsRunning();
     // The program's exit status once IsRunning answered false; -1 before.

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "framework/host/work_meter.h"
+#include "framework/host/workers.h"
 
 namespace host {
 namespace {
@@ -213,19 +215,23 @@ public:
         else
             level_ = ChooseLevel();
         ahead_ = std::max<size_t>(1, workers * kAheadPerWorker);
-        std::vector<std::thread> threads;
+        // Fewer threads than asked, or none: those started and the caller do the work.
+        std::array<std::thread, kMostWorkers> threads;
+        unsigned started = 0;
+        while (started < workers && StartWorker(&threads[started], [this] { Work(); })) ++started;
+        CodecStatus status = CodecStatus::kOk;
+        // The workers are stopped and joined whatever the writer meets.
         try {
-            for (unsigned i = 0; i < workers; ++i) threads.emplace_back([this] { Work(); });
-        } catch (const std::exception&) {
-            // Fewer threads than asked: those started and the caller do the work.
+            status = WriteInOrder(sink, started == 0);
+        } catch (const std::bad_alloc&) {
+            status = CodecStatus::kOutOfMemory;
         }
-        const CodecStatus status = WriteInOrder(sink, threads.empty());
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
         }
         wake_.notify_all();
-        for (auto& t : threads) t.join();
+        for (unsigned i = 0; i < started; ++i) threads[i].join();
         return status;
     }
 

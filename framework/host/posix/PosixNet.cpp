@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "framework/host/workers.h"
+
 namespace host {
 
 namespace {
@@ -46,6 +48,27 @@ int32_t PendingError(int fd) {
     socklen_t length = sizeof value;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &value, &length) != 0) return SystemError();
     return value ? -value : 0;
+}
+
+// The IPv4 addresses the system finds for the name, each once; none for the names kept
+// invalid.
+std::vector<uint32_t> Resolve(const std::string& name) {
+    std::vector<uint32_t> found;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (!name.empty() && !IsReservedInvalidName(name) && getaddrinfo(name.c_str(), nullptr, &hints, &list) == 0) {
+        for (addrinfo* a = list; a; a = a->ai_next) {
+            if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) continue;
+            uint32_t address = ntohl(reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
+            bool seen = false;
+            for (uint32_t f : found) seen = seen || f == address;
+            if (!seen) found.push_back(address);
+        }
+        freeaddrinfo(list);
+    }
+    return found;
 }
 
 }  // namespace
@@ -164,12 +187,20 @@ bool PosixNet::ParseNumericAddress(const std::string& text, uint32_t* address) {
 }
 
 uint64_t PosixNet::StartLookup(const std::string& name) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    uint64_t id = nextId_++;
-    lookups_[id].name = name;
-    queue_.push_back(id);
-    if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
-    wake_.notify_one();
+    uint64_t id = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        id = nextId_++;
+        lookups_[id].name = name;
+        queue_.push_back(id);
+        if (worker_.joinable() || StartWorker(&worker_, [this] { Work(); })) {
+            wake_.notify_one();
+            return id;
+        }
+        // No worker could start: this lookup runs here, and the next one tries again.
+        queue_.pop_back();
+    }
+    Finish(id, Resolve(name));
     return id;
 }
 
@@ -212,27 +243,16 @@ void PosixNet::Work() {
             if (it == lookups_.end()) continue;
             name = it->second.name;
         }
-        std::vector<uint32_t> found;
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* list = nullptr;
-        if (!name.empty() && !IsReservedInvalidName(name) && getaddrinfo(name.c_str(), nullptr, &hints, &list) == 0) {
-            for (addrinfo* a = list; a; a = a->ai_next) {
-                if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) continue;
-                uint32_t address = ntohl(reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
-                bool seen = false;
-                for (uint32_t f : found) seen = seen || f == address;
-                if (!seen) found.push_back(address);
-            }
-            freeaddrinfo(list);
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = lookups_.find(id);
-        if (it == lookups_.end()) continue;  // cancelled meanwhile
-        it->second.done = true;
-        it->second.addresses = std::move(found);
+        Finish(id, Resolve(name));
     }
+}
+
+void PosixNet::Finish(uint64_t id, std::vector<uint32_t> found) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = lookups_.find(id);
+    if (it == lookups_.end()) return;  // cancelled meanwhile
+    it->second.done = true;
+    it->second.addresses = std::move(found);
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #pragma once
 // The network stack on POSIX non-blocking sockets, with one worker thread that runs
-// the system's name lookups (getaddrinfo) one after another.
+// the system's name lookups (getaddrinfo) one after another; when that thread cannot
+// start, a lookup runs at once on the thread that asks for it.
 
 #include <condition_variable>
 #include <cstdint>
@@ -46,6 +47,8 @@ private:
         std::vector<uint32_t> addresses;
     };
     void Work();
+    // Marks the lookup done with what was found, unless it was cancelled meanwhile.
+    void Finish(uint64_t id, std::vector<uint32_t> found);
 
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -1,6 +1,6 @@
 #include "framework/host/posix/QueuedAudioChannel.h"
 
-#include <system_error>
+#include "framework/host/workers.h"
 
 namespace host {
 
@@ -16,14 +16,7 @@ int32_t QueuedAudioChannel::Queue(const uint8_t* samples, int32_t bytes, int32_t
     return 0;
 }
 
-bool QueuedAudioChannel::StartThread() {
-    try {
-        thread_ = std::thread(&QueuedAudioChannel::Run, this);
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
-}
+bool QueuedAudioChannel::StartThread() { return StartWorker(&thread_, [this] { Run(); }); }
 
 void QueuedAudioChannel::StopThread() {
     {

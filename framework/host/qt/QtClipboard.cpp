@@ -10,6 +10,7 @@
 #include <new>
 
 #include "framework/host/codecs.h"
+#include "framework/host/qt/QtImageBands.h"
 
 namespace host {
 
@@ -118,7 +119,7 @@ int32_t QtClipboard::ReadConvertedImage(const std::vector<std::string>& skip, Cl
     if (!data) return 2;
     QImage decoded = DecodeOther(*data, skip);
     if (decoded.isNull() || CheckPictureSize(decoded.width(), decoded.height()) != CodecStatus::kOk) return 2;
-    decoded.convertTo(QImage::Format_ARGB32_Premultiplied);
+    decoded = ConvertImageInBands(decoded, QImage::Format_ARGB32_Premultiplied);
     if (decoded.isNull()) return 5;
     const int32_t width = decoded.width();
     const int32_t height = decoded.height();

@@ -1,8 +1,10 @@
 #include "framework/host/qt/QtEventLoop.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTabletEvent>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <errno.h>
@@ -15,10 +17,36 @@
 
 #include "framework/host/qt/QtAlert.h"
 #include "framework/host/test_state.h"
+#include "framework/host/workers.h"
 
 namespace host {
 
 namespace {
+
+// Whether the system gives a thread now: one is started, and it ends at once.
+bool CanStartThread() {
+    std::thread probe;
+    if (!StartWorker(&probe, [] {})) return false;
+    probe.join();
+    return true;
+}
+
+// The toolkit splits a large fill, blend or conversion, in its own dialogs as in any
+// window, over its global pool and waits for the pool's threads; a thread the pool cannot
+// start leaves that wait for ever. The pool is given one thread, made now while the
+// process is small and kept for the rest of the process: its work then runs on that
+// thread while the caller waits, as fast as the caller alone, and each further thread
+// would hold an allocator arena of address space for its whole life.
+void KeepToolkitPoolThread() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    pool->setMaxThreadCount(1);
+    // Its work is a band of pixels at a time.
+    constexpr uint kPoolStackBytes = 1u << 20;
+    pool->setStackSize(kPoolStackBytes);
+    // The thread is made as the task is handed over; the task itself has nothing to do.
+    pool->start([] {});
+}
 
 bool IsSet(const char* name) {
     const char* value = std::getenv(name);
@@ -97,6 +125,17 @@ bool QtEventLoop::Start() {
     static int argc = 1;
     static char* argv[] = {program_invocation_short_name, nullptr};
     new QApplication(argc, argv);  // kept for the rest of the process
+    // The toolkit starts its message-bus thread the first time a window asks whether
+    // assistive tools listen, and waits for that thread to answer: started later, with
+    // memory short, the thread never comes and the wait never ends. Asked here, while the
+    // process is small, and the toolkit's pool given its thread now too; a process that
+    // cannot make a thread even now does not start.
+    if (!CanStartThread()) {
+        startError_ = "Not enough memory to start: no thread could be made.";
+        return false;
+    }
+    (void)QAccessible::isActive();
+    KeepToolkitPoolThread();
     // Closing a window is a request the program answers, not the end of the loop.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     InstallAlert();

@@ -1,6 +1,7 @@
 #include "framework/host/qt/QtWindowSystem.h"
 
 #include "framework/host/input.h"
+#include "framework/host/qt/QtImageBands.h"
 #include "framework/host/test_state.h"
 #include "framework/host/trace.h"
 
@@ -119,7 +120,7 @@ public:
         // Straight-alpha 0xAARRGGBB words are the toolkit's ARGB32 format as they stand.
         const QImage source(reinterpret_cast<const uchar*>(pixels), width, height,
                             qsizetype(rowWords * qsizetype(sizeof(uint32_t))), QImage::Format_ARGB32);
-        painter_.drawImage(QPoint(x, y), source);
+        DrawImageInBands(painter_, x, y, source);
         flushed_ += QRect(x, y, width, height);
     }
 
@@ -401,7 +402,8 @@ public:
     bool ReadShownPixels(int32_t& width, int32_t& height, std::vector<uint32_t>& pixels) override {
         QScreen* screen = window_->screen();
         if (!screen || !window_->isExposed()) return false;
-        const QImage shown = screen->grabWindow(window_->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage shown =
+            ConvertImageInBands(screen->grabWindow(window_->winId()).toImage(), QImage::Format_ARGB32);
         if (shown.isNull()) return false;
         width = shown.width();
         height = shown.height();
