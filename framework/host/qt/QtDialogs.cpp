@@ -9,6 +9,7 @@
 #include <QSortFilterProxyModel>
 
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "framework/host/qt/QtAlert.h"
@@ -93,6 +94,16 @@ QApplication* WidgetApplication() {
 }
 
 DialogAnswer QtDialogs::Open(const OpenDialogRequest& request, std::string& path) {
+    // The toolkit answers memory running out while it builds or runs the dialog by
+    // throwing: that is a dialog that failed, not the end of the program.
+    try {
+        return OpenDialog(request, path);
+    } catch (const std::bad_alloc&) {
+        return DialogAnswer::kFailed;
+    }
+}
+
+DialogAnswer QtDialogs::OpenDialog(const OpenDialogRequest& request, std::string& path) {
     if (!WidgetApplication()) return DialogAnswer::kFailed;
     QFileDialog dialog(QApplication::activeWindow());
     Prepare(dialog, request.startFolder);
@@ -109,6 +120,14 @@ DialogAnswer QtDialogs::Open(const OpenDialogRequest& request, std::string& path
 }
 
 DialogAnswer QtDialogs::Save(const SaveDialogRequest& request, std::string& folder, std::string& name) {
+    try {
+        return SaveDialog(request, folder, name);
+    } catch (const std::bad_alloc&) {
+        return DialogAnswer::kFailed;
+    }
+}
+
+DialogAnswer QtDialogs::SaveDialog(const SaveDialogRequest& request, std::string& folder, std::string& name) {
     if (!WidgetApplication()) return DialogAnswer::kFailed;
     QFileDialog dialog(QApplication::activeWindow());
     Prepare(dialog, request.startFolder);

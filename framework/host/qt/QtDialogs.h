@@ -13,12 +13,16 @@ QApplication* WidgetApplication();
 // The toolkit's own (not the desktop's native) file dialogs, so that the file filter and
 // the type popup are ours. Makes the widget application when none exists yet and a
 // display can be reached; answers kFailed otherwise, or when the process already runs a
-// non-widget application.
+// non-widget application, or when memory runs out while the dialog is built or shown.
 class QtDialogs final : public Dialogs {
 public:
     DialogAnswer Open(const OpenDialogRequest& request, std::string& path) override;
     DialogAnswer Save(const SaveDialogRequest& request, std::string& folder, std::string& name) override;
     DialogAnswer ChooseFolder(const std::string& startFolder, std::string& folder) override;
+
+private:
+    static DialogAnswer OpenDialog(const OpenDialogRequest& request, std::string& path);
+    static DialogAnswer SaveDialog(const SaveDialogRequest& request, std::string& folder, std::string& name);
 };
 
 }  // namespace host
