@@ -126,9 +126,10 @@ protected:
         for (int i = 0; i < 2; ++i) {
             ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+r", XvfbSession::KeyBrings::kDialog), 0);
             ASSERT_TRUE(Choose(session, "Open", big)) << session.Log();
+            // Answered once the reference has been read: a key pressed while the program
+            // reads, under its turning ring, is not taken.
+            ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
         }
-        // Answered once the second reference has been read.
-        ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
         ASSERT_EQ(session.Log().find(kBudgetTitle), std::string::npos) << "both references taken\n" << session.Log();
     }
     // Ctrl+S into a new file, then Ctrl+O of it: it opens, and the window takes its name.
@@ -141,6 +142,8 @@ protected:
         ASSERT_TRUE(
             XvfbSession::WaitFor([&] { return !(window = session.FindWindow(name)).empty(); }, kStuckAfterSeconds))
             << session.Log();
+        // The save has ended before Ctrl+O, which the program would not take while it writes.
+        ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
         ASSERT_EQ(session.KeyIn(window, "ctrl+o", XvfbSession::KeyBrings::kDialog), 0);
         ASSERT_TRUE(Choose(session, "Open", folder_ + "/" + name + ".kvp")) << session.Log();
         // Answered once the open has ended.
