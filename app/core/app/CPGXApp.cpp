@@ -202,7 +202,7 @@ void CPGXApp::ApplyProviderStrings() {
 
 zResult CPGXApp::ReportError(zResult code, const zCString& message) {
     // A handled result was told where it was handled: it is never reported again.
-    if (code == kHandledResult) return kSuccess;
+    if (code == kHandledResult || ReportsHeld()) return kSuccess;
     const zCString title = GetStringTable()->GetStringField(kErrorTitleBaseId + static_cast<uint32_t>(code), 0);
     if (IsMissing(title)) return kSuccess;
     CCursorStateGuard cursors;

@@ -80,19 +80,25 @@ public:
     CellRows(CPaintCellMap* cells, int32_t left, int32_t top, int32_t bytesPerSample)
         : nav_(cells), left_(left), top_(top), step_(bytesPerSample) {}
 
-    void Row(int32_t r, const uint8_t* in, int32_t width, Put put) {
+    // kOutOfMemory when a tile a sample needs cannot be made: the layer would open without it.
+    zResult Row(int32_t r, const uint8_t* in, int32_t width, Put put) {
         const int64_t y = int64_t{top_} + r;
-        if (y < 0 || y >= nav_.height) return;
+        if (y < 0 || y >= nav_.height) return kSuccess;
         const int32_t x0 = std::max(0, -left_);
         const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(width, int64_t{nav_.width} - left_));
-        if (x0 >= x1) return;
+        if (x0 >= x1) return kSuccess;
         nav_.MoveTo(left_ + x0, static_cast<int32_t>(y));
         const uint8_t* sample = in + static_cast<int64_t>(x0) * step_;
         for (int32_t x = x0; x < x1; ++x, sample += step_) {
             const uint32_t v = *sample;
-            CPaintCell* cell = nav_.Next(put == Put::kAlpha && v == 0 ? 1 : 0);
-            if (cell) PutSample(*cell, v, put);
+            const int32_t noCreate = put == Put::kAlpha && v == 0 ? 1 : 0;
+            CPaintCell* cell = nav_.Next(noCreate);
+            if (cell)
+                PutSample(*cell, v, put);
+            else if (!noCreate)
+                return kOutOfMemory;
         }
+        return kSuccess;
     }
 
 private:
@@ -113,7 +119,7 @@ zResult ReadChannelRows(zCStream* stream, int64_t dataBytes, int32_t width, int3
         if (rowBytes * height > dataBytes) return kInvalidFile;
         for (int32_t r = 0; r < height; ++r) {
             if (zResult read = ReadExact(stream, row.data, rowBytes)) return read;
-            rows.Row(r, row.data, width, put);
+            if (zResult written = rows.Row(r, row.data, width, put)) return written;
         }
         return kSuccess;
     }
@@ -136,7 +142,7 @@ zResult ReadChannelRows(zCStream* stream, int64_t dataBytes, int32_t width, int3
         const uint32_t count = uint32_t{counts.data[2 * r]} << 8 | counts.data[2 * r + 1];
         if (zResult decoded = DecodePackBitsChannel(stream, row, bytesPerSample, count))
             return decoded == kStreamError ? kInvalidFile : decoded;
-        rows.Row(r, row.data, width, put);
+        if (zResult written = rows.Row(r, row.data, width, put)) return written;
     }
     return kSuccess;
 }
@@ -203,6 +209,7 @@ zResult ImportChannels(zCStream* stream, CLayer& layer, const PsdLayerRecord& re
         if (!area.IsEmpty()) {
             CPaintCellNav all(layer.GetCells(), &area);
             all.SetAlpha(255);
+            if (all.dropped) return kOutOfMemory;
         }
     } else {
         layer.GetCells()->FreeEmptyTiles();
@@ -398,7 +405,7 @@ zResult ImportPsdMergedImage(zCStream* stream, CCanvas& canvas, int32_t colourMo
             for (int32_t p = 0; p < planes; ++p) {
                 for (int32_t y = 0; y < height; ++y) {
                     if (zResult r = ReadExact(stream, row.data, rowBytes)) return r;
-                    rows.Row(y, row.data, width, puts[p]);
+                    if (zResult written = rows.Row(y, row.data, width, puts[p])) return written;
                 }
             }
         } else if (compression == kPackBits) {
@@ -420,7 +427,7 @@ zResult ImportPsdMergedImage(zCStream* stream, CCanvas& canvas, int32_t colourMo
                     if (zResult r = DecodePackBitsChannel(stream, row, bytesPerSample,
                                                           count(int64_t{p} * height + y)))
                         return r == kStreamError ? kInvalidFile : r;
-                    rows.Row(y, row.data, width, puts[p]);
+                    if (zResult written = rows.Row(y, row.data, width, puts[p])) return written;
                 }
             }
         } else {
@@ -430,6 +437,7 @@ zResult ImportPsdMergedImage(zCStream* stream, CCanvas& canvas, int32_t colourMo
     if (!mergedAlpha) {
         CPaintCellNav all(cells);
         all.SetAlpha(255);
+        if (all.dropped) return kOutOfMemory;
     }
     if (zResult r = layer.PrimeSurface(60)) return r;
     cells->FreeEmptyTiles();

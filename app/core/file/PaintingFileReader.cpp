@@ -403,6 +403,7 @@ public:
         }
         taken_ = true;
         backbone_.PaintingReadState().keepsHistory = true;
+        held_.emplace();
         return kSuccess;
     }
 
@@ -418,6 +419,7 @@ public:
                 return r;
             }
         backbone_.PaintingReadState().keepsHistory = false;
+        held_.reset();
         return kSuccess;
     }
 
@@ -458,6 +460,7 @@ public:
         int32_t modified = whole ? modified_ : 1;
         Send(MsgTo::kBackbone, kMsgProjectModified, &backbone_, &modified);
         Send(MsgTo::kRoot, kMsgDocumentChanged, &backbone_);
+        held_.reset();
         if (!whole) ReportPutBackProblem(name_, read, fileChanged);
     }
 
@@ -579,6 +582,10 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     bool taken_ = false;
+    // While the painting is held aside the open tells its failure once, for its own
+    // reason: the steps inside it (the set-up, the panes following the new document) do
+    // not each raise an alert of their own.
+    std::optional<zCHeldReports> held_;
 };
 
 // The kind a marker's header chunk gives its layer: its kind chunk's value, an open

@@ -505,7 +505,22 @@ zResult CLayerManager::ResetForDocument(int32_t width, int32_t height, const CCa
             grain = LoadRelativeImage8(path);
         }
     }
-    if (!grain) grain = CImage8::CreateFromRes(kDefaultGrainImageId, nullptr, nullptr);
+    if (!grain) {
+        // A painting set up without its grain would differ from the same painting set up
+        // with memory to spare: a grain the resources hold but that cannot be loaded now
+        // fails the set-up. Without resources, or without the grain in them, the paper
+        // stays plain.
+        auto* fallback = new CImage8;
+        if (!fallback) return kOutOfMemory;
+        const zResult loaded = fallback->GetFromRes(kDefaultGrainImageId, nullptr, nullptr);
+        if (loaded == kSuccess) {
+            grain = fallback;
+        } else {
+            delete fallback;
+            const bool resources = gApplication && gApplication->GetSystemResourceStream();
+            if (resources && loaded != kResourceNotFound) return loaded;
+        }
+    }
     if (grain) {
         // A preview canvas's grain stays its own: the main document must not register it.
         // The registry's hold, taken while the layer takes the image, is kept.

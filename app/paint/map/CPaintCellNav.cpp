@@ -80,9 +80,10 @@ void CPaintCellNav::SetAlpha(uint32_t alpha) {
     for (int32_t y = 0; y < height; ++y) {
         MoveTo(0, y);
         for (int32_t x = 0; x < width; ++x) {
-            if (CPaintCell* c = Next(noCreate)) {
+            if (CPaintCell* c = Next(noCreate))
                 c->colour = (c->colour & 0x00FFFFFFu) | ((alpha & 255) << 24);
-            }
+            else if (!noCreate)
+                dropped = 1;
         }
     }
 }

@@ -180,7 +180,8 @@ public:
     void SampleColour(CPixel& out, int32_t x, int32_t y);
 
     // Sets the alpha byte of every cell of the rectangle; a non-zero alpha makes every
-    // missing tile, whose cells become black of that alpha.
+    // missing tile, whose cells become black of that alpha; a tile that cannot be made is
+    // noted in `dropped`.
     void SetAlpha(uint32_t alpha);
 
     zCRect rect;

@@ -11,6 +11,8 @@ zOutOfMemoryReport gOutOfMemoryReport = nullptr;
 
 namespace {
 
+int32_t gReportsHeld = 0;
+
 const char* const kMessages[kLastResultCode + 1] = {
     "Success!",
     "Generic Failure.",
@@ -63,6 +65,10 @@ public:
 
 }  // namespace
 
+zCHeldReports::zCHeldReports() { ++gReportsHeld; }
+zCHeldReports::~zCHeldReports() { --gReportsHeld; }
+bool ReportsHeld() { return gReportsHeld > 0; }
+
 zResult GetErrorText(zResult code, zCString* text) {
     if (!text) return code;
     return text->Assign(MessageFor(code));
@@ -70,7 +76,7 @@ zResult GetErrorText(zResult code, zCString* text) {
 
 void ReportError(zResult code, const char* message) {
     // A handled result was told where it was handled: it is never reported again.
-    if (code == kHandledResult) return;
+    if (code == kHandledResult || gReportsHeld > 0) return;
     if (code == kOutOfMemory && gOutOfMemoryReport && gOutOfMemoryReport(message)) return;
     zCString body;
     // The report is best effort: a text that cannot be found or built leaves less to show.
@@ -83,7 +89,7 @@ void ReportError(zResult code, const char* message) {
 }
 
 void ReportProblem(const zCString& title, const zCString& text) {
-    if (gReportingError == 1) return;
+    if (gReportingError == 1 || gReportsHeld > 0) return;
     ReportingScope reporting;
     // Made in this order and ended in reverse: both cursors come back as they were.
     CCursorStateGuard cursorState;

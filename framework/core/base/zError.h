@@ -21,6 +21,18 @@ zResult GetErrorText(zResult code, zCString* text);
 using zOutOfMemoryReport = bool (*)(const char* message);
 extern zOutOfMemoryReport gOutOfMemoryReport;
 
+// While one lives, ReportError and ReportProblem show nothing: a task whose failure is
+// told once, for its own reason, holds the reports of the steps inside it.
+class zCHeldReports {
+public:
+    zCHeldReports();
+    ~zCHeldReports();
+    zCHeldReports(const zCHeldReports&) = delete;
+    zCHeldReports& operator=(const zCHeldReports&) = delete;
+};
+// Whether a zCHeldReports lives: reporters of their own hold their alerts too.
+bool ReportsHeld();
+
 // Shows a plain alert titled "Error." whose text is the code's message, followed on
 // the next line by `message` (Mac OS Roman, may be null) when there is one. The
 // cursors and the heartbeat are held still while it is up and put back afterwards.

@@ -186,6 +186,17 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+    // Exports the painting as a Photoshop file of the name in the documents folder,
+    // choosing the type from the export dialog's popup.
+    void ExportPhotoshop(const std::string& name) {
+        ASSERT_EQ(backdrop->ExportImage(), kSuccess) << "cancelled, to learn the popup";
+        int32_t photoshop = -1;
+        for (size_t i = 0; i < dialogs.saves.back().types.size(); ++i)
+            if (dialogs.saves.back().types[i].find(".psd") != std::string::npos) photoshop = static_cast<int32_t>(i);
+        ASSERT_GE(photoshop, 0);
+        dialogs.script.push_back({host::DialogAnswer::kChosen, docs.Path(), name, {photoshop}, {}});
+        ASSERT_EQ(backdrop->ExportImage(), kSuccess);
+    }
     void ChooseOpen(const std::string& path) {
         dialogs.script.push_back({host::DialogAnswer::kChosen, path, {}, {}, {}});
     }
@@ -769,13 +780,8 @@ TEST_F(FileCommandsTest, APhotoshopExportNeitherRenamesThePaintingNorTiesItToThe
     NewPainting(60, 50);
     ChooseSave("painting1.kvp");
     ASSERT_EQ(backdrop->SavePainting(1, nullptr), kSuccess);
-    ASSERT_EQ(backdrop->ExportImage(), kSuccess) << "cancelled, to learn the popup";
-    int32_t photoshop = -1;
-    for (size_t i = 0; i < dialogs.saves.back().types.size(); ++i)
-        if (dialogs.saves.back().types[i].find(".psd") != std::string::npos) photoshop = static_cast<int32_t>(i);
-    ASSERT_GE(photoshop, 0);
-    dialogs.script.push_back({host::DialogAnswer::kChosen, docs.Path(), "study", {photoshop}, {}});
-    ASSERT_EQ(backdrop->ExportImage(), kSuccess);
+    ExportPhotoshop("study");
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(alerts.shown.empty());
     EXPECT_EQ(ReadBytes(docs.File("study.psd")).substr(0, 4), "8BPS");
     EXPECT_EQ(Project().name.ToUTF8(), "painting1");
@@ -1424,6 +1430,20 @@ TEST_F(FileCommandsTest, EveryDoorOpensAFileWholeOrChangesNothingAndTellsWhyOnce
     const std::string large = docs.File("large.png");
     ASSERT_EQ(SaveImageToPathString(FilesUtf(large), gradient, zCString(u"PNG")), kSuccess);
     const std::string earlierLarge = WriteBytes("earlier-large.kvp", EarlierPainting(1000, 800, ReadBytes(large)));
+    // A layered Photoshop file of the painting's own making: two paint layers, one painted.
+    NewPainting(80, 60);
+    {
+        CPaintCellNav nav(static_cast<CLayer*>(app.GetBackbone()->GetCanvas()->layerManager.GetLayer(0))->GetCells());
+        for (int32_t y = 10; y < 40; ++y) {
+            nav.MoveTo(10, y);
+            for (int32_t x = 10; x < 50; ++x) nav.WriteField(0xFF993366u, CPaintCellNav::kColourPlane);
+        }
+    }
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, kLayerKindPaint), kSuccess);
+    ExportPhotoshop("layered");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string layered = docs.File("layered.psd");
+    ASSERT_EQ(ReadBytes(layered).substr(0, 4), "8BPS");
 
     const auto AlertsText = [&] {
         std::string text;
@@ -1491,6 +1511,8 @@ TEST_F(FileCommandsTest, EveryDoorOpensAFileWholeOrChangesNothingAndTellsWhyOnce
         {"a picture cut in half", pictureCut, true, 0, 0, kDamaged, ""},
         {"a picture whose painting memory cannot hold", picture, true, 20000, 0, kNoMemory, ""},
         {"a picture whose blocks memory cannot give", large, true, 0, 1 << 20, kNoMemory, ""},
+        {"a layered Photoshop file", layered, false, 0, 0, 0, "layered"},
+        {"a layered Photoshop file memory cannot hold", layered, false, 20000, 0, kNoMemory, ""},
     };
     // The painting open before each door: painted, a layer added (a step to undo), its
     // own file, and unsaved changes when the door asks about them.

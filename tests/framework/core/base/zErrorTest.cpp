@@ -97,6 +97,27 @@ TEST_F(ReportErrorTest, ReportsWhileTheAlertIsUpAreDropped) {
     EXPECT_EQ(alert.shown.size(), 2u);
 }
 
+// A task that tells its own failure once holds the reports of its steps, nested holds
+// included, and only while it lasts.
+TEST_F(ReportErrorTest, ReportsAreHeldWhileATaskHoldsThem) {
+    {
+        const zCHeldReports task;
+        ReportError(kOutOfMemory, "a step");
+        ReportProblem(zCString("Title"), zCString("a step's own alert"));
+        {
+            const zCHeldReports inner;
+            ReportError(kCreateObjectError, "an inner step");
+        }
+        EXPECT_TRUE(ReportsHeld());
+        ReportError(kCreateObjectError, "after the inner hold");
+    }
+    EXPECT_TRUE(alert.shown.empty());
+    EXPECT_FALSE(ReportsHeld());
+    ReportError(kOutOfMemory, "the task's reason");
+    ASSERT_EQ(alert.shown.size(), 1u);
+    EXPECT_EQ(alert.shown[0].text, "Not enough memory to perform action.\nthe task's reason");
+}
+
 TEST_F(ReportErrorTest, HoldsCursorsAndHeartbeatAndPutsThemBack) {
     struct Row {
         const char* name;
