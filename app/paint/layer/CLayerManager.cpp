@@ -8,6 +8,7 @@
 #include "framework/FileIO/zCFRelative.h"
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/app/zCProgress.h"
+#include "framework/core/resource/zCResourceDirectory.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage8.h"
@@ -517,8 +518,8 @@ zResult CLayerManager::ResetForDocument(int32_t width, int32_t height, const CCa
             grain = fallback;
         } else {
             delete fallback;
-            const bool resources = gApplication && gApplication->GetSystemResourceStream();
-            if (resources && loaded != kResourceNotFound) return loaded;
+            zCResourceDirectory* resources = gApplication ? gApplication->GetSystemResourceDirectory() : nullptr;
+            if (resources && resources->FindOffsetById(kDefaultGrainImageId) >= 0) return loaded;
         }
     }
     if (grain) {
