@@ -169,14 +169,9 @@ void zCPrivateTempFolder::DeleteFile(const zCString& name) {
 
 void zCPrivateTempFolder::Remove() {
     if (path_.empty()) return;
-    // Only our own files are inside: one level, no sub-folders.
-    if (DIR* dir = ::opendir(path_.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string entryName = entry->d_name;
-            if (IsPlainName(entryName)) ::unlink((path_ + "/" + entryName).c_str());
-        }
-        ::closedir(dir);
-    }
+    // Only our own files are inside: one level, no sub-folders. The folder is held open
+    // for its lock from its making on.
+    if (lock_ >= 0) DeleteFilesIn(lock_);
     ::rmdir(path_.c_str());
     path_.clear();
     if (lock_ >= 0) ::close(lock_);
