@@ -85,6 +85,13 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
+// The file as an alert names it: its name, or its whole path when it has no name.
+zCString ShownName(const zCBasePath& file) {
+    zCString name = zCFPath(file.GetPathString()).GetFileName();
+    if (name.Length() == 0) name = file.GetPathString();
+    return name;
+}
+
 // The reason's text: the problem's, else the result code's own.
 zCString ReasonText(FileProblem problem, zResult result) {
     const auto index = static_cast<int32_t>(problem) - static_cast<int32_t>(FileProblem::kMissing);
@@ -133,8 +140,7 @@ FileProblem WriteProblem(const zCBasePath& file, zResult result) {
 zCString FileProblemText(const zCBasePath& file, bool writing, FileProblem problem, zResult result) {
     const zCString reason = ReasonText(problem, result);
     zCString text = PresetStringField(writing ? kCannotSaveId : kCannotOpenId);
-    zCString name = zCFPath(file.GetPathString()).GetFileName();
-    if (name.Length() == 0) name = file.GetPathString();
+    const zCString name = ShownName(file);
     // The reason first: a file's name may itself hold "^2".
     text.Replace(zCString(u"^2"), reason);
     text.Replace(zCString(u"^1"), name);
@@ -188,8 +194,7 @@ void ReportAsideProblem(const zCBasePath& file, const std::string& folder, int e
     if (problem == FileProblem::kUnknown && result == kOutOfMemory) problem = FileProblem::kNoMemory;
     if (problem == FileProblem::kUnknown && error != 0) problem = FileProblem::kWriteError;
     zCString text = PresetStringField(kAsideFailedId);
-    zCString name = zCFPath(file.GetPathString()).GetFileName();
-    if (name.Length() == 0) name = file.GetPathString();
+    const zCString name = ShownName(file);
     zCString where;
     where.AssignUTF8(folder);
     // The reason first, the names last: a name may itself hold "^2" or "^3".
