@@ -48,6 +48,11 @@ constexpr int32_t kFloatingLowLabelShift = 7;
 // other keys are not taken.
 int32_t OnYesNoKey(uintptr_t pane, CWidget* widget, zHandledCell* handled, int32_t key);
 
+// An OK/cancel bar's two glows, its front effects 1 and 2 (gradients blended over the
+// bar): the first lights the right half (OK), the second the left half (cancel), each
+// shut out of the other half. Other panes' confirm bars share it. 22 without either.
+zResult FenceConfirmBarHalves(CWidget* bar);
+
 class CKV2FloatingColour : public CKV2Pane, public CFloatingColourRole {
 public:
     CKV2FloatingColour();
