@@ -4,8 +4,9 @@
 // (its left half cancels, its right half keeps the colour; each half lights while the
 // pointer is over it) and a button that opens the numeric colour picker.
 //
-// The main backdrop shows it centred on the pressed swatch with the swatch's colour and
-// its owner, then calls TrackDrag while the button is still down:
+// The main backdrop shows it centred on the pressed swatch (moved back inside the window
+// where that would run off it) with the swatch's colour and its owner, then calls
+// TrackDrag while the button is still down:
 // - press and drag: the colour under the pointer, read from the window's picture over
 //   the colour fields, goes to the owner as the pointer moves (the starting colour
 //   anywhere else); the release ends the choice, or over the numeric button opens the
