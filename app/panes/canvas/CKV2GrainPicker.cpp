@@ -147,12 +147,7 @@ zResult CKV2GrainPicker::OnShowing(int32_t, int32_t, intptr_t arg, intptr_t) {
     if (const auto* at = reinterpret_cast<const zCPoint*>(arg)) {
         // Kept inside the window: a swatch low in a pane would put the grains and the
         // close strip below its bottom edge.
-        zCPoint place = *at;
-        if (CWidget* window = rootWidget->parent) {
-            place.x = std::max(0, std::min(place.x, window->GetWidth() - rootWidget->GetWidth()));
-            place.y = std::max(0, std::min(place.y, window->GetHeight() - rootWidget->GetHeight()));
-        }
-        (void)rootWidget->SetPosition(place.x, place.y, 0);
+        (void)rootWidget->SetPosition(InsideParent(rootWidget, *at), 0);
     }
     return kSuccess;
 }

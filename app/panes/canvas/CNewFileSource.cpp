@@ -16,12 +16,23 @@
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/text/widgets/CTxWidget.h"
+#include "framework/text/widgets/TextWithin.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 
 namespace {
 
 constexpr int32_t kLabelShownOpacity = 160;
 constexpr int32_t kLabelDimOpacity = 80;
+// The file's name keeps this far inside the source section's right edge.
+constexpr int32_t kSourceLabelMargin = 10;
+
+// The source button ends 5 pixels left of its section's centre, however wide its label
+// has made it.
+void PlaceSourceButton(CWidget* section, CWidget* button) {
+    if (!section || !button) return;
+    const int32_t x = section->GetWidth() / 2 - button->GetWidth() - 5;
+    if (x != button->bounds.left) (void)button->SetPosition(x, button->bounds.top, 0);
+}
 
 zCString LabelTextOf(uint32_t id) {
     zCString text;
@@ -64,7 +75,7 @@ zResult CNewFile::SetupSourceButtons() {
     const int32_t centre = sourceSection->GetWidth() / 2;
     if (CWidget* widget = sourceSection->FindById(kNewFileSourceButtonId)) {
         (void)AttachControl<CKV2FreeButton>(widget, this, controls);
-        (void)widget->SetPosition(centre - widget->GetWidth() - 5, widget->bounds.top, 0);
+        PlaceSourceButton(sourceSection, widget);
     }
     if (auto* label = dynamic_cast<CTxWidget*>(sourceSection->FindById(kNewFileSourceLabelId))) {
         (void)label->SetPosition(centre + 5, label->bounds.top, 0);
@@ -78,11 +89,16 @@ zResult CNewFile::SetupSourceButtons() {
 zResult CNewFile::UpdateSourceImage(int32_t redraw) {
     const bool chosen = sourceImage != nullptr;
     if (CKV2Control* useSize = ControlById(kNewFileImageSizeId)) (void)useSize->SetEnabled(chosen ? 1 : 0, 0, 0);
-    if (auto* button = dynamic_cast<CKV2FreeButton*>(ControlById(kNewFileSourceButtonId)))
+    if (auto* button = dynamic_cast<CKV2FreeButton*>(ControlById(kNewFileSourceButtonId))) {
         (void)button->SetLabel(LabelTextOf(chosen ? kNewFileForgetSourceStringId : kNewFileSourceButtonId), 0);
+        PlaceSourceButton(sourceSection, button->widget);
+    }
     auto* label = dynamic_cast<CTxWidget*>(sourceSection ? sourceSection->FindById(kNewFileSourceLabelId) : nullptr);
     if (!label) return kResourceNotFound;
-    (void)label->SetText(chosen ? sourceImage->GetFileName() : LabelTextOf(kNewFileNoSourceStringId), 0, 0);
+    // Sized to the file's name, not to the text it replaces; a name too long for the room
+    // up to the section's frame ends in an ellipsis.
+    const int32_t room = sourceSection->GetWidth() - kSourceLabelMargin - label->bounds.left;
+    (void)SetTextWithin(label, chosen ? sourceImage->GetFileName() : LabelTextOf(kNewFileNoSourceStringId), room, 1, 0);
     (void)label->SetOpacity(chosen ? kLabelShownOpacity : kLabelDimOpacity, 0);
     if (redraw) (void)rootWidget->InvalidateBounds(1);
     return kSuccess;

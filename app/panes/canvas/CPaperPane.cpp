@@ -13,6 +13,7 @@
 #include "app/panes/PaneMessages.h"
 #include "app/panes/colour/ColourPickerMessages.h"
 #include "app/panes/dials/CKV2RadialControl.h"
+#include "app/panes/floating/CKV2FloatingColour.h"
 #include "app/panes/kit/AttachControl.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/PaneAccess.h"
@@ -23,7 +24,7 @@
 #include "framework/core/math/zMath.h"
 #include "framework/core/time/CTimeStep.h"
 #include "framework/imaging/transform/ImageStretch.h"
-#include "framework/widgets/effects/CWidgetEffectGradient.h"
+#include "framework/widgets/effects/CWidgetEffectBase.h"
 #include "app/tools/canvas/CProxyCanvas.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
@@ -50,14 +51,6 @@ constexpr uint32_t kConfirmLabelRightId = 100517;
 
 CTimeStep* StepOf(CWidget* widget, uint32_t slot) {
     return widget ? dynamic_cast<CTimeStep*>(widget->GetUserObject(slot)) : nullptr;
-}
-
-void LimitEffect(CWidget* widget, int32_t place, const zCRect& area) {
-    auto* effect = dynamic_cast<CWidgetEffectGradient*>(widget ? widget->GetFrontEffect(place) : nullptr);
-    if (!effect) return;
-    effect->blend = 1;
-    (void)effect->Apply();
-    effect->effectRect = area;
 }
 
 CImWidget* SignMark(CWidget* section) {
@@ -106,10 +99,8 @@ zResult CPaperPane::SetupConfirmBar(CImage* skin) {
     if (!confirmBar) return kResourceNotFound;
     if (skin)
         if (const zResult r = StretchSkin(confirmBar, skin)) return r;
-    if (!confirmBar->GetFrontEffect(1) || !confirmBar->GetFrontEffect(2)) return kResourceNotFound;
-    const int32_t half = confirmBar->GetWidth() / 2;
-    LimitEffect(confirmBar, 1, zCRect(0, 0, half, confirmBar->GetHeight()));
-    LimitEffect(confirmBar, 2, zCRect(half, 0, confirmBar->GetWidth(), confirmBar->GetHeight()));
+    // The half under the pointer lights: the right one creates, the left one cancels.
+    if (const zResult r = FenceConfirmBarHalves(confirmBar)) return r;
     confirmBinding_.Attach(confirmBar);
     confirmBinding_.Bind<kCallbackHeartbeat>(OnConfirmBarHeartbeat, self);
     confirmBinding_.Bind<kCallbackLeftDown>(OnConfirmBarDown, self);

@@ -209,7 +209,8 @@ zResult CKV2NumericColPick::OnShowing(int32_t, int32_t, intptr_t record, intptr_
         const int32_t corner = words[kNumericColWordCorner];
         if (corner == 1 || corner == 3) x -= rootWidget->GetWidth();
         if (corner == 2 || corner == 3) y -= rootWidget->GetHeight();
-        (void)rootWidget->SetPosition(x, y, 0);
+        // Opened at a control low or far right in the window, its fields and OK stay within reach.
+        (void)rootWidget->SetPosition(InsideParent(rootWidget, zCPoint(x, y)), 0);
         colour = static_cast<CPixel>(words[kNumericColWordColour]);
     } else {
         CWidget* parent = rootWidget->parent;

@@ -7,9 +7,10 @@
 // The main backdrop makes it on first use and shows it (CPGXBackdrop::
 // ShowNumericColourPicker) with a set-up record of 32-bit words: the anchor point x and
 // y (window coordinates), the anchor corner (0 top-left, 1 top-right, 2 bottom-left,
-// 3 bottom-right: that corner of the pane lands on the point) and the colour
-// 0xAARRGGBB. OK (the button, or Return once no field is being edited) sends
-// kMsgColourChosen with the new colour straight to the owner; Cancel and Escape send nothing.
+// 3 bottom-right: that corner of the pane lands on the point, the pane moved back inside
+// the window where it would run off) and the colour 0xAARRGGBB. OK (the button, or
+// Return once no field is being edited) sends kMsgColourChosen with the new colour
+// straight to the owner; Cancel and Escape send nothing.
 //
 // A field is applied when it loses the keyboard focus; Tab and Shift-Tab walk the
 // fields round. Hue, lightness and saturation are kept as fractions beside the colour,

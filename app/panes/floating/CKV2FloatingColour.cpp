@@ -79,6 +79,21 @@ bool CKV2FloatingColour::IsField(const CWidget* widget) {
            widget->resourceId < kFloatingFieldId + static_cast<uint32_t>(kFloatingFieldCount);
 }
 
+zResult FenceConfirmBarHalves(CWidget* bar) {
+    auto* okGlow = dynamic_cast<CWidgetEffectGradient*>(bar ? bar->GetFrontEffect(1) : nullptr);
+    auto* cancelGlow = dynamic_cast<CWidgetEffectGradient*>(bar ? bar->GetFrontEffect(2) : nullptr);
+    if (!okGlow || !cancelGlow) return kResourceNotFound;
+    const int32_t w = bar->GetWidth();
+    const int32_t h = bar->GetHeight();
+    okGlow->blend = 1;
+    cancelGlow->blend = 1;
+    // Each effect is fenced off the other half: the first lights the OK half, the
+    // second the cancel half.
+    (void)okGlow->AddArea(zCRect(0, 0, w / 2, h), 0);
+    (void)cancelGlow->AddArea(zCRect(w / 2, 0, w, h), 0);
+    return kSuccess;
+}
+
 zResult CKV2FloatingColour::Setup() {
     CImage* frame = CImage::FindOrCreateFromRes(kPromptFrameImageId, nullptr, nullptr);
     if (!frame) return kCreateObjectError;
@@ -116,17 +131,7 @@ zResult CKV2FloatingColour::Setup() {
             if (CWidget* label = rootWidget->FindById(id)) (void)label->SetY(label->bounds.top + kFloatingLowLabelShift, 0);
     }
 
-    auto* left = dynamic_cast<CWidgetEffectGradient*>(bar->GetFrontEffect(1));
-    auto* right = dynamic_cast<CWidgetEffectGradient*>(bar->GetFrontEffect(2));
-    if (!left || !right) return kResourceNotFound;
-    const int32_t w = bar->GetWidth();
-    const int32_t h = bar->GetHeight();
-    left->blend = 1;
-    right->blend = 1;
-    // Each effect is fenced off the other half: the first lights the OK half, the
-    // second the cancel half.
-    (void)left->AddArea(zCRect(0, 0, w / 2, h), 0);
-    (void)right->AddArea(zCRect(w / 2, 0, w, h), 0);
+    if (const zResult result = FenceConfirmBarHalves(bar)) return result;
 
     if (CWidget* numeric = rootWidget->FindById(static_cast<uint32_t>(kFloatingNumericId))) {
         numericButton = new CKV2Button();
@@ -149,6 +154,8 @@ zResult CKV2FloatingColour::OnShowing(int32_t, int32_t, intptr_t value, intptr_t
     }
     if (numericButton) (void)numericButton->ResetLook();
     startColour = colour = static_cast<CPixel>(static_cast<uint32_t>(value));
+    // Centred on a swatch near the window's edge, it still opens whole.
+    KeepInsideParent(rootWidget);
     return kSuccess;
 }
 

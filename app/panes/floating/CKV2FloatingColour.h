@@ -4,8 +4,9 @@
 // (its left half cancels, its right half keeps the colour; each half lights while the
 // pointer is over it) and a button that opens the numeric colour picker.
 //
-// The main backdrop shows it centred on the pressed swatch with the swatch's colour and
-// its owner, then calls TrackDrag while the button is still down:
+// The main backdrop shows it centred on the pressed swatch (moved back inside the window
+// where that would run off it) with the swatch's colour and its owner, then calls
+// TrackDrag while the button is still down:
 // - press and drag: the colour under the pointer, read from the window's picture over
 //   the colour fields, goes to the owner as the pointer moves (the starting colour
 //   anywhere else); the release ends the choice, or over the numeric button opens the
@@ -47,6 +48,11 @@ constexpr int32_t kFloatingLowLabelShift = 7;
 // Return hide it with reason 1, Escape, "N", "n", "C" and "c" with reason 2 (faded);
 // other keys are not taken.
 int32_t OnYesNoKey(uintptr_t pane, CWidget* widget, zHandledCell* handled, int32_t key);
+
+// An OK/cancel bar's two glows, its front effects 1 and 2 (gradients blended over the
+// bar): the first lights the right half (OK), the second the left half (cancel), each
+// shut out of the other half. Other panes' confirm bars share it. 22 without either.
+zResult FenceConfirmBarHalves(CWidget* bar);
 
 class CKV2FloatingColour : public CKV2Pane, public CFloatingColourRole {
 public:

@@ -1,5 +1,6 @@
 #include "app/panes/kit/PaneAccess.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "app/core/app/CPGXApp.h"
@@ -62,6 +63,20 @@ void RunPaneIdlePass() {
 zCPoint PaneMouseGlobal() {
     CWidgetShell* shell = GetWidgetShell();
     return shell ? shell->GetMouseGlobal() : zCPoint(0, 0);
+}
+
+zCPoint InsideParent(CWidget* widget, zCPoint at) {
+    CWidget* parent = widget ? widget->parent : nullptr;
+    if (!parent) return at;
+    at.x = std::max(0, std::min(at.x, parent->GetWidth() - widget->GetWidth()));
+    at.y = std::max(0, std::min(at.y, parent->GetHeight() - widget->GetHeight()));
+    return at;
+}
+
+void KeepInsideParent(CWidget* widget) {
+    if (!widget) return;
+    const zCPoint at = InsideParent(widget, widget->TopLeft());
+    if (at != widget->TopLeft()) (void)widget->SetPosition(at, 0);  // no redraw: the caller presents
 }
 
 bool IsMissingText(const zCString& text) { return text.Length() > 0 && text[0] == u'%'; }

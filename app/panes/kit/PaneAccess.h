@@ -29,6 +29,14 @@ void ModalPaneClosed(CPGXBackdrop* backdrop);
 // The dialog's result: 0 with the file in *chosen, kHandledResult when the user cancelled.
 [[nodiscard]] int32_t ChooseImageToOpen(CWidget* widget, zCFRef* chosen);
 
+// Where a widget (a pane's root, a menu) with its top-left at `at` (its parent's
+// coordinates) lies wholly inside its parent, the window: moved back from the far edges,
+// then from the near ones, so that one larger than the window keeps its top-left corner
+// in view. `at` as it is when the widget has no parent.
+zCPoint InsideParent(CWidget* widget, zCPoint at);
+// Moves the widget to InsideParent of its own place (no redraw).
+void KeepInsideParent(CWidget* widget);
+
 // The mouse button as drag loops see it, one heartbeat pass, the pointer on the screen.
 int32_t IsPaneButtonDown();
 void RunPaneIdlePass();

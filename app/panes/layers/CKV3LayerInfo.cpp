@@ -353,13 +353,9 @@ zResult CKV3LayerInfo::PlaceAt(const zCPoint& position, int32_t animate) {
         centre = (r.top + r.bottom) / 2;
     }
     zCPoint at(position.x - rootWidget->GetWidth(), position.y - centre);
-    if (CWidget* parent = rootWidget->parent) {
-        parent->PointFromWindow(at);
-        // Beside a row near the window's bottom or top the pane still shows whole.
-        at.y = std::max(0, std::min(at.y, parent->GetHeight() - rootWidget->GetHeight()));
-        at.x = std::max(0, at.x);
-    }
-    return rootWidget->SetPosition(at, animate);
+    if (CWidget* parent = rootWidget->parent) parent->PointFromWindow(at);
+    // Beside a row near the window's bottom or top the pane still shows whole.
+    return rootWidget->SetPosition(InsideParent(rootWidget, at), animate);
 }
 
 // ---- the values ----

@@ -298,12 +298,9 @@ zResult CKV2PopupMenu::Place(const zCPoint& point, int32_t newSide, int32_t redr
     zCPoint at = point;
     if (newSide == 1 || newSide == 3) at.x -= menuWidget->GetWidth();
     if (newSide == 2 || newSide == 3) at.y -= menuWidget->GetHeight();
-    // Inside the window: moved back from the far edges, then from the near ones, so that
-    // a menu taller than the window starts at its top and scrolls from there.
-    if (CWidget* parent = menuWidget->parent) {
-        at.x = std::max(std::min(at.x, parent->GetWidth() - menuWidget->GetWidth()), 0);
-        at.y = std::max(std::min(at.y, parent->GetHeight() - menuWidget->GetHeight()), 0);
-    }
+    // Inside the window: a menu taller than the window starts at its top and scrolls
+    // from there.
+    at = InsideParent(menuWidget, at);
     if (const zResult result = menuWidget->SetPosition(at, 0)) return result;
     menuWidget->SetActive(1);
     menuWidget->BringToFront(0);

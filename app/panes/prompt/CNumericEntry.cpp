@@ -98,7 +98,7 @@ zResult CNumericEntry::OnShowing(int32_t, int32_t, intptr_t data, intptr_t) {
         return result;
     if (const zResult result = rootWidget->UpdateLayout(0)) return result;
     if (const zResult result = DrawPromptFace(rootWidget, ok, cancel)) return result;
-    KeepPromptInWindow(rootWidget);
+    KeepInsideParent(rootWidget);
     if (words) {
         float value = static_cast<float>(words[kNumericWordStart]) / 100.0f;
         (void)Send(*dial, kMsgControlSetValue, this, &value);

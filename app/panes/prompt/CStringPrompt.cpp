@@ -75,15 +75,6 @@ void StepPromptGlow(CWidget* button, int32_t effectPlace) {
     if (opacity != effect->GetOpacity()) (void)effect->SetOpacity(opacity, 1);
 }
 
-void KeepPromptInWindow(CWidget* root) {
-    CWidget* window = root ? root->parent : nullptr;
-    if (!window) return;
-    zCPoint at = root->TopLeft();
-    at.x = std::max(0, std::min(at.x, window->GetWidth() - root->GetWidth()));
-    at.y = std::max(0, std::min(at.y, window->GetHeight() - root->GetHeight()));
-    if (at != root->TopLeft()) (void)root->SetPosition(at, 0);
-}
-
 zResult DrawPromptFace(CWidget* root, CWidget* ok, CWidget* cancel) {
     auto* face = dynamic_cast<CImWidget*>(root);
     CImage* frame = CImage::FindOrCreateFromRes(kPromptFrameImageId, nullptr, nullptr);
@@ -246,7 +237,7 @@ zResult CStringPrompt::OnShowing(int32_t, int32_t, intptr_t data, intptr_t) {
     if (const zResult result = message->SetText(text, 0, 0)) return result;
     if (const zResult result = rootWidget->UpdateLayout(0)) return result;
     if (const zResult result = DrawPromptFace(rootWidget, ok, cancel)) return result;
-    KeepPromptInWindow(rootWidget);
+    KeepInsideParent(rootWidget);
 
     CTxEdWidget* edit = editControl ? editControl->GetEditWidget() : nullptr;
     if (!edit) return kCreateObjectError;

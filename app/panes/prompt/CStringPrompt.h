@@ -57,10 +57,6 @@ void ResetPromptGlows(CWidget* root, CWidget* ok, CWidget* cancel);
 void StepPromptGlow(CWidget* button, int32_t effectPlace);
 // The frame over the root's image and the two glows' areas; 24 without the frame.
 zResult DrawPromptFace(CWidget* root, CWidget* ok, CWidget* cancel);
-// Moves the sized prompt back inside its parent (the window), so that its buttons can be
-// reached wherever it was asked to open; a prompt larger than the window keeps its
-// top-left corner in view. No redraw.
-void KeepPromptInWindow(CWidget* root);
 // The press of a prompt button: tracks it until the button goes up; true when it went
 // up over the button (the click counts). False too when the pane went.
 bool TrackPromptButton(CKV2Pane* pane, CWidget* button, const CLifeToken& life);

@@ -22,6 +22,7 @@
 #include "app/panes/PaneKinds.h"
 #include "app/panes/PaneMessages.h"
 #include "app/panes/canvas/CKV2GrainPicker.h"
+#include "app/panes/canvas/CKV2PaperControls.h"
 #include "app/panes/canvas/CNewFile.h"
 #include "app/panes/canvas/CPaperPane.h"
 #include "app/panes/canvas/PaintingSize.h"
@@ -663,6 +664,137 @@ TEST_F(NewFilePaneFixture, NoBarStandsUnderTheUnits) {
     units->parent->RectToWindow(r);
     r.bottom += 20;
     EXPECT_EQ(LitGreenPixels(harness, r), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The window's pixels inside the rectangle (window coordinates), after the heartbeats of
+// `ms` milliseconds.
+std::vector<uint32_t> PixelsAfter(PaneHarness& harness, const zCRect& r, uint64_t ms) {
+    harness.RunFor(ms);
+    std::vector<uint32_t> pixels;
+    EXPECT_TRUE(harness.RenderWindowArea(r, &pixels));
+    return pixels;
+}
+
+// How many pixels of the columns [from, to) differ between two readings of a rectangle
+// `width` pixels wide.
+int32_t ChangedIn(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int32_t width, int32_t from,
+                  int32_t to) {
+    int32_t changed = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const auto x = static_cast<int32_t>(i % static_cast<size_t>(width));
+        changed += x >= from && x < to && a[i] != b[i];
+    }
+    return changed;
+}
+
+// How far green leads blue over the columns [from, to), summed: a lit half gains it, a
+// shaded one does not.
+int64_t GreenLead(const std::vector<uint32_t>& pixels, int32_t width, int32_t from, int32_t to) {
+    int64_t lead = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const auto x = static_cast<int32_t>(i % static_cast<size_t>(width));
+        if (x >= from && x < to) lead += static_cast<int32_t>((pixels[i] >> 8) & 0xFF) - static_cast<int32_t>(pixels[i] & 0xFF);
+    }
+    return lead;
+}
+
+// The confirm bar of the new painting pane and of the layer paper pane, which share it:
+// only the half under the pointer changes, as the floating colour's bar does: the right
+// half (Create, OK) lights green, the left half (Cancel) is shaded.
+TEST_F(NewFilePaneFixture, TheConfirmBarLightsTheHalfUnderThePointer) {
+    harness.backdrop->paneAnimationEnabled = 0;
+    auto* paperPane = PaneIn<CKV2PaperControls>(harness.backdrop);
+    ASSERT_NE(paperPane, nullptr);
+    for (CPaperPane* shown : {static_cast<CPaperPane*>(pane), static_cast<CPaperPane*>(paperPane)}) {
+        const char* name = shown == pane ? "new painting" : "layer paper";
+        if (!shown->IsShown()) {
+            ASSERT_EQ(shown->Show(0, 1, 0, 0, nullptr), kSuccess) << name;
+        }
+        CWidget* bar = shown->confirmBar;
+        ASSERT_NE(bar, nullptr) << name;
+        zCRect r(0, 0, bar->GetWidth(), bar->GetHeight());
+        bar->RectToWindow(r);
+        const int32_t width = r.right - r.left;
+        const int32_t half = width / 2;
+        harness.MoveTo(zCPoint(r.left - 40, r.top - 40));
+        const std::vector<uint32_t> resting = PixelsAfter(harness, r, 400);
+        for (const bool right : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (right ? ", the right half" : ", the left half"));
+            // Near the bar's end, clear of the label in the half's middle.
+            harness.MoveTo(zCPoint(right ? r.right - 6 : r.left + 6, (r.top + r.bottom) / 2));
+            ASSERT_EQ(harness.backdrop->GetRolloverWidget(), bar);
+            const std::vector<uint32_t> lit = PixelsAfter(harness, r, 400);
+            const int32_t underPointer = right ? ChangedIn(resting, lit, width, half, width)
+                                               : ChangedIn(resting, lit, width, 0, half);
+            const int32_t other = right ? ChangedIn(resting, lit, width, 0, half)
+                                        : ChangedIn(resting, lit, width, half, width);
+            EXPECT_GT(underPointer, half * (r.bottom - r.top) / 4);
+            EXPECT_EQ(other, 0);
+            const int32_t from = right ? half : 0;
+            const int32_t to = right ? width : half;
+            if (right)
+                EXPECT_GT(GreenLead(lit, width, from, to), GreenLead(resting, width, from, to) + underPointer * 8);
+            else
+                EXPECT_LE(GreenLead(lit, width, from, to), GreenLead(resting, width, from, to));
+            if (shown == pane) (void)harness.SavePaneShot(std::string("new-painting-bar-") + (right ? "create" : "cancel"));
+            harness.MoveTo(zCPoint(r.left - 40, r.top - 40));
+            (void)PixelsAfter(harness, r, 400);
+        }
+        ASSERT_EQ(shown->Hide(0, 1, 0, 0), kSuccess) << name;
+    }
+}
+
+// A source image chosen, the source button says "Forget Source Image" and has grown to
+// hold it: it still ends 5 pixels left of the section's centre, clear of the file's name
+// that starts 5 pixels right of it; and so when the image is forgotten again. The name
+// shows whole, or up to the section's frame when it is longer than the room there.
+TEST_F(NewFilePaneFixture, TheSourceButtonKeepsItsRightEdgeAndTheNameShows) {
+    TempFolder folder;
+    CWidget* section = pane->sourceSection;
+    ASSERT_NE(section, nullptr);
+    CWidget* button = section->FindById(kNewFileSourceButtonId);
+    auto* label = dynamic_cast<CTxWidget*>(section->FindById(kNewFileSourceLabelId));
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(label, nullptr);
+    const int32_t centre = section->GetWidth() / 2;
+    const int32_t widthBefore = button->GetWidth();
+    const std::u16string names[] = {u"Harbour at dusk.png",
+                                    u"Harbour at dusk from the lighthouse steps, second sketch, 1999.png"};
+    for (const std::u16string& name : names) {
+        SCOPED_TRACE(zCString(name.c_str()).ToUTF8());
+        const std::string path = folder.File(zCString(name.c_str()).ToUTF8());
+        CImage picture(4, 4);
+        ASSERT_EQ(SaveImageToPathString(zCString(path.c_str()), picture, zCString(u"PNG")), kSuccess);
+        delete pane->sourceImage;
+        pane->sourceImage = new zCFRef(zCString(path.c_str()));
+        ASSERT_EQ(pane->UpdateSourceImage(1), kSuccess);
+        // The label's text decides the width: the fault shows only once it grew.
+        ASSERT_GT(button->GetWidth(), widthBefore);
+        EXPECT_EQ(button->bounds.right, centre - 5);
+        EXPECT_EQ(label->bounds.left, centre + 5);
+        const int32_t room = section->GetWidth() - 10 - label->bounds.left;
+        EXPECT_LE(label->bounds.right, section->GetWidth() - 10);
+        const std::string shown = label->GetText().ToUTF8();
+        // Its box holds all it shows.
+        EXPECT_GE(label->GetWidth(), label->GetRenderer()->GetTextWidth(label->GetText().Data()));
+        const std::string whole = zCString(name.c_str()).ToUTF8();
+        if (label->GetRenderer()->GetTextWidth(name.c_str()) <= room) {
+            EXPECT_EQ(shown, whole);
+        } else {
+            // As much of it as the room holds, and an ellipsis.
+            ASSERT_GT(shown.size(), std::string("\u2026").size() + 10);
+            EXPECT_EQ(shown.substr(shown.size() - 3), "\u2026");
+            EXPECT_EQ(whole.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << shown;
+        }
+        if (name == names[0]) (void)harness.SavePaneShot("new-painting-source-image");
+        ASSERT_EQ(pane->ForgetSourceImage(), kSuccess);
+        EXPECT_EQ(button->bounds.right, centre - 5);
+        EXPECT_EQ(label->bounds.left, centre + 5);
+    }
 }
 
 }  // namespace
