@@ -97,10 +97,11 @@ zCString SupportFolder() {
 
 // Opens the document named by the string with its program; failures are reported. A
 // document that is there and still not shown had no program to show it: that is what
-// the user is told, not that the file is missing.
+// the user is told, not that the file is missing; and the same when the opener fails
+// only after its first moment (a busy machine's finds no program seconds later).
 void LaunchDocument(uint32_t nameId) {
     const zCString path = ApplicationPath(PresetStringField(nameId));
-    const zResult r = LaunchPath(path);
+    const zResult r = LaunchPath(path, [] { ReportAppError(kNotImplemented, kNoViewerId); });
     if (r == kSuccess) return;
     if (path.Length() > 0 && zCFRef(path).Exists()) {
         ReportAppError(kNotImplemented, kNoViewerId);

@@ -201,6 +201,21 @@ TEST_F(CommandsTest, AHelpDocumentNoProgramCanOpenIsToldAsSuch) {
     EXPECT_FALSE(AlertSays("could not be found")) << alerts.shown[0].title;
 }
 
+// The opener was still starting when the help was asked for and fails seconds later:
+// the heartbeat after it tells the user, once.
+TEST_F(CommandsTest, AHelpDocumentWhoseOpenerFailsLaterIsToldThen) {
+    Touch(resources + "/Help/Kelvran Help.txt");
+    ASSERT_EQ(backdrop->OpenHelpDocument(), kSuccess);
+    ASSERT_EQ(launcher.opened.size(), 1u);
+    (void)app.Heartbeat(0);
+    EXPECT_TRUE(alerts.shown.empty());
+    launcher.failLate = true;
+    (void)app.Heartbeat(0);
+    (void)app.Heartbeat(0);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_TRUE(AlertSays("No program could open the help document.")) << alerts.shown[0].text;
+}
+
 TEST_F(CommandsTest, TheWalkingSpriteFollowsItsDrawsAndNeverWalksAlongAnEdge) {
     const RandomState seed{0x1234, 0xBEEF};
     BackdropProbe(backdrop).spriteRandom = seed;
