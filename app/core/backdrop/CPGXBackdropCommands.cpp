@@ -24,6 +24,7 @@
 #include "framework/core/app/zCProgress.h"
 #include "framework/core/base/zError.h"
 #include "framework/core/stream/zCFile.h"
+#include "framework/core/text/zCStringTable.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
@@ -207,8 +208,11 @@ zResult CPGXBackdrop::SetLanguage(uint32_t itemId) {
     if (const zResult r = file.WriteU16(0xFEFF)) return fail(r);
     if (const zResult r = file.WriteString(PresetStringField(nameId), 1)) return fail(r);
     if (const zResult r = beside.Commit(file)) return fail(r);
-    // reporting is the last step: there is nothing to report its failure to
-    (void)ShowPlainAlert(PresetStringField(noticeId), zCString(u"Message"));
+    // Reporting is the last step: there is nothing to report its failure to. The notice
+    // is written in the language chosen, and so is its headline, field 1 beside it.
+    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
+    const zCString headline = table ? table->GetStringField(noticeId, 1) : StringTableErrorText();
+    (void)ShowPlainAlert(PresetStringField(noticeId), headline);
     return kSuccess;
 }
 
