@@ -95,15 +95,18 @@ std::optional<uint64_t> Number(std::string_view token) {
     while (end > 0 && (token[end - 1] == 'u' || token[end - 1] == 'U' || token[end - 1] == 'l' || token[end - 1] == 'L'))
         --end;
     const bool hex = token.size() > 2 && (token[1] == 'x' || token[1] == 'X');
-    std::string digits;
-    for (size_t i = hex ? 2 : 0; i < end; ++i)
-        if (token[i] != '\'') digits += token[i];
-    if (digits.empty() || digits.size() > (hex ? 16u : 19u)) return std::nullopt;
-    for (char d : digits)
-        if (!(hex ? std::isxdigit(static_cast<unsigned char>(d)) : std::isdigit(static_cast<unsigned char>(d))))
-            return std::nullopt;
-    if (!hex && digits.size() > 1 && digits[0] == '0') return std::nullopt;  // octal: no id
-    return std::stoull(digits, nullptr, hex ? 16 : 10);
+    const size_t start = hex ? 2 : 0;
+    if (end <= start || (!hex && end - start > 1 && token[0] == '0')) return std::nullopt;  // octal: no id
+    uint64_t value = 0;
+    int digits = 0;
+    for (size_t i = start; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(token[i]);
+        if (c == '\'') continue;
+        const int digit = std::isdigit(c) ? c - '0' : hex && std::isxdigit(c) ? std::tolower(c) - 'a' + 10 : -1;
+        if (digit < 0 || ++digits > (hex ? 16 : 19)) return std::nullopt;
+        value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+    }
+    return value;
 }
 
 bool IsName(std::string_view token) {
@@ -185,9 +188,12 @@ CodeIds ScanCode(const std::vector<Source>& sources) {
         if (found == constants.end() || found->second.size() != 1) return std::nullopt;
         return *found->second.begin();
     };
+    std::set<std::string_view> bases;
+    for (const auto& [name, values] : constants)
+        if (Holds(name, "Text") && values.size() == 1 && *values.begin() == kFirstTextId) bases.insert(name);
     const auto isBase = [&](std::string_view token) {
-        if (IsName(token) && !Holds(token, "Text")) return false;
-        const std::optional<uint64_t> value = valueOf(token);
+        if (IsName(token)) return bases.count(token) > 0;
+        const std::optional<uint64_t> value = Number(token);
         return value && *value == kFirstTextId;
     };
     // Text helpers: NAME(uint32_t p ...) { ... base + p ... }.
