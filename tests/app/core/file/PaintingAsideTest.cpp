@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/core/CoreMessages.h"
+#include "app/core/file/FileProgress.h"
 #include "app/core/swatch/CSwatchInfo.h"
 #include "framework/FileIO/zCPrivateTempFolder.h"
 #include "app/paint/PaintMessages.h"
@@ -325,6 +326,37 @@ TEST(PaintingAside, EachDoorWeighsTheFileBeforeWritingAsideAndShowsTheWritingOnI
         EXPECT_TRUE(progress.NeverBack());
         EXPECT_TRUE(progress.FullOnlyWhen());
     }
+}
+
+// A painting made by the caller in place of the open one (a picture opened as a painting)
+// has the writing aside fill the first part of the piece of the bar the caller gives it.
+TEST(PaintingAside, ReplacingThePaintingShowsTheWritingAsideWithinTheCallersPartOfTheBar) {
+    Installed t;
+    TempFolder tmp;
+    ScopedEnv scope("TMPDIR", tmp.Path().c_str());
+    PaintingBefore(t, Before::kModified, t.folder.File("own.paint"));
+    bool making = false;
+    StridingClock clock;
+    ProgressSamples samples(t.app, [&] { return making; });
+    {
+        zCProgress progress(100, zCString(u"Opening"), 0);
+        CFileProgress bar(progress);
+        bar.Within(0.2, 0.4);
+        ASSERT_EQ(ReplacePainting(*t.backbone, Installed::Ref(t.folder.File("picture.png")),
+                                  [&] {
+                                      making = true;
+                                      return t.NewDocument(80, 60);
+                                  },
+                                  &progress, &bar),
+                  kSuccess);
+    }
+    SCOPED_TRACE(samples.Text());
+    intptr_t most = 0;
+    for (const ProgressSamples::Sample& sample : samples.samples)
+        if (!sample.state) most = std::max(most, sample.value);
+    EXPECT_GT(most, ProgressSamples::kFull / 5);
+    EXPECT_LE(most, ProgressSamples::kFull * 3 / 10 + 1);
+    EXPECT_TRUE(samples.NeverBack());
 }
 
 // Where the painting cannot be set aside (TMPDIR missing, not writable or full), an open that
