@@ -280,8 +280,9 @@ TEST(PaintingAside, WrittenOnlyWhenAFailedOpenCouldLoseThePainting) {
 
 // At the painting file's door and at the layered Photoshop file's, a painting memory
 // cannot hold is refused before anything is written aside: the memory is weighed while no
-// copy of the open painting exists yet. One that opens has the writing aside move its
-// bar through its first part, and the read move it on from there to its end, never back.
+// copy of the open painting exists yet, and only then. One that opens has the writing
+// aside move its bar through its first part, and the read move it on from there to its
+// end, never back.
 TEST(PaintingAside, EachDoorWeighsTheFileBeforeWritingAsideAndShowsTheWritingOnItsBar) {
     Installed t;
     TempFolder tmp;
@@ -308,6 +309,16 @@ TEST(PaintingAside, EachDoorWeighsTheFileBeforeWritingAsideAndShowsTheWritingOnI
         EXPECT_TRUE(AsideFolders(tmp.Path()).empty());
         EXPECT_TRUE(AsideFolders(tmp.Path(), true).empty());
 
+        // Weighed whole before the writing, the file is not weighed again against what the
+        // writing left taken.
+        PaintingBefore(t, Before::kModified, t.folder.File("own.paint"));
+        {
+            std::optional<FixedMemory> leftTaken;
+            WatchingRoot watching(t.root, [&] { leftTaken.emplace(1000); });
+            EXPECT_EQ(t.Open(other), kSuccess);
+        }
+
+        PaintingBefore(t, Before::kModified, t.folder.File("own.paint"));
         bool reading = false;
         StridingClock clock;
         ProgressSamples progress(t.app, [&] { return reading; });
