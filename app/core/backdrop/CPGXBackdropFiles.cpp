@@ -12,6 +12,7 @@
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/file/FileProgress.h"
 #include "app/core/file/FileReports.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/core/backdrop/PaneRoles.h"
@@ -324,7 +325,16 @@ zResult CPGXBackdrop::OpenImageAsPainting(const zCFRef& file) {
     // A painting set up without its picture would be saved blank under the picture's
     // name: the open painting stays unless the new one is made whole.
     auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
-    if (const zResult made = backbone ? ReplacePainting(*backbone, file, make) : make()) {
+    // A size memory cannot hold is refused before the open painting is written aside.
+    if (CCanvas* canvas = backbone ? backbone->GetCanvas() : nullptr)
+        if (const zResult weighed = canvas->CheckDocumentSize(request.width, request.height)) {
+            ReportFileProblem(weighed, file, false, ReadProblem(file, weighed, FileProblem::kUnknown));
+            return kSuccess;
+        }
+    // Writing the painting aside moves the bar on from where the picture's reading left it.
+    CFileProgress bar(progress);
+    bar.Within(0.2, 0.4);
+    if (const zResult made = backbone ? ReplacePainting(*backbone, file, make, &progress, &bar) : make()) {
         // The picture was read whole: what failed is told in its code's own words.
         if (made != kHandledResult)
             ReportFileProblem(made, file, false, ReadProblem(file, made, FileProblem::kUnknown));

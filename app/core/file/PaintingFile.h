@@ -118,6 +118,9 @@ struct CPaintingReadState {
     // Set while a failed open puts back the painting it held aside: that painting was in
     // memory a moment ago, so its document is not weighed against what memory is left.
     bool puttingBack = false;
+    // Set once a document chunk has set its document up: a put-back that never got so far
+    // left the failed open's painting in place.
+    bool documentSetUp = false;
 };
 
 // What the open painting is, for an open to know whether failing could lose it: a
@@ -184,8 +187,10 @@ zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request);
 // painting file opens: the open painting is set aside first and comes back as it was
 // (its layers, pictures, name, file, modified mark and undo history) when `make` fails;
 // a painting made whole starts its undo history afresh. The code of the step that
-// failed, or of setting the painting aside (2 when that was told, naming `file`).
-zResult ReplacePainting(CPGXBackbone& backbone, const zCFRef& file, const std::function<zResult()>& make);
+// failed, or of setting the painting aside (2 when that was told, naming `file`). The
+// writing aside fills the first part of the bar's current piece of work, when given.
+zResult ReplacePainting(CPGXBackbone& backbone, const zCFRef& file, const std::function<zResult()>& make,
+                        zCProgress* progress = nullptr, CFileProgress* bar = nullptr);
 // Removes the paintings that programs killed during an open left set aside; those of a
 // program that runs stay.
 void RemoveStalePaintingAsides();

@@ -1598,3 +1598,34 @@ TEST_F(FileCommandsTest, EveryDoorOpensAFileWholeOrChangesNothingAndTellsWhyOnce
         }
     }
 }
+
+// A picture opened as a painting that memory cannot hold is refused before the open
+// painting is written aside: the memory is weighed while no copy of it exists yet.
+TEST_F(FileCommandsTest, APictureMemoryCannotHoldAsAPaintingIsRefusedBeforeThePaintingIsSetAside) {
+    using namespace filecommands;
+    TempFolder tmp;
+    ScopedEnv tmpdir("TMPDIR", tmp.Path().c_str());
+    const std::string picture = WriteImage("scan.png", 80, 60);
+    NewPainting(70, 60);
+    Project().modified = 1;
+    alerts.shown.clear();
+    // Whether a private folder of this program holds a copy of the painting.
+    const auto copied = [&] {
+        for (const auto& folder : std::filesystem::directory_iterator(tmp.Path()))
+            if (folder.path().filename().string().rfind("KVO", 0) == 0 && folder.is_directory() &&
+                !std::filesystem::is_empty(folder.path()))
+                return true;
+        return false;
+    };
+    bool weighedAfterTheCopy = false;
+    {
+        FixedMemory memory(1000, [&] { weighedAfterTheCopy = weighedAfterTheCopy || copied(); });
+        const zCFRef file(FilesUtf(picture));
+        ASSERT_EQ(backdrop->OpenPainting(&file, 1), kSuccess);
+    }
+    EXPECT_FALSE(weighedAfterTheCopy);
+    EXPECT_EQ(Project().name.ToUTF8(), "small");
+    EXPECT_EQ(Project().width, 70);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].text, Told("scan.png", kCannotOpen, kNoMemory));
+}
