@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -1628,6 +1629,42 @@ TEST(PaintingFileReader, AFileThatFailsPartWayOrHoldsNoDocumentLeavesTheOpenPain
     EXPECT_EQ(t.Canvas().width, 60);
     EXPECT_EQ(t.backbone->GetColour(), 0xFFABCDEFu);
     EXPECT_EQ(t.backbone->GetProject().name.ToUTF8(), "opened");
+}
+
+// Whatever a painting holds, the file the writer makes of it holds what every whole
+// file holds, and opens: nothing painted, empty layers inside groups with a marker
+// current, or a tracing image, a reference, a stencil and swatches beside its layers.
+TEST(PaintingFileReader, WhateverAPaintingHoldsItsSavedFileOpens) {
+    const struct {
+        const char* name;
+        std::function<void(Installed&)> make;
+    } rows[] = {
+        {"a new painting, nothing painted", [](Installed& t) { ASSERT_EQ(t.NewDocument(60, 50), kSuccess); }},
+        {"empty layers in a group, its end marker current",
+         [](Installed& t) {
+             ASSERT_EQ(t.NewDocument(60, 50), kSuccess);
+             ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+             ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 1), kSuccess);
+             CLayerManager& layers = t.Canvas().layerManager;
+             for (int32_t i = 0; i < layers.CountAll(); ++i)
+                 if (layers.GetLayer(i)->GetKind() == kLayerKindGroupEnd) layers.currentIndex = i;
+         }},
+        {"pictures beside its layers", [](Installed& t) { BuildPainting(t); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Installed t;
+        row.make(t);
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        const std::vector<LayerState> saved = Layers(t.Canvas());
+        const std::string path = t.folder.File("saved.paint");
+        ASSERT_EQ(t.Save(path), kSuccess);
+        t.Fresh();
+        ASSERT_EQ(t.Open(path), kSuccess);
+        const std::vector<LayerState> opened = Layers(t.Canvas());
+        ASSERT_EQ(opened.size(), saved.size());
+        for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(opened[i].kind, saved[i].kind) << i;
+    }
 }
 
 // The format has no end mark: a file cut exactly between two chunks reads to its end
