@@ -178,8 +178,10 @@ PaintingHeaderKind ReadPaintingHeaderKind(const zCFPath& file);
 // Opens the request's file (an empty one asks with the open dialog) into the backbone:
 // a painting file of this generation or of the earlier one. 1 for an unreadable header
 // line, 17 for a foreign header. A file of either generation is walked whole first: one
-// cut short, with a chunk past its end, holding no document or a document the canvas
-// cannot hold changes nothing and answers the code met, as does one whose pictures are
+// cut short, with a chunk past its end, lacking a chunk every file of its generation
+// holds (17: its document, this generation's always-written records and a paint layer,
+// the earlier one's three layer pictures), or holding a document the canvas cannot hold
+// changes nothing and answers the code met, as does one whose pictures are
 // beyond their budget together (12, PaintingPictures.h); a chunk that fails as it is
 // applied puts the open painting back as it was and answers its code.
 zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -692,17 +693,50 @@ zResult CheckLayerRecord(zCFile& file, const ChunkHead& head, std::vector<int8_t
 // stays.
 zResult WeighMemory(int64_t bytes) { return bytes <= host::AvailableMemory() ? kSuccess : kOutOfMemory; }
 
+// The chunks every painting file of the generation holds, whatever its painting holds.
+// The format has no end mark: a file lacking one of them was cut short between two
+// chunks, and opening it would show part of the painting under the file's name. This
+// generation's writer always writes these records and a painting keeps at least one
+// paint layer (its data container and its header); a file of the earlier one holds its
+// document and its one layer's colour, alpha and amount pictures.
+constexpr uint32_t kAlwaysWritten[] = {kTag3002, kTag3003, kTag308E, kTag3083, kTag3084, kTag3085,
+                                       kTag3101, kTag3400, kTag3086, kTag3302, kTag308B, kTag300F,
+                                       kTag3010, kTag3012, kTag3090, kTag3091, kTag3092, kTag3093};
+constexpr uint32_t kLegacyAlwaysWritten[] = {kTag3002, kTag300B, kTag300D, kTag300C};
+
+// Which of the chunks a whole file of the generation holds the walk has not met yet.
+class CChunksOwed {
+public:
+    explicit CChunksOwed(HeaderKind kind)
+        : tags_(kind == HeaderKind::kLegacy ? kLegacyAlwaysWritten : kAlwaysWritten),
+          count_(kind == HeaderKind::kLegacy ? std::size(kLegacyAlwaysWritten) : std::size(kAlwaysWritten)),
+          owed_((uint32_t{1} << count_) - 1) {
+        static_assert(std::size(kAlwaysWritten) < 32 && std::size(kLegacyAlwaysWritten) < 32);
+    }
+    void Met(uint32_t tag) {
+        for (size_t i = 0; i < count_; ++i)
+            if (tags_[i] == tag) owed_ &= ~(uint32_t{1} << i);
+    }
+    bool Whole() const { return owed_ == 0; }
+
+private:
+    const uint32_t* tags_;
+    size_t count_;
+    uint32_t owed_;
+};
+
 // Walks every chunk head before anything of the file is applied, so that a file cut
-// short, a chunk running past the end, a file holding no document (which would leave the
-// open painting under the file's name), a document the canvas cannot hold, a paint
-// layer's plane of another size than the painting's or groups nested deeper than
-// kMaxGroupDepth, a layer record damaged in its chunks, or pictures that memory cannot
-// hold leave the open painting as it was: the reader's own code for what it would have
-// met (17 for a chunk past the end or past its layer record, no document, a plane of
-// another size or nesting too deep), the canvas's for a size it cannot hold, 12 for
-// pictures beyond their budget together, 5 for pictures memory cannot hold. The file is
-// left where it was.
-zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
+// short (inside a chunk, or between two so that a chunk every file of its generation
+// holds is missing), a chunk running past the end, a file holding no document (which
+// would leave the open painting under the file's name), a document the canvas cannot
+// hold, a paint layer's plane of another size than the painting's or groups nested
+// deeper than kMaxGroupDepth, a layer record damaged in its chunks, or pictures that
+// memory cannot hold leave the open painting as it was: the reader's own code for what
+// it would have met (17 for a chunk past the end or past its layer record, a missing
+// chunk, a plane of another size or nesting too deep), the canvas's for a size it cannot
+// hold, 12 for pictures beyond their budget together, 5 for pictures memory cannot hold.
+// The file is left where it was.
+zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file, HeaderKind generation) {
     int64_t start = 0;
     if (zResult r = file.GetPosition64(&start)) return r;
     const int64_t length = file.GetLength64();
@@ -710,9 +744,11 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
     int32_t documentWidth = 0;
     int32_t documentHeight = 0;
     CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
+    CChunksOwed owed(generation);
     while (!file.IsAtEnd()) {
         ChunkHead head;
         if (zResult r = ReadChunkHead(file, length, head)) return r;
+        owed.Met(head.tag);
         if (zResult r = pictures.Weigh(file, head.tag, head.position + kChunkHeaderSize, head.size)) return r;
         if (head.tag == kTag3086 && documentWidth > 0 &&
             !PlanesHaveThePaintingsSize(file, head, documentWidth, documentHeight))
@@ -731,7 +767,7 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
         }
         if (zResult r = file.Seek(head.position + kChunkHeaderSize + head.size)) return r;
     }
-    if (documentWidth == 0) return kInvalidFile;
+    if (documentWidth == 0 || !owed.Whole()) return kInvalidFile;
     if (GroupNestingDepth(kinds.data(), static_cast<int32_t>(kinds.size())) > kMaxGroupDepth) return kInvalidFile;
     if (zResult r = pictures.Finish()) return r;
     if (zResult r = WeighMemory(pictures.Bytes() + pictures.WorkBytes())) return r;
@@ -743,7 +779,7 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
 // painting opened without it would be saved so over its file.
 zResult ReadLegacy(CPGXBackbone& backbone, zCFile& file, CProjectInfo& request) {
     if (zResult r = file.ReadU32(&backbone.PaintingReadState().version)) return r;
-    if (zResult r = CheckWholeFile(backbone, file)) return r;
+    if (zResult r = CheckWholeFile(backbone, file, HeaderKind::kLegacy)) return r;
     zCProgress progress(100, PresetStringField(kPaintingOpenProgressStringId), 0);
     CFileProgress bar(progress);
     CPaintingAside aside(backbone, request.file, &progress, &bar);
@@ -857,7 +893,7 @@ zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {
     if (kind != HeaderKind::kCurrent) return kInvalidFile;
     CPaintingReadState& state = backbone.PaintingReadState();
     if (zResult r = file.ReadU32(&state.version)) return r;
-    if (zResult r = CheckWholeFile(backbone, file)) return r;
+    if (zResult r = CheckWholeFile(backbone, file, HeaderKind::kCurrent)) return r;
     const zFileStamp stamp = FileStampOf(file);
     CPaintingAside aside(backbone, request.file, &progress, &bar);
     if (zResult r = aside.Take()) return r;
