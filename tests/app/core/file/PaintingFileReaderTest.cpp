@@ -1650,6 +1650,7 @@ TEST(PaintingFileReader, WhateverAPaintingHoldsItsSavedFileOpens) {
                  if (layers.GetLayer(i)->GetKind() == kLayerKindGroupEnd) layers.currentIndex = i;
          }},
         {"pictures beside its layers", [](Installed& t) { BuildPainting(t); }},
+        {"the widest painting", [](Installed& t) { ASSERT_EQ(t.NewDocument(kPaintingMaxSide, 50), kSuccess); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
