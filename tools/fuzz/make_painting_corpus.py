@@ -179,9 +179,14 @@ def main():
         paint_layer([filled_plane(16384, 16384, 0, u32(0xFF336699))]),
         # A painting of the smallest size whose layer's grain and whose tracing image are
         # whole pictures 256 times as wide and as high (12800 x 12800: as a grain, 156 MiB
-        # of grey, within the fuzzer's limit on one allocation).
+        # of grey, past the target's budget for a painting's pictures and refused from
+        # its header at once).
         'current_grain_larger_than_painting.paint': whole(header(LINE2) + document(50, 50) +
         paint_layer(empty_planes(50, 50), grain=bilevel_png(12800, 12800)) + chunk(0xFF003302, layer_fields('paint', 0))),
+        # The same painting with a grain 40 times its sides (2000 x 2000, 4 MB of grey)
+        # that the budget admits: decoded and kept.
+        'current_grain_within_budget.paint': whole(header(LINE2) + document(50, 50) +
+        paint_layer(empty_planes(50, 50), grain=bilevel_png(2000, 2000)) + chunk(0xFF003302, layer_fields('paint', 0))),
         'current_tracing_larger_than_painting.paint': whole(header(LINE2) + document(50, 50) +
         chunk(0xFF003011, bilevel_png(12800, 12800)), 50, 50),
         # Groups nested 2000 deep around one layer: refused for its depth.

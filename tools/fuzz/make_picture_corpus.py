@@ -255,8 +255,9 @@ def always_written_records():
 def main():
     reference_8192 = chunk(0xFF003500, chunk(0xFF003501, bilevel_png(8192, 8192)))
     seeds = {
-        # A reference record whose picture is a whole 8192 x 4096 (128 MiB of pixels: the
-        # fuzzer's limit on one allocation is 256 MiB).
+        # A reference record whose picture is a whole 8192 x 4096 (128 MiB of pixels, within
+        # the fuzzer's limit on one allocation of 256 MiB): past the target's budget for a
+        # painting's pictures, refused from its header at once.
         ('reference_record', 'picture_8192'): chunk(0xFF003500, chunk(0xFF003501, bilevel_png(8192, 4096))),
         # Twelve such records in one painting: 3 GiB of pictures from 100 KB of file.
         ('painting_file', 'current_twelve_references.paint'): painting(*([reference_8192] * 12)),
