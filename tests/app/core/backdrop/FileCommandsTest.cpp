@@ -514,12 +514,15 @@ TEST_F(FileCommandsTest, AFileThatIsNoImageIsToldAndChangesNothing) {
         EXPECT_EQ(app.GetBackbone()->GetCanvas()->layerManager.CountAll(), layers) << row.name;
         EXPECT_EQ(backdrop->Panes().References().size, 0) << row.name;
     }
-    // A stencil from it is told through the framework's report with the image text.
-    alerts.shown.clear();
-    const zCFRef file(filecommands::FilesUtf(text));
-    EXPECT_EQ(backdrop->LoadStencilImage(&file, 1, zCPoint(3, 4)), nullptr);
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_NE(alerts.shown[0].text.find(Text(0xB2D05F2E)), std::string::npos);
+    // A stencil from it, or from a picture cut short, is told in the same words.
+    for (const auto& [path, told] : {std::pair{text, unsupported}, std::pair{truncated, damaged}}) {
+        alerts.shown.clear();
+        const zCFRef file(filecommands::FilesUtf(path));
+        EXPECT_EQ(backdrop->LoadStencilImage(&file, 1, zCPoint(3, 4)), nullptr);
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].title, Text(kOpenTitle));
+        EXPECT_EQ(alerts.shown[0].text, told);
+    }
 }
 
 TEST_F(FileCommandsTest, ACancelledDialogIsNeverTold) {
