@@ -453,4 +453,28 @@ TEST(PictureCostTest, ALoadHoldsNoMoreThanItsCostCounts) {
     }
 }
 
+// A picture of many small tiles costs what OpenJPEG's records of its tiles take, beside
+// its planes: a load holds no more than its cost counts, for tiles of one component and
+// of four, and the cost grows with the tiles, not with the picture.
+TEST(PictureCostTest, APictureOfManyTilesIsWeighedAtWhatItsTilesTake) {
+    if (!LargestAllocation::Available()) GTEST_SKIP() << "only a sanitizer build sees every library's allocations";
+    for (const uint16_t components : {uint16_t{1}, uint16_t{4}}) {
+        SCOPED_TRACE(components);
+        CostStream in(TiledBlankJ2k(32, 32, 1, components));
+        int64_t width = 0;
+        int64_t height = 0;
+        int64_t cost = 0;
+        ASSERT_EQ(ReadImageCost(&in.stream, 32, width, height, cost), kSuccess);
+        ASSERT_EQ(width, 32);
+        // 1024 tiles: some kilobytes each, where the pixels are 4 KB in all.
+        EXPECT_GT(cost, int64_t{1024} * 8 * 1024);
+        LargestAllocation watch;
+        CImage image;
+        ASSERT_EQ(LoadImageFromStream(&in.stream, &image), kSuccess);
+        watch.Stop();
+        EXPECT_EQ(PixelsOf<uint32_t>(image)[33], components == 4 ? 0x80808080u : 0xFF808080u);
+        EXPECT_LE(static_cast<int64_t>(watch.PeakGrowth()), cost + cost / 64 + 32 * 1024);
+    }
+}
+
 }  // namespace
