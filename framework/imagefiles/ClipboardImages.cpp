@@ -45,9 +45,11 @@ const char* FirstLoadedType(const std::vector<std::string>& held) {
 }
 
 // The loader over the flavour's bytes, read in place; 12 for a picture beyond the
-// limits, 5 for one whose decode would take more than the memory the process may still
-// take, each weighed from its header first.
-zResult LoadFlavour(std::vector<uint8_t>& bytes, CImage* image, int64_t maxSide, int64_t maxPixels) {
+// limits or whose decoder would hold more than maxWork beside its pixels, 5 for one
+// whose decode would take more than the memory the process may still take, each
+// weighed from its header first.
+zResult LoadFlavour(std::vector<uint8_t>& bytes, CImage* image, int64_t maxSide, int64_t maxPixels,
+                    int64_t maxWork) {
     // A memory block counts at most 32 bits of bytes; a larger picture is refused as
     // the loader refuses what it cannot take.
     if (bytes.size() > size_t{INT32_MAX}) return kStreamError;
@@ -58,6 +60,8 @@ zResult LoadFlavour(std::vector<uint8_t>& bytes, CImage* image, int64_t maxSide,
     int64_t cost = 0;
     const zResult sized = ReadImageCost(&stream, 32, width, height, cost);
     if (sized == kOutOfRange || (sized == kSuccess && !PictureWithin(width, height, maxSide, maxPixels))) return kOutOfRange;
+    // Within the limits, the pixels' bytes fit in 64 bits.
+    if (sized == kSuccess && cost - width * height * 4 > maxWork) return kOutOfRange;
     if (sized == kSuccess && cost > host::AvailableMemory()) return kOutOfMemory;
     const zResult loaded = LoadImageWithin(&stream, image, maxSide, maxPixels);
     // The loader refuses a picture beyond the limits with 17.
@@ -130,7 +134,7 @@ zResult PutClipboardImage(CImage* image) {
 
 zResult GetClipboardImage(CImage* image) { return GetClipboardImageWithin(image, INT64_MAX, INT64_MAX); }
 
-zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixels) {
+zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixels, int64_t maxWork) {
     if (!image) return kHandledResult;
     host::Clipboard& clipboard = host::GetClipboard();
     std::vector<std::string> held;
@@ -139,7 +143,7 @@ zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixel
     if (const char* type = FirstLoadedType(held)) {
         std::vector<uint8_t> bytes;
         if (clipboard.ReadFlavour(type, &bytes) == 0) {
-            result = LoadFlavour(bytes, image, maxSide, maxPixels);
+            result = LoadFlavour(bytes, image, maxSide, maxPixels, maxWork);
             // A picture memory cannot hold is not handed to the toolkit to decode.
             if (result == kSuccess || result == kOutOfRange || result == kOutOfMemory) return result;
         }

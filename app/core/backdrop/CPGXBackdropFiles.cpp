@@ -66,12 +66,20 @@ bool FitsAPainting(int64_t width, int64_t height) {
 }
 
 // The picture's size weighed from its header before anything is decoded: false, the
-// user told, for one too large to become a painting.
+// user told, for one too large to become a painting, or whose decoder would hold more
+// beside its pixels (as 32-bit pixels, as a layer takes them) than a painting's pictures
+// and their decoder together may take.
 bool WeighPicture(const zCFRef& file) {
     int64_t width = 0;
     int64_t height = 0;
-    const zResult sized = ReadImageFileSize(file, width, height);
-    if (sized == kOutOfRange || (sized == kSuccess && !FitsAPainting(width, height))) {
+    int64_t work = 0;
+    zCFile stream;
+    zResult sized = OpenFileAtPath(stream, file, zCFile::kReadOnly);
+    if (sized == kSuccess)
+        sized = CPaintingPictures::ReadDecodeCost(stream, PaintingPicture::kReference, width, height, work);
+    const PaintingLimits& limits = CurrentPaintingLimits();
+    if (sized == kOutOfRange ||
+        (sized == kSuccess && (!FitsAPainting(width, height) || work > limits.budget + limits.decodeAllowance))) {
         ReportFileProblem(kInvalidFile, file, false, FileProblem::kTooLarge);
         return false;
     }
@@ -439,12 +447,8 @@ CStencilHandle* CPGXBackdrop::LoadStencilImage(const zCFRef* path, int32_t kind,
         BuildImageTypeList(types, true, u"PNG");
         if (OpenOrChooseFile(file, chosen, &types, zCFile::kReadOnly) != kSuccess) return nullptr;
     }
-    // Weighed from its header, before anything is decoded; a header that cannot be read
-    // is the loader's to refuse.
-    int64_t width = 0;
-    int64_t height = 0;
-    if (ReadImageSize(&file, width, height) != kSuccess) width = height = 0;
-    if (RefusesPicture(PaintingPicture::kStencil, width, height)) return nullptr;
+    // Weighed from its header, before anything is decoded.
+    if (RefusesPictureAt(PaintingPicture::kStencil, file, false)) return nullptr;
     if (file.Seek(0) != kSuccess) return nullptr;
     std::unique_ptr<CImage8> image(new CImage8());
     if (!image) return nullptr;
@@ -476,16 +480,8 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
             return kSuccess;
         }
         // Weighed from its header, before a pane is made or anything decoded; a header
-        // beyond the decoders' own limits names a picture beyond any budget, and one that
-        // cannot be read is the loader's to refuse.
-        int64_t width = 0;
-        int64_t height = 0;
-        const zResult sized = ReadImageSize(&stream, width, height);
-        if (sized == kOutOfRange)
-            width = height = INT64_MAX;
-        else if (sized != kSuccess)
-            width = height = 0;
-        if (RefusesPicture(PaintingPicture::kReference, width, height)) return kSuccess;
+        // beyond the decoders' own limits names a picture beyond any budget.
+        if (RefusesPictureAt(PaintingPicture::kReference, stream, true)) return kSuccess;
     }
     CPaneFactory* factory = gPaneFactory.Get();
     if (!factory || !factory->Provides(CPaneKind::kReference)) return kSuccess;
@@ -522,6 +518,7 @@ zResult CPGXBackdrop::AdmitChange(const CPaintingChange& change) {
     if (stencilStore) stencilStore->StencilPictureSizes(stencils);
     CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
     zResult r = pictures.WeighPainting(panes_.References(), canvas, !change.replacesTracing, &stencils, &change);
+    pictures.AddWork(change.decodeWork);
     if (r == kSuccess && change.addsReference) {
         r = pictures.CountReference();
         if (r == kSuccess) r = pictures.Add(PaintingPicture::kReference, change.referenceWidth, change.referenceHeight);
@@ -552,7 +549,7 @@ zResult CPGXBackdrop::KeepReference(std::unique_ptr<CBackdropPane>& pane) {
     return panes_.KeepReference(pane);
 }
 
-bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t height) {
+bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t height, int64_t decodeWork) {
     // Sides beyond the decoders' own are beyond any budget: weighed as the decoders'
     // largest square, whose bytes a 64-bit count still holds.
     if (width > host::kMaxPictureSide || height > host::kMaxPictureSide)
@@ -560,6 +557,7 @@ bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t h
     const auto w = static_cast<int32_t>(width);
     const auto h = static_cast<int32_t>(height);
     CPaintingChange change;
+    change.decodeWork = decodeWork;
     if (kind == PaintingPicture::kReference) {
         change.addsReference = true;
         change.referenceWidth = w;
@@ -579,6 +577,18 @@ bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t h
         change.grainCount = 1;
     }
     return AdmitChange(change) != kSuccess;
+}
+
+bool CPGXBackdrop::RefusesPictureAt(PaintingPicture kind, zCStream& picture, bool beyondLimitsWeighs) {
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t work = 0;
+    const zResult sized = CPaintingPictures::ReadDecodeCost(picture, kind, width, height, work);
+    if (sized == kOutOfRange && beyondLimitsWeighs)
+        width = height = INT64_MAX;
+    else if (sized != kSuccess)
+        width = height = work = 0;
+    return RefusesPicture(kind, width, height, work);
 }
 
 zResult CPGXBackdrop::OpenDocuments(const zCString* paths, int32_t count) {

@@ -168,6 +168,42 @@ TEST(ClipboardImages, APictureIsWeighedAgainstTheMemoryLeft) {
     }
 }
 
+// What a picture's decoder holds beside its pixels is weighed against the most the
+// caller allows before anything is decoded: a byte short, it is refused as too large (and
+// not handed to the toolkit); exactly enough, it loads. 1024 tiles of one pixel cost
+// their decoder megabytes beside 4 KB of pixels.
+TEST(ClipboardImages, ADecoderHoldingMoreThanTheCallerAllowsIsRefused) {
+    const std::vector<uint8_t> tiles = TiledBlankJ2k(32, 32, 1, 1);
+    CMemBlock block(static_cast<uint32_t>(tiles.size()));
+    block.CopyFrom(tiles.data(), tiles.size());
+    zCMemFile stream(&block);
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t cost = 0;
+    ASSERT_EQ(ReadImageCost(&stream, 32, width, height, cost), kSuccess);
+    const int64_t work = cost - width * height * 4;
+    for (const int64_t allowed : {work - 1, work}) {
+        host::FakeClipboard clipboard;
+        clipboard.flavours = {{"image/jp2", tiles}};
+        clipboard.hasConverted = true;
+        clipboard.converted = {1, 1, {0xFF00FF00u}};
+        CImage image;
+        LargestAllocation watch;
+        const zResult read = GetClipboardImageWithin(&image, INT64_MAX, INT64_MAX, allowed);
+        watch.Stop();
+        if (allowed < work) {
+            EXPECT_EQ(read, kOutOfRange);
+            EXPECT_EQ(image.width, 0);
+            if (LargestAllocation::Available()) {
+                EXPECT_LT(watch.PeakGrowth(), size_t(work / 4));
+            }
+        } else {
+            EXPECT_EQ(read, kSuccess);
+            EXPECT_EQ(image.width, 32);
+        }
+    }
+}
+
 TEST(ClipboardImages, TheToolkitsDecodingIsUnpremultiplied) {
     struct Row {
         const char* name;

@@ -93,6 +93,11 @@ TEST(PictureCostTest, GiantHeadersInSmallFilesAreRefusedBeforeTheirMemoryIsTaken
         {"JPEG progressive, 13000 x 13000", WithJpegFrameSize(ProgressiveGreyJpeg(), 13000, 13000)},
         {"JPEG progressive CMYK", WithJpegFrameSize(ProgressiveCmykJpeg(), 16384, 16384)},
         {"WebP lossless", WebpHeaderOnly(16383, 16383, true)},
+        // 16383 x 5119, within what a decode may take: its codes are damaged, which
+        // libwebp finds before it looks at the pixels' memory.
+        {"WebP lossless, its codes damaged",
+         {0x52, 0x49, 0x46, 0x46, 0x19, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38,
+          0x4C, 0x0D, 0x00, 0x00, 0x00, 0x2F, 0xFE, 0xBF, 0xFF, 0x04, 0x00, 0x00, 0x9D, 0x00}},
         {"WebP lossy", WebpHeaderOnly(16383, 16383, false)},
         // Its alpha would be decoded through words of 1 GB before the cut frame is found.
         {"WebP lossy with alpha, cut", LossyWebpWithAlpha(true, 16000)},
