@@ -101,7 +101,7 @@ void UnpremultiplyPixels(uint32_t* pixels, int64_t count) {
 
 int32_t IsClipboardImageType(const std::string& type) {
     // Any image type the toolkit may decode, and its own in-process image.
-    return type.rfind("image/", 0) == 0 || type == "application/x-qt-image" ? 1 : 0;
+    return type.rfind("image/", 0) == 0 || type == kClipboardToolkitImageType ? 1 : 0;
 }
 
 zResult MakeClipboardImageFlavour(CImage* image, host::ClipboardFlavour* flavour) {
@@ -140,7 +140,11 @@ zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixel
     std::vector<std::string> held;
     if (clipboard.ListTypes(&held) != 0 || held.empty()) return kHandledResult;
     zResult result = kHandledResult;
+    std::vector<std::string> skipped = LoadedTypes();
     if (const char* type = FirstLoadedType(held)) {
+        // Beside a loaded type the toolkit's image is that picture decoded again by the
+        // toolkit's own rules, which would take what the loader refused as damaged.
+        skipped.emplace_back(kClipboardToolkitImageType);
         std::vector<uint8_t> bytes;
         if (clipboard.ReadFlavour(type, &bytes) == 0) {
             result = LoadFlavour(bytes, image, maxSide, maxPixels, maxWork);
@@ -149,7 +153,7 @@ zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixel
         }
     }
     host::ClipboardImage converted;
-    if (clipboard.ReadConvertedImage(LoadedTypes(), &converted) == 0) {
+    if (clipboard.ReadConvertedImage(skipped, &converted) == 0) {
         const zResult taken = TakeConverted(converted, image, maxSide, maxPixels);
         if (taken == kSuccess || taken == kOutOfRange) return taken;
     }

@@ -20,6 +20,9 @@ inline constexpr const char* kClipboardPngType = "image/png";
 // held is loaded.
 inline constexpr std::array<const char*, 6> kClipboardLoadedTypes = {
     "image/tiff", "image/png", "image/jp2", "image/jpeg", "image/webp", "image/bmp"};
+// The toolkit's own in-process image, which it also makes up from any image type held
+// that it reads itself.
+inline constexpr const char* kClipboardToolkitImageType = "application/x-qt-image";
 
 // The image's PNG as a flavour: 0, or 2 when there is no image, it has no plain pixel
 // buffer (none, or run-length coded) or it cannot be encoded.

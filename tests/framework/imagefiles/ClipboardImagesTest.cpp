@@ -120,6 +120,20 @@ TEST(ClipboardImages, DamagedPicturesGiveTheLoadersCode) {
     }
 }
 
+// The toolkit makes its own image up from a loaded type it reads too: a picture the
+// loader found damaged is not taken from the toolkit's decoding of the same bytes.
+TEST(ClipboardImages, ADamagedLoadedTypeIsNotDecodedAgainByTheToolkit) {
+    std::vector<uint8_t> truncated = SolidPicture("JPEG", 0xFF102030u, 16, 16);
+    truncated.resize(truncated.size() / 2);
+    host::FakeClipboard clipboard;
+    clipboard.flavours = {{"image/jpeg", truncated}, {kClipboardToolkitImageType, {}}};
+    clipboard.hasConverted = true;
+    clipboard.converted = {1, 1, {0xFF00FF00u}};
+    CImage image;
+    EXPECT_EQ(GetClipboardImage(&image), kStreamError);
+    EXPECT_EQ(image.width, 0);
+}
+
 // A picture is weighed, its pixels and its decoder's work, against the memory the
 // process may still take before either is taken: one byte short, it is refused (and not
 // handed to the toolkit to decode); with its cost to spare, it loads.
