@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/core/app/CPGXApp.h"
+#include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/preset/CKV3SizePreset.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/panes/canvas/CNewFile.h"
@@ -12,6 +13,7 @@
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "framework/FileIO/zCFRef.h"
+#include "framework/FileIO/zFileHelpers.h"
 #include "framework/core/text/CTextList.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImage.h"
@@ -114,6 +116,17 @@ zResult CNewFile::ChooseSourceImage() {
     }
     delete sourceImage;
     sourceImage = new zCFRef(chosen);
+    // The source becomes the painting's tracing image: it is weighed as one, with its
+    // decoder's work, before it is decoded to learn its size, as every door weighs a
+    // picture; one refused is told by the weighing and none is chosen.
+    if (CPGXBackdrop* main = MainBackdrop()) {
+        zCFile stream;
+        if (OpenFileAtPath(stream, *sourceImage, zCFile::kReadOnly) == kSuccess &&
+            main->RefusesPictureAt(PaintingPicture::kTracing, stream, false)) {
+            (void)ForgetSourceImage();
+            return kSuccess;
+        }
+    }
     CImage picture;
     const zResult loaded = LoadImageFromFileRef(*sourceImage, &picture);
     if (loaded != kSuccess || !picture.valid) {

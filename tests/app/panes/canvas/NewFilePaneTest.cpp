@@ -33,6 +33,7 @@
 #include "framework/core/app/zCProgress.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/text/CTextList.h"
+#include "framework/host/fake/FakeDialogs.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
@@ -417,6 +418,48 @@ TEST_F(NewFilePaneFixture, ASourceImagePastThePicturesBudgetIsToldOnceAndKeepsTh
         EXPECT_EQ(project->width, row.made ? 640 : 720);
         EXPECT_EQ(pane->IsShown(), !row.made);
         if (row.made) {
+            EXPECT_TRUE(harness.alerts.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(harness.alerts.shown.size(), 1u);
+        EXPECT_EQ(harness.alerts.shown[0].title,
+                  harness.app.GetStringTable()->GetStringField(kPicturesTooLargeTitleStringId, 0).ToUTF8());
+    }
+}
+
+// Chosen, a source is weighed as the tracing image it becomes before it is decoded to
+// learn its size: one past the budget is told once in the budget's words, and none is
+// chosen; one within it gives its size.
+TEST_F(NewFilePaneFixture, ASourceImageIsWeighedBeforeItIsDecoded) {
+    TempFolder folder;
+    const std::string small = folder.File("small.png");
+    CImage picture(4, 3);
+    ASSERT_EQ(SaveImageToPathString(zCString(small.c_str()), picture, zCString(u"PNG")), kSuccess);
+    std::ifstream in(small, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string past = folder.File("past.png");
+    const std::vector<uint8_t> declared = pngheader::WithDeclaredSize(bytes, 16000, 16000);
+    std::ofstream(past, std::ios::binary).write(reinterpret_cast<const char*>(declared.data()),
+                                                static_cast<std::streamsize>(declared.size()));
+    const struct {
+        const char* name;
+        std::string path;
+        zCPoint size;
+    } rows[] = {{"within the budget", small, zCPoint(4, 3)}, {"past the budget", past, zCPoint(-1, -1)}};
+    NewPainting(720, 720);
+    if (!pane->IsShown()) {
+        ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
+    }
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        host::FakeDialogs dialogs;
+        dialogs.script.push_back({host::DialogAnswer::kChosen, row.path, "", {}, {row.path}});
+        harness.alerts.shown.clear();
+        ASSERT_EQ(pane->ForgetSourceImage(), kSuccess);
+        ASSERT_EQ(pane->ChooseSourceImage(), kSuccess);
+        EXPECT_EQ(pane->sourceImageSize, row.size);
+        EXPECT_EQ(pane->sourceImage != nullptr, row.size.x >= 0);
+        if (row.size.x >= 0) {
             EXPECT_TRUE(harness.alerts.shown.empty());
             continue;
         }
