@@ -7,6 +7,7 @@
 
 #include "app/core/app/CPGXApp.h"
 #include "app/core/app/SupportFolder.h"
+#include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/stencils/CKV3FrisketPicker.h"
 #include "app/stencils/PickerSupport.h"
@@ -247,6 +248,10 @@ zResult CKV3FrisketPicker::ImportStencilFile(int32_t index) {
             ReportAppError(kStreamError, picker::kTextNotAnImage);
             return kSuccess;
         }
+        // Read as a stencil takes it: a picture refused or damaged is told as every door
+        // tells it, and nothing reaches the collection.
+        CPGXBackdrop* backdrop = MainBackdrop();
+        if (backdrop && !backdrop->ReadStencilPicture(stream, file)) return kSuccess;
     }
     zCFolderRef* target = userFolders.data[index];
     if (!target) {

@@ -90,8 +90,11 @@ void zCPrivateTempFolder::RemoveStale(const char* prefix) {
         const int folder = ::openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (folder < 0) continue;
         struct stat info {};
-        // The lock is free only once the program that holds it has ended.
-        if (::fstat(folder, &info) == 0 && info.st_uid == ::geteuid() && ::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+        // The lock is free only once the program that holds it has ended; a folder is
+        // marked kept before its lock goes.
+        struct stat mark {};
+        if (::fstat(folder, &info) == 0 && info.st_uid == ::geteuid() && ::flock(folder, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(folder, kKeptMark, &mark, AT_SYMLINK_NOFOLLOW) != 0) {
             DeleteFilesIn(folder);
             ::unlinkat(baseFd, name.c_str(), AT_REMOVEDIR);
         }
@@ -165,6 +168,23 @@ void zCPrivateTempFolder::DeleteFile(const zCString& name) {
     const std::string plain = name.ToUTF8();
     if (path_.empty() || !IsPlainName(plain)) return;
     ::unlink((path_ + "/" + plain).c_str());
+}
+
+zResult zCPrivateTempFolder::Keep() {
+    if (path_.empty()) return kSuccess;
+    zResult result = kSuccess;
+    const int mark = ::openat(lock_, kKeptMark, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (mark < 0) {
+        error_ = errno;
+        result = kStreamError;
+    } else {
+        ::close(mark);
+    }
+    // Only now may a start see the lock free.
+    ::close(lock_);
+    lock_ = -1;
+    path_.clear();
+    return result;
 }
 
 void zCPrivateTempFolder::Remove() {

@@ -4,7 +4,9 @@
 // mkstemps (0600), so no other user can put a file or a link where ours is expected.
 // The folder goes with everything in it at Remove, in the destructor and at exit. While
 // it is there the program holds a lock on it, so that a later start can tell the folders
-// of a program that was killed (RemoveStale) from those of one that runs.
+// of a program that was killed (RemoveStale) from those of one that runs. A folder kept
+// (Keep) holds files the user may still need: it outlives the program, and no start
+// removes it.
 
 #include <string>
 
@@ -31,6 +33,14 @@ public:
     void DeleteFile(const zCString& name);
     // Deletes the folder and its files; the next CreateFile makes a new folder.
     void Remove();
+    // Leaves the folder and its files where they are for good: marked kept (a file of the
+    // name kKeptMark in it) before its lock is let go, so that no later start takes it
+    // for stale, and no longer this object's to remove; the next CreateFile makes a new
+    // folder. 16 with LastError when the mark cannot be made: the folder is left all the
+    // same, but a later start may take it for stale.
+    zResult Keep();
+    // The file that marks a folder kept.
+    static constexpr char kKeptMark[] = "kept";
     // The folder's path; empty until it is made.
     const std::string& Path() const { return path_; }
     // The folder the private folders are made in: $TMPDIR when it is an absolute path,
@@ -40,7 +50,8 @@ public:
     int LastError() const { return error_; }
     // Removes this user's folders of the prefix whose programs have ended without removing
     // them (killed, or crashed): those whose lock no program holds. A folder of a
-    // program that runs is left alone, as is anything that is not such a folder.
+    // program that runs is left alone, as is a kept one and anything that is not such a
+    // folder.
     static void RemoveStale(const char* prefix);
 
 private:

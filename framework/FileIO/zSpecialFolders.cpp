@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/containers/zCArray.h"
@@ -99,12 +100,13 @@ zResult Open(const std::string& target) {
     return host::GetLauncher().Open(target) ? kSuccess : kFileNotFound;
 }
 
-zResult LaunchAt(const zCString& path, bool osText) {
+zResult LaunchAt(const zCString& path, bool osText, host::Launcher::LateFailure lateFailure = nullptr) {
     // No text names no file (the conversion would take it for the root folder).
     if (path.Length() == 0 || path[0] == u'-') return kFileNotFound;
     zFSRef ref;
     if (PathToFSRef(path, &ref, osText) != 0) return kFileNotFound;
-    return Open(ref.path);
+    if (!lateFailure) return Open(ref.path);
+    return host::GetLauncher().OpenAndWatch(ref.path, std::move(lateFailure)) ? kSuccess : kFileNotFound;
 }
 
 bool IsSchemeUnit(char16_t unit, bool first) {
@@ -237,6 +239,10 @@ zResult SplitFSRefPath(const zFSRef* ref, zCString& volume, zCString& folder, zC
 }
 
 zResult LaunchPath(const zCString& path) { return LaunchAt(path, false); }
+
+zResult LaunchPath(const zCString& path, host::Launcher::LateFailure lateFailure) {
+    return LaunchAt(path, false, std::move(lateFailure));
+}
 
 zResult LaunchFileRef(zCFPath& file) {
     const zFSRef* ref = file.GetFSRef();

@@ -15,6 +15,7 @@
 
 #include "framework/FileIO/zCFPath.h"
 #include "framework/FileIO/zCFolderRef.h"
+#include "framework/host/launch.h"
 
 // 0 with the folder set; 24 when the folder is not there (the reference is untouched).
 zResult GetDocumentsFolder(zCFolderRef& folder);
@@ -57,6 +58,9 @@ zResult SplitFSRefPath(const zFSRef* ref, zCString& volume, zCString& folder, zC
 // Opens what is at the path with the desktop's program for it: 0, or 9 when nothing is
 // there, the text is empty or begins with '-', or no program could be started.
 zResult LaunchPath(const zCString& path);
+// The same, and when the desktop's program, still starting as this answers 0, fails
+// after all, `lateFailure` is called from the application's heartbeat.
+zResult LaunchPath(const zCString& path, host::Launcher::LateFailure lateFailure);
 // Opens the path object's file, or its folder when the file is missing: 0 or 9.
 zResult LaunchFileRef(zCFPath& file);
 // LaunchPath of the object's path (a relative file's resolved path): 0 or 9.

@@ -41,7 +41,10 @@ public:
     // memory runs out. `bytes` is empty unless 0 is answered.
     virtual int32_t ReadFlavour(const std::string& type, std::vector<uint8_t>* bytes) = 0;
     // The toolkit's own decoding of an image held in a type not named in `skip`: 0; 2
-    // when there is none it can decode; 5 when memory runs out.
+    // when no image is held in a type it decodes; 12 when the picture is larger than the
+    // largest picture (host::CheckPictureSize) or than the toolkit will allocate; 17 when
+    // what is held in such a type cannot be decoded (damaged or cut short); 5 when memory
+    // runs out.
     virtual int32_t ReadConvertedImage(const std::vector<std::string>& skip, ClipboardImage* image) = 0;
 };
 

@@ -1,16 +1,33 @@
 #pragma once
 // Opening files, folders and web addresses with the desktop's default program.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace host {
 
 class Launcher {
 public:
+    // Called on the event loop's thread (from PollOpeners) when an opener that was still
+    // running as Open answered fails after all.
+    using LateFailure = std::function<void()>;
+
     virtual ~Launcher() = default;
     // Hands the target (a path or a URL, UTF-8) to the desktop's opener as one argument,
     // with no shell in between; true when the opener was started. Does not wait for it.
     virtual bool Open(const std::string& target) = 0;
+    // The same, and an opener still running when it answers is watched to its end: one
+    // that then fails (a busy machine's opener finds no program seconds later) is told
+    // through `lateFailure`, once.
+    virtual bool OpenAndWatch(const std::string& target, LateFailure lateFailure) {
+        (void)lateFailure;
+        return Open(target);
+    }
+    // Tells the late failures of the openers watched that have ended since the last call,
+    // and answers how many are still watched; the application's heartbeat calls it.
+    // Never waits.
+    virtual int32_t PollOpeners() { return 0; }
 };
 
 // The backend in use: xdg-open unless replaced; never null.

@@ -145,9 +145,15 @@ zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixel
         }
     }
     host::ClipboardImage converted;
-    if (clipboard.ReadConvertedImage(LoadedTypes(), &converted) == 0) {
+    const int32_t decoded = clipboard.ReadConvertedImage(LoadedTypes(), &converted);
+    if (decoded == 0) {
         const zResult taken = TakeConverted(converted, image, maxSide, maxPixels);
         if (taken == kSuccess || taken == kOutOfRange) return taken;
     }
+    // Why the toolkit had no picture, when it was offered one: a picture too large says
+    // more than a loaded type's failure, a damaged one or memory only more than nothing.
+    if (decoded == 12) return kOutOfRange;
+    if (result == kHandledResult && decoded == 17) return kInvalidFile;
+    if (result == kHandledResult && decoded == 5) return kOutOfMemory;
     return result;
 }

@@ -29,6 +29,9 @@ zResult PutClipboardImage(CImage* image);
 // Reads the clipboard's image into `image`, sized to fit: 0; 2 without an image, when
 // the clipboard cannot be read or holds no image (the image then untouched); else the
 // loader's code for the loaded type that failed, when the toolkit decodes nothing else.
+// A picture the toolkit was offered and could not have tells why: 12 when too large
+// (whatever a loaded type answered), else, when no loaded type was held or read, 17
+// when damaged and 5 when memory ran out.
 zResult GetClipboardImage(CImage* image);
 // As GetClipboardImage, but a picture of more than maxPixels pixels or with a side above
 // maxSide is weighed from its header and refused before anything is decoded or

@@ -2,6 +2,7 @@
 
 
 #include "framework/host/events.h"
+#include "framework/host/launch.h"
 #include "framework/shell/CAppWindow.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 
@@ -47,6 +48,8 @@ zResult CAppMac::Heartbeat(int32_t) {
     }
     if (IsQuitting()) return kSuccess;
     if (IsPipeActive()) PollPipe();
+    // A document's opener that fails seconds after it started is told now.
+    (void)host::GetLauncher().PollOpeners();
     if (!IsHeartbeatEnabled()) return kHandledResult;
     zResult result = PerTickWork();
     if (result != kSuccess) return result;

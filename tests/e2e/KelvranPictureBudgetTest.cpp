@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "tests/e2e/XvfbSession.h"
 
@@ -46,6 +47,13 @@ protected:
     }
     static bool Told(XvfbSession& session, const std::string& text) {
         return XvfbSession::WaitFor([&] { return session.Log().find(text) != std::string::npos; }, 20.0);
+    }
+    // How often the log holds the text so far.
+    static size_t TimesTold(XvfbSession& session, const std::string& text) {
+        const std::string log = session.Log();
+        size_t count = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++count;
+        return count;
     }
     // The darkest grey (0 black .. 1 white) of 40 x 40 pixels of a screenshot at (x, y).
     static double Darkest(XvfbSession& session, const std::string& png, int32_t x, int32_t y) {
@@ -111,6 +119,27 @@ TEST_F(KelvranPictureBudget, TwelveLargeReferencesAreRefusedAndHugeOrDamagedPast
     EXPECT_TRUE(Told(session, "What the clipboard holds is damaged or incomplete and could not be pasted."))
         << session.Log();
     EXPECT_FALSE(session.FindWindow("p1").empty());
+
+    // Pictures only the toolkit reads, larger than it allocates: a PBM of 8192 x 8192 and
+    // a GIF whose screen is 8000 x 8000 (one 1 x 1 frame), told as too large.
+    const char gifScreen[] =
+        "GIF89a\x40\x1f\x40\x1f\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;";
+    const std::pair<const char*, std::string> toolkitPictures[] = {
+        {"image/x-portable-bitmap", "P4\n8192 8192\n" + std::string(size_t{8192} / 8 * 8192, '\0')},
+        {"image/gif", std::string(gifScreen, sizeof gifScreen - 1)},
+    };
+    const std::string tooLarge = "The image on the clipboard is too large to paste.";
+    for (const auto& [type, bytes] : toolkitPictures) {
+        const std::string held = folder_ + "/held";
+        std::ofstream(held, std::ios::binary) << bytes;
+        ASSERT_EQ(session.Run({"xclip", "-selection", "clipboard", "-t", type, "-i", held}), 0);
+        const size_t before = TimesTold(session, tooLarge);
+        ASSERT_EQ(session.KeyIn(window, "ctrl+v"), 0);
+        EXPECT_TRUE(XvfbSession::WaitFor([&] { return TimesTold(session, tooLarge) > before; }, 20.0))
+            << type << session.Log();
+        EXPECT_EQ(TimesTold(session, tooLarge), before + 1) << type;
+        EXPECT_FALSE(session.FindWindow("p1").empty());
+    }
 
     int status = 0;
     EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();

@@ -112,4 +112,24 @@ TEST_F(ClipboardPeersTest, WeReadTheTextAndPngXclipPuts) {
     clipboard->SetText(u"");
 }
 
+// A picture another program offers in a type only the toolkit reads, and which the
+// toolkit will not allocate, is told as too large rather than as nothing held.
+TEST_F(ClipboardPeersTest, APictureTooLargeForTheToolkitIsToldAsSuch) {
+    const std::string header = "P4\n8192 8192\n";
+    WriteWhole(folder.File("large.pbm"), header + std::string(size_t{8192} / 8 * 8192, '\0'));
+    int32_t status = -1;
+    Xclip({"-t", "image/x-portable-bitmap", "-i", folder.File("large.pbm")}, &status);
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> types;
+    EXPECT_TRUE(Eventually([&] {
+        return clipboard->ListTypes(&types) == 0 &&
+               std::find(types.begin(), types.end(), "image/x-portable-bitmap") != types.end();
+    }));
+    host::ClipboardImage image;
+    EXPECT_EQ(clipboard->ReadConvertedImage({}, &image), 12);
+    EXPECT_TRUE(image.pixels.empty());
+    // Taking the clipboard back lets xclip's background copy end.
+    clipboard->SetText(u"");
+}
+
 }  // namespace

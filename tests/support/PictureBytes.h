@@ -38,6 +38,8 @@ std::vector<uint8_t> WithJpegFrameSize(std::vector<uint8_t> jpeg, uint16_t width
 // A baseline JPEG of 8 x 8 grey pixels whose frame header declares width x height: its
 // data ends after the first block.
 std::vector<uint8_t> JpegDeclaring(uint16_t width, uint16_t height);
+// A JBIG TIFF of 64 x 4000 whose coded strip holds 8 rows.
+std::vector<uint8_t> JbigTiffCut();
 // A JPEG 2000 codestream of one 8-bit grey tile of width x height with no coded data:
 // every sample decodes to the middle grey, 0x80. Its component has a sample every step
 // pixels across and down.

@@ -8,6 +8,8 @@ import os
 import struct
 import zlib
 
+from make_picture_corpus import always_written_records
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, 'corpus', 'painting_file')
 LINE2 = b'Zorvik test painting'  # the tests' and the fuzz target's header line 2
@@ -134,47 +136,70 @@ def nested_groups(depth, width=64, height=64):
             opaque_paint_layer(width, height, 0xFFCC2020) + chunk(0xFF003301, layer_fields('group', 1)) * depth)
 
 
+def whole(body, width=60, height=50):
+    """A file of this generation made whole as the writer's files are, so that it is not
+    refused before the chunk it is about is reached: an empty paint layer when it holds
+    none, then the records the writer always writes."""
+    layer = b'' if struct.pack('<I', 0xFF003086) in body else paint_layer(empty_planes(width, height)) + chunk(
+        0xFF003302, layer_fields('paint', 0))
+    return body + layer + always_written_records()
+
+
+def blank_pictures(size, *tags):
+    """Blank earlier-generation layer pictures (alpha 0xFF00300D, amount 0xFF00300C) of the
+    size, so that a file holds its layer's three pictures as every file of it does."""
+    return b''.join(chunk(tag, png(size, size, lambda x, y: (0, 0, 0, 0))) for tag in tags)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     seeds = {
         'legacy_kelvran.paint': legacy(b'Kelvran'),
         'legacy_pigmorra.paint': legacy(b'Pigmorra', 40) + chunk(0xFF003004, u32(9), size=400),
         'legacy_wrong_size_picture.paint': header(b'Kelvran') + document(64, 64) +
-        chunk(0xFF00300B, png(10, 10, lambda x, y: (1, 2, 3, 255))),
-        'current_values.paint': header(LINE2) + document(60, 50) + chunk(0xFF003003, u32(0x80102030)) +
+        chunk(0xFF00300B, png(10, 10, lambda x, y: (1, 2, 3, 255))) + blank_pictures(64, 0xFF00300D, 0xFF00300C),
+        'current_values.paint': whole(header(LINE2) + document(60, 50) + chunk(0xFF003003, u32(0x80102030)) +
         chunk(0xFF00308E, f32(0.5)) + chunk(0xFF003004, u32(4903)) + chunk(0xFF003101, f32(300.0)) +
         chunk(0xFF003400, u32(2)) + chunk(0xFF00308B, u32(7)) + chunk(0xFF00300F, u32(1)) +
         chunk(0xFF003090, f32(float('nan'))) + chunk(0xFF003093, u32(5) + u32(6)) +
         chunk(0xFF003500, b'reference') + chunk(0xFF003800, u32(4) + b'mask' + u32(0)) +
-        chunk(0xFF00308F, swatches()) + chunk(0xFF003600, u32(0)) + chunk(0xFF00ABCD, b'unknown'),
+        chunk(0xFF00308F, swatches()) + chunk(0xFF003600, u32(0)) + chunk(0xFF00ABCD, b'unknown')),
         'current_past_end.paint': header(LINE2) + document(60, 50) + chunk(0xFF003086, b'\0' * 16, size=4000),
-        'current_second_document.paint': header(LINE2) + document(60, 50) + document(70, 70),
+        'current_second_document.paint': whole(header(LINE2) + document(60, 50) + document(70, 70)),
         # Thousands of layer chunks of 25 bytes, too short to hold a layer.
         'current_tiny_markers.paint': header(LINE2) + document(60, 50) +
         chunk(0xFF003301, chunk(0xFF0033FF, b'\0')) * 2500,
         # A picture whose header claims 16384 x 16384 on a 64 x 64 layer.
         'legacy_huge_picture_header.paint': header(b'Kelvran') + document(64, 64) +
-        chunk(0xFF00300B, declared_size(png(64, 64, lambda x, y: (1, 2, 3, 255)), 16384, 16384)),
+        chunk(0xFF00300B, declared_size(png(64, 64, lambda x, y: (1, 2, 3, 255)), 16384, 16384)) +
+        blank_pictures(64, 0xFF00300D, 0xFF00300C),
         # A 64 x 64 painting whose layer's colour plane says 16384 x 16384, each row one
         # run of an opaque colour.
         'current_plane_larger_than_painting.paint': header(LINE2) + document(64, 64) +
         paint_layer([filled_plane(16384, 16384, 0, u32(0xFF336699))]),
         # A painting of the smallest size whose layer's grain and whose tracing image are
         # whole pictures 256 times as wide and as high (12800 x 12800: as a grain, 156 MiB
-        # of grey, within the fuzzer's limit on one allocation).
-        'current_grain_larger_than_painting.paint': header(LINE2) + document(50, 50) +
-        paint_layer(empty_planes(50, 50), grain=bilevel_png(12800, 12800)),
-        'current_tracing_larger_than_painting.paint': header(LINE2) + document(50, 50) +
-        chunk(0xFF003011, bilevel_png(12800, 12800)),
+        # of grey, past the target's budget for a painting's pictures and refused from
+        # its header at once).
+        'current_grain_larger_than_painting.paint': whole(header(LINE2) + document(50, 50) +
+        paint_layer(empty_planes(50, 50), grain=bilevel_png(12800, 12800)) + chunk(0xFF003302, layer_fields('paint', 0))),
+        # The same painting with a grain 40 times its sides (2000 x 2000, 4 MB of grey)
+        # that the budget admits: decoded and kept.
+        'current_grain_within_budget.paint': whole(header(LINE2) + document(50, 50) +
+        paint_layer(empty_planes(50, 50), grain=bilevel_png(2000, 2000)) + chunk(0xFF003302, layer_fields('paint', 0))),
+        'current_tracing_larger_than_painting.paint': whole(header(LINE2) + document(50, 50) +
+        chunk(0xFF003011, bilevel_png(12800, 12800)), 50, 50),
         # Groups nested 2000 deep around one layer: refused for its depth.
-        'current_deep_groups.paint': nested_groups(2000),
+        'current_deep_groups.paint': whole(nested_groups(2000)),
         # Nested to the depth a painting may have: it opens.
-        'current_groups_at_depth_limit.paint': nested_groups(100),
-        # The header alone: no document, refused.
+        'current_groups_at_depth_limit.paint': whole(nested_groups(100)),
+        # The header alone: no document, refused. (Left partial on purpose, as is a file cut
+        # inside a chunk.)
         'current_header_only.paint': header(LINE2),
         # An earlier painting whose colour picture is cut in half inside its chunk.
         'legacy_picture_cut_in_half.paint': header(b'Kelvran') + document(64, 64) +
-        chunk(0xFF00300B, png(64, 64, lambda x, y: (x * 4, y * 4, (x * y) & 255, 255))[:1200]),
+        chunk(0xFF00300B, png(64, 64, lambda x, y: (x * 4, y * 4, (x * y) & 255, 255))[:1200]) +
+        blank_pictures(64, 0xFF00300D, 0xFF00300C),
     }
     for name, data in seeds.items():
         with open(os.path.join(OUT, name), 'wb') as f:

@@ -229,18 +229,35 @@ def grain_layer(grain, where):
 
 
 def painting(*chunks, side=64):
-    """A painting file of this generation, side x side, with the chunks after its document."""
+    """A painting file of this generation, side x side, with the chunks after its document,
+    made whole as the writer's files are (a file lacking what they always hold is refused
+    before its pictures are reached): a paint layer when the chunks hold none, then the
+    records the writer always writes."""
     name = 'doc'.encode('utf-16-le') + b'\0\0'
     document = chunk(0xFF003002, name + struct.pack('<ii', side, side))
+    holds_layer = any(c[:4] == struct.pack('<I', 0xFF003086) for c in chunks)
+    layer = b'' if holds_layer else paint_layer(side, side, 0xFFCC2020)
     return (b'Tessivar Project file. \n\r' + PAINTING_LINE2 + b'\n\r' + struct.pack('<I', 0x00020500) + document +
-            b''.join(chunks))
+            b''.join(chunks) + layer + always_written_records())
+
+
+def always_written_records():
+    """The records every painting file of this generation holds, with a new painting's values."""
+    u32 = lambda v: struct.pack('<I', v)
+    f32 = lambda v: struct.pack('<f', v)
+    records = [(0xFF003003, u32(0xFF000000)), (0xFF00308E, f32(0)), (0xFF003083, f32(1)), (0xFF003084, f32(0)),
+               (0xFF003085, u32(0) * 2), (0xFF003101, f32(72)), (0xFF003400, u32(0)), (0xFF00308B, u32(0)),
+               (0xFF00300F, u32(0)), (0xFF003010, u32(1)), (0xFF003012, u32(1)), (0xFF003090, f32(0.4)),
+               (0xFF003091, f32(0.5)), (0xFF003092, f32(0)), (0xFF003093, u32(0) * 2)]
+    return b''.join(chunk(tag, payload) for tag, payload in records)
 
 
 def main():
     reference_8192 = chunk(0xFF003500, chunk(0xFF003501, bilevel_png(8192, 8192)))
     seeds = {
-        # A reference record whose picture is a whole 8192 x 4096 (128 MiB of pixels: the
-        # fuzzer's limit on one allocation is 256 MiB).
+        # A reference record whose picture is a whole 8192 x 4096 (128 MiB of pixels, within
+        # the fuzzer's limit on one allocation of 256 MiB): past the target's budget for a
+        # painting's pictures, refused from its header at once.
         ('reference_record', 'picture_8192'): chunk(0xFF003500, chunk(0xFF003501, bilevel_png(8192, 4096))),
         # Twelve such records in one painting: 3 GiB of pictures from 100 KB of file.
         ('painting_file', 'current_twelve_references.paint'): painting(*([reference_8192] * 12)),

@@ -4,7 +4,8 @@
 // pane's own reader, every other message to the stencil manager, which reads and
 // installs the stencils. Files of this generation and of the earlier one go through
 // LoadPaintingFile, so every picture a painting holds (references, tracing image,
-// grains, stencil shapes) is weighed and decoded by the program's own code.
+// grains, stencil shapes) is weighed and decoded by the program's own code, against the
+// targets' own budget.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include "framework/platform/CAppBase.h"
 #include "framework/widgets/widget/CWidget.h"
 #include "tools/fuzz/headless_backbone.h"
+#include "tools/fuzz/picture_limits.h"
 
 namespace {
 
@@ -90,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::OpenInputAsFile(path, data, size, &input)) return 0;
     (void)input.Close();  // fuzzing: any failure is a fine answer; only crashes and leaks count
 
+    const ScopedPaintingLimits limits(fuzz::TargetPaintingLimits());
     Root root;
     zCServiceScope<zCCmdTarget> rootScope(gRootWidget, &root);
     fuzz::HeadlessBackbone headless(kMaxPaintingSide);

@@ -1,5 +1,6 @@
 // Reads the input as a reference image record, the way the painting file reader hands
-// one to a new reference pane, with the input's size as the record's limit. Whatever
+// one to a new reference pane: weighed first against the targets' budget for a
+// painting's pictures, then read with the input's size as the record's limit. Whatever
 // loads must be safe to show: finite values, a zoom of at least 1, sides within
 // 1..32000 and a picture with pixels.
 
@@ -8,12 +9,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/core/file/PaintingFile.h"
+#include "app/core/file/PaintingPictures.h"
 #include "app/panes/reference/CKV2Reference.h"
 #include "framework/FileIO/types/zFileTypeRegistry.h"
 #include "framework/core/base/CMemBlock.h"
 #include "framework/core/stream/zCMemFile.h"
 #include "framework/imagefiles/zCImageFileDecoder.h"
 #include "framework/imaging/image/CImage.h"
+#include "tools/fuzz/picture_limits.h"
 
 namespace {
 
@@ -34,6 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!block.data) return 0;
     std::memcpy(block.data, data, size);
     zCMemFile stream(&block);
+    {
+        // A record the painting's reader refuses is never handed to a pane.
+        const ScopedPaintingLimits limits(fuzz::TargetPaintingLimits());
+        CPaintingPictures pictures;
+        if (pictures.Weigh(stream, kTag3500, 0, static_cast<int64_t>(size)) != kSuccess) return 0;
+        if (stream.Seek(0) != kSuccess) return 0;
+    }
     CKV2Reference pane;
     if (pane.LoadImageData(&stream, static_cast<int64_t>(size)) != kSuccess) return 0;
     if (!std::isfinite(pane.pendingRotation) || !std::isfinite(pane.pendingZoom) || pane.pendingZoom < 1.0f ||

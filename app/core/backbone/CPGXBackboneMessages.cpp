@@ -152,8 +152,11 @@ int32_t CPGXBackbone::NewDocument(zCCmdTarget* sender, int64_t param, int32_t se
     if (info->width > kMaxCanvasSide) info->width = kMaxCanvasSide;
     if (info->height > kMaxCanvasSide) info->height = kMaxCanvasSide;
     info->resolution = ClampResolution(info->resolution);
-    // A size the canvas cannot hold is refused while the open painting is still whole.
-    if (canvas_ && !paintingRead_.puttingBack)
+    // A size the canvas cannot hold is refused while the open painting is still whole. An
+    // open that holds the painting aside weighed its size before writing it there (what
+    // the writing left mapped would only weigh against it now), and a put-back brings
+    // back what memory held a moment ago.
+    if (canvas_ && !paintingRead_.puttingBack && !paintingRead_.keepsHistory)
         if (const zResult r = canvas_->CheckDocumentSize(info->width, info->height)) return r;
     project_.width = info->width;
     project_.height = info->height;

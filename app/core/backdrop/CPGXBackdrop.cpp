@@ -192,7 +192,7 @@ void CPGXBackdrop::CheckForUpdates() {
     if (auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
         backbone && IsPlaceholderUpdateServer(backbone->GetUpdateServer())) {
         std::fprintf(stderr, "Kelvran: no automatic update check: the update server \"%s\" is a placeholder.\n",
-                     backbone->GetUpdateServer().ToUTF8().c_str());
+                     UpdateServerHost(backbone->GetUpdateServer()).ToUTF8().c_str());
         return;
     }
     const CPaneRegistry::Made made = panes_.MakeOnce(CPaneKind::kAutoUpdate, CreatePane(nullptr, nullptr));

@@ -51,6 +51,7 @@ struct ShortcutRow;
 class CStencilHandle;
 class CSwatchInfo;
 class zCFTypeList;
+class zCFile;
 class zCStream;
 
 class CPGXBackdrop : public CBackdrop {
@@ -168,6 +169,11 @@ public:
     // A stencil from a grey image file (`path`, else the open dialog's), of the kind, at
     // the position; null when none was made. A position of (-2, -2) records no undo step.
     CStencilHandle* LoadStencilImage(const zCFRef* path, int32_t kind, const zCPoint& position);
+    // The picture of the stencil file open in `stream`, as a stencil takes it: weighed
+    // from its header with the painting's pictures, then decoded as a grey image. Null,
+    // the user told, when refused by the pictures' rule or when it cannot be read (in the
+    // words every door that opens a picture file uses).
+    std::unique_ptr<CImage8> ReadStencilPicture(zCFile& stream, const zCFRef& file);
     // A reference image pane over the image file (`path`, else the open dialog's).
     zResult OpenReferenceImage(const zCFRef* path);
     // The painting's one rule, which every change to what it holds passes before it is

@@ -24,6 +24,7 @@
 #include "framework/core/app/zCProgress.h"
 #include "framework/core/base/zError.h"
 #include "framework/core/stream/zCFile.h"
+#include "framework/core/text/zCStringTable.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
@@ -97,10 +98,11 @@ zCString SupportFolder() {
 
 // Opens the document named by the string with its program; failures are reported. A
 // document that is there and still not shown had no program to show it: that is what
-// the user is told, not that the file is missing.
+// the user is told, not that the file is missing; and the same when the opener fails
+// only after its first moment (a busy machine's finds no program seconds later).
 void LaunchDocument(uint32_t nameId) {
     const zCString path = ApplicationPath(PresetStringField(nameId));
-    const zResult r = LaunchPath(path);
+    const zResult r = LaunchPath(path, [] { ReportAppError(kNotImplemented, kNoViewerId); });
     if (r == kSuccess) return;
     if (path.Length() > 0 && zCFRef(path).Exists()) {
         ReportAppError(kNotImplemented, kNoViewerId);
@@ -206,8 +208,11 @@ zResult CPGXBackdrop::SetLanguage(uint32_t itemId) {
     if (const zResult r = file.WriteU16(0xFEFF)) return fail(r);
     if (const zResult r = file.WriteString(PresetStringField(nameId), 1)) return fail(r);
     if (const zResult r = beside.Commit(file)) return fail(r);
-    // reporting is the last step: there is nothing to report its failure to
-    (void)ShowPlainAlert(PresetStringField(noticeId), zCString(u"Message"));
+    // Reporting is the last step: there is nothing to report its failure to. The notice
+    // is written in the language chosen, and so is its headline, field 1 beside it.
+    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
+    const zCString headline = table ? table->GetStringField(noticeId, 1) : StringTableErrorText();
+    (void)ShowPlainAlert(PresetStringField(noticeId), headline);
     return kSuccess;
 }
 

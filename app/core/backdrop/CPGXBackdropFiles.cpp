@@ -12,6 +12,7 @@
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/file/FileProgress.h"
 #include "app/core/file/FileReports.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/core/backdrop/PaneRoles.h"
@@ -324,7 +325,16 @@ zResult CPGXBackdrop::OpenImageAsPainting(const zCFRef& file) {
     // A painting set up without its picture would be saved blank under the picture's
     // name: the open painting stays unless the new one is made whole.
     auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
-    if (const zResult made = backbone ? ReplacePainting(*backbone, file, make) : make()) {
+    // A size memory cannot hold is refused before the open painting is written aside.
+    if (CCanvas* canvas = backbone ? backbone->GetCanvas() : nullptr)
+        if (const zResult weighed = canvas->CheckDocumentSize(request.width, request.height)) {
+            ReportFileProblem(weighed, file, false, ReadProblem(file, weighed, FileProblem::kUnknown));
+            return kSuccess;
+        }
+    // Writing the painting aside moves the bar on from where the picture's reading left it.
+    CFileProgress bar(progress);
+    bar.Within(0.2, 0.4);
+    if (const zResult made = backbone ? ReplacePainting(*backbone, file, make, &progress, &bar) : make()) {
         // The picture was read whole: what failed is told in its code's own words.
         if (made != kHandledResult)
             ReportFileProblem(made, file, false, ReadProblem(file, made, FileProblem::kUnknown));
@@ -430,28 +440,21 @@ zResult CPGXBackdrop::ExportPNG(int32_t value) {
 }
 
 CStencilHandle* CPGXBackdrop::LoadStencilImage(const zCFRef* path, int32_t kind, const zCPoint& position) {
-    zCFile file;
+    zCFile stream;
+    zCFRef file;
     if (path) {
-        if (OpenFileAtPath(file, *path, zCFile::kReadOnly) != kSuccess) return nullptr;
+        file = *path;
+        if (const zResult opened = OpenFileAtPath(stream, file, zCFile::kReadOnly)) {
+            ReportFileProblem(opened, file, false, ReadProblem(file, opened, FileProblem::kUnknown));
+            return nullptr;
+        }
     } else {
-        zCFRef chosen;
         zCFTypeList types;
         BuildImageTypeList(types, true, u"PNG");
-        if (OpenOrChooseFile(file, chosen, &types, zCFile::kReadOnly) != kSuccess) return nullptr;
+        if (OpenOrChooseFile(stream, file, &types, zCFile::kReadOnly) != kSuccess) return nullptr;
     }
-    // Weighed from its header, before anything is decoded; a header that cannot be read
-    // is the loader's to refuse.
-    int64_t width = 0;
-    int64_t height = 0;
-    if (ReadImageSize(&file, width, height) != kSuccess) width = height = 0;
-    if (RefusesPicture(PaintingPicture::kStencil, width, height)) return nullptr;
-    if (file.Seek(0) != kSuccess) return nullptr;
-    std::unique_ptr<CImage8> image(new CImage8());
+    std::unique_ptr<CImage8> image = ReadStencilPicture(stream, file);
     if (!image) return nullptr;
-    if (const zResult r = LoadImage8FromStream(&file, image.get())) {
-        ReportWithText(r, kImageWriteFailedId);
-        return nullptr;
-    }
     if (!stencilStore) return nullptr;
     // The store takes the image, made into a stencil or not.
     CStencilHandle* stencil = stencilStore->AddImageStencil(image.release(), 0, kind, position);
@@ -459,6 +462,29 @@ CStencilHandle* CPGXBackdrop::LoadStencilImage(const zCFRef* path, int32_t kind,
     if (position != kUnderPointer)
         Send(MsgTo::kBackbone, kMsgRecordStencilAdded, dynamic_cast<zCCmdTarget*>(stencil), stencil);
     return stencil;
+}
+
+std::unique_ptr<CImage8> CPGXBackdrop::ReadStencilPicture(zCFile& stream, const zCFRef& file) {
+    // Weighed from its header, before anything is decoded; a header beyond the decoders'
+    // own limits names a picture beyond any budget, and one that cannot be read is the
+    // loader's to refuse.
+    int64_t width = 0;
+    int64_t height = 0;
+    zResult read = stream.Seek(0);
+    const zResult sized = read == kSuccess ? ReadImageSize(&stream, width, height) : read;
+    if (sized == kOutOfRange)
+        width = height = INT64_MAX;
+    else if (sized != kSuccess)
+        width = height = 0;
+    if (RefusesPicture(PaintingPicture::kStencil, width, height)) return nullptr;
+    std::unique_ptr<CImage8> image(new CImage8());
+    read = stream.Seek(0);
+    if (read == kSuccess) read = LoadImage8FromStream(&stream, image.get());
+    if (read != kSuccess) {
+        ReportFileProblem(read, file, false, ImageOpenProblem(file, read));
+        return nullptr;
+    }
+    return image;
 }
 
 zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {

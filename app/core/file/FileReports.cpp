@@ -30,6 +30,10 @@ constexpr uint32_t kAsideFailedId = 0xB2D06248;
 constexpr uint32_t kPutBackTitleId = 0xB2D06249;
 constexpr uint32_t kPutBackTextId = 0xB2D0624A;
 constexpr uint32_t kFileChangedId = 0xB2D0624B;
+// A painting of which nothing came back (^1 its name, ^2 why), and the sentence naming
+// the copy kept of it (^1 the file).
+constexpr uint32_t kNothingBackTextId = 0xB2D06258;
+constexpr uint32_t kCopyKeptId = 0xB2D06259;
 // The alert titles "The file could not be opened." and "The file could not be written.".
 constexpr zResult kFileOpenTitle = 10;
 constexpr zResult kFileWriteTitle = 12;
@@ -204,13 +208,24 @@ void ReportAsideProblem(const zCBasePath& file, const std::string& folder, int e
     Tell(kFileOpenTitle, result, text);
 }
 
-void ReportPutBackProblem(const zCString& name, zResult result, bool fileChanged) {
+void ReportPutBackProblem(const zCString& name, zResult result, bool fileChanged, bool nothingBack,
+                          const std::string& kept) {
     const zCString reason = fileChanged ? PresetStringField(kFileChangedId)
-                                        : ReasonText(result == kOutOfMemory ? FileProblem::kNoMemory
-                                                                            : FileProblem::kDamaged,
+                                        : ReasonText(result == kOutOfMemory || result == kCreateObjectError
+                                                         ? FileProblem::kNoMemory
+                                                         : FileProblem::kDamaged,
                                                      result);
-    zCString text = PresetStringField(kPutBackTextId);
+    zCString text = PresetStringField(nothingBack ? kNothingBackTextId : kPutBackTextId);
+    // The reason first, the names last: a name may itself hold "^2".
     text.Replace(zCString(u"^2"), reason);
     text.Replace(zCString(u"^1"), name);
+    if (!kept.empty()) {
+        zCString where;
+        where.AssignUTF8(kept);
+        zCString sentence = PresetStringField(kCopyKeptId);
+        sentence.Replace(zCString(u"^1"), where);
+        text += u" ";
+        text += sentence;
+    }
     ReportProblem(PresetStringField(kPutBackTitleId), text);
 }

@@ -52,5 +52,8 @@ void ReportPaintingSizeProblem(int32_t width, int32_t height);
 // result's.
 void ReportAsideProblem(const zCBasePath& file, const std::string& folder, int error, zResult result);
 // Tells that an open failed and the painting open before it, of that name, came back
-// only in part: for the result's reason, or because its file changed meanwhile.
-void ReportPutBackProblem(const zCString& name, zResult result, bool fileChanged);
+// only in part, or not at all (nothingBack: a new painting stands in its place): for the
+// result's reason, or because its file changed meanwhile; `kept`, when not empty, names
+// the file that still holds the whole painting.
+void ReportPutBackProblem(const zCString& name, zResult result, bool fileChanged, bool nothingBack,
+                          const std::string& kept);

@@ -118,6 +118,9 @@ struct CPaintingReadState {
     // Set while a failed open puts back the painting it held aside: that painting was in
     // memory a moment ago, so its document is not weighed against what memory is left.
     bool puttingBack = false;
+    // Set once a document chunk has set its document up: a put-back that never got so far
+    // left the failed open's painting in place.
+    bool documentSetUp = false;
 };
 
 // What the open painting is, for an open to know whether failing could lose it: a
@@ -175,8 +178,10 @@ PaintingHeaderKind ReadPaintingHeaderKind(const zCFPath& file);
 // Opens the request's file (an empty one asks with the open dialog) into the backbone:
 // a painting file of this generation or of the earlier one. 1 for an unreadable header
 // line, 17 for a foreign header. A file of either generation is walked whole first: one
-// cut short, with a chunk past its end, holding no document or a document the canvas
-// cannot hold changes nothing and answers the code met, as does one whose pictures are
+// cut short, with a chunk past its end, lacking a chunk every file of its generation
+// holds (17: its document, this generation's always-written records and a paint layer,
+// the earlier one's three layer pictures), or holding a document the canvas cannot hold
+// changes nothing and answers the code met, as does one whose pictures are
 // beyond their budget together (12, PaintingPictures.h); a chunk that fails as it is
 // applied puts the open painting back as it was and answers its code.
 zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request);
@@ -184,8 +189,10 @@ zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request);
 // painting file opens: the open painting is set aside first and comes back as it was
 // (its layers, pictures, name, file, modified mark and undo history) when `make` fails;
 // a painting made whole starts its undo history afresh. The code of the step that
-// failed, or of setting the painting aside (2 when that was told, naming `file`).
-zResult ReplacePainting(CPGXBackbone& backbone, const zCFRef& file, const std::function<zResult()>& make);
+// failed, or of setting the painting aside (2 when that was told, naming `file`). The
+// writing aside fills the first part of the bar's current piece of work, when given.
+zResult ReplacePainting(CPGXBackbone& backbone, const zCFRef& file, const std::function<zResult()>& make,
+                        zCProgress* progress = nullptr, CFileProgress* bar = nullptr);
 // Removes the paintings that programs killed during an open left set aside; those of a
 // program that runs stay.
 void RemoveStalePaintingAsides();

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/core/CoreMessages.h"
@@ -142,6 +144,7 @@ zResult ApplyDocument(CPGXBackbone& backbone, zCStream* stream, int64_t size, bo
     const zResult result = Send(MsgTo::kBackbone, kMsgDocumentSetup, &backbone, &project);
     project.file = file;
     if (renderer) renderer->suspended = 0;
+    if (result == kSuccess) backbone.PaintingReadState().documentSetUp = true;
     return result;
 }
 
@@ -344,6 +347,8 @@ zResult ApplyChunksToEnd(CPGXBackbone& backbone, zCFile& file, zCProgress* progr
 
 // The prefix of the private folders the open painting is set aside in.
 constexpr char kAsideFolderPrefix[] = "KVO";
+// The name of a painting set up new.
+constexpr uint32_t kNewPaintingNameStringId = 0xB2D05E06;
 
 // The painting an open replaces, kept so that the open failing at any point puts it back
 // with its name, file, modified mark and undo history. What a failure could lose is
@@ -354,8 +359,8 @@ constexpr char kAsideFolderPrefix[] = "KVO";
 class CPaintingAside {
 public:
     // file: the file the open reads, named when the painting cannot be set aside;
-    // progress and bar: the open's, whose first part then covers the writing (null: the
-    // writing is told to no one).
+    // progress and bar: the open's, the first part of whose current piece of work then
+    // covers the writing (null: the writing is told to no one).
     explicit CPaintingAside(CPGXBackbone& backbone, const zCFRef& file = zCFRef(), zCProgress* progress = nullptr,
                             CFileProgress* bar = nullptr)
         : backbone_(backbone), opening_(file), progress_(progress), bar_(bar) {}
@@ -379,6 +384,8 @@ public:
         resolution_ = project.resolution;
         units_ = project.units;
         origin_ = backbone_.PaintingOrigin();
+        width_ = canvas->width;
+        height_ = canvas->height;
         if (zResult r = TakeSettings()) return r;
         if (!modified_ && TakeBlank(*canvas)) {
             source_ = Source::kBlank;
@@ -386,14 +393,16 @@ public:
             source_ = Source::kOwnFile;
         } else {
             ClearFileWriteError();
-            zCString name;
-            zResult r = folder_.CreateFile("painting", ".kvp", file_, name);
+            zResult r = folder_.CreateFile("painting", ".kvp", file_, asideName_);
             int error = folder_.LastError();
             if (r == kSuccess) {
-                if (bar_) bar_->Within(0.0, kWritingShare);
+                const double from = bar_ ? bar_->Mapped(0.0) : 0.0;
+                const double to = bar_ ? bar_->Mapped(1.0) : 1.0;
+                const double written = from + (to - from) * kWritingShare;
+                if (bar_) bar_->Within(from, written);
                 r = WritePaintingInto(backbone_, file_, bar_ ? progress_ : nullptr, bar_);
                 error = LastFileWriteError();
-                if (bar_) bar_->Within(kWritingShare, 1.0);
+                if (bar_) bar_->Within(written, to);
             }
             if (r != kSuccess) {
                 ReportAsideProblem(opening_, zCPrivateTempFolder::BaseFolder(), error, r);
@@ -427,6 +436,10 @@ public:
     // modified mark, the window titled after it again. One that comes back only in part
     // keeps no file and is marked as changed, so that no save replaces its file with the
     // part, its history starts afresh (its steps were of the whole), and the user is told.
+    // One of which nothing comes back leaves a new painting of its size in its place,
+    // never the failed open's painting under its name. The copy written aside of a
+    // painting not brought back whole stays where it is, kept from every later start's
+    // sweep, and the alert names it: it is the only whole copy.
     void PutBack() {
         if (!taken_) return;
         if (CCanvas* canvas = backbone_.GetCanvas()) (void)canvas->ClearTracingImage(0);
@@ -434,11 +447,20 @@ public:
         project.width = 0;
         project.height = 0;
         bool fileChanged = false;
-        backbone_.PaintingReadState().puttingBack = true;
+        CPaintingReadState& state = backbone_.PaintingReadState();
+        state.puttingBack = true;
+        state.documentSetUp = false;
         const zResult read = ReadBack(fileChanged);
-        backbone_.PaintingReadState().puttingBack = false;
-        backbone_.PaintingReadState().unreadPictures = zCString();
+        const bool setUp = source_ == Source::kBlank ? read == kSuccess : state.documentSetUp;
+        const bool standIn = !setUp && SetUpNew() == kSuccess;
+        state.puttingBack = false;
+        state.unreadPictures = zCString();
         const bool whole = read == kSuccess && !fileChanged;
+        std::string kept;
+        if (!whole && source_ == Source::kAsideFile) {
+            kept = folder_.Path() + "/" + asideName_.ToUTF8();
+            (void)folder_.Keep();  // a mark that cannot be made leaves the copy all the same
+        }
         if (CCanvas* canvas = backbone_.GetCanvas()) {
             CPGXUndoManager& undo = backbone_.GetUndoManager();
             // The history kept is of a painting of this size; either call failing leaves
@@ -448,20 +470,23 @@ public:
             else
                 (void)undo.Init(canvas->width, canvas->height, canvas);
         }
-        (void)project.name.Assign(name_);  // only out of memory fails: the title is then left short
+        // only out of memory fails: the title is then left short
+        (void)project.name.Assign(setUp ? name_ : PresetStringField(kNewPaintingNameStringId));
         project.file = whole ? file_ref_ : zCFRef();
         project.resolution = resolution_;
         project.units = units_;
         backbone_.PaintingOrigin() = whole ? origin_ : CPaintingOrigin();
+        // The new painting in its place is blank: a later open needs no copy of it.
+        if (standIn) backbone_.PaintingOrigin().blank = true;
         PutSettingsBack();
         Send(MsgTo::kBackbone, kMsgCurrentColour, &backbone_, backbone_.GetColour());
         if (CCanvas* canvas = backbone_.GetCanvas()) canvas->layerManager.UpdateGroupStates();
         (void)Send(MsgTo::kBackbone, kMsgRefreshCanvas, &backbone_, 1);
-        int32_t modified = whole ? modified_ : 1;
+        int32_t modified = whole ? modified_ : standIn ? 0 : 1;
         Send(MsgTo::kBackbone, kMsgProjectModified, &backbone_, &modified);
         Send(MsgTo::kRoot, kMsgDocumentChanged, &backbone_);
         held_.reset();
-        if (!whole) ReportPutBackProblem(name_, read, fileChanged);
+        if (!whole) ReportPutBackProblem(name_, read, fileChanged, !setUp, kept);
     }
 
 private:
@@ -529,6 +554,15 @@ private:
         return false;
     }
 
+    // A new painting of the painting's size, on the program's own paper, in place of one
+    // of which nothing came back.
+    zResult SetUpNew() {
+        CProjectInfo info(width_, height_, PresetStringField(kNewPaintingNameStringId), zCString(u""), 0);
+        info.resolution = resolution_;
+        info.units = units_;
+        return Send(MsgTo::kBackbone, kMsgDocumentSetup, &backbone_, &info);
+    }
+
     // The painting read back from what was kept: the read's code; fileChanged when its own
     // file no longer holds it.
     zResult ReadBack(bool& fileChanged) {
@@ -566,6 +600,8 @@ private:
     CFileProgress* bar_;
     zCPrivateTempFolder folder_{kAsideFolderPrefix};
     zCFile file_;
+    // The copy's name in the folder, when the painting was written aside.
+    zCString asideName_;
     zCString name_;
     zCFRef file_ref_;
     int32_t modified_ = 0;
@@ -657,17 +693,50 @@ zResult CheckLayerRecord(zCFile& file, const ChunkHead& head, std::vector<int8_t
 // stays.
 zResult WeighMemory(int64_t bytes) { return bytes <= host::AvailableMemory() ? kSuccess : kOutOfMemory; }
 
+// The chunks every painting file of the generation holds, whatever its painting holds.
+// The format has no end mark: a file lacking one of them was cut short between two
+// chunks, and opening it would show part of the painting under the file's name. This
+// generation's writer always writes these records and a painting keeps at least one
+// paint layer (its data container and its header); a file of the earlier one holds its
+// document and its one layer's colour, alpha and amount pictures.
+constexpr uint32_t kAlwaysWritten[] = {kTag3002, kTag3003, kTag308E, kTag3083, kTag3084, kTag3085,
+                                       kTag3101, kTag3400, kTag3086, kTag3302, kTag308B, kTag300F,
+                                       kTag3010, kTag3012, kTag3090, kTag3091, kTag3092, kTag3093};
+constexpr uint32_t kLegacyAlwaysWritten[] = {kTag3002, kTag300B, kTag300D, kTag300C};
+
+// Which of the chunks a whole file of the generation holds the walk has not met yet.
+class CChunksOwed {
+public:
+    explicit CChunksOwed(HeaderKind kind)
+        : tags_(kind == HeaderKind::kLegacy ? kLegacyAlwaysWritten : kAlwaysWritten),
+          count_(kind == HeaderKind::kLegacy ? std::size(kLegacyAlwaysWritten) : std::size(kAlwaysWritten)),
+          owed_((uint32_t{1} << count_) - 1) {
+        static_assert(std::size(kAlwaysWritten) < 32 && std::size(kLegacyAlwaysWritten) < 32);
+    }
+    void Met(uint32_t tag) {
+        for (size_t i = 0; i < count_; ++i)
+            if (tags_[i] == tag) owed_ &= ~(uint32_t{1} << i);
+    }
+    bool Whole() const { return owed_ == 0; }
+
+private:
+    const uint32_t* tags_;
+    size_t count_;
+    uint32_t owed_;
+};
+
 // Walks every chunk head before anything of the file is applied, so that a file cut
-// short, a chunk running past the end, a file holding no document (which would leave the
-// open painting under the file's name), a document the canvas cannot hold, a paint
-// layer's plane of another size than the painting's or groups nested deeper than
-// kMaxGroupDepth, a layer record damaged in its chunks, or pictures that memory cannot
-// hold leave the open painting as it was: the reader's own code for what it would have
-// met (17 for a chunk past the end or past its layer record, no document, a plane of
-// another size or nesting too deep), the canvas's for a size it cannot hold, 12 for
-// pictures beyond their budget together, 5 for pictures memory cannot hold. The file is
-// left where it was.
-zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
+// short (inside a chunk, or between two so that a chunk every file of its generation
+// holds is missing), a chunk running past the end, a file holding no document (which
+// would leave the open painting under the file's name), a document the canvas cannot
+// hold, a paint layer's plane of another size than the painting's or groups nested
+// deeper than kMaxGroupDepth, a layer record damaged in its chunks, or pictures that
+// memory cannot hold leave the open painting as it was: the reader's own code for what
+// it would have met (17 for a chunk past the end or past its layer record, a missing
+// chunk, a plane of another size or nesting too deep), the canvas's for a size it cannot
+// hold, 12 for pictures beyond their budget together, 5 for pictures memory cannot hold.
+// The file is left where it was.
+zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file, HeaderKind generation) {
     int64_t start = 0;
     if (zResult r = file.GetPosition64(&start)) return r;
     const int64_t length = file.GetLength64();
@@ -675,9 +744,11 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
     int32_t documentWidth = 0;
     int32_t documentHeight = 0;
     CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
+    CChunksOwed owed(generation);
     while (!file.IsAtEnd()) {
         ChunkHead head;
         if (zResult r = ReadChunkHead(file, length, head)) return r;
+        owed.Met(head.tag);
         if (zResult r = pictures.Weigh(file, head.tag, head.position + kChunkHeaderSize, head.size)) return r;
         if (head.tag == kTag3086 && documentWidth > 0 &&
             !PlanesHaveThePaintingsSize(file, head, documentWidth, documentHeight))
@@ -696,7 +767,7 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
         }
         if (zResult r = file.Seek(head.position + kChunkHeaderSize + head.size)) return r;
     }
-    if (documentWidth == 0) return kInvalidFile;
+    if (documentWidth == 0 || !owed.Whole()) return kInvalidFile;
     if (GroupNestingDepth(kinds.data(), static_cast<int32_t>(kinds.size())) > kMaxGroupDepth) return kInvalidFile;
     if (zResult r = pictures.Finish()) return r;
     if (zResult r = WeighMemory(pictures.Bytes() + pictures.WorkBytes())) return r;
@@ -708,7 +779,7 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file) {
 // painting opened without it would be saved so over its file.
 zResult ReadLegacy(CPGXBackbone& backbone, zCFile& file, CProjectInfo& request) {
     if (zResult r = file.ReadU32(&backbone.PaintingReadState().version)) return r;
-    if (zResult r = CheckWholeFile(backbone, file)) return r;
+    if (zResult r = CheckWholeFile(backbone, file, HeaderKind::kLegacy)) return r;
     zCProgress progress(100, PresetStringField(kPaintingOpenProgressStringId), 0);
     CFileProgress bar(progress);
     CPaintingAside aside(backbone, request.file, &progress, &bar);
@@ -737,7 +808,10 @@ zResult ReadPhotoshop(CPGXBackbone& backbone, zCFile& file, CProjectInfo& reques
     int32_t height = 0;
     if (zResult r = CheckLayeredPsd(&file, width, height)) return r;
     if (zResult r = canvas.CheckDocumentSize(width, height)) return r;
-    CPaintingAside aside(backbone, request.file);
+    // The bar shows the painting's writing aside; the layers' reading tells it nothing.
+    zCProgress progress(100, PresetStringField(kPaintingOpenProgressStringId), 0);
+    CFileProgress bar(progress);
+    CPaintingAside aside(backbone, request.file, &progress, &bar);
     if (zResult r = aside.Take()) return r;
     BeginOpen(backbone, request);
     CProjectInfo& project = backbone.GetProject();
@@ -753,6 +827,7 @@ zResult ReadPhotoshop(CPGXBackbone& backbone, zCFile& file, CProjectInfo& reques
     // The painting read is whole and in place: a render that fails now is drawn again
     // with the next change, as after a painting file.
     (void)CloseOpen(backbone);
+    bar.Finish();
     return kSuccess;
 }
 
@@ -793,8 +868,9 @@ zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request) {
     return ReadPaintingChunks(backbone, request);
 }
 
-zResult ReplacePainting(CPGXBackbone& backbone, const zCFRef& file, const std::function<zResult()>& make) {
-    CPaintingAside aside(backbone, file);
+zResult ReplacePainting(CPGXBackbone& backbone, const zCFRef& file, const std::function<zResult()>& make,
+                        zCProgress* progress, CFileProgress* bar) {
+    CPaintingAside aside(backbone, file, progress, bar);
     if (zResult r = aside.Take()) return r;
     if (zResult r = make()) {
         aside.PutBack();
@@ -817,7 +893,7 @@ zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {
     if (kind != HeaderKind::kCurrent) return kInvalidFile;
     CPaintingReadState& state = backbone.PaintingReadState();
     if (zResult r = file.ReadU32(&state.version)) return r;
-    if (zResult r = CheckWholeFile(backbone, file)) return r;
+    if (zResult r = CheckWholeFile(backbone, file, HeaderKind::kCurrent)) return r;
     const zFileStamp stamp = FileStampOf(file);
     CPaintingAside aside(backbone, request.file, &progress, &bar);
     if (zResult r = aside.Take()) return r;

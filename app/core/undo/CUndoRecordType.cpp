@@ -12,6 +12,7 @@
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/layer/CLayer.h"
+#include "app/paint/resample/PaintCellResample.h"
 #include "framework/core/app/zCProgress.h"
 #include "framework/imaging/image/CImage8.h"
 
@@ -275,9 +276,20 @@ public:
         CLayerTransform transform;
         int32_t layers = 0;
         if (zResult result = ReadHead(step, transform, layers)) return result;
-        if (!step.backwards) return kSuccess;
-        // The saved layers are read into the layers they were: their grains in place.
         CCanvas& canvas = *step.undo.canvas;
+        if (!step.backwards) {
+            // A transform a layer cannot take is refused before any layer is touched.
+            const zCPoint size(canvas.width, canvas.height);
+            const int32_t count = all_ ? Layers(step).CountAll() : Reached(step, layers);
+            for (int32_t k = 0; k < count; ++k) {
+                const CLayerBase* layer = Layer(step, k);
+                if (layer->GetKind() != kLayerKindPaint) continue;
+                const zCPoint cells(layer->GetWidth(), layer->GetHeight());
+                if (zResult result = CheckPaintCellTransform(transform, cells, size)) return result;
+            }
+            return kSuccess;
+        }
+        // The saved layers are read into the layers they were: their grains in place.
         std::vector<CLayerGrain> replaced;
         for (int32_t k = 0; k < Reached(step, layers); ++k) {
             CLayerGrain layer{Layer(step, k), zCPoint(0, 0)};

@@ -7,3 +7,6 @@
 // "invalid", which never exists: the placeholder the program ships with until a real
 // server is named.
 bool IsPlaceholderUpdateServer(const zCString& hostAndPath);
+
+// The server's host, with its port when one is named: the text before the '|'.
+zCString UpdateServerHost(const zCString& hostAndPath);

@@ -43,6 +43,12 @@ constexpr int32_t kLastTransformToolId = 4912;
 constexpr uint32_t kDocumentSetupFailedStringId = 3000000305u;
 // A paste that could not be shown: nothing of it stays.
 constexpr uint32_t kPasteFailedStringId = 0xB2D06202;
+// The alert titles, one for each result code from this id on ("There is not enough
+// memory.", "The program could not make what it needed.").
+constexpr uint32_t kResultTitleBaseId = 110000;
+// Tells that a paste failed for the code (memory, an object that could not be made):
+// the code's title over kPasteFailedStringId's text; nothing for a handled result.
+void TellPasteFailed(zResult code);
 // The title of the export's progress.
 constexpr uint32_t kExportProgressStringId = 3000000262u;
 

@@ -39,6 +39,14 @@ bool HasPixels(CImage* image) {
 
 }  // namespace
 
+void TellPasteFailed(zResult code) {
+    // A handled result was told where it was handled.
+    if (code == kHandledResult || code == kSuccess) return;
+    const int32_t titled = code > kSuccess && code <= kLastResultCode ? code : kGenericFailure;
+    ReportProblem(PresetStringField(kResultTitleBaseId + static_cast<uint32_t>(titled)),
+                  PresetStringField(kPasteFailedStringId));
+}
+
 int32_t CCanvas::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) {
     int32_t answered = 0;
     const int32_t tracing = HandleTracingMessage(id, param, set, answered);
@@ -287,7 +295,7 @@ zResult CCanvas::OpenPastedLayerTransform(CImage* image) {
         layerManager.currentIndex = previous;
         if (CLayerTransformPreview* preview = GetLayerTransformPreview()) preview->ResetTransform();
         Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 1);
-        ReportError(result, PresetStringField(kPasteFailedStringId).ToSystemCString());
+        TellPasteFailed(result);
         return kHandledResult;
     }
     if (CCanvasHost* host = GetCanvasHost()) host->ShowLayerTransformPanel(layerManager.currentIndex);

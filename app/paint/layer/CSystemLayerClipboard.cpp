@@ -147,7 +147,7 @@ void TellRefused(uint32_t titleId, uint32_t textId) {
 // A paste that failed: for want of memory, or on what the clipboard holds.
 void TellUnpasted(zResult code) {
     if (code == kOutOfMemory || code == kCreateObjectError)
-        ReportError(code, PresetStringField(kPasteFailedStringId).ToSystemCString());
+        TellPasteFailed(code);
     else
         TellRefused(kPastedDamagedTitleStringId, kPastedDamagedStringId);
 }
@@ -197,7 +197,7 @@ zResult CSystemLayerClipboard::PasteLayer(CLayerManager& manager) {
                     // A layer the user cannot see would be committed with the next
                     // transform: nothing of the paste stays, and the alert says so.
                     manager.RemoveLayerAt(n);
-                    ReportError(shown, PresetStringField(kPasteFailedStringId).ToSystemCString());
+                    TellPasteFailed(shown);
                     return kHandledResult;
                 }
             }

@@ -114,9 +114,10 @@ public:
     // height, plane, run-length flag) and rows either raw or run-length coded.
     // Planes: 0 colour (u32), 1 amount, 2 wetness (u16), 3 gloss, 4 sheen (u8).
     static constexpr int32_t kPlaneCount = 5;
-    // The largest side a plane record may give; the reader refuses larger ones, so that
-    // a record can never make a map beyond 16384 x 16384 cells.
-    static constexpr int32_t kMaxPlaneSide = 16384;
+    // The largest side a plane record may give, a painting's largest side: the reader
+    // refuses larger ones, so that a record can never make a map beyond any painting,
+    // while every layer a painting can hold reads back.
+    static constexpr int32_t kMaxPlaneSide = 32000;
 
     // The byte size of the plane's record as WritePlane would write it, header included;
     // runLength says whether its rows would be run-length coded.

@@ -12,6 +12,7 @@
 #include "app/paint/render/CKV3Renderer.h"
 #include "framework/core/math/zMath.h"
 #include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/pixel/FixedPoint.h"
 #include "framework/imaging/pixel/GammaRows.h"
 #include "framework/imaging/pixel/PixelHelpers.h"
 
@@ -137,15 +138,20 @@ zResult CKV3Renderer::RenderLayers(CImage* display, CCanvas* canvas, zCRect& rec
         cL = zCFPoint(static_cast<float>(pivotLayer->GetWidth()) * 0.5f,
                       static_cast<float>(pivotLayer->GetHeight()) * 0.5f);
 
-    // Translation only, 24.8 fixed point.
-    int32_t sx = 256 * rect.left - RoundHalfAway(256.0f * o.x);
-    int32_t sy = 256 * rect.top - RoundHalfAway(256.0f * o.y);
+    // Translation only, 24.8 fixed point. An offset beyond 2^30 cells shows nothing as
+    // any beyond the map does; held there, the columns and rows stay in 32 bits.
+    static constexpr int64_t kFarthest = int64_t{1} << 38;
+    const auto moved = [](float offset) {
+        return std::clamp(fixed_point::RoundHalfAway64(256.0f * offset), -kFarthest, kFarthest);
+    };
+    int64_t sx = int64_t{256} * rect.left - moved(o.x);
+    int64_t sy = int64_t{256} * rect.top - moved(o.y);
     if (pivotLayer) {
-        sx = RoundHalfAwayDouble(128.0 * pivotLayer->GetWidth() + sx - 256.0 * static_cast<double>(cD.x));
-        sy = RoundHalfAwayDouble(128.0 * pivotLayer->GetHeight() + sy - 256.0 * static_cast<double>(cD.y));
+        sx += int64_t{128} * (pivotLayer->GetWidth() - Wd);
+        sy += int64_t{128} * (pivotLayer->GetHeight() - Hd);
     }
-    const int32_t ix = sx >> 8;
-    const int32_t iy = sy >> 8;
+    const auto ix = static_cast<int32_t>(sx >> 8);
+    const auto iy = static_cast<int32_t>(sy >> 8);
     const uint32_t fx = static_cast<uint32_t>(sx & 255);
     const uint32_t fy = static_cast<uint32_t>(sy & 255);
 
@@ -237,12 +243,15 @@ zResult CKV3Renderer::RenderLayers(CImage* display, CCanvas* canvas, zCRect& rec
                 const float dy = static_cast<float>(y) - cD.y;
                 const float u0 = cL.x + Mh * (cs * dx - sn * dy) - Ou;
                 const float v0 = cL.y + Mv * (sn * dx + cs * dy) - Ov;
-                int64_t u = mappable ? RoundHalfAway(u0 * 65536.0f) : 0;
-                int64_t v = mappable ? RoundHalfAway(v0 * 65536.0f) : 0;
+                // Positions far beyond any map saturate, a row's steps still far from
+                // 64 bits; one that is not a number shows nothing.
+                const bool rowMappable = mappable && std::isfinite(u0) && std::isfinite(v0);
+                int64_t u = rowMappable ? fixed_point::Fixed16(u0) : 0;
+                int64_t v = rowMappable ? fixed_point::Fixed16(v0) : 0;
                 lay([&] {
                     CPixel c = 0;
                     // Beyond a cell outside the map everything is transparent.
-                    if (mappable && u > -0x20000 && v > -0x20000 && u < (int64_t{nav.width} << 16) &&
+                    if (rowMappable && u > -0x20000 && v > -0x20000 && u < (int64_t{nav.width} << 16) &&
                         v < (int64_t{nav.height} << 16))
                         nav.SampleColour(c, static_cast<int32_t>(u), static_cast<int32_t>(v));
                     u += du;

@@ -456,12 +456,109 @@ zResult ScalePaintCells(CPaintCellNav& destination, CPaintCellNav& source, int32
 
 namespace {
 
+// The fixed-point positions of a transform over a destination of width x height whose
+// top-left is at (left, top). A pure translation (`translation`) walks 24.8 positions
+// from (X0, Y0) one cell at a time; any other transform walks 16.16 positions from
+// (rowX, rowY), by (dX, dY) along a row and (eX, eY) down a column, its shrink boxes k
+// wide; a layer shrunk to nothing (`nothing`) shows nothing.
+struct TransformWalk {
+    bool translation = false;
+    bool nothing = false;
+    int64_t X0 = 0, Y0 = 0;
+    int64_t rowX = 0, rowY = 0, dX = 0, dY = 0, eX = 0, eY = 0, k = 0;
+};
+
+// Every position and sum of steps the walks make stays below this, with room for the
+// rounding of the doubles that weigh them.
+constexpr double kWalkLimit = 0x1p62;
+
+// Whether a walk from `start` (in cells) by `across` per column and `down` per row of a
+// width x height destination, plus a box of side k, keeps its 16.16 positions inside
+// the limit.
+bool WalkFits(float start, int64_t across, int64_t down, int64_t k, int64_t width, int64_t height) {
+    const double from = static_cast<double>(start) * 65536.0;
+    return std::isfinite(from) && std::fabs(from) + static_cast<double>(width) * std::fabs(static_cast<double>(across)) +
+                                          static_cast<double>(height) * std::fabs(static_cast<double>(down)) +
+                                          static_cast<double>(k) <
+                                      kWalkLimit;
+}
+
+// The walk of the transform from a source map of sourceSize into a destination map of
+// size, for the destination cells of `rect`; kBadParameter for a transform whose
+// positions could not be held (an offset or turn that is not finite, or an offset so far
+// that its fixed-point steps overflow), before any cell is written.
+zResult PlanTransform(const CLayerTransform& t, const zCPoint& sourceSize, const zCPoint& size, const zCRect& rect,
+                      TransformWalk& walk) {
+    const float cxd = static_cast<float>(size.x) / 2;
+    const float cyd = static_cast<float>(size.y) / 2;
+    const float cxs = static_cast<float>(sourceSize.x) / 2;
+    const float cys = static_cast<float>(sourceSize.y) / 2;
+
+    if (t.rotation == 0.0f && t.scale == 1.0f && !t.mirrorH && !t.mirrorV) {
+        const float ox = 256.0f * t.offset.x;
+        const float oy = 256.0f * t.offset.y;
+        // Not finite fails too; the centres and the walk add well under 2^40.
+        if (!(std::fabs(ox) < kWalkLimit && std::fabs(oy) < kWalkLimit)) return kBadParameter;
+        walk.translation = true;
+        walk.X0 = Round(256.0f * (cxs - cxd) - static_cast<float>(Round(ox)));
+        walk.Y0 = Round(256.0f * (cys - cyd) - static_cast<float>(Round(oy)));
+        return kSuccess;
+    }
+
+    const float s = 1.0f / t.scale;
+    // A layer shrunk to nothing (scale 0, or steps beyond any map) shows nothing.
+    if (!std::isfinite(s) || std::fabs(s) > 65536.0f) {
+        walk.nothing = true;
+        return kSuccess;
+    }
+    const float theta = t.rotation * 6.2831855f;
+    const float S = std::sin(theta);
+    const float C = std::cos(theta);
+    if (!std::isfinite(S) || !std::isfinite(C)) return kBadParameter;
+    const float ox = t.mirrorH ? -t.offset.x : t.offset.x;
+    const float oy = t.mirrorV ? -t.offset.y : t.offset.y;
+    const float u = cxd - static_cast<float>(rect.left);
+    const float v = cyd - static_cast<float>(rect.top);
+    float ax = (C * u - S * v) * s;
+    float ay = (S * u + C * v) * s;
+    if (t.mirrorH) ax = -ax;
+    if (t.mirrorV) ay = -ay;
+    float X0 = cxs - ax;
+    float Y0 = cys - ay;
+    if ((t.mirrorH != 0) == (t.mirrorV != 0)) {
+        X0 -= (C * ox - S * oy) * s;
+        Y0 -= (S * ox + C * oy) * s;
+    } else {
+        X0 -= (C * ox + S * oy) * s;
+        Y0 -= (-S * ox + C * oy) * s;
+    }
+    // |C|, |S| <= 1 and |s| <= 65536: each step is at most 2^32.
+    walk.dX = Round(65536.0f * (C * s));
+    walk.dY = Round(65536.0f * (S * s));
+    walk.eX = Round(65536.0f * (-S * s));
+    walk.eY = Round(65536.0f * (C * s));
+    if (t.mirrorH) {
+        walk.dX = -walk.dX;
+        walk.eX = -walk.eX;
+    }
+    if (t.mirrorV) {
+        walk.dY = -walk.dY;
+        walk.eY = -walk.eY;
+    }
+    walk.k = Round(65536.0f * s);
+    const int64_t width = rect.right - int64_t{rect.left};
+    const int64_t height = rect.bottom - int64_t{rect.top};
+    if (!WalkFits(X0, walk.dX, walk.eX, walk.k, width, height) ||
+        !WalkFits(Y0, walk.dY, walk.eY, walk.k, width, height))
+        return kBadParameter;
+    walk.rowX = Round(X0 * 65536.0f);
+    walk.rowY = Round(Y0 * 65536.0f);
+    return kSuccess;
+}
+
 // The translation path: each destination cell mixes the four source cells around a
 // position a whole number of cells plus a constant fraction away.
-void TranslatePaintCells(CPaintCellNav& destination, CPaintCellNav& source, float cxd, float cyd, float cxs,
-                         float cys, const zCFPoint& offset) {
-    const int64_t X0 = Round(256.0f * (cxs - cxd) - static_cast<float>(Round(256.0f * offset.x)));
-    const int64_t Y0 = Round(256.0f * (cys - cyd) - static_cast<float>(Round(256.0f * offset.y)));
+void TranslatePaintCells(CPaintCellNav& destination, CPaintCellNav& source, int64_t X0, int64_t Y0) {
     const uint32_t fx = static_cast<uint32_t>(X0) & 255;
     const uint32_t fy = static_cast<uint32_t>(Y0) & 255;
     const int64_t sx0 = X0 >> 8;
@@ -499,58 +596,27 @@ void TranslatePaintCells(CPaintCellNav& destination, CPaintCellNav& source, floa
 
 }  // namespace
 
-zResult TransformPaintCells(CPaintCellNav& destination, CPaintCellNav& source, const CLayerTransform& t) {
-    const float cxd = static_cast<float>(destination.map->Width()) / 2;
-    const float cyd = static_cast<float>(destination.map->Height()) / 2;
-    const float cxs = static_cast<float>(source.map->Width()) / 2;
-    const float cys = static_cast<float>(source.map->Height()) / 2;
+zResult CheckPaintCellTransform(const CLayerTransform& transform, const zCPoint& sourceSize, const zCPoint& size) {
+    TransformWalk walk;
+    return PlanTransform(transform, sourceSize, size, zCRect(0, 0, size.x, size.y), walk);
+}
 
-    if (t.rotation == 0.0f && t.scale == 1.0f && !t.mirrorH && !t.mirrorV) {
-        TranslatePaintCells(destination, source, cxd, cyd, cxs, cys, t.offset);
+zResult TransformPaintCells(CPaintCellNav& destination, CPaintCellNav& source, const CLayerTransform& t) {
+    TransformWalk walk;
+    const zCPoint size(destination.map->Width(), destination.map->Height());
+    const zCPoint sourceSize(source.map->Width(), source.map->Height());
+    if (zResult result = PlanTransform(t, sourceSize, size, destination.rect, walk)) return result;
+    if (walk.translation) {
+        TranslatePaintCells(destination, source, walk.X0, walk.Y0);
         return destination.dropped ? kOutOfMemory : kSuccess;
     }
-
-    const float s = 1.0f / t.scale;
-    // A layer shrunk to nothing (scale 0, or steps beyond any map) shows nothing.
-    if (!std::isfinite(s) || std::fabs(s) > 65536.0f) {
+    if (walk.nothing) {
         FillPaintCells(destination, nullptr);
         return destination.dropped ? kOutOfMemory : kSuccess;
     }
-    const float theta = t.rotation * 6.2831855f;
-    const float S = std::sin(theta);
-    const float C = std::cos(theta);
-    const float ox = t.mirrorH ? -t.offset.x : t.offset.x;
-    const float oy = t.mirrorV ? -t.offset.y : t.offset.y;
-    const float u = cxd - static_cast<float>(destination.rect.left);
-    const float v = cyd - static_cast<float>(destination.rect.top);
-    float ax = (C * u - S * v) * s;
-    float ay = (S * u + C * v) * s;
-    if (t.mirrorH) ax = -ax;
-    if (t.mirrorV) ay = -ay;
-    float X0 = cxs - ax;
-    float Y0 = cys - ay;
-    if ((t.mirrorH != 0) == (t.mirrorV != 0)) {
-        X0 -= (C * ox - S * oy) * s;
-        Y0 -= (S * ox + C * oy) * s;
-    } else {
-        X0 -= (C * ox + S * oy) * s;
-        Y0 -= (-S * ox + C * oy) * s;
-    }
-    int64_t dX = Round(65536.0f * (C * s));
-    int64_t dY = Round(65536.0f * (S * s));
-    int64_t eX = Round(65536.0f * (-S * s));
-    int64_t eY = Round(65536.0f * (C * s));
-    if (t.mirrorH) {
-        dX = -dX;
-        eX = -eX;
-    }
-    if (t.mirrorV) {
-        dY = -dY;
-        eY = -eY;
-    }
-    int64_t rowX = Round(X0 * 65536.0f);
-    int64_t rowY = Round(Y0 * 65536.0f);
-    const int64_t k = Round(65536.0f * s);
+    const int64_t dX = walk.dX, dY = walk.dY, eX = walk.eX, eY = walk.eY, k = walk.k;
+    int64_t rowX = walk.rowX;
+    int64_t rowY = walk.rowY;
     const int64_t sw = source.width;
     const int64_t sh = source.height;
 

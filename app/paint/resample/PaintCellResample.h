@@ -13,6 +13,7 @@
 #include "app/paint/map/CPaintCellNav.h"
 #include "framework/core/base/zResult.h"
 #include "framework/core/math/zCFPoint.h"
+#include "framework/core/math/zCPoint.h"
 
 class CImNav;
 
@@ -44,6 +45,12 @@ void FillPaintCells(CPaintCellNav& nav, const CPaintCell* cell);
                                       int32_t consumeSource = 0);
 // Each destination cell shows the source at the point the transform maps it to: a
 // pure translation mixes the four neighbours, a shrink below one half averages boxes,
-// anything else samples bilinearly.
+// anything else samples bilinearly. A transform whose fixed-point positions cannot be
+// held (see CheckPaintCellTransform) is refused before any cell is written.
 [[nodiscard]] zResult TransformPaintCells(CPaintCellNav& destination, CPaintCellNav& source,
                                           const CLayerTransform& transform);
+// Whether TransformPaintCells takes the transform from a source map of sourceSize into a
+// whole map of size: kSuccess, or kBadParameter for a turn or offset that is not finite
+// or an offset so far that the positions it walks overflow.
+[[nodiscard]] zResult CheckPaintCellTransform(const CLayerTransform& transform, const zCPoint& sourceSize,
+                                              const zCPoint& size);

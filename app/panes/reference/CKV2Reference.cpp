@@ -264,6 +264,9 @@ zResult CKV2Reference::OnHideFinished() {
         delete this;
         return kSuccess;
     }
+    // The picture goes at once, not with the pane: a painting set up in the same event
+    // (an open that fails and puts the painting back) needs its memory.
+    DropSourceImage();
     CBackdrop* backdrop = BackdropOf(rootWidget);
     CWidget* root = rootWidget;
     // The root carries the pane: the backdrop deletes both after the event in hand,

@@ -11,8 +11,8 @@ namespace host {
 // A clipboard that holds `text` and `flavours` (a put of either empties the other, as
 // on the system's), records every put and answers with the codes a test sets. Its
 // toolkit decoding answers `converted` when `hasConverted` is set and some held type is
-// not skipped. Installs itself for its lifetime and then puts back the backend it
-// replaced.
+// not skipped, else `convertedAnswer` for such a type (2: none it decodes). Installs
+// itself for its lifetime and then puts back the backend it replaced.
 class FakeClipboard final : public Clipboard {
 public:
     FakeClipboard() : previous_(SetClipboard(this)) {}
@@ -65,7 +65,8 @@ public:
         const bool other = std::any_of(flavours.begin(), flavours.end(), [&](const ClipboardFlavour& flavour) {
             return std::find(skip.begin(), skip.end(), flavour.type) == skip.end();
         });
-        if (!hasConverted || !other) return 2;
+        if (!other) return 2;
+        if (!hasConverted) return convertedAnswer;
         *image = converted;
         return 0;
     }
@@ -79,6 +80,7 @@ public:
     std::vector<std::vector<ClipboardFlavour>> flavourPuts;
     ClipboardImage converted;
     bool hasConverted = false;
+    int32_t convertedAnswer = 2;
     int reads = 0;
     int flavourReads = 0;
     int32_t getAnswer = 0;

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/host/launch.h"
@@ -19,9 +21,24 @@ public:
         opened.push_back(target);
         return result;
     }
+    bool OpenAndWatch(const std::string& target, LateFailure lateFailure) override {
+        if (result) watched.push_back(std::move(lateFailure));
+        return Open(target);
+    }
+    // With `failLate`, the openers watched fail now: each is told once.
+    int32_t PollOpeners() override {
+        if (failLate) {
+            std::vector<LateFailure> failed = std::move(watched);
+            watched.clear();
+            for (const LateFailure& tell : failed) tell();
+        }
+        return static_cast<int32_t>(watched.size());
+    }
 
     std::vector<std::string> opened;
     bool result = true;
+    std::vector<LateFailure> watched;
+    bool failLate = false;
 
 private:
     Launcher* previous_;

@@ -1,19 +1,103 @@
 #include "framework/host/posix/XdgOpenLauncher.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace host {
 
 namespace {
-// How long the opener is given to fail before it is taken as started.
-constexpr int kOpenerWaitMilliseconds = 2000;
+
+// What the watcher tells through its pipe, one byte each.
+constexpr char kOpenerSucceeded = 0;
+constexpr char kOpenerFailed = 1;
+constexpr char kOpenerRunning = 2;
+// ReadReport's answers besides those: the pipe ended without one, or (a non-blocking
+// pipe) none is there yet.
+constexpr int kNoReport = -1;
+constexpr int kNotYet = -2;
+
+// How long an opener still running after the first moment is watched.
+constexpr int kWatchMilliseconds = 60000;
+
+void Tell(int report, char what) { (void)!write(report, &what, 1); }
+
+int ReadReport(int report) {
+    char what = 0;
+    ssize_t got;
+    while ((got = read(report, &what, 1)) < 0 && errno == EINTR) {
+    }
+    if (got == 1) return what;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kNotYet;
+    return kNoReport;
+}
+
+// The first report, waited for (the watcher gives it within its moment).
+int AwaitReport(int report) {
+    for (;;) {
+        pollfd ready{report, POLLIN, 0};
+        if (poll(&ready, 1, -1) < 0 && errno != EINTR) return kNoReport;
+        const int what = ReadReport(report);
+        if (what != kNotYet) return what;
+    }
+}
+
+void Reap(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+bool Succeeded(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+// The watcher, a child of the program: gives the opener a moment, and tells whether it
+// ended by then and how, or that it still runs; then, when asked to, waits for its end
+// and tells that too. Only async-signal-safe calls: the program may hold threads.
+[[noreturn]] void Watch(pid_t opener, int report, int waitMilliseconds, bool toTheEnd) {
+    int status = 0;
+    for (int waited = 0; waited < waitMilliseconds; waited += 10) {
+        const pid_t ended = waitpid(opener, &status, WNOHANG);
+        if (ended == opener) {
+            Tell(report, Succeeded(status) ? kOpenerSucceeded : kOpenerFailed);
+            _exit(0);
+        }
+        if (ended < 0 && errno != EINTR) {
+            // Nothing to wait for any longer: taken as started, as before any answer.
+            Tell(report, kOpenerSucceeded);
+            _exit(0);
+        }
+        const timespec pause{0, 10'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    Tell(report, kOpenerRunning);
+    if (!toTheEnd) _exit(0);
+    // An opener still running after the watch has handed the file to a viewer in the
+    // foreground: how that viewer ends one day says nothing of the opening.
+    for (int waited = 0; waited < kWatchMilliseconds; waited += 50) {
+        const pid_t ended = waitpid(opener, &status, WNOHANG);
+        if (ended == opener || (ended < 0 && errno != EINTR)) {
+            Tell(report, ended == opener && !Succeeded(status) ? kOpenerFailed : kOpenerSucceeded);
+            _exit(0);
+        }
+        const timespec pause{0, 50'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    Tell(report, kOpenerSucceeded);
+    _exit(0);
+}
+
 }  // namespace
+
+XdgOpenLauncher::~XdgOpenLauncher() {
+    // A watcher left behind ends by itself once its opener has (its report finds no reader).
+    for (const Watched& one : watched_) close(one.report);
+}
 
 std::vector<std::string> XdgOpenLauncher::Arguments(const std::string& target) {
     // An empty target, or one the opener would read as an option, opens nothing.
@@ -21,57 +105,67 @@ std::vector<std::string> XdgOpenLauncher::Arguments(const std::string& target) {
     return {"xdg-open", target};
 }
 
-bool XdgOpenLauncher::Open(const std::string& target) {
+bool XdgOpenLauncher::Open(const std::string& target) { return OpenAndWatch(target, nullptr); }
+
+bool XdgOpenLauncher::OpenAndWatch(const std::string& target, LateFailure lateFailure) {
     std::vector<std::string> arguments = Arguments(target);
     if (arguments.size() != 2) return false;
     char* argv[] = {arguments[0].data(), arguments[1].data(), nullptr};
-    // The exec's outcome comes back through a pipe that closes on a successful exec.
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return false;
-    // Started through an intermediate child, so the opener (which may run the viewer in
-    // the foreground) never stays a zombie. The child waits a moment for the opener: one
-    // that ends at once with a failure (no program for the file) is reported, one still
-    // running by then is taken as showing it.
-    pid_t child = fork();
-    if (child == 0) {
-        pid_t opener = fork();
+    // Non-blocking, so that the watched are polled; a byte never fills the pipe.
+    if (pipe2(report, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    // The opener (which may run the viewer in the foreground) is started by a watcher,
+    // so it never stays a zombie of the program's. One that ends at once with a failure
+    // (no program for the file) is answered here; one still running is taken as showing
+    // the file, and, with someone to tell, watched until it ends.
+    const bool watch = static_cast<bool>(lateFailure);
+    const int waitMilliseconds = openerWaitMilliseconds_;
+    const pid_t watcher = fork();
+    if (watcher == 0) {
+        close(report[0]);
+        const pid_t opener = fork();
         if (opener == 0) {
             setsid();
             execvp(argv[0], argv);
-            int error = errno;
-            (void)!write(report[1], &error, sizeof error);
             _exit(127);
         }
-        if (opener < 0) _exit(1);
-        for (int waited = 0; waited < kOpenerWaitMilliseconds; waited += 10) {
-            int status = 0;
-            const pid_t ended = waitpid(opener, &status, WNOHANG);
-            if (ended == opener) {
-                if (WIFEXITED(status) && WEXITSTATUS(status) == 0) _exit(0);
-                int error = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                (void)!write(report[1], &error, sizeof error);
-                _exit(0);
-            }
-            if (ended < 0 && errno != EINTR) _exit(0);
-            const timespec pause{0, 10'000'000};
-            nanosleep(&pause, nullptr);
+        if (opener < 0) {
+            Tell(report[1], kOpenerFailed);
+            _exit(0);
         }
-        _exit(0);
+        Watch(opener, report[1], waitMilliseconds, watch);
     }
     close(report[1]);
-    bool started = false;
-    if (child > 0) {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        int error = 0;
-        ssize_t got;
-        while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
-        }
-        started = WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+    if (watcher < 0) {
+        close(report[0]);
+        return false;
+    }
+    const int first = AwaitReport(report[0]);
+    if (first == kOpenerRunning && watch) {
+        watched_.push_back({watcher, report[0], std::move(lateFailure)});
+        return true;
     }
     close(report[0]);
-    return started;
+    Reap(watcher);
+    return first == kOpenerSucceeded || first == kOpenerRunning;
+}
+
+int32_t XdgOpenLauncher::PollOpeners() {
+    for (size_t i = 0; i < watched_.size();) {
+        const int what = ReadReport(watched_[i].report);
+        if (what == kNotYet) {
+            ++i;
+            continue;
+        }
+        // Taken off the list before anyone is told: the telling may show an alert whose
+        // wait calls in here again.
+        Watched ended = std::move(watched_[i]);
+        watched_.erase(watched_.begin() + static_cast<std::ptrdiff_t>(i));
+        close(ended.report);
+        Reap(ended.pid);
+        if (what != kOpenerSucceeded) ended.lateFailure();
+    }
+    return static_cast<int32_t>(watched_.size());
 }
 
 }  // namespace host

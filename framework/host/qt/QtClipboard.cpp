@@ -1,11 +1,14 @@
 #include "framework/host/qt/QtClipboard.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -36,16 +39,65 @@ bool Skipped(const std::vector<std::string>& skip, const QString& format) {
 // The toolkit's in-process image, held when a program of this toolkit put a QImage.
 constexpr const char* kToolkitImageType = "application/x-qt-image";
 
-QImage DecodeOther(const QMimeData& data, const std::vector<std::string>& skip) {
+// The toolkit refuses a picture beyond its allocation limit only in its log: while one
+// picture is decoded, that line is watched for (and still passed on). With the toolkit's
+// image log turned off, such a picture reads as damaged.
+class AllocationRefusalWatch {
+public:
+    AllocationRefusalWatch() : previous_(qInstallMessageHandler(&Note)) {
+        refused_ = false;
+        passOn_ = previous_;
+    }
+    ~AllocationRefusalWatch() { qInstallMessageHandler(previous_); }
+    AllocationRefusalWatch(const AllocationRefusalWatch&) = delete;
+    AllocationRefusalWatch& operator=(const AllocationRefusalWatch&) = delete;
+    bool Refused() const { return refused_; }
+
+private:
+    static void Note(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (text.contains(QLatin1String("exceeds the current allocation limit"))) refused_ = true;
+        if (const QtMessageHandler passOn = passOn_.load()) passOn(type, context, text);
+    }
+    // Any thread may log while the watch stands.
+    static inline std::atomic<bool> refused_{false};
+    static inline std::atomic<QtMessageHandler> passOn_{nullptr};
+    QtMessageHandler previous_;
+};
+
+// One held type through the toolkit's readers, as the clipboard's answer: 0 with the
+// picture; 2 when no reader of the toolkit takes the type; 12 for a picture beyond the
+// largest one (weighed from its header when the reader can tell its size) or beyond what
+// the toolkit allocates; 17 when a reader of the type cannot decode the bytes.
+int32_t DecodeHeld(const QString& format, QByteArray bytes, QImage* image) {
+    if (QImageReader::imageFormatsForMimeType(format.toLatin1()).isEmpty()) return 2;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return 2;
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && CheckPictureSize(size.width(), size.height()) == CodecStatus::kTooLarge) return 12;
+    AllocationRefusalWatch watch;
+    if (reader.read(image)) return 0;
+    *image = QImage();
+    return watch.Refused() ? 12 : 17;
+}
+
+// The first held image type (none of `skip`) the toolkit decodes, else the toolkit's own
+// image; the answer of ReadConvertedImage. A picture too large is refused at once: every
+// other type holds the same picture.
+int32_t DecodeOther(const QMimeData& data, const std::vector<std::string>& skip, QImage* image) {
     const QStringList formats = data.formats();
+    int32_t answer = 2;
     for (const QString& format : formats) {
         if (!format.startsWith(QLatin1String("image/")) || Skipped(skip, format)) continue;
-        QImage image;
-        if (image.loadFromData(data.data(format))) return image;
+        const int32_t decoded = DecodeHeld(format, data.data(format), image);
+        if (decoded == 0 || decoded == 12) return decoded;
+        answer = std::max(answer, decoded);
     }
-    if (formats.contains(QLatin1String(kToolkitImageType)) && !Skipped(skip, QLatin1String(kToolkitImageType)))
-        return qvariant_cast<QImage>(data.imageData());
-    return QImage();
+    if (formats.contains(QLatin1String(kToolkitImageType)) && !Skipped(skip, QLatin1String(kToolkitImageType))) {
+        *image = qvariant_cast<QImage>(data.imageData());
+        if (!image->isNull()) return 0;
+    }
+    return answer;
 }
 
 }  // namespace
@@ -117,8 +169,9 @@ int32_t QtClipboard::ReadFlavour(const std::string& type, std::vector<uint8_t>* 
 int32_t QtClipboard::ReadConvertedImage(const std::vector<std::string>& skip, ClipboardImage* image) {
     const QMimeData* data = HeldData();
     if (!data) return 2;
-    QImage decoded = DecodeOther(*data, skip);
-    if (decoded.isNull() || CheckPictureSize(decoded.width(), decoded.height()) != CodecStatus::kOk) return 2;
+    QImage decoded;
+    if (const int32_t answer = DecodeOther(*data, skip, &decoded)) return answer;
+    if (CheckPictureSize(decoded.width(), decoded.height()) != CodecStatus::kOk) return 12;
     decoded = ConvertImageInBands(decoded, QImage::Format_ARGB32_Premultiplied);
     if (decoded.isNull()) return 5;
     const int32_t width = decoded.width();

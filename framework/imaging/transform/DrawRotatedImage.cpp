@@ -29,6 +29,13 @@ zResult DrawRotatedImage(CImage* dst, CImage* src, float angle, float scale, flo
     const float dstWidth = static_cast<float>(dst->width);
     const float dstHeight = static_cast<float>(dst->height);
 
+    // The 16.16 walk over the destination from a start up to its size away: a scale so
+    // small (below 1e-12 or so, a picture shrunk to far less than a pixel) that the walk
+    // would pass 64 bits is refused.
+    const double reach = 65536.0 * (2.0 * std::fabs(static_cast<double>(inv)) * (double{dstWidth} + dstHeight + 4) +
+                                    double{srcWidth} + srcHeight);
+    if (!(reach < 0x1p62)) return kBadParameter;
+
     const float hw = srcWidth * 0.5f * scale;
     const float hh = srcHeight * 0.5f * scale;
     const float ex = std::max(std::fabs(c * hw + s * hh), std::fabs(c * hw - s * hh));

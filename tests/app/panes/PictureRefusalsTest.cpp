@@ -1,5 +1,5 @@
 // Every door that takes a picture in (Open, the file named on the command line, Open
-// Image, Open Reference Image, Paste) refuses a damaged or oversized picture with one
+// Image, Open Reference Image, Paste, Load Stencil Image) refuses a damaged or oversized picture with one
 // alert in the words of its cause, whichever door it came through.
 
 #include <gtest/gtest.h>
@@ -23,26 +23,13 @@
 
 namespace picturerefusals {
 
-// A JBIG TIFF of 64 x 4000 whose coded strip holds 8 rows.
-const uint8_t kJbigCut[] = {
-    0x49, 0x49, 0x2a, 0x00, 0x30, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00,
-    0x00, 0x10, 0x00, 0x00, 0x00, 0x40, 0x10, 0x00, 0xc0, 0x38, 0x3d, 0x51, 0x7a, 0x1a, 0x95, 0x23, 0x11, 0xff,
-    0x40, 0x01, 0xff, 0x40, 0x3f, 0xfc, 0xc5, 0xff, 0x40, 0x03, 0xff, 0x40, 0x09, 0x00, 0x00, 0x01, 0x03, 0x00,
-    0x01, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x01, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0xa0, 0x0f,
-    0x00, 0x00, 0x02, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x01, 0x03, 0x00,
-    0x01, 0x00, 0x00, 0x00, 0x65, 0x87, 0x00, 0x00, 0x06, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x11, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x15, 0x01, 0x03, 0x00,
-    0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x16, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0xa0, 0x0f,
-    0x00, 0x00, 0x17, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-};
-
 // A valid lossless WebP of 16383 x 16383 pixels of one colour, in 38 bytes.
 const uint8_t kFlatWebp16383[] = {
     0x52, 0x49, 0x46, 0x46, 0x1e, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38, 0x4c, 0x11, 0x00, 0x00,
     0x00, 0x2f, 0xfe, 0xbf, 0xff, 0x0f, 0x07, 0x50, 0xad, 0xa2, 0x14, 0xb4, 0xff, 0x81, 0x88, 0xe8, 0x7f, 0x00, 0x00,
 };
 
-enum class Door { kOpen, kCommandLine, kOpenImage, kReference, kPaste };
+enum class Door { kOpen, kCommandLine, kOpenImage, kReference, kPaste, kStencil };
 
 // The words of a cause: the alert's title and text.
 enum class Words {
@@ -67,7 +54,7 @@ struct Row {
 };
 
 std::string DoorName(Door door) {
-    const char* names[] = {"Ctrl+O", "the command line", "Ctrl+I", "Ctrl+R", "Ctrl+V"};
+    const char* names[] = {"Ctrl+O", "the command line", "Ctrl+I", "Ctrl+R", "Ctrl+V", "Load Stencil Image"};
     return names[static_cast<int>(door)];
 }
 
@@ -76,7 +63,7 @@ protected:
     void SetUp() override {
         const std::vector<uint8_t> png = SolidPicture("PNG", 0xFF336699u, 4, 4);
         pictures = {
-            {"jbig-cut.tif", "image/tiff", std::vector<uint8_t>(std::begin(kJbigCut), std::end(kJbigCut))},
+            {"jbig-cut.tif", "image/tiff", JbigTiffCut()},
             // One uncompressed strip of 300 x 200 bytes, 16 of them in the file.
             {"strip-past-the-end.tif", "image/tiff", TiffDeclaring(300, 200)},
             {"flat-16383.webp", "image/webp",
@@ -119,13 +106,18 @@ protected:
     }
 
     // Takes the picture in through the door of the running program as a hand does: the
-    // file chosen in the dialog its key opens, or the picture held on the clipboard.
+    // file chosen in the dialog its key (or its menu item) opens, or the picture held on
+    // the clipboard.
     void Knock(PaneHarness& harness, Door door, const Picture& picture) {
         if (door == Door::kPaste) {
             clipboard.flavours.clear();
             clipboard.Hold(picture.type, picture.bytes);
         } else {
             dialogs.script.push_back({host::DialogAnswer::kChosen, docs.File(picture.file), {}, {}, {}});
+        }
+        if (door == Door::kStencil) {
+            EXPECT_EQ(harness.backdrop->LoadStencilImage(nullptr, 0, zCPoint(-1, -1)), nullptr);
+            return;
         }
         const char keys[] = {'o', 0, 'i', 'r', 'v'};
         harness.input.modifiers = host::kModCtrl;
@@ -150,11 +142,13 @@ TEST_F(PictureRefusalsTest, EachDoorTellsADamagedOrOversizedPictureOnceInTheWord
         {Door::kOpenImage, kJbig, Words::kDamaged},
         {Door::kReference, kJbig, Words::kDamaged},
         {Door::kPaste, kJbig, Words::kClipboardDamaged},
+        {Door::kStencil, kJbig, Words::kDamaged},
         {Door::kOpen, kStripPastTheEnd, Words::kDamaged},
         {Door::kCommandLine, kStripPastTheEnd, Words::kDamaged},
         {Door::kOpenImage, kStripPastTheEnd, Words::kDamaged},
         {Door::kReference, kStripPastTheEnd, Words::kDamaged},
         {Door::kPaste, kStripPastTheEnd, Words::kClipboardDamaged},
+        {Door::kStencil, kStripPastTheEnd, Words::kDamaged},
         // Larger than a painting opens, than the pictures' budget holds, than the image
         // decoders take whole: told as too large on every door.
         {Door::kOpen, kWebp16383, Words::kTooLargeToPaint},

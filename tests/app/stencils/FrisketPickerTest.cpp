@@ -36,6 +36,7 @@
 #include "tests/support/FakeAppFolders.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/PaneHarness.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScopedTableText.h"
 #include "tests/support/TempFolder.h"
@@ -399,6 +400,41 @@ TEST_F(PickerFixture, ImportGoesToTheUserFolderOfItsCollection) {
     const size_t before = harness.alerts.shown.size();
     (void)picker->ImportStencilFile(picker->FindCollectionByName(zCString("Plants")));
     EXPECT_EQ(harness.alerts.shown.size(), before + 1);
+}
+
+// A picture that cannot be read is refused before it reaches the collection, told in the
+// words every door that opens a picture file uses; the grid stays as it was.
+TEST_F(PickerFixture, ADamagedPictureIsNotImported) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } rows[] = {
+        {"cut.tif", JbigTiffCut()},
+        {"short.tif", TiffDeclaring(300, 200)},
+    };
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    const int32_t basic = picker->FindCollectionByName(zCString(u"Basic Shapes"));
+    ASSERT_GE(basic, 0);
+    ASSERT_EQ(picker->SelectCollection(basic, 0), kSuccess);
+    const std::vector<std::string> listed = PickerFileNames(*picker);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string source = data.File(row.name);
+        std::ofstream(source, std::ios::binary)
+            .write(reinterpret_cast<const char*>(row.bytes.data()), std::streamsize(row.bytes.size()));
+        host::FakeDialogs dialogs;
+        dialogs.script.push_back({host::DialogAnswer::kChosen, source, "", {}, {}});
+        harness.alerts.shown.clear();
+        ASSERT_EQ(picker->ImportStencilFile(basic), kSuccess);
+        ASSERT_EQ(harness.alerts.shown.size(), 1u);
+        const zCStringTable* table = harness.app.GetStringTable();
+        EXPECT_EQ(harness.alerts.shown[0].title, PickerUtf8(table->GetStringField(110010, 0)));
+        EXPECT_EQ(harness.alerts.shown[0].text, "\u201C" + std::string(row.name) + "\u201D could not be opened: " +
+                                                    PickerUtf8(table->GetStringField(0xB2D06144, 0)));
+        EXPECT_FALSE(fs::exists(AppStencils() + "/Basic Shapes/" + row.name));
+        EXPECT_EQ(PickerFileNames(*picker), listed);
+    }
 }
 
 TEST_F(PickerFixture, NewCollectionNamesAreOneFolderName) {

@@ -57,6 +57,31 @@ TEST(PrivateTempFolder, RemovingStaleFoldersTakesOnlyThoseOfProgramsThatHaveEnde
     EXPECT_EQ(own.CreateFile("painting", ".kvp", second, name), kSuccess);
 }
 
+// A kept folder outlives the object that made it, with its file where it was, and the
+// sweep of every later start leaves it; the object's next file goes into a new folder.
+TEST(PrivateTempFolder, AKeptFolderStaysWithItsFilesThroughEverySweep) {
+    TempFolder base;
+    ScopedEnv tmp("TMPDIR", base.Path().c_str());
+    std::string kept;
+    std::string keptFile;
+    {
+        zCPrivateTempFolder folder("KVO");
+        zCFile file;
+        zCString name;
+        ASSERT_EQ(folder.CreateFile("painting", ".kvp", file, name), kSuccess);
+        kept = folder.Path();
+        keptFile = kept + "/" + name.ToUTF8();
+        ASSERT_EQ(folder.Keep(), kSuccess);
+        EXPECT_TRUE(folder.Path().empty());
+        zCFile next;
+        ASSERT_EQ(folder.CreateFile("painting", ".kvp", next, name), kSuccess);
+        EXPECT_NE(folder.Path(), kept);
+    }
+    zCPrivateTempFolder::RemoveStale("KVO");
+    zCPrivateTempFolder::RemoveStale("KVO");
+    EXPECT_TRUE(Exists(keptFile));
+}
+
 // A folder that cannot be made under TMPDIR answers 16 and the system's reason.
 TEST(PrivateTempFolder, AFolderThatCannotBeMadeTellsTheSystemsReason) {
     TempFolder base;

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/host/fake/FakeLauncher.h"
@@ -79,6 +81,47 @@ TEST(LaunchTest, AnOpenerThatFailsAtOnceIsAFailure) {
         OpenerOnPath opener(row.body);
         EXPECT_EQ(host::XdgOpenLauncher().Open("/tmp"), row.started) << row.body;
     }
+}
+
+// An opener still running when Open answers and ending later: a failure then (a busy
+// machine's opener finding no program seconds later, or one killed) is told once, on a
+// poll; a success is not. The first moment is made short, so that the openers end after it.
+TEST(LaunchTest, AnOpenerThatFailsAfterItsFirstMomentIsToldOnAPoll) {
+    struct Row {
+        const char* body;
+        int told;
+    };
+    for (const Row& row : {Row{"sleep 0.3; echo 'xdg-open: x-terminal-emulator: not found' >&2; exit 3", 1},
+                           Row{"sleep 0.3; kill -9 $$", 1}, Row{"sleep 0.3; exit 0", 0}}) {
+        OpenerOnPath opener(row.body);
+        host::XdgOpenLauncher launcher(50);
+        int told = 0;
+        ASSERT_TRUE(launcher.OpenAndWatch("/tmp", [&told] { ++told; })) << row.body;
+        EXPECT_EQ(told, 0) << row.body;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (launcher.PollOpeners() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(launcher.PollOpeners(), 0) << row.body;
+        EXPECT_EQ(told, row.told) << row.body;
+    }
+}
+
+// An opener that fails within the first moment is Open's answer, and nothing is left to
+// tell later; without anyone to tell, nothing is watched.
+TEST(LaunchTest, OnlyAnOpenerStillRunningWithSomeoneToTellIsWatched) {
+    host::XdgOpenLauncher launcher(50);
+    int told = 0;
+    {
+        OpenerOnPath opener("exit 3");
+        EXPECT_FALSE(launcher.OpenAndWatch("/tmp", [&told] { ++told; }));
+        EXPECT_EQ(launcher.PollOpeners(), 0);
+    }
+    {
+        OpenerOnPath opener("sleep 0.3; exit 3");
+        EXPECT_TRUE(launcher.Open("/tmp"));
+        EXPECT_EQ(launcher.PollOpeners(), 0);
+    }
+    EXPECT_EQ(told, 0);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "framework/host/events.h"
 #include "tests/support/PictureBytes.h"
@@ -85,6 +88,60 @@ TEST(QtClipboard, OtherImagesArriveDecodedAndPremultiplied) {
     toolkit->setImage(own);
     ASSERT_EQ(clipboard.ReadConvertedImage({"image/png"}, &image), 0) << "the toolkit's own image";
     EXPECT_EQ(image.pixels.at(0), 0xFF112233u);
+}
+
+// A raw PBM of width x height, its rows cut to `rows` of them.
+std::vector<uint8_t> Pbm(int32_t width, int32_t height, int32_t rows) {
+    const std::string header = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
+    std::vector<uint8_t> bytes(header.begin(), header.end());
+    bytes.resize(bytes.size() + size_t(width + 7) / 8 * size_t(rows));
+    return bytes;
+}
+
+// A GIF whose logical screen is width x height, holding one 1 x 1 frame.
+std::vector<uint8_t> GifOfScreen(uint16_t width, uint16_t height) {
+    std::vector<uint8_t> bytes{'G', 'I', 'F', '8', '9', 'a'};
+    const uint8_t lo[] = {uint8_t(width & 0xFF), uint8_t(width >> 8), uint8_t(height & 0xFF), uint8_t(height >> 8)};
+    bytes.insert(bytes.end(), std::begin(lo), std::end(lo));
+    // A global table of two colours, then the frame: its descriptor, 2-bit codes, the end.
+    const uint8_t rest[] = {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0,
+                            2,    2, 0x44, 1, 0, ';'};
+    bytes.insert(bytes.end(), std::begin(rest), std::end(rest));
+    return bytes;
+}
+
+// A picture offered in a type only the toolkit reads says why it could not be had: too
+// large for the toolkit to allocate, beyond the largest picture, or damaged; a type no
+// reader takes is no picture at all.
+TEST(QtClipboard, APictureTheToolkitCannotHaveSaysWhy) {
+    QClipboard* toolkit = OffscreenClipboard();
+    ASSERT_NE(toolkit, nullptr);
+    host::QtClipboard clipboard;
+    struct Row {
+        const char* name;
+        const char* type;
+        std::vector<uint8_t> bytes;
+        int32_t answer;
+    } rows[] = {
+        {"a PBM of 4 x 2", "image/x-portable-bitmap", Pbm(4, 2, 2), 0},
+        {"a PBM of 8192 x 8192", "image/x-portable-bitmap", Pbm(8192, 8192, 8192), 12},
+        {"a PBM of 30000 x 8000, its header alone", "image/x-portable-bitmap", Pbm(30000, 8000, 0), 12},
+        {"a PBM beyond the largest picture", "image/x-portable-bitmap", Pbm(20000, 20000, 0), 12},
+        {"a GIF of a 8000 x 8000 screen", "image/gif", GifOfScreen(8000, 8000), 12},
+        {"a GIF of a 4 x 4 screen", "image/gif", GifOfScreen(4, 4), 0},
+        {"a PBM cut short", "image/x-portable-bitmap", Pbm(64, 64, 10), 17},
+        {"noise as a GIF", "image/gif", {'G', 'I', 'F', '8', '9', 'a', 1, 2}, 17},
+        {"a type no reader takes", "image/x-kelvran-nothing", {1, 2, 3}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* data = new QMimeData;
+        data->setData(QString::fromLatin1(row.type), Bytes(row.bytes));
+        toolkit->setMimeData(data);
+        host::ClipboardImage image;
+        EXPECT_EQ(clipboard.ReadConvertedImage({}, &image), row.answer);
+        EXPECT_EQ(image.pixels.empty(), row.answer != 0);
+    }
 }
 
 }  // namespace

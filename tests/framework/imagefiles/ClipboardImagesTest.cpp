@@ -190,6 +190,35 @@ TEST(ClipboardImages, TheToolkitsDecodingIsUnpremultiplied) {
     }
 }
 
+// A picture offered only to the toolkit that it could not have keeps the reason: too
+// large over a loaded type's failure, damaged or memory only over nothing held.
+TEST(ClipboardImages, WhyTheToolkitHadNoPictureIsKept) {
+    const std::vector<uint8_t> damagedPng{0x89, 'P', 'N', 'G', 1, 2, 3};
+    struct Row {
+        const char* name;
+        std::vector<host::ClipboardFlavour> held;
+        int32_t toolkit;
+        zResult expected;
+    };
+    const Row rows[] = {
+        {"too large", {{"image/gif", {'G'}}}, 12, kOutOfRange},
+        {"damaged", {{"image/gif", {'G'}}}, 17, kInvalidFile},
+        {"out of memory", {{"image/gif", {'G'}}}, 5, kOutOfMemory},
+        {"no type it reads", {{"image/gif", {'G'}}}, 2, kHandledResult},
+        {"too large beside a damaged PNG", {{"image/png", damagedPng}, {"image/gif", {'G'}}}, 12, kOutOfRange},
+        {"damaged beside a damaged PNG", {{"image/png", damagedPng}, {"image/gif", {'G'}}}, 17, kStreamError},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host::FakeClipboard clipboard;
+        clipboard.flavours = row.held;
+        clipboard.convertedAnswer = row.toolkit;
+        CImage image;
+        EXPECT_EQ(GetClipboardImageWithin(&image, 32000, INT32_MAX / 4), row.expected);
+        EXPECT_EQ(image.width, 0);
+    }
+}
+
 TEST(ClipboardImages, AToolkitImageOfTheWrongSizeIsRefused) {
     host::FakeClipboard clipboard;
     clipboard.Hold("image/gif", {'G'});

@@ -1,10 +1,12 @@
 // The paintings an open sets aside, as the program starts: those that programs killed
-// during an open left behind are removed, those of a program that runs stay; and a new
-// painting needs no folder to be set aside in for a painting to open over it.
+// during an open left behind are removed, those of a program that runs and those kept
+// stay; and a new painting needs no folder to be set aside in for a painting to open
+// over it.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 
 #include "app/core/CoreMessages.h"
@@ -22,12 +24,17 @@ TEST_F(StartupTest, AStartRemovesThePaintingsSetAsideByProgramsKilledDuringAnOpe
     ScopedEnv scope("TMPDIR", tmp.Path().c_str());
     OtherProgramFolder killed("KVO", true);
     OtherProgramFolder running("KVO", false);
+    // A copy a program kept, for a painting it could not bring back whole.
+    OtherProgramFolder keeping("KVO", true);
     ASSERT_FALSE(killed.Folder().empty());
     ASSERT_FALSE(running.Folder().empty());
+    ASSERT_FALSE(keeping.Folder().empty());
+    std::ofstream(keeping.Folder() + "/" + zCPrivateTempFolder::kKeptMark).flush();
     ASSERT_EQ(Start(), kSuccess);
     struct stat info {};
     EXPECT_NE(::lstat(killed.Folder().c_str(), &info), 0);
     EXPECT_EQ(::lstat(running.Folder().c_str(), &info), 0);
+    EXPECT_EQ(::lstat(keeping.Folder().c_str(), &info), 0);
 }
 
 // The painting set up new, on the program's own paper, needs nothing set aside: a painting

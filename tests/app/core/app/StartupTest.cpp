@@ -184,10 +184,15 @@ TEST_F(StartupTest, AnUpdatePaneThatFailsLeavesNoCheckTime) {
 // check asks nothing: no pane, no message, and no time kept, so a real server is asked
 // at the next start.
 TEST_F(StartupTest, AgainstThePlaceholderServerTheWeeklyCheckStaysSilent) {
-    ASSERT_EQ(Start(), kSuccess);
+    testing::internal::CaptureStderr();
+    const zResult started = Start();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(started, kSuccess);
     EXPECT_EQ(Backdrop()->Pane(CPaneKind::kAutoUpdate), nullptr);
     EXPECT_EQ(Backdrop()->lastUpdateCheck, 0);
     EXPECT_TRUE(alerts.shown.empty());
+    // The log names the host it did not ask.
+    EXPECT_NE(log.find("the update server \"updates.kelvran.invalid\" is a placeholder"), std::string::npos) << log;
 }
 
 TEST_F(StartupTest, WithTheAutomaticCheckOffNoUpdatePaneIsMade) {

@@ -159,6 +159,24 @@ TEST_F(CommandsTest, EachLanguageChoiceRewritesTheFileAndSaysSo) {
     EXPECT_EQ(entries, 1u);
 }
 
+// The notice speaks the language chosen, and its headline with it.
+TEST_F(CommandsTest, TheLanguageNoticeIsHeadedInTheLanguageItIsWrittenIn) {
+    const struct {
+        uint32_t item;
+        const char* headline;
+        const char* notice;
+    } rows[] = {{0xB2D05F94, "Hinweis", "Das Programm spricht ab dem nächsten Start Deutsch."},
+                {0xB2D05F93, "Message", "Le programme parlera français au prochain démarrage."},
+                {0, "Message", "The program speaks English from its next start."}};
+    for (const auto& row : rows) {
+        alerts.shown.clear();
+        ASSERT_EQ(backdrop->SetLanguage(row.item), kSuccess);
+        ASSERT_EQ(alerts.shown.size(), 1u) << row.notice;
+        EXPECT_EQ(alerts.shown[0].title, row.headline);
+        EXPECT_EQ(alerts.shown[0].text, row.notice);
+    }
+}
+
 TEST_F(CommandsTest, ALanguageFileThatCannotBeWrittenIsReportedAndLeavesNoNotice) {
     std::filesystem::create_directories(AppFolder() + "/Language.txt/inside");
     ASSERT_EQ(backdrop->SetLanguage(0xB2D05F94), kSuccess);
@@ -199,6 +217,21 @@ TEST_F(CommandsTest, AHelpDocumentNoProgramCanOpenIsToldAsSuch) {
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_TRUE(AlertSays("No program could open the help document.")) << alerts.shown[0].text;
     EXPECT_FALSE(AlertSays("could not be found")) << alerts.shown[0].title;
+}
+
+// The opener was still starting when the help was asked for and fails seconds later:
+// the heartbeat after it tells the user, once.
+TEST_F(CommandsTest, AHelpDocumentWhoseOpenerFailsLaterIsToldThen) {
+    Touch(resources + "/Help/Kelvran Help.txt");
+    ASSERT_EQ(backdrop->OpenHelpDocument(), kSuccess);
+    ASSERT_EQ(launcher.opened.size(), 1u);
+    (void)app.Heartbeat(0);
+    EXPECT_TRUE(alerts.shown.empty());
+    launcher.failLate = true;
+    (void)app.Heartbeat(0);
+    (void)app.Heartbeat(0);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_TRUE(AlertSays("No program could open the help document.")) << alerts.shown[0].text;
 }
 
 TEST_F(CommandsTest, TheWalkingSpriteFollowsItsDrawsAndNeverWalksAlongAnEdge) {

@@ -514,12 +514,15 @@ TEST_F(FileCommandsTest, AFileThatIsNoImageIsToldAndChangesNothing) {
         EXPECT_EQ(app.GetBackbone()->GetCanvas()->layerManager.CountAll(), layers) << row.name;
         EXPECT_EQ(backdrop->Panes().References().size, 0) << row.name;
     }
-    // A stencil from it is told through the framework's report with the image text.
-    alerts.shown.clear();
-    const zCFRef file(filecommands::FilesUtf(text));
-    EXPECT_EQ(backdrop->LoadStencilImage(&file, 1, zCPoint(3, 4)), nullptr);
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_NE(alerts.shown[0].text.find(Text(0xB2D05F2E)), std::string::npos);
+    // A stencil from it, or from a picture cut short, is told in the same words.
+    for (const auto& [path, told] : {std::pair{text, unsupported}, std::pair{truncated, damaged}}) {
+        alerts.shown.clear();
+        const zCFRef file(filecommands::FilesUtf(path));
+        EXPECT_EQ(backdrop->LoadStencilImage(&file, 1, zCPoint(3, 4)), nullptr);
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].title, Text(kOpenTitle));
+        EXPECT_EQ(alerts.shown[0].text, told);
+    }
 }
 
 TEST_F(FileCommandsTest, ACancelledDialogIsNeverTold) {
@@ -1367,13 +1370,35 @@ std::string ChunkOf(uint32_t tag, const std::string& payload) {
     return bytes + payload;
 }
 
-// A painting file of the earlier generation: its document and its layer's colour
-// picture (PNG bytes).
-std::string EarlierPainting(int32_t width, int32_t height, const std::string& colours) {
+// A painting file of the earlier generation up to its document.
+std::string EarlierHead(int32_t width, int32_t height) {
     std::string document("d\0o\0c\0\0\0", 8);
     document += Le32(static_cast<uint32_t>(width)) + Le32(static_cast<uint32_t>(height));
     return std::string("Tessivar Project file. \n\rKelvran\n\r") + Le32(kPaintingFileVersion) +
-           ChunkOf(kTag3002, document) + ChunkOf(kTag300B, colours);
+           ChunkOf(kTag3002, document);
+}
+
+// A painting file of the earlier generation: its document and its layer's colour
+// picture, then its alpha and amount pictures (PNG bytes: `others` for both).
+std::string EarlierPainting(int32_t width, int32_t height, const std::string& colours, const std::string& others) {
+    return EarlierHead(width, height) + ChunkOf(kTag300B, colours) + ChunkOf(kTag300D, others) +
+           ChunkOf(kTag300C, others);
+}
+
+// The painting file's bytes up to its first chunk of the tag.
+std::string CutBefore(const std::string& bytes, uint32_t tag) {
+    size_t at = bytes.find("\n\r");
+    at = at == std::string::npos ? at : bytes.find("\n\r", at + 2);
+    if (at == std::string::npos) return bytes;
+    for (at += 2 + 4; at + 12 <= bytes.size();) {
+        uint32_t found = 0;
+        int64_t size = 0;
+        std::memcpy(&found, bytes.data() + at, 4);
+        std::memcpy(&size, bytes.data() + at + 4, 8);
+        if (found == tag || size < 0) break;
+        at += 12 + static_cast<size_t>(size);
+    }
+    return bytes.substr(0, at);
 }
 
 // The painting open when a door opens a file, as text: its size, layers and their
@@ -1412,9 +1437,14 @@ TEST_F(FileCommandsTest, EveryDoorOpensAFileWholeOrChangesNothingAndTellsWhyOnce
     const std::string picture = docs.File("scan.png");
     ASSERT_EQ(SaveImageToPathString(FilesUtf(picture), noise, zCString(u"PNG")), kSuccess);
     const std::string png = ReadBytes(picture);
-    const std::string earlier = WriteBytes("earlier.kvp", EarlierPainting(80, 60, png));
+    const std::string earlier = WriteBytes("earlier.kvp", EarlierPainting(80, 60, png, png));
     const std::string earlierCut =
-        WriteBytes("legacy_cut.kvp", EarlierPainting(80, 60, png.substr(0, png.size() / 2)));
+        WriteBytes("legacy_cut.kvp", EarlierPainting(80, 60, png.substr(0, png.size() / 2), png));
+    // Cut between two chunks: the format has no end mark, but every file of its
+    // generation holds its layer's three pictures.
+    const std::string earlierDocumentOnly = WriteBytes("legacy_document.kvp", EarlierHead(80, 60));
+    const std::string earlierColourOnly =
+        WriteBytes("legacy_colour.kvp", EarlierHead(80, 60) + ChunkOf(kTag300B, png));
     const std::string headerOnly =
         WriteBytes("header_only.kvp", std::string("Tessivar Project file. \n\rKelvran Painter\n\r\0\x05\x02\0", 46));
     const std::string pictureCut = WriteBytes("cut.png", png.substr(0, png.size() / 2));
@@ -1429,7 +1459,8 @@ TEST_F(FileCommandsTest, EveryDoorOpensAFileWholeOrChangesNothingAndTellsWhyOnce
     }
     const std::string large = docs.File("large.png");
     ASSERT_EQ(SaveImageToPathString(FilesUtf(large), gradient, zCString(u"PNG")), kSuccess);
-    const std::string earlierLarge = WriteBytes("earlier-large.kvp", EarlierPainting(1000, 800, ReadBytes(large)));
+    const std::string earlierLarge =
+        WriteBytes("earlier-large.kvp", EarlierPainting(1000, 800, ReadBytes(large), ReadBytes(large)));
     // A layered Photoshop file of the painting's own making: two paint layers, one painted.
     NewPainting(80, 60);
     {
@@ -1444,6 +1475,14 @@ TEST_F(FileCommandsTest, EveryDoorOpensAFileWholeOrChangesNothingAndTellsWhyOnce
     ASSERT_FALSE(HasFatalFailure());
     const std::string layered = docs.File("layered.psd");
     ASSERT_EQ(ReadBytes(layered).substr(0, 4), "8BPS");
+    // The same painting saved, and cut just before its first layer.
+    CProjectInfo save;
+    (void)save.name.Assign(u"current");  // only out of memory fails
+    save.file = zCFRef(FilesUtf(docs.File("current.kvp")));
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
+    const std::string currentCut =
+        WriteBytes("current_cut.kvp", CutBefore(ReadBytes(docs.File("current.kvp")), kTag3086));
+    ASSERT_LT(ReadBytes(currentCut).size(), ReadBytes(docs.File("current.kvp")).size());
 
     const auto AlertsText = [&] {
         std::string text;
@@ -1507,6 +1546,9 @@ TEST_F(FileCommandsTest, EveryDoorOpensAFileWholeOrChangesNothingAndTellsWhyOnce
         {"an earlier painting memory cannot hold", earlier, false, 20000, 0, kNoMemory, ""},
         {"an earlier painting whose blocks memory cannot give", earlierLarge, false, 0, 1 << 20, kNoMemory, ""},
         {"a painting file of its header alone", headerOnly, false, 0, 0, kDamaged, ""},
+        {"a painting file cut before its first layer", currentCut, false, 0, 0, kDamaged, ""},
+        {"an earlier painting cut after its document", earlierDocumentOnly, false, 0, 0, kDamaged, ""},
+        {"an earlier painting cut after its colour picture", earlierColourOnly, false, 0, 0, kDamaged, ""},
         {"a picture", picture, true, 0, 0, 0, "scan"},
         {"a picture cut in half", pictureCut, true, 0, 0, kDamaged, ""},
         {"a picture whose painting memory cannot hold", picture, true, 20000, 0, kNoMemory, ""},
@@ -1602,4 +1644,35 @@ TEST_F(FileCommandsTest, EveryDoorOpensAFileWholeOrChangesNothingAndTellsWhyOnce
             EXPECT_GT(refused, 0);
         }
     }
+}
+
+// A picture opened as a painting that memory cannot hold is refused before the open
+// painting is written aside: the memory is weighed while no copy of it exists yet.
+TEST_F(FileCommandsTest, APictureMemoryCannotHoldAsAPaintingIsRefusedBeforeThePaintingIsSetAside) {
+    using namespace filecommands;
+    TempFolder tmp;
+    ScopedEnv tmpdir("TMPDIR", tmp.Path().c_str());
+    const std::string picture = WriteImage("scan.png", 80, 60);
+    NewPainting(70, 60);
+    Project().modified = 1;
+    alerts.shown.clear();
+    // Whether a private folder of this program holds a copy of the painting.
+    const auto copied = [&] {
+        for (const auto& folder : std::filesystem::directory_iterator(tmp.Path()))
+            if (folder.path().filename().string().rfind("KVO", 0) == 0 && folder.is_directory() &&
+                !std::filesystem::is_empty(folder.path()))
+                return true;
+        return false;
+    };
+    bool weighedAfterTheCopy = false;
+    {
+        FixedMemory memory(1000, [&] { weighedAfterTheCopy = weighedAfterTheCopy || copied(); });
+        const zCFRef file(FilesUtf(picture));
+        ASSERT_EQ(backdrop->OpenPainting(&file, 1), kSuccess);
+    }
+    EXPECT_FALSE(weighedAfterTheCopy);
+    EXPECT_EQ(Project().name.ToUTF8(), "small");
+    EXPECT_EQ(Project().width, 70);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].text, Told("scan.png", kCannotOpen, kNoMemory));
 }

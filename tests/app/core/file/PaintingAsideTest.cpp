@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,10 +18,14 @@
 #include <vector>
 
 #include "app/core/CoreMessages.h"
+#include "app/core/file/FileProgress.h"
 #include "app/core/swatch/CSwatchInfo.h"
+#include "framework/FileIO/zCPrivateTempFolder.h"
 #include "app/paint/PaintMessages.h"
 #include "tests/app/core/file/PaintingFileFixture.h"
 #include "tests/support/DiskFull.h"
+#include "tests/support/FailingAlloc.h"
+#include "tests/support/FixedMemory.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace paintingasidetest {
@@ -40,11 +46,19 @@ std::vector<std::string> Entries(const std::string& folder) {
     return names;
 }
 
-// The private folders the painting is set aside in (the undo history has its own).
-std::vector<std::string> AsideFolders(const std::string& tmp) {
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The private folders the painting is set aside in (the undo history has its own): those
+// of the opens under way, or those kept.
+std::vector<std::string> AsideFolders(const std::string& tmp, bool kept = false) {
     std::vector<std::string> folders;
     for (const std::string& folder : Entries(tmp))
-        if (folder.compare(tmp.size() + 1, 3, "KVO") == 0) folders.push_back(folder);
+        if (folder.compare(tmp.size() + 1, 3, "KVO") == 0 &&
+            Exists(folder + "/" + zCPrivateTempFolder::kKeptMark) == kept)
+            folders.push_back(folder);
     return folders;
 }
 
@@ -183,19 +197,35 @@ void AlertTexts(Installed& t) {
     const std::pair<uint32_t, const char16_t*> texts[] = {
         {0xB2D06248, u"^1 / ^2 / ^3"}, {0xB2D06249, u"Not whole."}, {0xB2D0624A, u"^1: ^2"},
         {0xB2D0624B, u"changed."},     {0xB2D06148, u"missing."},   {0xB2D06145, u"denied."},
-        {0xB2D06170, u"write error."}, {0xB2D06144, u"damaged."},
+        {0xB2D06170, u"write error."}, {0xB2D06144, u"damaged."},   {0xB2D06149, u"no memory."},
+        {0xB2D06258, u"^1 gone: ^2"},  {0xB2D06259, u"kept ^1."},   {0xB2D05E06, u"Untitled"},
     };
     for (const auto& [id, text] : texts) (void)t.app.stringTable.AddString(id, zCString(text), zCString(u"test"));
 }
 
-// The painting file the opens read: painted, on a backbone of its own.
-std::string OtherPainting(Installed& t) {
+// The painting file the opens read (a layered Photoshop file by a ".psd" name): painted,
+// on a backbone of its own.
+std::string OtherPainting(Installed& t, const char* name = "other.paint") {
     t.Fresh();
     PaintSome(t, 60, 55);
-    const std::string other = t.folder.File("other.paint");
+    const std::string other = t.folder.File(name);
     EXPECT_EQ(t.Save(other), kSuccess);
     return other;
 }
+
+// A backbone with the alert texts, TMPDIR in a folder of its own, the painting's own
+// file and a file whose read fails after it has replaced the open painting.
+struct FailingOpen {
+    Installed t;
+    TempFolder tmp;
+    ScopedEnv scope{"TMPDIR", tmp.Path().c_str()};
+    const std::string own = t.folder.File("own.paint");
+    std::string failing;
+    FailingOpen() {
+        AlertTexts(t);
+        failing = FailingFile(t);
+    }
+};
 
 }  // namespace
 
@@ -248,31 +278,96 @@ TEST(PaintingAside, WrittenOnlyWhenAFailedOpenCouldLoseThePainting) {
     }
 }
 
-// Writing the painting aside moves the open's bar through its first part, and the read
-// moves it on from there to its end, never back.
-TEST(PaintingAside, TheOpensBarCoversWritingThePaintingAside) {
+// At the painting file's door and at the layered Photoshop file's, a painting memory
+// cannot hold is refused before anything is written aside: the memory is weighed while no
+// copy of the open painting exists yet, and only then. One that opens has the writing
+// aside move its bar through its first part, and the read move it on from there to its
+// end, never back.
+TEST(PaintingAside, EachDoorWeighsTheFileBeforeWritingAsideAndShowsTheWritingOnItsBar) {
     Installed t;
     TempFolder tmp;
     ScopedEnv scope("TMPDIR", tmp.Path().c_str());
-    const std::string other = OtherPainting(t);
+    for (const char* name : {"other.paint", "other.psd"}) {
+        SCOPED_TRACE(name);
+        const std::string other = OtherPainting(t, name);
+        PaintingBefore(t, Before::kModified, t.folder.File("own.paint"));
+        const std::string before = StateOf(t);
+        bool weighedAfterTheCopy = false;
+        int weighed = 0;
+        zResult opened = kSuccess;
+        {
+            FixedMemory memory(1000, [&] {
+                ++weighed;
+                weighedAfterTheCopy = weighedAfterTheCopy || !AsideFiles(tmp.Path()).empty();
+            });
+            opened = t.Open(other);
+        }
+        EXPECT_EQ(opened, kOutOfMemory);
+        EXPECT_GT(weighed, 0);
+        EXPECT_FALSE(weighedAfterTheCopy);
+        EXPECT_EQ(StateOf(t), before);
+        EXPECT_TRUE(AsideFolders(tmp.Path()).empty());
+        EXPECT_TRUE(AsideFolders(tmp.Path(), true).empty());
+
+        // Weighed whole before the writing, the file is not weighed again against what the
+        // writing left taken.
+        PaintingBefore(t, Before::kModified, t.folder.File("own.paint"));
+        {
+            std::optional<FixedMemory> leftTaken;
+            WatchingRoot watching(t.root, [&] { leftTaken.emplace(1000); });
+            EXPECT_EQ(t.Open(other), kSuccess);
+        }
+
+        PaintingBefore(t, Before::kModified, t.folder.File("own.paint"));
+        bool reading = false;
+        StridingClock clock;
+        ProgressSamples progress(t.app, [&] { return reading; });
+        {
+            WatchingRoot watching(t.root, [&] { reading = true; });
+            ASSERT_EQ(t.Open(other), kSuccess);
+        }
+        SCOPED_TRACE(progress.Text());
+        bool wrote = false;
+        for (const ProgressSamples::Sample& sample : progress.samples) {
+            if (sample.state) continue;
+            EXPECT_LE(sample.value, ProgressSamples::kFull / 2);
+            wrote = wrote || sample.value > 0;
+        }
+        EXPECT_TRUE(wrote);
+        EXPECT_TRUE(progress.NeverBack());
+        EXPECT_TRUE(progress.FullOnlyWhen());
+    }
+}
+
+// A painting made by the caller in place of the open one (a picture opened as a painting)
+// has the writing aside fill the first part of the piece of the bar the caller gives it.
+TEST(PaintingAside, ReplacingThePaintingShowsTheWritingAsideWithinTheCallersPartOfTheBar) {
+    Installed t;
+    TempFolder tmp;
+    ScopedEnv scope("TMPDIR", tmp.Path().c_str());
     PaintingBefore(t, Before::kModified, t.folder.File("own.paint"));
-    bool reading = false;
+    bool making = false;
     StridingClock clock;
-    ProgressSamples progress(t.app, [&] { return reading; });
+    ProgressSamples samples(t.app, [&] { return making; });
     {
-        WatchingRoot watching(t.root, [&] { reading = true; });
-        ASSERT_EQ(t.Open(other), kSuccess);
+        zCProgress progress(100, zCString(u"Opening"), 0);
+        CFileProgress bar(progress);
+        bar.Within(0.2, 0.4);
+        ASSERT_EQ(ReplacePainting(*t.backbone, Installed::Ref(t.folder.File("picture.png")),
+                                  [&] {
+                                      making = true;
+                                      return t.NewDocument(80, 60);
+                                  },
+                                  &progress, &bar),
+                  kSuccess);
     }
-    SCOPED_TRACE(progress.Text());
-    bool wrote = false;
-    for (const ProgressSamples::Sample& sample : progress.samples) {
-        if (sample.state) continue;
-        EXPECT_LE(sample.value, ProgressSamples::kFull / 2);
-        wrote = wrote || sample.value > 0;
-    }
-    EXPECT_TRUE(wrote);
-    EXPECT_TRUE(progress.NeverBack());
-    EXPECT_TRUE(progress.FullOnlyWhen());
+    SCOPED_TRACE(samples.Text());
+    intptr_t most = 0;
+    for (const ProgressSamples::Sample& sample : samples.samples)
+        if (!sample.state) most = std::max(most, sample.value);
+    EXPECT_GT(most, ProgressSamples::kFull / 5);
+    EXPECT_LE(most, ProgressSamples::kFull * 3 / 10 + 1);
+    EXPECT_TRUE(samples.NeverBack());
 }
 
 // Where the painting cannot be set aside (TMPDIR missing, not writable or full), an open that
@@ -330,24 +425,18 @@ TEST(PaintingAside, AnOpenThatCannotSetThePaintingAsideIsRefusedOnlyWhenItMustDo
 }
 
 // A failed open whose painting comes back only in part says so, and leaves the part
-// without a file and marked as changed, so that no save replaces the file with it: so
-// when the copy set aside was cut short, and when the painting's own file was written
-// over during the open.
+// without a file and marked as changed, so that no save replaces the file with it. The
+// copy set aside, its only whole copy, stays where it was written, named in the alert.
 TEST(PaintingAside, APaintingPutBackOnlyInPartIsToldAndKeptFromItsFile) {
-    Installed t;
-    AlertTexts(t);
-    TempFolder tmp;
-    ScopedEnv scope("TMPDIR", tmp.Path().c_str());
-    const std::string own = t.folder.File("own.paint");
-    const std::string failing = FailingFile(t);
+    FailingOpen scene;
+    Installed& t = scene.t;
     const auto cutTheCopy = [&] {
-        for (const std::string& file : AsideFiles(tmp.Path())) {
+        for (const std::string& file : AsideFiles(scene.tmp.Path())) {
             struct stat info {};
             ASSERT_EQ(::stat(file.c_str(), &info), 0);
             ASSERT_EQ(::truncate(file.c_str(), info.st_size / 2), 0);
         }
     };
-    const auto growTheFile = [&] { Append(own, "more"); };
     const struct {
         const char* name;
         Before before;
@@ -355,25 +444,26 @@ TEST(PaintingAside, APaintingPutBackOnlyInPartIsToldAndKeptFromItsFile) {
         const char* told;  // null: the painting comes back whole
     } rows[] = {
         {"the copy set aside whole", Before::kModified, nullptr, nullptr},
-        {"the copy set aside cut short", Before::kModified, cutTheCopy, "saved: damaged."},
+        {"the copy set aside cut short", Before::kModified, cutTheCopy, "saved: damaged. kept "},
         {"its own file as it was", Before::kSaved, nullptr, nullptr},
-        {"its own file written over", Before::kSaved, growTheFile, "saved: changed."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        PaintingBefore(t, row.before, own);
+        for (const std::string& folder : AsideFolders(scene.tmp.Path(), true)) std::filesystem::remove_all(folder);
+        PaintingBefore(t, row.before, scene.own);
         const std::string before = StateOf(t);
         t.alert.shown.clear();
         zResult opened = kSuccess;
         {
             WatchingRoot watching(t.root, row.during);
-            opened = t.Open(failing);
+            opened = t.Open(scene.failing);
         }
         EXPECT_EQ(opened, kInvalidFile);
         const CProjectInfo& project = t.backbone->GetProject();
         if (!row.told) {
             EXPECT_EQ(StateOf(t), before);
             EXPECT_TRUE(t.alert.shown.empty());
+            EXPECT_TRUE(AsideFolders(scene.tmp.Path(), true).empty());
             continue;
         }
         EXPECT_EQ(project.name.ToUTF8(), "saved");
@@ -381,14 +471,103 @@ TEST(PaintingAside, APaintingPutBackOnlyInPartIsToldAndKeptFromItsFile) {
         EXPECT_EQ(project.modified, 1);
         ASSERT_EQ(t.alert.shown.size(), 1u);
         EXPECT_EQ(t.alert.shown.back().title, "Not whole.");
-        EXPECT_EQ(t.alert.shown.back().text, row.told);
+        const std::vector<std::string> kept = AsideFolders(scene.tmp.Path(), true);
+        ASSERT_EQ(kept.size(), 1u);
+        const std::string copy = t.alert.shown.back().text.substr(std::string(row.told).size());
+        EXPECT_EQ(t.alert.shown.back().text, row.told + copy);
+        EXPECT_EQ(copy, kept[0] + "/" + copy.substr(kept[0].size() + 1));
+        EXPECT_TRUE(Exists(copy.substr(0, copy.size() - 1))) << copy;
         // The next open over it writes it aside: it is its only copy now.
         size_t seen = 0;
         {
-            WatchingRoot watching(t.root, [&] { seen = AsideFiles(tmp.Path()).size(); });
-            EXPECT_EQ(t.Open(failing), kInvalidFile);
+            WatchingRoot watching(t.root, [&] { seen = AsideFiles(scene.tmp.Path()).size(); });
+            EXPECT_EQ(t.Open(scene.failing), kInvalidFile);
         }
         EXPECT_EQ(seen, 1u);
+    }
+}
+
+// A put-back that memory cannot hold whole keeps the copy set aside where it was written
+// and names it; no later start removes it, and it opens as the whole painting.
+TEST(PaintingAside, APutBackShortOfMemoryKeepsTheCopySetAsideAndNamesIt) {
+    FailingOpen scene;
+    Installed& t = scene.t;
+    t.Fresh();
+    PaintSome(t, 70, 60);
+    // A tracing image whose block is far larger than any of the painting's own.
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetTracingImage, nullptr, new CImage(400, 400)), kSuccess);
+    Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
+    t.alert.shown.clear();
+    // The second new document is the put-back's: from there on no block as large as the
+    // tracing image comes.
+    int openings = 0;
+    std::optional<LargeAllocFails> shortOfMemory;
+    zResult opened = kSuccess;
+    {
+        WatchingRoot watching(t.root, [&] {
+            if (++openings == 2) shortOfMemory.emplace(256 * 1024);
+        });
+        opened = t.Open(scene.failing);
+    }
+    shortOfMemory.reset();
+    EXPECT_EQ(opened, kInvalidFile);
+    EXPECT_EQ(openings, 2);
+    EXPECT_EQ(t.Canvas().tracingImage, nullptr);
+    EXPECT_EQ(t.backbone->GetProject().name.ToUTF8(), "test");
+    EXPECT_TRUE(AsideFolders(scene.tmp.Path()).empty());
+    const std::vector<std::string> kept = AsideFolders(scene.tmp.Path(), true);
+    ASSERT_EQ(kept.size(), 1u);
+    std::string copy;
+    for (const std::string& file : Entries(kept[0]))
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".kvp") == 0) copy = file;
+    ASSERT_FALSE(copy.empty());
+    ASSERT_EQ(t.alert.shown.size(), 1u);
+    EXPECT_EQ(t.alert.shown.back().text, "test: no memory. kept " + copy + ".");
+
+    RemoveStalePaintingAsides();
+    ASSERT_TRUE(Exists(copy));
+    ASSERT_EQ(t.Open(copy), kSuccess);
+    ASSERT_NE(t.Canvas().tracingImage, nullptr);
+    EXPECT_EQ(t.Canvas().tracingImage->width, 400);
+    EXPECT_EQ(t.Canvas().layerManager.CountAll(), 2);
+}
+
+// A painting read back from its own file that another program wrote over during the open
+// is not read from it: a new painting of its size stands in its place, never the refused
+// file's painting under its name, and the alert says that nothing came back, and why.
+TEST(PaintingAside, APaintingWhoseOwnFileChangedDuringTheOpenIsToldNotBroughtBack) {
+    FailingOpen scene;
+    Installed& t = scene.t;
+    const std::vector<uint8_t> refused = ReadFile(scene.failing);
+    // Written over in place, as another program saving to it would.
+    const auto rewrite = [&] {
+        FILE* out = std::fopen(scene.own.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(refused.data(), 1, refused.size(), out), refused.size());
+        std::fclose(out);
+    };
+    for (bool opened : {false, true}) {
+        SCOPED_TRACE(opened ? "opened from its file" : "saved to its file");
+        PaintingBefore(t, opened ? Before::kOpened : Before::kSaved, scene.own);
+        t.alert.shown.clear();
+        {
+            WatchingRoot watching(t.root, rewrite);
+            EXPECT_EQ(t.Open(scene.failing), kInvalidFile);
+        }
+        CCanvas& canvas = t.Canvas();
+        EXPECT_EQ(canvas.width, 70);
+        EXPECT_EQ(canvas.height, 60);
+        ASSERT_EQ(canvas.layerManager.CountAll(), 1);
+        const std::vector<CPaintCell> cells = Cells(canvas.layerManager.GetLayer(0));
+        EXPECT_TRUE(std::all_of(cells.begin(), cells.end(), [](const CPaintCell& c) { return c.colour == 0 && c.amount == 0; }));
+        const CProjectInfo& project = t.backbone->GetProject();
+        EXPECT_EQ(project.name.ToUTF8(), "Untitled");
+        EXPECT_EQ(project.file.GetPathString().ToUTF8(), "");
+        EXPECT_EQ(project.modified, 0);
+        ASSERT_EQ(t.alert.shown.size(), 1u);
+        EXPECT_EQ(t.alert.shown.back().title, "Not whole.");
+        EXPECT_EQ(t.alert.shown.back().text, std::string(opened ? "opened" : "saved") + " gone: changed.");
+        EXPECT_TRUE(AsideFolders(scene.tmp.Path(), true).empty());
     }
 }
 

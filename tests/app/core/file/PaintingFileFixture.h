@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/CoreMessages.h"
@@ -292,6 +295,68 @@ inline std::vector<FileChunk> Chunks(const std::vector<uint8_t>& bytes, bool& la
         at += 12 + static_cast<size_t>(size);
     }
     landed = at == bytes.size();
+    return out;
+}
+
+// A blank paint layer of the size as the writer frames it: its data (paper record, plane
+// count, five planes whose every row is one run of empty cells) and its header.
+inline ChunkBytes BlankPaintLayer(int32_t width, int32_t height) {
+    ChunkBytes paper;
+    paper.U32(0xFFFFFFFFu);
+    for (float value : {0.2f, 0.5f, 0.0f, 0.5f, 0.0f, 1.0f, 1.0f}) paper.F32(value);
+    paper.U32(1).U32(0);
+    ChunkBytes data;
+    data.Chunk(kTagLayerPaper, paper).Chunk(kTagLayerPlaneCount, ChunkBytes().U32(5));
+    const size_t elementBytes[5] = {4, 2, 2, 1, 1};
+    for (int32_t plane = 0; plane < 5; ++plane) {
+        ChunkBytes record;
+        record.I32(width).I32(height).I32(plane).I32(1);
+        for (int32_t y = 0; y < height; ++y) record.I32(width).Fill(0, elementBytes[plane]);
+        data.Chunk(kTagLayerPlane, record);
+    }
+    ChunkBytes header;
+    header.Chunk(kTagLayerName, ChunkBytes().Units(u"blank").Fill(0, 2));
+    header.Chunk(kTagLayerBlendMode, ChunkBytes().U32(0)).Chunk(kTagLayerHeightCombine, ChunkBytes().U32(0));
+    header.Chunk(kTagLayerVisible, ChunkBytes().U32(1)).Chunk(kTagLayerOpacity, ChunkBytes().F32(1.0f));
+    header.Chunk(kTagLayerKind, ChunkBytes().U32(0));
+    return ChunkBytes().Chunk(kTag3086, data).Chunk(kTag3302, header);
+}
+
+// A hand-built file of this generation made whole, as every file the writer makes is:
+// a blank paint layer of its document's size when it holds none, then each record the
+// writer always writes that it lacks, with a new painting's values, appended at its end.
+// What the file sets itself stays.
+inline ChunkBytes Whole(const ChunkBytes& file) {
+    bool landed = false;
+    const std::vector<uint8_t>& bytes = file.bytes();
+    std::vector<uint32_t> tags;
+    int32_t width = 0;
+    int32_t height = 0;
+    for (const FileChunk& c : Chunks(bytes, landed)) {
+        tags.push_back(c.tag);
+        if (c.tag != kTag3002 || width != 0) continue;
+        size_t at = c.at;
+        while (at + 2 <= c.at + static_cast<size_t>(c.size) && (bytes[at] || bytes[at + 1])) at += 2;
+        if (at + 10 > c.at + static_cast<size_t>(c.size)) continue;
+        std::memcpy(&width, bytes.data() + at + 2, 4);
+        std::memcpy(&height, bytes.data() + at + 6, 4);
+    }
+    const auto holds = [&](uint32_t tag) { return std::find(tags.begin(), tags.end(), tag) != tags.end(); };
+    ChunkBytes out = file;
+    if (!holds(kTag3086)) out.Append(BlankPaintLayer(width, height));
+    const auto point = ChunkBytes().I32(0).I32(0);
+    const std::pair<uint32_t, ChunkBytes> records[] = {
+        {kTag3003, ChunkBytes().U32(0xFF000000u)}, {kTag308E, ChunkBytes().F32(0.0f)},
+        {kTag3083, ChunkBytes().F32(1.0f)},        {kTag3084, ChunkBytes().F32(0.0f)},
+        {kTag3085, point},                         {kTag3101, ChunkBytes().F32(72.0f)},
+        {kTag3400, ChunkBytes().U32(0)},           {kTag308B, ChunkBytes().U32(0)},
+        {kTag300F, ChunkBytes().U32(0)},           {kTag3010, ChunkBytes().U32(1)},
+        {kTag3012, ChunkBytes().U32(1)},           {kTag3090, ChunkBytes().F32(0.4f)},
+        {kTag3091, ChunkBytes().F32(0.5f)},        {kTag3092, ChunkBytes().F32(0.0f)},
+        {kTag3093, point},
+    };
+    for (const auto& [tag, payload] : records)
+        if (!holds(tag)) out.Chunk(tag, payload);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -292,11 +293,10 @@ TEST(PaintingFileReader, RefusesWhatIsNoPaintingOfThisGeneration) {
         {"empty file", {}, kGenericFailure, 0},
         {"foreign line 1", ChunkBytes().Fill('x', 30).bytes(), kInvalidFile, 0},
         {"another language's line 2", Header("Autre peinture").Append(doc(60, 60)).bytes(), kInvalidFile, 0},
-        {"second document chunk", Header().Append(doc(60, 60)).Append(doc(70, 70)).bytes(), kInvalidFile, 0},
+        {"second document chunk", Whole(Header().Append(doc(60, 60)).Append(doc(70, 70))).bytes(), kInvalidFile, 0},
         {"width 49", Header().Append(doc(49, 60)).bytes(), kInvalidFile, 0},
         {"width 32001", Header().Append(doc(32001, 60)).bytes(), kInvalidFile, 0},
-        {"width 50", Header().Append(doc(50, 60)).bytes(), kSuccess, 50},
-        {"width 32000", Header().Append(doc(32000, 50)).bytes(), kSuccess, 32000},
+        {"width 50", Whole(Header().Append(doc(50, 60))).bytes(), kSuccess, 50},
         {"a size past the end", pastEnd.bytes(), kInvalidFile, 0},
         {"size 0", Header().Append(doc(60, 60)).ChunkWithSize(kTag3003, 0).bytes(), kInvalidFile, 0},
         {"a record cut short", Header().Chunk(kTag3002, ChunkBytes().Units(u"doc").Fill(0, 2).I32(60)).Append(
@@ -309,6 +309,15 @@ TEST(PaintingFileReader, RefusesWhatIsNoPaintingOfThisGeneration) {
         EXPECT_EQ(t.Open(path), c.expected) << c.name;
         EXPECT_EQ(t.Canvas().width, c.width ? c.width : 90) << c.name;
     }
+    // The widest document a file may name is set up by its chunk.
+    Installed t;
+    // As an open leaves the project before its document chunk.
+    t.backbone->GetProject().width = 0;
+    t.backbone->GetProject().height = 0;
+    zCMemFile widest;
+    DocumentRecord(32000, 50).LoadInto(widest);
+    EXPECT_EQ(ApplyPaintingChunk(*t.backbone, &widest, kTag3002, widest.GetSize(), nullptr), kSuccess);
+    EXPECT_EQ(t.Canvas().width, 32000);
 }
 
 TEST(PaintingFileReader, AFileCutShortChangesNothingOfTheOpenPainting) {
@@ -320,7 +329,7 @@ TEST(PaintingFileReader, AFileCutShortChangesNothingOfTheOpenPainting) {
     whole.Chunk(0xFF00ABCD, ChunkBytes().Fill(7, 21));
     whole.Chunk(kTag3003, ChunkBytes().U32(0x00123456));
     whole.Chunk(kTag3101, ChunkBytes().F32(300.0f));
-    const std::vector<uint8_t> bytes = whole.bytes();
+    const std::vector<uint8_t> bytes = Whole(whole).bytes();
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -357,7 +366,7 @@ TEST(PaintingFileReader, ValuesThatAreNotNumbersAreNotApplied) {
     file.Chunk(kTag3090, ChunkBytes().F32(nan));
     file.Chunk(kTag3091, ChunkBytes().F32(-inf));
     file.Chunk(kTag3092, ChunkBytes().F32(nan));
-    const std::string path = WriteFile(t.folder, "nan.paint", file.bytes());
+    const std::string path = WriteFile(t.folder, "nan.paint", Whole(file).bytes());
     ASSERT_EQ(t.Open(path), kSuccess);
     EXPECT_EQ(t.backbone->GetColourParam(), 0.0f);
     EXPECT_EQ(t.backbone->GetProject().resolution, 72.0f);
@@ -370,7 +379,7 @@ TEST(PaintingFileReader, ValuesThatAreNotNumbersAreNotApplied) {
     numbers.Chunk(kTag3101, ChunkBytes().F32(300.0f));
     numbers.Chunk(kTag3090, ChunkBytes().F32(0.75f));
     t.Fresh();
-    ASSERT_EQ(t.Open(WriteFile(t.folder, "numbers.paint", numbers.bytes())), kSuccess);
+    ASSERT_EQ(t.Open(WriteFile(t.folder, "numbers.paint", Whole(numbers).bytes())), kSuccess);
     EXPECT_EQ(t.backbone->GetColourParam(), 0.25f);
     EXPECT_EQ(t.backbone->GetProject().resolution, 300.0f);
     EXPECT_EQ(t.Canvas().tracingOpacity, 0.75f);
@@ -397,7 +406,7 @@ TEST(PaintingFileReader, LayerChunksFillTheDocumentsLayersFirstAndEarlyHeadersAr
         if (c.tag == kTag3086 || c.tag == kTag3301 || c.tag == kTag3302) file.Append(Raw(bytes, c));
 
     t.Fresh();
-    ASSERT_EQ(t.Open(WriteFile(t.folder, "ordered.paint", file.bytes())), kSuccess);
+    ASSERT_EQ(t.Open(WriteFile(t.folder, "ordered.paint", Whole(file).bytes())), kSuccess);
     const std::vector<LayerState> opened = Layers(t.Canvas());
     ASSERT_EQ(opened.size(), saved.size()) << "the new document's layer was filled, not added to";
     for (size_t i = 0; i < saved.size(); ++i) {
@@ -419,7 +428,7 @@ TEST(PaintingFileReader, LayerChunksFillTheDocumentsLayersFirstAndEarlyHeadersAr
     for (size_t i = 0; i < saved.size(); ++i)
         if (saved[i].kind == kLayerKindPaint) kinds.push_back(saved[i].kind);
     t.Fresh();
-    ASSERT_EQ(t.Open(WriteFile(t.folder, "markers.paint", markersFirst.bytes())), kSuccess);
+    ASSERT_EQ(t.Open(WriteFile(t.folder, "markers.paint", Whole(markersFirst).bytes())), kSuccess);
     std::vector<int32_t> openedKinds;
     for (const LayerState& l : Layers(t.Canvas())) openedKinds.push_back(l.kind);
     EXPECT_EQ(openedKinds, kinds);
@@ -493,7 +502,7 @@ TEST(PaintingFileReader, GroupsNestedBeyondTheDepthLimitAreRefusedAndTheOpenPain
         for (int32_t i = 0; i < row.ends; ++i) file.Append(end);
         file.Append(Raw(bytes, *paint[0])).Append(Raw(bytes, *paint[1]));
         for (int32_t i = 0; i < row.starts; ++i) file.Append(start);
-        const zResult opened = t.Open(WriteFile(t.folder, "deep.paint", file.bytes()));
+        const zResult opened = t.Open(WriteFile(t.folder, "deep.paint", Whole(file).bytes()));
         CLayerManager& layers = t.Canvas().layerManager;
         if (row.opens) {
             EXPECT_EQ(opened, kSuccess) << row.name;
@@ -653,7 +662,7 @@ TEST(PaintingFileReader, PlanesOfAnotherSizeThanThePaintingLeaveTheOpenPaintingA
         ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
         ChunkBytes file = Header().Chunk(kTag3002, DocumentRecord(row.width, row.height));
         file.Append(Raw(bytes, *paint[0])).Append(Raw(bytes, *paint[1]));
-        const zResult opened = t.Open(WriteFile(t.folder, "sized.paint", file.bytes()));
+        const zResult opened = t.Open(WriteFile(t.folder, "sized.paint", Whole(file).bytes()));
         EXPECT_EQ(opened, row.opens ? kSuccess : kInvalidFile) << row.name;
         EXPECT_EQ(t.Canvas().width, row.opens ? row.width : 80) << row.name;
         EXPECT_EQ(t.Canvas().height, row.opens ? row.height : 70) << row.name;
@@ -900,7 +909,7 @@ TEST(PaintingFileReader, ThePicturesOfAFileAreWeighedTogetherAgainstOneBudget) {
         for (const ChunkBytes& record : row.records) file.Append(record);
         if (row.withTracing) file.Chunk(kTag3011, tracing);
         if (row.withGrain) file.Chunk(kTag3086, grain);
-        EXPECT_EQ(t.Open(WriteFile(t.folder, "pictures.paint", file.bytes())), row.expected);
+        EXPECT_EQ(t.Open(WriteFile(t.folder, "pictures.paint", Whole(file).bytes())), row.expected);
         const bool opened = row.expected == kSuccess;
         EXPECT_EQ(t.Canvas().width, opened ? 60 : 80);
         EXPECT_EQ(t.root.panes.size(), opened ? row.records.size() : 0u);
@@ -1034,7 +1043,7 @@ TEST(PaintingFileReader, EveryPictureTheReaderDecodesIsWeighedFirst) {
         ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
         ChunkBytes file = Header().Chunk(kTag3002, DocumentRecord(60, 50));
         file.Append(row.pictures);
-        EXPECT_EQ(t.Open(WriteFile(t.folder, "pictures.paint", file.bytes())), row.expected);
+        EXPECT_EQ(t.Open(WriteFile(t.folder, "pictures.paint", Whole(file).bytes())), row.expected);
         const bool opened = row.expected == kSuccess;
         EXPECT_EQ(t.Canvas().width, opened ? 60 : 80);
         if (opened) continue;
@@ -1188,6 +1197,28 @@ TEST(PaintingFileReader, AChosenGrainIsTakenOnlyWhenThePaintingOpensAgainWithIt)
     }
 }
 
+namespace {
+
+// The earlier generation's layer pictures (colour, alpha, amount) as blank pictures of
+// the size, but for the one tagged `except`: every file of that generation holds all
+// three, which a hand-built file gets so.
+ChunkBytes BlankEarlierPictures(int32_t width, int32_t height, uint32_t except = 0) {
+    CImage blank(width, height);
+    EXPECT_NE(blank.pixels, nullptr);
+    if (!blank.pixels) return ChunkBytes();
+    std::memset(blank.pixels, 0, static_cast<size_t>(blank.rowBytes) * static_cast<size_t>(height));
+    zCMemFile png;
+    EXPECT_EQ(SaveImageToMemFile(&png, blank, zCString(u"PNG")), kSuccess);
+    ChunkBytes picture;
+    for (int64_t i = 0; i < png.GetSize(); ++i) picture.Fill(png.GetBlock()->data[i], 1);
+    ChunkBytes out;
+    for (const uint32_t tag : {kTag300B, kTag300D, kTag300C})
+        if (tag != except) out.Chunk(tag, picture);
+    return out;
+}
+
+}  // namespace
+
 TEST(PaintingFileReader, OpensPaintingsOfTheEarlierGeneration) {
     for (const char* line2 : {"Kelvran", "Pigmorra"}) {
         Installed t;
@@ -1207,7 +1238,7 @@ TEST(PaintingFileReader, OpensPaintingsOfTheEarlierGeneration) {
         file.Chunk(kTag3004, ChunkBytes().U32(3));
         file.Chunk(kTag3005, ChunkBytes().U32(250));
         file.Chunk(kTag3008, ChunkBytes().F32(2.0f));
-        file.Chunk(kTag300B, image);
+        file.Chunk(kTag300B, image).Append(BlankEarlierPictures(300, 60, kTag300B));
         const std::string path = WriteFile(t.folder, "earlier.paint", file.bytes());
         ASSERT_EQ(t.Open(path), kSuccess) << line2;
         EXPECT_EQ(t.backbone->GetColour(), 0xFFABCDEFu) << line2;
@@ -1329,7 +1360,7 @@ TEST(PaintingFileReader, PicturesMemoryCannotHoldLeaveTheOpenPaintingAsItWas) {
             ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
             ChunkBytes file = Header().Chunk(kTag3002, DocumentRecord(60, 60));
             file.Chunk(row.tag, payload);
-            const std::string path = WriteFile(t.folder, "pictures.paint", file.bytes());
+            const std::string path = WriteFile(t.folder, "pictures.paint", Whole(file).bytes());
             zResult opened = kSuccess;
             {
                 FixedMemory memoryLeft(static_cast<int64_t>(largest));
@@ -1434,7 +1465,7 @@ TEST(PaintingFileReader, PicturesThatCannotBeReadAreNamedInOneAlert) {
         ASSERT_EQ(t.NewDocument(80, 70), kSuccess);
         ChunkBytes file = Header().Chunk(kTag3002, DocumentRecord(60, 50));
         file.Append(row.chunks);
-        EXPECT_EQ(t.Open(WriteFile(t.folder, "pictures.paint", file.bytes())), kSuccess);
+        EXPECT_EQ(t.Open(WriteFile(t.folder, "pictures.paint", Whole(file).bytes())), kSuccess);
         EXPECT_EQ(t.Canvas().width, 60);
         if (!row.told) {
             EXPECT_TRUE(t.alert.shown.empty());
@@ -1558,15 +1589,22 @@ TEST(PaintingFileReader, AFileThatFailsPartWayOrHoldsNoDocumentLeavesTheOpenPain
     };
     const std::vector<Row> rows = {
         {"earlier: a colour picture cut in half inside its chunk",
-         earlier(400, 300).Chunk(kTag300B, PngOf(*picture, half)).bytes(), kStreamError},
+         earlier(400, 300).Chunk(kTag300B, PngOf(*picture, half)).Append(BlankEarlierPictures(400, 300, kTag300B))
+             .bytes(),
+         kStreamError},
         {"earlier: an amount picture of another size",
-         earlier(60, 50).Chunk(kTag300C, PngOf(*Noise(61, 50))).bytes(), kInvalidFile},
+         earlier(60, 50).Chunk(kTag300C, PngOf(*Noise(61, 50))).Append(BlankEarlierPictures(60, 50, kTag300C))
+             .bytes(),
+         kInvalidFile},
         {"earlier: a damaged tracing image",
-         earlier(60, 50).Chunk(kTag3011, ChunkBytes().Fill(0x89, 1).Fill('P', 40)).bytes(), kStreamError},
+         earlier(60, 50).Append(BlankEarlierPictures(60, 50)).Chunk(kTag3011, ChunkBytes().Fill(0x89, 1).Fill('P', 40))
+             .bytes(),
+         kStreamError},
         {"earlier: a chunk running past the end",
          earlier(60, 50).ChunkWithSize(kTag3003, 1000, ChunkBytes().U32(0xFF000000)).bytes(), kInvalidFile},
         {"earlier: cut inside its last chunk", std::vector<uint8_t>(whole.begin(), whole.end() - 7), kInvalidFile},
-        {"earlier: a second document", earlier(60, 50).Append(doc(70, 70)).bytes(), kInvalidFile},
+        {"earlier: a second document", earlier(60, 50).Append(BlankEarlierPictures(60, 50)).Append(doc(70, 70)).bytes(),
+         kInvalidFile},
         {"earlier: a document the canvas cannot hold", earlier(32000, 32000).bytes(), kOutOfMemory},
         {"earlier: header and version only", Header("Kelvran").bytes(), kInvalidFile},
         {"earlier: a colour but no document", Header("Pigmorra").Chunk(kTag3003, ChunkBytes().U32(7)).bytes(),
@@ -1591,6 +1629,105 @@ TEST(PaintingFileReader, AFileThatFailsPartWayOrHoldsNoDocumentLeavesTheOpenPain
     EXPECT_EQ(t.Canvas().width, 60);
     EXPECT_EQ(t.backbone->GetColour(), 0xFFABCDEFu);
     EXPECT_EQ(t.backbone->GetProject().name.ToUTF8(), "opened");
+}
+
+// Whatever a painting holds, the file the writer makes of it holds what every whole
+// file holds, and opens: nothing painted, empty layers inside groups with a marker
+// current, or a tracing image, a reference, a stencil and swatches beside its layers.
+TEST(PaintingFileReader, WhateverAPaintingHoldsItsSavedFileOpens) {
+    const struct {
+        const char* name;
+        std::function<void(Installed&)> make;
+    } rows[] = {
+        {"a new painting, nothing painted", [](Installed& t) { ASSERT_EQ(t.NewDocument(60, 50), kSuccess); }},
+        {"empty layers in a group, its end marker current",
+         [](Installed& t) {
+             ASSERT_EQ(t.NewDocument(60, 50), kSuccess);
+             ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+             ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 1), kSuccess);
+             CLayerManager& layers = t.Canvas().layerManager;
+             for (int32_t i = 0; i < layers.CountAll(); ++i)
+                 if (layers.GetLayer(i)->GetKind() == kLayerKindGroupEnd) layers.currentIndex = i;
+         }},
+        {"pictures beside its layers", [](Installed& t) { BuildPainting(t); }},
+        {"the widest painting", [](Installed& t) { ASSERT_EQ(t.NewDocument(kPaintingMaxSide, 50), kSuccess); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Installed t;
+        row.make(t);
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        const std::vector<LayerState> saved = Layers(t.Canvas());
+        const std::string path = t.folder.File("saved.paint");
+        ASSERT_EQ(t.Save(path), kSuccess);
+        t.Fresh();
+        ASSERT_EQ(t.Open(path), kSuccess);
+        const std::vector<LayerState> opened = Layers(t.Canvas());
+        ASSERT_EQ(opened.size(), saved.size());
+        for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(opened[i].kind, saved[i].kind) << i;
+    }
+}
+
+// The format has no end mark: a file cut exactly between two chunks reads to its end
+// without a fault. Every file of this generation holds the records its writer always
+// writes and a paint layer, every one of the earlier generation its document and its
+// layer's three pictures: a file cut before any of them is refused as damaged and the
+// open painting stays. Cut after the last of them, what is left is a whole painting
+// without the pictures and records the format leaves out when a painting has none.
+TEST(PaintingFileReader, AFileCutBetweenTwoChunksIsRefusedAndTheOpenPaintingStays) {
+    Installed t;
+    BuildPainting(t);
+    const std::string saved = t.folder.File("whole.paint");
+    ASSERT_EQ(t.Save(saved), kSuccess);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t headerLength;
+        uint32_t lastHeld;  // the last chunk every file of its generation holds
+    } files[] = {
+        {"this generation", ReadFile(saved), HeaderLength(), kTag3093},
+        {"the earlier generation", EarlierPainting(60, 50).bytes(), Header("Kelvran").bytes().size(), kTag300C},
+    };
+    for (const auto& file : files) {
+        // The chunks by their place, stepping by 12 + size from the end of the header.
+        std::vector<size_t> ends;
+        size_t lastHeldEnd = 0;
+        for (size_t at = file.headerLength; at + 12 <= file.bytes.size();) {
+            uint32_t tag = 0;
+            int64_t size = 0;
+            std::memcpy(&tag, file.bytes.data() + at, 4);
+            std::memcpy(&size, file.bytes.data() + at + 4, 8);
+            at += 12 + static_cast<size_t>(size);
+            ends.push_back(at);
+            if (tag == file.lastHeld) lastHeldEnd = at;
+        }
+        ASSERT_EQ(ends.back(), file.bytes.size()) << file.name;
+        ASSERT_GT(lastHeldEnd, 0u) << file.name;
+        PaintingBeforeTheOpen(t);
+        PaintingState before = StateOf(t);
+        // Cut after the header and after each chunk; the last cut is the whole file.
+        ends.insert(ends.begin(), file.headerLength);
+        for (const size_t end : ends) {
+            SCOPED_TRACE(std::string(file.name) + ", cut at " + std::to_string(end));
+            const std::vector<uint8_t> cut(file.bytes.begin(), file.bytes.begin() + static_cast<ptrdiff_t>(end));
+            t.alert.shown.clear();
+            const zResult opened = t.Open(WriteFile(t.folder, "cut.paint", cut));
+            EXPECT_TRUE(t.alert.shown.empty()) << "the reader tells nothing itself";
+            if (end >= lastHeldEnd) {
+                EXPECT_EQ(opened, kSuccess);
+                EXPECT_EQ(t.Canvas().width, file.headerLength == HeaderLength() ? 96 : 60);
+                EXPECT_EQ(t.backbone->GetProject().name.ToUTF8(), "opened");
+                PaintingBeforeTheOpen(t);
+                before = StateOf(t);
+                continue;
+            }
+            EXPECT_EQ(opened, kInvalidFile);
+            const PaintingState after = StateOf(t);
+            EXPECT_EQ(after.painting, before.painting);
+            EXPECT_EQ(after.project, before.project);
+            EXPECT_EQ(after.history, before.history);
+        }
+    }
 }
 
 // An open that fails at any point, the read's N-th allocation failing for every N, leaves

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "app/paint/resample/PaintCellResample.h"
 #include "tests/app/core/undo/UndoFixture.h"
@@ -404,6 +405,43 @@ TEST(ApplyStep, ADamagedRecordIsRefusedWholeAndKeepsTheHistory) {
         EXPECT_EQ(f.undo.position, position) << c.name;
         EXPECT_EQ(f.StepFile(0), bytes) << c.name;
         EXPECT_EQ(c.redo ? f.undo.CanRedo() : f.undo.CanUndo(), 1) << c.name << ": the step can be tried again";
+    }
+}
+
+// A transform record whose transform the layers cannot take (its fixed-point steps
+// would overflow) is refused on redo before any layer is touched: the painting and the
+// position stay, and the step stays to be redone.
+TEST(ApplyStep, ARedoneTransformThatCannotBeHeldIsRefusedAndKeepsTheHistory) {
+    CLayerTransform far;
+    far.rotation = 0.1f;
+    far.offset = zCFPoint(0, -1.7e38f);
+    CLayerTransform wild;
+    wild.rotation = std::numeric_limits<float>::infinity();
+    const struct Case {
+        const char* name;
+        CLayerTransform transform;
+        bool all;
+    } cases[] = {
+        {"group, offset far beyond", far, false},
+        {"all layers, offset far beyond", far, true},
+        {"all layers, turn infinite", wild, true},
+    };
+    for (const Case& c : cases) {
+        UndoFixture f;
+        ASSERT_EQ(f.initResult, kSuccess);
+        ASSERT_EQ(f.Layers().InsertLayer(1, kLayerKindGroupEnd), kSuccess);
+        ASSERT_EQ(f.Layers().InsertLayer(3, kLayerKindGroupOpen), kSuccess);
+        ASSERT_EQ(kSuccess, c.all ? f.undo.RecordAllTransform(f.Layers().layers, c.transform, nullptr)
+                                  : f.undo.RecordGroupTransform(f.Layers().layers, GroupStart(f.Layers()),
+                                                                c.transform, nullptr))
+            << c.name;
+        ASSERT_EQ(f.undo.ApplyStep(1), kSuccess) << c.name;
+        const std::string painting = f.Snapshot();
+        const int64_t position = f.undo.position;
+        EXPECT_EQ(f.undo.ApplyStep(0), kBadParameter) << c.name;
+        EXPECT_EQ(f.Snapshot(), painting) << c.name;
+        EXPECT_EQ(f.undo.position, position) << c.name;
+        EXPECT_EQ(f.undo.CanRedo(), 1) << c.name;
     }
 }
 

@@ -19,3 +19,17 @@ TEST(UpdateServer, ANameUnderTheReservedInvalidDomainIsThePlaceholder) {
     };
     for (const Row& row : rows) EXPECT_EQ(IsPlaceholderUpdateServer(zCString(row.server)), row.placeholder) << row.server;
 }
+
+// What the log names: the host, not the request path after it.
+TEST(UpdateServer, TheHostIsTheTextBeforeThePath) {
+    const struct {
+        const char* server;
+        const char* host;
+    } rows[] = {
+        {"updates.kelvran.invalid|/KVU/news_v5.php?", "updates.kelvran.invalid"},
+        {"127.0.0.1:8080|/KVU/news_v5.php?", "127.0.0.1:8080"},
+        {"updates.kelvran.example", "updates.kelvran.example"},
+        {"", ""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(UpdateServerHost(zCString(row.server)).ToUTF8(), row.host) << row.server;
+}

@@ -606,4 +606,40 @@ TEST_F(CanvasMessagesTest, APastedLayerThatCannotBeDrawnLeavesNothingAndIsToldWi
     EXPECT_EQ(rootMessages.Ids(), (std::vector<uint32_t>{kMsgLayerOpStart, kMsgAdmitPaintingChange}));
 }
 
+// A paste that fails for want of memory or of an object it needs is told in its own
+// words: the code's title over the paste's sentence, whichever way the picture came.
+TEST_F(CanvasMessagesTest, APasteThatCouldNotBeMadeIsToldInItsOwnWords) {
+    host::FakeClipboard clipboard;
+    CSystemLayerClipboard layers;
+    zCServiceScope<CLayerClipboard> installed(gLayerClipboard, &layers);
+    ASSERT_EQ(Send(kMsgCopyLayer, 0), 0);
+    (void)app.stringTable.AddString(kResultTitleBaseId + kOutOfMemory, zCString(u"No memory."), zCString(u""));
+    (void)app.stringTable.AddString(kResultTitleBaseId + kCreateObjectError, zCString(u"Not made."), zCString(u""));
+    (void)app.stringTable.AddString(kPasteFailedStringId, zCString(u"Not pasted."), zCString(u""));
+    struct Row {
+        const char* name;
+        zResult code;
+        const char* title;
+    };
+    const Row rows[] = {{"memory", kOutOfMemory, "No memory."}, {"an object", kCreateObjectError, "Not made."}};
+    for (const Row& row : rows) {
+        for (const bool ownLayer : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (ownLayer ? ", a layer" : ", an image"));
+            FakeLayerTransformPreview preview;
+            preview.renderAnswer = row.code;
+            host::FakeAlert alert;
+            if (ownLayer) {
+                EXPECT_EQ(Send(kMsgPasteLayer, 0), kHandledResult);
+            } else {
+                auto* image = new CImage(3, 2);
+                EXPECT_EQ(Send(kMsgPasteAsTransform, Address(image)), kHandledResult);
+            }
+            EXPECT_EQ(canvas.layerManager.CountAll(), 1);
+            ASSERT_EQ(alert.shown.size(), 1u);
+            EXPECT_EQ(alert.shown[0].title, row.title);
+            EXPECT_EQ(alert.shown[0].text, "Not pasted.");
+        }
+    }
+}
+
 }  // namespace

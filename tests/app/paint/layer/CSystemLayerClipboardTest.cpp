@@ -284,6 +284,44 @@ TEST(SystemLayerClipboard, WhatCannotBeReadIsToldAsDamaged) {
     }
 }
 
+// A picture only the toolkit reads, which it could not have, is told once in the words
+// of why: too large or damaged; one it does not read at all is nothing to tell.
+TEST(SystemLayerClipboard, APictureTheToolkitCouldNotHaveIsToldOnceWhy) {
+    struct Row {
+        const char* name;
+        int32_t toolkit;
+        zResult expected;
+        const char* title;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"too large", 12, kOutOfRange, "Too large.", "Too large to paste."},
+        {"damaged", 17, kInvalidFile, "Unread.", "Damaged."},
+        {"not a type it reads", 2, kHandledResult, nullptr, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host::FakeAlert alert;
+        LayerClipboardFixture f;
+        f.Build("a");
+        zCStringTable& table = f.app.stringTable;
+        (void)table.AddString(kPastedImageTooLargeTitleStringId, zCString(u"Too large."), zCString(u""));
+        (void)table.AddString(kPastedImageTooLargeStringId, zCString(u"Too large to paste."), zCString(u""));
+        (void)table.AddString(kPastedDamagedTitleStringId, zCString(u"Unread."), zCString(u""));
+        (void)table.AddString(kPastedDamagedStringId, zCString(u"Damaged."), zCString(u""));
+        f.clipboard.Hold("image/x-portable-bitmap", {'P', '4'});
+        f.clipboard.convertedAnswer = row.toolkit;
+        EXPECT_EQ(f.layers.PasteLayer(f.manager), row.expected);
+        EXPECT_EQ(f.Shape(), "a");
+        EXPECT_EQ(f.Joined(), "start");
+        ASSERT_EQ(alert.shown.size(), row.title ? 1u : 0u);
+        if (row.title) {
+            EXPECT_EQ(alert.shown[0].title, row.title);
+            EXPECT_EQ(alert.shown[0].text, row.text);
+        }
+    }
+}
+
 TEST(SystemLayerClipboard, ADamagedImageGivesTheLoadersCode) {
     LayerClipboardFixture f;
     f.Build("a");

@@ -231,6 +231,26 @@ TEST(PlaneRoundTrip, AllFivePlanesFollowOneAnotherInAStream) {
     }
 }
 
+// A painting may be 32000 cells a side: its layers' planes must read back at that size.
+TEST(PlaneRoundTrip, PlanesOfTheLargestPaintingSideReadBack) {
+    const struct {
+        const char* name;
+        int32_t width;
+        int32_t height;
+    } rows[] = {{"widest", 32000, 2}, {"tallest", 2, 32000}};
+    for (const auto& row : rows) {
+        CPaintCellMap source(row.width, row.height);
+        CellAt(source, row.width - 1, row.height - 1) = Cell(0xFF102030, 42);
+        zCMemFile stream;
+        ASSERT_EQ(source.WritePlane(&stream, 1, 0), kSuccess) << row.name;
+        EXPECT_EQ(kSuccess, stream.Rewind());
+        CPaintCellMap copy;
+        ASSERT_EQ(copy.ReadPlane(&stream, 1, 1), kSuccess) << row.name;
+        EXPECT_EQ(copy.bounds, zCRect(0, 0, row.width, row.height)) << row.name;
+        EXPECT_EQ(ReadCell(copy, row.width - 1, row.height - 1).amount, 42) << row.name;
+    }
+}
+
 TEST(PlaneRead, ZerosCreateNoTiles) {
     for (int32_t runLength : {0, 1}) {
         CPaintCellMap empty(300, 200);
@@ -263,7 +283,7 @@ TEST(PlaneRead, BadRecordsAreRefused) {
         {"negative plane", with(Le().Header(9, 9, -1, 1), flatRows), -1, kStreamError},
         {"another plane", with(Le().Header(9, 9, 3, 1), flatRows), 4, kStreamError},
         {"negative width", with(Le().Header(-9, 9, 4, 1), flatRows), 4, kStreamError},
-        {"width above the maximum", with(Le().Header(16385, 9, 4, 1), flatRows), 4, kStreamError},
+        {"width above the maximum", with(Le().Header(32001, 9, 4, 1), flatRows), 4, kStreamError},
         {"huge height", with(Le().Header(9, INT32_MAX, 4, 1), flatRows), 4, kStreamError},
         {"header cut short", Le().U32(9).U32(9).bytes, 4, kStreamError},
         {"raw rows cut short", with(Le().Header(9, 9, 4, 0), Bytes(80, 1)), 4, kStreamError},

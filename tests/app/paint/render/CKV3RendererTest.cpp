@@ -664,6 +664,24 @@ TEST_F(TransformPreviewTest, TheTargetFlagPivotsOnTheLayersOwnCentre) {
     }
 }
 
+// Positions past 32 bits of 16.16 are held: a layer shrunk eightfold on a wide canvas
+// starts its rows 70000 cells to the left and still shows at the centre, and an offset
+// of ten billion cells shows nothing.
+TEST_F(TransformPreviewTest, PositionsBeyond32BitsAreHeld) {
+    Open(20000, 8);
+    Paint(0)->SetPaperAmount(0.0f);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 9990; x < 10010; ++x) Put(Paint(0), x, y, 0xFFC00000u);
+    renderer.SetTransform(CLayerTransform{0.0f, 0.125f, zCFPoint(), 0, 0});
+    ASSERT_EQ(Preview(0), kSuccess);
+    EXPECT_EQ(ShownAt(10000, 4), 0xFFC00000u);
+    EXPECT_NE(ShownAt(9990, 4), 0xFFC00000u);
+
+    Move(1e10f, 0.0f);
+    ASSERT_EQ(Preview(0), kSuccess);
+    for (int32_t x = 9990; x < 10010; ++x) EXPECT_NE(ShownAt(x, 4), 0xFFC00000u) << x;
+}
+
 TEST_F(TransformPreviewTest, AHiddenBottomLayerStartsEachRowWithTheCheckerboard) {
     struct Case {
         int32_t bottomVisible;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "framework/imaging/image/CImNav.h"
@@ -310,6 +311,47 @@ TEST(TransformPaintCells, ScaleZeroShowsNothing) {
     t.scale = 0;
     ASSERT_EQ(TransformPaintCells(to, from, t), kSuccess);
     EXPECT_TRUE(ReadCell(destination, 3, 3).IsEmpty());
+}
+
+// A transform whose fixed-point positions cannot be held (a turn or offset that is not
+// finite, an offset so far that the walk's steps overflow 64 bits) is refused before any
+// cell is written; one merely far away shows nothing.
+TEST(TransformPaintCells, ATransformWhosePositionsCannotBeHeldIsRefused) {
+    std::unique_ptr<CPaintCellMap> source(RampMap(16, 16, 16));
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row {
+        const char* name;
+        float rotation, scale, dx, dy;
+        int32_t mirrorH;
+        zResult expected;
+    } rows[] = {
+        {"turned, offset beyond 64 bits of steps", 0.1f, 1, 0, -1.7e38f, 0, kBadParameter},
+        {"shrunk, offset beyond 64 bits of steps", 0, 0.5f, 1e30f, 0, 0, kBadParameter},
+        {"mirrored, offset infinite", 0, 1, inf, 0, 1, kBadParameter},
+        {"moved, offset infinite", 0, 1, inf, 0, 0, kBadParameter},
+        {"moved, offset not a number", 0, 1, 0, nan, 0, kBadParameter},
+        {"turn not a number", nan, 1, 0, 0, 0, kBadParameter},
+        {"turn infinite", inf, 1, 0, 0, 0, kBadParameter},
+        {"turned a billion cells away", 0.1f, 1, 1e9f, 0, 0, kSuccess},
+        {"moved a billion cells away", 0, 1, 0, -1e9f, 0, kSuccess},
+    };
+    for (const Row& row : rows) {
+        CPaintCellMap destination(16, 16);
+        CellAt(destination, 3, 3) = Cell(kWhite, 4);
+        CPaintCellNav to(&destination);
+        CPaintCellNav from(source.get());
+        CLayerTransform t;
+        t.rotation = row.rotation;
+        t.scale = row.scale;
+        t.offset = zCFPoint(row.dx, row.dy);
+        t.mirrorH = row.mirrorH;
+        EXPECT_EQ(CheckPaintCellTransform(t, zCPoint(16, 16), zCPoint(16, 16)), row.expected) << row.name;
+        EXPECT_EQ(TransformPaintCells(to, from, t), row.expected) << row.name;
+        // Refused: the cells are as they were; far away: nothing of the source shows.
+        const CPaintCell kept = ReadCell(destination, 3, 3);
+        EXPECT_TRUE(row.expected ? SameCell(kept, Cell(kWhite, 4)) : kept.IsEmpty()) << row.name << ": " << kept;
+    }
 }
 
 TEST(PaintCellMapResize, SameSizeKeepsThePaintWhateverTheOffset) {

@@ -296,6 +296,20 @@ TEST_F(ReferenceViewTest, ClosingFromItsOwnMenuDeletesThePaneAfterTheEvent) {
     EXPECT_EQ(harness.backdrop->pendingDeletes.size, 0);
 }
 
+// A pane closed with the painting's other panes lets go of its picture at once, while its
+// widgets wait for the event in hand to end: a painting set up in the same event (an open
+// that fails and puts the painting back) needs that memory.
+TEST_F(ReferenceViewTest, AClosedPaneLetsGoOfItsPictureAtOnce) {
+    CKV2Reference* pane = OpenPicture(90, 60);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->sourceImage, nullptr);
+    ASSERT_EQ(harness.backdrop->CloseTransientPanes(nullptr, 0), kSuccess);
+    ASSERT_EQ(harness.backdrop->pendingDeletes.size, 1);
+    EXPECT_EQ(pane->sourceImage, nullptr);
+    harness.Heartbeat();
+    EXPECT_EQ(harness.backdrop->pendingDeletes.size, 0);
+}
+
 TEST_F(ReferenceViewTest, ShotsOfAPaneFreshTurnedZoomedAndPanned) {
     std::srand(3);
     CKV2Reference* pane = OpenPicture(320, 200);

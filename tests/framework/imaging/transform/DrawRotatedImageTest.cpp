@@ -127,4 +127,20 @@ TEST(DrawRotatedImageTest, TinyScalesAndFarCentresStaySafe) {
     }
 }
 
+// A scale so small that the walk's steps would pass 64 bits is refused; the
+// destination stays as it was.
+TEST(DrawRotatedImageTest, AScaleWhoseStepsPass64BitsIsRefused) {
+    CImage src(6, 6);
+    Fill(src, Opaque(Noise(36, 7)));
+    CImage dst(16, 16);
+    Fill(dst, std::vector<uint32_t>(256, 0xFF336699u));
+    zCRect out;
+    for (float scale : {1.0e-30f, -1.0e-20f}) {
+        SCOPED_TRACE(scale);
+        EXPECT_EQ(DrawRotatedImage(&dst, &src, 0.7f, scale, 0.5f, 0.5f, out, 0), kBadParameter);
+        EXPECT_EQ(Pixels(&dst), std::vector<uint32_t>(256, 0xFF336699u));
+        EXPECT_TRUE(out.IsEmpty());
+    }
+}
+
 }  // namespace
