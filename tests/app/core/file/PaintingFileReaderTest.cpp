@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -70,9 +71,10 @@ std::vector<uint32_t> DisplayPixels(CCanvas& canvas) {
 }
 
 // A painting of three paint layers and a group, changed tool, colour, tracing image,
-// a reference pane and a stencil.
-void BuildPainting(Installed& t) {
-    ASSERT_EQ(t.NewDocument(96, 80), kSuccess);
+// a reference pane and a stencil; 96 x 80 unless told (the layers' blocks are cut to
+// a smaller painting's sides).
+void BuildPainting(Installed& t, int32_t width = 96, int32_t height = 80) {
+    ASSERT_EQ(t.NewDocument(width, height), kSuccess);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 1), kSuccess);
@@ -81,7 +83,8 @@ void BuildPainting(Installed& t) {
     for (int32_t i = 0; i < layers.CountAll(); ++i) {
         CLayerBase* l = layers.GetLayer(i);
         if (l->GetKind() != kLayerKindPaint) continue;
-        PaintBlock(l, 5 + 10 * painted, 4 + 7 * painted, 60 + 10 * painted, 50 + 5 * painted,
+        PaintBlock(l, 5 + 10 * painted, 4 + 7 * painted, std::min(60 + 10 * painted, width),
+                   std::min(50 + 5 * painted, height),
                    0xFF000000u | (0x30u << (8 * painted)) | 0x102030u, static_cast<uint16_t>(400 + 100 * painted));
         l->SetName(zCString(painted == 0 ? u"bottom" : painted == 1 ? u"middle" : u"top"));
         if (painted == 1) l->SetOpacity(0.5f);
@@ -1740,7 +1743,9 @@ TEST(PaintingFileReader, AnOpenFailingAtAnyPointLeavesTheOpenPaintingAsItWas) {
     Installed t;
     // A request whose file memory could not name asks the user for one: who cancels.
     host::FakeDialogs dialogs;
-    BuildPainting(t);
+    // Small: every step reads the file again, and what may fail is one of each kind of
+    // thing the file holds, not its rows.
+    BuildPainting(t, kPaintingMinSide, kPaintingMinSide);
     const std::string painting = t.folder.File("read.paint");
     const std::string photoshop = t.folder.File("read.psd");
     ASSERT_EQ(t.Save(painting), kSuccess);
