@@ -133,6 +133,9 @@ struct CPaintingChange {
     // Paint layers still to be added, with the grains they will write.
     const zCPoint* grains = nullptr;
     int32_t grainCount = 0;
+    // The change adds layers (those of `grains`, or one just placed in the stack): what
+    // it adds to the pictures is the grain each saves, and a refusal says so.
+    bool addsLayers = false;
     // A reference pane to be kept, with a picture of that size.
     bool addsReference = false;
     int32_t referenceWidth = 0;

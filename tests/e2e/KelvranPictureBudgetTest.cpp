@@ -175,7 +175,8 @@ TEST_F(KelvranPictureBudget, NewLayersPastTheBudgetAreRefusedAndTheSavedPainting
     ASSERT_EQ(session.MoveAway(), 0);
     EXPECT_EQ(session.Log().find("The picture could not be added."), std::string::npos) << "both references taken";
     for (int i = 0; i < 4; ++i) ASSERT_EQ(session.KeyIn(window, "ctrl+l"), 0) << session.Log();
-    EXPECT_TRUE(Told(session, "The picture could not be added.")) << session.Log();
+    // The fourth layer's grain is refused, told as the layer's.
+    EXPECT_TRUE(Told(session, "The layer could not be added.")) << session.Log();
 
     ASSERT_EQ(session.KeyIn(window, "ctrl+s", XvfbSession::KeyBrings::kDialog), 0);
     ASSERT_TRUE(Choose(session, "Save As", folder_ + "/layers.kvp")) << session.Log();

@@ -20,8 +20,10 @@
 namespace {
 
 constexpr char kConvert[] = "/usr/bin/convert-im6.q16";
-// The title of the alert that refuses a picture past the painting's budget.
+// The title of the alert that refuses a picture past the painting's budget, and of the
+// one that refuses a layer for the grain it would save.
 constexpr char kBudgetTitle[] = "The picture could not be added.";
+constexpr char kLayerBudgetTitle[] = "The layer could not be added.";
 // What opening a painting past the budget says.
 constexpr char kTooLargeToOpen[] = "too large to open together";
 
@@ -169,9 +171,10 @@ protected:
         ASSERT_EQ(session.MoveAway(), 0);
         (void)session.Screenshot(shot + "-applied");
     }
-    // How often the budget's alert was told since the log had `from` bytes.
+    // How often the budget's alerts were told since the log had `from` bytes.
     static size_t BudgetAlertsSince(XvfbSession& session, size_t from) {
-        return Occurrences(session.Log().substr(from), kBudgetTitle);
+        const std::string log = session.Log().substr(from);
+        return Occurrences(log, kBudgetTitle) + Occurrences(log, kLayerBudgetTitle);
     }
 
     std::string folder_;
@@ -250,7 +253,7 @@ TEST_F(KelvranPictureDoors, AnImagePastedAsALayerKeepsThePaintingOpenable) {
     XvfbSession session("kelvran-doors-paste");
     ASSERT_NO_FATAL_FAILURE(StartWithTwoLargeReferences(session));
     for (int i = 0; i < 4; ++i) ASSERT_EQ(session.KeyIn(session.Window(), "ctrl+l"), 0) << session.Log();
-    EXPECT_EQ(Occurrences(session.Log(), kBudgetTitle), 1u) << "the fourth layer is refused\n" << session.Log();
+    EXPECT_EQ(Occurrences(session.Log(), kLayerBudgetTitle), 1u) << "the fourth layer is refused\n" << session.Log();
     const std::string picture = folder_ + "/picture.png";
     ASSERT_TRUE(Gradient(session, picture, 60, 40));
     ASSERT_EQ(session.Run({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", picture}), 0);

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "framework/FileIO/zCPrivateTempFolder.h"
 #include "framework/core/stream/zCFile.h"
@@ -21,6 +23,9 @@ public:
         if (pid_ == 0) {
             ::close(toParent[0]);
             ::close(release_[1]);
+            // The other programs' ends, so that each ends when its own object goes,
+            // whatever the order.
+            for (const int other : Releases()) ::close(other);
             zCPrivateTempFolder folder(prefix);
             zCFile file;
             zCString name;
@@ -34,12 +39,15 @@ public:
         }
         ::close(toParent[1]);
         ::close(release_[0]);
+        Releases().push_back(release_[1]);
         char c = 0;
         while (::read(toParent[0], &c, 1) == 1 && c != '\n') path_ += c;
         ::close(toParent[0]);
         if (killed) Reap();
     }
     ~OtherProgramFolder() {
+        std::vector<int>& releases = Releases();
+        releases.erase(std::remove(releases.begin(), releases.end(), release_[1]), releases.end());
         ::close(release_[1]);
         Reap();
     }
@@ -50,6 +58,11 @@ public:
     const std::string& Folder() const { return path_; }
 
 private:
+    // The ends that release the programs still running.
+    static std::vector<int>& Releases() {
+        static std::vector<int> releases;
+        return releases;
+    }
     void Reap() {
         if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
         pid_ = -1;

@@ -7,6 +7,7 @@
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/core/menu/COSMenuManager.h"
+#include "app/core/undo/CPGXUndoManager.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "framework/FileIO/zCFPath.h"
 #include "framework/FileIO/zCFRef.h"
@@ -214,6 +215,7 @@ zResult CPGXApp::ReportError(zResult code, const zCString& message) {
 
 zResult CPGXApp::CreateMainWindow(const zCString& path) {
     RemoveStalePaintingAsides();
+    CPGXUndoManager::RemoveStaleHistories();
     const zCString ownLanguage = GetStringTable()->GetStringField(kLanguageNameId, 0);
     for (uint32_t id = kFirstLanguageId; id < kLanguageIdEnd; ++id)
         if (SameUnits(GetStringTable()->GetStringField(id, 0), ownLanguage)) languageId = id;

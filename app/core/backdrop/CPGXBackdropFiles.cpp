@@ -563,7 +563,10 @@ zResult CPGXBackdrop::AdmitChange(const CPaintingChange& change) {
     if (r == kSuccess && change.saved) r = pictures.Join(*change.saved);
     if (r == kSuccess) return kSuccess;
     ++refusals_;
-    ReportProblem(PresetStringField(kPicturesTooLargeTitleStringId), pictures.PassedLimitText());
+    // Layers add no picture but the grains they save: the alert names them.
+    const bool layers = change.addsLayers;
+    ReportProblem(PresetStringField(layers ? kLayerGrainTooLargeTitleStringId : kPicturesTooLargeTitleStringId),
+                  pictures.PassedLimitText(layers ? kLayerGrainTooLargeStringId : kPicturesTooLargeStringId));
     return kHandledResult;
 }
 

@@ -76,8 +76,8 @@ zResult CPaintingPictures::CountReference() {
 
 zResult CPaintingPictures::CountStencil() { return ++stencils_ > gLimits.mostStencils ? kOutOfRange : kSuccess; }
 
-zCString CPaintingPictures::PassedLimitText() const {
-    uint32_t id = kPicturesTooLargeStringId;
+zCString CPaintingPictures::PassedLimitText(uint32_t budgetText) const {
+    uint32_t id = budgetText;
     int64_t limit = gLimits.budget >> 20;
     if (references_ > gLimits.mostReferences) {
         id = kTooManyReferencesStringId;

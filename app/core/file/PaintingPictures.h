@@ -96,9 +96,12 @@ private:
 
 // The alert refusing a change that would take the painting past a limit: its title, and
 // its text for each limit: the pictures' budget (^1 the budget in MB), the most reference
-// panes and the most image stencils (^1 the most).
+// panes and the most image stencils (^1 the most). New layers passing the budget with
+// the grains they save are told with a title and a budget text of their own.
 constexpr uint32_t kPicturesTooLargeTitleStringId = 0xB2D061E0;
 constexpr uint32_t kPicturesTooLargeStringId = 0xB2D061E1;
+constexpr uint32_t kLayerGrainTooLargeTitleStringId = 0xB2D061E4;
+constexpr uint32_t kLayerGrainTooLargeStringId = 0xB2D061E5;
 constexpr uint32_t kTooManyReferencesStringId = 0xB2D06220;
 constexpr uint32_t kTooManyStencilsStringId = 0xB2D06221;
 
@@ -147,8 +150,9 @@ public:
     zResult Join(const CPaintingPictures& other);
 
     // The alert's text naming the limit the pictures weighed so far are past (the most
-    // reference panes, the most image stencils, else the budget), its number in place.
-    zCString PassedLimitText() const;
+    // reference panes, the most image stencils, else the budget, told by the text
+    // `budgetText`), its number in place.
+    zCString PassedLimitText(uint32_t budgetText = kPicturesTooLargeStringId) const;
 
     // Decoded bytes weighed so far.
     int64_t Bytes() const { return bytes_; }

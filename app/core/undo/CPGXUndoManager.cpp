@@ -49,6 +49,8 @@ CPGXUndoManager::~CPGXUndoManager() {
     folder.Remove();
 }
 
+void CPGXUndoManager::RemoveStaleHistories() { zCPrivateTempFolder::RemoveStale(kFolderPrefix); }
+
 // ---- history ----
 
 zResult CPGXUndoManager::Init(int32_t width, int32_t height, CCanvas* target) {

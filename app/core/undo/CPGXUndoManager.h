@@ -71,6 +71,12 @@ public:
     static constexpr int32_t kLayerChunkTag = 19;
     // The largest record buffer a CMemBlock can hold.
     static constexpr int64_t kMaxBufferBytes = UINT32_MAX;
+    // The start of the name of the private folder that holds the step files.
+    static constexpr char kFolderPrefix[] = "KVU";
+
+    // Removes the histories that programs killed or crashed left in the temporary folder
+    // (a whole history can take hundreds of megabytes); those of a program that runs stay.
+    static void RemoveStaleHistories();
 
     CPGXUndoManager();
     // Resets (deleting the step files); the private folder goes.
@@ -216,7 +222,7 @@ public:
     int64_t fill = 0;
     int32_t fileIndex = -1;
     int64_t position = 0;
-    zCPrivateTempFolder folder{"KVU"};
+    zCPrivateTempFolder folder{kFolderPrefix};
     zCFile file;
     zCArray<zCString> fileNames;
     zCArray<int64_t> endOffsets;

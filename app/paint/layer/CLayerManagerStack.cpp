@@ -133,7 +133,9 @@ zResult CLayerManager::AdmitChange(const CPaintingChange& change) const {
 
 zResult CLayerManager::AdmitPlacedLayer(int32_t index) {
     if (index < 0 || index >= layers.size) return kSuccess;
-    if (AdmitChange(CPaintingChange{}) == kSuccess) return kSuccess;
+    CPaintingChange placed;
+    placed.addsLayers = true;
+    if (AdmitChange(placed) == kSuccess) return kSuccess;
     const int32_t current = currentIndex;
     DeleteEntry(index);
     currentIndex = Clamp(current);
@@ -174,6 +176,7 @@ bool CLayerManager::RefusesGrains(const zCArray<zCPoint>& grains) const {
     CPaintingChange change;
     change.grains = grains.data;
     change.grainCount = grains.size;
+    change.addsLayers = true;
     return AdmitChange(change) != kSuccess;
 }
 

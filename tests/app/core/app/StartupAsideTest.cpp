@@ -1,15 +1,19 @@
-// The paintings an open sets aside, as the program starts: those that programs killed
-// during an open left behind are removed, those of a program that runs and those kept
-// stay; and a new painting needs no folder to be set aside in for a painting to open
+// The paintings an open sets aside and the undo histories, as the program starts: those
+// that programs killed left behind are removed, those of a program that runs and those
+// kept stay; and a new painting needs no folder to be set aside in for a painting to open
 // over it.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/CoreMessages.h"
+#include "app/core/undo/CPGXUndoManager.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "framework/FileIO/zCFRef.h"
 #include "tests/support/OtherProgramFolder.h"
@@ -19,22 +23,38 @@
 
 using startuptest::StartupTest;
 
-TEST_F(StartupTest, AStartRemovesThePaintingsSetAsideByProgramsKilledDuringAnOpen) {
+// What programs killed left in the temporary folder goes at the next start: the paintings
+// set aside during an open, and the undo histories (each the whole history of a
+// painting). Those of a program that runs stay.
+TEST_F(StartupTest, AStartRemovesWhatProgramsKilledLeftInTheTemporaryFolder) {
     TempFolder tmp;
     ScopedEnv scope("TMPDIR", tmp.Path().c_str());
-    OtherProgramFolder killed("KVO", true);
-    OtherProgramFolder running("KVO", false);
+    const struct {
+        const char* name;
+        const char* prefix;
+    } kinds[] = {
+        {"a painting set aside", "KVO"},
+        {"an undo history", CPGXUndoManager::kFolderPrefix},
+    };
+    std::vector<std::unique_ptr<OtherProgramFolder>> killed;
+    std::vector<std::unique_ptr<OtherProgramFolder>> running;
+    for (const auto& kind : kinds) {
+        killed.push_back(std::make_unique<OtherProgramFolder>(kind.prefix, true));
+        running.push_back(std::make_unique<OtherProgramFolder>(kind.prefix, false));
+        ASSERT_FALSE(killed.back()->Folder().empty()) << kind.name;
+        ASSERT_FALSE(running.back()->Folder().empty()) << kind.name;
+    }
     // A copy a program kept, for a painting it could not bring back whole.
     OtherProgramFolder keeping("KVO", true);
-    ASSERT_FALSE(killed.Folder().empty());
-    ASSERT_FALSE(running.Folder().empty());
     ASSERT_FALSE(keeping.Folder().empty());
     std::ofstream(keeping.Folder() + "/" + zCPrivateTempFolder::kKeptMark).flush();
     ASSERT_EQ(Start(), kSuccess);
     struct stat info {};
-    EXPECT_NE(::lstat(killed.Folder().c_str(), &info), 0);
-    EXPECT_EQ(::lstat(running.Folder().c_str(), &info), 0);
-    EXPECT_EQ(::lstat(keeping.Folder().c_str(), &info), 0);
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        EXPECT_NE(::lstat(killed[i]->Folder().c_str(), &info), 0) << kinds[i].name << " of a killed program";
+        EXPECT_EQ(::lstat(running[i]->Folder().c_str(), &info), 0) << kinds[i].name << " of a running program";
+    }
+    EXPECT_EQ(::lstat(keeping.Folder().c_str(), &info), 0) << "a kept copy";
 }
 
 // The painting set up new, on the program's own paper, needs nothing set aside: a painting

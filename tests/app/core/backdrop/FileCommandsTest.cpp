@@ -224,6 +224,19 @@ protected:
         ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project), kSuccess);
     }
     CProjectInfo& Project() { return app.GetBackbone()->GetProject(); }
+    // Saves the painting as `name`.kvp in the documents folder and opens it again over
+    // a new painting.
+    void SaveAndReopen(const std::string& name) {
+        const zCFRef file(FilesUtf(docs.File(name + ".kvp")));
+        CProjectInfo save;
+        save.name = FilesUtf(name);
+        save.file = file;
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
+        NewPainting(30, 20);
+        CProjectInfo open;
+        open.file = file;
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &open), kSuccess);
+    }
 
     CPGXBackdrop* backdrop = nullptr;
     host::FakeDialogs dialogs;
@@ -890,10 +903,10 @@ TEST_F(FileCommandsTest, APictureBeyondWhatAPaintingFileOpensIsRefusedAndChanges
 // A new or duplicated paint layer writes its grain with it, and an image stencil its
 // shape: each door weighs what it adds with the painting's pictures as a painting file
 // is weighed when opened, and one that would take the painting past the budget is
-// refused with the alert, adding nothing.
+// refused with the alert, adding nothing: a layer's alert tells that it is the grain the
+// layer saves.
 TEST_F(FileCommandsTest, ALayerOrStencilBeyondWhatAPaintingFileOpensIsRefusedAndChangesNothing) {
     using namespace filecommands;
-    const std::string told = LimitText(kPicturesTooLargeStringId, 512);
     enum class Door { kNewLayer, kDuplicateLayer, kNewGroup, kImageStencil };
     // The references leave room for two grains of 1024 x 1024: the painting's own and
     // one more.
@@ -948,9 +961,12 @@ TEST_F(FileCommandsTest, ALayerOrStencilBeyondWhatAPaintingFileOpensIsRefusedAnd
         const int32_t added = row.door == Door::kImageStencil || !row.taken ? 0 : row.door == Door::kNewGroup ? 2 : 1;
         EXPECT_EQ(layers.CountAll(), before + added);
         // The stencil's picture, 4 x 4 behind its header, is then refused by its loader.
+        const bool layer = row.door != Door::kImageStencil;
+        const std::string title = Text(layer ? kLayerGrainTooLargeTitleStringId : kPicturesTooLargeTitleStringId);
+        const std::string told = LimitText(layer ? kLayerGrainTooLargeStringId : kPicturesTooLargeStringId, 512);
         size_t budgetAlerts = 0;
         for (const auto& alert : alerts.shown)
-            if (alert.title == Text(kPicturesTooLargeTitleStringId)) {
+            if (alert.title == title) {
                 EXPECT_EQ(alert.text, told);
                 ++budgetAlerts;
             }
@@ -984,18 +1000,18 @@ TEST_F(FileCommandsTest, EveryDoorThatAddsAPicturePassesOneRuleAndThePaintingOpe
     PaintingLimits limits;
     limits.budget = 64 << 10;
     const ScopedPaintingLimits small(limits);
-    const std::string told = LimitText(kPicturesTooLargeStringId, 0);
     const std::string grainFile = WriteImage("grain.png", 32, 33);
     enum class Door { kImageAsLayer, kPaperGrain, kRedoNewLayer, kUndoDelete };
     const struct {
         const char* name;
         Door door;
         int64_t adds;  // the bytes the door adds to the painting's pictures
+        bool newLayer;  // refused, it is told as a new layer's grain
     } doors[] = {
-        {"a pasted or imported image that becomes a layer", Door::kImageAsLayer, 1024},
-        {"the paper pane's new grain", Door::kPaperGrain, 32 * 33 - 32 * 32},
-        {"redo re-adding a layer", Door::kRedoNewLayer, 1024},
-        {"undo re-adding a deleted layer", Door::kUndoDelete, 1024},
+        {"a pasted or imported image that becomes a layer", Door::kImageAsLayer, 1024, true},
+        {"the paper pane's new grain", Door::kPaperGrain, 32 * 33 - 32 * 32, false},
+        {"redo re-adding a layer", Door::kRedoNewLayer, 1024, true},
+        {"undo re-adding a deleted layer", Door::kUndoDelete, 1024, false},
     };
     const struct {
         const char* name;
@@ -1062,8 +1078,10 @@ TEST_F(FileCommandsTest, EveryDoorThatAddsAPicturePassesOneRuleAndThePaintingOpe
                 EXPECT_NE(GrainsOf(layers), grains);
             } else {
                 ASSERT_EQ(alerts.shown.size(), 1u) << "told once";
-                EXPECT_EQ(alerts.shown[0].title, Text(kPicturesTooLargeTitleStringId));
-                EXPECT_EQ(alerts.shown[0].text, told);
+                EXPECT_EQ(alerts.shown[0].title,
+                          Text(door.newLayer ? kLayerGrainTooLargeTitleStringId : kPicturesTooLargeTitleStringId));
+                EXPECT_EQ(alerts.shown[0].text,
+                          LimitText(door.newLayer ? kLayerGrainTooLargeStringId : kPicturesTooLargeStringId, 0));
                 EXPECT_EQ(GrainsOf(layers), grains);
                 EXPECT_EQ(Project().modified, 0);
                 int32_t canUndo = 0;
@@ -1078,17 +1096,75 @@ TEST_F(FileCommandsTest, EveryDoorThatAddsAPicturePassesOneRuleAndThePaintingOpe
             for (int32_t i = backdrop->Panes().References().size; i-- > 0;)
                 delete backdrop->Panes().ReleaseReference(i);
             const std::vector<std::string> saved = GrainsOf(layers);
-            const zCFRef file(FilesUtf(docs.File("doors.kvp")));
-            CProjectInfo save;
-            (void)save.name.Assign(u"doors");  // only out of memory fails
-            save.file = file;
-            ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
-            NewPainting(30, 20);
-            CProjectInfo open;
-            open.file = file;
-            ASSERT_EQ(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &open), kSuccess);
+            ASSERT_NO_FATAL_FAILURE(SaveAndReopen("doors"));
             EXPECT_EQ(GrainsOf(app.GetBackbone()->GetCanvas()->layerManager), saved);
         }
+    }
+}
+
+// A painting weighs the same whichever way it came: built by hand, saved and opened
+// again, or with its last layer undone and redone. Each of its paint layers counts the
+// grain it saves, shared with the layer below or its own, so that at each the same new
+// layer is admitted, up to the budget, and the next refused, told once as a layer's grain.
+TEST_F(FileCommandsTest, APaintingWeighsTheSameBuiltReopenedOrUndoneAndRedone) {
+    using namespace filecommands;
+    enum class Way { kBuilt, kReopened, kUndoneAndRedone };
+    const struct {
+        const char* name;
+        Way way;
+    } ways[] = {
+        {"built by hand", Way::kBuilt},
+        {"saved and opened again", Way::kReopened},
+        {"its last layer undone and redone", Way::kUndoneAndRedone},
+    };
+    const auto newLayer = [] { return Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, kLayerKindPaint); };
+    const auto weigh = [&] {
+        CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
+        EXPECT_EQ(pictures.WeighPainting(backdrop->Panes().References(), app.GetBackbone()->GetCanvas(), true),
+                  kSuccess);
+        return pictures.Bytes();
+    };
+    // A tracing image and the grains of four paint layers fill the budget: the painting
+    // holds three, sharing the first one's grain; a fourth fits and a fifth does not.
+    const int64_t grain = 32 * 32;
+    PaintingLimits limits;
+    limits.budget = 40 * 30 * 4 + 4 * grain;
+    const ScopedPaintingLimits small(limits);
+    const zCFRef tracing(FilesUtf(WriteImage("tracing.png", 40, 30)));
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        NewPainting(60, 50);
+        CLayerManager* layers = &app.GetBackbone()->GetCanvas()->layerManager;
+        ASSERT_EQ(static_cast<CLayer*>(layers->GetLayer(0))->SetGrainImage(new CImage8(32, 32)), kSuccess);
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgLoadTracingImage, nullptr, &tracing), kSuccess);
+        ASSERT_EQ(newLayer(), kSuccess);
+        ASSERT_EQ(newLayer(), kSuccess);
+        const int64_t built = weigh();
+        ASSERT_EQ(built, limits.budget - grain);
+        switch (way.way) {
+            case Way::kBuilt:
+                break;
+            case Way::kReopened:
+                ASSERT_NO_FATAL_FAILURE(SaveAndReopen("weighed"));
+                layers = &app.GetBackbone()->GetCanvas()->layerManager;
+                break;
+            case Way::kUndoneAndRedone:
+                ASSERT_EQ(CPGXBackdrop::StepHistory(nullptr, 1), kSuccess);
+                ASSERT_EQ(CPGXBackdrop::StepHistory(nullptr, 0), kSuccess);
+                break;
+        }
+        ASSERT_EQ(layers->CountAll(), 3);
+        EXPECT_EQ(weigh(), built);
+        alerts.shown.clear();
+        (void)newLayer();
+        EXPECT_EQ(layers->CountAll(), 4);
+        EXPECT_TRUE(alerts.shown.empty()) << (alerts.shown.empty() ? "" : alerts.shown[0].text);
+        alerts.shown.clear();
+        (void)newLayer();
+        EXPECT_EQ(layers->CountAll(), 4);
+        ASSERT_EQ(alerts.shown.size(), 1u) << "told once";
+        EXPECT_EQ(alerts.shown[0].title, Text(kLayerGrainTooLargeTitleStringId));
+        EXPECT_EQ(alerts.shown[0].text, LimitText(kLayerGrainTooLargeStringId, 0));
     }
 }
 
@@ -1108,15 +1184,7 @@ TEST_F(FileCommandsTest, AGrainTakenBeforeImageSizeMadeThePaintingSmallerOpensAg
     request.filter = 1;
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgResizeCanvas, nullptr, &request), kSuccess);
     ASSERT_EQ(GrainsOf(layers), std::vector<std::string>{"1536x1024"});
-    const zCFRef file(FilesUtf(docs.File("smaller.kvp")));
-    CProjectInfo save;
-    (void)save.name.Assign(u"smaller");  // only out of memory fails
-    save.file = file;
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
-    NewPainting(30, 20);
-    CProjectInfo open;
-    open.file = file;
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &open), kSuccess);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen("smaller"));
     EXPECT_EQ(Project().width, 256);
     EXPECT_EQ(GrainsOf(app.GetBackbone()->GetCanvas()->layerManager), std::vector<std::string>{"1536x1024"});
     EXPECT_TRUE(alerts.shown.empty());
