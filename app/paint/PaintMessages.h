@@ -158,6 +158,9 @@ struct CPaintingChange {
     bool replacesTracing = false;
     int32_t tracingWidth = 0;
     int32_t tracingHeight = 0;
+    // What the decoder of the picture to be added holds beside its pixels while it
+    // decodes: weighed on top of the pictures, as the painting reader weighs it.
+    int64_t decodeWork = 0;
 };
 constexpr MsgId<const CPaintingChange*> kMsgAdmitPaintingChange{0xFF001099};
 // A layer's own form: a set applies the record, a query fills it.

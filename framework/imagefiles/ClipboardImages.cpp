@@ -45,9 +45,11 @@ const char* FirstLoadedType(const std::vector<std::string>& held) {
 }
 
 // The loader over the flavour's bytes, read in place; 12 for a picture beyond the
-// limits, 5 for one whose decode would take more than the memory the process may still
-// take, each weighed from its header first.
-zResult LoadFlavour(std::vector<uint8_t>& bytes, CImage* image, int64_t maxSide, int64_t maxPixels) {
+// limits or whose decoder would hold more than maxWork beside its pixels, 5 for one
+// whose decode would take more than the memory the process may still take, each
+// weighed from its header first.
+zResult LoadFlavour(std::vector<uint8_t>& bytes, CImage* image, int64_t maxSide, int64_t maxPixels,
+                    int64_t maxWork) {
     // A memory block counts at most 32 bits of bytes; a larger picture is refused as
     // the loader refuses what it cannot take.
     if (bytes.size() > size_t{INT32_MAX}) return kStreamError;
@@ -58,6 +60,8 @@ zResult LoadFlavour(std::vector<uint8_t>& bytes, CImage* image, int64_t maxSide,
     int64_t cost = 0;
     const zResult sized = ReadImageCost(&stream, 32, width, height, cost);
     if (sized == kOutOfRange || (sized == kSuccess && !PictureWithin(width, height, maxSide, maxPixels))) return kOutOfRange;
+    // Within the limits, the pixels' bytes fit in 64 bits.
+    if (sized == kSuccess && cost - width * height * 4 > maxWork) return kOutOfRange;
     if (sized == kSuccess && cost > host::AvailableMemory()) return kOutOfMemory;
     const zResult loaded = LoadImageWithin(&stream, image, maxSide, maxPixels);
     // The loader refuses a picture beyond the limits with 17.
@@ -97,7 +101,7 @@ void UnpremultiplyPixels(uint32_t* pixels, int64_t count) {
 
 int32_t IsClipboardImageType(const std::string& type) {
     // Any image type the toolkit may decode, and its own in-process image.
-    return type.rfind("image/", 0) == 0 || type == "application/x-qt-image" ? 1 : 0;
+    return type.rfind("image/", 0) == 0 || type == kClipboardToolkitImageType ? 1 : 0;
 }
 
 zResult MakeClipboardImageFlavour(CImage* image, host::ClipboardFlavour* flavour) {
@@ -130,22 +134,26 @@ zResult PutClipboardImage(CImage* image) {
 
 zResult GetClipboardImage(CImage* image) { return GetClipboardImageWithin(image, INT64_MAX, INT64_MAX); }
 
-zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixels) {
+zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixels, int64_t maxWork) {
     if (!image) return kHandledResult;
     host::Clipboard& clipboard = host::GetClipboard();
     std::vector<std::string> held;
     if (clipboard.ListTypes(&held) != 0 || held.empty()) return kHandledResult;
     zResult result = kHandledResult;
+    std::vector<std::string> skipped = LoadedTypes();
     if (const char* type = FirstLoadedType(held)) {
+        // Beside a loaded type the toolkit's image is that picture decoded again by the
+        // toolkit's own rules, which would take what the loader refused as damaged.
+        skipped.emplace_back(kClipboardToolkitImageType);
         std::vector<uint8_t> bytes;
         if (clipboard.ReadFlavour(type, &bytes) == 0) {
-            result = LoadFlavour(bytes, image, maxSide, maxPixels);
+            result = LoadFlavour(bytes, image, maxSide, maxPixels, maxWork);
             // A picture memory cannot hold is not handed to the toolkit to decode.
             if (result == kSuccess || result == kOutOfRange || result == kOutOfMemory) return result;
         }
     }
     host::ClipboardImage converted;
-    const int32_t decoded = clipboard.ReadConvertedImage(LoadedTypes(), &converted);
+    const int32_t decoded = clipboard.ReadConvertedImage(skipped, &converted);
     if (decoded == 0) {
         const zResult taken = TakeConverted(converted, image, maxSide, maxPixels);
         if (taken == kSuccess || taken == kOutOfRange) return taken;

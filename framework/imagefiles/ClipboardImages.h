@@ -20,6 +20,9 @@ inline constexpr const char* kClipboardPngType = "image/png";
 // held is loaded.
 inline constexpr std::array<const char*, 6> kClipboardLoadedTypes = {
     "image/tiff", "image/png", "image/jp2", "image/jpeg", "image/webp", "image/bmp"};
+// The toolkit's own in-process image, which it also makes up from any image type held
+// that it reads itself.
+inline constexpr const char* kClipboardToolkitImageType = "application/x-qt-image";
 
 // The image's PNG as a flavour: 0, or 2 when there is no image, it has no plain pixel
 // buffer (none, or run-length coded) or it cannot be encoded.
@@ -34,11 +37,12 @@ zResult PutClipboardImage(CImage* image);
 // when damaged and 5 when memory ran out.
 zResult GetClipboardImage(CImage* image);
 // As GetClipboardImage, but a picture of more than maxPixels pixels or with a side above
-// maxSide is weighed from its header and refused before anything is decoded or
-// allocated for it: 12, the image untouched, and no other type is tried. So is one
-// whose decode (its pixels and the decoder's work) would take more than the memory the
-// process may still take (host::AvailableMemory): 5.
-zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixels);
+// maxSide, or whose decoder would hold more than maxWork bytes beside its pixels, is
+// weighed from its header and refused before anything is decoded or allocated for it:
+// 12, the image untouched, and no other type is tried. So is one whose decode (its
+// pixels and the decoder's work) would take more than the memory the process may still
+// take (host::AvailableMemory): 5.
+zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixels, int64_t maxWork = INT64_MAX);
 // 1 when one of the types names an image GetClipboardImage may read.
 int32_t IsClipboardImageType(const std::string& type);
 

@@ -1,5 +1,6 @@
 #include "tests/support/PictureBytes.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <iterator>
 
@@ -148,21 +149,37 @@ std::vector<uint8_t> JpegDeclaring(uint16_t width, uint16_t height) {
 }
 
 std::vector<uint8_t> BlankJ2k(uint32_t width, uint32_t height, uint8_t step) {
-    std::vector<uint8_t> j2k = {0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x29, 0x00, 0x00};  // SOC, SIZ of one component
-    for (uint32_t v : {width, height, 0u, 0u, width, height, 0u, 0u}) PutBe(j2k, v, 4);  // one tile
-    const uint8_t rest[] = {
-        0x00, 0x01, 0x07, step, step,  // one component: 8 bits unsigned, one sample every step pixels
+    return TiledBlankJ2k(width, height, std::max(width, height), 1, step);
+}
+
+std::vector<uint8_t> TiledBlankJ2k(uint32_t width, uint32_t height, uint32_t tileSide, uint16_t components,
+                                   uint8_t step) {
+    std::vector<uint8_t> j2k = {0xFF, 0x4F, 0xFF, 0x51};  // SOC, SIZ
+    PutBe(j2k, 38u + 3u * components, 2);
+    PutBe(j2k, 0, 2);
+    for (uint32_t v : {width, height, 0u, 0u, tileSide, tileSide, 0u, 0u}) PutBe(j2k, v, 4);
+    PutBe(j2k, components, 2);
+    // Each component 8 bits unsigned, one sample every step pixels.
+    for (uint16_t c = 0; c < components; ++c) j2k.insert(j2k.end(), {0x07, step, step});
+    const uint8_t parameters[] = {
         // COD: layer-resolution order, one layer, no transform levels, 64 x 64 code
         // blocks, the reversible wavelet.
         0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x04, 0x04, 0x00, 0x01,
         // QCD: no quantisation, two guard bits, the one band's exponent 8.
         0xFF, 0x5C, 0x00, 0x04, 0x40, 0x40,
-        // SOT: tile 0, 15 bytes with SOD and its one packet, part 0 of 1.
-        0xFF, 0x90, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0F, 0x00, 0x01,
-        0xFF, 0x93, 0x00,  // SOD, an empty packet
-        0xFF, 0xD9,        // EOC
     };
-    j2k.insert(j2k.end(), rest, rest + sizeof rest);
+    j2k.insert(j2k.end(), parameters, parameters + sizeof parameters);
+    const uint32_t tiles = (width + tileSide - 1) / tileSide * ((height + tileSide - 1) / tileSide);
+    for (uint32_t tile = 0; tile < tiles; ++tile) {
+        // SOT: the tile, the bytes of its one part with SOD and an empty packet for each
+        // component, part 0 of 1.
+        j2k.insert(j2k.end(), {0xFF, 0x90, 0x00, 0x0A});
+        PutBe(j2k, tile, 2);
+        PutBe(j2k, 14u + components, 4);
+        j2k.insert(j2k.end(), {0x00, 0x01, 0xFF, 0x93});
+        j2k.insert(j2k.end(), size_t{components}, uint8_t{0});
+    }
+    j2k.insert(j2k.end(), {0xFF, 0xD9});  // EOC
     return j2k;
 }
 

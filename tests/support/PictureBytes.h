@@ -44,6 +44,10 @@ std::vector<uint8_t> JbigTiffCut();
 // every sample decodes to the middle grey, 0x80. Its component has a sample every step
 // pixels across and down.
 std::vector<uint8_t> BlankJ2k(uint32_t width, uint32_t height, uint8_t step = 1);
+// As BlankJ2k, in tiles of tileSide x tileSide (the last ones cut by the picture's
+// edges), each holding a part of its own, of `components` components alike.
+std::vector<uint8_t> TiledBlankJ2k(uint32_t width, uint32_t height, uint32_t tileSide, uint16_t components,
+                                   uint8_t step = 1);
 // A WebP file of the header of a width x height picture alone, lossless or lossy.
 std::vector<uint8_t> WebpHeaderOnly(uint32_t width, uint32_t height, bool lossless);
 // Progressive JPEGs of 8 x 8 pixels written by another program (Python's imaging

@@ -189,7 +189,13 @@ public:
     [[nodiscard]] zResult KeepReference(std::unique_ptr<CBackdropPane>& pane);
     // The same for a new picture of that kind and size, from its header at a door, before
     // it is decoded: true when refused (and told).
-    bool RefusesPicture(PaintingPicture kind, int64_t width, int64_t height);
+    // decodeWork: what its decoder holds beside its pixels while it decodes.
+    bool RefusesPicture(PaintingPicture kind, int64_t width, int64_t height, int64_t decodeWork = 0);
+    // The same for the picture at the stream's position (kept), weighed from its header
+    // with its decoder's work. A header that cannot be read weighs nothing: its loader
+    // refuses it; so does one beyond the decoders' own limits, unless beyondLimitsWeighs,
+    // when it weighs as a picture beyond any budget.
+    bool RefusesPictureAt(PaintingPicture kind, zCStream& picture, bool beyondLimitsWeighs);
     // How many changes the rule has refused so far: a door that made nothing tells a
     // refusal from a file it could not read.
     int32_t RefusalCount() const { return refusals_; }

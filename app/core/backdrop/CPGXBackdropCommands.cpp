@@ -18,6 +18,7 @@
 #include "framework/FileIO/zCFileDlg.h"
 #include "framework/FileIO/zCFolderRef.h"
 #include "framework/FileIO/zCSaveBeside.h"
+#include "framework/FileIO/zFileHelpers.h"
 #include "framework/FileIO/zFileOperations.h"
 #include "framework/imagefiles/ImageStreams.h"
 #include "framework/FileIO/zSpecialFolders.h"
@@ -155,12 +156,14 @@ zResult CPGXBackdrop::ChooseTracingImage() {
         return kSuccess;
     }
     const zCFRef file(chosen);
-    // Weighed from its header in place of the tracing image there is; a header that
-    // cannot be read is the loader's to refuse.
-    int64_t width = 0;
-    int64_t height = 0;
-    if (ReadImageFileSize(file, width, height) != kSuccess) width = height = 0;
-    if (RefusesPicture(PaintingPicture::kTracing, width, height)) return kSuccess;
+    // Weighed from its header in place of the tracing image there is; a file that cannot
+    // be opened is the loader's to refuse.
+    {
+        zCFile stream;
+        if (OpenFileAtPath(stream, file, zCFile::kReadOnly) == kSuccess &&
+            RefusesPictureAt(PaintingPicture::kTracing, stream, false))
+            return kSuccess;
+    }
     zCProgress progress(100, zCString(u""), 0);
     if (const int32_t r = Send(MsgTo::kBackbone, kMsgLoadTracingImage, this, &file)) {
         ReportAppError(r, kTracingLoadFailedId);

@@ -67,12 +67,20 @@ bool FitsAPainting(int64_t width, int64_t height) {
 }
 
 // The picture's size weighed from its header before anything is decoded: false, the
-// user told, for one too large to become a painting.
+// user told, for one too large to become a painting, or whose decoder would hold more
+// beside its pixels (as 32-bit pixels, as a layer takes them) than a painting's pictures
+// and their decoder together may take.
 bool WeighPicture(const zCFRef& file) {
     int64_t width = 0;
     int64_t height = 0;
-    const zResult sized = ReadImageFileSize(file, width, height);
-    if (sized == kOutOfRange || (sized == kSuccess && !FitsAPainting(width, height))) {
+    int64_t work = 0;
+    zCFile stream;
+    zResult sized = OpenFileAtPath(stream, file, zCFile::kReadOnly);
+    if (sized == kSuccess)
+        sized = CPaintingPictures::ReadDecodeCost(stream, PaintingPicture::kReference, width, height, work);
+    const PaintingLimits& limits = CurrentPaintingLimits();
+    if (sized == kOutOfRange ||
+        (sized == kSuccess && (!FitsAPainting(width, height) || work > limits.budget + limits.decodeAllowance))) {
         ReportFileProblem(kInvalidFile, file, false, FileProblem::kTooLarge);
         return false;
     }
@@ -465,18 +473,11 @@ CStencilHandle* CPGXBackdrop::LoadStencilImage(const zCFRef* path, int32_t kind,
 }
 
 std::unique_ptr<CImage8> CPGXBackdrop::ReadStencilPicture(zCFile& stream, const zCFRef& file) {
-    // Weighed from its header, before anything is decoded; a header beyond the decoders'
-    // own limits names a picture beyond any budget, and one that cannot be read is the
-    // loader's to refuse.
-    int64_t width = 0;
-    int64_t height = 0;
+    // Weighed from its header with its decoder's work, before anything is decoded; a
+    // header beyond the decoders' own limits names a picture beyond any budget, and one
+    // that cannot be read is the loader's to refuse.
     zResult read = stream.Seek(0);
-    const zResult sized = read == kSuccess ? ReadImageSize(&stream, width, height) : read;
-    if (sized == kOutOfRange)
-        width = height = INT64_MAX;
-    else if (sized != kSuccess)
-        width = height = 0;
-    if (RefusesPicture(PaintingPicture::kStencil, width, height)) return nullptr;
+    if (read == kSuccess && RefusesPictureAt(PaintingPicture::kStencil, stream, true)) return nullptr;
     std::unique_ptr<CImage8> image(new CImage8());
     read = stream.Seek(0);
     if (read == kSuccess) read = LoadImage8FromStream(&stream, image.get());
@@ -502,16 +503,8 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
             return kSuccess;
         }
         // Weighed from its header, before a pane is made or anything decoded; a header
-        // beyond the decoders' own limits names a picture beyond any budget, and one that
-        // cannot be read is the loader's to refuse.
-        int64_t width = 0;
-        int64_t height = 0;
-        const zResult sized = ReadImageSize(&stream, width, height);
-        if (sized == kOutOfRange)
-            width = height = INT64_MAX;
-        else if (sized != kSuccess)
-            width = height = 0;
-        if (RefusesPicture(PaintingPicture::kReference, width, height)) return kSuccess;
+        // beyond the decoders' own limits names a picture beyond any budget.
+        if (RefusesPictureAt(PaintingPicture::kReference, stream, true)) return kSuccess;
     }
     CPaneFactory* factory = gPaneFactory.Get();
     if (!factory || !factory->Provides(CPaneKind::kReference)) return kSuccess;
@@ -548,6 +541,7 @@ zResult CPGXBackdrop::AdmitChange(const CPaintingChange& change) {
     if (stencilStore) stencilStore->StencilPictureSizes(stencils);
     CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
     zResult r = pictures.WeighPainting(panes_.References(), canvas, !change.replacesTracing, &stencils, &change);
+    pictures.AddWork(change.decodeWork);
     if (r == kSuccess && change.addsReference) {
         r = pictures.CountReference();
         if (r == kSuccess) r = pictures.Add(PaintingPicture::kReference, change.referenceWidth, change.referenceHeight);
@@ -581,7 +575,7 @@ zResult CPGXBackdrop::KeepReference(std::unique_ptr<CBackdropPane>& pane) {
     return panes_.KeepReference(pane);
 }
 
-bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t height) {
+bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t height, int64_t decodeWork) {
     // Sides beyond the decoders' own are beyond any budget: weighed as the decoders'
     // largest square, whose bytes a 64-bit count still holds.
     if (width > host::kMaxPictureSide || height > host::kMaxPictureSide)
@@ -589,6 +583,7 @@ bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t h
     const auto w = static_cast<int32_t>(width);
     const auto h = static_cast<int32_t>(height);
     CPaintingChange change;
+    change.decodeWork = decodeWork;
     if (kind == PaintingPicture::kReference) {
         change.addsReference = true;
         change.referenceWidth = w;
@@ -608,6 +603,18 @@ bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t h
         change.grainCount = 1;
     }
     return AdmitChange(change) != kSuccess;
+}
+
+bool CPGXBackdrop::RefusesPictureAt(PaintingPicture kind, zCStream& picture, bool beyondLimitsWeighs) {
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t work = 0;
+    const zResult sized = CPaintingPictures::ReadDecodeCost(picture, kind, width, height, work);
+    if (sized == kOutOfRange && beyondLimitsWeighs)
+        width = height = INT64_MAX;
+    else if (sized != kSuccess)
+        width = height = work = 0;
+    return RefusesPicture(kind, width, height, work);
 }
 
 zResult CPGXBackdrop::OpenDocuments(const zCString* paths, int32_t count) {

@@ -7,6 +7,7 @@
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/CLayerBase.h"
+#include "app/paint/layer/CSystemLayerClipboard.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "framework/core/stream/zCStream.h"
 #include "framework/core/stream/zCStreamView.h"
@@ -61,6 +62,8 @@ bool TracingPictureTaken(zCStream& file, int64_t position, int64_t size) {
 
 static_assert(CLayer::kLargestPaintingSide == CPGXBackbone::kMaxCanvasSide,
               "a layer read keeps the grains of the largest painting");
+static_assert(kPastedImageMostWork == kPaintingPicturesBudget + kPaintingDecodeAllowance,
+              "a paste's decoder holds no more than any other door's");
 
 }  // namespace
 

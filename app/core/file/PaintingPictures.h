@@ -154,6 +154,15 @@ public:
     // `budgetText`), its number in place.
     zCString PassedLimitText(uint32_t budgetText = kPicturesTooLargeStringId) const;
 
+    // The size of the picture at the stream's position and what its decoder holds beside
+    // its pixels when the reader decodes it as a picture of that kind; the header's
+    // failure otherwise, and 12 for a picture whose bytes pass 64 bits.
+    static zResult ReadDecodeCost(zCStream& picture, PaintingPicture kind, int64_t& width, int64_t& height,
+                                  int64_t& work);
+    // Keeps the largest decoder work met: weighed on top of the pictures from the next
+    // one added.
+    void AddWork(int64_t work);
+
     // Decoded bytes weighed so far.
     int64_t Bytes() const { return bytes_; }
     // The most any one picture's decoder holds beside its pixels while it decodes (a
@@ -169,13 +178,6 @@ private:
     // The paint layer read last has taken all its chunks: one without a grain of its own
     // weighs the grain it was given.
     zResult EndLayer();
-    // The size of the picture at the stream's position and what its decoder holds beside
-    // its pixels when the reader decodes it as a picture of that kind; the header's
-    // failure otherwise, and 12 for a picture whose bytes pass 64 bits.
-    static zResult ReadDecodeCost(zCStream& picture, PaintingPicture kind, int64_t& width, int64_t& height,
-                                  int64_t& work);
-    // Keeps the largest decoder work met.
-    void AddWork(int64_t work);
     zResult OverBudget() const;
 
     zCPoint defaultGrain_;

@@ -156,7 +156,8 @@ void TellUnpasted(zResult code) {
 zResult PasteImage(CLayerManager& manager) {
     auto image = std::make_unique<CImage>();
     zCProgress progress(100, zCString(u""), 1);
-    const zResult read = GetClipboardImageWithin(image.get(), kPastedImageLargestSide, kPastedImageLargestPixels);
+    const zResult read = GetClipboardImageWithin(image.get(), kPastedImageLargestSide, kPastedImageLargestPixels,
+                                                 kPastedImageMostWork);
     if (read == kOutOfRange) TellRefused(kPastedImageTooLargeTitleStringId, kPastedImageTooLargeStringId);
     // Nothing to paste (2) is no failure to tell.
     else if (read != kSuccess && read != kHandledResult) TellUnpasted(read);

@@ -17,6 +17,10 @@ constexpr int64_t kLayerClipboardMinBytes = 17;
 // 32000 pixels and no more pixels than a display image can count in bytes.
 constexpr int64_t kPastedImageLargestSide = 32000;
 constexpr int64_t kPastedImageLargestPixels = INT32_MAX / 4;
+// What a pasted image's decoder may hold beside its pixels while it decodes: no more
+// than a painting's pictures and their decoder's allowance may take together, as for an
+// image opened as a painting or a layer (512 + 64 MB).
+constexpr int64_t kPastedImageMostWork = int64_t{576} << 20;
 // "The image on the clipboard is too large to paste.", under "The image is too large."
 constexpr uint32_t kPastedImageTooLargeStringId = 0xB2D061A0;
 constexpr uint32_t kPastedImageTooLargeTitleStringId = 110026;

@@ -31,6 +31,7 @@
 #include "framework/core/app/zCAppServices.h"
 #include "framework/core/app/zCProgress.h"
 #include "framework/core/math/zMath.h"
+#include "framework/core/stream/zCFile.h"
 #include "framework/core/text/zCStringTable.h"
 #include "framework/core/time/CTimeStep.h"
 #include "framework/imagefiles/ImageStreams.h"
@@ -318,13 +319,13 @@ zResult CNewFile::CreatePainting() {
     const zCString source = sourceImage ? sourceImage->GetPathString() : zCString(u"");
     // The source image becomes the painting's tracing image: one past the pictures' budget
     // is refused, and told, before the painting is touched, as the tracing menu refuses it.
-    // A header that cannot be read is the loader's to refuse.
+    // It is weighed with its decoder's work; a header that cannot be read is the loader's
+    // to refuse.
     if (sourceImage) {
-        int64_t sourceWidth = 0;
-        int64_t sourceHeight = 0;
         CPGXBackdrop* main = MainBackdrop();
-        if (main && ReadImageFileSize(*sourceImage, sourceWidth, sourceHeight) == kSuccess &&
-            main->RefusesPicture(PaintingPicture::kTracing, sourceWidth, sourceHeight))
+        zCFile stream;
+        if (main && OpenFileAtPath(stream, *sourceImage, zCFile::kReadOnly) == kSuccess &&
+            main->RefusesPictureAt(PaintingPicture::kTracing, stream, false))
             return kSuccess;
     }
     std::optional<zCProgress> busy;

@@ -128,6 +128,7 @@ struct Siz {
     int64_t tiles = 0;
     int64_t tileSamples = 0;  // samples of every component in one tile, at the most
     int64_t samples = 0;      // samples of every component in the image
+    int64_t components = 0;
 };
 
 uint32_t Be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
@@ -168,6 +169,7 @@ bool ReadSiz(const uint8_t* p, size_t size, Siz& siz) {
     if (components == 0 || components > kMaxComponents || size < 42 + 3 * size_t{components}) return false;
     siz.width = x1 - x0;
     siz.height = y1 - y0;
+    siz.components = components;
     if (CheckPictureSize(siz.width, siz.height) != CodecStatus::kOk) return true;  // weighed as such
     // The grid runs from its origin, which may lie far above and left of the image: its
     // sides, each within 32 bits, are held to the tiles a codestream can number before
@@ -186,15 +188,20 @@ bool ReadSiz(const uint8_t* p, size_t size, Siz& siz) {
 
 // What OpenJPEG holds beside the target's pixels: the file, and its own copy of the
 // coded data of the tile it decodes (at most the file again), its stream's buffer and
-// the decoder's own state, a record for each tile, a plane of 32-bit samples for each
-// component of the image and of the tile it decodes, and a band of 64 rows of them (its
-// code-blocks' and wavelet's buffers). Components sampled sparsely leave the planes
-// small and the fixed part counts, as measured on such files.
+// the decoder's own state, the records it keeps for every tile as it reads the header
+// (coding parameters, and more of them for each component), a plane of 32-bit samples
+// for each component of the image and of the tile it decodes, and a band of 64 rows of
+// them (its code-blocks' and wavelet's buffers). Components sampled sparsely leave the
+// planes small and the fixed part counts, as measured on such files; so do pictures of
+// many small tiles, where the tiles' records are most of the cost (8.6 KB a tile and
+// 1.06 KB a component of it, measured on codestreams of 10,000 to 65,535 tiles).
 int64_t WorkBytes(const Siz& siz, int64_t fileBytes) {
-    constexpr int64_t kTileRecord = 8 << 10;
+    constexpr int64_t kTileRecord = 9 << 10;
+    constexpr int64_t kTileComponentRecord = 1152;
     constexpr int64_t kDecoderState = 32 << 10;
     const int64_t band = CeilDiv(siz.samples, siz.height) * 64 * 4;
-    return fileBytes * 2 + kStreamBufferBytes + kDecoderState + siz.tiles * kTileRecord + band +
+    const int64_t tileRecords = siz.tiles * (kTileRecord + siz.components * kTileComponentRecord);
+    return fileBytes * 2 + kStreamBufferBytes + kDecoderState + tileRecords + band +
            (siz.samples + (siz.tiles > 1 ? siz.tileSamples : 0)) * 4;
 }
 

@@ -84,6 +84,26 @@ int64_t WorkBytes(const WebPBitstreamFeatures& f, DecodeAs as, int64_t fileBytes
     return work;
 }
 
+// libwebp reads a picture's headers (a lossless one's transforms, colour cache and
+// codes, a lossy one's partitions) before it looks at its output: handed an output of
+// one byte, it stops there, refusing the output when the headers are sound and naming
+// the damage when they are not. So a damaged header is found before the target takes
+// the picture's memory, at the cost of the lossless transforms' small pictures.
+CodecStatus CheckHeaders(const std::vector<uint8_t>& file, int32_t width) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return CodecStatus::kBadData;
+    uint8_t none = 0;
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = &none;
+    config.output.u.RGBA.stride = width * 4;
+    config.output.u.RGBA.size = 1;
+    const VP8StatusCode code = WebPDecode(file.data(), file.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (code == VP8_STATUS_INVALID_PARAM) return CodecStatus::kOk;
+    return code == VP8_STATUS_OUT_OF_MEMORY ? CodecStatus::kOutOfMemory : CodecStatus::kBadData;
+}
+
 CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, PixelTarget& target,
                    DecodeAs as) {
     std::vector<uint8_t> file;
@@ -99,6 +119,7 @@ CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, Pixel
         status = WeighDecode(target, features.width, features.height, as == DecodeAs::kArgb ? 4 : 1,
                              WorkBytes(features, as, fileBytes));
     }
+    if (status == CodecStatus::kOk) status = CheckHeaders(file, features.width);
     if (status != CodecStatus::kOk) return status;
 
     WebPDecoderConfig config;

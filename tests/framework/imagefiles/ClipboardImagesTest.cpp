@@ -120,6 +120,20 @@ TEST(ClipboardImages, DamagedPicturesGiveTheLoadersCode) {
     }
 }
 
+// The toolkit makes its own image up from a loaded type it reads too: a picture the
+// loader found damaged is not taken from the toolkit's decoding of the same bytes.
+TEST(ClipboardImages, ADamagedLoadedTypeIsNotDecodedAgainByTheToolkit) {
+    std::vector<uint8_t> truncated = SolidPicture("JPEG", 0xFF102030u, 16, 16);
+    truncated.resize(truncated.size() / 2);
+    host::FakeClipboard clipboard;
+    clipboard.flavours = {{"image/jpeg", truncated}, {kClipboardToolkitImageType, {}}};
+    clipboard.hasConverted = true;
+    clipboard.converted = {1, 1, {0xFF00FF00u}};
+    CImage image;
+    EXPECT_EQ(GetClipboardImage(&image), kStreamError);
+    EXPECT_EQ(image.width, 0);
+}
+
 // A picture is weighed, its pixels and its decoder's work, against the memory the
 // process may still take before either is taken: one byte short, it is refused (and not
 // handed to the toolkit to decode); with its cost to spare, it loads.
@@ -164,6 +178,42 @@ TEST(ClipboardImages, APictureIsWeighedAgainstTheMemoryLeft) {
                 EXPECT_EQ(read, kSuccess);
                 EXPECT_EQ(image.width, width);
             }
+        }
+    }
+}
+
+// What a picture's decoder holds beside its pixels is weighed against the most the
+// caller allows before anything is decoded: a byte short, it is refused as too large (and
+// not handed to the toolkit); exactly enough, it loads. 1024 tiles of one pixel cost
+// their decoder megabytes beside 4 KB of pixels.
+TEST(ClipboardImages, ADecoderHoldingMoreThanTheCallerAllowsIsRefused) {
+    const std::vector<uint8_t> tiles = TiledBlankJ2k(32, 32, 1, 1);
+    CMemBlock block(static_cast<uint32_t>(tiles.size()));
+    block.CopyFrom(tiles.data(), tiles.size());
+    zCMemFile stream(&block);
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t cost = 0;
+    ASSERT_EQ(ReadImageCost(&stream, 32, width, height, cost), kSuccess);
+    const int64_t work = cost - width * height * 4;
+    for (const int64_t allowed : {work - 1, work}) {
+        host::FakeClipboard clipboard;
+        clipboard.flavours = {{"image/jp2", tiles}};
+        clipboard.hasConverted = true;
+        clipboard.converted = {1, 1, {0xFF00FF00u}};
+        CImage image;
+        LargestAllocation watch;
+        const zResult read = GetClipboardImageWithin(&image, INT64_MAX, INT64_MAX, allowed);
+        watch.Stop();
+        if (allowed < work) {
+            EXPECT_EQ(read, kOutOfRange);
+            EXPECT_EQ(image.width, 0);
+            if (LargestAllocation::Available()) {
+                EXPECT_LT(watch.PeakGrowth(), size_t(work / 4));
+            }
+        } else {
+            EXPECT_EQ(read, kSuccess);
+            EXPECT_EQ(image.width, 32);
         }
     }
 }

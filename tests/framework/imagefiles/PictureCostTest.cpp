@@ -93,6 +93,11 @@ TEST(PictureCostTest, GiantHeadersInSmallFilesAreRefusedBeforeTheirMemoryIsTaken
         {"JPEG progressive, 13000 x 13000", WithJpegFrameSize(ProgressiveGreyJpeg(), 13000, 13000)},
         {"JPEG progressive CMYK", WithJpegFrameSize(ProgressiveCmykJpeg(), 16384, 16384)},
         {"WebP lossless", WebpHeaderOnly(16383, 16383, true)},
+        // 16383 x 5119, within what a decode may take: its codes are damaged, which
+        // libwebp finds before it looks at the pixels' memory.
+        {"WebP lossless, its codes damaged",
+         {0x52, 0x49, 0x46, 0x46, 0x19, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38,
+          0x4C, 0x0D, 0x00, 0x00, 0x00, 0x2F, 0xFE, 0xBF, 0xFF, 0x04, 0x00, 0x00, 0x9D, 0x00}},
         {"WebP lossy", WebpHeaderOnly(16383, 16383, false)},
         // Its alpha would be decoded through words of 1 GB before the cut frame is found.
         {"WebP lossy with alpha, cut", LossyWebpWithAlpha(true, 16000)},
@@ -449,6 +454,30 @@ TEST(PictureCostTest, ALoadHoldsNoMoreThanItsCostCounts) {
             ASSERT_EQ(LoadImage8FromStream(&in.stream, &image), kSuccess);
         }
         watch.Stop();
+        EXPECT_LE(static_cast<int64_t>(watch.PeakGrowth()), cost + cost / 64 + 32 * 1024);
+    }
+}
+
+// A picture of many small tiles costs what OpenJPEG's records of its tiles take, beside
+// its planes: a load holds no more than its cost counts, for tiles of one component and
+// of four, and the cost grows with the tiles, not with the picture.
+TEST(PictureCostTest, APictureOfManyTilesIsWeighedAtWhatItsTilesTake) {
+    if (!LargestAllocation::Available()) GTEST_SKIP() << "only a sanitizer build sees every library's allocations";
+    for (const uint16_t components : {uint16_t{1}, uint16_t{4}}) {
+        SCOPED_TRACE(components);
+        CostStream in(TiledBlankJ2k(32, 32, 1, components));
+        int64_t width = 0;
+        int64_t height = 0;
+        int64_t cost = 0;
+        ASSERT_EQ(ReadImageCost(&in.stream, 32, width, height, cost), kSuccess);
+        ASSERT_EQ(width, 32);
+        // 1024 tiles: some kilobytes each, where the pixels are 4 KB in all.
+        EXPECT_GT(cost, int64_t{1024} * 8 * 1024);
+        LargestAllocation watch;
+        CImage image;
+        ASSERT_EQ(LoadImageFromStream(&in.stream, &image), kSuccess);
+        watch.Stop();
+        EXPECT_EQ(PixelsOf<uint32_t>(image)[33], components == 4 ? 0x80808080u : 0xFF808080u);
         EXPECT_LE(static_cast<int64_t>(watch.PeakGrowth()), cost + cost / 64 + 32 * 1024);
     }
 }

@@ -39,6 +39,7 @@
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/FixedMemory.h"
 #include "tests/support/PaintHarness.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/support/PngHeader.h"
 #include "tests/support/BackdropProbe.h"
 #include "tests/support/FailAtStream.h"
@@ -897,6 +898,56 @@ TEST_F(FileCommandsTest, APictureBeyondWhatAPaintingFileOpensIsRefusedAndChanges
             EXPECT_EQ(alerts.shown[0].title, Text(kPicturesTooLargeTitleStringId));
             EXPECT_EQ(alerts.shown[0].text, LimitText(row.told, row.limit));
         }
+    }
+}
+
+// While a picture decodes, its decoder holds its work beside the painting's pictures
+// (1024 tiles of one pixel take megabytes for 4 KB of pixels): every door that decodes a
+// picture file weighs that work from its header and refuses, once and in its own words,
+// what would pass the decoders' allowance on top of the budget, before anything is
+// decoded or added.
+TEST_F(FileCommandsTest, ADecoderWorkBeyondTheAllowanceIsRefusedAtEveryDoorBeforeItDecodes) {
+    using namespace filecommands;
+    const std::vector<uint8_t> tiles = TiledBlankJ2k(32, 32, 1, 1);
+    const std::string file = WriteBytes("tiles.j2k", std::string(tiles.begin(), tiles.end()));
+    PaintingLimits limits;
+    limits.budget = 1 << 20;
+    limits.decodeAllowance = 1 << 20;
+    const ScopedPaintingLimits small(limits);
+    NewPainting(60, 40);
+    const int32_t layers = app.GetBackbone()->GetCanvas()->layerManager.CountAll();
+    const std::string overBudget = LimitText(kPicturesTooLargeStringId, 1);
+    const std::string tooLarge = Told("tiles.j2k", kCannotOpen, kTooLarge);
+    const zCFRef chosen(FilesUtf(file));
+    struct Row {
+        const char* name;
+        std::function<bool(CPGXBackdrop&)> run;
+        uint32_t title;
+        const std::string& text;
+    } rows[] = {
+        {"reference image", [](CPGXBackdrop& b) { return b.OpenReferenceImage(nullptr) == kSuccess; },
+         kPicturesTooLargeTitleStringId, overBudget},
+        {"tracing image", [](CPGXBackdrop& b) { return b.ChooseTracingImage() == kSuccess; },
+         kPicturesTooLargeTitleStringId, overBudget},
+        {"image stencil", [&](CPGXBackdrop& b) { return b.LoadStencilImage(&chosen, 0, zCPoint(-1, -1)) == nullptr; },
+         kPicturesTooLargeTitleStringId, overBudget},
+        {"import image", [](CPGXBackdrop& b) { return b.ImportImage() == kSuccess; }, kOpenTitle, tooLarge},
+        {"open image", [](CPGXBackdrop& b) { return b.OpenImageFile(1) == kSuccess; }, kOpenTitle, tooLarge},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FilesBackbone backbone;
+        alerts.shown.clear();
+        ChooseOpen(file);
+        EXPECT_TRUE(row.run(*backdrop));
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].title, Text(row.title));
+        EXPECT_EQ(alerts.shown[0].text, row.text);
+        EXPECT_EQ(backdrop->Panes().References().size, 0);
+        EXPECT_TRUE(backbone.With(kMsgLoadTracingImage).empty());
+        EXPECT_TRUE(backbone.With(kMsgPasteAsTransform).empty());
+        EXPECT_TRUE(backbone.With(kMsgDocumentSetup).empty());
+        EXPECT_EQ(app.GetBackbone()->GetCanvas()->layerManager.CountAll(), layers);
     }
 }
 
