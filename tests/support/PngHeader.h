@@ -3,6 +3,7 @@
 // damaged behind a valid header: for readers that must weigh a picture's size from its
 // header before they decode it, and tell a picture they could not decode.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,12 +11,20 @@
 
 namespace pngheader {
 
+// By a table of the bytes' remainders: the tests' own code is not optimised, and some
+// sum a picture's whole data.
 inline uint32_t Crc32(const uint8_t* data, size_t n) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t b = 0; b < 256; ++b) {
+            uint32_t crc = b;
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+            t[b] = crc;
+        }
+        return t;
+    }();
     uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
+    for (size_t i = 0; i < n; ++i) crc = (crc >> 8) ^ table[(crc ^ data[i]) & 0xFFu];
     return ~crc;
 }
 

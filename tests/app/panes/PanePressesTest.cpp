@@ -15,6 +15,7 @@
 #include "app/core/CoreMessages.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/paint/PaintMessages.h"
+#include "app/paint/canvas/CProjectInfo.h"
 #include "app/panes/PaneKinds.h"
 #include "app/panes/layers/CKV2LayerStack.h"
 #include "app/panes/menubar/CKV2MenuBar.h"
@@ -217,6 +218,10 @@ protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
+        // A small painting: the presses are routed by the window's widgets, not by the
+        // painting, and a press that adds a layer draws the whole painting again.
+        CProjectInfo small(160, 120, zCString(u"small"), zCString(u""), 0);
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &small), kSuccess);
         if (GetParam().prepare) ASSERT_NO_FATAL_FAILURE(GetParam().prepare(harness));
         ASSERT_NO_FATAL_FAILURE(GetParam().open(harness));
         harness.RunFor(500);

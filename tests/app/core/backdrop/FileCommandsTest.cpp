@@ -1732,9 +1732,13 @@ TEST_F(FileCommandsTest, EveryDoorOpensAFileWholeOrChangesNothingAndTellsWhyOnce
             const std::string read = PaintingNow(*app.GetBackbone());
             const std::string readUnnamed = PaintingNow(*app.GetBackbone(), false);
             int32_t refused = 0;
+            // A refused open leaves the painting as before() made it: the next step starts
+            // from there rather than making it again.
+            bool asBefore = false;
             for (int n = 0;; ++n) {
                 SCOPED_TRACE("allocation " + std::to_string(n));
-                before(door.modified);
+                if (asBefore) alerts.shown.clear();
+                else before(door.modified);
                 const std::string was = PaintingNow(*app.GetBackbone());
                 int calls = 0;
                 {
@@ -1748,7 +1752,8 @@ TEST_F(FileCommandsTest, EveryDoorOpensAFileWholeOrChangesNothingAndTellsWhyOnce
                     break;
                 }
                 ASSERT_LT(n, 100000);
-                if (now != was) {
+                asBefore = now == was;
+                if (!asBefore) {
                     EXPECT_EQ(PaintingNow(*app.GetBackbone(), false), readUnnamed) << "opened whole";
                     continue;
                 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -70,9 +71,10 @@ std::vector<uint32_t> DisplayPixels(CCanvas& canvas) {
 }
 
 // A painting of three paint layers and a group, changed tool, colour, tracing image,
-// a reference pane and a stencil.
-void BuildPainting(Installed& t) {
-    ASSERT_EQ(t.NewDocument(96, 80), kSuccess);
+// a reference pane and a stencil; 96 x 80 unless told (the layers' blocks are cut to
+// a smaller painting's sides).
+void BuildPainting(Installed& t, int32_t width = 96, int32_t height = 80) {
+    ASSERT_EQ(t.NewDocument(width, height), kSuccess);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 1), kSuccess);
@@ -81,7 +83,8 @@ void BuildPainting(Installed& t) {
     for (int32_t i = 0; i < layers.CountAll(); ++i) {
         CLayerBase* l = layers.GetLayer(i);
         if (l->GetKind() != kLayerKindPaint) continue;
-        PaintBlock(l, 5 + 10 * painted, 4 + 7 * painted, 60 + 10 * painted, 50 + 5 * painted,
+        PaintBlock(l, 5 + 10 * painted, 4 + 7 * painted, std::min(60 + 10 * painted, width),
+                   std::min(50 + 5 * painted, height),
                    0xFF000000u | (0x30u << (8 * painted)) | 0x102030u, static_cast<uint16_t>(400 + 100 * painted));
         l->SetName(zCString(painted == 0 ? u"bottom" : painted == 1 ? u"middle" : u"top"));
         if (painted == 1) l->SetOpacity(0.5f);
@@ -778,6 +781,58 @@ uint64_t PixelsDigest(const CImage& image) {
 
 }  // namespace
 
+namespace {
+
+// A side x side PNG of two colours, one bit a pixel, white but for the diagonal, its
+// rows stored as they are: the codecs would take seconds to squeeze a picture this large.
+std::vector<uint8_t> DiagonalPng(uint32_t side, uint32_t diagonal) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto u32 = [](std::vector<uint8_t>& to, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) to.push_back(static_cast<uint8_t>(v >> shift));
+    };
+    const auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        u32(png, static_cast<uint32_t>(data.size()));
+        const size_t at = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        u32(png, pngheader::Crc32(png.data() + at, png.size() - at));
+    };
+    std::vector<uint8_t> header;
+    u32(header, side);
+    u32(header, side);
+    header.insert(header.end(), {1, 3, 0, 0, 0});  // one bit, a palette
+    chunk("IHDR", header);
+    chunk("PLTE", {0xFF, 0xFF, 0xFF, static_cast<uint8_t>(diagonal >> 16), static_cast<uint8_t>(diagonal >> 8),
+                   static_cast<uint8_t>(diagonal)});
+    // Each row: no filter, then its bits; the diagonal's is colour 1.
+    const size_t rowBytes = 1 + (side + 7) / 8;
+    std::vector<uint8_t> rows(rowBytes * side, 0);
+    for (uint32_t y = 0; y < side; ++y) rows[y * rowBytes + 1 + y / 8] = static_cast<uint8_t>(0x80u >> (y % 8));
+    // A zlib stream of stored blocks.
+    std::vector<uint8_t> data = {0x78, 0x01};
+    for (size_t at = 0; at < rows.size();) {
+        const size_t n = std::min<size_t>(rows.size() - at, 65535);
+        data.push_back(at + n == rows.size() ? 1 : 0);
+        data.insert(data.end(), {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(~n),
+                                 static_cast<uint8_t>(~n >> 8)});
+        data.insert(data.end(), rows.begin() + static_cast<std::ptrdiff_t>(at),
+                    rows.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    }
+    uint32_t a = 1;
+    uint32_t b = 0;
+    for (const uint8_t byte : rows) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    u32(data, b << 16 | a);
+    chunk("IDAT", data);
+    chunk("IEND", {});
+    return png;
+}
+
+}  // namespace
+
 // A tracing image is taken for a painting of the size it is then; Image Size may make
 // the painting smaller since, and the painting still opens with the picture it holds.
 TEST(PaintingFileReader, KeepsATracingImageTakenBeforeImageSizeMadeThePaintingSmaller) {
@@ -786,21 +841,21 @@ TEST(PaintingFileReader, KeepsATracingImageTakenBeforeImageSizeMadeThePaintingSm
     ASSERT_EQ(t.NewDocument(4100, 4100), kSuccess);
     constexpr int32_t kSide = 8193;
     static_assert(int64_t{kSide} * kSide > CCanvas::kTracingPixelsAllowance);
-    {
-        CImage picture(kSide, kSide);
-        ASSERT_TRUE(picture.valid);
-        // White but for the diagonal.
-        for (int32_t y = 0; y < kSide; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(picture.pixels) + y * picture.rowBytes);
-            std::memset(row, 0xFF, sizeof(uint32_t) * kSide);
-            row[y] = 0xFF102030u;
-        }
-        zCMemFile png;
-        ASSERT_EQ(SaveImageToMemFile(&png, picture, zCString(u"PNG")), kSuccess);
-        WriteFile(t.folder, "tracing.png", std::vector<uint8_t>(png.GetBlock()->data, png.GetBlock()->data + png.GetSize()));
-    }
+    WriteFile(t.folder, "tracing.png", DiagonalPng(kSide, 0x102030u));
     ASSERT_EQ(t.Canvas().LoadTracingImage(Installed::Ref(t.folder.File("tracing.png"))), kSuccess);
     ASSERT_NE(t.Canvas().tracingImage, nullptr);
+    {
+        // White but for the diagonal.
+        const CImage& taken = *t.Canvas().tracingImage;
+        const auto at = [&](int32_t x, int32_t y) {
+            return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(taken.pixels) +
+                                                     int64_t{y} * taken.rowBytes)[x];
+        };
+        ASSERT_EQ(at(0, 0), 0xFF102030u);
+        ASSERT_EQ(at(kSide - 1, kSide - 1), 0xFF102030u);
+        ASSERT_EQ(at(1, 0), 0xFFFFFFFFu);
+        ASSERT_EQ(at(0, kSide - 1), 0xFFFFFFFFu);
+    }
     CCanvasResizeRequest request;
     request.width = 4000;
     request.height = 4000;
@@ -1740,7 +1795,9 @@ TEST(PaintingFileReader, AnOpenFailingAtAnyPointLeavesTheOpenPaintingAsItWas) {
     Installed t;
     // A request whose file memory could not name asks the user for one: who cancels.
     host::FakeDialogs dialogs;
-    BuildPainting(t);
+    // Small: every step reads the file again, and what may fail is one of each kind of
+    // thing the file holds, not its rows.
+    BuildPainting(t, kPaintingMinSide, kPaintingMinSide);
     const std::string painting = t.folder.File("read.paint");
     const std::string photoshop = t.folder.File("read.psd");
     ASSERT_EQ(t.Save(painting), kSuccess);
