@@ -8,6 +8,7 @@
 #include "app/core/app/CPGXApp.h"
 #include "app/core/app/SupportFolder.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/file/FileReports.h"
 #include "app/panes/kit/PaneAccess.h"
 #include "app/stencils/CKV3FrisketPicker.h"
 #include "app/stencils/PickerSupport.h"
@@ -239,17 +240,18 @@ zResult CKV3FrisketPicker::ImportStencilFile(int32_t index) {
         return kSuccess;
     }
     {
+        // A file that cannot be read or is no picture, and a picture refused or damaged,
+        // are told as every door that takes a picture file in tells them, and nothing
+        // reaches the collection. Read as a stencil takes it.
         zCFile stream;
-        if (stream.Open(file, zCFile::kReadOnly) != kSuccess) {
-            ReportAppError(kStreamError, picker::kTextImportFailed);
+        if (const zResult opened = stream.Open(file, zCFile::kReadOnly)) {
+            ReportPictureProblem(opened, file);
             return kSuccess;
         }
         if (!IsImageFile(&stream)) {
-            ReportAppError(kStreamError, picker::kTextNotAnImage);
+            ReportPictureProblem(kStreamError, file);
             return kSuccess;
         }
-        // Read as a stencil takes it: a picture refused or damaged is told as every door
-        // tells it, and nothing reaches the collection.
         CPGXBackdrop* backdrop = MainBackdrop();
         if (backdrop && !backdrop->ReadStencilPicture(stream, file)) return kSuccess;
     }

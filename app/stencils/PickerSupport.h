@@ -16,7 +16,6 @@ enum : uint32_t {
     kTextImportTarget = 3000000280u,
     kTextStencilFolder = 3000000281u,
     kTextDefaultCollection = 3000000282u,
-    kTextNotAnImage = 3000000302u,
     kTextImportFailed = 3000000317u,
     kTextNoStencilFolder = 3000000320u,
     kTextCopyFailed = 3000000322u,

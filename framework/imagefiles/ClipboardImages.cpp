@@ -36,6 +36,8 @@ std::vector<std::string> LoadedTypes() {
     return std::vector<std::string>(kClipboardLoadedTypes.begin(), kClipboardLoadedTypes.end());
 }
 
+bool IsImageType(const std::string& type) { return type.rfind("image/", 0) == 0; }
+
 // The first loaded type the clipboard holds, or none.
 const char* FirstLoadedType(const std::vector<std::string>& held) {
     for (const char* type : kClipboardLoadedTypes) {
@@ -101,7 +103,7 @@ void UnpremultiplyPixels(uint32_t* pixels, int64_t count) {
 
 int32_t IsClipboardImageType(const std::string& type) {
     // Any image type the toolkit may decode, and its own in-process image.
-    return type.rfind("image/", 0) == 0 || type == kClipboardToolkitImageType ? 1 : 0;
+    return IsImageType(type) || type == kClipboardToolkitImageType ? 1 : 0;
 }
 
 zResult MakeClipboardImageFlavour(CImage* image, host::ClipboardFlavour* flavour) {
@@ -163,5 +165,8 @@ zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixel
     if (decoded == 12) return kOutOfRange;
     if (result == kHandledResult && decoded == 17) return kInvalidFile;
     if (result == kHandledResult && decoded == 5) return kOutOfMemory;
+    // A picture held only in types neither the loader nor the toolkit reads.
+    if (result == kHandledResult && decoded == 2 && std::any_of(held.begin(), held.end(), IsImageType))
+        return kNotImplemented;
     return result;
 }

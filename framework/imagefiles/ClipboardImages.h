@@ -34,7 +34,8 @@ zResult PutClipboardImage(CImage* image);
 // loader's code for the loaded type that failed, when the toolkit decodes nothing else.
 // A picture the toolkit was offered and could not have tells why: 12 when too large
 // (whatever a loaded type answered), else, when no loaded type was held or read, 17
-// when damaged and 5 when memory ran out.
+// when damaged and 5 when memory ran out; 10 when the pictures held are all of types
+// neither the loader nor the toolkit reads.
 zResult GetClipboardImage(CImage* image);
 // As GetClipboardImage, but a picture of more than maxPixels pixels or with a side above
 // maxSide, or whose decoder would hold more than maxWork bytes beside its pixels, is

@@ -121,7 +121,8 @@ public:
 
 // Reads the header of the picture at the stream's position through the decoder of the
 // pixels wanted (8-bit grey or 32-bit words); the position is kept. 12 for a header
-// beyond the decoders' own limits, 16 when no known header can be read there.
+// beyond the decoders' own limits, 5 when memory ran out reading it, 16 when no known
+// header can be read there or it is damaged.
 zResult Probe(zCStream* stream, int32_t bitsPerPixel, SizeProbe& probe) {
     if (!stream) return kBadParameter;
     const int64_t at = stream->Tell();
@@ -134,7 +135,8 @@ zResult Probe(zCStream* stream, int32_t bitsPerPixel, SizeProbe& probe) {
     (void)stream->Seek(at);  // back to a position already read from
     // A decoder refuses a picture beyond its own limits before it names the size.
     if (probe.width < 0 || probe.height < 0) {
-        return status == host::CodecStatus::kTooLarge ? kOutOfRange : kStreamError;
+        if (status == host::CodecStatus::kTooLarge) return kOutOfRange;
+        return status == host::CodecStatus::kOutOfMemory ? kOutOfMemory : kStreamError;
     }
     return kSuccess;
 }

@@ -67,7 +67,8 @@ bool PictureWithin(int64_t width, int64_t height, int64_t maxSide, int64_t maxPi
 // decoding it; the position is kept. 12 for a header naming a picture beyond the
 // decoders' own limits (its size or its cost), 16 when no known header can be read
 // there or the bytes behind the header cannot hold its picture (for the codecs that
-// weigh them while reading the header: JPEG, TIFF, WebP, JPEG 2000).
+// weigh them while reading the header: JPEG, TIFF, WebP, JPEG 2000) or, for a WebP,
+// the headers of its coding behind it are damaged; 5 when memory ran out reading them.
 zResult ReadImageSize(zCStream* stream, int64_t& width, int64_t& height);
 // As ReadImageSize, and the bytes of memory loading the picture into an image of
 // bitsPerPixel (32 or 8; 6 otherwise) holds at its peak: its pixels and the decoder's

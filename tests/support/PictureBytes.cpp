@@ -478,3 +478,16 @@ std::vector<uint8_t> LossyWebpWithAlpha(bool colourCache, uint16_t side) {
     webp.insert(webp.end(), chunks.begin(), chunks.end());
     return webp;
 }
+
+std::vector<uint8_t> DamagedLosslessWebp() {
+    return {0x52, 0x49, 0x46, 0x46, 0x19, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38,
+            0x4C, 0x0D, 0x00, 0x00, 0x00, 0x2F, 0xFE, 0xBF, 0xFF, 0x04, 0x00, 0x00, 0x9D, 0x00};
+}
+
+std::vector<uint8_t> SmallPbm() { return {'P', '4', '\n', '4', ' ', '2', '\n', 0xA0, 0x50}; }
+
+std::vector<uint8_t> SmallGif() {
+    // A global table of two colours, then the frame: its descriptor, 2-bit codes, the end.
+    return {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0,    0, 0, 0, 0xFF, 0xFF, 0xFF, ',',
+            0,   0,   0,   0,   1,   0,   1, 0, 0, 2,    2, 0x44, 1, 0, ';'};
+}

@@ -50,6 +50,12 @@ std::vector<uint8_t> TiledBlankJ2k(uint32_t width, uint32_t height, uint32_t til
                                    uint8_t step = 1);
 // A WebP file of the header of a width x height picture alone, lossless or lossy.
 std::vector<uint8_t> WebpHeaderOnly(uint32_t width, uint32_t height, bool lossless);
+// A lossless WebP of 16383 x 5119 in 29 bytes, within what a decode may take, whose
+// codes are damaged.
+std::vector<uint8_t> DamagedLosslessWebp();
+// Pictures of types only the toolkit reads: a raw PBM of 4 x 2 and a GIF of 1 x 1.
+std::vector<uint8_t> SmallPbm();
+std::vector<uint8_t> SmallGif();
 // Progressive JPEGs of 8 x 8 pixels written by another program (Python's imaging
 // library, quality 10): grey level 90, and CMYK (10, 20, 30, 40) with an Adobe marker.
 std::vector<uint8_t> ProgressiveGreyJpeg();

@@ -189,13 +189,18 @@ public:
     [[nodiscard]] zResult KeepReference(std::unique_ptr<CBackdropPane>& pane);
     // The same for a new picture of that kind and size, from its header at a door, before
     // it is decoded: true when refused (and told).
-    // decodeWork: what its decoder holds beside its pixels while it decodes.
-    bool RefusesPicture(PaintingPicture kind, int64_t width, int64_t height, int64_t decodeWork = 0);
+    // decodeWork: what its decoder holds beside its pixels while it decodes. A picture
+    // of `file` the painting would hold but for that work is told as the file's decoding
+    // that would take too much memory.
+    bool RefusesPicture(PaintingPicture kind, int64_t width, int64_t height, int64_t decodeWork = 0,
+                        const zCFRef* file = nullptr);
     // The same for the picture at the stream's position (kept), weighed from its header
     // with its decoder's work. A header that cannot be read weighs nothing: its loader
-    // refuses it; so does one beyond the decoders' own limits, unless beyondLimitsWeighs,
-    // when it weighs as a picture beyond any budget.
-    bool RefusesPictureAt(PaintingPicture kind, zCStream& picture, bool beyondLimitsWeighs);
+    // refuses it (a damaged one as damaged, not at the size it names); so does one beyond
+    // the decoders' own limits, unless beyondLimitsWeighs, when it weighs as a picture
+    // beyond any budget.
+    bool RefusesPictureAt(PaintingPicture kind, zCStream& picture, bool beyondLimitsWeighs,
+                          const zCFRef* file = nullptr);
     // How many changes the rule has refused so far: a door that made nothing tells a
     // refusal from a file it could not read.
     int32_t RefusalCount() const { return refusals_; }
@@ -289,6 +294,11 @@ protected:
     virtual int32_t IsSpaceHeld();
 
 private:
+    // The rule's weighing of the change into `pictures`, untold: kSuccess or 12.
+    zResult WeighChange(const CPaintingChange& change, CPaintingPictures& pictures);
+    // Tells which limit the weighed change passed and counts the refusal: kHandledResult.
+    zResult TellRefused(const CPaintingChange& change, const CPaintingPictures& pictures);
+
     // Tests set up and look at the inner state below.
     friend struct BackdropProbe;
 

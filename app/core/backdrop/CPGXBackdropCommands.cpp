@@ -9,6 +9,7 @@
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/file/FileReports.h"
 #include "app/core/stencil/CStencilHandle.h"
 #include "app/core/swatch/CSwatchInfo.h"
 #include "app/core/update/CUpdateService.h"
@@ -39,7 +40,6 @@ namespace {
 
 // Strings of these services.
 constexpr uint32_t kApplicationFolderId = 0xB2D05E01;
-constexpr uint32_t kTracingLoadFailedId = 0xB2D05E13;
 constexpr uint32_t kWebPageAddressId = 0xB2D05E1C;
 constexpr uint32_t kDocumentFailedId = 0xB2D05F2B;
 constexpr uint32_t kTracingDialogFailedId = 0xB2D05F2C;
@@ -161,12 +161,12 @@ zResult CPGXBackdrop::ChooseTracingImage() {
     {
         zCFile stream;
         if (OpenFileAtPath(stream, file, zCFile::kReadOnly) == kSuccess &&
-            RefusesPictureAt(PaintingPicture::kTracing, stream, false))
+            RefusesPictureAt(PaintingPicture::kTracing, stream, false, &file))
             return kSuccess;
     }
     zCProgress progress(100, zCString(u""), 0);
     if (const int32_t r = Send(MsgTo::kBackbone, kMsgLoadTracingImage, this, &file)) {
-        ReportAppError(r, kTracingLoadFailedId);
+        ReportPictureProblem(r, file, FileProblem::kTooLargeForTracing);
         return kSuccess;
     }
     (void)progress.SetProgress(0.5f);  // the progress display is best effort

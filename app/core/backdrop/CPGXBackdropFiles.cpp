@@ -79,9 +79,12 @@ bool WeighPicture(const zCFRef& file) {
     if (sized == kSuccess)
         sized = CPaintingPictures::ReadDecodeCost(stream, PaintingPicture::kReference, width, height, work);
     const PaintingLimits& limits = CurrentPaintingLimits();
-    if (sized == kOutOfRange ||
-        (sized == kSuccess && (!FitsAPainting(width, height) || work > limits.budget + limits.decodeAllowance))) {
+    if (sized == kOutOfRange || (sized == kSuccess && !FitsAPainting(width, height))) {
         ReportFileProblem(kInvalidFile, file, false, FileProblem::kTooLarge);
+        return false;
+    }
+    if (sized == kSuccess && work > limits.budget + limits.decodeAllowance) {
+        ReportFileProblem(kInvalidFile, file, false, FileProblem::kDecodeTooLarge);
         return false;
     }
     return true;
@@ -128,20 +131,6 @@ bool ChooseImageToSave(zCFRef& file, zCFTypeList& types) {
 }
 
 bool IsEmpty(const zCFPath& path) { return path.GetPathString().Length() == 0; }
-
-// A reference pane that could not show the picture: memory that ran out in the words
-// for it; a picture beyond what a reference holds, or one that cannot be read, in the
-// words every door that opens a picture file uses. A refusal was told by the rule that
-// refused.
-void TellReferenceRefused(zResult code, const zCFRef& file) {
-    switch (code) {
-        case kHandledResult: return;
-        case kOutOfMemory:
-        case kCreateObjectError: ReportAppError(kCreateObjectError, kReferenceFailedId); return;
-        case kOutOfRange: ReportFileProblem(code, file, false, FileProblem::kTooLargeForReference); return;
-        default: ReportFileProblem(code, file, false, ImageOpenProblem(file, code)); return;
-    }
-}
 
 // The request of the painting messages for the file.
 void FillRequest(CProjectInfo& request, const zCFRef& file) {
@@ -317,7 +306,7 @@ zResult CPGXBackdrop::OpenImageAsPainting(const zCFRef& file) {
     zCProgress progress(100, PresetStringField(kOpeningTitleId), 0);
     std::unique_ptr<CImage> image(new CImage());
     if (const zResult loaded = LoadImageFromFileRef(file, image.get())) {
-        ReportFileProblem(loaded, file, false, ImageOpenProblem(file, loaded));
+        ReportPictureProblem(loaded, file);
         return kSuccess;
     }
     (void)progress.SetProgress(0.2f);  // the progress display is best effort
@@ -363,13 +352,17 @@ zResult CPGXBackdrop::ImportImage() {
     if (!WeighPicture(file)) return kSuccess;
     zCProgress progress(100, PresetStringField(kOpeningTitleId), 0);
     if (const zResult loaded = LoadImageFromFileRef(file, image.get())) {
-        ReportFileProblem(loaded, file, false, ImageOpenProblem(file, loaded));
+        ReportPictureProblem(loaded, file);
         return kSuccess;
     }
     (void)progress.SetProgress(0.4f);  // the progress display is best effort
-    // The layer copies the pixels; the image stays ours whatever the answer.
+    // The layer copies the pixels; the image stays ours whatever the answer. A layer
+    // that could not be made of it is told as the file's import.
     image->held = 1;
-    if (const int32_t r = Send(MsgTo::kBackbone, kMsgPasteAsTransform, this, image.get())) return r;
+    if (const int32_t r = Send(MsgTo::kBackbone, kMsgPasteAsTransform, this, image.get())) {
+        ReportPictureProblem(r, file);
+        return kSuccess;
+    }
     (void)progress.SetProgress(0.75f);  // the progress display is best effort
     const int32_t refreshed = Send(MsgTo::kRoot, kMsgRefreshCanvas, this, 1);
     if (refreshed == kSuccess) (void)progress.SetProgress(1.0f);
@@ -477,12 +470,12 @@ std::unique_ptr<CImage8> CPGXBackdrop::ReadStencilPicture(zCFile& stream, const 
     // header beyond the decoders' own limits names a picture beyond any budget, and one
     // that cannot be read is the loader's to refuse.
     zResult read = stream.Seek(0);
-    if (read == kSuccess && RefusesPictureAt(PaintingPicture::kStencil, stream, true)) return nullptr;
+    if (read == kSuccess && RefusesPictureAt(PaintingPicture::kStencil, stream, true, &file)) return nullptr;
     std::unique_ptr<CImage8> image(new CImage8());
     read = stream.Seek(0);
     if (read == kSuccess) read = LoadImage8FromStream(&stream, image.get());
     if (read != kSuccess) {
-        ReportFileProblem(read, file, false, ImageOpenProblem(file, read));
+        ReportPictureProblem(read, file);
         return nullptr;
     }
     return image;
@@ -498,13 +491,12 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
         zCFile stream;
         const zResult opened = OpenFileAtPath(stream, file, zCFile::kReadOnly);
         if (opened != kSuccess || !IsImageFile(&stream)) {
-            const zResult code = opened != kSuccess ? opened : kInvalidFile;
-            ReportFileProblem(code, file, false, ImageOpenProblem(file, code));
+            ReportPictureProblem(opened != kSuccess ? opened : kStreamError, file);
             return kSuccess;
         }
         // Weighed from its header, before a pane is made or anything decoded; a header
         // beyond the decoders' own limits names a picture beyond any budget.
-        if (RefusesPictureAt(PaintingPicture::kReference, stream, true)) return kSuccess;
+        if (RefusesPictureAt(PaintingPicture::kReference, stream, true, &file)) return kSuccess;
     }
     CPaneFactory* factory = gPaneFactory.Get();
     if (!factory || !factory->Provides(CPaneKind::kReference)) return kSuccess;
@@ -524,14 +516,14 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
         CWidget* holder = root ? root->parent : nullptr;
         pane.reset();
         if (holder) (void)holder->DeleteChild(root, 1);
-        TellReferenceRefused(kept, file);
+        ReportPictureProblem(kept, file, FileProblem::kTooLargeForReference);
         return kSuccess;
     }
     Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
     return kSuccess;
 }
 
-zResult CPGXBackdrop::AdmitChange(const CPaintingChange& change) {
+zResult CPGXBackdrop::WeighChange(const CPaintingChange& change, CPaintingPictures& pictures) {
     auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
     CCanvas* canvas = backbone ? backbone->GetCanvas() : nullptr;
     // A painting being read was weighed whole, from its file, before its first chunk was
@@ -539,7 +531,6 @@ zResult CPGXBackdrop::AdmitChange(const CPaintingChange& change) {
     if (canvas && canvas->layerManager.Reading()) return kSuccess;
     zCArray<zCPoint> stencils;
     if (stencilStore) stencilStore->StencilPictureSizes(stencils);
-    CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
     zResult r = pictures.WeighPainting(panes_.References(), canvas, !change.replacesTracing, &stencils, &change);
     pictures.AddWork(change.decodeWork);
     if (r == kSuccess && change.addsReference) {
@@ -555,13 +546,22 @@ zResult CPGXBackdrop::AdmitChange(const CPaintingChange& change) {
     for (int32_t i = 0; r == kSuccess && change.grains && i < change.grainCount; ++i)
         r = pictures.Add(PaintingPicture::kGrain, change.grains[i].x, change.grains[i].y);
     if (r == kSuccess && change.saved) r = pictures.Join(*change.saved);
-    if (r == kSuccess) return kSuccess;
+    return r;
+}
+
+zResult CPGXBackdrop::TellRefused(const CPaintingChange& change, const CPaintingPictures& pictures) {
     ++refusals_;
     // Layers add no picture but the grains they save: the alert names them.
     const bool layers = change.addsLayers;
     ReportProblem(PresetStringField(layers ? kLayerGrainTooLargeTitleStringId : kPicturesTooLargeTitleStringId),
                   pictures.PassedLimitText(layers ? kLayerGrainTooLargeStringId : kPicturesTooLargeStringId));
     return kHandledResult;
+}
+
+zResult CPGXBackdrop::AdmitChange(const CPaintingChange& change) {
+    CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
+    if (WeighChange(change, pictures) == kSuccess) return kSuccess;
+    return TellRefused(change, pictures);
 }
 
 zResult CPGXBackdrop::KeepReference(std::unique_ptr<CBackdropPane>& pane) {
@@ -575,7 +575,8 @@ zResult CPGXBackdrop::KeepReference(std::unique_ptr<CBackdropPane>& pane) {
     return panes_.KeepReference(pane);
 }
 
-bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t height, int64_t decodeWork) {
+bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t height, int64_t decodeWork,
+                                  const zCFRef* file) {
     // Sides beyond the decoders' own are beyond any budget: weighed as the decoders'
     // largest square, whose bytes a 64-bit count still holds.
     if (width > host::kMaxPictureSide || height > host::kMaxPictureSide)
@@ -602,10 +603,26 @@ bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t h
         change.grains = &grain;
         change.grainCount = 1;
     }
-    return AdmitChange(change) != kSuccess;
+    CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
+    if (WeighChange(change, pictures) == kSuccess) return false;
+    // A picture the painting would hold, whose decoder alone would take more beside it
+    // than they may: what is too large is its decoding, not the picture.
+    if (file && decodeWork > 0) {
+        CPaintingChange decoded = change;
+        decoded.decodeWork = 0;
+        CPaintingPictures alone(CLayerManager::DefaultGrainSize());
+        if (WeighChange(decoded, alone) == kSuccess) {
+            ++refusals_;
+            ReportFileProblem(kOutOfRange, *file, false, FileProblem::kDecodeTooLarge);
+            return true;
+        }
+    }
+    (void)TellRefused(change, pictures);  // told: the door makes nothing
+    return true;
 }
 
-bool CPGXBackdrop::RefusesPictureAt(PaintingPicture kind, zCStream& picture, bool beyondLimitsWeighs) {
+bool CPGXBackdrop::RefusesPictureAt(PaintingPicture kind, zCStream& picture, bool beyondLimitsWeighs,
+                                    const zCFRef* file) {
     int64_t width = 0;
     int64_t height = 0;
     int64_t work = 0;
@@ -614,7 +631,7 @@ bool CPGXBackdrop::RefusesPictureAt(PaintingPicture kind, zCStream& picture, boo
         width = height = INT64_MAX;
     else if (sized != kSuccess)
         width = height = work = 0;
-    return RefusesPicture(kind, width, height, work);
+    return RefusesPicture(kind, width, height, work, file);
 }
 
 zResult CPGXBackdrop::OpenDocuments(const zCString* paths, int32_t count) {

@@ -40,7 +40,8 @@ constexpr zResult kFileWriteTitle = 12;
 // The reasons, in the order of FileProblem from kMissing on.
 constexpr uint32_t kReasonIds[] = {0xB2D06148, 0xB2D06145, 0xB2D06146, 0xB2D06143, kOtherLanguageId,
                                    0xB2D06144, 0xB2D06147, 0xB2D06149, 0xB2D06170, 0xB2D06171,
-                                   0xB2D061A1, 0xB2D061A8, 0xB2D06172};
+                                   0xB2D061A1, 0xB2D061A8, 0xB2D06172, 0xB2D06280,
+                                   0xB2D06281};
 
 // The file's path as the system spells it (the file need not exist).
 std::string SystemPath(const zCBasePath& file) { return file.GetPathString().ToUTF8(); }
@@ -179,10 +180,17 @@ FileProblem PaintingOpenProblem(const zCBasePath& file, zResult result) {
     return ReadProblem(file, result, found);
 }
 
-FileProblem ImageOpenProblem(const zCBasePath& file, zResult result) {
+FileProblem ImageOpenProblem(const zCBasePath& file, zResult result, FileProblem tooLarge) {
     zCFile stream;
     const bool image = stream.Open(zCFPath(file.GetPathString()), zCFile::kReadOnly) == kSuccess && IsImageFile(&stream);
-    return ReadProblem(file, result, image ? FileProblem::kDamaged : FileProblem::kUnsupportedType);
+    FileProblem found = image ? FileProblem::kDamaged : FileProblem::kUnsupportedType;
+    if (image && result == kOutOfRange) found = tooLarge;
+    return ReadProblem(file, result, found);
+}
+
+void ReportPictureProblem(zResult code, const zCBasePath& file, FileProblem tooLarge) {
+    if (code == kHandledResult) return;
+    ReportFileProblem(code, file, false, ImageOpenProblem(file, code, tooLarge));
 }
 
 void ReportPaintingSizeProblem(int32_t width, int32_t height) {

@@ -26,6 +26,8 @@ enum class FileProblem {
     kPicturesTooLarge,  // a painting whose pictures together are beyond their budget
     kReadOnly,  // a file system mounted read-only: no permission would help
     kTooLargeForReference,  // a picture larger than a reference image holds
+    kTooLargeForTracing,  // a picture larger than a tracing image holds
+    kDecodeTooLarge,  // a picture whose decoder would take more memory than pictures may
 };
 
 // Why reading failed: a missing or unreadable file, memory, else what the reader found.
@@ -42,9 +44,14 @@ void ReportFileProblem(zResult code, const zCBasePath& file, bool writing, FileP
 // its header says (no painting file, another language's, or a damaged painting); 12
 // from a painting file tells pictures beyond their budget.
 FileProblem PaintingOpenProblem(const zCBasePath& file, zResult result);
-// Why an image file could not be read: the file system's reason first, else a type the
-// program cannot read or a damaged image.
-FileProblem ImageOpenProblem(const zCBasePath& file, zResult result);
+// Why an image file could not be read: the file system's reason first, then memory,
+// then a picture larger than what it is opened as holds (12, as the weighings and the
+// doors answer it) told as `tooLarge`, else a type the program cannot read or a damaged
+// image.
+FileProblem ImageOpenProblem(const zCBasePath& file, zResult result, FileProblem tooLarge = FileProblem::kTooLarge);
+// The alert of every door that takes a picture file in and could not: the file's name
+// and ImageOpenProblem's reason; nothing for a result already told (2).
+void ReportPictureProblem(zResult code, const zCBasePath& file, FileProblem tooLarge = FileProblem::kTooLarge);
 // Tells that a painting of this size could not be made for want of memory.
 void ReportPaintingSizeProblem(int32_t width, int32_t height);
 // Tells that the file was not opened because the open painting could not first be set

@@ -245,8 +245,9 @@ public:
     // ---- image requests ----
     // Adds the image as a new layer above the current one, shows it under the layer
     // transform preview and opens the transform panel; the current layer stays current.
-    // A layer that cannot be added or shown leaves nothing behind and is told:
-    // kHandledResult. kBadParameter without an image.
+    // A layer that cannot be added or shown leaves nothing behind: its code, told by
+    // the one that brought the image (a paste, an import) in its own words; a refusal
+    // the painting's rule told is kHandledResult. kBadParameter without an image.
     [[nodiscard]] zResult OpenPastedLayerTransform(CImage* image);
     // Makes the pasted layer at the index the pending transform's target and shows the
     // painting with it by a full render.
@@ -273,8 +274,9 @@ public:
     uint32_t GetTracingColourAtCell(int32_t x, int32_t y) override;
     // Reads the image file (an empty reference lets the user choose) and makes it the
     // tracing image through the backbone. kStreamError when no file opens or it holds no
-    // image (the previous image stays), kOutOfMemory out of memory, else the backbone's
-    // answer.
+    // image, kOutOfRange for a picture larger than a tracing image holds, weighed from
+    // its header (the previous image stays), kOutOfMemory out of memory, else the
+    // loader's or the backbone's answer.
     [[nodiscard]] zResult LoadTracingImage(const zCFRef& file);
     // Decodes a tracing picture from the stream, weighed from its header first: no side
     // beyond the largest painting's, and no more pixels than four times the painting's

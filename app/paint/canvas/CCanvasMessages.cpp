@@ -295,8 +295,7 @@ zResult CCanvas::OpenPastedLayerTransform(CImage* image) {
         layerManager.currentIndex = previous;
         if (CLayerTransformPreview* preview = GetLayerTransformPreview()) preview->ResetTransform();
         Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 1);
-        TellPasteFailed(result);
-        return kHandledResult;
+        return result;
     }
     if (CCanvasHost* host = GetCanvasHost()) host->ShowLayerTransformPanel(layerManager.currentIndex);
     layerManager.currentIndex = previous;

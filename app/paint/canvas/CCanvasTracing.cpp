@@ -100,6 +100,15 @@ zResult CCanvas::LoadTracingImage(const zCFRef& file) {
     std::unique_ptr<CImage> image(new CImage());
     if (!image) return kOutOfMemory;
     (void)progress.SetProgress(0.3f);  // the progress display is best effort
+    // A picture beyond what a tracing image holds is refused from its header as too
+    // large, apart from one that cannot be read.
+    int64_t pictureWidth = 0;
+    int64_t pictureHeight = 0;
+    const zResult sized = ReadImageSize(&stream, pictureWidth, pictureHeight);
+    if (sized == kOutOfRange ||
+        (sized == kSuccess &&
+         !PictureWithin(pictureWidth, pictureHeight, kTracingLargestSide, TracingPixelsFor(width, height))))
+        return kOutOfRange;
     if (zResult loaded = LoadTracingPicture(&stream, image.get())) return loaded;
     {
         CImNav nav(image.get(), nullptr);

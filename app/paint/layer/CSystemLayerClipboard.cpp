@@ -159,11 +159,16 @@ zResult PasteImage(CLayerManager& manager) {
     const zResult read = GetClipboardImageWithin(image.get(), kPastedImageLargestSide, kPastedImageLargestPixels,
                                                  kPastedImageMostWork);
     if (read == kOutOfRange) TellRefused(kPastedImageTooLargeTitleStringId, kPastedImageTooLargeStringId);
+    else if (read == kNotImplemented) TellRefused(kPastedDamagedTitleStringId, kPastedUnsupportedStringId);
     // Nothing to paste (2) is no failure to tell.
     else if (read != kSuccess && read != kHandledResult) TellUnpasted(read);
     if (read != kSuccess) return read;
-    // The canvas takes the image over.
-    return Send(MsgTo::kBackbone, kMsgPasteAsTransform, &manager, image.release());
+    // The canvas takes the image over; what it could not make of it is told here, as a
+    // paste.
+    const zResult shown = Send(MsgTo::kBackbone, kMsgPasteAsTransform, &manager, image.release());
+    if (shown == kSuccess || shown == kHandledResult) return shown;
+    TellPasteFailed(shown);
+    return kHandledResult;
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ constexpr uint32_t kPastedImageTooLargeTitleStringId = 110026;
 // "The image could not be read."
 constexpr uint32_t kPastedDamagedStringId = 0xB2D061E2;
 constexpr uint32_t kPastedDamagedTitleStringId = 110020;
+// "What the clipboard holds is of a type that is not supported and could not be
+// pasted.", under the same title.
+constexpr uint32_t kPastedUnsupportedStringId = 0xB2D06282;
 // A layer pasted without a grain picture it holds, which could not be read: "The paper
 // grain of the pasted layer could not be read." and "The layer was pasted without it."
 constexpr uint32_t kPastedGrainUnreadTitleStringId = 0xB2D06236;

@@ -325,7 +325,7 @@ zResult CNewFile::CreatePainting() {
         CPGXBackdrop* main = MainBackdrop();
         zCFile stream;
         if (main && OpenFileAtPath(stream, *sourceImage, zCFile::kReadOnly) == kSuccess &&
-            main->RefusesPictureAt(PaintingPicture::kTracing, stream, false))
+            main->RefusesPictureAt(PaintingPicture::kTracing, stream, false, sourceImage))
             return kSuccess;
     }
     std::optional<zCProgress> busy;

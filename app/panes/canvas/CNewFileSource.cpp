@@ -4,6 +4,7 @@
 
 #include "app/core/app/CPGXApp.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
+#include "app/core/file/FileReports.h"
 #include "app/core/preset/CKV3SizePreset.h"
 #include "app/paint/canvas/CCanvas.h"
 #include "app/panes/canvas/CNewFile.h"
@@ -122,7 +123,7 @@ zResult CNewFile::ChooseSourceImage() {
     if (CPGXBackdrop* main = MainBackdrop()) {
         zCFile stream;
         if (OpenFileAtPath(stream, *sourceImage, zCFile::kReadOnly) == kSuccess &&
-            main->RefusesPictureAt(PaintingPicture::kTracing, stream, false)) {
+            main->RefusesPictureAt(PaintingPicture::kTracing, stream, false, sourceImage)) {
             (void)ForgetSourceImage();
             return kSuccess;
         }
@@ -130,10 +131,11 @@ zResult CNewFile::ChooseSourceImage() {
     CImage picture;
     const zResult loaded = LoadImageFromFileRef(*sourceImage, &picture);
     if (loaded != kSuccess || !picture.valid) {
+        // Told as every door that takes a picture file in tells it.
+        ReportPictureProblem(loaded != kSuccess ? loaded : kStreamError, *sourceImage, FileProblem::kTooLargeForTracing);
         delete sourceImage;
         sourceImage = nullptr;
         sourceImageSize = zCPoint(-1, -1);
-        ReportAppError(loaded != kSuccess ? loaded : kInvalidFile, kNewFileSourceFailedStringId);
         (void)UpdateSourceImage(1);
         return kSuccess;
     }

@@ -64,19 +64,33 @@ private:
     QtMessageHandler previous_;
 };
 
+// The toolkit's XBM reader takes a file cut short as whole, the rows it lacks left blank:
+// a body holding fewer values than its rows need is cut short.
+bool XbmCutShort(const QByteArray& bytes, QSize size) {
+    const qsizetype body = bytes.indexOf('{');
+    if (body < 0 || !size.isValid()) return true;
+    const int64_t needed = (int64_t{size.width()} + 7) / 8 * size.height();
+    int64_t values = 0;
+    for (qsizetype at = bytes.indexOf("0x", body); at >= 0 && values < needed; at = bytes.indexOf("0x", at + 2))
+        ++values;
+    return values < needed;
+}
+
 // One held type through the toolkit's readers, as the clipboard's answer: 0 with the
 // picture; 2 when no reader of the toolkit takes the type; 12 for a picture beyond the
 // largest one (weighed from its header when the reader can tell its size) or beyond what
-// the toolkit allocates; 17 when a reader of the type cannot decode the bytes.
+// the toolkit allocates; 17 when a reader of the type cannot decode the bytes or they
+// are cut short.
 int32_t DecodeHeld(const QString& format, QByteArray bytes, QImage* image) {
-    if (QImageReader::imageFormatsForMimeType(format.toLatin1()).isEmpty()) return 2;
+    const QList<QByteArray> readers = QImageReader::imageFormatsForMimeType(format.toLatin1());
+    if (readers.isEmpty()) return 2;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::ReadOnly)) return 2;
     QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (size.isValid() && CheckPictureSize(size.width(), size.height()) == CodecStatus::kTooLarge) return 12;
     AllocationRefusalWatch watch;
-    if (reader.read(image)) return 0;
+    if (reader.read(image) && (!readers.contains("xbm") || !XbmCutShort(bytes, size))) return 0;
     *image = QImage();
     return watch.Refused() ? 12 : 17;
 }

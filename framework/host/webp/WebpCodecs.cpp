@@ -113,13 +113,17 @@ CodecStatus Decode(const uint8_t* head, size_t headSize, ByteSource& rest, Pixel
     if (WebPGetFeatures(file.data(), file.size(), &features) != VP8_STATUS_OK) return CodecStatus::kBadData;
     if (features.has_animation) return CodecStatus::kBadData;
     const auto fileBytes = static_cast<int64_t>(file.size());
+    const int64_t pixelBytes = as == DecodeAs::kArgb ? 4 : 1;
+    const int64_t work = WorkBytes(features, as, fileBytes);
     status = CheckPictureSize(features.width, features.height);
     if (status == CodecStatus::kOk) status = CheckCodedBits(LeastCodedBits(features), fileBytes);
-    if (status == CodecStatus::kOk) {
-        status = WeighDecode(target, features.width, features.height, as == DecodeAs::kArgb ? 4 : 1,
-                             WorkBytes(features, as, fileBytes));
-    }
+    // The headers are read before the target weighs the picture, so that a damaged one
+    // is told as damaged by every weighing rather than weighed at the size it names; a
+    // picture beyond what any decode may take is refused before even they are read.
+    if (status == CodecStatus::kOk && work > kMaxDecodeBytes - int64_t{features.width} * features.height * pixelBytes)
+        status = CodecStatus::kTooLarge;
     if (status == CodecStatus::kOk) status = CheckHeaders(file, features.width);
+    if (status == CodecStatus::kOk) status = WeighDecode(target, features.width, features.height, pixelBytes, work);
     if (status != CodecStatus::kOk) return status;
 
     WebPDecoderConfig config;

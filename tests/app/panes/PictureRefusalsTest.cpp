@@ -1,6 +1,8 @@
 // Every door that takes a picture in (Open, the file named on the command line, Open
-// Image, Open Reference Image, Paste, Load Stencil Image) refuses a damaged or oversized picture with one
-// alert in the words of its cause, whichever door it came through.
+// Image, Open Reference Image, Paste, Load Stencil Image, Choose Tracing Image, the new
+// painting's source image, Import Image as Layer) refuses a damaged, unsupported or
+// oversized picture with one alert in the words of its cause, whichever door it came
+// through.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,8 @@
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/layer/CLayerManager.h"
 #include "app/paint/layer/CSystemLayerClipboard.h"
+#include "app/panes/PaneKinds.h"
+#include "app/panes/canvas/CNewFile.h"
 #include "framework/host/fake/FakeClipboard.h"
 #include "framework/host/fake/FakeDialogs.h"
 #include "framework/host/input.h"
@@ -24,21 +28,28 @@
 namespace picturerefusals {
 
 // A valid lossless WebP of 16383 x 16383 pixels of one colour, in 38 bytes.
+const char kSvg[] = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>";
+
 const uint8_t kFlatWebp16383[] = {
     0x52, 0x49, 0x46, 0x46, 0x1e, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38, 0x4c, 0x11, 0x00, 0x00,
     0x00, 0x2f, 0xfe, 0xbf, 0xff, 0x0f, 0x07, 0x50, 0xad, 0xa2, 0x14, 0xb4, 0xff, 0x81, 0x88, 0xe8, 0x7f, 0x00, 0x00,
 };
 
-enum class Door { kOpen, kCommandLine, kOpenImage, kReference, kPaste, kStencil };
+enum class Door { kOpen, kCommandLine, kOpenImage, kReference, kPaste, kStencil, kTracing, kSource, kImport };
 
 // The words of a cause: the alert's title and text.
 enum class Words {
+    kNone,                // no refusal: the door takes it
     kDamaged,             // the file could not be opened: damaged or incomplete
     kTooLargeToPaint,     // the file could not be opened: too large to open as a painting
     kTooLargeReference,   // the file could not be opened: too large to be a reference image
     kPicturesBudget,      // the picture could not be added: the pictures' budget
     kClipboardDamaged,    // the image could not be read: the clipboard's damaged
     kClipboardTooLarge,   // the image is too large: too large to paste
+    kUnsupported,         // the file could not be opened: this type of file is not supported
+    kNotPainting,         // the file could not be opened: it is not a painting file
+    kDecodeTooLarge,      // the file could not be opened: too much memory to decode
+    kClipboardUnsupported,  // the image could not be read: the clipboard's type is not supported
 };
 
 struct Picture {
@@ -54,7 +65,9 @@ struct Row {
 };
 
 std::string DoorName(Door door) {
-    const char* names[] = {"Ctrl+O", "the command line", "Ctrl+I", "Ctrl+R", "Ctrl+V", "Load Stencil Image"};
+    const char* names[] = {"Ctrl+O", "the command line", "Ctrl+I",         "Ctrl+R",
+                           "Ctrl+V", "Load Stencil Image", "Choose Tracing Image", "the new painting's source",
+                           "Import Image as Layer"};
     return names[static_cast<int>(door)];
 }
 
@@ -72,6 +85,15 @@ protected:
             {"blank-16384.j2k", "image/jp2", BlankJ2k(16384, 16384)},
             // More pixels than a reference holds, within the pictures' budget.
             {"over-a-reference.png", "image/png", pngheader::WithDeclaredSize(png, 8200, 8200)},
+            // Its header names 16383 x 5119, its codes are damaged.
+            {"damaged.webp", "image/webp", DamagedLosslessWebp()},
+            // Types only the toolkit reads, and one nothing here reads.
+            {"small.pbm", "image/x-portable-bitmap", SmallPbm()},
+            {"small.gif", "image/gif", SmallGif()},
+            {"small.svg", "image/svg+xml", std::vector<uint8_t>(std::begin(kSvg), std::end(kSvg) - 1)},
+            // 65,535 tiles of one pixel, whose records the decoder holds beside 255 x 257
+            // pixels: more than the pictures and their decoder's allowance may take.
+            {"tiles.j2k", "image/jp2", TiledBlankJ2k(255, 257, 1, 1)},
         };
         for (const Picture& picture : pictures) {
             std::ofstream out(docs.File(picture.file), std::ios::binary);
@@ -94,6 +116,7 @@ protected:
                                   Replaced(Replaced(Text(harness, 0xB2D06140), "^2", Text(harness, why)), "^1", file));
         };
         switch (words) {
+            case Words::kNone: return {};
             case Words::kDamaged: return cannotOpen(0xB2D06144);
             case Words::kTooLargeToPaint: return cannotOpen(0xB2D06171);
             case Words::kTooLargeReference: return cannotOpen(0xB2D06172);
@@ -101,6 +124,10 @@ protected:
                 return {Text(harness, 0xB2D061E0), Replaced(Text(harness, 0xB2D061E1), "^1", "512")};
             case Words::kClipboardDamaged: return {Text(harness, 110020), Text(harness, 0xB2D061E2)};
             case Words::kClipboardTooLarge: return {Text(harness, 110026), Text(harness, 0xB2D061A0)};
+            case Words::kUnsupported: return cannotOpen(0xB2D06147);
+            case Words::kNotPainting: return cannotOpen(0xB2D06143);
+            case Words::kDecodeTooLarge: return cannotOpen(0xB2D06281);
+            case Words::kClipboardUnsupported: return {Text(harness, 110020), Text(harness, 0xB2D06282)};
         }
         return {};
     }
@@ -115,9 +142,23 @@ protected:
         } else {
             dialogs.script.push_back({host::DialogAnswer::kChosen, docs.File(picture.file), {}, {}, {}});
         }
-        if (door == Door::kStencil) {
-            EXPECT_EQ(harness.backdrop->LoadStencilImage(nullptr, 0, zCPoint(-1, -1)), nullptr);
-            return;
+        switch (door) {
+            case Door::kStencil:
+                EXPECT_EQ(harness.backdrop->LoadStencilImage(nullptr, 0, zCPoint(-1, -1)), nullptr);
+                return;
+            case Door::kTracing: EXPECT_EQ(harness.backdrop->ChooseTracingImage(), kSuccess); return;
+            case Door::kImport: EXPECT_EQ(harness.backdrop->ImportImage(), kSuccess); return;
+            case Door::kSource: {
+                // The new painting pane's source button, the pane closed again after.
+                auto* pane = PaneIn<CNewFile>(harness.backdrop);
+                ASSERT_NE(pane, nullptr);
+                ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
+                EXPECT_EQ(pane->ChooseSourceImage(), kSuccess);
+                EXPECT_EQ(pane->sourceImage, nullptr);
+                (void)pane->Dismiss();
+                return;
+            }
+            default: break;
         }
         const char keys[] = {'o', 0, 'i', 'r', 'v'};
         harness.input.modifiers = host::kModCtrl;
@@ -135,8 +176,8 @@ protected:
 };
 
 TEST_F(PictureRefusalsTest, EachDoorTellsADamagedOrOversizedPictureOnceInTheWordsOfItsCause) {
-    enum { kJbig, kStripPastTheEnd, kWebp16383, kJ2k16384, kOverAReference };
-    const Row rows[] = {
+    enum { kJbig, kStripPastTheEnd, kWebp16383, kJ2k16384, kOverAReference, kDamagedWebp, kPbm, kGif, kSvg, kTiles };
+    std::vector<Row> rows = {
         {Door::kOpen, kJbig, Words::kDamaged},
         {Door::kCommandLine, kJbig, Words::kDamaged},
         {Door::kOpenImage, kJbig, Words::kDamaged},
@@ -158,7 +199,31 @@ TEST_F(PictureRefusalsTest, EachDoorTellsADamagedOrOversizedPictureOnceInTheWord
         {Door::kPaste, kWebp16383, Words::kClipboardTooLarge},
         {Door::kReference, kJ2k16384, Words::kPicturesBudget},
         {Door::kReference, kOverAReference, Words::kTooLargeReference},
+        {Door::kTracing, kJbig, Words::kDamaged},
+        {Door::kSource, kJbig, Words::kDamaged},
+        {Door::kImport, kJbig, Words::kDamaged},
+        {Door::kTracing, kStripPastTheEnd, Words::kDamaged},
+        {Door::kSource, kStripPastTheEnd, Words::kDamaged},
+        {Door::kImport, kStripPastTheEnd, Words::kDamaged},
     };
+    // The same picture in the same words at every door; the clipboard's in its own, and
+    // the doors that open paintings too say that a file they read neither way is no
+    // painting file.
+    const auto everyDoor = [&](int32_t picture, Words words, Words pasted, Words opened) {
+        for (const Door door : {Door::kOpen, Door::kCommandLine, Door::kOpenImage, Door::kReference, Door::kPaste,
+                                Door::kStencil, Door::kTracing, Door::kSource, Door::kImport}) {
+            const bool painting = door == Door::kOpen || door == Door::kCommandLine;
+            const Words told = door == Door::kPaste ? pasted : painting ? opened : words;
+            if (told != Words::kNone) rows.push_back({door, picture, told});
+        }
+    };
+    // Damaged, though its header names a picture past the budget.
+    everyDoor(kDamagedWebp, Words::kDamaged, Words::kClipboardDamaged, Words::kDamaged);
+    // Pasted through the toolkit, which reads them.
+    everyDoor(kPbm, Words::kUnsupported, Words::kNone, Words::kNotPainting);
+    everyDoor(kGif, Words::kUnsupported, Words::kNone, Words::kNotPainting);
+    everyDoor(kSvg, Words::kUnsupported, Words::kClipboardUnsupported, Words::kNotPainting);
+    everyDoor(kTiles, Words::kDecodeTooLarge, Words::kClipboardTooLarge, Words::kDecodeTooLarge);
     const auto check = [&](PaneHarness& harness, const Row& row, const Picture& picture) {
         const auto [title, text] = Expected(harness, row.words, picture.file);
         ASSERT_EQ(harness.alerts.shown.size(), 1u);

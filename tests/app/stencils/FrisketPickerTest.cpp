@@ -403,14 +403,26 @@ TEST_F(PickerFixture, ImportGoesToTheUserFolderOfItsCollection) {
 }
 
 // A picture that cannot be read is refused before it reaches the collection, told in the
-// words every door that opens a picture file uses; the grid stays as it was.
-TEST_F(PickerFixture, ADamagedPictureIsNotImported) {
+// words every door that opens a picture file uses (damaged, of a type not supported, its
+// decoding too large); the grid stays as it was.
+TEST_F(PickerFixture, APictureThatCannotBeReadIsNotImported) {
+    constexpr uint32_t kDamaged = 0xB2D06144;
+    constexpr uint32_t kUnsupported = 0xB2D06147;
+    constexpr uint32_t kDecodeTooLarge = 0xB2D06281;
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>";
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
+        uint32_t reason;
     } rows[] = {
-        {"cut.tif", JbigTiffCut()},
-        {"short.tif", TiffDeclaring(300, 200)},
+        {"cut.tif", JbigTiffCut(), kDamaged},
+        {"short.tif", TiffDeclaring(300, 200), kDamaged},
+        {"damaged.webp", DamagedLosslessWebp(), kDamaged},
+        {"small.pbm", SmallPbm(), kUnsupported},
+        {"small.gif", SmallGif(), kUnsupported},
+        {"small.svg", std::vector<uint8_t>(svg.begin(), svg.end()), kUnsupported},
+        // 65,535 tiles of one pixel: their records take more than the allowance.
+        {"tiles.j2k", TiledBlankJ2k(255, 257, 1, 1), kDecodeTooLarge},
     };
     CKV3FrisketPicker* picker = ShowPicker();
     ASSERT_NE(picker, nullptr);
@@ -431,7 +443,7 @@ TEST_F(PickerFixture, ADamagedPictureIsNotImported) {
         const zCStringTable* table = harness.app.GetStringTable();
         EXPECT_EQ(harness.alerts.shown[0].title, PickerUtf8(table->GetStringField(110010, 0)));
         EXPECT_EQ(harness.alerts.shown[0].text, "\u201C" + std::string(row.name) + "\u201D could not be opened: " +
-                                                    PickerUtf8(table->GetStringField(0xB2D06144, 0)));
+                                                    PickerUtf8(table->GetStringField(row.reason, 0)));
         EXPECT_FALSE(fs::exists(AppStencils() + "/Basic Shapes/" + row.name));
         EXPECT_EQ(PickerFileNames(*picker), listed);
     }

@@ -110,9 +110,20 @@ std::vector<uint8_t> GifOfScreen(uint16_t width, uint16_t height) {
     return bytes;
 }
 
+// An XBM of width x height, its values cut to `values` of them.
+std::vector<uint8_t> Xbm(int32_t width, int32_t height, int32_t values) {
+    std::string text = "#define a_width " + std::to_string(width) + "\n#define a_height " + std::to_string(height) +
+                       "\nstatic char a_bits[] = {\n";
+    const int32_t all = (width + 7) / 8 * height;
+    for (int32_t i = 0; i < values; ++i) text += i % 2 ? "0xff, " : "0x00, ";
+    if (values == all) text += "};\n";
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 // A picture offered in a type only the toolkit reads says why it could not be had: too
-// large for the toolkit to allocate, beyond the largest picture, or damaged; a type no
-// reader takes is no picture at all.
+// large for the toolkit to allocate, beyond the largest picture, or damaged or cut
+// short (though the toolkit's reader takes it); a type no reader takes is no picture at
+// all.
 TEST(QtClipboard, APictureTheToolkitCannotHaveSaysWhy) {
     QClipboard* toolkit = OffscreenClipboard();
     ASSERT_NE(toolkit, nullptr);
@@ -131,6 +142,8 @@ TEST(QtClipboard, APictureTheToolkitCannotHaveSaysWhy) {
         {"a GIF of a 4 x 4 screen", "image/gif", GifOfScreen(4, 4), 0},
         {"a PBM cut short", "image/x-portable-bitmap", Pbm(64, 64, 10), 17},
         {"noise as a GIF", "image/gif", {'G', 'I', 'F', '8', '9', 'a', 1, 2}, 17},
+        {"an XBM of 16 x 8", "image/x-xbitmap", Xbm(16, 8, 16), 0},
+        {"an XBM cut in half", "image/x-xbitmap", Xbm(16, 8, 8), 17},
         {"a type no reader takes", "image/x-kelvran-nothing", {1, 2, 3}, 2},
     };
     for (const Row& row : rows) {

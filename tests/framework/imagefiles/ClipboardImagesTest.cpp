@@ -241,7 +241,8 @@ TEST(ClipboardImages, TheToolkitsDecodingIsUnpremultiplied) {
 }
 
 // A picture offered only to the toolkit that it could not have keeps the reason: too
-// large over a loaded type's failure, damaged or memory only over nothing held.
+// large over a loaded type's failure, damaged or memory only over nothing held; a
+// picture held only in types no reader takes (valid or not) is of a type not supported.
 TEST(ClipboardImages, WhyTheToolkitHadNoPictureIsKept) {
     const std::vector<uint8_t> damagedPng{0x89, 'P', 'N', 'G', 1, 2, 3};
     struct Row {
@@ -254,7 +255,11 @@ TEST(ClipboardImages, WhyTheToolkitHadNoPictureIsKept) {
         {"too large", {{"image/gif", {'G'}}}, 12, kOutOfRange},
         {"damaged", {{"image/gif", {'G'}}}, 17, kInvalidFile},
         {"out of memory", {{"image/gif", {'G'}}}, 5, kOutOfMemory},
-        {"no type it reads", {{"image/gif", {'G'}}}, 2, kHandledResult},
+        {"no type it reads", {{"image/gif", {'G'}}}, 2, kNotImplemented},
+        {"an SVG", {{"image/svg+xml", {'<', 's', 'v', 'g', '/', '>'}}}, 2, kNotImplemented},
+        {"a TGA", {{"image/x-tga", std::vector<uint8_t>(20, 0)}}, 2, kNotImplemented},
+        {"an icon", {{"image/x-icon", {0, 0, 1, 0}}, {"text/plain", {'a'}}}, 2, kNotImplemented},
+        {"text only", {{"text/plain", {'a'}}}, 2, kHandledResult},
         {"too large beside a damaged PNG", {{"image/png", damagedPng}, {"image/gif", {'G'}}}, 12, kOutOfRange},
         {"damaged beside a damaged PNG", {{"image/png", damagedPng}, {"image/gif", {'G'}}}, 17, kStreamError},
     };

@@ -59,6 +59,8 @@ constexpr uint32_t kUnsupportedType = 0xB2D06147;
 constexpr uint32_t kNoSuchFile = 0xB2D06148;
 constexpr uint32_t kWriteError = 0xB2D06170;
 constexpr uint32_t kTooLarge = 0xB2D06171;
+constexpr uint32_t kNoMemory = 0xB2D06149;
+constexpr uint32_t kDecodeTooLarge = 0xB2D06281;
 constexpr uint32_t kReadOnlyDisk = 0xB2D061A8;
 constexpr uint32_t kOtherLanguage = 0xB2D05E0E;
 // The alert titles "The file could not be opened." and "... written.".
@@ -743,6 +745,43 @@ TEST_F(FileCommandsTest, AnImportedImageBecomesANewLayer) {
     EXPECT_TRUE(alerts.shown.empty());
 }
 
+// An image read whole that could not be made a layer is told as the file's import, in
+// the words of its cause, never as a paste; one refused by the painting's rule was told
+// by the rule.
+TEST_F(FileCommandsTest, AnImportThatCouldNotBeMadeALayerIsToldAsTheImport) {
+    using namespace filecommands;
+    NewPainting(60, 40);
+    const std::string photo = WriteImage("photo.png", 30, 20);
+    const std::string noMemory = Told("photo.png", kCannotOpen, kNoMemory);
+    const std::string none;
+    const struct {
+        const char* name;
+        zResult answer;
+        const std::string& text;
+    } rows[] = {
+        {"memory", kOutOfMemory, noMemory},
+        {"an object", kCreateObjectError, noMemory},
+        {"the painting's rule", kHandledResult, none},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FilesBackbone backbone;
+        backbone.answers[kMsgPasteAsTransform] = row.answer;
+        alerts.shown.clear();
+        ChooseOpen(photo);
+        ASSERT_EQ(backdrop->ImportImage(), kSuccess);
+        EXPECT_EQ(backbone.With(kMsgPasteAsTransform).size(), 1u);
+        EXPECT_TRUE(backbone.With(kMsgRefreshCanvas).empty());
+        if (row.text.empty()) {
+            EXPECT_TRUE(alerts.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].title, Text(kOpenTitle));
+        EXPECT_EQ(alerts.shown[0].text, row.text);
+    }
+}
+
 TEST_F(FileCommandsTest, APhotoshopFileNotReadWholeKeepsThePaintingAndNoSaveWritesOverIt) {
     using namespace filecommands;
     NewPainting(60, 50);
@@ -903,9 +942,9 @@ TEST_F(FileCommandsTest, APictureBeyondWhatAPaintingFileOpensIsRefusedAndChanges
 
 // While a picture decodes, its decoder holds its work beside the painting's pictures
 // (1024 tiles of one pixel take megabytes for 4 KB of pixels): every door that decodes a
-// picture file weighs that work from its header and refuses, once and in its own words,
-// what would pass the decoders' allowance on top of the budget, before anything is
-// decoded or added.
+// picture file weighs that work from its header and refuses what would pass the
+// decoders' allowance on top of the budget, before anything is decoded or added: once,
+// in the same words at every door, naming the file and its decoding, not its size.
 TEST_F(FileCommandsTest, ADecoderWorkBeyondTheAllowanceIsRefusedAtEveryDoorBeforeItDecodes) {
     using namespace filecommands;
     const std::vector<uint8_t> tiles = TiledBlankJ2k(32, 32, 1, 1);
@@ -916,8 +955,8 @@ TEST_F(FileCommandsTest, ADecoderWorkBeyondTheAllowanceIsRefusedAtEveryDoorBefor
     const ScopedPaintingLimits small(limits);
     NewPainting(60, 40);
     const int32_t layers = app.GetBackbone()->GetCanvas()->layerManager.CountAll();
-    const std::string overBudget = LimitText(kPicturesTooLargeStringId, 1);
-    const std::string tooLarge = Told("tiles.j2k", kCannotOpen, kTooLarge);
+    // Its pixels are 4 KB: what is too large is its decoding, not the picture.
+    const std::string decoding = Told("tiles.j2k", kCannotOpen, kDecodeTooLarge);
     const zCFRef chosen(FilesUtf(file));
     struct Row {
         const char* name;
@@ -925,14 +964,13 @@ TEST_F(FileCommandsTest, ADecoderWorkBeyondTheAllowanceIsRefusedAtEveryDoorBefor
         uint32_t title;
         const std::string& text;
     } rows[] = {
-        {"reference image", [](CPGXBackdrop& b) { return b.OpenReferenceImage(nullptr) == kSuccess; },
-         kPicturesTooLargeTitleStringId, overBudget},
-        {"tracing image", [](CPGXBackdrop& b) { return b.ChooseTracingImage() == kSuccess; },
-         kPicturesTooLargeTitleStringId, overBudget},
+        {"reference image", [](CPGXBackdrop& b) { return b.OpenReferenceImage(nullptr) == kSuccess; }, kOpenTitle,
+         decoding},
+        {"tracing image", [](CPGXBackdrop& b) { return b.ChooseTracingImage() == kSuccess; }, kOpenTitle, decoding},
         {"image stencil", [&](CPGXBackdrop& b) { return b.LoadStencilImage(&chosen, 0, zCPoint(-1, -1)) == nullptr; },
-         kPicturesTooLargeTitleStringId, overBudget},
-        {"import image", [](CPGXBackdrop& b) { return b.ImportImage() == kSuccess; }, kOpenTitle, tooLarge},
-        {"open image", [](CPGXBackdrop& b) { return b.OpenImageFile(1) == kSuccess; }, kOpenTitle, tooLarge},
+         kOpenTitle, decoding},
+        {"import image", [](CPGXBackdrop& b) { return b.ImportImage() == kSuccess; }, kOpenTitle, decoding},
+        {"open image", [](CPGXBackdrop& b) { return b.OpenImageFile(1) == kSuccess; }, kOpenTitle, decoding},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1473,8 +1511,6 @@ TEST_F(FileCommandsTest, ADuplicateThatCouldNotBeMadeLeavesTheModifiedMarkAsItWa
 }
 
 namespace filecommands {
-
-constexpr uint32_t kNoMemory = 0xB2D06149;
 
 std::string Le32(uint32_t value) {
     std::string bytes(4, '\0');

@@ -26,6 +26,7 @@
 #include "tests/app/paint/PaintCellFixtures.h"
 #include "tests/support/FakeAppServices.h"
 #include "tests/support/FileTypeRegistryScope.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/support/RecordingCanvasView.h"
 #include "tests/support/RecordingLayerServices.h"
 #include "tests/support/RecordingPaintUndo.h"
@@ -607,12 +608,16 @@ TEST_F(CanvasMessagesTest, APastedLayerThatCannotBeDrawnLeavesNothingAndIsToldWi
 }
 
 // A paste that fails for want of memory or of an object it needs is told in its own
-// words: the code's title over the paste's sentence, whichever way the picture came.
+// words: the code's title over the paste's sentence, whichever way the picture came (a
+// layer of the program's, or an image the canvas made a layer of). The canvas itself
+// answers the code and tells nothing: an import tells it as the import.
 TEST_F(CanvasMessagesTest, APasteThatCouldNotBeMadeIsToldInItsOwnWords) {
     host::FakeClipboard clipboard;
     CSystemLayerClipboard layers;
     zCServiceScope<CLayerClipboard> installed(gLayerClipboard, &layers);
     ASSERT_EQ(Send(kMsgCopyLayer, 0), 0);
+    const std::vector<host::ClipboardFlavour> layer = clipboard.flavours;
+    const std::vector<host::ClipboardFlavour> image = {{"image/png", SolidPicture("PNG", 0xFF102030u, 3, 2)}};
     (void)app.stringTable.AddString(kResultTitleBaseId + kOutOfMemory, zCString(u"No memory."), zCString(u""));
     (void)app.stringTable.AddString(kResultTitleBaseId + kCreateObjectError, zCString(u"Not made."), zCString(u""));
     (void)app.stringTable.AddString(kPasteFailedStringId, zCString(u"Not pasted."), zCString(u""));
@@ -628,16 +633,17 @@ TEST_F(CanvasMessagesTest, APasteThatCouldNotBeMadeIsToldInItsOwnWords) {
             FakeLayerTransformPreview preview;
             preview.renderAnswer = row.code;
             host::FakeAlert alert;
-            if (ownLayer) {
-                EXPECT_EQ(Send(kMsgPasteLayer, 0), kHandledResult);
-            } else {
-                auto* image = new CImage(3, 2);
-                EXPECT_EQ(Send(kMsgPasteAsTransform, Address(image)), kHandledResult);
-            }
+            clipboard.flavours = ownLayer ? layer : image;
+            EXPECT_EQ(Send(kMsgPasteLayer, 0), kHandledResult);
             EXPECT_EQ(canvas.layerManager.CountAll(), 1);
             ASSERT_EQ(alert.shown.size(), 1u);
             EXPECT_EQ(alert.shown[0].title, row.title);
             EXPECT_EQ(alert.shown[0].text, "Not pasted.");
+            if (ownLayer) continue;
+            alert.shown.clear();
+            EXPECT_EQ(Send(kMsgPasteAsTransform, Address(new CImage(3, 2))), row.code);
+            EXPECT_EQ(canvas.layerManager.CountAll(), 1);
+            EXPECT_TRUE(alert.shown.empty());
         }
     }
 }

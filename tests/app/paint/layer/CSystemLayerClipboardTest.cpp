@@ -285,7 +285,8 @@ TEST(SystemLayerClipboard, WhatCannotBeReadIsToldAsDamaged) {
 }
 
 // A picture only the toolkit reads, which it could not have, is told once in the words
-// of why: too large or damaged; one it does not read at all is nothing to tell.
+// of why: too large or damaged; one in a type nothing reads (an SVG, a TGA, an icon) as
+// of a type not supported.
 TEST(SystemLayerClipboard, APictureTheToolkitCouldNotHaveIsToldOnceWhy) {
     struct Row {
         const char* name;
@@ -297,7 +298,7 @@ TEST(SystemLayerClipboard, APictureTheToolkitCouldNotHaveIsToldOnceWhy) {
     const Row rows[] = {
         {"too large", 12, kOutOfRange, "Too large.", "Too large to paste."},
         {"damaged", 17, kInvalidFile, "Unread.", "Damaged."},
-        {"not a type it reads", 2, kHandledResult, nullptr, nullptr},
+        {"not a type it reads", 2, kNotImplemented, "Unread.", "Not supported."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -309,6 +310,7 @@ TEST(SystemLayerClipboard, APictureTheToolkitCouldNotHaveIsToldOnceWhy) {
         (void)table.AddString(kPastedImageTooLargeStringId, zCString(u"Too large to paste."), zCString(u""));
         (void)table.AddString(kPastedDamagedTitleStringId, zCString(u"Unread."), zCString(u""));
         (void)table.AddString(kPastedDamagedStringId, zCString(u"Damaged."), zCString(u""));
+        (void)table.AddString(kPastedUnsupportedStringId, zCString(u"Not supported."), zCString(u""));
         f.clipboard.Hold("image/x-portable-bitmap", {'P', '4'});
         f.clipboard.convertedAnswer = row.toolkit;
         EXPECT_EQ(f.layers.PasteLayer(f.manager), row.expected);
