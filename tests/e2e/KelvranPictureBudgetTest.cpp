@@ -121,23 +121,41 @@ TEST_F(KelvranPictureBudget, TwelveLargeReferencesAreRefusedAndHugeOrDamagedPast
     EXPECT_FALSE(session.FindWindow("p1").empty());
 
     // Pictures only the toolkit reads, larger than it allocates: a PBM of 8192 x 8192 and
-    // a GIF whose screen is 8000 x 8000 (one 1 x 1 frame), told as too large.
+    // a GIF whose screen is 8000 x 8000 (one 1 x 1 frame), told as too large; an XBM cut
+    // in half, which the toolkit reads blank where it was cut, as damaged; and valid
+    // pictures of types nothing reads, as of a type not supported. Each told once.
     const char gifScreen[] =
         "GIF89a\x40\x1f\x40\x1f\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;";
-    const std::pair<const char*, std::string> toolkitPictures[] = {
-        {"image/x-portable-bitmap", "P4\n8192 8192\n" + std::string(size_t{8192} / 8 * 8192, '\0')},
-        {"image/gif", std::string(gifScreen, sizeof gifScreen - 1)},
-    };
+    std::string xbm = "#define a_width 64\n#define a_height 64\nstatic char a_bits[] = {\n";
+    for (int i = 0; i < 8 * 64 / 2; ++i) xbm += "0x55, ";
+    const char tga[] = "\0\0\x02\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x18\0\x10\x80\xf0";
+    const char icon[] = "\0\0\x01\0\x01\0\x01\x01\0\0\x01\0\x20\0\x30\0\0\0\x16\0\0\0"
+                        "\x28\0\0\0\x01\0\0\0\x02\0\0\0\x01\0\x20\0\0\0\0\0\x08\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+                        "\0\0\0\0\x10\x80\xf0\xff\0\0\0\0";
     const std::string tooLarge = "The image on the clipboard is too large to paste.";
-    for (const auto& [type, bytes] : toolkitPictures) {
+    const std::string damaged = "What the clipboard holds is damaged or incomplete and could not be pasted.";
+    const std::string unsupported = "What the clipboard holds is of a type that is not supported and could not be pasted.";
+    const struct {
+        const char* type;
+        std::string bytes;
+        const std::string& told;
+    } toolkitPictures[] = {
+        {"image/x-portable-bitmap", "P4\n8192 8192\n" + std::string(size_t{8192} / 8 * 8192, '\0'), tooLarge},
+        {"image/gif", std::string(gifScreen, sizeof gifScreen - 1), tooLarge},
+        {"image/x-xbitmap", xbm, damaged},
+        {"image/svg+xml", "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>", unsupported},
+        {"image/x-tga", std::string(tga, sizeof tga - 1), unsupported},
+        {"image/x-icon", std::string(icon, sizeof icon - 1), unsupported},
+    };
+    for (const auto& picture : toolkitPictures) {
         const std::string held = folder_ + "/held";
-        std::ofstream(held, std::ios::binary) << bytes;
-        ASSERT_EQ(session.Run({"xclip", "-selection", "clipboard", "-t", type, "-i", held}), 0);
-        const size_t before = TimesTold(session, tooLarge);
+        std::ofstream(held, std::ios::binary) << picture.bytes;
+        ASSERT_EQ(session.Run({"xclip", "-selection", "clipboard", "-t", picture.type, "-i", held}), 0);
+        const size_t before = TimesTold(session, picture.told);
         ASSERT_EQ(session.KeyIn(window, "ctrl+v"), 0);
-        EXPECT_TRUE(XvfbSession::WaitFor([&] { return TimesTold(session, tooLarge) > before; }, 20.0))
-            << type << session.Log();
-        EXPECT_EQ(TimesTold(session, tooLarge), before + 1) << type;
+        EXPECT_TRUE(XvfbSession::WaitFor([&] { return TimesTold(session, picture.told) > before; }, 20.0))
+            << picture.type << session.Log();
+        EXPECT_EQ(TimesTold(session, picture.told), before + 1) << picture.type;
         EXPECT_FALSE(session.FindWindow("p1").empty());
     }
 

@@ -127,8 +127,11 @@ const Row kRows[] = {
      1, false},
     {"paste, then the transform applied", Picture,
      [](UndoFixture& f) {
-         // Told by the paste itself when it leaves nothing.
-         if (f.h.canvas.OpenPastedLayerTransform(gPicture.release()) == kSuccess) f.Layers().FinishLayerTransform(1);
+         // The canvas answers what it could not make of the picture, and the paste that
+         // brought it tells it.
+         const zResult opened = f.h.canvas.OpenPastedLayerTransform(gPicture.release());
+         if (opened == kSuccess) f.Layers().FinishLayerTransform(1);
+         TellPasteFailed(opened);
          return Done(f);
      },
      1, false},
