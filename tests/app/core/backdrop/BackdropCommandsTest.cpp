@@ -129,13 +129,15 @@ TEST_F(CommandsTest, TheShippedTracingImagesAreCopiedOnceWhenTheUsersFolderIsMad
     EXPECT_TRUE(alerts.shown.empty());
 }
 
+// Named, with why, as every door that takes a picture file in tells it.
 TEST_F(CommandsTest, AChosenTracingImageThatCannotBeLoadedIsReported) {
     std::filesystem::create_directories(config.File("data"));
     const std::string broken = folder.File("broken.png");
     std::ofstream(broken) << "not a picture";
     dialogs.script.push_back({host::DialogAnswer::kChosen, broken, {}, {}, {}});
     ASSERT_EQ(backdrop->ChooseTracingImage(), kSuccess);
-    EXPECT_TRUE(AlertSays("The tracing image could not be loaded."));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_TRUE(AlertSays("\u201Cbroken.png\u201D could not be opened: this type of file is not supported."));
 }
 
 TEST_F(CommandsTest, EachLanguageChoiceRewritesTheFileAndSaysSo) {
