@@ -49,7 +49,9 @@ CPGXUndoManager::~CPGXUndoManager() {
     folder.Remove();
 }
 
-void CPGXUndoManager::RemoveStaleHistories() { zCPrivateTempFolder::RemoveStale(kFolderPrefix); }
+void CPGXUndoManager::RemoveStaleHistories() {
+    zCPrivateTempFolder::RemoveStale(kFolderPrefix, kStepFileStem, kStepFileSuffix);
+}
 
 // ---- history ----
 
@@ -671,7 +673,7 @@ zResult CPGXUndoManager::SetRedoAside() {
         // so that the new step may be written where they were.
         zCString name;
         zCFile tail;
-        zResult result = folder.CreateFile("KVU", ".tmp", tail, name);
+        zResult result = folder.CreateFile(kStepFileStem, kStepFileSuffix, tail, name);
         if (result) return result;
         result = CopyBytes(position, end, tail);
         if (tail.Close() != kSuccess && result == kSuccess) result = kStreamError;
@@ -736,7 +738,7 @@ zResult CPGXUndoManager::OpenStepFile(int32_t index) {
         }
         endOffsets.data[index] = 0;
         zCString name;
-        if (zResult result = folder.CreateFile("KVU", ".tmp", file, name)) {
+        if (zResult result = folder.CreateFile(kStepFileStem, kStepFileSuffix, file, name)) {
             (void)fileNames.SetSize(known);  // shrinking cannot fail
             (void)endOffsets.SetSize(known);
             return result;

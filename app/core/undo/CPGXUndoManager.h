@@ -71,8 +71,11 @@ public:
     static constexpr int32_t kLayerChunkTag = 19;
     // The largest record buffer a CMemBlock can hold.
     static constexpr int64_t kMaxBufferBytes = UINT32_MAX;
-    // The start of the name of the private folder that holds the step files.
+    // The start of the name of the private folder that holds the step files, and the
+    // start and end of each step file's name.
     static constexpr char kFolderPrefix[] = "KVU";
+    static constexpr char kStepFileStem[] = "KVU";
+    static constexpr char kStepFileSuffix[] = ".tmp";
 
     // Removes the histories that programs killed or crashed left in the temporary folder
     // (a whole history can take hundreds of megabytes); those of a program that runs stay.
