@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -221,6 +222,21 @@ TEST_F(MenuCommandsTest, AMissingRecentFileIsToldInTheOpensWordsAndLeavesTheList
         ASSERT_EQ(script.removed.size(), 1u);
         EXPECT_EQ(script.removed[0].ToUTF8(), row.entry);
     }
+}
+
+// An entry an earlier run kept relative to the folder it was started from opens the file
+// it names from here, and gives way to the absolute path that open lists.
+TEST_F(MenuCommandsTest, ARelativeEntryOfAnEarlierRunGivesWayToTheAbsolutePath) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder.File("files"));
+    std::ofstream(folder.File("files/Here.kvp")) << "x";
+    ScopedCurrentFolder current(folder.Path());
+    MenuStateBackbone script;
+    script.recent = {zCString(u"files/Here.kvp")};
+    EXPECT_EQ(bar->ExecuteMenuItem(kRecentMenuId, S(0x11B)), 2);
+    EXPECT_EQ(script.With(kMsgOpenPainting).size(), 1u);
+    ASSERT_EQ(script.removed.size(), 1u);
+    EXPECT_EQ(script.removed[0].ToUTF8(), "files/Here.kvp");
 }
 
 // A painting named on the command line relative to the folder the program was started
