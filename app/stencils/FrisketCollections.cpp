@@ -198,7 +198,8 @@ void CKV3FrisketPicker::FillFiles(int32_t request) {
     }
     if (Same(collections.data[request]->GetName(), Text(picker::kTextDefaultCollection))) {
         auto* ruler = new zCFRef();
-        (void)ruler->SetOSPath(Text(picker::kTextRulerEntry, 0));
+        // The built-in ruler's mark, no file's name: it is kept as it is.
+        (void)ruler->SetPath(Text(picker::kTextRulerEntry, 0));
         if (files.InsertAt(0, ruler) != kSuccess) delete ruler;
     }
     (void)files.Add(nullptr);

@@ -256,8 +256,10 @@ zResult CPGXApp::CreateMainWindow(const zCString& path) {
     Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project);
     if (path.Length() > 0) {
         (void)root->Present();
+        // The user's text, kept whole and made absolute: the painting is known by the
+        // file it names, whatever folder the program was started from.
         zCFRef file;
-        (void)file.SetPath(path);  // only out of memory fails: the text is then left short
+        (void)file.SetOSPath(path);  // only out of memory fails: the text is then left short
         (void)root->OpenPainting(&file, 1);
     }
     HeartbeatOn();

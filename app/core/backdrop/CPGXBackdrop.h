@@ -202,6 +202,8 @@ public:
     // Documents handed in (dropped files, the system): the first path naming an existing
     // file is opened as a painting; none, or a failed open, is reported. 0.
     zResult OpenDocuments(const zCString* paths, int32_t count);
+    // Tells that the file named to be opened is not there, in the words of every open.
+    static void TellMissingFile(const zCFRef& file);
 
     // ---- the preferences file ----
     // Writes every preference; 0 also when the folder or the file cannot be made.

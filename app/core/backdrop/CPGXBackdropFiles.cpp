@@ -43,8 +43,7 @@ namespace {
 // Texts of the commands' reports.
 constexpr uint32_t kSaveFailedId = 0xB2D05F29;
 constexpr uint32_t kImageWriteFailedId = 0xB2D05F2E;
-constexpr uint32_t kImageOpenFailedId = 0xB2D05F2F;
-constexpr uint32_t kPaintingOpenFailedId = 0xB2D05E0D;
+constexpr uint32_t kFileOpenFailedId = 0xB2D05F2F;
 constexpr uint32_t kDocumentOpenFailedId = 0xB2D05E14;
 constexpr uint32_t kReferenceFailedId = 0xB2D05E16;
 constexpr uint32_t kLayerImageFailedId = 0xB2D05E41;
@@ -261,7 +260,7 @@ zResult CPGXBackdrop::OpenPainting(const zCFRef* path, int32_t force) {
         const zResult answer = ChooseOpenFile(file, &types);
         if (answer == kHandledResult) return kSuccess;
         if (answer != kSuccess) {
-            ReportAppError(answer, kPaintingOpenFailedId);
+            ReportAppError(answer, kFileOpenFailedId);
             return kSuccess;
         }
     }
@@ -298,7 +297,7 @@ zResult CPGXBackdrop::OpenImageFile(int32_t force) {
     }
 
     zCFRef file = PaintingFile();
-    if (!ChooseImageToOpen(file, kStreamError, kImageOpenFailedId)) return kSuccess;
+    if (!ChooseImageToOpen(file, kStreamError, kFileOpenFailedId)) return kSuccess;
     // A Photoshop file opens with its layers through the painting reader.
     if (file.GetExportFileType() == ePhotoshopFile) return OpenPainting(&file, 1);
     return OpenImageAsPainting(file);
@@ -359,7 +358,7 @@ zResult CPGXBackdrop::ImportImage() {
     std::unique_ptr<CImage> image(new CImage());
     if (!image) return kOutOfMemory;
     zCFRef file = PaintingFile();
-    if (!ChooseImageToOpen(file, kStreamError, kImageOpenFailedId)) return kSuccess;
+    if (!ChooseImageToOpen(file, kStreamError, kFileOpenFailedId)) return kSuccess;
     if (!WeighPicture(file)) return kSuccess;
     zCProgress progress(100, PresetStringField(kOpeningTitleId), 0);
     if (const zResult loaded = LoadImageFromFileRef(file, image.get())) {
@@ -619,16 +618,22 @@ bool CPGXBackdrop::RefusesPictureAt(PaintingPicture kind, zCStream& picture, boo
 
 zResult CPGXBackdrop::OpenDocuments(const zCString* paths, int32_t count) {
     for (int32_t i = 0; paths && i < count; ++i) {
-        const zCFRef file(paths[i]);
+        zCFRef file;
+        (void)file.SetOSPath(paths[i]);  // only out of memory fails: the text is then left short
         if (!FileExists(file)) continue;
         if (OpenPainting(&file, 0) == kSuccess) return kSuccess;
         break;
     }
     if (paths && count > 0) {
-        const zCFRef first(paths[0]);
-        ReportFileProblem(kFileNotFound, first, false, ReadProblem(first, kFileNotFound, FileProblem::kUnknown));
+        zCFRef first;
+        (void)first.SetOSPath(paths[0]);  // only out of memory fails: the text is then left short
+        TellMissingFile(first);
         return kSuccess;
     }
     ReportAppError(kBadParameter, kDocumentOpenFailedId);
     return kSuccess;
+}
+
+void CPGXBackdrop::TellMissingFile(const zCFRef& file) {
+    ReportFileProblem(kFileNotFound, file, false, ReadProblem(file, kFileNotFound, FileProblem::kUnknown));
 }
