@@ -64,4 +64,11 @@ Dialogs& GetDialogs();
 // default; null restores the default.
 Dialogs* SetDialogs(Dialogs* dialogs);
 
+// The language of the toolkit's own words in the dialogs from the next one on (titles,
+// buttons, labels): "fr" or "de"; any other text, or words the machine has no
+// translation for, leave them in English.
+void SetDialogLanguage(const std::string& language);
+// The language last set; empty at the start.
+const std::string& DialogLanguage();
+
 }  // namespace host
