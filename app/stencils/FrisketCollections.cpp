@@ -3,6 +3,7 @@
 // that change the disk (import, new collection) or show the user's folder.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "app/core/app/CPGXApp.h"
@@ -252,7 +253,8 @@ zResult CKV3FrisketPicker::ImportStencilFile(int32_t index) {
         // Read as a stencil takes it: a picture refused or damaged is told as every door
         // tells it, and nothing reaches the collection.
         CPGXBackdrop* backdrop = MainBackdrop();
-        if (backdrop && !backdrop->ReadStencilPicture(stream, file)) return kSuccess;
+        std::optional<zCProgress> busy;
+        if (backdrop && !backdrop->ReadStencilPicture(stream, file, busy)) return kSuccess;
     }
     zCFolderRef* target = userFolders.data[index];
     if (!target) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
 
 #include "app/core/CoreMessages.h"
 #include "app/core/app/CPGXApp.h"
@@ -56,6 +57,9 @@ constexpr int32_t kMinimumPaintingSide = 50;
 const zCPoint kUnderPointer(-2, -2);
 // The four files of the maps export: colour, relief, gloss, sheen.
 const char16_t* const kMapSuffixes[] = {u"", u"_bm", u"_sh", u"_rf"};
+// From about this many pixels a picture takes long enough to decode, and to become a
+// pane or a stencil, that the busy ring tells the user the program is at work.
+constexpr int64_t kBusyPicturePixels = 4'000'000;
 
 // Reports with the string's text through the framework's reporter.
 // Whether a picture of this size can open as a painting: no side beyond the largest
@@ -460,7 +464,8 @@ CStencilHandle* CPGXBackdrop::LoadStencilImage(const zCFRef* path, int32_t kind,
         BuildImageTypeList(types, true, u"PNG");
         if (OpenOrChooseFile(stream, file, &types, zCFile::kReadOnly) != kSuccess) return nullptr;
     }
-    std::unique_ptr<CImage8> image = ReadStencilPicture(stream, file);
+    std::optional<zCProgress> busy;
+    std::unique_ptr<CImage8> image = ReadStencilPicture(stream, file, busy);
     if (!image) return nullptr;
     if (!stencilStore) return nullptr;
     // The store takes the image, made into a stencil or not.
@@ -471,20 +476,33 @@ CStencilHandle* CPGXBackdrop::LoadStencilImage(const zCFRef* path, int32_t kind,
     return stencil;
 }
 
-std::unique_ptr<CImage8> CPGXBackdrop::ReadStencilPicture(zCFile& stream, const zCFRef& file) {
+std::unique_ptr<CImage8> CPGXBackdrop::ReadStencilPicture(zCFile& stream, const zCFRef& file,
+                                                          std::optional<zCProgress>& busy) {
     // Weighed from its header with its decoder's work, before anything is decoded; a
     // header beyond the decoders' own limits names a picture beyond any budget, and one
     // that cannot be read is the loader's to refuse.
     zResult read = stream.Seek(0);
     if (read == kSuccess && RefusesPictureAt(PaintingPicture::kStencil, stream, true)) return nullptr;
+    ShowBusyFor(stream, PaintingPicture::kStencil, busy);
     std::unique_ptr<CImage8> image(new CImage8());
     read = stream.Seek(0);
     if (read == kSuccess) read = LoadImage8FromStream(&stream, image.get());
     if (read != kSuccess) {
+        busy.reset();
         ReportFileProblem(read, file, false, ImageOpenProblem(file, read));
         return nullptr;
     }
     return image;
+}
+
+void CPGXBackdrop::ShowBusyFor(zCStream& picture, PaintingPicture kind, std::optional<zCProgress>& busy) {
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t work = 0;
+    const bool sized = picture.Seek(0) == kSuccess &&
+                       CPaintingPictures::ReadDecodeCost(picture, kind, width, height, work) == kSuccess;
+    (void)picture.Seek(0);  // the reader seeks again before it decodes
+    if (sized && width * height >= kBusyPicturePixels && !busy) busy.emplace(0, zCString(), 1);
 }
 
 zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
@@ -493,6 +511,7 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
         file = *path;
     else if (!ChooseImageToOpen(file, kCreateObjectError, kReferenceFailedId))
         return kSuccess;
+    std::optional<zCProgress> busy;
     {
         zCFile stream;
         const zResult opened = OpenFileAtPath(stream, file, zCFile::kReadOnly);
@@ -504,6 +523,7 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
         // Weighed from its header, before a pane is made or anything decoded; a header
         // beyond the decoders' own limits names a picture beyond any budget.
         if (RefusesPictureAt(PaintingPicture::kReference, stream, true)) return kSuccess;
+        ShowBusyFor(stream, PaintingPicture::kReference, busy);
     }
     CPaneFactory* factory = gPaneFactory.Get();
     if (!factory || !factory->Provides(CPaneKind::kReference)) return kSuccess;
@@ -511,6 +531,7 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
     if (!parent) parent = this;
     std::unique_ptr<CBackdropPane> pane(factory->MakePane(CPaneKind::kReference));
     if (!pane || pane->Create(nullptr, parent) != kSuccess) {
+        busy.reset();
         ReportAppError(kCreateObjectError, kReferenceFailedId);
         return kSuccess;
     }
@@ -523,6 +544,7 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
         CWidget* holder = root ? root->parent : nullptr;
         pane.reset();
         if (holder) (void)holder->DeleteChild(root, 1);
+        busy.reset();
         TellReferenceRefused(kept, file);
         return kSuccess;
     }
