@@ -838,7 +838,8 @@ int32_t CKV3FrisketManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int6
         case kMsgRestackStencils:
             return HandleRestack(kMsgRestackStencils.Arg(param));
         case kMsgOpeningPainting:
-            for (int32_t i = stencils.size - 1; i >= 0; --i) stencils.data[i]->BringToFront(0);
+            // The stencils of the painting replaced go with it (kMsgNewDocument); an open
+            // that fails keeps them as they stand, their stacking too.
             return kSuccess;
         case kMsgNewDocument:
             // Stencils belong to their painting: the one set up now brings its own, if any,
