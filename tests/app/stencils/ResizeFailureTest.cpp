@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -349,6 +350,8 @@ TEST_F(ResizeFailure, TheWindowShowsThePaintingAfterAFailedResize) {
         for (const auto& way : ways) {
             SCOPED_TRACE(std::string(command.name) + ", " + way.name);
             Build(command);
+            // The pointer rests where no widget answers its hover.
+            harness.MoveTo(zCPoint(760, 120));
             (void)harness.RenderWindow();
             const std::vector<std::string> before = Kept();
             CKV2ResizePane* pane = nullptr;
@@ -379,11 +382,12 @@ TEST_F(ResizeFailure, TheWindowShowsThePaintingAfterAFailedResize) {
             const std::vector<uint32_t> shown = harness.RenderWindow(false);
             ASSERT_EQ(Canvas()->RenderFull(-1, 0), kSuccess);
             const std::vector<uint32_t> fresh = harness.RenderWindow();
-            ASSERT_EQ(shown.size(), fresh.size());
-            size_t differ = 0;
-            for (size_t i = 0; i < shown.size(); ++i) differ += shown[i] != fresh[i];
-            EXPECT_EQ(differ, 0u) << "pixels the window shows otherwise than a fresh drawing";
-            if (differ) (void)harness.SavePaneShot(std::string("resize-failure-") + (way.refused ? "refused" : "layer"));
+            const auto differing = [](const std::vector<uint32_t>& pixels, const std::vector<uint32_t>& than) {
+                size_t differ = 0;
+                for (size_t i = 0; i < std::min(pixels.size(), than.size()); ++i) differ += pixels[i] != than[i];
+                return pixels.size() == than.size() ? differ : than.size();
+            };
+            EXPECT_EQ(differing(shown, fresh), 0u) << "pixels the window shows otherwise than a fresh drawing";
         }
     }
 }
