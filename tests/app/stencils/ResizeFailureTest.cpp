@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -292,7 +291,6 @@ TEST_F(ResizeFailure, AResizeFailingAtAnyAllocationLeavesEverythingAsItWas) {
         const std::vector<std::string> done = Kept();
         ASSERT_NE(done, built);
         EXPECT_EQ(harness.alerts.shown.size(), 0u) << Alerts();
-        int32_t took = 0;
         // The panes hidden (Tab) and a small window: less to draw after each resize.
         if (GetWindowList().size > 0) GetWindowList().data[0]->SetSize(480, 360);
         (void)Backdrop()->HideAllPanes(0);
@@ -325,7 +323,6 @@ TEST_F(ResizeFailure, AResizeFailingAtAnyAllocationLeavesEverythingAsItWas) {
             ASSERT_LT(n, 20000);
             again = result == kSuccess;
             if (again) {  // a failure passed over: the resize took whole
-                ++took;
                 EXPECT_EQ(Painting(Kept()), Painting(done));
                 continue;
             }
@@ -334,7 +331,6 @@ TEST_F(ResizeFailure, AResizeFailingAtAnyAllocationLeavesEverythingAsItWas) {
             EXPECT_EQ(harness.alerts.shown.size() - told, 1u) << "told once:" << Alerts(told);
         }
         EXPECT_GT(failed, 0);
-        std::printf("%s: %d failed, %d took\n", command.name, failed, took);
     }
 }
 
