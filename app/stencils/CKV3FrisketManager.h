@@ -107,7 +107,10 @@ public:
     [[nodiscard]] zResult RebuildPaintMask(const zCRect& oldRect, const zCRect& newRect);
     [[nodiscard]] zResult RebuildGuideMask(const zCRect& oldRect, const zCRect& newRect);
     zResult ApplyCoverageToLayer();
-    zResult AdaptToCanvasResize(const CPaintCellMap::ResizeParams& info);
+    // Every stencil follows a resize the canvas took: scaled with the painting, or moved
+    // with it into the larger or smaller canvas. Told only once the resize is whole; the
+    // rebuild comes with the bracket that closes it.
+    zResult AdaptToCanvasResize(const CCanvasResized& resized);
     // The guide mask the backdrop owns; the manager keeps it at the root's size.
     void SetGuideMask(CImage8* mask) override { guideMask = mask; }
 
