@@ -8,6 +8,7 @@ set(ZORVIK_SUITE_COSTS
   "PaintingSequences 352"
   "Languages/EveryPaneTest 228"
   "FailedCommand 106"
+  "ResizeFailure 100"
   "Languages/EveryStencilPaneTest 89"
   "Languages/EveryUpdatePaneTest 75"
   "LayerPanesFixture 68"

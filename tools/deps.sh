@@ -7,7 +7,7 @@ ZORVIK_PACKAGES=(
   libicu-dev libpng-dev zlib1g-dev
   libpixman-1-dev
   libvips-dev
-  qt6-base-dev libqt6printsupport6 poppler-utils
+  qt6-base-dev libqt6printsupport6 qt6-translations-l10n poppler-utils
   python3 curl
   libnoise-dev
   libasound2-dev sox

@@ -51,8 +51,15 @@ constexpr MsgId<int32_t*> kMsgMirrorVertical{0xFF00104C};
 constexpr MsgId<void> kMsgHalfTurn{0xFF00104D};                       // turns the view by half a turn
 constexpr MsgId<void> kMsgFitPage{0xFF00104E};                        // fits the page into the view
 constexpr MsgId<int32_t> kMsgOperationBracket{0xFF001079};           // 0 before a view change, 1 after
-// Before the canvas takes a new size; the new size.
-constexpr MsgId<const CPaintCellMap::ResizeParams*> kMsgCanvasResizing{0xFF00107D};
+// The canvas and every layer took a new size: what was asked and the size before. Sent
+// only once the resize is whole, so that a resize that fails changes nothing its
+// listeners keep.
+struct CCanvasResized {
+    CPaintCellMap::ResizeParams request;
+    int32_t oldWidth = 0;
+    int32_t oldHeight = 0;
+};
+constexpr MsgId<const CCanvasResized*> kMsgCanvasResized{0xFF00107D};
 constexpr MsgId<zCPoint*> kMsgMoveView{0xFF003023};                   // the view rectangle's top-left
 
 // ---- the tracing image ----
@@ -211,7 +218,7 @@ inline constexpr MsgInfo kPaintMessages[] = {
     ZORVIK_MSG_ROW(kMsgHalfTurn,            kSet,    kToBackbone,       "canvas"),
     ZORVIK_MSG_ROW(kMsgFitPage,             kSet,    kToBackbone,       "canvas"),
     ZORVIK_MSG_ROW(kMsgOperationBracket,   kSet,    kToBackbone,       "panes"),
-    ZORVIK_MSG_ROW(kMsgCanvasResizing,      kSet,    kToRoot,           "panes"),
+    ZORVIK_MSG_ROW(kMsgCanvasResized,       kSet,    kToRoot,           "panes"),
     ZORVIK_MSG_ROW(kMsgMoveView,            kEither, kToBackbone,       "canvas"),
     ZORVIK_MSG_ROW(kMsgLoadTracingImage,    kSet,    kToBackbone,       "canvas"),
     ZORVIK_MSG_ROW(kMsgSetTracingImage,     kSet,    kToBackbone,       "canvas"),

@@ -626,11 +626,17 @@ zResult CKV3FrisketManager::ApplyCoverageToLayer() {
 }
 
 zResult CKV3FrisketManager::AdaptToCanvasResize(const CPaintCellMap::ResizeParams& info) {
-    if (!canvas || canvas->width <= 0 || canvas->height <= 0) return kSuccess;
+    if (!canvas) return kSuccess;
+    return AdaptToCanvasResize(CCanvasResized{info, canvas->width, canvas->height});
+}
+
+zResult CKV3FrisketManager::AdaptToCanvasResize(const CCanvasResized& resized) {
+    if (resized.oldWidth <= 0 || resized.oldHeight <= 0) return kSuccess;
     std::unique_ptr<CBackdropStateGuard> guard;
     if (auto* backdrop = dynamic_cast<CBackdrop*>(root)) guard = std::make_unique<CBackdropStateGuard>(backdrop);
-    const float oldW = static_cast<float>(canvas->width);
-    const float oldH = static_cast<float>(canvas->height);
+    const CPaintCellMap::ResizeParams& info = resized.request;
+    const float oldW = static_cast<float>(resized.oldWidth);
+    const float oldH = static_cast<float>(resized.oldHeight);
     for (int32_t i = 0; i < stencils.size; ++i) {
         CFrisketWidget* s = stencils.data[i];
         if (info.scale) {
@@ -837,15 +843,16 @@ int32_t CKV3FrisketManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int6
         case kMsgRestackStencils:
             return HandleRestack(kMsgRestackStencils.Arg(param));
         case kMsgOpeningPainting:
-            for (int32_t i = stencils.size - 1; i >= 0; --i) stencils.data[i]->BringToFront(0);
+            // The stencils of the painting replaced go with it (kMsgNewDocument); an open
+            // that fails keeps them as they stand, their stacking too.
             return kSuccess;
         case kMsgNewDocument:
             // Stencils belong to their painting: the one set up now brings its own, if any,
             // after this. The undo history starts again with it, so nothing is recorded.
             DeleteAllStencils();
             return kSuccess;
-        case kMsgCanvasResizing:
-            if (const CPaintCellMap::ResizeParams* info = kMsgCanvasResizing.Arg(param)) (void)AdaptToCanvasResize(*info);
+        case kMsgCanvasResized:
+            if (const CCanvasResized* resized = kMsgCanvasResized.Arg(param)) (void)AdaptToCanvasResize(*resized);
             return kSuccess;
         case kMsgStencilFromLayer:
             return StencilFromLayer(kMsgStencilFromLayer.Arg(param));

@@ -3,6 +3,7 @@
 // that change the disk (import, new collection) or show the user's folder.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "app/core/app/CPGXApp.h"
@@ -199,7 +200,8 @@ void CKV3FrisketPicker::FillFiles(int32_t request) {
     }
     if (Same(collections.data[request]->GetName(), Text(picker::kTextDefaultCollection))) {
         auto* ruler = new zCFRef();
-        (void)ruler->SetOSPath(Text(picker::kTextRulerEntry, 0));
+        // The built-in ruler's mark, no file's name: it is kept as it is.
+        (void)ruler->SetPath(Text(picker::kTextRulerEntry, 0));
         if (files.InsertAt(0, ruler) != kSuccess) delete ruler;
     }
     (void)files.Add(nullptr);
@@ -253,7 +255,8 @@ zResult CKV3FrisketPicker::ImportStencilFile(int32_t index) {
             return kSuccess;
         }
         CPGXBackdrop* backdrop = MainBackdrop();
-        if (backdrop && !backdrop->ReadStencilPicture(stream, file)) return kSuccess;
+        std::optional<zCProgress> busy;
+        if (backdrop && !backdrop->ReadStencilPicture(stream, file, busy)) return kSuccess;
     }
     zCFolderRef* target = userFolders.data[index];
     if (!target) {

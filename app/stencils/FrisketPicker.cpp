@@ -321,9 +321,12 @@ zResult CKV3FrisketPicker::OnShowing(int32_t, int32_t, intptr_t arg, intptr_t ar
         if (CPGXBackdrop* backdrop = MainBackdrop()) {
             const zCString ruler = Text(picker::kTextRulerEntry, 0);
             for (int32_t i = 0; i < backdrop->stencilPaths.size; ++i) {
+                const zCString& path = backdrop->stencilPaths.data[i];
+                const bool rulerEntry = Same(path, ruler);
                 zCFRef file;
-                (void)file.SetOSPath(backdrop->stencilPaths.data[i]);
-                if (Same(backdrop->stencilPaths.data[i], ruler) || file.Exists()) (void)AddRecentStencil(file);
+                // only out of memory fails: the text is then left short
+                (void)(rulerEntry ? file.SetPath(path) : file.SetOSPath(path));
+                if (rulerEntry || file.Exists()) (void)AddRecentStencil(file);
             }
         }
     }

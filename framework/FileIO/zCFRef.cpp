@@ -35,6 +35,13 @@ zResult zCFRef::AssignPath(const zCString& text) {
     return zCFPath::AssignPath(copy);
 }
 
+zResult zCFRef::SetOSPath(const zCString& text) {
+    if (text.Length() == 0 || text[0] == u'/') return zCFPath::SetOSPath(text);
+    const zCString absolute = CocoaAbsolutePath(text);
+    if (absolute.Length() == 0) return kOutOfMemory;
+    return zCFPath::SetOSPath(absolute);
+}
+
 zResult zCFRef::SetFromNavReply(const zNavReply& reply) {
     if (reply.count < 1 || !reply.selection || !reply.selection[0]) return kBadParameter;
     zCString text(u"");

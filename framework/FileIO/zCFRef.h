@@ -26,6 +26,10 @@ public:
     // ':' and '\' as separators).
     zResult SetPath(const zCString& text) override;
     zResult AssignPath(const zCString& text) override;
+    // The system's or the user's text kept exactly, as the absolute path it means when
+    // it names the file relative to the current folder (the command line's): the
+    // reference names that file wherever the program runs from afterwards.
+    zResult SetOSPath(const zCString& text) override;
     int32_t IsFileReference() const override { return 1; }
 
     // The first chosen item, kept exactly as the system spells it; 6 when the reply has

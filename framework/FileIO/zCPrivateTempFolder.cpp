@@ -38,7 +38,43 @@ bool IsPlainName(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
-// Deletes the plain files of the open folder; sub-folders, which no private folder has,
+// Whether the name is one mkstemps makes of stem + "XXXXXX" + suffix.
+bool IsMadeFileName(const std::string& name, const std::string& stem, const std::string& suffix) {
+    return name.size() == stem.size() + 6 + suffix.size() && name.compare(0, stem.size(), stem) == 0 &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Whether the open folder is one made here: it holds the mark, as a plain file, and
+// besides it only plain files of the names CreateFile(stem, suffix) makes.
+bool HoldsOnlyWhatIsMadeHere(int folder, const std::string& stem, const std::string& suffix) {
+    const int listing = ::dup(folder);
+    if (listing < 0) return false;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return false;
+    }
+    // The copy shares its position with the folder's descriptor: an earlier listing left it
+    // at the end.
+    ::rewinddir(dir);
+    bool marked = false;
+    bool onlyOurs = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info {};
+        const bool plain = ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+        if (plain && name == zCPrivateTempFolder::kMadeMark)
+            marked = true;
+        else if (!plain || !IsMadeFileName(name, stem, suffix))
+            onlyOurs = false;
+    }
+    ::closedir(dir);
+    return marked && onlyOurs;
+}
+
+// Deletes the plain files of the open folder, its mark last, so that a sweep cut short
+// leaves a folder the next one still knows; sub-folders, which no private folder has,
 // stay.
 void DeleteFilesIn(int folder) {
     const int listing = ::dup(folder);
@@ -48,22 +84,51 @@ void DeleteFilesIn(int folder) {
         ::close(listing);
         return;
     }
+    ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string entryName = entry->d_name;
-        if (IsPlainName(entryName)) ::unlinkat(folder, entryName.c_str(), 0);
+        if (IsPlainName(entryName) && entryName != zCPrivateTempFolder::kMadeMark)
+            ::unlinkat(folder, entryName.c_str(), 0);
     }
     ::closedir(dir);
+    ::unlinkat(folder, zCPrivateTempFolder::kMadeMark, 0);
+}
+
+// Copies what is left of `from` into `to`: whether all of it was written.
+bool CopyAll(int from, int to) {
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0) return true;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            done += put;
+        }
+    }
+}
+
+// Makes the folder's new entries last through a crash; a folder that cannot be synced
+// keeps them as the system does.
+void SyncFolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
 }
 
 // The folder opened and locked for as long as the descriptor stays open; -1 with errno
-// set when it cannot be. A folder that a start removed as stale between its making and
-// its lock is gone by then (no links left), and is refused too.
+// set when it cannot be, as while a start's sweep looks into it.
 int LockFolder(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat info {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0) return fd;
-    const int error = errno != 0 ? errno : ENOENT;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    const int error = errno != 0 ? errno : EWOULDBLOCK;
     ::close(fd);
     errno = error;
     return -1;
@@ -78,7 +143,7 @@ std::string zCPrivateTempFolder::BaseFolder() {
     return folder;
 }
 
-void zCPrivateTempFolder::RemoveStale(const char* prefix) {
+void zCPrivateTempFolder::RemoveStale(const char* prefix, const char* stem, const char* suffix) {
     const std::string start = prefix ? prefix : "";
     DIR* base = ::opendir(BaseFolder().c_str());
     if (!base) return;
@@ -90,11 +155,10 @@ void zCPrivateTempFolder::RemoveStale(const char* prefix) {
         const int folder = ::openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (folder < 0) continue;
         struct stat info {};
-        // The lock is free only once the program that holds it has ended; a folder is
-        // marked kept before its lock goes.
-        struct stat mark {};
+        // The lock is free only once the program that holds it has ended; a folder loses
+        // its mark before its lock goes when it is kept.
         if (::fstat(folder, &info) == 0 && info.st_uid == ::geteuid() && ::flock(folder, LOCK_EX | LOCK_NB) == 0 &&
-            ::fstatat(folder, kKeptMark, &mark, AT_SYMLINK_NOFOLLOW) != 0) {
+            HoldsOnlyWhatIsMadeHere(folder, stem ? stem : "", suffix ? suffix : "")) {
             DeleteFilesIn(folder);
             ::unlinkat(baseFd, name.c_str(), AT_REMOVEDIR);
         }
@@ -115,7 +179,7 @@ zCPrivateTempFolder::~zCPrivateTempFolder() {
 
 zResult zCPrivateTempFolder::Ensure() {
     if (!path_.empty()) return kSuccess;
-    // A folder another start took for stale before it was locked is made again.
+    // A folder that cannot be locked (a start's sweep looks into it) is made again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::string folder = BaseFolder();
         if (folder.back() != '/') folder += '/';
@@ -125,13 +189,23 @@ zResult zCPrivateTempFolder::Ensure() {
             return kStreamError;
         }
         const int lock = LockFolder(folder);
-        if (lock >= 0) {
-            path_ = folder;
-            lock_ = lock;
-            return kSuccess;
+        if (lock < 0) {
+            error_ = errno;
+            ::rmdir(folder.c_str());
+            continue;
         }
-        error_ = errno;
-        ::rmdir(folder.c_str());
+        // Marked only once locked: a start never takes a folder being made for stale.
+        const int mark = ::openat(lock, kMadeMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (mark < 0) {
+            error_ = errno;
+            ::rmdir(folder.c_str());
+            ::close(lock);
+            return kStreamError;
+        }
+        ::close(mark);
+        path_ = folder;
+        lock_ = lock;
+        return kSuccess;
     }
     return kStreamError;
 }
@@ -172,19 +246,62 @@ void zCPrivateTempFolder::DeleteFile(const zCString& name) {
 
 zResult zCPrivateTempFolder::Keep() {
     if (path_.empty()) return kSuccess;
+    error_ = 0;
     zResult result = kSuccess;
-    const int mark = ::openat(lock_, kKeptMark, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (mark < 0) {
+    if (::unlinkat(lock_, kMadeMark, 0) != 0 && errno != ENOENT) {
         error_ = errno;
         result = kStreamError;
-    } else {
-        ::close(mark);
     }
     // Only now may a start see the lock free.
     ::close(lock_);
     lock_ = -1;
     path_.clear();
     return result;
+}
+
+zResult zCPrivateTempFolder::MoveFileOut(const zCString& name, const std::string& target, const std::string& stem,
+                                         const char* suffix, std::string& moved) {
+    error_ = 0;
+    const std::string plain = name.ToUTF8();
+    if (path_.empty() || !IsPlainName(plain)) return kInvalidFile;
+    const int source = ::openat(lock_, plain.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (source < 0) return kInvalidFile;
+    // Written under a hidden name first: the file's own name never shows part of it.
+    std::string partial = target + "/.moving-XXXXXX";
+    const int out = ::mkstemp(partial.data());
+    if (out < 0) {
+        error_ = errno;
+        ::close(source);
+        return kStreamError;
+    }
+    bool written = CopyAll(source, out) && ::fsync(out) == 0;
+    if (!written) error_ = errno != 0 ? errno : EIO;
+    ::close(source);
+    if (::close(out) != 0 && written) {
+        written = false;
+        error_ = errno;
+    }
+    std::string shown;
+    for (int number = 1; written && shown.empty() && number < 1000; ++number) {
+        const std::string candidate =
+            target + "/" + stem + (number > 1 ? " " + std::to_string(number) : std::string()) + (suffix ? suffix : "");
+        // A link is made only where no file is: nothing of the user's is replaced.
+        if (::link(partial.c_str(), candidate.c_str()) == 0) {
+            shown = candidate;
+        } else if (errno != EEXIST) {
+            error_ = errno;
+            written = false;
+        }
+    }
+    ::unlink(partial.c_str());
+    if (shown.empty()) {
+        if (error_ == 0) error_ = EEXIST;
+        return kStreamError;
+    }
+    SyncFolder(target);
+    ::unlinkat(lock_, plain.c_str(), 0);
+    moved = shown;
+    return kSuccess;
 }
 
 void zCPrivateTempFolder::Remove() {

@@ -128,6 +128,28 @@ int32_t CocoaPathExists(const char16_t* path, int32_t count) {
     return Exists(target) ? 1 : 0;
 }
 
+zCString CocoaAbsolutePath(const zCString& path) {
+    fs::path text;
+    if (path.Length() == 0 || path[0] == u'/' || !SystemPath(path.Data(), path.Length(), &text)) return path;
+    std::error_code error;
+    const fs::path current = fs::current_path(error);
+    if (error || current.empty()) return path;
+    const std::string units = text.string();
+    const size_t slash = units.rfind('/');
+    std::string name = slash == std::string::npos ? units : units.substr(slash + 1);
+    std::string folder = slash == std::string::npos ? std::string() : units.substr(0, slash + 1);
+    if (name == "." || name == "..") {
+        folder = units;
+        name.clear();
+    }
+    std::string absolute = Resolved(current / folder).string();
+    if (absolute.empty() || absolute.back() != '/') absolute += '/';
+    absolute += name;
+    zCString out;
+    out.AssignUTF8(absolute);
+    return out;
+}
+
 int32_t CocoaMovePath(const char16_t* source, int32_t sourceCount, const char16_t* target, int32_t targetCount) {
     fs::path from, to;
     if (!SystemPath(source, sourceCount, &from) || !SystemPath(target, targetCount, &to)) return 0;

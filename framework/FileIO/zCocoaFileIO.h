@@ -36,6 +36,12 @@ int32_t CocoaCreateDirectory(const char16_t* path, int32_t count);
 int32_t CocoaDeletePath(const char16_t* path, int32_t count);
 // 1 when a file or folder has the path (links are followed).
 int32_t CocoaPathExists(const char16_t* path, int32_t count);
+// The absolute path of a text that names a file relative to the current folder: the
+// current folder and the text's folders with their links followed and "." and ".."
+// resolved, then its last name as given (a link there is the file that was named). An
+// absolute text, one that cannot name a file, and every text while the current folder
+// cannot be found come back unchanged; the empty text when memory runs out.
+zCString CocoaAbsolutePath(const zCString& path);
 // Moves only when the source exists and nothing has the target; across file systems by
 // copy and remove (a failed copy leaves the source and removes the partial target).
 int32_t CocoaMovePath(const char16_t* source, int32_t sourceCount, const char16_t* target, int32_t targetCount);

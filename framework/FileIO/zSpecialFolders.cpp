@@ -258,3 +258,8 @@ zResult OpenURL(const zCString& url) {
     if (!IsURL(url)) return kFileNotFound;
     return Open(url.ToUTF8());
 }
+
+zResult OpenURL(const zCString& url, host::Launcher::LateFailure lateFailure) {
+    if (!IsURL(url)) return kFileNotFound;
+    return host::GetLauncher().OpenAndWatch(url.ToUTF8(), std::move(lateFailure)) ? kSuccess : kFileNotFound;
+}

@@ -71,3 +71,6 @@ zResult LaunchFile(const zCBasePath& file, const zCString& unused);
 // absolute URL (a scheme, then only characters a URL may hold, escapes of two hex
 // digits) or no program could be started.
 zResult OpenURL(const zCString& url);
+// The same, and when the user's program, still starting as this answers 0, fails after
+// all, `lateFailure` is called from the application's heartbeat.
+zResult OpenURL(const zCString& url, host::Launcher::LateFailure lateFailure);

@@ -24,10 +24,14 @@ using DefaultDialogs = NoDialogs;
 #endif
 
 BackendSlot<Dialogs, DefaultDialogs> gDialogs;
+std::string gLanguage;
 
 }  // namespace
 
 Dialogs& GetDialogs() { return gDialogs.Get(); }
 Dialogs* SetDialogs(Dialogs* dialogs) { return gDialogs.Set(dialogs); }
+
+void SetDialogLanguage(const std::string& language) { gLanguage = language; }
+const std::string& DialogLanguage() { return gLanguage; }
 
 }  // namespace host

@@ -64,4 +64,11 @@ Dialogs& GetDialogs();
 // default; null restores the default.
 Dialogs* SetDialogs(Dialogs* dialogs);
 
+// The language of the toolkit's own words in the dialogs from the next one on (titles,
+// buttons, labels), as a language code ("fr", "de"); "en", an empty text or a language
+// the machine has no translation of the toolkit for leave them in English.
+void SetDialogLanguage(const std::string& language);
+// The language last set; empty at the start.
+const std::string& DialogLanguage();
+
 }  // namespace host

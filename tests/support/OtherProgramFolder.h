@@ -1,7 +1,7 @@
 #pragma once
 // Another program, forked from the test, that makes a private temporary folder of the
 // prefix with a file in it (under the TMPDIR of the moment) and then either is killed,
-// leaving both behind, or runs on until the object goes.
+// leaving both behind, keeps the folder and is killed, or runs on until the object goes.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,7 +16,11 @@
 
 class OtherProgramFolder {
 public:
-    OtherProgramFolder(const char* prefix, bool killed) {
+    enum class Ends { kKilled, kKeptThenKilled, kRunning };
+
+    // The file is named as CreateFile(stem, suffix) names it.
+    OtherProgramFolder(const char* prefix, Ends ends, const char* stem = "painting", const char* suffix = ".kvp") {
+        const bool killed = ends != Ends::kRunning;
         int toParent[2];
         if (::pipe(toParent) != 0 || ::pipe(release_) != 0) return;
         pid_ = ::fork();
@@ -29,8 +33,9 @@ public:
             zCPrivateTempFolder folder(prefix);
             zCFile file;
             zCString name;
-            if (folder.CreateFile("painting", ".kvp", file, name) != kSuccess) ::_exit(1);
+            if (folder.CreateFile(stem, suffix, file, name) != kSuccess) ::_exit(1);
             const std::string path = folder.Path() + "\n";
+            if (ends == Ends::kKeptThenKilled && folder.Keep() != kSuccess) ::_exit(1);
             if (::write(toParent[1], path.data(), path.size()) < 0) ::_exit(1);
             if (killed) ::raise(SIGKILL);
             char byte = 0;

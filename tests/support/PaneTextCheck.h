@@ -20,6 +20,8 @@
 
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/panes/popup/CKV2PopupManager.h"
+#include "framework/imaging/image/CImNav.h"
+#include "framework/imaging/image/CImage.h"
 #include "framework/text/render/CTextRenderer.h"
 #include "framework/text/widgets/CTxImWidget.h"
 #include "framework/text/widgets/CTxWidget.h"
@@ -37,6 +39,10 @@ public:
     static constexpr int32_t kDockTuck = 6;
     // A text keeps this far from its pane's edges (the frame).
     static constexpr int32_t kEdgeMargin = 4;
+    // The letters of a text on a framed face (a pane's or a panel's picture, which fades
+    // out at its edges) keep this much face on every side, as the panes' texts do: none
+    // runs to the frame's edge line.
+    static constexpr int32_t kFaceMargin = 4;
     // The dark painting: what a night scene leaves around and under the panes.
     static constexpr uint32_t kDarkPainting = 0xFF1A1A1Eu;
     // The program dims what cannot be used to this opacity or below (a disabled free
@@ -124,6 +130,7 @@ public:
                                paneRect.bottom - kEdgeMargin);
             EXPECT_TRUE(inner.Contains(box)) << where << " at " << Describe(box) << " touches the edge of the pane at "
                                             << Describe(paneRect);
+            ExpectRoomOnItsFace(label, root, where);
             for (CWidget* holder = label->parent; holder && holder != root; holder = holder->parent)
                 if (!WindowRect(holder).Contains(box)) {
                     ADD_FAILURE() << where << " at " << Describe(box) << " is cut by " << holder->resourceId << " at "
@@ -410,6 +417,90 @@ private:
                             return;
                         }
             }
+    }
+
+    // The framed face the text lies on: the nearest picture holding it, up to the pane's
+    // root, whose corners fade out; null when none does, or when the text is a control's
+    // (a button's label), which the control places.
+    static CImWidget* FramedFaceUnder(CWidget* label, CWidget* root) {
+        const zCRect box = WindowRect(label);
+        for (CWidget* w = label->parent; w; w = w->parent) {
+            if (w != root && (w->GetEventMask() & kEventLeftButton)) return nullptr;
+            auto* face = dynamic_cast<CImWidget*>(w);
+            CImage* image = face ? dynamic_cast<CImage*>(face->GetImage()) : nullptr;
+            if (image && image->width == w->GetWidth() && image->height == w->GetHeight() &&
+                WindowRect(w).Contains(box)) {
+                CImNav nav(image, nullptr);
+                const auto clear = [&](int32_t x, int32_t y) { return (nav.At(x, y) >> 24) < 128; };
+                if (nav.valid && nav.width > 0 && nav.height > 0 && clear(0, 0) &&
+                    clear(nav.width - 1, nav.height - 1))
+                    return face;
+            }
+            if (w == root) break;
+        }
+        return nullptr;
+    }
+    // The text's letters keep kFaceMargin pixels of its framed face on every side: from
+    // each row's first and last letter pixel, and each column's top and bottom one, the
+    // face stays solid that far out.
+    void ExpectRoomOnItsFace(CTxWidget* label, CWidget* root, const std::string& where) {
+        CImWidget* face = FramedFaceUnder(label, root);
+        if (!face) return;
+        zCRect area = WindowRect(label);
+        if (!area.Intersect(zCRect(0, 0, kWindowWidth, kWindowHeight))) return;
+        CImNav nav(face->GetImage(), nullptr);
+        const zCRect faceRect = WindowRect(face);
+        const auto solid = [&](int32_t x, int32_t y) {
+            x -= faceRect.left;
+            y -= faceRect.top;
+            return x >= 0 && y >= 0 && x < nav.width && y < nav.height && (nav.At(x, y) >> 24) >= 128;
+        };
+        // How far the face reaches from (x, y) along (dx, dy), up to the margin.
+        const auto room = [&](int32_t x, int32_t y, int32_t dx, int32_t dy) {
+            int32_t n = 0;
+            while (n < kFaceMargin && solid(x + (n + 1) * dx, y + (n + 1) * dy)) ++n;
+            return n;
+        };
+        const std::vector<int32_t> ink = Ink(label, area);
+        const int32_t w = area.right - area.left;
+        const int32_t h = area.bottom - area.top;
+        const auto inked = [&](int32_t x, int32_t y) { return ink[static_cast<size_t>(y) * w + x] >= kInkChange; };
+        int32_t least = kFaceMargin;
+        zCPoint at(0, 0);
+        const char* side = "";
+        const auto keep = [&](int32_t x, int32_t y, int32_t dx, int32_t dy) {
+            const int32_t r = room(area.left + x, area.top + y, dx, dy);
+            if (r < least) {
+                least = r;
+                at = zCPoint(area.left + x, area.top + y);
+                side = dx < 0 ? "left" : dx > 0 ? "right" : dy < 0 ? "top" : "bottom";
+            }
+        };
+        for (int32_t y = 0; y < h; ++y) {
+            int32_t first = -1, last = -1;
+            for (int32_t x = 0; x < w; ++x) {
+                if (!inked(x, y)) continue;
+                if (first < 0) first = x;
+                last = x;
+            }
+            if (first < 0) continue;
+            keep(first, y, -1, 0);
+            keep(last, y, 1, 0);
+        }
+        for (int32_t x = 0; x < w; ++x) {
+            int32_t first = -1, last = -1;
+            for (int32_t y = 0; y < h; ++y) {
+                if (!inked(x, y)) continue;
+                if (first < 0) first = y;
+                last = y;
+            }
+            if (first < 0) continue;
+            keep(x, first, 0, -1);
+            keep(x, last, 0, 1);
+        }
+        EXPECT_GE(least, kFaceMargin) << where << " comes within " << least << " pixels of the " << side
+                                      << " edge of its face " << face->resourceId << " at " << Describe(faceRect)
+                                      << ", at (" << at.x << "," << at.y << ")";
     }
 
     // How much each pixel of the area changes when the widget is hidden: what it draws there.

@@ -17,6 +17,7 @@
 #include "framework/core/base/zError.h"
 #include "framework/core/stream/zCFile.h"
 #include "framework/core/text/zCStringTable.h"
+#include "framework/host/dialogs.h"
 #include "framework/shell/CWindowBase.h"
 #include "framework/shell/ShellAlerts.h"
 #include "framework/text/font/zCFont.h"
@@ -168,6 +169,11 @@ zResult CPGXApp::LoadSystemResources() {
     if (OpenRelativeFile(chosen, GetSystemStringFileName(), zCFile::kReadOnly, 0) != kSuccess)
         SetSystemStringFileName(zCString(u"system.zsf"));
     (void)chosen.Close();  // closing after use: the work it ends is already done or reported
+    // The file dialogs' own words follow the table chosen.
+    const zCString table = GetSystemStringFileName();
+    host::SetDialogLanguage(SameUnits(table, zCString(u"system_FR.zsf"))   ? "fr"
+                            : SameUnits(table, zCString(u"system_DE.zsf")) ? "de"
+                                                                           : "en");
     if (const zResult r = CAppBase::LoadSystemResources()) return r;
 
     const zCString fontPath = GetStringTable()->GetStringField(kExtraFontPathId, 0);
@@ -256,8 +262,10 @@ zResult CPGXApp::CreateMainWindow(const zCString& path) {
     Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project);
     if (path.Length() > 0) {
         (void)root->Present();
+        // The user's text, kept whole and made absolute: the painting is known by the
+        // file it names, whatever folder the program was started from.
         zCFRef file;
-        (void)file.SetPath(path);  // only out of memory fails: the text is then left short
+        (void)file.SetOSPath(path);  // only out of memory fails: the text is then left short
         (void)root->OpenPainting(&file, 1);
     }
     HeartbeatOn();

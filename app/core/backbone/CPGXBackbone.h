@@ -261,8 +261,8 @@ private:
     int32_t PaintingFileMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set, bool& handled);
     int32_t NewDocument(zCCmdTarget* sender, int64_t param, int32_t set);
     int32_t ResizeCanvas(zCCmdTarget* sender, int64_t param, int32_t set);
-    // Undoes the failed resize's step and tells the panes the old size again.
-    int32_t RollBackResize(zResult code, bool recorded, const CLayerResize& request);
+    // Tells why a resize failed, once; the resize itself left the painting as it was.
+    int32_t TellResizeFailed(zResult code, const CLayerResize& request);
     int32_t SelectTool(zCCmdTarget* sender, int64_t param, int32_t set);
     // 0xFF001058: a query fills the record from its swatch, a set stores the record.
     int32_t SwatchAt(zCCmdTarget* sender, int64_t param, int32_t set);

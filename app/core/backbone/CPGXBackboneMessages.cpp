@@ -234,10 +234,14 @@ int32_t CPGXBackbone::ResizeCanvas(zCCmdTarget* sender, int64_t param, int32_t s
         return r;
     }
     Send(MsgTo::kRoot, kMsgLayerOpStart, this);
-    const int32_t fileBefore = undo_.fileIndex;
-    const int64_t positionBefore = undo_.position;
-    const auto recorded = [&] { return undo_.fileIndex != fileBefore || undo_.position != positionBefore; };
-    if (const zResult r = canvas_->Resize(*request, 1)) return RollBackResize(r, recorded(), *request);
+    // The undo's block map takes the size first: the canvas's resize is the last step that
+    // may fail, and the map goes back to the size it held without asking for memory.
+    const int32_t widthBefore = canvas_->width, heightBefore = canvas_->height;
+    if (const zResult r = undo_.ResizeBlockMaps(request->width, request->height)) return TellResizeFailed(r, *request);
+    if (const zResult r = canvas_->Resize(*request, 1)) {
+        (void)undo_.ResizeBlockMaps(widthBefore, heightBefore);  // back to a size the map held: cannot fail
+        return TellResizeFailed(r, *request);
+    }
     project_.width = request->width;
     project_.height = request->height;
     float resolution = ClampResolution(request->resolution);
@@ -250,25 +254,17 @@ int32_t CPGXBackbone::ResizeCanvas(zCCmdTarget* sender, int64_t param, int32_t s
         Send(*this, kMsgProjectUnits, this, &units);
         project_.units = units;
     }
-    if (const zResult r = undo_.ResizeBlockMaps(request->width, request->height))
-        return RollBackResize(r, recorded(), *request);
     Send(MsgTo::kRoot, kMsgDocumentSetup, this, &project_);
     Send(MsgTo::kRoot, kMsgRefreshStencil, this, nullptr);
     SetModified();
     return Forward(kMsgResizeCanvas, sender, param, set);
 }
 
-int32_t CPGXBackbone::RollBackResize(zResult code, bool recorded, const CLayerResize& request) {
+int32_t CPGXBackbone::TellResizeFailed(zResult code, const CLayerResize& request) {
     if (code == kOutOfMemory || code == kCreateObjectError)
         ReportResizeTooLarge(request);
     else
         ReportError(code, PresetStringField(kResizeFailedStringId).ToSystemCString());
-    // Only the resize's own step is undone: a resize that failed before recording
-    // leaves the step before it alone. Undone, the step is dropped: a resize that
-    // failed leaves nothing to redo.
-    if (recorded && undo_.ApplyStep(1) == kSuccess) undo_.DropRedo();
-    Send(MsgTo::kRoot, kMsgDocumentSetup, this, &project_);
-    Send(MsgTo::kRoot, kMsgOperationBracket, this, 1);
     return code;
 }
 

@@ -20,6 +20,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "app/core/backdrop/BackdropIds.h"
@@ -37,6 +38,7 @@
 #include "framework/FileIO/types/zCFileTypeRecord.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/core/app/MsgId.h"
+#include "framework/core/app/zCProgress.h"
 #include "framework/core/containers/zCArray.h"
 #include "framework/core/text/zCString.h"
 #include "framework/core/math/zCRect.h"
@@ -172,8 +174,14 @@ public:
     // The picture of the stencil file open in `stream`, as a stencil takes it: weighed
     // from its header with the painting's pictures, then decoded as a grey image. Null,
     // the user told, when refused by the pictures' rule or when it cannot be read (in the
-    // words every door that opens a picture file uses).
-    std::unique_ptr<CImage8> ReadStencilPicture(zCFile& stream, const zCFRef& file);
+    // words every door that opens a picture file uses). A picture admitted that takes a
+    // while is decoded under the busy ring, started in `busy`, which the caller keeps
+    // through its own work on the picture.
+    std::unique_ptr<CImage8> ReadStencilPicture(zCFile& stream, const zCFRef& file, std::optional<zCProgress>& busy);
+    // Starts the busy ring in `busy` when the picture at the stream's start takes long
+    // enough to decode that the user is shown the program at work (a small one does not
+    // flash it); the stream is left at its start.
+    static void ShowBusyFor(zCStream& picture, PaintingPicture kind, std::optional<zCProgress>& busy);
     // A reference image pane over the image file (`path`, else the open dialog's).
     zResult OpenReferenceImage(const zCFRef* path);
     // The painting's one rule, which every change to what it holds passes before it is
@@ -207,6 +215,8 @@ public:
     // Documents handed in (dropped files, the system): the first path naming an existing
     // file is opened as a painting; none, or a failed open, is reported. 0.
     zResult OpenDocuments(const zCString* paths, int32_t count);
+    // Tells that the file named to be opened is not there, in the words of every open.
+    static void TellMissingFile(const zCFRef& file);
 
     // ---- the preferences file ----
     // Writes every preference; 0 also when the folder or the file cannot be made.

@@ -232,7 +232,9 @@ zResult CPGXBackdrop::OpenSecondDocument() {
 }
 
 zResult CPGXBackdrop::OpenWebPage() {
-    const zResult r = OpenURL(PresetStringField(kWebPageAddressId));
+    // A browser that fails only after its first moment is told as one that failed at once.
+    const zResult r =
+        OpenURL(PresetStringField(kWebPageAddressId), [] { ReportAppError(kFileNotFound, kWebPageFailedId); });
     if (r != kSuccess) ReportAppError(r, kWebPageFailedId);
     return kSuccess;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
 
 #include "app/core/CoreMessages.h"
 #include "app/core/app/CPGXApp.h"
@@ -43,8 +44,7 @@ namespace {
 // Texts of the commands' reports.
 constexpr uint32_t kSaveFailedId = 0xB2D05F29;
 constexpr uint32_t kImageWriteFailedId = 0xB2D05F2E;
-constexpr uint32_t kImageOpenFailedId = 0xB2D05F2F;
-constexpr uint32_t kPaintingOpenFailedId = 0xB2D05E0D;
+constexpr uint32_t kFileOpenFailedId = 0xB2D05F2F;
 constexpr uint32_t kDocumentOpenFailedId = 0xB2D05E14;
 constexpr uint32_t kReferenceFailedId = 0xB2D05E16;
 constexpr uint32_t kLayerImageFailedId = 0xB2D05E41;
@@ -57,6 +57,9 @@ constexpr int32_t kMinimumPaintingSide = 50;
 const zCPoint kUnderPointer(-2, -2);
 // The four files of the maps export: colour, relief, gloss, sheen.
 const char16_t* const kMapSuffixes[] = {u"", u"_bm", u"_sh", u"_rf"};
+// From about this many pixels a picture takes long enough to decode, and to become a
+// pane or a stencil, that the busy ring tells the user the program is at work.
+constexpr int64_t kBusyPicturePixels = 4'000'000;
 
 // Reports with the string's text through the framework's reporter.
 // Whether a picture of this size can open as a painting: no side beyond the largest
@@ -250,7 +253,7 @@ zResult CPGXBackdrop::OpenPainting(const zCFRef* path, int32_t force) {
         const zResult answer = ChooseOpenFile(file, &types);
         if (answer == kHandledResult) return kSuccess;
         if (answer != kSuccess) {
-            ReportAppError(answer, kPaintingOpenFailedId);
+            ReportAppError(answer, kFileOpenFailedId);
             return kSuccess;
         }
     }
@@ -287,7 +290,7 @@ zResult CPGXBackdrop::OpenImageFile(int32_t force) {
     }
 
     zCFRef file = PaintingFile();
-    if (!ChooseImageToOpen(file, kStreamError, kImageOpenFailedId)) return kSuccess;
+    if (!ChooseImageToOpen(file, kStreamError, kFileOpenFailedId)) return kSuccess;
     // A Photoshop file opens with its layers through the painting reader.
     if (file.GetExportFileType() == ePhotoshopFile) return OpenPainting(&file, 1);
     return OpenImageAsPainting(file);
@@ -348,7 +351,7 @@ zResult CPGXBackdrop::ImportImage() {
     std::unique_ptr<CImage> image(new CImage());
     if (!image) return kOutOfMemory;
     zCFRef file = PaintingFile();
-    if (!ChooseImageToOpen(file, kStreamError, kImageOpenFailedId)) return kSuccess;
+    if (!ChooseImageToOpen(file, kStreamError, kFileOpenFailedId)) return kSuccess;
     if (!WeighPicture(file)) return kSuccess;
     zCProgress progress(100, PresetStringField(kOpeningTitleId), 0);
     if (const zResult loaded = LoadImageFromFileRef(file, image.get())) {
@@ -454,7 +457,8 @@ CStencilHandle* CPGXBackdrop::LoadStencilImage(const zCFRef* path, int32_t kind,
         BuildImageTypeList(types, true, u"PNG");
         if (OpenOrChooseFile(stream, file, &types, zCFile::kReadOnly) != kSuccess) return nullptr;
     }
-    std::unique_ptr<CImage8> image = ReadStencilPicture(stream, file);
+    std::optional<zCProgress> busy;
+    std::unique_ptr<CImage8> image = ReadStencilPicture(stream, file, busy);
     if (!image) return nullptr;
     if (!stencilStore) return nullptr;
     // The store takes the image, made into a stencil or not.
@@ -465,20 +469,33 @@ CStencilHandle* CPGXBackdrop::LoadStencilImage(const zCFRef* path, int32_t kind,
     return stencil;
 }
 
-std::unique_ptr<CImage8> CPGXBackdrop::ReadStencilPicture(zCFile& stream, const zCFRef& file) {
+std::unique_ptr<CImage8> CPGXBackdrop::ReadStencilPicture(zCFile& stream, const zCFRef& file,
+                                                          std::optional<zCProgress>& busy) {
     // Weighed from its header with its decoder's work, before anything is decoded; a
     // header beyond the decoders' own limits names a picture beyond any budget, and one
     // that cannot be read is the loader's to refuse.
     zResult read = stream.Seek(0);
     if (read == kSuccess && RefusesPictureAt(PaintingPicture::kStencil, stream, true, &file)) return nullptr;
+    ShowBusyFor(stream, PaintingPicture::kStencil, busy);
     std::unique_ptr<CImage8> image(new CImage8());
     read = stream.Seek(0);
     if (read == kSuccess) read = LoadImage8FromStream(&stream, image.get());
     if (read != kSuccess) {
+        busy.reset();
         ReportPictureProblem(read, file);
         return nullptr;
     }
     return image;
+}
+
+void CPGXBackdrop::ShowBusyFor(zCStream& picture, PaintingPicture kind, std::optional<zCProgress>& busy) {
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t work = 0;
+    const bool sized = picture.Seek(0) == kSuccess &&
+                       CPaintingPictures::ReadDecodeCost(picture, kind, width, height, work) == kSuccess;
+    (void)picture.Seek(0);  // the reader seeks again before it decodes
+    if (sized && width * height >= kBusyPicturePixels && !busy) busy.emplace(0, zCString(), 1);
 }
 
 zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
@@ -487,6 +504,7 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
         file = *path;
     else if (!ChooseImageToOpen(file, kCreateObjectError, kReferenceFailedId))
         return kSuccess;
+    std::optional<zCProgress> busy;
     {
         zCFile stream;
         const zResult opened = OpenFileAtPath(stream, file, zCFile::kReadOnly);
@@ -497,6 +515,7 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
         // Weighed from its header, before a pane is made or anything decoded; a header
         // beyond the decoders' own limits names a picture beyond any budget.
         if (RefusesPictureAt(PaintingPicture::kReference, stream, true, &file)) return kSuccess;
+        ShowBusyFor(stream, PaintingPicture::kReference, busy);
     }
     CPaneFactory* factory = gPaneFactory.Get();
     if (!factory || !factory->Provides(CPaneKind::kReference)) return kSuccess;
@@ -504,6 +523,7 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
     if (!parent) parent = this;
     std::unique_ptr<CBackdropPane> pane(factory->MakePane(CPaneKind::kReference));
     if (!pane || pane->Create(nullptr, parent) != kSuccess) {
+        busy.reset();
         ReportAppError(kCreateObjectError, kReferenceFailedId);
         return kSuccess;
     }
@@ -516,6 +536,7 @@ zResult CPGXBackdrop::OpenReferenceImage(const zCFRef* path) {
         CWidget* holder = root ? root->parent : nullptr;
         pane.reset();
         if (holder) (void)holder->DeleteChild(root, 1);
+        busy.reset();
         ReportPictureProblem(kept, file, FileProblem::kTooLargeForReference);
         return kSuccess;
     }
@@ -636,16 +657,22 @@ bool CPGXBackdrop::RefusesPictureAt(PaintingPicture kind, zCStream& picture, boo
 
 zResult CPGXBackdrop::OpenDocuments(const zCString* paths, int32_t count) {
     for (int32_t i = 0; paths && i < count; ++i) {
-        const zCFRef file(paths[i]);
+        zCFRef file;
+        (void)file.SetOSPath(paths[i]);  // only out of memory fails: the text is then left short
         if (!FileExists(file)) continue;
         if (OpenPainting(&file, 0) == kSuccess) return kSuccess;
         break;
     }
     if (paths && count > 0) {
-        const zCFRef first(paths[0]);
-        ReportFileProblem(kFileNotFound, first, false, ReadProblem(first, kFileNotFound, FileProblem::kUnknown));
+        zCFRef first;
+        (void)first.SetOSPath(paths[0]);  // only out of memory fails: the text is then left short
+        TellMissingFile(first);
         return kSuccess;
     }
     ReportAppError(kBadParameter, kDocumentOpenFailedId);
     return kSuccess;
+}
+
+void CPGXBackdrop::TellMissingFile(const zCFRef& file) {
+    ReportFileProblem(kFileNotFound, file, false, ReadProblem(file, kFileNotFound, FileProblem::kUnknown));
 }

@@ -30,10 +30,13 @@ constexpr uint32_t kAsideFailedId = 0xB2D06248;
 constexpr uint32_t kPutBackTitleId = 0xB2D06249;
 constexpr uint32_t kPutBackTextId = 0xB2D0624A;
 constexpr uint32_t kFileChangedId = 0xB2D0624B;
-// A painting of which nothing came back (^1 its name, ^2 why), and the sentence naming
-// the copy kept of it (^1 the file).
+// A painting of which nothing came back (^1 its name, ^2 why), and the sentences naming
+// the copy kept of it (^1 the file): in the data folder, in the temporary folder, and
+// there without the mark that keeps it.
 constexpr uint32_t kNothingBackTextId = 0xB2D06258;
 constexpr uint32_t kCopyKeptId = 0xB2D06259;
+constexpr uint32_t kCopyInTemporaryId = 0xB2D06279;
+constexpr uint32_t kCopyUnmarkedId = 0xB2D0627A;
 // The alert titles "The file could not be opened." and "The file could not be written.".
 constexpr zResult kFileOpenTitle = 10;
 constexpr zResult kFileWriteTitle = 12;
@@ -216,8 +219,8 @@ void ReportAsideProblem(const zCBasePath& file, const std::string& folder, int e
     Tell(kFileOpenTitle, result, text);
 }
 
-void ReportPutBackProblem(const zCString& name, zResult result, bool fileChanged, bool nothingBack,
-                          const std::string& kept) {
+void ReportPutBackProblem(const zCString& failure, const zCString& name, zResult result, bool fileChanged,
+                          bool nothingBack, CopyKept how, const std::string& kept) {
     const zCString reason = fileChanged ? PresetStringField(kFileChangedId)
                                         : ReasonText(result == kOutOfMemory || result == kCreateObjectError
                                                          ? FileProblem::kNoMemory
@@ -227,13 +230,18 @@ void ReportPutBackProblem(const zCString& name, zResult result, bool fileChanged
     // The reason first, the names last: a name may itself hold "^2".
     text.Replace(zCString(u"^2"), reason);
     text.Replace(zCString(u"^1"), name);
-    if (!kept.empty()) {
+    if (how != CopyKept::kNone) {
         zCString where;
         where.AssignUTF8(kept);
-        zCString sentence = PresetStringField(kCopyKeptId);
+        zCString sentence = PresetStringField(how == CopyKept::kInDataFolder        ? kCopyKeptId
+                                              : how == CopyKept::kInTemporaryFolder ? kCopyInTemporaryId
+                                                                                    : kCopyUnmarkedId);
         sentence.Replace(zCString(u"^1"), where);
         text += u" ";
         text += sentence;
     }
-    ReportProblem(PresetStringField(kPutBackTitleId), text);
+    zCString told(failure);
+    if (told.Length() > 0) told += u" ";
+    told += text;
+    ReportProblem(PresetStringField(kPutBackTitleId), told);
 }

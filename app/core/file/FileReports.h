@@ -58,9 +58,17 @@ void ReportPaintingSizeProblem(int32_t width, int32_t height);
 // aside in the folder, with the system's reason (error, 0 when it gave none) or the
 // result's.
 void ReportAsideProblem(const zCBasePath& file, const std::string& folder, int error, zResult result);
-// Tells that an open failed and the painting open before it, of that name, came back
-// only in part, or not at all (nothingBack: a new painting stands in its place): for the
-// result's reason, or because its file changed meanwhile; `kept`, when not empty, names
-// the file that still holds the whole painting.
-void ReportPutBackProblem(const zCString& name, zResult result, bool fileChanged, bool nothingBack,
-                          const std::string& kept);
+// Where the whole copy of a painting that came back only in part was kept.
+enum class CopyKept {
+    kNone,               // nowhere: there was no copy, or it is not whole itself
+    kInDataFolder,       // in the user's data folder, where it lasts
+    kInTemporaryFolder,  // in the temporary folder, which a restart may empty
+    kUnmarked,           // in the temporary folder, not marked kept: a later start may remove it
+};
+// Tells in one alert that an open failed (`failure`, FileProblemText's) and that the
+// painting open before it, of that name, came back only in part, or not at all
+// (nothingBack: a new painting stands in its place): for the result's reason, or because
+// its file changed meanwhile; and, unless `how` is kNone, where the file `kept` that
+// still holds the whole painting is.
+void ReportPutBackProblem(const zCString& failure, const zCString& name, zResult result, bool fileChanged,
+                          bool nothingBack, CopyKept how, const std::string& kept);

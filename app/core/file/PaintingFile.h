@@ -184,17 +184,21 @@ PaintingHeaderKind ReadPaintingHeaderKind(const zCFPath& file);
 // changes nothing and answers the code met, as does one whose pictures are
 // beyond their budget together (12, PaintingPictures.h); a chunk that fails as it is
 // applied puts the open painting back as it was and answers its code.
+// A painting that comes back only in part is told then, with why the open failed, in one
+// alert, and 2 is answered. A copy the program kept of such a painting (KeptPaintings.h)
+// opens with no file of its own.
 zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request);
 // Replaces the open painting by the one `make` sets up, whole or not at all, as a
 // painting file opens: the open painting is set aside first and comes back as it was
 // (its layers, pictures, name, file, modified mark and undo history) when `make` fails;
 // a painting made whole starts its undo history afresh. The code of the step that
-// failed, or of setting the painting aside (2 when that was told, naming `file`). The
-// writing aside fills the first part of the bar's current piece of work, when given.
+// failed, or 2 when it was told: the painting could not be set aside, naming `file`, or
+// came back only in part. The writing aside fills the first part of the bar's current
+// piece of work, when given.
 zResult ReplacePainting(CPGXBackbone& backbone, const zCFRef& file, const std::function<zResult()>& make,
                         zCProgress* progress = nullptr, CFileProgress* bar = nullptr);
 // Removes the paintings that programs killed during an open left set aside; those of a
-// program that runs stay.
+// program that runs, those kept and folders the program did not make stay.
 void RemoveStalePaintingAsides();
 // The current generation: opens the file again, checks the header, applies the chunks.
 zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request);

@@ -15,6 +15,7 @@
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/file/FileProgress.h"
 #include "app/core/file/FileReports.h"
+#include "app/core/file/KeptPaintings.h"
 #include "app/core/file/LayeredPsd.h"
 #include "app/core/file/PaintingFile.h"
 #include "app/core/file/PaintingPictures.h"
@@ -345,8 +346,11 @@ zResult ApplyChunksToEnd(CPGXBackbone& backbone, zCFile& file, zCProgress* progr
     return result;
 }
 
-// The prefix of the private folders the open painting is set aside in.
+// The prefix of the private folders the open painting is set aside in, and the start and
+// end of the name of the copy written there.
 constexpr char kAsideFolderPrefix[] = "KVO";
+constexpr char kAsideFileStem[] = "painting";
+constexpr char kAsideFileSuffix[] = ".kvp";
 // The name of a painting set up new.
 constexpr uint32_t kNewPaintingNameStringId = 0xB2D05E06;
 
@@ -361,9 +365,11 @@ public:
     // file: the file the open reads, named when the painting cannot be set aside;
     // progress and bar: the open's, the first part of whose current piece of work then
     // covers the writing (null: the writing is told to no one).
+    // problem: why the file could not be opened, for the alert of a failed open whose
+    // painting comes back only in part.
     explicit CPaintingAside(CPGXBackbone& backbone, const zCFRef& file = zCFRef(), zCProgress* progress = nullptr,
-                            CFileProgress* bar = nullptr)
-        : backbone_(backbone), opening_(file), progress_(progress), bar_(bar) {}
+                            CFileProgress* bar = nullptr, FileProblem (*problem)(const zCBasePath&, zResult) = nullptr)
+        : backbone_(backbone), opening_(file), progress_(progress), bar_(bar), problem_(problem) {}
     ~CPaintingAside() {
         backbone_.PaintingReadState().keepsHistory = false;
         (void)file_.Close();  // the file is only ever read back: nothing to report
@@ -393,7 +399,7 @@ public:
             source_ = Source::kOwnFile;
         } else {
             ClearFileWriteError();
-            zResult r = folder_.CreateFile("painting", ".kvp", file_, asideName_);
+            zResult r = folder_.CreateFile(kAsideFileStem, kAsideFileSuffix, file_, asideName_);
             int error = folder_.LastError();
             if (r == kSuccess) {
                 const double from = bar_ ? bar_->Mapped(0.0) : 0.0;
@@ -408,6 +414,7 @@ public:
                 ReportAsideProblem(opening_, zCPrivateTempFolder::BaseFolder(), error, r);
                 return kHandledResult;
             }
+            written_ = FileStampOf(file_);
             source_ = Source::kAsideFile;
         }
         taken_ = true;
@@ -420,28 +427,27 @@ public:
     bool Written() const { return taken_ && source_ == Source::kAsideFile; }
 
     // The painting read is whole: its undo history starts here. One that cannot start
-    // puts the painting set aside back and answers why.
+    // puts the painting set aside back and answers as PutBack.
     zResult Commit() {
         if (CCanvas* canvas = backbone_.GetCanvas())
-            if (zResult r = backbone_.GetUndoManager().Init(canvas->width, canvas->height, canvas)) {
-                PutBack();
-                return r;
-            }
+            if (zResult r = backbone_.GetUndoManager().Init(canvas->width, canvas->height, canvas)) return PutBack(r);
         backbone_.PaintingReadState().keepsHistory = false;
         held_.reset();
         return kSuccess;
     }
 
-    // The open has failed: the painting comes back with its project's name, file and
-    // modified mark, the window titled after it again. One that comes back only in part
-    // keeps no file and is marked as changed, so that no save replaces its file with the
-    // part, its history starts afresh (its steps were of the whole), and the user is told.
-    // One of which nothing comes back leaves a new painting of its size in its place,
-    // never the failed open's painting under its name. The copy written aside of a
-    // painting not brought back whole stays where it is, kept from every later start's
-    // sweep, and the alert names it: it is the only whole copy.
-    void PutBack() {
-        if (!taken_) return;
+    // The open has failed for `cause`: the painting comes back with its project's name,
+    // file and modified mark, the window titled after it again, and `cause` is answered
+    // for the caller to tell. One that comes back only in part keeps no file and is marked
+    // as changed, so that no save replaces its file with the part, its history starts
+    // afresh (its steps were of the whole), and the user is told in one alert why the open
+    // failed and what came back: 2 is answered. One of which nothing comes back leaves a
+    // new painting of its size in its place, never the failed open's painting under its
+    // name. The copy written aside of a painting not brought back whole, when it is whole
+    // itself, is moved into the user's data folder, or else kept where it is from every
+    // later start's sweep, and the alert names it: it is the only whole copy.
+    zResult PutBack(zResult cause) {
+        if (!taken_) return cause;
         if (CCanvas* canvas = backbone_.GetCanvas()) (void)canvas->ClearTracingImage(0);
         CProjectInfo& project = backbone_.GetProject();
         project.width = 0;
@@ -457,10 +463,8 @@ public:
         state.unreadPictures = zCString();
         const bool whole = read == kSuccess && !fileChanged;
         std::string kept;
-        if (!whole && source_ == Source::kAsideFile) {
-            kept = folder_.Path() + "/" + asideName_.ToUTF8();
-            (void)folder_.Keep();  // a mark that cannot be made leaves the copy all the same
-        }
+        CopyKept how = CopyKept::kNone;
+        if (!whole && source_ == Source::kAsideFile) how = KeepCopy(read, kept);
         if (CCanvas* canvas = backbone_.GetCanvas()) {
             CPGXUndoManager& undo = backbone_.GetUndoManager();
             // The history kept is of a painting of this size; either call failing leaves
@@ -486,7 +490,11 @@ public:
         Send(MsgTo::kBackbone, kMsgProjectModified, &backbone_, &modified);
         Send(MsgTo::kRoot, kMsgDocumentChanged, &backbone_);
         held_.reset();
-        if (!whole) ReportPutBackProblem(name_, read, fileChanged, !setUp, kept);
+        if (whole) return cause;
+        const zCString failure =
+            FileProblemText(opening_, false, problem_ ? problem_(opening_, cause) : FileProblem::kUnknown, cause);
+        ReportPutBackProblem(failure, name_, read, fileChanged, !setUp, how, kept);
+        return kHandledResult;
     }
 
 private:
@@ -563,6 +571,21 @@ private:
         return Send(MsgTo::kBackbone, kMsgDocumentSetup, &backbone_, &info);
     }
 
+    // The copy written aside of a painting that could not be read back whole from it, as
+    // far as it is whole itself: unchanged since it was written, and refused only for want
+    // of memory (a copy that reads as damaged is no whole painting, and goes with its
+    // folder). It is moved into the data folder, or else kept where it is; `kept` names
+    // where it is then.
+    CopyKept KeepCopy(zResult read, std::string& kept) {
+        if (!RanOutOfMemory(read) || FileStampOf(file_) != written_) return CopyKept::kNone;
+        std::string folder;
+        if (MakeKeptPaintingsFolder(folder) == kSuccess &&
+            folder_.MoveFileOut(asideName_, folder, KeptPaintingStem(name_), kAsideFileSuffix, kept) == kSuccess)
+            return CopyKept::kInDataFolder;
+        kept = folder_.Path() + "/" + asideName_.ToUTF8();
+        return folder_.Keep() == kSuccess ? CopyKept::kInTemporaryFolder : CopyKept::kUnmarked;
+    }
+
     // The painting read back from what was kept: the read's code; fileChanged when its own
     // file no longer holds it.
     zResult ReadBack(bool& fileChanged) {
@@ -575,7 +598,10 @@ private:
         }
         // Read from the file kept open since the painting was taken, so that a file put
         // in its place meanwhile is not read; one written over in place is not read either.
-        if (source_ == Source::kOwnFile && FileStampOf(file_) != origin_.stamp) {
+        // Either way the painting's file holds another painting now: nothing comes back
+        // under its name.
+        if (source_ == Source::kOwnFile &&
+            (FileStampOf(file_) != origin_.stamp || FileStampOf(file_ref_) != origin_.stamp)) {
             fileChanged = true;
             return kSuccess;
         }
@@ -598,10 +624,13 @@ private:
     const zCFRef opening_;
     zCProgress* progress_;
     CFileProgress* bar_;
+    FileProblem (*problem_)(const zCBasePath&, zResult);
     zCPrivateTempFolder folder_{kAsideFolderPrefix};
     zCFile file_;
-    // The copy's name in the folder, when the painting was written aside.
+    // The copy's name in the folder, when the painting was written aside, and its stamp
+    // once written.
     zCString asideName_;
+    zFileStamp written_;
     zCString name_;
     zCFRef file_ref_;
     int32_t modified_ = 0;
@@ -782,14 +811,12 @@ zResult ReadLegacy(CPGXBackbone& backbone, zCFile& file, CProjectInfo& request) 
     if (zResult r = CheckWholeFile(backbone, file, HeaderKind::kLegacy)) return r;
     zCProgress progress(100, PresetStringField(kPaintingOpenProgressStringId), 0);
     CFileProgress bar(progress);
-    CPaintingAside aside(backbone, request.file, &progress, &bar);
+    CPaintingAside aside(backbone, request.file, &progress, &bar, PaintingOpenProblem);
     if (zResult r = aside.Take()) return r;
     BeginOpen(backbone, request);
     // As for this generation: after the writing aside the bar goes on by whole chunks.
-    if (zResult r = ApplyChunksToEnd(backbone, file, aside.Written() ? nullptr : &progress, &bar, true)) {
-        aside.PutBack();
-        return r;
-    }
+    if (zResult r = ApplyChunksToEnd(backbone, file, aside.Written() ? nullptr : &progress, &bar, true))
+        return aside.PutBack(r);
     if (zResult r = aside.Commit()) return r;
     // The painting read is whole and in place: a render that fails now is drawn again
     // with the next change.
@@ -811,15 +838,12 @@ zResult ReadPhotoshop(CPGXBackbone& backbone, zCFile& file, CProjectInfo& reques
     // The bar shows the painting's writing aside; the layers' reading tells it nothing.
     zCProgress progress(100, PresetStringField(kPaintingOpenProgressStringId), 0);
     CFileProgress bar(progress);
-    CPaintingAside aside(backbone, request.file, &progress, &bar);
+    CPaintingAside aside(backbone, request.file, &progress, &bar, PaintingOpenProblem);
     if (zResult r = aside.Take()) return r;
     BeginOpen(backbone, request);
     CProjectInfo& project = backbone.GetProject();
     const zCString path = project.file.GetPathString();
-    if (zResult r = ReadLayeredPsd(&file, canvas, project)) {
-        aside.PutBack();
-        return r;
-    }
+    if (zResult r = ReadLayeredPsd(&file, canvas, project)) return aside.PutBack(r);
     if (zResult r = aside.Commit()) return r;
     project.file = zCFRef();
     backbone.PaintingOrigin() = CPaintingOrigin();
@@ -833,7 +857,9 @@ zResult ReadPhotoshop(CPGXBackbone& backbone, zCFile& file, CProjectInfo& reques
 
 }  // namespace
 
-void RemoveStalePaintingAsides() { zCPrivateTempFolder::RemoveStale(kAsideFolderPrefix); }
+void RemoveStalePaintingAsides() {
+    zCPrivateTempFolder::RemoveStale(kAsideFolderPrefix, kAsideFileStem, kAsideFileSuffix);
+}
 
 PaintingHeaderKind ReadPaintingHeaderKind(const zCFPath& path) {
     zCFile file;
@@ -870,12 +896,12 @@ zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request) {
 
 zResult ReplacePainting(CPGXBackbone& backbone, const zCFRef& file, const std::function<zResult()>& make,
                         zCProgress* progress, CFileProgress* bar) {
-    CPaintingAside aside(backbone, file, progress, bar);
+    // The picture was read whole before: what failed is told in its code's own words.
+    CPaintingAside aside(backbone, file, progress, bar, [](const zCBasePath& picture, zResult r) {
+        return ReadProblem(picture, r, FileProblem::kUnknown);
+    });
     if (zResult r = aside.Take()) return r;
-    if (zResult r = make()) {
-        aside.PutBack();
-        return r;
-    }
+    if (zResult r = make()) return aside.PutBack(r);
     if (zResult r = aside.Commit()) return r;
     // The painting made has no painting file and is not the blank one the setup saw: a
     // later open sets it aside.
@@ -895,20 +921,20 @@ zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {
     if (zResult r = file.ReadU32(&state.version)) return r;
     if (zResult r = CheckWholeFile(backbone, file, HeaderKind::kCurrent)) return r;
     const zFileStamp stamp = FileStampOf(file);
-    CPaintingAside aside(backbone, request.file, &progress, &bar);
+    CPaintingAside aside(backbone, request.file, &progress, &bar, PaintingOpenProblem);
     if (zResult r = aside.Take()) return r;
     BeginOpen(backbone, request);
     // The layers tell the bar where the file's reading stands, which is not where the bar
     // stands after the writing aside: then the bar goes on by whole chunks.
     const zResult result = ApplyChunksToEnd(backbone, file, aside.Written() ? nullptr : &progress, &bar);
-    if (result != kSuccess) {
-        aside.PutBack();
-        return result;
-    }
+    if (result != kSuccess) return aside.PutBack(result);
     if (zResult r = aside.Commit()) return r;
     CPaintingOrigin& origin = backbone.PaintingOrigin();
     origin = CPaintingOrigin();
-    origin.path = backbone.GetProject().file.GetPathString();
+    CProjectInfo& project = backbone.GetProject();
+    // A copy the program kept is no file of the user's: its first save asks where.
+    if (IsKeptPainting(project.file, kAsideFolderPrefix)) project.file = zCFRef();
+    origin.path = project.file.GetPathString();
     origin.stamp = stamp;
     Send(MsgTo::kBackbone, kMsgFitPage, &backbone);
     (void)CloseOpen(backbone);  // closing after use: the work it ends is already done or reported

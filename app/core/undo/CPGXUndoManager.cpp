@@ -49,7 +49,9 @@ CPGXUndoManager::~CPGXUndoManager() {
     folder.Remove();
 }
 
-void CPGXUndoManager::RemoveStaleHistories() { zCPrivateTempFolder::RemoveStale(kFolderPrefix); }
+void CPGXUndoManager::RemoveStaleHistories() {
+    zCPrivateTempFolder::RemoveStale(kFolderPrefix, kStepFileStem, kStepFileSuffix);
+}
 
 // ---- history ----
 
@@ -63,19 +65,17 @@ zResult CPGXUndoManager::Init(int32_t width, int32_t height, CCanvas* target) {
 }
 
 zResult CPGXUndoManager::ResizeBlockMaps(int32_t width, int32_t height) {
-    blockMap.Resize(0, 0);
-    blocksX = 0;
-    blocksY = 0;
-    bufferLimit = 2 * kHeaderBytes;
-    if (width < 1 || height < 1) return kSuccess;
-    const int64_t bx = (int64_t{width} + 15) / 16;
-    const int64_t by = (int64_t{height} + 15) / 16;
+    const int64_t bx = width < 1 || height < 1 ? 0 : (int64_t{width} + 15) / 16;
+    const int64_t by = width < 1 || height < 1 ? 0 : (int64_t{height} + 15) / 16;
     if (bx * by > UINT32_MAX) return kOutOfMemory;
-    if (!blockMap.Resize(static_cast<uint32_t>(bx * by), 1) || !blockMap.data) return kOutOfMemory;
+    // The block only grows: a map that cannot grow leaves the one there is, and the size
+    // before a resize is taken back without asking memory for anything.
+    if (bx * by > blockMap.count && !blockMap.Resize(static_cast<uint32_t>(bx * by), 0)) return kOutOfMemory;
+    blockMap.Clear();
     blocksX = static_cast<int32_t>(bx);
     blocksY = static_cast<int32_t>(by);
     // The buffer grows as blocks are saved, up to a record covering the whole canvas.
-    bufferLimit = std::min(bx * by * kBlockBytes + 2 * kHeaderBytes, kMaxBufferBytes);
+    bufferLimit = bx * by > 0 ? std::min(bx * by * kBlockBytes + 2 * kHeaderBytes, kMaxBufferBytes) : 2 * kHeaderBytes;
     return kSuccess;
 }
 
@@ -671,7 +671,7 @@ zResult CPGXUndoManager::SetRedoAside() {
         // so that the new step may be written where they were.
         zCString name;
         zCFile tail;
-        zResult result = folder.CreateFile("KVU", ".tmp", tail, name);
+        zResult result = folder.CreateFile(kStepFileStem, kStepFileSuffix, tail, name);
         if (result) return result;
         result = CopyBytes(position, end, tail);
         if (tail.Close() != kSuccess && result == kSuccess) result = kStreamError;
@@ -736,7 +736,7 @@ zResult CPGXUndoManager::OpenStepFile(int32_t index) {
         }
         endOffsets.data[index] = 0;
         zCString name;
-        if (zResult result = folder.CreateFile("KVU", ".tmp", file, name)) {
+        if (zResult result = folder.CreateFile(kStepFileStem, kStepFileSuffix, file, name)) {
             (void)fileNames.SetSize(known);  // shrinking cannot fail
             (void)endOffsets.SetSize(known);
             return result;

@@ -71,8 +71,11 @@ public:
     static constexpr int32_t kLayerChunkTag = 19;
     // The largest record buffer a CMemBlock can hold.
     static constexpr int64_t kMaxBufferBytes = UINT32_MAX;
-    // The start of the name of the private folder that holds the step files.
+    // The start of the name of the private folder that holds the step files, and the
+    // start and end of each step file's name.
     static constexpr char kFolderPrefix[] = "KVU";
+    static constexpr char kStepFileStem[] = "KVU";
+    static constexpr char kStepFileSuffix[] = ".tmp";
 
     // Removes the histories that programs killed or crashed left in the temporary folder
     // (a whole history can take hundreds of megabytes); those of a program that runs stay.
@@ -86,10 +89,11 @@ public:
 
     // ---- history ----
     // Keeps the canvas, resets, and sizes the block map for the painting; a block map
-    // that cannot be made leaves the history as it was (the map empty): 5.
+    // that cannot be made leaves the history and the map as they were: 5.
     zResult Init(int32_t width, int32_t height, CCanvas* canvas);
     // A zeroed block map of one byte per block and a record buffer limit of
-    // blocks x 2568 + 24 bytes; a side below 1 gives empty maps. 5 out of memory.
+    // blocks x 2568 + 24 bytes; a side below 1 gives empty maps. 5 out of memory, the
+    // map as it was. Going back to a size the map held before never fails.
     zResult ResizeBlockMaps(int32_t width, int32_t height);
     // Deletes every step file and forgets the history.
     void Reset();

@@ -10,6 +10,7 @@
 // coordinates are pixels of the view.
 
 #include <cstdint>
+#include <memory>
 
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CCanvasPort.h"
@@ -137,15 +138,17 @@ public:
     // Takes the size with the view fitted to it and new images and spans; the layers are
     // not touched. Needs the view (kBadParameter without). kBadParameter for a width or a
     // height below 1, kCreateObjectError or kOutOfMemory as SetupDocument; a canvas whose
-    // images cannot be made keeps its size.
+    // images cannot be made keeps its size, its images and its view.
     [[nodiscard]] zResult SetSize(int32_t newWidth, int32_t newHeight);
     // 0 when a document of this size can be made now: 6 for a side below 1, 5 when its
     // images pass 2 GiB or the memory the process may still take (host::AvailableMemory).
     // Weighed, not tried: changes nothing and allocates nothing.
     [[nodiscard]] zResult CheckDocumentSize(int32_t newWidth, int32_t newHeight) const;
     // Resizes the canvas and every layer, recording the undo step when asked; 0 at once
-    // without layers. A resize that fails, or cannot record its step, leaves the canvas,
-    // its layers and the history as they were; the first failure.
+    // without layers. Once the whole painting took the size, kMsgCanvasResized tells the
+    // root. A resize that fails, or cannot record its step, leaves the canvas (its images
+    // and view), its layers, the history and what the listeners keep as they were, and
+    // shows the painting again; the first failure.
     [[nodiscard]] zResult Resize(const CLayerResize& size, int32_t recordUndo);
 
     // ---- dirty area and rendering ----
@@ -368,8 +371,22 @@ private:
     int32_t HandleDocumentSetup(int64_t param, int32_t& answered);
     void HandleLayerImageRequest(CLayerRenderRequest* request);
 
-    // The size, the view fitted to it, and new images and spans for it.
-    [[nodiscard]] zResult TakeSize(int32_t newWidth, int32_t newHeight);
+    // The display, stencil, highlight and glow images of a size, made before the canvas
+    // gives up its own.
+    struct DocumentImages {
+        std::unique_ptr<CImage> display;
+        std::unique_ptr<CImage8> stencilMask;
+        std::unique_ptr<CImage> highlight;
+        std::unique_ptr<CImage> glow;
+    };
+    // Makes the images of the size aside and grows the spans to hold its rows; the canvas
+    // keeps its images, size and view (kCreateObjectError when an image cannot be made,
+    // kOutOfMemory when the spans cannot grow).
+    [[nodiscard]] zResult MakeImagesAside(int32_t newWidth, int32_t newHeight, DocumentImages& images);
+    // Takes the size, the images made for it and clean spans, and fits the view to it.
+    void TakeSize(int32_t newWidth, int32_t newHeight, DocumentImages& images);
+    // Takes the images made for the current size and clean spans.
+    void TakeImages(DocumentImages& images);
     // Deletes the display, highlight, glow and stencil images, then makes them for the
     // current size (kCreateObjectError when one cannot be made), then the spans
     // (kOutOfMemory).

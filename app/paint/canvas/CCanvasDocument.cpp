@@ -36,22 +36,34 @@ void CCanvas::DeleteDocumentImages() {
 namespace {
 
 template <typename Image>
-bool MakeImage(Image*& out, int32_t w, int32_t h) {
-    out = new Image(w, h);
+bool MakeImage(std::unique_ptr<Image>& out, int32_t w, int32_t h) {
+    out.reset(new Image(w, h));
     return out && out->valid && out->pixels;
 }
 
 }  // namespace
 
-zResult CCanvas::MakeDocumentImages() {
-    DeleteDocumentImages();
-    const int32_t halfWidth = width / 2 + 2;
-    const int32_t halfHeight = height / 2 + 2;
-    if (!MakeImage(displayImage, width, height) || !MakeImage(stencilMask, width, height) ||
-        !MakeImage(highlightImage, halfWidth, halfHeight) || !MakeImage(glowImage, halfWidth, halfHeight)) {
+zResult CCanvas::MakeImagesAside(int32_t newWidth, int32_t newHeight, DocumentImages& images) {
+    const int32_t halfWidth = newWidth / 2 + 2;
+    const int32_t halfHeight = newHeight / 2 + 2;
+    if (!MakeImage(images.display, newWidth, newHeight) || !MakeImage(images.stencilMask, newWidth, newHeight) ||
+        !MakeImage(images.highlight, halfWidth, halfHeight) || !MakeImage(images.glow, halfWidth, halfHeight)) {
         return kCreateObjectError;
     }
-    if (dirtyFirst.SetSize(height) != kSuccess || dirtyLast.SetSize(height) != kSuccess) return kOutOfMemory;
+    // Grown only: the rows the canvas has now keep their spans until it takes the size.
+    if (newHeight > dirtyFirst.size && dirtyFirst.SetSize(newHeight) != kSuccess) return kOutOfMemory;
+    if (newHeight > dirtyLast.size && dirtyLast.SetSize(newHeight) != kSuccess) return kOutOfMemory;
+    return kSuccess;
+}
+
+void CCanvas::TakeImages(DocumentImages& images) {
+    DeleteDocumentImages();
+    displayImage = images.display.release();
+    stencilMask = images.stencilMask.release();
+    highlightImage = images.highlight.release();
+    glowImage = images.glow.release();
+    (void)dirtyFirst.SetSize(height);  // the spans hold the rows already: shrinking cannot fail
+    (void)dirtyLast.SetSize(height);
     for (int32_t y = 0; y < height; ++y) {
         dirtyFirst.data[y] = kNoDirt;
         dirtyLast.data[y] = -1;
@@ -60,6 +72,13 @@ zResult CCanvas::MakeDocumentImages() {
     lastDirtyRow = -1;
     firstDirtyColumn = kNoDirt;
     lastDirtyColumn = -1;
+}
+
+zResult CCanvas::MakeDocumentImages() {
+    DeleteDocumentImages();
+    DocumentImages images;
+    if (zResult result = MakeImagesAside(width, height, images)) return result;
+    TakeImages(images);
     return kSuccess;
 }
 
@@ -116,33 +135,29 @@ zResult CCanvas::CheckDocumentSize(int32_t newWidth, int32_t newHeight) const {
 
 zResult CCanvas::SetSize(int32_t newWidth, int32_t newHeight) {
     if (!viewPort) return kBadParameter;
-    viewPort->Invalidate();
     if (newWidth < 1 || newHeight < 1) return kBadParameter;
-    const int32_t oldWidth = width, oldHeight = height;
-    const float oldRotation = rotation, oldZoom = zoom;
-    const zResult made = TakeSize(newWidth, newHeight);
-    if (made != kSuccess && oldWidth > 0 && oldHeight > 0) {
-        // The painting keeps its size; its images are made again as memory allows.
-        (void)TakeSize(oldWidth, oldHeight);
-        rotation = oldRotation;
-        SetZoom(oldZoom, 0);
-    }
-    return made;
+    DocumentImages images;
+    if (zResult result = MakeImagesAside(newWidth, newHeight, images)) return result;
+    TakeSize(newWidth, newHeight, images);
+    return kSuccess;
 }
 
-zResult CCanvas::TakeSize(int32_t newWidth, int32_t newHeight) {
+void CCanvas::TakeSize(int32_t newWidth, int32_t newHeight, DocumentImages& images) {
+    viewPort->Invalidate();
     width = newWidth;
     height = newHeight;
+    TakeImages(images);
     rotation = 0.0f;
     const zCPoint size = viewPort->Size();
     const float fit = std::min({static_cast<float>(size.x) / static_cast<float>(width),
                                 static_cast<float>(size.y) / static_cast<float>(height), 1.0f});
     SetZoom(fit, 0);
-    return MakeDocumentImages();
 }
 
 zResult CCanvas::Resize(const CLayerResize& size, int32_t recordUndo) {
     if (layerManager.CountAll() == 0) return kSuccess;
+    if (!viewPort) return kBadParameter;
+    if (size.width < 1 || size.height < 1) return kBadParameter;
     zCProgress progress(100, zCString(), 0);
     CPaintUndo* undo = recordUndo ? GetPaintUndo() : nullptr;
     if (undo) {
@@ -154,18 +169,23 @@ zResult CCanvas::Resize(const CLayerResize& size, int32_t recordUndo) {
     }
     // The listeners' answers to the announcements are not failures of the resize.
     Send(MsgTo::kBackbone, kMsgOperationBracket, this, 0);
-    Send(MsgTo::kRoot, kMsgCanvasResizing, this, &size);
-    const int32_t oldWidth = width, oldHeight = height;
-    zResult result = SetSize(size.width, size.height);
-    if (result == kSuccess) {
-        result = layerManager.SetSizeAll(size);
-        if (result) (void)TakeSize(oldWidth, oldHeight);  // its old size back, its images as memory allows
-    }
+    // The images come first: a size they cannot have leaves the layers untouched, and the
+    // canvas keeps its own images, view and picture until every layer took the size.
+    DocumentImages images;
+    zResult result = MakeImagesAside(size.width, size.height, images);
+    if (result == kSuccess) result = layerManager.SetSizeAll(size);
     if (result) {
-        // Every layer stayed as it was: the resize leaves no step behind.
+        // Every layer stayed as it was: the resize leaves no step behind, the stencils are
+        // shown again where they were, and the painting is shown as it is.
         if (undo) undo->WithdrawLastStep();
+        Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
+        viewPort->Invalidate();
+        viewPort->Present();
         return result;
     }
+    const CCanvasResized resized{size, width, height};
+    TakeSize(size.width, size.height, images);
+    Send(MsgTo::kRoot, kMsgCanvasResized, this, &resized);
     Send(MsgTo::kBackbone, kMsgOperationBracket, this, 1);
     Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 1);
     return kSuccess;

@@ -169,15 +169,6 @@ zResult CKV2About::Setup() {
             text += PaneText(kAboutVersionLineId, 1);
             (void)line->SetText(text, 1, 0);
         }
-        if (language == kLanguageFrench) {
-            if (CWidget* second = version->FindById(kAboutSecondLineId)) (void)second->SetY(21, 0);
-            // The second line so high leaves the first no room below the frame's edge:
-            // it keeps the place it ends above the second line from.
-            if (CWidget* first = version->FindById(kAboutVersionLineId)) {
-                SizeText(first, 12);
-                (void)first->SetY(3, 0);
-            }
-        }
         if (CTxWidget* longText = TextOf(version, kAboutLongTextId)) {
             if (language == kLanguageFrench) (void)longText->SetY(5, 0);
             if (language == kLanguageGerman || language == kLanguageDutch || language == kLanguageItalian || language == kLanguageRussian)

@@ -437,8 +437,17 @@ int32_t CKV2MenuBar::RecentCommand(uint32_t item) {
     CRecentFileQuery query;
     query.index = static_cast<int32_t>(item - kRecentItem);
     (void)Query(MsgTo::kBackbone, kMsgRecentFileAt, this, &query);
-    const zCFRef file(query.path);
-    if (query.path.Length() > 0 && file.Exists()) {
+    if (query.path.Length() == 0) {
+        Report(kBadParameter, Item(0x14));  // code 6
+        return 0;
+    }
+    zCFRef file;
+    (void)file.SetOSPath(query.path);  // only out of memory fails: the text is then left short
+    if (file.Exists()) {
+        // An entry an earlier run kept relative to its own folder gives way to the
+        // absolute path the open lists.
+        if (!SameUnits(file.GetPathString(), query.path))
+            (void)Send(MsgTo::kBackbone, kMsgRemoveRecentFile, this, &query.path);
         CPGXBackdrop* backdrop = Main();
         if (backdrop && backdrop->OpenPainting(&file, 0) != kSuccess) {
             Report(kBadParameter, Item(0x14));  // code 6
@@ -446,7 +455,7 @@ int32_t CKV2MenuBar::RecentCommand(uint32_t item) {
         }
         return 2;
     }
-    Report(kStreamError, Item(0x0D));  // code 16
+    CPGXBackdrop::TellMissingFile(file);
     (void)Send(MsgTo::kBackbone, kMsgRemoveRecentFile, this, &query.path);
     return 0;
 }

@@ -58,10 +58,12 @@ zResult CSavePrompt::Setup() {
 
     const uint32_t language = InterfaceLanguageId();
     if (language == kLanguageFrench || language == kLanguageJapanese) {
-        const zCPoint question(8, 18);
-        const zCPoint explanation(8, 44);
-        SetText(rootWidget->FindById(kSavePromptQuestionId), 16, &question);
-        SetText(rootWidget->FindById(kSavePromptExplanationId), 16, &explanation);
+        // The longer sentences a size smaller, so that they keep the margin the other
+        // languages keep from the frame on both sides.
+        const zCPoint question(15, 18);
+        const zCPoint explanation(15, 44);
+        SetText(rootWidget->FindById(kSavePromptQuestionId), 15, &question);
+        SetText(rootWidget->FindById(kSavePromptExplanationId), 15, &explanation);
     } else if (language == kLanguageGerman || language == kLanguageRussian) {
         const zCPoint question(15, 15);
         const zCPoint explanation(15, 43);

@@ -6,8 +6,9 @@
 //
 // Two ways in: SetPath takes program-made text (subclasses may turn ':' and '\' into
 // '/' there); SetOSPath takes text that came from the system or the user (dialog
-// replies, drops, folder listings, the command line) and keeps it exactly, marking the
-// path so that only '/' ever separates its names.
+// replies, drops, folder listings, the command line) and keeps it exactly (a file
+// reference makes a relative one absolute), marking the path so that only '/' ever
+// separates its names.
 
 #include <cstdint>
 

@@ -5,8 +5,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
+#include <QTranslator>
 
 #include <cstdlib>
 #include <new>
@@ -62,6 +64,29 @@ private:
     std::function<bool(const std::string&)> show_;
 };
 
+// The toolkit's translation of its own words into the dialogs' language, swapped when
+// the language changed since the last dialog. English needs none.
+void SpeakDialogLanguage(QApplication& app) {
+    static QTranslator* translator = nullptr;  // kept for the rest of the process
+    static std::string spoken;
+    const std::string& wanted = DialogLanguage();
+    if (translator && wanted == spoken) return;
+    if (!translator) translator = new QTranslator(&app);
+    spoken = wanted;
+    QCoreApplication::removeTranslator(translator);
+    if (wanted.empty() || wanted == "en") return;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (translator->load(QStringLiteral("qtbase_") + FromUTF8(wanted), folder))
+        QCoreApplication::installTranslator(translator);
+}
+
+// The name of the filter for every file, in the dialogs' language.
+QString AllFilesName() {
+    QString name = QFileDialog::tr("All Files (*)");
+    if (name.endsWith(QStringLiteral(" (*)"))) name.chop(4);
+    return name;
+}
+
 // A filter item that lists what it names: the name, the patterns as the user reads
 // them, then (hidden from view) the patterns the toolkit matches, which the toolkit
 // compares case by case, so each also in upper case. Without patterns: every file.
@@ -83,14 +108,18 @@ QString FilterItem(const QString& name, const std::vector<std::string>& patterns
 }  // namespace
 
 QApplication* WidgetApplication() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
-    if (QCoreApplication::instance()) return nullptr;
-    // Without a display the toolkit would end the process instead of failing.
-    if (!IsSet("QT_QPA_PLATFORM") && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) return nullptr;
-    static int argc = 1;
-    static char name[] = "zorvik";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);  // kept for the rest of the process
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) {
+        if (QCoreApplication::instance()) return nullptr;
+        // Without a display the toolkit would end the process instead of failing.
+        if (!IsSet("QT_QPA_PLATFORM") && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) return nullptr;
+        static int argc = 1;
+        static char name[] = "zorvik";
+        static char* argv[] = {name, nullptr};
+        app = new QApplication(argc, argv);  // kept for the rest of the process
+    }
+    SpeakDialogLanguage(*app);
+    return app;
 }
 
 DialogAnswer QtDialogs::Open(const OpenDialogRequest& request, std::string& path) {
@@ -110,7 +139,7 @@ DialogAnswer QtDialogs::OpenDialog(const OpenDialogRequest& request, std::string
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (request.showFile) dialog.setProxyModel(new FileFilter(request.showFile, &dialog));
-    const QString name = request.filterName.empty() ? QStringLiteral("All Files") : FromUTF8(request.filterName);
+    const QString name = request.filterName.empty() ? AllFilesName() : FromUTF8(request.filterName);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilter(FilterItem(name, request.filterPatterns, true));
     const QString chosen = Answer(dialog);
@@ -140,7 +169,7 @@ DialogAnswer QtDialogs::SaveDialog(const SaveDialogRequest& request, std::string
             const auto& patterns = i < request.typePatterns.size() ? request.typePatterns[i] : none;
             items << FilterItem(FromUTF8(request.types[i]), patterns, false);
         }
-        if (request.allFilesItem) items << FilterItem(QStringLiteral("All Files"), {}, false);
+        if (request.allFilesItem) items << FilterItem(AllFilesName(), {}, false);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setNameFilters(items);
         if (request.selectedType >= 0 && request.selectedType < items.size()) {

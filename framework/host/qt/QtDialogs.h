@@ -7,7 +7,7 @@ namespace host {
 
 // The widget application every dialog needs, made when none exists yet and a display
 // can be reached; null when there can be none (no display, or the process already runs
-// a non-widget application).
+// a non-widget application). Its dialogs speak the language last set (SetDialogLanguage).
 QApplication* WidgetApplication();
 
 // The toolkit's own (not the desktop's native) file dialogs, so that the file filter and

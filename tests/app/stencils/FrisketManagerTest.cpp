@@ -293,6 +293,39 @@ TEST_F(FrisketManagerMessages, RestackingAllLeavesTheFirstInstalledFrontmost) {
     EXPECT_EQ(stage.layer->IndexOfChild(stencils[2]), 0);
 }
 
+// What is told before a change that may yet fail changes nothing: an open about to
+// replace the painting leaves the stencils' stacking (a failed open keeps them as they
+// were); a resize is followed only once told that it took, from the size it gives.
+TEST_F(FrisketManagerMessages, OnlyWhatHappenedMovesTheStencils) {
+    stencils[2]->BringToFront(0);
+    std::vector<int32_t> stacking;
+    for (CFrisketWidget* s : stencils) stacking.push_back(stage.layer->IndexOfChild(s));
+    EXPECT_EQ(Send(kMsgOpeningPainting, nullptr), 0);
+    for (size_t i = 0; i < stencils.size(); ++i) EXPECT_EQ(stage.layer->IndexOfChild(stencils[i]), stacking[i]) << i;
+
+    CCanvasResized resized;
+    resized.request.width = 300;
+    resized.request.height = 150;
+    resized.request.scale = 1;
+    resized.oldWidth = 100;
+    resized.oldHeight = 50;
+    const float scale = stencils[2]->scale;
+    const zCFPoint centre = stencils[2]->centre;
+    EXPECT_EQ(Send(kMsgCanvasResized, &resized), 0);
+    EXPECT_FLOAT_EQ(stencils[2]->scale, scale * 3.0f);
+    EXPECT_FLOAT_EQ(stencils[2]->centre.x, centre.x * 3.0f);
+    resized.request.scale = 0;
+    resized.request.offsetX = 10;
+    resized.request.offsetY = 20;
+    resized.oldWidth = 300;
+    resized.oldHeight = 150;
+    resized.request.width = 320;
+    resized.request.height = 150;
+    EXPECT_EQ(Send(kMsgCanvasResized, &resized), 0);
+    EXPECT_FLOAT_EQ(stencils[2]->centre.x, centre.x * 3.0f);
+    EXPECT_FLOAT_EQ(stencils[2]->centre.y, centre.y * 3.0f + 20.0f);
+}
+
 TEST_F(FrisketManagerMessages, OperationBracketRestoresExactlyTheShown) {
     (void)stencils[1]->SetShown(0, 0, 0);
     EXPECT_EQ(stage.manager.HandleMessage(kMsgOperationBracket, nullptr, 0, 1), 0);

@@ -11,6 +11,7 @@
 #include "framework/FileIO/zPathConversion.h"
 #include "tests/framework/FileIO/FileIOText.h"
 #include "tests/support/FakeAppFolders.h"
+#include "tests/support/ScopedCurrentFolder.h"
 #include "tests/support/StringUnits.h"
 #include "tests/support/TempFolder.h"
 
@@ -135,6 +136,46 @@ TEST(FRefTest, SetFromSystemReferencesKeepsTheTextAsItIs) {
     EXPECT_EQ(UnitsOf(ref.GetFileName()), u"a:b.png");
     EXPECT_EQ(ref.SetFromNavReply(zNavReply{}), kBadParameter);
     EXPECT_EQ(UnitsOf(ref.GetFileName()), u"a:b.png");
+}
+
+// A file named relative to the current folder (as on the command line) is held by its
+// absolute path, so that it is the same file wherever the program runs from later.
+TEST(FRefTest, TheSystemsTextRelativeToTheCurrentFolderBecomesItsFilesAbsolutePath) {
+    TempFolder folder;
+    const std::string work = std::filesystem::canonical(folder.Path()).string() + "/work";
+    std::filesystem::create_directories(work + "/files");
+    std::ofstream(work + "/files/first.kvp") << "x";
+    std::filesystem::create_directory_symlink(work + "/files", work + "/linked");
+    std::filesystem::create_symlink(work + "/files/first.kvp", work + "/files/named.kvp");
+    const struct {
+        const char* name;
+        std::string text;
+        std::string path;
+    } rows[] = {
+        {"a file in a folder", "files/first.kvp", work + "/files/first.kvp"},
+        {"through '.'", "./files/./first.kvp", work + "/files/first.kvp"},
+        {"through '..'", "../work/files/first.kvp", work + "/files/first.kvp"},
+        {"a linked folder is followed", "linked/first.kvp", work + "/files/first.kvp"},
+        {"a linked file keeps its name", "files/named.kvp", work + "/files/named.kvp"},
+        {"a name alone, not there yet", "new.kvp", work + "/new.kvp"},
+        {"no separator read in the name", "files/a:b\\c.kvp", work + "/files/a:b\\c.kvp"},
+        {"a folder", "files/", work + "/files/"},
+        {"the current folder", ".", work + "/"},
+        {"an absolute path stays as given", "/a/./b/../c.kvp", "/a/./b/../c.kvp"},
+        {"no text", "", ""},
+    };
+    ScopedCurrentFolder current(work);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        zCFRef file;
+        ASSERT_EQ(file.SetOSPath(Utf8(row.text)), kSuccess);
+        EXPECT_EQ(file.GetPath().ToUTF8(), row.path);
+        EXPECT_EQ(file.IsOSPath(), 1);
+    }
+    // Program-made text is stored as it is.
+    zCFRef program;
+    ASSERT_EQ(program.SetPath(Utf8("files/first.kvp")), kSuccess);
+    EXPECT_EQ(program.GetPath().ToUTF8(), "files/first.kvp");
 }
 
 TEST(FRefTest, SetFromURLDecodesOnlyRealFileURLs) {

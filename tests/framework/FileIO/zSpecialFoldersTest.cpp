@@ -313,9 +313,10 @@ TEST(LaunchTest, ATextThatLooksLikeAnOptionOpensNothing) {
     const fs::path before = fs::current_path();
     fs::current_path(folder.Path());
     host::FakeLauncher launcher;
-    zCFRef option;
+    // Plain paths: a file reference would make the text absolute.
+    zCFPath option;
     EXPECT_EQ(kSuccess, option.SetOSPath(Utf8("-rf")));
-    zCFRef plain;
+    zCFPath plain;
     EXPECT_EQ(kSuccess, plain.SetOSPath(Utf8("ok")));
     const zResult optionResult = LaunchFile(option);
     const zResult plainResult = LaunchFile(plain);

@@ -124,6 +124,44 @@ TEST_F(QtDialogsTest, EveryFilterListsWhatItNames) {
     EXPECT_EQ(dialogs.Save(save, path, name), host::DialogAnswer::kCancelled);
 }
 
+// The toolkit's own words (titles, buttons, labels, the filter for every file) in the
+// language set, from the machine's translations of the toolkit.
+TEST_F(QtDialogsTest, TheDialogsSpeakTheLanguageSet) {
+    struct Row {
+        const char* language;
+        const char* openTitle;
+        const char* open;
+        const char* lookIn;
+        const char* saveTitle;
+        const char* allFiles;
+    } rows[] = {
+        {"fr", "Ouvrir", "&Ouvrir", "Voir dans :", "Enregistrer sous", "Tous les fichiers (*)"},
+        {"de", "Öffnen", "&Öffnen", "Suchen in:", "Speichern unter", "Alle Dateien (*)"},
+        {"en", "Open", "&Open", "Look in:", "Save As", "All Files (*)"},
+    };
+    for (const Row& row : rows) {
+        host::SetDialogLanguage(row.language);
+        WhenDialogShows([&row](QFileDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle().toStdString(), row.openTitle) << row.language;
+            EXPECT_EQ(dialog.labelText(QFileDialog::Accept).toStdString(), row.open) << row.language;
+            EXPECT_EQ(dialog.labelText(QFileDialog::LookIn).toStdString(), row.lookIn) << row.language;
+            ASSERT_EQ(dialog.nameFilters().size(), 1) << row.language;
+            EXPECT_EQ(dialog.nameFilters().at(0).toStdString(), row.allFiles) << row.language;
+            dialog.reject();
+        });
+        std::string path;
+        EXPECT_EQ(dialogs.Open({folder.Path(), {}, {}, {}}, path), host::DialogAnswer::kCancelled);
+        WhenDialogShows([&row](QFileDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle().toStdString(), row.saveTitle) << row.language;
+            dialog.reject();
+        });
+        std::string name;
+        EXPECT_EQ(dialogs.Save({folder.Path(), "x.png", {}, 0, false, {}, {}}, path, name),
+                  host::DialogAnswer::kCancelled);
+    }
+    host::SetDialogLanguage("");
+}
+
 TEST_F(QtDialogsTest, ChooseFolderAnswersTheFolder) {
     WhenDialogShows([&](QFileDialog& dialog) {
         EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);

@@ -12,6 +12,7 @@
 
 #include "framework/core/text/CTextList.h"
 #include "framework/core/text/zCStringTable.h"
+#include "framework/host/dialogs.h"
 #include "tests/support/StartupFixture.h"
 
 namespace languagechoice {
@@ -62,15 +63,16 @@ TEST_F(StartupTest, TheLanguageFileChoosesTheStringTable) {
         int32_t systemLanguage;
         const char* table;
         const char* written;       // what the file holds afterwards ("" none)
+        const char* dialogs;       // the language of the toolkit's words in the file dialogs
     } rows[] = {
-        {"Italian and no file", true, nullptr, 3, "system.zsf", ""},
-        {"German with blanks", true, u" GERMAN \n\r", 0, "system_DE.zsf", nullptr},
-        {"lower case matches nothing", true, u"german", 0, "system.zsf", nullptr},
-        {"French", true, u"FRENCH\n\r", 0, "system_FR.zsf", nullptr},
-        {"Dutch has no table of its own", true, u"DUTCH", 0, "system.zsf", nullptr},
-        {"no application folder", false, nullptr, 2, "system.zsf", ""},
-        {"English and no file", true, nullptr, 0, "system.zsf", "\xFF\xFE" "E\0N\0G\0L\0I\0S\0H\0\n\0\r\0"},
-        {"German and no file", true, nullptr, 2, "system_DE.zsf", nullptr},
+        {"Italian and no file", true, nullptr, 3, "system.zsf", "", "en"},
+        {"German with blanks", true, u" GERMAN \n\r", 0, "system_DE.zsf", nullptr, "de"},
+        {"lower case matches nothing", true, u"german", 0, "system.zsf", nullptr, "en"},
+        {"French", true, u"FRENCH\n\r", 0, "system_FR.zsf", nullptr, "fr"},
+        {"Dutch has no table of its own", true, u"DUTCH", 0, "system.zsf", nullptr, "en"},
+        {"no application folder", false, nullptr, 2, "system.zsf", "", "en"},
+        {"English and no file", true, nullptr, 0, "system.zsf", "\xFF\xFE" "E\0N\0G\0L\0I\0S\0H\0\n\0\r\0", "en"},
+        {"German and no file", true, nullptr, 2, "system_DE.zsf", nullptr, "de"},
     };
     const std::string file = AppFolder() + "/Language.txt";
     for (const Row& row : rows) {
@@ -81,6 +83,7 @@ TEST_F(StartupTest, TheLanguageFileChoosesTheStringTable) {
         app.SetSystemStringFileName(zCString(u"system.zsf"));
         ASSERT_EQ(app.LoadSystemResources(), kSuccess) << row.name;
         EXPECT_EQ(app.ChosenStringFile().ToUTF8(), row.table) << row.name;
+        EXPECT_EQ(host::DialogLanguage(), row.dialogs) << row.name;
         if (row.written) {
             const std::string expected(row.written, std::strlen(row.written) ? 20 : 0);
             EXPECT_EQ(std::filesystem::exists(file) ? languagechoice::ReadBytes(file) : "", expected) << row.name;
@@ -159,6 +162,7 @@ TEST_F(StartupTest, ALanguageTableThatIsMissingFallsBackToTheEnglishOne) {
     std::filesystem::remove(resources + "/system_FR.zsf");
     ASSERT_EQ(app.LoadSystemResources(), kSuccess);
     EXPECT_EQ(app.ChosenStringFile().ToUTF8(), "system.zsf");
+    EXPECT_EQ(host::DialogLanguage(), "en");
 }
 
 TEST_F(StartupTest, TheLoadedTableNamesTheLanguageAndCarriesTheVersion) {

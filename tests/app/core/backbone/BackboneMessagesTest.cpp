@@ -358,7 +358,8 @@ TEST_F(BackboneMessages, WithoutATransferManagerTheUpdateRowsDoNothing) {
 }
 
 // One allocation failing at each point of a resize in turn: a failure after the resize
-// recorded its step is reported and undone, leaving the painting at its old size.
+// recorded its step is reported once, leaving the painting at its old size and nothing
+// announced that is not taken back.
 TEST(BackboneResize, AFailedResizeIsRolledBack) {
     int rolledBack = 0;
     for (int successes = 0; successes < 4000; ++successes) {
@@ -389,7 +390,13 @@ TEST(BackboneResize, AFailedResizeIsRolledBack) {
         EXPECT_EQ(t.backbone.GetCanvas()->width, 64) << successes;
         EXPECT_EQ(layer->GetWidth(), 64) << successes;
         EXPECT_EQ(t.alert.shown.size(), 1u) << successes;
-        EXPECT_TRUE(t.RootGot(kMsgOperationBracket)) << successes;
+        // What was announced is taken back: every bracket opened is closed, and the
+        // resize itself is never told.
+        std::vector<int64_t> brackets;
+        for (const RecordingTarget::Message& m : t.root.messages)
+            if (m.id == kMsgOperationBracket.id) brackets.push_back(m.param);
+        EXPECT_TRUE(brackets.empty() || brackets == (std::vector<int64_t>{0, 1})) << successes;
+        EXPECT_FALSE(t.RootGot(kMsgCanvasResized)) << successes;
         EXPECT_EQ(t.backbone.GetUndoManager().CanUndo(), 0) << successes;
         EXPECT_EQ(t.backbone.GetUndoManager().CanRedo(), 0) << successes << ": the failed resize is not redone";
     }

@@ -221,19 +221,32 @@ TEST_F(CommandsTest, AHelpDocumentNoProgramCanOpenIsToldAsSuch) {
     EXPECT_FALSE(AlertSays("could not be found")) << alerts.shown[0].title;
 }
 
-// The opener was still starting when the help was asked for and fails seconds later:
-// the heartbeat after it tells the user, once.
-TEST_F(CommandsTest, AHelpDocumentWhoseOpenerFailsLaterIsToldThen) {
+// The opener was still starting when the help or the web page was asked for and fails
+// seconds later: the heartbeat after it tells the user, once, as a failure at once is.
+TEST_F(CommandsTest, AnOpenerThatFailsLaterIsToldThen) {
     Touch(resources + "/Help/Kelvran Help.txt");
-    ASSERT_EQ(backdrop->OpenHelpDocument(), kSuccess);
-    ASSERT_EQ(launcher.opened.size(), 1u);
-    (void)app.Heartbeat(0);
-    EXPECT_TRUE(alerts.shown.empty());
-    launcher.failLate = true;
-    (void)app.Heartbeat(0);
-    (void)app.Heartbeat(0);
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_TRUE(AlertSays("No program could open the help document.")) << alerts.shown[0].text;
+    const struct {
+        const char* name;
+        zResult (CPGXBackdrop::*open)();
+        const char* told;
+    } rows[] = {
+        {"help", &CPGXBackdrop::OpenHelpDocument, "No program could open the help document."},
+        {"web page", &CPGXBackdrop::OpenWebPage, "https://www.kelvran.example/"},
+    };
+    for (const auto& row : rows) {
+        launcher.failLate = false;
+        launcher.opened.clear();
+        alerts.shown.clear();
+        ASSERT_EQ((backdrop->*row.open)(), kSuccess) << row.name;
+        ASSERT_EQ(launcher.opened.size(), 1u) << row.name;
+        (void)app.Heartbeat(0);
+        EXPECT_TRUE(alerts.shown.empty()) << row.name;
+        launcher.failLate = true;
+        (void)app.Heartbeat(0);
+        (void)app.Heartbeat(0);
+        ASSERT_EQ(alerts.shown.size(), 1u) << row.name;
+        EXPECT_TRUE(AlertSays(row.told)) << row.name << ": " << alerts.shown[0].text;
+    }
 }
 
 TEST_F(CommandsTest, TheWalkingSpriteFollowsItsDrawsAndNeverWalksAlongAnEdge) {

@@ -67,6 +67,19 @@ constexpr uint32_t kOtherLanguage = 0xB2D05E0E;
 constexpr uint32_t kOpenTitle = 110010;
 constexpr uint32_t kWriteTitle = 110012;
 
+// The commands that ask for a file to open, and what each tells when its dialog
+// cannot be shown.
+const struct {
+    const char* name;
+    zResult (*run)(CPGXBackdrop&);
+    uint32_t failed;
+} kOpenDialogDoors[] = {
+    {"open painting", [](CPGXBackdrop& b) { return b.OpenPainting(nullptr, 1); }, 0xB2D05F2F},
+    {"open image", [](CPGXBackdrop& b) { return b.OpenImageFile(1); }, 0xB2D05F2F},
+    {"import image", [](CPGXBackdrop& b) { return b.ImportImage(); }, 0xB2D05F2F},
+    {"reference image", [](CPGXBackdrop& b) { return b.OpenReferenceImage(nullptr); }, 0xB2D05E16},
+};
+
 zCString FilesUtf(const std::string& text) {
     zCString s;
     s.AssignUTF8(text);
@@ -376,17 +389,8 @@ TEST_F(FileCommandsTest, TheExportProposesThePaintingsNameInItsFolderAndATypedTy
     EXPECT_EQ(ReadBytes(docs.File("export1.png")).substr(1, 3), "PNG");
     EXPECT_EQ(ReadBytes(docs.File("painting1.jpg")).substr(0, 2), "\xFF\xD8");
     // The other file dialogs start beside the painting too; the PNG export proposes its name.
-    const struct {
-        const char* name;
-        zResult (*run)(CPGXBackdrop&);
-    } rows[] = {
-        {"open painting", [](CPGXBackdrop& b) { return b.OpenPainting(nullptr, 1); }},
-        {"open image", [](CPGXBackdrop& b) { return b.OpenImageFile(1); }},
-        {"import image", [](CPGXBackdrop& b) { return b.ImportImage(); }},
-        {"reference image", [](CPGXBackdrop& b) { return b.OpenReferenceImage(nullptr); }},
-    };
     zCFileDlg::lastFolder.clear();
-    for (const auto& row : rows) {
+    for (const auto& row : filecommands::kOpenDialogDoors) {
         ASSERT_EQ(row.run(*backdrop), kSuccess) << row.name;
         ASSERT_FALSE(dialogs.opens.empty()) << row.name;
         EXPECT_EQ(dialogs.opens.back().startFolder, docs.Path()) << row.name;
@@ -567,6 +571,19 @@ TEST_F(FileCommandsTest, ACancelledDialogIsNeverTold) {
                         uint32_t(kMsgDocumentSetup), uint32_t(kMsgPasteAsTransform), uint32_t(kMsgRenderLayerImage),
                         uint32_t(kMsgExportLayerMaps)})
         EXPECT_TRUE(backbone.With(id).empty()) << std::hex << id;
+}
+
+// An open whose dialog cannot be shown says so in an open's words, never in a save's.
+TEST_F(FileCommandsTest, AnOpenWhoseDialogCannotBeShownIsToldAsAnOpen) {
+    filecommands::FilesBackbone backbone;
+    for (const auto& row : filecommands::kOpenDialogDoors) {
+        SCOPED_TRACE(row.name);
+        dialogs.script = {{host::DialogAnswer::kFailed, {}, {}, {}, {}}};
+        alerts.shown.clear();
+        EXPECT_EQ(row.run(*backdrop), kSuccess);
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].text, Text(row.failed));
+    }
 }
 
 TEST_F(FileCommandsTest, ThePngExportWritesTheLayerAndWithShiftItsFourMaps) {

@@ -57,7 +57,7 @@ std::vector<std::string> AsideFolders(const std::string& tmp, bool kept = false)
     std::vector<std::string> folders;
     for (const std::string& folder : Entries(tmp))
         if (folder.compare(tmp.size() + 1, 3, "KVO") == 0 &&
-            Exists(folder + "/" + zCPrivateTempFolder::kKeptMark) == kept)
+            Exists(folder + "/" + zCPrivateTempFolder::kMadeMark) != kept)
             folders.push_back(folder);
     return folders;
 }
@@ -66,7 +66,8 @@ std::vector<std::string> AsideFolders(const std::string& tmp, bool kept = false)
 std::vector<std::string> AsideFiles(const std::string& tmp) {
     std::vector<std::string> files;
     for (const std::string& folder : AsideFolders(tmp))
-        for (const std::string& file : Entries(folder)) files.push_back(file);
+        for (const std::string& file : Entries(folder))
+            if (file != folder + "/" + zCPrivateTempFolder::kMadeMark) files.push_back(file);
     return files;
 }
 
@@ -191,14 +192,17 @@ std::string FailingFile(Installed& t) {
 }
 
 // The texts the alerts are made of, short, in the test's string table: a painting not
-// set aside (the file, the folder, why), one put back in part (title; its name, why), and
-// the reasons.
+// set aside (the file, the folder, why), a file not opened (the file, why), one put back
+// in part (title; its name, why), where its copy is, the reasons, and the folders of the
+// data folder the copy is kept in.
 void AlertTexts(Installed& t) {
     const std::pair<uint32_t, const char16_t*> texts[] = {
-        {0xB2D06248, u"^1 / ^2 / ^3"}, {0xB2D06249, u"Not whole."}, {0xB2D0624A, u"^1: ^2"},
-        {0xB2D0624B, u"changed."},     {0xB2D06148, u"missing."},   {0xB2D06145, u"denied."},
-        {0xB2D06170, u"write error."}, {0xB2D06144, u"damaged."},   {0xB2D06149, u"no memory."},
-        {0xB2D06258, u"^1 gone: ^2"},  {0xB2D06259, u"kept ^1."},   {0xB2D05E06, u"Untitled"},
+        {0xB2D06248, u"^1 / ^2 / ^3"}, {0xB2D06249, u"Not whole."},      {0xB2D0624A, u"^1: ^2"},
+        {0xB2D0624B, u"changed."},     {0xB2D06148, u"missing."},        {0xB2D06145, u"denied."},
+        {0xB2D06170, u"write error."}, {0xB2D06144, u"damaged."},        {0xB2D06149, u"no memory."},
+        {0xB2D06258, u"^1 gone: ^2"},  {0xB2D06259, u"kept ^1."},        {0xB2D05E06, u"Untitled"},
+        {0xB2D06140, u"^1 not opened: ^2"}, {0xB2D06279, u"in temporary ^1."}, {0xB2D0627A, u"unmarked ^1."},
+        {0xB2D06278, u"Kept"},
     };
     for (const auto& [id, text] : texts) (void)t.app.stringTable.AddString(id, zCString(text), zCString(u"test"));
 }
@@ -218,7 +222,9 @@ std::string OtherPainting(Installed& t, const char* name = "other.paint") {
 struct FailingOpen {
     Installed t;
     TempFolder tmp;
+    TempFolder data;
     ScopedEnv scope{"TMPDIR", tmp.Path().c_str()};
+    ScopedEnv dataHome{"XDG_DATA_HOME", data.Path().c_str()};
     const std::string own = t.folder.File("own.paint");
     std::string failing;
     FailingOpen() {
@@ -424,9 +430,10 @@ TEST(PaintingAside, AnOpenThatCannotSetThePaintingAsideIsRefusedOnlyWhenItMustDo
     }
 }
 
-// A failed open whose painting comes back only in part says so, and leaves the part
-// without a file and marked as changed, so that no save replaces the file with it. The
-// copy set aside, its only whole copy, stays where it was written, named in the alert.
+// A failed open whose painting comes back only in part says so, in the one alert that
+// tells why the open failed, and leaves the part without a file and marked as changed, so
+// that no save replaces the file with it. A copy set aside that reads back as damaged is
+// no whole painting: it is neither kept nor called whole.
 TEST(PaintingAside, APaintingPutBackOnlyInPartIsToldAndKeptFromItsFile) {
     FailingOpen scene;
     Installed& t = scene.t;
@@ -444,7 +451,8 @@ TEST(PaintingAside, APaintingPutBackOnlyInPartIsToldAndKeptFromItsFile) {
         const char* told;  // null: the painting comes back whole
     } rows[] = {
         {"the copy set aside whole", Before::kModified, nullptr, nullptr},
-        {"the copy set aside cut short", Before::kModified, cutTheCopy, "saved: damaged. kept "},
+        {"the copy set aside cut short", Before::kModified, cutTheCopy,
+         "failing.paint not opened: damaged. saved: damaged."},
         {"its own file as it was", Before::kSaved, nullptr, nullptr},
     };
     for (const auto& row : rows) {
@@ -458,7 +466,8 @@ TEST(PaintingAside, APaintingPutBackOnlyInPartIsToldAndKeptFromItsFile) {
             WatchingRoot watching(t.root, row.during);
             opened = t.Open(scene.failing);
         }
-        EXPECT_EQ(opened, kInvalidFile);
+        // The alert told, the doors tell nothing more.
+        EXPECT_EQ(opened, row.told ? kHandledResult : kInvalidFile);
         const CProjectInfo& project = t.backbone->GetProject();
         if (!row.told) {
             EXPECT_EQ(StateOf(t), before);
@@ -471,12 +480,9 @@ TEST(PaintingAside, APaintingPutBackOnlyInPartIsToldAndKeptFromItsFile) {
         EXPECT_EQ(project.modified, 1);
         ASSERT_EQ(t.alert.shown.size(), 1u);
         EXPECT_EQ(t.alert.shown.back().title, "Not whole.");
-        const std::vector<std::string> kept = AsideFolders(scene.tmp.Path(), true);
-        ASSERT_EQ(kept.size(), 1u);
-        const std::string copy = t.alert.shown.back().text.substr(std::string(row.told).size());
-        EXPECT_EQ(t.alert.shown.back().text, row.told + copy);
-        EXPECT_EQ(copy, kept[0] + "/" + copy.substr(kept[0].size() + 1));
-        EXPECT_TRUE(Exists(copy.substr(0, copy.size() - 1))) << copy;
+        EXPECT_EQ(t.alert.shown.back().text, row.told);
+        EXPECT_TRUE(AsideFolders(scene.tmp.Path(), true).empty());
+        EXPECT_TRUE(Entries(scene.data.Path()).empty());
         // The next open over it writes it aside: it is its only copy now.
         size_t seen = 0;
         {
@@ -487,54 +493,96 @@ TEST(PaintingAside, APaintingPutBackOnlyInPartIsToldAndKeptFromItsFile) {
     }
 }
 
-// A put-back that memory cannot hold whole keeps the copy set aside where it was written
-// and names it; no later start removes it, and it opens as the whole painting.
+// A put-back that memory cannot hold whole keeps the copy set aside, itself whole, and
+// names it: in the user's data folder, where no start, cleaner or restart empties it;
+// where the data folder cannot take it, in the temporary folder, kept from every start's
+// sweep; and where it cannot be marked kept there either, it says so, and no start
+// removes it all the same. The copy opens as the whole painting, with no file of its own.
 TEST(PaintingAside, APutBackShortOfMemoryKeepsTheCopySetAsideAndNamesIt) {
     FailingOpen scene;
     Installed& t = scene.t;
-    t.Fresh();
-    PaintSome(t, 70, 60);
-    // A tracing image whose block is far larger than any of the painting's own.
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetTracingImage, nullptr, new CImage(400, 400)), kSuccess);
-    Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
-    t.alert.shown.clear();
-    // The second new document is the put-back's: from there on no block as large as the
-    // tracing image comes.
-    int openings = 0;
-    std::optional<LargeAllocFails> shortOfMemory;
-    zResult opened = kSuccess;
-    {
-        WatchingRoot watching(t.root, [&] {
-            if (++openings == 2) shortOfMemory.emplace(256 * 1024);
-        });
-        opened = t.Open(scene.failing);
-    }
-    shortOfMemory.reset();
-    EXPECT_EQ(opened, kInvalidFile);
-    EXPECT_EQ(openings, 2);
-    EXPECT_EQ(t.Canvas().tracingImage, nullptr);
-    EXPECT_EQ(t.backbone->GetProject().name.ToUTF8(), "test");
-    EXPECT_TRUE(AsideFolders(scene.tmp.Path()).empty());
-    const std::vector<std::string> kept = AsideFolders(scene.tmp.Path(), true);
-    ASSERT_EQ(kept.size(), 1u);
-    std::string copy;
-    for (const std::string& file : Entries(kept[0]))
-        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".kvp") == 0) copy = file;
-    ASSERT_FALSE(copy.empty());
-    ASSERT_EQ(t.alert.shown.size(), 1u);
-    EXPECT_EQ(t.alert.shown.back().text, "test: no memory. kept " + copy + ".");
+    // The application's folder is named by the first field of the header line's text.
+    const std::string dataFolder = scene.data.File("Zorvik test painting/Kept");
+    // The mark of the folder the painting is set aside in, made one that cannot be
+    // removed: a folder in its place.
+    const auto unremovableMark = [&] {
+        for (const std::string& folder : AsideFolders(scene.tmp.Path())) {
+            const std::string mark = folder + "/" + zCPrivateTempFolder::kMadeMark;
+            ASSERT_EQ(::unlink(mark.c_str()), 0);
+            ASSERT_EQ(::mkdir(mark.c_str(), 0700), 0);
+        }
+    };
+    const std::string noData = scene.data.File("file");
+    std::fclose(std::fopen(noData.c_str(), "w"));
+    const struct {
+        const char* name;
+        std::string dataHome;
+        std::function<void()> atOpening;
+        const char* told;     // the sentence's start, before the copy's path
+        bool inTemporary;
+    } rows[] = {
+        {"in the data folder", scene.data.Path(), nullptr, "kept ", false},
+        {"the data folder missing", noData, nullptr, "in temporary ", true},
+        {"the data folder missing, the mark not removable", noData, unremovableMark, "unmarked ", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScopedEnv dataHome("XDG_DATA_HOME", row.dataHome.c_str());
+        t.Fresh();
+        PaintSome(t, 70, 60);
+        // A tracing image whose block is far larger than any of the painting's own.
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetTracingImage, nullptr, new CImage(400, 400)), kSuccess);
+        Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
+        t.alert.shown.clear();
+        // The second new document is the put-back's: from there on no block as large as
+        // the tracing image comes.
+        int openings = 0;
+        std::optional<LargeAllocFails> shortOfMemory;
+        zResult opened = kSuccess;
+        {
+            WatchingRoot watching(t.root, [&] {
+                if (++openings == 1 && row.atOpening) row.atOpening();
+                if (openings == 2) shortOfMemory.emplace(256 * 1024);
+            });
+            opened = t.Open(scene.failing);
+        }
+        shortOfMemory.reset();
+        EXPECT_EQ(opened, kHandledResult);
+        EXPECT_EQ(openings, 2);
+        EXPECT_EQ(t.Canvas().tracingImage, nullptr);
+        EXPECT_EQ(t.backbone->GetProject().name.ToUTF8(), "test");
+        // Kept, or not marked kept: the one folder left in the temporary folder.
+        std::vector<std::string> kept = AsideFolders(scene.tmp.Path(), true);
+        for (const std::string& folder : AsideFolders(scene.tmp.Path())) kept.push_back(folder);
+        ASSERT_EQ(kept.size(), row.inTemporary ? 1u : 0u);
+        std::string copy = dataFolder + "/test.kvp";
+        if (row.inTemporary)
+            for (const std::string& file : Entries(kept[0]))
+                if (file.size() > 4 && file.compare(file.size() - 4, 4, ".kvp") == 0) copy = file;
+        ASSERT_EQ(t.alert.shown.size(), 1u);
+        EXPECT_EQ(t.alert.shown.back().text,
+                  "failing.paint not opened: damaged. test: no memory. " + std::string(row.told) + copy + ".");
 
-    RemoveStalePaintingAsides();
-    ASSERT_TRUE(Exists(copy));
-    ASSERT_EQ(t.Open(copy), kSuccess);
-    ASSERT_NE(t.Canvas().tracingImage, nullptr);
-    EXPECT_EQ(t.Canvas().tracingImage->width, 400);
-    EXPECT_EQ(t.Canvas().layerManager.CountAll(), 2);
+        // Every later start's sweep leaves it; the data folder's copy outlives an emptied
+        // temporary folder too.
+        RemoveStalePaintingAsides();
+        if (!row.inTemporary)
+            for (const std::string& entry : Entries(scene.tmp.Path())) std::filesystem::remove_all(entry);
+        ASSERT_TRUE(Exists(copy));
+        ASSERT_EQ(t.Open(copy), kSuccess);
+        ASSERT_NE(t.Canvas().tracingImage, nullptr);
+        EXPECT_EQ(t.Canvas().tracingImage->width, 400);
+        EXPECT_EQ(t.Canvas().layerManager.CountAll(), 2);
+        EXPECT_EQ(t.backbone->GetProject().file.GetPathString().ToUTF8(), "");
+        for (const std::string& folder : kept) std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(dataFolder);
+    }
 }
 
-// A painting read back from its own file that another program wrote over during the open
-// is not read from it: a new painting of its size stands in its place, never the refused
-// file's painting under its name, and the alert says that nothing came back, and why.
+// A painting read back from its own file that another program wrote over or replaced
+// during the open is not read from it: a new painting of its size stands in its place,
+// never the refused file's painting under its name, and the alert says that nothing came
+// back, and why.
 TEST(PaintingAside, APaintingWhoseOwnFileChangedDuringTheOpenIsToldNotBroughtBack) {
     FailingOpen scene;
     Installed& t = scene.t;
@@ -546,28 +594,42 @@ TEST(PaintingAside, APaintingWhoseOwnFileChangedDuringTheOpenIsToldNotBroughtBac
         ASSERT_EQ(std::fwrite(refused.data(), 1, refused.size(), out), refused.size());
         std::fclose(out);
     };
-    for (bool opened : {false, true}) {
-        SCOPED_TRACE(opened ? "opened from its file" : "saved to its file");
-        PaintingBefore(t, opened ? Before::kOpened : Before::kSaved, scene.own);
-        t.alert.shown.clear();
-        {
-            WatchingRoot watching(t.root, rewrite);
-            EXPECT_EQ(t.Open(scene.failing), kInvalidFile);
+    // Replaced by a file renamed over it, as another program saving beside it would.
+    const auto replace = [&] {
+        const std::string beside = scene.own + ".new";
+        FILE* out = std::fopen(beside.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(refused.data(), 1, refused.size(), out), refused.size());
+        std::fclose(out);
+        ASSERT_EQ(std::rename(beside.c_str(), scene.own.c_str()), 0);
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {{"written over in place", rewrite},
+                                                                      {"replaced by a rename", replace}};
+    for (const auto& [how, change] : changes) {
+        for (bool opened : {false, true}) {
+            SCOPED_TRACE(std::string(how) + (opened ? ", opened from its file" : ", saved to its file"));
+            PaintingBefore(t, opened ? Before::kOpened : Before::kSaved, scene.own);
+            t.alert.shown.clear();
+            {
+                WatchingRoot watching(t.root, change);
+                EXPECT_EQ(t.Open(scene.failing), kHandledResult);
+            }
+            CCanvas& canvas = t.Canvas();
+            EXPECT_EQ(canvas.width, 70);
+            EXPECT_EQ(canvas.height, 60);
+            ASSERT_EQ(canvas.layerManager.CountAll(), 1);
+            const std::vector<CPaintCell> cells = Cells(canvas.layerManager.GetLayer(0));
+            EXPECT_TRUE(std::all_of(cells.begin(), cells.end(), [](const CPaintCell& c) { return c.colour == 0 && c.amount == 0; }));
+            const CProjectInfo& project = t.backbone->GetProject();
+            EXPECT_EQ(project.name.ToUTF8(), "Untitled");
+            EXPECT_EQ(project.file.GetPathString().ToUTF8(), "");
+            EXPECT_EQ(project.modified, 0);
+            ASSERT_EQ(t.alert.shown.size(), 1u);
+            EXPECT_EQ(t.alert.shown.back().title, "Not whole.");
+            EXPECT_EQ(t.alert.shown.back().text,
+                      "failing.paint not opened: damaged. " + std::string(opened ? "opened" : "saved") + " gone: changed.");
+            EXPECT_TRUE(AsideFolders(scene.tmp.Path(), true).empty());
         }
-        CCanvas& canvas = t.Canvas();
-        EXPECT_EQ(canvas.width, 70);
-        EXPECT_EQ(canvas.height, 60);
-        ASSERT_EQ(canvas.layerManager.CountAll(), 1);
-        const std::vector<CPaintCell> cells = Cells(canvas.layerManager.GetLayer(0));
-        EXPECT_TRUE(std::all_of(cells.begin(), cells.end(), [](const CPaintCell& c) { return c.colour == 0 && c.amount == 0; }));
-        const CProjectInfo& project = t.backbone->GetProject();
-        EXPECT_EQ(project.name.ToUTF8(), "Untitled");
-        EXPECT_EQ(project.file.GetPathString().ToUTF8(), "");
-        EXPECT_EQ(project.modified, 0);
-        ASSERT_EQ(t.alert.shown.size(), 1u);
-        EXPECT_EQ(t.alert.shown.back().title, "Not whole.");
-        EXPECT_EQ(t.alert.shown.back().text, std::string(opened ? "opened" : "saved") + " gone: changed.");
-        EXPECT_TRUE(AsideFolders(scene.tmp.Path(), true).empty());
     }
 }
 

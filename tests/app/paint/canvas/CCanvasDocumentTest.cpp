@@ -7,6 +7,7 @@
 #include "app/paint/canvas/CCanvas.h"
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/layer/CLayer.h"
+#include "app/paint/map/CPaintCellNav.h"
 #include "app/paint/stroke/CPaintTarget.h"
 #include "framework/FileIO/zCFRef.h"
 #include "framework/host/memory.h"
@@ -209,6 +210,9 @@ TEST_F(CanvasDocumentTest, SetSizeRefusesEitherSideBelowOneAndNeedsAView) {
 
 TEST_F(CanvasDocumentTest, SetSizeWithoutMemoryFailsCleanlyAndTheNextCallRecovers) {
     Open(20, 10);
+    canvas.SetZoom(0.5f, 0);
+    const zCRect page = canvas.viewRect;
+    const CImage* picture = canvas.displayImage;
     std::vector<zResult> results;
     for (int successes = 0; successes < 200; ++successes) {
         zResult result;
@@ -219,6 +223,11 @@ TEST_F(CanvasDocumentTest, SetSizeWithoutMemoryFailsCleanlyAndTheNextCallRecover
         results.push_back(result);
         if (result == kSuccess) break;
         EXPECT_TRUE(result == kCreateObjectError || result == kOutOfMemory) << successes << ": " << result;
+        // The canvas keeps its size, its picture and its view.
+        EXPECT_EQ(canvas.width, 20);
+        EXPECT_EQ(canvas.displayImage, picture);
+        EXPECT_EQ(canvas.zoom, 0.5f);
+        EXPECT_EQ(canvas.viewRect, page);
         // The spans stay usable whatever was left behind.
         canvas.WidenDirtyArea(0, 0, 59, 39);
         canvas.ClearDirtyRegion();
@@ -275,15 +284,17 @@ TEST_F(CanvasDocumentTest, ResizeRecordsAnnouncesAndResizesEveryLayer) {
         return 0;
     };
     rootMessages.onMessage = [&](uint32_t id, int64_t param) {
-        const CLayerResize* size = reinterpret_cast<const CLayerResize*>(param);
-        log.push_back("root " + std::to_string(id & 0xFFFF) + " " + std::to_string(size->width));
+        const auto* resized = reinterpret_cast<const CCanvasResized*>(param);
+        log.push_back("root " + std::to_string(id & 0xFFFF) + " " + std::to_string(resized->request.width) + " from " +
+                      std::to_string(resized->oldWidth) + " w" + std::to_string(canvas.width));
         return 0;
     };
     CLayerResize size;
     size.width = 40;
     size.height = 30;
     ASSERT_EQ(canvas.Resize(size, 1), kSuccess);
-    const std::vector<std::string> expected = {"RecordCanvasResize w20", "backbone 4217 0", "root 4221 40",
+    // The resize is told once the canvas and every layer took it.
+    const std::vector<std::string> expected = {"RecordCanvasResize w20", "backbone 4217 0", "root 4221 40 from 20 w40",
                                                "backbone 4217 1", "backbone 4097 1"};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(canvas.width, 40);
@@ -293,8 +304,26 @@ TEST_F(CanvasDocumentTest, ResizeRecordsAnnouncesAndResizesEveryLayer) {
     log.clear();
     size.width = 0;
     EXPECT_EQ(canvas.Resize(size, 0), kBadParameter);
-    const std::vector<std::string> refused = {"backbone 4217 0", "root 4221 0"};
-    EXPECT_EQ(log, refused) << "no undo step when not asked, no closing bracket after a failure";
+    EXPECT_EQ(log, std::vector<std::string>()) << "a size refused before anything is announced";
+
+    // A layer that cannot take the size: the bracket is closed, the resize never told, and
+    // the canvas keeps its size and its picture.
+    CPaintCellNav nav(static_cast<CLayer*>(canvas.layerManager.GetLayer(0))->GetCells());
+    nav.MoveTo(3, 3);
+    nav.WriteField(0xFF336699u, CPaintCellNav::kColourPlane);
+    log.clear();
+    size.width = 150;
+    size.height = 100;
+    const CImage* picture = canvas.displayImage;
+    {
+        // The canvas's pictures pass; a tile of 128 x 128 cells does not.
+        LargeAllocFails layers(150 * 100 * 4);
+        EXPECT_NE(canvas.Resize(size, 0), kSuccess);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"backbone 4217 0", "backbone 4217 1"}));
+    EXPECT_EQ(canvas.width, 40);
+    EXPECT_EQ(canvas.displayImage, picture);
+    for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(canvas.layerManager.GetLayer(i)->GetWidth(), 40) << i;
 }
 
 TEST_F(CanvasDocumentTest, ResizeWithoutLayersDoesNothing) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -65,6 +67,9 @@ void ExpectVersionLinesClearOfTheFrame(PaneHarness& harness, CKV2About* about) {
     while (frame.right > frame.left && !opaque(frame.right - 1, nav.height / 2)) --frame.right;
     panel->RectToWindow(frame);
     const int32_t width = harness.backdrop->offscreen->width;
+    // The first line keeps as much face above it as the other panels' first lines do,
+    // not the few pixels the sides keep.
+    constexpr int32_t kRoomAbove = 8;
     for (uint32_t id : {kAboutVersionLineId, kAboutSecondLineId}) {
         CWidget* line = panel->FindById(id);
         ASSERT_NE(line, nullptr) << id;
@@ -74,16 +79,21 @@ void ExpectVersionLinesClearOfTheFrame(PaneHarness& harness, CKV2About* about) {
         (void)line->SetVisible(1, 0);
         ASSERT_EQ(with.size(), without.size());
         int32_t drawn = 0;
+        int32_t top = INT32_MAX;
         for (size_t i = 0; i < with.size(); ++i) {
             if (with[i] == without[i]) continue;
             ++drawn;
             const int32_t x = static_cast<int32_t>(i) % width;
             const int32_t y = static_cast<int32_t>(i) / width;
+            top = std::min(top, y);
             EXPECT_TRUE(x >= frame.left + 4 && x < frame.right - 4 && y >= frame.top + 4 && y < frame.bottom - 4)
                 << "line " << id << " draws at " << x << "," << y << ", panel from " << frame.left << "," << frame.top;
             if (::testing::Test::HasFailure()) return;
         }
         EXPECT_GT(drawn, 0) << id;
+        if (id == kAboutVersionLineId)
+            EXPECT_GE(top - frame.top, kRoomAbove) << "the version line begins at " << top << ", the panel at "
+                                                   << frame.top;
     }
 }
 
@@ -286,5 +296,12 @@ TEST_F(AboutPaneGermanTest, APurchasePageWithoutTheLanguagesLogoText) {
 TEST_F(AboutPaneTest, TheVersionLinesKeepClearOfTheirFrame) { ExpectVersionLinesClearOfTheFrame(harness, Open()); }
 
 TEST_F(AboutPaneGermanTest, TheVersionLinesKeepClearOfTheirFrame) { ExpectVersionLinesClearOfTheFrame(harness, Open()); }
+
+class AboutPaneFrenchTest : public AboutPaneTest {
+protected:
+    AboutPaneFrenchTest() : AboutPaneTest(PaneHarness::Language::kFrench) {}
+};
+
+TEST_F(AboutPaneFrenchTest, TheVersionLinesKeepClearOfTheirFrame) { ExpectVersionLinesClearOfTheFrame(harness, Open()); }
 
 }  // namespace

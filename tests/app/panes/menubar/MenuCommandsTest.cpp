@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "app/core/app/CPGXApp.h"
 #include "app/panes/PaneKinds.h"
@@ -14,9 +17,14 @@
 #include "app/panes/canvas/CKV2ResizePane.h"
 #include "app/panes/kit/CKV2Button.h"
 #include "app/panes/popup/CKV2PopupManager.h"
+#include "framework/FileIO/zCFileDlg.h"
+#include "framework/core/stream/zCMemFile.h"
 #include "framework/core/text/CTextList.h"
+#include "framework/core/text/zCStringTable.h"
+#include "framework/host/fake/FakeDialogs.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "tests/app/panes/menubar/MenuBarWindow.h"
+#include "tests/support/ScopedCurrentFolder.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -187,17 +195,112 @@ TEST_F(MenuCommandsTest, TheRecentListHoldsAtMostTenFiles) {
     EXPECT_EQ(ids[10], S(0x4D));
 }
 
-TEST_F(MenuCommandsTest, AMissingRecentFileIsReportedAndLeavesTheList) {
-    MenuStateBackbone script;
+// A recent file that is no longer there is told as every open tells it, and leaves the
+// list by the text the list holds.
+TEST_F(MenuCommandsTest, AMissingRecentFileIsToldInTheOpensWordsAndLeavesTheList) {
     TempFolder folder;
-    script.recent = {zCString((folder.Path() + "/Gone.kvp").c_str())};
-    harness.alerts.shown.clear();
-    EXPECT_EQ(bar->ExecuteMenuItem(kRecentMenuId, S(0x11B)), 0);
-    ASSERT_EQ(harness.alerts.shown.size(), 1u);
-    EXPECT_NE(harness.alerts.shown[0].text.find("could not be saved"), std::string::npos)
-        << harness.alerts.shown[0].text;
+    const struct {
+        const char* name;
+        std::string entry;
+    } rows[] = {
+        {"a file since removed", folder.Path() + "/Gone.kvp"},
+        {"a folder since removed", folder.Path() + "/gone/Gone.kvp"},
+        {"an entry an earlier run kept relative to its own folder", "files/Gone.kvp"},
+    };
+    zCStringTable* table = harness.app.GetStringTable();
+    std::string told = table->GetStringField(0xB2D06140, 0).ToUTF8();
+    told.replace(told.find("^2"), 2, table->GetStringField(0xB2D06148, 0).ToUTF8());
+    told.replace(told.find("^1"), 2, "Gone.kvp");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MenuStateBackbone script;
+        script.recent = {zCString(row.entry.c_str())};
+        harness.alerts.shown.clear();
+        EXPECT_EQ(bar->ExecuteMenuItem(kRecentMenuId, S(0x11B)), 0);
+        ASSERT_EQ(harness.alerts.shown.size(), 1u);
+        EXPECT_EQ(harness.alerts.shown[0].text, told);
+        ASSERT_EQ(script.removed.size(), 1u);
+        EXPECT_EQ(script.removed[0].ToUTF8(), row.entry);
+    }
+}
+
+// An entry an earlier run kept relative to the folder it was started from opens the file
+// it names from here, and gives way to the absolute path that open lists.
+TEST_F(MenuCommandsTest, ARelativeEntryOfAnEarlierRunGivesWayToTheAbsolutePath) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder.File("files"));
+    std::ofstream(folder.File("files/Here.kvp")) << "x";
+    ScopedCurrentFolder current(folder.Path());
+    MenuStateBackbone script;
+    script.recent = {zCString(u"files/Here.kvp")};
+    EXPECT_EQ(bar->ExecuteMenuItem(kRecentMenuId, S(0x11B)), 2);
+    EXPECT_EQ(script.With(kMsgOpenPainting).size(), 1u);
     ASSERT_EQ(script.removed.size(), 1u);
-    EXPECT_EQ(std::string(script.removed[0].ToSystemCString()), std::string(script.recent[0].ToSystemCString()));
+    EXPECT_EQ(script.removed[0].ToUTF8(), "files/Here.kvp");
+}
+
+// A painting named on the command line relative to the folder the program was started
+// from is known by the file that text names: opened and titled, its Save As and Export
+// starting in its folder, listed once however it is opened again, and kept so in the
+// preferences, its entry opening it from any other folder.
+TEST(CommandLineFileTest, AFileNamedRelativeToTheStartFolderIsKnownByItsAbsolutePath) {
+    TempFolder work;
+    const std::string folder = std::filesystem::canonical(work.Path()).string();
+    const std::string painting = folder + "/files/first.kvp";
+    std::filesystem::create_directories(folder + "/files");
+    {
+        PaneHarness maker;
+        ASSERT_EQ(maker.Started(), kSuccess);
+        CProjectInfo saved;
+        saved.name = zCString(u"first");
+        saved.file = zCFRef(zCString(painting.c_str()));
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &saved), kSuccess);
+    }
+    host::FakeDialogs dialogs;
+    host::FakeMenus menus;
+    std::optional<ScopedCurrentFolder> current(folder);
+    PaneHarness harness(PaneHarness::Language::kEnglish, false, ZORVIK_SYSTEM_RESOURCE, "files/first.kvp");
+    ASSERT_EQ(harness.Started(), kSuccess);
+    EXPECT_TRUE(harness.alerts.shown.empty()) << harness.alerts.shown.front().text;
+    const auto file = [&] { return harness.app.GetBackbone()->GetProject().file.GetPathString().ToUTF8(); };
+    const auto recent = [&] {
+        std::vector<std::string> paths;
+        const zCArray<zCString>& list = harness.app.GetBackbone()->GetRecentFiles();
+        for (int32_t i = 0; i < list.size; ++i) paths.push_back(list.data[i].ToUTF8());
+        return paths;
+    };
+    EXPECT_EQ(file(), painting);
+    EXPECT_EQ(GetCurrentWindowGlobal()->GetTitle().ToUTF8(), "first");
+    EXPECT_EQ(recent(), std::vector<std::string>{painting});
+
+    zCFileDlg::lastFolder.clear();
+    ASSERT_EQ(harness.backdrop->SavePainting(1, nullptr), kSuccess);
+    ASSERT_EQ(harness.backdrop->ExportImage(), kSuccess);
+    ASSERT_EQ(dialogs.saves.size(), 2u);
+    EXPECT_EQ(dialogs.saves[0].startFolder, folder + "/files") << "Save As";
+    EXPECT_EQ(dialogs.saves[1].startFolder, folder + "/files") << "Export";
+
+    // What the preferences keep comes back as it was.
+    zCMemFile kept;
+    ASSERT_EQ(harness.backdrop->WritePreferencesTo(&kept), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgClearRecentFiles, nullptr), kSuccess);
+    ASSERT_EQ(kept.Rewind(), kSuccess);
+    ASSERT_EQ(harness.backdrop->ReadPreferencesFrom(&kept), kSuccess);
+    EXPECT_EQ(recent(), std::vector<std::string>{painting});
+
+    // From another folder, through Open Recent, then through Open.
+    current.reset();
+    current.emplace(work.Path());
+    auto* bar = PaneIn<CKV2MenuBar>(harness.backdrop);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->RebuildRecentMenu(), 1);
+    EXPECT_EQ(bar->ExecuteMenuItem(kRecentMenuId, S(0x11B)), 2);
+    EXPECT_TRUE(harness.alerts.shown.empty()) << harness.alerts.shown.front().text;
+    EXPECT_EQ(file(), painting);
+    dialogs.script.push_back({host::DialogAnswer::kChosen, painting, {}, {}, {}});
+    ASSERT_EQ(harness.backdrop->OpenPainting(nullptr, 1), kSuccess);
+    EXPECT_TRUE(harness.alerts.shown.empty()) << harness.alerts.shown.front().text;
+    EXPECT_EQ(recent(), std::vector<std::string>{painting});
 }
 
 struct LayerRuleCase {

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/paint/PaintMessages.h"
 #include "app/paint/canvas/CProjectInfo.h"
+#include "app/paint/layer/CSystemLayerClipboard.h"
 #include "app/panes/PaneKinds.h"
 #include "app/panes/layers/CKV3LayerTransformPanel.h"
 #include "app/panes/popup/CKV2PopupManager.h"
@@ -18,6 +21,9 @@
 #include "framework/core/app/zCProgress.h"
 #include "framework/core/text/zCStringTable.h"
 #include "framework/core/time/CTimeTrack.h"
+#include "framework/host/fake/FakeClipboard.h"
+#include "framework/host/fake/FakeDialogs.h"
+#include "framework/host/input.h"
 #include "framework/imaging/image/CImNav.h"
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/image/CImWidget.h"
@@ -25,7 +31,9 @@
 #include "framework/widgets/image/CStaticWidget.h"
 #include "tests/support/BackdropProbe.h"
 #include "tests/support/PaneHarness.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/support/RecordingTarget.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -295,6 +303,88 @@ TEST_F(WorkPanesTest, TheRingTurnsWithItsClock) {
     }
     EXPECT_GE(turned, 6);
     ASSERT_FALSE(harness.SavePaneShot("busy").empty());
+}
+
+// Who hears the progress commands: the style of each piece of work begun.
+class WorkListener : public zCCmdTarget {
+public:
+    int32_t OnCommand(uint32_t id, intptr_t p1, intptr_t) override {
+        const auto* work = reinterpret_cast<const zCProgress*>(p1);
+        if (id == kProgressStart && work) styles.push_back(work->style);
+        return 0;
+    }
+    std::vector<int32_t> styles;
+};
+
+// Every door that decodes a picture the user chose shows the program at work (the ring
+// or the bar over a still picture of the window) for a picture that takes a while; the
+// doors that show it only then do not flash it for a small one.
+TEST_F(WorkPanesTest, EachDoorTakingAPictureShowsTheWorkOfALargeOne) {
+    enum class Door { kReference, kStencil, kTracing, kImport, kPaste };
+    const struct {
+        const char* name;
+        Door door;
+        int32_t side;
+        bool shown;
+    } rows[] = {
+        {"Ctrl+R, large", Door::kReference, 2000, true},
+        {"Ctrl+R, small", Door::kReference, 64, false},
+        {"a stencil image, large", Door::kStencil, 2000, true},
+        {"a stencil image, small", Door::kStencil, 64, false},
+        {"the tracing image, large", Door::kTracing, 2000, true},
+        {"Import Image as Layer, large", Door::kImport, 2000, true},
+        {"Ctrl+V, large", Door::kPaste, 2000, true},
+    };
+    harness.backdrop->paneAnimationEnabled = 0;
+    TempFolder docs;
+    host::FakeDialogs dialogs;
+    host::FakeClipboard clipboard;
+    CSystemLayerClipboard layerClipboard;
+    zCServiceScope<CLayerClipboard> layerClipboardInstalled{gLayerClipboard, &layerClipboard};
+    WorkListener listener;
+    ASSERT_EQ(harness.app.AddCommandTarget(&listener), kSuccess);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<uint8_t> png = SolidPicture("PNG", 0xFF336699u, row.side, row.side);
+        const std::string file = docs.File(std::to_string(row.side) + ".png");
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                    static_cast<std::streamsize>(png.size()));
+        dialogs.script.push_back({host::DialogAnswer::kChosen, file, {}, {}, {}});
+        listener.styles.clear();
+        harness.alerts.shown.clear();
+        switch (row.door) {
+            case Door::kReference:
+                harness.input.modifiers = host::kModCtrl;
+                (void)harness.KeyDown('r');
+                harness.input.modifiers = 0;
+                break;
+            case Door::kStencil:
+                // The stencils' own library makes the stencil: here the picture is read
+                // and let go.
+                (void)harness.backdrop->LoadStencilImage(nullptr, 0, zCPoint(-1, -1));
+                break;
+            case Door::kTracing: EXPECT_EQ(harness.backdrop->ChooseTracingImage(), kSuccess); break;
+            case Door::kImport: EXPECT_EQ(harness.backdrop->ImportImage(), kSuccess); break;
+            case Door::kPaste:
+                dialogs.script.clear();
+                clipboard.flavours.clear();
+                clipboard.Hold("image/png", png);
+                harness.input.modifiers = host::kModCtrl;
+                (void)harness.KeyDown('v');
+                harness.input.modifiers = 0;
+                break;
+        }
+        EXPECT_TRUE(harness.alerts.shown.empty()) << harness.alerts.shown[0].text;
+        EXPECT_EQ(!listener.styles.empty(), row.shown);
+        EXPECT_FALSE(busy->IsShown());
+        EXPECT_FALSE(progress->IsShown());
+        EXPECT_EQ(Cover(), nullptr);
+        // The transform panel a paste or an import brings is put away for the next door.
+        (void)harness.KeyDown(27);
+        harness.RunFor(600);
+    }
+    EXPECT_TRUE(dialogs.script.empty()) << "every dialog was asked";
+    harness.app.RemoveCommandTarget(&listener);
 }
 
 }  // namespace
