@@ -116,6 +116,14 @@ public:
     // failure.
     static zResult ReadTakenGrainSize(zCStream* picture, int32_t width, int32_t height, int64_t& grainWidth,
                                       int64_t& grainHeight);
+    // Asks the painting's rule (kMsgAdmitPaintingChange) before the grain picture at the
+    // stream's position is decoded, with the size its header gives and what its decoder
+    // holds beside its pixels, so that every door reading a layer record weighs the
+    // grain once, where it is read (a painting file's read is weighed whole before it
+    // starts, and the rule then admits it). 0 to decode it, also for a picture the read
+    // will not take; kHandledResult when it is refused, the user told. The position is
+    // kept.
+    [[nodiscard]] zResult AdmitGrain(zCStream& picture);
 
     // The paper colour and amount setters mark the layers changed.
     virtual void SetPaperColour(const CPixel& value);
@@ -235,6 +243,9 @@ public:
     // Grain pictures among the chunks read that could not be decoded or taken: the grain
     // stayed as it was, and whoever reads the layer from a file tells the user.
     int32_t unreadGrains = 0;
+    // Set while a layer from outside the painting (a paste) is read into it: a grain the
+    // painting's rule refuses is told as a layer that could not be added.
+    bool arriving = false;
 
 private:
     void ResetContentRect() { contentRect = cells.bounds; }

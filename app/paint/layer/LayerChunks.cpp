@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/paint/PaintMessages.h"
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/CLayerBase.h"
 #include "app/paint/layer/LayerBlend.h"
@@ -236,6 +237,22 @@ zResult CLayer::ReadTakenGrainSize(zCStream* picture, int32_t width, int32_t hei
     return kSuccess;
 }
 
+zResult CLayer::AdmitGrain(zCStream& picture) {
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t cost = 0;
+    // A picture whose header cannot be read, or that no layer keeps, is not decoded.
+    if (ReadImageCost(&picture, 8, width, height, cost) != kSuccess || !KeepsGrain(width, height)) return kSuccess;
+    CPaintingChange change;
+    change.grainLayer = static_cast<const CLayerBase*>(this);
+    change.grainWidth = static_cast<int32_t>(width);
+    change.grainHeight = static_cast<int32_t>(height);
+    change.decodeWork = cost - width * height;
+    change.addsLayers = arriving;
+    const int32_t answer = Send(MsgTo::kRoot, kMsgAdmitPaintingChange, this, &change);
+    return answer == kSuccess ? kSuccess : kHandledResult;
+}
+
 zResult CLayerBase::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgress* /*progress*/) {
     switch (tag) {
     case kTagLayerBlendMode: {
@@ -450,6 +467,7 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
             return kSuccess;
         }
         zCMemFile memory(&bytes);
+        if (zResult refused = AdmitGrain(memory)) return refused;
         std::unique_ptr<CImage8> image(new CImage8());
         if (!image) return kOutOfMemory;
         // Weighed from its header before it is decoded (a grain no layer keeps is never
