@@ -77,11 +77,11 @@ zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n
     auto* fresh = dynamic_cast<CLayer*>(layer);
     if (fresh) {
         fresh->takesPlaneSize = 1;
-        fresh->arriving = true;
+        fresh->grainRead = CLayer::GrainRead::kAdmitted;
     }
     const int32_t unread = fresh ? fresh->unreadGrains : 0;
     const zResult read = layer ? layer->ReadChunks(&stream, count, &progress) : kHandledResult;
-    if (fresh) fresh->arriving = false;
+    if (fresh) fresh->grainRead = CLayer::GrainRead::kDecode;
     grainUnread = fresh && fresh->unreadGrains > unread;
     refused = read == kHandledResult;
     if (read != kSuccess || !layer || layer->GetKind() != kLayerKindPaint) {

@@ -237,20 +237,14 @@ zResult CLayer::ReadTakenGrainSize(zCStream* picture, int32_t width, int32_t hei
     return kSuccess;
 }
 
-zResult CLayer::AdmitGrain(zCStream& picture) {
+bool CLayer::GrainCost(zCStream& picture, zCPoint& grain, int64_t& work) {
     int64_t width = 0;
     int64_t height = 0;
     int64_t cost = 0;
-    // A picture whose header cannot be read, or that no layer keeps, is not decoded.
-    if (ReadImageCost(&picture, 8, width, height, cost) != kSuccess || !KeepsGrain(width, height)) return kSuccess;
-    CPaintingChange change;
-    change.grainLayer = static_cast<const CLayerBase*>(this);
-    change.grainWidth = static_cast<int32_t>(width);
-    change.grainHeight = static_cast<int32_t>(height);
-    change.decodeWork = cost - width * height;
-    change.addsLayers = arriving;
-    const int32_t answer = Send(MsgTo::kRoot, kMsgAdmitPaintingChange, this, &change);
-    return answer == kSuccess ? kSuccess : kHandledResult;
+    if (ReadImageCost(&picture, 8, width, height, cost) != kSuccess || !KeepsGrain(width, height)) return false;
+    grain = zCPoint(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    work = cost - width * height;
+    return true;
 }
 
 zResult CLayerBase::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgress* /*progress*/) {
@@ -467,7 +461,22 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
             return kSuccess;
         }
         zCMemFile memory(&bytes);
-        if (zResult refused = AdmitGrain(memory)) return refused;
+        zCPoint grain;
+        int64_t work = 0;
+        if (grainRead != GrainRead::kDecode && GrainCost(memory, grain, work)) {
+            if (grainRead == GrainRead::kWeighed) {
+                weighedGrain = grain;
+                weighedWork = std::max(weighedWork, work);
+                return kSuccess;
+            }
+            CPaintingChange change;
+            change.grainLayer = static_cast<const CLayerBase*>(this);
+            change.grainWidth = grain.x;
+            change.grainHeight = grain.y;
+            change.decodeWork = work;
+            change.addsLayers = true;
+            if (Send(MsgTo::kRoot, kMsgAdmitPaintingChange, this, &change) != kSuccess) return kHandledResult;
+        }
         std::unique_ptr<CImage8> image(new CImage8());
         if (!image) return kOutOfMemory;
         // Weighed from its header before it is decoded (a grain no layer keeps is never

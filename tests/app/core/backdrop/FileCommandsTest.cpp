@@ -1507,22 +1507,6 @@ std::string EarlierPainting(int32_t width, int32_t height, const std::string& co
            ChunkOf(kTag300C, others);
 }
 
-// The painting file's bytes up to its first chunk of the tag.
-std::string CutBefore(const std::string& bytes, uint32_t tag) {
-    size_t at = bytes.find("\n\r");
-    at = at == std::string::npos ? at : bytes.find("\n\r", at + 2);
-    if (at == std::string::npos) return bytes;
-    for (at += 2 + 4; at + 12 <= bytes.size();) {
-        uint32_t found = 0;
-        int64_t size = 0;
-        std::memcpy(&found, bytes.data() + at, 4);
-        std::memcpy(&size, bytes.data() + at + 4, 8);
-        if (found == tag || size < 0) break;
-        at += 12 + static_cast<size_t>(size);
-    }
-    return bytes.substr(0, at);
-}
-
 // A painting file's header (its two lines and its version) and its records, each whole.
 struct PaintingRecords {
     std::string header;
@@ -1532,6 +1516,11 @@ struct PaintingRecords {
         uint32_t tag = 0;
         std::memcpy(&tag, record.data(), 4);
         return tag;
+    }
+    // The first record of the tag in the records, or their end.
+    static std::vector<std::string>::iterator First(std::vector<std::string>& records, uint32_t tag) {
+        return std::find_if(records.begin(), records.end(),
+                            [&](const std::string& record) { return Tag(record) == tag; });
     }
     std::string Bytes() const {
         std::string bytes = header;
@@ -1554,6 +1543,13 @@ PaintingRecords RecordsOf(const std::string& bytes) {
         next += 12 + static_cast<size_t>(size);
     }
     return split;
+}
+
+// The painting file's bytes up to its first chunk of the tag.
+std::string CutBefore(const std::string& bytes, uint32_t tag) {
+    PaintingRecords file = RecordsOf(bytes);
+    file.records.erase(PaintingRecords::First(file.records, tag), file.records.end());
+    return file.Bytes();
 }
 
 // The painting open when a door opens a file, as text: its size, layers and their
@@ -1657,10 +1653,6 @@ TEST_F(FileCommandsTest, EveryDoorOpensAFileWholeOrChangesNothingAndTellsWhyOnce
         const uint32_t tag = PaintingRecords::Tag(record);
         return tag == kTag3086 || tag == kTag3301 || tag == kTag3302;
     };
-    const auto firstOf = [](std::vector<std::string>& records, uint32_t tag) {
-        return std::find_if(records.begin(), records.end(),
-                            [&](const std::string& record) { return PaintingRecords::Tag(record) == tag; });
-    };
     const std::string documentLast = reordered("document_last.kvp", [](std::vector<std::string>& records) {
         std::rotate(records.begin(), records.begin() + 1, records.end());
     });
@@ -1671,7 +1663,7 @@ TEST_F(FileCommandsTest, EveryDoorOpensAFileWholeOrChangesNothingAndTellsWhyOnce
         records.push_back(records.front());
     });
     const std::string headerFirst = reordered("header_first.kvp", [&](std::vector<std::string>& records) {
-        records.insert(records.begin() + 1, *firstOf(records, kTag3302));
+        records.insert(records.begin() + 1, *PaintingRecords::First(records, kTag3302));
     });
     const std::string reversed = reordered("reversed.kvp", [](std::vector<std::string>& records) {
         std::reverse(records.begin(), records.end());
