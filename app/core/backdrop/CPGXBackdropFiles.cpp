@@ -552,8 +552,10 @@ zResult CPGXBackdrop::WeighChange(const CPaintingChange& change, CPaintingPictur
     if (canvas && canvas->layerManager.Reading()) return kSuccess;
     zCArray<zCPoint> stencils;
     if (stencilStore) stencilStore->StencilPictureSizes(stencils);
-    zResult r = pictures.WeighPainting(panes_.References(), canvas, !change.replacesTracing, &stencils, &change);
+    // The decoder's work weighs on top of every picture, the painting's own too: a grain
+    // replaced in place is weighed among them.
     pictures.AddWork(change.decodeWork);
+    zResult r = pictures.WeighPainting(panes_.References(), canvas, !change.replacesTracing, &stencils, &change);
     if (r == kSuccess && change.addsReference) {
         r = pictures.CountReference();
         if (r == kSuccess) r = pictures.Add(PaintingPicture::kReference, change.referenceWidth, change.referenceHeight);

@@ -180,8 +180,10 @@ PaintingHeaderKind ReadPaintingHeaderKind(const zCFPath& file);
 // line, 17 for a foreign header. A file of either generation is walked whole first: one
 // cut short, with a chunk past its end, lacking a chunk every file of its generation
 // holds (17: its document, this generation's always-written records and a paint layer,
-// the earlier one's three layer pictures), or holding a document the canvas cannot hold
-// changes nothing and answers the code met, as does one whose pictures are
+// the earlier one's three layer pictures; or out of the order its read depends on: a
+// record its document's set-up replaces before the document, a second document, a paint
+// layer's header anywhere but right after that layer's data), or holding a document the
+// canvas cannot hold changes nothing and answers the code met, as does one whose pictures are
 // beyond their budget together (12, PaintingPictures.h); a chunk that fails as it is
 // applied puts the open painting back as it was and answers its code.
 // A painting that comes back only in part is told then, with why the open failed, in one

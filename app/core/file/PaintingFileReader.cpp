@@ -703,9 +703,7 @@ zResult CheckLayerRecord(zCFile& file, const ChunkHead& head, std::vector<int8_t
             break;
         }
         case kTag3302:
-            // Before any layer the read passes it over.
-            if (kinds.empty()) return kSuccess;
-            paint = kinds.back() == kLayerKindPaint;
+            // The record order keeps it right behind its paint layer's data.
             break;
         default:
             return kSuccess;
@@ -754,15 +752,87 @@ private:
     uint32_t owed_;
 };
 
+// The order in which the reader depends on the records of a file of the generation.
+// The document's set-up replaces the layers, the current layer, the tracing image and
+// its fit, the reference panes, the stencils and the renderer's lighting (the earlier
+// generation's layer settings and pictures, its tracing image and fit): a record of
+// those before the one document would land in the open painting and be thrown away with
+// it. A paint layer's header reads into the layer made last, so it follows its layer's
+// data before any other layer record, and every paint layer has one; the current layer
+// is clamped to the layers read so far, so no layer record follows it. Every other record
+// reads the same wherever it stands.
+class CRecordOrder {
+public:
+    explicit CRecordOrder(HeaderKind kind) : legacy_(kind == HeaderKind::kLegacy) {}
+
+    // 17 when the record breaks the order.
+    zResult Met(uint32_t tag) {
+        if (tag == kTag3002) {
+            if (document_) return kInvalidFile;
+            document_ = true;
+            return kSuccess;
+        }
+        if (legacy_) return !document_ && IsLegacyDocumentsOwn(tag) ? kInvalidFile : kSuccess;
+        if (!document_ && IsDocumentsOwn(tag)) return kInvalidFile;
+        switch (tag) {
+            case kTag3086:
+            case kTag3301:
+                if (headerOwed_ || layerIndexMet_) return kInvalidFile;
+                headerOwed_ = tag == kTag3086;
+                return kSuccess;
+            case kTag3302:
+                if (!headerOwed_) return kInvalidFile;
+                headerOwed_ = false;
+                return kSuccess;
+            case kTag308B:
+                layerIndexMet_ = true;
+                return kSuccess;
+            default:
+                return kSuccess;
+        }
+    }
+    // After the last record: 17 when a paint layer lacks its header.
+    zResult End() const { return headerOwed_ ? kInvalidFile : kSuccess; }
+
+private:
+    static bool IsDocumentsOwn(uint32_t tag) {
+        switch (tag) {
+            case kTag3086:
+            case kTag3301:
+            case kTag3302:
+            case kTag308B:
+            case kTag3011:
+            case kTag3012:
+            case kTag3500:
+            case kTag3800:
+            case kTag3600:
+                return true;
+            default:
+                return false;
+        }
+    }
+    static bool IsLegacyDocumentsOwn(uint32_t tag) {
+        return (tag >= kTag3007 && tag <= kTag300D) || tag == kTag3011 || tag == kTag3012;
+    }
+
+    bool legacy_;
+    bool document_ = false;
+    // A paint layer's data has come without its header yet.
+    bool headerOwed_ = false;
+    bool layerIndexMet_ = false;
+};
+
 // Walks every chunk head before anything of the file is applied, so that a file cut
 // short (inside a chunk, or between two so that a chunk every file of its generation
 // holds is missing), a chunk running past the end, a file holding no document (which
-// would leave the open painting under the file's name), a document the canvas cannot
+// would leave the open painting under the file's name), records out of the order the
+// read depends on (CRecordOrder: found before anything of the record is weighed, so a
+// document after its layers is damaged whatever its size), a document the canvas cannot
 // hold, a paint layer's plane of another size than the painting's or groups nested
 // deeper than kMaxGroupDepth, a layer record damaged in its chunks, or pictures that
 // memory cannot hold leave the open painting as it was: the reader's own code for what
 // it would have met (17 for a chunk past the end or past its layer record, a missing
-// chunk, a plane of another size or nesting too deep), the canvas's for a size it cannot
+// chunk, records out of order, a plane of another size or nesting too deep), the canvas's for a size it cannot
 // hold, 12 for pictures beyond their budget together, 5 for pictures memory cannot hold.
 // The file is left where it was.
 zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file, HeaderKind generation) {
@@ -774,9 +844,11 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file, HeaderKind generati
     int32_t documentHeight = 0;
     CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
     CChunksOwed owed(generation);
+    CRecordOrder order(generation);
     while (!file.IsAtEnd()) {
         ChunkHead head;
         if (zResult r = ReadChunkHead(file, length, head)) return r;
+        if (zResult r = order.Met(head.tag)) return r;
         owed.Met(head.tag);
         if (zResult r = pictures.Weigh(file, head.tag, head.position + kChunkHeaderSize, head.size)) return r;
         if (head.tag == kTag3086 && documentWidth > 0 &&
@@ -797,6 +869,7 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file, HeaderKind generati
         if (zResult r = file.Seek(head.position + kChunkHeaderSize + head.size)) return r;
     }
     if (documentWidth == 0 || !owed.Whole()) return kInvalidFile;
+    if (zResult r = order.End()) return r;
     if (GroupNestingDepth(kinds.data(), static_cast<int32_t>(kinds.size())) > kMaxGroupDepth) return kInvalidFile;
     if (zResult r = pictures.Finish()) return r;
     if (zResult r = WeighMemory(pictures.Bytes() + pictures.WorkBytes())) return r;
@@ -1000,9 +1073,10 @@ zResult ApplyPaintingChunk(CPGXBackbone& backbone, zCStream* stream, uint32_t ta
             return kSuccess;
         }
         case kTag3302: {
-            if (!canvas || state.layerCounter == 0) return kSuccess;
+            if (!canvas) return kSuccess;
+            // A header with no layer before it to read into belongs to none: the file is damaged.
             CLayerBase* layer = canvas->layerManager.GetLayer(state.layerCounter - 1);
-            if (!layer || state.layerCounter - 1 >= canvas->layerManager.CountAll()) return kSuccess;
+            if (state.layerCounter == 0 || !layer) return kInvalidFile;
             return ReadLayerChunks(backbone, *layer, state.layerCounter - 1, stream, size, progress);
         }
         case kTag308B:

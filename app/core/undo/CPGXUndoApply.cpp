@@ -105,6 +105,7 @@ zResult CPGXUndoManager::ApplyStep(int32_t backwards) {
         // First the whole payload is read without changing anything: a damaged record is
         // refused before any of it is applied, and the history stays where it was.
         const int64_t payload = stream->Tell();
+        checkedWork_ = 0;
         zResult checked = type->Check(step);
         if (checked == kSuccess && stream->Seek(payload)) checked = kStreamError;
         if (checked) {
@@ -277,16 +278,28 @@ zResult CPGXUndoManager::CheckLayerChunk(zCStream* stream, int32_t width, int32_
     if (!scratch) return kOutOfMemory;
     if (zResult result = scratch->SetSize(width, height)) return result;
     scratch->SetKind(kind);
+    // A grain picture is weighed from its header with the step, and decoded only as the
+    // step is applied.
+    auto* paint = kind == kLayerKindPaint ? static_cast<CLayer*>(scratch.get()) : nullptr;
+    if (paint) paint->grainRead = CLayer::GrainRead::kWeighed;
     if (zResult result = ReadLayerChunk(scratch.get(), stream, nullptr)) return result;
-    if (grain && kind == kLayerKindPaint)
-        if (const CImage8* held = static_cast<CLayer*>(scratch.get())->GetGrainImage())
+    if (!paint) return kSuccess;
+    checkedWork_ = std::max(checkedWork_, paint->weighedWork);
+    if (grain) {
+        if (paint->weighedGrain.x > 0)
+            *grain = paint->weighedGrain;
+        else if (const CImage8* held = paint->GetGrainImage())
             *grain = zCPoint(held->width, held->height);
+    }
     return kSuccess;
 }
 
 zResult CPGXUndoManager::AdmitGrains(const std::vector<CLayerGrain>& replaced, const zCArray<zCPoint>* added) {
+    const int64_t work = checkedWork_;
+    checkedWork_ = 0;
     if (replaced.empty() && (!added || added->size == 0)) return kSuccess;
     CPaintingChange change;
+    change.decodeWork = work;
     change.replacedGrains = replaced.data();
     change.replacedCount = static_cast<int32_t>(replaced.size());
     if (added) {

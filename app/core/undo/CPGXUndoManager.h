@@ -334,6 +334,8 @@ public:
     // Reading a record through without applying it; each 0 when all of it is there.
     // The layer chunk at the stream, read into a scratch layer of the size; `grain`
     // (when given) takes the size of the grain a paint layer read holds, 0 x 0 for none.
+    // A grain picture is not decoded: its size comes from its header, and its decoder's
+    // work is kept for AdmitGrains.
     zResult CheckLayerChunk(zCStream* stream, int32_t width, int32_t height, zCPoint* grain = nullptr);
     // A resize record the direction reads: the sizes, the layers, the stencils.
     zResult CheckResize(zCStream* stream, int32_t backwards);
@@ -346,6 +348,9 @@ public:
     // The painting's rule asked about the layers' grains a step replaces and the paint
     // layers it adds; kHandledResult, told, when it refuses them.
     zResult AdmitGrains(const std::vector<CLayerGrain>& replaced, const zCArray<zCPoint>* added = nullptr);
+    // The most the decoder of a grain picture the step's check met holds beside its
+    // pixels: weighed by AdmitGrains, before the step's apply decodes the grain.
+    int64_t checkedWork_ = 0;
     // The same for stencils a step puts back, weighed from their saved forms.
     zResult AdmitSavedStencils(const CPaintingPictures& weighed);
     // Adds a saved stencil's form (tag, length, payload) as the painting's reader weighs it.

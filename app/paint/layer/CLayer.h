@@ -116,6 +116,11 @@ public:
     // failure.
     static zResult ReadTakenGrainSize(zCStream* picture, int32_t width, int32_t height, int64_t& grainWidth,
                                       int64_t& grainHeight);
+    // The size the header of the grain picture at the stream's position gives and what
+    // its decoder holds beside its pixels, read as the painting's pictures are weighed:
+    // false for a picture the read will not take (unreadable, or larger than a layer
+    // keeps). The position is kept.
+    static bool GrainCost(zCStream& picture, zCPoint& grain, int64_t& work);
 
     // The paper colour and amount setters mark the layers changed.
     virtual void SetPaperColour(const CPixel& value);
@@ -235,6 +240,17 @@ public:
     // Grain pictures among the chunks read that could not be decoded or taken: the grain
     // stayed as it was, and whoever reads the layer from a file tells the user.
     int32_t unreadGrains = 0;
+    // How the read takes a grain picture, by the door that reads the layer, so that each
+    // door weighs the grain once before it is decoded. kDecode: decoded, the door having
+    // weighed it (a painting file is weighed whole before its read). kAdmitted: the
+    // painting's rule is asked first with the grain, in place of the layer's, and its
+    // decoder's work (a layer pasted in: a refusal is told as a layer not added).
+    // kWeighed: not decoded; its size and its decoder's work are kept in weighedGrain and
+    // weighedWork for the door to weigh (an undo step checked before it is applied).
+    enum class GrainRead { kDecode, kAdmitted, kWeighed };
+    GrainRead grainRead = GrainRead::kDecode;
+    zCPoint weighedGrain;
+    int64_t weighedWork = 0;
 
 private:
     void ResetContentRect() { contentRect = cells.bounds; }

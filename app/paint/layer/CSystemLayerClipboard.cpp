@@ -17,7 +17,6 @@
 #include "framework/core/base/zCOSMemBlock.h"
 #include "framework/core/base/zError.h"
 #include "framework/core/stream/zCMemFile.h"
-#include "framework/core/stream/zCStreamView.h"
 #include "framework/host/clipboard.h"
 #include "framework/imagefiles/ClipboardImages.h"
 #include "framework/imagefiles/ImageStreams.h"
@@ -56,9 +55,10 @@ void AddLayerBytes(CLayerBase* layer, zCProgress& progress, std::vector<host::Cl
 }
 
 // Reads the own flavour's bytes into a new paint layer at index n. On failure the layer
-// is gone again and the reader's code is returned; `refused` says the layer's grains
-// would take the painting past its pictures' budget (told), and nothing was made.
-// `grainUnread` says the layer was read without a grain picture it holds.
+// is gone again and the reader's code is returned; `refused` says the layer, or a grain
+// picture its read would decode, would take the painting past its pictures' budget
+// (told), and nothing was kept. `grainUnread` says the layer was read without a grain
+// picture it holds.
 zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n, bool& refused,
                   bool& grainUnread) {
     const int64_t count = static_cast<int64_t>(bytes.size());
@@ -69,31 +69,21 @@ zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n
     zCProgress progress(static_cast<int32_t>(count), zCString(u""), 0);
     zCOSMemBlock block(bytes.data(), static_cast<uint32_t>(count));
     zCMemFile stream(&block);
-    // Each grain picture the layer's read decodes is weighed with the painting's
-    // pictures first, from its header.
-    zCArray<zCPoint> grains;
-    const int32_t width = manager.canvas ? manager.canvas->GetWidth() : 0;
-    const int32_t height = manager.canvas ? manager.canvas->GetHeight() : 0;
-    (void)CLayer::WalkGrains(&stream, count, [&](int64_t at, int64_t size) -> zResult {
-        zCStreamView picture(&stream, at, size);
-        int64_t grainWidth = 0;
-        int64_t grainHeight = 0;
-        // One the layer drops, or whose header cannot be read, is not decoded.
-        if (CLayer::ReadTakenGrainSize(&picture, width, height, grainWidth, grainHeight) != kSuccess) return kSuccess;
-        return grains.Add(zCPoint(static_cast<int32_t>(grainWidth), static_cast<int32_t>(grainHeight)));
-    });
-    refused = manager.RefusesGrains(grains);
-    if (refused || stream.Seek(0) != kSuccess) return kHandledResult;
-    Send(MsgTo::kBackbone, kMsgSetModified, &manager);
     if (zResult inserted = manager.InsertLayer(n, kLayerKindPaint)) return inserted;
     CLayerBase* layer = manager.GetLayer(n);
     // The layer may come from a painting of another size: only the part this painting
-    // holds is read.
+    // holds is read. Each grain picture its read decodes is weighed first, with the
+    // painting's pictures and its decoder's work, where the layer reads it.
     auto* fresh = dynamic_cast<CLayer*>(layer);
-    if (fresh) fresh->takesPlaneSize = 1;
+    if (fresh) {
+        fresh->takesPlaneSize = 1;
+        fresh->grainRead = CLayer::GrainRead::kAdmitted;
+    }
     const int32_t unread = fresh ? fresh->unreadGrains : 0;
     const zResult read = layer ? layer->ReadChunks(&stream, count, &progress) : kHandledResult;
+    if (fresh) fresh->grainRead = CLayer::GrainRead::kDecode;
     grainUnread = fresh && fresh->unreadGrains > unread;
+    refused = read == kHandledResult;
     if (read != kSuccess || !layer || layer->GetKind() != kLayerKindPaint) {
         manager.RemoveLayerAt(n);
         manager.UpdateGroupStates();
@@ -118,6 +108,7 @@ zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n
         refused = true;
         return admitted;
     }
+    Send(MsgTo::kBackbone, kMsgSetModified, &manager);
     // A preview that cannot be sized or drawn only leaves the thumbnail stale.
     (void)paint->SetPreviewSize(gLayerPreviewSize.x, gLayerPreviewSize.y);
     // Named afresh, so that the layer's own name does not count as a clash.

@@ -52,7 +52,9 @@ public:
     // image beside it, that cannot be read is told as damaged; each refusal is one alert
     // of its title and its sentence. A layer or an image that cannot be shown leaves
     // nothing and is told: 2. A layer pasted without a grain picture it holds, which
-    // could not be read, is told so.
+    // could not be read, is told so. A grain picture the layer holds is weighed by the
+    // painting's rule, with its decoder's work, before it is decoded: refused, told once
+    // as a layer that could not be added, nothing is added (2).
     [[nodiscard]] zResult PasteLayer(CLayerManager& manager) override;
     int32_t CanPasteLayer() override;
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/paint/PaintMessages.h"
 #include "app/paint/layer/CLayer.h"
 #include "app/paint/layer/CLayerBase.h"
 #include "app/paint/layer/LayerBlend.h"
@@ -236,6 +237,16 @@ zResult CLayer::ReadTakenGrainSize(zCStream* picture, int32_t width, int32_t hei
     return kSuccess;
 }
 
+bool CLayer::GrainCost(zCStream& picture, zCPoint& grain, int64_t& work) {
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t cost = 0;
+    if (ReadImageCost(&picture, 8, width, height, cost) != kSuccess || !KeepsGrain(width, height)) return false;
+    grain = zCPoint(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    work = cost - width * height;
+    return true;
+}
+
 zResult CLayerBase::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgress* /*progress*/) {
     switch (tag) {
     case kTagLayerBlendMode: {
@@ -450,6 +461,22 @@ zResult CLayer::ReadChunk(zCStream* stream, uint32_t tag, int64_t& size, zCProgr
             return kSuccess;
         }
         zCMemFile memory(&bytes);
+        zCPoint grain;
+        int64_t work = 0;
+        if (grainRead != GrainRead::kDecode && GrainCost(memory, grain, work)) {
+            if (grainRead == GrainRead::kWeighed) {
+                weighedGrain = grain;
+                weighedWork = std::max(weighedWork, work);
+                return kSuccess;
+            }
+            CPaintingChange change;
+            change.grainLayer = static_cast<const CLayerBase*>(this);
+            change.grainWidth = grain.x;
+            change.grainHeight = grain.y;
+            change.decodeWork = work;
+            change.addsLayers = true;
+            if (Send(MsgTo::kRoot, kMsgAdmitPaintingChange, this, &change) != kSuccess) return kHandledResult;
+        }
         std::unique_ptr<CImage8> image(new CImage8());
         if (!image) return kOutOfMemory;
         // Weighed from its header before it is decoded (a grain no layer keeps is never

@@ -2,7 +2,7 @@
 // Image, Open Reference Image, Paste, Load Stencil Image, Choose Tracing Image, the new
 // painting's source image, Import Image as Layer) refuses a damaged, unsupported or
 // oversized picture with one alert in the words of its cause, whichever door it came
-// through.
+// through; so does Paste for a layer whose grain picture is oversized.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 
 #include "app/core/backbone/CPGXBackbone.h"
 #include "app/paint/canvas/CCanvas.h"
+#include "app/paint/layer/CLayerBase.h"
 #include "app/paint/layer/CLayerManager.h"
 #include "app/paint/layer/CSystemLayerClipboard.h"
 #include "app/panes/PaneKinds.h"
@@ -21,6 +22,7 @@
 #include "framework/host/fake/FakeClipboard.h"
 #include "framework/host/fake/FakeDialogs.h"
 #include "framework/host/input.h"
+#include "tests/support/ChunkBytes.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/PictureBytes.h"
 #include "tests/support/PngHeader.h"
@@ -35,6 +37,38 @@ const uint8_t kFlatWebp16383[] = {
     0x00, 0x2f, 0xfe, 0xbf, 0xff, 0x0f, 0x07, 0x50, 0xad, 0xa2, 0x14, 0xb4, 0xff, 0x81, 0x88, 0xe8, 0x7f, 0x00, 0x00,
 };
 
+// A progressive, arithmetic-coded JPEG of 13000 x 13000 pixels in three components (the
+// first sampled 2 x 2), its one scan coding nothing, in 129 bytes: its decoder holds every
+// coefficient of the picture (some 500 MB) beside its pixels.
+const uint8_t kProgressiveJpeg13000[] = {
+    0xff, 0xd8, 0xff, 0xdb, 0x00, 0x43, 0x00, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
+    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
+    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
+    0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0xff, 0xca, 0x00, 0x11, 0x08,
+    0x32, 0xc8, 0x32, 0xc8, 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x00, 0x03, 0x11, 0x00, 0xff, 0xc4, 0x00, 0x14, 0x00,
+    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0xda,
+    0x00, 0x0c, 0x03, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x03, 0xff, 0xd9,
+};
+
+// A paint layer in the layer clipboard's own flavour, with no cells, whose grain picture
+// is the bytes given.
+std::vector<uint8_t> LayerWithGrain(const uint8_t* grain, size_t size) {
+    ChunkBytes paper;
+    paper.U32(0xFFFFFFFFu);
+    for (float value : {0.2f, 0.5f, 0.0f, 0.5f, 0.0f, 1.0f, 1.0f}) paper.F32(value);
+    paper.U32(1).U32(0);
+    ChunkBytes picture;
+    for (size_t i = 0; i < size; ++i) picture.Fill(grain[i], 1);
+    ChunkBytes data;
+    data.Chunk(kTagLayerPaper, paper).Chunk(kTagLayerGrainPng, picture).Chunk(kTagLayerPlaneCount, ChunkBytes().U32(0));
+    ChunkBytes header;
+    header.Chunk(kTagLayerName, ChunkBytes().Units(u"grain").Fill(0, 2));
+    header.Chunk(kTagLayerBlendMode, ChunkBytes().U32(0)).Chunk(kTagLayerHeightCombine, ChunkBytes().U32(0));
+    header.Chunk(kTagLayerVisible, ChunkBytes().U32(1)).Chunk(kTagLayerOpacity, ChunkBytes().F32(1.0f));
+    header.Chunk(kTagLayerKind, ChunkBytes().U32(0));
+    return ChunkBytes().Chunk(kTagLayerData, data).Chunk(kTagLayerHeaderPaint, header).bytes();
+}
+
 enum class Door { kOpen, kCommandLine, kOpenImage, kReference, kPaste, kStencil, kTracing, kSource, kImport };
 
 // The words of a cause: the alert's title and text.
@@ -44,6 +78,7 @@ enum class Words {
     kTooLargeToPaint,     // the file could not be opened: too large to open as a painting
     kTooLargeReference,   // the file could not be opened: too large to be a reference image
     kPicturesBudget,      // the picture could not be added: the pictures' budget
+    kLayerGrainBudget,    // the layer could not be added: the pictures' budget, grains and all
     kClipboardDamaged,    // the image could not be read: the clipboard's damaged
     kClipboardTooLarge,   // the image is too large: too large to paste
     kUnsupported,         // the file could not be opened: this type of file is not supported
@@ -94,6 +129,10 @@ protected:
             // 65,535 tiles of one pixel, whose records the decoder holds beside 255 x 257
             // pixels: more than the pictures and their decoder's allowance may take.
             {"tiles.j2k", "image/jp2", TiledBlankJ2k(255, 257, 1, 1)},
+            // A layer whose grain's decoder would hold more than the pictures and their
+            // decoder together may take.
+            {"progressive-grain-13000.layer", kLayerClipboardType,
+             LayerWithGrain(kProgressiveJpeg13000, sizeof kProgressiveJpeg13000)},
         };
         for (const Picture& picture : pictures) {
             std::ofstream out(docs.File(picture.file), std::ios::binary);
@@ -122,6 +161,8 @@ protected:
             case Words::kTooLargeReference: return cannotOpen(0xB2D06172);
             case Words::kPicturesBudget:
                 return {Text(harness, 0xB2D061E0), Replaced(Text(harness, 0xB2D061E1), "^1", "512")};
+            case Words::kLayerGrainBudget:
+                return {Text(harness, 0xB2D061E4), Replaced(Text(harness, 0xB2D061E5), "^1", "512")};
             case Words::kClipboardDamaged: return {Text(harness, 110020), Text(harness, 0xB2D061E2)};
             case Words::kClipboardTooLarge: return {Text(harness, 110026), Text(harness, 0xB2D061A0)};
             case Words::kUnsupported: return cannotOpen(0xB2D06147);
@@ -176,7 +217,8 @@ protected:
 };
 
 TEST_F(PictureRefusalsTest, EachDoorTellsADamagedOrOversizedPictureOnceInTheWordsOfItsCause) {
-    enum { kJbig, kStripPastTheEnd, kWebp16383, kJ2k16384, kOverAReference, kDamagedWebp, kPbm, kGif, kSvg, kTiles };
+    enum { kJbig, kStripPastTheEnd, kWebp16383, kJ2k16384, kOverAReference, kDamagedWebp, kPbm, kGif, kSvg, kTiles,
+           kProgressiveGrain };
     std::vector<Row> rows = {
         {Door::kOpen, kJbig, Words::kDamaged},
         {Door::kCommandLine, kJbig, Words::kDamaged},
@@ -205,6 +247,8 @@ TEST_F(PictureRefusalsTest, EachDoorTellsADamagedOrOversizedPictureOnceInTheWord
         {Door::kTracing, kStripPastTheEnd, Words::kDamaged},
         {Door::kSource, kStripPastTheEnd, Words::kDamaged},
         {Door::kImport, kStripPastTheEnd, Words::kDamaged},
+        // A layer's grain is weighed, its decoder too, where the layer reads it.
+        {Door::kPaste, kProgressiveGrain, Words::kLayerGrainBudget},
     };
     // The same picture in the same words at every door; the clipboard's in its own, and
     // the doors that open paintings too say that a file they read neither way is no

@@ -6,6 +6,9 @@
 
 #include <errno.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1557,20 +1560,49 @@ std::string EarlierPainting(int32_t width, int32_t height, const std::string& co
            ChunkOf(kTag300C, others);
 }
 
+// A painting file's header (its two lines and its version) and its records, each whole.
+struct PaintingRecords {
+    std::string header;
+    std::vector<std::string> records;
+
+    static uint32_t Tag(const std::string& record) {
+        uint32_t tag = 0;
+        std::memcpy(&tag, record.data(), 4);
+        return tag;
+    }
+    // The first record of the tag in the records, or their end.
+    static std::vector<std::string>::iterator First(std::vector<std::string>& records, uint32_t tag) {
+        return std::find_if(records.begin(), records.end(),
+                            [&](const std::string& record) { return Tag(record) == tag; });
+    }
+    std::string Bytes() const {
+        std::string bytes = header;
+        for (const std::string& record : records) bytes += record;
+        return bytes;
+    }
+};
+
+PaintingRecords RecordsOf(const std::string& bytes) {
+    PaintingRecords split;
+    const size_t firstLine = bytes.find("\n\r");
+    const size_t at = firstLine == std::string::npos ? firstLine : bytes.find("\n\r", firstLine + 2);
+    if (at == std::string::npos) return split;
+    split.header = bytes.substr(0, at + 2 + 4);
+    for (size_t next = split.header.size(); next + 12 <= bytes.size();) {
+        int64_t size = 0;
+        std::memcpy(&size, bytes.data() + next + 4, 8);
+        if (size < 0 || static_cast<uint64_t>(size) > bytes.size() - next - 12) break;
+        split.records.push_back(bytes.substr(next, 12 + static_cast<size_t>(size)));
+        next += 12 + static_cast<size_t>(size);
+    }
+    return split;
+}
+
 // The painting file's bytes up to its first chunk of the tag.
 std::string CutBefore(const std::string& bytes, uint32_t tag) {
-    size_t at = bytes.find("\n\r");
-    at = at == std::string::npos ? at : bytes.find("\n\r", at + 2);
-    if (at == std::string::npos) return bytes;
-    for (at += 2 + 4; at + 12 <= bytes.size();) {
-        uint32_t found = 0;
-        int64_t size = 0;
-        std::memcpy(&found, bytes.data() + at, 4);
-        std::memcpy(&size, bytes.data() + at + 4, 8);
-        if (found == tag || size < 0) break;
-        at += 12 + static_cast<size_t>(size);
-    }
-    return bytes.substr(0, at);
+    PaintingRecords file = RecordsOf(bytes);
+    file.records.erase(PaintingRecords::First(file.records, tag), file.records.end());
+    return file.Bytes();
 }
 
 // The painting open when a door opens a file, as text: its size, layers and their
@@ -1655,6 +1687,40 @@ TEST_F(FileCommandsTest, EveryDoorOpensAFileWholeOrChangesNothingAndTellsWhyOnce
     const std::string currentCut =
         WriteBytes("current_cut.kvp", CutBefore(ReadBytes(docs.File("current.kvp")), kTag3086));
     ASSERT_LT(ReadBytes(currentCut).size(), ReadBytes(docs.File("current.kvp")).size());
+    // A painting of the size of the one open before each door, saved, its records then
+    // out of the order the read depends on: read in the order they stand, its layers
+    // would go into the open painting's.
+    NewPainting(70, 60);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, kLayerKindPaint), kSuccess);
+    save.file = zCFRef(FilesUtf(docs.File("same-size.kvp")));
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSavePainting, nullptr, &save), kSuccess);
+    const PaintingRecords written = RecordsOf(ReadBytes(docs.File("same-size.kvp")));
+    ASSERT_FALSE(written.records.empty());
+    ASSERT_EQ(PaintingRecords::Tag(written.records.front()), kTag3002);
+    const auto reordered = [&](const char* name, const std::function<void(std::vector<std::string>&)>& change) {
+        PaintingRecords file = written;
+        change(file.records);
+        return WriteBytes(name, file.Bytes());
+    };
+    const auto isLayer = [](const std::string& record) {
+        const uint32_t tag = PaintingRecords::Tag(record);
+        return tag == kTag3086 || tag == kTag3301 || tag == kTag3302;
+    };
+    const std::string documentLast = reordered("document_last.kvp", [](std::vector<std::string>& records) {
+        std::rotate(records.begin(), records.begin() + 1, records.end());
+    });
+    const std::string layersFirst = reordered("layers_first.kvp", [&](std::vector<std::string>& records) {
+        std::stable_partition(records.begin(), records.end(), isLayer);
+    });
+    const std::string secondDocument = reordered("second_document.kvp", [](std::vector<std::string>& records) {
+        records.push_back(records.front());
+    });
+    const std::string headerFirst = reordered("header_first.kvp", [&](std::vector<std::string>& records) {
+        records.insert(records.begin() + 1, *PaintingRecords::First(records, kTag3302));
+    });
+    const std::string reversed = reordered("reversed.kvp", [](std::vector<std::string>& records) {
+        std::reverse(records.begin(), records.end());
+    });
 
     const auto AlertsText = [&] {
         std::string text;
@@ -1719,6 +1785,12 @@ TEST_F(FileCommandsTest, EveryDoorOpensAFileWholeOrChangesNothingAndTellsWhyOnce
         {"an earlier painting whose blocks memory cannot give", earlierLarge, false, 0, 1 << 20, kNoMemory, ""},
         {"a painting file of its header alone", headerOnly, false, 0, 0, kDamaged, ""},
         {"a painting file cut before its first layer", currentCut, false, 0, 0, kDamaged, ""},
+        {"a painting file of this size, its document last", documentLast, false, 0, 0, kDamaged, ""},
+        {"a painting file of this size, its layers before its document", layersFirst, false, 0, 0, kDamaged, ""},
+        {"a painting file of this size with a second document", secondDocument, false, 0, 0, kDamaged, ""},
+        {"a painting file of this size, a layer's header before any layer", headerFirst, false, 0, 0, kDamaged,
+         ""},
+        {"a painting file of this size, every record reversed", reversed, false, 0, 0, kDamaged, ""},
         {"an earlier painting cut after its document", earlierDocumentOnly, false, 0, 0, kDamaged, ""},
         {"an earlier painting cut after its colour picture", earlierColourOnly, false, 0, 0, kDamaged, ""},
         {"a picture", picture, true, 0, 0, 0, "scan"},

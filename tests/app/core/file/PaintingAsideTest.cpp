@@ -176,19 +176,36 @@ void PaintingBefore(Installed& t, Before before, const std::string& own) {
     }
 }
 
-// A painting file whose read fails after it has replaced the open painting (and the
-// swatches): a second document record at its end.
+// A painting file whose read fails after it has replaced the open painting and the
+// swatches: its swatches come right after its document, and its paint layer's header,
+// last of the layer records, names a group marker's kind, which only the layer's own read
+// refuses.
 std::string FailingFile(Installed& t) {
     t.Fresh();
     EXPECT_EQ(t.NewDocument(50, 90), kSuccess);
     EXPECT_EQ(t.backbone->GetSwatches().Append(CSwatchInfo::Create(0xFF0000FFu)), kSuccess);
     const std::string saved = t.folder.File("failing.paint");
     EXPECT_EQ(t.Save(saved), kSuccess);
-    ChunkBytes extra;
-    extra.Chunk(kTag3002, DocumentRecord(50, 90));
-    std::vector<uint8_t> bytes = ReadFile(saved);
-    bytes.insert(bytes.end(), extra.bytes().begin(), extra.bytes().end());
-    return WriteFile(t.folder, "failing.paint", bytes);
+    const std::vector<uint8_t> bytes = ReadFile(saved);
+    bool landed = false;
+    const std::vector<FileChunk> chunks = Chunks(bytes, landed);
+    const auto raw = [&](const FileChunk& c) {
+        return std::vector<uint8_t>(bytes.begin() + static_cast<ptrdiff_t>(c.at - kChunkHeaderSize),
+                                    bytes.begin() + static_cast<ptrdiff_t>(c.at + static_cast<size_t>(c.size)));
+    };
+    std::vector<uint8_t> failing = Header().bytes();
+    for (const bool swatches : {true, false})
+        for (const FileChunk& c : chunks) {
+            if (c.tag == kTag3002 ? !swatches : (c.tag == kTag308F) != swatches) continue;
+            const std::vector<uint8_t> record = raw(c);
+            failing.insert(failing.end(), record.begin(), record.end());
+        }
+    // The header's kind: the one kind chunk of the file, its value last.
+    const uint8_t kind[] = {0x03, 0x33, 0x00, 0xFF, 4, 0, 0, 0, 0, 0, 0, 0};
+    const auto at = std::search(failing.begin(), failing.end(), std::begin(kind), std::end(kind));
+    EXPECT_NE(at, failing.end());
+    if (at != failing.end()) at[kChunkHeaderSize] = static_cast<uint8_t>(kLayerKindGroupOpen);
+    return WriteFile(t.folder, "failing.paint", failing);
 }
 
 // The texts the alerts are made of, short, in the test's string table: a painting not

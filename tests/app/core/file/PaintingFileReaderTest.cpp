@@ -388,7 +388,7 @@ TEST(PaintingFileReader, ValuesThatAreNotNumbersAreNotApplied) {
     EXPECT_EQ(t.Canvas().tracingOpacity, 0.75f);
 }
 
-TEST(PaintingFileReader, LayerChunksFillTheDocumentsLayersFirstAndEarlyHeadersAreIgnored) {
+TEST(PaintingFileReader, LayerChunksFillTheDocumentsLayersFirst) {
     Installed t;
     BuildPainting(t);
     const std::vector<LayerState> saved = Layers(t.Canvas());
@@ -397,14 +397,9 @@ TEST(PaintingFileReader, LayerChunksFillTheDocumentsLayersFirstAndEarlyHeadersAr
     const std::vector<uint8_t> bytes = ReadFile(path);
     const std::vector<FileChunk> chunks = SavedChunks(bytes);
 
-    // The document, then a paint header before any container, then every layer chunk.
+    // The document, then every layer chunk.
     ChunkBytes file = Header();
-    const FileChunk* firstHeader = nullptr;
-    for (const FileChunk& c : chunks)
-        if (c.tag == kTag3302 && !firstHeader) firstHeader = &c;
-    ASSERT_NE(firstHeader, nullptr);
     file.Append(Raw(bytes, chunks.front()));
-    file.Append(Raw(bytes, *firstHeader));
     for (const FileChunk& c : chunks)
         if (c.tag == kTag3086 || c.tag == kTag3301 || c.tag == kTag3302) file.Append(Raw(bytes, c));
 
@@ -1847,6 +1842,140 @@ TEST(PaintingFileReader, AnOpenFailingAtAnyPointLeavesTheOpenPaintingAsItWas) {
             before = StateOf(t);
         }
         EXPECT_GT(failures, 0);
+    }
+}
+
+// The read depends on the order of some records: the document's set-up replaces the
+// layers, the current layer, the tracing image, the references, the stencils and the
+// lighting; a paint layer's header reads into the layer made last; the current layer is
+// clamped to the layers read so far. A file breaking that order is refused as damaged
+// before anything of the open painting changes (nothing set up, nothing told), whatever
+// its document's size; records whose order the read does not depend on open in any order.
+TEST(PaintingFileReader, RecordsOutOfTheOrderTheReadDependsOnAreRefusedBeforeAnythingChanges) {
+    Installed t;
+    // Of the open painting's size: read out of order, its layers would fit the open one's.
+    BuildPainting(t, 70, 60);
+    const std::string savedPath = t.folder.File("saved.paint");
+    ASSERT_EQ(t.Save(savedPath), kSuccess);
+    const std::vector<uint8_t> saved = ReadFile(savedPath);
+    const std::vector<FileChunk> chunks = SavedChunks(saved);
+    std::vector<const FileChunk*> written;
+    for (const FileChunk& c : chunks) written.push_back(&c);
+    const auto first = [&](uint32_t tag, int32_t nth = 0) -> const FileChunk* {
+        for (const FileChunk* c : written)
+            if (c->tag == tag && nth-- == 0) return c;
+        return nullptr;
+    };
+    const FileChunk* document = first(kTag3002);
+    ASSERT_TRUE(document && first(kTag3086, 1) && first(kTag3302, 1) && first(kTag308B));
+    const auto isLayer = [](const FileChunk* c) {
+        return c->tag == kTag3086 || c->tag == kTag3301 || c->tag == kTag3302;
+    };
+    // The records as given, `moved` taken out and put in before `before` (null: at the end).
+    const auto moving = [&](const std::function<bool(const FileChunk*)>& moved, const FileChunk* before) {
+        std::vector<const FileChunk*> rest;
+        std::vector<const FileChunk*> taken;
+        for (const FileChunk* c : written) (moved(c) ? taken : rest).push_back(c);
+        const auto at = std::find(rest.begin(), rest.end(), before);
+        rest.insert(at, taken.begin(), taken.end());
+        return rest;
+    };
+    const auto fileOf = [&](const std::vector<const FileChunk*>& records) {
+        ChunkBytes out = Header();
+        for (const FileChunk* c : records) out.Append(Raw(saved, *c));
+        return out.bytes();
+    };
+    const auto with = [&](std::vector<const FileChunk*> records, size_t at, const FileChunk* record) {
+        records.insert(records.begin() + static_cast<ptrdiff_t>(at), record);
+        return records;
+    };
+    const size_t afterDocument =
+        static_cast<size_t>(std::find(written.begin(), written.end(), document) - written.begin()) + 1;
+    // A paint layer's header behind the next paint layer's data.
+    std::vector<const FileChunk*> headerLate = written;
+    std::iter_swap(std::find(headerLate.begin(), headerLate.end(), first(kTag3302)),
+                   std::find(headerLate.begin(), headerLate.end(), first(kTag3086, 1)));
+    // The last layer record behind the current layer's index.
+    const FileChunk* lastLayer = nullptr;
+    for (const FileChunk* c : written)
+        if (isLayer(c)) lastLayer = c;
+    std::vector<const FileChunk*> reversed(written.rbegin(), written.rend());
+    // The document of the largest painting, after its layers.
+    ChunkBytes largest = Header();
+    for (const FileChunk* c : written)
+        if (c != document) largest.Append(Raw(saved, *c));
+    largest.Chunk(kTag3002, DocumentRecord(32000, 32000));
+    const std::unique_ptr<CImage> picture = Noise(70, 60);
+    ChunkBytes earlierPictureFirst = Header("Kelvran").Chunk(kTag300B, PngOf(*picture));
+    earlierPictureFirst.Chunk(kTag3002, DocumentRecord(70, 60)).Chunk(kTag300D, PngOf(*picture));
+    earlierPictureFirst.Chunk(kTag300C, PngOf(*picture));
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } refused[] = {
+        {"its document last", fileOf(moving([&](const FileChunk* c) { return c == document; }, nullptr))},
+        {"its layers before its document", fileOf(moving(isLayer, document))},
+        {"a second document", fileOf(with(written, afterDocument, document))},
+        {"a paint layer's header before any layer", fileOf(with(written, afterDocument, first(kTag3302)))},
+        {"a paint layer's header behind the next layer", fileOf(headerLate)},
+        {"a layer behind the current layer's index",
+         fileOf(moving([&](const FileChunk* c) { return c == first(kTag308B); }, lastLayer))},
+        {"every record reversed", fileOf(reversed)},
+        {"a document of 32000 x 32000 after its layers", largest.bytes()},
+        {"earlier: a layer picture before its document", earlierPictureFirst.bytes()},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.name);
+        PaintingBeforeTheOpen(t);
+        const PaintingState before = StateOf(t);
+        t.root.ids.clear();
+        EXPECT_EQ(t.Open(WriteFile(t.folder, "ordered.paint", row.bytes)), kInvalidFile);
+        EXPECT_FALSE(t.root.Got(kMsgNewDocument)) << "nothing set up, not even the open painting again";
+        EXPECT_TRUE(t.alert.shown.empty()) << "the reader tells nothing itself";
+        const PaintingState after = StateOf(t);
+        EXPECT_EQ(after.painting, before.painting);
+        EXPECT_EQ(after.project, before.project);
+        EXPECT_EQ(after.history, before.history);
+    }
+
+    // The records the document's set-up leaves alone, around it in any order.
+    PaintingBeforeTheOpen(t);
+    ASSERT_EQ(t.Open(savedPath), kSuccess);
+    const std::string whole = StateOf(t).painting;
+    const auto orderFree = [](const FileChunk* c) {
+        switch (c->tag) {
+            case kTag3081: case kTag3B00: case kTag3082: case kTag3003: case kTag308E: case kTag3004:
+            case kTag3083: case kTag3084: case kTag3085: case kTag3101: case kTag3400: case kTag300F:
+            case kTag3010: case kTag3090: case kTag3091: case kTag3092: case kTag3093: case kTag308F:
+                return true;
+            default:
+                return false;
+        }
+    };
+    // Those records reversed, before or after all the others as written.
+    std::vector<const FileChunk*> freeReversed;
+    std::vector<const FileChunk*> others;
+    for (auto c = written.rbegin(); c != written.rend(); ++c)
+        if (orderFree(*c)) freeReversed.push_back(*c);
+    for (const FileChunk* c : written)
+        if (!orderFree(c)) others.push_back(c);
+    std::vector<const FileChunk*> freeFirst = freeReversed;
+    freeFirst.insert(freeFirst.end(), others.begin(), others.end());
+    std::vector<const FileChunk*> freeLast = others;
+    freeLast.insert(freeLast.end(), freeReversed.begin(), freeReversed.end());
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } opened[] = {
+        {"as written", fileOf(written)},
+        {"those records reversed, before the document", fileOf(freeFirst)},
+        {"those records reversed, after everything", fileOf(freeLast)},
+    };
+    for (const auto& row : opened) {
+        SCOPED_TRACE(row.name);
+        PaintingBeforeTheOpen(t);
+        ASSERT_EQ(t.Open(WriteFile(t.folder, "ordered.paint", row.bytes)), kSuccess);
+        EXPECT_EQ(StateOf(t).painting, whole);
     }
 }
 

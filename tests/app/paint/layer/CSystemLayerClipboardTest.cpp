@@ -436,9 +436,10 @@ TEST(SystemLayerClipboard, OnlyThePartOfALargerLayerThisPaintingHoldsIsRead) {
     }
 }
 
-// A pasted layer's grain, written with it, is weighed with the painting's pictures
-// before the layer is made: refused, nothing is added, not even the image beside it.
-TEST(SystemLayerClipboard, APastedLayersGrainIsWeighedBeforeTheLayerIsMade) {
+// A pasted layer's grain, written with it, is weighed with the painting's pictures and
+// its decoder's work where the layer reads it, before it is decoded, as a layer added:
+// refused, nothing is added, not even the image beside it.
+TEST(SystemLayerClipboard, APastedLayersGrainIsWeighedBeforeItIsDecoded) {
     // The grain is written as a PNG.
     FileTypeRegistryScope codecs{FileTypeRegistryScope::kBuildCodecs};
     for (const bool refused : {false, true}) {
@@ -449,10 +450,15 @@ TEST(SystemLayerClipboard, APastedLayersGrainIsWeighedBeforeTheLayerIsMade) {
         f.clipboard.Hold(kLayerClipboardType, f.OwnBytes(0));
         f.clipboard.Hold("image/png", SolidPicture("PNG", 0xFF000000u));
         std::vector<zCPoint> asked;
+        bool asAddedLayer = false;
         f.root.onMessage = [&](uint32_t id, int64_t param) -> int32_t {
             if (id != kMsgAdmitPaintingChange) return 0;
             const CPaintingChange* change = kMsgAdmitPaintingChange.Arg(param);
-            for (int32_t i = 0; i < change->grainCount; ++i) asked.push_back(change->grains[i]);
+            if (!change->grainLayer) return 0;
+            asked.emplace_back(change->grainWidth, change->grainHeight);
+            asAddedLayer = change->addsLayers;
+            // The layer whose grain it would be is the one pasted, in place.
+            EXPECT_EQ(change->grainLayer, static_cast<const void*>(f.manager.layers.data[1]));
             return refused ? kHandledResult : kSuccess;
         };
         const std::string before = f.Shape();
@@ -460,6 +466,7 @@ TEST(SystemLayerClipboard, APastedLayersGrainIsWeighedBeforeTheLayerIsMade) {
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].x, 48);
         EXPECT_EQ(asked[0].y, 32);
+        EXPECT_TRUE(asAddedLayer);
         EXPECT_EQ(f.Shape() == before, refused) << f.Shape();
         EXPECT_EQ(f.pasted == nullptr, true) << "the image flavour is not used";
     }
