@@ -32,6 +32,7 @@
 #include "framework/imaging/image/CImage8.h"
 #include "framework/core/text/zCStringTable.h"
 #include "framework/text/widgets/CTxWidget.h"
+#include "tests/app/stencils/GiveStencilManager.h"
 #include "tests/app/stencils/PickerPaneFactory.h"
 #include "tests/support/FakeAppFolders.h"
 #include "tests/support/FileTypeRegistryScope.h"
@@ -96,16 +97,6 @@ protected:
     }
     CKV3FrisketPicker* Picker() {
         return PaneIn<CKV3FrisketPicker>(harness.backdrop);
-    }
-    // The stencil manager the program's factory would give the backdrop.
-    CKV3FrisketManager* GiveStencilManager() {
-        auto* manager = dynamic_cast<CKV3FrisketManager*>(MakeFrisketManager());
-        harness.backdrop->stencilStore.reset(manager);
-        manager->SetGuideMask(&harness.backdrop->guideMask);
-        (void)manager->AttachView(harness.backdrop);
-        CCanvas* canvas = harness.app.GetBackbone()->GetCanvas();
-        (void)manager->HandleMessage(kMsgCurrentCanvas, nullptr, msg_detail::Pack(canvas), 1);
-        return manager;
     }
     std::vector<std::string> CollectionNames() {
         std::vector<std::string> names;
@@ -627,7 +618,7 @@ TEST_F(PickerFixture, GridEntriesWrapWhenOneMoreWouldNotFit) {
 // ---- presses ----
 
 TEST_F(PickerFixture, ClickPlacesAndDragTakesTheStencilWithTheCollectionsStyle) {
-    CKV3FrisketManager* manager = GiveStencilManager();
+    CKV3FrisketManager* manager = GiveStencilManager(harness);
     fs::create_directories(AppStencils() + "/Basic Shapes");
     fs::create_directories(AppStencils() + "/Animals");
     WritePickerPng(AppStencils() + "/Basic Shapes/Circle.png");
@@ -672,7 +663,7 @@ TEST_F(PickerFixture, ClickPlacesAndDragTakesTheStencilWithTheCollectionsStyle) 
 // A thumbnail pressed and released (or dragged out) whose stencil the painting's budget
 // refuses makes no stencil and leaves the recent list as it was; one taken is listed.
 TEST_F(PickerFixture, AStencilTheBudgetRefusesIsNotListedAsRecent) {
-    CKV3FrisketManager* manager = GiveStencilManager();
+    CKV3FrisketManager* manager = GiveStencilManager(harness);
     fs::create_directories(AppStencils() + "/Animals");
     WritePickerPng(AppStencils() + "/Animals/Cat.png", 300, 300);
     CKV3FrisketPicker* picker = ShowPicker();
@@ -709,7 +700,7 @@ TEST_F(PickerFixture, AStencilTheBudgetRefusesIsNotListedAsRecent) {
 }
 
 TEST_F(PickerFixture, PaintingEntriesFollowTheStencilsVisibility) {
-    CKV3FrisketManager* manager = GiveStencilManager();
+    CKV3FrisketManager* manager = GiveStencilManager(harness);
     ASSERT_NE(manager->AddStencil(nullptr, kStencilRuler, 1, zCPoint(300, 300)), nullptr);
     CKV3FrisketPicker* picker = ShowPicker();
     ASSERT_NE(picker, nullptr);
@@ -747,7 +738,7 @@ TEST_F(PickerFixture, PaintingEntriesFollowTheStencilsVisibility) {
 }
 
 TEST_F(PickerFixture, OptionsMenuDisablesStencilItemsWithoutStencils) {
-    CKV3FrisketManager* manager = GiveStencilManager();
+    CKV3FrisketManager* manager = GiveStencilManager(harness);
     CKV3FrisketPicker* picker = ShowPicker();
     ASSERT_NE(picker, nullptr);
     CKV2Button* options = nullptr;
@@ -776,7 +767,7 @@ TEST_F(PickerFixture, OptionsMenuDisablesStencilItemsWithoutStencils) {
 // new-painting pane and the painting reader set it up, starts without the stencils of
 // the painting before it, and keeps the ones placed on it afterwards.
 TEST_F(PickerFixture, ANewPaintingStartsWithoutTheStencilsOfTheOneBefore) {
-    CKV3FrisketManager* manager = GiveStencilManager();
+    CKV3FrisketManager* manager = GiveStencilManager(harness);
     ASSERT_NE(manager, nullptr);
     const auto newPainting = [](int32_t width, int32_t height) {
         CProjectInfo project(width, height, zCString(u"next"), zCString(u""), 0);
@@ -826,7 +817,7 @@ TEST_F(PickerFixture, ANewPaintingStartsWithoutTheStencilsOfTheOneBefore) {
 // words naming what was counted; what is taken is saved and opened again whole, a shape
 // larger than the painting included.
 TEST_F(PickerFixture, ImageStencilsPassThePaintingsRuleAndOpenAgainWithThePainting) {
-    CKV3FrisketManager* manager = GiveStencilManager();
+    CKV3FrisketManager* manager = GiveStencilManager(harness);
     CPGXBackbone* backbone = harness.app.GetBackbone();
     CProjectInfo project(60, 50, zCString(u"stencils"), zCString(u""), 0);
     ASSERT_EQ(Send(MsgTo::kBackbone, kMsgDocumentSetup, nullptr, &project), kSuccess);

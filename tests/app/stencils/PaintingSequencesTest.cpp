@@ -49,6 +49,7 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/imaging/image/CImage8.h"
+#include "tests/app/stencils/GiveStencilManager.h"
 #include "tests/support/ByteDigest.h"
 #include "tests/support/FileTypeRegistryScope.h"
 #include "tests/support/PaneHarness.h"
@@ -247,13 +248,8 @@ protected:
         // the commands bring are drawn over less. The commands go where the panes send them.
         if (GetWindowList().size > 0) GetWindowList().data[0]->SetSize(kWindow.x, kWindow.y);
         (void)harness.backdrop->HideAllPanes(0);
-        // The stencil manager the program's factory gives the backdrop.
-        manager = dynamic_cast<CKV3FrisketManager*>(MakeFrisketManager());
+        manager = GiveStencilManager(harness);
         ASSERT_NE(manager, nullptr);
-        harness.backdrop->stencilStore.reset(manager);
-        manager->SetGuideMask(&harness.backdrop->guideMask);
-        ASSERT_EQ(manager->AttachView(harness.backdrop), kSuccess);
-        (void)manager->HandleMessage(kMsgCurrentCanvas, nullptr, msg_detail::Pack(Canvas()), 1);
     }
 
     CPGXBackbone& Backbone() { return *harness.app.GetBackbone(); }

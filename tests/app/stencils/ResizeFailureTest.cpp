@@ -41,6 +41,7 @@
 #include "framework/imaging/image/CImNav.h"
 #include "framework/imaging/image/CImage.h"
 #include "framework/text/edit/CTxEdWidget.h"
+#include "tests/app/stencils/GiveStencilManager.h"
 #include "tests/support/ByteDigest.h"
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/FileTypeRegistryScope.h"
@@ -116,12 +117,8 @@ protected:
     void SetUp() override {
         ASSERT_EQ(harness.Started(), kSuccess);
         harness.backdrop->paneAnimationEnabled = 0;
-        manager = dynamic_cast<CKV3FrisketManager*>(MakeFrisketManager());
+        manager = GiveStencilManager(harness);
         ASSERT_NE(manager, nullptr);
-        harness.backdrop->stencilStore.reset(manager);
-        manager->SetGuideMask(&harness.backdrop->guideMask);
-        ASSERT_EQ(manager->AttachView(harness.backdrop), kSuccess);
-        (void)manager->HandleMessage(kMsgCurrentCanvas, nullptr, msg_detail::Pack(Canvas()), 1);
     }
 
     CPGXBackbone& Backbone() { return *harness.app.GetBackbone(); }
