@@ -44,6 +44,7 @@
 #include "tests/app/panes/canvas/GrainPickerClicks.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/PngHeader.h"
+#include "tests/support/ProgressStartListener.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -571,21 +572,10 @@ TEST_F(NewFilePaneFixture, ASizeTypedPastTheLimitShowsTheLimit) {
     EXPECT_EQ(Text(kNewFileHeightId), "3000");
 }
 
-// Who hears the progress commands: the busy ring is asked for by a start of style 1.
-class ProgressListener : public zCCmdTarget {
-public:
-    int32_t OnCommand(uint32_t id, intptr_t p1, intptr_t) override {
-        const auto* progress = reinterpret_cast<const zCProgress*>(p1);
-        if (id == kProgressStart && progress) styles.push_back(progress->style);
-        return 0;
-    }
-    std::vector<int32_t> styles;
-};
-
 // A painting that takes a while to make shows the busy ring meanwhile; a small one
 // does not flash it.
 TEST_F(NewFilePaneFixture, ALargePaintingIsMadeUnderTheBusyRing) {
-    ProgressListener listener;
+    ProgressStartListener listener;
     ASSERT_EQ(gApplication->AddCommandTarget(&listener), kSuccess);
     const struct {
         const char16_t* width;

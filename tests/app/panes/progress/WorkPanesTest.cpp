@@ -32,6 +32,7 @@
 #include "tests/support/BackdropProbe.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/PictureBytes.h"
+#include "tests/support/ProgressStartListener.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempFolder.h"
 
@@ -305,17 +306,6 @@ TEST_F(WorkPanesTest, TheRingTurnsWithItsClock) {
     ASSERT_FALSE(harness.SavePaneShot("busy").empty());
 }
 
-// Who hears the progress commands: the style of each piece of work begun.
-class WorkListener : public zCCmdTarget {
-public:
-    int32_t OnCommand(uint32_t id, intptr_t p1, intptr_t) override {
-        const auto* work = reinterpret_cast<const zCProgress*>(p1);
-        if (id == kProgressStart && work) styles.push_back(work->style);
-        return 0;
-    }
-    std::vector<int32_t> styles;
-};
-
 // Every door that decodes a picture the user chose shows the program at work (the ring
 // or the bar over a still picture of the window) for a picture that takes a while; the
 // doors that show it only then do not flash it for a small one.
@@ -341,7 +331,7 @@ TEST_F(WorkPanesTest, EachDoorTakingAPictureShowsTheWorkOfALargeOne) {
     host::FakeClipboard clipboard;
     CSystemLayerClipboard layerClipboard;
     zCServiceScope<CLayerClipboard> layerClipboardInstalled{gLayerClipboard, &layerClipboard};
-    WorkListener listener;
+    ProgressStartListener listener;
     ASSERT_EQ(harness.app.AddCommandTarget(&listener), kSuccess);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
