@@ -160,11 +160,13 @@ TEST_F(KelvranPaste, APastedImageHiddenShownAndReopenedShowsAsAFreshRender) {
                 ASSERT_EQ(session.KeyIn(window, step.key), 0);
             else
                 ASSERT_EQ(Click(session, kTopEye.x, kTopEye.y), 0);
+            // The canvas is shown before the layer stack's rows are: both are awaited.
             std::string now;
             EXPECT_TRUE(session.ShotUntil(step.name, [&](const std::string& p) {
-                return Difference(session, p, *step.expected, kCanvas) == 0.0;
-            }, &now, 10.0)) << Difference(session, now, *step.expected, kCanvas);
-            EXPECT_EQ(Difference(session, now, pastedCopy, kBottomThumbnail), 0.0) << "bottom thumbnail";
+                return Difference(session, p, *step.expected, kCanvas) == 0.0 &&
+                       Difference(session, p, pastedCopy, kBottomThumbnail) == 0.0;
+            }, &now, 10.0)) << "canvas " << Difference(session, now, *step.expected, kCanvas) << ", bottom thumbnail "
+                            << Difference(session, now, pastedCopy, kBottomThumbnail);
         }
 
         // The dialog takes the keyboard before the keys come up.
@@ -189,12 +191,15 @@ TEST_F(KelvranPaste, APastedImageHiddenShownAndReopenedShowsAsAFreshRender) {
     std::string why;
     ASSERT_TRUE(session.StartAndWaitForWindow("pasted", &window, &why)) << why;
     ASSERT_EQ(session.Run({"xdotool", "mousemove", "5", "5"}), 0);
+    // The canvas as before the paste, and the bottom layer's thumbnail drawn afresh from
+    // the layer as read: as in the window that saved it, paint and all. The canvas is
+    // shown before the layer stack's rows are, so both are awaited.
     std::string shot;
     EXPECT_TRUE(session.ShotUntil("paste-reopened", [&](const std::string& p) {
-        return Difference(session, p, painted, kCanvas) == 0.0;
-    }, &shot)) << Difference(session, shot, painted, kCanvas);
-    // Drawn afresh from the layer as read: as in the window that saved it, paint and all.
-    EXPECT_EQ(Difference(session, shot, pastedCopy, kBottomThumbnail), 0.0) << "bottom thumbnail after reopening";
+        return Difference(session, p, painted, kCanvas) == 0.0 &&
+               Difference(session, p, pastedCopy, kBottomThumbnail) == 0.0;
+    }, &shot)) << "canvas " << Difference(session, shot, painted, kCanvas) << ", bottom thumbnail after reopening "
+               << Difference(session, shot, pastedCopy, kBottomThumbnail);
     int status = -1;
     ASSERT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
 }
