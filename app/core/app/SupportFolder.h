@@ -14,3 +14,6 @@ constexpr uint32_t kAppFolderNameStringId = 0xB2D05E01;
 // Sets the folder to the support folder's application folder, created when missing: 0,
 // or 24 when the support folder cannot be found or the folder cannot be made.
 zResult GetSupportFolder(zCFolderRef& folder);
+// Sets the folder to where GetSupportFolder has it, making nothing: 0, or 24 when the
+// support folder or the name cannot be found.
+zResult FindSupportFolder(zCFolderRef& folder);

@@ -83,9 +83,6 @@ bool IsKeptPainting(const zCBasePath& file, const char* asidePrefix) {
         return true;
     zCFolderRef support;
     const zCString kept = KeptFolderName();
-    if (kept.Length() == 0 || GetAppSupportFolder(support) != kSuccess) return false;
-    zCStringTable* table = gApplication ? gApplication->GetStringTable() : nullptr;
-    const zCString app = table ? table->GetStringField(kAppFolderNameStringId, 0) : zCString();
-    if (app.Length() == 0 || support.Append(app) != kSuccess || support.Append(kept) != kSuccess) return false;
+    if (kept.Length() == 0 || FindSupportFolder(support) != kSuccess || support.Append(kept) != kSuccess) return false;
     return folder == Resolved(support.GetPathString().ToUTF8());
 }
