@@ -151,6 +151,9 @@ public:
     // changes (nothing without), else (and always with `saveAs`) where the save dialog
     // says. 6 without project information.
     zResult SavePainting(int32_t saveAs, const zCFRef* path);
+    // As above; `saved` tells whether the painting's work is in its file now: false after
+    // a failure (told) or a cancelled dialog.
+    zResult SavePainting(int32_t saveAs, const zCFRef* path, bool& saved);
     // The painting as one image file of the type the save dialog names; the backbone's
     // answer.
     zResult ExportImage();
@@ -336,7 +339,7 @@ private:
     // The message to every pane and manager in their fixed order, results ignored; 0.
     int32_t Broadcast(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set);
     // The save prompt's answer save (kMsgSavePromptSave) or do not save (kMsgSavePromptDontSave)
-    // for the action.
+    // for the action. A save that is not made drops the action, as cancel does.
     int32_t AnswerSavePrompt(uint32_t id, int32_t action);
     // While the key is held, the canvas's view flag `message` is turned over and the
     // pointer kept on the colour picker; nothing while another hold runs.

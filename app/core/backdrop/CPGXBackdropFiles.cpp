@@ -149,6 +149,12 @@ bool ShiftHeld() {
 }  // namespace
 
 zResult CPGXBackdrop::SavePainting(int32_t saveAs, const zCFRef* path) {
+    bool saved = false;
+    return SavePainting(saveAs, path, saved);
+}
+
+zResult CPGXBackdrop::SavePainting(int32_t saveAs, const zCFRef* path, bool& saved) {
+    saved = false;
     CProjectInfo* project = nullptr;
     const int32_t asked = Query(MsgTo::kBackbone, kMsgProjectInfo, this, &project);
     if (asked != kSuccess && asked != kHandledResult) {
@@ -161,7 +167,8 @@ zResult CPGXBackdrop::SavePainting(int32_t saveAs, const zCFRef* path) {
     if (path) {
         FillRequest(request, *path);
     } else if (!saveAs && !IsEmpty(project->file)) {
-        if (!project->modified) return kSuccess;
+        saved = !project->modified;
+        if (saved) return kSuccess;
         request.file = project->file;
         request.name = project->name;
     } else {
@@ -183,9 +190,10 @@ zResult CPGXBackdrop::SavePainting(int32_t saveAs, const zCFRef* path) {
         }
         FillRequest(request, chosen);
     }
-    const int32_t saved = Send(MsgTo::kBackbone, kMsgSavePainting, this, &request);
-    if (saved != kSuccess && saved != kHandledResult)
-        ReportFileProblem(saved, request.file, true, WriteProblem(request.file, saved));
+    const int32_t written = Send(MsgTo::kBackbone, kMsgSavePainting, this, &request);
+    saved = written == kSuccess;
+    if (written != kSuccess && written != kHandledResult)
+        ReportFileProblem(written, request.file, true, WriteProblem(request.file, written));
     return kSuccess;
 }
 

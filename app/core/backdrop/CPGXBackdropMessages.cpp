@@ -84,7 +84,15 @@ int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
 
 int32_t CPGXBackdrop::AnswerSavePrompt(uint32_t id, int32_t action) {
     if (id == kMsgSavePromptSave) {
-        if (const zResult r = SavePainting(0, nullptr)) return r;
+        bool saved = false;
+        if (const zResult r = SavePainting(0, nullptr, saved)) return r;
+        // The work is not in a file (the failure was told, or the dialog cancelled):
+        // nothing that would lose it goes on, and nothing waits for another answer.
+        if (!saved) {
+            pendingAction = 0;
+            pendingOpenFile = zCFRef();
+            return 0;
+        }
         switch (action) {
             case 0: QuitApplication(); return 0;
             case 1: return OpenPainting(nullptr, 0);

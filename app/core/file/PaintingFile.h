@@ -151,10 +151,11 @@ void PaintingThumbnailSize(int32_t width, int32_t height, int32_t& outWidth, int
 // Header line 2 of the current interface language; empty without a string table.
 zCString PaintingHeaderLine2();
 
-// Writes the backbone's painting to the request's file (its name and file are copied
-// into the backbone's project first; an empty file asks with the save dialog). The file
-// is written beside the target and replaces it only once all of it is written, so a
-// failure leaves the previous file whole. 0 also without a canvas (nothing written).
+// Writes the backbone's painting to the request's file under the request's name (an
+// empty file asks with the save dialog). The file is written beside the target and
+// replaces it only once all of it is written; only then does the painting take the
+// request's name and file, so a failure leaves the previous file whole and the painting
+// known by the name and file it had. 0 also without a canvas (nothing written).
 zResult SavePaintingFile(CPGXBackbone& backbone, CProjectInfo& request);
 // Writes the backbone's painting whole into the stream, as a save writes its file,
 // leaving its project, the recent files and every file's icon alone; the work is told to

@@ -68,10 +68,10 @@ bool HasPixels(const CImage* image) { return image && image->pixels && image->wi
 // The image as PNG into the memory stream; its bytes stay there.
 zResult EncodePng(zCMemFile& memory, CImage& image) { return SaveImageToMemFile(&memory, image, zCString(u"PNG")); }
 
-zResult WriteDocumentRecord(zCStream* record, const CProjectInfo& project) {
+zResult WriteDocumentRecord(zCStream* record, const zCString& name, const CProjectInfo& project) {
     zResult result = kSuccess;
-    for (int32_t i = 0; result == kSuccess && i < project.name.Length(); ++i)
-        result = record->WriteU16(static_cast<uint16_t>(project.name[i]));
+    for (int32_t i = 0; result == kSuccess && i < name.Length(); ++i)
+        result = record->WriteU16(static_cast<uint16_t>(name[i]));
     if (result == kSuccess) result = record->WriteU16(0);
     if (result == kSuccess) result = record->WriteI32(project.width);
     if (result == kSuccess) result = record->WriteI32(project.height);
@@ -158,9 +158,16 @@ private:
 
 class PaintingWriter {
 public:
-    // Without a progress and bar, the work is told to no one.
-    PaintingWriter(CPGXBackbone& backbone, zCStream* file, zCProgress* progress, CFileProgress* bar)
-        : backbone_(backbone), canvas_(*backbone.GetCanvas()), file_(file), progress_(progress), work_(progress, bar) {}
+    // The document record carries `name`. Without a progress and bar, the work is told
+    // to no one.
+    PaintingWriter(CPGXBackbone& backbone, const zCString& name, zCStream* file, zCProgress* progress,
+                   CFileProgress* bar)
+        : backbone_(backbone),
+          name_(name),
+          canvas_(*backbone.GetCanvas()),
+          file_(file),
+          progress_(progress),
+          work_(progress, bar) {}
 
     // The work of the whole save, weighed before it begins.
     void Weigh(int32_t references, int32_t stencils) {
@@ -183,7 +190,7 @@ public:
         zCStream* f = file_;
         CProjectInfo& project = backbone_.GetProject();
         if (zResult r = records_.Ready()) return r;
-        if (zResult r = WriteDocumentRecord(&records_.Memory(), project)) return r;
+        if (zResult r = WriteDocumentRecord(&records_.Memory(), name_, project)) return r;
         if (zResult r = records_.Write(f, kTag3002)) return r;
         work_.Begin(kRecordWork);
         work_.End();
@@ -322,6 +329,7 @@ private:
     }
 
     CPGXBackbone& backbone_;
+    const zCString& name_;
     CCanvas& canvas_;
     zCStream* file_;
     zCProgress* progress_;
@@ -350,14 +358,23 @@ void CountPictures(CPGXBackbone& backbone, int32_t& references, int32_t& stencil
     stencils = RootCount(stencils);
 }
 
-// Header lines, version word, chunks; the work told to the progress and bar when given.
-zResult WriteWholePainting(CPGXBackbone& backbone, zCStream& out, zCProgress* progress, CFileProgress* bar,
-                           int32_t references, int32_t stencils, std::vector<uint8_t>& thumbnail) {
+// The painting is known by the name and file it was saved as, once that file is whole.
+void TakeSavedFile(CProjectInfo& project, const CProjectInfo& request, const zCFRef& saved) {
+    if (&request != &project)
+        (void)project.name.Assign(request.name);  // only out of memory fails: the text is then left short
+    project.file = saved;
+}
+
+// Header lines, version word, chunks, the document named `name`; the work told to the
+// progress and bar when given.
+zResult WriteWholePainting(CPGXBackbone& backbone, const zCString& name, zCStream& out, zCProgress* progress,
+                           CFileProgress* bar, int32_t references, int32_t stencils,
+                           std::vector<uint8_t>& thumbnail) {
     zResult r = out.WriteCString(zCString(kPaintingHeaderLine1), 1);
     if (r == kSuccess) r = out.WriteCString(PaintingHeaderLine2(), 1);
     if (r == kSuccess) r = out.WriteU32(kPaintingFileVersion);
     if (r) return r;
-    PaintingWriter writer(backbone, &out, progress, bar);
+    PaintingWriter writer(backbone, name, &out, progress, bar);
     writer.Weigh(references, stencils);
     return writer.WriteChunks(references, stencils, thumbnail);
 }
@@ -370,7 +387,8 @@ zResult WritePaintingInto(CPGXBackbone& backbone, zCStream& out, zCProgress* pro
     int32_t stencils = 0;
     CountPictures(backbone, references, stencils);
     std::vector<uint8_t> thumbnail;
-    return WriteWholePainting(backbone, out, progress, bar, references, stencils, thumbnail);
+    return WriteWholePainting(backbone, backbone.GetProject().name, out, progress, bar, references, stencils,
+                              thumbnail);
 }
 
 zResult SavePaintingFileThrough(CPGXBackbone& backbone, CProjectInfo& request, PaintingSaveRoute route,
@@ -381,20 +399,20 @@ zResult SavePaintingFileThrough(CPGXBackbone& backbone, CProjectInfo& request, P
     int32_t stencils = 0;
     CountPictures(backbone, references, stencils);
 
-    CProjectInfo& project = backbone.GetProject();
-    if (&request != &project) {
-        (void)project.name.Assign(request.name);  // only out of memory fails: the text is then left short
-        project.file = request.file;
-    }
-    if (!project.file.IsValid())
-        if (zResult r = ChooseSaveFile(project.file, nullptr)) return r;
+    // The painting goes on being known by its own name and file until the request's file
+    // is committed: a save that fails leaves it where it was.
+    zCFRef target(request.file);
+    if (!target.IsValid())
+        if (zResult r = ChooseSaveFile(target, nullptr)) return r;
     zCFile file;
     zCSaveBeside beside;
-    if (zResult r = beside.Begin(project.file, file)) return r;
+    if (zResult r = beside.Begin(target, file)) return r;
+    CProjectInfo& project = backbone.GetProject();
     // A Photoshop target gets the layered file, through the same replacing save.
-    if (project.file.GetImportFileType() == ePhotoshopFile) {
+    if (target.GetImportFileType() == ePhotoshopFile) {
         if (zResult r = WriteLayeredPsd(&file, *canvas, &request)) return r;
         if (zResult r = beside.Commit(file)) return r;
+        TakeSavedFile(project, request, target);
         // A Photoshop file does not hold all of a painting: an open cannot read the
         // painting back from it.
         backbone.PaintingOrigin() = CPaintingOrigin();
@@ -407,9 +425,11 @@ zResult SavePaintingFileThrough(CPGXBackbone& backbone, CProjectInfo& request, P
     CFileProgress bar(progress);
     zCStream& out = route(file, context);
     std::vector<uint8_t> thumbnail;
-    if (zResult written = WriteWholePainting(backbone, out, &progress, &bar, references, stencils, thumbnail))
+    if (zResult written =
+            WriteWholePainting(backbone, request.name, out, &progress, &bar, references, stencils, thumbnail))
         return written;
     if (zResult committed = beside.Commit(file)) return committed;
+    TakeSavedFile(project, request, target);
     CPaintingOrigin& origin = backbone.PaintingOrigin();
     origin = CPaintingOrigin();
     origin.path = project.file.GetPathString();

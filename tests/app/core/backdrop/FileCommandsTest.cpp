@@ -39,6 +39,7 @@
 #include "framework/shell/ShellEntry.h"
 #include "framework/shell/WindowDrops.h"
 #include "tests/support/ByteDigest.h"
+#include "tests/support/DiskFull.h"
 #include "tests/support/FailingAlloc.h"
 #include "tests/support/FixedMemory.h"
 #include "tests/support/PaintHarness.h"
@@ -257,6 +258,28 @@ protected:
         ASSERT_EQ(Send(MsgTo::kBackbone, kMsgOpenPainting, nullptr, &open), kSuccess);
     }
 
+    // Open Recent as the menu reads it.
+    static std::vector<std::string> Recent() {
+        int32_t count = 0;
+        Query(MsgTo::kBackbone, kMsgRecentFileCount, nullptr, &count);
+        std::vector<std::string> paths;
+        for (int32_t i = 0; i < count; ++i) {
+            CRecentFileQuery query{i, zCString()};
+            Query(MsgTo::kBackbone, kMsgRecentFileAt, nullptr, &query);
+            paths.push_back(query.path.ToUTF8());
+        }
+        return paths;
+    }
+    static std::string Title() {
+        CWindowBase* window = GetCurrentWindowGlobal();
+        return window ? window->GetTitle().ToUTF8() : std::string();
+    }
+    size_t Shown(CPaneKind kind) const {
+        const std::string shown = "pane" + std::to_string(static_cast<int32_t>(kind)) + " show";
+        return std::count_if(factory.log.begin(), factory.log.end(),
+                             [&](const std::string& line) { return line.rfind(shown, 0) == 0; });
+    }
+
     CPGXBackdrop* backdrop = nullptr;
     host::FakeDialogs dialogs;
     TempFolder docs;
@@ -460,6 +483,128 @@ TEST_F(FileCommandsTest, ASaveTheSystemRefusesIsToldWithTheSystemsReasonAndKeeps
             << row.name;
         EXPECT_EQ(ReadBytes(path), "the previous painting") << row.name;
         EXPECT_EQ(DocsFiles(), std::vector<std::string>{"p.kvp"}) << row.name;
+    }
+}
+
+// Every door that saves, failing at a place where nothing can be made or with the disk
+// full part-way through the file: the painting stays known by its own name and file
+// (title, Open Recent, unsaved mark, where the next Save As starts), what would have lost
+// its work does not go on, and the next Ctrl+S writes the file the title names.
+TEST_F(FileCommandsTest, ASaveThatFailsLeavesThePaintingAsItWasAtEveryDoor) {
+    using namespace filecommands;
+    const std::string locked = "/sys";
+    const bool lockedRefuses = !std::ofstream(locked + "/probe.kvp");
+    NewPainting(60, 40);
+    const zCFRef other(FilesUtf(docs.File("other.kvp")));
+    ChooseSave("other.kvp");
+    ASSERT_EQ(backdrop->SavePainting(1, nullptr), kSuccess);
+    // The save prompt's answer save, for the action it was shown with.
+    const auto answerSave = [&](int32_t action) {
+        return backdrop->HandleMessage(kMsgSavePromptSave, nullptr, action, 1);
+    };
+    struct Row {
+        const char* name;
+        bool untitled;  // the painting has no file yet: its save asks where
+        bool diskFull;  // else the place chosen is one where nothing can be made
+        std::function<void(const std::string& folder)> door;
+    };
+    const auto saveAs = [&](const std::string& folder) {
+        dialogs.script.push_back({host::DialogAnswer::kChosen, folder, "b.kvp", {}, {}});
+        EXPECT_EQ(backdrop->SavePainting(1, nullptr), kSuccess);
+    };
+    const auto photoshop = [&](const std::string& folder) {
+        const zCFRef file(FilesUtf(folder + "/b.psd"));
+        EXPECT_EQ(backdrop->SavePainting(0, &file), kSuccess);
+    };
+    const auto save = [&](const std::string&) { EXPECT_EQ(backdrop->SavePainting(0, nullptr), kSuccess); };
+    // Before the prompt's save, a painting without a file is asked where.
+    const auto where = [&](const std::string& folder) {
+        if (!Project().file.IsValid())
+            dialogs.script.push_back({host::DialogAnswer::kChosen, folder, "b.kvp", {}, {}});
+    };
+    const auto quit = [&](const std::string& folder) {
+        app.Quit();
+        ASSERT_EQ(Shown(CPaneKind::kSavePrompt), 1u);
+        where(folder);
+        EXPECT_EQ(answerSave(0), kSuccess);
+    };
+    const auto opening = [&](const std::string& folder) {
+        EXPECT_EQ(backdrop->OpenPainting(&other, 0), kSuccess);
+        where(folder);
+        EXPECT_EQ(answerSave(1), kSuccess);
+    };
+    const auto newPainting = [&](const std::string& folder) {
+        EXPECT_EQ(backdrop->ShowNewFilePane(0), kSuccess);
+        where(folder);
+        EXPECT_EQ(answerSave(2), kSuccess);
+    };
+    const auto image = [&](const std::string& folder) {
+        EXPECT_EQ(backdrop->OpenImageFile(0), kSuccess);
+        where(folder);
+        EXPECT_EQ(answerSave(3), kSuccess);
+    };
+    const Row rows[] = {
+        {"save as, locked", false, false, saveAs},
+        {"save as, disk full", false, true, saveAs},
+        {"photoshop file, locked", false, false, photoshop},
+        {"photoshop file, disk full", false, true, photoshop},
+        {"save, disk full", false, true, save},
+        {"quit prompt, locked", true, false, quit},
+        {"quit prompt, disk full", false, true, quit},
+        {"prompt before an open, disk full", false, true, opening},
+        {"prompt before an open, locked", true, false, opening},
+        {"prompt before a new painting, disk full", false, true, newPainting},
+        {"prompt before an image opens, locked", true, false, image},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.diskFull && !lockedRefuses) continue;
+        NewPainting(60, 40);
+        if (!row.untitled) {
+            ChooseSave("p1.kvp");
+            ASSERT_EQ(backdrop->SavePainting(1, nullptr), kSuccess);
+        }
+        Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
+        const std::string name = Project().name.ToUTF8();
+        const std::string file = Project().file.GetPathString().ToUTF8();
+        const std::string title = Title();
+        const std::vector<std::string> recent = Recent();
+        const size_t openDialogs = dialogs.opens.size();
+        alerts.shown.clear();
+        factory.log.clear();
+        {
+            std::optional<DiskFull> full;
+            if (row.diskFull) full.emplace(500);
+            row.door(row.diskFull ? docs.Path() : locked);
+        }
+        EXPECT_EQ(alerts.shown.size(), 1u) << "the failure is told once";
+        EXPECT_EQ(Project().name.ToUTF8(), name);
+        EXPECT_EQ(Project().file.GetPathString().ToUTF8(), file);
+        EXPECT_EQ(Title(), title);
+        EXPECT_EQ(Recent(), recent);
+        EXPECT_EQ(Project().modified, 1);
+        // Nothing that would lose the work goes on, nor asks again.
+        EXPECT_EQ(app.IsQuitting(), 0);
+        EXPECT_LE(Shown(CPaneKind::kSavePrompt), 1u);
+        EXPECT_EQ(Shown(CPaneKind::kNewFile), 0u);
+        EXPECT_EQ(dialogs.opens.size(), openDialogs);
+        EXPECT_EQ(BackdropProbe(backdrop).pendingAction, 0);
+
+        // Save As proposes the painting's own name, beside its own file.
+        alerts.shown.clear();
+        ASSERT_EQ(backdrop->SavePainting(1, nullptr), kSuccess);
+        ASSERT_FALSE(dialogs.saves.empty());
+        EXPECT_EQ(dialogs.saves.back().name, name + ".kvp");
+        if (!row.untitled) {
+            EXPECT_EQ(dialogs.saves.back().startFolder, docs.Path());
+            // Ctrl+S writes the file the title names, without a word.
+            WriteBytes("p1.kvp", "the last save");
+            ASSERT_EQ(backdrop->SavePainting(0, nullptr), kSuccess);
+            EXPECT_EQ(ReadBytes(file).substr(0, 23), zCString(kPaintingHeaderLine1).ToUTF8());
+            EXPECT_EQ(Title(), "p1");
+            EXPECT_EQ(Project().modified, 0);
+        }
+        EXPECT_TRUE(alerts.shown.empty());
     }
 }
 

@@ -177,8 +177,8 @@ TEST(PaintingFileWriter, AFailedSaveLeavesThePreviousFileWhole) {
 }
 
 // A write that fails at the start of any chunk fails the save and leaves the previous
-// file as it was, pictures included: a dropped write would leave a hole that the rename
-// put in the previous file's place.
+// file as it was, pictures included (a dropped write would leave a hole that the rename
+// put in the previous file's place), and the painting known by the name and file it had.
 TEST(PaintingFileWriter, AWriteFailingAtAnyChunkLeavesThePreviousFile) {
     Installed t;
     ASSERT_EQ(t.NewDocument(64, 48), kSuccess);
@@ -203,6 +203,9 @@ TEST(PaintingFileWriter, AWriteFailingAtAnyChunkLeavesThePreviousFile) {
         failing->SetBase(&file);
         return *failing;
     };
+    const CProjectInfo& project = t.backbone->GetProject();
+    const std::string name = project.name.ToUTF8();
+    const std::string file = project.file.GetPathString().ToUTF8();
     for (size_t i = 0; i < chunks.size(); ++i) {
         const FileChunk& chunk = chunks[i];
         FailAtStream failing(static_cast<int64_t>(chunk.at) - 12);
@@ -213,6 +216,8 @@ TEST(PaintingFileWriter, AWriteFailingAtAnyChunkLeavesThePreviousFile) {
             << "chunk " << i << " tag " << std::hex << chunk.tag;
         EXPECT_TRUE(failing.Failed()) << "chunk " << i;
         EXPECT_EQ(ReadFile(path), previous) << "chunk " << i << " tag " << std::hex << chunk.tag;
+        EXPECT_EQ(project.name.ToUTF8(), name) << "chunk " << i;
+        EXPECT_EQ(project.file.GetPathString().ToUTF8(), file) << "chunk " << i;
         int files = 0;
         for (const auto& entry : std::filesystem::directory_iterator(t.folder.Path()))
             if (entry.is_regular_file()) ++files;
