@@ -625,11 +625,6 @@ zResult CKV3FrisketManager::ApplyCoverageToLayer() {
     return kSuccess;
 }
 
-zResult CKV3FrisketManager::AdaptToCanvasResize(const CPaintCellMap::ResizeParams& info) {
-    if (!canvas) return kSuccess;
-    return AdaptToCanvasResize(CCanvasResized{info, canvas->width, canvas->height});
-}
-
 zResult CKV3FrisketManager::AdaptToCanvasResize(const CCanvasResized& resized) {
     if (resized.oldWidth <= 0 || resized.oldHeight <= 0) return kSuccess;
     std::unique_ptr<CBackdropStateGuard> guard;

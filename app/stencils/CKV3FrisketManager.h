@@ -111,8 +111,6 @@ public:
     // with it into the larger or smaller canvas. Told only once the resize is whole; the
     // rebuild comes with the bracket that closes it.
     zResult AdaptToCanvasResize(const CCanvasResized& resized);
-    // The same for a resize the canvas is about to take: the size before is the canvas's own.
-    zResult AdaptToCanvasResize(const CPaintCellMap::ResizeParams& info);
     // The guide mask the backdrop owns; the manager keeps it at the root's size.
     void SetGuideMask(CImage8* mask) override { guideMask = mask; }
 

@@ -185,6 +185,9 @@ private:
     CWidget* ThumbOfTrack(uint32_t trackId);
     // The user stencil folder (created when missing) into `folder`; the lookup's code.
     zResult UserStencilFolder(zCFolderRef& folder, bool create);
+    // Whether the folder is one of the program's own collections: its stencil folder or
+    // a folder directly inside it.
+    static bool IsShippedCollection(const zCFolderRef& folder);
 
     CWidgetBinding titleBinding_;
     CWidgetBinding gridThumbBinding_;

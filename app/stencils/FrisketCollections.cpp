@@ -82,6 +82,14 @@ zResult CKV3FrisketPicker::UserStencilFolder(zCFolderRef& folder, bool create) {
     return kSuccess;
 }
 
+bool CKV3FrisketPicker::IsShippedCollection(const zCFolderRef& folder) {
+    zCFolderRef program;
+    if (program.SetRelative(Text(picker::kTextStencilFolder), 0) != kSuccess || program.GetPath().Length() == 0)
+        return false;
+    zCFolderRef parent;
+    return folder.IsSamePath(program) || (folder.GetParentFolder(parent) == kSuccess && parent.IsSamePath(program));
+}
+
 zResult CKV3FrisketPicker::ScanCollections() {
     FreeFolderLists();
     const zCString name = Text(picker::kTextStencilFolder);
@@ -259,28 +267,25 @@ zResult CKV3FrisketPicker::ImportStencilFile(int32_t index) {
         if (backdrop && !backdrop->ReadStencilPicture(stream, file, busy)) return kSuccess;
     }
     zCFolderRef* target = userFolders.data[index];
-    if (!target) {
-        zCFolderRef special;
-        (void)special.SetRelative(Text(picker::kTextImportTarget), 0);
-        if (special.GetPath().Length() > 0 && collections.data[index]->IsSamePath(special)) {
-            // The application's own collection takes imports in the user's folder.
-            auto* prepared = new zCFolderRef();
-            const zCString collectionName = collections.data[index]->GetName();
-            bool ready = UserStencilFolder(*prepared, true) == kSuccess;
-            if (ready && !SameNoCase(prepared->GetName(), collectionName))
-                ready = prepared->Append(collectionName) == kSuccess &&
-                        (prepared->Exists() || CreateFolder(*prepared) == kSuccess);
-            if (!ready) {
-                delete prepared;
-                ReportAppError(kCreateObjectError, picker::kTextImportFailed);
-                return kSuccess;
-            }
-            userFolders.data[index] = prepared;
-            target = prepared;
-        } else {
-            target = collections.data[index];
+    if (!target && IsShippedCollection(*collections.data[index])) {
+        // The program's own folders are not the user's to fill (they may be read-only,
+        // and go with the next install): a shipped collection takes imports in its
+        // folder among the user's, which the scan pairs with it by name.
+        auto* prepared = new zCFolderRef();
+        const zCString collectionName = collections.data[index]->GetName();
+        bool ready = UserStencilFolder(*prepared, true) == kSuccess;
+        if (ready && !SameNoCase(prepared->GetName(), collectionName))
+            ready = prepared->Append(collectionName) == kSuccess &&
+                    (prepared->Exists() || CreateFolder(*prepared) == kSuccess);
+        if (!ready) {
+            delete prepared;
+            ReportAppError(kCreateObjectError, picker::kTextImportFailed);
+            return kSuccess;
         }
+        userFolders.data[index] = prepared;
+        target = prepared;
     }
+    if (!target) target = collections.data[index];
     const zResult copied = CopyFileToFolder(file, *target, true);
     if (copied == kHandledResult) return kSuccess;
     if (copied == kStreamError || copied == kFileExists) {

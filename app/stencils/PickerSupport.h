@@ -13,7 +13,6 @@ namespace picker {
 
 // Text ids (3,000,000,000 + n).
 enum : uint32_t {
-    kTextImportTarget = 3000000280u,
     kTextStencilFolder = 3000000281u,
     kTextDefaultCollection = 3000000282u,
     kTextImportFailed = 3000000317u,

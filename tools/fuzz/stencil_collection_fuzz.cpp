@@ -48,7 +48,6 @@ struct CollectionFuzzSetup {
         contentsText = zCString((root + "/").c_str());
         folders = std::make_unique<FakeAppFolders>(contentsText.Data(), contentsText.Data());
         (void)app.stringTable.AddString(0xB2D05E01u, zCString(u"Fuzz Painter"), zCString());
-        (void)app.stringTable.AddString(0xB2D05F18u, zCString(u"Resources:Stencils"), zCString());
         (void)app.stringTable.AddString(0xB2D05F19u, zCString(u"Resources:Stencils"), zCString());
         (void)app.stringTable.AddString(0xB2D05F1Au, zCString(u"Basic Shapes"), zCString());
         (void)app.stringTable.AddString(0xB2D05F49u, zCString(u"<ruler>|Ruler"), zCString());

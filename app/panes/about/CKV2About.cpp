@@ -39,6 +39,9 @@ constexpr int32_t kKeyEscape = 27;
 constexpr int32_t kLogoPanelExtra = 101;
 // The panel layout value: a panel's own height.
 constexpr uint32_t kPanelHeightSlot = 4;
+// The information table's values end this far inside their panel: the face they keep
+// from the frame is the face the prompts' texts keep.
+constexpr int32_t kTableMargin = 15;
 
 CTxWidget* TextOf(CWidget* root, uint32_t id) { return root ? dynamic_cast<CTxWidget*>(root->FindById(id)) : nullptr; }
 
@@ -139,8 +142,8 @@ zResult CKV2About::Setup() {
             if (CWidget* value = table->FindById(id)) widest = std::max(widest, value->GetWidth());
         const int32_t width = table->GetWidth();
         for (uint32_t i = 0; i < 4; ++i) {
-            if (CWidget* value = table->FindById(1125 + i)) (void)value->SetX(width - widest - 10, 0);
-            if (CWidget* label = table->FindById(1121 + i)) (void)label->SetX(width - widest - 20, 0);
+            if (CWidget* value = table->FindById(1125 + i)) (void)value->SetX(width - widest - kTableMargin, 0);
+            if (CWidget* label = table->FindById(1121 + i)) (void)label->SetX(width - widest - kTableMargin - 10, 0);
         }
         AddPanel(table);
     }

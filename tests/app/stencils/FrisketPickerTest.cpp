@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/app/SupportFolder.h"
@@ -73,6 +75,40 @@ std::vector<std::string> PickerFileNames(const CKV3FrisketPicker& picker) {
     }
     return names;
 }
+
+// Everything under a folder, with its permissions, so that a change anywhere shows.
+std::vector<std::string> PickerTree(const std::string& folder) {
+    std::vector<std::string> entries;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+        entries.push_back(e.path().string() + " " + std::to_string(static_cast<int>(fs::status(e.path()).permissions())));
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// The program's stencil folder, and every folder in it, read-only while it lives; what
+// it held before, to compare with.
+class ReadOnlyTree {
+public:
+    explicit ReadOnlyTree(std::string folder) : folder_(std::move(folder)) {
+        SetWritable(false);
+        before_ = PickerTree(folder_);
+    }
+    ~ReadOnlyTree() { SetWritable(true); }
+    ReadOnlyTree(const ReadOnlyTree&) = delete;
+    ReadOnlyTree& operator=(const ReadOnlyTree&) = delete;
+    const std::vector<std::string>& Before() const { return before_; }
+
+private:
+    void SetWritable(bool writable) const {
+        const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+        const fs::perm_options how = writable ? fs::perm_options::add : fs::perm_options::remove;
+        fs::permissions(folder_, write, how);
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder_))
+            if (e.is_directory()) fs::permissions(e.path(), write, how);
+    }
+    std::string folder_;
+    std::vector<std::string> before_;
+};
 
 class PickerFixture : public ::testing::Test {
 protected:
@@ -355,10 +391,17 @@ TEST_F(PickerFixture, ATranslatedCollectionIsSelectedAgainWhenThePickerIsShownAg
     EXPECT_EQ(picker->selection, picker->FindCollectionByName(zCString(u"Basic Shapes")));
 }
 
+// A picture imported into a collection lands in the user's stencil folder, never in the
+// program's own (which may be read-only, and goes with the next install): a shipped
+// collection without a user folder gets one named like it, which the collection lists
+// from then on. A user's own collection keeps it in its folder.
 TEST_F(PickerFixture, ImportGoesToTheUserFolderOfItsCollection) {
+    fs::create_directories(AppStencils() + "/Basic Shapes");
+    WritePickerPng(AppStencils() + "/Basic Shapes/Circle.png");
     fs::create_directories(AppStencils() + "/Animals");
     fs::create_directories(AppStencils() + "/Plants");
     fs::create_directories(UserStencils() + "/animals");
+    fs::create_directories(UserStencils() + "/Mine");
     const std::string source = data.File("Fish.png");
     WritePickerPng(source);
     struct Case {
@@ -367,23 +410,41 @@ TEST_F(PickerFixture, ImportGoesToTheUserFolderOfItsCollection) {
         std::string target;
     };
     const Case cases[] = {
+        {"the default collection", "Basic Shapes", UserStencils() + "/Basic Shapes/Fish.png"},
         {"a collection with a user folder", "Animals", UserStencils() + "/animals/Fish.png"},
         {"the stencil folder's own collection", "Stencils", UserStencils() + "/Fish.png"},
-        {"an application collection without one", "Plants", AppStencils() + "/Plants/Fish.png"},
+        {"a shipped collection without one", "Plants", UserStencils() + "/Plants/Fish.png"},
+        {"a user's own collection", "Mine", UserStencils() + "/Mine/Fish.png"},
     };
     CKV3FrisketPicker* picker = ShowPicker();
     ASSERT_NE(picker, nullptr);
+    const ReadOnlyTree program(AppStencils());
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         host::FakeDialogs dialogs;
         dialogs.script.push_back({host::DialogAnswer::kChosen, source, "", {}, {}});
         const int32_t index = picker->FindCollectionByName(zCString(c.collection));
-        ASSERT_GE(index, 0) << c.name;
+        ASSERT_GE(index, 0);
         ASSERT_EQ(picker->SelectCollection(index, 0), kSuccess);
-        ASSERT_EQ(picker->ImportStencilFile(index), kSuccess) << c.name;
-        EXPECT_TRUE(fs::is_regular_file(c.target)) << c.name;
+        const size_t alerts = harness.alerts.shown.size();
+        ASSERT_EQ(picker->ImportStencilFile(index), kSuccess);
+        EXPECT_EQ(harness.alerts.shown.size(), alerts);
+        EXPECT_TRUE(fs::is_regular_file(c.target));
         // The grid shows the new file.
         const std::vector<std::string> listed = PickerFileNames(*picker);
-        EXPECT_NE(std::find(listed.begin(), listed.end(), "Fish.png"), listed.end()) << c.name;
+        EXPECT_NE(std::find(listed.begin(), listed.end(), "Fish.png"), listed.end());
+    }
+    EXPECT_EQ(PickerTree(AppStencils()), program.Before());
+    // Shown again, each collection lists its picture once, the shipped ones beside their own.
+    (void)picker->Hide(0, 0, 0, 0);
+    ASSERT_EQ(ShowPicker(), picker);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(picker->SelectCollection(picker->FindCollectionByName(zCString(c.collection)), 0), kSuccess);
+        const std::vector<std::string> listed = PickerFileNames(*picker);
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), "Fish.png"), 1);
+        if (std::string(c.collection) == "Basic Shapes")
+            EXPECT_EQ(listed, (std::vector<std::string>{"ruler", "Circle.png", "Fish.png", "+"}));
     }
     // A second copy is refused and reported.
     host::FakeDialogs dialogs;
@@ -391,6 +452,34 @@ TEST_F(PickerFixture, ImportGoesToTheUserFolderOfItsCollection) {
     const size_t before = harness.alerts.shown.size();
     (void)picker->ImportStencilFile(picker->FindCollectionByName(zCString("Plants")));
     EXPECT_EQ(harness.alerts.shown.size(), before + 1);
+}
+
+// Where the user's folder for a shipped collection cannot be made (a file stands where
+// the user's stencil folder was), the import is told and lands nowhere, the program's
+// folder least of all.
+TEST_F(PickerFixture, AnImportWhoseUserFolderCannotBeMadeIsTold) {
+    fs::create_directories(AppStencils() + "/Plants");
+    CKV3FrisketPicker* picker = ShowPicker();
+    ASSERT_NE(picker, nullptr);
+    fs::remove_all(UserStencils());
+    WritePickerText(UserStencils(), "a file, not a folder");
+    const std::string source = data.File("Fish.png");
+    WritePickerPng(source);
+    const ReadOnlyTree program(AppStencils());
+    host::FakeDialogs dialogs;
+    dialogs.script.push_back({host::DialogAnswer::kChosen, source, "", {}, {}});
+    const int32_t plants = picker->FindCollectionByName(zCString("Plants"));
+    ASSERT_GE(plants, 0);
+    ASSERT_EQ(picker->SelectCollection(plants, 0), kSuccess);
+    harness.alerts.shown.clear();
+    ASSERT_EQ(picker->ImportStencilFile(plants), kSuccess);
+    ASSERT_EQ(harness.alerts.shown.size(), 1u);
+    EXPECT_NE(harness.alerts.shown[0].text.find(PickerUtf8(harness.app.GetStringTable()->GetStringField(3000000317u, 0))),
+              std::string::npos)
+        << harness.alerts.shown[0].text;
+    EXPECT_EQ(picker->userFolders.data[plants], nullptr);
+    EXPECT_EQ(PickerTree(AppStencils()), program.Before());
+    EXPECT_TRUE(fs::is_regular_file(UserStencils()));
 }
 
 // A picture that cannot be read is refused before it reaches the collection, told in the
@@ -440,9 +529,12 @@ TEST_F(PickerFixture, APictureThatCannotBeReadIsNotImported) {
     }
 }
 
+// A new collection is one folder in the user's stencil folder, never in the program's.
 TEST_F(PickerFixture, NewCollectionNamesAreOneFolderName) {
+    fs::create_directories(AppStencils() + "/Basic Shapes");
     CKV3FrisketPicker* picker = ShowPicker();
     ASSERT_NE(picker, nullptr);
+    const ReadOnlyTree program(AppStencils());
     struct Case {
         std::u16string name;
         bool made;
@@ -468,6 +560,12 @@ TEST_F(PickerFixture, NewCollectionNamesAreOneFolderName) {
     // Nothing was made outside the user's stencil folder.
     EXPECT_FALSE(fs::exists(UserStencils() + "/a"));
     EXPECT_FALSE(fs::exists(supportPath + "Resources/a"));
+    EXPECT_EQ(PickerTree(AppStencils()), program.Before());
+    // Shown again, the picker lists them.
+    (void)picker->Hide(0, 0, 0, 0);
+    ASSERT_EQ(ShowPicker(), picker);
+    EXPECT_GE(picker->FindCollectionByName(zCString(u"Leaves")), 0);
+    EXPECT_GE(picker->FindCollectionByName(zCString(u"two words")), 0);
 }
 
 TEST_F(PickerFixture, OpenFolderHandsTheUserFolderToTheDesktop) {

@@ -46,54 +46,75 @@ record txwg 901 "OEM_Text"
 end
 )";
 
-// The version lines are drawn inside their panel, their letters 4 pixels clear of its
-// frame: what the lines change in the window lies within the panel's inner rectangle.
-void ExpectVersionLinesClearOfTheFrame(PaneHarness& harness, CKV2About* about) {
+// The column's lines are drawn inside their panels, their letters clear of the frame:
+// what a line changes in the window lies within its panel's face, with at least the
+// face on each side its row asks for. The sides keep 4 pixels; the version line keeps
+// as much face above it as the other panels' first lines do, and the table's values as
+// much beside the frame at their right as the save prompt's texts keep at their left
+// (its frame's edge line 10 pixels before their first letter).
+void ExpectLinesClearOfTheirFrames(PaneHarness& harness, CKV2About* about) {
     ASSERT_NE(about, nullptr);
     harness.RunFor(4000);
-    CWidget* panel = about->rootWidget->FindById(kAboutVersionPanelId);
-    ASSERT_NE(panel, nullptr);
-    // The frame is drawn where the panel's face turns opaque, inside its shadow's margin.
-    auto* face = dynamic_cast<CImWidget*>(panel);
-    ASSERT_NE(face, nullptr);
-    ASSERT_NE(face->GetImage(), nullptr);
-    CImNav nav(face->GetImage(), nullptr);
-    ASSERT_TRUE(nav.valid);
-    const auto opaque = [&](int32_t x, int32_t y) { return (nav.At(x, y) >> 24) >= 128; };
-    zCRect frame(0, 0, nav.width, nav.height);
-    while (frame.top < nav.height && !opaque(nav.width / 2, frame.top)) ++frame.top;
-    while (frame.bottom > frame.top && !opaque(nav.width / 2, frame.bottom - 1)) --frame.bottom;
-    while (frame.left < nav.width && !opaque(frame.left, nav.height / 2)) ++frame.left;
-    while (frame.right > frame.left && !opaque(frame.right - 1, nav.height / 2)) --frame.right;
-    panel->RectToWindow(frame);
-    const int32_t width = harness.backdrop->offscreen->width;
-    // The first line keeps as much face above it as the other panels' first lines do,
-    // not the few pixels the sides keep.
+    constexpr int32_t kSide = 4;
     constexpr int32_t kRoomAbove = 8;
-    for (uint32_t id : {kAboutVersionLineId, kAboutSecondLineId}) {
-        CWidget* line = panel->FindById(id);
-        ASSERT_NE(line, nullptr) << id;
+    constexpr int32_t kRoom = 10;
+    const struct {
+        uint32_t panel;
+        uint32_t line;
+        int32_t left, top, right, bottom;  // the face kept on each side
+    } rows[] = {
+        {kAboutTablePanelId, 1121, kSide, kSide, kSide, kSide},
+        {kAboutTablePanelId, 1122, kSide, kSide, kSide, kSide},
+        {kAboutTablePanelId, 1123, kSide, kSide, kSide, kSide},
+        {kAboutTablePanelId, 1124, kSide, kSide, kSide, kSide},
+        {kAboutTablePanelId, 1125, kSide, kSide, kRoom, kSide},
+        {kAboutTablePanelId, 1126, kSide, kSide, kRoom, kSide},
+        {kAboutTablePanelId, 1127, kSide, kSide, kRoom, kSide},
+        {kAboutTablePanelId, 1128, kSide, kSide, kRoom, kSide},
+        {kAboutVersionPanelId, kAboutVersionLineId, kSide, kRoomAbove, kSide, kSide},
+        {kAboutVersionPanelId, kAboutSecondLineId, kSide, kSide, kSide, kSide},
+    };
+    const int32_t width = harness.backdrop->offscreen->width;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "line " << row.line);
+        CWidget* panel = about->rootWidget->FindById(row.panel);
+        ASSERT_NE(panel, nullptr);
+        // The frame is drawn where the panel's face turns opaque, inside its shadow's margin.
+        auto* face = dynamic_cast<CImWidget*>(panel);
+        ASSERT_NE(face, nullptr);
+        ASSERT_NE(face->GetImage(), nullptr);
+        CImNav nav(face->GetImage(), nullptr);
+        ASSERT_TRUE(nav.valid);
+        const auto opaque = [&](int32_t x, int32_t y) { return (nav.At(x, y) >> 24) >= 128; };
+        zCRect frame(0, 0, nav.width, nav.height);
+        while (frame.top < nav.height && !opaque(nav.width / 2, frame.top)) ++frame.top;
+        while (frame.bottom > frame.top && !opaque(nav.width / 2, frame.bottom - 1)) --frame.bottom;
+        while (frame.left < nav.width && !opaque(frame.left, nav.height / 2)) ++frame.left;
+        while (frame.right > frame.left && !opaque(frame.right - 1, nav.height / 2)) --frame.right;
+        panel->RectToWindow(frame);
+        CWidget* line = panel->FindById(row.line);
+        ASSERT_NE(line, nullptr);
         const std::vector<uint32_t> with = harness.RenderWindow();
         (void)line->SetVisible(0, 0);
         const std::vector<uint32_t> without = harness.RenderWindow();
         (void)line->SetVisible(1, 0);
         ASSERT_EQ(with.size(), without.size());
-        int32_t drawn = 0;
-        int32_t top = INT32_MAX;
+        // What the line draws, from its first pixel to one past its last.
+        zCRect drawn(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
         for (size_t i = 0; i < with.size(); ++i) {
             if (with[i] == without[i]) continue;
-            ++drawn;
             const int32_t x = static_cast<int32_t>(i) % width;
             const int32_t y = static_cast<int32_t>(i) / width;
-            top = std::min(top, y);
-            EXPECT_TRUE(x >= frame.left + 4 && x < frame.right - 4 && y >= frame.top + 4 && y < frame.bottom - 4)
-                << "line " << id << " draws at " << x << "," << y << ", panel from " << frame.left << "," << frame.top;
-            if (::testing::Test::HasFailure()) return;
+            drawn.left = std::min(drawn.left, x);
+            drawn.top = std::min(drawn.top, y);
+            drawn.right = std::max(drawn.right, x + 1);
+            drawn.bottom = std::max(drawn.bottom, y + 1);
         }
-        EXPECT_GT(drawn, 0) << id;
-        if (id == kAboutVersionLineId)
-            EXPECT_GE(top - frame.top, kRoomAbove) << "the version line begins at " << top << ", the panel at "
-                                                   << frame.top;
+        ASSERT_LT(drawn.left, drawn.right) << "the line draws nothing";
+        EXPECT_GE(drawn.left - frame.left, row.left) << "left, the panel from " << frame.left;
+        EXPECT_GE(drawn.top - frame.top, row.top) << "above, the panel from " << frame.top;
+        EXPECT_GE(frame.right - drawn.right, row.right) << "right, the panel to " << frame.right;
+        EXPECT_GE(frame.bottom - drawn.bottom, row.bottom) << "below, the panel to " << frame.bottom;
     }
 }
 
@@ -293,15 +314,15 @@ TEST_F(AboutPaneGermanTest, APurchasePageWithoutTheLanguagesLogoText) {
     EXPECT_EQ(launcher.opened[0], "https://provider.example/kaufen");
 }
 
-TEST_F(AboutPaneTest, TheVersionLinesKeepClearOfTheirFrame) { ExpectVersionLinesClearOfTheFrame(harness, Open()); }
+TEST_F(AboutPaneTest, TheLinesKeepClearOfTheirFrames) { ExpectLinesClearOfTheirFrames(harness, Open()); }
 
-TEST_F(AboutPaneGermanTest, TheVersionLinesKeepClearOfTheirFrame) { ExpectVersionLinesClearOfTheFrame(harness, Open()); }
+TEST_F(AboutPaneGermanTest, TheLinesKeepClearOfTheirFrames) { ExpectLinesClearOfTheirFrames(harness, Open()); }
 
 class AboutPaneFrenchTest : public AboutPaneTest {
 protected:
     AboutPaneFrenchTest() : AboutPaneTest(PaneHarness::Language::kFrench) {}
 };
 
-TEST_F(AboutPaneFrenchTest, TheVersionLinesKeepClearOfTheirFrame) { ExpectVersionLinesClearOfTheFrame(harness, Open()); }
+TEST_F(AboutPaneFrenchTest, TheLinesKeepClearOfTheirFrames) { ExpectLinesClearOfTheirFrames(harness, Open()); }
 
 }  // namespace
