@@ -308,6 +308,9 @@ private:
     zResult WeighChange(const CPaintingChange& change, CPaintingPictures& pictures);
     // Tells which limit the weighed change passed and counts the refusal: kHandledResult.
     zResult TellRefused(const CPaintingChange& change, const CPaintingPictures& pictures);
+    // Whether a refused change with its decoder's work would be admitted without it: what
+    // is too large is then the picture's decoding, not the picture.
+    bool AdmittedButForDecoding(const CPaintingChange& change);
 
     // Tests set up and look at the inner state below.
     friend struct BackdropProbe;

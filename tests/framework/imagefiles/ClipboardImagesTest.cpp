@@ -184,7 +184,8 @@ TEST(ClipboardImages, APictureIsWeighedAgainstTheMemoryLeft) {
 
 // What a picture's decoder holds beside its pixels is weighed against the most the
 // caller allows before anything is decoded: a byte short, it is refused as too large (and
-// not handed to the toolkit); exactly enough, it loads. 1024 tiles of one pixel cost
+// not handed to the toolkit), its decoding named as what is too large; exactly enough, it
+// loads. 1024 tiles of one pixel cost
 // their decoder megabytes beside 4 KB of pixels.
 TEST(ClipboardImages, ADecoderHoldingMoreThanTheCallerAllowsIsRefused) {
     const std::vector<uint8_t> tiles = TiledBlankJ2k(32, 32, 1, 1);
@@ -203,8 +204,10 @@ TEST(ClipboardImages, ADecoderHoldingMoreThanTheCallerAllowsIsRefused) {
         clipboard.converted = {1, 1, {0xFF00FF00u}};
         CImage image;
         LargestAllocation watch;
-        const zResult read = GetClipboardImageWithin(&image, INT64_MAX, INT64_MAX, allowed);
+        bool decodingTooLarge = false;
+        const zResult read = GetClipboardImageWithin(&image, INT64_MAX, INT64_MAX, allowed, &decodingTooLarge);
         watch.Stop();
+        EXPECT_EQ(decodingTooLarge, allowed < work);
         if (allowed < work) {
             EXPECT_EQ(read, kOutOfRange);
             EXPECT_EQ(image.width, 0);
