@@ -137,7 +137,9 @@ int32_t DecodeHeld(const QString& format, QByteArray bytes, QImage* image) {
 
 // The first held image type (none of `skip`) the toolkit decodes, else the toolkit's own
 // image; the answer of ReadConvertedImage. A picture too large is refused at once: every
-// other type holds the same picture.
+// other type holds the same picture. So is a damaged one when no type is read: the
+// toolkit's own image of another program's picture is that picture decoded again by the
+// toolkit's own rules, which take a picture cut short in part.
 int32_t DecodeOther(const QMimeData& data, const std::vector<std::string>& skip, QImage* image) {
     const QStringList formats = data.formats();
     int32_t answer = 2;
@@ -147,7 +149,8 @@ int32_t DecodeOther(const QMimeData& data, const std::vector<std::string>& skip,
         if (decoded == 0 || decoded == 12) return decoded;
         answer = std::max(answer, decoded);
     }
-    if (formats.contains(QLatin1String(kToolkitImageType)) && !Skipped(skip, QLatin1String(kToolkitImageType))) {
+    if (answer == 2 && formats.contains(QLatin1String(kToolkitImageType)) &&
+        !Skipped(skip, QLatin1String(kToolkitImageType))) {
         *image = qvariant_cast<QImage>(data.imageData());
         if (!image->isNull()) return 0;
     }

@@ -152,13 +152,20 @@ TEST(QtClipboard, APictureTheToolkitCannotHaveSaysWhy) {
         {"a type no reader takes", "image/x-kelvran-nothing", {1, 2, 3}, 2},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        auto* data = new QMimeData;
-        data->setData(QString::fromLatin1(row.type), Bytes(row.bytes));
-        toolkit->setMimeData(data);
-        host::ClipboardImage image;
-        EXPECT_EQ(clipboard.ReadConvertedImage({}, &image), row.answer);
-        EXPECT_EQ(image.pixels.empty(), row.answer != 0);
+        for (const bool withOwnImage : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (withOwnImage ? ", beside the toolkit's own image of it" : ""));
+            // As the window system's clipboard offers another program's picture: also as
+            // the toolkit's own image, which it makes from the bytes by its own rules.
+            const QImage own = withOwnImage ? QImage::fromData(Bytes(row.bytes)) : QImage();
+            if (withOwnImage && own.isNull()) continue;
+            auto* data = new QMimeData;
+            data->setData(QString::fromLatin1(row.type), Bytes(row.bytes));
+            if (withOwnImage) data->setImageData(own);
+            toolkit->setMimeData(data);
+            host::ClipboardImage image;
+            EXPECT_EQ(clipboard.ReadConvertedImage({}, &image), row.answer);
+            EXPECT_EQ(image.pixels.empty(), row.answer != 0);
+        }
     }
 }
 
