@@ -79,13 +79,17 @@ zResult TakeConverted(host::ClipboardImage& converted, CImage* image, int64_t ma
         return kHandledResult;
     if (!PictureWithin(converted.width, converted.height, maxSide, maxPixels)) return kOutOfRange;
     if (image->SetSize(converted.width, converted.height) != kSuccess || !image->pixels) return kHandledResult;
+    // Locked for its row stride, which a new image learns only then.
+    void* first = nullptr;
+    if (image->LockPixels(&first) != kSuccess || !first) return kHandledResult;
     UnpremultiplyPixels(converted.pixels.data(), count);
-    auto* rows = static_cast<uint8_t*>(image->pixels);
+    auto* rows = static_cast<uint8_t*>(first);
     for (int32_t y = 0; y < converted.height; ++y) {
         std::memcpy(rows + static_cast<int64_t>(y) * image->rowBytes,
                     converted.pixels.data() + static_cast<int64_t>(y) * converted.width,
                     static_cast<size_t>(converted.width) * sizeof(uint32_t));
     }
+    (void)image->UnlockPixels();  // unlocking what this locked cannot fail
     return kSuccess;
 }
 

@@ -16,9 +16,14 @@
 
 namespace {
 
-uint32_t ClipboardPixelAt(const CImage& image, int32_t x, int32_t y) {
-    const auto* row = static_cast<const uint8_t*>(image.pixels) + static_cast<int64_t>(y) * image.rowBytes;
-    return reinterpret_cast<const uint32_t*>(row)[x];
+// The pixel at the point, found through the image's own row stride.
+uint32_t ClipboardPixelAt(CImage& image, int32_t x, int32_t y) {
+    void* first = nullptr;
+    if (image.LockPixels(&first) != kSuccess || !first) return 0;
+    const auto* row = static_cast<const uint8_t*>(first) + static_cast<int64_t>(y) * image.rowBytes;
+    const uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x];
+    (void)image.UnlockPixels();  // unlocking what this locked cannot fail
+    return pixel;
 }
 
 TEST(ClipboardImages, UnpremultiplyRestoresStraightColour) {
@@ -234,12 +239,16 @@ TEST(ClipboardImages, TheToolkitsDecodingIsUnpremultiplied) {
         host::FakeClipboard clipboard;
         clipboard.flavours = row.held;
         clipboard.hasConverted = true;
-        clipboard.converted = {2, 1, {0x80400000u, 0xFF00FF00u}};
+        clipboard.converted = {2, 2, {0x80400000u, 0xFF00FF00u, 0xFF0000FFu, 0x40000020u}};
         CImage image;
         ASSERT_EQ(GetClipboardImage(&image), kSuccess) << row.name;
         ASSERT_EQ(image.width, 2) << row.name;
+        ASSERT_EQ(image.height, 2) << row.name;
         EXPECT_EQ(ClipboardPixelAt(image, 0, 0), 0x807F0000u) << row.name;
         EXPECT_EQ(ClipboardPixelAt(image, 1, 0), 0xFF00FF00u) << row.name;
+        // Each row in its own place.
+        EXPECT_EQ(ClipboardPixelAt(image, 0, 1), 0xFF0000FFu) << row.name;
+        EXPECT_EQ(ClipboardPixelAt(image, 1, 1), 0x4000007Fu) << row.name;
     }
 }
 
