@@ -188,9 +188,10 @@ public:
     // kept (kMsgAdmitPaintingChange): the open painting as its file would be read back
     // (without the tracing image when the change replaces it) with what the change adds
     // beside it, against the pictures' budget, the most reference panes and the most
-    // image stencils. kSuccess; or kHandledResult, the user told which limit it passed,
-    // and the caller changes nothing (or undoes what it placed), so that every painting
-    // saved opens again. Admits everything while a painting is being read.
+    // image stencils. kSuccess; or kHandledResult, the user told which limit it passed
+    // (for pasted layers that pass only with their grain's decoder, that decoding), and
+    // the caller changes nothing (or undoes what it placed), so that every painting saved
+    // opens again. Admits everything while a painting is being read.
     [[nodiscard]] zResult AdmitChange(const CPaintingChange& change);
     // Lists a reference pane whose picture is loaded, once the painting's rule admits it:
     // kHandledResult (told) when refused, the pane still the caller's.
