@@ -47,11 +47,11 @@ const char* FirstLoadedType(const std::vector<std::string>& held) {
 }
 
 // The loader over the flavour's bytes, read in place; 12 for a picture beyond the
-// limits or whose decoder would hold more than maxWork beside its pixels, 5 for one
-// whose decode would take more than the memory the process may still take, each
-// weighed from its header first.
+// limits or whose decoder would hold more than maxWork beside its pixels (`workTooLarge`
+// set), 5 for one whose decode would take more than the memory the process may still
+// take, each weighed from its header first.
 zResult LoadFlavour(std::vector<uint8_t>& bytes, CImage* image, int64_t maxSide, int64_t maxPixels,
-                    int64_t maxWork) {
+                    int64_t maxWork, bool& workTooLarge) {
     // A memory block counts at most 32 bits of bytes; a larger picture is refused as
     // the loader refuses what it cannot take.
     if (bytes.size() > size_t{INT32_MAX}) return kStreamError;
@@ -63,7 +63,10 @@ zResult LoadFlavour(std::vector<uint8_t>& bytes, CImage* image, int64_t maxSide,
     const zResult sized = ReadImageCost(&stream, 32, width, height, cost);
     if (sized == kOutOfRange || (sized == kSuccess && !PictureWithin(width, height, maxSide, maxPixels))) return kOutOfRange;
     // Within the limits, the pixels' bytes fit in 64 bits.
-    if (sized == kSuccess && cost - width * height * 4 > maxWork) return kOutOfRange;
+    if (sized == kSuccess && cost - width * height * 4 > maxWork) {
+        workTooLarge = true;
+        return kOutOfRange;
+    }
     if (sized == kSuccess && cost > host::AvailableMemory()) return kOutOfMemory;
     const zResult loaded = LoadImageWithin(&stream, image, maxSide, maxPixels);
     // The loader refuses a picture beyond the limits with 17.
@@ -76,13 +79,17 @@ zResult TakeConverted(host::ClipboardImage& converted, CImage* image, int64_t ma
         return kHandledResult;
     if (!PictureWithin(converted.width, converted.height, maxSide, maxPixels)) return kOutOfRange;
     if (image->SetSize(converted.width, converted.height) != kSuccess || !image->pixels) return kHandledResult;
+    // Locked for its row stride, which a new image learns only then.
+    void* first = nullptr;
+    if (image->LockPixels(&first) != kSuccess || !first) return kHandledResult;
     UnpremultiplyPixels(converted.pixels.data(), count);
-    auto* rows = static_cast<uint8_t*>(image->pixels);
+    auto* rows = static_cast<uint8_t*>(first);
     for (int32_t y = 0; y < converted.height; ++y) {
         std::memcpy(rows + static_cast<int64_t>(y) * image->rowBytes,
                     converted.pixels.data() + static_cast<int64_t>(y) * converted.width,
                     static_cast<size_t>(converted.width) * sizeof(uint32_t));
     }
+    (void)image->UnlockPixels();  // unlocking what this locked cannot fail
     return kSuccess;
 }
 
@@ -136,7 +143,9 @@ zResult PutClipboardImage(CImage* image) {
 
 zResult GetClipboardImage(CImage* image) { return GetClipboardImageWithin(image, INT64_MAX, INT64_MAX); }
 
-zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixels, int64_t maxWork) {
+zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixels, int64_t maxWork,
+                                bool* decodingTooLarge) {
+    if (decodingTooLarge) *decodingTooLarge = false;
     if (!image) return kHandledResult;
     host::Clipboard& clipboard = host::GetClipboard();
     std::vector<std::string> held;
@@ -149,7 +158,9 @@ zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixel
         skipped.emplace_back(kClipboardToolkitImageType);
         std::vector<uint8_t> bytes;
         if (clipboard.ReadFlavour(type, &bytes) == 0) {
-            result = LoadFlavour(bytes, image, maxSide, maxPixels, maxWork);
+            bool workTooLarge = false;
+            result = LoadFlavour(bytes, image, maxSide, maxPixels, maxWork, workTooLarge);
+            if (decodingTooLarge) *decodingTooLarge = workTooLarge;
             // A picture memory cannot hold is not handed to the toolkit to decode.
             if (result == kSuccess || result == kOutOfRange || result == kOutOfMemory) return result;
         }

@@ -40,10 +40,12 @@ zResult GetClipboardImage(CImage* image);
 // As GetClipboardImage, but a picture of more than maxPixels pixels or with a side above
 // maxSide, or whose decoder would hold more than maxWork bytes beside its pixels, is
 // weighed from its header and refused before anything is decoded or allocated for it:
-// 12, the image untouched, and no other type is tried. So is one whose decode (its
-// pixels and the decoder's work) would take more than the memory the process may still
-// take (host::AvailableMemory): 5.
-zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixels, int64_t maxWork = INT64_MAX);
+// 12, the image untouched, and no other type is tried; `decodingTooLarge`, when given,
+// says whether the 12 is for the decoder's work, the picture itself within the limits.
+// So is one whose decode (its pixels and the decoder's work) would take more than the
+// memory the process may still take (host::AvailableMemory): 5.
+zResult GetClipboardImageWithin(CImage* image, int64_t maxSide, int64_t maxPixels, int64_t maxWork = INT64_MAX,
+                                bool* decodingTooLarge = nullptr);
 // 1 when one of the types names an image GetClipboardImage may read.
 int32_t IsClipboardImageType(const std::string& type);
 

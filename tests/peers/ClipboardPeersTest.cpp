@@ -132,4 +132,23 @@ TEST_F(ClipboardPeersTest, APictureTooLargeForTheToolkitIsToldAsSuch) {
     clipboard->SetText(u"");
 }
 
+// A picture another program offers cut short, in a type only the toolkit reads, is told
+// as damaged: not pasted in part from the toolkit's own image of it.
+TEST_F(ClipboardPeersTest, APictureCutShortIsToldAsDamaged) {
+    const std::vector<uint8_t> gif = StripedGif(40, 30);
+    WriteWhole(folder.File("cut.gif"), AsText(std::vector<uint8_t>(gif.begin(), gif.begin() + gif.size() / 2)));
+    int32_t status = -1;
+    Xclip({"-t", "image/gif", "-i", folder.File("cut.gif")}, &status);
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> types;
+    EXPECT_TRUE(Eventually([&] {
+        return clipboard->ListTypes(&types) == 0 && std::find(types.begin(), types.end(), "image/gif") != types.end();
+    }));
+    host::ClipboardImage image;
+    EXPECT_EQ(clipboard->ReadConvertedImage({}, &image), 17);
+    EXPECT_TRUE(image.pixels.empty());
+    // Taking the clipboard back lets xclip's background copy end.
+    clipboard->SetText(u"");
+}
+
 }  // namespace

@@ -491,3 +491,34 @@ std::vector<uint8_t> SmallGif() {
     return {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0,    0, 0, 0, 0xFF, 0xFF, 0xFF, ',',
             0,   0,   0,   0,   1,   0,   1, 0, 0, 2,    2, 0x44, 1, 0, ';'};
 }
+
+// A GIF of width x height in two colours, in stripes, its codes each after a clear code
+// so that they stay 3 bits wide; cut to its first `kept` bytes (all of them for 0).
+std::vector<uint8_t> StripedGif(uint16_t width, uint16_t height, std::size_t kept) {
+    std::vector<uint8_t> bytes{'G', 'I', 'F', '8', '9', 'a', uint8_t(width & 0xFF), uint8_t(width >> 8),
+                               uint8_t(height & 0xFF), uint8_t(height >> 8), 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
+                               ',', 0, 0, 0, 0, uint8_t(width & 0xFF), uint8_t(width >> 8), uint8_t(height & 0xFF),
+                               uint8_t(height >> 8), 0, 2};
+    std::vector<uint8_t> codes;
+    uint32_t bits = 0;
+    int32_t held = 0;
+    const auto put = [&](uint32_t code) {
+        bits |= code << held;
+        for (held += 3; held >= 8; held -= 8, bits >>= 8) codes.push_back(uint8_t(bits & 0xFF));
+    };
+    for (int32_t i = 0; i < width * height; ++i) {
+        put(4);
+        put(uint32_t(i / width) & 1);
+    }
+    put(5);
+    if (held > 0) codes.push_back(uint8_t(bits & 0xFF));
+    for (size_t at = 0; at < codes.size(); at += 255) {
+        const size_t count = std::min<size_t>(255, codes.size() - at);
+        bytes.push_back(uint8_t(count));
+        bytes.insert(bytes.end(), codes.begin() + std::ptrdiff_t(at), codes.begin() + std::ptrdiff_t(at + count));
+    }
+    bytes.push_back(0);
+    bytes.push_back(';');
+    if (kept > 0) bytes.resize(kept);
+    return bytes;
+}

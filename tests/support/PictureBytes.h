@@ -1,6 +1,7 @@
 #pragma once
 // Small picture files made by the host's codecs, for tests of image readers.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -56,6 +57,9 @@ std::vector<uint8_t> DamagedLosslessWebp();
 // Pictures of types only the toolkit reads: a raw PBM of 4 x 2 and a GIF of 1 x 1.
 std::vector<uint8_t> SmallPbm();
 std::vector<uint8_t> SmallGif();
+// A GIF of width x height in two colours, in stripes, its codes each after a clear code
+// so that they stay 3 bits wide; cut to its first `kept` bytes (all of them for 0).
+std::vector<uint8_t> StripedGif(uint16_t width, uint16_t height, std::size_t kept = 0);
 // Progressive JPEGs of 8 x 8 pixels written by another program (Python's imaging
 // library, quality 10): grey level 90, and CMYK (10, 20, 30, 40) with an Adobe marker.
 std::vector<uint8_t> ProgressiveGreyJpeg();

@@ -191,9 +191,10 @@ public:
     // kept (kMsgAdmitPaintingChange): the open painting as its file would be read back
     // (without the tracing image when the change replaces it) with what the change adds
     // beside it, against the pictures' budget, the most reference panes and the most
-    // image stencils. kSuccess; or kHandledResult, the user told which limit it passed,
-    // and the caller changes nothing (or undoes what it placed), so that every painting
-    // saved opens again. Admits everything while a painting is being read.
+    // image stencils. kSuccess; or kHandledResult, the user told which limit it passed
+    // (for pasted layers that pass only with their grain's decoder, that decoding), and
+    // the caller changes nothing (or undoes what it placed), so that every painting saved
+    // opens again. Admits everything while a painting is being read.
     [[nodiscard]] zResult AdmitChange(const CPaintingChange& change);
     // Lists a reference pane whose picture is loaded, once the painting's rule admits it:
     // kHandledResult (told) when refused, the pane still the caller's.
@@ -311,6 +312,9 @@ private:
     zResult WeighChange(const CPaintingChange& change, CPaintingPictures& pictures);
     // Tells which limit the weighed change passed and counts the refusal: kHandledResult.
     zResult TellRefused(const CPaintingChange& change, const CPaintingPictures& pictures);
+    // Whether a refused change with its decoder's work would be admitted without it: what
+    // is too large is then the picture's decoding, not the picture.
+    bool AdmittedButForDecoding(const CPaintingChange& change);
 
     // Tests set up and look at the inner state below.
     friend struct BackdropProbe;

@@ -23,6 +23,7 @@
 #include "app/paint/canvas/CProjectInfo.h"
 #include "app/paint/layer/CLayerBase.h"
 #include "app/paint/layer/CLayerManager.h"
+#include "app/paint/layer/CSystemLayerClipboard.h"
 #include "app/paint/paper/CCanvasInfo.h"
 #include "framework/FileIO/types/zCFTypeList.h"
 #include "framework/FileIO/zCSaveBeside.h"
@@ -456,14 +457,16 @@ CStencilHandle* CPGXBackdrop::LoadStencilImage(const zCFRef* path, int32_t kind,
     zCFRef file;
     if (path) {
         file = *path;
-        if (const zResult opened = OpenFileAtPath(stream, file, zCFile::kReadOnly)) {
-            ReportFileProblem(opened, file, false, ReadProblem(file, opened, FileProblem::kUnknown));
-            return nullptr;
-        }
     } else {
         zCFTypeList types;
         BuildImageTypeList(types, true, u"PNG");
-        if (OpenOrChooseFile(stream, file, &types, zCFile::kReadOnly) != kSuccess) return nullptr;
+        // A dialog cancelled chooses nothing.
+        if (ChooseOpenFile(file, &types) != kSuccess) return nullptr;
+    }
+    // A file given or chosen that cannot be opened is told, whichever way it came.
+    if (const zResult opened = OpenFileAtPath(stream, file, zCFile::kReadOnly)) {
+        ReportFileProblem(opened, file, false, ReadProblem(file, opened, FileProblem::kUnknown));
+        return nullptr;
     }
     std::optional<zCProgress> busy;
     std::unique_ptr<CImage8> image = ReadStencilPicture(stream, file, busy);
@@ -589,9 +592,25 @@ zResult CPGXBackdrop::TellRefused(const CPaintingChange& change, const CPainting
     return kHandledResult;
 }
 
+bool CPGXBackdrop::AdmittedButForDecoding(const CPaintingChange& change) {
+    if (change.decodeWork <= 0) return false;
+    CPaintingChange decoded = change;
+    decoded.decodeWork = 0;
+    CPaintingPictures alone(CLayerManager::DefaultGrainSize());
+    return WeighChange(decoded, alone) == kSuccess;
+}
+
 zResult CPGXBackdrop::AdmitChange(const CPaintingChange& change) {
     CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
     if (WeighChange(change, pictures) == kSuccess) return kSuccess;
+    // Layers read in with a grain picture come from the clipboard: one whose grain's
+    // decoder alone takes the painting past is told as that decoding, as the doors tell
+    // a file's.
+    if (change.addsLayers && AdmittedButForDecoding(change)) {
+        ++refusals_;
+        TellPastedDecodingTooLarge(kLayerGrainTooLargeTitleStringId);
+        return kHandledResult;
+    }
     return TellRefused(change, pictures);
 }
 
@@ -637,16 +656,11 @@ bool CPGXBackdrop::RefusesPicture(PaintingPicture kind, int64_t width, int64_t h
     CPaintingPictures pictures(CLayerManager::DefaultGrainSize());
     if (WeighChange(change, pictures) == kSuccess) return false;
     // A picture the painting would hold, whose decoder alone would take more beside it
-    // than they may: what is too large is its decoding, not the picture.
-    if (file && decodeWork > 0) {
-        CPaintingChange decoded = change;
-        decoded.decodeWork = 0;
-        CPaintingPictures alone(CLayerManager::DefaultGrainSize());
-        if (WeighChange(decoded, alone) == kSuccess) {
-            ++refusals_;
-            ReportFileProblem(kOutOfRange, *file, false, FileProblem::kDecodeTooLarge);
-            return true;
-        }
+    // than they may, is told as its file's decoding.
+    if (file && AdmittedButForDecoding(change)) {
+        ++refusals_;
+        ReportFileProblem(kOutOfRange, *file, false, FileProblem::kDecodeTooLarge);
+        return true;
     }
     (void)TellRefused(change, pictures);  // told: the door makes nothing
     return true;

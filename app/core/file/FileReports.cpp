@@ -1,5 +1,6 @@
 #include "app/core/file/FileReports.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -44,7 +45,7 @@ constexpr zResult kFileWriteTitle = 12;
 constexpr uint32_t kReasonIds[] = {0xB2D06148, 0xB2D06145, 0xB2D06146, 0xB2D06143, kOtherLanguageId,
                                    0xB2D06144, 0xB2D06147, 0xB2D06149, 0xB2D06170, 0xB2D06171,
                                    0xB2D061A1, 0xB2D061A8, 0xB2D06172, 0xB2D06280,
-                                   0xB2D06281};
+                                   0xB2D06281, 0xB2D062D1};
 
 // The file's path as the system spells it (the file need not exist).
 std::string SystemPath(const zCBasePath& file) { return file.GetPathString().ToUTF8(); }
@@ -53,6 +54,29 @@ std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether the missing file at the path is one whose name on disk is not UTF-8 text: its
+// folder holds an entry that reads as the path's name once what is not UTF-8 in it reads
+// as U+FFFD, as the program reads every name it is given.
+bool NameNotText(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Only a name holding U+FFFD can have been read from one that is not UTF-8.
+    if (name.find("\xEF\xBF\xBD") == std::string::npos) return false;
+    DIR* folder = ::opendir(FolderOf(path).c_str());
+    if (!folder) return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(folder)) {
+        zCString read;
+        read.AssignUTF8(entry->d_name);
+        if (read.ToUTF8() == name) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return found;
 }
 
 // The problem a failed system call names.
@@ -113,7 +137,11 @@ zCString ReasonText(FileProblem problem, zResult result) {
 FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem found) {
     const std::string path = SystemPath(file);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return ProblemOf(errno);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT && NameNotText(path)) return FileProblem::kNameNotText;
+        return ProblemOf(error);
+    }
     ::close(fd);
     // An object that could not be made is memory's doing too.
     if (result == kOutOfMemory || result == kCreateObjectError) return FileProblem::kNoMemory;

@@ -28,9 +28,11 @@ enum class FileProblem {
     kTooLargeForReference,  // a picture larger than a reference image holds
     kTooLargeForTracing,  // a picture larger than a tracing image holds
     kDecodeTooLarge,  // a picture whose decoder would take more memory than pictures may
+    kNameNotText,     // a file whose name is not UTF-8 text: no path the program spells reaches it
 };
 
-// Why reading failed: a missing or unreadable file, memory, else what the reader found.
+// Why reading failed: a missing or unreadable file (one missing because the name the
+// user gave it was not UTF-8 text told so), memory, else what the reader found.
 FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem found);
 // Why writing failed: what the system said when the write, sync, close or rename failed
 // (a full disk, no permission, an error of the device), else a missing or unwritable

@@ -683,6 +683,17 @@ bool PlanesHaveThePaintingsSize(zCFile& file, const ChunkHead& head, int32_t wid
     return sameSize;
 }
 
+// Whether an earlier-generation layer picture names the painting's size in its header,
+// as the layer it fills demands; a header that cannot be read, or that names a picture
+// beyond what the decoders take, is its loader's to refuse. Reads from the file's position.
+bool LegacyPictureHasThePaintingsSize(zCFile& file, const ChunkHead& head, int32_t width, int32_t height) {
+    zCStreamView picture(&file, head.position + kChunkHeaderSize, head.size);
+    int64_t pictureWidth = 0;
+    int64_t pictureHeight = 0;
+    if (ReadImageSize(&picture, pictureWidth, pictureHeight) != kSuccess) return true;
+    return pictureWidth == width && pictureHeight == height;
+}
+
 // A layer chunk as the read takes it: one too short to hold a layer, a marker of a kind
 // no layer has, and a record with a chunk or plane running past its end are refused (17);
 // the kind of each layer made is appended to `kinds`. A header chunk reads into the
@@ -827,13 +838,16 @@ private:
 // holds is missing), a chunk running past the end, a file holding no document (which
 // would leave the open painting under the file's name), records out of the order the
 // read depends on (CRecordOrder: found before anything of the record is weighed, so a
-// document after its layers is damaged whatever its size), a document the canvas cannot
-// hold, a paint layer's plane of another size than the painting's or groups nested
-// deeper than kMaxGroupDepth, a layer record damaged in its chunks, or pictures that
-// memory cannot hold leave the open painting as it was: the reader's own code for what
-// it would have met (17 for a chunk past the end or past its layer record, a missing
-// chunk, records out of order, a plane of another size or nesting too deep), the canvas's for a size it cannot
-// hold, 12 for pictures beyond their budget together, 5 for pictures memory cannot hold.
+// document after its layers is damaged whatever its size), a paint layer's plane or an
+// earlier generation's layer picture of another size than the painting's (found before
+// the size is weighed, so a document that disagrees with its layers is damaged whatever
+// its size), groups nested deeper than
+// kMaxGroupDepth, a layer record damaged in its chunks, a document the canvas cannot
+// hold, or pictures that memory cannot hold leave the open painting as it was: the
+// reader's own code for what it would have met (17 for a chunk past the end or past its
+// layer record, a missing chunk, records out of order, a plane of another size or nesting
+// too deep), the canvas's for a size it cannot hold, 12 for pictures beyond their budget
+// together, 5 for pictures memory cannot hold.
 // The file is left where it was.
 zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file, HeaderKind generation) {
     int64_t start = 0;
@@ -854,6 +868,9 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file, HeaderKind generati
         if (head.tag == kTag3086 && documentWidth > 0 &&
             !PlanesHaveThePaintingsSize(file, head, documentWidth, documentHeight))
             return kInvalidFile;
+        if (generation == HeaderKind::kLegacy && head.tag >= kTag300B && head.tag <= kTag300D && documentWidth > 0 &&
+            !LegacyPictureHasThePaintingsSize(file, head, documentWidth, documentHeight))
+            return kInvalidFile;
         if (zResult r = CheckLayerRecord(file, head, kinds)) return r;
         if (head.tag == kTag3002) {
             zCStreamView view(&file, head.position + kChunkHeaderSize, head.size);
@@ -863,14 +880,16 @@ zResult CheckWholeFile(CPGXBackbone& backbone, zCFile& file, HeaderKind generati
             if (!IsPaintingSize(width, height)) return kInvalidFile;
             documentWidth = width;
             documentHeight = height;
-            if (CCanvas* canvas = backbone.GetCanvas())
-                if (zResult r = canvas->CheckDocumentSize(width, height)) return r;
         }
         if (zResult r = file.Seek(head.position + kChunkHeaderSize + head.size)) return r;
     }
     if (documentWidth == 0 || !owed.Whole()) return kInvalidFile;
     if (zResult r = order.End()) return r;
     if (GroupNestingDepth(kinds.data(), static_cast<int32_t>(kinds.size())) > kMaxGroupDepth) return kInvalidFile;
+    // Weighed once every layer has agreed with the size: a size no layer has is damage,
+    // not a painting memory cannot hold.
+    if (CCanvas* canvas = backbone.GetCanvas())
+        if (zResult r = canvas->CheckDocumentSize(documentWidth, documentHeight)) return r;
     if (zResult r = pictures.Finish()) return r;
     if (zResult r = WeighMemory(pictures.Bytes() + pictures.WorkBytes())) return r;
     return file.Seek(start);

@@ -147,9 +147,11 @@ void TellUnpasted(zResult code) {
 zResult PasteImage(CLayerManager& manager) {
     auto image = std::make_unique<CImage>();
     zCProgress progress(100, zCString(u""), 1);
+    bool decodingTooLarge = false;
     const zResult read = GetClipboardImageWithin(image.get(), kPastedImageLargestSide, kPastedImageLargestPixels,
-                                                 kPastedImageMostWork);
-    if (read == kOutOfRange) TellRefused(kPastedImageTooLargeTitleStringId, kPastedImageTooLargeStringId);
+                                                 kPastedImageMostWork, &decodingTooLarge);
+    if (read == kOutOfRange && decodingTooLarge) TellPastedDecodingTooLarge(kPastedDamagedTitleStringId);
+    else if (read == kOutOfRange) TellRefused(kPastedImageTooLargeTitleStringId, kPastedImageTooLargeStringId);
     else if (read == kNotImplemented) TellRefused(kPastedDamagedTitleStringId, kPastedUnsupportedStringId);
     // Nothing to paste (2) is no failure to tell.
     else if (read != kSuccess && read != kHandledResult) TellUnpasted(read);
@@ -163,6 +165,12 @@ zResult PasteImage(CLayerManager& manager) {
 }
 
 }  // namespace
+
+void TellPastedDecodingTooLarge(uint32_t titleId) {
+    zCString text = PresetStringField(kPastedDecodingTooLargeStringId);
+    text.Replace(zCString(u"^1"), PresetStringField(kDecodingTooLargeReasonStringId));
+    ReportProblem(PresetStringField(titleId), text);
+}
 
 zResult CSystemLayerClipboard::CopyLayerToClipboard(CLayerManager& manager, int32_t index) {
     Send(MsgTo::kRoot, kMsgLayerOpStart, &manager);

@@ -31,12 +31,22 @@ constexpr uint32_t kPastedDamagedTitleStringId = 110020;
 // "What the clipboard holds is of a type that is not supported and could not be
 // pasted.", under the same title.
 constexpr uint32_t kPastedUnsupportedStringId = 0xB2D06282;
+// A paste refused because decoding its picture (an image's, or a pasted layer's grain)
+// would take more memory than pictures may, the picture itself within their limits:
+// "What the clipboard holds could not be pasted: ^1", ^1 the reason the file doors give,
+// "there is not enough memory to decode the image."
+constexpr uint32_t kPastedDecodingTooLargeStringId = 0xB2D062D0;
+constexpr uint32_t kDecodingTooLargeReasonStringId = 0xB2D06281;
 // A layer pasted without a grain picture it holds, which could not be read: "The paper
 // grain of the pasted layer could not be read." and "The layer was pasted without it."
 constexpr uint32_t kPastedGrainUnreadTitleStringId = 0xB2D06236;
 constexpr uint32_t kPastedGrainUnreadStringId = 0xB2D06237;
 // The progress of a copy counts this many steps.
 constexpr int32_t kLayerCopySteps = 12;
+
+// Tells, under the title, that what the clipboard holds could not be pasted for the
+// memory its picture's decoding would take.
+void TellPastedDecodingTooLarge(uint32_t titleId);
 
 class CSystemLayerClipboard final : public CLayerClipboard {
 public:
@@ -48,7 +58,8 @@ public:
     // when no image is held either, the layer reader's code (2 when there was no own
     // flavour). Else the image reader's, the canvas's or the refresh's code. Nothing is
     // added and no refresh is sent on a failure. An image beyond the pasted limits is
-    // refused from its header and told to the user: 12. An image, or a layer with no
+    // refused from its header and told to the user: 12 (told as its decoding when only
+    // its decoder's work passes them). An image, or a layer with no
     // image beside it, that cannot be read is told as damaged; each refusal is one alert
     // of its title and its sentence. A layer or an image that cannot be shown leaves
     // nothing and is told: 2. A layer pasted without a grain picture it holds, which

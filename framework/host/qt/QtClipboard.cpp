@@ -76,6 +76,44 @@ bool XbmCutShort(const QByteArray& bytes, QSize size) {
     return values < needed;
 }
 
+// The toolkit's GIF reader likewise takes a file cut inside its first frame as whole, the
+// pixels it lacks left blank: the frame's data must end with its terminating block
+// before the bytes do. Only the first frame is read, so only it is walked.
+bool GifCutShort(const QByteArray& bytes) {
+    const auto at = [&](qsizetype i) { return static_cast<uint8_t>(bytes.at(i)); };
+    // The colour table a flags byte announces.
+    const auto table = [](uint8_t flags) { return flags & 0x80 ? qsizetype{3} << ((flags & 7) + 1) : 0; };
+    // Past the sub-blocks from `i` through their empty terminator; -1 when the bytes end first.
+    const auto skipBlocks = [&](qsizetype i) -> qsizetype {
+        while (i < bytes.size()) {
+            const qsizetype count = at(i);
+            i += 1 + count;
+            if (count == 0) return i;
+        }
+        return -1;
+    };
+    constexpr qsizetype kScreenEnd = 13;  // the signature and the logical screen
+    if (bytes.size() < kScreenEnd) return true;
+    qsizetype i = kScreenEnd + table(at(10));
+    while (i < bytes.size()) {
+        const uint8_t introducer = at(i);
+        if (introducer == 0x21) {
+            i = skipBlocks(i + 2);
+            if (i < 0) return true;
+        } else if (introducer == 0x2C) {
+            constexpr qsizetype kDescriptor = 10;
+            if (i + kDescriptor > bytes.size()) return true;
+            // The local table, then the code size byte, then the frame's data.
+            i += kDescriptor + table(at(i + kDescriptor - 1)) + 1;
+            return skipBlocks(i) < 0;
+        } else {
+            // The trailer before any frame, or a block no GIF holds: the reader's own to refuse.
+            return false;
+        }
+    }
+    return true;
+}
+
 // One held type through the toolkit's readers, as the clipboard's answer: 0 with the
 // picture; 2 when no reader of the toolkit takes the type; 12 for a picture beyond the
 // largest one (weighed from its header when the reader can tell its size) or beyond what
@@ -90,14 +128,18 @@ int32_t DecodeHeld(const QString& format, QByteArray bytes, QImage* image) {
     const QSize size = reader.size();
     if (size.isValid() && CheckPictureSize(size.width(), size.height()) == CodecStatus::kTooLarge) return 12;
     AllocationRefusalWatch watch;
-    if (reader.read(image) && (!readers.contains("xbm") || !XbmCutShort(bytes, size))) return 0;
+    if (reader.read(image) && (!readers.contains("xbm") || !XbmCutShort(bytes, size)) &&
+        (!readers.contains("gif") || !GifCutShort(bytes)))
+        return 0;
     *image = QImage();
     return watch.Refused() ? 12 : 17;
 }
 
 // The first held image type (none of `skip`) the toolkit decodes, else the toolkit's own
 // image; the answer of ReadConvertedImage. A picture too large is refused at once: every
-// other type holds the same picture.
+// other type holds the same picture. So is a damaged one when no type is read: the
+// toolkit's own image of another program's picture is that picture decoded again by the
+// toolkit's own rules, which take a picture cut short in part.
 int32_t DecodeOther(const QMimeData& data, const std::vector<std::string>& skip, QImage* image) {
     const QStringList formats = data.formats();
     int32_t answer = 2;
@@ -107,7 +149,8 @@ int32_t DecodeOther(const QMimeData& data, const std::vector<std::string>& skip,
         if (decoded == 0 || decoded == 12) return decoded;
         answer = std::max(answer, decoded);
     }
-    if (formats.contains(QLatin1String(kToolkitImageType)) && !Skipped(skip, QLatin1String(kToolkitImageType))) {
+    if (answer == 2 && formats.contains(QLatin1String(kToolkitImageType)) &&
+        !Skipped(skip, QLatin1String(kToolkitImageType))) {
         *image = qvariant_cast<QImage>(data.imageData());
         if (!image->isNull()) return 0;
     }

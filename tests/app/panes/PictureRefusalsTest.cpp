@@ -2,7 +2,9 @@
 // Image, Open Reference Image, Paste, Load Stencil Image, Choose Tracing Image, the new
 // painting's source image, Import Image as Layer) refuses a damaged, unsupported or
 // oversized picture with one alert in the words of its cause, whichever door it came
-// through; so does Paste for a layer whose grain picture is oversized.
+// through; so does Paste for a layer whose grain picture is oversized. A picture whose
+// decoding would take too much memory is told so at every door, the pastes too; a file
+// whose name is not UTF-8 text is told so at every file door.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include "app/panes/PaneKinds.h"
 #include "app/panes/canvas/CNewFile.h"
 #include "framework/host/fake/FakeClipboard.h"
+#include "framework/host/events.h"
 #include "framework/host/fake/FakeDialogs.h"
 #include "framework/host/input.h"
 #include "tests/support/ChunkBytes.h"
@@ -85,12 +88,18 @@ enum class Words {
     kNotPainting,         // the file could not be opened: it is not a painting file
     kDecodeTooLarge,      // the file could not be opened: too much memory to decode
     kClipboardUnsupported,  // the image could not be read: the clipboard's type is not supported
+    kClipboardDecodeTooLarge,  // the image could not be read: too much memory to decode, as pasted
+    kLayerDecodeTooLarge,      // the layer could not be added: too much memory to decode, as pasted
+    kNameNotText,              // the file could not be opened: its name is not UTF-8 text
 };
 
 struct Picture {
     std::string file;  // its name in the documents folder
     const char* type;  // the clipboard type it is pasted as
     std::vector<uint8_t> bytes;
+    // Pasted from the toolkit's own clipboard, whose decoding of the types only it reads
+    // is what the paste meets.
+    bool throughToolkit = false;
 };
 
 struct Row {
@@ -109,7 +118,11 @@ std::string DoorName(Door door) {
 class PictureRefusalsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        ASSERT_TRUE(host::GetEventLoop().Start()) << host::GetEventLoop().GetStartError();
         const std::vector<uint8_t> png = SolidPicture("PNG", 0xFF336699u, 4, 4);
+        std::vector<uint8_t> cutGif = StripedGif(40, 30);
+        cutGif.resize(cutGif.size() / 2);
         pictures = {
             {"jbig-cut.tif", "image/tiff", JbigTiffCut()},
             // One uncompressed strip of 300 x 200 bytes, 16 of them in the file.
@@ -133,6 +146,10 @@ protected:
             // decoder together may take.
             {"progressive-grain-13000.layer", kLayerClipboardType,
              LayerWithGrain(kProgressiveJpeg13000, sizeof kProgressiveJpeg13000)},
+            // The first half of a GIF of 40 x 30, a type only the toolkit reads.
+            {"cut.gif", "image/gif", cutGif, true},
+            // A whole picture under a name that is not UTF-8 text.
+            {"bad\xff\xfe.png", "image/png", png},
         };
         for (const Picture& picture : pictures) {
             std::ofstream out(docs.File(picture.file), std::ios::binary);
@@ -169,6 +186,12 @@ protected:
             case Words::kNotPainting: return cannotOpen(0xB2D06143);
             case Words::kDecodeTooLarge: return cannotOpen(0xB2D06281);
             case Words::kClipboardUnsupported: return {Text(harness, 110020), Text(harness, 0xB2D06282)};
+            case Words::kClipboardDecodeTooLarge:
+                return {Text(harness, 110020), Replaced(Text(harness, 0xB2D062D0), "^1", Text(harness, 0xB2D06281))};
+            case Words::kLayerDecodeTooLarge:
+                return {Text(harness, 0xB2D061E4),
+                        Replaced(Text(harness, 0xB2D062D0), "^1", Text(harness, 0xB2D06281))};
+            case Words::kNameNotText: return cannotOpen(0xB2D062D1);
         }
         return {};
     }
@@ -179,7 +202,10 @@ protected:
     void Knock(PaneHarness& harness, Door door, const Picture& picture) {
         if (door == Door::kPaste) {
             clipboard.flavours.clear();
-            clipboard.Hold(picture.type, picture.bytes);
+            if (picture.throughToolkit)
+                ASSERT_EQ(host::GetSystemClipboard()->PutFlavours({{picture.type, picture.bytes}}), 0);
+            else
+                clipboard.Hold(picture.type, picture.bytes);
         } else {
             dialogs.script.push_back({host::DialogAnswer::kChosen, docs.File(picture.file), {}, {}, {}});
         }
@@ -218,7 +244,7 @@ protected:
 
 TEST_F(PictureRefusalsTest, EachDoorTellsADamagedOrOversizedPictureOnceInTheWordsOfItsCause) {
     enum { kJbig, kStripPastTheEnd, kWebp16383, kJ2k16384, kOverAReference, kDamagedWebp, kPbm, kGif, kSvg, kTiles,
-           kProgressiveGrain };
+           kProgressiveGrain, kCutGif, kBadName };
     std::vector<Row> rows = {
         {Door::kOpen, kJbig, Words::kDamaged},
         {Door::kCommandLine, kJbig, Words::kDamaged},
@@ -247,8 +273,9 @@ TEST_F(PictureRefusalsTest, EachDoorTellsADamagedOrOversizedPictureOnceInTheWord
         {Door::kTracing, kStripPastTheEnd, Words::kDamaged},
         {Door::kSource, kStripPastTheEnd, Words::kDamaged},
         {Door::kImport, kStripPastTheEnd, Words::kDamaged},
-        // A layer's grain is weighed, its decoder too, where the layer reads it.
-        {Door::kPaste, kProgressiveGrain, Words::kLayerGrainBudget},
+        // A layer's grain is weighed, its decoder too, where the layer reads it: the grain
+        // would fit, its decoding would not.
+        {Door::kPaste, kProgressiveGrain, Words::kLayerDecodeTooLarge},
     };
     // The same picture in the same words at every door; the clipboard's in its own, and
     // the doors that open paintings too say that a file they read neither way is no
@@ -267,9 +294,16 @@ TEST_F(PictureRefusalsTest, EachDoorTellsADamagedOrOversizedPictureOnceInTheWord
     everyDoor(kPbm, Words::kUnsupported, Words::kNone, Words::kNotPainting);
     everyDoor(kGif, Words::kUnsupported, Words::kNone, Words::kNotPainting);
     everyDoor(kSvg, Words::kUnsupported, Words::kClipboardUnsupported, Words::kNotPainting);
-    everyDoor(kTiles, Words::kDecodeTooLarge, Words::kClipboardTooLarge, Words::kDecodeTooLarge);
+    everyDoor(kTiles, Words::kDecodeTooLarge, Words::kClipboardDecodeTooLarge, Words::kDecodeTooLarge);
+    // Read by the toolkit alone, which takes a cut one in part: damaged when pasted.
+    everyDoor(kCutGif, Words::kUnsupported, Words::kClipboardDamaged, Words::kNotPainting);
+    // A whole picture, pasted; its file cannot be reached by its name.
+    everyDoor(kBadName, Words::kNameNotText, Words::kNone, Words::kNameNotText);
     const auto check = [&](PaneHarness& harness, const Row& row, const Picture& picture) {
-        const auto [title, text] = Expected(harness, row.words, picture.file);
+        // The name as the alert can show it: what is not UTF-8 in it as U+FFFD.
+        zCString shown;
+        shown.AssignUTF8(picture.file);
+        const auto [title, text] = Expected(harness, row.words, shown.ToUTF8());
         ASSERT_EQ(harness.alerts.shown.size(), 1u);
         EXPECT_EQ(harness.alerts.shown[0].title, title);
         EXPECT_EQ(harness.alerts.shown[0].text, text);
@@ -299,7 +333,10 @@ TEST_F(PictureRefusalsTest, EachDoorTellsADamagedOrOversizedPictureOnceInTheWord
         const Picture& picture = pictures[static_cast<size_t>(row.picture)];
         SCOPED_TRACE(DoorName(row.door) + ", " + picture.file);
         harness.alerts.shown.clear();
+        host::Clipboard* const fake =
+            row.door == Door::kPaste && picture.throughToolkit ? host::SetClipboard(host::GetSystemClipboard()) : nullptr;
         Knock(harness, row.door, picture);
+        if (fake) host::SetClipboard(fake);
         check(harness, row, picture);
         EXPECT_EQ(canvas->width, width);
         EXPECT_EQ(canvas->layerManager.CountAll(), layers);

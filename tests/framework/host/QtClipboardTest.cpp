@@ -142,18 +142,30 @@ TEST(QtClipboard, APictureTheToolkitCannotHaveSaysWhy) {
         {"a GIF of a 4 x 4 screen", "image/gif", GifOfScreen(4, 4), 0},
         {"a PBM cut short", "image/x-portable-bitmap", Pbm(64, 64, 10), 17},
         {"noise as a GIF", "image/gif", {'G', 'I', 'F', '8', '9', 'a', 1, 2}, 17},
+        {"a GIF of 40 x 30", "image/gif", StripedGif(40, 30), 0},
+        {"a GIF of 40 x 30 without its trailer", "image/gif", StripedGif(40, 30, StripedGif(40, 30).size() - 1), 0},
+        {"a GIF of 40 x 30 cut in half", "image/gif", StripedGif(40, 30, StripedGif(40, 30).size() / 2), 17},
+        {"a GIF cut before its frame's last block ends", "image/gif", StripedGif(40, 30, StripedGif(40, 30).size() - 3),
+         17},
         {"an XBM of 16 x 8", "image/x-xbitmap", Xbm(16, 8, 16), 0},
         {"an XBM cut in half", "image/x-xbitmap", Xbm(16, 8, 8), 17},
         {"a type no reader takes", "image/x-kelvran-nothing", {1, 2, 3}, 2},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        auto* data = new QMimeData;
-        data->setData(QString::fromLatin1(row.type), Bytes(row.bytes));
-        toolkit->setMimeData(data);
-        host::ClipboardImage image;
-        EXPECT_EQ(clipboard.ReadConvertedImage({}, &image), row.answer);
-        EXPECT_EQ(image.pixels.empty(), row.answer != 0);
+        for (const bool withOwnImage : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (withOwnImage ? ", beside the toolkit's own image of it" : ""));
+            // As the window system's clipboard offers another program's picture: also as
+            // the toolkit's own image, which it makes from the bytes by its own rules.
+            const QImage own = withOwnImage ? QImage::fromData(Bytes(row.bytes)) : QImage();
+            if (withOwnImage && own.isNull()) continue;
+            auto* data = new QMimeData;
+            data->setData(QString::fromLatin1(row.type), Bytes(row.bytes));
+            if (withOwnImage) data->setImageData(own);
+            toolkit->setMimeData(data);
+            host::ClipboardImage image;
+            EXPECT_EQ(clipboard.ReadConvertedImage({}, &image), row.answer);
+            EXPECT_EQ(image.pixels.empty(), row.answer != 0);
+        }
     }
 }
 

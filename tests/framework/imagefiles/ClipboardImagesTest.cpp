@@ -16,9 +16,14 @@
 
 namespace {
 
-uint32_t ClipboardPixelAt(const CImage& image, int32_t x, int32_t y) {
-    const auto* row = static_cast<const uint8_t*>(image.pixels) + static_cast<int64_t>(y) * image.rowBytes;
-    return reinterpret_cast<const uint32_t*>(row)[x];
+// The pixel at the point, found through the image's own row stride.
+uint32_t ClipboardPixelAt(CImage& image, int32_t x, int32_t y) {
+    void* first = nullptr;
+    if (image.LockPixels(&first) != kSuccess || !first) return 0;
+    const auto* row = static_cast<const uint8_t*>(first) + static_cast<int64_t>(y) * image.rowBytes;
+    const uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x];
+    (void)image.UnlockPixels();  // unlocking what this locked cannot fail
+    return pixel;
 }
 
 TEST(ClipboardImages, UnpremultiplyRestoresStraightColour) {
@@ -184,7 +189,8 @@ TEST(ClipboardImages, APictureIsWeighedAgainstTheMemoryLeft) {
 
 // What a picture's decoder holds beside its pixels is weighed against the most the
 // caller allows before anything is decoded: a byte short, it is refused as too large (and
-// not handed to the toolkit); exactly enough, it loads. 1024 tiles of one pixel cost
+// not handed to the toolkit), its decoding named as what is too large; exactly enough, it
+// loads. 1024 tiles of one pixel cost
 // their decoder megabytes beside 4 KB of pixels.
 TEST(ClipboardImages, ADecoderHoldingMoreThanTheCallerAllowsIsRefused) {
     const std::vector<uint8_t> tiles = TiledBlankJ2k(32, 32, 1, 1);
@@ -203,8 +209,10 @@ TEST(ClipboardImages, ADecoderHoldingMoreThanTheCallerAllowsIsRefused) {
         clipboard.converted = {1, 1, {0xFF00FF00u}};
         CImage image;
         LargestAllocation watch;
-        const zResult read = GetClipboardImageWithin(&image, INT64_MAX, INT64_MAX, allowed);
+        bool decodingTooLarge = false;
+        const zResult read = GetClipboardImageWithin(&image, INT64_MAX, INT64_MAX, allowed, &decodingTooLarge);
         watch.Stop();
+        EXPECT_EQ(decodingTooLarge, allowed < work);
         if (allowed < work) {
             EXPECT_EQ(read, kOutOfRange);
             EXPECT_EQ(image.width, 0);
@@ -231,12 +239,16 @@ TEST(ClipboardImages, TheToolkitsDecodingIsUnpremultiplied) {
         host::FakeClipboard clipboard;
         clipboard.flavours = row.held;
         clipboard.hasConverted = true;
-        clipboard.converted = {2, 1, {0x80400000u, 0xFF00FF00u}};
+        clipboard.converted = {2, 2, {0x80400000u, 0xFF00FF00u, 0xFF0000FFu, 0x40000020u}};
         CImage image;
         ASSERT_EQ(GetClipboardImage(&image), kSuccess) << row.name;
         ASSERT_EQ(image.width, 2) << row.name;
+        ASSERT_EQ(image.height, 2) << row.name;
         EXPECT_EQ(ClipboardPixelAt(image, 0, 0), 0x807F0000u) << row.name;
         EXPECT_EQ(ClipboardPixelAt(image, 1, 0), 0xFF00FF00u) << row.name;
+        // Each row in its own place.
+        EXPECT_EQ(ClipboardPixelAt(image, 0, 1), 0xFF0000FFu) << row.name;
+        EXPECT_EQ(ClipboardPixelAt(image, 1, 1), 0x4000007Fu) << row.name;
     }
 }
 

@@ -341,7 +341,7 @@ TEST(PaintingFileReader, AFileCutShortChangesNothingOfTheOpenPainting) {
         {"cut inside a chunk head", std::vector<uint8_t>(bytes.begin(), bytes.end() - 10)},
         {"a chunk past the end",
          Header().Chunk(kTag3002, DocumentRecord(60, 60)).ChunkWithSize(kTag3101, 400, ChunkBytes().F32(3)).bytes()},
-        {"a document the canvas cannot hold", Header().Chunk(kTag3002, DocumentRecord(32000, 32000)).bytes()},
+        {"a document the canvas cannot hold", Whole(Header().Chunk(kTag3002, DocumentRecord(32000, 32000))).bytes()},
     };
     for (const auto& row : rows) {
         const std::string path = WriteFile(t.folder, "cut.paint", row.bytes);
@@ -634,7 +634,8 @@ TEST(PaintingFileReader, GroupsAreNestedOnlyAsDeepAsAPaintingFileOpens) {
 }
 
 // A paint layer's planes must have the painting's size: a file whose document record
-// names another size is refused before anything of it is applied, the open painting kept.
+// names another size is refused as damaged before anything of it is applied, the open
+// painting kept, even when memory could not hold a painting of the size it names.
 TEST(PaintingFileReader, PlanesOfAnotherSizeThanThePaintingLeaveTheOpenPaintingAsItWas) {
     Installed t;
     std::vector<uint8_t> bytes;
@@ -654,6 +655,7 @@ TEST(PaintingFileReader, PlanesOfAnotherSizeThanThePaintingLeaveTheOpenPaintingA
         {"narrower than the planes", 40, 50, false},
         {"shorter than the planes", 60, 30, false},
         {"larger than the planes", 64, 64, false},
+        {"the largest painting, beyond memory", 32000, 32000, false},
     };
     for (const auto& row : rows) {
         t.Fresh();
@@ -1632,6 +1634,10 @@ TEST(PaintingFileReader, AFileThatFailsPartWayOrHoldsNoDocumentLeavesTheOpenPain
     const std::unique_ptr<CImage> picture = Noise(400, 300);
     const size_t half = PngOf(*picture).bytes().size() / 2;
     const std::vector<uint8_t> whole = EarlierPainting(60, 50).bytes();
+    // The three layer pictures, each a header naming 32000 x 32000.
+    ChunkBytes largestPictures;
+    for (const uint32_t tag : {kTag300B, kTag300D, kTag300C})
+        largestPictures.Chunk(tag, BytesOf(PngDeclaring(1, 1, 32000, 32000)));
     struct Row {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -1655,7 +1661,10 @@ TEST(PaintingFileReader, AFileThatFailsPartWayOrHoldsNoDocumentLeavesTheOpenPain
         {"earlier: cut inside its last chunk", std::vector<uint8_t>(whole.begin(), whole.end() - 7), kInvalidFile},
         {"earlier: a second document", earlier(60, 50).Append(BlankEarlierPictures(60, 50)).Append(doc(70, 70)).bytes(),
          kInvalidFile},
-        {"earlier: a document the canvas cannot hold", earlier(32000, 32000).bytes(), kOutOfMemory},
+        {"earlier: a document the canvas cannot hold", earlier(32000, 32000).Append(largestPictures).bytes(),
+         kOutOfMemory},
+        {"earlier: a document of 32000 x 32000 over pictures of 60 x 50",
+         earlier(32000, 32000).Append(BlankEarlierPictures(60, 50)).bytes(), kInvalidFile},
         {"earlier: header and version only", Header("Kelvran").bytes(), kInvalidFile},
         {"earlier: a colour but no document", Header("Pigmorra").Chunk(kTag3003, ChunkBytes().U32(7)).bytes(),
          kInvalidFile},
