@@ -111,14 +111,6 @@ int32_t CPGXBackbone::DocumentMessage(uint32_t id, zCCmdTarget* sender, int64_t 
             if (set && r == kSuccess) SetModified();
             return r;
         }
-        case kMsgDuplicateLayer: {
-            // The copy marks the painting before it is made; one that could not be made
-            // leaves the mark as the painting had it.
-            const int32_t modified = project_.modified;
-            const int32_t r = Forward(id, sender, param, set);
-            if (set && r != kSuccess) project_.modified = modified;
-            return r;
-        }
         case kMsgTracingFitMode:
             // Asking for the tracing image's placement changes nothing.
             if (set) SetModified();
