@@ -221,11 +221,11 @@ void ReportAsideProblem(const zCBasePath& file, const std::string& folder, int e
 
 void ReportPutBackProblem(const zCString& failure, const zCString& name, zResult result, bool fileChanged,
                           bool nothingBack, CopyKept how, const std::string& kept) {
-    const zCString reason = fileChanged ? PresetStringField(kFileChangedId)
-                                        : ReasonText(result == kOutOfMemory || result == kCreateObjectError
-                                                         ? FileProblem::kNoMemory
-                                                         : FileProblem::kDamaged,
-                                                     result);
+    // A copy read as damaged answers 17; any other failure is told in its code's words.
+    const FileProblem problem = result == kOutOfMemory || result == kCreateObjectError ? FileProblem::kNoMemory
+                                : result == kInvalidFile                              ? FileProblem::kDamaged
+                                                                                      : FileProblem::kUnknown;
+    const zCString reason = fileChanged ? PresetStringField(kFileChangedId) : ReasonText(problem, result);
     zCString text = PresetStringField(nothingBack ? kNothingBackTextId : kPutBackTextId);
     // The reason first, the names last: a name may itself hold "^2".
     text.Replace(zCString(u"^2"), reason);

@@ -572,12 +572,13 @@ private:
     }
 
     // The copy written aside of a painting that could not be read back whole from it, as
-    // far as it is whole itself: unchanged since it was written, and refused only for want
-    // of memory (a copy that reads as damaged is no whole painting, and goes with its
-    // folder). It is moved into the data folder, or else kept where it is; `kept` names
-    // where it is then.
+    // far as it is whole itself: unchanged since it was written, and not read as damaged
+    // (a read cut short by memory, a read error or a step failing for a reason of its own
+    // leaves the copy whole; one that reads as damaged is no whole painting, and goes with
+    // its folder). It is moved into the data folder, or else kept where it is; `kept`
+    // names where it is then.
     CopyKept KeepCopy(zResult read, std::string& kept) {
-        if (!RanOutOfMemory(read) || FileStampOf(file_) != written_) return CopyKept::kNone;
+        if (read == kInvalidFile || FileStampOf(file_) != written_) return CopyKept::kNone;
         std::string folder;
         if (MakeKeptPaintingsFolder(folder) == kSuccess &&
             folder_.MoveFileOut(asideName_, folder, KeptPaintingStem(name_), kAsideFileSuffix, kept) == kSuccess)
