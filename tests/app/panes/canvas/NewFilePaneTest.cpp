@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/core/CoreMessages.h"
+#include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/file/PaintingPictures.h"
 #include "app/core/preset/CKV3SizePreset.h"
 #include "app/paint/PaintMessages.h"
@@ -42,9 +43,11 @@
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "tests/app/panes/canvas/GrainPickerClicks.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/PngHeader.h"
 #include "tests/support/ProgressStartListener.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -356,6 +359,10 @@ TEST_F(NewFilePaneFixture, ThePaintingGetsTheSizeAndThePaper) {
     CLayerPaperRequest request{&layerPaper, -1};
     ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerPaper, nullptr, &request), kSuccess);
     EXPECT_EQ(layerPaper.paperColour, 0xFF336699u);
+    // Made whole, it is the blank painting that a later open sets up again, not sets aside.
+    auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
+    ASSERT_NE(backbone, nullptr);
+    EXPECT_TRUE(backbone->PaintingOrigin().blank);
 }
 
 TEST_F(NewFilePaneFixture, ASizeMemoryCannotHoldKeepsThePaintingAndNamesTheSize) {
@@ -379,6 +386,77 @@ TEST_F(NewFilePaneFixture, ASizeMemoryCannotHoldKeepsThePaintingAndNamesTheSize)
     EXPECT_EQ(project->width, 720);
     EXPECT_EQ(project->height, 720);
     EXPECT_EQ(project->name.ToUTF8(), "new");
+}
+
+// A new painting whose size passes the weighing but whose canvas memory then cannot make
+// leaves the open painting whole (its layers, tracing image, name, modified mark and
+// history), told once in the size's words; the pane stays for another size.
+TEST_F(NewFilePaneFixture, ANewPaintingWhoseCanvasCannotBeMadeLeavesTheOpenPaintingWhole) {
+    TempFolder tmp;
+    ScopedEnv scope("TMPDIR", tmp.Path().c_str());
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetTracingImage, nullptr, new CImage(40, 30)), kSuccess);
+    const auto state = [&] {
+        CProjectInfo* project = nullptr;
+        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgProjectInfo, nullptr, &project), kSuccess);
+        int32_t layers = 0;
+        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgLayerCount, nullptr, &layers), kSuccess);
+        CImage* tracing = nullptr;
+        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgTracingImage, nullptr, &tracing), kSuccess);
+        int32_t undo = 0;
+        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgCanUndo, nullptr, &undo), kSuccess);
+        return std::to_string(project->width) + "x" + std::to_string(project->height) + " " +
+               project->name.ToUTF8() + " modified " + std::to_string(project->modified) + " layers " +
+               std::to_string(layers) + " tracing " + (tracing ? std::to_string(tracing->width) : "none") +
+               " undo " + std::to_string(undo);
+    };
+    const std::string before = state();
+    ASSERT_EQ(before, "720x720 new modified 1 layers 2 tracing 40 undo 1");
+    Type(kNewFileWidthId, u"2000");
+    Type(kNewFileHeightId, u"2000");
+    harness.alerts.shown.clear();
+    CWindowBase* tag = harness.Shell().currentWindow;
+    harness.Shell().currentWindow = GetWindowList().data[0];
+    {
+        // The new canvas's images take blocks of 4 and 16 MB; the open painting's, 2 MB.
+        LargeAllocFails shortOfMemory(3 * 1024 * 1024);
+        ASSERT_EQ(pane->CreatePainting(), kSuccess);
+    }
+    harness.Shell().currentWindow = tag;
+    EXPECT_TRUE(pane->IsShown());
+    EXPECT_EQ(state(), before);
+    ASSERT_EQ(harness.alerts.shown.size(), 1u);
+    std::string told = harness.app.GetStringTable()->GetStringField(0xB2D06142, 0).ToUTF8();
+    told.replace(told.find("^1"), 2, "2000");
+    told.replace(told.find("^2"), 2, "2000");
+    EXPECT_EQ(harness.alerts.shown[0].text, told);
+}
+
+// A changed painting that cannot be set aside (its folder missing) stays as it was: the
+// new painting is refused once, naming the folder.
+TEST_F(NewFilePaneFixture, ANewPaintingThatCannotSetTheOpenPaintingAsideIsRefusedNamingTheFolder) {
+    TempFolder tmp;
+    const std::string missing = tmp.File("missing");
+    ScopedEnv scope("TMPDIR", missing.c_str());
+    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+    Type(kNewFileWidthId, u"640");
+    harness.alerts.shown.clear();
+    CWindowBase* tag = harness.Shell().currentWindow;
+    harness.Shell().currentWindow = GetWindowList().data[0];
+    ASSERT_EQ(pane->CreatePainting(), kSuccess);
+    harness.Shell().currentWindow = tag;
+    EXPECT_TRUE(pane->IsShown());
+    int32_t layers = 0;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerCount, nullptr, &layers), kSuccess);
+    EXPECT_EQ(layers, 2);
+    CProjectInfo* project = nullptr;
+    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgProjectInfo, nullptr, &project), kSuccess);
+    EXPECT_EQ(project->width, 720);
+    EXPECT_EQ(project->modified, 1);
+    ASSERT_EQ(harness.alerts.shown.size(), 1u);
+    std::string told = harness.app.GetStringTable()->GetStringField(0xB2D062A0, 0).ToUTF8();
+    told = told.substr(0, told.find("^2")) + missing;
+    EXPECT_EQ(harness.alerts.shown[0].text.substr(0, told.size()), told);
 }
 
 // The source image becomes the tracing image: one past the pictures' budget is refused
