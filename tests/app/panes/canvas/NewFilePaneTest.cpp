@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -388,14 +389,14 @@ TEST_F(NewFilePaneFixture, ASizeMemoryCannotHoldKeepsThePaintingAndNamesTheSize)
     EXPECT_EQ(project->name.ToUTF8(), "new");
 }
 
-// A new painting whose size passes the weighing but whose canvas memory then cannot make
-// leaves the open painting whole (its layers, tracing image, name, modified mark and
-// history), told once in the size's words; the pane stays for another size.
-TEST_F(NewFilePaneFixture, ANewPaintingWhoseCanvasCannotBeMadeLeavesTheOpenPaintingWhole) {
+// A new painting that cannot be made leaves the open painting whole (its layers, tracing
+// image, name, modified mark and history), told once, and the pane stays for another size:
+// one whose size passes the weighing but whose canvas memory then cannot make, told in the
+// size's words, and one for which the open painting, changed, cannot be set aside (its
+// folder missing), told naming the folder.
+TEST_F(NewFilePaneFixture, ANewPaintingThatCannotBeMadeLeavesTheOpenPaintingWhole) {
     TempFolder tmp;
-    ScopedEnv scope("TMPDIR", tmp.Path().c_str());
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetTracingImage, nullptr, new CImage(40, 30)), kSuccess);
+    const std::string missing = tmp.File("missing");
     const auto state = [&] {
         CProjectInfo* project = nullptr;
         EXPECT_EQ(Query(MsgTo::kBackbone, kMsgProjectInfo, nullptr, &project), kSuccess);
@@ -410,53 +411,46 @@ TEST_F(NewFilePaneFixture, ANewPaintingWhoseCanvasCannotBeMadeLeavesTheOpenPaint
                std::to_string(layers) + " tracing " + (tracing ? std::to_string(tracing->width) : "none") +
                " undo " + std::to_string(undo);
     };
-    const std::string before = state();
-    ASSERT_EQ(before, "720x720 new modified 1 layers 2 tracing 40 undo 1");
-    Type(kNewFileWidthId, u"2000");
-    Type(kNewFileHeightId, u"2000");
-    harness.alerts.shown.clear();
-    CWindowBase* tag = harness.Shell().currentWindow;
-    harness.Shell().currentWindow = GetWindowList().data[0];
-    {
+    const auto text = [&](uint32_t id) { return harness.app.GetStringTable()->GetStringField(id, 0).ToUTF8(); };
+    std::string tooLarge = text(0xB2D06142);
+    tooLarge.replace(tooLarge.find("^1"), 2, "2000");
+    tooLarge.replace(tooLarge.find("^2"), 2, "2000");
+    const std::string notAside = text(0xB2D062A0).substr(0, text(0xB2D062A0).find("^2")) + missing;
+    const struct {
+        const char* name;
+        std::string tmpdir;
+        size_t largestBlock;  // 0: every allocation comes
+        std::string told;     // the alert's text starts so
+    } rows[] = {
         // The new canvas's images take blocks of 4 and 16 MB; the open painting's, 2 MB.
-        LargeAllocFails shortOfMemory(3 * 1024 * 1024);
-        ASSERT_EQ(pane->CreatePainting(), kSuccess);
+        {"a canvas memory cannot make", tmp.Path(), 3 * 1024 * 1024, tooLarge},
+        {"the open painting not set aside", missing, 0, notAside},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        NewPainting(720, 720);
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetTracingImage, nullptr, new CImage(40, 30)), kSuccess);
+        const std::string before = state();
+        ASSERT_EQ(before, "720x720 new modified 1 layers 2 tracing 40 undo 1");
+        if (!pane->IsShown()) ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
+        Type(kNewFileWidthId, u"2000");
+        Type(kNewFileHeightId, u"2000");
+        harness.alerts.shown.clear();
+        CWindowBase* tag = harness.Shell().currentWindow;
+        harness.Shell().currentWindow = GetWindowList().data[0];
+        {
+            ScopedEnv scope("TMPDIR", row.tmpdir.c_str());
+            std::optional<LargeAllocFails> shortOfMemory;
+            if (row.largestBlock > 0) shortOfMemory.emplace(row.largestBlock);
+            ASSERT_EQ(pane->CreatePainting(), kSuccess);
+        }
+        harness.Shell().currentWindow = tag;
+        EXPECT_TRUE(pane->IsShown());
+        EXPECT_EQ(state(), before);
+        ASSERT_EQ(harness.alerts.shown.size(), 1u);
+        EXPECT_EQ(harness.alerts.shown[0].text.substr(0, row.told.size()), row.told);
     }
-    harness.Shell().currentWindow = tag;
-    EXPECT_TRUE(pane->IsShown());
-    EXPECT_EQ(state(), before);
-    ASSERT_EQ(harness.alerts.shown.size(), 1u);
-    std::string told = harness.app.GetStringTable()->GetStringField(0xB2D06142, 0).ToUTF8();
-    told.replace(told.find("^1"), 2, "2000");
-    told.replace(told.find("^2"), 2, "2000");
-    EXPECT_EQ(harness.alerts.shown[0].text, told);
-}
-
-// A changed painting that cannot be set aside (its folder missing) stays as it was: the
-// new painting is refused once, naming the folder.
-TEST_F(NewFilePaneFixture, ANewPaintingThatCannotSetTheOpenPaintingAsideIsRefusedNamingTheFolder) {
-    TempFolder tmp;
-    const std::string missing = tmp.File("missing");
-    ScopedEnv scope("TMPDIR", missing.c_str());
-    ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
-    Type(kNewFileWidthId, u"640");
-    harness.alerts.shown.clear();
-    CWindowBase* tag = harness.Shell().currentWindow;
-    harness.Shell().currentWindow = GetWindowList().data[0];
-    ASSERT_EQ(pane->CreatePainting(), kSuccess);
-    harness.Shell().currentWindow = tag;
-    EXPECT_TRUE(pane->IsShown());
-    int32_t layers = 0;
-    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerCount, nullptr, &layers), kSuccess);
-    EXPECT_EQ(layers, 2);
-    CProjectInfo* project = nullptr;
-    ASSERT_EQ(Query(MsgTo::kBackbone, kMsgProjectInfo, nullptr, &project), kSuccess);
-    EXPECT_EQ(project->width, 720);
-    EXPECT_EQ(project->modified, 1);
-    ASSERT_EQ(harness.alerts.shown.size(), 1u);
-    std::string told = harness.app.GetStringTable()->GetStringField(0xB2D062A0, 0).ToUTF8();
-    told = told.substr(0, told.find("^2")) + missing;
-    EXPECT_EQ(harness.alerts.shown[0].text.substr(0, told.size()), told);
 }
 
 // The source image becomes the tracing image: one past the pictures' budget is refused
