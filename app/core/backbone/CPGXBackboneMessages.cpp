@@ -111,14 +111,6 @@ int32_t CPGXBackbone::DocumentMessage(uint32_t id, zCCmdTarget* sender, int64_t 
             if (set && r == kSuccess) SetModified();
             return r;
         }
-        case kMsgDuplicateLayer: {
-            // The copy marks the painting before it is made; one that could not be made
-            // leaves the mark as the painting had it.
-            const int32_t modified = project_.modified;
-            const int32_t r = Forward(id, sender, param, set);
-            if (set && r != kSuccess) project_.modified = modified;
-            return r;
-        }
         case kMsgTracingFitMode:
             // Asking for the tracing image's placement changes nothing.
             if (set) SetModified();
@@ -152,10 +144,10 @@ int32_t CPGXBackbone::NewDocument(zCCmdTarget* sender, int64_t param, int32_t se
     if (info->width > kMaxCanvasSide) info->width = kMaxCanvasSide;
     if (info->height > kMaxCanvasSide) info->height = kMaxCanvasSide;
     info->resolution = ClampResolution(info->resolution);
-    // A size the canvas cannot hold is refused while the open painting is still whole. An
-    // open that holds the painting aside weighed its size before writing it there (what
-    // the writing left mapped would only weigh against it now), and a put-back brings
-    // back what memory held a moment ago.
+    // A size the canvas cannot hold is refused while the open painting is still whole. A
+    // command that holds the painting aside (an open, a new painting) weighed its size
+    // before writing it there (what the writing left mapped would only weigh against it
+    // now), and a put-back brings back what memory held a moment ago.
     if (canvas_ && !paintingRead_.puttingBack && !paintingRead_.keepsHistory)
         if (const zResult r = canvas_->CheckDocumentSize(info->width, info->height)) return r;
     project_.width = info->width;
@@ -173,21 +165,20 @@ int32_t CPGXBackbone::NewDocument(zCCmdTarget* sender, int64_t param, int32_t se
         project_.units = units;
     }
     for (auto& tool : tools_) tool->ClearStrokeCount();
-    // An open that holds the painting it replaces aside starts the history once its read
-    // is whole.
-    if (!paintingRead_.keepsHistory) {
+    // A command that holds the painting it replaces aside starts the history once its
+    // painting is whole; the painting held keeps its origin, which a put-back brings back.
+    if (!paintingRead_.keepsHistory)
         if (const zResult r = undo_.Init(project_.width, project_.height, canvas_)) return r;
-        // A new painting has no file; without a picture to trace it is blank, until it is
-        // changed.
-        paintingOrigin_ = CPaintingOrigin();
-        paintingOrigin_.blank = info->secondText.Length() == 0 && !info->file.IsValid();
-    }
+    // A new painting has no file; without a picture to trace it is blank, until it is
+    // changed.
+    paintingOrigin_ = CPaintingOrigin();
+    paintingOrigin_.blank = info->secondText.Length() == 0 && !info->file.IsValid();
     Send(*this, kMsgToolReloadsColour, this);
     Send(MsgTo::kRoot, kMsgNewDocument, this);
     ClearModified();
     Send(MsgTo::kRoot, kMsgDocumentChanged, this);
     if (!paintingRead_.keepsHistory || !canvas_) return Forward(kMsgDocumentSetup, sender, param, set);
-    // The open that holds the painting aside tells a setup that fails, once.
+    // The command that holds the painting aside tells a setup that fails, once.
     canvas_->setupToldByOpen = true;
     const int32_t r = Forward(kMsgDocumentSetup, sender, param, set);
     canvas_->setupToldByOpen = false;

@@ -325,15 +325,19 @@ zResult CPGXBackdrop::OpenImageAsPainting(const zCFRef& file) {
 
     CProjectInfo request(std::max(image->width, kMinimumPaintingSide), std::max(image->height, kMinimumPaintingSide),
                          file.GetNameWithoutExtension(), zCString(u""), 0);
+    auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
     const auto make = [&]() -> zResult {
         if (const int32_t r = Send(MsgTo::kRoot, kMsgOpeningPainting, nullptr)) return r;
         if (const int32_t r = Send(MsgTo::kBackbone, kMsgDocumentSetup, this, &request)) return r;
         (void)progress.SetProgress(0.4f);  // the progress display is best effort
-        return Send(MsgTo::kBackbone, kMsgPlaceImage, this, image.get());
+        if (const int32_t r = Send(MsgTo::kBackbone, kMsgPlaceImage, this, image.get())) return r;
+        // The painting holds the picture: it is not the blank one the set-up made, and a
+        // later open sets it aside.
+        if (backbone) backbone->PaintingOrigin().blank = false;
+        return kSuccess;
     };
     // A painting set up without its picture would be saved blank under the picture's
     // name: the open painting stays unless the new one is made whole.
-    auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
     // A size memory cannot hold is refused before the open painting is written aside.
     if (CCanvas* canvas = backbone ? backbone->GetCanvas() : nullptr)
         if (const zResult weighed = canvas->CheckDocumentSize(request.width, request.height)) {

@@ -28,6 +28,8 @@ constexpr uint32_t kOtherLanguageId = 0xB2D05E0E;
 // The open painting could not be set aside (^1 the file, ^2 the folder, ^3 why); one that
 // came back only in part (title; text, ^1 its name, ^2 why), and why when its file changed.
 constexpr uint32_t kAsideFailedId = 0xB2D06248;
+// The same for a new painting, made from no file (^2 the folder, ^3 why).
+constexpr uint32_t kNewPaintingAsideFailedId = 0xB2D062A0;
 constexpr uint32_t kPutBackTitleId = 0xB2D06249;
 constexpr uint32_t kPutBackTextId = 0xB2D0624A;
 constexpr uint32_t kFileChangedId = 0xB2D0624B;
@@ -236,7 +238,7 @@ void ReportAsideProblem(const zCBasePath& file, const std::string& folder, int e
     FileProblem problem = error != 0 ? ProblemOf(error) : FileProblem::kUnknown;
     if (problem == FileProblem::kUnknown && result == kOutOfMemory) problem = FileProblem::kNoMemory;
     if (problem == FileProblem::kUnknown && error != 0) problem = FileProblem::kWriteError;
-    zCString text = PresetStringField(kAsideFailedId);
+    zCString text = PresetStringField(file.GetPathString().Length() > 0 ? kAsideFailedId : kNewPaintingAsideFailedId);
     const zCString name = ShownName(file);
     zCString where;
     where.AssignUTF8(folder);
@@ -249,11 +251,11 @@ void ReportAsideProblem(const zCBasePath& file, const std::string& folder, int e
 
 void ReportPutBackProblem(const zCString& failure, const zCString& name, zResult result, bool fileChanged,
                           bool nothingBack, CopyKept how, const std::string& kept) {
-    const zCString reason = fileChanged ? PresetStringField(kFileChangedId)
-                                        : ReasonText(result == kOutOfMemory || result == kCreateObjectError
-                                                         ? FileProblem::kNoMemory
-                                                         : FileProblem::kDamaged,
-                                                     result);
+    // A copy read as damaged answers 17; any other failure is told in its code's words.
+    const FileProblem problem = result == kOutOfMemory || result == kCreateObjectError ? FileProblem::kNoMemory
+                                : result == kInvalidFile                              ? FileProblem::kDamaged
+                                                                                      : FileProblem::kUnknown;
+    const zCString reason = fileChanged ? PresetStringField(kFileChangedId) : ReasonText(problem, result);
     zCString text = PresetStringField(nothingBack ? kNothingBackTextId : kPutBackTextId);
     // The reason first, the names last: a name may itself hold "^2".
     text.Replace(zCString(u"^2"), reason);

@@ -56,9 +56,9 @@ FileProblem ImageOpenProblem(const zCBasePath& file, zResult result, FileProblem
 void ReportPictureProblem(zResult code, const zCBasePath& file, FileProblem tooLarge = FileProblem::kTooLarge);
 // Tells that a painting of this size could not be made for want of memory.
 void ReportPaintingSizeProblem(int32_t width, int32_t height);
-// Tells that the file was not opened because the open painting could not first be set
-// aside in the folder, with the system's reason (error, 0 when it gave none) or the
-// result's.
+// Tells that the file was not opened (a file with no path: that a new painting was not
+// made) because the open painting could not first be set aside in the folder, with the
+// system's reason (error, 0 when it gave none) or the result's.
 void ReportAsideProblem(const zCBasePath& file, const std::string& folder, int error, zResult result);
 // Where the whole copy of a painting that came back only in part was kept.
 enum class CopyKept {

@@ -194,10 +194,11 @@ zResult LoadPaintingFile(CPGXBackbone& backbone, CProjectInfo& request);
 // Replaces the open painting by the one `make` sets up, whole or not at all, as a
 // painting file opens: the open painting is set aside first and comes back as it was
 // (its layers, pictures, name, file, modified mark and undo history) when `make` fails;
-// a painting made whole starts its undo history afresh. The code of the step that
-// failed, or 2 when it was told: the painting could not be set aside, naming `file`, or
-// came back only in part. The writing aside fills the first part of the bar's current
-// piece of work, when given.
+// a painting made whole starts its undo history afresh and keeps the origin its set-up
+// gave it. The code of the step that failed, or 2 when it was told: the painting could
+// not be set aside, naming `file` (a new painting, made from no file, when it names
+// none), or came back only in part. The writing aside fills the first part of the bar's
+// current piece of work, when given.
 zResult ReplacePainting(CPGXBackbone& backbone, const zCFRef& file, const std::function<zResult()>& make,
                         zCProgress* progress = nullptr, CFileProgress* bar = nullptr);
 // Removes the paintings that programs killed during an open left set aside; those of a

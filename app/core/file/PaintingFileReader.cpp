@@ -362,7 +362,8 @@ constexpr uint32_t kNewPaintingNameStringId = 0xB2D05E06;
 // a new document keeps the undo history.
 class CPaintingAside {
 public:
-    // file: the file the open reads, named when the painting cannot be set aside;
+    // file: the file the open reads, named when the painting cannot be set aside (none
+    // for a new painting);
     // progress and bar: the open's, the first part of whose current piece of work then
     // covers the writing (null: the writing is told to no one).
     // problem: why the file could not be opened, for the alert of a failed open whose
@@ -491,8 +492,11 @@ public:
         Send(MsgTo::kRoot, kMsgDocumentChanged, &backbone_);
         held_.reset();
         if (whole) return cause;
+        // A new painting, made from no file, is told as a painting that could not be made.
         const zCString failure =
-            FileProblemText(opening_, false, problem_ ? problem_(opening_, cause) : FileProblem::kUnknown, cause);
+            opening_.IsValid()
+                ? FileProblemText(opening_, false, problem_ ? problem_(opening_, cause) : FileProblem::kUnknown, cause)
+                : PresetStringField(kDocumentSetupFailedStringId);
         ReportPutBackProblem(failure, name_, read, fileChanged, !setUp, how, kept);
         return kHandledResult;
     }
@@ -572,12 +576,13 @@ private:
     }
 
     // The copy written aside of a painting that could not be read back whole from it, as
-    // far as it is whole itself: unchanged since it was written, and refused only for want
-    // of memory (a copy that reads as damaged is no whole painting, and goes with its
-    // folder). It is moved into the data folder, or else kept where it is; `kept` names
-    // where it is then.
+    // far as it is whole itself: unchanged since it was written, and not read as damaged
+    // (a read cut short by memory, a read error or a step failing for a reason of its own
+    // leaves the copy whole; one that reads as damaged is no whole painting, and goes with
+    // its folder). It is moved into the data folder, or else kept where it is; `kept`
+    // names where it is then.
     CopyKept KeepCopy(zResult read, std::string& kept) {
-        if (!RanOutOfMemory(read) || FileStampOf(file_) != written_) return CopyKept::kNone;
+        if (read == kInvalidFile || FileStampOf(file_) != written_) return CopyKept::kNone;
         std::string folder;
         if (MakeKeptPaintingsFolder(folder) == kSuccess &&
             folder_.MoveFileOut(asideName_, folder, KeptPaintingStem(name_), kAsideFileSuffix, kept) == kSuccess)
@@ -994,11 +999,7 @@ zResult ReplacePainting(CPGXBackbone& backbone, const zCFRef& file, const std::f
     });
     if (zResult r = aside.Take()) return r;
     if (zResult r = make()) return aside.PutBack(r);
-    if (zResult r = aside.Commit()) return r;
-    // The painting made has no painting file and is not the blank one the setup saw: a
-    // later open sets it aside.
-    backbone.PaintingOrigin() = CPaintingOrigin();
-    return kSuccess;
+    return aside.Commit();
 }
 
 zResult ReadPaintingChunks(CPGXBackbone& backbone, CProjectInfo& request) {

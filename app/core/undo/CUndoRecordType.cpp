@@ -173,7 +173,8 @@ public:
         CLayerIndexPair pair;
         if (zResult result = ReadPair(step.stream, pair)) return result;
         if (Layers(step).CountAll() == 0) return kSuccess;
-        Layers(step).MergeLayers(pair, 0);
+        // One that fails has told it and left the layers as they were.
+        (void)Layers(step).MergeLayers(pair, 0);
         step.undo.Refresh();
         return kSuccess;
     }
@@ -220,7 +221,8 @@ public:
     }
     zResult Redo(CUndoStep& step) const override {
         if (Layers(step).CountAll() <= 1) return kSuccess;
-        Layers(step).Flatten(0);
+        // One that fails has told it and left the layers as they were.
+        (void)Layers(step).Flatten(0);
         step.undo.Refresh();
         return kSuccess;
     }
@@ -261,7 +263,8 @@ public:
     }
     zResult Redo(CUndoStep& step) const override {
         if (Layers(step).CountAll() == 0) return kSuccess;
-        Layers(step).MergeGroup(step.param, 0);
+        // One that fails has told it and left the layers as they were.
+        (void)Layers(step).MergeGroup(step.param, 0);
         step.undo.Refresh();
         return kSuccess;
     }

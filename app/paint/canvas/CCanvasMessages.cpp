@@ -93,9 +93,9 @@ int32_t CCanvas::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, 
             }
             break;
         case kMsgPasteAsTransform:
-            // A paste refused or failed leaves no modified mark.
+            // The pasted layer marks the painting once its transform is committed: a paste
+            // refused, failed or cancelled leaves the mark as it was.
             if (zResult result = OpenPastedLayerTransform(kMsgPasteAsTransform.Arg(param))) return result;
-            Send(MsgTo::kBackbone, kMsgSetModified, this);
             break;
         case kMsgScaleDisplayInto: {
             auto* image = kMsgScaleDisplayInto.Arg(param);

@@ -252,7 +252,8 @@ public:
     // Paints the image over the current paint layer as wet paint, placed by mode with
     // the scale setting (0..1) and offset of modes 3 and 4.
     [[nodiscard]] zResult ApplyTracingImage(CImage* image, int32_t mode, float scale, const zCPoint& offset);
-    // Bakes the renderer's pending transform into its target layers and consumes it.
+    // Bakes the renderer's pending transform into its target layers and consumes it; the
+    // painting is marked modified once a layer took it.
     [[nodiscard]] zResult ApplyLayerTransform();
     // Commits (non-zero) or cancels the pending transform, with its undo step.
     void FinishLayerTransform(int32_t commit);
@@ -273,12 +274,12 @@ public:
     // Merges the upper of two neighbouring paint layers' pair into one: the upper one
     // receives the composite and the lower one goes. A merge, group merge or flatten
     // that fails, or cannot record its step, leaves the layers and the history as they
-    // were and says so.
-    void MergeLayers(CLayerIndexPair& pair, int32_t recordUndo);
+    // were, says so and answers its code; one with nothing to merge answers 0.
+    [[nodiscard]] zResult MergeLayers(CLayerIndexPair& pair, int32_t recordUndo);
     // Bakes the group whose start marker is at index into one paint layer.
-    void MergeGroup(int32_t index, int32_t recordUndo);
+    [[nodiscard]] zResult MergeGroup(int32_t index, int32_t recordUndo);
     // Bakes the whole list into one paint layer.
-    void Flatten(int32_t recordUndo);
+    [[nodiscard]] zResult Flatten(int32_t recordUndo);
     // Whether the change would leave groups nested deeper than kMaxGroupDepth, which no
     // painting file may bring back: for kMsgNewLayer a new group with its markers where
     // NewGroupPlaces puts them (the pair unused), for kMsgMoveLayer and
@@ -312,8 +313,13 @@ private:
     // Records the cells of the layer at the index under rect as one paint step; the undo
     // service's answer.
     [[nodiscard]] zResult RecordPaintStep(int32_t index, CLayer* layer, const zCRect& rect);
+    // ApplyLayerTransform without the mark: `baked` tells whether a layer took the
+    // transform.
+    [[nodiscard]] zResult BakeLayerTransform(bool& baked);
     // Records the step of the pending transform and bakes it in; a bake that fails takes
-    // its step back. The first failure is answered.
+    // its step back. The first failure is answered; the painting is marked modified only
+    // once the whole commit is done, so that a layer made for the transform (a paste)
+    // marks it only once it stays.
     [[nodiscard]] zResult CommitLayerTransform(int32_t target, int32_t targetMade);
     // The current layer as a paint layer with a sized map, or the content operations'
     // early result in `early` (0 or 6) and null.

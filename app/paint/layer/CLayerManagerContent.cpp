@@ -314,6 +314,14 @@ zResult CLayerManager::ApplyTracingImage(CImage* image, int32_t mode, float scal
 }
 
 zResult CLayerManager::ApplyLayerTransform() {
+    bool baked = false;
+    const zResult result = BakeLayerTransform(baked);
+    if (baked) Send(MsgTo::kBackbone, kMsgSetModified, this);
+    return result;
+}
+
+zResult CLayerManager::BakeLayerTransform(bool& baked) {
+    baked = false;
     CLayerTransformPreview* preview = GetLayerTransformPreview();
     if (!preview) return kSuccess;
     const int32_t target = preview->GetTransformTarget();
@@ -341,13 +349,13 @@ zResult CLayerManager::ApplyLayerTransform() {
     // Every target's cells are transformed aside and put in place only once all are
     // made: a bake cut short leaves every layer as it was.
     const zCPoint size(CanvasWidth(), CanvasHeight());
-    std::vector<CPaintCellMap> baked(targets.size());
+    std::vector<CPaintCellMap> cells(targets.size());
     for (size_t k = 0; k < targets.size(); ++k) {
         auto* layer = static_cast<CLayer*>(layers.data[targets[k]]);
-        if (zResult result = layer->TransformCellsInto(baked[k], transform, size)) return result;
+        if (zResult result = layer->TransformCellsInto(cells[k], transform, size)) return result;
     }
-    for (size_t k = 0; k < targets.size(); ++k) static_cast<CLayer*>(layers.data[targets[k]])->TakeCells(baked[k]);
-    Send(MsgTo::kBackbone, kMsgSetModified, this);
+    for (size_t k = 0; k < targets.size(); ++k) static_cast<CLayer*>(layers.data[targets[k]])->TakeCells(cells[k]);
+    baked = !targets.empty();
     Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 1);
     return kSuccess;
 }
@@ -356,9 +364,14 @@ zResult CLayerManager::CommitLayerTransform(int32_t target, int32_t targetMade) 
     CLayerTransformPreview* preview = GetLayerTransformPreview();
     CPaintUndo* undo = GetPaintUndo();
     zCProgress progress(100, zCString(), 1);
+    bool baked = false;
+    const auto marked = [&](zResult result) {
+        if (result == kSuccess && (baked || targetMade)) Send(MsgTo::kBackbone, kMsgSetModified, this);
+        return result;
+    };
     if (targetMade) {
-        if (zResult result = ApplyLayerTransform()) return result;
-        if (target < 0 || target >= layers.size) return kSuccess;
+        if (zResult result = BakeLayerTransform(baked)) return result;
+        if (target < 0 || target >= layers.size) return marked(kSuccess);
         const int32_t before = currentIndex;
         currentIndex = Clamp(target);
         CLayerBase* layer = layers.data[currentIndex];
@@ -368,7 +381,7 @@ zResult CLayerManager::CommitLayerTransform(int32_t target, int32_t targetMade) 
             // A step written in part goes.
             if (undo) undo->WithdrawLastStep();
         }
-        return recorded;
+        return marked(recorded);
     }
     const CLayerTransform transform = preview->GetTransform();
     zResult recorded = kSuccess;
@@ -387,10 +400,10 @@ zResult CLayerManager::CommitLayerTransform(int32_t target, int32_t targetMade) 
             recorded = RecordPaintStep(target, static_cast<CLayer*>(layer), zCRect(0, 0, CanvasWidth(), CanvasHeight()));
         }
     }
-    if (recorded == kSuccess) recorded = ApplyLayerTransform();
+    if (recorded == kSuccess) recorded = BakeLayerTransform(baked);
     // The step of a bake that changed nothing goes with it, as does one written in part.
     if (recorded && undo) undo->WithdrawLastStep();
-    return recorded;
+    return marked(recorded);
 }
 
 void CLayerManager::FinishLayerTransform(int32_t commit) {

@@ -13,6 +13,13 @@ constexpr int32_t kHeightCombineCount = 3;
 
 void MarkModified(zCCmdTarget* sender) { Send(MsgTo::kBackbone, kMsgSetModified, sender); }
 
+// A command marks the painting once it has changed it: one that failed left the painting,
+// and so its mark, as they were.
+zResult MarkDone(zCCmdTarget* sender, zResult result) {
+    if (result == kSuccess) MarkModified(sender);
+    return result;
+}
+
 }  // namespace
 
 int32_t BlendModeFromId(uint32_t id) {
@@ -167,8 +174,8 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
             return 0;
         case kMsgDryLayers:
         case kMsgWetLayers:
-            MarkModified(this);
-            return id == kMsgDryLayers ? DryLayers(kMsgDryLayers.Arg(param)) : WetLayers(kMsgWetLayers.Arg(param));
+            return MarkDone(this, id == kMsgDryLayers ? DryLayers(kMsgDryLayers.Arg(param))
+                                                      : WetLayers(kMsgWetLayers.Arg(param)));
         case kMsgGetGrainImage: {
             if (set || !sender || layers.size == 0) return 0;
             const int32_t index = param < 0 ? currentIndex : kMsgGetGrainImage.Arg(param);
@@ -190,7 +197,6 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
                 RefuseDeeperGroups(id, CLayerIndexPair{}))
                 return kHandledResult;
             if (param == kLayerKindPaint && RefusesNewPaintLayer(currentIndex)) return kHandledResult;
-            MarkModified(this);
             Send(MsgTo::kRoot, kMsgLayerOpStart, this);
             zResult result = kSuccess;
             if (param == kLayerKindPaint) {
@@ -208,45 +214,44 @@ int32_t CLayerManager::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t p
                 // where their depth was weighed.
                 const CNewGroupPlaces places = NewGroupPlaces();
                 result = AddLayer(0, 0, kLayerKindGroupEnd, places.end);
-                if (result == kSuccess) result = AddLayer(0, 1, kMsgNewLayer.Arg(param), places.start);
+                if (result == kSuccess) {
+                    result = AddLayer(0, 1, kMsgNewLayer.Arg(param), places.start);
+                    // An end marker without its start would be a group of its own.
+                    if (result != kSuccess) RemoveLayerAt(places.end);
+                }
                 if (result == kSuccess) Send(MsgTo::kRoot, kMsgRefreshCanvas, this, 1);
             }
             UpdateGroupStates();
-            return result;
+            return MarkDone(this, result);
         }
         case kMsgDeleteLayer:
-            if (layers.size > 1 && HasOtherPaintLayer(kMsgDeleteLayer.Arg(param))) {
-                MarkModified(this);
-                return DeleteLayer(kMsgDeleteLayer.Arg(param));
-            }
+            if (layers.size > 1 && HasOtherPaintLayer(kMsgDeleteLayer.Arg(param)))
+                return MarkDone(this, DeleteLayer(kMsgDeleteLayer.Arg(param)));
             return 0;
         case kMsgClearLayer:
-            MarkModified(this);
-            return ClearLayer(kMsgClearLayer.Arg(param));
+            return MarkDone(this, ClearLayer(kMsgClearLayer.Arg(param)));
         case kMsgMergeLayers:
         case kMsgMoveLayer:
         case kMsgDuplicateLayer: {
             CLayerIndexPair* pair = kMsgMergeLayers.Arg(param);
             if (!pair) return 0;
             if (id != kMsgMergeLayers && RefuseDeeperGroups(id, *pair)) return kHandledResult;
-            MarkModified(this);
-            if (id == kMsgMergeLayers) {
-                MergeLayers(*pair, 1);
-            } else if (id == kMsgMoveLayer) {
+            // A copy refused or not made whole was told where it failed; a merge that
+            // failed was told and answers nothing.
+            if (id == kMsgDuplicateLayer) return MarkDone(this, DuplicateLayer(*pair, 1));
+            if (id == kMsgMoveLayer) {
                 MoveLayer(*pair, 1);
+                MarkModified(this);
             } else {
-                // A copy refused or not made whole was told where it failed.
-                return DuplicateLayer(*pair, 1);
+                (void)MarkDone(this, MergeLayers(*pair, 1));
             }
             return 0;
         }
         case kMsgFlatten:
-            MarkModified(this);
-            Flatten(1);
+            (void)MarkDone(this, Flatten(1));  // a flatten that failed was told
             return 0;
         case kMsgMergeGroup:
-            MarkModified(this);
-            MergeGroup(kMsgMergeGroup.Arg(param), 1);
+            (void)MarkDone(this, MergeGroup(kMsgMergeGroup.Arg(param), 1));  // one that failed was told
             return 0;
         case kMsgCopyLayer:
             return CopyLayerToClipboard(kMsgCopyLayer.Arg(param));

@@ -356,22 +356,22 @@ zResult CLayerManager::MergeWhole(int32_t at, int32_t from, int32_t to, zCProgre
     return result;
 }
 
-void CLayerManager::MergeLayers(CLayerIndexPair& pair, int32_t recordUndo) {
+zResult CLayerManager::MergeLayers(CLayerIndexPair& pair, int32_t recordUndo) {
     Send(MsgTo::kRoot, kMsgLayerOpStart, this);
-    if (layers.size == 0) return;
+    if (layers.size == 0) return kSuccess;
     pair.first = Clamp(pair.first);
     pair.second = Clamp(pair.second);
-    if (pair.first == pair.second) return;
+    if (pair.first == pair.second) return kSuccess;
     if (pair.first > pair.second) {
         const int32_t t = pair.first;
         pair.first = pair.second;
         pair.second = t;
     }
     // Only neighbours: merging across other layers would draw the ones between twice.
-    if (pair.second - pair.first != 1) return;
+    if (pair.second - pair.first != 1) return kSuccess;
     CLayerBase* upper = layers.data[pair.second];
     CLayerBase* lower = layers.data[pair.first];
-    if (!upper || !lower || upper->GetKind() != kLayerKindPaint || lower->GetKind() != kLayerKindPaint) return;
+    if (!upper || !lower || upper->GetKind() != kLayerKindPaint || lower->GetKind() != kLayerKindPaint) return kSuccess;
 
     zCProgress progress(lower->GetHeight() * 11 / 10, PresetStringField(kMergeLayersTitleStringId), 0);
     zResult result = kSuccess;
@@ -389,19 +389,20 @@ void CLayerManager::MergeLayers(CLayerIndexPair& pair, int32_t recordUndo) {
     (void)progress.Advance(1);  // the progress display is best effort
     UpdateGroupStates();
     Refresh(1);
+    return result;
 }
 
-void CLayerManager::MergeGroup(int32_t index, int32_t recordUndo) {
-    if (layers.size < 2) return;
+zResult CLayerManager::MergeGroup(int32_t index, int32_t recordUndo) {
+    if (layers.size < 2) return kSuccess;
     const int32_t start = Clamp(index);
     CLayerBase* marker = layers.data[start];
-    if (!IsGroupStart(marker)) return;
+    if (!IsGroupStart(marker)) return kSuccess;
     int32_t end = -1;
     for (int32_t i = 0; i < start && end < 0; ++i) {
         const CLayerBase* l = layers.data[i];
         if (l && l->GetKind() == kLayerKindGroupEnd && l->GetGroupStart() == start) end = i;
     }
-    if (end < 0) return;
+    if (end < 0) return kSuccess;
 
     Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     zCProgress progress(CanvasHeight() * 11 / 10, PresetStringField(kMergeGroupTitleStringId), 0);
@@ -410,7 +411,7 @@ void CLayerManager::MergeGroup(int32_t index, int32_t recordUndo) {
         if (CPaintUndo* undo = GetPaintUndo()) result = undo->RecordGroupMerged(CLayerIndexPair{start, end}, layers, &progress);
         if (result) {
             RefuseMerge(result, recordUndo);
-            return;
+            return result;
         }
     }
     // The group is baked as if fully shown; the result takes the group's settings.
@@ -442,23 +443,24 @@ void CLayerManager::MergeGroup(int32_t index, int32_t recordUndo) {
         }
     } else {
         for (int32_t i = start; i >= end; --i) DeleteEntry(i);
-        // A merge answers nothing: without memory for the empty layer the group is gone all the same.
+        // Without memory for the empty layer the group is gone all the same.
         (void)InsertLayer(end, kLayerKindPaint);
         currentIndex = end;
     }
     (void)progress.Advance(1);  // the progress display is best effort
     UpdateGroupStates();
     Refresh(1);
+    return result;
 }
 
-void CLayerManager::Flatten(int32_t recordUndo) {
-    if (layers.size < 2) return;
+zResult CLayerManager::Flatten(int32_t recordUndo) {
+    if (layers.size < 2) return kSuccess;
     CLayer* flat = new CLayer();
     const zResult made = flat ? flat->SetSize(CanvasWidth(), CanvasHeight()) : kOutOfMemory;
     if (made != kSuccess) {
         delete flat;
         RefuseMerge(made, 0);
-        return;
+        return made;
     }
     Send(MsgTo::kRoot, kMsgLayerOpStart, this);
     zCProgress progress(CanvasHeight() * 11 / 10, PresetStringField(kFlattenTitleStringId), 0);
@@ -481,4 +483,5 @@ void CLayerManager::Flatten(int32_t recordUndo) {
     (void)progress.Advance(1);  // the progress display is best effort
     UpdateGroupStates();
     Refresh(1);
+    return result;
 }

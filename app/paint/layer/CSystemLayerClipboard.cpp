@@ -108,7 +108,6 @@ zResult ReadLayer(CLayerManager& manager, std::vector<uint8_t>& bytes, int32_t n
         refused = true;
         return admitted;
     }
-    Send(MsgTo::kBackbone, kMsgSetModified, &manager);
     // A preview that cannot be sized or drawn only leaves the thumbnail stale.
     (void)paint->SetPreviewSize(gLayerPreviewSize.x, gLayerPreviewSize.y);
     // Named afresh, so that the layer's own name does not count as a clash.

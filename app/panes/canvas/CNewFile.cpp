@@ -6,6 +6,8 @@
 
 #include "app/core/CoreMessages.h"
 #include "app/core/app/CPGXApp.h"
+#include "app/core/backbone/CPGXBackbone.h"
+#include "app/core/file/PaintingFile.h"
 #include "app/core/file/FileReports.h"
 #include "app/core/backdrop/CPGXBackdrop.h"
 #include "app/core/preset/CKV3SizePreset.h"
@@ -337,17 +339,27 @@ zResult CNewFile::CreatePainting() {
     info.paper = paper;
     info.resolution = r;
     info.units = unit;
-    (void)Send(MsgTo::kRoot, kMsgOpeningPainting, this);
-    if (const int32_t answer = Send(MsgTo::kBackbone, kMsgDocumentSetup, this, &info)) {
+    const auto make = [&]() -> zResult {
+        (void)Send(MsgTo::kRoot, kMsgOpeningPainting, this);
+        return Send(MsgTo::kBackbone, kMsgDocumentSetup, this, &info);
+    };
+    // The open painting gives way only to a new one made whole, as to a painting opened:
+    // it is set aside first and put back as it was when the new one cannot be made. A
+    // size memory cannot hold is refused before it is set aside.
+    auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
+    CCanvas* canvas = backbone ? backbone->GetCanvas() : nullptr;
+    zResult answer = canvas ? canvas->CheckDocumentSize(width, height) : kSuccess;
+    if (answer == kSuccess) answer = canvas ? ReplacePainting(*backbone, zCFRef(), make) : make();
+    if (answer != kSuccess) {
         hold.reset();
         busy.reset();
-        // A size memory cannot hold was refused before anything changed: the pane stays
-        // for another size.
-        if (answer == kOutOfMemory) {
+        // Nothing changed, or the put-back that did not come whole was told: the pane
+        // stays for another size.
+        if (answer == kOutOfMemory || answer == kCreateObjectError) {
             ReportPaintingSizeProblem(width, height);
             return kSuccess;
         }
-        ReportAppError(answer, kNewFileCreateFailedStringId);
+        if (answer != kHandledResult) ReportAppError(answer, kNewFileCreateFailedStringId);
         return kSuccess;
     }
     (void)Hide(0, 0, kPaneReasonOk, 0);

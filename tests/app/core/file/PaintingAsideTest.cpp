@@ -72,18 +72,23 @@ std::vector<std::string> AsideFiles(const std::string& tmp) {
 }
 
 // The root widget during an open: calls `atOpening` when the open begins to replace the
-// painting (after it was set aside) and passes everything on to the fixture's root.
+// painting (after it was set aside), answers the document set-up numbered `failingSetup`
+// (from 1) with a read error, and passes everything else on to the fixture's root.
 class WatchingRoot : public zCCmdTarget {
 public:
-    WatchingRoot(PaneRoot& root, std::function<void()> atOpening) : root_(root), atOpening_(std::move(atOpening)) {}
+    WatchingRoot(PaneRoot& root, std::function<void()> atOpening, int failingSetup = 0)
+        : root_(root), atOpening_(std::move(atOpening)), failingSetup_(failingSetup) {}
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
         if (id == kMsgOpeningPainting && atOpening_) atOpening_();
+        if (id == kMsgDocumentSetup && ++setups_ == failingSetup_) return kStreamError;
         return root_.HandleMessage(id, sender, param, set);
     }
 
 private:
     PaneRoot& root_;
     std::function<void()> atOpening_;
+    int failingSetup_;
+    int setups_ = 0;
     zCServiceScope<zCCmdTarget> scope_{gRootWidget, this};
 };
 
@@ -594,6 +599,32 @@ TEST(PaintingAside, APutBackShortOfMemoryKeepsTheCopySetAsideAndNamesIt) {
         for (const std::string& folder : kept) std::filesystem::remove_all(folder);
         std::filesystem::remove_all(dataFolder);
     }
+}
+
+// A put-back whose read fails for another reason than memory or the copy's own damage (a
+// step of it meeting a read error) keeps the copy set aside, whole itself, names it and
+// tells the reason in its own words; the copy opens as the whole painting.
+TEST(PaintingAside, APutBackFailingForAnotherReasonKeepsTheCopySetAside) {
+    FailingOpen scene;
+    Installed& t = scene.t;
+    (void)t.app.stringTable.AddString(kResultTitleBaseId + kStreamError, zCString(u"read error."), zCString(u"test"));
+    t.Fresh();
+    PaintSome(t, 70, 60);
+    Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
+    t.alert.shown.clear();
+    {
+        // The second set-up is the put-back's, as it reads the copy's document.
+        WatchingRoot watching(t.root, nullptr, 2);
+        EXPECT_EQ(t.Open(scene.failing), kHandledResult);
+    }
+    const std::string copy = scene.data.File("Zorvik test painting/Kept/test.kvp");
+    ASSERT_TRUE(Exists(copy));
+    ASSERT_EQ(t.alert.shown.size(), 1u);
+    EXPECT_EQ(t.alert.shown.back().text,
+              "failing.paint not opened: damaged. test gone: read error. kept " + copy + ".");
+    ASSERT_EQ(t.Open(copy), kSuccess);
+    EXPECT_EQ(t.Canvas().layerManager.CountAll(), 2);
+    EXPECT_EQ(t.backbone->GetProject().file.GetPathString().ToUTF8(), "");
 }
 
 // A painting read back from its own file that another program wrote over or replaced

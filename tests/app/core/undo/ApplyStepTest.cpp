@@ -89,16 +89,17 @@ TEST(ApplyStep, EveryLayerOperationIsUndoneAndRedone) {
         {"5 layers merged", nullptr,
          [](UndoFixture& f) {
              CLayerIndexPair pair{2, 1};
-             f.Layers().MergeLayers(pair, 1);
+             ASSERT_EQ(f.Layers().MergeLayers(pair, 1), kSuccess);
          }},
         {"6 layer duplicated", nullptr,
          [](UndoFixture& f) {
              CLayerIndexPair pair{1, 2};
              EXPECT_EQ(f.Layers().DuplicateLayer(pair, 1), kSuccess);
          }},
-        {"7 flatten", nullptr, [](UndoFixture& f) { f.Layers().Flatten(1); }},
+        {"7 flatten", nullptr, [](UndoFixture& f) { ASSERT_EQ(f.Layers().Flatten(1), kSuccess); }},
         {"8 canvas resized", nullptr, ResizeTo80x40},
-        {"9 group merged", group, [](UndoFixture& f) { f.Layers().MergeGroup(GroupStart(f.Layers()), 1); }},
+        {"9 group merged", group,
+         [](UndoFixture& f) { ASSERT_EQ(f.Layers().MergeGroup(GroupStart(f.Layers()), 1), kSuccess); }},
         {"10 group transformed", group,
          [turn](UndoFixture& f) {
              const int32_t start = GroupStart(f.Layers());
@@ -318,10 +319,10 @@ TEST(ApplyStep, ADamagedRecordIsRefusedWholeAndKeepsTheHistory) {
         {"5 layers merged", nullptr,
          [](UndoFixture& f) {
              CLayerIndexPair pair{2, 1};
-             f.Layers().MergeLayers(pair, 1);
+             ASSERT_EQ(f.Layers().MergeLayers(pair, 1), kSuccess);
          },
          0, 8, 1, true},
-        {"7 flatten", nullptr, [](UndoFixture& f) { f.Layers().Flatten(1); }, 0, 4, 2, false},
+        {"7 flatten", nullptr, [](UndoFixture& f) { ASSERT_EQ(f.Layers().Flatten(1), kSuccess); }, 0, 4, 2, false},
         {"8 canvas resized", stencils,
          [](UndoFixture& f) {
              CLayerResize size;
@@ -331,7 +332,8 @@ TEST(ApplyStep, ADamagedRecordIsRefusedWholeAndKeepsTheHistory) {
              ASSERT_EQ(f.h.canvas.Resize(size, 1), kSuccess);
          },
          0, 44, 1, true},
-        {"9 group merged", group, [](UndoFixture& f) { f.Layers().MergeGroup(GroupStart(f.Layers()), 1); }, 0, 12, 1,
+        {"9 group merged", group,
+         [](UndoFixture& f) { ASSERT_EQ(f.Layers().MergeGroup(GroupStart(f.Layers()), 1), kSuccess); }, 0, 12, 1,
          false},
         {"10 group transformed", group,
          [turn](UndoFixture& f) {

@@ -87,19 +87,19 @@ const Row kRows[] = {
     {"merge down", nullptr,
      [](UndoFixture& f) {
          CLayerIndexPair pair{2, 1};
-         f.Layers().MergeLayers(pair, 1);
+         (void)f.Layers().MergeLayers(pair, 1);  // a merge that failed was told
          return Done(f);
      },
      1, false},
     {"group merge", Group,
      [](UndoFixture& f) {
-         f.Layers().MergeGroup(GroupStart(f.Layers()), 1);
+         (void)f.Layers().MergeGroup(GroupStart(f.Layers()), 1);  // one that failed was told
          return Done(f);
      },
      1, false},
     {"flatten", nullptr,
      [](UndoFixture& f) {
-         f.Layers().Flatten(1);
+         (void)f.Layers().Flatten(1);  // one that failed was told
          return Done(f);
      },
      1, false},
@@ -299,6 +299,87 @@ TEST(FailedCommand, LeavesThePaintingAndItsHistoryAsTheyWereAndSaysSo) {
         }
         arrows.Check(name + ", the disk full");
         (void)CheckOutcome(row, f, before, whole, answer, alerts, name + ", the disk full");
+    }
+    gClipboard.reset();
+}
+
+// The layer commands as the menus, the layer panes and the transform panel send them.
+struct MarkRow {
+    const char* name;
+    std::function<void(UndoFixture&)> setUp;
+    std::function<void(UndoFixture&)> command;
+};
+
+void Pair(MsgId<CLayerIndexPair*> msg, int32_t first, int32_t second) {
+    CLayerIndexPair pair{first, second};
+    (void)Send(MsgTo::kBackbone, msg, nullptr, &pair);  // a failure is told by the command
+}
+
+void Commit() { (void)Send(MsgTo::kBackbone, kMsgFinishTransform, nullptr, 1); }  // told by the transform
+
+// The picture pasted, then the transform panel closed with `commit`.
+void PastePicture(int32_t commit) {
+    const zResult opened = Send(MsgTo::kBackbone, kMsgPasteAsTransform, nullptr, gPicture.release());
+    if (opened == kSuccess) (void)Send(MsgTo::kBackbone, kMsgFinishTransform, nullptr, commit);
+    TellPasteFailed(opened);
+}
+
+const MarkRow kMarkRows[] = {
+    {"new layer", nullptr, [](UndoFixture&) { (void)Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0); }},
+    {"new group", nullptr,
+     [](UndoFixture&) { (void)Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, kLayerKindGroupClosed); }},
+    {"delete", nullptr, [](UndoFixture&) { (void)Send(MsgTo::kBackbone, kMsgDeleteLayer, nullptr, 1); }},
+    {"clear", nullptr, [](UndoFixture&) { (void)Send(MsgTo::kBackbone, kMsgClearLayer, nullptr, 1); }},
+    {"merge down", nullptr, [](UndoFixture&) { Pair(kMsgMergeLayers, 2, 1); }},
+    {"move", nullptr, [](UndoFixture&) { Pair(kMsgMoveLayer, 0, 2); }},
+    {"duplicate of a paint layer", nullptr, [](UndoFixture&) { Pair(kMsgDuplicateLayer, 1, 2); }},
+    {"duplicate of a group", Group,
+     [](UndoFixture& f) { Pair(kMsgDuplicateLayer, GroupStart(f.Layers()), GroupStart(f.Layers()) + 1); }},
+    {"flatten", nullptr, [](UndoFixture&) { (void)Send(MsgTo::kBackbone, kMsgFlatten, nullptr); }},
+    {"group merge", Group,
+     [](UndoFixture& f) { (void)Send(MsgTo::kBackbone, kMsgMergeGroup, nullptr, GroupStart(f.Layers())); }},
+    {"transform of a paint layer", [](UndoFixture& f) { Pending(f, 2); }, [](UndoFixture&) { Commit(); }},
+    {"transform of a group",
+     [](UndoFixture& f) {
+         Group(f);
+         Pending(f, GroupStart(f.Layers()));
+     },
+     [](UndoFixture&) { Commit(); }},
+    {"transform of every layer", [](UndoFixture& f) { Pending(f, -1); }, [](UndoFixture&) { Commit(); }},
+    {"import of a picture, the transform applied", Picture, [](UndoFixture&) { PastePicture(1); }},
+    {"import of a picture, the transform cancelled", Picture, [](UndoFixture&) { PastePicture(0); }},
+    {"paste of a layer, the transform applied", LayerOnTheClipboard,
+     [](UndoFixture& f) {
+         CSystemLayerClipboard clipboard;
+         // Told by the paste itself when it leaves nothing.
+         if (clipboard.PasteLayer(f.Layers()) == kSuccess) Commit();
+     }},
+};
+
+// A layer command marks the painting modified once it has changed it: one that failed,
+// wherever an allocation fails, and left the painting as it was leaves the mark as it was.
+TEST(FailedCommand, MarksThePaintingOnlyOnceTheCommandHasChangedIt) {
+    for (const MarkRow& row : kMarkRows) {
+        for (const int failures : {1, -1}) {
+            for (int successes = 0; successes < 20000; ++successes) {
+                UndoFixture f;
+                if (row.setUp) row.setUp(f);
+                const std::string before = f.Snapshot();
+                f.backbone.marks = 0;
+                host::FakeAlert alerts;
+                int calls = 0;
+                {
+                    FailingAlloc failing(successes, failures);
+                    row.command(f);
+                    calls = FailingAlloc::Calls();
+                }
+                const bool changed = f.Snapshot() != before;
+                EXPECT_EQ(f.backbone.marks > 0, changed)
+                    << row.name << ", allocation " << successes << (failures < 0 ? " on" : "")
+                    << (changed ? ": changed, not marked" : ": as it was, marked");
+                if (calls <= successes) break;  // the command ran whole
+            }
+        }
     }
     gClipboard.reset();
 }

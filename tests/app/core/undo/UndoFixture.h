@@ -21,15 +21,20 @@
 
 namespace undotest {
 
-// The backbone: the stencil picker's request goes to the fake, the rest to the harness.
+// The backbone: the stencil picker's request goes to the fake, the rest to the harness;
+// the painting's modified mark is counted.
 class Backbone : public zCCmdTarget {
 public:
     Backbone(paintharness::PaintHarness& harness, FakeStencilManager& stencils) : h_(harness), s_(stencils) {}
     int32_t HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t param, int32_t set) override {
+        if (id == kMsgSetModified) ++marks;
         int32_t answer = 0;
         if (id == kMsgStencilFromLayer && s_.Answer(id, param, answer)) return answer;
         return h_.HandleMessage(id, sender, param, set);
     }
+
+    // How often the painting was marked modified.
+    int32_t marks = 0;
 
 private:
     paintharness::PaintHarness& h_;

@@ -368,7 +368,8 @@ TEST_F(CanvasMessagesTest, PastedImageOpensAsATransformedLayer) {
     EXPECT_EQ(preview.calls, (std::vector<std::string>{"reset", "render 1 1 100x80"}));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"panel 1"}));
     EXPECT_EQ(canvas.layerManager.currentIndex, 0);
-    EXPECT_EQ(backbone.messages.front().id, kMsgSetModified);
+    // The pending layer marks the painting only once its transform is committed.
+    for (const auto& message : backbone.messages) EXPECT_NE(message.id, kMsgSetModified);
     EXPECT_EQ(Send(kMsgPasteAsTransform, 0), kBadParameter);
 }
 

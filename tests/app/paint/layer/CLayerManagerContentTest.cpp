@@ -369,10 +369,12 @@ TEST(LayerContent, ApplyLayerTransformChangesOnlyItsTargets) {
         EXPECT_EQ(MovedLayers(f), c.moved);
         EXPECT_EQ(preview.target, -2);
         if (c.target != -2) {
-            ASSERT_EQ(f.backbone.messages.size(), 2u);
-            EXPECT_EQ(f.backbone.messages[0].id, kMsgSetModified);
-            EXPECT_EQ(f.backbone.messages[1].id, kMsgRefreshCanvas);
-            EXPECT_EQ(f.backbone.messages[1].param, 1);
+            // The painting is marked modified once a layer took the transform.
+            const size_t marked = std::string(c.moved).empty() ? 0 : 1;
+            ASSERT_EQ(f.backbone.messages.size(), 1u + marked);
+            EXPECT_EQ(f.backbone.messages[0].id, kMsgRefreshCanvas);
+            EXPECT_EQ(f.backbone.messages[0].param, 1);
+            if (marked) EXPECT_EQ(f.backbone.messages[1].id, kMsgSetModified);
         }
     }
 }

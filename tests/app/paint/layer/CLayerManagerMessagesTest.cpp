@@ -23,6 +23,10 @@ uint32_t FirstBackboneId(const LayerManagerFixture& f) {
     return f.backbone.messages.empty() ? 0 : f.backbone.messages.front().id;
 }
 
+uint32_t LastBackboneId(const LayerManagerFixture& f) {
+    return f.backbone.messages.empty() ? 0 : f.backbone.messages.back().id;
+}
+
 // ---- settings: a set changes the layer, a query answers what it holds ----
 
 TEST(LayerMessages, SettingsAreSetAndAnsweredPerLayer) {
@@ -335,9 +339,9 @@ TEST(LayerMessages, PreviewSizeIsSetOnEveryPaintLayerAndAnswered) {
 
 namespace {
 
-// Rows that change the list or its content: "modified" goes to the backbone before
-// anything else, then the operation runs.
-TEST(LayerMessages, ListAndContentRowsMarkTheDocumentModifiedFirst) {
+// Rows that change the list or its content: the operation runs, then "modified" goes to
+// the backbone, once the painting has changed.
+TEST(LayerMessages, ListAndContentRowsMarkTheDocumentModifiedOnceChanged) {
     struct Case {
         const char* name;
         uint32_t id;
@@ -388,7 +392,7 @@ TEST(LayerMessages, ListAndContentRowsMarkTheDocumentModifiedFirst) {
                 painttest::Cell(0xFF0000FF, 10, 300);
         }
         Send(f, c.id, c.param(f));
-        EXPECT_EQ(FirstBackboneId(f), kMsgSetModified);
+        EXPECT_EQ(LastBackboneId(f), kMsgSetModified);
         EXPECT_EQ(c.effect(f), c.expected);
     }
 }

@@ -140,7 +140,7 @@ TEST(LayerStackMerge, NeighboursLeaveTheUpperLayerInTheLowersPlace) {
         CLayerBase* upper = f.manager.layers.data[2];
         CLayerBase* lower = f.manager.layers.data[1];
         CLayerIndexPair pair{c.first, c.second};
-        f.manager.MergeLayers(pair, 1);
+        ASSERT_EQ(f.manager.MergeLayers(pair, 1), kSuccess);
         ASSERT_EQ(f.manager.layers.size, 2);
         EXPECT_EQ(f.manager.layers.data[1], upper);
         EXPECT_EQ(f.manager.currentIndex, 1);
@@ -166,7 +166,7 @@ TEST(LayerStackMerge, PairsThatAreNotTwoNeighbouringPaintLayersChangeNothing) {
         f.Build(c.list);
         const std::string before = f.Shape();
         CLayerIndexPair pair{c.first, c.second};
-        f.manager.MergeLayers(pair, 1);
+        EXPECT_EQ(f.manager.MergeLayers(pair, 1), kSuccess) << "nothing to merge";
         EXPECT_EQ(f.Shape(), before);
         EXPECT_TRUE(f.undo.steps.empty());
         EXPECT_EQ(f.log, Strings({"start"}));
@@ -181,7 +181,7 @@ TEST(LayerMergeGroup, ReplacesTheGroupByItsFirstPaintLayerWithTheGroupsSettings)
     marker->SetOpacity(0.5f);
     marker->SetHeightCombineMode(2);
     CLayerBase* first = f.manager.layers.data[2];
-    f.manager.MergeGroup(4, 1);
+    ASSERT_EQ(f.manager.MergeGroup(4, 1), kSuccess);
     // The merged layer is named after the group.
     EXPECT_EQ(f.Shape(), "x|g|y");
     EXPECT_EQ(f.manager.layers.data[1], first);
@@ -208,7 +208,7 @@ TEST(LayerMergeGroup, GroupWithoutPaintBecomesOneEmptyPaintLayer) {
         SCOPED_TRACE(c.name);
         LayerManagerFixture f;
         f.Build(c.list);
-        f.manager.MergeGroup(c.index, 0);
+        EXPECT_EQ(f.manager.MergeGroup(c.index, 0), kSuccess);
         EXPECT_EQ(f.Shape(), c.expected);
         EXPECT_EQ(f.manager.currentIndex, c.current);
         EXPECT_EQ(f.manager.layers.data[c.current]->GetWidth(), f.canvas.width);
@@ -230,7 +230,7 @@ TEST(LayerMergeGroup, AnythingButAStartMarkerChangesNothing) {
         LayerManagerFixture f;
         f.Build(c.list);
         const std::string before = f.Shape();
-        f.manager.MergeGroup(c.index, 1);
+        EXPECT_EQ(f.manager.MergeGroup(c.index, 1), kSuccess) << "nothing to merge";
         EXPECT_EQ(f.Shape(), before);
         EXPECT_TRUE(f.log.empty());
     }
@@ -240,7 +240,7 @@ TEST(LayerFlatten, LeavesOnePaintLayerAtTheBottom) {
     LayerManagerFixture f;
     f.Build("a E b S:g c");
     f.manager.currentIndex = 4;
-    f.manager.Flatten(1);
+    ASSERT_EQ(f.manager.Flatten(1), kSuccess);
     ASSERT_EQ(f.manager.layers.size, 1);
     EXPECT_EQ(f.manager.layers.data[0]->GetKind(), kLayerKindPaint);
     EXPECT_EQ(f.manager.layers.data[0]->GetWidth(), f.canvas.width);
@@ -254,7 +254,7 @@ TEST(LayerFlatten, SingleLayerChangesNothing) {
     LayerManagerFixture f;
     f.Build("a");
     CLayerBase* only = f.manager.layers.data[0];
-    f.manager.Flatten(1);
+    EXPECT_EQ(f.manager.Flatten(1), kSuccess);
     EXPECT_EQ(f.manager.layers.data[0], only);
     EXPECT_TRUE(f.log.empty());
 }
@@ -287,12 +287,12 @@ TEST(LayerStackConvention, RootFirstThenUndoBeforeTheChangeThenRefresh) {
         {"merge", "a b",
          [](CLayerManager& m, int32_t u) {
              CLayerIndexPair p{1, 0};
-             m.MergeLayers(p, u);
+             EXPECT_EQ(m.MergeLayers(p, u), kSuccess);
          },
          {"start", "RecordLayersMerged 0 1", "start", "refresh 1"}},
-        {"merge group", "x E m S:g", [](CLayerManager& m, int32_t u) { m.MergeGroup(3, u); },
+        {"merge group", "x E m S:g", [](CLayerManager& m, int32_t u) { EXPECT_EQ(m.MergeGroup(3, u), kSuccess); },
          {"start", "RecordGroupMerged 3 1", "start", "refresh 1"}},
-        {"flatten", "a b", [](CLayerManager& m, int32_t u) { m.Flatten(u); }, {"start", "RecordFlatten 2 0", "start", "refresh 1"}},
+        {"flatten", "a b", [](CLayerManager& m, int32_t u) { EXPECT_EQ(m.Flatten(u), kSuccess); }, {"start", "RecordFlatten 2 0", "start", "refresh 1"}},
     };
     for (const ConventionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,14 +395,17 @@ TEST(LayerStackFailures, FlattenWithoutMemoryKeepsTheLayers) {
         LayerManagerFixture f;
         f.Build("a E b S:g");
         bool done = false;
+        zResult flattened = kSuccess;
         {
             FailingAlloc failing(successes);
-            f.manager.Flatten(1);
+            flattened = f.manager.Flatten(1);
             done = FailingAlloc::Calls() <= successes;
         }
         SCOPED_TRACE(successes);
         const std::string shape = f.Shape();
         EXPECT_TRUE(shape == "a|E|b|S:g" || f.manager.layers.size == 1) << shape;
+        // The answer says which: the layers kept, or flattened.
+        EXPECT_EQ(flattened == kSuccess, f.manager.layers.size == 1) << shape;
         return done;
     });
 }

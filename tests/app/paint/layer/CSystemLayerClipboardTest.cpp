@@ -148,7 +148,8 @@ TEST(SystemLayerClipboard, PastingOwnBytesAddsTheLayerAboveTheCurrentOne) {
     ASSERT_EQ(f.layers.PasteLayer(f.manager), kSuccess);
     EXPECT_EQ(f.Shape(), "Sky|Sky 1|a") << "a name that exists gets a counter";
     EXPECT_EQ(f.manager.currentIndex, 1);
-    EXPECT_EQ(f.Joined(), "start, modified, show 1, refresh 1");
+    // The pending layer marks the painting only once its transform is committed.
+    EXPECT_EQ(f.Joined(), "start, show 1, refresh 1");
     EXPECT_EQ(f.pasted, nullptr) << "the image flavour is not used";
     std::vector<uint8_t> after;
     ASSERT_EQ(f.clipboard.ReadFlavour(kLayerClipboardType, &after), 0);

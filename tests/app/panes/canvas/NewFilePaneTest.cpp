@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/core/CoreMessages.h"
+#include "app/core/backbone/CPGXBackbone.h"
 #include "app/core/file/PaintingPictures.h"
 #include "app/core/preset/CKV3SizePreset.h"
 #include "app/paint/PaintMessages.h"
@@ -42,9 +44,11 @@
 #include "framework/text/widgets/CTxWidget.h"
 #include "framework/widgets/image/CImWidget.h"
 #include "tests/app/panes/canvas/GrainPickerClicks.h"
+#include "tests/support/FailingAlloc.h"
 #include "tests/support/PaneHarness.h"
 #include "tests/support/PngHeader.h"
 #include "tests/support/ProgressStartListener.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -356,6 +360,10 @@ TEST_F(NewFilePaneFixture, ThePaintingGetsTheSizeAndThePaper) {
     CLayerPaperRequest request{&layerPaper, -1};
     ASSERT_EQ(Query(MsgTo::kBackbone, kMsgLayerPaper, nullptr, &request), kSuccess);
     EXPECT_EQ(layerPaper.paperColour, 0xFF336699u);
+    // Made whole, it is the blank painting that a later open sets up again, not sets aside.
+    auto* backbone = dynamic_cast<CPGXBackbone*>(gBackbone.Get());
+    ASSERT_NE(backbone, nullptr);
+    EXPECT_TRUE(backbone->PaintingOrigin().blank);
 }
 
 TEST_F(NewFilePaneFixture, ASizeMemoryCannotHoldKeepsThePaintingAndNamesTheSize) {
@@ -379,6 +387,70 @@ TEST_F(NewFilePaneFixture, ASizeMemoryCannotHoldKeepsThePaintingAndNamesTheSize)
     EXPECT_EQ(project->width, 720);
     EXPECT_EQ(project->height, 720);
     EXPECT_EQ(project->name.ToUTF8(), "new");
+}
+
+// A new painting that cannot be made leaves the open painting whole (its layers, tracing
+// image, name, modified mark and history), told once, and the pane stays for another size:
+// one whose size passes the weighing but whose canvas memory then cannot make, told in the
+// size's words, and one for which the open painting, changed, cannot be set aside (its
+// folder missing), told naming the folder.
+TEST_F(NewFilePaneFixture, ANewPaintingThatCannotBeMadeLeavesTheOpenPaintingWhole) {
+    TempFolder tmp;
+    const std::string missing = tmp.File("missing");
+    const auto state = [&] {
+        CProjectInfo* project = nullptr;
+        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgProjectInfo, nullptr, &project), kSuccess);
+        int32_t layers = 0;
+        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgLayerCount, nullptr, &layers), kSuccess);
+        CImage* tracing = nullptr;
+        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgTracingImage, nullptr, &tracing), kSuccess);
+        int32_t undo = 0;
+        EXPECT_EQ(Query(MsgTo::kBackbone, kMsgCanUndo, nullptr, &undo), kSuccess);
+        return std::to_string(project->width) + "x" + std::to_string(project->height) + " " +
+               project->name.ToUTF8() + " modified " + std::to_string(project->modified) + " layers " +
+               std::to_string(layers) + " tracing " + (tracing ? std::to_string(tracing->width) : "none") +
+               " undo " + std::to_string(undo);
+    };
+    const auto text = [&](uint32_t id) { return harness.app.GetStringTable()->GetStringField(id, 0).ToUTF8(); };
+    std::string tooLarge = text(0xB2D06142);
+    tooLarge.replace(tooLarge.find("^1"), 2, "2000");
+    tooLarge.replace(tooLarge.find("^2"), 2, "2000");
+    const std::string notAside = text(0xB2D062A0).substr(0, text(0xB2D062A0).find("^2")) + missing;
+    const struct {
+        const char* name;
+        std::string tmpdir;
+        size_t largestBlock;  // 0: every allocation comes
+        std::string told;     // the alert's text starts so
+    } rows[] = {
+        // The new canvas's images take blocks of 4 and 16 MB; the open painting's, 2 MB.
+        {"a canvas memory cannot make", tmp.Path(), 3 * 1024 * 1024, tooLarge},
+        {"the open painting not set aside", missing, 0, notAside},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        NewPainting(720, 720);
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, 0), kSuccess);
+        ASSERT_EQ(Send(MsgTo::kBackbone, kMsgSetTracingImage, nullptr, new CImage(40, 30)), kSuccess);
+        const std::string before = state();
+        ASSERT_EQ(before, "720x720 new modified 1 layers 2 tracing 40 undo 1");
+        if (!pane->IsShown()) ASSERT_EQ(pane->Show(0, 1, 0, 0, nullptr), kSuccess);
+        Type(kNewFileWidthId, u"2000");
+        Type(kNewFileHeightId, u"2000");
+        harness.alerts.shown.clear();
+        CWindowBase* tag = harness.Shell().currentWindow;
+        harness.Shell().currentWindow = GetWindowList().data[0];
+        {
+            ScopedEnv scope("TMPDIR", row.tmpdir.c_str());
+            std::optional<LargeAllocFails> shortOfMemory;
+            if (row.largestBlock > 0) shortOfMemory.emplace(row.largestBlock);
+            ASSERT_EQ(pane->CreatePainting(), kSuccess);
+        }
+        harness.Shell().currentWindow = tag;
+        EXPECT_TRUE(pane->IsShown());
+        EXPECT_EQ(state(), before);
+        ASSERT_EQ(harness.alerts.shown.size(), 1u);
+        EXPECT_EQ(harness.alerts.shown[0].text.substr(0, row.told.size()), row.told);
+    }
 }
 
 // The source image becomes the tracing image: one past the pictures' budget is refused
