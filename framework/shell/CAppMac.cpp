@@ -6,7 +6,30 @@
 #include "framework/shell/CAppWindow.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 
+namespace {
+
+// Every window drawn afresh before an alert, so that it stands over the windows as they
+// are and not over what the window system left on them (a closed dialog).
+void PresentWindowsBeforeAlert() {
+    // An alert the drawing itself raises (a render that fails) draws nothing again.
+    static bool presenting = false;
+    if (presenting) return;
+    presenting = true;
+    zCArray<CWindowBase*>& windows = GetWindowList();
+    for (int32_t i = 0; i < windows.size; ++i) {
+        if (auto* backdrop = dynamic_cast<CBackdrop*>(windows.data[i]->GetRootWidget())) backdrop->PresentWhole();
+    }
+    presenting = false;
+}
+
+}  // namespace
+
 CAppMac* GetShellApp() { return dynamic_cast<CAppMac*>(gApplication.Get()); }
+
+CAppMac::CAppMac(CAppLayerHooks* hooks)
+    : CAppBase(hooks), previousAlertPrelude_(host::SetAlertPrelude(PresentWindowsBeforeAlert)) {}
+
+CAppMac::~CAppMac() { host::SetAlertPrelude(previousAlertPrelude_); }
 
 void CAppMac::Quit() {
     CAppBase::Quit();
