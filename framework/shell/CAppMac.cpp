@@ -1,6 +1,7 @@
 #include "framework/shell/CAppMac.h"
 
 
+#include "framework/core/base/zError.h"
 #include "framework/host/events.h"
 #include "framework/host/launch.h"
 #include "framework/shell/CAppWindow.h"
@@ -11,15 +12,13 @@ namespace {
 // Every window drawn afresh before an alert, so that it stands over the windows as they
 // are and not over what the window system left on them (a closed dialog).
 void PresentWindowsBeforeAlert() {
-    // An alert the drawing itself raises (a render that fails) draws nothing again.
-    static bool presenting = false;
-    if (presenting) return;
-    presenting = true;
+    // A drawing that fails here is not told: the alert about to show is what the user
+    // must see.
+    zCHeldReports quiet;
     zCArray<CWindowBase*>& windows = GetWindowList();
     for (int32_t i = 0; i < windows.size; ++i) {
         if (auto* backdrop = dynamic_cast<CBackdrop*>(windows.data[i]->GetRootWidget())) backdrop->PresentWhole();
     }
-    presenting = false;
 }
 
 }  // namespace
