@@ -48,8 +48,8 @@ using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 class QuietAlert : public host::Alert {
-public:
-    void Show(const std::string&, const std::string&) override {}
+protected:
+    void ShowAlert(host::AlertKind, const std::string&, const std::string&) override {}
 };
 
 class QuietRoot : public zCCmdTarget {

@@ -57,8 +57,8 @@ using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 class QuietAlert : public host::Alert {
-public:
-    void Show(const std::string&, const std::string&) override {}
+protected:
+    void ShowAlert(host::AlertKind, const std::string&, const std::string&) override {}
 };
 
 // A photograph as a camera gives it: smooth light over a few scales of detail, and sensor

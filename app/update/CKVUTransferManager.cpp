@@ -242,7 +242,7 @@ zResult CKVUTransferManager::OnTransferFinished() {
     if (state < kWaitingForFileList || state > kWaitingForUpdater) {
         session->DiscardPackage();
         // reporting is the last step: there is nothing to report its failure to
-        (void)ShowPlainAlert(GetStateErrorDetailText(), GetStateErrorText());
+        (void)ShowErrorAlert(GetStateErrorDetailText(), GetStateErrorText());
         return kSuccess;
     }
     // Nothing of an oversized or unsigned answer is used.

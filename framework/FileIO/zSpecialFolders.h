@@ -58,8 +58,8 @@ zResult SplitFSRefPath(const zFSRef* ref, zCString& volume, zCString& folder, zC
 // Opens what is at the path with the desktop's program for it: 0, or 9 when nothing is
 // there, the text is empty or begins with '-', or no program could be started.
 zResult LaunchPath(const zCString& path);
-// The same, and when the desktop's program, still starting as this answers 0, fails
-// after all, `lateFailure` is called from the application's heartbeat.
+// The same without waiting for the desktop's program: when it fails, at once or after
+// all, `lateFailure` is called from the application's heartbeat.
 zResult LaunchPath(const zCString& path, host::Launcher::LateFailure lateFailure);
 // Opens the path object's file, or its folder when the file is missing: 0 or 9.
 zResult LaunchFileRef(zCFPath& file);
@@ -71,6 +71,6 @@ zResult LaunchFile(const zCBasePath& file, const zCString& unused);
 // absolute URL (a scheme, then only characters a URL may hold, escapes of two hex
 // digits) or no program could be started.
 zResult OpenURL(const zCString& url);
-// The same, and when the user's program, still starting as this answers 0, fails after
-// all, `lateFailure` is called from the application's heartbeat.
+// The same without waiting for the user's program: when it fails, at once or after all,
+// `lateFailure` is called from the application's heartbeat.
 zResult OpenURL(const zCString& url, host::Launcher::LateFailure lateFailure);

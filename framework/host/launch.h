@@ -9,17 +9,18 @@ namespace host {
 
 class Launcher {
 public:
-    // Called on the event loop's thread (from PollOpeners) when an opener that was still
-    // running as Open answered fails after all.
+    // Called on the event loop's thread (from PollOpeners) when a watched opener fails,
+    // at once or seconds after it started.
     using LateFailure = std::function<void()>;
 
     virtual ~Launcher() = default;
     // Hands the target (a path or a URL, UTF-8) to the desktop's opener as one argument,
-    // with no shell in between; true when the opener was started. Does not wait for it.
+    // with no shell in between; true when the opener was started. Waits at most the
+    // opener's first moment, for a failure at once (no program for the target).
     virtual bool Open(const std::string& target) = 0;
-    // The same, and an opener still running when it answers is watched to its end: one
-    // that then fails (a busy machine's opener finds no program seconds later) is told
-    // through `lateFailure`, once.
+    // The same, but answers without waiting for the opener (true when it was started)
+    // and watches it to its end: a failure, at once or later (a busy machine's opener
+    // finds no program seconds later), is told through `lateFailure`, once.
     virtual bool OpenAndWatch(const std::string& target, LateFailure lateFailure) {
         (void)lateFailure;
         return Open(target);

@@ -1,12 +1,34 @@
 #include "framework/shell/CAppMac.h"
 
 
+#include "framework/core/base/zError.h"
 #include "framework/host/events.h"
 #include "framework/host/launch.h"
 #include "framework/shell/CAppWindow.h"
 #include "framework/widgets/backdrop/CBackdrop.h"
 
+namespace {
+
+// Every window drawn afresh before an alert, so that it stands over the windows as they
+// are and not over what the window system left on them (a closed dialog).
+void PresentWindowsBeforeAlert() {
+    // A drawing that fails here is not told: the alert about to show is what the user
+    // must see.
+    zCHeldReports quiet;
+    zCArray<CWindowBase*>& windows = GetWindowList();
+    for (int32_t i = 0; i < windows.size; ++i) {
+        if (auto* backdrop = dynamic_cast<CBackdrop*>(windows.data[i]->GetRootWidget())) backdrop->PresentWhole();
+    }
+}
+
+}  // namespace
+
 CAppMac* GetShellApp() { return dynamic_cast<CAppMac*>(gApplication.Get()); }
+
+CAppMac::CAppMac(CAppLayerHooks* hooks)
+    : CAppBase(hooks), previousAlertPrelude_(host::SetAlertPrelude(PresentWindowsBeforeAlert)) {}
+
+CAppMac::~CAppMac() { host::SetAlertPrelude(previousAlertPrelude_); }
 
 void CAppMac::Quit() {
     CAppBase::Quit();

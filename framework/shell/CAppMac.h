@@ -10,6 +10,7 @@
 
 #include "framework/core/math/zCFPoint.h"
 #include "framework/core/math/zCPoint.h"
+#include "framework/host/alert.h"
 #include "framework/host/window.h"
 #include "framework/platform/CAppBase.h"
 
@@ -29,8 +30,10 @@ struct CWindowEvent {
 
 class CAppMac : public CAppBase {
 public:
-    explicit CAppMac(CAppLayerHooks* hooks = nullptr) : CAppBase(hooks) {}
-    ~CAppMac() override = default;
+    // While it lives, every alert first draws the windows as they are (the heartbeat
+    // that draws them waits while an alert is up).
+    explicit CAppMac(CAppLayerHooks* hooks = nullptr);
+    ~CAppMac() override;
 
     // Sets the quitting flag, ends the loop and closes every window (the newest first).
     // Asked inside a window's event, it leaves the windows to the quit that ends the
@@ -184,6 +187,7 @@ private:
     // The shared steps of both window creations after the window is made.
     zResult FinishWindow(CWindowBase* window, CWidget* root, bool made);
 
+    host::AlertPrelude previousAlertPrelude_ = nullptr;
     int32_t presentationMode_ = 0;
     int32_t heartbeatRunning_ = 0;
     int32_t suspended_ = 0;

@@ -4,7 +4,12 @@
 #include "framework/shell/CWindowBase.h"
 
 zResult ShowPlainAlert(const zCString& explanation, const zCString& message) {
-    host::GetAlert().Show(message.ToUTF8(), explanation.ToUTF8());
+    host::GetAlert().Show(host::AlertKind::kPlain, message.ToUTF8(), explanation.ToUTF8());
+    return kSuccess;
+}
+
+zResult ShowErrorAlert(const zCString& explanation, const zCString& message) {
+    host::GetAlert().Show(host::AlertKind::kWarning, message.ToUTF8(), explanation.ToUTF8());
     return kSuccess;
 }
 

@@ -20,8 +20,8 @@
 namespace fuzz {
 
 class QuietAlert : public host::Alert {
-public:
-    void Show(const std::string&, const std::string&) override {}
+protected:
+    void ShowAlert(host::AlertKind, const std::string&, const std::string&) override {}
 };
 
 class InputPath : public zCBasePath {

@@ -17,8 +17,8 @@ namespace {
 
 // Read errors are reported; here they are expected and go nowhere.
 class QuietAlert : public host::Alert {
-public:
-    void Show(const std::string&, const std::string&) override {}
+protected:
+    void ShowAlert(host::AlertKind, const std::string&, const std::string&) override {}
 };
 
 CAppBase& App() {

@@ -215,7 +215,7 @@ zResult CPGXApp::ReportError(zResult code, const zCString& message) {
     CCursorStateGuard cursors;
     CSystemCursorGuard arrow;
     CHeartbeatPause pause;
-    (void)ShowPlainAlert(message, title);  // reporting is the last step: there is nothing to report its failure to
+    (void)ShowErrorAlert(message, title);  // reporting is the last step: there is nothing to report its failure to
     return kSuccess;
 }
 

@@ -99,8 +99,8 @@ zCString SupportFolder() {
 
 // Opens the document named by the string with its program; failures are reported. A
 // document that is there and still not shown had no program to show it: that is what
-// the user is told, not that the file is missing; and the same when the opener fails
-// only after its first moment (a busy machine's finds no program seconds later).
+// the user is told, not that the file is missing, when the opener fails at once or
+// seconds later (a busy machine's finds no program then); nothing waits for it.
 void LaunchDocument(uint32_t nameId) {
     const zCString path = ApplicationPath(PresetStringField(nameId));
     const zResult r = LaunchPath(path, [] { ReportAppError(kNotImplemented, kNoViewerId); });
@@ -232,7 +232,8 @@ zResult CPGXBackdrop::OpenSecondDocument() {
 }
 
 zResult CPGXBackdrop::OpenWebPage() {
-    // A browser that fails only after its first moment is told as one that failed at once.
+    // Nothing waits for the browser: one that fails, at once or seconds later, is told
+    // from the heartbeat.
     const zResult r =
         OpenURL(PresetStringField(kWebPageAddressId), [] { ReportAppError(kFileNotFound, kWebPageFailedId); });
     if (r != kSuccess) ReportAppError(r, kWebPageFailedId);

@@ -50,6 +50,7 @@ constexpr uint32_t kDocumentOpenFailedId = 0xB2D05E14;
 constexpr uint32_t kReferenceFailedId = 0xB2D05E16;
 constexpr uint32_t kLayerImageFailedId = 0xB2D05E41;
 constexpr uint32_t kOpeningTitleId = 0xB2D05F05;
+constexpr uint32_t kImportingTitleId = 0xB2D062C0;
 // The built-in type "All Image Files.".
 constexpr eFileType kAllImageFiles = static_cast<eFileType>(5);
 // An image opened as a painting is at least this wide and high.
@@ -366,7 +367,7 @@ zResult CPGXBackdrop::ImportImage() {
     zCFRef file = PaintingFile();
     if (!ChooseImageToOpen(file, kStreamError, kFileOpenFailedId)) return kSuccess;
     if (!WeighPicture(file)) return kSuccess;
-    zCProgress progress(100, PresetStringField(kOpeningTitleId), 0);
+    zCProgress progress(100, PresetStringField(kImportingTitleId), 0);
     if (const zResult loaded = LoadImageFromFileRef(file, image.get())) {
         ReportPictureProblem(loaded, file);
         return kSuccess;

@@ -81,7 +81,7 @@ void CKV2LayerStack::BindThumbnail(CWidget* thumbnail) {
 zResult CKV2LayerStack::SelectLayer(int32_t index, int32_t redraw) {
     CPGXBackdrop* backdrop = MainBackdrop();
     if (!backdrop || backdrop->SelectLayer(index, 0) != kSuccess)
-        host::GetAlert().Show("Message", PresetStringField(kSelectFailedTextId).ToUTF8());
+        host::GetAlert().Show(host::AlertKind::kWarning, "Message", PresetStringField(kSelectFailedTextId).ToUTF8());
     if (redraw) (void)rootWidget->Present();
     return kSuccess;
 }

@@ -95,7 +95,7 @@ void ReportProblem(const zCString& title, const zCString& text) {
     CCursorStateGuard cursorState;
     CSystemCursorGuard systemCursor;
     CHeartbeatPause heartbeat;
-    host::GetAlert().Show(title.ToUTF8(), text.ToUTF8());
+    host::GetAlert().Show(host::AlertKind::kWarning, title.ToUTF8(), text.ToUTF8());
 }
 
 unsigned char* FormatAssertText(const char* file, int32_t line) {

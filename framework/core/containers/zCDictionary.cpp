@@ -4,5 +4,6 @@
 
 // A programming error shown to the developer as it happens, without the modal guards.
 void ReportMissingKeyFunction() {
-    host::GetAlert().Show("Message", "zCDictionary::AddKey() called without a valid key return function set");
+    host::GetAlert().Show(host::AlertKind::kWarning, "Message",
+                          "zCDictionary::AddKey() called without a valid key return function set");
 }

@@ -15,19 +15,21 @@ public:
     struct Shown {
         std::string title;
         std::string text;
+        AlertKind kind = AlertKind::kPlain;
     };
     FakeAlert() : previous_(SetAlert(this)) {}
     ~FakeAlert() override { SetAlert(previous_); }
     FakeAlert(const FakeAlert&) = delete;
     FakeAlert& operator=(const FakeAlert&) = delete;
 
-    void Show(const std::string& title, const std::string& text) override {
-        shown.push_back({title, text});
-        if (onShow) onShow();
-    }
-
     std::vector<Shown> shown;
     std::function<void()> onShow;
+
+protected:
+    void ShowAlert(AlertKind kind, const std::string& title, const std::string& text) override {
+        shown.push_back({title, text, kind});
+        if (onShow) onShow();
+    }
 
 private:
     Alert* previous_;

@@ -4,7 +4,7 @@
 
 namespace host {
 
-void PosixAlert::Show(const std::string& title, const std::string& text) {
+void PosixAlert::ShowAlert(AlertKind, const std::string& title, const std::string& text) {
     std::fprintf(stderr, "[%s] %s\n", title.c_str(), text.c_str());
     std::fflush(stderr);
 }

@@ -115,9 +115,11 @@ bool XdgOpenLauncher::OpenAndWatch(const std::string& target, LateFailure lateFa
     // Non-blocking, so that the watched are polled; a byte never fills the pipe.
     if (pipe2(report, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     // The opener (which may run the viewer in the foreground) is started by a watcher,
-    // so it never stays a zombie of the program's. One that ends at once with a failure
-    // (no program for the file) is answered here; one still running is taken as showing
-    // the file, and, with someone to tell, watched until it ends.
+    // so it never stays a zombie of the program's. With someone to tell, the answer is
+    // given at once and the opener watched from the heartbeat until it ends, so the
+    // window never waits for it; without, one that ends at once with a failure (no
+    // program for the file) is answered here, and one still running after its first
+    // moment is taken as showing the file.
     const bool watch = static_cast<bool>(lateFailure);
     const int waitMilliseconds = openerWaitMilliseconds_;
     const pid_t watcher = fork();
@@ -140,11 +142,11 @@ bool XdgOpenLauncher::OpenAndWatch(const std::string& target, LateFailure lateFa
         close(report[0]);
         return false;
     }
-    const int first = AwaitReport(report[0]);
-    if (first == kOpenerRunning && watch) {
+    if (watch) {
         watched_.push_back({watcher, report[0], std::move(lateFailure)});
         return true;
     }
+    const int first = AwaitReport(report[0]);
     close(report[0]);
     Reap(watcher);
     return first == kOpenerSucceeded || first == kOpenerRunning;
@@ -152,7 +154,9 @@ bool XdgOpenLauncher::OpenAndWatch(const std::string& target, LateFailure lateFa
 
 int32_t XdgOpenLauncher::PollOpeners() {
     for (size_t i = 0; i < watched_.size();) {
-        const int what = ReadReport(watched_[i].report);
+        int what = ReadReport(watched_[i].report);
+        // That it still runs after its first moment changes nothing: it is watched on.
+        while (what == kOpenerRunning) what = ReadReport(watched_[i].report);
         if (what == kNotYet) {
             ++i;
             continue;

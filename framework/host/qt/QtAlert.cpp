@@ -15,10 +15,10 @@ void StayAboveCurrentWindow(QWidget& dialog) {
     if (QWindow* own = dialog.windowHandle()) own->setTransientParent(parent);
 }
 
-void QtAlert::Show(const std::string& title, const std::string& text) {
+void QtAlert::ShowAlert(AlertKind kind, const std::string& title, const std::string& text) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
+    box.setIcon(kind == AlertKind::kPlain ? QMessageBox::NoIcon : QMessageBox::Warning);
     box.setWindowTitle(QString::fromUtf8(title.data(), qsizetype(title.size())));
     box.setText(QString::fromUtf8(title.data(), qsizetype(title.size())));
     box.setInformativeText(QString::fromUtf8(text.data(), qsizetype(text.size())));

@@ -310,7 +310,7 @@ zResult CDebugInfoWidget::Find(const zCString& text, const Walk& walk) {
     if (findState != 2) {
         zCString message(text);
         Add(message, " : Cant find that widget in the hierarchy.");
-        host::GetAlert().Show("Message", message.ToUTF8());
+        host::GetAlert().Show(host::AlertKind::kPlain, "Message", message.ToUTF8());
         return kSuccess;
     }
     if ((result = FillTree(dynamic_cast<CTableWidget*>(FindById(kDebugListId)), shownWidget)) != kSuccess)

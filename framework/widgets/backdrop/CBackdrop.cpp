@@ -418,6 +418,15 @@ zResult CBackdrop::Present() {
     return kSuccess;
 }
 
+void CBackdrop::PresentWhole() {
+    const int32_t held = presentSuspended;
+    presentSuspended = 0;
+    // Everything, as the window system may have left other pixels anywhere (a closed
+    // dialog); repainting is best effort: a missed mark is redrawn with the next change.
+    (void)InvalidateBounds(1);
+    presentSuspended = held;
+}
+
 void CBackdrop::RenderDirtyArea() {
     zResult result = RenderDirtyRects();
     if (result != kSuccess) {

@@ -58,6 +58,11 @@ public:
     // surface; nothing while suspended or not enabled. Always 0; a render failure is
     // reported and the pass dropped.
     zResult Present() override;
+    // Draws the whole window afresh as the tree is now, even while its presentation is
+    // held: for a moment when the window must show what it holds (an alert is about to
+    // stand over it and nothing is drawn while it waits). Nothing before presenting is
+    // enabled.
+    void PresentWhole();
     int32_t HitTest(zCPoint* point) override;
     // The backdrop covers all of its area.
     [[nodiscard]] zResult RenderAlphaMask(CImage8* target) override;

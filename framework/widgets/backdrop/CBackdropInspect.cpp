@@ -19,7 +19,7 @@ constexpr CPixel kFlashLight = 0xFFA0A0B8u;
 constexpr uint64_t kBlinkMs = 250;
 
 int32_t Refuse(const char* text) {
-    host::GetAlert().Show("Message", text);
+    host::GetAlert().Show(host::AlertKind::kPlain, "Message", text);
     return kHandledResult;
 }
 

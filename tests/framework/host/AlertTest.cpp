@@ -9,13 +9,13 @@ namespace {
 TEST(Alert, FakeCapturesWhileInstalled) {
     {
         host::FakeAlert fake;
-        host::GetAlert().Show("Error.", "text");
+        host::GetAlert().Show(host::AlertKind::kWarning, "Error.", "text");
         ASSERT_EQ(fake.shown.size(), 1u);
         EXPECT_EQ(fake.shown[0].title, "Error.");
         EXPECT_EQ(fake.shown[0].text, "text");
     }
     testing::internal::CaptureStderr();
-    host::GetAlert().Show("Error.", "to stderr");
+    host::GetAlert().Show(host::AlertKind::kWarning, "Error.", "to stderr");
     EXPECT_NE(testing::internal::GetCapturedStderr().find("to stderr"), std::string::npos);
 }
 
@@ -25,11 +25,11 @@ TEST(Alert, FakesPutBackTheAlertTheyReplaced) {
         host::FakeAlert outer;
         {
             host::FakeAlert inner;
-            host::GetAlert().Show("inner", "");
+            host::GetAlert().Show(host::AlertKind::kWarning, "inner", "");
             EXPECT_EQ(inner.shown.size(), 1u);
         }
         EXPECT_EQ(&host::GetAlert(), &outer);
-        host::GetAlert().Show("outer", "");
+        host::GetAlert().Show(host::AlertKind::kWarning, "outer", "");
         EXPECT_EQ(outer.shown.size(), 1u);
     }
     EXPECT_EQ(&host::GetAlert(), standard);

@@ -83,37 +83,60 @@ TEST(LaunchTest, AnOpenerThatFailsAtOnceIsAFailure) {
     }
 }
 
-// An opener still running when Open answers and ending later: a failure then (a busy
-// machine's opener finding no program seconds later, or one killed) is told once, on a
-// poll; a success is not. The first moment is made short, so that the openers end after it.
-TEST(LaunchTest, AnOpenerThatFailsAfterItsFirstMomentIsToldOnAPoll) {
+// Polls until nothing is watched any longer (ten seconds at most); what is still watched.
+int32_t PollUntilNoneWatched(host::XdgOpenLauncher& launcher) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (launcher.PollOpeners() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return launcher.PollOpeners();
+}
+
+// A watched opener is answered as started, and how it ends is told on a poll: a failure
+// at once (no program), within its first moment or after it (a busy machine's opener
+// finding no program seconds later, or one killed) once; a success never.
+TEST(LaunchTest, AWatchedOpenerThatFailsIsToldOnAPoll) {
     struct Row {
         const char* body;
+        int firstMoment;
         int told;
     };
-    for (const Row& row : {Row{"sleep 0.3; echo 'xdg-open: x-terminal-emulator: not found' >&2; exit 3", 1},
-                           Row{"sleep 0.3; kill -9 $$", 1}, Row{"sleep 0.3; exit 0", 0}}) {
+    for (const Row& row : {Row{"echo 'no method available' >&2; exit 3", 2000, 1}, Row{"exit 0", 2000, 0},
+                           Row{"sleep 0.3; echo 'xdg-open: x-terminal-emulator: not found' >&2; exit 3", 50, 1},
+                           Row{"sleep 0.3; kill -9 $$", 50, 1}, Row{"sleep 0.3; exit 0", 50, 0}}) {
         OpenerOnPath opener(row.body);
-        host::XdgOpenLauncher launcher(50);
+        host::XdgOpenLauncher launcher(row.firstMoment);
         int told = 0;
         ASSERT_TRUE(launcher.OpenAndWatch("/tmp", [&told] { ++told; })) << row.body;
         EXPECT_EQ(told, 0) << row.body;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (launcher.PollOpeners() > 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(launcher.PollOpeners(), 0) << row.body;
+        EXPECT_EQ(PollUntilNoneWatched(launcher), 0) << row.body;
         EXPECT_EQ(told, row.told) << row.body;
     }
 }
 
-// An opener that fails within the first moment is Open's answer, and nothing is left to
-// tell later; without anyone to tell, nothing is watched.
-TEST(LaunchTest, OnlyAnOpenerStillRunningWithSomeoneToTellIsWatched) {
-    host::XdgOpenLauncher launcher(50);
+// The window never waits for a watched opener: the answer comes while the opener is
+// still in its first moment. This one ends well only once the test, answered, lets it,
+// and fails if it is never let (long before its first moment would end).
+TEST(LaunchTest, AWatchedOpenerIsAnsweredWhileItStillRuns) {
+    const std::filesystem::path gate =
+        std::filesystem::temp_directory_path() / ("launch-test-gate-" + std::to_string(getpid()));
+    std::filesystem::remove(gate);
+    OpenerOnPath opener("i=0; while [ ! -e '" + gate.string() +
+                        "' ]; do i=$((i+1)); [ $i -gt 1000 ] && exit 3; sleep 0.01; done; exit 0");
+    host::XdgOpenLauncher launcher(600000);
     int told = 0;
+    ASSERT_TRUE(launcher.OpenAndWatch("/tmp", [&told] { ++told; }));
+    std::ofstream(gate).put('\n');
+    EXPECT_EQ(PollUntilNoneWatched(launcher), 0);
+    EXPECT_EQ(told, 0);
+    std::filesystem::remove(gate);
+}
+
+// Without anyone to tell, nothing is watched: a failure at once is Open's answer.
+TEST(LaunchTest, AnOpenerWithNobodyToTellIsNeverWatched) {
+    host::XdgOpenLauncher launcher(50);
     {
         OpenerOnPath opener("exit 3");
-        EXPECT_FALSE(launcher.OpenAndWatch("/tmp", [&told] { ++told; }));
+        EXPECT_FALSE(launcher.Open("/tmp"));
         EXPECT_EQ(launcher.PollOpeners(), 0);
     }
     {
@@ -121,7 +144,6 @@ TEST(LaunchTest, OnlyAnOpenerStillRunningWithSomeoneToTellIsWatched) {
         EXPECT_TRUE(launcher.Open("/tmp"));
         EXPECT_EQ(launcher.PollOpeners(), 0);
     }
-    EXPECT_EQ(told, 0);
 }
 
 }  // namespace

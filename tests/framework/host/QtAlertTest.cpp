@@ -19,6 +19,7 @@ struct SeenAlert {
     std::string title;
     std::string text;
     QWindow* parent = nullptr;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool seen = false;
 };
 
@@ -31,6 +32,7 @@ void DismissNextAlert(SeenAlert& seen) {
         seen.title = box->text().toStdString();
         seen.text = box->informativeText().toStdString();
         seen.parent = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+        seen.icon = box->icon();
         seen.seen = true;
         box->accept();
         timer->deleteLater();
@@ -48,12 +50,30 @@ TEST(QtAlert, ShowsTitleAndTextAboveTheCurrentWindowUntilDismissed) {
 
     SeenAlert seen;
     DismissNextAlert(seen);
-    host::QtAlert().Show("Error.", "A requested resource was not found.\nsystem.zrf");
+    host::QtAlert().Show(host::AlertKind::kWarning, "Error.", "A requested resource was not found.\nsystem.zrf");
     ASSERT_TRUE(seen.seen);
     EXPECT_EQ(seen.title, "Error.");
     EXPECT_EQ(seen.text, "A requested resource was not found.\nsystem.zrf");
     ASSERT_NE(seen.parent, nullptr);
     EXPECT_EQ(seen.parent->title(), QStringLiteral("over this"));
+}
+
+// A notice is plain: no sign over it; a failure or a warning carries the warning sign.
+TEST(QtAlert, CarriesTheSignOfItsKind) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ASSERT_TRUE(host::GetEventLoop().Start());
+    const struct {
+        host::AlertKind kind;
+        QMessageBox::Icon icon;
+    } rows[] = {{host::AlertKind::kPlain, QMessageBox::NoIcon}, {host::AlertKind::kWarning, QMessageBox::Warning}};
+    for (const auto& row : rows) {
+        SeenAlert seen;
+        seen.icon = QMessageBox::Critical;
+        DismissNextAlert(seen);
+        host::QtAlert().Show(row.kind, "Message", "The language takes effect at the next start.");
+        ASSERT_TRUE(seen.seen) << int(row.kind);
+        EXPECT_EQ(seen.icon, row.icon) << int(row.kind);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
+#include "framework/core/base/zError.h"
 #include "tests/framework/shell/ShellFixture.h"
 
 namespace {
@@ -182,6 +186,37 @@ TEST_F(WindowPlacementTest, AnExposedWindowShowsItsWholeRootAgain) {
     EXPECT_EQ(host->surface.drawn[0].width, 400);
     EXPECT_EQ(host->surface.drawn[0].height, 300);
     EXPECT_EQ(host->surface.drawn[0].pixels[0], 0xFF303050u);
+}
+
+// Nothing is drawn while an alert waits (the heartbeat is paused), so the window is
+// drawn whole first, as its root is now: over what the window system left on it (a
+// closed dialog), and while the root's presentation is held as well.
+TEST_F(WindowPlacementTest, AnAlertStandsOverTheWholeWindowAsItIs) {
+    const struct {
+        const char* name;
+        bool held;
+        CPixel colour;
+    } rows[] = {{"nothing changed since it was drawn", false, 0xFF303050u},
+                {"changed while its presentation is held", true, 0xFF20A040u}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            std::optional<CBackdropStateGuard> held;
+            if (row.held) held.emplace(root);
+            (void)root->SetBackgroundColour(row.colour, 1);
+            host->surface.drawn.clear();
+            std::vector<host::FakeSurface::Drawn> drawnBeforeTheAlert;
+            alerts.onShow = [&] { drawnBeforeTheAlert = host->surface.drawn; };
+            ReportError(kStreamError, "The tracing image could not be loaded.");
+            ASSERT_EQ(alerts.shown.size(), 1u);
+            alerts.shown.clear();
+            ASSERT_EQ(drawnBeforeTheAlert.size(), 1u);
+            const host::FakeSurface::Drawn& drawn = drawnBeforeTheAlert[0];
+            EXPECT_EQ(zCRect(drawn.x, drawn.y, drawn.x + drawn.width, drawn.y + drawn.height), zCRect(0, 0, 400, 300));
+            EXPECT_EQ(std::count(drawn.pixels.begin(), drawn.pixels.end(), row.colour), 400 * 300);
+        }
+        EXPECT_EQ(root->IsPresentSuspended(), 0) << "the hold ends as it would have";
+    }
 }
 
 TEST_F(WindowPlacementTest, AResizedWindowResizesItsRoot) {

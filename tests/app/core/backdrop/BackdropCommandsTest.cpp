@@ -161,7 +161,8 @@ TEST_F(CommandsTest, EachLanguageChoiceRewritesTheFileAndSaysSo) {
     EXPECT_EQ(entries, 1u);
 }
 
-// The notice speaks the language chosen, and its headline with it.
+// The notice speaks the language chosen, and its headline with it; a notice is plain,
+// with no warning sign.
 TEST_F(CommandsTest, TheLanguageNoticeIsHeadedInTheLanguageItIsWrittenIn) {
     const struct {
         uint32_t item;
@@ -176,6 +177,7 @@ TEST_F(CommandsTest, TheLanguageNoticeIsHeadedInTheLanguageItIsWrittenIn) {
         ASSERT_EQ(alerts.shown.size(), 1u) << row.notice;
         EXPECT_EQ(alerts.shown[0].title, row.headline);
         EXPECT_EQ(alerts.shown[0].text, row.notice);
+        EXPECT_EQ(alerts.shown[0].kind, host::AlertKind::kPlain) << row.notice;
     }
 }
 
@@ -184,12 +186,14 @@ TEST_F(CommandsTest, ALanguageFileThatCannotBeWrittenIsReportedAndLeavesNoNotice
     ASSERT_EQ(backdrop->SetLanguage(0xB2D05F94), kSuccess);
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_TRUE(AlertSays("The language choice could not be saved."));
+    EXPECT_EQ(alerts.shown[0].kind, host::AlertKind::kWarning) << "a failure keeps its sign";
 }
 
 TEST_F(CommandsTest, DocumentsAndTheWebPageOpenWithTheirProgramsAndFailuresAreReported) {
     ASSERT_EQ(backdrop->OpenHelpDocument(), kSuccess);
     EXPECT_TRUE(launcher.opened.empty());
     EXPECT_TRUE(AlertSays("The help document could not be opened."));
+    EXPECT_EQ(alerts.shown.back().kind, host::AlertKind::kWarning) << "a failure keeps its sign";
 
     Touch(resources + "/Help/Kelvran Help.txt");
     Touch(resources + "/Help/Getting Started.txt");

@@ -45,6 +45,7 @@
 #include "tests/support/PaintHarness.h"
 #include "tests/support/PictureBytes.h"
 #include "tests/support/PngHeader.h"
+#include "tests/support/ProgressStartListener.h"
 #include "tests/support/BackdropProbe.h"
 #include "tests/support/FailAtStream.h"
 #include "tests/support/StartupFixture.h"
@@ -900,14 +901,19 @@ TEST_F(FileCommandsTest, AnImageCutShortIsToldAsDamagedAndChangesNothing) {
     }
 }
 
+// Its progress bar is titled as the import, not as a painting opened.
 TEST_F(FileCommandsTest, AnImportedImageBecomesANewLayer) {
     NewPainting(60, 40);
     CLayerManager& layers = app.GetBackbone()->GetCanvas()->layerManager;
     const int32_t before = layers.CountAll();
     ChooseOpen(WriteImage("photo.png", 30, 20));
+    ProgressStartListener listener;
+    ASSERT_EQ(app.AddCommandTarget(&listener), kSuccess);
     ASSERT_EQ(backdrop->ImportImage(), kSuccess);
+    app.RemoveCommandTarget(&listener);
     EXPECT_EQ(layers.CountAll(), before + 1);
     EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(listener.titles, std::vector<std::string>{"Importing the image as a layer"});
 }
 
 // An image read whole that could not be made a layer is told as the file's import, in
