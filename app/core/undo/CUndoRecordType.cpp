@@ -173,8 +173,8 @@ public:
         CLayerIndexPair pair;
         if (zResult result = ReadPair(step.stream, pair)) return result;
         if (Layers(step).CountAll() == 0) return kSuccess;
-        // One that fails has told it and left the layers as they were.
-        (void)Layers(step).MergeLayers(pair, 0);
+        // One that fails left the layers as they were and answers why, untold: the redo is refused.
+        if (zResult result = Layers(step).MergeLayers(pair, 0)) return result;
         step.undo.Refresh();
         return kSuccess;
     }
@@ -221,8 +221,8 @@ public:
     }
     zResult Redo(CUndoStep& step) const override {
         if (Layers(step).CountAll() <= 1) return kSuccess;
-        // One that fails has told it and left the layers as they were.
-        (void)Layers(step).Flatten(0);
+        // One that fails left the layers as they were and answers why, untold: the redo is refused.
+        if (zResult result = Layers(step).Flatten(0)) return result;
         step.undo.Refresh();
         return kSuccess;
     }
@@ -263,8 +263,8 @@ public:
     }
     zResult Redo(CUndoStep& step) const override {
         if (Layers(step).CountAll() == 0) return kSuccess;
-        // One that fails has told it and left the layers as they were.
-        (void)Layers(step).MergeGroup(step.param, 0);
+        // One that fails left the layers as they were and answers why, untold: the redo is refused.
+        if (zResult result = Layers(step).MergeGroup(step.param, 0)) return result;
         step.undo.Refresh();
         return kSuccess;
     }

@@ -274,7 +274,8 @@ public:
     // Merges the upper of two neighbouring paint layers' pair into one: the upper one
     // receives the composite and the lower one goes. A merge, group merge or flatten
     // that fails, or cannot record its step, leaves the layers and the history as they
-    // were, says so and answers its code; one with nothing to merge answers 0.
+    // were, says so and answers its code; a redo's (recordUndo 0) answers it untold, for
+    // the redo to be refused. One with nothing to merge answers 0.
     [[nodiscard]] zResult MergeLayers(CLayerIndexPair& pair, int32_t recordUndo);
     // Bakes the group whose start marker is at index into one paint layer.
     [[nodiscard]] zResult MergeGroup(int32_t index, int32_t recordUndo);

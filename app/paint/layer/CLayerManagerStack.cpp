@@ -27,10 +27,11 @@ bool HasName(const CLayerBase* layer) {
 
 // A merge that failed, or could not record its step, left the layers as they were: the
 // step it recorded goes, so that undo does not take back a merge that never happened,
-// and the alert says so.
-void RefuseMerge(zResult code, int32_t recordUndo) {
-    if (recordUndo)
-        if (CPaintUndo* undo = GetPaintUndo()) undo->WithdrawLastStep();
+// and the alert says so; `recorded` false when it failed before recording any. A redo
+// answers its failure to whoever asked for it, who tells it.
+void RefuseMerge(zResult code, int32_t recordUndo, bool recorded = true) {
+    if (!recordUndo) return;
+    if (CPaintUndo* undo = recorded ? GetPaintUndo() : nullptr) undo->WithdrawLastStep();
     ReportError(code, PresetStringField(kMergeFailedStringId).ToSystemCString());
 }
 
@@ -459,7 +460,7 @@ zResult CLayerManager::Flatten(int32_t recordUndo) {
     const zResult made = flat ? flat->SetSize(CanvasWidth(), CanvasHeight()) : kOutOfMemory;
     if (made != kSuccess) {
         delete flat;
-        RefuseMerge(made, 0);
+        RefuseMerge(made, recordUndo, false);
         return made;
     }
     Send(MsgTo::kRoot, kMsgLayerOpStart, this);

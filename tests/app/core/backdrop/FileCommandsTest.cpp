@@ -71,6 +71,7 @@ constexpr uint32_t kOtherLanguage = 0xB2D05E0E;
 // The alert titles "The file could not be opened." and "... written.".
 constexpr uint32_t kOpenTitle = 110010;
 constexpr uint32_t kWriteTitle = 110012;
+constexpr uint32_t kRedoFailedText = 0xB2D06204;
 
 // The commands that ask for a file to open, and what each tells when its dialog
 // cannot be shown.
@@ -1777,6 +1778,66 @@ std::string PaintingNow(CPGXBackbone& backbone, bool named = true) {
 }
 
 }  // namespace filecommands
+
+// A redo (Ctrl+Shift+Z) of a merge that memory cuts short is refused and told once, as a
+// step that could not be redone: the painting, its history and its modified mark stay as
+// they were, so an unchanged painting still quits without asking.
+TEST_F(FileCommandsTest, ARedoOfAMergeThatCouldNotBeMadeLeavesThePaintingItsHistoryAndItsMark) {
+    using namespace filecommands;
+    // Each makes its merge, as the layer menu sends it, on two paint layers.
+    const struct {
+        const char* name;
+        std::function<void(CLayerManager&)> merge;
+    } rows[] = {
+        {"merge down",
+         [](CLayerManager&) {
+             CLayerIndexPair pair{1, 0};
+             ASSERT_EQ(Send(MsgTo::kBackbone, kMsgMergeLayers, nullptr, &pair), kSuccess);
+         }},
+        {"flatten", [](CLayerManager&) { ASSERT_EQ(Send(MsgTo::kBackbone, kMsgFlatten, nullptr), kSuccess); }},
+        {"group merge",
+         [](CLayerManager& layers) {
+             // Layer 2 in a group: 1 its end, 3 its start.
+             ASSERT_EQ(layers.InsertLayer(1, kLayerKindGroupEnd), kSuccess);
+             ASSERT_EQ(layers.InsertLayer(3, kLayerKindGroupOpen), kSuccess);
+             layers.UpdateGroupStates();
+             ASSERT_EQ(Send(MsgTo::kBackbone, kMsgMergeGroup, nullptr, 3), kSuccess);
+         }},
+    };
+    for (const auto& row : rows) {
+        int32_t refused = 0;
+        for (int32_t successes = 0; successes < 20000; ++successes) {
+            SCOPED_TRACE(std::string(row.name) + ", allocation " + std::to_string(successes));
+            NewPainting(60, 40);
+            CLayerManager& layers = app.GetBackbone()->GetCanvas()->layerManager;
+            ASSERT_EQ(Send(MsgTo::kBackbone, kMsgNewLayer, nullptr, kLayerKindPaint), kSuccess);
+            row.merge(layers);
+            ASSERT_EQ(CPGXBackdrop::StepHistory(nullptr, 1), kSuccess);
+            const int32_t count = layers.CountAll();
+            Project().modified = 0;
+            alerts.shown.clear();
+            const std::string before = PaintingNow(*app.GetBackbone());
+            int32_t calls = 0;
+            {
+                FailingAlloc failing(successes, 1);
+                (void)CPGXBackdrop::StepHistory(nullptr, 0);  // a failure is told by the door
+                calls = FailingAlloc::Calls();
+            }
+            if (layers.CountAll() != count) {  // merged: the failure, if any, was passed over
+                EXPECT_EQ(Project().modified, 1) << "a merge redone marks the painting";
+                EXPECT_TRUE(alerts.shown.empty());
+                if (calls <= successes) break;
+                continue;
+            }
+            ++refused;
+            EXPECT_EQ(PaintingNow(*app.GetBackbone()), before);
+            ASSERT_EQ(alerts.shown.size(), 1u) << "told once";
+            EXPECT_NE((alerts.shown[0].title + alerts.shown[0].text).find(Text(kRedoFailedText)), std::string::npos)
+                << "told as the step that could not be redone: " << alerts.shown[0].text;
+        }
+        EXPECT_GT(refused, 0) << row.name;
+    }
+}
 
 // Every door that opens a file as the painting opens a painting file of the earlier
 // generation, or a picture, whole or changes nothing: refused, the open painting keeps

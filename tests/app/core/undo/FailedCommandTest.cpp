@@ -71,6 +71,16 @@ zResult Duplicate(CLayerIndexPair& pair) {
     return kSuccess;
 }
 
+// The command made and undone, so that its redo is next.
+std::function<void(UndoFixture&)> Undone(const std::function<void(UndoFixture&)>& command) {
+    return [command](UndoFixture& f) {
+        command(f);
+        ASSERT_EQ(f.undo.ApplyStep(1), kSuccess);
+    };
+}
+
+zResult Redo(UndoFixture& f) { return f.undo.ApplyStep(0); }
+
 struct Row {
     const char* name;
     std::function<void(UndoFixture&)> setUp;
@@ -162,6 +172,18 @@ const Row kRows[] = {
          ASSERT_EQ(f.undo.ApplyStep(1), kSuccess);
      },
      [](UndoFixture& f) { return f.undo.ApplyStep(0); }, 1, true},
+    {"redo of a merge down", Undone([](UndoFixture& f) {
+         CLayerIndexPair pair{2, 1};
+         ASSERT_EQ(f.Layers().MergeLayers(pair, 1), kSuccess);
+     }),
+     Redo, 1, true},
+    {"redo of a group merge", Undone([](UndoFixture& f) {
+         Group(f);
+         ASSERT_EQ(f.Layers().MergeGroup(GroupStart(f.Layers()), 1), kSuccess);
+     }),
+     Redo, 1, true},
+    {"redo of a flatten", Undone([](UndoFixture& f) { ASSERT_EQ(f.Layers().Flatten(1), kSuccess); }), Redo, 1,
+     true},
 };
 
 // What the menu bar's undo and redo arrows show: the history as its last change told
@@ -232,6 +254,9 @@ bool CheckOutcome(const Row& row, UndoFixture& f, const Before& before, const st
     if (painting == before.painting) {
         if (row.answers) {
             EXPECT_NE(answer, kSuccess) << where << ": the failure is the answer";
+            // Told once: by the step itself when it answers that it was told, else by
+            // whoever asked for it.
+            EXPECT_EQ(alerts.shown.size(), answer == kHandledResult ? 1u : 0u) << where << ": told once";
         } else {
             EXPECT_FALSE(alerts.shown.empty()) << where << ": the failure is told";
         }
