@@ -40,6 +40,8 @@ int32_t CPGXBackdrop::HandleMessage(uint32_t id, zCCmdTarget* sender, int64_t pa
         case kMsgSavePromptDontSave: return AnswerSavePrompt(id, static_cast<int32_t>(param));
         case kMsgSavePromptCancel:
             if (param == 2) pendingAction = 0;
+            // The file a cancelled open named is not opened by a later one.
+            pendingOpenFile = zCFRef();
             return 0;
         // a command tells the user of its own failure; the key or message wants no answer
         case kMsgOpenHelpDocument: (void)OpenHelpDocument(); return 0;

@@ -352,6 +352,21 @@ TEST_F(FileCommandsTest, OpeningOverUnsavedChangesAsksFirstAndOpensThePendingFil
     EXPECT_TRUE(alerts.shown.empty());
 }
 
+TEST_F(FileCommandsTest, AnOpenCancelledAtThePromptForgetsItsFile) {
+    filecommands::FilesBackbone backbone;
+    backbone.modified = 1;
+    const zCFRef wanted(zCString(u"/paintings/wanted.kvp"));
+    ASSERT_EQ(backdrop->OpenPainting(&wanted, 0), kSuccess);
+    ASSERT_EQ(backdrop->HandleMessage(kMsgSavePromptCancel, nullptr, 1, 1), 0);
+
+    // A later Open, the painting unchanged now, asks which file instead of opening the
+    // one the cancelled open named.
+    backbone.modified = 0;
+    ASSERT_EQ(backdrop->OpenPainting(nullptr, 0), kSuccess);
+    EXPECT_EQ(dialogs.opens.size(), 1u);
+    EXPECT_TRUE(backbone.With(kMsgOpenPainting).empty());
+}
+
 TEST_F(FileCommandsTest, AFailedOpenNamesTheFileAndWhyAndKeepsThePainting) {
     using namespace filecommands;
     NewPainting(60, 40);
