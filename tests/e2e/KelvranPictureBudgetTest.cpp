@@ -189,6 +189,9 @@ TEST_F(KelvranPictureBudget, NewLayersPastTheBudgetAreRefusedAndTheSavedPainting
         ASSERT_EQ(session.KeyIn(window, "ctrl+r", XvfbSession::KeyBrings::kDialog), 0);
         ASSERT_TRUE(Choose(session, "Open", picture)) << session.Log();
         ASSERT_TRUE(XvfbSession::WaitFor([&] { return session.FindWindow("Open").empty(); }, 30.0));
+        // Answered once the reference has been read: a key pressed while the program
+        // reads, under its turning ring, is not taken.
+        ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
     }
     ASSERT_EQ(session.MoveAway(), 0);
     EXPECT_EQ(session.Log().find("The picture could not be added."), std::string::npos) << "both references taken";
