@@ -1755,6 +1755,23 @@ private:
     CAppMac& app_;
 };
 
+// Runs the work with a quit asked for, as SIGTERM asks, at the first turn of the event
+// loop its progress makes; whether one was asked for.
+bool QuitAskedDuring(CAppMac& app, host::FakeEventLoop& loop, const std::function<void()>& work) {
+    bool asked = false;
+    loop.onProcess = [&] {
+        if (asked) return;
+        asked = true;
+        HandleQuitRequest(&app);
+    };
+    {
+        const TurnsTheLoop turns(app);
+        work();
+    }
+    loop.onProcess = nullptr;
+    return asked;
+}
+
 }  // namespace filecommands
 
 // A quit asked for while an open turns the event loop waits for the open, and is acted
@@ -1782,23 +1799,50 @@ TEST_F(FileCommandsTest, AQuitAskedForDuringAnOpenWaitsForItAndAsksOnlyOfAChange
         NewPainting(70, 50);
         if (row.asks) Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
         factory.log.clear();
-        bool asked = false;
-        loop.onProcess = [&] {
-            if (asked) return;
-            asked = true;
-            HandleQuitRequest(&app);
-        };
-        {
-            const TurnsTheLoop work(app);
-            ASSERT_EQ(backdrop->OpenPainting(&cut, 1), kSuccess);
-        }
-        loop.onProcess = nullptr;
+        const bool asked =
+            QuitAskedDuring(app, loop, [&] { EXPECT_EQ(backdrop->OpenPainting(&cut, 1), kSuccess); });
         ASSERT_TRUE(asked) << "the open turns the event loop";
         EXPECT_TRUE(factory.log.empty()) << "nothing asked while the open runs";
         EXPECT_EQ(app.IsQuitting(), 0);
         HeartbeatTimerProc(&app);
         EXPECT_EQ(!factory.log.empty() && factory.log.back() == "pane4 show 11 0", row.asks);
         EXPECT_EQ(app.IsQuitting(), row.asks ? 0 : 1);
+    }
+}
+
+// A quit asked for (SIGTERM) while a save turns the event loop waits for the save and is
+// acted on at the next tick: a painting the save wrote quits without asking, one whose
+// save failed is asked about.
+TEST_F(FileCommandsTest, AQuitAskedForDuringASaveWaitsForItAndAsksOnlyOfAnUnsavedPainting) {
+    using namespace filecommands;
+    // The quitting row comes last: its quit closes the window.
+    const struct {
+        const char* name;
+        bool fails;  // the disk fills part-way through the file
+    } rows[] = {
+        {"a save that fails", true},
+        {"a save that writes the painting", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        NewPainting(70, 50);
+        ChooseSave("p.kvp");
+        ASSERT_EQ(backdrop->SavePainting(1, nullptr), kSuccess);
+        Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
+        factory.log.clear();
+        alerts.shown.clear();
+        const bool asked = QuitAskedDuring(app, loop, [&] {
+            std::optional<DiskFull> full;
+            if (row.fails) full.emplace(500);
+            EXPECT_EQ(backdrop->SavePainting(0, nullptr), kSuccess);
+        });
+        ASSERT_TRUE(asked) << "the save turns the event loop";
+        EXPECT_TRUE(factory.log.empty()) << "nothing asked while the save runs";
+        EXPECT_EQ(alerts.shown.size(), row.fails ? 1u : 0u);
+        EXPECT_EQ(app.IsQuitting(), 0);
+        HeartbeatTimerProc(&app);
+        EXPECT_EQ(!factory.log.empty() && factory.log.back() == "pane4 show 11 0", row.fails);
+        EXPECT_EQ(app.IsQuitting(), row.fails ? 0 : 1);
     }
 }
 
