@@ -163,6 +163,7 @@ TEST_F(KelvranFiles, ASavePastTheFileSizeLimitIsToldOnceAndSavesOnceTheLimitIsLi
     EXPECT_TRUE(Told(session, told)) << session.Log();
     ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
     EXPECT_TRUE(session.IsRunning());
+    EXPECT_FALSE(session.FindWindow("p1").empty()) << "the painting keeps its title";
     const std::string log = session.Log();
     EXPECT_EQ(log.find(told), log.rfind(told)) << "told once";
     EXPECT_EQ(read(), before);

@@ -596,7 +596,7 @@ TEST_F(FileCommandsTest, AFileThatCannotBeMadeWhereItGoesIsToldWhatIsThere) {
 // A save past the process's file size limit, with the signal that limit raises ignored
 // as the program ignores it: the write fails and is told once as a file too large for
 // its place; the old file stays whole, nothing is left beside it, and the painting keeps
-// its unsaved mark. In a child process, whose limit and signal go with it.
+// its name, file and unsaved mark. In a child process, whose limit and signal go with it.
 TEST_F(FileCommandsTest, ASavePastTheFileSizeLimitIsToldAsTooLargeAndKeepsTheOldFile) {
     using namespace filecommands;
     NewPainting(60, 40);
@@ -619,10 +619,11 @@ TEST_F(FileCommandsTest, ASavePastTheFileSizeLimitIsToldAsTooLargeAndKeepsTheOld
         setrlimit(RLIMIT_FSIZE, &limit);
         alerts.shown.clear();
         (void)backdrop->SavePainting(0, nullptr);
-        // What the save told, one alert a line, then the unsaved mark.
+        // What the save told, one alert a line, then the painting's name, file and mark.
         std::string told;
         for (const auto& shown : alerts.shown) told += shown.text + "\n";
-        told += "modified " + std::to_string(Project().modified);
+        told += Project().name.ToUTF8() + " " + Project().file.GetPathString().ToUTF8() + " modified " +
+                std::to_string(Project().modified);
         [[maybe_unused]] const ssize_t written = write(report[1], told.data(), told.size());
         _exit(0);
     }
@@ -634,7 +635,7 @@ TEST_F(FileCommandsTest, ASavePastTheFileSizeLimitIsToldAsTooLargeAndKeepsTheOld
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(told, Told("p1.kvp", kCannotSave, kTooLargeForPlace) + "\nmodified 1");
+    EXPECT_EQ(told, Told("p1.kvp", kCannotSave, kTooLargeForPlace) + "\np1 " + path + " modified 1");
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(DocsFiles(), std::vector<std::string>{"p1.kvp"});
 }
