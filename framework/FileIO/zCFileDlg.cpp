@@ -250,10 +250,9 @@ zResult zCFileDlg::RunSaveDialog(zCFRef& file, zCFTypeList* list) {
     const zResult answer = FromAnswer(host::GetDialogs().Save(request, folder, chosenName));
     if (answer != kSuccess) return answer;
     if (folder.empty() || chosenName.empty()) return kHandledResult;
-    zCFRef chosen;
-    const zFSRef ref{folder};
-    if (chosen.SetFromFSRef(&ref) != kSuccess) return kCreateObjectError;
-    zCString path = chosen.GetPath();
+    // The folder as the dialog gave it, there or not: a save into a folder that is
+    // missing fails at the write, which tells why.
+    zCString path = FromUTF8(folder);
     if (path[path.Length() - 1] != u'/') path.Append(u'/');
     path += FromUTF8(chosenName);
     // The name is the user's text: kept whole, never split at ':' or '\'.

@@ -1,5 +1,7 @@
 #include "framework/shell/ShellEntry.h"
 
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
@@ -69,7 +71,15 @@ void InstallSystemClipboard() {
 
 }  // namespace
 
+void IgnoreFileSizeSignal() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    (void)sigaction(SIGXFSZ, &ignore, nullptr);  // only an invalid signal number fails
+}
+
 int RunApplicationMain(int argc, char** argv) {
+    IgnoreFileSizeSignal();
     host::EventLoop& loop = host::GetEventLoop();
     if (!loop.Start()) {
         const std::string why = "Zorvik internal error - Event handler install failed\n" + loop.GetStartError();

@@ -14,6 +14,11 @@ class CAppMac;
 // p2 the path (zCString*, alive for the call).
 constexpr uint32_t kCmdOpenDocuments = 0xF1000304;
 
+// A write past the process's file size limit fails (EFBIG) and is told as any failed
+// write, instead of the signal that limit raises ending the program. RunApplicationMain
+// sets it first.
+void IgnoreFileSizeSignal();
+
 // Starts the window system and runs the event loop around the application object.
 // 0 after a normal end; -1 when the window system or the application object is
 // missing; 1 when the application could not start (reported), since a process without

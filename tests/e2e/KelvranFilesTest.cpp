@@ -3,9 +3,12 @@
 // extension names; a Photoshop export leaves the painting as it was; an open that fails
 // keeps the painting and names the file and why, through Open and Open Image alike; a
 // bad file named at start-up, or one that is not there, is named over the new painting
-// in the interface's language.
+// in the interface's language; a save past the file size limit is told and keeps the
+// file, and saves once the limit is lifted.
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstring>
@@ -134,6 +137,50 @@ TEST_F(KelvranFiles, CtrlEProposesThePaintingsNameBesideItAndATypedPngIsWrittenA
 
     int status = 0;
     EXPECT_TRUE(session.TerminateDiscarding(&status)) << session.Log();
+}
+
+// The running program's file size limit set below the painting's size, as `prlimit
+// --fsize` sets it: Ctrl+S is told once, the file stays whole with nothing beside it, and
+// once the limit is lifted Ctrl+S writes the file.
+TEST_F(KelvranFiles, ASavePastTheFileSizeLimitIsToldOnceAndSavesOnceTheLimitIsLifted) {
+    XvfbSession session("kelvran-files-size-limit");
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartWithSavedPainting(session, folder_ + "/p1.kvp", "p1", &window));
+    const std::string path = folder_ + "/p1.kvp";
+    const auto read = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string before = read();
+    ASSERT_GT(before.size(), 1000u);
+    ASSERT_EQ(session.Drag(400, 600, 800, 400, 20), 0) << session.Log();
+
+    const rlimit limit{before.size() / 2, RLIM_INFINITY};
+    ASSERT_EQ(prlimit(session.ProgramId(), RLIMIT_FSIZE, &limit, nullptr), 0);
+    ASSERT_EQ(session.KeyIn(window, "ctrl+s"), 0) << session.Log();
+    const std::string told =
+        "\u201Cp1.kvp\u201D could not be saved: the file is too large for the place it is saved in.";
+    EXPECT_TRUE(Told(session, told)) << session.Log();
+    ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
+    EXPECT_TRUE(session.IsRunning());
+    EXPECT_FALSE(session.FindWindow("p1").empty()) << "the painting keeps its title";
+    const std::string log = session.Log();
+    EXPECT_EQ(log.find(told), log.rfind(told)) << "told once";
+    EXPECT_EQ(read(), before);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"p1.kvp"}) << "nothing beside it";
+
+    const rlimit lifted{RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(prlimit(session.ProgramId(), RLIMIT_FSIZE, &lifted, nullptr), 0);
+    ASSERT_EQ(session.KeyIn(window, "ctrl+s"), 0) << session.Log();
+    EXPECT_TRUE(XvfbSession::WaitFor([&] { return read() != before; }, 30.0)) << session.Log();
+    ASSERT_EQ(session.AwaitWork(), 0) << session.Log();
+    EXPECT_EQ(session.Log().find("could not be saved", log.size()), std::string::npos) << session.Log();
+
+    int status = 0;
+    EXPECT_TRUE(session.Terminate(&status)) << session.Log();
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(KelvranFiles, AFailedOpenKeepsThePaintingAndNamesTheFileAndWhy) {

@@ -145,6 +145,9 @@ public:
     bool TerminateDiscarding(int* status, double seconds = kStuckAfterSeconds);
     // Whether the program still runs.
     bool IsRunning();
+    // The running program's process id (the program itself, not the display's script);
+    // -1 before Start.
+    pid_t ProgramId() const { return program_; }
     // The program's exit status once IsRunning answered false; -1 before.
     int ExitStatus() const { return exitStatus_; }
     // What the program wrote so far.

@@ -68,9 +68,10 @@ public:
     CPGXBackbone* GetBackbone() const { return backbone_.get(); }
     CPGXBackdrop* GetBackdrop() const;
 
-    // A quit asked for while an open runs (the open's progress turns the event loop)
-    // waits until the open has returned and is acted on at the next tick, when the
-    // painting is whole and its modified flag true again.
+    // A quit asked for while an open or a save runs (their progress turns the event
+    // loop) waits until it has returned and is acted on at the next tick, when the
+    // painting is whole and its modified flag true again: a painting just saved quits
+    // without asking.
     void HoldQuit() { ++quitHolds_; }
     void ReleaseQuit() {
         if (quitHolds_ > 0) --quitHolds_;

@@ -44,6 +44,7 @@ constexpr uint32_t kWebPageAddressId = 0xB2D05E1C;
 constexpr uint32_t kDocumentFailedId = 0xB2D05F2B;
 constexpr uint32_t kTracingDialogFailedId = 0xB2D05F2C;
 constexpr uint32_t kWebPageFailedId = 0xB2D05F2D;
+constexpr uint32_t kWebPageFailedTitleId = 0xB2D06324;
 constexpr uint32_t kHelpDocumentId = 0xB2D05F8F;
 constexpr uint32_t kSecondDocumentId = 0xB2D05F90;
 constexpr uint32_t kLanguageFileId = 0xB2D05F9C;
@@ -110,6 +111,11 @@ void LaunchDocument(uint32_t nameId) {
         return;
     }
     ReportAppError(r, kDocumentFailedId);
+}
+
+// The web page that could not be opened, titled as such, with where else to turn.
+void ReportWebPageFailed() {
+    ReportProblem(PresetStringField(kWebPageFailedTitleId), PresetStringField(kWebPageFailedId));
 }
 
 }  // namespace
@@ -234,9 +240,7 @@ zResult CPGXBackdrop::OpenSecondDocument() {
 zResult CPGXBackdrop::OpenWebPage() {
     // Nothing waits for the browser: one that fails, at once or seconds later, is told
     // from the heartbeat.
-    const zResult r =
-        OpenURL(PresetStringField(kWebPageAddressId), [] { ReportAppError(kFileNotFound, kWebPageFailedId); });
-    if (r != kSuccess) ReportAppError(r, kWebPageFailedId);
+    if (OpenURL(PresetStringField(kWebPageAddressId), ReportWebPageFailed) != kSuccess) ReportWebPageFailed();
     return kSuccess;
 }
 

@@ -192,6 +192,7 @@ zResult CPGXBackdrop::SavePainting(int32_t saveAs, const zCFRef* path, bool& sav
         }
         FillRequest(request, chosen);
     }
+    CQuitHold held;
     const int32_t written = Send(MsgTo::kBackbone, kMsgSavePainting, this, &request);
     saved = written == kSuccess;
     if (written != kSuccess && written != kHandledResult)

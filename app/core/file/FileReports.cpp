@@ -47,7 +47,8 @@ constexpr zResult kFileWriteTitle = 12;
 constexpr uint32_t kReasonIds[] = {0xB2D06148, 0xB2D06145, 0xB2D06146, 0xB2D06143, kOtherLanguageId,
                                    0xB2D06144, 0xB2D06147, 0xB2D06149, 0xB2D06170, 0xB2D06171,
                                    0xB2D061A1, 0xB2D061A8, 0xB2D06172, 0xB2D06280,
-                                   0xB2D06281, 0xB2D062D1};
+                                   0xB2D06281, 0xB2D062D1, 0xB2D06320, 0xB2D06321,
+                                   0xB2D06322, 0xB2D06323};
 
 // The file's path as the system spells it (the file need not exist).
 std::string SystemPath(const zCBasePath& file) { return file.GetPathString().ToUTF8(); }
@@ -95,6 +96,8 @@ FileProblem ProblemOf(int error) {
         case ENOSPC:
         case EDQUOT:
             return FileProblem::kDiskFull;
+        case EFBIG:
+            return FileProblem::kTooLargeForPlace;
         case ENOMEM:
             return FileProblem::kNoMemory;
         case EIO:
@@ -151,16 +154,22 @@ FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem foun
 }
 
 FileProblem WriteProblem(const zCBasePath& file, zResult result) {
-    // The failed call's own reason: by now the save has removed its partial file, so
-    // the disk no longer looks full.
-    if (const int error = LastFileWriteError()) {
-        const FileProblem problem = ProblemOf(error);
-        return problem == FileProblem::kUnknown ? FileProblem::kWriteError : problem;
-    }
     const std::string path = SystemPath(file);
     const std::string folder = FolderOf(path);
-    if (!Exists(folder)) return FileProblem::kMissing;
-    if (Exists(path)) {
+    // The failed call's own reason: by now the save has removed its partial file, so
+    // the disk no longer looks full. A file is made, never looked for: a name that leads
+    // nowhere is a folder that is not there.
+    if (const int error = LastFileWriteError()) {
+        const FileProblem problem = ProblemOf(error);
+        if (problem == FileProblem::kMissing) return Exists(folder) ? problem : FileProblem::kNoFolder;
+        return problem == FileProblem::kUnknown ? FileProblem::kWriteError : problem;
+    }
+    if (!Exists(folder)) return FileProblem::kNoFolder;
+    // Looked at, not opened: a FIFO at the name would hold an open.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return FileProblem::kFolderThere;
+        if (!S_ISREG(info.st_mode)) return FileProblem::kNotRegularFile;
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) return ProblemOf(errno);
         ::close(fd);

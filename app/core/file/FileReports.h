@@ -29,14 +29,19 @@ enum class FileProblem {
     kTooLargeForTracing,  // a picture larger than a tracing image holds
     kDecodeTooLarge,  // a picture whose decoder would take more memory than pictures may
     kNameNotText,     // a file whose name is not UTF-8 text: no path the program spells reaches it
+    kTooLargeForPlace,  // a write past what the file system or the process lets a file grow to
+    kNoFolder,          // a save into a folder that does not exist
+    kFolderThere,       // a save onto a name a folder has
+    kNotRegularFile,    // a save onto a name something other than a file or folder has
 };
 
 // Why reading failed: a missing or unreadable file (one missing because the name the
 // user gave it was not UTF-8 text told so), memory, else what the reader found.
 FileProblem ReadProblem(const zCBasePath& file, zResult result, FileProblem found);
 // Why writing failed: what the system said when the write, sync, close or rename failed
-// (a full disk, no permission, an error of the device), else a missing or unwritable
-// folder or file, memory.
+// (a full disk, a file too large for its place, no permission, an error of the device),
+// else a missing folder, a folder or other non-file at the name, an unwritable folder or
+// file, memory. Never waits on what is at the name.
 FileProblem WriteProblem(const zCBasePath& file, zResult result);
 // "“name” could not be opened: reason" (saved when writing), in the interface language.
 zCString FileProblemText(const zCBasePath& file, bool writing, FileProblem problem, zResult result);

@@ -327,7 +327,6 @@ TEST_F(FileDlgTest, SaveAnswerSetsTheReferenceAndTheChosenType) {
         {"cancelled", DialogAnswer::kCancelled, "", "", kHandledResult},
         {"failed", DialogAnswer::kFailed, "", "", kCreateObjectError},
         {"no folder", DialogAnswer::kChosen, "", "x.psd", kHandledResult},
-        {"folder gone", DialogAnswer::kChosen, folder.File("gone"), "x.psd", kCreateObjectError},
     };
     for (const auto& row : failures) {
         dialogs.script.push_back({row.answer, row.folder, row.typed, {}, {}});
@@ -337,6 +336,12 @@ TEST_F(FileDlgTest, SaveAnswerSetsTheReferenceAndTheChosenType) {
         EXPECT_EQ(kept.GetPath().ToUTF8(), "/keep/me.psd") << row.what;
         EXPECT_EQ(list.selected, ePhotoshopFile) << row.what;
     }
+
+    // A folder that is gone is still the one chosen: the save into it tells why it failed.
+    dialogs.script.push_back({DialogAnswer::kChosen, folder.File("gone"), "x.psd", {}, {}});
+    zCFRef gone;
+    EXPECT_EQ(dialog.RunSaveDialog(gone, &list), kSuccess);
+    EXPECT_EQ(gone.GetPath().ToUTF8(), folder.File("gone/x.psd"));
 }
 
 }  // namespace

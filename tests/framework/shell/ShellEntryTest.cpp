@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "framework/platform/CPenInputState.h"
 #include "tests/framework/shell/ShellFixture.h"
 #include "tests/support/StreamBytes.h"
@@ -118,6 +125,40 @@ TEST_F(EntryTest, MainRunsTheLoopAndEndsWithAStatus) {
             EXPECT_EQ(app.log.back(), "quit") << "main quits once more after the loop";
         }
     }
+}
+
+// A write past the file size limit while the program runs fails instead of ending the
+// program. In a child process, whose limit and signals go with it.
+TEST_F(EntryTest, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram) {
+    const std::string path = folder.File("large.bin");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int written = -1;
+        int error = 0;
+        loop.script = [&](host::EventListener& events) {
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 100;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const char bytes[200] = {};
+            if (fd >= 0 && write(fd, bytes, 100) == 100) {
+                written = static_cast<int>(write(fd, bytes, sizeof bytes));
+                error = errno;
+            }
+            if (fd >= 0) close(fd);
+            events.OnQuitRequest();
+        };
+        char name[] = "kelvran";
+        char* argv[] = {name, nullptr};
+        (void)RunApplicationMain(1, argv);
+        _exit(written == -1 && error == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write past the limit fails with EFBIG";
 }
 
 TEST_F(EntryTest, TheEraserIsInProximityOnlyBetweenItsArrivalAndItsLeaving) {

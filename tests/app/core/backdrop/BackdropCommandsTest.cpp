@@ -210,7 +210,10 @@ TEST_F(CommandsTest, DocumentsAndTheWebPageOpenWithTheirProgramsAndFailuresAreRe
     EXPECT_TRUE(alerts.shown.empty());
     launcher.result = false;
     ASSERT_EQ(backdrop->OpenWebPage(), kSuccess);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].title, "The web page could not be opened.");
     EXPECT_TRUE(AlertSays("https://www.kelvran.example/"));
+    EXPECT_EQ(alerts.shown[0].kind, host::AlertKind::kWarning) << "a failure keeps its sign";
 }
 
 // The document is there but the opener could not show it (no viewer on the machine):
@@ -233,9 +236,11 @@ TEST_F(CommandsTest, AnOpenerThatFailsLaterIsToldThen) {
         const char* name;
         zResult (CPGXBackdrop::*open)();
         const char* told;
+        const char* title;
     } rows[] = {
-        {"help", &CPGXBackdrop::OpenHelpDocument, "No program could open the help document."},
-        {"web page", &CPGXBackdrop::OpenWebPage, "https://www.kelvran.example/"},
+        {"help", &CPGXBackdrop::OpenHelpDocument, "No program could open the help document.",
+         "The file could not be opened."},
+        {"web page", &CPGXBackdrop::OpenWebPage, "https://www.kelvran.example/", "The web page could not be opened."},
     };
     for (const auto& row : rows) {
         launcher.failLate = false;
@@ -250,6 +255,7 @@ TEST_F(CommandsTest, AnOpenerThatFailsLaterIsToldThen) {
         (void)app.Heartbeat(0);
         ASSERT_EQ(alerts.shown.size(), 1u) << row.name;
         EXPECT_TRUE(AlertSays(row.told)) << row.name << ": " << alerts.shown[0].text;
+        EXPECT_EQ(alerts.shown[0].title, row.title) << row.name;
     }
 }
 

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -67,6 +71,10 @@ constexpr uint32_t kTooLarge = 0xB2D06171;
 constexpr uint32_t kNoMemory = 0xB2D06149;
 constexpr uint32_t kDecodeTooLarge = 0xB2D06281;
 constexpr uint32_t kReadOnlyDisk = 0xB2D061A8;
+constexpr uint32_t kTooLargeForPlace = 0xB2D06320;
+constexpr uint32_t kNoFolder = 0xB2D06321;
+constexpr uint32_t kFolderThere = 0xB2D06322;
+constexpr uint32_t kNotRegularFile = 0xB2D06323;
 constexpr uint32_t kOtherLanguage = 0xB2D05E0E;
 // The alert titles "The file could not be opened." and "... written.".
 constexpr uint32_t kOpenTitle = 110010;
@@ -328,7 +336,7 @@ TEST_F(FileCommandsTest, SaveWithChangesWritesToThePaintingsOwnFileWithoutAsking
     backbone.answers[kMsgSavePainting] = kStreamError;
     ASSERT_EQ(backdrop->SavePainting(0, nullptr), kSuccess);
     ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0].text, Told("old.kvp", filecommands::kCannotSave, filecommands::kNoSuchFile));
+    EXPECT_EQ(alerts.shown[0].text, Told("old.kvp", filecommands::kCannotSave, filecommands::kNoFolder));
 }
 
 TEST_F(FileCommandsTest, OpeningOverUnsavedChangesAsksFirstAndOpensThePendingFileOnce) {
@@ -480,6 +488,7 @@ TEST_F(FileCommandsTest, ASaveTheSystemRefusesIsToldWithTheSystemsReasonAndKeeps
         {"disk full", ENOSPC, kDiskFull},         {"quota", EDQUOT, kDiskFull},
         {"no access", EACCES, kPermissionDenied}, {"not permitted", EPERM, kPermissionDenied},
         {"read-only disk", EROFS, kReadOnlyDisk}, {"device error", EIO, kWriteError},
+        {"past the file size limit", EFBIG, kTooLargeForPlace},
     };
     auto route = [](zCStream& file, void* context) -> zCStream& {
         auto* failing = static_cast<FailAtStream*>(context);
@@ -501,6 +510,134 @@ TEST_F(FileCommandsTest, ASaveTheSystemRefusesIsToldWithTheSystemsReasonAndKeeps
         EXPECT_EQ(ReadBytes(path), "the previous painting") << row.name;
         EXPECT_EQ(DocsFiles(), std::vector<std::string>{"p.kvp"}) << row.name;
     }
+}
+
+// Every door that writes a file, where no file can be made: a folder that is not there,
+// or a folder or a FIFO that has the file's name. The alert says which; what is there
+// stays as it was, nothing is left beside it, and nothing waits on the FIFO.
+TEST_F(FileCommandsTest, AFileThatCannotBeMadeWhereItGoesIsToldWhatIsThere) {
+    using namespace filecommands;
+    NewPainting(60, 40);
+    const std::string in = docs.File("in");
+    enum class Place { kNoFolder, kFolder, kFifo };
+    const struct {
+        const char* name;
+        Place place;
+        uint32_t why;
+    } places[] = {
+        {"no folder", Place::kNoFolder, kNoFolder},
+        {"a folder at the name", Place::kFolder, kFolderThere},
+        {"a FIFO at the name", Place::kFifo, kNotRegularFile},
+    };
+    const struct {
+        const char* name;
+        const char* file;
+        bool ownFile;  // the painting's own file, saved there before, is what became the place
+        std::function<zResult()> run;
+    } doors[] = {
+        {"save as", "p.kvp", false,
+         [&] {
+             dialogs.script.push_back({host::DialogAnswer::kChosen, in, "p.kvp", {}, {}});
+             return backdrop->SavePainting(1, nullptr);
+         }},
+        {"save", "p.kvp", true, [&] { return backdrop->SavePainting(0, nullptr); }},
+        {"photoshop file", "p.psd", false,
+         [&] {
+             const zCFRef file(FilesUtf(in + "/p.psd"));
+             return backdrop->SavePainting(0, &file);
+         }},
+        {"export", "e.png", false,
+         [&] {
+             dialogs.script.push_back({host::DialogAnswer::kChosen, in, "e.png", {}, {}});
+             return backdrop->ExportImage();
+         }},
+        {"png export", "l.png", false,
+         [&] {
+             dialogs.script.push_back({host::DialogAnswer::kChosen, in, "l.png", {}, {}});
+             return backdrop->ExportPNG(0);
+         }},
+    };
+    for (const auto& place : places) {
+        for (const auto& door : doors) {
+            SCOPED_TRACE(std::string(door.name) + ", " + place.name);
+            std::filesystem::remove_all(in);
+            std::filesystem::create_directory(in);
+            const std::string target = in + "/" + door.file;
+            if (door.ownFile) {
+                dialogs.script.push_back({host::DialogAnswer::kChosen, in, door.file, {}, {}});
+                ASSERT_EQ(backdrop->SavePainting(1, nullptr), kSuccess);
+                ASSERT_EQ(Project().file.GetPathString().ToUTF8(), target);
+                Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
+                std::filesystem::remove(target);
+            }
+            if (place.place == Place::kNoFolder) std::filesystem::remove_all(in);
+            if (place.place == Place::kFolder) std::filesystem::create_directory(target);
+            if (place.place == Place::kFifo) ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+            alerts.shown.clear();
+            EXPECT_EQ(door.run(), kSuccess);
+            ASSERT_EQ(alerts.shown.size(), 1u) << "told once";
+            EXPECT_EQ(alerts.shown[0].title, Text(kWriteTitle));
+            EXPECT_EQ(alerts.shown[0].text, Told(door.file, kCannotSave, place.why));
+            if (place.place == Place::kNoFolder) {
+                EXPECT_FALSE(std::filesystem::exists(in)) << "no folder is made";
+                continue;
+            }
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(in))
+                names.push_back(entry.path().filename().string());
+            EXPECT_EQ(names, std::vector<std::string>{door.file}) << "nothing beside it";
+            EXPECT_EQ(std::filesystem::status(target).type(), place.place == Place::kFolder
+                                                                  ? std::filesystem::file_type::directory
+                                                                  : std::filesystem::file_type::fifo);
+        }
+    }
+}
+
+// A save past the process's file size limit, with the signal that limit raises ignored
+// as the program ignores it: the write fails and is told once as a file too large for
+// its place; the old file stays whole, nothing is left beside it, and the painting keeps
+// its name, file and unsaved mark. In a child process, whose limit and signal go with it.
+TEST_F(FileCommandsTest, ASavePastTheFileSizeLimitIsToldAsTooLargeAndKeepsTheOldFile) {
+    using namespace filecommands;
+    NewPainting(60, 40);
+    ChooseSave("p1.kvp");
+    ASSERT_EQ(backdrop->SavePainting(1, nullptr), kSuccess);
+    const std::string path = docs.File("p1.kvp");
+    const std::string before = ReadBytes(path);
+    ASSERT_GT(before.size(), 200u);
+    Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        IgnoreFileSizeSignal();
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = before.size() / 2;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        alerts.shown.clear();
+        (void)backdrop->SavePainting(0, nullptr);
+        // What the save told, one alert a line, then the painting's name, file and mark.
+        std::string told;
+        for (const auto& shown : alerts.shown) told += shown.text + "\n";
+        told += Project().name.ToUTF8() + " " + Project().file.GetPathString().ToUTF8() + " modified " +
+                std::to_string(Project().modified);
+        [[maybe_unused]] const ssize_t written = write(report[1], told.data(), told.size());
+        _exit(0);
+    }
+    close(report[1]);
+    std::string told;
+    char bytes[512];
+    for (ssize_t got; (got = read(report[0], bytes, sizeof bytes)) > 0;) told.append(bytes, static_cast<size_t>(got));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(told, Told("p1.kvp", kCannotSave, kTooLargeForPlace) + "\np1 " + path + " modified 1");
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(DocsFiles(), std::vector<std::string>{"p1.kvp"});
 }
 
 // Every door that saves, failing at a place where nothing can be made or with the disk
@@ -1619,6 +1756,23 @@ private:
     CAppMac& app_;
 };
 
+// Runs the work with a quit asked for, as SIGTERM asks, at the first turn of the event
+// loop its progress makes; whether one was asked for.
+bool QuitAskedDuring(CAppMac& app, host::FakeEventLoop& loop, const std::function<void()>& work) {
+    bool asked = false;
+    loop.onProcess = [&] {
+        if (asked) return;
+        asked = true;
+        HandleQuitRequest(&app);
+    };
+    {
+        const TurnsTheLoop turns(app);
+        work();
+    }
+    loop.onProcess = nullptr;
+    return asked;
+}
+
 }  // namespace filecommands
 
 // A quit asked for while an open turns the event loop waits for the open, and is acted
@@ -1646,23 +1800,50 @@ TEST_F(FileCommandsTest, AQuitAskedForDuringAnOpenWaitsForItAndAsksOnlyOfAChange
         NewPainting(70, 50);
         if (row.asks) Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
         factory.log.clear();
-        bool asked = false;
-        loop.onProcess = [&] {
-            if (asked) return;
-            asked = true;
-            HandleQuitRequest(&app);
-        };
-        {
-            const TurnsTheLoop work(app);
-            ASSERT_EQ(backdrop->OpenPainting(&cut, 1), kSuccess);
-        }
-        loop.onProcess = nullptr;
+        const bool asked =
+            QuitAskedDuring(app, loop, [&] { EXPECT_EQ(backdrop->OpenPainting(&cut, 1), kSuccess); });
         ASSERT_TRUE(asked) << "the open turns the event loop";
         EXPECT_TRUE(factory.log.empty()) << "nothing asked while the open runs";
         EXPECT_EQ(app.IsQuitting(), 0);
         HeartbeatTimerProc(&app);
         EXPECT_EQ(!factory.log.empty() && factory.log.back() == "pane4 show 11 0", row.asks);
         EXPECT_EQ(app.IsQuitting(), row.asks ? 0 : 1);
+    }
+}
+
+// A quit asked for (SIGTERM) while a save turns the event loop waits for the save and is
+// acted on at the next tick: a painting the save wrote quits without asking, one whose
+// save failed is asked about.
+TEST_F(FileCommandsTest, AQuitAskedForDuringASaveWaitsForItAndAsksOnlyOfAnUnsavedPainting) {
+    using namespace filecommands;
+    // The quitting row comes last: its quit closes the window.
+    const struct {
+        const char* name;
+        bool fails;  // the disk fills part-way through the file
+    } rows[] = {
+        {"a save that fails", true},
+        {"a save that writes the painting", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        NewPainting(70, 50);
+        ChooseSave("p.kvp");
+        ASSERT_EQ(backdrop->SavePainting(1, nullptr), kSuccess);
+        Send(MsgTo::kBackbone, kMsgSetModified, nullptr);
+        factory.log.clear();
+        alerts.shown.clear();
+        const bool asked = QuitAskedDuring(app, loop, [&] {
+            std::optional<DiskFull> full;
+            if (row.fails) full.emplace(500);
+            EXPECT_EQ(backdrop->SavePainting(0, nullptr), kSuccess);
+        });
+        ASSERT_TRUE(asked) << "the save turns the event loop";
+        EXPECT_TRUE(factory.log.empty()) << "nothing asked while the save runs";
+        EXPECT_EQ(alerts.shown.size(), row.fails ? 1u : 0u);
+        EXPECT_EQ(app.IsQuitting(), 0);
+        HeartbeatTimerProc(&app);
+        EXPECT_EQ(!factory.log.empty() && factory.log.back() == "pane4 show 11 0", row.fails);
+        EXPECT_EQ(app.IsQuitting(), row.fails ? 0 : 1);
     }
 }
 

@@ -224,7 +224,7 @@ void AlertTexts(Installed& t) {
         {0xB2D06170, u"write error."}, {0xB2D06144, u"damaged."},        {0xB2D06149, u"no memory."},
         {0xB2D06258, u"^1 gone: ^2"},  {0xB2D06259, u"kept ^1."},        {0xB2D05E06, u"Untitled"},
         {0xB2D06140, u"^1 not opened: ^2"}, {0xB2D06279, u"in temporary ^1."}, {0xB2D0627A, u"unmarked ^1."},
-        {0xB2D06278, u"Kept"},
+        {0xB2D06278, u"Kept"},         {0xB2D06320, u"too large."},
     };
     for (const auto& [id, text] : texts) (void)t.app.stringTable.AddString(id, zCString(text), zCString(u"test"));
 }
@@ -416,15 +416,15 @@ TEST(PaintingAside, AnOpenThatCannotSetThePaintingAsideIsRefusedOnlyWhenItMustDo
         const std::string& tmpdir;
         Before before;
         const char* reason;  // null: the open goes ahead
-        bool full = false;   // no file may grow past 4 kB during the open
+        bool full = false;   // no file may grow past 4 kB during the open, as a full disk or a limit
     } rows[] = {
         {"the painting set up new, TMPDIR missing", missing, Before::kBlank, nullptr},
         {"a painting just opened, TMPDIR missing", missing, Before::kOpened, nullptr},
         {"a changed painting, TMPDIR missing", missing, Before::kModified, "missing."},
         {"the painting set up new, TMPDIR not writable", locked, Before::kBlank, nullptr},
         {"a changed painting, TMPDIR not writable", locked, Before::kModified, "denied."},
-        {"a painting just saved, the disk full", tmp.Path(), Before::kSaved, nullptr, true},
-        {"a changed painting, the disk full", tmp.Path(), Before::kModified, "write error.", true},
+        {"a painting just saved, the file size limit", tmp.Path(), Before::kSaved, nullptr, true},
+        {"a changed painting, the file size limit", tmp.Path(), Before::kModified, "too large.", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
