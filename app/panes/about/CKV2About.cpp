@@ -13,6 +13,7 @@
 #include "app/panes/prompt/CStringPrompt.h"
 #include "framework/FileIO/zSpecialFolders.h"
 #include "framework/core/app/zCAppServices.h"
+#include "framework/core/base/zError.h"
 #include "framework/core/math/zMath.h"
 #include "framework/core/resource/zCResourceDirectory.h"
 #include "framework/core/stream/zCFile.h"
@@ -354,8 +355,9 @@ zResult CKV2About::OnHiding(int32_t, int32_t redraw, int32_t, int32_t) {
 
 void CKV2About::OpenProviderPage() {
     const zCString page = providerPage.Length() > 0 ? providerPage : PaneText(kAboutPageTextId, 0);
-    const zResult opened = IsWebAddress(page) ? OpenURL(page) : kFileNotFound;
-    if (opened != kSuccess) ReportAppError(opened, kAboutOpenFailedId);
+    // Told as a page that could not be opened, whether the opener fails at once or later.
+    const auto failed = [page] { ReportProblem(PaneText(kAboutOpenFailedId), page); };
+    if (!IsWebAddress(page) || OpenURL(page, failed) != kSuccess) failed();
 }
 
 int32_t CKV2About::OnKeyDown(uintptr_t data, CWidget* root, zHandledCell* handled, int32_t key) {

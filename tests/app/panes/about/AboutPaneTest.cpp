@@ -230,11 +230,46 @@ TEST_F(AboutPaneTest, OnlyWebAddressesAreOpened) {
         const std::string failed = harness.app.GetStringTable()->GetStringField(kAboutOpenFailedId, 0).ToUTF8();
         ASSERT_EQ(harness.alerts.shown.size(), c.opened ? 0u : 1u) << zCString(c.page).ToUTF8();
         if (!c.opened) {
-            EXPECT_NE(harness.alerts.shown[0].text.find(failed), std::string::npos);
+            EXPECT_EQ(harness.alerts.shown[0].title, failed);
         }
         CWidget* root = about.GetRootWidget();
         if (root && root->parent) (void)root->parent->DeleteChild(root, 0);
     }
+}
+
+// A link the opener cannot show, at once or later, is told once as a page that could not
+// be opened, naming it.
+TEST_F(AboutPaneTest, ALinkThatCannotBeOpenedIsToldAsAPage) {
+    const struct {
+        const char* name;
+        const char16_t* page;
+        bool result;
+        bool failLate;
+    } rows[] = {
+        {"refused at once", u"https://provider.example/buy", false, false},
+        {"fails later", u"https://provider.example/buy", true, true},
+        {"not a web address", u"file:///etc/passwd", true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteProviderFiles({{u"OEM_PurchasePage", row.page}});
+        CKV2About about;
+        ASSERT_EQ(about.Create(nullptr, nullptr), kSuccess);
+        launcher.result = row.result;
+        launcher.failLate = row.failLate;
+        harness.alerts.shown.clear();
+        about.OpenProviderPage();
+        (void)launcher.PollOpeners();
+        ASSERT_EQ(harness.alerts.shown.size(), 1u);
+        EXPECT_EQ(harness.alerts.shown[0].title, "The web page could not be opened.");
+        EXPECT_NE(harness.alerts.shown[0].text.find(zCString(row.page).ToUTF8()), std::string::npos);
+        (void)launcher.PollOpeners();
+        EXPECT_EQ(harness.alerts.shown.size(), 1u);
+        CWidget* root = about.GetRootWidget();
+        if (root && root->parent) (void)root->parent->DeleteChild(root, 0);
+    }
+    launcher.result = true;
+    launcher.failLate = false;
 }
 
 TEST_F(AboutPaneTest, KeysAndTheCloseButtonHideIt) {
