@@ -176,13 +176,14 @@ int32_t CCanvas::HandleTracingMessage(uint32_t id, int64_t param, int32_t set, i
         }
         case kMsgTracingToLayer:
             if (set && tracingImage) {
-                Send(MsgTo::kBackbone, kMsgSetModified, this);
                 const zResult result =
                     layerManager.ApplyTracingImage(tracingImage, tracingFitMode, tracingScale, tracingOffset);
+                // One refused (a group marker current, memory short) painted nothing.
                 if (result != kSuccess) {
                     answered = 1;
                     return result;
                 }
+                Send(MsgTo::kBackbone, kMsgSetModified, this);
                 Send(MsgTo::kBackbone, kMsgRefreshCanvas, this, 0);
             }
             return 0;
